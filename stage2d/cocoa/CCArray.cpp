@@ -1,0 +1,301 @@
+#include "cocoa/CCArray.h"
+
+#include <cstdlib>
+
+#include "cocoa/CCDataVisitor.h"
+
+NS_CC_BEGIN
+
+CCArray::CCArray() : storage(nullptr)
+{
+    init();
+}
+
+CCArray::CCArray(unsigned int capacity) : storage(nullptr)
+{
+    initWithCapacity(capacity);
+}
+
+CCArray::~CCArray()
+{
+    ccArrayFree(storage);
+}
+
+CCArray* CCArray::create()
+{
+    CCArray* pArray = new CCArray();
+    pArray->autorelease();
+    return pArray;
+}
+
+CCArray* CCArray::createWithObject(CCObject* pObject)
+{
+    CCArray* pArray = new CCArray();
+    pArray->initWithObject(pObject);
+    pArray->autorelease();
+    return pArray;
+}
+
+bool CCArray::initWithVaList(CCObject* pObject, va_list args)
+{
+    if (!pObject) {
+        return false;
+    }
+    addObject(pObject);
+    CCObject* i = va_arg(args, CCObject*);
+    while (i) {
+        addObject(i);
+        i = va_arg(args, CCObject*);
+    }
+    return true;
+}
+
+CCArray* CCArray::create(CCObject* pObject, ...)
+{
+    CCArray* pArray = new CCArray();
+    va_list args;
+    va_start(args, pObject);
+    bool ok = pArray->initWithVaList(pObject, args);
+    va_end(args);
+    if (!ok) {
+        delete pArray;
+        return nullptr;
+    }
+    pArray->autorelease();
+    return pArray;
+}
+
+CCArray* CCArray::createWithArray(CCArray* otherArray)
+{
+    CCArray* pArray = static_cast<CCArray*>(otherArray->copy());
+    pArray->autorelease();
+    return pArray;
+}
+
+CCArray* CCArray::createWithCapacity(unsigned int capacity)
+{
+    CCArray* pArray = new CCArray(capacity);
+    pArray->autorelease();
+    return pArray;
+}
+
+bool CCArray::init()
+{
+    return initWithCapacity(1);
+}
+
+bool CCArray::initWithObject(CCObject* pObject)
+{
+    bool ret = initWithCapacity(1);
+    if (ret) {
+        addObject(pObject);
+    }
+    return ret;
+}
+
+bool CCArray::initWithObjects(CCObject* pObject, ...)
+{
+    initWithCapacity(1);
+    va_list args;
+    va_start(args, pObject);
+    bool ok = initWithVaList(pObject, args);
+    va_end(args);
+    return ok;
+}
+
+bool CCArray::initWithCapacity(unsigned int capacity)
+{
+    ccArrayFree(storage);
+    storage = ccArrayNew(capacity);
+    return true;
+}
+
+bool CCArray::initWithArray(CCArray* otherArray)
+{
+    bool ret = initWithCapacity(otherArray->count());
+    if (ret) {
+        addObjectsFromArray(otherArray);
+    }
+    return ret;
+}
+
+unsigned int CCArray::count() const
+{
+    return storage->count;
+}
+
+unsigned int CCArray::capacity() const
+{
+    return storage->capacity;
+}
+
+unsigned int CCArray::indexOfObject(CCObject* object) const
+{
+    return ccArrayGetIndexOfObject(storage, object);
+}
+
+CCObject* CCArray::objectAtIndex(unsigned int index)
+{
+    return storage->items[index];
+}
+
+CCObject* CCArray::lastObject()
+{
+    if (storage->count > 0) {
+        return storage->items[storage->count - 1];
+    }
+    return nullptr;
+}
+
+CCObject* CCArray::randomObject()
+{
+    if (storage->count == 0) {
+        return nullptr;
+    }
+    float r = static_cast<float>(rand()) * (1.0f / 2147483648.0f);
+    if (r == 1.0f) {
+        r = 0.0f;
+    }
+    unsigned int index = static_cast<unsigned int>(storage->count * r);
+    if (index >= storage->count) {  // float rounding at the top end
+        index = storage->count - 1;
+    }
+    return storage->items[index];
+}
+
+bool CCArray::containsObject(CCObject* object) const
+{
+    return ccArrayContainsObject(storage, object);
+}
+
+// Counts are compared first: walking only this array's count would read past
+// a shorter other and call a longer one equal.
+bool CCArray::isEqualToArray(CCArray* pOtherArray)
+{
+    if (!pOtherArray || pOtherArray->count() != count()) {
+        return false;
+    }
+    for (unsigned int i = 0; i < count(); ++i) {
+        if (!objectAtIndex(i)->isEqual(pOtherArray->objectAtIndex(i))) {
+            return false;
+        }
+    }
+    return true;
+}
+
+void CCArray::addObject(CCObject* object)
+{
+    ccArrayAppendObjectWithResize(storage, object);
+}
+
+void CCArray::addObjectsFromArray(CCArray* otherArray)
+{
+    ccArrayAppendArrayWithResize(storage, otherArray->storage);
+}
+
+void CCArray::insertObject(CCObject* object, unsigned int index)
+{
+    ccArrayInsertObjectAtIndex(storage, object, index);
+}
+
+void CCArray::removeLastObject(bool bReleaseObj)
+{
+    ccArrayRemoveObjectAtIndex(storage, storage->count - 1, bReleaseObj);
+}
+
+void CCArray::removeObject(CCObject* object, bool bReleaseObj)
+{
+    ccArrayRemoveObject(storage, object, bReleaseObj);
+}
+
+void CCArray::removeObjectAtIndex(unsigned int index, bool bReleaseObj)
+{
+    ccArrayRemoveObjectAtIndex(storage, index, bReleaseObj);
+}
+
+void CCArray::removeObjectsInArray(CCArray* otherArray)
+{
+    ccArrayRemoveArray(storage, otherArray->storage);
+}
+
+void CCArray::removeAllObjects()
+{
+    ccArrayRemoveAllObjects(storage);
+}
+
+void CCArray::fastRemoveObjectAtIndex(unsigned int index)
+{
+    ccArrayFastRemoveObjectAtIndex(storage, index);
+}
+
+void CCArray::fastRemoveObject(CCObject* object)
+{
+    ccArrayFastRemoveObject(storage, object);
+}
+
+void CCArray::exchangeObject(CCObject* object1, CCObject* object2)
+{
+    unsigned int index1 = ccArrayGetIndexOfObject(storage, object1);
+    if (index1 == CC_INVALID_INDEX) {
+        return;
+    }
+    unsigned int index2 = ccArrayGetIndexOfObject(storage, object2);
+    if (index2 == CC_INVALID_INDEX) {
+        return;
+    }
+    ccArraySwapObjectsAtIndexes(storage, index1, index2);
+}
+
+void CCArray::exchangeObjectAtIndex(unsigned int index1, unsigned int index2)
+{
+    ccArraySwapObjectsAtIndexes(storage, index1, index2);
+}
+
+void CCArray::replaceObjectAtIndex(unsigned int uIndex, CCObject* pObject, bool bReleaseObject)
+{
+    CC_UNUSED_PARAM(bReleaseObject);
+    ccArrayInsertObjectAtIndex(storage, pObject, uIndex);
+    ccArrayRemoveObjectAtIndex(storage, uIndex + 1, true);
+}
+
+void CCArray::reverseObjects()
+{
+    if (storage->count > 1) {
+        unsigned int count = storage->count / 2;
+        unsigned int maxIndex = storage->count - 1;
+        for (unsigned int i = 0; i < count; ++i) {
+            ccArraySwapObjectsAtIndexes(storage, i, maxIndex - i);
+        }
+    }
+}
+
+void CCArray::reduceMemoryFootprint()
+{
+    ccArrayShrink(storage);
+}
+
+// Deep copy: each element's own copy, held once. Elements that cannot be
+// copied are skipped, since the array never holds null.
+CCObject* CCArray::copyWithZone(CCZone* pZone)
+{
+    CC_UNUSED_PARAM(pZone);
+    CCArray* pArray = new CCArray();
+    pArray->initWithCapacity(storage->count > 0 ? storage->count : 1);
+    CCObject* pObj = nullptr;
+    CCARRAY_FOREACH(this, pObj)
+    {
+        CCObject* pTmpObj = pObj->copy();
+        if (pTmpObj) {
+            pArray->addObject(pTmpObj);
+            pTmpObj->release();
+        }
+    }
+    return pArray;
+}
+
+void CCArray::acceptVisitor(CCDataVisitor& visitor)
+{
+    visitor.visit(this);
+}
+
+NS_CC_END

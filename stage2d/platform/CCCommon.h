@@ -1,0 +1,20 @@
+#ifndef STAGE2D_PLATFORM_CCCOMMON_H
+#define STAGE2D_PLATFORM_CCCOMMON_H
+
+#include "platform/CCPlatformMacros.h"
+
+NS_CC_BEGIN
+
+// Size of the buffer a log message is formatted into; longer messages are cut.
+constexpr int kMaxLogLength = 16 * 1024;
+
+// Prints "Stage2d: ", the formatted message and a line end.
+void CCLog(const char* pszFormat, ...) __attribute__((format(printf, 1, 2)));
+
+// Where log lines go; tests capture them. Null restores standard error.
+typedef void (*CCLogSink)(const char* line);
+void CCLogSetSink(CCLogSink sink);
+
+NS_CC_END
+
+#endif

@@ -1,0 +1,68 @@
+#include "support/GLTestFixture.h"
+
+#include <cstdlib>
+#include <sstream>
+
+#include "platform/CCGL.h"
+
+namespace stage2d {
+namespace test {
+
+CCGLContextLinux* sharedGLContext()
+{
+    static CCGLContextLinux* s_pContext = nullptr;
+    if (!s_pContext) {
+        s_pContext = CCGLContextLinux::createHeadless(640, 960);
+        if (!s_pContext) {
+            ADD_FAILURE() << "no headless EGL context: " << CCGLContextLinux::lastError();
+            return nullptr;
+        }
+        // Freed at exit so leak checks see only real leaks.
+        atexit([] { delete s_pContext; s_pContext = nullptr; });
+    }
+    return s_pContext;
+}
+
+RGBA readPixel(int x, int y)
+{
+    unsigned char p[4] = { 0, 0, 0, 0 };
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    glReadPixels(x, y, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, p);
+    return RGBA{ p[0], p[1], p[2], p[3] };
+}
+
+bool nearColor(const RGBA& actual, const RGBA& expected, int tolerance)
+{
+    for (int i = 0; i < 4; ++i) {
+        if (std::abs(actual[i] - expected[i]) > tolerance) {
+            return false;
+        }
+    }
+    return true;
+}
+
+std::string toString(const RGBA& c)
+{
+    std::ostringstream s;
+    s << "(" << c[0] << "," << c[1] << "," << c[2] << "," << c[3] << ")";
+    return s.str();
+}
+
+void GLTest::SetUp()
+{
+    m_pContext = sharedGLContext();
+    ASSERT_NE(m_pContext, nullptr);
+    ASSERT_TRUE(m_pContext->makeCurrent()) << CCGLContextLinux::lastError();
+    while (glGetError() != GL_NO_ERROR) {
+    }
+}
+
+void GLTest::TearDown()
+{
+    if (m_pContext) {
+        EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR)) << "the test left a GL error";
+    }
+}
+
+} // namespace test
+} // namespace stage2d

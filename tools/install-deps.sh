@@ -1,0 +1,44 @@
+#!/usr/bin/env bash
+# Installs every Debian package the build, the client and the tests need.
+# Does nothing when all of them are present; runs apt-get update only when
+# something is missing.
+set -euo pipefail
+
+PACKAGES=(
+  # toolchain
+  build-essential cmake ninja-build ccache pkg-config python3
+  # script host
+  lua5.1 liblua5.1-0-dev libtolua++5.1-dev
+  # containers
+  uthash-dev
+  # networking and files
+  libboost-system-dev libboost-thread-dev libboost-filesystem-dev libboost-date-time-dev
+  libcurl4-openssl-dev libminizip-dev zlib1g-dev libtinyxml2-dev
+  # images and text
+  libpng-dev libjpeg-dev libtiff-dev libwebp-dev libfreetype-dev libfontconfig-dev
+  fonts-dejavu-core fonts-wqy-microhei
+  # GL, window
+  libegl-dev libgles-dev libgl1-mesa-dri libx11-dev
+  # audio
+  libopenal-dev libsndfile1-dev
+  # tests and benchmarks
+  libgtest-dev libgmock-dev libbenchmark-dev
+)
+
+missing=()
+for p in "${PACKAGES[@]}"; do
+  if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed'; then
+    missing+=("$p")
+  fi
+done
+
+if [ ${#missing[@]} -eq 0 ]; then
+  exit 0
+fi
+
+SUDO=""
+if [ "$(id -u)" -ne 0 ]; then SUDO="sudo"; fi
+
+echo "installing: ${missing[*]}"
+$SUDO apt-get update -qq
+DEBIAN_FRONTEND=noninteractive $SUDO apt-get install -y -qq --no-install-recommends "${missing[@]}"
