@@ -87,7 +87,8 @@ CCArray* CCDictionary::allKeys()
     }
     CCArray* pArray = CCArray::createWithCapacity(n);
     CCDictElement* pElement = nullptr;
-    CCDICT_FOREACH(this, pElement)
+    CCDictElement* pTmp = nullptr;
+    HASH_ITER(hashHandle, elements, pElement, pTmp)
     {
         CCObject* pKey = keyObjectFor(pElement);
         pArray->addObject(pKey);
@@ -103,7 +104,8 @@ CCArray* CCDictionary::allKeysForObject(CCObject* object)
     }
     CCArray* pArray = CCArray::create();
     CCDictElement* pElement = nullptr;
-    CCDICT_FOREACH(this, pElement)
+    CCDictElement* pTmp = nullptr;
+    HASH_ITER(hashHandle, elements, pElement, pTmp)
     {
         if (pElement->object == object) {
             CCObject* pKey = keyObjectFor(pElement);
@@ -250,15 +252,16 @@ CCObject* CCDictionary::copyWithZone(CCZone* pZone)
     CC_UNUSED_PARAM(pZone);
     CCDictionary* pNew = new CCDictionary();
     CCDictElement* pElement = nullptr;
+    CCDictElement* pTmp = nullptr;
     if (keyKind == kCCDictStr) {
-        CCDICT_FOREACH(this, pElement)
+        HASH_ITER(hashHandle, elements, pElement, pTmp)
         {
             CCObject* pCopy = pElement->object->copy();
             pNew->setObject(pCopy, pElement->key);
             CC_SAFE_RELEASE(pCopy);
         }
     } else if (keyKind == kCCDictInt) {
-        CCDICT_FOREACH(this, pElement)
+        HASH_ITER(hashHandle, elements, pElement, pTmp)
         {
             CCObject* pCopy = pElement->object->copy();
             pNew->setObject(pCopy, pElement->intKey);

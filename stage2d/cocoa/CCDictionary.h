@@ -64,6 +64,8 @@ public:
     };
 
     CCDictionary();
+    CCDictionary(const CCDictionary&) = delete;
+    CCDictionary& operator=(const CCDictionary&) = delete;
     ~CCDictionary();
 
     static CCDictionary* create();
