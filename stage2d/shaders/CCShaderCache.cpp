@@ -1,5 +1,6 @@
 #include "shaders/CCShaderCache.h"
 
+#include "cocoa/CCDictionary.h"
 #include "platform/CCCommon.h"
 #include "shaders/CCGLProgram.h"
 #include "shaders/ccShaders.h"
@@ -60,13 +61,7 @@ CCShaderCache::CCShaderCache()
 
 CCShaderCache::~CCShaderCache()
 {
-    if (m_pPrograms) {
-        for (auto& entry : *m_pPrograms) {
-            entry.second->release();
-        }
-        delete m_pPrograms;
-        m_pPrograms = nullptr;
-    }
+    CC_SAFE_RELEASE_NULL(m_pPrograms);
 }
 
 CCShaderCache* CCShaderCache::sharedShaderCache()
@@ -85,7 +80,7 @@ void CCShaderCache::purgeSharedShaderCache()
 
 bool CCShaderCache::init()
 {
-    m_pPrograms = new std::map<std::string, CCGLProgram*>();
+    m_pPrograms = new CCDictionary();
     loadDefaultShaders();
     return true;
 }
@@ -131,22 +126,15 @@ CCGLProgram* CCShaderCache::programForKey(const char* key)
     if (!key || !m_pPrograms) {
         return nullptr;
     }
-    auto it = m_pPrograms->find(key);
-    return it == m_pPrograms->end() ? nullptr : it->second;
+    return static_cast<CCGLProgram*>(m_pPrograms->objectForKey(key));
 }
 
 void CCShaderCache::addProgram(CCGLProgram* program, const char* key)
 {
-    if (!m_pPrograms) {
+    if (!key || !m_pPrograms) {
         return;
     }
-    CCGLProgram*& slot = (*m_pPrograms)[key];
-    if (slot == program) {
-        return;
-    }
-    program->retain();
-    CC_SAFE_RELEASE(slot);
-    slot = program;
+    m_pPrograms->setObject(program, key);
 }
 
 NS_CC_END

@@ -1,14 +1,12 @@
 #ifndef STAGE2D_SHADERS_CCSHADERCACHE_H
 #define STAGE2D_SHADERS_CCSHADERCACHE_H
 
-#include <map>
-#include <string>
-
 #include "cocoa/CCObject.h"
 
 NS_CC_BEGIN
 
 class CCGLProgram;
+class CCDictionary;
 
 // Built-in program types, in the order the cache builds them.
 enum {
@@ -45,7 +43,7 @@ public:
     void addProgram(CCGLProgram* program, const char* key);
 
 private:
-    std::map<std::string, CCGLProgram*>* m_pPrograms;
+    CCDictionary* m_pPrograms;
 };
 
 NS_CC_END
