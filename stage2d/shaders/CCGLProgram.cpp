@@ -7,6 +7,8 @@
 #include <cstring>
 #include <vector>
 
+#include "kmath/GL/matrix.h"
+#include "kmath/mat4.h"
 #include "platform/CCCommon.h"
 #include "shaders/ccGLStateCache.h"
 
@@ -314,11 +316,30 @@ void CCGLProgram::setUniformLocationWithMatrix4fv(GLint location, const GLfloat*
     }
 }
 
+// Seconds of frame time for CC_Time and its kin: the director's total frame
+// count times its animation interval.
+// TODO(director): read the director's frame clock once it exists; until then
+// time stands still at 0.
+static float builtinTime()
+{
+    return static_cast<float>(0.0);
+}
+
 void CCGLProgram::setUniformsForBuiltins()
 {
-    // TODO(merge geom): matrices from the stacks; TODO(director): frame time.
+    kmMat4 matrixP;
+    kmMat4 matrixMV;
+    kmMat4 matrixMVP;
+    kmGLGetMatrix(KM_GL_PROJECTION, &matrixP);
+    kmGLGetMatrix(KM_GL_MODELVIEW, &matrixMV);
+    kmMat4Multiply(&matrixMVP, &matrixP, &matrixMV);
+
+    setUniformLocationWithMatrix4fv(m_uUniforms[kCCUniformPMatrix], matrixP.mat, 1);
+    setUniformLocationWithMatrix4fv(m_uUniforms[kCCUniformMVMatrix], matrixMV.mat, 1);
+    setUniformLocationWithMatrix4fv(m_uUniforms[kCCUniformMVPMatrix], matrixMVP.mat, 1);
+
     if (m_bUsesTime) {
-        float time = 0.0f;
+        const float time = builtinTime();
         setUniformLocationWith4f(m_uUniforms[kCCUniformTime], time / 10.0f, time, time * 2, time * 4);
         setUniformLocationWith4f(m_uUniforms[kCCUniformSinTime], time / 8.0f, time / 4.0f, time / 2.0f, sinf(time));
         setUniformLocationWith4f(m_uUniforms[kCCUniformCosTime], time / 8.0f, time / 4.0f, time / 2.0f, cosf(time));

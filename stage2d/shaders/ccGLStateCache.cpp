@@ -2,6 +2,7 @@
 
 #include <climits>
 
+#include "kmath/GL/matrix.h"
 #include "shaders/CCGLProgram.h"
 
 NS_CC_BEGIN
@@ -22,7 +23,7 @@ static bool s_bVertexAttribTexCoords = false;
 
 void ccGLInvalidateStateCache()
 {
-    // TODO(merge geom): kmGLFreeAll();
+    kmGLFreeAll();
 
     s_bVertexAttribPosition = false;
     s_bVertexAttribColor = false;

@@ -6,6 +6,8 @@
 #include <vector>
 
 #include "ShaderTestSupport.h"
+#include "kmath/GL/matrix.h"
+#include "kmath/mat4.h"
 #include "support/GLCallRecorder.h"
 #include "support/LogCapture.h"
 
@@ -351,5 +353,127 @@ TEST_F(ShaderTest, RandomUniformDrawsFourRandsOnlyWhenUsed)
         EXPECT_GE(got[i], 0.0f);
         EXPECT_LT(got[i], 1.0f);
     }
+
+    // Within one frame the time uniforms are sent once; only the random
+    // values change.
+    std::vector<float> cosTime =
+        uniformValues(timed->getProgram(), timed->getBuiltinUniformLocation(kCCUniformCosTime), 4);
+    EXPECT_EQ(cosTime[3], 1.0f) << "cos of the time";
+    GLCallRecorder rec;
+    rec.record({ "Uniform4f" });
+    timed->setUniformsForBuiltins();
+    ASSERT_EQ(rec.count("Uniform4f"), 1);
+    EXPECT_EQ(rec.calls()[0].i(0), timed->getBuiltinUniformLocation(kCCUniformRandom01));
     timed->release();
+}
+
+namespace {
+
+const char* const kMatricesVert = R"(
+attribute vec4 a_position;
+void main()
+{
+    gl_Position = CC_PMatrix * CC_MVMatrix * a_position + CC_MVPMatrix * a_position;
+}
+)";
+
+kmMat4 loadStacks()
+{
+    kmMat4 projection;
+    kmMat4OrthographicProjection(&projection, 0, 640, 0, 960, -1024, 1024);
+    kmMat4 modelView;
+    kmMat4Translation(&modelView, 50, 60, 0);
+    kmGLMatrixMode(KM_GL_PROJECTION);
+    kmGLLoadMatrix(&projection);
+    kmGLMatrixMode(KM_GL_MODELVIEW);
+    kmGLLoadMatrix(&modelView);
+    kmMat4 product;
+    kmMat4Multiply(&product, &projection, &modelView);
+    return product;
+}
+
+} // namespace
+
+TEST_F(ShaderTest, BuiltinsComeFromTheMatrixStacks)
+{
+    CCGLProgram* program = buildProgram(kMatricesVert, kPlainFrag);
+    const kmMat4 mvp = loadStacks();
+    kmMat4 projection;
+    kmMat4 modelView;
+    kmGLGetMatrix(KM_GL_PROJECTION, &projection);
+    kmGLGetMatrix(KM_GL_MODELVIEW, &modelView);
+
+    GLCallRecorder rec;
+    rec.record({ "UniformMatrix4fv", "Uniform4f" });
+    program->use();
+    program->setUniformsForBuiltins();
+    EXPECT_EQ(rec.count("UniformMatrix4fv"), 3);
+    EXPECT_EQ(rec.count("Uniform4f"), 0) << "no time or random uniforms in this program";
+
+    struct {
+        int uniform;
+        const kmMat4* expected;
+    } checks[] = {
+        { kCCUniformPMatrix, &projection },
+        { kCCUniformMVMatrix, &modelView },
+        { kCCUniformMVPMatrix, &mvp },
+    };
+    for (const auto& c : checks) {
+        std::vector<float> got =
+            uniformValues(program->getProgram(), program->getBuiltinUniformLocation(c.uniform), 16);
+        for (int i = 0; i < 16; ++i) {
+            EXPECT_FLOAT_EQ(got[i], c.expected->mat[i]) << "uniform " << c.uniform << " element " << i;
+        }
+    }
+
+    // Unchanged stacks send nothing again; a changed model-view sends the
+    // model-view and the product only.
+    rec.clear();
+    program->setUniformsForBuiltins();
+    EXPECT_EQ(rec.count("UniformMatrix4fv"), 0);
+    kmGLTranslatef(1, 0, 0);
+    program->setUniformsForBuiltins();
+    EXPECT_EQ(rec.count("UniformMatrix4fv"), 2);
+
+    program->release();
+}
+
+TEST_F(ShaderTest, InvalidatingTheStateCacheResetsTheMatrixStacks)
+{
+    loadStacks();
+    ccGLInvalidateStateCache();
+    kmMat4 top;
+    kmGLGetMatrix(KM_GL_MODELVIEW, &top);
+    kmMat4 identity;
+    kmMat4Identity(&identity);
+    for (int i = 0; i < 16; ++i) {
+        EXPECT_EQ(top.mat[i], identity.mat[i]) << i;
+    }
+}
+
+// A node-style draw: the projection maps the design surface, the model-view
+// places a 100 x 100 square at (50, 60).
+TEST_F(ShaderTest, ColourProgramDrawsWhereTheMatricesPlaceIt)
+{
+    CCGLProgram* program = CCShaderCache::sharedShaderCache()->programForKey("ShaderPositionColor");
+    ASSERT_NE(program, nullptr);
+    loadStacks();
+    glClearColor(0, 0, 0, 1);
+    glClear(GL_COLOR_BUFFER_BIT);
+
+    const GLfloat square[] = { 0, 0, 100, 0, 0, 100, 100, 100 };
+    const GLubyte colours[] = { 255, 128, 0, 255, 255, 128, 0, 255, 255, 128, 0, 255, 255, 128, 0, 255 };
+    ccGLBlendFunc(GL_ONE, GL_ZERO);
+    program->use();
+    program->setUniformsForBuiltins();
+    ccGLEnableVertexAttribs(kCCAttribFlagPosition | kCCAttribFlagColor);
+    glVertexAttribPointer(kCCAttribLocationPosition, 2, GL_FLOAT, GL_FALSE, 0, square);
+    glVertexAttribPointer(kCCAttribLocationColor, 4, GL_UNSIGNED_BYTE, GL_TRUE, 0, colours);
+    glDrawArrays(GL_TRIANGLE_STRIP, 0, 4);
+
+    EXPECT_PIXEL_NEAR(100, 110, (RGBA{ 255, 128, 0, 255 }), 1);
+    EXPECT_PIXEL_NEAR(52, 62, (RGBA{ 255, 128, 0, 255 }), 1);
+    EXPECT_PIXEL_NEAR(147, 157, (RGBA{ 255, 128, 0, 255 }), 1);
+    EXPECT_PIXEL_NEAR(47, 110, (RGBA{ 0, 0, 0, 255 }), 0);
+    EXPECT_PIXEL_NEAR(100, 163, (RGBA{ 0, 0, 0, 255 }), 0);
 }
