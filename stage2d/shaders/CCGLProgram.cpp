@@ -75,12 +75,11 @@ bool CCGLProgram::initWithVertexShaderByteArray(const GLchar* vShaderByteArray, 
     m_uVertShader = m_uFragShader = 0;
     bool ok = true;
 
+    // compileShader logs the driver's message of a failure.
     if (vShaderByteArray && !compileShader(&m_uVertShader, GL_VERTEX_SHADER, vShaderByteArray)) {
-        CCLog("ERROR: Failed to compile vertex shader");
         ok = false;
     }
     if (ok && fShaderByteArray && !compileShader(&m_uFragShader, GL_FRAGMENT_SHADER, fShaderByteArray)) {
-        CCLog("ERROR: Failed to compile fragment shader");
         ok = false;
     }
 
@@ -126,7 +125,7 @@ bool CCGLProgram::compileShader(GLuint* shader, GLenum type, const GLchar* sourc
     GLint status = GL_FALSE;
     glGetShaderiv(*shader, GL_COMPILE_STATUS, &status);
     if (status != GL_TRUE) {
-        logInfo(type == GL_VERTEX_SHADER ? "vertex shader" : "fragment shader", *shader, false);
+        logInfo(type == GL_VERTEX_SHADER ? "compiling vertex shader" : "compiling fragment shader", *shader, false);
         glDeleteShader(*shader);
         *shader = 0;
         return false;
