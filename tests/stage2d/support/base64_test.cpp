@@ -94,7 +94,7 @@ TEST(Base64, RoundTripsEveryLengthAndByte)
         all += static_cast<char>(i);
     }
     for (size_t n = 0; n <= all.size(); ++n) {
-        const std::string data = all.substr(256 - n) ;
+        const std::string data = all.substr(256 - n);
         EXPECT_EQ(decode(encode(data, true)).bytes, data) << n;
         // Without padding only whole groups survive.
         EXPECT_EQ(decode(encode(data, false)).bytes, data.substr(0, n / 3 * 3)) << n;
