@@ -62,8 +62,36 @@ void pngWarningFn(png_structp, png_const_charp)
 {
 }
 
+uint32_t readBE32(const unsigned char* p)
+{
+    return (static_cast<uint32_t>(p[0]) << 24) | (static_cast<uint32_t>(p[1]) << 16) |
+           (static_cast<uint32_t>(p[2]) << 8) | static_cast<uint32_t>(p[3]);
+}
+
+// Every chunk must fit in the data and the chunks must reach IEND. libpng
+// allocates an ancillary chunk's buffer from its length field before
+// reading it, so a bogus length is refused here, against the real size.
+bool pngChunksFit(const unsigned char* data, size_t length)
+{
+    size_t pos = 8;
+    while (length - pos >= 12) {
+        const uint64_t chunk = readBE32(data + pos);
+        if (chunk > 0x7fffffffu || chunk + 12 > length - pos) {
+            return false;
+        }
+        if (memcmp(data + pos + 4, "IEND", 4) == 0) {
+            return true;
+        }
+        pos += 12 + static_cast<size_t>(chunk);
+    }
+    return false;
+}
+
 bool decodePng(const unsigned char* data, size_t length, CCDecodedImage* out)
 {
+    if (!pngChunksFit(data, length)) {
+        return false;
+    }
     PngSource src = {data, length, 0};
     png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, pngErrorFn, pngWarningFn);
     if (!png) {
