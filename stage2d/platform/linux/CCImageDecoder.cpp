@@ -4,11 +4,13 @@
 #include <cstdio>
 #include <cstring>
 #include <new>
+#include <vector>
 
 #include <jpeglib.h>
 #include <jerror.h>
 #include <png.h>
 #include <tiffio.h>
+#include <zlib.h>
 
 // The libpng and libjpeg decoders below report errors by longjmp back to
 // their setjmp point. They are written C-style on purpose: between setjmp
@@ -87,7 +89,9 @@ bool pngChunksFit(const unsigned char* data, size_t length)
     return false;
 }
 
-bool decodePng(const unsigned char* data, size_t length, CCDecodedImage* out)
+// cgbi: the data is a rebuilt CgBI picture whose pixels are BGRA and
+// already premultiplied.
+bool decodePng(const unsigned char* data, size_t length, CCDecodedImage* out, bool cgbi)
 {
     if (!pngChunksFit(data, length)) {
         return false;
@@ -160,7 +164,13 @@ bool decodePng(const unsigned char* data, size_t length, CCDecodedImage* out)
 
     delete[] rows;
     png_destroy_read_struct(&png, &info, nullptr);
-    if (hasAlpha) {
+    if (cgbi) {
+        for (size_t i = 0; i < static_cast<size_t>(width) * height; ++i) {
+            unsigned char t = pixels[i * 4];
+            pixels[i * 4] = pixels[i * 4 + 2];
+            pixels[i * 4 + 2] = t;
+        }
+    } else if (hasAlpha) {
         premultiplyRGBA(pixels, static_cast<size_t>(width) * height);
     }
     out->pixels = pixels;
@@ -168,6 +178,97 @@ bool decodePng(const unsigned char* data, size_t length, CCDecodedImage* out)
     out->height = height;
     out->hasAlpha = hasAlpha;
     return true;
+}
+
+void appendChunk(std::vector<unsigned char>* out, const char* type, const unsigned char* body,
+                 size_t length)
+{
+    const unsigned char header[8] = {
+        static_cast<unsigned char>(length >> 24), static_cast<unsigned char>(length >> 16),
+        static_cast<unsigned char>(length >> 8), static_cast<unsigned char>(length),
+        static_cast<unsigned char>(type[0]), static_cast<unsigned char>(type[1]),
+        static_cast<unsigned char>(type[2]), static_cast<unsigned char>(type[3])};
+    out->insert(out->end(), header, header + 8);
+    if (length > 0) {
+        out->insert(out->end(), body, body + length);
+    }
+    uLong crc = crc32(0, header + 4, 4);
+    if (length > 0) {
+        crc = crc32(crc, body, static_cast<uInt>(length));
+    }
+    const unsigned char tail[4] = {static_cast<unsigned char>(crc >> 24), static_cast<unsigned char>(crc >> 16),
+                                   static_cast<unsigned char>(crc >> 8), static_cast<unsigned char>(crc)};
+    out->insert(out->end(), tail, tail + 4);
+}
+
+// Apple's CgBI variant (PNGs crushed for iOS bundles, which the device
+// decoder reads): a "CgBI" chunk first, image data as raw deflate without
+// the zlib wrapper, BGRA pixels with premultiplied alpha. Rebuilt here as a
+// standard PNG for libpng; the caller swaps the channels back.
+bool rebuildCgbi(const unsigned char* data, size_t length, std::vector<unsigned char>* out)
+{
+    if (!pngChunksFit(data, length)) {
+        return false;
+    }
+    std::vector<unsigned char> packed;
+    uint64_t rawLimit = 0;
+    bool idatWritten = false;
+    out->assign(data, data + 8);
+    size_t pos = 8;
+    while (true) {
+        const size_t chunk = readBE32(data + pos);
+        const unsigned char* type = data + pos + 4;
+        const unsigned char* body = data + pos + 8;
+        if (crc32(crc32(0, type, 4), body, static_cast<uInt>(chunk)) != readBE32(body + chunk)) {
+            return false;
+        }
+        if (memcmp(type, "IHDR", 4) == 0 && chunk >= 13) {
+            const uint64_t w = readBE32(body), h = readBE32(body + 4);
+            const int depth = body[8], colorType = body[9];
+            const int channels = colorType == 2 ? 3 : colorType == 4 ? 2 : colorType == 6 ? 4 : 1;
+            if (!imageSizeAllowed(w, h) || depth == 0 || depth > 16) {
+                return false;
+            }
+            // Filter bytes per row, plus the seven interlace passes' own rows.
+            rawLimit = ((w * channels * depth + 7) / 8 + 16) * h + 64;
+        }
+        if (memcmp(type, "IDAT", 4) == 0) {
+            packed.insert(packed.end(), body, body + chunk);
+        } else if (memcmp(type, "CgBI", 4) != 0) {
+            if (!packed.empty() && !idatWritten) {
+                if (rawLimit == 0) {
+                    return false;
+                }
+                std::vector<unsigned char> raw(static_cast<size_t>(rawLimit));
+                z_stream zs = {};
+                if (inflateInit2(&zs, -15) != Z_OK) {
+                    return false;
+                }
+                zs.next_in = packed.data();
+                zs.avail_in = static_cast<uInt>(packed.size());
+                zs.next_out = raw.data();
+                zs.avail_out = static_cast<uInt>(raw.size());
+                const int rc = inflate(&zs, Z_FINISH);
+                const size_t rawSize = raw.size() - zs.avail_out;
+                inflateEnd(&zs);
+                if (rc != Z_STREAM_END && !(rc == Z_BUF_ERROR && zs.avail_in == 0 && zs.avail_out > 0)) {
+                    return false;
+                }
+                uLongf zipped = compressBound(static_cast<uLong>(rawSize));
+                std::vector<unsigned char> idat(zipped);
+                if (compress2(idat.data(), &zipped, raw.data(), static_cast<uLong>(rawSize), Z_BEST_SPEED) != Z_OK) {
+                    return false;
+                }
+                appendChunk(out, "IDAT", idat.data(), zipped);
+                idatWritten = true;
+            }
+            appendChunk(out, reinterpret_cast<const char*>(type), body, chunk);
+        }
+        if (memcmp(type, "IEND", 4) == 0) {
+            return idatWritten;
+        }
+        pos += 12 + chunk;
+    }
 }
 
 // ---------------------------------------------------------------- JPEG
@@ -413,7 +514,12 @@ bool decodePlatformImage(const unsigned char* data, size_t length, CCDecodedImag
     }
     static const unsigned char kPngSig[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};
     if (length >= 8 && memcmp(data, kPngSig, 8) == 0) {
-        return decodePng(data, length, out);
+        if (length >= 16 && memcmp(data + 12, "CgBI", 4) == 0) {
+            std::vector<unsigned char> rebuilt;
+            return rebuildCgbi(data, length, &rebuilt) &&
+                   decodePng(rebuilt.data(), rebuilt.size(), out, true);
+        }
+        return decodePng(data, length, out, false);
     }
     if (data[0] == 0xff && data[1] == 0xd8) {
         return decodeJpeg(data, length, out);

@@ -340,26 +340,41 @@ TEST(CCImageCorpus, WebpFilesMatchTheirReferenceDecodesWithStraightAlpha)
     expectNoCrash(dir + "animated_lossless.webp");
 }
 
-TEST(CCImageCorpus, CgbiFilesFailCleanlyOrMatchTheirReferenceSize)
+TEST(CCImageCorpus, CgbiFilesDecodeLikeTheirStandardTwins)
 {
     const std::string dir = kCorpus + "/png/cgbi/";
+    int compared = 0;
     for (const std::string& name : listDir(dir, ".png")) {
         if (name.compare(0, 7, "iphone_") != 0) {
             continue;
         }
-        bool ok = false;
-        auto image = load(dir + name, &ok);
-        if (!ok) {
-            continue;
-        }
         int w = 0, h = 0;
+        ASSERT_TRUE(pngHeaderSize(dir + name, &w, &h));
+        bool ok = false;
+        auto image = load(dir + name, &ok, CCImage::kFmtPng);
+        ASSERT_TRUE(ok) << name;
+        EXPECT_TRUE(image->isPremultipliedAlpha()) << name;
         bool refOk = false;
         auto expected = load(dir + "expected_" + name.substr(7), &refOk);
-        if (refOk) {
-            EXPECT_EQ(expected->getWidth(), image->getWidth()) << name;
-            EXPECT_EQ(expected->getHeight(), image->getHeight()) << name;
-        } else {
-            EXPECT_TRUE(pngHeaderSize(dir + name, &w, &h));
+        if (!refOk) {
+            continue; // no reference decode for this one
         }
+        ASSERT_EQ(expected->getWidth(), image->getWidth()) << name;
+        ASSERT_EQ(expected->getHeight(), image->getHeight()) << name;
+        Diff d = compare(image.get(), expected.get());
+        EXPECT_LE(d.max, 2) << name << " mean " << d.mean;
+        ++compared;
     }
+    EXPECT_GE(compared, 6);
+
+    // Damaged copies still fail cleanly.
+    fixtures::Bytes data = fixtures::readFile(dir + "iphone_bgwn6a08.png");
+    for (size_t cut : {size_t(16), size_t(40), data.size() / 2, data.size() - 1}) {
+        CCImage image;
+        EXPECT_FALSE(image.initWithImageData(data.data(), static_cast<int>(cut), CCImage::kFmtPng)) << cut;
+    }
+    fixtures::Bytes bad = data;
+    bad[bad.size() / 2] ^= 0x55;
+    CCImage corrupt;
+    EXPECT_FALSE(corrupt.initWithImageData(bad.data(), static_cast<int>(bad.size()), CCImage::kFmtPng));
 }
