@@ -1,5 +1,6 @@
 #include "platform/CCImage.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -58,6 +59,21 @@ unsigned char* readImageFileData(const char* path, unsigned long* size)
     }
     fclose(fp);
     return buffer;
+}
+
+// Float to int for script-supplied sizes and offsets: saturating, NaN 0.
+int saturateToInt(float v)
+{
+    if (!(v == v)) {
+        return 0;
+    }
+    if (v >= 2147483520.f) {
+        return INT32_MAX;
+    }
+    if (v <= -2147483520.f) {
+        return -INT32_MAX;
+    }
+    return static_cast<int>(v);
 }
 
 } // namespace
@@ -302,13 +318,13 @@ bool CCImage::initWithStringShadowStroke(const char* pText, int nWidth, int nHei
     int64_t boxWidth = (nWidth > 0 && nWidth > textWidth) ? nWidth : textWidth;
     int64_t boxHeight = (nHeight > 0 && nHeight > textHeight) ? nHeight : textHeight;
 
-    int paddingX = 0, paddingY = 0;
+    int64_t paddingX = 0, paddingY = 0;
     if (stroke) {
-        paddingX = paddingY = static_cast<int>(std::ceil(strokeSize));
+        paddingX = paddingY = std::max(0, saturateToInt(std::ceil(strokeSize)));
     }
     if (shadow) {
-        const int offX = std::abs(static_cast<int>(shadowOffsetX));
-        const int offY = std::abs(static_cast<int>(shadowOffsetY));
+        const int64_t offX = std::abs(static_cast<int64_t>(saturateToInt(shadowOffsetX)));
+        const int64_t offY = std::abs(static_cast<int64_t>(saturateToInt(shadowOffsetY)));
         paddingX = paddingX > offX ? paddingX : offX;
         paddingY = paddingY > offY ? paddingY : offY;
     }
@@ -336,10 +352,10 @@ bool CCImage::initWithStringShadowStroke(const char* pText, int nWidth, int nHei
 
     // Drawing space is flipped so that y runs down from (box height -
     // padding y) above the bottom: its origin is paddingY rows below the top.
-    const int rectX = shadowOffsetX < 0 ? paddingX : 0;
-    const int rectY = shadowOffsetY > 0 ? startY : startY - paddingY;
-    const int rectW = static_cast<int>(boxWidth) - paddingX;
-    const int rectH = static_cast<int>(boxHeight) - paddingY;
+    const int rectX = shadowOffsetX < 0 ? static_cast<int>(paddingX) : 0;
+    const int rectY = shadowOffsetY > 0 ? startY : startY - static_cast<int>(paddingY);
+    const int rectW = static_cast<int>(boxWidth - paddingX);
+    const int rectH = static_cast<int>(boxHeight - paddingY);
 
     CCTextPaint paint;
     paint.fillR = textTintR;
@@ -349,13 +365,13 @@ bool CCImage::initWithStringShadowStroke(const char* pText, int nWidth, int nHei
     paint.strokeR = strokeR;
     paint.strokeG = strokeG;
     paint.strokeB = strokeB;
-    paint.strokeSize = strokeSize;
+    paint.strokeSize = std::isfinite(strokeSize) ? strokeSize : 0.f;
     paint.shadow = shadow;
-    paint.shadowOffsetX = shadowOffsetX;
-    paint.shadowOffsetY = shadowOffsetY;
-    paint.shadowBlur = shadowBlur;
+    paint.shadowOffsetX = static_cast<float>(saturateToInt(shadowOffsetX));
+    paint.shadowOffsetY = static_cast<float>(saturateToInt(shadowOffsetY));
+    paint.shadowBlur = std::isfinite(shadowBlur) ? shadowBlur : 0.f;
     font->draw(pixels, static_cast<int>(boxWidth), static_cast<int>(boxHeight), pText, rectX,
-               paddingY + rectY, rectW, rectH, align, paint);
+               static_cast<int>(paddingY) + rectY, rectW, rectH, align, paint);
 
     delete[] m_pData;
     m_pData = pixels;

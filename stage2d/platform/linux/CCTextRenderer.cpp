@@ -234,7 +234,9 @@ void blurMask(std::vector<float>& mask, int w, int h, float sigma)
     if (sigma <= 0.f) {
         return;
     }
-    int r = static_cast<int>(std::lround((std::sqrt(4.0 * sigma * sigma + 1.0) - 1.0) / 2.0));
+    // Beyond the picture's size a wider box changes nothing.
+    const double radius = (std::sqrt(4.0 * sigma * sigma + 1.0) - 1.0) / 2.0;
+    const int r = static_cast<int>(std::lround(std::min(radius, static_cast<double>(std::max(w, h)))));
     if (r <= 0) {
         return;
     }

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <limits>
 #include <memory>
 #include <string>
 #include <vector>
@@ -331,4 +332,36 @@ TEST_F(CCImageText, RefusedInputs)
     EXPECT_FALSE(image.initWithString("a", 100000, 10, CCImage::kAlignCenter, "Helvetica", 12));
     EXPECT_TRUE(image.initWithString("", 10, 10, CCImage::kAlignCenter, "Helvetica", 12));
     EXPECT_EQ(0, ink(&image).count);
+}
+
+TEST_F(CCImageText, OutOfRangeStyleValuesAreContained)
+{
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const float inf = std::numeric_limits<float>::infinity();
+    auto plain = render("Hi");
+    Style s;
+    s.shadow = true;
+    s.shadowX = nan;
+    s.shadowY = nan;
+    s.shadowBlur = 1e30f; // must not turn into an endless blur
+    auto image = render("Hi", s);
+    EXPECT_EQ(plain->getWidth(), image->getWidth());
+    EXPECT_EQ(plain->getHeight(), image->getHeight());
+
+    bool ok = true;
+    s = Style();
+    s.stroke = true;
+    s.strokeSize = 1e30f;
+    render("Hi", s, &ok);
+    EXPECT_FALSE(ok) << "the padded box exceeds any texture";
+    s.strokeSize = -inf;
+    auto negative = render("Hi", s, &ok);
+    EXPECT_TRUE(ok);
+    EXPECT_EQ(plain->getWidth(), negative->getWidth());
+
+    s = Style();
+    s.shadow = true;
+    s.shadowX = -3e9f;
+    render("Hi", s, &ok);
+    EXPECT_FALSE(ok);
 }
