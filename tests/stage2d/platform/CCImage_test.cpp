@@ -55,7 +55,7 @@ Bytes rgbGradient(int w, int h)
 // has alpha) every pixel must decode to.
 struct PngCase {
     const char* name;
-    fixtures::PngSpec spec;
+    fixtures::PngLayout layout;
     std::vector<std::vector<int>> expected; // row-major pixels
     bool premultiplied;
 };
@@ -65,80 +65,80 @@ std::vector<PngCase> pngCases()
     std::vector<PngCase> cases;
     {
         PngCase c{"grey8", {}, {}, false};
-        c.spec.width = 2;
-        c.spec.colorType = PNG_COLOR_TYPE_GRAY;
-        c.spec.rows = {0, 200};
+        c.layout.width = 2;
+        c.layout.colorType = PNG_COLOR_TYPE_GRAY;
+        c.layout.rows = {0, 200};
         c.expected = {{0, 0, 0, 255}, {200, 200, 200, 255}};
         cases.push_back(c);
     }
     {
         PngCase c{"grey2", {}, {}, false};
-        c.spec.width = 4;
-        c.spec.colorType = PNG_COLOR_TYPE_GRAY;
-        c.spec.bitDepth = 2;
-        c.spec.rows = {0x1b}; // 0 1 2 3
+        c.layout.width = 4;
+        c.layout.colorType = PNG_COLOR_TYPE_GRAY;
+        c.layout.bitDepth = 2;
+        c.layout.rows = {0x1b}; // 0 1 2 3
         c.expected = {{0, 0, 0, 255}, {85, 85, 85, 255}, {170, 170, 170, 255}, {255, 255, 255, 255}};
         cases.push_back(c);
     }
     {
         PngCase c{"grey_alpha", {}, {}, true};
-        c.spec.width = 2;
-        c.spec.colorType = PNG_COLOR_TYPE_GRAY_ALPHA;
-        c.spec.rows = {200, 128, 90, 0};
+        c.layout.width = 2;
+        c.layout.colorType = PNG_COLOR_TYPE_GRAY_ALPHA;
+        c.layout.rows = {200, 128, 90, 0};
         c.expected = {{roundMul(200, 128), roundMul(200, 128), roundMul(200, 128), 128}, {0, 0, 0, 0}};
         cases.push_back(c);
     }
     {
         PngCase c{"palette", {}, {}, false};
-        c.spec.width = 3;
-        c.spec.colorType = PNG_COLOR_TYPE_PALETTE;
-        c.spec.palette = {{255, 0, 0}, {0, 0, 255}, {10, 20, 30}};
-        c.spec.rows = {1, 0, 2};
+        c.layout.width = 3;
+        c.layout.colorType = PNG_COLOR_TYPE_PALETTE;
+        c.layout.palette = {{255, 0, 0}, {0, 0, 255}, {10, 20, 30}};
+        c.layout.rows = {1, 0, 2};
         c.expected = {{0, 0, 255, 255}, {255, 0, 0, 255}, {10, 20, 30, 255}};
         cases.push_back(c);
     }
     {
         PngCase c{"palette_trns", {}, {}, true};
-        c.spec.width = 3;
-        c.spec.colorType = PNG_COLOR_TYPE_PALETTE;
-        c.spec.bitDepth = 4;
-        c.spec.palette = {{255, 0, 0}, {0, 0, 255}, {200, 100, 50}};
-        c.spec.trns = {255, 64}; // entry 2 stays opaque
-        c.spec.rows = {0x10, 0x20};
+        c.layout.width = 3;
+        c.layout.colorType = PNG_COLOR_TYPE_PALETTE;
+        c.layout.bitDepth = 4;
+        c.layout.palette = {{255, 0, 0}, {0, 0, 255}, {200, 100, 50}};
+        c.layout.trns = {255, 64}; // entry 2 stays opaque
+        c.layout.rows = {0x10, 0x20};
         c.expected = {{0, 0, 64, 64}, {255, 0, 0, 255}, {200, 100, 50, 255}};
         cases.push_back(c);
     }
     {
         PngCase c{"rgba16", {}, {}, true};
-        c.spec.width = 2;
-        c.spec.colorType = PNG_COLOR_TYPE_RGB_ALPHA;
-        c.spec.bitDepth = 16;
+        c.layout.width = 2;
+        c.layout.colorType = PNG_COLOR_TYPE_RGB_ALPHA;
+        c.layout.bitDepth = 16;
         // 0xffff, 0x8080, 0x0000, 0x8080 | 0x1111, 0x2222, 0x3333, 0xffff
-        c.spec.rows = {0xff, 0xff, 0x80, 0x80, 0x00, 0x00, 0x80, 0x80,
+        c.layout.rows = {0xff, 0xff, 0x80, 0x80, 0x00, 0x00, 0x80, 0x80,
                        0x11, 0x11, 0x22, 0x22, 0x33, 0x33, 0xff, 0xff};
         c.expected = {{128, roundMul(128, 128), 0, 128}, {0x11, 0x22, 0x33, 255}};
         cases.push_back(c);
     }
     {
         PngCase c{"rgb16", {}, {}, false};
-        c.spec.width = 1;
-        c.spec.colorType = PNG_COLOR_TYPE_RGB;
-        c.spec.bitDepth = 16;
-        c.spec.rows = {0x40, 0x40, 0xc0, 0xc0, 0xfe, 0xfe};
+        c.layout.width = 1;
+        c.layout.colorType = PNG_COLOR_TYPE_RGB;
+        c.layout.bitDepth = 16;
+        c.layout.rows = {0x40, 0x40, 0xc0, 0xc0, 0xfe, 0xfe};
         c.expected = {{0x40, 0xc0, 0xfe, 255}};
         cases.push_back(c);
     }
     {
         PngCase c{"rgba8_interlaced", {}, {}, true};
         const int w = 9, h = 9;
-        c.spec.width = w;
-        c.spec.height = h;
-        c.spec.colorType = PNG_COLOR_TYPE_RGB_ALPHA;
-        c.spec.interlaced = true;
+        c.layout.width = w;
+        c.layout.height = h;
+        c.layout.colorType = PNG_COLOR_TYPE_RGB_ALPHA;
+        c.layout.interlaced = true;
         for (int y = 0; y < h; ++y) {
             for (int x = 0; x < w; ++x) {
                 int r = x * 28, g = y * 28, b = 255 - x * 10, a = 255 - (x + y) * 14;
-                c.spec.rows.insert(c.spec.rows.end(), {static_cast<unsigned char>(r), static_cast<unsigned char>(g),
+                c.layout.rows.insert(c.layout.rows.end(), {static_cast<unsigned char>(r), static_cast<unsigned char>(g),
                                                        static_cast<unsigned char>(b), static_cast<unsigned char>(a)});
                 c.expected.push_back({roundMul(r, a), roundMul(g, a), roundMul(b, a), a});
             }
@@ -148,14 +148,14 @@ std::vector<PngCase> pngCases()
     {
         PngCase c{"rgb8_interlaced", {}, {}, false};
         const int w = 11, h = 7;
-        c.spec.width = w;
-        c.spec.height = h;
-        c.spec.colorType = PNG_COLOR_TYPE_RGB;
-        c.spec.interlaced = true;
+        c.layout.width = w;
+        c.layout.height = h;
+        c.layout.colorType = PNG_COLOR_TYPE_RGB;
+        c.layout.interlaced = true;
         for (int y = 0; y < h; ++y) {
             for (int x = 0; x < w; ++x) {
                 int r = x * 20, g = y * 30, b = (x * y) % 256;
-                c.spec.rows.insert(c.spec.rows.end(), {static_cast<unsigned char>(r), static_cast<unsigned char>(g),
+                c.layout.rows.insert(c.layout.rows.end(), {static_cast<unsigned char>(r), static_cast<unsigned char>(g),
                                                        static_cast<unsigned char>(b)});
                 c.expected.push_back({r, g, b, 255});
             }
@@ -191,18 +191,18 @@ TEST(CCImageDecode, PngKindsDecodeToRgbaWithPremultipliedAlphaOnlyWhenTheyHaveAl
 {
     for (const PngCase& c : pngCases()) {
         SCOPED_TRACE(c.name);
-        Bytes png = fixtures::encodePng(c.spec);
+        Bytes png = fixtures::encodePng(c.layout);
         ASSERT_FALSE(png.empty());
         bool ok = false;
         auto image = decode(png, CCImage::kFmtPng, &ok);
         ASSERT_TRUE(ok);
-        EXPECT_EQ(c.spec.width, image->getWidth());
-        EXPECT_EQ(c.spec.height, image->getHeight());
+        EXPECT_EQ(c.layout.width, image->getWidth());
+        EXPECT_EQ(c.layout.height, image->getHeight());
         EXPECT_EQ(8, image->getBitsPerComponent());
         EXPECT_TRUE(image->hasAlpha());
         EXPECT_EQ(c.premultiplied, image->isPremultipliedAlpha());
         for (int i = 0; i < static_cast<int>(c.expected.size()); ++i) {
-            EXPECT_EQ(c.expected[i], pixel(image.get(), i % c.spec.width, i / c.spec.width)) << "pixel " << i;
+            EXPECT_EQ(c.expected[i], pixel(image.get(), i % c.layout.width, i / c.layout.width)) << "pixel " << i;
         }
         // The format is only a label: the content decides.
         auto again = decode(png, CCImage::kFmtJpg, &ok);
@@ -217,7 +217,7 @@ TEST(CCImageDecode, PngKindsDecodeToRgbaWithPremultipliedAlphaOnlyWhenTheyHaveAl
 TEST(CCImageDecode, PngWithCorruptDataFailsCleanly)
 {
     PngCase c = pngCases().back();
-    Bytes png = fixtures::encodePng(c.spec);
+    Bytes png = fixtures::encodePng(c.layout);
     // Flip a byte inside the image data: the chunk CRC no longer matches.
     Bytes bad = png;
     bad[bad.size() / 2] ^= 0x5a;
@@ -489,9 +489,9 @@ TEST_F(CCImageJpng, UnknownFormatRoutesOnTheFourMagicBytes)
     decode(notJpng, CCImage::kFmtUnKnown, &ok);
     EXPECT_FALSE(ok);
     // A PNG given as unknown goes to the platform decoder.
-    fixtures::PngSpec spec;
-    spec.rows = {1, 2, 3};
-    decode(fixtures::encodePng(spec), CCImage::kFmtUnKnown, &ok);
+    fixtures::PngLayout layout;
+    layout.rows = {1, 2, 3};
+    decode(fixtures::encodePng(layout), CCImage::kFmtUnKnown, &ok);
     EXPECT_TRUE(ok);
 }
 

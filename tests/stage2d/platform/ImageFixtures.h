@@ -21,7 +21,7 @@ namespace fixtures {
 
 typedef std::vector<unsigned char> Bytes;
 
-struct PngSpec {
+struct PngLayout {
     int width = 1;
     int height = 1;
     int colorType = PNG_COLOR_TYPE_RGB;
@@ -42,7 +42,7 @@ inline void pngNoFlush(png_structp)
 {
 }
 
-inline size_t pngRowBytes(const PngSpec& s)
+inline size_t pngRowBytes(const PngLayout& s)
 {
     int channels = 1;
     switch (s.colorType) {
@@ -56,7 +56,7 @@ inline size_t pngRowBytes(const PngSpec& s)
 
 // Encodes into *out; false when libpng refused. No object with a destructor
 // is created between setjmp and the libpng calls.
-inline bool encodePngInto(const PngSpec& s, Bytes* out, png_bytep* rows)
+inline bool encodePngInto(const PngLayout& s, Bytes* out, png_bytep* rows)
 {
     png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
     png_infop info = png_create_info_struct(png);
@@ -81,7 +81,7 @@ inline bool encodePngInto(const PngSpec& s, Bytes* out, png_bytep* rows)
     return true;
 }
 
-inline Bytes encodePng(const PngSpec& s)
+inline Bytes encodePng(const PngLayout& s)
 {
     Bytes out;
     std::vector<png_bytep> rows(s.height);
