@@ -19,6 +19,7 @@
 #include "platform/linux/CCJpegWriter.h"
 #include "platform/linux/CCPngWriter.h"
 #include "platform/linux/CCTextRenderer.h"
+#include "support/CCSaturate.h"
 
 NS_CC_BEGIN
 
@@ -59,21 +60,6 @@ unsigned char* readImageFileData(const char* path, unsigned long* size)
     }
     fclose(fp);
     return buffer;
-}
-
-// Float to int for script-supplied sizes and offsets: saturating, NaN 0.
-int saturateToInt(float v)
-{
-    if (!(v == v)) {
-        return 0;
-    }
-    if (v >= 2147483520.f) {
-        return INT32_MAX;
-    }
-    if (v <= -2147483520.f) {
-        return -INT32_MAX;
-    }
-    return static_cast<int>(v);
 }
 
 } // namespace
@@ -320,11 +306,11 @@ bool CCImage::initWithStringShadowStroke(const char* pText, int nWidth, int nHei
 
     int64_t paddingX = 0, paddingY = 0;
     if (stroke) {
-        paddingX = paddingY = std::max(0, saturateToInt(std::ceil(strokeSize)));
+        paddingX = paddingY = std::max(0, ccSaturateInt(std::ceil(strokeSize)));
     }
     if (shadow) {
-        const int64_t offX = std::abs(static_cast<int64_t>(saturateToInt(shadowOffsetX)));
-        const int64_t offY = std::abs(static_cast<int64_t>(saturateToInt(shadowOffsetY)));
+        const int64_t offX = std::abs(static_cast<int64_t>(ccSaturateInt(shadowOffsetX)));
+        const int64_t offY = std::abs(static_cast<int64_t>(ccSaturateInt(shadowOffsetY)));
         paddingX = paddingX > offX ? paddingX : offX;
         paddingY = paddingY > offY ? paddingY : offY;
     }
@@ -367,8 +353,8 @@ bool CCImage::initWithStringShadowStroke(const char* pText, int nWidth, int nHei
     paint.strokeB = strokeB;
     paint.strokeSize = std::isfinite(strokeSize) ? strokeSize : 0.f;
     paint.shadow = shadow;
-    paint.shadowOffsetX = static_cast<float>(saturateToInt(shadowOffsetX));
-    paint.shadowOffsetY = static_cast<float>(saturateToInt(shadowOffsetY));
+    paint.shadowOffsetX = static_cast<float>(ccSaturateInt(shadowOffsetX));
+    paint.shadowOffsetY = static_cast<float>(ccSaturateInt(shadowOffsetY));
     paint.shadowBlur = std::isfinite(shadowBlur) ? shadowBlur : 0.f;
     font->draw(pixels, static_cast<int>(boxWidth), static_cast<int>(boxHeight), pText, rectX,
                static_cast<int>(paddingY) + rectY, rectW, rectH, align, paint);
