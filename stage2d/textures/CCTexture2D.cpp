@@ -501,12 +501,14 @@ namespace {
 
 void drawStrip(CCTexture2D* texture, const GLfloat vertices[8], const GLfloat coordinates[8])
 {
-    ccGLEnableVertexAttribs(kCCAttribFlagPosition | kCCAttribFlagTexCoords);
+    // Textures made from PVR files carry no program until given one.
     CCGLProgram* program = texture->getShaderProgram();
-    if (program) {
-        program->use();
-        program->setUniformsForBuiltins();
+    if (!program) {
+        return;
     }
+    ccGLEnableVertexAttribs(kCCAttribFlagPosition | kCCAttribFlagTexCoords);
+    program->use();
+    program->setUniformsForBuiltins();
     ccGLBindTexture2D(texture->getName());
     glVertexAttribPointer(kCCAttribLocationPosition, 2, GL_FLOAT, GL_FALSE, 0, vertices);
     glVertexAttribPointer(kCCAttribLocationTexCoords, 2, GL_FLOAT, GL_FALSE, 0, coordinates);
