@@ -1,5 +1,6 @@
 #include "actions/CCActionManager.h"
 
+#include <climits>
 #include <cstdlib>
 
 // Out of memory inside the table leaves the manager inconsistent: stop.
@@ -197,6 +198,9 @@ void CCActionManager::removeAllActionsFromTarget(CCObject* pTarget)
     }
 
     ccArrayRemoveAllObjects(pElement->actions);
+    // as if each were removed in turn: a running loop goes on from the first
+    // slot, so actions added next in the same step run in this pass
+    pElement->actionIndex = UINT_MAX;
     if (m_pCurrentTarget == pElement) {
         m_bCurrentTargetSalvaged = true;
     } else {
