@@ -6,16 +6,7 @@
 #include "cocoa/CCObject.h"
 #include "script_support/CCScriptSupport.h"
 
-#if __has_include("shaders/ccGLStateCache.h")
 #include "shaders/ccGLStateCache.h"
-#else
-NS_CC_BEGIN
-// Server state handed to the GL state cache; a node only stores it.
-typedef enum {
-    CC_GL_ALL = 0,
-} ccGLServerState;
-NS_CC_END
-#endif
 
 NS_CC_BEGIN
 
