@@ -66,17 +66,34 @@ static CCGLSurfaceFormat surfaceFormatFor(GLenum depthFormat, GLenum pixelFormat
     return format;
 }
 
-static CCGLContextLinux* makeContext(const EAGLLayer& layer, const CCGLSurfaceFormat& format, void* sharegroup)
+// A multisampled surface when one can be had, else a plain one; a window
+// when asked for and possible, else the off-screen surface.
+static CCGLContextLinux* makeContext(const EAGLLayer& layer, GLenum depthFormat, GLenum pixelFormat, int samples,
+                                     void* sharegroup)
 {
+    CCGLSurfaceFormat format = surfaceFormatFor(depthFormat, pixelFormat, samples);
+    CCGLSurfaceFormat plain = surfaceFormatFor(depthFormat, pixelFormat, 0);
+    CCGLContextLinux* pContext = nullptr;
     if (layer.window) {
-        CCGLContextLinux* pContext =
-            CCGLContextLinux::createWindow(layer.width, layer.height, layer.title.c_str(), format, sharegroup);
-        if (pContext) {
-            return pContext;
+        const char* title = layer.title.c_str();
+        pContext = CCGLContextLinux::createWindow(layer.width, layer.height, title, format, sharegroup);
+        if (!pContext && samples > 0) {
+            pContext = CCGLContextLinux::createWindow(layer.width, layer.height, title, plain, sharegroup);
         }
-        CCLog("no window (%s); drawing off-screen", CCGLContextLinux::lastError().c_str());
+        if (!pContext) {
+            CCLog("no window (%s); drawing off-screen", CCGLContextLinux::lastError().c_str());
+        }
     }
-    return CCGLContextLinux::createHeadless(layer.width, layer.height, format, sharegroup);
+    if (!pContext) {
+        pContext = CCGLContextLinux::createHeadless(layer.width, layer.height, format, sharegroup);
+    }
+    if (!pContext && samples > 0) {
+        pContext = CCGLContextLinux::createHeadless(layer.width, layer.height, plain, sharegroup);
+    }
+    if (pContext && samples > 0 && pContext->getFormat().samples == 0) {
+        CCLog("no multisampled surface with %d samples; drawing without multisampling", samples);
+    }
+    return pContext;
 }
 
 CCES2Renderer* CCES2Renderer::create(GLenum depthFormat, GLenum pixelFormat, void* sharegroup, bool multiSampling,
@@ -89,11 +106,7 @@ CCES2Renderer* CCES2Renderer::create(GLenum depthFormat, GLenum pixelFormat, voi
             samples = 1;
         }
     }
-    CCGLContextLinux* pContext = makeContext(layer, surfaceFormatFor(depthFormat, pixelFormat, samples), sharegroup);
-    if (!pContext && samples > 0) {
-        CCLog("no multisampled surface with %d samples; drawing without multisampling", samples);
-        pContext = makeContext(layer, surfaceFormatFor(depthFormat, pixelFormat, 0), sharegroup);
-    }
+    CCGLContextLinux* pContext = makeContext(layer, depthFormat, pixelFormat, samples, sharegroup);
     if (!pContext) {
         CCLog("cannot make a GL ES 2 context: %s", CCGLContextLinux::lastError().c_str());
         return nullptr;
@@ -113,7 +126,7 @@ CCES2Renderer* CCES2Renderer::create(GLenum depthFormat, GLenum pixelFormat, voi
         }
     }
     // Drivers without the extension reject its query; drop what it left.
-    while (glGetError() != GL_NO_ERROR) {
+    for (int i = 0; i < 16 && glGetError() != GL_NO_ERROR; ++i) {
     }
     pRenderer->m_nBackingWidth = pContext->getWidth();
     pRenderer->m_nBackingHeight = pContext->getHeight();
