@@ -1,7 +1,5 @@
 #include "CCDirector.h"
 
-#include <sys/time.h>
-
 #include <cstring>
 
 #include "CCConfiguration.h"
@@ -13,7 +11,11 @@
 #include "kmath/GL/matrix.h"
 #include "kmath/vec3.h"
 #include "layers_scenes_transitions_nodes/CCScene.h"
+#include "platform/CCAccelerometer.h"
+#include "platform/CCApplication.h"
 #include "platform/CCCommon.h"
+#include "platform/CCDirectorHooks.h"
+#include "platform/CCEGLView.h"
 #include "platform/CCGL.h"
 #include "shaders/CCShaderCache.h"
 #include "shaders/ccGLStateCache.h"
@@ -25,21 +27,20 @@ unsigned int g_uNumberOfDraws = 0;
 
 static CCDirector* s_pSharedDirector = nullptr;
 
-// The system time of day.
-static int systemClock(long* pSeconds, long* pMicroseconds)
+static int platformClock(struct cc_timeval* pNow)
 {
-    struct timeval now;
-    if (gettimeofday(&now, nullptr) != 0) {
-        return -1;
-    }
-    *pSeconds = static_cast<long>(now.tv_sec);
-    *pMicroseconds = static_cast<long>(now.tv_usec);
-    return 0;
+    return CCTime::gettimeofdayStage2d(pNow, nullptr);
+}
+
+// Seconds from one reading to a later one.
+static float secondsBetween(const struct cc_timeval& from, const struct cc_timeval& to)
+{
+    return static_cast<float>(to.tv_sec - from.tv_sec) + static_cast<float>(to.tv_usec - from.tv_usec) / 1000000.0f;
 }
 
 // Whether the scene is a transition, which starts and finishes the two scenes
-// it joins itself. No transition scenes exist yet; their run-time type test
-// goes here.
+// it joins itself.
+// MISSING(scene transitions): a run-time type test on CCTransitionScene.
 static bool isTransitionScene(CCScene* pScene)
 {
     CC_UNUSED_PARAM(pScene);
@@ -58,6 +59,7 @@ CCDirector* CCDirector::sharedDirector()
 CCDirector::CCDirector()
     : m_pScheduler(nullptr)
     , m_pActionManager(nullptr)
+    , m_pAccelerometer(nullptr)
     , m_fDeltaTime(0.0f)
     , m_bPurgeDirectorInNextLoop(false)
     , m_pobOpenGLView(nullptr)
@@ -74,14 +76,13 @@ CCDirector::CCDirector()
     , m_pNextScene(nullptr)
     , m_bSendCleanupToScene(false)
     , m_pobScenesStack(nullptr)
-    , m_lLastUpdateSec(0)
-    , m_lLastUpdateUsec(0)
+    , m_tLastUpdate()
     , m_bNextDeltaTimeZero(false)
     , m_eProjection(kCCDirectorProjectionDefault)
     , m_fContentScaleFactor(1.0f)
     , m_pNotificationNode(nullptr)
     , m_pProjectionDelegate(nullptr)
-    , m_clock(systemClock)
+    , m_clock(platformClock)
 {
 }
 
@@ -92,14 +93,15 @@ CCDirector::~CCDirector()
     CC_SAFE_RELEASE(m_pobScenesStack);
     CC_SAFE_RELEASE(m_pScheduler);
     CC_SAFE_RELEASE(m_pActionManager);
-    // The touch dispatcher, keypad dispatcher and accelerometer go here once
-    // they exist.
+    // MISSING(touch and keypad dispatch): release both dispatchers.
+    CC_SAFE_DELETE(m_pAccelerometer);
 
     // what the last frame autoreleased, then the pools themselves
     CCPoolManager::sharedPoolManager()->pop();
     CCPoolManager::purgePoolManager();
 
     if (s_pSharedDirector == this) {
+        removeHooks();
         s_pSharedDirector = nullptr;
     }
 }
@@ -115,8 +117,8 @@ bool CCDirector::init()
     m_pobScenesStack = new CCArray();
     m_pobScenesStack->init();
 
-    m_lLastUpdateSec = 0;
-    m_lLastUpdateUsec = 0;
+    m_tLastUpdate.tv_sec = 0;
+    m_tLastUpdate.tv_usec = 0;
 
     m_fAccumDt = 0.0f;
     m_fFrameRate = 0.0f;
@@ -133,11 +135,39 @@ bool CCDirector::init()
     m_pActionManager = new CCActionManager();
     m_pScheduler->scheduleUpdateForTarget(m_pActionManager, kCCPrioritySystem, false);
 
-    // The touch dispatcher (initialised), the keypad dispatcher and the
-    // accelerometer are created here once they exist.
+    // MISSING(touch and keypad dispatch): create the touch dispatcher (and
+    // init it) and the keypad dispatcher.
+
+    m_pAccelerometer = new CCAccelerometer();
 
     CCPoolManager::sharedPoolManager()->push();
+
+    if (s_pSharedDirector == this) {
+        installHooks();
+    }
     return true;
+}
+
+void CCDirector::installHooks()
+{
+    CCDirectorHooks& hooks = ccDirectorHooks();
+    hooks.mainLoop = [] { CCDirector::sharedDirector()->mainLoop(); };
+    hooks.designResolutionChanged = &CCDirector::onDesignResolutionChanged;
+    hooks.drawScene = [] { CCDirector::sharedDirector()->drawScene(); };
+    hooks.convertToGL = [](const CCPoint& uiPoint) { return CCDirector::sharedDirector()->convertToGL(uiPoint); };
+}
+
+void CCDirector::removeHooks()
+{
+    ccDirectorHooks() = CCDirectorHooks();
+}
+
+void CCDirector::onDesignResolutionChanged(CCEGLViewProtocol* pView)
+{
+    CCDirector* pDirector = CCDirector::sharedDirector();
+    pDirector->m_obWinSizeInPoints = pView->getDesignResolutionSize();
+    pDirector->createStatsLabel();
+    pDirector->setGLDefaultValues();
 }
 
 void CCDirector::setDefaultValues()
@@ -160,9 +190,10 @@ void CCDirector::setDefaultValues()
         CCLog("Invalid projection value: %s", projection);
     }
 
-    // "stage2d.texture.pixel_format_for_png" (texture default alpha pixel
-    // format) and "stage2d.texture.pvrv2_has_alpha_premultiplied" are applied
-    // here once textures exist.
+    // MISSING(textures): "stage2d.texture.pixel_format_for_png" ("rgba8888",
+    // "rgba4444", "rgba5551") sets the texture default alpha pixel format;
+    // "stage2d.texture.pvrv2_has_alpha_premultiplied" (bool, false) goes to
+    // CCTexture2D::PVRImagesHavePremultipliedAlpha.
 }
 
 long CCDirector::getClassTypeInfo()
@@ -174,18 +205,18 @@ long CCDirector::getClassTypeInfo()
 
 void CCDirector::setClock(CCDirectorClock clock)
 {
-    m_clock = clock ? std::move(clock) : CCDirectorClock(systemClock);
+    m_clock = clock ? std::move(clock) : CCDirectorClock(platformClock);
 }
 
-int CCDirector::readClock(long* pSeconds, long* pMicroseconds)
+int CCDirector::readClock(struct cc_timeval* pNow)
 {
-    return m_clock(pSeconds, pMicroseconds);
+    return m_clock(pNow);
 }
 
 void CCDirector::calculateDeltaTime()
 {
-    long sec = 0, usec = 0;
-    if (readClock(&sec, &usec) != 0) {
+    struct cc_timeval now;
+    if (readClock(&now) != 0) {
         CCLog("error in gettimeofday");
         m_fDeltaTime = 0;
         return;
@@ -195,16 +226,14 @@ void CCDirector::calculateDeltaTime()
         m_fDeltaTime = 0;
         m_bNextDeltaTimeZero = false;
     } else {
-        m_fDeltaTime = static_cast<float>(sec - m_lLastUpdateSec) +
-                       static_cast<float>(usec - m_lLastUpdateUsec) / 1000000.0f;
+        m_fDeltaTime = secondsBetween(m_tLastUpdate, now);
         // a clock that went back gives no negative step
         if (m_fDeltaTime < 0) {
             m_fDeltaTime = 0;
         }
     }
 
-    m_lLastUpdateSec = sec;
-    m_lLastUpdateUsec = usec;
+    m_tLastUpdate = now;
 }
 
 float CCDirector::getDeltaTime()
@@ -244,13 +273,14 @@ void CCDirector::drawScene()
 
     m_uTotalFrames++;
 
-    // The view presents the frame here once it exists.
+    if (m_pobOpenGLView) {
+        m_pobOpenGLView->swapBuffers();
+    }
 
     if (m_bDisplayStats) {
-        long sec = 0, usec = 0;
-        if (readClock(&sec, &usec) == 0) {
-            m_fSecondsPerFrame = static_cast<float>(sec - m_lLastUpdateSec) +
-                                 static_cast<float>(usec - m_lLastUpdateUsec) / 1000000.0f;
+        struct cc_timeval now;
+        if (readClock(&now) == 0) {
+            m_fSecondsPerFrame = secondsBetween(m_tLastUpdate, now);
         }
     }
 }
@@ -260,16 +290,16 @@ void CCDirector::showStats()
     m_uFrames++;
     m_fAccumDt += m_fDeltaTime;
 
-    // The statistics labels are refreshed and drawn here once the
-    // character-map label exists.
+    // MISSING(statistics labels): every 0.5 s the SPF, FPS and draws labels
+    // are refreshed; the three labels are visited every frame.
 
     g_uNumberOfDraws = 0;
 }
 
 void CCDirector::createStatsLabel()
 {
-    // Builds the FPS, SPF and draw-count labels from the built-in statistics
-    // image once the character-map label and the texture cache exist.
+    // MISSING(statistics labels): the FPS, SPF and draws labels built from
+    // the built-in statistics image through the texture cache.
 }
 
 void CCDirector::pause()
@@ -289,7 +319,7 @@ void CCDirector::resume()
         return;
     }
     setAnimationInterval(m_dOldAnimationInterval);
-    if (readClock(&m_lLastUpdateSec, &m_lLastUpdateUsec) != 0) {
+    if (readClock(&m_tLastUpdate) != 0) {
         CCLog("error in gettimeofday");
     }
     m_bPaused = false;
@@ -304,7 +334,7 @@ void CCDirector::end()
 void CCDirector::purgeDirector()
 {
     m_pScheduler->unscheduleAll();
-    // The touch dispatcher drops all its delegates here once it exists.
+    // MISSING(touch dispatcher): m_pTouchDispatcher->removeAllDelegates();
 
     if (m_pRunningScene) {
         m_pRunningScene->onExitTransitionDidStart();
@@ -319,24 +349,25 @@ void CCDirector::purgeDirector()
 
     stopAnimation();
 
-    // The statistics labels are released here once they exist.
+    // MISSING(statistics labels): release the three labels.
 
-    // Every cache, in this order. Each line without a call waits for its
-    // class.
-    // CCLabelBMFont::purgeCachedData();            -- bitmap-font labels
-    // ccDrawFree();                                -- drawing primitives
-    // CCAnimationCache::purgeSharedAnimationCache();  -- animation cache
-    // CCSpriteFrameCache::purgeSharedSpriteFrameCache();  -- sprite frames
-    // CCTextureCache::purgeSharedTextureCache();   -- texture cache
+    // Every cache, in this order. A commented line waits for its class.
+    // MISSING(bitmap-font label): CCLabelBMFont::purgeCachedData();
+    // MISSING(drawing primitives): ccDrawFree();
+    // MISSING(animation cache): CCAnimationCache::purgeSharedAnimationCache();
+    // MISSING(sprite-frame cache): CCSpriteFrameCache::purgeSharedSpriteFrameCache();
+    // MISSING(texture cache): CCTextureCache::purgeSharedTextureCache();
     CCShaderCache::purgeSharedShaderCache();
-    // CCFileUtils::purgeFileUtils();               -- file utilities
+    // MISSING(file utilities): CCFileUtils::purgeFileUtils();
     CCConfiguration::purgeConfiguration();
-    // CCUserDefault::purgeSharedUserDefault();     -- user defaults
+    // MISSING(user defaults): CCUserDefault::purgeSharedUserDefault();
     CCNotificationCenter::purgeNotificationCenter();
 
     ccGLInvalidateStateCache();
 
-    // The view ends here once it exists.
+    if (m_pobOpenGLView) {
+        m_pobOpenGLView->end();
+    }
     m_pobOpenGLView = nullptr;
 
     release();
@@ -485,6 +516,19 @@ void CCDirector::setActionManager(CCActionManager* pActionManager)
     }
 }
 
+CCAccelerometer* CCDirector::getAccelerometer()
+{
+    return m_pAccelerometer;
+}
+
+void CCDirector::setAccelerometer(CCAccelerometer* pAccelerometer)
+{
+    if (m_pAccelerometer != pAccelerometer) {
+        CC_SAFE_DELETE(m_pAccelerometer);
+        m_pAccelerometer = pAccelerometer;
+    }
+}
+
 // ------------------------------------------------------------- view and GL
 
 void CCDirector::setOpenGLView(CCEGLView* pobOpenGLView)
@@ -497,13 +541,21 @@ void CCDirector::setOpenGLView(CCEGLView* pobOpenGLView)
     conf->gatherGPUInfo();
     conf->dumpInfo();
 
-    // The old view is deleted, the window size taken from the new one's
-    // design resolution, and the touch dispatcher installed as its touch
-    // delegate once the view exists.
+    // The GL view is the platform's one static instance: the old one is
+    // never deleted.
     m_pobOpenGLView = pobOpenGLView;
+    if (!m_pobOpenGLView) {
+        return;
+    }
+
+    m_obWinSizeInPoints = m_pobOpenGLView->getDesignResolutionSize();
 
     createStatsLabel();
     setGLDefaultValues();
+
+    // MISSING(touch dispatcher): the view's touches go to the dispatcher.
+    //   m_pobOpenGLView->setTouchDelegate(m_pTouchDispatcher);
+    //   m_pTouchDispatcher->setDispatchEvents(true);
 }
 
 void CCDirector::setGLDefaultValues()
@@ -537,7 +589,9 @@ void CCDirector::setDepthTest(bool bOn)
 
 void CCDirector::setViewport()
 {
-    // The view's viewport over the whole window, once the view exists.
+    if (m_pobOpenGLView) {
+        m_pobOpenGLView->setViewPortInPoints(0, 0, m_obWinSizeInPoints.width, m_obWinSizeInPoints.height);
+    }
 }
 
 float CCDirector::getZEye()
@@ -609,19 +663,18 @@ CCSize CCDirector::getWinSizeInPixels()
 
 CCSize CCDirector::getVisibleSize()
 {
-    // The view's visible size once the view exists.
-    return CCSizeZero;
+    return m_pobOpenGLView ? m_pobOpenGLView->getVisibleSize() : CCSizeZero;
 }
 
 CCPoint CCDirector::getVisibleOrigin()
 {
-    // The view's visible origin once the view exists.
-    return CCPointZero;
+    return m_pobOpenGLView ? m_pobOpenGLView->getVisibleOrigin() : CCPointZero;
 }
 
 CCSize CCDirector::designSize()
 {
-    return m_obWinSizeInPoints;
+    // without a view, the window size stands for the design resolution
+    return m_pobOpenGLView ? m_pobOpenGLView->getDesignResolutionSize() : m_obWinSizeInPoints;
 }
 
 void CCDirector::GLToClipTransform(kmMat4* transformOut)
@@ -682,21 +735,21 @@ void CCDirector::setContentScaleFactor(float scaleFactor)
 
 void CCDirector::purgeCachedData()
 {
-    // CCLabelBMFont::purgeCachedData();            -- bitmap-font labels
+    // MISSING(bitmap-font label): CCLabelBMFont::purgeCachedData();
     if (m_pobOpenGLView) {
-        // CCSpriteFrameCache::sharedSpriteFrameCache()->removeSpriteFrames();
-        // CCTextureCache::sharedTextureCache()->removeAllTextures();
+        // MISSING(sprite-frame cache): CCSpriteFrameCache::sharedSpriteFrameCache()->removeSpriteFrames();
+        // MISSING(texture cache): CCTextureCache::sharedTextureCache()->removeAllTextures();
     }
-    // CCFileUtils::sharedFileUtils()->purgeCachedEntries();
+    // MISSING(file utilities): CCFileUtils::sharedFileUtils()->purgeCachedEntries();
 }
 
 void CCDirector::purgeUnusedData()
 {
-    // CCLabelBMFont::purgeCachedData();            -- bitmap-font labels
+    // MISSING(bitmap-font label): CCLabelBMFont::purgeCachedData();
     if (m_pobOpenGLView) {
-        // CCTextureCache::sharedTextureCache()->removeUnusedTextures();
+        // MISSING(texture cache): CCTextureCache::sharedTextureCache()->removeUnusedTextures();
     }
-    // CCFileUtils::sharedFileUtils()->purgeCachedEntries();
+    // MISSING(file utilities): CCFileUtils::sharedFileUtils()->purgeCachedEntries();
 }
 
 // ------------------------------------------------------- display link
@@ -730,12 +783,12 @@ void CCDisplayLinkDirector::setAnimationInterval(double dValue)
 
 void CCDisplayLinkDirector::startAnimation()
 {
-    if (readClock(&m_lLastUpdateSec, &m_lLastUpdateUsec) != 0) {
+    if (readClock(&m_tLastUpdate) != 0) {
         CCLog("error in gettimeofday");
     }
 
     m_bInvalid = false;
-    // The application's frame clock takes the interval here once it exists.
+    CCApplication::sharedApplication()->setAnimationInterval(m_dAnimationInterval);
 }
 
 void CCDisplayLinkDirector::stopAnimation()

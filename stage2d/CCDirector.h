@@ -6,13 +6,16 @@
 #include "cocoa/CCGeometry.h"
 #include "cocoa/CCObject.h"
 #include "kmath/mat4.h"
+#include "platform/CCTime.h"
 #include "platform/CCTypeInfo.h"
 
 NS_CC_BEGIN
 
+class CCAccelerometer;
 class CCActionManager;
 class CCArray;
 class CCEGLView;
+class CCEGLViewProtocol;
 class CCNode;
 class CCScene;
 class CCScheduler;
@@ -37,10 +40,11 @@ public:
     virtual void updateProjection() = 0;
 };
 
-// The director's time source: writes the time of day as seconds and
-// microseconds and answers 0, or answers another value when the time cannot
-// be read. Tests and headless runs step frames with a clock of their own.
-typedef std::function<int(long* pSeconds, long* pMicroseconds)> CCDirectorClock;
+// The director's time source: fills in the time of day and answers 0, or
+// answers another value when the time cannot be read. The platform's
+// CCTime::gettimeofdayStage2d unless replaced; tests and fixed-step runs
+// step frames with a clock of their own.
+typedef std::function<int(struct cc_timeval* pNow)> CCDirectorClock;
 
 // Draw calls of the current frame; every renderer adds one per GL draw call.
 extern unsigned int CC_DLL g_uNumberOfDraws;
@@ -76,6 +80,9 @@ public:
     virtual void setScheduler(CCScheduler* pScheduler);
     virtual CCActionManager* getActionManager();
     virtual void setActionManager(CCActionManager* pActionManager);
+    // Owned: a different one deletes the old.
+    virtual CCAccelerometer* getAccelerometer();
+    virtual void setAccelerometer(CCAccelerometer* pAccelerometer);
     // Seconds between the last two frames.
     virtual float getDeltaTime();
 
@@ -94,7 +101,7 @@ public:
     void setNextDeltaTimeZero(bool bNextDeltaTimeZero) { m_bNextDeltaTimeZero = bNextDeltaTimeZero; }
     bool isNextDeltaTimeZero() const { return m_bNextDeltaTimeZero; }
 
-    // Null restores the system clock.
+    // Null restores the platform's clock.
     void setClock(CCDirectorClock clock);
 
     // Drawn at 4 frames a second with no scheduler ticks until resumed.
@@ -174,24 +181,27 @@ public:
     void createStatsLabel();
 
 protected:
-    friend class CCEGLViewProtocol;
-
     void purgeDirector();
     void setNextScene();
     void showStats();
     void calculateDeltaTime();
     // Reads the clock; 0 on success.
-    int readClock(long* pSeconds, long* pMicroseconds);
+    int readClock(struct cc_timeval* pNow);
     // Projection times model-view.
     void GLToClipTransform(kmMat4* transformOut);
     // The size UI points are measured against.
     CCSize designSize();
     void setDefaultValues();
+    // The platform's ways into the director.
+    void installHooks();
+    static void removeHooks();
+    static void onDesignResolutionChanged(CCEGLViewProtocol* pView);
 
     CCScheduler* m_pScheduler;
     CCActionManager* m_pActionManager;
-    // The touch dispatcher, keypad dispatcher and accelerometer are owned
-    // here once they exist.
+    // The touch dispatcher and the keypad dispatcher are owned here once
+    // they exist.
+    CCAccelerometer* m_pAccelerometer;
 
     float m_fDeltaTime;
     bool m_bPurgeDirectorInNextLoop;
@@ -215,8 +225,7 @@ protected:
     bool m_bSendCleanupToScene;
     CCArray* m_pobScenesStack;
 
-    long m_lLastUpdateSec;
-    long m_lLastUpdateUsec;
+    struct cc_timeval m_tLastUpdate;
     bool m_bNextDeltaTimeZero;
 
     ccDirectorProjection m_eProjection;
