@@ -621,7 +621,9 @@ void CCDirector::setProjection(ccDirectorProjection kProjection)
 
         kmGLMatrixMode(KM_GL_PROJECTION);
         kmGLLoadIdentity();
+        // identity when the window has no size yet
         kmMat4 matrixPerspective;
+        kmMat4Identity(&matrixPerspective);
         kmMat4PerspectiveProjection(&matrixPerspective, 60, size.width / size.height, 0.1f, zeye * 2);
         kmGLMultMatrix(&matrixPerspective);
 
