@@ -106,8 +106,8 @@ public:
 
     // Drawn at 4 frames a second with no scheduler ticks until resumed.
     void pause();
-    // Restores the interval from before the pause; the next frame's delta
-    // time is 0.
+    // Restores the interval from before the pause; the next frame's step is
+    // measured from here, so the time spent paused is not a jump.
     void resume();
 
     // The director purges itself at the next main-loop call.
@@ -127,7 +127,8 @@ public:
     void popScene();
     void popToRootScene();
     // Pops until `level` scenes remain: 0 ends the director, a level at or
-    // above the stack's size does nothing.
+    // above the stack's size does nothing. The running scene exits and is
+    // cleaned up at once; the switch at the next frame does not exit it again.
     void popToSceneStackLevel(int level);
 
     // Visited after the running scene each frame; retained.
@@ -136,6 +137,9 @@ public:
 
     // ---- view and GL state
     CCEGLView* getOpenGLView() const { return m_pobOpenGLView; }
+    // Gathers the GPU information, takes the window size from the view's
+    // design resolution and sets the GL defaults. The view then presents
+    // every frame, and its end is part of the director's purge.
     void setOpenGLView(CCEGLView* pobOpenGLView);
 
     // Blending on with the premultiplied-alpha function, no depth test, the
@@ -199,8 +203,7 @@ protected:
 
     CCScheduler* m_pScheduler;
     CCActionManager* m_pActionManager;
-    // The touch dispatcher and the keypad dispatcher are owned here once
-    // they exist.
+    // MISSING(touch and keypad dispatch): the two dispatchers, owned.
     CCAccelerometer* m_pAccelerometer;
 
     float m_fDeltaTime;
