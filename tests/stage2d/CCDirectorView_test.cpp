@@ -36,8 +36,8 @@ TEST(DirectorOnTheView, RunsScalesPresentsAndEndsTheView)
     CCManualClock clock;
     CCDirectorCaller::setClockSource(&clock);
 
-    EAGLView* pView =
-        EAGLView::viewWithFrame(CCRect(0, 0, 320, 480), kEAGLColorFormatRGBA8, GL_DEPTH24_STENCIL8_OES, false, nullptr, false, 0);
+    EAGLView* pView = EAGLView::viewWithFrame(CCRect(0, 0, 320, 480), kEAGLColorFormatRGBA8, GL_DEPTH24_STENCIL8_OES,
+                                              false, nullptr, false, 0);
     ASSERT_NE(pView, nullptr);
     CCEGLView* pGLView = CCEGLView::sharedOpenGLView();
     pGLView->setFrameSize(static_cast<float>(pView->getWidth()), static_cast<float>(pView->getHeight()));
