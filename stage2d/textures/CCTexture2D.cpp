@@ -5,6 +5,7 @@
 #include <new>
 
 #include "CCConfiguration.h"
+#include "CCDirector.h"
 #include "platform/CCImage.h"
 #include "shaders/CCGLProgram.h"
 #include "shaders/CCShaderCache.h"
@@ -16,12 +17,6 @@ NS_CC_BEGIN
 
 static CCTexture2DPixelFormat s_eDefaultAlphaPixelFormat = kCCTexture2DPixelFormat_Default;
 static bool s_bPVRHaveAlphaPremultiplied = false;
-
-// The director's content scale factor: points to pixels.
-static float contentScaleFactor()
-{
-    return 1.0f;
-}
 
 CCTexture2D::CCTexture2D()
     : m_ePixelFormat(kCCTexture2DPixelFormat_Default)
@@ -93,7 +88,7 @@ void CCTexture2D::setMaxT(GLfloat maxT)
 
 CCSize CCTexture2D::getContentSize()
 {
-    const float scale = contentScaleFactor();
+    const float scale = CCDirector::sharedDirector()->getContentScaleFactor();
     return CCSize(m_tContentSize.width / scale, m_tContentSize.height / scale);
 }
 

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "CCDirector.h"
 #include "stage2d/textures/TextureTestSupport.h"
 #include "support/GLCallRecorder.h"
 
@@ -357,7 +358,17 @@ TEST_F(TextureTest, ContentSizeAndAccessors)
     texture->initWithData(nullptr, kCCTexture2DPixelFormat_RGBA8888, 200, 100, CCSizeMake(200, 100));
     EXPECT_FLOAT_EQ(texture->getContentSize().width, 200);
     EXPECT_FLOAT_EQ(texture->getContentSize().height, 100);
+
+    // The content size is in points: pixels over the content scale factor.
+    CCDirector* director = CCDirector::sharedDirector();
+    director->setContentScaleFactor(2);
+    EXPECT_FLOAT_EQ(texture->getContentSize().width, 100);
+    EXPECT_FLOAT_EQ(texture->getContentSize().height, 50);
     EXPECT_FLOAT_EQ(texture->getContentSizeInPixels().width, 200);
+    EXPECT_FLOAT_EQ(texture->getContentSizeInPixels().height, 100);
+    director->end();
+    director->mainLoop(); // purges the director and the caches it owns
+    CCConfiguration::sharedConfiguration()->gatherGPUInfo();
     texture->setMaxS(0.5f);
     texture->setMaxT(0.25f);
     EXPECT_FLOAT_EQ(texture->getMaxS(), 0.5f);
