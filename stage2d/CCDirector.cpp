@@ -2,6 +2,9 @@
 
 #include "CCScheduler.h"
 #include "actions/CCActionManager.h"
+#include "keypad_dispatcher/CCKeypadDispatcher.h"
+#include "platform/CCAccelerometer.h"
+#include "touch_dispatcher/CCTouchDispatcher.h"
 
 NS_CC_BEGIN
 
@@ -19,6 +22,9 @@ CCDirector* CCDirector::sharedDirector()
 CCDirector::CCDirector()
     : m_pScheduler(nullptr)
     , m_pActionManager(nullptr)
+    , m_pTouchDispatcher(nullptr)
+    , m_pKeypadDispatcher(nullptr)
+    , m_pAccelerometer(nullptr)
 {
 }
 
@@ -26,6 +32,9 @@ CCDirector::~CCDirector()
 {
     CC_SAFE_RELEASE(m_pScheduler);
     CC_SAFE_RELEASE(m_pActionManager);
+    CC_SAFE_RELEASE(m_pTouchDispatcher);
+    CC_SAFE_RELEASE(m_pKeypadDispatcher);
+    CC_SAFE_DELETE(m_pAccelerometer);
     if (s_pSharedDirector == this) {
         s_pSharedDirector = nullptr;
     }
@@ -38,6 +47,11 @@ bool CCDirector::init()
     m_pScheduler = new CCScheduler();
     m_pActionManager = new CCActionManager();
     m_pScheduler->scheduleUpdateForTarget(m_pActionManager, kCCPrioritySystem, false);
+
+    m_pTouchDispatcher = new CCTouchDispatcher();
+    m_pTouchDispatcher->init();
+    m_pKeypadDispatcher = new CCKeypadDispatcher();
+    m_pAccelerometer = new CCAccelerometer();
     return true;
 }
 
@@ -66,6 +80,45 @@ void CCDirector::setActionManager(CCActionManager* pActionManager)
         CC_SAFE_RETAIN(pActionManager);
         CC_SAFE_RELEASE(m_pActionManager);
         m_pActionManager = pActionManager;
+    }
+}
+
+CCTouchDispatcher* CCDirector::getTouchDispatcher()
+{
+    return m_pTouchDispatcher;
+}
+
+void CCDirector::setTouchDispatcher(CCTouchDispatcher* pTouchDispatcher)
+{
+    if (m_pTouchDispatcher != pTouchDispatcher) {
+        CC_SAFE_RETAIN(pTouchDispatcher);
+        CC_SAFE_RELEASE(m_pTouchDispatcher);
+        m_pTouchDispatcher = pTouchDispatcher;
+    }
+}
+
+CCKeypadDispatcher* CCDirector::getKeypadDispatcher()
+{
+    return m_pKeypadDispatcher;
+}
+
+void CCDirector::setKeypadDispatcher(CCKeypadDispatcher* pKeypadDispatcher)
+{
+    CC_SAFE_RETAIN(pKeypadDispatcher);
+    CC_SAFE_RELEASE(m_pKeypadDispatcher);
+    m_pKeypadDispatcher = pKeypadDispatcher;
+}
+
+CCAccelerometer* CCDirector::getAccelerometer()
+{
+    return m_pAccelerometer;
+}
+
+void CCDirector::setAccelerometer(CCAccelerometer* pAccelerometer)
+{
+    if (m_pAccelerometer != pAccelerometer) {
+        CC_SAFE_DELETE(m_pAccelerometer);
+        m_pAccelerometer = pAccelerometer;
     }
 }
 

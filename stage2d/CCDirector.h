@@ -6,8 +6,11 @@
 
 NS_CC_BEGIN
 
+class CCAccelerometer;
 class CCActionManager;
+class CCKeypadDispatcher;
 class CCScheduler;
+class CCTouchDispatcher;
 
 // The one object that runs the game. It owns the scheduler and the action
 // manager every node takes at construction; the action manager is an update
@@ -28,6 +31,13 @@ public:
     virtual void setScheduler(CCScheduler* pScheduler);
     virtual CCActionManager* getActionManager();
     virtual void setActionManager(CCActionManager* pActionManager);
+    virtual CCTouchDispatcher* getTouchDispatcher();
+    virtual void setTouchDispatcher(CCTouchDispatcher* pTouchDispatcher);
+    virtual CCKeypadDispatcher* getKeypadDispatcher();
+    virtual void setKeypadDispatcher(CCKeypadDispatcher* pKeypadDispatcher);
+    // Owned: a new one deletes the old.
+    virtual CCAccelerometer* getAccelerometer();
+    virtual void setAccelerometer(CCAccelerometer* pAccelerometer);
 
     // The window size in points: the view's design resolution; (0, 0) until
     // a view is set.
@@ -36,6 +46,9 @@ public:
 protected:
     CCScheduler* m_pScheduler;
     CCActionManager* m_pActionManager;
+    CCTouchDispatcher* m_pTouchDispatcher;
+    CCKeypadDispatcher* m_pKeypadDispatcher;
+    CCAccelerometer* m_pAccelerometer;
     CCSize m_obWinSizeInPoints;
 };
 
