@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "CCCamera.h"
 #include "CCDirector.h"
 #include "CCScheduler.h"
 #include "actions/CCAction.h"

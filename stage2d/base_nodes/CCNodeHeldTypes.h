@@ -2,21 +2,16 @@
 #define STAGE2D_BASE_NODES_CCNODEHELDTYPES_H
 
 // The classes a node holds without building them itself: its camera, its
-// grid and its shader program. The camera and the grid are stand-ins with
-// only what the node calls (a camera that changes nothing, a grid that is
-// never active) until their own classes replace them.
+// grid and its shader program. The grid is a stand-in with only what the
+// node calls (a grid that is never active) until its own class replaces it.
 
+#include "CCCamera.h"
 #include "cocoa/CCObject.h"
 #include "shaders/CCGLProgram.h"
 
 NS_CC_BEGIN
 
 class CCNode;
-
-class CC_DLL CCCamera : public CCObject {
-public:
-    void locate() {}
-};
 
 class CC_DLL CCGridBase : public CCObject {
 public:

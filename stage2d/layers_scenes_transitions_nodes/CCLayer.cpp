@@ -730,7 +730,7 @@ void CCLayerColor::draw()
 
     ccGLBlendFunc(m_tBlendFunc.src, m_tBlendFunc.dst);
     glDrawArrays(GL_TRIANGLE_STRIP, 0, 4);
-    // DRAWCOUNT
+    ++g_uNumberOfDraws;
 }
 
 // --------------------------------------------------------- CCLayerGradient

@@ -7,6 +7,7 @@
 #include <cstring>
 #include <vector>
 
+#include "CCDirector.h"
 #include "kmath/GL/matrix.h"
 #include "kmath/mat4.h"
 #include "platform/CCCommon.h"
@@ -316,12 +317,12 @@ void CCGLProgram::setUniformLocationWithMatrix4fv(GLint location, const GLfloat*
 }
 
 // Seconds of frame time for CC_Time and its kin: the director's total frame
-// count times its animation interval.
-// TODO(director): read the director's frame clock once it exists; until then
-// time stands still at 0.
+// count times its animation interval, so the value is the same for every
+// draw of one frame.
 static float builtinTime()
 {
-    return static_cast<float>(0.0);
+    CCDirector* pDirector = CCDirector::sharedDirector();
+    return static_cast<float>(pDirector->getTotalFrames() * pDirector->getAnimationInterval());
 }
 
 void CCGLProgram::setUniformsForBuiltins()

@@ -22,7 +22,6 @@ protected:
     void SetUp() override
     {
         ShaderTest::SetUp();
-        CCPoolManager::purgePoolManager();
         director = CCDirector::sharedDirector();
 
         glViewport(0, 0, 640, 960);
@@ -42,11 +41,9 @@ protected:
     {
         director->getScheduler()->unscheduleAll();
         director->getActionManager()->removeAllActions();
-        CCPoolManager::sharedPoolManager()->pop();
-        director->release();
-        kmGLFreeAll();
-        CCPoolManager::purgePoolManager();
+        // the director goes with the shader test
         ShaderTest::TearDown();
+        kmGLFreeAll();
     }
 
     static void expectColor(const ccColor4F& c, float r, float g, float b, float a)

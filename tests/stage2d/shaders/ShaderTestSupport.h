@@ -3,6 +3,7 @@
 
 #include <vector>
 
+#include "CCDirector.h"
 #include "platform/CCGL.h"
 #include "shaders/CCGLProgram.h"
 #include "shaders/CCShaderCache.h"
@@ -14,13 +15,15 @@ namespace test {
 
 // A GL test that starts from an invalidated state cache and leaves GL the
 // way other tests expect it: no program, no blending, no attribute arrays,
-// no shader cache.
+// no shader cache. Its own director (the time uniforms read its frame count)
+// goes with it.
 class ShaderTest : public GLTest {
 protected:
     void SetUp() override
     {
         GLTest::SetUp();
         ccGLInvalidateStateCache();
+        CCDirector::sharedDirector();
     }
 
     void TearDown() override
@@ -35,6 +38,7 @@ protected:
         glBindTexture(GL_TEXTURE_2D, 0);
         glUseProgram(0);
         ccGLInvalidateStateCache();
+        CCDirector::sharedDirector()->release();
         GLTest::TearDown();
     }
 };

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -135,6 +136,17 @@ protected:
 };
 
 using Log = std::vector<std::string>;
+using ByTouch = std::map<char, Log>;
+
+// Single-touch entries grouped by their touch id, in order within each.
+ByTouch byTouch(const Log& log)
+{
+    ByTouch out;
+    for (const std::string& entry : log) {
+        out[entry.back()].push_back(entry);
+    }
+    return out;
+}
 
 TEST_F(TouchDispatcherTest, LowerPriorityIsAskedFirstAndASwallowedTouchGoesNoFurther)
 {
@@ -172,16 +184,23 @@ TEST_F(TouchDispatcherTest, ANonSwallowingClaimLeavesTheTouchForTheOthers)
     dispatcher->addTargetedDelegate(owner, 0, true);
     dispatcher->addStandardDelegate(all, 0);
 
+    // touches of one set come in no particular order: compare per touch
     send(CCTOUCHBEGAN, { 0, 1 });
+    EXPECT_EQ(byTouch(take()), (ByTouch{ { '0', { "watcher:began:0", "owner:began:0" } },
+                                         { '1', { "watcher:began:1", "owner:began:1" } } }));
     owner->claims = false;
     send(CCTOUCHBEGAN, { 2 });
     // the standard handler sees only touch 2, which nobody swallowed
-    EXPECT_EQ(take(), (Log{ "watcher:began:0", "owner:began:0", "watcher:began:1", "owner:began:1",
-                            "watcher:began:2", "owner:began:2", "all:began:{2}" }));
+    EXPECT_EQ(take(), (Log{ "watcher:began:2", "owner:began:2", "all:began:{2}" }));
 
     send(CCTOUCHENDED, { 0, 1, 2 });
-    EXPECT_EQ(take(), (Log{ "watcher:ended:0", "owner:ended:0", "watcher:ended:1", "owner:ended:1",
-                            "watcher:ended:2", "all:ended:{2}" }));
+    Log got = take();
+    ASSERT_FALSE(got.empty());
+    EXPECT_EQ(got.back(), "all:ended:{2}");
+    got.pop_back();
+    EXPECT_EQ(byTouch(got), (ByTouch{ { '0', { "watcher:ended:0", "owner:ended:0" } },
+                                      { '1', { "watcher:ended:1", "owner:ended:1" } },
+                                      { '2', { "watcher:ended:2" } } }));
     // the claims end with their touches
     CCTargetedTouchHandler* h = static_cast<CCTargetedTouchHandler*>(dispatcher->findHandler(watcher));
     EXPECT_EQ(h->getClaimedTouches()->count(), 0);
