@@ -403,10 +403,17 @@ void CCRepeat::update(float t)
     }
 
     const float runShare = m_pInnerAction->getDuration() / m_fDuration;
+    bool bLastRunEnded = false;
     while (t > m_fNextDt && m_uTotal < m_uTimes) {
         m_pInnerAction->update(1.0f);
         m_uTotal++;
         m_pInnerAction->stop();
+        if (m_uTotal == m_uTimes) {
+            // the run ends below 1 when the summed run shares round down:
+            // it must not be started and run once more
+            bLastRunEnded = true;
+            break;
+        }
         m_pInnerAction->startWithTarget(m_pTarget);
         m_fNextDt += runShare;
     }
@@ -421,8 +428,10 @@ void CCRepeat::update(float t)
     }
 
     if (m_uTotal == m_uTimes) {
-        m_pInnerAction->update(1);
-        m_pInnerAction->stop();
+        if (!bLastRunEnded) {
+            m_pInnerAction->update(1);
+            m_pInnerAction->stop();
+        }
     } else {
         m_pInnerAction->update(t - (m_fNextDt - runShare));
     }
