@@ -127,7 +127,7 @@ protected:
         }
     }
 
-private:
+    // Keeps the node running until the test ends.
     void keep(stage2d::CCNode* node)
     {
         node->retain();
@@ -135,6 +135,7 @@ private:
         m_nodes.push_back(node);
     }
 
+private:
     std::vector<stage2d::CCNode*> m_nodes;
 };
 
