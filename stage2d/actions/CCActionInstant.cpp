@@ -420,7 +420,12 @@ CCObject* CCCallFuncN::copyWithZone(CCZone* pZone)
 void CCCallFuncN::execute()
 {
     if (m_pCallFuncN && m_pSelectorTarget) {
-        (m_pSelectorTarget->*m_pCallFuncN)(m_pTarget);
+        // g++ 12 with the sanitizers miscompiles a member argument of a call
+        // through a member-function pointer: pass a local
+        CCObject* pSelectorTarget = m_pSelectorTarget;
+        SEL_CallFuncN pCallback = m_pCallFuncN;
+        CCNode* pNode = m_pTarget;
+        (pSelectorTarget->*pCallback)(pNode);
     }
     if (m_nScriptHandler) {
         if (CCScriptEngineProtocol* pEngine = installedScriptEngine()) {

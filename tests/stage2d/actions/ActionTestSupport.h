@@ -127,6 +127,9 @@ protected:
         }
     }
 
+    // Ends the frame's autorelease pool, as the director does.
+    void drainPool() { stage2d::CCPoolManager::sharedPoolManager()->pop(); }
+
     // Keeps the node running until the test ends.
     void keep(stage2d::CCNode* node)
     {
