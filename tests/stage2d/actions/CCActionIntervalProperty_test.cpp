@@ -311,7 +311,8 @@ TEST_F(ActionTest, PropertyActionsReverseToTheirMirror)
         {"fade out", [](CCNodeRGBA*) {}, CCFadeOut::create(1), kOpacity},
         {"tint by", [](CCNodeRGBA* n) { n->setColor(ccc3(100, 100, 100)); }, CCTintBy::create(1, -50, 20, 100),
          kColor},
-        {"blink", [](CCNodeRGBA*) {}, CCBlink::create(1, 3), [](CCNodeRGBA* n) { return Values{float(n->isVisible())}; }},
+        {"blink", [](CCNodeRGBA*) {}, CCBlink::create(1, 3),
+         [](CCNodeRGBA* n) { return Values{float(n->isVisible())}; }},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

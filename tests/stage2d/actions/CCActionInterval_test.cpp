@@ -17,7 +17,6 @@ using stage2d_test::ActionTest;
 using stage2d_test::CallCounter;
 using stage2d_test::ProbeAction;
 using testing::ElementsAre;
-using testing::ElementsAreArray;
 
 namespace {
 
@@ -238,7 +237,8 @@ TEST_F(ActionTest, RepeatOfAnInstantActionRunsItExactlyThatManyTimes)
         CCRepeat* copy = static_cast<CCRepeat*>(repeat->copy()->autorelease());
         CCActionInterval* reversed = repeat->reverse();
         ASSERT_NE(reversed, nullptr);
-        for (CCActionInterval* action : {static_cast<CCActionInterval*>(repeat), static_cast<CCActionInterval*>(copy), reversed}) {
+        CCActionInterval* runs[] = {repeat, copy, reversed};
+        for (CCActionInterval* action : runs) {
             counter->hits = 0;
             node->runAction(action);
             frames(4, 0.1f);
@@ -388,7 +388,8 @@ TEST_F(ActionTest, CompositesReverseTheirPartsInMirrorOrder)
         const char* name;
         CCActionInterval* action;
     } cases[] = {
-        {"sequence", CCSequence::create(CCMoveBy::create(1, CCPoint(30, 0)), CCMoveBy::create(1, CCPoint(0, 20)), nullptr)},
+        {"sequence",
+         CCSequence::create(CCMoveBy::create(1, CCPoint(30, 0)), CCMoveBy::create(1, CCPoint(0, 20)), nullptr)},
         {"spawn", CCSpawn::create(CCMoveBy::create(1, CCPoint(30, 0)), CCMoveBy::create(2, CCPoint(0, 20)), nullptr)},
         {"repeat", CCRepeat::create(CCMoveBy::create(1, CCPoint(30, 20)), 2)},
         {"ease", CCEaseIn::create(CCMoveBy::create(1, CCPoint(30, 20)), 2)},
@@ -432,11 +433,12 @@ TEST_F(ActionTest, CompositeCopiesRunLikeTheOriginalWithFreshParts)
     CCSequence* seq = CCSequence::create(CCMoveBy::create(1, CCPoint(10, 0)), CCDelayTime::create(1),
                                          CCMoveBy::create(1, CCPoint(0, 10)), nullptr);
     seq->setTag(7);
+    auto copyOf = [](CCActionInterval* a) { return static_cast<CCActionInterval*>(a->copy()->autorelease()); };
     CCActionInterval* copies[] = {
-        static_cast<CCActionInterval*>(seq->copy()->autorelease()),
-        static_cast<CCActionInterval*>(CCSpawn::createWithTwoActions(seq, CCDelayTime::create(1))->copy()->autorelease()),
-        static_cast<CCActionInterval*>(CCRepeat::create(seq, 1)->copy()->autorelease()),
-        static_cast<CCActionInterval*>(CCReverseTime::create(CCReverseTime::create(seq))->copy()->autorelease()),
+        copyOf(seq),
+        copyOf(CCSpawn::createWithTwoActions(seq, CCDelayTime::create(1))),
+        copyOf(CCRepeat::create(seq, 1)),
+        copyOf(CCReverseTime::create(CCReverseTime::create(seq))),
     };
     EXPECT_EQ(copies[0]->getTag(), 7);
     for (CCActionInterval* copy : copies) {
