@@ -436,15 +436,7 @@ void CCCallFuncN::execute()
 
 long CCCallFuncN::getClassTypeInfo()
 {
-    static const long id = [] {
-        unsigned int hash = 0;
-        for (const char* p = typeid(CCCallFunc).name(); *p; ++p) {
-            hash *= 16777619u;
-            hash ^= static_cast<unsigned int>(toupper(static_cast<unsigned char>(*p)));
-        }
-        return static_cast<long>(hash);
-    }();
-    return id;
+    return classTypeInfoOf<CCCallFunc>();
 }
 
 NS_CC_END

@@ -2,6 +2,7 @@
 #define STAGE2D_ACTIONS_CCACTIONINSTANT_H
 
 #include "actions/CCAction.h"
+#include "platform/CCTypeInfo.h"
 
 NS_CC_BEGIN
 
@@ -128,7 +129,7 @@ protected:
 };
 
 // As CCCallFunc, handing the action's target node to the callback.
-class CC_DLL CCCallFuncN : public CCCallFunc {
+class CC_DLL CCCallFuncN : public CCCallFunc, public TypeInfo {
 public:
     CCCallFuncN();
 
@@ -142,7 +143,7 @@ public:
     virtual CCObject* copyWithZone(CCZone* pZone) override;
 
     // A hash of CCCallFunc's run-time type name (its own name is not used).
-    virtual long getClassTypeInfo();
+    virtual long getClassTypeInfo() override;
 
 protected:
     SEL_CallFuncN m_pCallFuncN;
