@@ -6,6 +6,7 @@
 #include "actions/CCZoneCopy.h"
 #include "base_nodes/CCNode.h"
 #include "script_support/CCScriptSupport.h"
+#include "sprite_nodes/CCSprite.h"
 
 NS_CC_BEGIN
 
@@ -23,26 +24,23 @@ CCScriptEngineProtocol* installedScriptEngine()
     return CCScriptEngineManager::sharedManager()->getScriptEngine();
 }
 
-// ---- flips
-//
-// Flips drive sprites only, and the sprite class is not part of the engine
-// yet: no node qualifies, so every flip does nothing. When sprites land,
-// isSprite answers dynamic_cast<CCSprite*>(pNode) != nullptr and setFlip
-// calls the sprite's setFlipX or setFlipY.
+// ---- flips: they drive sprites only
 
 bool isSprite(CCNode* pNode)
 {
-    CC_UNUSED_PARAM(pNode);
-    return false;
+    return dynamic_cast<CCSprite*>(pNode) != nullptr;
 }
 
 enum FlipAxis { kFlipAxisX, kFlipAxisY };
 
 void setFlip(CCNode* pSprite, FlipAxis axis, bool flip)
 {
-    CC_UNUSED_PARAM(pSprite);
-    CC_UNUSED_PARAM(axis);
-    CC_UNUSED_PARAM(flip);
+    CCSprite* sprite = static_cast<CCSprite*>(pSprite);
+    if (axis == kFlipAxisX) {
+        sprite->setFlipX(flip);
+    } else {
+        sprite->setFlipY(flip);
+    }
 }
 
 }  // namespace
