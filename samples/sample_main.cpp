@@ -1,6 +1,9 @@
 // The bundled sample: starts the application on the headless view, runs a
 // scene through the director's main loop for a number of frames and writes
-// the last frame as a PNG screenshot.
+// the last frame as a PNG screenshot. The scene shows sprites cut from the
+// game folder's sprite sheet (sprites.plist with sprites.png): a row drawn
+// one by one with actions, a rotating sprite tree and a field of bouncing
+// sprites drawn by batch nodes, over gradient quads.
 //
 //   sample [--frames N] [--screenshot FILE] [GAME_FOLDER]
 //
@@ -11,12 +14,17 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <random>
 #include <string>
 #include <vector>
 
 #include "CCDirector.h"
+#include "actions/CCActionInstant.h"
+#include "actions/CCActionInterval.h"
 #include "ccTypes.h"
 #include "cocoa/CCAutoreleasePool.h"
+#include "cocoa/CCDictionary.h"
+#include "cocoa/CCString.h"
 #include "layers_scenes_transitions_nodes/CCScene.h"
 #include "platform/CCApplication.h"
 #include "platform/CCCommon.h"
@@ -29,6 +37,12 @@
 #include "shaders/CCGLProgram.h"
 #include "shaders/CCShaderCache.h"
 #include "shaders/ccGLStateCache.h"
+#include "sprite_nodes/CCSprite.h"
+#include "sprite_nodes/CCSpriteBatchNode.h"
+#include "sprite_nodes/CCSpriteFrame.h"
+#include "sprite_nodes/CCSpriteFrameCache.h"
+#include "textures/CCTexture2D.h"
+#include "textures/CCTextureCache.h"
 
 USING_NS_CC;
 
@@ -94,7 +108,204 @@ private:
     float m_fSpeed;
 };
 
-CCScene* buildScene()
+// ---- the sprite sheet
+
+const char* const kSheetPlist = "sprites.plist";
+const char* const kSheetImage = "sprites.png";
+
+// The frames sprites.plist lists (format 2: rects in pixels, the bunny
+// stored turned, the gem and the heart trimmed). A build that cannot read
+// property lists yet adds the same list through the frame cache itself.
+struct SheetFrame {
+    const char* name;
+    const char* frame;
+    const char* offset;
+    bool rotated;
+    const char* sourceSize;
+};
+const SheetFrame kSheetFrames[] = {
+    { "ball.png", "{{0,0},{64,64}}", "{0,0}", false, "{64,64}" },
+    { "gem.png", "{{66,0},{48,64}}", "{0,0}", false, "{64,64}" },
+    { "star.png", "{{116,0},{64,64}}", "{0,0}", false, "{64,64}" },
+    { "heart.png", "{{182,0},{56,48}}", "{0,-4}", false, "{64,64}" },
+    { "crate.png", "{{0,66},{64,56}}", "{0,0}", false, "{64,56}" },
+    { "bunny.png", "{{66,66},{32,48}}", "{0,0}", true, "{32,48}" },
+};
+
+// Loads the sheet from the game folder into the frame cache; false when its
+// image is missing.
+bool loadSpriteSheet(const std::string& gameFolder)
+{
+    const std::string plist = gameFolder + "/" + kSheetPlist;
+    CCSpriteFrameCache* frames = CCSpriteFrameCache::sharedSpriteFrameCache();
+    frames->addSpriteFramesWithFile(plist.c_str());
+    if (frames->spriteFrameByName("bunny.png")) {
+        return true;
+    }
+
+    CCTexture2D* texture = CCTextureCache::sharedTextureCache()->addImage((gameFolder + "/" + kSheetImage).c_str());
+    if (!texture) {
+        CCLog("cannot load the sprite sheet %s/%s", gameFolder.c_str(), kSheetImage);
+        return false;
+    }
+    CCLog("cannot read %s: adding its frames from the built-in list", plist.c_str());
+    CCDictionary* list = CCDictionary::create();
+    for (const SheetFrame& f : kSheetFrames) {
+        CCDictionary* entry = CCDictionary::create();
+        entry->setObject(CCString::create(f.frame), "frame");
+        entry->setObject(CCString::create(f.offset), "offset");
+        entry->setObject(CCString::create(f.rotated ? "true" : "false"), "rotated");
+        entry->setObject(CCString::create(f.sourceSize), "sourceSize");
+        list->setObject(entry, f.name);
+    }
+    CCDictionary* metadata = CCDictionary::create();
+    metadata->setObject(CCString::create("2"), "format");
+    CCDictionary* sheet = CCDictionary::create();
+    sheet->setObject(list, "frames");
+    sheet->setObject(metadata, "metadata");
+    frames->addSpriteFramesWithDictionary(sheet, texture, plist.c_str());
+    return frames->spriteFrameByName("bunny.png") != nullptr;
+}
+
+// Sprites falling under gravity and bouncing off the floor and the walls of
+// an area, moved every frame.
+class BouncingField : public CCNode {
+public:
+    // The sprites go into `holder` (a batch node or a plain node); the area
+    // is in the holder's space.
+    static BouncingField* create(CCNode* holder, const CCRect& area, unsigned int seed)
+    {
+        BouncingField* field = new BouncingField(holder, area, seed);
+        field->autorelease();
+        return field;
+    }
+
+    void addSprites(int count, const ccColor3B& tint)
+    {
+        std::uniform_real_distribution<float> unit(0, 1);
+        for (int i = 0; i < count; ++i) {
+            CCSprite* sprite = CCSprite::createWithSpriteFrameName("bunny.png");
+            if (!sprite) {
+                return;
+            }
+            sprite->setColor(tint);
+            sprite->setAnchorPoint(ccp(0.5f, 0));
+            sprite->setPosition(ccp(m_area.getMinX() + unit(m_random) * m_area.size.width,
+                                    m_area.getMinY() + (0.5f + 0.5f * unit(m_random)) * m_area.size.height));
+            m_pHolder->addChild(sprite);
+            m_bodies.push_back({ sprite, (unit(m_random) - 0.5f) * 600, (unit(m_random) - 0.5f) * 300 });
+        }
+    }
+
+    void onEnter() override
+    {
+        CCNode::onEnter();
+        scheduleUpdate();
+    }
+
+    void update(float dt) override
+    {
+        CCNode::update(dt);
+        const float gravity = -1500;
+        std::uniform_real_distribution<float> kick(0, 1);
+        for (Body& b : m_bodies) {
+            CCPoint p = b.sprite->getPosition();
+            p.x += b.vx * dt;
+            p.y += b.vy * dt;
+            b.vy += gravity * dt;
+            if (p.x > m_area.getMaxX()) {
+                b.vx = -b.vx;
+                p.x = m_area.getMaxX();
+            } else if (p.x < m_area.getMinX()) {
+                b.vx = -b.vx;
+                p.x = m_area.getMinX();
+            }
+            if (p.y < m_area.getMinY()) {
+                b.vy = -b.vy * 0.85f;
+                p.y = m_area.getMinY();
+                if (kick(m_random) < 0.5f) {
+                    b.vy += 200 + kick(m_random) * 400;
+                }
+            } else if (p.y > m_area.getMaxY()) {
+                b.vy = 0;
+                p.y = m_area.getMaxY();
+            }
+            b.sprite->setPosition(p);
+        }
+    }
+
+private:
+    struct Body {
+        CCSprite* sprite;
+        float vx;
+        float vy;
+    };
+
+    BouncingField(CCNode* holder, const CCRect& area, unsigned int seed)
+        : m_pHolder(holder), m_area(area), m_random(seed)
+    {
+    }
+
+    CCNode* m_pHolder; // the holder is a sibling in the scene and outlives the updates
+    CCRect m_area;
+    std::minstd_rand m_random;
+    std::vector<Body> m_bodies;
+};
+
+// A row of sprites drawn one by one, each with its own action: turning,
+// flipping, pulsing, fading and tinting.
+void addShowcase(CCNode* parent)
+{
+    const struct {
+        const char* frame;
+        float x;
+    } row[] = { { "ball.png", 80 }, { "gem.png", 200 }, { "star.png", 320 }, { "heart.png", 440 }, { "crate.png", 560 } };
+    CCSprite* sprites[5] = {};
+    for (int i = 0; i < 5; ++i) {
+        sprites[i] = CCSprite::createWithSpriteFrameName(row[i].frame);
+        if (!sprites[i]) {
+            return;
+        }
+        sprites[i]->setPosition(ccp(row[i].x, 880));
+        sprites[i]->setScale(1.4f);
+        parent->addChild(sprites[i], 2);
+    }
+    sprites[0]->runAction(CCRepeatForever::create(CCRotateBy::create(2, 360)));
+    sprites[1]->runAction(CCRepeatForever::create(CCSequence::create(
+        CCDelayTime::create(0.4f), CCFlipX::create(true), CCDelayTime::create(0.4f), CCFlipX::create(false), nullptr)));
+    sprites[2]->runAction(CCRepeatForever::create(
+        CCSequence::create(CCScaleTo::create(0.5f, 1.8f), CCScaleTo::create(0.5f, 1.2f), nullptr)));
+    sprites[3]->runAction(CCRepeatForever::create(
+        CCSequence::create(CCFadeTo::create(0.6f, 90), CCFadeTo::create(0.6f, 255), nullptr)));
+    sprites[4]->runAction(CCRepeatForever::create(
+        CCSequence::create(CCTintTo::create(0.7f, 120, 200, 255), CCTintTo::create(0.7f, 255, 255, 255), nullptr)));
+}
+
+// A batched sprite tree: a crate with a star behind it (z -1) and a heart in
+// front (z 1), turning as one.
+void addSpriteTree(CCNode* parent, CCTexture2D* sheet)
+{
+    CCSpriteBatchNode* batch = CCSpriteBatchNode::createWithTexture(sheet, 0);
+    CCSprite* crate = CCSprite::createWithSpriteFrameName("crate.png");
+    CCSprite* star = CCSprite::createWithSpriteFrameName("star.png");
+    CCSprite* heart = CCSprite::createWithSpriteFrameName("heart.png");
+    if (!batch || !crate || !star || !heart) {
+        return;
+    }
+    crate->setPosition(ccp(470, 730));
+    crate->setScale(1.5f);
+    star->setPosition(ccp(60, 50));
+    heart->setPosition(ccp(10, 10));
+    heart->setScale(0.6f);
+    batch->addChild(crate);
+    crate->addChild(star, -1);
+    crate->addChild(heart, 1);
+    crate->runAction(CCRepeatForever::create(CCRotateBy::create(6, -360)));
+    star->runAction(CCRepeatForever::create(CCRotateBy::create(1.5f, 360)));
+    parent->addChild(batch, 1);
+}
+
+CCScene* buildScene(const std::string& gameFolder)
 {
     CCScene* scene = CCScene::create();
 
@@ -118,22 +329,50 @@ CCScene* buildScene()
         quad->setPosition(ccp(s.x, s.y));
         scene->addChild(quad);
     }
+
+    if (!loadSpriteSheet(gameFolder)) {
+        return scene;
+    }
+    CCTexture2D* sheet = CCSpriteFrameCache::sharedSpriteFrameCache()->spriteFrameByName("bunny.png")->getTexture();
+
+    addShowcase(scene);
+    addSpriteTree(scene, sheet);
+
+    // bouncing sprites: many in one batch (one draw call), a few tinted ones
+    // drawn one by one above them
+    const CCRect area(20, 40, kDesignWidth - 40, 560);
+    CCSpriteBatchNode* batch = CCSpriteBatchNode::createWithTexture(sheet, 0);
+    scene->addChild(batch, 3);
+    BouncingField* batched = BouncingField::create(batch, area, 7);
+    batched->addSprites(160, ccWHITE);
+    scene->addChild(batched);
+
+    CCNode* loose = CCNode::create();
+    scene->addChild(loose, 4);
+    BouncingField* selfDrawn = BouncingField::create(loose, area, 11);
+    selfDrawn->addSprites(24, ccc3(255, 150, 190));
+    scene->addChild(selfDrawn);
     return scene;
 }
 
 // Starts the director on the GL view, as a game's delegate does.
 class SampleApplication : public CCApplication {
 public:
+    explicit SampleApplication(const std::string& gameFolder) : m_gameFolder(gameFolder) {}
+
     bool applicationDidFinishLaunching() override
     {
         CCDirector* director = CCDirector::sharedDirector();
         director->setOpenGLView(CCEGLView::sharedOpenGLView());
         CCEGLView::sharedOpenGLView()->setDesignResolutionSize(kDesignWidth, kDesignHeight, kResolutionShowAll);
-        director->runWithScene(buildScene());
+        director->runWithScene(buildScene(m_gameFolder));
         return true;
     }
     void applicationDidEnterBackground() override { CCDirector::sharedDirector()->stopAnimation(); }
     void applicationWillEnterForeground() override { CCDirector::sharedDirector()->startAnimation(); }
+
+private:
+    std::string m_gameFolder;
 };
 
 } // namespace
@@ -164,7 +403,7 @@ int main(int argc, char** argv)
     CCManualClock clock(1.0);
     CCDirectorCaller::setClockSource(&clock);
 
-    SampleApplication application;
+    SampleApplication application(gameFolder);
     EAGLView* pView = EAGLView::viewWithFrame(CCRect(0, 0, kDesignWidth, kDesignHeight), kEAGLColorFormatRGBA8,
                                               GL_DEPTH24_STENCIL8_OES, false, nullptr, false, 0);
     CCEGLView::sharedOpenGLView()->setFrameSize(static_cast<float>(pView->getWidth()),
@@ -196,6 +435,8 @@ int main(int argc, char** argv)
     // the director purges itself, and the view with it, at its next frame
     CCDirector::sharedDirector()->end();
     application.runEventLoop(1);
+    CCSpriteFrameCache::purgeSharedSpriteFrameCache();
+    CCTextureCache::purgeSharedTextureCache();
     CCDirectorCaller::setClockSource(nullptr);
     CCPoolManager::purgePoolManager();
     return ok ? 0 : 1;
