@@ -20,7 +20,9 @@
 #include "platform/CCGL.h"
 #include "shaders/CCShaderCache.h"
 #include "shaders/ccGLStateCache.h"
+#include "sprite_nodes/CCSpriteFrameCache.h"
 #include "support/CCNotificationCenter.h"
+#include "textures/CCTextureCache.h"
 #include "touch_dispatcher/CCTouchDispatcher.h"
 
 NS_CC_BEGIN
@@ -365,8 +367,8 @@ void CCDirector::purgeDirector()
     // MISSING(bitmap-font label): CCLabelBMFont::purgeCachedData();
     // MISSING(drawing primitives): ccDrawFree();
     // MISSING(animation cache): CCAnimationCache::purgeSharedAnimationCache();
-    // MISSING(sprite-frame cache): CCSpriteFrameCache::purgeSharedSpriteFrameCache();
-    // MISSING(texture cache): CCTextureCache::purgeSharedTextureCache();
+    CCSpriteFrameCache::purgeSharedSpriteFrameCache();
+    CCTextureCache::purgeSharedTextureCache();
     CCShaderCache::purgeSharedShaderCache();
     // MISSING(file utilities): CCFileUtils::purgeFileUtils();
     CCConfiguration::purgeConfiguration();
@@ -780,8 +782,8 @@ void CCDirector::purgeCachedData()
 {
     // MISSING(bitmap-font label): CCLabelBMFont::purgeCachedData();
     if (m_pobOpenGLView) {
-        // MISSING(sprite-frame cache): CCSpriteFrameCache::sharedSpriteFrameCache()->removeSpriteFrames();
-        // MISSING(texture cache): CCTextureCache::sharedTextureCache()->removeAllTextures();
+        CCSpriteFrameCache::sharedSpriteFrameCache()->removeSpriteFrames();
+        CCTextureCache::sharedTextureCache()->removeAllTextures();
     }
     // MISSING(file utilities): CCFileUtils::sharedFileUtils()->purgeCachedEntries();
 }
@@ -790,7 +792,7 @@ void CCDirector::purgeUnusedData()
 {
     // MISSING(bitmap-font label): CCLabelBMFont::purgeCachedData();
     if (m_pobOpenGLView) {
-        // MISSING(texture cache): CCTextureCache::sharedTextureCache()->removeUnusedTextures();
+        CCTextureCache::sharedTextureCache()->removeUnusedTextures();
     }
     // MISSING(file utilities): CCFileUtils::sharedFileUtils()->purgeCachedEntries();
 }

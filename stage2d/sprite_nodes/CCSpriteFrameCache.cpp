@@ -1,6 +1,7 @@
 #include "sprite_nodes/CCSpriteFrameCache.h"
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
 #include <cstdlib>
 
@@ -147,9 +148,11 @@ static float floatAt(CCDictionary* dict, const char* key)
     return static_cast<float>(atof(textAt(dict, key)));
 }
 
+// Integers out of range saturate instead of wrapping.
 static int intAt(CCDictionary* dict, const char* key)
 {
-    return atoi(textAt(dict, key));
+    long value = strtol(textAt(dict, key), nullptr, 10);
+    return static_cast<int>(std::max<long>(INT_MIN, std::min<long>(INT_MAX, value)));
 }
 
 static bool boolAt(CCDictionary* dict, const char* key)
@@ -252,7 +255,7 @@ void CCSpriteFrameCache::addSpriteFramesWithDictionary(CCDictionary* dictionary,
             rect = CCRect(floatAt(frameDict, "x"), floatAt(frameDict, "y"), floatAt(frameDict, "width"),
                           floatAt(frameDict, "height"));
             offset = CCPoint(floatAt(frameDict, "offsetX"), floatAt(frameDict, "offsetY"));
-            // labs: abs of INT_MIN would overflow.
+            // In long: the absolute value of INT_MIN does not fit an int.
             original = CCSize(static_cast<float>(labs(static_cast<long>(intAt(frameDict, "originalWidth")))),
                               static_cast<float>(labs(static_cast<long>(intAt(frameDict, "originalHeight")))));
             break;
