@@ -497,7 +497,7 @@ void CCSprite::setDirtyRecursively(bool bValue)
 {
     m_bRecursiveDirty = bValue;
     setDirty(bValue);
-    if (m_bHasChildren && m_pChildren) {
+    if (m_pChildren) {
         CCObject* pObject = nullptr;
         CCARRAY_FOREACH(m_pChildren, pObject) {
             CCSprite* pChild = dynamic_cast<CCSprite*>(pObject);

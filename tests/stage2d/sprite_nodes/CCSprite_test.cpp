@@ -353,6 +353,31 @@ TEST_F(SpriteTest, FlipsMirrorWhatIsDrawn)
     }
 }
 
+TEST_F(SpriteTest, RotatedFramesDrawUpright)
+{
+    // the whole quadrant texture taken as an image stored turned a quarter
+    // clockwise: upright, its top left is the texture's top right
+    CCTexture2D* texture = quadrantTexture();
+    CCSpriteFrame* frame =
+        CCSpriteFrame::createWithTexture(texture, CCRectMake(0, 0, 4, 4), true, CCPointZero, CCSizeMake(4, 4));
+    CCSprite* sprite = CCSprite::createWithSpriteFrame(frame);
+    ASSERT_NE(sprite, nullptr);
+    sprite->setScale(50);
+    sprite->setPosition(ccp(320, 480));
+    sprite->visit();
+    EXPECT_PIXEL_NEAR(270, 530, kGreen, 3);
+    EXPECT_PIXEL_NEAR(370, 530, kWhite, 3);
+    EXPECT_PIXEL_NEAR(270, 430, kRed, 3);
+    EXPECT_PIXEL_NEAR(370, 430, kBlue, 3);
+
+    // mirrored across the upright image's vertical axis
+    glClear(GL_COLOR_BUFFER_BIT);
+    sprite->setFlipX(true);
+    sprite->visit();
+    EXPECT_PIXEL_NEAR(270, 530, kWhite, 3);
+    EXPECT_PIXEL_NEAR(370, 430, kRed, 3);
+}
+
 TEST_F(SpriteTest, FlipActionsFlipSpritesAndLeaveOtherNodesAlone)
 {
     CCSprite* sprite = CCSprite::createWithTexture(quadrantTexture());
