@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "SpriteSheetTestSupport.h"
 #include "SpriteTestSupport.h"
 #include "actions/CCActionInstant.h"
 #include "actions/CCActionManager.h"
@@ -136,6 +137,27 @@ TEST_F(SpriteTest, FrameCreatorsShowTheNamedFrame)
     sprite->setDisplayFrame(nullptr);
     EXPECT_EQ(sprite->getTexture(), CCTextureCache::sharedTextureCache()->textureForKey(CC_2x2_WHITE_IMAGE_KEY));
     EXPECT_TRUE(sprite->getTextureRect().equals(CCRectZero));
+}
+
+TEST_F(SpriteFrameTest, ASpriteOfASheetFrameKeepsTheSheetTextureOutOfTheTrash)
+{
+    texture("sheet.png");
+    m_pFrames->addSpriteFramesWithDictionary(sheet(1, D({{"a.png", frame1("{{0,0},{8,8}}")}})),
+                                             m_pTextures->textureForKey("sheet.png"), "sheet.plist");
+    drainPool();
+    EXPECT_TRUE(trashed("sheet.png"));
+
+    CCSprite* sprite = CCSprite::createWithSpriteFrameName("a.png");
+    ASSERT_NE(sprite, nullptr);
+    sprite->retain();
+    drainPool();
+    EXPECT_FALSE(trashed("sheet.png"));
+    EXPECT_EQ(sprite->getTexture()->getPixelsWide(), 64u);
+    EXPECT_TRUE(sprite->getTextureRect().equals(CCRectMake(0, 0, 8, 8)));
+
+    sprite->release();
+    drainPool();
+    EXPECT_TRUE(trashed("sheet.png"));
 }
 
 // ------------------------------------------------------------ geometry
