@@ -281,10 +281,8 @@ CCObject* CCArray::copyWithZone(CCZone* pZone)
     CC_UNUSED_PARAM(pZone);
     CCArray* pArray = new CCArray();
     pArray->initWithCapacity(storage->count > 0 ? storage->count : 1);
-    CCObject* pObj = nullptr;
-    CCARRAY_FOREACH(this, pObj)
-    {
-        CCObject* pTmpObj = pObj->copy();
+    for (unsigned int i = 0; i < storage->count && storage->items[i]; ++i) {
+        CCObject* pTmpObj = storage->items[i]->copy();
         if (pTmpObj) {
             pArray->addObject(pTmpObj);
             pTmpObj->release();

@@ -1,11 +1,12 @@
 #ifndef STAGE2D_SCRIPT_SUPPORT_CCSCRIPTSUPPORT_H
 #define STAGE2D_SCRIPT_SUPPORT_CCSCRIPTSUPPORT_H
 
+#include "cocoa/CCObject.h"
+#include "platform/CCCommon.h"
 #include "platform/CCPlatformMacros.h"
 
 NS_CC_BEGIN
 
-class CCObject;
 class CCNode;
 class CCMenuItem;
 class CCNotificationCenter;
@@ -15,6 +16,65 @@ class CCLayer;
 class CCSet;
 class CCTouch;
 class CCAcceleration;
+class CCTimer;
+
+// A script function id kept by an engine object; the id goes back to the
+// script engine when the entry dies. Ids of all entry kinds share one
+// counter, so the first entry ever made gets 1.
+class CC_DLL CCScriptHandlerEntry : public CCObject {
+public:
+    static CCScriptHandlerEntry* create(int nHandler);
+    ~CCScriptHandlerEntry();
+
+    int getHandler() const { return m_nHandler; }
+    int getEntryId() const { return m_nEntryId; }
+
+protected:
+    explicit CCScriptHandlerEntry(int nHandler);
+
+    int m_nHandler;
+    int m_nEntryId;
+};
+
+// A script timer: the handler with its own timer.
+class CC_DLL CCSchedulerScriptHandlerEntry : public CCScriptHandlerEntry {
+public:
+    static CCSchedulerScriptHandlerEntry* create(int nHandler, float fInterval, bool bPaused);
+    ~CCSchedulerScriptHandlerEntry();
+
+    CCTimer* getTimer() const { return m_pTimer; }
+    bool isPaused() const { return m_bPaused; }
+    void setMarkedForDeletion(bool bMarked) { m_bMarkedForDeletion = bMarked; }
+    bool isMarkedForDeletion() const { return m_bMarkedForDeletion; }
+
+private:
+    explicit CCSchedulerScriptHandlerEntry(int nHandler);
+    bool init(float fInterval, bool bPaused);
+
+    CCTimer* m_pTimer;
+    bool m_bPaused;
+    bool m_bMarkedForDeletion;
+};
+
+// A layer's touch registration made from a script.
+class CC_DLL CCTouchScriptHandlerEntry : public CCScriptHandlerEntry {
+public:
+    static CCTouchScriptHandlerEntry* create(int nHandler, bool bIsMultiTouches, int nPriority,
+                                             bool bSwallowsTouches);
+    ~CCTouchScriptHandlerEntry();
+
+    bool isMultiTouches() const { return m_bIsMultiTouches; }
+    int getPriority() const { return m_nPriority; }
+    bool getSwallowsTouches() const { return m_bSwallowsTouches; }
+
+private:
+    explicit CCTouchScriptHandlerEntry(int nHandler);
+    bool init(bool bIsMultiTouches, int nPriority, bool bSwallowsTouches);
+
+    bool m_bIsMultiTouches;
+    int m_nPriority;
+    bool m_bSwallowsTouches;
+};
 
 enum ccScriptType {
     kScriptTypeNone = 0,
@@ -68,6 +128,29 @@ private:
     CCScriptEngineProtocol* m_pScriptEngine;
 };
 
+// Offers a failed assertion's message to the installed script engine; true
+// when the engine took it (raised it as a script error).
+bool CC_DLL cc_assert_script_compatible(const char* msg);
+
+// Reports a failed assertion the way the standard one does and stops the
+// program. Kept apart from assert() so the macro below stays live whatever
+// NDEBUG says.
+[[noreturn]] void CC_DLL ccAssertFailed(const char* expr, const char* file, unsigned int line,
+                                        const char* function);
+
 NS_CC_END
+
+// A live assertion with a message: the script engine sees the message first;
+// when it does not take it, "Assert failed: <message>" is logged. Either way
+// the program stops.
+#define CCScriptAssert(cond, msg)                                                  \
+    do {                                                                           \
+        if (!(cond)) {                                                             \
+            if (!::stage2d::cc_assert_script_compatible(msg)) {                    \
+                ::stage2d::CCLog("Assert failed: %s", static_cast<const char*>(msg)); \
+            }                                                                      \
+            ::stage2d::ccAssertFailed(#cond, __FILE__, __LINE__, __func__);        \
+        }                                                                          \
+    } while (0)
 
 #endif

@@ -1,0 +1,27 @@
+#ifndef STAGE2D_KMATH_GL_MAT4STACK_H
+#define STAGE2D_KMATH_GL_MAT4STACK_H
+
+#include "kmath/mat4.h"
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+/* A growable stack of matrices; top points at the last one held. */
+typedef struct km_mat4_stack {
+    int capacity;
+    int item_count;
+    kmMat4* top;
+    kmMat4* stack;
+} km_mat4_stack;
+
+void km_mat4_stack_initialize(km_mat4_stack* stack);
+void km_mat4_stack_push(km_mat4_stack* stack, const kmMat4* item);
+void km_mat4_stack_pop(km_mat4_stack* stack);
+void km_mat4_stack_release(km_mat4_stack* stack);
+
+#ifdef __cplusplus
+}
+#endif
+
+#endif

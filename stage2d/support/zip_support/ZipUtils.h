@@ -1,0 +1,50 @@
+#ifndef STAGE2D_SUPPORT_ZIP_SUPPORT_ZIPUTILS_H
+#define STAGE2D_SUPPORT_ZIP_SUPPORT_ZIPUTILS_H
+
+// Inflation of zlib and gzip data in memory, of whole gzip files and of CCZ
+// files (a 16-byte "CCZ!" header followed by one zlib stream).
+
+#include "platform/CCPlatformMacros.h"
+
+NS_CC_BEGIN
+
+class CC_DLL ZipUtils {
+public:
+    // Largest output that in-memory and gzip-file inflation will produce.
+    // Larger results fail: the data may come from the network.
+    static constexpr unsigned int kInflateOutputCap = 64u * 1024u * 1024u;
+
+    // First buffer size of ccInflateMemory.
+    static constexpr unsigned int kDefaultInflateHint = 256u * 1024u;
+
+    // Inflates a zlib or gzip stream (the header is detected) into a new
+    // buffer (freed with delete[]) that starts at `outLengthHint` bytes and
+    // doubles as needed. Returns a zlib code: Z_OK with the produced length in
+    // `outLength`, or on failure an error code with `out` null and the length
+    // 0: Z_DATA_ERROR for corrupt data, Z_BUF_ERROR when the input ends before
+    // the stream does, Z_MEM_ERROR when the output would pass the cap.
+    static int ccInflateMemoryWithHint(const unsigned char* in, unsigned int inLength, unsigned char** out,
+                                       unsigned int* outLength, unsigned int outLengthHint);
+
+    // As above; returns the produced length, or 0 with `out` null on failure.
+    static int ccInflateMemoryWithHint(const unsigned char* in, unsigned int inLength, unsigned char** out,
+                                       unsigned int outLengthHint);
+
+    // The hinted form with kDefaultInflateHint.
+    static int ccInflateMemory(const unsigned char* in, unsigned int inLength, unsigned char** out);
+
+    // Reads the whole gzip file at `path` (opened as given; a plain file is
+    // read as it stands) into a new buffer freed with free(). Returns the
+    // length, or -1 with `out` null when the file cannot be opened or read,
+    // the stream is corrupt or truncated, or the output would pass the cap.
+    static int ccInflateGZipFile(const char* path, unsigned char** out);
+
+    // Reads a CCZ file and inflates it into a new buffer freed with free() of
+    // exactly the length its header gives. Returns that length, or -1 with
+    // `out` null. The enciphered variant ("CCZp") is refused.
+    static int ccInflateCCZFile(const char* path, unsigned char** out);
+};
+
+NS_CC_END
+
+#endif
