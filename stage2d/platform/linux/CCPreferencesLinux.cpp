@@ -10,6 +10,7 @@
 #include "platform/CCFileUtils.h"
 #include "platform/CCAtomicWrite.h"
 #include "platform/linux/CCPlistLinux.h"
+#include "support/CCSaturate.h"
 
 NS_CC_BEGIN
 
@@ -44,20 +45,6 @@ struct FlushAtExit {
         }
     }
 } s_flushAtExit;
-
-int saturateToInt(double d)
-{
-    if (std::isnan(d)) {
-        return 0;
-    }
-    if (d >= static_cast<double>(INT_MAX)) {
-        return INT_MAX;
-    }
-    if (d <= static_cast<double>(INT_MIN)) {
-        return INT_MIN;
-    }
-    return static_cast<int>(d);
-}
 
 int saturateToInt(int64_t i, bool isUnsigned)
 {
@@ -188,7 +175,7 @@ int CCPreferences::integerForKey(const std::string& key) const
         return saturateToInt(static_cast<int64_t>(i), false);
     }
     default:
-        return saturateToInt(numberOf(*v));
+        return ccSaturateInt(numberOf(*v));
     }
 }
 
