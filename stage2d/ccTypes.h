@@ -3,9 +3,92 @@
 
 // Plain value records shared by the drawing code.
 
+#include "platform/CCGL.h"
 #include "platform/CCPlatformMacros.h"
 
 NS_CC_BEGIN
+
+// An RGB colour, one byte per channel.
+struct ccColor3B {
+    GLubyte r;
+    GLubyte g;
+    GLubyte b;
+};
+
+inline ccColor3B ccc3(const GLubyte r, const GLubyte g, const GLubyte b)
+{
+    ccColor3B c = {r, g, b};
+    return c;
+}
+
+inline bool ccc3BEqual(const ccColor3B& a, const ccColor3B& b)
+{
+    return a.r == b.r && a.g == b.g && a.b == b.b;
+}
+
+static const ccColor3B ccWHITE = {255, 255, 255};
+static const ccColor3B ccYELLOW = {255, 255, 0};
+static const ccColor3B ccBLUE = {0, 0, 255};
+static const ccColor3B ccGREEN = {0, 255, 0};
+static const ccColor3B ccRED = {255, 0, 0};
+static const ccColor3B ccMAGENTA = {255, 0, 255};
+static const ccColor3B ccBLACK = {0, 0, 0};
+static const ccColor3B ccORANGE = {255, 127, 0};
+static const ccColor3B ccGRAY = {166, 166, 166};
+
+// An RGBA colour, one byte per channel.
+struct ccColor4B {
+    GLubyte r;
+    GLubyte g;
+    GLubyte b;
+    GLubyte a;
+};
+
+inline ccColor4B ccc4(const GLubyte r, const GLubyte g, const GLubyte b, const GLubyte o)
+{
+    ccColor4B c = {r, g, b, o};
+    return c;
+}
+
+// An RGBA colour, channels from 0 to 1.
+struct ccColor4F {
+    GLfloat r;
+    GLfloat g;
+    GLfloat b;
+    GLfloat a;
+};
+
+inline ccColor4F ccc4f(const GLfloat r, const GLfloat g, const GLfloat b, const GLfloat a)
+{
+    ccColor4F c = {r, g, b, a};
+    return c;
+}
+
+// Opaque float colour of a byte colour.
+inline ccColor4F ccc4FFromccc3B(ccColor3B c)
+{
+    ccColor4F c4 = {c.r / 255.f, c.g / 255.f, c.b / 255.f, 1.f};
+    return c4;
+}
+
+inline ccColor4F ccc4FFromccc4B(ccColor4B c)
+{
+    ccColor4F c4 = {c.r / 255.f, c.g / 255.f, c.b / 255.f, c.a / 255.f};
+    return c4;
+}
+
+// Channels scaled by 255 and truncated; callers keep them within 0..1.
+inline ccColor4B ccc4BFromccc4F(ccColor4F c)
+{
+    ccColor4B c4 = {static_cast<GLubyte>(c.r * 255), static_cast<GLubyte>(c.g * 255),
+                    static_cast<GLubyte>(c.b * 255), static_cast<GLubyte>(c.a * 255)};
+    return c4;
+}
+
+inline bool ccc4FEqual(ccColor4F a, ccColor4F b)
+{
+    return a.r == b.r && a.g == b.g && a.b == b.b && a.a == b.a;
+}
 
 // A GPU vertex position.
 struct ccVertex2F {
@@ -18,6 +101,19 @@ inline ccVertex2F vertex2(float x, float y)
     ccVertex2F v = {x, y};
     return v;
 }
+
+// Source and destination factors of glBlendFunc.
+struct ccBlendFunc {
+    GLenum src;
+    GLenum dst;
+};
+
+// Blending off.
+static const ccBlendFunc kCCBlendFuncDisable = {GL_ONE, GL_ZERO};
+
+// The blend function a textured node starts with.
+#define CC_BLEND_SRC GL_SRC_ALPHA
+#define CC_BLEND_DST GL_ONE_MINUS_SRC_ALPHA
 
 NS_CC_END
 

@@ -31,4 +31,14 @@ void CCLog(const char* pszFormat, ...)
     }
 }
 
+void CCLuaLog(const char* pszText)
+{
+    puts(pszText ? pszText : "");
+}
+
+void CCMessageBox(const char* pszMsg, const char* pszTitle)
+{
+    CCLog("%s: %s", pszTitle ? pszTitle : "", pszMsg ? pszMsg : "");
+}
+
 NS_CC_END

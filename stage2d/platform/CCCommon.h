@@ -15,6 +15,13 @@ void CCLog(const char* pszFormat, ...) __attribute__((format(printf, 1, 2)));
 typedef void (*CCLogSink)(const char* line);
 void CCLogSetSink(CCLogSink sink);
 
+// Writes the text and a line end to standard output, as it stands.
+void CCLuaLog(const char* pszText);
+
+// An alert for the user with one "OK" button; returns at once. With no
+// alert views on this platform it is a log line.
+void CCMessageBox(const char* pszMsg, const char* pszTitle);
+
 NS_CC_END
 
 #endif

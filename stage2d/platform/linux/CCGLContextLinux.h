@@ -8,22 +8,58 @@
 
 NS_CC_BEGIN
 
-// An OpenGL ES 2.0 context with its drawing surface, made through EGL.
+// Bits of the drawing surface. Asked for when creating a context; the context
+// reports what EGL actually gave.
+struct CCGLSurfaceFormat {
+    int redBits = 8;
+    int greenBits = 8;
+    int blueBits = 8;
+    int alphaBits = 8;
+    int depthBits = 24;
+    int stencilBits = 8;
+    // 0: no multisampling
+    int samples = 0;
+};
+
+// An OpenGL ES 2.0 context with its drawing surface, made through EGL: the
+// one EGL layer of the engine.
 // Headless: Mesa's surfaceless platform with an off-screen pbuffer (RGBA8,
-// depth 24, stencil 8, no multisampling).
+// depth 24, stencil 8, no multisampling by default).
+// Window: an X11 window with an EGL window surface on the default display.
 class CC_DLL CCGLContextLinux {
 public:
     ~CCGLContextLinux();
 
     // Null, with the reason in lastError(), when EGL cannot give a context.
     static CCGLContextLinux* createHeadless(int width, int height);
+    // With the surface format asked for and an optional EGL context to share
+    // objects with (null: none).
+    static CCGLContextLinux* createHeadless(int width, int height, const CCGLSurfaceFormat& format,
+                                            void* shareContext);
+    // Opens the X display named by DISPLAY and a window of that many pixels.
+    // Null when there is no display or EGL cannot draw into it.
+    static CCGLContextLinux* createWindow(int width, int height, const char* title,
+                                          const CCGLSurfaceFormat& format, void* shareContext);
     static const std::string& lastError();
 
     bool makeCurrent();
+    bool isCurrent() const;
+    // Leaves no context current when this one is.
+    void releaseCurrent();
     bool swapBuffers();
 
+    // Gives the surface a new size: a new pbuffer headless, a resized window
+    // otherwise. The context stays current. False when EGL refuses.
+    bool resize(int width, int height);
+
+    // The surface's size as EGL reports it now (a window manager may have
+    // changed a window's size).
     int getWidth() const { return m_nWidth; }
     int getHeight() const { return m_nHeight; }
+    void updateSize();
+
+    // What EGL gave for the surface.
+    const CCGLSurfaceFormat& getFormat() const { return m_format; }
 
     // RGBA8 pixels of a rectangle of the current surface, bottom row first
     // (GL order).
@@ -32,14 +68,30 @@ public:
     void* eglDisplay() const { return m_display; }
     void* eglContext() const { return m_context; }
 
+    bool isWindow() const { return m_xDisplay != nullptr; }
+    // X11 handles of a window context (null / 0 headless).
+    void* xDisplay() const { return m_xDisplay; }
+    unsigned long xWindow() const { return m_xWindow; }
+    // The WM_DELETE_WINDOW atom the window asks the window manager for.
+    unsigned long xDeleteWindowAtom() const { return m_xDeleteAtom; }
+
 private:
     CCGLContextLinux() {}
+    CCGLContextLinux(const CCGLContextLinux&) = delete;
+    CCGLContextLinux& operator=(const CCGLContextLinux&) = delete;
 
     void* m_display = nullptr;
+    void* m_config = nullptr;
     void* m_context = nullptr;
     void* m_surface = nullptr;
     int m_nWidth = 0;
     int m_nHeight = 0;
+    CCGLSurfaceFormat m_format;
+
+    void* m_xDisplay = nullptr;
+    unsigned long m_xWindow = 0;
+    unsigned long m_xColormap = 0;
+    unsigned long m_xDeleteAtom = 0;
 };
 
 NS_CC_END

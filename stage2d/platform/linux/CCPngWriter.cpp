@@ -1,18 +1,40 @@
 #include "platform/linux/CCPngWriter.h"
 
+#include <csetjmp>
+#include <new>
+
 #include <png.h>
 
-#include <cstdio>
-#include <string>
-#include <vector>
-
-#include <unistd.h>
+#include "platform/linux/CCAtomicFile.h"
 
 NS_CC_BEGIN
 
-static bool writeRows(FILE* fp, const unsigned char* pixels, int width, int height, bool flipRows)
+namespace {
+
+struct PngImage {
+    const unsigned char* pixels;
+    int width;
+    int height;
+    int bytesPerPixel;
+    bool flipRows;
+};
+
+void pngWriteError(png_structp png, png_const_charp)
 {
-    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+    png_longjmp(png, 1);
+}
+
+void pngWriteWarning(png_structp, png_const_charp)
+{
+}
+
+// C-style on purpose: libpng longjmps here on error, so nothing with a
+// destructor lives in this frame.
+bool writePngRows(FILE* fp, void* context)
+{
+    const PngImage* img = static_cast<const PngImage*>(context);
+    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, pngWriteError,
+                                              pngWriteWarning);
     if (!png) {
         return false;
     }
@@ -21,45 +43,44 @@ static bool writeRows(FILE* fp, const unsigned char* pixels, int width, int heig
         png_destroy_write_struct(&png, nullptr);
         return false;
     }
-    std::vector<png_bytep> rows(static_cast<size_t>(height));
-    const size_t stride = static_cast<size_t>(width) * 4;
-    for (int y = 0; y < height; ++y) {
-        int src = flipRows ? height - 1 - y : y;
-        rows[y] = const_cast<png_bytep>(pixels + stride * src);
-    }
+    png_bytep* volatile rows = nullptr;
     if (setjmp(png_jmpbuf(png))) {
+        delete[] rows;
         png_destroy_write_struct(&png, &info);
         return false;
     }
+    rows = new (std::nothrow) png_bytep[img->height];
+    if (!rows) {
+        png_error(png, "out of memory");
+    }
+    const size_t stride = static_cast<size_t>(img->width) * img->bytesPerPixel;
+    for (int y = 0; y < img->height; ++y) {
+        int src = img->flipRows ? img->height - 1 - y : y;
+        rows[y] = const_cast<png_bytep>(img->pixels + stride * src);
+    }
     png_init_io(png, fp);
-    png_set_IHDR(png, info, width, height, 8, PNG_COLOR_TYPE_RGB_ALPHA, PNG_INTERLACE_NONE,
-                 PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+    png_set_IHDR(png, info, img->width, img->height, 8,
+                 img->bytesPerPixel == 4 ? PNG_COLOR_TYPE_RGB_ALPHA : PNG_COLOR_TYPE_RGB,
+                 PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
     png_write_info(png, info);
-    png_write_image(png, rows.data());
+    png_write_image(png, rows);
     png_write_end(png, nullptr);
+    delete[] rows;
     png_destroy_write_struct(&png, &info);
     return true;
 }
 
-bool writePngRGBA(const char* path, const unsigned char* pixels, int width, int height, bool flipRows)
+} // namespace
+
+bool writePng(const char* path, const unsigned char* pixels, int width, int height,
+              int bytesPerPixel, bool flipRows)
 {
-    if (!path || !pixels || width <= 0 || height <= 0) {
+    if (!path || !pixels || width <= 0 || height <= 0 ||
+        (bytesPerPixel != 3 && bytesPerPixel != 4)) {
         return false;
     }
-    std::string tmp = std::string(path) + ".tmp";
-    FILE* fp = fopen(tmp.c_str(), "wb");
-    if (!fp) {
-        return false;
-    }
-    bool ok = writeRows(fp, pixels, width, height, flipRows);
-    ok = (fflush(fp) == 0) && ok;
-    ok = (fsync(fileno(fp)) == 0) && ok;
-    ok = (fclose(fp) == 0) && ok;
-    if (!ok || rename(tmp.c_str(), path) != 0) {
-        unlink(tmp.c_str());
-        return false;
-    }
-    return true;
+    PngImage img = {pixels, width, height, bytesPerPixel, flipRows};
+    return writeFileAtomically(path, writePngRows, &img);
 }
 
 NS_CC_END

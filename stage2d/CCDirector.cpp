@@ -1,0 +1,842 @@
+#include "CCDirector.h"
+
+#include <cstring>
+
+#include "CCConfiguration.h"
+#include "CCScheduler.h"
+#include "actions/CCActionManager.h"
+#include "base_nodes/CCNode.h"
+#include "cocoa/CCArray.h"
+#include "cocoa/CCAutoreleasePool.h"
+#include "kmath/GL/matrix.h"
+#include "kmath/vec3.h"
+#include "layers_scenes_transitions_nodes/CCScene.h"
+#include "keypad_dispatcher/CCKeypadDispatcher.h"
+#include "platform/CCAccelerometer.h"
+#include "platform/CCApplication.h"
+#include "platform/CCCommon.h"
+#include "platform/CCDirectorHooks.h"
+#include "platform/CCEGLView.h"
+#include "platform/CCGL.h"
+#include "shaders/CCShaderCache.h"
+#include "shaders/ccGLStateCache.h"
+#include "support/CCNotificationCenter.h"
+#include "touch_dispatcher/CCTouchDispatcher.h"
+
+NS_CC_BEGIN
+
+unsigned int g_uNumberOfDraws = 0;
+
+static CCDirector* s_pSharedDirector = nullptr;
+
+static int platformClock(struct cc_timeval* pNow)
+{
+    return CCTime::gettimeofdayStage2d(pNow, nullptr);
+}
+
+// Seconds from one reading to a later one.
+static float secondsBetween(const struct cc_timeval& from, const struct cc_timeval& to)
+{
+    return static_cast<float>(to.tv_sec - from.tv_sec) + static_cast<float>(to.tv_usec - from.tv_usec) / 1000000.0f;
+}
+
+// Whether the scene is a transition, which starts and finishes the two scenes
+// it joins itself.
+// MISSING(scene transitions): a run-time type test on CCTransitionScene.
+static bool isTransitionScene(CCScene* pScene)
+{
+    CC_UNUSED_PARAM(pScene);
+    return false;
+}
+
+CCDirector* CCDirector::sharedDirector()
+{
+    if (!s_pSharedDirector) {
+        s_pSharedDirector = new CCDisplayLinkDirector();
+        s_pSharedDirector->init();
+    }
+    return s_pSharedDirector;
+}
+
+CCDirector::CCDirector()
+    : m_pScheduler(nullptr)
+    , m_pActionManager(nullptr)
+    , m_pTouchDispatcher(nullptr)
+    , m_pKeypadDispatcher(nullptr)
+    , m_pAccelerometer(nullptr)
+    , m_fDeltaTime(0.0f)
+    , m_bPurgeDirectorInNextLoop(false)
+    , m_pobOpenGLView(nullptr)
+    , m_dAnimationInterval(1.0 / 60)
+    , m_dOldAnimationInterval(1.0 / 60)
+    , m_bDisplayStats(false)
+    , m_fAccumDt(0.0f)
+    , m_fFrameRate(0.0f)
+    , m_bPaused(false)
+    , m_uTotalFrames(0)
+    , m_uFrames(0)
+    , m_fSecondsPerFrame(0.0f)
+    , m_pRunningScene(nullptr)
+    , m_pNextScene(nullptr)
+    , m_bSendCleanupToScene(false)
+    , m_pobScenesStack(nullptr)
+    , m_tLastUpdate()
+    , m_bNextDeltaTimeZero(false)
+    , m_eProjection(kCCDirectorProjectionDefault)
+    , m_fContentScaleFactor(1.0f)
+    , m_pNotificationNode(nullptr)
+    , m_pProjectionDelegate(nullptr)
+    , m_clock(platformClock)
+{
+}
+
+CCDirector::~CCDirector()
+{
+    CC_SAFE_RELEASE(m_pRunningScene);
+    CC_SAFE_RELEASE(m_pNotificationNode);
+    CC_SAFE_RELEASE(m_pobScenesStack);
+    CC_SAFE_RELEASE(m_pScheduler);
+    CC_SAFE_RELEASE(m_pActionManager);
+    // the view keeps no reference on its touch delegate
+    if (m_pobOpenGLView && m_pobOpenGLView->getTouchDelegate() == m_pTouchDispatcher) {
+        m_pobOpenGLView->setTouchDelegate(nullptr);
+    }
+    CC_SAFE_RELEASE(m_pTouchDispatcher);
+    CC_SAFE_RELEASE(m_pKeypadDispatcher);
+    CC_SAFE_DELETE(m_pAccelerometer);
+
+    // what the last frame autoreleased, then the pools themselves
+    CCPoolManager::sharedPoolManager()->pop();
+    CCPoolManager::purgePoolManager();
+
+    if (s_pSharedDirector == this) {
+        removeHooks();
+        s_pSharedDirector = nullptr;
+    }
+}
+
+bool CCDirector::init()
+{
+    setDefaultValues();
+
+    m_pRunningScene = nullptr;
+    m_pNextScene = nullptr;
+    m_pNotificationNode = nullptr;
+
+    m_pobScenesStack = new CCArray();
+    m_pobScenesStack->init();
+
+    m_tLastUpdate.tv_sec = 0;
+    m_tLastUpdate.tv_usec = 0;
+
+    m_fAccumDt = 0.0f;
+    m_fFrameRate = 0.0f;
+    m_uTotalFrames = m_uFrames = 0;
+
+    m_bPaused = false;
+    m_bPurgeDirectorInNextLoop = false;
+
+    m_obWinSizeInPoints = CCSizeZero;
+    m_pobOpenGLView = nullptr;
+    m_fContentScaleFactor = 1.0f;
+
+    m_pScheduler = new CCScheduler();
+    m_pActionManager = new CCActionManager();
+    m_pScheduler->scheduleUpdateForTarget(m_pActionManager, kCCPrioritySystem, false);
+
+    m_pTouchDispatcher = new CCTouchDispatcher();
+    m_pTouchDispatcher->init();
+    m_pKeypadDispatcher = new CCKeypadDispatcher();
+
+    m_pAccelerometer = new CCAccelerometer();
+
+    CCPoolManager::sharedPoolManager()->push();
+
+    if (s_pSharedDirector == this) {
+        installHooks();
+    }
+    return true;
+}
+
+void CCDirector::installHooks()
+{
+    CCDirectorHooks& hooks = ccDirectorHooks();
+    hooks.mainLoop = [] { CCDirector::sharedDirector()->mainLoop(); };
+    hooks.designResolutionChanged = &CCDirector::onDesignResolutionChanged;
+    hooks.drawScene = [] { CCDirector::sharedDirector()->drawScene(); };
+    hooks.convertToGL = [](const CCPoint& uiPoint) { return CCDirector::sharedDirector()->convertToGL(uiPoint); };
+}
+
+void CCDirector::removeHooks()
+{
+    ccDirectorHooks() = CCDirectorHooks();
+}
+
+void CCDirector::onDesignResolutionChanged(CCEGLViewProtocol* pView)
+{
+    CCDirector* pDirector = CCDirector::sharedDirector();
+    pDirector->m_obWinSizeInPoints = pView->getDesignResolutionSize();
+    pDirector->createStatsLabel();
+    pDirector->setGLDefaultValues();
+}
+
+void CCDirector::setDefaultValues()
+{
+    CCConfiguration* conf = CCConfiguration::sharedConfiguration();
+
+    const double fps = conf->getNumber("stage2d.fps", 60);
+    m_dOldAnimationInterval = m_dAnimationInterval = 1.0 / fps;
+
+    m_bDisplayStats = conf->getBool("stage2d.display_fps", false);
+
+    const char* projection = conf->getCString("stage2d.gl.projection", "3d");
+    if (strcmp(projection, "3d") == 0) {
+        m_eProjection = kCCDirectorProjection3D;
+    } else if (strcmp(projection, "2d") == 0) {
+        m_eProjection = kCCDirectorProjection2D;
+    } else if (strcmp(projection, "custom") == 0) {
+        m_eProjection = kCCDirectorProjectionCustom;
+    } else {
+        CCLog("Invalid projection value: %s", projection);
+    }
+
+    // MISSING(textures): "stage2d.texture.pixel_format_for_png" ("rgba8888",
+    // "rgba4444", "rgba5551") sets the texture default alpha pixel format;
+    // "stage2d.texture.pvrv2_has_alpha_premultiplied" (bool, false) goes to
+    // CCTexture2D::PVRImagesHavePremultipliedAlpha.
+}
+
+long CCDirector::getClassTypeInfo()
+{
+    return classTypeInfoOf<CCDirector>();
+}
+
+// ------------------------------------------------------------- frame loop
+
+void CCDirector::setClock(CCDirectorClock clock)
+{
+    m_clock = clock ? std::move(clock) : CCDirectorClock(platformClock);
+}
+
+int CCDirector::readClock(struct cc_timeval* pNow)
+{
+    return m_clock(pNow);
+}
+
+void CCDirector::calculateDeltaTime()
+{
+    struct cc_timeval now;
+    if (readClock(&now) != 0) {
+        CCLog("error in gettimeofday");
+        m_fDeltaTime = 0;
+        return;
+    }
+
+    if (m_bNextDeltaTimeZero) {
+        m_fDeltaTime = 0;
+        m_bNextDeltaTimeZero = false;
+    } else {
+        m_fDeltaTime = secondsBetween(m_tLastUpdate, now);
+        // a clock that went back gives no negative step
+        if (m_fDeltaTime < 0) {
+            m_fDeltaTime = 0;
+        }
+    }
+
+    m_tLastUpdate = now;
+}
+
+float CCDirector::getDeltaTime()
+{
+    return m_fDeltaTime;
+}
+
+void CCDirector::drawScene()
+{
+    calculateDeltaTime();
+
+    if (!m_bPaused) {
+        m_pScheduler->update(m_fDeltaTime);
+    }
+
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+
+    if (m_pNextScene) {
+        setNextScene();
+    }
+
+    kmGLPushMatrix();
+
+    if (m_pRunningScene) {
+        m_pRunningScene->visit();
+    }
+
+    if (m_pNotificationNode) {
+        m_pNotificationNode->visit();
+    }
+
+    if (m_bDisplayStats) {
+        showStats();
+    }
+
+    kmGLPopMatrix();
+
+    m_uTotalFrames++;
+
+    if (m_pobOpenGLView) {
+        m_pobOpenGLView->swapBuffers();
+    }
+
+    if (m_bDisplayStats) {
+        struct cc_timeval now;
+        if (readClock(&now) == 0) {
+            m_fSecondsPerFrame = secondsBetween(m_tLastUpdate, now);
+        }
+    }
+}
+
+void CCDirector::showStats()
+{
+    m_uFrames++;
+    m_fAccumDt += m_fDeltaTime;
+
+    // MISSING(statistics labels): every 0.5 s the SPF, FPS and draws labels
+    // are refreshed; the three labels are visited every frame.
+
+    g_uNumberOfDraws = 0;
+}
+
+void CCDirector::createStatsLabel()
+{
+    // MISSING(statistics labels): the FPS, SPF and draws labels built from
+    // the built-in statistics image through the texture cache.
+}
+
+void CCDirector::pause()
+{
+    if (m_bPaused) {
+        return;
+    }
+    m_dOldAnimationInterval = m_dAnimationInterval;
+    // a paused game still redraws, slowly
+    setAnimationInterval(1 / 4.0);
+    m_bPaused = true;
+}
+
+void CCDirector::resume()
+{
+    if (!m_bPaused) {
+        return;
+    }
+    setAnimationInterval(m_dOldAnimationInterval);
+    if (readClock(&m_tLastUpdate) != 0) {
+        CCLog("error in gettimeofday");
+    }
+    m_bPaused = false;
+    m_fDeltaTime = 0;
+}
+
+void CCDirector::end()
+{
+    m_bPurgeDirectorInNextLoop = true;
+}
+
+void CCDirector::purgeDirector()
+{
+    m_pScheduler->unscheduleAll();
+    m_pTouchDispatcher->removeAllDelegates();
+
+    if (m_pRunningScene) {
+        m_pRunningScene->onExitTransitionDidStart();
+        m_pRunningScene->onExit();
+        m_pRunningScene->cleanup();
+        m_pRunningScene->release();
+    }
+    m_pRunningScene = nullptr;
+    m_pNextScene = nullptr;
+
+    m_pobScenesStack->removeAllObjects();
+
+    stopAnimation();
+
+    // MISSING(statistics labels): release the three labels.
+
+    // Every cache, in this order. A commented line waits for its class.
+    // MISSING(bitmap-font label): CCLabelBMFont::purgeCachedData();
+    // MISSING(drawing primitives): ccDrawFree();
+    // MISSING(animation cache): CCAnimationCache::purgeSharedAnimationCache();
+    // MISSING(sprite-frame cache): CCSpriteFrameCache::purgeSharedSpriteFrameCache();
+    // MISSING(texture cache): CCTextureCache::purgeSharedTextureCache();
+    CCShaderCache::purgeSharedShaderCache();
+    // MISSING(file utilities): CCFileUtils::purgeFileUtils();
+    CCConfiguration::purgeConfiguration();
+    // MISSING(user defaults): CCUserDefault::purgeSharedUserDefault();
+    CCNotificationCenter::purgeNotificationCenter();
+
+    ccGLInvalidateStateCache();
+
+    if (m_pobOpenGLView) {
+        if (m_pobOpenGLView->getTouchDelegate() == m_pTouchDispatcher) {
+            m_pobOpenGLView->setTouchDelegate(nullptr);
+        }
+        m_pobOpenGLView->end();
+    }
+    m_pobOpenGLView = nullptr;
+
+    release();
+}
+
+// ------------------------------------------------------------- scenes
+
+void CCDirector::runWithScene(CCScene* pScene)
+{
+    pushScene(pScene);
+    startAnimation();
+}
+
+void CCDirector::pushScene(CCScene* pScene)
+{
+    m_bSendCleanupToScene = false;
+
+    m_pobScenesStack->addObject(pScene);
+    m_pNextScene = pScene;
+}
+
+void CCDirector::replaceScene(CCScene* pScene)
+{
+    const unsigned int index = m_pobScenesStack->count();
+
+    m_bSendCleanupToScene = true;
+    m_pobScenesStack->replaceObjectAtIndex(index - 1, pScene);
+
+    m_pNextScene = pScene;
+}
+
+void CCDirector::popScene()
+{
+    m_pobScenesStack->removeLastObject();
+    const unsigned int c = m_pobScenesStack->count();
+
+    if (c == 0) {
+        end();
+    } else {
+        m_bSendCleanupToScene = true;
+        m_pNextScene = static_cast<CCScene*>(m_pobScenesStack->objectAtIndex(c - 1));
+    }
+}
+
+void CCDirector::popToRootScene()
+{
+    popToSceneStackLevel(1);
+}
+
+void CCDirector::popToSceneStackLevel(int level)
+{
+    // level 0: the director ends
+    if (level == 0) {
+        end();
+        return;
+    }
+
+    int c = static_cast<int>(m_pobScenesStack->count());
+    if (level >= c) {
+        return;
+    }
+
+    while (c > level) {
+        CCScene* current = static_cast<CCScene*>(m_pobScenesStack->lastObject());
+
+        if (current->isRunning()) {
+            current->onExitTransitionDidStart();
+            current->onExit();
+        }
+
+        current->cleanup();
+        m_pobScenesStack->removeLastObject();
+        c--;
+    }
+
+    m_pNextScene = static_cast<CCScene*>(m_pobScenesStack->lastObject());
+    m_bSendCleanupToScene = false;
+}
+
+void CCDirector::setNextScene()
+{
+    const bool runningIsTransition = isTransitionScene(m_pRunningScene);
+    const bool newIsTransition = isTransitionScene(m_pNextScene);
+
+    // A transition scene starts and finishes the two scenes itself. A scene
+    // that already left the stage (popped to a lower level) gets no second
+    // exit.
+    if (!newIsTransition && m_pRunningScene) {
+        if (m_pRunningScene->isRunning()) {
+            m_pRunningScene->onExitTransitionDidStart();
+            m_pRunningScene->onExit();
+        }
+
+        if (m_bSendCleanupToScene) {
+            m_pRunningScene->cleanup();
+        }
+    }
+
+    if (m_pRunningScene) {
+        m_pRunningScene->release();
+    }
+    m_pRunningScene = m_pNextScene;
+    m_pNextScene->retain();
+    m_pNextScene = nullptr;
+
+    if (!runningIsTransition && m_pRunningScene) {
+        m_pRunningScene->onEnter();
+        m_pRunningScene->onEnterTransitionDidFinish();
+    }
+}
+
+void CCDirector::setNotificationNode(CCNode* node)
+{
+    CC_SAFE_RELEASE(m_pNotificationNode);
+    m_pNotificationNode = node;
+    CC_SAFE_RETAIN(m_pNotificationNode);
+}
+
+// ------------------------------------------------------------- services
+
+CCScheduler* CCDirector::getScheduler()
+{
+    return m_pScheduler;
+}
+
+void CCDirector::setScheduler(CCScheduler* pScheduler)
+{
+    if (m_pScheduler != pScheduler) {
+        CC_SAFE_RETAIN(pScheduler);
+        CC_SAFE_RELEASE(m_pScheduler);
+        m_pScheduler = pScheduler;
+    }
+}
+
+CCActionManager* CCDirector::getActionManager()
+{
+    return m_pActionManager;
+}
+
+void CCDirector::setActionManager(CCActionManager* pActionManager)
+{
+    if (m_pActionManager != pActionManager) {
+        CC_SAFE_RETAIN(pActionManager);
+        CC_SAFE_RELEASE(m_pActionManager);
+        m_pActionManager = pActionManager;
+    }
+}
+
+CCTouchDispatcher* CCDirector::getTouchDispatcher()
+{
+    return m_pTouchDispatcher;
+}
+
+void CCDirector::setTouchDispatcher(CCTouchDispatcher* pTouchDispatcher)
+{
+    if (m_pTouchDispatcher != pTouchDispatcher) {
+        CC_SAFE_RETAIN(pTouchDispatcher);
+        CC_SAFE_RELEASE(m_pTouchDispatcher);
+        m_pTouchDispatcher = pTouchDispatcher;
+    }
+}
+
+CCKeypadDispatcher* CCDirector::getKeypadDispatcher()
+{
+    return m_pKeypadDispatcher;
+}
+
+void CCDirector::setKeypadDispatcher(CCKeypadDispatcher* pKeypadDispatcher)
+{
+    CC_SAFE_RETAIN(pKeypadDispatcher);
+    CC_SAFE_RELEASE(m_pKeypadDispatcher);
+    m_pKeypadDispatcher = pKeypadDispatcher;
+}
+
+CCAccelerometer* CCDirector::getAccelerometer()
+{
+    return m_pAccelerometer;
+}
+
+void CCDirector::setAccelerometer(CCAccelerometer* pAccelerometer)
+{
+    if (m_pAccelerometer != pAccelerometer) {
+        CC_SAFE_DELETE(m_pAccelerometer);
+        m_pAccelerometer = pAccelerometer;
+    }
+}
+
+// ------------------------------------------------------------- view and GL
+
+void CCDirector::setOpenGLView(CCEGLView* pobOpenGLView)
+{
+    if (m_pobOpenGLView == pobOpenGLView) {
+        return;
+    }
+
+    CCConfiguration* conf = CCConfiguration::sharedConfiguration();
+    conf->gatherGPUInfo();
+    conf->dumpInfo();
+
+    // The GL view is the platform's one static instance: the old one is
+    // never deleted, only no longer fed to the dispatcher.
+    if (m_pobOpenGLView && m_pobOpenGLView->getTouchDelegate() == m_pTouchDispatcher) {
+        m_pobOpenGLView->setTouchDelegate(nullptr);
+    }
+    m_pobOpenGLView = pobOpenGLView;
+    if (!m_pobOpenGLView) {
+        return;
+    }
+
+    m_obWinSizeInPoints = m_pobOpenGLView->getDesignResolutionSize();
+
+    createStatsLabel();
+    setGLDefaultValues();
+
+    m_pobOpenGLView->setTouchDelegate(m_pTouchDispatcher);
+    m_pTouchDispatcher->setDispatchEvents(true);
+}
+
+void CCDirector::setGLDefaultValues()
+{
+    setAlphaBlending(true);
+    setDepthTest(false);
+    setProjection(m_eProjection);
+
+    glClearColor(0.0f, 0.0f, 0.0f, 1.0f);
+}
+
+void CCDirector::setAlphaBlending(bool bOn)
+{
+    if (bOn) {
+        ccGLBlendFunc(GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+    } else {
+        ccGLBlendFunc(GL_ONE, GL_ZERO);
+    }
+}
+
+void CCDirector::setDepthTest(bool bOn)
+{
+    if (bOn) {
+        glClearDepthf(1.0f);
+        glEnable(GL_DEPTH_TEST);
+        glDepthFunc(GL_LEQUAL);
+    } else {
+        glDisable(GL_DEPTH_TEST);
+    }
+}
+
+void CCDirector::setViewport()
+{
+    if (m_pobOpenGLView) {
+        m_pobOpenGLView->setViewPortInPoints(0, 0, m_obWinSizeInPoints.width, m_obWinSizeInPoints.height);
+    }
+}
+
+float CCDirector::getZEye()
+{
+    return m_obWinSizeInPoints.height / 1.1566f;
+}
+
+void CCDirector::setProjection(ccDirectorProjection kProjection)
+{
+    const CCSize size = m_obWinSizeInPoints;
+
+    setViewport();
+
+    switch (kProjection) {
+    case kCCDirectorProjection2D: {
+        kmGLMatrixMode(KM_GL_PROJECTION);
+        kmGLLoadIdentity();
+        kmMat4 orthoMatrix;
+        kmMat4OrthographicProjection(&orthoMatrix, 0, size.width, 0, size.height, -1024, 1024);
+        kmGLMultMatrix(&orthoMatrix);
+        kmGLMatrixMode(KM_GL_MODELVIEW);
+        kmGLLoadIdentity();
+        break;
+    }
+    case kCCDirectorProjection3D: {
+        const float zeye = getZEye();
+
+        kmGLMatrixMode(KM_GL_PROJECTION);
+        kmGLLoadIdentity();
+        // identity when the window has no size yet
+        kmMat4 matrixPerspective;
+        kmMat4Identity(&matrixPerspective);
+        kmMat4PerspectiveProjection(&matrixPerspective, 60, size.width / size.height, 0.1f, zeye * 2);
+        kmGLMultMatrix(&matrixPerspective);
+
+        kmGLMatrixMode(KM_GL_MODELVIEW);
+        kmGLLoadIdentity();
+        kmVec3 eye, center, up;
+        kmVec3Fill(&eye, size.width / 2, size.height / 2, zeye);
+        kmVec3Fill(&center, size.width / 2, size.height / 2, 0.0f);
+        kmVec3Fill(&up, 0.0f, 1.0f, 0.0f);
+        kmMat4 matrixLookup;
+        kmMat4LookAt(&matrixLookup, &eye, &center, &up);
+        kmGLMultMatrix(&matrixLookup);
+        break;
+    }
+    case kCCDirectorProjectionCustom:
+        if (m_pProjectionDelegate) {
+            m_pProjectionDelegate->updateProjection();
+        }
+        break;
+    default:
+        CCLog("Director: unrecognized projection");
+        break;
+    }
+
+    m_eProjection = kProjection;
+    ccSetProjectionMatrixDirty();
+}
+
+CCSize CCDirector::getWinSize()
+{
+    return m_obWinSizeInPoints;
+}
+
+CCSize CCDirector::getWinSizeInPixels()
+{
+    return CCSizeMake(m_obWinSizeInPoints.width * m_fContentScaleFactor,
+                      m_obWinSizeInPoints.height * m_fContentScaleFactor);
+}
+
+CCSize CCDirector::getVisibleSize()
+{
+    return m_pobOpenGLView ? m_pobOpenGLView->getVisibleSize() : CCSizeZero;
+}
+
+CCPoint CCDirector::getVisibleOrigin()
+{
+    return m_pobOpenGLView ? m_pobOpenGLView->getVisibleOrigin() : CCPointZero;
+}
+
+CCSize CCDirector::designSize()
+{
+    // without a view, the window size stands for the design resolution
+    return m_pobOpenGLView ? m_pobOpenGLView->getDesignResolutionSize() : m_obWinSizeInPoints;
+}
+
+void CCDirector::GLToClipTransform(kmMat4* transformOut)
+{
+    kmMat4 projection;
+    kmGLGetMatrix(KM_GL_PROJECTION, &projection);
+
+    kmMat4 modelview;
+    kmGLGetMatrix(KM_GL_MODELVIEW, &modelview);
+
+    kmMat4Multiply(transformOut, &projection, &modelview);
+}
+
+CCPoint CCDirector::convertToGL(const CCPoint& uiPoint)
+{
+    kmMat4 transform;
+    GLToClipTransform(&transform);
+
+    kmMat4 transformInv;
+    kmMat4Inverse(&transformInv, &transform);
+
+    // the depth of the z = 0 plane in clip space
+    const kmScalar zClip = transform.mat[14] / transform.mat[15];
+
+    const CCSize glSize = designSize();
+    kmVec3 clipCoord;
+    kmVec3Fill(&clipCoord, 2.0f * uiPoint.x / glSize.width - 1.0f, 1.0f - 2.0f * uiPoint.y / glSize.height, zClip);
+
+    kmVec3 glCoord;
+    kmVec3TransformCoord(&glCoord, &clipCoord, &transformInv);
+
+    return ccp(glCoord.x, glCoord.y);
+}
+
+CCPoint CCDirector::convertToUI(const CCPoint& glPoint)
+{
+    kmMat4 transform;
+    GLToClipTransform(&transform);
+
+    kmVec3 clipCoord;
+    kmVec3 glCoord;
+    kmVec3Fill(&glCoord, glPoint.x, glPoint.y, 0.0f);
+    kmVec3TransformCoord(&clipCoord, &glCoord, &transform);
+
+    const CCSize glSize = designSize();
+    return ccp(glSize.width * (clipCoord.x * 0.5f + 0.5f), glSize.height * (-clipCoord.y * 0.5f + 0.5f));
+}
+
+void CCDirector::setContentScaleFactor(float scaleFactor)
+{
+    if (scaleFactor != m_fContentScaleFactor) {
+        m_fContentScaleFactor = scaleFactor;
+        createStatsLabel();
+    }
+}
+
+// ------------------------------------------------------------- memory
+
+void CCDirector::purgeCachedData()
+{
+    // MISSING(bitmap-font label): CCLabelBMFont::purgeCachedData();
+    if (m_pobOpenGLView) {
+        // MISSING(sprite-frame cache): CCSpriteFrameCache::sharedSpriteFrameCache()->removeSpriteFrames();
+        // MISSING(texture cache): CCTextureCache::sharedTextureCache()->removeAllTextures();
+    }
+    // MISSING(file utilities): CCFileUtils::sharedFileUtils()->purgeCachedEntries();
+}
+
+void CCDirector::purgeUnusedData()
+{
+    // MISSING(bitmap-font label): CCLabelBMFont::purgeCachedData();
+    if (m_pobOpenGLView) {
+        // MISSING(texture cache): CCTextureCache::sharedTextureCache()->removeUnusedTextures();
+    }
+    // MISSING(file utilities): CCFileUtils::sharedFileUtils()->purgeCachedEntries();
+}
+
+// ------------------------------------------------------- display link
+
+CCDisplayLinkDirector::CCDisplayLinkDirector()
+    : m_bInvalid(false)
+{
+}
+
+void CCDisplayLinkDirector::mainLoop()
+{
+    if (m_bPurgeDirectorInNextLoop) {
+        m_bPurgeDirectorInNextLoop = false;
+        purgeDirector();
+    } else if (!m_bInvalid) {
+        drawScene();
+
+        // what this frame autoreleased
+        CCPoolManager::sharedPoolManager()->pop();
+    }
+}
+
+void CCDisplayLinkDirector::setAnimationInterval(double dValue)
+{
+    m_dAnimationInterval = dValue;
+    if (!m_bInvalid) {
+        stopAnimation();
+        startAnimation();
+    }
+}
+
+void CCDisplayLinkDirector::startAnimation()
+{
+    if (readClock(&m_tLastUpdate) != 0) {
+        CCLog("error in gettimeofday");
+    }
+
+    m_bInvalid = false;
+    CCApplication::sharedApplication()->setAnimationInterval(m_dAnimationInterval);
+}
+
+void CCDisplayLinkDirector::stopAnimation()
+{
+    m_bInvalid = true;
+}
+
+NS_CC_END

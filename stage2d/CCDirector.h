@@ -1,0 +1,272 @@
+#ifndef STAGE2D_CCDIRECTOR_H
+#define STAGE2D_CCDIRECTOR_H
+
+#include <functional>
+
+#include "cocoa/CCGeometry.h"
+#include "cocoa/CCObject.h"
+#include "kmath/mat4.h"
+#include "platform/CCTime.h"
+#include "platform/CCTypeInfo.h"
+
+NS_CC_BEGIN
+
+class CCAccelerometer;
+class CCActionManager;
+class CCArray;
+class CCEGLView;
+class CCEGLViewProtocol;
+class CCKeypadDispatcher;
+class CCNode;
+class CCScene;
+class CCTouchDispatcher;
+class CCScheduler;
+
+// How the director sets up the projection and model-view matrices.
+typedef enum {
+    // Orthographic: one unit is one point, z from -1024 to 1024.
+    kCCDirectorProjection2D,
+    // Perspective with a 60 degree field of view, looking at the window's
+    // centre from getZEye().
+    kCCDirectorProjection3D,
+    // Left to the director's delegate.
+    kCCDirectorProjectionCustom,
+
+    kCCDirectorProjectionDefault = kCCDirectorProjection3D,
+} ccDirectorProjection;
+
+// Sets up the matrices of the custom projection.
+class CC_DLL CCDirectorDelegate {
+public:
+    virtual ~CCDirectorDelegate() {}
+    virtual void updateProjection() = 0;
+};
+
+// The director's time source: fills in the time of day and answers 0, or
+// answers another value when the time cannot be read. The platform's
+// CCTime::gettimeofdayStage2d unless replaced; tests and fixed-step runs
+// step frames with a clock of their own.
+typedef std::function<int(struct cc_timeval* pNow)> CCDirectorClock;
+
+// Draw calls of the current frame; every renderer adds one per GL draw call.
+extern unsigned int CC_DLL g_uNumberOfDraws;
+
+// The one object that runs the game. It owns the scheduler and the action
+// manager (an update target of the scheduler at the lowest priority, so
+// actions step before every other update of a frame), holds the view and
+// the window size, keeps the stack of scenes and, once per frame, ticks the
+// scheduler, switches to a pending scene, draws the running scene and the
+// notification node, presents the frame and drains the autorelease pool.
+//
+// Scene changes take effect at the next frame, after the scheduler tick.
+class CC_DLL CCDirector : public CCObject, public TypeInfo {
+public:
+    CCDirector();
+    virtual ~CCDirector();
+
+    // Created and initialised on first use. Releasing the director deletes
+    // it, and the next call makes a new one.
+    static CCDirector* sharedDirector();
+
+    virtual bool init();
+    virtual long getClassTypeInfo() override;
+
+    // ---- frame loop
+    virtual void setAnimationInterval(double dValue) = 0;
+    virtual void stopAnimation() = 0;
+    virtual void startAnimation() = 0;
+    // One display-link callback.
+    virtual void mainLoop() = 0;
+
+    virtual CCScheduler* getScheduler();
+    virtual void setScheduler(CCScheduler* pScheduler);
+    virtual CCActionManager* getActionManager();
+    virtual void setActionManager(CCActionManager* pActionManager);
+    // The view's touches go to the touch dispatcher once a view is set.
+    virtual CCTouchDispatcher* getTouchDispatcher();
+    virtual void setTouchDispatcher(CCTouchDispatcher* pTouchDispatcher);
+    // Nothing on this platform sends key events; layers register here all the
+    // same.
+    virtual CCKeypadDispatcher* getKeypadDispatcher();
+    virtual void setKeypadDispatcher(CCKeypadDispatcher* pKeypadDispatcher);
+    // Owned: a different one deletes the old.
+    virtual CCAccelerometer* getAccelerometer();
+    virtual void setAccelerometer(CCAccelerometer* pAccelerometer);
+    // Seconds between the last two frames.
+    virtual float getDeltaTime();
+
+    // Computes the delta time, ticks the scheduler unless paused, switches to
+    // the next scene and draws one frame.
+    void drawScene();
+
+    double getAnimationInterval() const { return m_dAnimationInterval; }
+    bool isPaused() const { return m_bPaused; }
+    unsigned int getTotalFrames() const { return m_uTotalFrames; }
+    float getSecondsPerFrame() const { return m_fSecondsPerFrame; }
+    bool isDisplayStats() const { return m_bDisplayStats; }
+    void setDisplayStats(bool bDisplayStats) { m_bDisplayStats = bDisplayStats; }
+
+    // Forces the next delta time to 0, so a long stall does not jump.
+    void setNextDeltaTimeZero(bool bNextDeltaTimeZero) { m_bNextDeltaTimeZero = bNextDeltaTimeZero; }
+    bool isNextDeltaTimeZero() const { return m_bNextDeltaTimeZero; }
+
+    // Null restores the platform's clock.
+    void setClock(CCDirectorClock clock);
+
+    // Drawn at 4 frames a second with no scheduler ticks until resumed.
+    void pause();
+    // Restores the interval from before the pause; the next frame's step is
+    // measured from here, so the time spent paused is not a jump.
+    void resume();
+
+    // The director purges itself at the next main-loop call.
+    void end();
+
+    // ---- scenes
+    CCScene* getRunningScene() const { return m_pRunningScene; }
+    bool isSendCleanupToScene() const { return m_bSendCleanupToScene; }
+
+    // Pushes the first scene and starts the frame clock.
+    void runWithScene(CCScene* pScene);
+    // The running scene is kept (without cleanup) under the new one.
+    void pushScene(CCScene* pScene);
+    // The running scene is replaced and cleaned up.
+    void replaceScene(CCScene* pScene);
+    // Back to the scene below; popping the last scene ends the director.
+    void popScene();
+    void popToRootScene();
+    // Pops until `level` scenes remain: 0 ends the director, a level at or
+    // above the stack's size does nothing. The running scene exits and is
+    // cleaned up at once; the switch at the next frame does not exit it again.
+    void popToSceneStackLevel(int level);
+
+    // Visited after the running scene each frame; retained.
+    CCNode* getNotificationNode() const { return m_pNotificationNode; }
+    void setNotificationNode(CCNode* node);
+
+    // ---- view and GL state
+    CCEGLView* getOpenGLView() const { return m_pobOpenGLView; }
+    // Gathers the GPU information, takes the window size from the view's
+    // design resolution and sets the GL defaults. The view then presents
+    // every frame, and its end is part of the director's purge.
+    void setOpenGLView(CCEGLView* pobOpenGLView);
+
+    // Blending on with the premultiplied-alpha function, no depth test, the
+    // current projection, an opaque black clear colour.
+    void setGLDefaultValues();
+    // On: (GL_ONE, GL_ONE_MINUS_SRC_ALPHA); off: (GL_ONE, GL_ZERO).
+    void setAlphaBlending(bool bOn);
+    void setDepthTest(bool bOn);
+
+    ccDirectorProjection getProjection() const { return m_eProjection; }
+    void setProjection(ccDirectorProjection kProjection);
+    // The view's viewport over the whole window.
+    void setViewport();
+    // Distance of the 3D projection's eye from the z = 0 plane.
+    float getZEye();
+
+    CCDirectorDelegate* getDelegate() const { return m_pProjectionDelegate; }
+    void setDelegate(CCDirectorDelegate* pDelegate) { m_pProjectionDelegate = pDelegate; }
+
+    // The window size in points: the view's design resolution; (0, 0) until
+    // a view is set.
+    CCSize getWinSize();
+    CCSize getWinSizeInPixels();
+    // The part of the design area the view shows; (0, 0) without a view.
+    CCSize getVisibleSize();
+    CCPoint getVisibleOrigin();
+
+    // UI points have their origin at the top left, GL points at the bottom
+    // left; both go through the current projection and model-view.
+    CCPoint convertToGL(const CCPoint& obPoint);
+    CCPoint convertToUI(const CCPoint& obPoint);
+
+    float getContentScaleFactor() const { return m_fContentScaleFactor; }
+    void setContentScaleFactor(float scaleFactor);
+
+    // ---- memory
+    // Drops every cache that can be rebuilt.
+    void purgeCachedData();
+    // Drops what nobody uses; the answer to a memory warning.
+    void purgeUnusedData();
+
+    // Builds the statistics labels for the current view and scale.
+    void createStatsLabel();
+
+protected:
+    void purgeDirector();
+    void setNextScene();
+    void showStats();
+    void calculateDeltaTime();
+    // Reads the clock; 0 on success.
+    int readClock(struct cc_timeval* pNow);
+    // Projection times model-view.
+    void GLToClipTransform(kmMat4* transformOut);
+    // The size UI points are measured against.
+    CCSize designSize();
+    void setDefaultValues();
+    // The platform's ways into the director.
+    void installHooks();
+    static void removeHooks();
+    static void onDesignResolutionChanged(CCEGLViewProtocol* pView);
+
+    CCScheduler* m_pScheduler;
+    CCActionManager* m_pActionManager;
+    CCTouchDispatcher* m_pTouchDispatcher;
+    CCKeypadDispatcher* m_pKeypadDispatcher;
+    CCAccelerometer* m_pAccelerometer;
+
+    float m_fDeltaTime;
+    bool m_bPurgeDirectorInNextLoop;
+    CCEGLView* m_pobOpenGLView;
+
+    double m_dAnimationInterval;
+    double m_dOldAnimationInterval;
+
+    bool m_bDisplayStats;
+    float m_fAccumDt;
+    float m_fFrameRate;
+
+    bool m_bPaused;
+    unsigned int m_uTotalFrames;
+    unsigned int m_uFrames;
+    float m_fSecondsPerFrame;
+
+    CCScene* m_pRunningScene;
+    // Not retained: the stack holds it.
+    CCScene* m_pNextScene;
+    bool m_bSendCleanupToScene;
+    CCArray* m_pobScenesStack;
+
+    struct cc_timeval m_tLastUpdate;
+    bool m_bNextDeltaTimeZero;
+
+    ccDirectorProjection m_eProjection;
+    CCSize m_obWinSizeInPoints;
+    float m_fContentScaleFactor;
+
+    CCNode* m_pNotificationNode;
+    CCDirectorDelegate* m_pProjectionDelegate;
+
+    CCDirectorClock m_clock;
+};
+
+// The director driven by the frame clock: while animation is stopped, the
+// main loop draws nothing.
+class CC_DLL CCDisplayLinkDirector : public CCDirector {
+public:
+    CCDisplayLinkDirector();
+
+    virtual void mainLoop() override;
+    virtual void setAnimationInterval(double dValue) override;
+    virtual void startAnimation() override;
+    virtual void stopAnimation() override;
+
+protected:
+    // Frames are not drawn while set.
+    bool m_bInvalid;
+};
+
+NS_CC_END
+
+#endif

@@ -1,0 +1,408 @@
+#include "platform/CCImage.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <new>
+#include <string>
+#include <vector>
+
+#include <webp/decode.h>
+#include <zlib.h>
+
+#include <sys/stat.h>
+
+#include "platform/linux/CCImageDecoder.h"
+#include "platform/linux/CCJpegWriter.h"
+#include "platform/linux/CCPngWriter.h"
+#include "platform/linux/CCTextRenderer.h"
+#include "support/CCSaturate.h"
+
+NS_CC_BEGIN
+
+namespace {
+
+const uint32_t kJpngFlag = 0x474E504A; // "JPNG"
+const uint32_t kJpngVersion1 = 0x01000001;
+const size_t kJpngHeaderSize = 16;
+
+uint32_t readLE32(const unsigned char* p)
+{
+    return static_cast<uint32_t>(p[0]) | (static_cast<uint32_t>(p[1]) << 8) |
+           (static_cast<uint32_t>(p[2]) << 16) | (static_cast<uint32_t>(p[3]) << 24);
+}
+
+// Bytes of an image file; null when nothing was read. The caller frees
+// them with delete[]. File lookup (search paths, resolution folders) is not
+// wired in yet: the name is read as a path.
+unsigned char* readImageFileData(const char* path, unsigned long* size)
+{
+    *size = 0;
+    FILE* fp = fopen(path, "rb");
+    if (!fp) {
+        return nullptr;
+    }
+    unsigned char* buffer = nullptr;
+    struct stat st;
+    if (fstat(fileno(fp), &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0 &&
+        st.st_size <= INT32_MAX) {
+        const size_t length = static_cast<size_t>(st.st_size);
+        buffer = new (std::nothrow) unsigned char[length];
+        if (buffer && fread(buffer, 1, length, fp) == length) {
+            *size = static_cast<unsigned long>(length);
+        } else {
+            delete[] buffer;
+            buffer = nullptr;
+        }
+    }
+    fclose(fp);
+    return buffer;
+}
+
+} // namespace
+
+static bool s_bPngPremultiplyAlpha = false;
+
+CCImage::CCImage()
+    : m_nWidth(0), m_nHeight(0), m_nBitsPerComponent(0), m_pData(nullptr), m_bHasAlpha(false),
+      m_bPreMulti(false)
+{
+}
+
+CCImage::~CCImage()
+{
+    delete[] m_pData;
+}
+
+void CCImage::PNGImagePremultiplyAlpha(bool bPremultiply)
+{
+    s_bPngPremultiplyAlpha = bPremultiply;
+}
+
+bool CCImage::isPNGImagePremultiplyAlpha()
+{
+    return s_bPngPremultiplyAlpha;
+}
+
+void CCImage::purgeFontCache()
+{
+    CCTextFont::purgeCache();
+}
+
+bool CCImage::initWithImageFile(const char* strPath, EImageFormat eImgFmt)
+{
+    if (!strPath) {
+        return false;
+    }
+    unsigned long size = 0;
+    unsigned char* buffer = readImageFileData(strPath, &size);
+    bool ok = false;
+    if (buffer && size > 0 && size <= static_cast<unsigned long>(INT32_MAX)) {
+        ok = initWithImageData(buffer, static_cast<int>(size), eImgFmt, 0, 0, 8);
+    }
+    delete[] buffer;
+    return ok;
+}
+
+bool CCImage::initWithImageFileThreadSafe(const char* fullpath, EImageFormat imageType)
+{
+    return initWithImageFile(fullpath, imageType);
+}
+
+bool CCImage::initWithImageData(void* pData, int nDataLen, EImageFormat eFmt, int nWidth,
+                                int nHeight, int nBitsPerComponent)
+{
+    if (!pData || nDataLen <= 0) {
+        return false;
+    }
+    const unsigned char* bytes = static_cast<const unsigned char*>(pData);
+    switch (eFmt) {
+    case kFmtWebp:
+        return _initWithWebpData(pData, nDataLen);
+    case kFmtRawData:
+        return _initWithRawData(pData, nDataLen, nWidth, nHeight, nBitsPerComponent);
+    case kFmtUnKnown:
+        if (nDataLen >= 5 && readLE32(bytes) == kJpngFlag) {
+            return _initWithJpngData(pData, nDataLen);
+        }
+        return _initWithPlatformData(pData, nDataLen);
+    case kFmtJpng:
+        return _initWithJpngData(pData, nDataLen);
+    default:
+        return _initWithPlatformData(pData, nDataLen);
+    }
+}
+
+bool CCImage::_initWithPlatformData(const void* pData, int nDataLen)
+{
+    CCDecodedImage decoded;
+    if (!decodePlatformImage(static_cast<const unsigned char*>(pData), static_cast<size_t>(nDataLen),
+                             &decoded)) {
+        return false;
+    }
+    delete[] m_pData;
+    m_pData = decoded.pixels;
+    m_nWidth = static_cast<unsigned short>(decoded.width);
+    m_nHeight = static_cast<unsigned short>(decoded.height);
+    m_nBitsPerComponent = 8;
+    m_bHasAlpha = true;
+    m_bPreMulti = decoded.hasAlpha;
+    return true;
+}
+
+bool CCImage::_initWithJpngData(const void* pData, int nDataLen)
+{
+    const unsigned char* bytes = static_cast<const unsigned char*>(pData);
+    const uint64_t length = static_cast<uint64_t>(nDataLen);
+    if (length < kJpngHeaderSize || readLE32(bytes) != kJpngFlag ||
+        readLE32(bytes + 4) != kJpngVersion1) {
+        return false;
+    }
+    const uint64_t jpegLength = readLE32(bytes + 8);
+    const uint64_t alphaLength = readLE32(bytes + 12);
+    if (kJpngHeaderSize + jpegLength > length || jpegLength == 0) {
+        return false;
+    }
+    if (!_initWithPlatformData(bytes + kJpngHeaderSize, static_cast<int>(jpegLength))) {
+        return false;
+    }
+    assert(m_bHasAlpha);
+    m_bPreMulti = false;
+    if (alphaLength == 0) {
+        return true;
+    }
+    const uint64_t pixels = static_cast<uint64_t>(m_nWidth) * m_nHeight;
+    if (alphaLength != pixels) {
+        return false;
+    }
+    const uint64_t compressedLength = length - kJpngHeaderSize - jpegLength;
+    unsigned char* alpha = new (std::nothrow) unsigned char[pixels];
+    if (!alpha) {
+        return false;
+    }
+    uLongf alphaSize = static_cast<uLongf>(pixels);
+    int rc = uncompress(alpha, &alphaSize, bytes + kJpngHeaderSize + jpegLength,
+                        static_cast<uLong>(compressedLength));
+    if (rc != Z_OK || alphaSize != pixels) {
+        delete[] alpha;
+        return false;
+    }
+    for (uint64_t i = 0; i < pixels; ++i) {
+        m_pData[i * 4 + 3] = alpha[i];
+    }
+    delete[] alpha;
+    return true;
+}
+
+bool CCImage::_initWithWebpData(const void* pData, int nDataLen)
+{
+    WebPDecoderConfig config;
+    if (!WebPInitDecoderConfig(&config)) {
+        return false;
+    }
+    const uint8_t* bytes = static_cast<const uint8_t*>(pData);
+    if (WebPGetFeatures(bytes, static_cast<size_t>(nDataLen), &config.input) != VP8_STATUS_OK) {
+        return false;
+    }
+    const int width = config.input.width;
+    const int height = config.input.height;
+    if (width <= 0 || height <= 0 || !imageSizeAllowed(width, height)) {
+        return false;
+    }
+    const size_t stride = static_cast<size_t>(width) * 4;
+    const size_t size = stride * height;
+    unsigned char* pixels = new (std::nothrow) unsigned char[size];
+    if (!pixels) {
+        return false;
+    }
+    config.output.colorspace = MODE_RGBA;
+    config.output.is_external_memory = 1;
+    config.output.u.RGBA.rgba = pixels;
+    config.output.u.RGBA.stride = static_cast<int>(stride);
+    config.output.u.RGBA.size = size;
+    const bool ok = WebPDecode(bytes, static_cast<size_t>(nDataLen), &config) == VP8_STATUS_OK;
+    WebPFreeDecBuffer(&config.output);
+    if (!ok) {
+        delete[] pixels;
+        return false;
+    }
+    delete[] m_pData;
+    m_pData = pixels;
+    m_nWidth = static_cast<unsigned short>(width);
+    m_nHeight = static_cast<unsigned short>(height);
+    m_nBitsPerComponent = 8;
+    m_bHasAlpha = true;
+    return true;
+}
+
+bool CCImage::_initWithRawData(const void* pData, int nDataLen, int nWidth, int nHeight,
+                               int nBitsPerComponent)
+{
+    if (nWidth <= 0 || nHeight <= 0 || !imageSizeAllowed(nWidth, nHeight)) {
+        return false;
+    }
+    const uint64_t size = static_cast<uint64_t>(nWidth) * nHeight * 4;
+    if (static_cast<uint64_t>(nDataLen) < size) {
+        return false;
+    }
+    unsigned char* pixels = new (std::nothrow) unsigned char[size];
+    if (!pixels) {
+        return false;
+    }
+    memcpy(pixels, pData, size);
+    delete[] m_pData;
+    m_pData = pixels;
+    m_nBitsPerComponent = nBitsPerComponent;
+    m_nWidth = static_cast<unsigned short>(nWidth);
+    m_nHeight = static_cast<unsigned short>(nHeight);
+    m_bHasAlpha = true;
+    return true;
+}
+
+bool CCImage::initWithString(const char* pText, int nWidth, int nHeight, ETextAlign eAlignMask,
+                             const char* pFontName, int nSize)
+{
+    return initWithStringShadowStroke(pText, nWidth, nHeight, eAlignMask, pFontName, nSize, 1, 1, 1,
+                                      false, 0, 0, 0, 0, false, 1, 1, 1, 1);
+}
+
+bool CCImage::initWithStringShadowStroke(const char* pText, int nWidth, int nHeight,
+                                         ETextAlign eAlignMask, const char* pFontName, int nSize,
+                                         float textTintR, float textTintG, float textTintB,
+                                         bool shadow, float shadowOffsetX, float shadowOffsetY,
+                                         float shadowOpacity, float shadowBlur, bool stroke,
+                                         float strokeR, float strokeG, float strokeB,
+                                         float strokeSize)
+{
+    CC_UNUSED_PARAM(shadowOpacity);
+    if (!pText) {
+        return false;
+    }
+    std::unique_ptr<CCTextFont> font = CCTextFont::open(pFontName, nSize);
+    if (!font) {
+        return false;
+    }
+
+    int textWidth = 0, textHeight = 0;
+    font->measure(pText, nWidth, nHeight, &textWidth, &textHeight);
+
+    const int vertical = (eAlignMask >> 4) & 0x0f;
+    int startY = 0;
+    if (nHeight > textHeight) {
+        if (vertical == 1) {
+            startY = 0;
+        } else if (vertical == 3) {
+            startY = (nHeight - textHeight) / 2;
+        } else {
+            startY = nHeight - textHeight;
+        }
+    }
+
+    int64_t boxWidth = (nWidth > 0 && nWidth > textWidth) ? nWidth : textWidth;
+    int64_t boxHeight = (nHeight > 0 && nHeight > textHeight) ? nHeight : textHeight;
+
+    int64_t paddingX = 0, paddingY = 0;
+    if (stroke) {
+        paddingX = paddingY = std::max(0, ccSaturateInt(std::ceil(strokeSize)));
+    }
+    if (shadow) {
+        const int64_t offX = std::abs(static_cast<int64_t>(ccSaturateInt(shadowOffsetX)));
+        const int64_t offY = std::abs(static_cast<int64_t>(ccSaturateInt(shadowOffsetY)));
+        paddingX = paddingX > offX ? paddingX : offX;
+        paddingY = paddingY > offY ? paddingY : offY;
+    }
+    boxWidth += paddingX;
+    boxHeight += paddingY;
+
+    // No bitmap for an empty box, nor for one larger than any texture.
+    if (!imageSizeAllowed(boxWidth > 0 ? boxWidth : 0, boxHeight > 0 ? boxHeight : 0)) {
+        return false;
+    }
+    const size_t bytes = static_cast<size_t>(boxWidth * boxHeight * 4);
+    unsigned char* pixels = new (std::nothrow) unsigned char[bytes];
+    if (!pixels) {
+        return false;
+    }
+    memset(pixels, 0, bytes);
+
+    const int horizontal = eAlignMask & 0x0f;
+    CCTextHAlign align = kCCTextHAlignLeft;
+    if (horizontal == 2) {
+        align = kCCTextHAlignRight;
+    } else if (horizontal == 3) {
+        align = kCCTextHAlignCenter;
+    }
+
+    // Drawing space is flipped so that y runs down from (box height -
+    // padding y) above the bottom: its origin is paddingY rows below the top.
+    const int rectX = shadowOffsetX < 0 ? static_cast<int>(paddingX) : 0;
+    const int rectY = shadowOffsetY > 0 ? startY : startY - static_cast<int>(paddingY);
+    const int rectW = static_cast<int>(boxWidth - paddingX);
+    const int rectH = static_cast<int>(boxHeight - paddingY);
+
+    CCTextPaint paint;
+    paint.fillR = textTintR;
+    paint.fillG = textTintG;
+    paint.fillB = textTintB;
+    paint.stroke = stroke;
+    paint.strokeR = strokeR;
+    paint.strokeG = strokeG;
+    paint.strokeB = strokeB;
+    paint.strokeSize = std::isfinite(strokeSize) ? strokeSize : 0.f;
+    paint.shadow = shadow;
+    paint.shadowOffsetX = static_cast<float>(ccSaturateInt(shadowOffsetX));
+    paint.shadowOffsetY = static_cast<float>(ccSaturateInt(shadowOffsetY));
+    paint.shadowBlur = std::isfinite(shadowBlur) ? shadowBlur : 0.f;
+    font->draw(pixels, static_cast<int>(boxWidth), static_cast<int>(boxHeight), pText, rectX,
+               static_cast<int>(paddingY) + rectY, rectW, rectH, align, paint);
+
+    delete[] m_pData;
+    m_pData = pixels;
+    m_nWidth = static_cast<unsigned short>(boxWidth);
+    m_nHeight = static_cast<unsigned short>(boxHeight);
+    m_nBitsPerComponent = 8;
+    m_bHasAlpha = true;
+    m_bPreMulti = true;
+    return true;
+}
+
+bool CCImage::saveToFile(const char* pszFilePath, bool bIsToRGB)
+{
+    if (!pszFilePath || !m_pData || m_nWidth == 0 || m_nHeight == 0) {
+        return false;
+    }
+    const bool png = strstr(pszFilePath, ".png") != nullptr;
+    const size_t count = static_cast<size_t>(m_nWidth) * m_nHeight;
+    if (png && m_bHasAlpha && !bIsToRGB) {
+        // The pixels are handed over as premultiplied; PNG stores straight
+        // alpha.
+        std::vector<unsigned char> straight(m_pData, m_pData + count * 4);
+        for (size_t i = 0; i < count; ++i) {
+            unsigned char* p = &straight[i * 4];
+            const unsigned a = p[3];
+            if (a == 0 || a == 255) {
+                continue;
+            }
+            for (int c = 0; c < 3; ++c) {
+                unsigned v = (p[c] * 255u + a / 2) / a;
+                p[c] = static_cast<unsigned char>(v > 255 ? 255 : v);
+            }
+        }
+        return writePng(pszFilePath, straight.data(), m_nWidth, m_nHeight, 4, false);
+    }
+    std::vector<unsigned char> rgb(count * 3);
+    for (size_t i = 0; i < count; ++i) {
+        rgb[i * 3 + 0] = m_pData[i * 4 + 0];
+        rgb[i * 3 + 1] = m_pData[i * 4 + 1];
+        rgb[i * 3 + 2] = m_pData[i * 4 + 2];
+    }
+    if (png) {
+        return writePng(pszFilePath, rgb.data(), m_nWidth, m_nHeight, 3, false);
+    }
+    return writeJpegRGB(pszFilePath, rgb.data(), m_nWidth, m_nHeight, 100);
+}
+
+NS_CC_END

@@ -1,0 +1,91 @@
+#include "platform/linux/CCFrameClock.h"
+
+#include <cerrno>
+#include <cmath>
+#include <ctime>
+
+NS_CC_BEGIN
+
+double CCSystemClock::now()
+{
+    struct timespec ts;
+    clock_gettime(CLOCK_MONOTONIC, &ts);
+    return static_cast<double>(ts.tv_sec) + static_cast<double>(ts.tv_nsec) * 1e-9;
+}
+
+void CCSystemClock::waitUntil(double t)
+{
+    if (!(t == t)) {
+        return;
+    }
+    for (;;) {
+        double remaining = t - now();
+        if (remaining <= 0) {
+            return;
+        }
+        // never more than a second at a time, so a huge deadline cannot
+        // overflow the request
+        if (remaining > 1.0) {
+            remaining = 1.0;
+        }
+        struct timespec req;
+        req.tv_sec = static_cast<time_t>(remaining);
+        req.tv_nsec = static_cast<long>((remaining - static_cast<double>(req.tv_sec)) * 1e9);
+        nanosleep(&req, nullptr);
+    }
+}
+
+CCSystemClock* CCSystemClock::sharedClock()
+{
+    static CCSystemClock s_clock;
+    return &s_clock;
+}
+
+// Tolerance for deadlines reached by adding frame periods to a manual clock.
+static const double kDueSlack = 1e-9;
+
+CCFrameClock::CCFrameClock(CCClockSource* pSource, std::function<void()> callback)
+    : m_pSource(pSource ? pSource : CCSystemClock::sharedClock())
+    , m_callback(std::move(callback))
+{
+    m_dNext = m_pSource->now() + getPeriod();
+}
+
+void CCFrameClock::setFrameInterval(int interval)
+{
+    double oldPeriod = getPeriod();
+    m_nInterval = interval < 1 ? 1 : interval;
+    m_dNext += getPeriod() - oldPeriod;
+}
+
+double CCFrameClock::getPeriod() const
+{
+    return static_cast<double>(m_nInterval) / kRefreshRate;
+}
+
+bool CCFrameClock::poll()
+{
+    if (!m_bValid) {
+        return false;
+    }
+    double now = m_pSource->now();
+    if (now + kDueSlack < m_dNext) {
+        return false;
+    }
+    double period = getPeriod();
+    m_dNext += period;
+    if (m_dNext <= now + kDueSlack) {
+        // late by more than a frame: skip to the first refresh still ahead
+        m_dNext += (std::floor((now + kDueSlack - m_dNext) / period) + 1.0) * period;
+    }
+    ++m_uFired;
+    // The callback may destroy this clock: it runs from a copy, and nothing
+    // of the clock is used afterwards.
+    std::function<void()> callback = m_callback;
+    if (callback) {
+        callback();
+    }
+    return true;
+}
+
+NS_CC_END

@@ -1,0 +1,680 @@
+#include "platform/linux/CCTextRenderer.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <map>
+#include <string>
+
+#include <sys/stat.h>
+
+#include <fontconfig/fontconfig.h>
+#include <ft2build.h>
+#include FT_FREETYPE_H
+#include FT_GLYPH_H
+#include FT_STROKER_H
+
+NS_CC_BEGIN
+
+namespace {
+
+const char* const kDefaultFamily = "DejaVu Sans";
+const char* const kDefaultFile = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
+const char* const kCjkFamily = "WenQuanYi Micro Hei";
+const char* const kCjkFile = "/usr/share/fonts/truetype/wqy/wqy-microhei.ttc";
+
+// Faces stay open between renderings; labels re-render often.
+struct FontLibrary {
+    FT_Library ft = nullptr;
+    bool fcReady = false;
+    std::map<std::string, FT_Face> faces; // "path#index"
+};
+
+FontLibrary* s_fonts = nullptr;
+
+FontLibrary* fonts()
+{
+    if (!s_fonts) {
+        s_fonts = new FontLibrary();
+        if (FT_Init_FreeType(&s_fonts->ft) != 0) {
+            s_fonts->ft = nullptr;
+        }
+        s_fonts->fcReady = FcInit() == FcTrue;
+    }
+    return s_fonts;
+}
+
+bool isRegularFile(const std::string& path)
+{
+    struct stat st;
+    return !path.empty() && stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
+// Where a font name names a file. File lookup (search paths, resolution
+// folders) is not wired in yet: an existing path is taken as given.
+std::string fontFilePath(const std::string& name)
+{
+    return isRegularFile(name) ? name : std::string();
+}
+
+FT_Face openFace(const std::string& path, int index)
+{
+    FontLibrary* lib = fonts();
+    if (!lib->ft || path.empty()) {
+        return nullptr;
+    }
+    std::string key = path + "#" + std::to_string(index);
+    auto it = lib->faces.find(key);
+    if (it != lib->faces.end()) {
+        return it->second;
+    }
+    FT_Face face = nullptr;
+    if (FT_New_Face(lib->ft, path.c_str(), index, &face) != 0) {
+        face = nullptr;
+    } else if (!FT_IS_SCALABLE(face)) {
+        FT_Done_Face(face);
+        face = nullptr;
+    }
+    lib->faces[key] = face; // failures are remembered too
+    return face;
+}
+
+// Font names compare without case and blanks ("Marker Felt" = "MarkerFelt").
+std::string foldName(const char* name)
+{
+    std::string out;
+    for (const char* p = name; *p; ++p) {
+        if (*p != ' ' && *p != '\t') {
+            out += static_cast<char>((*p >= 'A' && *p <= 'Z') ? *p - 'A' + 'a' : *p);
+        }
+    }
+    return out;
+}
+
+bool familyMatches(FcPattern* font, const char* object, const std::string& wanted)
+{
+    const std::string folded = foldName(wanted.c_str());
+    FcChar8* value = nullptr;
+    for (int i = 0; FcPatternGetString(font, object, i, &value) == FcResultMatch; ++i) {
+        if (foldName(reinterpret_cast<const char*>(value)) == folded) {
+            return true;
+        }
+    }
+    return false;
+}
+
+// The installed font whose family (or PostScript name) is exactly the
+// name. fontconfig always answers with some font; anything else than the
+// name asked for counts as not found, so unknown names fall back the same
+// way whatever aliases the machine has configured.
+bool findInstalledFont(const std::string& name, std::string* path, int* index)
+{
+    FontLibrary* lib = fonts();
+    if (!lib->fcReady || name.empty()) {
+        return false;
+    }
+    const char* objects[2] = {FC_FAMILY, FC_POSTSCRIPT_NAME};
+    for (const char* object : objects) {
+        FcPattern* pattern = FcPatternCreate();
+        if (!pattern) {
+            return false;
+        }
+        FcPatternAddString(pattern, object, reinterpret_cast<const FcChar8*>(name.c_str()));
+        FcConfigSubstitute(nullptr, pattern, FcMatchPattern);
+        FcDefaultSubstitute(pattern);
+        FcResult result = FcResultNoMatch;
+        FcPattern* match = FcFontMatch(nullptr, pattern, &result);
+        FcPatternDestroy(pattern);
+        bool found = false;
+        if (match && familyMatches(match, object, name)) {
+            FcChar8* file = nullptr;
+            int idx = 0;
+            if (FcPatternGetString(match, FC_FILE, 0, &file) == FcResultMatch) {
+                FcPatternGetInteger(match, FC_INDEX, 0, &idx);
+                *path = reinterpret_cast<const char*>(file);
+                *index = idx;
+                found = true;
+            }
+        }
+        if (match) {
+            FcPatternDestroy(match);
+        }
+        if (found) {
+            return true;
+        }
+    }
+    return false;
+}
+
+FT_Face openFamily(const char* family, const char* knownFile)
+{
+    std::string path;
+    int index = 0;
+    if (findInstalledFont(family, &path, &index)) {
+        if (FT_Face face = openFace(path, index)) {
+            return face;
+        }
+    }
+    return openFace(knownFile, 0);
+}
+
+// "fonts/Some Font.ttf" -> "Some Font"
+std::string baseFontName(const std::string& name)
+{
+    size_t slash = name.find_last_of('/');
+    std::string base = slash == std::string::npos ? name : name.substr(slash + 1);
+    size_t dot = base.find_last_of('.');
+    if (dot != std::string::npos && dot > 0) {
+        base.erase(dot);
+    }
+    return base;
+}
+
+bool decodeUtf8(const char* text, std::vector<uint32_t>* out)
+{
+    const unsigned char* p = reinterpret_cast<const unsigned char*>(text);
+    while (*p) {
+        uint32_t c = *p;
+        int extra = 0;
+        uint32_t min = 0;
+        if (c < 0x80) {
+            extra = 0;
+        } else if ((c & 0xe0) == 0xc0) {
+            extra = 1;
+            c &= 0x1f;
+            min = 0x80;
+        } else if ((c & 0xf0) == 0xe0) {
+            extra = 2;
+            c &= 0x0f;
+            min = 0x800;
+        } else if ((c & 0xf8) == 0xf0) {
+            extra = 3;
+            c &= 0x07;
+            min = 0x10000;
+        } else {
+            return false;
+        }
+        ++p;
+        for (int i = 0; i < extra; ++i, ++p) {
+            if ((*p & 0xc0) != 0x80) {
+                return false;
+            }
+            c = (c << 6) | (*p & 0x3f);
+        }
+        if (c < min || c > 0x10ffff || (c >= 0xd800 && c <= 0xdfff)) {
+            return false;
+        }
+        out->push_back(c);
+    }
+    return true;
+}
+
+// Characters a line may break before or after, as in CJK typesetting.
+bool isCjk(uint32_t c)
+{
+    return (c >= 0x1100 && c <= 0x11ff) || (c >= 0x2e80 && c <= 0x9fff) ||
+           (c >= 0xa960 && c <= 0xa97f) || (c >= 0xac00 && c <= 0xd7af) ||
+           (c >= 0xf900 && c <= 0xfaff) || (c >= 0xfe30 && c <= 0xfe4f) ||
+           (c >= 0xff00 && c <= 0xffef) || (c >= 0x20000 && c <= 0x3ffff);
+}
+
+bool isSpace(uint32_t c)
+{
+    return c == ' ' || c == '\t' || c == 0x3000 || c == 0xa0;
+}
+
+long ceil26(long v)
+{
+    return (v + 63) >> 6;
+}
+
+// Three box-blur passes approximate a Gaussian of the given sigma.
+void blurMask(std::vector<float>& mask, int w, int h, float sigma)
+{
+    if (sigma <= 0.f) {
+        return;
+    }
+    // Beyond the picture's size a wider box changes nothing.
+    const double radius = (std::sqrt(4.0 * sigma * sigma + 1.0) - 1.0) / 2.0;
+    const int r = static_cast<int>(std::lround(std::min(radius, static_cast<double>(std::max(w, h)))));
+    if (r <= 0) {
+        return;
+    }
+    std::vector<float> tmp(mask.size());
+    const float norm = 1.f / (2 * r + 1);
+    for (int pass = 0; pass < 3; ++pass) {
+        for (int y = 0; y < h; ++y) {
+            const float* src = &mask[static_cast<size_t>(y) * w];
+            float* dst = &tmp[static_cast<size_t>(y) * w];
+            float sum = 0;
+            for (int x = -r; x <= r; ++x) {
+                sum += (x >= 0 && x < w) ? src[x] : 0.f;
+            }
+            for (int x = 0; x < w; ++x) {
+                dst[x] = sum * norm;
+                int out = x - r, in = x + r + 1;
+                sum -= (out >= 0) ? src[out] : 0.f;
+                sum += (in < w) ? src[in] : 0.f;
+            }
+        }
+        for (int x = 0; x < w; ++x) {
+            float sum = 0;
+            for (int y = -r; y <= r; ++y) {
+                sum += (y >= 0 && y < h) ? tmp[static_cast<size_t>(y) * w + x] : 0.f;
+            }
+            for (int y = 0; y < h; ++y) {
+                mask[static_cast<size_t>(y) * w + x] = sum * norm;
+                int out = y - r, in = y + r + 1;
+                sum -= (out >= 0) ? tmp[static_cast<size_t>(out) * w + x] : 0.f;
+                sum += (in < h) ? tmp[static_cast<size_t>(in) * w + x] : 0.f;
+            }
+        }
+    }
+}
+
+void blitCoverage(std::vector<unsigned char>& mask, int w, int h, const FT_Bitmap& bm, int left,
+                  int top)
+{
+    if (bm.pixel_mode != FT_PIXEL_MODE_GRAY) {
+        return;
+    }
+    for (unsigned row = 0; row < bm.rows; ++row) {
+        int y = top + static_cast<int>(row);
+        if (y < 0 || y >= h) {
+            continue;
+        }
+        const unsigned char* src = bm.buffer + static_cast<long>(row) * bm.pitch;
+        unsigned char* dst = &mask[static_cast<size_t>(y) * w];
+        for (unsigned col = 0; col < bm.width; ++col) {
+            int x = left + static_cast<int>(col);
+            if (x >= 0 && x < w && src[col] > dst[x]) {
+                dst[x] = src[col];
+            }
+        }
+    }
+}
+
+// Renders one glyph outline at a 26.6 pen position into the mask; with a
+// stroker, the stroke of the outline instead of its fill.
+void renderGlyph(FT_Face face, FT_UInt index, long penX26, long baseline, FT_Stroker stroker,
+                 std::vector<unsigned char>& mask, int w, int h)
+{
+    if (FT_Load_Glyph(face, index, FT_LOAD_NO_BITMAP) != 0 ||
+        face->glyph->format != FT_GLYPH_FORMAT_OUTLINE) {
+        return;
+    }
+    FT_Glyph glyph = nullptr;
+    if (FT_Get_Glyph(face->glyph, &glyph) != 0) {
+        return;
+    }
+    if (stroker && FT_Glyph_Stroke(&glyph, stroker, 1) != 0) {
+        FT_Done_Glyph(glyph);
+        return;
+    }
+    FT_Vector origin = {penX26 & 63, 0};
+    if (FT_Glyph_To_Bitmap(&glyph, FT_RENDER_MODE_NORMAL, &origin, 1) == 0) {
+        FT_BitmapGlyph bg = reinterpret_cast<FT_BitmapGlyph>(glyph);
+        blitCoverage(mask, w, h, bg->bitmap, static_cast<int>(penX26 >> 6) + bg->left,
+                     static_cast<int>(baseline) - bg->top);
+    }
+    FT_Done_Glyph(glyph);
+}
+
+} // namespace
+
+// The requested face followed by the fallbacks, sized for one rendering.
+class CCFontChain {
+public:
+    std::vector<FT_Face> faces;
+    std::string primaryFile;
+
+    // The first face that has the character; the first face's missing-glyph
+    // box when none has it.
+    void lookup(uint32_t c, FT_Face* face, FT_UInt* index) const
+    {
+        for (FT_Face f : faces) {
+            FT_UInt i = FT_Get_Char_Index(f, c);
+            if (i != 0) {
+                *face = f;
+                *index = i;
+                return;
+            }
+        }
+        *face = faces.front();
+        *index = 0;
+    }
+};
+
+struct CCTextFont::Glyph {
+    FT_Face face;
+    FT_UInt index;
+    long advance; // 26.6, with the kerning against the previous glyph
+    long kerning; // part of advance that belongs to the pair
+    bool space;
+    bool cjk;
+};
+
+struct CCTextFont::Line {
+    size_t begin;
+    size_t end;  // past the last glyph drawn (trailing spaces excluded)
+    long width;  // 26.6
+};
+
+std::unique_ptr<CCTextFont> CCTextFont::open(const char* fontName, int pixelSize)
+{
+    if (pixelSize <= 0) {
+        return nullptr;
+    }
+    FT_Face primary = nullptr;
+    std::string name = fontName ? fontName : "";
+    if (!name.empty()) {
+        std::string file = fontFilePath(name);
+        if (!file.empty()) {
+            primary = openFace(file, 0);
+        }
+        if (!primary) {
+            std::string path;
+            int index = 0;
+            if (findInstalledFont(baseFontName(name), &path, &index)) {
+                primary = openFace(path, index);
+            }
+        }
+    }
+    std::unique_ptr<CCFontChain> chain(new CCFontChain());
+    FT_Face fallback = openFamily(kDefaultFamily, kDefaultFile);
+    FT_Face cjk = openFamily(kCjkFamily, kCjkFile);
+    for (FT_Face f : {primary, fallback, cjk}) {
+        if (f && std::find(chain->faces.begin(), chain->faces.end(), f) == chain->faces.end()) {
+            chain->faces.push_back(f);
+        }
+    }
+    if (chain->faces.empty()) {
+        return nullptr;
+    }
+    for (FT_Face f : chain->faces) {
+        if (FT_Set_Pixel_Sizes(f, 0, static_cast<FT_UInt>(pixelSize)) != 0) {
+            return nullptr;
+        }
+    }
+    for (const auto& entry : fonts()->faces) {
+        if (entry.second == chain->faces.front()) {
+            chain->primaryFile = entry.first.substr(0, entry.first.rfind('#'));
+        }
+    }
+    std::unique_ptr<CCTextFont> font(new CCTextFont());
+    const FT_Size_Metrics& m = chain->faces.front()->size->metrics;
+    font->m_pixelSize = pixelSize;
+    font->m_ascent = static_cast<int>(ceil26(m.ascender));
+    int descent = static_cast<int>(ceil26(-m.descender));
+    font->m_lineHeight = std::max(static_cast<int>(ceil26(m.height)), font->m_ascent + descent);
+    if (font->m_lineHeight <= 0) {
+        font->m_lineHeight = pixelSize;
+    }
+    font->m_chain = std::move(chain);
+    return font;
+}
+
+CCTextFont::~CCTextFont() = default;
+
+const char* CCTextFont::primaryFile() const
+{
+    return m_chain->primaryFile.c_str();
+}
+
+void CCTextFont::purgeCache()
+{
+    if (!s_fonts) {
+        return;
+    }
+    for (auto& entry : s_fonts->faces) {
+        if (entry.second) {
+            FT_Done_Face(entry.second);
+        }
+    }
+    if (s_fonts->ft) {
+        FT_Done_FreeType(s_fonts->ft);
+    }
+    delete s_fonts;
+    s_fonts = nullptr;
+}
+
+bool CCTextFont::shape(const char* text, std::vector<std::vector<Glyph>>* paragraphs) const
+{
+    std::vector<uint32_t> codes;
+    if (!text || !decodeUtf8(text, &codes)) {
+        return false;
+    }
+    paragraphs->emplace_back();
+    FT_Face prevFace = nullptr;
+    FT_UInt prevIndex = 0;
+    for (uint32_t c : codes) {
+        if (c == '\n') {
+            paragraphs->emplace_back();
+            prevFace = nullptr;
+            continue;
+        }
+        if (c < 0x20 && c != '\t') {
+            continue;
+        }
+        Glyph g;
+        g.space = isSpace(c);
+        g.cjk = isCjk(c);
+        m_chain->lookup(c == '\t' ? ' ' : c, &g.face, &g.index);
+        g.advance = 0;
+        g.kerning = 0;
+        if (FT_Load_Glyph(g.face, g.index, FT_LOAD_NO_BITMAP) == 0) {
+            g.advance = g.face->glyph->advance.x;
+        }
+        if (prevFace == g.face && FT_HAS_KERNING(g.face)) {
+            FT_Vector k;
+            if (FT_Get_Kerning(g.face, prevIndex, g.index, FT_KERNING_DEFAULT, &k) == 0) {
+                g.kerning = k.x;
+                g.advance += k.x;
+            }
+        }
+        prevFace = g.face;
+        prevIndex = g.index;
+        paragraphs->back().push_back(g);
+    }
+    return true;
+}
+
+// Greedy word wrap: a line breaks after spaces or next to CJK characters;
+// a word wider than the line breaks between characters. Spaces at a break
+// hang outside the line and do not start the next one.
+void CCTextFont::wrap(const std::vector<Glyph>& glyphs, long maxWidth26, std::vector<Line>* lines) const
+{
+    const size_t n = glyphs.size();
+    size_t start = 0;
+    if (n == 0) {
+        lines->push_back(Line{0, 0, 0});
+        return;
+    }
+    while (start < n) {
+        long width = 0;
+        size_t breakAt = start;
+        size_t j = start;
+        for (; j < n; ++j) {
+            const Glyph& g = glyphs[j];
+            long adv = (j == start) ? g.advance - g.kerning : g.advance;
+            if (g.space) {
+                width += adv;
+                breakAt = j + 1;
+                continue;
+            }
+            if (j > start && (g.cjk || glyphs[j - 1].cjk)) {
+                breakAt = j;
+            }
+            if (j > start && width + adv > maxWidth26) {
+                break;
+            }
+            width += adv;
+        }
+        size_t next = j;
+        if (j < n && breakAt > start) {
+            next = breakAt;
+        }
+        Line line{start, next, 0};
+        while (line.end > line.begin && glyphs[line.end - 1].space) {
+            --line.end;
+        }
+        for (size_t k = line.begin; k < line.end; ++k) {
+            line.width += (k == line.begin) ? glyphs[k].advance - glyphs[k].kerning : glyphs[k].advance;
+        }
+        lines->push_back(line);
+        start = next;
+        if (start < n) {
+            while (start < n && glyphs[start].space) {
+                ++start;
+            }
+        }
+    }
+}
+
+void CCTextFont::measure(const char* text, int maxWidth, int maxHeight, int* width, int* height) const
+{
+    *width = 0;
+    *height = 0;
+    std::vector<std::vector<Glyph>> paragraphs;
+    if (!shape(text, &paragraphs)) {
+        return;
+    }
+    const long maxWidth26 = maxWidth > 0 ? static_cast<long>(maxWidth) * 64 : (1L << 40);
+    long rowsAllowed = -1;
+    if (maxHeight > 0) {
+        rowsAllowed = std::max(1, maxHeight / m_lineHeight);
+    }
+    long total = 0;
+    for (const auto& glyphs : paragraphs) {
+        std::vector<Line> lines;
+        wrap(glyphs, maxWidth26, &lines);
+        size_t rows = lines.size();
+        if (rowsAllowed > 0 && rows > static_cast<size_t>(rowsAllowed)) {
+            rows = static_cast<size_t>(rowsAllowed);
+        }
+        for (size_t i = 0; i < rows; ++i) {
+            *width = std::max(*width, static_cast<int>(ceil26(lines[i].width)));
+        }
+        total += static_cast<long>(rows) * m_lineHeight;
+    }
+    *height = static_cast<int>(std::min<long>(total, 1L << 30));
+}
+
+void CCTextFont::draw(unsigned char* canvas, int canvasW, int canvasH, const char* text, int rectX,
+                      int rectY, int rectW, int rectH, CCTextHAlign align,
+                      const CCTextPaint& paint) const
+{
+    if (!canvas || canvasW <= 0 || canvasH <= 0) {
+        return;
+    }
+    std::vector<std::vector<Glyph>> paragraphs;
+    if (!shape(text, &paragraphs)) {
+        return;
+    }
+    const size_t count = static_cast<size_t>(canvasW) * canvasH;
+    std::vector<unsigned char> fill(count, 0);
+    std::vector<unsigned char> strokeMask;
+    FT_Stroker stroker = nullptr;
+    const bool stroke = paint.stroke && paint.strokeSize > 0.f;
+    if (stroke) {
+        strokeMask.assign(count, 0);
+        if (FT_Stroker_New(fonts()->ft, &stroker) == 0) {
+            FT_Stroker_Set(stroker, static_cast<FT_Fixed>(paint.strokeSize * 32.f),
+                           FT_STROKER_LINECAP_ROUND, FT_STROKER_LINEJOIN_ROUND, 0);
+        } else {
+            stroker = nullptr;
+        }
+    }
+
+    const long maxWidth26 = static_cast<long>(std::max(rectW, 0)) * 64;
+    long row = 0;
+    bool full = false;
+    for (const auto& glyphs : paragraphs) {
+        std::vector<Line> lines;
+        wrap(glyphs, maxWidth26, &lines);
+        for (const Line& line : lines) {
+            // Lines stop at the rectangle's bottom; the first always shows.
+            if (row > 0 && (row + 1) * m_lineHeight > rectH) {
+                full = true;
+                break;
+            }
+            long pen = static_cast<long>(rectX) * 64;
+            if (align == kCCTextHAlignCenter) {
+                pen += (maxWidth26 - line.width) / 2;
+            } else if (align == kCCTextHAlignRight) {
+                pen += maxWidth26 - line.width;
+            }
+            const long baseline = rectY + row * m_lineHeight + m_ascent;
+            if (baseline - m_ascent < canvasH && baseline + m_lineHeight > 0) {
+                for (size_t k = line.begin; k < line.end; ++k) {
+                    const Glyph& g = glyphs[k];
+                    if (k > line.begin) {
+                        pen += g.kerning;
+                    }
+                    if (!g.space) {
+                        renderGlyph(g.face, g.index, pen, baseline, nullptr, fill, canvasW, canvasH);
+                        if (stroker) {
+                            renderGlyph(g.face, g.index, pen, baseline, stroker, strokeMask, canvasW,
+                                        canvasH);
+                        }
+                    }
+                    pen += g.advance - g.kerning;
+                }
+            }
+            ++row;
+        }
+        if (full) {
+            break;
+        }
+    }
+    if (stroker) {
+        FT_Stroker_Done(stroker);
+    }
+
+    // Compose: stroke over fill, both over the shadow of their union.
+    std::vector<float> color(count * 4, 0.f);
+    for (size_t i = 0; i < count; ++i) {
+        const float f = fill[i] / 255.f;
+        const float s = stroke ? strokeMask[i] / 255.f : 0.f;
+        const float fa = f * (1.f - s);
+        float* c = &color[i * 4];
+        c[0] = paint.fillR * fa + paint.strokeR * s;
+        c[1] = paint.fillG * fa + paint.strokeG * s;
+        c[2] = paint.fillB * fa + paint.strokeB * s;
+        c[3] = fa + s;
+    }
+    std::vector<float> shadow;
+    if (paint.shadow) {
+        shadow.assign(count, 0.f);
+        const int dx = static_cast<int>(std::lround(paint.shadowOffsetX));
+        const int dy = -static_cast<int>(std::lround(paint.shadowOffsetY)); // y up
+        for (int y = 0; y < canvasH; ++y) {
+            const int sy = y - dy;
+            if (sy < 0 || sy >= canvasH) {
+                continue;
+            }
+            for (int x = 0; x < canvasW; ++x) {
+                const int sx = x - dx;
+                if (sx >= 0 && sx < canvasW) {
+                    shadow[static_cast<size_t>(y) * canvasW + x] =
+                        color[(static_cast<size_t>(sy) * canvasW + sx) * 4 + 3];
+                }
+            }
+        }
+        blurMask(shadow, canvasW, canvasH, paint.shadowBlur / 2.f);
+    }
+    for (size_t i = 0; i < count; ++i) {
+        float* c = &color[i * 4];
+        float a = c[3];
+        if (paint.shadow) {
+            a += shadow[i] * (1.f / 3.f) * (1.f - c[3]);
+        }
+        unsigned char* out = canvas + i * 4;
+        for (int k = 0; k < 3; ++k) {
+            out[k] = static_cast<unsigned char>(std::lround(std::min(std::max(c[k], 0.f), 1.f) * 255.f));
+        }
+        out[3] = static_cast<unsigned char>(std::lround(std::min(std::max(a, 0.f), 1.f) * 255.f));
+    }
+}
+
+NS_CC_END

@@ -1,0 +1,158 @@
+#ifndef STAGE2D_PLATFORM_LINUX_EAGLVIEW_H
+#define STAGE2D_PLATFORM_LINUX_EAGLVIEW_H
+
+#include <vector>
+
+#include "cocoa/CCGeometry.h"
+#include "cocoa/CCObject.h"
+#include "platform/CCGL.h"
+
+NS_CC_BEGIN
+
+class CCES2Renderer;
+class CCGLContextLinux;
+
+// Colour format names a view is created with.
+extern CC_DLL const char* const kEAGLColorFormatRGBA8;
+extern CC_DLL const char* const kEAGLColorFormatRGB565;
+
+// One platform touch: an id that stays the same from its began to its end or
+// cancel, and its location in the view, in points, top-left origin.
+struct EAGLTouch {
+    int id;
+    float x;
+    float y;
+};
+
+// The platform view: owns the GL surface, presents frames and turns touches
+// into the arrays the GL view's touch table takes.
+//
+// The surface is off-screen unless a window is asked for (setWindowRequested)
+// and an X display can be opened; then the view is an X11 window whose left
+// mouse button is one finger (id 0).
+//
+// A view lives on the screen from its initialisation (the screen holds a
+// reference) until removeFromSuperview; the last one initialised is the
+// shared view.
+class CC_DLL EAGLView : public CCObject {
+public:
+    // At most this many touches of one event are taken; the rest are ignored.
+    static const int kMaxTouchesPerEvent = 10;
+
+    static EAGLView* viewWithFrame(const CCRect& frame);
+    static EAGLView* viewWithFrame(const CCRect& frame, const char* pixelFormat);
+    static EAGLView* viewWithFrame(const CCRect& frame, const char* pixelFormat, GLuint depthFormat);
+    static EAGLView* viewWithFrame(const CCRect& frame, const char* pixelFormat, GLuint depthFormat,
+                                   bool preserveBackbuffer, void* sharegroup, bool multiSampling,
+                                   unsigned int numberOfSamples);
+
+    EAGLView();
+    virtual ~EAGLView();
+
+    // RGB565, no depth, no retained backing, no share group, no multisampling.
+    bool initWithFrame(const CCRect& frame);
+    bool initWithFrame(const CCRect& frame, const char* pixelFormat);
+    // A view whose surface cannot be made stops the program
+    // ("OpenGL ES 2.O is required.").
+    bool initWithFrame(const CCRect& frame, const char* pixelFormat, GLuint depthFormat, bool preserveBackbuffer,
+                       void* sharegroup, bool multiSampling, unsigned int numberOfSamples);
+
+    static EAGLView* sharedEGLView();
+
+    // New views open a window when one can be opened. Off by default.
+    static void setWindowRequested(bool bWindow);
+    static bool isWindowRequested();
+    static void setWindowTitle(const char* pszTitle);
+
+    // bounds x content scale factor, truncated
+    int getWidth() const;
+    int getHeight() const;
+
+    CCSize getSurfaceSize() const { return m_obSize; }
+    const char* getPixelFormat() const { return m_pszPixelFormat; }
+    GLuint getDepthFormat() const { return m_uDepthFormat; }
+    CCGLContextLinux* getContext() const { return m_pContext; }
+    CCES2Renderer* getRenderer() const { return m_pRenderer; }
+    bool isMultiSampling() const { return m_bMultiSampling; }
+    void setMultiSampling(bool bMultiSampling) { m_bMultiSampling = bMultiSampling; }
+    bool isKeyboardShown() const { return m_bKeyboardShown; }
+
+    // "EAGLColorFormat565" gives GL_RGB565; any other name GL_RGBA8_OES.
+    static GLenum convertPixelFormat(const char* pixelFormat);
+
+    // Geometry of the view, in points.
+    const CCRect& getFrame() const { return m_obFrame; }
+    void setFrame(const CCRect& frame);
+    CCRect getBounds() const;
+    float getContentScaleFactor() const { return m_fContentScaleFactor; }
+    void setContentScaleFactor(float scale);
+
+    // A layout is done at the next pollEvents.
+    void setNeedsLayout() { m_bNeedsLayout = true; }
+    // The surface follows the bounds and scale; the director draws a frame.
+    void layoutSubviews();
+
+    // Takes the view off the screen; the screen's reference goes.
+    void removeFromSuperview();
+
+    // Who gets keyboard input.
+    bool becomeFirstResponder();
+    bool resignFirstResponder();
+    bool isFirstResponder() const { return m_bFirstResponder; }
+
+    // Presents the frame.
+    void swapBuffers();
+
+    CCPoint convertPointFromViewToSurface(const CCPoint& point) const;
+    CCRect convertRectFromViewToSurface(const CCRect& rect) const;
+
+    // The platform's touch events; the window's mouse and tests come in here.
+    void touchesBegan(const EAGLTouch* touches, int count);
+    void touchesMoved(const EAGLTouch* touches, int count);
+    void touchesEnded(const EAGLTouch* touches, int count);
+    void touchesCancelled(const EAGLTouch* touches, int count);
+    // A touch that begins while the keyboard is up only closes the keyboard.
+    void handleTouchesAfterKeyboardShow();
+
+    // Window events and a pending layout; never waits.
+    void pollEvents();
+    bool hasWindow() const;
+    // The window was closed by its user.
+    bool isCloseRequested() const { return m_bCloseRequested; }
+
+    // RGBA8 pixels of the whole surface as last drawn, bottom row first. Read
+    // before swapBuffers: a window's back buffer is undefined after it.
+    std::vector<unsigned char> readPixels() const;
+
+private:
+    EAGLView(const EAGLView&) = delete;
+    EAGLView& operator=(const EAGLView&) = delete;
+
+    bool setupSurface(void* sharegroup);
+    void handleTouches(int phase, const EAGLTouch* touches, int count);
+    void handleWindowEvent(void* xevent);
+    int surfacePixels(float points) const;
+
+    CCES2Renderer* m_pRenderer = nullptr;
+    CCGLContextLinux* m_pContext = nullptr;
+    const char* m_pszPixelFormat = nullptr;
+    GLuint m_uDepthFormat = 0;
+    bool m_bPreserveBackbuffer = false;
+    CCSize m_obSize;
+    bool m_bMultiSampling = false;
+    unsigned int m_uRequestedSamples = 0;
+    bool m_bKeyboardShown = false;
+    CCRect m_obOriginalRect;
+
+    CCRect m_obFrame;
+    float m_fContentScaleFactor = 1.0f;
+    bool m_bNeedsLayout = false;
+    bool m_bFirstResponder = false;
+    bool m_bCloseRequested = false;
+    bool m_bMouseDown = false;
+    bool m_bWindow = false;
+};
+
+NS_CC_END
+
+#endif

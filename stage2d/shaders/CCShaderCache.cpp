@@ -1,0 +1,140 @@
+#include "shaders/CCShaderCache.h"
+
+#include "cocoa/CCDictionary.h"
+#include "platform/CCCommon.h"
+#include "shaders/CCGLProgram.h"
+#include "shaders/ccShaders.h"
+
+NS_CC_BEGIN
+
+static CCShaderCache* s_pSharedShaderCache = nullptr;
+
+namespace {
+
+struct BuiltinProgram {
+    const char* key;
+    const GLchar* const* vert;
+    const GLchar* const* frag;
+    // Attributes in binding order; null name ends the list.
+    struct {
+        const char* name;
+        GLuint location;
+    } attributes[4];
+};
+
+const BuiltinProgram kBuiltins[kCCShaderType_MAX] = {
+    { kCCShader_PositionTextureColor, &ccPositionTextureColor_vert, &ccPositionTextureColor_frag,
+      { { kCCAttributeNamePosition, kCCAttribLocationPosition },
+        { kCCAttributeNameColor, kCCAttribLocationColor },
+        { kCCAttributeNameTexCoord, kCCAttribLocationTexCoords } } },
+    { kCCShader_PositionTextureColorAlphaTest, &ccPositionTextureColor_vert, &ccPositionTextureColorAlphaTest_frag,
+      { { kCCAttributeNamePosition, kCCAttribLocationPosition },
+        { kCCAttributeNameColor, kCCAttribLocationColor },
+        { kCCAttributeNameTexCoord, kCCAttribLocationTexCoords } } },
+    { kCCShader_PositionColor, &ccPositionColor_vert, &ccPositionColor_frag,
+      { { kCCAttributeNamePosition, kCCAttribLocationPosition },
+        { kCCAttributeNameColor, kCCAttribLocationColor } } },
+    { kCCShader_PositionTexture, &ccPositionTexture_vert, &ccPositionTexture_frag,
+      { { kCCAttributeNamePosition, kCCAttribLocationPosition },
+        { kCCAttributeNameTexCoord, kCCAttribLocationTexCoords } } },
+    { kCCShader_PositionTexture_uColor, &ccPositionTexture_uColor_vert, &ccPositionTexture_uColor_frag,
+      { { kCCAttributeNamePosition, kCCAttribLocationPosition },
+        { kCCAttributeNameTexCoord, kCCAttribLocationTexCoords } } },
+    { kCCShader_PositionTextureA8Color, &ccPositionTextureA8Color_vert, &ccPositionTextureA8Color_frag,
+      { { kCCAttributeNamePosition, kCCAttribLocationPosition },
+        { kCCAttributeNameColor, kCCAttribLocationColor },
+        { kCCAttributeNameTexCoord, kCCAttribLocationTexCoords } } },
+    { kCCShader_Position_uColor, &ccPosition_uColor_vert, &ccPosition_uColor_frag,
+      { { kCCAttributeNamePosition, kCCAttribLocationPosition } } },
+    { kCCShader_PositionLengthTextureColor, &ccPositionColorLengthTexture_vert, &ccPositionColorLengthTexture_frag,
+      { { kCCAttributeNamePosition, kCCAttribLocationPosition },
+        { "a_texcoord", kCCAttribLocationTexCoords },
+        { kCCAttributeNameColor, kCCAttribLocationColor } } },
+};
+
+} // namespace
+
+CCShaderCache::CCShaderCache()
+    : m_pPrograms(nullptr)
+{
+}
+
+CCShaderCache::~CCShaderCache()
+{
+    CC_SAFE_RELEASE_NULL(m_pPrograms);
+}
+
+CCShaderCache* CCShaderCache::sharedShaderCache()
+{
+    if (!s_pSharedShaderCache) {
+        s_pSharedShaderCache = new CCShaderCache();
+        s_pSharedShaderCache->init();
+    }
+    return s_pSharedShaderCache;
+}
+
+void CCShaderCache::purgeSharedShaderCache()
+{
+    CC_SAFE_RELEASE_NULL(s_pSharedShaderCache);
+}
+
+bool CCShaderCache::init()
+{
+    m_pPrograms = new CCDictionary();
+    loadDefaultShaders();
+    return true;
+}
+
+void CCShaderCache::loadDefaultShaders()
+{
+    for (int type = 0; type < kCCShaderType_MAX; ++type) {
+        CCGLProgram* program = new CCGLProgram();
+        if (loadDefaultShader(program, type)) {
+            addProgram(program, kBuiltins[type].key);
+        }
+        program->release();
+    }
+}
+
+bool CCShaderCache::loadDefaultShader(CCGLProgram* program, int type)
+{
+    if (type < 0 || type >= kCCShaderType_MAX) {
+        return false;
+    }
+    const BuiltinProgram& builtin = kBuiltins[type];
+
+    if (!program->initWithVertexShaderByteArray(*builtin.vert, *builtin.frag)) {
+        CCLog("ERROR: built-in program %s did not compile", builtin.key);
+        return false;
+    }
+    for (const auto& attribute : builtin.attributes) {
+        if (!attribute.name) {
+            break;
+        }
+        program->addAttribute(attribute.name, attribute.location);
+    }
+    if (!program->link()) {
+        CCLog("ERROR: built-in program %s did not link", builtin.key);
+        return false;
+    }
+    program->updateUniforms();
+    return true;
+}
+
+CCGLProgram* CCShaderCache::programForKey(const char* key)
+{
+    if (!key || !m_pPrograms) {
+        return nullptr;
+    }
+    return static_cast<CCGLProgram*>(m_pPrograms->objectForKey(key));
+}
+
+void CCShaderCache::addProgram(CCGLProgram* program, const char* key)
+{
+    if (!key || !m_pPrograms) {
+        return;
+    }
+    m_pPrograms->setObject(program, key);
+}
+
+NS_CC_END

@@ -1,0 +1,51 @@
+#ifndef STAGE2D_SHADERS_CCSHADERCACHE_H
+#define STAGE2D_SHADERS_CCSHADERCACHE_H
+
+#include "cocoa/CCObject.h"
+
+NS_CC_BEGIN
+
+class CCGLProgram;
+class CCDictionary;
+
+// Built-in program types, in the order the cache builds them.
+enum {
+    kCCShaderType_PositionTextureColor,
+    kCCShaderType_PositionTextureColorAlphaTest,
+    kCCShaderType_PositionColor,
+    kCCShaderType_PositionTexture,
+    kCCShaderType_PositionTexture_uColor,
+    kCCShaderType_PositionTextureA8Color,
+    kCCShaderType_Position_uColor,
+    kCCShaderType_PositionLengthTextureColor,
+    kCCShaderType_MAX,
+};
+
+// The process-wide table of GL programs by key: the eight built-in programs,
+// built on first use, and any program added by the engine's users.
+class CC_DLL CCShaderCache : public CCObject {
+public:
+    CCShaderCache();
+    virtual ~CCShaderCache();
+
+    static CCShaderCache* sharedShaderCache();
+    static void purgeSharedShaderCache();
+
+    bool init();
+    void loadDefaultShaders();
+    // Builds a built-in program of the given type into `program`; false
+    // when it does not build (logged) or the type is unknown.
+    bool loadDefaultShader(CCGLProgram* program, int type);
+
+    // The program under the key, or null.
+    CCGLProgram* programForKey(const char* key);
+    // Keeps (retains) the program under the key, releasing one it replaces.
+    void addProgram(CCGLProgram* program, const char* key);
+
+private:
+    CCDictionary* m_pPrograms;
+};
+
+NS_CC_END
+
+#endif

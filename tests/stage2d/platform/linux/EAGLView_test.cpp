@@ -1,0 +1,413 @@
+#include <gtest/gtest.h>
+
+#include <X11/Xlib.h>
+
+#include <chrono>
+#include <cmath>
+#include <cstdlib>
+#include <thread>
+#include <vector>
+
+#include "cocoa/CCAutoreleasePool.h"
+#include "platform/CCDirectorHooks.h"
+#include "platform/CCEGLView.h"
+#include "platform/CCGL.h"
+#include "platform/linux/CCDeviceLinux.h"
+#include "platform/linux/CCDirectorCaller.h"
+#include "platform/linux/CCES2Renderer.h"
+#include "platform/linux/CCGLContextLinux.h"
+#include "platform/linux/EAGLView.h"
+#include "support/TouchRecorder.h"
+
+using namespace stage2d;
+using namespace stage2d::test;
+
+namespace {
+
+int s_drawScenes = 0;
+void countDrawScene()
+{
+    ++s_drawScenes;
+}
+
+// Every test makes its own view and takes it off the screen again; the GL
+// view's touch table is left empty.
+class ViewTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        s_drawScenes = 0;
+        ccDirectorHooks().drawScene = &countDrawScene;
+        CCEGLView::sharedOpenGLView()->setTouchDelegate(&recorder);
+    }
+    void TearDown() override
+    {
+        CCEGLView* pGLView = CCEGLView::sharedOpenGLView();
+        pGLView->setTouchDelegate(nullptr);
+        std::vector<int> ids;
+        for (int id = 0; id < 200; ++id) {
+            ids.push_back(id);
+        }
+        std::vector<float> zeros(ids.size(), 0.0f);
+        for (size_t i = 0; i < ids.size(); i += 10) {
+            pGLView->handleTouchesCancel(10, &ids[i], &zeros[i], &zeros[i]);
+        }
+        if (EAGLView::sharedEGLView()) {
+            EAGLView::sharedEGLView()->removeFromSuperview();
+        }
+        // the views' creation references
+        CCPoolManager::purgePoolManager();
+        ccDirectorHooks().drawScene = nullptr;
+        EAGLView::setWindowRequested(false);
+        CCDeviceLinux::setScreenScale(1.0f);
+    }
+
+    // a view whose pixels are design units: scale 1, no offset
+    EAGLView* makeView(float w, float h, const char* format = kEAGLColorFormatRGBA8,
+                       GLuint depth = GL_DEPTH24_STENCIL8_OES)
+    {
+        EAGLView* pView = EAGLView::viewWithFrame(CCRect(0, 0, w, h), format, depth, false, nullptr, false, 0);
+        CCEGLView* pGLView = CCEGLView::sharedOpenGLView();
+        pGLView->setFrameSize(static_cast<float>(pView->getWidth()), static_cast<float>(pView->getHeight()));
+        pGLView->setDesignResolutionSize(static_cast<float>(pView->getWidth()),
+                                         static_cast<float>(pView->getHeight()), kResolutionExactFit);
+        return pView;
+    }
+
+    int bits(GLenum which)
+    {
+        GLint value = -1;
+        glGetIntegerv(which, &value);
+        return value;
+    }
+
+    TouchRecorder recorder;
+};
+
+} // namespace
+
+TEST_F(ViewTest, HeadlessViewDrawsSwapsAndReadsBack)
+{
+    EAGLView* pView = makeView(64, 96);
+    EXPECT_EQ(EAGLView::sharedEGLView(), pView);
+    EXPECT_TRUE(CCEGLView::sharedOpenGLView()->isOpenGLReady());
+    EXPECT_FALSE(pView->hasWindow());
+    EXPECT_EQ(pView->getSurfaceSize().width, 64);
+    EXPECT_EQ(pView->getSurfaceSize().height, 96);
+    // the screen holds the view; the autoreleased creator reference is the
+    // pool's
+    EXPECT_EQ(pView->retainCount(), 2u);
+
+    glClearColor(0.0f, 1.0f, 0.0f, 1.0f);
+    glClear(GL_COLOR_BUFFER_BIT);
+    CCEGLView::sharedOpenGLView()->swapBuffers();
+    std::vector<unsigned char> pixels = pView->readPixels();
+    ASSERT_EQ(pixels.size(), 64u * 96 * 4);
+    size_t mid = (48 * 64 + 32) * 4;
+    EXPECT_EQ(pixels[mid + 0], 0);
+    EXPECT_EQ(pixels[mid + 1], 255);
+    EXPECT_EQ(pixels[mid + 2], 0);
+    EXPECT_EQ(pixels[mid + 3], 255);
+    EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
+
+    CCEGLView::sharedOpenGLView()->end();
+    EXPECT_EQ(EAGLView::sharedEGLView(), nullptr);
+    EXPECT_FALSE(CCEGLView::sharedOpenGLView()->isOpenGLReady());
+    EXPECT_EQ(pView->retainCount(), 1u);
+}
+
+TEST_F(ViewTest, SurfaceFormatsFollowTheView)
+{
+    EAGLView* pView = makeView(16, 16, kEAGLColorFormatRGBA8, GL_DEPTH24_STENCIL8_OES);
+    EXPECT_EQ(bits(GL_ALPHA_BITS), 8);
+    EXPECT_GE(bits(GL_DEPTH_BITS), 24);
+    EXPECT_EQ(bits(GL_STENCIL_BITS), 8);
+    EXPECT_EQ(pView->getRenderer()->getDefaultFrameBuffer(), 0u);
+    EXPECT_EQ(pView->getRenderer()->getBackingWidth(), 16);
+
+    // a depth buffer alone brings no stencil
+    makeView(16, 16, kEAGLColorFormatRGBA8, GL_DEPTH_COMPONENT24_OES);
+    EXPECT_GE(bits(GL_DEPTH_BITS), 24);
+    EXPECT_EQ(bits(GL_STENCIL_BITS), 0);
+
+    // the short initialisers: RGB565, no depth
+    EAGLView* pShort = EAGLView::viewWithFrame(CCRect(0, 0, 16, 16));
+    EXPECT_STREQ(pShort->getPixelFormat(), "EAGLColorFormat565");
+    EXPECT_EQ(pShort->getDepthFormat(), 0u);
+    EXPECT_EQ(bits(GL_DEPTH_BITS), 0);
+    EXPECT_EQ(bits(GL_RED_BITS), 5);
+    EXPECT_EQ(bits(GL_GREEN_BITS), 6);
+
+    EXPECT_EQ(EAGLView::convertPixelFormat("EAGLColorFormat565"), static_cast<GLenum>(GL_RGB565));
+    EXPECT_EQ(EAGLView::convertPixelFormat("anything"), static_cast<GLenum>(GL_RGBA8_OES));
+    EXPECT_EQ(EAGLView::convertPixelFormat(nullptr), static_cast<GLenum>(GL_RGBA8_OES));
+}
+
+TEST_F(ViewTest, MultisamplingIsTheSurfacesOwnOrNone)
+{
+    EAGLView* pView = EAGLView::viewWithFrame(CCRect(0, 0, 32, 32), kEAGLColorFormatRGBA8, GL_DEPTH24_STENCIL8_OES,
+                                              false, nullptr, true, 4);
+    CCES2Renderer* pRenderer = pView->getRenderer();
+    if (pRenderer->isMultiSampling()) {
+        EXPECT_GT(bits(GL_SAMPLES), 1);
+        EXPECT_LE(pRenderer->getSamplesToUse(), 4);
+    } else {
+        EXPECT_EQ(bits(GL_SAMPLES), 0);
+    }
+    EXPECT_EQ(pView->isMultiSampling(), pRenderer->isMultiSampling());
+    // whatever the driver made of it, no GL error is left behind
+    EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
+    glClearColor(1, 0, 0, 1);
+    glClear(GL_COLOR_BUFFER_BIT);
+    std::vector<unsigned char> pixels = pView->readPixels();
+    EXPECT_EQ(pixels[(16 * 32 + 16) * 4], 255);
+}
+
+TEST_F(ViewTest, BadFramesStillGetASurface)
+{
+    EAGLView* pView = EAGLView::viewWithFrame(CCRect(0, 0, 0, -5), kEAGLColorFormatRGBA8, 0, false, nullptr, false, 0);
+    ASSERT_NE(pView, nullptr);
+    EXPECT_EQ(pView->getSurfaceSize().width, 1);
+    EXPECT_EQ(pView->getSurfaceSize().height, 1);
+    pView->setContentScaleFactor(NAN);
+    pView->setContentScaleFactor(0);
+    EXPECT_EQ(pView->getContentScaleFactor(), 1.0f);
+}
+
+TEST_F(ViewTest, LayoutFollowsFrameAndScaleAndDrawsAFrame)
+{
+    EAGLView* pView = makeView(40, 60);
+    pView->setFrame(CCRect(0, 0, 50, 70));
+    EXPECT_EQ(s_drawScenes, 0);
+    pView->pollEvents();
+    EXPECT_EQ(s_drawScenes, 1);
+    EXPECT_EQ(pView->getSurfaceSize().width, 50);
+    EXPECT_EQ(pView->getSurfaceSize().height, 70);
+
+    pView->setContentScaleFactor(2.0f);
+    pView->pollEvents();
+    EXPECT_EQ(s_drawScenes, 2);
+    EXPECT_EQ(pView->getWidth(), 100);
+    EXPECT_EQ(pView->getSurfaceSize().height, 140);
+    // the new surface is current and complete
+    glClearColor(0, 0, 1, 1);
+    glClear(GL_COLOR_BUFFER_BIT);
+    std::vector<unsigned char> pixels = pView->readPixels();
+    ASSERT_EQ(pixels.size(), 100u * 140 * 4);
+    EXPECT_EQ(pixels[(139 * 100 + 99) * 4 + 2], 255);
+
+    // nothing pending: no layout
+    pView->pollEvents();
+    EXPECT_EQ(s_drawScenes, 2);
+
+    EXPECT_EQ(pView->convertPointFromViewToSurface(CCPoint(10, 5)).x, 20);
+    CCRect r = pView->convertRectFromViewToSurface(CCRect(1, 2, 3, 4));
+    EXPECT_EQ(r.origin.y, 4);
+    EXPECT_EQ(r.size.width, 6);
+}
+
+TEST_F(ViewTest, TouchPointsArriveInSurfacePixels)
+{
+    CCDeviceLinux::setScreenScale(2.0f);
+    EAGLView* pView = makeView(160, 240);
+    EXPECT_EQ(pView->getContentScaleFactor(), 2.0f);
+    EXPECT_EQ(pView->getWidth(), 320);
+
+    EAGLTouch touch = { 77, 100, 50 };
+    pView->touchesBegan(&touch, 1);
+    ASSERT_EQ(recorder.calls.size(), 1u);
+    EXPECT_EQ(recorder.calls[0].touches.at(0).point.x, 200);
+    EXPECT_EQ(recorder.calls[0].touches.at(0).point.y, 100);
+    EXPECT_EQ(recorder.calls[0].touches.at(0).id, 0);
+
+    touch.x = 101;
+    pView->touchesMoved(&touch, 1);
+    pView->touchesEnded(&touch, 1);
+    ASSERT_EQ(recorder.calls.size(), 3u);
+    EXPECT_EQ(recorder.calls[1].phase, TouchRecorder::kMoved);
+    EXPECT_EQ(recorder.calls[1].touches.at(0).point.x, 202);
+    EXPECT_EQ(recorder.calls[2].phase, TouchRecorder::kEnded);
+
+    pView->touchesBegan(&touch, 1);
+    pView->touchesCancelled(&touch, 1);
+    EXPECT_EQ(recorder.calls.back().phase, TouchRecorder::kCancelled);
+    EXPECT_EQ(recorder.calls.back().touches.size(), 1u);
+}
+
+TEST_F(ViewTest, OnlyTenTouchesOfAnEventAreTaken)
+{
+    EAGLView* pView = makeView(64, 64);
+    // four live touches leave one slot
+    EAGLTouch first[4] = { { 0, 1, 1 }, { 1, 1, 1 }, { 2, 1, 1 }, { 3, 1, 1 } };
+    pView->touchesBegan(first, 4);
+    ASSERT_EQ(recorder.calls.size(), 1u);
+
+    // ten repeats of live touches, then a new one as the eleventh: it is
+    // past the ten taken, so nothing begins
+    EAGLTouch eleven[11];
+    for (int i = 0; i < 10; ++i) {
+        eleven[i] = EAGLTouch{ i % 4, 2, 2 };
+    }
+    eleven[10] = EAGLTouch{ 50, 3, 3 };
+    pView->touchesBegan(eleven, 11);
+    EXPECT_EQ(recorder.calls.size(), 1u);
+
+    // the same touch within the first ten does begin
+    eleven[9] = EAGLTouch{ 50, 3, 3 };
+    pView->touchesBegan(eleven, 11);
+    ASSERT_EQ(recorder.calls.size(), 2u);
+    EXPECT_EQ(recorder.ids(1), (std::vector<int>{ 4 }));
+
+    // bad counts and arrays are no events at all
+    pView->touchesMoved(nullptr, 3);
+    pView->touchesMoved(eleven, -2);
+    EXPECT_EQ(recorder.calls.size(), 2u);
+}
+
+TEST_F(ViewTest, KeyboardStateIsTheViewsFirstResponderStatus)
+{
+    EAGLView* pView = makeView(16, 16);
+    EXPECT_FALSE(pView->isFirstResponder());
+    CCEGLView::sharedOpenGLView()->setIMEKeyboardState(true);
+    EXPECT_TRUE(pView->isFirstResponder());
+    CCEGLView::sharedOpenGLView()->setIMEKeyboardState(false);
+    EXPECT_FALSE(pView->isFirstResponder());
+    EXPECT_FALSE(pView->isKeyboardShown());
+}
+
+TEST_F(ViewTest, ContentScaleOnlyBeforeADesignResolution)
+{
+    // the shared GL view keeps its policy across tests: the check runs in a
+    // fresh process
+    EXPECT_DEATH(
+        {
+            CCEGLView* pGLView = CCEGLView::sharedOpenGLView();
+            if (pGLView->getResolutionPolicy() == kResolutionUnKnown) {
+                pGLView->setContentScaleFactor(2.0f);
+                pGLView->setFrameSize(640, 960);
+                pGLView->setDesignResolutionSize(640, 960, kResolutionShowAll);
+            }
+            pGLView->setContentScaleFactor(2.0f);
+        },
+        "m_eResolutionPolicy == kResolutionUnKnown");
+}
+
+TEST_F(ViewTest, EndStopsTheFrameClock)
+{
+    makeView(16, 16);
+    CCDirectorCaller::sharedDirectorCaller()->setAnimationInterval(1.0 / 60);
+    CCEGLView::sharedOpenGLView()->end();
+    EXPECT_EQ(CCDirectorCaller::existingDirectorCaller(), nullptr);
+    EXPECT_EQ(EAGLView::sharedEGLView(), nullptr);
+}
+
+// ---------------------------------------------------------------- X11
+
+namespace {
+
+// Sends a pointer event to the window through a connection of its own, as
+// another client (a test driver) would.
+void sendPointerEvent(Display* display, Window window, int type, int x, int y, unsigned int state)
+{
+    XEvent event = {};
+    if (type == MotionNotify) {
+        event.xmotion.type = MotionNotify;
+        event.xmotion.window = window;
+        event.xmotion.x = x;
+        event.xmotion.y = y;
+        event.xmotion.state = state;
+        event.xmotion.same_screen = True;
+        XSendEvent(display, window, True, Button1MotionMask, &event);
+    } else {
+        event.xbutton.type = type;
+        event.xbutton.window = window;
+        event.xbutton.x = x;
+        event.xbutton.y = y;
+        event.xbutton.button = Button1;
+        event.xbutton.state = state;
+        event.xbutton.same_screen = True;
+        XSendEvent(display, window, True, type == ButtonPress ? ButtonPressMask : ButtonReleaseMask, &event);
+    }
+    XFlush(display);
+}
+
+template <typename Pred>
+bool pumpUntil(EAGLView* pView, Pred pred)
+{
+    for (int i = 0; i < 300; ++i) {
+        pView->pollEvents();
+        if (pred()) {
+            return true;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return false;
+}
+
+} // namespace
+
+TEST_F(ViewTest, WindowOnARealDisplay)
+{
+    const char* display = getenv("DISPLAY");
+    if (!display || !*display) {
+        GTEST_SKIP() << "no DISPLAY: the window path runs only on a display";
+    }
+    EAGLView::setWindowRequested(true);
+    EAGLView::setWindowTitle("stage2d test");
+    EAGLView* pView = makeView(120, 200);
+    ASSERT_TRUE(pView->hasWindow()) << CCGLContextLinux::lastError();
+    CCGLContextLinux* pContext = pView->getContext();
+    EXPECT_EQ(pContext->getWidth(), 120);
+    EXPECT_EQ(pContext->getHeight(), 200);
+
+    glClearColor(1.0f, 0.0f, 1.0f, 1.0f);
+    glClear(GL_COLOR_BUFFER_BIT);
+    std::vector<unsigned char> pixels = pView->readPixels();
+    ASSERT_EQ(pixels.size(), 120u * 200 * 4);
+    EXPECT_EQ(pixels[(100 * 120 + 60) * 4 + 0], 255);
+    EXPECT_EQ(pixels[(100 * 120 + 60) * 4 + 1], 0);
+    pView->swapBuffers();
+    EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
+
+    Display* driver = XOpenDisplay(nullptr);
+    ASSERT_NE(driver, nullptr);
+    Window window = pContext->xWindow();
+    sendPointerEvent(driver, window, ButtonPress, 30, 40, 0);
+    sendPointerEvent(driver, window, MotionNotify, 35, 44, Button1Mask);
+    sendPointerEvent(driver, window, ButtonRelease, 36, 45, Button1Mask);
+    ASSERT_TRUE(pumpUntil(pView, [&] { return recorder.calls.size() >= 3; }));
+    EXPECT_EQ(recorder.calls[0].phase, TouchRecorder::kBegan);
+    EXPECT_EQ(recorder.calls[0].touches.at(0).id, 0);
+    EXPECT_EQ(recorder.calls[0].touches.at(0).point.x, 30);
+    EXPECT_EQ(recorder.calls[0].touches.at(0).point.y, 40);
+    EXPECT_EQ(recorder.calls[1].phase, TouchRecorder::kMoved);
+    EXPECT_EQ(recorder.calls[1].touches.at(0).point.x, 35);
+    EXPECT_EQ(recorder.calls[2].phase, TouchRecorder::kEnded);
+    EXPECT_EQ(recorder.calls[2].touches.at(0).point.y, 45);
+
+    // the window manager's close button
+    XEvent close = {};
+    close.xclient.type = ClientMessage;
+    close.xclient.window = window;
+    close.xclient.message_type = XInternAtom(driver, "WM_PROTOCOLS", False);
+    close.xclient.format = 32;
+    close.xclient.data.l[0] = static_cast<long>(pContext->xDeleteWindowAtom());
+    XSendEvent(driver, window, False, NoEventMask, &close);
+    XFlush(driver);
+    EXPECT_TRUE(pumpUntil(pView, [&] { return pView->isCloseRequested(); }));
+    XCloseDisplay(driver);
+}
+
+TEST_F(ViewTest, WindowAskedForWithoutADisplayDrawsOffScreen)
+{
+    const char* old = getenv("DISPLAY");
+    std::string saved = old ? old : "";
+    unsetenv("DISPLAY");
+    EAGLView::setWindowRequested(true);
+    EAGLView* pView = makeView(8, 8);
+    if (old) {
+        setenv("DISPLAY", saved.c_str(), 1);
+    }
+    EXPECT_FALSE(pView->hasWindow());
+    EXPECT_EQ(pView->getSurfaceSize().width, 8);
+}

@@ -1,0 +1,59 @@
+#ifndef STAGE2D_TESTS_SUPPORT_LOGCAPTURE_H
+#define STAGE2D_TESTS_SUPPORT_LOGCAPTURE_H
+
+#include <string>
+#include <vector>
+
+#include "platform/CCCommon.h"
+
+namespace stage2d {
+namespace test {
+
+// Collects CCLog lines while it lives; one at a time.
+class LogCapture {
+public:
+    LogCapture()
+    {
+        lines().clear();
+        CCLogSetSink(&LogCapture::sink);
+    }
+    ~LogCapture() { CCLogSetSink(nullptr); }
+    LogCapture(const LogCapture&) = delete;
+    LogCapture& operator=(const LogCapture&) = delete;
+
+    const std::vector<std::string>& all() const { return lines(); }
+
+    // True when some line contains the text.
+    bool contains(const std::string& text) const
+    {
+        for (const std::string& line : lines()) {
+            if (line.find(text) != std::string::npos) {
+                return true;
+            }
+        }
+        return false;
+    }
+
+    std::string joined() const
+    {
+        std::string out;
+        for (const std::string& line : lines()) {
+            out += line;
+            out += '\n';
+        }
+        return out;
+    }
+
+private:
+    static std::vector<std::string>& lines()
+    {
+        static std::vector<std::string> s_lines;
+        return s_lines;
+    }
+    static void sink(const char* line) { lines().push_back(line); }
+};
+
+} // namespace test
+} // namespace stage2d
+
+#endif
