@@ -7,6 +7,8 @@
 
 #include <minizip/unzip.h>
 
+#include "cocoa/CCDictionary.h"
+#include "cocoa/CCString.h"
 #include "platform/linux/CCFileUtilsLinux.h"
 
 NS_CC_BEGIN
@@ -177,8 +179,14 @@ unsigned char* CCFileUtils::getFileDataFromZip(const char* pszZipFilePath, const
 
 std::string CCFileUtils::getNewFilename(const char* pszFileName)
 {
-    // TODO(files): the lookup dictionary
-    return pszFileName ? pszFileName : "";
+    std::string name = pszFileName ? pszFileName : "";
+    if (m_pFilenameLookupDict) {
+        CCString* replacement = dynamic_cast<CCString*>(m_pFilenameLookupDict->objectForKey(name));
+        if (replacement && replacement->length() > 0) {
+            return replacement->getCString();
+        }
+    }
+    return name;
 }
 
 std::string CCFileUtils::getPathForFilename(const std::string& filename, const std::string& resolutionDirectory,
@@ -225,8 +233,10 @@ std::string CCFileUtils::fullPathForFilename(const char* pszFileName)
 
 const char* CCFileUtils::fullPathFromRelativeFile(const char* pszFilename, const char* pszRelativeFile)
 {
-    // TODO(files): autoreleased CCString
-    return pszFilename;
+    std::string relative = pszRelativeFile ? pszRelativeFile : "";
+    size_t slash = relative.find_last_of('/');
+    std::string directory = slash == std::string::npos ? std::string() : relative.substr(0, slash + 1);
+    return CCString::create(directory + getNewFilename(pszFilename))->getCString();
 }
 
 void CCFileUtils::setSearchResolutionsOrder(const std::vector<std::string>& searchResolutionsOrder)
@@ -307,13 +317,30 @@ const std::vector<std::string>& CCFileUtils::getSearchPaths()
 
 void CCFileUtils::setFilenameLookupDictionary(CCDictionary* pFilenameLookupDict)
 {
-    // TODO(files): retain and keep the dictionary
     m_fullPathCache.clear();
+    // Retained before the old one goes, in case they are the same.
+    CC_SAFE_RETAIN(pFilenameLookupDict);
+    CC_SAFE_RELEASE(m_pFilenameLookupDict);
+    m_pFilenameLookupDict = pFilenameLookupDict;
 }
 
 void CCFileUtils::loadFilenameLookupDictionaryFromFile(const char* filename)
 {
-    // TODO(files)
+    // Dropped first, so that the lookup file is found under its own name.
+    setFilenameLookupDictionary(nullptr);
+    std::string fullPath = fullPathForFilename(filename);
+    if (fullPath.empty()) {
+        return;
+    }
+    CCDictionary* dict = CCDictionary::createWithContentsOfFile(fullPath.c_str());
+    if (!dict) {
+        return;
+    }
+    CCDictionary* metadata = dynamic_cast<CCDictionary*>(dict->objectForKey("metadata"));
+    CCString* version = metadata ? dynamic_cast<CCString*>(metadata->objectForKey("version")) : nullptr;
+    if (version && version->intValue() == 1) {
+        setFilenameLookupDictionary(dynamic_cast<CCDictionary*>(dict->objectForKey("filenames")));
+    }
 }
 
 bool CCFileUtils::isAbsolutePath(const std::string& strPath)

@@ -7,6 +7,9 @@
 #include <climits>
 #include <cstdlib>
 
+#include "cocoa/CCArray.h"
+#include "cocoa/CCDictionary.h"
+#include "cocoa/CCString.h"
 #include "platform/CCCommon.h"
 #include "platform/CCAtomicWrite.h"
 #include "platform/linux/CCPlistLinux.h"
@@ -49,6 +52,71 @@ static bool makeDirectories(const std::string& path)
     }
     struct stat st;
     return stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+// A new engine object (reference count 1) holding the value; numbers and
+// booleans become their text.
+static CCObject* objectFromPlist(const CCPlistValue& value)
+{
+    switch (value.kind) {
+    case CCPlistValue::kDict: {
+        CCDictionary* dict = new CCDictionary();
+        for (size_t i = 0; i < value.items.size(); ++i) {
+            CCObject* item = objectFromPlist(value.items[i]);
+            dict->setObject(item, value.keys[i]);
+            item->release();
+        }
+        return dict;
+    }
+    case CCPlistValue::kArray: {
+        CCArray* array = new CCArray(value.items.empty() ? 1u : static_cast<unsigned int>(value.items.size()));
+        for (const CCPlistValue& item : value.items) {
+            CCObject* object = objectFromPlist(item);
+            array->addObject(object);
+            object->release();
+        }
+        return array;
+    }
+    default:
+        return new CCString(value.scalarText());
+    }
+}
+
+// Dictionaries, arrays and strings; anything else is left out.
+static bool plistFromObject(CCObject* object, CCPlistValue& out)
+{
+    if (CCString* str = dynamic_cast<CCString*>(object)) {
+        out = CCPlistValue::makeString(str->text);
+        return true;
+    }
+    if (CCDictionary* dict = dynamic_cast<CCDictionary*>(object)) {
+        out = CCPlistValue::makeDict();
+        CCDictElement* element = nullptr;
+        CCDICT_FOREACH(dict, element)
+        {
+            CCPlistValue item;
+            if (plistFromObject(element->getObject(), item)) {
+                out.keys.push_back(dict->getKeyKind() == CCDictionary::kCCDictInt
+                                       ? std::to_string(element->getIntKey())
+                                       : element->getKey());
+                out.items.push_back(std::move(item));
+            }
+        }
+        return true;
+    }
+    if (CCArray* array = dynamic_cast<CCArray*>(object)) {
+        out = CCPlistValue::makeArray();
+        CCObject* element = nullptr;
+        CCARRAY_FOREACH(array, element)
+        {
+            CCPlistValue item;
+            if (plistFromObject(element, item)) {
+                out.items.push_back(std::move(item));
+            }
+        }
+        return true;
+    }
+    return false;
 }
 
 CCFileUtilsLinux::CCFileUtilsLinux()
@@ -145,20 +213,32 @@ std::string CCFileUtilsLinux::getFullPathForDirectoryAndFilename(const std::stri
 
 CCDictionary* CCFileUtilsLinux::createCCDictionaryWithContentsOfFile(const std::string& filename)
 {
-    // TODO(files)
-    return nullptr;
+    std::string fullPath = fullPathForFilename(filename.c_str());
+    CCPlistValue root;
+    if (!ccPlistReadFile(fullPath, root) || root.kind != CCPlistValue::kDict) {
+        return nullptr;
+    }
+    return static_cast<CCDictionary*>(objectFromPlist(root));
 }
 
 bool CCFileUtilsLinux::writeToFile(CCDictionary* dict, const std::string& fullPath)
 {
-    // TODO(files)
-    return false;
+    CCPlistValue root = CCPlistValue::makeDict();
+    if (dict) {
+        plistFromObject(dict, root);
+    }
+    std::string xml = ccPlistToXML(root);
+    return ccWriteFileAtomically(fullPath, xml.data(), xml.size());
 }
 
 CCArray* CCFileUtilsLinux::createCCArrayWithContentsOfFile(const std::string& filename)
 {
-    // TODO(files)
-    return nullptr;
+    std::string fullPath = fullPathForFilename(filename.c_str());
+    CCPlistValue root;
+    if (!ccPlistReadFile(fullPath, root) || root.kind != CCPlistValue::kArray) {
+        return new CCArray();
+    }
+    return static_cast<CCArray*>(objectFromPlist(root));
 }
 
 NS_CC_END
