@@ -83,14 +83,14 @@ TEST_F(PlistCorpus, ParticleFilesKeepNumbersAsText)
         unsigned keys;
         const char* maxParticles;
         const char* textureFileName;
-        size_t imageData;
+        const char* imageDataLength;
     } cases[] = {
-        {"particles/urho3d/LavaFlow.plist", 47, "861", "Urho2D/LavaFlow.png", 0},
-        {"particles/zame/duman-2.plist", 55, "2000", "duman-2.png", 23420},
-        {"particles/zame/ex.plist", 55, "343", "Untitled 1.png", 26372},
-        {"particles/zame/fire.plist", 57, "500", "fire.png", 0},
-        {"particles/zame/hyperflash.plist", 57, "10", "hyperflash.png", 0},
-        {"particles/zame/sun.plist", 57, "2000", "sun.png", 0},
+        {"particles/urho3d/LavaFlow.plist", 47, "861", "Urho2D/LavaFlow.png", "none"},
+        {"particles/zame/duman-2.plist", 55, "2000", "duman-2.png", "23420"},
+        {"particles/zame/ex.plist", 55, "343", "Untitled 1.png", "26372"},
+        {"particles/zame/fire.plist", 57, "500", "fire.png", "0"},
+        {"particles/zame/hyperflash.plist", 57, "10", "hyperflash.png", "0"},
+        {"particles/zame/sun.plist", 57, "2000", "sun.png", "0"},
     };
     for (const Case& c : cases) {
         CCDictionary* d = CCDictionary::createWithContentsOfFile(c.file);
@@ -98,7 +98,8 @@ TEST_F(PlistCorpus, ParticleFilesKeepNumbersAsText)
         EXPECT_EQ(d->count(), c.keys) << c.file;
         EXPECT_EQ(text(d, "maxParticles"), c.maxParticles) << c.file;
         EXPECT_EQ(text(d, "textureFileName"), c.textureFileName) << c.file;
-        EXPECT_EQ(text(d, "textureImageData").size(), c.imageData) << c.file;
+        CCString* data = dynamic_cast<CCString*>(d->objectForKey("textureImageData"));
+        EXPECT_EQ(data ? std::to_string(data->length()) : "none", c.imageDataLength) << c.file;
     }
     CCDictionary* fire = CCDictionary::createWithContentsOfFile("particles/zame/fire.plist");
     EXPECT_FLOAT_EQ(static_cast<CCString*>(fire->objectForKey("angle"))->floatValue(), 244.11f);
