@@ -103,10 +103,8 @@ TEST_F(PlistCorpus, ParticleFilesKeepNumbersAsText)
     }
     CCDictionary* fire = CCDictionary::createWithContentsOfFile("particles/zame/fire.plist");
     EXPECT_FLOAT_EQ(static_cast<CCString*>(fire->objectForKey("angle"))->floatValue(), 244.11f);
-}
 
-TEST_F(PlistCorpus, OtherXMLIsNoPropertyList)
-{
+    // Other XML, malformed XML and other files are no property lists.
     for (const char* file : {"xml/tinyxml2_dream.xml", "xml/tinyxml2_empty.xml", "xml/tinyxml2_fuzz_deep_nesting.xml",
                              "particles/zame/galaxy.pex", "zip/libzip_test.zip"}) {
         EXPECT_EQ(CCDictionary::createWithContentsOfFile(file), nullptr) << file;
