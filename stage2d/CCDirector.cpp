@@ -17,10 +17,12 @@
 #include "platform/CCCommon.h"
 #include "platform/CCDirectorHooks.h"
 #include "platform/CCEGLView.h"
+#include "platform/CCFileUtils.h"
 #include "platform/CCGL.h"
 #include "shaders/CCShaderCache.h"
 #include "shaders/ccGLStateCache.h"
 #include "support/CCNotificationCenter.h"
+#include "support/user_default/CCUserDefault.h"
 #include "touch_dispatcher/CCTouchDispatcher.h"
 
 NS_CC_BEGIN
@@ -368,9 +370,9 @@ void CCDirector::purgeDirector()
     // MISSING(sprite-frame cache): CCSpriteFrameCache::purgeSharedSpriteFrameCache();
     // MISSING(texture cache): CCTextureCache::purgeSharedTextureCache();
     CCShaderCache::purgeSharedShaderCache();
-    // MISSING(file utilities): CCFileUtils::purgeFileUtils();
+    CCFileUtils::purgeFileUtils();
     CCConfiguration::purgeConfiguration();
-    // MISSING(user defaults): CCUserDefault::purgeSharedUserDefault();
+    CCUserDefault::purgeSharedUserDefault();
     CCNotificationCenter::purgeNotificationCenter();
 
     ccGLInvalidateStateCache();
@@ -783,7 +785,7 @@ void CCDirector::purgeCachedData()
         // MISSING(sprite-frame cache): CCSpriteFrameCache::sharedSpriteFrameCache()->removeSpriteFrames();
         // MISSING(texture cache): CCTextureCache::sharedTextureCache()->removeAllTextures();
     }
-    // MISSING(file utilities): CCFileUtils::sharedFileUtils()->purgeCachedEntries();
+    CCFileUtils::sharedFileUtils()->purgeCachedEntries();
 }
 
 void CCDirector::purgeUnusedData()
@@ -792,7 +794,7 @@ void CCDirector::purgeUnusedData()
     if (m_pobOpenGLView) {
         // MISSING(texture cache): CCTextureCache::sharedTextureCache()->removeUnusedTextures();
     }
-    // MISSING(file utilities): CCFileUtils::sharedFileUtils()->purgeCachedEntries();
+    CCFileUtils::sharedFileUtils()->purgeCachedEntries();
 }
 
 // ------------------------------------------------------- display link
