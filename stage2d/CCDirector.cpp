@@ -11,6 +11,7 @@
 #include "kmath/GL/matrix.h"
 #include "kmath/vec3.h"
 #include "layers_scenes_transitions_nodes/CCScene.h"
+#include "keypad_dispatcher/CCKeypadDispatcher.h"
 #include "platform/CCAccelerometer.h"
 #include "platform/CCApplication.h"
 #include "platform/CCCommon.h"
@@ -20,6 +21,7 @@
 #include "shaders/CCShaderCache.h"
 #include "shaders/ccGLStateCache.h"
 #include "support/CCNotificationCenter.h"
+#include "touch_dispatcher/CCTouchDispatcher.h"
 
 NS_CC_BEGIN
 
@@ -59,6 +61,8 @@ CCDirector* CCDirector::sharedDirector()
 CCDirector::CCDirector()
     : m_pScheduler(nullptr)
     , m_pActionManager(nullptr)
+    , m_pTouchDispatcher(nullptr)
+    , m_pKeypadDispatcher(nullptr)
     , m_pAccelerometer(nullptr)
     , m_fDeltaTime(0.0f)
     , m_bPurgeDirectorInNextLoop(false)
@@ -93,7 +97,12 @@ CCDirector::~CCDirector()
     CC_SAFE_RELEASE(m_pobScenesStack);
     CC_SAFE_RELEASE(m_pScheduler);
     CC_SAFE_RELEASE(m_pActionManager);
-    // MISSING(touch and keypad dispatch): release both dispatchers.
+    // the view keeps no reference on its touch delegate
+    if (m_pobOpenGLView && m_pobOpenGLView->getTouchDelegate() == m_pTouchDispatcher) {
+        m_pobOpenGLView->setTouchDelegate(nullptr);
+    }
+    CC_SAFE_RELEASE(m_pTouchDispatcher);
+    CC_SAFE_RELEASE(m_pKeypadDispatcher);
     CC_SAFE_DELETE(m_pAccelerometer);
 
     // what the last frame autoreleased, then the pools themselves
@@ -135,8 +144,9 @@ bool CCDirector::init()
     m_pActionManager = new CCActionManager();
     m_pScheduler->scheduleUpdateForTarget(m_pActionManager, kCCPrioritySystem, false);
 
-    // MISSING(touch and keypad dispatch): create the touch dispatcher (and
-    // init it) and the keypad dispatcher.
+    m_pTouchDispatcher = new CCTouchDispatcher();
+    m_pTouchDispatcher->init();
+    m_pKeypadDispatcher = new CCKeypadDispatcher();
 
     m_pAccelerometer = new CCAccelerometer();
 
@@ -334,7 +344,7 @@ void CCDirector::end()
 void CCDirector::purgeDirector()
 {
     m_pScheduler->unscheduleAll();
-    // MISSING(touch dispatcher): m_pTouchDispatcher->removeAllDelegates();
+    m_pTouchDispatcher->removeAllDelegates();
 
     if (m_pRunningScene) {
         m_pRunningScene->onExitTransitionDidStart();
@@ -366,6 +376,9 @@ void CCDirector::purgeDirector()
     ccGLInvalidateStateCache();
 
     if (m_pobOpenGLView) {
+        if (m_pobOpenGLView->getTouchDelegate() == m_pTouchDispatcher) {
+            m_pobOpenGLView->setTouchDelegate(nullptr);
+        }
         m_pobOpenGLView->end();
     }
     m_pobOpenGLView = nullptr;
@@ -516,6 +529,32 @@ void CCDirector::setActionManager(CCActionManager* pActionManager)
     }
 }
 
+CCTouchDispatcher* CCDirector::getTouchDispatcher()
+{
+    return m_pTouchDispatcher;
+}
+
+void CCDirector::setTouchDispatcher(CCTouchDispatcher* pTouchDispatcher)
+{
+    if (m_pTouchDispatcher != pTouchDispatcher) {
+        CC_SAFE_RETAIN(pTouchDispatcher);
+        CC_SAFE_RELEASE(m_pTouchDispatcher);
+        m_pTouchDispatcher = pTouchDispatcher;
+    }
+}
+
+CCKeypadDispatcher* CCDirector::getKeypadDispatcher()
+{
+    return m_pKeypadDispatcher;
+}
+
+void CCDirector::setKeypadDispatcher(CCKeypadDispatcher* pKeypadDispatcher)
+{
+    CC_SAFE_RETAIN(pKeypadDispatcher);
+    CC_SAFE_RELEASE(m_pKeypadDispatcher);
+    m_pKeypadDispatcher = pKeypadDispatcher;
+}
+
 CCAccelerometer* CCDirector::getAccelerometer()
 {
     return m_pAccelerometer;
@@ -542,7 +581,10 @@ void CCDirector::setOpenGLView(CCEGLView* pobOpenGLView)
     conf->dumpInfo();
 
     // The GL view is the platform's one static instance: the old one is
-    // never deleted.
+    // never deleted, only no longer fed to the dispatcher.
+    if (m_pobOpenGLView && m_pobOpenGLView->getTouchDelegate() == m_pTouchDispatcher) {
+        m_pobOpenGLView->setTouchDelegate(nullptr);
+    }
     m_pobOpenGLView = pobOpenGLView;
     if (!m_pobOpenGLView) {
         return;
@@ -553,9 +595,8 @@ void CCDirector::setOpenGLView(CCEGLView* pobOpenGLView)
     createStatsLabel();
     setGLDefaultValues();
 
-    // MISSING(touch dispatcher): the view's touches go to the dispatcher.
-    //   m_pobOpenGLView->setTouchDelegate(m_pTouchDispatcher);
-    //   m_pTouchDispatcher->setDispatchEvents(true);
+    m_pobOpenGLView->setTouchDelegate(m_pTouchDispatcher);
+    m_pTouchDispatcher->setDispatchEvents(true);
 }
 
 void CCDirector::setGLDefaultValues()

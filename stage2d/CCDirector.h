@@ -16,8 +16,10 @@ class CCActionManager;
 class CCArray;
 class CCEGLView;
 class CCEGLViewProtocol;
+class CCKeypadDispatcher;
 class CCNode;
 class CCScene;
+class CCTouchDispatcher;
 class CCScheduler;
 
 // How the director sets up the projection and model-view matrices.
@@ -80,6 +82,13 @@ public:
     virtual void setScheduler(CCScheduler* pScheduler);
     virtual CCActionManager* getActionManager();
     virtual void setActionManager(CCActionManager* pActionManager);
+    // The view's touches go to the touch dispatcher once a view is set.
+    virtual CCTouchDispatcher* getTouchDispatcher();
+    virtual void setTouchDispatcher(CCTouchDispatcher* pTouchDispatcher);
+    // Nothing on this platform sends key events; layers register here all the
+    // same.
+    virtual CCKeypadDispatcher* getKeypadDispatcher();
+    virtual void setKeypadDispatcher(CCKeypadDispatcher* pKeypadDispatcher);
     // Owned: a different one deletes the old.
     virtual CCAccelerometer* getAccelerometer();
     virtual void setAccelerometer(CCAccelerometer* pAccelerometer);
@@ -203,7 +212,8 @@ protected:
 
     CCScheduler* m_pScheduler;
     CCActionManager* m_pActionManager;
-    // MISSING(touch and keypad dispatch): the two dispatchers, owned.
+    CCTouchDispatcher* m_pTouchDispatcher;
+    CCKeypadDispatcher* m_pKeypadDispatcher;
     CCAccelerometer* m_pAccelerometer;
 
     float m_fDeltaTime;

@@ -14,6 +14,7 @@
 #include "support/CCPointExtension.h"
 #include "support/component/CCComponent.h"
 #include "support/component/CCComponentContainer.h"
+#include "touch_dispatcher/CCTouch.h"
 
 // The child-list guard: live in every build, reported like the standard
 // assertion.
@@ -1139,6 +1140,16 @@ CCPoint CCNode::convertToNodeSpaceAR(const CCPoint& worldPoint)
 CCPoint CCNode::convertToWorldSpaceAR(const CCPoint& nodePoint)
 {
     return convertToWorldSpace(ccpAdd(nodePoint, m_obAnchorPointInPoints));
+}
+
+CCPoint CCNode::convertTouchToNodeSpace(CCTouch* touch)
+{
+    return convertToNodeSpace(touch->getLocation());
+}
+
+CCPoint CCNode::convertTouchToNodeSpaceAR(CCTouch* touch)
+{
+    return convertToNodeSpaceAR(touch->getLocation());
 }
 
 void CCNode::transform()

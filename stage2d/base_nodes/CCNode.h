@@ -19,6 +19,7 @@ class CCComponentContainer;
 class CCGLProgram;
 class CCGridBase;
 class CCScheduler;
+class CCTouch;
 
 // The tag of a node nobody tagged.
 enum {
@@ -250,6 +251,10 @@ public:
     // As above, with node points relative to the anchor point.
     CCPoint convertToNodeSpaceAR(const CCPoint& worldPoint);
     CCPoint convertToWorldSpaceAR(const CCPoint& nodePoint);
+    // The touch's GL location in this node's space, and relative to the
+    // anchor point.
+    CCPoint convertTouchToNodeSpace(CCTouch* touch);
+    CCPoint convertTouchToNodeSpaceAR(CCTouch* touch);
 
 protected:
     // Appends the child unsorted and marks the list for sorting.

@@ -1,12 +1,14 @@
 #include "layers_scenes_transitions_nodes/CCScene.h"
 
 #include "CCDirector.h"
+#include "touch_dispatcher/CCTouchDispatcher.h"
 
 NS_CC_BEGIN
 
 CCScene::CCScene()
 {
     setTouchEnabled(true);
+    setTouchMode(kCCTouchesOneByOne);
     m_bIgnoreAnchorPointForPosition = true;
     setAnchorPoint(ccp(0.5f, 0.5f));
 }
@@ -34,6 +36,71 @@ bool CCScene::init()
     }
     setContentSize(pDirector->getWinSize());
     return true;
+}
+
+void CCScene::onEnter()
+{
+    if (isTouchEnabled() && !m_pParent) {
+        registerWithTouchDispatcher();
+    }
+    CCLayer::onEnter();
+}
+
+void CCScene::onExit()
+{
+    if (isTouchEnabled() && !m_pParent) {
+        if (CCTouchDispatcher* pDispatcher = CCDirector::sharedDirector()->getTouchDispatcher()) {
+            pDispatcher->removeDelegate(this);
+        }
+    }
+    CCLayer::onExit();
+}
+
+bool CCScene::ccTouchBegan(CCTouch* pTouch, CCEvent* pEvent)
+{
+    if (m_pParent) {
+        return false;
+    }
+    return distributeTouchEvent(pTouch, pEvent, CCTOUCHBEGAN);
+}
+
+void CCScene::ccTouchMoved(CCTouch* pTouch, CCEvent* pEvent)
+{
+    distributeTouchEvent(pTouch, pEvent, CCTOUCHMOVED);
+}
+
+void CCScene::ccTouchEnded(CCTouch* pTouch, CCEvent* pEvent)
+{
+    distributeTouchEvent(pTouch, pEvent, CCTOUCHENDED);
+}
+
+void CCScene::ccTouchCancelled(CCTouch* pTouch, CCEvent* pEvent)
+{
+    distributeTouchEvent(pTouch, pEvent, CCTOUCHCANCELLED);
+}
+
+void CCScene::ccTouchesBegan(CCSet* pTouches, CCEvent* pEvent)
+{
+    CC_UNUSED_PARAM(pTouches);
+    CC_UNUSED_PARAM(pEvent);
+}
+
+void CCScene::ccTouchesMoved(CCSet* pTouches, CCEvent* pEvent)
+{
+    CC_UNUSED_PARAM(pTouches);
+    CC_UNUSED_PARAM(pEvent);
+}
+
+void CCScene::ccTouchesEnded(CCSet* pTouches, CCEvent* pEvent)
+{
+    CC_UNUSED_PARAM(pTouches);
+    CC_UNUSED_PARAM(pEvent);
+}
+
+void CCScene::ccTouchesCancelled(CCSet* pTouches, CCEvent* pEvent)
+{
+    CC_UNUSED_PARAM(pTouches);
+    CC_UNUSED_PARAM(pEvent);
 }
 
 NS_CC_END

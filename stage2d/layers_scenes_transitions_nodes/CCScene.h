@@ -7,6 +7,11 @@ NS_CC_BEGIN
 
 // The root of a screen: the director runs one scene at a time. A scene is a
 // layer the size of the window, centred on its position.
+//
+// A scene that enters as a root (it has no parent) is the touch dispatcher's
+// targeted delegate, priority 0, swallowing, until it exits; it hands each
+// touch to the layer under the finger through distributeTouchEvent. A scene
+// that is some node's child takes no part in touches.
 class CC_DLL CCScene : public CCLayer {
 public:
     CCScene();
@@ -17,6 +22,21 @@ public:
 
     // Content size := the director's window size.
     virtual bool init() override;
+
+    virtual void onEnter() override;
+    virtual void onExit() override;
+
+    // True when a layer under the finger took the touch.
+    virtual bool ccTouchBegan(CCTouch* pTouch, CCEvent* pEvent) override;
+    virtual void ccTouchMoved(CCTouch* pTouch, CCEvent* pEvent) override;
+    virtual void ccTouchEnded(CCTouch* pTouch, CCEvent* pEvent) override;
+    virtual void ccTouchCancelled(CCTouch* pTouch, CCEvent* pEvent) override;
+
+    // A scene takes no touch sets.
+    virtual void ccTouchesBegan(CCSet* pTouches, CCEvent* pEvent) override;
+    virtual void ccTouchesMoved(CCSet* pTouches, CCEvent* pEvent) override;
+    virtual void ccTouchesEnded(CCSet* pTouches, CCEvent* pEvent) override;
+    virtual void ccTouchesCancelled(CCSet* pTouches, CCEvent* pEvent) override;
 };
 
 NS_CC_END

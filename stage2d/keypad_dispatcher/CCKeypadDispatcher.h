@@ -1,0 +1,42 @@
+#ifndef STAGE2D_KEYPAD_DISPATCHER_CCKEYPADDISPATCHER_H
+#define STAGE2D_KEYPAD_DISPATCHER_CCKEYPADDISPATCHER_H
+
+#include "cocoa/CCObject.h"
+#include "keypad_dispatcher/CCKeypadDelegate.h"
+
+NS_CC_BEGIN
+
+class CCArray;
+
+// The keys a keypad message names, as the layers pass them to scripts.
+enum ccKeypadMSGType {
+    kTypeBackClicked = 1,
+    kTypeMenuClicked,
+};
+
+// The delegates that want the back and menu keys, in order of registration.
+// This platform has no such keys, so nothing is dispatched from here: a
+// layer's key handlers run only when called directly.
+class CC_DLL CCKeypadDispatcher : public CCObject {
+public:
+    CCKeypadDispatcher();
+    virtual ~CCKeypadDispatcher();
+
+    // Appends a handler; a delegate added twice has two.
+    void addDelegate(CCKeypadDelegate* pDelegate);
+    // Removes the delegate's first handler.
+    void removeDelegate(CCKeypadDelegate* pDelegate);
+
+    void forceAddDelegate(CCKeypadDelegate* pDelegate);
+    void forceRemoveDelegate(CCKeypadDelegate* pDelegate);
+
+    // CCKeypadHandler entries.
+    CCArray* getDelegates() { return m_pDelegates; }
+
+protected:
+    CCArray* m_pDelegates;
+};
+
+NS_CC_END
+
+#endif

@@ -1,0 +1,254 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "CCDirector.h"
+#include "cocoa/CCArray.h"
+#include "cocoa/CCSet.h"
+#include "layers_scenes_transitions_nodes/CCLayer.h"
+#include "layers_scenes_transitions_nodes/CCScene.h"
+#include "support/DirectorTestSupport.h"
+#include "support/RecordingScriptEngine.h"
+#include "touch_dispatcher/CCTouch.h"
+#include "touch_dispatcher/CCTouchDispatcher.h"
+#include "touch_dispatcher/CCTouchHandler.h"
+
+using namespace stage2d;
+using stage2d_test::DirectorTest;
+using stage2d_test::RecordingScriptEngine;
+using stage2d_test::ScriptCall;
+
+namespace {
+
+using Log = std::vector<std::string>;
+
+const char* const kPhase[] = { "began", "moved", "ended", "cancelled" };
+
+long tens(float v)
+{
+    return std::lround(v / 10) * 10;
+}
+
+// A touch-stopping layer that logs "<name>:<phase>:<id>@<x>,<y>" with the
+// touch's GL location rounded to tens of design units: the 3D projection's
+// conversion is good to about half a unit.
+class SpotLayer : public CCLayer {
+public:
+    static SpotLayer* create(const std::string& name, Log* log, const CCRect& rect)
+    {
+        SpotLayer* layer = new SpotLayer();
+        layer->init();
+        layer->autorelease();
+        layer->m_name = name;
+        layer->m_log = log;
+        layer->setPosition(rect.origin);
+        layer->setContentSize(rect.size);
+        layer->setTouchPassThrough(false);
+        return layer;
+    }
+
+    bool ccTouchBegan(CCTouch* t, CCEvent*) override
+    {
+        note(0, t);
+        return true;
+    }
+    void ccTouchMoved(CCTouch* t, CCEvent*) override { note(1, t); }
+    void ccTouchEnded(CCTouch* t, CCEvent*) override { note(2, t); }
+    void ccTouchCancelled(CCTouch* t, CCEvent*) override { note(3, t); }
+
+private:
+    void note(int phase, CCTouch* t)
+    {
+        CCPoint p = t->getLocation();
+        m_log->push_back(m_name + ":" + kPhase[phase] + ":" + std::to_string(t->getID()) + "@" +
+                         std::to_string(tens(p.x)) + "," + std::to_string(tens(p.y)));
+    }
+
+    std::string m_name;
+    Log* m_log = nullptr;
+};
+
+// Logs what reaches it after the scene; claims nothing unless told.
+class Bystander : public CCObject, public CCTouchDelegate {
+public:
+    bool ccTouchBegan(CCTouch* t, CCEvent*) override
+    {
+        log.push_back("began:" + std::to_string(t->getID()));
+        return false;
+    }
+    void ccTouchesBegan(CCSet* s, CCEvent*) override { log.push_back("set:" + std::to_string(s->count())); }
+    Log log;
+};
+
+class SceneTest : public DirectorTest {
+protected:
+    CCTouchDispatcher* dispatcher() { return director->getTouchDispatcher(); }
+
+    // The targeted handler of the delegate, or null.
+    CCTargetedTouchHandler* targeted(CCTouchDelegate* d)
+    {
+        return dynamic_cast<CCTargetedTouchHandler*>(dispatcher()->findHandler(d));
+    }
+
+    // One finger through the view's touch table, in surface pixels.
+    void touch(int phase, int id, float x, float y)
+    {
+        int ids[1] = { id };
+        float xs[1] = { x };
+        float ys[1] = { y };
+        switch (phase) {
+        case 0: view.handleTouchesBegin(1, ids, xs, ys); break;
+        case 1: view.handleTouchesMove(1, ids, xs, ys); break;
+        case 2: view.handleTouchesEnd(1, ids, xs, ys); break;
+        default: view.handleTouchesCancel(1, ids, xs, ys); break;
+        }
+    }
+};
+
+TEST_F(SceneTest, TheRootSceneRegistersOnceSwallowingAtPriorityZero)
+{
+    EXPECT_EQ(view.getTouchDelegate(), dispatcher());
+    EXPECT_TRUE(dispatcher()->isDispatchEvents());
+
+    CCScene* scene = CCScene::create();
+    EXPECT_EQ(scene->getTouchMode(), kCCTouchesOneByOne);
+    EXPECT_TRUE(scene->isTouchEnabled());
+    director->runWithScene(scene);
+    frame();
+    frame();
+
+    ASSERT_EQ(dispatcher()->getTargetedHandlers()->count(), 1u);
+    EXPECT_EQ(dispatcher()->getStandardHandlers()->count(), 0u);
+    CCTargetedTouchHandler* h = targeted(scene);
+    ASSERT_NE(h, nullptr);
+    EXPECT_EQ(h->getPriority(), 0);
+    EXPECT_TRUE(h->isSwallowsTouches());
+}
+
+TEST_F(SceneTest, APushedSceneLeavesTheDispatcherAndComesBackAfterThePop)
+{
+    CCScene* a = CCScene::create();
+    director->runWithScene(a);
+    frame();
+    // autoreleased scenes live through a frame only on the stack
+    CCScene* b = CCScene::create();
+    director->pushScene(b);
+    frame();
+    EXPECT_EQ(targeted(a), nullptr);
+    EXPECT_NE(targeted(b), nullptr);
+    EXPECT_EQ(dispatcher()->getTargetedHandlers()->count(), 1u);
+
+    director->popScene();
+    frame();
+    EXPECT_NE(targeted(a), nullptr);
+    EXPECT_EQ(targeted(b), nullptr);
+    EXPECT_EQ(dispatcher()->getTargetedHandlers()->count(), 1u);
+}
+
+TEST_F(SceneTest, ASceneWithTouchesOffOrWithAParentStaysOut)
+{
+    CCScene* off = CCScene::create();
+    off->setTouchEnabled(false);
+    CCScene* inner = CCScene::create();
+    off->addChild(inner);
+    director->runWithScene(off);
+    frame();
+    EXPECT_EQ(dispatcher()->getTargetedHandlers()->count(), 0u);
+
+    // a child scene distributes no touch that begins while it has a parent
+    Log log;
+    inner->addChild(SpotLayer::create("spot", &log, CCRect(0, 0, 640, 960)));
+    CCTouch* t = new CCTouch();
+    t->setTouchInfo(0, 10, 10);
+    EXPECT_FALSE(inner->ccTouchBegan(t, nullptr));
+    EXPECT_TRUE(log.empty());
+    t->release();
+}
+
+TEST_F(SceneTest, AnUnclaimedTouchGoesOnToTheOtherHandlers)
+{
+    CCScene* scene = CCScene::create();
+    Log log;
+    scene->addChild(SpotLayer::create("spot", &log, CCRect(0, 0, 100, 100)));
+    director->runWithScene(scene);
+    frame();
+
+    Bystander* late = new Bystander();
+    Bystander* all = new Bystander();
+    dispatcher()->addTargetedDelegate(late, 10, true);
+    dispatcher()->addStandardDelegate(all, 0);
+
+    // nothing touchable under the finger: the others see it
+    touch(0, 7, 320, 100);
+    touch(2, 7, 320, 100);
+    EXPECT_EQ(late->log, (Log{ "began:0" }));
+    EXPECT_EQ(all->log, (Log{ "set:1" }));
+
+    // on the layer (bottom left, GL origin): the scene swallows it
+    late->log.clear();
+    all->log.clear();
+    touch(0, 7, 50, 910);
+    touch(2, 7, 50, 910);
+    EXPECT_TRUE(late->log.empty());
+    EXPECT_TRUE(all->log.empty());
+    EXPECT_EQ(log, (Log{ "spot:began:0@50,50", "spot:ended:0@50,50" }));
+
+    dispatcher()->removeDelegate(late);
+    dispatcher()->removeDelegate(all);
+    late->release();
+    all->release();
+}
+
+TEST_F(SceneTest, TouchesAtTheViewReachTheLayerUnderThemInDesignCoordinates)
+{
+    // a 320 x 600 surface shows the 640 x 960 design at half size, 60 pixels
+    // down from the top
+    view.setFrameSize(320, 600);
+    view.setDesignResolutionSize(640, 960, kResolutionShowAll);
+    ASSERT_EQ(director->getWinSize().width, 640);
+
+    RecordingScriptEngine* engine = new RecordingScriptEngine();
+    CCScriptEngineManager::sharedManager()->setScriptEngine(engine);
+    engine->executeResult = 0;
+    Log scripted;
+    engine->onCall = [&](const ScriptCall& call) {
+        if (call.name == "executeLayerTouchEvent") {
+            CCPoint p = static_cast<const CCTouch*>(call.ptrAt(1))->getLocation();
+            scripted.push_back(std::to_string(call.intAt(0)) + "@" + std::to_string(tens(p.x)) + "," +
+                               std::to_string(tens(p.y)));
+        }
+    };
+
+    Log log;
+    CCScene* scene = CCScene::create();
+    CCLayer* panel = CCLayer::create();
+    panel->setContentSize(CCSize(640, 960));
+    panel->setTouchPassThrough(false);
+    scene->addChild(panel);
+    // top left and bottom right quarters, inside the scripted panel
+    panel->addChild(SpotLayer::create("topLeft", &log, CCRect(0, 480, 320, 480)));
+    panel->addChild(SpotLayer::create("bottomRight", &log, CCRect(320, 0, 320, 480)));
+    director->runWithScene(scene);
+    frame();
+
+    // surface (80, 180) is design (160, 240) from the top: GL (160, 720)
+    touch(0, 31, 80, 180);
+    // a second finger: surface (240, 420) is GL (480, 240)
+    touch(0, 32, 240, 420);
+    touch(1, 31, 90, 190);
+    touch(2, 32, 240, 420);
+    touch(3, 31, 90, 190);
+    EXPECT_EQ(log, (Log{ "topLeft:began:0@160,720", "bottomRight:began:1@480,240", "topLeft:moved:0@180,700",
+                         "bottomRight:ended:1@480,240", "topLeft:cancelled:0@180,700" }));
+
+    // the scripted panel, between the two quarters, hears from its script
+    touch(0, 33, 240, 180);  // GL (480, 720)
+    touch(2, 33, 240, 180);
+    EXPECT_EQ(scripted, (Log{ "0@480,720", "2@480,720" }));
+    EXPECT_EQ(engine->last("executeLayerTouchEvent").ptrAt(0), panel);
+    frame();
+}
+
+} // namespace
