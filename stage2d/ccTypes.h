@@ -3,6 +3,9 @@
 
 // Plain value records shared by the drawing code.
 
+#include <string>
+
+#include "cocoa/CCGeometry.h"
 #include "platform/CCGL.h"
 #include "platform/CCPlatformMacros.h"
 
@@ -114,6 +117,60 @@ static const ccBlendFunc kCCBlendFuncDisable = {GL_ONE, GL_ZERO};
 // The blend function a textured node starts with.
 #define CC_BLEND_SRC GL_SRC_ALPHA
 #define CC_BLEND_DST GL_ONE_MINUS_SRC_ALPHA
+
+// Horizontal placement of text in its box.
+typedef enum {
+    kCCTextAlignmentLeft,
+    kCCTextAlignmentCenter,
+    kCCTextAlignmentRight,
+} CCTextAlignment;
+
+// Vertical placement of text in its box.
+typedef enum {
+    kCCVerticalTextAlignmentTop,
+    kCCVerticalTextAlignmentCenter,
+    kCCVerticalTextAlignmentBottom,
+} CCVerticalTextAlignment;
+
+// Shadow under rendered text.
+struct _ccFontShadow {
+    _ccFontShadow() : m_shadowEnabled(false), m_shadowOffset(0, 0), m_shadowBlur(0), m_shadowOpacity(0) {}
+    bool m_shadowEnabled;
+    CCSize m_shadowOffset;
+    float m_shadowBlur;
+    float m_shadowOpacity;
+};
+typedef _ccFontShadow ccFontShadow;
+
+// Outline around rendered text.
+struct _ccFontStroke {
+    _ccFontStroke() : m_strokeEnabled(false), m_strokeColor(ccBLACK), m_strokeSize(0) {}
+    bool m_strokeEnabled;
+    ccColor3B m_strokeColor;
+    float m_strokeSize;
+};
+typedef _ccFontStroke ccFontStroke;
+
+// Everything needed to render a text into a texture; sizes in pixels.
+struct _ccFontDefinition {
+    _ccFontDefinition()
+        : m_fontSize(0)
+        , m_alignment(kCCTextAlignmentCenter)
+        , m_vertAlignment(kCCVerticalTextAlignmentTop)
+        , m_dimensions(0, 0)
+        , m_fontFillColor(ccWHITE)
+    {
+    }
+    std::string m_fontName;
+    int m_fontSize;
+    CCTextAlignment m_alignment;
+    CCVerticalTextAlignment m_vertAlignment;
+    CCSize m_dimensions;
+    ccColor3B m_fontFillColor;
+    ccFontShadow m_shadow;
+    ccFontStroke m_stroke;
+};
+typedef _ccFontDefinition ccFontDefinition;
 
 NS_CC_END
 

@@ -1,0 +1,368 @@
+#include "textures/CCTextureCache.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cstdint>
+
+#include "cocoa/CCArray.h"
+#include "cocoa/CCDictionary.h"
+#include "cocoa/CCString.h"
+#include "platform/CCFileUtils.h"
+#include "platform/CCImage.h"
+#include "textures/CCTexture2D.h"
+
+NS_CC_BEGIN
+
+// ---------------------------------------------------------------------------
+// The listener
+
+CCTextureCache_TextureListener::CCTextureCache_TextureListener(CCTextureCache* cache, const std::string& key)
+    : m_pCache(cache), m_strKey(key)
+{
+}
+
+CCTextureCache_TextureListener::~CCTextureCache_TextureListener()
+{
+}
+
+const std::string& CCTextureCache_TextureListener::typeName()
+{
+    static const std::string s_type("CCTextureCache_TextureListener");
+    return s_type;
+}
+
+const std::string& CCTextureCache_TextureListener::getType() const
+{
+    return typeName();
+}
+
+// A count of 1 means the cache's own reference is the only one: before a
+// retain that marks a texture in the trash, after a release one that just
+// became unused. A release to 0 is the cache dropping the texture itself.
+bool CCTextureCache_TextureListener::onRetaining(CCObject* pObject)
+{
+    if (pObject->retainCount() == 1) {
+        m_pCache->restoreTextureFromTrash(m_strKey);
+    }
+    return false;
+}
+
+bool CCTextureCache_TextureListener::onReleased(CCObject* pObject)
+{
+    if (pObject->retainCount() == 1) {
+        m_pCache->moveTextureToTrash(m_strKey);
+    }
+    return false;
+}
+
+// ---------------------------------------------------------------------------
+// The cache
+
+static CCTextureCache* s_pSharedTextureCache = nullptr;
+
+CCTextureCache::CCTextureCache()
+    : m_pTextures(new CCDictionary())
+    , m_uTotalTextureSize(0)
+    , m_uTrashTextureSize(0)
+    , m_uMaxTrashTextureSize(kDefaultMaxTrashTextureSize)
+{
+}
+
+CCTextureCache::~CCTextureCache()
+{
+    removeAllTextures();
+    CC_SAFE_RELEASE(m_pTextures);
+}
+
+CCTextureCache* CCTextureCache::sharedTextureCache()
+{
+    if (!s_pSharedTextureCache) {
+        s_pSharedTextureCache = new CCTextureCache();
+    }
+    return s_pSharedTextureCache;
+}
+
+void CCTextureCache::purgeSharedTextureCache()
+{
+    CCTextureCache* cache = s_pSharedTextureCache;
+    s_pSharedTextureCache = nullptr;
+    CC_SAFE_RELEASE(cache);
+}
+
+unsigned int CCTextureCache::textureSize(CCTexture2D* texture)
+{
+    const uint64_t bits = static_cast<uint64_t>(texture->getPixelsWide()) * texture->getPixelsHigh() *
+                          texture->bitsPerPixelForFormat();
+    return static_cast<unsigned int>(bits / 8);
+}
+
+namespace {
+
+// Cache keys are full paths; a name nothing is found for is its own key.
+std::string fullPath(const char* name)
+{
+    return CCFileUtils::sharedFileUtils()->fullPathForFilename(name);
+}
+
+std::string lowerCase(const std::string& text)
+{
+    std::string lower(text);
+    for (char& c : lower) {
+        c = static_cast<char>(tolower(static_cast<unsigned char>(c)));
+    }
+    return lower;
+}
+
+bool contains(const std::string& text, const char* part)
+{
+    return text.find(part) != std::string::npos;
+}
+
+} // namespace
+
+CCTexture2D* CCTextureCache::addImage(const char* path)
+{
+    if (!path) {
+        return nullptr;
+    }
+    const std::string key = fullPath(path);
+    if (key.empty()) {
+        return nullptr;
+    }
+    CCTexture2D* texture = static_cast<CCTexture2D*>(m_pTextures->objectForKey(key));
+    if (texture) {
+        return texture;
+    }
+
+    // The first extension found anywhere in the path decides.
+    const std::string lower = lowerCase(key);
+    CCImage::EImageFormat format;
+    if (contains(lower, ".pvr")) {
+        return addPVRImage(key.c_str());
+    } else if (contains(lower, ".pkm")) {
+        return addETCImage(key.c_str());
+    } else if (contains(lower, ".png")) {
+        format = CCImage::kFmtPng;
+    } else if (contains(lower, ".jpg") || contains(lower, ".jpeg")) {
+        format = CCImage::kFmtJpg;
+    } else if (contains(lower, ".jpng")) {
+        format = CCImage::kFmtJpng;
+    } else if (contains(lower, ".tif") || contains(lower, ".tiff")) {
+        format = CCImage::kFmtTiff;
+    } else if (contains(lower, ".webp")) {
+        format = CCImage::kFmtWebp;
+    } else {
+        format = CCImage::kFmtUnKnown;
+    }
+
+    CCImage* image = new CCImage();
+    if (!image->initWithImageFile(key.c_str(), format)) {
+        image->release();
+        return nullptr;
+    }
+    texture = new CCTexture2D();
+    if (!texture->initWithImage(image)) {
+        texture->release();
+        image->release();
+        return nullptr;
+    }
+    setTextureAndRelease(texture, key);
+    image->release();
+    return texture;
+}
+
+CCTexture2D* CCTextureCache::addPVRImage(const char* path)
+{
+    if (!path) {
+        return nullptr;
+    }
+    const std::string key = fullPath(path);
+    if (key.empty()) {
+        return nullptr;
+    }
+    CCTexture2D* texture = static_cast<CCTexture2D*>(m_pTextures->objectForKey(key));
+    if (texture) {
+        return texture;
+    }
+    texture = new CCTexture2D();
+    if (!texture->initWithPVRFile(key.c_str())) {
+        texture->release();
+        return nullptr;
+    }
+    setTextureAndRelease(texture, key);
+    return texture;
+}
+
+CCTexture2D* CCTextureCache::addETCImage(const char* path)
+{
+    if (!path) {
+        return nullptr;
+    }
+    const std::string key = fullPath(path);
+    CCTexture2D* texture = static_cast<CCTexture2D*>(m_pTextures->objectForKey(key));
+    if (texture) {
+        return texture;
+    }
+    texture = new CCTexture2D();
+    if (!texture->initWithETCFile(key.c_str())) {
+        texture->release();
+        return nullptr;
+    }
+    setTextureAndRelease(texture, key);
+    return texture;
+}
+
+CCTexture2D* CCTextureCache::addUIImage(CCImage* image, const char* key)
+{
+    std::string fullKey;
+    if (key) {
+        fullKey = fullPath(key);
+        CCTexture2D* cached = static_cast<CCTexture2D*>(m_pTextures->objectForKey(fullKey));
+        if (cached) {
+            return cached;
+        }
+    }
+
+    CCTexture2D* texture = new CCTexture2D();
+    if (!texture->initWithImage(image)) {
+        texture->release();
+        return nullptr;
+    }
+    if (key) {
+        setTextureAndRelease(texture, fullKey);
+    }
+    return texture;
+}
+
+CCTexture2D* CCTextureCache::textureForKey(const char* key)
+{
+    if (!key) {
+        return nullptr;
+    }
+    CCTexture2D* texture = static_cast<CCTexture2D*>(m_pTextures->objectForKey(fullPath(key)));
+    if (texture) {
+        texture->retain();
+        texture->autorelease();
+    }
+    return texture;
+}
+
+void CCTextureCache::removeTextureForKey(const char* key)
+{
+    if (!key) {
+        return;
+    }
+    const std::string fullKey = fullPath(key);
+    CCTexture2D* texture = static_cast<CCTexture2D*>(m_pTextures->objectForKey(fullKey));
+    if (!texture) {
+        return;
+    }
+    if (texture->retainCount() == 1) {
+        restoreTextureFromTrash(fullKey);
+    } else {
+        // Still held elsewhere: it must never reach the trash.
+        texture->getListeners()->removeListenerTypeOf(CCTextureCache_TextureListener::typeName());
+    }
+    m_uTotalTextureSize -= textureSize(texture);
+    m_pTextures->removeObjectForKey(fullKey);
+}
+
+void CCTextureCache::removeTexture(CCTexture2D* texture)
+{
+    if (!texture) {
+        return;
+    }
+    CCArray* keys = m_pTextures->allKeysForObject(texture);
+    CCObject* keyObject = nullptr;
+    CCARRAY_FOREACH(keys, keyObject)
+    {
+        removeTextureForKey(static_cast<CCString*>(keyObject)->getCString());
+    }
+}
+
+void CCTextureCache::removeUnusedTextures()
+{
+    // Copied first: each removal releases a texture, whose listener sees a
+    // count of 0 and leaves the trash alone.
+    std::deque<TrashItem> trash;
+    trash.swap(m_trash);
+    m_uTrashTextureSize = 0;
+    for (const TrashItem& item : trash) {
+        internalRemoveTextureForKey(item.name);
+    }
+}
+
+void CCTextureCache::removeAllTextures()
+{
+    CCDictElement* element = nullptr;
+    CCDICT_FOREACH(m_pTextures, element)
+    {
+        CCObject* texture = element->getObject();
+        if (texture->retainCount() > 1) {
+            texture->getListeners()->removeListenerTypeOf(CCTextureCache_TextureListener::typeName());
+        }
+    }
+    m_pTextures->removeAllObjects();
+    m_trash.clear();
+    m_uTotalTextureSize = 0;
+    m_uTrashTextureSize = 0;
+}
+
+void CCTextureCache::reloadAllTextures()
+{
+}
+
+void CCTextureCache::dumpCachedTextureInfo()
+{
+}
+
+void CCTextureCache::setTextureAndRelease(CCTexture2D* texture, const std::string& key)
+{
+    m_uTotalTextureSize += textureSize(texture);
+    m_pTextures->setObject(texture, key);
+
+    CCTextureCache_TextureListener* listener = new CCTextureCache_TextureListener(this, key);
+    texture->getListeners()->addListener(listener);
+    listener->release();
+
+    texture->autorelease();
+}
+
+void CCTextureCache::moveTextureToTrash(const std::string& key)
+{
+    CCTexture2D* texture = static_cast<CCTexture2D*>(m_pTextures->objectForKey(key));
+    if (!texture) {
+        return;
+    }
+    TrashItem item = { key, textureSize(texture) };
+    m_uTrashTextureSize += item.size;
+
+    // The newcomer is appended only afterwards: it never evicts itself.
+    while (m_uTrashTextureSize > m_uMaxTrashTextureSize && !m_trash.empty()) {
+        TrashItem oldest = m_trash.front();
+        m_trash.pop_front();
+        m_uTrashTextureSize -= oldest.size;
+        internalRemoveTextureForKey(oldest.name);
+    }
+    m_trash.push_back(item);
+}
+
+void CCTextureCache::restoreTextureFromTrash(const std::string& key)
+{
+    auto it = std::find_if(m_trash.begin(), m_trash.end(), [&key](const TrashItem& item) { return item.name == key; });
+    if (it != m_trash.end()) {
+        m_uTrashTextureSize -= it->size;
+        m_trash.erase(it);
+    }
+}
+
+void CCTextureCache::internalRemoveTextureForKey(const std::string& key)
+{
+    CCTexture2D* texture = static_cast<CCTexture2D*>(m_pTextures->objectForKey(key));
+    if (texture) {
+        m_uTotalTextureSize -= textureSize(texture);
+        m_pTextures->removeObjectForKey(key);
+    }
+}
+
+NS_CC_END
