@@ -17,11 +17,13 @@
 #include "platform/CCCommon.h"
 #include "platform/CCDirectorHooks.h"
 #include "platform/CCEGLView.h"
+#include "platform/CCFileUtils.h"
 #include "platform/CCGL.h"
 #include "shaders/CCShaderCache.h"
 #include "shaders/ccGLStateCache.h"
 #include "sprite_nodes/CCSpriteFrameCache.h"
 #include "support/CCNotificationCenter.h"
+#include "support/user_default/CCUserDefault.h"
 #include "textures/CCTextureCache.h"
 #include "touch_dispatcher/CCTouchDispatcher.h"
 
@@ -370,9 +372,9 @@ void CCDirector::purgeDirector()
     CCSpriteFrameCache::purgeSharedSpriteFrameCache();
     CCTextureCache::purgeSharedTextureCache();
     CCShaderCache::purgeSharedShaderCache();
-    // MISSING(file utilities): CCFileUtils::purgeFileUtils();
+    CCFileUtils::purgeFileUtils();
     CCConfiguration::purgeConfiguration();
-    // MISSING(user defaults): CCUserDefault::purgeSharedUserDefault();
+    CCUserDefault::purgeSharedUserDefault();
     CCNotificationCenter::purgeNotificationCenter();
 
     ccGLInvalidateStateCache();
@@ -785,7 +787,7 @@ void CCDirector::purgeCachedData()
         CCSpriteFrameCache::sharedSpriteFrameCache()->removeSpriteFrames();
         CCTextureCache::sharedTextureCache()->removeAllTextures();
     }
-    // MISSING(file utilities): CCFileUtils::sharedFileUtils()->purgeCachedEntries();
+    CCFileUtils::sharedFileUtils()->purgeCachedEntries();
 }
 
 void CCDirector::purgeUnusedData()
@@ -794,7 +796,7 @@ void CCDirector::purgeUnusedData()
     if (m_pobOpenGLView) {
         CCTextureCache::sharedTextureCache()->removeUnusedTextures();
     }
-    // MISSING(file utilities): CCFileUtils::sharedFileUtils()->purgeCachedEntries();
+    CCFileUtils::sharedFileUtils()->purgeCachedEntries();
 }
 
 // ------------------------------------------------------- display link

@@ -10,8 +10,8 @@
 #include "cocoa/CCNS.h"
 #include "cocoa/CCString.h"
 #include "platform/CCCommon.h"
+#include "platform/CCFileUtils.h"
 #include "sprite_nodes/CCSpriteFrame.h"
-#include "sprite_nodes/ccSpriteSheetFiles.h"
 #include "textures/CCTexture2D.h"
 #include "textures/CCTextureCache.h"
 
@@ -184,6 +184,13 @@ static bool frameFitsTexture(const CCRect& rect, bool rotated, const CCPoint& of
            static_cast<double>(y) + spanY <= texture->getPixelsHigh();
 }
 
+// The sheet's property list, owned by the caller; null when unreadable.
+static CCDictionary* readSheet(const char* plist)
+{
+    const std::string fullPath = CCFileUtils::sharedFileUtils()->fullPathForFilename(plist);
+    return CCDictionary::createWithContentsOfFileThreadSafe(fullPath.c_str());
+}
+
 // ---------------------------------------------------------------------------
 // The cache
 
@@ -313,7 +320,7 @@ void CCSpriteFrameCache::addSpriteFramesWithFile(const char* plist, CCTexture2D*
     if (!plist || !texture) {
         return;
     }
-    CCDictionary* dict = ccSpriteSheetRead(ccSpriteSheetFullPath(plist));
+    CCDictionary* dict = readSheet(plist);
     if (!dict) {
         return;
     }
@@ -337,7 +344,7 @@ void CCSpriteFrameCache::addSpriteFramesWithFile(const char* plist)
     if (!plist || !*plist || isLoadedFile(plist)) {
         return;
     }
-    CCDictionary* dict = ccSpriteSheetRead(ccSpriteSheetFullPath(plist));
+    CCDictionary* dict = readSheet(plist);
     if (!dict) {
         return;
     }
@@ -345,7 +352,7 @@ void CCSpriteFrameCache::addSpriteFramesWithFile(const char* plist)
     std::string texturePath;
     const char* textureName = textAt(dictionaryAt(dict, "metadata"), "textureFileName");
     if (*textureName) {
-        texturePath = ccSpriteSheetRelativePath(textureName, plist);
+        texturePath = CCFileUtils::sharedFileUtils()->fullPathFromRelativeFile(textureName, plist);
     } else {
         // The sheet's name with its extension replaced; a dot in a folder
         // name is not an extension.
