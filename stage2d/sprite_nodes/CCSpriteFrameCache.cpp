@@ -368,8 +368,6 @@ void CCSpriteFrameCache::addSpriteFramesWithFile(const char* plist)
     CCTexture2D* texture = CCTextureCache::sharedTextureCache()->addImage(texturePath.c_str());
     if (texture) {
         addSpriteFramesWithDictionary(dict, texture, plist);
-    } else {
-        CCLog("sprite sheet %s: texture %s cannot be loaded", plist, texturePath.c_str());
     }
     dict->release();
 }
