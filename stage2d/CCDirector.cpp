@@ -21,9 +21,11 @@
 #include "platform/CCGL.h"
 #include "shaders/CCShaderCache.h"
 #include "shaders/ccGLStateCache.h"
-#include "textures/CCTexture2D.h"
+#include "sprite_nodes/CCSpriteFrameCache.h"
 #include "support/CCNotificationCenter.h"
 #include "support/user_default/CCUserDefault.h"
+#include "textures/CCTexture2D.h"
+#include "textures/CCTextureCache.h"
 #include "touch_dispatcher/CCTouchDispatcher.h"
 
 NS_CC_BEGIN
@@ -377,8 +379,8 @@ void CCDirector::purgeDirector()
     // MISSING(bitmap-font label): CCLabelBMFont::purgeCachedData();
     // MISSING(drawing primitives): ccDrawFree();
     // MISSING(animation cache): CCAnimationCache::purgeSharedAnimationCache();
-    // MISSING(sprite-frame cache): CCSpriteFrameCache::purgeSharedSpriteFrameCache();
-    // MISSING(texture cache): CCTextureCache::purgeSharedTextureCache();
+    CCSpriteFrameCache::purgeSharedSpriteFrameCache();
+    CCTextureCache::purgeSharedTextureCache();
     CCShaderCache::purgeSharedShaderCache();
     CCFileUtils::purgeFileUtils();
     CCConfiguration::purgeConfiguration();
@@ -792,8 +794,8 @@ void CCDirector::purgeCachedData()
 {
     // MISSING(bitmap-font label): CCLabelBMFont::purgeCachedData();
     if (m_pobOpenGLView) {
-        // MISSING(sprite-frame cache): CCSpriteFrameCache::sharedSpriteFrameCache()->removeSpriteFrames();
-        // MISSING(texture cache): CCTextureCache::sharedTextureCache()->removeAllTextures();
+        CCSpriteFrameCache::sharedSpriteFrameCache()->removeSpriteFrames();
+        CCTextureCache::sharedTextureCache()->removeAllTextures();
     }
     CCFileUtils::sharedFileUtils()->purgeCachedEntries();
 }
@@ -802,7 +804,7 @@ void CCDirector::purgeUnusedData()
 {
     // MISSING(bitmap-font label): CCLabelBMFont::purgeCachedData();
     if (m_pobOpenGLView) {
-        // MISSING(texture cache): CCTextureCache::sharedTextureCache()->removeUnusedTextures();
+        CCTextureCache::sharedTextureCache()->removeUnusedTextures();
     }
     CCFileUtils::sharedFileUtils()->purgeCachedEntries();
 }

@@ -105,6 +105,111 @@ inline ccVertex2F vertex2(float x, float y)
     return v;
 }
 
+// A vertex position in 3D.
+struct ccVertex3F {
+    GLfloat x;
+    GLfloat y;
+    GLfloat z;
+};
+
+inline ccVertex3F vertex3(const float x, const float y, const float z)
+{
+    ccVertex3F v = {x, y, z};
+    return v;
+}
+
+// Texture coordinates.
+struct ccTex2F {
+    GLfloat u;
+    GLfloat v;
+};
+
+inline ccTex2F tex2(const float u, const float v)
+{
+    ccTex2F t = {u, v};
+    return t;
+}
+
+// A point sprite: position, colour and size.
+struct ccPointSprite {
+    ccVertex2F pos;
+    ccColor4B color;
+    GLfloat size;
+};
+
+// Four corners in 2D, starting top-left.
+struct ccQuad2 {
+    ccVertex2F tl;
+    ccVertex2F tr;
+    ccVertex2F bl;
+    ccVertex2F br;
+};
+
+// Four corners in 3D, starting bottom-left.
+struct ccQuad3 {
+    ccVertex3F bl;
+    ccVertex3F br;
+    ccVertex3F tl;
+    ccVertex3F tr;
+};
+
+// A 2D vertex with byte colour and texture coordinates.
+struct ccV2F_C4B_T2F {
+    ccVertex2F vertices;
+    ccColor4B colors;
+    ccTex2F texCoords;
+};
+
+// A 2D vertex with float colour and texture coordinates.
+struct ccV2F_C4F_T2F {
+    ccVertex2F vertices;
+    ccColor4F colors;
+    ccTex2F texCoords;
+};
+
+// The vertex of every textured quad the atlases draw: 24 bytes, position at
+// 0, colour at 12, texture coordinates at 16.
+struct ccV3F_C4B_T2F {
+    ccVertex3F vertices;
+    ccColor4B colors;
+    ccTex2F texCoords;
+};
+
+// Texture coordinates of a quad's four corners.
+struct ccT2F_Quad {
+    ccTex2F bl;
+    ccTex2F br;
+    ccTex2F tl;
+    ccTex2F tr;
+};
+
+struct ccV2F_C4B_T2F_Quad {
+    ccV2F_C4B_T2F bl;
+    ccV2F_C4B_T2F br;
+    ccV2F_C4B_T2F tl;
+    ccV2F_C4B_T2F tr;
+};
+
+struct ccV2F_C4F_T2F_Quad {
+    ccV2F_C4F_T2F bl;
+    ccV2F_C4F_T2F br;
+    ccV2F_C4F_T2F tl;
+    ccV2F_C4F_T2F tr;
+};
+
+// One textured quad as the GPU reads it: 96 bytes, corners in the order
+// top-left, bottom-left, top-right, bottom-right (the index pattern of the
+// texture atlas relies on this order).
+struct ccV3F_C4B_T2F_Quad {
+    ccV3F_C4B_T2F tl;
+    ccV3F_C4B_T2F bl;
+    ccV3F_C4B_T2F tr;
+    ccV3F_C4B_T2F br;
+};
+
+static_assert(sizeof(ccV3F_C4B_T2F) == 24, "atlas vertex layout");
+static_assert(sizeof(ccV3F_C4B_T2F_Quad) == 96, "atlas quad layout");
+
 // Source and destination factors of glBlendFunc.
 struct ccBlendFunc {
     GLenum src;
