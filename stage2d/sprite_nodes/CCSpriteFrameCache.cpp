@@ -408,18 +408,25 @@ void CCSpriteFrameCache::removeSpriteFrameByName(const char* name)
 
     CCSpriteFrame* frame = static_cast<CCSpriteFrame*>(m_pSpriteFrames->objectForKey(frameName));
     if (frame) {
-        CCObjectListener* sheet = frame->getListeners()->getListenerTypeOf(CCSpriteFrame_ObjectListener::typeName());
-        if (sheet) {
-            static_cast<CCSpriteFrame_ObjectListener*>(sheet)->removeSpriteFrameName(frameName);
-            // A frame kept elsewhere leaves the sheet's lifetime rules.
-            if (frame->retainCount() > 1) {
-                frame->getListeners()->removeListener(sheet);
-            }
-        }
+        detachFromSheet(frame, frameName);
         m_pSpriteFrames->removeObjectForKey(frameName);
     }
     if (target) {
         m_pSpriteFramesAliases->removeObjectForKey(name);
+    }
+}
+
+// A frame leaving the cache but kept elsewhere leaves the sheet's lifetime
+// rules too: otherwise its holder's last reference would count as "only the
+// cache holds it" and the frame would give its texture away while in use.
+void CCSpriteFrameCache::detachFromSheet(CCSpriteFrame* frame, const std::string& frameName)
+{
+    CCObjectListener* sheet = frame->getListeners()->getListenerTypeOf(CCSpriteFrame_ObjectListener::typeName());
+    if (sheet) {
+        static_cast<CCSpriteFrame_ObjectListener*>(sheet)->removeSpriteFrameName(frameName);
+        if (frame->retainCount() > 1) {
+            frame->getListeners()->removeListener(sheet);
+        }
     }
 }
 
@@ -436,7 +443,11 @@ void CCSpriteFrameCache::removeSpriteFramesFromTexture(CCTexture2D* texture, con
         }
     }
     for (const std::string& key : keys) {
-        m_pSpriteFrames->removeObjectForKey(key);
+        CCSpriteFrame* frame = static_cast<CCSpriteFrame*>(m_pSpriteFrames->objectForKey(key));
+        if (frame) {
+            detachFromSheet(frame, key);
+            m_pSpriteFrames->removeObjectForKey(key);
+        }
     }
     if (plist) {
         removeLoadFileName(plist);

@@ -326,6 +326,22 @@ TEST_F(SpriteFrameCacheTest, RemovingFramesByTextureMatchesOnlyFramesHoldingIt)
     EXPECT_FALSE(m_pFrames->isLoadedFile("sheet.plist"));
 }
 
+TEST_F(SpriteFrameCacheTest, AFrameRemovedByTextureWhileInUseKeepsItsTexture)
+{
+    CCTexture2D* t = texture("sheet.png");
+    addAB(t, "sheet.plist");
+    CCSpriteFrame* a = m_pFrames->spriteFrameByName("a");
+    a->retain(); // an animation, say, keeps the frame
+    drainPool();
+
+    m_pFrames->removeSpriteFramesFromTexture(t, "sheet.plist");
+    EXPECT_EQ(stored("a"), nullptr);
+    EXPECT_EQ(a->retainCount(), 1u);
+    EXPECT_EQ(sheetListenerOf(a), nullptr) << "the frame left the sheet with the cache";
+    EXPECT_EQ(a->getTexture(), t) << "its holder's only reference is not the cache's";
+    a->release();
+}
+
 TEST_F(SpriteFrameCacheTest, TheSheetListenerLivesAsLongAsItsFrames)
 {
     CCTexture2D* t = texture("sheet.png");
