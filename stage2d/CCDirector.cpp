@@ -17,11 +17,14 @@
 #include "platform/CCCommon.h"
 #include "platform/CCDirectorHooks.h"
 #include "platform/CCEGLView.h"
+#include "platform/CCFileUtils.h"
 #include "platform/CCGL.h"
 #include "shaders/CCShaderCache.h"
 #include "shaders/ccGLStateCache.h"
 #include "sprite_nodes/CCSpriteFrameCache.h"
 #include "support/CCNotificationCenter.h"
+#include "support/user_default/CCUserDefault.h"
+#include "textures/CCTexture2D.h"
 #include "textures/CCTextureCache.h"
 #include "touch_dispatcher/CCTouchDispatcher.h"
 
@@ -202,10 +205,19 @@ void CCDirector::setDefaultValues()
         CCLog("Invalid projection value: %s", projection);
     }
 
-    // MISSING(textures): "stage2d.texture.pixel_format_for_png" ("rgba8888",
-    // "rgba4444", "rgba5551") sets the texture default alpha pixel format;
-    // "stage2d.texture.pvrv2_has_alpha_premultiplied" (bool, false) goes to
-    // CCTexture2D::PVRImagesHavePremultipliedAlpha.
+    const char* pixelFormat = conf->getCString("stage2d.texture.pixel_format_for_png", "rgba8888");
+    if (strcmp(pixelFormat, "rgba8888") == 0) {
+        CCTexture2D::setDefaultAlphaPixelFormat(kCCTexture2DPixelFormat_RGBA8888);
+    } else if (strcmp(pixelFormat, "rgba4444") == 0) {
+        CCTexture2D::setDefaultAlphaPixelFormat(kCCTexture2DPixelFormat_RGBA4444);
+    } else if (strcmp(pixelFormat, "rgba5551") == 0) {
+        CCTexture2D::setDefaultAlphaPixelFormat(kCCTexture2DPixelFormat_RGB5A1);
+    } else {
+        CCLog("Invalid texture pixel format: %s", pixelFormat);
+    }
+
+    CCTexture2D::PVRImagesHavePremultipliedAlpha(
+        conf->getBool("stage2d.texture.pvrv2_has_alpha_premultiplied", false));
 }
 
 long CCDirector::getClassTypeInfo()
@@ -370,9 +382,9 @@ void CCDirector::purgeDirector()
     CCSpriteFrameCache::purgeSharedSpriteFrameCache();
     CCTextureCache::purgeSharedTextureCache();
     CCShaderCache::purgeSharedShaderCache();
-    // MISSING(file utilities): CCFileUtils::purgeFileUtils();
+    CCFileUtils::purgeFileUtils();
     CCConfiguration::purgeConfiguration();
-    // MISSING(user defaults): CCUserDefault::purgeSharedUserDefault();
+    CCUserDefault::purgeSharedUserDefault();
     CCNotificationCenter::purgeNotificationCenter();
 
     ccGLInvalidateStateCache();
@@ -785,7 +797,7 @@ void CCDirector::purgeCachedData()
         CCSpriteFrameCache::sharedSpriteFrameCache()->removeSpriteFrames();
         CCTextureCache::sharedTextureCache()->removeAllTextures();
     }
-    // MISSING(file utilities): CCFileUtils::sharedFileUtils()->purgeCachedEntries();
+    CCFileUtils::sharedFileUtils()->purgeCachedEntries();
 }
 
 void CCDirector::purgeUnusedData()
@@ -794,7 +806,7 @@ void CCDirector::purgeUnusedData()
     if (m_pobOpenGLView) {
         CCTextureCache::sharedTextureCache()->removeUnusedTextures();
     }
-    // MISSING(file utilities): CCFileUtils::sharedFileUtils()->purgeCachedEntries();
+    CCFileUtils::sharedFileUtils()->purgeCachedEntries();
 }
 
 // ------------------------------------------------------- display link

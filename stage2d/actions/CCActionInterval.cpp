@@ -432,8 +432,9 @@ void CCRepeat::update(float t)
             m_pInnerAction->update(1);
             m_pInnerAction->stop();
         }
-    } else {
-        m_pInnerAction->update(t - (m_fNextDt - runShare));
+    } else if (runShare > 0) {
+        // progress within the current run, in the inner action's own units
+        m_pInnerAction->update((t - (m_fNextDt - runShare)) / runShare);
     }
 }
 

@@ -3,6 +3,7 @@
 #include <cstdlib>
 
 #include "cocoa/CCDataVisitor.h"
+#include "platform/CCFileUtils.h"
 
 NS_CC_BEGIN
 
@@ -70,6 +71,20 @@ CCArray* CCArray::createWithArray(CCArray* otherArray)
     CCArray* pArray = static_cast<CCArray*>(otherArray->copy());
     pArray->autorelease();
     return pArray;
+}
+
+CCArray* CCArray::createWithContentsOfFile(const char* pFileName)
+{
+    CCArray* pRet = createWithContentsOfFileThreadSafe(pFileName);
+    if (pRet) {
+        pRet->autorelease();
+    }
+    return pRet;
+}
+
+CCArray* CCArray::createWithContentsOfFileThreadSafe(const char* pFileName)
+{
+    return CCFileUtils::sharedFileUtils()->createCCArrayWithContentsOfFile(pFileName ? pFileName : "");
 }
 
 CCArray* CCArray::createWithCapacity(unsigned int capacity)

@@ -32,6 +32,11 @@ public:
     static CCArray* createWithObject(CCObject* pObject);
     static CCArray* createWithCapacity(unsigned int capacity);
     static CCArray* createWithArray(CCArray* otherArray);
+    // The elements of a property-list file whose root is an array; empty when
+    // the file is missing or unreadable, never null.
+    static CCArray* createWithContentsOfFile(const char* pFileName);
+    // The same, owned by the caller instead of autoreleased.
+    static CCArray* createWithContentsOfFileThreadSafe(const char* pFileName);
 
     bool init();
     bool initWithObject(CCObject* pObject);

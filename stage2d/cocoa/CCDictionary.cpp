@@ -6,6 +6,7 @@
 #include "cocoa/CCDataVisitor.h"
 #include "cocoa/CCInteger.h"
 #include "cocoa/CCString.h"
+#include "platform/CCFileUtils.h"
 
 NS_CC_BEGIN
 
@@ -42,6 +43,20 @@ CCDictionary* CCDictionary::createWithDictionary(CCDictionary* srcDict)
     CCDictionary* pNew = static_cast<CCDictionary*>(srcDict->copy());
     pNew->autorelease();
     return pNew;
+}
+
+CCDictionary* CCDictionary::createWithContentsOfFile(const char* pFileName)
+{
+    CCDictionary* pRet = createWithContentsOfFileThreadSafe(pFileName);
+    if (pRet) {
+        pRet->autorelease();
+    }
+    return pRet;
+}
+
+CCDictionary* CCDictionary::createWithContentsOfFileThreadSafe(const char* pFileName)
+{
+    return CCFileUtils::sharedFileUtils()->createCCDictionaryWithContentsOfFile(pFileName ? pFileName : "");
 }
 
 unsigned int CCDictionary::count()

@@ -71,6 +71,11 @@ public:
     static CCDictionary* create();
     // Autoreleased deep copy; null for a null source.
     static CCDictionary* createWithDictionary(CCDictionary* srcDict);
+    // The root dictionary of a property-list file; null when the file is
+    // missing, unreadable or holds something else.
+    static CCDictionary* createWithContentsOfFile(const char* pFileName);
+    // The same, owned by the caller instead of autoreleased.
+    static CCDictionary* createWithContentsOfFileThreadSafe(const char* pFileName);
 
     unsigned int count();
 

@@ -5,6 +5,7 @@
 #include <new>
 
 #include "cocoa/CCDataVisitor.h"
+#include "platform/CCFileUtils.h"
 
 NS_CC_BEGIN
 
@@ -40,6 +41,15 @@ CCString* CCString::createWithData(const unsigned char* pData, unsigned long nLe
     // The C-string form: anything after an embedded zero is dropped.
     CCString* pRet = create(std::string(pStr));
     delete[] pStr;
+    return pRet;
+}
+
+CCString* CCString::createWithContentsOfFile(const char* pszFileName)
+{
+    unsigned long size = 0;
+    unsigned char* pData = CCFileUtils::sharedFileUtils()->getFileData(pszFileName, "rb", &size);
+    CCString* pRet = pData ? createWithData(pData, size) : nullptr;
+    delete[] pData;
     return pRet;
 }
 

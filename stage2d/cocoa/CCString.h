@@ -23,6 +23,8 @@ public:
     // Copies nLen bytes; the text ends at the first zero byte among them.
     // Null for a null buffer.
     static CCString* createWithData(const unsigned char* pData, unsigned long nLen);
+    // The whole file's bytes as text; null for a missing file.
+    static CCString* createWithContentsOfFile(const char* pszFileName);
     static CCString* createWithFormat(const char* format, ...) __attribute__((format(printf, 1, 2)));
 
     // Replaces the text with the formatted output, cut to kMaxFormatLength - 1

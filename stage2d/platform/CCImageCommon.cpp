@@ -15,6 +15,7 @@
 
 #include <sys/stat.h>
 
+#include "platform/CCFileUtils.h"
 #include "platform/linux/CCImageDecoder.h"
 #include "platform/linux/CCJpegWriter.h"
 #include "platform/linux/CCPngWriter.h"
@@ -35,32 +36,6 @@ uint32_t readLE32(const unsigned char* p)
            (static_cast<uint32_t>(p[2]) << 16) | (static_cast<uint32_t>(p[3]) << 24);
 }
 
-// Bytes of an image file; null when nothing was read. The caller frees
-// them with delete[]. File lookup (search paths, resolution folders) is not
-// wired in yet: the name is read as a path.
-unsigned char* readImageFileData(const char* path, unsigned long* size)
-{
-    *size = 0;
-    FILE* fp = fopen(path, "rb");
-    if (!fp) {
-        return nullptr;
-    }
-    unsigned char* buffer = nullptr;
-    struct stat st;
-    if (fstat(fileno(fp), &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0 &&
-        st.st_size <= INT32_MAX) {
-        const size_t length = static_cast<size_t>(st.st_size);
-        buffer = new (std::nothrow) unsigned char[length];
-        if (buffer && fread(buffer, 1, length, fp) == length) {
-            *size = static_cast<unsigned long>(length);
-        } else {
-            delete[] buffer;
-            buffer = nullptr;
-        }
-    }
-    fclose(fp);
-    return buffer;
-}
 
 } // namespace
 
@@ -97,19 +72,23 @@ bool CCImage::initWithImageFile(const char* strPath, EImageFormat eImgFmt)
     if (!strPath) {
         return false;
     }
-    unsigned long size = 0;
-    unsigned char* buffer = readImageFileData(strPath, &size);
-    bool ok = false;
-    if (buffer && size > 0 && size <= static_cast<unsigned long>(INT32_MAX)) {
-        ok = initWithImageData(buffer, static_cast<int>(size), eImgFmt, 0, 0, 8);
-    }
-    delete[] buffer;
-    return ok;
+    std::string fullPath = CCFileUtils::sharedFileUtils()->fullPathForFilename(strPath);
+    return initWithImageFileThreadSafe(fullPath.c_str(), eImgFmt);
 }
 
 bool CCImage::initWithImageFileThreadSafe(const char* fullpath, EImageFormat imageType)
 {
-    return initWithImageFile(fullpath, imageType);
+    if (!fullpath) {
+        return false;
+    }
+    unsigned long size = 0;
+    unsigned char* buffer = CCFileUtils::sharedFileUtils()->getFileData(fullpath, "rb", &size);
+    bool ok = false;
+    if (buffer && size > 0 && size <= static_cast<unsigned long>(INT32_MAX)) {
+        ok = initWithImageData(buffer, static_cast<int>(size), imageType, 0, 0, 8);
+    }
+    delete[] buffer;
+    return ok;
 }
 
 bool CCImage::initWithImageData(void* pData, int nDataLen, EImageFormat eFmt, int nWidth,

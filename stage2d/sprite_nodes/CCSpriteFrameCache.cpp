@@ -10,8 +10,8 @@
 #include "cocoa/CCNS.h"
 #include "cocoa/CCString.h"
 #include "platform/CCCommon.h"
+#include "platform/CCFileUtils.h"
 #include "sprite_nodes/CCSpriteFrame.h"
-#include "sprite_nodes/ccSpriteSheetFiles.h"
 #include "textures/CCTexture2D.h"
 #include "textures/CCTextureCache.h"
 
@@ -184,6 +184,13 @@ static bool frameFitsTexture(const CCRect& rect, bool rotated, const CCPoint& of
            static_cast<double>(y) + spanY <= texture->getPixelsHigh();
 }
 
+// The sheet's property list, owned by the caller; null when unreadable.
+static CCDictionary* readSheet(const char* plist)
+{
+    const std::string fullPath = CCFileUtils::sharedFileUtils()->fullPathForFilename(plist);
+    return CCDictionary::createWithContentsOfFileThreadSafe(fullPath.c_str());
+}
+
 // ---------------------------------------------------------------------------
 // The cache
 
@@ -313,7 +320,7 @@ void CCSpriteFrameCache::addSpriteFramesWithFile(const char* plist, CCTexture2D*
     if (!plist || !texture) {
         return;
     }
-    CCDictionary* dict = ccSpriteSheetRead(ccSpriteSheetFullPath(plist));
+    CCDictionary* dict = readSheet(plist);
     if (!dict) {
         return;
     }
@@ -337,7 +344,7 @@ void CCSpriteFrameCache::addSpriteFramesWithFile(const char* plist)
     if (!plist || !*plist || isLoadedFile(plist)) {
         return;
     }
-    CCDictionary* dict = ccSpriteSheetRead(ccSpriteSheetFullPath(plist));
+    CCDictionary* dict = readSheet(plist);
     if (!dict) {
         return;
     }
@@ -345,7 +352,7 @@ void CCSpriteFrameCache::addSpriteFramesWithFile(const char* plist)
     std::string texturePath;
     const char* textureName = textAt(dictionaryAt(dict, "metadata"), "textureFileName");
     if (*textureName) {
-        texturePath = ccSpriteSheetRelativePath(textureName, plist);
+        texturePath = CCFileUtils::sharedFileUtils()->fullPathFromRelativeFile(textureName, plist);
     } else {
         // The sheet's name with its extension replaced; a dot in a folder
         // name is not an extension.
@@ -361,8 +368,6 @@ void CCSpriteFrameCache::addSpriteFramesWithFile(const char* plist)
     CCTexture2D* texture = CCTextureCache::sharedTextureCache()->addImage(texturePath.c_str());
     if (texture) {
         addSpriteFramesWithDictionary(dict, texture, plist);
-    } else {
-        CCLog("sprite sheet %s: texture %s cannot be loaded", plist, texturePath.c_str());
     }
     dict->release();
 }
@@ -403,18 +408,25 @@ void CCSpriteFrameCache::removeSpriteFrameByName(const char* name)
 
     CCSpriteFrame* frame = static_cast<CCSpriteFrame*>(m_pSpriteFrames->objectForKey(frameName));
     if (frame) {
-        CCObjectListener* sheet = frame->getListeners()->getListenerTypeOf(CCSpriteFrame_ObjectListener::typeName());
-        if (sheet) {
-            static_cast<CCSpriteFrame_ObjectListener*>(sheet)->removeSpriteFrameName(frameName);
-            // A frame kept elsewhere leaves the sheet's lifetime rules.
-            if (frame->retainCount() > 1) {
-                frame->getListeners()->removeListener(sheet);
-            }
-        }
+        detachFromSheet(frame, frameName);
         m_pSpriteFrames->removeObjectForKey(frameName);
     }
     if (target) {
         m_pSpriteFramesAliases->removeObjectForKey(name);
+    }
+}
+
+// A frame leaving the cache but kept elsewhere leaves the sheet's lifetime
+// rules too: otherwise its holder's last reference would count as "only the
+// cache holds it" and the frame would give its texture away while in use.
+void CCSpriteFrameCache::detachFromSheet(CCSpriteFrame* frame, const std::string& frameName)
+{
+    CCObjectListener* sheet = frame->getListeners()->getListenerTypeOf(CCSpriteFrame_ObjectListener::typeName());
+    if (sheet) {
+        static_cast<CCSpriteFrame_ObjectListener*>(sheet)->removeSpriteFrameName(frameName);
+        if (frame->retainCount() > 1) {
+            frame->getListeners()->removeListener(sheet);
+        }
     }
 }
 
@@ -431,7 +443,11 @@ void CCSpriteFrameCache::removeSpriteFramesFromTexture(CCTexture2D* texture, con
         }
     }
     for (const std::string& key : keys) {
-        m_pSpriteFrames->removeObjectForKey(key);
+        CCSpriteFrame* frame = static_cast<CCSpriteFrame*>(m_pSpriteFrames->objectForKey(key));
+        if (frame) {
+            detachFromSheet(frame, key);
+            m_pSpriteFrames->removeObjectForKey(key);
+        }
     }
     if (plist) {
         removeLoadFileName(plist);

@@ -112,6 +112,8 @@ public:
     CCDictionary* getSpriteFrameAliases() const { return m_pSpriteFramesAliases; }
 
 private:
+    void detachFromSheet(CCSpriteFrame* frame, const std::string& frameName);
+
     CCSpriteFrameCache(const CCSpriteFrameCache&) = delete;
     CCSpriteFrameCache& operator=(const CCSpriteFrameCache&) = delete;
 

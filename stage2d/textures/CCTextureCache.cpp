@@ -7,9 +7,9 @@
 #include "cocoa/CCArray.h"
 #include "cocoa/CCDictionary.h"
 #include "cocoa/CCString.h"
+#include "platform/CCFileUtils.h"
 #include "platform/CCImage.h"
 #include "textures/CCTexture2D.h"
-#include "textures/ccTextureFiles.h"
 
 NS_CC_BEGIN
 
@@ -98,6 +98,12 @@ unsigned int CCTextureCache::textureSize(CCTexture2D* texture)
 
 namespace {
 
+// Cache keys are full paths; a name nothing is found for is its own key.
+std::string fullPath(const char* name)
+{
+    return CCFileUtils::sharedFileUtils()->fullPathForFilename(name);
+}
+
 std::string lowerCase(const std::string& text)
 {
     std::string lower(text);
@@ -119,7 +125,7 @@ CCTexture2D* CCTextureCache::addImage(const char* path)
     if (!path) {
         return nullptr;
     }
-    const std::string key = ccTextureFullPath(path);
+    const std::string key = fullPath(path);
     if (key.empty()) {
         return nullptr;
     }
@@ -170,7 +176,7 @@ CCTexture2D* CCTextureCache::addPVRImage(const char* path)
     if (!path) {
         return nullptr;
     }
-    const std::string key = ccTextureFullPath(path);
+    const std::string key = fullPath(path);
     if (key.empty()) {
         return nullptr;
     }
@@ -192,7 +198,7 @@ CCTexture2D* CCTextureCache::addETCImage(const char* path)
     if (!path) {
         return nullptr;
     }
-    const std::string key = ccTextureFullPath(path);
+    const std::string key = fullPath(path);
     CCTexture2D* texture = static_cast<CCTexture2D*>(m_pTextures->objectForKey(key));
     if (texture) {
         return texture;
@@ -210,7 +216,7 @@ CCTexture2D* CCTextureCache::addUIImage(CCImage* image, const char* key)
 {
     std::string fullKey;
     if (key) {
-        fullKey = ccTextureFullPath(key);
+        fullKey = fullPath(key);
         CCTexture2D* cached = static_cast<CCTexture2D*>(m_pTextures->objectForKey(fullKey));
         if (cached) {
             return cached;
@@ -233,7 +239,7 @@ CCTexture2D* CCTextureCache::textureForKey(const char* key)
     if (!key) {
         return nullptr;
     }
-    CCTexture2D* texture = static_cast<CCTexture2D*>(m_pTextures->objectForKey(ccTextureFullPath(key)));
+    CCTexture2D* texture = static_cast<CCTexture2D*>(m_pTextures->objectForKey(fullPath(key)));
     if (texture) {
         texture->retain();
         texture->autorelease();
@@ -246,7 +252,7 @@ void CCTextureCache::removeTextureForKey(const char* key)
     if (!key) {
         return;
     }
-    const std::string fullKey = ccTextureFullPath(key);
+    const std::string fullKey = fullPath(key);
     CCTexture2D* texture = static_cast<CCTexture2D*>(m_pTextures->objectForKey(fullKey));
     if (!texture) {
         return;

@@ -5,10 +5,10 @@
 #include <string>
 
 #include "CCConfiguration.h"
+#include "platform/CCFileUtils.h"
 #include "shaders/ccGLStateCache.h"
 #include "support/ccUtils.h"
 #include "support/zip_support/ZipUtils.h"
-#include "textures/ccTextureFiles.h"
 
 NS_CC_BEGIN
 
@@ -164,7 +164,7 @@ void readPVRFile(const char* path, FileBytes* out)
         out->length = ZipUtils::ccInflateGZipFile(path, &out->data);
     } else {
         unsigned long size = 0;
-        out->data = ccTextureFileData(path, &size);
+        out->data = CCFileUtils::sharedFileUtils()->getFileData(path, "rb", &size);
         out->length = out->data ? static_cast<long>(size) : -1;
     }
 }

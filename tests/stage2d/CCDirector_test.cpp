@@ -16,6 +16,9 @@
 #include "platform/CCDirectorHooks.h"
 #include "support/CCNotificationCenter.h"
 #include "support/DirectorTestSupport.h"
+#include "cocoa/CCBool.h"
+#include "cocoa/CCString.h"
+#include "textures/CCTexture2D.h"
 
 #if defined(__SANITIZE_ADDRESS__)
 #include <sanitizer/lsan_interface.h>
@@ -473,4 +476,37 @@ TEST_F(DirectorTest, TypeInfoIsTheHashOfTheDirectorsTypeName)
     EXPECT_EQ(std::string(typeid(CCDirector).name()), "N7stage2d10CCDirectorE");
     EXPECT_EQ(director->getClassTypeInfo(), static_cast<long>(h));
     EXPECT_EQ(dynamic_cast<TypeInfo*>(director)->getClassTypeInfo(), static_cast<long>(h));
+}
+
+namespace {
+// Reads the configuration's defaults again without a new director.
+class DefaultsProbe : public CCDisplayLinkDirector {
+public:
+    using CCDirector::setDefaultValues;
+};
+} // namespace
+
+TEST_F(DirectorTest, TextureDefaultsComeFromTheConfiguration)
+{
+    DefaultsProbe probe;
+    DefaultsProbe* director = &probe;
+    CCConfiguration* conf = CCConfiguration::sharedConfiguration();
+    conf->setObject("stage2d.texture.pixel_format_for_png", CCString::create("rgba4444"));
+    conf->setObject("stage2d.texture.pvrv2_has_alpha_premultiplied", CCBool::create(true));
+    director->setDefaultValues();
+    EXPECT_EQ(CCTexture2D::defaultAlphaPixelFormat(), kCCTexture2DPixelFormat_RGBA4444);
+
+    conf->setObject("stage2d.texture.pixel_format_for_png", CCString::create("rgba5551"));
+    director->setDefaultValues();
+    EXPECT_EQ(CCTexture2D::defaultAlphaPixelFormat(), kCCTexture2DPixelFormat_RGB5A1);
+
+    // An unknown name is logged and changes nothing.
+    conf->setObject("stage2d.texture.pixel_format_for_png", CCString::create("bgra"));
+    director->setDefaultValues();
+    EXPECT_EQ(CCTexture2D::defaultAlphaPixelFormat(), kCCTexture2DPixelFormat_RGB5A1);
+
+    conf->setObject("stage2d.texture.pixel_format_for_png", CCString::create("rgba8888"));
+    conf->setObject("stage2d.texture.pvrv2_has_alpha_premultiplied", CCBool::create(false));
+    director->setDefaultValues();
+    EXPECT_EQ(CCTexture2D::defaultAlphaPixelFormat(), kCCTexture2DPixelFormat_RGBA8888);
 }

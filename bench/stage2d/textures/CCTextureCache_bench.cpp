@@ -148,8 +148,10 @@ void BM_TrashLookupsPerFrame(benchmark::State& state)
     CCImage* image = new CCImage();
     std::vector<unsigned char> pixels(16 * 16 * 4, 0x80);
     image->initWithImageData(pixels.data(), static_cast<int>(pixels.size()), CCImage::kFmtRawData, 16, 16);
+    // Full paths, as the cache's keys are: the file lookup hands them back
+    // as they are.
     for (int i = 0; i < kResting; ++i) {
-        keys.push_back("resting/" + std::to_string(i));
+        keys.push_back("/textures/resting/" + std::to_string(i) + ".png");
         cache->addUIImage(image, keys.back().c_str());
     }
     image->release();
@@ -180,7 +182,7 @@ void BM_PlainDictionaryLookupsPerFrame(benchmark::State& state)
     CCDictionary* dictionary = new CCDictionary();
     std::vector<std::string> keys;
     for (int i = 0; i < kResting; ++i) {
-        keys.push_back("resting/" + std::to_string(i));
+        keys.push_back("/textures/resting/" + std::to_string(i) + ".png");
         CCTexture2D* texture = new CCTexture2D();
         dictionary->setObject(texture, keys.back());
         texture->release();

@@ -1,5 +1,7 @@
 #include "platform/linux/CCTextRenderer.h"
 
+#include "platform/CCFileUtils.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -50,11 +52,12 @@ bool isRegularFile(const std::string& path)
     return !path.empty() && stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
 }
 
-// Where a font name names a file. File lookup (search paths, resolution
-// folders) is not wired in yet: an existing path is taken as given.
+// Where a font name names a file found through file lookup; empty when it
+// names a family instead.
 std::string fontFilePath(const std::string& name)
 {
-    return isRegularFile(name) ? name : std::string();
+    std::string path = CCFileUtils::sharedFileUtils()->fullPathForFilename(name.c_str());
+    return isRegularFile(path) ? path : std::string();
 }
 
 FT_Face openFace(const std::string& path, int index)

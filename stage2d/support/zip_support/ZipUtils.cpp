@@ -9,6 +9,7 @@
 #include <cstring>
 #include <new>
 
+#include "platform/CCFileUtils.h"
 #include "support/zip_support/ccFileBytes.h"
 
 NS_CC_BEGIN
@@ -22,20 +23,7 @@ unsigned char* ccReadWholeFile(const char* path, unsigned long* size)
     if (!path) {
         return nullptr;
     }
-    FILE* fp = fopen(path, "rb");
-    if (!fp) {
-        return nullptr;
-    }
-    unsigned char* data = nullptr;
-    long end = -1;
-    if (fseek(fp, 0, SEEK_END) == 0 && (end = ftell(fp)) >= 0 && fseek(fp, 0, SEEK_SET) == 0) {
-        data = new (std::nothrow) unsigned char[static_cast<size_t>(end)];
-        if (data) {
-            *size = fread(data, 1, static_cast<size_t>(end), fp);
-        }
-    }
-    fclose(fp);
-    return data;
+    return CCFileUtils::sharedFileUtils()->getFileData(path, "rb", size);
 }
 
 namespace {

@@ -190,10 +190,10 @@ TEST_F(ActionTest, RepeatRestartsItsActionForEachRun)
     node->runAction(repeat);
     frames(5, 0.5f);  // progress 0, 1/4, 1/2, 3/4, 1
     // Within a run the inner progress is fmod(t x times, 1). The frame that
-    // reaches or crosses the end of a run hands it t minus the run's start,
-    // in the repeat's own units.
-    EXPECT_THAT(log, ElementsAre("A:start", "A:0", "A:0.5", "A:0.5",      //
-                                 "A:1", "A:stop", "A:start", "A:0.25",    // the first run ends
+    // reaches or crosses the end of a run hands it the progress within the
+    // current run in its own units, so a move never jumps back for a frame.
+    EXPECT_THAT(log, ElementsAre("A:start", "A:0", "A:0.5", "A:1",        //
+                                 "A:1", "A:stop", "A:start", "A:0.5",     // the first run ends
                                  "A:1", "A:stop",                         // the second
                                  "A:stop"));                              // the repeat's own stop
     EXPECT_EQ(node->numberOfRunningActions(), 0u);
@@ -213,6 +213,19 @@ TEST_F(ActionTest, RepeatRunsItsActionExactlyThatManyTimesWhenTheRunSharesRoundD
     EXPECT_EQ(counter->hits, 12);
     EXPECT_FLOAT_EQ(node->getPositionX(), 12);
     EXPECT_EQ(node->numberOfRunningActions(), 0u);
+}
+
+TEST_F(ActionTest, RepeatMovesSteadilyAcrossTheEndOfARun)
+{
+    CCNode* node = makeNode();
+    node->runAction(CCRepeat::create(CCMoveBy::create(1, CCPoint(100, 0)), 2));
+    tick(0.1f);   // starts
+    tick(0.75f);  // 3/4 into the first run
+    EXPECT_NEAR(node->getPositionX(), 75, 0.01);
+    tick(0.5f);   // crosses into the second run, a quarter in
+    EXPECT_NEAR(node->getPositionX(), 125, 0.01);
+    tick(0.5f);
+    EXPECT_NEAR(node->getPositionX(), 175, 0.01);
 }
 
 TEST_F(ActionTest, RepeatCompletesEveryRunALongFrameSkipsOver)

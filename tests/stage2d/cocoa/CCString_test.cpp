@@ -1,6 +1,10 @@
 #include <gtest/gtest.h>
 
 #include <climits>
+#include <cstdio>
+#include <cstdlib>
+
+#include <unistd.h>
 #include <string>
 
 #include "cocoa/CCArray.h"
@@ -139,4 +143,24 @@ TEST_F(StringTest, BoxedValues)
     // Autoreleased: the pool holds the only reference.
     EXPECT_EQ(i->retainCount(), 1u);
     EXPECT_EQ(CCPoolManager::sharedPoolManager()->currentPool()->count(), 5u);
+}
+
+TEST_F(StringTest, ContentsOfFileAreReadThroughFileLookup)
+{
+    char dir[] = "/tmp/stage2d-string-XXXXXX";
+    ASSERT_NE(mkdtemp(dir), nullptr);
+    std::string path = std::string(dir) + "/text.txt";
+    FILE* fp = fopen(path.c_str(), "wb");
+    ASSERT_NE(fp, nullptr);
+    fputs("hello\nworld", fp);
+    fclose(fp);
+
+    CCString* s = CCString::createWithContentsOfFile(path.c_str());
+    ASSERT_NE(s, nullptr);
+    EXPECT_STREQ(s->getCString(), "hello\nworld");
+    EXPECT_EQ(CCString::createWithContentsOfFile((std::string(dir) + "/missing.txt").c_str()), nullptr);
+    EXPECT_EQ(CCString::createWithContentsOfFile(dir), nullptr);  // a folder is not a file
+
+    remove(path.c_str());
+    rmdir(dir);
 }

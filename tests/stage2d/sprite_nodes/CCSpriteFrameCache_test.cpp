@@ -154,7 +154,8 @@ TEST_F(SpriteFrameCacheTest, UnreadableSheetsAndBadFramesAddNothing)
     const char* formats[] = { "4", "-1", "99999999999" };
     for (const char* format : formats) {
         m_pFrames->addSpriteFramesWithDictionary(
-            D({ { "metadata", D({ { "format", S(format) } }) }, { "frames", D({ { "a", frame1("{{0,0},{4,4}}") } }) } }),
+            D({ { "metadata", D({ { "format", S(format) } }) },
+                { "frames", D({ { "a", frame1("{{0,0},{4,4}}") } }) } }),
             t, "bad.plist");
         EXPECT_EQ(m_pFrames->getSpriteFrames()->count(), 0u) << format;
         EXPECT_FALSE(m_pFrames->isLoadedFile("bad.plist")) << format;
@@ -263,7 +264,7 @@ TEST_F(SpriteFrameCacheTest, EvictingTheTextureClearsEverySheetOnIt)
     EXPECT_FALSE(m_pFrames->isLoadedFile("three.plist"));
 }
 
-TEST_F(SpriteFrameCacheTest, AFrameTakenAfterItsTextureDiedStaysWithoutOne)
+TEST_F(SpriteFrameCacheTest, AFrameRemovedWhileInUseKeepsItsTextureAndTheTexturesDeathClearsTheSheet)
 {
     // An uncached texture: the frames' give-back is its last release.
     TestImage* image = solidImage(16, 16, 1, 1, 1);
@@ -316,14 +317,29 @@ TEST_F(SpriteFrameCacheTest, RemovingFramesByTextureMatchesOnlyFramesHoldingIt)
     CCTexture2D* t = texture("sheet.png");
     addAB(t, "sheet.plist");
     m_pFrames->addSpriteFrame(CCSpriteFrame::createWithTexture(t, CCRect(0, 0, 2, 2)), "own");
-    CCSpriteFrame* a = m_pFrames->spriteFrameByName("a"); // in use until the drain
+    m_pFrames->spriteFrameByName("a"); // in use until the drain
 
     m_pFrames->removeSpriteFramesFromTexture(t, "sheet.plist");
     EXPECT_EQ(stored("own"), nullptr);
     EXPECT_EQ(stored("a"), nullptr);
     EXPECT_NE(stored("b"), nullptr) << "a resting frame answers no texture";
     EXPECT_FALSE(m_pFrames->isLoadedFile("sheet.plist"));
-    EXPECT_NE(a, nullptr);
+}
+
+TEST_F(SpriteFrameCacheTest, AFrameRemovedByTextureWhileInUseKeepsItsTexture)
+{
+    CCTexture2D* t = texture("sheet.png");
+    addAB(t, "sheet.plist");
+    CCSpriteFrame* a = m_pFrames->spriteFrameByName("a");
+    a->retain(); // an animation, say, keeps the frame
+    drainPool();
+
+    m_pFrames->removeSpriteFramesFromTexture(t, "sheet.plist");
+    EXPECT_EQ(stored("a"), nullptr);
+    EXPECT_EQ(a->retainCount(), 1u);
+    EXPECT_EQ(sheetListenerOf(a), nullptr) << "the frame left the sheet with the cache";
+    EXPECT_EQ(a->getTexture(), t) << "its holder's only reference is not the cache's";
+    a->release();
 }
 
 TEST_F(SpriteFrameCacheTest, TheSheetListenerLivesAsLongAsItsFrames)

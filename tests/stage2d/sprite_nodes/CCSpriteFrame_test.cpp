@@ -32,7 +32,8 @@ TEST_F(SpriteFrameValuesTest, PointsAndPixelsDifferByTheContentScale)
     EXPECT_EQ(frame->getTexture(), t);
 
     // The full forms take pixels.
-    CCSpriteFrame* full = CCSpriteFrame::createWithTexture(t, CCRect(4, 6, 8, 10), true, CCPoint(2, -4), CCSize(12, 14));
+    CCSpriteFrame* full =
+        CCSpriteFrame::createWithTexture(t, CCRect(4, 6, 8, 10), true, CCPoint(2, -4), CCSize(12, 14));
     EXPECT_TRUE(sameRect(full->getRect(), CCRect(2, 3, 4, 5)));
     EXPECT_TRUE(full->getOffset().equals(CCPoint(1, -2)));
     EXPECT_TRUE(full->getOffsetInPixels().equals(CCPoint(2, -4)));

@@ -41,11 +41,7 @@ protected:
     std::string writePng(const std::string& name, int w, int h, unsigned char r, unsigned char g, unsigned char b)
     {
         Bytes pixels = repeated({ r, g, b, 255 }, static_cast<size_t>(w) * h * 4);
-        const std::string path = m_dir.file(name);
-        const size_t slash = name.find('/');
-        if (slash != std::string::npos) {
-            mkdir(m_dir.file(name.substr(0, slash)).c_str(), 0700);
-        }
+        const std::string path = m_dir.write(name, {});
         EXPECT_TRUE(stage2d::writePng(path.c_str(), pixels.data(), w, h, 4, false)) << path;
         return path;
     }
@@ -342,4 +338,24 @@ TEST_F(TextureCacheTest, TheFirstExtensionInThePathDecidesTheReader)
         CCTexture2D* texture = m_pCache->addImage(path.c_str());
         EXPECT_EQ(texture != nullptr, c.loads) << c.name;
     }
+}
+
+TEST_F(TextureCacheTest, NamesResolvingToOnePathShareOneTexture)
+{
+    const std::string path = writePng("sub/x.png", 2, 2, 0, 0, 255);
+    CCFileUtils::sharedFileUtils()->setSearchPaths({ m_dir.path(), m_dir.path() + "sub/" });
+
+    CCTexture2D* texture = m_pCache->addImage("sub/x.png");
+    ASSERT_NE(texture, nullptr);
+    EXPECT_EQ(m_pCache->addImage("x.png"), texture);
+    EXPECT_EQ(m_pCache->addImage(path.c_str()), texture);
+    EXPECT_EQ(m_pCache->textureForKey("x.png"), texture);
+    EXPECT_EQ(m_pCache->getTotalTextureSize(), 16u);
+
+    // Keys that name no file stay as they are.
+    CCTexture2D* builtIn = add("cc_2x2_white_image", 2, 2);
+    EXPECT_EQ(m_pCache->textureForKey("cc_2x2_white_image"), builtIn);
+    m_pCache->removeTextureForKey("x.png");
+    EXPECT_EQ(m_pCache->textureForKey(path.c_str()), nullptr);
+    EXPECT_EQ(m_pCache->getTotalTextureSize(), 16u);
 }

@@ -8,15 +8,15 @@
 #include <string>
 #include <vector>
 
-#include <sys/stat.h>
-#include <unistd.h>
 #include <zlib.h>
 
 #include "CCConfiguration.h"
 #include "cocoa/CCAutoreleasePool.h"
 #include "kmath/GL/matrix.h"
+#include "platform/CCFileUtils.h"
 #include "platform/CCImage.h"
 #include "stage2d/shaders/ShaderTestSupport.h"
+#include "support/TempDir.h"
 #include "textures/CCTexture2D.h"
 #include "textures/CCTextureCache.h"
 
@@ -25,52 +25,20 @@ namespace test {
 
 typedef std::vector<unsigned char> Bytes;
 
-// A fresh folder under /tmp, removed with everything in it at the end.
+// A scratch folder for files the tests make, removed with its contents.
 class ScratchDir {
 public:
-    ScratchDir()
-    {
-        char pattern[] = "/tmp/stage2d-textures-XXXXXX";
-        const char* made = mkdtemp(pattern);
-        m_path = made ? made : "";
-    }
-    ~ScratchDir()
-    {
-        if (!m_path.empty()) {
-            const std::string command = "rm -rf '" + m_path + "'";
-            if (system(command.c_str()) != 0) {
-                ADD_FAILURE() << "could not remove " << m_path;
-            }
-        }
-    }
-    ScratchDir(const ScratchDir&) = delete;
-    ScratchDir& operator=(const ScratchDir&) = delete;
+    std::string path() const { return m_dir.path(); }
+    std::string file(const std::string& name) const { return m_dir.path() + name; }
 
-    const std::string& path() const { return m_path; }
-    std::string file(const std::string& name) const { return m_path + "/" + name; }
-
-    // Writes the bytes (creating one level of folder when the name has one).
+    // Writes the bytes, making the parent folders; answers the full path.
     std::string write(const std::string& name, const Bytes& bytes) const
     {
-        const std::string full = file(name);
-        const size_t slash = name.find('/');
-        if (slash != std::string::npos) {
-            const std::string dir = file(name.substr(0, slash));
-            mkdir(dir.c_str(), 0700);
-        }
-        FILE* fp = fopen(full.c_str(), "wb");
-        EXPECT_NE(fp, nullptr) << full;
-        if (fp) {
-            if (!bytes.empty()) {
-                EXPECT_EQ(fwrite(bytes.data(), 1, bytes.size(), fp), bytes.size());
-            }
-            fclose(fp);
-        }
-        return full;
+        return m_dir.write(name, std::string(bytes.begin(), bytes.end()));
     }
 
 private:
-    std::string m_path;
+    TempDir m_dir;
 };
 
 // A decoded image made directly from bytes: RGBA (4 bytes a pixel) or,
@@ -261,6 +229,7 @@ protected:
         CCTexture2D::setDefaultAlphaPixelFormat(kCCTexture2DPixelFormat_Default);
         CCTexture2D::PVRImagesHavePremultipliedAlpha(false);
         CCConfiguration::purgeConfiguration();
+        CCFileUtils::purgeFileUtils();
         ShaderTest::TearDown();
     }
 

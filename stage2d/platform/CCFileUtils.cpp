@@ -1,0 +1,386 @@
+#include "platform/CCFileUtils.h"
+
+#include <sys/stat.h>
+
+#include <cstdio>
+#include <cstring>
+
+#include <minizip/unzip.h>
+
+#include "cocoa/CCDictionary.h"
+#include "cocoa/CCString.h"
+#include "platform/linux/CCFileUtilsLinux.h"
+
+NS_CC_BEGIN
+
+CCFileUtils* CCFileUtils::s_sharedFileUtils = nullptr;
+bool CCFileUtils::s_bPopupNotify = true;
+
+long CCFileUtils::getClassTypeInfo()
+{
+    return classTypeInfoOf<CCFileUtils>();
+}
+
+CCFileUtils* CCFileUtils::sharedFileUtils()
+{
+    if (!s_sharedFileUtils) {
+        s_sharedFileUtils = new CCFileUtilsLinux();
+        s_sharedFileUtils->init();
+    }
+    return s_sharedFileUtils;
+}
+
+void CCFileUtils::purgeFileUtils()
+{
+    CC_SAFE_DELETE(s_sharedFileUtils);
+}
+
+CCFileUtils::CCFileUtils()
+    : m_pFilenameLookupDict(nullptr)
+{
+}
+
+CCFileUtils::~CCFileUtils()
+{
+    setFilenameLookupDictionary(nullptr);
+}
+
+bool CCFileUtils::init()
+{
+    m_searchPathArray.clear();
+    m_searchPathArray.push_back(m_strDefaultResRootPath);
+    m_searchResolutionsOrderArray.clear();
+    m_searchResolutionsOrderArray.push_back("");
+    return true;
+}
+
+void CCFileUtils::purgeCachedEntries()
+{
+    m_fullPathCache.clear();
+}
+
+unsigned char* CCFileUtils::getFileData(const char* pszFileName, const char* pszMode, unsigned long* pSize)
+{
+    unsigned long sizeStore = 0;
+    unsigned long* size = pSize ? pSize : &sizeStore;
+    *size = 0;
+    if (!pszFileName || !pszMode) {
+        return nullptr;
+    }
+
+    std::string fullPath = fullPathForFilename(pszFileName);
+    FILE* fp = fopen(fullPath.c_str(), pszMode);
+    if (!fp) {
+        return nullptr;
+    }
+
+    // A directory opens like a file on this platform; only regular files hold
+    // data.
+    struct stat st;
+    if (fstat(fileno(fp), &st) != 0 || !S_ISREG(st.st_mode)) {
+        fclose(fp);
+        return nullptr;
+    }
+
+    unsigned char* buffer = nullptr;
+    long length = -1;
+    if (fseek(fp, 0, SEEK_END) == 0) {
+        length = ftell(fp);
+    }
+    if (length >= 0 && fseek(fp, 0, SEEK_SET) == 0) {
+        buffer = new unsigned char[static_cast<size_t>(length)];
+        *size = fread(buffer, 1, static_cast<size_t>(length), fp);
+    }
+    fclose(fp);
+    return buffer;
+}
+
+unsigned char* CCFileUtils::getFileDataFromZip(const char* pszZipFilePath, const char* pszFileName,
+                                               unsigned long* pSize)
+{
+    unsigned long sizeStore = 0;
+    unsigned long* size = pSize ? pSize : &sizeStore;
+    *size = 0;
+    if (!pszZipFilePath || !*pszZipFilePath || !pszFileName) {
+        return nullptr;
+    }
+
+    // The sizes in the archive are checked against the archive itself before
+    // anything is allocated for them.
+    struct stat st;
+    if (stat(pszZipFilePath, &st) != 0 || !S_ISREG(st.st_mode)) {
+        return nullptr;
+    }
+    const unsigned long long archiveSize = static_cast<unsigned long long>(st.st_size);
+
+    unzFile zip = unzOpen(pszZipFilePath);
+    if (!zip) {
+        return nullptr;
+    }
+
+    unsigned char* buffer = nullptr;
+    do {
+        if (unzLocateFile(zip, pszFileName, 1) != UNZ_OK) {
+            break;
+        }
+        char entryName[260];
+        unz_file_info info;
+        if (unzGetCurrentFileInfo(zip, &info, entryName, sizeof(entryName), nullptr, 0, nullptr, 0) != UNZ_OK) {
+            break;
+        }
+        // Encrypted entries need a password this reader never has.
+        if (info.flag & 1) {
+            break;
+        }
+        const unsigned long long packed = info.compressed_size;
+        const unsigned long long unpacked = info.uncompressed_size;
+        if (packed > archiveSize) {
+            break;
+        }
+        // Deflate cannot expand data more than about 1032 to 1; a larger
+        // claim is a forged header, not a file.
+        if (info.compression_method == 0 ? unpacked != packed : unpacked > packed * 1032ULL + 1024ULL) {
+            break;
+        }
+        if (unzOpenCurrentFile(zip) != UNZ_OK) {
+            break;
+        }
+
+        unsigned char* data = new unsigned char[static_cast<size_t>(unpacked)];
+        unsigned long long done = 0;
+        bool ok = true;
+        while (done < unpacked) {
+            unsigned long long want = unpacked - done;
+            if (want > 1u << 30) {
+                want = 1u << 30;
+            }
+            int got = unzReadCurrentFile(zip, data + done, static_cast<unsigned>(want));
+            if (got <= 0) {
+                ok = false;
+                break;
+            }
+            done += static_cast<unsigned long long>(got);
+        }
+        // Closing checks the CRC once the whole entry has been read.
+        if (unzCloseCurrentFile(zip) != UNZ_OK) {
+            ok = false;
+        }
+        if (!ok) {
+            delete[] data;
+            break;
+        }
+        buffer = data;
+        *size = static_cast<unsigned long>(unpacked);
+    } while (0);
+
+    unzClose(zip);
+    return buffer;
+}
+
+std::string CCFileUtils::getNewFilename(const char* pszFileName)
+{
+    std::string name = pszFileName ? pszFileName : "";
+    if (m_pFilenameLookupDict) {
+        CCString* replacement = dynamic_cast<CCString*>(m_pFilenameLookupDict->objectForKey(name));
+        if (replacement && replacement->length() > 0) {
+            return replacement->getCString();
+        }
+    }
+    return name;
+}
+
+std::string CCFileUtils::getPathForFilename(const std::string& filename, const std::string& resolutionDirectory,
+                                            const std::string& searchPath)
+{
+    std::string file = filename;
+    std::string filePath;
+    size_t pos = filename.find_last_of('/');
+    if (pos != std::string::npos) {
+        filePath = filename.substr(0, pos + 1);
+        file = filename.substr(pos + 1);
+    }
+    std::string directory = searchPath + filePath + resolutionDirectory;
+    return getFullPathForDirectoryAndFilename(directory, file);
+}
+
+std::string CCFileUtils::fullPathForFilename(const char* pszFileName)
+{
+    if (!pszFileName) {
+        return "";
+    }
+    std::string name(pszFileName);
+    if (isAbsolutePath(name)) {
+        return name;
+    }
+
+    auto cached = m_fullPathCache.find(name);
+    if (cached != m_fullPathCache.end()) {
+        return cached->second;
+    }
+
+    std::string newFilename = getNewFilename(pszFileName);
+    for (const std::string& searchPath : m_searchPathArray) {
+        for (const std::string& resolution : m_searchResolutionsOrderArray) {
+            std::string fullPath = getPathForFilename(newFilename, resolution, searchPath);
+            if (!fullPath.empty()) {
+                m_fullPathCache.insert(std::make_pair(name, fullPath));
+                return fullPath;
+            }
+        }
+    }
+    return name;
+}
+
+const char* CCFileUtils::fullPathFromRelativeFile(const char* pszFilename, const char* pszRelativeFile)
+{
+    std::string relative = pszRelativeFile ? pszRelativeFile : "";
+    size_t slash = relative.find_last_of('/');
+    std::string directory = slash == std::string::npos ? std::string() : relative.substr(0, slash + 1);
+    return CCString::create(directory + getNewFilename(pszFilename))->getCString();
+}
+
+void CCFileUtils::setSearchResolutionsOrder(const std::vector<std::string>& searchResolutionsOrder)
+{
+    bool existDefault = false;
+    m_fullPathCache.clear();
+    m_searchResolutionsOrderArray.clear();
+    for (const std::string& given : searchResolutionsOrder) {
+        std::string order = given;
+        if (order.empty()) {
+            existDefault = true;
+        } else if (order.back() != '/') {
+            order += "/";
+        }
+        m_searchResolutionsOrderArray.push_back(order);
+    }
+    if (!existDefault) {
+        m_searchResolutionsOrderArray.push_back("");
+    }
+}
+
+void CCFileUtils::addSearchResolutionsOrder(const char* order)
+{
+    m_searchResolutionsOrderArray.push_back(order ? order : "");
+}
+
+const std::vector<std::string>& CCFileUtils::getSearchResolutionsOrder()
+{
+    return m_searchResolutionsOrderArray;
+}
+
+void CCFileUtils::setSearchPaths(const std::vector<std::string>& searchPaths)
+{
+    bool existDefaultRootPath = false;
+    m_fullPathCache.clear();
+    m_searchPathArray.clear();
+    for (const std::string& given : searchPaths) {
+        std::string prefix;
+        if (!isAbsolutePath(given)) {
+            prefix = m_strDefaultResRootPath;
+        }
+        std::string path = prefix + given;
+        if (!path.empty() && path.back() != '/') {
+            path += "/";
+        }
+        if (!existDefaultRootPath && path == m_strDefaultResRootPath) {
+            existDefaultRootPath = true;
+        }
+        m_searchPathArray.push_back(path);
+    }
+    if (!existDefaultRootPath) {
+        m_searchPathArray.push_back(m_strDefaultResRootPath);
+    }
+}
+
+void CCFileUtils::addSearchPath(const char* path, int index)
+{
+    std::string given = path ? path : "";
+    std::string prefix;
+    if (!isAbsolutePath(given)) {
+        prefix = m_strDefaultResRootPath;
+    }
+    std::string entry = prefix + given;
+    if (!entry.empty() && entry.back() != '/') {
+        entry += "/";
+    }
+    if (static_cast<unsigned int>(index) < m_searchPathArray.size()) {
+        m_searchPathArray.insert(m_searchPathArray.begin() + index, entry);
+    } else {
+        m_searchPathArray.push_back(entry);
+    }
+}
+
+const std::vector<std::string>& CCFileUtils::getSearchPaths()
+{
+    return m_searchPathArray;
+}
+
+void CCFileUtils::setFilenameLookupDictionary(CCDictionary* pFilenameLookupDict)
+{
+    m_fullPathCache.clear();
+    // Retained before the old one goes, in case they are the same.
+    CC_SAFE_RETAIN(pFilenameLookupDict);
+    CC_SAFE_RELEASE(m_pFilenameLookupDict);
+    m_pFilenameLookupDict = pFilenameLookupDict;
+}
+
+void CCFileUtils::loadFilenameLookupDictionaryFromFile(const char* filename)
+{
+    // Dropped first, so that the lookup file is found under its own name.
+    setFilenameLookupDictionary(nullptr);
+    std::string fullPath = fullPathForFilename(filename);
+    if (fullPath.empty()) {
+        return;
+    }
+    CCDictionary* dict = CCDictionary::createWithContentsOfFile(fullPath.c_str());
+    if (!dict) {
+        return;
+    }
+    CCDictionary* metadata = dynamic_cast<CCDictionary*>(dict->objectForKey("metadata"));
+    CCString* version = metadata ? dynamic_cast<CCString*>(metadata->objectForKey("version")) : nullptr;
+    if (version && version->intValue() == 1) {
+        setFilenameLookupDictionary(dynamic_cast<CCDictionary*>(dict->objectForKey("filenames")));
+    }
+}
+
+bool CCFileUtils::isAbsolutePath(const std::string& strPath)
+{
+    return !strPath.empty() && strPath[0] == '/';
+}
+
+std::string CCFileUtils::getFullPathForDirectoryAndFilename(const std::string& strDirectory,
+                                                            const std::string& strFilename)
+{
+    std::string ret = strDirectory + strFilename;
+    if (!isFileExist(ret)) {
+        ret = "";
+    }
+    return ret;
+}
+
+CCDictionary* CCFileUtils::createCCDictionaryWithContentsOfFile(const std::string& filename)
+{
+    return nullptr;
+}
+
+bool CCFileUtils::writeToFile(CCDictionary* dict, const std::string& fullPath)
+{
+    return false;
+}
+
+CCArray* CCFileUtils::createCCArrayWithContentsOfFile(const std::string& filename)
+{
+    return nullptr;
+}
+
+void CCFileUtils::setPopupNotify(bool bNotify)
+{
+    s_bPopupNotify = bNotify;
+}
+
+bool CCFileUtils::isPopupNotify()
+{
+    return s_bPopupNotify;
+}
+
+NS_CC_END

@@ -1,0 +1,54 @@
+#ifndef STAGE2D_PLATFORM_CCPREFERENCES_H
+#define STAGE2D_PLATFORM_CCPREFERENCES_H
+
+#include <string>
+
+#include "platform/CCPlatformMacros.h"
+
+NS_CC_BEGIN
+
+// The application's per-user preferences: typed values under string keys,
+// read from a file under the writable folder on first use and written back
+// by synchronize, which replaces the file atomically. Pending changes are
+// also written when the store is purged and at program exit.
+//
+// Reading a key with another type than it holds converts: numbers and
+// booleans to one another, to their text, and from text ("yes" or "true" or
+// a non-zero number is a true boolean).
+class CC_DLL CCPreferences {
+public:
+    static CCPreferences* sharedPreferences();
+    // Writes pending changes and forgets the in-memory copy.
+    static void purgeSharedPreferences();
+
+    // The file the store lives in: the writable path + "Preferences.plist".
+    static std::string storePath();
+
+    bool hasKey(const std::string& key) const;
+    bool boolForKey(const std::string& key) const;
+    int integerForKey(const std::string& key) const;
+    float floatForKey(const std::string& key) const;
+    double doubleForKey(const std::string& key) const;
+    std::string stringForKey(const std::string& key) const;
+
+    void setBool(const std::string& key, bool value);
+    void setInteger(const std::string& key, int value);
+    void setFloat(const std::string& key, float value);
+    void setDouble(const std::string& key, double value);
+    void setString(const std::string& key, const std::string& value);
+    void removeKey(const std::string& key);
+
+    // Writes the store when it has changed; false when the write failed.
+    bool synchronize();
+
+    ~CCPreferences();
+
+private:
+    CCPreferences();
+    struct Impl;
+    Impl* m_pImpl;
+};
+
+NS_CC_END
+
+#endif

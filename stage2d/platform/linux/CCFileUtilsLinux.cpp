@@ -1,0 +1,244 @@
+#include "platform/linux/CCFileUtilsLinux.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <climits>
+#include <cstdlib>
+
+#include "cocoa/CCArray.h"
+#include "cocoa/CCDictionary.h"
+#include "cocoa/CCString.h"
+#include "platform/CCCommon.h"
+#include "platform/CCAtomicWrite.h"
+#include "platform/linux/CCPlistLinux.h"
+
+NS_CC_BEGIN
+
+static std::string s_resourceRoot;
+static std::string s_writablePathOverride;
+static std::string s_bundleIdentifier = "stage2d";
+
+static std::string withSlash(const std::string& path)
+{
+    if (!path.empty() && path.back() != '/') {
+        return path + "/";
+    }
+    return path;
+}
+
+static bool isRegularFile(const std::string& path)
+{
+    struct stat st;
+    return stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
+// Creates the folder and its missing parents.
+static bool makeDirectories(const std::string& path)
+{
+    std::string partial;
+    size_t start = 0;
+    while (start <= path.size()) {
+        size_t slash = path.find('/', start);
+        if (slash == std::string::npos) {
+            slash = path.size();
+        }
+        partial = path.substr(0, slash);
+        if (!partial.empty() && mkdir(partial.c_str(), 0700) != 0 && errno != EEXIST) {
+            return false;
+        }
+        start = slash + 1;
+    }
+    struct stat st;
+    return stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+// A new engine object (reference count 1) holding the value; numbers and
+// booleans become their text.
+static CCObject* objectFromPlist(const CCPlistValue& value)
+{
+    switch (value.kind) {
+    case CCPlistValue::kDict: {
+        CCDictionary* dict = new CCDictionary();
+        for (size_t i = 0; i < value.items.size(); ++i) {
+            CCObject* item = objectFromPlist(value.items[i]);
+            dict->setObject(item, value.keys[i]);
+            item->release();
+        }
+        return dict;
+    }
+    case CCPlistValue::kArray: {
+        CCArray* array = new CCArray(value.items.empty() ? 1u : static_cast<unsigned int>(value.items.size()));
+        for (const CCPlistValue& item : value.items) {
+            CCObject* object = objectFromPlist(item);
+            array->addObject(object);
+            object->release();
+        }
+        return array;
+    }
+    default:
+        return new CCString(value.scalarText());
+    }
+}
+
+// Dictionaries, arrays and strings; anything else is left out.
+static bool plistFromObject(CCObject* object, CCPlistValue& out)
+{
+    if (CCString* str = dynamic_cast<CCString*>(object)) {
+        out = CCPlistValue::makeString(str->text);
+        return true;
+    }
+    if (CCDictionary* dict = dynamic_cast<CCDictionary*>(object)) {
+        out = CCPlistValue::makeDict();
+        CCDictElement* element = nullptr;
+        CCDICT_FOREACH(dict, element)
+        {
+            CCPlistValue item;
+            if (plistFromObject(element->getObject(), item)) {
+                out.keys.push_back(dict->getKeyKind() == CCDictionary::kCCDictInt
+                                       ? std::to_string(element->getIntKey())
+                                       : element->getKey());
+                out.items.push_back(std::move(item));
+            }
+        }
+        return true;
+    }
+    if (CCArray* array = dynamic_cast<CCArray*>(object)) {
+        out = CCPlistValue::makeArray();
+        CCObject* element = nullptr;
+        CCARRAY_FOREACH(array, element)
+        {
+            CCPlistValue item;
+            if (plistFromObject(element, item)) {
+                out.items.push_back(std::move(item));
+            }
+        }
+        return true;
+    }
+    return false;
+}
+
+CCFileUtilsLinux::CCFileUtilsLinux()
+{
+}
+
+CCFileUtilsLinux::~CCFileUtilsLinux()
+{
+}
+
+void CCFileUtilsLinux::setResourceRootPath(const std::string& path)
+{
+    s_resourceRoot = path;
+    if (s_sharedFileUtils) {
+        s_sharedFileUtils->purgeCachedEntries();
+    }
+}
+
+std::string CCFileUtilsLinux::getResourceRootPath()
+{
+    std::string root = s_resourceRoot;
+    if (root.empty() || root[0] != '/') {
+        char cwd[PATH_MAX];
+        if (getcwd(cwd, sizeof(cwd))) {
+            root = root.empty() ? std::string(cwd) : std::string(cwd) + "/" + root;
+        }
+    }
+    return withSlash(root);
+}
+
+void CCFileUtilsLinux::setWritablePathOverride(const std::string& path)
+{
+    s_writablePathOverride = path;
+}
+
+void CCFileUtilsLinux::setBundleIdentifier(const std::string& bundleId)
+{
+    s_bundleIdentifier = bundleId;
+}
+
+const std::string& CCFileUtilsLinux::getBundleIdentifier()
+{
+    return s_bundleIdentifier;
+}
+
+std::string CCFileUtilsLinux::getWritablePath()
+{
+    std::string path;
+    if (!s_writablePathOverride.empty()) {
+        path = withSlash(s_writablePathOverride);
+    } else {
+        const char* dataHome = getenv("XDG_DATA_HOME");
+        if (dataHome && dataHome[0] == '/') {
+            path = withSlash(dataHome);
+        } else {
+            const char* home = getenv("HOME");
+            path = withSlash(home && *home ? home : "/tmp") + ".local/share/";
+        }
+        path += s_bundleIdentifier + "/";
+    }
+    // The folder exists from the program's start on the device; here it is
+    // made on first use so that writes into it succeed.
+    if (!makeDirectories(path.substr(0, path.size() - 1))) {
+        CCLog("can not create the writable folder %s", path.c_str());
+    }
+    return path;
+}
+
+bool CCFileUtilsLinux::isAbsolutePath(const std::string& strPath)
+{
+    return !strPath.empty() && strPath[0] == '/';
+}
+
+bool CCFileUtilsLinux::isFileExist(const std::string& strFilePath)
+{
+    if (strFilePath.empty()) {
+        return false;
+    }
+    if (strFilePath[0] == '/') {
+        return isRegularFile(strFilePath);
+    }
+    return isRegularFile(getResourceRootPath() + strFilePath);
+}
+
+std::string CCFileUtilsLinux::getFullPathForDirectoryAndFilename(const std::string& strDirectory,
+                                                                 const std::string& strFilename)
+{
+    std::string candidate = strDirectory + strFilename;
+    if (strDirectory.empty() || strDirectory[0] != '/') {
+        candidate = getResourceRootPath() + candidate;
+    }
+    return isRegularFile(candidate) ? candidate : std::string();
+}
+
+CCDictionary* CCFileUtilsLinux::createCCDictionaryWithContentsOfFile(const std::string& filename)
+{
+    std::string fullPath = fullPathForFilename(filename.c_str());
+    CCPlistValue root;
+    if (!ccPlistReadFile(fullPath, root) || root.kind != CCPlistValue::kDict) {
+        return nullptr;
+    }
+    return static_cast<CCDictionary*>(objectFromPlist(root));
+}
+
+bool CCFileUtilsLinux::writeToFile(CCDictionary* dict, const std::string& fullPath)
+{
+    CCPlistValue root = CCPlistValue::makeDict();
+    if (dict) {
+        plistFromObject(dict, root);
+    }
+    std::string xml = ccPlistToXML(root);
+    return ccWriteFileAtomically(fullPath, xml.data(), xml.size());
+}
+
+CCArray* CCFileUtilsLinux::createCCArrayWithContentsOfFile(const std::string& filename)
+{
+    std::string fullPath = fullPathForFilename(filename.c_str());
+    CCPlistValue root;
+    if (!ccPlistReadFile(fullPath, root) || root.kind != CCPlistValue::kArray) {
+        return new CCArray();
+    }
+    return static_cast<CCArray*>(objectFromPlist(root));
+}
+
+NS_CC_END

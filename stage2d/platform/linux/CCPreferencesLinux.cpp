@@ -1,0 +1,251 @@
+#include "platform/CCPreferences.h"
+
+#include <cctype>
+#include <climits>
+#include <cmath>
+#include <cstdlib>
+#include <map>
+
+#include "platform/CCCommon.h"
+#include "platform/CCFileUtils.h"
+#include "platform/CCAtomicWrite.h"
+#include "platform/linux/CCPlistLinux.h"
+#include "support/CCSaturate.h"
+
+NS_CC_BEGIN
+
+struct CCPreferences::Impl {
+    std::string path;
+    std::map<std::string, CCPlistValue> values;
+    bool dirty = false;
+
+    const CCPlistValue* find(const std::string& key) const
+    {
+        auto it = values.find(key);
+        return it == values.end() ? nullptr : &it->second;
+    }
+
+    void set(const std::string& key, CCPlistValue value)
+    {
+        values[key] = std::move(value);
+        dirty = true;
+    }
+};
+
+static CCPreferences* s_sharedPreferences = nullptr;
+
+namespace {
+
+// Writes what is still pending when the program ends.
+struct FlushAtExit {
+    ~FlushAtExit()
+    {
+        if (s_sharedPreferences) {
+            s_sharedPreferences->synchronize();
+        }
+    }
+} s_flushAtExit;
+
+int saturateToInt(int64_t i, bool isUnsigned)
+{
+    if (isUnsigned || i > INT_MAX) {
+        return INT_MAX;
+    }
+    return i < INT_MIN ? INT_MIN : static_cast<int>(i);
+}
+
+double numberOf(const CCPlistValue& v)
+{
+    switch (v.kind) {
+    case CCPlistValue::kInteger:
+        return v.isUnsigned ? static_cast<double>(static_cast<uint64_t>(v.integer)) : static_cast<double>(v.integer);
+    case CCPlistValue::kReal:
+        return v.real;
+    case CCPlistValue::kBool:
+        return v.boolean ? 1 : 0;
+    case CCPlistValue::kString:
+        return atof(v.text.c_str());
+    default:
+        return 0;
+    }
+}
+
+// "yes" and "true" in any case, or a number that is not zero.
+bool textBoolValue(const std::string& text)
+{
+    const char* p = text.c_str();
+    while (isspace(static_cast<unsigned char>(*p))) {
+        ++p;
+    }
+    if (*p == 'y' || *p == 'Y' || *p == 't' || *p == 'T') {
+        return true;
+    }
+    if (*p == '+' || *p == '-') {
+        ++p;
+    }
+    while (*p == '0') {
+        ++p;
+    }
+    return *p >= '1' && *p <= '9';
+}
+
+}  // namespace
+
+CCPreferences* CCPreferences::sharedPreferences()
+{
+    if (!s_sharedPreferences) {
+        s_sharedPreferences = new CCPreferences();
+    }
+    return s_sharedPreferences;
+}
+
+void CCPreferences::purgeSharedPreferences()
+{
+    if (s_sharedPreferences) {
+        s_sharedPreferences->synchronize();
+        delete s_sharedPreferences;
+        s_sharedPreferences = nullptr;
+    }
+}
+
+std::string CCPreferences::storePath()
+{
+    return CCFileUtils::sharedFileUtils()->getWritablePath() + "Preferences.plist";
+}
+
+CCPreferences::CCPreferences()
+    : m_pImpl(new Impl())
+{
+    m_pImpl->path = storePath();
+    CCPlistValue root;
+    if (!ccPlistReadFile(m_pImpl->path, root)) {
+        return;
+    }
+    if (root.kind != CCPlistValue::kDict) {
+        CCLog("preferences file %s is not a dictionary; starting empty", m_pImpl->path.c_str());
+        return;
+    }
+    for (size_t i = 0; i < root.items.size(); ++i) {
+        const CCPlistValue& v = root.items[i];
+        if (v.kind != CCPlistValue::kDict && v.kind != CCPlistValue::kArray) {
+            m_pImpl->values[root.keys[i]] = v;
+        }
+    }
+}
+
+CCPreferences::~CCPreferences()
+{
+    delete m_pImpl;
+}
+
+bool CCPreferences::hasKey(const std::string& key) const
+{
+    return m_pImpl->find(key) != nullptr;
+}
+
+bool CCPreferences::boolForKey(const std::string& key) const
+{
+    const CCPlistValue* v = m_pImpl->find(key);
+    if (!v) {
+        return false;
+    }
+    switch (v->kind) {
+    case CCPlistValue::kBool:
+        return v->boolean;
+    case CCPlistValue::kString:
+        return textBoolValue(v->text);
+    case CCPlistValue::kInteger:
+        return v->integer != 0;
+    default:
+        return numberOf(*v) != 0;
+    }
+}
+
+int CCPreferences::integerForKey(const std::string& key) const
+{
+    const CCPlistValue* v = m_pImpl->find(key);
+    if (!v) {
+        return 0;
+    }
+    switch (v->kind) {
+    case CCPlistValue::kInteger:
+        return saturateToInt(v->integer, v->isUnsigned);
+    case CCPlistValue::kString: {
+        long long i = strtoll(v->text.c_str(), nullptr, 10);
+        return saturateToInt(static_cast<int64_t>(i), false);
+    }
+    default:
+        return ccSaturateInt(numberOf(*v));
+    }
+}
+
+float CCPreferences::floatForKey(const std::string& key) const
+{
+    return static_cast<float>(doubleForKey(key));
+}
+
+double CCPreferences::doubleForKey(const std::string& key) const
+{
+    const CCPlistValue* v = m_pImpl->find(key);
+    return v ? numberOf(*v) : 0;
+}
+
+std::string CCPreferences::stringForKey(const std::string& key) const
+{
+    const CCPlistValue* v = m_pImpl->find(key);
+    return v ? v->scalarText() : std::string();
+}
+
+void CCPreferences::setBool(const std::string& key, bool value)
+{
+    m_pImpl->set(key, CCPlistValue::makeBool(value));
+}
+
+void CCPreferences::setInteger(const std::string& key, int value)
+{
+    m_pImpl->set(key, CCPlistValue::makeInteger(value));
+}
+
+void CCPreferences::setFloat(const std::string& key, float value)
+{
+    // Kept as the float's own value, so that it reads back as the same float.
+    m_pImpl->set(key, CCPlistValue::makeReal(static_cast<double>(value)));
+}
+
+void CCPreferences::setDouble(const std::string& key, double value)
+{
+    m_pImpl->set(key, CCPlistValue::makeReal(value));
+}
+
+void CCPreferences::setString(const std::string& key, const std::string& value)
+{
+    m_pImpl->set(key, CCPlistValue::makeString(value));
+}
+
+void CCPreferences::removeKey(const std::string& key)
+{
+    if (m_pImpl->values.erase(key) > 0) {
+        m_pImpl->dirty = true;
+    }
+}
+
+bool CCPreferences::synchronize()
+{
+    if (!m_pImpl->dirty) {
+        return true;
+    }
+    CCPlistValue root = CCPlistValue::makeDict();
+    for (const auto& entry : m_pImpl->values) {
+        root.keys.push_back(entry.first);
+        root.items.push_back(entry.second);
+    }
+    std::string xml = ccPlistToXML(root);
+    if (!ccWriteFileAtomically(m_pImpl->path, xml.data(), xml.size())) {
+        CCLog("can not write the preferences to %s", m_pImpl->path.c_str());
+        return false;
+    }
+    m_pImpl->dirty = false;
+    return true;
+}
+
+NS_CC_END

@@ -1,0 +1,231 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "platform/CCAtomicWrite.h"
+#include "platform/CCCommon.h"
+#include "platform/CCFileUtils.h"
+#include "platform/CCPreferences.h"
+#include "platform/linux/CCFileUtilsLinux.h"
+#include "support/TempDir.h"
+#include "support/user_default/CCUserDefault.h"
+
+using namespace stage2d;
+
+namespace {
+
+std::vector<std::string> s_log;
+
+void captureLog(const char* line)
+{
+    s_log.push_back(line);
+}
+
+class UserDefaultTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        CCFileUtilsLinux::setWritablePathOverride(tmp.path() + "data");
+        s_log.clear();
+        CCLogSetSink(captureLog);
+        ud = CCUserDefault::sharedUserDefault();
+        legacy = tmp.path() + "data/UserDefault.xml";
+    }
+
+    void TearDown() override
+    {
+        CCLogSetSink(nullptr);
+        CCUserDefault::purgeSharedUserDefault();
+        CCFileUtils::purgeFileUtils();
+        CCFileUtilsLinux::setWritablePathOverride("");
+    }
+
+    // A fresh process as far as the store is concerned: only the files stay.
+    void restart()
+    {
+        CCUserDefault::purgeSharedUserDefault();
+        CCFileUtils::purgeFileUtils();
+        ud = CCUserDefault::sharedUserDefault();
+    }
+
+    void writeLegacy(const std::string& body)
+    {
+        tmp.write("data/UserDefault.xml", "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<userDefaultRoot>" + body +
+                                              "</userDefaultRoot>\n");
+    }
+
+    std::string legacyText() { return TempDir::exists(legacy) ? TempDir::read(legacy) : "<gone>"; }
+
+    TempDir tmp;
+    CCUserDefault* ud = nullptr;
+    std::string legacy;
+};
+
+TEST_F(UserDefaultTest, TypedValuesWithDefaults)
+{
+    EXPECT_EQ(CCUserDefault::getXMLFilePath(), legacy);
+    EXPECT_FALSE(CCUserDefault::isXMLFileExist());
+
+    EXPECT_EQ(ud->getIntegerForKey("never"), 0);
+    EXPECT_EQ(ud->getIntegerForKey("never", 7), 7);
+    EXPECT_FALSE(ud->getBoolForKey("never"));
+    EXPECT_TRUE(ud->getBoolForKey("never", true));
+    EXPECT_EQ(ud->getFloatForKey("never", 1.5f), 1.5f);
+    EXPECT_EQ(ud->getDoubleForKey("never", 2.25), 2.25);
+    EXPECT_EQ(ud->getStringForKey("never"), "");
+    EXPECT_EQ(ud->getStringForKey("never", "dflt"), "dflt");
+
+    ud->setIntegerForKey("i", -12);
+    ud->setBoolForKey("b", true);
+    ud->setFloatForKey("f", 0.1f);
+    ud->setDoubleForKey("d", 1.0 / 3);
+    ud->setStringForKey("s", "h\xC3\xA9llo <&>");
+    EXPECT_EQ(ud->getIntegerForKey("i", 5), -12);
+    EXPECT_TRUE(ud->getBoolForKey("b", false));
+    EXPECT_EQ(ud->getFloatForKey("f"), 0.1f);
+    EXPECT_EQ(ud->getDoubleForKey("d"), 1.0 / 3);
+    EXPECT_EQ(ud->getStringForKey("s"), "h\xC3\xA9llo <&>");
+
+    // Read with another type than written.
+    EXPECT_EQ(ud->getStringForKey("i"), "-12");
+    EXPECT_EQ(ud->getIntegerForKey("b"), 1);
+    EXPECT_EQ(ud->getIntegerForKey("d"), 0);
+    ud->setStringForKey("yes", "YES");
+    EXPECT_TRUE(ud->getBoolForKey("yes"));
+    ud->setDoubleForKey("big", 1e20);
+    EXPECT_EQ(ud->getIntegerForKey("big"), 2147483647);
+
+    // Nothing is created where it was never asked for.
+    EXPECT_FALSE(CCUserDefault::isXMLFileExist());
+    EXPECT_EQ(ud->getIntegerForKey(nullptr, 3), 3);
+    ud->setIntegerForKey(nullptr, 1);
+}
+
+TEST_F(UserDefaultTest, ValuesPersistAcrossAFreshInstance)
+{
+    ud->setIntegerForKey("level", 42);
+    ud->setStringForKey("name", "ann");
+    ud->setFloatForKey("volume", 0.75f);
+    ud->flush();
+    ud->setBoolForKey("unflushed", true);
+
+    restart();
+    EXPECT_EQ(ud->getIntegerForKey("level"), 42);
+    EXPECT_EQ(ud->getStringForKey("name"), "ann");
+    EXPECT_EQ(ud->getFloatForKey("volume"), 0.75f);
+    // Pending changes are written when the store goes away.
+    EXPECT_TRUE(ud->getBoolForKey("unflushed"));
+    EXPECT_TRUE(TempDir::exists(CCPreferences::storePath()));
+}
+
+TEST_F(UserDefaultTest, LegacyFileIsMigratedKeyByKeyAndThenDeleted)
+{
+    writeLegacy("<a>12</a><b>true</b>");
+    ASSERT_TRUE(CCUserDefault::isXMLFileExist());
+
+    EXPECT_EQ(ud->getIntegerForKey("a"), 12);
+    // The store holds it now, written to disk; the file keeps only b.
+    EXPECT_EQ(CCPreferences::sharedPreferences()->integerForKey("a"), 12);
+    EXPECT_EQ(legacyText().find("<a>"), std::string::npos);
+    EXPECT_NE(legacyText().find("<b>true</b>"), std::string::npos);
+
+    EXPECT_TRUE(ud->getBoolForKey("b"));
+    // A root without children stays until the next lookup.
+    ASSERT_TRUE(CCUserDefault::isXMLFileExist());
+    EXPECT_EQ(legacyText().find("<b>"), std::string::npos);
+    EXPECT_NE(legacyText().find("userDefaultRoot"), std::string::npos);
+
+    EXPECT_EQ(ud->getIntegerForKey("other", 9), 9);
+    EXPECT_FALSE(CCUserDefault::isXMLFileExist());
+
+    restart();
+    EXPECT_EQ(ud->getIntegerForKey("a"), 12);
+    EXPECT_TRUE(ud->getBoolForKey("b"));
+}
+
+TEST_F(UserDefaultTest, LegacyConversions)
+{
+    writeLegacy("<flag>yes</flag><n>7abc</n><x>2.5</x><s> padded </s><keep>1</keep>");
+    EXPECT_FALSE(ud->getBoolForKey("flag", true));
+    EXPECT_EQ(ud->getIntegerForKey("n"), 7);
+    EXPECT_EQ(ud->getFloatForKey("x"), 2.5f);
+    EXPECT_EQ(ud->getStringForKey("s"), " padded ");
+    EXPECT_EQ(legacyText().find("flag"), std::string::npos);
+    EXPECT_NE(legacyText().find("<keep>1</keep>"), std::string::npos);
+}
+
+TEST_F(UserDefaultTest, SettingAKeyRemovesItFromTheLegacyFile)
+{
+    writeLegacy("<name>old</name><other>1</other>");
+    ud->setStringForKey("name", "new");
+    EXPECT_EQ(legacyText().find("name"), std::string::npos);
+    EXPECT_EQ(ud->getStringForKey("name"), "new");
+}
+
+TEST_F(UserDefaultTest, EmptyLegacyElementIsDroppedAndTheStoreAnswers)
+{
+    ud->setIntegerForKey("score", 5);
+    writeLegacy("<score></score><empty/><other>1</other>");
+    EXPECT_EQ(ud->getIntegerForKey("score", 1), 5);
+    EXPECT_EQ(ud->getStringForKey("empty", "d"), "d");
+    EXPECT_EQ(legacyText().find("score"), std::string::npos);
+    EXPECT_EQ(legacyText().find("empty"), std::string::npos);
+}
+
+TEST_F(UserDefaultTest, UnreadableLegacyFileIsLoggedAndIgnored)
+{
+    ud->setIntegerForKey("k", 3);
+    tmp.write("data/UserDefault.xml", "<root><k>1</k>");
+    EXPECT_EQ(ud->getIntegerForKey("k"), 3);
+    ASSERT_FALSE(s_log.empty());
+    EXPECT_EQ(s_log.back(), "Stage2d: read root node error");
+    // A malformed file is left alone.
+    EXPECT_TRUE(CCUserDefault::isXMLFileExist());
+
+    // A folder in its place is not a file at all.
+    remove(legacy.c_str());
+    tmp.mkdir("data/UserDefault.xml");
+    EXPECT_FALSE(CCUserDefault::isXMLFileExist());
+    EXPECT_EQ(ud->getIntegerForKey("k"), 3);
+}
+
+bool interrupt(const std::string&)
+{
+    return false;
+}
+
+TEST_F(UserDefaultTest, InterruptedFlushKeepsThePreviousStore)
+{
+    ud->setIntegerForKey("coins", 100);
+    ud->flush();
+    std::string before = TempDir::read(CCPreferences::storePath());
+
+    ud->setIntegerForKey("coins", 250);
+    ccSetAtomicWriteHook(interrupt);
+    ud->flush();
+    ccSetAtomicWriteHook(nullptr);
+    EXPECT_EQ(TempDir::read(CCPreferences::storePath()), before);
+
+    // A crash now: the in-memory change is lost, the old file stays readable.
+    ccSetAtomicWriteHook(interrupt);
+    CCPreferences::purgeSharedPreferences();
+    ccSetAtomicWriteHook(nullptr);
+    restart();
+    EXPECT_EQ(ud->getIntegerForKey("coins"), 100);
+}
+
+TEST_F(UserDefaultTest, CorruptStoreStartsEmpty)
+{
+    ud->setIntegerForKey("coins", 100);
+    restart();
+    CCUserDefault::purgeSharedUserDefault();
+    tmp.write("data/Preferences.plist", "<plist><dict><key>coins</key>");
+    ud = CCUserDefault::sharedUserDefault();
+    EXPECT_EQ(ud->getIntegerForKey("coins", -1), -1);
+    ud->setIntegerForKey("coins", 1);
+    restart();
+    EXPECT_EQ(ud->getIntegerForKey("coins", -1), 1);
+}
+
+}  // namespace

@@ -1,0 +1,78 @@
+#ifndef STAGE2D_TESTS_SUPPORT_TEMPDIR_H
+#define STAGE2D_TESTS_SUPPORT_TEMPDIR_H
+
+#include <ftw.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+#include <string>
+
+// A fresh folder under $TMPDIR (or /tmp), removed with its contents when the
+// object goes. path() ends in "/".
+class TempDir {
+public:
+    TempDir()
+    {
+        const char* base = getenv("TMPDIR");
+        std::string pattern = std::string(base && *base ? base : "/tmp") + "/stage2d-test-XXXXXX";
+        char* made = mkdtemp(&pattern[0]);
+        m_path = made ? std::string(made) + "/" : std::string();
+    }
+    ~TempDir()
+    {
+        if (!m_path.empty()) {
+            nftw(m_path.c_str(), removeEntry, 16, FTW_DEPTH | FTW_PHYS);
+        }
+    }
+    TempDir(const TempDir&) = delete;
+    TempDir& operator=(const TempDir&) = delete;
+
+    const std::string& path() const { return m_path; }
+
+    // Writes a file below the folder, making its parent folders.
+    std::string write(const std::string& relative, const std::string& content) const
+    {
+        std::string full = m_path + relative;
+        makeParents(full);
+        std::ofstream out(full, std::ios::binary | std::ios::trunc);
+        out << content;
+        return full;
+    }
+
+    std::string mkdir(const std::string& relative) const
+    {
+        std::string full = m_path + relative;
+        makeParents(full + "/");
+        return full;
+    }
+
+    static std::string read(const std::string& full)
+    {
+        std::ifstream in(full, std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    }
+
+    static bool exists(const std::string& full)
+    {
+        struct stat st;
+        return stat(full.c_str(), &st) == 0;
+    }
+
+private:
+    static void makeParents(const std::string& full)
+    {
+        for (size_t pos = full.find('/', 1); pos != std::string::npos; pos = full.find('/', pos + 1)) {
+            ::mkdir(full.substr(0, pos).c_str(), 0700);
+        }
+    }
+
+    static int removeEntry(const char* p, const struct stat*, int, struct FTW*) { return ::remove(p); }
+
+    std::string m_path;
+};
+
+#endif
