@@ -23,12 +23,11 @@
 #include "actions/CCActionInterval.h"
 #include "ccTypes.h"
 #include "cocoa/CCAutoreleasePool.h"
-#include "cocoa/CCDictionary.h"
-#include "cocoa/CCString.h"
 #include "layers_scenes_transitions_nodes/CCScene.h"
 #include "platform/CCApplication.h"
 #include "platform/CCCommon.h"
 #include "platform/CCEGLView.h"
+#include "platform/CCFileUtils.h"
 #include "platform/CCGL.h"
 #include "platform/linux/CCDirectorCaller.h"
 #include "platform/linux/CCFrameClock.h"
@@ -42,7 +41,6 @@
 #include "sprite_nodes/CCSpriteFrame.h"
 #include "sprite_nodes/CCSpriteFrameCache.h"
 #include "textures/CCTexture2D.h"
-#include "textures/CCTextureCache.h"
 
 USING_NS_CC;
 
@@ -111,60 +109,18 @@ private:
 // ---- the sprite sheet
 
 const char* const kSheetPlist = "sprites.plist";
-const char* const kSheetImage = "sprites.png";
 
-// The frames sprites.plist lists (format 2: rects in pixels, the bunny
-// stored turned, the gem and the heart trimmed). A build that cannot read
-// property lists yet adds the same list through the frame cache itself.
-struct SheetFrame {
-    const char* name;
-    const char* frame;
-    const char* offset;
-    bool rotated;
-    const char* sourceSize;
-};
-const SheetFrame kSheetFrames[] = {
-    { "ball.png", "{{0,0},{64,64}}", "{0,0}", false, "{64,64}" },
-    { "gem.png", "{{66,0},{48,64}}", "{0,0}", false, "{64,64}" },
-    { "star.png", "{{116,0},{64,64}}", "{0,0}", false, "{64,64}" },
-    { "heart.png", "{{182,0},{56,48}}", "{0,-4}", false, "{64,64}" },
-    { "crate.png", "{{0,66},{64,56}}", "{0,0}", false, "{64,56}" },
-    { "bunny.png", "{{66,66},{32,48}}", "{0,0}", true, "{32,48}" },
-};
-
-// Loads the sheet from the game folder into the frame cache; false when its
-// image is missing.
-bool loadSpriteSheet(const std::string& gameFolder)
+// Loads the sheet (found through the game folder's search path) into the
+// frame cache; false when it or its image is missing.
+bool loadSpriteSheet()
 {
-    const std::string plist = gameFolder + "/" + kSheetPlist;
     CCSpriteFrameCache* frames = CCSpriteFrameCache::sharedSpriteFrameCache();
-    frames->addSpriteFramesWithFile(plist.c_str());
-    if (frames->spriteFrameByName("bunny.png")) {
-        return true;
-    }
-
-    CCTexture2D* texture = CCTextureCache::sharedTextureCache()->addImage((gameFolder + "/" + kSheetImage).c_str());
-    if (!texture) {
-        CCLog("cannot load the sprite sheet %s/%s", gameFolder.c_str(), kSheetImage);
+    frames->addSpriteFramesWithFile(kSheetPlist);
+    if (!frames->spriteFrameByName("bunny.png")) {
+        CCLog("cannot load the sprite sheet %s", kSheetPlist);
         return false;
     }
-    CCLog("cannot read %s: adding its frames from the built-in list", plist.c_str());
-    CCDictionary* list = CCDictionary::create();
-    for (const SheetFrame& f : kSheetFrames) {
-        CCDictionary* entry = CCDictionary::create();
-        entry->setObject(CCString::create(f.frame), "frame");
-        entry->setObject(CCString::create(f.offset), "offset");
-        entry->setObject(CCString::create(f.rotated ? "true" : "false"), "rotated");
-        entry->setObject(CCString::create(f.sourceSize), "sourceSize");
-        list->setObject(entry, f.name);
-    }
-    CCDictionary* metadata = CCDictionary::create();
-    metadata->setObject(CCString::create("2"), "format");
-    CCDictionary* sheet = CCDictionary::create();
-    sheet->setObject(list, "frames");
-    sheet->setObject(metadata, "metadata");
-    frames->addSpriteFramesWithDictionary(sheet, texture, plist.c_str());
-    return frames->spriteFrameByName("bunny.png") != nullptr;
+    return true;
 }
 
 // Sprites falling under gravity and bouncing off the floor and the walls of
@@ -305,7 +261,7 @@ void addSpriteTree(CCNode* parent, CCTexture2D* sheet)
     parent->addChild(batch, 1);
 }
 
-CCScene* buildScene(const std::string& gameFolder)
+CCScene* buildScene()
 {
     CCScene* scene = CCScene::create();
 
@@ -330,7 +286,7 @@ CCScene* buildScene(const std::string& gameFolder)
         scene->addChild(quad);
     }
 
-    if (!loadSpriteSheet(gameFolder)) {
+    if (!loadSpriteSheet()) {
         return scene;
     }
     CCTexture2D* sheet = CCSpriteFrameCache::sharedSpriteFrameCache()->spriteFrameByName("bunny.png")->getTexture();
@@ -365,7 +321,11 @@ public:
         CCDirector* director = CCDirector::sharedDirector();
         director->setOpenGLView(CCEGLView::sharedOpenGLView());
         CCEGLView::sharedOpenGLView()->setDesignResolutionSize(kDesignWidth, kDesignHeight, kResolutionShowAll);
-        director->runWithScene(buildScene(m_gameFolder));
+        // resources come from the game folder
+        char* folder = realpath(m_gameFolder.c_str(), nullptr);
+        CCFileUtils::sharedFileUtils()->setSearchPaths({ folder ? std::string(folder) : m_gameFolder });
+        free(folder);
+        director->runWithScene(buildScene());
         return true;
     }
     void applicationDidEnterBackground() override { CCDirector::sharedDirector()->stopAnimation(); }
@@ -435,8 +395,6 @@ int main(int argc, char** argv)
     // the director purges itself, and the view with it, at its next frame
     CCDirector::sharedDirector()->end();
     application.runEventLoop(1);
-    CCSpriteFrameCache::purgeSharedSpriteFrameCache();
-    CCTextureCache::purgeSharedTextureCache();
     CCDirectorCaller::setClockSource(nullptr);
     CCPoolManager::purgePoolManager();
     return ok ? 0 : 1;
