@@ -86,6 +86,28 @@ bool takeLegacyText(const char* pKey, tinyxml2::XMLDocument& doc, tinyxml2::XMLE
     return true;
 }
 
+// A key still in the legacy file moves to the store on its first read: the
+// legacy text is parsed, stored (and flushed) and only then removed from the
+// file. Otherwise the store answers, or the default.
+template <typename T, typename Parse, typename Store, typename Read>
+T readMigrating(const char* pKey, const T& defaultValue, Parse parse, Store store, Read read)
+{
+    tinyxml2::XMLDocument doc(true, tinyxml2::PRESERVE_WHITESPACE);
+    tinyxml2::XMLElement* node = nullptr;
+    std::string text;
+    if (takeLegacyText(pKey, doc, node, text)) {
+        T ret = parse(text);
+        store(ret);
+        deleteNode(doc, node);
+        return ret;
+    }
+    if (!pKey) {
+        return defaultValue;
+    }
+    CCPreferences* prefs = CCPreferences::sharedPreferences();
+    return prefs->hasKey(pKey) ? read(prefs) : defaultValue;
+}
+
 }  // namespace
 
 CCUserDefault::CCUserDefault()
@@ -146,21 +168,13 @@ bool CCUserDefault::getBoolForKey(const char* pKey)
 
 bool CCUserDefault::getBoolForKey(const char* pKey, bool defaultValue)
 {
-    tinyxml2::XMLDocument doc(true, tinyxml2::PRESERVE_WHITESPACE);
-    tinyxml2::XMLElement* node = nullptr;
-    std::string text;
-    if (takeLegacyText(pKey, doc, node, text)) {
-        bool ret = text == "true";
-        setBoolForKey(pKey, ret);
-        flush();
-        deleteNode(doc, node);
-        return ret;
-    }
-    if (!pKey) {
-        return defaultValue;
-    }
-    CCPreferences* store = CCPreferences::sharedPreferences();
-    return store->hasKey(pKey) ? store->boolForKey(pKey) : defaultValue;
+    return readMigrating<bool>(
+        pKey, defaultValue, [](const std::string& text) { return text == "true"; },
+        [this, pKey](bool value) {
+            setBoolForKey(pKey, value);
+            flush();
+        },
+        [pKey](CCPreferences* prefs) { return prefs->boolForKey(pKey); });
 }
 
 int CCUserDefault::getIntegerForKey(const char* pKey)
@@ -170,21 +184,13 @@ int CCUserDefault::getIntegerForKey(const char* pKey)
 
 int CCUserDefault::getIntegerForKey(const char* pKey, int defaultValue)
 {
-    tinyxml2::XMLDocument doc(true, tinyxml2::PRESERVE_WHITESPACE);
-    tinyxml2::XMLElement* node = nullptr;
-    std::string text;
-    if (takeLegacyText(pKey, doc, node, text)) {
-        int ret = atoi(text.c_str());
-        setIntegerForKey(pKey, ret);
-        flush();
-        deleteNode(doc, node);
-        return ret;
-    }
-    if (!pKey) {
-        return defaultValue;
-    }
-    CCPreferences* store = CCPreferences::sharedPreferences();
-    return store->hasKey(pKey) ? store->integerForKey(pKey) : defaultValue;
+    return readMigrating<int>(
+        pKey, defaultValue, [](const std::string& text) { return atoi(text.c_str()); },
+        [this, pKey](int value) {
+            setIntegerForKey(pKey, value);
+            flush();
+        },
+        [pKey](CCPreferences* prefs) { return prefs->integerForKey(pKey); });
 }
 
 float CCUserDefault::getFloatForKey(const char* pKey)
@@ -194,21 +200,13 @@ float CCUserDefault::getFloatForKey(const char* pKey)
 
 float CCUserDefault::getFloatForKey(const char* pKey, float defaultValue)
 {
-    tinyxml2::XMLDocument doc(true, tinyxml2::PRESERVE_WHITESPACE);
-    tinyxml2::XMLElement* node = nullptr;
-    std::string text;
-    if (takeLegacyText(pKey, doc, node, text)) {
-        float ret = static_cast<float>(atof(text.c_str()));
-        setFloatForKey(pKey, ret);
-        flush();
-        deleteNode(doc, node);
-        return ret;
-    }
-    if (!pKey) {
-        return defaultValue;
-    }
-    CCPreferences* store = CCPreferences::sharedPreferences();
-    return store->hasKey(pKey) ? store->floatForKey(pKey) : defaultValue;
+    return readMigrating<float>(
+        pKey, defaultValue, [](const std::string& text) { return static_cast<float>(atof(text.c_str())); },
+        [this, pKey](float value) {
+            setFloatForKey(pKey, value);
+            flush();
+        },
+        [pKey](CCPreferences* prefs) { return prefs->floatForKey(pKey); });
 }
 
 double CCUserDefault::getDoubleForKey(const char* pKey)
@@ -218,21 +216,13 @@ double CCUserDefault::getDoubleForKey(const char* pKey)
 
 double CCUserDefault::getDoubleForKey(const char* pKey, double defaultValue)
 {
-    tinyxml2::XMLDocument doc(true, tinyxml2::PRESERVE_WHITESPACE);
-    tinyxml2::XMLElement* node = nullptr;
-    std::string text;
-    if (takeLegacyText(pKey, doc, node, text)) {
-        double ret = atof(text.c_str());
-        setDoubleForKey(pKey, ret);
-        flush();
-        deleteNode(doc, node);
-        return ret;
-    }
-    if (!pKey) {
-        return defaultValue;
-    }
-    CCPreferences* store = CCPreferences::sharedPreferences();
-    return store->hasKey(pKey) ? store->doubleForKey(pKey) : defaultValue;
+    return readMigrating<double>(
+        pKey, defaultValue, [](const std::string& text) { return atof(text.c_str()); },
+        [this, pKey](double value) {
+            setDoubleForKey(pKey, value);
+            flush();
+        },
+        [pKey](CCPreferences* prefs) { return prefs->doubleForKey(pKey); });
 }
 
 std::string CCUserDefault::getStringForKey(const char* pKey)
@@ -242,20 +232,13 @@ std::string CCUserDefault::getStringForKey(const char* pKey)
 
 std::string CCUserDefault::getStringForKey(const char* pKey, const std::string& defaultValue)
 {
-    tinyxml2::XMLDocument doc(true, tinyxml2::PRESERVE_WHITESPACE);
-    tinyxml2::XMLElement* node = nullptr;
-    std::string text;
-    if (takeLegacyText(pKey, doc, node, text)) {
-        setStringForKey(pKey, text);
-        flush();
-        deleteNode(doc, node);
-        return text;
-    }
-    if (!pKey) {
-        return defaultValue;
-    }
-    CCPreferences* store = CCPreferences::sharedPreferences();
-    return store->hasKey(pKey) ? store->stringForKey(pKey) : defaultValue;
+    return readMigrating<std::string>(
+        pKey, defaultValue, [](const std::string& text) { return text; },
+        [this, pKey](std::string value) {
+            setStringForKey(pKey, value);
+            flush();
+        },
+        [pKey](CCPreferences* prefs) { return prefs->stringForKey(pKey); });
 }
 
 // A setter first drops the key from the legacy file, so that the old value
