@@ -5,7 +5,11 @@
 // one by one with actions, a rotating sprite tree and a field of bouncing
 // sprites drawn by batch nodes, over gradient quads.
 //
-//   sample [--frames N] [--screenshot FILE] [GAME_FOLDER]
+//   sample [--frames N] [--screenshot FILE] [--window] [GAME_FOLDER]
+//
+// Headless by default, on a fixed time line so the picture is the same on
+// any machine. With --window (and an X display) it opens a window, runs on
+// the system clock until the window is closed, and writes no screenshot.
 //
 // Frames are stepped on a manual clock at the animation interval, so a run
 // draws the same pictures whatever the machine's speed.
@@ -342,15 +346,18 @@ int main(int argc, char** argv)
     int frames = 60;
     std::string screenshot = "screenshot.png";
     std::string gameFolder = "samples";
+    bool window = false;
     for (int i = 1; i < argc; ++i) {
         if (!strcmp(argv[i], "--frames") && i + 1 < argc) {
             frames = atoi(argv[++i]);
         } else if (!strcmp(argv[i], "--screenshot") && i + 1 < argc) {
             screenshot = argv[++i];
+        } else if (!strcmp(argv[i], "--window")) {
+            window = true;
         } else if (argv[i][0] != '-') {
             gameFolder = argv[i];
         } else {
-            fprintf(stderr, "usage: %s [--frames N] [--screenshot FILE] [GAME_FOLDER]\n", argv[0]);
+            fprintf(stderr, "usage: %s [--frames N] [--screenshot FILE] [--window] [GAME_FOLDER]\n", argv[0]);
             return 2;
         }
     }
@@ -358,6 +365,22 @@ int main(int argc, char** argv)
         frames = 1;
     }
     CCLog("stage2d %s, game folder %s", stage2dVersion(), gameFolder.c_str());
+
+    if (window) {
+        EAGLView::setWindowRequested(true);
+        SampleApplication application(gameFolder);
+        EAGLView* pView = EAGLView::viewWithFrame(CCRect(0, 0, kDesignWidth, kDesignHeight), kEAGLColorFormatRGBA8,
+                                                  GL_DEPTH24_STENCIL8_OES, false, nullptr, false, 0);
+        CCEGLView::sharedOpenGLView()->setFrameSize(static_cast<float>(pView->getWidth()),
+                                                    static_cast<float>(pView->getHeight()));
+        application.run();
+        const unsigned int drawn = application.runEventLoop(0);  // until the window closes
+        CCLog("drew %u frames", drawn);
+        CCDirector::sharedDirector()->end();
+        application.runEventLoop(1);
+        CCPoolManager::purgePoolManager();
+        return 0;
+    }
 
     // One time line for the frame clock and the director's time of day.
     CCManualClock clock(1.0);
