@@ -1,6 +1,8 @@
 #include "CCDirector.h"
 
+#include <cmath>
 #include <cstring>
+#include <utility>
 
 #include "CCConfiguration.h"
 #include "CCScheduler.h"
@@ -745,25 +747,92 @@ void CCDirector::GLToClipTransform(kmMat4* transformOut)
     kmMat4Multiply(transformOut, &projection, &modelview);
 }
 
+namespace {
+
+// Inverse of a column-major 4x4 matrix in double precision (Gauss-Jordan with
+// partial pivoting); false when it is singular.
+bool invert4x4(const double in[16], double out[16])
+{
+    double a[4][8];
+    for (int r = 0; r < 4; ++r) {
+        for (int c = 0; c < 4; ++c) {
+            a[r][c] = in[c * 4 + r];
+            a[r][c + 4] = (r == c) ? 1.0 : 0.0;
+        }
+    }
+    for (int col = 0; col < 4; ++col) {
+        int pivot = col;
+        for (int r = col + 1; r < 4; ++r) {
+            if (std::fabs(a[r][col]) > std::fabs(a[pivot][col])) {
+                pivot = r;
+            }
+        }
+        if (a[pivot][col] == 0.0) {
+            return false;
+        }
+        if (pivot != col) {
+            for (int c = 0; c < 8; ++c) {
+                std::swap(a[pivot][c], a[col][c]);
+            }
+        }
+        const double inv = 1.0 / a[col][col];
+        for (int c = 0; c < 8; ++c) {
+            a[col][c] *= inv;
+        }
+        for (int r = 0; r < 4; ++r) {
+            if (r != col && a[r][col] != 0.0) {
+                const double f = a[r][col];
+                for (int c = 0; c < 8; ++c) {
+                    a[r][c] -= f * a[col][c];
+                }
+            }
+        }
+    }
+    for (int r = 0; r < 4; ++r) {
+        for (int c = 0; c < 4; ++c) {
+            out[c * 4 + r] = a[r][c + 4];
+        }
+    }
+    return true;
+}
+
+} // namespace
+
+// Unprojects in double precision along the ray under the point and meets it
+// with the z = 0 plane. In 3D that plane lies deep in the depth range, where
+// reading its depth back from the matrix and inverting in float is off by a
+// point or more.
 CCPoint CCDirector::convertToGL(const CCPoint& uiPoint)
 {
     kmMat4 transform;
     GLToClipTransform(&transform);
 
-    kmMat4 transformInv;
-    kmMat4Inverse(&transformInv, &transform);
-
-    // the depth of the z = 0 plane in clip space
-    const kmScalar zClip = transform.mat[14] / transform.mat[15];
+    double m[16];
+    for (int i = 0; i < 16; ++i) {
+        m[i] = transform.mat[i];
+    }
+    double inv[16];
+    if (!invert4x4(m, inv)) {
+        return CCPointZero;
+    }
 
     const CCSize glSize = designSize();
-    kmVec3 clipCoord;
-    kmVec3Fill(&clipCoord, 2.0f * uiPoint.x / glSize.width - 1.0f, 1.0f - 2.0f * uiPoint.y / glSize.height, zClip);
+    const double x = 2.0 * uiPoint.x / glSize.width - 1.0;
+    const double y = 1.0 - 2.0 * uiPoint.y / glSize.height;
 
-    kmVec3 glCoord;
-    kmVec3TransformCoord(&glCoord, &clipCoord, &transformInv);
-
-    return ccp(glCoord.x, glCoord.y);
+    // the points under (x, y) on the near and far clip planes
+    double p[2][3];
+    for (int k = 0; k < 2; ++k) {
+        const double z = k == 0 ? -1.0 : 1.0;
+        const double w = inv[3] * x + inv[7] * y + inv[11] * z + inv[15];
+        for (int i = 0; i < 3; ++i) {
+            p[k][i] = (inv[i] * x + inv[4 + i] * y + inv[8 + i] * z + inv[12 + i]) / w;
+        }
+    }
+    const double dz = p[1][2] - p[0][2];
+    const double t = dz != 0.0 ? -p[0][2] / dz : 0.0;
+    return ccp(static_cast<float>(p[0][0] + t * (p[1][0] - p[0][0])),
+               static_cast<float>(p[0][1] + t * (p[1][1] - p[0][1])));
 }
 
 CCPoint CCDirector::convertToUI(const CCPoint& glPoint)

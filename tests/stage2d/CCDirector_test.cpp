@@ -292,22 +292,24 @@ TEST_F(DirectorTest, ThreeDProjectionLooksFromTheEyeDistance)
 TEST_F(DirectorTest, ConvertingToGlAndBackReturnsThePoint)
 {
     const CCPoint points[] = { ccp(0, 0), ccp(640, 960), ccp(320, 480), ccp(12.5f, 900.25f), ccp(-40, 1200) };
-    // In 3D the z = 0 plane lies deep in the depth range, where float
-    // precision is a point or so.
+    // The 3D eye distance (height / 1.1566) shows slightly more than the
+    // design area, so in 3D a UI point lands about 0.16% of its distance from
+    // the centre away from the same GL point; the round trip stays exact.
     const struct {
         ccDirectorProjection projection;
-        float tolerance;
-    } cases[] = { { kCCDirectorProjection2D, 0.01f }, { kCCDirectorProjection3D, 2.0f } };
+        float mapping;
+        float roundTrip;
+    } cases[] = { { kCCDirectorProjection2D, 0.01f, 0.01f }, { kCCDirectorProjection3D, 1.5f, 0.01f } };
     for (const auto& c : cases) {
         director->setProjection(c.projection);
         EXPECT_EQ(director->getProjection(), c.projection);
         for (const CCPoint& ui : points) {
             CCPoint gl = director->convertToGL(ui);
-            EXPECT_NEAR(gl.x, ui.x, c.tolerance) << c.projection;
-            EXPECT_NEAR(gl.y, 960 - ui.y, c.tolerance) << c.projection << ": UI y runs down, GL y up";
+            EXPECT_NEAR(gl.x, ui.x, c.mapping) << c.projection;
+            EXPECT_NEAR(gl.y, 960 - ui.y, c.mapping) << c.projection << ": UI y runs down, GL y up";
             CCPoint back = director->convertToUI(gl);
-            EXPECT_NEAR(back.x, ui.x, c.tolerance) << c.projection << " " << ui.x << "," << ui.y;
-            EXPECT_NEAR(back.y, ui.y, c.tolerance) << c.projection << " " << ui.x << "," << ui.y;
+            EXPECT_NEAR(back.x, ui.x, c.roundTrip) << c.projection << " " << ui.x << "," << ui.y;
+            EXPECT_NEAR(back.y, ui.y, c.roundTrip) << c.projection << " " << ui.x << "," << ui.y;
         }
     }
 
