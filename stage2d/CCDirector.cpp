@@ -10,6 +10,7 @@
 #include "base_nodes/CCNode.h"
 #include "cocoa/CCArray.h"
 #include "cocoa/CCAutoreleasePool.h"
+#include "draw_nodes/CCDrawingPrimitives.h"
 #include "kmath/GL/matrix.h"
 #include "kmath/vec3.h"
 #include "layers_scenes_transitions_nodes/CCScene.h"
@@ -379,7 +380,7 @@ void CCDirector::purgeDirector()
 
     // Every cache, in this order. A commented line waits for its class.
     // MISSING(bitmap-font label): CCLabelBMFont::purgeCachedData();
-    // MISSING(drawing primitives): ccDrawFree();
+    ccDrawFree();
     // MISSING(animation cache): CCAnimationCache::purgeSharedAnimationCache();
     CCSpriteFrameCache::purgeSharedSpriteFrameCache();
     CCTextureCache::purgeSharedTextureCache();
