@@ -21,10 +21,14 @@ T* autoreleasedOrNull(T* pAction, bool ok)
     return nullptr;
 }
 
+// At least one cell, and no more cells than 16-bit indices can reach in
+// either kind of grid (so the per-tile arrays of an effect stay bounded too).
 bool validGridSize(const CCSize& gridSize)
 {
-    return gridSize.width >= 1 && gridSize.height >= 1 && std::isfinite(gridSize.width) &&
-           std::isfinite(gridSize.height);
+    if (!(gridSize.width >= 1 && gridSize.height >= 1 && gridSize.width <= 65536 && gridSize.height <= 65536)) {
+        return false;
+    }
+    return std::floor(gridSize.width) * std::floor(gridSize.height) <= 65536;
 }
 
 } // namespace
@@ -47,7 +51,8 @@ bool CCGridAction::initWithDuration(float duration, const CCSize& gridSize)
     if (!validGridSize(gridSize) || !CCActionInterval::initWithDuration(duration)) {
         return false;
     }
-    m_sGridSize = gridSize;
+    // whole columns and rows: the effects walk the grid cell by cell
+    m_sGridSize = CCSize(std::floor(gridSize.width), std::floor(gridSize.height));
     return true;
 }
 

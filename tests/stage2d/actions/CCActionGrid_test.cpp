@@ -127,6 +127,25 @@ TEST_F(GridEffectTest, GridSizesWithoutCellsAreRefused)
     EXPECT_EQ(CCShuffleTiles::create(1, CCSize(0, 0), 1), nullptr);
     EXPECT_EQ(CCSplitRows::create(1, 0), nullptr);
     EXPECT_EQ(CCSplitCols::create(1, 0), nullptr);
+    EXPECT_EQ(CCShuffleTiles::create(1, CCSize(1000, 1000), 1), nullptr);
+    EXPECT_EQ(CCWaves3D::create(1, CCSize(NAN, 2), 1, 5), nullptr);
+
+    // parts of cells are dropped: a 2.5 x 2 shuffle has 4 tiles
+    CCShuffleTiles* partial = CCShuffleTiles::create(1, CCSize(2.5f, 2), 1);
+    ASSERT_NE(partial, nullptr);
+    EXPECT_EQ(partial->getGridSize().width, 2);
+    partial->startWithTarget(node);
+    partial->update(1);
+    EXPECT_EQ(tiles()->getTileCount(), 4u);
+
+    // too many tiles for a tiled grid: no grid, and nothing to move
+    CCTurnOffTiles* big = CCTurnOffTiles::create(1, CCSize(200, 200));
+    ASSERT_NE(big, nullptr);
+    CCStopGrid::create()->startWithTarget(node);
+    node->setGrid(nullptr);
+    big->startWithTarget(node);
+    big->update(0.5f);
+    EXPECT_EQ(node->getGrid(), nullptr);
     CCFlipX3D* flip = new CCFlipX3D();
     EXPECT_FALSE(flip->initWithSize(CCSize(2, 1), 1));
     EXPECT_TRUE(flip->initWithSize(CCSize(1, 1), 1));
