@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include "CCDirector.h"
+#include "actions/CCActionGrid.h"
+#include "actions/CCActionTiledGrid.h"
 #include "effects/CCGrabber.h"
 #include "effects/CCGrid.h"
 #include "layers_scenes_transitions_nodes/CCLayer.h"
@@ -188,6 +190,7 @@ protected:
         layer->setPosition(CCPoint(100, 300));
         scene->addChild(layer);
         layer->setGrid(grid);
+        lastLayer = layer;
 
         glClearColor(0, 0, 0, 1);
         g_uNumberOfDraws = 0;
@@ -199,6 +202,8 @@ protected:
         frame();
         return g_uNumberOfDraws;
     }
+
+    CCLayerColor* lastLayer = nullptr;
 
     void expectLayerPixels()
     {
@@ -248,6 +253,24 @@ TEST_F(GridDrawTest, MovedVerticesMoveThePicture)
     // the layer's x span 100..300 becomes 50..150
     EXPECT_PIXEL_NEAR(100, 350, (RGBA{255, 0, 0, 255}), 3);
     EXPECT_PIXEL_NEAR(200, 350, (RGBA{0, 0, 0, 255}), 3);
+}
+
+TEST_F(GridDrawTest, EffectRunThroughTheFrameLoopMovesTheNodeUntilTheGridStops)
+{
+    drawLayer(nullptr);
+    CCNode* layer = lastLayer;
+    layer->runAction(CCSplitRows::create(0.1f, 1));
+    for (int i = 0; i < 4; ++i) {
+        frame(0.05);
+    }
+    ASSERT_NE(layer->getGrid(), nullptr);
+    EXPECT_TRUE(layer->getGrid()->isActive()) << "the grid outlives its action";
+    EXPECT_PIXEL_NEAR(200, 350, (RGBA{0, 0, 0, 255}), 3);
+
+    layer->runAction(CCStopGrid::create());
+    frame();
+    EXPECT_FALSE(layer->getGrid()->isActive());
+    expectLayerPixels();
 }
 
 } // namespace
