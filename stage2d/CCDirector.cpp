@@ -21,6 +21,7 @@
 #include "platform/CCGL.h"
 #include "shaders/CCShaderCache.h"
 #include "shaders/ccGLStateCache.h"
+#include "sprite_nodes/CCAnimationCache.h"
 #include "sprite_nodes/CCSpriteFrameCache.h"
 #include "support/CCNotificationCenter.h"
 #include "support/user_default/CCUserDefault.h"
@@ -378,7 +379,7 @@ void CCDirector::purgeDirector()
     // Every cache, in this order. A commented line waits for its class.
     // MISSING(bitmap-font label): CCLabelBMFont::purgeCachedData();
     // MISSING(drawing primitives): ccDrawFree();
-    // MISSING(animation cache): CCAnimationCache::purgeSharedAnimationCache();
+    CCAnimationCache::purgeSharedAnimationCache();
     CCSpriteFrameCache::purgeSharedSpriteFrameCache();
     CCTextureCache::purgeSharedTextureCache();
     CCShaderCache::purgeSharedShaderCache();
