@@ -338,7 +338,7 @@ void CCAnimationCache::parseVersion2(CCDictionary* animations)
 
 void CCAnimationCache::addAnimationsWithDictionary(CCDictionary* dictionary)
 {
-    if (!dictionary) {
+    if (!dictionary || !dictionary->objectForKey("animations")) {
         return;
     }
     const int version = soundVersion(dictionary);

@@ -484,8 +484,10 @@ void CCSprite::setDisplayFrameWithAnimationName(const char* animationName, int f
     if (!frames || frameIndex < 0 || static_cast<unsigned int>(frameIndex) >= frames->count()) {
         return;
     }
-    CCAnimationFrame* frame = static_cast<CCAnimationFrame*>(frames->objectAtIndex(static_cast<unsigned int>(frameIndex)));
-    setDisplayFrame(frame->getSpriteFrame());
+    CCObject* entry = frames->objectAtIndex(static_cast<unsigned int>(frameIndex));
+    if (CCAnimationFrame* frame = dynamic_cast<CCAnimationFrame*>(entry)) {
+        setDisplayFrame(frame->getSpriteFrame());
+    }
 }
 
 // ------------------------------------------------------------------ dirty

@@ -19,7 +19,8 @@ const char* const kHead = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist ve
 
 CCRect rectOf(CCAnimation* animation, unsigned int i)
 {
-    return static_cast<CCAnimationFrame*>(animation->getFrames()->objectAtIndex(i))->getSpriteFrame()->getRectInPixels();
+    CCAnimationFrame* frame = static_cast<CCAnimationFrame*>(animation->getFrames()->objectAtIndex(i));
+    return frame->getSpriteFrame()->getRectInPixels();
 }
 
 } // namespace
