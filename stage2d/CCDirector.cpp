@@ -24,6 +24,7 @@
 #include "platform/CCGL.h"
 #include "shaders/CCShaderCache.h"
 #include "shaders/ccGLStateCache.h"
+#include "sprite_nodes/CCAnimationCache.h"
 #include "sprite_nodes/CCSpriteFrameCache.h"
 #include "support/CCNotificationCenter.h"
 #include "support/user_default/CCUserDefault.h"
@@ -381,7 +382,7 @@ void CCDirector::purgeDirector()
     // Every cache, in this order. A commented line waits for its class.
     // MISSING(bitmap-font label): CCLabelBMFont::purgeCachedData();
     ccDrawFree();
-    // MISSING(animation cache): CCAnimationCache::purgeSharedAnimationCache();
+    CCAnimationCache::purgeSharedAnimationCache();
     CCSpriteFrameCache::purgeSharedSpriteFrameCache();
     CCTextureCache::purgeSharedTextureCache();
     CCShaderCache::purgeSharedShaderCache();

@@ -10,6 +10,8 @@
 #include "shaders/CCGLProgram.h"
 #include "shaders/CCShaderCache.h"
 #include "shaders/ccGLStateCache.h"
+#include "sprite_nodes/CCAnimation.h"
+#include "sprite_nodes/CCAnimationCache.h"
 #include "sprite_nodes/CCSpriteBatchNode.h"
 #include "sprite_nodes/CCSpriteFrame.h"
 #include "sprite_nodes/CCSpriteFrameCache.h"
@@ -475,10 +477,17 @@ CCSpriteFrame* CCSprite::displayFrame()
 
 void CCSprite::setDisplayFrameWithAnimationName(const char* animationName, int frameIndex)
 {
-    // MISSING(animation cache): the frame at frameIndex of the animation of
-    // that name, through setDisplayFrame.
-    CC_UNUSED_PARAM(animationName);
-    CC_UNUSED_PARAM(frameIndex);
+    // The name and index may come from a script: an unknown animation or an
+    // index out of range changes nothing.
+    CCAnimation* animation = CCAnimationCache::sharedAnimationCache()->animationByName(animationName);
+    CCArray* frames = animation ? animation->getFrames() : nullptr;
+    if (!frames || frameIndex < 0 || static_cast<unsigned int>(frameIndex) >= frames->count()) {
+        return;
+    }
+    CCObject* entry = frames->objectAtIndex(static_cast<unsigned int>(frameIndex));
+    if (CCAnimationFrame* frame = dynamic_cast<CCAnimationFrame*>(entry)) {
+        setDisplayFrame(frame->getSpriteFrame());
+    }
 }
 
 // ------------------------------------------------------------------ dirty
