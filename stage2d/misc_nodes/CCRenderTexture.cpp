@@ -158,6 +158,9 @@ bool CCRenderTexture::initWithWidthAndHeight(int w, int h, CCTexture2DPixelForma
 
 void CCRenderTexture::begin()
 {
+    // before the director's projection sets its own
+    glGetIntegerv(GL_VIEWPORT, m_aOldViewport);
+
     kmGLMatrixMode(KM_GL_PROJECTION);
     kmGLPushMatrix();
     kmGLMatrixMode(KM_GL_MODELVIEW);
@@ -171,7 +174,6 @@ void CCRenderTexture::begin()
     const float widthRatio = winSize.width / texSize.width;
     const float heightRatio = winSize.height / texSize.height;
 
-    glGetIntegerv(GL_VIEWPORT, m_aOldViewport);
     glViewport(0, 0, static_cast<GLsizei>(texSize.width), static_cast<GLsizei>(texSize.height));
 
     kmMat4 orthoMatrix;
