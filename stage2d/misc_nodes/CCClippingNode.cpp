@@ -169,12 +169,19 @@ void CCClippingNode::drawScreenStencil()
     kmGLMatrixMode(KM_GL_MODELVIEW);
     kmGLPushMatrix();
 
+    // the director's projection sets its own viewport; a capture into a
+    // render texture keeps the one it set
+    GLint viewport[4] = {0, 0, 0, 0};
+    glGetIntegerv(GL_VIEWPORT, viewport);
+
     CCDirector* director = CCDirector::sharedDirector();
     const ccDirectorProjection projection = director->getProjection();
     director->setProjection(kCCDirectorProjection2D);
+    glViewport(viewport[0], viewport[1], viewport[2], viewport[3]);
     const CCSize winSize = director->getWinSize();
     drawSolidRect(CCPointZero, ccp(winSize.width, winSize.height), ccc4f(1, 1, 1, 1));
     director->setProjection(projection);
+    glViewport(viewport[0], viewport[1], viewport[2], viewport[3]);
 
     kmGLMatrixMode(KM_GL_PROJECTION);
     kmGLPopMatrix();

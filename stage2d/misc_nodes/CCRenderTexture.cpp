@@ -297,7 +297,9 @@ void CCRenderTexture::visit()
     }
 
     transform();
-    m_pSprite->visit();
+    if (m_pSprite) {
+        m_pSprite->visit();
+    }
     draw();
 
     if (m_pGrid && m_pGrid->isActive()) {

@@ -4,6 +4,8 @@
 
 #include "MiscNodeTestSupport.h"
 #include "misc_nodes/CCClippingNode.h"
+#include "misc_nodes/CCRenderTexture.h"
+#include "platform/CCImage.h"
 #include "sprite_nodes/CCSprite.h"
 #include "support/LogCapture.h"
 
@@ -275,4 +277,29 @@ TEST_F(ClippingNodeTest, TheStencilFollowsTheLifeCycleWithoutBeingAChild)
     EXPECT_EQ(node->getStencil(), second);
     node->setStencil(nullptr);
     EXPECT_EQ(node->getStencil(), nullptr);
+}
+
+TEST_F(ClippingNodeTest, ClipsInsideARenderTextureCapture)
+{
+    // a 200 x 200 capture whose left half only is stencilled
+    CCRenderTexture* rt = CCRenderTexture::create(200, 200, kCCTexture2DPixelFormat_RGBA8888, GL_DEPTH24_STENCIL8_OES);
+    ASSERT_NE(rt, nullptr);
+    CCNode* stencil = ColourQuad::create(ccc4f(1, 1, 1, 1), CCSizeMake(100, 200));
+    CCClippingNode* node = clipper(stencil);
+    rt->beginWithClear(0, 0, 0, 0, 1, 0);
+    GLint inside[4] = {0, 0, 0, 0};
+    node->visit();
+    glGetIntegerv(GL_VIEWPORT, inside);
+    rt->end();
+    EXPECT_EQ(inside[2], 200);
+    EXPECT_EQ(inside[3], 200);
+
+    CCImage* image = rt->newCCImage(false);
+    ASSERT_NE(image, nullptr);
+    const unsigned char* left = image->getData() + (100 * 200 + 50) * 4;
+    const unsigned char* right = image->getData() + (100 * 200 + 150) * 4;
+    EXPECT_EQ(left[0], 255);
+    EXPECT_EQ(left[3], 255);
+    EXPECT_EQ(right[3], 0);
+    image->release();
 }
