@@ -255,3 +255,26 @@ TEST_F(ProgressTimerTest, ProgressActionsDriveTheTimer)
     to->update(0.5f);
     EXPECT_FLOAT_EQ(t->getPercentage(), 20);
 }
+
+TEST_F(ProgressTimerTest, CornersTakeTheSpritesTextureCoordinatesEvenForRotatedFrames)
+{
+    for (bool rotated : {false, true}) {
+        SCOPED_TRACE(testing::Message() << "rotated " << rotated);
+        CCSprite* sprite = new CCSprite();
+        ASSERT_TRUE(sprite->initWithTexture(solidTexture(16, 16), CCRectMake(2, 4, 8, 6), rotated));
+        sprite->autorelease();
+        CCProgressTimer* t = CCProgressTimer::create(sprite);
+        t->setType(kCCProgressTimerTypeBar);
+        t->setPercentage(100);
+        ASSERT_EQ(t->getVertexDataCount(), 4);
+        const ccV3F_C4B_T2F_Quad& q = sprite->getQuad();
+        const ccV3F_C4B_T2F* corners[4] = {&q.tl, &q.bl, &q.tr, &q.br};
+        for (int i = 0; i < 4; ++i) {
+            const ccV2F_C4B_T2F& v = t->getVertexData()[i];
+            EXPECT_FLOAT_EQ(v.texCoords.u, corners[i]->texCoords.u) << "corner " << i;
+            EXPECT_FLOAT_EQ(v.texCoords.v, corners[i]->texCoords.v) << "corner " << i;
+            EXPECT_FLOAT_EQ(v.vertices.x, corners[i]->vertices.x) << "corner " << i;
+            EXPECT_FLOAT_EQ(v.vertices.y, corners[i]->vertices.y) << "corner " << i;
+        }
+    }
+}
