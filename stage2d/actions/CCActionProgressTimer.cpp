@@ -2,32 +2,25 @@
 
 #include "actions/CCZoneCopy.h"
 #include "base_nodes/CCNode.h"
+#include "misc_nodes/CCProgressTimer.h"
 
 NS_CC_BEGIN
 
 namespace {
 
-// The progress timer is not part of the engine yet: no node qualifies, so
-// the progress actions do nothing. When it lands, isProgressTimer answers
-// dynamic_cast<CCProgressTimer*>(pNode) != nullptr and the two accessors
-// call its getPercentage and setPercentage.
-
 bool isProgressTimer(CCNode* pNode)
 {
-    CC_UNUSED_PARAM(pNode);
-    return false;
+    return dynamic_cast<CCProgressTimer*>(pNode) != nullptr;
 }
 
 float timerPercentage(CCNode* pTimer)
 {
-    CC_UNUSED_PARAM(pTimer);
-    return 0;
+    return static_cast<CCProgressTimer*>(pTimer)->getPercentage();
 }
 
 void setTimerPercentage(CCNode* pTimer, float fPercentage)
 {
-    CC_UNUSED_PARAM(pTimer);
-    CC_UNUSED_PARAM(fPercentage);
+    static_cast<CCProgressTimer*>(pTimer)->setPercentage(fPercentage);
 }
 
 }  // namespace
