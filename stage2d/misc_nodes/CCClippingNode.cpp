@@ -3,6 +3,7 @@
 #include "CCDirector.h"
 #include "ccTypes.h"
 #include "cocoa/CCArray.h"
+#include "draw_nodes/CCDrawingPrimitives.h"
 #include "kmath/GL/matrix.h"
 #include "shaders/CCGLProgram.h"
 #include "shaders/CCShaderCache.h"
@@ -15,26 +16,6 @@ namespace {
 GLint g_sStencilBits = -1;
 GLint s_layer = -1;
 
-// A solid rectangle through the uniform-colour program.
-void drawSolidRect(const CCPoint& origin, const CCPoint& destination, const ccColor4F& color)
-{
-    CCGLProgram* shader = CCShaderCache::sharedShaderCache()->programForKey(kCCShader_Position_uColor);
-    if (!shader) {
-        return;
-    }
-    const GLfloat vertices[] = {origin.x, origin.y, destination.x, origin.y,
-                                destination.x, destination.y, origin.x, destination.y};
-    shader->use();
-    shader->setUniformsForBuiltins();
-    const GLint colorLocation = shader->getUniformLocationForName("u_color");
-    const GLint pointSizeLocation = shader->getUniformLocationForName("u_pointSize");
-    shader->setUniformLocationWith4fv(colorLocation, reinterpret_cast<const GLfloat*>(&color), 1);
-    shader->setUniformLocationWith1f(pointSizeLocation, 1);
-    ccGLEnableVertexAttribs(kCCAttribFlagPosition);
-    glVertexAttribPointer(kCCAttribLocationPosition, 2, GL_FLOAT, GL_FALSE, 0, vertices);
-    glDrawArrays(GL_TRIANGLE_FAN, 0, 4);
-    ++g_uNumberOfDraws;
-}
 
 }  // namespace
 
@@ -179,7 +160,7 @@ void CCClippingNode::drawScreenStencil()
     director->setProjection(kCCDirectorProjection2D);
     glViewport(viewport[0], viewport[1], viewport[2], viewport[3]);
     const CCSize winSize = director->getWinSize();
-    drawSolidRect(CCPointZero, ccp(winSize.width, winSize.height), ccc4f(1, 1, 1, 1));
+    ccDrawSolidRect(CCPointZero, ccp(winSize.width, winSize.height), ccc4f(1, 1, 1, 1));
     director->setProjection(projection);
     glViewport(viewport[0], viewport[1], viewport[2], viewport[3]);
 
