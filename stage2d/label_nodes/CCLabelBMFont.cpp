@@ -439,7 +439,7 @@ bool CCLabelBMFont::initWithString(const char* theString, const char* fntFile, f
     m_tDisplayedColor = m_tRealColor = ccWHITE;
     m_bCascadeOpacityEnabled = true;
     m_bCascadeColorEnabled = true;
-    m_obContentSize = CCSizeZero;
+    setContentSize(CCSizeZero);
     m_bIsOpacityModifyRGB = m_pobTextureAtlas->getTexture()->hasPremultipliedAlpha();
     setAnchorPoint(ccp(0.5f, 0.5f));
     m_tImageOffset = imageOffset;

@@ -123,6 +123,10 @@ TEST_F(FontConfigTest, TheCacheSharesOneConfigurationPerNameUntilEmptied)
     EXPECT_EQ(first->getGlyphCount(), 4u) << "a holder keeps its configuration";
     first->release();
 
+    // The director's purge of cached data empties the font cache too.
+    CCDirector::sharedDirector()->purgeCachedData();
+    EXPECT_NE(FNTConfigLoadFile(path.c_str()), second);
+
     EXPECT_EQ(FNTConfigLoadFile(scratch.file("missing.fnt").c_str()), nullptr);
     EXPECT_EQ(FNTConfigLoadFile(nullptr), nullptr);
     EXPECT_EQ(CCBMFontConfiguration::create(scratch.file("missing.fnt").c_str()), nullptr);
