@@ -215,6 +215,15 @@ TEST_F(BMFontLabelTest, UnloadableFontsFailTheLabelOrLeaveItUnchanged)
     empty->setFntFile(scratch.file("none.fnt").c_str());
     EXPECT_EQ(empty->getConfiguration(), conf);
     EXPECT_STREQ(empty->getFntFile(), font.c_str());
+
+    // A font whose page image is missing leaves a label without a texture
+    // that still lays out and draws nothing.
+    const std::string noPage = scratch.write("sub/nopage.fnt", toBytes(testFontText()));
+    empty->setFntFile(noPage.c_str());
+    EXPECT_EQ(empty->getTexture(), nullptr);
+    EXPECT_FALSE(empty->isOpacityModifyRGB());
+    empty->setString("ABAB");
+    empty->visit();
 }
 
 TEST_F(BMFontLabelTest, GlyphsDrawInTheLabelsColour)
