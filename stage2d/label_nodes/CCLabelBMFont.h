@@ -171,8 +171,10 @@ public:
     // The laid-out text (after wrapping).
     const unsigned short* getCurrentString() const { return m_sString; }
 
-private:
+    // The kerning of a pair of 16-bit characters; 0 without an entry.
     int kerningAmountForFirst(unsigned short first, unsigned short second);
+
+private:
     // The wrap pass of updateLabel.
     void wrapToWidth();
     void alignLines();

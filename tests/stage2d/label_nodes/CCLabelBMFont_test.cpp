@@ -89,6 +89,20 @@ TEST_F(BMFontLabelTest, GlyphsArePlacedByOffsetsAdvanceAndKerning)
     EXPECT_GLYPH_AT(label, 2, 13, 10);
 }
 
+TEST_F(BMFontLabelTest, PixelValuesBecomePointsAndTheImageOffsetMovesTheRects)
+{
+    CCDirector::sharedDirector()->setContentScaleFactor(2);
+    CCLabelBMFont* label = CCLabelBMFont::create("AB", font.c_str(), kCCLabelAutomaticWidth, kCCTextAlignmentLeft,
+                                                 ccp(1, 2));
+    ASSERT_NE(label, nullptr);
+    EXPECT_GLYPH_AT(label, 0, 3, 6);
+    EXPECT_GLYPH_AT(label, 1, 6.5f, 5);
+    EXPECT_TRUE(glyph(label, 1)->getTextureRect().equals(CCRectMake(6, 2, 4, 10)));
+    EXPECT_TRUE(label->getContentSize().equals(CCSizeMake(9.5f, 12)));
+    EXPECT_EQ(label->kerningAmountForFirst('A', 'B'), -3);
+    EXPECT_EQ(label->kerningAmountForFirst('B', 'A'), 0);
+}
+
 TEST_F(BMFontLabelTest, LineFeedsStackLinesAndKerningCarriesAcrossThem)
 {
     CCLabelBMFont* label = make("A\nB");
