@@ -1,6 +1,7 @@
 #include "CCDirector.h"
 
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <utility>
 
@@ -15,6 +16,10 @@
 #include "kmath/vec3.h"
 #include "layers_scenes_transitions_nodes/CCScene.h"
 #include "keypad_dispatcher/CCKeypadDispatcher.h"
+#include "label_nodes/CCLabelAtlas.h"
+#include "label_nodes/CCLabelBMFont.h"
+#include "ccFPSImages.h"
+#include "platform/CCImage.h"
 #include "platform/CCAccelerometer.h"
 #include "platform/CCApplication.h"
 #include "platform/CCCommon.h"
@@ -27,6 +32,7 @@
 #include "sprite_nodes/CCAnimationCache.h"
 #include "sprite_nodes/CCSpriteFrameCache.h"
 #include "support/CCNotificationCenter.h"
+#include "support/CCPointExtension.h"
 #include "support/user_default/CCUserDefault.h"
 #include "textures/CCTexture2D.h"
 #include "textures/CCTextureCache.h"
@@ -81,6 +87,9 @@ CCDirector::CCDirector()
     , m_bDisplayStats(false)
     , m_fAccumDt(0.0f)
     , m_fFrameRate(0.0f)
+    , m_pFPSLabel(nullptr)
+    , m_pSPFLabel(nullptr)
+    , m_pDrawsLabel(nullptr)
     , m_bPaused(false)
     , m_uTotalFrames(0)
     , m_uFrames(0)
@@ -101,6 +110,9 @@ CCDirector::CCDirector()
 
 CCDirector::~CCDirector()
 {
+    CC_SAFE_RELEASE(m_pFPSLabel);
+    CC_SAFE_RELEASE(m_pSPFLabel);
+    CC_SAFE_RELEASE(m_pDrawsLabel);
     CC_SAFE_RELEASE(m_pRunningScene);
     CC_SAFE_RELEASE(m_pNotificationNode);
     CC_SAFE_RELEASE(m_pobScenesStack);
@@ -131,6 +143,10 @@ bool CCDirector::init()
     m_pRunningScene = nullptr;
     m_pNextScene = nullptr;
     m_pNotificationNode = nullptr;
+
+    m_pFPSLabel = nullptr;
+    m_pSPFLabel = nullptr;
+    m_pDrawsLabel = nullptr;
 
     m_pobScenesStack = new CCArray();
     m_pobScenesStack->init();
@@ -318,16 +334,79 @@ void CCDirector::showStats()
     m_uFrames++;
     m_fAccumDt += m_fDeltaTime;
 
-    // MISSING(statistics labels): every 0.5 s the SPF, FPS and draws labels
-    // are refreshed; the three labels are visited every frame.
+    if (m_bDisplayStats && m_pFPSLabel && m_pSPFLabel && m_pDrawsLabel) {
+        if (m_fAccumDt > 0.5f) {
+            char text[32];
+            snprintf(text, sizeof(text), "%.3f", m_fSecondsPerFrame);
+            m_pSPFLabel->setString(text);
+
+            m_fFrameRate = m_uFrames / m_fAccumDt;
+            m_uFrames = 0;
+            m_fAccumDt = 0;
+
+            snprintf(text, sizeof(text), "%.1f", m_fFrameRate);
+            m_pFPSLabel->setString(text);
+
+            snprintf(text, sizeof(text), "%4lu", static_cast<unsigned long>(g_uNumberOfDraws));
+            m_pDrawsLabel->setString(text);
+        }
+
+        m_pDrawsLabel->visit();
+        m_pFPSLabel->visit();
+        m_pSPFLabel->visit();
+    }
 
     g_uNumberOfDraws = 0;
 }
 
 void CCDirector::createStatsLabel()
 {
-    // MISSING(statistics labels): the FPS, SPF and draws labels built from
-    // the built-in statistics image through the texture cache.
+    if (m_pFPSLabel && m_pSPFLabel) {
+        CC_SAFE_RELEASE_NULL(m_pFPSLabel);
+        CC_SAFE_RELEASE_NULL(m_pSPFLabel);
+        CC_SAFE_RELEASE_NULL(m_pDrawsLabel);
+        CCTextureCache::sharedTextureCache()->removeTextureForKey("cc_fps_images");
+        CCFileUtils::sharedFileUtils()->purgeCachedEntries();
+    }
+
+    const CCTexture2DPixelFormat currentFormat = CCTexture2D::defaultAlphaPixelFormat();
+    CCTexture2D::setDefaultAlphaPixelFormat(kCCTexture2DPixelFormat_RGBA4444);
+
+    CCImage* image = new CCImage();
+    const bool decoded = image->initWithImageData(cc_fps_images_png(), static_cast<int>(cc_fps_images_len()));
+    CCTexture2D* texture = nullptr;
+    if (decoded) {
+        texture = CCTextureCache::sharedTextureCache()->addUIImage(image, "cc_fps_images");
+    }
+    image->release();
+    if (!texture) {
+        CCTexture2D::setDefaultAlphaPixelFormat(currentFormat);
+        return;
+    }
+
+    const float factor = designSize().height / 320.0f;
+
+    m_pFPSLabel = new CCLabelAtlas();
+    m_pFPSLabel->setIgnoreContentScaleFactor(true);
+    m_pFPSLabel->initWithString("00.0", texture, 12, 32, '.');
+    m_pFPSLabel->setScale(factor);
+
+    m_pSPFLabel = new CCLabelAtlas();
+    m_pSPFLabel->setIgnoreContentScaleFactor(true);
+    m_pSPFLabel->initWithString("0.000", texture, 12, 32, '.');
+    m_pSPFLabel->setScale(factor);
+
+    m_pDrawsLabel = new CCLabelAtlas();
+    m_pDrawsLabel->setIgnoreContentScaleFactor(true);
+    m_pDrawsLabel->initWithString("000", texture, 12, 32, '.');
+    m_pDrawsLabel->setScale(factor);
+
+    CCTexture2D::setDefaultAlphaPixelFormat(currentFormat);
+
+    const CCPoint origin = getVisibleOrigin();
+    m_pDrawsLabel->setPosition(ccpAdd(ccp(0, 34 * factor), origin));
+    m_pSPFLabel->setPosition(ccpAdd(ccp(0, 17 * factor), origin));
+    m_pFPSLabel->setPosition(origin);
 }
 
 void CCDirector::pause()
@@ -377,10 +456,12 @@ void CCDirector::purgeDirector()
 
     stopAnimation();
 
-    // MISSING(statistics labels): release the three labels.
+    CC_SAFE_RELEASE_NULL(m_pFPSLabel);
+    CC_SAFE_RELEASE_NULL(m_pSPFLabel);
+    CC_SAFE_RELEASE_NULL(m_pDrawsLabel);
 
-    // Every cache, in this order. A commented line waits for its class.
-    // MISSING(bitmap-font label): CCLabelBMFont::purgeCachedData();
+    // Every cache, in this order.
+    CCLabelBMFont::purgeCachedData();
     ccDrawFree();
     CCAnimationCache::purgeSharedAnimationCache();
     CCSpriteFrameCache::purgeSharedSpriteFrameCache();
@@ -863,7 +944,7 @@ void CCDirector::setContentScaleFactor(float scaleFactor)
 
 void CCDirector::purgeCachedData()
 {
-    // MISSING(bitmap-font label): CCLabelBMFont::purgeCachedData();
+    CCLabelBMFont::purgeCachedData();
     if (m_pobOpenGLView) {
         CCSpriteFrameCache::sharedSpriteFrameCache()->removeSpriteFrames();
         CCTextureCache::sharedTextureCache()->removeAllTextures();
@@ -873,7 +954,7 @@ void CCDirector::purgeCachedData()
 
 void CCDirector::purgeUnusedData()
 {
-    // MISSING(bitmap-font label): CCLabelBMFont::purgeCachedData();
+    CCLabelBMFont::purgeCachedData();
     if (m_pobOpenGLView) {
         CCTextureCache::sharedTextureCache()->removeUnusedTextures();
     }

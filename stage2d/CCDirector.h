@@ -17,6 +17,7 @@ class CCArray;
 class CCEGLView;
 class CCEGLViewProtocol;
 class CCKeypadDispatcher;
+class CCLabelAtlas;
 class CCNode;
 class CCScene;
 class CCTouchDispatcher;
@@ -192,6 +193,11 @@ public:
 
     // Builds the statistics labels for the current view and scale.
     void createStatsLabel();
+    // The statistics labels; null until a view is set, or when the built-in
+    // image cannot be decoded.
+    CCLabelAtlas* getFPSLabel() const { return m_pFPSLabel; }
+    CCLabelAtlas* getSPFLabel() const { return m_pSPFLabel; }
+    CCLabelAtlas* getDrawsLabel() const { return m_pDrawsLabel; }
 
 protected:
     void purgeDirector();
@@ -226,6 +232,9 @@ protected:
     bool m_bDisplayStats;
     float m_fAccumDt;
     float m_fFrameRate;
+    CCLabelAtlas* m_pFPSLabel;
+    CCLabelAtlas* m_pSPFLabel;
+    CCLabelAtlas* m_pDrawsLabel;
 
     bool m_bPaused;
     unsigned int m_uTotalFrames;

@@ -1,0 +1,310 @@
+#include "label_nodes/CCLabelTTF.h"
+
+#include "CCDirector.h"
+#include "shaders/CCGLProgram.h"
+#include "shaders/CCShaderCache.h"
+#include "textures/CCTexture2D.h"
+
+NS_CC_BEGIN
+
+std::string CCLabelTTF::m_defFontName = "Helvetica";
+
+CCLabelTTF::CCLabelTTF()
+    : m_tDimensions(CCSizeZero)
+    , m_hAlignment(kCCTextAlignmentCenter)
+    , m_vAlignment(kCCVerticalTextAlignmentTop)
+    , m_pFontName(nullptr)
+    , m_fFontSize(0.0f)
+    , m_string("")
+    , m_shadowEnabled(false)
+    , m_shadowOffset(CCSizeZero)
+    , m_shadowOpacity(0.0f)
+    , m_shadowBlur(0.0f)
+    , m_strokeEnabled(false)
+    , m_strokeColor(ccBLACK)
+    , m_strokeSize(0.0f)
+    , m_textFillColor(ccWHITE)
+{
+}
+
+CCLabelTTF::~CCLabelTTF()
+{
+    CC_SAFE_DELETE(m_pFontName);
+}
+
+CCLabelTTF* CCLabelTTF::create()
+{
+    CCLabelTTF* pRet = new CCLabelTTF();
+    if (pRet->init()) {
+        pRet->autorelease();
+        return pRet;
+    }
+    delete pRet;
+    return nullptr;
+}
+
+CCLabelTTF* CCLabelTTF::create(const char* string, const char* fontName, float fontSize)
+{
+    return create(string, fontName, fontSize, CCSizeZero, kCCTextAlignmentCenter, kCCVerticalTextAlignmentTop);
+}
+
+CCLabelTTF* CCLabelTTF::create(const char* string, const char* fontName, float fontSize, const CCSize& dimensions,
+                               CCTextAlignment hAlignment)
+{
+    return create(string, fontName, fontSize, dimensions, hAlignment, kCCVerticalTextAlignmentTop);
+}
+
+CCLabelTTF* CCLabelTTF::create(const char* string, const char* fontName, float fontSize, const CCSize& dimensions,
+                               CCTextAlignment hAlignment, CCVerticalTextAlignment vAlignment)
+{
+    CCLabelTTF* pRet = new CCLabelTTF();
+    if (pRet->initWithString(string, fontName, fontSize, dimensions, hAlignment, vAlignment)) {
+        pRet->autorelease();
+        return pRet;
+    }
+    delete pRet;
+    return nullptr;
+}
+
+bool CCLabelTTF::init()
+{
+    return initWithString("", m_defFontName.c_str(), 12, CCSizeZero, kCCTextAlignmentLeft,
+                          kCCVerticalTextAlignmentTop);
+}
+
+bool CCLabelTTF::initWithString(const char* string, const char* fontName, float fontSize)
+{
+    return initWithString(string, fontName, fontSize, CCSizeZero, kCCTextAlignmentLeft,
+                          kCCVerticalTextAlignmentTop);
+}
+
+bool CCLabelTTF::initWithString(const char* string, const char* fontName, float fontSize, const CCSize& dimensions,
+                                CCTextAlignment hAlignment)
+{
+    return initWithString(string, fontName, fontSize, dimensions, hAlignment, kCCVerticalTextAlignmentTop);
+}
+
+bool CCLabelTTF::initWithString(const char* string, const char* fontName, float fontSize, const CCSize& dimensions,
+                                CCTextAlignment hAlignment, CCVerticalTextAlignment vAlignment)
+{
+    if (!CCSprite::init()) {
+        return false;
+    }
+    setShaderProgram(CCShaderCache::sharedShaderCache()->programForKey(kCCShader_PositionTextureColor));
+
+    m_tDimensions = CCSizeMake(dimensions.width, dimensions.height);
+    m_hAlignment = hAlignment;
+    m_vAlignment = vAlignment;
+    CC_SAFE_DELETE(m_pFontName);
+    m_pFontName = new std::string(fontName ? fontName : "");
+    m_fFontSize = fontSize;
+
+    setString(string ? string : "");
+    return true;
+}
+
+void CCLabelTTF::setString(const char* string)
+{
+    if (!string) {
+        // a null text is a caller's fault; it changes nothing
+        return;
+    }
+    if (m_string.compare(string)) {
+        m_string = string;
+        updateTexture();
+    }
+}
+
+const char* CCLabelTTF::getString()
+{
+    return m_string.c_str();
+}
+
+void CCLabelTTF::setHorizontalAlignment(CCTextAlignment alignment)
+{
+    if (alignment != m_hAlignment) {
+        m_hAlignment = alignment;
+        if (!m_string.empty()) {
+            updateTexture();
+        }
+    }
+}
+
+void CCLabelTTF::setVerticalAlignment(CCVerticalTextAlignment verticalAlignment)
+{
+    if (verticalAlignment != m_vAlignment) {
+        m_vAlignment = verticalAlignment;
+        if (!m_string.empty()) {
+            updateTexture();
+        }
+    }
+}
+
+void CCLabelTTF::setDimensions(const CCSize& dim)
+{
+    if (dim.width != m_tDimensions.width || dim.height != m_tDimensions.height) {
+        m_tDimensions = dim;
+        if (!m_string.empty()) {
+            updateTexture();
+        }
+    }
+}
+
+void CCLabelTTF::setFontSize(float fontSize)
+{
+    if (m_fFontSize != fontSize) {
+        m_fFontSize = fontSize;
+        if (!m_string.empty()) {
+            updateTexture();
+        }
+    }
+}
+
+void CCLabelTTF::setFontName(const char* fontName)
+{
+    if (!fontName) {
+        return;
+    }
+    if (!m_pFontName || m_pFontName->compare(fontName)) {
+        delete m_pFontName;
+        m_pFontName = new std::string(fontName);
+        if (!m_string.empty()) {
+            updateTexture();
+        }
+    }
+}
+
+bool CCLabelTTF::updateTexture()
+{
+    CCTexture2D* tex = new CCTexture2D();
+    ccFontDefinition texDef = _prepareTextDefinition(true);
+    // a failed rendering leaves the empty texture: the label shows nothing
+    tex->initWithString(m_string.c_str(), &texDef);
+
+    setTexture(tex);
+    tex->release();
+
+    CCRect rect = CCRectZero;
+    rect.size = m_pobTexture->getContentSize();
+    setTextureRect(rect);
+    return true;
+}
+
+void CCLabelTTF::enableShadow(const CCSize& shadowOffset, float shadowOpacity, float shadowBlur,
+                              bool updateTextureNow)
+{
+    bool valueChanged = false;
+    if (!m_shadowEnabled) {
+        m_shadowEnabled = true;
+        valueChanged = true;
+    }
+    if (m_shadowOffset.width != shadowOffset.width || m_shadowOffset.height != shadowOffset.height) {
+        m_shadowOffset = shadowOffset;
+        valueChanged = true;
+    }
+    if (m_shadowOpacity != shadowOpacity) {
+        m_shadowOpacity = shadowOpacity;
+        valueChanged = true;
+    }
+    if (m_shadowBlur != shadowBlur) {
+        m_shadowBlur = shadowBlur;
+        valueChanged = true;
+    }
+    if (valueChanged && updateTextureNow) {
+        updateTexture();
+    }
+}
+
+void CCLabelTTF::disableShadow(bool updateTextureNow)
+{
+    if (m_shadowEnabled) {
+        m_shadowEnabled = false;
+        if (updateTextureNow) {
+            updateTexture();
+        }
+    }
+}
+
+void CCLabelTTF::enableStroke(const ccColor3B& strokeColor, float strokeSize, bool updateTextureNow)
+{
+    bool valueChanged = false;
+    if (!m_strokeEnabled) {
+        m_strokeEnabled = true;
+        valueChanged = true;
+    }
+    if (m_strokeColor.r != strokeColor.r || m_strokeColor.g != strokeColor.g || m_strokeColor.b != strokeColor.b) {
+        m_strokeColor = strokeColor;
+        valueChanged = true;
+    }
+    if (m_strokeSize != strokeSize) {
+        m_strokeSize = strokeSize;
+        valueChanged = true;
+    }
+    if (valueChanged && updateTextureNow) {
+        updateTexture();
+    }
+}
+
+void CCLabelTTF::disableStroke(bool updateTextureNow)
+{
+    if (m_strokeEnabled) {
+        m_strokeEnabled = false;
+        if (updateTextureNow) {
+            updateTexture();
+        }
+    }
+}
+
+void CCLabelTTF::setFontFillColor(const ccColor3B& tintColor, bool updateTextureNow)
+{
+    if (m_textFillColor.r != tintColor.r || m_textFillColor.g != tintColor.g || m_textFillColor.b != tintColor.b) {
+        m_textFillColor = tintColor;
+        if (updateTextureNow) {
+            updateTexture();
+        }
+    }
+}
+
+ccFontDefinition CCLabelTTF::_prepareTextDefinition(bool adjustForResolution)
+{
+    ccFontDefinition texDef;
+    const float C = adjustForResolution ? CCDirector::sharedDirector()->getContentScaleFactor() : 1.0f;
+
+    texDef.m_fontSize = static_cast<int>(m_fFontSize * C);
+    texDef.m_fontName = m_pFontName ? *m_pFontName : std::string();
+    texDef.m_alignment = m_hAlignment;
+    texDef.m_vertAlignment = m_vAlignment;
+    texDef.m_dimensions = CCSizeMake(m_tDimensions.width * C, m_tDimensions.height * C);
+
+    if (m_strokeEnabled) {
+        texDef.m_stroke.m_strokeEnabled = true;
+        texDef.m_stroke.m_strokeColor = m_strokeColor;
+        texDef.m_stroke.m_strokeSize = m_strokeSize * C;
+    } else {
+        texDef.m_stroke.m_strokeEnabled = false;
+    }
+
+    if (m_shadowEnabled) {
+        texDef.m_shadow.m_shadowEnabled = true;
+        texDef.m_shadow.m_shadowBlur = m_shadowBlur;
+        texDef.m_shadow.m_shadowOpacity = m_shadowOpacity;
+        texDef.m_shadow.m_shadowOffset = CCSizeMake(m_shadowOffset.width * C, m_shadowOffset.height * C);
+    } else {
+        texDef.m_shadow.m_shadowEnabled = false;
+    }
+
+    texDef.m_fontFillColor = m_textFillColor;
+    return texDef;
+}
+
+void CCLabelTTF::setDefaultFontName(const char* fontName)
+{
+    m_defFontName = fontName ? fontName : "";
+}
+
+const char* CCLabelTTF::getDefaultFontName()
+{
+    return m_defFontName.c_str();
+}
+
+NS_CC_END

@@ -1,0 +1,80 @@
+#include <gtest/gtest.h>
+
+#include "label_nodes/CCLabelAtlas.h"
+#include "support/DirectorTestSupport.h"
+#include "textures/CCTexture2D.h"
+#include "textures/CCTextureCache.h"
+
+using namespace stage2d;
+using namespace stage2d::test;
+using stage2d_test::ColourQuad;
+using stage2d_test::DeathWatch;
+using stage2d_test::DirectorTest;
+
+TEST_F(DirectorTest, StatisticsLabelsAreBuiltForTheViewFromTheBuiltInImage)
+{
+    CCLabelAtlas* fps = director->getFPSLabel();
+    CCLabelAtlas* spf = director->getSPFLabel();
+    CCLabelAtlas* draws = director->getDrawsLabel();
+    ASSERT_NE(fps, nullptr);
+    ASSERT_NE(spf, nullptr);
+    ASSERT_NE(draws, nullptr);
+    EXPECT_STREQ(fps->getString(), "00.0");
+    EXPECT_STREQ(spf->getString(), "0.000");
+    EXPECT_STREQ(draws->getString(), "000");
+
+    CCTexture2D* texture = CCTextureCache::sharedTextureCache()->textureForKey("cc_fps_images");
+    ASSERT_NE(texture, nullptr);
+    EXPECT_EQ(fps->getTexture(), texture);
+    EXPECT_EQ(texture->getPixelsWide(), 256u);
+    EXPECT_EQ(texture->getPixelsHigh(), 32u);
+    EXPECT_EQ(texture->getPixelFormat(), kCCTexture2DPixelFormat_RGBA4444);
+    EXPECT_EQ(CCTexture2D::defaultAlphaPixelFormat(), kCCTexture2DPixelFormat_RGBA8888) << "restored";
+    EXPECT_EQ(fps->getItemsPerRow(), 21u);
+    EXPECT_EQ(fps->getMapStartChar(), static_cast<unsigned int>('.'));
+
+    // Scaled by the design height over 320 and stacked from the bottom.
+    EXPECT_FLOAT_EQ(fps->getScale(), 3);
+    EXPECT_TRUE(fps->getPosition().equals(ccp(0, 0)));
+    EXPECT_TRUE(spf->getPosition().equals(ccp(0, 51)));
+    EXPECT_TRUE(draws->getPosition().equals(ccp(0, 102)));
+
+    // A new scale factor builds new labels; the old ones go.
+    auto oldGone = DeathWatch::attach(fps);
+    director->setContentScaleFactor(2);
+    EXPECT_TRUE(*oldGone);
+    ASSERT_NE(director->getFPSLabel(), nullptr);
+    EXPECT_NE(director->getFPSLabel()->getTexture(), nullptr);
+    director->setContentScaleFactor(1);
+}
+
+TEST_F(DirectorTest, StatisticsRefreshEveryHalfSecondAndShowOnScreen)
+{
+    CCScene* scene = CCScene::create();
+    ColourQuad* quad = ColourQuad::create(ccc4f(0, 0, 1, 1), CCSizeMake(50, 50));
+    quad->setPosition(ccp(300, 300));
+    scene->addChild(quad);
+    director->runWithScene(scene);
+    director->setDisplayStats(true);
+
+    for (int i = 0; i < 5; ++i) {
+        frame(0.1);
+    }
+    EXPECT_STREQ(director->getFPSLabel()->getString(), "00.0") << "half a second has not passed";
+    frame(0.1);
+    EXPECT_STREQ(director->getFPSLabel()->getString(), "10.0") << "6 frames in 0.6 s";
+    EXPECT_STREQ(director->getDrawsLabel()->getString(), "   1") << "the scene's one draw call";
+    EXPECT_EQ(g_uNumberOfDraws, 0u) << "reset every frame";
+
+    // The FPS label's first character ("1") at the bottom left, scaled by 3:
+    // its right-hand strokes are lit, its left-hand side is not.
+    EXPECT_PIXEL_NEAR(27, 58, (RGBA{255, 255, 255, 255}), 8);
+    EXPECT_PIXEL_NEAR(9, 58, (RGBA{0, 0, 0, 255}), 8);
+    EXPECT_PIXEL_NEAR(325, 325, (RGBA{0, 0, 255, 255}), 3);
+
+    director->setDisplayStats(false);
+    for (int i = 0; i < 10; ++i) {
+        frame(0.1);
+    }
+    EXPECT_STREQ(director->getFPSLabel()->getString(), "10.0") << "hidden statistics do not refresh";
+}
