@@ -181,7 +181,10 @@ bool CCTMXLayer::setupTiles()
                 continue;
             }
             const unsigned int gid = word & kCCFlippedMask;
-            if (!m_pTileSet || gid < m_pTileSet->m_uFirstGid) {
+            if (!m_pTileSet) {
+                return false;  // no tileset holds the GID
+            }
+            if (gid < m_pTileSet->m_uFirstGid) {
                 // a tile of an earlier tileset: one tileset per layer, so it
                 // is left out
                 m_pTiles[z] = 0;
