@@ -345,3 +345,34 @@ TEST_F(TileMapTest, MapDrawsEachTileFromItsSheetCell)
     EXPECT_PIXEL_NEAR(148, 116, kWhite, 3);
     EXPECT_PIXEL_NEAR(90, 90, kBlack, 3);
 }
+
+TEST_F(TileMapTest, CorruptedTileDataNeverBreaksTheLayer)
+{
+    // every byte of a compressed layer changed in turn: each map either
+    // fails or draws exactly its non-empty cells
+    std::vector<uint32_t> words;
+    for (uint32_t i = 0; i < 36; ++i) {
+        words.push_back(i % 5);
+    }
+    const Bytes compressed = zlibCompress(wordBytes(words));
+    for (size_t i = 0; i < compressed.size(); ++i) {
+        for (unsigned char change : {0x01, 0x80, 0xFF}) {
+            Bytes bad = compressed;
+            bad[i] ^= change;
+            const std::string data = "<data encoding=\"base64\" compression=\"zlib\">" + base64Encode(bad) + "</data>";
+            CCTMXTiledMap* map = mapFromXml(mapXml("orthogonal", 6, 6, 32, 32, tilesetXml() + "<layer name=\"l\" width=\"6\" height=\"6\">" + data + "</layer>"));
+            if (!map) {
+                continue;
+            }
+            CCTMXLayer* layer = map->layerNamed("l");
+            ASSERT_NE(layer, nullptr);
+            unsigned int nonEmpty = 0;
+            for (unsigned int z = 0; z < 36; ++z) {
+                nonEmpty += layer->getTiles()[z] != 0;
+                EXPECT_LE(layer->getTiles()[z] & kCCFlippedMask, 4u);
+            }
+            EXPECT_EQ(layer->getTextureAtlas()->getTotalQuads(), nonEmpty);
+        }
+        drainPool();
+    }
+}
