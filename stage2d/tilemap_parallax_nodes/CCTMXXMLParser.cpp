@@ -340,6 +340,9 @@ bool CCTMXMapInfo::parseXMLFile(const char* xmlFilename)
     if (!xmlFilename) {
         return false;
     }
+    if (!m_pTilesets) {
+        internalInit(nullptr, nullptr);  // parsed without a creator
+    }
     CCSAXParser parser;
     if (!parser.init("UTF-8")) {
         return false;
@@ -352,6 +355,9 @@ bool CCTMXMapInfo::parseXMLString(const char* xmlString)
 {
     if (!xmlString || !*xmlString) {
         return false;
+    }
+    if (!m_pTilesets) {
+        internalInit(nullptr, nullptr);
     }
     CCSAXParser parser;
     if (!parser.init("UTF-8")) {

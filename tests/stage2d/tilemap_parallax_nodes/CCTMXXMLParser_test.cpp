@@ -245,3 +245,12 @@ TEST_F(TileMapTest, RectForGIDWalksColumnsWithMarginAndSpacing)
     EXPECT_EQ(tileset->tileCount(), 0u);
     tileset->release();
 }
+
+TEST_F(TileMapTest, MapInfoParsedWithoutACreatorStillCollects)
+{
+    CCTMXMapInfo* info = new CCTMXMapInfo();
+    EXPECT_TRUE(info->parseXMLString(mapXml("hexagonal", 2, 1, 32, 32, tilesetXml() + layerXml("l", 2, 1, {1, 2})).c_str()));
+    EXPECT_EQ(info->getOrientation(), CCTMXOrientationHex);
+    EXPECT_EQ(info->getLayers()->count(), 1u);
+    info->release();
+}
