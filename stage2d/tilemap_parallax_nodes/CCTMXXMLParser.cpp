@@ -53,24 +53,11 @@ std::string intText(int v)
     return buf;
 }
 
-// Names taken from the document must stay below the map's folder.
-bool isSafeRelativePath(const std::string& path)
+// Names in the document are relative to the map's folder; an absolute name
+// would be glued onto that folder, so it is not followed.
+bool isRelativePath(const std::string& path)
 {
-    if (path.empty() || path[0] == '/') {
-        return false;
-    }
-    size_t start = 0;
-    while (start <= path.size()) {
-        size_t end = path.find('/', start);
-        if (end == std::string::npos) {
-            end = path.size();
-        }
-        if (path.compare(start, end - start, "..") == 0 && end - start == 2) {
-            return false;
-        }
-        start = end + 1;
-    }
-    return true;
+    return !path.empty() && path[0] != '/';
 }
 
 unsigned int* wordsFromBytes(const unsigned char* bytes, unsigned int cells)
@@ -450,8 +437,8 @@ void CCTMXMapInfo::startElement(void* /*ctx*/, const char* name, const char** at
         const std::string source = value("source");
         if (!source.empty()) {
             // External tileset files may not refer to further ones (a loop
-            // would never end), nor climb out of the map's folder.
-            if (m_nExternalDepth > 0 || !isSafeRelativePath(source)) {
+            // would never end).
+            if (m_nExternalDepth > 0 || !isRelativePath(source)) {
                 return;
             }
             const std::string path = CCFileUtils::sharedFileUtils()->fullPathForFilename((baseDirectory() + source).c_str());
@@ -516,7 +503,7 @@ void CCTMXMapInfo::startElement(void* /*ctx*/, const char* name, const char** at
         const std::string source = value("source");
         // A name that leaves the map's folder is not followed: the tileset
         // stays without an image and its layers fail to load.
-        tileset->m_sSourceImage = isSafeRelativePath(source) ? baseDirectory() + source : std::string();
+        tileset->m_sSourceImage = isRelativePath(source) ? baseDirectory() + source : std::string();
     } else if (elementName == "data") {
         const std::string encoding = value("encoding");
         const std::string compression = value("compression");

@@ -311,7 +311,7 @@ TEST_F(TileMapTest, BadTileDataOrTilesetsFailTheMap)
         {"GID past the tileset", tilesetXml() + layerXml("l", 2, 1, {1, 5})},
         {"GID past every tileset", tilesetXml() + layerXml("l", 2, 1, {1, 0x1FFFFFFF})},
         {"missing tileset image", tilesetXml(1, "nothing.png") + layerXml("l", 2, 1, {1, 2})},
-        {"image outside the folder", tilesetXml(1, "../tiles.png") + layerXml("l", 2, 1, {1, 2})},
+        {"absolute image name", tilesetXml(1, "/tiles.png") + layerXml("l", 2, 1, {1, 2})},
         {"sheet narrower than a tile", tilesetXml(1, "narrow.png") + layerXml("l", 2, 1, {1, 1})},
         {"tile size zero", "<tileset firstgid=\"1\" tilewidth=\"0\" tileheight=\"0\"><image source=\"tiles.png\"/></tileset>" +
                                layerXml("l", 2, 1, {1, 1})},

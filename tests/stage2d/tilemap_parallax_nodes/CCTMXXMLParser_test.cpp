@@ -224,6 +224,18 @@ TEST_F(TileMapTest, ExternalTilesetTakesTheMapsFirstGidAndFolder)
     ASSERT_NE(info->getTileProperties()->objectForKey(5), nullptr);
 }
 
+TEST_F(TileMapTest, TilesetImagesMayLieInASiblingFolder)
+{
+    // maps/level.tmx drawing from art/tiles.png, as map editors save it
+    const std::string path =
+        dir.write("maps/level.tmx", mapXml("orthogonal", 2, 1, 32, 32, tilesetXml(1, "../art/tiles.png") + layerXml("l", 2, 1, {1, 2})));
+    CCTMXMapInfo* info = CCTMXMapInfo::formatWithTMXFile(path.c_str());
+    ASSERT_NE(info, nullptr);
+    ASSERT_EQ(info->getTilesets()->count(), 1u);
+    CCTMXTilesetInfo* tileset = static_cast<CCTMXTilesetInfo*>(info->getTilesets()->objectAtIndex(0));
+    EXPECT_EQ(tileset->m_sSourceImage, dir.path() + "maps/../art/tiles.png");
+}
+
 TEST_F(TileMapTest, RectForGIDWalksColumnsWithMarginAndSpacing)
 {
     CCTMXTilesetInfo* tileset = new CCTMXTilesetInfo();
