@@ -222,6 +222,7 @@ CCTexture2D* getDefaultTexture()
             system->autorelease();                                                         \
             return system;                                                                 \
         }                                                                                  \
+        system->unscheduleUpdate();                                                        \
         delete system;                                                                     \
         return nullptr;                                                                    \
     }                                                                                      \

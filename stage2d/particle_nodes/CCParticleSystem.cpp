@@ -141,6 +141,8 @@ CCParticleSystem* CCParticleSystem::create(const char* plistFile)
         system->autorelease();
         return system;
     }
+    // a failed initialisation may already have scheduled the update
+    system->unscheduleUpdate();
     delete system;
     return nullptr;
 }
@@ -152,6 +154,8 @@ CCParticleSystem* CCParticleSystem::createWithTotalParticles(unsigned int number
         system->autorelease();
         return system;
     }
+    // a failed initialisation may already have scheduled the update
+    system->unscheduleUpdate();
     delete system;
     return nullptr;
 }

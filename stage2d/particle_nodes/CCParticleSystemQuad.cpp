@@ -67,6 +67,8 @@ CCParticleSystemQuad* CCParticleSystemQuad::create()
         system->autorelease();
         return system;
     }
+    // a failed initialisation may already have scheduled the update
+    system->unscheduleUpdate();
     delete system;
     return nullptr;
 }
@@ -78,6 +80,8 @@ CCParticleSystemQuad* CCParticleSystemQuad::create(const char* plistFile)
         system->autorelease();
         return system;
     }
+    // a failed initialisation may already have scheduled the update
+    system->unscheduleUpdate();
     delete system;
     return nullptr;
 }
@@ -89,6 +93,8 @@ CCParticleSystemQuad* CCParticleSystemQuad::createWithTotalParticles(unsigned in
         system->autorelease();
         return system;
     }
+    // a failed initialisation may already have scheduled the update
+    system->unscheduleUpdate();
     delete system;
     return nullptr;
 }
