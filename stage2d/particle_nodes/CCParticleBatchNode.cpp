@@ -95,10 +95,11 @@ void CCParticleBatchNode::addChild(CCNode* child, int zOrder)
 
 void CCParticleBatchNode::addChild(CCNode* child, int zOrder, int tag)
 {
-    if (!child) {
+    // Only particle systems have quads to lend.
+    CCParticleSystem* system = dynamic_cast<CCParticleSystem*>(child);
+    if (!system) {
         return;
     }
-    CCParticleSystem* system = static_cast<CCParticleSystem*>(child);
 
     if (!m_pChildren || m_pChildren->count() == 0) {
         setBlendFunc(system->getBlendFunc());

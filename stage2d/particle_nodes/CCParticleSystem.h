@@ -164,9 +164,14 @@ public:
     virtual void setEndSpinVar(float value) { m_fEndSpinVar = value; }
     virtual float getEmissionRate() { return m_fEmissionRate; }
     virtual void setEmissionRate(float value) { m_fEmissionRate = value; }    virtual unsigned int getTotalParticles() { return m_uTotalParticles; }
-    // Only stores the count; callers keep it at or below the allocated
-    // particles (the quad system grows its arrays instead).
-    virtual void setTotalParticles(unsigned int count) { m_uTotalParticles = count; }
+    // Only stores the count; a count above the allocated particles is
+    // refused (the quad system grows its arrays instead).
+    virtual void setTotalParticles(unsigned int count)
+    {
+        if (count <= m_uAllocatedParticles) {
+            m_uTotalParticles = count;
+        }
+    }
     virtual CCTexture2D* getTexture() override { return m_pTexture; }
     virtual void setTexture(CCTexture2D* texture) override;
     virtual ccBlendFunc getBlendFunc() override { return m_tBlendFunc; }

@@ -233,6 +233,10 @@ TEST_F(ParticleTest, BatchNodeKeepsChildRangesInZOrder)
     EXPECT_EQ(a->getAtlasIndex(), 2u);
     EXPECT_EQ(memcmp(&atlas->getQuads()[2], &movedA, sizeof movedA), 0);
 
+    // only particle systems join
+    batch->addChild(CCNode::create());
+    EXPECT_EQ(batch->getChildrenCount(), 2u);
+
     batch->removeAllChildrenWithCleanup(true);
     EXPECT_EQ(atlas->getTotalQuads(), 0u);
     EXPECT_EQ(a->getBatchNode(), nullptr);

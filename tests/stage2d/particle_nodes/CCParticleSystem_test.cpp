@@ -145,6 +145,11 @@ TEST_F(ParticleTest, EmissionFollowsTheRateUpToCapacity)
     system->update(3.0f);
     EXPECT_FLOAT_EQ(system->getEmitCounter(), owed);
     EXPECT_FALSE(system->addParticle());
+    // the plain system has no room beyond what it allocated
+    system->setTotalParticles(6);
+    EXPECT_EQ(system->getTotalParticles(), 5u);
+    system->setTotalParticles(4);
+    EXPECT_EQ(system->getTotalParticles(), 4u);
 
     // a rate of 0 emits nothing and never ages the emitter
     RecordingParticles* idle = plainSystem();
