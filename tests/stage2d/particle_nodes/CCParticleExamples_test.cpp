@@ -186,3 +186,22 @@ TEST_F(ParticlePresetTest, APresetRunsAndDrawsInAScene)
     EXPECT_PIXEL_NEAR(320 + 31, 480 + 31, (stage2d::test::RGBA{0, 0, 0, 255}), 3);
     EXPECT_PIXEL_NEAR(100, 100, (stage2d::test::RGBA{0, 0, 0, 255}), 3);
 }
+
+TEST_F(ParticlePresetTest, AnExplosionRemovesItselfFromARunningScene)
+{
+    CCScene* scene = CCScene::create();
+    CCParticleExplosion* explosion = CCParticleExplosion::create();
+    explosion->setLife(0.05f);
+    explosion->setLifeVar(0);
+    explosion->setAutoRemoveOnFinish(true);
+    auto gone = DeathWatch::attach(explosion);
+    scene->addChild(explosion);
+    director->runWithScene(scene);
+    frame();
+    frame();
+    for (int i = 0; i < 20 && !*gone; ++i) {
+        frame();
+    }
+    EXPECT_TRUE(*gone);
+    EXPECT_EQ(scene->getChildrenCount(), 0u);
+}
