@@ -356,7 +356,7 @@ void CCParticleSystemQuad::setTotalParticles(unsigned int tp)
         if (tp > kMaxParticlesFromFile) {
             return;
         }
-        sCCParticle* particles = static_cast<sCCParticle*>(realloc(m_pParticles, tp * sizeof(sCCParticle)));
+        sCCParticle* particles = static_cast<sCCParticle*>(realloc(static_cast<void*>(m_pParticles), tp * sizeof(sCCParticle)));
         if (particles) {
             m_pParticles = particles;
         }
@@ -373,7 +373,7 @@ void CCParticleSystemQuad::setTotalParticles(unsigned int tp)
             return;
         }
 
-        memset(m_pParticles, 0, tp * sizeof(sCCParticle));
+        memset(static_cast<void*>(m_pParticles), 0, tp * sizeof(sCCParticle));
         memset(m_pQuads, 0, tp * sizeof(ccV3F_C4B_T2F_Quad));
         memset(m_pIndices, 0, tp * 6 * sizeof(GLushort));
         m_uAllocatedParticles = tp;
