@@ -378,7 +378,6 @@ void CCParticleSystemQuad::setTotalParticles(unsigned int tp)
         memset(m_pIndices, 0, tp * 6 * sizeof(GLushort));
         m_uAllocatedParticles = tp;
         m_uTotalParticles = tp;
-        m_uParticleCount = 0;
 
         if (m_pBatchNode) {
             for (unsigned int i = 0; i < tp; ++i) {

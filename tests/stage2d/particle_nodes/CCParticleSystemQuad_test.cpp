@@ -116,7 +116,11 @@ TEST_F(ParticleTest, TotalParticlesGrowsArraysOrOnlyLowersTheCount)
     EXPECT_EQ(system->getIndices()[49 * 6 + 3], 49 * 4 + 3);
     EXPECT_FLOAT_EQ(system->getQuads()[49].br.texCoords.u, 1);
     system->setEmissionRate(100);
+    // the two particles from before the reset vanish in the next update,
+    // after emission has filled the rest
     system->update(0.5f);
+    EXPECT_EQ(system->getParticleCount(), 48u);
+    system->update(0.1f);
     EXPECT_EQ(system->getParticleCount(), 50u);
 
     // beyond what 16-bit indices address, nothing changes
