@@ -83,9 +83,10 @@ public:
     tCCMenuState getState() const { return m_eState; }
     CCMenuItem* getSelectedItem() const { return m_pSelectedItem; }
 
-protected:
     // The first visible, enabled item (in child order) under the touch.
     CCMenuItem* itemForTouch(CCTouch* touch);
+
+protected:
     // The same for a point in the menu's space.
     CCMenuItem* itemAt(const CCPoint& p);
 
