@@ -32,8 +32,6 @@ static std::string s_strWindowTitle = "stage2d";
 // Largest surface side made; EGL refuses far larger ones anyway.
 static const int kMaxSurfaceSide = 16384;
 
-const float EAGLView::kKeyboardAnimationDuration = 0.25f;
-
 enum { kPhaseBegan, kPhaseMoved, kPhaseEnded, kPhaseCancelled };
 
 EAGLView* EAGLView::viewWithFrame(const CCRect& frame)

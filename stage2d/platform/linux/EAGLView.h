@@ -116,12 +116,12 @@ public:
 
     // The synthesised keyboard: its height in points and the length of its
     // show and hide animations in seconds.
-    static const int kKeyboardHeight = 216;
-    static const float kKeyboardAnimationDuration;
+    static constexpr int kKeyboardHeight = 216;
+    static constexpr float kKeyboardAnimationDuration = 0.25f;
     // Font size of the caret's offset above the keyboard.
-    static const int kSmallSystemFontSize = 12;
+    static constexpr int kSmallSystemFontSize = 12;
     // The return key style a view starts with (a "done" key).
-    static const int kDefaultReturnKeyType = 9;
+    static constexpr int kDefaultReturnKeyType = 9;
 
     // Who gets keyboard input. Becoming first responder shows the keyboard
     // (will-show, then did-show); resigning hides it (will-hide, did-hide).

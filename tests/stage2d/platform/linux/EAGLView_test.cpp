@@ -18,6 +18,7 @@
 #include "platform/linux/CCGLContextLinux.h"
 #include "platform/linux/EAGLView.h"
 #include "support/TouchRecorder.h"
+#include "stage2d/text_input_node/IMETestSupport.h"
 
 using namespace stage2d;
 using namespace stage2d::test;
@@ -410,4 +411,181 @@ TEST_F(ViewTest, WindowAskedForWithoutADisplayDrawsOffScreen)
     }
     EXPECT_FALSE(pView->hasWindow());
     EXPECT_EQ(pView->getSurfaceSize().width, 8);
+}
+
+// ------------------------------------------------------------------ keyboard
+
+namespace {
+
+bool rectIs(const CCRect& r, float x, float y, float w, float h)
+{
+    return r.equals(CCRect(x, y, w, h));
+}
+
+} // namespace
+
+TEST_F(ViewTest, KeyboardShowsAndHidesWithAFixedFrame)
+{
+    std::vector<std::string> log;
+    RecordingIMEDelegate listener("L", &log);
+    EAGLView* pView = makeView(320, 480);
+    const float k = static_cast<float>(EAGLView::kKeyboardHeight);
+
+    CCEGLView::sharedOpenGLView()->setIMEKeyboardState(true);
+    EXPECT_EQ(log, (std::vector<std::string>{ "L:willShow", "L:didShow" }));
+    EXPECT_TRUE(pView->isKeyboardShown());
+    EXPECT_FALSE(pView->isUseUITextField());
+    // slides up from just below the view to its bottom edge
+    EXPECT_TRUE(rectIs(listener.lastInfo.begin, 0, -k, 320, k));
+    EXPECT_TRUE(rectIs(listener.lastInfo.end, 0, 0, 320, k));
+    EXPECT_FLOAT_EQ(listener.lastInfo.duration, EAGLView::kKeyboardAnimationDuration);
+    EXPECT_TRUE(rectIs(pView->getCaretRect(), 0, 480 - (k + EAGLView::kSmallSystemFontSize), 320, 0));
+    ASSERT_TRUE(pView->hasKeyboardShowNotification());
+    EXPECT_EQ(pView->getKeyboardShowNotification().kind, EAGLKeyboardNotification::kWillShow);
+
+    CCEGLView::sharedOpenGLView()->setIMEKeyboardState(true);
+    EXPECT_EQ(log.size(), 2u) << "an open keyboard does not open again";
+
+    // another edit box asks for the keyboard: the kept notification again
+    pView->doAnimationWhenAnotherEditBeClicked();
+    EXPECT_EQ(log.back(), "L:willShow");
+
+    log.clear();
+    CCEGLView::sharedOpenGLView()->setIMEKeyboardState(false);
+    EXPECT_EQ(log, (std::vector<std::string>{ "L:willHide", "L:didHide" }));
+    EXPECT_FALSE(pView->isKeyboardShown());
+    EXPECT_TRUE(rectIs(listener.lastInfo.begin, 0, 0, 320, k));
+    EXPECT_TRUE(rectIs(listener.lastInfo.end, 0, -k, 320, k));
+    EXPECT_TRUE(pView->getCaretRect().equals(CCRectZero));
+    CCEGLView::sharedOpenGLView()->setIMEKeyboardState(false);
+    EXPECT_EQ(log.size(), 2u);
+}
+
+TEST_F(ViewTest, KeyboardFramesArriveInDesignUnitsInEveryOrientation)
+{
+    std::vector<std::string> log;
+    RecordingIMEDelegate listener("L", &log);
+    const float k = static_cast<float>(EAGLView::kKeyboardHeight);
+
+    // a design resolution of half the surface doubles the frames
+    EAGLView* pView = makeView(320, 480);
+    CCEGLView::sharedOpenGLView()->setDesignResolutionSize(160, 240, kResolutionExactFit);
+    pView->becomeFirstResponder();
+    EXPECT_TRUE(rectIs(listener.lastInfo.end, 0, 0, 160, k / 2));
+    pView->resignFirstResponder();
+
+    struct Case {
+        int orientation;
+        float width; // the interface's width: the frame's height in landscape
+    };
+    const Case cases[] = {
+        { kCCInterfaceOrientationPortrait, 320 },
+        { kCCInterfaceOrientationPortraitUpsideDown, 320 },
+        { kCCInterfaceOrientationLandscapeRight, 480 },
+        { kCCInterfaceOrientationLandscapeLeft, 480 },
+    };
+    CCEGLView::sharedOpenGLView()->setDesignResolutionSize(320, 480, kResolutionExactFit);
+    for (const Case& c : cases) {
+        CCDeviceLinux::setInterfaceOrientation(c.orientation);
+        pView->becomeFirstResponder();
+        EXPECT_TRUE(rectIs(listener.lastInfo.end, 0, 0, c.width, k)) << "orientation " << c.orientation;
+        EXPECT_TRUE(rectIs(listener.lastInfo.begin, 0, -k, c.width, k)) << "orientation " << c.orientation;
+        pView->resignFirstResponder();
+        EXPECT_TRUE(rectIs(listener.lastInfo.end, 0, -k, c.width, k)) << "orientation " << c.orientation;
+    }
+    CCDeviceLinux::setInterfaceOrientation(kCCInterfaceOrientationPortrait);
+}
+
+TEST_F(ViewTest, AKeyboardInPointsIsDoubledOnADoubleScaleScreen)
+{
+    std::vector<std::string> log;
+    RecordingIMEDelegate listener("L", &log);
+    CCDeviceLinux::setScreenScale(2.0f);
+    EAGLView* pView = makeView(160, 240);
+    pView->becomeFirstResponder();
+    const float k = static_cast<float>(EAGLView::kKeyboardHeight);
+    EXPECT_TRUE(rectIs(listener.lastInfo.end, 0, 0, 320, 2 * k));
+    pView->resignFirstResponder();
+}
+
+TEST_F(ViewTest, ATouchWhileTheKeyboardIsUpOnlyClosesIt)
+{
+    std::vector<std::string> log;
+    RecordingIMEDelegate listener("L", &log);
+    EAGLView* pView = makeView(64, 64);
+    pView->becomeFirstResponder();
+    log.clear();
+
+    EAGLTouch touch = { 3, 10, 10 };
+    pView->touchesMoved(&touch, 1);
+    pView->touchesEnded(&touch, 1);
+    pView->touchesCancelled(&touch, 1);
+    EXPECT_TRUE(log.empty());
+    EXPECT_TRUE(pView->isKeyboardShown()) << "only a touch that begins closes it";
+
+    pView->touchesBegan(&touch, 1);
+    EXPECT_TRUE(recorder.calls.empty()) << "the touch goes no further";
+    EXPECT_FALSE(pView->isKeyboardShown());
+    EXPECT_FALSE(pView->isFirstResponder());
+    EXPECT_EQ(log, (std::vector<std::string>{ "L:willHide", "L:didHide" }));
+
+    // its end, and every later touch, reach the engine again
+    pView->touchesBegan(&touch, 1);
+    pView->touchesEnded(&touch, 1);
+    ASSERT_EQ(recorder.calls.size(), 2u);
+    EXPECT_EQ(recorder.calls[0].phase, TouchRecorder::kBegan);
+}
+
+TEST_F(ViewTest, TypedTextReachesTheAttachedDelegate)
+{
+    std::vector<std::string> log;
+    RecordingIMEDelegate field("F", &log);
+    RecordingIMEDelegate other("O", &log);
+    EAGLView* pView = makeView(64, 64);
+    ASSERT_TRUE(field.attachWithIME());
+    pView->becomeFirstResponder();
+    log.clear();
+
+    pView->insertText("h\xC3\xA9");
+    pView->insertText("\xC3(");          // not UTF-8: dropped
+    pView->insertText(nullptr);
+    pView->insertText("");
+    pView->deleteBackward();
+    pView->insertText("\n");
+    EXPECT_EQ(log, (std::vector<std::string>{ "F:insert h\xC3\xA9", "F:delete", "F:insert \n" }));
+
+    // composed text goes in when composition ends, and only then
+    log.clear();
+    pView->setMarkedText("a");
+    pView->setMarkedText("ab");
+    EXPECT_TRUE(log.empty());
+    pView->unmarkText();
+    pView->unmarkText();
+    pView->setMarkedText("x");
+    pView->deleteBackward();
+    pView->unmarkText();
+    pView->setMarkedText("y");
+    pView->insertText("z");
+    pView->unmarkText();
+    pView->setMarkedText("w");
+    EXPECT_TRUE(pView->canBecomeFirstResponder()) << "no platform text field has the keyboard";
+    EXPECT_FALSE(pView->hasMarkedText()) << "asking drops the pending composition";
+    EXPECT_EQ(log, (std::vector<std::string>{ "F:insert ab", "F:delete", "F:insert z" }));
+    EXPECT_FALSE(pView->hasText());
+    EXPECT_EQ(pView->getReturnKeyType(), EAGLView::kDefaultReturnKeyType);
+
+    pView->resignFirstResponder();
+    EXPECT_FALSE(pView->canBecomeFirstResponder());
+    ASSERT_TRUE(field.detachWithIME());
+}
+
+TEST_F(ViewTest, TheViewMovesOutOfTheKeyboardsWayAndBack)
+{
+    EAGLView* pView = makeView(64, 64);
+    CCEGLView::sharedOpenGLView()->setDesignResolutionSize(32, 32, kResolutionExactFit);
+    pView->doAnimationWhenKeyboardMove(0.25f, 10);
+    EXPECT_FLOAT_EQ(pView->getFrame().origin.y, -20) << "design units to points";
+    EXPECT_FLOAT_EQ(pView->getFrame().size.height, 64);
+    pView->doAnimationWhenKeyboardMove(0.25f, -5);
+    EXPECT_FLOAT_EQ(pView->getFrame().origin.y, 0);
 }
