@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <X11/Xlib.h>
+#include <X11/keysym.h>
 
 #include <chrono>
 #include <cmath>
@@ -588,4 +589,54 @@ TEST_F(ViewTest, TheViewMovesOutOfTheKeyboardsWayAndBack)
     EXPECT_FLOAT_EQ(pView->getFrame().size.height, 64);
     pView->doAnimationWhenKeyboardMove(0.25f, -5);
     EXPECT_FLOAT_EQ(pView->getFrame().origin.y, 0);
+}
+
+TEST_F(ViewTest, WindowKeysAreTypedWhileTheKeyboardIsUp)
+{
+    const char* display = getenv("DISPLAY");
+    if (!display || !*display) {
+        GTEST_SKIP() << "no DISPLAY: the window path runs only on a display";
+    }
+    EAGLView::setWindowRequested(true);
+    EAGLView* pView = makeView(64, 64);
+    ASSERT_TRUE(pView->hasWindow()) << CCGLContextLinux::lastError();
+    std::vector<std::string> log;
+    RecordingIMEDelegate field("F", &log);
+    ASSERT_TRUE(field.attachWithIME());
+
+    Display* driver = XOpenDisplay(nullptr);
+    ASSERT_NE(driver, nullptr);
+    Window window = pView->getContext()->xWindow();
+    auto press = [&](KeySym keysym, unsigned int state) {
+        XEvent event = {};
+        event.xkey.type = KeyPress;
+        event.xkey.window = window;
+        event.xkey.root = DefaultRootWindow(driver);
+        event.xkey.keycode = XKeysymToKeycode(driver, keysym);
+        event.xkey.state = state;
+        event.xkey.same_screen = True;
+        XSendEvent(driver, window, True, KeyPressMask, &event);
+        XFlush(driver);
+    };
+
+    press(XK_a, 0); // keyboard down: not typed
+    XSync(driver, False);
+    for (int i = 0; i < 10; ++i) {
+        pView->pollEvents();
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    pView->becomeFirstResponder();
+    log.clear();
+    press(XK_b, 0);
+    press(XK_b, ShiftMask);
+    press(XK_c, ControlMask); // a shortcut, not text
+    press(XK_BackSpace, 0);
+    press(XK_Return, 0);
+    EXPECT_TRUE(pumpUntil(pView, [&] { return log.size() >= 4; }));
+    for (int i = 0; i < 5; ++i) {
+        pView->pollEvents();
+    }
+    EXPECT_EQ(log, (std::vector<std::string>{ "F:insert b", "F:insert B", "F:delete", "F:insert \n" }));
+    XCloseDisplay(driver);
+    ASSERT_TRUE(field.detachWithIME());
 }
