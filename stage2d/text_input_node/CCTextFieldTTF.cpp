@@ -207,6 +207,10 @@ void CCTextFieldTTF::setString(const char* text)
 {
     // the text may be this field's own input: copy it before replacing
     std::string copy = text ? text : "";
+    // deleting backward relies on whole characters
+    if (!CCIMEDispatcher::isValidUTF8(copy.data(), static_cast<int>(copy.size()))) {
+        return;
+    }
     *m_pInputText = copy;
 
     std::string display;

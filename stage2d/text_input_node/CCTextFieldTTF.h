@@ -66,7 +66,8 @@ public:
                              const char* fontName, float fontSize);
     bool initWithPlaceHolder(const char* placeholder, const char* fontName, float fontSize);
 
-    // The typed text (never the placeholder or the bullets).
+    // The typed text (never the placeholder or the bullets). Text that is
+    // not valid UTF-8 is refused and the input stays as it was.
     virtual void setString(const char* text) override;
     virtual const char* getString() override;
     virtual void draw() override;

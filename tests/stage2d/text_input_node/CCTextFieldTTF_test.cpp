@@ -219,6 +219,10 @@ TEST_F(TextFieldTest, DeletingBackwardTakesWholeCharacters)
     field->insertText("a\xFF" "b", 3);
     field->insertText("\xE2\x82\n", 3);
     EXPECT_STREQ(field->getString(), "");
+    field->setString("ok");
+    field->setString("\xC3");
+    EXPECT_STREQ(field->getString(), "ok");
+    EXPECT_EQ(field->getCharCount(), 2);
     EXPECT_EQ(CCIMEDispatcher::sharedDispatcher()->getAttachedDelegate(), field);
 }
 
