@@ -218,7 +218,7 @@ CCGLContextLinux* CCGLContextLinux::createWindow(int width, int height, const ch
     attributes.colormap = colormap;
     attributes.border_pixel = 0;
     attributes.event_mask =
-        ButtonPressMask | ButtonReleaseMask | Button1MotionMask | StructureNotifyMask | ExposureMask;
+        ButtonPressMask | ButtonReleaseMask | Button1MotionMask | KeyPressMask | StructureNotifyMask | ExposureMask;
     Window window = XCreateWindow(xdpy, root, 0, 0, static_cast<unsigned>(width), static_cast<unsigned>(height), 0,
                                   visual->depth, InputOutput, visual->visual,
                                   CWColormap | CWBorderPixel | CWEventMask, &attributes);

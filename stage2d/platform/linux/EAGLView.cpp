@@ -2,7 +2,9 @@
 
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
+#include <X11/keysym.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <string>
@@ -15,6 +17,7 @@
 #include "platform/linux/CCES2Renderer.h"
 #include "platform/linux/CCGLContextLinux.h"
 #include "support/CCSaturate.h"
+#include "text_input_node/CCIMEDispatcher.h"
 
 NS_CC_BEGIN
 
@@ -229,14 +232,279 @@ void EAGLView::removeFromSuperview()
 
 bool EAGLView::becomeFirstResponder()
 {
+    m_bUseUITextField = false;
+    if (m_bFirstResponder) {
+        return true;
+    }
+    if (!canBecomeFirstResponder()) {
+        return false;
+    }
     m_bFirstResponder = true;
+    // the keyboard slides in
+    onUIKeyboardNotification(makeKeyboardNotification(EAGLKeyboardNotification::kWillShow));
+    onUIKeyboardNotification(makeKeyboardNotification(EAGLKeyboardNotification::kDidShow));
     return true;
 }
 
 bool EAGLView::resignFirstResponder()
 {
+    m_bUseUITextField = true;
+    if (!m_bFirstResponder) {
+        return true;
+    }
     m_bFirstResponder = false;
+    dropMarkedText();
+    onUIKeyboardNotification(makeKeyboardNotification(EAGLKeyboardNotification::kWillHide));
+    onUIKeyboardNotification(makeKeyboardNotification(EAGLKeyboardNotification::kDidHide));
     return true;
+}
+
+// ------------------------------------------------------------------ keyboard
+
+bool EAGLView::canBecomeFirstResponder()
+{
+    dropMarkedText();
+    return !m_bUseUITextField;
+}
+
+void EAGLView::dropMarkedText()
+{
+    m_bHasMarkedText = false;
+    m_strMarkedText.clear();
+}
+
+void EAGLView::insertText(const char* text)
+{
+    insertText(text, text ? static_cast<int>(std::strlen(text)) : 0);
+}
+
+void EAGLView::insertText(const char* text, int len)
+{
+    dropMarkedText();
+    // the dispatcher drops empty text and text that is not valid UTF-8
+    CCIMEDispatcher* pDispatcher = CCIMEDispatcher::sharedDispatcher();
+    if (pDispatcher) {
+        pDispatcher->dispatchInsertText(text, len);
+    }
+}
+
+void EAGLView::deleteBackward()
+{
+    dropMarkedText();
+    CCIMEDispatcher* pDispatcher = CCIMEDispatcher::sharedDispatcher();
+    if (pDispatcher) {
+        pDispatcher->dispatchDeleteBackward();
+    }
+}
+
+void EAGLView::setMarkedText(const char* text)
+{
+    m_strMarkedText = text ? text : "";
+    m_bHasMarkedText = true;
+}
+
+void EAGLView::unmarkText()
+{
+    if (!m_bHasMarkedText) {
+        return;
+    }
+    std::string text = m_strMarkedText;
+    dropMarkedText();
+    CCIMEDispatcher* pDispatcher = CCIMEDispatcher::sharedDispatcher();
+    if (pDispatcher) {
+        pDispatcher->dispatchInsertText(text.c_str(), static_cast<int>(text.size()));
+    }
+}
+
+void EAGLView::setKeyboardShowNotification(const EAGLKeyboardNotification* pNotification)
+{
+    m_bHasKeyboardShowNotification = pNotification != nullptr;
+    m_keyboardShowNotification = pNotification ? *pNotification : EAGLKeyboardNotification{};
+}
+
+EAGLKeyboardNotification EAGLView::makeKeyboardNotification(EAGLKeyboardNotification::Kind kind) const
+{
+    // The keyboard along the bottom of the screen (the view's first frame),
+    // bottom-left origin, in the interface's axes. In landscape the view's
+    // frame keeps the screen's portrait axes, so the interface is as wide as
+    // the frame is high.
+    const CCRect& screen = m_obOriginalRect;
+    float w = screen.size.width;
+    float h = screen.size.height;
+    int orientation = CCDeviceLinux::getInterfaceOrientation();
+    bool bLandscape = orientation == kCCInterfaceOrientationLandscapeRight ||
+                      orientation == kCCInterfaceOrientationLandscapeLeft;
+    float width = bLandscape ? h : w;
+    float k = static_cast<float>(kKeyboardHeight);
+    CCRect shown(0, 0, width, k);
+    CCRect hidden(0, -k, width, k);
+
+    // back into the screen's own axes: the inverse of the correction made
+    // when the notification arrives
+    auto toScreen = [&](const CCRect& r) {
+        CCRect out = r;
+        switch (orientation) {
+        case kCCInterfaceOrientationPortrait:
+            out.origin.y = h - r.origin.y - r.size.height;
+            break;
+        case kCCInterfaceOrientationPortraitUpsideDown:
+            out.origin.x = w - (r.origin.x + r.size.width);
+            break;
+        case kCCInterfaceOrientationLandscapeRight:
+            out = CCRect(r.origin.y, r.origin.x, r.size.height, r.size.width);
+            break;
+        case kCCInterfaceOrientationLandscapeLeft:
+            out = CCRect(w - r.origin.y - r.size.height, r.origin.x, r.size.height, r.size.width);
+            break;
+        default:
+            break;
+        }
+        out.origin.x += screen.origin.x;
+        out.origin.y += screen.origin.y;
+        return out;
+    };
+
+    EAGLKeyboardNotification n;
+    n.kind = kind;
+    n.duration = kKeyboardAnimationDuration;
+    bool bShowing = kind == EAGLKeyboardNotification::kWillShow || kind == EAGLKeyboardNotification::kDidShow;
+    n.beginFrame = toScreen(bShowing ? hidden : shown);
+    n.endFrame = toScreen(bShowing ? shown : hidden);
+    return n;
+}
+
+void EAGLView::onUIKeyboardNotification(const EAGLKeyboardNotification& notification)
+{
+    // window to view coordinates
+    CCRect begin = notification.beginFrame;
+    CCRect end = notification.endFrame;
+    begin.origin.x -= m_obFrame.origin.x;
+    begin.origin.y -= m_obFrame.origin.y;
+    end.origin.x -= m_obFrame.origin.x;
+    end.origin.y -= m_obFrame.origin.y;
+    float duration = notification.duration;
+    float viewWidth = m_obFrame.size.width;
+    float viewHeight = m_obFrame.size.height;
+
+    // the screen's axes to the interface's, bottom-left origin
+    switch (CCDeviceLinux::getInterfaceOrientation()) {
+    case kCCInterfaceOrientationPortrait:
+        begin.origin.y = viewHeight - begin.origin.y - begin.size.height;
+        end.origin.y = viewHeight - end.origin.y - end.size.height;
+        break;
+    case kCCInterfaceOrientationPortraitUpsideDown:
+        begin.origin.x = viewWidth - (begin.origin.x + begin.size.width);
+        end.origin.x = viewWidth - (end.origin.x + end.size.width);
+        break;
+    case kCCInterfaceOrientationLandscapeRight:
+        begin = CCRect(begin.origin.y, begin.origin.x, begin.size.height, begin.size.width);
+        end = CCRect(end.origin.y, end.origin.x, end.size.height, end.size.width);
+        viewHeight = viewWidth;
+        break;
+    case kCCInterfaceOrientationLandscapeLeft: {
+        CCRect b = begin;
+        begin = CCRect(b.origin.y, viewWidth - b.origin.x - b.size.width, b.size.height, b.size.width);
+        CCRect e = end;
+        end = CCRect(e.origin.y, viewWidth - e.origin.x - e.size.width, e.size.height, e.size.width);
+        viewHeight = viewWidth;
+        break;
+    }
+    default:
+        break;
+    }
+
+    // points to pixels
+    if (m_fContentScaleFactor == 2.0f) {
+        begin = CCRect(begin.origin.x * 2, begin.origin.y * 2, begin.size.width * 2, begin.size.height * 2);
+        end = CCRect(end.origin.x * 2, end.origin.y * 2, end.size.width * 2, end.size.height * 2);
+    }
+
+    // pixels to design units, counting a viewport that starts below the
+    // surface
+    CCEGLView* pGLView = CCEGLView::sharedOpenGLView();
+    float offsetY = pGLView->getViewPortRect().origin.y;
+    if (offsetY < 0.0f) {
+        begin.origin.y += offsetY;
+        begin.size.height -= offsetY;
+        end.size.height -= offsetY;
+    }
+    float scaleX = pGLView->getScaleX();
+    float scaleY = pGLView->getScaleY();
+    if (scaleX != 0.0f && scaleY != 0.0f && std::isfinite(scaleX) && std::isfinite(scaleY)) {
+        begin = CCRect(begin.origin.x / scaleX, begin.origin.y / scaleY, begin.size.width / scaleX,
+                       begin.size.height / scaleY);
+        end = CCRect(end.origin.x / scaleX, end.origin.y / scaleY, end.size.width / scaleX, end.size.height / scaleY);
+    }
+
+    CCIMEKeyboardNotificationInfo info;
+    info.begin = begin;
+    info.end = end;
+    info.duration = duration;
+    CCIMEDispatcher* pDispatcher = CCIMEDispatcher::sharedDispatcher();
+    if (!pDispatcher) {
+        return;
+    }
+    switch (notification.kind) {
+    case EAGLKeyboardNotification::kWillShow:
+        setKeyboardShowNotification(&notification);
+        pDispatcher->dispatchKeyboardWillShow(info);
+        break;
+    case EAGLKeyboardNotification::kDidShow:
+        pDispatcher->dispatchKeyboardDidShow(info);
+        m_obCaretRect = CCRect(end.origin.x,
+                               viewHeight - (end.origin.y + end.size.height + static_cast<float>(kSmallSystemFontSize)),
+                               end.size.width, 0);
+        m_bKeyboardShown = true;
+        break;
+    case EAGLKeyboardNotification::kWillHide:
+        pDispatcher->dispatchKeyboardWillHide(info);
+        break;
+    case EAGLKeyboardNotification::kDidHide:
+        m_obCaretRect = CCRectZero;
+        pDispatcher->dispatchKeyboardDidHide(info);
+        m_bKeyboardShown = false;
+        break;
+    }
+}
+
+void EAGLView::doAnimationWhenKeyboardMove(float duration, float distance)
+{
+    (void)duration;
+    if (!std::isfinite(distance)) {
+        return;
+    }
+    float d = std::max(0.0f, distance) * CCEGLView::sharedOpenGLView()->getScaleY();
+    if (m_fContentScaleFactor == 2.0f) {
+        d /= 2.0f;
+    }
+    CCRect frame = m_obOriginalRect;
+    switch (CCDeviceLinux::getInterfaceOrientation()) {
+    case kCCInterfaceOrientationPortrait:
+        frame.origin.y -= d;
+        break;
+    case kCCInterfaceOrientationPortraitUpsideDown:
+        frame.origin.y += d;
+        break;
+    case kCCInterfaceOrientationLandscapeRight:
+        frame.origin.x += d;
+        break;
+    case kCCInterfaceOrientationLandscapeLeft:
+        frame.origin.x -= d;
+        break;
+    default:
+        // the frame stays where it is
+        return;
+    }
+    // only the position changes: no new surface
+    m_obFrame.origin = frame.origin;
+}
+
+void EAGLView::doAnimationWhenAnotherEditBeClicked()
+{
+    if (m_bHasKeyboardShowNotification) {
+        EAGLKeyboardNotification notification = m_keyboardShowNotification;
+        onUIKeyboardNotification(notification);
+    }
 }
 
 void EAGLView::swapBuffers()
@@ -326,8 +594,12 @@ void EAGLView::touchesCancelled(const EAGLTouch* touches, int count)
 
 void EAGLView::handleTouchesAfterKeyboardShow()
 {
-    // The edit box's text field is the only thing that shows the keyboard;
-    // with none of them on this view there is nothing to close.
+    // This view is the only keyboard receiver: the touch closes its
+    // keyboard and goes no further. The text field that had the keyboard
+    // stays attached and reopens it when attached again.
+    if (m_bFirstResponder) {
+        resignFirstResponder();
+    }
 }
 
 // ------------------------------------------------------------------ window
@@ -362,6 +634,9 @@ void EAGLView::handleWindowEvent(void* pEvent)
             touchesEnded(&touch, 1);
         }
         break;
+    case KeyPress:
+        handleKeyPress(pEvent);
+        break;
     case ClientMessage:
         if (static_cast<unsigned long>(event.xclient.data.l[0]) == m_pContext->xDeleteWindowAtom()) {
             m_bCloseRequested = true;
@@ -379,6 +654,62 @@ void EAGLView::handleWindowEvent(void* pEvent)
     default:
         break;
     }
+}
+
+void EAGLView::handleKeyPress(void* pEvent)
+{
+    // keys are typed only while the keyboard is up, and shortcuts are not text
+    if (!m_bFirstResponder) {
+        return;
+    }
+    XKeyEvent& key = static_cast<XEvent*>(pEvent)->xkey;
+    if (key.state & (ControlMask | Mod1Mask)) {
+        return;
+    }
+    char buffer[32];
+    KeySym keysym = NoSymbol;
+    XLookupString(&key, buffer, sizeof(buffer), &keysym, nullptr);
+    if (keysym == XK_BackSpace) {
+        deleteBackward();
+        return;
+    }
+    if (keysym == XK_Return || keysym == XK_KP_Enter) {
+        insertText("\n", 1);
+        return;
+    }
+    // Latin-1 key symbols are their code points; others carry one in their
+    // low 24 bits behind a 0x01 tag
+    unsigned long cp = 0;
+    if ((keysym >= 0x20 && keysym <= 0x7E) || (keysym >= 0xA0 && keysym <= 0xFF)) {
+        cp = keysym;
+    } else if ((keysym & 0xFF000000UL) == 0x01000000UL) {
+        cp = keysym & 0x00FFFFFFUL;
+    }
+    if (cp < 0x20 || (cp >= 0x7F && cp < 0xA0) || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) {
+        return;
+    }
+    char utf8[4];
+    int n;
+    if (cp < 0x80) {
+        utf8[0] = static_cast<char>(cp);
+        n = 1;
+    } else if (cp < 0x800) {
+        utf8[0] = static_cast<char>(0xC0 | (cp >> 6));
+        utf8[1] = static_cast<char>(0x80 | (cp & 0x3F));
+        n = 2;
+    } else if (cp < 0x10000) {
+        utf8[0] = static_cast<char>(0xE0 | (cp >> 12));
+        utf8[1] = static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+        utf8[2] = static_cast<char>(0x80 | (cp & 0x3F));
+        n = 3;
+    } else {
+        utf8[0] = static_cast<char>(0xF0 | (cp >> 18));
+        utf8[1] = static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
+        utf8[2] = static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+        utf8[3] = static_cast<char>(0x80 | (cp & 0x3F));
+        n = 4;
+    }
+    insertText(utf8, n);
 }
 
 void EAGLView::pollEvents()

@@ -1,6 +1,7 @@
 #ifndef STAGE2D_PLATFORM_LINUX_EAGLVIEW_H
 #define STAGE2D_PLATFORM_LINUX_EAGLVIEW_H
 
+#include <string>
 #include <vector>
 
 #include "cocoa/CCGeometry.h"
@@ -24,8 +25,26 @@ struct EAGLTouch {
     float y;
 };
 
+// A keyboard show or hide event: the keyboard's frame before and after its
+// animation in window coordinates (points, top-left origin, the screen's
+// portrait axes) and the animation's length in seconds.
+struct EAGLKeyboardNotification {
+    enum Kind { kWillShow, kDidShow, kWillHide, kDidHide };
+    Kind kind;
+    CCRect beginFrame;
+    CCRect endFrame;
+    float duration;
+};
+
 // The platform view: owns the GL surface, presents frames and turns touches
 // into the arrays the GL view's touch table takes.
+//
+// It is also the keyboard's receiver. There is no on-screen keyboard: taking
+// the first responder status "shows" one of a fixed height along the bottom
+// of the screen, and giving it up hides it; both post the show or hide
+// notifications a real keyboard would. Typed text comes from the window's
+// key events while the view has the keyboard, or from insertText /
+// deleteBackward called directly (tests).
 //
 // The surface is off-screen unless a window is asked for (setWindowRequested)
 // and an X display can be opened; then the view is an X11 window whose left
@@ -95,10 +114,57 @@ public:
     // Takes the view off the screen; the screen's reference goes.
     void removeFromSuperview();
 
-    // Who gets keyboard input.
+    // The synthesised keyboard: its height in points and the length of its
+    // show and hide animations in seconds.
+    static constexpr int kKeyboardHeight = 216;
+    static constexpr float kKeyboardAnimationDuration = 0.25f;
+    // Font size of the caret's offset above the keyboard.
+    static constexpr int kSmallSystemFontSize = 12;
+    // The return key style a view starts with (a "done" key).
+    static constexpr int kDefaultReturnKeyType = 9;
+
+    // Who gets keyboard input. Becoming first responder shows the keyboard
+    // (will-show, then did-show); resigning hides it (will-hide, did-hide).
+    // Each only when the status changes.
     bool becomeFirstResponder();
     bool resignFirstResponder();
     bool isFirstResponder() const { return m_bFirstResponder; }
+    // Drops pending composed text; true while no platform text field has
+    // the keyboard.
+    bool canBecomeFirstResponder();
+    bool isUseUITextField() const { return m_bUseUITextField; }
+
+    // Key input. Text is UTF-8 (NUL-terminated, or len bytes); text that is
+    // not valid UTF-8 is dropped. A return key is the text "\n".
+    void insertText(const char* text);
+    void insertText(const char* text, int len);
+    void deleteBackward();
+    // Composed text (an input method's preedit) replaces the pending one;
+    // it is inserted only when composition ends (unmarkText).
+    void setMarkedText(const char* text);
+    void unmarkText();
+    bool hasMarkedText() const { return m_bHasMarkedText; }
+    bool hasText() const { return false; }
+
+    // Keyboard events: frames converted into design units and handed to the
+    // IME dispatcher; did-show / did-hide set and clear the shown flag.
+    void onUIKeyboardNotification(const EAGLKeyboardNotification& notification);
+    // The frames a keyboard of the fixed height would report for this view
+    // (shown at the bottom of the screen, hidden just below it).
+    EAGLKeyboardNotification makeKeyboardNotification(EAGLKeyboardNotification::Kind kind) const;
+
+    // Moves the view up out of the keyboard's way by distance design units
+    // (no animation); 0 or less puts it back.
+    void doAnimationWhenKeyboardMove(float duration, float distance);
+    // Posts the kept will-show notification again, if any.
+    void doAnimationWhenAnotherEditBeClicked();
+
+    const CCRect& getCaretRect() const { return m_obCaretRect; }
+    bool hasKeyboardShowNotification() const { return m_bHasKeyboardShowNotification; }
+    const EAGLKeyboardNotification& getKeyboardShowNotification() const { return m_keyboardShowNotification; }
+    void setKeyboardShowNotification(const EAGLKeyboardNotification* pNotification);
+    int getReturnKeyType() const { return m_nReturnKeyType; }
+    void setReturnKeyType(int type) { m_nReturnKeyType = type; }
 
     // Presents the frame.
     void swapBuffers();
@@ -132,6 +198,8 @@ private:
     void handleTouches(int phase, const EAGLTouch* touches, int count);
     void handleWindowEvent(void* xevent);
     int surfacePixels(float points) const;
+    void handleKeyPress(void* xevent);
+    void dropMarkedText();
 
     CCES2Renderer* m_pRenderer = nullptr;
     CCGLContextLinux* m_pContext = nullptr;
@@ -151,6 +219,14 @@ private:
     bool m_bCloseRequested = false;
     bool m_bMouseDown = false;
     bool m_bWindow = false;
+
+    bool m_bUseUITextField = true;
+    bool m_bHasMarkedText = false;
+    std::string m_strMarkedText;
+    CCRect m_obCaretRect;
+    bool m_bHasKeyboardShowNotification = false;
+    EAGLKeyboardNotification m_keyboardShowNotification = {};
+    int m_nReturnKeyType = kDefaultReturnKeyType;
 };
 
 NS_CC_END

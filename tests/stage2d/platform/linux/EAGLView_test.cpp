@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <X11/Xlib.h>
+#include <X11/keysym.h>
 
 #include <chrono>
 #include <cmath>
@@ -18,6 +19,7 @@
 #include "platform/linux/CCGLContextLinux.h"
 #include "platform/linux/EAGLView.h"
 #include "support/TouchRecorder.h"
+#include "stage2d/text_input_node/IMETestSupport.h"
 
 using namespace stage2d;
 using namespace stage2d::test;
@@ -410,4 +412,231 @@ TEST_F(ViewTest, WindowAskedForWithoutADisplayDrawsOffScreen)
     }
     EXPECT_FALSE(pView->hasWindow());
     EXPECT_EQ(pView->getSurfaceSize().width, 8);
+}
+
+// ------------------------------------------------------------------ keyboard
+
+namespace {
+
+bool rectIs(const CCRect& r, float x, float y, float w, float h)
+{
+    return r.equals(CCRect(x, y, w, h));
+}
+
+} // namespace
+
+TEST_F(ViewTest, KeyboardShowsAndHidesWithAFixedFrame)
+{
+    std::vector<std::string> log;
+    RecordingIMEDelegate listener("L", &log);
+    EAGLView* pView = makeView(320, 480);
+    const float k = static_cast<float>(EAGLView::kKeyboardHeight);
+
+    CCEGLView::sharedOpenGLView()->setIMEKeyboardState(true);
+    EXPECT_EQ(log, (std::vector<std::string>{ "L:willShow", "L:didShow" }));
+    EXPECT_TRUE(pView->isKeyboardShown());
+    EXPECT_FALSE(pView->isUseUITextField());
+    // slides up from just below the view to its bottom edge
+    EXPECT_TRUE(rectIs(listener.lastInfo.begin, 0, -k, 320, k));
+    EXPECT_TRUE(rectIs(listener.lastInfo.end, 0, 0, 320, k));
+    EXPECT_FLOAT_EQ(listener.lastInfo.duration, EAGLView::kKeyboardAnimationDuration);
+    EXPECT_TRUE(rectIs(pView->getCaretRect(), 0, 480 - (k + EAGLView::kSmallSystemFontSize), 320, 0));
+    ASSERT_TRUE(pView->hasKeyboardShowNotification());
+    EXPECT_EQ(pView->getKeyboardShowNotification().kind, EAGLKeyboardNotification::kWillShow);
+
+    CCEGLView::sharedOpenGLView()->setIMEKeyboardState(true);
+    EXPECT_EQ(log.size(), 2u) << "an open keyboard does not open again";
+
+    // another edit box asks for the keyboard: the kept notification again
+    pView->doAnimationWhenAnotherEditBeClicked();
+    EXPECT_EQ(log.back(), "L:willShow");
+
+    log.clear();
+    CCEGLView::sharedOpenGLView()->setIMEKeyboardState(false);
+    EXPECT_EQ(log, (std::vector<std::string>{ "L:willHide", "L:didHide" }));
+    EXPECT_FALSE(pView->isKeyboardShown());
+    EXPECT_TRUE(rectIs(listener.lastInfo.begin, 0, 0, 320, k));
+    EXPECT_TRUE(rectIs(listener.lastInfo.end, 0, -k, 320, k));
+    EXPECT_TRUE(pView->getCaretRect().equals(CCRectZero));
+    CCEGLView::sharedOpenGLView()->setIMEKeyboardState(false);
+    EXPECT_EQ(log.size(), 2u);
+}
+
+TEST_F(ViewTest, KeyboardFramesArriveInDesignUnitsInEveryOrientation)
+{
+    std::vector<std::string> log;
+    RecordingIMEDelegate listener("L", &log);
+    const float k = static_cast<float>(EAGLView::kKeyboardHeight);
+
+    // a design resolution of half the surface doubles the frames
+    EAGLView* pView = makeView(320, 480);
+    CCEGLView::sharedOpenGLView()->setDesignResolutionSize(160, 240, kResolutionExactFit);
+    pView->becomeFirstResponder();
+    EXPECT_TRUE(rectIs(listener.lastInfo.end, 0, 0, 160, k / 2));
+    pView->resignFirstResponder();
+
+    struct Case {
+        int orientation;
+        float width; // the interface's width: the frame's height in landscape
+    };
+    const Case cases[] = {
+        { kCCInterfaceOrientationPortrait, 320 },
+        { kCCInterfaceOrientationPortraitUpsideDown, 320 },
+        { kCCInterfaceOrientationLandscapeRight, 480 },
+        { kCCInterfaceOrientationLandscapeLeft, 480 },
+    };
+    CCEGLView::sharedOpenGLView()->setDesignResolutionSize(320, 480, kResolutionExactFit);
+    for (const Case& c : cases) {
+        CCDeviceLinux::setInterfaceOrientation(c.orientation);
+        pView->becomeFirstResponder();
+        EXPECT_TRUE(rectIs(listener.lastInfo.end, 0, 0, c.width, k)) << "orientation " << c.orientation;
+        EXPECT_TRUE(rectIs(listener.lastInfo.begin, 0, -k, c.width, k)) << "orientation " << c.orientation;
+        pView->resignFirstResponder();
+        EXPECT_TRUE(rectIs(listener.lastInfo.end, 0, -k, c.width, k)) << "orientation " << c.orientation;
+    }
+    CCDeviceLinux::setInterfaceOrientation(kCCInterfaceOrientationPortrait);
+}
+
+TEST_F(ViewTest, AKeyboardInPointsIsDoubledOnADoubleScaleScreen)
+{
+    std::vector<std::string> log;
+    RecordingIMEDelegate listener("L", &log);
+    CCDeviceLinux::setScreenScale(2.0f);
+    EAGLView* pView = makeView(160, 240);
+    pView->becomeFirstResponder();
+    const float k = static_cast<float>(EAGLView::kKeyboardHeight);
+    EXPECT_TRUE(rectIs(listener.lastInfo.end, 0, 0, 320, 2 * k));
+    pView->resignFirstResponder();
+}
+
+TEST_F(ViewTest, ATouchWhileTheKeyboardIsUpOnlyClosesIt)
+{
+    std::vector<std::string> log;
+    RecordingIMEDelegate listener("L", &log);
+    EAGLView* pView = makeView(64, 64);
+    pView->becomeFirstResponder();
+    log.clear();
+
+    EAGLTouch touch = { 3, 10, 10 };
+    pView->touchesMoved(&touch, 1);
+    pView->touchesEnded(&touch, 1);
+    pView->touchesCancelled(&touch, 1);
+    EXPECT_TRUE(log.empty());
+    EXPECT_TRUE(pView->isKeyboardShown()) << "only a touch that begins closes it";
+
+    pView->touchesBegan(&touch, 1);
+    EXPECT_TRUE(recorder.calls.empty()) << "the touch goes no further";
+    EXPECT_FALSE(pView->isKeyboardShown());
+    EXPECT_FALSE(pView->isFirstResponder());
+    EXPECT_EQ(log, (std::vector<std::string>{ "L:willHide", "L:didHide" }));
+
+    // its end, and every later touch, reach the engine again
+    pView->touchesBegan(&touch, 1);
+    pView->touchesEnded(&touch, 1);
+    ASSERT_EQ(recorder.calls.size(), 2u);
+    EXPECT_EQ(recorder.calls[0].phase, TouchRecorder::kBegan);
+}
+
+TEST_F(ViewTest, TypedTextReachesTheAttachedDelegate)
+{
+    std::vector<std::string> log;
+    RecordingIMEDelegate field("F", &log);
+    RecordingIMEDelegate other("O", &log);
+    EAGLView* pView = makeView(64, 64);
+    ASSERT_TRUE(field.attachWithIME());
+    pView->becomeFirstResponder();
+    log.clear();
+
+    pView->insertText("h\xC3\xA9");
+    pView->insertText("\xC3(");          // not UTF-8: dropped
+    pView->insertText(nullptr);
+    pView->insertText("");
+    pView->deleteBackward();
+    pView->insertText("\n");
+    EXPECT_EQ(log, (std::vector<std::string>{ "F:insert h\xC3\xA9", "F:delete", "F:insert \n" }));
+
+    // composed text goes in when composition ends, and only then
+    log.clear();
+    pView->setMarkedText("a");
+    pView->setMarkedText("ab");
+    EXPECT_TRUE(log.empty());
+    pView->unmarkText();
+    pView->unmarkText();
+    pView->setMarkedText("x");
+    pView->deleteBackward();
+    pView->unmarkText();
+    pView->setMarkedText("y");
+    pView->insertText("z");
+    pView->unmarkText();
+    pView->setMarkedText("w");
+    EXPECT_TRUE(pView->canBecomeFirstResponder()) << "no platform text field has the keyboard";
+    EXPECT_FALSE(pView->hasMarkedText()) << "asking drops the pending composition";
+    EXPECT_EQ(log, (std::vector<std::string>{ "F:insert ab", "F:delete", "F:insert z" }));
+    EXPECT_FALSE(pView->hasText());
+    EXPECT_EQ(pView->getReturnKeyType(), EAGLView::kDefaultReturnKeyType);
+
+    pView->resignFirstResponder();
+    EXPECT_FALSE(pView->canBecomeFirstResponder());
+    ASSERT_TRUE(field.detachWithIME());
+}
+
+TEST_F(ViewTest, TheViewMovesOutOfTheKeyboardsWayAndBack)
+{
+    EAGLView* pView = makeView(64, 64);
+    CCEGLView::sharedOpenGLView()->setDesignResolutionSize(32, 32, kResolutionExactFit);
+    pView->doAnimationWhenKeyboardMove(0.25f, 10);
+    EXPECT_FLOAT_EQ(pView->getFrame().origin.y, -20) << "design units to points";
+    EXPECT_FLOAT_EQ(pView->getFrame().size.height, 64);
+    pView->doAnimationWhenKeyboardMove(0.25f, -5);
+    EXPECT_FLOAT_EQ(pView->getFrame().origin.y, 0);
+}
+
+TEST_F(ViewTest, WindowKeysAreTypedWhileTheKeyboardIsUp)
+{
+    const char* display = getenv("DISPLAY");
+    if (!display || !*display) {
+        GTEST_SKIP() << "no DISPLAY: the window path runs only on a display";
+    }
+    EAGLView::setWindowRequested(true);
+    EAGLView* pView = makeView(64, 64);
+    ASSERT_TRUE(pView->hasWindow()) << CCGLContextLinux::lastError();
+    std::vector<std::string> log;
+    RecordingIMEDelegate field("F", &log);
+    ASSERT_TRUE(field.attachWithIME());
+
+    Display* driver = XOpenDisplay(nullptr);
+    ASSERT_NE(driver, nullptr);
+    Window window = pView->getContext()->xWindow();
+    auto press = [&](KeySym keysym, unsigned int state) {
+        XEvent event = {};
+        event.xkey.type = KeyPress;
+        event.xkey.window = window;
+        event.xkey.root = DefaultRootWindow(driver);
+        event.xkey.keycode = XKeysymToKeycode(driver, keysym);
+        event.xkey.state = state;
+        event.xkey.same_screen = True;
+        XSendEvent(driver, window, True, KeyPressMask, &event);
+        XFlush(driver);
+    };
+
+    press(XK_a, 0); // keyboard down: not typed
+    XSync(driver, False);
+    for (int i = 0; i < 10; ++i) {
+        pView->pollEvents();
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    pView->becomeFirstResponder();
+    log.clear();
+    press(XK_b, 0);
+    press(XK_b, ShiftMask);
+    press(XK_c, ControlMask); // a shortcut, not text
+    press(XK_BackSpace, 0);
+    press(XK_Return, 0);
+    EXPECT_TRUE(pumpUntil(pView, [&] { return log.size() >= 4; }));
+    for (int i = 0; i < 5; ++i) {
+        pView->pollEvents();
+    }
+    EXPECT_EQ(log, (std::vector<std::string>{ "F:insert b", "F:insert B", "F:delete", "F:insert \n" }));
+    XCloseDisplay(driver);
+    ASSERT_TRUE(field.detachWithIME());
 }
