@@ -86,6 +86,7 @@ CCTransitionScene::CCTransitionScene()
     , m_fDuration(0.0f)
     , m_bIsInSceneOnTop(false)
     , m_bIsSendCleanupToScene(false)
+    , m_bHandedOver(false)
 {
 }
 
@@ -172,6 +173,7 @@ void CCTransitionScene::setNewScene(float dt)
     CCDirector* pDirector = CCDirector::sharedDirector();
     // A pushed transition must leave the scene below it intact for a pop.
     m_bIsSendCleanupToScene = pDirector->isSendCleanupToScene();
+    m_bHandedOver = true;
     pDirector->replaceScene(m_pInScene);
 
     // It may be shown again later by a pop.
@@ -212,6 +214,18 @@ void CCTransitionScene::cleanup()
 
     if (m_bIsSendCleanupToScene) {
         m_pOutScene->cleanup();
+    }
+
+    // Dropped before it finished (the director ended, or another scene
+    // replaced it): the in scene will never be shown, and the actions started
+    // on the two scenes hold this transition through their finish call.
+    if (!m_bHandedOver) {
+        if (m_pInScene->isRunning()) {
+            m_pInScene->onExitTransitionDidStart();
+            m_pInScene->onExit();
+        }
+        m_pInScene->cleanup();
+        m_pOutScene->stopAllActions();
     }
 }
 

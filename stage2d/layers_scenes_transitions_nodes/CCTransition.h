@@ -59,6 +59,7 @@ protected:
     float m_fDuration;
     bool m_bIsInSceneOnTop;
     bool m_bIsSendCleanupToScene;
+    bool m_bHandedOver; // setNewScene gave the in scene to the director
 };
 
 class CC_DLL CCTransitionSceneOriented : public CCTransitionScene {
