@@ -14,6 +14,8 @@
 #include "layers_scenes_transitions_nodes/CCTransitionPageTurn.h"
 #include "layers_scenes_transitions_nodes/CCTransitionProgress.h"
 #include "misc_nodes/CCProgressTimer.h"
+#include "misc_nodes/CCRenderTexture.h"
+#include "cocoa/CCArray.h"
 #include "sprite_nodes/CCSprite.h"
 #include "support/DirectorTestSupport.h"
 #include "touch_dispatcher/CCTouchDispatcher.h"
@@ -526,4 +528,78 @@ TEST_F(TransitionTest, ProgressTransitionsWipeACapturedPictureThroughATimer)
         ASSERT_TRUE(runUntilRunning(in));
         EXPECT_TRUE(*timerGone) << "the timer leaves with the transition";
     }
+}
+
+TEST_F(TransitionTest, ZoomsSpinAndJumpTheScenesInTurn)
+{
+    enterAndRunTo(CCTransitionRotoZoom::create(1, b), 0.25f);
+    EXPECT_NEAR(a->getScale(), 1 - 0.999f / 2, 1e-4);
+    EXPECT_NEAR(a->getRotation(), 360, 1e-3);
+    EXPECT_NEAR(b->getScale(), 0.001f, 1e-6) << "the in scene waits out the delay";
+    frame(0.5f);
+    EXPECT_NEAR(b->getScale(), 0.001f + 0.999f / 2, 1e-3);
+    EXPECT_NEAR(b->getRotation(), -360, 1e-2);
+    ASSERT_TRUE(runToEnd());
+    EXPECT_EQ(b->getRotation(), 0);
+
+    LoggingScene* c = LoggingScene::create("C", &log);
+    director->replaceScene(CCTransitionJumpZoom::create(1, c));
+    frame();
+    EXPECT_EQ(c->getPosition().x, kW);
+    EXPECT_EQ(c->getScale(), 0.5f);
+    frame(0);
+    frame(0.25f);
+    EXPECT_NEAR(b->getScale(), 0.5f, 1e-6);
+    frame(0.25f);
+    EXPECT_NEAR(b->getPosition().x, -kW, 1e-3) << "the out scene jumped away";
+    frame(0.25f);
+    EXPECT_NEAR(c->getPosition().x, 0, 1e-3) << "the same jump brought the in scene";
+    EXPECT_NEAR(c->getScale(), 0.5f, 1e-6);
+    ASSERT_TRUE(runUntilRunning(c));
+    EXPECT_EQ(c->getScale(), 1.0f);
+}
+
+TEST_F(TransitionTest, CrossFadeFadesAStillPictureOfTheOutSceneOverOneOfTheInScene)
+{
+    CCTransitionScene* t = CCTransitionCrossFade::create(1, b);
+    enterAndRunTo(t, 0.5f);
+    CCNode* layer = t->getChildByTag(static_cast<int>(0xFADEFADE));
+    ASSERT_NE(layer, nullptr);
+    auto layerGone = DeathWatch::attach(layer);
+    ASSERT_EQ(layer->getChildrenCount(), 2u);
+    CCRenderTexture* inPicture = dynamic_cast<CCRenderTexture*>(layer->getChildren()->objectAtIndex(0));
+    CCRenderTexture* outPicture = dynamic_cast<CCRenderTexture*>(layer->getChildren()->objectAtIndex(1));
+    ASSERT_NE(inPicture, nullptr);
+    ASSERT_NE(outPicture, nullptr);
+    EXPECT_EQ(inPicture->getSprite()->getOpacity(), 255);
+    EXPECT_NEAR(outPicture->getSprite()->getOpacity(), 127, 1);
+    EXPECT_EQ(inPicture->getSprite()->getBlendFunc().dst, static_cast<GLenum>(GL_ONE));
+
+    takeLog();
+    frame(0);
+    EXPECT_EQ(takeLog(), Log{}) << "the live scenes are not drawn, only their pictures";
+
+    ASSERT_TRUE(runToEnd());
+    EXPECT_TRUE(*layerGone);
+}
+
+TEST_F(TransitionTest, HorizontalProgressKeepsTheRightHandPartOfTheOutScene)
+{
+    using stage2d_test::ColourQuad;
+    using stage2d::test::RGBA;
+    director->setProjection(kCCDirectorProjection2D);
+    a->addChild(ColourQuad::create(ccc4f(1, 0, 0, 1), CCSizeMake(kW, kH)));
+    b->addChild(ColourQuad::create(ccc4f(0, 0, 1, 1), CCSizeMake(kW, kH)));
+
+    enterAndRunTo(CCTransitionProgressHorizontal::create(1, b), 0.5f);
+    const RGBA red{ 255, 0, 0, 255 };
+    const RGBA blue{ 0, 0, 255, 255 };
+    EXPECT_PIXEL_NEAR(100, 480, blue, 3);
+    EXPECT_PIXEL_NEAR(280, 300, blue, 3);
+    EXPECT_PIXEL_NEAR(360, 700, red, 3);
+    EXPECT_PIXEL_NEAR(600, 480, red, 3);
+
+    frame(0.25f);
+    EXPECT_PIXEL_NEAR(400, 480, blue, 3);
+    EXPECT_PIXEL_NEAR(600, 480, red, 3);
 }
