@@ -603,3 +603,53 @@ TEST_F(TransitionTest, HorizontalProgressKeepsTheRightHandPartOfTheOutScene)
     EXPECT_PIXEL_NEAR(400, 480, blue, 3);
     EXPECT_PIXEL_NEAR(600, 480, red, 3);
 }
+
+TEST_F(TransitionTest, RadialWipesTurnFromTwelveTheWayTheirNamesSay)
+{
+    using stage2d_test::ColourQuad;
+    using stage2d::test::RGBA;
+    const RGBA red{ 255, 0, 0, 255 };
+    const RGBA blue{ 0, 0, 255, 255 };
+    director->setProjection(kCCDirectorProjection2D);
+    a->addChild(ColourQuad::create(ccc4f(1, 0, 0, 1), CCSizeMake(kW, kH)));
+    b->addChild(ColourQuad::create(ccc4f(0, 0, 1, 1), CCSizeMake(kW, kH)));
+
+    // a quarter of the way: the out picture has lost one quadrant
+    enterAndRunTo(CCTransitionProgressRadialCCW::create(1, b), 0.25f);
+    EXPECT_PIXEL_NEAR(200, 800, blue, 3); // top left
+    EXPECT_PIXEL_NEAR(440, 800, red, 3);
+    EXPECT_PIXEL_NEAR(200, 160, red, 3);
+    ASSERT_TRUE(runToEnd());
+
+    LoggingScene* c = LoggingScene::create("C", &log);
+    c->addChild(ColourQuad::create(ccc4f(0, 1, 0, 1), CCSizeMake(kW, kH)));
+    director->replaceScene(CCTransitionProgressRadialCW::create(1, c));
+    frame();
+    frame(0);
+    frame(0.25f);
+    const RGBA green{ 0, 255, 0, 255 };
+    EXPECT_PIXEL_NEAR(440, 800, green, 3); // top right
+    EXPECT_PIXEL_NEAR(200, 800, blue, 3);
+    EXPECT_PIXEL_NEAR(440, 160, blue, 3);
+}
+
+TEST_F(TransitionTest, AWideWindowGivesWideTileAndPageGrids)
+{
+    view.setDesignResolutionSize(480, 320, kResolutionShowAll);
+    ASSERT_EQ(director->getWinSize().width, 480);
+
+    enterAndRunTo(CCTransitionTurnOffTiles::create(1, b), 0.5f);
+    ASSERT_NE(a->getGrid(), nullptr);
+    EXPECT_EQ(a->getGrid()->getGridSize().width, 18);
+    EXPECT_EQ(a->getGrid()->getGridSize().height, 12);
+    ASSERT_TRUE(runToEnd());
+
+    LoggingScene* c = LoggingScene::create("C", &log);
+    director->replaceScene(CCTransitionPageTurn::create(1, c, false));
+    frame();
+    frame(0);
+    ASSERT_NE(b->getGrid(), nullptr);
+    EXPECT_EQ(b->getGrid()->getGridSize().width, 16);
+    EXPECT_EQ(b->getGrid()->getGridSize().height, 12);
+    EXPECT_TRUE(runUntilRunning(c));
+}
