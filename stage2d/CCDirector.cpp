@@ -15,6 +15,7 @@
 #include "kmath/GL/matrix.h"
 #include "kmath/vec3.h"
 #include "layers_scenes_transitions_nodes/CCScene.h"
+#include "layers_scenes_transitions_nodes/CCTransition.h"
 #include "keypad_dispatcher/CCKeypadDispatcher.h"
 #include "label_nodes/CCLabelAtlas.h"
 #include "label_nodes/CCLabelBMFont.h"
@@ -57,11 +58,9 @@ static float secondsBetween(const struct cc_timeval& from, const struct cc_timev
 
 // Whether the scene is a transition, which starts and finishes the two scenes
 // it joins itself.
-// MISSING(scene transitions): a run-time type test on CCTransitionScene.
 static bool isTransitionScene(CCScene* pScene)
 {
-    CC_UNUSED_PARAM(pScene);
-    return false;
+    return dynamic_cast<CCTransitionScene*>(pScene) != nullptr;
 }
 
 CCDirector* CCDirector::sharedDirector()
