@@ -218,13 +218,7 @@ CCTexture2D* getDefaultTexture()
     CCParticle##NAME* CCParticle##NAME::createWithTotalParticles(unsigned int count)       \
     {                                                                                      \
         CCParticle##NAME* system = new CCParticle##NAME();                                 \
-        if (system->initWithTotalParticles(count)) {                                       \
-            system->autorelease();                                                         \
-            return system;                                                                 \
-        }                                                                                  \
-        system->unscheduleUpdate();                                                        \
-        delete system;                                                                     \
-        return nullptr;                                                                    \
+        return createdOrNull(system, system->initWithTotalParticles(count));               \
     }                                                                                      \
     bool CCParticle##NAME::init()                                                          \
     {                                                                                      \

@@ -137,27 +137,13 @@ CCParticleSystem::~CCParticleSystem()
 CCParticleSystem* CCParticleSystem::create(const char* plistFile)
 {
     CCParticleSystem* system = new CCParticleSystem();
-    if (system->initWithFile(plistFile)) {
-        system->autorelease();
-        return system;
-    }
-    // a failed initialisation may already have scheduled the update
-    system->unscheduleUpdate();
-    delete system;
-    return nullptr;
+    return createdOrNull(system, system->initWithFile(plistFile));
 }
 
 CCParticleSystem* CCParticleSystem::createWithTotalParticles(unsigned int numberOfParticles)
 {
     CCParticleSystem* system = new CCParticleSystem();
-    if (system->initWithTotalParticles(numberOfParticles)) {
-        system->autorelease();
-        return system;
-    }
-    // a failed initialisation may already have scheduled the update
-    system->unscheduleUpdate();
-    delete system;
-    return nullptr;
+    return createdOrNull(system, system->initWithTotalParticles(numberOfParticles));
 }
 
 bool CCParticleSystem::init()

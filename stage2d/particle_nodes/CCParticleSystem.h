@@ -201,6 +201,20 @@ public:
     sCCParticle* getParticles() { return m_pParticles; }
 
 protected:
+    // Autoreleases a freshly made system, or destroys it when its init
+    // failed; a failed init may already have scheduled the update.
+    template <class T>
+    static T* createdOrNull(T* system, bool initialised)
+    {
+        if (initialised) {
+            system->autorelease();
+            return system;
+        }
+        system->unscheduleUpdate();
+        delete system;
+        return nullptr;
+    }
+
     float m_fElapsed;
 
     struct {

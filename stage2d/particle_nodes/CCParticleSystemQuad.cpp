@@ -63,40 +63,19 @@ void CCParticleSystemQuad::releaseGLObjects()
 CCParticleSystemQuad* CCParticleSystemQuad::create()
 {
     CCParticleSystemQuad* system = new CCParticleSystemQuad();
-    if (system->init()) {
-        system->autorelease();
-        return system;
-    }
-    // a failed initialisation may already have scheduled the update
-    system->unscheduleUpdate();
-    delete system;
-    return nullptr;
+    return createdOrNull(system, system->init());
 }
 
 CCParticleSystemQuad* CCParticleSystemQuad::create(const char* plistFile)
 {
     CCParticleSystemQuad* system = new CCParticleSystemQuad();
-    if (system->initWithFile(plistFile)) {
-        system->autorelease();
-        return system;
-    }
-    // a failed initialisation may already have scheduled the update
-    system->unscheduleUpdate();
-    delete system;
-    return nullptr;
+    return createdOrNull(system, system->initWithFile(plistFile));
 }
 
 CCParticleSystemQuad* CCParticleSystemQuad::createWithTotalParticles(unsigned int numberOfParticles)
 {
     CCParticleSystemQuad* system = new CCParticleSystemQuad();
-    if (system->initWithTotalParticles(numberOfParticles)) {
-        system->autorelease();
-        return system;
-    }
-    // a failed initialisation may already have scheduled the update
-    system->unscheduleUpdate();
-    delete system;
-    return nullptr;
+    return createdOrNull(system, system->initWithTotalParticles(numberOfParticles));
 }
 
 bool CCParticleSystemQuad::initWithTotalParticles(unsigned int numberOfParticles)
