@@ -1,8 +1,10 @@
 #ifndef MOBILEGAME_NET_MGNETMSG_H
 #define MOBILEGAME_NET_MGNETMSG_H
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
+#include <type_traits>
 
 // A 32-bit unsigned integer stored as its four little-endian wire bytes, so a
 // header built from these has the wire layout on any host and any alignment.
@@ -36,6 +38,11 @@ struct MGNetMsgHeader {
 };
 
 static_assert(sizeof(MGNetMsgHeader) == 18, "the frame header is 18 bytes on the wire");
+static_assert(std::is_trivially_copyable<MGNetMsgHeader>::value && std::is_standard_layout<MGNetMsgHeader>::value,
+              "the header is read and written as raw bytes");
+static_assert(offsetof(MGNetMsgHeader, msg_serial) == 12 && offsetof(MGNetMsgHeader, msg_type) == 16 &&
+                  offsetof(MGNetMsgHeader, msg_tag) == 17,
+              "header fields sit at their wire offsets");
 
 enum EMGNetMsgType {
     EMGNetMsgType_Push = 0,
