@@ -1,0 +1,457 @@
+#include "GUI/CCScrollView/CCTableView.h"
+
+#include "support/CCPointExtension.h"
+#include "touch_dispatcher/CCTouch.h"
+
+namespace stage2d {
+namespace extension {
+
+namespace {
+const unsigned int kInvalid = CCTableViewCell::CC_INVALID_INDEX_CELL;
+} // namespace
+
+CCTableView* CCTableView::create(CCTableViewDataSource* dataSource, CCSize size)
+{
+    return create(dataSource, size, nullptr);
+}
+
+CCTableView* CCTableView::create(CCTableViewDataSource* dataSource, CCSize size, CCNode* container)
+{
+    CCTableView* table = new CCTableView();
+    table->initWithViewSize(size, container);
+    table->autorelease();
+    table->setDataSource(dataSource);
+    table->_updateCellPositions();
+    table->_updateContentSize();
+    return table;
+}
+
+CCTableView::CCTableView()
+    : m_pTouchedCell(nullptr), m_eVordering(kCCTableViewFillBottomUp), m_pIndices(nullptr), m_pCellsUsed(nullptr),
+      m_pCellsFreed(nullptr), m_pDataSource(nullptr), m_pTableViewDelegate(nullptr),
+      m_eOldDirection(kCCScrollViewDirectionNone)
+{
+}
+
+CCTableView::~CCTableView()
+{
+    delete m_pIndices;
+    CC_SAFE_RELEASE(m_pCellsFreed);
+    CC_SAFE_RELEASE(m_pCellsUsed);
+}
+
+bool CCTableView::initWithViewSize(CCSize size, CCNode* container)
+{
+    if (!CCScrollView::initWithViewSize(size, container)) {
+        return false;
+    }
+    CC_SAFE_RELEASE(m_pCellsUsed);
+    CC_SAFE_RELEASE(m_pCellsFreed);
+    m_pCellsUsed = new CCArrayForObjectSorting();
+    m_pCellsUsed->init();
+    m_pCellsFreed = new CCArrayForObjectSorting();
+    m_pCellsFreed->init();
+    delete m_pIndices;
+    m_pIndices = new std::set<unsigned int>();
+    m_eVordering = kCCTableViewFillBottomUp;
+    setDirection(kCCScrollViewDirectionVertical);
+    CCScrollView::setDelegate(this);
+    return true;
+}
+
+void CCTableView::setVerticalFillOrder(CCTableViewVerticalFillOrder fillOrder)
+{
+    if (m_eVordering != fillOrder) {
+        m_eVordering = fillOrder;
+        if (m_pCellsUsed && m_pCellsUsed->count() > 0) {
+            reloadData();
+        }
+    }
+}
+
+void CCTableView::reloadData()
+{
+    m_eOldDirection = kCCScrollViewDirectionNone;
+    CCObject* pObj = nullptr;
+    CCARRAY_FOREACH(m_pCellsUsed, pObj)
+    {
+        CCTableViewCell* cell = static_cast<CCTableViewCell*>(pObj);
+        if (m_pTableViewDelegate) {
+            m_pTableViewDelegate->tableCellWillRecycle(this, cell);
+        }
+        m_pCellsFreed->addObject(cell);
+        cell->reset();
+        if (cell->getParent() == getContainer()) {
+            getContainer()->removeChild(cell, true);
+        }
+    }
+    m_pIndices->clear();
+    m_pCellsUsed->release();
+    m_pCellsUsed = new CCArrayForObjectSorting();
+    m_pCellsUsed->init();
+
+    _updateCellPositions();
+    _updateContentSize();
+    if (m_pDataSource && m_pDataSource->numberOfCellsInTableView(this) > 0) {
+        scrollViewDidScroll(this);
+    }
+}
+
+CCTableViewCell* CCTableView::cellAtIndex(unsigned int idx)
+{
+    if (m_pIndices->find(idx) != m_pIndices->end()) {
+        return dynamic_cast<CCTableViewCell*>(m_pCellsUsed->objectWithObjectID(idx));
+    }
+    return nullptr;
+}
+
+void CCTableView::updateCellAtIndex(unsigned int idx)
+{
+    if (idx == kInvalid || !m_pDataSource) {
+        return;
+    }
+    const unsigned int uCountOfItems = m_pDataSource->numberOfCellsInTableView(this);
+    if (uCountOfItems == 0 || idx > uCountOfItems - 1) {
+        return;
+    }
+    CCTableViewCell* cell = cellAtIndex(idx);
+    if (cell) {
+        _moveCellOutOfSight(cell);
+    }
+    cell = m_pDataSource->tableCellAtIndex(this, idx);
+    if (!cell) {
+        return;
+    }
+    _setIndexForCell(idx, cell);
+    _addCellIfNecessary(cell);
+}
+
+void CCTableView::insertCellAtIndex(unsigned int idx)
+{
+    if (idx == kInvalid || !m_pDataSource) {
+        return;
+    }
+    const unsigned int uCountOfItems = m_pDataSource->numberOfCellsInTableView(this);
+    if (uCountOfItems == 0 || idx > uCountOfItems - 1) {
+        return;
+    }
+    CCTableViewCell* cell = cellAtIndex(idx);
+    if (cell) {
+        unsigned int newIdx = m_pCellsUsed->indexOfSortedObject(cell);
+        // renumbered from the end so the index set never holds a clash
+        for (unsigned int i = m_pCellsUsed->count(); i-- > newIdx;) {
+            CCTableViewCell* moved = static_cast<CCTableViewCell*>(m_pCellsUsed->objectAtIndex(i));
+            m_pIndices->erase(moved->getIdx());
+            _setIndexForCell(moved->getIdx() + 1, moved);
+            m_pIndices->insert(moved->getIdx());
+        }
+    }
+    cell = m_pDataSource->tableCellAtIndex(this, idx);
+    if (cell) {
+        _setIndexForCell(idx, cell);
+        _addCellIfNecessary(cell);
+    }
+    _updateCellPositions();
+    _updateContentSize();
+}
+
+void CCTableView::removeCellAtIndex(unsigned int idx)
+{
+    if (idx == kInvalid || !m_pDataSource) {
+        return;
+    }
+    const unsigned int uCountOfItems = m_pDataSource->numberOfCellsInTableView(this);
+    if (uCountOfItems == 0 || idx > uCountOfItems - 1) {
+        return;
+    }
+    CCTableViewCell* cell = cellAtIndex(idx);
+    if (!cell) {
+        return;
+    }
+    const unsigned int newIdx = m_pCellsUsed->indexOfSortedObject(cell);
+    _moveCellOutOfSight(cell);
+    m_pIndices->erase(idx);
+    _updateCellPositions();
+    for (unsigned int i = newIdx; i < m_pCellsUsed->count(); i++) {
+        CCTableViewCell* moved = static_cast<CCTableViewCell*>(m_pCellsUsed->objectAtIndex(i));
+        m_pIndices->erase(moved->getIdx());
+        _setIndexForCell(moved->getIdx() - 1, moved);
+        m_pIndices->insert(moved->getIdx());
+    }
+}
+
+CCTableViewCell* CCTableView::dequeueCell()
+{
+    if (m_pCellsFreed->count() == 0) {
+        return nullptr;
+    }
+    CCTableViewCell* cell = static_cast<CCTableViewCell*>(m_pCellsFreed->objectAtIndex(0));
+    cell->retain();
+    m_pCellsFreed->removeObjectAtIndex(0);
+    cell->autorelease();
+    return cell;
+}
+
+void CCTableView::_addCellIfNecessary(CCTableViewCell* cell)
+{
+    if (cell->getParent() != getContainer()) {
+        getContainer()->addChild(cell);
+    }
+    m_pCellsUsed->insertSortedObject(cell);
+    m_pIndices->insert(cell->getIdx());
+}
+
+void CCTableView::_updateContentSize()
+{
+    CCSize size = CCSizeZero;
+    const unsigned int cellsCount = m_pDataSource ? m_pDataSource->numberOfCellsInTableView(this) : 0;
+    if (cellsCount > 0) {
+        const float maxPosition = m_vCellsPositions[cellsCount];
+        if (getDirection() == kCCScrollViewDirectionHorizontal) {
+            size = CCSize(maxPosition, m_tViewSize.height);
+        } else {
+            size = CCSize(m_tViewSize.width, maxPosition);
+        }
+    }
+    setContentSize(size);
+
+    if (m_eOldDirection != m_eDirection) {
+        if (m_eDirection == kCCScrollViewDirectionHorizontal) {
+            setContentOffset(ccp(0.0f, 0.0f));
+        } else {
+            setContentOffset(ccp(0.0f, minContainerOffset().y));
+        }
+        m_eOldDirection = m_eDirection;
+    }
+}
+
+CCPoint CCTableView::_offsetFromIndex(unsigned int index)
+{
+    CCPoint offset = __offsetFromIndex(index);
+    const CCSize cellSize = m_pDataSource->tableCellSizeForIndex(this, index);
+    if (m_eVordering == kCCTableViewFillTopDown) {
+        offset.y = getContainer()->getContentSize().height - offset.y - cellSize.height;
+    }
+    return offset;
+}
+
+CCPoint CCTableView::__offsetFromIndex(unsigned int index)
+{
+    if (index >= m_vCellsPositions.size()) {
+        return ccp(0.0f, 0.0f);
+    }
+    if (getDirection() == kCCScrollViewDirectionHorizontal) {
+        return ccp(m_vCellsPositions[index], 0.0f);
+    }
+    return ccp(0.0f, m_vCellsPositions[index]);
+}
+
+unsigned int CCTableView::_indexFromOffset(CCPoint offset)
+{
+    const unsigned int maxIdx = m_pDataSource->numberOfCellsInTableView(this) - 1;
+    if (m_eVordering == kCCTableViewFillTopDown) {
+        offset.y = getContainer()->getContentSize().height - offset.y;
+    }
+    int index = __indexFromOffset(offset);
+    if (index != -1) {
+        index = std::max(0, index);
+        if (static_cast<unsigned int>(index) > maxIdx) {
+            return kInvalid;
+        }
+        return static_cast<unsigned int>(index);
+    }
+    return kInvalid;
+}
+
+int CCTableView::__indexFromOffset(CCPoint offset)
+{
+    int low = 0;
+    int high = static_cast<int>(m_pDataSource->numberOfCellsInTableView(this)) - 1;
+    const float search = getDirection() == kCCScrollViewDirectionHorizontal ? offset.x : offset.y;
+    while (high >= low) {
+        const int index = low + (high - low) / 2;
+        const float cellStart = m_vCellsPositions[index];
+        const float cellEnd = m_vCellsPositions[index + 1];
+        if (search >= cellStart && search <= cellEnd) {
+            return index;
+        } else if (search < cellStart) {
+            high = index - 1;
+        } else {
+            low = index + 1;
+        }
+    }
+    if (low <= 0) {
+        return 0;
+    }
+    return -1;
+}
+
+void CCTableView::_moveCellOutOfSight(CCTableViewCell* cell)
+{
+    if (m_pTableViewDelegate) {
+        m_pTableViewDelegate->tableCellWillRecycle(this, cell);
+    }
+    m_pCellsFreed->addObject(cell);
+    m_pCellsUsed->removeSortedObject(cell);
+    m_pIndices->erase(cell->getIdx());
+    cell->reset();
+    if (cell->getParent() == getContainer()) {
+        getContainer()->removeChild(cell, true);
+    }
+}
+
+void CCTableView::_setIndexForCell(unsigned int index, CCTableViewCell* cell)
+{
+    cell->setAnchorPoint(ccp(0.0f, 0.0f));
+    cell->setPosition(_offsetFromIndex(index));
+    cell->setIdx(index);
+}
+
+void CCTableView::_updateCellPositions()
+{
+    const unsigned int cellsCount = m_pDataSource ? m_pDataSource->numberOfCellsInTableView(this) : 0;
+    m_vCellsPositions.resize(cellsCount + 1, 0.0f);
+    if (cellsCount > 0) {
+        float currentPos = 0;
+        for (unsigned int i = 0; i < cellsCount; i++) {
+            m_vCellsPositions[i] = currentPos;
+            const CCSize cellSize = m_pDataSource->tableCellSizeForIndex(this, i);
+            currentPos += getDirection() == kCCScrollViewDirectionHorizontal ? cellSize.width : cellSize.height;
+        }
+        m_vCellsPositions[cellsCount] = currentPos;
+    }
+}
+
+void CCTableView::scrollViewDidScroll(CCScrollView*)
+{
+    const unsigned int uCountOfItems = m_pDataSource ? m_pDataSource->numberOfCellsInTableView(this) : 0;
+    if (uCountOfItems == 0) {
+        return;
+    }
+    if (m_pTableViewDelegate) {
+        m_pTableViewDelegate->scrollViewDidScroll(this);
+    }
+
+    unsigned int startIdx = 0, endIdx = 0, maxIdx = uCountOfItems - 1;
+    CCPoint offset = ccpMult(getContentOffset(), -1);
+    if (m_eVordering == kCCTableViewFillTopDown) {
+        offset.y = offset.y + m_tViewSize.height / getContainer()->getScaleY();
+    }
+    startIdx = _indexFromOffset(offset);
+    if (startIdx == kInvalid) {
+        startIdx = uCountOfItems - 1;
+    }
+
+    if (m_eVordering == kCCTableViewFillTopDown) {
+        offset.y -= m_tViewSize.height / getContainer()->getScaleY();
+    } else {
+        offset.y += m_tViewSize.height / getContainer()->getScaleY();
+    }
+    offset.x += m_tViewSize.width / getContainer()->getScaleX();
+
+    endIdx = _indexFromOffset(offset);
+    if (endIdx == kInvalid) {
+        endIdx = uCountOfItems - 1;
+    }
+
+    if (m_pCellsUsed->count() > 0) {
+        CCTableViewCell* cell = static_cast<CCTableViewCell*>(m_pCellsUsed->objectAtIndex(0));
+        unsigned int idx = cell->getIdx();
+        while (idx < startIdx) {
+            _moveCellOutOfSight(cell);
+            if (m_pCellsUsed->count() > 0) {
+                cell = static_cast<CCTableViewCell*>(m_pCellsUsed->objectAtIndex(0));
+                idx = cell->getIdx();
+            } else {
+                break;
+            }
+        }
+    }
+    if (m_pCellsUsed->count() > 0) {
+        CCTableViewCell* cell = static_cast<CCTableViewCell*>(m_pCellsUsed->lastObject());
+        unsigned int idx = cell->getIdx();
+        while (idx <= maxIdx && idx > endIdx) {
+            _moveCellOutOfSight(cell);
+            if (m_pCellsUsed->count() > 0) {
+                cell = static_cast<CCTableViewCell*>(m_pCellsUsed->lastObject());
+                idx = cell->getIdx();
+            } else {
+                break;
+            }
+        }
+    }
+
+    for (unsigned int i = startIdx; i <= endIdx; i++) {
+        if (m_pIndices->find(i) != m_pIndices->end()) {
+            continue;
+        }
+        updateCellAtIndex(i);
+    }
+}
+
+bool CCTableView::ccTouchBegan(CCTouch* pTouch, CCEvent* pEvent)
+{
+    if (!CCScrollView::ccTouchBegan(pTouch, pEvent)) {
+        return false;
+    }
+    if (m_pTouches->count() == 1 && !isTouchDistributed()) {
+        const unsigned int count = m_pDataSource ? m_pDataSource->numberOfCellsInTableView(this) : 0;
+        unsigned int index = kInvalid;
+        if (count > 0) {
+            const CCPoint point = getContainer()->convertTouchToNodeSpace(pTouch);
+            index = _indexFromOffset(point);
+        }
+        m_pTouchedCell = index == kInvalid ? nullptr : cellAtIndex(index);
+        if (m_pTouchedCell && m_pTableViewDelegate) {
+            m_pTableViewDelegate->tableCellHighlight(this, m_pTouchedCell);
+        }
+    } else if (m_pTouchedCell) {
+        if (m_pTableViewDelegate) {
+            m_pTableViewDelegate->tableCellUnhighlight(this, m_pTouchedCell);
+        }
+        m_pTouchedCell = nullptr;
+    }
+    return true;
+}
+
+void CCTableView::ccTouchMoved(CCTouch* pTouch, CCEvent* pEvent)
+{
+    CCScrollView::ccTouchMoved(pTouch, pEvent);
+    if (m_pTouchedCell && isTouchMoved()) {
+        if (m_pTableViewDelegate) {
+            m_pTableViewDelegate->tableCellUnhighlight(this, m_pTouchedCell);
+        }
+        m_pTouchedCell = nullptr;
+    }
+}
+
+void CCTableView::ccTouchEnded(CCTouch* pTouch, CCEvent* pEvent)
+{
+    // an invisible table still ends the touch, so it is not held for ever
+    if (isVisible() && m_pTouchedCell) {
+        CCRect bb = boundingBox();
+        if (getParent()) {
+            bb.origin = getParent()->convertToWorldSpace(bb.origin);
+        }
+        if (bb.containsPoint(pTouch->getLocation()) && m_pTableViewDelegate) {
+            m_pTableViewDelegate->tableCellUnhighlight(this, m_pTouchedCell);
+            m_pTableViewDelegate->tableCellTouched(this, m_pTouchedCell);
+        }
+    }
+    m_pTouchedCell = nullptr;
+    CCScrollView::ccTouchEnded(pTouch, pEvent);
+}
+
+void CCTableView::ccTouchCancelled(CCTouch* pTouch, CCEvent* pEvent)
+{
+    CCScrollView::ccTouchCancelled(pTouch, pEvent);
+    if (m_pTouchedCell) {
+        if (m_pTableViewDelegate) {
+            m_pTableViewDelegate->tableCellUnhighlight(this, m_pTouchedCell);
+        }
+        m_pTouchedCell = nullptr;
+    }
+}
+
+} // namespace extension
+} // namespace stage2d

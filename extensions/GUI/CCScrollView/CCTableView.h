@@ -1,0 +1,99 @@
+#ifndef STAGE2D_EXTENSIONS_GUI_CCSCROLLVIEW_CCTABLEVIEW_H
+#define STAGE2D_EXTENSIONS_GUI_CCSCROLLVIEW_CCTABLEVIEW_H
+
+#include <set>
+#include <vector>
+
+#include "GUI/CCScrollView/CCScrollView.h"
+#include "GUI/CCScrollView/CCTableViewCell.h"
+
+namespace stage2d {
+namespace extension {
+
+class CCTableView;
+
+enum CCTableViewVerticalFillOrder { kCCTableViewFillTopDown = 0, kCCTableViewFillBottomUp };
+
+class CCTableViewDelegate : public CCScrollViewDelegate {
+public:
+    virtual ~CCTableViewDelegate() {}
+    virtual void tableCellTouched(CCTableView* table, CCTableViewCell* cell) = 0;
+    virtual void tableCellHighlight(CCTableView*, CCTableViewCell*) {}
+    virtual void tableCellUnhighlight(CCTableView*, CCTableViewCell*) {}
+    virtual void tableCellWillRecycle(CCTableView*, CCTableViewCell*) {}
+};
+
+class CCTableViewDataSource {
+public:
+    virtual ~CCTableViewDataSource() {}
+    virtual CCSize tableCellSizeForIndex(CCTableView* table, unsigned int idx)
+    {
+        (void)idx;
+        return cellSizeForTable(table);
+    }
+    virtual CCSize cellSizeForTable(CCTableView*) { return CCSizeZero; }
+    virtual CCTableViewCell* tableCellAtIndex(CCTableView* table, unsigned int idx) = 0;
+    virtual unsigned int numberOfCellsInTableView(CCTableView* table) = 0;
+};
+
+// A scroll view over a long list that keeps only the visible cells in the
+// node tree; cells scrolled out of sight wait on a free list for reuse.
+class CCTableView : public CCScrollView, public CCScrollViewDelegate {
+public:
+    CCTableView();
+    virtual ~CCTableView();
+
+    static CCTableView* create(CCTableViewDataSource* dataSource, CCSize size);
+    static CCTableView* create(CCTableViewDataSource* dataSource, CCSize size, CCNode* container);
+
+    CCTableViewDataSource* getDataSource() { return m_pDataSource; }
+    void setDataSource(CCTableViewDataSource* source) { m_pDataSource = source; }
+    CCTableViewDelegate* getDelegate() { return m_pTableViewDelegate; }
+    void setDelegate(CCTableViewDelegate* pDelegate) { m_pTableViewDelegate = pDelegate; }
+
+    void setVerticalFillOrder(CCTableViewVerticalFillOrder order);
+    CCTableViewVerticalFillOrder getVerticalFillOrder() { return m_eVordering; }
+
+    bool initWithViewSize(CCSize size, CCNode* container = nullptr);
+
+    void updateCellAtIndex(unsigned int idx);
+    void insertCellAtIndex(unsigned int idx);
+    void removeCellAtIndex(unsigned int idx);
+    void reloadData();
+    CCTableViewCell* dequeueCell();
+    CCTableViewCell* cellAtIndex(unsigned int idx);
+
+    virtual void scrollViewDidScroll(CCScrollView* view) override;
+    virtual void scrollViewDidZoom(CCScrollView*) override {}
+
+    virtual bool ccTouchBegan(CCTouch* pTouch, CCEvent* pEvent) override;
+    virtual void ccTouchMoved(CCTouch* pTouch, CCEvent* pEvent) override;
+    virtual void ccTouchEnded(CCTouch* pTouch, CCEvent* pEvent) override;
+    virtual void ccTouchCancelled(CCTouch* pTouch, CCEvent* pEvent) override;
+
+protected:
+    unsigned int _indexFromOffset(CCPoint offset);
+    int __indexFromOffset(CCPoint offset);
+    CCPoint _offsetFromIndex(unsigned int index);
+    CCPoint __offsetFromIndex(unsigned int index);
+    void _moveCellOutOfSight(CCTableViewCell* cell);
+    void _setIndexForCell(unsigned int index, CCTableViewCell* cell);
+    void _addCellIfNecessary(CCTableViewCell* cell);
+    void _updateCellPositions();
+    void _updateContentSize();
+
+    CCTableViewCell* m_pTouchedCell;
+    CCTableViewVerticalFillOrder m_eVordering;
+    std::set<unsigned int>* m_pIndices;
+    std::vector<float> m_vCellsPositions;
+    CCArrayForObjectSorting* m_pCellsUsed;
+    CCArrayForObjectSorting* m_pCellsFreed;
+    CCTableViewDataSource* m_pDataSource;
+    CCTableViewDelegate* m_pTableViewDelegate;
+    CCScrollViewDirection m_eOldDirection;
+};
+
+} // namespace extension
+} // namespace stage2d
+
+#endif
