@@ -1,0 +1,284 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "GUI/CCScrollView/CCSorting.h"
+#include "GUI/CCScrollView/CCTableView.h"
+#include "ScrollTestSupport.h"
+
+using namespace stage2d;
+using namespace stage2d::extension;
+using scroll_test::ButtonLayer;
+using scroll_test::Log;
+using scroll_test::ScrollSceneTest;
+
+namespace {
+
+// Cells of per-index sizes; builds cells from the free list when it can and
+// logs every call as "<what>:<index>".
+class TestSource : public CCTableViewDataSource, public CCTableViewDelegate {
+public:
+    TestSource(unsigned int n, CCSize size) : sizes(n, size) {}
+
+    CCSize tableCellSizeForIndex(CCTableView*, unsigned int idx) override { return sizes.at(idx); }
+    CCTableViewCell* tableCellAtIndex(CCTableView* table, unsigned int idx) override
+    {
+        log.push_back("cell:" + std::to_string(idx));
+        CCTableViewCell* cell = table->dequeueCell();
+        if (!cell) {
+            cell = CCTableViewCell::create();
+            ++created;
+        }
+        if (buttonIn) {
+            cell->removeAllChildren();
+            cell->addChild(ButtonLayer::create("button", &log, CCRect(0, 0, 200, 50)));
+        }
+        return cell;
+    }
+    unsigned int numberOfCellsInTableView(CCTableView*) override { return sizes.size(); }
+
+    void scrollViewDidScroll(CCScrollView*) override { ++scrolls; }
+    void scrollViewDidZoom(CCScrollView*) override {}
+    void tableCellTouched(CCTableView*, CCTableViewCell* c) override { note("touched", c); }
+    void tableCellHighlight(CCTableView*, CCTableViewCell* c) override { note("highlight", c); }
+    void tableCellUnhighlight(CCTableView*, CCTableViewCell* c) override { note("unhighlight", c); }
+    void tableCellWillRecycle(CCTableView*, CCTableViewCell* c) override { note("recycle", c); }
+
+    Log take()
+    {
+        Log out;
+        out.swap(log);
+        return out;
+    }
+
+    std::vector<CCSize> sizes;
+    Log log;
+    int created = 0;
+    int scrolls = 0;
+    bool buttonIn = false;
+
+private:
+    void note(const char* what, CCTableViewCell* c) { log.push_back(std::string(what) + ":" + std::to_string(c->getIdx())); }
+};
+
+class TableViewTest : public ScrollSceneTest {
+protected:
+    CCTableView* makeTable(TestSource& source, CCSize viewSize, CCTableViewVerticalFillOrder order)
+    {
+        CCTableView* table = CCTableView::create(&source, viewSize);
+        table->setDelegate(&source);
+        table->setVerticalFillOrder(order);
+        table->setPosition(ccp(100, 100));
+        scene->addChild(table);
+        source.take();
+        return table;
+    }
+
+    // The indices of the cells attached to the container, with their y (or
+    // x) positions.
+    static std::vector<std::pair<unsigned, float>> layout(CCTableView* table, bool horizontal = false)
+    {
+        std::vector<std::pair<unsigned, float>> out;
+        for (unsigned i = 0; i < 64; ++i) {
+            CCTableViewCell* c = table->cellAtIndex(i);
+            if (c) {
+                EXPECT_EQ(c->getParent(), table->getContainer());
+                out.emplace_back(i, horizontal ? c->getPosition().x : c->getPosition().y);
+            }
+        }
+        return out;
+    }
+    using Layout = std::vector<std::pair<unsigned, float>>;
+};
+
+TEST_F(TableViewTest, TopDownShowsTheFirstCellsAtTheTopAndRecyclesWhileScrolling)
+{
+    TestSource source(10, CCSize(200, 50));
+    CCTableView* table = makeTable(source, CCSize(200, 120), kCCTableViewFillTopDown);
+    EXPECT_EQ(table->getDirection(), kCCScrollViewDirectionVertical);
+    EXPECT_EQ(table->getContentOffset().y, 120 - 500);
+    EXPECT_EQ(table->getContainer()->getContentSize().height, 500);
+    EXPECT_EQ(layout(table), (Layout{ { 0, 450 }, { 1, 400 }, { 2, 350 } }));
+
+    CCTableViewCell* first = table->cellAtIndex(0);
+    table->setContentOffset(ccp(0, 60 - 380));
+    EXPECT_EQ(source.take(), (Log{ "recycle:0", "cell:3" }));
+    EXPECT_EQ(layout(table), (Layout{ { 1, 400 }, { 2, 350 }, { 3, 300 } }));
+    EXPECT_EQ(table->cellAtIndex(3), first) << "the freed cell is reused";
+    // the three cells built for the first (bottom-up) layout served ever since
+    EXPECT_EQ(source.created, 3);
+    EXPECT_GE(source.scrolls, 1) << "the table delegate hears the scroll";
+
+    // the same order again does nothing; the other one reloads
+    table->setVerticalFillOrder(kCCTableViewFillTopDown);
+    EXPECT_TRUE(source.take().empty());
+    table->setVerticalFillOrder(kCCTableViewFillBottomUp);
+    EXPECT_EQ(source.take(), (Log{ "recycle:1", "recycle:2", "recycle:3", "cell:7", "cell:8", "cell:9" }));
+}
+
+TEST_F(TableViewTest, BottomUpVariableSizesAndHorizontalLayouts)
+{
+    TestSource source(10, CCSize(200, 50));
+    source.sizes[8] = CCSize(200, 100);  // positions 0, 50, ... 400, 500, total 550
+    CCTableView* table = makeTable(source, CCSize(200, 120), kCCTableViewFillBottomUp);
+    EXPECT_EQ(table->getContentOffset().y, 120 - 550);
+    EXPECT_EQ(layout(table), (Layout{ { 8, 400 }, { 9, 500 } }));
+    table->setContentOffset(ccp(0, 0));
+    EXPECT_EQ(layout(table), (Layout{ { 0, 0 }, { 1, 50 }, { 2, 100 } }));
+
+    TestSource wide(6, CCSize(80, 120));
+    CCTableView* row = makeTable(wide, CCSize(200, 120), kCCTableViewFillBottomUp);
+    row->setDirection(kCCScrollViewDirectionHorizontal);
+    row->reloadData();
+    EXPECT_EQ(row->getContainer()->getContentSize().width, 480);
+    EXPECT_EQ(row->getContentOffset().x, 0);
+    EXPECT_EQ(layout(row, true), (Layout{ { 0, 0 }, { 1, 80 }, { 2, 160 } }));
+    row->setContentOffset(ccp(-200, 0));
+    EXPECT_EQ(layout(row, true), (Layout{ { 2, 160 }, { 3, 240 }, { 4, 320 } }));
+}
+
+TEST_F(TableViewTest, InsertRemoveAndUpdateRenumberTheCellsInUse)
+{
+    TestSource source(10, CCSize(200, 50));
+    CCTableView* table = makeTable(source, CCSize(200, 200), kCCTableViewFillBottomUp);
+    table->setContentOffset(ccp(0, -160));
+    source.take();
+    ASSERT_EQ(layout(table), (Layout{ { 3, 150 }, { 4, 200 }, { 5, 250 }, { 6, 300 }, { 7, 350 } }));
+
+    CCTableViewCell* five = table->cellAtIndex(5);
+    source.sizes.pop_back();
+    table->removeCellAtIndex(4);
+    EXPECT_EQ(source.take(), (Log{ "recycle:4" }));
+    EXPECT_EQ(layout(table), (Layout{ { 3, 150 }, { 4, 200 }, { 5, 250 }, { 6, 300 } }));
+    EXPECT_EQ(table->cellAtIndex(4), five);
+
+    CCTableViewCell* four = table->cellAtIndex(4);
+    source.sizes.push_back(CCSize(200, 50));
+    table->insertCellAtIndex(4);
+    EXPECT_EQ(source.take(), (Log{ "cell:4" }));
+    EXPECT_EQ(layout(table), (Layout{ { 3, 150 }, { 4, 200 }, { 5, 250 }, { 6, 300 }, { 7, 350 } }));
+    EXPECT_EQ(table->cellAtIndex(5), four);
+
+    table->updateCellAtIndex(5);
+    EXPECT_EQ(source.take(), (Log{ "recycle:5", "cell:5" }));
+    EXPECT_EQ(layout(table).size(), 5u);
+
+    // out of range: ignored
+    table->updateCellAtIndex(0xFFFFFFFFu);
+    table->updateCellAtIndex(10);
+    table->insertCellAtIndex(10);
+    table->removeCellAtIndex(10);
+    table->removeCellAtIndex(0);  // not in use
+    EXPECT_TRUE(source.take().empty());
+
+    // the free list: oldest first, empty gives null
+    source.sizes.assign(1, CCSize(200, 50));
+    table->reloadData();
+    CCTableViewCell* a = table->dequeueCell();
+    ASSERT_NE(a, nullptr);
+    EXPECT_EQ(a->getIdx(), 0xFFFFFFFFu);
+    while (table->dequeueCell()) {
+    }
+    EXPECT_EQ(table->dequeueCell(), nullptr);
+    // removing the only cell renumbers nothing
+    source.take();
+    source.sizes.clear();
+    table->removeCellAtIndex(0);
+    EXPECT_TRUE(source.take().empty()) << "no cells counted: ignored";
+}
+
+TEST_F(TableViewTest, TouchesHighlightTouchAndUnhighlightCells)
+{
+    TestSource source(10, CCSize(200, 50));
+    CCTableView* table = makeTable(source, CCSize(200, 120), kCCTableViewFillTopDown);
+    // cell 0 spans world y 170..220
+    touch(0, 150, 200);
+    touch(2, 150, 200);
+    EXPECT_EQ(source.take(), (Log{ "highlight:0", "unhighlight:0", "touched:0" }));
+
+    const float t = thresholdPoints();
+    touch(0, 150, 160);  // cell 1
+    touch(1, 150, 162 + t);
+    touch(2, 150, 162 + t);
+    Log log = source.take();
+    ASSERT_GE(log.size(), 2u);
+    EXPECT_EQ(log[0], "highlight:1");
+    EXPECT_EQ(log[1], "unhighlight:1");
+    EXPECT_EQ(std::count(log.begin(), log.end(), "touched:1"), 0);
+    for (int i = 0; i < 60; ++i) {
+        frame();
+    }
+    table->setContentOffset(ccp(0, -380));
+    source.take();
+
+    // released outside the table's box: no notification
+    touch(0, 150, 200);
+    touch(1, 320, 200);  // sideways: no vertical movement
+    touch(2, 320, 200);
+    EXPECT_EQ(source.take(), (Log{ "highlight:0" }));
+    // a cancelled touch unhighlights
+    touch(0, 150, 200);
+    touch(3, 150, 200);
+    EXPECT_EQ(source.take(), (Log{ "highlight:0", "unhighlight:0" }));
+}
+
+TEST_F(TableViewTest, ATouchTakenByAButtonInACellHighlightsNothing)
+{
+    TestSource source(10, CCSize(200, 50));
+    source.buttonIn = true;
+    CCTableView* table = makeTable(source, CCSize(200, 120), kCCTableViewFillTopDown);
+    table->reloadData();
+    source.take();
+    touch(0, 150, 200);
+    touch(2, 150, 200);
+    EXPECT_EQ(source.take(), (Log{ "button:began", "button:ended" }));
+}
+
+TEST_F(TableViewTest, AnEmptyTableHasNoContentAndNoCells)
+{
+    TestSource source(0, CCSize(200, 50));
+    CCTableView* table = makeTable(source, CCSize(200, 120), kCCTableViewFillTopDown);
+    EXPECT_EQ(table->getContainer()->getContentSize().width, 0);
+    EXPECT_EQ(table->getContainer()->getContentSize().height, 0);
+    touch(0, 150, 200);
+    touch(2, 150, 200);
+    EXPECT_TRUE(source.take().empty());
+}
+
+TEST(SortedArrayTest, KeepsObjectsInIdOrder)
+{
+    CCArrayForObjectSorting* array = new CCArrayForObjectSorting();
+    array->init();
+    const unsigned ids[] = { 9, 2, 5 };
+    for (unsigned id : ids) {
+        CCTableViewCell* cell = new CCTableViewCell();
+        cell->setObjectID(id);
+        array->insertSortedObject(cell);
+        cell->release();
+    }
+    auto order = [&] {
+        std::vector<unsigned> out;
+        for (unsigned i = 0; i < array->count(); ++i) {
+            out.push_back(dynamic_cast<CCSortableObject*>(array->objectAtIndex(i))->getObjectID());
+        }
+        return out;
+    };
+    EXPECT_EQ(order(), (std::vector<unsigned>{ 2, 5, 9 }));
+    CCSortedObject probe;
+    probe.setObjectID(7);
+    EXPECT_EQ(array->indexOfSortedObject(&probe), 2u);
+    EXPECT_EQ(array->indexOfSortedObject(nullptr), 0xFFFFFFFFu);
+    EXPECT_EQ(array->objectWithObjectID(7), nullptr);
+    ASSERT_NE(array->objectWithObjectID(5), nullptr);
+    array->setObjectID_ofSortedObject(10, array->objectWithObjectID(5));
+    EXPECT_EQ(order(), (std::vector<unsigned>{ 2, 9, 10 }));
+    probe.setObjectID(9);
+    array->removeSortedObject(&probe);
+    EXPECT_EQ(order(), (std::vector<unsigned>{ 2, 10 }));
+    probe.setObjectID(11);
+    EXPECT_EQ(array->indexOfSortedObject(&probe), 2u);
+    array->release();
+}
+
+} // namespace
