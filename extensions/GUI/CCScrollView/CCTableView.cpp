@@ -18,7 +18,11 @@ CCTableView* CCTableView::create(CCTableViewDataSource* dataSource, CCSize size)
 CCTableView* CCTableView::create(CCTableViewDataSource* dataSource, CCSize size, CCNode* container)
 {
     CCTableView* table = new CCTableView();
-    table->initWithViewSize(size, container);
+    if (!table->initWithViewSize(size, container)) {
+        // without a container or cell arrays nothing below could run
+        delete table;
+        return nullptr;
+    }
     table->autorelease();
     table->setDataSource(dataSource);
     table->_updateCellPositions();

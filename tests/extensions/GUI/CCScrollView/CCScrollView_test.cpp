@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "GUI/CCScrollView/CCScrollView.h"
+#include "actions/CCActionInterval.h"
 #include "ScrollTestSupport.h"
 #include "support/LogCapture.h"
 
@@ -438,6 +439,49 @@ TEST_F(ScrollViewTest, DrawingIsClippedToTheViewRectangle)
     v->setClippingToBounds(false);
     frame();
     EXPECT_PIXEL_NEAR(90, 150, red, 3);
+}
+
+TEST_F(ScrollViewTest, PassThroughViewsLetTheSearchReachTheContainer)
+{
+    Log log;
+    CCScrollView* v = makeView(kCCScrollViewDirectionVertical);
+    ButtonLayer* button = ButtonLayer::create("button", &log, CCRect(0, 0, 200, 300));
+    v->addChild(button);
+    EXPECT_EQ(v->getTouchedTarget(50, 50), v) << "the container is never searched";
+    EXPECT_EQ(v->getTouchedTarget(250, 50), nullptr);
+    v->setTouchPassThrough(true);
+    EXPECT_EQ(v->getTouchedTarget(50, 50), button);
+    EXPECT_EQ(v->getTouchedTarget(50, 350), nullptr) << "clipped: nothing outside the view";
+    EXPECT_TRUE(v->isTouchChildrenEnabled());
+}
+
+TEST_F(ScrollViewTest, PauseAndResumeReachTheContainerAndItsChildren)
+{
+    CCScrollView* v = makeView();
+    CCNode* child = CCNode::create();
+    v->addChild(child);
+    child->runAction(CCMoveBy::create(1.0f, ccp(100, 0)));
+    frame();
+    v->pause(nullptr);
+    const float x = child->getPositionX();
+    for (int i = 0; i < 5; ++i) {
+        frame();
+    }
+    EXPECT_EQ(child->getPositionX(), x);
+    v->resume(nullptr);
+    frame();
+    frame();
+    EXPECT_GT(child->getPositionX(), x);
+}
+
+TEST_F(ScrollViewTest, AContainerThatIsNoLayerStopsTheProgram)
+{
+    EXPECT_DEATH(
+        {
+            CCScrollView* v = new CCScrollView();
+            v->initWithViewSize(CCSize(100, 100), CCNode::create());
+        },
+        "ScrollView Container Must be Layer");
 }
 
 } // namespace

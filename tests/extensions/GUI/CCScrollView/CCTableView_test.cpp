@@ -281,4 +281,15 @@ TEST(SortedArrayTest, KeepsObjectsInIdOrder)
     array->release();
 }
 
+TEST(SortedArrayDeathTest, InsertingNullStopsTheProgram)
+{
+    EXPECT_DEATH(
+        {
+            CCArrayForObjectSorting array;
+            array.init();
+            array.insertSortedObject(nullptr);
+        },
+        "Invalid parameter.");
+}
+
 } // namespace
