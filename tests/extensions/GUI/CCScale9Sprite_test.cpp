@@ -7,6 +7,11 @@
 #include "sprite_nodes/CCSprite.h"
 #include "sprite_nodes/CCSpriteBatchNode.h"
 #include "sprite_nodes/CCSpriteFrame.h"
+#include "sprite_nodes/CCSpriteFrameCache.h"
+#include "platform/linux/CCPngWriter.h"
+#include "support/LogCapture.h"
+#include "support/TempDir.h"
+#include "textures/CCTextureCache.h"
 #include "support/DirectorTestSupport.h"
 #include "textures/CCTexture2D.h"
 
@@ -20,10 +25,21 @@ const unsigned char kBlue[4] = { 0, 0, 255, 255 };
 const unsigned char kRed[4] = { 255, 0, 0, 255 };
 const unsigned char kGreen[4] = { 0, 255, 0, 255 };
 
+std::vector<unsigned char> cornerPixels();
+
 // A 90 x 60 image cut at thirds: blue everywhere except the four 30 x 20
 // corners, each red in its left half and green in its right half, so a
 // stretched corner would move the red/green boundary.
 CCTexture2D* makeCornerTexture()
+{
+    std::vector<unsigned char> pixels = cornerPixels();
+    CCTexture2D* texture = new CCTexture2D();
+    texture->initWithData(pixels.data(), kCCTexture2DPixelFormat_RGBA8888, 90, 60, CCSize(90, 60));
+    texture->autorelease();
+    return texture;
+}
+
+std::vector<unsigned char> cornerPixels()
 {
     const int w = 90, h = 60;
     std::vector<unsigned char> pixels(w * h * 4);
@@ -38,10 +54,7 @@ CCTexture2D* makeCornerTexture()
             std::copy(c, c + 4, &pixels[(y * w + x) * 4]);
         }
     }
-    CCTexture2D* texture = new CCTexture2D();
-    texture->initWithData(pixels.data(), kCCTexture2DPixelFormat_RGBA8888, w, h, CCSize(w, h));
-    texture->autorelease();
-    return texture;
+    return pixels;
 }
 
 struct Box {
@@ -256,6 +269,43 @@ TEST_F(Scale9Test, SpriteFramesCutTheirRegionAndRotatedFramesTurnIt)
     EXPECT_NE(copy->getBatchNode(), s->getBatchNode());
     EXPECT_EQ(copy->getBatchNode()->getTexture(), texture);
     expectRect(copy->getPiece(CCScale9Sprite::kTopLeft)->getTextureRect(), Box{ 30, 0, 5, 5 }, "copy");
+}
+
+TEST_F(Scale9Test, FileAndFrameNameCreators)
+{
+    TempDir dir;
+    const std::string png = dir.path() + "corners.png";
+    std::vector<unsigned char> pixels = cornerPixels();
+    ASSERT_TRUE(stage2d::writePngRGBA(png.c_str(), pixels.data(), 90, 60, false));
+
+    CCScale9Sprite* whole = CCScale9Sprite::create(png.c_str());
+    ASSERT_NE(whole, nullptr);
+    EXPECT_EQ(whole->getOriginalSize().width, 90);
+    expectRect(whole->getInternalCapInsets(), Box{ 30, 20, 30, 20 }, "whole");
+
+    CCScale9Sprite* part = CCScale9Sprite::create(png.c_str(), CCRect(0, 0, 60, 30), CCRect(10, 10, 40, 10));
+    ASSERT_NE(part, nullptr);
+    expectRect(part->getPiece(CCScale9Sprite::kBottomRight)->getTextureRect(), Box{ 50, 20, 10, 10 }, "part");
+
+    CCScale9Sprite* insets = CCScale9Sprite::create(CCRect(5, 5, 80, 50), png.c_str());
+    ASSERT_NE(insets, nullptr);
+    expectRect(insets->getCapInsets(), Box{ 5, 5, 80, 50 }, "insets");
+
+    {
+        stage2d::test::LogCapture quiet;
+        EXPECT_EQ(CCScale9Sprite::create((dir.path() + "missing.png").c_str()), nullptr);
+    }
+
+    CCSpriteFrameCache* cache = CCSpriteFrameCache::sharedSpriteFrameCache();
+    cache->addSpriteFrame(CCSpriteFrame::createWithTexture(makeCornerTexture(), CCRect(0, 0, 30, 30)), "knob");
+    CCScale9Sprite* named = CCScale9Sprite::createWithSpriteFrameName("knob");
+    ASSERT_NE(named, nullptr);
+    EXPECT_EQ(named->getOriginalSize().height, 30);
+    CCScale9Sprite* namedInsets = CCScale9Sprite::createWithSpriteFrameName("knob", CCRect(1, 1, 28, 28));
+    ASSERT_NE(namedInsets, nullptr);
+    expectRect(namedInsets->getPiece(CCScale9Sprite::kTopLeft)->getTextureRect(), Box{ 0, 0, 1, 1 }, "named");
+    CCSpriteFrameCache::purgeSharedSpriteFrameCache();
+    CCTextureCache::purgeSharedTextureCache();
 }
 
 TEST_F(Scale9Test, ColourAndOpacityReachEveryPiece)
