@@ -391,8 +391,11 @@ void CCScale9Sprite::updatePositions()
     const float sizableWidth = size.width - m_pTopLeft->getContentSize().width - m_pTopRight->getContentSize().width;
     const float sizableHeight =
         size.height - m_pTopLeft->getContentSize().height - m_pBottomRight->getContentSize().height;
-    const float horizontalScale = sizableWidth / m_pCentre->getContentSize().width;
-    const float verticalScale = sizableHeight / m_pCentre->getContentSize().height;
+    // Insets may leave no centre at all: it then has nothing to stretch.
+    const float centreWidth = m_pCentre->getContentSize().width;
+    const float centreHeight = m_pCentre->getContentSize().height;
+    const float horizontalScale = centreWidth != 0 ? sizableWidth / centreWidth : 0;
+    const float verticalScale = centreHeight != 0 ? sizableHeight / centreHeight : 0;
 
     m_pCentre->setScaleX(horizontalScale);
     m_pCentre->setScaleY(verticalScale);

@@ -174,6 +174,19 @@ TEST_F(Scale9Test, ZeroInsetsCutAtThirdsAndCornersKeepTheirSize)
     EXPECT_FLOAT_EQ(s->getPiece(CCScale9Sprite::kCentre)->getScaleX(), -20.0f / 30);
 }
 
+TEST_F(Scale9Test, InsetsThatLeaveNoCentreGiveFiniteScales)
+{
+    CCScale9Sprite* s = CCScale9Sprite::create();
+    s->initWithBatchNode(batch(makeCornerTexture()), CCRectZero, CCRect(45, 30, 0, 0));
+    s->setPreferredSize(CCSize(200, 100));
+    std::vector<Box> got = placed(s);
+    EXPECT_EQ(s->getPiece(CCScale9Sprite::kCentre)->getScaleX(), 0);
+    EXPECT_EQ(s->getPiece(CCScale9Sprite::kCentre)->getScaleY(), 0);
+    // the corners meet in the middle of the image's own size
+    EXPECT_FLOAT_EQ(got[CCScale9Sprite::kTopRight].x, 45);
+    EXPECT_FLOAT_EQ(got[CCScale9Sprite::kTopRight].y, 30);
+}
+
 TEST_F(Scale9Test, PiecesMoveOnlyAtTheNextVisit)
 {
     CCScale9Sprite* s = CCScale9Sprite::create();
