@@ -274,7 +274,6 @@ void CDNullAudioOutput::sourcei(ALuint source, ALenum param, ALint value)
         if (value != 0 && !m_buffers.count((ALuint)value)) return setError(AL_INVALID_VALUE);
         s->buffer = (ALuint)value;
         s->offset = 0;
-        s->state = AL_INITIAL;
         break;
     case AL_LOOPING:
         if (value != AL_FALSE && value != AL_TRUE) return setError(AL_INVALID_VALUE);
