@@ -15,6 +15,8 @@ bool s_configured = false;
 int s_configuredMode = kAMM_FxPlusMusicIfNoOtherAudio;
 int s_managerState = kAMStateUninitialised;
 double s_retryDelay = 0.5;
+std::mutex s_initThreadLock;
+std::thread s_initThread;
 } // namespace
 
 // ---- long audio source ----
@@ -168,8 +170,29 @@ void CDAudioManager::configure(int mode)
 
 int CDAudioManager::sharedManagerState() { return s_managerState; }
 
+void CDAudioManager::initAsynchronously(int mode)
+{
+    std::lock_guard<std::mutex> hold(s_managerLock);
+    if (s_managerState != kAMStateUninitialised) return;
+    s_managerState = kAMStateInitialising;
+    s_configuredMode = mode;
+    s_configured = true;
+    std::lock_guard<std::mutex> holdThread(s_initThreadLock);
+    s_initThread = std::thread([] {
+        CDAsynchInitialiser initialiser;
+        initialiser.main();
+    });
+}
+
+void CDAudioManager::waitForAsynchronousInit()
+{
+    std::lock_guard<std::mutex> hold(s_initThreadLock);
+    if (s_initThread.joinable()) s_initThread.join();
+}
+
 void CDAudioManager::end()
 {
+    waitForAsynchronousInit();
     std::lock_guard<std::mutex> hold(s_managerLock);
     if (s_sharedManager) s_sharedManager->release();
     s_sharedManager = nullptr;

@@ -93,6 +93,10 @@ public:
     static void configure(int mode);
     static int sharedManagerState();
     static void end();
+    // Makes the manager on a worker thread; the state reads 1 until it is made.
+    static void initAsynchronously(int mode);
+    // Blocks until a manager started with initAsynchronously is made.
+    static void waitForAsynchronousInit();
 
     void setMode(int mode);
     bool isOtherAudioPlaying();
@@ -157,6 +161,12 @@ private:
     bool enabled_ = true;
     bool _isObservingAppEvents = false;
     int _resignBehavior = kAMRBDoNothing;
+};
+
+// The operation that makes the shared manager off the main thread.
+class CDAsynchInitialiser {
+public:
+    void main() { CDAudioManager::sharedManager(); }
 };
 
 class CDLongAudioSourceFader : public CDPropertyModifier {

@@ -110,17 +110,20 @@ float CDNullAudioOutput::Buffer::duration() const
 
 void CDNullAudioOutput::setError(ALenum error)
 {
+    std::lock_guard<std::recursive_mutex> hold(m_lock);
     if (m_error == AL_NO_ERROR) m_error = error;
 }
 
 bool CDNullAudioOutput::live()
 {
+    std::lock_guard<std::recursive_mutex> hold(m_lock);
     // Without a current context OpenAL ignores the call and records nothing.
     return m_current != nullptr;
 }
 
 CDNullAudioOutput::Source* CDNullAudioOutput::findSource(ALuint name)
 {
+    std::lock_guard<std::recursive_mutex> hold(m_lock);
     auto it = m_sources.find(name);
     if (it == m_sources.end()) {
         setError(AL_INVALID_NAME);
@@ -140,6 +143,7 @@ int CDNullAudioOutput::attachedCount(ALuint buffer) const
 
 void CDNullAudioOutput::advance(float seconds)
 {
+    std::lock_guard<std::recursive_mutex> hold(m_lock);
     for (auto& entry : m_sources) {
         Source& s = entry.second;
         if (s.state != AL_PLAYING) continue;
@@ -159,6 +163,7 @@ void CDNullAudioOutput::advance(float seconds)
 
 void* CDNullAudioOutput::openDevice()
 {
+    std::lock_guard<std::recursive_mutex> hold(m_lock);
     if (!m_deviceAvailable || m_deviceOpen) return nullptr;
     m_deviceOpen = true;
     return &m_deviceTag;
@@ -166,11 +171,13 @@ void* CDNullAudioOutput::openDevice()
 
 void CDNullAudioOutput::closeDevice(void* device)
 {
+    std::lock_guard<std::recursive_mutex> hold(m_lock);
     if (device == &m_deviceTag) m_deviceOpen = false;
 }
 
 void* CDNullAudioOutput::createContext(void* device)
 {
+    std::lock_guard<std::recursive_mutex> hold(m_lock);
     if (device != &m_deviceTag || !m_deviceOpen || m_contextMade) return nullptr;
     m_contextMade = true;
     return &m_contextTag;
@@ -178,6 +185,7 @@ void* CDNullAudioOutput::createContext(void* device)
 
 void CDNullAudioOutput::destroyContext(void* context)
 {
+    std::lock_guard<std::recursive_mutex> hold(m_lock);
     if (context != &m_contextTag) return;
     if (m_current == context) m_current = nullptr;
     m_contextMade = false;
@@ -187,6 +195,7 @@ void CDNullAudioOutput::destroyContext(void* context)
 
 bool CDNullAudioOutput::makeContextCurrent(void* context)
 {
+    std::lock_guard<std::recursive_mutex> hold(m_lock);
     if (context != nullptr && (context != &m_contextTag || !m_contextMade)) return false;
     m_current = context;
     return true;
@@ -194,11 +203,13 @@ bool CDNullAudioOutput::makeContextCurrent(void* context)
 
 void* CDNullAudioOutput::contextDevice(void* context)
 {
+    std::lock_guard<std::recursive_mutex> hold(m_lock);
     return context == &m_contextTag ? &m_deviceTag : nullptr;
 }
 
 ALenum CDNullAudioOutput::getError()
 {
+    std::lock_guard<std::recursive_mutex> hold(m_lock);
     if (!live()) return AL_INVALID_OPERATION;
     ALenum error = m_error;
     m_error = AL_NO_ERROR;
@@ -207,6 +218,7 @@ ALenum CDNullAudioOutput::getError()
 
 void CDNullAudioOutput::genBuffers(ALsizei n, ALuint* names)
 {
+    std::lock_guard<std::recursive_mutex> hold(m_lock);
     if (!live()) return;
     if (n < 0) return setError(AL_INVALID_VALUE);
     for (ALsizei i = 0; i < n; ++i) {
@@ -217,6 +229,7 @@ void CDNullAudioOutput::genBuffers(ALsizei n, ALuint* names)
 
 void CDNullAudioOutput::deleteBuffers(ALsizei n, const ALuint* names)
 {
+    std::lock_guard<std::recursive_mutex> hold(m_lock);
     if (!live()) return;
     for (ALsizei i = 0; i < n; ++i) {
         if (names[i] == 0) continue;
@@ -228,6 +241,7 @@ void CDNullAudioOutput::deleteBuffers(ALsizei n, const ALuint* names)
 
 void CDNullAudioOutput::bufferData(ALuint buffer, ALenum format, const void* data, ALsizei size, ALsizei freq)
 {
+    std::lock_guard<std::recursive_mutex> hold(m_lock);
     if (!live()) return;
     auto it = m_buffers.find(buffer);
     if (it == m_buffers.end()) return setError(AL_INVALID_NAME);
@@ -245,6 +259,7 @@ void CDNullAudioOutput::bufferData(ALuint buffer, ALenum format, const void* dat
 
 void CDNullAudioOutput::genSources(ALsizei n, ALuint* names)
 {
+    std::lock_guard<std::recursive_mutex> hold(m_lock);
     if (!live()) return;
     if (n < 0) return setError(AL_INVALID_VALUE);
     if ((int)m_sources.size() + n > m_sourceLimit) return setError(AL_OUT_OF_MEMORY);
@@ -256,6 +271,7 @@ void CDNullAudioOutput::genSources(ALsizei n, ALuint* names)
 
 void CDNullAudioOutput::deleteSources(ALsizei n, const ALuint* names)
 {
+    std::lock_guard<std::recursive_mutex> hold(m_lock);
     if (!live()) return;
     for (ALsizei i = 0; i < n; ++i) {
         if (!m_sources.count(names[i])) return setError(AL_INVALID_NAME);
@@ -265,6 +281,7 @@ void CDNullAudioOutput::deleteSources(ALsizei n, const ALuint* names)
 
 void CDNullAudioOutput::sourcei(ALuint source, ALenum param, ALint value)
 {
+    std::lock_guard<std::recursive_mutex> hold(m_lock);
     if (!live()) return;
     Source* s = findSource(source);
     if (!s) return;
@@ -286,6 +303,7 @@ void CDNullAudioOutput::sourcei(ALuint source, ALenum param, ALint value)
 
 void CDNullAudioOutput::sourcef(ALuint source, ALenum param, ALfloat value)
 {
+    std::lock_guard<std::recursive_mutex> hold(m_lock);
     if (!live()) return;
     Source* s = findSource(source);
     if (!s) return;
@@ -309,6 +327,7 @@ void CDNullAudioOutput::sourcef(ALuint source, ALenum param, ALfloat value)
 
 void CDNullAudioOutput::source3f(ALuint source, ALenum param, ALfloat x, ALfloat y, ALfloat z)
 {
+    std::lock_guard<std::recursive_mutex> hold(m_lock);
     if (!live()) return;
     Source* s = findSource(source);
     if (!s) return;
@@ -320,6 +339,7 @@ void CDNullAudioOutput::source3f(ALuint source, ALenum param, ALfloat x, ALfloat
 
 void CDNullAudioOutput::getSourcei(ALuint source, ALenum param, ALint* value)
 {
+    std::lock_guard<std::recursive_mutex> hold(m_lock);
     if (!live()) return;
     Source* s = findSource(source);
     if (!s) return;
@@ -333,6 +353,7 @@ void CDNullAudioOutput::getSourcei(ALuint source, ALenum param, ALint* value)
 
 void CDNullAudioOutput::getSourcef(ALuint source, ALenum param, ALfloat* value)
 {
+    std::lock_guard<std::recursive_mutex> hold(m_lock);
     if (!live()) return;
     Source* s = findSource(source);
     if (!s) return;
@@ -347,6 +368,7 @@ void CDNullAudioOutput::getSourcef(ALuint source, ALenum param, ALfloat* value)
 
 void CDNullAudioOutput::getSource3f(ALuint source, ALenum param, ALfloat* x, ALfloat* y, ALfloat* z)
 {
+    std::lock_guard<std::recursive_mutex> hold(m_lock);
     if (!live()) return;
     Source* s = findSource(source);
     if (!s) return;
@@ -358,6 +380,7 @@ void CDNullAudioOutput::getSource3f(ALuint source, ALenum param, ALfloat* x, ALf
 
 void CDNullAudioOutput::sourcePlay(ALuint source)
 {
+    std::lock_guard<std::recursive_mutex> hold(m_lock);
     if (!live()) return;
     Source* s = findSource(source);
     if (!s) return;
@@ -367,6 +390,7 @@ void CDNullAudioOutput::sourcePlay(ALuint source)
 
 void CDNullAudioOutput::sourceStop(ALuint source)
 {
+    std::lock_guard<std::recursive_mutex> hold(m_lock);
     if (!live()) return;
     Source* s = findSource(source);
     if (!s) return;
@@ -378,6 +402,7 @@ void CDNullAudioOutput::sourceStop(ALuint source)
 
 void CDNullAudioOutput::sourcePause(ALuint source)
 {
+    std::lock_guard<std::recursive_mutex> hold(m_lock);
     if (!live()) return;
     Source* s = findSource(source);
     if (s && s->state == AL_PLAYING) s->state = AL_PAUSED;
@@ -385,6 +410,7 @@ void CDNullAudioOutput::sourcePause(ALuint source)
 
 void CDNullAudioOutput::sourceRewind(ALuint source)
 {
+    std::lock_guard<std::recursive_mutex> hold(m_lock);
     if (!live()) return;
     Source* s = findSource(source);
     if (!s) return;
@@ -394,6 +420,7 @@ void CDNullAudioOutput::sourceRewind(ALuint source)
 
 void CDNullAudioOutput::listenerf(ALenum param, ALfloat value)
 {
+    std::lock_guard<std::recursive_mutex> hold(m_lock);
     if (!live()) return;
     if (param != AL_GAIN) return setError(AL_INVALID_ENUM);
     if (!(value >= 0)) return setError(AL_INVALID_VALUE);
@@ -402,7 +429,14 @@ void CDNullAudioOutput::listenerf(ALenum param, ALfloat value)
 
 void CDNullAudioOutput::getListenerf(ALenum param, ALfloat* value)
 {
+    std::lock_guard<std::recursive_mutex> hold(m_lock);
     if (!live()) return;
     if (param != AL_GAIN) return setError(AL_INVALID_ENUM);
     *value = m_listenerGain;
+}
+
+void* CDNullAudioOutput::currentContext()
+{
+    std::lock_guard<std::recursive_mutex> hold(m_lock);
+    return m_current;
 }

@@ -6,6 +6,7 @@
 
 #include <map>
 #include <memory>
+#include <mutex>
 
 // The OpenAL calls the audio classes make, behind one interface so that the
 // same code drives a real OpenAL device or a silent in-process output. The
@@ -87,7 +88,7 @@ public:
     void* createContext(void* device) override;
     void destroyContext(void* context) override;
     bool makeContextCurrent(void* context) override;
-    void* currentContext() override { return m_current; }
+    void* currentContext() override;
     void* contextDevice(void* context) override;
 
     ALenum getError() override;
@@ -144,6 +145,7 @@ private:
     ALfloat m_listenerGain = 1.0f;
     std::map<ALuint, Buffer> m_buffers;
     std::map<ALuint, Source> m_sources;
+    std::recursive_mutex m_lock; // loaders may run on their own thread
     int m_deviceTag = 0;
     int m_contextTag = 0;
 };

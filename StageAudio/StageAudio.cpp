@@ -67,6 +67,7 @@ bool CDSoundEngine::_initOpenAL()
 
 CDSoundEngine::~CDSoundEngine()
 {
+    waitForAsynchronousLoads();
     if (output_) {
         stopAllSounds();
         _freeSourceGroups();
@@ -813,4 +814,53 @@ void CDPropertyModifier::modify(float t)
         _setTargetProperty(endValue_);
         if (stopTargetWhenComplete_) _stopTarget();
     }
+}
+
+// ---- asynchronous loading ----
+
+CDAsynchBufferLoader::CDAsynchBufferLoader(const std::vector<CDBufferLoadRequest*>& loadRequests, CDSoundEngine* engine)
+    : _loadRequests(loadRequests), _soundEngine(engine)
+{
+    // The engine is not retained: it waits for its loader before it goes,
+    // and reference counts are not to be touched off the main thread.
+    for (auto* r : _loadRequests) r->retain();
+}
+
+CDAsynchBufferLoader::~CDAsynchBufferLoader()
+{
+    for (auto* r : _loadRequests) r->release();
+}
+
+void CDAsynchBufferLoader::main()
+{
+    _soundEngine->setAsynchLoadProgress(0);
+    if (!_loadRequests.empty()) {
+        float increment = 1.0f / (float)_loadRequests.size();
+        for (auto* r : _loadRequests) {
+            _soundEngine->loadBuffer(r->soundId(), r->filePath());
+            _soundEngine->setAsynchLoadProgress(_soundEngine->asynchLoadProgress() + increment);
+        }
+    }
+    _soundEngine->setAsynchLoadProgress(1.0f);
+    CDNotificationCenter::defaultCenter()->postNotification(kCDN_AsynchLoadComplete);
+}
+
+void CDSoundEngine::loadBuffersAsynchronously(const std::vector<CDBufferLoadRequest*>& loadRequests)
+{
+    std::lock_guard<std::mutex> hold(loaderLock_);
+    // One loader at a time: the previous one finishes first.
+    if (loaderThread_.joinable()) loaderThread_.join();
+    if (loader_) loader_->release();
+    asynchLoadProgress_ = 0;
+    loader_ = new CDAsynchBufferLoader(loadRequests, this);
+    CDAsynchBufferLoader* loader = loader_;
+    loaderThread_ = std::thread([loader] { loader->main(); });
+}
+
+void CDSoundEngine::waitForAsynchronousLoads()
+{
+    std::lock_guard<std::mutex> hold(loaderLock_);
+    if (loaderThread_.joinable()) loaderThread_.join();
+    if (loader_) loader_->release();
+    loader_ = nullptr;
 }

@@ -7,7 +7,9 @@
 
 #include <map>
 #include <memory>
+#include <atomic>
 #include <mutex>
+#include <thread>
 #include <string>
 #include <vector>
 
@@ -48,6 +50,8 @@ struct sourceGroup {
 };
 
 class CDSoundSource;
+class CDBufferLoadRequest;
+class CDAsynchBufferLoader;
 
 // Receives mute and enable settings from a CDAudioInterruptTargetGroup.
 class CDAudioInterruptTarget {
@@ -104,6 +108,11 @@ public:
     int sourceGroupTotal() const { return _sourceGroupTotal; }
     int bufferTotalCount() const { return bufferTotal; }
     float asynchLoadProgress() const { return asynchLoadProgress_; }
+    // Loads the requested buffers on a worker thread of their own; posts
+    // kCDN_AsynchLoadComplete (on that thread) when done.
+    void loadBuffersAsynchronously(const std::vector<CDBufferLoadRequest*>& loadRequests);
+    // Blocks until the last asynchronous load has finished.
+    void waitForAsynchronousLoads();
     void setAsynchLoadProgress(float progress) { asynchLoadProgress_ = progress; }
     // The OpenAL source name of a source in the table (tests, tools).
     ALuint sourceIdAtIndex(int index) const;
@@ -139,7 +148,10 @@ private:
     bool enabled_ = true;
     ALenum lastErrorCode_ = AL_NO_ERROR;
     bool functioning_ = false;
-    float asynchLoadProgress_ = 0;
+    std::atomic<float> asynchLoadProgress_{0};
+    std::mutex loaderLock_;
+    std::thread loaderThread_;
+    CDAsynchBufferLoader* loader_ = nullptr;
     bool getGainWorks_ = false;
     int sourceTotal_ = 0;
     int bufferTotal = CD_BUFFERS_START;
@@ -223,6 +235,29 @@ private:
     bool mute_ = false;
     bool enabled_ = true;
     std::vector<CDAudioInterruptTarget*> children_;
+};
+
+class CDBufferLoadRequest : public stage2d::CCObject {
+public:
+    CDBufferLoadRequest(int soundId, const std::string& filePath) : filePath_(filePath), soundId_(soundId) {}
+    const std::string& filePath() const { return filePath_; }
+    int soundId() const { return soundId_; }
+
+private:
+    std::string filePath_;
+    int soundId_;
+};
+
+// Loads a list of buffers in order, reporting progress through the engine.
+class CDAsynchBufferLoader : public stage2d::CCObject {
+public:
+    CDAsynchBufferLoader(const std::vector<CDBufferLoadRequest*>& loadRequests, CDSoundEngine* engine);
+    ~CDAsynchBufferLoader() override;
+    void main();
+
+private:
+    std::vector<CDBufferLoadRequest*> _loadRequests;
+    CDSoundEngine* _soundEngine;
 };
 
 enum tCDInterpolationType { kIT_Linear = 0, kIT_SCurve = 1, kIT_Exponential = 2 };

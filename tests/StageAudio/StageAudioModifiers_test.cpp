@@ -113,3 +113,36 @@ TEST_F(AudioTest, HeldSourcesMuteAndReleaseTheirSlot)
     for (int i = 0; i < 40; ++i) seen = seen || facade()->playEffect(wav, false) == held;
     EXPECT_TRUE(seen);
 }
+
+TEST_F(AudioTest, AsynchronousLoadsFillBuffersAndReportProgress)
+{
+    std::string a = writeWav16(dir, "a.wav");
+    std::string b = writeWav16(dir, "b.wav", 2);
+    CDSoundEngine* se = engine();
+    int done = 0;
+    int observer = 0;
+    CDNotificationCenter::defaultCenter()->addObserver(&observer, kCDN_AsynchLoadComplete, [&] { ++done; });
+    std::vector<CDBufferLoadRequest*> requests = {new CDBufferLoadRequest(10, a), new CDBufferLoadRequest(11, b),
+                                                  new CDBufferLoadRequest(12, dir.path() + "missing.wav")};
+    se->loadBuffersAsynchronously(requests);
+    for (auto* r : requests) r->release();
+    se->waitForAsynchronousLoads();
+    EXPECT_EQ(1, done);
+    EXPECT_FLOAT_EQ(1.0f, se->asynchLoadProgress());
+    EXPECT_TRUE(se->validateBufferId(10));
+    EXPECT_TRUE(se->validateBufferId(11));
+    EXPECT_FALSE(se->validateBufferId(12));
+    EXPECT_NE(kCDSoundRefused, se->playSound(11, 0, 1, 0, 1, false));
+
+    se->loadBuffersAsynchronously({});
+    se->waitForAsynchronousLoads();
+    EXPECT_EQ(2, done);
+    EXPECT_FLOAT_EQ(1.0f, se->asynchLoadProgress());
+    CDNotificationCenter::defaultCenter()->removeObserver(&observer);
+
+    // Once a manager was made, asking for one in the background does nothing.
+    CDAudioManager::initAsynchronously(kAMM_FxOnly);
+    CDAudioManager::waitForAsynchronousInit();
+    EXPECT_EQ(kAMStateInitialised, CDAudioManager::sharedManagerState());
+    EXPECT_EQ(facade()->audioManager(), CDAudioManager::sharedManager());
+}
