@@ -99,7 +99,13 @@ void CDSetCurrentAudioOutput(const std::shared_ptr<CDAudioOutput>& output) { s_c
 
 // ---- the silent output ----
 
-CDNullAudioOutput::CDNullAudioOutput() {}
+namespace {
+int s_defaultSourceLimit = 256;
+}
+
+void CDNullAudioOutput::setDefaultSourceLimit(int limit) { s_defaultSourceLimit = limit; }
+
+CDNullAudioOutput::CDNullAudioOutput() : m_sourceLimit(s_defaultSourceLimit) {}
 
 float CDNullAudioOutput::Buffer::duration() const
 {

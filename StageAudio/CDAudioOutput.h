@@ -75,6 +75,8 @@ public:
     // Most sources it hands out in total (an OpenAL implementation may have
     // fewer than asked for).
     void setSourceLimit(int limit) { m_sourceLimit = limit; }
+    // The limit silent outputs made from now on start with (256 unless set).
+    static void setDefaultSourceLimit(int limit);
     // Plays the time forward: playing sources advance and the ones that reach
     // the end of a buffer without looping stop.
     void advance(float seconds);
@@ -137,7 +139,7 @@ private:
     bool m_deviceOpen = false;
     bool m_contextMade = false;
     bool m_deviceAvailable = true;
-    int m_sourceLimit = 256;
+    int m_sourceLimit;
     int m_sourcesMade = 0;
     float m_mixerRate = 0;
     ALuint m_nextBuffer = 1;

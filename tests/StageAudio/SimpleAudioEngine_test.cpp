@@ -273,3 +273,18 @@ TEST_F(AudioTest, EndTearsDownAndTheNextUseStartsAgain)
     EXPECT_EQ(2, notified);
     CDNotificationCenter::defaultCenter()->removeObserver(&observer);
 }
+
+TEST_F(AudioTest, FewerSourcesThanAskedForFormOneGroup)
+{
+    CDNullAudioOutput::setDefaultSourceLimit(5);
+    std::string wav = writeWav16(dir, "a.wav");
+    CDSoundEngine* se = engine();
+    CDNullAudioOutput::setDefaultSourceLimit(256);
+    EXPECT_TRUE(se->functioning());
+    EXPECT_TRUE(se->getGainWorks());
+    ASSERT_EQ(5, se->sourceTotal());
+    EXPECT_EQ(1, se->sourceGroupTotal());
+    unsigned int first = facade()->playEffect(wav, true);
+    for (int i = 1; i < 5; ++i) facade()->playEffect(wav, true);
+    EXPECT_EQ(first, facade()->playEffect(wav, true));
+}
