@@ -1,0 +1,141 @@
+#include "CDOpenALSupport.h"
+
+#include <sndfile.h>
+#include <strings.h>
+#include <sys/stat.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <vector>
+
+namespace {
+
+std::string s_bundlePath;
+
+struct SndFile {
+    SNDFILE* file = nullptr;
+    SF_INFO info;
+    explicit SndFile(const char* path)
+    {
+        memset(&info, 0, sizeof(info));
+        file = sf_open(path, SFM_READ, &info);
+    }
+    ~SndFile()
+    {
+        if (file) sf_close(file);
+    }
+};
+
+// Reads every frame as 16-bit samples, in chunks so that a header that lies
+// about the length cannot make us allocate for it. Null on a read error or
+// when the sound would pass the cap.
+short* readAllShorts(SndFile& snd, long* outFrames)
+{
+    const int channels = snd.info.channels;
+    const sf_count_t chunkFrames = 16384;
+    std::vector<short> samples;
+    std::vector<short> chunk((size_t)(chunkFrames * channels));
+    long frames = 0;
+    for (;;) {
+        sf_count_t got = sf_readf_short(snd.file, chunk.data(), chunkFrames);
+        if (got <= 0) break;
+        if ((double)(frames + got) * channels * 2 > (double)kCDMaxDecodedBytes) return nullptr;
+        samples.insert(samples.end(), chunk.begin(), chunk.begin() + got * channels);
+        frames += (long)got;
+    }
+    if (sf_error(snd.file) != SF_ERR_NO_ERROR || frames == 0) return nullptr;
+    short* data = (short*)malloc(samples.size() * sizeof(short));
+    if (!data) return nullptr;
+    memcpy(data, samples.data(), samples.size() * sizeof(short));
+    *outFrames = frames;
+    return data;
+}
+
+bool isRegularFile(const char* path)
+{
+    struct stat st;
+    return path && stat(path, &st) == 0 && S_ISREG(st.st_mode);
+}
+
+} // namespace
+
+void* CDloadWaveAudioData(const char* path, ALsizei* outDataSize, ALenum* outDataFormat, ALsizei* outSampleRate)
+{
+    if (!isRegularFile(path)) return nullptr;
+    SndFile snd(path);
+    if (!snd.file) return nullptr;
+    int major = snd.info.format & SF_FORMAT_TYPEMASK;
+    int subtype = snd.info.format & SF_FORMAT_SUBMASK;
+    int endian = snd.info.format & SF_FORMAT_ENDMASK;
+    if (major != SF_FORMAT_WAV && major != SF_FORMAT_WAVEX) return nullptr;
+    if (endian == SF_ENDIAN_BIG) return nullptr;
+    if (snd.info.channels < 1 || snd.info.channels > 2 || snd.info.samplerate <= 0) return nullptr;
+    int bits;
+    if (subtype == SF_FORMAT_PCM_U8 || subtype == SF_FORMAT_PCM_S8) {
+        bits = 8;
+    } else if (subtype == SF_FORMAT_PCM_16) {
+        bits = 16;
+    } else {
+        return nullptr;
+    }
+    long frames = 0;
+    short* samples = readAllShorts(snd, &frames);
+    if (!samples) return nullptr;
+    long count = frames * snd.info.channels;
+    void* data = samples;
+    if (bits == 8) {
+        // OpenAL's 8-bit formats are unsigned.
+        unsigned char* bytes = (unsigned char*)malloc((size_t)count);
+        if (!bytes) {
+            free(samples);
+            return nullptr;
+        }
+        for (long i = 0; i < count; ++i) bytes[i] = (unsigned char)((samples[i] >> 8) + 128);
+        free(samples);
+        data = bytes;
+    }
+    *outDataSize = (ALsizei)(count * (bits / 8));
+    *outDataFormat = AL_FORMAT_MONO8 + (bits == 16 ? 1 : 0) + (snd.info.channels == 2 ? 2 : 0);
+    *outSampleRate = (ALsizei)snd.info.samplerate;
+    return data;
+}
+
+void* CDloadCafAudioData(const char* path, ALsizei* outDataSize, ALenum* outDataFormat, ALsizei* outSampleRate)
+{
+    if (!isRegularFile(path)) return nullptr;
+    SndFile snd(path);
+    if (!snd.file) return nullptr;
+    if (snd.info.channels < 1 || snd.info.channels > 2 || snd.info.samplerate <= 0) return nullptr;
+    long frames = 0;
+    short* samples = readAllShorts(snd, &frames);
+    if (!samples) return nullptr;
+    *outDataSize = (ALsizei)(frames * snd.info.channels * 2);
+    *outDataFormat = snd.info.channels == 1 ? AL_FORMAT_MONO16 : AL_FORMAT_STEREO16;
+    *outSampleRate = (ALsizei)snd.info.samplerate;
+    return samples;
+}
+
+void* CDGetOpenALAudioData(const char* path, ALsizei* outDataSize, ALenum* outDataFormat, ALsizei* outSampleRate)
+{
+    if (!path) return nullptr;
+    const char* slash = strrchr(path, '/');
+    const char* name = slash ? slash + 1 : path;
+    const char* dot = strrchr(name, '.');
+    if (!dot || strcasecmp(dot + 1, "wav") == 0) {
+        return CDloadWaveAudioData(path, outDataSize, outDataFormat, outSampleRate);
+    }
+    return CDloadCafAudioData(path, outDataSize, outDataFormat, outSampleRate);
+}
+
+std::string CDUtilities::fullPathFromRelativePath(const std::string& path)
+{
+    if (!path.empty() && path[0] == '/') return path;
+    if (s_bundlePath.empty()) return path;
+    std::string folder = s_bundlePath;
+    if (folder.back() != '/') folder += '/';
+    std::string candidate = folder + path;
+    return isRegularFile(candidate.c_str()) ? candidate : path;
+}
+
+void CDUtilities::setBundlePath(const std::string& folder) { s_bundlePath = folder; }
+const std::string& CDUtilities::bundlePath() { return s_bundlePath; }
