@@ -32,7 +32,14 @@ CCControlSlider::~CCControlSlider()
 
 CCControlSlider* CCControlSlider::create(const char* bgFile, const char* progressFile, const char* thumbFile)
 {
-    return create(CCSprite::create(bgFile), CCSprite::create(progressFile), CCSprite::create(thumbFile));
+    CCSprite* background = CCSprite::create(bgFile);
+    CCSprite* progress = CCSprite::create(progressFile);
+    CCSprite* thumb = CCSprite::create(thumbFile);
+    // an image that does not load is a failed creation, not a stopped program
+    if (!background || !progress || !thumb) {
+        return nullptr;
+    }
+    return create(background, progress, thumb);
 }
 
 CCControlSlider* CCControlSlider::create(CCSprite* backgroundSprite, CCSprite* progressSprite, CCSprite* thumbSprite)

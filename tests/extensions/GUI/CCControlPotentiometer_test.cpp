@@ -53,6 +53,9 @@ TEST_F(PotentiometerTest, ValueDrivesTimerAndThumbAndRangeSettersJump)
     EXPECT_FLOAT_EQ(p->getValue(), 0);
     p->setMaximumValue(std::numeric_limits<float>::infinity());
     EXPECT_FLOAT_EQ(p->getMaximumValue(), 1);
+
+    EXPECT_EQ(CCControlPotentiometer::create("missing-track.png", "missing-progress.png", "missing-thumb.png"),
+              nullptr);
 }
 
 TEST_F(PotentiometerTest, AngleArithmetic)

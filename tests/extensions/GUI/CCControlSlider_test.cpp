@@ -38,6 +38,8 @@ TEST_F(SliderTest, InitialisationLaysOutAndStartsAtZero)
     EXPECT_FLOAT_EQ(s->getThumbSprite()->getPositionX(), 0);
     EXPECT_FLOAT_EQ(s->getThumbSprite()->getPositionY(), 15);
     EXPECT_FLOAT_EQ(s->getProgressSprite()->getTextureRect().size.width, 0);
+
+    EXPECT_EQ(CCControlSlider::create("missing-bg.png", "missing-progress.png", "missing-thumb.png"), nullptr);
 }
 
 TEST_F(SliderTest, RangeSettersKeepTheRangeOpenAndClampTheValue)

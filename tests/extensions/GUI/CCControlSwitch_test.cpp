@@ -43,6 +43,23 @@ protected:
         return s;
     }
 
+    // 100 x 40, opaque white on the left half, clear on the right.
+    static CCSprite* halfMask()
+    {
+        std::vector<unsigned char> px(100 * 40 * 4, 0);
+        for (int y = 0; y < 40; ++y) {
+            for (int x = 0; x < 50; ++x) {
+                unsigned char* p = &px[(y * 100 + x) * 4];
+                p[0] = p[1] = p[2] = p[3] = 255;
+            }
+        }
+        CCTexture2D* t = new CCTexture2D();
+        t->initWithData(px.data(), kCCTexture2DPixelFormat_RGBA8888, 100, 40, CCSize(100, 40));
+        CCSprite* s = CCSprite::createWithTexture(t);
+        t->release();
+        return s;
+    }
+
     float sliderX(CCControlSwitch* s) { return s->getSwitchSprite()->getSliderXPosition(); }
 };
 
@@ -123,6 +140,23 @@ TEST_F(SwitchTest, DraggingStopsAtEitherEndAndReleasesToTheNearerSide)
     touch(1, 200, 200);
     touch(3, 240, 200);
     EXPECT_TRUE(s->isOn());
+}
+
+TEST_F(SwitchTest, TheMaskCutsTheSlidingSides)
+{
+    CCControlSwitch* s = CCControlSwitch::create(halfMask(), solid(100, 40, 0, 255, 0), solid(100, 40, 255, 0, 0),
+                                                 solid(40, 40, 0, 0, 255));
+    s->setPosition(CCPoint(200, 200)); // node x 0..100 is GL x 150..250
+    run(s);
+    const stage2d::test::RGBA green{ 0, 255, 0, 255 }, red{ 255, 0, 0, 255 };
+    EXPECT_PIXEL_NEAR(175, 200, green, 3);
+    EXPECT_FALSE(stage2d::test::nearColor(stage2d::test::readPixel(220, 200), green, 60));
+
+    s->setOn(false);
+    frame();
+    EXPECT_PIXEL_NEAR(195, 200, red, 3);
+    EXPECT_FALSE(stage2d::test::nearColor(stage2d::test::readPixel(220, 200), red, 60));
+    EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
 }
 
 } // namespace
