@@ -148,4 +148,33 @@ TEST_F(ColourPickerTest, PickingFromTheRingAndTheSquare)
     EXPECT_EQ(sb->getSlider()->getOpacity(), 128);
 }
 
+TEST_F(ColourPickerTest, TheHuePickerTakesOnlyTouchesOnItsRing)
+{
+    CCNode* sheet = CCNode::create();
+    CCControlHuePicker* hue = CCControlHuePicker::create(sheet, CCPointZero);
+    ASSERT_NE(hue, nullptr);
+    hue->setPosition(CCPoint(100, 100)); // a layer: its node space starts there
+    sheet->retain(); // outlives the frame that drains the pool
+    run(hue);
+    director->getRunningScene()->addChild(sheet);
+    sheet->release();
+    const CCPoint before = hue->getSlider()->getPosition();
+
+    // 70 from the ring test's origin (-10, 0): taken
+    touch(0, 160, 100);
+    EXPECT_EQ(values->take(), 1);
+    EXPECT_NE(hue->getSlider()->getPositionX(), before.x);
+    touch(1, 100, 165); // 65 from the origin: dragged along
+    EXPECT_EQ(values->take(), 1);
+    touch(2, 100, 165);
+
+    // 85 from it: declined, nothing moves
+    const float hueBefore = hue->getHue();
+    touch(0, 175, 100);
+    touch(1, 100, 165);
+    touch(2, 100, 165);
+    EXPECT_EQ(values->take(), 0);
+    EXPECT_FLOAT_EQ(hue->getHue(), hueBefore);
+}
+
 } // namespace
