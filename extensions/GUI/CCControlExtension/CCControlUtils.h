@@ -6,6 +6,8 @@
 #include "cocoa/CCObject.h"
 
 namespace stage2d {
+class CCNode;
+class CCSprite;
 namespace extension {
 
 // A title colour boxed for a colour table.
@@ -16,8 +18,28 @@ public:
     ccColor3B value;
 };
 
+typedef struct {
+    double r; // 0 to 1
+    double g;
+    double b;
+    double a;
+} RGBA;
+
+typedef struct {
+    double h; // degrees, 0 to below 360; -1 or NaN when undefined
+    double s; // 0 to 1
+    double v; // 0 to 1
+} HSV;
+
 class CCControlUtils {
 public:
+    // A sprite of the named frame placed on the target; null (nothing added)
+    // when the frame is unknown.
+    static CCSprite* addSpriteToTargetWithPosAndAnchor(const char* spriteName, CCNode* target, CCPoint pos,
+                                                       CCPoint anchor);
+    static HSV HSVfromRGB(RGBA value);
+    static RGBA RGBfromHSV(HSV value);
+
     // The smallest rectangle holding both.
     static CCRect CCRectUnion(const CCRect& src1, const CCRect& src2);
 };
