@@ -1,0 +1,122 @@
+#ifndef STAGE2D_EXTENSIONS_GUI_CCLABEL_FORMATSTRING_FSSYMBOL_H
+#define STAGE2D_EXTENSIONS_GUI_CCLABEL_FORMATSTRING_FSSYMBOL_H
+
+#include <cstdint>
+#include <string>
+
+namespace stage2d {
+class CCSprite;
+class CCAnimation;
+
+namespace extension {
+
+// Clickable content; its text is what a click reports.
+class FSLinkFormat {
+public:
+    explicit FSLinkFormat(const std::string& text = std::string()) : m_nRef(1), m_strLink(text) {}
+    void Retain();
+    void Release();
+    const std::string& GetLink() const { return m_strLink; }
+    int16_t GetRef() const { return m_nRef; }
+
+    int16_t m_nRef;
+    std::string m_strLink;
+
+private:
+    ~FSLinkFormat() {}
+};
+
+class FSCharFont {
+public:
+    FSCharFont() : m_nRef(1), m_bBMFont(false) {}
+    void Retain();
+    void Release();
+    // A name of at least five characters ending ".fnt" is a bitmap-font file.
+    void SetFont(const char* name);
+    bool IsBMFont() const { return m_bBMFont; }
+    const std::string& GetFontName() const { return m_strFont; }
+
+    int16_t m_nRef;
+    bool m_bBMFont;
+    std::string m_strFont;
+
+private:
+    ~FSCharFont() {}
+};
+
+class FSCharFormat {
+public:
+    FSCharFormat();
+    FSCharFormat(const FSCharFormat& other);
+    ~FSCharFormat();
+    FSCharFormat& operator=(const FSCharFormat&) = delete;
+
+    void Retain();
+    void Release();
+    // Replace the link or font with a fresh record of the given value.
+    void SetLink(const std::string& text);
+    void SetFont(const char* name);
+
+    int16_t m_nRef;
+    int32_t m_nColor;
+    uint16_t m_nSize;
+    FSLinkFormat* m_pLink;
+    FSCharFont* m_pFont;
+};
+
+enum { FS_SYMBOL_CHAR = 0, FS_SYMBOL_IMAGE = 1, FS_SYMBOL_ANIMATION = 2 };
+
+class FSDrawSymbol {
+public:
+    explicit FSDrawSymbol(uint8_t type) : m_nType(type), m_nWidth(0), m_nHeight(0) {}
+    virtual ~FSDrawSymbol() {}
+    virtual bool IsSingleCharSymbol(char) const { return false; }
+    virtual FSLinkFormat* GetLink() const { return nullptr; }
+
+    uint8_t m_nType;
+    uint16_t m_nWidth;
+    uint16_t m_nHeight;
+};
+
+class FSCharSymbol : public FSDrawSymbol {
+public:
+    // bytes: one UTF-8 character of len (1..4) bytes; the format is retained.
+    FSCharSymbol(FSCharFormat* format, const char* bytes, int len);
+    ~FSCharSymbol() override;
+    bool IsSingleCharSymbol(char c) const override { return m_szChar[0] == c && m_szChar[1] == 0; }
+    FSLinkFormat* GetLink() const override { return m_pFormat->m_pLink; }
+    int CharLength() const;
+
+    char m_szChar[4];
+    FSCharFormat* m_pFormat;
+};
+
+class FSImageSymbol : public FSDrawSymbol {
+public:
+    FSImageSymbol() : FSDrawSymbol(FS_SYMBOL_IMAGE), m_pLink(nullptr) {}
+    ~FSImageSymbol() override;
+    FSLinkFormat* GetLink() const override { return m_pLink; }
+    // Autoreleased sprite or null.
+    CCSprite* CreateSprite() const;
+
+    std::string m_strImage;
+    std::string m_strSheet;
+    FSLinkFormat* m_pLink; // retained
+};
+
+class FSAnimationSymbol : public FSDrawSymbol {
+public:
+    FSAnimationSymbol() : FSDrawSymbol(FS_SYMBOL_ANIMATION), m_pLink(nullptr) {}
+    ~FSAnimationSymbol() override;
+    FSLinkFormat* GetLink() const override { return m_pLink; }
+    CCAnimation* CreateAnimation() const;
+
+    std::string m_strFile;
+    std::string m_strName;
+    FSLinkFormat* m_pLink; // retained
+};
+
+} // namespace extension
+} // namespace stage2d
+
+#endif
