@@ -119,6 +119,24 @@ TEST_F(RopeTest, CapacityReachedIgnoresFurtherPoints)
     EXPECT_EQ(r->getPointCount(), 3u);
 }
 
+TEST_F(RopeTest, ImageThatDoesNotLoadDrawsNothing)
+{
+    CCRopeSprite* r = nullptr;
+    {
+        stage2d::test::LogCapture quiet;
+        r = CCRopeSprite::create(1, 100, 20, "no/such/rope.png");
+    }
+    ASSERT_NE(r, nullptr);
+    EXPECT_EQ(r->getTexture(), nullptr);
+    CCScene* scene = CCScene::create();
+    scene->addChild(r);
+    r->addPoint(CCPoint(100, 300));
+    r->addPoint(CCPoint(400, 300));
+    director->runWithScene(scene);
+    frame();
+    EXPECT_PIXEL_NEAR(300, 300, (stage2d::test::RGBA{ 0, 0, 0, 255 }), 3);
+}
+
 TEST_F(RopeTest, DrawsTheBand)
 {
     CCRopeSprite* r = CCRopeSprite::create(1, 1000, 20, white());

@@ -2,7 +2,9 @@
 
 #include "GUI/CCDialog/CCWin.h"
 #include "support/DirectorTestSupport.h"
+#include "support/RecordingScriptEngine.h"
 #include "touch_dispatcher/CCTouch.h"
+#include "touch_dispatcher/CCTouchDispatcher.h"
 
 using namespace stage2d;
 using namespace stage2d::extension;
@@ -52,6 +54,36 @@ TEST_F(WinTest, TouchInsideUsesTheBoundingBoxInTheParent)
     }
     CCWin* orphan = CCWin::create();
     EXPECT_FALSE(orphan->isTouchInside(&touch));
+}
+
+TEST_F(WinTest, SwallowsTouchesFromTheLayersBelow)
+{
+    auto* engine = new stage2d_test::RecordingScriptEngine();
+    CCScriptEngineManager::sharedManager()->setScriptEngine(engine);
+
+    CCScene* scene = CCScene::create();
+    CCLayer* below = CCLayer::create();
+    below->setTouchEnabled(true);
+    below->setTouchPassThrough(false);
+    scene->addChild(below);
+    CCWin* w = CCWin::create();
+    w->setTouchEnabled(true);
+    w->setPosition(CCPoint(320, 480));
+    scene->addChild(w);
+    director->runWithScene(scene);
+    frame();
+
+    int ids[1] = { 1 };
+    float xs[1] = { 100 };
+    float ys[1] = { 100 };
+    view.handleTouchesBegin(1, ids, xs, ys);
+    view.handleTouchesEnd(1, ids, xs, ys);
+    std::vector<stage2d_test::ScriptCall> calls = engine->callsNamed("executeLayerTouchEvent");
+    ASSERT_FALSE(calls.empty());
+    for (const stage2d_test::ScriptCall& c : calls) {
+        EXPECT_EQ(c.ptrAt(0), w) << "only the window hears the touch";
+    }
+    EXPECT_EQ(calls.front().intAt(0), CCTOUCHBEGAN);
 }
 
 TEST_F(WinTest, VisibleParents)
