@@ -22,6 +22,13 @@ static_assert(sizeof(CCPoint) == 2 * sizeof(GLfloat), "piece arrays go to the GL
 namespace {
 const CCPoint kShadowOffset(5, -5);
 
+// Only 64 cells become pieces, but every grid point takes its jitter; keep a
+// script's grid to a size that can be held.
+bool gridFits(int columns, int rows)
+{
+    return columns >= 1 && rows >= 1 && static_cast<long long>(columns + 1LL) * (rows + 1LL) <= (1LL << 22);
+}
+
 CCPoint centroid(const CCPoint* v)
 {
     return CCPoint((v[0].x + v[1].x + v[2].x) / 3, (v[0].y + v[1].y + v[2].y) / 3);
@@ -103,7 +110,7 @@ bool CCShatteredSprite::initShattered(CCSprite* sprite, int columns, int rows, f
         return false;
     }
     if (slow) {
-        if (step < 1 || step > 60 || columns < 1 || rows < 1) {
+        if (step < 1 || step > 60 || !gridFits(columns, rows)) {
             return false;
         }
         m_nSlowStep = step;
@@ -149,7 +156,7 @@ bool CCShatteredSprite::shatterSprite(CCSprite* sprite, int columns, int rows, f
                                       bool radial)
 {
     // Script-supplied: a grid needs cells and the motion needs numbers.
-    if (!sprite || columns < 1 || rows < 1 || !std::isfinite(speedVar) || !std::isfinite(rotVar)) {
+    if (!sprite || !gridFits(columns, rows) || !std::isfinite(speedVar) || !std::isfinite(rotVar)) {
         return false;
     }
     const CCSize size = sprite->getContentSize();

@@ -216,6 +216,8 @@ TEST_F(ShatteredSpriteTest, ArgumentsThatCannotMakePiecesGiveNull)
     EXPECT_EQ(CCShatteredSprite::createWithSpriteSlow(source(8, 8), 2, 2, 1, 1, false, 0), nullptr);
     EXPECT_EQ(CCShatteredSprite::createWithSpriteSlow(source(8, 8), 2, 2, 1, 1, false, 61), nullptr);
     EXPECT_EQ(CCShatteredSprite::createWithSprite(CCSprite::create(), 2, 2, 1, 1, false), nullptr);
+    EXPECT_EQ(CCShatteredSprite::createWithSprite(source(8, 8), 2000000000, 2000000000, 1, 1, false), nullptr);
+    EXPECT_EQ(CCShatteredSprite::createWithSpriteSlow(source(8, 8), 100000, 100000, 1, 1, false, 1), nullptr);
 }
 
 TEST_F(ShatteredSpriteTest, DrawsThePiecesAndTheirShadows)
