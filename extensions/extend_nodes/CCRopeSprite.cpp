@@ -3,7 +3,7 @@
 #include <cmath>
 #include <cstddef>
 #include <cstdlib>
-#include <cstring>
+#include <algorithm>
 
 #include "CCDirector.h"
 #include "platform/CCGL.h"
@@ -211,8 +211,8 @@ void CCRopeSprite::trim()
     m_fLength = total;
     if (passed > 0) {
         m_uNuPoints -= passed;
-        std::memmove(m_pPoints, m_pPoints + passed, m_uNuPoints * sizeof(CCPoint));
-        std::memmove(m_pPointColors, m_pPointColors + passed, m_uNuPoints * sizeof(ccColor4B));
+        std::copy(m_pPoints + passed, m_pPoints + passed + m_uNuPoints, m_pPoints);
+        std::copy(m_pPointColors + passed, m_pPointColors + passed + m_uNuPoints, m_pPointColors);
     }
 }
 

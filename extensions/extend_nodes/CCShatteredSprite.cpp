@@ -2,7 +2,6 @@
 
 #include <cmath>
 #include <cstdlib>
-#include <cstring>
 #include <vector>
 
 #include "CCDirector.h"
@@ -350,14 +349,16 @@ void CCShatteredSprite::subShatter()
     m_tVelocities[k] = newVelocity();
     m_fSpins[k] = randomSpin();
 
-    const int after = m_nNumVertices - (k + 1);
-    if (after > 0) {
-        std::memmove(m_tVertices[k + 2], m_tVertices[k + 1], after * sizeof(m_tVertices[0]));
-        std::memmove(m_tTexCoords[k + 2], m_tTexCoords[k + 1], after * sizeof(m_tTexCoords[0]));
-        std::memmove(m_tColors[k + 2], m_tColors[k + 1], after * sizeof(m_tColors[0]));
-        std::memmove(&m_fSpins[k + 2], &m_fSpins[k + 1], after * sizeof(m_fSpins[0]));
-        std::memmove(&m_tVelocities[k + 2], &m_tVelocities[k + 1], after * sizeof(m_tVelocities[0]));
-        std::memmove(&m_tCentres[k + 2], &m_tCentres[k + 1], after * sizeof(m_tCentres[0]));
+    // Move up from the top so nothing is overwritten before it moves.
+    for (int n = m_nNumVertices - 1; n > k; --n) {
+        for (int c = 0; c < 3; ++c) {
+            m_tVertices[n + 1][c] = m_tVertices[n][c];
+            m_tTexCoords[n + 1][c] = m_tTexCoords[n][c];
+            m_tColors[n + 1][c] = m_tColors[n][c];
+        }
+        m_fSpins[n + 1] = m_fSpins[n];
+        m_tVelocities[n + 1] = m_tVelocities[n];
+        m_tCentres[n + 1] = m_tCentres[n];
     }
     ++m_nNumVertices;
 
