@@ -1,0 +1,334 @@
+#include "GUI/CCEditBox/CCEditBox.h"
+
+#include "GUI/CCControlExtension/CCScale9Sprite.h"
+#include "GUI/CCEditBox/CCEditBoxImpl.h"
+#include "cocoa/CCAffineTransform.h"
+#include "platform/CCCommon.h"
+#include "script_support/CCScriptSupport.h"
+
+namespace stage2d {
+namespace extension {
+
+CCEditBox::CCEditBox()
+    : m_colText(ccWHITE)
+    , m_colPlaceHolder(ccc3(166, 166, 166))
+{
+}
+
+CCEditBox::~CCEditBox()
+{
+    delete m_pEditBoxImpl;
+    m_pEditBoxImpl = nullptr;
+    unregisterScriptEditBoxHandler();
+    // the input-method dispatcher lets go in CCIMEDelegate's destructor
+}
+
+CCEditBox* CCEditBox::create(const CCSize& size, CCScale9Sprite* pNormal9SpriteBg, CCScale9Sprite* pPressed9SpriteBg,
+                             CCScale9Sprite* pDisabled9SpriteBg)
+{
+    CCEditBox* pRet = new CCEditBox();
+    if (!pRet->initWithSizeAndBackgroundSprite(size, pNormal9SpriteBg)) {
+        delete pRet;
+        return nullptr;
+    }
+    if (pPressed9SpriteBg) {
+        pRet->setBackgroundSpriteForState(pPressed9SpriteBg, CCControlStateHighlighted);
+    }
+    if (pDisabled9SpriteBg) {
+        pRet->setBackgroundSpriteForState(pDisabled9SpriteBg, CCControlStateDisabled);
+    }
+    pRet->autorelease();
+    return pRet;
+}
+
+bool CCEditBox::initWithSizeAndBackgroundSprite(const CCSize& size, CCScale9Sprite* pNormal9SpriteBg)
+{
+    if (!CCControlButton::initWithBackgroundSprite(pNormal9SpriteBg)) {
+        return false;
+    }
+    m_pEditBoxImpl = __createSystemEditBox(this);
+    m_pEditBoxImpl->initWithSize(size);
+
+    setZoomOnTouchDown(false);
+    setPreferredSize(size);
+    setPosition(ccp(0, 0));
+    addTargetWithActionForControlEvent(this, cccontrol_selector(CCEditBox::touchDownAction),
+                                       CCControlEventTouchUpInside);
+    return true;
+}
+
+void CCEditBox::touchDownAction(CCObject* sender, CCControlEvent controlEvent)
+{
+    (void)sender;
+    (void)controlEvent;
+    if (m_pEditBoxImpl) {
+        m_pEditBoxImpl->openKeyboard();
+    }
+}
+
+void CCEditBox::setDelegate(CCEditBoxDelegate* pDelegate)
+{
+    m_pDelegate = pDelegate;
+    if (m_pEditBoxImpl) {
+        m_pEditBoxImpl->setDelegate(pDelegate);
+    }
+}
+
+void CCEditBox::registerScriptEditBoxHandler(int handler)
+{
+    unregisterScriptEditBoxHandler();
+    m_nScriptEditBoxHandler = handler;
+}
+
+void CCEditBox::unregisterScriptEditBoxHandler()
+{
+    if (m_nScriptEditBoxHandler != 0) {
+        CCScriptEngineProtocol* pEngine = CCScriptEngineManager::sharedManager()->getScriptEngine();
+        if (pEngine) {
+            pEngine->removeScriptHandler(m_nScriptEditBoxHandler);
+        }
+        m_nScriptEditBoxHandler = 0;
+    }
+}
+
+void CCEditBox::setText(const char* pText)
+{
+    if (pText) {
+        m_strText = pText;
+        if (m_pEditBoxImpl) {
+            m_pEditBoxImpl->setText(pText);
+        }
+    }
+}
+
+const char* CCEditBox::getText()
+{
+    if (m_pEditBoxImpl) {
+        const char* pText = m_pEditBoxImpl->getText();
+        if (pText) {
+            return pText;
+        }
+    }
+    return "";
+}
+
+void CCEditBox::setFont(const char* pFontName, int fontSize)
+{
+    m_strFontName = pFontName ? pFontName : "";
+    m_nFontSize = fontSize;
+    if (pFontName && m_pEditBoxImpl) {
+        m_pEditBoxImpl->setFont(pFontName, fontSize);
+    }
+}
+
+void CCEditBox::setFontName(const char* pFontName)
+{
+    m_strFontName = pFontName ? pFontName : "";
+    if (m_pEditBoxImpl && m_nFontSize != -1) {
+        m_pEditBoxImpl->setFont(m_strFontName.c_str(), m_nFontSize);
+    }
+}
+
+void CCEditBox::setFontSize(int fontSize)
+{
+    m_nFontSize = fontSize;
+    if (m_pEditBoxImpl && !m_strFontName.empty()) {
+        m_pEditBoxImpl->setFont(m_strFontName.c_str(), m_nFontSize);
+    }
+}
+
+void CCEditBox::setFontColor(const ccColor3B& color)
+{
+    m_colText = color;
+    if (m_pEditBoxImpl) {
+        m_pEditBoxImpl->setFontColor(color);
+    }
+}
+
+void CCEditBox::setPlaceholderFont(const char* pFontName, int fontSize)
+{
+    m_strPlaceholderFontName = pFontName ? pFontName : "";
+    m_nPlaceholderFontSize = fontSize;
+    if (pFontName && m_pEditBoxImpl) {
+        m_pEditBoxImpl->setPlaceholderFont(pFontName, fontSize);
+    }
+}
+
+void CCEditBox::setPlaceholderFontName(const char* pFontName)
+{
+    m_strPlaceholderFontName = pFontName ? pFontName : "";
+    if (m_pEditBoxImpl && m_nPlaceholderFontSize != -1) {
+        m_pEditBoxImpl->setPlaceholderFont(m_strPlaceholderFontName.c_str(), m_nPlaceholderFontSize);
+    }
+}
+
+void CCEditBox::setPlaceholderFontSize(int fontSize)
+{
+    m_nPlaceholderFontSize = fontSize;
+    if (m_pEditBoxImpl && !m_strPlaceholderFontName.empty()) {
+        m_pEditBoxImpl->setPlaceholderFont(m_strPlaceholderFontName.c_str(), m_nPlaceholderFontSize);
+    }
+}
+
+void CCEditBox::setPlaceholderFontColor(const ccColor3B& color)
+{
+    m_colPlaceHolder = color;
+    if (m_pEditBoxImpl) {
+        m_pEditBoxImpl->setPlaceholderFontColor(color);
+    }
+}
+
+void CCEditBox::setPlaceHolder(const char* pText)
+{
+    if (pText) {
+        m_strPlaceHolder = pText;
+        if (m_pEditBoxImpl) {
+            m_pEditBoxImpl->setPlaceHolder(pText);
+        }
+    }
+}
+
+const char* CCEditBox::getPlaceHolder()
+{
+    return m_strPlaceHolder.c_str();
+}
+
+void CCEditBox::setInputMode(EditBoxInputMode inputMode)
+{
+    m_eEditBoxInputMode = inputMode;
+    if (m_pEditBoxImpl) {
+        m_pEditBoxImpl->setInputMode(inputMode);
+    }
+}
+
+void CCEditBox::setInputFlag(EditBoxInputFlag inputFlag)
+{
+    m_eEditBoxInputFlag = inputFlag;
+    if (m_pEditBoxImpl) {
+        m_pEditBoxImpl->setInputFlag(inputFlag);
+    }
+}
+
+void CCEditBox::setMaxLength(int maxLength)
+{
+    m_nMaxLength = maxLength;
+    if (m_pEditBoxImpl) {
+        m_pEditBoxImpl->setMaxLength(maxLength);
+    }
+}
+
+int CCEditBox::getMaxLength()
+{
+    return m_nMaxLength;
+}
+
+void CCEditBox::setReturnType(KeyboardReturnType returnType)
+{
+    if (m_pEditBoxImpl) {
+        m_pEditBoxImpl->setReturnType(returnType);
+    }
+}
+
+void CCEditBox::setPosition(const CCPoint& pos)
+{
+    CCControlButton::setPosition(pos);
+    if (m_pEditBoxImpl) {
+        m_pEditBoxImpl->setPosition(pos);
+    }
+}
+
+void CCEditBox::setVisible(bool visible)
+{
+    CCControlButton::setVisible(visible);
+    if (m_pEditBoxImpl) {
+        m_pEditBoxImpl->setVisible(visible);
+    }
+}
+
+void CCEditBox::setContentSize(const CCSize& size)
+{
+    CCControlButton::setContentSize(size);
+    if (m_pEditBoxImpl) {
+        m_pEditBoxImpl->setContentSize(size);
+    }
+}
+
+void CCEditBox::setAnchorPoint(const CCPoint& anchorPoint)
+{
+    CCControlButton::setAnchorPoint(anchorPoint);
+    if (m_pEditBoxImpl) {
+        m_pEditBoxImpl->setAnchorPoint(anchorPoint);
+    }
+}
+
+void CCEditBox::visit()
+{
+    if (!isVisible()) {
+        return;
+    }
+    CCControlButton::visit();
+    if (m_pEditBoxImpl) {
+        m_pEditBoxImpl->visit();
+    }
+}
+
+void CCEditBox::onEnter()
+{
+    CCControlButton::onEnter();
+    if (m_pEditBoxImpl) {
+        m_pEditBoxImpl->onEnter();
+    }
+}
+
+void CCEditBox::onExit()
+{
+    CCControlButton::onExit();
+    if (m_pEditBoxImpl) {
+        // a box that leaves the scene must not keep the keyboard
+        m_pEditBoxImpl->closeKeyboard();
+    }
+}
+
+static CCRect getRect(CCNode* pNode)
+{
+    CCSize size = pNode->getContentSize();
+    CCRect rect = CCRect(0, 0, size.width, size.height);
+    return CCRectApplyAffineTransform(rect, pNode->nodeToWorldTransform());
+}
+
+void CCEditBox::keyboardWillShow(CCIMEKeyboardNotificationInfo& info)
+{
+    CCRect rectTracked = getRect(this);
+    // leave a small gap between the box and the keyboard
+    rectTracked.origin.y -= 4;
+
+    if (!rectTracked.intersectsRect(info.end)) {
+        CCLog("needn't to adjust view layout.");
+        return;
+    }
+
+    m_fAdjustHeight = info.end.getMaxY() - rectTracked.getMinY();
+    if (m_pEditBoxImpl) {
+        m_pEditBoxImpl->doAnimationWhenKeyboardMove(info.duration, m_fAdjustHeight);
+    }
+}
+
+void CCEditBox::keyboardDidShow(CCIMEKeyboardNotificationInfo& info)
+{
+    (void)info;
+}
+
+void CCEditBox::keyboardWillHide(CCIMEKeyboardNotificationInfo& info)
+{
+    if (m_pEditBoxImpl) {
+        m_pEditBoxImpl->doAnimationWhenKeyboardMove(info.duration, -m_fAdjustHeight);
+    }
+}
+
+void CCEditBox::keyboardDidHide(CCIMEKeyboardNotificationInfo& info)
+{
+    (void)info;
+}
+
+} // namespace extension
+} // namespace stage2d

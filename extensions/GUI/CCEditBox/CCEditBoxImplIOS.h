@@ -1,0 +1,147 @@
+#ifndef STAGE2D_EXTENSIONS_GUI_CCEDITBOX_CCEDITBOXIMPLIOS_H
+#define STAGE2D_EXTENSIONS_GUI_CCEDITBOX_CCEDITBOXIMPLIOS_H
+
+#include <string>
+
+#include "GUI/CCEditBox/CCEditBoxImpl.h"
+
+namespace stage2d {
+
+class CCLabelTTF;
+
+namespace extension {
+
+class CCEditBoxImplIOS;
+
+// The native text field: keeps the text while editing and its input traits.
+// Keyboard text reaches it through the input-method dispatcher.
+class CustomUITextField {
+public:
+    enum KeyboardType { kKeyboardDefault, kKeyboardEmailAddress, kKeyboardNumbersAndPunctuation, kKeyboardPhonePad,
+                        kKeyboardURL, kKeyboardDecimalPad };
+    enum Capitalization { kCapsNone, kCapsWords, kCapsSentences, kCapsAllCharacters };
+    enum ReturnKey { kReturnDefault, kReturnDone, kReturnSend, kReturnSearch, kReturnGo };
+
+    std::string text;
+    std::string placeholder;
+    CCRect frame;
+    std::string fontName;
+    float fontSize = 0.0f;
+    ccColor3B textColor = { 255, 255, 255 };
+    bool hidden = true;
+    bool secureTextEntry = false;
+    bool autocorrection = true;
+    KeyboardType keyboardType = kKeyboardDefault;
+    Capitalization autocapitalization = kCapsSentences;
+    ReturnKey returnKeyType = kReturnDefault;
+    bool inSuperview = false;
+
+    static float padding();
+    CCRect textRectForBounds(const CCRect& bounds) const;
+    CCRect editingRectForBounds(const CCRect& bounds) const { return textRectForBounds(bounds); }
+};
+
+// Owner and delegate of the text field.
+class EditBoxImplIOS : public CCIMEDelegate {
+public:
+    EditBoxImplIOS(const CCRect& frame, CCEditBoxImplIOS* editBox);
+    virtual ~EditBoxImplIOS();
+
+    CustomUITextField* textField() { return &m_textField; }
+    CCEditBoxImplIOS* editBox() const { return m_pEditBox; }
+    bool isEditState() const { return m_bEditState; }
+    bool isFirstResponder() const { return m_bFirstResponder; }
+
+    void doAnimationWhenKeyboardMoveWithDuration(float duration, float distance);
+    void setPosition(const CCPoint& pos) { m_textField.frame.origin = pos; }
+    void setContentSize(const CCSize& size) { m_textField.frame.size = size; }
+    void visit() {}
+    void openKeyboard();
+    void closeKeyboard();
+    void animationSelector();
+
+    // text-field callbacks
+    bool textFieldShouldBeginEditing();
+    bool textFieldShouldEndEditing();
+    bool textFieldShouldReturn();
+    bool shouldChangeCharactersInRange(int location16, int length16, const char* replacement, int replacementLen);
+    void textChanged();
+
+    bool becomeFirstResponder();
+    bool resignFirstResponder();
+
+protected:
+    bool canAttachWithIME() override { return true; }
+    bool canDetachWithIME() override { return true; }
+    void didDetachWithIME() override;
+    void insertText(const char* text, int len) override;
+    void deleteBackward() override;
+    const char* getContentText() override { return m_textField.text.c_str(); }
+
+private:
+    void insertPlain(const char* text, int len);
+    void sendScriptEvent(const char* name);
+
+    CustomUITextField m_textField;
+    CCEditBoxImplIOS* m_pEditBox;
+    bool m_bEditState = false;
+    bool m_bFirstResponder = false;
+    bool m_bResigning = false;
+};
+
+class CCEditBoxImplIOS : public CCEditBoxImpl {
+public:
+    explicit CCEditBoxImplIOS(CCEditBox* pEditText);
+    virtual ~CCEditBoxImplIOS();
+
+    bool initWithSize(const CCSize& size) override;
+    void setFont(const char* pFontName, int fontSize) override;
+    void setFontColor(const ccColor3B& color) override;
+    void setPlaceholderFont(const char* pFontName, int fontSize) override;
+    void setPlaceholderFontColor(const ccColor3B& color) override;
+    void setInputMode(EditBoxInputMode inputMode) override;
+    void setInputFlag(EditBoxInputFlag inputFlag) override;
+    void setMaxLength(int maxLength) override;
+    int getMaxLength() override;
+    void setReturnType(KeyboardReturnType returnType) override;
+    bool isEditing() override;
+    void setText(const char* pText) override;
+    const char* getText() override;
+    void setPlaceHolder(const char* pText) override;
+    void doAnimationWhenKeyboardMove(float duration, float distance) override;
+    void openKeyboard() override;
+    void closeKeyboard() override;
+    void setPosition(const CCPoint& pos) override;
+    void setVisible(bool visible) override;
+    void setContentSize(const CCSize& size) override;
+    void setAnchorPoint(const CCPoint& anchorPoint) override;
+    void visit() override;
+    void onEnter() override;
+    void onEndEditing() override;
+
+    void initInactiveLabels(const CCSize& size);
+    void placeInactiveLabels();
+    void setInactiveText(const char* pText);
+    void adjustTextFieldPosition();
+
+    CCLabelTTF* getLabel() const { return m_pLabel; }
+    CCLabelTTF* getLabelPlaceHolder() const { return m_pLabelPlaceHolder; }
+    EditBoxImplIOS* getSystemControl() const { return m_systemControl; }
+
+private:
+    CCSize nativeSize(const CCSize& size) const;
+
+    CCLabelTTF* m_pLabel = nullptr;
+    CCLabelTTF* m_pLabelPlaceHolder = nullptr;
+    CCSize m_tContentSize;
+    CCPoint m_obPosition;
+    CCPoint m_obAnchorPoint;
+    EditBoxImplIOS* m_systemControl = nullptr;
+    int m_nMaxTextLength = -1;
+    bool m_bInRetinaMode = false;
+};
+
+} // namespace extension
+} // namespace stage2d
+
+#endif
