@@ -335,4 +335,35 @@ TEST_F(EditBoxTest, ScriptHandlersAreReleasedWhenReplacedOrDestroyed)
     EXPECT_EQ(engine->last("removeScriptHandler").intAt(0), 4);
 }
 
+TEST_F(EditBoxTest, OpeningASecondBoxEndsTheFirst)
+{
+    CCEditBox* first = runningBox();
+    CCEditBox* second = makeBox();
+    {
+        stage2d::test::LogCapture quiet;
+        second->setAnchorPoint(CCPoint(0.5f, 0.5f));
+        second->setPosition(CCPoint(320, 200));
+        first->getParent()->addChild(second);
+    }
+    RecordingDelegate a;
+    RecordingDelegate b;
+    first->setDelegate(&a);
+    second->setDelegate(&b);
+
+    tap(320, 480);
+    type("one");
+    tap(320, 200);
+    EXPECT_EQ(a.events, (Names{ "began", "changed:one", "ended", "return" }));
+    EXPECT_EQ(b.events, (Names{ "began" }));
+    EXPECT_FALSE(impl(first)->isEditing());
+    EXPECT_TRUE(impl(second)->isEditing());
+    EXPECT_STREQ(impl(first)->getLabel()->getString(), "one");
+
+    type("two");
+    EXPECT_STREQ(first->getText(), "one");
+    EXPECT_STREQ(second->getText(), "two");
+    type("\n");
+    EXPECT_EQ(CCIMEDispatcher::sharedDispatcher()->getAttachedDelegate(), nullptr);
+}
+
 } // namespace
