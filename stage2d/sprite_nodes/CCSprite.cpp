@@ -756,6 +756,20 @@ void CCSprite::updateTransform()
     CCNodeRGBA::updateTransform();
 }
 
+// Points the three vertex attributes at the sprite's own quad (client-side
+// arrays, drawn as a four-vertex strip).
+void CCSprite::pointAttribsAtQuad()
+{
+    const GLsizei stride = sizeof(ccV3F_C4B_T2F);
+    const char* base = reinterpret_cast<const char*>(&m_sQuad.tl);
+    glVertexAttribPointer(kCCAttribLocationPosition, 3, GL_FLOAT, GL_FALSE, stride,
+                          base + offsetof(ccV3F_C4B_T2F, vertices));
+    glVertexAttribPointer(kCCAttribLocationTexCoords, 2, GL_FLOAT, GL_FALSE, stride,
+                          base + offsetof(ccV3F_C4B_T2F, texCoords));
+    glVertexAttribPointer(kCCAttribLocationColor, 4, GL_UNSIGNED_BYTE, GL_TRUE, stride,
+                          base + offsetof(ccV3F_C4B_T2F, colors));
+}
+
 void CCSprite::draw()
 {
     ccGLEnable(m_eGLServerState);
@@ -771,14 +785,7 @@ void CCSprite::draw()
     ccGLBindTexture2D(m_pobTexture ? m_pobTexture->getName() : 0);
     ccGLEnableVertexAttribs(kCCAttribFlagPosition | kCCAttribFlagColor | kCCAttribFlagTexCoords);
 
-    const GLsizei stride = sizeof(ccV3F_C4B_T2F);
-    const char* base = reinterpret_cast<const char*>(&m_sQuad.tl);
-    glVertexAttribPointer(kCCAttribLocationPosition, 3, GL_FLOAT, GL_FALSE, stride,
-                          base + offsetof(ccV3F_C4B_T2F, vertices));
-    glVertexAttribPointer(kCCAttribLocationTexCoords, 2, GL_FLOAT, GL_FALSE, stride,
-                          base + offsetof(ccV3F_C4B_T2F, texCoords));
-    glVertexAttribPointer(kCCAttribLocationColor, 4, GL_UNSIGNED_BYTE, GL_TRUE, stride,
-                          base + offsetof(ccV3F_C4B_T2F, colors));
+    pointAttribsAtQuad();
 
     glDrawArrays(GL_TRIANGLE_STRIP, 0, 4);
 

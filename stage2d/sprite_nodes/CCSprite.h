@@ -150,6 +150,7 @@ public:
     const ccV3F_C4B_T2F_Quad& getQuad() const { return m_sQuad; }
 
 protected:
+    void pointAttribsAtQuad();
     // Vertices of the rect at the offset position: node space when drawn
     // alone.
     void setQuadVerticesFromRect();
