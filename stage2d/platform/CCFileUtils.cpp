@@ -2,14 +2,17 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <new>
 
 #include <minizip/unzip.h>
 
 #include "cocoa/CCDictionary.h"
 #include "cocoa/CCString.h"
 #include "platform/linux/CCFileUtilsLinux.h"
+#include "support/ccLoaderLimits.h"
 
 NS_CC_BEGIN
 
@@ -142,18 +145,22 @@ unsigned char* CCFileUtils::getFileDataFromZip(const char* pszZipFilePath, const
         if (info.compression_method == 0 ? unpacked != packed : unpacked > packed * 1032ULL + 1024ULL) {
             break;
         }
+        if (unpacked > kInflateOutputCap) {
+            break;
+        }
         if (unzOpenCurrentFile(zip) != UNZ_OK) {
             break;
         }
 
-        unsigned char* data = new unsigned char[static_cast<size_t>(unpacked)];
+        unsigned char* data = new (std::nothrow) unsigned char[std::max<size_t>(static_cast<size_t>(unpacked), 1)];
+        if (!data) {
+            unzCloseCurrentFile(zip);
+            break;
+        }
         unsigned long long done = 0;
         bool ok = true;
         while (done < unpacked) {
             unsigned long long want = unpacked - done;
-            if (want > 1u << 30) {
-                want = 1u << 30;
-            }
             int got = unzReadCurrentFile(zip, data + done, static_cast<unsigned>(want));
             if (got <= 0) {
                 ok = false;

@@ -1,0 +1,390 @@
+#ifndef STAGE2D_TESTS_SUPPORT_HOSTILEINPUTS_H
+#define STAGE2D_TESTS_SUPPORT_HOSTILEINPUTS_H
+
+// Small files built the way an attacker with a crafted download would build
+// them: each makes a loader spend far more memory or time than its size
+// unless the loader's limits hold. Made fresh by the tests and by the
+// memory benchmark, never stored (several would be large on disk).
+
+#include <zlib.h>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace hostile {
+
+// ---- byte helpers
+
+inline void putBE16(std::string* out, uint32_t v)
+{
+    out->push_back(static_cast<char>(v >> 8));
+    out->push_back(static_cast<char>(v));
+}
+
+inline void putBE32(std::string* out, uint32_t v)
+{
+    putBE16(out, v >> 16);
+    putBE16(out, v & 0xFFFF);
+}
+
+inline void putBE64(std::string* out, uint64_t v)
+{
+    putBE32(out, static_cast<uint32_t>(v >> 32));
+    putBE32(out, static_cast<uint32_t>(v));
+}
+
+inline void putLE16(std::string* out, uint32_t v)
+{
+    out->push_back(static_cast<char>(v));
+    out->push_back(static_cast<char>(v >> 8));
+}
+
+inline void putLE32(std::string* out, uint32_t v)
+{
+    putLE16(out, v & 0xFFFF);
+    putLE16(out, v >> 16);
+}
+
+inline std::string base64(const std::string& in)
+{
+    static const char* kAlphabet = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+    std::string out;
+    size_t i = 0;
+    for (; i + 2 < in.size(); i += 3) {
+        const uint32_t v = (static_cast<unsigned char>(in[i]) << 16) | (static_cast<unsigned char>(in[i + 1]) << 8) |
+                           static_cast<unsigned char>(in[i + 2]);
+        for (int s = 18; s >= 0; s -= 6) {
+            out += kAlphabet[(v >> s) & 63];
+        }
+    }
+    if (i < in.size()) {
+        const uint32_t v = (static_cast<unsigned char>(in[i]) << 16) |
+                           (i + 1 < in.size() ? static_cast<unsigned char>(in[i + 1]) << 8 : 0);
+        out += kAlphabet[(v >> 18) & 63];
+        out += kAlphabet[(v >> 12) & 63];
+        out += i + 1 < in.size() ? kAlphabet[(v >> 6) & 63] : '=';
+        out += '=';
+    }
+    return out;
+}
+
+// A zlib (or, with windowBits -15, raw deflate) stream of `total` bytes of
+// the repeated pattern, compressed chunk by chunk so that gigabytes of
+// output never sit in memory.
+inline std::string deflateRepeated(const std::string& pattern, uint64_t total, int windowBits = 15)
+{
+    z_stream zs = {};
+    deflateInit2(&zs, Z_BEST_COMPRESSION, Z_DEFLATED, windowBits, 9, Z_DEFAULT_STRATEGY);
+    std::string chunk;
+    while (chunk.size() < (1u << 20)) {
+        chunk += pattern;
+    }
+    chunk.resize((1u << 20) / pattern.size() * pattern.size());
+    std::string out;
+    std::vector<unsigned char> buf(1 << 16);
+    uint64_t left = total;
+    int rc = Z_OK;
+    do {
+        const size_t n = left < chunk.size() ? static_cast<size_t>(left) : chunk.size();
+        zs.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(chunk.data()));
+        zs.avail_in = static_cast<uInt>(n);
+        left -= n;
+        const int flush = left == 0 ? Z_FINISH : Z_NO_FLUSH;
+        do {
+            zs.next_out = buf.data();
+            zs.avail_out = static_cast<uInt>(buf.size());
+            rc = deflate(&zs, flush);
+            out.append(reinterpret_cast<char*>(buf.data()), buf.size() - zs.avail_out);
+        } while (zs.avail_out == 0);
+    } while (left > 0 || rc != Z_STREAM_END);
+    deflateEnd(&zs);
+    return out;
+}
+
+inline uint32_t crcRepeated(const std::string& pattern, uint64_t total)
+{
+    uLong crc = crc32(0, nullptr, 0);
+    for (uint64_t done = 0; done < total;) {
+        const size_t n = total - done < pattern.size() ? static_cast<size_t>(total - done) : pattern.size();
+        crc = crc32(crc, reinterpret_cast<const Bytef*>(pattern.data()), static_cast<uInt>(n));
+        done += n;
+    }
+    return static_cast<uint32_t>(crc);
+}
+
+// ---- property lists
+
+// A binary property list of about 80 KB: one 40 KB string, an array holding
+// 1000 references to it and a root array holding 40 references to that
+// array. Copied per reference it becomes 40 x 1000 x 40 KB, about 1.6 GB.
+inline std::string binaryPlistSharedString(size_t stringLength = 40000, size_t innerRefs = 1000,
+                                           size_t outerRefs = 40)
+{
+    std::string out = "bplist00";
+    std::vector<uint64_t> offsets;
+    // object 0: root array of outerRefs references to object 1
+    offsets.push_back(out.size());
+    out.push_back(static_cast<char>(0xAF));
+    out.push_back(0x11);  // a 2-byte count follows
+    putBE16(&out, static_cast<uint32_t>(outerRefs));
+    out.append(outerRefs, '\x01');
+    // object 1: array of innerRefs references to object 2
+    offsets.push_back(out.size());
+    out.push_back(static_cast<char>(0xAF));
+    out.push_back(0x11);
+    putBE16(&out, static_cast<uint32_t>(innerRefs));
+    out.append(innerRefs, '\x02');
+    // object 2: the ASCII string
+    offsets.push_back(out.size());
+    out.push_back(0x5F);
+    out.push_back(0x12);  // a 4-byte count follows
+    putBE32(&out, static_cast<uint32_t>(stringLength));
+    out.append(stringLength, 'x');
+    const uint64_t tableOffset = out.size();
+    for (uint64_t o : offsets) {
+        putBE32(&out, static_cast<uint32_t>(o));
+    }
+    out.append(6, '\0');
+    out.push_back(4);  // offset size
+    out.push_back(1);  // reference size
+    putBE64(&out, offsets.size());
+    putBE64(&out, 0);
+    putBE64(&out, tableOffset);
+    return out;
+}
+
+// ---- TMX maps
+
+inline std::string tmxTileset(int firstGid, const std::string& image)
+{
+    return "<tileset firstgid=\"" + std::to_string(firstGid) +
+           "\" name=\"t\" tilewidth=\"32\" tileheight=\"32\"><image source=\"" + image +
+           "\" width=\"64\" height=\"64\"/></tileset>";
+}
+
+// A layer whose every cell holds `gid`, as zlib-compressed Base64.
+inline std::string tmxLayer(const std::string& name, int side, uint32_t gid)
+{
+    std::string word;
+    putLE32(&word, gid);
+    return "<layer name=\"" + name + "\" width=\"" + std::to_string(side) + "\" height=\"" + std::to_string(side) +
+           "\"><data encoding=\"base64\" compression=\"zlib\">" +
+           base64(deflateRepeated(word, static_cast<uint64_t>(side) * side * 4)) + "</data></layer>";
+}
+
+inline std::string tmxMap(int side, const std::string& body)
+{
+    return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<map version=\"1.0\" orientation=\"orthogonal\" width=\"" +
+           std::to_string(side) + "\" height=\"" + std::to_string(side) +
+           "\" tilewidth=\"32\" tileheight=\"32\">\n" + body + "\n</map>\n";
+}
+
+// A map of about 27 KB that names itself (`selfName`) as an external tileset
+// 100 times: read as a whole map each time, its layer is added again for
+// every reference.
+inline std::string tmxSelfReferencingMap(const std::string& selfName, const std::string& image)
+{
+    std::string body = tmxTileset(1, image);
+    for (int i = 0; i < 100; ++i) {
+        body += "<tileset firstgid=\"" + std::to_string(5 + i) + "\" source=\"" + selfName + "\"/>";
+    }
+    std::string words;
+    for (int i = 0; i < 96 * 96; ++i) {
+        putLE32(&words, 1 + (i * 7919u) % 4);  // little redundancy: the file stays about 27 KB
+    }
+    body += "<layer name=\"l\" width=\"96\" height=\"96\"><data encoding=\"base64\" compression=\"zlib\">" +
+            base64(deflateRepeated(words, words.size())) + "</data></layer>";
+    return tmxMap(96, body);
+}
+
+// A "tileset" file that is a map with one full 1024 x 1024 layer.
+inline std::string tmxMapAsTileset(const std::string& image)
+{
+    return tmxMap(1024, tmxTileset(1, image) + tmxLayer("inner", 1024, 1));
+}
+
+// A map naming `tilesetName` as its external tileset.
+inline std::string tmxWithExternalTileset(const std::string& tilesetName)
+{
+    return tmxMap(4, "<tileset firstgid=\"1\" source=\"" + tilesetName + "\"/>" + tmxLayer("l", 4, 1));
+}
+
+// 100 empty layers of 2048 x 2048 cells, about 2 MB: 1.6 GB of tile words.
+inline std::string tmxManyLargeLayers(const std::string& image, int layers = 100)
+{
+    std::string body = tmxTileset(1, image);
+    const std::string layer = tmxLayer("big", 2048, 0);
+    for (int i = 0; i < layers; ++i) {
+        body += layer;
+    }
+    return tmxMap(2048, body);
+}
+
+// One layer of side x side cells, every one a tile.
+inline std::string tmxFullLayer(const std::string& image, int side)
+{
+    return tmxMap(side, tmxTileset(1, image) + tmxLayer("full", side, 1));
+}
+
+// ---- images
+
+inline void pngChunk(std::string* out, const char* type, const std::string& body)
+{
+    putBE32(out, static_cast<uint32_t>(body.size()));
+    const std::string typed = std::string(type, 4) + body;
+    out->append(typed);
+    putBE32(out, static_cast<uint32_t>(crc32(0, reinterpret_cast<const Bytef*>(typed.data()),
+                                             static_cast<uInt>(typed.size()))));
+}
+
+// An Apple CgBI PNG of 79 bytes whose header claims 8192 x 8192 16-bit RGBA
+// (half a gigabyte of pixel rows) and whose data holds next to nothing.
+inline std::string cgbiHugeHeader()
+{
+    std::string png("\x89PNG\r\n\x1a\n", 8);
+    pngChunk(&png, "CgBI", std::string("\x50\x00\x20\x06", 4));
+    std::string ihdr;
+    putBE32(&ihdr, 8192);
+    putBE32(&ihdr, 8192);
+    ihdr += std::string("\x10\x06\x00\x00\x00", 5);
+    pngChunk(&png, "IHDR", ihdr);
+    pngChunk(&png, "IDAT", deflateRepeated(std::string(1, '\0'), 1, -15));
+    pngChunk(&png, "IEND", "");
+    return png;
+}
+
+// JPEG markers of a progressive greyscale picture of side x side pixels
+// whose Huffman tables make every DC difference and the 14-bit end-of-band
+// run one bit long.
+inline std::string progressiveJpegHead(int side)
+{
+    std::string j("\xFF\xD8", 2);
+    j += std::string("\xFF\xDB\x00\x43\x00", 5) + std::string(64, '\x01');
+    j += std::string("\xFF\xC2\x00\x0B\x08", 5);
+    putBE16(&j, static_cast<uint32_t>(side));
+    putBE16(&j, static_cast<uint32_t>(side));
+    j += std::string("\x01\x01\x11\x00", 4);
+    // DC table 0: one code of length 1 for category 0
+    j += std::string("\xFF\xC4\x00\x14\x00\x01", 6) + std::string(15, '\0') + std::string(1, '\0');
+    // AC table 0: one code of length 1 for EOB14 (a run of 2^14 + 14 bits)
+    j += std::string("\xFF\xC4\x00\x14\x10\x01", 6) + std::string(15, '\0') + std::string(1, '\xE0');
+    // first DC scan: one bit per block
+    j += std::string("\xFF\xDA\x00\x08\x01\x01\x00\x00\x00\x00", 10);
+    const size_t blocks = static_cast<size_t>((side + 7) / 8) * ((side + 7) / 8);
+    j += std::string(blocks / 8, '\0');
+    if (blocks % 8) {
+        j.push_back(static_cast<char>(0xFF >> (blocks % 8)));
+    }
+    return j;
+}
+
+// A progressive JPEG of 2048 x 2048 pixels with thousands of empty scans:
+// each one still walks every block of the picture.
+inline std::string progressiveJpegEmptyScans(int scans = 5000, int side = 2048)
+{
+    std::string j = progressiveJpegHead(side);
+    for (int i = 0; i < scans; ++i) {
+        j += std::string("\xFF\xDA\x00\x08\x01\x01\x00\x01\x3F\x00", 10);
+    }
+    j += std::string("\xFF\xD9", 2);
+    return j;
+}
+
+// The same with scans that are not empty: each codes one end-of-band run
+// over all 16384 blocks of a 1024 x 1024 picture, which the decoder still
+// walks block by block.
+inline std::string progressiveJpegManyScans(int scans = 5000)
+{
+    std::string j = progressiveJpegHead(1024);
+    for (int i = 0; i < scans; ++i) {
+        j += std::string("\xFF\xDA\x00\x08\x01\x01\x00\x01\x3F\x00", 10);
+        j += std::string("\x00\x01", 2);  // EOB14 with a run of 16384, padded with a 1
+    }
+    j += std::string("\xFF\xD9", 2);
+    return j;
+}
+
+// ---- compressed containers
+
+// A CCZ file of about 1 MB whose stream inflates to 1 GiB of zeros, as its
+// header says.
+inline std::string cczGigabyte(uint64_t total = 1ull << 30)
+{
+    std::string out("CCZ!", 4);
+    putBE16(&out, 0);
+    putBE16(&out, 2);
+    putBE32(&out, 0);
+    putBE32(&out, static_cast<uint32_t>(total));
+    return out + deflateRepeated(std::string(1, '\0'), total);
+}
+
+// A zip archive of about 1 MB with one entry `name` that inflates to 1 GiB.
+inline std::string zipGigabyte(const std::string& name, uint64_t total = 1ull << 30)
+{
+    const std::string data = deflateRepeated(std::string(1, '\0'), total, -15);
+    const uint32_t crc = crcRepeated(std::string(1 << 16, '\0'), total);
+    std::string local("PK\x03\x04", 4);
+    putLE16(&local, 20);
+    putLE16(&local, 0);
+    putLE16(&local, 8);
+    putLE32(&local, 0);
+    putLE32(&local, crc);
+    putLE32(&local, static_cast<uint32_t>(data.size()));
+    putLE32(&local, static_cast<uint32_t>(total));
+    putLE16(&local, static_cast<uint32_t>(name.size()));
+    putLE16(&local, 0);
+    local += name;
+    std::string central("PK\x01\x02", 4);
+    putLE16(&central, 20);
+    putLE16(&central, 20);
+    putLE16(&central, 0);
+    putLE16(&central, 8);
+    putLE32(&central, 0);
+    putLE32(&central, crc);
+    putLE32(&central, static_cast<uint32_t>(data.size()));
+    putLE32(&central, static_cast<uint32_t>(total));
+    putLE16(&central, static_cast<uint32_t>(name.size()));
+    putLE16(&central, 0);
+    putLE16(&central, 0);
+    putLE16(&central, 0);
+    putLE16(&central, 0);
+    putLE32(&central, 0);
+    putLE32(&central, 0);
+    central += name;
+    const uint32_t centralOffset = static_cast<uint32_t>(local.size() + data.size());
+    std::string end("PK\x05\x06", 4);
+    putLE16(&end, 0);
+    putLE16(&end, 0);
+    putLE16(&end, 1);
+    putLE16(&end, 1);
+    putLE32(&end, static_cast<uint32_t>(central.size()));
+    putLE32(&end, centralOffset);
+    putLE16(&end, 0);
+    return local + data + central + end;
+}
+
+// A version-3 PVR of one A8 level whose width passes the largest image side.
+inline std::string pvrTooWide(uint32_t width = 65536, uint32_t height = 1)
+{
+    std::string out;
+    putLE32(&out, 0x03525650);
+    putLE32(&out, 0);
+    putLE32(&out, 0x00000061);
+    putLE32(&out, 0x00000008);
+    putLE32(&out, 0);
+    putLE32(&out, 0);
+    putLE32(&out, height);
+    putLE32(&out, width);
+    putLE32(&out, 1);
+    putLE32(&out, 1);
+    putLE32(&out, 1);
+    putLE32(&out, 1);
+    putLE32(&out, 0);
+    out.append(static_cast<size_t>(width) * height, '\x7F');
+    return out;
+}
+
+} // namespace hostile
+
+#endif
