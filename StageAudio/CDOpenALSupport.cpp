@@ -6,11 +6,32 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <mutex>
+#include <set>
+#include <tuple>
 #include <vector>
 
 namespace {
 
 std::string s_bundlePath;
+
+// The system's sound-file library leaks a few kilobytes inside its open call
+// for some malformed headers (a truncated Ogg Vorbis one, for example). Files
+// that failed to open are remembered by identity, so a game that retries the
+// same bad file does not leak on every attempt; a file replaced since (a new
+// download) is tried again.
+typedef std::tuple<dev_t, ino_t, off_t, long, long> FileIdentity;
+const size_t kMaxRememberedFailures = 256;
+std::mutex s_failedLock;
+std::set<FileIdentity> s_failedOpens;
+
+bool identityOf(const char* path, FileIdentity* id)
+{
+    struct stat st;
+    if (stat(path, &st) != 0) return false;
+    *id = FileIdentity(st.st_dev, st.st_ino, st.st_size, (long)st.st_mtim.tv_sec, (long)st.st_mtim.tv_nsec);
+    return true;
+}
 
 struct SndFile {
     SNDFILE* file = nullptr;
@@ -18,7 +39,18 @@ struct SndFile {
     explicit SndFile(const char* path)
     {
         memset(&info, 0, sizeof(info));
+        FileIdentity id;
+        const bool known = identityOf(path, &id);
+        if (known) {
+            std::lock_guard<std::mutex> hold(s_failedLock);
+            if (s_failedOpens.count(id)) return;
+        }
         file = sf_open(path, SFM_READ, &info);
+        if (!file && known) {
+            std::lock_guard<std::mutex> hold(s_failedLock);
+            if (s_failedOpens.size() >= kMaxRememberedFailures) s_failedOpens.clear();
+            s_failedOpens.insert(id);
+        }
     }
     ~SndFile()
     {

@@ -69,78 +69,124 @@ inline std::string base64(const std::string& in)
     return out;
 }
 
-// A zlib (or, with windowBits -15, raw deflate) stream of `total` bytes of
-// the repeated pattern, compressed chunk by chunk so that gigabytes of
-// output never sit in memory.
-inline std::string deflateRepeated(const std::string& pattern, uint64_t total, int windowBits = 15)
+// Raw deflate of `data`, optionally continuing after a window that holds
+// `dictionary`; Z_SYNC_FLUSH ends byte-aligned with the stream still open.
+inline std::string rawDeflate(const std::string& data, const std::string* dictionary, int flush)
 {
     z_stream zs = {};
-    deflateInit2(&zs, Z_BEST_COMPRESSION, Z_DEFLATED, windowBits, 9, Z_DEFAULT_STRATEGY);
-    std::string chunk;
-    while (chunk.size() < (1u << 20)) {
-        chunk += pattern;
+    deflateInit2(&zs, Z_BEST_COMPRESSION, Z_DEFLATED, -15, 9, Z_DEFAULT_STRATEGY);
+    if (dictionary) {
+        deflateSetDictionary(&zs, reinterpret_cast<const Bytef*>(dictionary->data()),
+                             static_cast<uInt>(dictionary->size()));
     }
-    chunk.resize((1u << 20) / pattern.size() * pattern.size());
+    zs.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(data.data()));
+    zs.avail_in = static_cast<uInt>(data.size());
     std::string out;
     std::vector<unsigned char> buf(1 << 16);
-    uint64_t left = total;
-    int rc = Z_OK;
+    int rc;
     do {
-        const size_t n = left < chunk.size() ? static_cast<size_t>(left) : chunk.size();
-        zs.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(chunk.data()));
-        zs.avail_in = static_cast<uInt>(n);
-        left -= n;
-        const int flush = left == 0 ? Z_FINISH : Z_NO_FLUSH;
-        do {
-            zs.next_out = buf.data();
-            zs.avail_out = static_cast<uInt>(buf.size());
-            rc = deflate(&zs, flush);
-            out.append(reinterpret_cast<char*>(buf.data()), buf.size() - zs.avail_out);
-        } while (zs.avail_out == 0);
-    } while (left > 0 || rc != Z_STREAM_END);
+        zs.next_out = buf.data();
+        zs.avail_out = static_cast<uInt>(buf.size());
+        rc = deflate(&zs, flush);
+        out.append(reinterpret_cast<char*>(buf.data()), buf.size() - zs.avail_out);
+    } while (zs.avail_out == 0 || (flush == Z_FINISH && rc != Z_STREAM_END));
     deflateEnd(&zs);
     return out;
 }
 
+// A zlib (or, with windowBits -15, raw deflate) stream of `total` bytes of
+// the repeated pattern. Gigabytes cost one compressed megabyte: once the
+// window holds the pattern, every further megabyte compresses to the same
+// bytes, so that block is repeated.
+inline std::string deflateRepeated(const std::string& pattern, uint64_t total, int windowBits = 15)
+{
+    std::string chunk;
+    while (chunk.size() < (1u << 20)) {
+        chunk += pattern;
+    }
+    const uLong chunkAdler = adler32(adler32(0, nullptr, 0), reinterpret_cast<const Bytef*>(chunk.data()),
+                                     static_cast<uInt>(chunk.size()));
+    std::string raw;
+    uLong adler;
+    if (total <= chunk.size()) {
+        raw = rawDeflate(chunk.substr(0, static_cast<size_t>(total)), nullptr, Z_FINISH);
+        adler = adler32(adler32(0, nullptr, 0), reinterpret_cast<const Bytef*>(chunk.data()), static_cast<uInt>(total));
+    } else {
+        const std::string window = chunk.substr(chunk.size() - 32768);
+        raw = rawDeflate(chunk, nullptr, Z_SYNC_FLUSH);
+        adler = chunkAdler;
+        const std::string next = rawDeflate(chunk, &window, Z_SYNC_FLUSH);
+        uint64_t left = total - chunk.size();
+        for (; left >= chunk.size(); left -= chunk.size()) {
+            raw += next;
+            adler = adler32_combine(adler, chunkAdler, static_cast<z_off_t>(chunk.size()));
+        }
+        if (left > 0) {
+            raw += rawDeflate(chunk.substr(0, static_cast<size_t>(left)), &window, Z_FINISH);
+            const uLong tail = adler32(adler32(0, nullptr, 0), reinterpret_cast<const Bytef*>(chunk.data()),
+                                       static_cast<uInt>(left));
+            adler = adler32_combine(adler, tail, static_cast<z_off_t>(left));
+        } else {
+            raw += std::string("\x03\x00", 2);  // an empty final block
+        }
+    }
+    if (windowBits < 0) {
+        return raw;
+    }
+    std::string out("\x78\xDA", 2);
+    out += raw;
+    putBE32(&out, static_cast<uint32_t>(adler));
+    return out;
+}
+
+// CRC-32 of `total` bytes of the repeated pattern.
 inline uint32_t crcRepeated(const std::string& pattern, uint64_t total)
 {
+    const uLong patternCrc = crc32(crc32(0, nullptr, 0), reinterpret_cast<const Bytef*>(pattern.data()),
+                                   static_cast<uInt>(pattern.size()));
     uLong crc = crc32(0, nullptr, 0);
-    for (uint64_t done = 0; done < total;) {
-        const size_t n = total - done < pattern.size() ? static_cast<size_t>(total - done) : pattern.size();
-        crc = crc32(crc, reinterpret_cast<const Bytef*>(pattern.data()), static_cast<uInt>(n));
-        done += n;
+    uint64_t done = 0;
+    for (; done + pattern.size() <= total; done += pattern.size()) {
+        crc = crc32_combine(crc, patternCrc, static_cast<z_off_t>(pattern.size()));
     }
-    return static_cast<uint32_t>(crc);
+    return static_cast<uint32_t>(crc32(crc, reinterpret_cast<const Bytef*>(pattern.data()),
+                                       static_cast<uInt>(total - done)));
 }
 
 // ---- property lists
 
-// A binary property list of about 80 KB: one 40 KB string, an array holding
-// 1000 references to it and a root array holding 40 references to that
-// array. Copied per reference it becomes 40 x 1000 x 40 KB, about 1.6 GB.
+// A binary property list of about 80 KB: a dictionary whose one key holds
+// an array of 40 references to an array of 1000 references to one 40 KB
+// string. Copied per reference it becomes 40 x 1000 x 40 KB, about 1.6 GB.
 inline std::string binaryPlistSharedString(size_t stringLength = 40000, size_t innerRefs = 1000,
                                            size_t outerRefs = 40)
 {
     std::string out = "bplist00";
     std::vector<uint64_t> offsets;
-    // object 0: root array of outerRefs references to object 1
+    // object 0: {"k": object 1}
+    offsets.push_back(out.size());
+    out += std::string("\xD1\x04\x01", 3);
+    // object 1: outerRefs references to object 2
     offsets.push_back(out.size());
     out.push_back(static_cast<char>(0xAF));
     out.push_back(0x11);  // a 2-byte count follows
     putBE16(&out, static_cast<uint32_t>(outerRefs));
-    out.append(outerRefs, '\x01');
-    // object 1: array of innerRefs references to object 2
+    out.append(outerRefs, '\x02');
+    // object 2: innerRefs references to object 3
     offsets.push_back(out.size());
     out.push_back(static_cast<char>(0xAF));
     out.push_back(0x11);
     putBE16(&out, static_cast<uint32_t>(innerRefs));
-    out.append(innerRefs, '\x02');
-    // object 2: the ASCII string
+    out.append(innerRefs, '\x03');
+    // object 3: the ASCII string
     offsets.push_back(out.size());
     out.push_back(0x5F);
     out.push_back(0x12);  // a 4-byte count follows
     putBE32(&out, static_cast<uint32_t>(stringLength));
     out.append(stringLength, 'x');
+    // object 4: the key
+    offsets.push_back(out.size());
+    out += "\x51k";
     const uint64_t tableOffset = out.size();
     for (uint64_t o : offsets) {
         putBE32(&out, static_cast<uint32_t>(o));
@@ -291,15 +337,21 @@ inline std::string progressiveJpegEmptyScans(int scans = 5000, int side = 2048)
     return j;
 }
 
-// The same with scans that are not empty: each codes one end-of-band run
-// over all 16384 blocks of a 1024 x 1024 picture, which the decoder still
-// walks block by block.
-inline std::string progressiveJpegManyScans(int scans = 5000)
+// The same with scans that are not empty: each codes end-of-band runs over
+// all blocks of a 4096 x 4096 picture (a quarter of a million), which the
+// decoder still walks block by block, scan after scan.
+inline std::string progressiveJpegManyScans(int scans = 5000, int side = 4096)
 {
-    std::string j = progressiveJpegHead(1024);
+    std::string j = progressiveJpegHead(side);
+    // one EOB14 code (a 0 bit) and 14 zero bits: a run of 16384 blocks
+    const size_t blocks = static_cast<size_t>((side + 7) / 8) * ((side + 7) / 8);
+    const size_t bits = (blocks + 16383) / 16384 * 15;
+    std::string data(bits / 8, '\0');
+    if (bits % 8) {
+        data.push_back(static_cast<char>(0xFF >> (bits % 8)));
+    }
     for (int i = 0; i < scans; ++i) {
-        j += std::string("\xFF\xDA\x00\x08\x01\x01\x00\x01\x3F\x00", 10);
-        j += std::string("\x00\x01", 2);  // EOB14 with a run of 16384, padded with a 1
+        j += std::string("\xFF\xDA\x00\x08\x01\x01\x00\x01\x3F\x00", 10) + data;
     }
     j += std::string("\xFF\xD9", 2);
     return j;
@@ -323,7 +375,7 @@ inline std::string cczGigabyte(uint64_t total = 1ull << 30)
 inline std::string zipGigabyte(const std::string& name, uint64_t total = 1ull << 30)
 {
     const std::string data = deflateRepeated(std::string(1, '\0'), total, -15);
-    const uint32_t crc = crcRepeated(std::string(1 << 16, '\0'), total);
+    const uint32_t crc = crcRepeated(std::string(1 << 20, '\0'), total);
     std::string local("PK\x03\x04", 4);
     putLE16(&local, 20);
     putLE16(&local, 0);
