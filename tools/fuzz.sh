@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Builds the libFuzzer target of every loader of outside data with clang,
 # AddressSanitizer and UndefinedBehaviorSanitizer (into build/fuzz), then
-# runs each for the given time, a few at once, seeded from the shared corpus
-# and from fuzz/regressions. Not part of CI.
+# runs each for the given time, a few at once, seeded from the shared corpus,
+# fuzz/seeds (targets the corpus has nothing for) and fuzz/regressions. Not
+# part of CI.
 #
 #   bash tools/fuzz.sh [SECONDS] [TARGET...]    (default: 60 s, every target)
 #
@@ -68,13 +69,14 @@ run_target() {
   mkdir -p "$out/corpus" "$BUILD_DIR/findings/$target"
   local dirs=("$out/corpus")
   [ -d "fuzz/regressions/$target" ] && dirs+=("fuzz/regressions/$target")
+  [ -d "fuzz/seeds/$target" ] && dirs+=("fuzz/seeds/$target")
   if [ -n "$CORPUS" ]; then
     for s in $(seeds_for "$target"); do
       [ -d "$CORPUS/$s" ] && dirs+=("$CORPUS/$s")
     done
   fi
   "$BUILD_DIR/fuzz/fuzz_$target" "${dirs[@]}" -max_total_time="$SECONDS_PER_TARGET" -timeout=10 \
-    -rss_limit_mb=2048 -close_fd_mask=1 -print_final_stats=1 \
+    -rss_limit_mb=2048 -close_fd_mask=3 -print_final_stats=1 \
     -artifact_prefix="$BUILD_DIR/findings/$target/" >"$out/log" 2>&1 || true
 }
 

@@ -97,6 +97,11 @@ TEST(FuzzReplay, InputsThatOnceFailedRunCleanly)
 {
     const std::string root = STAGE2D_FUZZ_REGRESSIONS;
     for (const std::string& target : fuzz::filesIn(root)) {
+        DIR* folder = opendir((root + "/" + target).c_str());
+        if (!folder) {
+            continue;  // a note beside the folders
+        }
+        closedir(folder);
         EXPECT_EQ(fuzz::targets().count(target), 1u) << "regressions for an unknown target: " << target;
         for (const std::string& name : fuzz::filesIn(root + "/" + target)) {
             SCOPED_TRACE(target + "/" + name);

@@ -300,24 +300,36 @@ inline std::string cgbiHugeHeader()
     return png;
 }
 
-// JPEG markers of a progressive greyscale picture of side x side pixels
-// whose Huffman tables make every DC difference and the 14-bit end-of-band
-// run one bit long.
-inline std::string progressiveJpegHead(int side)
+// JPEG markers of a progressive picture of side x side pixels, greyscale or
+// with three full-size components, whose Huffman tables make every DC
+// difference and the 14-bit end-of-band run one bit long; then its first DC
+// scan.
+inline std::string progressiveJpegHead(int side, int components = 1)
 {
     std::string j("\xFF\xD8", 2);
     j += std::string("\xFF\xDB\x00\x43\x00", 5) + std::string(64, '\x01');
-    j += std::string("\xFF\xC2\x00\x0B\x08", 5);
+    j += "\xFF\xC2";
+    putBE16(&j, static_cast<uint32_t>(8 + 3 * components));
+    j.push_back(8);
     putBE16(&j, static_cast<uint32_t>(side));
     putBE16(&j, static_cast<uint32_t>(side));
-    j += std::string("\x01\x01\x11\x00", 4);
+    j.push_back(static_cast<char>(components));
+    for (int c = 1; c <= components; ++c) {
+        j += std::string(1, static_cast<char>(c)) + std::string("\x11\x00", 2);
+    }
     // DC table 0: one code of length 1 for category 0
     j += std::string("\xFF\xC4\x00\x14\x00\x01", 6) + std::string(15, '\0') + std::string(1, '\0');
     // AC table 0: one code of length 1 for EOB14 (a run of 2^14 + 14 bits)
     j += std::string("\xFF\xC4\x00\x14\x10\x01", 6) + std::string(15, '\0') + std::string(1, '\xE0');
-    // first DC scan: one bit per block
-    j += std::string("\xFF\xDA\x00\x08\x01\x01\x00\x00\x00\x00", 10);
-    const size_t blocks = static_cast<size_t>((side + 7) / 8) * ((side + 7) / 8);
+    // first DC scan over every component: one bit per block
+    j += "\xFF\xDA";
+    putBE16(&j, static_cast<uint32_t>(6 + 2 * components));
+    j.push_back(static_cast<char>(components));
+    for (int c = 1; c <= components; ++c) {
+        j += std::string(1, static_cast<char>(c)) + std::string(1, '\0');
+    }
+    j += std::string("\x00\x00\x00", 3);
+    const size_t blocks = static_cast<size_t>((side + 7) / 8) * ((side + 7) / 8) * components;
     j += std::string(blocks / 8, '\0');
     if (blocks % 8) {
         j.push_back(static_cast<char>(0xFF >> (blocks % 8)));
@@ -376,31 +388,32 @@ inline std::string zipGigabyte(const std::string& name, uint64_t total = 1ull <<
 {
     const std::string data = deflateRepeated(std::string(1, '\0'), total, -15);
     const uint32_t crc = crcRepeated(std::string(1 << 20, '\0'), total);
+    const uint32_t packed = static_cast<uint32_t>(data.size());
+    const uint32_t nameLength = static_cast<uint32_t>(name.size());
+    // version needed, flags, method (deflate), time and date, CRC, sizes,
+    // name and extra lengths
     std::string local("PK\x03\x04", 4);
-    putLE16(&local, 20);
-    putLE16(&local, 0);
-    putLE16(&local, 8);
-    putLE32(&local, 0);
-    putLE32(&local, crc);
-    putLE32(&local, static_cast<uint32_t>(data.size()));
-    putLE32(&local, static_cast<uint32_t>(total));
-    putLE16(&local, static_cast<uint32_t>(name.size()));
+    for (uint32_t field : {20u, 0u, 8u}) {
+        putLE16(&local, field);
+    }
+    for (uint32_t field : {0u, crc, packed, static_cast<uint32_t>(total)}) {
+        putLE32(&local, field);
+    }
+    putLE16(&local, nameLength);
     putLE16(&local, 0);
     local += name;
+    // the same with the version made by, and comment, disk, attributes and
+    // the local header's offset
     std::string central("PK\x01\x02", 4);
-    putLE16(&central, 20);
-    putLE16(&central, 20);
-    putLE16(&central, 0);
-    putLE16(&central, 8);
-    putLE32(&central, 0);
-    putLE32(&central, crc);
-    putLE32(&central, static_cast<uint32_t>(data.size()));
-    putLE32(&central, static_cast<uint32_t>(total));
-    putLE16(&central, static_cast<uint32_t>(name.size()));
-    putLE16(&central, 0);
-    putLE16(&central, 0);
-    putLE16(&central, 0);
-    putLE16(&central, 0);
+    for (uint32_t field : {20u, 20u, 0u, 8u}) {
+        putLE16(&central, field);
+    }
+    for (uint32_t field : {0u, crc, packed, static_cast<uint32_t>(total)}) {
+        putLE32(&central, field);
+    }
+    for (uint32_t field : {nameLength, 0u, 0u, 0u, 0u}) {
+        putLE16(&central, field);
+    }
     putLE32(&central, 0);
     putLE32(&central, 0);
     central += name;
@@ -420,19 +433,11 @@ inline std::string zipGigabyte(const std::string& name, uint64_t total = 1ull <<
 inline std::string pvrTooWide(uint32_t width = 65536, uint32_t height = 1)
 {
     std::string out;
-    putLE32(&out, 0x03525650);
-    putLE32(&out, 0);
-    putLE32(&out, 0x00000061);
-    putLE32(&out, 0x00000008);
-    putLE32(&out, 0);
-    putLE32(&out, 0);
-    putLE32(&out, height);
-    putLE32(&out, width);
-    putLE32(&out, 1);
-    putLE32(&out, 1);
-    putLE32(&out, 1);
-    putLE32(&out, 1);
-    putLE32(&out, 0);
+    // version, flags, pixel format (a 8), colour space, channel type, height,
+    // width, depth, surfaces, faces, levels, metadata length
+    for (uint32_t field : {0x03525650u, 0u, 0x61u, 0x08u, 0u, 0u, height, width, 1u, 1u, 1u, 1u, 0u}) {
+        putLE32(&out, field);
+    }
     out.append(static_cast<size_t>(width) * height, '\x7F');
     return out;
 }

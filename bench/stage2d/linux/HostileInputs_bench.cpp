@@ -224,6 +224,12 @@ static void BM_Hostile_JpegManyScans(benchmark::State& state)
 }
 BENCHMARK(BM_Hostile_JpegManyScans)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 
+static void BM_Hostile_JpegHugeProgressive(benchmark::State& state)
+{
+    imageCase(state, hostile::progressiveJpegHead(8192, 3) + std::string("\xFF\xD9", 2));
+}
+BENCHMARK(BM_Hostile_JpegHugeProgressive)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+
 static void BM_Hostile_CczGigabyte(benchmark::State& state)
 {
     setUp();

@@ -55,6 +55,19 @@ TEST(ImageDecoderLimits, JpegScansAreLimitedAndMustHoldTheirData)
     EXPECT_FALSE(decodes(hostile::progressiveJpegManyScans(kJpegMaxScans, 64)));
 }
 
+// A progressive picture keeps all its coefficients while it decodes: three
+// components of 8192 x 8192 would need 384 MB, more than the largest
+// picture's pixels, and are refused before any of it is taken.
+TEST(ImageDecoderLimits, JpegDecoderMemoryIsBounded)
+{
+    EXPECT_FALSE(decodes(hostile::progressiveJpegHead(8192, 3) + std::string("\xFF\xD9", 2)));
+    // the same shape at a small size decodes
+    CCDecodedImage image;
+    ASSERT_TRUE(decodes(hostile::progressiveJpegHead(64, 3) + std::string("\xFF\xD9", 2), &image));
+    EXPECT_EQ(image.width, 64u);
+    delete[] image.pixels;
+}
+
 TEST(ImageDecoderLimits, JpegWhoseScanEndsEarlyIsRefused)
 {
     const int w = 64, h = 64;
