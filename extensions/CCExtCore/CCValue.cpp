@@ -58,13 +58,6 @@ float floatAfter(const std::string& text, std::string::size_type comma)
     return static_cast<float>(atof(text.c_str() + comma + 1));
 }
 
-void setFrom(std::vector<float>& numbers, size_t index, float& component)
-{
-    if (index < numbers.size()) {
-        component = numbers[index];
-    }
-}
-
 } // namespace
 
 // ------------------------------------------------------------ integer kinds
@@ -134,52 +127,81 @@ template class CCValueInteger<CCValueUShort, unsigned short, EValueType_UShort>;
 template class CCValueInteger<CCValueInt, int, EValueType_Int>;
 template class CCValueInteger<CCValueUInt, unsigned int, EValueType_UInt>;
 
-// ------------------------------------------------------------ float
+// ------------------------------------------------------------ float kinds
+
+template <class Derived, int N, EValueType Code>
+CCValue* CCValueFloats<Derived, N, Code>::Copy(CCValue* target)
+{
+    return copyInto(static_cast<const Derived&>(*this), target);
+}
+
+template <class Derived, int N, EValueType Code>
+std::vector<float> CCValueFloats<Derived, N, Code>::GetNumberList() const
+{
+    Derived& self = const_cast<Derived&>(static_cast<const Derived&>(*this));
+    std::vector<float> numbers(N);
+    for (int i = 0; i < N; ++i) {
+        numbers[i] = self.Component(i);
+    }
+    return numbers;
+}
+
+template <class Derived, int N, EValueType Code>
+void CCValueFloats<Derived, N, Code>::SetNumberList(std::vector<float>& numbers)
+{
+    Derived& self = static_cast<Derived&>(*this);
+    for (int i = 0; i < N && static_cast<size_t>(i) < numbers.size(); ++i) {
+        self.Component(i) = numbers[i];
+    }
+}
+
+template <class Derived, int N, EValueType Code>
+void CCValueFloats<Derived, N, Code>::Add(CCValue& other)
+{
+    if (Derived* o = sameKind<Derived>(&other)) {
+        for (int i = 0; i < N; ++i) {
+            static_cast<Derived&>(*this).Component(i) += o->Component(i);
+        }
+    }
+}
+
+template <class Derived, int N, EValueType Code>
+void CCValueFloats<Derived, N, Code>::Sub(CCValue& other)
+{
+    if (Derived* o = sameKind<Derived>(&other)) {
+        for (int i = 0; i < N; ++i) {
+            static_cast<Derived&>(*this).Component(i) -= o->Component(i);
+        }
+    }
+}
+
+template <class Derived, int N, EValueType Code>
+void CCValueFloats<Derived, N, Code>::Mul(CCValue& other)
+{
+    if (Derived* o = sameKind<Derived>(&other)) {
+        for (int i = 0; i < N; ++i) {
+            static_cast<Derived&>(*this).Component(i) *= o->Component(i);
+        }
+    }
+}
+
+template <class Derived, int N, EValueType Code>
+void CCValueFloats<Derived, N, Code>::Scale(float factor)
+{
+    for (int i = 0; i < N; ++i) {
+        static_cast<Derived&>(*this).Component(i) *= factor;
+    }
+}
+
+template class CCValueFloats<CCValueFloat, 1, EValueType_Float>;
+template class CCValueFloats<CCValuePoint, 2, EValueType_Point>;
+template class CCValueFloats<CCValueSize, 2, EValueType_Size>;
+template class CCValueFloats<CCValueRect, 4, EValueType_Rect>;
+template class CCValueFloats<CCValueColor, 3, EValueType_Color>;
 
 void CCValueFloat::FromString(const std::string& text)
 {
     m_value = static_cast<float>(atof(text.c_str()));
-}
-
-CCValue* CCValueFloat::Copy(CCValue* target)
-{
-    return copyInto(*this, target);
-}
-
-std::vector<float> CCValueFloat::GetNumberList() const
-{
-    return std::vector<float>(1, m_value);
-}
-
-void CCValueFloat::SetNumberList(std::vector<float>& numbers)
-{
-    setFrom(numbers, 0, m_value);
-}
-
-void CCValueFloat::Add(CCValue& other)
-{
-    if (CCValueFloat* o = sameKind<CCValueFloat>(&other)) {
-        m_value += o->m_value;
-    }
-}
-
-void CCValueFloat::Sub(CCValue& other)
-{
-    if (CCValueFloat* o = sameKind<CCValueFloat>(&other)) {
-        m_value -= o->m_value;
-    }
-}
-
-void CCValueFloat::Mul(CCValue& other)
-{
-    if (CCValueFloat* o = sameKind<CCValueFloat>(&other)) {
-        m_value *= o->m_value;
-    }
-}
-
-void CCValueFloat::Scale(float factor)
-{
-    m_value *= factor;
 }
 
 // ------------------------------------------------------------ bool, string
@@ -204,7 +226,7 @@ CCValue* CCValueString::Copy(CCValue* target)
     return copyInto(*this, target);
 }
 
-// ------------------------------------------------------------ point
+// ------------------------------------------------------------ geometry, colour
 
 void CCValuePoint::FromString(const std::string& text)
 {
@@ -216,54 +238,6 @@ void CCValuePoint::FromString(const std::string& text)
     m_value.y = floatAfter(text, comma);
 }
 
-CCValue* CCValuePoint::Copy(CCValue* target)
-{
-    return copyInto(*this, target);
-}
-
-std::vector<float> CCValuePoint::GetNumberList() const
-{
-    return std::vector<float>{m_value.x, m_value.y};
-}
-
-void CCValuePoint::SetNumberList(std::vector<float>& numbers)
-{
-    setFrom(numbers, 0, m_value.x);
-    setFrom(numbers, 1, m_value.y);
-}
-
-void CCValuePoint::Add(CCValue& other)
-{
-    if (CCValuePoint* o = sameKind<CCValuePoint>(&other)) {
-        m_value.x += o->m_value.x;
-        m_value.y += o->m_value.y;
-    }
-}
-
-void CCValuePoint::Sub(CCValue& other)
-{
-    if (CCValuePoint* o = sameKind<CCValuePoint>(&other)) {
-        m_value.x -= o->m_value.x;
-        m_value.y -= o->m_value.y;
-    }
-}
-
-void CCValuePoint::Mul(CCValue& other)
-{
-    if (CCValuePoint* o = sameKind<CCValuePoint>(&other)) {
-        m_value.x *= o->m_value.x;
-        m_value.y *= o->m_value.y;
-    }
-}
-
-void CCValuePoint::Scale(float factor)
-{
-    m_value.x *= factor;
-    m_value.y *= factor;
-}
-
-// ------------------------------------------------------------ size
-
 void CCValueSize::FromString(const std::string& text)
 {
     std::string::size_type comma;
@@ -274,54 +248,6 @@ void CCValueSize::FromString(const std::string& text)
     m_value.width = floatBefore(text, comma);
     m_value.height = floatAfter(text, comma);
 }
-
-CCValue* CCValueSize::Copy(CCValue* target)
-{
-    return copyInto(*this, target);
-}
-
-std::vector<float> CCValueSize::GetNumberList() const
-{
-    return std::vector<float>{m_value.width, m_value.height};
-}
-
-void CCValueSize::SetNumberList(std::vector<float>& numbers)
-{
-    setFrom(numbers, 0, m_value.width);
-    setFrom(numbers, 1, m_value.height);
-}
-
-void CCValueSize::Add(CCValue& other)
-{
-    if (CCValueSize* o = sameKind<CCValueSize>(&other)) {
-        m_value.width += o->m_value.width;
-        m_value.height += o->m_value.height;
-    }
-}
-
-void CCValueSize::Sub(CCValue& other)
-{
-    if (CCValueSize* o = sameKind<CCValueSize>(&other)) {
-        m_value.width -= o->m_value.width;
-        m_value.height -= o->m_value.height;
-    }
-}
-
-void CCValueSize::Mul(CCValue& other)
-{
-    if (CCValueSize* o = sameKind<CCValueSize>(&other)) {
-        m_value.width *= o->m_value.width;
-        m_value.height *= o->m_value.height;
-    }
-}
-
-void CCValueSize::Scale(float factor)
-{
-    m_value.width *= factor;
-    m_value.height *= factor;
-}
-
-// ------------------------------------------------------------ rect
 
 void CCValueRect::FromString(const std::string& text)
 {
@@ -336,63 +262,15 @@ void CCValueRect::FromString(const std::string& text)
     m_value.size.height = floatAfter(text, commas[2]);
 }
 
-CCValue* CCValueRect::Copy(CCValue* target)
+float& CCValueRect::Component(int i)
 {
-    return copyInto(*this, target);
-}
-
-std::vector<float> CCValueRect::GetNumberList() const
-{
-    return std::vector<float>{m_value.origin.x, m_value.origin.y, m_value.size.width, m_value.size.height};
-}
-
-void CCValueRect::SetNumberList(std::vector<float>& numbers)
-{
-    setFrom(numbers, 0, m_value.origin.x);
-    setFrom(numbers, 1, m_value.origin.y);
-    setFrom(numbers, 2, m_value.size.width);
-    setFrom(numbers, 3, m_value.size.height);
-}
-
-void CCValueRect::Add(CCValue& other)
-{
-    if (CCValueRect* o = sameKind<CCValueRect>(&other)) {
-        m_value.origin.x += o->m_value.origin.x;
-        m_value.origin.y += o->m_value.origin.y;
-        m_value.size.width += o->m_value.size.width;
-        m_value.size.height += o->m_value.size.height;
+    switch (i) {
+    case 0: return m_value.origin.x;
+    case 1: return m_value.origin.y;
+    case 2: return m_value.size.width;
+    default: return m_value.size.height;
     }
 }
-
-void CCValueRect::Sub(CCValue& other)
-{
-    if (CCValueRect* o = sameKind<CCValueRect>(&other)) {
-        m_value.origin.x -= o->m_value.origin.x;
-        m_value.origin.y -= o->m_value.origin.y;
-        m_value.size.width -= o->m_value.size.width;
-        m_value.size.height -= o->m_value.size.height;
-    }
-}
-
-void CCValueRect::Mul(CCValue& other)
-{
-    if (CCValueRect* o = sameKind<CCValueRect>(&other)) {
-        m_value.origin.x *= o->m_value.origin.x;
-        m_value.origin.y *= o->m_value.origin.y;
-        m_value.size.width *= o->m_value.size.width;
-        m_value.size.height *= o->m_value.size.height;
-    }
-}
-
-void CCValueRect::Scale(float factor)
-{
-    m_value.origin.x *= factor;
-    m_value.origin.y *= factor;
-    m_value.size.width *= factor;
-    m_value.size.height *= factor;
-}
-
-// ------------------------------------------------------------ color
 
 void CCValueColor::FromString(const std::string& text)
 {
@@ -404,57 +282,6 @@ void CCValueColor::FromString(const std::string& text)
     r = static_cast<float>(atoi(text.substr(0, commas[0]).c_str()));
     g = static_cast<float>(atoi(text.c_str() + commas[0] + 1));
     b = static_cast<float>(atoi(text.c_str() + commas[1] + 1));
-}
-
-CCValue* CCValueColor::Copy(CCValue* target)
-{
-    return copyInto(*this, target);
-}
-
-std::vector<float> CCValueColor::GetNumberList() const
-{
-    return std::vector<float>{r, g, b};
-}
-
-void CCValueColor::SetNumberList(std::vector<float>& numbers)
-{
-    setFrom(numbers, 0, r);
-    setFrom(numbers, 1, g);
-    setFrom(numbers, 2, b);
-}
-
-void CCValueColor::Add(CCValue& other)
-{
-    if (CCValueColor* o = sameKind<CCValueColor>(&other)) {
-        r += o->r;
-        g += o->g;
-        b += o->b;
-    }
-}
-
-void CCValueColor::Sub(CCValue& other)
-{
-    if (CCValueColor* o = sameKind<CCValueColor>(&other)) {
-        r -= o->r;
-        g -= o->g;
-        b -= o->b;
-    }
-}
-
-void CCValueColor::Mul(CCValue& other)
-{
-    if (CCValueColor* o = sameKind<CCValueColor>(&other)) {
-        r *= o->r;
-        g *= o->g;
-        b *= o->b;
-    }
-}
-
-void CCValueColor::Scale(float factor)
-{
-    r *= factor;
-    g *= factor;
-    b *= factor;
 }
 
 void CCValueColor::SetColor(const ccColor3B& color)

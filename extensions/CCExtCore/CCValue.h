@@ -115,13 +115,14 @@ public:
     virtual const char* GetTypeString() const override { return "uint"; }
 };
 
-class CCValueFloat : public CCValue {
+// Kinds made of N float components (float, point, size, rect, colour): the
+// number list and the arithmetic work component by component, through the
+// derived class's Component(i).
+template <class Derived, int N, EValueType Code>
+class CCValueFloats : public CCValue {
 public:
-    CCValueFloat() : CCValue(EValueType_Float), m_value(0.0f) {}
-    explicit CCValueFloat(float value) : CCValue(EValueType_Float), m_value(value) {}
+    CCValueFloats() : CCValue(Code) {}
 
-    virtual const char* GetTypeString() const override { return "float"; }
-    virtual void FromString(const std::string& text) override;
     virtual CCValue* Copy(CCValue* target) override;
     virtual std::vector<float> GetNumberList() const override;
     virtual void SetNumberList(std::vector<float>& numbers) override;
@@ -129,6 +130,16 @@ public:
     virtual void Sub(CCValue& other) override;
     virtual void Mul(CCValue& other) override;
     virtual void Scale(float factor) override;
+};
+
+class CCValueFloat : public CCValueFloats<CCValueFloat, 1, EValueType_Float> {
+public:
+    CCValueFloat() : m_value(0.0f) {}
+    explicit CCValueFloat(float value) : m_value(value) {}
+
+    virtual const char* GetTypeString() const override { return "float"; }
+    virtual void FromString(const std::string& text) override;
+    float& Component(int) { return m_value; }
 
     float m_value;
 };
@@ -172,84 +183,58 @@ public:
 };
 
 // Text form "x,y"; without a comma the value stays.
-class CCValuePoint : public CCValue {
+class CCValuePoint : public CCValueFloats<CCValuePoint, 2, EValueType_Point> {
 public:
-    CCValuePoint() : CCValue(EValueType_Point) {}
-    CCValuePoint(float x, float y) : CCValue(EValueType_Point), m_value(x, y) {}
-    explicit CCValuePoint(const CCPoint& value) : CCValue(EValueType_Point), m_value(value) {}
+    CCValuePoint() {}
+    CCValuePoint(float x, float y) : m_value(x, y) {}
+    explicit CCValuePoint(const CCPoint& value) : m_value(value) {}
 
     virtual const char* GetTypeString() const override { return "point"; }
     virtual void FromString(const std::string& text) override;
-    virtual CCValue* Copy(CCValue* target) override;
-    virtual std::vector<float> GetNumberList() const override;
-    virtual void SetNumberList(std::vector<float>& numbers) override;
-    virtual void Add(CCValue& other) override;
-    virtual void Sub(CCValue& other) override;
-    virtual void Mul(CCValue& other) override;
-    virtual void Scale(float factor) override;
+    float& Component(int i) { return i == 0 ? m_value.x : m_value.y; }
 
     CCPoint m_value;
 };
 
 // Text form "width,height"; without a comma the value stays (logged).
-class CCValueSize : public CCValue {
+class CCValueSize : public CCValueFloats<CCValueSize, 2, EValueType_Size> {
 public:
-    CCValueSize() : CCValue(EValueType_Size) {}
-    CCValueSize(float width, float height) : CCValue(EValueType_Size), m_value(width, height) {}
-    explicit CCValueSize(const CCSize& value) : CCValue(EValueType_Size), m_value(value) {}
+    CCValueSize() {}
+    CCValueSize(float width, float height) : m_value(width, height) {}
+    explicit CCValueSize(const CCSize& value) : m_value(value) {}
 
     virtual const char* GetTypeString() const override { return "size"; }
     virtual void FromString(const std::string& text) override;
-    virtual CCValue* Copy(CCValue* target) override;
-    virtual std::vector<float> GetNumberList() const override;
-    virtual void SetNumberList(std::vector<float>& numbers) override;
-    virtual void Add(CCValue& other) override;
-    virtual void Sub(CCValue& other) override;
-    virtual void Mul(CCValue& other) override;
-    virtual void Scale(float factor) override;
+    float& Component(int i) { return i == 0 ? m_value.width : m_value.height; }
 
     CCSize m_value;
 };
 
 // Text form "x,y,width,height"; with fewer commas the value stays (logged).
-class CCValueRect : public CCValue {
+class CCValueRect : public CCValueFloats<CCValueRect, 4, EValueType_Rect> {
 public:
-    CCValueRect() : CCValue(EValueType_Rect) {}
-    CCValueRect(float x, float y, float width, float height) : CCValue(EValueType_Rect), m_value(x, y, width, height)
-    {
-    }
-    explicit CCValueRect(const CCRect& value) : CCValue(EValueType_Rect), m_value(value) {}
+    CCValueRect() {}
+    CCValueRect(float x, float y, float width, float height) : m_value(x, y, width, height) {}
+    explicit CCValueRect(const CCRect& value) : m_value(value) {}
 
     virtual const char* GetTypeString() const override { return "rect"; }
     virtual void FromString(const std::string& text) override;
-    virtual CCValue* Copy(CCValue* target) override;
-    virtual std::vector<float> GetNumberList() const override;
-    virtual void SetNumberList(std::vector<float>& numbers) override;
-    virtual void Add(CCValue& other) override;
-    virtual void Sub(CCValue& other) override;
-    virtual void Mul(CCValue& other) override;
-    virtual void Scale(float factor) override;
+    float& Component(int i);
 
     CCRect m_value;
 };
 
 // Three unclamped float channels. Text form "r,g,b" of integers; with fewer
 // commas the value stays (logged).
-class CCValueColor : public CCValue {
+class CCValueColor : public CCValueFloats<CCValueColor, 3, EValueType_Color> {
 public:
-    CCValueColor() : CCValue(EValueType_Color), r(255.0f), g(255.0f), b(255.0f) {}
-    CCValueColor(GLubyte red, GLubyte green, GLubyte blue) : CCValue(EValueType_Color), r(red), g(green), b(blue) {}
-    explicit CCValueColor(const ccColor3B& color) : CCValue(EValueType_Color), r(color.r), g(color.g), b(color.b) {}
+    CCValueColor() : r(255.0f), g(255.0f), b(255.0f) {}
+    CCValueColor(GLubyte red, GLubyte green, GLubyte blue) : r(red), g(green), b(blue) {}
+    explicit CCValueColor(const ccColor3B& color) : r(color.r), g(color.g), b(color.b) {}
 
     virtual const char* GetTypeString() const override { return "color"; }
     virtual void FromString(const std::string& text) override;
-    virtual CCValue* Copy(CCValue* target) override;
-    virtual std::vector<float> GetNumberList() const override;
-    virtual void SetNumberList(std::vector<float>& numbers) override;
-    virtual void Add(CCValue& other) override;
-    virtual void Sub(CCValue& other) override;
-    virtual void Mul(CCValue& other) override;
-    virtual void Scale(float factor) override;
+    float& Component(int i) { return i == 0 ? r : i == 1 ? g : b; }
 
     void SetColor(const ccColor3B& color);
     // Each channel truncated toward zero; its low 8 bits make the byte.
