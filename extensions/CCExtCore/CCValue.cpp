@@ -206,24 +206,23 @@ void CCValueFloat::FromString(const std::string& text)
 
 // ------------------------------------------------------------ bool, string
 
+template <class Derived, typename T, EValueType Code>
+CCValue* CCValueNoNumbers<Derived, T, Code>::Copy(CCValue* target)
+{
+    return copyInto(static_cast<const Derived&>(*this), target);
+}
+
+template class CCValueNoNumbers<CCValueBool, bool, EValueType_Bool>;
+template class CCValueNoNumbers<CCValueString, std::string, EValueType_String>;
+
 void CCValueBool::FromString(const std::string& text)
 {
     m_value = text == "true";
 }
 
-CCValue* CCValueBool::Copy(CCValue* target)
-{
-    return copyInto(*this, target);
-}
-
 void CCValueString::FromString(const std::string& text)
 {
     m_value = text;
-}
-
-CCValue* CCValueString::Copy(CCValue* target)
-{
-    return copyInto(*this, target);
 }
 
 // ------------------------------------------------------------ geometry, colour

@@ -144,14 +144,13 @@ public:
     float m_value;
 };
 
-// Text form: exactly "true" is true. No numbers, no arithmetic.
-class CCValueBool : public CCValue {
+// Kinds without numbers (bool, string): no number list and no arithmetic.
+template <class Derived, typename T, EValueType Code>
+class CCValueNoNumbers : public CCValue {
 public:
-    CCValueBool() : CCValue(EValueType_Bool), m_value(false) {}
-    explicit CCValueBool(bool value) : CCValue(EValueType_Bool), m_value(value) {}
+    CCValueNoNumbers() : CCValue(Code), m_value() {}
+    explicit CCValueNoNumbers(const T& value) : CCValue(Code), m_value(value) {}
 
-    virtual const char* GetTypeString() const override { return "bool"; }
-    virtual void FromString(const std::string& text) override;
     virtual CCValue* Copy(CCValue* target) override;
     virtual std::vector<float> GetNumberList() const override { return std::vector<float>(); }
     virtual void SetNumberList(std::vector<float>& numbers) override {}
@@ -160,26 +159,23 @@ public:
     virtual void Mul(CCValue& other) override {}
     virtual void Scale(float factor) override {}
 
-    bool m_value;
+    T m_value;
 };
 
-// Text form: the text itself. No numbers, no arithmetic.
-class CCValueString : public CCValue {
+// Text form: exactly "true" is true.
+class CCValueBool : public CCValueNoNumbers<CCValueBool, bool, EValueType_Bool> {
 public:
-    CCValueString() : CCValue(EValueType_String) {}
-    explicit CCValueString(const std::string& value) : CCValue(EValueType_String), m_value(value) {}
+    using CCValueNoNumbers::CCValueNoNumbers;
+    virtual const char* GetTypeString() const override { return "bool"; }
+    virtual void FromString(const std::string& text) override;
+};
 
+// Text form: the text itself.
+class CCValueString : public CCValueNoNumbers<CCValueString, std::string, EValueType_String> {
+public:
+    using CCValueNoNumbers::CCValueNoNumbers;
     virtual const char* GetTypeString() const override { return "string"; }
     virtual void FromString(const std::string& text) override;
-    virtual CCValue* Copy(CCValue* target) override;
-    virtual std::vector<float> GetNumberList() const override { return std::vector<float>(); }
-    virtual void SetNumberList(std::vector<float>& numbers) override {}
-    virtual void Add(CCValue& other) override {}
-    virtual void Sub(CCValue& other) override {}
-    virtual void Mul(CCValue& other) override {}
-    virtual void Scale(float factor) override {}
-
-    std::string m_value;
 };
 
 // Text form "x,y"; without a comma the value stays.
