@@ -57,8 +57,8 @@ constexpr uint64_t kPlistMinExpandedBytes = 4u * 1024u * 1024u;
 constexpr unsigned int kTMXMaxLayerSide = 65535u;
 // All layers of one map together, in cells as declared: a map past this is
 // refused before its tile data is decoded. Every drawn tile costs about
-// 300 bytes (its quad and indices, twice: here and in GL), so a map at the
-// limit with every cell drawn takes about 300 MB.
+// 260 bytes (its quad and indices, twice: here and in GL), so a map at the
+// limit with every cell drawn takes about 260 MB.
 constexpr unsigned int kTMXMaxMapCells = 1u << 20;
 // External tileset files of one map together, in bytes read: a map that
 // names the same large tileset over and over is refused.
