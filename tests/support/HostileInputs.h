@@ -155,7 +155,7 @@ inline uint32_t crcRepeated(const std::string& pattern, uint64_t total)
 
 // ---- property lists
 
-// A binary property list of about 80 KB: a dictionary whose one key holds
+// A binary property list of about 40 KB: a dictionary whose one key holds
 // an array of 40 references to an array of 1000 references to one 40 KB
 // string. Copied per reference it becomes 40 x 1000 x 40 KB, about 1.6 GB.
 inline std::string binaryPlistSharedString(size_t stringLength = 40000, size_t innerRefs = 1000,
@@ -226,9 +226,9 @@ inline std::string tmxMap(int side, const std::string& body)
            "\" tilewidth=\"32\" tileheight=\"32\">\n" + body + "\n</map>\n";
 }
 
-// A map of about 27 KB that names itself (`selfName`) as an external tileset
-// 100 times: read as a whole map each time, its layer is added again for
-// every reference.
+// A map of a few kilobytes that names itself (`selfName`) as an external
+// tileset 100 times: read as a whole map each time, its layer is added again
+// for every reference.
 inline std::string tmxSelfReferencingMap(const std::string& selfName, const std::string& image)
 {
     std::string body = tmxTileset(1, image);
@@ -237,7 +237,7 @@ inline std::string tmxSelfReferencingMap(const std::string& selfName, const std:
     }
     std::string words;
     for (int i = 0; i < 96 * 96; ++i) {
-        putLE32(&words, 1 + (i * 7919u) % 4);  // little redundancy: the file stays about 27 KB
+        putLE32(&words, 1 + (i * 7919u) % 4);
     }
     body += "<layer name=\"l\" width=\"96\" height=\"96\"><data encoding=\"base64\" compression=\"zlib\">" +
             base64(deflateRepeated(words, words.size())) + "</data></layer>";

@@ -169,7 +169,7 @@ TEST(Plist, SharedContainersCannotBlowUp)
 }
 
 // One long string shared by many references: counted by the bytes each copy
-// adds, not by the number of objects, the 80 KB file that would expand to
+// adds, not by the number of objects, the 40 KB file that would expand to
 // gigabytes is refused.
 TEST(Plist, SharedStringsCountByTheirBytes)
 {
