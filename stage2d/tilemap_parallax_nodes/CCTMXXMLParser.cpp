@@ -244,6 +244,7 @@ CCTMXMapInfo::CCTMXMapInfo()
     , m_bCSVData(false)
     , m_nExternalDepth(0)
     , m_nExternalLevel(0)
+    , m_nExternalSkipLevel(-1)
     , m_uExternalBytes(0)
     , m_dMapCells(0)
     , m_bRefused(false)
@@ -311,6 +312,7 @@ void CCTMXMapInfo::internalInit(const char* tmxFileName, const char* resourcePat
     m_bCSVData = false;
     m_nExternalDepth = 0;
     m_nExternalLevel = 0;
+    m_nExternalSkipLevel = -1;
     m_uExternalBytes = 0;
     m_dMapCells = 0;
     m_bRefused = false;
@@ -388,6 +390,7 @@ void CCTMXMapInfo::parseExternalTileset(const std::string& source, unsigned int 
     m_uCurrentFirstGID = firstGid;
     ++m_nExternalDepth;
     m_nExternalLevel = 0;
+    m_nExternalSkipLevel = -1;
     CCSAXParser parser;
     if (parser.init("UTF-8")) {
         parser.setDelegator(this);
@@ -395,6 +398,7 @@ void CCTMXMapInfo::parseExternalTileset(const std::string& source, unsigned int 
     }
     --m_nExternalDepth;
     m_nExternalLevel = 0;
+    m_nExternalSkipLevel = -1;
     m_uCurrentFirstGID = 0;
     delete[] data;
 }
@@ -402,6 +406,9 @@ void CCTMXMapInfo::parseExternalTileset(const std::string& source, unsigned int 
 bool CCTMXMapInfo::acceptExternalElement(const std::string& name)
 {
     const int level = m_nExternalLevel++;
+    if (m_nExternalSkipLevel >= 0) {
+        return false;  // inside an element left out
+    }
     if (level == 0) {
         // Only a tileset is read from a tileset file.
         if (name != "tileset") {
@@ -411,8 +418,12 @@ bool CCTMXMapInfo::acceptExternalElement(const std::string& name)
         return true;
     }
     // Map contents have no place in a tileset file: a layer or its data here
-    // would land in the map.
-    return name != "tileset" && name != "map" && name != "layer" && name != "data";
+    // would land in the map. They are left out with everything inside them.
+    if (name == "tileset" || name == "map" || name == "layer" || name == "data") {
+        m_nExternalSkipLevel = level;
+        return false;
+    }
+    return true;
 }
 
 void CCTMXMapInfo::setLayers(CCArray* layers)
@@ -750,10 +761,12 @@ void CCTMXMapInfo::endElement(void* /*ctx*/, const char* name)
 {
     const std::string elementName = name ? name : "";
     if (m_nExternalDepth > 0) {
-        // mirrors startElement: ends of what it left out change nothing
+        // mirrors acceptExternalElement: ends of what it left out change nothing
         const int level = --m_nExternalLevel;
-        if (m_bRefused || (level > 0 && (elementName == "tileset" || elementName == "map" ||
-                                         elementName == "layer" || elementName == "data"))) {
+        if (m_nExternalSkipLevel >= 0) {
+            if (level == m_nExternalSkipLevel) {
+                m_nExternalSkipLevel = -1;
+            }
             return;
         }
     }

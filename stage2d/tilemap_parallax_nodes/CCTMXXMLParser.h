@@ -172,8 +172,10 @@ protected:
     bool m_bCSVData;
     // External tileset files being read; they may not nest.
     int m_nExternalDepth;
-    // Elements open in the external tileset file being read.
+    // Elements open in the external tileset file being read, and the level
+    // of the element being left out with its contents (-1: none).
     int m_nExternalLevel;
+    int m_nExternalSkipLevel;
     // Bytes of external tileset files read for this map.
     unsigned long m_uExternalBytes;
     // Cells of all layers read so far, as their sizes declare them.

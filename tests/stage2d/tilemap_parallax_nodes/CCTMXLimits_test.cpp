@@ -26,7 +26,9 @@ TEST_F(TileMapTest, ExternalTilesetMustBeATilesetAndNotTheMapItself)
     dir.write("good.tsx", "<?xml version=\"1.0\"?>\n<tileset name=\"t\" tilewidth=\"32\" tileheight=\"32\">"
                           "<image source=\"tiles.png\" width=\"64\" height=\"64\"/>"
                           "<tile id=\"2\"><properties><property name=\"k\" value=\"v\"/></properties></tile>"
-                          "<layer name=\"stray\" width=\"2\" height=\"2\"><data encoding=\"csv\">1,1,1,1</data></layer>"
+                          "<layer name=\"stray\" width=\"2\" height=\"2\"><properties>"
+                          "<property name=\"stray\" value=\"1\"/></properties>"
+                          "<data encoding=\"csv\">1,1,1,1</data></layer>"
                           "</tileset>");
     dir.write("uses-good.tmx", hostile::tmxWithExternalTileset("good.tsx"));
     CCTMXMapInfo* info = CCTMXMapInfo::formatWithTMXFile((dir.path() + "uses-good.tmx").c_str());
@@ -34,6 +36,7 @@ TEST_F(TileMapTest, ExternalTilesetMustBeATilesetAndNotTheMapItself)
     EXPECT_EQ(info->getTilesets()->count(), 1u);
     EXPECT_EQ(info->getLayers()->count(), 1u);
     EXPECT_NE(info->getTileProperties()->objectForKey(3), nullptr);
+    EXPECT_EQ(info->getProperties()->objectForKey(std::string("stray")), nullptr);
     CCTMXTiledMap* map = CCTMXTiledMap::create((dir.path() + "uses-good.tmx").c_str());
     ASSERT_NE(map, nullptr);
     EXPECT_NE(map->layerNamed("l"), nullptr);
