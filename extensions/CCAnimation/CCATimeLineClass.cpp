@@ -46,18 +46,6 @@ void observe(CCATimeLine* timeLine, CCScriptBind* bind, int handler, const char*
     timeLine->registerScriptObserver(bind->GetObject(), handler, name);
 }
 
-void appendHeld(CCArray*& array, CCObject* object)
-{
-    if (!object) {
-        return;
-    }
-    if (!array) {
-        array = CCArray::create();
-        array->retain();
-    }
-    array->addObject(object);
-}
-
 } // namespace
 
 CCATimeLineCreateParam* CCATimeLineCreateParam::Create(CCScriptBind* bind, float parentDuration)
@@ -68,41 +56,6 @@ CCATimeLineCreateParam* CCATimeLineCreateParam::Create(CCScriptBind* bind, float
 }
 
 // ------------------------------------------------------------ props
-
-void CCATimeLineClass::DurationProp::Apply(CCObject* target, CCObject* param)
-{
-    if (CCATimeLine* timeLine = dynamic_cast<CCATimeLine*>(target)) {
-        timeLine->SetDuration(m_fValue);
-    }
-}
-
-void CCATimeLineClass::OffsetProp::Apply(CCObject* target, CCObject* param)
-{
-    if (CCATimeLine* timeLine = dynamic_cast<CCATimeLine*>(target)) {
-        timeLine->SetTimeStart(m_fValue);
-    }
-}
-
-void CCATimeLineClass::LoopProp::Apply(CCObject* target, CCObject* param)
-{
-    if (CCATimeLine* timeLine = dynamic_cast<CCATimeLine*>(target)) {
-        timeLine->SetLoop(m_bValue);
-    }
-}
-
-void CCATimeLineClass::ScaleProp::Apply(CCObject* target, CCObject* param)
-{
-    if (CCATimeLine* timeLine = dynamic_cast<CCATimeLine*>(target)) {
-        timeLine->SetScale(m_fValue);
-    }
-}
-
-void CCATimeLineClass::ScaleDurationProp::Apply(CCObject* target, CCObject* param)
-{
-    if (CCATimeLine* timeLine = dynamic_cast<CCATimeLine*>(target)) {
-        timeLine->ScaleWithDuration(m_fValue);
-    }
-}
 
 void CCATimeLineClass::HandlerProp::Apply(CCObject* target, CCObject* param)
 {
@@ -211,22 +164,22 @@ void CCATimeLineClass::SetInherit(CCATimeLineClass* pInherit)
 
 void CCATimeLineClass::AddChild(CCATimeLineClass* child)
 {
-    appendHeld(m_pChilds, child);
+    AppendProp(m_pChilds, child);
 }
 
 void CCATimeLineClass::AddTrack(CCATrackClass* track)
 {
-    appendHeld(m_pTracks, track);
+    AppendProp(m_pTracks, track);
 }
 
 void CCATimeLineClass::AddCreater(CCACreaterClass* creater)
 {
-    appendHeld(m_pCreaters, creater);
+    AppendProp(m_pCreaters, creater);
 }
 
 void CCATimeLineClass::AddProp(CCCustomProp* prop)
 {
-    appendHeld(m_pProps, prop);
+    AppendProp(m_pProps, prop);
 }
 
 #define CC_ATIMELINE_ADD_PROP(PropClass, value) \

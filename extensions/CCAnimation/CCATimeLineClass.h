@@ -3,6 +3,7 @@
 
 #include <string>
 
+#include "CCAnimation/CCATimeLine.h"
 #include "CCExtCore/CCCustomClass.h"
 
 namespace stage2d {
@@ -12,7 +13,6 @@ class CCArray;
 namespace extension {
 
 class CCACreaterClass;
-class CCATimeLine;
 class CCATrackClass;
 class CCScriptBind;
 
@@ -38,51 +38,11 @@ public:
 // that tie instances to the script side.
 class CCATimeLineClass : public CCCustomClass {
 public:
-    class DurationProp : public CCCustomProp {
-    public:
-        explicit DurationProp(float value) : m_fValue(value) {}
-        virtual void Apply(CCObject* target, CCObject* param) override;
-
-    private:
-        float m_fValue;
-    };
-
-    class OffsetProp : public CCCustomProp {
-    public:
-        explicit OffsetProp(float value) : m_fValue(value) {}
-        virtual void Apply(CCObject* target, CCObject* param) override;
-
-    private:
-        float m_fValue;
-    };
-
-    class LoopProp : public CCCustomProp {
-    public:
-        explicit LoopProp(bool value) : m_bValue(value) {}
-        virtual void Apply(CCObject* target, CCObject* param) override;
-
-    private:
-        bool m_bValue;
-    };
-
-    class ScaleProp : public CCCustomProp {
-    public:
-        explicit ScaleProp(float value) : m_fValue(value) {}
-        virtual void Apply(CCObject* target, CCObject* param) override;
-
-    private:
-        float m_fValue;
-    };
-
-    class ScaleDurationProp : public CCCustomProp {
-    public:
-        explicit ScaleDurationProp(float value) : m_fValue(value) {}
-        virtual void Apply(CCObject* target, CCObject* param) override;
-
-    private:
-        float m_fValue;
-    };
-
+    typedef CCSetterProp<CCATimeLine, float, float, &CCATimeLine::SetDuration> DurationProp;
+    typedef CCSetterProp<CCATimeLine, float, float, &CCATimeLine::SetTimeStart> OffsetProp;
+    typedef CCSetterProp<CCATimeLine, bool, bool, &CCATimeLine::SetLoop> LoopProp;
+    typedef CCSetterProp<CCATimeLine, float, float, &CCATimeLine::SetScale> ScaleProp;
+    typedef CCSetterProp<CCATimeLine, float, float, &CCATimeLine::ScaleWithDuration> ScaleDurationProp;
     // A script function of the time line's script object that observes its
     // "Enter" and "Leave".
     class HandlerProp : public CCCustomProp {

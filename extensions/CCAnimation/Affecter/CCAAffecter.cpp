@@ -1,6 +1,5 @@
 #include "CCAnimation/Affecter/CCAAffecter.h"
 
-#include "CCExtCore/CCScriptBind.h"
 #include "cocoa/CCArray.h"
 
 namespace stage2d {
@@ -15,29 +14,15 @@ CCAAffecterClass::~CCAAffecterClass()
 
 void CCAAffecterClass::AddProp(CCCustomProp* prop)
 {
-    if (!prop) {
-        return;
-    }
-    if (!m_pProps) {
-        m_pProps = CCArray::createWithObject(prop);
-        m_pProps->retain();
-        return;
-    }
-    m_pProps->addObject(prop);
+    AppendProp(m_pProps, prop);
 }
 
 CCObject* CCAAffecterClass::CreateInstance(CCObject* param)
 {
     CCAAffecter* affecter = CreateAffecter();
-    if (!affecter) {
-        return nullptr;
+    if (affecter) {
+        BindMemberAndApply(affecter, param, m_strId, GetClassType(), m_pProps);
     }
-    if (CCScriptBind* bind = dynamic_cast<CCScriptBind*>(param)) {
-        if (!m_strId.empty()) {
-            bind->BindMember(m_strId, affecter, GetClassType());
-        }
-    }
-    ApplyPropList(m_pProps, affecter, param);
     return affecter;
 }
 

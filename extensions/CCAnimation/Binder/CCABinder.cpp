@@ -14,14 +14,7 @@ CCABinderClass::~CCABinderClass()
 
 void CCABinderClass::AddProp(CCCustomProp* prop)
 {
-    if (!prop) {
-        return;
-    }
-    if (!m_pProps) {
-        m_pProps = CCArray::create();
-        m_pProps->retain();
-    }
-    m_pProps->addObject(prop);
+    AppendProp(m_pProps, prop);
 }
 
 CCObject* CCABinderClass::CreateInstance(CCObject* param)

@@ -1,6 +1,5 @@
 #include "CCAnimation/Creater/CCACreater.h"
 
-#include "CCExtCore/CCScriptBind.h"
 #include "cocoa/CCArray.h"
 #include "script_support/CCScriptSupport.h"
 
@@ -8,20 +7,6 @@ namespace stage2d {
 namespace extension {
 
 CCACreater::CCACreater() : m_pTimeLine(nullptr), m_bBinded(false) {}
-
-void CCACreaterClass::NameProp::Apply(CCObject* target, CCObject* param)
-{
-    if (CCACreater* creater = dynamic_cast<CCACreater*>(target)) {
-        creater->SetName(m_strName);
-    }
-}
-
-void CCACreaterClass::BindedProp::Apply(CCObject* target, CCObject* param)
-{
-    if (CCACreater* creater = dynamic_cast<CCACreater*>(target)) {
-        creater->SetBinded(m_bBinded);
-    }
-}
 
 CCACreaterClass::CCACreaterClass() : m_pProps(nullptr) {}
 
@@ -39,28 +24,15 @@ const char* CCACreaterClass::GetClassType() const
 CCObject* CCACreaterClass::CreateInstance(CCObject* param)
 {
     CCACreater* creater = CreateCreater();
-    if (!creater) {
-        return nullptr;
+    if (creater) {
+        BindMemberAndApply(creater, param, m_strId, GetClassType(), m_pProps);
     }
-    if (CCScriptBind* bind = dynamic_cast<CCScriptBind*>(param)) {
-        if (!m_strId.empty()) {
-            bind->BindMember(m_strId, creater, GetClassType());
-        }
-    }
-    ApplyPropList(m_pProps, creater, param);
     return creater;
 }
 
 void CCACreaterClass::AddProp(CCCustomProp* prop)
 {
-    if (!prop) {
-        return;
-    }
-    if (!m_pProps) {
-        m_pProps = CCArray::create();
-        m_pProps->retain();
-    }
-    m_pProps->addObject(prop);
+    AppendProp(m_pProps, prop);
 }
 
 void CCACreaterClass::AddNameProp(const std::string& name)

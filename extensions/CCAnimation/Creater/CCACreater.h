@@ -46,23 +46,8 @@ protected:
 // of the time line's script object.
 class CCACreaterClass : public CCCustomClass {
 public:
-    class NameProp : public CCCustomProp {
-    public:
-        explicit NameProp(const std::string& name) : m_strName(name) {}
-        virtual void Apply(CCObject* target, CCObject* param) override;
-
-    private:
-        std::string m_strName;
-    };
-
-    class BindedProp : public CCCustomProp {
-    public:
-        explicit BindedProp(bool binded) : m_bBinded(binded) {}
-        virtual void Apply(CCObject* target, CCObject* param) override;
-
-    private:
-        bool m_bBinded;
-    };
+    typedef CCSetterProp<CCACreater, std::string, const std::string&, &CCACreater::SetName> NameProp;
+    typedef CCSetterProp<CCACreater, bool, bool, &CCACreater::SetBinded> BindedProp;
 
     CCACreaterClass();
     virtual ~CCACreaterClass();

@@ -267,13 +267,6 @@ CCATrack* CCATKeyFrameClass::CreateTrack()
     return CCATKeyFrame::Create(m_cValueType);
 }
 
-void CCATStepValueClass::ContinousProp::Apply(CCObject* target, CCObject* param)
-{
-    if (CCATStepValue* track = dynamic_cast<CCATStepValue*>(target)) {
-        track->SetContinous(m_bContinous);
-    }
-}
-
 CCATrack* CCATStepValueClass::CreateTrack()
 {
     return CCATStepValue::Create(m_cValueType);

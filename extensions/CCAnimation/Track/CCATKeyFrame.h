@@ -140,14 +140,7 @@ public:
 
 class CCATStepValueClass : public CCATKeyFrameBaseClass {
 public:
-    class ContinousProp : public CCCustomProp {
-    public:
-        explicit ContinousProp(bool continous) : m_bContinous(continous) {}
-        virtual void Apply(CCObject* target, CCObject* param) override;
-
-    private:
-        bool m_bContinous;
-    };
+    typedef CCSetterProp<CCATStepValue, bool, bool, &CCATStepValue::SetContinous> ContinousProp;
 
     virtual const char* GetClassType() const override { return "CCATStepValue"; }
     virtual CCATrack* CreateTrack() override;

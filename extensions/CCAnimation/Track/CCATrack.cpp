@@ -2,7 +2,6 @@
 
 #include "CCAnimation/Affecter/CCAAffecter.h"
 #include "CCAnimation/CCATimeLine.h"
-#include "CCExtCore/CCScriptBind.h"
 #include "cocoa/CCArray.h"
 
 namespace stage2d {
@@ -50,13 +49,6 @@ void CCATrack::RemoveFromTimeLine(bool cleanup)
 
 // ------------------------------------------------------------ class
 
-void CCATrackClass::NameProp::Apply(CCObject* target, CCObject* param)
-{
-    if (CCATrack* track = dynamic_cast<CCATrack*>(target)) {
-        track->SetName(m_strName);
-    }
-}
-
 CCATrackClass::AffecterProp::AffecterProp(CCAAffecterClass* affecterClass) : m_pAffecterClass(affecterClass)
 {
     CC_SAFE_RETAIN(m_pAffecterClass);
@@ -78,13 +70,6 @@ void CCATrackClass::AffecterProp::Apply(CCObject* target, CCObject* param)
     }
 }
 
-void CCATrackClass::RatioProp::Apply(CCObject* target, CCObject* param)
-{
-    if (CCATrack* track = dynamic_cast<CCATrack*>(target)) {
-        track->SetRatio(m_fRatio);
-    }
-}
-
 CCATrackClass::CCATrackClass() : m_pProps(nullptr) {}
 
 CCATrackClass::~CCATrackClass()
@@ -95,28 +80,15 @@ CCATrackClass::~CCATrackClass()
 CCObject* CCATrackClass::CreateInstance(CCObject* param)
 {
     CCATrack* track = CreateTrack();
-    if (!track) {
-        return nullptr;
+    if (track) {
+        BindMemberAndApply(track, param, m_strId, GetClassType(), m_pProps);
     }
-    if (CCScriptBind* bind = dynamic_cast<CCScriptBind*>(param)) {
-        if (!m_strId.empty()) {
-            bind->BindMember(m_strId, track, GetClassType());
-        }
-    }
-    ApplyPropList(m_pProps, track, param);
     return track;
 }
 
 void CCATrackClass::AddProp(CCCustomProp* prop)
 {
-    if (!prop) {
-        return;
-    }
-    if (!m_pProps) {
-        m_pProps = CCArray::create();
-        m_pProps->retain();
-    }
-    m_pProps->addObject(prop);
+    AppendProp(m_pProps, prop);
 }
 
 void CCATrackClass::AddNameProp(const std::string& name)

@@ -57,14 +57,8 @@ protected:
 // object of its time line.
 class CCATrackClass : public CCCustomClass {
 public:
-    class NameProp : public CCCustomProp {
-    public:
-        explicit NameProp(const std::string& name) : m_strName(name) {}
-        virtual void Apply(CCObject* target, CCObject* param) override;
-
-    private:
-        std::string m_strName;
-    };
+    typedef CCSetterProp<CCATrack, std::string, const std::string&, &CCATrack::SetName> NameProp;
+    typedef CCSetterProp<CCATrack, float, float, &CCATrack::SetRatio> RatioProp;
 
     // Makes the track's affecter from an affecter prototype.
     class AffecterProp : public CCCustomProp {
@@ -75,15 +69,6 @@ public:
 
     private:
         CCAAffecterClass* m_pAffecterClass;
-    };
-
-    class RatioProp : public CCCustomProp {
-    public:
-        explicit RatioProp(float ratio) : m_fRatio(ratio) {}
-        virtual void Apply(CCObject* target, CCObject* param) override;
-
-    private:
-        float m_fRatio;
     };
 
     CCATrackClass();
