@@ -1,12 +1,13 @@
 #include "CDOpenALSupport.h"
 
 #include <sndfile.h>
-#include <strings.h>
-#include <sys/stat.h>
 
+#include <cctype>
 #include <cstdlib>
 #include <cstring>
 #include <vector>
+
+#include "platform/CCFileAccess.h"
 
 namespace {
 
@@ -51,10 +52,13 @@ short* readAllShorts(SndFile& snd, long* outFrames)
     return data;
 }
 
-bool isRegularFile(const char* path)
+bool isRegularFile(const char* path) { return path && stage2d::ccIsRegularFile(path); }
+
+// "wav" in any case.
+bool isWavExtension(const char* ext)
 {
-    struct stat st;
-    return path && stat(path, &st) == 0 && S_ISREG(st.st_mode);
+    return std::tolower((unsigned char)ext[0]) == 'w' && std::tolower((unsigned char)ext[1]) == 'a' &&
+           std::tolower((unsigned char)ext[2]) == 'v' && ext[3] == 0;
 }
 
 } // namespace
@@ -121,7 +125,7 @@ void* CDGetOpenALAudioData(const char* path, ALsizei* outDataSize, ALenum* outDa
     const char* slash = strrchr(path, '/');
     const char* name = slash ? slash + 1 : path;
     const char* dot = strrchr(name, '.');
-    if (!dot || strcasecmp(dot + 1, "wav") == 0) {
+    if (!dot || isWavExtension(dot + 1)) {
         return CDloadWaveAudioData(path, outDataSize, outDataFormat, outSampleRate);
     }
     return CDloadCafAudioData(path, outDataSize, outDataFormat, outSampleRate);
