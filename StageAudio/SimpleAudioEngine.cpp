@@ -3,10 +3,7 @@
 #include "SimpleAudioEngine_platform.h"
 #include "platform/CCFileUtils.h"
 
-#include <cctype>
-#include <cstdint>
 #include <string>
-#include <typeinfo>
 
 namespace StageAudio {
 
@@ -28,20 +25,10 @@ float clampVolume(float volume)
 }
 } // namespace
 
-long getHashCodeByString(const char* name)
-{
-    // 32-bit arithmetic, as on the device the hash was first taken on.
-    uint32_t hash = 0;
-    for (const unsigned char* c = (const unsigned char*)name; *c; ++c) {
-        hash = (hash * 16777619u) ^ (uint32_t)(unsigned char)toupper(*c);
-    }
-    return (long)(int32_t)hash;
-}
-
 SimpleAudioEngine::SimpleAudioEngine() {}
 SimpleAudioEngine::~SimpleAudioEngine() {}
 
-long SimpleAudioEngine::getClassTypeInfo() { return getHashCodeByString(typeid(SimpleAudioEngine).name()); }
+long SimpleAudioEngine::getClassTypeInfo() { return stage2d::classTypeInfoOf<SimpleAudioEngine>(); }
 
 SimpleAudioEngine* SimpleAudioEngine::sharedEngine()
 {

@@ -7,7 +7,7 @@
 #include "CCCamera.h"
 #include "base_nodes/CCNode.h"
 #include "effects/CCGrabber.h"
-#include "kmath/kazmath.h"
+#include "kmath/kmath.h"
 #include "shaders/CCGLProgram.h"
 #include "shaders/CCShaderCache.h"
 #include "shaders/ccGLStateCache.h"
