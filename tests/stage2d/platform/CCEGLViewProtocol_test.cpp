@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <string>
 #include <vector>
 
 #include "platform/CCDirectorHooks.h"
@@ -21,6 +22,7 @@ public:
     bool isOpenGLReady() override { return true; }
     void swapBuffers() override {}
     void setIMEKeyboardState(bool) override {}
+    std::string viewName() const { return m_szViewName; }
 };
 
 const float kTol = 1e-3f;
@@ -159,12 +161,18 @@ TEST(EGLViewProtocol, ZeroDesignSizeChangesNothingAndTellsNobody)
     EXPECT_EQ(s_designChanges, 1);
 }
 
-TEST(EGLViewProtocol, ViewNameTakesAnything)
+TEST(EGLViewProtocol, ViewNameKeepsFortyNineCharactersAndIgnoresNoName)
 {
     TestView view;
+    EXPECT_EQ(view.viewName(), "");
+    view.setViewName("main");
+    EXPECT_EQ(view.viewName(), "main");
     view.setViewName(nullptr);
     view.setViewName("");
-    view.setViewName("a name that is much longer than the fifty characters kept for it");
+    EXPECT_EQ(view.viewName(), "main") << "no name leaves the old one";
+    const std::string longName = "a name that is much longer than the fifty characters kept for it";
+    view.setViewName(longName.c_str());
+    EXPECT_EQ(view.viewName(), longName.substr(0, 49));
 }
 
 // ---------------------------------------------------------------- GL side
