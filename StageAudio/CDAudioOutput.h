@@ -48,9 +48,9 @@ public:
 
 // Which output the next sound engine opens.
 enum CDAudioOutputKind {
-    kCDAudioOutputAuto = 0,   // the default device, else the silent output
+    kCDAudioOutputAuto = 0, // the default device, else the silent output
     kCDAudioOutputDevice = 1, // the default device only; none means no audio
-    kCDAudioOutputNull = 2    // always the silent output
+    kCDAudioOutputNull = 2 // always the silent output
 };
 
 // The choice starts from the environment variable STAGE2D_AUDIO_OUTPUT
