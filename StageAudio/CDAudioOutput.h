@@ -140,7 +140,6 @@ private:
     bool m_contextMade = false;
     bool m_deviceAvailable = true;
     int m_sourceLimit;
-    int m_sourcesMade = 0;
     float m_mixerRate = 0;
     ALuint m_nextBuffer = 1;
     ALuint m_nextSource = 1;

@@ -280,7 +280,6 @@ public:
 private:
     float start_;
     float end_;
-    float lastValue_ = 0;
     int interpolationType_;
 };
 
