@@ -88,11 +88,32 @@ private:
     static bool reaches(bool cascading, bool childCascades)
     {
         switch (Reach) {
-        case kCCCascadeToCascadingChildren: return cascading && childCascades;
-        case kCCCascadeToEveryChild: return cascading;
-        case kCCCascadeAlwaysToEveryChild: return true;
+        case kCCCascadeToCascadingChildren:
+            return cascading && childCascades;
+        case kCCCascadeToEveryChild:
+            return cascading;
+        case kCCCascadeAlwaysToEveryChild:
+            return true;
         }
         return false;
+    }
+
+    // Hands a displayed value to the children the reach takes in, in child
+    // order.
+    template <class Value>
+    void passToChildren(bool cascading, bool (CCRGBAProtocol::*childCascades)(),
+                        void (CCRGBAProtocol::*update)(Value), Value value)
+    {
+        if (!reaches(cascading, true)) {
+            return;
+        }
+        CCObject* pObj = nullptr;
+        CCARRAY_FOREACH(this->getChildren(), pObj) {
+            CCRGBAProtocol* item = dynamic_cast<CCRGBAProtocol*>(pObj);
+            if (item && reaches(cascading, (item->*childCascades)())) {
+                (item->*update)(value);
+            }
+        }
     }
 };
 
@@ -111,16 +132,8 @@ template <class Base, CCCascadeReach Reach>
 void CCRGBACascade<Base, Reach>::updateDisplayedOpacity(GLubyte parentOpacity)
 {
     m_cDisplayedOpacity = modulate(m_cRealOpacity, parentOpacity);
-    if (!reaches(m_bCascadeOpacityEnabled, true)) {
-        return;
-    }
-    CCObject* pObj = nullptr;
-    CCARRAY_FOREACH(this->getChildren(), pObj) {
-        CCRGBAProtocol* item = dynamic_cast<CCRGBAProtocol*>(pObj);
-        if (item && reaches(m_bCascadeOpacityEnabled, item->isCascadeOpacityEnabled())) {
-            item->updateDisplayedOpacity(m_cDisplayedOpacity);
-        }
-    }
+    passToChildren<GLubyte>(m_bCascadeOpacityEnabled, &CCRGBAProtocol::isCascadeOpacityEnabled,
+                            &CCRGBAProtocol::updateDisplayedOpacity, m_cDisplayedOpacity);
 }
 
 template <class Base, CCCascadeReach Reach>
@@ -139,16 +152,8 @@ void CCRGBACascade<Base, Reach>::updateDisplayedColor(const ccColor3B& parentCol
     m_tDisplayedColor.r = modulate(m_tRealColor.r, parentColor.r);
     m_tDisplayedColor.g = modulate(m_tRealColor.g, parentColor.g);
     m_tDisplayedColor.b = modulate(m_tRealColor.b, parentColor.b);
-    if (!reaches(m_bCascadeColorEnabled, true)) {
-        return;
-    }
-    CCObject* pObj = nullptr;
-    CCARRAY_FOREACH(this->getChildren(), pObj) {
-        CCRGBAProtocol* item = dynamic_cast<CCRGBAProtocol*>(pObj);
-        if (item && reaches(m_bCascadeColorEnabled, item->isCascadeColorEnabled())) {
-            item->updateDisplayedColor(m_tDisplayedColor);
-        }
-    }
+    passToChildren<const ccColor3B&>(m_bCascadeColorEnabled, &CCRGBAProtocol::isCascadeColorEnabled,
+                                     &CCRGBAProtocol::updateDisplayedColor, m_tDisplayedColor);
 }
 
 template <class Base, CCCascadeReach Reach>

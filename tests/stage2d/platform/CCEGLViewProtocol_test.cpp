@@ -7,6 +7,7 @@
 #include "platform/CCDirectorHooks.h"
 #include "platform/CCEGLViewProtocol.h"
 #include "platform/CCGL.h"
+#include "support/BareView.h"
 #include "support/GLTestFixture.h"
 #include "support/TouchRecorder.h"
 
@@ -15,15 +16,7 @@ using namespace stage2d::test;
 
 namespace {
 
-// The protocol with the platform half left out.
-class TestView : public CCEGLViewProtocol {
-public:
-    void end() override {}
-    bool isOpenGLReady() override { return true; }
-    void swapBuffers() override {}
-    void setIMEKeyboardState(bool) override {}
-    std::string viewName() const { return m_szViewName; }
-};
+using TestView = BareView;
 
 const float kTol = 1e-3f;
 

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/CCDirectorHooks.h"
-#include "platform/CCEGLViewProtocol.h"
+#include "support/BareView.h"
 #include "touch_dispatcher/CCTouch.h"
 
 using namespace stage2d;
@@ -24,14 +24,6 @@ TEST(Touch, SetTouchInfoKeepsStartAndPrevious)
 }
 
 namespace {
-class TestView : public CCEGLViewProtocol {
-public:
-    void swapBuffers() override {}
-    bool isOpenGLReady() override { return true; }
-    void end() override {}
-    void setIMEKeyboardState(bool) override {}
-};
-
 CCPoint flipIn960(const CCPoint& p)
 {
     return CCPoint(p.x, 960 - p.y);
@@ -49,7 +41,7 @@ TEST(Touch, GLLocationsGoThroughTheDirector)
     EXPECT_TRUE(touch.getLocation().equals(CCPoint(110, 190)));
     {
         // without a director, flipped within the design height of the view
-        TestView view;
+        test::BareView view;
         view.setFrameSize(480, 320);
         view.setDesignResolutionSize(240, 160, kResolutionShowAll);
         EXPECT_TRUE(touch.getLocation().equals(CCPoint(110, -30)));
