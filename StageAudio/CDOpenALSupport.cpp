@@ -1,15 +1,15 @@
 #include "CDOpenALSupport.h"
 
 #include <sndfile.h>
-#include <strings.h>
-#include <sys/stat.h>
 
+#include <cctype>
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
 #include <set>
-#include <tuple>
 #include <vector>
+
+#include "platform/CCFileAccess.h"
 
 namespace {
 
@@ -20,18 +20,9 @@ std::string s_bundlePath;
 // that failed to open are remembered by identity, so a game that retries the
 // same bad file does not leak on every attempt; a file replaced since (a new
 // download) is tried again.
-typedef std::tuple<dev_t, ino_t, off_t, long, long> FileIdentity;
 const size_t kMaxRememberedFailures = 256;
 std::mutex s_failedLock;
-std::set<FileIdentity> s_failedOpens;
-
-bool identityOf(const char* path, FileIdentity* id)
-{
-    struct stat st;
-    if (stat(path, &st) != 0) return false;
-    *id = FileIdentity(st.st_dev, st.st_ino, st.st_size, (long)st.st_mtim.tv_sec, (long)st.st_mtim.tv_nsec);
-    return true;
-}
+std::set<stage2d::CCFileIdentity> s_failedOpens;
 
 struct SndFile {
     SNDFILE* file = nullptr;
@@ -39,22 +30,28 @@ struct SndFile {
     explicit SndFile(const char* path)
     {
         memset(&info, 0, sizeof(info));
-        FileIdentity id;
-        const bool known = identityOf(path, &id);
+        stage2d::CCFileIdentity id;
+        const bool known = stage2d::ccRegularFileIdentity(path, &id);
         if (known) {
             std::lock_guard<std::mutex> hold(s_failedLock);
-            if (s_failedOpens.count(id)) return;
+            if (s_failedOpens.count(id)) {
+                return;
+            }
         }
         file = sf_open(path, SFM_READ, &info);
         if (!file && known) {
             std::lock_guard<std::mutex> hold(s_failedLock);
-            if (s_failedOpens.size() >= kMaxRememberedFailures) s_failedOpens.clear();
+            if (s_failedOpens.size() >= kMaxRememberedFailures) {
+                s_failedOpens.clear();
+            }
             s_failedOpens.insert(id);
         }
     }
     ~SndFile()
     {
-        if (file) sf_close(file);
+        if (file) {
+            sf_close(file);
+        }
     }
 };
 
@@ -70,14 +67,22 @@ short* readAllShorts(SndFile& snd, long* outFrames)
     long frames = 0;
     for (;;) {
         sf_count_t got = sf_readf_short(snd.file, chunk.data(), chunkFrames);
-        if (got <= 0) break;
-        if ((double)(frames + got) * channels * 2 > (double)kCDMaxDecodedBytes) return nullptr;
+        if (got <= 0) {
+            break;
+        }
+        if ((double)(frames + got) * channels * 2 > (double)kCDMaxDecodedBytes) {
+            return nullptr;
+        }
         samples.insert(samples.end(), chunk.begin(), chunk.begin() + got * channels);
         frames += (long)got;
     }
-    if (sf_error(snd.file) != SF_ERR_NO_ERROR || frames == 0) return nullptr;
+    if (sf_error(snd.file) != SF_ERR_NO_ERROR || frames == 0) {
+        return nullptr;
+    }
     short* data = (short*)malloc(samples.size() * sizeof(short));
-    if (!data) return nullptr;
+    if (!data) {
+        return nullptr;
+    }
     memcpy(data, samples.data(), samples.size() * sizeof(short));
     *outFrames = frames;
     return data;
@@ -85,23 +90,39 @@ short* readAllShorts(SndFile& snd, long* outFrames)
 
 bool isRegularFile(const char* path)
 {
-    struct stat st;
-    return path && stat(path, &st) == 0 && S_ISREG(st.st_mode);
+    return path && stage2d::ccIsRegularFile(path);
+}
+
+// "wav" in any case.
+bool isWavExtension(const char* ext)
+{
+    return std::tolower((unsigned char)ext[0]) == 'w' && std::tolower((unsigned char)ext[1]) == 'a' &&
+           std::tolower((unsigned char)ext[2]) == 'v' && ext[3] == 0;
 }
 
 } // namespace
 
 void* CDloadWaveAudioData(const char* path, ALsizei* outDataSize, ALenum* outDataFormat, ALsizei* outSampleRate)
 {
-    if (!isRegularFile(path)) return nullptr;
+    if (!isRegularFile(path)) {
+        return nullptr;
+    }
     SndFile snd(path);
-    if (!snd.file) return nullptr;
+    if (!snd.file) {
+        return nullptr;
+    }
     int major = snd.info.format & SF_FORMAT_TYPEMASK;
     int subtype = snd.info.format & SF_FORMAT_SUBMASK;
     int endian = snd.info.format & SF_FORMAT_ENDMASK;
-    if (major != SF_FORMAT_WAV && major != SF_FORMAT_WAVEX) return nullptr;
-    if (endian == SF_ENDIAN_BIG) return nullptr;
-    if (snd.info.channels < 1 || snd.info.channels > 2 || snd.info.samplerate <= 0) return nullptr;
+    if (major != SF_FORMAT_WAV && major != SF_FORMAT_WAVEX) {
+        return nullptr;
+    }
+    if (endian == SF_ENDIAN_BIG) {
+        return nullptr;
+    }
+    if (snd.info.channels < 1 || snd.info.channels > 2 || snd.info.samplerate <= 0) {
+        return nullptr;
+    }
     int bits;
     if (subtype == SF_FORMAT_PCM_U8 || subtype == SF_FORMAT_PCM_S8) {
         bits = 8;
@@ -112,7 +133,9 @@ void* CDloadWaveAudioData(const char* path, ALsizei* outDataSize, ALenum* outDat
     }
     long frames = 0;
     short* samples = readAllShorts(snd, &frames);
-    if (!samples) return nullptr;
+    if (!samples) {
+        return nullptr;
+    }
     long count = frames * snd.info.channels;
     void* data = samples;
     if (bits == 8) {
@@ -122,7 +145,9 @@ void* CDloadWaveAudioData(const char* path, ALsizei* outDataSize, ALenum* outDat
             free(samples);
             return nullptr;
         }
-        for (long i = 0; i < count; ++i) bytes[i] = (unsigned char)((samples[i] >> 8) + 128);
+        for (long i = 0; i < count; ++i) {
+            bytes[i] = (unsigned char)((samples[i] >> 8) + 128);
+        }
         free(samples);
         data = bytes;
     }
@@ -134,13 +159,21 @@ void* CDloadWaveAudioData(const char* path, ALsizei* outDataSize, ALenum* outDat
 
 void* CDloadCafAudioData(const char* path, ALsizei* outDataSize, ALenum* outDataFormat, ALsizei* outSampleRate)
 {
-    if (!isRegularFile(path)) return nullptr;
+    if (!isRegularFile(path)) {
+        return nullptr;
+    }
     SndFile snd(path);
-    if (!snd.file) return nullptr;
-    if (snd.info.channels < 1 || snd.info.channels > 2 || snd.info.samplerate <= 0) return nullptr;
+    if (!snd.file) {
+        return nullptr;
+    }
+    if (snd.info.channels < 1 || snd.info.channels > 2 || snd.info.samplerate <= 0) {
+        return nullptr;
+    }
     long frames = 0;
     short* samples = readAllShorts(snd, &frames);
-    if (!samples) return nullptr;
+    if (!samples) {
+        return nullptr;
+    }
     *outDataSize = (ALsizei)(frames * snd.info.channels * 2);
     *outDataFormat = snd.info.channels == 1 ? AL_FORMAT_MONO16 : AL_FORMAT_STEREO16;
     *outSampleRate = (ALsizei)snd.info.samplerate;
@@ -149,11 +182,13 @@ void* CDloadCafAudioData(const char* path, ALsizei* outDataSize, ALenum* outData
 
 void* CDGetOpenALAudioData(const char* path, ALsizei* outDataSize, ALenum* outDataFormat, ALsizei* outSampleRate)
 {
-    if (!path) return nullptr;
+    if (!path) {
+        return nullptr;
+    }
     const char* slash = strrchr(path, '/');
     const char* name = slash ? slash + 1 : path;
     const char* dot = strrchr(name, '.');
-    if (!dot || strcasecmp(dot + 1, "wav") == 0) {
+    if (!dot || isWavExtension(dot + 1)) {
         return CDloadWaveAudioData(path, outDataSize, outDataFormat, outSampleRate);
     }
     return CDloadCafAudioData(path, outDataSize, outDataFormat, outSampleRate);
@@ -161,13 +196,25 @@ void* CDGetOpenALAudioData(const char* path, ALsizei* outDataSize, ALenum* outDa
 
 std::string CDUtilities::fullPathFromRelativePath(const std::string& path)
 {
-    if (!path.empty() && path[0] == '/') return path;
-    if (s_bundlePath.empty()) return path;
+    if (!path.empty() && path[0] == '/') {
+        return path;
+    }
+    if (s_bundlePath.empty()) {
+        return path;
+    }
     std::string folder = s_bundlePath;
-    if (folder.back() != '/') folder += '/';
+    if (folder.back() != '/') {
+        folder += '/';
+    }
     std::string candidate = folder + path;
     return isRegularFile(candidate.c_str()) ? candidate : path;
 }
 
-void CDUtilities::setBundlePath(const std::string& folder) { s_bundlePath = folder; }
-const std::string& CDUtilities::bundlePath() { return s_bundlePath; }
+void CDUtilities::setBundlePath(const std::string& folder)
+{
+    s_bundlePath = folder;
+}
+const std::string& CDUtilities::bundlePath()
+{
+    return s_bundlePath;
+}
