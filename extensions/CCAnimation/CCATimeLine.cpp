@@ -11,6 +11,7 @@
 #include "cocoa/CCArray.h"
 #include "platform/CCCommon.h"
 #include "platform/CCPlatformAssert.h"
+#include "script_support/CCScriptSupport.h"
 
 namespace stage2d {
 namespace extension {
