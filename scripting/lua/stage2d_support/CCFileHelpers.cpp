@@ -68,18 +68,36 @@ bool CCFileUtils_renameFile(CCFileUtils* utils, const std::string& from, const s
     return !ec;
 }
 
-// "", ".", ".." and "/" in any spelling ("./", "a/..", "//").
+// "", ".", ".." and "/" in any spelling ("./", "a/..", "//", "../.."): the
+// folder the name ends up at, lexically, is the current one, one of its
+// ancestors or the root.
 static bool isRefusedForRemoval(const std::string& path)
 {
-    if (path.empty()) {
-        return true;
+    std::vector<std::string> parts;
+    size_t start = 0;
+    while (start <= path.size()) {
+        size_t end = path.find('/', start);
+        if (end == std::string::npos) {
+            end = path.size();
+        }
+        std::string part = path.substr(start, end - start);
+        if (part == "..") {
+            if (!parts.empty() && parts.back() != "..") {
+                parts.pop_back();
+            } else {
+                parts.push_back(part);
+            }
+        } else if (!part.empty() && part != ".") {
+            parts.push_back(part);
+        }
+        start = end + 1;
     }
-    fs::path normal = fs::path(path).lexically_normal();
-    std::string text = normal.string();
-    while (text.size() > 1 && text.back() == '/') {
-        text.pop_back();
+    for (const std::string& part : parts) {
+        if (part != "..") {
+            return false;
+        }
     }
-    return text.empty() || text == "." || text == ".." || text == "/" || normal == normal.root_path();
+    return true;
 }
 
 bool CCFileUtils_removeDirectory(CCFileUtils* utils, const std::string& path)

@@ -310,6 +310,19 @@ int tolua_Stage2d_CCNotificationCenter_registerScriptObserver00(lua_State* L)
     return 0;
 }
 
+int tolua_Stage2d_CCNotificationCenter_unregisterScriptObserver00(lua_State* L)
+{
+    tolua_Error err;
+    if (!tolua_isusertype(L, 1, "CCNotificationCenter", 0, &err) || !tolua_isusertype(L, 2, "CCObject", 0, &err) ||
+        !tolua_isstring(L, 3, 0, &err) || !tolua_isnoobj(L, 4, &err)) {
+        return argumentError(L, "unregisterScriptObserver", &err);
+    }
+    CCObject* target = static_cast<CCObject*>(tolua_tousertype(L, 2, nullptr));
+    const char* name = tolua_tostring(L, 3, nullptr);
+    checkedSelf<CCNotificationCenter>(L, "unregisterScriptObserver")->unregisterScriptObserver(target, name);
+    return 0;
+}
+
 int tolua_Stage2d_CCNotificationCenter_postNotification00(lua_State* L)
 {
     tolua_Error err;
@@ -668,6 +681,7 @@ TOLUA_API int tolua_Stage2d_open(lua_State* tolua_S)
     registerClass(L, "CCNotificationCenter", "CCObject", {
         { "sharedNotificationCenter", tolua_Stage2d_CCNotificationCenter_sharedNotificationCenter00 },
         { "registerScriptObserver", tolua_Stage2d_CCNotificationCenter_registerScriptObserver00 },
+        { "unregisterScriptObserver", tolua_Stage2d_CCNotificationCenter_unregisterScriptObserver00 },
         { "postNotification", tolua_Stage2d_CCNotificationCenter_postNotification00 },
     });
     registerClass(L, "CCNode", "CCObject", {

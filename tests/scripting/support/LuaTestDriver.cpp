@@ -194,10 +194,11 @@ int testkit_keypad(lua_State* L)
 {
     int key = static_cast<int>(luaL_checkinteger(L, 1));
     lua_settop(L, 0);
-    CCArray* handlers = CCDirector::sharedDirector()->getKeypadDispatcher()->getDelegates();
-    CCArray* copy = CCArray::createWithArray(handlers);
-    for (unsigned int i = 0; i < copy->count(); ++i) {
-        CCKeypadDelegate* delegate = static_cast<CCKeypadHandler*>(copy->objectAtIndex(i))->getDelegate();
+    // a shallow copy: a handler may unregister while it runs
+    CCArray* handlers = CCArray::create();
+    handlers->addObjectsFromArray(CCDirector::sharedDirector()->getKeypadDispatcher()->getDelegates());
+    for (unsigned int i = 0; i < handlers->count(); ++i) {
+        CCKeypadDelegate* delegate = static_cast<CCKeypadHandler*>(handlers->objectAtIndex(i))->getDelegate();
         if (key == kTypeBackClicked) {
             delegate->keyBackClicked();
         } else {
@@ -318,6 +319,18 @@ int main(int argc, char** argv)
     Driver driver;
     g_driver = &driver;
 
+    // Scripts run in a folder of their own: a relative name a test gets
+    // wrong cannot reach the source tree.
+    std::string testkitPath = boost::filesystem::absolute(argv[1]).string();
+    std::string scriptPath = boost::filesystem::absolute(argv[2]).string();
+    TempDir workDir;
+    boost::system::error_code ec;
+    boost::filesystem::current_path(workDir.path(), ec);
+    if (ec) {
+        fprintf(stderr, "cannot enter %s\n", workDir.path().c_str());
+        return 2;
+    }
+
     test::sharedGLContext();
     DriverApplication application;
     CCDirectorCaller::setClockSource(&driver.frameClock);
@@ -341,7 +354,7 @@ int main(int argc, char** argv)
     lua_pop(L, 1);
 
     int failed = 1;
-    if (luaL_dofile(L, argv[1]) != 0) {
+    if (luaL_dofile(L, testkitPath.c_str()) != 0) {
         fprintf(stderr, "%s\n", lua_tostring(L, -1));
     } else {
         // run inside a script call of the stack, as the client's scripts run
@@ -349,7 +362,7 @@ int main(int argc, char** argv)
         lua_getglobal(L, "testkit");
         lua_getfield(L, -1, "run");
         lua_remove(L, -2);
-        lua_pushstring(L, argv[2]);
+        lua_pushstring(L, scriptPath.c_str());
         engine->getStack()->executeFunction(1);
         engine->getStack()->clean();
 
