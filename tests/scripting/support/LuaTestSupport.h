@@ -46,7 +46,9 @@ protected:
     std::string globalString(const char* name)
     {
         lua_getglobal(L, name);
-        std::string value = lua_isstring(L, -1) ? lua_tostring(L, -1) : "<" + std::string(luaL_typename(L, -1)) + ">";
+        std::string value = lua_isboolean(L, -1)  ? (lua_toboolean(L, -1) ? "true" : "false")
+                            : lua_isstring(L, -1) ? lua_tostring(L, -1)
+                                                  : "<" + std::string(luaL_typename(L, -1)) + ">";
         lua_pop(L, 1);
         return value;
     }
