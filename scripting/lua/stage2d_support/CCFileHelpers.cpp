@@ -226,13 +226,28 @@ bool extractCurrent(unzFile archive, const std::string& target)
     return ok;
 }
 
+// minizip cannot open an archive without entries: only the 22-byte end
+// record ("PK\5\6", entry counts 0), perhaps with a comment.
+bool isEmptyArchive(const std::string& path)
+{
+    std::unique_ptr<FILE, FileCloser> in(fopen(path.c_str(), "rb"));
+    unsigned char record[22];
+    if (!in || fread(record, 1, sizeof(record), in.get()) != sizeof(record)) {
+        return false;
+    }
+    bool endRecord = record[0] == 'P' && record[1] == 'K' && record[2] == 5 && record[3] == 6;
+    bool noEntries = record[8] == 0 && record[9] == 0 && record[10] == 0 && record[11] == 0;
+    return endRecord && noEntries;
+}
+
 } // namespace
 
 bool CCFileUtils_unzipFile(CCFileUtils* utils, const std::string& archivePath, const std::string& folder)
 {
-    Archive archive(unzOpen(resolve(utils, archivePath).c_str()));
+    std::string path = resolve(utils, archivePath);
+    Archive archive(unzOpen(path.c_str()));
     if (!archive) {
-        return false;
+        return isEmptyArchive(path);
     }
     // every name is checked before the first byte is written
     bool safe = forEachEntry(archive.get(), [](const char* name, const unz_file_info& info) {
