@@ -68,31 +68,39 @@ bool CCFileUtils_renameFile(CCFileUtils* utils, const std::string& from, const s
     return !ec;
 }
 
+// The parts of a "/"-separated name, in order (empty parts included).
+static std::vector<std::string> pathParts(const std::string& path)
+{
+    std::vector<std::string> parts;
+    size_t start = 0;
+    for (;;) {
+        size_t end = path.find('/', start);
+        parts.push_back(path.substr(start, end == std::string::npos ? std::string::npos : end - start));
+        if (end == std::string::npos) {
+            return parts;
+        }
+        start = end + 1;
+    }
+}
+
 // "", ".", ".." and "/" in any spelling ("./", "a/..", "//", "../.."): the
 // folder the name ends up at, lexically, is the current one, one of its
 // ancestors or the root.
 static bool isRefusedForRemoval(const std::string& path)
 {
-    std::vector<std::string> parts;
-    size_t start = 0;
-    while (start <= path.size()) {
-        size_t end = path.find('/', start);
-        if (end == std::string::npos) {
-            end = path.size();
-        }
-        std::string part = path.substr(start, end - start);
+    std::vector<std::string> kept;
+    for (const std::string& part : pathParts(path)) {
         if (part == "..") {
-            if (!parts.empty() && parts.back() != "..") {
-                parts.pop_back();
+            if (!kept.empty() && kept.back() != "..") {
+                kept.pop_back();
             } else {
-                parts.push_back(part);
+                kept.push_back(part);
             }
         } else if (!part.empty() && part != ".") {
-            parts.push_back(part);
+            kept.push_back(part);
         }
-        start = end + 1;
     }
-    for (const std::string& part : parts) {
+    for (const std::string& part : kept) {
         if (part != "..") {
             return false;
         }
@@ -148,16 +156,10 @@ bool isSafeEntryName(const char* name, uLong nameLength)
     if (text.size() != nameLength || text.empty() || text[0] == '/' || text.find('\\') != std::string::npos) {
         return false;
     }
-    size_t start = 0;
-    while (start <= text.size()) {
-        size_t end = text.find('/', start);
-        if (end == std::string::npos) {
-            end = text.size();
-        }
-        if (text.compare(start, end - start, "..") == 0 && end - start == 2) {
+    for (const std::string& part : pathParts(text)) {
+        if (part == "..") {
             return false;
         }
-        start = end + 1;
     }
     return true;
 }

@@ -13,6 +13,25 @@ static void pushRegistryTable(lua_State* L, const char* name)
     lua_rawget(L, LUA_REGISTRYINDEX);
 }
 
+// Pushes table[id] of the registry table `name`.
+static void pushEntry(lua_State* L, const char* name, int id)
+{
+    pushRegistryTable(L, name);
+    lua_pushinteger(L, id);
+    lua_rawget(L, -2);
+    lua_remove(L, -2);
+}
+
+// table[id] = nil in the registry table `name`.
+static void clearEntry(lua_State* L, const char* name, int id)
+{
+    pushRegistryTable(L, name);
+    lua_pushinteger(L, id);
+    lua_pushnil(L);
+    lua_rawset(L, -3);
+    lua_pop(L, 1);
+}
+
 TOLUA_API void toluafix_open(lua_State* L)
 {
     const char* names[] = { TOLUA_REFID_PTR_MAPPING, TOLUA_REFID_TYPE_MAPPING, TOLUA_REFID_OBJECT_MAPPING,
@@ -45,15 +64,15 @@ TOLUA_API int toluafix_pushusertype_ccobject(lua_State* L, int refid, int* p_ref
     // Recorded on the first push into this state. The script id may be older
     // than the state (an object that outlived an engine): it is recorded all
     // the same, or its death would leave this state's userdata dangling.
-    pushRegistryTable(L, TOLUA_REFID_PTR_MAPPING);
-    lua_pushinteger(L, *p_refid);
-    lua_rawget(L, -2);
+    pushEntry(L, TOLUA_REFID_PTR_MAPPING, *p_refid);
     bool recorded = !lua_isnil(L, -1);
     lua_pop(L, 1);
     if (!recorded) {
+        pushRegistryTable(L, TOLUA_REFID_PTR_MAPPING);
         lua_pushinteger(L, *p_refid);
         lua_pushlightuserdata(L, ptr);
         lua_rawset(L, -3);
+        lua_pop(L, 1);
 
         pushRegistryTable(L, TOLUA_REFID_TYPE_MAPPING);
         lua_pushinteger(L, *p_refid);
@@ -61,7 +80,6 @@ TOLUA_API int toluafix_pushusertype_ccobject(lua_State* L, int refid, int* p_ref
         lua_rawset(L, -3);
         lua_pop(L, 1);
     }
-    lua_pop(L, 1);
 
     tolua_pushusertype(L, ptr, type);
     return 0;
@@ -79,19 +97,12 @@ TOLUA_API void toluafix_ref_ccobject_by_refid(lua_State* L, int refid, int lo)
 
 TOLUA_API void toluafix_unref_ccobject_by_refid(lua_State* L, int refid)
 {
-    pushRegistryTable(L, TOLUA_REFID_OBJECT_MAPPING);
-    lua_pushinteger(L, refid);
-    lua_pushnil(L);
-    lua_rawset(L, -3);
-    lua_pop(L, 1);
+    clearEntry(L, TOLUA_REFID_OBJECT_MAPPING, refid);
 }
 
 TOLUA_API void toluafix_push_ccobject_by_refid(lua_State* L, int refid)
 {
-    pushRegistryTable(L, TOLUA_REFID_OBJECT_MAPPING);
-    lua_pushinteger(L, refid);
-    lua_rawget(L, -2);
-    lua_remove(L, -2);
+    pushEntry(L, TOLUA_REFID_OBJECT_MAPPING, refid);
 }
 
 TOLUA_API int toluafix_remove_ccobject_by_refid(lua_State* L, int refid)
@@ -101,35 +112,24 @@ TOLUA_API int toluafix_remove_ccobject_by_refid(lua_State* L, int refid)
     }
     toluafix_unref_ccobject_by_refid(L, refid);
 
-    // ptr mapping
-    pushRegistryTable(L, TOLUA_REFID_PTR_MAPPING);
-    lua_pushinteger(L, refid);
-    lua_rawget(L, -2);
+    pushEntry(L, TOLUA_REFID_PTR_MAPPING, refid);
     if (lua_isnil(L, -1)) {
-        lua_pop(L, 2);
+        lua_pop(L, 1);
         return -2;
     }
     void* ptr = lua_touserdata(L, -1);
     lua_pop(L, 1);
-    lua_pushinteger(L, refid);
-    lua_pushnil(L);
-    lua_rawset(L, -3);
-    lua_pop(L, 1);
+    clearEntry(L, TOLUA_REFID_PTR_MAPPING, refid);
 
-    // type mapping
-    pushRegistryTable(L, TOLUA_REFID_TYPE_MAPPING);
-    lua_pushinteger(L, refid);
-    lua_rawget(L, -2);
+    // the type name stays on the stack while the box is searched
+    pushEntry(L, TOLUA_REFID_TYPE_MAPPING, refid);
     if (!lua_isstring(L, -1)) {
-        lua_pop(L, 2);
+        lua_pop(L, 1);
         printf("[LUA ERROR] remove CCObject with NULL type, refid: %d, ptr: %p\n", refid, ptr);
         return -1;
     }
-    // the type name stays on the stack while the box is searched
     const char* type = lua_tostring(L, -1);
-    lua_pushinteger(L, refid);
-    lua_pushnil(L);
-    lua_rawset(L, -4);
+    clearEntry(L, TOLUA_REFID_TYPE_MAPPING, refid);
 
     // the box of the type (shared along a class tree), else the global one
     luaL_getmetatable(L, type);
@@ -143,20 +143,20 @@ TOLUA_API int toluafix_remove_ccobject_by_refid(lua_State* L, int refid)
         lua_pop(L, 1);
         pushRegistryTable(L, "tolua_ubox");
     }
-    // stack: typemap type mt ubox
+    // stack: type mt ubox
     if (!lua_istable(L, -1)) {
-        lua_pop(L, 4);
+        lua_pop(L, 3);
         return -3;
     }
     lua_pushlightuserdata(L, ptr);
     lua_rawget(L, -2);
     if (lua_isnil(L, -1)) {
-        lua_pop(L, 5);
+        lua_pop(L, 4);
         return -3;
     }
-    if (!lua_isuserdata(L, -1) || lua_islightuserdata(L, -1)) {
+    if (lua_type(L, -1) != LUA_TUSERDATA) {
         printf("[LUA ERROR] remove CCObject with NULL userdata, refid: %d, ptr: %p, type: %s\n", refid, ptr, type);
-        lua_pop(L, 5);
+        lua_pop(L, 4);
         return -1;
     }
     *static_cast<void**>(lua_touserdata(L, -1)) = nullptr;
@@ -164,7 +164,7 @@ TOLUA_API int toluafix_remove_ccobject_by_refid(lua_State* L, int refid)
     lua_pushlightuserdata(L, ptr);
     lua_pushnil(L);
     lua_rawset(L, -3);
-    lua_pop(L, 4);
+    lua_pop(L, 3);
     return 0;
 }
 
@@ -185,19 +185,12 @@ TOLUA_API int toluafix_ref_function(lua_State* L, int lo, int def)
 
 TOLUA_API void toluafix_get_function_by_refid(lua_State* L, int refid)
 {
-    pushRegistryTable(L, TOLUA_REFID_FUNCTION_MAPPING);
-    lua_pushinteger(L, refid);
-    lua_rawget(L, -2);
-    lua_remove(L, -2);
+    pushEntry(L, TOLUA_REFID_FUNCTION_MAPPING, refid);
 }
 
 TOLUA_API void toluafix_remove_function_by_refid(lua_State* L, int refid)
 {
-    pushRegistryTable(L, TOLUA_REFID_FUNCTION_MAPPING);
-    lua_pushinteger(L, refid);
-    lua_pushnil(L);
-    lua_rawset(L, -3);
-    lua_pop(L, 1);
+    clearEntry(L, TOLUA_REFID_FUNCTION_MAPPING, refid);
 }
 
 TOLUA_API int toluafix_isfunction(lua_State* L, int lo, const char* type, int def, tolua_Error* err)
