@@ -160,10 +160,7 @@ int CCLuaStack::executeScriptFile(const char* filename)
         // a file that does not load never reached the handler
         lua_pushvalue(m_state, traceback);
         lua_insert(m_state, -2);
-        if (lua_pcall(m_state, 1, 0, 0) != 0) {
-            lua_pop(m_state, 1);
-        }
-        lua_pushnil(m_state);
+        lua_pcall(m_state, 1, 0, 0);  // whatever it leaves goes below
     }
     --m_callFromLua;
 
