@@ -59,18 +59,20 @@ TOLUA_API int toluafix_isfunction(lua_State* L, int lo, const char* type, int de
 
 #include "cocoa/CCObject.h"
 
-// The tracked push of an engine object, for any CCObject-derived type: the
-// userdata holds the pointer as the static type `T` that the type name
-// describes. Null pushes nil.
+// The tracked push of an engine object, for any CCObject-derived type (the
+// push generated bindings make for engine-object results): the userdata
+// holds the pointer as the static type `T`, which the type name must
+// describe. Null pushes nil.
 template <class T>
 inline int toluafix_pushccobject(lua_State* L, T* object, const char* type)
 {
-    ::stage2d::CCObject* base = object;
+    const ::stage2d::CCObject* base = object;
     if (!base) {
         return toluafix_pushusertype_ccobject(L, -1, nullptr, nullptr, type);
     }
-    return toluafix_pushusertype_ccobject(L, static_cast<int>(base->m_uID), &base->m_nLuaID,
-                                          static_cast<void*>(object), type);
+    ::stage2d::CCObject* mutableBase = const_cast<::stage2d::CCObject*>(base);
+    return toluafix_pushusertype_ccobject(L, static_cast<int>(mutableBase->m_uID), &mutableBase->m_nLuaID,
+                                          const_cast<void*>(static_cast<const void*>(object)), type);
 }
 #endif
 
