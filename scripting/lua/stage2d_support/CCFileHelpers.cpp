@@ -9,6 +9,7 @@
 #include <boost/filesystem.hpp>
 #include <minizip/unzip.h>
 
+#include "platform/CCFileAccess.h"
 #include "platform/CCFileUtils.h"
 #include "support/CCSaturate.h"
 
@@ -229,16 +230,21 @@ bool extractCurrent(unzFile archive, const std::string& target)
 }
 
 // minizip cannot open an archive without entries: only the 22-byte end
-// record ("PK\5\6", entry counts 0), perhaps with a comment.
+// record ("PK\5\6", entry counts 0), perhaps with a comment of up to 64 KB.
 bool isEmptyArchive(const std::string& path)
 {
-    std::unique_ptr<FILE, FileCloser> in(fopen(path.c_str(), "rb"));
-    unsigned char record[22];
-    if (!in || fread(record, 1, sizeof(record), in.get()) != sizeof(record)) {
+    unsigned long long size = 0;
+    if (!ccRegularFileSize(path, &size) || size < 22 || size > 22 + 0xffff) {
         return false;
     }
-    bool endRecord = record[0] == 'P' && record[1] == 'K' && record[2] == 5 && record[3] == 6;
-    bool noEntries = record[8] == 0 && record[9] == 0 && record[10] == 0 && record[11] == 0;
+    unsigned long length = 0;
+    std::unique_ptr<unsigned char[]> record(ccReadRegularFile(path, &length));
+    if (!record || length < 22) {
+        return false;
+    }
+    const unsigned char* r = record.get();
+    bool endRecord = r[0] == 'P' && r[1] == 'K' && r[2] == 5 && r[3] == 6;
+    bool noEntries = r[8] == 0 && r[9] == 0 && r[10] == 0 && r[11] == 0;
     return endRecord && noEntries;
 }
 

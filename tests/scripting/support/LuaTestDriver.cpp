@@ -23,7 +23,9 @@
 #include "keypad_dispatcher/CCKeypadDispatcher.h"
 #include "layers_scenes_transitions_nodes/CCScene.h"
 #include "platform/CCApplication.h"
+#include "platform/CCAtomicWrite.h"
 #include "platform/CCEGLView.h"
+#include "platform/CCFileAccess.h"
 #include "platform/linux/CCAccelerometer.h"
 #include "platform/linux/CCDirectorCaller.h"
 #include "platform/linux/CCFrameClock.h"
@@ -232,13 +234,9 @@ int testkit_writefile(lua_State* L)
     size_t length = 0;
     std::string path = luaL_checkstring(L, 1);
     const char* data = luaL_checklstring(L, 2, &length);
-    boost::system::error_code ec;
-    boost::filesystem::create_directories(boost::filesystem::path(path).parent_path(), ec);
-    FILE* file = fopen(path.c_str(), "wb");
-    bool ok = file && fwrite(data, 1, length, file) == length;
-    if (file) {
-        ok = fclose(file) == 0 && ok;
-    }
+    size_t slash = path.rfind('/');
+    bool ok = (slash == std::string::npos || slash == 0 || ccMakeDirectories(path.substr(0, slash))) &&
+              ccWriteFileAtomically(path, data, length);
     lua_pushboolean(L, ok);
     return 1;
 }
