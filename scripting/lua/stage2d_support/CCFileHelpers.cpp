@@ -151,7 +151,7 @@ struct FileCloser {
 bool isSafeEntryName(const char* name, uLong nameLength)
 {
     if (nameLength >= kNameBufferSize) {
-        return false;  // cut by the name buffer
+        return false; // cut by the name buffer
     }
     std::string text(name);
     if (text.size() != nameLength || text.empty() || text[0] == '/' || text.find('\\') != std::string::npos) {

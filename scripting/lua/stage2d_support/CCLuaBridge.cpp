@@ -23,8 +23,8 @@ static void pushBridgeTable(lua_State* L, const char* name)
 
 int CCLuaBridge::retainLuaFunction(lua_State* L, int functionIndex, int* retainCountReturn)
 {
-    pushBridgeTable(L, kFunctionIdTable);  // id_table
-    pushBridgeTable(L, kRetainTable);      // id_table retain_table
+    pushBridgeTable(L, kFunctionIdTable); // id_table
+    pushBridgeTable(L, kRetainTable); // id_table retain_table
 
     // the function, now two places further down
     lua_pushvalue(L, functionIndex - 2);

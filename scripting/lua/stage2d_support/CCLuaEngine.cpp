@@ -23,7 +23,10 @@ CCLuaEngine* CCLuaEngine::defaultEngine()
     return m_defaultEngine;
 }
 
-CCLuaEngine::CCLuaEngine() : m_stack(nullptr) {}
+CCLuaEngine::CCLuaEngine()
+    : m_stack(nullptr)
+{
+}
 
 CCLuaEngine::~CCLuaEngine()
 {
@@ -90,7 +93,7 @@ void CCLuaEngine::addLuaLoader(lua_CFunction func)
 
 int CCLuaEngine::executeNodeEvent(CCNode* pNode, int nAction)
 {
-    static const char* kNames[] = { "enter", "exit", "enterTransitionFinish", "exitTransitionStart", "cleanup" };
+    static const char* kNames[] = {"enter", "exit", "enterTransitionFinish", "exitTransitionStart", "cleanup"};
     int nHandler = pNode ? pNode->getScriptHandler() : 0;
     if (!nHandler || nAction < 0 || nAction > 4) {
         return 0;
@@ -114,8 +117,8 @@ int CCLuaEngine::executeMenuItemEvent(CCMenuItem* pMenuItem)
     return ret;
 }
 
-int CCLuaEngine::executeNotificationEvent(CCNotificationCenter* pNotificationCenter,
-                                          CCNotificationObserver* pObserver, const char* pszName)
+int CCLuaEngine::executeNotificationEvent(CCNotificationCenter* pNotificationCenter, CCNotificationObserver* pObserver,
+                                          const char* pszName)
 {
     int nHandler = pObserver ? pObserver->getHandler() : 0;
     if (!nHandler) {
@@ -156,7 +159,7 @@ int CCLuaEngine::executeSchedule(int nHandler, float dt, CCNode* pNode)
 
 int CCLuaEngine::executeLayerTouchesEvent(CCLayer* pLayer, int eventType, CCSet* pTouches)
 {
-    static const char* kNames[] = { "began", "moved", "ended", "cancelled" };
+    static const char* kNames[] = {"began", "moved", "ended", "cancelled"};
     CCTouchScriptHandlerEntry* pEntry = pLayer ? pLayer->getScriptTouchHandlerEntry() : nullptr;
     int nHandler = pEntry ? pEntry->getHandler() : 0;
     if (!nHandler || eventType < 0 || eventType > 3) {

@@ -30,8 +30,8 @@ public:
     // (tag, item as "CCMenuItem")
     virtual int executeMenuItemEvent(CCMenuItem* pMenuItem) override;
     // (name)
-    virtual int executeNotificationEvent(CCNotificationCenter* pNotificationCenter,
-                                         CCNotificationObserver* pObserver, const char* pszName) override;
+    virtual int executeNotificationEvent(CCNotificationCenter* pNotificationCenter, CCNotificationObserver* pObserver,
+                                         const char* pszName) override;
     // (target as "CCNode") or no argument without a target
     virtual int executeCallFuncActionEvent(CCCallFunc* pAction, CCObject* pTarget = nullptr) override;
     // (dt)

@@ -23,13 +23,17 @@ int lua_print(lua_State*)
 }
 
 const luaL_Reg kGlobalFunctions[] = {
-    { "print", lua_print },
-    { nullptr, nullptr },
+    {"print", lua_print},
+    {nullptr, nullptr},
 };
 
 } // namespace
 
-CCLuaStack::CCLuaStack() : m_state(nullptr), m_callFromLua(0) {}
+CCLuaStack::CCLuaStack()
+    : m_state(nullptr)
+    , m_callFromLua(0)
+{
+}
 
 CCLuaStack::~CCLuaStack()
 {
@@ -160,7 +164,7 @@ int CCLuaStack::executeScriptFile(const char* filename)
         // a file that does not load never reached the handler
         lua_pushvalue(m_state, traceback);
         lua_insert(m_state, -2);
-        lua_pcall(m_state, 1, 0, 0);  // whatever it leaves goes below
+        lua_pcall(m_state, 1, 0, 0); // whatever it leaves goes below
     }
     --m_callFromLua;
 
@@ -317,7 +321,7 @@ int CCLuaStack::executeFunction(int numArgs)
 
     if (error != 0) {
         if (traceback) {
-            lua_pop(m_state, 2);  // the handler has seen the error
+            lua_pop(m_state, 2); // the handler has seen the error
         } else {
             reportError();
         }

@@ -72,12 +72,16 @@ CCLuaValue CCLuaValue::ccobjectValue(CCObject* ccobjectValue, const std::string&
     return value;
 }
 
-CCLuaValue::CCLuaValue() : m_type(CCLuaValueTypeInt), m_objectTypename(nullptr)
+CCLuaValue::CCLuaValue()
+    : m_type(CCLuaValueTypeInt)
+    , m_objectTypename(nullptr)
 {
     m_field.intValue = 0;
 }
 
-CCLuaValue::CCLuaValue(const CCLuaValue& rhs) : m_type(CCLuaValueTypeInt), m_objectTypename(nullptr)
+CCLuaValue::CCLuaValue(const CCLuaValue& rhs)
+    : m_type(CCLuaValueTypeInt)
+    , m_objectTypename(nullptr)
 {
     m_field.intValue = 0;
     copy(rhs);

@@ -164,7 +164,7 @@ void CCNode_changeParentTo(CCNode* node, CCNode* parent, bool position, bool rot
     }
     for (CCNode* ancestor = parent; ancestor; ancestor = ancestor->getParent()) {
         if (ancestor == node) {
-            return;  // it cannot hold itself
+            return; // it cannot hold itself
         }
     }
     // survives its removal until the end of the frame

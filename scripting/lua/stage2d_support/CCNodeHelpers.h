@@ -69,8 +69,7 @@ class CCScale9Sprite;
 
 // As the sprite forms; a file that does not load changes nothing.
 void CC_DLL CCScale9Sprite_setDisplayFrameWithFile(CCScale9Sprite* sprite, const std::string& file);
-void CC_DLL CCScale9Sprite_setDisplayFrameWithFile(CCScale9Sprite* sprite, const std::string& file,
-                                                   const CCRect& rect);
+void CC_DLL CCScale9Sprite_setDisplayFrameWithFile(CCScale9Sprite* sprite, const std::string& file, const CCRect& rect);
 
 } // namespace extension
 

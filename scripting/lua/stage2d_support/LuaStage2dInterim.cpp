@@ -253,8 +253,8 @@ int tolua_Stage2d_CCDirector_runWithScene00(lua_State* L)
 int tolua_Stage2d_CCScheduler_scheduleScriptFunc00(lua_State* L)
 {
     tolua_Error err;
-    if (!tolua_isusertype(L, 1, "CCScheduler", 0, &err) || !isHandler(L, 2, &err) ||
-        !tolua_isnumber(L, 3, 0, &err) || !tolua_isboolean(L, 4, 0, &err) || !tolua_isnoobj(L, 5, &err)) {
+    if (!tolua_isusertype(L, 1, "CCScheduler", 0, &err) || !isHandler(L, 2, &err) || !tolua_isnumber(L, 3, 0, &err) ||
+        !tolua_isboolean(L, 4, 0, &err) || !tolua_isnoobj(L, 5, &err)) {
         return argumentError(L, "scheduleScriptFunc", &err);
     }
     CCScheduler* self = static_cast<CCScheduler*>(tolua_tousertype(L, 1, nullptr));
@@ -643,92 +643,103 @@ TOLUA_API int tolua_Stage2d_open(lua_State* tolua_S)
     lua_State* L = tolua_S;
     tolua_open(L);
 
-    const char* types[] = { "CCObject", "CCFileUtils", "CCDirector", "CCScheduler", "CCNotificationCenter",
-                            "CCNode", "CCNodeRGBA", "CCSprite", "CCLayer", "CCScene", "CCMenuItem", "CCAction",
-                            "CCFiniteTimeAction", "CCActionInstant", "CCCallFunc" };
+    const char* types[] = {"CCObject",   "CCFileUtils", "CCDirector",         "CCScheduler",     "CCNotificationCenter",
+                           "CCNode",     "CCNodeRGBA",  "CCSprite",           "CCLayer",         "CCScene",
+                           "CCMenuItem", "CCAction",    "CCFiniteTimeAction", "CCActionInstant", "CCCallFunc"};
     for (const char* type : types) {
         tolua_usertype(L, type);
     }
 
     tolua_module(L, nullptr, 0);
     tolua_beginmodule(L, nullptr);
-    registerClass(L, "CCObject", "", {
-        { "retain", tolua_Stage2d_CCObject_retain00 },
-        { "release", tolua_Stage2d_CCObject_release00 },
-        { "retainCount", tolua_Stage2d_CCObject_retainCount00 },
-    });
-    registerClass(L, "CCFileUtils", "", {
-        { "sharedFileUtils", tolua_Stage2d_CCFileUtils_sharedFileUtils00 },
-        { "fullPathForFilename", tolua_Stage2d_CCFileUtils_fullPathForFilename00 },
-        { "getFileData", tolua_Stage2d_CCFileUtils_getFileData00 },
-        { "setSearchPaths", tolua_Stage2d_CCFileUtils_setSearchPaths00 },
-        { "getSearchPaths", tolua_Stage2d_CCFileUtils_getSearchPaths00 },
-        { "getLastWriteTime", tolua_Stage2d_CCFileUtils_getLastWriteTime00 },
-        { "setLastWriteTime", tolua_Stage2d_CCFileUtils_setLastWriteTime00 },
-        { "getFileSize", tolua_Stage2d_CCFileUtils_getFileSize00 },
-        { "removeFile", tolua_Stage2d_CCFileUtils_removeFile00 },
-        { "renameFile", tolua_Stage2d_CCFileUtils_renameFile00 },
-        { "removeDirectory", tolua_Stage2d_CCFileUtils_removeDirectory00 },
-        { "createDirectory", tolua_Stage2d_CCFileUtils_createDirectory00 },
-        { "createDirectories", tolua_Stage2d_CCFileUtils_createDirectories00 },
-        { "unzipFile", tolua_Stage2d_CCFileUtils_unzipFile00 },
-    });
-    registerClass(L, "CCDirector", "CCObject", {
-        { "sharedDirector", tolua_Stage2d_CCDirector_sharedDirector00 },
-        { "getScheduler", tolua_Stage2d_CCDirector_getScheduler00 },
-        { "runWithScene", tolua_Stage2d_CCDirector_runWithScene00 },
-    });
-    registerClass(L, "CCNotificationCenter", "CCObject", {
-        { "sharedNotificationCenter", tolua_Stage2d_CCNotificationCenter_sharedNotificationCenter00 },
-        { "registerScriptObserver", tolua_Stage2d_CCNotificationCenter_registerScriptObserver00 },
-        { "unregisterScriptObserver", tolua_Stage2d_CCNotificationCenter_unregisterScriptObserver00 },
-        { "postNotification", tolua_Stage2d_CCNotificationCenter_postNotification00 },
-    });
-    registerClass(L, "CCNode", "CCObject", {
-        { "create", tolua_Stage2d_CCNode_create00 },
-        { "getTag", tolua_Stage2d_CCNode_getTag00 },
-        { "setTag", tolua_Stage2d_CCNode_setTag00 },
-        { "addChild", tolua_Stage2d_CCNode_addChild00 },
-        { "removeFromParentAndCleanup", tolua_Stage2d_CCNode_removeFromParentAndCleanup00 },
-        { "getParent", tolua_Stage2d_CCNode_getParent00 },
-        { "registerScriptHandler", tolua_Stage2d_CCNode_registerScriptHandler00 },
-        { "runAction", tolua_Stage2d_CCNode_runAction00 },
-        { "setTouchPassThrough", tolua_Stage2d_CCNode_setTouchPassThrough00 },
-        { "getChildAt", tolua_Stage2d_CCNode_getChildAt00 },
-        { "getRoot", tolua_Stage2d_CCNode_getRoot00 },
-        { "changeParentTo", tolua_Stage2d_CCNode_changeParentTo00 },
-    });
+    registerClass(L, "CCObject", "",
+                  {
+                      {"retain", tolua_Stage2d_CCObject_retain00},
+                      {"release", tolua_Stage2d_CCObject_release00},
+                      {"retainCount", tolua_Stage2d_CCObject_retainCount00},
+                  });
+    registerClass(L, "CCFileUtils", "",
+                  {
+                      {"sharedFileUtils", tolua_Stage2d_CCFileUtils_sharedFileUtils00},
+                      {"fullPathForFilename", tolua_Stage2d_CCFileUtils_fullPathForFilename00},
+                      {"getFileData", tolua_Stage2d_CCFileUtils_getFileData00},
+                      {"setSearchPaths", tolua_Stage2d_CCFileUtils_setSearchPaths00},
+                      {"getSearchPaths", tolua_Stage2d_CCFileUtils_getSearchPaths00},
+                      {"getLastWriteTime", tolua_Stage2d_CCFileUtils_getLastWriteTime00},
+                      {"setLastWriteTime", tolua_Stage2d_CCFileUtils_setLastWriteTime00},
+                      {"getFileSize", tolua_Stage2d_CCFileUtils_getFileSize00},
+                      {"removeFile", tolua_Stage2d_CCFileUtils_removeFile00},
+                      {"renameFile", tolua_Stage2d_CCFileUtils_renameFile00},
+                      {"removeDirectory", tolua_Stage2d_CCFileUtils_removeDirectory00},
+                      {"createDirectory", tolua_Stage2d_CCFileUtils_createDirectory00},
+                      {"createDirectories", tolua_Stage2d_CCFileUtils_createDirectories00},
+                      {"unzipFile", tolua_Stage2d_CCFileUtils_unzipFile00},
+                  });
+    registerClass(L, "CCDirector", "CCObject",
+                  {
+                      {"sharedDirector", tolua_Stage2d_CCDirector_sharedDirector00},
+                      {"getScheduler", tolua_Stage2d_CCDirector_getScheduler00},
+                      {"runWithScene", tolua_Stage2d_CCDirector_runWithScene00},
+                  });
+    registerClass(L, "CCNotificationCenter", "CCObject",
+                  {
+                      {"sharedNotificationCenter", tolua_Stage2d_CCNotificationCenter_sharedNotificationCenter00},
+                      {"registerScriptObserver", tolua_Stage2d_CCNotificationCenter_registerScriptObserver00},
+                      {"unregisterScriptObserver", tolua_Stage2d_CCNotificationCenter_unregisterScriptObserver00},
+                      {"postNotification", tolua_Stage2d_CCNotificationCenter_postNotification00},
+                  });
+    registerClass(L, "CCNode", "CCObject",
+                  {
+                      {"create", tolua_Stage2d_CCNode_create00},
+                      {"getTag", tolua_Stage2d_CCNode_getTag00},
+                      {"setTag", tolua_Stage2d_CCNode_setTag00},
+                      {"addChild", tolua_Stage2d_CCNode_addChild00},
+                      {"removeFromParentAndCleanup", tolua_Stage2d_CCNode_removeFromParentAndCleanup00},
+                      {"getParent", tolua_Stage2d_CCNode_getParent00},
+                      {"registerScriptHandler", tolua_Stage2d_CCNode_registerScriptHandler00},
+                      {"runAction", tolua_Stage2d_CCNode_runAction00},
+                      {"setTouchPassThrough", tolua_Stage2d_CCNode_setTouchPassThrough00},
+                      {"getChildAt", tolua_Stage2d_CCNode_getChildAt00},
+                      {"getRoot", tolua_Stage2d_CCNode_getRoot00},
+                      {"changeParentTo", tolua_Stage2d_CCNode_changeParentTo00},
+                  });
     registerClass(L, "CCNodeRGBA", "CCNode", {});
-    registerClass(L, "CCSprite", "CCNodeRGBA", {
-        { "create", tolua_Stage2d_CCSprite_create00 },
-    });
-    registerClass(L, "CCLayer", "CCNode", {
-        { "create", tolua_Stage2d_CCLayer_create00 },
-        { "registerScriptTouchHandler", tolua_Stage2d_CCLayer_registerScriptTouchHandler00 },
-        { "registerScriptKeypadHandler", tolua_Stage2d_CCLayer_registerScriptKeypadHandler00 },
-        { "registerScriptAccelerateHandler", tolua_Stage2d_CCLayer_registerScriptAccelerateHandler00 },
-        { "setKeypadEnabled", tolua_Stage2d_CCLayer_setKeypadEnabled00 },
-        { "setAccelerometerEnabled", tolua_Stage2d_CCLayer_setAccelerometerEnabled00 },
-        { "registerWithTouchDispatcher", tolua_Stage2d_CCLayer_registerWithTouchDispatcher00 },
-    });
-    registerClass(L, "CCScene", "CCNode", {
-        { "create", tolua_Stage2d_CCScene_create00 },
-    });
-    registerClass(L, "CCScheduler", "CCObject", {
-        { "scheduleScriptFunc", tolua_Stage2d_CCScheduler_scheduleScriptFunc00 },
-        { "unscheduleScriptEntry", tolua_Stage2d_CCScheduler_unscheduleScriptEntry00 },
-    });
+    registerClass(L, "CCSprite", "CCNodeRGBA",
+                  {
+                      {"create", tolua_Stage2d_CCSprite_create00},
+                  });
+    registerClass(L, "CCLayer", "CCNode",
+                  {
+                      {"create", tolua_Stage2d_CCLayer_create00},
+                      {"registerScriptTouchHandler", tolua_Stage2d_CCLayer_registerScriptTouchHandler00},
+                      {"registerScriptKeypadHandler", tolua_Stage2d_CCLayer_registerScriptKeypadHandler00},
+                      {"registerScriptAccelerateHandler", tolua_Stage2d_CCLayer_registerScriptAccelerateHandler00},
+                      {"setKeypadEnabled", tolua_Stage2d_CCLayer_setKeypadEnabled00},
+                      {"setAccelerometerEnabled", tolua_Stage2d_CCLayer_setAccelerometerEnabled00},
+                      {"registerWithTouchDispatcher", tolua_Stage2d_CCLayer_registerWithTouchDispatcher00},
+                  });
+    registerClass(L, "CCScene", "CCNode",
+                  {
+                      {"create", tolua_Stage2d_CCScene_create00},
+                  });
+    registerClass(L, "CCScheduler", "CCObject",
+                  {
+                      {"scheduleScriptFunc", tolua_Stage2d_CCScheduler_scheduleScriptFunc00},
+                      {"unscheduleScriptEntry", tolua_Stage2d_CCScheduler_unscheduleScriptEntry00},
+                  });
     registerClass(L, "CCAction", "CCObject", {});
     registerClass(L, "CCFiniteTimeAction", "CCAction", {});
     registerClass(L, "CCActionInstant", "CCFiniteTimeAction", {});
-    registerClass(L, "CCCallFunc", "CCActionInstant", {
-        { "create", tolua_Stage2d_CCCallFunc_create00 },
-    });
-    registerClass(L, "CCMenuItem", "CCNodeRGBA", {
-        { "create", tolua_Stage2d_CCMenuItem_create00 },
-        { "registerScriptTapHandler", tolua_Stage2d_CCMenuItem_registerScriptTapHandler00 },
-        { "activate", tolua_Stage2d_CCMenuItem_activate00 },
-    });
+    registerClass(L, "CCCallFunc", "CCActionInstant",
+                  {
+                      {"create", tolua_Stage2d_CCCallFunc_create00},
+                  });
+    registerClass(L, "CCMenuItem", "CCNodeRGBA",
+                  {
+                      {"create", tolua_Stage2d_CCMenuItem_create00},
+                      {"registerScriptTapHandler", tolua_Stage2d_CCMenuItem_registerScriptTapHandler00},
+                      {"activate", tolua_Stage2d_CCMenuItem_activate00},
+                  });
     tolua_endmodule(L);
     return 1;
 }

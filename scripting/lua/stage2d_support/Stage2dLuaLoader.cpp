@@ -27,7 +27,7 @@ extern "C" int stage2d_lua_loader(lua_State* L)
     unsigned char* data = CCFileUtils::sharedFileUtils()->getFileData(filename.c_str(), "rb", &size);
     if (!data) {
         CCLog("can not get file data of %s", filename.c_str());
-        lua_pushvalue(L, 1);  // require's note for this searcher
+        lua_pushvalue(L, 1); // require's note for this searcher
         return 1;
     }
 

@@ -11,7 +11,6 @@ extern "C" {
 // not-found note) when no file was read; a file that does not compile raises
 // "error loading module <name> from file <file> :\n\t<message>".
 int stage2d_lua_loader(lua_State* L);
-
 }
 
 #endif

@@ -34,8 +34,8 @@ static void clearEntry(lua_State* L, const char* name, int id)
 
 TOLUA_API void toluafix_open(lua_State* L)
 {
-    const char* names[] = { TOLUA_REFID_PTR_MAPPING, TOLUA_REFID_TYPE_MAPPING, TOLUA_REFID_OBJECT_MAPPING,
-                            TOLUA_REFID_FUNCTION_MAPPING };
+    const char* names[] = {TOLUA_REFID_PTR_MAPPING, TOLUA_REFID_TYPE_MAPPING, TOLUA_REFID_OBJECT_MAPPING,
+                           TOLUA_REFID_FUNCTION_MAPPING};
     for (const char* name : names) {
         lua_pushstring(L, name);
         lua_newtable(L);

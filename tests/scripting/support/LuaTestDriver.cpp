@@ -285,25 +285,25 @@ int testkit_cleanup(lua_State*)
 }
 
 const luaL_Reg kTestkit[] = {
-    { "stackExecuteString", testkit_stackExecuteString },
-    { "stackExecuteGlobalFunction", testkit_stackExecuteGlobalFunction },
-    { "stackExecuteScriptFile", testkit_stackExecuteScriptFile },
-    { "engineExecuteString", testkit_engineExecuteString },
-    { "engineExecuteGlobalFunction", testkit_engineExecuteGlobalFunction },
-    { "drain", testkit_drain },
-    { "frame", testkit_frame },
-    { "runScene", testkit_runScene },
-    { "touch", testkit_touch },
-    { "keypad", testkit_keypad },
-    { "accelerate", testkit_accelerate },
-    { "tempdir", testkit_tempdir },
-    { "writefile", testkit_writefile },
-    { "exists", testkit_exists },
-    { "nativeAssert", testkit_nativeAssert },
-    { "guardsDestroyed", testkit_guardsDestroyed },
-    { "callDepth", testkit_callDepth },
-    { "cleanup", testkit_cleanup },
-    { nullptr, nullptr },
+    {"stackExecuteString", testkit_stackExecuteString},
+    {"stackExecuteGlobalFunction", testkit_stackExecuteGlobalFunction},
+    {"stackExecuteScriptFile", testkit_stackExecuteScriptFile},
+    {"engineExecuteString", testkit_engineExecuteString},
+    {"engineExecuteGlobalFunction", testkit_engineExecuteGlobalFunction},
+    {"drain", testkit_drain},
+    {"frame", testkit_frame},
+    {"runScene", testkit_runScene},
+    {"touch", testkit_touch},
+    {"keypad", testkit_keypad},
+    {"accelerate", testkit_accelerate},
+    {"tempdir", testkit_tempdir},
+    {"writefile", testkit_writefile},
+    {"exists", testkit_exists},
+    {"nativeAssert", testkit_nativeAssert},
+    {"guardsDestroyed", testkit_guardsDestroyed},
+    {"callDepth", testkit_callDepth},
+    {"cleanup", testkit_cleanup},
+    {nullptr, nullptr},
 };
 
 } // namespace
@@ -340,7 +340,7 @@ int main(int argc, char** argv)
     });
     driver.view.setFrameSize(320, 480);
     {
-        test::LogCapture quiet;  // the GPU report
+        test::LogCapture quiet; // the GPU report
         director->setOpenGLView(&driver.view);
     }
     driver.view.setDesignResolutionSize(640, 960, kResolutionShowAll);

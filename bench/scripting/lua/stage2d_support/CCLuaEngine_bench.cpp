@@ -89,7 +89,7 @@ void BM_TrackedPushThenDestroy(benchmark::State& state)
 {
     InstalledEngine lua;
     std::vector<CCNode*> nodes(kNodes);
-    lua_createtable(lua.L, kNodes, 0);  // Lua holds every userdata, as scripts do
+    lua_createtable(lua.L, kNodes, 0); // Lua holds every userdata, as scripts do
     for (auto _ : state) {
         for (int i = 0; i < kNodes; ++i) {
             nodes[i] = new CCNode();

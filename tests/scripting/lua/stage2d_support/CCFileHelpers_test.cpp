@@ -29,8 +29,8 @@ bool makeZip(const std::string& path, const std::vector<std::pair<std::string, s
         ok = ok && zipOpenNewFileInZip(zip, entry.first.c_str(), &info, nullptr, 0, nullptr, 0, nullptr, Z_DEFLATED,
                                        Z_DEFAULT_COMPRESSION) == ZIP_OK;
         if (!entry.second.empty()) {
-            ok = ok && zipWriteInFileInZip(zip, entry.second.data(), static_cast<unsigned>(entry.second.size())) ==
-                           ZIP_OK;
+            ok = ok &&
+                 zipWriteInFileInZip(zip, entry.second.data(), static_cast<unsigned>(entry.second.size())) == ZIP_OK;
         }
         ok = ok && zipCloseFileInZip(zip) == ZIP_OK;
     }
@@ -87,7 +87,7 @@ namespace {
 
 TEST_F(UnzipTest, ExtractsFoldersAndFilesWithOrWithoutATrailingSlash)
 {
-    ASSERT_TRUE(makeZip(archive, { { "dir/", "" }, { "dir/a.txt", "alpha" }, { "top.txt", "top" }, { "dir/e.txt", "" } }));
+    ASSERT_TRUE(makeZip(archive, {{"dir/", ""}, {"dir/a.txt", "alpha"}, {"top.txt", "top"}, {"dir/e.txt", ""}}));
     EXPECT_TRUE(unzip(target));
     EXPECT_EQ(TempDir::read(target + "/dir/a.txt"), "alpha");
     EXPECT_EQ(TempDir::read(target + "/top.txt"), "top");
@@ -100,7 +100,7 @@ TEST_F(UnzipTest, ExtractsFoldersAndFilesWithOrWithoutATrailingSlash)
 
 TEST_F(UnzipTest, AFileWhoseFolderDoesNotExistStopsTheExtraction)
 {
-    ASSERT_TRUE(makeZip(archive, { { "first.txt", "1" }, { "sub/b.txt", "b" }, { "last.txt", "2" } }));
+    ASSERT_TRUE(makeZip(archive, {{"first.txt", "1"}, {"sub/b.txt", "b"}, {"last.txt", "2"}}));
     EXPECT_FALSE(unzip(target));
     EXPECT_TRUE(TempDir::exists(target + "/first.txt")) << "what came before stays";
     EXPECT_FALSE(TempDir::exists(target + "/last.txt"));
@@ -116,9 +116,9 @@ TEST_F(UnzipTest, EmptyMissingAndBrokenArchives)
 
     // a damaged entry: the read fails its check
     std::string data(4096, 'z');
-    ASSERT_TRUE(makeZip(archive, { { "data.bin", data } }));
+    ASSERT_TRUE(makeZip(archive, {{"data.bin", data}}));
     std::string bytes = TempDir::read(archive);
-    size_t pos = bytes.find("data.bin") + 8;  // the local header's name, then the stored bytes
+    size_t pos = bytes.find("data.bin") + 8; // the local header's name, then the stored bytes
     for (size_t i = pos; i < pos + 8 && i < bytes.size(); ++i) {
         bytes[i] = static_cast<char>(bytes[i] ^ 0x5a);
     }
@@ -133,16 +133,16 @@ TEST_F(UnzipTest, EntriesThatWouldLeaveTheFolderRefuseTheWholeArchive)
         const char* what;
         std::string name;
     } cases[] = {
-        { "parent folder", "../escaped.txt" },
-        { "parent folder inside", "dir/../../escaped.txt" },
-        { "absolute name", outside + "/escaped.txt" },
-        { "backslashes", "..\\escaped.txt" },
-        { "name longer than the name buffer", std::string(600, 'n') },
+        {"parent folder", "../escaped.txt"},
+        {"parent folder inside", "dir/../../escaped.txt"},
+        {"absolute name", outside + "/escaped.txt"},
+        {"backslashes", "..\\escaped.txt"},
+        {"name longer than the name buffer", std::string(600, 'n')},
     };
     for (const Case& c : cases) {
-        ASSERT_TRUE(makeZip(archive, { { "good.txt", "fine" }, { c.name, "bad" } })) << c.what;
+        ASSERT_TRUE(makeZip(archive, {{"good.txt", "fine"}, {c.name, "bad"}})) << c.what;
         EXPECT_FALSE(unzip(target)) << c.what;
-        EXPECT_EQ(written(), (std::vector<std::string>{ "outside/", "target/" })) << c.what << ": nothing written";
+        EXPECT_EQ(written(), (std::vector<std::string> {"outside/", "target/"})) << c.what << ": nothing written";
     }
 }
 
@@ -152,7 +152,7 @@ TEST(FileHelpersTest, NamesAreResolvedThroughTheFileLookup)
     dir.write("res/data.txt", "12345678");
     CCFileUtils* utils = CCFileUtils::sharedFileUtils();
     std::vector<std::string> old = utils->getSearchPaths();
-    utils->setSearchPaths({ dir.path() + "res/" });
+    utils->setSearchPaths({dir.path() + "res/"});
     EXPECT_EQ(CCFileUtils_getFileSize(utils, "data.txt"), 8);
     double time = 7;
     EXPECT_TRUE(CCFileUtils_getLastWriteTime(utils, "data.txt", &time));
@@ -168,7 +168,8 @@ TEST(FileHelpersTest, NamesAreResolvedThroughTheFileLookup)
     EXPECT_TRUE(CCFileUtils_renameFile(utils, "data.txt", dir.path() + "moved.txt"));
     EXPECT_EQ(TempDir::read(dir.path() + "moved.txt"), "12345678");
     EXPECT_FALSE(CCFileUtils_createDirectory(utils, dir.path() + "moved.txt")) << "a file is there";
-    EXPECT_FALSE(CCFileUtils_createDirectories(utils, dir.path() + "moved.txt/sub")) << "a file where a folder is needed";
+    EXPECT_FALSE(CCFileUtils_createDirectories(utils, dir.path() + "moved.txt/sub"))
+        << "a file where a folder is needed";
     utils->setSearchPaths(old);
 }
 

@@ -37,7 +37,7 @@ TEST_F(LuaEngineEventTest, EventsWithoutHandlerOrOfUnknownKindCallNothing)
 {
     CCNode* node = CCNode::create();
     lua_settop(L, 0);
-    lua_pushinteger(L, 99);  // the caller's own value stays
+    lua_pushinteger(L, 99); // the caller's own value stays
     EXPECT_EQ(engine->executeNodeEvent(node, 0), 0);
     EXPECT_EQ(lua_gettop(L), 1);
     lua_settop(L, 0);
@@ -96,7 +96,7 @@ TEST_F(LuaEngineEventTest, RemovedHandlersAreNotCalled)
     engine->removeScriptHandler(handler);
     EXPECT_EQ(engine->executeNodeEvent(node, 0), 0);
     EXPECT_EQ(callCount(), 0);
-    node->unregisterScriptHandler();  // gives the id back a second time: nothing happens
+    node->unregisterScriptHandler(); // gives the id back a second time: nothing happens
 }
 
 } // namespace

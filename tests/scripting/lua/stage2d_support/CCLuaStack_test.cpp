@@ -4,8 +4,8 @@
 
 #include "CCLuaValue.h"
 #include "base_nodes/CCNode.h"
-#include "support/LogCapture.h"
 #include "scripting/support/LuaTestSupport.h"
+#include "support/LogCapture.h"
 
 using namespace stage2d;
 using stage2d_test::LuaEngineTest;

@@ -18,8 +18,8 @@
 #include "sprite_nodes/CCAnimation.h"
 #include "sprite_nodes/CCSprite.h"
 #include "sprite_nodes/CCSpriteFrameCache.h"
-#include "support/CCPointExtension.h"
 #include "stage2d/textures/TextureTestSupport.h"
+#include "support/CCPointExtension.h"
 #include "support/TempDir.h"
 #include "textures/CCTexture2D.h"
 #include "textures/CCTextureCache.h"
@@ -58,7 +58,7 @@ TEST_F(NodeHelpersTest, PointAngleInDegrees)
     struct Case {
         CCPoint v;
         float degrees;
-    } cases[] = { { ccp(0, 1), 90 }, { ccp(-1, 0), 180 }, { ccp(0, 0), 0 }, { ccp(1, -1), -45 }, { ccp(3, 0), 0 } };
+    } cases[] = {{ccp(0, 1), 90}, {ccp(-1, 0), 180}, {ccp(0, 0), 0}, {ccp(1, -1), -45}, {ccp(3, 0), 0}};
     for (Case& c : cases) {
         EXPECT_NEAR(CCPoint_toAngle(&c.v), c.degrees, 1e-4) << c.v.x << "," << c.v.y;
     }
@@ -139,7 +139,7 @@ TEST_F(NodeHelpersTest, ChangeParentOntoItselfOrADescendantIsRefused)
     world->addChild(moved);
     moved->addChild(child);
     child->addChild(grandchild);
-    for (CCNode* target : { moved, child, grandchild }) {
+    for (CCNode* target : {moved, child, grandchild}) {
         CCNode_changeParentTo(moved, target, true, true, true);
         EXPECT_EQ(moved->getParent(), world);
         EXPECT_TRUE(nearPoint(moved->getPosition(), ccp(10, 10)));
@@ -173,7 +173,8 @@ TEST_F(NodeHelpersTest, CopyPRSFromMatchesTheOtherOnScreenOrCopiesLocalValues)
     holder->addChild(b);
 
     CCNode_copyPRSFrom(b, a, true, true, true);
-    EXPECT_TRUE(nearPoint(CCNode_getPositionAtOtherSpace(b, nullptr), CCNode_getPositionAtOtherSpace(a, nullptr), 1e-2));
+    EXPECT_TRUE(
+        nearPoint(CCNode_getPositionAtOtherSpace(b, nullptr), CCNode_getPositionAtOtherSpace(a, nullptr), 1e-2));
     EXPECT_NEAR(b->getRotation(), 30, 1e-3);
     EXPECT_NEAR(b->getScale(), 3, 1e-4);
 
@@ -269,7 +270,8 @@ TEST_F(SpriteHelpersTest, GreyProgramIsBuiltOnceAndNormalRestores)
     CCSprite_shaderGray(other);
     EXPECT_EQ(other->getShaderProgram(), grey) << "the cached program";
     CCSprite_shaderNormal(sprite);
-    EXPECT_EQ(sprite->getShaderProgram(), CCShaderCache::sharedShaderCache()->programForKey(kCCShader_PositionTextureColor));
+    EXPECT_EQ(sprite->getShaderProgram(),
+              CCShaderCache::sharedShaderCache()->programForKey(kCCShader_PositionTextureColor));
 }
 
 } // namespace

@@ -20,7 +20,7 @@ protected:
         lua_rawget(L, LUA_REGISTRYINDEX);
         lua_pushinteger(L, id);
         lua_rawget(L, -2);
-        std::string text = lua_isnil(L, -1) ? "<nil>"
+        std::string text = lua_isnil(L, -1)                 ? "<nil>"
                            : lua_type(L, -1) == LUA_TSTRING ? lua_tostring(L, -1)
                                                             : luaL_typename(L, -1);
         lua_pop(L, 2);
@@ -63,7 +63,7 @@ TEST_F(ToluaFixTest, RemovalCodes)
     node->retain();
     toluafix_pushccobject(L, node, "CCNode");
     lua_pop(L, 1);
-    lua_gc(L, LUA_GCCOLLECT, 0);  // the userdata goes, the object stays
+    lua_gc(L, LUA_GCCOLLECT, 0); // the userdata goes, the object stays
     int id = node->m_nLuaID;
     int top = lua_gettop(L);
     EXPECT_EQ(toluafix_remove_ccobject_by_refid(L, id), -3);
@@ -80,7 +80,7 @@ TEST_F(ToluaFixTest, DeathEmptiesTheUserdataAndDropsTheEntries)
     lua_setglobal(L, "node");
     int id = node->m_nLuaID;
     lua_getglobal(L, "node");
-    toluafix_ref_ccobject_by_refid(L, id, -1);  // kept alive by the id table
+    toluafix_ref_ccobject_by_refid(L, id, -1); // kept alive by the id table
     lua_pop(L, 1);
     drain();
     EXPECT_EQ(entry(TOLUA_REFID_PTR_MAPPING, id), "<nil>");
@@ -142,8 +142,8 @@ TEST_F(ToluaFixTest, HandlerIdsAreNeverReusedAndReleaseIsIdempotent)
     EXPECT_EQ(second, first + 1) << "each ref is a new id, also for the same function";
 
     toluafix_remove_function_by_refid(L, first);
-    toluafix_remove_function_by_refid(L, first);  // twice: nothing more
-    toluafix_remove_function_by_refid(L, 999999);  // unknown: nothing
+    toluafix_remove_function_by_refid(L, first); // twice: nothing more
+    toluafix_remove_function_by_refid(L, 999999); // unknown: nothing
     EXPECT_EQ(stack->executeFunctionByHandler(second, 0), 1) << "the second id still works";
     EXPECT_EQ(stack->executeFunctionByHandler(first, 0), 0);
 

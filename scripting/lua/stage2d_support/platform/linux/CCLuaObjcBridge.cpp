@@ -9,7 +9,11 @@ NS_CC_BEGIN
 
 // ------------------------------------------------------------ values
 
-CCLuaBridgeValue::CCLuaBridgeValue() : m_kind(kNull), m_number(0) {}
+CCLuaBridgeValue::CCLuaBridgeValue()
+    : m_kind(kNull)
+    , m_number(0)
+{
+}
 
 CCLuaBridgeValue CCLuaBridgeValue::boolValue(bool value)
 {
@@ -113,7 +117,7 @@ bool isKnownMethodName(const std::string& name)
 void CCLuaObjcBridge::registerMethod(const std::string& className, const std::string& methodName, char returnType,
                                      Method method)
 {
-    classes()[className][methodName] = RegisteredMethod{ returnType, std::move(method) };
+    classes()[className][methodName] = RegisteredMethod {returnType, std::move(method)};
 }
 
 void CCLuaObjcBridge::unregisterClass(const std::string& className)
@@ -267,7 +271,7 @@ int CCLuaObjcBridge::callObjcStaticMethod(lua_State* L)
         lua_pushnumber(L, result.asFloat());
         break;
     default: {
-        char code[2] = { callee.returnType, 0 };
+        char code[2] = {callee.returnType, 0};
         CCLog("not support return type = %s", code);
         lua_pushnil(L);
         break;

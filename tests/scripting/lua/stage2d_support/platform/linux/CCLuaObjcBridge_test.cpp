@@ -30,9 +30,8 @@ protected:
         CCLuaObjcBridge::registerMethod("Store", "isOpen", 'c', [](const CCLuaBridgeValue::Dictionary*) {
             return CCLuaBridgeValue::boolValue(true);
         });
-        CCLuaObjcBridge::registerMethod("Store", "count", 'i', [](const CCLuaBridgeValue::Dictionary*) {
-            return CCLuaBridgeValue::intValue(-12);
-        });
+        CCLuaObjcBridge::registerMethod(
+            "Store", "count", 'i', [](const CCLuaBridgeValue::Dictionary*) { return CCLuaBridgeValue::intValue(-12); });
         CCLuaObjcBridge::registerMethod("Store", "ratio", 'f', [](const CCLuaBridgeValue::Dictionary*) {
             return CCLuaBridgeValue::floatValue(0.25f);
         });
@@ -46,15 +45,13 @@ protected:
             info["object"] = CCLuaBridgeValue::objectValue("<Product 0x1>");
             return CCLuaBridgeValue::dictionaryValue(info);
         });
-        CCLuaObjcBridge::registerMethod("Store", "size", 'q', [](const CCLuaBridgeValue::Dictionary*) {
-            return CCLuaBridgeValue::intValue(1);
-        });
-        CCLuaObjcBridge::registerMethod("Store", "fail", 'v', [](const CCLuaBridgeValue::Dictionary*) -> CCLuaBridgeValue {
-            throw std::runtime_error("store closed");
-        });
-        CCLuaObjcBridge::registerMethod("Other", "only", 'v', [](const CCLuaBridgeValue::Dictionary*) {
-            return CCLuaBridgeValue();
-        });
+        CCLuaObjcBridge::registerMethod(
+            "Store", "size", 'q', [](const CCLuaBridgeValue::Dictionary*) { return CCLuaBridgeValue::intValue(1); });
+        CCLuaObjcBridge::registerMethod(
+            "Store", "fail", 'v',
+            [](const CCLuaBridgeValue::Dictionary*) -> CCLuaBridgeValue { throw std::runtime_error("store closed"); });
+        CCLuaObjcBridge::registerMethod("Other", "only", 'v',
+                                        [](const CCLuaBridgeValue::Dictionary*) { return CCLuaBridgeValue(); });
     }
 
     void TearDown() override
