@@ -21,3 +21,14 @@ pkg_check_modules(FREETYPE REQUIRED IMPORTED_TARGET freetype2)
 pkg_check_modules(FONTCONFIG REQUIRED IMPORTED_TARGET fontconfig)
 pkg_check_modules(OPENAL REQUIRED IMPORTED_TARGET openal)
 pkg_check_modules(SNDFILE REQUIRED IMPORTED_TARGET sndfile)
+
+# The script host: Debian's Lua built as C++ (a Lua error unwinds C++ frames
+# with their destructors) and the static tolua++ runtime linked against it, so
+# the process holds one Lua runtime.
+pkg_check_modules(LUA REQUIRED IMPORTED_TARGET lua5.1-c++)
+find_path(TOLUA_INCLUDE_DIR tolua++.h REQUIRED)
+find_library(TOLUA_LIBRARY NAMES libtolua++5.1.a tolua++5.1 REQUIRED)
+add_library(Stage2d::tolua INTERFACE IMPORTED)
+target_include_directories(Stage2d::tolua INTERFACE "${TOLUA_INCLUDE_DIR}")
+target_link_libraries(Stage2d::tolua INTERFACE "${TOLUA_LIBRARY}" PkgConfig::LUA)
+find_package(Boost REQUIRED COMPONENTS filesystem)
