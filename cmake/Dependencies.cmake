@@ -20,3 +20,6 @@ pkg_check_modules(FREETYPE REQUIRED IMPORTED_TARGET freetype2)
 pkg_check_modules(FONTCONFIG REQUIRED IMPORTED_TARGET fontconfig)
 pkg_check_modules(OPENAL REQUIRED IMPORTED_TARGET openal)
 pkg_check_modules(SNDFILE REQUIRED IMPORTED_TARGET sndfile)
+
+# Networking: asio (header-only) over Boost.System, the I/O threads on Boost.Thread.
+find_package(Boost 1.74 REQUIRED COMPONENTS thread system)
