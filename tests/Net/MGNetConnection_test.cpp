@@ -73,6 +73,24 @@ TEST_F(NetConnectionTest, RequestsGoOutInOrderWithTheirSerialsAndResponsesReachT
     EXPECT_TRUE(*firstGone) << "a session is let go once answered";
 }
 
+TEST_F(NetConnectionTest, LargeRequestsQueuedTogetherGoOutWholeInOrder)
+{
+    server->setHandler(silent);
+    ProbeConnection* connection = connected();
+    for (int i = 0; i < 20; ++i) {
+        TestSession* session = new TestSession(&log, "s", 100 + i, std::string(100000, static_cast<char>('a' + i)));
+        EXPECT_EQ(connection->StartSession(session), static_cast<unsigned int>(i + 1));
+        session->release();
+    }
+    ASSERT_TRUE(server->waitForRequests(20));
+    const std::vector<NetFrame> requests = server->requests();
+    for (int i = 0; i < 20; ++i) {
+        EXPECT_EQ(requests[i].serial, static_cast<uint32_t>(i + 1));
+        EXPECT_EQ(requests[i].id, static_cast<uint32_t>(100 + i));
+        EXPECT_TRUE(requests[i].body == stringBody(std::string(100000, static_cast<char>('a' + i))));
+    }
+}
+
 TEST_F(NetConnectionTest, SessionsStartOnlyWhenConnected)
 {
     server->setHandler(silent);
@@ -360,9 +378,14 @@ TEST_F(NetConnectionTest, AServerThatClosesLeavesSessionsWaitingAndUnschedulesTh
     server->send(netResponse(1, 1, stringBody("x")));
     server->closeClient();
     ASSERT_TRUE(waitNetworkState(connection, EMGNetState_Disconnected));
+    // not noticed yet: the request is taken but can never go out
+    TestSession* unsent = new TestSession(&log, "unsent", 2);
+    EXPECT_EQ(connection->StartSession(unsent), 2u);
+    unsent->release();
     frame();
     EXPECT_EQ(log, (EventLog{"L:disconnected"}));
     EXPECT_EQ(connection->GetState(), EMGNetState_Disconnected);
+    EXPECT_EQ(server->requests().size(), 1u);
     EXPECT_FALSE(*sessionGone) << "a session whose response never came stays until removed";
     EXPECT_EQ(connection->retainCount(), 1u) << "no longer scheduled";
     connection->RemoveSession(1);
