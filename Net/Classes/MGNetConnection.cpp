@@ -23,6 +23,17 @@ int keyOf(uint32_t value)
     return static_cast<int>(value);
 }
 
+// A change of registrations made while their message id is dispatched;
+// the array is created on first use and kept.
+void appendPending(CCArray*& pending, MGNetReceiver* pReceiver)
+{
+    if (!pending) {
+        pending = new CCArray();
+        pending->init();
+    }
+    pending->addObject(pReceiver);
+}
+
 } // namespace
 
 MGNetConnection::MGNetConnection()
@@ -57,6 +68,15 @@ void MGNetConnection::Connect(const std::string& host, const std::string& port, 
     // passed again
     CC_SAFE_RETAIN(pListener);
     Disconnect();
+    if (m_impl) {
+        // The old listener connected again from its OnDisconnected. This
+        // call, which made it hear that, goes on: the attempt it started
+        // ends unreported, or the two would take turns forever.
+        ClearMsgQuene();
+        delete m_impl;
+        m_impl = nullptr;
+        CC_SAFE_RELEASE_NULL(m_pListener);
+    }
     m_impl = new MGNetConnectionImpl(host, port);
     m_pListener = pListener;
     m_eState = EMGNetState_Connecting;
@@ -98,9 +118,8 @@ unsigned int MGNetConnection::StartSession(MGNetSession* pSession)
 
     std::unique_ptr<MGNetMsg> msg(new MGNetMsg());
     msg->m_header.msg_serial = serial;
-    MGNetConnectionImpl* impl = m_impl;
     pSession->DoSend(*msg);
-    if (m_impl != impl || m_eState != EMGNetState_Connected) {
+    if (m_eState != EMGNetState_Connected) {
         // the session's own handler disconnected (or reconnected) this
         // connection: the request has nowhere to go
         return 0;
@@ -120,11 +139,7 @@ void MGNetConnection::StartReceiver(MGNetReceiver* pReceiver)
     CC_PLATFORM_ASSERT(pReceiver);
     const int id = pReceiver->GetRecvMsgType();
     if (id == m_nLockReceiverMsgType) {
-        if (!m_pLockAddReceivers) {
-            m_pLockAddReceivers = new CCArray();
-            m_pLockAddReceivers->init();
-        }
-        m_pLockAddReceivers->addObject(pReceiver);
+        appendPending(m_pLockAddReceivers, pReceiver);
         return;
     }
     CCArray* receivers = static_cast<CCArray*>(m_pReceivers->objectForKey(id));
@@ -142,11 +157,7 @@ void MGNetConnection::RemoveReceiver(MGNetReceiver* pReceiver)
     }
     const int id = pReceiver->GetRecvMsgType();
     if (id == m_nLockReceiverMsgType) {
-        if (!m_pLockRemoveReceivers) {
-            m_pLockRemoveReceivers = new CCArray();
-            m_pLockRemoveReceivers->init();
-        }
-        m_pLockRemoveReceivers->addObject(pReceiver);
+        appendPending(m_pLockRemoveReceivers, pReceiver);
         return;
     }
     CCArray* receivers = static_cast<CCArray*>(m_pReceivers->objectForKey(id));

@@ -465,6 +465,23 @@ TEST_F(NetConnectionTest, AListenerPassedAgainSurvivesTheReplacement)
     EXPECT_EQ(log.size(), 3u) << "a second disconnect calls nobody";
 }
 
+TEST_F(NetConnectionTest, AnOldListenerThatReconnectsDuringConnectGivesWayToIt)
+{
+    ProbeConnection* connection = connected();
+    RecordingListener* old = makeListener("old");
+    RecordingListener* again = new RecordingListener(&log, "again");
+    old->onDisconnected = [&]() { connection->Connect("127.0.0.1", server->port(), again); };
+    connection->Connect("127.0.0.1", server->port(), old);
+    ASSERT_TRUE(pumpUntil([&]() { return connection->GetState() == EMGNetState_Connected; }));
+    log.clear();
+
+    connection->Connect("127.0.0.1", server->port(), makeListener("new"));
+    ASSERT_TRUE(pumpUntil([&]() { return connection->GetState() == EMGNetState_Connected; }));
+    EXPECT_EQ(log, (EventLog{"old:disconnected", "new:connected"}));
+    EXPECT_EQ(again->retainCount(), 1u) << "the attempt that gave way let go of its listener";
+    again->release();
+}
+
 TEST_F(NetConnectionTest, DisconnectWhileConnectingHearsOnlyTheEnd)
 {
     // Torn down at every stage of coming up: during the lookup, the connect

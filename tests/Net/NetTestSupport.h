@@ -163,43 +163,42 @@ protected:
     // Frames until done() holds; false when ten seconds went by first.
     bool pumpUntil(const std::function<bool()>& done, std::chrono::milliseconds timeout = std::chrono::seconds(10))
     {
+        return waitUntil(
+            [&]() {
+                if (done()) {
+                    return true;
+                }
+                frame();
+                return false;
+            },
+            timeout);
+    }
+
+    // Waits, without dispatching, until done() holds; false when ten
+    // seconds went by first.
+    static bool waitUntil(const std::function<bool()>& done,
+                          std::chrono::milliseconds timeout = std::chrono::seconds(10))
+    {
         const Clock::time_point deadline = Clock::now() + timeout;
         while (!done()) {
             if (Clock::now() > deadline) {
                 return false;
             }
-            frame();
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
         }
         return true;
     }
 
-    // Waits, without dispatching, until the network half is in state.
-    static bool waitNetworkState(ProbeConnection* connection, EMGNetState state,
-                                 std::chrono::milliseconds timeout = std::chrono::seconds(10))
+    // Without dispatching: the network half reached state.
+    static bool waitNetworkState(ProbeConnection* connection, EMGNetState state)
     {
-        const Clock::time_point deadline = Clock::now() + timeout;
-        while (connection->networkState() != state) {
-            if (Clock::now() > deadline) {
-                return false;
-            }
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        }
-        return true;
+        return waitUntil([&]() { return connection->networkState() == state; });
     }
 
-    // Waits, without dispatching, until n frames have been received.
-    static bool waitReceived(ProbeConnection* connection, size_t n,
-                             std::chrono::milliseconds timeout = std::chrono::seconds(10))
+    // Without dispatching: n frames have been received.
+    static bool waitReceived(ProbeConnection* connection, size_t n)
     {
-        const Clock::time_point deadline = Clock::now() + timeout;
-        while (connection->takeReceived() < n) {
-            if (Clock::now() > deadline) {
-                return false;
-            }
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        }
-        return true;
+        return waitUntil([&]() { return connection->takeReceived() >= n; });
     }
 
     // A connection the test owns; released at the end.
