@@ -253,18 +253,23 @@ void MGNetConnection::DispatchPush(MGNetMsg& msg)
 
     // Additions first, so a receiver added and removed during the walk ends
     // up removed.
-    if (m_pLockAddReceivers && m_pLockAddReceivers->count() > 0) {
-        for (unsigned int i = 0; i < m_pLockAddReceivers->count(); ++i) {
-            StartReceiver(static_cast<MGNetReceiver*>(m_pLockAddReceivers->objectAtIndex(i)));
-        }
-        m_pLockAddReceivers->removeAllObjects();
+    ApplyPending(m_pLockAddReceivers, &MGNetConnection::StartReceiver);
+    ApplyPending(m_pLockRemoveReceivers, &MGNetConnection::RemoveReceiver);
+}
+
+void MGNetConnection::ApplyPending(CCArray*& pending, void (MGNetConnection::*apply)(MGNetReceiver*))
+{
+    if (!pending || pending->count() == 0) {
+        return;
     }
-    if (m_pLockRemoveReceivers && m_pLockRemoveReceivers->count() > 0) {
-        for (unsigned int i = 0; i < m_pLockRemoveReceivers->count(); ++i) {
-            RemoveReceiver(static_cast<MGNetReceiver*>(m_pLockRemoveReceivers->objectAtIndex(i)));
-        }
-        m_pLockRemoveReceivers->removeAllObjects();
+    // Taken out before the walk: a receiver for the id -1, which stands for
+    // "no dispatch", goes back to pending rather than into this array.
+    CCArray* walk = pending;
+    pending = nullptr;
+    for (unsigned int i = 0; i < walk->count(); ++i) {
+        (this->*apply)(static_cast<MGNetReceiver*>(walk->objectAtIndex(i)));
     }
+    walk->release();
 }
 
 void MGNetConnection::SwitchToState(EMGNetState state)

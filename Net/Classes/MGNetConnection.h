@@ -78,6 +78,8 @@ protected:
     void ClearMsgQuene();
     void DispatchResponse(MGNetMsg& msg);
     void DispatchPush(MGNetMsg& msg);
+    // Applies the registration changes recorded during a dispatch.
+    void ApplyPending(stage2d::CCArray*& pending, void (MGNetConnection::*apply)(MGNetReceiver*));
 
     MGNetMsgQuene m_msgQuene;
     MGNetConnectionImpl* m_impl;
@@ -87,7 +89,8 @@ protected:
     EMGNetState m_eState;
     uint32_t m_nSerial;
     // The message id whose receivers are being called, -1 when none; their
-    // registrations change only after the walk.
+    // registrations change only after the walk. Receivers for the id -1
+    // (0xFFFFFFFF) therefore never register.
     int m_nLockReceiverMsgType;
     stage2d::CCArray* m_pLockAddReceivers;
     stage2d::CCArray* m_pLockRemoveReceivers;

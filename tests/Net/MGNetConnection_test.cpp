@@ -321,6 +321,22 @@ TEST_F(NetConnectionTest, ReceiversChangedDuringTheirDispatchTakeEffectAfterIt)
     }
 }
 
+TEST_F(NetConnectionTest, AReceiverForTheIdThatMarksNoDispatchNeverRegistersAndHangsNothing)
+{
+    ProbeConnection* connection = connected();
+    TestReceiver* minusOne = new TestReceiver(&log, "minusOne", -1);
+    TestReceiver* other = new TestReceiver(&log, "other", 5);
+    connection->StartReceiver(minusOne);
+    connection->RemoveReceiver(minusOne);
+    connection->StartReceiver(minusOne);
+    connection->StartReceiver(other);
+    server->send(netPush(5, stringBody("a")) + netPush(0xFFFFFFFFu, stringBody("b")) + netPush(5, stringBody("c")));
+    ASSERT_TRUE(pumpUntil([&]() { return log.size() == 2; }));
+    EXPECT_EQ(log, (EventLog{"other:a", "other:c"}));
+    minusOne->release();
+    other->release();
+}
+
 TEST_F(NetConnectionTest, ASessionHandlerThatDisconnectsEndsTheFramesDispatch)
 {
     server->setHandler(silent);
