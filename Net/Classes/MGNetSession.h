@@ -20,9 +20,6 @@ public:
     // Reads the response; msgType is the response's own message id.
     virtual void OnRecv(uint32_t msgType, MGNetStream& stream);
 
-    int GetMsgType() const { return m_nMsgType; }
-    char GetTag() const { return m_cTag; }
-
     // Fills a request whose serial is already set: id, type, tag and the body
     // OnSend writes.
     void DoSend(MGNetMsg& msg);
