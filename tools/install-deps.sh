@@ -14,6 +14,8 @@ PACKAGES=(
   # networking and files
   libboost-system-dev libboost-thread-dev libboost-filesystem-dev libboost-date-time-dev
   libcurl4-openssl-dev libminizip-dev zlib1g-dev libtinyxml2-dev
+  # digests
+  libmd-dev
   # images and text
   libpng-dev libjpeg-dev libtiff-dev libwebp-dev libfreetype-dev libfontconfig-dev
   fonts-dejavu-core fonts-wqy-microhei

@@ -36,6 +36,18 @@ inline Int ccSaturateCast(Float value)
     return static_cast<Int>(value);
 }
 
+// For integer fields up to 32 bits wide: saturate to int (to unsigned int for
+// a 32-bit unsigned target), then keep the target's low bits, as storing a
+// 32-bit result in a narrower field does. So 200.0 as signed char is -56,
+// -1.0 as unsigned char is 255 and -1.0 as unsigned int is 0.
+template <typename Int, typename Float>
+inline Int ccSaturateLowBits(Float value)
+{
+    static_assert(std::is_integral<Int>::value && sizeof(Int) <= 4, "target must be an integer of 32 bits or less");
+    typedef typename std::conditional<std::is_unsigned<Int>::value && sizeof(Int) == 4, unsigned int, int>::type Wide;
+    return static_cast<Int>(ccSaturateCast<Wide>(value));
+}
+
 inline int ccSaturateInt(double value) { return ccSaturateCast<int>(value); }
 inline unsigned int ccSaturateUInt(double value) { return ccSaturateCast<unsigned int>(value); }
 

@@ -1,7 +1,10 @@
 #ifndef STAGE2D_SUPPORT_BASE64_H
 #define STAGE2D_SUPPORT_BASE64_H
 
-// Base64 decoding (standard alphabet) for data embedded in text files.
+// Base64 (standard alphabet, "=" padding) for data embedded in text files
+// and for the scripts' encoding helpers.
+
+#include <string>
 
 #include "platform/CCPlatformMacros.h"
 
@@ -19,6 +22,17 @@ int base64Decode(const unsigned char* in, unsigned int inLength, unsigned char**
 // group at the end of unpadded input is dropped.
 int _base64Decode(const unsigned char* input, unsigned int inputLength, unsigned char* output,
                   unsigned int* outputLength);
+
+// Appends the Base64 form of the bytes to `out`, padded, without line breaks.
+void base64Encode(const unsigned char* in, unsigned int inLength, std::string& out);
+
+// Strict decoding: the length must be a multiple of 4, every character before
+// the padding must be in the alphabet (no white space), the padding must be
+// exactly what the data needs and the unused bits of a final short group must
+// be zero. Returns the decoded length with a new buffer in `out` (freed with
+// delete[], present also for 0 bytes), or -1 with `out` null for a rejected
+// text.
+int base64DecodeStrict(const unsigned char* in, unsigned int inLength, unsigned char** out);
 
 NS_CC_END
 

@@ -167,6 +167,29 @@ int ZipUtils::ccInflateMemory(const unsigned char* in, unsigned int inLength, un
     return ccInflateMemoryWithHint(in, inLength, out, kDefaultInflateHint);
 }
 
+int ZipUtils::ccUncompressMemory(const unsigned char* in, unsigned int inLength, unsigned char** out,
+                                 unsigned int* outLength, unsigned int maxLength)
+{
+    *out = nullptr;
+    *outLength = 0;
+    if (maxLength > kInflateOutputCap) {
+        return Z_MEM_ERROR;
+    }
+    unsigned char* buffer = new (std::nothrow) unsigned char[std::max(maxLength, 1u)];
+    if (!buffer) {
+        return Z_MEM_ERROR;
+    }
+    uLongf produced = maxLength;
+    const int err = uncompress(buffer, &produced, in, inLength);
+    if (err != Z_OK) {
+        delete[] buffer;
+        return err;
+    }
+    *out = buffer;
+    *outLength = static_cast<unsigned int>(produced);
+    return Z_OK;
+}
+
 int ZipUtils::ccInflateGZipFile(const char* path, unsigned char** out)
 {
     *out = nullptr;

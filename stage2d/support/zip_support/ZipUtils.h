@@ -33,6 +33,16 @@ public:
     // The hinted form with kDefaultInflateHint.
     static int ccInflateMemory(const unsigned char* in, unsigned int inLength, unsigned char** out);
 
+    // Inflates one zlib stream (no gzip header) into a new buffer (freed with
+    // delete[]) of room for `maxLength` bytes, for callers that know the
+    // inflated length. Returns Z_OK with the produced length in `outLength`;
+    // otherwise a zlib code with `out` null and the length 0: Z_BUF_ERROR
+    // when the stream inflates to more than `maxLength` bytes, Z_DATA_ERROR
+    // for corrupt or truncated data, Z_MEM_ERROR when `maxLength` passes
+    // kInflateOutputCap or the room cannot be had.
+    static int ccUncompressMemory(const unsigned char* in, unsigned int inLength, unsigned char** out,
+                                  unsigned int* outLength, unsigned int maxLength);
+
     // Reads the whole gzip file at `path` (opened as given; a plain file is
     // read as it stands) into a new buffer freed with free(). Returns the
     // length, or -1 with `out` null when the file cannot be opened or read,

@@ -101,6 +101,85 @@ TEST(Base64, RoundTripsEveryLengthAndByte)
     }
 }
 
+TEST(Base64, EncodesPaddedWithoutLineBreaks)
+{
+    EXPECT_EQ([] { std::string s; base64Encode(reinterpret_cast<const unsigned char*>("abc"), 3, s); return s; }(),
+              "YWJj");
+    std::string appended = "x:";
+    base64Encode(reinterpret_cast<const unsigned char*>("ab"), 2, appended);
+    EXPECT_EQ(appended, "x:YWI=");
+
+    std::string all;
+    for (int i = 0; i < 256; ++i) {
+        all += static_cast<char>(i);
+    }
+    for (size_t n = 0; n <= 64; ++n) {
+        const std::string data = all.substr(n * 3, n);
+        std::string text;
+        base64Encode(reinterpret_cast<const unsigned char*>(data.data()), static_cast<unsigned int>(n), text);
+        EXPECT_EQ(text, encode(data, true)) << n;
+    }
+}
+
+TEST(Base64, StrictDecoderRejectsWhatTheLenientOneSkips)
+{
+    const struct {
+        const char* what;
+        std::string in;
+        bool ok;
+        std::string out;
+    } cases[] = {
+        {"empty", "", true, ""},
+        {"full group", "YWJj", true, "abc"},
+        {"one pad", "YWI=", true, "ab"},
+        {"two pads", "YQ==", true, "a"},
+        {"two groups", "YWJjZA==", true, "abcd"},
+        {"all bits", "/+/+", true, "\xFF\xEF\xFE"},
+        {"zero bytes inside", "AAAA", true, std::string(3, '\0')},
+        {"length not a multiple of 4", "YWI", false, ""},
+        {"space", "YW I=", false, ""},
+        {"line break", "YWJj\nYWJj", false, ""},
+        {"URL-safe characters", "-_-_", false, ""},
+        {"byte above 127", "YWJ\xC3", false, ""},
+        {"zero byte", std::string("YW\0j", 4), false, ""},
+        {"two characters need two pads", "YQ=A", false, ""},
+        {"one character before the pad", "Y===", false, ""},
+        {"only padding", "====", false, ""},
+        {"pad in the middle", "YQ==YWJj", false, ""},
+        {"padding a whole group", "YWJj====", false, ""},
+        {"unused bits of a two-character group", "YR==", false, ""},
+        {"unused bits of a three-character group", "YWJ=", false, ""},
+    };
+    for (const auto& c : cases) {
+        unsigned char* out = reinterpret_cast<unsigned char*>(1);
+        const int n = base64DecodeStrict(reinterpret_cast<const unsigned char*>(c.in.data()),
+                                         static_cast<unsigned int>(c.in.size()), &out);
+        if (c.ok) {
+            ASSERT_NE(out, nullptr) << c.what;
+            EXPECT_EQ(std::string(reinterpret_cast<char*>(out), n), c.out) << c.what;
+        } else {
+            EXPECT_EQ(n, -1) << c.what;
+            EXPECT_EQ(out, nullptr) << c.what;
+        }
+        delete[] out;
+    }
+
+    std::string all;
+    for (int i = 0; i < 256; ++i) {
+        all += static_cast<char>(i);
+    }
+    for (size_t n = 0; n <= all.size(); n += 7) {
+        const std::string data = all.substr(256 - n);
+        const std::string text = encode(data, true);
+        unsigned char* out = nullptr;
+        const int len = base64DecodeStrict(reinterpret_cast<const unsigned char*>(text.data()),
+                                           static_cast<unsigned int>(text.size()), &out);
+        ASSERT_EQ(len, static_cast<int>(n));
+        EXPECT_EQ(std::string(reinterpret_cast<char*>(out), len), data);
+        delete[] out;
+    }
+}
+
 TEST(Base64, LowLevelDecoderReportsLengthAndErrors)
 {
     unsigned char out[8] = {};

@@ -52,3 +52,24 @@ TEST(UtilsTest, SaturatingConversion)
     EXPECT_EQ(ccSaturateInt(-7.5), -7);
     EXPECT_EQ(ccSaturateUInt(-7.5), 0u);
 }
+
+TEST(UtilsTest, SaturatingConversionKeepsTheLowBitsOfNarrowTargets)
+{
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+
+    EXPECT_EQ(ccSaturateLowBits<signed char>(200.0), -56);
+    EXPECT_EQ(ccSaturateLowBits<unsigned char>(300.0), 44);
+    EXPECT_EQ(ccSaturateLowBits<unsigned char>(-1.0), 255);
+    EXPECT_EQ(ccSaturateLowBits<short>(40000.0), -25536);
+    EXPECT_EQ(ccSaturateLowBits<unsigned short>(-3.5), 65533);
+    EXPECT_EQ(ccSaturateLowBits<int>(-3.5), -3);
+    EXPECT_EQ(ccSaturateLowBits<int>(1e20), std::numeric_limits<int>::max());
+    // Only the 32-bit unsigned target saturates at 0 and at its own maximum.
+    EXPECT_EQ(ccSaturateLowBits<unsigned int>(-7.0), 0u);
+    EXPECT_EQ(ccSaturateLowBits<unsigned int>(3e9), 3000000000u);
+    EXPECT_EQ(ccSaturateLowBits<unsigned int>(1e20), 4294967295u);
+    // Clamped to the int range first: the low 8 bits of INT_MAX.
+    EXPECT_EQ(ccSaturateLowBits<unsigned char>(1e20), 255);
+    EXPECT_EQ(ccSaturateLowBits<signed char>(nan), 0);
+    EXPECT_EQ(ccSaturateLowBits<unsigned int>(nan), 0u);
+}

@@ -178,6 +178,42 @@ TEST(InflateMemory, StopsAtTheOutputCap)
     EXPECT_EQ(at.length, ZipUtils::kInflateOutputCap);
 }
 
+TEST(UncompressMemory, ExactRoomFitsAndLessFails)
+{
+    const Bytes data = payload(5000, 3);
+    const Bytes packed = deflateBytes(data, false);
+    struct Case {
+        const char* what;
+        Bytes in;
+        unsigned int room;
+        int code;
+    } cases[] = {
+        {"exact room", packed, 5000, Z_OK},
+        {"more room", packed, 9000, Z_OK},
+        {"one byte short", packed, 4999, Z_BUF_ERROR},
+        {"truncated", Bytes(packed.begin(), packed.begin() + packed.size() / 2), 5000, Z_DATA_ERROR},
+        {"not a stream", Bytes{1, 2, 3, 4}, 5000, Z_DATA_ERROR},
+        {"gzip header", deflateBytes(data, true), 5000, Z_DATA_ERROR},
+        {"room past the cap", packed, ZipUtils::kInflateOutputCap + 1u, Z_MEM_ERROR},
+    };
+    for (const Case& c : cases) {
+        unsigned char* out = reinterpret_cast<unsigned char*>(1);
+        unsigned int length = 77;
+        const int code = ZipUtils::ccUncompressMemory(c.in.data(), static_cast<unsigned int>(c.in.size()), &out,
+                                                      &length, c.room);
+        EXPECT_EQ(code, c.code) << c.what;
+        if (code == Z_OK) {
+            EXPECT_EQ(Bytes(out, out + length), data) << c.what;
+        } else {
+            EXPECT_EQ(out, nullptr) << c.what;
+            EXPECT_EQ(length, 0u) << c.what;
+        }
+        if (out != reinterpret_cast<unsigned char*>(1)) {
+            delete[] out;
+        }
+    }
+}
+
 TEST(GZipFile, RoundTrips)
 {
     TempDir dir;

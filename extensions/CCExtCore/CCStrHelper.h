@@ -1,0 +1,36 @@
+#ifndef STAGE2D_EXTENSIONS_CCEXTCORE_CCSTRHELPER_H
+#define STAGE2D_EXTENSIONS_CCEXTCORE_CCSTRHELPER_H
+
+#include <string>
+
+namespace stage2d {
+namespace extension {
+
+// String work shared by the XML readers: pure functions, no file access.
+class CCStrHelper {
+public:
+    // One segment of a path being resolved: offset into the combined path
+    // and length, the segment's trailing "/" included when it has one.
+    struct SubStr {
+        unsigned int start;
+        unsigned int length;
+    };
+
+    // A path written in a document, resolved against the document's own
+    // path `base`. A leading "/" means the resource root. "." and empty
+    // segments are dropped, ".." drops the segment before it but never
+    // climbs above the first folder. The result never starts with "/".
+    static std::string TranslatePath(const std::string& path, const std::string& base);
+
+    // The text after the last "/" (the whole path without one).
+    static std::string GetFileName(const std::string& path);
+
+    // The text after the last "." of a dotted name (the whole name without
+    // one): game.ui.MainPanel gives MainPanel.
+    static std::string GetLastModuleName(const std::string& name);
+};
+
+} // namespace extension
+} // namespace stage2d
+
+#endif

@@ -1,0 +1,53 @@
+#include "CCProp/CCProp.h"
+
+#include "platform/CCPlatformAssert.h"
+
+namespace stage2d {
+namespace extension {
+
+CCPropList::CCPropList() : m_ite(m_props.end()) {}
+
+CCPropList::CCPropList(const char** attributes)
+{
+    if (attributes) {
+        for (const char** p = attributes; p[0]; p += 2) {
+            m_props.emplace_back(p[0], p[1] ? p[1] : "");
+        }
+    }
+    m_ite = m_props.end();
+}
+
+CCPropList::CCPropList(const CCPropList& other) : m_props(other.m_props), m_ite(m_props.end()) {}
+
+CCPropList& CCPropList::operator=(const CCPropList& other)
+{
+    if (this != &other) {
+        m_props = other.m_props;
+        m_ite = m_props.end();
+    }
+    return *this;
+}
+
+void CCPropList::ResetIterator()
+{
+    m_ite = m_props.end();
+}
+
+bool CCPropList::NextIterator()
+{
+    if (m_ite == m_props.end()) {
+        m_ite = m_props.begin();
+    } else {
+        ++m_ite;
+    }
+    return m_ite != m_props.end();
+}
+
+CCProp& CCPropList::GetProp()
+{
+    CC_PLATFORM_ASSERT(m_ite != m_props.end());
+    return *m_ite;
+}
+
+} // namespace extension
+} // namespace stage2d

@@ -1,0 +1,196 @@
+#include "CCXmlParser/CCXmlDocParser.h"
+
+#include "cocoa/CCArray.h"
+#include "platform/CCCommon.h"
+
+namespace stage2d {
+namespace extension {
+
+CCXmlDocParser::CCXmlDocParser(CCXmlElemParser* root, CCObject* global)
+    : m_pParserStack(CCArray::createWithCapacity(4)), m_pGlobal(global), m_pInnerDocParser(nullptr)
+{
+    m_pParserStack->retain();
+    if (root) {
+        m_pParserStack->addObject(root);
+    }
+    CC_SAFE_RETAIN(m_pGlobal);
+}
+
+CCXmlDocParser::~CCXmlDocParser()
+{
+    m_pParserStack->release();
+    CC_SAFE_RELEASE(m_pGlobal);
+}
+
+CCXmlElemParser* CCXmlDocParser::GetRootElemParser() const
+{
+    return m_pParserStack->count() > 0 ? static_cast<CCXmlElemParser*>(m_pParserStack->objectAtIndex(0)) : nullptr;
+}
+
+CCXmlElemParser* CCXmlDocParser::TopElemParser() const
+{
+    return static_cast<CCXmlElemParser*>(m_pParserStack->lastObject());
+}
+
+CCXmlParseGlobal* CCXmlDocParser::ParseGlobal() const
+{
+    return dynamic_cast<CCXmlParseGlobal*>(m_pGlobal);
+}
+
+bool CCXmlDocParser::ParseBegin()
+{
+    m_pInnerDocParser = nullptr;
+    if (m_pParserStack->count() != 1) {
+        CCLog("没有设置根处理元素，请先调用SetRootElemParser设置");
+        return false;
+    }
+    CCXmlParseGlobal* global = ParseGlobal();
+    if (global) {
+        global->SetDocParser(this);
+    }
+    CCXmlElemParser* root = GetRootElemParser();
+    root->m_pGlobal = global;
+    CCPropList noProps;
+    root->StartElement(noProps);
+    return true;
+}
+
+void CCXmlDocParser::ParseEnd()
+{
+    if (m_pInnerDocParser) {
+        CCXmlDocParser* inner = m_pInnerDocParser;
+        m_pInnerDocParser = nullptr;
+        inner->ParseEnd();
+    }
+    if (m_pParserStack->count() > 1) {
+        CCXmlParseGlobal* global = ParseGlobal();
+        if (global && !global->GetDocPath().empty()) {
+            CCLog("解析文件(%s)根元素未正常结束", global->GetDocPath().c_str());
+        } else {
+            CCLog("解析xml根元素未正常结束");
+        }
+        RemoveChildElemParser();
+    }
+    if (CCXmlElemParser* root = GetRootElemParser()) {
+        root->EndElement();
+    }
+}
+
+bool CCXmlDocParser::ParseDoc(const char* path)
+{
+    if (!ParseBegin()) {
+        return false;
+    }
+    const char* file = path ? path : "";
+    CCSAXParser parser;
+    parser.init("UTF-8");
+    parser.setDelegator(this);
+    if (CCXmlParseGlobal* global = ParseGlobal()) {
+        global->SetDocPath(file);
+    }
+    const bool ok = parser.parse(file);
+    if (!ok) {
+        CCLog("文件 %s 解析失败", file);
+    }
+    ParseEnd();
+    return ok;
+}
+
+bool CCXmlDocParser::ParseInnerDoc(CCXmlDocParser* inner)
+{
+    if (!inner || inner == this || !inner->ParseBegin()) {
+        return false;
+    }
+    CCXmlParseGlobal* outerGlobal = ParseGlobal();
+    CCXmlParseGlobal* innerGlobal = inner->ParseGlobal();
+    if (outerGlobal && innerGlobal) {
+        innerGlobal->SetDocPath(outerGlobal->GetDocPath());
+    }
+    m_pInnerDocParser = inner;
+    return true;
+}
+
+void CCXmlDocParser::RemoveChildElemParser()
+{
+    while (m_pParserStack->count() > 1) {
+        m_pParserStack->removeLastObject(true);
+    }
+}
+
+void CCXmlDocParser::startElement(void* ctx, const char* name, const char** atts)
+{
+    if (m_pParserStack->count() == 0) {
+        CCLog("没有设置根元素处理器，或已超过根元素结尾, <%s>", name ? name : "");
+        return;
+    }
+    if (m_pInnerDocParser) {
+        m_pInnerDocParser->startElement(ctx, name, atts);
+        return;
+    }
+
+    const std::string elemName = name ? name : "";
+    CCPropList props(atts);
+    CCXmlElemParser* parent = TopElemParser();
+    CCXmlElemParser* child = parent->StartChildElement(elemName, props);
+    if (!child) {
+        child = CCUnknowElemParser::Create();
+        parent->m_pfnEndChild = nullptr;
+    }
+    m_pParserStack->addObject(child);
+    child->m_strElemName = elemName;
+    child->m_pParent = parent;
+    child->m_pGlobal = ParseGlobal();
+    child->StartElement(props);
+}
+
+void CCXmlDocParser::textHandler(void* ctx, const char* s, int len)
+{
+    if (m_pParserStack->count() == 0) {
+        CCLog("没有设置根元素处理器，或已超过根元素结尾");
+        return;
+    }
+    if (m_pInnerDocParser) {
+        m_pInnerDocParser->textHandler(ctx, s, len);
+        return;
+    }
+    TopElemParser()->TextHandler(s && len > 0 ? std::string(s, static_cast<size_t>(len)) : std::string());
+}
+
+void CCXmlDocParser::endElement(void* ctx, const char* name)
+{
+    if (m_pParserStack->count() == 0) {
+        CCLog("没有设置根元素处理器，或已超过根元素结尾, </%s>", name ? name : "");
+        return;
+    }
+    if (m_pInnerDocParser) {
+        if (m_pInnerDocParser->m_pParserStack->count() > 1) {
+            m_pInnerDocParser->endElement(ctx, name);
+            return;
+        }
+        // The inner content is complete: this tag closes the element that
+        // started the inner document.
+        CCXmlDocParser* inner = m_pInnerDocParser;
+        m_pInnerDocParser = nullptr;
+        inner->ParseEnd();
+    }
+
+    const std::string elemName = name ? name : "";
+    CCXmlElemParser* top = TopElemParser();
+    if (elemName != top->m_strElemName) {
+        CCLog("元素<%s>中读取到无效的元素结尾</%s>", top->m_strElemName.c_str(), elemName.c_str());
+        return;
+    }
+    if (m_pParserStack->count() < 2) {
+        CCLog("读取到无效的根元素结尾</%s>", elemName.c_str());
+        return;
+    }
+    top->EndElement();
+    // Kept alive until the frame ends: the parent's handler reads it, and
+    // whoever took results from it may still hold plain pointers.
+    m_pParserStack->removeLastObject(false);
+    top->autorelease();
+    TopElemParser()->DispatchEndChildElement(elemName, top);
+}
+
+} // namespace extension
+} // namespace stage2d

@@ -1,0 +1,125 @@
+#include "CCXmlParser/CCXmlElemParser.h"
+
+#include "CCExtCore/CCStrHelper.h"
+#include "platform/CCCommon.h"
+
+namespace stage2d {
+namespace extension {
+
+// ------------------------------------------------------------ element parser
+
+CCXmlElemParser::CCXmlElemParser()
+    : m_pParent(nullptr), m_pGlobal(nullptr), m_bPropHandled(false), m_pfnEndChild(nullptr)
+{
+}
+
+CCXmlElemParser::~CCXmlElemParser() {}
+
+void CCXmlElemParser::StartElement(CCPropList& props)
+{
+    props.ResetIterator();
+    while (props.NextIterator()) {
+        CCProp& prop = props.GetProp();
+        m_bPropHandled = true;
+        ParseProp(prop);
+        if (!m_bPropHandled) {
+            CCLog("元素<%s>中包含未知的属性 %s", m_strElemName.c_str(), prop.m_strName.c_str());
+        }
+    }
+}
+
+void CCXmlElemParser::TextHandler(const std::string& text) {}
+
+void CCXmlElemParser::ParseProp(CCProp& prop)
+{
+    m_bPropHandled = false;
+}
+
+CCXmlElemParser* CCXmlElemParser::StartChildElement(const std::string& name, CCPropList& props)
+{
+    return nullptr;
+}
+
+void CCXmlElemParser::EndElement() {}
+
+void CCXmlElemParser::DispatchEndChildElement(const std::string& name, CCXmlElemParser* child)
+{
+    if (m_pfnEndChild) {
+        // Cleared first: the handler runs once whatever it does.
+        const SEL_EndChildElement handler = m_pfnEndChild;
+        m_pfnEndChild = nullptr;
+        (this->*handler)(name, child);
+    }
+}
+
+// ------------------------------------------------------------ unknown element
+
+CCUnknowElemParser* CCUnknowElemParser::Create()
+{
+    CCUnknowElemParser* pRet = new CCUnknowElemParser();
+    pRet->autorelease();
+    return pRet;
+}
+
+void CCUnknowElemParser::StartElement(CCPropList& props)
+{
+    CCLog("元素<%s>中包含未知的元素开始标志 <%s>", GetParent() ? GetParent()->GetElemName().c_str() : "",
+          GetElemName().c_str());
+    CCXmlElemParser::StartElement(props);
+}
+
+void CCUnknowElemParser::EndElement()
+{
+    CCLog("元素<%s>中包含未知的元素结束标志 <%s>", GetParent() ? GetParent()->GetElemName().c_str() : "",
+          GetElemName().c_str());
+}
+
+// ------------------------------------------------------------ library
+
+CCXmlElemParserLibrary::CCXmlElemParserLibrary() {}
+
+CCXmlElemParserLibrary::~CCXmlElemParserLibrary()
+{
+    for (auto& entry : m_mapFactories) {
+        entry.second->release();
+    }
+}
+
+CCXmlElemParserLibrary* CCXmlElemParserLibrary::Create()
+{
+    CCXmlElemParserLibrary* pRet = new CCXmlElemParserLibrary();
+    pRet->autorelease();
+    return pRet;
+}
+
+void CCXmlElemParserLibrary::RegistElemParserFactory(const std::string& name, CCXmlElemParserFactory* factory)
+{
+    if (!factory) {
+        return;
+    }
+    if (!m_mapFactories.emplace(name, factory).second) {
+        CCLog("重复注册元素创建工厂 %s", name.c_str());
+        return;
+    }
+    factory->retain();
+}
+
+CCXmlElemParser* CCXmlElemParserLibrary::CreateElemParser(const std::string& name)
+{
+    auto it = m_mapFactories.find(name);
+    return it == m_mapFactories.end() ? nullptr : it->second->CreateParser();
+}
+
+// ------------------------------------------------------------ global
+
+CCXmlParseGlobal::CCXmlParseGlobal() : m_pDocParser(nullptr) {}
+
+CCXmlParseGlobal::~CCXmlParseGlobal() {}
+
+std::string CCXmlParseGlobal::TranslatePath(const std::string& path) const
+{
+    return CCStrHelper::TranslatePath(path, m_strDocPath);
+}
+
+} // namespace extension
+} // namespace stage2d
