@@ -157,6 +157,40 @@ static void BM_LoopbackRoundTrip(benchmark::State& state)
 }
 BENCHMARK(BM_LoopbackRoundTrip)->Arg(64)->Arg(4096)->UseRealTime();
 
+// Baseline for the round trip: the same frames to the same server over a
+// blocking socket on the calling thread, with no I/O thread, queue or
+// dispatch in between.
+static void BM_LoopbackRoundTripBlockingSocket(benchmark::State& state)
+{
+    using boost::asio::ip::tcp;
+    stage2d_test::NetLoopbackServer server;
+    boost::asio::io_context io;
+    tcp::socket socket(io);
+    boost::system::error_code error;
+    socket.connect(tcp::endpoint(boost::asio::ip::make_address_v4("127.0.0.1"),
+                                 static_cast<unsigned short>(std::stoi(server.port()))),
+                   error);
+    if (error) {
+        state.SkipWithError("no connection");
+        return;
+    }
+    socket.set_option(tcp::no_delay(true));
+    const std::string body(static_cast<size_t>(state.range(0)), 'x');
+    std::string response(sizeof(MGNetMsgHeader) + body.size(), '\0');
+    uint32_t serial = 0;
+    for (auto _ : state) {
+        const std::string request = stage2d_test::netFrame(1, ++serial, EMGNetMsgType_Request, body);
+        boost::asio::write(socket, boost::asio::buffer(request), error);
+        boost::asio::read(socket, boost::asio::buffer(&response[0], response.size()), error);
+        if (error) {
+            state.SkipWithError("connection dropped");
+            break;
+        }
+    }
+    state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_LoopbackRoundTripBlockingSocket)->Arg(64)->Arg(4096)->UseRealTime();
+
 // One frame's dispatch of 1,000 queued pushes to a receiver.
 static void BM_DispatchQueuedMessages(benchmark::State& state)
 {
