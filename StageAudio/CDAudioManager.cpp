@@ -21,9 +21,13 @@ std::thread s_initThread;
 
 // ---- long audio source ----
 
-CDLongAudioSource::CDLongAudioSource() {}
+CDLongAudioSource::CDLongAudioSource()
+{
+}
 
-CDLongAudioSource::~CDLongAudioSource() {}
+CDLongAudioSource::~CDLongAudioSource()
+{
+}
 
 void CDLongAudioSource::load(const std::string& filePath)
 {
@@ -49,7 +53,9 @@ void CDLongAudioSource::load(const std::string& filePath)
         if (audioSourcePlayer_) {
             audioSourcePlayer_->prepareToPlay();
             audioSourcePlayer_->setDelegate(this);
-            if (delegate_) delegate_->cdAudioSourceFileDidChange(this);
+            if (delegate_) {
+                delegate_->cdAudioSourceFileDidChange(this);
+            }
         } else {
             stage2d::CCLog("Audio: %s", error.c_str());
         }
@@ -63,58 +69,80 @@ void CDLongAudioSource::load(const std::string& filePath)
 
 void CDLongAudioSource::play()
 {
-    if (!enabled_) return;
+    if (!enabled_) {
+        return;
+    }
     systemPaused_ = false;
     paused_ = false;
-    if (audioSourcePlayer_) audioSourcePlayer_->play();
+    if (audioSourcePlayer_) {
+        audioSourcePlayer_->play();
+    }
 }
 
 void CDLongAudioSource::stop()
 {
     paused_ = false;
-    if (audioSourcePlayer_) audioSourcePlayer_->stop();
+    if (audioSourcePlayer_) {
+        audioSourcePlayer_->stop();
+    }
 }
 
 void CDLongAudioSource::pause()
 {
     paused_ = true;
-    if (audioSourcePlayer_) audioSourcePlayer_->pause();
+    if (audioSourcePlayer_) {
+        audioSourcePlayer_->pause();
+    }
 }
 
 void CDLongAudioSource::rewind()
 {
     paused_ = false;
-    if (audioSourcePlayer_) audioSourcePlayer_->setCurrentTime(0);
+    if (audioSourcePlayer_) {
+        audioSourcePlayer_->setCurrentTime(0);
+    }
 }
 
 void CDLongAudioSource::resume()
 {
     paused_ = false;
-    if (audioSourcePlayer_) audioSourcePlayer_->play();
+    if (audioSourcePlayer_) {
+        audioSourcePlayer_->play();
+    }
 }
 
 bool CDLongAudioSource::isPlaying()
 {
-    if (state_ == 0 || !audioSourcePlayer_) return false;
+    if (state_ == 0 || !audioSourcePlayer_) {
+        return false;
+    }
     return audioSourcePlayer_->isPlaying();
 }
 
 void CDLongAudioSource::setVolume(float volume)
 {
     volume_ = volume;
-    if (state_ == 1 && !mute_ && audioSourcePlayer_) audioSourcePlayer_->setVolume(volume);
+    if (state_ == 1 && !mute_ && audioSourcePlayer_) {
+        audioSourcePlayer_->setVolume(volume);
+    }
 }
 
 void CDLongAudioSource::setMute(bool mute)
 {
-    if (mute == mute_) return;
-    if (audioSourcePlayer_) audioSourcePlayer_->setVolume(mute ? 0.0f : volume_);
+    if (mute == mute_) {
+        return;
+    }
+    if (audioSourcePlayer_) {
+        audioSourcePlayer_->setVolume(mute ? 0.0f : volume_);
+    }
     mute_ = mute;
 }
 
 void CDLongAudioSource::setEnabled(bool enabled)
 {
-    if (enabled == enabled_) return;
+    if (enabled == enabled_) {
+        return;
+    }
     enabled_ = enabled;
     if (!enabled) {
         pause();
@@ -124,27 +152,37 @@ void CDLongAudioSource::setEnabled(bool enabled)
 
 void CDLongAudioSource::setNumberOfLoops(int loops)
 {
-    if (audioSourcePlayer_) audioSourcePlayer_->setNumberOfLoops(loops);
+    if (audioSourcePlayer_) {
+        audioSourcePlayer_->setNumberOfLoops(loops);
+    }
     numberOfLoops_ = loops;
 }
 
 void CDLongAudioSource::update()
 {
-    if (audioSourcePlayer_) audioSourcePlayer_->update();
+    if (audioSourcePlayer_) {
+        audioSourcePlayer_->update();
+    }
 }
 
 void CDLongAudioSource::audioPlayerDidFinishPlaying(CDAudioPlayer*, bool)
 {
-    if (delegate_) delegate_->cdAudioSourceDidFinishPlaying(this);
+    if (delegate_) {
+        delegate_->cdAudioSourceDidFinishPlaying(this);
+    }
 }
 
 void CDLongAudioSource::audioPlayerEndInterruption(CDAudioPlayer*)
 {
     if (backgroundMusic_) {
         CDAudioManager* manager = CDAudioManager::sharedManager();
-        if (manager && !manager->willPlayBackgroundMusic()) return;
+        if (manager && !manager->willPlayBackgroundMusic()) {
+            return;
+        }
     }
-    if (audioSourcePlayer_) audioSourcePlayer_->play();
+    if (audioSourcePlayer_) {
+        audioSourcePlayer_->play();
+    }
 }
 
 // ---- audio manager ----
@@ -168,12 +206,17 @@ void CDAudioManager::configure(int mode)
     s_configured = true;
 }
 
-int CDAudioManager::sharedManagerState() { return s_managerState; }
+int CDAudioManager::sharedManagerState()
+{
+    return s_managerState;
+}
 
 void CDAudioManager::initAsynchronously(int mode)
 {
     std::lock_guard<std::mutex> hold(s_managerLock);
-    if (s_managerState != kAMStateUninitialised) return;
+    if (s_managerState != kAMStateUninitialised) {
+        return;
+    }
     s_managerState = kAMStateInitialising;
     s_configuredMode = mode;
     s_configured = true;
@@ -187,18 +230,25 @@ void CDAudioManager::initAsynchronously(int mode)
 void CDAudioManager::waitForAsynchronousInit()
 {
     std::lock_guard<std::mutex> hold(s_initThreadLock);
-    if (s_initThread.joinable()) s_initThread.join();
+    if (s_initThread.joinable()) {
+        s_initThread.join();
+    }
 }
 
 void CDAudioManager::end()
 {
     waitForAsynchronousInit();
     std::lock_guard<std::mutex> hold(s_managerLock);
-    if (s_sharedManager) s_sharedManager->release();
+    if (s_sharedManager) {
+        s_sharedManager->release();
+    }
     s_sharedManager = nullptr;
 }
 
-void CDAudioManager::setActivationRetryDelay(double seconds) { s_retryDelay = seconds; }
+void CDAudioManager::setActivationRetryDelay(double seconds)
+{
+    s_retryDelay = seconds;
+}
 
 CDAudioManager::CDAudioManager(int mode)
 {
@@ -219,12 +269,16 @@ CDAudioManager::~CDAudioManager()
 {
     stopBackgroundMusic();
     // The channels' players share the engine's output: let them go first.
-    for (auto* channel : audioSourceChannels_) channel->release();
+    for (auto* channel : audioSourceChannels_) {
+        channel->release();
+    }
     audioSourceChannels_.clear();
     backgroundMusic_ = nullptr;
     soundEngine_->release();
     CDNotificationCenter::defaultCenter()->removeObserver(this);
-    if (CDAudioSession::sharedInstance()->delegate() == this) CDAudioSession::sharedInstance()->setDelegate(nullptr);
+    if (CDAudioSession::sharedInstance()->delegate() == this) {
+        CDAudioSession::sharedInstance()->setDelegate(nullptr);
+    }
     audioSessionSetActive(false);
 }
 
@@ -261,7 +315,10 @@ void CDAudioManager::setMode(int mode)
     audioSessionSetCategory(_audioSessionCategory);
 }
 
-bool CDAudioManager::isOtherAudioPlaying() { return CDAudioSession::sharedInstance()->otherAudioIsPlaying(); }
+bool CDAudioManager::isOtherAudioPlaying()
+{
+    return CDAudioSession::sharedInstance()->otherAudioIsPlaying();
+}
 
 bool CDAudioManager::isDeviceMuted()
 {
@@ -272,7 +329,9 @@ bool CDAudioManager::isDeviceMuted()
 bool CDAudioManager::audioSessionSetActive(bool active)
 {
     bool ok = CDAudioSession::sharedInstance()->setActive(active);
-    if (ok) _audioSessionActive = active;
+    if (ok) {
+        _audioSessionActive = active;
+    }
     return ok;
 }
 
@@ -283,56 +342,86 @@ bool CDAudioManager::audioSessionSetCategory(const std::string& category)
 
 CDLongAudioSource* CDAudioManager::audioSourceForChannel(int channel)
 {
-    if (channel < 0 || channel >= (int)audioSourceChannels_.size()) return nullptr;
+    if (channel < 0 || channel >= (int)audioSourceChannels_.size()) {
+        return nullptr;
+    }
     return audioSourceChannels_[(size_t)channel];
 }
 
 void CDAudioManager::audioSourceLoad(const std::string& filePath, int channel)
 {
     CDLongAudioSource* source = audioSourceForChannel(channel);
-    if (source) source->load(filePath);
+    if (source) {
+        source->load(filePath);
+    }
 }
 
 void CDAudioManager::setMute(bool mute)
 {
-    if (mute == _mute) return;
+    if (mute == _mute) {
+        return;
+    }
     _mute = mute;
     soundEngine_->setMute(mute);
-    for (auto* channel : audioSourceChannels_) channel->setMute(mute);
+    for (auto* channel : audioSourceChannels_) {
+        channel->setMute(mute);
+    }
 }
 
 void CDAudioManager::setEnabled(bool enabled)
 {
-    if (enabled == enabled_) return;
+    if (enabled == enabled_) {
+        return;
+    }
     enabled_ = enabled;
     soundEngine_->setEnabled(enabled);
-    for (auto* channel : audioSourceChannels_) channel->setEnabled(enabled);
+    for (auto* channel : audioSourceChannels_) {
+        channel->setEnabled(enabled);
+    }
 }
 
-bool CDAudioManager::isBackgroundMusicPlaying() { return backgroundMusic_->isPlaying(); }
+bool CDAudioManager::isBackgroundMusicPlaying()
+{
+    return backgroundMusic_->isPlaying();
+}
 
-void CDAudioManager::preloadBackgroundMusic(const std::string& filePath) { backgroundMusic_->load(filePath); }
+void CDAudioManager::preloadBackgroundMusic(const std::string& filePath)
+{
+    backgroundMusic_->load(filePath);
+}
 
 void CDAudioManager::playBackgroundMusic(const std::string& filePath, bool loop)
 {
     backgroundMusic_->load(filePath);
     backgroundMusic_->setNumberOfLoops(loop ? -1 : 0);
-    if (willPlayBackgroundMusic_ && !_mute) backgroundMusic_->play();
+    if (willPlayBackgroundMusic_ && !_mute) {
+        backgroundMusic_->play();
+    }
 }
 
 void CDAudioManager::stopBackgroundMusic()
 {
-    if (backgroundMusic_) backgroundMusic_->stop();
+    if (backgroundMusic_) {
+        backgroundMusic_->stop();
+    }
 }
 
-void CDAudioManager::pauseBackgroundMusic() { backgroundMusic_->pause(); }
+void CDAudioManager::pauseBackgroundMusic()
+{
+    backgroundMusic_->pause();
+}
 
 void CDAudioManager::resumeBackgroundMusic()
 {
-    if (willPlayBackgroundMusic_ && !_mute && backgroundMusic_->paused()) backgroundMusic_->resume();
+    if (willPlayBackgroundMusic_ && !_mute && backgroundMusic_->paused()) {
+        backgroundMusic_->resume();
+    }
 }
 
-void CDAudioManager::rewindBackgroundMusic() { backgroundMusic_->rewind(); }
+void CDAudioManager::rewindBackgroundMusic()
+{
+    backgroundMusic_->rewind();
+}
 
 void CDAudioManager::setBackgroundMusicCompletionListener(std::function<void()> listener)
 {
@@ -341,14 +430,18 @@ void CDAudioManager::setBackgroundMusicCompletionListener(std::function<void()> 
 
 void CDAudioManager::cdAudioSourceDidFinishPlaying(CDLongAudioSource*)
 {
-    if (backgroundMusicCompletion_) backgroundMusicCompletion_();
+    if (backgroundMusicCompletion_) {
+        backgroundMusicCompletion_();
+    }
 }
 
 void CDAudioManager::setResignBehavior(int behavior, bool autoHandle)
 {
     // This platform has no application notifications of its own: the
     // embedder calls applicationWillResignActive / applicationDidBecomeActive.
-    if (!_isObservingAppEvents && autoHandle) _isObservingAppEvents = true;
+    if (!_isObservingAppEvents && autoHandle) {
+        _isObservingAppEvents = true;
+    }
     _resignBehavior = behavior;
 }
 
@@ -373,7 +466,9 @@ void CDAudioManager::applicationWillResignActive()
 
 void CDAudioManager::applicationDidBecomeActive()
 {
-    if (!_resigned) return;
+    if (!_resigned) {
+        return;
+    }
     _resigned = false;
     setMode(_mode);
     if (_resignBehavior == kAMRBStopPlay && willPlayBackgroundMusic_) {
@@ -386,11 +481,16 @@ void CDAudioManager::applicationDidBecomeActive()
     }
 }
 
-void CDAudioManager::applicationWillTerminate() { stopBackgroundMusic(); }
+void CDAudioManager::applicationWillTerminate()
+{
+    stopBackgroundMusic();
+}
 
 void CDAudioManager::audioSessionInterrupted()
 {
-    if (_interrupted) return;
+    if (_interrupted) {
+        return;
+    }
     _interrupted = true;
     audioSessionSetActive(false);
     CDAudioOutput* out = soundEngine_->output().get();
@@ -402,7 +502,9 @@ void CDAudioManager::audioSessionInterrupted()
 
 void CDAudioManager::audioSessionResumed()
 {
-    if (!_interrupted) return;
+    if (!_interrupted) {
+        return;
+    }
     _interrupted = false;
     bool active = audioSessionSetActive(true);
     for (int attempt = 0; !active && attempt < 10; ++attempt) {
@@ -419,5 +521,7 @@ void CDAudioManager::audioSessionResumed()
 void CDAudioManager::badAlContextHandler()
 {
     CDAudioOutput* out = soundEngine_->output().get();
-    if (_interrupted && out && out->currentContext() == nullptr) audioSessionResumed();
+    if (_interrupted && out && out->currentContext() == nullptr) {
+        audioSessionResumed();
+    }
 }

@@ -85,9 +85,7 @@ private:
     int state_ = 0;
 };
 
-class CDAudioManager : public stage2d::CCObject,
-                       public CDLongAudioSourceDelegate,
-                       public CDAudioSessionDelegate {
+class CDAudioManager : public stage2d::CCObject, public CDLongAudioSourceDelegate, public CDAudioSessionDelegate {
 public:
     static CDAudioManager* sharedManager();
     static void configure(int mode);

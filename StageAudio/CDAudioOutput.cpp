@@ -8,8 +8,12 @@ namespace {
 CDAudioOutputKind kindFromEnvironment()
 {
     const char* value = getenv("STAGE2D_AUDIO_OUTPUT");
-    if (value && strcmp(value, "null") == 0) return kCDAudioOutputNull;
-    if (value && strcmp(value, "device") == 0) return kCDAudioOutputDevice;
+    if (value && strcmp(value, "null") == 0) {
+        return kCDAudioOutputNull;
+    }
+    if (value && strcmp(value, "device") == 0) {
+        return kCDAudioOutputDevice;
+    }
     return kCDAudioOutputAuto;
 }
 
@@ -34,7 +38,9 @@ public:
                 proc = (MixerOutputRateProc)alcGetProcAddress(nullptr, "alcMacOSXMixerOutputRate");
             }
         }
-        if (proc) proc(rate);
+        if (proc) {
+            proc(rate);
+        }
     }
     void* openDevice() override { return alcOpenDevice(nullptr); }
     void closeDevice(void* device) override { alcCloseDevice((ALCdevice*)device); }
@@ -70,11 +76,16 @@ public:
 int bytesPerFrame(ALenum format)
 {
     switch (format) {
-    case AL_FORMAT_MONO8: return 1;
-    case AL_FORMAT_MONO16: return 2;
-    case AL_FORMAT_STEREO8: return 2;
-    case AL_FORMAT_STEREO16: return 4;
-    default: return 0;
+    case AL_FORMAT_MONO8:
+        return 1;
+    case AL_FORMAT_MONO16:
+        return 2;
+    case AL_FORMAT_STEREO8:
+        return 2;
+    case AL_FORMAT_STEREO16:
+        return 4;
+    default:
+        return 0;
     }
 }
 
@@ -91,11 +102,23 @@ CDAudioOutputKind CDGetAudioOutputKind()
     return s_kindSet ? s_kind : kindFromEnvironment();
 }
 
-std::shared_ptr<CDAudioOutput> CDMakeOpenALOutput() { return std::make_shared<OpenALOutput>(); }
-std::shared_ptr<CDAudioOutput> CDMakeNullOutput() { return std::make_shared<CDNullAudioOutput>(); }
+std::shared_ptr<CDAudioOutput> CDMakeOpenALOutput()
+{
+    return std::make_shared<OpenALOutput>();
+}
+std::shared_ptr<CDAudioOutput> CDMakeNullOutput()
+{
+    return std::make_shared<CDNullAudioOutput>();
+}
 
-std::shared_ptr<CDAudioOutput> CDCurrentAudioOutput() { return s_current.lock(); }
-void CDSetCurrentAudioOutput(const std::shared_ptr<CDAudioOutput>& output) { s_current = output; }
+std::shared_ptr<CDAudioOutput> CDCurrentAudioOutput()
+{
+    return s_current.lock();
+}
+void CDSetCurrentAudioOutput(const std::shared_ptr<CDAudioOutput>& output)
+{
+    s_current = output;
+}
 
 // ---- the silent output ----
 
@@ -103,21 +126,31 @@ namespace {
 int s_defaultSourceLimit = 256;
 }
 
-void CDNullAudioOutput::setDefaultSourceLimit(int limit) { s_defaultSourceLimit = limit; }
+void CDNullAudioOutput::setDefaultSourceLimit(int limit)
+{
+    s_defaultSourceLimit = limit;
+}
 
-CDNullAudioOutput::CDNullAudioOutput() : m_sourceLimit(s_defaultSourceLimit) {}
+CDNullAudioOutput::CDNullAudioOutput()
+    : m_sourceLimit(s_defaultSourceLimit)
+{
+}
 
 float CDNullAudioOutput::Buffer::duration() const
 {
     int frame = bytesPerFrame(format);
-    if (!hasData || frame == 0 || freq <= 0) return 0;
+    if (!hasData || frame == 0 || freq <= 0) {
+        return 0;
+    }
     return (float)(size / frame) / (float)freq;
 }
 
 void CDNullAudioOutput::setError(ALenum error)
 {
     std::lock_guard<std::recursive_mutex> hold(m_lock);
-    if (m_error == AL_NO_ERROR) m_error = error;
+    if (m_error == AL_NO_ERROR) {
+        m_error = error;
+    }
 }
 
 bool CDNullAudioOutput::live()
@@ -142,7 +175,9 @@ int CDNullAudioOutput::attachedCount(ALuint buffer) const
 {
     int count = 0;
     for (const auto& entry : m_sources) {
-        if (entry.second.buffer == buffer) ++count;
+        if (entry.second.buffer == buffer) {
+            ++count;
+        }
     }
     return count;
 }
@@ -152,13 +187,17 @@ void CDNullAudioOutput::advance(float seconds)
     std::lock_guard<std::recursive_mutex> hold(m_lock);
     for (auto& entry : m_sources) {
         Source& s = entry.second;
-        if (s.state != AL_PLAYING) continue;
+        if (s.state != AL_PLAYING) {
+            continue;
+        }
         auto b = m_buffers.find(s.buffer);
         float duration = b == m_buffers.end() ? 0 : b->second.duration();
         s.offset += seconds * s.pitch;
         if (s.offset >= duration) {
             if (s.looping && duration > 0) {
-                while (s.offset >= duration) s.offset -= duration;
+                while (s.offset >= duration) {
+                    s.offset -= duration;
+                }
             } else {
                 s.offset = 0;
                 s.state = AL_STOPPED;
@@ -170,7 +209,9 @@ void CDNullAudioOutput::advance(float seconds)
 void* CDNullAudioOutput::openDevice()
 {
     std::lock_guard<std::recursive_mutex> hold(m_lock);
-    if (!m_deviceAvailable || m_deviceOpen) return nullptr;
+    if (!m_deviceAvailable || m_deviceOpen) {
+        return nullptr;
+    }
     m_deviceOpen = true;
     return &m_deviceTag;
 }
@@ -178,13 +219,17 @@ void* CDNullAudioOutput::openDevice()
 void CDNullAudioOutput::closeDevice(void* device)
 {
     std::lock_guard<std::recursive_mutex> hold(m_lock);
-    if (device == &m_deviceTag) m_deviceOpen = false;
+    if (device == &m_deviceTag) {
+        m_deviceOpen = false;
+    }
 }
 
 void* CDNullAudioOutput::createContext(void* device)
 {
     std::lock_guard<std::recursive_mutex> hold(m_lock);
-    if (device != &m_deviceTag || !m_deviceOpen || m_contextMade) return nullptr;
+    if (device != &m_deviceTag || !m_deviceOpen || m_contextMade) {
+        return nullptr;
+    }
     m_contextMade = true;
     return &m_contextTag;
 }
@@ -192,8 +237,12 @@ void* CDNullAudioOutput::createContext(void* device)
 void CDNullAudioOutput::destroyContext(void* context)
 {
     std::lock_guard<std::recursive_mutex> hold(m_lock);
-    if (context != &m_contextTag) return;
-    if (m_current == context) m_current = nullptr;
+    if (context != &m_contextTag) {
+        return;
+    }
+    if (m_current == context) {
+        m_current = nullptr;
+    }
     m_contextMade = false;
     m_sources.clear();
     m_buffers.clear();
@@ -202,7 +251,9 @@ void CDNullAudioOutput::destroyContext(void* context)
 bool CDNullAudioOutput::makeContextCurrent(void* context)
 {
     std::lock_guard<std::recursive_mutex> hold(m_lock);
-    if (context != nullptr && (context != &m_contextTag || !m_contextMade)) return false;
+    if (context != nullptr && (context != &m_contextTag || !m_contextMade)) {
+        return false;
+    }
     m_current = context;
     return true;
 }
@@ -216,7 +267,9 @@ void* CDNullAudioOutput::contextDevice(void* context)
 ALenum CDNullAudioOutput::getError()
 {
     std::lock_guard<std::recursive_mutex> hold(m_lock);
-    if (!live()) return AL_INVALID_OPERATION;
+    if (!live()) {
+        return AL_INVALID_OPERATION;
+    }
     ALenum error = m_error;
     m_error = AL_NO_ERROR;
     return error;
@@ -225,8 +278,12 @@ ALenum CDNullAudioOutput::getError()
 void CDNullAudioOutput::genBuffers(ALsizei n, ALuint* names)
 {
     std::lock_guard<std::recursive_mutex> hold(m_lock);
-    if (!live()) return;
-    if (n < 0) return setError(AL_INVALID_VALUE);
+    if (!live()) {
+        return;
+    }
+    if (n < 0) {
+        return setError(AL_INVALID_VALUE);
+    }
     for (ALsizei i = 0; i < n; ++i) {
         names[i] = m_nextBuffer++;
         m_buffers[names[i]] = Buffer();
@@ -236,27 +293,45 @@ void CDNullAudioOutput::genBuffers(ALsizei n, ALuint* names)
 void CDNullAudioOutput::deleteBuffers(ALsizei n, const ALuint* names)
 {
     std::lock_guard<std::recursive_mutex> hold(m_lock);
-    if (!live()) return;
-    for (ALsizei i = 0; i < n; ++i) {
-        if (names[i] == 0) continue;
-        if (!m_buffers.count(names[i])) return setError(AL_INVALID_NAME);
-        if (attachedCount(names[i]) > 0) return setError(AL_INVALID_OPERATION);
+    if (!live()) {
+        return;
     }
-    for (ALsizei i = 0; i < n; ++i) m_buffers.erase(names[i]);
+    for (ALsizei i = 0; i < n; ++i) {
+        if (names[i] == 0) {
+            continue;
+        }
+        if (!m_buffers.count(names[i])) {
+            return setError(AL_INVALID_NAME);
+        }
+        if (attachedCount(names[i]) > 0) {
+            return setError(AL_INVALID_OPERATION);
+        }
+    }
+    for (ALsizei i = 0; i < n; ++i) {
+        m_buffers.erase(names[i]);
+    }
 }
 
 void CDNullAudioOutput::bufferData(ALuint buffer, ALenum format, const void* data, ALsizei size, ALsizei freq)
 {
     std::lock_guard<std::recursive_mutex> hold(m_lock);
-    if (!live()) return;
+    if (!live()) {
+        return;
+    }
     auto it = m_buffers.find(buffer);
-    if (it == m_buffers.end()) return setError(AL_INVALID_NAME);
+    if (it == m_buffers.end()) {
+        return setError(AL_INVALID_NAME);
+    }
     int frame = bytesPerFrame(format);
-    if (frame == 0) return setError(AL_INVALID_ENUM);
+    if (frame == 0) {
+        return setError(AL_INVALID_ENUM);
+    }
     if (size < 0 || freq <= 0 || size % frame != 0 || (size > 0 && data == nullptr)) {
         return setError(AL_INVALID_VALUE);
     }
-    if (attachedCount(buffer) > 0) return setError(AL_INVALID_OPERATION);
+    if (attachedCount(buffer) > 0) {
+        return setError(AL_INVALID_OPERATION);
+    }
     it->second.size = size;
     it->second.freq = freq;
     it->second.format = format;
@@ -266,9 +341,15 @@ void CDNullAudioOutput::bufferData(ALuint buffer, ALenum format, const void* dat
 void CDNullAudioOutput::genSources(ALsizei n, ALuint* names)
 {
     std::lock_guard<std::recursive_mutex> hold(m_lock);
-    if (!live()) return;
-    if (n < 0) return setError(AL_INVALID_VALUE);
-    if ((int)m_sources.size() + n > m_sourceLimit) return setError(AL_OUT_OF_MEMORY);
+    if (!live()) {
+        return;
+    }
+    if (n < 0) {
+        return setError(AL_INVALID_VALUE);
+    }
+    if ((int)m_sources.size() + n > m_sourceLimit) {
+        return setError(AL_OUT_OF_MEMORY);
+    }
     for (ALsizei i = 0; i < n; ++i) {
         names[i] = m_nextSource++;
         m_sources[names[i]] = Source();
@@ -278,28 +359,44 @@ void CDNullAudioOutput::genSources(ALsizei n, ALuint* names)
 void CDNullAudioOutput::deleteSources(ALsizei n, const ALuint* names)
 {
     std::lock_guard<std::recursive_mutex> hold(m_lock);
-    if (!live()) return;
-    for (ALsizei i = 0; i < n; ++i) {
-        if (!m_sources.count(names[i])) return setError(AL_INVALID_NAME);
+    if (!live()) {
+        return;
     }
-    for (ALsizei i = 0; i < n; ++i) m_sources.erase(names[i]);
+    for (ALsizei i = 0; i < n; ++i) {
+        if (!m_sources.count(names[i])) {
+            return setError(AL_INVALID_NAME);
+        }
+    }
+    for (ALsizei i = 0; i < n; ++i) {
+        m_sources.erase(names[i]);
+    }
 }
 
 void CDNullAudioOutput::sourcei(ALuint source, ALenum param, ALint value)
 {
     std::lock_guard<std::recursive_mutex> hold(m_lock);
-    if (!live()) return;
+    if (!live()) {
+        return;
+    }
     Source* s = findSource(source);
-    if (!s) return;
+    if (!s) {
+        return;
+    }
     switch (param) {
     case AL_BUFFER:
-        if (s->state == AL_PLAYING || s->state == AL_PAUSED) return setError(AL_INVALID_OPERATION);
-        if (value != 0 && !m_buffers.count((ALuint)value)) return setError(AL_INVALID_VALUE);
+        if (s->state == AL_PLAYING || s->state == AL_PAUSED) {
+            return setError(AL_INVALID_OPERATION);
+        }
+        if (value != 0 && !m_buffers.count((ALuint)value)) {
+            return setError(AL_INVALID_VALUE);
+        }
         s->buffer = (ALuint)value;
         s->offset = 0;
         break;
     case AL_LOOPING:
-        if (value != AL_FALSE && value != AL_TRUE) return setError(AL_INVALID_VALUE);
+        if (value != AL_FALSE && value != AL_TRUE) {
+            return setError(AL_INVALID_VALUE);
+        }
         s->looping = value;
         break;
     default:
@@ -310,20 +407,30 @@ void CDNullAudioOutput::sourcei(ALuint source, ALenum param, ALint value)
 void CDNullAudioOutput::sourcef(ALuint source, ALenum param, ALfloat value)
 {
     std::lock_guard<std::recursive_mutex> hold(m_lock);
-    if (!live()) return;
+    if (!live()) {
+        return;
+    }
     Source* s = findSource(source);
-    if (!s) return;
+    if (!s) {
+        return;
+    }
     switch (param) {
     case AL_GAIN:
-        if (!(value >= 0)) return setError(AL_INVALID_VALUE);
+        if (!(value >= 0)) {
+            return setError(AL_INVALID_VALUE);
+        }
         s->gain = value;
         break;
     case AL_PITCH:
-        if (!(value >= 0)) return setError(AL_INVALID_VALUE);
+        if (!(value >= 0)) {
+            return setError(AL_INVALID_VALUE);
+        }
         s->pitch = value;
         break;
     case AL_SEC_OFFSET:
-        if (!(value >= 0)) return setError(AL_INVALID_VALUE);
+        if (!(value >= 0)) {
+            return setError(AL_INVALID_VALUE);
+        }
         s->offset = value;
         break;
     default:
@@ -334,10 +441,16 @@ void CDNullAudioOutput::sourcef(ALuint source, ALenum param, ALfloat value)
 void CDNullAudioOutput::source3f(ALuint source, ALenum param, ALfloat x, ALfloat y, ALfloat z)
 {
     std::lock_guard<std::recursive_mutex> hold(m_lock);
-    if (!live()) return;
+    if (!live()) {
+        return;
+    }
     Source* s = findSource(source);
-    if (!s) return;
-    if (param != AL_POSITION) return setError(AL_INVALID_ENUM);
+    if (!s) {
+        return;
+    }
+    if (param != AL_POSITION) {
+        return setError(AL_INVALID_ENUM);
+    }
     s->position[0] = x;
     s->position[1] = y;
     s->position[2] = z;
@@ -346,39 +459,69 @@ void CDNullAudioOutput::source3f(ALuint source, ALenum param, ALfloat x, ALfloat
 void CDNullAudioOutput::getSourcei(ALuint source, ALenum param, ALint* value)
 {
     std::lock_guard<std::recursive_mutex> hold(m_lock);
-    if (!live()) return;
+    if (!live()) {
+        return;
+    }
     Source* s = findSource(source);
-    if (!s) return;
+    if (!s) {
+        return;
+    }
     switch (param) {
-    case AL_SOURCE_STATE: *value = s->state; break;
-    case AL_BUFFER: *value = (ALint)s->buffer; break;
-    case AL_LOOPING: *value = s->looping; break;
-    default: setError(AL_INVALID_ENUM);
+    case AL_SOURCE_STATE:
+        *value = s->state;
+        break;
+    case AL_BUFFER:
+        *value = (ALint)s->buffer;
+        break;
+    case AL_LOOPING:
+        *value = s->looping;
+        break;
+    default:
+        setError(AL_INVALID_ENUM);
     }
 }
 
 void CDNullAudioOutput::getSourcef(ALuint source, ALenum param, ALfloat* value)
 {
     std::lock_guard<std::recursive_mutex> hold(m_lock);
-    if (!live()) return;
+    if (!live()) {
+        return;
+    }
     Source* s = findSource(source);
-    if (!s) return;
+    if (!s) {
+        return;
+    }
     switch (param) {
-    case AL_GAIN: *value = s->gain; break;
-    case AL_PITCH: *value = s->pitch; break;
-    case AL_SEC_OFFSET: *value = s->offset; break;
-    case AL_LOOPING: *value = (ALfloat)s->looping; break;
-    default: setError(AL_INVALID_ENUM);
+    case AL_GAIN:
+        *value = s->gain;
+        break;
+    case AL_PITCH:
+        *value = s->pitch;
+        break;
+    case AL_SEC_OFFSET:
+        *value = s->offset;
+        break;
+    case AL_LOOPING:
+        *value = (ALfloat)s->looping;
+        break;
+    default:
+        setError(AL_INVALID_ENUM);
     }
 }
 
 void CDNullAudioOutput::getSource3f(ALuint source, ALenum param, ALfloat* x, ALfloat* y, ALfloat* z)
 {
     std::lock_guard<std::recursive_mutex> hold(m_lock);
-    if (!live()) return;
+    if (!live()) {
+        return;
+    }
     Source* s = findSource(source);
-    if (!s) return;
-    if (param != AL_POSITION) return setError(AL_INVALID_ENUM);
+    if (!s) {
+        return;
+    }
+    if (param != AL_POSITION) {
+        return setError(AL_INVALID_ENUM);
+    }
     *x = s->position[0];
     *y = s->position[1];
     *z = s->position[2];
@@ -387,19 +530,29 @@ void CDNullAudioOutput::getSource3f(ALuint source, ALenum param, ALfloat* x, ALf
 void CDNullAudioOutput::sourcePlay(ALuint source)
 {
     std::lock_guard<std::recursive_mutex> hold(m_lock);
-    if (!live()) return;
+    if (!live()) {
+        return;
+    }
     Source* s = findSource(source);
-    if (!s) return;
-    if (s->state != AL_PAUSED) s->offset = 0;
+    if (!s) {
+        return;
+    }
+    if (s->state != AL_PAUSED) {
+        s->offset = 0;
+    }
     s->state = AL_PLAYING;
 }
 
 void CDNullAudioOutput::sourceStop(ALuint source)
 {
     std::lock_guard<std::recursive_mutex> hold(m_lock);
-    if (!live()) return;
+    if (!live()) {
+        return;
+    }
     Source* s = findSource(source);
-    if (!s) return;
+    if (!s) {
+        return;
+    }
     if (s->state != AL_INITIAL) {
         s->state = AL_STOPPED;
         s->offset = 0;
@@ -409,17 +562,25 @@ void CDNullAudioOutput::sourceStop(ALuint source)
 void CDNullAudioOutput::sourcePause(ALuint source)
 {
     std::lock_guard<std::recursive_mutex> hold(m_lock);
-    if (!live()) return;
+    if (!live()) {
+        return;
+    }
     Source* s = findSource(source);
-    if (s && s->state == AL_PLAYING) s->state = AL_PAUSED;
+    if (s && s->state == AL_PLAYING) {
+        s->state = AL_PAUSED;
+    }
 }
 
 void CDNullAudioOutput::sourceRewind(ALuint source)
 {
     std::lock_guard<std::recursive_mutex> hold(m_lock);
-    if (!live()) return;
+    if (!live()) {
+        return;
+    }
     Source* s = findSource(source);
-    if (!s) return;
+    if (!s) {
+        return;
+    }
     s->state = AL_INITIAL;
     s->offset = 0;
 }
@@ -427,17 +588,27 @@ void CDNullAudioOutput::sourceRewind(ALuint source)
 void CDNullAudioOutput::listenerf(ALenum param, ALfloat value)
 {
     std::lock_guard<std::recursive_mutex> hold(m_lock);
-    if (!live()) return;
-    if (param != AL_GAIN) return setError(AL_INVALID_ENUM);
-    if (!(value >= 0)) return setError(AL_INVALID_VALUE);
+    if (!live()) {
+        return;
+    }
+    if (param != AL_GAIN) {
+        return setError(AL_INVALID_ENUM);
+    }
+    if (!(value >= 0)) {
+        return setError(AL_INVALID_VALUE);
+    }
     m_listenerGain = value;
 }
 
 void CDNullAudioOutput::getListenerf(ALenum param, ALfloat* value)
 {
     std::lock_guard<std::recursive_mutex> hold(m_lock);
-    if (!live()) return;
-    if (param != AL_GAIN) return setError(AL_INVALID_ENUM);
+    if (!live()) {
+        return;
+    }
+    if (param != AL_GAIN) {
+        return setError(AL_INVALID_ENUM);
+    }
     *value = m_listenerGain;
 }
 

@@ -48,9 +48,9 @@ public:
 
 // Which output the next sound engine opens.
 enum CDAudioOutputKind {
-    kCDAudioOutputAuto = 0,   // the default device, else the silent output
+    kCDAudioOutputAuto = 0, // the default device, else the silent output
     kCDAudioOutputDevice = 1, // the default device only; none means no audio
-    kCDAudioOutputNull = 2    // always the silent output
+    kCDAudioOutputNull = 2 // always the silent output
 };
 
 // The choice starts from the environment variable STAGE2D_AUDIO_OUTPUT
@@ -140,7 +140,6 @@ private:
     bool m_contextMade = false;
     bool m_deviceAvailable = true;
     int m_sourceLimit;
-    int m_sourcesMade = 0;
     float m_mixerRate = 0;
     ALuint m_nextBuffer = 1;
     ALuint m_nextSource = 1;

@@ -1,12 +1,13 @@
 #include "CDOpenALSupport.h"
 
 #include <sndfile.h>
-#include <strings.h>
-#include <sys/stat.h>
 
+#include <cctype>
 #include <cstdlib>
 #include <cstring>
 #include <vector>
+
+#include "platform/CCFileAccess.h"
 
 namespace {
 
@@ -22,7 +23,9 @@ struct SndFile {
     }
     ~SndFile()
     {
-        if (file) sf_close(file);
+        if (file) {
+            sf_close(file);
+        }
     }
 };
 
@@ -38,14 +41,22 @@ short* readAllShorts(SndFile& snd, long* outFrames)
     long frames = 0;
     for (;;) {
         sf_count_t got = sf_readf_short(snd.file, chunk.data(), chunkFrames);
-        if (got <= 0) break;
-        if ((double)(frames + got) * channels * 2 > (double)kCDMaxDecodedBytes) return nullptr;
+        if (got <= 0) {
+            break;
+        }
+        if ((double)(frames + got) * channels * 2 > (double)kCDMaxDecodedBytes) {
+            return nullptr;
+        }
         samples.insert(samples.end(), chunk.begin(), chunk.begin() + got * channels);
         frames += (long)got;
     }
-    if (sf_error(snd.file) != SF_ERR_NO_ERROR || frames == 0) return nullptr;
+    if (sf_error(snd.file) != SF_ERR_NO_ERROR || frames == 0) {
+        return nullptr;
+    }
     short* data = (short*)malloc(samples.size() * sizeof(short));
-    if (!data) return nullptr;
+    if (!data) {
+        return nullptr;
+    }
     memcpy(data, samples.data(), samples.size() * sizeof(short));
     *outFrames = frames;
     return data;
@@ -53,23 +64,39 @@ short* readAllShorts(SndFile& snd, long* outFrames)
 
 bool isRegularFile(const char* path)
 {
-    struct stat st;
-    return path && stat(path, &st) == 0 && S_ISREG(st.st_mode);
+    return path && stage2d::ccIsRegularFile(path);
+}
+
+// "wav" in any case.
+bool isWavExtension(const char* ext)
+{
+    return std::tolower((unsigned char)ext[0]) == 'w' && std::tolower((unsigned char)ext[1]) == 'a' &&
+           std::tolower((unsigned char)ext[2]) == 'v' && ext[3] == 0;
 }
 
 } // namespace
 
 void* CDloadWaveAudioData(const char* path, ALsizei* outDataSize, ALenum* outDataFormat, ALsizei* outSampleRate)
 {
-    if (!isRegularFile(path)) return nullptr;
+    if (!isRegularFile(path)) {
+        return nullptr;
+    }
     SndFile snd(path);
-    if (!snd.file) return nullptr;
+    if (!snd.file) {
+        return nullptr;
+    }
     int major = snd.info.format & SF_FORMAT_TYPEMASK;
     int subtype = snd.info.format & SF_FORMAT_SUBMASK;
     int endian = snd.info.format & SF_FORMAT_ENDMASK;
-    if (major != SF_FORMAT_WAV && major != SF_FORMAT_WAVEX) return nullptr;
-    if (endian == SF_ENDIAN_BIG) return nullptr;
-    if (snd.info.channels < 1 || snd.info.channels > 2 || snd.info.samplerate <= 0) return nullptr;
+    if (major != SF_FORMAT_WAV && major != SF_FORMAT_WAVEX) {
+        return nullptr;
+    }
+    if (endian == SF_ENDIAN_BIG) {
+        return nullptr;
+    }
+    if (snd.info.channels < 1 || snd.info.channels > 2 || snd.info.samplerate <= 0) {
+        return nullptr;
+    }
     int bits;
     if (subtype == SF_FORMAT_PCM_U8 || subtype == SF_FORMAT_PCM_S8) {
         bits = 8;
@@ -80,7 +107,9 @@ void* CDloadWaveAudioData(const char* path, ALsizei* outDataSize, ALenum* outDat
     }
     long frames = 0;
     short* samples = readAllShorts(snd, &frames);
-    if (!samples) return nullptr;
+    if (!samples) {
+        return nullptr;
+    }
     long count = frames * snd.info.channels;
     void* data = samples;
     if (bits == 8) {
@@ -90,7 +119,9 @@ void* CDloadWaveAudioData(const char* path, ALsizei* outDataSize, ALenum* outDat
             free(samples);
             return nullptr;
         }
-        for (long i = 0; i < count; ++i) bytes[i] = (unsigned char)((samples[i] >> 8) + 128);
+        for (long i = 0; i < count; ++i) {
+            bytes[i] = (unsigned char)((samples[i] >> 8) + 128);
+        }
         free(samples);
         data = bytes;
     }
@@ -102,13 +133,21 @@ void* CDloadWaveAudioData(const char* path, ALsizei* outDataSize, ALenum* outDat
 
 void* CDloadCafAudioData(const char* path, ALsizei* outDataSize, ALenum* outDataFormat, ALsizei* outSampleRate)
 {
-    if (!isRegularFile(path)) return nullptr;
+    if (!isRegularFile(path)) {
+        return nullptr;
+    }
     SndFile snd(path);
-    if (!snd.file) return nullptr;
-    if (snd.info.channels < 1 || snd.info.channels > 2 || snd.info.samplerate <= 0) return nullptr;
+    if (!snd.file) {
+        return nullptr;
+    }
+    if (snd.info.channels < 1 || snd.info.channels > 2 || snd.info.samplerate <= 0) {
+        return nullptr;
+    }
     long frames = 0;
     short* samples = readAllShorts(snd, &frames);
-    if (!samples) return nullptr;
+    if (!samples) {
+        return nullptr;
+    }
     *outDataSize = (ALsizei)(frames * snd.info.channels * 2);
     *outDataFormat = snd.info.channels == 1 ? AL_FORMAT_MONO16 : AL_FORMAT_STEREO16;
     *outSampleRate = (ALsizei)snd.info.samplerate;
@@ -117,11 +156,13 @@ void* CDloadCafAudioData(const char* path, ALsizei* outDataSize, ALenum* outData
 
 void* CDGetOpenALAudioData(const char* path, ALsizei* outDataSize, ALenum* outDataFormat, ALsizei* outSampleRate)
 {
-    if (!path) return nullptr;
+    if (!path) {
+        return nullptr;
+    }
     const char* slash = strrchr(path, '/');
     const char* name = slash ? slash + 1 : path;
     const char* dot = strrchr(name, '.');
-    if (!dot || strcasecmp(dot + 1, "wav") == 0) {
+    if (!dot || isWavExtension(dot + 1)) {
         return CDloadWaveAudioData(path, outDataSize, outDataFormat, outSampleRate);
     }
     return CDloadCafAudioData(path, outDataSize, outDataFormat, outSampleRate);
@@ -129,13 +170,25 @@ void* CDGetOpenALAudioData(const char* path, ALsizei* outDataSize, ALenum* outDa
 
 std::string CDUtilities::fullPathFromRelativePath(const std::string& path)
 {
-    if (!path.empty() && path[0] == '/') return path;
-    if (s_bundlePath.empty()) return path;
+    if (!path.empty() && path[0] == '/') {
+        return path;
+    }
+    if (s_bundlePath.empty()) {
+        return path;
+    }
     std::string folder = s_bundlePath;
-    if (folder.back() != '/') folder += '/';
+    if (folder.back() != '/') {
+        folder += '/';
+    }
     std::string candidate = folder + path;
     return isRegularFile(candidate.c_str()) ? candidate : path;
 }
 
-void CDUtilities::setBundlePath(const std::string& folder) { s_bundlePath = folder; }
-const std::string& CDUtilities::bundlePath() { return s_bundlePath; }
+void CDUtilities::setBundlePath(const std::string& folder)
+{
+    s_bundlePath = folder;
+}
+const std::string& CDUtilities::bundlePath()
+{
+    return s_bundlePath;
+}

@@ -25,14 +25,16 @@ CDNotificationCenter* CDNotificationCenter::defaultCenter()
 void CDNotificationCenter::addObserver(const void* observer, const std::string& name, std::function<void()> handler)
 {
     std::lock_guard<std::mutex> hold(m_lock);
-    m_entries.push_back(Entry{observer, name, std::move(handler)});
+    m_entries.push_back(Entry {observer, name, std::move(handler)});
 }
 
 void CDNotificationCenter::removeObserver(const void* observer)
 {
     std::lock_guard<std::mutex> hold(m_lock);
     for (size_t i = m_entries.size(); i-- > 0;) {
-        if (m_entries[i].observer == observer) m_entries.erase(m_entries.begin() + (long)i);
+        if (m_entries[i].observer == observer) {
+            m_entries.erase(m_entries.begin() + (long)i);
+        }
     }
 }
 
@@ -43,10 +45,14 @@ void CDNotificationCenter::postNotification(const std::string& name)
     {
         std::lock_guard<std::mutex> hold(m_lock);
         for (const Entry& e : m_entries) {
-            if (e.name == name) handlers.push_back(e.handler);
+            if (e.name == name) {
+                handlers.push_back(e.handler);
+            }
         }
     }
-    for (auto& h : handlers) h();
+    for (auto& h : handlers) {
+        h();
+    }
 }
 
 // ---- audio session ----
@@ -82,12 +88,16 @@ void CDAudioSession::setAudioRoute(const char* route)
 
 void CDAudioSession::beginInterruption()
 {
-    if (m_delegate) m_delegate->beginInterruption();
+    if (m_delegate) {
+        m_delegate->beginInterruption();
+    }
 }
 
 void CDAudioSession::endInterruption()
 {
-    if (m_delegate) m_delegate->endInterruption();
+    if (m_delegate) {
+        m_delegate->endInterruption();
+    }
 }
 
 void CDAudioSession::reset()
@@ -104,7 +114,9 @@ std::unique_ptr<CDAudioPlayer> CDAudioPlayer::createWithContentsOfFile(const std
     ALsizei freq = 0;
     void* data = CDloadCafAudioData(path.c_str(), &size, &format, &freq);
     if (!data) {
-        if (error) *error = "The file \"" + path + "\" could not be opened or decoded.";
+        if (error) {
+            *error = "The file \"" + path + "\" could not be opened or decoded.";
+        }
         return nullptr;
     }
     std::unique_ptr<CDAudioPlayer> player(new CDAudioPlayer());
@@ -112,7 +124,9 @@ std::unique_ptr<CDAudioPlayer> CDAudioPlayer::createWithContentsOfFile(const std
     free(data);
     player->m_format = format;
     player->m_frequency = freq;
-    if (error) error->clear();
+    if (error) {
+        error->clear();
+    }
     return player;
 }
 
@@ -129,9 +143,13 @@ CDAudioPlayer::~CDAudioPlayer()
 
 bool CDAudioPlayer::ensureSource()
 {
-    if (m_source) return m_output->currentContext() == m_context;
+    if (m_source) {
+        return m_output->currentContext() == m_context;
+    }
     m_output = CDCurrentAudioOutput();
-    if (!m_output || !m_output->currentContext()) return false;
+    if (!m_output || !m_output->currentContext()) {
+        return false;
+    }
     m_context = m_output->currentContext();
     m_output->getError();
     m_output->genBuffers(1, &m_buffer);
@@ -151,7 +169,9 @@ bool CDAudioPlayer::ensureSource()
 
 void CDAudioPlayer::applyLooping()
 {
-    if (m_source) m_output->sourcei(m_source, AL_LOOPING, m_numberOfLoops < 0 ? AL_TRUE : AL_FALSE);
+    if (m_source) {
+        m_output->sourcei(m_source, AL_LOOPING, m_numberOfLoops < 0 ? AL_TRUE : AL_FALSE);
+    }
 }
 
 bool CDAudioPlayer::prepareToPlay()
@@ -161,15 +181,21 @@ bool CDAudioPlayer::prepareToPlay()
 
 bool CDAudioPlayer::play()
 {
-    if (!m_playing) m_loopsLeft = m_numberOfLoops;
+    if (!m_playing) {
+        m_loopsLeft = m_numberOfLoops;
+    }
     m_playing = true;
-    if (!ensureSource()) return true;
+    if (!ensureSource()) {
+        return true;
+    }
     ALint state = AL_INITIAL;
     m_output->getSourcei(m_source, AL_SOURCE_STATE, &state);
     if (state != AL_PLAYING) {
         bool resume = state == AL_PAUSED;
         m_output->sourcePlay(m_source);
-        if (!resume) m_output->sourcef(m_source, AL_SEC_OFFSET, (ALfloat)m_position);
+        if (!resume) {
+            m_output->sourcef(m_source, AL_SEC_OFFSET, (ALfloat)m_position);
+        }
     }
     m_output->getError();
     return true;
@@ -198,8 +224,12 @@ void CDAudioPlayer::stop()
 
 bool CDAudioPlayer::isPlaying()
 {
-    if (!m_playing) return false;
-    if (!ensureSource()) return true;
+    if (!m_playing) {
+        return false;
+    }
+    if (!ensureSource()) {
+        return true;
+    }
     ALint state = AL_STOPPED;
     m_output->getSourcei(m_source, AL_SOURCE_STATE, &state);
     return state == AL_PLAYING;
@@ -218,7 +248,9 @@ double CDAudioPlayer::currentTime()
 
 void CDAudioPlayer::setCurrentTime(double seconds)
 {
-    if (!(seconds >= 0)) seconds = 0;
+    if (!(seconds >= 0)) {
+        seconds = 0;
+    }
     m_position = seconds;
     if (ensureSource()) {
         ALint state = AL_INITIAL;
@@ -259,10 +291,14 @@ void CDAudioPlayer::setNumberOfLoops(int loops)
 
 void CDAudioPlayer::update()
 {
-    if (!m_playing || !ensureSource()) return;
+    if (!m_playing || !ensureSource()) {
+        return;
+    }
     ALint state = AL_PLAYING;
     m_output->getSourcei(m_source, AL_SOURCE_STATE, &state);
-    if (state != AL_STOPPED) return;
+    if (state != AL_STOPPED) {
+        return;
+    }
     if (m_loopsLeft > 0) {
         --m_loopsLeft;
         m_output->sourcePlay(m_source);
@@ -271,5 +307,7 @@ void CDAudioPlayer::update()
     }
     m_playing = false;
     m_position = 0;
-    if (m_delegate) m_delegate->audioPlayerDidFinishPlaying(this, true);
+    if (m_delegate) {
+        m_delegate->audioPlayerDidFinishPlaying(this, true);
+    }
 }

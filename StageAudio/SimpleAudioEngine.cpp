@@ -3,10 +3,7 @@
 #include "SimpleAudioEngine_platform.h"
 #include "platform/CCFileUtils.h"
 
-#include <cctype>
-#include <cstdint>
 #include <string>
-#include <typeinfo>
 
 namespace StageAudio {
 
@@ -18,34 +15,40 @@ std::string resolve(const char* path)
     return stage2d::CCFileUtils::sharedFileUtils()->fullPathForFilename(path ? path : "");
 }
 
-::SimpleAudioEngine* facade() { return ::SimpleAudioEngine::sharedEngine(); }
+::SimpleAudioEngine* facade()
+{
+    return ::SimpleAudioEngine::sharedEngine();
+}
 
 float clampVolume(float volume)
 {
-    if (volume > 1.0f) return 1.0f;
-    if (!(volume > 0.0f)) return 0.0f;
+    if (volume > 1.0f) {
+        return 1.0f;
+    }
+    if (!(volume > 0.0f)) {
+        return 0.0f;
+    }
     return volume;
 }
 } // namespace
 
-long getHashCodeByString(const char* name)
+SimpleAudioEngine::SimpleAudioEngine()
 {
-    // 32-bit arithmetic, as on the device the hash was first taken on.
-    uint32_t hash = 0;
-    for (const unsigned char* c = (const unsigned char*)name; *c; ++c) {
-        hash = (hash * 16777619u) ^ (uint32_t)(unsigned char)toupper(*c);
-    }
-    return (long)(int32_t)hash;
+}
+SimpleAudioEngine::~SimpleAudioEngine()
+{
 }
 
-SimpleAudioEngine::SimpleAudioEngine() {}
-SimpleAudioEngine::~SimpleAudioEngine() {}
-
-long SimpleAudioEngine::getClassTypeInfo() { return getHashCodeByString(typeid(SimpleAudioEngine).name()); }
+long SimpleAudioEngine::getClassTypeInfo()
+{
+    return stage2d::classTypeInfoOf<SimpleAudioEngine>();
+}
 
 SimpleAudioEngine* SimpleAudioEngine::sharedEngine()
 {
-    if (!s_engine) s_engine = new SimpleAudioEngine();
+    if (!s_engine) {
+        s_engine = new SimpleAudioEngine();
+    }
     return s_engine;
 }
 
@@ -56,26 +59,89 @@ void SimpleAudioEngine::end()
     ::SimpleAudioEngine::end();
 }
 
-void SimpleAudioEngine::preloadBackgroundMusic(const char* p) { facade()->preloadBackgroundMusic(resolve(p)); }
-void SimpleAudioEngine::playBackgroundMusic(const char* p, bool loop) { facade()->playBackgroundMusic(resolve(p), loop); }
-void SimpleAudioEngine::stopBackgroundMusic(bool) { facade()->stopBackgroundMusic(); }
-void SimpleAudioEngine::pauseBackgroundMusic() { facade()->pauseBackgroundMusic(); }
-void SimpleAudioEngine::resumeBackgroundMusic() { facade()->resumeBackgroundMusic(); }
-void SimpleAudioEngine::rewindBackgroundMusic() { facade()->rewindBackgroundMusic(); }
-bool SimpleAudioEngine::willPlayBackgroundMusic() { return facade()->willPlayBackgroundMusic(); }
-bool SimpleAudioEngine::isBackgroundMusicPlaying() { return facade()->isBackgroundMusicPlaying(); }
-float SimpleAudioEngine::getBackgroundMusicVolume() { return facade()->backgroundMusicVolume(); }
-void SimpleAudioEngine::setBackgroundMusicVolume(float v) { facade()->setBackgroundMusicVolume(clampVolume(v)); }
-float SimpleAudioEngine::getEffectsVolume() { return facade()->effectsVolume(); }
-void SimpleAudioEngine::setEffectsVolume(float v) { facade()->setEffectsVolume(clampVolume(v)); }
-unsigned int SimpleAudioEngine::playEffect(const char* p, bool loop) { return facade()->playEffect(resolve(p), loop); }
-void SimpleAudioEngine::pauseEffect(unsigned int id) { facade()->pauseEffect(id); }
-void SimpleAudioEngine::pauseAllEffects() { facade()->pauseAllEffects(); }
-void SimpleAudioEngine::resumeEffect(unsigned int id) { facade()->resumeEffect(id); }
-void SimpleAudioEngine::resumeAllEffects() { facade()->resumeAllEffects(); }
-void SimpleAudioEngine::stopEffect(unsigned int id) { facade()->stopEffect(id); }
-void SimpleAudioEngine::stopAllEffects() { facade()->stopAllEffects(); }
-void SimpleAudioEngine::preloadEffect(const char* p) { facade()->preloadEffect(resolve(p)); }
-void SimpleAudioEngine::unloadEffect(const char* p) { facade()->unloadEffect(resolve(p)); }
+void SimpleAudioEngine::preloadBackgroundMusic(const char* p)
+{
+    facade()->preloadBackgroundMusic(resolve(p));
+}
+void SimpleAudioEngine::playBackgroundMusic(const char* p, bool loop)
+{
+    facade()->playBackgroundMusic(resolve(p), loop);
+}
+void SimpleAudioEngine::stopBackgroundMusic(bool)
+{
+    facade()->stopBackgroundMusic();
+}
+void SimpleAudioEngine::pauseBackgroundMusic()
+{
+    facade()->pauseBackgroundMusic();
+}
+void SimpleAudioEngine::resumeBackgroundMusic()
+{
+    facade()->resumeBackgroundMusic();
+}
+void SimpleAudioEngine::rewindBackgroundMusic()
+{
+    facade()->rewindBackgroundMusic();
+}
+bool SimpleAudioEngine::willPlayBackgroundMusic()
+{
+    return facade()->willPlayBackgroundMusic();
+}
+bool SimpleAudioEngine::isBackgroundMusicPlaying()
+{
+    return facade()->isBackgroundMusicPlaying();
+}
+float SimpleAudioEngine::getBackgroundMusicVolume()
+{
+    return facade()->backgroundMusicVolume();
+}
+void SimpleAudioEngine::setBackgroundMusicVolume(float v)
+{
+    facade()->setBackgroundMusicVolume(clampVolume(v));
+}
+float SimpleAudioEngine::getEffectsVolume()
+{
+    return facade()->effectsVolume();
+}
+void SimpleAudioEngine::setEffectsVolume(float v)
+{
+    facade()->setEffectsVolume(clampVolume(v));
+}
+unsigned int SimpleAudioEngine::playEffect(const char* p, bool loop)
+{
+    return facade()->playEffect(resolve(p), loop);
+}
+void SimpleAudioEngine::pauseEffect(unsigned int id)
+{
+    facade()->pauseEffect(id);
+}
+void SimpleAudioEngine::pauseAllEffects()
+{
+    facade()->pauseAllEffects();
+}
+void SimpleAudioEngine::resumeEffect(unsigned int id)
+{
+    facade()->resumeEffect(id);
+}
+void SimpleAudioEngine::resumeAllEffects()
+{
+    facade()->resumeAllEffects();
+}
+void SimpleAudioEngine::stopEffect(unsigned int id)
+{
+    facade()->stopEffect(id);
+}
+void SimpleAudioEngine::stopAllEffects()
+{
+    facade()->stopAllEffects();
+}
+void SimpleAudioEngine::preloadEffect(const char* p)
+{
+    facade()->preloadEffect(resolve(p));
+}
+void SimpleAudioEngine::unloadEffect(const char* p)
+{
+    facade()->unloadEffect(resolve(p));
+}
 
 } // namespace StageAudio

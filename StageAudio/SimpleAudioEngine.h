@@ -1,16 +1,13 @@
 #ifndef STAGEAUDIO_SIMPLEAUDIOENGINE_H
 #define STAGEAUDIO_SIMPLEAUDIOENGINE_H
 
+#include "platform/CCTypeInfo.h"
+
 namespace StageAudio {
 
-class TypeInfo {
-public:
-    virtual ~TypeInfo() {}
-    virtual long getClassTypeInfo() = 0;
-};
-
-// FNV-style hash of a type name, case-folded.
-long getHashCodeByString(const char* name);
+// The engine's interface: the audio front end hashes its type name the way
+// every engine class does.
+using TypeInfo = stage2d::TypeInfo;
 
 // The engine's way to sound: resolves file names with the file lookup and
 // hands everything to the platform facade. Holds no state of its own.

@@ -10,7 +10,9 @@ SimpleAudioEngine* s_sharedEngine = nullptr;
 SimpleAudioEngine* SimpleAudioEngine::sharedEngine()
 {
     std::lock_guard<std::mutex> hold(s_facadeLock);
-    if (!s_sharedEngine) s_sharedEngine = new SimpleAudioEngine();
+    if (!s_sharedEngine) {
+        s_sharedEngine = new SimpleAudioEngine();
+    }
     return s_sharedEngine;
 }
 
@@ -40,23 +42,49 @@ void SimpleAudioEngine::end()
     CDBufferManager* buffers = s_sharedEngine->bufferManager_;
     s_sharedEngine->am = nullptr;
     CDAudioManager::end();
-    if (buffers) buffers->release();
+    if (buffers) {
+        buffers->release();
+    }
     s_sharedEngine->release();
     s_sharedEngine = nullptr;
 }
 
-void SimpleAudioEngine::preloadBackgroundMusic(const std::string& filePath) { am->preloadBackgroundMusic(filePath); }
-void SimpleAudioEngine::playBackgroundMusic(const std::string& filePath) { am->playBackgroundMusic(filePath, true); }
+void SimpleAudioEngine::preloadBackgroundMusic(const std::string& filePath)
+{
+    am->preloadBackgroundMusic(filePath);
+}
+void SimpleAudioEngine::playBackgroundMusic(const std::string& filePath)
+{
+    am->playBackgroundMusic(filePath, true);
+}
 void SimpleAudioEngine::playBackgroundMusic(const std::string& filePath, bool loop)
 {
     am->playBackgroundMusic(filePath, loop);
 }
-void SimpleAudioEngine::stopBackgroundMusic() { am->stopBackgroundMusic(); }
-void SimpleAudioEngine::pauseBackgroundMusic() { am->pauseBackgroundMusic(); }
-void SimpleAudioEngine::resumeBackgroundMusic() { am->resumeBackgroundMusic(); }
-void SimpleAudioEngine::rewindBackgroundMusic() { am->rewindBackgroundMusic(); }
-bool SimpleAudioEngine::isBackgroundMusicPlaying() { return am->isBackgroundMusicPlaying(); }
-bool SimpleAudioEngine::willPlayBackgroundMusic() { return am->willPlayBackgroundMusic(); }
+void SimpleAudioEngine::stopBackgroundMusic()
+{
+    am->stopBackgroundMusic();
+}
+void SimpleAudioEngine::pauseBackgroundMusic()
+{
+    am->pauseBackgroundMusic();
+}
+void SimpleAudioEngine::resumeBackgroundMusic()
+{
+    am->resumeBackgroundMusic();
+}
+void SimpleAudioEngine::rewindBackgroundMusic()
+{
+    am->rewindBackgroundMusic();
+}
+bool SimpleAudioEngine::isBackgroundMusicPlaying()
+{
+    return am->isBackgroundMusicPlaying();
+}
+bool SimpleAudioEngine::willPlayBackgroundMusic()
+{
+    return am->willPlayBackgroundMusic();
+}
 
 ALuint SimpleAudioEngine::playEffect(const std::string& filePath, bool loop)
 {
@@ -66,41 +94,85 @@ ALuint SimpleAudioEngine::playEffect(const std::string& filePath, bool loop)
 ALuint SimpleAudioEngine::playEffect(const std::string& filePath, bool loop, float pitch, float pan, float gain)
 {
     int soundId = bufferManager_->bufferForFile(filePath, true);
-    if (soundId == -1) return kCDSoundRefused;
+    if (soundId == -1) {
+        return kCDSoundRefused;
+    }
     return soundEngine_->playSound(soundId, 0, pitch, pan, gain, loop);
 }
 
-void SimpleAudioEngine::stopEffect(ALuint soundId) { soundEngine_->stopSound(soundId); }
-void SimpleAudioEngine::pauseEffect(ALuint soundId) { soundEngine_->pauseSound(soundId); }
-void SimpleAudioEngine::resumeEffect(ALuint soundId) { soundEngine_->resumeSound(soundId); }
-void SimpleAudioEngine::pauseAllEffects() { soundEngine_->pauseAllSounds(); }
-void SimpleAudioEngine::resumeAllEffects() { soundEngine_->resumeAllSounds(); }
-void SimpleAudioEngine::stopAllEffects() { soundEngine_->stopAllSounds(); }
-void SimpleAudioEngine::preloadEffect(const std::string& filePath) { bufferManager_->bufferForFile(filePath, true); }
-void SimpleAudioEngine::unloadEffect(const std::string& filePath) { bufferManager_->releaseBufferForFile(filePath); }
+void SimpleAudioEngine::stopEffect(ALuint soundId)
+{
+    soundEngine_->stopSound(soundId);
+}
+void SimpleAudioEngine::pauseEffect(ALuint soundId)
+{
+    soundEngine_->pauseSound(soundId);
+}
+void SimpleAudioEngine::resumeEffect(ALuint soundId)
+{
+    soundEngine_->resumeSound(soundId);
+}
+void SimpleAudioEngine::pauseAllEffects()
+{
+    soundEngine_->pauseAllSounds();
+}
+void SimpleAudioEngine::resumeAllEffects()
+{
+    soundEngine_->resumeAllSounds();
+}
+void SimpleAudioEngine::stopAllEffects()
+{
+    soundEngine_->stopAllSounds();
+}
+void SimpleAudioEngine::preloadEffect(const std::string& filePath)
+{
+    bufferManager_->bufferForFile(filePath, true);
+}
+void SimpleAudioEngine::unloadEffect(const std::string& filePath)
+{
+    bufferManager_->releaseBufferForFile(filePath);
+}
 
 void SimpleAudioEngine::setMute(bool mute)
 {
-    if (mute == mute_) return;
+    if (mute == mute_) {
+        return;
+    }
     mute_ = mute;
     am->setMute(mute);
 }
 
 void SimpleAudioEngine::setEnabled(bool enabled)
 {
-    if (enabled == enabled_) return;
+    if (enabled == enabled_) {
+        return;
+    }
     enabled_ = enabled;
     am->setEnabled(enabled);
 }
 
-float SimpleAudioEngine::backgroundMusicVolume() { return am->backgroundMusic()->volume(); }
-void SimpleAudioEngine::setBackgroundMusicVolume(float volume) { am->backgroundMusic()->setVolume(volume); }
-float SimpleAudioEngine::effectsVolume() { return soundEngine_->masterGain(); }
-void SimpleAudioEngine::setEffectsVolume(float volume) { soundEngine_->setMasterGain(volume); }
+float SimpleAudioEngine::backgroundMusicVolume()
+{
+    return am->backgroundMusic()->volume();
+}
+void SimpleAudioEngine::setBackgroundMusicVolume(float volume)
+{
+    am->backgroundMusic()->setVolume(volume);
+}
+float SimpleAudioEngine::effectsVolume()
+{
+    return soundEngine_->masterGain();
+}
+void SimpleAudioEngine::setEffectsVolume(float volume)
+{
+    soundEngine_->setMasterGain(volume);
+}
 
 CDSoundSource* SimpleAudioEngine::soundSourceForFile(const std::string& filePath)
 {
     int soundId = bufferManager_->bufferForFile(filePath, true);
-    if (soundId == -1) return nullptr;
+    if (soundId == -1) {
+        return nullptr;
+    }
     return soundEngine_->soundSourceForSound(soundId, 0);
 }

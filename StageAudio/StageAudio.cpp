@@ -37,7 +37,9 @@ CDSoundEngine::CDSoundEngine()
 bool CDSoundEngine::_initOpenAL()
 {
     context = nullptr;
-    if (!s_mixerRateSet) s_mixerSampleRate = CD_SAMPLE_RATE_DEFAULT;
+    if (!s_mixerRateSet) {
+        s_mixerSampleRate = CD_SAMPLE_RATE_DEFAULT;
+    }
     CDAudioOutputKind kind = CDGetAudioOutputKind();
     if (kind != kCDAudioOutputNull) {
         output_ = CDMakeOpenALOutput();
@@ -78,7 +80,9 @@ CDSoundEngine::~CDSoundEngine()
             }
         }
         if (_buffers && context) {
-            for (int i = 0; i < bufferTotal; ++i) output_->deleteBuffers(1, &_buffers[i].bufferId);
+            for (int i = 0; i < bufferTotal; ++i) {
+                output_->deleteBuffers(1, &_buffers[i].bufferId);
+            }
         }
         output_->getError();
         if (context) {
@@ -86,7 +90,9 @@ CDSoundEngine::~CDSoundEngine()
             output_->destroyContext(context);
         }
         output_->closeDevice(device_);
-        if (CDCurrentAudioOutput() == output_) CDSetCurrentAudioOutput(nullptr);
+        if (CDCurrentAudioOutput() == output_) {
+            CDSetCurrentAudioOutput(nullptr);
+        }
     }
     _freeSourceGroups();
     free(_buffers);
@@ -95,7 +101,9 @@ CDSoundEngine::~CDSoundEngine()
 
 void CDSoundEngine::_generateBuffers(int startIndex, int endIndex)
 {
-    if (!_buffers || !output_) return;
+    if (!_buffers || !output_) {
+        return;
+    }
     for (int i = startIndex; i <= endIndex; ++i) {
         output_->getError();
         output_->genBuffers(1, &_buffers[i].bufferId);
@@ -107,7 +115,9 @@ void CDSoundEngine::_generateBuffers(int startIndex, int endIndex)
 bool CDSoundEngine::_resizeBuffers(int increment)
 {
     bufferInfo* grown = (bufferInfo*)realloc(_buffers, sizeof(bufferInfo) * (size_t)(bufferTotal + increment));
-    if (!grown) return false;
+    if (!grown) {
+        return false;
+    }
     _buffers = grown;
     memset(_buffers + bufferTotal, 0, sizeof(bufferInfo) * (size_t)increment);
     int oldTotal = bufferTotal;
@@ -137,7 +147,9 @@ void CDSoundEngine::_generateSources()
         _sources[sourceTotal_].attachedBufferId = 0;
         ++sourceTotal_;
     }
-    for (int i = sourceTotal_; i < CD_SOURCE_LIMIT; ++i) _sources[i].usable = false;
+    for (int i = sourceTotal_; i < CD_SOURCE_LIMIT; ++i) {
+        _sources[i].usable = false;
+    }
 }
 
 void CDSoundEngine::_testGetGain()
@@ -164,22 +176,30 @@ void CDSoundEngine::_setUpSourceGroups(const int* definitions, int total)
         int count = definitions[g] > 0 ? definitions[g] : 0;
         // The caller keeps the groups within the sources made; we still
         // never index past the table when one does not.
-        if (first + count > sourceTotal_) count = sourceTotal_ - first > 0 ? sourceTotal_ - first : 0;
+        if (first + count > sourceTotal_) {
+            count = sourceTotal_ - first > 0 ? sourceTotal_ - first : 0;
+        }
         _sourceGroups[g].startIndex = 0;
         _sourceGroups[g].currentIndex = 0;
         _sourceGroups[g].enabled = false;
         _sourceGroups[g].nonInterruptible = false;
         _sourceGroups[g].totalSources = count;
         _sourceGroups[g].sourceStatuses = (int*)calloc((size_t)(count > 0 ? count : 1), sizeof(int));
-        for (int j = 0; j < count; ++j) _sourceGroups[g].sourceStatuses[j] = (first + j) << 1;
+        for (int j = 0; j < count; ++j) {
+            _sourceGroups[g].sourceStatuses[j] = (first + j) << 1;
+        }
         first += count;
     }
 }
 
 void CDSoundEngine::_freeSourceGroups()
 {
-    if (!_sourceGroups) return;
-    for (int g = 0; g < _sourceGroupTotal; ++g) free(_sourceGroups[g].sourceStatuses);
+    if (!_sourceGroups) {
+        return;
+    }
+    for (int g = 0; g < _sourceGroupTotal; ++g) {
+        free(_sourceGroups[g].sourceStatuses);
+    }
     free(_sourceGroups);
     _sourceGroups = nullptr;
     _sourceGroupTotal = 0;
@@ -212,13 +232,17 @@ void CDSoundEngine::setSourceGroupEnabled(int sourceGroupId, bool enabled)
 {
     if (sourceGroupId >= 0 && sourceGroupId < _sourceGroupTotal) {
         _sourceGroups[sourceGroupId].enabled = !enabled;
-        if (!enabled) stopSourceGroup(sourceGroupId);
+        if (!enabled) {
+            stopSourceGroup(sourceGroupId);
+        }
     }
 }
 
 bool CDSoundEngine::sourceGroupEnabled(int sourceGroupId)
 {
-    if (sourceGroupId < 0 || sourceGroupId >= _sourceGroupTotal) return false;
+    if (sourceGroupId < 0 || sourceGroupId >= _sourceGroupTotal) {
+        return false;
+    }
     return !_sourceGroups[sourceGroupId].enabled;
 }
 
@@ -231,9 +255,13 @@ bool CDSoundEngine::_isPlaying(ALuint sourceId)
 
 int CDSoundEngine::_getSourceIndexForSourceGroup(int sourceGroupId)
 {
-    if (sourceGroupId < 0 || sourceGroupId >= _sourceGroupTotal) return (int)kCDSourceNone;
+    if (sourceGroupId < 0 || sourceGroupId >= _sourceGroupTotal) {
+        return (int)kCDSourceNone;
+    }
     sourceGroup& g = _sourceGroups[sourceGroupId];
-    if (g.totalSources <= 0) return (int)kCDSourceNone;
+    if (g.totalSources <= 0) {
+        return (int)kCDSourceNone;
+    }
     int found = -1;
     g.currentIndex = g.startIndex;
     for (;;) {
@@ -247,24 +275,34 @@ int CDSoundEngine::_getSourceIndexForSourceGroup(int sourceGroupId)
             }
         }
         g.currentIndex = (g.currentIndex + 1) % g.totalSources;
-        if (g.currentIndex == g.startIndex) break;
+        if (g.currentIndex == g.startIndex) {
+            break;
+        }
     }
-    if (g.startIndex >= g.totalSources) g.startIndex = 0;
+    if (g.startIndex >= g.totalSources) {
+        g.startIndex = 0;
+    }
     return found >= 0 ? found : (int)kCDSourceNone;
 }
 
 ALuint CDSoundEngine::playSound(int soundId, int sourceGroupId, float pitch, float pan, float gain, bool loop)
 {
-    if (!enabled_ || !functioning_ || !validateBufferId(soundId)) return kCDSoundRefused;
+    if (!enabled_ || !functioning_ || !validateBufferId(soundId)) {
+        return kCDSoundRefused;
+    }
     if (sourceGroupId < 0 || sourceGroupId >= _sourceGroupTotal || _sourceGroups[sourceGroupId].enabled) {
         return sourceGroupId >= 0 && sourceGroupId < _sourceGroupTotal ? kCDSoundRefused : kCDSourceNone;
     }
     int index = _getSourceIndexForSourceGroup(sourceGroupId);
-    if (index == (int)kCDSourceNone) return kCDSourceNone;
+    if (index == (int)kCDSourceNone) {
+        return kCDSourceNone;
+    }
     ALuint source = _sources[index].sourceId;
     ALuint buffer = _buffers[soundId].bufferId;
     output_->getError();
-    if (_isPlaying(source)) output_->sourceStop(source);
+    if (_isPlaying(source)) {
+        output_->sourceStop(source);
+    }
     output_->sourcei(source, AL_BUFFER, (ALint)buffer);
     output_->sourcef(source, AL_PITCH, pitch);
     output_->sourcei(source, AL_LOOPING, loop ? AL_TRUE : AL_FALSE);
@@ -285,53 +323,77 @@ ALuint CDSoundEngine::playSound(int soundId, int sourceGroupId, float pitch, flo
 
 void CDSoundEngine::stopSound(ALuint sourceId)
 {
-    if (!functioning_) return;
+    if (!functioning_) {
+        return;
+    }
     output_->sourceStop(sourceId);
     output_->getError();
 }
 
 void CDSoundEngine::pauseSound(ALuint sourceId)
 {
-    if (!functioning_) return;
+    if (!functioning_) {
+        return;
+    }
     output_->sourcePause(sourceId);
     output_->getError();
 }
 
 void CDSoundEngine::resumeSound(ALuint sourceId)
 {
-    if (!functioning_) return;
+    if (!functioning_) {
+        return;
+    }
     ALint state = 0;
     output_->getSourcei(sourceId, AL_SOURCE_STATE, &state);
-    if (state == AL_PAUSED) output_->sourcePlay(sourceId);
+    if (state == AL_PAUSED) {
+        output_->sourcePlay(sourceId);
+    }
     output_->getError();
 }
 
 void CDSoundEngine::stopAllSounds()
 {
-    if (!output_ || !_sources) return;
-    for (int i = 0; i < sourceTotal_; ++i) output_->sourceStop(_sources[i].sourceId);
+    if (!output_ || !_sources) {
+        return;
+    }
+    for (int i = 0; i < sourceTotal_; ++i) {
+        output_->sourceStop(_sources[i].sourceId);
+    }
     output_->getError();
 }
 
 void CDSoundEngine::pauseAllSounds()
 {
-    if (!output_ || !_sources) return;
-    for (int i = 0; i < sourceTotal_; ++i) pauseSound(_sources[i].sourceId);
+    if (!output_ || !_sources) {
+        return;
+    }
+    for (int i = 0; i < sourceTotal_; ++i) {
+        pauseSound(_sources[i].sourceId);
+    }
     output_->getError();
 }
 
 void CDSoundEngine::resumeAllSounds()
 {
-    if (!output_ || !_sources) return;
-    for (int i = 0; i < sourceTotal_; ++i) resumeSound(_sources[i].sourceId);
+    if (!output_ || !_sources) {
+        return;
+    }
+    for (int i = 0; i < sourceTotal_; ++i) {
+        resumeSound(_sources[i].sourceId);
+    }
     output_->getError();
 }
 
 void CDSoundEngine::stopSourceGroup(int sourceGroupId)
 {
-    if (!functioning_ || sourceGroupId < 0 || sourceGroupId >= _sourceGroupTotal) return;
+    if (!functioning_ || sourceGroupId < 0 || sourceGroupId >= _sourceGroupTotal) {
+        return;
+    }
     sourceGroup& g = _sourceGroups[sourceGroupId];
-    for (int j = 0; j < g.totalSources; ++j) output_->sourceStop(_sources[g.sourceStatuses[j] >> 1].sourceId);
+    for (int j = 0; j < g.totalSources; ++j) {
+        output_->sourceStop(_sources[g.sourceStatuses[j] >> 1].sourceId);
+    }
     output_->getError();
 }
 
@@ -342,8 +404,12 @@ ALuint CDSoundEngine::sourceIdAtIndex(int index) const
 
 float CDSoundEngine::masterGain()
 {
-    if (mute_) return _preMuteGain;
-    if (!output_) return 0;
+    if (mute_) {
+        return _preMuteGain;
+    }
+    if (!output_) {
+        return 0;
+    }
     ALfloat gain = 0;
     output_->getListenerf(AL_GAIN, &gain);
     output_->getError();
@@ -362,7 +428,9 @@ void CDSoundEngine::setMasterGain(float gain)
 
 void CDSoundEngine::setMute(bool mute)
 {
-    if (mute == mute_) return;
+    if (mute == mute_) {
+        return;
+    }
     if (mute) {
         _preMuteGain = masterGain();
         mute_ = true;
@@ -378,15 +446,21 @@ void CDSoundEngine::setMute(bool mute)
 
 void CDSoundEngine::setEnabled(bool enabled)
 {
-    if (enabled == enabled_) return;
+    if (enabled == enabled_) {
+        return;
+    }
     enabled_ = enabled;
-    if (!enabled) stopAllSounds();
+    if (!enabled) {
+        stopAllSounds();
+    }
 }
 
 bool CDSoundEngine::loadBuffer(int soundId, const std::string& filePath)
 {
     std::string path = CDUtilities::fullPathFromRelativePath(filePath);
-    if (path.empty()) return false;
+    if (path.empty()) {
+        return false;
+    }
     ALsizei size = 0;
     ALenum format = 0;
     ALsizei freq = 0;
@@ -399,16 +473,22 @@ bool CDSoundEngine::loadBuffer(int soundId, const std::string& filePath)
 bool CDSoundEngine::loadBufferFromData(int soundId, void* soundData, ALenum format, ALsizei size, ALsizei freq)
 {
     std::lock_guard<std::mutex> hold(_mutexBufferLoad);
-    if (!functioning_ || soundId < 0) return false;
+    if (!functioning_ || soundId < 0) {
+        return false;
+    }
     if (soundId >= bufferTotal) {
         int increment = ((soundId - bufferTotal) / CD_BUFFERS_INCREMENT + 1) * CD_BUFFERS_INCREMENT;
-        if (!_resizeBuffers(increment)) return false;
+        if (!_resizeBuffers(increment)) {
+            return false;
+        }
     }
     if (!soundData) {
         _buffers[soundId].bufferState = CD_BS_FAILED;
         return false;
     }
-    if (_buffers[soundId].bufferState != CD_BS_EMPTY && !unloadBuffer(soundId)) return false;
+    if (_buffers[soundId].bufferState != CD_BS_EMPTY && !unloadBuffer(soundId)) {
+        return false;
+    }
     output_->bufferData(_buffers[soundId].bufferId, format, soundData, size, freq);
     lastErrorCode_ = output_->getError();
     if (lastErrorCode_ == AL_NO_ERROR) {
@@ -424,7 +504,9 @@ bool CDSoundEngine::loadBufferFromData(int soundId, void* soundData, ALenum form
 
 bool CDSoundEngine::unloadBuffer(int soundId)
 {
-    if (soundId < 0 || soundId >= bufferTotal || !output_) return false;
+    if (soundId < 0 || soundId >= bufferTotal || !output_) {
+        return false;
+    }
     ALuint buffer = _buffers[soundId].bufferId;
     for (int i = 0; i < sourceTotal_; ++i) {
         if (_sources[i].attachedBufferId == buffer) {
@@ -432,7 +514,9 @@ bool CDSoundEngine::unloadBuffer(int soundId)
             lastErrorCode_ = output_->getError();
             output_->sourcei(_sources[i].sourceId, AL_BUFFER, 0);
             lastErrorCode_ = output_->getError();
-            if (lastErrorCode_ == AL_NO_ERROR) _sources[i].attachedBufferId = 0;
+            if (lastErrorCode_ == AL_NO_ERROR) {
+                _sources[i].attachedBufferId = 0;
+            }
         }
     }
     output_->deleteBuffers(1, &buffer);
@@ -458,13 +542,23 @@ bool CDSoundEngine::validateBufferId(int soundId)
 
 float CDSoundEngine::bufferDurationInSeconds(int soundId)
 {
-    if (!validateBufferId(soundId)) return -1.0f;
+    if (!validateBufferId(soundId)) {
+        return -1.0f;
+    }
     float factor = 0;
     switch (_buffers[soundId].format) {
-    case AL_FORMAT_MONO8: factor = 1.0f; break;
-    case AL_FORMAT_MONO16: factor = 0.5f; break;
-    case AL_FORMAT_STEREO8: factor = 0.5f; break;
-    case AL_FORMAT_STEREO16: factor = 0.25f; break;
+    case AL_FORMAT_MONO8:
+        factor = 1.0f;
+        break;
+    case AL_FORMAT_MONO16:
+        factor = 0.5f;
+        break;
+    case AL_FORMAT_STEREO8:
+        factor = 0.5f;
+        break;
+    case AL_FORMAT_STEREO16:
+        factor = 0.25f;
+        break;
     }
     return (float)_buffers[soundId].sizeInBytes / (float)_buffers[soundId].frequencyInHertz * factor;
 }
@@ -481,9 +575,13 @@ ALsizei CDSoundEngine::bufferFrequencyInHertz(int soundId)
 
 CDSoundSource* CDSoundEngine::soundSourceForSound(int soundId, int sourceGroupId)
 {
-    if (!functioning_) return nullptr;
+    if (!functioning_) {
+        return nullptr;
+    }
     int index = _getSourceIndexForSourceGroup(sourceGroupId);
-    if (index == (int)kCDSourceNone) return nullptr;
+    if (index == (int)kCDSourceNone) {
+        return nullptr;
+    }
     CDSoundSource* source = new CDSoundSource(_sources[index].sourceId, index, this);
     _lockSource(index, true);
     if (!_soundSourceAttachToBuffer(source, soundId)) {
@@ -500,13 +598,19 @@ CDSoundSource* CDSoundEngine::soundSourceForSound(int soundId, int sourceGroupId
 
 bool CDSoundEngine::_soundSourceAttachToBuffer(CDSoundSource* soundSource, int soundId)
 {
-    if (soundId < 0 || soundId >= bufferTotal) return false;
+    if (soundId < 0 || soundId >= bufferTotal) {
+        return false;
+    }
     ALuint source = soundSource->_sourceId;
-    if (_isPlaying(source)) output_->sourceStop(source);
+    if (_isPlaying(source)) {
+        output_->sourceStop(source);
+    }
     output_->getError();
     output_->sourcei(source, AL_BUFFER, (ALint)_buffers[soundId].bufferId);
     lastErrorCode_ = output_->getError();
-    if (lastErrorCode_ != AL_NO_ERROR) return false;
+    if (lastErrorCode_ != AL_NO_ERROR) {
+        return false;
+    }
     _sources[soundSource->_sourceIndex].attachedBufferId = _buffers[soundId].bufferId;
     soundSource->_soundId = soundId;
     return true;
@@ -537,17 +641,24 @@ void CDSoundEngine::_lockSource(int sourceIndex, bool lock)
 // ---- sound source handle ----
 
 CDSoundSource::CDSoundSource(ALuint sourceId, int sourceIndex, CDSoundEngine* engine)
-    : _sourceId(sourceId), _sourceIndex(sourceIndex), _engine(engine)
+    : _sourceId(sourceId)
+    , _sourceIndex(sourceIndex)
+    , _engine(engine)
 {
     _preMuteGain = gain();
 }
 
 CDSoundSource::~CDSoundSource()
 {
-    if (_engine) _engine->_soundSourcePreRelease(this);
+    if (_engine) {
+        _engine->_soundSourcePreRelease(this);
+    }
 }
 
-CDAudioOutput* CDSoundSource::al() const { return _engine->output().get(); }
+CDAudioOutput* CDSoundSource::al() const
+{
+    return _engine->output().get();
+}
 
 void CDSoundSource::setPitch(float pitch)
 {
@@ -595,7 +706,9 @@ float CDSoundSource::pan()
 
 float CDSoundSource::gain()
 {
-    if (mute_) return _preMuteGain;
+    if (mute_) {
+        return _preMuteGain;
+    }
     ALfloat value = 0;
     al()->getSourcef(_sourceId, AL_GAIN, &value);
     lastError_ = al()->getError();
@@ -620,7 +733,9 @@ bool CDSoundSource::isPlaying()
 
 bool CDSoundSource::play()
 {
-    if (!enabled_) return false;
+    if (!enabled_) {
+        return false;
+    }
     al()->sourcePlay(_sourceId);
     lastError_ = al()->getError();
     if (lastError_ != AL_NO_ERROR) {
@@ -665,7 +780,9 @@ float CDSoundSource::durationInSeconds()
 
 void CDSoundSource::setMute(bool mute)
 {
-    if (mute == mute_) return;
+    if (mute == mute_) {
+        return;
+    }
     if (mute) {
         _preMuteGain = gain();
         al()->sourcef(_sourceId, AL_GAIN, 0.0f);
@@ -679,20 +796,31 @@ void CDSoundSource::setMute(bool mute)
 
 void CDSoundSource::setEnabled(bool enabled)
 {
-    if (enabled == enabled_) return;
+    if (enabled == enabled_) {
+        return;
+    }
     enabled_ = enabled;
-    if (!enabled) stop();
+    if (!enabled) {
+        stop();
+    }
 }
 
 // ---- buffer manager ----
 
-CDBufferManager::CDBufferManager(CDSoundEngine* engine) : soundEngine(engine) {}
+CDBufferManager::CDBufferManager(CDSoundEngine* engine)
+    : soundEngine(engine)
+{
+}
 
 int CDBufferManager::bufferForFile(const std::string& filePath, bool create)
 {
     auto it = loadedBuffers.find(filePath);
-    if (it != loadedBuffers.end()) return it->second;
-    if (!create) return -1;
+    if (it != loadedBuffers.end()) {
+        return it->second;
+    }
+    if (!create) {
+        return -1;
+    }
     int soundId;
     if (!freedBuffers.empty()) {
         soundId = freedBuffers.back();
@@ -711,7 +839,9 @@ int CDBufferManager::bufferForFile(const std::string& filePath, bool create)
 void CDBufferManager::releaseBufferForFile(const std::string& filePath)
 {
     int soundId = bufferForFile(filePath, false);
-    if (soundId == -1) return;
+    if (soundId == -1) {
+        return;
+    }
     soundEngine->unloadBuffer(soundId);
     loadedBuffers.erase(filePath);
     freedBuffers.push_back(soundId);
@@ -719,7 +849,10 @@ void CDBufferManager::releaseBufferForFile(const std::string& filePath)
 
 // ---- interrupt target group ----
 
-CDAudioInterruptTargetGroup::CDAudioInterruptTargetGroup() { children_.reserve(32); }
+CDAudioInterruptTargetGroup::CDAudioInterruptTargetGroup()
+{
+    children_.reserve(32);
+}
 
 void CDAudioInterruptTargetGroup::addAudioInterruptTarget(CDAudioInterruptTarget* target)
 {
@@ -740,28 +873,40 @@ void CDAudioInterruptTargetGroup::removeAudioInterruptTarget(CDAudioInterruptTar
 
 void CDAudioInterruptTargetGroup::setMute(bool mute)
 {
-    if (mute == mute_) return;
+    if (mute == mute_) {
+        return;
+    }
     mute_ = mute;
-    for (auto* child : children_) child->setMute(mute);
+    for (auto* child : children_) {
+        child->setMute(mute);
+    }
 }
 
 void CDAudioInterruptTargetGroup::setEnabled(bool enabled)
 {
-    if (enabled == enabled_) return;
+    if (enabled == enabled_) {
+        return;
+    }
     enabled_ = enabled;
-    for (auto* child : children_) child->setEnabled(enabled);
+    for (auto* child : children_) {
+        child->setEnabled(enabled);
+    }
 }
 
 // ---- interpolation and property modifiers ----
 
 CDFloatInterpolator::CDFloatInterpolator(int type, float startVal, float endVal)
-    : start_(startVal), end_(endVal), interpolationType_(type)
+    : start_(startVal)
+    , end_(endVal)
+    , interpolationType_(type)
 {
 }
 
 float CDFloatInterpolator::interpolate(float t)
 {
-    if (t >= 1.0f) return end_;
+    if (t >= 1.0f) {
+        return end_;
+    }
     switch (interpolationType_) {
     case kIT_Linear:
         return start_ + t * (end_ - start_);
@@ -771,7 +916,9 @@ float CDFloatInterpolator::interpolate(float t)
     }
     case kIT_Exponential:
         if (end_ > start_) {
-            if (t == 0.0f) return start_;
+            if (t == 0.0f) {
+                return start_;
+            }
             return start_ + (powf(2.0f, 10.0f * (t - 1.0f)) - 0.001f) * (end_ - start_);
         }
         return start_ + (end_ - start_) * (1.0f - powf(2.0f, -10.0f * t));
@@ -781,16 +928,22 @@ float CDFloatInterpolator::interpolate(float t)
 }
 
 CDPropertyModifier::CDPropertyModifier(stage2d::CCObject* target, int interpolationType, float startVal, float endVal)
-    : startValue_(startVal), endValue_(endVal), target_(target)
+    : startValue_(startVal)
+    , endValue_(endVal)
+    , target_(target)
 {
-    if (target_) target_->retain();
+    if (target_) {
+        target_->retain();
+    }
     interpolator_ = new CDFloatInterpolator(interpolationType, startVal, endVal);
     stopTargetWhenComplete_ = false;
 }
 
 CDPropertyModifier::~CDPropertyModifier()
 {
-    if (target_) target_->release();
+    if (target_) {
+        target_->release();
+    }
     interpolator_->release();
 }
 
@@ -812,23 +965,30 @@ void CDPropertyModifier::modify(float t)
         _setTargetProperty(interpolator_->interpolate(t));
     } else {
         _setTargetProperty(endValue_);
-        if (stopTargetWhenComplete_) _stopTarget();
+        if (stopTargetWhenComplete_) {
+            _stopTarget();
+        }
     }
 }
 
 // ---- asynchronous loading ----
 
 CDAsynchBufferLoader::CDAsynchBufferLoader(const std::vector<CDBufferLoadRequest*>& loadRequests, CDSoundEngine* engine)
-    : _loadRequests(loadRequests), _soundEngine(engine)
+    : _loadRequests(loadRequests)
+    , _soundEngine(engine)
 {
     // The engine is not retained: it waits for its loader before it goes,
     // and reference counts are not to be touched off the main thread.
-    for (auto* r : _loadRequests) r->retain();
+    for (auto* r : _loadRequests) {
+        r->retain();
+    }
 }
 
 CDAsynchBufferLoader::~CDAsynchBufferLoader()
 {
-    for (auto* r : _loadRequests) r->release();
+    for (auto* r : _loadRequests) {
+        r->release();
+    }
 }
 
 void CDAsynchBufferLoader::main()
@@ -849,8 +1009,12 @@ void CDSoundEngine::loadBuffersAsynchronously(const std::vector<CDBufferLoadRequ
 {
     std::lock_guard<std::mutex> hold(loaderLock_);
     // One loader at a time: the previous one finishes first.
-    if (loaderThread_.joinable()) loaderThread_.join();
-    if (loader_) loader_->release();
+    if (loaderThread_.joinable()) {
+        loaderThread_.join();
+    }
+    if (loader_) {
+        loader_->release();
+    }
     asynchLoadProgress_ = 0;
     loader_ = new CDAsynchBufferLoader(loadRequests, this);
     CDAsynchBufferLoader* loader = loader_;
@@ -860,7 +1024,11 @@ void CDSoundEngine::loadBuffersAsynchronously(const std::vector<CDBufferLoadRequ
 void CDSoundEngine::waitForAsynchronousLoads()
 {
     std::lock_guard<std::mutex> hold(loaderLock_);
-    if (loaderThread_.joinable()) loaderThread_.join();
-    if (loader_) loader_->release();
+    if (loaderThread_.joinable()) {
+        loaderThread_.join();
+    }
+    if (loader_) {
+        loader_->release();
+    }
     loader_ = nullptr;
 }

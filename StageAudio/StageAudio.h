@@ -5,12 +5,12 @@
 #include "CDPlatformServices.h"
 #include "cocoa/CCObject.h"
 
+#include <atomic>
 #include <map>
 #include <memory>
-#include <atomic>
 #include <mutex>
-#include <thread>
 #include <string>
+#include <thread>
 #include <vector>
 
 #define CD_SOURCE_LIMIT 32
@@ -148,7 +148,7 @@ private:
     bool enabled_ = true;
     ALenum lastErrorCode_ = AL_NO_ERROR;
     bool functioning_ = false;
-    std::atomic<float> asynchLoadProgress_{0};
+    std::atomic<float> asynchLoadProgress_ {0};
     std::mutex loaderLock_;
     std::thread loaderThread_;
     CDAsynchBufferLoader* loader_ = nullptr;
@@ -239,7 +239,11 @@ private:
 
 class CDBufferLoadRequest : public stage2d::CCObject {
 public:
-    CDBufferLoadRequest(int soundId, const std::string& filePath) : filePath_(filePath), soundId_(soundId) {}
+    CDBufferLoadRequest(int soundId, const std::string& filePath)
+        : filePath_(filePath)
+        , soundId_(soundId)
+    {
+    }
     const std::string& filePath() const { return filePath_; }
     int soundId() const { return soundId_; }
 
@@ -276,7 +280,6 @@ public:
 private:
     float start_;
     float end_;
-    float lastValue_ = 0;
     int interpolationType_;
 };
 

@@ -178,6 +178,10 @@ bool CCDirector::init()
 
     if (s_pSharedDirector == this) {
         installHooks();
+        // A design size set on the view before this director existed.
+        if (CCEGLViewProtocol* pView = ccDirectorHooks().view) {
+            m_obWinSizeInPoints = pView->getDesignResolutionSize();
+        }
     }
     return true;
 }
@@ -193,7 +197,11 @@ void CCDirector::installHooks()
 
 void CCDirector::removeHooks()
 {
-    ccDirectorHooks() = CCDirectorHooks();
+    CCDirectorHooks& hooks = ccDirectorHooks();
+    hooks.mainLoop = nullptr;
+    hooks.designResolutionChanged = nullptr;
+    hooks.drawScene = nullptr;
+    hooks.convertToGL = nullptr;
 }
 
 void CCDirector::onDesignResolutionChanged(CCEGLViewProtocol* pView)

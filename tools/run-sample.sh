@@ -7,6 +7,6 @@ cd "$(dirname "$0")/.."
 bash tools/install-deps.sh
 BUILD_DIR=${BUILD_DIR:-build/release}
 cmake -S . -B "$BUILD_DIR" -G Ninja -DCMAKE_BUILD_TYPE=Release \
-      -DSTAGE2D_BUILD_TESTS=OFF -DSTAGE2D_BUILD_BENCH=ON
+      -DSTAGE2D_BUILD_TESTS=OFF -DSTAGE2D_BUILD_BENCH=ON -DSTAGE2D_WERROR="${STAGE2D_WERROR:-OFF}"
 cmake --build "$BUILD_DIR" --parallel "$(nproc)" --target sample
 "$BUILD_DIR/samples/sample" --screenshot screenshot.png "$@" samples

@@ -10,10 +10,12 @@ MGNetMsg::MGNetMsg()
 bool MGNetMsg::DecodeHeader()
 {
     const uint32_t length = m_header.msg_len;
-    if (length > kMaxBodyLength)
+    if (length > kMaxBodyLength) {
         return false;
-    if (length > 0)
+    }
+    if (length > 0) {
         m_body.assign(length, '\0');
+    }
     return true;
 }
 

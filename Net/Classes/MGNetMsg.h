@@ -29,12 +29,12 @@ struct MGNetLE32 {
 // Frame header exactly as it travels: the I/O layer reads and writes it as
 // one block of sizeof(MGNetMsgHeader) == 18 bytes.
 struct MGNetMsgHeader {
-    MGNetLE32 msg_len;      // body bytes following the header
-    MGNetLE32 msg_id;       // message number
+    MGNetLE32 msg_len; // body bytes following the header
+    MGNetLE32 msg_id; // message number
     MGNetLE32 msg_reserved; // 0 on requests; ignored on receipt
-    MGNetLE32 msg_serial;   // request serial; 0 on a push
-    uint8_t msg_type;       // EMGNetMsgType
-    char msg_tag;           // opaque to the client
+    MGNetLE32 msg_serial; // request serial; 0 on a push
+    uint8_t msg_type; // EMGNetMsgType
+    char msg_tag; // opaque to the client
 };
 
 static_assert(sizeof(MGNetMsgHeader) == 18, "the frame header is 18 bytes on the wire");

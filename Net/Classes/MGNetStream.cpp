@@ -26,9 +26,16 @@ unsigned int MGNetStream_SizeOf(unsigned int type)
     }
 }
 
-MGNetStream::MGNetStream() : m_nPos(0) {}
+MGNetStream::MGNetStream()
+    : m_nPos(0)
+{
+}
 
-MGNetStream::MGNetStream(const std::string& bytes) : m_buffer(bytes), m_nPos(0) {}
+MGNetStream::MGNetStream(const std::string& bytes)
+    : m_buffer(bytes)
+    , m_nPos(0)
+{
+}
 
 void MGNetStream::SetBuffer(const std::string& bytes)
 {
@@ -46,10 +53,12 @@ void MGNetStream::SetPos(unsigned int pos)
 void MGNetStream::writeBytes(const void* data, size_t n)
 {
     const size_t end = static_cast<size_t>(m_nPos) + n;
-    if (m_buffer.size() < end)
+    if (m_buffer.size() < end) {
         m_buffer.resize(end, '\0');
-    if (n > 0)
+    }
+    if (n > 0) {
         std::memcpy(&m_buffer[m_nPos], data, n);
+    }
     m_nPos = static_cast<unsigned int>(end);
 }
 
@@ -57,8 +66,9 @@ void MGNetStream::writeBytes(const void* data, size_t n)
 void MGNetStream::writeLE(uint64_t value, size_t n)
 {
     unsigned char bytes[8];
-    for (size_t i = 0; i < n; ++i)
+    for (size_t i = 0; i < n; ++i) {
         bytes[i] = static_cast<unsigned char>(value >> (8 * i));
+    }
     writeBytes(bytes, n);
 }
 
@@ -71,19 +81,41 @@ bool MGNetStream::readLE(uint64_t& value, size_t n)
     }
     const unsigned char* p = reinterpret_cast<const unsigned char*>(m_buffer.data()) + m_nPos;
     value = 0;
-    for (size_t i = 0; i < n; ++i)
+    for (size_t i = 0; i < n; ++i) {
         value |= static_cast<uint64_t>(p[i]) << (8 * i);
+    }
     m_nPos += static_cast<unsigned int>(n);
     return true;
 }
 
-void MGNetStream::WriteChar(int8_t value) { writeLE(static_cast<uint8_t>(value), 1); }
-void MGNetStream::WriteUChar(uint8_t value) { writeLE(value, 1); }
-void MGNetStream::WriteShort(int16_t value) { writeLE(static_cast<uint16_t>(value), 2); }
-void MGNetStream::WriteUShort(uint16_t value) { writeLE(value, 2); }
-void MGNetStream::WriteInt(int32_t value) { writeLE(static_cast<uint32_t>(value), 4); }
-void MGNetStream::WriteUInt(uint32_t value) { writeLE(value, 4); }
-void MGNetStream::WriteInt64(int64_t value) { writeLE(static_cast<uint64_t>(value), 8); }
+void MGNetStream::WriteChar(int8_t value)
+{
+    writeLE(static_cast<uint8_t>(value), 1);
+}
+void MGNetStream::WriteUChar(uint8_t value)
+{
+    writeLE(value, 1);
+}
+void MGNetStream::WriteShort(int16_t value)
+{
+    writeLE(static_cast<uint16_t>(value), 2);
+}
+void MGNetStream::WriteUShort(uint16_t value)
+{
+    writeLE(value, 2);
+}
+void MGNetStream::WriteInt(int32_t value)
+{
+    writeLE(static_cast<uint32_t>(value), 4);
+}
+void MGNetStream::WriteUInt(uint32_t value)
+{
+    writeLE(value, 4);
+}
+void MGNetStream::WriteInt64(int64_t value)
+{
+    writeLE(static_cast<uint64_t>(value), 8);
+}
 
 void MGNetStream::WriteFloat(float value)
 {
@@ -109,8 +141,9 @@ void MGNetStream::WriteString(const std::string& value)
 
 void MGNetStream::WriteStream(const MGNetStream* other)
 {
-    if (!other)
+    if (!other) {
         return;
+    }
     // Copied first: writing a stream into itself must see its old bytes.
     const std::string bytes(other->m_buffer);
     writeBytes(bytes.data(), bytes.size());
@@ -122,7 +155,10 @@ int8_t MGNetStream::ReadChar()
     return readLE(v, 1) ? static_cast<int8_t>(static_cast<uint8_t>(v)) : 0;
 }
 
-uint8_t MGNetStream::ReadUChar() { return static_cast<uint8_t>(ReadChar()); }
+uint8_t MGNetStream::ReadUChar()
+{
+    return static_cast<uint8_t>(ReadChar());
+}
 
 int16_t MGNetStream::ReadShort()
 {
@@ -130,7 +166,10 @@ int16_t MGNetStream::ReadShort()
     return readLE(v, 2) ? static_cast<int16_t>(static_cast<uint16_t>(v)) : 0;
 }
 
-uint16_t MGNetStream::ReadUShort() { return static_cast<uint16_t>(ReadShort()); }
+uint16_t MGNetStream::ReadUShort()
+{
+    return static_cast<uint16_t>(ReadShort());
+}
 
 int32_t MGNetStream::ReadInt()
 {
@@ -138,7 +177,10 @@ int32_t MGNetStream::ReadInt()
     return readLE(v, 4) ? static_cast<int32_t>(static_cast<uint32_t>(v)) : 0;
 }
 
-uint32_t MGNetStream::ReadUInt() { return static_cast<uint32_t>(ReadInt()); }
+uint32_t MGNetStream::ReadUInt()
+{
+    return static_cast<uint32_t>(ReadInt());
+}
 
 int64_t MGNetStream::ReadInt64()
 {
@@ -149,8 +191,9 @@ int64_t MGNetStream::ReadInt64()
 float MGNetStream::ReadFloat()
 {
     uint64_t v;
-    if (!readLE(v, 4))
+    if (!readLE(v, 4)) {
         return 0.0f;
+    }
     const uint32_t bits = static_cast<uint32_t>(v);
     float value;
     std::memcpy(&value, &bits, sizeof(value));
@@ -160,8 +203,9 @@ float MGNetStream::ReadFloat()
 double MGNetStream::ReadDouble()
 {
     uint64_t v;
-    if (!readLE(v, 8))
+    if (!readLE(v, 8)) {
         return 0.0;
+    }
     double value;
     std::memcpy(&value, &v, sizeof(value));
     return value;
@@ -170,8 +214,9 @@ double MGNetStream::ReadDouble()
 std::string MGNetStream::ReadString()
 {
     const size_t length = m_buffer.size();
-    if (m_nPos >= length)
+    if (m_nPos >= length) {
         return std::string();
+    }
     const size_t zero = m_buffer.find('\0', m_nPos);
     if (zero == std::string::npos) {
         std::string rest = m_buffer.substr(m_nPos);

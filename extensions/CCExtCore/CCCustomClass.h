@@ -1,6 +1,8 @@
 #ifndef STAGE2D_EXTENSIONS_CCEXTCORE_CCCUSTOMCLASS_H
 #define STAGE2D_EXTENSIONS_CCEXTCORE_CCCUSTOMCLASS_H
 
+#include <string>
+
 #include "cocoa/CCObject.h"
 
 namespace stage2d {
@@ -28,6 +30,33 @@ public:
     // Applies every CCCustomProp of the array in index order; null or empty
     // does nothing.
     static void ApplyPropList(CCArray* props, CCObject* target, CCObject* param);
+    // Appends to `props`, made (and retained) on first use; null does
+    // nothing.
+    static void AppendProp(CCArray*& props, CCObject* prop);
+    // Finishes a new instance: when `param` is a script binding and `id` is
+    // not empty, the instance becomes that member of the script object as
+    // `typeName`; then the props are applied with `param`.
+    static void BindMemberAndApply(CCObject* instance, CCObject* param, const std::string& id, const char* typeName,
+                                   CCArray* props);
+};
+
+// A prop that hands its one value to a setter of the target, when the
+// target is of that class.
+template <class Target, class Value, class Arg, void (Target::*Setter)(Arg)>
+class CCSetterProp : public CCCustomProp {
+public:
+    explicit CCSetterProp(const Value& value) : m_value(value) {}
+
+    virtual void Apply(CCObject* target, CCObject* param) override
+    {
+        if (Target* t = dynamic_cast<Target*>(target)) {
+            (t->*Setter)(m_value);
+        }
+    }
+    const Value& GetValue() const { return m_value; }
+
+private:
+    Value m_value;
 };
 
 } // namespace extension

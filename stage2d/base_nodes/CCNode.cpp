@@ -10,20 +10,12 @@
 #include "base_nodes/CCNodeHeldTypes.h"
 #include "cocoa/CCArray.h"
 #include "cocoa/CCString.h"
-#include "kmath/kazmath.h"
+#include "kmath/kmath.h"
+#include "platform/CCPlatformAssert.h"
 #include "support/CCPointExtension.h"
 #include "support/component/CCComponent.h"
 #include "support/component/CCComponentContainer.h"
 #include "touch_dispatcher/CCTouch.h"
-
-// The child-list guard: live in every build, reported like the standard
-// assertion.
-#define CC_NODE_ASSERT(cond)                                                       \
-    do {                                                                           \
-        if (!(cond)) {                                                             \
-            ::stage2d::ccAssertFailed(#cond, __FILE__, __LINE__, __func__);        \
-        }                                                                          \
-    } while (0)
 
 // Calls `call` on every child in child-list order, stopping at a null slot,
 // with the guard set so that nothing reached from the calls changes this
@@ -108,7 +100,7 @@ CCNode::CCNode()
 
 CCNode::~CCNode()
 {
-    CC_NODE_ASSERT(!m_iteChildren);
+    CC_PLATFORM_ASSERT(!m_iteChildren);
 
     // Components leave first: removeAll unschedules the update through the
     // scheduler this node still holds, and gives back the update handler.
@@ -548,7 +540,7 @@ void CCNode::addChild(CCNode* child, int zOrder, int tag)
 
 void CCNode::insertChild(CCNode* child, int z)
 {
-    CC_NODE_ASSERT(!m_iteChildren);
+    CC_PLATFORM_ASSERT(!m_iteChildren);
     m_bReorderChildDirty = true;
     ccArrayAppendObjectWithResize(m_pChildren->storage, child);
     child->_setZOrder(z);
@@ -573,7 +565,7 @@ void CCNode::removeChild(CCNode* child)
 
 void CCNode::removeChild(CCNode* child, bool cleanup)
 {
-    CC_NODE_ASSERT(!m_iteChildren);
+    CC_PLATFORM_ASSERT(!m_iteChildren);
     if (!m_pChildren) {
         return;
     }
@@ -605,7 +597,7 @@ void CCNode::removeAllChildrenWithCleanup(bool cleanup)
     if (!m_pChildren || m_pChildren->count() == 0) {
         return;
     }
-    CC_NODE_ASSERT(!m_iteChildren);
+    CC_PLATFORM_ASSERT(!m_iteChildren);
     m_iteChildren = true;
 
     CCObject* child = nullptr;
@@ -627,7 +619,7 @@ void CCNode::removeAllChildrenWithCleanup(bool cleanup)
 
 void CCNode::detachChild(CCNode* child, bool doCleanup)
 {
-    CC_NODE_ASSERT(!m_iteChildren);
+    CC_PLATFORM_ASSERT(!m_iteChildren);
 
     if (m_bRunning) {
         child->onExitTransitionDidStart();
@@ -763,7 +755,7 @@ void CCNode::visit()
 
 void CCNode::onEnter()
 {
-    CC_NODE_ASSERT(!m_iteChildren);
+    CC_PLATFORM_ASSERT(!m_iteChildren);
     CC_NODE_CHILDREN_PASS(onEnter());
 
     resumeSchedulerAndActions();
@@ -776,7 +768,7 @@ void CCNode::onEnter()
 
 void CCNode::onEnterTransitionDidFinish()
 {
-    CC_NODE_ASSERT(!m_iteChildren);
+    CC_PLATFORM_ASSERT(!m_iteChildren);
     CC_NODE_CHILDREN_PASS(onEnterTransitionDidFinish());
 
     if (m_eScriptType == kScriptTypeJavascript) {
@@ -788,7 +780,7 @@ void CCNode::onEnterTransitionDidFinish()
 
 void CCNode::onExitTransitionDidStart()
 {
-    CC_NODE_ASSERT(!m_iteChildren);
+    CC_PLATFORM_ASSERT(!m_iteChildren);
     CC_NODE_CHILDREN_PASS(onExitTransitionDidStart());
 
     if (m_eScriptType == kScriptTypeJavascript) {
@@ -800,7 +792,7 @@ void CCNode::onExitTransitionDidStart()
 
 void CCNode::onExit()
 {
-    CC_NODE_ASSERT(!m_iteChildren);
+    CC_PLATFORM_ASSERT(!m_iteChildren);
     pauseSchedulerAndActions();
     m_bRunning = false;
 
@@ -813,7 +805,7 @@ void CCNode::onExit()
 
 void CCNode::cleanup()
 {
-    CC_NODE_ASSERT(!m_iteChildren);
+    CC_PLATFORM_ASSERT(!m_iteChildren);
     stopAllActions();
     unscheduleAllSelectors();
 

@@ -7,7 +7,7 @@
 #include "CCCamera.h"
 #include "base_nodes/CCNode.h"
 #include "effects/CCGrabber.h"
-#include "kmath/kazmath.h"
+#include "kmath/kmath.h"
 #include "shaders/CCGLProgram.h"
 #include "shaders/CCShaderCache.h"
 #include "shaders/ccGLStateCache.h"
@@ -50,13 +50,80 @@ CCGridBase::CCGridBase()
     , m_bIsTextureFlipped(false)
     , m_pShaderProgram(nullptr)
     , m_directorProjection(kCCDirectorProjectionDefault)
+    , m_pTexCoordinates(nullptr)
+    , m_pVertices(nullptr)
+    , m_pOriginalVertices(nullptr)
+    , m_pIndices(nullptr)
 {
 }
 
 CCGridBase::~CCGridBase()
 {
+    freeMesh();
     CC_SAFE_RELEASE(m_pTexture);
     CC_SAFE_RELEASE(m_pGrabber);
+}
+
+bool CCGridBase::allocateMesh(unsigned int vertexCount, unsigned int indexCount)
+{
+    freeMesh();
+    m_pVertices = malloc(vertexCount * sizeof(ccVertex3F));
+    m_pOriginalVertices = malloc(vertexCount * sizeof(ccVertex3F));
+    m_pTexCoordinates = malloc(vertexCount * sizeof(ccVertex2F));
+    m_pIndices = static_cast<GLushort*>(malloc(indexCount * sizeof(GLushort)));
+    if (!m_pVertices || !m_pOriginalVertices || !m_pTexCoordinates || !m_pIndices) {
+        freeMesh();
+        return false;
+    }
+    return true;
+}
+
+void CCGridBase::freeMesh()
+{
+    free(m_pVertices);
+    free(m_pOriginalVertices);
+    free(m_pTexCoordinates);
+    free(m_pIndices);
+    m_pVertices = m_pOriginalVertices = m_pTexCoordinates = nullptr;
+    m_pIndices = nullptr;
+}
+
+ccVertex2F CCGridBase::texCoordAt(float x, float y) const
+{
+    const float width = static_cast<float>(m_pTexture->getPixelsWide());
+    const float height = static_cast<float>(m_pTexture->getPixelsHigh());
+    if (m_bIsTextureFlipped) {
+        y = m_pTexture->getContentSizeInPixels().height - y;
+    }
+    return vertex2(x / width, y / height);
+}
+
+void CCGridBase::keepOriginalVertices(unsigned int vertexCount)
+{
+    memcpy(m_pOriginalVertices, m_pVertices, vertexCount * sizeof(ccVertex3F));
+}
+
+void CCGridBase::reuseVertices(unsigned int vertexCount)
+{
+    if (m_nReuseGrid > 0) {
+        keepOriginalVertices(vertexCount);
+        --m_nReuseGrid;
+    }
+}
+
+void CCGridBase::drawMesh(unsigned int indexCount)
+{
+    if (!m_pVertices) {
+        return;
+    }
+    ccGLEnableVertexAttribs(kCCAttribFlagPosition | kCCAttribFlagTexCoords);
+    m_pShaderProgram->use();
+    m_pShaderProgram->setUniformsForBuiltins();
+
+    glVertexAttribPointer(kCCAttribLocationPosition, 3, GL_FLOAT, GL_FALSE, 0, m_pVertices);
+    glVertexAttribPointer(kCCAttribLocationTexCoords, 2, GL_FLOAT, GL_FALSE, 0, m_pTexCoordinates);
+    glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(indexCount), GL_UNSIGNED_SHORT, m_pIndices);
+    ++g_uNumberOfDraws;
 }
 
 bool CCGridBase::fitsIndices(const CCSize& gridSize) const
@@ -193,22 +260,6 @@ void CCGridBase::calculateVertexPoints()
 
 // ------------------------------------------------------------------ CCGrid3D
 
-CCGrid3D::CCGrid3D()
-    : m_pTexCoordinates(nullptr)
-    , m_pVertices(nullptr)
-    , m_pOriginalVertices(nullptr)
-    , m_pIndices(nullptr)
-{
-}
-
-CCGrid3D::~CCGrid3D()
-{
-    free(m_pTexCoordinates);
-    free(m_pVertices);
-    free(m_pOriginalVertices);
-    free(m_pIndices);
-}
-
 CCGrid3D* CCGrid3D::create(const CCSize& gridSize)
 {
     CCGrid3D* pRet = new CCGrid3D();
@@ -269,121 +320,54 @@ void CCGrid3D::setVertex(const CCPoint& pos, const ccVertex3F& vertex)
 
 void CCGrid3D::blit()
 {
-    if (!m_pVertices) {
-        return;
-    }
-    int n = static_cast<int>(m_sGridSize.width * m_sGridSize.height);
-
-    ccGLEnableVertexAttribs(kCCAttribFlagPosition | kCCAttribFlagTexCoords);
-    m_pShaderProgram->use();
-    m_pShaderProgram->setUniformsForBuiltins();
-
-    glVertexAttribPointer(kCCAttribLocationPosition, 3, GL_FLOAT, GL_FALSE, 0, m_pVertices);
-    glVertexAttribPointer(kCCAttribLocationTexCoords, 2, GL_FLOAT, GL_FALSE, 0, m_pTexCoordinates);
-    glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(n * 6), GL_UNSIGNED_SHORT, m_pIndices);
-    ++g_uNumberOfDraws;
+    drawMesh(static_cast<unsigned int>(m_sGridSize.width * m_sGridSize.height) * 6);
 }
 
 void CCGrid3D::reuse()
 {
-    if (m_nReuseGrid > 0) {
-        memcpy(m_pOriginalVertices, m_pVertices, getVertexCount() * sizeof(ccVertex3F));
-        --m_nReuseGrid;
-    }
+    reuseVertices(getVertexCount());
 }
 
 void CCGrid3D::calculateVertexPoints()
 {
-    float width = static_cast<float>(m_pTexture->getPixelsWide());
-    float height = static_cast<float>(m_pTexture->getPixelsHigh());
-    float imageH = m_pTexture->getContentSizeInPixels().height;
-
     unsigned int gw = static_cast<unsigned int>(m_sGridSize.width);
     unsigned int gh = static_cast<unsigned int>(m_sGridSize.height);
     unsigned int numVertices = (gw + 1) * (gh + 1);
-
-    free(m_pVertices);
-    free(m_pOriginalVertices);
-    free(m_pTexCoordinates);
-    free(m_pIndices);
-
-    m_pVertices = malloc(numVertices * sizeof(ccVertex3F));
-    m_pOriginalVertices = malloc(numVertices * sizeof(ccVertex3F));
-    m_pTexCoordinates = malloc(numVertices * sizeof(ccVertex2F));
-    m_pIndices = static_cast<GLushort*>(malloc(gw * gh * 6 * sizeof(GLushort)));
-    if (!m_pVertices || !m_pOriginalVertices || !m_pTexCoordinates || !m_pIndices) {
-        // no mesh: the grid draws nothing and its vertices read as zeros
-        free(m_pVertices);
-        free(m_pOriginalVertices);
-        free(m_pTexCoordinates);
-        free(m_pIndices);
-        m_pVertices = m_pOriginalVertices = m_pTexCoordinates = nullptr;
-        m_pIndices = nullptr;
+    if (!allocateMesh(numVertices, gw * gh * 6)) {
         return;
     }
 
-    GLfloat* vertArray = static_cast<GLfloat*>(m_pVertices);
-    GLfloat* texArray = static_cast<GLfloat*>(m_pTexCoordinates);
-    GLushort* idxArray = m_pIndices;
-
+    ccVertex3F* vertices = static_cast<ccVertex3F*>(m_pVertices);
+    ccVertex2F* texCoords = static_cast<ccVertex2F*>(m_pTexCoordinates);
     for (unsigned int x = 0; x < gw; ++x) {
         for (unsigned int y = 0; y < gh; ++y) {
-            unsigned int idx = (y * gw) + x;
-
             GLfloat x1 = x * m_obStep.x;
             GLfloat x2 = x1 + m_obStep.x;
             GLfloat y1 = y * m_obStep.y;
             GLfloat y2 = y1 + m_obStep.y;
 
+            // the cell's corners, counter-clockwise from the bottom left
             GLushort a = static_cast<GLushort>(x * (gh + 1) + y);
             GLushort b = static_cast<GLushort>((x + 1) * (gh + 1) + y);
             GLushort c = static_cast<GLushort>((x + 1) * (gh + 1) + (y + 1));
             GLushort d = static_cast<GLushort>(x * (gh + 1) + (y + 1));
 
-            GLushort tempidx[6] = {a, b, d, b, c, d};
-            memcpy(&idxArray[6 * idx], tempidx, 6 * sizeof(GLushort));
+            const GLushort cellIndices[6] = {a, b, d, b, c, d};
+            memcpy(&m_pIndices[6 * (y * gw + x)], cellIndices, sizeof(cellIndices));
 
-            unsigned int l1[4] = {a * 3u, b * 3u, c * 3u, d * 3u};
-            ccVertex3F l2[4] = {{x1, y1, 0}, {x2, y1, 0}, {x2, y2, 0}, {x1, y2, 0}};
+            const GLushort corner[4] = {a, b, c, d};
+            const CCPoint point[4] = {CCPoint(x1, y1), CCPoint(x2, y1), CCPoint(x2, y2), CCPoint(x1, y2)};
             for (int i = 0; i < 4; ++i) {
-                vertArray[l1[i]] = l2[i].x;
-                vertArray[l1[i] + 1] = l2[i].y;
-                vertArray[l1[i] + 2] = l2[i].z;
-            }
-
-            unsigned int tex1[4] = {a * 2u, b * 2u, c * 2u, d * 2u};
-            CCPoint tex2[4] = {CCPoint(x1, y1), CCPoint(x2, y1), CCPoint(x2, y2), CCPoint(x1, y2)};
-            for (int i = 0; i < 4; ++i) {
-                texArray[tex1[i]] = tex2[i].x / width;
-                if (m_bIsTextureFlipped) {
-                    texArray[tex1[i] + 1] = (imageH - tex2[i].y) / height;
-                } else {
-                    texArray[tex1[i] + 1] = tex2[i].y / height;
-                }
+                vertices[corner[i]] = vertex3(point[i].x, point[i].y, 0);
+                texCoords[corner[i]] = texCoordAt(point[i].x, point[i].y);
             }
         }
     }
 
-    memcpy(m_pOriginalVertices, m_pVertices, numVertices * sizeof(ccVertex3F));
+    keepOriginalVertices(numVertices);
 }
 
 // ------------------------------------------------------------- CCTiledGrid3D
-
-CCTiledGrid3D::CCTiledGrid3D()
-    : m_pTexCoordinates(nullptr)
-    , m_pVertices(nullptr)
-    , m_pOriginalVertices(nullptr)
-    , m_pIndices(nullptr)
-{
-}
-
-CCTiledGrid3D::~CCTiledGrid3D()
-{
-    free(m_pTexCoordinates);
-    free(m_pVertices);
-    free(m_pOriginalVertices);
-    free(m_pIndices);
-}
 
 CCTiledGrid3D* CCTiledGrid3D::create(const CCSize& gridSize)
 {
@@ -451,62 +435,27 @@ void CCTiledGrid3D::setTile(const CCPoint& pos, const ccQuad3& coords)
 
 void CCTiledGrid3D::blit()
 {
-    if (!m_pVertices) {
-        return;
-    }
-    int n = static_cast<int>(getTileCount());
-
-    m_pShaderProgram->use();
-    m_pShaderProgram->setUniformsForBuiltins();
-    ccGLEnableVertexAttribs(kCCAttribFlagPosition | kCCAttribFlagTexCoords);
-
-    glVertexAttribPointer(kCCAttribLocationPosition, 3, GL_FLOAT, GL_FALSE, 0, m_pVertices);
-    glVertexAttribPointer(kCCAttribLocationTexCoords, 2, GL_FLOAT, GL_FALSE, 0, m_pTexCoordinates);
-    glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(n * 6), GL_UNSIGNED_SHORT, m_pIndices);
-    ++g_uNumberOfDraws;
+    drawMesh(getTileCount() * 6);
 }
 
 void CCTiledGrid3D::reuse()
 {
-    if (m_nReuseGrid > 0) {
-        memcpy(m_pOriginalVertices, m_pVertices, getTileCount() * sizeof(ccQuad3));
-        --m_nReuseGrid;
-    }
+    reuseVertices(getTileCount() * 4);
 }
 
 void CCTiledGrid3D::calculateVertexPoints()
 {
-    float width = static_cast<float>(m_pTexture->getPixelsWide());
-    float height = static_cast<float>(m_pTexture->getPixelsHigh());
-    float imageH = m_pTexture->getContentSizeInPixels().height;
-
     unsigned int gw = static_cast<unsigned int>(m_sGridSize.width);
     unsigned int gh = static_cast<unsigned int>(m_sGridSize.height);
     unsigned int numQuads = gw * gh;
-
-    free(m_pVertices);
-    free(m_pOriginalVertices);
-    free(m_pTexCoordinates);
-    free(m_pIndices);
-
-    m_pVertices = malloc(numQuads * 4 * sizeof(ccVertex3F));
-    m_pOriginalVertices = malloc(numQuads * 4 * sizeof(ccVertex3F));
-    m_pTexCoordinates = malloc(numQuads * 4 * sizeof(ccVertex2F));
-    m_pIndices = static_cast<GLushort*>(malloc(numQuads * 6 * sizeof(GLushort)));
-    if (!m_pVertices || !m_pOriginalVertices || !m_pTexCoordinates || !m_pIndices) {
-        free(m_pVertices);
-        free(m_pOriginalVertices);
-        free(m_pTexCoordinates);
-        free(m_pIndices);
-        m_pVertices = m_pOriginalVertices = m_pTexCoordinates = nullptr;
-        m_pIndices = nullptr;
+    if (!allocateMesh(numQuads * 4, numQuads * 6)) {
         return;
     }
 
-    GLfloat* vertArray = static_cast<GLfloat*>(m_pVertices);
-    GLfloat* texArray = static_cast<GLfloat*>(m_pTexCoordinates);
-    GLushort* idxArray = m_pIndices;
-
+    // every tile has its own four corners: bottom left, bottom right, top
+    // left, top right
+    ccVertex3F* vertices = static_cast<ccVertex3F*>(m_pVertices);
+    ccVertex2F* texCoords = static_cast<ccVertex2F*>(m_pTexCoordinates);
     for (unsigned int x = 0; x < gw; ++x) {
         for (unsigned int y = 0; y < gh; ++y) {
             float x1 = x * m_obStep.x;
@@ -514,43 +463,23 @@ void CCTiledGrid3D::calculateVertexPoints()
             float y1 = y * m_obStep.y;
             float y2 = y1 + m_obStep.y;
 
-            *vertArray++ = x1;
-            *vertArray++ = y1;
-            *vertArray++ = 0;
-            *vertArray++ = x2;
-            *vertArray++ = y1;
-            *vertArray++ = 0;
-            *vertArray++ = x1;
-            *vertArray++ = y2;
-            *vertArray++ = 0;
-            *vertArray++ = x2;
-            *vertArray++ = y2;
-            *vertArray++ = 0;
-
-            float newY1 = m_bIsTextureFlipped ? imageH - y1 : y1;
-            float newY2 = m_bIsTextureFlipped ? imageH - y2 : y2;
-
-            *texArray++ = x1 / width;
-            *texArray++ = newY1 / height;
-            *texArray++ = x2 / width;
-            *texArray++ = newY1 / height;
-            *texArray++ = x1 / width;
-            *texArray++ = newY2 / height;
-            *texArray++ = x2 / width;
-            *texArray++ = newY2 / height;
+            const CCPoint point[4] = {CCPoint(x1, y1), CCPoint(x2, y1), CCPoint(x1, y2), CCPoint(x2, y2)};
+            for (int i = 0; i < 4; ++i) {
+                *vertices++ = vertex3(point[i].x, point[i].y, 0);
+                *texCoords++ = texCoordAt(point[i].x, point[i].y);
+            }
         }
     }
 
     for (unsigned int i = 0; i < numQuads; ++i) {
-        idxArray[i * 6 + 0] = static_cast<GLushort>(i * 4 + 0);
-        idxArray[i * 6 + 1] = static_cast<GLushort>(i * 4 + 1);
-        idxArray[i * 6 + 2] = static_cast<GLushort>(i * 4 + 2);
-        idxArray[i * 6 + 3] = static_cast<GLushort>(i * 4 + 1);
-        idxArray[i * 6 + 4] = static_cast<GLushort>(i * 4 + 2);
-        idxArray[i * 6 + 5] = static_cast<GLushort>(i * 4 + 3);
+        const GLushort first = static_cast<GLushort>(i * 4);
+        const GLushort tileIndices[6] = {first, static_cast<GLushort>(first + 1), static_cast<GLushort>(first + 2),
+                                         static_cast<GLushort>(first + 1), static_cast<GLushort>(first + 2),
+                                         static_cast<GLushort>(first + 3)};
+        memcpy(&m_pIndices[6 * i], tileIndices, sizeof(tileIndices));
     }
 
-    memcpy(m_pOriginalVertices, m_pVertices, numQuads * 4 * sizeof(ccVertex3F));
+    keepOriginalVertices(numQuads * 4);
 }
 
 NS_CC_END

@@ -58,6 +58,20 @@ protected:
     // The largest mesh a grid of this kind can index; checked before init.
     virtual bool fitsIndices(const CCSize& gridSize) const;
 
+    // The mesh both kinds draw: positions (three floats a vertex), their
+    // values before the effect, texture coordinates (two floats a vertex) and
+    // 16-bit indices. False, with no mesh at all, when memory runs out: the
+    // grid then draws nothing and its vertices read as zeros.
+    bool allocateMesh(unsigned int vertexCount, unsigned int indexCount);
+    void freeMesh();
+    // The texture coordinates of a point of the captured picture, in pixels.
+    ccVertex2F texCoordAt(float x, float y) const;
+    // The current positions become the ones the effects start from.
+    void keepOriginalVertices(unsigned int vertexCount);
+    // While a reuse is pending, keeps the positions and counts it down.
+    void reuseVertices(unsigned int vertexCount);
+    void drawMesh(unsigned int indexCount);
+
     bool m_bActive;
     int m_nReuseGrid;
     CCSize m_sGridSize;
@@ -67,15 +81,17 @@ protected:
     bool m_bIsTextureFlipped;
     CCGLProgram* m_pShaderProgram;
     ccDirectorProjection m_directorProjection;
+
+    GLvoid* m_pTexCoordinates;
+    GLvoid* m_pVertices;
+    GLvoid* m_pOriginalVertices;
+    GLushort* m_pIndices;
 };
 
 // A continuous mesh: (W+1) x (H+1) shared vertices, vertex (x, y) at index
 // x * (H+1) + y.
 class CC_DLL CCGrid3D : public CCGridBase {
 public:
-    CCGrid3D();
-    virtual ~CCGrid3D();
-
     static CCGrid3D* create(const CCSize& gridSize);
     static CCGrid3D* create(const CCSize& gridSize, CCTexture2D* pTexture, bool bFlipped);
 
@@ -96,19 +112,11 @@ public:
 protected:
     virtual bool fitsIndices(const CCSize& gridSize) const override;
     int indexOf(const CCPoint& pos) const;
-
-    GLvoid* m_pTexCoordinates;
-    GLvoid* m_pVertices;
-    GLvoid* m_pOriginalVertices;
-    GLushort* m_pIndices;
 };
 
 // Independent tiles: W x H quads, tile (x, y) at index x * H + y.
 class CC_DLL CCTiledGrid3D : public CCGridBase {
 public:
-    CCTiledGrid3D();
-    virtual ~CCTiledGrid3D();
-
     static CCTiledGrid3D* create(const CCSize& gridSize);
     static CCTiledGrid3D* create(const CCSize& gridSize, CCTexture2D* pTexture, bool bFlipped);
 
@@ -128,11 +136,6 @@ public:
 protected:
     virtual bool fitsIndices(const CCSize& gridSize) const override;
     int indexOf(const CCPoint& pos) const;
-
-    GLvoid* m_pTexCoordinates;
-    GLvoid* m_pVertices;
-    GLvoid* m_pOriginalVertices;
-    GLushort* m_pIndices;
 };
 
 NS_CC_END

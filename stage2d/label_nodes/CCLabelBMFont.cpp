@@ -21,6 +21,8 @@
 
 NS_CC_BEGIN
 
+template class CCRGBACascade<CCSpriteBatchNode, kCCCascadeAlwaysToEveryChild>;
+
 // ------------------------------------------------------------ the cache
 
 static CCDictionary* s_pConfigurations = nullptr;
@@ -388,14 +390,10 @@ CCLabelBMFont::CCLabelBMFont()
     , m_pConfiguration(nullptr)
     , m_bLineBreakWithoutSpaces(false)
     , m_tImageOffset(CCPointZero)
-    , m_cDisplayedOpacity(255)
-    , m_cRealOpacity(255)
-    , m_tDisplayedColor(ccWHITE)
-    , m_tRealColor(ccWHITE)
-    , m_bCascadeColorEnabled(true)
-    , m_bCascadeOpacityEnabled(true)
     , m_bIsOpacityModifyRGB(false)
 {
+    m_bCascadeColorEnabled = true;
+    m_bCascadeOpacityEnabled = true;
 }
 
 CCLabelBMFont::~CCLabelBMFont()
@@ -435,8 +433,7 @@ bool CCLabelBMFont::initWithString(const char* theString, const char* fntFile, f
 
     m_fWidth = width;
     m_pAlignment = alignment;
-    m_cDisplayedOpacity = m_cRealOpacity = 255;
-    m_tDisplayedColor = m_tRealColor = ccWHITE;
+    resetColorAndOpacity();
     m_bCascadeOpacityEnabled = true;
     m_bCascadeColorEnabled = true;
     setContentSize(CCSizeZero);
@@ -870,96 +867,6 @@ void CCLabelBMFont::setOpacityModifyRGB(bool bIsOpacityModifyRGB)
             }
         }
     }
-}
-
-GLubyte CCLabelBMFont::getOpacity()
-{
-    return m_cRealOpacity;
-}
-
-GLubyte CCLabelBMFont::getDisplayedOpacity()
-{
-    return m_cDisplayedOpacity;
-}
-
-void CCLabelBMFont::setOpacity(GLubyte opacity)
-{
-    m_cDisplayedOpacity = m_cRealOpacity = opacity;
-    if (m_bCascadeOpacityEnabled) {
-        GLubyte parentOpacity = 255;
-        CCRGBAProtocol* pParent = dynamic_cast<CCRGBAProtocol*>(m_pParent);
-        if (pParent && pParent->isCascadeOpacityEnabled()) {
-            parentOpacity = pParent->getDisplayedOpacity();
-        }
-        updateDisplayedOpacity(parentOpacity);
-    }
-}
-
-void CCLabelBMFont::updateDisplayedOpacity(GLubyte parentOpacity)
-{
-    m_cDisplayedOpacity = static_cast<GLubyte>(m_cRealOpacity * parentOpacity / 255.0);
-    CCObject* pObj;
-    CCARRAY_FOREACH(m_pChildren, pObj)
-    {
-        CCSprite* item = static_cast<CCSprite*>(pObj);
-        item->updateDisplayedOpacity(m_cDisplayedOpacity);
-    }
-}
-
-bool CCLabelBMFont::isCascadeOpacityEnabled()
-{
-    return m_bCascadeOpacityEnabled;
-}
-
-void CCLabelBMFont::setCascadeOpacityEnabled(bool cascadeOpacityEnabled)
-{
-    m_bCascadeOpacityEnabled = cascadeOpacityEnabled;
-}
-
-const ccColor3B& CCLabelBMFont::getColor()
-{
-    return m_tRealColor;
-}
-
-const ccColor3B& CCLabelBMFont::getDisplayedColor()
-{
-    return m_tDisplayedColor;
-}
-
-void CCLabelBMFont::setColor(const ccColor3B& color)
-{
-    m_tDisplayedColor = m_tRealColor = color;
-    if (m_bCascadeColorEnabled) {
-        ccColor3B parentColor = ccWHITE;
-        CCRGBAProtocol* parent = dynamic_cast<CCRGBAProtocol*>(m_pParent);
-        if (parent && parent->isCascadeColorEnabled()) {
-            parentColor = parent->getDisplayedColor();
-        }
-        updateDisplayedColor(parentColor);
-    }
-}
-
-void CCLabelBMFont::updateDisplayedColor(const ccColor3B& parentColor)
-{
-    m_tDisplayedColor.r = static_cast<GLubyte>(m_tRealColor.r * parentColor.r / 255.0);
-    m_tDisplayedColor.g = static_cast<GLubyte>(m_tRealColor.g * parentColor.g / 255.0);
-    m_tDisplayedColor.b = static_cast<GLubyte>(m_tRealColor.b * parentColor.b / 255.0);
-    CCObject* pObj;
-    CCARRAY_FOREACH(m_pChildren, pObj)
-    {
-        CCSprite* item = static_cast<CCSprite*>(pObj);
-        item->updateDisplayedColor(m_tDisplayedColor);
-    }
-}
-
-bool CCLabelBMFont::isCascadeColorEnabled()
-{
-    return m_bCascadeColorEnabled;
-}
-
-void CCLabelBMFont::setCascadeColorEnabled(bool cascadeColorEnabled)
-{
-    m_bCascadeColorEnabled = cascadeColorEnabled;
 }
 
 NS_CC_END

@@ -5,7 +5,7 @@
 #include <string>
 #include <unordered_map>
 
-#include "base_nodes/CCRGBAProtocol.h"
+#include "base_nodes/CCRGBACascade.h"
 #include "cocoa/CCGeometry.h"
 #include "cocoa/CCObject.h"
 #include "label_nodes/CCLabelProtocol.h"
@@ -101,7 +101,10 @@ CC_DLL void FNTConfigRemoveCache();
 //
 // Glyph sprites are children tagged (and ordered) by their index in the laid
 // out text; changing the text hides them and reuses them by index.
-class CC_DLL CCLabelBMFont : public CCSpriteBatchNode, public CCLabelProtocol, public CCRGBAProtocol {
+extern template class CCRGBACascade<CCSpriteBatchNode, kCCCascadeAlwaysToEveryChild>;
+
+class CC_DLL CCLabelBMFont : public CCRGBACascade<CCSpriteBatchNode, kCCCascadeAlwaysToEveryChild>,
+                             public CCLabelProtocol {
 public:
     CCLabelBMFont();
     virtual ~CCLabelBMFont();
@@ -143,21 +146,9 @@ public:
     virtual void setScaleY(float scaleY) override;
     virtual void setAnchorPoint(const CCPoint& var) override;
 
-    // ---- colour (the label cascades to its glyphs itself)
+    // ---- colour (cascading on from the start; the glyphs always follow)
     virtual bool isOpacityModifyRGB() override;
     virtual void setOpacityModifyRGB(bool isOpacityModifyRGB) override;
-    virtual GLubyte getOpacity() override;
-    virtual GLubyte getDisplayedOpacity() override;
-    virtual void setOpacity(GLubyte opacity) override;
-    virtual void updateDisplayedOpacity(GLubyte parentOpacity) override;
-    virtual bool isCascadeOpacityEnabled() override;
-    virtual void setCascadeOpacityEnabled(bool cascadeOpacityEnabled) override;
-    virtual const ccColor3B& getColor() override;
-    virtual const ccColor3B& getDisplayedColor() override;
-    virtual void setColor(const ccColor3B& color) override;
-    virtual void updateDisplayedColor(const ccColor3B& parentColor) override;
-    virtual bool isCascadeColorEnabled() override;
-    virtual void setCascadeColorEnabled(bool cascadeColorEnabled) override;
 
     // Switches the font; the text is laid out again without wrap or
     // alignment. An unloadable file leaves the label as it is.
@@ -189,12 +180,6 @@ protected:
     CCBMFontConfiguration* m_pConfiguration;
     bool m_bLineBreakWithoutSpaces;
     CCPoint m_tImageOffset;
-    GLubyte m_cDisplayedOpacity;
-    GLubyte m_cRealOpacity;
-    ccColor3B m_tDisplayedColor;
-    ccColor3B m_tRealColor;
-    bool m_bCascadeColorEnabled;
-    bool m_bCascadeOpacityEnabled;
     bool m_bIsOpacityModifyRGB;
 };
 

@@ -6,7 +6,7 @@
 
 #include "base_nodes/CCBlendProtocol.h"
 #include "base_nodes/CCNode.h"
-#include "base_nodes/CCRGBAProtocol.h"
+#include "base_nodes/CCRGBACascade.h"
 #include "ccTypes.h"
 #include "keypad_dispatcher/CCKeypadDelegate.h"
 #include "platform/CCAccelerometerDelegate.h"
@@ -133,11 +133,13 @@ private:
     void releaseDistributeSlot(int touchId, CCNode* pTarget);
 };
 
+extern template class CCRGBACascade<CCLayer, kCCCascadeToEveryChild>;
+
 // A layer with a colour and an opacity. Unlike the coloured node, it passes
 // its displayed values to every child that has them, whatever the child's
 // own cascade flags, and a child added to it keeps its values until the
 // layer's colour or opacity is next set.
-class CC_DLL CCLayerRGBA : public CCLayer, public CCRGBAProtocol {
+class CC_DLL CCLayerRGBA : public CCRGBACascade<CCLayer, kCCCascadeToEveryChild> {
 public:
     CCLayerRGBA();
     virtual ~CCLayerRGBA();
@@ -145,31 +147,6 @@ public:
     static CCLayerRGBA* create();
 
     virtual bool init() override;
-
-    virtual GLubyte getOpacity() override;
-    virtual GLubyte getDisplayedOpacity() override;
-    virtual void setOpacity(GLubyte opacity) override;
-    virtual void updateDisplayedOpacity(GLubyte parentOpacity) override;
-    virtual bool isCascadeOpacityEnabled() override;
-    virtual void setCascadeOpacityEnabled(bool cascadeOpacityEnabled) override;
-
-    virtual const ccColor3B& getColor() override;
-    virtual const ccColor3B& getDisplayedColor() override;
-    virtual void setColor(const ccColor3B& color) override;
-    virtual void updateDisplayedColor(const ccColor3B& parentColor) override;
-    virtual bool isCascadeColorEnabled() override;
-    virtual void setCascadeColorEnabled(bool cascadeColorEnabled) override;
-
-    virtual void setOpacityModifyRGB(bool bValue) override;
-    virtual bool isOpacityModifyRGB() override;
-
-protected:
-    GLubyte m_cDisplayedOpacity;
-    GLubyte m_cRealOpacity;
-    ccColor3B m_tDisplayedColor;
-    ccColor3B m_tRealColor;
-    bool m_bCascadeColorEnabled;
-    bool m_bCascadeOpacityEnabled;
 };
 
 // A solid rectangle of the layer's colour and opacity over its content.

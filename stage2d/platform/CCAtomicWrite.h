@@ -2,16 +2,25 @@
 #define STAGE2D_PLATFORM_CCATOMICWRITE_H
 
 #include <cstddef>
+#include <cstdio>
 #include <string>
 
 #include "platform/CCPlatformMacros.h"
 
 NS_CC_BEGIN
 
-// Replaces the file at path with the given bytes so that a crash at any point
-// leaves either the old file or the complete new one: the bytes go to a new
-// file beside the target, which is synced and then renamed over it. False
-// when any step fails; the target is then unchanged.
+// The one way the program replaces a file. A crash at any point leaves
+// either the old file or the complete new one: the contents go to a new file
+// beside the target, which is flushed, synced and renamed over it, and the
+// folder is synced after the rename. False when any step fails; the target
+// is then unchanged.
+
+// The contents are written by `write` through the stdio stream of the
+// temporary file; it returns false to give up.
+typedef bool (*CCFileWriteFn)(FILE* fp, void* context);
+bool ccWriteFileAtomically(const std::string& path, CCFileWriteFn write, void* context);
+
+// The contents are the given bytes.
 bool ccWriteFileAtomically(const std::string& path, const void* data, size_t size);
 
 // Called after the temporary file is complete and synced, before it replaces

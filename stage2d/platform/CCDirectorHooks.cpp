@@ -1,11 +1,25 @@
 #include "platform/CCDirectorHooks.h"
 
+#include "platform/CCEGLViewProtocol.h"
+
 NS_CC_BEGIN
 
 CCDirectorHooks& ccDirectorHooks()
 {
     static CCDirectorHooks s_hooks;
     return s_hooks;
+}
+
+CCPoint ccConvertToGL(const CCPoint& uiPoint)
+{
+    const CCDirectorHooks& hooks = ccDirectorHooks();
+    if (hooks.convertToGL) {
+        return hooks.convertToGL(uiPoint);
+    }
+    if (hooks.view) {
+        return CCPoint(uiPoint.x, hooks.view->getDesignResolutionSize().height - uiPoint.y);
+    }
+    return uiPoint;
 }
 
 NS_CC_END

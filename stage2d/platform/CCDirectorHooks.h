@@ -8,9 +8,9 @@ NS_CC_BEGIN
 class CCEGLViewProtocol;
 
 // The platform layer and the touches reach the director only through these
-// entries, so they build and run without one. The director fills them in when
-// it is created and clears them when it is purged. An entry left null does
-// nothing (convertToGL: the point comes back unchanged).
+// entries, so they build and run without one. The director fills in the
+// functions when it is created and clears them when it is purged; a function
+// left null does nothing.
 struct CC_DLL CCDirectorHooks {
     // One frame, from the frame clock: the director's mainLoop.
     void (*mainLoop)() = nullptr;
@@ -22,9 +22,19 @@ struct CC_DLL CCDirectorHooks {
     void (*drawScene)() = nullptr;
     // A point in view coordinates (top-left origin) to GL coordinates.
     CCPoint (*convertToGL)(const CCPoint& uiPoint) = nullptr;
+
+    // The view whose design size was set last, kept whether or not a
+    // director exists: a director made later starts with its design size as
+    // the window size. The view clears it when it goes.
+    CCEGLViewProtocol* view = nullptr;
 };
 
 CC_DLL CCDirectorHooks& ccDirectorHooks();
+
+// A point in view coordinates to GL coordinates: through the director when
+// there is one, otherwise flipped within the view's design height, as the
+// director's default projection would (unchanged when there is no view).
+CC_DLL CCPoint ccConvertToGL(const CCPoint& uiPoint);
 
 NS_CC_END
 

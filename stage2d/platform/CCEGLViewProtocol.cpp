@@ -67,7 +67,12 @@ CCEGLViewProtocol::CCEGLViewProtocol()
     m_szViewName[0] = '\0';
 }
 
-CCEGLViewProtocol::~CCEGLViewProtocol() {}
+CCEGLViewProtocol::~CCEGLViewProtocol()
+{
+    if (ccDirectorHooks().view == this) {
+        ccDirectorHooks().view = nullptr;
+    }
+}
 
 void CCEGLViewProtocol::setDesignResolutionSize(float width, float height, ResolutionPolicy resolutionPolicy)
 {
@@ -99,6 +104,8 @@ void CCEGLViewProtocol::setDesignResolutionSize(float width, float height, Resol
 
     m_eResolutionPolicy = resolutionPolicy;
 
+    // Kept for a director made later, which would otherwise start at 0 x 0.
+    ccDirectorHooks().view = this;
     void (*changed)(CCEGLViewProtocol*) = ccDirectorHooks().designResolutionChanged;
     if (changed) {
         changed(this);
@@ -118,6 +125,7 @@ const CCSize& CCEGLViewProtocol::getFrameSize() const
 void CCEGLViewProtocol::setFrameSize(float width, float height)
 {
     m_obDesignResolutionSize = m_obScreenSize = CCSizeMake(width, height);
+    ccDirectorHooks().view = this;
 }
 
 CCSize CCEGLViewProtocol::getVisibleSize() const

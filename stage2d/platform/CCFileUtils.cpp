@@ -1,7 +1,5 @@
 #include "platform/CCFileUtils.h"
 
-#include <sys/stat.h>
-
 #include <cstdio>
 #include <cstring>
 
@@ -9,6 +7,7 @@
 
 #include "cocoa/CCDictionary.h"
 #include "cocoa/CCString.h"
+#include "platform/CCFileAccess.h"
 #include "platform/linux/CCFileUtilsLinux.h"
 
 NS_CC_BEGIN
@@ -68,31 +67,8 @@ unsigned char* CCFileUtils::getFileData(const char* pszFileName, const char* psz
         return nullptr;
     }
 
-    std::string fullPath = fullPathForFilename(pszFileName);
-    FILE* fp = fopen(fullPath.c_str(), pszMode);
-    if (!fp) {
-        return nullptr;
-    }
-
-    // A directory opens like a file on this platform; only regular files hold
-    // data.
-    struct stat st;
-    if (fstat(fileno(fp), &st) != 0 || !S_ISREG(st.st_mode)) {
-        fclose(fp);
-        return nullptr;
-    }
-
-    unsigned char* buffer = nullptr;
-    long length = -1;
-    if (fseek(fp, 0, SEEK_END) == 0) {
-        length = ftell(fp);
-    }
-    if (length >= 0 && fseek(fp, 0, SEEK_SET) == 0) {
-        buffer = new unsigned char[static_cast<size_t>(length)];
-        *size = fread(buffer, 1, static_cast<size_t>(length), fp);
-    }
-    fclose(fp);
-    return buffer;
+    // A folder of the same name is not the file.
+    return ccReadRegularFile(fullPathForFilename(pszFileName), size);
 }
 
 unsigned char* CCFileUtils::getFileDataFromZip(const char* pszZipFilePath, const char* pszFileName,
@@ -107,11 +83,10 @@ unsigned char* CCFileUtils::getFileDataFromZip(const char* pszZipFilePath, const
 
     // The sizes in the archive are checked against the archive itself before
     // anything is allocated for them.
-    struct stat st;
-    if (stat(pszZipFilePath, &st) != 0 || !S_ISREG(st.st_mode)) {
+    unsigned long long archiveSize = 0;
+    if (!ccRegularFileSize(pszZipFilePath, &archiveSize)) {
         return nullptr;
     }
-    const unsigned long long archiveSize = static_cast<unsigned long long>(st.st_size);
 
     unzFile zip = unzOpen(pszZipFilePath);
     if (!zip) {

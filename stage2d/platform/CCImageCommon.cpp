@@ -13,8 +13,6 @@
 #include <webp/decode.h>
 #include <zlib.h>
 
-#include <sys/stat.h>
-
 #include "platform/CCFileUtils.h"
 #include "platform/linux/CCImageDecoder.h"
 #include "platform/linux/CCJpegWriter.h"

@@ -1,6 +1,6 @@
 #include "platform/CCTime.h"
 
-#include <sys/time.h>
+#include <chrono>
 
 NS_CC_BEGIN
 
@@ -8,10 +8,11 @@ int CCTime::gettimeofdayStage2d(struct cc_timeval* tp, void* tzp)
 {
     CC_UNUSED_PARAM(tzp);
     if (tp) {
-        struct timeval now;
-        gettimeofday(&now, nullptr);
-        tp->tv_sec = now.tv_sec;
-        tp->tv_usec = now.tv_usec;
+        const long long micros = std::chrono::duration_cast<std::chrono::microseconds>(
+                                     std::chrono::system_clock::now().time_since_epoch())
+                                     .count();
+        tp->tv_sec = static_cast<long>(micros / 1000000);
+        tp->tv_usec = static_cast<long>(micros % 1000000);
     }
     return 0;
 }

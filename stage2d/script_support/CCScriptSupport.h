@@ -3,6 +3,7 @@
 
 #include "cocoa/CCObject.h"
 #include "platform/CCCommon.h"
+#include "platform/CCPlatformAssert.h"
 #include "platform/CCPlatformMacros.h"
 
 NS_CC_BEGIN
@@ -131,12 +132,6 @@ private:
 // Offers a failed assertion's message to the installed script engine; true
 // when the engine took it (raised it as a script error).
 bool CC_DLL cc_assert_script_compatible(const char* msg);
-
-// Reports a failed assertion the way the standard one does and stops the
-// program. Kept apart from assert() so the macro below stays live whatever
-// NDEBUG says.
-[[noreturn]] void CC_DLL ccAssertFailed(const char* expr, const char* file, unsigned int line,
-                                        const char* function);
 
 NS_CC_END
 

@@ -412,210 +412,258 @@ std::string CCTMXMapInfo::baseDirectory() const
 
 void CCTMXMapInfo::startElement(void* /*ctx*/, const char* name, const char** atts)
 {
-    std::map<std::string, std::string> attributes;
+    TMXAttributes attributes;
     if (atts) {
         for (int i = 0; atts[i] && atts[i + 1]; i += 2) {
-            attributes.emplace(atts[i], atts[i + 1]);  // the first of a repeated name counts
+            attributes.values.emplace(atts[i], atts[i + 1]);  // the first of a repeated name counts
         }
     }
-    auto value = [&attributes](const char* key) { return valueForKey(key, attributes); };
+    static const struct {
+        const char* name;
+        void (CCTMXMapInfo::*start)(const TMXAttributes&);
+    } kElements[] = {
+        {"map", &CCTMXMapInfo::startMap},
+        {"tileset", &CCTMXMapInfo::startTileset},
+        {"tile", &CCTMXMapInfo::startTile},
+        {"layer", &CCTMXMapInfo::startLayer},
+        {"objectgroup", &CCTMXMapInfo::startObjectGroup},
+        {"image", &CCTMXMapInfo::startImage},
+        {"data", &CCTMXMapInfo::startData},
+        {"object", &CCTMXMapInfo::startObject},
+        {"property", &CCTMXMapInfo::startProperty},
+        {"polygon", &CCTMXMapInfo::startPolygon},
+    };
     const std::string elementName = name ? name : "";
-
-    if (elementName == "map") {
-        const std::string orientation = value("orientation");
-        if (orientation == "orthogonal") {
-            m_nOrientation = CCTMXOrientationOrtho;
-        } else if (orientation == "isometric") {
-            m_nOrientation = CCTMXOrientationIso;
-        } else if (orientation == "hexagonal") {
-            m_nOrientation = CCTMXOrientationHex;
+    for (const auto& element : kElements) {
+        if (elementName == element.name) {
+            (this->*element.start)(attributes);
+            return;
         }
-        m_tMapSize = CCSizeMake(toFloat(value("width")), toFloat(value("height")));
-        m_tTileSize = CCSizeMake(toFloat(value("tilewidth")), toFloat(value("tileheight")));
-        m_nParentElement = TMXPropertyMap;
-    } else if (elementName == "tileset") {
-        const std::string source = value("source");
-        if (!source.empty()) {
-            // External tileset files may not refer to further ones (a loop
-            // would never end).
-            if (m_nExternalDepth > 0 || !isRelativePath(source)) {
-                return;
-            }
-            const std::string path = CCFileUtils::sharedFileUtils()->fullPathForFilename((baseDirectory() + source).c_str());
-            m_uCurrentFirstGID = static_cast<unsigned int>(toInt(value("firstgid")));
-            ++m_nExternalDepth;
-            parseXMLFile(path.c_str());
-            --m_nExternalDepth;
+    }
+}
+
+void CCTMXMapInfo::startMap(const TMXAttributes& value)
+{
+    const std::string orientation = value("orientation");
+    if (orientation == "orthogonal") {
+        m_nOrientation = CCTMXOrientationOrtho;
+    } else if (orientation == "isometric") {
+        m_nOrientation = CCTMXOrientationIso;
+    } else if (orientation == "hexagonal") {
+        m_nOrientation = CCTMXOrientationHex;
+    }
+    m_tMapSize = CCSizeMake(toFloat(value("width")), toFloat(value("height")));
+    m_tTileSize = CCSizeMake(toFloat(value("tilewidth")), toFloat(value("tileheight")));
+    m_nParentElement = TMXPropertyMap;
+}
+
+void CCTMXMapInfo::startTileset(const TMXAttributes& value)
+{
+    const std::string source = value("source");
+    if (!source.empty()) {
+        // External tileset files may not refer to further ones (a loop
+        // would never end).
+        if (m_nExternalDepth > 0 || !isRelativePath(source)) {
+            return;
+        }
+        const std::string path = CCFileUtils::sharedFileUtils()->fullPathForFilename((baseDirectory() + source).c_str());
+        m_uCurrentFirstGID = static_cast<unsigned int>(toInt(value("firstgid")));
+        ++m_nExternalDepth;
+        parseXMLFile(path.c_str());
+        --m_nExternalDepth;
+        m_uCurrentFirstGID = 0;
+    } else {
+        CCTMXTilesetInfo* tileset = new CCTMXTilesetInfo();
+        tileset->m_sName = value("name");
+        if (m_uCurrentFirstGID != 0) {
+            tileset->m_uFirstGid = m_uCurrentFirstGID;
             m_uCurrentFirstGID = 0;
         } else {
-            CCTMXTilesetInfo* tileset = new CCTMXTilesetInfo();
-            tileset->m_sName = value("name");
-            if (m_uCurrentFirstGID != 0) {
-                tileset->m_uFirstGid = m_uCurrentFirstGID;
-                m_uCurrentFirstGID = 0;
-            } else {
-                tileset->m_uFirstGid = static_cast<unsigned int>(toInt(value("firstgid")));
-            }
-            tileset->m_uSpacing = static_cast<unsigned int>(toInt(value("spacing")));
-            tileset->m_uMargin = static_cast<unsigned int>(toInt(value("margin")));
-            tileset->m_tTileSize = CCSizeMake(toFloat(value("tilewidth")), toFloat(value("tileheight")));
-            m_pTilesets->addObject(tileset);
-            tileset->release();
+            tileset->m_uFirstGid = static_cast<unsigned int>(toInt(value("firstgid")));
         }
-    } else if (elementName == "tile") {
-        CCTMXTilesetInfo* tileset = lastOf<CCTMXTilesetInfo>(m_pTilesets);
-        if (!tileset) {
-            return;
-        }
-        m_uParentGID = tileset->m_uFirstGid + static_cast<unsigned int>(toInt(value("id")));
-        CCDictionary* dict = new CCDictionary();
-        m_pTileProperties->setObject(dict, static_cast<int>(m_uParentGID));
-        dict->release();
-        m_nParentElement = TMXPropertyTile;
-    } else if (elementName == "layer") {
-        CCTMXLayerInfo* layer = new CCTMXLayerInfo();
-        layer->m_sName = value("name");
-        layer->m_tLayerSize = CCSizeMake(toFloat(value("width")), toFloat(value("height")));
-        layer->m_bVisible = value("visible") != "0";
-        const std::string opacity = value("opacity");
-        if (opacity.empty()) {
-            layer->m_cOpacity = 255;
-        } else {
-            layer->m_cOpacity = static_cast<unsigned char>(ccSaturateInt(255.0 * atof(opacity.c_str())) & 0xFF);
-        }
-        layer->m_tOffset = CCPointMake(toFloat(value("x")), toFloat(value("y")));
-        m_pLayers->addObject(layer);
-        layer->release();
-        m_nParentElement = TMXPropertyLayer;
-    } else if (elementName == "objectgroup") {
-        CCTMXObjectGroup* group = new CCTMXObjectGroup();
-        group->setGroupName(value("name").c_str());
-        group->setPositionOffset(CCPointMake(toFloat(value("x")) * m_tTileSize.width,
-                                             toFloat(value("y")) * m_tTileSize.height));
-        m_pObjectGroups->addObject(group);
-        group->release();
-        m_nParentElement = TMXPropertyObjectGroup;
-    } else if (elementName == "image") {
-        CCTMXTilesetInfo* tileset = lastOf<CCTMXTilesetInfo>(m_pTilesets);
-        if (!tileset) {
-            return;
-        }
-        const std::string source = value("source");
-        // A name that leaves the map's folder is not followed: the tileset
-        // stays without an image and its layers fail to load.
-        tileset->m_sSourceImage = isRelativePath(source) ? baseDirectory() + source : std::string();
-    } else if (elementName == "data") {
-        const std::string encoding = value("encoding");
-        const std::string compression = value("compression");
-        m_bCSVData = false;
-        if (encoding == "base64") {
-            m_nLayerAttribs |= TMXLayerAttribBase64;
-            m_bStoringCharacters = true;
-            if (compression == "gzip") {
-                m_nLayerAttribs |= TMXLayerAttribGzip;
-            } else if (compression == "zlib") {
-                m_nLayerAttribs |= TMXLayerAttribZlib;
-            }
-        } else if (encoding == "csv") {
-            m_bCSVData = true;
-            m_bStoringCharacters = true;
-        }
-    } else if (elementName == "object") {
-        CCTMXObjectGroup* group = lastOf<CCTMXObjectGroup>(m_pObjectGroups);
-        if (!group) {
-            return;
-        }
-        CCDictionary* dict = new CCDictionary();
-        static const char* const kTexts[] = {"name", "type", "width", "height", "gid"};
-        for (const char* key : kTexts) {
-            CCString* text = new CCString(value(key));
-            dict->setObject(text, std::string(key));
-            text->release();
-        }
-        const CCPoint& offset = group->getPositionOffset();
-        const int x = clampToInt(static_cast<long long>(toInt(value("x"))) + ccSaturateInt(offset.x));
-        const long long mapHeight = ccSaturateInt(static_cast<double>(m_tMapSize.height) * m_tTileSize.height);
-        const int y = clampToInt(mapHeight - (static_cast<long long>(toInt(value("y"))) + ccSaturateInt(offset.y)) -
-                                 toInt(value("height")));
-        CCString* xText = new CCString(intText(x));
-        dict->setObject(xText, std::string("x"));
-        xText->release();
-        CCString* yText = new CCString(intText(y));
-        dict->setObject(yText, std::string("y"));
-        yText->release();
-        group->getObjects()->addObject(dict);
-        dict->release();
-        m_nParentElement = TMXPropertyObject;
-    } else if (elementName == "property") {
-        const std::string propertyName = value("name");
-        CCString* propertyValue = new CCString(value("value"));
-        CCDictionary* target = nullptr;
-        switch (m_nParentElement) {
-        case TMXPropertyMap:
-            target = m_pProperties;
-            break;
-        case TMXPropertyLayer: {
-            CCTMXLayerInfo* layer = lastOf<CCTMXLayerInfo>(m_pLayers);
-            target = layer ? layer->getProperties() : nullptr;
-            break;
-        }
-        case TMXPropertyObjectGroup: {
-            CCTMXObjectGroup* group = lastOf<CCTMXObjectGroup>(m_pObjectGroups);
-            target = group ? group->getProperties() : nullptr;
-            break;
-        }
-        case TMXPropertyObject: {
-            CCTMXObjectGroup* group = lastOf<CCTMXObjectGroup>(m_pObjectGroups);
-            target = group ? lastOf<CCDictionary>(group->getObjects()) : nullptr;
-            break;
-        }
-        case TMXPropertyTile:
-            target = dynamic_cast<CCDictionary*>(m_pTileProperties->objectForKey(static_cast<int>(m_uParentGID)));
-            break;
-        default:
-            break;
-        }
-        if (target) {
-            target->setObject(propertyValue, propertyName);
-        }
-        propertyValue->release();
-    } else if (elementName == "polygon") {
-        CCTMXObjectGroup* group = lastOf<CCTMXObjectGroup>(m_pObjectGroups);
-        CCDictionary* object = group ? lastOf<CCDictionary>(group->getObjects()) : nullptr;
-        if (!object) {
-            return;
-        }
-        const CCPoint& offset = group->getPositionOffset();
-        CCArray* points = CCArray::create();
-        const std::string text = value("points");
-        size_t start = 0;
-        while (start <= text.size()) {
-            size_t end = text.find(' ', start);
-            if (end == std::string::npos) {
-                end = text.size();
-            }
-            const std::string piece = text.substr(start, end - start);
-            CCDictionary* point = new CCDictionary();
-            const size_t comma = piece.find(',');
-            const std::string first = piece.substr(0, comma);
-            if (!first.empty() || comma != std::string::npos) {
-                CCString* x = new CCString(intText(clampToInt(static_cast<long long>(toInt(first)) + ccSaturateInt(offset.x))));
-                point->setObject(x, std::string("x"));
-                x->release();
-            }
-            if (comma != std::string::npos) {
-                const size_t comma2 = piece.find(',', comma + 1);
-                const std::string second = piece.substr(comma + 1, comma2 == std::string::npos ? std::string::npos : comma2 - comma - 1);
-                CCString* y = new CCString(intText(clampToInt(static_cast<long long>(toInt(second)) + ccSaturateInt(offset.y))));
-                point->setObject(y, std::string("y"));
-                y->release();
-            }
-            points->addObject(point);
-            point->release();
-            start = end + 1;
-        }
-        object->setObject(points, std::string("points"));
+        tileset->m_uSpacing = static_cast<unsigned int>(toInt(value("spacing")));
+        tileset->m_uMargin = static_cast<unsigned int>(toInt(value("margin")));
+        tileset->m_tTileSize = CCSizeMake(toFloat(value("tilewidth")), toFloat(value("tileheight")));
+        m_pTilesets->addObject(tileset);
+        tileset->release();
     }
+}
+
+void CCTMXMapInfo::startTile(const TMXAttributes& value)
+{
+    CCTMXTilesetInfo* tileset = lastOf<CCTMXTilesetInfo>(m_pTilesets);
+    if (!tileset) {
+        return;
+    }
+    m_uParentGID = tileset->m_uFirstGid + static_cast<unsigned int>(toInt(value("id")));
+    CCDictionary* dict = new CCDictionary();
+    m_pTileProperties->setObject(dict, static_cast<int>(m_uParentGID));
+    dict->release();
+    m_nParentElement = TMXPropertyTile;
+}
+
+void CCTMXMapInfo::startLayer(const TMXAttributes& value)
+{
+    CCTMXLayerInfo* layer = new CCTMXLayerInfo();
+    layer->m_sName = value("name");
+    layer->m_tLayerSize = CCSizeMake(toFloat(value("width")), toFloat(value("height")));
+    layer->m_bVisible = value("visible") != "0";
+    const std::string opacity = value("opacity");
+    if (opacity.empty()) {
+        layer->m_cOpacity = 255;
+    } else {
+        layer->m_cOpacity = static_cast<unsigned char>(ccSaturateInt(255.0 * atof(opacity.c_str())) & 0xFF);
+    }
+    layer->m_tOffset = CCPointMake(toFloat(value("x")), toFloat(value("y")));
+    m_pLayers->addObject(layer);
+    layer->release();
+    m_nParentElement = TMXPropertyLayer;
+}
+
+void CCTMXMapInfo::startObjectGroup(const TMXAttributes& value)
+{
+    CCTMXObjectGroup* group = new CCTMXObjectGroup();
+    group->setGroupName(value("name").c_str());
+    group->setPositionOffset(CCPointMake(toFloat(value("x")) * m_tTileSize.width,
+                                         toFloat(value("y")) * m_tTileSize.height));
+    m_pObjectGroups->addObject(group);
+    group->release();
+    m_nParentElement = TMXPropertyObjectGroup;
+}
+
+void CCTMXMapInfo::startImage(const TMXAttributes& value)
+{
+    CCTMXTilesetInfo* tileset = lastOf<CCTMXTilesetInfo>(m_pTilesets);
+    if (!tileset) {
+        return;
+    }
+    const std::string source = value("source");
+    // A name that leaves the map's folder is not followed: the tileset
+    // stays without an image and its layers fail to load.
+    tileset->m_sSourceImage = isRelativePath(source) ? baseDirectory() + source : std::string();
+}
+
+void CCTMXMapInfo::startData(const TMXAttributes& value)
+{
+    const std::string encoding = value("encoding");
+    const std::string compression = value("compression");
+    m_bCSVData = false;
+    if (encoding == "base64") {
+        m_nLayerAttribs |= TMXLayerAttribBase64;
+        m_bStoringCharacters = true;
+        if (compression == "gzip") {
+            m_nLayerAttribs |= TMXLayerAttribGzip;
+        } else if (compression == "zlib") {
+            m_nLayerAttribs |= TMXLayerAttribZlib;
+        }
+    } else if (encoding == "csv") {
+        m_bCSVData = true;
+        m_bStoringCharacters = true;
+    }
+}
+
+void CCTMXMapInfo::startObject(const TMXAttributes& value)
+{
+    CCTMXObjectGroup* group = lastOf<CCTMXObjectGroup>(m_pObjectGroups);
+    if (!group) {
+        return;
+    }
+    CCDictionary* dict = new CCDictionary();
+    static const char* const kTexts[] = {"name", "type", "width", "height", "gid"};
+    for (const char* key : kTexts) {
+        CCString* text = new CCString(value(key));
+        dict->setObject(text, std::string(key));
+        text->release();
+    }
+    const CCPoint& offset = group->getPositionOffset();
+    const int x = clampToInt(static_cast<long long>(toInt(value("x"))) + ccSaturateInt(offset.x));
+    const long long mapHeight = ccSaturateInt(static_cast<double>(m_tMapSize.height) * m_tTileSize.height);
+    const int y = clampToInt(mapHeight - (static_cast<long long>(toInt(value("y"))) + ccSaturateInt(offset.y)) -
+                             toInt(value("height")));
+    CCString* xText = new CCString(intText(x));
+    dict->setObject(xText, std::string("x"));
+    xText->release();
+    CCString* yText = new CCString(intText(y));
+    dict->setObject(yText, std::string("y"));
+    yText->release();
+    group->getObjects()->addObject(dict);
+    dict->release();
+    m_nParentElement = TMXPropertyObject;
+}
+
+void CCTMXMapInfo::startProperty(const TMXAttributes& value)
+{
+    const std::string propertyName = value("name");
+    CCString* propertyValue = new CCString(value("value"));
+    CCDictionary* target = nullptr;
+    switch (m_nParentElement) {
+    case TMXPropertyMap:
+        target = m_pProperties;
+        break;
+    case TMXPropertyLayer: {
+        CCTMXLayerInfo* layer = lastOf<CCTMXLayerInfo>(m_pLayers);
+        target = layer ? layer->getProperties() : nullptr;
+        break;
+    }
+    case TMXPropertyObjectGroup: {
+        CCTMXObjectGroup* group = lastOf<CCTMXObjectGroup>(m_pObjectGroups);
+        target = group ? group->getProperties() : nullptr;
+        break;
+    }
+    case TMXPropertyObject: {
+        CCTMXObjectGroup* group = lastOf<CCTMXObjectGroup>(m_pObjectGroups);
+        target = group ? lastOf<CCDictionary>(group->getObjects()) : nullptr;
+        break;
+    }
+    case TMXPropertyTile:
+        target = dynamic_cast<CCDictionary*>(m_pTileProperties->objectForKey(static_cast<int>(m_uParentGID)));
+        break;
+    default:
+        break;
+    }
+    if (target) {
+        target->setObject(propertyValue, propertyName);
+    }
+    propertyValue->release();
+}
+
+void CCTMXMapInfo::startPolygon(const TMXAttributes& value)
+{
+    CCTMXObjectGroup* group = lastOf<CCTMXObjectGroup>(m_pObjectGroups);
+    CCDictionary* object = group ? lastOf<CCDictionary>(group->getObjects()) : nullptr;
+    if (!object) {
+        return;
+    }
+    const CCPoint& offset = group->getPositionOffset();
+    CCArray* points = CCArray::create();
+    const std::string text = value("points");
+    size_t start = 0;
+    while (start <= text.size()) {
+        size_t end = text.find(' ', start);
+        if (end == std::string::npos) {
+            end = text.size();
+        }
+        const std::string piece = text.substr(start, end - start);
+        CCDictionary* point = new CCDictionary();
+        const size_t comma = piece.find(',');
+        const std::string first = piece.substr(0, comma);
+        if (!first.empty() || comma != std::string::npos) {
+            CCString* x = new CCString(intText(clampToInt(static_cast<long long>(toInt(first)) + ccSaturateInt(offset.x))));
+            point->setObject(x, std::string("x"));
+            x->release();
+        }
+        if (comma != std::string::npos) {
+            const size_t comma2 = piece.find(',', comma + 1);
+            const std::string second = piece.substr(comma + 1, comma2 == std::string::npos ? std::string::npos : comma2 - comma - 1);
+            CCString* y = new CCString(intText(clampToInt(static_cast<long long>(toInt(second)) + ccSaturateInt(offset.y))));
+            point->setObject(y, std::string("y"));
+            y->release();
+        }
+        points->addObject(point);
+        point->release();
+        start = end + 1;
+    }
+    object->setObject(points, std::string("points"));
 }
 
 void CCTMXMapInfo::finishData()

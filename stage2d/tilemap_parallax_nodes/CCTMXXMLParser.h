@@ -147,6 +147,23 @@ public:
     static std::string valueForKey(const char* key, const std::map<std::string, std::string>& attributes);
 
 protected:
+    // An element's attributes; value("name") is "" for an absent one.
+    struct TMXAttributes {
+        std::map<std::string, std::string> values;
+        std::string operator()(const char* key) const { return valueForKey(key, values); }
+    };
+    // One reader per element the map file holds.
+    void startMap(const TMXAttributes& value);
+    void startTileset(const TMXAttributes& value);
+    void startTile(const TMXAttributes& value);
+    void startLayer(const TMXAttributes& value);
+    void startObjectGroup(const TMXAttributes& value);
+    void startImage(const TMXAttributes& value);
+    void startData(const TMXAttributes& value);
+    void startObject(const TMXAttributes& value);
+    void startProperty(const TMXAttributes& value);
+    void startPolygon(const TMXAttributes& value);
+
     void internalInit(const char* tmxFileName, const char* resourcePath);
     // The directory texts are resolved against ("" or ending in "/").
     std::string baseDirectory() const;

@@ -4,25 +4,19 @@
 
 NS_CC_BEGIN
 
-static CCPoint toGL(const CCPoint& uiPoint)
-{
-    CCPoint (*convert)(const CCPoint&) = ccDirectorHooks().convertToGL;
-    return convert ? convert(uiPoint) : uiPoint;
-}
-
 CCPoint CCTouch::getLocation() const
 {
-    return toGL(m_point);
+    return ccConvertToGL(m_point);
 }
 
 CCPoint CCTouch::getPreviousLocation() const
 {
-    return toGL(m_prevPoint);
+    return ccConvertToGL(m_prevPoint);
 }
 
 CCPoint CCTouch::getStartLocation() const
 {
-    return toGL(m_startPoint);
+    return ccConvertToGL(m_startPoint);
 }
 
 CCPoint CCTouch::getDelta() const

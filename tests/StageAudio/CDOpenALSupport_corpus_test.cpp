@@ -47,7 +47,9 @@ TEST_F(AudioTest, CorpusFilesLoadOrFailCleanly)
             EXPECT_GT(size, 0);
         } else if (c.expected == 0xFFFE) {
             // Malformed or raw: refused or decoded, but never past the file's means.
-            if (data) EXPECT_LT(size, 64 * 1024 * 1024);
+            if (data) {
+                EXPECT_LT(size, 64 * 1024 * 1024);
+            }
         } else {
             ASSERT_NE(nullptr, data);
             EXPECT_EQ(c.expected, format);
@@ -56,8 +58,11 @@ TEST_F(AudioTest, CorpusFilesLoadOrFailCleanly)
         free(data);
         // Through the front end: a refused file plays nothing, a good one plays.
         unsigned int id = facade()->playEffect(path, false);
-        if (c.expected == 0) EXPECT_EQ(kCDSoundRefused, id);
-        if (c.expected != 0 && c.expected != 0xFFFE) EXPECT_NE(kCDSoundRefused, id);
+        if (c.expected == 0) {
+            EXPECT_EQ(kCDSoundRefused, id);
+        } else if (c.expected != 0xFFFE) {
+            EXPECT_NE(kCDSoundRefused, id);
+        }
     }
 }
 

@@ -255,8 +255,9 @@ TEST_F(AudioTest, TypeInfoIsTheCaseFoldedHashOfTheTypeName)
     for (const char* c = typeid(Front).name(); *c; ++c) {
         hash = hash * 16777619u ^ (uint32_t)toupper((unsigned char)*c);
     }
-    EXPECT_EQ((long)(int32_t)hash, Front::sharedEngine()->getClassTypeInfo());
-    EXPECT_EQ(StageAudio::getHashCodeByString("abc"), StageAudio::getHashCodeByString("ABC"));
+    // The same id as the engine gives its own classes.
+    EXPECT_EQ((long)hash, Front::sharedEngine()->getClassTypeInfo());
+    EXPECT_EQ(stage2d::classTypeInfoOf<Front>(), Front::sharedEngine()->getClassTypeInfo());
 }
 
 TEST_F(AudioTest, EndTearsDownAndTheNextUseStartsAgain)

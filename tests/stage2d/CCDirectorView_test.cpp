@@ -4,6 +4,7 @@
 
 #include "CCDirector.h"
 #include "platform/linux/EAGLView.h"
+#include "touch_dispatcher/CCTouch.h"
 #include "support/DirectorTestSupport.h"
 
 using namespace stage2d;
@@ -78,4 +79,50 @@ TEST(DirectorOnTheView, RunsScalesPresentsAndEndsTheView)
 
     CCDirectorCaller::setClockSource(nullptr);
     CCPoolManager::purgePoolManager();
+}
+
+// A design size set on the view before the director exists is the window
+// size of the director made afterwards, and a touch reads the same GL point
+// before and after the director comes.
+TEST(DirectorOnTheView, TakesTheDesignSizeSetBeforeItExisted)
+{
+    ASSERT_TRUE(test::sharedGLContext()->makeCurrent());
+    ccGLInvalidateStateCache();
+    CCPoolManager::purgePoolManager();
+    TestApplication application;
+    CCManualClock clock;
+    CCDirectorCaller::setClockSource(&clock);
+
+    stage2d_test::RecordingView view;
+    view.setFrameSize(320, 480);
+    view.setDesignResolutionSize(640, 960, kResolutionShowAll);
+
+    CCTouch touch;
+    touch.setTouchInfo(0, 100, 200);
+    EXPECT_TRUE(touch.getLocation().equals(ccp(100, 760))) << "flipped within the design height";
+
+    CCDirector* director = CCDirector::sharedDirector();
+    std::shared_ptr<bool> directorGone = DeathWatch::attach(director);
+    EXPECT_EQ(director->getWinSize().width, 640);
+    EXPECT_EQ(director->getWinSize().height, 960);
+
+    {
+        test::LogCapture quiet;
+        director->setOpenGLView(&view);
+    }
+    EXPECT_EQ(director->getWinSize().width, 640);
+    EXPECT_EQ(director->getWinSize().height, 960);
+    director->setProjection(kCCDirectorProjection2D);  // 3D shows slightly more than the design area
+    const CCPoint viaDirector = touch.getLocation();
+    EXPECT_NEAR(viaDirector.x, 100, 0.01);
+    EXPECT_NEAR(viaDirector.y, 760, 0.01);
+
+    director->end();
+    director->mainLoop();
+    EXPECT_TRUE(*directorGone);
+    CCDirectorCaller::destroy();
+    CCDirectorCaller::setClockSource(nullptr);
+    CCPoolManager::purgePoolManager();
+    glViewport(0, 0, 640, 960);
+    ccGLInvalidateStateCache();
 }

@@ -12,7 +12,7 @@
 #include "actions/CCActionManager.h"
 #include "base_nodes/CCNode.h"
 #include "cocoa/CCAutoreleasePool.h"
-#include "kmath/kazmath.h"
+#include "kmath/kmath.h"
 #include "script_support/CCScriptSupport.h"
 #include "support/RecordingScriptEngine.h"
 

@@ -6,7 +6,7 @@
 #include "CCScheduler.h"
 #include "base_nodes/CCNode.h"
 #include "cocoa/CCAutoreleasePool.h"
-#include "kmath/kazmath.h"
+#include "kmath/kmath.h"
 
 using namespace stage2d;
 

@@ -1,9 +1,7 @@
 #include "platform/linux/CCFileUtilsLinux.h"
 
-#include <sys/stat.h>
 #include <unistd.h>
 
-#include <cerrno>
 #include <climits>
 #include <cstdlib>
 
@@ -12,6 +10,7 @@
 #include "cocoa/CCString.h"
 #include "platform/CCCommon.h"
 #include "platform/CCAtomicWrite.h"
+#include "platform/CCFileAccess.h"
 #include "platform/linux/CCPlistLinux.h"
 
 NS_CC_BEGIN
@@ -26,32 +25,6 @@ static std::string withSlash(const std::string& path)
         return path + "/";
     }
     return path;
-}
-
-static bool isRegularFile(const std::string& path)
-{
-    struct stat st;
-    return stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
-}
-
-// Creates the folder and its missing parents.
-static bool makeDirectories(const std::string& path)
-{
-    std::string partial;
-    size_t start = 0;
-    while (start <= path.size()) {
-        size_t slash = path.find('/', start);
-        if (slash == std::string::npos) {
-            slash = path.size();
-        }
-        partial = path.substr(0, slash);
-        if (!partial.empty() && mkdir(partial.c_str(), 0700) != 0 && errno != EEXIST) {
-            return false;
-        }
-        start = slash + 1;
-    }
-    struct stat st;
-    return stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
 // A new engine object (reference count 1) holding the value; numbers and
@@ -179,7 +152,7 @@ std::string CCFileUtilsLinux::getWritablePath()
     }
     // The folder exists from the program's start on the device; here it is
     // made on first use so that writes into it succeed.
-    if (!makeDirectories(path.substr(0, path.size() - 1))) {
+    if (!ccMakeDirectories(path.substr(0, path.size() - 1))) {
         CCLog("can not create the writable folder %s", path.c_str());
     }
     return path;
@@ -196,9 +169,9 @@ bool CCFileUtilsLinux::isFileExist(const std::string& strFilePath)
         return false;
     }
     if (strFilePath[0] == '/') {
-        return isRegularFile(strFilePath);
+        return ccIsRegularFile(strFilePath);
     }
-    return isRegularFile(getResourceRootPath() + strFilePath);
+    return ccIsRegularFile(getResourceRootPath() + strFilePath);
 }
 
 std::string CCFileUtilsLinux::getFullPathForDirectoryAndFilename(const std::string& strDirectory,
@@ -208,7 +181,7 @@ std::string CCFileUtilsLinux::getFullPathForDirectoryAndFilename(const std::stri
     if (strDirectory.empty() || strDirectory[0] != '/') {
         candidate = getResourceRootPath() + candidate;
     }
-    return isRegularFile(candidate) ? candidate : std::string();
+    return ccIsRegularFile(candidate) ? candidate : std::string();
 }
 
 CCDictionary* CCFileUtilsLinux::createCCDictionaryWithContentsOfFile(const std::string& filename)

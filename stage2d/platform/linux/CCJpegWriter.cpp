@@ -5,7 +5,7 @@
 
 #include <jpeglib.h>
 
-#include "platform/linux/CCAtomicFile.h"
+#include "platform/CCAtomicWrite.h"
 
 NS_CC_BEGIN
 
@@ -79,7 +79,7 @@ bool writeJpegRGB(const char* path, const unsigned char* pixels, int width, int 
         quality = 100;
     }
     JpegImage img = {pixels, width, height, quality};
-    return writeFileAtomically(path, writeJpegScanlines, &img);
+    return ccWriteFileAtomically(path, writeJpegScanlines, &img);
 }
 
 NS_CC_END

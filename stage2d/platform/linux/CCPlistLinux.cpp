@@ -1,15 +1,16 @@
 #include "platform/linux/CCPlistLinux.h"
 
-#include <sys/stat.h>
-
 #include <cerrno>
 #include <cinttypes>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 
 #include <tinyxml2.h>
+
+#include "platform/CCFileAccess.h"
 
 NS_CC_BEGIN
 
@@ -587,19 +588,9 @@ bool ccPlistParse(const unsigned char* data, size_t size, CCPlistValue& out)
 
 bool ccPlistReadFile(const std::string& path, CCPlistValue& out)
 {
-    FILE* fp = fopen(path.c_str(), "rb");
-    if (!fp) {
-        return false;
-    }
-    struct stat st;
-    if (fstat(fileno(fp), &st) != 0 || !S_ISREG(st.st_mode) || st.st_size <= 0) {
-        fclose(fp);
-        return false;
-    }
-    std::vector<unsigned char> bytes(static_cast<size_t>(st.st_size));
-    size_t got = fread(bytes.data(), 1, bytes.size(), fp);
-    fclose(fp);
-    return ccPlistParse(bytes.data(), got, out);
+    unsigned long size = 0;
+    std::unique_ptr<unsigned char[]> bytes(ccReadRegularFile(path, &size));
+    return bytes && ccPlistParse(bytes.get(), size, out);
 }
 
 std::string ccPlistToXML(const CCPlistValue& value)

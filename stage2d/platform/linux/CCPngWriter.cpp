@@ -5,7 +5,7 @@
 
 #include <png.h>
 
-#include "platform/linux/CCAtomicFile.h"
+#include "platform/CCAtomicWrite.h"
 
 NS_CC_BEGIN
 
@@ -80,7 +80,7 @@ bool writePng(const char* path, const unsigned char* pixels, int width, int heig
         return false;
     }
     PngImage img = {pixels, width, height, bytesPerPixel, flipRows};
-    return writeFileAtomically(path, writePngRows, &img);
+    return ccWriteFileAtomically(path, writePngRows, &img);
 }
 
 NS_CC_END

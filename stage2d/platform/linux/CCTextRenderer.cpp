@@ -1,20 +1,19 @@
 #include "platform/linux/CCTextRenderer.h"
 
-#include "platform/CCFileUtils.h"
-
 #include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <map>
 #include <string>
 
-#include <sys/stat.h>
-
 #include <fontconfig/fontconfig.h>
 #include <ft2build.h>
 #include FT_FREETYPE_H
 #include FT_GLYPH_H
 #include FT_STROKER_H
+
+#include "platform/CCFileAccess.h"
+#include "platform/CCFileUtils.h"
 
 NS_CC_BEGIN
 
@@ -46,18 +45,12 @@ FontLibrary* fonts()
     return s_fonts;
 }
 
-bool isRegularFile(const std::string& path)
-{
-    struct stat st;
-    return !path.empty() && stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
-}
-
 // Where a font name names a file found through file lookup; empty when it
 // names a family instead.
 std::string fontFilePath(const std::string& name)
 {
     std::string path = CCFileUtils::sharedFileUtils()->fullPathForFilename(name.c_str());
-    return isRegularFile(path) ? path : std::string();
+    return ccIsRegularFile(path) ? path : std::string();
 }
 
 FT_Face openFace(const std::string& path, int index)

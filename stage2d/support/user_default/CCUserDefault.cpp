@@ -1,7 +1,5 @@
 #include "support/user_default/CCUserDefault.h"
 
-#include <sys/stat.h>
-
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -10,6 +8,7 @@
 
 #include "platform/CCAtomicWrite.h"
 #include "platform/CCCommon.h"
+#include "platform/CCFileAccess.h"
 #include "platform/CCFileUtils.h"
 #include "platform/CCPreferences.h"
 
@@ -151,14 +150,7 @@ const std::string& CCUserDefault::getXMLFilePath()
 
 bool CCUserDefault::isXMLFileExist()
 {
-    FILE* fp = fopen(getXMLFilePath().c_str(), "r");
-    if (!fp) {
-        return false;
-    }
-    struct stat st;
-    bool regular = fstat(fileno(fp), &st) == 0 && S_ISREG(st.st_mode);
-    fclose(fp);
-    return regular;
+    return ccIsRegularFile(getXMLFilePath());
 }
 
 bool CCUserDefault::getBoolForKey(const char* pKey)

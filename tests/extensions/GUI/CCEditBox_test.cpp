@@ -5,7 +5,7 @@
 
 #include "GUI/CCControlExtension/CCScale9Sprite.h"
 #include "GUI/CCEditBox/CCEditBox.h"
-#include "GUI/CCEditBox/CCEditBoxImplIOS.h"
+#include "GUI/CCEditBox/linux/CCEditBoxImplIOS.h"
 #include "label_nodes/CCLabelTTF.h"
 #include "layers_scenes_transitions_nodes/CCScene.h"
 #include "support/DirectorTestSupport.h"

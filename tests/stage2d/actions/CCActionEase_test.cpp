@@ -226,9 +226,10 @@ TEST_F(ActionTest, EaseCopiesKeepTheirClassParameterAndTag)
         EXPECT_EQ(copy->retainCount(), 1u);
         EXPECT_EQ(copy->getTag(), 21);
         EXPECT_FLOAT_EQ(copy->getDuration(), 3);
-        ASSERT_NE(copy->getInnerAction(), nullptr);
-        EXPECT_NE(copy->getInnerAction(), ease->getInnerAction());
-        EXPECT_EQ(typeid(*copy->getInnerAction()), typeid(CCMoveBy));
+        CCActionInterval* inner = copy->getInnerAction();
+        ASSERT_NE(inner, nullptr);
+        EXPECT_NE(inner, ease->getInnerAction());
+        EXPECT_EQ(typeid(*inner), typeid(CCMoveBy));
         if (auto* rate = dynamic_cast<CCEaseRateAction*>(copy)) {
             EXPECT_EQ(rate->getRate(), 1.5f);
         }

@@ -4,7 +4,7 @@
 
 #include "base_nodes/CCNode.h"
 #include "support/NodeTestSupport.h"
-#include "kmath/kazmath.h"
+#include "kmath/kmath.h"
 
 using namespace stage2d;
 using stage2d_test::NodeTest;

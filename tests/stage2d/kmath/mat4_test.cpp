@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "kmath/kazmath.h"
+#include "kmath/kmath.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include "CCScheduler.h"
 #include "actions/CCActionManager.h"
 #include "cocoa/CCAutoreleasePool.h"
-#include "kmath/kazmath.h"
+#include "kmath/kmath.h"
 #include "layers_scenes_transitions_nodes/CCLayer.h"
 
 using namespace stage2d;

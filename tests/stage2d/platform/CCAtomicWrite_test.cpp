@@ -6,6 +6,8 @@
 #include <vector>
 
 #include "platform/CCAtomicWrite.h"
+#include "platform/linux/CCJpegWriter.h"
+#include "platform/linux/CCPngWriter.h"
 #include "support/TempDir.h"
 
 using namespace stage2d;
@@ -71,6 +73,49 @@ TEST(AtomicWrite, InterruptionBeforeTheRenameKeepsThePreviousFile)
     // The next write goes through and replaces the old file.
     ASSERT_TRUE(ccWriteFileAtomically(target, "newest", 6));
     EXPECT_EQ(TempDir::read(target), "newest");
+}
+
+// The screenshot writers replace their files the same way: interrupted before
+// the rename, the previous picture stays whole.
+TEST(AtomicWrite, ImageWritersGoThroughTheSameWriter)
+{
+    TempDir tmp;
+    const unsigned char pixels[4 * 4 * 4] = {};
+    const std::string png = tmp.path() + "shot.png";
+    const std::string jpg = tmp.path() + "shot.jpg";
+    ASSERT_TRUE(ccWriteFileAtomically(png, "old png", 7));
+    ASSERT_TRUE(ccWriteFileAtomically(jpg, "old jpg", 7));
+
+    ccSetAtomicWriteHook(interruptBeforeRename);
+    EXPECT_FALSE(writePngRGBA(png.c_str(), pixels, 4, 4, false));
+    EXPECT_FALSE(writeJpegRGB(jpg.c_str(), pixels, 4, 4, 90));
+    ccSetAtomicWriteHook(nullptr);
+
+    EXPECT_EQ(TempDir::read(png), "old png");
+    EXPECT_EQ(TempDir::read(jpg), "old jpg");
+    EXPECT_EQ(TempDir::read(s_interruptedTemp).substr(0, 3), "\xff\xd8\xff") << "the complete JPEG waits beside it";
+
+    ASSERT_TRUE(writePngRGBA(png.c_str(), pixels, 4, 4, false));
+    EXPECT_EQ(TempDir::read(png).substr(1, 3), "PNG");
+}
+
+TEST(AtomicWrite, StreamedContentsAndAFailingWriterLeaveTheTargetAlone)
+{
+    TempDir tmp;
+    const std::string target = tmp.path() + "f.txt";
+    ASSERT_TRUE(ccWriteFileAtomically(target, "kept", 4));
+    auto refuse = [](FILE* fp, void*) {
+        fputs("half", fp);
+        return false;
+    };
+    EXPECT_FALSE(ccWriteFileAtomically(target, +refuse, nullptr));
+    EXPECT_EQ(TempDir::read(target), "kept");
+    EXPECT_EQ(listFolder(tmp.path()), std::vector<std::string>({"f.txt"})) << "the temporary file is removed";
+
+    auto greet = [](FILE* fp, void* who) { return fprintf(fp, "hello %s", static_cast<const char*>(who)) > 0; };
+    char who[] = "there";
+    ASSERT_TRUE(ccWriteFileAtomically(target, +greet, who));
+    EXPECT_EQ(TempDir::read(target), "hello there");
 }
 
 }  // namespace

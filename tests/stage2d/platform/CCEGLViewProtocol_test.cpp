@@ -1,11 +1,13 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <string>
 #include <vector>
 
 #include "platform/CCDirectorHooks.h"
 #include "platform/CCEGLViewProtocol.h"
 #include "platform/CCGL.h"
+#include "support/BareView.h"
 #include "support/GLTestFixture.h"
 #include "support/TouchRecorder.h"
 
@@ -14,14 +16,7 @@ using namespace stage2d::test;
 
 namespace {
 
-// The protocol with the platform half left out.
-class TestView : public CCEGLViewProtocol {
-public:
-    void end() override {}
-    bool isOpenGLReady() override { return true; }
-    void swapBuffers() override {}
-    void setIMEKeyboardState(bool) override {}
-};
+using TestView = BareView;
 
 const float kTol = 1e-3f;
 
@@ -159,12 +154,18 @@ TEST(EGLViewProtocol, ZeroDesignSizeChangesNothingAndTellsNobody)
     EXPECT_EQ(s_designChanges, 1);
 }
 
-TEST(EGLViewProtocol, ViewNameTakesAnything)
+TEST(EGLViewProtocol, ViewNameKeepsFortyNineCharactersAndIgnoresNoName)
 {
     TestView view;
+    EXPECT_EQ(view.viewName(), "");
+    view.setViewName("main");
+    EXPECT_EQ(view.viewName(), "main");
     view.setViewName(nullptr);
     view.setViewName("");
-    view.setViewName("a name that is much longer than the fifty characters kept for it");
+    EXPECT_EQ(view.viewName(), "main") << "no name leaves the old one";
+    const std::string longName = "a name that is much longer than the fifty characters kept for it";
+    view.setViewName(longName.c_str());
+    EXPECT_EQ(view.viewName(), longName.substr(0, 49));
 }
 
 // ---------------------------------------------------------------- GL side

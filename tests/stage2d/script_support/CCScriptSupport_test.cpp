@@ -121,11 +121,23 @@ TEST_F(ScriptSupportTest, SchedulerEntryTimerCallsTheHandlerAndItsDeathFreesTheH
 TEST_F(ScriptSupportTest, EntriesAndScriptTimersWorkWithoutAnEngine)
 {
     CCSchedulerScriptHandlerEntry* entry = CCSchedulerScriptHandlerEntry::create(9, 0.0f, false);
-    entry->getTimer()->update(0.1f);
-    entry->getTimer()->update(0.1f);
+    entry->retain();
+    entry->getTimer()->update(0.1f);  // starts
+    entry->getTimer()->update(0.1f);  // fires with nobody to call
     CCScriptHandlerEntry::create(3);
-    CCPoolManager::sharedPoolManager()->pop();  // destructors find no engine
-    SUCCEED();
+    CCPoolManager::sharedPoolManager()->pop();  // dies with no engine to give handler 3 back to
+
+    // An engine installed later: the timer goes on from its last firing, and
+    // only live entries hand their handlers back.
+    RecordingScriptEngine* engine = install();
+    entry->getTimer()->update(0.25f);
+    ASSERT_EQ(engine->count("executeSchedule"), 1u);
+    EXPECT_EQ(engine->last("executeSchedule").intAt(0), 9);
+    EXPECT_FLOAT_EQ(static_cast<float>(engine->last("executeSchedule").floatAt(0)), 0.25f);
+    EXPECT_EQ(engine->count("removeScriptHandler"), 0u);
+    entry->release();
+    ASSERT_EQ(engine->count("removeScriptHandler"), 1u);
+    EXPECT_EQ(engine->last("removeScriptHandler").intAt(0), 9);
 }
 
 TEST_F(ScriptSupportTest, AssertCompatibilityAsksTheEngine)

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/CCDirectorHooks.h"
+#include "support/BareView.h"
 #include "touch_dispatcher/CCTouch.h"
 
 using namespace stage2d;
@@ -34,8 +35,20 @@ TEST(Touch, GLLocationsGoThroughTheDirector)
     CCTouch touch;
     touch.setTouchInfo(0, 100, 200);
     touch.setTouchInfo(0, 110, 190);
-    // without a director the points come back as they are
+    CCEGLViewProtocol* const savedView = ccDirectorHooks().view;
+    // without a director or a view the points come back as they are
+    ccDirectorHooks().view = nullptr;
     EXPECT_TRUE(touch.getLocation().equals(CCPoint(110, 190)));
+    {
+        // without a director, flipped within the design height of the view
+        test::BareView view;
+        view.setFrameSize(480, 320);
+        view.setDesignResolutionSize(240, 160, kResolutionShowAll);
+        EXPECT_TRUE(touch.getLocation().equals(CCPoint(110, -30)));
+        EXPECT_TRUE(touch.getStartLocation().equals(CCPoint(100, -40)));
+    }
+    EXPECT_EQ(ccDirectorHooks().view, nullptr) << "a view that goes is forgotten";
+    ccDirectorHooks().view = savedView;
 
     ccDirectorHooks().convertToGL = &flipIn960;
     EXPECT_TRUE(touch.getLocation().equals(CCPoint(110, 770)));

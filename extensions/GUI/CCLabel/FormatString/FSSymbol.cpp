@@ -2,10 +2,12 @@
 
 #include <cstring>
 
+#include "cocoa/CCArray.h"
 #include "platform/CCPlatformMacros.h"
 #include "sprite_nodes/CCAnimation.h"
 #include "sprite_nodes/CCAnimationCache.h"
 #include "sprite_nodes/CCSprite.h"
+#include "sprite_nodes/CCSpriteFrame.h"
 #include "sprite_nodes/CCSpriteFrameCache.h"
 
 namespace stage2d {
@@ -126,7 +128,7 @@ int FSCharSymbol::CharLength() const
     return n;
 }
 
-FSImageSymbol::~FSImageSymbol()
+FSMediaSymbol::~FSMediaSymbol()
 {
     if (m_pLink) {
         m_pLink->Release();
@@ -149,11 +151,10 @@ CCSprite* FSImageSymbol::CreateSprite() const
     return CCSprite::create(m_strImage.c_str());
 }
 
-FSAnimationSymbol::~FSAnimationSymbol()
+CCSize FSImageSymbol::NaturalSize() const
 {
-    if (m_pLink) {
-        m_pLink->Release();
-    }
+    CCSprite* sprite = CreateSprite();
+    return sprite ? sprite->getContentSize() : CCSizeZero;
 }
 
 CCAnimation* FSAnimationSymbol::CreateAnimation() const
@@ -163,6 +164,18 @@ CCAnimation* FSAnimationSymbol::CreateAnimation() const
         cache->addAnimationsWithFile(m_strFile.c_str());
     }
     return cache->animationByName(m_strName.c_str());
+}
+
+CCSize FSAnimationSymbol::NaturalSize() const
+{
+    CCAnimation* animation = CreateAnimation();
+    CCArray* frames = animation ? animation->getFrames() : nullptr;
+    if (!frames || frames->count() == 0) {
+        return CCSizeZero;
+    }
+    CCAnimationFrame* frame = static_cast<CCAnimationFrame*>(frames->objectAtIndex(0));
+    CCSpriteFrame* spriteFrame = frame ? frame->getSpriteFrame() : nullptr;
+    return spriteFrame ? spriteFrame->getOriginalSize() : CCSizeZero;
 }
 
 } // namespace extension

@@ -4,6 +4,8 @@
 #include <cstdint>
 #include <string>
 
+#include "cocoa/CCGeometry.h"
+
 namespace stage2d {
 class CCSprite;
 class CCAnimation;
@@ -91,29 +93,39 @@ public:
     FSCharFormat* m_pFormat;
 };
 
-class FSImageSymbol : public FSDrawSymbol {
+// Content drawn from files (an image or an animation), with its own link.
+class FSMediaSymbol : public FSDrawSymbol {
 public:
-    FSImageSymbol() : FSDrawSymbol(FS_SYMBOL_IMAGE), m_pLink(nullptr) {}
-    ~FSImageSymbol() override;
+    explicit FSMediaSymbol(uint8_t type) : FSDrawSymbol(type), m_pLink(nullptr) {}
+    ~FSMediaSymbol() override;
     FSLinkFormat* GetLink() const override { return m_pLink; }
-    // Autoreleased sprite or null.
-    CCSprite* CreateSprite() const;
+    // The size the content has by itself, for a width or height the markup
+    // leaves out; zero when the content cannot be made.
+    virtual CCSize NaturalSize() const = 0;
 
-    std::string m_strImage;
-    std::string m_strSheet;
     FSLinkFormat* m_pLink; // retained
 };
 
-class FSAnimationSymbol : public FSDrawSymbol {
+class FSImageSymbol : public FSMediaSymbol {
 public:
-    FSAnimationSymbol() : FSDrawSymbol(FS_SYMBOL_ANIMATION), m_pLink(nullptr) {}
-    ~FSAnimationSymbol() override;
-    FSLinkFormat* GetLink() const override { return m_pLink; }
+    FSImageSymbol() : FSMediaSymbol(FS_SYMBOL_IMAGE) {}
+    // Autoreleased sprite or null.
+    CCSprite* CreateSprite() const;
+    CCSize NaturalSize() const override;
+
+    std::string m_strImage;
+    std::string m_strSheet;
+};
+
+class FSAnimationSymbol : public FSMediaSymbol {
+public:
+    FSAnimationSymbol() : FSMediaSymbol(FS_SYMBOL_ANIMATION) {}
     CCAnimation* CreateAnimation() const;
+    // The original size of the first frame.
+    CCSize NaturalSize() const override;
 
     std::string m_strFile;
     std::string m_strName;
-    FSLinkFormat* m_pLink; // retained
 };
 
 } // namespace extension

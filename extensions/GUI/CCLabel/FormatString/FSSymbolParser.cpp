@@ -6,12 +6,8 @@
 #include <string>
 #include <tinyxml2.h>
 
-#include "cocoa/CCArray.h"
 #include "platform/CCCommon.h"
 #include "platform/CCPlatformMacros.h"
-#include "sprite_nodes/CCAnimation.h"
-#include "sprite_nodes/CCSprite.h"
-#include "sprite_nodes/CCSpriteFrame.h"
 
 namespace stage2d {
 namespace extension {
@@ -176,52 +172,18 @@ void FSSymbolParser::ParseTextElem(const tinyxml2::XMLElement* elem)
 void FSSymbolParser::ParseImageElem(const tinyxml2::XMLElement* elem)
 {
     FSImageSymbol* symbol = new FSImageSymbol();
-    bool hasLink = false;
-    for (const tinyxml2::XMLAttribute* a = elem->FirstAttribute(); a; a = a->Next()) {
-        const char* name = a->Name();
-        if (!singleLetter(name)) {
-            continue;
-        }
-        const char* value = a->Value();
-        switch (name[0]) {
-        case 'f': symbol->m_strImage = value; break;
-        case 's': symbol->m_strSheet = value; break;
-        case 'w': symbol->m_nWidth = clamp16(decimal(value)); break;
-        case 'h': symbol->m_nHeight = clamp16(decimal(value)); break;
-        case 'l':
-            if (symbol->m_pLink) {
-                symbol->m_pLink->Release();
-            }
-            symbol->m_pLink = new FSLinkFormat(value);
-            hasLink = true;
-            break;
-        default: CCLog("invalid image prop: %s", name); break;
-        }
-    }
-    if (!hasLink) {
-        symbol->m_pLink = m_stackCharFormat.back()->m_pLink;
-        if (symbol->m_pLink) {
-            symbol->m_pLink->Retain();
-        }
-    }
-    if (symbol->m_nWidth == 0 || symbol->m_nHeight == 0) {
-        CCSprite* sprite = symbol->CreateSprite();
-        if (sprite) {
-            const CCSize& size = sprite->getContentSize();
-            if (symbol->m_nWidth == 0) {
-                symbol->m_nWidth = clampFloat16(size.width);
-            }
-            if (symbol->m_nHeight == 0) {
-                symbol->m_nHeight = clampFloat16(size.height);
-            }
-        }
-    }
-    m_pSymbols->push_back(symbol);
+    ParseMediaElem(elem, "image", symbol, symbol->m_strImage, 's', symbol->m_strSheet);
 }
 
 void FSSymbolParser::ParseAnimationElem(const tinyxml2::XMLElement* elem)
 {
     FSAnimationSymbol* symbol = new FSAnimationSymbol();
+    ParseMediaElem(elem, "animation", symbol, symbol->m_strFile, 'n', symbol->m_strName);
+}
+
+void FSSymbolParser::ParseMediaElem(const tinyxml2::XMLElement* elem, const char* kind, FSMediaSymbol* symbol,
+                                    std::string& file, char secondKey, std::string& second)
+{
     bool hasLink = false;
     for (const tinyxml2::XMLAttribute* a = elem->FirstAttribute(); a; a = a->Next()) {
         const char* name = a->Name();
@@ -229,19 +191,22 @@ void FSSymbolParser::ParseAnimationElem(const tinyxml2::XMLElement* elem)
             continue;
         }
         const char* value = a->Value();
-        switch (name[0]) {
-        case 'f': symbol->m_strFile = value; break;
-        case 'n': symbol->m_strName = value; break;
-        case 'w': symbol->m_nWidth = clamp16(decimal(value)); break;
-        case 'h': symbol->m_nHeight = clamp16(decimal(value)); break;
-        case 'l':
+        if (name[0] == 'f') {
+            file = value;
+        } else if (name[0] == secondKey) {
+            second = value;
+        } else if (name[0] == 'w') {
+            symbol->m_nWidth = clamp16(decimal(value));
+        } else if (name[0] == 'h') {
+            symbol->m_nHeight = clamp16(decimal(value));
+        } else if (name[0] == 'l') {
             if (symbol->m_pLink) {
                 symbol->m_pLink->Release();
             }
             symbol->m_pLink = new FSLinkFormat(value);
             hasLink = true;
-            break;
-        default: CCLog("invalid animation prop: %s", name); break;
+        } else {
+            CCLog("invalid %s prop: %s", kind, name);
         }
     }
     if (!hasLink) {
@@ -251,20 +216,12 @@ void FSSymbolParser::ParseAnimationElem(const tinyxml2::XMLElement* elem)
         }
     }
     if (symbol->m_nWidth == 0 || symbol->m_nHeight == 0) {
-        CCAnimation* animation = symbol->CreateAnimation();
-        CCArray* frames = animation ? animation->getFrames() : nullptr;
-        if (frames && frames->count() > 0) {
-            CCAnimationFrame* frame = static_cast<CCAnimationFrame*>(frames->objectAtIndex(0));
-            CCSpriteFrame* sf = frame ? frame->getSpriteFrame() : nullptr;
-            if (sf) {
-                const CCSize& size = sf->getOriginalSize();
-                if (symbol->m_nWidth == 0) {
-                    symbol->m_nWidth = clampFloat16(size.width);
-                }
-                if (symbol->m_nHeight == 0) {
-                    symbol->m_nHeight = clampFloat16(size.height);
-                }
-            }
+        const CCSize size = symbol->NaturalSize();
+        if (symbol->m_nWidth == 0) {
+            symbol->m_nWidth = clampFloat16(size.width);
+        }
+        if (symbol->m_nHeight == 0) {
+            symbol->m_nHeight = clampFloat16(size.height);
         }
     }
     m_pSymbols->push_back(symbol);

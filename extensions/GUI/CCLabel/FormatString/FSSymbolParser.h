@@ -1,6 +1,7 @@
 #ifndef STAGE2D_EXTENSIONS_GUI_CCLABEL_FORMATSTRING_FSSYMBOLPARSER_H
 #define STAGE2D_EXTENSIONS_GUI_CCLABEL_FORMATSTRING_FSSYMBOLPARSER_H
 
+#include <string>
 #include <vector>
 
 #include "GUI/CCLabel/FormatString/FSSymbol.h"
@@ -29,6 +30,12 @@ public:
     void ClearCharFormat();
 
 private:
+    // The attributes images and animations share: "f" (the file), a second
+    // name under secondKey, "w" and "h" (sizes; a missing one comes from the
+    // content) and "l" (a link; without one the enclosing text's link).
+    void ParseMediaElem(const tinyxml2::XMLElement* elem, const char* kind, FSMediaSymbol* symbol, std::string& file,
+                        char secondKey, std::string& second);
+
     FSSymbolList* m_pSymbols;
     FSCharFormat* m_pDefaultFormat;
     std::vector<FSCharFormat*> m_stackCharFormat;

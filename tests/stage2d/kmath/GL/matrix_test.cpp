@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "kmath/kazmath.h"
+#include "kmath/kmath.h"
 
 namespace {
 

@@ -1,5 +1,5 @@
-#ifndef STAGE2D_KMATH_KAZMATH_H
-#define STAGE2D_KMATH_KAZMATH_H
+#ifndef STAGE2D_KMATH_KMATH_H
+#define STAGE2D_KMATH_KMATH_H
 
 /* The engine's small matrix and vector library (C linkage), with the
  * software matrix stacks. */

@@ -1,4 +1,4 @@
-#include "GUI/CCEditBox/CCEditBoxImplIOS.h"
+#include "GUI/CCEditBox/linux/CCEditBoxImplIOS.h"
 
 #include <cstring>
 

@@ -1,0 +1,61 @@
+# The project's target helpers. Every library, test suite and benchmark is
+# declared through them, so a new subsystem is a few lines:
+#
+#   stage2d_add_library(stage2d_net FOLDERS Classes INCLUDE_DIRS Classes
+#                       PUBLIC stage2d PRIVATE PkgConfig::LIBCURL)
+#   stage2d_add_test_suite(net_tests FOLDERS Net LIBS stage2d_net)
+#
+# Sources are found by one glob here (re-run at build time when files come
+# and go), never by a glob of each target's own.
+
+# Every file below the given folders (relative to the current source folder)
+# whose name ends in one of the given endings, sorted.
+function(stage2d_collect_sources out)
+  cmake_parse_arguments(PARSE_ARGV 1 ARG "" "" "FOLDERS;ENDINGS")
+  set(patterns)
+  foreach(dir IN LISTS ARG_FOLDERS)
+    get_filename_component(dir "${dir}" ABSOLUTE BASE_DIR "${CMAKE_CURRENT_SOURCE_DIR}")
+    foreach(ending IN LISTS ARG_ENDINGS)
+      list(APPEND patterns "${dir}/*${ending}")
+    endforeach()
+  endforeach()
+  set(found)
+  if(patterns)
+    file(GLOB_RECURSE found CONFIGURE_DEPENDS ${patterns})
+    list(SORT found)
+  endif()
+  set(${out} ${found} PARENT_SCOPE)
+endfunction()
+
+# stage2d_add_library(<target>
+#     [FOLDERS <dir>...]        folders whose .cpp and .c files are the sources (default: .)
+#     [SOURCES <file>...]       further sources, listed by hand
+#     [GENERATED <file>...]     build outputs compiled in; their warnings never fail the build
+#     [INCLUDE_DIRS <dir>...]   public include roots (default: the current source folder)
+#     [PUBLIC <lib>...]         libraries whose headers the library's own headers include
+#     [PRIVATE <lib>...])       everything else the library uses
+# A static library.
+function(stage2d_add_library name)
+  cmake_parse_arguments(PARSE_ARGV 1 ARG "" "" "FOLDERS;SOURCES;GENERATED;INCLUDE_DIRS;PUBLIC;PRIVATE")
+  if(NOT ARG_FOLDERS)
+    set(ARG_FOLDERS .)
+  endif()
+  stage2d_collect_sources(sources FOLDERS ${ARG_FOLDERS} ENDINGS .cpp .c)
+  add_library(${name} STATIC ${sources} ${ARG_SOURCES} ${ARG_GENERATED})
+  if(ARG_GENERATED)
+    set_source_files_properties(${ARG_GENERATED} PROPERTIES GENERATED TRUE)
+    set(_compiled ${ARG_GENERATED})
+    list(FILTER _compiled INCLUDE REGEX "\\.(c|cc|cpp|cxx)$")
+    if(_compiled)
+      set_source_files_properties(${_compiled} PROPERTIES COMPILE_OPTIONS "-Wno-error")
+    endif()
+  endif()
+  if(NOT ARG_INCLUDE_DIRS)
+    set(ARG_INCLUDE_DIRS .)
+  endif()
+  foreach(dir IN LISTS ARG_INCLUDE_DIRS)
+    get_filename_component(dir "${dir}" ABSOLUTE BASE_DIR "${CMAKE_CURRENT_SOURCE_DIR}")
+    target_include_directories(${name} PUBLIC "${dir}")
+  endforeach()
+  target_link_libraries(${name} PUBLIC ${ARG_PUBLIC} PRIVATE ${ARG_PRIVATE})
+endfunction()

@@ -1,0 +1,767 @@
+#include "CCAnimation/CCATimeLine.h"
+
+#include <cmath>
+#include <cstring>
+#include <vector>
+
+#include "CCAnimation/Binder/CCABinder.h"
+#include "CCAnimation/CCATimeLineManager.h"
+#include "CCAnimation/Creater/CCACreater.h"
+#include "CCAnimation/Track/CCATrack.h"
+#include "cocoa/CCArray.h"
+#include "platform/CCCommon.h"
+#include "platform/CCPlatformAssert.h"
+#include "script_support/CCScriptSupport.h"
+
+namespace stage2d {
+namespace extension {
+
+namespace {
+
+// Calls fn on each element the array holds now, each kept alive for its
+// call: for lists walked without an iteration record, whose elements may
+// drop themselves from inside the call.
+template <class T, class Fn>
+void forEachHeld(CCArray* array, Fn fn)
+{
+    if (!array || array->count() == 0) {
+        return;
+    }
+    std::vector<T*> held;
+    held.reserve(array->count());
+    for (unsigned int i = 0; i < array->count(); ++i) {
+        T* element = static_cast<T*>(array->objectAtIndex(i));
+        element->retain();
+        held.push_back(element);
+    }
+    for (T* element : held) {
+        fn(element);
+    }
+    for (T* element : held) {
+        element->release();
+    }
+}
+
+CCArray* createHeldArray()
+{
+    CCArray* array = CCArray::createWithCapacity(2);
+    array->retain();
+    return array;
+}
+
+} // namespace
+
+CCATimeLine::CCATimeLine()
+    : m_pChildren(nullptr)
+    , m_pTracks(nullptr)
+    , m_pCreaters(nullptr)
+    , m_pBinder(nullptr)
+    , m_fTimeStart(0.0f)
+    , m_fDuration(0.0f)
+    , m_fCurTime(0.0f)
+    , m_fSpeed(1.0f)
+    , m_state(EState_Idle)
+    , m_bEnable(true)
+    , m_bLoop(false)
+    , m_bRemoveOnFinish(false)
+    , m_bPause(false)
+    , m_bPlay(false)
+    , m_pParent(nullptr)
+    , m_pIterData(nullptr)
+    , m_bLeaving(false)
+    , m_bInCleanup(false)
+    , m_bCleanupPending(false)
+{
+}
+
+CCATimeLine::~CCATimeLine()
+{
+    // Elements still held elsewhere must not point back at a dead line.
+    if (m_pChildren) {
+        for (unsigned int i = 0; i < m_pChildren->count(); ++i) {
+            CCATimeLine* child = static_cast<CCATimeLine*>(m_pChildren->objectAtIndex(i));
+            if (child->m_pParent == this) {
+                child->m_pParent = nullptr;
+            }
+        }
+        m_pChildren->release();
+    }
+    if (m_pTracks) {
+        for (unsigned int i = 0; i < m_pTracks->count(); ++i) {
+            CCATrack* track = static_cast<CCATrack*>(m_pTracks->objectAtIndex(i));
+            if (track->GetTimeLine() == this) {
+                track->SetTimeLine(nullptr);
+            }
+        }
+        m_pTracks->release();
+    }
+    if (m_pCreaters) {
+        for (unsigned int i = 0; i < m_pCreaters->count(); ++i) {
+            CCACreater* creater = static_cast<CCACreater*>(m_pCreaters->objectAtIndex(i));
+            if (creater->GetTimeLine() == this) {
+                creater->SetTimeLine(nullptr);
+            }
+        }
+        m_pCreaters->release();
+    }
+    CC_SAFE_RELEASE(m_pBinder);
+}
+
+CCATimeLine* CCATimeLine::Create()
+{
+    CCATimeLine* timeLine = new CCATimeLine();
+    timeLine->autorelease();
+    return timeLine;
+}
+
+CCATimeLine* CCATimeLine::CreateChild()
+{
+    CCATimeLine* child = Create();
+    AddChild(child);
+    return child;
+}
+
+// ------------------------------------------------------------ scale
+
+float CCATimeLine::GetScale() const
+{
+    return InverseSpeed();
+}
+
+float CCATimeLine::GetScaleDuration() const
+{
+    return m_fDuration * InverseSpeed();
+}
+
+float CCATimeLine::GetTimeEnd() const
+{
+    return m_fTimeStart + m_fDuration;
+}
+
+float CCATimeLine::GetScaleTimeEnd() const
+{
+    return m_fTimeStart + m_fDuration * InverseSpeed();
+}
+
+float CCATimeLine::GetScaleRecurse() const
+{
+    float scale = 1.0f;
+    for (const CCATimeLine* line = this; line; line = line->m_pParent) {
+        scale *= line->GetScale();
+    }
+    return scale;
+}
+
+void CCATimeLine::SetScale(float scale)
+{
+    m_fSpeed = scale > 0.0f ? 1.0f / scale : 0.0f;
+}
+
+void CCATimeLine::ScaleWithDuration(float duration)
+{
+    const float q = m_fDuration > 0.0f ? duration / m_fDuration : 0.0f;
+    m_fSpeed = q > 0.0f ? 1.0f / q : 0.0f;
+}
+
+// ------------------------------------------------------------ binder
+
+void CCATimeLine::SetBinder(CCABinder* binder)
+{
+    CC_SAFE_RETAIN(binder);
+    CC_SAFE_RELEASE(m_pBinder);
+    m_pBinder = binder;
+}
+
+void CCATimeLine::SetBinderObject(CCObject* object)
+{
+    CCScriptAssert(m_pBinder, "CCATimeLine::SetBinderObject Need Create Binder First");
+    if (m_pBinder) {
+        m_pBinder->SetBindObject(object);
+    }
+}
+
+CCObject* CCATimeLine::GetBinderObject() const
+{
+    return m_pBinder ? m_pBinder->GetBindObject() : nullptr;
+}
+
+CCABinder* CCATimeLine::GetValidBinder(const char* type) const
+{
+    if (!type) {
+        return nullptr;
+    }
+    for (const CCATimeLine* line = this; line; line = line->m_pParent) {
+        if (line->m_pBinder && strcmp(line->m_pBinder->GetType(), type) == 0) {
+            return line->m_pBinder;
+        }
+    }
+    return nullptr;
+}
+
+// ------------------------------------------------------------ walks
+
+bool CCATimeLine::DeferRemoval(unsigned char phase, unsigned int i)
+{
+    if (!m_pIterData || m_pIterData->phase != phase) {
+        return false;
+    }
+    const int index = static_cast<int>(i);
+    if (index == m_pIterData->index) {
+        m_pIterData->removedCurrent = 1;
+        return true;
+    }
+    if (index < m_pIterData->index) {
+        --m_pIterData->index;
+    }
+    --m_pIterData->count;
+    return false;
+}
+
+void CCATimeLine::RunPendingCleanup()
+{
+    if (m_bCleanupPending && !m_pIterData && !m_bLeaving) {
+        m_bCleanupPending = false;
+        Cleanup();
+    }
+}
+
+// ------------------------------------------------------------ children
+
+void CCATimeLine::AddChild(CCATimeLine* child)
+{
+    if (!child) {
+        return;
+    }
+    for (const CCATimeLine* line = this; line; line = line->m_pParent) {
+        if (line == child) {
+            CCLog("CCATimeLine::AddChild %s 不能成为自己的子TimeLine", child->m_strName.c_str());
+            return;
+        }
+    }
+    child->retain();
+    if (child->m_pParent) {
+        child->m_pParent->RemoveChild(child, false);
+    }
+    if (!m_pChildren) {
+        m_pChildren = createHeldArray();
+    }
+    child->m_pParent = this;
+    m_pChildren->addObject(child);
+    if (m_pIterData && m_pIterData->phase == 1) {
+        ++m_pIterData->count;
+    }
+    child->release();
+}
+
+CCATimeLine* CCATimeLine::GetChildByName(const std::string& name) const
+{
+    for (unsigned int i = 0; i < GetChildNum(); ++i) {
+        CCATimeLine* child = static_cast<CCATimeLine*>(m_pChildren->objectAtIndex(i));
+        if (child->m_strName == name) {
+            return child;
+        }
+    }
+    return nullptr;
+}
+
+CCATimeLine* CCATimeLine::GetChildByIndex(unsigned int index) const
+{
+    return index < GetChildNum() ? static_cast<CCATimeLine*>(m_pChildren->objectAtIndex(index)) : nullptr;
+}
+
+unsigned int CCATimeLine::GetChildNum() const
+{
+    return m_pChildren ? m_pChildren->count() : 0;
+}
+
+void CCATimeLine::RemoveChild(CCATimeLine* child, bool cleanup)
+{
+    if (!child || !m_pChildren) {
+        return;
+    }
+    const unsigned int index = m_pChildren->indexOfObject(child);
+    if (index < m_pChildren->count()) {
+        RemoveChildByIndex(index, cleanup);
+    }
+}
+
+void CCATimeLine::RemoveChildByName(const std::string& name, bool cleanup)
+{
+    for (unsigned int i = 0; i < GetChildNum(); ++i) {
+        if (static_cast<CCATimeLine*>(m_pChildren->objectAtIndex(i))->m_strName == name) {
+            RemoveChildByIndex(i, cleanup);
+            return;
+        }
+    }
+    CCLog("CCATimeLine::RemoveChildByName Child %s not Found", name.c_str());
+}
+
+void CCATimeLine::RemoveChildByIndex(unsigned int index, bool cleanup)
+{
+    if (index >= GetChildNum()) {
+        return;
+    }
+    CCATimeLine* child = static_cast<CCATimeLine*>(m_pChildren->objectAtIndex(index));
+    child->retain();
+    if (cleanup) {
+        child->Cleanup();
+        // The clean-up may have taken the child out already (one that
+        // removes itself on finish): find it again.
+        index = m_pChildren->indexOfObject(child);
+        if (index >= m_pChildren->count()) {
+            child->release();
+            return;
+        }
+    }
+    if (!DeferRemoval(1, index)) {
+        m_pChildren->removeObjectAtIndex(index);
+        if (child->m_pParent == this && !m_pChildren->containsObject(child)) {
+            child->m_pParent = nullptr;
+        }
+    }
+    child->release();
+}
+
+void CCATimeLine::RemoveFromParent(bool cleanup)
+{
+    if (m_pParent) {
+        m_pParent->RemoveChild(this, cleanup);
+    }
+}
+
+// ------------------------------------------------------------ tracks
+
+void CCATimeLine::AddTrack(CCATrack* track)
+{
+    if (!track) {
+        return;
+    }
+    if (!m_pTracks) {
+        m_pTracks = createHeldArray();
+    }
+    track->SetTimeLine(this);
+    m_pTracks->addObject(track);
+    if (m_pIterData && m_pIterData->phase == 0) {
+        ++m_pIterData->count;
+    }
+}
+
+CCATrack* CCATimeLine::GetTrackByName(const std::string& name) const
+{
+    for (unsigned int i = 0; i < GetTrackNum(); ++i) {
+        CCATrack* track = static_cast<CCATrack*>(m_pTracks->objectAtIndex(i));
+        if (track->GetName() == name) {
+            return track;
+        }
+    }
+    return nullptr;
+}
+
+CCATrack* CCATimeLine::GetTrackByIndex(unsigned int index) const
+{
+    return index < GetTrackNum() ? static_cast<CCATrack*>(m_pTracks->objectAtIndex(index)) : nullptr;
+}
+
+unsigned int CCATimeLine::GetTrackNum() const
+{
+    return m_pTracks ? m_pTracks->count() : 0;
+}
+
+void CCATimeLine::RemoveTrack(CCATrack* track, bool cleanup)
+{
+    if (!track || !m_pTracks) {
+        return;
+    }
+    const unsigned int index = m_pTracks->indexOfObject(track);
+    if (index < m_pTracks->count()) {
+        RemoveTrackByIndex(index, cleanup);
+    }
+}
+
+void CCATimeLine::RemoveTrackByName(const std::string& name, bool cleanup)
+{
+    for (unsigned int i = 0; i < GetTrackNum(); ++i) {
+        if (static_cast<CCATrack*>(m_pTracks->objectAtIndex(i))->GetName() == name) {
+            RemoveTrackByIndex(i, cleanup);
+            return;
+        }
+    }
+    CCLog("CCATimeLine::RemoveTrackByName Track %s not Found", name.c_str());
+}
+
+void CCATimeLine::RemoveTrackByIndex(unsigned int index, bool cleanup)
+{
+    if (index >= GetTrackNum()) {
+        return;
+    }
+    CCATrack* track = static_cast<CCATrack*>(m_pTracks->objectAtIndex(index));
+    track->retain();
+    if (cleanup) {
+        track->Cleanup();
+        index = m_pTracks->indexOfObject(track);
+        if (index >= m_pTracks->count()) {
+            track->release();
+            return;
+        }
+    }
+    if (!DeferRemoval(0, index)) {
+        m_pTracks->removeObjectAtIndex(index);
+        if (track->GetTimeLine() == this && !m_pTracks->containsObject(track)) {
+            track->SetTimeLine(nullptr);
+        }
+    }
+    track->release();
+}
+
+// ------------------------------------------------------------ creaters
+
+void CCATimeLine::AddCreater(CCACreater* creater)
+{
+    if (!creater) {
+        return;
+    }
+    if (!m_pCreaters) {
+        m_pCreaters = createHeldArray();
+    }
+    creater->SetTimeLine(this);
+    m_pCreaters->addObject(creater);
+}
+
+CCACreater* CCATimeLine::GetCreaterByName(const std::string& name) const
+{
+    for (unsigned int i = 0; i < GetCreaterNum(); ++i) {
+        CCACreater* creater = static_cast<CCACreater*>(m_pCreaters->objectAtIndex(i));
+        if (creater->GetName() == name) {
+            return creater;
+        }
+    }
+    return nullptr;
+}
+
+CCACreater* CCATimeLine::GetCreaterByIndex(unsigned int index) const
+{
+    return index < GetCreaterNum() ? static_cast<CCACreater*>(m_pCreaters->objectAtIndex(index)) : nullptr;
+}
+
+unsigned int CCATimeLine::GetCreaterNum() const
+{
+    return m_pCreaters ? m_pCreaters->count() : 0;
+}
+
+void CCATimeLine::RemoveCreater(CCACreater* creater, bool cleanup)
+{
+    if (!creater || !m_pCreaters) {
+        return;
+    }
+    const unsigned int index = m_pCreaters->indexOfObject(creater);
+    if (index < m_pCreaters->count()) {
+        RemoveCreaterByIndex(index, cleanup);
+    }
+}
+
+void CCATimeLine::RemoveCreaterByName(const std::string& name, bool cleanup)
+{
+    for (unsigned int i = 0; i < GetCreaterNum(); ++i) {
+        if (static_cast<CCACreater*>(m_pCreaters->objectAtIndex(i))->GetName() == name) {
+            RemoveCreaterByIndex(i, cleanup);
+            return;
+        }
+    }
+}
+
+void CCATimeLine::RemoveCreaterByIndex(unsigned int index, bool cleanup)
+{
+    if (index >= GetCreaterNum()) {
+        return;
+    }
+    CCACreater* creater = static_cast<CCACreater*>(m_pCreaters->objectAtIndex(index));
+    creater->retain();
+    if (cleanup) {
+        creater->Cleanup();
+    }
+    index = m_pCreaters->indexOfObject(creater);
+    if (index < m_pCreaters->count()) {
+        m_pCreaters->removeObjectAtIndex(index);
+        if (creater->GetTimeLine() == this && !m_pCreaters->containsObject(creater)) {
+            creater->SetTimeLine(nullptr);
+        }
+    }
+    creater->release();
+}
+
+// ------------------------------------------------------------ running
+
+void CCATimeLine::Enter()
+{
+    CC_PLATFORM_ASSERT(!IsStart());
+    retain();
+    m_state = EState_Runing;
+    m_fCurTime = 0.0f;
+    if (CCABinder* binder = m_pBinder) {
+        binder->retain();
+        binder->Bind(this);
+        binder->release();
+    }
+    forEachHeld<CCACreater>(m_pCreaters, [this](CCACreater* creater) {
+        if (IsStart() && creater->GetTimeLine() == this) {
+            creater->CreateObject();
+        }
+    });
+    if (IsStart()) {
+        postNotification("Enter");
+    }
+    // A line stopped from its own "Enter" has already left: its tracks are
+    // not entered after that.
+    forEachHeld<CCATrack>(m_pTracks, [this](CCATrack* track) {
+        if (IsStart() && track->GetTimeLine() == this) {
+            track->Enter();
+        }
+    });
+    release();
+}
+
+void CCATimeLine::Leave()
+{
+    if (m_bLeaving) {
+        return;
+    }
+    CC_PLATFORM_ASSERT(m_pIterData == __null);
+    retain();
+    m_bLeaving = true;
+
+    IterData iter = { 1, 0, 0, static_cast<int>(GetChildNum()) };
+    m_pIterData = &iter;
+    while (iter.index < iter.count && iter.index < static_cast<int>(GetChildNum())) {
+        CCATimeLine* child = static_cast<CCATimeLine*>(m_pChildren->objectAtIndex(static_cast<unsigned int>(iter.index)));
+        if (child->IsStart()) {
+            child->Leave();
+        }
+        const int visited = iter.index++;
+        if (iter.removedCurrent) {
+            iter.removedCurrent = 0;
+            RemoveChildByIndex(static_cast<unsigned int>(visited), false);
+        }
+    }
+    iter = { 0, 0, 0, static_cast<int>(GetTrackNum()) };
+    while (iter.index < iter.count && iter.index < static_cast<int>(GetTrackNum())) {
+        static_cast<CCATrack*>(m_pTracks->objectAtIndex(static_cast<unsigned int>(iter.index)))->Leave();
+        const int visited = iter.index++;
+        if (iter.removedCurrent) {
+            iter.removedCurrent = 0;
+            RemoveTrackByIndex(static_cast<unsigned int>(visited), false);
+        }
+    }
+    m_pIterData = nullptr;
+
+    postNotification("Leave");
+    forEachHeld<CCACreater>(m_pCreaters, [this](CCACreater* creater) {
+        if (creater->GetTimeLine() == this) {
+            creater->DestroyObject();
+        }
+    });
+    if (CCABinder* binder = m_pBinder) {
+        binder->retain();
+        binder->Unbind(this);
+        binder->release();
+    }
+    m_state = EState_End;
+    m_fCurTime = m_fDuration;
+    m_bLeaving = false;
+
+    RunPendingCleanup();
+    if (m_bRemoveOnFinish && m_pParent) {
+        m_pParent->RemoveChild(this, true);
+    }
+    release();
+}
+
+void CCATimeLine::Reset()
+{
+    if (m_state == EState_Idle) {
+        return;
+    }
+    m_state = EState_Idle;
+    m_fCurTime = 0.0f;
+    forEachHeld<CCATimeLine>(m_pChildren, [](CCATimeLine* child) {
+        child->Reset();
+        if (child->m_bLoop) {
+            child->m_fTimeStart = 0.0f;
+        }
+    });
+}
+
+void CCATimeLine::Cleanup()
+{
+    if (m_bInCleanup) {
+        return;
+    }
+    if (m_pIterData || m_bLeaving) {
+        // Asked for from inside a walk or a Leave of this line (a stop from
+        // one of its own callbacks): runs when that is over.
+        m_bCleanupPending = true;
+        return;
+    }
+    m_bCleanupPending = false;
+    m_bInCleanup = true;
+    retain();
+    if (IsStart()) {
+        Leave();
+    }
+    forEachHeld<CCATimeLine>(m_pChildren, [](CCATimeLine* child) { child->Cleanup(); });
+    forEachHeld<CCATrack>(m_pTracks, [](CCATrack* track) { track->Cleanup(); });
+    forEachHeld<CCACreater>(m_pCreaters, [](CCACreater* creater) { creater->Cleanup(); });
+    m_bInCleanup = false;
+    release();
+}
+
+void CCATimeLine::ElapseTime(float t)
+{
+    ElapseTimeImpl(t * m_fSpeed);
+}
+
+void CCATimeLine::ElapseTimeImpl(float d)
+{
+    CC_PLATFORM_ASSERT(m_state == EState_Runing);
+    const float a = m_fCurTime;
+    m_fCurTime = a + d;
+    if (m_fCurTime > m_fDuration) {
+        d = m_fDuration - a;
+        m_fCurTime = m_fDuration;
+    }
+    const float c = m_fCurTime;
+
+    CC_PLATFORM_ASSERT(m_pIterData == __null);
+    retain();
+    IterData iter = { 0, 0, 0, static_cast<int>(GetTrackNum()) };
+    m_pIterData = &iter;
+    const bool mapped = m_fDuration > 0.0f;
+    while (iter.index < iter.count && iter.index < static_cast<int>(GetTrackNum())) {
+        CCATrack* track = static_cast<CCATrack*>(m_pTracks->objectAtIndex(static_cast<unsigned int>(iter.index)));
+        const float ratio = track->GetRatio();
+        if (mapped && ratio > 0.0f) {
+            track->ElapseTime(c * ratio / m_fDuration, d * ratio / m_fDuration);
+        } else {
+            track->ElapseTime(c, d);
+        }
+        const int visited = iter.index++;
+        if (iter.removedCurrent) {
+            iter.removedCurrent = 0;
+            RemoveTrackByIndex(static_cast<unsigned int>(visited), false);
+        }
+    }
+
+    iter = { 1, 0, 0, static_cast<int>(GetChildNum()) };
+    while (iter.index < iter.count && iter.index < static_cast<int>(GetChildNum())) {
+        CCATimeLine* child = static_cast<CCATimeLine*>(m_pChildren->objectAtIndex(static_cast<unsigned int>(iter.index)));
+        ElapseChild(child, a, c, d);
+        const int visited = iter.index++;
+        if (iter.removedCurrent) {
+            iter.removedCurrent = 0;
+            RemoveChildByIndex(static_cast<unsigned int>(visited), false);
+        }
+    }
+    m_pIterData = nullptr;
+    RunPendingCleanup();
+    release();
+}
+
+void CCATimeLine::ElapseChild(CCATimeLine* child, float a, float c, float d)
+{
+    if (child->m_state == EState_End || !child->m_bEnable || c < child->m_fTimeStart) {
+        return;
+    }
+    // Whatever the child's callbacks did to it (removed, stopped, left) ends
+    // its visit.
+    auto gone = [this, child] { return WalkRemovedCurrent() || !child->IsStart(); };
+
+    float s = child->m_fTimeStart;
+    const float k = child->InverseSpeed();
+    float e = s + child->m_fDuration * k;
+    if (a >= e) {
+        // The whole child lies before this step.
+        if (!child->m_bLoop) {
+            if (!child->IsStart()) {
+                child->Enter();
+            }
+            if (gone()) {
+                return;
+            }
+            child->ElapseTimeImpl(child->m_fDuration - child->m_fCurTime);
+            if (gone()) {
+                return;
+            }
+            child->Leave();
+            return;
+        }
+        // Restarts line up on whole multiples of the scaled duration. A
+        // child without length is left to the regular step, which plays it
+        // once.
+        const float scaled = child->m_fDuration * k;
+        if (scaled > 0.0f) {
+            const float r = static_cast<float>(fmod(static_cast<double>(a), static_cast<double>(scaled)));
+            s = a - r;
+            child->m_fTimeStart = s;
+            if (!child->IsStart()) {
+                child->Enter();
+            }
+            if (gone()) {
+                return;
+            }
+            child->ElapseTimeImpl(r * child->m_fSpeed);
+            if (gone()) {
+                return;
+            }
+        }
+    }
+
+    for (;;) {
+        float f = d;
+        if (a < s || !child->IsStart()) {
+            if (!child->IsStart()) {
+                child->Enter();
+            }
+            if (gone()) {
+                return;
+            }
+            f = d - (s - a);
+        }
+        e = s + child->m_fDuration * k;
+        if (c < e) {
+            child->ElapseTimeImpl(f * child->m_fSpeed);
+            return;
+        }
+        child->ElapseTimeImpl(child->m_fDuration - child->m_fCurTime);
+        if (gone()) {
+            return;
+        }
+        child->Leave();
+        if (!child->m_bLoop) {
+            return;
+        }
+        child->Reset();
+        const float next = s + child->m_fDuration * child->InverseSpeed();
+        child->m_fTimeStart = next;
+        if (WalkRemovedCurrent()) {
+            return;
+        }
+        // A loop that does not move the start on (no length, or too short to
+        // count at this start) would never end: it plays once per step.
+        if (!(next > s)) {
+            return;
+        }
+        s = next;
+    }
+}
+
+void CCATimeLine::Play(bool reset)
+{
+    CCATimeLineManager::SharedManager()->RunTimeLine(this, reset);
+}
+
+void CCATimeLine::Stop(bool cleanup)
+{
+    CCATimeLineManager::SharedManager()->StopTimeLine(this, cleanup);
+}
+
+} // namespace extension
+} // namespace stage2d

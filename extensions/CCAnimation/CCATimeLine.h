@@ -1,0 +1,172 @@
+#ifndef STAGE2D_EXTENSIONS_CCANIMATION_CCATIMELINE_H
+#define STAGE2D_EXTENSIONS_CCANIMATION_CCATIMELINE_H
+
+#include <string>
+
+#include "support/CCNotificationCenter.h"
+
+namespace stage2d {
+
+class CCArray;
+
+namespace extension {
+
+class CCABinder;
+class CCACreater;
+class CCATrack;
+
+// The running instance of an animation: an own clock from 0 to its
+// duration that drives its tracks, then its children, each of which starts
+// at its own offset in this clock and runs at its own speed. It posts
+// "Enter" and "Leave" to itself when it starts and finishes.
+//
+// Children and tracks may be added and removed from inside the calls a
+// walk over them makes: removing the element being visited only marks it,
+// and the walk removes it after the visit.
+class CCATimeLine : public CCNotificationCenter {
+public:
+    enum EState {
+        EState_Idle = 0,
+        EState_Runing = 1,
+        EState_End = 2,
+    };
+
+    CCATimeLine();
+    virtual ~CCATimeLine();
+
+    static CCATimeLine* Create();
+    // A new time line added as a child of this one.
+    CCATimeLine* CreateChild();
+
+    // Drops what the time line holds (leaving it when it runs) without
+    // destroying it. Asked for during a walk over this time line's children
+    // or tracks, or while it leaves, it runs once that is over.
+    virtual void Cleanup();
+
+    void SetName(const std::string& name) { m_strName = name; }
+    const std::string& GetName() const { return m_strName; }
+    CCATimeLine* GetParent() const { return m_pParent; }
+    void SetEnable(bool enable) { m_bEnable = enable; }
+    bool IsEnable() const { return m_bEnable; }
+    void SetLoop(bool loop) { m_bLoop = loop; }
+    bool IsLoop() const { return m_bLoop; }
+    void RemoveOnFinish(bool remove) { m_bRemoveOnFinish = remove; }
+    bool IsRemoveOnFinish() const { return m_bRemoveOnFinish; }
+    void Pause() { m_bPause = true; }
+    void Resume() { m_bPause = false; }
+    bool IsPause() const { return m_bPause; }
+    // Kept by the manager: set while the time line is in its running list.
+    void SetPlay(bool play) { m_bPlay = play; }
+    bool IsPlay() const { return m_bPlay; }
+    void SetDuration(float duration) { m_fDuration = duration; }
+    float GetDuration() const { return m_fDuration; }
+    void SetTimeStart(float start) { m_fTimeStart = start; }
+    float GetTimeStart() const { return m_fTimeStart; }
+    float GetCurTime() const { return m_fCurTime; }
+    float GetSpeed() const { return m_fSpeed; }
+    EState GetState() const { return static_cast<EState>(m_state); }
+    bool IsStart() const { return m_state == EState_Runing; }
+    bool IsEnd() const { return m_state == EState_End; }
+
+    // Scale is the reciprocal of the speed (0 for a speed that is not
+    // positive); the scaled values are in the parent's clock.
+    float GetScale() const;
+    float GetScaleDuration() const;
+    float GetTimeEnd() const;
+    float GetScaleTimeEnd() const;
+    float GetScaleRecurse() const;
+    void SetScale(float scale);
+    // Makes the time line last `duration` units of the parent's clock.
+    void ScaleWithDuration(float duration);
+
+    void SetBinder(CCABinder* binder);
+    CCABinder* GetBinder() const { return m_pBinder; }
+    // Needs a binder.
+    void SetBinderObject(CCObject* object);
+    CCObject* GetBinderObject() const;
+    // The first binder of that type from this time line up its parents.
+    CCABinder* GetValidBinder(const char* type) const;
+
+    void AddChild(CCATimeLine* child);
+    CCATimeLine* GetChildByName(const std::string& name) const;
+    CCATimeLine* GetChildByIndex(unsigned int index) const;
+    unsigned int GetChildNum() const;
+    void RemoveChild(CCATimeLine* child, bool cleanup);
+    void RemoveChildByName(const std::string& name, bool cleanup);
+    void RemoveChildByIndex(unsigned int index, bool cleanup);
+    void RemoveFromParent(bool cleanup);
+
+    void AddTrack(CCATrack* track);
+    CCATrack* GetTrackByName(const std::string& name) const;
+    CCATrack* GetTrackByIndex(unsigned int index) const;
+    unsigned int GetTrackNum() const;
+    void RemoveTrack(CCATrack* track, bool cleanup);
+    void RemoveTrackByName(const std::string& name, bool cleanup);
+    void RemoveTrackByIndex(unsigned int index, bool cleanup);
+
+    void AddCreater(CCACreater* creater);
+    CCACreater* GetCreaterByName(const std::string& name) const;
+    CCACreater* GetCreaterByIndex(unsigned int index) const;
+    unsigned int GetCreaterNum() const;
+    void RemoveCreater(CCACreater* creater, bool cleanup);
+    void RemoveCreaterByName(const std::string& name, bool cleanup);
+    void RemoveCreaterByIndex(unsigned int index, bool cleanup);
+
+    void Enter();
+    void Leave();
+    // Makes an entered or finished time line playable again.
+    void Reset();
+    // Advances by t units of the parent's clock.
+    void ElapseTime(float t);
+    // Advances by d units of the own clock; the time line must be running.
+    void ElapseTimeImpl(float d);
+
+    // Run or stop on the shared manager.
+    void Play(bool reset);
+    void Stop(bool cleanup);
+
+private:
+    struct IterData {
+        unsigned char phase; // 0 tracks, 1 children
+        unsigned char removedCurrent;
+        int index;
+        int count;
+    };
+
+    // Advances one child while this time line steps from a to c (d = c - a).
+    void ElapseChild(CCATimeLine* child, float a, float c, float d);
+    bool WalkRemovedCurrent() const { return m_pIterData && m_pIterData->removedCurrent; }
+    // Adjusts the walk over `phase` for the removal of element i; true when
+    // i is being visited and the walk will remove it.
+    bool DeferRemoval(unsigned char phase, unsigned int i);
+    void RunPendingCleanup();
+    float InverseSpeed() const { return m_fSpeed > 0.0f ? 1.0f / m_fSpeed : 0.0f; }
+
+    CCArray* m_pChildren;
+    CCArray* m_pTracks;
+    CCArray* m_pCreaters;
+    CCABinder* m_pBinder;
+    float m_fTimeStart;
+    float m_fDuration;
+    float m_fCurTime;
+    float m_fSpeed;
+    unsigned char m_state;
+    bool m_bEnable;
+    bool m_bLoop;
+    bool m_bRemoveOnFinish;
+    bool m_bPause;
+    bool m_bPlay;
+    std::string m_strName;
+    CCATimeLine* m_pParent;
+    IterData* m_pIterData;
+    // Re-entry guards: a Leave asked for while leaving is dropped, a
+    // Cleanup asked for while a walk or Leave runs waits for its end.
+    bool m_bLeaving;
+    bool m_bInCleanup;
+    bool m_bCleanupPending;
+};
+
+} // namespace extension
+} // namespace stage2d
+
+#endif

@@ -1,0 +1,363 @@
+#include "CCAnimation/CCATimeLineManager.h"
+
+#include <algorithm>
+#include <vector>
+
+#include "CCAnimation/CCAReader/CCAReader.h"
+#include "CCAnimation/CCATimeLine.h"
+#include "CCAnimation/CCATimeLineClass.h"
+#include "CCDirector.h"
+#include "CCScheduler.h"
+#include "cocoa/CCArray.h"
+#include "cocoa/CCDictionary.h"
+#include "platform/CCCommon.h"
+#include "script_support/CCScriptSupport.h"
+
+namespace stage2d {
+namespace extension {
+
+namespace {
+
+CCATimeLineManager* s_instance = nullptr;
+bool s_purged = false;
+
+// Files being read right now by any manager, innermost last: a file met
+// again while it is being read inherits itself.
+std::vector<std::string>& filesBeingRead()
+{
+    static std::vector<std::string> s_files;
+    return s_files;
+}
+
+} // namespace
+
+CCATimeLineManager::CCATimeLineManager()
+    : m_pRunning(CCArray::create())
+    , m_pTrackLibrary(new CCXmlElemParserLibrary())
+    , m_pAffecterLibrary(new CCXmlElemParserLibrary())
+    , m_pIterData(nullptr)
+    , m_pCache(new CCDictionary())
+    , m_fAnimationInterval(0.0f)
+    , m_fAccumulatedTime(0.0f)
+    , m_pScheduler(CCDirector::sharedDirector()->getScheduler())
+{
+    m_pRunning->retain();
+    m_pScheduler->retain();
+    m_pScheduler->scheduleUpdateForTarget(this, 0, false);
+}
+
+CCATimeLineManager::~CCATimeLineManager()
+{
+    CC_SAFE_RELEASE(m_pCache);
+    m_pScheduler->unscheduleUpdateForTarget(this);
+    m_pScheduler->release();
+    m_pRunning->release();
+    m_pTrackLibrary->release();
+    m_pAffecterLibrary->release();
+}
+
+CCATimeLineManager* CCATimeLineManager::Create()
+{
+    CCATimeLineManager* manager = new CCATimeLineManager();
+    manager->autorelease();
+    return manager;
+}
+
+CCATimeLineManager* CCATimeLineManager::CreateDefault()
+{
+    CCATimeLineManager* manager = Create();
+    manager->InitDefaultAffecterLibrary();
+    manager->InitDefaultTrackLibrary();
+    return manager;
+}
+
+CCATimeLineManager* CCATimeLineManager::SharedManager()
+{
+    CCScriptAssert(!s_purged, "CCATimeLineManager::SharedManager Purged");
+    if (!s_instance) {
+        s_instance = CreateDefault();
+        s_instance->retain();
+    }
+    return s_instance;
+}
+
+void CCATimeLineManager::PurgeSharedManager()
+{
+    CCATimeLineManager* instance = s_instance;
+    s_instance = nullptr;
+    s_purged = true;
+    if (instance) {
+        // The scheduler's update entry holds the manager too: without
+        // dropping it the purged manager would live on and keep updating.
+        instance->m_pScheduler->unscheduleUpdateForTarget(instance);
+        instance->release();
+    }
+}
+
+// ------------------------------------------------------------ cache
+
+void CCATimeLineManager::EnableCache(bool enable)
+{
+    if (enable && !m_pCache) {
+        m_pCache = new CCDictionary();
+    } else if (!enable) {
+        CC_SAFE_RELEASE_NULL(m_pCache);
+    }
+}
+
+bool CCATimeLineManager::IsCache(const std::string& file) const
+{
+    return m_pCache && m_pCache->objectForKey(NormalizeFilePath(file)) != nullptr;
+}
+
+void CCATimeLineManager::ClearCache(const std::string& file)
+{
+    if (m_pCache) {
+        m_pCache->removeObjectForKey(NormalizeFilePath(file));
+    }
+}
+
+void CCATimeLineManager::ClearAllCache()
+{
+    if (m_pCache) {
+        m_pCache->removeAllObjects();
+    }
+}
+
+std::string CCATimeLineManager::NormalizeFilePath(const std::string& file)
+{
+    if (file.size() >= 5 && file.compare(file.size() - 4, 4, ".xml") == 0) {
+        return file;
+    }
+    return file + ".xml";
+}
+
+// ------------------------------------------------------------ loading
+
+CCAReader* CCATimeLineManager::CreateDefaultReader()
+{
+    CCAReaderGlobal* global = new CCAReaderGlobal(m_pTrackLibrary, m_pAffecterLibrary, m_strTimeLineRootPath);
+    CCAReader* reader = new CCAReader(global);
+    global->release();
+    reader->autorelease();
+    return reader;
+}
+
+CCATimeLineClass* CCATimeLineManager::CreateTimeLineClass(const std::string& file, CCAReader* reader)
+{
+    const std::string path = NormalizeFilePath(file);
+    if (m_pCache) {
+        if (CCATimeLineClass* cached = dynamic_cast<CCATimeLineClass*>(m_pCache->objectForKey(path))) {
+            return cached;
+        }
+    }
+    std::vector<std::string>& reading = filesBeingRead();
+    if (std::find(reading.begin(), reading.end(), path) != reading.end()) {
+        CCLog("动画文件 %s 循环继承", path.c_str());
+        return nullptr;
+    }
+
+    CCAReader* docReader = reader ? reader->CreateOutterReader() : CreateDefaultReader();
+    reading.push_back(path);
+    const bool ok = docReader->ParseDoc(path.c_str());
+    reading.pop_back();
+    if (!ok) {
+        CCLog("加载动画文件 %s 失败", path.c_str());
+        return nullptr;
+    }
+    CCATimeLineClass* root = docReader->GetRootTimeLineClass();
+    if (root && m_pCache) {
+        m_pCache->setObject(root, path);
+    }
+    return root;
+}
+
+CCATimeLine* CCATimeLineManager::CreateTimeLine(const std::string& file, CCATimeLine* parent, CCATimeLine* owner)
+{
+    CCATimeLineClass* cls = CreateTimeLineClass(file, nullptr);
+    return cls ? cls->CreateTimeLine(parent, owner) : nullptr;
+}
+
+CCATimeLine* CCATimeLineManager::PlayTimeLine(const std::string& file, CCObject* object)
+{
+    CCATimeLine* timeLine = CreateTimeLine(file, nullptr, nullptr);
+    if (!timeLine) {
+        return nullptr;
+    }
+    if (object) {
+        // A root without a binder cannot take the object: refused here
+        // rather than stopping the program in SetBinderObject.
+        if (!timeLine->GetBinder()) {
+            CCLog("CCATimeLineManager::PlayTimeLine %s CCATimeLine::SetBinderObject Need Create Binder First",
+                  NormalizeFilePath(file).c_str());
+            return nullptr;
+        }
+        timeLine->SetBinderObject(object);
+    }
+    timeLine->RemoveOnFinish(true);
+    RunTimeLine(timeLine, false);
+    return timeLine;
+}
+
+// ------------------------------------------------------------ running
+
+unsigned int CCATimeLineManager::GetRunningNum() const
+{
+    return m_pRunning->count();
+}
+
+CCATimeLine* CCATimeLineManager::GetRunningByIndex(unsigned int index) const
+{
+    return index < m_pRunning->count() ? static_cast<CCATimeLine*>(m_pRunning->objectAtIndex(index)) : nullptr;
+}
+
+void CCATimeLineManager::RunTimeLine(CCATimeLine* timeLine, bool reset)
+{
+    if (!timeLine) {
+        return;
+    }
+    if (timeLine->GetParent()) {
+        CCLog("CCATimeLineManager::RunTimeLine 只有最顶级的TimeLine才能播放");
+        return;
+    }
+    if (timeLine->IsPlay()) {
+        CCLog("TimeLine %s already Running", timeLine->GetName().c_str());
+        return;
+    }
+    if (reset) {
+        timeLine->Reset();
+    }
+    m_pRunning->addObject(timeLine);
+    timeLine->SetPlay(true);
+    if (m_pIterData) {
+        ++m_pIterData->count;
+    }
+    if (!timeLine->IsStart() && timeLine->IsEnable() && !timeLine->IsPause()) {
+        timeLine->retain();
+        timeLine->Enter();
+        // Stopped from its own "Enter": not stepped.
+        if (timeLine->IsStart() && timeLine->IsPlay()) {
+            timeLine->ElapseTimeImpl(0.0f);
+        }
+        timeLine->release();
+    }
+}
+
+void CCATimeLineManager::StopTimeLine(CCATimeLine* timeLine, bool cleanup)
+{
+    if (!timeLine || !timeLine->IsPlay()) {
+        return;
+    }
+    const unsigned int index = m_pRunning->indexOfObject(timeLine);
+    if (index < m_pRunning->count()) {
+        StopTimeLineByIndex(index, cleanup);
+    }
+}
+
+void CCATimeLineManager::StopTimeLineByIndex(unsigned int index, bool cleanup)
+{
+    if (index >= m_pRunning->count()) {
+        return;
+    }
+    CCATimeLine* timeLine = static_cast<CCATimeLine*>(m_pRunning->objectAtIndex(index));
+    timeLine->retain();
+    if (cleanup) {
+        timeLine->Cleanup();
+        // Its callbacks may have stopped it already: find it again.
+        index = m_pRunning->indexOfObject(timeLine);
+        if (index >= m_pRunning->count()) {
+            timeLine->release();
+            return;
+        }
+    }
+    if (m_pIterData) {
+        const int i = static_cast<int>(index);
+        if (i == m_pIterData->index) {
+            m_pIterData->removedCurrent = 1;
+            timeLine->release();
+            return;
+        }
+        if (i < m_pIterData->index) {
+            --m_pIterData->index;
+        }
+        --m_pIterData->count;
+    }
+    timeLine->SetPlay(false);
+    m_pRunning->removeObjectAtIndex(index);
+    timeLine->release();
+}
+
+void CCATimeLineManager::update(float dt)
+{
+    m_fAccumulatedTime += dt;
+    if (m_fAccumulatedTime < m_fAnimationInterval) {
+        return;
+    }
+    const float t = m_fAccumulatedTime;
+    m_fAccumulatedTime = 0.0f;
+    if (m_pIterData) {
+        // An update from inside an update would walk the list twice.
+        return;
+    }
+    retain();
+    IterData iter = { 0, 0, static_cast<int>(m_pRunning->count()) };
+    m_pIterData = &iter;
+    while (iter.index < iter.count && iter.index < static_cast<int>(m_pRunning->count())) {
+        StepTimeLine(static_cast<CCATimeLine*>(m_pRunning->objectAtIndex(static_cast<unsigned int>(iter.index))), t);
+        const int visited = iter.index++;
+        if (iter.removedCurrent) {
+            iter.removedCurrent = 0;
+            StopTimeLineByIndex(static_cast<unsigned int>(visited), false);
+        }
+    }
+    m_pIterData = nullptr;
+    release();
+}
+
+void CCATimeLineManager::StepTimeLine(CCATimeLine* timeLine, float t)
+{
+    if (!timeLine->IsEnable() || timeLine->IsPause() || timeLine->IsEnd()) {
+        return;
+    }
+    // Whatever its callbacks did to it (stopped, left) ends its visit.
+    auto gone = [this, timeLine] { return WalkRemovedCurrent() || !timeLine->IsStart(); };
+    float remaining = t;
+    for (;;) {
+        if (!timeLine->IsStart()) {
+            timeLine->Enter();
+            if (gone()) {
+                return;
+            }
+        }
+        const float rest = (timeLine->GetDuration() - timeLine->GetCurTime()) * timeLine->GetScale();
+        if (remaining < rest) {
+            timeLine->ElapseTimeImpl(remaining * timeLine->GetSpeed());
+            return;
+        }
+        timeLine->ElapseTimeImpl(timeLine->GetDuration() - timeLine->GetCurTime());
+        if (gone()) {
+            return;
+        }
+        timeLine->Leave();
+        if (!timeLine->IsLoop()) {
+            if (timeLine->IsRemoveOnFinish() && !WalkRemovedCurrent()) {
+                StopTimeLineByIndex(static_cast<unsigned int>(m_pIterData->index), true);
+            }
+            return;
+        }
+        timeLine->Reset();
+        if (WalkRemovedCurrent()) {
+            return;
+        }
+        // A loop without length (or too short to count against the time
+        // left) would restart without end: it plays once per update.
+        const float next = remaining - rest;
+        if (!(timeLine->GetScaleDuration() > 0.0f) || !(next < remaining)) {
+            return;
+        }
+        remaining = next;
+    }
+}
+
+} // namespace extension
+} // namespace stage2d

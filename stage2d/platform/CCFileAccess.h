@@ -1,0 +1,32 @@
+#ifndef STAGE2D_PLATFORM_CCFILEACCESS_H
+#define STAGE2D_PLATFORM_CCFILEACCESS_H
+
+#include <string>
+
+#include "platform/CCPlatformMacros.h"
+
+NS_CC_BEGIN
+
+// The one place that asks the file system about paths and reads files
+// whole; everything else (file lookup, loaders, audio, preferences) goes
+// through these. Only regular files hold data: a folder or a device of the
+// same name is not a file here.
+
+bool ccIsRegularFile(const std::string& path);
+bool ccIsDirectory(const std::string& path);
+
+// The size of a regular file; false when the path is not one.
+bool ccRegularFileSize(const std::string& path, unsigned long long* size);
+
+// A regular file read whole into a new[] buffer the caller frees with
+// delete[] (an empty file gives an empty buffer, not null). Null and *size 0
+// when the path is not a regular file or cannot be read.
+unsigned char* ccReadRegularFile(const std::string& path, unsigned long* size);
+
+// Creates the folder and its missing parents with the given mode; true when
+// the folder exists afterwards.
+bool ccMakeDirectories(const std::string& path, unsigned int mode = 0700);
+
+NS_CC_END
+
+#endif

@@ -1,0 +1,86 @@
+#include "platform/CCFileAccess.h"
+
+#include <sys/stat.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <new>
+
+NS_CC_BEGIN
+
+bool ccIsRegularFile(const std::string& path)
+{
+    struct stat st;
+    return !path.empty() && stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
+bool ccIsDirectory(const std::string& path)
+{
+    struct stat st;
+    return !path.empty() && stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+bool ccRegularFileSize(const std::string& path, unsigned long long* size)
+{
+    struct stat st;
+    if (path.empty() || stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) {
+        return false;
+    }
+    if (size) {
+        *size = static_cast<unsigned long long>(st.st_size);
+    }
+    return true;
+}
+
+unsigned char* ccReadRegularFile(const std::string& path, unsigned long* size)
+{
+    unsigned long sizeStore = 0;
+    unsigned long* got = size ? size : &sizeStore;
+    *got = 0;
+    if (path.empty()) {
+        return nullptr;
+    }
+    FILE* fp = fopen(path.c_str(), "rb");
+    if (!fp) {
+        return nullptr;
+    }
+    // The size comes from the open file itself, so a file swapped between a
+    // check and the read cannot slip through.
+    struct stat st;
+    if (fstat(fileno(fp), &st) != 0 || !S_ISREG(st.st_mode) || st.st_size < 0) {
+        fclose(fp);
+        return nullptr;
+    }
+    const size_t length = static_cast<size_t>(st.st_size);
+    unsigned char* buffer = new (std::nothrow) unsigned char[length > 0 ? length : 1];
+    if (buffer) {
+        *got = static_cast<unsigned long>(fread(buffer, 1, length, fp));
+        if (ferror(fp)) {
+            delete[] buffer;
+            buffer = nullptr;
+            *got = 0;
+        }
+    }
+    fclose(fp);
+    return buffer;
+}
+
+bool ccMakeDirectories(const std::string& path, unsigned int mode)
+{
+    std::string partial;
+    size_t start = 0;
+    while (start <= path.size()) {
+        size_t slash = path.find('/', start);
+        if (slash == std::string::npos) {
+            slash = path.size();
+        }
+        partial = path.substr(0, slash);
+        if (!partial.empty() && mkdir(partial.c_str(), static_cast<mode_t>(mode)) != 0 && errno != EEXIST) {
+            return false;
+        }
+        start = slash + 1;
+    }
+    return ccIsDirectory(path);
+}
+
+NS_CC_END

@@ -1,0 +1,366 @@
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <string>
+
+#include "AnimationTestSupport.h"
+#include "support/LogCapture.h"
+
+using namespace stage2d;
+using namespace stage2d::extension;
+using namespace stage2d_test;
+
+namespace {
+
+class TimeLineManagerTest : public AnimationTest {
+protected:
+    // A line of the duration with a probe track "<tag>" and its
+    // notifications as "<tag>:Enter"/"<tag>:Leave".
+    CCATimeLine* line(const std::string& tag, float duration, ProbeTrack** probe = nullptr,
+                      NoteObserver** observer = nullptr)
+    {
+        CCATimeLine* l = CCATimeLine::Create();
+        l->SetName(tag);
+        l->SetDuration(duration);
+        ProbeTrack* t = ProbeTrack::Create(&trace, tag);
+        l->AddTrack(t);
+        NoteObserver* o = NoteObserver::Attach(l, &trace, tag);
+        if (probe) {
+            *probe = t;
+        }
+        if (observer) {
+            *observer = o;
+        }
+        return l;
+    }
+};
+
+TEST_F(TimeLineManagerTest, ShortFramesGatherUpToTheAnimationInterval)
+{
+    CCATimeLineManager* m = manager(false);
+    m->SetAnimationInterval(0.1f);
+    CCATimeLine* l = line("a", 10);
+    m->RunTimeLine(l, false);
+    trace.take();
+    frame(0.03f);
+    frame(0.03f);
+    frame(0.03f);
+    EXPECT_EQ("", trace.take());
+    frame(0.03f);
+    EXPECT_EQ("a@0.12", trace.take());
+}
+
+TEST_F(TimeLineManagerTest, FinishedLineWithRemoveOnFinishIsCleanedAndTheNextStillAdvances)
+{
+    CCATimeLineManager* m = manager(false);
+    ProbeTrack* probe = nullptr;
+    CCATimeLine* a = line("a", 1, &probe);
+    a->RemoveOnFinish(true);
+    CCATimeLine* b = line("b", 10);
+    m->RunTimeLine(a, false);
+    m->RunTimeLine(b, false);
+    trace.take();
+
+    frame(2);
+    EXPECT_EQ("a@1 a:Leave b@2", trace.take());
+    EXPECT_EQ(1, probe->cleanups);
+    EXPECT_FALSE(a->IsPlay());
+    ASSERT_EQ(1u, m->GetRunningNum());
+    EXPECT_EQ(b, m->GetRunningByIndex(0));
+}
+
+TEST_F(TimeLineManagerTest, RunTimeLineRefusesChildrenAndLinesAlreadyPlaying)
+{
+    CCATimeLineManager* m = manager(false);
+    CCATimeLine* parent = CCATimeLine::Create();
+    CCATimeLine* child = parent->CreateChild();
+    child->SetName("kid");
+    stage2d::test::LogCapture log;
+    m->RunTimeLine(child, false);
+    EXPECT_TRUE(log.contains("CCATimeLineManager::RunTimeLine 只有最顶级的TimeLine才能播放"));
+    EXPECT_EQ(0u, m->GetRunningNum());
+
+    m->RunTimeLine(parent, false);
+    parent->SetName("p");
+    m->RunTimeLine(parent, false);
+    EXPECT_TRUE(log.contains("TimeLine p already Running"));
+    EXPECT_EQ(1u, m->GetRunningNum());
+}
+
+TEST_F(TimeLineManagerTest, EndedLineStaysListedAndRestartsWithOrWithoutItsChildren)
+{
+    CCATimeLineManager* m = manager(false);
+    CCATimeLine* top = line("top", 1);
+    CCATimeLine* child = CCATimeLine::Create();
+    child->SetDuration(0.5f);
+    child->AddTrack(ProbeTrack::Create(&trace, "child"));
+    top->AddChild(child);
+
+    m->RunTimeLine(top, false);
+    frame(2);
+    EXPECT_TRUE(top->IsEnd());
+    EXPECT_TRUE(top->IsPlay());
+    trace.take();
+    frame(1);
+    EXPECT_EQ("", trace.take()) << "an ended line is skipped";
+    {
+        stage2d::test::LogCapture log;
+        m->RunTimeLine(top, false);
+        EXPECT_TRUE(log.contains("TimeLine top already Running"));
+    }
+
+    m->StopTimeLine(top, false);
+    EXPECT_EQ(0u, m->GetRunningNum());
+    m->RunTimeLine(top, false);
+    EXPECT_EQ("top:Enter top@0", trace.take()) << "the ended child stays ended";
+    m->StopTimeLine(top, false);
+    m->RunTimeLine(top, true);
+    EXPECT_EQ("top:Enter top@0 child@0", trace.take());
+}
+
+TEST_F(TimeLineManagerTest, PausedAndDisabledLinesAreNotClocked)
+{
+    CCATimeLineManager* m = manager(false);
+    CCATimeLine* a = line("a", 10);
+    m->RunTimeLine(a, false);
+    trace.take();
+    a->Pause();
+    frame(1);
+    a->Resume();
+    a->SetEnable(false);
+    frame(1);
+    a->SetEnable(true);
+    frame(1);
+    EXPECT_EQ("a@1", trace.take());
+}
+
+TEST_F(TimeLineManagerTest, LinesRunDuringAnUpdateAreAdvancedInThatUpdate)
+{
+    CCATimeLineManager* m = manager(false);
+    ProbeTrack* probe = nullptr;
+    CCATimeLine* a = line("a", 10, &probe);
+    CCATimeLine* b = line("b", 10);
+    bool once = true;
+    probe->onStep = [&](float cur, float) {
+        if (once && cur > 0) {
+            once = false;
+            m->RunTimeLine(b, false);
+        }
+    };
+    m->RunTimeLine(a, false);
+    trace.take();
+    frame(1);
+    EXPECT_EQ("a@1 b:Enter b@0 b@1", trace.take());
+}
+
+TEST_F(TimeLineManagerTest, NormalizeFilePath)
+{
+    EXPECT_EQ("a.xml", CCATimeLineManager::NormalizeFilePath("a.xml"));
+    EXPECT_EQ("a.xml", CCATimeLineManager::NormalizeFilePath("a"));
+    EXPECT_EQ(".xml.xml", CCATimeLineManager::NormalizeFilePath(".xml"));
+    EXPECT_EQ("anim/run.xml", CCATimeLineManager::NormalizeFilePath("anim/run"));
+    EXPECT_EQ("anim/run.XML.xml", CCATimeLineManager::NormalizeFilePath("anim/run.XML"));
+}
+
+TEST_F(TimeLineManagerTest, TinyLoopsInALongFrameEndInBoundedTime)
+{
+    CCATimeLineManager* m = manager(false);
+    CCATimeLine* tiny = CCATimeLine::Create();
+    tiny->SetDuration(1e-9f);
+    tiny->SetLoop(true);
+    CCATimeLine* parent = CCATimeLine::Create();
+    parent->SetDuration(1e6f);
+    CCATimeLine* child = parent->CreateChild();
+    child->SetDuration(1e-9f);
+    child->SetLoop(true);
+    child->SetTimeStart(100);
+    m->RunTimeLine(tiny, false);
+    m->RunTimeLine(parent, false);
+
+    const auto start = std::chrono::steady_clock::now();
+    frame(1000);
+    frame(1000);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
+    EXPECT_TRUE(tiny->IsPlay());
+}
+
+TEST_F(TimeLineManagerTest, SharedManagerAfterPurgeStopsTheProgram)
+{
+    EXPECT_DEATH(
+        {
+            CCATimeLineManager::PurgeSharedManager();
+            CCATimeLineManager::SharedManager();
+        },
+        "");
+}
+
+// Stops made from a line's own callbacks, on the shared manager.
+class ReentrantStopTest : public AnimationTest {
+protected:
+    void SetUp() override
+    {
+        AnimationTest::SetUp();
+        shared = CCATimeLineManager::SharedManager();
+        l = CCATimeLine::Create();
+        l->SetName("L");
+        l->SetDuration(1);
+        first = ProbeTrack::Create(&trace, "t1");
+        second = ProbeTrack::Create(&trace, "t2");
+        l->AddTrack(first);
+        l->AddTrack(second);
+        observer = NoteObserver::Attach(l, &trace, "L");
+    }
+
+    // How often "L:Leave" was posted.
+    int leaves() const
+    {
+        int n = 0;
+        for (const std::string& e : trace.events) {
+            n += e == "L:Leave";
+        }
+        return n;
+    }
+
+    CCATimeLineManager* shared = nullptr;
+    CCATimeLine* l = nullptr;
+    ProbeTrack* first = nullptr;
+    ProbeTrack* second = nullptr;
+    NoteObserver* observer = nullptr;
+};
+
+TEST_F(ReentrantStopTest, StopWithCleanupFromItsOwnLeave)
+{
+    observer->leaveHook = [this] { l->Stop(true); };
+    l->Play(false);
+    frame(2);
+    EXPECT_EQ("L:Enter t1@0 t2@0 t1@1 t2@1 L:Leave", trace.take());
+    EXPECT_EQ(0u, shared->GetRunningNum());
+    EXPECT_EQ(1, first->cleanups) << "the clean-up asked for inside Leave runs once, after it";
+    EXPECT_TRUE(l->IsEnd());
+}
+
+TEST_F(ReentrantStopTest, StopWithCleanupFromItsOwnEnterIsNotStepped)
+{
+    observer->enterHook = [this] { l->Stop(true); };
+    l->Play(false);
+    EXPECT_EQ("L:Enter L:Leave", trace.take());
+    EXPECT_EQ(0u, shared->GetRunningNum());
+    EXPECT_TRUE(l->IsEnd());
+
+    // The same inside an update: entered there, stopped, not stepped.
+    CCATimeLine* later = CCATimeLine::Create();
+    later->SetDuration(1);
+    later->AddTrack(ProbeTrack::Create(&trace, "x"));
+    NoteObserver* o = NoteObserver::Attach(later, &trace, "X");
+    later->SetEnable(false);
+    later->Play(false);
+    later->SetEnable(true);
+    o->enterHook = [later] { later->Stop(true); };
+    frame(0.5f);
+    EXPECT_EQ("X:Enter X:Leave", trace.take());
+    EXPECT_EQ(0u, shared->GetRunningNum());
+}
+
+TEST_F(ReentrantStopTest, StopWithoutCleanupFromItsOwnEnterLeavesItRunningButUnstepped)
+{
+    observer->enterHook = [this] { l->Stop(false); };
+    l->Play(false);
+    EXPECT_EQ("L:Enter", trace.take());
+    EXPECT_TRUE(l->IsStart());
+    EXPECT_FALSE(l->IsPlay());
+    frame(0.5f);
+    EXPECT_EQ("", trace.take());
+}
+
+TEST_F(ReentrantStopTest, StopWithCleanupFromAValueWaitsForTheEndOfTheWalk)
+{
+    l->Play(false);
+    trace.take();
+    first->onStep = [this](float cur, float) {
+        if (cur > 0) {
+            l->Stop(true);
+        }
+    };
+    frame(0.5f);
+    EXPECT_EQ("t1@0.5 t2@0.5 L:Leave", trace.take());
+    EXPECT_EQ(0u, shared->GetRunningNum());
+    EXPECT_TRUE(l->IsEnd());
+    EXPECT_EQ(1, second->cleanups);
+}
+
+TEST_F(ReentrantStopTest, StopFromAChildsValueStopsTheWholeTreeOnce)
+{
+    CCATimeLine* child = l->CreateChild();
+    child->SetDuration(1);
+    ProbeTrack* childTrack = ProbeTrack::Create(&trace, "c");
+    child->AddTrack(childTrack);
+    NoteObserver::Attach(child, &trace, "C");
+    CCATimeLine* sibling = l->CreateChild();
+    sibling->SetDuration(1);
+    sibling->AddTrack(ProbeTrack::Create(&trace, "s"));
+    l->Play(false);
+    trace.take();
+
+    childTrack->onStep = [this](float cur, float) {
+        if (cur > 0) {
+            l->Stop(true);
+        }
+    };
+    frame(0.5f);
+    EXPECT_EQ("t1@0.5 t2@0.5 c@0.5 s@0.5 C:Leave L:Leave", trace.take());
+    EXPECT_EQ(0u, shared->GetRunningNum());
+    EXPECT_EQ(1, childTrack->cleanups);
+}
+
+TEST_F(ReentrantStopTest, ChildRemovingItselfFromItsValueIsCleanedAfterItsWalk)
+{
+    CCATimeLine* child = l->CreateChild();
+    child->SetDuration(1);
+    ProbeTrack* a = ProbeTrack::Create(&trace, "a");
+    ProbeTrack* b = ProbeTrack::Create(&trace, "b");
+    child->AddTrack(a);
+    child->AddTrack(b);
+    NoteObserver::Attach(child, &trace, "C");
+    child->retain();
+    l->Play(false);
+    trace.take();
+
+    a->onStep = [child](float cur, float) {
+        if (cur > 0) {
+            child->RemoveFromParent(true);
+        }
+    };
+    frame(0.5f);
+    EXPECT_EQ("t1@0.5 t2@0.5 a@0.5 b@0.5 C:Leave", trace.take());
+    EXPECT_EQ(0u, l->GetChildNum());
+    EXPECT_EQ(nullptr, child->GetParent());
+    EXPECT_TRUE(child->IsEnd());
+    child->release();
+}
+
+TEST_F(ReentrantStopTest, ExternalStopWhoseLeaveStopsAgainLeavesOnce)
+{
+    CCATimeLine* other = CCATimeLine::Create();
+    other->SetDuration(5);
+    observer->leaveHook = [this] { l->Stop(true); };
+    l->Play(false);
+    other->Play(false);
+    trace.take();
+
+    l->Stop(true);
+    EXPECT_EQ(1, leaves());
+    ASSERT_EQ(1u, shared->GetRunningNum());
+    EXPECT_EQ(other, shared->GetRunningByIndex(0)) << "the other line is not removed in its place";
+}
+
+TEST_F(ReentrantStopTest, LoopingLineStoppedFromItsLeaveIsNotRestarted)
+{
+    l->SetLoop(true);
+    observer->leaveHook = [this] { l->Stop(true); };
+    l->Play(false);
+    frame(3.5f);
+    EXPECT_EQ(1, leaves());
+    EXPECT_EQ(0u, shared->GetRunningNum());
+}
+
+} // namespace
