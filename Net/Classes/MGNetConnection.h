@@ -12,7 +12,7 @@
 namespace stage2d {
 class CCArray;
 class CCDictionary;
-}
+} // namespace stage2d
 
 class MGNetSession;
 class MGNetReceiver;
@@ -83,7 +83,7 @@ protected:
 
     MGNetMsgQuene m_msgQuene;
     MGNetConnectionImpl* m_impl;
-    stage2d::CCDictionary* m_pSessions;  // serial -> MGNetSession
+    stage2d::CCDictionary* m_pSessions; // serial -> MGNetSession
     stage2d::CCDictionary* m_pReceivers; // message id -> CCArray of MGNetReceiver
     MGNetConnectionListener* m_pListener;
     EMGNetState m_eState;

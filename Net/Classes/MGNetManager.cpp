@@ -26,7 +26,10 @@ void MGNetManager::PurgeSharedManager()
     s_purged = true;
 }
 
-MGNetManager::MGNetManager() : m_pConnections(new CCDictionary()) {}
+MGNetManager::MGNetManager()
+    : m_pConnections(new CCDictionary())
+{
+}
 
 MGNetManager::~MGNetManager()
 {

@@ -4,9 +4,14 @@
 #include "MGNetStream.h"
 #include "platform/CCPlatformAssert.h"
 
-MGNetReceiver::MGNetReceiver(int msgType) : m_nRecvMsgType(msgType) {}
+MGNetReceiver::MGNetReceiver(int msgType)
+    : m_nRecvMsgType(msgType)
+{
+}
 
-void MGNetReceiver::OnRecv(MGNetStream& stream) {}
+void MGNetReceiver::OnRecv(MGNetStream& stream)
+{
+}
 
 void MGNetReceiver::DoRecv(MGNetMsg& msg)
 {

@@ -4,11 +4,19 @@
 #include "MGNetStream.h"
 #include "platform/CCPlatformAssert.h"
 
-MGNetSession::MGNetSession(int msgType, char tag) : m_nMsgType(msgType), m_cTag(tag) {}
+MGNetSession::MGNetSession(int msgType, char tag)
+    : m_nMsgType(msgType)
+    , m_cTag(tag)
+{
+}
 
-void MGNetSession::OnSend(MGNetStream& stream) {}
+void MGNetSession::OnSend(MGNetStream& stream)
+{
+}
 
-void MGNetSession::OnRecv(uint32_t msgType, MGNetStream& stream) {}
+void MGNetSession::OnRecv(uint32_t msgType, MGNetStream& stream)
+{
+}
 
 void MGNetSession::DoSend(MGNetMsg& msg)
 {

@@ -24,7 +24,10 @@ namespace {
 // and two strings. It reads a response of the same shape back.
 class MixedSession : public MGNetSession {
 public:
-    MixedSession() : MGNetSession(2001, 1) {}
+    MixedSession()
+        : MGNetSession(2001, 1)
+    {
+    }
 
     void OnSend(MGNetStream& s) override
     {
@@ -54,7 +57,11 @@ public:
 // Sends a body of a fixed size and counts responses.
 class SizedSession : public MGNetSession {
 public:
-    explicit SizedSession(size_t size) : MGNetSession(1, 0), m_body(size, 'x') {}
+    explicit SizedSession(size_t size)
+        : MGNetSession(1, 0)
+        , m_body(size, 'x')
+    {
+    }
     void OnSend(MGNetStream& s) override { s.WriteString(m_body.substr(0, m_body.size() - 1)); }
     void OnRecv(uint32_t, MGNetStream&) override { ++answered; }
     long long answered = 0;
@@ -65,7 +72,10 @@ private:
 
 class CountingReceiver : public MGNetReceiver {
 public:
-    CountingReceiver() : MGNetReceiver(7) {}
+    CountingReceiver()
+        : MGNetReceiver(7)
+    {
+    }
     void OnRecv(MGNetStream& s) override { sum += s.ReadInt(); }
     long long sum = 0;
 };

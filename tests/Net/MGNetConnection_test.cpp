@@ -33,7 +33,10 @@ std::string pattern(size_t n)
 // Keeps the body of every push of one message id.
 class BodyReceiver : public MGNetReceiver {
 public:
-    explicit BodyReceiver(int msgType) : MGNetReceiver(msgType) {}
+    explicit BodyReceiver(int msgType)
+        : MGNetReceiver(msgType)
+    {
+    }
     void OnRecv(MGNetStream& stream) override { bodies.push_back(stream.GetBuffer()); }
     std::vector<std::string> bodies;
 };
@@ -69,7 +72,7 @@ TEST_F(NetConnectionTest, RequestsGoOutInOrderWithTheirSerialsAndResponsesReachT
     EXPECT_TRUE(requests[1].body.empty());
 
     ASSERT_TRUE(pumpUntil([&]() { return log.size() == 2; }));
-    EXPECT_EQ(log, (EventLog{"first:1001:hello", "second:1002:"}));
+    EXPECT_EQ(log, (EventLog {"first:1001:hello", "second:1002:"}));
     EXPECT_TRUE(*firstGone) << "a session is let go once answered";
 }
 
@@ -129,7 +132,7 @@ TEST_F(NetConnectionTest, ResponsesAndPushesAreDispatchedInArrivalOrder)
     server->send(netResponse(11, 2, stringBody("B")) + netPush(50, stringBody("P")) +
                  netResponse(10, 1, stringBody("A")));
     ASSERT_TRUE(pumpUntil([&]() { return log.size() == 3; }));
-    EXPECT_EQ(log, (EventLog{"b:11:B", "push:P", "a:10:A"}));
+    EXPECT_EQ(log, (EventLog {"b:11:B", "push:P", "a:10:A"}));
 }
 
 TEST_F(NetConnectionTest, FramesArriveWholeHoweverTheyAreCut)
@@ -177,7 +180,7 @@ TEST_F(NetConnectionTest, BrokenFramesCloseTheConnection)
         server->send(c.bytes);
         server->closeClient();
         ASSERT_TRUE(pumpUntil([&]() { return connection->GetState() == EMGNetState_Disconnected; }));
-        EXPECT_EQ(log, (EventLog{"L:disconnected"}));
+        EXPECT_EQ(log, (EventLog {"L:disconnected"}));
         EXPECT_TRUE(receiver->bodies.empty());
         for (int i = 0; i < 3; ++i) {
             frame();
@@ -196,7 +199,7 @@ TEST_F(NetConnectionTest, AnOversizedHeaderClosesWithoutWaitingForItsBody)
     server->send(netHeader(MGNetMsg::kMaxBodyLength + 1, 7, 0, 0) + pattern(100));
     ASSERT_TRUE(pumpUntil([&]() { return connection->GetState() == EMGNetState_Disconnected; }));
     EXPECT_TRUE(server->waitForClientsGone(1));
-    EXPECT_EQ(log, (EventLog{"L:disconnected"}));
+    EXPECT_EQ(log, (EventLog {"L:disconnected"}));
     EXPECT_TRUE(receiver->bodies.empty());
 }
 
@@ -217,7 +220,7 @@ TEST_F(NetConnectionTest, FramesWhoseTypeDoesNotFitTheirSerialAreDroppedAndLogge
         uint32_t serial;
         uint8_t type;
     };
-    const Case bad[] = {{1, EMGNetMsgType_Push},  {1, EMGNetMsgType_Request}, {1, 9},
+    const Case bad[] = {{1, EMGNetMsgType_Push},     {1, EMGNetMsgType_Request}, {1, 9},
                         {0, EMGNetMsgType_Response}, {0, EMGNetMsgType_Request}, {0, 255}};
     std::string bytes;
     for (const Case& c : bad) {
@@ -229,7 +232,7 @@ TEST_F(NetConnectionTest, FramesWhoseTypeDoesNotFitTheirSerialAreDroppedAndLogge
     LogCapture capture;
     server->send(bytes);
     ASSERT_TRUE(pumpUntil([&]() { return !log.empty(); }));
-    EXPECT_EQ(log, (EventLog{"r:good"}));
+    EXPECT_EQ(log, (EventLog {"r:good"}));
     EXPECT_EQ(connection->GetState(), EMGNetState_Connected);
     EXPECT_FALSE(*sessionGone) << "the session still waits for a real response";
     ASSERT_EQ(capture.all().size(), 6u) << capture.joined();
@@ -263,7 +266,7 @@ TEST_F(NetConnectionTest, ResponsesWithoutSessionAndPushesWithoutReceiversAreDro
     server->send(netResponse(1, 1, stringBody("x")) + netResponse(1, 99, stringBody("x")) +
                  netPush(3, stringBody("x")) + netPush(2, stringBody("marker")));
     ASSERT_TRUE(pumpUntil([&]() { return !log.empty(); }));
-    EXPECT_EQ(log, (EventLog{"r:marker"}));
+    EXPECT_EQ(log, (EventLog {"r:marker"}));
     EXPECT_TRUE(capture.all().empty()) << capture.joined();
 }
 
@@ -300,12 +303,12 @@ TEST_F(NetConnectionTest, ReceiversChangedDuringTheirDispatchTakeEffectAfterIt)
 
     server->send(netPush(5, stringBody("1")) + netPush(6, stringBody("1")));
     ASSERT_TRUE(pumpUntil([&]() { return log.size() == 5; }));
-    EXPECT_EQ(log, (EventLog{"a:1", "b:1", "twice:1", "twice:1", "other:1"}));
+    EXPECT_EQ(log, (EventLog {"a:1", "b:1", "twice:1", "twice:1", "other:1"}));
 
     log.clear();
     server->send(netPush(5, stringBody("2")));
     ASSERT_TRUE(pumpUntil([&]() { return log.size() == 4; }));
-    EXPECT_EQ(log, (EventLog{"b:2", "twice:2", "twice:2", "late:2"}));
+    EXPECT_EQ(log, (EventLog {"b:2", "twice:2", "twice:2", "late:2"}));
 
     // one registration at a time goes; unknown receivers are ignored
     log.clear();
@@ -314,7 +317,7 @@ TEST_F(NetConnectionTest, ReceiversChangedDuringTheirDispatchTakeEffectAfterIt)
     connection->RemoveReceiver(nullptr);
     server->send(netPush(5, stringBody("3")));
     ASSERT_TRUE(pumpUntil([&]() { return log.size() == 3; }));
-    EXPECT_EQ(log, (EventLog{"b:3", "twice:3", "late:3"}));
+    EXPECT_EQ(log, (EventLog {"b:3", "twice:3", "late:3"}));
 
     for (TestReceiver* r : {a, b, late, brief, other, twice}) {
         r->release();
@@ -332,7 +335,7 @@ TEST_F(NetConnectionTest, AReceiverForTheIdThatMarksNoDispatchNeverRegistersAndH
     connection->StartReceiver(other);
     server->send(netPush(5, stringBody("a")) + netPush(0xFFFFFFFFu, stringBody("b")) + netPush(5, stringBody("c")));
     ASSERT_TRUE(pumpUntil([&]() { return log.size() == 2; }));
-    EXPECT_EQ(log, (EventLog{"other:a", "other:c"}));
+    EXPECT_EQ(log, (EventLog {"other:a", "other:c"}));
     minusOne->release();
     other->release();
 }
@@ -353,7 +356,7 @@ TEST_F(NetConnectionTest, ASessionHandlerThatDisconnectsEndsTheFramesDispatch)
     for (int i = 0; i < 3; ++i) {
         frame();
     }
-    EXPECT_EQ(log, (EventLog{"s:1:x", "L:disconnected"}));
+    EXPECT_EQ(log, (EventLog {"s:1:x", "L:disconnected"}));
     EXPECT_EQ(connection->GetState(), EMGNetState_Disconnected);
     session->release();
     receiver->release();
@@ -373,7 +376,7 @@ TEST_F(NetConnectionTest, AReceiverHandlerThatDisconnectsLetsTheOtherReceiversOf
     for (int i = 0; i < 3; ++i) {
         frame();
     }
-    EXPECT_EQ(log, (EventLog{"first:x", "L:disconnected", "second:x"}));
+    EXPECT_EQ(log, (EventLog {"first:x", "L:disconnected", "second:x"}));
     first->release();
     second->release();
 }
@@ -399,7 +402,7 @@ TEST_F(NetConnectionTest, AServerThatClosesLeavesSessionsWaitingAndUnschedulesTh
     EXPECT_EQ(connection->StartSession(unsent), 2u);
     unsent->release();
     frame();
-    EXPECT_EQ(log, (EventLog{"L:disconnected"}));
+    EXPECT_EQ(log, (EventLog {"L:disconnected"}));
     EXPECT_EQ(connection->GetState(), EMGNetState_Disconnected);
     EXPECT_EQ(server->requests().size(), 1u);
     EXPECT_FALSE(*sessionGone) << "a session whose response never came stays until removed";
@@ -425,13 +428,13 @@ TEST_F(NetConnectionTest, ConnectionsThatNeverComeUpReportOnlyTheirEnd)
         ProbeConnection* connection = makeConnection();
         connection->Connect(c.host, c.port, makeListener("L"));
         EXPECT_EQ(connection->GetState(), EMGNetState_Connecting);
-        ASSERT_TRUE(pumpUntil([&]() { return connection->GetState() != EMGNetState_Connecting; },
-                              std::chrono::seconds(30)));
+        ASSERT_TRUE(
+            pumpUntil([&]() { return connection->GetState() != EMGNetState_Connecting; }, std::chrono::seconds(30)));
         EXPECT_EQ(connection->GetState(), EMGNetState_Disconnected);
         for (int i = 0; i < 3; ++i) {
             frame();
         }
-        EXPECT_EQ(log, (EventLog{"L:disconnected"}));
+        EXPECT_EQ(log, (EventLog {"L:disconnected"}));
         EXPECT_EQ(connection->retainCount(), 1u) << "no longer scheduled";
     }
 }
@@ -446,10 +449,10 @@ TEST_F(NetConnectionTest, ConnectingAgainReplacesTheNetworkHalfAndKeepsSerialsAn
     ASSERT_EQ(connection->StartSession(session), 1u);
 
     connection->Connect("127.0.0.1", server->port(), makeListener("M"));
-    EXPECT_EQ(log, (EventLog{"L:disconnected"})) << "the old listener hears the end first";
+    EXPECT_EQ(log, (EventLog {"L:disconnected"})) << "the old listener hears the end first";
     EXPECT_EQ(connection->GetState(), EMGNetState_Connecting);
     ASSERT_TRUE(pumpUntil([&]() { return connection->GetState() == EMGNetState_Connected; }));
-    EXPECT_EQ(log, (EventLog{"L:disconnected", "M:connected"}));
+    EXPECT_EQ(log, (EventLog {"L:disconnected", "M:connected"}));
     ASSERT_TRUE(server->waitForClients(2));
 
     EXPECT_EQ(connection->StartSession(session), 2u) << "serials go on";
@@ -470,9 +473,9 @@ TEST_F(NetConnectionTest, AListenerPassedAgainSurvivesTheReplacement)
     listener->release(); // the connection is its only owner
     connection->Connect("127.0.0.1", server->port(), listener);
     EXPECT_FALSE(*listenerGone);
-    EXPECT_EQ(log, (EventLog{"L:disconnected"}));
+    EXPECT_EQ(log, (EventLog {"L:disconnected"}));
     ASSERT_TRUE(pumpUntil([&]() { return connection->GetState() == EMGNetState_Connected; }));
-    EXPECT_EQ(log, (EventLog{"L:disconnected", "L:connected"}));
+    EXPECT_EQ(log, (EventLog {"L:disconnected", "L:connected"}));
 
     connection->Disconnect();
     EXPECT_EQ(log.back(), "L:disconnected");
@@ -493,7 +496,7 @@ TEST_F(NetConnectionTest, AnOldListenerThatReconnectsDuringConnectGivesWayToIt)
 
     connection->Connect("127.0.0.1", server->port(), makeListener("new"));
     ASSERT_TRUE(pumpUntil([&]() { return connection->GetState() == EMGNetState_Connected; }));
-    EXPECT_EQ(log, (EventLog{"old:disconnected", "new:connected"}));
+    EXPECT_EQ(log, (EventLog {"old:disconnected", "new:connected"}));
     EXPECT_EQ(again->retainCount(), 1u) << "the attempt that gave way let go of its listener";
     again->release();
 }
@@ -528,7 +531,7 @@ TEST_F(NetConnectionTest, DisconnectWithTrafficUnderWayReturnsPromptly)
     }
     server->send(netPush(1, pattern(MGNetMsg::kMaxBodyLength)));
     connection->Disconnect();
-    EXPECT_EQ(log, (EventLog{"L:disconnected"}));
+    EXPECT_EQ(log, (EventLog {"L:disconnected"}));
     EXPECT_TRUE(server->waitForClientsGone(1));
 }
 
@@ -561,7 +564,7 @@ TEST_F(NetConnectionTest, AConnectionDroppedDuringItsOwnDispatchLivesUntilTheDis
     receiver->release();
     server->send(netPush(1, stringBody("x")) + netPush(1, stringBody("y")));
     ASSERT_TRUE(pumpUntil([&]() { return *gone; }));
-    EXPECT_EQ(log, (EventLog{"r:x", "L:disconnected"}));
+    EXPECT_EQ(log, (EventLog {"r:x", "L:disconnected"}));
 }
 
 TEST_F(NetConnectionTest, TheSerialSkipsZeroWhenItWraps)
@@ -575,7 +578,7 @@ TEST_F(NetConnectionTest, TheSerialSkipsZeroWhenItWraps)
     last->release();
     wrapped->release();
     ASSERT_TRUE(pumpUntil([&]() { return log.size() == 2; }));
-    EXPECT_EQ(log, (EventLog{"last:1:", "wrapped:2:"}));
+    EXPECT_EQ(log, (EventLog {"last:1:", "wrapped:2:"}));
 }
 
 TEST_F(NetConnectionTest, ASendHandlerThatDisconnectsSendsNothing)
@@ -585,7 +588,7 @@ TEST_F(NetConnectionTest, ASendHandlerThatDisconnectsSendsNothing)
     session->onSend = [&](MGNetStream&) { connection->Disconnect(); };
     EXPECT_EQ(connection->StartSession(session), 0u);
     EXPECT_EQ(session->retainCount(), 1u);
-    EXPECT_EQ(log, (EventLog{"L:disconnected"}));
+    EXPECT_EQ(log, (EventLog {"L:disconnected"}));
     session->release();
 }
 
@@ -607,7 +610,7 @@ TEST_F(NetConnectionTest, AReceiveBacklogPastItsCapClosesTheConnection)
     LogCapture capture;
     frame();
     EXPECT_EQ(connection->GetState(), EMGNetState_Disconnected);
-    EXPECT_EQ(log, (EventLog{"L:disconnected"}));
+    EXPECT_EQ(log, (EventLog {"L:disconnected"}));
     EXPECT_TRUE(receiver->bodies.empty()) << "the backlog goes with the connection";
     EXPECT_TRUE(capture.contains("bytes received and not dispatched; connection closed")) << capture.joined();
 }
@@ -633,7 +636,10 @@ TEST_F(NetConnectionTest, ABacklogUnderTheCapIsDispatchedInOneFrame)
 // Counts into the log when it runs: an update entry of priority 0.
 class ZeroPriorityUpdate : public stage2d::CCObject {
 public:
-    explicit ZeroPriorityUpdate(EventLog* log) : m_log(log) {}
+    explicit ZeroPriorityUpdate(EventLog* log)
+        : m_log(log)
+    {
+    }
     void update(float) override { m_log->push_back("zero"); }
 
 private:
@@ -652,7 +658,7 @@ TEST_F(NetConnectionTest, NetworkResultsAreDispatchedBeforeTheUpdatesOfPriorityZ
     ASSERT_TRUE(waitReceived(connection, 1));
     log.clear();
     frame();
-    EXPECT_EQ(log, (EventLog{"r:x", "zero"}));
+    EXPECT_EQ(log, (EventLog {"r:x", "zero"}));
     director->getScheduler()->unscheduleUpdateForTarget(zero);
     zero->release();
 }

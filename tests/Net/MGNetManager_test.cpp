@@ -81,9 +81,8 @@ TEST_F(NetManagerTest, OperationsOnAMissingNameDoNothing)
 
 TEST_F(NetManagerTest, NamedConnectionsReachTheirOwnServers)
 {
-    NetLoopbackServer chat([](const NetFrame& request) {
-        return netResponse(request.id, request.serial, stringBody("chat"));
-    });
+    NetLoopbackServer chat(
+        [](const NetFrame& request) { return netResponse(request.id, request.serial, stringBody("chat")); });
     manager->CreateConnection("game");
     manager->CreateConnection("chat");
     manager->SetDefaultConnection("game");
@@ -102,7 +101,7 @@ TEST_F(NetManagerTest, NamedConnectionsReachTheirOwnServers)
     EXPECT_EQ(manager->StartSession("chat", toChat), 1u) << "each connection counts its own serials";
     ASSERT_TRUE(pumpUntil([&]() { return log.size() == 2; }));
     std::sort(log.begin(), log.end());
-    EXPECT_EQ(log, (EventLog{"toChat:2:chat", "toGame:1:g"}));
+    EXPECT_EQ(log, (EventLog {"toChat:2:chat", "toGame:1:g"}));
 
     chat.send(netPush(9, stringBody("p")));
     ASSERT_TRUE(pumpUntil([&]() { return log.size() == 3; }));
@@ -120,13 +119,13 @@ TEST_F(NetManagerTest, NamedConnectionsReachTheirOwnServers)
     manager->RemoveSession(2);
     server->send(netResponse(1, 2, stringBody("late")) + netPush(9, stringBody("q")));
     ASSERT_TRUE(pumpUntil([&]() { return log.size() == 1; }));
-    EXPECT_EQ(log, (EventLog{"gamePush:q"}));
+    EXPECT_EQ(log, (EventLog {"gamePush:q"}));
 
     log.clear();
     manager->RemoveReceiver("chat", pushes);
     manager->DisconnectConnection("chat");
     manager->DisconnectConnection();
-    EXPECT_EQ(log, (EventLog{"chat:disconnected", "game:disconnected"}));
+    EXPECT_EQ(log, (EventLog {"chat:disconnected", "game:disconnected"}));
     toGame->release();
     toChat->release();
     pushes->release();
@@ -143,7 +142,7 @@ TEST_F(NetManagerTest, RemovingAConnectedConnectionDisconnectsItFirst)
     auto gone = DeathWatch::attach(connection);
 
     manager->RemoveConnection("game");
-    EXPECT_EQ(log, (EventLog{"L:connected", "L:disconnected"}));
+    EXPECT_EQ(log, (EventLog {"L:connected", "L:disconnected"}));
     EXPECT_TRUE(foundDuringDisconnect) << "still registered while its listener hears the end";
     EXPECT_EQ(manager->GetConnection("game"), nullptr);
     EXPECT_TRUE(*gone) << "unscheduled, so nothing else holds it";
@@ -157,7 +156,7 @@ TEST_F(NetManagerTest, AListenerThatRemovesItsConnectionAgainIsSafe)
     manager->ConnectConnection("game", "127.0.0.1", server->port(), listener);
     ASSERT_TRUE(pumpUntil([&]() { return connection->GetState() == EMGNetState_Connected; }));
     manager->RemoveConnection("game");
-    EXPECT_EQ(log, (EventLog{"L:connected", "L:disconnected"}));
+    EXPECT_EQ(log, (EventLog {"L:connected", "L:disconnected"}));
     EXPECT_EQ(manager->GetConnection("game"), nullptr);
 }
 
@@ -179,7 +178,7 @@ TEST_F(NetManagerTest, AConnectionOutlivesItsManagerUntilItDisconnects)
     ASSERT_TRUE(pumpUntil([&]() { return log.size() == 2; }));
     server->closeClient();
     ASSERT_TRUE(pumpUntil([&]() { return *gone; }));
-    EXPECT_EQ(log, (EventLog{"L:connected", "r:still here", "L:disconnected"}));
+    EXPECT_EQ(log, (EventLog {"L:connected", "r:still here", "L:disconnected"}));
 }
 
 TEST(MGNetManagerSharedDeathTest, SharedManagerIsGoneForGoodAfterThePurge)

@@ -13,7 +13,10 @@ namespace {
 
 class HookSession : public MGNetSession {
 public:
-    HookSession(int msgType, char tag) : MGNetSession(msgType, tag) {}
+    HookSession(int msgType, char tag)
+        : MGNetSession(msgType, tag)
+    {
+    }
     void OnSend(MGNetStream& stream) override
     {
         if (send) {
@@ -37,7 +40,10 @@ public:
 
 class HookReceiver : public MGNetReceiver {
 public:
-    explicit HookReceiver(int msgType) : MGNetReceiver(msgType) {}
+    explicit HookReceiver(int msgType)
+        : MGNetReceiver(msgType)
+    {
+    }
     void OnRecv(MGNetStream& stream) override { reads.push_back(stream.ReadInt()); }
     std::vector<int> reads;
 };
@@ -82,14 +88,16 @@ TEST(MGNetSession, DoSendTakesEveryByteWrittenWhereverTheCursorWasLeft)
     };
     const Case cases[] = {
         {"nothing written", [](MGNetStream&) {}, std::string()},
-        {"cursor set back", [](MGNetStream& s) {
+        {"cursor set back",
+         [](MGNetStream& s) {
              for (int i = 0; i < 10; ++i) {
                  s.WriteChar(static_cast<int8_t>(i));
              }
              s.SetPos(0);
          },
          std::string("\0\1\2\3\4\5\6\7\x08\x09", 10)},
-        {"overwritten in the middle", [](MGNetStream& s) {
+        {"overwritten in the middle",
+         [](MGNetStream& s) {
              s.WriteInt(0);
              s.SetPos(1);
              s.WriteChar(9);
@@ -116,9 +124,9 @@ TEST(MGNetSession, DoRecvGivesTheResponseIdAndAStreamFromItsFirstByte)
     session.DoRecv(empty);
 
     // the response's own id, not the session's
-    EXPECT_EQ(session.ids, (std::vector<uint32_t>{77, 10}));
-    EXPECT_EQ(session.bodies, (std::vector<std::string>{std::string("x\0y", 3), std::string()}));
-    EXPECT_EQ(session.positions, (std::vector<unsigned int>{0, 0}));
+    EXPECT_EQ(session.ids, (std::vector<uint32_t> {77, 10}));
+    EXPECT_EQ(session.bodies, (std::vector<std::string> {std::string("x\0y", 3), std::string()}));
+    EXPECT_EQ(session.positions, (std::vector<unsigned int> {0, 0}));
 }
 
 TEST(MGNetSession, StreamKeptByAHandlerOutlivesTheCall)
@@ -146,8 +154,8 @@ TEST(MGNetReceiver, EveryCallReadsThePushFromItsFirstByte)
     first.DoRecv(push);
     second.DoRecv(push);
     first.DoRecv(push);
-    EXPECT_EQ(first.reads, (std::vector<int>{123456, 123456}));
-    EXPECT_EQ(second.reads, (std::vector<int>{123456}));
+    EXPECT_EQ(first.reads, (std::vector<int> {123456, 123456}));
+    EXPECT_EQ(second.reads, (std::vector<int> {123456}));
 }
 
 TEST(MGNetSessionDeathTest, RouteMismatchesStopTheProgram)

@@ -26,7 +26,11 @@ using EventLog = std::vector<std::string>;
 
 class RecordingListener : public MGNetConnectionListener {
 public:
-    RecordingListener(EventLog* log, std::string name) : m_log(log), m_name(std::move(name)) {}
+    RecordingListener(EventLog* log, std::string name)
+        : m_log(log)
+        , m_name(std::move(name))
+    {
+    }
 
     void OnConnected() override
     {
@@ -55,7 +59,10 @@ private:
 class TestSession : public MGNetSession {
 public:
     TestSession(EventLog* log, std::string name, int msgType, std::string body = std::string(), char tag = 0)
-        : MGNetSession(msgType, tag), m_log(log), m_name(std::move(name)), m_body(std::move(body))
+        : MGNetSession(msgType, tag)
+        , m_log(log)
+        , m_name(std::move(name))
+        , m_body(std::move(body))
     {
     }
 
@@ -88,7 +95,9 @@ private:
 class TestReceiver : public MGNetReceiver {
 public:
     TestReceiver(EventLog* log, std::string name, int msgType)
-        : MGNetReceiver(msgType), m_log(log), m_name(std::move(name))
+        : MGNetReceiver(msgType)
+        , m_log(log)
+        , m_name(std::move(name))
     {
     }
 

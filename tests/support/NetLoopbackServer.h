@@ -72,7 +72,7 @@ class NetLoopbackServer {
 public:
     using RequestHandler = std::function<std::string(const NetFrame&)>;
     using Clock = std::chrono::steady_clock;
-    static constexpr std::chrono::milliseconds kWait{10000};
+    static constexpr std::chrono::milliseconds kWait {10000};
 
     // Answers a request with a response of its id, serial and body.
     static std::string EchoResponse(const NetFrame& request)
@@ -180,7 +180,11 @@ private:
     };
 
     struct Client {
-        explicit Client(boost::asio::io_context& io) : socket(io), timer(io) {}
+        explicit Client(boost::asio::io_context& io)
+            : socket(io)
+            , timer(io)
+        {
+        }
         boost::asio::ip::tcp::socket socket;
         boost::asio::steady_timer timer;
         MGNetMsgHeader header;
@@ -214,7 +218,7 @@ private:
                 note([&]() { --m_pendingActions; });
                 return;
             }
-            enqueue(m_clients.back(), Action{kind, std::move(bytes), true});
+            enqueue(m_clients.back(), Action {kind, std::move(bytes), true});
         });
     }
 
@@ -252,15 +256,14 @@ private:
                                         request(client);
                                         return;
                                     }
-                                    boost::asio::async_read(
-                                        client->socket, boost::asio::buffer(&client->body[0], len),
-                                        [this, client](const boost::system::error_code& e, size_t) {
-                                            if (e) {
-                                                gone(client);
-                                            } else {
-                                                request(client);
-                                            }
-                                        });
+                                    boost::asio::async_read(client->socket, boost::asio::buffer(&client->body[0], len),
+                                                            [this, client](const boost::system::error_code& e, size_t) {
+                                                                if (e) {
+                                                                    gone(client);
+                                                                } else {
+                                                                    request(client);
+                                                                }
+                                                            });
                                 });
     }
 
@@ -282,7 +285,7 @@ private:
         if (handler) {
             std::string reply = handler(frame);
             if (!reply.empty()) {
-                enqueue(client, Action{Action::Write, std::move(reply), false});
+                enqueue(client, Action {Action::Write, std::move(reply), false});
             }
         }
         readHeader(client);
@@ -347,17 +350,17 @@ private:
                 finish(client);
                 return;
             }
-            boost::asio::async_write(
-                client->socket, boost::asio::buffer(&action.bytes[action.pos], 1),
-                [this, client](const boost::system::error_code& error, size_t) {
-                    if (error) {
-                        finish(client);
-                        return;
-                    }
-                    ++client->actions.front().pos;
-                    client->timer.expires_after(std::chrono::milliseconds(1));
-                    client->timer.async_wait([this, client](const boost::system::error_code&) { next(client); });
-                });
+            boost::asio::async_write(client->socket, boost::asio::buffer(&action.bytes[action.pos], 1),
+                                     [this, client](const boost::system::error_code& error, size_t) {
+                                         if (error) {
+                                             finish(client);
+                                             return;
+                                         }
+                                         ++client->actions.front().pos;
+                                         client->timer.expires_after(std::chrono::milliseconds(1));
+                                         client->timer.async_wait(
+                                             [this, client](const boost::system::error_code&) { next(client); });
+                                     });
             return;
         }
     }
