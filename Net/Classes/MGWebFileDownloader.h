@@ -80,7 +80,7 @@ public:
     void UpdateSchedule();
     void update(float dt) override;
 
-private:
+protected:
     typedef std::map<std::string, MGWebFileLoadListener*> FileMap;
 
     MGWebFileDownloaderImpl* m_pImpl;

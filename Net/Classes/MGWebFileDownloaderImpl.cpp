@@ -33,14 +33,6 @@ const long kLowSpeedBytesPerSecond = 1;
 const long kLowSpeedSeconds = 30;
 const char* const kProtocols = "http,https";
 
-// One running transfer of the worker.
-struct HandleInfo {
-    std::string path;
-    size_t index;        // in the handle pool
-    unsigned int retriesLeft;
-    std::unique_ptr<CCAtomicFile> file;
-};
-
 size_t write_data(void* data, size_t size, size_t count, void* file)
 {
     return fwrite(data, size, count, static_cast<FILE*>(file));
@@ -89,6 +81,143 @@ int outcomeOf(CURL* handle, CURLcode code)
     }
     return CURLE_OK;
 }
+
+// The worker's transfers: libcurl's handles, the files being written and
+// the results not yet handed over. Used by the worker thread alone.
+class TransferSet {
+public:
+    explicit TransferSet(CURLM* multi)
+        : m_multi(multi)
+        , m_share(curl_share_init())
+    {
+        curl_share_setopt(m_share, CURLSHOPT_SHARE, CURL_LOCK_DATA_DNS);
+    }
+
+    // Transfers still running leave no file behind.
+    ~TransferSet()
+    {
+        for (std::map<CURL*, HandleInfo>::iterator it = m_running.begin(); it != m_running.end(); ++it) {
+            curl_multi_remove_handle(m_multi, it->first);
+        }
+        m_running.clear();
+        for (CURL* handle : m_pool) {
+            curl_easy_cleanup(handle);
+        }
+        curl_share_cleanup(m_share);
+    }
+
+    size_t Running() const { return m_running.size(); }
+    LoadResultQuene& Results() { return m_results; }
+
+    // Starts the file's transfer; false when the file failed at once (its
+    // result is recorded).
+    bool Start(const LoadInfo& load, const std::string& webRoot, const std::string& localRoot,
+               unsigned int retries)
+    {
+        const std::string& name = load.m_strLocalName.empty() ? load.m_strPath : load.m_strLocalName;
+        if (load.m_strPath.empty() || load.m_strPath.find('\0') != std::string::npos ||
+            !MGWebFileDownloaderImpl::IsSafeLocalName(name)) {
+            return Fail(load, MGWebFileDownloaderImpl::kCodeRefusedName);
+        }
+
+        const std::string localPath = localRoot + name;
+        std::unique_ptr<CCAtomicFile> file(new CCAtomicFile());
+        if (!file->open(localPath)) {
+            const std::string folder = folderOf(localPath);
+            if (folder.empty() || !stage2d::ccMakeDirectories(folder) || !file->open(localPath)) {
+                return Fail(load, MGWebFileDownloaderImpl::kCodeWriteError);
+            }
+        }
+
+        size_t index;
+        if (!m_freeIndices.empty()) {
+            index = m_freeIndices.back();
+            m_freeIndices.pop_back();
+        } else {
+            CURL* made = newHandle(m_share);
+            if (!made) {
+                return Fail(load, CURLE_OUT_OF_MEMORY);
+            }
+            index = m_pool.size();
+            m_pool.push_back(made);
+        }
+        CURL* handle = m_pool[index];
+        const std::string url = webRoot + load.m_strPath;
+        curl_easy_setopt(handle, CURLOPT_URL, url.c_str());
+        curl_easy_setopt(handle, CURLOPT_WRITEDATA, file->stream());
+        CC_PLATFORM_ASSERT(m_running.find(handle) == m_running.end());
+        if (curl_multi_add_handle(m_multi, handle) != CURLM_OK) {
+            m_freeIndices.push_back(index);
+            return Fail(load, CURLE_FAILED_INIT);
+        }
+        HandleInfo& info = m_running[handle];
+        info.path = load.m_strPath;
+        info.index = index;
+        info.retriesLeft = retries;
+        info.file = std::move(file);
+        return true;
+    }
+
+    // Takes in the finished transfers: each is retried while it has
+    // retries left, else its result is recorded. True when a transfer was
+    // started again.
+    bool Collect()
+    {
+        bool retried = false;
+        int queued = 0;
+        while (CURLMsg* msg = curl_multi_info_read(m_multi, &queued)) {
+            if (msg->msg != CURLMSG_DONE) {
+                continue;
+            }
+            CURL* handle = msg->easy_handle;
+            std::map<CURL*, HandleInfo>::iterator it = m_running.find(handle);
+            CC_PLATFORM_ASSERT(it != m_running.end());
+            HandleInfo& info = it->second;
+            int code = outcomeOf(handle, msg->data.result);
+            curl_multi_remove_handle(m_multi, handle);
+
+            if (code != CURLE_OK && info.retriesLeft > 0) {
+                --info.retriesLeft;
+                // the retry's body starts over in an empty file
+                if (info.file->truncate() && curl_multi_add_handle(m_multi, handle) == CURLM_OK) {
+                    retried = true;
+                    continue;
+                }
+                code = MGWebFileDownloaderImpl::kCodeWriteError;
+            }
+            if (code == CURLE_OK && !info.file->commit()) {
+                code = MGWebFileDownloaderImpl::kCodeWriteError;
+            }
+            info.file.reset();
+            m_results.push_back(LoadResult(info.path, code));
+            m_freeIndices.push_back(info.index);
+            m_running.erase(it);
+        }
+        return retried;
+    }
+
+private:
+    // One running transfer.
+    struct HandleInfo {
+        std::string path;
+        size_t index; // in the handle pool
+        unsigned int retriesLeft;
+        std::unique_ptr<CCAtomicFile> file;
+    };
+
+    bool Fail(const LoadInfo& load, int code)
+    {
+        m_results.push_back(LoadResult(load.m_strPath, code));
+        return false;
+    }
+
+    CURLM* m_multi;
+    CURLSH* m_share;
+    std::vector<CURL*> m_pool;         // every handle made, reused
+    std::vector<size_t> m_freeIndices; // last in, first out
+    std::map<CURL*, HandleInfo> m_running;
+    LoadResultQuene m_results;
+};
 
 } // namespace
 
@@ -229,130 +358,41 @@ bool MGWebFileDownloaderImpl::IsSafeLocalName(const std::string& name)
 void MGWebFileDownloaderImpl::Run()
 {
     CURLM* multi = static_cast<CURLM*>(m_pMulti);
-    CURLSH* share = curl_share_init();
-    curl_share_setopt(share, CURLSHOPT_SHARE, CURL_LOCK_DATA_DNS);
-
-    std::vector<CURL*> pool;              // every handle made, reused
-    std::vector<size_t> freeIndices;      // last in, first out
-    std::map<CURL*, HandleInfo> running;
-    LoadResultQuene results;
+    TransferSet transfers(multi);
     LoadInfoQuene starting;
 
     while (!m_bStop) {
         int stillRunning = 0;
         curl_multi_perform(multi, &stillRunning);
+        bool added = transfers.Collect();
 
-        // Finished transfers: retried while they have retries left, else
-        // reported.
-        bool retried = false;
-        int queued = 0;
-        while (CURLMsg* msg = curl_multi_info_read(multi, &queued)) {
-            if (msg->msg != CURLMSG_DONE) {
-                continue;
-            }
-            CURL* handle = msg->easy_handle;
-            std::map<CURL*, HandleInfo>::iterator it = running.find(handle);
-            CC_PLATFORM_ASSERT(it != running.end());
-            HandleInfo& info = it->second;
-            int code = outcomeOf(handle, msg->data.result);
-            curl_multi_remove_handle(multi, handle);
-
-            if (code != CURLE_OK && info.retriesLeft > 0) {
-                --info.retriesLeft;
-                // the retry's body starts over in an empty file
-                if (info.file->truncate() && curl_multi_add_handle(multi, handle) == CURLM_OK) {
-                    retried = true;
-                    continue;
-                }
-                code = kCodeWriteError;
-            }
-            if (code == CURLE_OK && !info.file->commit()) {
-                code = kCodeWriteError;
-            }
-            info.file.reset();
-            results.push_back(LoadResult(info.path, code));
-            freeIndices.push_back(info.index);
-            running.erase(it);
-        }
-
-        // New transfers, up to the cap.
-        bool added = retried;
+        // New transfers, up to the cap; files that fail before their
+        // transfer starts make room for the next ones at once.
         const unsigned int cap = m_nMaxConnection;
-        if (running.size() < cap) {
-            GetNextLoadQuene(starting, cap - static_cast<unsigned int>(running.size()));
-        }
-        if (!starting.empty()) {
+        while (transfers.Running() < cap) {
+            GetNextLoadQuene(starting, cap - static_cast<unsigned int>(transfers.Running()));
+            if (starting.empty()) {
+                break;
+            }
             const std::string webRoot = GetWebRoot();
             const std::string localRoot = GetLocalRoot();
             for (const LoadInfo& load : starting) {
-                const std::string& name = load.m_strLocalName.empty() ? load.m_strPath : load.m_strLocalName;
-                if (load.m_strPath.empty() || load.m_strPath.find('\0') != std::string::npos ||
-                    !IsSafeLocalName(name)) {
-                    results.push_back(LoadResult(load.m_strPath, kCodeRefusedName));
-                    continue;
+                if (transfers.Start(load, webRoot, localRoot, m_nMaxRetryTimes)) {
+                    added = true;
                 }
-
-                const std::string localPath = localRoot + name;
-                std::unique_ptr<CCAtomicFile> file(new CCAtomicFile());
-                if (!file->open(localPath)) {
-                    const std::string folder = folderOf(localPath);
-                    if (folder.empty() || !stage2d::ccMakeDirectories(folder) || !file->open(localPath)) {
-                        results.push_back(LoadResult(load.m_strPath, kCodeWriteError));
-                        continue;
-                    }
-                }
-
-                size_t index;
-                if (!freeIndices.empty()) {
-                    index = freeIndices.back();
-                    freeIndices.pop_back();
-                } else {
-                    CURL* made = newHandle(share);
-                    if (!made) {
-                        results.push_back(LoadResult(load.m_strPath, CURLE_OUT_OF_MEMORY));
-                        continue;
-                    }
-                    index = pool.size();
-                    pool.push_back(made);
-                }
-                CURL* handle = pool[index];
-                const std::string url = webRoot + load.m_strPath;
-                curl_easy_setopt(handle, CURLOPT_URL, url.c_str());
-                curl_easy_setopt(handle, CURLOPT_WRITEDATA, file->stream());
-                CC_PLATFORM_ASSERT(running.find(handle) == running.end());
-                if (curl_multi_add_handle(multi, handle) != CURLM_OK) {
-                    freeIndices.push_back(index);
-                    results.push_back(LoadResult(load.m_strPath, CURLE_FAILED_INIT));
-                    continue;
-                }
-                HandleInfo& info = running[handle];
-                info.path = load.m_strPath;
-                info.index = index;
-                info.retriesLeft = m_nMaxRetryTimes;
-                info.file = std::move(file);
-                added = true;
             }
             starting.clear();
         }
 
-        if (!results.empty()) {
-            AddResultQuene(results);
+        if (!transfers.Results().empty()) {
+            AddResultQuene(transfers.Results());
         }
         if (added || m_bStop) {
             // new transfers make their first moves at once
             continue;
         }
-        curl_multi_poll(multi, nullptr, 0, running.empty() ? kIdleWaitMs : kBusyWaitMs, nullptr);
+        curl_multi_poll(multi, nullptr, 0, transfers.Running() == 0 ? kIdleWaitMs : kBusyWaitMs, nullptr);
     }
-
-    // Stopped: transfers still running leave no file behind; queued files
-    // are never started.
-    for (std::map<CURL*, HandleInfo>::iterator it = running.begin(); it != running.end(); ++it) {
-        curl_multi_remove_handle(multi, it->first);
-    }
-    running.clear();
-    for (CURL* handle : pool) {
-        curl_easy_cleanup(handle);
-    }
-    curl_share_cleanup(share);
+    // Stopped: queued files are never started; the transfer set removes
+    // the files of running ones.
 }
