@@ -2,6 +2,7 @@
 
 #include <curl/curl.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <map>
 #include <memory>
@@ -43,6 +44,16 @@ std::string folderOf(const std::string& path)
 {
     size_t slash = path.find_last_of('/');
     return slash == std::string::npos ? std::string() : path.substr(0, slash);
+}
+
+// Moves the first `count` entries of `from` (all when it has fewer) to the
+// end of `to`, in order.
+template <typename T>
+void moveFirst(std::list<T>& from, std::list<T>& to, size_t count)
+{
+    typename std::list<T>::iterator last = from.begin();
+    std::advance(last, std::min(count, from.size()));
+    to.splice(to.end(), from, from.begin(), last);
 }
 
 // A new handle with the options every transfer shares.
@@ -282,25 +293,13 @@ void MGWebFileDownloaderImpl::RemoveFile(const std::string& path)
 void MGWebFileDownloaderImpl::GetResultQuene(LoadResultQuene& results, unsigned int most)
 {
     std::lock_guard<std::mutex> guard(m_lock);
-    if (most == 0 || most >= m_resultQuene.size()) {
-        results.splice(results.end(), m_resultQuene);
-        return;
-    }
-    LoadResultQuene::iterator last = m_resultQuene.begin();
-    std::advance(last, most);
-    results.splice(results.end(), m_resultQuene, m_resultQuene.begin(), last);
+    moveFirst(m_resultQuene, results, most == 0 ? m_resultQuene.size() : most);
 }
 
 void MGWebFileDownloaderImpl::GetNextLoadQuene(LoadInfoQuene& infos, unsigned int most)
 {
     std::lock_guard<std::mutex> guard(m_lock);
-    if (most >= m_loadQuene.size()) {
-        infos.splice(infos.end(), m_loadQuene);
-        return;
-    }
-    LoadInfoQuene::iterator last = m_loadQuene.begin();
-    std::advance(last, most);
-    infos.splice(infos.end(), m_loadQuene, m_loadQuene.begin(), last);
+    moveFirst(m_loadQuene, infos, most);
 }
 
 void MGWebFileDownloaderImpl::AddResultQuene(LoadResultQuene& results)

@@ -19,7 +19,7 @@
 #include "MGWebLoadScript.h"
 #include "cocoa/CCAutoreleasePool.h"
 #include "support/DirectorTestSupport.h"
-#include "support/HttpFixtureServer.h"
+#include "support/HttpServerTest.h"
 #include "support/NodeTestSupport.h"
 #include "support/TempDir.h"
 #include "tolua++.h"
@@ -147,19 +147,11 @@ std::string curlText(int code)
     return curl_easy_strerror(static_cast<CURLcode>(code));
 }
 
-class DownloaderTest : public NodeTest {
+class DownloaderTest : public HttpServerTest {
 protected:
-    static void SetUpTestSuite() { s_server = new HttpFixtureServer(); }
-    static void TearDownTestSuite()
-    {
-        delete s_server;
-        s_server = nullptr;
-    }
-
     void SetUp() override
     {
-        NodeTest::SetUp();
-        ASSERT_TRUE(s_server->ok()) << "the HTTP test server did not start";
+        HttpServerTest::SetUp();
         root = tmp.path() + "dl/";
     }
 
@@ -169,10 +161,8 @@ protected:
             downloader->release();
         }
         owned.clear();
-        NodeTest::TearDown();
+        HttpServerTest::TearDown();
     }
-
-    HttpFixtureServer& server() { return *s_server; }
 
     // A downloader the test owns, fetching below the server's root into
     // `root`.
@@ -254,14 +244,23 @@ protected:
         return totals;
     }
 
-    static HttpFixtureServer* s_server;
+    // One file from the web root fails with the code, leaving nothing.
+    void expectFailure(const std::string& webRoot, unsigned int retries, int code)
+    {
+        ProbeDownloader* downloader = makeDownloader();
+        downloader->SetWebRoot(webRoot);
+        downloader->SetMaxRetryTimes(retries);
+        downloader->AddFile("x.txt", "", fileListener(true));
+        ASSERT_TRUE(pumpDone(downloader));
+        EXPECT_EQ(log, (EventLog { "x.txt:fail:" + curlText(code) }));
+        EXPECT_EQ(filesBelow(root), std::vector<std::string>());
+    }
+
     TempDir tmp;
     std::string root;
     EventLog log;
     std::vector<MGWebFileDownloader*> owned;
 };
-
-HttpFixtureServer* DownloaderTest::s_server = nullptr;
 
 TEST_F(DownloaderTest, QueuedFilesReachTheirListenersAndTheDisk)
 {
@@ -348,13 +347,7 @@ TEST_F(DownloaderTest, TransferOutcomes)
 
 TEST_F(DownloaderTest, ConnectionRefusedIsAFailure)
 {
-    ProbeDownloader* downloader = makeDownloader();
-    downloader->SetWebRoot("http://127.0.0.1:1/");
-    downloader->SetMaxRetryTimes(1);
-    downloader->AddFile("x.txt", "", fileListener(true));
-    ASSERT_TRUE(pumpDone(downloader));
-    EXPECT_EQ(log, (EventLog { "x.txt:fail:" + curlText(CURLE_COULDNT_CONNECT) }));
-    EXPECT_EQ(filesBelow(root), std::vector<std::string>());
+    expectFailure("http://127.0.0.1:1/", 1, CURLE_COULDNT_CONNECT);
 }
 
 // Names that would reach outside the local root never touch the disk or
@@ -636,13 +629,7 @@ TEST_F(DownloaderTest, AnUnverifiedCertificateFails)
     }
     HttpFixtureServer https(certs.path() + "cert.pem", certs.path() + "key.pem");
     ASSERT_TRUE(https.ok());
-    ProbeDownloader* downloader = makeDownloader();
-    downloader->SetWebRoot(https.url("/files/"));
-    downloader->SetMaxRetryTimes(0);
-    downloader->AddFile("secret.txt", "", fileListener(true));
-    ASSERT_TRUE(pumpDone(downloader));
-    EXPECT_EQ(log, (EventLog { "secret.txt:fail:" + curlText(CURLE_PEER_FAILED_VERIFICATION) }));
-    EXPECT_EQ(filesBelow(root), std::vector<std::string>());
+    expectFailure(https.url("/files/"), 0, CURLE_PEER_FAILED_VERIFICATION);
 }
 
 // The script listeners call their Lua handlers with the texts and counts,

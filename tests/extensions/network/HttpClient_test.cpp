@@ -8,8 +8,7 @@
 
 #include "cocoa/CCAutoreleasePool.h"
 #include "network/HttpClient.h"
-#include "support/HttpFixtureServer.h"
-#include "support/NodeTestSupport.h"
+#include "support/HttpServerTest.h"
 #include "support/TempDir.h"
 
 using namespace stage2d;
@@ -58,19 +57,11 @@ public:
     std::function<void(CCHttpResponse*)> hook;
 };
 
-class HttpClientTest : public NodeTest {
+class HttpClientTest : public HttpServerTest {
 protected:
-    static void SetUpTestSuite() { s_server = new HttpFixtureServer(); }
-    static void TearDownTestSuite()
-    {
-        delete s_server;
-        s_server = nullptr;
-    }
-
     void SetUp() override
     {
-        NodeTest::SetUp();
-        ASSERT_TRUE(s_server->ok()) << "the HTTP test server did not start";
+        HttpServerTest::SetUp();
         recorder = new Recorder();
         recorder->frameCounter = &frames;
         client = CCHttpClient::getInstance();
@@ -87,7 +78,7 @@ protected:
         }
         EXPECT_EQ(recorder->retainCount(), 1u);
         recorder->release();
-        NodeTest::TearDown();
+        HttpServerTest::TearDown();
     }
 
     // A request the test owns, answered to the recorder.
@@ -104,7 +95,7 @@ protected:
 
     void send(CCHttpRequest::HttpRequestType type, const std::string& path, const std::string& tag)
     {
-        client->send(request(type, s_server->url(path), tag));
+        client->send(request(type, server().url(path), tag));
     }
 
     void frame()
@@ -130,14 +121,11 @@ protected:
 
     const Heard& heard(size_t i) const { return recorder->heard_.at(i); }
 
-    static HttpFixtureServer* s_server;
     Recorder* recorder = nullptr;
     CCHttpClient* client = nullptr;
     std::vector<CCHttpRequest*> requests;
     int frames = 0;
 };
-
-HttpFixtureServer* HttpClientTest::s_server = nullptr;
 
 bool contains(const std::string& text, const std::string& part)
 {
@@ -180,7 +168,7 @@ TEST_F(HttpClientTest, MethodsBodiesAndHeadersAreSentAsSet)
         { CCHttpRequest::kHttpDelete, "DELETE", false },
     };
     for (const Case& c : cases) {
-        CCHttpRequest* made = request(c.type, s_server->url("/echo"), c.method);
+        CCHttpRequest* made = request(c.type, server().url("/echo"), c.method);
         if (c.hasBody) {
             made->setRequestData(body.data(), static_cast<unsigned int>(body.size()));
         }
@@ -188,7 +176,7 @@ TEST_F(HttpClientTest, MethodsBodiesAndHeadersAreSentAsSet)
         client->send(made);
     }
     // An empty body is sent as an empty body.
-    CCHttpRequest* empty = request(CCHttpRequest::kHttpPost, s_server->url("/echo"), "empty");
+    CCHttpRequest* empty = request(CCHttpRequest::kHttpPost, server().url("/echo"), "empty");
     client->send(empty);
 
     ASSERT_TRUE(pumpHeard(cases.size() + 1));
@@ -210,7 +198,7 @@ TEST_F(HttpClientTest, MethodsBodiesAndHeadersAreSentAsSet)
 // its own error text, never one left over from an earlier request.
 TEST_F(HttpClientTest, FailuresAndTheirErrorTexts)
 {
-    CCHttpRequest* unknown = request(CCHttpRequest::kHttpUnkown, s_server->url("/files/u"), "unknown");
+    CCHttpRequest* unknown = request(CCHttpRequest::kHttpUnkown, server().url("/files/u"), "unknown");
     send(CCHttpRequest::kHttpGet, "/loop", "loop");
     send(CCHttpRequest::kHttpPost, "/status/201", "created");
     send(CCHttpRequest::kHttpGet, "/status/404", "missing");
@@ -256,10 +244,10 @@ TEST_F(HttpClientTest, FailuresAndTheirErrorTexts)
 TEST_F(HttpClientTest, OneResponseAFrameInSendingOrder)
 {
     send(CCHttpRequest::kHttpGet, "/files/1", "1");
-    CCHttpRequest* silent = request(CCHttpRequest::kHttpGet, s_server->url("/files/2"), "2");
+    CCHttpRequest* silent = request(CCHttpRequest::kHttpGet, server().url("/files/2"), "2");
     silent->setResponseCallback(nullptr, nullptr);
     client->send(silent);
-    CCHttpRequest* targetOnly = request(CCHttpRequest::kHttpGet, s_server->url("/files/3"), "3");
+    CCHttpRequest* targetOnly = request(CCHttpRequest::kHttpGet, server().url("/files/3"), "3");
     targetOnly->setResponseCallback(recorder, nullptr);
     client->send(targetOnly);
     send(CCHttpRequest::kHttpGet, "/files/4", "4");
