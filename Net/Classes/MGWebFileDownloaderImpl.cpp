@@ -338,6 +338,10 @@ bool MGWebFileDownloaderImpl::IsSafeLocalName(const std::string& name)
         name.find('\0') != std::string::npos || name.find('\\') != std::string::npos) {
         return false;
     }
+    // a last component "." names a folder
+    if (name == "." || (name.size() >= 2 && name.compare(name.size() - 2, 2, "/.") == 0)) {
+        return false;
+    }
     // ".." as a whole component leaves the folder; inside a name ("a..b") it
     // is an ordinary character pair
     size_t start = 0;

@@ -85,7 +85,8 @@ public:
     unsigned int GetMaxRetryTimes() const { return m_nMaxRetryTimes; }
 
     // Whether a name may be used below the local root: relative, not empty,
-    // without "..", backslashes or NUL, and naming a file (not ending in "/").
+    // without "..", backslashes or NUL, and naming a file (not ending in "/"
+    // or "/.").
     static bool IsSafeLocalName(const std::string& name);
 
 private:

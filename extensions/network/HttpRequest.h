@@ -14,13 +14,15 @@ namespace extension {
 // until its response has been dispatched.
 class CCHttpRequest : public CCObject {
 public:
-    typedef enum {
+    // Any int may be stored (scripts set the number they pass); only the
+    // four methods are sent, anything else fails.
+    enum HttpRequestType : int {
         kHttpGet,
         kHttpPost,
         kHttpPut,
         kHttpDelete,
         kHttpUnkown,
-    } HttpRequestType;
+    };
 
     CCHttpRequest()
         : m_requestType(kHttpUnkown)

@@ -367,6 +367,8 @@ TEST_F(DownloaderTest, UnsafeNamesAreRefused)
         { "a\\b.txt", "" },
         { std::string("a\0b.txt", 7), "" },
         { "folder/", "" },
+        { "folder/.", "" },
+        { "ok5.txt", "." },
         { "ok.txt", "../x.txt" },
         { "ok2.txt", "/tmp/x.txt" },
         { "ok3.txt", "sub/../../x.txt" },

@@ -206,8 +206,9 @@ TEST_F(HttpClientTest, FailuresAndTheirErrorTexts)
     client->send(request(CCHttpRequest::kHttpGet, "http://127.0.0.1:1/", "refused"));
     send(CCHttpRequest::kHttpGet, "/redirect-scheme/file", "to-file");
     client->send(unknown);
+    client->send(request(static_cast<CCHttpRequest::HttpRequestType>(77), server().url("/files/u"), "other type"));
     send(CCHttpRequest::kHttpGet, "/status/500", "after");
-    ASSERT_TRUE(pumpHeard(8));
+    ASSERT_TRUE(pumpHeard(9));
 
     struct Expect {
         const char* tag;
@@ -223,9 +224,10 @@ TEST_F(HttpClientTest, FailuresAndTheirErrorTexts)
         { "refused", -1, "", true },
         { "to-file", -1, nullptr, true },
         { "unknown", -1, "", true },
+        { "other type", -1, "", true },
         { "after", 500, "status 500", false },
     };
-    for (size_t i = 0; i < 8; ++i) {
+    for (size_t i = 0; i < 9; ++i) {
         SCOPED_TRACE(expected[i].tag);
         EXPECT_EQ(heard(i).tag, expected[i].tag);
         EXPECT_FALSE(heard(i).succeeded);
