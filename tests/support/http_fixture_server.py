@@ -6,7 +6,7 @@ it). With --cert and --key it speaks HTTPS.
 
 Paths:
   /files/NAME[?size=N]      200, the body "NAME\n" repeated to N bytes (once without size)
-  /status/CODE              that status, body "status CODE"
+  /status/CODE              that status, body "status CODE" (none for 204, 304)
   /redirect/N/REST          302 chain: N hops, then /REST
   /loop                     302 to itself
   /redirect-scheme/SCHEME   302 to SCHEME://127.0.0.1/etc/hostname
@@ -60,6 +60,8 @@ class Handler(BaseHTTPRequestHandler):
         pass
 
     def reply(self, code, body, headers=()):
+        if code in (204, 304):
+            body = b""  # these never carry a body
         self.send_response(code)
         for name, value in headers:
             self.send_header(name, value)
