@@ -17,7 +17,9 @@ does not do by itself:
   function (nil refused) and is filed under a new handler id, which is given
   back when the call then fails on a null self;
 - parameters named by a refuse-nil directive refuse nil with the normal
-  argument error.
+  argument error;
+- the opener ends by putting the host's fast method lookup in front of
+  tolua++'s (toluafix_install_fast_index).
 
 Directives, written in a declaration file as verbatim comment lines (tolua++
 copies them into the preamble; this tool reads and removes them):
@@ -247,6 +249,10 @@ def main():
             (collector, " %s* self = (%s*) tolua_tousertype(tolua_S,1,0);\n\tMtolua_delete(self);\n\treturn 0;" % (cls, cls))
         )
         have.add(collector)
+    end_at = open_text.rfind(" tolua_endmodule(tolua_S);\n return 1;")
+    if end_at < 0:
+        fail("no end of the opening function")
+    open_text = open_text[:end_at] + " toluafix_install_fast_index(tolua_S);\n" + open_text[end_at:]
     open_text = open_text.replace(" tolua_reg_types(tolua_S);", " tolua_%s_register_types(tolua_S);" % lib, 1)
     open_text = open_text.replace(
         "{\n tolua_open(tolua_S);", "{\n using namespace %s;\n tolua_open(tolua_S);" % namespace, 1
