@@ -47,6 +47,9 @@ import os
 import re
 import sys
 
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from gen_gl_dispatch import write_if_changed  # noqa: E402
+
 FUNC_BLOCK = re.compile(
     r"/\* (?:method|function|get function|set function)[^\n]*\*/\n"
     r"#ifndef TOLUA_DISABLE_(\w+)\n(.*?)#endif //#ifndef TOLUA_DISABLE\n",
@@ -58,19 +61,6 @@ COLLECTOR = re.compile(r"\nstatic int (tolua_collect_\w+) \(lua_State\* tolua_S\
 def fail(message):
     sys.stderr.write("tolua_fixup: %s\n" % message)
     sys.exit(1)
-
-
-def write_if_changed(path, text):
-    try:
-        with open(path, encoding="utf-8") as f:
-            if f.read() == text:
-                return
-    except OSError:
-        pass
-    tmp = path + ".tmp"
-    with open(tmp, "w", encoding="utf-8") as f:
-        f.write(text)
-    os.replace(tmp, path)
 
 
 NUMBER_CAST = re.compile(r"\(\(\s*([A-Za-z_][\w:\s]*?)\s*\)\s*(?:\(int\)\s*)?tolua_tonumber\(")
@@ -202,30 +192,23 @@ def main():
         name, body = m.group(1), m.group(2)
         body = re.sub(r"\bstatic int %s\(" % name, "int %s(" % name, body, count=1)
         functions.append([name, fix_function(body)])
-    for spec, param in refusals:
+    def apply(spec, change, what):
+        """Runs change(name, body) on every overload of spec; None leaves one as it is."""
         pattern = function_pattern(lib, spec)
         hits = 0
         for entry in functions:
             if pattern.match(entry[0]):
-                fixed = refuse_nil(entry[0], entry[1], param)
+                fixed = change(entry[0], entry[1])
                 if fixed is not None:
                     entry[1] = fixed
                     hits += 1
         if hits == 0:
-            fail("refuse-nil %s %s matches no parameter" % (spec, param))
+            fail("%s %s matches nothing" % (what, spec))
 
+    for spec, param in refusals:
+        apply(spec, lambda name, body: refuse_nil(name, body, param), "refuse-nil " + param)
     for spec, expr in guards:
-        pattern = function_pattern(lib, spec)
-        hits = 0
-        for entry in functions:
-            if pattern.match(entry[0]):
-                fixed = add_guard(entry[0], entry[1], expr)
-                if fixed is None:
-                    fail("guard %s: %s has no self check" % (spec, entry[0]))
-                entry[1] = fixed
-                hits += 1
-        if hits == 0:
-            fail("guard %s matches no function" % spec)
+        apply(spec, lambda name, body: add_guard(name, body, expr), "guard")
 
     # -- opening function
     open_text = raw[open_at:]
