@@ -76,7 +76,9 @@ void CCLNodeElemParser::ParseProp(CCProp& prop)
     if (!m_pNodeClass) {
         CCXmlElemParser::ParseProp(prop);
     } else if (name == "bind") {
-        std::string path = GetGlobal() ? GetGlobal()->TranslatePath(value) : value;
+        // An empty value names no class: resolved, it would name the
+        // document's folder, whose binding would swallow the ids below.
+        std::string path = value.empty() || !GetGlobal() ? value : GetGlobal()->TranslatePath(value);
         std::replace(path.begin(), path.end(), '/', '.');
         if (!path.empty()) {
             m_pNodeClass->SetBindName(path);
