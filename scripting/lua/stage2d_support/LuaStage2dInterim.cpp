@@ -645,7 +645,9 @@ TOLUA_API int tolua_Stage2d_open(lua_State* tolua_S)
 
     const char* types[] = {"CCObject",   "CCFileUtils", "CCDirector",         "CCScheduler",     "CCNotificationCenter",
                            "CCNode",     "CCNodeRGBA",  "CCSprite",           "CCLayer",         "CCScene",
-                           "CCMenuItem", "CCAction",    "CCFiniteTimeAction", "CCActionInstant", "CCCallFunc"};
+                           "CCMenuItem", "CCAction",    "CCFiniteTimeAction", "CCActionInstant", "CCCallFunc",
+                           "CCLayerRGBA", "CCLayerColor", "CCMenu", "CCMenuItemSprite", "CCMenuItemImage",
+                           "CCMenuItemLabel", "CCMenuItemToggle"};
     for (const char* type : types) {
         tolua_usertype(L, type);
     }
@@ -740,6 +742,14 @@ TOLUA_API int tolua_Stage2d_open(lua_State* tolua_S)
                       {"registerScriptTapHandler", tolua_Stage2d_CCMenuItem_registerScriptTapHandler00},
                       {"activate", tolua_Stage2d_CCMenuItem_activate00},
                   });
+    // The classes layouts make; scripts reach them through their bases.
+    registerClass(L, "CCLayerRGBA", "CCLayer", {});
+    registerClass(L, "CCLayerColor", "CCLayerRGBA", {});
+    registerClass(L, "CCMenu", "CCLayerRGBA", {});
+    registerClass(L, "CCMenuItemSprite", "CCMenuItem", {});
+    registerClass(L, "CCMenuItemImage", "CCMenuItemSprite", {});
+    registerClass(L, "CCMenuItemLabel", "CCMenuItem", {});
+    registerClass(L, "CCMenuItemToggle", "CCMenuItem", {});
     tolua_endmodule(L);
     return 1;
 }
