@@ -145,8 +145,10 @@ CCObject* CCLuaScriptBind::GetMember(const std::string& name, const std::string&
     lua_gettable(L, -2);
     CCObject* member = nullptr;
     tolua_Error err;
-    if (tolua_isusertype(L, -1, typeName.c_str(), 0, &err)) {
-        member = static_cast<CCObject*>(tolua_tousertype(L, -1, nullptr));
+    // tolua++'s type test pushes while it looks: it needs the absolute index.
+    const int value = lua_gettop(L);
+    if (!lua_isnil(L, value) && tolua_isusertype(L, value, typeName.c_str(), 0, &err)) {
+        member = static_cast<CCObject*>(tolua_tousertype(L, value, nullptr));
     }
     lua_pop(L, 2);
     return member;
