@@ -181,54 +181,38 @@ void CCLNodeElemParser::EndContentElement(const std::string& name, CCXmlElemPars
     }
 }
 
-void CCLNodeElemParser::EndScaleElement(const std::string& name, CCXmlElemParser* child)
+void CCLNodeElemParser::AddXYProps(CCXmlElemParser* child, void (CCNodeClass::*both)(float),
+                                   void (CCNodeClass::*xOnly)(float), void (CCNodeClass::*yOnly)(float))
 {
     CCLNodeXYElemParser* xy = dynamic_cast<CCLNodeXYElemParser*>(child);
     if (!xy || !m_pNodeClass) {
         return;
     }
-    if (xy->m_bHasX && xy->m_bHasY && xy->m_fX == xy->m_fY) {
-        m_pNodeClass->AddScaleProp(xy->m_fX);
+    if (both && xy->m_bHasX && xy->m_bHasY && xy->m_fX == xy->m_fY) {
+        (m_pNodeClass->*both)(xy->m_fX);
         return;
     }
     if (xy->m_bHasX) {
-        m_pNodeClass->AddScaleXProp(xy->m_fX);
+        (m_pNodeClass->*xOnly)(xy->m_fX);
     }
     if (xy->m_bHasY) {
-        m_pNodeClass->AddScaleYProp(xy->m_fY);
+        (m_pNodeClass->*yOnly)(xy->m_fY);
     }
+}
+
+void CCLNodeElemParser::EndScaleElement(const std::string& name, CCXmlElemParser* child)
+{
+    AddXYProps(child, &CCNodeClass::AddScaleProp, &CCNodeClass::AddScaleXProp, &CCNodeClass::AddScaleYProp);
 }
 
 void CCLNodeElemParser::EndRotationElement(const std::string& name, CCXmlElemParser* child)
 {
-    CCLNodeXYElemParser* xy = dynamic_cast<CCLNodeXYElemParser*>(child);
-    if (!xy || !m_pNodeClass) {
-        return;
-    }
-    if (xy->m_bHasX && xy->m_bHasY && xy->m_fX == xy->m_fY) {
-        m_pNodeClass->AddRotationProp(xy->m_fX);
-        return;
-    }
-    if (xy->m_bHasX) {
-        m_pNodeClass->AddRotationXProp(xy->m_fX);
-    }
-    if (xy->m_bHasY) {
-        m_pNodeClass->AddRotationYProp(xy->m_fY);
-    }
+    AddXYProps(child, &CCNodeClass::AddRotationProp, &CCNodeClass::AddRotationXProp, &CCNodeClass::AddRotationYProp);
 }
 
 void CCLNodeElemParser::EndSkewElement(const std::string& name, CCXmlElemParser* child)
 {
-    CCLNodeXYElemParser* xy = dynamic_cast<CCLNodeXYElemParser*>(child);
-    if (!xy || !m_pNodeClass) {
-        return;
-    }
-    if (xy->m_bHasX) {
-        m_pNodeClass->AddSkewXProp(xy->m_fX);
-    }
-    if (xy->m_bHasY) {
-        m_pNodeClass->AddSkewYProp(xy->m_fY);
-    }
+    AddXYProps(child, nullptr, &CCNodeClass::AddSkewXProp, &CCNodeClass::AddSkewYProp);
 }
 
 void CCLNodeElemParser::EndDegreeElement(const std::string& name, CCXmlElemParser* child)

@@ -64,6 +64,10 @@ protected:
 
 private:
     void SetInheritFrom(const std::string& value);
+    // "x" and "y" of a child: one uniform prop when both are equal and
+    // `both` is given, else one prop per coordinate given.
+    void AddXYProps(CCXmlElemParser* child, void (CCNodeClass::*both)(float), void (CCNodeClass::*xOnly)(float),
+                    void (CCNodeClass::*yOnly)(float));
 };
 CC_XML_ELEM_PARSER_FACTORY(CCLNodeElemParser);
 

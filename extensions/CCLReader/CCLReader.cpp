@@ -204,38 +204,6 @@ void CCLUIElemParser::EndChildNodeElement(const std::string& name, CCXmlElemPars
     global->SetRootNode(nodeParser->GetNodeClass());
 }
 
-CCLEmbedElemParser::CCLEmbedElemParser() : m_pInnerReader(nullptr) {}
-
-CCLEmbedElemParser::~CCLEmbedElemParser()
-{
-    CC_SAFE_RELEASE(m_pInnerReader);
-}
-
-void CCLEmbedElemParser::StartElement(CCPropList& props)
-{
-    CCXmlElemParser::StartElement(props);
-    CC_SAFE_RELEASE_NULL(m_pInnerReader);
-    CCXmlParseGlobal* global = GetGlobal();
-    CCLReader* reader = global ? dynamic_cast<CCLReader*>(global->GetDocParser()) : nullptr;
-    if (!reader) {
-        return;
-    }
-    m_pInnerReader = reader->CreateInnerReader();
-    m_pInnerReader->retain();
-    reader->ParseInnerDoc(m_pInnerReader);
-}
-
-void CCLEmbedElemParser::ParseProp(CCProp& prop)
-{
-    if (prop.m_strName == "name") {
-        m_strName = prop.m_strValue;
-    } else if (prop.m_strName == "id") {
-        m_strId = prop.m_strValue;
-    } else {
-        CCXmlElemParser::ParseProp(prop);
-    }
-}
-
 void CCLEmbedElemParser::EndElement()
 {
     CCLReaderGlobal* global = dynamic_cast<CCLReaderGlobal*>(GetGlobal());

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "CCXmlParser/CCXmlDocParser.h"
+#include "CCXmlParser/CCXmlEmbedElemParser.h"
 
 namespace stage2d {
 
@@ -85,19 +86,9 @@ public:
 
 // "Embed": its content is read as an inline layout whose root prototype is
 // registered by "name" and bound to the root's script object by "id".
-class CCLEmbedElemParser : public CCXmlElemParser {
+class CCLEmbedElemParser : public CCXmlEmbedElemParser<CCLReader> {
 public:
-    CCLEmbedElemParser();
-    virtual ~CCLEmbedElemParser();
-
-    virtual void StartElement(CCPropList& props) override;
-    virtual void ParseProp(CCProp& prop) override;
     virtual void EndElement() override;
-
-private:
-    CCLReader* m_pInnerReader;
-    std::string m_strName;
-    std::string m_strId;
 };
 
 } // namespace extension

@@ -1,7 +1,6 @@
 #include "CCLReader/CCNodeClass.h"
 
 #include "CCDirector.h"
-#include "CCExtCore/CCObjectRef.h"
 #include "CCExtCore/CCScriptBind.h"
 #include "cocoa/CCArray.h"
 #include "platform/CCCommon.h"
@@ -133,30 +132,9 @@ void CCNodeClass::RelativeContentSizeProp::Apply(CCObject* target, CCObject* par
     }
 }
 
-CCNodeClass::EmbedClassProp::EmbedClassProp(const std::string& name, CCNodeClass* embedClass)
-    : m_strName(name), m_pEmbedClass(embedClass)
-{
-    CC_SAFE_RETAIN(m_pEmbedClass);
-}
-
-CCNodeClass::EmbedClassProp::~EmbedClassProp()
-{
-    CC_SAFE_RELEASE(m_pEmbedClass);
-}
-
 void CCNodeClass::EmbedClassProp::Apply(CCObject* target, CCObject* param)
 {
-    CCScriptBind* bind = CCNodeCreateParam::BindOf(param);
-    if (!bind) {
-        CCLog("节点没有创建脚本绑定，无法绑定嵌入类 %s", m_strName.c_str());
-        return;
-    }
-    if (!m_pEmbedClass) {
-        return;
-    }
-    bind->BindMember(m_strName, m_pEmbedClass, "CCNodeClass");
-    // The script side takes this reference over and so keeps the prototype.
-    bind->BindMemberAndTakeOwner("ref_" + m_strName, new CCObjectRef(m_pEmbedClass), "CCObjectRef");
+    BindEmbedClass(CCNodeCreateParam::BindOf(param), "CCNodeClass", "节点没有创建脚本绑定，无法绑定嵌入类 %s");
 }
 
 CCSpriteFrame* CCNodeClass::SpriteFramePropBase::CreateSpriteFrame()
@@ -220,22 +198,22 @@ void CCNodeClass::AddProp(CCCustomProp* prop)
 
 unsigned int CCNodeClass::GetChildNum() const
 {
-    return m_pChildClasses ? m_pChildClasses->count() : 0;
+    return CountOf(m_pChildClasses);
 }
 
 CCNodeClass* CCNodeClass::GetChildByIndex(unsigned int index) const
 {
-    return index < GetChildNum() ? static_cast<CCNodeClass*>(m_pChildClasses->objectAtIndex(index)) : nullptr;
+    return EntryAt<CCNodeClass>(m_pChildClasses, index);
 }
 
 unsigned int CCNodeClass::GetPropNum() const
 {
-    return m_pProps ? m_pProps->count() : 0;
+    return CountOf(m_pProps);
 }
 
 CCCustomProp* CCNodeClass::GetPropByIndex(unsigned int index) const
 {
-    return index < GetPropNum() ? static_cast<CCCustomProp*>(m_pProps->objectAtIndex(index)) : nullptr;
+    return EntryAt<CCCustomProp>(m_pProps, index);
 }
 
 void CCNodeClass::AddZOrderProp(int zOrder)
@@ -427,7 +405,7 @@ void CCNodeClass::InheritChilds(CCNode* node, CCObject* param)
         m_pInherit->InheritChilds(node, param);
     }
     for (unsigned int i = 0; i < GetChildNum(); ++i) {
-        CCNodeClass* childClass = static_cast<CCNodeClass*>(m_pChildClasses->objectAtIndex(i));
+        CCNodeClass* childClass = GetChildByIndex(i);
         if (CCNode* child = dynamic_cast<CCNode*>(childClass->CreateInstance(param))) {
             node->addChild(child);
         }

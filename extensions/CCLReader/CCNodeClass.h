@@ -122,18 +122,12 @@ public:
 
     // Hands a document's embedded prototype to the owner binding's script
     // object: as the member itself and, holding it alive, as "ref_"+name.
-    class EmbedClassProp : public CCCustomProp {
+    class EmbedClassProp : public CCEmbedClassPropBase {
     public:
-        EmbedClassProp(const std::string& name, CCNodeClass* embedClass);
-        virtual ~EmbedClassProp();
+        EmbedClassProp(const std::string& name, CCNodeClass* embedClass) : CCEmbedClassPropBase(name, embedClass) {}
         virtual void Apply(CCObject* target, CCObject* param) override;
 
-        const std::string& GetName() const { return m_strName; }
-        CCNodeClass* GetEmbedClass() const { return m_pEmbedClass; }
-
-    private:
-        std::string m_strName;
-        CCNodeClass* m_pEmbedClass;
+        CCNodeClass* GetEmbedClass() const { return static_cast<CCNodeClass*>(m_pEmbedClass); }
     };
 
     // Base of the props of other elements that name a sprite frame.

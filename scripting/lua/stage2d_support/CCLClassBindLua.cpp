@@ -23,15 +23,7 @@ int s_eventHandlerCount = 0;
 // The node (upvalue 1) and its function (upvalue 2).
 int tolua_Stage2d_ClassBind_Function(lua_State* L)
 {
-    const int numArgs = lua_gettop(L);
-    lua_pushvalue(L, lua_upvalueindex(2));
-    lua_insert(L, 1);
-    lua_pushvalue(L, lua_upvalueindex(1));
-    lua_insert(L, 2);
-    if (CCLuaHelper::CallProtected(L, numArgs + 1, 1) != 0) {
-        lua_pushnil(L);
-    }
-    return 1;
+    return CCLuaHelper::CallBoundFunction(L);
 }
 
 } // namespace

@@ -141,6 +141,19 @@ int CCLuaHelper::CallProtected(lua_State* l, int numArgs, int numResults)
     return error;
 }
 
+int CCLuaHelper::CallBoundFunction(lua_State* l)
+{
+    const int numArgs = lua_gettop(l);
+    lua_pushvalue(l, lua_upvalueindex(2));
+    lua_insert(l, 1);
+    lua_pushvalue(l, lua_upvalueindex(1));
+    lua_insert(l, 2);
+    if (CallProtected(l, numArgs + 1, 1) != 0) {
+        lua_pushnil(l);
+    }
+    return 1;
+}
+
 bool CCLuaHelper::HasCollector(lua_State* l, const char* type)
 {
     luaL_getmetatable(l, type ? type : "");

@@ -33,6 +33,10 @@ public:
     // into a script reports its error like every script call; without the
     // handler the error is logged. On error nothing is left on the stack.
     static int CallProtected(lua_State* l, int numArgs, int numResults);
+    // The body of a closure holding an object (upvalue 1) and one of its
+    // functions (upvalue 2): calls the function with the object and the
+    // closure's own arguments, protected as above; one result, nil on error.
+    static int CallBoundFunction(lua_State* l);
 
     // Pushes the engine object tracked under `type` and hands the caller's
     // one reference to Lua's collector, when the type has a collector of

@@ -16,15 +16,7 @@ namespace {
 // with the owner and the closure's own arguments; one result, nil on error.
 int tolua_Stage2d_ScriptBind_Function(lua_State* L)
 {
-    const int numArgs = lua_gettop(L);
-    lua_pushvalue(L, lua_upvalueindex(2));
-    lua_insert(L, 1);
-    lua_pushvalue(L, lua_upvalueindex(1));
-    lua_insert(L, 2);
-    if (CCLuaHelper::CallProtected(L, numArgs + 1, 1) != 0) {
-        lua_pushnil(L);
-    }
-    return 1;
+    return CCLuaHelper::CallBoundFunction(L);
 }
 
 CCLuaStack* stackOf(CCScriptEngineProtocol* engine)

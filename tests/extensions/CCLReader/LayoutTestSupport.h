@@ -14,6 +14,7 @@
 #include "cocoa/CCAutoreleasePool.h"
 #include "extensions/FakeScriptTestSupport.h"
 #include "platform/CCFileUtils.h"
+#include "support/GLTestFixture.h"
 #include "support/TempDir.h"
 
 namespace stage2d_test {
@@ -24,8 +25,7 @@ using namespace stage2d::extension;
 // The layouts written for these tests, beside this file.
 inline std::string layoutFixtureDir()
 {
-    std::string here = __FILE__;
-    return here.substr(0, here.rfind('/') + 1) + "layouts/";
+    return STAGE2D_TESTS_DIR "/extensions/CCLReader/layouts/";
 }
 
 inline CCNode* childAt(CCNode* node, unsigned int index)
@@ -41,11 +41,13 @@ inline unsigned int childCount(CCNode* node)
 
 // Layout files come from a temporary folder first, then the fixtures; a
 // fake script side is installed; the shared node manager's cache and the
-// autorelease pool are emptied after each test.
-class LayoutTest : public ::testing::Test {
+// autorelease pool are emptied after each test. The GL context is current:
+// colour layers and sprites take their programs from the shader cache.
+class LayoutTest : public stage2d::test::GLTest {
 protected:
     void SetUp() override
     {
+        GLTest::SetUp();
         CCFileUtils* files = CCFileUtils::sharedFileUtils();
         savedSearchPaths = files->getSearchPaths();
         files->setSearchPaths({dir.path(), layoutFixtureDir()});
@@ -63,6 +65,7 @@ protected:
         extend->release();
         factory->release();
         CCFileUtils::sharedFileUtils()->setSearchPaths(savedSearchPaths);
+        GLTest::TearDown();
     }
 
     void file(const std::string& name, const std::string& text) { dir.write(name, text); }
