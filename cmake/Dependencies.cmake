@@ -31,4 +31,6 @@ find_library(TOLUA_LIBRARY NAMES libtolua++5.1.a tolua++5.1 REQUIRED)
 add_library(Stage2d::tolua INTERFACE IMPORTED)
 target_include_directories(Stage2d::tolua INTERFACE "${TOLUA_INCLUDE_DIR}")
 target_link_libraries(Stage2d::tolua INTERFACE "${TOLUA_LIBRARY}" PkgConfig::LUA)
-find_package(Boost REQUIRED COMPONENTS filesystem)
+# Boost: filesystem for the script host's file helpers; for networking, asio
+# (header-only) over Boost.System, the I/O threads on Boost.Thread.
+find_package(Boost 1.74 REQUIRED COMPONENTS filesystem thread system)
