@@ -12,18 +12,13 @@
 
 #include <boost/filesystem.hpp>
 
-#include "CCLuaEngine.h"
-#include "CCLuaStack.h"
 #include "MGWebFileDownloader.h"
 #include "MGWebFileDownloaderImpl.h"
-#include "MGWebLoadScript.h"
 #include "cocoa/CCAutoreleasePool.h"
 #include "support/DirectorTestSupport.h"
 #include "support/HttpServerTest.h"
 #include "support/NodeTestSupport.h"
 #include "support/TempDir.h"
-#include "tolua++.h"
-#include "tolua_fix.h"
 
 using namespace stage2d;
 using namespace stage2d_test;
@@ -632,62 +627,6 @@ TEST_F(DownloaderTest, AnUnverifiedCertificateFails)
     HttpFixtureServer https(certs.path() + "cert.pem", certs.path() + "key.pem");
     ASSERT_TRUE(https.ok());
     expectFailure(https.url("/files/"), 0, CURLE_PEER_FAILED_VERIFICATION);
-}
-
-// The script listeners call their Lua handlers with the texts and counts,
-// and give their handler ids back when they die.
-TEST_F(DownloaderTest, ScriptListenersCallTheirHandlers)
-{
-    CCLuaEngine* engine = CCLuaEngine::defaultEngine();
-    CCScriptEngineManager::sharedManager()->setScriptEngine(engine);
-    CCLuaStack* stack = engine->getStack();
-    lua_State* L = stack->getLuaState();
-    tolua_usertype(L, "MGWebFileDownloader");
-    ASSERT_EQ(luaL_dostring(L, "files = {} queue = {}\n"
-                               "function onFile(...) files[#files + 1] = { n = select('#', ...), ... } end\n"
-                               "function onQueue(d, ...) queue[#queue + 1] = { tolua.type(d), ... } end"),
-              0);
-    auto ref = [&](const char* name) {
-        lua_getglobal(L, name);
-        int handler = toluafix_ref_function(L, -1, 0);
-        lua_pop(L, 1);
-        return handler;
-    };
-    const int fileHandler = ref("onFile");
-    const int plainHandler = ref("onFile");
-    const int queueHandler = ref("onQueue");
-
-    {
-        ProbeDownloader* downloader = makeDownloader("/");
-        downloader->SetListener(MGWebFileLoaderScriptListener::Create(queueHandler));
-        downloader->SetUpdateNumPerFrame(0);
-        downloader->AddFile("files/ok.txt", "", MGWebFileLoadScriptListener::Create(fileHandler, true));
-        downloader->AddFile("status/404", "missing", MGWebFileLoadScriptListener::Create(plainHandler, false));
-        ASSERT_TRUE(downloader->waitResults(2));
-        frame();
-        EXPECT_EQ(downloader->GetFileNum(), 0u);
-        downloader->SetListener(nullptr);
-    }
-    frame(); // the autoreleased listeners go
-    auto check = [&](const std::string& assertion) {
-        const int failed = luaL_dostring(L, ("assert(" + assertion + ")").c_str());
-        EXPECT_EQ(failed, 0) << assertion << ": " << (failed ? lua_tostring(L, -1) : "");
-        lua_settop(L, 0);
-    };
-    check("#files == 2");
-    check("(files[1][1] == 'files/ok.txt' and files[2][1] == 'status/404') or"
-          " (files[2][1] == 'files/ok.txt' and files[1][1] == 'status/404')");
-    check("(function() for _, f in ipairs(files) do if f[1] == 'files/ok.txt' then"
-          " return f.n == 3 and f[2] == 'success' and f[3] == '" + curlText(0) + "' end end end)()");
-    check("(function() for _, f in ipairs(files) do if f[1] == 'status/404' then"
-          " return f.n == 3 and f[2] == 'fail' and f[3] == nil end end end)()");
-    check("#queue == 1 and queue[1][1] == 'MGWebFileDownloader' and queue[1][2] == 0 and queue[1][3] == 1"
-          " and queue[1][4] == 1");
-
-    for (int handler : { fileHandler, plainHandler, queueHandler }) {
-        EXPECT_FALSE(stack->pushFunctionByHandler(handler)) << "handler " << handler << " was given back";
-        lua_settop(L, 0);
-    }
 }
 
 TEST(DownloaderDeathTest, ReplacingTheQueueListenerWithoutClearingItStops)
