@@ -239,6 +239,18 @@ protected:
         return totals;
     }
 
+    // Forgets the server's counts once the slow answers of earlier tests
+    // are over (a client may have all of a body before the server's
+    // handler has returned).
+    void resetServer()
+    {
+        EXPECT_TRUE(waitFor([this]() {
+            const std::string stats = server().fetch("/stats");
+            return stats.size() >= 10 && stats.compare(stats.size() - 10, 10, " current=0") == 0;
+        }));
+        server().fetch("/reset");
+    }
+
     // One file from the web root fails with the code, leaving nothing.
     void expectFailure(const std::string& webRoot, unsigned int retries, int code)
     {
@@ -401,7 +413,7 @@ TEST_F(DownloaderTest, AtMostTheCapOfTransfersRunAtOnce)
 {
     for (unsigned int cap : { 3u, 1u }) {
         SCOPED_TRACE(cap);
-        server().fetch("/reset");
+        resetServer();
         ProbeDownloader* downloader = makeDownloader("/slow/");
         downloader->SetMaxConnection(cap);
         downloader->SetUpdateNumPerFrame(0);
@@ -474,7 +486,7 @@ TEST_F(DownloaderTest, AddingAPendingPathAgainChangesNothing)
 // transfer runs ends without a listener call and is not counted.
 TEST_F(DownloaderTest, RemovedFilesEndUnreported)
 {
-    server().fetch("/reset");
+    resetServer();
     ProbeDownloader* downloader = makeDownloader();
     downloader->SetMaxConnection(1);
     downloader->SetListener(queueListener());
@@ -605,7 +617,7 @@ TEST_F(DownloaderTest, AListenerMayDestroyTheDownloader)
 // part of the file behind.
 TEST_F(DownloaderTest, DestroyingMidTransferLeavesNoFile)
 {
-    server().fetch("/reset");
+    resetServer();
     ProbeDownloader* downloader = makeDownloader("/slow/");
     forget(downloader);
     downloader->AddFile("long?chunks=100&delay=50", "long.bin", fileListener(false));
