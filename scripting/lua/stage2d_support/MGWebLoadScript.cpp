@@ -1,32 +1,12 @@
 #include "MGWebLoadScript.h"
 
-#include "CCLuaEngine.h"
+#include "CCLuaCallbackAdapters.h"
 #include "CCLuaStack.h"
-#include "script_support/CCScriptSupport.h"
 
-using stage2d::CCScriptEngineManager;
-using stage2d::CCScriptEngineProtocol;
+using stage2d::ccLuaInstalledStack;
+using stage2d::ccLuaReleaseHandler;
 
 namespace {
-
-// The Lua stack of the current script engine; null when that is not the Lua
-// engine.
-stage2d::CCLuaStack* currentLuaStack()
-{
-    stage2d::CCLuaEngine* engine =
-        dynamic_cast<stage2d::CCLuaEngine*>(CCScriptEngineManager::sharedManager()->getScriptEngine());
-    return engine ? engine->getStack() : nullptr;
-}
-
-void releaseHandler(int& nHandler)
-{
-    if (nHandler != 0) {
-        if (CCScriptEngineProtocol* engine = CCScriptEngineManager::sharedManager()->getScriptEngine()) {
-            engine->removeScriptHandler(nHandler);
-        }
-        nHandler = 0;
-    }
-}
 
 void pushText(stage2d::CCLuaStack* stack, const std::string& text)
 {
@@ -50,7 +30,7 @@ MGWebFileLoadScriptListener::MGWebFileLoadScriptListener(int nHandler, bool bNee
 
 MGWebFileLoadScriptListener::~MGWebFileLoadScriptListener()
 {
-    releaseHandler(m_nHandler);
+    ccLuaReleaseHandler(m_nHandler);
 }
 
 void MGWebFileLoadScriptListener::OnLoadResult(const std::string& path, const std::string& result,
@@ -59,7 +39,7 @@ void MGWebFileLoadScriptListener::OnLoadResult(const std::string& path, const st
     if (m_nHandler == 0) {
         return;
     }
-    stage2d::CCLuaStack* stack = currentLuaStack();
+    stage2d::CCLuaStack* stack = ccLuaInstalledStack();
     if (!stack) {
         return;
     }
@@ -87,7 +67,7 @@ MGWebFileLoaderScriptListener::MGWebFileLoaderScriptListener(int nHandler)
 
 MGWebFileLoaderScriptListener::~MGWebFileLoaderScriptListener()
 {
-    releaseHandler(m_nHandler);
+    ccLuaReleaseHandler(m_nHandler);
 }
 
 void MGWebFileLoaderScriptListener::OnQueneUpdated(MGWebFileDownloader* pDownloader, unsigned int remaining,
@@ -96,7 +76,7 @@ void MGWebFileLoaderScriptListener::OnQueneUpdated(MGWebFileDownloader* pDownloa
     if (m_nHandler == 0) {
         return;
     }
-    stage2d::CCLuaStack* stack = currentLuaStack();
+    stage2d::CCLuaStack* stack = ccLuaInstalledStack();
     if (!stack) {
         return;
     }
