@@ -7,7 +7,6 @@
 #include "CCExtCore/CCValue.h"
 #include "CCLReader/CCLClassBind.h"
 #include "MGDataEye.h"
-#include "MGLog.h"
 #include "MGNetManager.h"
 #include "SimpleAudioEngine.h"
 #include "platform/CCCommon.h"
@@ -29,7 +28,7 @@ AppDelegate::AppDelegate() {}
 
 AppDelegate::~AppDelegate()
 {
-    MGDebugLog("stage2d: deallocing AppDelegate %p", static_cast<void*>(this));
+    CCLogDebug("stage2d: deallocing AppDelegate %p", static_cast<void*>(this));
     ExecuteApplicationFunction("applicationWillDestroyed");
 
     // The managers, in this order. The model manager, the node manager and

@@ -18,8 +18,8 @@
 
 #include "CCEncode/CCEncode.h"
 #include "MGLocalNotificationCenter.h"
-#include "MGLog.h"
 #include "MGSettings.h"
+#include "platform/CCCommon.h"
 
 namespace {
 
@@ -214,7 +214,7 @@ void MGSystem::AddNotification(int nid, const std::string&, const std::string&, 
     notification.soundName = soundName;
     notification.autoCancel = autoCancel;
     MGLocalNotificationCenter::sharedCenter()->Schedule(notification);
-    MGDebugLog("local notification %d scheduled in %d ms", nid, delayMilliseconds);
+    stage2d::CCLogDebug("local notification %d scheduled in %d ms", nid, delayMilliseconds);
 }
 
 void MGSystem::DelNotification(int nid)

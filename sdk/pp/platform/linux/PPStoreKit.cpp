@@ -3,7 +3,6 @@
 #include <cstdarg>
 #include <cstdio>
 
-#include "MGLog.h"
 #include "MGSettings.h"
 #include "platform/CCCommon.h"
 
@@ -27,7 +26,7 @@ void PPStoreKit::PurgeSharedKit()
 // debug lines are shown at all.
 void PPStoreKit::DebugLog(const char* pszFormat, ...) const
 {
-    if (!m_bDebugLog || !MGIsDebugLogOn()) {
+    if (!m_bDebugLog || !stage2d::CCLogDebugEnabled()) {
         return;
     }
     char buf[1024];

@@ -20,7 +20,6 @@
 #include "AppDelegate.h"
 #include "CCDirector.h"
 #include "MGLocalNotificationCenter.h"
-#include "MGLog.h"
 #include "MGSettings.h"
 #include "PPStoreKit.h"
 #include "cocoa/CCAutoreleasePool.h"
@@ -202,7 +201,7 @@ void deliverDueNotifications(AppController* pController)
     std::vector<MGLocalNotification> due =
         MGLocalNotificationCenter::sharedCenter()->TakeDue(MGLocalNotificationCenter::Now());
     for (const MGLocalNotification& notification : due) {
-        MGDebugLog("local notification %d delivered: %s", notification.nid, notification.alertBody.c_str());
+        CCLogDebug("local notification %d delivered: %s", notification.nid, notification.alertBody.c_str());
         pController->didReceiveLocalNotification(notification);
     }
 }
@@ -346,7 +345,7 @@ int ClientMain(int argc, const char* const* argv, AppDelegate** ppApplication)
         printf("%s (stage2d %s)\n", kProgram, stage2dVersion());
         return 0;
     }
-    MGSetVerboseLog(options.verbose);
+    CCLogSetVerbose(options.verbose);
 
     // ---- the game folder stands in for the application bundle
     if (!ccIsDirectory(options.gameFolder)) {
@@ -412,7 +411,7 @@ int ClientMain(int argc, const char* const* argv, AppDelegate** ppApplication)
     }
     if (!options.openURL.empty()) {
         bool taken = controller->openURL(options.openURL, "", "");
-        MGDebugLog("the opened URL was %s", taken ? "taken" : "declined");
+        CCLogDebug("the opened URL was %s", taken ? "taken" : "declined");
     }
 
     // ---- the event loop
@@ -436,7 +435,7 @@ int ClientMain(int argc, const char* const* argv, AppDelegate** ppApplication)
             break;
         }
         if (++frames == 1) {
-            MGDebugLog("first frame presented");
+            CCLogDebug("first frame presented");
         }
         if (options.frames > 0 && frames >= options.frames) {
             break;
