@@ -33,6 +33,7 @@
 #include "platform/linux/CCFrameClock.h"
 #include "platform/linux/EAGLView.h"
 #include "script_support/CCScriptSupport.h"
+#include "Game/RecordingGame.h"
 #include "support/LogCapture.h"
 #include "support/TempDir.h"
 #include "textures/CCTextureCache.h"
@@ -137,7 +138,7 @@ TEST(ClientStartUp, LaunchLifeCycleAndTeardownOfTheRecordingGame)
 {
     TempDir tmp;
     const std::string writable = tmp.mkdir("writable") + "/";
-    const std::string game = std::string(STAGE2D_CLIENT_FIXTURES) + "/recording/";
+    const std::string game = recordingGameFolder();
     CCFileUtilsLinux::setWritablePathOverride(writable);
     CCFileUtilsLinux::setResourceRootPath(game);
     MGSettings::sharedSettings()->Clear();
@@ -178,18 +179,9 @@ TEST(ClientStartUp, LaunchLifeCycleAndTeardownOfTheRecordingGame)
     // ---- start-up: the libraries, then the script engine and the debug
     // global; the path globals; the download folder searched first
     const std::string download = writable + "Download/";
-    const std::vector<std::string> startUp = {
-        "opener 1: Stage2d not-installed debug-unset",
-        "opener 2: Stage2d not-installed debug-unset",
-        "start STAGE2D_DEBUG=1",
-        "RESOURCE_PATH " + game,
-        "DOWNLOAD_PATH " + download,
-        "WRITABLE_PATH " + writable,
-        "searchpath 1 " + download,
-        "searchpath 2 ",
-        "package.path " + download + "/?.lua;" + game + "/?.lua",
-        "launch",
-    };
+    std::vector<std::string> startUp = recordingGameStartUp(game, writable);
+    startUp.insert(startUp.begin(), { "opener 1: Stage2d not-installed debug-unset",
+                                      "opener 2: Stage2d not-installed debug-unset" });
     EXPECT_EQ(takeEvents(), startUp);
     EXPECT_EQ(CCFileUtils::sharedFileUtils()->getSearchPaths().front(), download);
     CCEGLView* view = CCEGLView::sharedOpenGLView();

@@ -20,6 +20,7 @@
 #include <png.h>
 
 #include "ClientEntry.h"
+#include "Game/RecordingGame.h"
 #include "support/TempDir.h"
 
 extern char** environ;
@@ -192,7 +193,8 @@ ClientRun runClient(const TempDir& tmp, const std::vector<std::string>& args, co
 
 std::string recordingGame()
 {
-    return std::string(STAGE2D_CLIENT_FIXTURES) + "/recording";
+    std::string folder = recordingGameFolder();
+    return folder.substr(0, folder.size() - 1);
 }
 
 // The record of the recording game, once it holds `line` (empty when it
@@ -263,6 +265,7 @@ TEST(Client, ErrorExitsNameTheCauseAndTheFile)
         { { empty }, {}, 1, empty + "/Application.lua not found" },
         { { tmp.path() + "broken" }, {}, 1, broken + ":2:" },
         { { "--window", recordingGame() }, { "DISPLAY=" }, 1, "--window needs an X display" },
+        { { "--window", recordingGame() }, { "DISPLAY=:4711" }, 1, "cannot open a window on the display ':4711'" },
     };
     for (const auto& c : cases) {
         ClientRun run = runClient(tmp, c.args, c.env);
@@ -332,19 +335,8 @@ TEST(Client, RunsTheRecordingGameForSomeFrames)
     ASSERT_EQ(run.status, 0) << run.err;
 
     const std::string writable = tmp.path() + "home/stage2d/";
-    const std::string download = writable + "Download/";
-    const std::string game = recordingGame() + "/";
-    const std::vector<std::string> expected = {
-        "start STAGE2D_DEBUG=1",
-        "RESOURCE_PATH " + game,
-        "DOWNLOAD_PATH " + download,
-        "WRITABLE_PATH " + writable,
-        "searchpath 1 " + download,
-        "searchpath 2 ",
-        "package.path " + download + "/?.lua;" + game + "/?.lua",
-        "launch",
-        "destroyed ",
-    };
+    std::vector<std::string> expected = recordingGameStartUp(recordingGame() + "/", writable);
+    expected.push_back("destroyed ");
     // then the script state closes, with both sentinels in it
     std::vector<std::string> story = lines(TempDir::read(writable + "record.txt"));
     ASSERT_EQ(story.size(), expected.size() + 2) << run.err;
