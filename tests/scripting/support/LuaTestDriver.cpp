@@ -8,6 +8,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <fstream>
 #include <memory>
 #include <string>
 #include <vector>
@@ -15,11 +16,18 @@
 #include <boost/filesystem.hpp>
 
 #include "CCDirector.h"
+#include "CCLClassBindLua.h"
+#include "CCLReader/CCLClassBind.h"
+#include "CCLReader/CCLNodeElemParserLibrary.h"
+#include "CCLReader/CCNodeManager.h"
 #include "CCLuaEngine.h"
+#include "CCLuaScriptBind.h"
 #include "CCLuaStack.h"
+#include "LuaExtensions.h"
 #include "cocoa/CCArray.h"
 #include "cocoa/CCAutoreleasePool.h"
 #include "keypad_dispatcher/CCKeypadDelegate.h"
+#include "kmath/mat4.h"
 #include "keypad_dispatcher/CCKeypadDispatcher.h"
 #include "layers_scenes_transitions_nodes/CCScene.h"
 #include "platform/CCApplication.h"
@@ -57,6 +65,7 @@ struct Driver {
     CCManualClock frameClock;
     long long nowMicros = 1000LL * 1000000;
     std::vector<std::unique_ptr<TempDir>> tempDirs;
+    std::vector<std::unique_ptr<kmMat4>> matrices;
     int guardsDestroyed = 0;
 };
 
@@ -277,6 +286,15 @@ int testkit_callDepth(lua_State* L)
     return 1;
 }
 
+// testkit.matrix() -> a fresh zeroed kmMat4 (scripts cannot make one), kept
+// until exit.
+int testkit_matrix(lua_State* L)
+{
+    g_driver->matrices.emplace_back(new kmMat4());
+    tolua_pushusertype(L, g_driver->matrices.back().get(), "kmMat4");
+    return 1;
+}
+
 // testkit.cleanup(): between cases.
 int testkit_cleanup(lua_State*)
 {
@@ -302,6 +320,7 @@ const luaL_Reg kTestkit[] = {
     {"nativeAssert", testkit_nativeAssert},
     {"guardsDestroyed", testkit_guardsDestroyed},
     {"callDepth", testkit_callDepth},
+    {"matrix", testkit_matrix},
     {"cleanup", testkit_cleanup},
     {nullptr, nullptr},
 };
@@ -345,9 +364,26 @@ int main(int argc, char** argv)
     }
     driver.view.setDesignResolutionSize(640, 960, kResolutionShowAll);
 
+    // The script host's start-up: the extension library, the engine, the
+    // script extension and the class-bind factory. A script whose first line
+    // is "-- driver: Stage2d only" sees the engine library alone (what it
+    // registers before later libraries register over it).
+    bool stage2dOnly = false;
+    {
+        std::ifstream script(scriptPath);
+        std::string firstLine;
+        std::getline(script, firstLine);
+        stage2dOnly = firstLine.find("-- driver: Stage2d only") == 0;
+    }
     CCLuaEngine* engine = CCLuaEngine::defaultEngine();
-    CCScriptEngineManager::sharedManager()->setScriptEngine(engine);
     lua_State* L = engine->getStack()->getLuaState();
+    if (!stage2dOnly) {
+        tolua_Extensions_open(L);
+    }
+    CCScriptEngineManager::sharedManager()->setScriptEngine(engine);
+    extension::CCScriptExtend::InitSharedScriptExtend(extension::CCLuaScriptExtend::Create());
+    extension::CCLClassBindLibrary::SharedLibrary()->RegistScriptClassBindFactory(
+        extension::CCLClassBindLuaFactory::Create());
     luaL_register(L, "testkit", kTestkit);
     lua_pop(L, 1);
 
@@ -377,7 +413,11 @@ int main(int argc, char** argv)
 
     director->end();
     director->mainLoop();
+    extension::CCNodeManager::PurgeSharedManager();
+    extension::CCScriptExtend::PurgeSharedScriptExtend();
     CCScriptEngineManager::purgeSharedManager();
+    extension::CCLClassBindLibrary::PurgeSharedLibrary();
+    extension::CCLNodeElemParserLibrary::PurgeSharedLibrary();
     CCDirectorCaller::destroy();
     CCDirectorCaller::setClockSource(nullptr);
     CCPoolManager::purgePoolManager();
