@@ -1,11 +1,17 @@
 #include "AppDelegate.h"
 
-#include "CCDirector.h"
-#include "CCLuaEngine.h"
 #include "CCAnimation/CCATimeLineManager.h"
+#include "CCDirector.h"
 #include "CCExtCore/CCScriptBind.h"
 #include "CCExtCore/CCValue.h"
+#include "CCLClassBindLua.h"
 #include "CCLReader/CCLClassBind.h"
+#include "CCLReader/CCLNodeElemParserLibrary.h"
+#include "CCLReader/CCNodeManager.h"
+#include "CCLuaEngine.h"
+#include "CCLuaHelper.h"
+#include "CCLuaScriptBind.h"
+#include "LuaExtensions.h"
 #include "MGDataEye.h"
 #include "MGNetManager.h"
 #include "SimpleAudioEngine.h"
@@ -31,18 +37,18 @@ AppDelegate::~AppDelegate()
     CCLogDebug("stage2d: deallocing AppDelegate %p", static_cast<void*>(this));
     ExecuteApplicationFunction("applicationWillDestroyed");
 
-    // The managers, in this order. The model manager, the node manager and
-    // the layout element library are purged in their places (after the
-    // analytics, after the time lines, and after the class-bind library)
-    // once they are part of the client.
+    // The managers, in this order. The model manager is purged in its place,
+    // after the analytics, once models are part of the client.
     MGDataEye::purgeAll();
     CCATimeLineManager::PurgeSharedManager();
+    CCNodeManager::PurgeSharedManager();
     CCValueManager::PurgeSharedManager();
     MGNetManager::PurgeSharedManager();
     CCScriptExtend::PurgeSharedScriptExtend();
     // closes the Lua state
     CCScriptEngineManager::purgeSharedManager();
     CCLClassBindLibrary::PurgeSharedLibrary();
+    CCLNodeElemParserLibrary::PurgeSharedLibrary();
     StageAudio::SimpleAudioEngine::end();
 }
 
@@ -90,10 +96,11 @@ void AppDelegate::InitLuaEngine()
     lua_State* L = pStack->getLuaState();
 
     // The libraries open in a fixed order, since a later library's
-    // registration of a name is the one the scripts reach: Extensions,
-    // MGLib, SystemLib, MGDataEyeLib, GameBaseLib, each opened here as it
-    // becomes part of the client; then the registered ones.
-    // An opener may register another: the list is read afresh each step.
+    // registration of a name is the one the scripts reach: Extensions, then
+    // MGLib, SystemLib, MGDataEyeLib and GameBaseLib (each opened here, in
+    // this order, as it becomes part of the client), then the registered
+    // ones. An opener may register another: the list is read afresh.
+    tolua_Extensions_open(L);
     for (size_t i = 0; i < m_vecLuaLibs.size(); ++i) {
         m_vecLuaLibs[i](L);
     }
@@ -120,22 +127,11 @@ void AppDelegate::InitModelManager()
 
 void AppDelegate::InitScriptExtend()
 {
-    // The Lua script extension becomes the shared one, the Lua class-bind
-    // factory is registered with the class-bind library and the
-    // "LuaTableView" layout element with the layout element library, here
-    // and in that order, once the Lua layout binding is part of the client.
-}
-
-// package.path becomes "<folder>/?.lua".
-static void setLuaSearchPath(lua_State* L, const std::string& folder)
-{
-    lua_getglobal(L, "package");
-    if (lua_istable(L, -1)) {
-        std::string path = folder + "/?.lua";
-        lua_pushstring(L, path.c_str());
-        lua_setfield(L, -2, "path");
-    }
-    lua_pop(L, 1);
+    CCScriptExtend::InitSharedScriptExtend(CCLuaScriptExtend::Create());
+    // layout classes bound to script classes are bound to Lua classes
+    CCLClassBindLibrary::SharedLibrary()->RegistScriptClassBindFactory(CCLClassBindLuaFactory::Create());
+    // The "LuaTableView" layout element is registered here, in the layout
+    // element library, once the script table view is part of the client.
 }
 
 std::string AppDelegate::ResourceFolderOf(const std::string& fullPath)
@@ -173,9 +169,9 @@ void AppDelegate::InitResourcePath()
     }
 
     CCLuaStack* pStack = CCLuaEngine::defaultEngine()->getStack();
-    setLuaSearchPath(pStack->getLuaState(), downloadFolder);
+    CCLuaHelper::SetSearchPath(pStack->getLuaState(), downloadFolder.c_str());
     CCLog("Add Lua Path:%s", downloadFolder.c_str());
-    pStack->addSearchPath(resourceFolder.c_str());
+    CCLuaHelper::AddSearchPath(pStack->getLuaState(), resourceFolder.c_str(), true);
     CCLog("Add Lua Path:%s", resourceFolder.c_str());
 
     pStack->pushString(resourceFolder.c_str());

@@ -13,6 +13,7 @@
 #include "AppController.h"
 #include "AppDelegate.h"
 #include "CCDirector.h"
+#include "CCExtCore/CCScriptBind.h"
 #include "CCLuaEngine.h"
 #include "GameAnalyticsKit.h"
 #include "MGDataEye.h"
@@ -79,12 +80,14 @@ std::string stateAtOpening(lua_State* L)
 {
     lua_getglobal(L, "CCDirector");
     const bool engineLibrary = lua_istable(L, -1);
+    lua_getglobal(L, "CCNodeManager");
+    const bool extensionLibrary = lua_istable(L, -1);
     lua_getglobal(L, "STAGE2D_DEBUG");
     const bool debugSet = !lua_isnil(L, -1);
-    lua_pop(L, 2);
+    lua_pop(L, 3);
     const bool installed = CCScriptEngineManager::sharedManager()->getScriptEngine() != nullptr;
-    return std::string(engineLibrary ? "Stage2d" : "no-Stage2d") + (installed ? " installed" : " not-installed") +
-           (debugSet ? " debug-set" : " debug-unset");
+    return std::string(engineLibrary ? "Stage2d" : "no-Stage2d") + (extensionLibrary ? " Extensions" : "") +
+           (installed ? " installed" : " not-installed") + (debugSet ? " debug-set" : " debug-unset");
 }
 
 int firstOpener(lua_State* L)
@@ -180,10 +183,11 @@ TEST(ClientStartUp, LaunchLifeCycleAndTeardownOfTheRecordingGame)
     // global; the path globals; the download folder searched first
     const std::string download = writable + "Download/";
     std::vector<std::string> startUp = recordingGameStartUp(game, writable);
-    startUp.insert(startUp.begin(), { "opener 1: Stage2d not-installed debug-unset",
-                                      "opener 2: Stage2d not-installed debug-unset" });
+    startUp.insert(startUp.begin(), { "opener 1: Stage2d Extensions not-installed debug-unset",
+                                      "opener 2: Stage2d Extensions not-installed debug-unset" });
     EXPECT_EQ(takeEvents(), startUp);
     EXPECT_EQ(CCFileUtils::sharedFileUtils()->getSearchPaths().front(), download);
+    EXPECT_NE(extension::CCScriptExtend::SharedScriptExtend(), nullptr);
     CCEGLView* view = CCEGLView::sharedOpenGLView();
     EXPECT_EQ(CCDirector::sharedDirector()->getOpenGLView(), view);
     EXPECT_EQ(view->getDesignResolutionSize().width, 640);
