@@ -4,9 +4,12 @@
 #include <string>
 #include <vector>
 
+#include "LuaBindingSupport.h"
+#include "cocoa/CCString.h"
 #include "platform/CCFileUtils.h"
 
 using stage2d::CCFileUtils;
+using stage2d::CCString;
 
 int tolua_Stage2d_CCFileUtils_getFileData00(lua_State* tolua_S)
 {
@@ -79,5 +82,25 @@ int tolua_Stage2d_CCFileUtils_getSearchPaths00(lua_State* tolua_S)
         lua_pushlstring(tolua_S, path.data(), path.size());
         lua_rawseti(tolua_S, -2, index++);
     }
+    return 1;
+}
+
+int tolua_Stage2d_CCString_createWithData00(lua_State* tolua_S)
+{
+    tolua_Error tolua_err;
+    if (!tolua_isusertable(tolua_S, 1, "CCString", 0, &tolua_err) || !tolua_isstring(tolua_S, 2, 0, &tolua_err) ||
+        !tolua_isnumber(tolua_S, 3, 0, &tolua_err) || !tolua_isnoobj(tolua_S, 4, &tolua_err)) {
+        tolua_error(tolua_S, "#ferror in function 'createWithData'.", &tolua_err);
+        return 0;
+    }
+    size_t available = 0;
+    const char* data = lua_isnil(tolua_S, 2) ? "" : lua_tolstring(tolua_S, 2, &available);
+    unsigned long length = static_cast<unsigned int>(stage2d_lua_number<unsigned int>(tolua_tonumber(tolua_S, 3, 0)));
+    // a length past the script string would read foreign memory
+    if (length > available) {
+        length = available;
+    }
+    CCString* result = CCString::createWithData(reinterpret_cast<const unsigned char*>(data), length);
+    stage2d_lua_pushobject(tolua_S, result, "CCString");
     return 1;
 }

@@ -203,3 +203,97 @@ TOLUA_API int toluafix_isfunction(lua_State* L, int lo, const char* type, int de
     err->type = "[not function]";
     return 0;
 }
+
+// upvalue 1: tolua++'s index handler
+static int fastIndex(lua_State* L)
+{
+    // a peer table (tolua.setpeer) or a key that is no plain name: tolua++
+    if (lua_type(L, 1) != LUA_TUSERDATA || lua_type(L, 2) != LUA_TSTRING) {
+        goto slow;
+    }
+    {
+        const char* key = lua_tostring(L, 2);
+        // tolua++ treats numeric keys as indexes
+        if (!((key[0] >= 'a' && key[0] <= 'z') || (key[0] >= 'A' && key[0] <= 'Z') || key[0] == '_')) {
+            goto slow;
+        }
+        lua_getfenv(L, 1);
+        bool peer = !lua_rawequal(L, -1, LUA_REGISTRYINDEX);
+        lua_pop(L, 1);
+        if (peer || !lua_getmetatable(L, 1)) {
+            goto slow;
+        }
+        // stack: obj key mt
+        while (true) {
+            lua_pushvalue(L, 2);
+            lua_rawget(L, -2);
+            if (!lua_isnil(L, -1)) {
+                return 1;
+            }
+            lua_pop(L, 1);
+            // a field getter of that name: tolua++ calls it
+            lua_pushliteral(L, ".get");
+            lua_rawget(L, -2);
+            if (lua_istable(L, -1)) {
+                lua_pushvalue(L, 2);
+                lua_rawget(L, -2);
+                bool field = !lua_isnil(L, -1);
+                lua_pop(L, 2);
+                if (field) {
+                    break;
+                }
+            } else {
+                lua_pop(L, 1);
+            }
+            if (!lua_getmetatable(L, -1)) {
+                break;
+            }
+            lua_remove(L, -2);
+        }
+        lua_settop(L, 2);
+    }
+slow:
+    lua_pushvalue(L, lua_upvalueindex(1));
+    lua_insert(L, 1);
+    lua_call(L, lua_gettop(L) - 1, 1);
+    return 1;
+}
+
+TOLUA_API void toluafix_install_fast_index(lua_State* L)
+{
+    // tolua++'s handler, kept from the first call on
+    lua_getfield(L, LUA_REGISTRYINDEX, "toluafix_class_index");
+    lua_CFunction original = lua_tocfunction(L, -1);
+    lua_pop(L, 1);
+    if (!original) {
+        lua_getfield(L, LUA_REGISTRYINDEX, "tolua_commonclass");
+        if (!lua_istable(L, -1)) {
+            lua_pop(L, 1);
+            return;
+        }
+        lua_getfield(L, -1, "__index");
+        original = lua_tocfunction(L, -1);
+        lua_setfield(L, LUA_REGISTRYINDEX, "toluafix_class_index");
+        lua_pop(L, 1);
+        if (!original) {
+            return;
+        }
+    }
+    lua_pushcfunction(L, original);
+    lua_pushcclosure(L, fastIndex, 1);
+    // stack: handler; every class metatable whose __index is still tolua++'s
+    lua_pushnil(L);
+    while (lua_next(L, LUA_REGISTRYINDEX) != 0) {
+        if (lua_type(L, -2) == LUA_TSTRING && lua_istable(L, -1)) {
+            lua_getfield(L, -1, "__index");
+            bool theirs = lua_tocfunction(L, -1) == original;
+            lua_pop(L, 1);
+            if (theirs) {
+                lua_pushvalue(L, -3);
+                lua_setfield(L, -2, "__index");
+            }
+        }
+        lua_pop(L, 1);
+    }
+    lua_pop(L, 1);
+}

@@ -54,6 +54,13 @@ TOLUA_API void toluafix_remove_function_by_refid(lua_State* L, int refid);
 // index and "[not function]".
 TOLUA_API int toluafix_isfunction(lua_State* L, int lo, const char* type, int def, tolua_Error* err);
 
+// Puts a fast path in front of the method lookup of every class registered
+// so far (idempotent; every library opener calls it last): a name found by
+// plain lookups along the class's metatables, with no peer table and no field
+// of that name on the way, is returned at once; everything else goes to
+// tolua++'s own lookup, which this leaves in place behind it.
+TOLUA_API void toluafix_install_fast_index(lua_State* L);
+
 #ifdef __cplusplus
 }
 

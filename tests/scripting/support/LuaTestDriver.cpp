@@ -20,6 +20,7 @@
 #include "cocoa/CCArray.h"
 #include "cocoa/CCAutoreleasePool.h"
 #include "keypad_dispatcher/CCKeypadDelegate.h"
+#include "kmath/mat4.h"
 #include "keypad_dispatcher/CCKeypadDispatcher.h"
 #include "layers_scenes_transitions_nodes/CCScene.h"
 #include "platform/CCApplication.h"
@@ -57,6 +58,7 @@ struct Driver {
     CCManualClock frameClock;
     long long nowMicros = 1000LL * 1000000;
     std::vector<std::unique_ptr<TempDir>> tempDirs;
+    std::vector<std::unique_ptr<kmMat4>> matrices;
     int guardsDestroyed = 0;
 };
 
@@ -277,6 +279,15 @@ int testkit_callDepth(lua_State* L)
     return 1;
 }
 
+// testkit.matrix() -> a fresh zeroed kmMat4 (scripts cannot make one), kept
+// until exit.
+int testkit_matrix(lua_State* L)
+{
+    g_driver->matrices.emplace_back(new kmMat4());
+    tolua_pushusertype(L, g_driver->matrices.back().get(), "kmMat4");
+    return 1;
+}
+
 // testkit.cleanup(): between cases.
 int testkit_cleanup(lua_State*)
 {
@@ -302,6 +313,7 @@ const luaL_Reg kTestkit[] = {
     {"nativeAssert", testkit_nativeAssert},
     {"guardsDestroyed", testkit_guardsDestroyed},
     {"callDepth", testkit_callDepth},
+    {"matrix", testkit_matrix},
     {"cleanup", testkit_cleanup},
     {nullptr, nullptr},
 };
