@@ -97,3 +97,45 @@ function T.run(path)
     io.flush()
     T.summary = { passed = passed, failed = failed }
 end
+
+-- Argument sweeps: a binding must answer any argument list with a result or
+-- a script error, never a crash. T.badArgs(n) gives argument lists of at
+-- most n places: none, nil in each place, and in each place each value of
+-- T.badValues (the other places nil).
+T.badValues = { false, 0, -1, 2 ^ 31, 2 ^ 53, 1e308, -1e308, 0 / 0, "", string.rep("x", 65536), {},
+    function() end }
+
+function T.badArgs(n)
+    local lists = { { n = 0 } }
+    for place = 1, n do
+        lists[#lists + 1] = { n = place }
+        for _, v in ipairs(T.badValues) do
+            local list = { n = place }
+            list[place] = v
+            lists[#lists + 1] = list
+        end
+    end
+    return lists
+end
+
+-- Calls owner[name](self, ...) for each function name and each list of
+-- T.badArgs(places); self is the owner itself unless given (a class table
+-- for static functions, an object for methods; nil or a dead object tests
+-- the self check). Returns how many calls ran and how many raised.
+function T.sweep(owner, names, places, self)
+    if self == nil then
+        self = owner
+    end
+    local calls, raised = 0, 0
+    for _, name in ipairs(names) do
+        local fn = owner[name]
+        T.ok(type(fn) == "function", "function " .. tostring(name))
+        for _, args in ipairs(T.badArgs(places or 3)) do
+            calls = calls + 1
+            if not pcall(fn, self, unpack(args, 1, args.n)) then
+                raised = raised + 1
+            end
+        end
+    end
+    return calls, raised
+end

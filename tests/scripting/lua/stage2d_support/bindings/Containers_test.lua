@@ -140,3 +140,22 @@ test("strings: values, comparison and data", function()
     T.eq(CCString:createWithContentsOfFile(dir .. "s.txt"):getCString(), "file text")
     T.raises(function() CCString.isEqual(CCDictionary:create(), nil) end, "argument #1 is 'CCDictionary'; 'CCString' expected.")
 end)
+
+test("container methods answer bad argument lists with script errors", function()
+    local a = CCArray:create()
+    a:addObject(CCString:create("kept"))
+    local calls, raised = T.sweep(a, { "addObject", "insertObject", "objectAtIndex", "removeObjectAtIndex",
+        "exchangeObjectAtIndex", "replaceObjectAtIndex", "containsObject", "indexOfObject" }, 3)
+    T.ok(raised > 0 and raised <= calls, "some calls raised")
+    -- the array is still whole: its count matches what it holds
+    local n = a:count()
+    for i = 0, n - 1 do
+        T.ok(a:objectAtIndex(i) ~= nil, "element " .. i)
+    end
+    local d = CCDictionary:create()
+    calls, raised = T.sweep(d, { "setObject", "objectForKey", "removeObjectForKey", "valueForKey" }, 2)
+    T.ok(raised > 0, "dictionary calls raised")
+    -- a nil self is refused by the self check, never reaching native code
+    calls, raised = T.sweep(CCArray, { "count", "lastObject" }, 1, false)
+    T.eq(raised, calls)
+end)
