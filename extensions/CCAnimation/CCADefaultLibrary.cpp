@@ -13,6 +13,7 @@
 #include "CCAnimation/CCAReader/CCATimeLineElemParser.h"
 #include "CCAnimation/CCASupport.h"
 #include "CCAnimation/CCATimeLineManager.h"
+#include "CCAnimation/Creater/CCACNode.h"
 #include "CCAnimation/Creater/CCACSound.h"
 #include "CCAnimation/Track/CCATrackElemParser.h"
 
@@ -76,6 +77,9 @@ void CCATimeLineManager::InitDefaultAffecterLibrary()
 
 CCXmlElemParser* CCATimeLineElemParser::StartCreaterElement(const std::string& name, CCPropList& props)
 {
+    if (name == "Node") {
+        return CCACreate<CCACNodeElemParser>();
+    }
     if (name == "Sound") {
         return CCACreate<CCACSoundElemParser>();
     }
