@@ -76,6 +76,21 @@ protected:
         return path;
     }
 
+    // A sprite sheet of 32 × 32 frames side by side in one row, named in
+    // order, over the image (format 1).
+    void sheet(const std::string& name, const std::string& image, const std::vector<std::string>& frames)
+    {
+        std::string entries;
+        for (size_t i = 0; i < frames.size(); ++i) {
+            entries += "<key>" + frames[i] + "</key><dict><key>frame</key><string>{{" + std::to_string(32 * i) +
+                       ",0},{32,32}}</string><key>offset</key><string>{0,0}</string><key>sourceSize</key>"
+                       "<string>{32,32}</string></dict>";
+        }
+        file(name, "<?xml version=\"1.0\" encoding=\"UTF-8\"?><plist version=\"1.0\"><dict><key>frames</key><dict>" +
+                       entries + "</dict><key>metadata</key><dict><key>format</key><integer>1</integer>"
+                       "<key>textureFileName</key><string>" + image + "</string></dict></dict></plist>");
+    }
+
     // Renders the scene once more without moving the clock's time on much.
     void draw() { frame(0.0); }
 

@@ -21,13 +21,6 @@ const RGBA kRed = { 255, 0, 0, 255 };
 const RGBA kGreen = { 0, 255, 0, 255 };
 const RGBA kBlue = { 0, 0, 255, 255 };
 
-std::string frameEntry(const char* name, int x)
-{
-    return std::string("<key>") + name + "</key><dict><key>frame</key><string>{{" + std::to_string(x) +
-           ",0},{32,32}}</string><key>offset</key><string>{0,0}</string><key>sourceSize</key>"
-           "<string>{32,32}</string></dict>";
-}
-
 class SpriteFrameTest : public AnimationGLTest {
 protected:
     void SetUp() override
@@ -35,10 +28,7 @@ protected:
         AnimationGLTest::SetUp();
         // a sheet of two 32 × 32 frames: red at the left, green at the right
         sheetImage = png("sheet.png", 64, 32, { { 0, kRed }, { 32, kGreen } });
-        file("sheet.plist", "<?xml version=\"1.0\" encoding=\"UTF-8\"?><plist version=\"1.0\"><dict>"
-                            "<key>frames</key><dict>" + frameEntry("a.png", 0) + frameEntry("b.png", 32) +
-                            "</dict><key>metadata</key><dict><key>format</key><integer>1</integer>"
-                            "<key>textureFileName</key><string>sheet.png</string></dict></dict></plist>");
+        sheet("sheet.plist", "sheet.png", { "a.png", "b.png" });
         icon = png("icon.png", 16, 8, { { 0, kBlue } });
         sprite = CCSprite::create(sheetImage.c_str());
         sprite->setAnchorPoint(CCPoint(0, 0));
