@@ -102,6 +102,28 @@ public:
     stage2d::extension::CCRichLabelDelegate* CreateRichLabelDelegate(int) override { return nullptr; }
 };
 
+// The fake script side installed as the shared script extension while this
+// lives.
+class FakeScriptInstall {
+public:
+    explicit FakeScriptInstall(FakeScript* script)
+        : factory(new FakeScriptBindFactory(script)), extend(new FakeScriptExtend(factory))
+    {
+        CCScriptExtend::InitSharedScriptExtend(extend);
+    }
+    ~FakeScriptInstall()
+    {
+        CCScriptExtend::PurgeSharedScriptExtend();
+        extend->release();
+        factory->release();
+    }
+    FakeScriptInstall(const FakeScriptInstall&) = delete;
+    FakeScriptInstall& operator=(const FakeScriptInstall&) = delete;
+
+    FakeScriptBindFactory* factory;
+    FakeScriptExtend* extend;
+};
+
 } // namespace stage2d_test
 
 #endif

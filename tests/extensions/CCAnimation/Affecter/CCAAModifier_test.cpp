@@ -19,12 +19,6 @@ namespace {
 
 class ModifierTest : public AnimationFileTest {
 protected:
-    void TearDown() override
-    {
-        CCScriptExtend::PurgeSharedScriptExtend();
-        AnimationFileTest::TearDown();
-    }
-
     // Plays a one-frame key-frame track of the kind through the affecter
     // elements, followed by a recorder "out", inside a container; returns
     // the trace of the first step.
@@ -39,8 +33,6 @@ protected:
         EXPECT_NE(nullptr, CCATimeLineManager::SharedManager()->PlayTimeLine(name, nullptr)) << chain;
         return trace.take();
     }
-
-    FakeScript script;
 };
 
 struct PipeCase {
@@ -258,11 +250,7 @@ TEST_F(ModifierTest, StepTrackModifierLeavesItsFramesAlone)
 
 TEST_F(ModifierTest, IdsBindInstancesAsScriptMembers)
 {
-    FakeScriptBindFactory* factory = new FakeScriptBindFactory(&script);
-    FakeScriptExtend* extend = new FakeScriptExtend(factory);
-    CCScriptExtend::InitSharedScriptExtend(extend);
-    extend->release();
-    factory->release();
+    installScript();
     script.classes.insert("Anim");
 
     file("ids.xml", R"(<Root><TimeLine bind="/Anim" duration="1"><Tracks><KeyFrameTrack>

@@ -50,21 +50,6 @@ std::string rgb(const ccColor3B& c)
 
 class NodePropTest : public AnimationFileTest {
 protected:
-    void TearDown() override
-    {
-        CCScriptExtend::PurgeSharedScriptExtend();
-        AnimationFileTest::TearDown();
-    }
-
-    void installScript()
-    {
-        FakeScriptBindFactory* factory = new FakeScriptBindFactory(&script);
-        FakeScriptExtend* extend = new FakeScriptExtend(factory);
-        CCScriptExtend::InitSharedScriptExtend(extend);
-        extend->release();
-        factory->release();
-    }
-
     // The node gets a script object with the members.
     void scriptObject(CCNode* node, std::initializer_list<std::pair<std::string, CCNode*>> members)
     {
@@ -73,8 +58,6 @@ protected:
             script.members[{ node, m.first }] = { m.second, "CCNode" };
         }
     }
-
-    FakeScript script;
 };
 
 template <class Affecter>

@@ -23,9 +23,7 @@ protected:
     void SetUp() override
     {
         AnimationFileTest::SetUp();
-        factory = new FakeScriptBindFactory(&script);
-        extend = new FakeScriptExtend(factory);
-        CCScriptExtend::InitSharedScriptExtend(extend);
+        installScript();
         file("ui/badge.xml", R"(<UI><Node tag="7"><Pos x="3" y="4"/></Node></UI>)");
         panel = CCNode::create();
         panel->setContentSize(CCSize(200, 100));
@@ -34,9 +32,6 @@ protected:
     {
         AnimationFileTest::TearDown();
         CCNodeManager::SharedManager()->ClearAllCache();
-        CCScriptExtend::PurgeSharedScriptExtend();
-        extend->release();
-        factory->release();
     }
 
     // A line played on the panel whose child line holds the creater element
@@ -57,9 +52,6 @@ protected:
         return children && index < children->count() ? static_cast<CCNode*>(children->objectAtIndex(index)) : nullptr;
     }
 
-    FakeScript script;
-    FakeScriptBindFactory* factory = nullptr;
-    FakeScriptExtend* extend = nullptr;
     CCNode* panel = nullptr;
 };
 

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 
 #include "AnimationGLTestSupport.h"
@@ -18,20 +19,12 @@ using stage2d::test::RGBA;
 
 namespace {
 
-const RGBA kBlack = { 0, 0, 0, 255 };
-const RGBA kRed = { 255, 0, 0, 255 };
-const RGBA kGreen = { 0, 255, 0, 255 };
-const RGBA kBlue = { 0, 0, 255, 255 };
-const RGBA kWhite = { 255, 255, 255, 255 };
-
 class AnimatedLayoutTest : public AnimationGLTest {
 protected:
     void SetUp() override
     {
         AnimationGLTest::SetUp();
-        factory = new FakeScriptBindFactory(&script);
-        extend = new FakeScriptExtend(factory);
-        CCScriptExtend::InitSharedScriptExtend(extend);
+        scriptInstall.reset(new FakeScriptInstall(&script));
         script.classes.insert("Stage");
 
         // The layout and the animation are the fixtures beside this file;
@@ -68,9 +61,7 @@ protected:
         CCNodeManager::SharedManager()->ClearAllCache();
         CCSpriteFrameCache::sharedSpriteFrameCache()->removeSpriteFrames();
         CCTextureCache::sharedTextureCache()->removeAllTextures();
-        CCScriptExtend::PurgeSharedScriptExtend();
-        extend->release();
-        factory->release();
+        scriptInstall.reset();
     }
 
     CCNode* member(const char* name)
@@ -80,8 +71,7 @@ protected:
     }
 
     FakeScript script;
-    FakeScriptBindFactory* factory = nullptr;
-    FakeScriptExtend* extend = nullptr;
+    std::unique_ptr<FakeScriptInstall> scriptInstall;
     CCNode* stage = nullptr;
     CCSprite* flag = nullptr;
 };

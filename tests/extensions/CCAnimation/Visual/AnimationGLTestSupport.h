@@ -13,6 +13,12 @@
 
 namespace stage2d_test {
 
+const stage2d::test::RGBA kBlack = { 0, 0, 0, 255 };
+const stage2d::test::RGBA kRed = { 255, 0, 0, 255 };
+const stage2d::test::RGBA kGreen = { 0, 255, 0, 255 };
+const stage2d::test::RGBA kBlue = { 0, 0, 255, 255 };
+const stage2d::test::RGBA kWhite = { 255, 255, 255, 255 };
+
 // A director on the headless GL context, files under a temporary resource
 // root, and a time-line manager of the test's own on that director's
 // scheduler (frames come from the director's main loop).

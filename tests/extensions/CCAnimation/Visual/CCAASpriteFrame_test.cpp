@@ -17,10 +17,6 @@ using stage2d::test::RGBA;
 
 namespace {
 
-const RGBA kRed = { 255, 0, 0, 255 };
-const RGBA kGreen = { 0, 255, 0, 255 };
-const RGBA kBlue = { 0, 0, 255, 255 };
-
 class SpriteFrameTest : public AnimationGLTest {
 protected:
     void SetUp() override
