@@ -52,7 +52,19 @@ void CCProgressTimerClass::SpriteProp::Apply(CCObject* target, CCObject* param)
     }
     if (CCSprite* sprite = dynamic_cast<CCSprite*>(m_pSpriteClass->CreateInstance(nullptr))) {
         timer->setSprite(sprite);
+        RebuildGeometry(timer);
     }
+}
+
+void CCProgressTimerClass::RebuildGeometry(CCProgressTimer* timer)
+{
+    if (!timer->getSprite()) {
+        return;
+    }
+    // A percentage change is the timer's one way to rebuild.
+    const float percentage = timer->getPercentage();
+    timer->setPercentage(percentage > 0 ? 0 : 100);
+    timer->setPercentage(percentage);
 }
 
 CCProgressTimerClass* CCProgressTimerClass::create()

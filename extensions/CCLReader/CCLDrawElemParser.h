@@ -21,6 +21,29 @@ namespace extension {
 
 class CCProgressTimerClass : public CCNodeRGBAClass {
 public:
+    // The timer keeps its geometry until its percentage changes, and a new
+    // sprite, type or direction drops it: after each of those the geometry
+    // is rebuilt at the current percentage, so a layout's timer draws at the
+    // percentage it gives whatever the order of its settings.
+    static void RebuildGeometry(CCProgressTimer* timer);
+
+    template <class Value, class Arg, void (CCProgressTimer::*Setter)(Arg)>
+    class GeometryProp : public CCCustomProp {
+    public:
+        explicit GeometryProp(const Value& value) : m_value(value) {}
+        virtual void Apply(CCObject* target, CCObject* param) override
+        {
+            if (CCProgressTimer* timer = dynamic_cast<CCProgressTimer*>(target)) {
+                (timer->*Setter)(m_value);
+                RebuildGeometry(timer);
+            }
+        }
+        const Value& GetValue() const { return m_value; }
+
+    private:
+        Value m_value;
+    };
+
     // The sprite prototype, instanced without owner and against the window
     // size.
     class SpriteProp : public CCCustomProp {
@@ -32,12 +55,11 @@ public:
     private:
         CCNodeClass* m_pSpriteClass;
     };
-    typedef CCSetterProp<CCProgressTimer, bool, bool, &CCProgressTimer::setReverseDirection> ReverseDirectionProp;
-    typedef CCSetterProp<CCProgressTimer, CCProgressTimerType, CCProgressTimerType, &CCProgressTimer::setType>
-        TypeProp;
+    typedef GeometryProp<bool, bool, &CCProgressTimer::setReverseDirection> ReverseDirectionProp;
+    typedef GeometryProp<CCProgressTimerType, CCProgressTimerType, &CCProgressTimer::setType> TypeProp;
     typedef CCSetterProp<CCProgressTimer, float, float, &CCProgressTimer::setPercentage> PercentageProp;
-    typedef CCSetterProp<CCProgressTimer, CCPoint, CCPoint, &CCProgressTimer::setMidpoint> MidpointProp;
-    typedef CCSetterProp<CCProgressTimer, CCPoint, CCPoint, &CCProgressTimer::setBarChangeRate> BarChangeRateProp;
+    typedef GeometryProp<CCPoint, CCPoint, &CCProgressTimer::setMidpoint> MidpointProp;
+    typedef GeometryProp<CCPoint, CCPoint, &CCProgressTimer::setBarChangeRate> BarChangeRateProp;
 
     static CCProgressTimerClass* create();
 

@@ -245,6 +245,37 @@ protected:
                                 "<key>size</key><string>{64,32}</string></dict></dict></plist>\n");
     }
 
+    // "font.fnt" over "font.png" (32 x 16): 'A' a 16-point opaque green
+    // block, 'B' a white one, each advancing 16.
+    void writeBitmapFont()
+    {
+        writePng("font.png", 32, 16, [](int x, int) {
+            return x < 16 ? stage2d::test::RGBA{0, 255, 0, 255} : stage2d::test::RGBA{255, 255, 255, 255};
+        });
+        file("font.fnt",
+             "info face=\"blocks\" size=16 bold=0 italic=0 charset=\"\" unicode=1 stretchH=100 smooth=0 aa=1 "
+             "padding=0,0,0,0 spacing=0,0\n"
+             "common lineHeight=16 base=16 scaleW=32 scaleH=16 pages=1 packed=0\n"
+             "page id=0 file=\"font.png\"\n"
+             "chars count=2\n"
+             "char id=65 x=0 y=0 width=16 height=16 xoffset=0 yoffset=0 xadvance=16 page=0 chnl=0\n"
+             "char id=66 x=16 y=0 width=16 height=16 xoffset=0 yoffset=0 xadvance=16 page=0 chnl=0\n");
+    }
+
+    // How many pixels of the rectangle (GL coordinates) match.
+    static int countPixels(int x, int y, int w, int h, const std::function<bool(const stage2d::test::RGBA&)>& match)
+    {
+        int count = 0;
+        for (int j = y; j < y + h; ++j) {
+            for (int i = x; i < x + w; ++i) {
+                if (match(stage2d::test::readPixel(i, j))) {
+                    ++count;
+                }
+            }
+        }
+        return count;
+    }
+
     TempDir dir;
     std::vector<std::string> savedSearchPaths;
     FakeScript script;
