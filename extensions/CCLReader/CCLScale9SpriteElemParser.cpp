@@ -19,8 +19,20 @@ void CCScale9SpriteClass::SpriteFrameProp::Apply(CCObject* target, CCObject* par
     if (!sprite) {
         return;
     }
-    if (CCSpriteFrame* frame = CreateSpriteFrame()) {
-        sprite->setSpriteFrame(frame);
+    CCSpriteFrame* frame = CreateSpriteFrame();
+    if (!frame) {
+        return;
+    }
+    // A new frame clears the borders, and the inset attributes always
+    // come before the "Frame" child: they are carried over to the frame.
+    const float left = sprite->getInsetLeft(), top = sprite->getInsetTop();
+    const float right = sprite->getInsetRight(), bottom = sprite->getInsetBottom();
+    sprite->setSpriteFrame(frame);
+    if (left != 0 || top != 0 || right != 0 || bottom != 0) {
+        sprite->setInsetLeft(left);
+        sprite->setInsetTop(top);
+        sprite->setInsetRight(right);
+        sprite->setInsetBottom(bottom);
     }
 }
 

@@ -33,7 +33,7 @@ public:
     };
 
     // The frame, looked up at each instancing; none found leaves the sprite
-    // as it is.
+    // as it is. The borders set before it are kept.
     class SpriteFrameProp : public SpriteFramePropBase {
     public:
         SpriteFrameProp(const std::string& sheet, const std::string& frame) : SpriteFramePropBase(sheet, frame) {}
