@@ -15,19 +15,22 @@ ccColor4F toColor4F(const ccColor4B& c)
     return ccc4f(c.r / 255.0f, c.g / 255.0f, c.b / 255.0f, c.a / 255.0f);
 }
 
-// A colour's RGB from "RRGGBB", keeping its alpha.
-void setRGB(ccColor4B& color, const std::string& text)
+// A shape's colour attribute (RRGGBB) or its opacity attribute (an integer,
+// only its low 8 bits count: the alpha); false for any other attribute.
+bool parseShapeColour(const std::string& name, const std::string& value, const char* colourName,
+                      const char* opacityName, ccColor4B& colour)
 {
-    const ccColor3B rgb = CCLNodeElemParser::ParseColor(text);
-    color.r = rgb.r;
-    color.g = rgb.g;
-    color.b = rgb.b;
-}
-
-// An alpha from a decimal integer; only its low 8 bits count.
-GLubyte parseAlpha(const std::string& text)
-{
-    return static_cast<GLubyte>(CCLNodeElemParser::ParseInt(text));
+    if (name == colourName) {
+        const ccColor3B rgb = CCLNodeElemParser::ParseColor(value);
+        colour.r = rgb.r;
+        colour.g = rgb.g;
+        colour.b = rgb.b;
+    } else if (name == opacityName) {
+        colour.a = static_cast<GLubyte>(CCLNodeElemParser::ParseInt(value));
+    } else {
+        return false;
+    }
+    return true;
 }
 
 } // namespace
@@ -294,13 +297,6 @@ void CCLDrawNodeShapesElemParser::EndPolygonElement(const std::string& name, CCX
     }
 }
 
-CCLDrawNodeDotElemParser::CCLDrawNodeDotElemParser() : m_pData(new CCDrawNodeClass::DotData()) {}
-
-CCLDrawNodeDotElemParser::~CCLDrawNodeDotElemParser()
-{
-    CC_SAFE_RELEASE(m_pData);
-}
-
 void CCLDrawNodeDotElemParser::ParseProp(CCProp& prop)
 {
     const std::string& name = prop.m_strName;
@@ -311,11 +307,7 @@ void CCLDrawNodeDotElemParser::ParseProp(CCProp& prop)
         m_pData->m_pos.y = CCLNodeElemParser::ParseFloat(value);
     } else if (name == "radius") {
         m_pData->m_fRadius = CCLNodeElemParser::ParseFloat(value);
-    } else if (name == "color") {
-        setRGB(m_pData->m_color, value);
-    } else if (name == "opacity") {
-        m_pData->m_color.a = parseAlpha(value);
-    } else {
+    } else if (!parseShapeColour(name, value, "color", "opacity", m_pData->m_color)) {
         CCXmlElemParser::ParseProp(prop);
     }
 }
@@ -337,43 +329,20 @@ void CCLDrawNodePointsElemParser::EndPointElement(const std::string& name, CCXml
     }
 }
 
-CCLDrawNodeSegmentElemParser::CCLDrawNodeSegmentElemParser() : m_pData(new CCDrawNodeClass::SegmentData()) {}
-
-CCLDrawNodeSegmentElemParser::~CCLDrawNodeSegmentElemParser()
-{
-    CC_SAFE_RELEASE(m_pData);
-}
-
 void CCLDrawNodeSegmentElemParser::ParseProp(CCProp& prop)
 {
     const std::string& name = prop.m_strName;
     const std::string& value = prop.m_strValue;
     if (name == "radius") {
         m_pData->m_fRadius = CCLNodeElemParser::ParseFloat(value);
-    } else if (name == "color") {
-        setRGB(m_pData->m_color, value);
-    } else if (name == "opacity") {
-        m_pData->m_color.a = parseAlpha(value);
-    } else {
+    } else if (!parseShapeColour(name, value, "color", "opacity", m_pData->m_color)) {
         CCXmlElemParser::ParseProp(prop);
     }
 }
 
 CCXmlElemParser* CCLDrawNodeSegmentElemParser::StartChildElement(const std::string& name, CCPropList& props)
 {
-    if (name != "Points") {
-        return nullptr;
-    }
-    CCLDrawNodePointsElemParser* points = new CCLDrawNodePointsElemParser(&m_pData->m_points);
-    points->autorelease();
-    return points;
-}
-
-CCLDrawNodePolygonElemParser::CCLDrawNodePolygonElemParser() : m_pData(new CCDrawNodeClass::PolygonData()) {}
-
-CCLDrawNodePolygonElemParser::~CCLDrawNodePolygonElemParser()
-{
-    CC_SAFE_RELEASE(m_pData);
+    return StartPointsElement(name, m_pData->m_points);
 }
 
 void CCLDrawNodePolygonElemParser::ParseProp(CCProp& prop)
@@ -382,27 +351,15 @@ void CCLDrawNodePolygonElemParser::ParseProp(CCProp& prop)
     const std::string& value = prop.m_strValue;
     if (name == "borderWidth") {
         m_pData->m_fBorderWidth = CCLNodeElemParser::ParseFloat(value);
-    } else if (name == "borderColor") {
-        setRGB(m_pData->m_borderColor, value);
-    } else if (name == "borderOpacity") {
-        m_pData->m_borderColor.a = parseAlpha(value);
-    } else if (name == "color") {
-        setRGB(m_pData->m_fillColor, value);
-    } else if (name == "opacity") {
-        m_pData->m_fillColor.a = parseAlpha(value);
-    } else {
+    } else if (!parseShapeColour(name, value, "borderColor", "borderOpacity", m_pData->m_borderColor) &&
+               !parseShapeColour(name, value, "color", "opacity", m_pData->m_fillColor)) {
         CCXmlElemParser::ParseProp(prop);
     }
 }
 
 CCXmlElemParser* CCLDrawNodePolygonElemParser::StartChildElement(const std::string& name, CCPropList& props)
 {
-    if (name != "Points") {
-        return nullptr;
-    }
-    CCLDrawNodePointsElemParser* points = new CCLDrawNodePointsElemParser(&m_pData->m_points);
-    points->autorelease();
-    return points;
+    return StartPointsElement(name, m_pData->m_points);
 }
 
 // ------------------------------------------------------------ clipping

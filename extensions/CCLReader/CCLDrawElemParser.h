@@ -177,14 +177,25 @@ private:
     CCDrawNodeClass* GetDrawNodeClass() const;
 };
 
-// "Dot": "x", "y", "radius", "color", "opacity".
-class CCLDrawNodeDotElemParser : public CCXmlElemParser {
+// The parser of one shape element: it fills a data object of its own,
+// which the shape's prop takes over when the element ends.
+template <class Data>
+class CCLDrawNodeShapeElemParser : public CCXmlElemParser {
 public:
-    CCLDrawNodeDotElemParser();
-    virtual ~CCLDrawNodeDotElemParser();
-    virtual void ParseProp(CCProp& prop) override;
+    CCLDrawNodeShapeElemParser() : m_pData(new Data()) {}
+    virtual ~CCLDrawNodeShapeElemParser() { CC_SAFE_RELEASE(m_pData); }
 
-    CCDrawNodeClass::DotData* m_pData;
+    Data* m_pData;
+
+protected:
+    // The "Points" child of the shapes that have a point list.
+    CCXmlElemParser* StartPointsElement(const std::string& name, std::vector<CCPoint>& points);
+};
+
+// "Dot": "x", "y", "radius", "color", "opacity".
+class CCLDrawNodeDotElemParser : public CCLDrawNodeShapeElemParser<CCDrawNodeClass::DotData> {
+public:
+    virtual void ParseProp(CCProp& prop) override;
 };
 
 // "Points": "Point" elements ("x", "y"), appended to a point list.
@@ -200,27 +211,31 @@ private:
     std::vector<CCPoint>* m_pPoints;
 };
 
+template <class Data>
+CCXmlElemParser* CCLDrawNodeShapeElemParser<Data>::StartPointsElement(const std::string& name,
+                                                                       std::vector<CCPoint>& points)
+{
+    if (name != "Points") {
+        return nullptr;
+    }
+    CCLDrawNodePointsElemParser* parser = new CCLDrawNodePointsElemParser(&points);
+    parser->autorelease();
+    return parser;
+}
+
 // "Segment": "radius", "color", "opacity"; the child "Points".
-class CCLDrawNodeSegmentElemParser : public CCXmlElemParser {
+class CCLDrawNodeSegmentElemParser : public CCLDrawNodeShapeElemParser<CCDrawNodeClass::SegmentData> {
 public:
-    CCLDrawNodeSegmentElemParser();
-    virtual ~CCLDrawNodeSegmentElemParser();
     virtual void ParseProp(CCProp& prop) override;
     virtual CCXmlElemParser* StartChildElement(const std::string& name, CCPropList& props) override;
-
-    CCDrawNodeClass::SegmentData* m_pData;
 };
 
 // "Polygon": "borderWidth", "borderColor", "borderOpacity", "color",
 // "opacity"; the child "Points".
-class CCLDrawNodePolygonElemParser : public CCXmlElemParser {
+class CCLDrawNodePolygonElemParser : public CCLDrawNodeShapeElemParser<CCDrawNodeClass::PolygonData> {
 public:
-    CCLDrawNodePolygonElemParser();
-    virtual ~CCLDrawNodePolygonElemParser();
     virtual void ParseProp(CCProp& prop) override;
     virtual CCXmlElemParser* StartChildElement(const std::string& name, CCPropList& props) override;
-
-    CCDrawNodeClass::PolygonData* m_pData;
 };
 
 // ------------------------------------------------------------ clipping

@@ -1,7 +1,6 @@
 #include "CCLReader/CCLParticleElemParser.h"
 
 #include "platform/CCCommon.h"
-#include "textures/CCTextureCache.h"
 
 namespace stage2d {
 namespace extension {
@@ -63,11 +62,7 @@ CCParticleBatchNodeClass* CCParticleBatchNodeClass::create()
 
 CCNode* CCParticleBatchNodeClass::CreateNode()
 {
-    CCTexture2D* texture = nullptr;
-    if (!m_strTextureFile.empty()) {
-        texture = CCTextureCache::sharedTextureCache()->addImage(m_strTextureFile.c_str());
-    }
-    return CCParticleBatchNode::createWithTexture(texture, m_uCapacity);
+    return CCParticleBatchNode::createWithTexture(LoadTexture(), GetCapacity());
 }
 
 // ------------------------------------------------------------ parsers
@@ -112,16 +107,7 @@ CCNodeClass* CCLParticleBatchNodeElemParser::CreateNode(CCPropList& props)
 void CCLParticleBatchNodeElemParser::ParseProp(CCProp& prop)
 {
     CCParticleBatchNodeClass* cls = dynamic_cast<CCParticleBatchNodeClass*>(m_pNodeClass);
-    int capacity = 0;
-    if (!cls) {
-        CCLNodeElemParser::ParseProp(prop);
-    } else if (prop.m_strName == "texture") {
-        cls->SetTextureFile(prop.m_strValue);
-    } else if (prop.m_strName == "capacity") {
-        if (ParseIntInRange(prop, 0, CCParticleSystem::kMaxParticlesFromFile, capacity)) {
-            cls->SetCapacity(static_cast<unsigned int>(capacity));
-        }
-    } else {
+    if (!cls || !cls->CCBatchNodeParams::ParseProp(*this, prop)) {
         CCLNodeElemParser::ParseProp(prop);
     }
 }

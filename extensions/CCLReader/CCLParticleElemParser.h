@@ -10,6 +10,7 @@
 #include <string>
 
 #include "CCLReader/CCLBlendFuncElemParser.h"
+#include "CCLReader/CCLSpriteElemParser.h"
 #include "particle_nodes/CCParticleBatchNode.h"
 #include "particle_nodes/CCParticleSystemQuad.h"
 
@@ -61,24 +62,16 @@ protected:
 };
 
 class CCParticleBatchNodeClass : public CCNodeClass,
-                                 public CCTextureProtocolInterface<CCParticleBatchNodeClass, CCParticleBatchNode> {
+                                 public CCTextureProtocolInterface<CCParticleBatchNodeClass, CCParticleBatchNode>,
+                                 public CCBatchNodeParams {
 public:
-    CCParticleBatchNodeClass() : m_uCapacity(CCParticleBatchNode::kDefaultCapacity) {}
+    CCParticleBatchNodeClass() : CCBatchNodeParams(CCParticleBatchNode::kDefaultCapacity) {}
 
     static CCParticleBatchNodeClass* create();
 
     virtual const char* GetClassType() const override { return "CCParticleBatchNode"; }
     // A texture that does not load gives a batch node without texture.
     virtual CCNode* CreateNode() override;
-
-    void SetTextureFile(const std::string& file) { m_strTextureFile = file; }
-    const std::string& GetTextureFile() const { return m_strTextureFile; }
-    void SetCapacity(unsigned int capacity) { m_uCapacity = capacity; }
-    unsigned int GetCapacity() const { return m_uCapacity; }
-
-private:
-    std::string m_strTextureFile;
-    unsigned int m_uCapacity;
 };
 
 // "ParticleSystem": "plist", "total", "autoRemove", then the Node

@@ -57,15 +57,34 @@ CCSpriteBatchNodeClass* CCSpriteBatchNodeClass::create()
 
 CCNode* CCSpriteBatchNodeClass::CreateNode()
 {
-    CCTexture2D* texture = nullptr;
-    if (!m_strTextureFile.empty()) {
-        texture = CCTextureCache::sharedTextureCache()->addImage(m_strTextureFile.c_str());
-    }
+    CCTexture2D* texture = LoadTexture();
     if (!texture) {
         // The batch node needs a texture object; an empty one draws nothing.
         texture = CreateAutoreleased<CCTexture2D>();
     }
-    return CCSpriteBatchNode::createWithTexture(texture, m_uCapacity);
+    return CCSpriteBatchNode::createWithTexture(texture, GetCapacity());
+}
+
+bool CCBatchNodeParams::ParseProp(const CCLNodeElemParser& parser, const CCProp& prop)
+{
+    int capacity = 0;
+    if (prop.m_strName == "texture") {
+        m_strTextureFile = prop.m_strValue;
+    } else if (prop.m_strName == "capacity") {
+        // The atlas is allocated at creation: a negative or huge number
+        // would ask for gigabytes. The atlas grows past it when needed.
+        if (parser.ParseIntInRange(prop, 0, CCTextureAtlas::kMaxQuadsFor16BitIndices, capacity)) {
+            m_uCapacity = static_cast<unsigned int>(capacity);
+        }
+    } else {
+        return false;
+    }
+    return true;
+}
+
+CCTexture2D* CCBatchNodeParams::LoadTexture() const
+{
+    return m_strTextureFile.empty() ? nullptr : CCTextureCache::sharedTextureCache()->addImage(m_strTextureFile.c_str());
 }
 
 // ------------------------------------------------------------ parsers
@@ -130,18 +149,7 @@ CCNodeClass* CCLSpriteBatchNodeElemParser::CreateNode(CCPropList& props)
 void CCLSpriteBatchNodeElemParser::ParseProp(CCProp& prop)
 {
     CCSpriteBatchNodeClass* cls = dynamic_cast<CCSpriteBatchNodeClass*>(m_pNodeClass);
-    int capacity = 0;
-    if (!cls) {
-        CCLNodeElemParser::ParseProp(prop);
-    } else if (prop.m_strName == "texture") {
-        cls->SetTextureFile(prop.m_strValue);
-    } else if (prop.m_strName == "capacity") {
-        // The atlas is allocated at creation: a negative or huge number
-        // would ask for gigabytes. The atlas grows past it when needed.
-        if (ParseIntInRange(prop, 0, CCTextureAtlas::kMaxQuadsFor16BitIndices, capacity)) {
-            cls->SetCapacity(static_cast<unsigned int>(capacity));
-        }
-    } else {
+    if (!cls || !cls->CCBatchNodeParams::ParseProp(*this, prop)) {
         CCLNodeElemParser::ParseProp(prop);
     }
 }

@@ -45,19 +45,19 @@ public:
     void AddTextureRectProp(const CCURect& rect);
 };
 
-// A batch node over one texture. Texture file and capacity are creation
-// parameters of this prototype only: an inheriting prototype uses its own.
-class CCSpriteBatchNodeClass : public CCNodeClass,
-                               public CCTextureProtocolInterface<CCSpriteBatchNodeClass, CCSpriteBatchNode> {
+// The creation parameters of the batch node elements, "texture" and
+// "capacity": they belong to the prototype that names them, so an
+// inheriting prototype uses its own.
+class CCBatchNodeParams {
 public:
-    CCSpriteBatchNodeClass() : m_uCapacity(0) {}
+    explicit CCBatchNodeParams(unsigned int capacity) : m_uCapacity(capacity) {}
 
-    static CCSpriteBatchNodeClass* create();
-
-    virtual const char* GetClassType() const override { return "CCSpriteBatchNode"; }
-    // A texture that does not load gives a batch node without texture;
-    // capacity 0 is the batch node's default.
-    virtual CCNode* CreateNode() override;
+    // Reads "texture" or "capacity" (logged when refused) of the element the
+    // parser reads; false for any other attribute.
+    bool ParseProp(const CCLNodeElemParser& parser, const CCProp& prop);
+    // The image of the texture file from the texture cache, or null (no
+    // file, or one that does not load).
+    CCTexture2D* LoadTexture() const;
 
     void SetTextureFile(const std::string& file) { m_strTextureFile = file; }
     const std::string& GetTextureFile() const { return m_strTextureFile; }
@@ -67,6 +67,21 @@ public:
 private:
     std::string m_strTextureFile;
     unsigned int m_uCapacity;
+};
+
+// A batch node over one texture.
+class CCSpriteBatchNodeClass : public CCNodeClass,
+                               public CCTextureProtocolInterface<CCSpriteBatchNodeClass, CCSpriteBatchNode>,
+                               public CCBatchNodeParams {
+public:
+    // Capacity 0 is the batch node's default.
+    CCSpriteBatchNodeClass() : CCBatchNodeParams(0) {}
+
+    static CCSpriteBatchNodeClass* create();
+
+    virtual const char* GetClassType() const override { return "CCSpriteBatchNode"; }
+    // A texture that does not load gives a batch node without texture.
+    virtual CCNode* CreateNode() override;
 };
 
 // "Sprite": NodeRGBA's attributes; children "Frame", "Rect", "Blend" and

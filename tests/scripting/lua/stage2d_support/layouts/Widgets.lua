@@ -1,22 +1,19 @@
--- The class of the widgets layout's root layer.
+-- The class of the widgets layout's root layer: it notes what its widgets
+-- call, in order.
 local Widgets = {}
 
-function Widgets:record(...)
+local function note(self, text)
     self.events = self.events or {}
-    local parts = {}
-    for i = 1, select("#", ...) do
-        parts[i] = tostring((select(i, ...)))
-    end
-    self.events[#self.events + 1] = table.concat(parts, " ")
+    self.events[#self.events + 1] = text
 end
 
 function Widgets:onButton(sender, event)
-    self:record("button", sender == self.ok, event)
+    note(self, "button " .. tostring(sender == self.ok) .. " " .. event)
 end
 
 -- The label comes first; the extension library gives it its script type.
 function Widgets:onLink(label, link)
-    self:record("link", link)
+    note(self, "link " .. link)
 end
 
 return Widgets
