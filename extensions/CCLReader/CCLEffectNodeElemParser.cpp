@@ -61,10 +61,15 @@ CCMotionStreakClass* CCMotionStreakClass::create()
 
 CCNode* CCMotionStreakClass::CreateNode()
 {
-    if (!m_strTextureFile.empty()) {
-        return CCMotionStreak::create(m_fFade, m_fMinSeg, m_fStroke, m_color, m_strTextureFile.c_str());
+    CCMotionStreak* streak =
+        m_strTextureFile.empty()
+            ? CCMotionStreak::create(m_fFade, m_fMinSeg, m_fStroke, m_color, static_cast<CCTexture2D*>(nullptr))
+            : CCMotionStreak::create(m_fFade, m_fMinSeg, m_fStroke, m_color, m_strTextureFile.c_str());
+    if (!streak) {
+        // a fade that is not above 0: the streak is left out with its subtree
+        CCLog("MotionStreak元素无法创建 (fade %f)", m_fFade);
     }
-    return CCMotionStreak::create(m_fFade, m_fMinSeg, m_fStroke, m_color, static_cast<CCTexture2D*>(nullptr));
+    return streak;
 }
 
 void CCMotionStreakClass::AddFastModeProp(bool fastMode)

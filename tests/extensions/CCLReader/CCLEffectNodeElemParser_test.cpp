@@ -54,6 +54,17 @@ TEST_F(EffectElementTest, MotionStreakParametersAreNotInherited)
     EXPECT_TRUE(sameColour(ccc3(255, 255, 255), streak->getColor()));
 }
 
+TEST_F(EffectElementTest, AStreakThatCannotBeMadeIsLeftOutWithItsSubtree)
+{
+    LogCapture log;
+    CCNode* node = instance(R"(<UI><Node><Childs><MotionStreak fade="0"><Childs><Node/></Childs></MotionStreak>
+        <Node tag="2"/></Childs></Node></UI>)");
+    ASSERT_NE(nullptr, node);
+    ASSERT_EQ(1u, stage2d_test::childCount(node));
+    EXPECT_EQ(2, stage2d_test::childAt(node, 0)->getTag());
+    EXPECT_TRUE(log.contains("MotionStreak元素无法创建 (fade 0.000000)")) << log.joined();
+}
+
 TEST_F(EffectElementTest, OutlineSprite)
 {
     CCOutlineSprite* plain = instanceAs<CCOutlineSprite>(R"(<OutlineSprite outline="true"/>)");
