@@ -14,6 +14,7 @@
 #include "CCLuaHelper.h"
 #include "CCLuaScriptBind.h"
 #include "LuaExtensions.h"
+#include "LuaMGLib.h"
 #include "MGDataEye.h"
 #include "MGNetManager.h"
 #include "SimpleAudioEngine.h"
@@ -103,6 +104,7 @@ void AppDelegate::InitLuaEngine()
     // this order, as it becomes part of the client), then the registered
     // ones. An opener may register another: the list is read afresh.
     tolua_Extensions_open(L);
+    tolua_MGLib_open(L);
     for (size_t i = 0; i < m_vecLuaLibs.size(); ++i) {
         m_vecLuaLibs[i](L);
     }

@@ -24,6 +24,8 @@
 #include "CCLuaScriptBind.h"
 #include "CCLuaStack.h"
 #include "LuaExtensions.h"
+#include "LuaMGLib.h"
+#include "LuaNetTestkit.h"
 #include "cocoa/CCArray.h"
 #include "cocoa/CCAutoreleasePool.h"
 #include "keypad_dispatcher/CCKeypadDelegate.h"
@@ -379,6 +381,7 @@ int main(int argc, char** argv)
     lua_State* L = engine->getStack()->getLuaState();
     if (!stage2dOnly) {
         tolua_Extensions_open(L);
+        tolua_MGLib_open(L); // then the networking library, as the client does
     }
     CCScriptEngineManager::sharedManager()->setScriptEngine(engine);
     extension::CCScriptExtend::InitSharedScriptExtend(extension::CCLuaScriptExtend::Create());
@@ -386,6 +389,7 @@ int main(int argc, char** argv)
         extension::CCLClassBindLuaFactory::Create());
     luaL_register(L, "testkit", kTestkit);
     lua_pop(L, 1);
+    stage2d_test::openNetTestkit(L);
 
     int failed = 1;
     if (luaL_dofile(L, testkitPath.c_str()) != 0) {
@@ -411,6 +415,7 @@ int main(int argc, char** argv)
         lua_settop(L, 0);
     }
 
+    stage2d_test::closeNetTestkit();
     director->end();
     director->mainLoop();
     extension::CCNodeManager::PurgeSharedManager();

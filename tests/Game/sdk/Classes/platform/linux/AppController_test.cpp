@@ -84,10 +84,13 @@ std::string stateAtOpening(lua_State* L)
     const bool extensionLibrary = lua_istable(L, -1);
     lua_getglobal(L, "STAGE2D_DEBUG");
     const bool debugSet = !lua_isnil(L, -1);
-    lua_pop(L, 3);
+    lua_getglobal(L, "MGNetManager");
+    const bool networkLibrary = lua_istable(L, -1);
+    lua_pop(L, 4);
     const bool installed = CCScriptEngineManager::sharedManager()->getScriptEngine() != nullptr;
     return std::string(engineLibrary ? "Stage2d" : "no-Stage2d") + (extensionLibrary ? " Extensions" : "") +
-           (installed ? " installed" : " not-installed") + (debugSet ? " debug-set" : " debug-unset");
+           (networkLibrary ? " MGLib" : "") + (installed ? " installed" : " not-installed") +
+           (debugSet ? " debug-set" : " debug-unset");
 }
 
 int firstOpener(lua_State* L)
@@ -183,8 +186,8 @@ TEST(ClientStartUp, LaunchLifeCycleAndTeardownOfTheRecordingGame)
     // global; the path globals; the download folder searched first
     const std::string download = writable + "Download/";
     std::vector<std::string> startUp = recordingGameStartUp(game, writable);
-    startUp.insert(startUp.begin(), { "opener 1: Stage2d Extensions not-installed debug-unset",
-                                      "opener 2: Stage2d Extensions not-installed debug-unset" });
+    startUp.insert(startUp.begin(), { "opener 1: Stage2d Extensions MGLib not-installed debug-unset",
+                                      "opener 2: Stage2d Extensions MGLib not-installed debug-unset" });
     EXPECT_EQ(takeEvents(), startUp);
     EXPECT_EQ(CCFileUtils::sharedFileUtils()->getSearchPaths().front(), download);
     EXPECT_NE(extension::CCScriptExtend::SharedScriptExtend(), nullptr);
