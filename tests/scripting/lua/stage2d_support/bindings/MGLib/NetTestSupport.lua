@@ -14,6 +14,16 @@ function N.bytes(hex)
     return (hex:gsub("%s", ""):gsub("..", function(h) return string.char(tonumber(h, 16)) end))
 end
 
+local function le32(n)
+    return string.char(n % 256, math.floor(n / 256) % 256, math.floor(n / 65536) % 256, math.floor(n / 16777216) % 256)
+end
+
+-- A frame as the server sends it: kind 0 a push, 2 a response.
+function N.frame(id, serial, kind, body)
+    body = body or ""
+    return le32(#body) .. le32(id) .. le32(0) .. le32(serial) .. string.char(kind, 0) .. body
+end
+
 -- Runs frames (with a little sleep between them, so the network threads get
 -- on) until cond() holds; false after the time runs out.
 function N.pump(cond, seconds)
