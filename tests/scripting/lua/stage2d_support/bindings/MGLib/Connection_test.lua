@@ -16,11 +16,13 @@ local function recordingListener(events)
     end)
 end
 
--- A script-owned connection to the game server, connected.
+-- A script-owned connection to the game server, connected, and the server
+-- holding a client (what the server sends goes to its latest client).
 local function connected(port, events)
     local c = MGNetConnection()
     c:Connect("127.0.0.1", port, recordingListener(events or {}))
     T.ok(pump(function() return c:GetState() == EMGNetState_Connected end), "connected")
+    T.ok(T.serverWaitClients(1), "accepted")
     return c
 end
 
@@ -313,6 +315,7 @@ test("the manager reaches connections by name and by default", function()
     T.eq(h, "127.0.0.1")
     T.eq(p, port)
     T.ok(pump(function() return c:GetState() == EMGNetState_Connected end), "connected")
+    T.ok(T.serverWaitClients(1), "accepted")
 
     local answers = {}
     local function session(id)
@@ -372,6 +375,16 @@ test("a private manager lets go of its connections with it", function()
     c:Disconnect()
     T.raises(function() c:GetState() end, "invalid 'self' in function 'GetState'")
     T.eq(table.concat(events, ","), "connected,disconnected")
+end)
+
+test("a script that deletes the shared manager gets a new one", function()
+    local m = MGNetManager:SharedManager()
+    m:CreateConnection("kept")
+    m:delete()
+    T.raises(function() m:GetConnection("kept") end, "invalid 'self' in function 'GetConnection'")
+    local again = MGNetManager:SharedManager()
+    T.ok(again ~= nil and not rawequal(again, m), "a new manager")
+    T.eq(again:GetConnection("kept"), nil)
 end)
 
 test("the shared manager is nil once purged", function()
