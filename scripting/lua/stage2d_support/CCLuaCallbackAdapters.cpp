@@ -1,20 +1,19 @@
 #include "CCLuaCallbackAdapters.h"
 
 #include "CCLuaEngine.h"
+#include "tolua_fix.h"
 
 NS_CC_BEGIN
 
 namespace extension {
 
-namespace {
-
-CCLuaStack* installedStack()
+CCLuaStack* LuaInstalledStack()
 {
     CCLuaEngine* engine = dynamic_cast<CCLuaEngine*>(CCScriptEngineManager::sharedManager()->getScriptEngine());
     return engine ? engine->getStack() : nullptr;
 }
 
-void releaseHandler(int& handler)
+void LuaReleaseHandler(int& handler)
 {
     if (handler == 0) {
         return;
@@ -24,8 +23,6 @@ void releaseHandler(int& handler)
     }
     handler = 0;
 }
-
-} // namespace
 
 CCLuaControlEventHandler::CCLuaControlEventHandler(int handler) : m_nHandler(handler) {}
 
@@ -42,12 +39,12 @@ void CCLuaControlEventHandler::SetHandler(int handler)
 
 void CCLuaControlEventHandler::ResetHandler()
 {
-    releaseHandler(m_nHandler);
+    LuaReleaseHandler(m_nHandler);
 }
 
 void CCLuaControlEventHandler::HandleEvent(CCObject* sender, CCControlEvent controlEvent)
 {
-    CCLuaStack* stack = m_nHandler ? installedStack() : nullptr;
+    CCLuaStack* stack = m_nHandler ? LuaInstalledStack() : nullptr;
     if (!stack) {
         return;
     }
@@ -65,18 +62,54 @@ CCLuaRichLabelDelegate::~CCLuaRichLabelDelegate()
 
 void CCLuaRichLabelDelegate::ResetHandler()
 {
-    releaseHandler(m_nHandler);
+    LuaReleaseHandler(m_nHandler);
 }
 
 void CCLuaRichLabelDelegate::onClickLink(CCRichLabel* label, const std::string& link)
 {
-    CCLuaStack* stack = m_nHandler ? installedStack() : nullptr;
+    CCLuaStack* stack = m_nHandler ? LuaInstalledStack() : nullptr;
     if (!stack) {
         return;
     }
     stack->pushCCObject(label, "CCRichLabel");
     stack->pushString(link.c_str(), static_cast<int>(link.size()));
     stack->executeFunctionByHandler(m_nHandler, 2);
+}
+
+CCLuaScrollViewDelegate::CCLuaScrollViewDelegate(int didScrollHandler, int didZoomHandler)
+    : m_nDidScrollHandler(didScrollHandler), m_nDidZoomHandler(didZoomHandler)
+{
+}
+
+CCLuaScrollViewDelegate::~CCLuaScrollViewDelegate()
+{
+    ResetHandler();
+}
+
+void CCLuaScrollViewDelegate::ResetHandler()
+{
+    LuaReleaseHandler(m_nDidScrollHandler);
+    LuaReleaseHandler(m_nDidZoomHandler);
+}
+
+void CCLuaScrollViewDelegate::scrollViewDidScroll(CCScrollView* view)
+{
+    CCLuaStack* stack = m_nDidScrollHandler ? LuaInstalledStack() : nullptr;
+    if (!stack) {
+        return;
+    }
+    toluafix_pushccobject(stack->getLuaState(), view, "CCScrollView");
+    stack->executeFunctionByHandler(m_nDidScrollHandler, 1);
+}
+
+void CCLuaScrollViewDelegate::scrollViewDidZoom(CCScrollView* view)
+{
+    CCLuaStack* stack = m_nDidZoomHandler ? LuaInstalledStack() : nullptr;
+    if (!stack) {
+        return;
+    }
+    toluafix_pushccobject(stack->getLuaState(), view, "CCScrollView");
+    stack->executeFunctionByHandler(m_nDidZoomHandler, 1);
 }
 
 } // namespace extension

@@ -8,10 +8,19 @@
 
 #include "GUI/CCControlExtension/CCControlEventHandler.h"
 #include "GUI/CCLabel/CCRichLabel.h"
+#include "GUI/CCScrollView/CCScrollView.h"
 
 NS_CC_BEGIN
 
+class CCLuaStack;
+
 namespace extension {
+
+// The installed Lua engine's stack, or null when no Lua engine is installed.
+CC_DLL CCLuaStack* LuaInstalledStack();
+// Releases an owned handler id (0: none) through the installed engine and
+// sets it to 0.
+CC_DLL void LuaReleaseHandler(int& handler);
 
 // (sender as "CCObject", event)
 class CC_DLL CCLuaControlEventHandler : public CCControlEventHandler {
@@ -42,6 +51,24 @@ public:
 
 private:
     int m_nHandler;
+};
+
+// did-scroll and did-zoom, each (view as "CCScrollView")
+class CC_DLL CCLuaScrollViewDelegate : public CCScrollViewDelegate {
+public:
+    CCLuaScrollViewDelegate(int didScrollHandler, int didZoomHandler);
+    virtual ~CCLuaScrollViewDelegate();
+
+    void ResetHandler();
+    int GetDidScrollHandler() const { return m_nDidScrollHandler; }
+    int GetDidZoomHandler() const { return m_nDidZoomHandler; }
+
+    virtual void scrollViewDidScroll(CCScrollView* view) override;
+    virtual void scrollViewDidZoom(CCScrollView* view) override;
+
+private:
+    int m_nDidScrollHandler;
+    int m_nDidZoomHandler;
 };
 
 } // namespace extension
