@@ -5,15 +5,13 @@
 
 NS_CC_BEGIN
 
-namespace extension {
-
-CCLuaStack* LuaInstalledStack()
+CCLuaStack* ccLuaInstalledStack()
 {
     CCLuaEngine* engine = dynamic_cast<CCLuaEngine*>(CCScriptEngineManager::sharedManager()->getScriptEngine());
     return engine ? engine->getStack() : nullptr;
 }
 
-void LuaReleaseHandler(int& handler)
+void ccLuaReleaseHandler(int& handler)
 {
     if (handler == 0) {
         return;
@@ -23,6 +21,8 @@ void LuaReleaseHandler(int& handler)
     }
     handler = 0;
 }
+
+namespace extension {
 
 CCLuaControlEventHandler::CCLuaControlEventHandler(int handler) : m_nHandler(handler) {}
 
@@ -39,12 +39,12 @@ void CCLuaControlEventHandler::SetHandler(int handler)
 
 void CCLuaControlEventHandler::ResetHandler()
 {
-    LuaReleaseHandler(m_nHandler);
+    ccLuaReleaseHandler(m_nHandler);
 }
 
 void CCLuaControlEventHandler::HandleEvent(CCObject* sender, CCControlEvent controlEvent)
 {
-    CCLuaStack* stack = m_nHandler ? LuaInstalledStack() : nullptr;
+    CCLuaStack* stack = m_nHandler ? ccLuaInstalledStack() : nullptr;
     if (!stack) {
         return;
     }
@@ -62,12 +62,12 @@ CCLuaRichLabelDelegate::~CCLuaRichLabelDelegate()
 
 void CCLuaRichLabelDelegate::ResetHandler()
 {
-    LuaReleaseHandler(m_nHandler);
+    ccLuaReleaseHandler(m_nHandler);
 }
 
 void CCLuaRichLabelDelegate::onClickLink(CCRichLabel* label, const std::string& link)
 {
-    CCLuaStack* stack = m_nHandler ? LuaInstalledStack() : nullptr;
+    CCLuaStack* stack = m_nHandler ? ccLuaInstalledStack() : nullptr;
     if (!stack) {
         return;
     }
@@ -88,13 +88,13 @@ CCLuaScrollViewDelegate::~CCLuaScrollViewDelegate()
 
 void CCLuaScrollViewDelegate::ResetHandler()
 {
-    LuaReleaseHandler(m_nDidScrollHandler);
-    LuaReleaseHandler(m_nDidZoomHandler);
+    ccLuaReleaseHandler(m_nDidScrollHandler);
+    ccLuaReleaseHandler(m_nDidZoomHandler);
 }
 
 void CCLuaScrollViewDelegate::scrollViewDidScroll(CCScrollView* view)
 {
-    CCLuaStack* stack = m_nDidScrollHandler ? LuaInstalledStack() : nullptr;
+    CCLuaStack* stack = m_nDidScrollHandler ? ccLuaInstalledStack() : nullptr;
     if (!stack) {
         return;
     }
@@ -104,7 +104,7 @@ void CCLuaScrollViewDelegate::scrollViewDidScroll(CCScrollView* view)
 
 void CCLuaScrollViewDelegate::scrollViewDidZoom(CCScrollView* view)
 {
-    CCLuaStack* stack = m_nDidZoomHandler ? LuaInstalledStack() : nullptr;
+    CCLuaStack* stack = m_nDidZoomHandler ? ccLuaInstalledStack() : nullptr;
     if (!stack) {
         return;
     }

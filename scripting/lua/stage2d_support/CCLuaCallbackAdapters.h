@@ -14,13 +14,15 @@ NS_CC_BEGIN
 
 class CCLuaStack;
 
-namespace extension {
+// The Lua stack of the installed script engine; null when that is not the
+// Lua engine.
+CCLuaStack* ccLuaInstalledStack();
 
-// The installed Lua engine's stack, or null when no Lua engine is installed.
-CC_DLL CCLuaStack* LuaInstalledStack();
-// Releases an owned handler id (0: none) through the installed engine and
-// sets it to 0.
-CC_DLL void LuaReleaseHandler(int& handler);
+// Gives a handler id back to the installed script engine and sets it to 0;
+// nothing for 0.
+void ccLuaReleaseHandler(int& handler);
+
+namespace extension {
 
 // (sender as "CCObject", event)
 class CC_DLL CCLuaControlEventHandler : public CCControlEventHandler {

@@ -99,7 +99,7 @@ void CCLuaTableView::SetCellNum(unsigned int num)
 
 void CCLuaTableView::ResetScriptHandler(int& handler)
 {
-    LuaReleaseHandler(handler);
+    ccLuaReleaseHandler(handler);
 }
 
 void CCLuaTableView::SetCellUpdateHandler(int handler)
@@ -165,7 +165,7 @@ CCTableViewCell* CCLuaTableView::tableCellAtIndex(CCTableView* table, unsigned i
         }
     }
     if (m_nCellUpdateHandler) {
-        if (CCLuaStack* stack = LuaInstalledStack()) {
+        if (CCLuaStack* stack = ccLuaInstalledStack()) {
             toluafix_pushccobject(stack->getLuaState(), cell, "CCTableViewCell");
             stack->pushInt(static_cast<int>(idx));
             stack->executeFunctionByHandler(m_nCellUpdateHandler, 2);
@@ -176,7 +176,7 @@ CCTableViewCell* CCLuaTableView::tableCellAtIndex(CCTableView* table, unsigned i
 
 void CCLuaTableView::CallCellHandler(int handler, CCTableViewCell* cell, int highlight)
 {
-    CCLuaStack* stack = handler ? LuaInstalledStack() : nullptr;
+    CCLuaStack* stack = handler ? ccLuaInstalledStack() : nullptr;
     if (!stack) {
         return;
     }
@@ -189,7 +189,7 @@ void CCLuaTableView::CallCellHandler(int handler, CCTableViewCell* cell, int hig
 
 void CCLuaTableView::CallViewHandler(int handler, CCScrollView* view)
 {
-    CCLuaStack* stack = handler ? LuaInstalledStack() : nullptr;
+    CCLuaStack* stack = handler ? ccLuaInstalledStack() : nullptr;
     if (!stack) {
         return;
     }
