@@ -1,6 +1,7 @@
 #include "CCLuaCallbackAdapters.h"
 
 #include "CCLuaEngine.h"
+#include "network/HttpResponse.h"
 #include "tolua_fix.h"
 
 NS_CC_BEGIN
@@ -115,3 +116,49 @@ void CCLuaScrollViewDelegate::scrollViewDidZoom(CCScrollView* view)
 } // namespace extension
 
 NS_CC_END
+
+// ------------------------------------------------------------ HTTP request
+
+LuaHttpRequest::LuaHttpRequest()
+    : m_nHandler(0), m_pScriptEngine(stage2d::CCScriptEngineManager::sharedManager()->getScriptEngine())
+{
+}
+
+LuaHttpRequest::~LuaHttpRequest()
+{
+    if (m_nHandler && m_pScriptEngine) {
+        m_pScriptEngine->removeScriptHandler(m_nHandler);
+    }
+}
+
+void LuaHttpRequest::registerScriptCallBack(int handler)
+{
+    if (m_nHandler && m_pScriptEngine) {
+        m_pScriptEngine->removeScriptHandler(m_nHandler);
+    }
+    m_nHandler = handler;
+    setResponseCallback(this, callfuncND_selector(LuaHttpRequest::httpResponseCallBack));
+}
+
+void LuaHttpRequest::httpResponseCallBack(stage2d::CCNode* client, void* data)
+{
+    using namespace stage2d;
+    using namespace stage2d::extension;
+    CCHttpResponse* response = static_cast<CCHttpResponse*>(data);
+    CCLuaEngine* engine = dynamic_cast<CCLuaEngine*>(m_pScriptEngine);
+    if (m_nHandler && engine && response) {
+        CCLuaStack* stack = engine->getStack();
+        const std::vector<char>* body = response->getResponseData();
+        stack->pushBoolean(response->isSucceed());
+        stack->pushString(body->empty() ? "" : body->data(), static_cast<int>(body->size()));
+        toluafix_pushccobject(stack->getLuaState(), response->getHttpRequest(), "CCHttpRequest");
+        stack->executeFunctionByHandler(m_nHandler, 3);
+    }
+    // Delivered: the request stops holding itself. Cleared before the
+    // release, which may be the last.
+    if (m_pTarget == this) {
+        m_pTarget = nullptr;
+        m_pSelector = nullptr;
+        release();
+    }
+}

@@ -9,6 +9,7 @@
 #include "GUI/CCControlExtension/CCControlEventHandler.h"
 #include "GUI/CCLabel/CCRichLabel.h"
 #include "GUI/CCScrollView/CCScrollView.h"
+#include "network/HttpRequest.h"
 
 NS_CC_BEGIN
 
@@ -76,5 +77,26 @@ private:
 } // namespace extension
 
 NS_CC_END
+
+// An HTTP request whose response goes to a Lua handler: (succeeded, body
+// with its length, request as "CCHttpRequest"). The handler id is released
+// through the engine installed when the request was made.
+class CC_DLL LuaHttpRequest : public stage2d::extension::CCHttpRequest {
+public:
+    LuaHttpRequest();
+    virtual ~LuaHttpRequest();
+
+    // Keeps the id and makes the request its own response target, holding
+    // itself until its response has been delivered.
+    void registerScriptCallBack(int handler);
+    int getScriptHandler() const { return m_nHandler; }
+
+    // The response selector: (the client, the CCHttpResponse).
+    void httpResponseCallBack(stage2d::CCNode* client, void* response);
+
+private:
+    int m_nHandler;
+    stage2d::CCScriptEngineProtocol* m_pScriptEngine;
+};
 
 #endif
