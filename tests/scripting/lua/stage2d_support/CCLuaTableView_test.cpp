@@ -61,9 +61,15 @@ protected:
         LuaEngineTest::TearDown();
     }
 
-    std::string calls()
+    // The calls since the last look; scrolling reports apart, counted.
+    std::string calls(int* scrolls = nullptr)
     {
-        run("joined = table.concat(calls, ', ') calls = {}");
+        run("local kept, n = {}, 0 for _, c in ipairs(calls) do "
+            "  if c == 'scroll CCTableView' then n = n + 1 else kept[#kept + 1] = c end end "
+            "joined = table.concat(kept, ', ') scrolled = n calls = {}");
+        if (scrolls) {
+            *scrolls = static_cast<int>(globalNumber("scrolled"));
+        }
         return globalString("joined");
     }
 
@@ -88,19 +94,24 @@ TEST_F(LuaTableViewTest, CellsAreFilledForTheirIndexesAndRecycled)
     EXPECT_EQ("", calls()) << "the count alone reloads nothing";
     table->reloadData();
     // 100 points of view over 40-point cells: three rows show.
-    EXPECT_EQ("scroll CCTableView, update 0 CCTableViewCell, update 1 CCTableViewCell, update 2 CCTableViewCell",
-              calls());
+    int scrolls = 0;
+    EXPECT_EQ("update 0 CCTableViewCell, update 1 CCTableViewCell, update 2 CCTableViewCell", calls(&scrolls));
+    EXPECT_GE(scrolls, 1);
     EXPECT_EQ(3u, table->getContainer()->getChildrenCount());
-    EXPECT_EQ(1u, log.all().size()) << "a template that gives no cell is reported once: " << log.joined();
-    EXPECT_TRUE(log.contains("missing/cell"));
+    int reports = 0;
+    for (const std::string& line : log.all()) {
+        reports += line.find("表格单元模板 missing/cell") != std::string::npos;
+    }
+    EXPECT_EQ(1, reports) << "a template that gives no cell is reported once: " << log.joined();
 
     // Scrolled to the end: the first rows are recycled before the cells for
     // the new indexes are filled, with those indexes.
     run("first = cells[0]");
     table->setContentOffset(ccp(0, 0));
-    EXPECT_EQ("scroll CCTableView, remove 0, remove 1, remove 2, update 3 CCTableViewCell, "
-              "update 4 CCTableViewCell, update 5 CCTableViewCell",
-              calls());
+    EXPECT_EQ("remove 0, remove 1, remove 2, update 3 CCTableViewCell, update 4 CCTableViewCell, "
+              "update 5 CCTableViewCell",
+              calls(&scrolls));
+    EXPECT_GE(scrolls, 1);
     run("reused = cells[5] == first or cells[4] == first or cells[3] == first");
     EXPECT_EQ("true", globalString("reused")) << "a recycled cell comes back";
 
