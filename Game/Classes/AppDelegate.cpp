@@ -13,6 +13,9 @@
 #include "CCLuaEngine.h"
 #include "CCLuaHelper.h"
 #include "CCLuaScriptBind.h"
+#include "CCMScriptComponent.h"
+#include "CCModel/CCMComponent/CCMUIComponent.h"
+#include "CCModel/CCModelManager.h"
 #include "LuaExtensions.h"
 #include "MGDataEye.h"
 #include "MGNetManager.h"
@@ -39,9 +42,9 @@ AppDelegate::~AppDelegate()
     CCLogDebug("stage2d: deallocing AppDelegate %p", static_cast<void*>(this));
     ExecuteApplicationFunction("applicationWillDestroyed");
 
-    // The managers, in this order. The model manager is purged in its place,
-    // after the analytics, once models are part of the client.
+    // The managers, in this order.
     MGDataEye::purgeAll();
+    CCModelManager::PurgeSharedManager();
     CCATimeLineManager::PurgeSharedManager();
     CCNodeManager::PurgeSharedManager();
     CCValueManager::PurgeSharedManager();
@@ -123,9 +126,9 @@ void AppDelegate::InitTimeLineManager()
 
 void AppDelegate::InitModelManager()
 {
-    // The "UI" and "Script" model components are registered here, in the
-    // model manager's component library, once models are part of the
-    // client.
+    CCXmlElemParserLibrary* components = CCModelManager::SharedManager()->GetComponentElemParserLibrary();
+    components->RegistElemParserFactory("UI", CCMUIComponentElemParserFactory::Create());
+    components->RegistElemParserFactory("Script", CCMScriptComponentElemParserFactory::Create());
 }
 
 void AppDelegate::InitScriptExtend()

@@ -5,6 +5,9 @@
 #include "AppDelegate.h"
 #include "CCAALuaHandler.h"
 #include "CCAnimation/Affecter/CCAAPlaySound.h"
+#include "CCMScriptComponent.h"
+#include "CCModel/CCMComponent/CCMUIComponent.h"
+#include "CCModel/CCModelManager.h"
 #include "CCAnimation/CCATimeLineManager.h"
 #include "CCLuaEngine.h"
 #include "cocoa/CCAutoreleasePool.h"
@@ -102,5 +105,16 @@ TEST(AppDelegate, TheTimeLineManagerKnowsTheClientsAffecterElements)
     EXPECT_NE(nullptr, dynamic_cast<stage2d::extension::CCAAPlaySoundElemParser*>(
                            affecters->CreateElemParser("PlaySound")));
     EXPECT_NE(nullptr, affecters->CreateElemParser("Waves")) << "after the built-in ones";
+    stage2d::CCPoolManager::sharedPoolManager()->pop();
+}
+
+TEST(AppDelegate, TheModelManagerKnowsTheClientsComponentElements)
+{
+    AppDelegate::InitModelManager();
+    stage2d::extension::CCXmlElemParserLibrary* components =
+        stage2d::extension::CCModelManager::SharedManager()->GetComponentElemParserLibrary();
+    EXPECT_NE(nullptr, dynamic_cast<stage2d::extension::CCMUIComponentElemParser*>(components->CreateElemParser("UI")));
+    EXPECT_NE(nullptr,
+              dynamic_cast<stage2d::extension::CCMScriptComponentElemParser*>(components->CreateElemParser("Script")));
     stage2d::CCPoolManager::sharedPoolManager()->pop();
 }
