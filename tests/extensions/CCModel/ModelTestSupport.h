@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -13,7 +14,7 @@
 #include "CCModel/CCModel.h"
 #include "CCModel/CCModelManager.h"
 #include "cocoa/CCAutoreleasePool.h"
-#include "platform/CCFileUtils.h"
+#include "support/SearchPathScope.h"
 #include "support/LogCapture.h"
 #include "support/TempDir.h"
 
@@ -121,10 +122,7 @@ class ModelTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        CCFileUtils* files = CCFileUtils::sharedFileUtils();
-        savedSearchPaths = files->getSearchPaths();
-        files->setSearchPaths({dir.path(), std::string(STAGE2D_TESTS_DIR "/extensions/CCModel/")});
-        files->purgeCachedEntries();
+        paths.reset(new stage2d::test::SearchPathScope({dir.path(), STAGE2D_TESTS_DIR "/extensions/CCModel/"}));
         static bool s_registered = false;
         if (!s_registered) {
             s_registered = true;
@@ -144,8 +142,7 @@ protected:
         manager()->ClearAllCache();
         CCNodeManager::SharedManager()->ClearAllCache();
         CCPoolManager::sharedPoolManager()->pop();
-        CCFileUtils::sharedFileUtils()->setSearchPaths(savedSearchPaths);
-        CCFileUtils::sharedFileUtils()->purgeCachedEntries();
+        paths.reset();
     }
 
     static CCModelManager* manager() { return CCModelManager::SharedManager(); }
@@ -160,7 +157,7 @@ protected:
     }
 
     TempDir dir;
-    std::vector<std::string> savedSearchPaths;
+    std::unique_ptr<stage2d::test::SearchPathScope> paths;
 };
 
 // A model made by hand, autoreleased.

@@ -57,6 +57,15 @@ function T.pack(...)
     return { n = select("#", ...), ... }
 end
 
+-- How many Lua functions native code holds by handler id.
+function T.handlerCount()
+    local n = 0
+    for _ in pairs(debug.getregistry()["toluafix_refid_function_mapping"]) do
+        n = n + 1
+    end
+    return n
+end
+
 -- What the scripts' handler saw during the running case.
 T.handlerErrors = {}
 function T.defaultTraceback(msg)

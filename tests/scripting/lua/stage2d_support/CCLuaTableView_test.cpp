@@ -1,13 +1,14 @@
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 
 #include "CCLReader/CCNodeManager.h"
 #include "CCLuaTableView.h"
 #include "LuaExtensions.h"
-#include "platform/CCFileUtils.h"
 #include "scripting/support/LuaTestSupport.h"
 #include "support/LogCapture.h"
+#include "support/SearchPathScope.h"
 #include "support/TempDir.h"
 
 using namespace stage2d;
@@ -26,10 +27,7 @@ protected:
     {
         LuaEngineTest::SetUp();
         tolua_Extensions_open(L);
-        CCFileUtils* files = CCFileUtils::sharedFileUtils();
-        savedSearchPaths = files->getSearchPaths();
-        files->setSearchPaths({dir.path()});
-        files->purgeCachedEntries();
+        paths.reset(new stage2d::test::SearchPathScope({dir.path()}));
         run("calls = {} cells = {} "
             "function onUpdate(cell, idx) cells[idx] = cell "
             "  calls[#calls + 1] = 'update ' .. idx .. ' ' .. tolua.type(cell) end "
@@ -56,8 +54,7 @@ protected:
         CC_SAFE_RELEASE(table);
         CCNodeManager::SharedManager()->ClearAllCache();
         drain();
-        CCFileUtils::sharedFileUtils()->setSearchPaths(savedSearchPaths);
-        CCFileUtils::sharedFileUtils()->purgeCachedEntries();
+        paths.reset();
         LuaEngineTest::TearDown();
     }
 
@@ -74,7 +71,7 @@ protected:
     }
 
     TempDir dir;
-    std::vector<std::string> savedSearchPaths;
+    std::unique_ptr<stage2d::test::SearchPathScope> paths;
     CCLuaTableView* table = nullptr;
 };
 

@@ -1,14 +1,15 @@
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "CCMScriptComponent.h"
 #include "CCModel/CCModelManager.h"
 #include "LuaExtensions.h"
-#include "platform/CCFileUtils.h"
 #include "scripting/support/LuaTestSupport.h"
 #include "support/LogCapture.h"
+#include "support/SearchPathScope.h"
 #include "support/RecordingScriptEngine.h"
 #include "support/TempDir.h"
 
@@ -28,10 +29,7 @@ protected:
     {
         LuaEngineTest::SetUp();
         tolua_Extensions_open(L);
-        CCFileUtils* files = CCFileUtils::sharedFileUtils();
-        savedSearchPaths = files->getSearchPaths();
-        files->setSearchPaths({dir.path()});
-        files->purgeCachedEntries();
+        paths.reset(new stage2d::test::SearchPathScope({dir.path()}));
         static bool s_registered = false;
         if (!s_registered) {
             s_registered = true;
@@ -50,8 +48,7 @@ protected:
         manager()->EndRootModel();
         manager()->ClearAllCache();
         drain();
-        CCFileUtils::sharedFileUtils()->setSearchPaths(savedSearchPaths);
-        CCFileUtils::sharedFileUtils()->purgeCachedEntries();
+        paths.reset();
         LuaEngineTest::TearDown();
     }
 
@@ -64,7 +61,7 @@ protected:
     }
 
     TempDir dir;
-    std::vector<std::string> savedSearchPaths;
+    std::unique_ptr<stage2d::test::SearchPathScope> paths;
 };
 
 TEST_F(ScriptComponentTest, OnActivateRunsBeforeChildrenAndOnDeactivateAfter)

@@ -15,14 +15,6 @@ local function endsWith(text, tail)
     return text:sub(-#tail) == tail
 end
 
-local function handlerCount()
-    local n = 0
-    for _ in pairs(debug.getregistry()["toluafix_refid_function_mapping"]) do
-        n = n + 1
-    end
-    return n
-end
-
 test("a wrong argument names the function, the position, what was found and what was expected", function()
     local cases = {
         { function() return ccp("a", 2) end,
@@ -182,12 +174,12 @@ test("a collected script-made node that a parent holds leaves the parent intact"
 end)
 
 test("a handler id made for a call that then fails on its self is given back", function()
-    local before = handlerCount()
+    local before = T.handlerCount()
     message(function() return CCNode.registerScriptHandler(nil, function() end) end)
-    T.eq(handlerCount(), before)
+    T.eq(T.handlerCount(), before)
     local node = CCNode:create()
     node:registerScriptHandler(function() end)
-    T.eq(handlerCount(), before + 1)
+    T.eq(T.handlerCount(), before + 1)
 end)
 
 test("nil is refused where native code needs an object", function()
