@@ -7,6 +7,7 @@
 #include "CCExtCore/CCScriptBind.h"
 #include "CCExtCore/CCValue.h"
 #include "CCLClassBindLua.h"
+#include "CCLLuaTableViewElemParser.h"
 #include "CCLReader/CCLClassBind.h"
 #include "CCLReader/CCLNodeElemParserLibrary.h"
 #include "CCLReader/CCNodeManager.h"
@@ -136,8 +137,8 @@ void AppDelegate::InitScriptExtend()
     CCScriptExtend::InitSharedScriptExtend(CCLuaScriptExtend::Create());
     // layout classes bound to script classes are bound to Lua classes
     CCLClassBindLibrary::SharedLibrary()->RegistScriptClassBindFactory(CCLClassBindLuaFactory::Create());
-    // The "LuaTableView" layout element is registered here, in the layout
-    // element library, once the script table view is part of the client.
+    CCLNodeElemParserLibrary::SharedLibrary()->RegistElemParserFactory("LuaTableView",
+                                                                      CCLLuaTableViewElemParserFactory::Create());
 }
 
 std::string AppDelegate::ResourceFolderOf(const std::string& fullPath)

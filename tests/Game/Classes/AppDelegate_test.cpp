@@ -5,6 +5,8 @@
 #include "AppDelegate.h"
 #include "CCAALuaHandler.h"
 #include "CCAnimation/Affecter/CCAAPlaySound.h"
+#include "CCLLuaTableViewElemParser.h"
+#include "CCLReader/CCLNodeElemParserLibrary.h"
 #include "CCMScriptComponent.h"
 #include "CCModel/CCMComponent/CCMUIComponent.h"
 #include "CCModel/CCModelManager.h"
@@ -116,5 +118,15 @@ TEST(AppDelegate, TheModelManagerKnowsTheClientsComponentElements)
     EXPECT_NE(nullptr, dynamic_cast<stage2d::extension::CCMUIComponentElemParser*>(components->CreateElemParser("UI")));
     EXPECT_NE(nullptr,
               dynamic_cast<stage2d::extension::CCMScriptComponentElemParser*>(components->CreateElemParser("Script")));
+    stage2d::CCPoolManager::sharedPoolManager()->pop();
+}
+
+TEST(AppDelegate, TheLayoutLibraryKnowsTheScriptTableView)
+{
+    AppDelegate::InitScriptExtend();
+    EXPECT_NE(nullptr, dynamic_cast<stage2d::extension::CCLLuaTableViewElemParser*>(
+                           stage2d::extension::CCLNodeElemParserLibrary::SharedLibrary()->CreateElemParser(
+                               "LuaTableView")));
+    stage2d::extension::CCScriptExtend::PurgeSharedScriptExtend();
     stage2d::CCPoolManager::sharedPoolManager()->pop();
 }

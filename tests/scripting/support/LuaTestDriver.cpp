@@ -17,6 +17,7 @@
 
 #include "CCDirector.h"
 #include "CCLClassBindLua.h"
+#include "CCLLuaTableViewElemParser.h"
 #include "CCLReader/CCLClassBind.h"
 #include "CCLReader/CCLNodeElemParserLibrary.h"
 #include "CCLReader/CCNodeManager.h"
@@ -368,8 +369,8 @@ int main(int argc, char** argv)
     driver.view.setDesignResolutionSize(640, 960, kResolutionShowAll);
 
     // The script host's start-up: the extension library, the engine, the
-    // script extension, the class-bind factory and the model components. A
-    // script whose first line is "-- driver: Stage2d only" sees the engine
+    // script extension, the class-bind factory, the script table view's
+    // layout element and the model components. A script whose first line is "-- driver: Stage2d only" sees the engine
     // library alone (what it registers before later libraries register over
     // it).
     bool stage2dOnly = false;
@@ -388,6 +389,8 @@ int main(int argc, char** argv)
     extension::CCScriptExtend::InitSharedScriptExtend(extension::CCLuaScriptExtend::Create());
     extension::CCLClassBindLibrary::SharedLibrary()->RegistScriptClassBindFactory(
         extension::CCLClassBindLuaFactory::Create());
+    extension::CCLNodeElemParserLibrary::SharedLibrary()->RegistElemParserFactory(
+        "LuaTableView", extension::CCLLuaTableViewElemParserFactory::Create());
     extension::CCXmlElemParserLibrary* components =
         extension::CCModelManager::SharedManager()->GetComponentElemParserLibrary();
     components->RegistElemParserFactory("UI", extension::CCMUIComponentElemParserFactory::Create());

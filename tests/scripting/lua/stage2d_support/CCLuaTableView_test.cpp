@@ -3,6 +3,7 @@
 #include <memory>
 #include <string>
 
+#include "CCLClassBindLua.h"
 #include "CCLReader/CCNodeManager.h"
 #include "CCLuaTableView.h"
 #include "LuaExtensions.h"
@@ -137,6 +138,25 @@ TEST_F(LuaTableViewTest, ACellTemplateThatIsNotACellGivesEmptyCells)
     CCTableViewCell* cell = table->cellAtIndex(0);
     ASSERT_TRUE(cell);
     EXPECT_EQ(0u, cell->getChildrenCount());
+}
+
+TEST_F(LuaTableViewTest, LayoutClassBindingsSetTheHandlersOfScriptTableViews)
+{
+    run("package.loaded['Panel'] = { fill = function(self, cell, idx) calls[#calls + 1] = 'fill ' .. idx end }");
+    CCNode* panel = CCNode::create();
+    CCLClassBind* bind = CCLClassBindLuaFactory::Create()->CreateClassBind(panel, "CCNode", "Panel");
+    bind->BindUpdateEvent(table, "fill");
+    bind->BindRemoveEvent(table, "absent");
+    table->SetCellNum(1);
+    table->reloadData();
+    EXPECT_EQ("fill 0", calls());
+
+    // Another kind of table view gets no handler.
+    CCTableView* plain = CCTableView::create(nullptr, CCSize(10, 10));
+    bind->BindUpdateEvent(plain, "fill");
+    bind->BindCellTouchEvent(plain, "fill");
+    bind->BindHighlightEvent(plain, "fill");
+    EXPECT_EQ("", calls());
 }
 
 } // namespace

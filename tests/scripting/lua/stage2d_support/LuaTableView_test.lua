@@ -28,9 +28,10 @@ test("the view asks for its visible cells once instanced", function()
     local view = screen.table
     T.eq(tolua.type(view), "CCLuaTableView", "type")
     T.eq(view:GetCellNum(), 50, "cells")
-    T.eq(events(screen), "update 0 new, update 1 new, update 2 new, update 3 new, update 4 new", "first rows")
+    T.eq(events(screen), "update 0 new, update 1 new, update 2 new, update 3 new, update 4 new, update 5 new",
+        "the rows in the view, the one at its lower edge too")
     T.eq(tolua.type(screen.cells[0]), "CCTableViewCell", "the cell")
-    T.eq(screen.cells[0]:getChildByTag(3) ~= nil, true, "made from the template")
+    T.eq(screen.cells[0]:getChildAt(0):getTag(), 3, "made from the template")
     T.ok(screen.scrolls >= 1, "told of the first scroll")
     T.eq(screen.scrolledView, view, "with the view")
 end)
@@ -40,17 +41,22 @@ test("dragging recycles the rows that leave and fills the new ones with them", f
     events(screen)
     local first = screen.cells[0]
     -- the view covers the lowest 500 points (250 surface pixels); the finger
-    -- moves up 100 pixels, 200 points
-    T.touch("began", { 1, 160, 420 })
-    T.touch("moved", { 1, 160, 380 })
-    T.touch("moved", { 1, 160, 320 })
+    -- moves up 180 pixels, 360 points
+    for y = 420, 240, -20 do
+        T.touch(y == 420 and "began" or "moved", { 1, 160, y })
+    end
+    T.touch("ended", { 1, 160, 240 })
     local seen = events(screen)
-    T.ok(seen:find("highlight %d+ true, highlight %d+ false"), "the touched row lit and went dark: " .. seen)
-    T.ok(seen:find("remove 0", 1, true) and seen:find("remove 1", 1, true), "rows that left: " .. seen)
-    T.ok(seen:find("update 5 reused", 1, true) and seen:find("update 6 reused", 1, true), "new rows: " .. seen)
-    T.ok(seen:find("remove 0", 1, true) < seen:find("update 5", 1, true), "removed before reuse")
-    T.eq(screen.cells[5] == first or screen.cells[6] == first, true, "a recycled cell is the same object")
-    T.touch("ended", { 1, 160, 320 })
+    T.ok(seen:find("highlight 3 true, highlight 3 false", 1, true), "the touched row lit and went dark: " .. seen)
+    for _, part in ipairs({ "remove 0", "remove 1", "remove 2", "update 6 reused", "update 7 reused" }) do
+        T.ok(seen:find(part, 1, true), part .. ": " .. seen)
+    end
+    T.ok(seen:find("remove 0", 1, true) < seen:find("update 6", 1, true), "removed before reuse")
+    local back = false
+    for i = 6, 8 do
+        back = back or screen.cells[i] == first
+    end
+    T.ok(back, "a recycled cell is the same object")
     for _ = 1, 120 do
         T.frame()
     end
@@ -69,6 +75,8 @@ test("a tap lights a row and touches it", function()
 end)
 
 test("every handler id is given back when the view dies", function()
+    T.runScene(CCScene:create())
+    T.frame()
     T.drain()
     collectgarbage("collect")
     local before = T.handlerCount()
