@@ -139,3 +139,17 @@ function T.sweep(owner, names, places, self)
     end
     return calls, raised
 end
+
+-- How many script functions the host holds under handler ids.
+function T.handlerCount()
+    local n = 0
+    for _ in pairs(debug.getregistry()["toluafix_refid_function_mapping"]) do
+        n = n + 1
+    end
+    return n
+end
+
+-- Whether the host still holds a function under the handler id.
+function T.hasHandler(id)
+    return debug.getregistry()["toluafix_refid_function_mapping"][id] ~= nil
+end
