@@ -214,16 +214,6 @@ end)
 
 test("slider, picker, switch, potentiometer and stepper functions answer bad argument lists with script errors", function()
     local skip = { new = true, new_local = true, delete = true }
-    local function names(class)
-        local list = {}
-        for name, fn in pairs(class) do
-            if type(fn) == "function" and not name:find("^[_.]") and not skip[name] then
-                list[#list + 1] = name
-            end
-        end
-        table.sort(list)
-        return list
-    end
     local track, fill, thumb = parts()
     local objects = {
         { CCControlSlider, CCControlSlider:create(track, fill, thumb) },
@@ -238,10 +228,6 @@ test("slider, picker, switch, potentiometer and stepper functions answer bad arg
         objects[#objects + 1] = { class, bare }
     end
     for _, o in ipairs(objects) do
-        local list = names(o[1])
-        T.sweep(o[1], list, 3, o[2])
-        T.sweep(o[1], list, 3, o[1])
-        local calls, raised = T.sweep(o[1], list, 1, false)
-        T.eq(raised, calls)
+        T.sweepClass(o[1], o[2], 3, skip)
     end
 end)

@@ -254,40 +254,23 @@ end)
 
 test("nine-slice, control and button functions answer bad argument lists with script errors", function()
     local skip = { new = true, new_local = true, delete = true, onEnter = true, registerWithTouchDispatcher = true }
-    local function names(class)
-        local list = {}
-        for name, fn in pairs(class) do
-            if type(fn) == "function" and not name:find("^[_.]") and not skip[name] then
-                list[#list + 1] = name
-            end
-        end
-        table.sort(list)
-        return list
-    end
-    local path = image(16, 16)
-    T.sweep(CCScale9Sprite, names(CCScale9Sprite), 3, CCScale9Sprite:create(path))
-    T.sweep(CCScale9Sprite, names(CCScale9Sprite), 4, CCScale9Sprite)
     local control = CCControl:new()
     control:autorelease()
     control:init()
-    T.sweep(CCControl, names(CCControl), 3, control)
-    T.sweep(CCControlButton, names(CCControlButton), 3, CCControlButton:create("x", "Arial", 12))
-    T.sweep(CCControlButton, names(CCControlButton), 3, CCControlButton)
+    T.sweepClass(CCScale9Sprite, CCScale9Sprite:create(image(16, 16)), 4, skip)
+    T.sweepClass(CCControl, control, 3, skip)
+    T.sweepClass(CCControlButton, CCControlButton:create("x", "Arial", 12), 3, skip)
     -- made by the plain constructor, never initialised
     for _, class in ipairs({ CCScale9Sprite, CCControl, CCControlButton }) do
         local bare = class:new()
         bare:autorelease()
-        T.sweep(class, names(class), 2, bare)
+        T.sweep(class, T.functionNames(class, skip), 2, bare)
     end
     -- a running control entering and leaving again
     local button = runningButton()
     button:onExit()
     button:onEnter()
     button:registerWithTouchDispatcher()
-    for _, class in ipairs({ CCScale9Sprite, CCControl, CCControlButton }) do
-        local calls, raised = T.sweep(class, names(class), 1, false)
-        T.eq(raised, calls)
-    end
     local gone = CCControlButton:new()
     gone:release()
     local calls, raised = T.sweep(CCControlButton, { "getCurrentTitle", "setTitleForState", "needsLayout" }, 2, gone)

@@ -154,28 +154,11 @@ end)
 
 test("edit box and integer functions answer bad argument lists with script errors", function()
     local skip = { new = true, new_local = true, delete = true, onEnter = true }
-    local function names(class)
-        local list = {}
-        for name, fn in pairs(class) do
-            if type(fn) == "function" and not name:find("^[_.]") and not skip[name] then
-                list[#list + 1] = name
-            end
-        end
-        table.sort(list)
-        return list
-    end
-    local box = runningBox()
-    T.sweep(CCEditBox, names(CCEditBox), 4, box)
-    T.sweep(CCEditBox, names(CCEditBox), 4, CCEditBox)
+    local names = T.sweepClass(CCEditBox, runningBox(), 4, skip)
     local bare = CCEditBox:new()
     bare:autorelease()
-    T.sweep(CCEditBox, names(CCEditBox), 2, bare)
-    T.sweep(CCInteger, names(CCInteger), 2, CCInteger:create(1))
-    T.sweep(CCInteger, { "create", "new_local" }, 2, CCInteger)
-    for _, class in ipairs({ CCEditBox, CCInteger }) do
-        local calls, raised = T.sweep(class, names(class), 1, false)
-        T.eq(raised, calls)
-    end
+    T.sweep(CCEditBox, names, 2, bare)
+    T.sweepClass(CCInteger, CCInteger:create(1), 2, { new = true })
     for _, class in ipairs({ CCEditBoxImpl, CCEditBoxDelegate }) do
         for name, value in pairs(class) do
             T.ok(type(value) ~= "function" or name:find("^__"), "no functions: " .. name)

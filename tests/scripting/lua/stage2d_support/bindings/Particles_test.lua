@@ -185,13 +185,7 @@ test("the batch node checks its children and indexes", function()
 end)
 
 test("particle functions answer bad argument lists with script errors", function()
-    local names = {}
-    for name, fn in pairs(CCParticleSystem) do
-        if type(fn) == "function" and not name:find("^[_.]") then
-            names[#names + 1] = name
-        end
-    end
-    table.sort(names)
+    local names = T.functionNames(CCParticleSystem)
     local p = CCParticleSystemQuad:create()
     local calls, raised = T.sweep(CCParticleSystem, names, 3, p)
     T.ok(raised > 0 and raised < calls, "some calls raised")

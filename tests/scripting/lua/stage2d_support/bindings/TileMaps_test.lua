@@ -267,18 +267,7 @@ test("the tile-map atlas: tiles by colour, only tiles replace tiles", function()
     atlas:releaseMap()
 end)
 
-test("tile-map functions answer bad argument lists with script errors", function()
-    local function names(class)
-        local list = {}
-        for name, fn in pairs(class) do
-            if type(fn) == "function" and not name:find("^[_.]") then
-                list[#list + 1] = name
-            end
-        end
-        table.sort(list)
-        return list
-    end
-    local dir = tilesFolder()
+test("tile-map functions answer bad argument lists with script errors", function()    local dir = tilesFolder()
     local m = CCTMXTiledMap:createWithXML(TMX, dir)
     local info = CCTMXMapInfo:formatWithXML(TMX, dir)
     local layer = m:layerNamed("ground")
@@ -293,13 +282,9 @@ test("tile-map functions answer bad argument lists with script errors", function
     tga(dir .. "map.tga", 2, 1, { { 1, 0, 0 }, { 0, 0, 0 } })
     objects[#objects + 1] = { CCTileMapAtlas, CCTileMapAtlas:create(dir .. "tiles.png", dir .. "map.tga", 8, 8) }
     for _, o in ipairs(objects) do
-        local list = names(o[1])
-        T.sweep(o[1], list, 3, o[2])
-        T.sweep(o[1], list, 4, o[1])
-        local calls, raised = T.sweep(o[1], list, 1, false)
-        T.eq(raised, calls)
+        T.sweepClass(o[1], o[2], 4)
     end
     -- the layer once more, without its map
     layer:releaseMap()
-    T.sweep(CCTMXLayer, names(CCTMXLayer), 3, layer)
+    T.sweep(CCTMXLayer, T.functionNames(CCTMXLayer), 3, layer)
 end)

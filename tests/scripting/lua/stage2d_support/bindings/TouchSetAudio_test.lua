@@ -155,31 +155,15 @@ test("effects and music play through the silent output", function()
 end)
 
 test("touch, set and audio functions answer bad argument lists with script errors", function()
-    local function names(class)
-        local list = {}
-        for name, fn in pairs(class) do
-            if type(fn) == "function" and not name:find("^[_.]") and name ~= "copy" then
-                list[#list + 1] = name
-            end
-        end
-        table.sort(list)
-        return list
-    end
-    local touch = T.newTouch()
-    T.sweep(CCTouch, names(CCTouch), 3, touch)
+    T.sweepClass(CCTouch, T.newTouch(), 3)
     local set = CCSet:create()
     set:addObject(CCString:create("kept"))
-    T.sweep(CCSet, names(CCSet), 2, set)
-    T.sweep(CCSet, { "create" }, 2)
+    -- (a copy is the script's to release)
+    T.sweepClass(CCSet, set, 2, { copy = true })
     local audio = SimpleAudioEngine:sharedEngine()
-    T.sweep(SimpleAudioEngine, names(SimpleAudioEngine), 2, audio)
-    T.sweep(SimpleAudioEngine, { "sharedEngine" }, 2)
+    T.sweepClass(SimpleAudioEngine, audio, 2)
     audio:stopAllEffects()
     audio:stopBackgroundMusic()
-    for _, class in ipairs({ CCTouch, CCSet, SimpleAudioEngine }) do
-        local calls, raised = T.sweep(class, names(class), 1, false)
-        T.eq(raised, calls)
-    end
     -- a set that has gone
     local gone = CCSet:create()
     T.drain()
