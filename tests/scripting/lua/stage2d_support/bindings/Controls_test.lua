@@ -252,6 +252,22 @@ test("button titles, colours, margins and backgrounds", function()
     bare:delete()
 end)
 
+test("nine-slice sprites and controls made without init draw and take touches", function()
+    local scene = CCScene:create()
+    for _, class in ipairs({ CCScale9Sprite, CCControl, CCControlButton, CCControlSlider, CCControlColourPicker,
+        CCControlSwitch, CCControlPotentiometer, CCControlStepper, CCEditBox }) do
+        local bare = class:new()
+        bare:autorelease()
+        scene:addChild(bare)
+    end
+    T.runScene(scene)
+    T.frame()
+    T.touch("began", { 1, 0, 480 })
+    T.touch("moved", { 1, 5, 470 })
+    T.touch("ended", { 1, 5, 470 })
+    T.frame()
+end)
+
 test("nine-slice, control and button functions answer bad argument lists with script errors", function()
     local skip = { new = true, new_local = true, delete = true, onEnter = true, registerWithTouchDispatcher = true }
     local control = CCControl:new()
