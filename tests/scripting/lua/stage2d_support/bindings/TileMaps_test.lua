@@ -154,6 +154,11 @@ test("layer tiles: read, set with flags, remove; coordinates outside read as emp
     layer:setTileGID(1, ccp(3, 2))
     layer:removeTileAt(ccp(3, 2))
     layer:releaseMap()
+    -- and it still draws what it had
+    local scene = CCScene:create()
+    scene:addChild(layer:getParent())
+    T.runScene(scene)
+    T.frame()
 end)
 
 test("tilesets, layer and map records", function()
@@ -265,6 +270,10 @@ test("the tile-map atlas: tiles by colour, only tiles replace tiles", function()
     T.eq(atlas:tileAt(full).r, 0, "no map after releaseMap")
     atlas:setTile(ccc3(2, 0, 0), full)
     atlas:releaseMap()
+    local scene = CCScene:create()
+    scene:addChild(atlas)
+    T.runScene(scene)
+    T.frame()
 end)
 
 test("tile-map functions answer bad argument lists with script errors", function()    local dir = tilesFolder()
