@@ -15,6 +15,8 @@ local function endsWith(text, tail)
     return text:sub(-#tail) == tail
 end
 
+local handlerCount = T.handlerCount
+
 test("a wrong argument names the function, the position, what was found and what was expected", function()
     local cases = {
         { function() return ccp("a", 2) end,
@@ -174,12 +176,12 @@ test("a collected script-made node that a parent holds leaves the parent intact"
 end)
 
 test("a handler id made for a call that then fails on its self is given back", function()
-    local before = T.handlerCount()
+    local before = handlerCount()
     message(function() return CCNode.registerScriptHandler(nil, function() end) end)
-    T.eq(T.handlerCount(), before)
+    T.eq(handlerCount(), before)
     local node = CCNode:create()
     node:registerScriptHandler(function() end)
-    T.eq(T.handlerCount(), before + 1)
+    T.eq(handlerCount(), before + 1)
 end)
 
 test("nil is refused where native code needs an object", function()
