@@ -15,6 +15,11 @@ namespace {
 
 const char* const kStreamType = "MGNetStream";
 
+// Values a read by count may produce past the end of the stream's data (all
+// of them zeros or empty): a count taken from a server's bytes can be
+// anything.
+const unsigned int kMaxReadPastEnd = 1u << 20;
+
 // A type code argument: any number, truncated toward zero.
 int codeAt(lua_State* L, int index)
 {
@@ -156,7 +161,7 @@ int checkedCount(lua_State* L, MGNetStream* stream, const char* scriptName)
     const int count = ccSaturateInt(lua_tonumber(L, 3));
     const unsigned int left = stream->GetLeftLength();
     if (count > 0 && static_cast<unsigned int>(count) > left &&
-        static_cast<unsigned int>(count) - left > kMGLibMaxReadPastEnd) {
+        static_cast<unsigned int>(count) - left > kMaxReadPastEnd) {
         tolua_error(L, (std::string("argument out of range in function '") + scriptName + "'").c_str(), nullptr);
     }
     return count;

@@ -22,10 +22,6 @@ int tolua_MGLib_MGNetStream_ReadArray00(lua_State* tolua_S);
 // stream:WriteArray(code, {value, ...})
 int tolua_MGLib_MGNetStream_WriteArray00(lua_State* tolua_S);
 
-// Values a read by count may produce past the end of the stream's data (all
-// of them zeros or empty): a count from a server's bytes can be anything.
-constexpr unsigned int kMGLibMaxReadPastEnd = 1u << 20;
-
 // The collector and "delete" of a connection: it is disconnected first, so
 // the scheduler lets go of it and the script's reference is the last one.
 inline void stage2d_lua_before_release(MGNetConnection* pConnection)
