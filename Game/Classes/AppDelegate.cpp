@@ -14,6 +14,9 @@
 #include "CCLuaHelper.h"
 #include "CCLuaScriptBind.h"
 #include "LuaExtensions.h"
+#include "LuaGameBaseLib.h"
+#include "LuaMGDataEyeLib.h"
+#include "LuaSystemLib.h"
 #include "MGDataEye.h"
 #include "MGNetManager.h"
 #include "SimpleAudioEngine.h"
@@ -97,12 +100,9 @@ void AppDelegate::InitLuaEngine()
     CCLuaStack* pStack = pEngine->getStack();
     lua_State* L = pStack->getLuaState();
 
-    // The libraries open in a fixed order, since a later library's
-    // registration of a name is the one the scripts reach: Extensions, then
-    // MGLib, SystemLib, MGDataEyeLib and GameBaseLib (each opened here, in
-    // this order, as it becomes part of the client), then the registered
-    // ones. An opener may register another: the list is read afresh.
-    tolua_Extensions_open(L);
+    // The registered libraries open after the built-in ones. An opener may
+    // register another: the list is read afresh.
+    OpenBuiltInLuaLibraries(L);
     for (size_t i = 0; i < m_vecLuaLibs.size(); ++i) {
         m_vecLuaLibs[i](L);
     }
@@ -110,6 +110,17 @@ void AppDelegate::InitLuaEngine()
     CCScriptEngineManager::sharedManager()->setScriptEngine(pEngine);
     pStack->executeString("STAGE2D_DEBUG=1");
     pStack->clean();
+}
+
+void AppDelegate::OpenBuiltInLuaLibraries(lua_State* L)
+{
+    // In a fixed order, since a later library's registration of a name is
+    // the one the scripts reach.
+    tolua_Extensions_open(L);
+    // MGLib opens here, once it is part of the client.
+    tolua_SystemLib_open(L);
+    tolua_MGDataEyeLib_open(L);
+    tolua_GameBaseLib_open(L);
 }
 
 void AppDelegate::InitTimeLineManager()

@@ -42,6 +42,9 @@ public:
     // Opens the script libraries (the registered openers last) and makes
     // the Lua engine the engine's script engine.
     void InitLuaEngine();
+    // The libraries every client opens after the engine's, in their order:
+    // Extensions, SystemLib, MGDataEyeLib, GameBaseLib.
+    static void OpenBuiltInLuaLibraries(lua_State* L);
     static void InitTimeLineManager();
     static void InitModelManager();
     static void InitScriptExtend();

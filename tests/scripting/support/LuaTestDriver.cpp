@@ -23,7 +23,7 @@
 #include "CCLuaEngine.h"
 #include "CCLuaScriptBind.h"
 #include "CCLuaStack.h"
-#include "LuaExtensions.h"
+#include "ShellTestkit.h"
 #include "cocoa/CCArray.h"
 #include "cocoa/CCAutoreleasePool.h"
 #include "keypad_dispatcher/CCKeypadDelegate.h"
@@ -364,10 +364,10 @@ int main(int argc, char** argv)
     }
     driver.view.setDesignResolutionSize(640, 960, kResolutionShowAll);
 
-    // The script host's start-up: the extension library, the engine, the
-    // script extension and the class-bind factory. A script whose first line
-    // is "-- driver: Stage2d only" sees the engine library alone (what it
-    // registers before later libraries register over it).
+    // The script host's start-up: the client's libraries after the engine's,
+    // the script extension and the class-bind factory. A script whose first
+    // line is "-- driver: Stage2d only" sees the engine library alone (what
+    // it registers before later libraries register over it).
     bool stage2dOnly = false;
     {
         std::ifstream script(scriptPath);
@@ -378,13 +378,14 @@ int main(int argc, char** argv)
     CCLuaEngine* engine = CCLuaEngine::defaultEngine();
     lua_State* L = engine->getStack()->getLuaState();
     if (!stage2dOnly) {
-        tolua_Extensions_open(L);
+        stage2d_test::openClientLuaLibraries(L);
     }
     CCScriptEngineManager::sharedManager()->setScriptEngine(engine);
     extension::CCScriptExtend::InitSharedScriptExtend(extension::CCLuaScriptExtend::Create());
     extension::CCLClassBindLibrary::SharedLibrary()->RegistScriptClassBindFactory(
         extension::CCLClassBindLuaFactory::Create());
     luaL_register(L, "testkit", kTestkit);
+    stage2d_test::registerShellTestkit(L);
     lua_pop(L, 1);
 
     int failed = 1;
@@ -414,6 +415,7 @@ int main(int argc, char** argv)
     director->end();
     director->mainLoop();
     extension::CCNodeManager::PurgeSharedManager();
+    stage2d_test::purgeShell();
     extension::CCScriptExtend::PurgeSharedScriptExtend();
     CCScriptEngineManager::purgeSharedManager();
     extension::CCLClassBindLibrary::PurgeSharedLibrary();
