@@ -34,6 +34,7 @@ const float AppDelegate::kDesignHeight = 960;
 std::string AppDelegate::DATAEYE_APPID;
 std::string AppDelegate::GAME_ANALYTICS_APPID;
 std::string AppDelegate::s_appId;
+const char* const AppDelegate::kAppIdMissing = "Game Init Must Call AppDelegate::SetAppId";
 
 AppDelegate::AppDelegate() {}
 
@@ -220,6 +221,6 @@ void AppDelegate::SetAppId(const std::string& appId)
 
 std::string AppDelegate::GetAppId()
 {
-    CCScriptAssert(!s_appId.empty(), "Game Init Must Call AppDelegate::SetAppId");
+    CCScriptAssert(!s_appId.empty(), kAppIdMissing);
     return s_appId;
 }

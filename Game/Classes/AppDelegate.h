@@ -61,6 +61,9 @@ public:
     // stops.
     static void SetAppId(const std::string& appId);
     static std::string GetAppId();
+    static bool HasAppId() { return !s_appId.empty(); }
+    // The assertion's message when there is none.
+    static const char* const kAppIdMissing;
 
     // The folder of a start script's full path: the text before the last
     // "Application", without trailing separators, then one "/" (nothing
