@@ -3,14 +3,6 @@
 local T = testkit
 local S = testkit.shell
 
-local function handlerCount()
-    local n = 0
-    for _ in pairs(debug.getregistry()["toluafix_refid_function_mapping"]) do
-        n = n + 1
-    end
-    return n
-end
-
 -- Calls MGDataEye[name] with the arguments and checks exactly the results.
 local function results(name, args, expected)
     local r = T.pack(MGDataEye[name](MGDataEye, unpack(args, 1, args.n or #args)))
@@ -89,14 +81,14 @@ test("overloads: the last matching runs, a mismatch is reported against the firs
 end)
 
 test("the update listener calls its function, dies with its frame and gives the function back", function()
-    local before = handlerCount()
+    local before = T.handlerCount()
     local calls = 0
     local listener = LuaMGDataEyeConfigUpdateListener:Create(function(...)
         calls = calls + 1
         T.eq(select("#", ...), 0, "no arguments")
     end)
     T.eq(tolua.type(listener), "LuaMGDataEyeConfigUpdateListener")
-    T.eq(handlerCount(), before + 1)
+    T.eq(T.handlerCount(), before + 1)
     T.eq(T.pack(listener:OnUpdateSuccess()).n, 0)
     T.eq(calls, 1)
     -- handing it over is accepted; nothing on this platform keeps it
@@ -104,15 +96,15 @@ test("the update listener calls its function, dies with its frame and gives the 
     MGDataEye:updateParameter(nil)
     T.drain()
     T.raises(function() listener:OnUpdateSuccess() end, "invalid 'self' in function 'OnUpdateSuccess'")
-    T.eq(handlerCount(), before, "its handler was given back")
+    T.eq(T.handlerCount(), before, "its handler was given back")
     T.eq(calls, 1)
 end)
 
 test("Create takes a function only", function()
-    local before = handlerCount()
+    local before = T.handlerCount()
     T.raises(function() LuaMGDataEyeConfigUpdateListener:Create(1) end,
         "error in function 'Create'.\n     argument #2 is 'number'; '[not function]' expected.")
     T.raises(function() LuaMGDataEyeConfigUpdateListener:Create(nil) end, "'value' expected")
     T.raises(function() LuaMGDataEyeConfigUpdateListener:Create(function() end, 2) end, "'[no object]' expected")
-    T.eq(handlerCount(), before, "no handler filed by a failed call")
+    T.eq(T.handlerCount(), before, "no handler filed by a failed call")
 end)

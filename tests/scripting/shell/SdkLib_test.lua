@@ -5,14 +5,6 @@
 local T = testkit
 local S = testkit.shell
 
-local function handlerCount()
-    local n = 0
-    for _ in pairs(debug.getregistry()["toluafix_refid_function_mapping"]) do
-        n = n + 1
-    end
-    return n
-end
-
 -- No platform, no pending callbacks, nobody logged in, no script listeners
 -- left over.
 local function fresh()
@@ -83,7 +75,7 @@ end)
 
 test("every listener made by Create dies with its frame unless kept; its function goes with it", function()
     fresh()
-    local before = handlerCount()
+    local before = T.handlerCount()
     local listeners = {
         LuaSdkCallListener:Create(function() end),
         LuaSdkCodeListener:Create(function() end),
@@ -91,9 +83,9 @@ test("every listener made by Create dies with its frame unless kept; its functio
         LuaSdkMsgListener:Create(function() end),
         LuaSdkCodeMsgListener:Create(function() end),
     }
-    T.eq(handlerCount(), before + 5)
+    T.eq(T.handlerCount(), before + 5)
     T.drain()
-    T.eq(handlerCount(), before, "the functions were given back")
+    T.eq(T.handlerCount(), before, "the functions were given back")
     local args = { {}, { 1 }, { 1, 2 }, { "m" }, { 1, "m" } }
     for i, l in ipairs(listeners) do
         T.raises(function() l:OnCallResult(unpack(args[i])) end, "invalid 'self' in function 'OnCallResult'")
@@ -101,13 +93,13 @@ test("every listener made by Create dies with its frame unless kept; its functio
 end)
 
 test("Create takes a function only", function()
-    local before = handlerCount()
+    local before = T.handlerCount()
     T.raises(function() LuaSdkMsgListener:Create("f") end,
         "error in function 'Create'.\n     argument #2 is 'string'; '[not function]' expected.")
     T.raises(function() LuaSdkCodeStatusListener:Create() end, "argument #2 is '[no object]'")
     T.raises(function() LuaSdkCallListener.Create(function() end) end,
         "argument #1 is 'function'; 'LuaSdkCallListener' expected.")
-    T.eq(handlerCount(), before)
+    T.eq(T.handlerCount(), before)
 end)
 
 test("the platform: one shared object, its names, the kit's settings", function()
@@ -198,9 +190,9 @@ end)
 
 test("the platform keeps its listeners; nil lets one go with its function", function()
     fresh()
-    local before = handlerCount()
+    local before = T.handlerCount()
     local p, heard = recordingPlatform()
-    T.eq(handlerCount(), before + 6)
+    T.eq(T.handlerCount(), before + 6)
     collectgarbage("collect")
     S.queue("updatePass")
     S.deliver()
@@ -213,12 +205,12 @@ test("the platform keeps its listeners; nil lets one go with its function", func
     l:OnCallResult()
     p:SetUpdateListener(nil)
     T.raises(function() l:OnCallResult() end, "invalid 'self' in function 'OnCallResult'")
-    T.eq(handlerCount(), before + 5, "the replaced and the dropped listeners' functions are gone")
+    T.eq(T.handlerCount(), before + 5, "the replaced and the dropped listeners' functions are gone")
     S.queue("updatePass")
     S.deliver()
     T.eq(heard(), "")
     SdkPlatform:purgeSharedPlatform()
-    T.eq(handlerCount(), before, "purging lets go of the rest")
+    T.eq(T.handlerCount(), before, "purging lets go of the rest")
 end)
 
 test("a listener of the wrong kind is refused", function()
@@ -303,4 +295,19 @@ test("a listener may purge the platform from inside its call", function()
     S.deliver()
     T.eq(heard, 1)
     T.eq(S.store().delegate, false)
+end)
+
+test("a listener let go inside its own call finishes the call", function()
+    fresh()
+    local p = SdkPlatform:sharedPlatform()
+    local calls = 0
+    local logout = LuaSdkCallListener:Create(function()
+        calls = calls + 1
+        p:SetLogoutListener(nil) -- its last holder
+    end)
+    p:SetLogoutListener(logout)
+    T.drain()
+    logout:OnCallResult()
+    T.eq(calls, 1)
+    T.raises(function() logout:OnCallResult() end, "invalid 'self' in function 'OnCallResult'")
 end)

@@ -42,17 +42,11 @@ test("every class is global with its class table, script base, collector and exa
     for _, lib in ipairs(libraries) do
         for _, c in ipairs(lib.classes) do
             count = count + 1
-            local name, base, collected = c[1], c[2], c[3]
-            local class = rawget(_G, name)
-            T.ok(type(class) == "table" and rawequal(class, registry[name]), name .. " has its class table")
-            local parent = getmetatable(class)
-            if base == "" then
-                T.ok(rawequal(parent, registry.tolua_commonclass), name .. " has no script base")
-            else
-                T.ok(rawequal(parent, registry[base]), name .. " has the script base " .. base)
+            local name, base = c[1], c[2]
+            local class = T.checkClass(name, base, c[3])
+            if base ~= "" then
                 T.eq(registry.tolua_super[class][base], true, name .. " passes as " .. base)
             end
-            T.eq(rawget(class, ".collector") ~= nil, collected, name .. " collector")
             local want = {}
             for _, f in ipairs(c.functions) do
                 want[f] = true
