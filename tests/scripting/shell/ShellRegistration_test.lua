@@ -16,17 +16,6 @@ local function sorted(set)
     return table.concat(list, " ")
 end
 
--- the functions a class table holds, without the runtime's own entries
-local function functionsOf(class)
-    local names = {}
-    for key, value in pairs(class) do
-        if type(value) == "function" and not key:find("^__") and key ~= ".collector" then
-            names[key] = true
-        end
-    end
-    return names
-end
-
 test("every library names its types, each with its read-only twin", function()
     for _, lib in ipairs(libraries) do
         for _, name in ipairs(lib.types) do
@@ -49,10 +38,12 @@ test("every class is global with its class table, script base, collector and exa
             end
             local want = {}
             for _, f in ipairs(c.functions) do
-                want[f] = true
                 T.eq(type(rawget(class, f)), "function", name .. "." .. f)
+                if not f:find("^%.") then
+                    want[f] = true
+                end
             end
-            T.eq(sorted(functionsOf(class)), sorted(want), name .. " functions")
+            T.eq(table.concat(T.functionNames(class), " "), sorted(want), name .. " functions")
             local getters = rawget(class, ".get") or {}
             local variables = {}
             for v in pairs(c.variables or {}) do
