@@ -12,13 +12,15 @@ test("the type names and their read-only twins", function()
         T.ok(type(registry[name]) == "table" and registry[registry[name]] == name, "type " .. name)
         T.ok(registry["const " .. name] ~= nil, "its read-only twin " .. name)
     end
-    -- the networking names are exactly the library's
+    -- the networking names (the shell's libraries have MG names too) are
+    -- exactly the library's
     local known = {}
     for _, name in ipairs(expected.types) do
         known[name] = true
     end
     for name, mt in pairs(registry) do
-        if type(name) == "string" and name:find("^MG") and type(mt) == "table" and registry[mt] == name then
+        if type(name) == "string" and (name:find("^MGNet") or name:find("^MGWebFile")) and type(mt) == "table"
+            and registry[mt] == name then
             T.ok(known[name], "type " .. name .. " is expected")
         end
     end
