@@ -105,15 +105,17 @@ def refuse_nil(name, body, param):
     )
 
 
-def add_guard(name, body, expr):
-    """Checks the expression right after the self check; None without one."""
+def add_guard(name, body, expr, method):
+    """Checks the expression right after the self check; None without one.
+    Overloads above 00 raise no argument error of their own, so their
+    error names the method as the directive does."""
     m = re.search(r"\n(  if \(!self\) [^\n]*\n)", body)
     lua_name = re.search(r"#ferror in function '([^']*)'", body)
-    if not m or not lua_name:
+    if not m:
         return None
     line = '  if (!(%s)) tolua_error(tolua_S,"argument out of range in function \'%s\'",NULL);\n' % (
         expr,
-        lua_name.group(1),
+        lua_name.group(1) if lua_name else method,
     )
     return body[: m.end()] + line + body[m.end() :]
 
@@ -222,7 +224,7 @@ def main():
     for spec, param in refusals:
         apply(spec, lambda name, body: refuse_nil(name, body, param), "refuse-nil " + param)
     for spec, expr in guards:
-        apply(spec, lambda name, body: add_guard(name, body, expr), "guard")
+        apply(spec, lambda name, body: add_guard(name, body, expr, spec.split("::")[-1]), "guard")
     for spec in const_selves:
         apply(spec, lambda name, body: const_self(name, body, spec.split("::", 1)[0]), "const-self")
 
