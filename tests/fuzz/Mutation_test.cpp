@@ -43,7 +43,7 @@ const std::string kSourceRoot = STAGE2D_TESTS_DIR "/..";
 
 // Inputs per target, and the time after which a target stops early (on a
 // loaded machine) and after which one input counts as hung.
-const int kInputsPerTarget = 1500;
+const int kInputsPerTarget = 3000;
 const double kTargetBudgetSeconds = 40;
 const int kInputLimitSeconds = 20;
 
@@ -115,7 +115,9 @@ std::vector<std::string> seedsFor(const TargetSeeds& spec)
     std::vector<std::string> files;
     const bool binary = spec.sampleMarker == nullptr;
     for (const char* folder : spec.folders) {
-        collectFiles(kSourceRoot + "/" + folder, binary ? "" : ".xml", &files);
+        // the fuzzer's own folders hold inputs under any name
+        const bool fuzzFolder = std::string(folder).compare(0, 5, "fuzz/") == 0;
+        collectFiles(kSourceRoot + "/" + folder, binary || fuzzFolder ? "" : ".xml", &files);
     }
     std::vector<std::string> seeds;
     std::set<std::string> seen;
