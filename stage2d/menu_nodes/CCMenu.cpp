@@ -174,9 +174,11 @@ void CCMenu::registerWithTouchDispatcher()
     CCDirector::sharedDirector()->getTouchDispatcher()->addTargetedDelegate(this, getTouchPriority(), true);
 }
 
+// Menus take no entry among the dispatcher's delegates (the root scene
+// routes touches to them), so the priority is only kept for a registration.
 void CCMenu::setHandlerPriority(int newPriority)
 {
-    CCDirector::sharedDirector()->getTouchDispatcher()->setPriority(newPriority, this);
+    setTouchPriority(newPriority);
 }
 
 // ------------------------------------------------------------------ hit tests

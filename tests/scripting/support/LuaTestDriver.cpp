@@ -27,6 +27,7 @@
 #include "platform/CCAtomicWrite.h"
 #include "platform/CCEGLView.h"
 #include "platform/CCFileAccess.h"
+#include "platform/CCImage.h"
 #include "platform/linux/CCAccelerometer.h"
 #include "platform/linux/CCDirectorCaller.h"
 #include "platform/linux/CCFrameClock.h"
@@ -288,6 +289,41 @@ int testkit_matrix(lua_State* L)
     return 1;
 }
 
+// testkit.pixel(x, y) -> r, g, b, a of the last frame drawn, in surface
+// pixels with the origin at the bottom left (the view is 320 x 480).
+int testkit_pixel(lua_State* L)
+{
+    int x = static_cast<int>(luaL_checkinteger(L, 1));
+    int y = static_cast<int>(luaL_checkinteger(L, 2));
+    lua_settop(L, 0);
+    test::RGBA c = test::readPixel(x, y);
+    for (int channel : c) {
+        lua_pushinteger(L, channel);
+    }
+    return 4;
+}
+
+// testkit.writepng(path, width, height, rgba) -> boolean: a PNG of the
+// given pixels (four bytes each, rows from the top).
+int testkit_writepng(lua_State* L)
+{
+    size_t length = 0;
+    std::string path = luaL_checkstring(L, 1);
+    int width = static_cast<int>(luaL_checkinteger(L, 2));
+    int height = static_cast<int>(luaL_checkinteger(L, 3));
+    const char* pixels = luaL_checklstring(L, 4, &length);
+    luaL_argcheck(L, width > 0 && height > 0 && length == static_cast<size_t>(width) * height * 4, 4,
+                  "width x height x 4 bytes");
+    std::vector<char> data(pixels, pixels + length);
+    CCImage* image = new CCImage();
+    bool ok = image->initWithImageData(data.data(), static_cast<int>(length), CCImage::kFmtRawData, width,
+                                       height) &&
+              image->saveToFile(path.c_str(), false);
+    image->release();
+    lua_pushboolean(L, ok);
+    return 1;
+}
+
 // testkit.cleanup(): between cases.
 int testkit_cleanup(lua_State*)
 {
@@ -315,6 +351,8 @@ const luaL_Reg kTestkit[] = {
     {"callDepth", testkit_callDepth},
     {"matrix", testkit_matrix},
     {"cleanup", testkit_cleanup},
+    {"pixel", testkit_pixel},
+    {"writepng", testkit_writepng},
     {nullptr, nullptr},
 };
 
