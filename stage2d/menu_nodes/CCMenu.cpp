@@ -119,10 +119,14 @@ bool CCMenu::initWithArray(CCArray* pArrayOfItems)
     setPosition(ccp(s.width / 2, s.height / 2));
 
     if (pArrayOfItems) {
+        // the array may come from a script: only its menu items are taken,
+        // each at the z order of its position
         int z = 0;
         CCObject* pObj = nullptr;
         CCARRAY_FOREACH(pArrayOfItems, pObj) {
-            addChild(static_cast<CCNode*>(pObj), z);
+            if (CCMenuItem* pItem = dynamic_cast<CCMenuItem*>(pObj)) {
+                addChild(pItem, z);
+            }
             ++z;
         }
     }

@@ -17,6 +17,15 @@
 // A script function argument: the handler id the host filed it under.
 typedef int LUA_FUNCTION;
 
+// The values an enumeration may hold, for those whose declarations leave
+// its range to the enumerators: a number outside them is undefined there.
+// Specialised next to the declarations that use such an enumeration; the
+// conversion clamps into [first, last].
+template <class E>
+struct stage2d_lua_enum_range {
+    static constexpr bool known = false;
+};
+
 // A script number converted to a native parameter or field type: integers and
 // enumerations truncate toward zero and clamp to 32 bits (NaN gives 0), and
 // narrower integers keep the low bits of that; floats round, out-of-range
@@ -34,6 +43,11 @@ private:
     {
         if constexpr (std::is_same<Plain, bool>::value) {
             return value != 0;
+        } else if constexpr (std::is_enum<Plain>::value && stage2d_lua_enum_range<Plain>::known) {
+            int n = ::stage2d::ccSaturateInt(value);
+            n = n < stage2d_lua_enum_range<Plain>::first ? stage2d_lua_enum_range<Plain>::first : n;
+            n = n > stage2d_lua_enum_range<Plain>::last ? stage2d_lua_enum_range<Plain>::last : n;
+            return static_cast<Plain>(n);
         } else if constexpr (std::is_enum<Plain>::value) {
             return static_cast<Plain>(::stage2d::ccSaturateInt(value));
         } else if constexpr (std::is_integral<Plain>::value && sizeof(Plain) <= 4) {

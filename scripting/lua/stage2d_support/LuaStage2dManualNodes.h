@@ -5,11 +5,27 @@
 // argument checks their declarations name. The generated library registers
 // the functions in place.
 
+#include "LuaBindingSupport.h"
+#include "ccTypes.h"
 #include "tolua++.h"
 
 namespace stage2d {
 class CCArray;
 }
+
+// Text alignments: left, centre, right and top, centre, bottom.
+template <>
+struct stage2d_lua_enum_range<stage2d::CCTextAlignment> {
+    static constexpr bool known = true;
+    static constexpr int first = stage2d::kCCTextAlignmentLeft;
+    static constexpr int last = stage2d::kCCTextAlignmentRight;
+};
+template <>
+struct stage2d_lua_enum_range<stage2d::CCVerticalTextAlignment> {
+    static constexpr bool known = true;
+    static constexpr int first = stage2d::kCCVerticalTextAlignmentTop;
+    static constexpr int last = stage2d::kCCVerticalTextAlignmentBottom;
+};
 
 // CCLabelTTF:setDefaultFontName(name) -> name: the name is taken as a
 // string (nil is the empty name) and given back as set.
