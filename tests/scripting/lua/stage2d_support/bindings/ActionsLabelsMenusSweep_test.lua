@@ -62,6 +62,12 @@ local make = {
     end,
     ["CCTexture2D"] = function() return CCMotionStreak:create(1, 1, 1, ccc3(1, 1, 1), IMG):getTexture() end,
     ["CCTextureAtlas"] = function() return CCAtlasNode:create(IMG, 2, 2, 4):getTextureAtlas() end,
+    ["CCSet"] = function()
+        local manager = CCNode:create():getActionManager()
+        local set = manager:pauseAllRunningActions()
+        manager:resumeTargets(set)
+        return set
+    end,
 }
 
 -- Types of which no script value exists take nil only.
@@ -77,6 +83,14 @@ end
 
 -- Wrong values beyond the kit's own: objects of other kinds, dead objects,
 -- arrays of the wrong elements, extreme records.
+-- Objects of each kind that have died: their script values are empty.
+local deads = {}
+for name, maker in pairs(make) do
+    local value = maker()
+    if type(value) == "userdata" and pcall(CCObject.retainCount, value) then
+        deads[#deads + 1] = value
+    end
+end
 local dead = CCNode:create()
 T.drain()
 
@@ -92,7 +106,7 @@ local function extraBadValues()
     return {
         CCString:create("text"), CCNode:create(), moveBy(), strings, nodes, actions, CCArray:create(),
         CCSize(1e30, 1e30), CCSize(-5, 0 / 0), ccp(0 / 0, 1e30), ccp(-1e9, 1e9), CCRect(0 / 0, 0, -1, 1e30),
-        CCPointArray:create(0), animation(), CCMenuItem:create(), dead,
+        CCPointArray:create(0), animation(), CCMenuItem:create(), dead, unpack(deads)
     }
 end
 
