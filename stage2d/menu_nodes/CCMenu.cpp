@@ -178,11 +178,14 @@ void CCMenu::registerWithTouchDispatcher()
     CCDirector::sharedDirector()->getTouchDispatcher()->addTargetedDelegate(this, getTouchPriority(), true);
 }
 
-// Menus take no entry among the dispatcher's delegates (the root scene
-// routes touches to them), so the priority is only kept for a registration.
+// Menus normally take no entry among the dispatcher's delegates (the root
+// scene routes touches to them): the priority is kept for a registration,
+// and a menu that registered has its entry moved (the dispatcher ignores a
+// delegate it does not hold).
 void CCMenu::setHandlerPriority(int newPriority)
 {
     setTouchPriority(newPriority);
+    CCDirector::sharedDirector()->getTouchDispatcher()->setPriority(newPriority, this);
 }
 
 // ------------------------------------------------------------------ hit tests
