@@ -227,7 +227,11 @@ def main():
     for spec, param in refusals:
         apply(spec, lambda name, body: refuse_nil(name, body, param), "refuse-nil " + param)
     for spec, param in refusals:
-        apply(spec, lambda name, body: refuse_dead(name, body, param), "refuse-nil " + param)
+        # object parameters only; text ones have no object to die
+        pattern = function_pattern(lib, spec)
+        for entry in functions:
+            if pattern.match(entry[0]):
+                entry[1] = refuse_dead(entry[0], entry[1], param) or entry[1]
     for spec, expr in guards:
         apply(spec, lambda name, body: add_guard(name, body, expr), "guard")
 

@@ -3,12 +3,14 @@
 #include <string>
 
 #include "cocoa/CCArray.h"
+#include "base_nodes/CCNode.h"
 #include "cocoa/CCInteger.h"
 #include "label_nodes/CCLabelTTF.h"
 
 using stage2d::CCArray;
 using stage2d::CCInteger;
 using stage2d::CCLabelTTF;
+using stage2d::CCNode;
 
 int tolua_Stage2d_CCLabelTTF_setDefaultFontName00(lua_State* tolua_S)
 {
@@ -31,6 +33,19 @@ bool stage2d_lua_holdsIntegersOnly(CCArray* array)
     }
     for (unsigned int i = 0; i < array->count(); ++i) {
         if (!dynamic_cast<CCInteger*>(array->objectAtIndex(i))) {
+            return false;
+        }
+    }
+    return true;
+}
+
+bool stage2d_lua_canTakeChild(CCNode* parent, CCNode* child)
+{
+    if (!parent || !child || child->getParent()) {
+        return false;
+    }
+    for (CCNode* node = parent; node; node = node->getParent()) {
+        if (node == child) {
             return false;
         }
     }

@@ -11,25 +11,21 @@
 
 namespace stage2d {
 class CCArray;
+class CCNode;
 }
 
 // Text alignments: left, centre, right and top, centre, bottom.
-template <>
-struct stage2d_lua_enum_range<stage2d::CCTextAlignment> {
-    static constexpr bool known = true;
-    static constexpr int first = stage2d::kCCTextAlignmentLeft;
-    static constexpr int last = stage2d::kCCTextAlignmentRight;
-};
-template <>
-struct stage2d_lua_enum_range<stage2d::CCVerticalTextAlignment> {
-    static constexpr bool known = true;
-    static constexpr int first = stage2d::kCCVerticalTextAlignmentTop;
-    static constexpr int last = stage2d::kCCVerticalTextAlignmentBottom;
-};
+STAGE2D_LUA_ENUM_RANGE(stage2d::CCTextAlignment, stage2d::kCCTextAlignmentLeft, stage2d::kCCTextAlignmentRight)
+STAGE2D_LUA_ENUM_RANGE(stage2d::CCVerticalTextAlignment, stage2d::kCCVerticalTextAlignmentTop,
+                       stage2d::kCCVerticalTextAlignmentBottom)
 
 // CCLabelTTF:setDefaultFontName(name) -> name: the name is taken as a
 // string (nil is the empty name) and given back as set.
 int tolua_Stage2d_CCLabelTTF_setDefaultFontName00(lua_State* tolua_S);
+
+// The parent may take the child: one without a parent that is neither the
+// parent nor one of its ancestors (the tree stays a tree).
+bool stage2d_lua_canTakeChild(stage2d::CCNode* parent, stage2d::CCNode* child);
 
 // True for an array that holds boxed integers only (a menu's row and column
 // counts); false for nil.
