@@ -9,8 +9,7 @@
 local T = testkit
 
 local dir = T.tempdir()
-local IMG = dir .. "red.png"
-T.ok(T.writepng(IMG, 8, 8, string.rep("\255\0\0\255", 64)), "image written")
+local IMG = T.solidPng(dir .. "red.png", 8, 8, 255, 0, 0)
 
 local scene = CCScene:create()
 T.runScene(scene)

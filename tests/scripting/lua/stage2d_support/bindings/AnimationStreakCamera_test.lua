@@ -4,41 +4,15 @@
 local T = testkit
 
 local dir = T.tempdir()
-local RED = dir .. "red.png"
-local GREEN = dir .. "green.png"
-T.ok(T.writepng(RED, 64, 64, string.rep("\255\0\0\255", 64 * 64)), "red written")
-T.ok(T.writepng(GREEN, 64, 64, string.rep("\0\255\0\255", 64 * 64)), "green written")
-
-local function runningScene()
-    local scene = CCScene:create()
-    T.runScene(scene)
-    return scene
-end
-
-local function frames(n, dt)
-    for _ = 1, n do
-        T.frame(dt)
-    end
-end
-
-local function colourAt(x, y)
-    local r, g, b = T.pixel(x, y)
-    if r > 200 and g < 30 and b < 30 then
-        return "red"
-    elseif g > 200 and r < 30 and b < 30 then
-        return "green"
-    elseif r < 30 and g < 30 and b < 30 then
-        return "black"
-    end
-    return string.format("(%d,%d,%d)", r, g, b)
-end
+local RED = T.solidPng(dir .. "red.png", 64, 64, 255, 0, 0)
+local GREEN = T.solidPng(dir .. "green.png", 64, 64, 0, 255, 0)
 
 local function frameAt(animation, i)
     return tolua.cast(animation:getFrames():objectAtIndex(i), "CCAnimationFrame")
 end
 
 test("a frame animation changes the frame a sprite shows", function()
-    local scene = runningScene()
+    local scene = T.runningScene()
     local animation = CCAnimation:create()
     animation:addSpriteFrameWithFileName(RED)
     animation:addSpriteFrameWithFileName(GREEN)
@@ -52,20 +26,20 @@ test("a frame animation changes the frame a sprite shows", function()
     local animate = CCAnimate:create(animation)
     T.ok(rawequal(animate:getAnimation(), animation))
     sprite:runAction(animate)
-    frames(1, 0.1)
-    T.eq(colourAt(100, 100), "red", "the first frame")
-    frames(6, 0.1)
-    T.eq(colourAt(100, 100), "green", "the second frame")
+    T.frames(1, 0.1)
+    T.eq(T.colourAt(100, 100), "red", "the first frame")
+    T.frames(6, 0.1)
+    T.eq(T.colourAt(100, 100), "green", "the second frame")
     -- played backwards
     sprite:runAction(CCAnimate:create(animation):reverse())
-    frames(2, 0.1)
-    T.eq(colourAt(100, 100), "green", "the reverse begins with the last frame")
-    frames(6, 0.1)
-    T.eq(colourAt(100, 100), "red")
+    T.frames(2, 0.1)
+    T.eq(T.colourAt(100, 100), "green", "the reverse begins with the last frame")
+    T.frames(6, 0.1)
+    T.eq(T.colourAt(100, 100), "red")
 end)
 
 test("an animation's frames changed while it plays: other objects are passed over", function()
-    local scene = runningScene()
+    local scene = T.runningScene()
     local animation = CCAnimation:create()
     animation:addSpriteFrameWithFileName(RED)
     animation:addSpriteFrameWithFileName(GREEN)
@@ -75,16 +49,16 @@ test("an animation's frames changed while it plays: other objects are passed ove
     sprite:setPosition(200, 200)
     scene:addChild(sprite)
     sprite:runAction(CCAnimate:create(animation))
-    frames(1, 0.1)
+    T.frames(1, 0.1)
     animation:getFrames():replaceObjectAtIndex(1, CCString:create("no frame"))
-    frames(6, 0.1)
-    T.eq(colourAt(100, 100), "red", "the foreign entry is not shown")
+    T.frames(6, 0.1)
+    T.eq(T.colourAt(100, 100), "red", "the foreign entry is not shown")
     local frames2 = CCArray:create()
     frames2:addObject(CCNode:create())
     animation:setFrames(frames2)
     sprite:runAction(CCAnimate:create(animation))
-    frames(4, 0.1)
-    T.eq(colourAt(100, 100), "red")
+    T.frames(4, 0.1)
+    T.eq(T.colourAt(100, 100), "red")
     animation:release()
 end)
 
@@ -178,7 +152,7 @@ test("animation frames and the animation cache", function()
 end)
 
 test("a motion streak keeps its own head, colour and blending", function()
-    local scene = runningScene()
+    local scene = T.runningScene()
     local streak = CCMotionStreak:create(0.5, -1, 8, ccc3(10, 20, 30), RED)
     scene:addChild(streak)
     T.eq(streak:isFastMode(), true)
@@ -221,13 +195,13 @@ test("a motion streak keeps its own head, colour and blending", function()
     scene:addChild(bare)
     bare:setPosition(ccp(1, 1))
     bare:setPosition(ccp(100, 1))
-    frames(2)
+    T.frames(2)
     bare:setTexture(streak:getTexture())
-    frames(2)
+    T.frames(2)
 end)
 
 test("an atlas node holds its quads, colour and blending", function()
-    local scene = runningScene()
+    local scene = T.runningScene()
     local atlas = CCAtlasNode:create(RED, 8, 8, 4)
     scene:addChild(atlas)
     T.eq(atlas:getQuadsToDraw(), 4)
@@ -252,7 +226,7 @@ test("an atlas node holds its quads, colour and blending", function()
     T.raises(function() atlas:setTextureAtlas(nil) end, "'value' expected")
     atlas:setTextureAtlas(CCAtlasNode:create(GREEN, 8, 8, 1):getTextureAtlas())
     atlas:setTexture(nil)
-    frames(2)
+    T.frames(2)
     T.eq(CCAtlasNode:create(dir .. "missing.png", 8, 8, 1), nil, "no image, no node")
 end)
 

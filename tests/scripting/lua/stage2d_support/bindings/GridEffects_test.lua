@@ -4,20 +4,7 @@
 local T = testkit
 
 local dir = T.tempdir()
-local RED = dir .. "red.png"
-T.ok(T.writepng(RED, 64, 64, string.rep("\255\0\0\255", 64 * 64)), "image written")
-
-local function runningScene()
-    local scene = CCScene:create()
-    T.runScene(scene)
-    return scene
-end
-
-local function frames(n, dt)
-    for _ = 1, n do
-        T.frame(dt)
-    end
-end
+local RED = T.solidPng(dir .. "red.png", 64, 64, 255, 0, 0)
 
 -- A red block of 256 x 64 design points with its corner at (100, 100): on
 -- the 320 x 480 surface it covers (50, 50) to (178, 82).
@@ -28,43 +15,33 @@ local function redBlock(scene)
     return block
 end
 
-local function isRed(x, y)
-    local r, g, b = T.pixel(x, y)
-    return r > 200 and g < 30 and b < 30
-end
-
-local function isBlack(x, y)
-    local r, g, b = T.pixel(x, y)
-    return r < 30 and g < 30 and b < 30
-end
-
 test("a tiled effect runs on a drawn node and the stop-grid action switches it off", function()
-    local scene = runningScene()
+    local scene = T.runningScene()
     local block = redBlock(scene)
     T.frame()
-    T.ok(isRed(100, 66), "the block is drawn")
+    T.eq(T.colourAt(100, 66), "red", "the block is drawn")
     local array = CCArray:create()
     array:addObject(CCFadeOutTRTiles:create(0.5, CCSize(4, 4)))
     array:addObject(CCDelayTime:create(0.5))
     array:addObject(CCStopGrid:create())
     block:runAction(CCSequence:create(array))
-    frames(1, 0.1)
-    frames(7, 0.1)
-    T.ok(isBlack(100, 66), "every tile faded out")
-    frames(5, 0.1)
-    T.ok(isRed(100, 66), "the grid is off: the block is drawn whole again")
+    T.frames(1, 0.1)
+    T.frames(7, 0.1)
+    T.eq(T.colourAt(100, 66), "black", "every tile faded out")
+    T.frames(5, 0.1)
+    T.eq(T.colourAt(100, 66), "red", "the grid is off: the block is drawn whole again")
     T.eq(block:numberOfRunningActions(), 0, "done")
 end)
 
 test("vertex operations read and write the target's grid, and nothing off it", function()
-    local scene = runningScene()
+    local scene = T.runningScene()
     local block = redBlock(scene)
     local waves = CCWaves3D:create(2, CCSize(4, 4), 2, 20)
     T.eq(waves:vertex(ccp(1, 1)).z, 0, "before it starts: a zero vertex")
     waves:setVertex(ccp(1, 1), vertex3(1, 2, 3)) -- no grid yet: nothing
     block:runAction(waves)
-    frames(1, 0.1)
-    frames(3, 0.1)
+    T.frames(1, 0.1)
+    T.frames(3, 0.1)
     local v, o = waves:vertex(ccp(2, 2)), waves:originalVertex(ccp(2, 2))
     -- the grid spans the window: 640 / 4 points a step
     T.near(o.x, 160 * 2, 1e-3, "the original vertex is on the node's grid")
@@ -89,12 +66,12 @@ test("vertex operations read and write the target's grid, and nothing off it", f
 end)
 
 test("tile operations read and write the target's tiled grid", function()
-    local scene = runningScene()
+    local scene = T.runningScene()
     local block = redBlock(scene)
     local fade = CCFadeOutTRTiles:create(4, CCSize(4, 4))
     T.eq(fade:tile(ccp(0, 0)).tr.x, 0, "no grid yet")
     block:runAction(fade)
-    frames(2, 0.1)
+    T.frames(2, 0.1)
     local original = fade:originalTile(ccp(1, 0))
     T.near(original.bl.x, 160, 1e-3, "the tile's corner")
     fade:turnOffTile(ccp(1, 0))
@@ -117,7 +94,7 @@ test("tile operations read and write the target's tiled grid", function()
 end)
 
 test("the shuffle helpers take a one-element array; longer shuffles are refused", function()
-    local scene = runningScene()
+    local scene = T.runningScene()
     local shuffle = CCShuffleTiles:create(1, CCSize(3, 3), 7)
     T.eq(shuffle:shuffle(5, 1), 5)
     T.eq(shuffle:shuffle(5, 0), 5)
@@ -131,7 +108,7 @@ test("the shuffle helpers take a one-element array; longer shuffles are refused"
     T.eq(delta.width, 0, "not started: no order yet")
     local block = redBlock(scene)
     block:runAction(shuffle)
-    frames(2, 0.1)
+    T.frames(2, 0.1)
     local seen = {}
     for x = 0, 2 do
         for y = 0, 2 do
@@ -151,7 +128,7 @@ test("the shuffle helpers take a one-element array; longer shuffles are refused"
 end)
 
 test("the 3D and tiled effects run to their end on a node", function()
-    local scene = runningScene()
+    local scene = T.runningScene()
     local size = CCSize(4, 4)
     local centre = ccp(128, 32)
     local effects = {
@@ -189,8 +166,8 @@ test("the 3D and tiled effects run to their end on a node", function()
         array:addObject(effect:reverse())
         array:addObject(CCStopGrid:create())
         block:runAction(CCSequence:create(array))
-        frames(1, 0.1)
-        frames(8, 0.1)
+        T.frames(1, 0.1)
+        T.frames(8, 0.1)
         T.eq(block:numberOfRunningActions(), 0, "effect " .. i .. " and its reverse ran")
         block:removeFromParentAndCleanup(true)
     end

@@ -5,11 +5,9 @@ local T = testkit
 
 local dir = T.tempdir()
 -- a character map of one red 32 x 32 cell per character from "0"
-local MAP = dir .. "digits.png"
-T.ok(T.writepng(MAP, 64, 32, string.rep("\255\0\0\255", 64 * 32)), "map written")
+local MAP = T.solidPng(dir .. "digits.png", 64, 32, 255, 0, 0)
 -- a bitmap font with one blue 32 x 32 glyph, "A"
-local PAGE = dir .. "glyphs.png"
-T.ok(T.writepng(PAGE, 64, 64, string.rep("\0\0\255\255", 64 * 64)), "page written")
+local PAGE = T.solidPng(dir .. "glyphs.png", 64, 64, 0, 0, 255)
 local FNT = dir .. "font.fnt"
 T.ok(T.writefile(FNT, table.concat({
     'info face="Test" size=32 bold=0 italic=0 charset="" unicode=0 stretchH=100 smooth=0 aa=1 padding=0,0,0,0 spacing=0,0',
@@ -19,26 +17,6 @@ T.ok(T.writefile(FNT, table.concat({
     "char id=65 x=0 y=0 width=32 height=32 xoffset=0 yoffset=0 xadvance=32 page=0 chnl=0",
     "",
 }, "\n")), "font written")
-
-local function runningScene()
-    local scene = CCScene:create()
-    T.runScene(scene)
-    return scene
-end
-
-local function colourAt(x, y)
-    local r, g, b = T.pixel(x, y)
-    if r > 200 and g < 30 and b < 30 then
-        return "red"
-    elseif b > 200 and r < 30 and g < 30 then
-        return "blue"
-    elseif r < 30 and g < 30 and b < 30 then
-        return "black"
-    elseif r > 150 and g > 150 and b > 150 then
-        return "white"
-    end
-    return string.format("(%d,%d,%d)", r, g, b)
-end
 
 -- How many pixels of the surface rectangle are bright.
 local function brightPixels(x0, y0, x1, y1)
@@ -55,7 +33,7 @@ local function brightPixels(x0, y0, x1, y1)
 end
 
 test("the three label kinds draw their text", function()
-    local scene = runningScene()
+    local scene = T.runningScene()
     -- design (100, 100) to (228, 132): surface (50, 50) to (114, 66)
     local atlas = CCLabelAtlas:create("0101", MAP, 32, 32, string.byte("0"))
     atlas:setPosition(100, 100)
@@ -68,12 +46,12 @@ test("the three label kinds draw their text", function()
     ttf:setPosition(320, 600)
     scene:addChild(ttf)
     T.frame()
-    T.eq(colourAt(60, 58), "red", "character map")
-    T.eq(colourAt(105, 58), "red", "the last cell")
-    T.eq(colourAt(120, 58), "black", "after the text")
-    T.eq(colourAt(60, 158), "blue", "bitmap font")
-    T.eq(colourAt(92, 158), "blue", "the third glyph")
-    T.eq(colourAt(105, 158), "black", "after the text")
+    T.eq(T.colourAt(60, 58), "red", "character map")
+    T.eq(T.colourAt(105, 58), "red", "the last cell")
+    T.eq(T.colourAt(120, 58), "black", "after the text")
+    T.eq(T.colourAt(60, 158), "blue", "bitmap font")
+    T.eq(T.colourAt(92, 158), "blue", "the third glyph")
+    T.eq(T.colourAt(105, 158), "black", "after the text")
     -- design (320, 600) is surface (160, 300); 80-point capitals reach about
     -- 20 surface pixels up and down, four of them about 70 to each side
     T.ok(brightPixels(100, 290, 220, 310) > 20, "platform font")
@@ -83,9 +61,9 @@ test("the three label kinds draw their text", function()
     bitmap:setString("A")
     ttf:setString("")
     T.frame()
-    T.eq(colourAt(60, 58), "red")
-    T.eq(colourAt(90, 58), "black", "one cell left")
-    T.eq(colourAt(92, 158), "black", "one glyph left")
+    T.eq(T.colourAt(60, 58), "red")
+    T.eq(T.colourAt(90, 58), "black", "one cell left")
+    T.eq(T.colourAt(92, 158), "black", "one glyph left")
     T.eq(brightPixels(100, 290, 220, 310), 0, "no text, nothing drawn")
 end)
 

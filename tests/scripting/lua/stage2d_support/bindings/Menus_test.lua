@@ -3,30 +3,8 @@
 local T = testkit
 
 local dir = T.tempdir()
-local RED = dir .. "red.png"
-local GREEN = dir .. "green.png"
-T.ok(T.writepng(RED, 64, 64, string.rep("\255\0\0\255", 64 * 64)), "red written")
-T.ok(T.writepng(GREEN, 64, 64, string.rep("\0\255\0\255", 64 * 64)), "green written")
-
-local function runningScene()
-    local scene = CCScene:create()
-    T.runScene(scene)
-    return scene
-end
-
-local function frames(n, dt)
-    for _ = 1, n do
-        T.frame(dt)
-    end
-end
-
-local function handlerCount()
-    local n = 0
-    for _ in pairs(debug.getregistry()["toluafix_refid_function_mapping"]) do
-        n = n + 1
-    end
-    return n
-end
+local RED = T.solidPng(dir .. "red.png", 64, 64, 255, 0, 0)
+local GREEN = T.solidPng(dir .. "green.png", 64, 64, 0, 255, 0)
 
 -- A tap at the middle of the 320 x 480 surface: the window's centre, where
 -- a new menu has its origin.
@@ -36,7 +14,7 @@ local function tapCentre()
 end
 
 test("a menu item's tap handler fires from a touch on the item", function()
-    local scene = runningScene()
+    local scene = T.runningScene()
     local item = CCMenuItemImage:create(RED, GREEN)
     item:setTag(12)
     local taps = {}
@@ -76,22 +54,22 @@ end)
 
 test("a second tap handler replaces the first and the first is given back", function()
     local item = CCMenuItem:create()
-    local before = handlerCount()
+    local before = T.handlerCount()
     local first, second = 0, 0
     item:registerScriptTapHandler(function() first = first + 1 end)
     item:registerScriptTapHandler(function() second = second + 1 end)
-    T.eq(handlerCount(), before + 1, "one held")
+    T.eq(T.handlerCount(), before + 1, "one held")
     item:activate()
     T.eq(first, 0)
     T.eq(second, 1)
     T.raises(function() item:registerScriptTapHandler(nil) end, "error in function 'registerScriptTapHandler'.")
     T.raises(function() item:registerScriptTapHandler(5) end, "'[not function]' expected")
     T.drain()
-    T.eq(handlerCount(), before, "the item gave its handler back when it died")
+    T.eq(T.handlerCount(), before, "the item gave its handler back when it died")
 end)
 
 test("menus add items only, in array order, and align them", function()
-    local scene = runningScene()
+    local scene = T.runningScene()
     local menu = CCMenu:create()
     scene:addChild(menu)
     local a = CCMenuItemImage:create(RED, GREEN)
@@ -178,18 +156,18 @@ test("menu and item colours are copies; opacity is a byte", function()
 end)
 
 test("label items scale while selected and show their disabled colour", function()
-    local scene = runningScene()
+    local scene = T.runningScene()
     local label = CCLabelTTF:create("label", "Arial", 20)
     label:retain() -- read after the item lets it go
     local item = CCMenuItemLabel:create(label)
     scene:addChild(item)
     T.ok(rawequal(item:getLabel(), label))
     item:selected()
-    frames(1, 0.05)
-    frames(3, 0.05)
+    T.frames(1, 0.05)
+    T.frames(3, 0.05)
     T.near(item:getScale(), 1.2, 1e-3, "zoomed")
     item:unselected()
-    frames(4, 0.05)
+    T.frames(4, 0.05)
     T.near(item:getScale(), 1, 1e-3, "back")
     item:setString("longer label")
     T.eq(label:getString(), "longer label")
@@ -309,7 +287,7 @@ test("toggles cycle through their items and ignore what is no item", function()
 end)
 
 test("a parallax node moves each child by its ratio", function()
-    local scene = runningScene()
+    local scene = T.runningScene()
     local parallax = CCParallaxNode:create()
     scene:addChild(parallax)
     local ignored = CCNode:create()

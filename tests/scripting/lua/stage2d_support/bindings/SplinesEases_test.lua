@@ -2,25 +2,6 @@
 
 local T = testkit
 
-local function runningScene()
-    local scene = CCScene:create()
-    T.runScene(scene)
-    return scene
-end
-
-local function shownNode(scene, x, y)
-    local node = CCNode:create()
-    node:setPosition(x or 0, y or 0)
-    scene:addChild(node)
-    return node
-end
-
-local function frames(n, dt)
-    for _ = 1, n do
-        T.frame(dt)
-    end
-end
-
 local function points(...)
     local array = CCPointArray:create(0)
     local coords = { ... }
@@ -84,15 +65,15 @@ test("point array indexes are checked; the list cannot be handed over from a scr
 end)
 
 test("splines move nodes through their points; Catmull-Rom is the cardinal spline of tension 0.5", function()
-    local scene = runningScene()
+    local scene = T.runningScene()
     local path = points(0, 0, 100, 0, 100, 100, 0, 100)
-    local cardinal = shownNode(scene)
+    local cardinal = T.nodeAt(scene)
     cardinal:runAction(CCCardinalSplineTo:create(1, path, 0.5))
-    local catmull = shownNode(scene)
+    local catmull = T.nodeAt(scene)
     catmull:runAction(CCCatmullRomTo:create(1, path))
-    local relative = shownNode(scene, 50, 50)
+    local relative = T.nodeAt(scene, 50, 50)
     relative:runAction(CCCatmullRomBy:create(1, path))
-    frames(1, 0.1)
+    T.frames(1, 0.1)
     for _ = 1, 10 do
         T.frame(0.1)
         T.near(catmull:getPositionX(), cardinal:getPositionX(), 1e-3, "x")
@@ -102,15 +83,15 @@ test("splines move nodes through their points; Catmull-Rom is the cardinal splin
     T.near(cardinal:getPositionX(), 0, 1e-3, "at the last point")
     T.near(cardinal:getPositionY(), 100, 1e-3)
     -- the reverse runs the path backwards
-    local back = shownNode(scene)
+    local back = T.nodeAt(scene)
     back:runAction(CCCardinalSplineTo:create(1, path, 0.5):reverse())
-    frames(12, 0.1)
+    T.frames(12, 0.1)
     T.near(back:getPositionX(), 0, 1e-3, "back at the first point")
     T.near(back:getPositionY(), 0, 1e-3)
 end)
 
 test("a spline's points can be read and replaced; nil points leave the node alone", function()
-    local scene = runningScene()
+    local scene = T.runningScene()
     local path = points(0, 0, 10, 0)
     local spline = CCCardinalSplineBy:create(1, path, 0)
     T.ok(rawequal(spline:getPoints(), path), "the array it follows")
@@ -120,26 +101,26 @@ test("a spline's points can be read and replaced; nil points leave the node alon
     local copy = spline:copyWithZone(nil)
     T.eq(tolua.type(copy), "CCCardinalSplineTo", "typed as the class that registers it")
     copy:release()
-    local node = shownNode(scene)
+    local node = T.nodeAt(scene)
     node:runAction(spline)
-    frames(13, 0.1)
+    T.frames(13, 0.1)
     T.near(node:getPositionY(), 30, 1e-3, "followed the new points")
-    local idle = shownNode(scene, 5, 5)
+    local idle = T.nodeAt(scene, 5, 5)
     idle:runAction(CCCardinalSplineTo:create(0.5, nil, 0.5))
-    frames(8, 0.1)
+    T.frames(8, 0.1)
     T.near(idle:getPositionX(), 5, 1e-6, "no points, no motion")
 end)
 
 test("eases reshape the time of their action; reverses wrap the reverse", function()
-    local scene = runningScene()
-    local eased = shownNode(scene)
+    local scene = T.runningScene()
+    local eased = T.nodeAt(scene)
     eased:runAction(CCEaseIn:create(CCMoveBy:create(1, ccp(100, 0)), 2))
-    local reversed = shownNode(scene, 100, 0)
+    local reversed = T.nodeAt(scene, 100, 0)
     reversed:runAction(CCEaseIn:create(CCMoveBy:create(1, ccp(100, 0)), 2):reverse())
-    local plain = shownNode(scene)
+    local plain = T.nodeAt(scene)
     plain:runAction(CCActionEase:create(CCMoveBy:create(1, ccp(100, 0))))
-    frames(1, 0.25)
-    frames(1, 0.25)
+    T.frames(1, 0.25)
+    T.frames(1, 0.25)
     -- t^2 for the rate 2 ease; its reverse moves back by t^(1/2)
     T.near(eased:getPositionX(), 6.25, 0.01, "eased in")
     T.near(reversed:getPositionX(), 50, 0.01, "the reverse has the reciprocal rate")
@@ -164,13 +145,13 @@ test("elastic eases take an optional period", function()
 end)
 
 test("every ease moves a node from its start to its end", function()
-    local scene = runningScene()
+    local scene = T.runningScene()
     local nodes = {}
     for _, name in ipairs({ "CCEaseExponentialIn", "CCEaseExponentialOut", "CCEaseExponentialInOut",
         "CCEaseSineIn", "CCEaseSineOut", "CCEaseSineInOut", "CCEaseBounce", "CCEaseBounceIn", "CCEaseBounceOut",
         "CCEaseBounceInOut", "CCEaseBackIn", "CCEaseBackOut", "CCEaseBackInOut", "CCEaseElasticIn",
         "CCEaseElasticOut", "CCEaseElasticInOut", "CCEaseInOut", "CCEaseOut", "CCEaseRateAction" }) do
-        local node = shownNode(scene)
+        local node = T.nodeAt(scene)
         local move = CCMoveBy:create(0.5, ccp(40, 0))
         local class = _G[name]
         local function make(action)
@@ -181,7 +162,7 @@ test("every ease moves a node from its start to its end", function()
         nodes[name] = node
         T.ok(make(CCMoveBy:create(0.5, ccp(40, 0))):reverse() ~= nil, name .. " reverses")
     end
-    frames(8, 0.125)
+    T.frames(8, 0.125)
     for name, node in pairs(nodes) do
         -- the exponential curves end a hair short of 1
         T.near(node:getPositionX(), 40, 0.05, name)
