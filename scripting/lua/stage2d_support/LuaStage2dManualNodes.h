@@ -19,6 +19,15 @@ STAGE2D_LUA_ENUM_RANGE(stage2d::CCTextAlignment, stage2d::kCCTextAlignmentLeft, 
 STAGE2D_LUA_ENUM_RANGE(stage2d::CCVerticalTextAlignment, stage2d::kCCVerticalTextAlignmentTop,
                        stage2d::kCCVerticalTextAlignmentBottom)
 
+// CCLabelBMFont:new(), :new_local() and CCLabelBMFont() (and the same of
+// CCLabelTTF): a new label that is not autoreleased, the local ones
+// collected. The label is initialised as init does, so that one used or
+// shown before the script calls init has the state of an empty label.
+int tolua_Stage2d_CCLabelBMFont_new00(lua_State* tolua_S);
+int tolua_Stage2d_CCLabelBMFont_new00_local(lua_State* tolua_S);
+int tolua_Stage2d_CCLabelTTF_new00(lua_State* tolua_S);
+int tolua_Stage2d_CCLabelTTF_new00_local(lua_State* tolua_S);
+
 // CCLabelTTF:setDefaultFontName(name) -> name: the name is taken as a
 // string (nil is the empty name) and given back as set.
 int tolua_Stage2d_CCLabelTTF_setDefaultFontName00(lua_State* tolua_S);
