@@ -64,10 +64,10 @@ function T.frames(n, dt)
     end
 end
 
--- The colour of a pixel of the last frame (T.pixel) by name: "red",
--- "green", "blue", "black" or "white" within a few levels, else its values.
+-- The colour of a pixel of the last frame by name: "red", "green", "blue",
+-- "black" or "white" within a few levels, else its values.
 function T.colourAt(x, y)
-    local r, g, b = T.pixel(x, y)
+    local r, g, b = T.readPixels(x, y, 1, 1):byte(1, 3)
     local function is(want, got)
         return (want == 0 and got < 30) or (want == 255 and got > 200)
     end
@@ -83,8 +83,7 @@ end
 -- A PNG of width x height pixels of one colour (alpha 255 unless given);
 -- returns the path.
 function T.solidPng(path, width, height, r, g, b, a)
-    local pixel = string.char(r, g, b, a or 255)
-    T.ok(T.writepng(path, width, height, string.rep(pixel, width * height)), "image " .. path .. " written")
+    T.ok(T.writePNG(path, width, height, r, g, b, a or 255), "image " .. path .. " written")
     return path
 end
 
@@ -179,7 +178,7 @@ function T.sweep(owner, names, places, self)
     return calls, raised
 end
 
--- Handler ids the host holds: what native code has not let go yet.
+-- How many script functions the host holds under handler ids.
 function T.handlerCount()
     local n = 0
     for _ in pairs(debug.getregistry()["toluafix_refid_function_mapping"]) do
@@ -188,12 +187,34 @@ function T.handlerCount()
     return n
 end
 
--- A list of calls and a function recording each call's arguments in it.
-function T.recorder()
-    local calls = {}
-    return calls, function(...)
-        calls[#calls + 1] = T.pack(...)
+-- Whether the host still holds a function under the handler id.
+function T.hasHandler(id)
+    return debug.getregistry()["toluafix_refid_function_mapping"][id] ~= nil
+end
+
+-- The names of a class table's own functions, sorted, without the runtime's
+-- events and entries ("__gc", ".call", ...) and without the names in skip.
+function T.functionNames(class, skip)
+    local names = {}
+    for name, fn in pairs(class) do
+        if type(fn) == "function" and not name:find("^[_.]") and not (skip and skip[name]) then
+            names[#names + 1] = name
+        end
     end
+    table.sort(names)
+    return names
+end
+
+-- Sweeps every function of a class table (T.functionNames) with an object of
+-- the class and with the class table as self, then checks that every one of
+-- them refuses a false self. Returns the names.
+function T.sweepClass(class, object, places, skip)
+    local names = T.functionNames(class, skip)
+    T.sweep(class, names, places, object)
+    T.sweep(class, names, places, class)
+    local calls, raised = T.sweep(class, names, 1, false)
+    T.eq(raised, calls, "calls with a false self that raised")
+    return names
 end
 
 -- A new scene made the director's running one.
@@ -201,15 +222,4 @@ function T.runningScene()
     local scene = CCScene:create()
     T.runScene(scene)
     return scene
-end
-
--- The folder of the calling script, ending in "/".
-function T.scriptDir()
-    return debug.getinfo(2, "S").source:sub(2):match("(.*/)") or "./"
-end
-
--- Checks a point's coordinates.
-function T.nearPoint(p, x, y, what, eps)
-    T.near(p.x, x, eps or 1e-3, (what or "point") .. " x")
-    T.near(p.y, y, eps or 1e-3, (what or "point") .. " y")
 end

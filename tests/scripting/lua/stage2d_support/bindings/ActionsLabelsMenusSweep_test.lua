@@ -98,12 +98,15 @@ local function extraBadValues()
     strings:addObject(CCString:create("not an action"))
     local nodes = CCArray:create()
     nodes:addObject(CCNode:create())
+    local integers = CCArray:create()
+    integers:addObject(CCInteger:create(2))
+    integers:addObject(CCInteger:create(-1))
     local actions = CCArray:create()
     actions:addObject(moveBy())
     actions:addObject(CCString:create("between"))
     actions:addObject(moveBy())
     return {
-        CCString:create("text"), CCNode:create(), moveBy(), strings, nodes, actions, CCArray:create(),
+        CCString:create("text"), CCNode:create(), moveBy(), strings, nodes, integers, actions, CCArray:create(),
         CCSize(1e30, 1e30), CCSize(-5, 0 / 0), ccp(0 / 0, 1e30), ccp(-1e9, 1e9), CCRect(0 / 0, 0, -1, 1e30),
         CCPointArray:create(0), animation(), CCMenuItem:create(), dead, unpack(deads)
     }
@@ -252,14 +255,7 @@ test("every function of these classes answers bad arguments with a result or a s
     for _, name in ipairs(classes) do
         local class = _G[name]
         T.ok(type(class) == "table", name .. " has a class table")
-        local names = {}
-        for key, value in pairs(class) do
-            if type(key) == "string" and type(value) == "function" and not key:find("^[_.]") and key ~= "delete"
-                and key ~= "new" then
-                names[#names + 1] = key
-            end
-        end
-        table.sort(names)
+        local names = T.functionNames(class, { delete = true, new = true })
         for _, fname in ipairs(names) do
             functions = functions + 1
             local fn = class[fname]

@@ -20,13 +20,12 @@ T.ok(T.writefile(FNT, table.concat({
 
 -- How many pixels of the surface rectangle are bright.
 local function brightPixels(x0, y0, x1, y1)
+    local pixels = T.readPixels(x0, y0, x1 - x0 + 1, y1 - y0 + 1)
     local n = 0
-    for x = x0, x1, 2 do
-        for y = y0, y1, 2 do
-            local r, g, b = T.pixel(x, y)
-            if r + g + b > 450 then
-                n = n + 1
-            end
+    for i = 1, #pixels, 4 do
+        local r, g, b = pixels:byte(i, i + 2)
+        if r + g + b > 450 then
+            n = n + 1
         end
     end
     return n
