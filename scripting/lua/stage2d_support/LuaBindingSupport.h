@@ -83,4 +83,26 @@ inline void stage2d_lua_collect(T* object)
     }
 }
 
+// Empties the script value an object was pushed as without id, once native
+// code has destroyed it (a purged singleton): later calls through it fail
+// their self check instead of reaching freed memory.
+inline void stage2d_lua_forget(lua_State* L, const void* object, const char* type)
+{
+    if (object) {
+        toluafix_clear_boxed(L, const_cast<void*>(object), type);
+    }
+}
+
+// Pushes the second base `part` of `owner` (a "__Base__" field): tracked with
+// the owner when that is an engine object, so the value empties when it dies.
+template <class Owner, class Part>
+inline void stage2d_lua_pushpart(lua_State* L, Owner* owner, Part* part, const char* type)
+{
+    if constexpr (std::is_base_of<::stage2d::CCObject, Owner>::value) {
+        toluafix_pushccobjectpart(L, owner, part, type);
+    } else {
+        tolua_pushusertype(L, static_cast<void*>(part), type);
+    }
+}
+
 #endif

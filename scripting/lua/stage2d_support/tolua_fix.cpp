@@ -85,6 +85,106 @@ TOLUA_API int toluafix_pushusertype_ccobject(lua_State* L, int refid, int* p_ref
     return 0;
 }
 
+TOLUA_API void toluafix_clear_boxed(lua_State* L, void* ptr, const char* type)
+{
+    luaL_getmetatable(L, type);
+    if (lua_istable(L, -1)) {
+        lua_pushstring(L, "tolua_ubox");
+        lua_rawget(L, -2);
+    } else {
+        lua_pushnil(L);
+    }
+    if (!lua_istable(L, -1)) {
+        lua_pop(L, 1);
+        pushRegistryTable(L, "tolua_ubox");
+    }
+    if (lua_istable(L, -1)) {
+        lua_pushlightuserdata(L, ptr);
+        lua_rawget(L, -2);
+        if (lua_type(L, -1) == LUA_TUSERDATA) {
+            *static_cast<void**>(lua_touserdata(L, -1)) = nullptr;
+            lua_pushlightuserdata(L, ptr);
+            lua_pushnil(L);
+            lua_rawset(L, -4);
+        }
+        lua_pop(L, 1);
+    }
+    lua_pop(L, 2);
+}
+
+TOLUA_API int toluafix_pushusertype_ccobject_part(lua_State* L, int refid, int* p_refid, void* object, void* part,
+                                                  const char* type)
+{
+    if (!object || !part || !p_refid || !type) {
+        lua_pushnil(L);
+        return -1;
+    }
+    luaL_getmetatable(L, type);
+    bool known = lua_istable(L, -1);
+    lua_pop(L, 1);
+    if (!known) {
+        lua_pushnil(L);
+        return -1;
+    }
+    // the object itself must be recorded for its death to be reported here
+    if (toluafix_pushusertype_ccobject(L, refid, p_refid, object, "CCObject") != 0) {
+        return -1; // nil is on the stack
+    }
+    lua_pop(L, 1);
+
+    // parts[id][part] = type
+    pushRegistryTable(L, TOLUA_REFID_PART_MAPPING);
+    if (!lua_istable(L, -1)) {
+        lua_pop(L, 1);
+        lua_pushstring(L, TOLUA_REFID_PART_MAPPING);
+        lua_newtable(L);
+        lua_rawset(L, LUA_REGISTRYINDEX);
+        pushRegistryTable(L, TOLUA_REFID_PART_MAPPING);
+    }
+    lua_pushinteger(L, *p_refid);
+    lua_rawget(L, -2);
+    if (!lua_istable(L, -1)) {
+        lua_pop(L, 1);
+        lua_newtable(L);
+        lua_pushinteger(L, *p_refid);
+        lua_pushvalue(L, -2);
+        lua_rawset(L, -4);
+    }
+    lua_pushlightuserdata(L, part);
+    lua_pushstring(L, type);
+    lua_rawset(L, -3);
+    lua_pop(L, 2);
+
+    tolua_pushusertype(L, part, type);
+    return 0;
+}
+
+// Empties the userdata of every part recorded under the id.
+static void removeParts(lua_State* L, int refid)
+{
+    pushRegistryTable(L, TOLUA_REFID_PART_MAPPING);
+    if (!lua_istable(L, -1)) {
+        lua_pop(L, 1);
+        return;
+    }
+    lua_pushinteger(L, refid);
+    lua_rawget(L, -2);
+    if (lua_istable(L, -1)) {
+        lua_pushnil(L);
+        while (lua_next(L, -2) != 0) {
+            if (lua_islightuserdata(L, -2) && lua_isstring(L, -1)) {
+                toluafix_clear_boxed(L, lua_touserdata(L, -2), lua_tostring(L, -1));
+            }
+            lua_pop(L, 1);
+        }
+    }
+    lua_pop(L, 1);
+    lua_pushinteger(L, refid);
+    lua_pushnil(L);
+    lua_rawset(L, -3);
+    lua_pop(L, 1);
+}
+
 TOLUA_API void toluafix_ref_ccobject_by_refid(lua_State* L, int refid, int lo)
 {
     int index = lo < 0 && lo > LUA_REGISTRYINDEX ? lua_gettop(L) + lo + 1 : lo;
@@ -111,6 +211,7 @@ TOLUA_API int toluafix_remove_ccobject_by_refid(lua_State* L, int refid)
         return -1;
     }
     toluafix_unref_ccobject_by_refid(L, refid);
+    removeParts(L, refid);
 
     pushEntry(L, TOLUA_REFID_PTR_MAPPING, refid);
     if (lua_isnil(L, -1)) {
