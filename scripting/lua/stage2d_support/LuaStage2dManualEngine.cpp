@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "LuaBindingSupport.h"
+#include "LuaStage2dEnumRanges.h"
 #include "cocoa/CCArray.h"
 #include "draw_nodes/CCDrawingPrimitives.h"
 #include "layers_scenes_transitions_nodes/CCLayer.h"
@@ -194,7 +195,8 @@ int tolua_Stage2d_CCImage_initWithImageData00(lua_State* tolua_S)
     size_t available = 0;
     const char* data = lua_isnil(tolua_S, 2) ? nullptr : lua_tolstring(tolua_S, 2, &available);
     int length = stage2d_lua_number<int>(tolua_tonumber(tolua_S, 3, 0));
-    int format = stage2d_lua_number<int>(tolua_tonumber(tolua_S, 4, CCImage::kFmtUnKnown));
+    CCImage::EImageFormat format =
+        stage2d_lua_number<CCImage::EImageFormat>(tolua_tonumber(tolua_S, 4, CCImage::kFmtUnKnown));
     int width = stage2d_lua_number<int>(tolua_tonumber(tolua_S, 5, 0));
     int height = stage2d_lua_number<int>(tolua_tonumber(tolua_S, 6, 0));
     int bits = stage2d_lua_number<int>(tolua_tonumber(tolua_S, 7, 8));
@@ -205,8 +207,7 @@ int tolua_Stage2d_CCImage_initWithImageData00(lua_State* tolua_S)
     if (length < 0 || static_cast<size_t>(length) > available) {
         length = static_cast<int>(std::min<size_t>(available, static_cast<size_t>(length < 0 ? 0 : length)));
     }
-    bool ok = self->initWithImageData(const_cast<char*>(data), length, static_cast<CCImage::EImageFormat>(format),
-                                      width, height, bits);
+    bool ok = self->initWithImageData(const_cast<char*>(data), length, format, width, height, bits);
     tolua_pushboolean(tolua_S, ok);
     return 1;
 }
