@@ -310,9 +310,9 @@ int testkit_pixel(lua_State* L)
 int testkit_spawn(lua_State* L)
 {
     std::string script = boost::filesystem::absolute(luaL_checkstring(L, 1)).string();
-    boost::process::environment env = boost::this_process::environment();
-    env["STAGE2D_TEST_WRITABLE"] = g_driver->writablePath;
-    int code = boost::process::system(g_driver->driverPath, g_driver->testkitPath, script, env);
+    // inherited by the child, and the value this driver runs with anyway
+    setenv("STAGE2D_TEST_WRITABLE", g_driver->writablePath.c_str(), 1);
+    int code = boost::process::system(g_driver->driverPath, g_driver->testkitPath, script);
     lua_pushinteger(L, code);
     return 1;
 }

@@ -1,0 +1,158 @@
+-- User defaults, the notification centre and images as scripts use them.
+
+local T = testkit
+
+local here = debug.getinfo(1, "S").source:sub(2):match("(.*/)") or "./"
+local fixtures = here .. "fixtures/"
+
+local function handlerCount()
+    local n = 0
+    for _ in pairs(debug.getregistry()["toluafix_refid_function_mapping"]) do
+        n = n + 1
+    end
+    return n
+end
+
+local function recorder()
+    local calls = {}
+    return calls, function(...)
+        calls[#calls + 1] = T.pack(...)
+    end
+end
+
+test("user defaults written from a script survive a fresh engine", function()
+    local defaults = CCUserDefault:sharedUserDefault()
+    T.eq(defaults:getIntegerForKey("count"), 0, "never set")
+    T.eq(defaults:getStringForKey("name"), "")
+    defaults:setBoolForKey("flag", true)
+    defaults:setIntegerForKey("count", 7.9)
+    defaults:setFloatForKey("ratio", 0.25)
+    defaults:setDoubleForKey("precise", 1.0000000001)
+    defaults:setStringForKey("name", "player two")
+    T.eq(select("#", defaults:setStringForKey("other", nil)), 0, "nothing comes back")
+    T.eq(defaults:getStringForKey("other"), "", "nil is the empty text")
+    defaults:flush()
+    T.eq(defaults:getIntegerForKey("count"), 7)
+    local path = CCUserDefault:getXMLFilePath()
+    T.eq(path, CCFileUtils:sharedFileUtils():getWritablePath() .. "UserDefault.xml")
+    T.eq(T.spawn(fixtures .. "UserDefaultsReader.lua"), 0, "another process reads them back")
+end)
+
+test("purging the user defaults empties the old value; a new store reads the file", function()
+    local old = CCUserDefault:sharedUserDefault()
+    old:setIntegerForKey("kept", 3)
+    old:flush()
+    CCUserDefault:purgeSharedUserDefault()
+    T.raises(function() old:getIntegerForKey("kept") end, "invalid 'self' in function 'getIntegerForKey'")
+    T.eq(CCUserDefault:sharedUserDefault():getIntegerForKey("kept"), 3)
+end)
+
+test("script observers: order, arguments, duplicates and removal", function()
+    local center = CCNotificationCenter:sharedNotificationCenter()
+    local a, b = CCNode:create(), CCNode:create()
+    a:retain()
+    b:retain()
+    local calls, handler = recorder()
+    local names = {}
+    local before = handlerCount()
+    center:registerScriptObserver(a, function(...) names[#names + 1] = "a"; handler(...) end, "score")
+    center:registerScriptObserver(b, function(...) names[#names + 1] = "b"; handler(...) end, "score")
+    -- a second observer of a's "score" is refused and its function let go
+    center:registerScriptObserver(a, function() names[#names + 1] = "second" end, "score")
+    T.eq(handlerCount(), before + 2, "the refused handler is not kept")
+    center:postNotification("score", a)
+    T.eq(table.concat(names, ","), "a,b", "both, in registration order")
+    T.eq(calls[1].n, 1, "one argument")
+    T.eq(calls[1][1], "score", "the name, not the object")
+    center:postNotification("other")
+    T.eq(#calls, 2, "other names reach nobody")
+    T.ok(center:getObserverHandlerByName("score") > 0, "the first observer's handler")
+    T.eq(center:getObserverHandlerByName(""), 0)
+    T.eq(center:getObserverHandlerByName(nil), 0)
+    T.eq(center:getScriptHandler(), 0)
+    center:unregisterScriptObserver(b, "score")
+    T.drain()
+    T.eq(handlerCount(), before + 1, "the observer let its handler go")
+    center:registerScriptObserver(a, function() end, "more")
+    T.eq(center:removeAllObservers(a), 2)
+    T.eq(center:removeAllObservers(a), 0)
+    T.drain()
+    T.eq(handlerCount(), before)
+    T.raises(function() center:registerScriptObserver(a, nil, "x") end, "error in function 'registerScriptObserver'.")
+    T.raises(function() center:postNotification() end, "error in function 'postNotification'.")
+    a:release()
+    b:release()
+end)
+
+test("centres made by scripts, and purging the shared one", function()
+    local mine = CCNotificationCenter:new()
+    local calls, handler = recorder()
+    mine:registerScriptObserver(nil, handler, "ping")
+    mine:postNotification("ping")
+    T.eq(#calls, 1)
+    CCNotificationCenter:sharedNotificationCenter():postNotification("ping")
+    T.eq(#calls, 1, "separate from the shared centre")
+    mine:delete()
+    T.raises(function() mine:postNotification("ping") end, "invalid 'self' in function 'postNotification'")
+    local collected = CCNotificationCenter()
+    T.eq(tolua.type(collected), "CCNotificationCenter")
+    collected = nil
+    collectgarbage("collect")
+    local shared = CCNotificationCenter:sharedNotificationCenter()
+    CCNotificationCenter:purgeNotificationCenter()
+    T.raises(function() shared:postNotification("x") end, "invalid 'self' in function 'postNotification'")
+    T.ok(not rawequal(CCNotificationCenter:sharedNotificationCenter(), shared), "a fresh centre")
+end)
+
+test("image bytes go whole, zero bytes included, with their length", function()
+    local image = CCImage()
+    T.eq(image:getData(), "", "no pixels yet")
+    T.eq(image:getDataLen(), 0)
+    T.eq(image:initWithImageFile(fixtures .. "sheet.png"), true)
+    T.eq(image:getWidth(), 64)
+    T.eq(image:getHeight(), 16)
+    T.eq(image:getDataLen(), 64 * 16, "width times height")
+    local data = image:getData()
+    T.eq(#data, 64 * 16 * 4, "every byte")
+    T.eq(string.format("%d,%d,%d,%d", data:byte(1, 4)), "255,0,0,255", "the first pixel, red")
+    T.eq(string.format("%d,%d,%d,%d", data:byte(#data - 3, #data)), "255,255,255,255", "the last, white")
+    T.eq(image:hasAlpha(), true)
+    T.eq(image:getBitsPerComponent(), 8)
+    T.eq(image:isPremultipliedAlpha(), true, "decoded premultiplied")
+end)
+
+test("images from script bytes read no further than the string", function()
+    local image = CCImage:new_local()
+    local pixels = string.rep("\1\2\3\4", 8)
+    T.eq(image:initWithImageData(pixels, #pixels, CCImage.kFmtRawData, 4, 2), true)
+    T.eq(image:getDataLen(), 8, "4 by 2")
+    T.eq(image:getData(), pixels)
+    -- a length past the string is cut to it: too few bytes for 4 by 4
+    T.eq(image:initWithImageData(pixels, 1000000, CCImage.kFmtRawData, 4, 4), false)
+    T.eq(image:initWithImageData(nil, 10), false)
+    local png = CCFileUtils:sharedFileUtils():getFileData(fixtures .. "sheet.png")
+    T.eq(image:initWithImageData(png, #png), true, "a file's bytes decode")
+    T.eq(image:getWidth(), 64)
+    T.raises(function() image:initWithImageData(CCNode:create(), 4) end, "error in function 'initWithImageData'.")
+end)
+
+test("text images, saving and the constants", function()
+    local image = CCImage:new_local()
+    -- the defaults (any size, centred, no font, size 0) reach the engine,
+    -- which renders nothing at size 0
+    T.eq(image:initWithString("Hi"), false)
+    T.eq(image:initWithString("Hi", 0, 0, CCImage.kAlignCenter, "Arial", 24), true)
+    T.ok(image:getWidth() > 0 and image:getHeight() > 0, "sized by the text")
+    local dir = T.tempdir()
+    T.eq(image:saveToFile(dir .. "hi.png"), true)
+    local again = CCImage:new_local()
+    T.eq(again:initWithImageFile(dir .. "hi.png"), true)
+    T.eq(again:getWidth(), image:getWidth())
+    T.eq(CCImage.kAlignCenter, 51)
+    T.eq(CCImage.kFmtRawData, 5)
+    CCImage:PNGImagePremultiplyAlpha(true)
+    local kept = CCImage:new()
+    T.eq(kept:retainCount(), 1)
+    kept:release()
+    T.raises(function() kept:getWidth() end, "invalid 'self' in function 'getWidth'")
+end)
