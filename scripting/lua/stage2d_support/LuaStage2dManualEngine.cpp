@@ -135,8 +135,10 @@ bool readPoints(lua_State* L, int index, std::vector<CCPoint>* points, tolua_Err
         points->reserve(n);
         for (size_t i = 1; i <= n; ++i) {
             lua_rawgeti(L, index, static_cast<int>(i));
-            bool isPoint = tolua_isusertype(L, -1, "const CCPoint", 0, err) && !lua_isnil(L, -1);
-            const CCPoint* p = isPoint ? static_cast<const CCPoint*>(tolua_tousertype(L, -1, nullptr)) : nullptr;
+            // tolua++ wants absolute indexes
+            const int element = lua_gettop(L);
+            bool isPoint = !lua_isnil(L, element) && tolua_isusertype(L, element, "const CCPoint", 0, err);
+            const CCPoint* p = isPoint ? static_cast<const CCPoint*>(tolua_tousertype(L, element, nullptr)) : nullptr;
             lua_pop(L, 1);
             if (!p) {
                 err->index = index;
