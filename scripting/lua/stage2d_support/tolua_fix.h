@@ -41,8 +41,9 @@ TOLUA_API int toluafix_pushusertype_ccobject_part(lua_State* L, int refid, int* 
 
 // Empties the userdata `ptr` was pushed as under `type` (the box of the
 // type's class tree, else the global one) and forgets it: for values pushed
-// without id whose native object is gone. The stack is unchanged.
-TOLUA_API void toluafix_clear_boxed(lua_State* L, void* ptr, const char* type);
+// without id whose native object is gone. The stack is unchanged. 0 when a
+// userdata was emptied, -3 when there was none, -1 for a broken entry.
+TOLUA_API int toluafix_clear_boxed(lua_State* L, void* ptr, const char* type);
 
 // Keeps the value at `lo` alive under the script id (the stack is unchanged).
 TOLUA_API void toluafix_ref_ccobject_by_refid(lua_State* L, int refid, int lo);

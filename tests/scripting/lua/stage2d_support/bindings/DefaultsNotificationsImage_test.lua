@@ -2,23 +2,7 @@
 
 local T = testkit
 
-local here = debug.getinfo(1, "S").source:sub(2):match("(.*/)") or "./"
-local fixtures = here .. "fixtures/"
-
-local function handlerCount()
-    local n = 0
-    for _ in pairs(debug.getregistry()["toluafix_refid_function_mapping"]) do
-        n = n + 1
-    end
-    return n
-end
-
-local function recorder()
-    local calls = {}
-    return calls, function(...)
-        calls[#calls + 1] = T.pack(...)
-    end
-end
+local fixtures = T.scriptDir() .. "fixtures/"
 
 test("user defaults written from a script survive a fresh engine", function()
     local defaults = CCUserDefault:sharedUserDefault()
@@ -52,14 +36,14 @@ test("script observers: order, arguments, duplicates and removal", function()
     local a, b = CCNode:create(), CCNode:create()
     a:retain()
     b:retain()
-    local calls, handler = recorder()
+    local calls, handler = T.recorder()
     local names = {}
-    local before = handlerCount()
+    local before = T.handlerCount()
     center:registerScriptObserver(a, function(...) names[#names + 1] = "a"; handler(...) end, "score")
     center:registerScriptObserver(b, function(...) names[#names + 1] = "b"; handler(...) end, "score")
     -- a second observer of a's "score" is refused and its function let go
     center:registerScriptObserver(a, function() names[#names + 1] = "second" end, "score")
-    T.eq(handlerCount(), before + 2, "the refused handler is not kept")
+    T.eq(T.handlerCount(), before + 2, "the refused handler is not kept")
     center:postNotification("score", a)
     T.eq(table.concat(names, ","), "a,b", "both, in registration order")
     T.eq(calls[1].n, 1, "one argument")
@@ -72,12 +56,12 @@ test("script observers: order, arguments, duplicates and removal", function()
     T.eq(center:getScriptHandler(), 0)
     center:unregisterScriptObserver(b, "score")
     T.drain()
-    T.eq(handlerCount(), before + 1, "the observer let its handler go")
+    T.eq(T.handlerCount(), before + 1, "the observer let its handler go")
     center:registerScriptObserver(a, function() end, "more")
     T.eq(center:removeAllObservers(a), 2)
     T.eq(center:removeAllObservers(a), 0)
     T.drain()
-    T.eq(handlerCount(), before)
+    T.eq(T.handlerCount(), before)
     T.raises(function() center:registerScriptObserver(a, nil, "x") end, "error in function 'registerScriptObserver'.")
     T.raises(function() center:postNotification() end, "error in function 'postNotification'.")
     a:release()
@@ -86,7 +70,7 @@ end)
 
 test("centres made by scripts, and purging the shared one", function()
     local mine = CCNotificationCenter:new()
-    local calls, handler = recorder()
+    local calls, handler = T.recorder()
     mine:registerScriptObserver(nil, handler, "ping")
     mine:postNotification("ping")
     T.eq(#calls, 1)

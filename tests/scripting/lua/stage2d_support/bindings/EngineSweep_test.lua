@@ -6,8 +6,7 @@
 
 local T = testkit
 
-local here = debug.getinfo(1, "S").source:sub(2):match("(.*/)") or "./"
-local fixtures = here .. "fixtures/"
+local fixtures = T.scriptDir() .. "fixtures/"
 
 -- Calls that would end the run's director, drop what the test stands on,
 -- leave a render pass open, or hand the script a reference it must release;
@@ -57,12 +56,6 @@ local function restoreView()
     director:setDisplayStats(false)
 end
 
-local function runningScene()
-    local scene = CCScene:create()
-    T.runScene(scene)
-    return scene
-end
-
 test("files, view and application", function()
     local fileUtils = CCFileUtils:sharedFileUtils()
     local paths = fileUtils:getSearchPaths()
@@ -76,7 +69,7 @@ test("files, view and application", function()
 end)
 
 test("director and touch dispatcher", function()
-    runningScene()
+    T.runningScene()
     local director = CCDirector:sharedDirector()
     sweep(CCDirector, director)
     sweep(CCTouchDispatcher, director:getTouchDispatcher())
@@ -116,7 +109,7 @@ test("colour protocol and drawing functions", function()
 end)
 
 test("nodes", function()
-    local scene = runningScene()
+    local scene = T.runningScene()
     local node = CCNode:create()
     scene:addChild(node)
     node:addChild(CCNode:create())
@@ -142,7 +135,7 @@ test("textures, atlases, the texture cache and render textures", function()
 end)
 
 test("sprites, batch nodes and sprite frames", function()
-    local scene = runningScene()
+    local scene = T.runningScene()
     local frames = CCSpriteFrameCache:sharedSpriteFrameCache()
     frames:addSpriteFramesWithFile(fixtures .. "sheet.plist")
     local sprite = CCSprite:createWithSpriteFrameName("tile00")
@@ -167,7 +160,7 @@ test("sprites, batch nodes and sprite frames", function()
 end)
 
 test("layers, scenes, transitions and clipping", function()
-    local scene = runningScene()
+    local scene = T.runningScene()
     local layer = CCLayer:create()
     scene:addChild(layer)
     sweep(CCLayer, layer, 4)

@@ -3,25 +3,6 @@
 
 local T = testkit
 
-local function handlerCount()
-    local n = 0
-    for _ in pairs(debug.getregistry()["toluafix_refid_function_mapping"]) do
-        n = n + 1
-    end
-    return n
-end
-
-local function runningScene()
-    local scene = CCScene:create()
-    T.runScene(scene)
-    return scene
-end
-
-local function nearPoint(p, x, y, what)
-    T.near(p.x, x, 1e-3, (what or "point") .. " x")
-    T.near(p.y, y, 1e-3, (what or "point") .. " y")
-end
-
 test("building, walking and emptying a tree", function()
     local root = CCNode:create()
     T.eq(root:getChildren(), nil, "no children array yet")
@@ -86,7 +67,7 @@ test("positions, transforms and the spaces between nodes", function()
     T.eq(x, 3, "the arguments change nothing")
     T.eq(y, 4)
     node:setPosition(ccp(6, 8))
-    nearPoint(node:getPointPosition(), 6, 8)
+    T.nearPoint(node:getPointPosition(), 6, 8)
     T.raises(function() node:setPosition(nil) end, "error in function 'setPosition'.")
     local parent = CCNode:create()
     parent:setContentSize(CCSize(100, 50))
@@ -101,22 +82,22 @@ test("positions, transforms and the spaces between nodes", function()
     local size = child:getContentSize()
     size.width = 99
     T.eq(child:getContentSize().width, 10, "a copy")
-    nearPoint(child:getAnchorPointInPoints(), 5, 5)
+    T.nearPoint(child:getAnchorPointInPoints(), 5, 5)
     local world = child:nodeToWorldTransform()
     local other = child:nodeToOtherTransform(nil)
     T.ok(CCAffineTransformEqualToTransform(world, other), "nil other: world space")
-    nearPoint(child:convertToOtherSpace(nil, ccp(1, 2)), child:convertToWorldSpace(ccp(1, 2)).x,
+    T.nearPoint(child:convertToOtherSpace(nil, ccp(1, 2)), child:convertToWorldSpace(ccp(1, 2)).x,
         child:convertToWorldSpace(ccp(1, 2)).y, "world space")
     local atParent = child:getPositionAtOtherSpace(parent)
-    nearPoint(atParent, 10, 20, "the position in the parent's space")
-    nearPoint(child:getPositionRelativeTo(parent), child:getPositionAtOtherSpaceAR(parent).x,
+    T.nearPoint(atParent, 10, 20, "the position in the parent's space")
+    T.nearPoint(child:getPositionRelativeTo(parent), child:getPositionAtOtherSpaceAR(parent).x,
         child:getPositionAtOtherSpaceAR(parent).y, "relative")
-    nearPoint(child:getPositionAtOtherSpaceAR(parent), -40, -5, "from the parent's anchor")
-    nearPoint(child:nodeToParentSpace(ccp(5, 5)), 10, 20)
-    nearPoint(child:nodeToParentSpaceAR(ccp(5, 5)), -40, -5)
-    nearPoint(child:parentToNodeSpace(ccp(10, 20)), 5, 5)
-    nearPoint(child:parentToNodeSpaceAR(ccp(10, 20)), 0, 0)
-    nearPoint(child:convertToOtherSpaceAR(parent, ccp(5, 5)), -40, -5)
+    T.nearPoint(child:getPositionAtOtherSpaceAR(parent), -40, -5, "from the parent's anchor")
+    T.nearPoint(child:nodeToParentSpace(ccp(5, 5)), 10, 20)
+    T.nearPoint(child:nodeToParentSpaceAR(ccp(5, 5)), -40, -5)
+    T.nearPoint(child:parentToNodeSpace(ccp(10, 20)), 5, 5)
+    T.nearPoint(child:parentToNodeSpaceAR(ccp(10, 20)), 0, 0)
+    T.nearPoint(child:convertToOtherSpaceAR(parent, ccp(5, 5)), -40, -5)
     local box = child:boundingBox()
     T.eq(box.origin.x, 5)
     T.eq(tolua.type(child:parentToNodeTransform()), "CCAffineTransform")
@@ -137,33 +118,33 @@ test("changeParentTo keeps the on-screen place, angle and size; copyPRSFrom copi
     local beforeX = node:convertToWorldSpace(ccp(1, 0))
     node:changeParentTo(b, true, true, true)
     T.ok(rawequal(node:getParent(), b))
-    nearPoint(node:convertToWorldSpace(ccp(0, 0)), before.x, before.y, "same place")
-    nearPoint(node:convertToWorldSpace(ccp(1, 0)), beforeX.x, beforeX.y, "same angle and size")
+    T.nearPoint(node:convertToWorldSpace(ccp(0, 0)), before.x, before.y, "same place")
+    T.nearPoint(node:convertToWorldSpace(ccp(1, 0)), beforeX.x, beforeX.y, "same angle and size")
     node:changeParentTo(nil)
     T.eq(node:getParent(), nil, "detached, alive until the frame ends")
     local copy = CCNode:create()
     copy:copyPRSFrom(nil, true, true, true)
-    nearPoint(copy:getPointPosition(), 0, 0, "nil copies nothing")
+    T.nearPoint(copy:getPointPosition(), 0, 0, "nil copies nothing")
     copy:copyPRSFrom(a)
-    nearPoint(copy:getPointPosition(), 100, 100, "raw position")
+    T.nearPoint(copy:getPointPosition(), 100, 100, "raw position")
     T.eq(copy:getRotation(), 30)
     T.eq(copy:getScale(), 2)
 end)
 
 test("node-event handlers: one at a time, silent once the node is gone, ids released", function()
-    local scene = runningScene()
-    local before = handlerCount()
+    local scene = T.runningScene()
+    local before = T.handlerCount()
     local events = {}
     local node = CCNode:create()
     node:registerScriptHandler(function(event) events[#events + 1] = "first:" .. event end)
     node:registerScriptHandler(function(event) events[#events + 1] = event end)
-    T.eq(handlerCount(), before + 1, "the first handler was released")
+    T.eq(T.handlerCount(), before + 1, "the first handler was released")
     scene:addChild(node)
     T.frame()
     node:removeFromParentAndCleanup(true)
     T.eq(table.concat(events, ","), "enter,exit,cleanup")
     T.drain()
-    T.eq(handlerCount(), before, "the dead node released its handler")
+    T.eq(T.handlerCount(), before, "the dead node released its handler")
     T.raises(function() node:getTag() end, "invalid 'self' in function 'getTag'")
     local quiet = CCNode:create()
     quiet:registerScriptHandler(function(event) events[#events + 1] = "quiet:" .. event end)
@@ -174,8 +155,8 @@ test("node-event handlers: one at a time, silent once the node is gone, ids rele
 end)
 
 test("update handlers run while the node runs and stop with it", function()
-    local scene = runningScene()
-    local before = handlerCount()
+    local scene = T.runningScene()
+    local before = T.handlerCount()
     local ticks = {}
     local node = CCNode:create()
     node:retain()
@@ -194,9 +175,9 @@ test("update handlers run while the node runs and stop with it", function()
     -- a second schedule replaces the first, releasing its id
     node:scheduleUpdateWithPriorityLua(function() end, 1)
     node:scheduleUpdateWithPriorityLua(function() end, 2)
-    T.eq(handlerCount(), before + 1)
+    T.eq(T.handlerCount(), before + 1)
     node:unscheduleUpdate()
-    T.eq(handlerCount(), before, "unscheduling releases it")
+    T.eq(T.handlerCount(), before, "unscheduling releases it")
     node:scheduleUpdateWithPriorityLua(function() ticks[#ticks + 1] = -1 end, 0)
     scene:addChild(node)
     node:release()
@@ -207,7 +188,7 @@ test("update handlers run while the node runs and stop with it", function()
     T.drain()
     T.frame()
     T.eq(#ticks, count, "gone with the node")
-    T.eq(handlerCount(), before, "and its id with it")
+    T.eq(T.handlerCount(), before, "and its id with it")
 end)
 
 test("touch flags, user data, user object and the node's services", function()

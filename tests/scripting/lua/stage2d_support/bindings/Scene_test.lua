@@ -6,23 +6,7 @@
 
 local T = testkit
 
-local here = debug.getinfo(1, "S").source:sub(2):match("(.*/)") or "./"
-local fixtures = here .. "fixtures/"
-
-local function handlerCount()
-    local n = 0
-    for _ in pairs(debug.getregistry()["toluafix_refid_function_mapping"]) do
-        n = n + 1
-    end
-    return n
-end
-
-local function recorder()
-    local calls = {}
-    return calls, function(...)
-        calls[#calls + 1] = T.pack(...)
-    end
-end
+local fixtures = T.scriptDir() .. "fixtures/"
 
 -- The surface pixel showing design point (x, y): the 320 x 480 view shows
 -- the 640 x 960 design area at half size.
@@ -85,15 +69,15 @@ end)
 test("touches at the view reach the layer's handler as (type, x, y)", function()
     local scene = CCScene:create()
     T.runScene(scene)
-    local calls, handler = recorder()
+    local calls, handler = T.recorder()
     local layer = CCLayer:create()
     layer:setTouchPassThrough(false)
     scene:addChild(layer)
-    local before = handlerCount()
+    local before = T.handlerCount()
     layer:registerScriptTouchHandler(function() error("replaced") end)
     layer:registerScriptTouchHandler(handler)
     T.drain()
-    T.eq(handlerCount(), before + 1, "the first handler was released")
+    T.eq(T.handlerCount(), before + 1, "the first handler was released")
     -- surface (50, 100) from the top is design (100, 200) from the top
     T.touch("began", { 1, 50, 100 })
     T.touch("moved", { 1, 60, 110 })
@@ -110,7 +94,7 @@ test("touches at the view reach the layer's handler as (type, x, y)", function()
     end
     layer:unregisterScriptTouchHandler()
     T.drain()
-    T.eq(handlerCount(), before, "unregistering releases it")
+    T.eq(T.handlerCount(), before, "unregistering releases it")
     T.touch("began", { 3, 50, 100 })
     T.touch("ended", { 3, 50, 100 })
     T.eq(#calls, #want, "no handler, no calls")
@@ -121,8 +105,8 @@ end)
 test("keypad and accelerometer events reach their handlers while enabled", function()
     local scene = CCScene:create()
     T.runScene(scene)
-    local keys, onKey = recorder()
-    local samples, onSample = recorder()
+    local keys, onKey = T.recorder()
+    local samples, onSample = T.recorder()
     local layer = CCLayer:create()
     layer:registerScriptKeypadHandler(onKey)
     layer:registerScriptAccelerateHandler(onSample)
@@ -152,11 +136,11 @@ test("keypad and accelerometer events reach their handlers while enabled", funct
     T.eq(#keys, 2, "disabled")
     T.eq(#samples, 1)
     layer:setKeypadEnabled(true)
-    local before = handlerCount()
+    local before = T.handlerCount()
     layer:unregisterScriptKeypadHandler()
     layer:unregisterScriptAccelerateHandler()
     T.drain()
-    T.eq(handlerCount(), before - 2)
+    T.eq(T.handlerCount(), before - 2)
     T.keypad(kTypeBackClicked)
     T.eq(#keys, 2, "no handler")
     layer:removeFromParentAndCleanup(true)

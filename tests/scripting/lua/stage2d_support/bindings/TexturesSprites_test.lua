@@ -3,8 +3,7 @@
 
 local T = testkit
 
-local here = debug.getinfo(1, "S").source:sub(2):match("(.*/)") or "./"
-local fixtures = here .. "fixtures/"
+local fixtures = T.scriptDir() .. "fixtures/"
 local cache = CCTextureCache:sharedTextureCache()
 local frames = CCSpriteFrameCache:sharedSpriteFrameCache()
 
