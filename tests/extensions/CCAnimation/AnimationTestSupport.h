@@ -20,6 +20,7 @@
 #include "CCExtCore/CCObjectRef.h"
 #include "CCExtCore/CCScriptBind.h"
 #include "CCExtCore/CCValue.h"
+#include "extensions/FakeScriptTestSupport.h"
 #include "CCScheduler.h"
 #include "cocoa/CCAutoreleasePool.h"
 #include "platform/CCFileUtils.h"
@@ -297,78 +298,6 @@ public:
 private:
     explicit TestCreater(Trace* trace) : m_trace(trace) {}
     Trace* m_trace;
-};
-
-// A script side in a few maps, for the script-binding paths.
-struct FakeScript {
-    std::set<std::string> classes;
-    std::map<const CCObject*, std::string> objects;
-    std::map<std::pair<const CCObject*, std::string>, std::pair<CCObject*, std::string>> members;
-    std::set<std::pair<const CCObject*, std::string>> functions;
-    std::vector<CCObject*> owned;
-    int nextHandler = 1;
-    ~FakeScript()
-    {
-        for (CCObject* o : owned) {
-            o->release();
-        }
-    }
-};
-
-class FakeScriptBind : public CCScriptBind {
-public:
-    explicit FakeScriptBind(FakeScript* script) : CCScriptBind(nullptr), m_script(script) {}
-
-    void Bind(const std::string& className) override
-    {
-        if (m_script->classes.count(className)) {
-            m_script->objects[GetObject()] = className;
-        }
-    }
-    void BindMember(const std::string& name, CCObject* object, const std::string& typeName) override
-    {
-        m_script->members[{GetObject(), name}] = {object, typeName};
-    }
-    void ClearMember(const std::string& name) override { m_script->members.erase({GetObject(), name}); }
-    void BindMemberAndTakeOwner(const std::string& name, CCObject* object, const std::string& typeName) override
-    {
-        BindMember(name, object, typeName);
-        m_script->owned.push_back(object);
-    }
-    int GetFunction(const std::string& name) override
-    {
-        return m_script->functions.count({GetObject(), name}) ? m_script->nextHandler++ : 0;
-    }
-    CCObject* GetMember(const std::string& name, const std::string& typeName) override
-    {
-        auto it = m_script->members.find({GetObject(), name});
-        return it != m_script->members.end() && it->second.second == typeName ? it->second.first : nullptr;
-    }
-
-private:
-    FakeScript* m_script;
-};
-
-class FakeScriptBindFactory : public CCScriptBindFactory {
-public:
-    explicit FakeScriptBindFactory(FakeScript* script) : m_script(script) {}
-    bool ExistScriptBind(CCObject* object, const std::string&) override { return m_script->objects.count(object) > 0; }
-    CCScriptBind* CreateScriptBindImpl() override
-    {
-        FakeScriptBind* bind = new FakeScriptBind(m_script);
-        bind->autorelease();
-        return bind;
-    }
-
-private:
-    FakeScript* m_script;
-};
-
-class FakeScriptExtend : public CCScriptExtend {
-public:
-    explicit FakeScriptExtend(CCScriptBindFactory* factory) : CCScriptExtend(nullptr, factory) {}
-    stage2d::extension::CCControlEventHandler* CreateControlEventHandler(int) override { return nullptr; }
-    stage2d::extension::CCRichLabelDelegate* CreateRichLabelDelegate(int) override { return nullptr; }
 };
 
 // Pumps the director's scheduler by hand, keeps a trace current, and

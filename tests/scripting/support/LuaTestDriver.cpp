@@ -9,6 +9,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <fstream>
 #include <memory>
 #include <string>
 #include <vector>
@@ -17,8 +18,14 @@
 #include <boost/process.hpp>
 
 #include "CCDirector.h"
+#include "CCLClassBindLua.h"
+#include "CCLReader/CCLClassBind.h"
+#include "CCLReader/CCLNodeElemParserLibrary.h"
+#include "CCLReader/CCNodeManager.h"
 #include "CCLuaEngine.h"
+#include "CCLuaScriptBind.h"
 #include "CCLuaStack.h"
+#include "LuaExtensions.h"
 #include "cocoa/CCArray.h"
 #include "cocoa/CCAutoreleasePool.h"
 #include "keypad_dispatcher/CCKeypadDelegate.h"
@@ -420,9 +427,26 @@ int main(int argc, char** argv)
     }
     driver.view.setDesignResolutionSize(640, 960, kResolutionShowAll);
 
+    // The script host's start-up: the extension library, the engine, the
+    // script extension and the class-bind factory. A script whose first line
+    // is "-- driver: Stage2d only" sees the engine library alone (what it
+    // registers before later libraries register over it).
+    bool stage2dOnly = false;
+    {
+        std::ifstream script(scriptPath);
+        std::string firstLine;
+        std::getline(script, firstLine);
+        stage2dOnly = firstLine.find("-- driver: Stage2d only") == 0;
+    }
     CCLuaEngine* engine = CCLuaEngine::defaultEngine();
-    CCScriptEngineManager::sharedManager()->setScriptEngine(engine);
     lua_State* L = engine->getStack()->getLuaState();
+    if (!stage2dOnly) {
+        tolua_Extensions_open(L);
+    }
+    CCScriptEngineManager::sharedManager()->setScriptEngine(engine);
+    extension::CCScriptExtend::InitSharedScriptExtend(extension::CCLuaScriptExtend::Create());
+    extension::CCLClassBindLibrary::SharedLibrary()->RegistScriptClassBindFactory(
+        extension::CCLClassBindLuaFactory::Create());
     luaL_register(L, "testkit", kTestkit);
     lua_pop(L, 1);
 
@@ -452,7 +476,11 @@ int main(int argc, char** argv)
 
     director->end();
     director->mainLoop();
+    extension::CCNodeManager::PurgeSharedManager();
+    extension::CCScriptExtend::PurgeSharedScriptExtend();
     CCScriptEngineManager::purgeSharedManager();
+    extension::CCLClassBindLibrary::PurgeSharedLibrary();
+    extension::CCLNodeElemParserLibrary::PurgeSharedLibrary();
     CCDirectorCaller::destroy();
     CCDirectorCaller::setClockSource(nullptr);
     CCPoolManager::purgePoolManager();

@@ -1,3 +1,4 @@
+-- driver: Stage2d only
 -- What opening the engine library registers, against the library's table.
 
 local T = testkit

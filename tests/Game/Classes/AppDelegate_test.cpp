@@ -1,0 +1,89 @@
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "AppDelegate.h"
+#include "CCLuaEngine.h"
+#include "script_support/CCScriptSupport.h"
+#include "support/LogCapture.h"
+#include "support/RecordingScriptEngine.h"
+
+USING_NS_CC;
+
+TEST(AppDelegate, ResourceFolderIsTheStartScriptsFolderWithOneSlash)
+{
+    const struct {
+        const char* fullPath;
+        const char* folder;
+    } cases[] = {
+        { "/a/b/Application.lua", "/a/b/" },
+        { "/a/b//Application.lua", "/a/b/" },
+        { "/a/b\\Application.lua", "/a/b/" },
+        { "Application.lua", "" },
+        { "/Application/game/Application.lua", "/Application/game/" },
+        { "/a/b/Start.lua", "/a/b/Start.lua/" },
+        { "", "" },
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(AppDelegate::ResourceFolderOf(c.fullPath), c.folder) << c.fullPath;
+    }
+}
+
+TEST(AppDelegate, ApplicationFunctionsRunAsScriptStringsOnTheCurrentEngine)
+{
+    // no engine: nothing happens
+    CCScriptEngineManager::sharedManager()->removeScriptEngine();
+    AppDelegate::ExecuteApplicationFunction("applicationDidFinishLaunching");
+
+    auto* engine = new stage2d_test::RecordingScriptEngine();
+    CCScriptEngineManager::sharedManager()->setScriptEngine(engine);
+    AppDelegate::ExecuteApplicationFunction("x");
+    AppDelegate::ExecuteApplicationFunction("applicationWillDestroyed");
+    ASSERT_EQ(engine->count("executeString"), 2u);
+    EXPECT_EQ(engine->callsNamed("executeString")[0].stringAt(0), "Application.x()");
+    EXPECT_EQ(engine->callsNamed("executeString")[1].stringAt(0), "Application.applicationWillDestroyed()");
+    CCScriptEngineManager::sharedManager()->removeScriptEngine();
+}
+
+TEST(AppDelegate, TheAppIdIsTheLastOneSet)
+{
+    AppDelegate::SetAppId("pp");
+    EXPECT_EQ(AppDelegate::GetAppId(), "pp");
+    AppDelegate::SetAppId("x");
+    AppDelegate::SetAppId("y");
+    EXPECT_EQ(AppDelegate::GetAppId(), "y");
+}
+
+namespace {
+
+int getAppIdFromScript(lua_State* L)
+{
+    std::string id = AppDelegate::GetAppId();
+    lua_pushstring(L, id.c_str());
+    return 1;
+}
+
+} // namespace
+
+// Asked for before it is set, from a script it is a script error the game
+// can catch; natively the program stops.
+TEST(AppDelegate, AnAppIdAskedForBeforeOneIsSet)
+{
+    AppDelegate::SetAppId("");
+    CCLuaEngine* engine = CCLuaEngine::defaultEngine();
+    CCScriptEngineManager::sharedManager()->setScriptEngine(engine);
+    lua_State* L = engine->getStack()->getLuaState();
+    lua_register(L, "GetAppId", getAppIdFromScript);
+    {
+        test::LogCapture log;
+        engine->executeString("local ok, message = pcall(GetAppId) appIdError = message");
+        EXPECT_FALSE(log.contains("Assert failed")) << log.joined();
+    }
+    lua_getglobal(L, "appIdError");
+    std::string message = lua_isstring(L, -1) ? lua_tostring(L, -1) : "";
+    lua_pop(L, 1);
+    EXPECT_NE(message.find("Game Init Must Call AppDelegate::SetAppId"), std::string::npos) << message;
+    CCScriptEngineManager::sharedManager()->removeScriptEngine();
+
+    EXPECT_DEATH(AppDelegate::GetAppId(), "Game Init Must Call AppDelegate::SetAppId");
+}

@@ -1,0 +1,31 @@
+#ifndef STAGE2D_TESTS_GAME_RECORDINGGAME_H
+#define STAGE2D_TESTS_GAME_RECORDINGGAME_H
+
+#include <string>
+#include <vector>
+
+// The recording game of the fixtures (Game/fixtures/recording).
+inline std::string recordingGameFolder()
+{
+    return std::string(STAGE2D_CLIENT_FIXTURES) + "/recording/";
+}
+
+// What it records while the client starts it, up to its launch: the debug
+// global, the three path globals, the search paths with the download folder
+// first, and the script search path. Both folders end in "/".
+inline std::vector<std::string> recordingGameStartUp(const std::string& game, const std::string& writable)
+{
+    const std::string download = writable + "Download/";
+    return {
+        "start STAGE2D_DEBUG=1",
+        "RESOURCE_PATH " + game,
+        "DOWNLOAD_PATH " + download,
+        "WRITABLE_PATH " + writable,
+        "searchpath 1 " + download,
+        "searchpath 2 ",
+        "package.path " + download + "/?.lua;" + game + "/?.lua",
+        "launch",
+    };
+}
+
+#endif
