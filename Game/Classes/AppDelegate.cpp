@@ -1,5 +1,7 @@
 #include "AppDelegate.h"
 
+#include "CCAALuaHandler.h"
+#include "CCAnimation/Affecter/CCAAPlaySound.h"
 #include "CCAnimation/CCATimeLineManager.h"
 #include "CCDirector.h"
 #include "CCExtCore/CCScriptBind.h"
@@ -112,10 +114,11 @@ void AppDelegate::InitLuaEngine()
 
 void AppDelegate::InitTimeLineManager()
 {
-    // Made with the built-in track and affecter elements. The "LuaHandler"
-    // and "PlaySound" affecter elements are registered here, in its affecter
-    // library, once their parsers are part of the client.
-    CCATimeLineManager::SharedManager();
+    // Made with the built-in track and affecter elements; the client adds
+    // the script handler and the sound effect to its affecter library.
+    CCXmlElemParserLibrary* affecters = CCATimeLineManager::SharedManager()->GetAffecterElemParserLibrary();
+    affecters->RegistElemParserFactory("LuaHandler", CCAALuaHandlerElemParserFactory::Create());
+    affecters->RegistElemParserFactory("PlaySound", CCAAPlaySoundElemParserFactory::Create());
 }
 
 void AppDelegate::InitModelManager()

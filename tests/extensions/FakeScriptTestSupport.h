@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "CCExtCore/CCScriptBind.h"
+#include "base_nodes/CCNode.h"
 
 namespace stage2d_test {
 
@@ -62,10 +63,17 @@ public:
         m_script->handlerNames[m_script->nextHandler] = name;
         return m_script->nextHandler++;
     }
+    // Of the type asked for; a node of any class counts as "CCNode", as the
+    // script side's class tree has it.
     CCObject* GetMember(const std::string& name, const std::string& typeName) override
     {
         auto it = m_script->members.find({GetObject(), name});
-        return it != m_script->members.end() && it->second.second == typeName ? it->second.first : nullptr;
+        if (it == m_script->members.end()) {
+            return nullptr;
+        }
+        CCObject* object = it->second.first;
+        const bool node = typeName == "CCNode" && dynamic_cast<stage2d::CCNode*>(object) != nullptr;
+        return it->second.second == typeName || node ? object : nullptr;
     }
 
 private:
@@ -92,6 +100,28 @@ public:
     explicit FakeScriptExtend(CCScriptBindFactory* factory) : CCScriptExtend(nullptr, factory) {}
     stage2d::extension::CCControlEventHandler* CreateControlEventHandler(int) override { return nullptr; }
     stage2d::extension::CCRichLabelDelegate* CreateRichLabelDelegate(int) override { return nullptr; }
+};
+
+// The fake script side installed as the shared script extension while this
+// lives.
+class FakeScriptInstall {
+public:
+    explicit FakeScriptInstall(FakeScript* script)
+        : factory(new FakeScriptBindFactory(script)), extend(new FakeScriptExtend(factory))
+    {
+        CCScriptExtend::InitSharedScriptExtend(extend);
+    }
+    ~FakeScriptInstall()
+    {
+        CCScriptExtend::PurgeSharedScriptExtend();
+        extend->release();
+        factory->release();
+    }
+    FakeScriptInstall(const FakeScriptInstall&) = delete;
+    FakeScriptInstall& operator=(const FakeScriptInstall&) = delete;
+
+    FakeScriptBindFactory* factory;
+    FakeScriptExtend* extend;
 };
 
 } // namespace stage2d_test

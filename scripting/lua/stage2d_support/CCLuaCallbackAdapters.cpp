@@ -4,17 +4,13 @@
 
 NS_CC_BEGIN
 
-namespace extension {
-
-namespace {
-
-CCLuaStack* installedStack()
+CCLuaStack* ccLuaInstalledStack()
 {
     CCLuaEngine* engine = dynamic_cast<CCLuaEngine*>(CCScriptEngineManager::sharedManager()->getScriptEngine());
     return engine ? engine->getStack() : nullptr;
 }
 
-void releaseHandler(int& handler)
+void ccLuaReleaseHandler(int& handler)
 {
     if (handler == 0) {
         return;
@@ -25,7 +21,7 @@ void releaseHandler(int& handler)
     handler = 0;
 }
 
-} // namespace
+namespace extension {
 
 CCLuaControlEventHandler::CCLuaControlEventHandler(int handler) : m_nHandler(handler) {}
 
@@ -42,12 +38,12 @@ void CCLuaControlEventHandler::SetHandler(int handler)
 
 void CCLuaControlEventHandler::ResetHandler()
 {
-    releaseHandler(m_nHandler);
+    ccLuaReleaseHandler(m_nHandler);
 }
 
 void CCLuaControlEventHandler::HandleEvent(CCObject* sender, CCControlEvent controlEvent)
 {
-    CCLuaStack* stack = m_nHandler ? installedStack() : nullptr;
+    CCLuaStack* stack = m_nHandler ? ccLuaInstalledStack() : nullptr;
     if (!stack) {
         return;
     }
@@ -65,12 +61,12 @@ CCLuaRichLabelDelegate::~CCLuaRichLabelDelegate()
 
 void CCLuaRichLabelDelegate::ResetHandler()
 {
-    releaseHandler(m_nHandler);
+    ccLuaReleaseHandler(m_nHandler);
 }
 
 void CCLuaRichLabelDelegate::onClickLink(CCRichLabel* label, const std::string& link)
 {
-    CCLuaStack* stack = m_nHandler ? installedStack() : nullptr;
+    CCLuaStack* stack = m_nHandler ? ccLuaInstalledStack() : nullptr;
     if (!stack) {
         return;
     }

@@ -3,7 +3,11 @@
 #include <string>
 
 #include "AppDelegate.h"
+#include "CCAALuaHandler.h"
+#include "CCAnimation/Affecter/CCAAPlaySound.h"
+#include "CCAnimation/CCATimeLineManager.h"
 #include "CCLuaEngine.h"
+#include "cocoa/CCAutoreleasePool.h"
 #include "script_support/CCScriptSupport.h"
 #include "support/LogCapture.h"
 #include "support/RecordingScriptEngine.h"
@@ -86,4 +90,17 @@ TEST(AppDelegate, AnAppIdAskedForBeforeOneIsSet)
     CCScriptEngineManager::sharedManager()->removeScriptEngine();
 
     EXPECT_DEATH(AppDelegate::GetAppId(), "Game Init Must Call AppDelegate::SetAppId");
+}
+
+TEST(AppDelegate, TheTimeLineManagerKnowsTheClientsAffecterElements)
+{
+    AppDelegate::InitTimeLineManager();
+    stage2d::extension::CCXmlElemParserLibrary* affecters =
+        stage2d::extension::CCATimeLineManager::SharedManager()->GetAffecterElemParserLibrary();
+    EXPECT_NE(nullptr, dynamic_cast<stage2d::extension::CCAALuaHandlerElemParser*>(
+                           affecters->CreateElemParser("LuaHandler")));
+    EXPECT_NE(nullptr, dynamic_cast<stage2d::extension::CCAAPlaySoundElemParser*>(
+                           affecters->CreateElemParser("PlaySound")));
+    EXPECT_NE(nullptr, affecters->CreateElemParser("Waves")) << "after the built-in ones";
+    stage2d::CCPoolManager::sharedPoolManager()->pop();
 }

@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <functional>
 #include <map>
+#include <memory>
 #include <set>
 #include <string>
 #include <vector>
@@ -311,6 +312,7 @@ protected:
     }
     void TearDown() override
     {
+        m_pScriptInstall.reset();
         CCATimeLineManager* shared = CCATimeLineManager::SharedManager();
         while (shared->GetRunningNum() > 0) {
             shared->StopTimeLineByIndex(0, false);
@@ -339,9 +341,17 @@ protected:
     // One frame of the scheduler.
     void frame(float dt) { scheduler->update(dt); }
 
+    // The fake script side becomes the shared script extension until the
+    // end of the test.
+    void installScript() { m_pScriptInstall.reset(new FakeScriptInstall(&script)); }
+
     Trace trace;
+    FakeScript script;
     stage2d::CCScheduler* scheduler = nullptr;
     std::vector<CCATimeLineManager*> managers;
+
+private:
+    std::unique_ptr<FakeScriptInstall> m_pScriptInstall;
 };
 
 // Files under a temporary folder that is the resource root for the test.
