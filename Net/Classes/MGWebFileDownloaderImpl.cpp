@@ -302,6 +302,15 @@ void MGWebFileDownloaderImpl::GetNextLoadQuene(LoadInfoQuene& infos, unsigned in
     moveFirst(m_loadQuene, infos, most);
 }
 
+void MGWebFileDownloaderImpl::TakeStartable(LoadInfoQuene& infos, size_t running)
+{
+    std::lock_guard<std::mutex> guard(m_lock);
+    const unsigned int cap = m_nMaxConnection;
+    if (running < cap) {
+        moveFirst(m_loadQuene, infos, cap - static_cast<unsigned int>(running));
+    }
+}
+
 void MGWebFileDownloaderImpl::AddResultQuene(LoadResultQuene& results)
 {
     std::lock_guard<std::mutex> guard(m_lock);
@@ -371,9 +380,8 @@ void MGWebFileDownloaderImpl::Run()
 
         // New transfers, up to the cap; files that fail before their
         // transfer starts make room for the next ones at once.
-        const unsigned int cap = m_nMaxConnection;
-        while (transfers.Running() < cap) {
-            GetNextLoadQuene(starting, cap - static_cast<unsigned int>(transfers.Running()));
+        for (;;) {
+            TakeStartable(starting, transfers.Running());
             if (starting.empty()) {
                 break;
             }

@@ -71,6 +71,10 @@ public:
 
     // worker thread
     void GetNextLoadQuene(LoadInfoQuene& infos, unsigned int most);
+    // Moves as many queued entries as the cap leaves room for beside
+    // `running` transfers. The cap is read under the queue's lock, so a cap
+    // set before files were added always applies to them.
+    void TakeStartable(LoadInfoQuene& infos, size_t running);
     void AddResultQuene(LoadResultQuene& results);
 
     std::string GetWebRoot();

@@ -9,6 +9,16 @@
 namespace stage2d {
 namespace extension {
 
+// A new default-constructed T, autoreleased: the create function of the
+// prototypes, props and parsers that need no init step.
+template <class T>
+T* CreateAutoreleased()
+{
+    T* pRet = new T();
+    pRet->autorelease();
+    return pRet;
+}
+
 // One setting of a prototype: immutable once made, applied to any number of
 // instances.
 class CCCustomProp : public CCObject {
@@ -84,6 +94,24 @@ public:
 
 private:
     Value m_value;
+};
+
+// The same for a setter taking a C string: the prop keeps its own copy.
+template <class Target, void (Target::*Setter)(const char*)>
+class CCStringSetterProp : public CCCustomProp {
+public:
+    explicit CCStringSetterProp(const std::string& value) : m_strValue(value) {}
+
+    virtual void Apply(CCObject* target, CCObject* param) override
+    {
+        if (Target* t = dynamic_cast<Target*>(target)) {
+            (t->*Setter)(m_strValue.c_str());
+        }
+    }
+    const std::string& GetValue() const { return m_strValue; }
+
+private:
+    std::string m_strValue;
 };
 
 } // namespace extension

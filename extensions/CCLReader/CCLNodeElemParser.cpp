@@ -7,26 +7,10 @@
 #include "CCLReader/CCNodeClass.h"
 #include "CCLReader/CCNodeManager.h"
 #include "CCXmlParser/Common/CCCommonElemParser.h"
+#include "platform/CCCommon.h"
 
 namespace stage2d {
 namespace extension {
-
-namespace {
-
-float parseFloat(const CCProp& prop)
-{
-    return static_cast<float>(atof(prop.m_strValue.c_str()));
-}
-
-template <class T>
-T* createAutoreleased()
-{
-    T* pRet = new T();
-    pRet->autorelease();
-    return pRet;
-}
-
-} // namespace
 
 CCLNodeElemParser::CCLNodeElemParser() : m_pNodeClass(nullptr) {}
 
@@ -59,8 +43,33 @@ bool CCLNodeElemParser::ParseBool(const std::string& text)
     return text == "true";
 }
 
+float CCLNodeElemParser::ParseFloat(const std::string& text)
+{
+    return static_cast<float>(atof(text.c_str()));
+}
+
+int CCLNodeElemParser::ParseInt(const std::string& text)
+{
+    return atoi(text.c_str());
+}
+
+bool CCLNodeElemParser::ParseIntInRange(const CCProp& prop, int lo, int hi, int& value) const
+{
+    const int parsed = ParseInt(prop.m_strValue);
+    if (parsed < lo || parsed > hi) {
+        CCLog("元素<%s>的属性 %s 取值 %s 无效，已忽略", GetElemName().c_str(), prop.m_strName.c_str(),
+              prop.m_strValue.c_str());
+        return false;
+    }
+    value = parsed;
+    return true;
+}
+
 ccColor3B CCLNodeElemParser::ParseColor(const std::string& text)
 {
+    if (text.size() < 6) {
+        CCLog("颜色值 %s 不足6位，缺少的分量按0处理", text.c_str());
+    }
     unsigned char parts[3] = {0, 0, 0};
     for (size_t i = 0; i < 3; ++i) {
         const std::string pair = text.size() > 2 * i ? text.substr(2 * i, 2) : std::string();
@@ -126,7 +135,7 @@ CCXmlElemParser* CCLNodeElemParser::StartChildElement(const std::string& name, C
 {
     if (name == "Pos") {
         SetEndChildHandler(endchildelement_selector(CCLNodeElemParser::EndPosElement));
-        return createAutoreleased<CCLNodePosElemParser>();
+        return CreateAutoreleased<CCLNodePosElemParser>();
     }
     if (name == "Content") {
         SetEndChildHandler(endchildelement_selector(CCLNodeElemParser::EndContentElement));
@@ -134,26 +143,26 @@ CCXmlElemParser* CCLNodeElemParser::StartChildElement(const std::string& name, C
     }
     if (name == "Scale") {
         SetEndChildHandler(endchildelement_selector(CCLNodeElemParser::EndScaleElement));
-        return createAutoreleased<CCLNodeXYElemParser>();
+        return CreateAutoreleased<CCLNodeXYElemParser>();
     }
     if (name == "Rotation") {
         SetEndChildHandler(endchildelement_selector(CCLNodeElemParser::EndRotationElement));
-        return createAutoreleased<CCLNodeXYElemParser>();
+        return CreateAutoreleased<CCLNodeXYElemParser>();
     }
     if (name == "Skew") {
         SetEndChildHandler(endchildelement_selector(CCLNodeElemParser::EndSkewElement));
-        return createAutoreleased<CCLNodeXYElemParser>();
+        return CreateAutoreleased<CCLNodeXYElemParser>();
     }
     if (name == "Degree") {
         SetEndChildHandler(endchildelement_selector(CCLNodeElemParser::EndDegreeElement));
-        return createAutoreleased<CCLNodeDegreeElemParser>();
+        return CreateAutoreleased<CCLNodeDegreeElemParser>();
     }
     if (name == "Anchor") {
         SetEndChildHandler(endchildelement_selector(CCLNodeElemParser::EndAnchorElement));
         return CCPointElemParser::Create();
     }
     if (name == "Childs") {
-        return createAutoreleased<CCLNodeChildsElemParser>();
+        return CreateAutoreleased<CCLNodeChildsElemParser>();
     }
     return nullptr;
 }
@@ -252,10 +261,10 @@ void CCLNodeXYElemParser::ParseProp(CCProp& prop)
 {
     if (prop.m_strName == "x") {
         m_bHasX = true;
-        m_fX = parseFloat(prop);
+        m_fX = CCLNodeElemParser::ParseFloat(prop.m_strValue);
     } else if (prop.m_strName == "y") {
         m_bHasY = true;
-        m_fY = parseFloat(prop);
+        m_fY = CCLNodeElemParser::ParseFloat(prop.m_strValue);
     } else {
         CCXmlElemParser::ParseProp(prop);
     }
@@ -265,7 +274,7 @@ void CCLNodeDegreeElemParser::ParseProp(CCProp& prop)
 {
     if (prop.m_strName == "value") {
         m_bHasValue = true;
-        m_fValue = parseFloat(prop);
+        m_fValue = CCLNodeElemParser::ParseFloat(prop.m_strValue);
     } else {
         CCXmlElemParser::ParseProp(prop);
     }

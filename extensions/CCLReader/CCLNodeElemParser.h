@@ -36,10 +36,18 @@ public:
 
     // "RRGGBB" in either case; each pair read on its own in base 16, a pair
     // that does not start with a hexadecimal digit gives 0, characters
-    // after the sixth are ignored and missing ones count as 0.
+    // after the sixth are ignored. Missing characters count as 0 and are
+    // logged.
     static ccColor3B ParseColor(const std::string& text);
     // Exactly "true".
     static bool ParseBool(const std::string& text);
+    // atof and atoi of the text.
+    static float ParseFloat(const std::string& text);
+    static int ParseInt(const std::string& text);
+
+    // atoi of the attribute's value when it lies in [lo, hi], for values
+    // that become enumerations; otherwise logged and false.
+    bool ParseIntInRange(const CCProp& prop, int lo, int hi, int& value) const;
 
     CCNodeClass* GetNodeClass() const { return m_pNodeClass; }
 

@@ -18,12 +18,6 @@ CCScriptBindFactory* sharedScriptBindFactory()
     return extend ? extend->GetScriptBindFactory() : nullptr;
 }
 
-CCSize layoutSizeOf(CCObject* param)
-{
-    CCNodeCreateParam* createParam = dynamic_cast<CCNodeCreateParam*>(param);
-    return createParam ? createParam->GetLayoutSize() : CCDirector::sharedDirector()->getWinSize();
-}
-
 } // namespace
 
 // ------------------------------------------------------------ create param
@@ -62,6 +56,12 @@ CCScriptBind* CCNodeCreateParam::BindOf(CCObject* param)
 {
     CCNodeCreateParam* createParam = dynamic_cast<CCNodeCreateParam*>(param);
     return createParam ? createParam->m_pScriptBind : nullptr;
+}
+
+CCSize CCNodeCreateParam::LayoutSizeOf(CCObject* param)
+{
+    CCNodeCreateParam* createParam = dynamic_cast<CCNodeCreateParam*>(param);
+    return createParam ? createParam->GetLayoutSize() : CCDirector::sharedDirector()->getWinSize();
 }
 
 // ------------------------------------------------------------ props
@@ -115,7 +115,7 @@ void CCNodeClass::RelativePosProp::Apply(CCObject* target, CCObject* param)
     if (!node || (!m_bHasX && !m_bHasY)) {
         return;
     }
-    const CCPoint pos = CalcRelativePos(layoutSizeOf(param));
+    const CCPoint pos = CalcRelativePos(CCNodeCreateParam::LayoutSizeOf(param));
     if (m_bHasX && m_bHasY) {
         node->setPosition(pos.x, pos.y);
     } else if (m_bHasX) {
@@ -128,7 +128,7 @@ void CCNodeClass::RelativePosProp::Apply(CCObject* target, CCObject* param)
 void CCNodeClass::RelativeContentSizeProp::Apply(CCObject* target, CCObject* param)
 {
     if (CCNode* node = dynamic_cast<CCNode*>(target)) {
-        node->setContentSize(m_size.GetAbsSize(layoutSizeOf(param)));
+        node->setContentSize(m_size.GetAbsSize(CCNodeCreateParam::LayoutSizeOf(param)));
     }
 }
 

@@ -41,6 +41,8 @@ public:
 
     // The owner binding `param` carries, or null.
     static CCScriptBind* BindOf(CCObject* param);
+    // The layout size `param` carries; the window size without one.
+    static CCSize LayoutSizeOf(CCObject* param);
 
 private:
     CCScriptBind* m_pScriptBind;

@@ -141,6 +141,10 @@ class Handler(BaseHTTPRequestHandler):
         with lock:
             slow_current += 1
             slow_max = max(slow_max, slow_current)
+        # The count drops before the last chunk goes out: once a client has
+        # the whole body it may start its next request, and this thread may
+        # not have run again by then.
+        counted = True
         try:
             chunk = body_of(name, 100)
             self.send_response(200)
@@ -149,11 +153,16 @@ class Handler(BaseHTTPRequestHandler):
             for i in range(chunks):
                 if i:
                     time.sleep(delay_ms / 1000.0)
+                if i == chunks - 1:
+                    with lock:
+                        slow_current -= 1
+                    counted = False
                 self.wfile.write(chunk)
                 self.wfile.flush()
         finally:
-            with lock:
-                slow_current -= 1
+            if counted:
+                with lock:
+                    slow_current -= 1
 
     do_GET = do_POST = do_PUT = do_DELETE = do_PATCH = do_HEAD = handle_any
 

@@ -192,7 +192,10 @@ TOLUA_API int tolua_Extensions_open(lua_State* tolua_S)
                   {
                       {"GetObject", tolua_Extensions_CCObjectRef_GetObject00},
                   });
-    registerClass(L, "CCControlEventHandler", "CCObject", nullptr, {});
+    // Layouts hand their control-event handlers to script objects under this
+    // type: without a collector the hand-over would end the handler at once,
+    // while its control still calls it.
+    registerClass(L, "CCControlEventHandler", "CCObject", tolua_collect_CCObject, {});
     registerClass(L, "CCNodeClass", "CCCustomClass", nullptr,
                   {
                       {"CreateNodeInstance", tolua_Extensions_CCNodeClass_CreateNodeInstance00},
