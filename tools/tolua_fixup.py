@@ -44,6 +44,9 @@ copies them into the preamble; this tool reads and removes them):
                                        call: for functions that destroy an
                                        object pushed without id, such as a
                                        singleton's purge
+    $//@const-self Class::method       every overload of the method checks its
+                                       object as "const Class" (a read-only
+                                       getter the engine declares non-const)
 
 A method named in a directive may end in "#NN" to mean that overload only.
 Refuse-nil also takes text parameters; guards also work on functions
@@ -164,6 +167,14 @@ def add_forget(name, body, cls, expr):
     return body[:start] + before + body[start:end] + after + body[end:]
 
 
+def const_self(name, body, cls):
+    """Checks the object under the read-only twin of its type; None without a self check."""
+    check = 'tolua_isusertype(tolua_S,1,"%s",0,&tolua_err)' % cls
+    if check not in body:
+        return None
+    return body.replace(check, 'tolua_isusertype(tolua_S,1,"const %s",0,&tolua_err)' % cls, 1)
+
+
 def function_pattern(lib, spec):
     overload = r"\d\d"
     if "#" in spec:
@@ -206,6 +217,7 @@ def main():
     guards = []
     extra_collectors = []
     forgets = []
+    const_selves = []
     kept = []
     for line in preamble.splitlines():
         stripped = line.strip()
@@ -228,6 +240,8 @@ def main():
             if len(parts) != 3 or "::" not in parts[1]:
                 fail("bad directive: %s" % stripped)
             forgets.append((parts[1], parts[2]))
+        elif stripped.startswith("//@const-self "):
+            const_selves.append(stripped.split(None, 1)[1].strip())
         elif stripped.startswith("//@"):
             fail("unknown directive: %s" % stripped)
         elif stripped.startswith("** Generated automatically by"):
@@ -272,6 +286,8 @@ def main():
     for spec, expr in forgets:
         cls = spec.split("::", 1)[0]
         apply(spec, lambda name, body: add_forget(name, body, cls, expr), "forget")
+    for spec in const_selves:
+        apply(spec, lambda name, body: const_self(name, body, spec.split("::", 1)[0]), "const-self")
 
     # -- opening function
     open_text = raw[open_at:]

@@ -40,10 +40,14 @@
 #include "platform/linux/CCDirectorCaller.h"
 #include "platform/linux/CCFileUtilsLinux.h"
 #include "platform/linux/CCFrameClock.h"
+#include "platform/CCGL.h"
+#include "platform/CCImage.h"
 #include "script_support/CCScriptSupport.h"
 #include "support/GLTestFixture.h"
 #include "support/LogCapture.h"
 #include "support/TempDir.h"
+#include "text_input_node/CCIMEDispatcher.h"
+#include "touch_dispatcher/CCTouch.h"
 #include "tolua_fix.h"
 
 using namespace stage2d;
@@ -301,15 +305,63 @@ int testkit_matrix(lua_State* L)
     return 1;
 }
 
-// testkit.pixel(x, y) -> r, g, b, a of the surface pixel (GL coordinates:
-// origin at the bottom left; the 320 x 480 view fills the bottom left).
-int testkit_pixel(lua_State* L)
+// testkit.readPixels(x, y, w, h) -> the surface's pixels in that rectangle
+// (surface pixels, origin at the bottom left), RGBA, row by row from the
+// bottom.
+int testkit_readPixels(lua_State* L)
 {
-    test::RGBA c = test::readPixel(static_cast<int>(luaL_checkinteger(L, 1)), static_cast<int>(luaL_checkinteger(L, 2)));
-    for (int v : c) {
-        lua_pushinteger(L, v);
+    int x = static_cast<int>(luaL_checkinteger(L, 1)), y = static_cast<int>(luaL_checkinteger(L, 2));
+    int w = static_cast<int>(luaL_checkinteger(L, 3)), h = static_cast<int>(luaL_checkinteger(L, 4));
+    luaL_argcheck(L, w > 0 && h > 0 && w <= 4096 && h <= 4096, 3, "a size of 1 to 4096");
+    std::vector<unsigned char> pixels(static_cast<size_t>(w) * h * 4);
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    glReadPixels(x, y, w, h, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
+    lua_pushlstring(L, reinterpret_cast<const char*>(pixels.data()), pixels.size());
+    return 1;
+}
+
+// testkit.insertText(text): keyboard input to whoever holds the keyboard.
+int testkit_insertText(lua_State* L)
+{
+    size_t length = 0;
+    const char* text = luaL_checklstring(L, 1, &length);
+    std::string copy(text, length);
+    lua_settop(L, 0);
+    CCIMEDispatcher::sharedDispatcher()->dispatchInsertText(copy.c_str(), static_cast<int>(copy.size()));
+    return 0;
+}
+
+// testkit.newTouch() -> a fresh CCTouch (autoreleased), as touch handlers
+// get them.
+int testkit_newTouch(lua_State* L)
+{
+    CCTouch* touch = new CCTouch();
+    touch->autorelease();
+    toluafix_pushccobject(L, touch, "CCTouch");
+    return 1;
+}
+
+// testkit.writePNG(path, w, h, r, g, b, a) -> whether a w x h PNG of that
+// one colour was written (for sprites, tilesets and backgrounds).
+int testkit_writePNG(lua_State* L)
+{
+    std::string path = luaL_checkstring(L, 1);
+    int w = static_cast<int>(luaL_checkinteger(L, 2)), h = static_cast<int>(luaL_checkinteger(L, 3));
+    luaL_argcheck(L, w > 0 && h > 0 && w <= 1024 && h <= 1024, 2, "a size of 1 to 1024");
+    unsigned char colour[4];
+    for (int i = 0; i < 4; ++i) {
+        colour[i] = static_cast<unsigned char>(luaL_checkinteger(L, 4 + i));
     }
-    return 4;
+    lua_settop(L, 0);
+    std::vector<unsigned char> pixels(static_cast<size_t>(w) * h * 4);
+    for (size_t i = 0; i < pixels.size(); ++i) {
+        pixels[i] = colour[i % 4];
+    }
+    CCImage image;
+    bool ok = image.initWithImageData(pixels.data(), static_cast<int>(pixels.size()), CCImage::kFmtRawData, w, h) &&
+              image.saveToFile(path.c_str(), false);
+    lua_pushboolean(L, ok);
+    return 1;
 }
 
 // testkit.spawn(script) -> exit code of a fresh driver (a new process: new
@@ -373,8 +425,11 @@ const luaL_Reg kTestkit[] = {
     {"guardsDestroyed", testkit_guardsDestroyed},
     {"callDepth", testkit_callDepth},
     {"matrix", testkit_matrix},
+    {"readPixels", testkit_readPixels},
+    {"insertText", testkit_insertText},
+    {"newTouch", testkit_newTouch},
+    {"writePNG", testkit_writePNG},
     {"cleanup", testkit_cleanup},
-    {"pixel", testkit_pixel},
     {"spawn", testkit_spawn},
     {"logged", testkit_logged},
     {nullptr, nullptr},

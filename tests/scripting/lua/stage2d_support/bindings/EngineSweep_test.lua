@@ -18,29 +18,16 @@ local unswept = {
     removeSpriteFrames = true, begin = true, beginWithClear = true, pause = true, newCCImage = true,
 }
 
--- The class's own functions, sorted (constructors and delete apart).
-local function functionsOf(class)
-    local names = {}
-    for name, value in pairs(class) do
-        if type(name) == "string" and type(value) == "function" and not name:find("^%.") and not name:find("^__")
-            and name ~= "new" and name ~= "new_local" and name ~= "delete" and not unswept[name] then
-            names[#names + 1] = name
-        end
-    end
-    table.sort(names)
-    return names
+-- Sweeps the class's own functions on `live` (an instance, or the class
+-- table for its static functions), on the class table and on a false self;
+-- constructors and delete make objects nobody frees, and are left out.
+local skipped = { new = true, new_local = true, delete = true }
+for name in pairs(unswept) do
+    skipped[name] = true
 end
 
--- Sweeps the class's functions on `live` (an instance, or the class table
--- for its static functions) and on `false` (the self checks); returns the
--- calls made.
 local function sweep(class, live, places)
-    local names = functionsOf(class)
-    T.ok(#names > 0, "functions to sweep")
-    local calls = T.sweep(class, names, places or 3, live)
-    local deadCalls, deadRaised = T.sweep(class, names, 1, false)
-    T.ok(deadRaised > 0, "a false self is refused")
-    return calls + deadCalls
+    T.ok(#T.sweepClass(class, live, places or 3, skipped) > 0, "functions to sweep")
 end
 
 local function restoreView()
@@ -60,7 +47,7 @@ test("files, view and application", function()
     local fileUtils = CCFileUtils:sharedFileUtils()
     local paths = fileUtils:getSearchPaths()
     -- the file helpers work in a scratch folder: the driver runs scripts there
-    T.ok(sweep(CCFileUtils, fileUtils) > 0)
+    sweep(CCFileUtils, fileUtils)
     fileUtils:setSearchPaths(paths)
     sweep(CCEGLViewProtocol, CCEGLView:sharedOpenGLView(), 4)
     sweep(CCEGLView, CCEGLView, 1)

@@ -11,7 +11,7 @@ local fixtures = T.scriptDir() .. "fixtures/"
 -- The surface pixel showing design point (x, y): the 320 x 480 view shows
 -- the 640 x 960 design area at half size.
 local function pixelAt(x, y)
-    return T.pixel(math.floor(x / 2), math.floor(y / 2))
+    return T.readPixels(math.floor(x / 2), math.floor(y / 2), 1, 1):byte(1, 4)
 end
 
 local function expectColor(x, y, r, g, b, what)
