@@ -7,12 +7,16 @@
 #include "CCExtCore/CCScriptBind.h"
 #include "CCExtCore/CCValue.h"
 #include "CCLClassBindLua.h"
+#include "CCLLuaTableViewElemParser.h"
 #include "CCLReader/CCLClassBind.h"
 #include "CCLReader/CCLNodeElemParserLibrary.h"
 #include "CCLReader/CCNodeManager.h"
 #include "CCLuaEngine.h"
 #include "CCLuaHelper.h"
 #include "CCLuaScriptBind.h"
+#include "CCMScriptComponent.h"
+#include "CCModel/CCMComponent/CCMUIComponent.h"
+#include "CCModel/CCModelManager.h"
 #include "LuaExtensions.h"
 #include "MGDataEye.h"
 #include "MGNetManager.h"
@@ -39,9 +43,9 @@ AppDelegate::~AppDelegate()
     CCLogDebug("stage2d: deallocing AppDelegate %p", static_cast<void*>(this));
     ExecuteApplicationFunction("applicationWillDestroyed");
 
-    // The managers, in this order. The model manager is purged in its place,
-    // after the analytics, once models are part of the client.
+    // The managers, in this order.
     MGDataEye::purgeAll();
+    CCModelManager::PurgeSharedManager();
     CCATimeLineManager::PurgeSharedManager();
     CCNodeManager::PurgeSharedManager();
     CCValueManager::PurgeSharedManager();
@@ -123,9 +127,9 @@ void AppDelegate::InitTimeLineManager()
 
 void AppDelegate::InitModelManager()
 {
-    // The "UI" and "Script" model components are registered here, in the
-    // model manager's component library, once models are part of the
-    // client.
+    CCXmlElemParserLibrary* components = CCModelManager::SharedManager()->GetComponentElemParserLibrary();
+    components->RegistElemParserFactory("UI", CCMUIComponentElemParserFactory::Create());
+    components->RegistElemParserFactory("Script", CCMScriptComponentElemParserFactory::Create());
 }
 
 void AppDelegate::InitScriptExtend()
@@ -133,8 +137,8 @@ void AppDelegate::InitScriptExtend()
     CCScriptExtend::InitSharedScriptExtend(CCLuaScriptExtend::Create());
     // layout classes bound to script classes are bound to Lua classes
     CCLClassBindLibrary::SharedLibrary()->RegistScriptClassBindFactory(CCLClassBindLuaFactory::Create());
-    // The "LuaTableView" layout element is registered here, in the layout
-    // element library, once the script table view is part of the client.
+    CCLNodeElemParserLibrary::SharedLibrary()->RegistElemParserFactory("LuaTableView",
+                                                                      CCLLuaTableViewElemParserFactory::Create());
 }
 
 std::string AppDelegate::ResourceFolderOf(const std::string& fullPath)

@@ -5,6 +5,7 @@
 #include "CCLuaCallbackAdapters.h"
 #include "CCLuaEngine.h"
 #include "CCLuaHelper.h"
+#include "CCLuaTableView.h"
 #include "GUI/CCControlExtension/CCControl.h"
 #include "layers_scenes_transitions_nodes/CCLayer.h"
 #include "menu_nodes/CCMenuItem.h"
@@ -115,6 +116,35 @@ void CCLClassBindLua::BindAccelerateEvent(CCLayer* layer, const std::string& fun
     if (m_bBound && layer) {
         layer->registerScriptAccelerateHandler(CreateEventFunc(funcName));
     }
+}
+
+void CCLClassBindLua::BindTableViewEvent(CCTableView* table, const std::string& funcName,
+                                         void (CCLuaTableView::*setter)(int))
+{
+    CCLuaTableView* luaTable = dynamic_cast<CCLuaTableView*>(table);
+    if (m_bBound && luaTable) {
+        (luaTable->*setter)(CreateEventFunc(funcName));
+    }
+}
+
+void CCLClassBindLua::BindUpdateEvent(CCTableView* table, const std::string& funcName)
+{
+    BindTableViewEvent(table, funcName, &CCLuaTableView::SetCellUpdateHandler);
+}
+
+void CCLClassBindLua::BindRemoveEvent(CCTableView* table, const std::string& funcName)
+{
+    BindTableViewEvent(table, funcName, &CCLuaTableView::SetCellRemoveHandler);
+}
+
+void CCLClassBindLua::BindCellTouchEvent(CCTableView* table, const std::string& funcName)
+{
+    BindTableViewEvent(table, funcName, &CCLuaTableView::SetCellTouchHandler);
+}
+
+void CCLClassBindLua::BindHighlightEvent(CCTableView* table, const std::string& funcName)
+{
+    BindTableViewEvent(table, funcName, &CCLuaTableView::SetCellHighlightHandler);
 }
 
 void CCLClassBindLua::BindControlEvent(CCControl* control, const std::string& funcName, int eventMask)

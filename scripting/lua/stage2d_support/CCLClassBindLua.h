@@ -10,6 +10,8 @@ class CCScriptEngineProtocol;
 
 namespace extension {
 
+class CCLuaTableView;
+
 // The Lua class binding of a layout node: made, it gives the node its Lua
 // class; its operations hand members to the node's Lua object and turn the
 // class's functions into handlers of nodes, layers, items and controls.
@@ -26,12 +28,11 @@ public:
     virtual void BindKeypadEvent(CCLayer* layer, const std::string& funcName) override;
     virtual void BindAccelerateEvent(CCLayer* layer, const std::string& funcName) override;
     virtual void BindMenuItemEvent(CCMenuItem* item, const std::string& funcName) override {}
-    // The script table view these feed is not part of this host yet: they
-    // make no handler.
-    virtual void BindUpdateEvent(CCTableView* table, const std::string& funcName) override {}
-    virtual void BindRemoveEvent(CCTableView* table, const std::string& funcName) override {}
-    virtual void BindCellTouchEvent(CCTableView* table, const std::string& funcName) override {}
-    virtual void BindHighlightEvent(CCTableView* table, const std::string& funcName) override {}
+    // The handlers of a script table view; any other table gets none.
+    virtual void BindUpdateEvent(CCTableView* table, const std::string& funcName) override;
+    virtual void BindRemoveEvent(CCTableView* table, const std::string& funcName) override;
+    virtual void BindCellTouchEvent(CCTableView* table, const std::string& funcName) override;
+    virtual void BindHighlightEvent(CCTableView* table, const std::string& funcName) override;
     // The handler lives as the node's member "__event_handler_<n>", n
     // counting over every binding of the process from 0.
     virtual void BindControlEvent(CCControl* control, const std::string& funcName, int eventMask) override;
@@ -42,6 +43,8 @@ public:
     bool IsBound() const { return m_bBound; }
 
 private:
+    void BindTableViewEvent(CCTableView* table, const std::string& funcName,
+                            void (CCLuaTableView::*setter)(int));
     // Pushes the bound node; false (nothing pushed) unless bound.
     bool PushNode();
 

@@ -8,6 +8,8 @@
 
 #include "GUI/CCControlExtension/CCControlEventHandler.h"
 #include "GUI/CCLabel/CCRichLabel.h"
+#include "GUI/CCScrollView/CCScrollView.h"
+#include "network/HttpRequest.h"
 
 NS_CC_BEGIN
 
@@ -54,8 +56,47 @@ private:
     int m_nHandler;
 };
 
+// did-scroll and did-zoom, each (view as "CCScrollView")
+class CC_DLL CCLuaScrollViewDelegate : public CCScrollViewDelegate {
+public:
+    CCLuaScrollViewDelegate(int didScrollHandler, int didZoomHandler);
+    virtual ~CCLuaScrollViewDelegate();
+
+    void ResetHandler();
+    int GetDidScrollHandler() const { return m_nDidScrollHandler; }
+    int GetDidZoomHandler() const { return m_nDidZoomHandler; }
+
+    virtual void scrollViewDidScroll(CCScrollView* view) override;
+    virtual void scrollViewDidZoom(CCScrollView* view) override;
+
+private:
+    int m_nDidScrollHandler;
+    int m_nDidZoomHandler;
+};
+
 } // namespace extension
 
 NS_CC_END
+
+// An HTTP request whose response goes to a Lua handler: (succeeded, body
+// with its length, request as "CCHttpRequest"). The handler id is released
+// through the engine installed when the request was made.
+class CC_DLL LuaHttpRequest : public stage2d::extension::CCHttpRequest {
+public:
+    LuaHttpRequest();
+    virtual ~LuaHttpRequest();
+
+    // Keeps the id and makes the request its own response target, holding
+    // itself until its response has been delivered.
+    void registerScriptCallBack(int handler);
+    int getScriptHandler() const { return m_nHandler; }
+
+    // The response selector: (the client, the CCHttpResponse).
+    void httpResponseCallBack(stage2d::CCNode* client, void* response);
+
+private:
+    int m_nHandler;
+    stage2d::CCScriptEngineProtocol* m_pScriptEngine;
+};
 
 #endif

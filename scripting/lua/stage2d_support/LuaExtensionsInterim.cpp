@@ -1,6 +1,8 @@
 // The extension library "Extensions", reduced to what layouts hand to
 // scripts and what scripts need to instance them (the prototype, the object
-// holder, the node manager and the control-event handler), written in the
+// holder, the node manager and the control-event handler), the types the
+// script host hands to handlers (models and their components, table views
+// and cells, HTTP requests) and a few of their operations, written in the
 // shape of the generated library, which replaces this file.
 
 #include <string>
@@ -9,6 +11,10 @@
 #include "CCLReader/CCNodeClass.h"
 #include "CCLReader/CCNodeManager.h"
 #include "CCLuaCallbackAdapters.h"
+#include "CCLuaTableView.h"
+#include "CCMScriptComponent.h"
+#include "CCModel/CCMComponent/CCMUIComponent.h"
+#include "CCModel/CCModelManager.h"
 #include "LuaExtensions.h"
 #include "tolua_fix.h"
 
@@ -158,6 +164,146 @@ int tolua_Extensions_CCNodeManager_ClearAllCache00(lua_State* L)
     return 0;
 }
 
+// ------------------------------------------------------------ models
+
+int tolua_Extensions_CCModelManager_SharedManager00(lua_State* L)
+{
+    tolua_Error err;
+    if (!tolua_isusertable(L, 1, "CCModelManager", 0, &err) || !tolua_isnoobj(L, 2, &err)) {
+        return argumentError(L, "SharedManager", &err);
+    }
+    toluafix_pushccobject(L, CCModelManager::SharedManager(), "CCModelManager");
+    return 1;
+}
+
+int tolua_Extensions_CCModelManager_StartRootModel00(lua_State* L)
+{
+    tolua_Error err;
+    if (!tolua_isusertype(L, 1, "CCModelManager", 0, &err) || !tolua_iscppstring(L, 2, 0, &err) ||
+        !tolua_isnoobj(L, 3, &err)) {
+        return argumentError(L, "StartRootModel", &err);
+    }
+    checkedSelf<CCModelManager>(L, "StartRootModel")->StartRootModel(pathArgument(L));
+    return 0;
+}
+
+int tolua_Extensions_CCModelManager_EndRootModel00(lua_State* L)
+{
+    tolua_Error err;
+    if (!tolua_isusertype(L, 1, "CCModelManager", 0, &err) || !tolua_isnoobj(L, 2, &err)) {
+        return argumentError(L, "EndRootModel", &err);
+    }
+    checkedSelf<CCModelManager>(L, "EndRootModel")->EndRootModel();
+    return 0;
+}
+
+int tolua_Extensions_CCModelManager_GetModel00(lua_State* L)
+{
+    tolua_Error err;
+    if (!tolua_isusertype(L, 1, "CCModelManager", 0, &err) || !tolua_iscppstring(L, 2, 0, &err) ||
+        !tolua_isnoobj(L, 3, &err)) {
+        return argumentError(L, "GetModel", &err);
+    }
+    toluafix_pushccobject(L, checkedSelf<CCModelManager>(L, "GetModel")->GetModel(pathArgument(L)), "CCModel");
+    return 1;
+}
+
+int tolua_Extensions_CCModel_GetName00(lua_State* L)
+{
+    tolua_Error err;
+    if (!tolua_isusertype(L, 1, "CCModel", 0, &err) || !tolua_isnoobj(L, 2, &err)) {
+        return argumentError(L, "GetName", &err);
+    }
+    tolua_pushcppstring(L, checkedSelf<CCModel>(L, "GetName")->GetName());
+    return 1;
+}
+
+int tolua_Extensions_CCModel_IsActivate00(lua_State* L)
+{
+    tolua_Error err;
+    if (!tolua_isusertype(L, 1, "CCModel", 0, &err) || !tolua_isnoobj(L, 2, &err)) {
+        return argumentError(L, "IsActivate", &err);
+    }
+    tolua_pushboolean(L, checkedSelf<CCModel>(L, "IsActivate")->IsActivate());
+    return 1;
+}
+
+int tolua_Extensions_CCModelComponent_GetName00(lua_State* L)
+{
+    tolua_Error err;
+    if (!tolua_isusertype(L, 1, "CCModelComponent", 0, &err) || !tolua_isnoobj(L, 2, &err)) {
+        return argumentError(L, "GetName", &err);
+    }
+    tolua_pushcppstring(L, checkedSelf<CCModelComponent>(L, "GetName")->GetName());
+    return 1;
+}
+
+int tolua_Extensions_CCModelComponent_GetModel00(lua_State* L)
+{
+    tolua_Error err;
+    if (!tolua_isusertype(L, 1, "CCModelComponent", 0, &err) || !tolua_isnoobj(L, 2, &err)) {
+        return argumentError(L, "GetModel", &err);
+    }
+    toluafix_pushccobject(L, checkedSelf<CCModelComponent>(L, "GetModel")->GetModel(), "CCModel");
+    return 1;
+}
+
+int tolua_Extensions_CCMUIComponent_GetRootNode00(lua_State* L)
+{
+    tolua_Error err;
+    if (!tolua_isusertype(L, 1, "CCMUIComponent", 0, &err) || !tolua_isnoobj(L, 2, &err)) {
+        return argumentError(L, "GetRootNode", &err);
+    }
+    toluafix_pushccobject(L, checkedSelf<CCMUIComponent>(L, "GetRootNode")->GetRootNode(), "CCNode");
+    return 1;
+}
+
+// ------------------------------------------------------------ table views
+
+int tolua_Extensions_CCTableViewCell_getIdx00(lua_State* L)
+{
+    tolua_Error err;
+    if (!tolua_isusertype(L, 1, "CCTableViewCell", 0, &err) || !tolua_isnoobj(L, 2, &err)) {
+        return argumentError(L, "getIdx", &err);
+    }
+    tolua_pushnumber(L, checkedSelf<CCTableViewCell>(L, "getIdx")->getIdx());
+    return 1;
+}
+
+int tolua_Extensions_CCTableView_reloadData00(lua_State* L)
+{
+    tolua_Error err;
+    if (!tolua_isusertype(L, 1, "CCTableView", 0, &err) || !tolua_isnoobj(L, 2, &err)) {
+        return argumentError(L, "reloadData", &err);
+    }
+    checkedSelf<CCTableView>(L, "reloadData")->reloadData();
+    return 0;
+}
+
+int tolua_Extensions_CCLuaTableView_GetCellNum00(lua_State* L)
+{
+    tolua_Error err;
+    if (!tolua_isusertype(L, 1, "CCLuaTableView", 0, &err) || !tolua_isnoobj(L, 2, &err)) {
+        return argumentError(L, "GetCellNum", &err);
+    }
+    tolua_pushnumber(L, checkedSelf<CCLuaTableView>(L, "GetCellNum")->GetCellNum());
+    return 1;
+}
+
+// (self, view): the did-scroll or did-zoom handler, called by the script.
+template <void (CCLuaTableView::*Call)(CCScrollView*)>
+int callViewHandler(lua_State* L)
+{
+    tolua_Error err;
+    if (!tolua_isusertype(L, 1, "CCLuaTableView", 0, &err) || !tolua_isusertype(L, 2, "CCScrollView", 0, &err) ||
+        !tolua_isnoobj(L, 3, &err)) {
+        return argumentError(L, "luaScrollViewDidScroll", &err);
+    }
+    CCLuaTableView* self = checkedSelf<CCLuaTableView>(L, "luaScrollViewDidScroll");
+    (self->*Call)(static_cast<CCScrollView*>(tolua_tousertype(L, 2, nullptr)));
+    return 0;
+}
+
 struct Member {
     const char* name;
     lua_CFunction function;
@@ -180,8 +326,16 @@ TOLUA_API int tolua_Extensions_open(lua_State* tolua_S)
 {
     lua_State* L = tolua_S;
     tolua_open(L);
-    const char* types[] = {"CCObject",    "CCNode",        "CCCustomClass",         "CCObjectRef",
-                           "CCNodeClass", "CCNodeManager", "CCControlEventHandler", "CCLuaControlEventHandler"};
+    const char* types[] = {"CCObject",         "CCNode",
+                           "CCLayer",          "CCCustomClass",
+                           "CCObjectRef",      "CCNodeClass",
+                           "CCNodeManager",    "CCControlEventHandler",
+                           "CCLuaControlEventHandler", "CCModel",
+                           "CCModelComponent", "CCMScriptComponent",
+                           "CCMUIComponent",   "CCModelManager",
+                           "CCScrollView",     "CCTableView",
+                           "CCTableViewCell",  "CCLuaTableView",
+                           "CCHttpRequest",    "LuaHttpRequest"};
     for (const char* type : types) {
         tolua_usertype(L, type);
     }
@@ -210,6 +364,45 @@ TOLUA_API int tolua_Extensions_open(lua_State* tolua_S)
                       {"ClearAllCache", tolua_Extensions_CCNodeManager_ClearAllCache00},
                   });
     registerClass(L, "CCLuaControlEventHandler", "CCControlEventHandler", tolua_collect_CCObject, {});
+    registerClass(L, "CCModelManager", "CCObject", nullptr,
+                  {
+                      {"SharedManager", tolua_Extensions_CCModelManager_SharedManager00},
+                      {"StartRootModel", tolua_Extensions_CCModelManager_StartRootModel00},
+                      {"EndRootModel", tolua_Extensions_CCModelManager_EndRootModel00},
+                      {"GetModel", tolua_Extensions_CCModelManager_GetModel00},
+                  });
+    registerClass(L, "CCModel", "CCObject", nullptr,
+                  {
+                      {"GetName", tolua_Extensions_CCModel_GetName00},
+                      {"IsActivate", tolua_Extensions_CCModel_IsActivate00},
+                  });
+    registerClass(L, "CCModelComponent", "CCObject", nullptr,
+                  {
+                      {"GetName", tolua_Extensions_CCModelComponent_GetName00},
+                      {"GetModel", tolua_Extensions_CCModelComponent_GetModel00},
+                  });
+    registerClass(L, "CCMScriptComponent", "CCModelComponent", nullptr, {});
+    registerClass(L, "CCMUIComponent", "CCModelComponent", nullptr,
+                  {
+                      {"GetRootNode", tolua_Extensions_CCMUIComponent_GetRootNode00},
+                  });
+    registerClass(L, "CCScrollView", "CCLayer", nullptr, {});
+    registerClass(L, "CCTableView", "CCScrollView", nullptr,
+                  {
+                      {"reloadData", tolua_Extensions_CCTableView_reloadData00},
+                  });
+    registerClass(L, "CCTableViewCell", "CCNode", nullptr,
+                  {
+                      {"getIdx", tolua_Extensions_CCTableViewCell_getIdx00},
+                  });
+    registerClass(L, "CCLuaTableView", "CCTableView", nullptr,
+                  {
+                      {"GetCellNum", tolua_Extensions_CCLuaTableView_GetCellNum00},
+                      {"luaScrollViewDidScroll", callViewHandler<&CCLuaTableView::luaScrollViewDidScroll>},
+                      {"luaScrollViewDidZoom", callViewHandler<&CCLuaTableView::luaScrollViewDidZoom>},
+                  });
+    registerClass(L, "CCHttpRequest", "CCObject", nullptr, {});
+    registerClass(L, "LuaHttpRequest", "CCHttpRequest", nullptr, {});
     tolua_endmodule(L);
     return 1;
 }

@@ -5,6 +5,11 @@
 #include "AppDelegate.h"
 #include "CCAALuaHandler.h"
 #include "CCAnimation/Affecter/CCAAPlaySound.h"
+#include "CCLLuaTableViewElemParser.h"
+#include "CCLReader/CCLNodeElemParserLibrary.h"
+#include "CCMScriptComponent.h"
+#include "CCModel/CCMComponent/CCMUIComponent.h"
+#include "CCModel/CCModelManager.h"
 #include "CCAnimation/CCATimeLineManager.h"
 #include "CCLuaEngine.h"
 #include "cocoa/CCAutoreleasePool.h"
@@ -102,5 +107,26 @@ TEST(AppDelegate, TheTimeLineManagerKnowsTheClientsAffecterElements)
     EXPECT_NE(nullptr, dynamic_cast<stage2d::extension::CCAAPlaySoundElemParser*>(
                            affecters->CreateElemParser("PlaySound")));
     EXPECT_NE(nullptr, affecters->CreateElemParser("Waves")) << "after the built-in ones";
+    stage2d::CCPoolManager::sharedPoolManager()->pop();
+}
+
+TEST(AppDelegate, TheModelManagerKnowsTheClientsComponentElements)
+{
+    AppDelegate::InitModelManager();
+    stage2d::extension::CCXmlElemParserLibrary* components =
+        stage2d::extension::CCModelManager::SharedManager()->GetComponentElemParserLibrary();
+    EXPECT_NE(nullptr, dynamic_cast<stage2d::extension::CCMUIComponentElemParser*>(components->CreateElemParser("UI")));
+    EXPECT_NE(nullptr,
+              dynamic_cast<stage2d::extension::CCMScriptComponentElemParser*>(components->CreateElemParser("Script")));
+    stage2d::CCPoolManager::sharedPoolManager()->pop();
+}
+
+TEST(AppDelegate, TheLayoutLibraryKnowsTheScriptTableView)
+{
+    AppDelegate::InitScriptExtend();
+    EXPECT_NE(nullptr, dynamic_cast<stage2d::extension::CCLLuaTableViewElemParser*>(
+                           stage2d::extension::CCLNodeElemParserLibrary::SharedLibrary()->CreateElemParser(
+                               "LuaTableView")));
+    stage2d::extension::CCScriptExtend::PurgeSharedScriptExtend();
     stage2d::CCPoolManager::sharedPoolManager()->pop();
 }

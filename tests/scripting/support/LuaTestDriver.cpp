@@ -19,12 +19,16 @@
 
 #include "CCDirector.h"
 #include "CCLClassBindLua.h"
+#include "CCLLuaTableViewElemParser.h"
 #include "CCLReader/CCLClassBind.h"
 #include "CCLReader/CCLNodeElemParserLibrary.h"
 #include "CCLReader/CCNodeManager.h"
 #include "CCLuaEngine.h"
 #include "CCLuaScriptBind.h"
 #include "CCLuaStack.h"
+#include "CCMScriptComponent.h"
+#include "CCModel/CCMComponent/CCMUIComponent.h"
+#include "CCModel/CCModelManager.h"
 #include "LuaExtensions.h"
 #include "cocoa/CCArray.h"
 #include "cocoa/CCAutoreleasePool.h"
@@ -483,9 +487,10 @@ int main(int argc, char** argv)
     driver.view.setDesignResolutionSize(640, 960, kResolutionShowAll);
 
     // The script host's start-up: the extension library, the engine, the
-    // script extension and the class-bind factory. A script whose first line
-    // is "-- driver: Stage2d only" sees the engine library alone (what it
-    // registers before later libraries register over it).
+    // script extension, the class-bind factory, the script table view's
+    // layout element and the model components. A script whose first line is "-- driver: Stage2d only" sees the engine
+    // library alone (what it registers before later libraries register over
+    // it).
     bool stage2dOnly = false;
     {
         std::ifstream script(scriptPath);
@@ -502,6 +507,12 @@ int main(int argc, char** argv)
     extension::CCScriptExtend::InitSharedScriptExtend(extension::CCLuaScriptExtend::Create());
     extension::CCLClassBindLibrary::SharedLibrary()->RegistScriptClassBindFactory(
         extension::CCLClassBindLuaFactory::Create());
+    extension::CCLNodeElemParserLibrary::SharedLibrary()->RegistElemParserFactory(
+        "LuaTableView", extension::CCLLuaTableViewElemParserFactory::Create());
+    extension::CCXmlElemParserLibrary* components =
+        extension::CCModelManager::SharedManager()->GetComponentElemParserLibrary();
+    components->RegistElemParserFactory("UI", extension::CCMUIComponentElemParserFactory::Create());
+    components->RegistElemParserFactory("Script", extension::CCMScriptComponentElemParserFactory::Create());
     luaL_register(L, "testkit", kTestkit);
     lua_pop(L, 1);
 
@@ -531,6 +542,7 @@ int main(int argc, char** argv)
 
     director->end();
     director->mainLoop();
+    extension::CCModelManager::PurgeSharedManager();
     extension::CCNodeManager::PurgeSharedManager();
     extension::CCScriptExtend::PurgeSharedScriptExtend();
     CCScriptEngineManager::purgeSharedManager();
