@@ -29,7 +29,7 @@
 #include "CCMScriptComponent.h"
 #include "CCModel/CCMComponent/CCMUIComponent.h"
 #include "CCModel/CCModelManager.h"
-#include "LuaExtensions.h"
+#include "ShellTestkit.h"
 #include "cocoa/CCArray.h"
 #include "cocoa/CCAutoreleasePool.h"
 #include "keypad_dispatcher/CCKeypadDelegate.h"
@@ -486,11 +486,11 @@ int main(int argc, char** argv)
     }
     driver.view.setDesignResolutionSize(640, 960, kResolutionShowAll);
 
-    // The script host's start-up: the extension library, the engine, the
-    // script extension, the class-bind factory, the script table view's
-    // layout element and the model components. A script whose first line is "-- driver: Stage2d only" sees the engine
-    // library alone (what it registers before later libraries register over
-    // it).
+    // The script host's start-up: the client's libraries after the engine's,
+    // the script extension, the class-bind factory, the script table view's
+    // layout element and the model components. A script whose first line is
+    // "-- driver: Stage2d only" sees the engine library alone (what it
+    // registers before later libraries register over it).
     bool stage2dOnly = false;
     {
         std::ifstream script(scriptPath);
@@ -501,7 +501,7 @@ int main(int argc, char** argv)
     CCLuaEngine* engine = CCLuaEngine::defaultEngine();
     lua_State* L = engine->getStack()->getLuaState();
     if (!stage2dOnly) {
-        tolua_Extensions_open(L);
+        stage2d_test::openClientLuaLibraries(L);
     }
     CCScriptEngineManager::sharedManager()->setScriptEngine(engine);
     extension::CCScriptExtend::InitSharedScriptExtend(extension::CCLuaScriptExtend::Create());
@@ -514,6 +514,7 @@ int main(int argc, char** argv)
     components->RegistElemParserFactory("UI", extension::CCMUIComponentElemParserFactory::Create());
     components->RegistElemParserFactory("Script", extension::CCMScriptComponentElemParserFactory::Create());
     luaL_register(L, "testkit", kTestkit);
+    stage2d_test::registerShellTestkit(L);
     lua_pop(L, 1);
 
     int failed = 1;
@@ -544,6 +545,7 @@ int main(int argc, char** argv)
     director->mainLoop();
     extension::CCModelManager::PurgeSharedManager();
     extension::CCNodeManager::PurgeSharedManager();
+    stage2d_test::purgeShell();
     extension::CCScriptExtend::PurgeSharedScriptExtend();
     CCScriptEngineManager::purgeSharedManager();
     extension::CCLClassBindLibrary::PurgeSharedLibrary();

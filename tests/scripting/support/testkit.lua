@@ -179,6 +179,22 @@ function T.sweepClass(class, object, places, skip)
     return names
 end
 
+-- Checks that a registered class is global with its class table, its script
+-- base ("" for none) and a collector or none; returns the class table.
+function T.checkClass(name, base, collected)
+    local registry = debug.getregistry()
+    local class = rawget(_G, name)
+    T.ok(type(class) == "table" and rawequal(class, registry[name]), name .. " has its class table")
+    local parent = getmetatable(class)
+    if base == "" then
+        T.ok(rawequal(parent, registry.tolua_commonclass), name .. " has no script base")
+    else
+        T.ok(rawequal(parent, registry[base]), name .. " has the script base " .. base)
+    end
+    T.eq(rawget(class, ".collector") ~= nil, collected, name .. " collector")
+    return class
+end
+
 -- A list of calls and a function recording each call's arguments in it.
 function T.recorder()
     local calls = {}
