@@ -140,7 +140,12 @@ def call_block(body):
 
 def add_guard(name, body, expr, lua_name):
     """Checks the expression right after the self check (or, without self,
-    right before the call); None without either."""
+    right before the call); None without either. Overloads above 00 raise
+    no argument error of their own, so the error names the function as the
+    directive does unless the body names it."""
+    named = re.search(r"#ferror in function '([^']*)'", body)
+    if named:
+        lua_name = named.group(1)
     line = '  if (!(%s)) tolua_error(tolua_S,"argument out of range in function \'%s\'",NULL);\n' % (
         expr,
         lua_name,

@@ -92,6 +92,12 @@ inline void stage2d_lua_pushobject(lua_State* L, T* object, const char* type)
     }
 }
 
+// What a collector or "delete" does to an engine object before the script's
+// reference goes: nothing, unless a library declares an overload for its
+// type beside the type (found by argument-dependent lookup), for objects
+// that something else holds until they are shut down.
+inline void stage2d_lua_before_release(const volatile void*) {}
+
 // A collector or "delete": reference-counted engine objects lose the script's
 // reference (a parent or an action may hold others); values are freed.
 template <class T>
@@ -99,6 +105,7 @@ inline void stage2d_lua_collect(T* object)
 {
     if constexpr (std::is_base_of<::stage2d::CCObject, T>::value) {
         if (object) {
+            stage2d_lua_before_release(object);
             object->release();
         }
     } else {

@@ -29,6 +29,7 @@
 #include "CCMScriptComponent.h"
 #include "CCModel/CCMComponent/CCMUIComponent.h"
 #include "CCModel/CCModelManager.h"
+#include "LuaNetTestkit.h"
 #include "ShellTestkit.h"
 #include "cocoa/CCArray.h"
 #include "cocoa/CCAutoreleasePool.h"
@@ -516,6 +517,7 @@ int main(int argc, char** argv)
     luaL_register(L, "testkit", kTestkit);
     stage2d_test::registerShellTestkit(L);
     lua_pop(L, 1);
+    stage2d_test::openNetTestkit(L);
 
     int failed = 1;
     if (luaL_dofile(L, testkitPath.c_str()) != 0) {
@@ -541,6 +543,7 @@ int main(int argc, char** argv)
         lua_settop(L, 0);
     }
 
+    stage2d_test::closeNetTestkit();
     director->end();
     director->mainLoop();
     extension::CCModelManager::PurgeSharedManager();
