@@ -158,8 +158,9 @@ def call_block(body):
 
 
 def add_guard(name, body, expr, lua_name):
-    """Checks the expression right after the self check (or, without self,
-    right before the call); None without either. Overloads above 00 raise
+    """Checks the expression right after the self check and the refusals of
+    dead objects (or, without self, right before the call); None without
+    either. Overloads above 00 raise
     no argument error of their own, so the error names the function as the
     directive does unless the body names it."""
     named = re.search(r"#ferror in function '([^']*)'", body)
@@ -169,6 +170,11 @@ def add_guard(name, body, expr, lua_name):
         expr,
         lua_name,
     )
+    # after the refusals of dead objects: a guard may use the object
+    dead = list(re.finditer(r"\n  if \(![A-Za-z_]\w*\) tolua_error\(tolua_S,\"dead object for argument[^\n]*", body))
+    if dead:
+        at = dead[-1].end()
+        return body[:at] + "\n" + line.rstrip("\n") + body[at:]
     m = re.search(r"\n(  if \(!self\) [^\n]*\n)", body)
     if m:
         return body[: m.end()] + line + body[m.end() :]

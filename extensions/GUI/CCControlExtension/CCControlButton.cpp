@@ -151,6 +151,10 @@ void CCControlButton::setSelected(bool enabled)
 
 void CCControlButton::setHighlighted(bool enabled)
 {
+    // The zoom action may hold the last reference to this button: stopping
+    // it must not free the button while this call still uses it.
+    retain();
+    autorelease();
     m_eState = enabled ? CCControlStateHighlighted : CCControlStateNormal;
     CCControl::setHighlighted(enabled);
 

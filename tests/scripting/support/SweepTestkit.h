@@ -5,7 +5,7 @@ struct lua_State;
 
 namespace stage2d_test {
 
-// Adds the table "sweep" of the generated argument sweep's native helpers to
+// Adds the table "sweepkit" of the generated argument sweep's native helpers to
 // the table on top of the stack (testkit).
 void registerSweepTestkit(lua_State* L);
 

@@ -1,6 +1,6 @@
 // Native helpers of the generated argument sweep (tests/scripting/sweep/):
 //
-//   testkit.sweep.registrations(walker) -> { baseline = {...},
+//   testkit.sweepkit.registrations(walker) -> { baseline = {...},
 //       libraries = { { name = "Stage2d", entries = {...} }, ... } }
 //     Opens the script libraries one by one, in the client's order, into a
 //     scratch state and runs the walker chunk (its source) after each: the
@@ -8,13 +8,13 @@
 //     the library after whose opening it appeared or changed (a later
 //     library registering a name again owns it). Entries are "kind\towner\t
 //     name"; the baseline holds what the standard libraries alone have.
-//   testkit.sweep.alive(value) -> whether value is a userdata whose object
+//   testkit.sweepkit.alive(value) -> whether value is a userdata whose object
 //     is still there (a freed object's userdata holds null)
-//   testkit.sweep.quiet(on): engine log lines are dropped while on
-//   testkit.sweep.watchdog(seconds, label): ends the process (exit code 3)
+//   testkit.sweepkit.quiet(on): engine log lines are dropped while on
+//   testkit.sweepkit.watchdog(seconds, label): ends the process (exit code 3)
 //     with the label on standard error unless called again within that time;
 //     0 seconds disarms
-//   testkit.sweep.pushPool(): a new autorelease pool on top; testkit.drain()
+//   testkit.sweepkit.pushPool(): a new autorelease pool on top; testkit.drain()
 //     empties just that one
 
 #include "SweepTestkit.h"
@@ -209,7 +209,7 @@ void registerSweepTestkit(lua_State* L)
         lua_pushcfunction(L, entry->func);
         lua_setfield(L, -2, entry->name);
     }
-    lua_setfield(L, -2, "sweep");
+    lua_setfield(L, -2, "sweepkit");
 }
 
 } // namespace stage2d_test
