@@ -151,6 +151,14 @@ unsigned int CCLuaTableView::numberOfCellsInTableView(CCTableView* table)
 CCTableViewCell* CCLuaTableView::tableCellAtIndex(CCTableView* table, unsigned int idx)
 {
     CCTableViewCell* cell = table->dequeueCell();
+    if (!cell && m_strCellTemplate.empty()) {
+        // nothing to make cells from: the table shows none
+        if (!m_bCellTemplateReported) {
+            m_bCellTemplateReported = true;
+            CCLog("CCLuaTableView::tableCellAtIndex 没有表格单元模板，无法创建表格单元");
+        }
+        return nullptr;
+    }
     if (!cell) {
         CCNodeClass* cls = CCNodeManager::SharedManager()->CreateNodeClass(m_strCellTemplate, nullptr);
         CCNode* node = cls ? dynamic_cast<CCNode*>(cls->CreateInstance(nullptr)) : nullptr;

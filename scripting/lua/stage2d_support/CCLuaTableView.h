@@ -61,7 +61,8 @@ public:
 
     virtual CCSize cellSizeForTable(CCTableView* table) override;
     // A recycled cell, or a new one from the template (an empty cell when
-    // the template gives none), after the update handler has had it.
+    // the template gives none), after the update handler has had it; null
+    // (logged once) when there is no recycled cell and no template.
     virtual CCTableViewCell* tableCellAtIndex(CCTableView* table, unsigned int idx) override;
     virtual unsigned int numberOfCellsInTableView(CCTableView* table) override;
 

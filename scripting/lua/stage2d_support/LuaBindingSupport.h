@@ -83,4 +83,23 @@ inline void stage2d_lua_collect(T* object)
     }
 }
 
+// The native side takes over the value at `lo` (a prototype, a delegate):
+// the script's collector no longer frees it. Nothing for a value the script
+// did not own.
+inline void stage2d_lua_handover(lua_State* L, int lo)
+{
+    void* value = tolua_tousertype(L, lo, nullptr);
+    if (!value) {
+        return;
+    }
+    lua_pushstring(L, "tolua_gc");
+    lua_rawget(L, LUA_REGISTRYINDEX);
+    if (lua_istable(L, -1)) {
+        lua_pushlightuserdata(L, value);
+        lua_pushnil(L);
+        lua_rawset(L, -3);
+    }
+    lua_pop(L, 1);
+}
+
 #endif

@@ -32,6 +32,47 @@ static void clearEntry(lua_State* L, const char* name, int id)
     lua_pop(L, 1);
 }
 
+// Empties the userdata that tolua++'s box holds for `ptr` (the box of the
+// type, shared along a class tree, else the global one) and drops it from
+// the box. 0 when a userdata was emptied; -1 for a box entry that is no
+// userdata, -3 when there is none.
+static int forgetBoxed(lua_State* L, void* ptr, const char* type)
+{
+    luaL_getmetatable(L, type);
+    if (lua_istable(L, -1)) {
+        lua_pushstring(L, "tolua_ubox");
+        lua_rawget(L, -2);
+    } else {
+        lua_pushnil(L);
+    }
+    if (!lua_istable(L, -1)) {
+        lua_pop(L, 1);
+        pushRegistryTable(L, "tolua_ubox");
+    }
+    // stack: mt ubox
+    if (!lua_istable(L, -1)) {
+        lua_pop(L, 2);
+        return -3;
+    }
+    lua_pushlightuserdata(L, ptr);
+    lua_rawget(L, -2);
+    if (lua_isnil(L, -1)) {
+        lua_pop(L, 3);
+        return -3;
+    }
+    if (lua_type(L, -1) != LUA_TUSERDATA) {
+        lua_pop(L, 3);
+        return -1;
+    }
+    *static_cast<void**>(lua_touserdata(L, -1)) = nullptr;
+    lua_pop(L, 1);
+    lua_pushlightuserdata(L, ptr);
+    lua_pushnil(L);
+    lua_rawset(L, -3);
+    lua_pop(L, 2);
+    return 0;
+}
+
 TOLUA_API void toluafix_open(lua_State* L)
 {
     const char* names[] = {TOLUA_REFID_PTR_MAPPING, TOLUA_REFID_TYPE_MAPPING, TOLUA_REFID_OBJECT_MAPPING,
@@ -131,41 +172,28 @@ TOLUA_API int toluafix_remove_ccobject_by_refid(lua_State* L, int refid)
     const char* type = lua_tostring(L, -1);
     clearEntry(L, TOLUA_REFID_TYPE_MAPPING, refid);
 
-    // the box of the type (shared along a class tree), else the global one
-    luaL_getmetatable(L, type);
-    if (lua_istable(L, -1)) {
-        lua_pushstring(L, "tolua_ubox");
-        lua_rawget(L, -2);
-    } else {
-        lua_pushnil(L);
-    }
-    if (!lua_istable(L, -1)) {
-        lua_pop(L, 1);
-        pushRegistryTable(L, "tolua_ubox");
-    }
-    // stack: type mt ubox
-    if (!lua_istable(L, -1)) {
-        lua_pop(L, 3);
-        return -3;
-    }
-    lua_pushlightuserdata(L, ptr);
-    lua_rawget(L, -2);
-    if (lua_isnil(L, -1)) {
-        lua_pop(L, 4);
-        return -3;
-    }
-    if (lua_type(L, -1) != LUA_TUSERDATA) {
-        printf("[LUA ERROR] remove CCObject with NULL userdata, refid: %d, ptr: %p, type: %s\n", refid, ptr, type);
-        lua_pop(L, 4);
-        return -1;
-    }
-    *static_cast<void**>(lua_touserdata(L, -1)) = nullptr;
+    int result = forgetBoxed(L, ptr, type);
     lua_pop(L, 1);
-    lua_pushlightuserdata(L, ptr);
-    lua_pushnil(L);
-    lua_rawset(L, -3);
-    lua_pop(L, 3);
-    return 0;
+    if (result == -1) {
+        printf("[LUA ERROR] remove CCObject with NULL userdata, refid: %d, ptr: %p\n", refid, ptr);
+    }
+    return result;
+}
+
+TOLUA_API void toluafix_forget_userdata(lua_State* L, void* ptr, const char* type)
+{
+    if (!L || !ptr || !type) {
+        return;
+    }
+    forgetBoxed(L, ptr, type);
+    // nor is it collected any more
+    pushRegistryTable(L, "tolua_gc");
+    if (lua_istable(L, -1)) {
+        lua_pushlightuserdata(L, ptr);
+        lua_pushnil(L);
+        lua_rawset(L, -3);
+    }
+    lua_pop(L, 1);
 }
 
 TOLUA_API int toluafix_ref_function(lua_State* L, int lo, int def)

@@ -147,6 +147,7 @@ TEST_F(LuaTableViewTest, LayoutClassBindingsSetTheHandlersOfScriptTableViews)
     CCLClassBind* bind = CCLClassBindLuaFactory::Create()->CreateClassBind(panel, "CCNode", "Panel");
     bind->BindUpdateEvent(table, "fill");
     bind->BindRemoveEvent(table, "absent");
+    table->SetCellTemplate("missing/cell");
     table->SetCellNum(1);
     table->reloadData();
     EXPECT_EQ("fill 0", calls());
