@@ -18,12 +18,13 @@ CCTableView* CCTableView::create(CCTableViewDataSource* dataSource, CCSize size)
 CCTableView* CCTableView::create(CCTableViewDataSource* dataSource, CCSize size, CCNode* container)
 {
     CCTableView* table = new CCTableView();
+    // pooled first: a container refused by a script-aware assertion unwinds
+    // past this frame
+    table->autorelease();
     if (!table->initWithViewSize(size, container)) {
         // without a container or cell arrays nothing below could run
-        delete table;
         return nullptr;
     }
-    table->autorelease();
     table->setDataSource(dataSource);
     table->_updateCellPositions();
     table->_updateContentSize();

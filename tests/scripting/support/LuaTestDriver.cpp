@@ -362,6 +362,19 @@ int testkit_writePNG(lua_State* L)
     return 1;
 }
 
+// testkit.openExtensions() -> the opener's result, change of the stack's
+// height: opens the extension library (again) on the script state, as the
+// client's start-up does.
+int testkit_openExtensions(lua_State* L)
+{
+    int before = lua_gettop(L);
+    int result = tolua_Extensions_open(L);
+    int after = lua_gettop(L);
+    lua_pushinteger(L, result);
+    lua_pushinteger(L, after - before);
+    return 2;
+}
+
 // testkit.cleanup(): between cases.
 int testkit_cleanup(lua_State*)
 {
@@ -392,6 +405,7 @@ const luaL_Reg kTestkit[] = {
     {"insertText", testkit_insertText},
     {"newTouch", testkit_newTouch},
     {"writePNG", testkit_writePNG},
+    {"openExtensions", testkit_openExtensions},
     {"cleanup", testkit_cleanup},
     {nullptr, nullptr},
 };
