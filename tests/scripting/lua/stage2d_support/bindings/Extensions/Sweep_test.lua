@@ -91,7 +91,27 @@ local function runningScene()
     return scene
 end
 
-test("nil and wrong values in every place give results or script errors", function()
+-- Script values of the wrong class in each place as well: an engine object,
+-- a plain value and a geometry.
+local function withWrongKinds(fn)
+    local saved = T.badValues
+    local node = CCNode:create()
+    local wrong = { node, CCValueInt:new_local(1), CCPoint(1, 2), ccc4f(1, 1, 1, 1) }
+    node:retain()
+    T.badValues = { unpack(saved) }
+    for _, value in ipairs(wrong) do
+        T.badValues[#T.badValues + 1] = value
+    end
+    local ok, err = pcall(fn)
+    T.badValues = saved
+    node:removeFromParentAndCleanup(true)
+    node:release()
+    if not ok then
+        error(err, 0)
+    end
+end
+
+test("nil and wrong values in every place give results or script errors", function() withWrongKinds(function()
     local scene = runningScene()
     local make = makers(scene)
     local swept = 0
@@ -121,7 +141,7 @@ test("nil and wrong values in every place give results or script errors", functi
         local calls, raised = T.sweep(_G[name], names, 1, false)
         T.eq(raised, calls, name .. ": calls with a false self that raised")
     end
-end)
+end) end)
 
 test("a dead object as self is refused by every method", function()
     local scene = runningScene()
