@@ -18,7 +18,8 @@ does not do by itself:
   function (nil refused) and is filed under a new handler id, which is given
   back when the call then fails on a null self;
 - parameters named by a refuse-nil directive refuse nil with the normal
-  argument error;
+  argument error, and a script value whose object has died (it converts to
+  a null pointer) with "dead object for argument #N in function '...'";
 - the second base of a class (its "__Base__" field) is pushed with its owner
   when that is an engine object, so it empties when the owner dies;
 - the opener ends by putting the host's fast method lookup in front of
@@ -136,6 +137,24 @@ def refuse_nil(name, body, param):
         r"(tolua_isvaluenil(tolua_S,%s,&tolua_err) || !tolua_isstring(tolua_S,%s,\1,&tolua_err))" % (index, index),
         body,
     )
+
+
+def refuse_dead(name, body, param):
+    """Raises when the refused object parameter converted to a null pointer
+    (a script value whose object died); None when there is no such parameter."""
+    m = re.search(r"\b%s = \(\([^;]*?tolua_tousertype\(tolua_S,(\d+),[^;]*;\n" % re.escape(param), body)
+    lua_name = re.search(r"#ferror in function '([^']*)'", body)
+    if not m or not lua_name:
+        return None
+    call = body.find("\n  {\n", m.end() - 1)
+    if call < 0:
+        return None
+    line = '\n  if (!%s) tolua_error(tolua_S,"dead object for argument #%s in function \'%s\'",NULL);' % (
+        param,
+        m.group(1),
+        lua_name.group(1),
+    )
+    return body[:call] + line + body[call:]
 
 
 def call_block(body):
@@ -330,6 +349,12 @@ def main():
 
     for spec, param in refusals:
         apply(spec, lambda name, body: refuse_nil(name, body, param), "refuse-nil " + param)
+    for spec, param in refusals:
+        # object parameters only; text ones have no object to die
+        pattern = function_pattern(lib, spec)
+        for entry in functions:
+            if pattern.match(entry[0]):
+                entry[1] = refuse_dead(entry[0], entry[1], param) or entry[1]
     for spec, expr in guards:
         lua_name = spec.split("#", 1)[0].split("::")[-1]
         apply(spec, lambda name, body: add_guard(name, body, expr, lua_name), "guard")
