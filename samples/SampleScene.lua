@@ -64,7 +64,7 @@ end
 
 -- The server panel: a lamp, the state, the latest news and the pings.
 local function addPanel(parent)
-    local back = CCLayerColor:create(ccc4(0, 0, 0, 110), 600, 150)
+    local back = CCLayerColor:create(ccc4(14, 20, 48, 255), 600, 150)
     back:setPosition(ccp(20, 600))
     parent:addChild(back, 1)
     panel.lamp = CCLayerColor:create(ccc4(0, 0, 0, 255), 40, 40)
@@ -190,7 +190,7 @@ function SampleScene.setState(text, lamp)
     panel.lamp:setColor(lamp)
 end
 
--- The latest news, and a star rising from the lamp.
+-- The latest news, and a star rising above the lamp.
 function SampleScene.showNews(text)
     panel.news:setString(text)
     local parent = panel.lamp:getParent()
@@ -198,7 +198,7 @@ function SampleScene.showNews(text)
     if not (parent and star) then
         return
     end
-    star:setPosition(ccp(60, 740))
+    star:setPosition(ccp(60, 780))
     local actions = CCArray:create()
     actions:addObject(CCSpawn:createWithTwoActions(CCMoveBy:create(1.2, ccp(0, 160)), CCFadeOut:create(1.2)))
     actions:addObject(CCCallFuncN:create(function(node)
