@@ -6,9 +6,19 @@
 
 #include <signal.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <string>
 #include <vector>
+
+#include <boost/asio/connect.hpp>
+#include <boost/asio/io_context.hpp>
+#include <boost/asio/ip/tcp.hpp>
+#include <boost/asio/read.hpp>
+#include <boost/asio/write.hpp>
+
+#include "MGNetStream.h"
+#include "support/NetLoopbackServer.h"
 
 #include "support/PngFile.h"
 #include "support/TempDir.h"
@@ -93,6 +103,97 @@ bool contains(const std::string& text, const std::string& part)
     return text.find(part) != std::string::npos;
 }
 
+// The sample's server on a port the system picks; port() once it listens.
+class SampleServer : public ChildProcess {
+public:
+    explicit SampleServer(const TempDir& tmp)
+        : ChildProcess(STAGE2D_SAMPLE_SERVER_PROGRAM, { "--port", "0" }, tmp.path() + "server-")
+    {
+    }
+
+    std::string port() const
+    {
+        const std::string listening = "sample_server: listening on 127.0.0.1:";
+        if (!waitForOutput("\n")) {
+            return std::string();
+        }
+        const std::string first = out();
+        if (first.compare(0, listening.size(), listening) != 0) {
+            return std::string();
+        }
+        return first.substr(listening.size(), first.find('\n') - listening.size());
+    }
+};
+
+// A client of the game server speaking raw frames; every wait is bounded.
+class RawClient {
+public:
+    explicit RawClient(const std::string& port)
+        : m_socket(m_io)
+    {
+        boost::asio::ip::tcp::resolver resolver(m_io);
+        boost::asio::connect(m_socket, resolver.resolve("127.0.0.1", port));
+    }
+
+    void send(const std::string& bytes) { boost::asio::write(m_socket, boost::asio::buffer(bytes)); }
+
+    void request(uint32_t id, uint32_t serial, const MGNetStream& body)
+    {
+        send(stage2d_test::netFrame(id, serial, EMGNetMsgType_Request, body.GetBuffer()));
+    }
+
+    // The next frame; false when none comes within the time or the server
+    // closed the connection.
+    bool receive(stage2d_test::NetFrame* frame)
+    {
+        MGNetMsg msg;
+        if (!read(&msg.m_header, sizeof(msg.m_header)) || !msg.DecodeHeader() ||
+            !read(&msg.m_body[0], msg.m_body.size())) {
+            return false;
+        }
+        frame->id = msg.m_header.msg_id;
+        frame->serial = msg.m_header.msg_serial;
+        frame->type = msg.m_header.msg_type;
+        frame->body = msg.m_body;
+        return true;
+    }
+
+    // True when the server closes the connection within the time.
+    bool closedByServer()
+    {
+        char byte;
+        return !read(&byte, 1) && m_error == boost::asio::error::eof;
+    }
+
+private:
+    bool read(void* into, size_t n)
+    {
+        if (n == 0) {
+            return true;
+        }
+        bool done = false;
+        m_error = boost::asio::error::timed_out;
+        boost::asio::async_read(m_socket, boost::asio::buffer(into, n),
+                                [&](const boost::system::error_code& error, size_t) {
+                                    m_error = error;
+                                    done = true;
+                                });
+        m_io.restart();
+        m_io.run_for(std::chrono::seconds(10));
+        if (!done) {
+            m_socket.cancel();
+            m_io.restart();
+            m_io.run();
+            m_error = boost::asio::error::timed_out;
+        }
+        return !m_error;
+    }
+
+    boost::asio::io_context m_io;
+    boost::asio::ip::tcp::socket m_socket;
+    boost::system::error_code m_error;
+};
+
 } // namespace
 
 TEST(SampleGame, OfflineItDrawsTheSameLastFrameOnEveryMachine)
@@ -116,12 +217,9 @@ TEST(SampleGame, OfflineItDrawsTheSameLastFrameOnEveryMachine)
 TEST(SampleGame, PlaysAgainstItsServerAndEndsInOrder)
 {
     TempDir tmp;
-    ChildProcess server(STAGE2D_SAMPLE_SERVER_PROGRAM, { "--port", "0" }, tmp.path() + "server-");
-    const std::string listening = "sample_server: listening on 127.0.0.1:";
-    ASSERT_TRUE(server.waitForOutput("\n")) << server.err();
-    std::string first = server.out();
-    ASSERT_EQ(first.compare(0, listening.size(), listening), 0) << first;
-    const std::string port = first.substr(listening.size(), first.find('\n') - listening.size());
+    SampleServer server(tmp);
+    const std::string port = server.port();
+    ASSERT_FALSE(port.empty()) << server.out() << server.err();
 
     const std::string shot = tmp.path() + "last.png";
     ChildProcess client(STAGE2D_CLIENT_PROGRAM, { "--screenshot", shot, STAGE2D_SAMPLE_GAME }, tmp.path() + "client-",
@@ -150,4 +248,75 @@ TEST(SampleGame, PlaysAgainstItsServerAndEndsInOrder)
     ChildRun stopped = server.wait();
     EXPECT_EQ(stopped.status, 0) << stopped.err;
     EXPECT_TRUE(contains(stopped.out, "sample_server: stopping on signal 15\nsample_server: stopped\n")) << stopped.out;
+}
+
+// What a client sends is outside input: a refused login is answered with
+// the refusal, frames that are not requests and requests of unknown ids go
+// unanswered, and a frame announcing too long a body ends only that
+// client's connection.
+TEST(SampleGame, TheServerTakesOnlyWhatItCanAnswer)
+{
+    TempDir tmp;
+    SampleServer server(tmp);
+    const std::string port = server.port();
+    ASSERT_FALSE(port.empty()) << server.out() << server.err();
+    RawClient a(port);
+    RawClient b(port);
+
+    const std::string names[] = { "", std::string(33, 'x'), "tab\there" };
+    uint32_t serial = 0;
+    for (const std::string& name : names) {
+        MGNetStream login;
+        login.WriteString(name);
+        login.WriteString("test");
+        a.request(1001, ++serial, login);
+        stage2d_test::NetFrame answer;
+        ASSERT_TRUE(a.receive(&answer)) << "a login of '" << name << "'";
+        EXPECT_EQ(answer.id, 1001u);
+        EXPECT_EQ(answer.serial, serial);
+        EXPECT_EQ(answer.type, EMGNetMsgType_Response);
+        MGNetStream fields(answer.body);
+        EXPECT_EQ(fields.ReadInt(), 1) << "refused: '" << name << "'";
+        EXPECT_EQ(fields.ReadUInt(), 0u);
+        EXPECT_EQ(fields.ReadString(), "a name is 1 to 32 characters");
+    }
+
+    // unanswered: a push, a response, a request without a serial, an
+    // unknown id; the ping after them is the next answer
+    MGNetStream empty;
+    a.send(stage2d_test::netPush(1002, ""));
+    a.send(stage2d_test::netResponse(1002, 7, ""));
+    a.request(1002, 0, empty);
+    a.request(999, ++serial, empty);
+    MGNetStream ping;
+    ping.WriteUInt(41);
+    a.request(1002, ++serial, ping);
+    stage2d_test::NetFrame pong;
+    ASSERT_TRUE(a.receive(&pong));
+    EXPECT_EQ(pong.id, 1002u);
+    EXPECT_EQ(pong.serial, serial);
+    MGNetStream pongFields(pong.body);
+    EXPECT_EQ(pongFields.ReadUInt(), 41u);
+    EXPECT_EQ(pongFields.ReadUInt(), 1u) << "pings of this player";
+
+    a.send(stage2d_test::netHeader(MGNetMsg::kMaxBodyLength + 1, 1002, ++serial, EMGNetMsgType_Request));
+    EXPECT_TRUE(a.closedByServer());
+
+    MGNetStream login;
+    login.WriteString("guest");
+    login.WriteString("test");
+    b.request(1001, 1, login);
+    stage2d_test::NetFrame welcome;
+    ASSERT_TRUE(b.receive(&welcome));
+    MGNetStream fields(welcome.body);
+    EXPECT_EQ(fields.ReadInt(), 0);
+    EXPECT_EQ(fields.ReadUInt(), 2u) << "the second client";
+    EXPECT_EQ(fields.ReadString(), "welcome, guest");
+
+    kill(server.pid(), SIGTERM);
+    ChildRun stopped = server.wait();
+    EXPECT_EQ(stopped.status, 0) << stopped.err;
+    EXPECT_TRUE(contains(stopped.out, "client 1 sent request 4 with id 999; not answered\n")) << stopped.out;
+    EXPECT_TRUE(contains(stopped.out, "client 1 announced a body of 1048577 bytes; closing\n")) << stopped.out;
+    EXPECT_TRUE(contains(stopped.out, "client 2: guest logged in as player 2 (client test)\n")) << stopped.out;
 }
