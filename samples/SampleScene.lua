@@ -7,6 +7,7 @@ local SampleScene = {}
 
 local WIDTH, HEIGHT = 640, 960
 local FONT = "Arial"
+local MENU_HEIGHT = 120
 
 -- The state colours of the panel's lamp.
 SampleScene.LAMP_OFFLINE = ccc3(128, 128, 128)
@@ -129,9 +130,11 @@ local function addField(parent, sheet)
         end
     end
 
-    -- a touch in the field: the player's sprite goes there
+    -- a touch in the field (above the menu's strip): the player's sprite
+    -- goes there
     local touch = CCLayer:create()
-    touch:setContentSize(CCSize(WIDTH, FIELD.top))
+    touch:setPosition(ccp(0, MENU_HEIGHT))
+    touch:setContentSize(CCSize(WIDTH, FIELD.top - MENU_HEIGHT))
     touch:setTouchEnabled(true)
     touch:setTouchPassThrough(false)
     touch:registerScriptTouchHandler(function(eventType, x, y)
@@ -180,7 +183,7 @@ function SampleScene.create(actions)
     menu:addChild(ping)
     menu:addChild(quit)
     menu:setPosition(ccp(0, 0))
-    menu:setContentSize(CCSize(WIDTH, 120))
+    menu:setContentSize(CCSize(WIDTH, MENU_HEIGHT))
     scene:addChild(menu, 6)
     return scene, step
 end
