@@ -52,7 +52,7 @@ if [[ -z "${STAGE2D_SAMPLE_SERVER:-}" ]]; then
   echo "run-sample: the sample's game server listens on $STAGE2D_SAMPLE_SERVER"
 fi
 
-timed=(timeout --preserve-status -s TERM "${SAMPLE_SECONDS:-5}")
+timed=(timeout --foreground --preserve-status -s TERM "${SAMPLE_SECONDS:-5}")
 for arg in "$@"; do
   case "$arg" in
     --frames|--frames=*|--window) timed=() ;;
