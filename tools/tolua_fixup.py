@@ -220,8 +220,16 @@ def hand_over(name, body, param):
     checks = re.search(r"\n  if \(!self\) [^\n]*\n(?:  if \(!\([^\n]*\n)*", body)
     if not m or not checks:
         return None
+    # after every check, also the refusals of dead objects and the guards
+    # that follow them: a refused call hands nothing over
+    end = checks.end()
+    span = call_block(body)
+    for later in re.finditer(r"\n  if \(![^\n]*tolua_error\(tolua_S,[^\n]*(?=\n)", body):
+        after = later.end() + 1
+        if after > end and (not span or after <= span[0] + 1):
+            end = after
     line = "  stage2d_lua_handover(tolua_S,%s);\n" % m.group(1)
-    return body[: checks.end()] + line + body[checks.end() :]
+    return body[:end] + line + body[end:]
 
 
 def push_type(name, body, expr):
