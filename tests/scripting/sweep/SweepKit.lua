@@ -73,14 +73,14 @@ K.open = {
     ["CCObject.retain"] = "a reference nobody gives back: a leak, until scripts' references are counted",
 }
 
--- "delete" of a reference-counted class is a release: the same open defect.
+-- "delete" of a reference-counted class is a release: the same open defect
+-- (an autoreleased button whose zoom kept it alive, deleted, then a drain).
 local function openDefect(f)
     if K.open[f.owner .. "." .. f.name] then
         return true
     end
-    return f.kind == "class" and f.name == "delete" and type(registry[f.owner]) == "table"
-        and registry.tolua_super and type(registry.tolua_super[registry[f.owner]]) == "table"
-        and registry.tolua_super[registry[f.owner]].CCObject == true
+    local super = registry.tolua_super and registry[f.owner] and registry.tolua_super[registry[f.owner]]
+    return f.kind == "class" and f.name == "delete" and type(super) == "table" and super.CCObject == true
 end
 
 local function resolve(kind, owner, name)
