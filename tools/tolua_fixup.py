@@ -46,6 +46,14 @@ copies them into the preamble; this tool reads and removes them):
     $//@push-type Class::method EXPR   the object result is pushed under the
                                        type name the C++ expression gives
                                        (over tolua_S and tolua_ret)
+    $//@assert Class::method MSG EXPR  every overload of the method (a class
+                                       function too) raises the script
+                                       assertion error "ASSERT FAILED ON LUA
+                                       EXECUTE: MSG" unless the C++
+                                       expression holds; MSG is a string
+                                       literal or an expression without
+                                       blanks; for preconditions native code
+                                       would stop the program on
 
 The output is one header (includes, declarations), one source holding the
 opening function and CHUNKS sources holding the binding functions, so a large
@@ -155,6 +163,22 @@ def push_type(name, body, expr):
     return fixed if count else None
 
 
+ASSERT_DIRECTIVE = re.compile(r'^//@assert\s+(\S+)\s+("(?:[^"\\]|\\.)*"|\S+)\s+(.+)$')
+
+
+def add_assert(name, body, message, expr):
+    """Checks the expression after the object's checks and guards, or before
+    the call of a class function; None without such a place."""
+    line = "  if (!(%s)) stage2d_lua_assert_failed(tolua_S,%s);\n" % (expr, message)
+    m = re.search(r"\n  if \(!self\) [^\n]*\n(?:  if \(!\([^\n]*\n)*", body)
+    if m:
+        return body[: m.end()] + line + body[m.end() :]
+    m = re.search(r"\n  \{\n", body)
+    if not m:
+        return None
+    return body[: m.start() + 1] + line + body[m.start() + 1 :]
+
+
 def function_pattern(lib, spec):
     if "::" in spec:
         cls, method = spec.split("::", 1)
@@ -195,6 +219,7 @@ def main():
     const_selves = []
     hand_overs = []
     push_types = []
+    asserts = []
     kept = []
     for line in preamble.splitlines():
         stripped = line.strip()
@@ -224,6 +249,11 @@ def main():
             if len(parts) != 3:
                 fail("bad directive: %s" % stripped)
             push_types.append((parts[1], parts[2]))
+        elif stripped.startswith("//@assert "):
+            m = ASSERT_DIRECTIVE.match(stripped)
+            if not m:
+                fail("bad directive: %s" % stripped)
+            asserts.append(m.groups())
         elif stripped.startswith("//@"):
             fail("unknown directive: %s" % stripped)
         elif stripped.startswith("** Generated automatically by"):
@@ -264,6 +294,8 @@ def main():
         apply(spec, lambda name, body: refuse_nil(name, body, param), "refuse-nil " + param)
     for spec, expr in guards:
         apply(spec, lambda name, body: add_guard(name, body, expr), "guard")
+    for spec, message, expr in asserts:
+        apply(spec, lambda name, body: add_assert(name, body, message, expr), "assert")
     for spec in const_selves:
         apply(spec, lambda name, body: const_self(name, body, spec.split("::", 1)[0]), "const-self")
     for spec, param in hand_overs:

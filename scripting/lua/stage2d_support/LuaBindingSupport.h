@@ -102,4 +102,12 @@ inline void stage2d_lua_handover(lua_State* L, int lo)
     lua_pop(L, 1);
 }
 
+// A precondition native code would stop the program on, refused inside the
+// script call instead: raises what a failed assertion raises there.
+inline void stage2d_lua_assert_failed(lua_State* L, const char* message)
+{
+    lua_pushfstring(L, "ASSERT FAILED ON LUA EXECUTE: %s", message ? message : "");
+    lua_error(L);
+}
+
 #endif
