@@ -10,7 +10,8 @@ does not do by itself:
   time) are pushed through the host's id tables, so a script value empties
   when its object dies; other pointers are pushed plainly;
 - collectors and "delete" release reference-counted objects instead of
-  deleting them;
+  deleting them; "delete" of any other value also empties its script value
+  and withdraws it from collection;
 - numbers reach native integers and enumerations through the saturating
   conversion (truncate, clamp, NaN to 0; narrow types keep the low bits);
 - a parameter of type LUA_FUNCTION is a script function: it must be a
@@ -276,7 +277,10 @@ def main():
     for m in FUNC_BLOCK.finditer(raw, reg_end, open_at):
         name, body = m.group(1), m.group(2)
         body = re.sub(r"\bstatic int %s\(" % name, "int %s(" % name, body, count=1)
-        functions.append([name, fix_function(body)])
+        body = fix_function(body)
+        if name.endswith("_delete00"):
+            body = body.replace("stage2d_lua_collect(self);", "stage2d_lua_delete(tolua_S,self);")
+        functions.append([name, body])
     def apply(spec, change, what):
         """Runs change(name, body) on every overload of spec; None leaves one as it is."""
         pattern = function_pattern(lib, spec)

@@ -5,6 +5,7 @@
 // pushes and deletes (tools/tolua_fixup.py rewrites the generator's output to
 // use these). Included by generated sources only.
 
+#include <algorithm>
 #include <cfloat>
 #include <limits>
 #include <type_traits>
@@ -17,8 +18,27 @@
 // A script function argument: the handler id the host filed it under.
 typedef int LUA_FUNCTION;
 
+// The values a script number may take for an enumeration: by default the
+// range of its underlying type, which is right for one with a fixed type.
+// One without a fixed type holds only the values of the bits its
+// enumerators need (anything else is undefined); it names that range with
+// STAGE2D_LUA_ENUM_RANGE where the bindings include it.
+template <class E>
+struct stage2d_lua_enum_range {
+    typedef typename std::underlying_type<E>::type Underlying;
+    static constexpr long long min = std::numeric_limits<Underlying>::min();
+    static constexpr long long max = std::numeric_limits<Underlying>::max();
+};
+#define STAGE2D_LUA_ENUM_RANGE(E, LOW, HIGH)     \
+    template <>                                   \
+    struct stage2d_lua_enum_range<E> {            \
+        static constexpr long long min = (LOW);   \
+        static constexpr long long max = (HIGH);  \
+    };
+
 // A script number converted to a native parameter or field type: integers and
-// enumerations truncate toward zero and clamp to 32 bits (NaN gives 0), and
+// enumerations truncate toward zero and clamp to 32 bits (NaN gives 0; an
+// enumeration then to its range), and
 // narrower integers keep the low bits of that; floats round, out-of-range
 // values becoming infinities. Written as a cast by the generated code.
 template <class T>
@@ -35,7 +55,10 @@ private:
         if constexpr (std::is_same<Plain, bool>::value) {
             return value != 0;
         } else if constexpr (std::is_enum<Plain>::value) {
-            return static_cast<Plain>(::stage2d::ccSaturateInt(value));
+            long long v = ::stage2d::ccSaturateInt(value);
+            v = std::max(v, stage2d_lua_enum_range<Plain>::min);
+            v = std::min(v, stage2d_lua_enum_range<Plain>::max);
+            return static_cast<Plain>(v);
         } else if constexpr (std::is_integral<Plain>::value && sizeof(Plain) <= 4) {
             return ::stage2d::ccSaturateLowBits<Plain>(value);
         } else if constexpr (std::is_integral<Plain>::value) {
@@ -100,6 +123,31 @@ inline void stage2d_lua_handover(lua_State* L, int lo)
         lua_rawset(L, -3);
     }
     lua_pop(L, 1);
+}
+
+// "delete" of the object at index 1: a value (no engine object) goes at once,
+// and its script value with it: emptied, so later calls fail their self
+// check, and no longer collected, so a collected one is not freed twice.
+// Engine objects lose the script's reference, as with stage2d_lua_collect.
+template <class T>
+inline void stage2d_lua_delete(lua_State* L, T* object)
+{
+    if constexpr (!std::is_base_of<::stage2d::CCObject, T>::value) {
+        if (object && lua_type(L, 1) == LUA_TUSERDATA && lua_getmetatable(L, 1)) {
+            // the box the runtime finds the value by
+            lua_pushstring(L, "tolua_ubox");
+            lua_rawget(L, -2);
+            if (lua_istable(L, -1)) {
+                lua_pushlightuserdata(L, object);
+                lua_pushnil(L);
+                lua_rawset(L, -3);
+            }
+            lua_pop(L, 2);
+            stage2d_lua_handover(L, 1);
+            *static_cast<void**>(lua_touserdata(L, 1)) = nullptr;
+        }
+    }
+    stage2d_lua_collect(object);
 }
 
 // A precondition native code would stop the program on, refused inside the

@@ -8,7 +8,16 @@
 
 #include <vector>
 
+#include "GUI/CCScrollView/CCTableView.h"
+#include "LuaBindingSupport.h"
 #include "tolua++.h"
+
+// The values script numbers are held to for the extension layer's
+// enumerations that have no fixed type: those of their enumerators.
+STAGE2D_LUA_ENUM_RANGE(stage2d::extension::CCScrollViewDirection, stage2d::extension::kCCScrollViewDirectionNone,
+                       stage2d::extension::kCCScrollViewDirectionBoth)
+STAGE2D_LUA_ENUM_RANGE(stage2d::extension::CCTableViewVerticalFillOrder, stage2d::extension::kCCTableViewFillTopDown,
+                       stage2d::extension::kCCTableViewFillBottomUp)
 
 namespace stage2d {
 namespace extension {

@@ -49,6 +49,12 @@ test("a scroll view: made at 200 x 200, offsets, zoom, flags and copies of its s
     T.eq(view:isTouchDistributed(), false)
     view:setDirection(kCCScrollViewDirectionVertical)
     T.eq(view:getDirection(), 1)
+    -- a number outside the directions is held to them
+    view:setDirection(7)
+    T.eq(view:getDirection(), kCCScrollViewDirectionBoth)
+    view:setDirection(-1e9)
+    T.eq(view:getDirection(), kCCScrollViewDirectionNone)
+    view:setDirection(kCCScrollViewDirectionVertical)
     T.eq(view:getDelegate(), nil)
 
     local child = CCNode:create()
@@ -105,6 +111,8 @@ test("a table view fed by Lua: cells made from the template, filled for their in
         "recycled before the new indexes are filled")
     T.eq(view:dequeueCell(), nil, "the recycled cells are in use again")
     T.eq(view:getVerticalFillOrder(), kCCTableViewFillTopDown)
+    view:setVerticalFillOrder(5)
+    T.eq(view:getVerticalFillOrder(), kCCTableViewFillBottomUp, "held to the fill orders")
 end)
 
 test("a plain table view takes its cells from the script table view's data source", function()

@@ -141,6 +141,22 @@ test("copies, clones and number lists", function()
     collectgarbage("collect")
 end)
 
+test("delete frees a value at once and empties its script value", function()
+    local made = CCValueRect:new(1, 2, 3, 4)
+    made:delete()
+    T.raises(function() made:GetType() end, "invalid 'self' in function 'GetType'")
+    T.raises(function() made:delete() end, "invalid 'self' in function 'delete'")
+    T.raises(function() return made.m_value end, "invalid 'self' in accessing variable 'm_value'")
+    -- one made to be collected is not freed a second time by its collector
+    local collected = CCValueString:new_local("x")
+    collected:delete()
+    collected = nil
+    collectgarbage("collect")
+    -- the address may be handed out again: it comes back as a new value
+    local again = CCValueInt:new_local(7)
+    T.eq(again.m_value, 7)
+end)
+
 test("text forms", function()
     local r = CCValueRect:new_local()
     T.eq(r:FromString("1,2,3"), "1,2,3")
