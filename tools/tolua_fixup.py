@@ -144,12 +144,18 @@ def const_self(name, body, cls):
 
 def hand_over(name, body, param):
     """Drops the parameter's value from collection once the self check and
-    the guards have passed; None when there is no such parameter."""
+    the guards have passed (for a class function: right before the call);
+    None when there is no such parameter."""
     m = re.search(r"\b%s = \(\([^;]*?tolua_tousertype\(tolua_S,(\d+)," % re.escape(param), body)
     checks = re.search(r"\n  if \(!self\) [^\n]*\n(?:  if \(!\([^\n]*\n)*", body)
-    if not m or not checks:
+    if not m:
         return None
     line = "  stage2d_lua_handover(tolua_S,%s);\n" % m.group(1)
+    if not checks:
+        call = re.search(r"\n  \{\n", body)
+        if " self = " in body or not call:
+            return None
+        return body[: call.start() + 1] + line + body[call.start() + 1 :]
     return body[: checks.end()] + line + body[checks.end() :]
 
 
