@@ -18,6 +18,10 @@
 #include "CCModel/CCMComponent/CCMUIComponent.h"
 #include "CCModel/CCModelManager.h"
 #include "LuaExtensions.h"
+#include "LuaGameBaseLib.h"
+#include "LuaMGDataEyeLib.h"
+#include "LuaMGLib.h"
+#include "LuaSystemLib.h"
 #include "MGDataEye.h"
 #include "MGNetManager.h"
 #include "SimpleAudioEngine.h"
@@ -35,6 +39,7 @@ const float AppDelegate::kDesignHeight = 960;
 std::string AppDelegate::DATAEYE_APPID;
 std::string AppDelegate::GAME_ANALYTICS_APPID;
 std::string AppDelegate::s_appId;
+const char* const AppDelegate::kAppIdMissing = "Game Init Must Call AppDelegate::SetAppId";
 
 AppDelegate::AppDelegate() {}
 
@@ -101,12 +106,9 @@ void AppDelegate::InitLuaEngine()
     CCLuaStack* pStack = pEngine->getStack();
     lua_State* L = pStack->getLuaState();
 
-    // The libraries open in a fixed order, since a later library's
-    // registration of a name is the one the scripts reach: Extensions, then
-    // MGLib, SystemLib, MGDataEyeLib and GameBaseLib (each opened here, in
-    // this order, as it becomes part of the client), then the registered
-    // ones. An opener may register another: the list is read afresh.
-    tolua_Extensions_open(L);
+    // The registered libraries open after the built-in ones. An opener may
+    // register another: the list is read afresh.
+    OpenBuiltInLuaLibraries(L);
     for (size_t i = 0; i < m_vecLuaLibs.size(); ++i) {
         m_vecLuaLibs[i](L);
     }
@@ -114,6 +116,17 @@ void AppDelegate::InitLuaEngine()
     CCScriptEngineManager::sharedManager()->setScriptEngine(pEngine);
     pStack->executeString("STAGE2D_DEBUG=1");
     pStack->clean();
+}
+
+void AppDelegate::OpenBuiltInLuaLibraries(lua_State* L)
+{
+    // In a fixed order, since a later library's registration of a name is
+    // the one the scripts reach.
+    tolua_Extensions_open(L);
+    tolua_MGLib_open(L);
+    tolua_SystemLib_open(L);
+    tolua_MGDataEyeLib_open(L);
+    tolua_GameBaseLib_open(L);
 }
 
 void AppDelegate::InitTimeLineManager()
@@ -213,6 +226,6 @@ void AppDelegate::SetAppId(const std::string& appId)
 
 std::string AppDelegate::GetAppId()
 {
-    CCScriptAssert(!s_appId.empty(), "Game Init Must Call AppDelegate::SetAppId");
+    CCScriptAssert(!s_appId.empty(), kAppIdMissing);
     return s_appId;
 }

@@ -42,6 +42,9 @@ public:
     // Opens the script libraries (the registered openers last) and makes
     // the Lua engine the engine's script engine.
     void InitLuaEngine();
+    // The libraries every client opens after the engine's, in their order:
+    // Extensions, MGLib, SystemLib, MGDataEyeLib, GameBaseLib.
+    static void OpenBuiltInLuaLibraries(lua_State* L);
     static void InitTimeLineManager();
     static void InitModelManager();
     static void InitScriptExtend();
@@ -58,6 +61,9 @@ public:
     // stops.
     static void SetAppId(const std::string& appId);
     static std::string GetAppId();
+    static bool HasAppId() { return !s_appId.empty(); }
+    // The assertion's message when there is none.
+    static const char* const kAppIdMissing;
 
     // The folder of a start script's full path: the text before the last
     // "Application", without trailing separators, then one "/" (nothing

@@ -45,14 +45,17 @@ public:
     static std::string GetIDFA();
     static std::string GetDeviceSoftwareVersion();
     // Does nothing on this platform.
-    static void DownloadAndInstallApp(const std::string& text1, const std::string& text2);
+    static void DownloadAndInstallApp(const std::string& text1, const std::string& text2 = std::string());
 
     // Replaces any notification with the same id by one shown after the
     // delay; the repeat unit is "hour", "day", "week" or anything else for
-    // none. text1, text2 and text3 are not used on this platform.
+    // none. text1, text2 and text3 are not used on this platform; an empty
+    // sound name is the default sound.
     static void AddNotification(int nid, const std::string& text1, const std::string& text2,
-                                const std::string& alert, int delayMilliseconds, const std::string& repeatUnit,
-                                bool autoCancel, const std::string& text3, const std::string& soundName);
+                                const std::string& alert, int delayMilliseconds,
+                                const std::string& repeatUnit = std::string(), bool autoCancel = true,
+                                const std::string& text3 = std::string(),
+                                const std::string& soundName = std::string());
     // The first scheduled notification with the id, if any.
     static void DelNotification(int nid);
     static void CleanNotification();

@@ -12,7 +12,9 @@ inline std::string recordingGameFolder()
 
 // What it records while the client starts it, up to its launch: the debug
 // global, the three path globals, the search paths with the download folder
-// first, and the script search path. Both folders end in "/".
+// first, the script search path, and what it reads through the shell's
+// libraries (the application id and analytics channel the store channel set
+// before the start). Both folders end in "/".
 inline std::vector<std::string> recordingGameStartUp(const std::string& game, const std::string& writable)
 {
     const std::string download = writable + "Download/";
@@ -24,6 +26,7 @@ inline std::vector<std::string> recordingGameStartUp(const std::string& game, co
         "searchpath 1 " + download,
         "searchpath 2 ",
         "package.path " + download + "/?.lua;" + game + "/?.lua",
+        "shell pp P10365 ios 88",
         "launch",
     };
 }

@@ -1,11 +1,11 @@
 #include "SdkAppDelegate.h"
 
+#include "LuaSdkLib.h"
 #include "SdkPlatform.h"
 
 SdkAppDelegate::SdkAppDelegate()
 {
-    // The store library SdkLib is registered here once it is part of the
-    // client.
+    RegistLuaLib(tolua_SdkLib_open);
 }
 
 SdkAppDelegate::~SdkAppDelegate()

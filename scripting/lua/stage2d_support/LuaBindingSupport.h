@@ -92,6 +92,12 @@ inline void stage2d_lua_pushobject(lua_State* L, T* object, const char* type)
     }
 }
 
+// What a collector or "delete" does to an engine object before the script's
+// reference goes: nothing, unless a library declares an overload for its
+// type beside the type (found by argument-dependent lookup), for objects
+// that something else holds until they are shut down.
+inline void stage2d_lua_before_release(const volatile void*) {}
+
 // A collector or "delete": reference-counted engine objects lose the script's
 // reference (a parent or an action may hold others); values are freed.
 template <class T>
@@ -99,6 +105,7 @@ inline void stage2d_lua_collect(T* object)
 {
     if constexpr (std::is_base_of<::stage2d::CCObject, T>::value) {
         if (object) {
+            stage2d_lua_before_release(object);
             object->release();
         }
     } else {
@@ -134,20 +141,37 @@ inline void stage2d_lua_delete(lua_State* L, T* object)
 {
     if constexpr (!std::is_base_of<::stage2d::CCObject, T>::value) {
         if (object && lua_type(L, 1) == LUA_TUSERDATA && lua_getmetatable(L, 1)) {
-            // the box the runtime finds the value by
-            lua_pushstring(L, "tolua_ubox");
-            lua_rawget(L, -2);
-            if (lua_istable(L, -1)) {
-                lua_pushlightuserdata(L, object);
-                lua_pushnil(L);
-                lua_rawset(L, -3);
+            // the runtime files each class's metatable under its name
+            lua_rawget(L, LUA_REGISTRYINDEX);
+            if (lua_isstring(L, -1)) {
+                toluafix_forget_userdata(L, object, lua_tostring(L, -1));
             }
-            lua_pop(L, 2);
-            stage2d_lua_handover(L, 1);
-            *static_cast<void**>(lua_touserdata(L, 1)) = nullptr;
+            lua_pop(L, 1);
         }
     }
     stage2d_lua_collect(object);
+}
+
+// Empties the script value an object was pushed as without id, once native
+// code has destroyed it (a purged singleton): later calls through it fail
+// their self check instead of reaching freed memory.
+inline void stage2d_lua_forget(lua_State* L, const void* object, const char* type)
+{
+    if (object) {
+        toluafix_clear_boxed(L, const_cast<void*>(object), type);
+    }
+}
+
+// Pushes the second base `part` of `owner` (a "__Base__" field): tracked with
+// the owner when that is an engine object, so the value empties when it dies.
+template <class Owner, class Part>
+inline void stage2d_lua_pushpart(lua_State* L, Owner* owner, Part* part, const char* type)
+{
+    if constexpr (std::is_base_of<::stage2d::CCObject, Owner>::value) {
+        toluafix_pushccobjectpart(L, owner, part, type);
+    } else {
+        tolua_pushusertype(L, static_cast<void*>(part), type);
+    }
 }
 
 // A precondition native code would stop the program on, refused inside the

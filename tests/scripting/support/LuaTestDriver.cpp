@@ -2,7 +2,8 @@
 // as the engine's script engine, a director on the shared headless GL context
 // with a 320 x 480 view showing the 640 x 960 design area, a clock that moves
 // only when a test steps a frame, and the table "testkit" of native helpers
-// (below) plus the runner of testkit.lua. Exit code 0 when every case passed.
+// (below) plus the runner of testkit.lua. The writable folder is one inside
+// the run's scratch folder. Exit code 0 when every case passed.
 //
 //   lua_test_driver TESTKIT.lua SCRIPT.lua
 
@@ -14,6 +15,7 @@
 #include <vector>
 
 #include <boost/filesystem.hpp>
+#include <boost/process.hpp>
 
 #include "CCDirector.h"
 #include "CCLClassBindLua.h"
@@ -28,6 +30,8 @@
 #include "CCModel/CCMComponent/CCMUIComponent.h"
 #include "CCModel/CCModelManager.h"
 #include "LuaExtensions.h"
+#include "LuaNetTestkit.h"
+#include "ShellTestkit.h"
 #include "cocoa/CCArray.h"
 #include "cocoa/CCAutoreleasePool.h"
 #include "keypad_dispatcher/CCKeypadDelegate.h"
@@ -40,6 +44,7 @@
 #include "platform/CCFileAccess.h"
 #include "platform/linux/CCAccelerometer.h"
 #include "platform/linux/CCDirectorCaller.h"
+#include "platform/linux/CCFileUtilsLinux.h"
 #include "platform/linux/CCFrameClock.h"
 #include "platform/CCGL.h"
 #include "platform/CCImage.h"
@@ -69,6 +74,9 @@ public:
 };
 
 struct Driver {
+    std::string driverPath;
+    std::string testkitPath;
+    std::string writablePath;
     DriverView view;
     CCManualClock frameClock;
     long long nowMicros = 1000LL * 1000000;
@@ -375,6 +383,41 @@ int testkit_openExtensions(lua_State* L)
     return 2;
 }
 
+// testkit.spawn(script) -> exit code of a fresh driver (a new process: new
+// engine, new Lua state) running the script with this one's writable folder.
+int testkit_spawn(lua_State* L)
+{
+    std::string script = boost::filesystem::absolute(luaL_checkstring(L, 1)).string();
+    // inherited by the child, and the value this driver runs with anyway
+    setenv("STAGE2D_TEST_WRITABLE", g_driver->writablePath.c_str(), 1);
+    int code = boost::process::system(g_driver->driverPath, g_driver->testkitPath, script);
+    lua_pushinteger(L, code);
+    return 1;
+}
+
+// testkit.logged(fn) -> the engine's log lines while fn runs (its errors
+// propagate after the capture ends).
+int testkit_logged(lua_State* L)
+{
+    luaL_checktype(L, 1, LUA_TFUNCTION);
+    std::vector<std::string> lines;
+    int status;
+    {
+        test::LogCapture capture;
+        status = lua_pcall(L, lua_gettop(L) - 1, 0, 0);
+        lines = capture.all();
+    }
+    if (status != 0) {
+        return lua_error(L);
+    }
+    lua_createtable(L, static_cast<int>(lines.size()), 0);
+    for (size_t i = 0; i < lines.size(); ++i) {
+        lua_pushstring(L, lines[i].c_str());
+        lua_rawseti(L, -2, static_cast<int>(i + 1));
+    }
+    return 1;
+}
+
 // testkit.cleanup(): between cases.
 int testkit_cleanup(lua_State*)
 {
@@ -407,6 +450,8 @@ const luaL_Reg kTestkit[] = {
     {"writePNG", testkit_writePNG},
     {"openExtensions", testkit_openExtensions},
     {"cleanup", testkit_cleanup},
+    {"spawn", testkit_spawn},
+    {"logged", testkit_logged},
     {nullptr, nullptr},
 };
 
@@ -425,6 +470,8 @@ int main(int argc, char** argv)
     // wrong cannot reach the source tree.
     std::string testkitPath = boost::filesystem::absolute(argv[1]).string();
     std::string scriptPath = boost::filesystem::absolute(argv[2]).string();
+    driver.driverPath = boost::filesystem::canonical("/proc/self/exe").string();
+    driver.testkitPath = testkitPath;
     TempDir workDir;
     boost::system::error_code ec;
     boost::filesystem::current_path(workDir.path(), ec);
@@ -432,6 +479,12 @@ int main(int argc, char** argv)
         fprintf(stderr, "cannot enter %s\n", workDir.path().c_str());
         return 2;
     }
+
+    // The writable folder (user defaults, saved files) is the test's own,
+    // or the one a spawning driver hands down.
+    const char* inherited = getenv("STAGE2D_TEST_WRITABLE");
+    driver.writablePath = inherited && *inherited ? inherited : workDir.path() + "writable/";
+    CCFileUtilsLinux::setWritablePathOverride(driver.writablePath);
 
     test::sharedGLContext();
     DriverApplication application;
@@ -449,11 +502,11 @@ int main(int argc, char** argv)
     }
     driver.view.setDesignResolutionSize(640, 960, kResolutionShowAll);
 
-    // The script host's start-up: the extension library, the engine, the
-    // script extension, the class-bind factory, the script table view's
-    // layout element and the model components. A script whose first line is "-- driver: Stage2d only" sees the engine
-    // library alone (what it registers before later libraries register over
-    // it).
+    // The script host's start-up: the client's libraries after the engine's,
+    // the script extension, the class-bind factory, the script table view's
+    // layout element and the model components. A script whose first line is
+    // "-- driver: Stage2d only" sees the engine library alone (what it
+    // registers before later libraries register over it).
     bool stage2dOnly = false;
     {
         std::ifstream script(scriptPath);
@@ -464,7 +517,7 @@ int main(int argc, char** argv)
     CCLuaEngine* engine = CCLuaEngine::defaultEngine();
     lua_State* L = engine->getStack()->getLuaState();
     if (!stage2dOnly) {
-        tolua_Extensions_open(L);
+        stage2d_test::openClientLuaLibraries(L);
     }
     CCScriptEngineManager::sharedManager()->setScriptEngine(engine);
     extension::CCScriptExtend::InitSharedScriptExtend(extension::CCLuaScriptExtend::Create());
@@ -477,7 +530,9 @@ int main(int argc, char** argv)
     components->RegistElemParserFactory("UI", extension::CCMUIComponentElemParserFactory::Create());
     components->RegistElemParserFactory("Script", extension::CCMScriptComponentElemParserFactory::Create());
     luaL_register(L, "testkit", kTestkit);
+    stage2d_test::registerShellTestkit(L);
     lua_pop(L, 1);
+    stage2d_test::openNetTestkit(L);
 
     int failed = 1;
     if (luaL_dofile(L, testkitPath.c_str()) != 0) {
@@ -503,10 +558,12 @@ int main(int argc, char** argv)
         lua_settop(L, 0);
     }
 
+    stage2d_test::closeNetTestkit();
     director->end();
     director->mainLoop();
     extension::CCModelManager::PurgeSharedManager();
     extension::CCNodeManager::PurgeSharedManager();
+    stage2d_test::purgeShell();
     extension::CCScriptExtend::PurgeSharedScriptExtend();
     CCScriptEngineManager::purgeSharedManager();
     extension::CCLClassBindLibrary::PurgeSharedLibrary();
@@ -514,6 +571,7 @@ int main(int argc, char** argv)
     CCDirectorCaller::destroy();
     CCDirectorCaller::setClockSource(nullptr);
     CCPoolManager::purgePoolManager();
+    CCFileUtilsLinux::setWritablePathOverride("");
     g_driver = nullptr;
     return failed == 0 ? 0 : 1;
 }

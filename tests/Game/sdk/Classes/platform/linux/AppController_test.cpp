@@ -76,18 +76,29 @@ int probe(lua_State* L)
     return 1;
 }
 
+// The libraries open so far (each by a class it registers), whether the Lua
+// engine is the script engine yet and whether the debug global is set.
 std::string stateAtOpening(lua_State* L)
 {
+    static const char* const libraries[][2] = {
+        { "Extensions", "CCNodeManager" }, { "MGLib", "MGNetManager" },       { "SystemLib", "MGSystem" },
+        { "MGDataEyeLib", "MGDataEye" },   { "GameBaseLib", "AppDelegate" }, { "SdkLib", "SdkPlatform" },
+    };
     lua_getglobal(L, "CCDirector");
-    const bool engineLibrary = lua_istable(L, -1);
-    lua_getglobal(L, "CCNodeManager");
-    const bool extensionLibrary = lua_istable(L, -1);
+    std::string state = lua_istable(L, -1) ? "Stage2d" : "no-Stage2d";
+    lua_pop(L, 1);
+    for (const auto& library : libraries) {
+        lua_getglobal(L, library[1]);
+        if (lua_istable(L, -1)) {
+            state = state + " " + library[0];
+        }
+        lua_pop(L, 1);
+    }
     lua_getglobal(L, "STAGE2D_DEBUG");
     const bool debugSet = !lua_isnil(L, -1);
-    lua_pop(L, 3);
+    lua_pop(L, 1);
     const bool installed = CCScriptEngineManager::sharedManager()->getScriptEngine() != nullptr;
-    return std::string(engineLibrary ? "Stage2d" : "no-Stage2d") + (extensionLibrary ? " Extensions" : "") +
-           (installed ? " installed" : " not-installed") + (debugSet ? " debug-set" : " debug-unset");
+    return state + (installed ? " installed" : " not-installed") + (debugSet ? " debug-set" : " debug-unset");
 }
 
 int firstOpener(lua_State* L)
@@ -179,12 +190,14 @@ TEST(ClientStartUp, LaunchLifeCycleAndTeardownOfTheRecordingGame)
         EXPECT_TRUE(log.contains("CCFileUtils SearchPath 0: " + writable + "Download/")) << log.joined();
     }
 
-    // ---- start-up: the libraries, then the script engine and the debug
-    // global; the path globals; the download folder searched first
+    // ---- start-up: the built-in libraries, the store's, then the
+    // registered ones; then the script engine and the debug global; the path
+    // globals; the download folder searched first
     const std::string download = writable + "Download/";
     std::vector<std::string> startUp = recordingGameStartUp(game, writable);
-    startUp.insert(startUp.begin(), { "opener 1: Stage2d Extensions not-installed debug-unset",
-                                      "opener 2: Stage2d Extensions not-installed debug-unset" });
+    const std::string libraries = "Stage2d Extensions MGLib SystemLib MGDataEyeLib GameBaseLib SdkLib";
+    startUp.insert(startUp.begin(), { "opener 1: " + libraries + " not-installed debug-unset",
+                                      "opener 2: " + libraries + " not-installed debug-unset" });
     EXPECT_EQ(takeEvents(), startUp);
     EXPECT_EQ(CCFileUtils::sharedFileUtils()->getSearchPaths().front(), download);
     EXPECT_NE(extension::CCScriptExtend::SharedScriptExtend(), nullptr);

@@ -77,17 +77,8 @@ end)
 test("every class has its class table, script base and collector; a shared class keeps the engine's collector unless it brings one", function()
     for _, c in ipairs(expected.classes) do
         local name, base, collected = c[1], c[2], c[3]
-        local class = rawget(_G, name)
-        T.ok(type(class) == "table" and rawequal(class, registry[name]), name .. " has its class table")
-        local parent = getmetatable(class)
-        if base == "" then
-            T.ok(rawequal(parent, registry.tolua_commonclass), name .. " has no script base")
-        else
-            T.ok(rawequal(parent, registry[base]), name .. " has the script base " .. base)
-        end
         local shared = engineClass[name]
-        local want = collected or MENDED_COLLECTORS[name] or (shared ~= nil and shared.collected)
-        T.eq(rawget(class, ".collector") ~= nil, want, name .. " collector")
+        T.checkClass(name, base, collected or MENDED_COLLECTORS[name] or (shared ~= nil and shared.collected))
     end
     -- the engine's own collector, where the extension library brings none
     for _, name in ipairs({ "CCScale9Sprite", "CCControl", "CCControlButton" }) do

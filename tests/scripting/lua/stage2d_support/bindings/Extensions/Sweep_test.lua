@@ -85,12 +85,6 @@ local function makers(scene)
     }
 end
 
-local function runningScene()
-    local scene = CCScene:create()
-    T.runScene(scene)
-    return scene
-end
-
 -- Script values of the wrong class in each place as well: an engine object,
 -- a plain value and a geometry.
 local function withWrongKinds(fn)
@@ -112,7 +106,8 @@ local function withWrongKinds(fn)
 end
 
 test("nil and wrong values in every place give results or script errors", function() withWrongKinds(function()
-    local scene = runningScene()
+    local scene = CCScene:create()
+    T.runScene(scene)
     local make = makers(scene)
     local swept = 0
     for name, maker in pairs(make) do
@@ -144,7 +139,8 @@ test("nil and wrong values in every place give results or script errors", functi
 end) end)
 
 test("a dead object as self is refused by every method", function()
-    local scene = runningScene()
+    local scene = CCScene:create()
+    T.runScene(scene)
     local make = makers(scene)
     for _, name in ipairs({ "CCScale9Sprite", "CCControlButton", "CCEditBox", "CCScrollView", "CCTableView",
         "CCDrawNode", "CCRichLabel", "CCWin", "CCModel", "CCMUIComponent", "CCValueManager", "CCObjectRef" }) do
