@@ -7,6 +7,7 @@ local T = testkit
 
 local files = T.tempdir()
 CCFileUtils:sharedFileUtils():setSearchPaths({ files })
+package.path = files .. "?.lua;" .. package.path
 
 -- A mono 16-bit WAV of a short square wave.
 local function wav(path)
@@ -28,9 +29,12 @@ local function wav(path)
     return path
 end
 
+-- The stage's root has a script class, so its nodes with ids are members
+-- of its script object, where node affecters find them.
+T.writefile(files .. "ui/AnimStage.lua", "return {}")
 T.writefile(files .. "ui/stage.xml", [[
 <UI>
-  <Layer id="stage">
+  <Layer bind="AnimStage" id="stage">
     <Childs>
       <LayerColor id="box" color="ff0000" opacity="255"><Content w="100" h="100"/><Pos x="0" y="0"/></LayerColor>
       <Node id="spinner"><Pos x="400" y="700"/></Node>
@@ -64,14 +68,12 @@ T.writefile(files .. "anim/sound.xml", [[
 local function stage()
     local scene = CCScene:create()
     T.runScene(scene)
-    local host = CCNode:create()
-    scene:addChild(host)
-    local root, path = CCNodeManager:SharedManager():CreateNode("ui/stage", scene, host)
+    local root, path = CCNodeManager:SharedManager():CreateNode("ui/stage", scene, nil)
     T.eq(path, "ui/stage", "the path comes back")
     T.ok(root, "the layout is made")
     scene:addChild(root)
-    T.eq(tolua.type(host.box), "CCLayerColor", "the box is a member of the owner")
-    return host, scene
+    T.eq(tolua.type(root.box), "CCLayerColor", "the box is a member of the root's script object")
+    return root, scene
 end
 
 local function pos(node)
@@ -87,6 +89,7 @@ test("an animation file plays on a layout: properties at chosen times, speed, st
     T.ok(line:IsPlay() and line:IsRemoveOnFinish(), "running, removed when it ends")
     T.near(line:GetDuration(), 1, 1e-6, "ten frames at ten a second")
     T.eq(line:GetBinderObject(), host, "bound to the owner")
+    line:retain()
     T.frame(0.25)
     local x, y = pos(host.box)
     T.near(x, 25, 1e-3, "x at a quarter")
@@ -106,6 +109,7 @@ test("an animation file plays on a layout: properties at chosen times, speed, st
     T.frame(0.5)
     x = pos(host.box)
     T.near(x, 50, 1e-3, "no further move")
+    line:release()
     -- played again to the end: it ends at the last frame and leaves by itself
     local again = manager:PlayTimeLine("anim/move.xml", host)
     T.frame(0.5)
@@ -114,7 +118,7 @@ test("an animation file plays on a layout: properties at chosen times, speed, st
     T.near(x, 100, 1e-3, "x at the end")
     T.near(y, 200, 1e-3, "y at the end")
     T.near(host.spinner:getRotation(), 90, 1e-3)
-    T.eq(again:IsPlay(), false, "left the running lines")
+    T.raises(function() again:IsPlay() end, "invalid 'self' in function 'IsPlay'") -- left and let go
 end)
 
 test("prototypes are cached under one name with or without .xml; unreadable files give nil", function()
@@ -126,10 +130,10 @@ test("prototypes are cached under one name with or without .xml; unreadable file
     T.eq(manager:CreateTimeLineClass("anim/move.xml"), a, "one prototype")
     T.eq(manager:IsCache("anim/move"), true)
     T.eq(manager:IsCache("anim/move.xml"), true)
-    T.eq(manager:ClearCache("anim/move.xml"), "anim/move.xml")
-    T.eq(manager:IsCache("anim/move"), false)
     local line = a:CreateTimeLine()
     T.near(line:GetDuration(), 1, 1e-6, "a line from the prototype")
+    T.eq(manager:ClearCache("anim/move.xml"), "anim/move.xml")
+    T.eq(manager:IsCache("anim/move"), false)
     local none, missing = manager:CreateTimeLine("anim/none")
     T.eq(none, nil)
     T.eq(missing, "anim/none")
@@ -203,8 +207,10 @@ end)
 
 test("a line built by hand plays its tracks; its own checks are script errors", function()
     local line = CCATimeLine:Create()
+    line:retain()
     line:SetDuration(2)
     local track = CCATKeyFrame:Create(EValueType_Float)
+    track:retain()
     track:AddKeyFrameFromString(0, "0")
     track:AddKeyFrameFromString(2, "10")
     local seen = {}
@@ -256,6 +262,8 @@ test("a line built by hand plays its tracks; its own checks are script errors", 
     track:RemoveFromTimeLine(false)
     T.eq(line:GetTrackByIndex(0), nil)
     T.eq(track:GetCurTime(), 0)
+    line:release()
+    track:release()
 end)
 
 test("a line's observers hear Enter and Leave", function()
@@ -263,8 +271,8 @@ test("a line's observers hear Enter and Leave", function()
     line:SetDuration(0.1)
     local heard = {}
     local target = CCNode:create()
-    line:addObserver(target, function() heard[#heard + 1] = "Enter" end, "Enter", nil)
-    line:addObserver(target, function() heard[#heard + 1] = "Leave" end, "Leave", nil)
+    line:registerScriptObserver(target, function() heard[#heard + 1] = "Enter" end, "Enter")
+    line:registerScriptObserver(CCNode:create(), function() heard[#heard + 1] = "Leave" end, "Leave")
     line:Enter()
     line:ElapseTime(1)
     line:Leave()
@@ -351,6 +359,7 @@ test("a sound creater plays its effect through the silent output while its line 
     T.eq(name, "beep")
     T.eq(tolua.type(creater), "CCACreater")
     local sound = tolua.cast(creater, "CCACSound")
+    sound:retain()
     T.eq(sound:GetSoundFile(), beep)
     T.eq(sound:NeedStop(), true)
     T.eq(sound:IsLoop(), false)
@@ -359,12 +368,13 @@ test("a sound creater plays its effect through the silent output while its line 
     T.ok(id ~= 0, "an effect is playing")
     local a, b = sound:GetCreatedObject(), sound:GetCreatedObject()
     T.ok(a ~= b, "a new integer object each time")
-    T.eq(a:getValue(), id)
+    T.eq(tolua.cast(a, "CCInteger"):getValue(), id)
     local binder = tolua.cast(line:GetBinder(), "CCABSound")
     T.eq(binder:GetType(), "Sound")
     T.eq(binder:GetSoundId(), id, "the line's binder holds the effect")
     T.frame(0.5)
     T.frame(0.6)
-    T.eq(line:IsPlay(), false, "ended")
+    T.raises(function() line:IsPlay() end, "invalid 'self' in function 'IsPlay'") -- ended and let go
     T.eq(sound:GetSoundId(), 0, "stopped when its line ended")
+    sound:release()
 end)
