@@ -56,6 +56,10 @@ copies them into the preamble; this tool reads and removes them):
     $//@push-type Class::method EXPR   the object result is pushed under the
                                        type name the C++ expression gives
                                        (over tolua_S and tolua_ret)
+    $//@take Class::method PARAM       as hand-over, and the script value
+                                       passed there empties: the script can
+                                       neither hand the value to a second
+                                       owner nor delete it
     $//@assert Class::method MSG EXPR  every overload of the method (a class
                                        function too) raises the script
                                        assertion error "ASSERT FAILED ON LUA
@@ -216,7 +220,7 @@ def const_self(name, body, cls):
     return body.replace(check, 'tolua_isusertype(tolua_S,1,"const %s",0,&tolua_err)' % cls, 1)
 
 
-def hand_over(name, body, param):
+def hand_over(name, body, param, helper="stage2d_lua_handover"):
     """Drops the parameter's value from collection once the self check and
     the guards have passed (for a class function: right before the call);
     None when there is no such parameter."""
@@ -224,7 +228,7 @@ def hand_over(name, body, param):
     checks = re.search(r"\n  if \(!self\) [^\n]*\n(?:  if \(!\([^\n]*\n)*", body)
     if not m:
         return None
-    line = "  stage2d_lua_handover(tolua_S,%s);\n" % m.group(1)
+    line = "  %s(tolua_S,%s);\n" % (helper, m.group(1))
     if not checks:
         call = re.search(r"\n  \{\n", body)
         if " self = " in body or not call:
@@ -304,6 +308,7 @@ def main():
     forgets = []
     const_selves = []
     hand_overs = []
+    takes = []
     push_types = []
     asserts = []
     kept = []
@@ -335,6 +340,11 @@ def main():
             if len(parts) != 3:
                 fail("bad directive: %s" % stripped)
             hand_overs.append((parts[1], parts[2]))
+        elif stripped.startswith("//@take "):
+            parts = stripped.split()
+            if len(parts) != 3:
+                fail("bad directive: %s" % stripped)
+            takes.append((parts[1], parts[2]))
         elif stripped.startswith("//@push-type "):
             parts = stripped.split(None, 2)
             if len(parts) != 3:
@@ -404,6 +414,8 @@ def main():
         apply(spec, lambda name, body: const_self(name, body, spec.split("::", 1)[0]), "const-self")
     for spec, param in hand_overs:
         apply(spec, lambda name, body: hand_over(name, body, param), "hand-over " + param)
+    for spec, param in takes:
+        apply(spec, lambda name, body: hand_over(name, body, param, "stage2d_lua_takeover"), "take " + param)
     for spec, expr in push_types:
         apply(spec, lambda name, body: push_type(name, body, expr), "push-type")
 
