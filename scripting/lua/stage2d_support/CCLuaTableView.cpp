@@ -43,6 +43,11 @@ void CCLuaTableViewDelegate::tableCellWillRecycle(CCTableView* table, CCTableVie
     m_pOwner->luaTableCellWillRecycle(table, cell);
 }
 
+CCObject* CCLuaTableViewDelegate::keeperObject()
+{
+    return m_pOwner;
+}
+
 // ------------------------------------------------------------ table view
 
 CCLuaTableView::CCLuaTableView()

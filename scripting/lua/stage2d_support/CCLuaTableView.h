@@ -27,6 +27,8 @@ public:
     virtual void tableCellHighlight(CCTableView* table, CCTableViewCell* cell) override;
     virtual void tableCellUnhighlight(CCTableView* table, CCTableViewCell* cell) override;
     virtual void tableCellWillRecycle(CCTableView* table, CCTableViewCell* cell) override;
+    // owned by its script table view
+    virtual CCObject* keeperObject() override;
 
 private:
     CCLuaTableView* m_pOwner;

@@ -79,8 +79,17 @@ private:
     Plain m_value;
 };
 
+// The engine object a value that is no engine object lives as long as: none,
+// unless a library declares an overload for its type beside the type (found
+// by argument-dependent lookup), for interfaces engine objects implement.
+inline ::stage2d::CCObject* stage2d_lua_keeper(const volatile void*)
+{
+    return nullptr;
+}
+
 // Pushes a native pointer under a type name: engine objects through the id
-// tables (their script value empties when they die), anything else plainly.
+// tables (their script value empties when they die), values with a keeper
+// tracked with it, anything else plainly.
 template <class T>
 inline void stage2d_lua_pushobject(lua_State* L, T* object, const char* type)
 {
@@ -88,7 +97,12 @@ inline void stage2d_lua_pushobject(lua_State* L, T* object, const char* type)
     if constexpr (std::is_base_of<::stage2d::CCObject, Plain>::value) {
         toluafix_pushccobject(L, object, type);
     } else {
-        tolua_pushusertype(L, const_cast<void*>(static_cast<const void*>(object)), type);
+        Plain* plain = const_cast<Plain*>(object);
+        if (::stage2d::CCObject* keeper = plain ? stage2d_lua_keeper(plain) : nullptr) {
+            toluafix_pushccobjectpart(L, keeper, plain, type);
+        } else {
+            tolua_pushusertype(L, static_cast<void*>(plain), type);
+        }
     }
 }
 

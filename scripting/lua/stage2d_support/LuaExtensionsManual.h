@@ -23,8 +23,33 @@ namespace stage2d {
 namespace extension {
 class CCModelComponent;
 class CCValue;
+
+// A table's data source and delegate, and a scroll view's delegate, reach
+// scripts tracked with the engine object they live as long as: their script
+// values empty when it dies.
+inline CCObject* stage2d_lua_keeper(CCTableViewDataSource* source)
+{
+    return source->keeperObject();
+}
+inline CCObject* stage2d_lua_keeper(CCTableViewDelegate* delegate)
+{
+    return delegate->keeperObject();
+}
+inline CCObject* stage2d_lua_keeper(CCScrollViewDelegate* delegate)
+{
+    return dynamic_cast<CCObject*>(delegate);
+}
 } // namespace extension
 } // namespace stage2d
+
+// A scroll view does not keep its delegate alive: from a script it takes
+// only a delegate that no engine object lives as long as, or itself.
+inline bool ccScrollViewMayTakeDelegate(stage2d::extension::CCScrollView* view,
+                                        stage2d::extension::CCScrollViewDelegate* delegate)
+{
+    stage2d::CCObject* keeper = delegate ? stage2d_lua_keeper(delegate) : nullptr;
+    return !keeper || keeper == view;
+}
 
 // A value's components as scripts hold them, to hand back unread.
 typedef std::vector<float> NumberList;

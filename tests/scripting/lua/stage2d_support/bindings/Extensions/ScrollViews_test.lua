@@ -133,6 +133,38 @@ test("a plain table view takes its cells from the script table view's data sourc
     T.eq(tolua.type(withContainer), "CCTableView")
 end)
 
+test("what serves a table lives as long as the table; script values of what died are empty", function()
+    local scene = CCScene:create()
+    T.runScene(scene)
+    local calls = {}
+    local feeder = fedTable(2, calls)
+    local plain = CCTableView:create(feeder:getDataSource(), CCSize(100, 100))
+    plain:setDelegate(feeder:getDelegate())
+    scene:addChild(plain)
+    T.drain() -- the script table view is in no tree: the plain table keeps it
+    T.eq(feeder:GetCellNum(), 2)
+    plain:reloadData()
+    T.eq(plain:cellAtIndex(1) ~= nil, true)
+
+    local lone = CCLuaTableView:create()
+    local source, delegate = lone:getDataSource(), lone:getDelegate()
+    local scrolls = CCScrollView.getDelegate(plain)
+    T.drain()
+    T.raises(function() lone:GetCellNum() end, "invalid 'self'")
+    T.raises(function() CCTableView:create(source, CCSize(10, 10)) end, "dead object for argument #2 in function 'create'")
+    plain:setDelegate(delegate)
+    T.eq(plain:getDelegate(), nil, "an emptied value clears the delegate")
+
+    -- a scroll view does not keep its delegate: another view is refused
+    local view = CCScrollView:create()
+    T.ok(rawequal(scrolls, CCScrollView.getDelegate(plain)), "a table is its own scroll delegate")
+    T.raises(function() view:setDelegate(scrolls) end, "argument out of range in function 'setDelegate'")
+    CCScrollView.setDelegate(plain, scrolls)
+    plain:removeFromParentAndCleanup(true)
+    T.drain()
+    T.raises(function() feeder:GetCellNum() end, "invalid 'self'", "let go with the plain table")
+end)
+
 test("a script table view without a template gives no cell; handlers are functions and replace each other", function()
     local view = CCLuaTableView:create()
     view:SetCellNum(2)
