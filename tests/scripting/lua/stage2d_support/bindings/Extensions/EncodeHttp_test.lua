@@ -77,18 +77,8 @@ end)
 
 local base = T.httpStart()
 
--- Runs frames until cond() holds (false after ten seconds).
-local function pump(cond)
-    local deadline = T.clock() + 10
-    repeat
-        T.frame()
-        if cond() then
-            return true
-        end
-        T.sleep(1)
-    until T.clock() > deadline
-    return false
-end
+local here = debug.getinfo(1, "S").source:sub(2):match("(.*/)") or "./"
+local pump = dofile(here .. "../MGLib/NetTestSupport.lua").pump
 
 -- A Lua request of the kind to the path; its handler's arguments once it
 -- answered.

@@ -99,16 +99,10 @@ local makers = {
 
 -- Script values of the wrong class in each place as well.
 local function withWrongKinds(fn)
-    local saved = T.badValues
     local node = CCNode:create()
     node:retain()
-    T.badValues = { unpack(saved) }
-    for _, value in ipairs({ node, CCValueInt:new_local(1), CCValuePoint:new_local(1, 2), CCPoint(1, 2),
-        CCAAScale:Create(), CCATimeLine:Create() }) do
-        T.badValues[#T.badValues + 1] = value
-    end
-    local ok, err = pcall(fn)
-    T.badValues = saved
+    local ok, err = pcall(T.withBadValues, { node, CCValueInt:new_local(1), CCValuePoint:new_local(1, 2),
+        CCPoint(1, 2), CCAAScale:Create(), CCATimeLine:Create() }, fn)
     node:release()
     if not ok then
         error(err, 0)

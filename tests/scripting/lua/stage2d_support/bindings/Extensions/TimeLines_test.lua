@@ -9,25 +9,6 @@ local files = T.tempdir()
 CCFileUtils:sharedFileUtils():setSearchPaths({ files })
 package.path = files .. "?.lua;" .. package.path
 
--- A mono 16-bit WAV of a short square wave.
-local function wav(path)
-    local function le(n, bytes)
-        local out = {}
-        for i = 1, bytes do
-            out[i] = string.char(n % 256)
-            n = math.floor(n / 256)
-        end
-        return table.concat(out)
-    end
-    local data = {}
-    for i = 1, 4410 do
-        data[i] = (math.floor(i / 25) % 2 == 0) and le(8000, 2) or le(65536 - 8000, 2)
-    end
-    data = table.concat(data)
-    T.ok(T.writefile(path, "RIFF" .. le(36 + #data, 4) .. "WAVE" .. "fmt " .. le(16, 4) .. le(1, 2) .. le(1, 2) ..
-        le(22050, 4) .. le(44100, 4) .. le(2, 2) .. le(16, 2) .. "data" .. le(#data, 4) .. data), "sound written")
-    return path
-end
 
 -- The stage's root has a script class, so its nodes with ids are members
 -- of its script object, where node affecters find them.
@@ -57,7 +38,7 @@ T.writefile(files .. "anim/move.xml", [[
   </TimeLine>
 </Root>]])
 
-local beep = wav(files .. "beep.wav")
+local beep = T.wav(files .. "beep.wav", 4410)
 T.writefile(files .. "anim/sound.xml", [[
 <Root fps="10">
   <TimeLine duration="10">
