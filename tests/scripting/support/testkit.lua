@@ -217,13 +217,6 @@ function T.sweepClass(class, object, places, skip)
     return names
 end
 
--- A new scene made the director's running one.
-function T.runningScene()
-    local scene = CCScene:create()
-    T.runScene(scene)
-    return scene
-end
-
 -- Checks that a registered class is global with its class table, its script
 -- base ("" for none) and a collector or none; returns the class table.
 function T.checkClass(name, base, collected)
