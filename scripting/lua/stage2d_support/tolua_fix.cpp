@@ -33,6 +33,19 @@ static void clearEntry(lua_State* L, const char* name, int id)
     lua_pop(L, 1);
 }
 
+// The reference count table; made when a state never opened the id tables.
+static void pushReferenceTable(lua_State* L)
+{
+    pushRegistryTable(L, TOLUA_REFID_SCRIPT_REFERENCES);
+    if (!lua_istable(L, -1)) {
+        lua_pop(L, 1);
+        lua_newtable(L);
+        lua_pushstring(L, TOLUA_REFID_SCRIPT_REFERENCES);
+        lua_pushvalue(L, -2);
+        lua_rawset(L, LUA_REGISTRYINDEX);
+    }
+}
+
 // tolua.inherit and tolua.setpeer of the tolua++ runtime use their
 // arguments unchecked (a raw set into argument 1, a new environment from
 // argument 2): these wrappers check them, then call the runtime's own.
@@ -78,7 +91,7 @@ static void wrapToluaFunction(lua_State* L, const char* name, lua_CFunction wrap
 TOLUA_API void toluafix_open(lua_State* L)
 {
     const char* names[] = {TOLUA_REFID_PTR_MAPPING, TOLUA_REFID_TYPE_MAPPING, TOLUA_REFID_OBJECT_MAPPING,
-                           TOLUA_REFID_FUNCTION_MAPPING};
+                           TOLUA_REFID_FUNCTION_MAPPING, TOLUA_REFID_SCRIPT_REFERENCES};
     for (const char* name : names) {
         lua_pushstring(L, name);
         lua_newtable(L);
@@ -265,6 +278,11 @@ TOLUA_API int toluafix_remove_ccobject_by_refid(lua_State* L, int refid)
         return -1;
     }
     toluafix_unref_ccobject_by_refid(L, refid);
+    pushReferenceTable(L);
+    lua_pushinteger(L, refid);
+    lua_pushnil(L);
+    lua_rawset(L, -3);
+    lua_pop(L, 1);
     removeParts(L, refid);
 
     pushEntry(L, TOLUA_REFID_PTR_MAPPING, refid);
@@ -291,6 +309,54 @@ TOLUA_API int toluafix_remove_ccobject_by_refid(lua_State* L, int refid)
                type.c_str());
     }
     return result;
+}
+
+int toluafix_script_references(lua_State* L, ::stage2d::CCObject* object)
+{
+    if (!object || object->m_nLuaID == 0) {
+        return 0;
+    }
+    pushReferenceTable(L);
+    lua_pushinteger(L, object->m_nLuaID);
+    lua_rawget(L, -2);
+    int count = lua_isnumber(L, -1) ? static_cast<int>(lua_tointeger(L, -1)) : 0;
+    lua_pop(L, 2);
+    return count;
+}
+
+void toluafix_gain_reference(lua_State* L, ::stage2d::CCObject* object)
+{
+    if (!object) {
+        return;
+    }
+    // an id makes the engine report the object's death, which drops the count
+    if (object->m_nLuaID == 0) {
+        object->m_nLuaID = static_cast<int>(object->m_uID);
+    }
+    int count = toluafix_script_references(L, object);
+    pushReferenceTable(L);
+    lua_pushinteger(L, object->m_nLuaID);
+    lua_pushinteger(L, count + 1);
+    lua_rawset(L, -3);
+    lua_pop(L, 1);
+}
+
+bool toluafix_use_reference(lua_State* L, ::stage2d::CCObject* object)
+{
+    int count = toluafix_script_references(L, object);
+    if (count <= 0) {
+        return false;
+    }
+    pushReferenceTable(L);
+    lua_pushinteger(L, object->m_nLuaID);
+    if (count > 1) {
+        lua_pushinteger(L, count - 1);
+    } else {
+        lua_pushnil(L);
+    }
+    lua_rawset(L, -3);
+    lua_pop(L, 1);
+    return true;
 }
 
 TOLUA_API void toluafix_forget_userdata(lua_State* L, void* ptr, const char* type)
