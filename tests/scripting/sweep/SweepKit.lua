@@ -447,7 +447,8 @@ end
 
 -- Calls one function with every argument list of the sweep; answers the
 -- calls made and how many raised.
--- What a "new..." or "copy..." function hands over belongs to the caller,
+-- What a "new...", "copy...", "Clone" or "CreateValue..." function hands
+-- over belongs to the caller,
 -- as does the reference "retain" takes: the sweep gives it back as a script
 -- should.
 local function freeing(fn, retains)
@@ -472,10 +473,14 @@ end
 
 function K.sweepFunction(f)
     local ownerClass = f.kind == "class" and registry[f.owner] or nil
-    -- "new" of a class with neither "delete" nor "release" makes what a
-    -- script can never free: called only with a self it refuses
-    local unfreeable = f.name == "new" and ownerClass and not (ownerClass.delete or ownerClass.release)
-    if (f.name:find("^new") and f.name ~= "new_local") or f.name:find("^copy") or f.name == "retain" then
+    -- "new" of a class with neither "delete" nor "release" (an engine
+    -- object's inherited one counts) makes what a script can never free:
+    -- called only with a self it refuses
+    local unfreeable = f.name == "new" and ownerClass
+        and not (ownerClass.delete or ownerClass.release or derives(f.owner, "CCObject"))
+    local handsOver = (f.name:find("^new") and f.name ~= "new_local") or f.name:find("^copy")
+        or f.name == "Clone" or f.name:find("^CreateValue")
+    if handsOver or f.name == "retain" then
         f = { kind = f.kind, owner = f.owner, name = f.name, fn = freeing(f.fn, f.name == "retain") }
     end
     if unfreeable then
