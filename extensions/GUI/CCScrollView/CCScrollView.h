@@ -45,6 +45,8 @@ private:
 // cancelled to the layers inside the container, and moves only to nested
 // scroll views, which arbitrate by direction.
 class CCScrollView : public CCLayer, public CCActionTweenDelegate {
+    friend class CCScrollViewDelegate;
+
 public:
     CCScrollView();
     virtual ~CCScrollView();
