@@ -166,6 +166,16 @@ test("what serves a table lives as long as the table; script values of what died
     T.raises(function() feeder:GetCellNum() end, "invalid 'self'", "let go with the plain table")
     T.eq(view:getDelegate(), nil, "the delegate died with its table")
     view:setContentOffset(CCPoint(-5, -5)) -- nothing left to tell
+
+    -- a script delegate the script lets go of while the view still uses it
+    local scrolled = 0
+    view:setDelegate(CCLuaScrollViewDelegate:new_local(function() scrolled = scrolled + 1 end, function() end))
+    view:setContentOffset(CCPoint(-6, -6))
+    T.eq(scrolled, 1)
+    collectgarbage("collect")
+    T.eq(view:getDelegate(), nil, "a collected script delegate leaves the view")
+    view:setContentOffset(CCPoint(-7, -7))
+    T.eq(scrolled, 1)
     view:release()
 end)
 
