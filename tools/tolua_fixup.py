@@ -179,8 +179,9 @@ def call_block(body):
 
 
 def add_guard(name, body, expr, lua_name):
-    """Checks the expression right after the self check (or, without self,
-    right before the call); None without either. Overloads above 00 raise
+    """Checks the expression right after the self check and the refusals of
+    dead objects (or, without self, right before the call); None without
+    either. Overloads above 00 raise
     no argument error of their own, so the error names the function as the
     directive does unless the body names it."""
     named = re.search(r"#ferror in function '([^']*)'", body)
@@ -190,6 +191,11 @@ def add_guard(name, body, expr, lua_name):
         expr,
         lua_name,
     )
+    # after the refusals of dead objects: a guard may use the object
+    dead = list(re.finditer(r"\n  if \(![A-Za-z_]\w*\) tolua_error\(tolua_S,\"dead object for argument[^\n]*", body))
+    if dead:
+        at = dead[-1].end()
+        return body[:at] + "\n" + line.rstrip("\n") + body[at:]
     m = re.search(r"\n(  if \(!self\) [^\n]*\n)", body)
     if m:
         return body[: m.end()] + line + body[m.end() :]
@@ -220,6 +226,19 @@ def const_self(name, body, cls):
     return body.replace(check, 'tolua_isusertype(tolua_S,1,"const %s",0,&tolua_err)' % cls, 1)
 
 
+def after_checks(body, start):
+    """The place after the last argument check or assertion that follows
+    `start` and precedes the call: the refusals of dead objects and the
+    guards after them included."""
+    end = start
+    span = call_block(body)
+    for later in re.finditer(r"\n  if \(![^\n]*(?:tolua_error|stage2d_lua_assert_failed)\(tolua_S,[^\n]*(?=\n)", body):
+        after = later.end() + 1
+        if after > end and (not span or after <= span[0] + 1):
+            end = after
+    return end
+
+
 def hand_over(name, body, param, helper="stage2d_lua_handover"):
     """Drops the parameter's value from collection once the self check and
     the guards have passed (for a class function: right before the call);
@@ -234,7 +253,9 @@ def hand_over(name, body, param, helper="stage2d_lua_handover"):
         if " self = " in body or not call:
             return None
         return body[: call.start() + 1] + line + body[call.start() + 1 :]
-    return body[: checks.end()] + line + body[checks.end() :]
+    # a refused call hands nothing over
+    end = after_checks(body, checks.end())
+    return body[:end] + line + body[end:]
 
 
 def push_type(name, body, expr):
@@ -257,7 +278,8 @@ def add_assert(name, body, message, expr):
     line = "  if (!(%s)) stage2d_lua_assert_failed(tolua_S,%s);\n" % (expr, message)
     m = re.search(r"\n  if \(!self\) [^\n]*\n(?:  if \(!\([^\n]*\n)*", body)
     if m:
-        return body[: m.end()] + line + body[m.end() :]
+        end = after_checks(body, m.end())
+        return body[:end] + line + body[end:]
     m = re.search(r"\n  \{\n", body)
     if not m:
         return None

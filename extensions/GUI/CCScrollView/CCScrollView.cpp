@@ -404,9 +404,12 @@ void CCScrollView::updateInset()
 
 void CCScrollView::addChild(CCNode* child, int zOrder, int tag)
 {
+    if (!child) {
+        return; // nothing to add (a script's value of a freed node)
+    }
     child->ignoreAnchorPointForPosition(false);
     child->setAnchorPoint(ccp(0.0f, 0.0f));
-    if (m_pContainer != child) {
+    if (m_pContainer && m_pContainer != child) {
         m_pContainer->addChild(child, zOrder, tag);
     } else {
         CCLayer::addChild(child, zOrder, tag);
@@ -415,12 +418,16 @@ void CCScrollView::addChild(CCNode* child, int zOrder, int tag)
 
 void CCScrollView::addChild(CCNode* child, int zOrder)
 {
-    addChild(child, zOrder, child->getTag());
+    if (child) {
+        addChild(child, zOrder, child->getTag());
+    }
 }
 
 void CCScrollView::addChild(CCNode* child)
 {
-    addChild(child, child->getZOrder(), child->getTag());
+    if (child) {
+        addChild(child, child->getZOrder(), child->getTag());
+    }
 }
 
 bool CCScrollView::hitTest(float x, float y)
