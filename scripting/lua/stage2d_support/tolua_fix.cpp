@@ -73,6 +73,44 @@ static int checkedSetpeer(lua_State* L)
     return 0;
 }
 
+// tolua.takeownership hands a value to its class's collector, or to a plain
+// free() when the class has none: for an engine object that gives up a
+// reference the script does not hold (a pool's, a parent's) or frees a
+// reference-counted object outright. Engine objects are refused; scripts give
+// back their references with release.
+static int checkedTakeownership(lua_State* L)
+{
+    if (lua_type(L, 1) == LUA_TUSERDATA && lua_getmetatable(L, 1)) {
+        // the metatable, or a base's, is CCObject's
+        luaL_getmetatable(L, "CCObject");
+        bool engineObject = lua_rawequal(L, -1, -2);
+        lua_pop(L, 1);
+        if (!engineObject) {
+            lua_pushstring(L, "tolua_super");
+            lua_rawget(L, LUA_REGISTRYINDEX);
+            if (lua_istable(L, -1)) {
+                lua_pushvalue(L, -2);
+                lua_rawget(L, -2);
+                if (lua_istable(L, -1)) {
+                    lua_getfield(L, -1, "CCObject");
+                    engineObject = lua_toboolean(L, -1) != 0;
+                    lua_pop(L, 1);
+                }
+                lua_pop(L, 1);
+            }
+            lua_pop(L, 1);
+        }
+        lua_pop(L, 1);
+        if (engineObject) {
+            return luaL_error(L, "release of a reference the script does not hold in function 'takeownership'");
+        }
+    }
+    lua_pushvalue(L, lua_upvalueindex(1));
+    lua_insert(L, 1);
+    lua_call(L, lua_gettop(L) - 1, LUA_MULTRET);
+    return lua_gettop(L);
+}
+
 static void wrapToluaFunction(lua_State* L, const char* name, lua_CFunction wrapper)
 {
     lua_getglobal(L, "tolua");
@@ -99,6 +137,7 @@ TOLUA_API void toluafix_open(lua_State* L)
     }
     wrapToluaFunction(L, "inherit", checkedInherit);
     wrapToluaFunction(L, "setpeer", checkedSetpeer);
+    wrapToluaFunction(L, "takeownership", checkedTakeownership);
 }
 
 // Whether tolua++ was told of the type (a user type name of the state).

@@ -150,6 +150,16 @@ test("a give-back the script does not hold is refused and the process lives on",
     T.frame()
     T.drain()
     T.ok(alive(node), "the parent and the action hold it")
+
+    -- handing an engine object to the collector
+    parent:removeAllChildren()
+    node = CCNode:create()
+    parent:addChild(node)
+    T.raises(function() tolua.takeownership(node) end, refused("takeownership"))
+    T.raises(function() tolua.takeownership(CCNodeRGBA:new_local()) end, refused("takeownership"))
+    collectgarbage("collect")
+    T.ok(alive(node), "still the parent's")
+    T.eq(tolua.takeownership(CCPoint:new(1, 2)), true, "a value made by new is the script's to hand over")
     parent:removeAllChildren()
     parent:release()
 
