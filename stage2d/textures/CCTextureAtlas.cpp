@@ -181,13 +181,6 @@ void CCTextureAtlas::mapBuffers()
     glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
 }
 
-void CCTextureAtlas::updateQuad(ccV3F_C4B_T2F_Quad* quad, unsigned int index)
-{
-    m_uTotalQuads = std::max(index + 1, m_uTotalQuads);
-    m_pQuads[index] = *quad;
-    m_bDirty = true;
-}
-
 void CCTextureAtlas::insertQuad(ccV3F_C4B_T2F_Quad* quad, unsigned int index)
 {
     m_uTotalQuads++;
