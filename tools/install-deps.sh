@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Installs every Debian package the build, the client and the tests need.
 # Does nothing when all of them are present; runs apt-get update only when
-# something is missing.
+# something is missing. Optional groups on top, by name:
+#   bench  valgrind, Xvfb and LÖVE, for bench/bunnymark/bunnymark.py
 set -euo pipefail
 
 PACKAGES=(
@@ -26,6 +27,13 @@ PACKAGES=(
   # tests and benchmarks
   libgtest-dev libgmock-dev libbenchmark-dev
 )
+
+for group in "$@"; do
+  case "$group" in
+    bench) PACKAGES+=(valgrind xvfb xauth love) ;;
+    *) echo "install-deps.sh: unknown group '$group'" >&2; exit 2 ;;
+  esac
+done
 
 missing=()
 for p in "${PACKAGES[@]}"; do
