@@ -177,6 +177,20 @@ struct CCGLContextLinux::SharedImage {
     bool pending = false;
 };
 
+// The surface has the size the game asked for; the window manager is asked
+// not to change it.
+static void setFixedSize(Display* xdpy, Window window, int width, int height)
+{
+    XSizeHints* hints = XAllocSizeHints();
+    if (hints) {
+        hints->flags = PMinSize | PMaxSize;
+        hints->min_width = hints->max_width = width;
+        hints->min_height = hints->max_height = height;
+        XSetWMNormalHints(xdpy, window, hints);
+        XFree(hints);
+    }
+}
+
 static bool s_bXRequestFailed = false;
 
 static int recordXError(Display*, XErrorEvent*)
@@ -210,16 +224,7 @@ bool CCGLContextLinux::makeXWindow(void* visualInfo, int width, int height, cons
     Atom deleteAtom = XInternAtom(xdpy, "WM_DELETE_WINDOW", False);
     XSetWMProtocols(xdpy, window, &deleteAtom, 1);
     m_xDeleteAtom = deleteAtom;
-    // The surface has the size the game asked for; the window manager is asked
-    // not to change it.
-    XSizeHints* hints = XAllocSizeHints();
-    if (hints) {
-        hints->flags = PMinSize | PMaxSize;
-        hints->min_width = hints->max_width = width;
-        hints->min_height = hints->max_height = height;
-        XSetWMNormalHints(xdpy, window, hints);
-        XFree(hints);
-    }
+    setFixedSize(xdpy, window, width, height);
     XMapWindow(xdpy, window);
     XFlush(xdpy);
     return true;
@@ -560,14 +565,7 @@ bool CCGLContextLinux::resize(int width, int height)
                 return false;
             }
         }
-        XSizeHints* hints = XAllocSizeHints();
-        if (hints) {
-            hints->flags = PMinSize | PMaxSize;
-            hints->min_width = hints->max_width = width;
-            hints->min_height = hints->max_height = height;
-            XSetWMNormalHints(xdpy, m_xWindow, hints);
-            XFree(hints);
-        }
+        setFixedSize(xdpy, m_xWindow, width, height);
         XResizeWindow(xdpy, m_xWindow, static_cast<unsigned>(width), static_cast<unsigned>(height));
         XSync(xdpy, False);
         m_nWidth = width;
