@@ -10,6 +10,10 @@
 //             vertices with colour, the model-view-projection product in the
 //             vertex stage, colour and depth cleared
 //
+// --clear color|depth gives either raw program the other clear, and
+// --projection-2d the engine the 2D projection instead of the default 3D
+// one, to price them.
+//
 // Every variant moves the same bodies the same way (fixed steps per frame)
 // and draws the same premultiplied picture (a PNG decoded by the platform
 // decoder) on the same kind of surface (RGBA8 with depth 24 and stencil 8),
@@ -69,6 +73,11 @@ struct Options {
     int warmup = 60;
     bool window = false;
     bool noDriver = false;
+    // The raw programs' clear: "color", "depth" (colour and depth, as the
+    // director clears) or "" for the variant's own.
+    std::string clear;
+    // The engine with the 2D projection instead of the default 3D one.
+    bool projection2D = false;
 };
 
 // ---- the picture: a bunny with a transparent border, written as a PNG and
@@ -278,6 +287,9 @@ public:
         }
         scene->addChild(holder);
         scene->addChild(mover);
+        if (options.projection2D) {
+            m_pDirector->setProjection(kCCDirectorProjection2D);
+        }
         m_pDirector->runWithScene(scene);
     }
 
@@ -395,6 +407,10 @@ public:
     RawRenderer(const Options& options, const std::string& png)
         : m_bFixed(options.renderer == "rawfixed"), m_bodies(options.sprites), m_nSprites(options.sprites)
     {
+        m_clearMask = GL_COLOR_BUFFER_BIT;
+        if (options.clear == "depth" || (options.clear.empty() && m_bFixed)) {
+            m_clearMask |= GL_DEPTH_BUFFER_BIT;
+        }
         CCGLSurfaceFormat format; // RGBA8, depth 24, stencil 8, as the engine's view
         m_pContext = options.window ? CCGLContextLinux::createWindow(kWidth, kHeight, "raw bunnymark", format, nullptr)
                                     : CCGLContextLinux::createHeadless(kWidth, kHeight, format, nullptr);
@@ -498,7 +514,7 @@ public:
                 v[3] = { b.x + w, b.y, 0, 255, 255, 255, 255, 1, 1 };
                 v += 4;
             }
-            glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+            glClear(m_clearMask);
             glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(m_fixed.size() * sizeof(FixedVertex)),
                          m_fixed.data(), GL_DYNAMIC_DRAW);
         } else {
@@ -510,7 +526,7 @@ public:
                 v[3] = { b.x + w, b.y, 1, 1 };
                 v += 4;
             }
-            glClear(GL_COLOR_BUFFER_BIT);
+            glClear(m_clearMask);
             glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(m_minimal.size() * sizeof(MinimalVertex)),
                          m_minimal.data(), GL_DYNAMIC_DRAW);
         }
@@ -539,6 +555,7 @@ private:
     }
 
     bool m_bFixed;
+    GLbitfield m_clearMask;
     Bodies m_bodies;
     int m_nSprites;
     CCGLContextLinux* m_pContext = nullptr;
@@ -576,7 +593,7 @@ int usage(const char* program)
 {
     fprintf(stderr,
             "usage: %s [--renderer engine|self|raw|rawfixed] [--sprites N] [--frames F] [--warmup W] [--window] "
-            "[--no-driver]\n",
+            "[--no-driver] [--clear color|depth] [--projection-2d]\n",
             program);
     return 2;
 }
@@ -601,13 +618,18 @@ int main(int argc, char** argv)
             options.window = true;
         } else if (!strcmp(a, "--no-driver")) {
             options.noDriver = true;
+        } else if (!strcmp(a, "--projection-2d")) {
+            options.projection2D = true;
+        } else if (!strcmp(a, "--clear") && hasValue) {
+            options.clear = argv[++i];
         } else {
             return usage(argv[0]);
         }
     }
     const std::string& r = options.renderer;
     if ((r != "engine" && r != "self" && r != "raw" && r != "rawfixed") || options.sprites < 0 ||
-        options.frames < 1 || options.warmup < 0) {
+        options.frames < 1 || options.warmup < 0 ||
+        (!options.clear.empty() && options.clear != "color" && options.clear != "depth")) {
         return usage(argv[0]);
     }
 

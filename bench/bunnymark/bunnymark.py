@@ -53,7 +53,7 @@ class Runner:
             sys.exit(f"{self.program} is missing: cmake --build {build} --target bunnymark")
         self.env = dict(os.environ, **(env or {}))
 
-    def run(self, renderer, sprites, frames, warmup, window=False, no_driver=False, prefix=()):
+    def run(self, renderer, sprites, frames, warmup, window=False, no_driver=False, prefix=(), extra=()):
         if renderer == "love":
             cmd = ["love", LOVE_GAME, str(sprites), str(frames), str(warmup)]
         else:
@@ -63,6 +63,7 @@ class Runner:
                 cmd.append("--window")
             if no_driver:
                 cmd.append("--no-driver")
+            cmd += list(extra)
         out = subprocess.run(list(prefix) + cmd, env=self.env, capture_output=True, text=True, timeout=900)
         if out.returncode != 0:
             raise RuntimeError(f"{' '.join(cmd)} failed:\n{out.stdout[-2000:]}{out.stderr[-2000:]}")
@@ -126,9 +127,14 @@ def window(runner, counts, rounds, frames, warmup):
             order = renderers if r % 2 == 0 else list(reversed(renderers))
             for name in order:
                 table[name][n].append(ms(runner.run(name, n, frames, warmup, window=True)[0]))
-    print("sprites  " + "  ".join(f"{name:>9}" for name in renderers) + "   (mean frame ms, median of rounds)")
+    others = [name for name in renderers if name != "engine"]
+    print("sprites  " + "  ".join(f"{name:>9}" for name in renderers) + "   (mean frame ms, median of rounds)"
+          + "".join(f"  engine/{name} (median of the rounds' ratios)" for name in others))
     for n in counts:
-        print(f"{n:7d}  " + "  ".join(f"{statistics.median(table[name][n]):9.3f}" for name in renderers))
+        ratios = ["  %9.3f" % statistics.median(e / o for e, o in zip(table["engine"][n], table[name][n]))
+                  for name in others]
+        print(f"{n:7d}  " + "  ".join(f"{statistics.median(table[name][n]):9.3f}" for name in renderers)
+              + "".join(ratios))
     result = {}
     for name in renderers:
         points = [(n, statistics.median(table[name][n])) for n in counts]
@@ -166,7 +172,7 @@ class Xvfb:
 
 # ---- cpu
 
-def callgrind_instructions(runner, renderer, n, frames, env=None):
+def callgrind_instructions(runner, renderer, n, frames, env=None, extra=()):
     with tempfile.TemporaryDirectory() as tmp:
         out_file = os.path.join(tmp, "cg.out")
         prefix = ["valgrind", "--tool=callgrind", "--toggle-collect=*measuredFrames*",
@@ -174,7 +180,7 @@ def callgrind_instructions(runner, renderer, n, frames, env=None):
         saved = runner.env
         runner.env = dict(saved, **(env or {}))
         try:
-            _, out = runner.run(renderer, n, frames, 2, no_driver=env is None, prefix=prefix)
+            _, out = runner.run(renderer, n, frames, 2, no_driver=env is None, prefix=prefix, extra=extra)
         finally:
             runner.env = saved
         match = re.search(r"Collected : (\d+)", out.stderr)
@@ -212,11 +218,20 @@ def cpu(runner, n, rounds, frames, warmup):
             print(f"    {variant:8s} {(high - low) / ((n - small) * cg_frames):8.1f}")
         print(f"  callgrind, whole frame with the rasteriser on the calling thread (LP_NUM_THREADS=0), {n} sprites:")
         totals = {}
-        for variant in ("engine", "raw", "rawfixed"):
-            totals[variant] = callgrind_instructions(runner, variant, n, 3, env={"LP_NUM_THREADS": "0"}) / 3
-            print(f"    {variant:8s} {totals[variant] / 1e6:8.2f} M instructions per frame")
+        variants = (("engine", "engine", ()), ("raw", "raw", ()), ("rawfixed", "rawfixed", ()),
+                    ("raw, colour and depth cleared", "raw", ("--clear", "depth")),
+                    ("rawfixed, colour cleared", "rawfixed", ("--clear", "color")))
+        for label, variant, extra in variants:
+            totals[label] = callgrind_instructions(runner, variant, n, 3, env={"LP_NUM_THREADS": "0"},
+                                                   extra=extra) / 3
+            print(f"    {label:30s} {totals[label] / 1e6:8.2f} M instructions per frame")
+        totals["engine, 2D projection"] = callgrind_instructions(
+            runner, "engine", n, 3, env={"LP_NUM_THREADS": "0"}, extra=("--projection-2d",)) / 3
+        print(f"    {'engine, 2D projection':30s} {totals['engine, 2D projection'] / 1e6:8.2f} M instructions per frame")
         print(f"    engine / raw {totals['engine'] / totals['raw']:.3f}, "
               f"engine / rawfixed {totals['engine'] / totals['rawfixed']:.3f}")
+        empty = callgrind_instructions(runner, "engine", 0, 3, env={"LP_NUM_THREADS": "0"}) / 3
+        print(f"    the engine's empty frame {empty / 1e6:.2f} M instructions")
     sys.stdout.flush()
 
 
