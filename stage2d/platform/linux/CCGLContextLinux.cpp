@@ -230,7 +230,7 @@ bool CCGLContextLinux::makeXWindow(void* visualInfo, int width, int height, cons
     return true;
 }
 
-static bool hasGLExtension(const char* name)
+bool CCGLContextLinux::hasGLExtension(const char* name)
 {
     const char* extensions = reinterpret_cast<const char*>(glGetString(GL_EXTENSIONS));
     const size_t len = strlen(name);

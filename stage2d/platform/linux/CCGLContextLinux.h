@@ -46,6 +46,8 @@ public:
     static CCGLContextLinux* createWindow(int width, int height, const char* title,
                                           const CCGLSurfaceFormat& format, void* shareContext);
     static const std::string& lastError();
+    // Whether the current context's extension string names the extension.
+    static bool hasGLExtension(const char* name);
 
     bool makeCurrent();
     bool isCurrent() const;
