@@ -22,3 +22,18 @@ pkg_check_modules(FREETYPE REQUIRED IMPORTED_TARGET freetype2)
 pkg_check_modules(FONTCONFIG REQUIRED IMPORTED_TARGET fontconfig)
 pkg_check_modules(OPENAL REQUIRED IMPORTED_TARGET openal)
 pkg_check_modules(SNDFILE REQUIRED IMPORTED_TARGET sndfile)
+
+# The script host: Debian's Lua built as C++ (a Lua error unwinds C++ frames
+# with their destructors) and the static tolua++ runtime linked against it, so
+# the process holds one Lua runtime.
+pkg_check_modules(LUA REQUIRED IMPORTED_TARGET lua5.1-c++)
+find_path(TOLUA_INCLUDE_DIR tolua++.h REQUIRED)
+find_library(TOLUA_LIBRARY NAMES libtolua++5.1.a tolua++5.1 REQUIRED)
+# the generator of the script libraries (stage2d_add_script_library)
+find_program(TOLUA_GENERATOR NAMES tolua++5.1 REQUIRED)
+add_library(Stage2d::tolua INTERFACE IMPORTED)
+target_include_directories(Stage2d::tolua INTERFACE "${TOLUA_INCLUDE_DIR}")
+target_link_libraries(Stage2d::tolua INTERFACE "${TOLUA_LIBRARY}" PkgConfig::LUA)
+# Boost: filesystem for the script host's file helpers; for networking, asio
+# (header-only) over Boost.System, the I/O threads on Boost.Thread.
+find_package(Boost 1.74 REQUIRED COMPONENTS filesystem thread system)

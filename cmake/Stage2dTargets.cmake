@@ -59,3 +59,48 @@ function(stage2d_add_library name)
   endforeach()
   target_link_libraries(${name} PUBLIC ${ARG_PUBLIC} PRIVATE ${ARG_PRIVATE})
 endfunction()
+
+# stage2d_add_script_library(<target>
+#     LIBRARY <name>            the script library's name: its opener is tolua_<name>_open
+#     DECLARATIONS <file>       its main declaration file, which includes the others
+#                               ($pfile) in registration order; every .pkg file of
+#                               that folder and below is a dependency
+#     [CHUNKS <n>]              sources the binding functions are spread over (default 4)
+#     [stage2d_add_library arguments: FOLDERS, SOURCES, INCLUDE_DIRS, PUBLIC, PRIVATE])
+# A static library holding the generated bindings and the hand-written
+# sources found as for stage2d_add_library. tolua++ turns the declarations
+# into one source at build time and tools/tolua_fixup.py makes it the
+# project's own (tracked pushes, handler ids, saturating numbers, nil
+# refusal) and splits it; the outputs stay in the build folder.
+function(stage2d_add_script_library name)
+  cmake_parse_arguments(PARSE_ARGV 1 ARG "" "LIBRARY;DECLARATIONS;CHUNKS" "")
+  if(NOT ARG_LIBRARY OR NOT ARG_DECLARATIONS)
+    message(FATAL_ERROR "stage2d_add_script_library(${name}): LIBRARY and DECLARATIONS are required")
+  endif()
+  if(NOT ARG_CHUNKS)
+    set(ARG_CHUNKS 4)
+  endif()
+  get_filename_component(main "${ARG_DECLARATIONS}" ABSOLUTE BASE_DIR "${CMAKE_CURRENT_SOURCE_DIR}")
+  get_filename_component(dir "${main}" DIRECTORY)
+  file(GLOB_RECURSE declarations CONFIGURE_DEPENDS "${dir}/*.pkg")
+  set(out "${CMAKE_CURRENT_BINARY_DIR}/tolua_${ARG_LIBRARY}")
+  set(base "Lua${ARG_LIBRARY}")
+  set(generated "${out}/${base}_gen.h" "${out}/${base}_open.cpp")
+  math(EXPR last "${ARG_CHUNKS} - 1")
+  foreach(i RANGE ${last})
+    list(APPEND generated "${out}/${base}_${i}.cpp")
+  endforeach()
+  add_custom_command(
+    OUTPUT ${generated}
+    COMMAND "${CMAKE_COMMAND}" -E make_directory "${out}"
+    COMMAND "${CMAKE_COMMAND}" -E rm -f "${out}/${base}_raw.cpp"
+    COMMAND "${TOLUA_GENERATOR}" -n "${ARG_LIBRARY}" -o "${out}/${base}_raw.cpp" "${main}"
+    COMMAND Python3::Interpreter "${CMAKE_SOURCE_DIR}/tools/tolua_fixup.py" --lib "${ARG_LIBRARY}"
+            --base "${base}" --chunks "${ARG_CHUNKS}" "${out}/${base}_raw.cpp" "${out}"
+    DEPENDS ${declarations} "${CMAKE_SOURCE_DIR}/tools/tolua_fixup.py"
+    WORKING_DIRECTORY "${dir}"
+    COMMENT "Generating the script library ${ARG_LIBRARY}"
+    VERBATIM)
+  stage2d_add_library(${name} ${ARG_UNPARSED_ARGUMENTS} GENERATED ${generated})
+  target_include_directories(${name} PRIVATE "${out}")
+endfunction()

@@ -2,6 +2,7 @@
 # Installs every Debian package the build, the client and the tests need.
 # Does nothing when all of them are present; runs apt-get update only when
 # something is missing. Optional groups on top, by name:
+#   fuzz   clang with its libFuzzer runtime, for tools/fuzz.sh
 #   bench  valgrind, Xvfb and LÖVE, for bench/bunnymark/bunnymark.py
 set -euo pipefail
 
@@ -30,6 +31,7 @@ PACKAGES=(
 
 for group in "$@"; do
   case "$group" in
+    fuzz) PACKAGES+=(clang libclang-rt-14-dev) ;;
     bench) PACKAGES+=(valgrind xvfb xauth love) ;;
     *) echo "install-deps.sh: unknown group '$group'" >&2; exit 2 ;;
   esac

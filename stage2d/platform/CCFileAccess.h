@@ -2,6 +2,7 @@
 #define STAGE2D_PLATFORM_CCFILEACCESS_H
 
 #include <string>
+#include <tuple>
 
 #include "platform/CCPlatformMacros.h"
 
@@ -17,6 +18,27 @@ bool ccIsDirectory(const std::string& path);
 
 // The size of a regular file; false when the path is not one.
 bool ccRegularFileSize(const std::string& path, unsigned long long* size);
+
+// What tells one version of a regular file from another: the file system's
+// identity of the file, its size and its modification time. The same
+// unchanged file gives equal values; a file rewritten or replaced since
+// gives others.
+struct CCFileIdentity {
+    unsigned long long device = 0;
+    unsigned long long inode = 0;
+    unsigned long long size = 0;
+    long long modifiedSeconds = 0;
+    long long modifiedNanoseconds = 0;
+
+    bool operator<(const CCFileIdentity& other) const
+    {
+        return std::tie(device, inode, size, modifiedSeconds, modifiedNanoseconds) <
+               std::tie(other.device, other.inode, other.size, other.modifiedSeconds, other.modifiedNanoseconds);
+    }
+};
+
+// False when the path is not a regular file.
+bool ccRegularFileIdentity(const std::string& path, CCFileIdentity* identity);
 
 // A regular file read whole into a new[] buffer the caller frees with
 // delete[] (an empty file gives an empty buffer, not null). Null and *size 0

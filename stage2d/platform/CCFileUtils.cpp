@@ -1,7 +1,9 @@
 #include "platform/CCFileUtils.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <new>
 
 #include <minizip/unzip.h>
 
@@ -9,6 +11,7 @@
 #include "cocoa/CCString.h"
 #include "platform/CCFileAccess.h"
 #include "platform/linux/CCFileUtilsLinux.h"
+#include "support/ccLoaderLimits.h"
 
 NS_CC_BEGIN
 
@@ -117,18 +120,22 @@ unsigned char* CCFileUtils::getFileDataFromZip(const char* pszZipFilePath, const
         if (info.compression_method == 0 ? unpacked != packed : unpacked > packed * 1032ULL + 1024ULL) {
             break;
         }
+        if (unpacked > kInflateOutputCap) {
+            break;
+        }
         if (unzOpenCurrentFile(zip) != UNZ_OK) {
             break;
         }
 
-        unsigned char* data = new unsigned char[static_cast<size_t>(unpacked)];
+        unsigned char* data = new (std::nothrow) unsigned char[std::max<size_t>(static_cast<size_t>(unpacked), 1)];
+        if (!data) {
+            unzCloseCurrentFile(zip);
+            break;
+        }
         unsigned long long done = 0;
         bool ok = true;
         while (done < unpacked) {
             unsigned long long want = unpacked - done;
-            if (want > 1u << 30) {
-                want = 1u << 30;
-            }
             int got = unzReadCurrentFile(zip, data + done, static_cast<unsigned>(want));
             if (got <= 0) {
                 ok = false;

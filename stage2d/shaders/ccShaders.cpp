@@ -41,6 +41,10 @@ const GLchar* ccPositionTextureColorAlphaTest_frag =
 #include "shaders/ccShader_PositionTextureColorAlphaTest_frag.h"
     ;
 
+const GLchar* ccPositionTextureColorGray_frag =
+#include "shaders/ccShader_PositionTextureColorGray_frag.h"
+    ;
+
 const GLchar* ccPositionTexture_uColor_frag =
 #include "shaders/ccShader_PositionTexture_uColor_frag.h"
     ;

@@ -25,6 +25,9 @@ extern CC_DLL const GLchar* ccPositionTextureColor_vert;
 
 extern CC_DLL const GLchar* ccPositionTextureColorAlphaTest_frag;
 
+// The texture in grey, tinted; combined with ccPositionTextureColor_vert.
+extern CC_DLL const GLchar* ccPositionTextureColorGray_frag;
+
 extern CC_DLL const GLchar* ccPositionTexture_uColor_frag;
 extern CC_DLL const GLchar* ccPositionTexture_uColor_vert;
 

@@ -7,6 +7,7 @@
 #include "CCConfiguration.h"
 #include "platform/CCFileUtils.h"
 #include "shaders/ccGLStateCache.h"
+#include "support/ccLoaderLimits.h"
 #include "support/ccUtils.h"
 #include "support/zip_support/ZipUtils.h"
 
@@ -253,7 +254,8 @@ bool CCTexturePVR::unpackPVRv2Data(unsigned char* data, unsigned int dataLength)
     const uint32_t pixelDataLength = readLE32(data + 20);
     const uint32_t alphaMask = readLE32(data + 40);
 
-    if (width == 0 || height == 0) {
+    // Sizes within the image limits, as every other picture.
+    if (!imageSizeAllowed(width, height)) {
         return false;
     }
     if (!configuration->supportsNPOT() && (width != ccNextPOT(width) || height != ccNextPOT(height))) {
@@ -336,7 +338,7 @@ bool CCTexturePVR::unpackPVRv3Data(unsigned char* data, unsigned int dataLength)
     if (found->row == kRowBGRA8888 && !configuration->supportsBGRA8888()) {
         return false;
     }
-    if (width == 0 || height == 0 || mipmapCount == 0 || mipmapCount > CC_PVRMIPMAP_MAX) {
+    if (!imageSizeAllowed(width, height) || mipmapCount == 0 || mipmapCount > CC_PVRMIPMAP_MAX) {
         return false;
     }
     uint64_t consumed = static_cast<uint64_t>(kPVRHeaderLength) + metadataLength;

@@ -173,6 +173,16 @@ bool CCTMXLayer::setupTiles()
 
     parseInternalProperties();
 
+    // The atlas takes every tile in one step rather than growing by a third
+    // at a time, each growth copying the quads and sending them to GL again.
+    unsigned int tiles = 0;
+    for (unsigned int z = 0; z < m_uCells; ++z) {
+        tiles += m_pTiles[z] != 0 ? 1 : 0;
+    }
+    if (tiles > m_pobTextureAtlas->getCapacity() && !m_pobTextureAtlas->resizeCapacity(tiles)) {
+        return false;
+    }
+
     for (unsigned int y = 0; y < m_uHeight; ++y) {
         for (unsigned int x = 0; x < m_uWidth; ++x) {
             const unsigned int z = x + y * m_uWidth;

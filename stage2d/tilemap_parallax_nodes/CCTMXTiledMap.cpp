@@ -87,17 +87,24 @@ CCTMXTilesetInfo* CCTMXTiledMap::tilesetForLayer(CCTMXLayerInfo* layerInfo, CCTM
     if (!tilesets || !layerInfo->m_pTiles || cells == 0) {
         return nullptr;
     }
+    // The last tileset whose first GID some cell reaches: the largest GID of
+    // the layer decides, found in one pass over the cells.
+    bool anyTile = false;
+    unsigned int largestGid = 0;
+    for (unsigned int z = 0; z < cells; ++z) {
+        const unsigned int word = layerInfo->m_pTiles[z];
+        if (word != 0) {
+            anyTile = true;
+            largestGid = std::max(largestGid, word & kCCFlippedMask);
+        }
+    }
+    if (!anyTile) {
+        return nullptr;
+    }
     for (int i = static_cast<int>(tilesets->count()) - 1; i >= 0; --i) {
         CCTMXTilesetInfo* tileset = dynamic_cast<CCTMXTilesetInfo*>(tilesets->objectAtIndex(static_cast<unsigned int>(i)));
-        if (!tileset) {
-            continue;
-        }
-        // row by row, as the layer is stored
-        for (unsigned int z = 0; z < cells; ++z) {
-            const unsigned int word = layerInfo->m_pTiles[z];
-            if (word != 0 && (word & kCCFlippedMask) >= tileset->m_uFirstGid) {
-                return tileset;
-            }
+        if (tileset && largestGid >= tileset->m_uFirstGid) {
+            return tileset;
         }
     }
     return nullptr;

@@ -12,6 +12,7 @@
 #include "platform/CCFileUtils.h"
 #include "support/CCSaturate.h"
 #include "support/base64.h"
+#include "support/ccLoaderLimits.h"
 #include "support/zip_support/ZipUtils.h"
 #include "tilemap_parallax_nodes/CCTMXObjectGroup.h"
 
@@ -158,14 +159,14 @@ unsigned int CCTMXLayerInfo::cellCount() const
 {
     const float w = m_tLayerSize.width;
     const float h = m_tLayerSize.height;
-    if (!(w >= 1 && h >= 1 && w <= kCCTMXMaxLayerSide && h <= kCCTMXMaxLayerSide)) {
+    if (!(w >= 1 && h >= 1 && w <= kTMXMaxLayerSide && h <= kTMXMaxLayerSide)) {
         return 0;
     }
     if (w != std::floor(w) || h != std::floor(h)) {
         return 0;
     }
     const unsigned long long cells = static_cast<unsigned long long>(w) * static_cast<unsigned long long>(h);
-    return cells <= kCCTMXMaxLayerCells ? static_cast<unsigned int>(cells) : 0;
+    return cells <= kTMXMaxMapCells ? static_cast<unsigned int>(cells) : 0;
 }
 
 // ---- CCTMXTilesetInfo
@@ -242,6 +243,11 @@ CCTMXMapInfo::CCTMXMapInfo()
     , m_uCurrentFirstGID(0)
     , m_bCSVData(false)
     , m_nExternalDepth(0)
+    , m_nExternalLevel(0)
+    , m_nExternalSkipLevel(-1)
+    , m_uExternalBytes(0)
+    , m_dMapCells(0)
+    , m_bRefused(false)
 {
 }
 
@@ -305,6 +311,11 @@ void CCTMXMapInfo::internalInit(const char* tmxFileName, const char* resourcePat
     m_uCurrentFirstGID = 0;
     m_bCSVData = false;
     m_nExternalDepth = 0;
+    m_nExternalLevel = 0;
+    m_nExternalSkipLevel = -1;
+    m_uExternalBytes = 0;
+    m_dMapCells = 0;
+    m_bRefused = false;
 }
 
 bool CCTMXMapInfo::initWithTMXFile(const char* tmxFile)
@@ -313,13 +324,13 @@ bool CCTMXMapInfo::initWithTMXFile(const char* tmxFile)
         return false;
     }
     internalInit(tmxFile, nullptr);
-    return parseXMLFile(m_sTMXFileName.c_str());
+    return parseXMLFile(m_sTMXFileName.c_str()) && !m_bRefused;
 }
 
 bool CCTMXMapInfo::initWithXML(const char* tmxString, const char* resourcePath)
 {
     internalInit(nullptr, resourcePath);
-    return parseXMLString(tmxString);
+    return parseXMLString(tmxString) && !m_bRefused;
 }
 
 bool CCTMXMapInfo::parseXMLFile(const char* xmlFilename)
@@ -335,7 +346,7 @@ bool CCTMXMapInfo::parseXMLFile(const char* xmlFilename)
         return false;
     }
     parser.setDelegator(this);
-    return parser.parse(CCFileUtils::sharedFileUtils()->fullPathForFilename(xmlFilename).c_str());
+    return parser.parse(CCFileUtils::sharedFileUtils()->fullPathForFilename(xmlFilename).c_str()) && !m_bRefused;
 }
 
 bool CCTMXMapInfo::parseXMLString(const char* xmlString)
@@ -351,7 +362,68 @@ bool CCTMXMapInfo::parseXMLString(const char* xmlString)
         return false;
     }
     parser.setDelegator(this);
-    return parser.parse(xmlString, static_cast<unsigned int>(strlen(xmlString)));
+    return parser.parse(xmlString, static_cast<unsigned int>(strlen(xmlString))) && !m_bRefused;
+}
+
+void CCTMXMapInfo::parseExternalTileset(const std::string& source, unsigned int firstGid)
+{
+    CCFileUtils* fileUtils = CCFileUtils::sharedFileUtils();
+    const std::string path = fileUtils->fullPathForFilename((baseDirectory() + source).c_str());
+    // A map read as its own tileset would add its layers again for every
+    // such reference.
+    if (!m_sTMXFileName.empty() && path == m_sTMXFileName) {
+        m_bRefused = true;
+        return;
+    }
+    unsigned long size = 0;
+    unsigned char* data = fileUtils->getFileData(path.c_str(), "rb", &size);
+    if (!data) {
+        return;  // a missing tileset file leaves the map without that tileset
+    }
+    if (size > kTMXMaxExternalTilesetBytes - m_uExternalBytes || size > 0xFFFFFFFFul) {
+        m_bRefused = true;
+        delete[] data;
+        return;
+    }
+    m_uExternalBytes += size;
+
+    m_uCurrentFirstGID = firstGid;
+    ++m_nExternalDepth;
+    m_nExternalLevel = 0;
+    m_nExternalSkipLevel = -1;
+    CCSAXParser parser;
+    if (parser.init("UTF-8")) {
+        parser.setDelegator(this);
+        parser.parse(reinterpret_cast<const char*>(data), static_cast<unsigned int>(size));
+    }
+    --m_nExternalDepth;
+    m_nExternalLevel = 0;
+    m_nExternalSkipLevel = -1;
+    m_uCurrentFirstGID = 0;
+    delete[] data;
+}
+
+bool CCTMXMapInfo::acceptExternalElement(const std::string& name)
+{
+    const int level = m_nExternalLevel++;
+    if (m_nExternalSkipLevel >= 0) {
+        return false;  // inside an element left out
+    }
+    if (level == 0) {
+        // Only a tileset is read from a tileset file.
+        if (name != "tileset") {
+            m_bRefused = true;
+            return false;
+        }
+        return true;
+    }
+    // Map contents have no place in a tileset file: a layer or its data here
+    // would land in the map. They are left out with everything inside them.
+    if (name == "tileset" || name == "map" || name == "layer" || name == "data") {
+        m_nExternalSkipLevel = level;
+        return false;
+    }
+    return true;
 }
 
 void CCTMXMapInfo::setLayers(CCArray* layers)
@@ -412,6 +484,10 @@ std::string CCTMXMapInfo::baseDirectory() const
 
 void CCTMXMapInfo::startElement(void* /*ctx*/, const char* name, const char** atts)
 {
+    const std::string elementName = name ? name : "";
+    if (m_bRefused || (m_nExternalDepth > 0 && !acceptExternalElement(elementName))) {
+        return;
+    }
     TMXAttributes attributes;
     if (atts) {
         for (int i = 0; atts[i] && atts[i + 1]; i += 2) {
@@ -433,7 +509,6 @@ void CCTMXMapInfo::startElement(void* /*ctx*/, const char* name, const char** at
         {"property", &CCTMXMapInfo::startProperty},
         {"polygon", &CCTMXMapInfo::startPolygon},
     };
-    const std::string elementName = name ? name : "";
     for (const auto& element : kElements) {
         if (elementName == element.name) {
             (this->*element.start)(attributes);
@@ -466,12 +541,7 @@ void CCTMXMapInfo::startTileset(const TMXAttributes& value)
         if (m_nExternalDepth > 0 || !isRelativePath(source)) {
             return;
         }
-        const std::string path = CCFileUtils::sharedFileUtils()->fullPathForFilename((baseDirectory() + source).c_str());
-        m_uCurrentFirstGID = static_cast<unsigned int>(toInt(value("firstgid")));
-        ++m_nExternalDepth;
-        parseXMLFile(path.c_str());
-        --m_nExternalDepth;
-        m_uCurrentFirstGID = 0;
+        parseExternalTileset(source, static_cast<unsigned int>(toInt(value("firstgid"))));
     } else {
         CCTMXTilesetInfo* tileset = new CCTMXTilesetInfo();
         tileset->m_sName = value("name");
@@ -515,6 +585,18 @@ void CCTMXMapInfo::startLayer(const TMXAttributes& value)
         layer->m_cOpacity = static_cast<unsigned char>(ccSaturateInt(255.0 * atof(opacity.c_str())) & 0xFF);
     }
     layer->m_tOffset = CCPointMake(toFloat(value("x")), toFloat(value("y")));
+    // The cells of all layers count against one limit: many large layers
+    // would take memory and time far beyond the file's size.
+    const double width = layer->m_tLayerSize.width;
+    const double height = layer->m_tLayerSize.height;
+    if (width > 0 && height > 0) {
+        m_dMapCells += width * height;
+    }
+    if (m_dMapCells > kTMXMaxMapCells) {
+        m_bRefused = true;
+        layer->release();
+        return;
+    }
     m_pLayers->addObject(layer);
     layer->release();
     m_nParentElement = TMXPropertyLayer;
@@ -686,6 +768,10 @@ void CCTMXMapInfo::finishData()
         return;
     }
 
+    if (!layer || cells == 0) {
+        m_sCurrentString.clear();  // nothing could take the words
+        return;
+    }
     unsigned char* decoded = nullptr;
     const int decodedLength = base64Decode(reinterpret_cast<const unsigned char*>(m_sCurrentString.data()),
                                            static_cast<unsigned int>(m_sCurrentString.size()), &decoded);
@@ -697,8 +783,9 @@ void CCTMXMapInfo::finishData()
     if (m_nLayerAttribs & (TMXLayerAttribGzip | TMXLayerAttribZlib)) {
         unsigned char* inflated = nullptr;
         unsigned int inflatedLength = 0;
-        const unsigned int hint = cells ? cells * 4 : ZipUtils::kDefaultInflateHint;
-        ZipUtils::ccInflateMemoryWithHint(decoded, length, &inflated, &inflatedLength, hint);
+        // The layer takes cells x 4 bytes: a stream longer than that is not
+        // inflated any further.
+        ZipUtils::ccInflateMemoryWithHint(decoded, length, &inflated, &inflatedLength, cells * 4, cells * 4);
         delete[] decoded;
         if (!inflated) {
             return;
@@ -707,7 +794,7 @@ void CCTMXMapInfo::finishData()
         length = inflatedLength;
     }
     // Data too short for the layer is refused rather than read past its end.
-    if (layer && cells && length / 4 >= cells) {
+    if (length / 4 >= cells) {
         if (layer->m_bOwnTiles) {
             delete[] layer->m_pTiles;
         }
@@ -721,6 +808,19 @@ void CCTMXMapInfo::finishData()
 void CCTMXMapInfo::endElement(void* /*ctx*/, const char* name)
 {
     const std::string elementName = name ? name : "";
+    if (m_nExternalDepth > 0) {
+        // mirrors acceptExternalElement: ends of what it left out change nothing
+        const int level = --m_nExternalLevel;
+        if (m_nExternalSkipLevel >= 0) {
+            if (level == m_nExternalSkipLevel) {
+                m_nExternalSkipLevel = -1;
+            }
+            return;
+        }
+    }
+    if (m_bRefused) {
+        return;
+    }
     if (elementName == "data") {
         if (m_bCSVData || (m_nLayerAttribs & TMXLayerAttribBase64)) {
             finishData();
@@ -733,7 +833,7 @@ void CCTMXMapInfo::endElement(void* /*ctx*/, const char* name)
 
 void CCTMXMapInfo::textHandler(void* /*ctx*/, const char* ch, int len)
 {
-    if (m_bStoringCharacters && ch && len > 0) {
+    if (m_bStoringCharacters && !m_bRefused && ch && len > 0) {
         m_sCurrentString.append(ch, static_cast<size_t>(len));
     }
 }

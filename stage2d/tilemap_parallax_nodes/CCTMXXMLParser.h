@@ -43,11 +43,6 @@ typedef enum ccTMXTileFlags_ {
     kCCFlippedMask = ~(kCCFlipedAll),
 } ccTMXTileFlags;
 
-// Largest layer the reader accepts, in cells (and per side): beyond this the
-// tile words and the atlas quads would not fit in memory.
-constexpr unsigned int kCCTMXMaxLayerCells = 1u << 22;
-constexpr unsigned int kCCTMXMaxLayerSide = 65535u;
-
 // One tile layer as read from the file.
 class CC_DLL CCTMXLayerInfo : public CCObject {
 public:
@@ -168,6 +163,11 @@ protected:
     // The directory texts are resolved against ("" or ending in "/").
     std::string baseDirectory() const;
     void finishData();
+    // Reads the tileset file named by a map's "tileset" element.
+    void parseExternalTileset(const std::string& source, unsigned int firstGid);
+    // Whether an element of an external tileset file is one a tileset holds;
+    // notes its depth in that file.
+    bool acceptExternalElement(const std::string& name);
 
     int m_nOrientation;
     CCSize m_tMapSize;
@@ -189,6 +189,17 @@ protected:
     bool m_bCSVData;
     // External tileset files being read; they may not nest.
     int m_nExternalDepth;
+    // Elements open in the external tileset file being read, and the level
+    // of the element being left out with its contents (-1: none).
+    int m_nExternalLevel;
+    int m_nExternalSkipLevel;
+    // Bytes of external tileset files read for this map.
+    unsigned long m_uExternalBytes;
+    // Cells of all layers read so far, as their sizes declare them.
+    double m_dMapCells;
+    // The document broke a limit or named itself as a tileset: the rest is
+    // ignored and the parse fails.
+    bool m_bRefused;
 };
 
 NS_CC_END

@@ -3,6 +3,13 @@
 #include "CDOpenALSupport.h"
 
 #include <cstdlib>
+#include <fstream>
+#include <iterator>
+
+#if defined(__SANITIZE_ADDRESS__)
+// from the sanitizer runtime (its header does not come with g++)
+extern "C" size_t __sanitizer_get_current_allocated_bytes();
+#endif
 
 TEST_F(AudioTest, DecodersGiveTheOpenALFormats)
 {
@@ -42,6 +49,44 @@ TEST_F(AudioTest, DecodersGiveTheOpenALFormats)
         EXPECT_EQ(2205 * bytes, size);
         free(data);
     }
+}
+
+// A truncated Vorbis header makes the system's decoder leak inside its open
+// call: the file is opened once, and retries of the same file are answered
+// from memory until the file changes.
+TEST_F(AudioTest, FilesThatFailedToOpenAreNotOpenedAgain)
+{
+    const std::string path = dir.path() + "cut.ogg";
+    writeSound(path, SF_FORMAT_OGG | SF_FORMAT_VORBIS, 1, 22050, 2205);
+    std::string whole;
+    {
+        std::ifstream in(path, std::ios::binary);
+        whole.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    }
+    ASSERT_GT(whole.size(), 200u);
+    std::ofstream(path, std::ios::binary | std::ios::trunc) << whole.substr(0, 200);
+
+    ALsizei size = 0;
+    ALenum format = 0;
+    ALsizei freq = 0;
+    EXPECT_EQ(nullptr, CDGetOpenALAudioData(path.c_str(), &size, &format, &freq));
+#if defined(__SANITIZE_ADDRESS__)
+    const size_t before = __sanitizer_get_current_allocated_bytes();
+#endif
+    for (int i = 0; i < 50; ++i) {
+        EXPECT_EQ(nullptr, CDGetOpenALAudioData(path.c_str(), &size, &format, &freq));
+    }
+#if defined(__SANITIZE_ADDRESS__)
+    // one leak is about 6 KB; fifty would be 300 KB
+    EXPECT_LT(__sanitizer_get_current_allocated_bytes(), before + 4096);
+#endif
+
+    // The whole file, written again, loads.
+    std::ofstream(path, std::ios::binary | std::ios::trunc) << whole;
+    void* data = CDGetOpenALAudioData(path.c_str(), &size, &format, &freq);
+    ASSERT_NE(nullptr, data);
+    EXPECT_EQ(AL_FORMAT_MONO16, format);
+    free(data);
 }
 
 TEST_F(AudioTest, EightBitSamplesStayUnsigned)

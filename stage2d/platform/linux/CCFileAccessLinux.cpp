@@ -32,6 +32,20 @@ bool ccRegularFileSize(const std::string& path, unsigned long long* size)
     return true;
 }
 
+bool ccRegularFileIdentity(const std::string& path, CCFileIdentity* identity)
+{
+    struct stat st;
+    if (path.empty() || stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) {
+        return false;
+    }
+    identity->device = static_cast<unsigned long long>(st.st_dev);
+    identity->inode = static_cast<unsigned long long>(st.st_ino);
+    identity->size = static_cast<unsigned long long>(st.st_size);
+    identity->modifiedSeconds = static_cast<long long>(st.st_mtim.tv_sec);
+    identity->modifiedNanoseconds = static_cast<long long>(st.st_mtim.tv_nsec);
+    return true;
+}
+
 unsigned char* ccReadRegularFile(const std::string& path, unsigned long* size)
 {
     unsigned long sizeStore = 0;

@@ -201,6 +201,72 @@ void appendChunk(std::vector<unsigned char>* out, const char* type, const unsign
     out->insert(out->end(), tail, tail + 4);
 }
 
+// Turns the raw deflate data of a CgBI picture into a zlib stream, inflating
+// and deflating through a small buffer, so that memory follows what the data
+// really holds and never what the header claims. More than rawLimit bytes of
+// pixel rows is refused.
+bool rezlibCgbiData(const std::vector<unsigned char>& packed, uint64_t rawLimit, std::vector<unsigned char>* out)
+{
+    z_stream in = {};
+    z_stream zout = {};
+    if (inflateInit2(&in, -15) != Z_OK) {
+        return false;
+    }
+    if (deflateInit(&zout, Z_BEST_SPEED) != Z_OK) {
+        inflateEnd(&in);
+        return false;
+    }
+    unsigned char raw[65536];
+    unsigned char zipped[65536];
+    uint64_t rawTotal = 0;
+    in.next_in = const_cast<unsigned char*>(packed.data());
+    in.avail_in = static_cast<uInt>(packed.size());
+    bool ok = true;
+    bool inputDone = false;
+    while (ok) {
+        size_t rawSize = 0;
+        if (!inputDone) {
+            in.next_out = raw;
+            in.avail_out = sizeof(raw);
+            const int rc = inflate(&in, Z_NO_FLUSH);
+            rawSize = sizeof(raw) - in.avail_out;
+            rawTotal += rawSize;
+            if (rc == Z_STREAM_END || (rc == Z_BUF_ERROR && in.avail_in == 0)) {
+                // Data cut short at a block boundary still gives its rows;
+                // libpng finds out whether they are enough.
+                inputDone = true;
+            } else if (rc != Z_OK) {
+                ok = false;
+                break;
+            }
+            if (rawTotal > rawLimit) {
+                ok = false;
+                break;
+            }
+        }
+        zout.next_in = raw;
+        zout.avail_in = static_cast<uInt>(rawSize);
+        const int flush = inputDone ? Z_FINISH : Z_NO_FLUSH;
+        int rc;
+        do {
+            zout.next_out = zipped;
+            zout.avail_out = sizeof(zipped);
+            rc = deflate(&zout, flush);
+            out->insert(out->end(), zipped, zipped + (sizeof(zipped) - zout.avail_out));
+        } while (zout.avail_out == 0 && rc != Z_STREAM_END);
+        if (rc == Z_STREAM_ERROR) {
+            ok = false;
+        }
+        if (inputDone) {
+            ok = ok && rc == Z_STREAM_END;
+            break;
+        }
+    }
+    inflateEnd(&in);
+    deflateEnd(&zout);
+    return ok;
+}
+
 // Apple's CgBI variant (PNGs crushed for iOS bundles, which the device
 // decoder reads): a "CgBI" chunk first, image data as raw deflate without
 // the zlib wrapper, BGRA pixels with premultiplied alpha. Rebuilt here as a
@@ -236,30 +302,11 @@ bool rebuildCgbi(const unsigned char* data, size_t length, std::vector<unsigned 
             packed.insert(packed.end(), body, body + chunk);
         } else if (memcmp(type, "CgBI", 4) != 0) {
             if (!packed.empty() && !idatWritten) {
-                if (rawLimit == 0) {
+                std::vector<unsigned char> idat;
+                if (rawLimit == 0 || !rezlibCgbiData(packed, rawLimit, &idat)) {
                     return false;
                 }
-                std::vector<unsigned char> raw(static_cast<size_t>(rawLimit));
-                z_stream zs = {};
-                if (inflateInit2(&zs, -15) != Z_OK) {
-                    return false;
-                }
-                zs.next_in = packed.data();
-                zs.avail_in = static_cast<uInt>(packed.size());
-                zs.next_out = raw.data();
-                zs.avail_out = static_cast<uInt>(raw.size());
-                const int rc = inflate(&zs, Z_FINISH);
-                const size_t rawSize = raw.size() - zs.avail_out;
-                inflateEnd(&zs);
-                if (rc != Z_STREAM_END && !(rc == Z_BUF_ERROR && zs.avail_in == 0 && zs.avail_out > 0)) {
-                    return false;
-                }
-                uLongf zipped = compressBound(static_cast<uLong>(rawSize));
-                std::vector<unsigned char> idat(zipped);
-                if (compress2(idat.data(), &zipped, raw.data(), static_cast<uLong>(rawSize), Z_BEST_SPEED) != Z_OK) {
-                    return false;
-                }
-                appendChunk(out, "IDAT", idat.data(), zipped);
+                appendChunk(out, "IDAT", idat.data(), idat.size());
                 idatWritten = true;
             }
             appendChunk(out, reinterpret_cast<const char*>(type), body, chunk);
@@ -276,8 +323,18 @@ bool rebuildCgbi(const unsigned char* data, size_t length, std::vector<unsigned 
 struct JpegErrorManager {
     struct jpeg_error_mgr pub;
     jmp_buf jump;
-    bool sourceExhausted;
 };
+
+// Called by the decoder as it goes; a progressive picture gets one pass per
+// scan, and a file of thousands of tiny scans would keep it busy for
+// minutes.
+void jpegProgress(j_common_ptr cinfo)
+{
+    j_decompress_ptr dinfo = reinterpret_cast<j_decompress_ptr>(cinfo);
+    if (dinfo->input_scan_number > kJpegMaxScans) {
+        ERREXIT(cinfo, JERR_NOTIMPL);
+    }
+}
 
 void jpegErrorExit(j_common_ptr cinfo)
 {
@@ -285,13 +342,14 @@ void jpegErrorExit(j_common_ptr cinfo)
     longjmp(err->jump, 1);
 }
 
-// Warnings are silent, but running out of data means the picture below
-// the cut would be invented: remember it so the decode fails.
+// Warnings are silent, but running out of data (at the end of the file or
+// inside a scan) means the rest of the picture would be invented: the
+// decode fails there and then, without working through the scans after it.
 void jpegEmitMessage(j_common_ptr cinfo, int level)
 {
     JpegErrorManager* err = reinterpret_cast<JpegErrorManager*>(cinfo->err);
-    if (level < 0 && err->pub.msg_code == JWRN_JPEG_EOF) {
-        err->sourceExhausted = true;
+    if (level < 0 && (err->pub.msg_code == JWRN_JPEG_EOF || err->pub.msg_code == JWRN_HIT_MARKER)) {
+        longjmp(err->jump, 1);
     }
 }
 
@@ -325,14 +383,17 @@ bool decodeJpeg(const unsigned char* data, size_t length, CCDecodedImage* out)
     err.pub.error_exit = jpegErrorExit;
     err.pub.emit_message = jpegEmitMessage;
     err.pub.output_message = jpegOutputMessage;
-    err.sourceExhausted = false;
     unsigned char* volatile pixels = nullptr;
     if (setjmp(err.jump)) {
         delete[] pixels;
         jpeg_destroy_decompress(&cinfo);
         return false;
     }
+    struct jpeg_progress_mgr progress;
+    progress.progress_monitor = jpegProgress;
     jpeg_create_decompress(&cinfo);
+    cinfo.progress = &progress;
+    cinfo.mem->max_memory_to_use = static_cast<long>(kJpegMaxDecoderMemory);
     jpeg_mem_src(&cinfo, data, static_cast<unsigned long>(length));
     jpeg_read_header(&cinfo, TRUE);
     if (!imageSizeAllowed(cinfo.image_width, cinfo.image_height)) {
@@ -341,7 +402,7 @@ bool decodeJpeg(const unsigned char* data, size_t length, CCDecodedImage* out)
     const bool cmyk = cinfo.jpeg_color_space == JCS_CMYK || cinfo.jpeg_color_space == JCS_YCCK;
     cinfo.out_color_space = cmyk ? JCS_CMYK : JCS_EXT_RGBA;
     jpeg_start_decompress(&cinfo);
-    if (err.sourceExhausted || cinfo.output_components != 4) {
+    if (cinfo.output_components != 4) {
         ERREXIT(&cinfo, JERR_INPUT_EOF);
     }
     const unsigned width = cinfo.output_width;
@@ -352,7 +413,7 @@ bool decodeJpeg(const unsigned char* data, size_t length, CCDecodedImage* out)
     }
     while (cinfo.output_scanline < height) {
         JSAMPROW row = pixels + static_cast<size_t>(cinfo.output_scanline) * width * 4;
-        if (jpeg_read_scanlines(&cinfo, &row, 1) != 1 || err.sourceExhausted) {
+        if (jpeg_read_scanlines(&cinfo, &row, 1) != 1) {
             ERREXIT(&cinfo, JERR_INPUT_EOF);
         }
         if (cmyk) {
@@ -360,12 +421,7 @@ bool decodeJpeg(const unsigned char* data, size_t length, CCDecodedImage* out)
         }
     }
     jpeg_finish_decompress(&cinfo);
-    const bool truncated = err.sourceExhausted;
     jpeg_destroy_decompress(&cinfo);
-    if (truncated) {
-        delete[] pixels;
-        return false;
-    }
     out->pixels = pixels;
     out->width = width;
     out->height = height;

@@ -5,21 +5,9 @@
 #include <cstdint>
 
 #include "platform/CCPlatformMacros.h"
+#include "support/ccLoaderLimits.h"
 
 NS_CC_BEGIN
-
-// Limits every decoder and the text renderer apply before allocating: a
-// side must fit the image's 16-bit fields, and the pixel count stays within
-// 64 Mpx (256 MB of RGBA), so a header that claims a huge picture cannot
-// make us allocate memory its data could never fill.
-constexpr uint32_t kImageMaxSide = 65535;
-constexpr uint64_t kImageMaxPixels = 8192ull * 8192ull;
-
-inline bool imageSizeAllowed(uint64_t width, uint64_t height)
-{
-    return width > 0 && height > 0 && width <= kImageMaxSide && height <= kImageMaxSide &&
-           width * height <= kImageMaxPixels;
-}
 
 // Output of the platform decoder: RGBA8 rows from the top, allocated with
 // new[] and owned by the caller after a successful decode.

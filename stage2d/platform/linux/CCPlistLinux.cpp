@@ -1,5 +1,6 @@
 #include "platform/linux/CCPlistLinux.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cinttypes>
 #include <cmath>
@@ -11,6 +12,7 @@
 #include <tinyxml2.h>
 
 #include "platform/CCFileAccess.h"
+#include "support/ccLoaderLimits.h"
 
 NS_CC_BEGIN
 
@@ -236,9 +238,10 @@ public:
         m_numObjects = numObjects;
         m_table = m_data + tableOffset;
         m_objectsEnd = tableOffset;
-        // Every reference expands at most once in a tree; more expansions
-        // than bytes means containers shared to blow the result up.
-        m_budget = m_size;
+        // A shared object is copied once per reference, so the result can
+        // grow much faster than the file: its bytes are counted against a
+        // budget tied to the file's size.
+        m_budget = std::max<uint64_t>(kPlistMinExpandedBytes, static_cast<uint64_t>(m_size) * kPlistExpansionRatio);
         return convert(topObject, out, 0) == kOk;
     }
 
@@ -310,12 +313,22 @@ private:
         }
     }
 
+    // Takes bytes of the result from the budget; false once it is spent.
+    bool charge(uint64_t bytes)
+    {
+        if (bytes > m_budget) {
+            m_budget = 0;
+            return false;
+        }
+        m_budget -= bytes;
+        return true;
+    }
+
     Status convert(uint64_t ref, CCPlistValue& out, int depth)
     {
-        if (depth > kMaxDepth || m_budget == 0) {
+        if (depth > kMaxDepth || !charge(sizeof(CCPlistValue))) {
             return kFailed;
         }
-        --m_budget;
         uint64_t pos = 0;
         if (!objectOffset(ref, pos)) {
             return kFailed;
@@ -371,7 +384,7 @@ private:
         }
         case 0x5: {
             uint64_t n = 0;
-            if (!count(pos, n) || !has(pos, n)) {
+            if (!count(pos, n) || !has(pos, n) || !charge(n)) {
                 return kFailed;
             }
             out = CCPlistValue::makeString(std::string(reinterpret_cast<const char*>(m_data + pos), n));
@@ -379,7 +392,8 @@ private:
         }
         case 0x6: {
             uint64_t n = 0;
-            if (!count(pos, n) || n > m_objectsEnd / 2 || !has(pos, n * 2)) {
+            // at most three UTF-8 bytes per unit
+            if (!count(pos, n) || n > m_objectsEnd / 2 || !has(pos, n * 2) || !charge(n * 3)) {
                 return kFailed;
             }
             std::string s;
@@ -433,6 +447,9 @@ private:
                         return kFailed;
                     }
                     if (s == kOk) {
+                        if (!charge(key.text.size())) {
+                            return kFailed;
+                        }
                         out.keys.push_back(key.text);
                     }
                 }

@@ -3,7 +3,6 @@
 #include <zlib.h>
 
 #include <algorithm>
-#include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -63,7 +62,7 @@ int inflateCCZData(const unsigned char* data, unsigned long size, unsigned char*
     }
     const unsigned long length = readBE32(data + 12);
     const unsigned long compressed = size - kCCZHeaderSize;
-    if (length > compressed * kMaxDeflateRatio || length > static_cast<unsigned long>(INT_MAX)) {
+    if (length > compressed * kMaxDeflateRatio || length > ZipUtils::kInflateOutputCap) {
         return -1;
     }
     unsigned char* buffer = static_cast<unsigned char*>(malloc(std::max(length, 1ul)));
@@ -85,9 +84,17 @@ int inflateCCZData(const unsigned char* data, unsigned long size, unsigned char*
 int ZipUtils::ccInflateMemoryWithHint(const unsigned char* in, unsigned int inLength, unsigned char** out,
                                       unsigned int* outLength, unsigned int outLengthHint)
 {
+    return ccInflateMemoryWithHint(in, inLength, out, outLength, outLengthHint, kInflateOutputCap);
+}
+
+int ZipUtils::ccInflateMemoryWithHint(const unsigned char* in, unsigned int inLength, unsigned char** out,
+                                      unsigned int* outLength, unsigned int outLengthHint,
+                                      unsigned int outLengthCap)
+{
     *out = nullptr;
     *outLength = 0;
-    unsigned int size = std::min(std::max(outLengthHint, 1u), kInflateOutputCap);
+    const unsigned int cap = std::max(std::min(outLengthCap, kInflateOutputCap), 1u);
+    unsigned int size = std::min(std::max(outLengthHint, 1u), cap);
     unsigned char* buffer = new (std::nothrow) unsigned char[size];
     if (!buffer) {
         return Z_MEM_ERROR;
@@ -122,12 +129,11 @@ int ZipUtils::ccInflateMemoryWithHint(const unsigned char* in, unsigned int inLe
             err = Z_BUF_ERROR;
             break;
         }
-        if (size >= kInflateOutputCap) {
+        if (size >= cap) {
             err = Z_MEM_ERROR;
             break;
         }
-        const unsigned int grown = static_cast<unsigned int>(
-            std::min<unsigned long long>(2ull * size, kInflateOutputCap));
+        const unsigned int grown = static_cast<unsigned int>(std::min<unsigned long long>(2ull * size, cap));
         unsigned char* bigger = new (std::nothrow) unsigned char[grown];
         if (!bigger) {
             err = Z_MEM_ERROR;

@@ -5,14 +5,14 @@
 // files (a 16-byte "CCZ!" header followed by one zlib stream).
 
 #include "platform/CCPlatformMacros.h"
+#include "support/ccLoaderLimits.h"
 
 NS_CC_BEGIN
 
 class CC_DLL ZipUtils {
 public:
-    // Largest output that in-memory and gzip-file inflation will produce.
-    // Larger results fail: the data may come from the network.
-    static constexpr unsigned int kInflateOutputCap = 64u * 1024u * 1024u;
+    // Largest output of every inflation here (see ccLoaderLimits.h).
+    static constexpr unsigned int kInflateOutputCap = stage2d::kInflateOutputCap;
 
     // First buffer size of ccInflateMemory.
     static constexpr unsigned int kDefaultInflateHint = 256u * 1024u;
@@ -25,6 +25,13 @@ public:
     // the stream does, Z_MEM_ERROR when the output would pass the cap.
     static int ccInflateMemoryWithHint(const unsigned char* in, unsigned int inLength, unsigned char** out,
                                        unsigned int* outLength, unsigned int outLengthHint);
+
+    // As above with a lower cap, for callers that know the most they can
+    // use: a stream that would produce more fails with Z_MEM_ERROR as soon
+    // as it passes `outLengthCap`, without inflating the rest.
+    static int ccInflateMemoryWithHint(const unsigned char* in, unsigned int inLength, unsigned char** out,
+                                       unsigned int* outLength, unsigned int outLengthHint,
+                                       unsigned int outLengthCap);
 
     // As above; returns the produced length, or 0 with `out` null on failure.
     static int ccInflateMemoryWithHint(const unsigned char* in, unsigned int inLength, unsigned char** out,
@@ -51,7 +58,8 @@ public:
 
     // Reads a CCZ file and inflates it into a new buffer freed with free() of
     // exactly the length its header gives. Returns that length, or -1 with
-    // `out` null. The enciphered variant ("CCZp") is refused.
+    // `out` null. The enciphered variant ("CCZp") and a length past the cap
+    // are refused.
     static int ccInflateCCZFile(const char* path, unsigned char** out);
 };
 

@@ -10,6 +10,7 @@
 
 #include "platform/CCFileUtils.h"
 #include "platform/linux/CCFileUtilsLinux.h"
+#include "support/HostileInputs.h"
 #include "support/TempDir.h"
 
 using namespace stage2d;
@@ -281,6 +282,17 @@ TEST_F(ZipTest, ReadsEntriesByExactName)
     EXPECT_EQ(fromZip(tmp.write("notzip.zip", "PK but not a zip at all"), "a.txt"), "<null>");
     tmp.mkdir("dir.zip");
     EXPECT_EQ(fromZip(tmp.path() + "dir.zip", "a.txt"), "<null>");
+}
+
+// An entry of 1 GiB in a 1 MB archive passes the inflate cap and is
+// refused before anything is allocated for it.
+TEST_F(ZipTest, EntriesPastTheInflateCapAreRefused)
+{
+    const std::string zip = tmp.write("huge.zip", hostile::zipGigabyte("big.bin"));
+    EXPECT_EQ(fromZip(zip, "big.bin"), "<null>");
+    // the same archive shape within the cap reads
+    const std::string small = tmp.write("small.zip", hostile::zipGigabyte("big.bin", 1u << 20));
+    EXPECT_EQ(fromZip(small, "big.bin"), std::string(1u << 20, '\0'));
 }
 
 TEST_F(ZipTest, ForgedSizesAndBadChecksumsFail)

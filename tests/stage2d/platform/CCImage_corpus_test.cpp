@@ -257,6 +257,9 @@ TEST(CCImageCorpus, JpegFilesMatchTheirReferenceDecodes)
     int compared = 0;
     for (const std::string& ref : listDir(dir, ".expected.png")) {
         const std::string name = ref.substr(0, ref.size() - strlen(".expected.png")) + ".jpg";
+        if (name == "partial_progressive.jpg") {
+            continue;  // its data runs out: refused below
+        }
         bool ok = false, refOk = false;
         auto image = load(dir + name, &ok, CCImage::kFmtJpg);
         auto expected = load(dir + ref, &refOk, CCImage::kFmtPng);
@@ -269,7 +272,7 @@ TEST(CCImageCorpus, JpegFilesMatchTheirReferenceDecodes)
         EXPECT_LT(d.mean, 3.0) << name << " max " << d.max;
         ++compared;
     }
-    EXPECT_GE(compared, 15);
+    EXPECT_GE(compared, 14);
 }
 
 TEST(CCImageCorpus, JpegOtherValidFilesLoad)
@@ -301,7 +304,10 @@ TEST(CCImageCorpus, JpegMalformedFilesFailCleanly)
                              "bad_invalid-dimensions.jpg", "bad_null_height.jpg", "bad_max_size.jpg",
                              "bad_derive-huffman-codes-overflow.jpg",
                              "bad_missing-frame-image-1410.jpg", "bad_oss-fuzz-36829.jpeg",
-                             "lossless_sof3_sel1.jpg"}) {
+                             "lossless_sof3_sel1.jpg",
+                             // a scan's data ends before its blocks do: the rest
+                             // of the picture would be made up
+                             "partial_progressive.jpg"}) {
         expectFailsCleanly(dir + file);
     }
     // libjpeg recovers from the predictor overflow; 12-bit samples are

@@ -2,6 +2,8 @@
 
 #include "stage2d/textures/TextureTestSupport.h"
 #include "support/GLCallRecorder.h"
+#include "support/HostileInputs.h"
+#include "support/ccLoaderLimits.h"
 #include "textures/CCTexturePVR.h"
 
 using namespace stage2d;
@@ -335,6 +337,40 @@ TEST_F(PVRTest, BadFilesAreRefused)
     EXPECT_EQ(read(m_dir.file("missing.pvr.ccz")), nullptr);
     CCTexturePVR* nullPath = new CCTexturePVR();
     EXPECT_FALSE(nullPath->initWithContentsOfFile(nullptr));
+}
+
+// PVR sizes follow the image limits like every other picture: a side past
+// the largest, or more pixels than the largest picture, is refused even when
+// the file holds the data.
+TEST_F(PVRTest, SizesStayWithinTheImageLimits)
+{
+    const std::string wide = hostile::pvrTooWide();
+    Bytes bytes(wide.begin(), wide.end());
+    CCTexturePVR* pvr = new CCTexturePVR();
+    EXPECT_FALSE(pvr->unpackPVRv3Data(bytes.data(), static_cast<unsigned>(bytes.size())));
+    pvr->release();
+    EXPECT_EQ(read(m_dir.write("wide.pvr", bytes)), nullptr);
+
+    // 8192 x 8193 is one row past the largest picture; the A8 level would
+    // need 64 MiB, which this file only claims.
+    PVRv2 v2;
+    v2.pixelType = 0x1B;
+    v2.width = 8192;
+    v2.height = 8193;
+    v2.autoLength = false;
+    v2.dataLength = 8192u * 8193u;
+    v2.payload = Bytes(64, 1);
+    bytes = v2.bytes();
+    pvr = new CCTexturePVR();
+    EXPECT_FALSE(pvr->unpackPVRv2Data(bytes.data(), static_cast<unsigned>(bytes.size())));
+    pvr->release();
+    // One row less, and at the largest side, the sizes pass (the data is
+    // what is missing then).
+    const std::string tall = hostile::pvrTooWide(1, kImageMaxSide);
+    bytes.assign(tall.begin(), tall.end());
+    pvr = new CCTexturePVR();
+    EXPECT_TRUE(pvr->unpackPVRv3Data(bytes.data(), static_cast<unsigned>(bytes.size())));
+    pvr->release();
 }
 
 TEST_F(PVRTest, AGLErrorWhileUploadingFreesTheTexture)

@@ -160,7 +160,6 @@ TEST_F(TileMapTest, ReaderLeavesUnusableTileDataUnset)
         {"xml tiles", "<layer name=\"l\" width=\"1\" height=\"1\"><data><tile gid=\"1\"/></data></layer>"},
         {"negative size", "<layer name=\"l\" width=\"-2\" height=\"-1\">" + dataElement({1, 2}, "base64") + "</layer>"},
         {"fractional size", "<layer name=\"l\" width=\"1.5\" height=\"1\">" + dataElement({1, 2}, "base64") + "</layer>"},
-        {"huge size", "<layer name=\"l\" width=\"100000\" height=\"100000\">" + dataElement({1, 2}, "zlib") + "</layer>"},
         {"nan size", "<layer name=\"l\" width=\"nan\" height=\"1\">" + dataElement({1, 2}, "base64") + "</layer>"},
     };
     for (const Case& c : cases) {

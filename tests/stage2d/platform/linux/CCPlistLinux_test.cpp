@@ -5,7 +5,10 @@
 #include <string>
 #include <vector>
 
+#include "cocoa/CCDictionary.h"
 #include "platform/linux/CCPlistLinux.h"
+#include "support/HostileInputs.h"
+#include "support/TempDir.h"
 
 using namespace stage2d;
 
@@ -163,6 +166,33 @@ TEST(Plist, SharedContainersCannotBlowUp)
     CCPlistValue v;
     ASSERT_TRUE(parse(binaryPlist(shared), v));
     EXPECT_EQ(v.items.size(), 100u);
+}
+
+// One long string shared by many references: counted by the bytes each copy
+// adds, not by the number of objects, the 40 KB file that would expand to
+// gigabytes is refused.
+TEST(Plist, SharedStringsCountByTheirBytes)
+{
+    const std::string hostileFile = hostile::binaryPlistSharedString();
+    ASSERT_LT(hostileFile.size(), 100u * 1024u);
+    EXPECT_FALSE(parses(hostileFile));
+
+    // The same shape within the budget still reads: 20 x 50 copies of 2 KB.
+    CCPlistValue v;
+    ASSERT_TRUE(parse(hostile::binaryPlistSharedString(2000, 50, 20), v));
+    const CCPlistValue* outer = child(v, "k");
+    ASSERT_NE(outer, nullptr);
+    ASSERT_EQ(outer->items.size(), 20u);
+    ASSERT_EQ(outer->items[19].items.size(), 50u);
+    EXPECT_EQ(outer->items[19].items[49].text, std::string(2000, 'x'));
+
+    // And through the dictionary reader every consumer uses.
+    TempDir dir;
+    EXPECT_EQ(CCDictionary::createWithContentsOfFile(dir.write("shared.plist", hostileFile).c_str()), nullptr);
+    CCDictionary* small = CCDictionary::createWithContentsOfFile(
+        dir.write("small.plist", hostile::binaryPlistSharedString(2000, 50, 20)).c_str());
+    ASSERT_NE(small, nullptr);
+    EXPECT_EQ(small->count(), 1u);
 }
 
 TEST(Plist, MalformedXMLFails)

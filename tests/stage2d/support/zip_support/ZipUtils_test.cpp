@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "support/HostileInputs.h"
 #include "support/zip_support/ZipUtils.h"
 
 using namespace stage2d;
@@ -273,6 +274,40 @@ TEST(GZipFile, PlainFileReadsAsItStands)
     free(out);
 }
 
+// A caller that knows how much it can use stops inflation there, and the
+// cap it gives never lifts the common one.
+TEST(InflateMemory, CallerCapStopsEarlier)
+{
+    const Bytes data = payload(300000, 3);
+    const Bytes z = deflateBytes(data, false);
+    unsigned char* out = nullptr;
+    unsigned int length = 0;
+    EXPECT_EQ(ZipUtils::ccInflateMemoryWithHint(z.data(), static_cast<unsigned>(z.size()), &out, &length, 1000, 300000),
+              Z_OK);
+    EXPECT_EQ(length, 300000u);
+    EXPECT_TRUE(Bytes(out, out + length) == data);
+    delete[] out;
+    EXPECT_EQ(ZipUtils::ccInflateMemoryWithHint(z.data(), static_cast<unsigned>(z.size()), &out, &length, 1000, 299999),
+              Z_MEM_ERROR);
+    EXPECT_EQ(out, nullptr);
+    EXPECT_EQ(length, 0u);
+
+    // The repeated streams the hostile files are made of hold what they
+    // claim (a cap one byte short stops them).
+    const std::string repeated = hostile::deflateRepeated("abc", (3u << 20) + 7);
+    const auto* in = reinterpret_cast<const unsigned char*>(repeated.data());
+    ASSERT_EQ(ZipUtils::ccInflateMemoryWithHint(in, static_cast<unsigned>(repeated.size()), &out, &length, 1000,
+                                                (3u << 20) + 7),
+              Z_OK);
+    ASSERT_EQ(length, (3u << 20) + 7);
+    EXPECT_EQ(out[length - 1], 'a');
+    EXPECT_EQ(out[(3u << 20) + 5], 'c');
+    delete[] out;
+    EXPECT_EQ(ZipUtils::ccInflateMemoryWithHint(in, static_cast<unsigned>(repeated.size()), &out, &length, 1000,
+                                                (3u << 20) + 6),
+              Z_MEM_ERROR);
+}
+
 TEST(GZipFile, StopsAtTheOutputCap)
 {
     TempDir dir;
@@ -344,6 +379,19 @@ TEST(CCZFile, HeadersAndBodies)
     }
     unsigned char* out = reinterpret_cast<unsigned char*>(1);
     EXPECT_EQ(ZipUtils::ccInflateCCZFile(dir.path("missing.ccz").c_str(), &out), -1);
+    EXPECT_EQ(out, nullptr);
+}
+
+// A CCZ file of 1 MB whose stream really holds 1 GiB: its length passes the
+// inflate cap, so nothing is allocated for it.
+TEST(CCZFile, LengthPastTheCapIsRefused)
+{
+    TempDir dir;
+    const std::string bytes = hostile::cczGigabyte();
+    ASSERT_LT(bytes.size(), 1100u * 1024u);
+    const std::string path = dir.file("huge.pvr.ccz", Bytes(bytes.begin(), bytes.end()));
+    unsigned char* out = reinterpret_cast<unsigned char*>(1);
+    EXPECT_EQ(ZipUtils::ccInflateCCZFile(path.c_str(), &out), -1);
     EXPECT_EQ(out, nullptr);
 }
 

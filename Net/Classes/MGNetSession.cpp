@@ -1,0 +1,43 @@
+#include "MGNetSession.h"
+
+#include "MGNetMsg.h"
+#include "MGNetStream.h"
+#include "platform/CCPlatformAssert.h"
+
+MGNetSession::MGNetSession(int msgType, char tag)
+    : m_nMsgType(msgType)
+    , m_cTag(tag)
+{
+}
+
+void MGNetSession::OnSend(MGNetStream& stream)
+{
+}
+
+void MGNetSession::OnRecv(uint32_t msgType, MGNetStream& stream)
+{
+}
+
+void MGNetSession::DoSend(MGNetMsg& msg)
+{
+    msg.m_header.msg_id = static_cast<uint32_t>(m_nMsgType);
+    msg.m_header.msg_type = EMGNetMsgType_Request;
+    msg.m_header.msg_tag = m_cTag;
+
+    // The stream lives for the handler call; a handler that kept a reference
+    // keeps it alive rather than dangling.
+    MGNetStream* stream = new MGNetStream();
+    OnSend(*stream);
+    // every byte written, wherever the handler left the cursor
+    msg.m_body = stream->GetBuffer();
+    msg.EncodeHeader();
+    stream->release();
+}
+
+void MGNetSession::DoRecv(MGNetMsg& msg)
+{
+    CC_PLATFORM_ASSERT(msg.m_header.msg_type == 2);
+    MGNetStream* stream = new MGNetStream(msg.m_body);
+    OnRecv(msg.m_header.msg_id, *stream);
+    stream->release();
+}

@@ -1,0 +1,34 @@
+#ifndef MOBILEGAME_NET_MGNETSESSION_H
+#define MOBILEGAME_NET_MGNETSESSION_H
+
+#include <cstdint>
+
+#include "cocoa/CCObject.h"
+
+class MGNetMsg;
+class MGNetStream;
+
+// One request and its response. The connection gives the session a serial,
+// lets it write the request body (OnSend) and later hands it the response
+// (OnRecv). Subclasses implement the two handlers.
+class MGNetSession : public stage2d::CCObject {
+public:
+    MGNetSession(int msgType, char tag);
+
+    // Writes the request body into the stream.
+    virtual void OnSend(MGNetStream& stream);
+    // Reads the response; msgType is the response's own message id.
+    virtual void OnRecv(uint32_t msgType, MGNetStream& stream);
+
+    // Fills a request whose serial is already set: id, type, tag and the body
+    // OnSend writes.
+    void DoSend(MGNetMsg& msg);
+    // Hands a response to OnRecv through a stream over its body.
+    void DoRecv(MGNetMsg& msg);
+
+protected:
+    int m_nMsgType;
+    char m_cTag;
+};
+
+#endif

@@ -1,0 +1,275 @@
+// Peak memory and time of the loaders on small hostile files, one case per
+// way a crafted download could make the client allocate gigabytes or run
+// for a minute. Each case runs in a child process of its own: the files are
+// made in the parent, the child resets its peak resident size, loads, and
+// reports the peak, the growth over its start and the load's wall time.
+// Counters: peak_MB (resident peak of the child), growth_MB (peak minus the
+// resident size before loading), file_KB, refused (1 when the loader gave
+// its failure result). The target is under 100 MB and 1 s for each.
+
+#include <benchmark/benchmark.h>
+
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "CCConfiguration.h"
+#include "cocoa/CCAutoreleasePool.h"
+#include "cocoa/CCDictionary.h"
+#include "platform/CCFileUtils.h"
+#include "platform/CCImage.h"
+#include "platform/linux/CCGLContextLinux.h"
+#include "platform/linux/CCPngWriter.h"
+#include "support/HostileInputs.h"
+#include "support/zip_support/ZipUtils.h"
+#include "textures/CCTexturePVR.h"
+#include "tilemap_parallax_nodes/CCTMXTiledMap.h"
+
+using namespace stage2d;
+
+namespace {
+
+struct Report {
+    double seconds = 0;
+    double peakMB = 0;
+    double baseMB = 0;
+    int refused = 0;
+};
+
+// A field of /proc/self/status in kB, as MB.
+double statusMB(const char* field)
+{
+    std::ifstream in("/proc/self/status");
+    std::string line;
+    const size_t n = strlen(field);
+    while (std::getline(in, line)) {
+        if (line.compare(0, n, field) == 0 && line.size() > n && line[n] == ':') {
+            return atof(line.c_str() + n + 1) / 1024.0;
+        }
+    }
+    return 0;
+}
+
+std::string s_folder;
+
+std::string writeFile(const std::string& name, const std::string& bytes)
+{
+    const std::string path = s_folder + name;
+    std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
+    return path;
+}
+
+void writeTiles()
+{
+    std::vector<unsigned char> pixels(64 * 64 * 4, 200);
+    writePngRGBA((s_folder + "tiles.png").c_str(), pixels.data(), 64, 64, false);
+}
+
+// Runs the load in a child; `load` answers true when the loader refused.
+void runCase(benchmark::State& state, const std::string& input, bool needsGL, const std::function<bool()>& load)
+{
+    for (auto _ : state) {
+        int fds[2];
+        if (pipe(fds) != 0) {
+            state.SkipWithError("pipe");
+            return;
+        }
+        const pid_t pid = fork();
+        if (pid == 0) {
+            close(fds[0]);
+            Report r;
+            CCGLContextLinux* context = nullptr;
+            if (needsGL) {
+                context = CCGLContextLinux::createHeadless(64, 64);
+                if (!context || !context->makeCurrent()) {
+                    _exit(2);
+                }
+                CCConfiguration::sharedConfiguration()->gatherGPUInfo();
+            }
+            // the peak starts from here
+            std::ofstream("/proc/self/clear_refs") << "5";
+            r.baseMB = statusMB("VmRSS");
+            const auto t0 = std::chrono::steady_clock::now();
+            r.refused = load() ? 1 : 0;
+            r.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+            r.peakMB = statusMB("VmHWM");
+            if (write(fds[1], &r, sizeof(r)) != static_cast<ssize_t>(sizeof(r))) {
+                _exit(3);
+            }
+            _exit(0);
+        }
+        close(fds[1]);
+        Report r;
+        const bool got = pid > 0 && read(fds[0], &r, sizeof(r)) == static_cast<ssize_t>(sizeof(r));
+        close(fds[0]);
+        int status = 0;
+        if (pid > 0) {
+            waitpid(pid, &status, 0);
+        }
+        if (!got) {
+            state.SkipWithError("the case did not finish");
+            return;
+        }
+        state.SetIterationTime(r.seconds);
+        state.counters["peak_MB"] = r.peakMB;
+        state.counters["growth_MB"] = r.peakMB - r.baseMB;
+        state.counters["file_KB"] = input.size() / 1024.0;
+        state.counters["refused"] = r.refused;
+    }
+}
+
+void setUp()
+{
+    if (s_folder.empty()) {
+        char pattern[] = "/tmp/stage2d-hostile-XXXXXX";
+        const char* made = mkdtemp(pattern);
+        s_folder = made ? std::string(made) + "/" : "/tmp/";
+        writeTiles();
+    }
+}
+
+} // namespace
+
+static void BM_Hostile_PlistSharedString(benchmark::State& state)
+{
+    setUp();
+    const std::string bytes = hostile::binaryPlistSharedString();
+    const std::string path = writeFile("shared.plist", bytes);
+    runCase(state, bytes, false, [&] {
+        CCPoolManager::sharedPoolManager()->push();
+        const bool refused = CCDictionary::createWithContentsOfFile(path.c_str()) == nullptr;
+        CCPoolManager::sharedPoolManager()->pop();
+        return refused;
+    });
+}
+BENCHMARK(BM_Hostile_PlistSharedString)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+static void tmxCase(benchmark::State& state, const std::string& name, const std::string& bytes)
+{
+    const std::string path = writeFile(name, bytes);
+    runCase(state, bytes, true, [&] {
+        CCPoolManager::sharedPoolManager()->push();
+        const bool refused = CCTMXTiledMap::create(path.c_str()) == nullptr;
+        CCPoolManager::sharedPoolManager()->pop();
+        return refused;
+    });
+}
+
+static void BM_Hostile_TmxSelfReference(benchmark::State& state)
+{
+    setUp();
+    tmxCase(state, "self.tmx", hostile::tmxSelfReferencingMap("self.tmx", "tiles.png"));
+}
+BENCHMARK(BM_Hostile_TmxSelfReference)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+static void BM_Hostile_TmxMapAsTileset(benchmark::State& state)
+{
+    setUp();
+    writeFile("evil.tsx", hostile::tmxMapAsTileset("tiles.png"));
+    tmxCase(state, "uses-evil.tmx", hostile::tmxWithExternalTileset("evil.tsx"));
+}
+BENCHMARK(BM_Hostile_TmxMapAsTileset)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+static void BM_Hostile_TmxManyLargeLayers(benchmark::State& state)
+{
+    setUp();
+    tmxCase(state, "many.tmx", hostile::tmxManyLargeLayers("tiles.png"));
+}
+BENCHMARK(BM_Hostile_TmxManyLargeLayers)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+// One full layer of side x side tiles: past the map's cell limit at 2048,
+// within it (and loaded) below.
+static void BM_Hostile_TmxFullLayer(benchmark::State& state)
+{
+    setUp();
+    const int side = static_cast<int>(state.range(0));
+    tmxCase(state, "full.tmx", hostile::tmxFullLayer("tiles.png", side));
+}
+BENCHMARK(BM_Hostile_TmxFullLayer)->Arg(2048)->Arg(1024)->Arg(512)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+static void imageCase(benchmark::State& state, const std::string& bytes)
+{
+    runCase(state, bytes, false, [&] {
+        CCImage* image = new CCImage();
+        const bool refused = !image->initWithImageData(const_cast<char*>(bytes.data()), static_cast<int>(bytes.size()),
+                                                      CCImage::kFmtUnKnown, 0, 0, 8);
+        image->release();
+        return refused;
+    });
+}
+
+static void BM_Hostile_CgbiHugeHeader(benchmark::State& state)
+{
+    imageCase(state, hostile::cgbiHugeHeader());
+}
+BENCHMARK(BM_Hostile_CgbiHugeHeader)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+static void BM_Hostile_JpegEmptyScans(benchmark::State& state)
+{
+    imageCase(state, hostile::progressiveJpegEmptyScans());
+}
+BENCHMARK(BM_Hostile_JpegEmptyScans)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+static void BM_Hostile_JpegManyScans(benchmark::State& state)
+{
+    imageCase(state, hostile::progressiveJpegManyScans());
+}
+BENCHMARK(BM_Hostile_JpegManyScans)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+static void BM_Hostile_JpegHugeProgressive(benchmark::State& state)
+{
+    imageCase(state, hostile::progressiveJpegHead(8192, 3) + std::string("\xFF\xD9", 2));
+}
+BENCHMARK(BM_Hostile_JpegHugeProgressive)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+static void BM_Hostile_CczGigabyte(benchmark::State& state)
+{
+    setUp();
+    const std::string bytes = hostile::cczGigabyte();
+    const std::string path = writeFile("huge.pvr.ccz", bytes);
+    runCase(state, bytes, false, [&] {
+        unsigned char* out = nullptr;
+        const bool refused = ZipUtils::ccInflateCCZFile(path.c_str(), &out) < 0;
+        free(out);
+        return refused;
+    });
+}
+BENCHMARK(BM_Hostile_CczGigabyte)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+static void BM_Hostile_ZipGigabyte(benchmark::State& state)
+{
+    setUp();
+    const std::string bytes = hostile::zipGigabyte("big.bin");
+    const std::string path = writeFile("huge.zip", bytes);
+    runCase(state, bytes, false, [&] {
+        unsigned long size = 0;
+        unsigned char* data = CCFileUtils::sharedFileUtils()->getFileDataFromZip(path.c_str(), "big.bin", &size);
+        delete[] data;
+        return data == nullptr;
+    });
+}
+BENCHMARK(BM_Hostile_ZipGigabyte)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+static void BM_Hostile_PvrTooWide(benchmark::State& state)
+{
+    setUp();
+    const std::string bytes = hostile::pvrTooWide();
+    const std::string path = writeFile("wide.pvr", bytes);
+    runCase(state, bytes, true, [&] {
+        CCTexturePVR* pvr = new CCTexturePVR();
+        const bool loaded = pvr->initWithContentsOfFile(path.c_str());
+        if (loaded) {
+            pvr->release();
+        }
+        return !loaded;
+    });
+}
+BENCHMARK(BM_Hostile_PvrTooWide)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);

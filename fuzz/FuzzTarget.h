@@ -1,0 +1,50 @@
+#ifndef STAGE2D_FUZZ_FUZZTARGET_H
+#define STAGE2D_FUZZ_FUZZTARGET_H
+
+// One fuzz target per loader of outside data. A target is written once with
+// STAGE2D_FUZZ_TARGET and built two ways: as a libFuzzer program (with
+// STAGE2D_LIBFUZZER defined, by tools/fuzz.sh) and into the test suite,
+// which replays every input that once failed through it.
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+namespace stage2d {
+namespace fuzz {
+
+typedef int (*TargetFunction)(const uint8_t* data, size_t size);
+
+// Adds a target to the replay tests' list; answers true.
+bool registerTarget(const char* name, TargetFunction function);
+
+// This process's scratch folder, ending in "/"; removed at exit.
+const std::string& scratchFolder();
+
+// Writes the input to the named file in the scratch folder, replacing it,
+// and answers its full path.
+std::string writeInput(const char* name, const uint8_t* data, size_t size);
+
+// A headless GL context is current, with the configuration read from it.
+void ensureGL();
+
+} // namespace fuzz
+} // namespace stage2d
+
+#if defined(STAGE2D_LIBFUZZER)
+#define STAGE2D_FUZZ_TARGET(name)                                                     \
+    static int stage2dFuzz_##name(const uint8_t* data, size_t size);                  \
+    extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)           \
+    {                                                                                 \
+        return stage2dFuzz_##name(data, size);                                        \
+    }                                                                                 \
+    static int stage2dFuzz_##name(const uint8_t* data, size_t size)
+#else
+#define STAGE2D_FUZZ_TARGET(name)                                                     \
+    static int stage2dFuzz_##name(const uint8_t* data, size_t size);                  \
+    [[maybe_unused]] static const bool stage2dFuzzRegistered_##name =                 \
+        ::stage2d::fuzz::registerTarget(#name, stage2dFuzz_##name);                   \
+    static int stage2dFuzz_##name(const uint8_t* data, size_t size)
+#endif
+
+#endif

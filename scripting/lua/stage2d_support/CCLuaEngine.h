@@ -1,0 +1,65 @@
+#ifndef STAGE2D_LUA_CCLUAENGINE_H
+#define STAGE2D_LUA_CCLUAENGINE_H
+
+#include "CCLuaStack.h"
+#include "script_support/CCScriptSupport.h"
+
+NS_CC_BEGIN
+
+// The engine's script engine: turns each engine event into a call of its Lua
+// handler with a fixed argument list, through the one Lua stack, and empties
+// the Lua stack afterwards. One per process.
+class CC_DLL CCLuaEngine : public CCScriptEngineProtocol {
+public:
+    // The engine, made with its stack on first use.
+    static CCLuaEngine* defaultEngine();
+    virtual ~CCLuaEngine();
+
+    CCLuaStack* getStack() { return m_stack; }
+
+    virtual ccScriptType getScriptType() override { return kScriptTypeLua; }
+    virtual void removeScriptObjectByCCObject(CCObject* pObj) override;
+    virtual void removeScriptHandler(int nHandler) override;
+    virtual int reallocateScriptHandler(int nHandler) override;
+    virtual int executeString(const char* codes) override;
+    virtual int executeScriptFile(const char* filename) override;
+    virtual int executeGlobalFunction(const char* functionName) override;
+    // "enter", "exit", "enterTransitionFinish", "exitTransitionStart",
+    // "cleanup" for 0 to 4.
+    virtual int executeNodeEvent(CCNode* pNode, int nAction) override;
+    // (tag, item as "CCMenuItem")
+    virtual int executeMenuItemEvent(CCMenuItem* pMenuItem) override;
+    // (name)
+    virtual int executeNotificationEvent(CCNotificationCenter* pNotificationCenter, CCNotificationObserver* pObserver,
+                                         const char* pszName) override;
+    // (target as "CCNode") or no argument without a target
+    virtual int executeCallFuncActionEvent(CCCallFunc* pAction, CCObject* pTarget = nullptr) override;
+    // (dt)
+    virtual int executeSchedule(int nHandler, float dt, CCNode* pNode = nullptr) override;
+    // ("began"|"moved"|"ended"|"cancelled", {x1, y1, id1, x2, y2, id2, ...}),
+    // positions in design coordinates
+    virtual int executeLayerTouchesEvent(CCLayer* pLayer, int eventType, CCSet* pTouches) override;
+    // (type, x, y)
+    virtual int executeLayerTouchEvent(CCLayer* pLayer, int eventType, CCTouch* pTouch) override;
+    // ("backClicked" | "menuClicked")
+    virtual int executeLayerKeypadEvent(CCLayer* pLayer, int eventType) override;
+    // (x, y, z, timestamp)
+    virtual int executeAccelerometerEvent(CCLayer* pLayer, CCAcceleration* pAccelerationValue) override;
+    // (name[, source as its type name or "CCObject"])
+    virtual int executeEvent(int nHandler, const char* pEventName, CCObject* pEventSource = nullptr,
+                             const char* pEventSourceClassName = nullptr) override;
+    virtual bool handleAssert(const char* msg) override;
+
+    virtual void addSearchPath(const char* path);
+    virtual void addLuaLoader(lua_CFunction func);
+
+private:
+    CCLuaEngine();
+
+    static CCLuaEngine* m_defaultEngine;
+    CCLuaStack* m_stack;
+};
+
+NS_CC_END
+
+#endif

@@ -1,0 +1,392 @@
+#include "CCLuaStack.h"
+
+#include <string>
+
+#include "LuaStage2d.h"
+#include "Stage2dLuaLoader.h"
+#include "platform/CCCommon.h"
+#include "platform/CCFileUtils.h"
+#include "platform/linux/CCLuaObjcBridge.h"
+#include "support/CCSaturate.h"
+#include "tolua_fix.h"
+
+NS_CC_BEGIN
+
+static const char* kTracebackName = "__G__TRACKBACK__";
+
+namespace {
+
+// Scripts' print goes nowhere.
+int lua_print(lua_State*)
+{
+    return 0;
+}
+
+const luaL_Reg kGlobalFunctions[] = {
+    {"print", lua_print},
+    {nullptr, nullptr},
+};
+
+} // namespace
+
+CCLuaStack::CCLuaStack()
+    : m_state(nullptr)
+    , m_callFromLua(0)
+{
+}
+
+CCLuaStack::~CCLuaStack()
+{
+    if (m_state) {
+        if (CCLuaBridge::s_luaState == m_state) {
+            CCLuaBridge::s_luaState = nullptr;
+        }
+        lua_close(m_state);
+        m_state = nullptr;
+    }
+}
+
+CCLuaStack* CCLuaStack::create()
+{
+    CCLuaStack* stack = new CCLuaStack();
+    stack->init();
+    stack->autorelease();
+    return stack;
+}
+
+bool CCLuaStack::init()
+{
+    m_state = luaL_newstate();
+    luaL_openlibs(m_state);
+    tolua_Stage2d_open(m_state);
+    toluafix_open(m_state);
+
+    luaL_register(m_state, "_G", kGlobalFunctions);
+    lua_pop(m_state, 1);
+
+    CCLuaObjcBridge::luaopen_luaoc(m_state);
+    addLuaLoader(stage2d_lua_loader);
+    return true;
+}
+
+void CCLuaStack::addSearchPath(const char* path)
+{
+    if (!path) {
+        return;
+    }
+    lua_getglobal(m_state, "package");
+    lua_getfield(m_state, -1, "path");
+    std::string packagePath(lua_isstring(m_state, -1) ? lua_tostring(m_state, -1) : "");
+    lua_pop(m_state, 1);
+    packagePath += ";";
+    packagePath += path;
+    packagePath += "/?.lua";
+    lua_pushstring(m_state, packagePath.c_str());
+    lua_setfield(m_state, -2, "path");
+    lua_pop(m_state, 1);
+}
+
+void CCLuaStack::addLuaLoader(lua_CFunction func)
+{
+    if (!func) {
+        return;
+    }
+    lua_getglobal(m_state, "package");
+    lua_getfield(m_state, -1, "loaders");
+    if (lua_istable(m_state, -1)) {
+        // entries 2..n move up one place, last first
+        for (int i = static_cast<int>(lua_objlen(m_state, -1)); i >= 2; --i) {
+            lua_rawgeti(m_state, -1, i);
+            lua_rawseti(m_state, -2, i + 1);
+        }
+        lua_pushcfunction(m_state, func);
+        lua_rawseti(m_state, -2, 2);
+    }
+    lua_pop(m_state, 2);
+}
+
+void CCLuaStack::removeScriptObjectByCCObject(CCObject* pObj)
+{
+    if (pObj) {
+        toluafix_remove_ccobject_by_refid(m_state, pObj->m_nLuaID);
+    }
+}
+
+void CCLuaStack::removeScriptHandler(int nHandler)
+{
+    toluafix_remove_function_by_refid(m_state, nHandler);
+}
+
+int CCLuaStack::reallocateScriptHandler(int nHandler)
+{
+    if (!pushFunctionByHandler(nHandler)) {
+        return -1;
+    }
+    int newHandler = toluafix_ref_function(m_state, -1, 0);
+    lua_pop(m_state, 1);
+    return newHandler;
+}
+
+int CCLuaStack::executeString(const char* codes)
+{
+    if (!codes) {
+        return 0;
+    }
+    if (luaL_loadstring(m_state, codes) != 0) {
+        // a compile error reaches the scripts' handler like any other
+        reportError();
+        return 0;
+    }
+    return executeFunction(0);
+}
+
+int CCLuaStack::executeScriptFile(const char* filename)
+{
+    if (!filename) {
+        return 1;
+    }
+    std::string fullPath = CCFileUtils::sharedFileUtils()->fullPathForFilename(filename);
+
+    int base = lua_gettop(m_state);
+    int traceback = 0;
+    lua_getglobal(m_state, kTracebackName);
+    if (lua_isfunction(m_state, -1)) {
+        traceback = base + 1;
+    } else {
+        lua_pop(m_state, 1);
+    }
+
+    ++m_callFromLua;
+    int error = luaL_loadfile(m_state, fullPath.c_str());
+    if (error == 0) {
+        error = lua_pcall(m_state, 0, LUA_MULTRET, traceback);
+    } else if (traceback) {
+        // a file that does not load never reached the handler
+        lua_pushvalue(m_state, traceback);
+        lua_insert(m_state, -2);
+        lua_pcall(m_state, 1, 0, 0); // whatever it leaves goes below
+    }
+    --m_callFromLua;
+
+    if (error != 0) {
+        if (traceback) {
+            lua_settop(m_state, base);
+        } else {
+            // the file itself may have defined the handler before failing
+            reportError();
+        }
+        return 1;
+    }
+    if (traceback) {
+        lua_remove(m_state, traceback);
+    }
+    return 0;
+}
+
+int CCLuaStack::executeGlobalFunction(const char* functionName)
+{
+    if (!functionName) {
+        return 0;
+    }
+    lua_getglobal(m_state, functionName);
+    if (!lua_isfunction(m_state, -1)) {
+        lua_pop(m_state, 1);
+        return 0;
+    }
+    return executeFunction(0);
+}
+
+void CCLuaStack::clean()
+{
+    lua_settop(m_state, 0);
+}
+
+void CCLuaStack::pushInt(int intValue)
+{
+    lua_pushinteger(m_state, intValue);
+}
+
+void CCLuaStack::pushFloat(float floatValue)
+{
+    lua_pushnumber(m_state, floatValue);
+}
+
+void CCLuaStack::pushDouble(double doubleValue)
+{
+    lua_pushnumber(m_state, doubleValue);
+}
+
+void CCLuaStack::pushBoolean(bool boolValue)
+{
+    lua_pushboolean(m_state, boolValue);
+}
+
+void CCLuaStack::pushString(const char* stringValue)
+{
+    lua_pushstring(m_state, stringValue);
+}
+
+void CCLuaStack::pushString(const char* stringValue, int length)
+{
+    lua_pushlstring(m_state, stringValue, length > 0 ? static_cast<size_t>(length) : 0);
+}
+
+void CCLuaStack::pushNil()
+{
+    lua_pushnil(m_state);
+}
+
+void CCLuaStack::pushCCObject(CCObject* objectValue, const char* typeName)
+{
+    toluafix_pushccobject(m_state, objectValue, typeName);
+}
+
+void CCLuaStack::pushCCLuaValue(const CCLuaValue& value)
+{
+    switch (value.getType()) {
+    case CCLuaValueTypeInt:
+        pushInt(value.intValue());
+        break;
+    case CCLuaValueTypeFloat:
+        pushFloat(value.floatValue());
+        break;
+    case CCLuaValueTypeBoolean:
+        pushBoolean(value.booleanValue());
+        break;
+    case CCLuaValueTypeString:
+        pushString(value.stringValue().c_str());
+        break;
+    case CCLuaValueTypeDict:
+        pushCCLuaValueDict(value.dictValue());
+        break;
+    case CCLuaValueTypeArray:
+        pushCCLuaValueArray(value.arrayValue());
+        break;
+    case CCLuaValueTypeObject:
+        pushCCObject(value.ccobjectValue(), value.getObjectTypename().c_str());
+        break;
+    }
+}
+
+void CCLuaStack::pushCCLuaValueDict(const CCLuaValueDict& dict)
+{
+    lua_newtable(m_state);
+    for (const auto& entry : dict) {
+        lua_pushstring(m_state, entry.first.c_str());
+        pushCCLuaValue(entry.second);
+        lua_rawset(m_state, -3);
+    }
+}
+
+void CCLuaStack::pushCCLuaValueArray(const CCLuaValueArray& array)
+{
+    lua_newtable(m_state);
+    int index = 1;
+    for (const CCLuaValue& value : array) {
+        pushCCLuaValue(value);
+        lua_rawseti(m_state, -2, index++);
+    }
+}
+
+bool CCLuaStack::pushFunctionByHandler(int nHandler)
+{
+    toluafix_get_function_by_refid(m_state, nHandler);
+    if (!lua_isfunction(m_state, -1)) {
+        lua_pop(m_state, 1);
+        return false;
+    }
+    return true;
+}
+
+int CCLuaStack::executeFunction(int numArgs)
+{
+    int functionIndex = -(numArgs + 1);
+    if (!lua_isfunction(m_state, functionIndex)) {
+        lua_settop(m_state, functionIndex - 1);
+        return 0;
+    }
+
+    int traceback = 0;
+    lua_getglobal(m_state, kTracebackName);
+    if (lua_isfunction(m_state, -1)) {
+        lua_insert(m_state, functionIndex - 1);
+        traceback = functionIndex - 1;
+    } else {
+        lua_pop(m_state, 1);
+    }
+
+    ++m_callFromLua;
+    int error = lua_pcall(m_state, numArgs, 1, traceback);
+    --m_callFromLua;
+
+    if (error != 0) {
+        if (traceback) {
+            lua_pop(m_state, 2); // the handler has seen the error
+        } else {
+            reportError();
+        }
+        return 0;
+    }
+
+    int ret = 0;
+    if (lua_isnumber(m_state, -1)) {
+        ret = ccSaturateInt(lua_tonumber(m_state, -1));
+    } else if (lua_isboolean(m_state, -1)) {
+        ret = lua_toboolean(m_state, -1);
+    }
+    lua_pop(m_state, traceback ? 2 : 1);
+    return ret;
+}
+
+int CCLuaStack::executeFunctionByHandler(int nHandler, int numArgs)
+{
+    if (!pushFunctionByHandler(nHandler)) {
+        lua_pop(m_state, numArgs);
+        return 0;
+    }
+    if (numArgs > 0) {
+        lua_insert(m_state, -(numArgs + 1));
+    }
+    return executeFunction(numArgs);
+}
+
+void CCLuaStack::setGlobalVariable(const char* name)
+{
+    lua_setglobal(m_state, name);
+}
+
+void CCLuaStack::setObjectVariable(int index, const char* name)
+{
+    lua_setfield(m_state, index, name);
+}
+
+bool CCLuaStack::handleAssert(const char* msg)
+{
+    if (m_callFromLua == 0) {
+        return false;
+    }
+    lua_pushfstring(m_state, "ASSERT FAILED ON LUA EXECUTE: %s", msg ? msg : "unknown");
+    lua_error(m_state);
+    return true;
+}
+
+void CCLuaStack::reportError()
+{
+    lua_getglobal(m_state, kTracebackName);
+    if (lua_isfunction(m_state, -1)) {
+        lua_insert(m_state, -2);
+        ++m_callFromLua;
+        int error = lua_pcall(m_state, 1, 0, 0);
+        --m_callFromLua;
+        if (error != 0) {
+            CCLog("[LUA ERROR] %s", lua_isstring(m_state, -1) ? lua_tostring(m_state, -1) : "(error object)");
+            lua_pop(m_state, 1);
+        }
+        return;
+    }
+    lua_pop(m_state, 1);
+    CCLog("[LUA ERROR] %s", lua_isstring(m_state, -1) ? lua_tostring(m_state, -1) : "(error object)");
+    lua_pop(m_state, 1);
+}
+
+NS_CC_END

@@ -1,0 +1,97 @@
+#ifndef STAGE2D_LUA_CCLUASTACK_H
+#define STAGE2D_LUA_CCLUASTACK_H
+
+#include "lua.hpp"
+
+#include "CCLuaValue.h"
+#include "cocoa/CCObject.h"
+
+NS_CC_BEGIN
+
+// Owner of the process's one Lua state and the only native object that runs
+// script code. Every script call runs protected, with the scripts' global
+// "__G__TRACKBACK__" as message handler when they define one; without it the
+// error is logged, so no error goes unseen. Main thread only.
+class CC_DLL CCLuaStack : public CCObject {
+public:
+    static CCLuaStack* create();
+    virtual ~CCLuaStack();
+
+    // Opens the standard libraries, the engine library, the id tables, the
+    // silent print, the native-call bridge and the module searcher.
+    virtual bool init();
+
+    lua_State* getLuaState() { return m_state; }
+
+    // package.path gets "<path>/?.lua" appended.
+    virtual void addSearchPath(const char* path);
+    // The searcher becomes entry 2 of package.loaders (after the preload
+    // table, before Lua's own file searcher). Null is ignored.
+    virtual void addLuaLoader(lua_CFunction func);
+
+    virtual void removeScriptObjectByCCObject(CCObject* pObj);
+    virtual void removeScriptHandler(int nHandler);
+    // A second handler id for the function of `nHandler`, or -1.
+    virtual int reallocateScriptHandler(int nHandler);
+
+    // The chunk's result as executeFunction converts it; 0 on any error.
+    virtual int executeString(const char* codes);
+    // 0 on success (the chunk's results stay on the stack), 1 on failure.
+    virtual int executeScriptFile(const char* filename);
+    virtual int executeGlobalFunction(const char* functionName);
+
+    // Empties the Lua stack (of the running native function's frame when
+    // called from inside a script call).
+    virtual void clean();
+
+    virtual void pushInt(int intValue);
+    virtual void pushFloat(float floatValue);
+    virtual void pushDouble(double doubleValue);
+    virtual void pushBoolean(bool boolValue);
+    virtual void pushString(const char* stringValue);
+    virtual void pushString(const char* stringValue, int length);
+    virtual void pushNil();
+    // The tracked push: one userdata per object, emptied when it dies.
+    virtual void pushCCObject(CCObject* objectValue, const char* typeName);
+    virtual void pushCCLuaValue(const CCLuaValue& value);
+    virtual void pushCCLuaValueDict(const CCLuaValueDict& dict);
+    virtual void pushCCLuaValueArray(const CCLuaValueArray& array);
+
+    // Pushes the function held under the id and answers true; anything else
+    // pushes nothing and answers false.
+    virtual bool pushFunctionByHandler(int nHandler);
+    // Calls the function below its `numArgs` arguments. Returns a number
+    // result (also a numeric string) truncated to int, 1 or 0 for a boolean,
+    // else 0. The stack holds what it held below the function.
+    virtual int executeFunction(int numArgs);
+    // The same for the function of a handler id; an id that names no
+    // function drops the arguments and gives 0.
+    virtual int executeFunctionByHandler(int nHandler, int numArgs);
+
+    // Pops the top value into the global / the field of the table at index.
+    virtual void setGlobalVariable(const char* name);
+    virtual void setObjectVariable(int index, const char* name);
+
+    // Inside a script call: raises "ASSERT FAILED ON LUA EXECUTE: <msg>",
+    // which unwinds the native frames in between (destructors run) back to
+    // the script call, and does not return. Outside one: false.
+    virtual bool handleAssert(const char* msg);
+
+    // Script calls started by this stack that have not returned yet.
+    int getCallDepth() const { return m_callFromLua; }
+
+protected:
+    CCLuaStack();
+
+    lua_State* m_state;
+    int m_callFromLua;
+
+private:
+    // Hands the error value on top to "__G__TRACKBACK__" (or logs it) and
+    // pops it.
+    void reportError();
+};
+
+NS_CC_END
+
+#endif

@@ -1,0 +1,299 @@
+#include "tolua_fix.h"
+
+#include <cstdio>
+#include <cstdlib>
+
+// One counter for the whole process: an id is never given out twice, also
+// across Lua states.
+static int s_function_ref_id = 0;
+
+static void pushRegistryTable(lua_State* L, const char* name)
+{
+    lua_pushstring(L, name);
+    lua_rawget(L, LUA_REGISTRYINDEX);
+}
+
+// Pushes table[id] of the registry table `name`.
+static void pushEntry(lua_State* L, const char* name, int id)
+{
+    pushRegistryTable(L, name);
+    lua_pushinteger(L, id);
+    lua_rawget(L, -2);
+    lua_remove(L, -2);
+}
+
+// table[id] = nil in the registry table `name`.
+static void clearEntry(lua_State* L, const char* name, int id)
+{
+    pushRegistryTable(L, name);
+    lua_pushinteger(L, id);
+    lua_pushnil(L);
+    lua_rawset(L, -3);
+    lua_pop(L, 1);
+}
+
+TOLUA_API void toluafix_open(lua_State* L)
+{
+    const char* names[] = {TOLUA_REFID_PTR_MAPPING, TOLUA_REFID_TYPE_MAPPING, TOLUA_REFID_OBJECT_MAPPING,
+                           TOLUA_REFID_FUNCTION_MAPPING};
+    for (const char* name : names) {
+        lua_pushstring(L, name);
+        lua_newtable(L);
+        lua_rawset(L, LUA_REGISTRYINDEX);
+    }
+}
+
+TOLUA_API int toluafix_pushusertype_ccobject(lua_State* L, int refid, int* p_refid, void* ptr, const char* type)
+{
+    if (!ptr || !p_refid || !type) {
+        lua_pushnil(L);
+        return -1;
+    }
+    // tolua++ does not survive a push under a type it was never told of
+    luaL_getmetatable(L, type);
+    bool known = lua_istable(L, -1);
+    lua_pop(L, 1);
+    if (!known) {
+        lua_pushnil(L);
+        return -1;
+    }
+
+    if (*p_refid == 0) {
+        *p_refid = refid;
+    }
+    // Recorded on the first push into this state. The script id may be older
+    // than the state (an object that outlived an engine): it is recorded all
+    // the same, or its death would leave this state's userdata dangling.
+    pushEntry(L, TOLUA_REFID_PTR_MAPPING, *p_refid);
+    bool recorded = !lua_isnil(L, -1);
+    lua_pop(L, 1);
+    if (!recorded) {
+        pushRegistryTable(L, TOLUA_REFID_PTR_MAPPING);
+        lua_pushinteger(L, *p_refid);
+        lua_pushlightuserdata(L, ptr);
+        lua_rawset(L, -3);
+        lua_pop(L, 1);
+
+        pushRegistryTable(L, TOLUA_REFID_TYPE_MAPPING);
+        lua_pushinteger(L, *p_refid);
+        lua_pushstring(L, type);
+        lua_rawset(L, -3);
+        lua_pop(L, 1);
+    }
+
+    tolua_pushusertype(L, ptr, type);
+    return 0;
+}
+
+TOLUA_API void toluafix_ref_ccobject_by_refid(lua_State* L, int refid, int lo)
+{
+    int index = lo < 0 && lo > LUA_REGISTRYINDEX ? lua_gettop(L) + lo + 1 : lo;
+    pushRegistryTable(L, TOLUA_REFID_OBJECT_MAPPING);
+    lua_pushinteger(L, refid);
+    lua_pushvalue(L, index);
+    lua_rawset(L, -3);
+    lua_pop(L, 1);
+}
+
+TOLUA_API void toluafix_unref_ccobject_by_refid(lua_State* L, int refid)
+{
+    clearEntry(L, TOLUA_REFID_OBJECT_MAPPING, refid);
+}
+
+TOLUA_API void toluafix_push_ccobject_by_refid(lua_State* L, int refid)
+{
+    pushEntry(L, TOLUA_REFID_OBJECT_MAPPING, refid);
+}
+
+TOLUA_API int toluafix_remove_ccobject_by_refid(lua_State* L, int refid)
+{
+    if (refid == 0) {
+        return -1;
+    }
+    toluafix_unref_ccobject_by_refid(L, refid);
+
+    pushEntry(L, TOLUA_REFID_PTR_MAPPING, refid);
+    if (lua_isnil(L, -1)) {
+        lua_pop(L, 1);
+        return -2;
+    }
+    void* ptr = lua_touserdata(L, -1);
+    lua_pop(L, 1);
+    clearEntry(L, TOLUA_REFID_PTR_MAPPING, refid);
+
+    // the type name stays on the stack while the box is searched
+    pushEntry(L, TOLUA_REFID_TYPE_MAPPING, refid);
+    if (!lua_isstring(L, -1)) {
+        lua_pop(L, 1);
+        printf("[LUA ERROR] remove CCObject with NULL type, refid: %d, ptr: %p\n", refid, ptr);
+        return -1;
+    }
+    const char* type = lua_tostring(L, -1);
+    clearEntry(L, TOLUA_REFID_TYPE_MAPPING, refid);
+
+    // the box of the type (shared along a class tree), else the global one
+    luaL_getmetatable(L, type);
+    if (lua_istable(L, -1)) {
+        lua_pushstring(L, "tolua_ubox");
+        lua_rawget(L, -2);
+    } else {
+        lua_pushnil(L);
+    }
+    if (!lua_istable(L, -1)) {
+        lua_pop(L, 1);
+        pushRegistryTable(L, "tolua_ubox");
+    }
+    // stack: type mt ubox
+    if (!lua_istable(L, -1)) {
+        lua_pop(L, 3);
+        return -3;
+    }
+    lua_pushlightuserdata(L, ptr);
+    lua_rawget(L, -2);
+    if (lua_isnil(L, -1)) {
+        lua_pop(L, 4);
+        return -3;
+    }
+    if (lua_type(L, -1) != LUA_TUSERDATA) {
+        printf("[LUA ERROR] remove CCObject with NULL userdata, refid: %d, ptr: %p, type: %s\n", refid, ptr, type);
+        lua_pop(L, 4);
+        return -1;
+    }
+    *static_cast<void**>(lua_touserdata(L, -1)) = nullptr;
+    lua_pop(L, 1);
+    lua_pushlightuserdata(L, ptr);
+    lua_pushnil(L);
+    lua_rawset(L, -3);
+    lua_pop(L, 3);
+    return 0;
+}
+
+TOLUA_API int toluafix_ref_function(lua_State* L, int lo, int def)
+{
+    if (!lua_isfunction(L, lo)) {
+        return 0;
+    }
+    int index = lo < 0 && lo > LUA_REGISTRYINDEX ? lua_gettop(L) + lo + 1 : lo;
+    int refid = ++s_function_ref_id;
+    pushRegistryTable(L, TOLUA_REFID_FUNCTION_MAPPING);
+    lua_pushinteger(L, refid);
+    lua_pushvalue(L, index);
+    lua_rawset(L, -3);
+    lua_pop(L, 1);
+    return refid;
+}
+
+TOLUA_API void toluafix_get_function_by_refid(lua_State* L, int refid)
+{
+    pushEntry(L, TOLUA_REFID_FUNCTION_MAPPING, refid);
+}
+
+TOLUA_API void toluafix_remove_function_by_refid(lua_State* L, int refid)
+{
+    clearEntry(L, TOLUA_REFID_FUNCTION_MAPPING, refid);
+}
+
+TOLUA_API int toluafix_isfunction(lua_State* L, int lo, const char* type, int def, tolua_Error* err)
+{
+    if (lua_gettop(L) >= abs(lo) && lua_isfunction(L, lo)) {
+        return 1;
+    }
+    err->index = lo;
+    err->array = 0;
+    err->type = "[not function]";
+    return 0;
+}
+
+// upvalue 1: tolua++'s index handler
+static int fastIndex(lua_State* L)
+{
+    // a peer table (tolua.setpeer) or a key that is no plain name: tolua++
+    if (lua_type(L, 1) != LUA_TUSERDATA || lua_type(L, 2) != LUA_TSTRING) {
+        goto slow;
+    }
+    {
+        const char* key = lua_tostring(L, 2);
+        // tolua++ treats numeric keys as indexes
+        if (!((key[0] >= 'a' && key[0] <= 'z') || (key[0] >= 'A' && key[0] <= 'Z') || key[0] == '_')) {
+            goto slow;
+        }
+        lua_getfenv(L, 1);
+        bool peer = !lua_rawequal(L, -1, LUA_REGISTRYINDEX);
+        lua_pop(L, 1);
+        if (peer || !lua_getmetatable(L, 1)) {
+            goto slow;
+        }
+        // stack: obj key mt
+        while (true) {
+            lua_pushvalue(L, 2);
+            lua_rawget(L, -2);
+            if (!lua_isnil(L, -1)) {
+                return 1;
+            }
+            lua_pop(L, 1);
+            // a field getter of that name: tolua++ calls it
+            lua_pushliteral(L, ".get");
+            lua_rawget(L, -2);
+            if (lua_istable(L, -1)) {
+                lua_pushvalue(L, 2);
+                lua_rawget(L, -2);
+                bool field = !lua_isnil(L, -1);
+                lua_pop(L, 2);
+                if (field) {
+                    break;
+                }
+            } else {
+                lua_pop(L, 1);
+            }
+            if (!lua_getmetatable(L, -1)) {
+                break;
+            }
+            lua_remove(L, -2);
+        }
+        lua_settop(L, 2);
+    }
+slow:
+    lua_pushvalue(L, lua_upvalueindex(1));
+    lua_insert(L, 1);
+    lua_call(L, lua_gettop(L) - 1, 1);
+    return 1;
+}
+
+TOLUA_API void toluafix_install_fast_index(lua_State* L)
+{
+    // tolua++'s handler, kept from the first call on
+    lua_getfield(L, LUA_REGISTRYINDEX, "toluafix_class_index");
+    lua_CFunction original = lua_tocfunction(L, -1);
+    lua_pop(L, 1);
+    if (!original) {
+        lua_getfield(L, LUA_REGISTRYINDEX, "tolua_commonclass");
+        if (!lua_istable(L, -1)) {
+            lua_pop(L, 1);
+            return;
+        }
+        lua_getfield(L, -1, "__index");
+        original = lua_tocfunction(L, -1);
+        lua_setfield(L, LUA_REGISTRYINDEX, "toluafix_class_index");
+        lua_pop(L, 1);
+        if (!original) {
+            return;
+        }
+    }
+    lua_pushcfunction(L, original);
+    lua_pushcclosure(L, fastIndex, 1);
+    // stack: handler; every class metatable whose __index is still tolua++'s
+    lua_pushnil(L);
+    while (lua_next(L, LUA_REGISTRYINDEX) != 0) {
+        if (lua_type(L, -2) == LUA_TSTRING && lua_istable(L, -1)) {
+            lua_getfield(L, -1, "__index");
+            bool theirs = lua_tocfunction(L, -1) == original;
+            lua_pop(L, 1);
+            if (theirs) {
+                lua_pushvalue(L, -3);
+                lua_setfield(L, -2, "__index");
+            }
+        }
+        lua_pop(L, 1);
+    }
+    lua_pop(L, 1);
+}

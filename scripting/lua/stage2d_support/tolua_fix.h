@@ -1,0 +1,86 @@
+#ifndef STAGE2D_LUA_TOLUA_FIX_H
+#define STAGE2D_LUA_TOLUA_FIX_H
+
+// The id tables that tie engine objects and Lua functions to integers.
+//
+// Engine objects: an object reaches Lua as one tolua++ userdata, found again
+// through tolua++'s box for as long as Lua holds it. Its unique id becomes its
+// script id at its first push; when the object dies the engine reports the id
+// and the userdata is emptied (it then fails every method's self check).
+//
+// Lua functions held by native code: each ref gives a new handler id from one
+// process-wide counter; ids are never given out again.
+
+#include "tolua++.h"
+
+#define TOLUA_REFID_PTR_MAPPING "toluafix_refid_ptr_mapping"
+#define TOLUA_REFID_TYPE_MAPPING "toluafix_refid_type_mapping"
+#define TOLUA_REFID_OBJECT_MAPPING "toluafix_refid_object_mapping"
+#define TOLUA_REFID_FUNCTION_MAPPING "toluafix_refid_function_mapping"
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+// Creates the four registry tables, empty.
+TOLUA_API void toluafix_open(lua_State* L);
+
+// Pushes `ptr` as a userdata of `type`: the same object always gives the same
+// userdata while Lua holds it. Records the object on its first push into this
+// state so that its death empties the userdata. Pushes nil and returns -1 for
+// a null object or id slot, or a type the state does not know; else 0.
+TOLUA_API int toluafix_pushusertype_ccobject(lua_State* L, int refid, int* p_refid, void* ptr, const char* type);
+
+// Keeps the value at `lo` alive under the script id (the stack is unchanged).
+TOLUA_API void toluafix_ref_ccobject_by_refid(lua_State* L, int refid, int lo);
+TOLUA_API void toluafix_unref_ccobject_by_refid(lua_State* L, int refid);
+// Pushes the value kept under the id, or nil.
+TOLUA_API void toluafix_push_ccobject_by_refid(lua_State* L, int refid);
+
+// Forgets a dying object and empties its userdata. 0 when a userdata was
+// emptied; -1 for id 0 or a broken entry, -2 for an id this state never saw,
+// -3 when the userdata was already collected.
+TOLUA_API int toluafix_remove_ccobject_by_refid(lua_State* L, int refid);
+
+// Stores the function at `lo` under a new handler id and returns it; 0 (and
+// nothing stored) when the value is not a function.
+TOLUA_API int toluafix_ref_function(lua_State* L, int lo, int def);
+// Pushes the function held under the id, or nil.
+TOLUA_API void toluafix_get_function_by_refid(lua_State* L, int refid);
+// Lets the id go; an unknown or already released id does nothing.
+TOLUA_API void toluafix_remove_function_by_refid(lua_State* L, int refid);
+
+// 1 when a function stands at `lo`; else fills the error record with the
+// index and "[not function]".
+TOLUA_API int toluafix_isfunction(lua_State* L, int lo, const char* type, int def, tolua_Error* err);
+
+// Puts a fast path in front of the method lookup of every class registered
+// so far (idempotent; every library opener calls it last): a name found by
+// plain lookups along the class's metatables, with no peer table and no field
+// of that name on the way, is returned at once; everything else goes to
+// tolua++'s own lookup, which this leaves in place behind it.
+TOLUA_API void toluafix_install_fast_index(lua_State* L);
+
+#ifdef __cplusplus
+}
+
+#include "cocoa/CCObject.h"
+
+// The tracked push of an engine object, for any CCObject-derived type (the
+// push generated bindings make for engine-object results): the userdata
+// holds the pointer as the static type `T`, which the type name must
+// describe. Null pushes nil.
+template <class T>
+inline int toluafix_pushccobject(lua_State* L, T* object, const char* type)
+{
+    const ::stage2d::CCObject* base = object;
+    if (!base) {
+        return toluafix_pushusertype_ccobject(L, -1, nullptr, nullptr, type);
+    }
+    ::stage2d::CCObject* mutableBase = const_cast<::stage2d::CCObject*>(base);
+    return toluafix_pushusertype_ccobject(L, static_cast<int>(mutableBase->m_uID), &mutableBase->m_nLuaID,
+                                          const_cast<void*>(static_cast<const void*>(object)), type);
+}
+#endif
+
+#endif

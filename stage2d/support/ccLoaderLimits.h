@@ -1,0 +1,69 @@
+#ifndef STAGE2D_SUPPORT_CCLOADERLIMITS_H
+#define STAGE2D_SUPPORT_CCLOADERLIMITS_H
+
+// The limits every loader of outside data applies. Game files may arrive by
+// download (the writable "Download" folder is searched first), so a small
+// file must not be able to make the client allocate far more than its own
+// size or run for long. Each limit is checked before the memory or the time
+// is spent; data past a limit is refused with the loader's usual failure
+// result.
+
+#include <cstdint>
+
+#include "platform/CCPlatformMacros.h"
+
+NS_CC_BEGIN
+
+// ---- images (PNG, JPEG, TIFF, WebP, JPNG, PVR, raw data, rendered text)
+
+// A side must fit the image's 16-bit fields.
+constexpr uint32_t kImageMaxSide = 65535;
+// 64 Mpx: at most 256 MiB of RGBA8 for one picture.
+constexpr uint64_t kImageMaxPixels = 8192ull * 8192ull;
+
+inline bool imageSizeAllowed(uint64_t width, uint64_t height)
+{
+    return width > 0 && height > 0 && width <= kImageMaxSide && height <= kImageMaxSide &&
+           width * height <= kImageMaxPixels;
+}
+
+// A progressive JPEG redoes its whole picture once per scan; real encoders
+// write about ten. More than this many scans is refused.
+constexpr int kJpegMaxScans = 100;
+// Working memory of the JPEG decoder (a progressive picture keeps all its
+// coefficients): no more than the largest picture's pixels take.
+constexpr uint64_t kJpegMaxDecoderMemory = kImageMaxPixels * 4;
+
+// ---- compressed data
+
+// Largest output of any inflation: zlib and gzip data in memory (tile data,
+// embedded images), gzip files, CCZ files and zip entries. It holds a
+// 4096 x 4096 RGBA8888 texture with its mipmaps and header; a header or
+// stream that would produce more is refused before the memory is taken.
+constexpr unsigned int kInflateOutputCap = 128u * 1024u * 1024u;
+
+// ---- property lists
+
+// A binary property list may refer to one object from many places; every
+// reference becomes its own copy in the result. The bytes of the result
+// (value records and their texts) may reach this many times the file's size,
+// and at least kPlistMinExpandedBytes; past that the list is refused.
+constexpr uint64_t kPlistExpansionRatio = 256;
+constexpr uint64_t kPlistMinExpandedBytes = 4u * 1024u * 1024u;
+
+// ---- TMX tile maps
+
+// Largest side of a layer, in cells.
+constexpr unsigned int kTMXMaxLayerSide = 65535u;
+// All layers of one map together, in cells as declared: a map past this is
+// refused before its tile data is decoded. Every drawn tile costs about
+// 260 bytes (its quad and indices, twice: here and in GL), so a map at the
+// limit with every cell drawn takes about 260 MB.
+constexpr unsigned int kTMXMaxMapCells = 1u << 20;
+// External tileset files of one map together, in bytes read: a map that
+// names the same large tileset over and over is refused.
+constexpr unsigned long kTMXMaxExternalTilesetBytes = 4ul * 1024ul * 1024ul;
+
+NS_CC_END
+
+#endif

@@ -1,0 +1,673 @@
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "NetTestSupport.h"
+#include "support/LogCapture.h"
+
+using namespace stage2d_test;
+using stage2d::test::LogCapture;
+
+namespace {
+
+// A request handler that answers nothing, so the test decides what the
+// client gets and when.
+std::string silent(const NetFrame&)
+{
+    return std::string();
+}
+
+// 0, 1, 2, ... 255, 0, 1, ... over n bytes
+std::string pattern(size_t n)
+{
+    std::string bytes(n, '\0');
+    for (size_t i = 0; i < n; ++i) {
+        bytes[i] = static_cast<char>(i * 7 + (i >> 8));
+    }
+    return bytes;
+}
+
+// Keeps the body of every push of one message id.
+class BodyReceiver : public MGNetReceiver {
+public:
+    explicit BodyReceiver(int msgType)
+        : MGNetReceiver(msgType)
+    {
+    }
+    void OnRecv(MGNetStream& stream) override { bodies.push_back(stream.GetBuffer()); }
+    std::vector<std::string> bodies;
+};
+
+} // namespace
+
+TEST_F(NetConnectionTest, RequestsGoOutInOrderWithTheirSerialsAndResponsesReachTheirSessions)
+{
+    ProbeConnection* connection = connected();
+    TestSession* first = new TestSession(&log, "first", 1001, "hello", 3);
+    TestSession* second = new TestSession(&log, "second", 1002);
+    auto firstGone = DeathWatch::attach(first);
+
+    // two sessions in one frame: consecutive serials, sent in that order
+    EXPECT_EQ(connection->StartSession(first), 1u);
+    EXPECT_EQ(connection->StartSession(second), 2u);
+    first->release();
+    second->release();
+    EXPECT_FALSE(*firstGone) << "the connection keeps a waiting session";
+
+    ASSERT_TRUE(server->waitForRequests(2));
+    const std::vector<NetFrame> requests = server->requests();
+    EXPECT_EQ(requests[0].serial, 1u);
+    EXPECT_EQ(requests[0].id, 1001u);
+    EXPECT_EQ(requests[0].type, EMGNetMsgType_Request);
+    EXPECT_EQ(requests[0].tag, 3);
+    EXPECT_EQ(requests[0].reserved, 0u);
+    EXPECT_EQ(requests[0].len, 6u);
+    EXPECT_EQ(requests[0].body, stringBody("hello"));
+    // an empty body goes out as the header alone
+    EXPECT_EQ(requests[1].serial, 2u);
+    EXPECT_EQ(requests[1].len, 0u);
+    EXPECT_TRUE(requests[1].body.empty());
+
+    ASSERT_TRUE(pumpUntil([&]() { return log.size() == 2; }));
+    EXPECT_EQ(log, (EventLog {"first:1001:hello", "second:1002:"}));
+    EXPECT_TRUE(*firstGone) << "a session is let go once answered";
+}
+
+TEST_F(NetConnectionTest, LargeRequestsQueuedTogetherGoOutWholeInOrder)
+{
+    server->setHandler(silent);
+    ProbeConnection* connection = connected();
+    for (int i = 0; i < 20; ++i) {
+        TestSession* session = new TestSession(&log, "s", 100 + i, std::string(100000, static_cast<char>('a' + i)));
+        EXPECT_EQ(connection->StartSession(session), static_cast<unsigned int>(i + 1));
+        session->release();
+    }
+    ASSERT_TRUE(server->waitForRequests(20));
+    const std::vector<NetFrame> requests = server->requests();
+    for (int i = 0; i < 20; ++i) {
+        EXPECT_EQ(requests[i].serial, static_cast<uint32_t>(i + 1));
+        EXPECT_EQ(requests[i].id, static_cast<uint32_t>(100 + i));
+        EXPECT_TRUE(requests[i].body == stringBody(std::string(100000, static_cast<char>('a' + i))));
+    }
+}
+
+TEST_F(NetConnectionTest, SessionsStartOnlyWhenConnected)
+{
+    server->setHandler(silent);
+    ProbeConnection* connection = makeConnection();
+    TestSession* session = new TestSession(&log, "s", 1);
+
+    // never connected
+    EXPECT_EQ(connection->StartSession(session), 0u);
+    // still connecting
+    connection->Connect("127.0.0.1", server->port(), nullptr);
+    EXPECT_EQ(connection->GetState(), EMGNetState_Connecting);
+    EXPECT_EQ(connection->StartSession(session), 0u);
+    EXPECT_EQ(session->retainCount(), 1u) << "a session that was not started is not kept";
+
+    ASSERT_TRUE(pumpUntil([&]() { return connection->GetState() == EMGNetState_Connected; }));
+    EXPECT_EQ(connection->StartSession(session), 1u) << "refused starts used no serial";
+    session->release();
+}
+
+TEST_F(NetConnectionTest, ResponsesAndPushesAreDispatchedInArrivalOrder)
+{
+    server->setHandler(silent);
+    ProbeConnection* connection = connected();
+    TestReceiver* receiver = new TestReceiver(&log, "push", 50);
+    connection->StartReceiver(receiver);
+    receiver->release();
+    TestSession* a = new TestSession(&log, "a", 10);
+    TestSession* b = new TestSession(&log, "b", 11);
+    ASSERT_EQ(connection->StartSession(a), 1u);
+    ASSERT_EQ(connection->StartSession(b), 2u);
+    a->release();
+    b->release();
+    ASSERT_TRUE(server->waitForRequests(2));
+
+    // several frames in one write, answered out of order
+    server->send(netResponse(11, 2, stringBody("B")) + netPush(50, stringBody("P")) +
+                 netResponse(10, 1, stringBody("A")));
+    ASSERT_TRUE(pumpUntil([&]() { return log.size() == 3; }));
+    EXPECT_EQ(log, (EventLog {"b:11:B", "push:P", "a:10:A"}));
+}
+
+TEST_F(NetConnectionTest, FramesArriveWholeHoweverTheyAreCut)
+{
+    ProbeConnection* connection = connected();
+    BodyReceiver* receiver = new BodyReceiver(7);
+    connection->StartReceiver(receiver);
+
+    // one frame byte by byte, then an empty-bodied one, then 1 MiB
+    const std::string small = pattern(40);
+    const std::string large = pattern(MGNetMsg::kMaxBodyLength);
+    server->sendBytewise(netPush(7, small));
+    server->send(netPush(7, std::string()));
+    server->send(netPush(7, large));
+    ASSERT_TRUE(pumpUntil([&]() { return receiver->bodies.size() == 3; }));
+    EXPECT_EQ(receiver->bodies[0], small);
+    EXPECT_TRUE(receiver->bodies[1].empty());
+    EXPECT_TRUE(receiver->bodies[2] == large) << "the 1 MiB body arrives intact";
+    EXPECT_EQ(connection->GetState(), EMGNetState_Connected);
+    receiver->release();
+}
+
+// Frames the connection must refuse, each on a fresh connection: the
+// connection closes, nothing of the frame is delivered, and the listener
+// hears it once.
+TEST_F(NetConnectionTest, BrokenFramesCloseTheConnection)
+{
+    struct Case {
+        const char* what;
+        std::string bytes;
+    };
+    const Case cases[] = {
+        {"a header announcing one byte more than the limit", netHeader(MGNetMsg::kMaxBodyLength + 1, 7, 0, 0)},
+        {"a close in the middle of the body", netHeader(100, 7, 0, 0) + pattern(50)},
+        {"a close in the middle of the header", netHeader(0, 7, 0, 0).substr(0, 9)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        server.reset(new NetLoopbackServer());
+        ProbeConnection* connection = connected();
+        BodyReceiver* receiver = new BodyReceiver(7);
+        connection->StartReceiver(receiver);
+        receiver->release();
+
+        server->send(c.bytes);
+        server->closeClient();
+        ASSERT_TRUE(pumpUntil([&]() { return connection->GetState() == EMGNetState_Disconnected; }));
+        EXPECT_EQ(log, (EventLog {"L:disconnected"}));
+        EXPECT_TRUE(receiver->bodies.empty());
+        for (int i = 0; i < 3; ++i) {
+            frame();
+        }
+        EXPECT_EQ(log.size(), 1u);
+    }
+}
+
+TEST_F(NetConnectionTest, AnOversizedHeaderClosesWithoutWaitingForItsBody)
+{
+    ProbeConnection* connection = connected();
+    BodyReceiver* receiver = new BodyReceiver(7);
+    connection->StartReceiver(receiver);
+    receiver->release();
+    // the server stays open: the client closes on the header alone
+    server->send(netHeader(MGNetMsg::kMaxBodyLength + 1, 7, 0, 0) + pattern(100));
+    ASSERT_TRUE(pumpUntil([&]() { return connection->GetState() == EMGNetState_Disconnected; }));
+    EXPECT_TRUE(server->waitForClientsGone(1));
+    EXPECT_EQ(log, (EventLog {"L:disconnected"}));
+    EXPECT_TRUE(receiver->bodies.empty());
+}
+
+TEST_F(NetConnectionTest, FramesWhoseTypeDoesNotFitTheirSerialAreDroppedAndLogged)
+{
+    server->setHandler(silent);
+    ProbeConnection* connection = connected();
+    TestSession* session = new TestSession(&log, "s", 10);
+    ASSERT_EQ(connection->StartSession(session), 1u);
+    auto sessionGone = DeathWatch::attach(session);
+    session->release();
+    TestReceiver* receiver = new TestReceiver(&log, "r", 10);
+    connection->StartReceiver(receiver);
+    receiver->release();
+    ASSERT_TRUE(server->waitForRequests(1));
+
+    struct Case {
+        uint32_t serial;
+        uint8_t type;
+    };
+    const Case bad[] = {{1, EMGNetMsgType_Push},     {1, EMGNetMsgType_Request}, {1, 9},
+                        {0, EMGNetMsgType_Response}, {0, EMGNetMsgType_Request}, {0, 255}};
+    std::string bytes;
+    for (const Case& c : bad) {
+        bytes += netFrame(10, c.serial, c.type, stringBody("bad"));
+    }
+    // a good push after them shows the connection carried on
+    bytes += netPush(10, stringBody("good"));
+
+    LogCapture capture;
+    server->send(bytes);
+    ASSERT_TRUE(pumpUntil([&]() { return !log.empty(); }));
+    EXPECT_EQ(log, (EventLog {"r:good"}));
+    EXPECT_EQ(connection->GetState(), EMGNetState_Connected);
+    EXPECT_FALSE(*sessionGone) << "the session still waits for a real response";
+    ASSERT_EQ(capture.all().size(), 6u) << capture.joined();
+    EXPECT_TRUE(capture.contains("dropped a frame of type 0 with serial 1 (message id 10)")) << capture.joined();
+    EXPECT_TRUE(capture.contains("dropped a frame of type 2 with serial 0")) << capture.joined();
+    EXPECT_TRUE(capture.contains("dropped a frame of type 255 with serial 0")) << capture.joined();
+
+    // the session still gets its real response
+    server->send(netResponse(10, 1, stringBody("late")));
+    ASSERT_TRUE(pumpUntil([&]() { return log.size() == 2; }));
+    EXPECT_EQ(log.back(), "s:10:late");
+}
+
+TEST_F(NetConnectionTest, ResponsesWithoutSessionAndPushesWithoutReceiversAreDroppedQuietly)
+{
+    server->setHandler(silent);
+    ProbeConnection* connection = connected();
+    TestSession* removed = new TestSession(&log, "removed", 1);
+    const unsigned int serial = connection->StartSession(removed);
+    ASSERT_EQ(serial, 1u);
+    auto removedGone = DeathWatch::attach(removed);
+    removed->release();
+    connection->RemoveSession(serial);
+    EXPECT_TRUE(*removedGone);
+    connection->RemoveSession(12345); // unknown: nothing
+    TestReceiver* receiver = new TestReceiver(&log, "r", 2);
+    connection->StartReceiver(receiver);
+    receiver->release();
+
+    LogCapture capture;
+    server->send(netResponse(1, 1, stringBody("x")) + netResponse(1, 99, stringBody("x")) +
+                 netPush(3, stringBody("x")) + netPush(2, stringBody("marker")));
+    ASSERT_TRUE(pumpUntil([&]() { return !log.empty(); }));
+    EXPECT_EQ(log, (EventLog {"r:marker"}));
+    EXPECT_TRUE(capture.all().empty()) << capture.joined();
+}
+
+TEST_F(NetConnectionTest, ReceiversChangedDuringTheirDispatchTakeEffectAfterIt)
+{
+    server->setHandler(silent);
+    ProbeConnection* connection = connected();
+    TestReceiver* a = new TestReceiver(&log, "a", 5);
+    TestReceiver* b = new TestReceiver(&log, "b", 5);
+    TestReceiver* late = new TestReceiver(&log, "late", 5);
+    TestReceiver* brief = new TestReceiver(&log, "brief", 5);
+    TestReceiver* other = new TestReceiver(&log, "other", 6);
+    TestReceiver* twice = new TestReceiver(&log, "twice", 5);
+    connection->StartReceiver(a);
+    connection->StartReceiver(b);
+    connection->StartReceiver(twice);
+    connection->StartReceiver(twice);
+
+    int aCalls = 0;
+    a->onRecv = [&]() {
+        if (++aCalls > 1) {
+            return;
+        }
+        // on the first push: a new receiver for the same id waits for the
+        // next push; the receiver itself leaves after this one; one added
+        // and removed within the walk ends up removed; another id's
+        // receiver counts at once
+        connection->StartReceiver(late);
+        connection->RemoveReceiver(a);
+        connection->StartReceiver(brief);
+        connection->RemoveReceiver(brief);
+        connection->StartReceiver(other);
+    };
+
+    server->send(netPush(5, stringBody("1")) + netPush(6, stringBody("1")));
+    ASSERT_TRUE(pumpUntil([&]() { return log.size() == 5; }));
+    EXPECT_EQ(log, (EventLog {"a:1", "b:1", "twice:1", "twice:1", "other:1"}));
+
+    log.clear();
+    server->send(netPush(5, stringBody("2")));
+    ASSERT_TRUE(pumpUntil([&]() { return log.size() == 4; }));
+    EXPECT_EQ(log, (EventLog {"b:2", "twice:2", "twice:2", "late:2"}));
+
+    // one registration at a time goes; unknown receivers are ignored
+    log.clear();
+    connection->RemoveReceiver(twice);
+    connection->RemoveReceiver(a);
+    connection->RemoveReceiver(nullptr);
+    server->send(netPush(5, stringBody("3")));
+    ASSERT_TRUE(pumpUntil([&]() { return log.size() == 3; }));
+    EXPECT_EQ(log, (EventLog {"b:3", "twice:3", "late:3"}));
+
+    for (TestReceiver* r : {a, b, late, brief, other, twice}) {
+        r->release();
+    }
+}
+
+TEST_F(NetConnectionTest, AReceiverForTheIdThatMarksNoDispatchNeverRegistersAndHangsNothing)
+{
+    ProbeConnection* connection = connected();
+    TestReceiver* minusOne = new TestReceiver(&log, "minusOne", -1);
+    TestReceiver* other = new TestReceiver(&log, "other", 5);
+    connection->StartReceiver(minusOne);
+    connection->RemoveReceiver(minusOne);
+    connection->StartReceiver(minusOne);
+    connection->StartReceiver(other);
+    server->send(netPush(5, stringBody("a")) + netPush(0xFFFFFFFFu, stringBody("b")) + netPush(5, stringBody("c")));
+    ASSERT_TRUE(pumpUntil([&]() { return log.size() == 2; }));
+    EXPECT_EQ(log, (EventLog {"other:a", "other:c"}));
+    minusOne->release();
+    other->release();
+}
+
+TEST_F(NetConnectionTest, ASessionHandlerThatDisconnectsEndsTheFramesDispatch)
+{
+    server->setHandler(silent);
+    ProbeConnection* connection = connected();
+    TestSession* session = new TestSession(&log, "s", 1);
+    session->onRecv = [&]() { connection->Disconnect(); };
+    TestReceiver* receiver = new TestReceiver(&log, "r", 2);
+    connection->StartReceiver(receiver);
+    ASSERT_EQ(connection->StartSession(session), 1u);
+    ASSERT_TRUE(server->waitForRequests(1));
+
+    server->send(netResponse(1, 1, stringBody("x")) + netPush(2, stringBody("after")));
+    ASSERT_TRUE(pumpUntil([&]() { return !log.empty(); }));
+    for (int i = 0; i < 3; ++i) {
+        frame();
+    }
+    EXPECT_EQ(log, (EventLog {"s:1:x", "L:disconnected"}));
+    EXPECT_EQ(connection->GetState(), EMGNetState_Disconnected);
+    session->release();
+    receiver->release();
+}
+
+TEST_F(NetConnectionTest, AReceiverHandlerThatDisconnectsLetsTheOtherReceiversOfThePushRun)
+{
+    ProbeConnection* connection = connected();
+    TestReceiver* first = new TestReceiver(&log, "first", 2);
+    TestReceiver* second = new TestReceiver(&log, "second", 2);
+    first->onRecv = [&]() { connection->Disconnect(); };
+    connection->StartReceiver(first);
+    connection->StartReceiver(second);
+
+    server->send(netPush(2, stringBody("x")) + netPush(2, stringBody("y")));
+    ASSERT_TRUE(pumpUntil([&]() { return connection->GetState() == EMGNetState_Disconnected; }));
+    for (int i = 0; i < 3; ++i) {
+        frame();
+    }
+    EXPECT_EQ(log, (EventLog {"first:x", "L:disconnected", "second:x"}));
+    first->release();
+    second->release();
+}
+
+TEST_F(NetConnectionTest, AServerThatClosesLeavesSessionsWaitingAndUnschedulesTheConnection)
+{
+    server->setHandler(silent);
+    ProbeConnection* connection = connected();
+    EXPECT_EQ(connection->retainCount(), 2u) << "the scheduler holds a connected connection";
+    TestSession* session = new TestSession(&log, "s", 1);
+    ASSERT_EQ(connection->StartSession(session), 1u);
+    auto sessionGone = DeathWatch::attach(session);
+    session->release();
+    ASSERT_TRUE(server->waitForRequests(1));
+
+    // the response and the close are seen in the same frame: the response
+    // is discarded with the connection
+    server->send(netResponse(1, 1, stringBody("x")));
+    server->closeClient();
+    ASSERT_TRUE(waitNetworkState(connection, EMGNetState_Disconnected));
+    // not noticed yet: the request is taken but can never go out
+    TestSession* unsent = new TestSession(&log, "unsent", 2);
+    EXPECT_EQ(connection->StartSession(unsent), 2u);
+    unsent->release();
+    frame();
+    EXPECT_EQ(log, (EventLog {"L:disconnected"}));
+    EXPECT_EQ(connection->GetState(), EMGNetState_Disconnected);
+    EXPECT_EQ(server->requests().size(), 1u);
+    EXPECT_FALSE(*sessionGone) << "a session whose response never came stays until removed";
+    EXPECT_EQ(connection->retainCount(), 1u) << "no longer scheduled";
+    connection->RemoveSession(1);
+    EXPECT_TRUE(*sessionGone);
+}
+
+TEST_F(NetConnectionTest, ConnectionsThatNeverComeUpReportOnlyTheirEnd)
+{
+    // a port nobody listens on any more, and a name that cannot resolve
+    NetLoopbackServer closed;
+    const std::string refusedPort = closed.port();
+    closed.stopListening();
+    struct Case {
+        const char* host;
+        std::string port;
+    };
+    const Case cases[] = {{"127.0.0.1", refusedPort}, {"nonexistent.invalid", "80"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.host);
+        log.clear();
+        ProbeConnection* connection = makeConnection();
+        connection->Connect(c.host, c.port, makeListener("L"));
+        EXPECT_EQ(connection->GetState(), EMGNetState_Connecting);
+        ASSERT_TRUE(
+            pumpUntil([&]() { return connection->GetState() != EMGNetState_Connecting; }, std::chrono::seconds(30)));
+        EXPECT_EQ(connection->GetState(), EMGNetState_Disconnected);
+        for (int i = 0; i < 3; ++i) {
+            frame();
+        }
+        EXPECT_EQ(log, (EventLog {"L:disconnected"}));
+        EXPECT_EQ(connection->retainCount(), 1u) << "no longer scheduled";
+    }
+}
+
+TEST_F(NetConnectionTest, ConnectingAgainReplacesTheNetworkHalfAndKeepsSerialsAndReceivers)
+{
+    ProbeConnection* connection = connected();
+    TestReceiver* receiver = new TestReceiver(&log, "r", 3);
+    connection->StartReceiver(receiver);
+    receiver->release();
+    TestSession* session = new TestSession(&log, "s", 1);
+    ASSERT_EQ(connection->StartSession(session), 1u);
+
+    connection->Connect("127.0.0.1", server->port(), makeListener("M"));
+    EXPECT_EQ(log, (EventLog {"L:disconnected"})) << "the old listener hears the end first";
+    EXPECT_EQ(connection->GetState(), EMGNetState_Connecting);
+    ASSERT_TRUE(pumpUntil([&]() { return connection->GetState() == EMGNetState_Connected; }));
+    EXPECT_EQ(log, (EventLog {"L:disconnected", "M:connected"}));
+    ASSERT_TRUE(server->waitForClients(2));
+
+    EXPECT_EQ(connection->StartSession(session), 2u) << "serials go on";
+    session->release();
+    ASSERT_TRUE(pumpUntil([&]() { return log.size() == 3; }));
+    EXPECT_EQ(log[2], "s:1:") << "answered on the new connection under its new serial";
+    server->send(netPush(3, stringBody("again")));
+    ASSERT_TRUE(pumpUntil([&]() { return log.size() == 4; }));
+    EXPECT_EQ(log[3], "r:again") << "receivers stay registered";
+}
+
+TEST_F(NetConnectionTest, AListenerPassedAgainSurvivesTheReplacement)
+{
+    ProbeConnection* connection = makeConnection();
+    RecordingListener* listener = new RecordingListener(&log, "L");
+    auto listenerGone = DeathWatch::attach(listener);
+    connection->Connect("127.0.0.1", server->port(), listener);
+    listener->release(); // the connection is its only owner
+    connection->Connect("127.0.0.1", server->port(), listener);
+    EXPECT_FALSE(*listenerGone);
+    EXPECT_EQ(log, (EventLog {"L:disconnected"}));
+    ASSERT_TRUE(pumpUntil([&]() { return connection->GetState() == EMGNetState_Connected; }));
+    EXPECT_EQ(log, (EventLog {"L:disconnected", "L:connected"}));
+
+    connection->Disconnect();
+    EXPECT_EQ(log.back(), "L:disconnected");
+    EXPECT_TRUE(*listenerGone) << "let go after its last call";
+    connection->Disconnect();
+    EXPECT_EQ(log.size(), 3u) << "a second disconnect calls nobody";
+}
+
+TEST_F(NetConnectionTest, AnOldListenerThatReconnectsDuringConnectGivesWayToIt)
+{
+    ProbeConnection* connection = connected();
+    RecordingListener* old = makeListener("old");
+    RecordingListener* again = new RecordingListener(&log, "again");
+    old->onDisconnected = [&]() { connection->Connect("127.0.0.1", server->port(), again); };
+    connection->Connect("127.0.0.1", server->port(), old);
+    ASSERT_TRUE(pumpUntil([&]() { return connection->GetState() == EMGNetState_Connected; }));
+    log.clear();
+
+    connection->Connect("127.0.0.1", server->port(), makeListener("new"));
+    ASSERT_TRUE(pumpUntil([&]() { return connection->GetState() == EMGNetState_Connected; }));
+    EXPECT_EQ(log, (EventLog {"old:disconnected", "new:connected"}));
+    EXPECT_EQ(again->retainCount(), 1u) << "the attempt that gave way let go of its listener";
+    again->release();
+}
+
+TEST_F(NetConnectionTest, DisconnectWhileConnectingHearsOnlyTheEnd)
+{
+    // Torn down at every stage of coming up: during the lookup, the connect
+    // and right after. Nothing hangs and nothing is reported late.
+    for (int attempt = 0; attempt < 20; ++attempt) {
+        ProbeConnection* connection = makeConnection();
+        connection->Connect(attempt % 2 ? "localhost" : "127.0.0.1", server->port(), makeListener("L"));
+        std::this_thread::sleep_for(std::chrono::microseconds(attempt * 100));
+        connection->Disconnect();
+        EXPECT_EQ(connection->GetState(), EMGNetState_Disconnected);
+    }
+    for (int i = 0; i < 3; ++i) {
+        frame();
+    }
+    EXPECT_EQ(log, EventLog(20, "L:disconnected"));
+}
+
+TEST_F(NetConnectionTest, DisconnectWithTrafficUnderWayReturnsPromptly)
+{
+    // The server sends a megabyte the client never reads and the client
+    // has requests queued: the close drops both.
+    server->setHandler(silent);
+    ProbeConnection* connection = connected();
+    for (int i = 0; i < 50; ++i) {
+        TestSession* session = new TestSession(&log, "s", 1, pattern(60000));
+        EXPECT_EQ(connection->StartSession(session), static_cast<unsigned int>(i + 1));
+        session->release();
+    }
+    server->send(netPush(1, pattern(MGNetMsg::kMaxBodyLength)));
+    connection->Disconnect();
+    EXPECT_EQ(log, (EventLog {"L:disconnected"}));
+    EXPECT_TRUE(server->waitForClientsGone(1));
+}
+
+TEST_F(NetConnectionTest, PurgingTheSchedulerTearsDownALiveConnectionWithoutCallingItsListener)
+{
+    ProbeConnection* connection = connected();
+    auto gone = DeathWatch::attach(connection);
+    // the test lets go; the scheduler is the last owner
+    connections.clear();
+    connection->release();
+    EXPECT_FALSE(*gone);
+    director->getScheduler()->unscheduleAll();
+    EXPECT_TRUE(*gone);
+    EXPECT_TRUE(log.empty());
+    EXPECT_TRUE(server->waitForClientsGone(1));
+}
+
+TEST_F(NetConnectionTest, AConnectionDroppedDuringItsOwnDispatchLivesUntilTheDispatchEnds)
+{
+    ProbeConnection* connection = connected();
+    auto gone = DeathWatch::attach(connection);
+    connections.clear();
+    TestReceiver* receiver = new TestReceiver(&log, "r", 1);
+    receiver->onRecv = [&]() {
+        // the last outside owner lets go mid-dispatch
+        connection->Disconnect();
+        connection->release();
+    };
+    connection->StartReceiver(receiver);
+    receiver->release();
+    server->send(netPush(1, stringBody("x")) + netPush(1, stringBody("y")));
+    ASSERT_TRUE(pumpUntil([&]() { return *gone; }));
+    EXPECT_EQ(log, (EventLog {"r:x", "L:disconnected"}));
+}
+
+TEST_F(NetConnectionTest, TheSerialSkipsZeroWhenItWraps)
+{
+    ProbeConnection* connection = connected();
+    connection->setNextSerial(0xFFFFFFFFu);
+    TestSession* last = new TestSession(&log, "last", 1);
+    TestSession* wrapped = new TestSession(&log, "wrapped", 2);
+    EXPECT_EQ(connection->StartSession(last), 0xFFFFFFFFu);
+    EXPECT_EQ(connection->StartSession(wrapped), 1u);
+    last->release();
+    wrapped->release();
+    ASSERT_TRUE(pumpUntil([&]() { return log.size() == 2; }));
+    EXPECT_EQ(log, (EventLog {"last:1:", "wrapped:2:"}));
+}
+
+TEST_F(NetConnectionTest, ASendHandlerThatDisconnectsSendsNothing)
+{
+    ProbeConnection* connection = connected();
+    TestSession* session = new TestSession(&log, "s", 1);
+    session->onSend = [&](MGNetStream&) { connection->Disconnect(); };
+    EXPECT_EQ(connection->StartSession(session), 0u);
+    EXPECT_EQ(session->retainCount(), 1u);
+    EXPECT_EQ(log, (EventLog {"L:disconnected"}));
+    session->release();
+}
+
+TEST_F(NetConnectionTest, AReceiveBacklogPastItsCapClosesTheConnection)
+{
+    // Nothing is dispatched while the director is paused; the server keeps
+    // pushing megabytes.
+    ProbeConnection* connection = connected();
+    BodyReceiver* receiver = new BodyReceiver(1);
+    connection->StartReceiver(receiver);
+    receiver->release();
+    const std::string push = netPush(1, pattern(MGNetMsg::kMaxBodyLength));
+    const size_t pushes = MGNetConnectionImpl::kMaxQueuedBytes / MGNetMsg::kMaxBodyLength + 1;
+    for (size_t i = 0; i < pushes; ++i) {
+        server->send(push);
+    }
+    ASSERT_TRUE(waitNetworkState(connection, EMGNetState_Disconnected));
+
+    LogCapture capture;
+    frame();
+    EXPECT_EQ(connection->GetState(), EMGNetState_Disconnected);
+    EXPECT_EQ(log, (EventLog {"L:disconnected"}));
+    EXPECT_TRUE(receiver->bodies.empty()) << "the backlog goes with the connection";
+    EXPECT_TRUE(capture.contains("bytes received and not dispatched; connection closed")) << capture.joined();
+}
+
+TEST_F(NetConnectionTest, ABacklogUnderTheCapIsDispatchedInOneFrame)
+{
+    ProbeConnection* connection = connected();
+    BodyReceiver* receiver = new BodyReceiver(1);
+    connection->StartReceiver(receiver);
+    receiver->release();
+    std::string bytes;
+    for (int i = 0; i < 1000; ++i) {
+        bytes += netPush(1, std::to_string(i));
+    }
+    server->send(bytes);
+    ASSERT_TRUE(waitReceived(connection, 1000));
+    frame();
+    ASSERT_EQ(receiver->bodies.size(), 1000u);
+    EXPECT_EQ(receiver->bodies.front(), "0");
+    EXPECT_EQ(receiver->bodies.back(), "999");
+}
+
+// Counts into the log when it runs: an update entry of priority 0.
+class ZeroPriorityUpdate : public stage2d::CCObject {
+public:
+    explicit ZeroPriorityUpdate(EventLog* log)
+        : m_log(log)
+    {
+    }
+    void update(float) override { m_log->push_back("zero"); }
+
+private:
+    EventLog* m_log;
+};
+
+TEST_F(NetConnectionTest, NetworkResultsAreDispatchedBeforeTheUpdatesOfPriorityZero)
+{
+    ProbeConnection* connection = connected();
+    ZeroPriorityUpdate* zero = new ZeroPriorityUpdate(&log);
+    director->getScheduler()->scheduleUpdateForTarget(zero, 0, false);
+    TestReceiver* receiver = new TestReceiver(&log, "r", 1);
+    connection->StartReceiver(receiver);
+    receiver->release();
+    server->send(netPush(1, stringBody("x")));
+    ASSERT_TRUE(waitReceived(connection, 1));
+    log.clear();
+    frame();
+    EXPECT_EQ(log, (EventLog {"r:x", "zero"}));
+    director->getScheduler()->unscheduleUpdateForTarget(zero);
+    zero->release();
+}
+
+using NetConnectionDeathTest = NetConnectionTest;
+
+TEST_F(NetConnectionDeathTest, PreconditionsStopTheProgram)
+{
+    ProbeConnection* connection = makeConnection();
+    EXPECT_DEATH(connection->StartSession(nullptr), "pSession");
+    EXPECT_DEATH(connection->StartReceiver(nullptr), "pReceiver");
+}

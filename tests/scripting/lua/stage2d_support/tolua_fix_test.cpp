@@ -1,0 +1,183 @@
+#include <gtest/gtest.h>
+
+#include "CCLuaBridge.h"
+#include "base_nodes/CCNode.h"
+#include "layers_scenes_transitions_nodes/CCLayer.h"
+#include "scripting/support/LuaTestSupport.h"
+#include "tolua_fix.h"
+
+using namespace stage2d;
+using stage2d_test::LuaEngineTest;
+
+namespace {
+
+class ToluaFixTest : public LuaEngineTest {
+protected:
+    // The registry table's entry for the id, as text ("<nil>" when none).
+    std::string entry(const char* table, int id)
+    {
+        lua_pushstring(L, table);
+        lua_rawget(L, LUA_REGISTRYINDEX);
+        lua_pushinteger(L, id);
+        lua_rawget(L, -2);
+        std::string text = lua_isnil(L, -1)                 ? "<nil>"
+                           : lua_type(L, -1) == LUA_TSTRING ? lua_tostring(L, -1)
+                                                            : luaL_typename(L, -1);
+        lua_pop(L, 2);
+        return text;
+    }
+};
+
+TEST_F(ToluaFixTest, PushRecordsTheObjectOnceAndKeepsTheFirstTypeName)
+{
+    CCLayer* layer = CCLayer::create();
+    EXPECT_EQ(layer->m_nLuaID, 0);
+    int top = lua_gettop(L);
+    EXPECT_EQ(toluafix_pushccobject(L, static_cast<CCNode*>(layer), "CCNode"), 0);
+    EXPECT_EQ(layer->m_nLuaID, static_cast<int>(layer->m_uID));
+    EXPECT_EQ(toluafix_pushccobject(L, layer, "CCLayer"), 0);
+    EXPECT_TRUE(lua_rawequal(L, -1, -2)) << "one userdata for both pushes";
+    EXPECT_EQ(entry(TOLUA_REFID_TYPE_MAPPING, layer->m_nLuaID), "CCNode");
+    EXPECT_EQ(entry(TOLUA_REFID_PTR_MAPPING, layer->m_nLuaID), "userdata");
+    lua_settop(L, top);
+}
+
+TEST_F(ToluaFixTest, NullObjectsAndUnknownTypesPushNil)
+{
+    int top = lua_gettop(L);
+    EXPECT_EQ(toluafix_pushccobject(L, static_cast<CCNode*>(nullptr), "CCNode"), -1);
+    EXPECT_TRUE(lua_isnil(L, -1));
+    CCNode* node = CCNode::create();
+    EXPECT_EQ(toluafix_pushccobject(L, node, "NoSuchType"), -1);
+    EXPECT_TRUE(lua_isnil(L, -1));
+    EXPECT_EQ(lua_gettop(L), top + 2);
+    lua_settop(L, top);
+}
+
+TEST_F(ToluaFixTest, RemovalCodes)
+{
+    EXPECT_EQ(toluafix_remove_ccobject_by_refid(L, 0), -1) << "never pushed";
+    EXPECT_EQ(toluafix_remove_ccobject_by_refid(L, 987654), -2) << "unknown to this state";
+
+    CCNode* node = CCNode::create();
+    node->retain();
+    toluafix_pushccobject(L, node, "CCNode");
+    lua_pop(L, 1);
+    lua_gc(L, LUA_GCCOLLECT, 0); // the userdata goes, the object stays
+    int id = node->m_nLuaID;
+    int top = lua_gettop(L);
+    EXPECT_EQ(toluafix_remove_ccobject_by_refid(L, id), -3);
+    EXPECT_EQ(lua_gettop(L), top);
+    EXPECT_EQ(entry(TOLUA_REFID_PTR_MAPPING, id), "<nil>");
+    EXPECT_EQ(entry(TOLUA_REFID_TYPE_MAPPING, id), "<nil>");
+    node->release();
+}
+
+TEST_F(ToluaFixTest, DeathEmptiesTheUserdataAndDropsTheEntries)
+{
+    CCNode* node = CCNode::create();
+    toluafix_pushccobject(L, node, "CCNode");
+    lua_setglobal(L, "node");
+    int id = node->m_nLuaID;
+    lua_getglobal(L, "node");
+    toluafix_ref_ccobject_by_refid(L, id, -1); // kept alive by the id table
+    lua_pop(L, 1);
+    drain();
+    EXPECT_EQ(entry(TOLUA_REFID_PTR_MAPPING, id), "<nil>");
+    EXPECT_EQ(entry(TOLUA_REFID_TYPE_MAPPING, id), "<nil>");
+    EXPECT_EQ(entry(TOLUA_REFID_OBJECT_MAPPING, id), "<nil>");
+    lua_getglobal(L, "node");
+    EXPECT_EQ(tolua_tousertype(L, -1, nullptr), nullptr);
+    lua_pop(L, 1);
+    run("ok, err = pcall(function() return node:getTag() end)");
+    EXPECT_EQ(globalString("err").find("invalid 'self' in function 'getTag'") != std::string::npos, true)
+        << globalString("err");
+}
+
+TEST_F(ToluaFixTest, AnObjectOlderThanTheStateIsStillEmptiedWhenItDies)
+{
+    CCNode* node = CCNode::create();
+    node->retain();
+    toluafix_pushccobject(L, node, "CCNode");
+    lua_pop(L, 1);
+    // a new engine, a new state; the object keeps its script id
+    stage2d::CCScriptEngineManager::purgeSharedManager();
+    SetUp();
+    toluafix_pushccobject(L, node, "CCNode");
+    lua_setglobal(L, "node");
+    node->release();
+    drain();
+    lua_getglobal(L, "node");
+    EXPECT_EQ(tolua_tousertype(L, -1, nullptr), nullptr) << "emptied, not dangling";
+    lua_pop(L, 1);
+}
+
+TEST_F(ToluaFixTest, KeptObjectsStayReachableByTheirId)
+{
+    CCNode* node = CCNode::create();
+    toluafix_pushccobject(L, node, "CCNode");
+    int top = lua_gettop(L);
+    toluafix_ref_ccobject_by_refid(L, node->m_nLuaID, -1);
+    EXPECT_EQ(lua_gettop(L), top);
+    lua_pop(L, 1);
+    lua_gc(L, LUA_GCCOLLECT, 0);
+    toluafix_push_ccobject_by_refid(L, node->m_nLuaID);
+    EXPECT_EQ(tolua_tousertype(L, -1, nullptr), node);
+    lua_pop(L, 1);
+    toluafix_unref_ccobject_by_refid(L, node->m_nLuaID);
+    toluafix_push_ccobject_by_refid(L, node->m_nLuaID);
+    EXPECT_TRUE(lua_isnil(L, -1));
+    lua_pop(L, 1);
+}
+
+TEST_F(ToluaFixTest, HandlerIdsAreNeverReusedAndReleaseIsIdempotent)
+{
+    run("function f() return 1 end");
+    lua_getglobal(L, "f");
+    int top = lua_gettop(L);
+    int first = toluafix_ref_function(L, -1, 0);
+    int second = toluafix_ref_function(L, -1, 0);
+    EXPECT_EQ(lua_gettop(L), top);
+    EXPECT_GT(first, 0);
+    EXPECT_EQ(second, first + 1) << "each ref is a new id, also for the same function";
+
+    toluafix_remove_function_by_refid(L, first);
+    toluafix_remove_function_by_refid(L, first); // twice: nothing more
+    toluafix_remove_function_by_refid(L, 999999); // unknown: nothing
+    EXPECT_EQ(stack->executeFunctionByHandler(second, 0), 1) << "the second id still works";
+    EXPECT_EQ(stack->executeFunctionByHandler(first, 0), 0);
+
+    int third = toluafix_ref_function(L, -1, 0);
+    EXPECT_GT(third, second) << "a released id is not given out again";
+    lua_pushnumber(L, 5);
+    EXPECT_EQ(toluafix_ref_function(L, -1, 0), 0) << "not a function";
+    lua_settop(L, top - 1);
+}
+
+TEST_F(ToluaFixTest, IsFunctionFillsTheErrorRecord)
+{
+    lua_settop(L, 0);
+    tolua_Error err;
+    EXPECT_EQ(toluafix_isfunction(L, -1, "LUA_FUNCTION", 0, &err), 0);
+    EXPECT_EQ(err.index, -1);
+    EXPECT_STREQ(err.type, "[not function]");
+    lua_pushcfunction(L, [](lua_State*) { return 0; });
+    EXPECT_EQ(toluafix_isfunction(L, 1, "LUA_FUNCTION", 0, &err), 1);
+    lua_settop(L, 0);
+}
+
+TEST_F(ToluaFixTest, BridgeIdsCountRetainsOfTheSameFunction)
+{
+    run("function f() end function g() end");
+    lua_getglobal(L, "f");
+    int count = 0;
+    int id = CCLuaBridge::retainLuaFunction(L, -1, &count);
+    EXPECT_EQ(count, 1);
+    EXPECT_EQ(CCLuaBridge::retainLuaFunction(L, -1, &count), id);
+    EXPECT_EQ(count, 2);
+    lua_getglobal(L, "g");
+    EXPECT_NE(CCLuaBridge::retainLuaFunction(L, -1, nullptr), id);
+    lua_pop(L, 2);
+}
+
+} // namespace

@@ -1,0 +1,398 @@
+// Runs one Lua test script in a real script host: the Lua engine installed
+// as the engine's script engine, a director on the shared headless GL context
+// with a 320 x 480 view showing the 640 x 960 design area, a clock that moves
+// only when a test steps a frame, and the table "testkit" of native helpers
+// (below) plus the runner of testkit.lua. Exit code 0 when every case passed.
+//
+//   lua_test_driver TESTKIT.lua SCRIPT.lua
+
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <boost/filesystem.hpp>
+
+#include "CCDirector.h"
+#include "CCLuaEngine.h"
+#include "CCLuaStack.h"
+#include "cocoa/CCArray.h"
+#include "cocoa/CCAutoreleasePool.h"
+#include "keypad_dispatcher/CCKeypadDelegate.h"
+#include "kmath/mat4.h"
+#include "keypad_dispatcher/CCKeypadDispatcher.h"
+#include "layers_scenes_transitions_nodes/CCScene.h"
+#include "platform/CCApplication.h"
+#include "platform/CCAtomicWrite.h"
+#include "platform/CCEGLView.h"
+#include "platform/CCFileAccess.h"
+#include "platform/linux/CCAccelerometer.h"
+#include "platform/linux/CCDirectorCaller.h"
+#include "platform/linux/CCFrameClock.h"
+#include "script_support/CCScriptSupport.h"
+#include "support/GLTestFixture.h"
+#include "support/LogCapture.h"
+#include "support/TempDir.h"
+#include "tolua_fix.h"
+
+using namespace stage2d;
+
+namespace {
+
+class DriverApplication : public CCApplication {
+public:
+    bool applicationDidFinishLaunching() override { return true; }
+    void applicationDidEnterBackground() override {}
+    void applicationWillEnterForeground() override {}
+};
+
+// The GL view without a platform surface of its own.
+class DriverView : public CCEGLView {
+public:
+    void swapBuffers() override {}
+};
+
+struct Driver {
+    DriverView view;
+    CCManualClock frameClock;
+    long long nowMicros = 1000LL * 1000000;
+    std::vector<std::unique_ptr<TempDir>> tempDirs;
+    std::vector<std::unique_ptr<kmMat4>> matrices;
+    int guardsDestroyed = 0;
+};
+
+Driver* g_driver = nullptr;
+
+CCLuaStack* stack()
+{
+    return CCLuaEngine::defaultEngine()->getStack();
+}
+
+// testkit.stackExecuteString(code) -> result, change of the stack's height
+int testkit_stackExecuteString(lua_State* L)
+{
+    std::string code = luaL_checkstring(L, 1);
+    lua_settop(L, 0);
+    int before = lua_gettop(L);
+    int result = stack()->executeString(code.c_str());
+    int after = lua_gettop(L);
+    lua_pushinteger(L, result);
+    lua_pushinteger(L, after - before);
+    return 2;
+}
+
+// testkit.stackExecuteGlobalFunction(name) -> result, change of height
+int testkit_stackExecuteGlobalFunction(lua_State* L)
+{
+    std::string name = luaL_checkstring(L, 1);
+    lua_settop(L, 0);
+    int result = stack()->executeGlobalFunction(name.c_str());
+    int after = lua_gettop(L);
+    lua_pushinteger(L, result);
+    lua_pushinteger(L, after);
+    return 2;
+}
+
+// testkit.stackExecuteScriptFile(path) -> result, change of height (the
+// chunk's results stay, as for the engine's start file)
+int testkit_stackExecuteScriptFile(lua_State* L)
+{
+    std::string path = luaL_checkstring(L, 1);
+    lua_settop(L, 0);
+    int result = stack()->executeScriptFile(path.c_str());
+    int after = lua_gettop(L);
+    lua_settop(L, 0);
+    lua_pushinteger(L, result);
+    lua_pushinteger(L, after);
+    return 2;
+}
+
+// testkit.engineExecuteString(code) -> result
+int testkit_engineExecuteString(lua_State* L)
+{
+    std::string code = luaL_checkstring(L, 1);
+    int result = CCLuaEngine::defaultEngine()->executeString(code.c_str());
+    lua_pushinteger(L, result);
+    return 1;
+}
+
+// testkit.engineExecuteGlobalFunction(name) -> result
+int testkit_engineExecuteGlobalFunction(lua_State* L)
+{
+    std::string name = luaL_checkstring(L, 1);
+    int result = CCLuaEngine::defaultEngine()->executeGlobalFunction(name.c_str());
+    lua_pushinteger(L, result);
+    return 1;
+}
+
+// testkit.drain(): the frame's autorelease pool lets go of its objects.
+int testkit_drain(lua_State*)
+{
+    CCPoolManager::sharedPoolManager()->pop();
+    return 0;
+}
+
+// testkit.frame([dt]): moves the time on and runs one main loop.
+int testkit_frame(lua_State* L)
+{
+    double dt = luaL_optnumber(L, 1, 1.0 / 60);
+    lua_settop(L, 0);
+    g_driver->nowMicros += static_cast<long long>(dt * 1e6 + 0.5);
+    CCDirector::sharedDirector()->mainLoop();
+    return 0;
+}
+
+// testkit.runScene(scene): makes it the running scene.
+int testkit_runScene(lua_State* L)
+{
+    CCScene* scene = static_cast<CCScene*>(tolua_tousertype(L, 1, nullptr));
+    luaL_argcheck(L, scene != nullptr, 1, "a scene");
+    lua_settop(L, 0);
+    CCDirector* director = CCDirector::sharedDirector();
+    if (director->getRunningScene()) {
+        director->replaceScene(scene);
+    } else {
+        director->runWithScene(scene);
+    }
+    director->mainLoop();
+    return 0;
+}
+
+// testkit.touch(phase, {id, x, y, ...}): platform touches in surface pixels
+// (the view is 320 x 480) through the GL view; phase "began", "moved",
+// "ended" or "cancelled".
+int testkit_touch(lua_State* L)
+{
+    std::string phase = luaL_checkstring(L, 1);
+    luaL_checktype(L, 2, LUA_TTABLE);
+    int count = static_cast<int>(lua_objlen(L, 2) / 3);
+    std::vector<int> ids(count);
+    std::vector<float> xs(count), ys(count);
+    for (int i = 0; i < count; ++i) {
+        lua_rawgeti(L, 2, 3 * i + 1);
+        lua_rawgeti(L, 2, 3 * i + 2);
+        lua_rawgeti(L, 2, 3 * i + 3);
+        ids[i] = static_cast<int>(lua_tointeger(L, -3));
+        xs[i] = static_cast<float>(lua_tonumber(L, -2));
+        ys[i] = static_cast<float>(lua_tonumber(L, -1));
+        lua_pop(L, 3);
+    }
+    lua_settop(L, 0);
+    CCEGLViewProtocol* view = &g_driver->view;
+    if (phase == "began") {
+        view->handleTouchesBegin(count, ids.data(), xs.data(), ys.data());
+    } else if (phase == "moved") {
+        view->handleTouchesMove(count, ids.data(), xs.data(), ys.data());
+    } else if (phase == "ended") {
+        view->handleTouchesEnd(count, ids.data(), xs.data(), ys.data());
+    } else {
+        view->handleTouchesCancel(count, ids.data(), xs.data(), ys.data());
+    }
+    return 0;
+}
+
+// testkit.keypad(key): 1 back, 2 menu, to every keypad delegate (the
+// platform has no such keys of its own).
+int testkit_keypad(lua_State* L)
+{
+    int key = static_cast<int>(luaL_checkinteger(L, 1));
+    lua_settop(L, 0);
+    // a shallow copy: a handler may unregister while it runs
+    CCArray* handlers = CCArray::create();
+    handlers->addObjectsFromArray(CCDirector::sharedDirector()->getKeypadDispatcher()->getDelegates());
+    for (unsigned int i = 0; i < handlers->count(); ++i) {
+        CCKeypadDelegate* delegate = static_cast<CCKeypadHandler*>(handlers->objectAtIndex(i))->getDelegate();
+        if (key == kTypeBackClicked) {
+            delegate->keyBackClicked();
+        } else {
+            delegate->keyMenuClicked();
+        }
+    }
+    return 0;
+}
+
+// testkit.accelerate(x, y, z, timestamp): one sensor sample.
+int testkit_accelerate(lua_State* L)
+{
+    double x = luaL_checknumber(L, 1), y = luaL_checknumber(L, 2), z = luaL_checknumber(L, 3);
+    double t = luaL_checknumber(L, 4);
+    lua_settop(L, 0);
+    AccelerometerDispatcher::sharedAccelerometerDispather()->accelerometerDidAccelerate(x, y, z, t);
+    return 0;
+}
+
+// testkit.tempdir() -> a fresh folder ending in "/", removed at exit.
+int testkit_tempdir(lua_State* L)
+{
+    g_driver->tempDirs.emplace_back(new TempDir());
+    lua_pushstring(L, g_driver->tempDirs.back()->path().c_str());
+    return 1;
+}
+
+// testkit.writefile(path, bytes): makes the parent folders.
+int testkit_writefile(lua_State* L)
+{
+    size_t length = 0;
+    std::string path = luaL_checkstring(L, 1);
+    const char* data = luaL_checklstring(L, 2, &length);
+    size_t slash = path.rfind('/');
+    bool ok = (slash == std::string::npos || slash == 0 || ccMakeDirectories(path.substr(0, slash))) &&
+              ccWriteFileAtomically(path, data, length);
+    lua_pushboolean(L, ok);
+    return 1;
+}
+
+// testkit.exists(path) -> boolean
+int testkit_exists(lua_State* L)
+{
+    lua_pushboolean(L, TempDir::exists(luaL_checkstring(L, 1)));
+    return 1;
+}
+
+// Counts its destruction: shows which native frames were unwound.
+struct Guard {
+    ~Guard() { ++g_driver->guardsDestroyed; }
+};
+
+// testkit.nativeAssert(message): fails an engine assertion inside this
+// native function, with a guard object alive in its frame.
+int testkit_nativeAssert(lua_State* L)
+{
+    std::string message = luaL_checkstring(L, 1);
+    Guard guard;
+    CCScriptAssert(false, message.c_str());
+    return 0;
+}
+
+// testkit.guardsDestroyed() -> count
+int testkit_guardsDestroyed(lua_State* L)
+{
+    lua_pushinteger(L, g_driver->guardsDestroyed);
+    return 1;
+}
+
+// testkit.callDepth() -> script calls the stack is inside
+int testkit_callDepth(lua_State* L)
+{
+    lua_pushinteger(L, stack()->getCallDepth());
+    return 1;
+}
+
+// testkit.matrix() -> a fresh zeroed kmMat4 (scripts cannot make one), kept
+// until exit.
+int testkit_matrix(lua_State* L)
+{
+    g_driver->matrices.emplace_back(new kmMat4());
+    tolua_pushusertype(L, g_driver->matrices.back().get(), "kmMat4");
+    return 1;
+}
+
+// testkit.cleanup(): between cases.
+int testkit_cleanup(lua_State*)
+{
+    CCPoolManager::sharedPoolManager()->pop();
+    return 0;
+}
+
+const luaL_Reg kTestkit[] = {
+    {"stackExecuteString", testkit_stackExecuteString},
+    {"stackExecuteGlobalFunction", testkit_stackExecuteGlobalFunction},
+    {"stackExecuteScriptFile", testkit_stackExecuteScriptFile},
+    {"engineExecuteString", testkit_engineExecuteString},
+    {"engineExecuteGlobalFunction", testkit_engineExecuteGlobalFunction},
+    {"drain", testkit_drain},
+    {"frame", testkit_frame},
+    {"runScene", testkit_runScene},
+    {"touch", testkit_touch},
+    {"keypad", testkit_keypad},
+    {"accelerate", testkit_accelerate},
+    {"tempdir", testkit_tempdir},
+    {"writefile", testkit_writefile},
+    {"exists", testkit_exists},
+    {"nativeAssert", testkit_nativeAssert},
+    {"guardsDestroyed", testkit_guardsDestroyed},
+    {"callDepth", testkit_callDepth},
+    {"matrix", testkit_matrix},
+    {"cleanup", testkit_cleanup},
+    {nullptr, nullptr},
+};
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    if (argc != 3) {
+        fprintf(stderr, "usage: %s TESTKIT.lua SCRIPT.lua\n", argv[0]);
+        return 2;
+    }
+    Driver driver;
+    g_driver = &driver;
+
+    // Scripts run in a folder of their own: a relative name a test gets
+    // wrong cannot reach the source tree.
+    std::string testkitPath = boost::filesystem::absolute(argv[1]).string();
+    std::string scriptPath = boost::filesystem::absolute(argv[2]).string();
+    TempDir workDir;
+    boost::system::error_code ec;
+    boost::filesystem::current_path(workDir.path(), ec);
+    if (ec) {
+        fprintf(stderr, "cannot enter %s\n", workDir.path().c_str());
+        return 2;
+    }
+
+    test::sharedGLContext();
+    DriverApplication application;
+    CCDirectorCaller::setClockSource(&driver.frameClock);
+    CCDirector* director = CCDirector::sharedDirector();
+    director->setClock([](cc_timeval* now) {
+        now->tv_sec = g_driver->nowMicros / 1000000;
+        now->tv_usec = g_driver->nowMicros % 1000000;
+        return 0;
+    });
+    driver.view.setFrameSize(320, 480);
+    {
+        test::LogCapture quiet; // the GPU report
+        director->setOpenGLView(&driver.view);
+    }
+    driver.view.setDesignResolutionSize(640, 960, kResolutionShowAll);
+
+    CCLuaEngine* engine = CCLuaEngine::defaultEngine();
+    CCScriptEngineManager::sharedManager()->setScriptEngine(engine);
+    lua_State* L = engine->getStack()->getLuaState();
+    luaL_register(L, "testkit", kTestkit);
+    lua_pop(L, 1);
+
+    int failed = 1;
+    if (luaL_dofile(L, testkitPath.c_str()) != 0) {
+        fprintf(stderr, "%s\n", lua_tostring(L, -1));
+    } else {
+        // run inside a script call of the stack, as the client's scripts run
+        lua_settop(L, 0);
+        lua_getglobal(L, "testkit");
+        lua_getfield(L, -1, "run");
+        lua_remove(L, -2);
+        lua_pushstring(L, scriptPath.c_str());
+        engine->getStack()->executeFunction(1);
+        engine->getStack()->clean();
+
+        lua_getglobal(L, "testkit");
+        lua_getfield(L, -1, "summary");
+        if (lua_istable(L, -1)) {
+            lua_getfield(L, -1, "failed");
+            failed = static_cast<int>(lua_tointeger(L, -1));
+        } else {
+            fprintf(stderr, "the runner stopped before its summary\n");
+        }
+        lua_settop(L, 0);
+    }
+
+    director->end();
+    director->mainLoop();
+    CCScriptEngineManager::purgeSharedManager();
+    CCDirectorCaller::destroy();
+    CCDirectorCaller::setClockSource(nullptr);
+    CCPoolManager::purgePoolManager();
+    g_driver = nullptr;
+    return failed == 0 ? 0 : 1;
+}

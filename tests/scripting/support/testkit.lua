@@ -1,0 +1,141 @@
+-- The Lua test runner. A test script declares its cases with
+--
+--   test("what it shows", function() ... end)
+--
+-- and checks with testkit.eq / near / ok / raises. Cases run in order, each
+-- protected; errors that reach the scripts' "__G__TRACKBACK__" during a case
+-- (handler errors inside engine calls) fail that case too. The summary goes
+-- to standard output; print is silent in this state.
+
+local T = testkit
+local cases = {}
+
+function test(name, fn)
+    cases[#cases + 1] = { name = name, fn = fn }
+end
+
+local function describe(v)
+    if type(v) == "string" then
+        return string.format("%q", v)
+    end
+    return tostring(v)
+end
+
+function T.eq(actual, expected, what)
+    if actual ~= expected then
+        error(string.format("%s: expected %s, got %s", what or "value", describe(expected), describe(actual)), 2)
+    end
+end
+
+function T.near(actual, expected, eps, what)
+    if type(actual) ~= "number" or math.abs(actual - expected) > (eps or 1e-4) then
+        error(string.format("%s: expected %s (within %s), got %s", what or "value", tostring(expected),
+            tostring(eps or 1e-4), describe(actual)), 2)
+    end
+end
+
+function T.ok(cond, what)
+    if not cond then
+        error((what or "condition") .. " does not hold", 2)
+    end
+end
+
+-- Calls fn, which must fail; the message must contain `text` (plain).
+function T.raises(fn, text)
+    local ok, err = pcall(fn)
+    if ok then
+        error("expected an error" .. (text and (" containing " .. describe(text)) or ""), 2)
+    end
+    if text and not string.find(tostring(err), text, 1, true) then
+        error(string.format("error %s does not contain %s", describe(tostring(err)), describe(text)), 2)
+    end
+    return err
+end
+
+-- A list of the values given, n included, for comparing argument lists.
+function T.pack(...)
+    return { n = select("#", ...), ... }
+end
+
+-- What the scripts' handler saw during the running case.
+T.handlerErrors = {}
+function T.defaultTraceback(msg)
+    T.handlerErrors[#T.handlerErrors + 1] = tostring(msg)
+    return msg
+end
+
+function T.run(path)
+    local chunk, err = loadfile(path)
+    local passed, failed = 0, 0
+    if not chunk then
+        io.write("[ FAILED ] loading ", path, ": ", tostring(err), "\n")
+        failed = 1
+    else
+        local ok, loadErr = xpcall(chunk, debug.traceback)
+        if not ok then
+            io.write("[ FAILED ] running ", path, ": ", tostring(loadErr), "\n")
+            failed = 1
+        end
+    end
+    for _, case in ipairs(cases) do
+        T.handlerErrors = {}
+        __G__TRACKBACK__ = T.defaultTraceback
+        local ok, caseErr = xpcall(case.fn, debug.traceback)
+        if ok and #T.handlerErrors > 0 then
+            ok, caseErr = false, "script error inside an engine call: " .. T.handlerErrors[1]
+        end
+        T.cleanup()
+        if ok then
+            passed = passed + 1
+            io.write("[       OK ] ", case.name, "\n")
+        else
+            failed = failed + 1
+            io.write("[  FAILED  ] ", case.name, "\n", tostring(caseErr), "\n")
+        end
+    end
+    io.write(string.format("%d passed, %d failed\n", passed, failed))
+    io.flush()
+    T.summary = { passed = passed, failed = failed }
+end
+
+-- Argument sweeps: a binding must answer any argument list with a result or
+-- a script error, never a crash. T.badArgs(n) gives argument lists of at
+-- most n places: none, nil in each place, and in each place each value of
+-- T.badValues (the other places nil).
+T.badValues = { false, 0, -1, 2 ^ 31, 2 ^ 53, 1e308, -1e308, 0 / 0, "", string.rep("x", 65536), {},
+    function() end }
+
+function T.badArgs(n)
+    local lists = { { n = 0 } }
+    for place = 1, n do
+        lists[#lists + 1] = { n = place }
+        for _, v in ipairs(T.badValues) do
+            local list = { n = place }
+            list[place] = v
+            lists[#lists + 1] = list
+        end
+    end
+    return lists
+end
+
+-- Calls owner[name](self, ...) for each function name and each list of
+-- T.badArgs(places); self is the owner itself unless given (a class table
+-- for static functions, an object for methods; nil or a dead object tests
+-- the self check). Returns how many calls ran and how many raised.
+function T.sweep(owner, names, places, self)
+    if self == nil then
+        self = owner
+    end
+    local calls, raised = 0, 0
+    for _, name in ipairs(names) do
+        local fn = owner[name]
+        T.ok(type(fn) == "function", "function " .. tostring(name))
+        for _, args in ipairs(T.badArgs(places or 3)) do
+            calls = calls + 1
+            if not pcall(fn, self, unpack(args, 1, args.n)) then
+                raised = raised + 1
+            end
+        end
+    end
+    return calls, raised
+end

@@ -1,0 +1,286 @@
+#!/usr/bin/env python3
+"""Turns tolua++'s output for one script library into the project's sources.
+
+    tolua_fixup.py --lib Stage2d --base LuaStage2d --chunks 8 RAW.cpp OUTDIR
+
+The generator's binding functions are kept as they are, except for what it
+does not do by itself:
+
+- engine-object results (anything derived from CCObject, found at compile
+  time) are pushed through the host's id tables, so a script value empties
+  when its object dies; other pointers are pushed plainly;
+- collectors and "delete" release reference-counted objects instead of
+  deleting them;
+- numbers reach native integers and enumerations through the saturating
+  conversion (truncate, clamp, NaN to 0; narrow types keep the low bits);
+- a parameter of type LUA_FUNCTION is a script function: it must be a
+  function (nil refused) and is filed under a new handler id, which is given
+  back when the call then fails on a null self;
+- parameters named by a refuse-nil directive refuse nil with the normal
+  argument error;
+- the opener ends by putting the host's fast method lookup in front of
+  tolua++'s (toluafix_install_fast_index).
+
+Directives, written in a declaration file as verbatim comment lines (tolua++
+copies them into the preamble; this tool reads and removes them):
+
+    $//@usertype NAME                  register a type nothing else names yet
+    $//@refuse-nil Class::method PARAM every overload of the method (or of the
+    $//@refuse-nil function PARAM      module-level function) with a parameter
+                                       of that name refuses nil there
+    $//@guard Class::method EXPR       every overload of the method raises
+                                       "argument out of range in function
+                                       'method'" unless the C++ expression
+                                       (over self and the converted
+                                       parameters) holds; for engine
+                                       operations that trust their indexes
+    $//@collector Class                register the class's collector although
+                                       no constructor is bound yet
+
+The output is one header (includes, declarations), one source holding the
+opening function and CHUNKS sources holding the binding functions, so a large
+library compiles in parallel. Files are rewritten only when they change.
+"""
+
+import argparse
+import os
+import re
+import sys
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from gen_gl_dispatch import write_if_changed  # noqa: E402
+
+FUNC_BLOCK = re.compile(
+    r"/\* (?:method|function|get function|set function)[^\n]*\*/\n"
+    r"#ifndef TOLUA_DISABLE_(\w+)\n(.*?)#endif //#ifndef TOLUA_DISABLE\n",
+    re.S,
+)
+COLLECTOR = re.compile(r"\nstatic int (tolua_collect_\w+) \(lua_State\* tolua_S\)\n\{\n(.*?)\n\}\n", re.S)
+
+
+def fail(message):
+    sys.stderr.write("tolua_fixup: %s\n" % message)
+    sys.exit(1)
+
+
+NUMBER_CAST = re.compile(r"\(\(\s*([A-Za-z_][\w:\s]*?)\s*\)\s*(?:\(int\)\s*)?tolua_tonumber\(")
+INDEX_CAST = re.compile(r"\(int\)tolua_tonumber\(")
+PLAIN_PUSH = re.compile(r'tolua_pushusertype\(tolua_S,\(void\*\)(.*?),\s*"([^"]+)"\);')
+HANDLER_CHECK = re.compile(r'tolua_isusertype\(tolua_S,(\d+),"LUA_FUNCTION",')
+HANDLER_READ = re.compile(r"LUA_FUNCTION (\w+) = \*\(\(LUA_FUNCTION\*\)\s*tolua_tousertype\(tolua_S,(\d+),0\)\);")
+SELF_ERROR = re.compile(r"if \(!self\) (tolua_error\(tolua_S,\"invalid 'self' in function '[^']*'\", NULL\);)")
+
+
+def fix_function(body):
+    """The conversions every binding function gets."""
+    body = NUMBER_CAST.sub(lambda m: "((stage2d_lua_number<%s>) tolua_tonumber(" % " ".join(m.group(1).split()), body)
+    body = INDEX_CAST.sub("(stage2d_lua_number<int>)tolua_tonumber(", body)
+    body = PLAIN_PUSH.sub(lambda m: 'stage2d_lua_pushobject(tolua_S,%s,"%s");' % (m.group(1), m.group(2)), body)
+    body = body.replace("Mtolua_delete(self);", "stage2d_lua_collect(self);")
+    body = HANDLER_CHECK.sub(r'toluafix_isfunction(tolua_S,\1,"LUA_FUNCTION",', body)
+    handlers = [m.group(1) for m in HANDLER_READ.finditer(body)]
+    body = HANDLER_READ.sub(r"LUA_FUNCTION \1 = toluafix_ref_function(tolua_S,\2,0);", body)
+    if handlers:
+        release = " ".join("toluafix_remove_function_by_refid(tolua_S,%s);" % h for h in handlers)
+        body = SELF_ERROR.sub(lambda m: "if (!self) { %s %s }" % (release, m.group(1)), body)
+    return body
+
+
+def refuse_nil(name, body, param):
+    """Makes the parameter's check refuse nil; None when there is no such parameter."""
+    m = re.search(r"\b%s = \(\([^;]*?tolua_tousertype\(tolua_S,(\d+)," % re.escape(param), body)
+    if not m:
+        return None
+    index = m.group(1)
+    check = re.compile(r'!tolua_isusertype\(tolua_S,%s,("[^"]*"),(\d),&tolua_err\)' % index)
+    if not check.search(body):
+        fail("%s: parameter %s is not checked as an object" % (name, param))
+    return check.sub(
+        r"(tolua_isvaluenil(tolua_S,%s,&tolua_err) || !tolua_isusertype(tolua_S,%s,\1,\2,&tolua_err))"
+        % (index, index),
+        body,
+    )
+
+
+def add_guard(name, body, expr):
+    """Checks the expression right after the self check; None without one."""
+    m = re.search(r"\n(  if \(!self\) [^\n]*\n)", body)
+    lua_name = re.search(r"#ferror in function '([^']*)'", body)
+    if not m or not lua_name:
+        return None
+    line = '  if (!(%s)) tolua_error(tolua_S,"argument out of range in function \'%s\'",NULL);\n' % (
+        expr,
+        lua_name.group(1),
+    )
+    return body[: m.end()] + line + body[m.end() :]
+
+
+def function_pattern(lib, spec):
+    if "::" in spec:
+        cls, method = spec.split("::", 1)
+        prefix = "tolua_%s_%s_%s" % (lib, cls, method)
+    else:
+        prefix = "tolua_%s_%s" % (lib, spec)
+    return re.compile(re.escape(prefix) + r"\d\d(_local)?$")
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
+    parser.add_argument("--lib", required=True, help="library name given to tolua++ (-n)")
+    parser.add_argument("--base", required=True, help="base name of the output files")
+    parser.add_argument("--chunks", type=int, default=1, help="number of sources for the binding functions")
+    parser.add_argument("raw", help="tolua++ output")
+    parser.add_argument("outdir")
+    args = parser.parse_args()
+
+    with open(args.raw, encoding="utf-8") as f:
+        raw = f.read()
+    lib = args.lib
+    namespace = "tolua_%s_bindings" % lib
+
+    reg_at = raw.find("/* function to register type */")
+    open_at = raw.find("/* Open function */")
+    if reg_at < 0 or open_at < 0:
+        fail("%s does not look like tolua++ output" % args.raw)
+
+    # -- preamble: includes and verbatim lines, minus the directives
+    head = raw[:reg_at]
+    collect_at = head.find("/* function to release collected object via destructor */")
+    preamble = head if collect_at < 0 else head[:collect_at]
+    collectors = [] if collect_at < 0 else COLLECTOR.findall(head[collect_at:])
+    extra_types = []
+    refusals = []
+    guards = []
+    extra_collectors = []
+    kept = []
+    for line in preamble.splitlines():
+        stripped = line.strip()
+        if stripped.startswith("//@usertype "):
+            extra_types.append(stripped.split(None, 1)[1].strip())
+        elif stripped.startswith("//@refuse-nil "):
+            parts = stripped.split()
+            if len(parts) != 3:
+                fail("bad directive: %s" % stripped)
+            refusals.append((parts[1], parts[2]))
+        elif stripped.startswith("//@guard "):
+            parts = stripped.split(None, 2)
+            if len(parts) != 3:
+                fail("bad directive: %s" % stripped)
+            guards.append((parts[1], parts[2]))
+        elif stripped.startswith("//@collector "):
+            extra_collectors.append(stripped.split(None, 1)[1].strip())
+        elif stripped.startswith("//@"):
+            fail("unknown directive: %s" % stripped)
+        elif stripped.startswith("** Generated automatically by"):
+            continue
+        elif stripped.startswith("TOLUA_API int  tolua_%s_open" % lib) or stripped == "/* Exported function */":
+            continue
+        else:
+            kept.append(line)
+    preamble = "\n".join(kept).strip() + "\n"
+
+    # -- types
+    reg_end = raw.find("\n}\n", reg_at)
+    types = []
+    for name in re.findall(r'tolua_usertype\(tolua_S,"([^"]+)"\);', raw[reg_at:reg_end]) + extra_types:
+        if name != "LUA_FUNCTION" and name not in types:
+            types.append(name)
+
+    # -- binding functions
+    functions = []
+    for m in FUNC_BLOCK.finditer(raw, reg_end, open_at):
+        name, body = m.group(1), m.group(2)
+        body = re.sub(r"\bstatic int %s\(" % name, "int %s(" % name, body, count=1)
+        functions.append([name, fix_function(body)])
+    def apply(spec, change, what):
+        """Runs change(name, body) on every overload of spec; None leaves one as it is."""
+        pattern = function_pattern(lib, spec)
+        hits = 0
+        for entry in functions:
+            if pattern.match(entry[0]):
+                fixed = change(entry[0], entry[1])
+                if fixed is not None:
+                    entry[1] = fixed
+                    hits += 1
+        if hits == 0:
+            fail("%s %s matches nothing" % (what, spec))
+
+    for spec, param in refusals:
+        apply(spec, lambda name, body: refuse_nil(name, body, param), "refuse-nil " + param)
+    for spec, expr in guards:
+        apply(spec, lambda name, body: add_guard(name, body, expr), "guard")
+
+    # -- opening function
+    open_text = raw[open_at:]
+    tail = open_text.find("\n\n#if defined(LUA_VERSION_NUM)")
+    if tail >= 0:
+        open_text = open_text[:tail] + "\n"
+    open_text = re.sub(
+        r"  #ifdef __cplusplus\n(  tolua_cclass[^\n]*\n)  #else\n  tolua_cclass[^\n]*\n  #endif\n", r"\1", open_text
+    )
+    have = set(name for name, _ in collectors)
+    for cls in extra_collectors:
+        collector = "tolua_collect_%s" % cls
+        if collector in have:
+            continue
+        registration = 'tolua_cclass(tolua_S,"%s","%s",' % (cls, cls)
+        m = re.search(re.escape(registration) + r'("[^"]*"),NULL\);', open_text)
+        if not m:
+            fail("collector %s: no registration of the class without one" % cls)
+        open_text = open_text[: m.start()] + registration + m.group(1) + "," + collector + ");" + open_text[m.end() :]
+        collectors.append(
+            (collector, " %s* self = (%s*) tolua_tousertype(tolua_S,1,0);\n\tMtolua_delete(self);\n\treturn 0;" % (cls, cls))
+        )
+        have.add(collector)
+    end_at = open_text.rfind(" tolua_endmodule(tolua_S);\n return 1;")
+    if end_at < 0:
+        fail("no end of the opening function")
+    open_text = open_text[:end_at] + " toluafix_install_fast_index(tolua_S);\n" + open_text[end_at:]
+    open_text = open_text.replace(" tolua_reg_types(tolua_S);", " tolua_%s_register_types(tolua_S);" % lib, 1)
+    open_text = open_text.replace(
+        "{\n tolua_open(tolua_S);", "{\n using namespace %s;\n tolua_open(tolua_S);" % namespace, 1
+    )
+
+    os.makedirs(args.outdir, exist_ok=True)
+    header_name = "%s_gen.h" % args.base
+    guard = "STAGE2D_GENERATED_%s_GEN_H" % re.sub(r"\W", "_", args.base).upper()
+    decls = ["int %s(lua_State* tolua_S);" % name for name, _ in functions]
+    decls += ["int %s(lua_State* tolua_S);" % name for name, _ in collectors]
+    header = (
+        "// Generated from the declaration files of the script library %s. Do not edit.\n"
+        "#ifndef %s\n#define %s\n\n%s\n#include \"LuaBindingSupport.h\"\n\n"
+        "namespace %s {\n%s\n} // namespace %s\n\n#endif\n"
+        % (lib, guard, guard, preamble, namespace, "\n".join(decls), namespace)
+    )
+    write_if_changed(os.path.join(args.outdir, header_name), header)
+
+    reg = "static void tolua_%s_register_types(lua_State* tolua_S)\n{\n%s}\n" % (
+        lib,
+        "".join(' tolua_usertype(tolua_S,"%s");\n' % t for t in types),
+    )
+    write_if_changed(
+        os.path.join(args.outdir, "%s_open.cpp" % args.base),
+        '// Generated. Do not edit.\n#include "%s"\n\n%s\n%s' % (header_name, reg, open_text),
+    )
+
+    # chunks of about equal size, in declaration order
+    chunks = max(1, args.chunks)
+    bodies = ["int %s(lua_State* tolua_S)\n{\n%s\n}\n" % (n, fix_function(b)) for n, b in collectors]
+    bodies += [b for _, b in functions]
+    total = sum(len(b) for b in bodies) or 1
+    parts = [[] for _ in range(chunks)]
+    done = 0
+    for body in bodies:
+        index = min(chunks - 1, done * chunks // total)
+        parts[index].append(body)
+        done += len(body)
+    for index, part in enumerate(parts):
+        write_if_changed(
+            os.path.join(args.outdir, "%s_%d.cpp" % (args.base, index)),
+            '// Generated. Do not edit.\n#include "%s"\n\nnamespace %s {\n\n%s\n} // namespace %s\n'
+            % (header_name, namespace, "\n".join(part), namespace),
+        )
+
+
+if __name__ == "__main__":
+    main()
