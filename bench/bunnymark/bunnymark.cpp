@@ -28,6 +28,12 @@
 // before the driver: the update, the scene walk, the quad building and the
 // copy into the vertex buffer. bench/bunnymark/bunnymark.py runs the
 // variants alternately and compares them.
+//
+// --compare engine,raw,rawfixed runs several in this process by turns, each
+// in its own GL context: blocks of K frames, the order turning each block,
+// so that the machine's changing load reaches them alike; it prints each
+// one's line and the first's frame time over each other's, block by block
+// (median and quartiles).
 
 #include <algorithm>
 #include <chrono>
@@ -78,6 +84,11 @@ struct Options {
     std::string clear;
     // The engine with the 2D projection instead of the default 3D one.
     bool projection2D = false;
+    // Renderers run in this process by turns (--compare engine,raw,...):
+    // blocks of frames, each renderer in its own GL context.
+    std::vector<std::string> compare;
+    int blocks = 20;
+    int blockFrames = 10;
 };
 
 // ---- the picture: a bunny with a transparent border, written as a PNG and
@@ -196,6 +207,8 @@ public:
     virtual void frame() = 0;
     // Waits until the frame is on the surface.
     virtual void finish() { glFinish(); }
+    // Makes the renderer's own GL context current (several can take turns).
+    virtual void makeCurrent() = 0;
 };
 
 // ---- the engine
@@ -302,6 +315,8 @@ public:
         CCDirectorCaller::setClockSource(nullptr);
         CCPoolManager::purgePoolManager();
     }
+
+    void makeCurrent() override { m_pView->getContext()->makeCurrent(); }
 
     void frame() override
     {
@@ -500,6 +515,8 @@ public:
         delete m_pContext;
     }
 
+    void makeCurrent() override { m_pContext->makeCurrent(); }
+
     void frame() override
     {
         m_bodies.step();
@@ -593,9 +610,100 @@ int usage(const char* program)
 {
     fprintf(stderr,
             "usage: %s [--renderer engine|self|raw|rawfixed] [--sprites N] [--frames F] [--warmup W] [--window] "
-            "[--no-driver] [--clear color|depth] [--projection-2d]\n",
+            "[--no-driver] [--clear color|depth] [--projection-2d]\n"
+            "       %s --compare R1,R2,... [--blocks B] [--block-frames K] [--sprites N] [--warmup W] [--window] "
+            "[--clear color|depth] [--projection-2d]\n",
+            program,
             program);
     return 2;
+}
+
+} // namespace
+
+namespace {
+
+bool knownRenderer(const std::string& r)
+{
+    return r == "engine" || r == "self" || r == "raw" || r == "rawfixed";
+}
+
+Renderer* makeRenderer(const Options& options, const std::string& name, const std::string& png)
+{
+    Options own = options;
+    own.renderer = name;
+    if (name == "engine" || name == "self") {
+        return new EngineRenderer(own, png);
+    }
+    return new RawRenderer(own, png);
+}
+
+void printResult(const Options& options, const std::string& name, const std::vector<double>& times)
+{
+    std::vector<double> sorted = times;
+    std::sort(sorted.begin(), sorted.end());
+    double total = 0;
+    for (double t : times) {
+        total += t;
+    }
+    printf("renderer=%s window=%d no_driver=%d sprites=%d frames=%zu warmup=%d mean_ms=%.4f median_ms=%.4f "
+           "min_ms=%.4f p90_ms=%.4f\n",
+           name.c_str(), options.window ? 1 : 0, options.noDriver ? 1 : 0, options.sprites, times.size(),
+           options.warmup, total / static_cast<double>(times.size()), sorted[sorted.size() / 2], sorted.front(),
+           sorted[sorted.size() * 9 / 10]);
+}
+
+// The renderers take turns in blocks of frames, the order turning by one
+// each block, so that a change of the machine's load reaches all of them
+// alike. A ratio line per renderer after the first: the first's block mean
+// over that renderer's block mean, over the blocks.
+void compareRenderers(const Options& options, const std::string& png)
+{
+    std::vector<Renderer*> renderers;
+    for (const std::string& name : options.compare) {
+        renderers.push_back(makeRenderer(options, name, png));
+    }
+    const size_t count = renderers.size();
+    for (Renderer* renderer : renderers) {
+        renderer->makeCurrent();
+        std::vector<double> warmup(static_cast<size_t>(options.warmup));
+        runFrames(*renderer, !options.window, warmup);
+        renderer->finish();
+    }
+    std::vector<std::vector<double>> times(count);
+    std::vector<std::vector<double>> blockMeans(count);
+    std::vector<double> block(static_cast<size_t>(options.blockFrames));
+    for (int b = 0; b < options.blocks; ++b) {
+        for (size_t k = 0; k < count; ++k) {
+            const size_t i = (k + static_cast<size_t>(b)) % count;
+            renderers[i]->makeCurrent();
+            runFrames(*renderers[i], !options.window, block);
+            renderers[i]->finish();
+            double total = 0;
+            for (double t : block) {
+                total += t;
+            }
+            times[i].insert(times[i].end(), block.begin(), block.end());
+            blockMeans[i].push_back(total / static_cast<double>(block.size()));
+        }
+    }
+    for (size_t i = 0; i < count; ++i) {
+        printResult(options, options.compare[i], times[i]);
+    }
+    for (size_t i = 1; i < count; ++i) {
+        std::vector<double> ratios;
+        for (size_t b = 0; b < blockMeans[0].size(); ++b) {
+            ratios.push_back(blockMeans[0][b] / blockMeans[i][b]);
+        }
+        std::sort(ratios.begin(), ratios.end());
+        printf("ratio=%s/%s sprites=%d blocks=%zu median=%.4f q1=%.4f q3=%.4f\n", options.compare[0].c_str(),
+               options.compare[i].c_str(), options.sprites, ratios.size(), ratios[ratios.size() / 2],
+               ratios[ratios.size() / 4], ratios[ratios.size() * 3 / 4]);
+    }
+    // the engine goes last: its purge leaves no context current
+    for (size_t i = count; i-- > 0;) {
+        renderers[i]->makeCurrent();
+        delete renderers[i];
+    }
 }
 
 } // namespace
@@ -622,26 +730,43 @@ int main(int argc, char** argv)
             options.projection2D = true;
         } else if (!strcmp(a, "--clear") && hasValue) {
             options.clear = argv[++i];
+        } else if (!strcmp(a, "--compare") && hasValue) {
+            std::string list = argv[++i];
+            for (size_t start = 0; start <= list.size();) {
+                const size_t comma = std::min(list.find(',', start), list.size());
+                options.compare.push_back(list.substr(start, comma - start));
+                start = comma + 1;
+            }
+        } else if (!strcmp(a, "--blocks") && hasValue) {
+            options.blocks = atoi(argv[++i]);
+        } else if (!strcmp(a, "--block-frames") && hasValue) {
+            options.blockFrames = atoi(argv[++i]);
         } else {
             return usage(argv[0]);
         }
     }
-    const std::string& r = options.renderer;
-    if ((r != "engine" && r != "self" && r != "raw" && r != "rawfixed") || options.sprites < 0 ||
-        options.frames < 1 || options.warmup < 0 ||
-        (!options.clear.empty() && options.clear != "color" && options.clear != "depth")) {
+    bool valid = knownRenderer(options.renderer) && options.sprites >= 0 && options.frames >= 1 &&
+                 options.warmup >= 0 && options.blocks >= 1 && options.blockFrames >= 1 &&
+                 (options.clear.empty() || options.clear == "color" || options.clear == "depth");
+    int engines = 0;
+    for (const std::string& name : options.compare) {
+        valid = valid && knownRenderer(name);
+        engines += name == "engine" || name == "self";
+    }
+    // one director per process
+    if (!valid || engines > 1 || (!options.compare.empty() && options.noDriver)) {
         return usage(argv[0]);
     }
 
     const std::string png = writeBunnyPng();
+    if (!options.compare.empty()) {
+        compareRenderers(options, png);
+        std::filesystem::remove(png);
+        return 0;
+    }
     std::vector<double> times(static_cast<size_t>(options.frames));
     {
-        Renderer* renderer = nullptr;
-        if (r == "engine" || r == "self") {
-            renderer = new EngineRenderer(options, png);
-        } else {
-            renderer = new RawRenderer(options, png);
-        }
+        Renderer* renderer = makeRenderer(options, options.renderer, png);
         std::vector<double> warmup(static_cast<size_t>(options.warmup));
         runFrames(*renderer, !options.window, warmup);
         renderer->finish();
@@ -650,17 +775,6 @@ int main(int argc, char** argv)
         delete renderer;
     }
     std::filesystem::remove(png);
-
-    std::vector<double> sorted = times;
-    std::sort(sorted.begin(), sorted.end());
-    double total = 0;
-    for (double t : times) {
-        total += t;
-    }
-    printf("renderer=%s window=%d no_driver=%d sprites=%d frames=%d warmup=%d mean_ms=%.4f median_ms=%.4f "
-           "min_ms=%.4f p90_ms=%.4f\n",
-           r.c_str(), options.window ? 1 : 0, options.noDriver ? 1 : 0, options.sprites, options.frames,
-           options.warmup, total / options.frames, sorted[sorted.size() / 2], sorted.front(),
-           sorted[sorted.size() * 9 / 10]);
+    printResult(options, options.renderer, times);
     return 0;
 }

@@ -4,8 +4,9 @@
   bunnymark.py headless [--sprites 10000,50000] [--rounds 7]
       frame time of the engine (one batch node) against the minimal raw
       program and the raw program with the engine's GL choices, at each count:
-      the ratio is taken within each round (engine and raw run back to back,
-      in alternating order), and the median of the rounds is reported.
+      in each round one process runs the three by turns in blocks of frames
+      (the program's --compare), so that they share the machine's load; the
+      median of the rounds' ratios is reported.
   bunnymark.py window [--xvfb] [--counts 0,2000,4000,6000,8000] [--rounds 3]
       frame time in an X11 window of the engine, the minimal raw program and
       LÖVE (when `love` is installed) at each count, alternating; a line
@@ -80,25 +81,45 @@ def spread(values):
 
 # ---- headless
 
+def compare(runner, names, n, blocks, block_frames, warmup, window=False):
+    """One process running the renderers by turns (--compare): their result
+    lines, and the first's frame time over each other's (median of blocks)."""
+    cmd = [runner.program, "--compare", ",".join(names), "--sprites", str(n), "--blocks", str(blocks),
+           "--block-frames", str(block_frames), "--warmup", str(warmup)]
+    if window:
+        cmd.append("--window")
+    out = subprocess.run(cmd, env=runner.env, capture_output=True, text=True, timeout=1800)
+    if out.returncode != 0:
+        raise RuntimeError(f"{' '.join(cmd)} failed:\n{out.stdout[-2000:]}{out.stderr[-2000:]}")
+    results, ratios = {}, {}
+    for line in out.stdout.splitlines():
+        fields = dict(item.split("=", 1) for item in line.split() if "=" in item)
+        if line.startswith("renderer="):
+            results[fields["renderer"]] = fields
+        elif line.startswith("ratio="):
+            ratios[fields["ratio"].split("/", 1)[1]] = float(fields["median"])
+    return results, ratios
+
+
 def headless(runner, counts, rounds, frames, warmup):
-    print(f"## headless, 640 x 960, {frames} frames after {warmup} of warm-up, glFinish each frame; "
-          f"{rounds} rounds, the variants in alternating order")
+    blocks = max(4, frames // 10)
+    print(f"## headless, 640 x 960, glFinish each frame; in each of {rounds} runs the engine and the raw "
+          f"programs take turns in one process, {blocks} blocks of 10 frames each after {warmup} frames of "
+          f"warm-up; ratio = median over the runs of each run's median block ratio")
     for n in counts:
         ratios = {"raw": [], "rawfixed": []}
         times = {"engine": [], "raw": [], "rawfixed": []}
         for r in range(rounds):
-            order = ["engine", "raw", "rawfixed"] if r % 2 == 0 else ["rawfixed", "raw", "engine"]
-            got = {}
-            for name in order:
-                got[name] = ms(runner.run(name, n, frames, warmup)[0])
-                times[name].append(got[name])
-            ratios["raw"].append(got["engine"] / got["raw"])
-            ratios["rawfixed"].append(got["engine"] / got["rawfixed"])
-        print(f"{n} sprites: frame ms (median of rounds) engine {statistics.median(times['engine']):.2f}, "
+            results, got = compare(runner, ["engine", "raw", "rawfixed"], n, blocks, 10, warmup)
+            for name in times:
+                times[name].append(ms(results[name]))
+            for name in ratios:
+                ratios[name].append(got[name])
+        print(f"{n} sprites: frame ms (median of runs) engine {statistics.median(times['engine']):.2f}, "
               f"raw {statistics.median(times['raw']):.2f}, rawfixed {statistics.median(times['rawfixed']):.2f}")
-        print(f"  engine / raw      {statistics.median(ratios['raw']):.3f}  (rounds {spread(ratios['raw'])})")
+        print(f"  engine / raw      {statistics.median(ratios['raw']):.3f}  (runs {spread(ratios['raw'])})")
         print(f"  engine / rawfixed {statistics.median(ratios['rawfixed']):.3f}  "
-              f"(rounds {spread(ratios['rawfixed'])})")
+              f"(runs {spread(ratios['rawfixed'])})")
     sys.stdout.flush()
 
 
