@@ -48,7 +48,8 @@ def parse_line(text):
 
 
 class Runner:
-    def __init__(self, build, env=None):
+    def __init__(self, build, env=None, nice=0):
+        self.nice = ["nice", "-n", str(nice)] if nice else []
         self.program = os.path.join(build, "bench", "bunnymark")
         if not os.access(self.program, os.X_OK):
             sys.exit(f"{self.program} is missing: cmake --build {build} --target bunnymark")
@@ -65,7 +66,8 @@ class Runner:
             if no_driver:
                 cmd.append("--no-driver")
             cmd += list(extra)
-        out = subprocess.run(list(prefix) + cmd, env=self.env, capture_output=True, text=True, timeout=900)
+        out = subprocess.run(self.nice + list(prefix) + cmd, env=self.env, capture_output=True, text=True,
+                             timeout=900)
         if out.returncode != 0:
             raise RuntimeError(f"{' '.join(cmd)} failed:\n{out.stdout[-2000:]}{out.stderr[-2000:]}")
         return parse_line(out.stdout), out
@@ -88,7 +90,7 @@ def compare(runner, names, n, blocks, block_frames, warmup, window=False):
            "--block-frames", str(block_frames), "--warmup", str(warmup)]
     if window:
         cmd.append("--window")
-    out = subprocess.run(cmd, env=runner.env, capture_output=True, text=True, timeout=1800)
+    out = subprocess.run(runner.nice + cmd, env=runner.env, capture_output=True, text=True, timeout=1800)
     if out.returncode != 0:
         raise RuntimeError(f"{' '.join(cmd)} failed:\n{out.stdout[-2000:]}{out.stderr[-2000:]}")
     results, ratios = {}, {}
@@ -171,13 +173,16 @@ def window(runner, counts, rounds, frames, warmup):
 
 
 class Xvfb:
+    def __init__(self, nice=()):
+        self.nice = list(nice)
+
     def __enter__(self):
         if not shutil.which("Xvfb"):
             sys.exit("Xvfb is not installed: bash tools/install-deps.sh bench")
         for display in range(90, 140):
             if not os.path.exists(f"/tmp/.X11-unix/X{display}") and not os.path.exists(f"/tmp/.X{display}-lock"):
                 break
-        self.proc = subprocess.Popen(["Xvfb", f":{display}", "-screen", "0", "1280x1024x24", "-nolisten", "tcp"],
+        self.proc = subprocess.Popen(self.nice + ["Xvfb", f":{display}", "-screen", "0", "1280x1024x24", "-nolisten", "tcp"],
                                      stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         for _ in range(50):
             if os.path.exists(f"/tmp/.X11-unix/X{display}"):
@@ -266,8 +271,11 @@ def main():
     parser.add_argument("--frames", type=int, default=200)
     parser.add_argument("--warmup", type=int, default=60)
     parser.add_argument("--xvfb", action="store_true")
+    parser.add_argument("--nice", type=int, default=0,
+                        help="run every program (and Xvfb) at this niceness; below 0 (root only) shields the "
+                             "measurement from other work on a shared machine")
     args = parser.parse_args()
-    runner = Runner(args.build)
+    runner = Runner(args.build, nice=args.nice)
     sprites = [int(s) for s in args.sprites.split(",")]
     counts = [int(s) for s in args.counts.split(",")]
     print(f"load average before: {os.getloadavg()[0]:.2f} on {os.cpu_count()} cores")
@@ -277,7 +285,7 @@ def main():
         cpu(runner, sprites[0], args.rounds or 7, args.frames, args.warmup)
     if args.what in ("window", "all"):
         if args.xvfb:
-            with Xvfb() as x:
+            with Xvfb(runner.nice) as x:
                 runner.env["DISPLAY"] = x.display
                 window(runner, counts, args.rounds or 3, args.frames, args.warmup)
         elif os.environ.get("DISPLAY"):
