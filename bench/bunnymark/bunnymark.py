@@ -50,16 +50,20 @@ def parse_line(text):
 class Runner:
     def __init__(self, build, env=None, nice=0):
         self.nice = ["nice", "-n", str(nice)] if nice else []
+        self.before = None
         self.program = os.path.join(build, "bench", "bunnymark")
         if not os.access(self.program, os.X_OK):
             sys.exit(f"{self.program} is missing: cmake --build {build} --target bunnymark")
         self.env = dict(os.environ, **(env or {}))
 
     def run(self, renderer, sprites, frames, warmup, window=False, no_driver=False, prefix=(), extra=()):
+        program = self.program
+        if renderer == "before":
+            program, renderer = self.before, "engine"
         if renderer == "love":
             cmd = ["love", LOVE_GAME, str(sprites), str(frames), str(warmup)]
         else:
-            cmd = [self.program, "--renderer", renderer, "--sprites", str(sprites),
+            cmd = [program, "--renderer", renderer, "--sprites", str(sprites),
                    "--frames", str(frames), "--warmup", str(warmup)]
             if window:
                 cmd.append("--window")
@@ -137,7 +141,7 @@ def fit(points):
 
 
 def window(runner, counts, rounds, frames, warmup):
-    renderers = ["engine", "raw"]
+    renderers = ["engine", "raw"] + (["before"] if runner.before else [])
     if shutil.which("love"):
         renderers.append("love")
     else:
@@ -271,11 +275,15 @@ def main():
     parser.add_argument("--frames", type=int, default=200)
     parser.add_argument("--warmup", type=int, default=60)
     parser.add_argument("--xvfb", action="store_true")
+    parser.add_argument("--before", metavar="BUILD",
+                        help="window: also the engine of another build (say, of main), as `before`")
     parser.add_argument("--nice", type=int, default=0,
                         help="run every program (and Xvfb) at this niceness; below 0 (root only) shields the "
                              "measurement from other work on a shared machine")
     args = parser.parse_args()
     runner = Runner(args.build, nice=args.nice)
+    if args.before:
+        runner.before = os.path.join(args.before, "bench", "bunnymark")
     sprites = [int(s) for s in args.sprites.split(",")]
     counts = [int(s) for s in args.counts.split(",")]
     print(f"load average before: {os.getloadavg()[0]:.2f} on {os.cpu_count()} cores")
