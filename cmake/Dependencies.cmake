@@ -37,3 +37,5 @@ target_link_libraries(Stage2d::tolua INTERFACE "${TOLUA_LIBRARY}" PkgConfig::LUA
 # Boost: filesystem for the script host's file helpers; for networking, asio
 # (header-only) over Boost.System, the I/O threads on Boost.Thread.
 find_package(Boost 1.74 REQUIRED COMPONENTS filesystem thread system)
+# libcurl (OpenSSL build): the file downloader and the HTTP request client.
+pkg_check_modules(LIBCURL REQUIRED IMPORTED_TARGET libcurl)

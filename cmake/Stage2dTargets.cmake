@@ -104,3 +104,21 @@ function(stage2d_add_script_library name)
   stage2d_add_library(${name} ${ARG_UNPARSED_ARGUMENTS} GENERATED ${generated})
   target_include_directories(${name} PRIVATE "${out}")
 endfunction()
+
+# stage2d_use_http_fixture(<target>...)
+# The targets run the HTTP(S) test server tests/support/http_fixture_server.py
+# (started through Boost.Process) and talk to it with libcurl. Their HTTPS
+# cases make a certificate with the openssl command, and skip without it.
+find_program(STAGE2D_OPENSSL_PROGRAM openssl)
+function(stage2d_use_http_fixture)
+  set(openssl "")
+  if(STAGE2D_OPENSSL_PROGRAM)
+    set(openssl "${STAGE2D_OPENSSL_PROGRAM}")
+  endif()
+  foreach(target IN LISTS ARGN)
+    target_compile_definitions(${target} PRIVATE STAGE2D_PYTHON="${Python3_EXECUTABLE}"
+      STAGE2D_HTTP_FIXTURE="${PROJECT_SOURCE_DIR}/tests/support/http_fixture_server.py"
+      STAGE2D_OPENSSL="${openssl}")
+    target_link_libraries(${target} PRIVATE PkgConfig::LIBCURL Boost::filesystem)
+  endforeach()
+endfunction()

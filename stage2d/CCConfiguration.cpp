@@ -60,11 +60,12 @@ bool CCConfiguration::init()
 
 void CCConfiguration::dumpInfo() const
 {
-#ifndef NDEBUG
+    if (!CCLogDebugEnabled()) {
+        return;
+    }
     CCPrettyPrinter visitor(0);
     m_pValueDict->acceptVisitor(visitor);
     CCLog("%s", visitor.getResult().c_str());
-#endif
 }
 
 // A driver string as text; without a context GL gives null.

@@ -448,6 +448,8 @@ void CCDirector::end()
 void CCDirector::purgeDirector()
 {
     m_pScheduler->unscheduleAll();
+    // a node off the tree with a paused action and the manager hold each other
+    m_pActionManager->removeAllActions();
     m_pTouchDispatcher->removeAllDelegates();
 
     if (m_pRunningScene) {

@@ -223,8 +223,9 @@ static const ccBlendFunc kCCBlendFuncDisable = {GL_ONE, GL_ZERO};
 #define CC_BLEND_SRC GL_SRC_ALPHA
 #define CC_BLEND_DST GL_ONE_MINUS_SRC_ALPHA
 
-// Horizontal placement of text in its box.
-typedef enum {
+// Horizontal placement of text in its box. Any int is a value (scripts pass
+// numbers); what is not one of these places text on the left.
+typedef enum : int {
     kCCTextAlignmentLeft,
     kCCTextAlignmentCenter,
     kCCTextAlignmentRight,

@@ -25,8 +25,8 @@ PACKAGES=(
   libegl-dev libgles-dev libgl1-mesa-dri libx11-dev libxext-dev
   # audio
   libopenal-dev libsndfile1-dev
-  # tests and benchmarks
-  libgtest-dev libgmock-dev libbenchmark-dev
+  # tests and benchmarks (openssl makes the HTTPS tests' certificate)
+  libgtest-dev libgmock-dev libbenchmark-dev openssl
 )
 
 for group in "$@"; do

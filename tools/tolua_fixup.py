@@ -36,6 +36,9 @@ copies them into the preamble; this tool reads and removes them):
                                        operations that trust their indexes
     $//@collector Class                register the class's collector although
                                        no constructor is bound yet
+    $//@const-self Class::method       every overload of the method checks its
+                                       object as "const Class" (a read-only
+                                       getter the engine declares non-const)
 
 The output is one header (includes, declarations), one source holding the
 opening function and CHUNKS sources holding the binding functions, so a large
@@ -115,6 +118,14 @@ def add_guard(name, body, expr):
     return body[: m.end()] + line + body[m.end() :]
 
 
+def const_self(name, body, cls):
+    """Checks the object under the read-only twin of its type; None without a self check."""
+    check = 'tolua_isusertype(tolua_S,1,"%s",0,&tolua_err)' % cls
+    if check not in body:
+        return None
+    return body.replace(check, 'tolua_isusertype(tolua_S,1,"const %s",0,&tolua_err)' % cls, 1)
+
+
 def function_pattern(lib, spec):
     if "::" in spec:
         cls, method = spec.split("::", 1)
@@ -152,6 +163,7 @@ def main():
     refusals = []
     guards = []
     extra_collectors = []
+    const_selves = []
     kept = []
     for line in preamble.splitlines():
         stripped = line.strip()
@@ -169,6 +181,8 @@ def main():
             guards.append((parts[1], parts[2]))
         elif stripped.startswith("//@collector "):
             extra_collectors.append(stripped.split(None, 1)[1].strip())
+        elif stripped.startswith("//@const-self "):
+            const_selves.append(stripped.split(None, 1)[1].strip())
         elif stripped.startswith("//@"):
             fail("unknown directive: %s" % stripped)
         elif stripped.startswith("** Generated automatically by"):
@@ -209,6 +223,8 @@ def main():
         apply(spec, lambda name, body: refuse_nil(name, body, param), "refuse-nil " + param)
     for spec, expr in guards:
         apply(spec, lambda name, body: add_guard(name, body, expr), "guard")
+    for spec in const_selves:
+        apply(spec, lambda name, body: const_self(name, body, spec.split("::", 1)[0]), "const-self")
 
     # -- opening function
     open_text = raw[open_at:]

@@ -2,8 +2,19 @@
 // affecter elements go into the manager's libraries, binder and creater
 // elements are chosen by the "Binder" and "Creaters" groups of a time line.
 
+#include "CCAnimation/Affecter/CCAABezier.h"
+#include "CCAnimation/Affecter/CCAAGrid.h"
+#include "CCAnimation/Affecter/CCAAMath.h"
+#include "CCAnimation/Affecter/CCAAModifier.h"
+#include "CCAnimation/Affecter/CCAANodeProp.h"
+#include "CCAnimation/Affecter/CCAASpriteFrame.h"
+#include "CCAnimation/Binder/CCABNode.h"
+#include "CCAnimation/Binder/CCABSound.h"
 #include "CCAnimation/CCAReader/CCATimeLineElemParser.h"
+#include "CCAnimation/CCASupport.h"
 #include "CCAnimation/CCATimeLineManager.h"
+#include "CCAnimation/Creater/CCACNode.h"
+#include "CCAnimation/Creater/CCACSound.h"
 #include "CCAnimation/Track/CCATrackElemParser.h"
 
 namespace stage2d {
@@ -27,25 +38,62 @@ void CCATimeLineManager::InitDefaultTrackLibrary()
 
 void CCATimeLineManager::InitDefaultAffecterLibrary()
 {
-    // The built-in affecter elements, in this order: Container, Scale, Delta,
-    // Offset, Mul, ScaleScale, OffsetOffset, MulMul, Math, Math2, Circle,
-    // Bezier, Bezier2, Bezier3, NodeTransformPos, NodePos, NodePosX, NodePosY,
-    // NodeRotation, NodeRotationX, NodeRotationY, NodeScale, NodeScaleX,
-    // NodeScaleY, NodeSkewX, NodeSkewY, NodeVisible, NodeOpacity,
-    // NodeInstant, NodeColor, SpriteFrame, Grid3D, GridTile3D, Waves; each
-    // registered as regist<CCAA<Name>ElemParserFactory>(m_pAffecterLibrary,
-    // "<Name>") once it exists.
+    CCXmlElemParserLibrary* l = m_pAffecterLibrary;
+    regist<CCAAContainerElemParserFactory>(l, "Container");
+    regist<CCAAScaleElemParserFactory>(l, "Scale");
+    regist<CCAADeltaElemParserFactory>(l, "Delta");
+    regist<CCAAOffsetElemParserFactory>(l, "Offset");
+    regist<CCAAMulElemParserFactory>(l, "Mul");
+    regist<CCAAScaleScaleElemParserFactory>(l, "ScaleScale");
+    regist<CCAAOffsetOffsetElemParserFactory>(l, "OffsetOffset");
+    regist<CCAAMulMulElemParserFactory>(l, "MulMul");
+    regist<CCAAMathElemParserFactory>(l, "Math");
+    regist<CCAAMath2ElemParserFactory>(l, "Math2");
+    regist<CCAACircleElemParserFactory>(l, "Circle");
+    regist<CCAABezierElemParserFactory>(l, "Bezier");
+    regist<CCAABezier2ElemParserFactory>(l, "Bezier2");
+    regist<CCAABezier3ElemParserFactory>(l, "Bezier3");
+    regist<CCAANodeTransformPosElemParserFactory>(l, "NodeTransformPos");
+    regist<CCAANodePosElemParserFactory>(l, "NodePos");
+    regist<CCAANodePosXElemParserFactory>(l, "NodePosX");
+    regist<CCAANodePosYElemParserFactory>(l, "NodePosY");
+    regist<CCAANodeRotationElemParserFactory>(l, "NodeRotation");
+    regist<CCAANodeRotationXElemParserFactory>(l, "NodeRotationX");
+    regist<CCAANodeRotationYElemParserFactory>(l, "NodeRotationY");
+    regist<CCAANodeScaleElemParserFactory>(l, "NodeScale");
+    regist<CCAANodeScaleXElemParserFactory>(l, "NodeScaleX");
+    regist<CCAANodeScaleYElemParserFactory>(l, "NodeScaleY");
+    regist<CCAANodeSkewXElemParserFactory>(l, "NodeSkewX");
+    regist<CCAANodeSkewYElemParserFactory>(l, "NodeSkewY");
+    regist<CCAANodeVisibleElemParserFactory>(l, "NodeVisible");
+    regist<CCAANodeOpacityElemParserFactory>(l, "NodeOpacity");
+    regist<CCAANodeInstantElemParserFactory>(l, "NodeInstant");
+    regist<CCAANodeColorElemParserFactory>(l, "NodeColor");
+    regist<CCAASpriteFrameElemParserFactory>(l, "SpriteFrame");
+    regist<CCAAGrid3DElemParserFactory>(l, "Grid3D");
+    regist<CCAAGridTile3DElemParserFactory>(l, "GridTile3D");
+    regist<CCAAWavesElemParserFactory>(l, "Waves");
 }
 
 CCXmlElemParser* CCATimeLineElemParser::StartCreaterElement(const std::string& name, CCPropList& props)
 {
-    // "Node" and "Sound" creaters go here.
+    if (name == "Node") {
+        return CCACreate<CCACNodeElemParser>();
+    }
+    if (name == "Sound") {
+        return CCACreate<CCACSoundElemParser>();
+    }
     return nullptr;
 }
 
 CCXmlElemParser* CCATimeLineElemParser::StartBinderElement(const std::string& name, CCPropList& props)
 {
-    // "Node" and "Sound" binders go here.
+    if (name == "Node") {
+        return CCACreate<CCABNodeElemParser>();
+    }
+    if (name == "Sound") {
+        return CCACreate<CCABSoundElemParser>();
+    }
     return nullptr;
 }
 

@@ -6,7 +6,6 @@
 #include "CCAnimation/CCATimeLine.h"
 #include "CCAnimation/Creater/CCACreater.h"
 #include "CCAnimation/Track/CCATrack.h"
-#include "CCExtCore/CCObjectRef.h"
 #include "CCExtCore/CCScriptBind.h"
 #include "cocoa/CCArray.h"
 #include "platform/CCCommon.h"
@@ -98,30 +97,9 @@ void CCATimeLineClass::BinderProp::Apply(CCObject* target, CCObject* param)
     }
 }
 
-CCATimeLineClass::EmbedClassProp::EmbedClassProp(const std::string& id, CCATimeLineClass* embedClass)
-    : m_strId(id), m_pEmbedClass(embedClass)
-{
-    CC_SAFE_RETAIN(m_pEmbedClass);
-}
-
-CCATimeLineClass::EmbedClassProp::~EmbedClassProp()
-{
-    CC_SAFE_RELEASE(m_pEmbedClass);
-}
-
 void CCATimeLineClass::EmbedClassProp::Apply(CCObject* target, CCObject* param)
 {
-    CCScriptBind* bind = bindOf(param);
-    if (!bind) {
-        CCLog("时间轴没有创建脚本绑定，无法绑定嵌入类 %s", m_strId.c_str());
-        return;
-    }
-    if (!m_pEmbedClass) {
-        return;
-    }
-    bind->BindMember(m_strId, m_pEmbedClass, "CCATimeLineClass");
-    // The script side takes this reference over and so keeps the prototype.
-    bind->BindMemberAndTakeOwner("ref_" + m_strId, new CCObjectRef(m_pEmbedClass), "CCObjectRef");
+    BindEmbedClass(bindOf(param), "CCATimeLineClass", "时间轴没有创建脚本绑定，无法绑定嵌入类 %s");
 }
 
 // ------------------------------------------------------------ class

@@ -66,15 +66,10 @@ public:
     };
 
     // Hands an embedded prototype to the script object under an id.
-    class EmbedClassProp : public CCCustomProp {
+    class EmbedClassProp : public CCEmbedClassPropBase {
     public:
-        EmbedClassProp(const std::string& id, CCATimeLineClass* embedClass);
-        virtual ~EmbedClassProp();
+        EmbedClassProp(const std::string& id, CCATimeLineClass* embedClass) : CCEmbedClassPropBase(id, embedClass) {}
         virtual void Apply(CCObject* target, CCObject* param) override;
-
-    private:
-        std::string m_strId;
-        CCATimeLineClass* m_pEmbedClass;
     };
 
     CCATimeLineClass();

@@ -1,6 +1,8 @@
 #include "CCExtCore/CCCustomClass.h"
 
+#include "CCExtCore/CCObjectRef.h"
 #include "CCExtCore/CCScriptBind.h"
+#include "platform/CCCommon.h"
 #include "cocoa/CCArray.h"
 
 namespace stage2d {
@@ -39,6 +41,30 @@ void CCCustomClass::BindMemberAndApply(CCObject* instance, CCObject* param, cons
         }
     }
     ApplyPropList(props, instance, param);
+}
+
+CCEmbedClassPropBase::CCEmbedClassPropBase(const std::string& name, CCCustomClass* embedClass)
+    : m_strName(name), m_pEmbedClass(embedClass)
+{
+    CC_SAFE_RETAIN(m_pEmbedClass);
+}
+
+CCEmbedClassPropBase::~CCEmbedClassPropBase()
+{
+    CC_SAFE_RELEASE(m_pEmbedClass);
+}
+
+void CCEmbedClassPropBase::BindEmbedClass(CCScriptBind* bind, const char* typeName, const char* noBindLog)
+{
+    if (!bind) {
+        CCLog(noBindLog, m_strName.c_str());
+        return;
+    }
+    if (!m_pEmbedClass) {
+        return;
+    }
+    bind->BindMember(m_strName, m_pEmbedClass, typeName);
+    bind->BindMemberAndTakeOwner("ref_" + m_strName, new CCObjectRef(m_pEmbedClass), "CCObjectRef");
 }
 
 } // namespace extension

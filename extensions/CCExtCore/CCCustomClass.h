@@ -3,13 +3,21 @@
 
 #include <string>
 
+#include "cocoa/CCArray.h"
 #include "cocoa/CCObject.h"
 
 namespace stage2d {
-
-class CCArray;
-
 namespace extension {
+
+// A new default-constructed T, autoreleased: the create function of the
+// prototypes, props and parsers that need no init step.
+template <class T>
+T* CreateAutoreleased()
+{
+    T* pRet = new T();
+    pRet->autorelease();
+    return pRet;
+}
 
 // One setting of a prototype: immutable once made, applied to any number of
 // instances.
@@ -33,11 +41,40 @@ public:
     // Appends to `props`, made (and retained) on first use; null does
     // nothing.
     static void AppendProp(CCArray*& props, CCObject* prop);
+    // The length of such a list, 0 before it exists.
+    static unsigned int CountOf(const CCArray* list) { return list ? list->count() : 0; }
+    // Entry `index` of such a list as T, or null past its end.
+    template <class T>
+    static T* EntryAt(CCArray* list, unsigned int index)
+    {
+        return index < CountOf(list) ? static_cast<T*>(list->objectAtIndex(index)) : nullptr;
+    }
     // Finishes a new instance: when `param` is a script binding and `id` is
     // not empty, the instance becomes that member of the script object as
     // `typeName`; then the props are applied with `param`.
     static void BindMemberAndApply(CCObject* instance, CCObject* param, const std::string& id, const char* typeName,
                                    CCArray* props);
+};
+
+class CCScriptBind;
+
+// Hands an embedded prototype (retained, may be null) to the script object
+// of a binding: as the member `name` typed `typeName` and, keeping it alive
+// while the script object lives, as "ref_"+name holding a CCObjectRef whose
+// one reference the script side takes over.
+class CCEmbedClassPropBase : public CCCustomProp {
+public:
+    CCEmbedClassPropBase(const std::string& name, CCCustomClass* embedClass);
+    virtual ~CCEmbedClassPropBase();
+
+    const std::string& GetName() const { return m_strName; }
+
+protected:
+    // Logs `noBindLog` with the name when there is no binding.
+    void BindEmbedClass(CCScriptBind* bind, const char* typeName, const char* noBindLog);
+
+    std::string m_strName;
+    CCCustomClass* m_pEmbedClass;
 };
 
 // A prop that hands its one value to a setter of the target, when the
@@ -57,6 +94,24 @@ public:
 
 private:
     Value m_value;
+};
+
+// The same for a setter taking a C string: the prop keeps its own copy.
+template <class Target, void (Target::*Setter)(const char*)>
+class CCStringSetterProp : public CCCustomProp {
+public:
+    explicit CCStringSetterProp(const std::string& value) : m_strValue(value) {}
+
+    virtual void Apply(CCObject* target, CCObject* param) override
+    {
+        if (Target* t = dynamic_cast<Target*>(target)) {
+            (t->*Setter)(m_strValue.c_str());
+        }
+    }
+    const std::string& GetValue() const { return m_strValue; }
+
+private:
+    std::string m_strValue;
 };
 
 } // namespace extension

@@ -8,7 +8,8 @@ NS_CC_BEGIN
 
 class CCSprite;
 
-typedef enum {
+// Any int is a value (scripts pass numbers); others draw nothing.
+typedef enum : int {
     kCCProgressTimerTypeRadial,
     kCCProgressTimerTypeBar,
 } CCProgressTimerType;

@@ -153,6 +153,9 @@ bool CCParticleSystem::init()
 
 bool CCParticleSystem::initWithTotalParticles(unsigned int numberOfParticles)
 {
+    if (numberOfParticles > kMaxParticlesFromFile) {
+        return false;
+    }
     m_uTotalParticles = numberOfParticles;
 
     free(m_pParticles);

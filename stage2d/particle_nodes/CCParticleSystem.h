@@ -23,7 +23,8 @@ enum {
     kCCParticleModeRadius = 1,
 };
 
-typedef enum {
+// Any int is a value (scripts pass numbers); others move as grouped.
+typedef enum : int {
     kCCPositionTypeFree = 0,
     kCCPositionTypeRelative = 1,
     kCCPositionTypeGrouped = 2,
@@ -65,8 +66,8 @@ struct sCCParticle {
 // updateQuadWithParticle and postStep.
 class CC_DLL CCParticleSystem : public CCNode, public CCTextureProtocol {
 public:
-    // Largest capacity read from a particle file: quads are addressed with
-    // 16-bit indices.
+    // Largest particle count of a system, read from a particle file or asked
+    // for: quads are addressed with 16-bit indices.
     static const unsigned int kMaxParticlesFromFile = 16384;
 
     CCParticleSystem();

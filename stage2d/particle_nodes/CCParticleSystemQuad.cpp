@@ -304,8 +304,12 @@ void CCParticleSystemQuad::postStep()
 
 void CCParticleSystemQuad::draw()
 {
-    ccGLEnable(m_eGLServerState);
     CCGLProgram* program = getShaderProgram();
+    // a system made without init has no program and no buffers to draw from
+    if (!program || !m_pBuffersVBO[0]) {
+        return;
+    }
+    ccGLEnable(m_eGLServerState);
     program->use();
     program->setUniformsForBuiltins();
 
@@ -393,7 +397,9 @@ void CCParticleSystemQuad::setBatchNode(CCParticleBatchNode* batchNode)
         setupVBOandVAO();
     } else if (!oldBatch) {
         ccV3F_C4B_T2F_Quad* batchQuads = m_pBatchNode->getTextureAtlas()->getQuads();
-        memcpy(&batchQuads[m_uAtlasIndex], m_pQuads, m_uTotalParticles * sizeof(ccV3F_C4B_T2F_Quad));
+        if (m_pQuads && m_uTotalParticles > 0) {  // a system made without init has none
+            memcpy(&batchQuads[m_uAtlasIndex], m_pQuads, m_uTotalParticles * sizeof(ccV3F_C4B_T2F_Quad));
+        }
 
         free(m_pQuads);
         free(m_pIndices);

@@ -6,29 +6,64 @@
 NS_CC_BEGIN
 
 static CCLogSink s_logSink = nullptr;
+static bool s_bVerbose = false;
 
 void CCLogSetSink(CCLogSink sink)
 {
     s_logSink = sink;
 }
 
-void CCLog(const char* pszFormat, ...)
+static void logLine(const char* pszFormat, va_list ap)
 {
     char buf[kMaxLogLength + 16];
     const char prefix[] = "Stage2d: ";
     const int prefixLen = sizeof(prefix) - 1;
     snprintf(buf, sizeof(buf), "%s", prefix);
-
-    va_list ap;
-    va_start(ap, pszFormat);
     vsnprintf(buf + prefixLen, kMaxLogLength, pszFormat, ap);
-    va_end(ap);
 
     if (s_logSink) {
         s_logSink(buf);
     } else {
         fprintf(stderr, "%s\n", buf);
     }
+}
+
+void CCLog(const char* pszFormat, ...)
+{
+    va_list ap;
+    va_start(ap, pszFormat);
+    logLine(pszFormat, ap);
+    va_end(ap);
+}
+
+void CCLogSetVerbose(bool bVerbose)
+{
+    s_bVerbose = bVerbose;
+}
+
+bool CCLogIsVerbose()
+{
+    return s_bVerbose;
+}
+
+bool CCLogDebugEnabled()
+{
+#ifndef NDEBUG
+    return true;
+#else
+    return s_bVerbose;
+#endif
+}
+
+void CCLogDebug(const char* pszFormat, ...)
+{
+    if (!CCLogDebugEnabled()) {
+        return;
+    }
+    va_list ap;
+    va_start(ap, pszFormat);
+    logLine(pszFormat, ap);
+    va_end(ap);
 }
 
 void CCLuaLog(const char* pszText)

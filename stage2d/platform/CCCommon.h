@@ -11,6 +11,14 @@ constexpr int kMaxLogLength = 16 * 1024;
 // Prints "Stage2d: ", the formatted message and a line end.
 void CCLog(const char* pszFormat, ...) __attribute__((format(printf, 1, 2)));
 
+// Lines only a developer needs (objects going away, a library's chatter):
+// logged in debug builds, and in any build once verbose logging is on.
+void CCLogDebug(const char* pszFormat, ...) __attribute__((format(printf, 1, 2)));
+void CCLogSetVerbose(bool bVerbose);
+bool CCLogIsVerbose();
+// Whether CCLogDebug lines are logged.
+bool CCLogDebugEnabled();
+
 // Where log lines go; tests capture them. Null restores standard error.
 typedef void (*CCLogSink)(const char* line);
 void CCLogSetSink(CCLogSink sink);

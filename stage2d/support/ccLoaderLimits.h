@@ -64,6 +64,12 @@ constexpr unsigned int kTMXMaxMapCells = 1u << 20;
 // names the same large tileset over and over is refused.
 constexpr unsigned long kTMXMaxExternalTilesetBytes = 4ul * 1024ul * 1024ul;
 
+// ---- quad atlases
+// Most quads one texture atlas holds (a TMX map at its cell limit fits). A
+// larger capacity, asked for by a script or grown to, is refused before any
+// memory is taken; the atlas keeps what it had.
+constexpr unsigned int kTextureAtlasMaxQuads = kTMXMaxMapCells;
+
 NS_CC_END
 
 #endif

@@ -9,6 +9,7 @@
 #include "CCDirector.h"
 #include "shaders/CCGLProgram.h"
 #include "shaders/ccGLStateCache.h"
+#include "support/ccLoaderLimits.h"
 #include "textures/CCTexture2D.h"
 #include "textures/CCTextureCache.h"
 
@@ -75,6 +76,9 @@ bool CCTextureAtlas::initWithFile(const char* file, unsigned int capacity)
 
 bool CCTextureAtlas::initWithTexture(CCTexture2D* texture, unsigned int capacity)
 {
+    if (capacity > kTextureAtlasMaxQuads) {
+        return false;
+    }
     m_uCapacity = capacity;
     m_uTotalQuads = 0;
     m_bWideIndices = capacity > kMaxQuadsFor16BitIndices;
@@ -236,6 +240,9 @@ bool CCTextureAtlas::resizeCapacity(unsigned int newCapacity)
 {
     if (newCapacity == m_uCapacity) {
         return true;
+    }
+    if (newCapacity > kTextureAtlasMaxQuads) {
+        return false;
     }
     const unsigned int oldCapacity = m_uCapacity;
     const bool wasWide = m_bWideIndices;

@@ -50,7 +50,8 @@ public:
     // The total becomes 0; the data stays.
     void removeAllQuads();
 
-    // False when memory cannot be had; the atlas is then empty (capacity 0).
+    // False past kTextureAtlasMaxQuads (the atlas unchanged) or when memory
+    // cannot be had (the atlas is then empty, capacity 0).
     bool resizeCapacity(unsigned int newCapacity);
 
     void increaseTotalQuadsWith(unsigned int amount);

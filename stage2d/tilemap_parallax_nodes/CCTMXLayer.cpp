@@ -100,7 +100,11 @@ bool CCTMXLayer::initWithTilesetInfo(CCTMXTilesetInfo* tilesetInfo, CCTMXLayerIn
     m_uCells = cells;
     m_uWidth = static_cast<unsigned int>(size.width);
     m_uHeight = static_cast<unsigned int>(size.height);
+    // the layer owns the tile words from now on: a second layer made from
+    // the same record finds none, and the record frees none
     m_pTiles = layerInfo->m_pTiles;
+    layerInfo->m_pTiles = nullptr;
+    layerInfo->m_bOwnTiles = false;
     m_cOpacity = layerInfo->m_cOpacity;
     setProperties(CCDictionary::createWithDictionary(layerInfo->getProperties()));
     m_fContentScaleFactor = CCDirector::sharedDirector()->getContentScaleFactor();
@@ -161,6 +165,9 @@ int CCTMXLayer::cellIndexAtAtlasIndex(unsigned int index) const
 
 bool CCTMXLayer::setupTiles()
 {
+    if (!m_pTiles || !m_pAtlasIndexArray) {
+        return false;  // the map was released
+    }
     if (m_pTileSet) {
         CCTexture2D* texture = m_pobTextureAtlas->getTexture();
         m_pTileSet->m_tImageSize = texture->getContentSizeInPixels();

@@ -117,9 +117,6 @@ CCTMXLayer* CCTMXTiledMap::parseLayer(CCTMXLayerInfo* layerInfo, CCTMXMapInfo* m
     if (!layer) {
         return nullptr;
     }
-    // the layer owns the tile words now
-    layerInfo->m_bOwnTiles = false;
-    layerInfo->m_pTiles = nullptr;
     return layer->setupTiles() ? layer : nullptr;
 }
 

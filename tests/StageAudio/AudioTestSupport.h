@@ -40,23 +40,29 @@ inline std::string writeWav16(const TempDir& dir, const std::string& name, int c
     return writeSound(dir.path() + name, SF_FORMAT_WAV | SF_FORMAT_PCM_16, channels, 22050, frames);
 }
 
+// Audio objects made from now on play through the silent output.
+inline void useSilentAudio()
+{
+    CDSetAudioOutputKind(kCDAudioOutputNull);
+    CDAudioSession::sharedInstance()->reset();
+    CDAudioManager::configure(kAMM_FxPlusMusicIfNoOtherAudio);
+    CDAudioManager::setActivationRetryDelay(0.001);
+}
+
+// Ends every audio object.
+inline void endAudio()
+{
+    stage2d::CCPoolManager::sharedPoolManager()->pop();
+    StageAudio::SimpleAudioEngine::end();
+    CDAudioSession::sharedInstance()->reset();
+    CDSetAudioOutputKind(kCDAudioOutputNull);
+}
+
 // Every test starts with no audio objects and the silent output.
 class AudioTest : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
-        CDSetAudioOutputKind(kCDAudioOutputNull);
-        CDAudioSession::sharedInstance()->reset();
-        CDAudioManager::configure(kAMM_FxPlusMusicIfNoOtherAudio);
-        CDAudioManager::setActivationRetryDelay(0.001);
-    }
-    void TearDown() override
-    {
-        stage2d::CCPoolManager::sharedPoolManager()->pop();
-        StageAudio::SimpleAudioEngine::end();
-        CDAudioSession::sharedInstance()->reset();
-        CDSetAudioOutputKind(kCDAudioOutputNull);
-    }
+    void SetUp() override { useSilentAudio(); }
+    void TearDown() override { endAudio(); }
 
     ::SimpleAudioEngine* facade() { return ::SimpleAudioEngine::sharedEngine(); }
     CDSoundEngine* engine() { return facade()->soundEngine(); }

@@ -64,6 +64,30 @@ protected:
     CCAAffecterClass* m_pAffecterClass;
 };
 
+// Declares the prototype and the element parser (with its factory) of an
+// affecter element that has nothing of its own: <Affecter>Class names the
+// affecter class and makes it with <Affecter>::Create(<args>), and
+// <Affecter>ElemParser makes that class.
+#define CCAA_SIMPLE_ELEMENT(Affecter, ClassBase, ParserBase, ...)                                    \
+    class Affecter##Class : public ClassBase {                                                      \
+    public:                                                                                         \
+        virtual const char* GetClassType() const override { return #Affecter; }                    \
+        virtual ::stage2d::extension::CCAAffecter* CreateAffecter() override                        \
+        {                                                                                           \
+            return Affecter::Create(__VA_ARGS__);                                                   \
+        }                                                                                           \
+    };                                                                                              \
+    class Affecter##ElemParser : public ParserBase {                                                \
+    public:                                                                                         \
+        virtual ::stage2d::extension::CCAAffecterClass* CreateAffecterClass() override              \
+        {                                                                                           \
+            Affecter##Class* cls = new Affecter##Class();                                           \
+            cls->autorelease();                                                                     \
+            return cls;                                                                             \
+        }                                                                                           \
+    };                                                                                              \
+    CC_XML_ELEM_PARSER_FACTORY(Affecter##ElemParser)
+
 } // namespace extension
 } // namespace stage2d
 

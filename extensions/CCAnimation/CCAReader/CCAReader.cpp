@@ -212,38 +212,6 @@ CCXmlElemParser* CCARootRootElemParser::StartChildElement(const std::string& nam
     return nullptr;
 }
 
-CCAEmbedElemParser::CCAEmbedElemParser() : m_pInnerReader(nullptr) {}
-
-CCAEmbedElemParser::~CCAEmbedElemParser()
-{
-    CC_SAFE_RELEASE(m_pInnerReader);
-}
-
-void CCAEmbedElemParser::StartElement(CCPropList& props)
-{
-    CCXmlElemParser::StartElement(props);
-    CC_SAFE_RELEASE_NULL(m_pInnerReader);
-    CCAReaderGlobal* global = dynamic_cast<CCAReaderGlobal*>(GetGlobal());
-    CCAReader* reader = global ? dynamic_cast<CCAReader*>(global->GetDocParser()) : nullptr;
-    if (!reader) {
-        return;
-    }
-    m_pInnerReader = reader->CreateInnerReader();
-    m_pInnerReader->retain();
-    reader->ParseInnerDoc(m_pInnerReader);
-}
-
-void CCAEmbedElemParser::ParseProp(CCProp& prop)
-{
-    if (prop.m_strName == "name") {
-        m_strName = prop.m_strValue;
-    } else if (prop.m_strName == "id") {
-        m_strId = prop.m_strValue;
-    } else {
-        CCXmlElemParser::ParseProp(prop);
-    }
-}
-
 void CCAEmbedElemParser::EndElement()
 {
     CCAReaderGlobal* global = dynamic_cast<CCAReaderGlobal*>(GetGlobal());

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "CCXmlParser/CCXmlDocParser.h"
+#include "CCXmlParser/CCXmlEmbedElemParser.h"
 
 namespace stage2d {
 
@@ -88,19 +89,9 @@ public:
 
 // "Embed": its content is read as an inline document, whose root class is
 // registered by "name" and bound to the script object by "id".
-class CCAEmbedElemParser : public CCXmlElemParser {
+class CCAEmbedElemParser : public CCXmlEmbedElemParser<CCAReader> {
 public:
-    CCAEmbedElemParser();
-    virtual ~CCAEmbedElemParser();
-
-    virtual void StartElement(CCPropList& props) override;
-    virtual void ParseProp(CCProp& prop) override;
     virtual void EndElement() override;
-
-private:
-    CCAReader* m_pInnerReader;
-    std::string m_strName;
-    std::string m_strId;
 };
 
 } // namespace extension

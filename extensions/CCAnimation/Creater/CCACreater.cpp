@@ -1,12 +1,45 @@
 #include "CCAnimation/Creater/CCACreater.h"
 
+#include "CCAnimation/Binder/CCABinder.h"
+#include "CCAnimation/CCATimeLine.h"
 #include "cocoa/CCArray.h"
 #include "script_support/CCScriptSupport.h"
 
 namespace stage2d {
 namespace extension {
 
-CCACreater::CCACreater() : m_pTimeLine(nullptr), m_bBinded(false) {}
+CCACreater::CCACreater() : m_pTimeLine(nullptr), m_bBinded(false), m_pInstalledBinder(nullptr) {}
+
+CCACreater::~CCACreater()
+{
+    CC_SAFE_RELEASE(m_pInstalledBinder);
+}
+
+void CCACreater::InstallBinder(CCABinder* binder, const char* refusal)
+{
+    if (!m_bBinded || !m_pTimeLine || !binder) {
+        return;
+    }
+    if (m_pTimeLine->GetBinder()) {
+        CCLog("%s", refusal);
+        return;
+    }
+    m_pTimeLine->SetBinder(binder);
+    CC_SAFE_RETAIN(binder);
+    CC_SAFE_RELEASE(m_pInstalledBinder);
+    m_pInstalledBinder = binder;
+}
+
+void CCACreater::ClearInstalledBinder()
+{
+    if (!m_pInstalledBinder) {
+        return;
+    }
+    if (m_pTimeLine && m_pTimeLine->GetBinder() == m_pInstalledBinder) {
+        m_pTimeLine->SetBinder(nullptr);
+    }
+    CC_SAFE_RELEASE_NULL(m_pInstalledBinder);
+}
 
 CCACreaterClass::CCACreaterClass() : m_pProps(nullptr) {}
 

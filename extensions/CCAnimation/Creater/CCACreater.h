@@ -12,6 +12,7 @@ class CCArray;
 
 namespace extension {
 
+class CCABinder;
 class CCATimeLine;
 
 // Makes an object that exists while its time line runs: made on entry,
@@ -19,6 +20,7 @@ class CCATimeLine;
 class CCACreater : public CCObject {
 public:
     CCACreater();
+    virtual ~CCACreater();
 
     virtual CCObject* GetCreatedObject() = 0;
     virtual void CreateObject() {}
@@ -37,9 +39,20 @@ public:
     CCATimeLine* GetTimeLine() const { return m_pTimeLine; }
 
 protected:
+    // With the bind flag set: makes the binder the time line's, unless the
+    // time line has one already (then `refusal` is logged and that one
+    // stays).
+    void InstallBinder(CCABinder* binder, const char* refusal);
+    // Clears the time line's binder only when it is still the one this
+    // creater installed: a binder given from outside (a line played on a
+    // node) stays for the next loop.
+    void ClearInstalledBinder();
+
     std::string m_strName;
     CCATimeLine* m_pTimeLine;
     bool m_bBinded;
+    // Retained while installed.
+    CCABinder* m_pInstalledBinder;
 };
 
 // The prototype of a creater; with an id each instance becomes that member

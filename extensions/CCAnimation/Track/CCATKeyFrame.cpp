@@ -190,8 +190,14 @@ void CCATKeyFrame::ElapseTime(float cur, float delta)
 
 // ------------------------------------------------------------ step-value track
 
-CCATStepValue::CCATStepValue(char valueType) : CCATKeyFrameBase(valueType), m_nLastStepValue(-1), m_bContinous(false)
+CCATStepValue::CCATStepValue(char valueType)
+    : CCATKeyFrameBase(valueType), m_nLastStepValue(-1), m_bContinous(false), m_pApplyValue(nullptr)
 {
+}
+
+CCATStepValue::~CCATStepValue()
+{
+    delete m_pApplyValue;
 }
 
 CCATStepValue* CCATStepValue::Create(char valueType)
@@ -225,11 +231,13 @@ void CCATStepValue::ElapseTime(float cur, float delta)
         return;
     }
     // The affecter may change the frames; walk by index, re-checking the
-    // bounds, and hand over the frame's own value and time.
+    // bounds, and hand over a copy of the frame's value with its time.
     const int from = m_bContinous ? m_nLastStepValue + 1 : last;
     m_nLastStepValue = last;
     for (int k = from; k <= last && static_cast<size_t>(k) < m_frames.size(); ++k) {
-        m_pAffecter->ApplyValue(m_frames[static_cast<size_t>(k)].m_fTime, *m_frames[static_cast<size_t>(k)].m_pValue);
+        const CCAKeyFrame& frame = m_frames[static_cast<size_t>(k)];
+        m_pApplyValue = frame.m_pValue->Copy(m_pApplyValue);
+        m_pAffecter->ApplyValue(frame.m_fTime, *m_pApplyValue);
     }
 }
 

@@ -83,10 +83,13 @@ private:
     CCValue* m_pInterpolationValue;
 };
 
-// Applies each frame's own value once, when the time passes the frame.
+// Applies each frame's value once, when the time passes the frame. The
+// affecter gets a copy, so a modifier cannot change the stored frames from
+// loop to loop.
 class CCATStepValue : public CCATKeyFrameBase {
 public:
     explicit CCATStepValue(char valueType);
+    virtual ~CCATStepValue();
 
     static CCATStepValue* Create(char valueType);
 
@@ -102,6 +105,8 @@ public:
 private:
     int m_nLastStepValue;
     bool m_bContinous;
+    // Reused from value to value.
+    CCValue* m_pApplyValue;
 };
 
 // Prototype of the key-frame tracks: the value kind and the frames, kept as

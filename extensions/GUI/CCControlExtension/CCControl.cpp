@@ -12,6 +12,21 @@
 namespace stage2d {
 namespace extension {
 
+namespace {
+
+// Hands a script handler id back to the script engine that filed it.
+void releaseScriptHandler(int handler)
+{
+    if (handler <= 0) {
+        return;
+    }
+    if (CCScriptEngineProtocol* engine = CCScriptEngineManager::sharedManager()->getScriptEngine()) {
+        engine->removeScriptHandler(handler);
+    }
+}
+
+} // namespace
+
 CCControl::CCControl()
     : m_bIsOpacityModifyRGB(false)
     , m_bSwallowsTouches(true)
@@ -29,7 +44,7 @@ CCControl::CCControl()
 CCControl::~CCControl()
 {
     CC_SAFE_RELEASE(m_pDispatchTable);
-    m_mapHandleOfControlEvent.clear();
+    releaseScriptHandlers();
 }
 
 CCControl* CCControl::create()
@@ -56,7 +71,7 @@ bool CCControl::init()
 
     CC_SAFE_RELEASE(m_pDispatchTable);
     m_pDispatchTable = new CCDictionary();
-    m_mapHandleOfControlEvent.clear();
+    releaseScriptHandlers();
     return true;
 }
 
@@ -254,12 +269,32 @@ bool CCControl::hasVisibleParents()
 
 void CCControl::addHandleOfControlEvent(int nFunID, CCControlEvent controlEvent)
 {
-    m_mapHandleOfControlEvent[static_cast<int>(controlEvent)] = nFunID;
+    int& stored = m_mapHandleOfControlEvent[static_cast<int>(controlEvent)];
+    const int previous = stored;
+    stored = nFunID;
+    if (previous != nFunID) {
+        releaseScriptHandler(previous);
+    }
 }
 
 void CCControl::removeHandleOfControlEvent(CCControlEvent controlEvent)
 {
-    m_mapHandleOfControlEvent.erase(static_cast<int>(controlEvent));
+    std::map<int, int>::iterator it = m_mapHandleOfControlEvent.find(static_cast<int>(controlEvent));
+    if (it == m_mapHandleOfControlEvent.end()) {
+        return;
+    }
+    const int handler = it->second;
+    m_mapHandleOfControlEvent.erase(it);
+    releaseScriptHandler(handler);
+}
+
+void CCControl::releaseScriptHandlers()
+{
+    std::map<int, int> handlers;
+    handlers.swap(m_mapHandleOfControlEvent);
+    for (const auto& entry : handlers) {
+        releaseScriptHandler(entry.second);
+    }
 }
 
 int CCControl::getHandleOfControlEvent(CCControlEvent controlEvent)

@@ -84,8 +84,9 @@ public:
     CCArray* dispatchListforControlEvent(CCControlEvent controlEvent);
     bool hasVisibleParents();
 
-    // Script handler ids are not released here: whoever registered them
-    // keeps that duty.
+    // One script handler id per event mask, owned by the control: an id that
+    // is replaced or removed, and every id left when the control goes, is
+    // handed back to the script engine.
     void addHandleOfControlEvent(int nFunID, CCControlEvent controlEvent);
     void removeHandleOfControlEvent(CCControlEvent controlEvent);
     int getHandleOfControlEvent(CCControlEvent controlEvent);
@@ -102,6 +103,9 @@ protected:
     bool m_bHighlighted;
     CCDictionary* m_pDispatchTable;
     std::map<int, int> m_mapHandleOfControlEvent;
+
+private:
+    void releaseScriptHandlers();
 };
 
 } // namespace extension

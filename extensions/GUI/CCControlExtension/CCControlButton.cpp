@@ -111,42 +111,28 @@ bool CCControlButton::initWithBackgroundSprite(CCScale9Sprite* sprite)
     return initWithLabelAndBackgroundSprite(label, sprite);
 }
 
-namespace {
-
-CCControlButton* finish(CCControlButton* button, bool ok)
-{
-    if (ok) {
-        button->autorelease();
-        return button;
-    }
-    delete button;
-    return nullptr;
-}
-
-} // namespace
-
 CCControlButton* CCControlButton::create()
 {
-    CCControlButton* button = new CCControlButton();
-    return finish(button, button->init());
+    std::unique_ptr<CCControlButton> button(new CCControlButton());
+    return ccAutoreleasedIfInitialised(button, button->init());
 }
 
 CCControlButton* CCControlButton::create(CCNode* label, CCScale9Sprite* backgroundSprite)
 {
-    CCControlButton* button = new CCControlButton();
-    return finish(button, button->initWithLabelAndBackgroundSprite(label, backgroundSprite));
+    std::unique_ptr<CCControlButton> button(new CCControlButton());
+    return ccAutoreleasedIfInitialised(button, button->initWithLabelAndBackgroundSprite(label, backgroundSprite));
 }
 
 CCControlButton* CCControlButton::create(std::string title, const char* fontName, float fontSize)
 {
-    CCControlButton* button = new CCControlButton();
-    return finish(button, button->initWithTitleAndFontNameAndFontSize(title, fontName, fontSize));
+    std::unique_ptr<CCControlButton> button(new CCControlButton());
+    return ccAutoreleasedIfInitialised(button, button->initWithTitleAndFontNameAndFontSize(title, fontName, fontSize));
 }
 
 CCControlButton* CCControlButton::create(CCScale9Sprite* sprite)
 {
-    CCControlButton* button = new CCControlButton();
-    return finish(button, button->initWithBackgroundSprite(sprite));
+    std::unique_ptr<CCControlButton> button(new CCControlButton());
+    return ccAutoreleasedIfInitialised(button, button->initWithBackgroundSprite(sprite));
 }
 
 // ---- state

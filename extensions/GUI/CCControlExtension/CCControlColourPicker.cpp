@@ -142,7 +142,12 @@ void CCControlColourPicker::showPickedColour()
 
 void CCControlColourPicker::hueSliderValueChanged(CCObject* sender, CCControlEvent /*controlEvent*/)
 {
-    m_hsv.h = static_cast<CCControlHuePicker*>(sender)->getHue();
+    // a script may call this with any sender
+    CCControlHuePicker* picker = dynamic_cast<CCControlHuePicker*>(sender);
+    if (!picker) {
+        return;
+    }
+    m_hsv.h = picker->getHue();
     showPickedColour();
     sendActionsForControlEvents(CCControlEventValueChanged);
     updateControlPicker();
@@ -150,24 +155,33 @@ void CCControlColourPicker::hueSliderValueChanged(CCObject* sender, CCControlEve
 
 void CCControlColourPicker::colourSliderValueChanged(CCObject* sender, CCControlEvent /*controlEvent*/)
 {
-    CCControlSaturationBrightnessPicker* picker = static_cast<CCControlSaturationBrightnessPicker*>(sender);
+    CCControlSaturationBrightnessPicker* picker = dynamic_cast<CCControlSaturationBrightnessPicker*>(sender);
+    if (!picker) {
+        return;
+    }
     m_hsv.s = picker->getSaturation();
     m_hsv.v = picker->getBrightness();
     showPickedColour();
     sendActionsForControlEvents(CCControlEventValueChanged);
 }
 
+// A picker made without init, or given null parts, has nothing to move.
 void CCControlColourPicker::updateControlPicker()
 {
-    m_huePicker->setHue(static_cast<float>(m_hsv.h));
-    m_colourPicker->updateWithHSV(m_hsv);
+    if (m_huePicker) {
+        m_huePicker->setHue(static_cast<float>(m_hsv.h));
+    }
+    if (m_colourPicker) {
+        m_colourPicker->updateWithHSV(m_hsv);
+    }
 }
 
 void CCControlColourPicker::updateHueAndControlPicker()
 {
-    m_huePicker->setHue(static_cast<float>(m_hsv.h));
-    m_colourPicker->updateWithHSV(m_hsv);
-    m_colourPicker->updateDraggerWithHSV(m_hsv);
+    updateControlPicker();
+    if (m_colourPicker) {
+        m_colourPicker->updateDraggerWithHSV(m_hsv);
+    }
 }
 
 bool CCControlColourPicker::ccTouchBegan(CCTouch* /*pTouch*/, CCEvent* /*pEvent*/)

@@ -44,13 +44,8 @@ CCControlSlider* CCControlSlider::create(const char* bgFile, const char* progres
 
 CCControlSlider* CCControlSlider::create(CCSprite* backgroundSprite, CCSprite* progressSprite, CCSprite* thumbSprite)
 {
-    CCControlSlider* slider = new CCControlSlider();
-    if (!slider->initWithSprites(backgroundSprite, progressSprite, thumbSprite)) {
-        delete slider;
-        return nullptr;
-    }
-    slider->autorelease();
-    return slider;
+    std::unique_ptr<CCControlSlider> slider(new CCControlSlider());
+    return ccAutoreleasedIfInitialised(slider, slider->initWithSprites(backgroundSprite, progressSprite, thumbSprite));
 }
 
 bool CCControlSlider::initWithSprites(CCSprite* backgroundSprite, CCSprite* progressSprite, CCSprite* thumbSprite)

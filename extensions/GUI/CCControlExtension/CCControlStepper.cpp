@@ -59,13 +59,8 @@ CCControlStepper::~CCControlStepper()
 
 CCControlStepper* CCControlStepper::create(CCSprite* minusSprite, CCSprite* plusSprite)
 {
-    CCControlStepper* stepper = new CCControlStepper();
-    if (!stepper->initWithMinusSpriteAndPlusSprite(minusSprite, plusSprite)) {
-        delete stepper;
-        return nullptr;
-    }
-    stepper->autorelease();
-    return stepper;
+    std::unique_ptr<CCControlStepper> stepper(new CCControlStepper());
+    return ccAutoreleasedIfInitialised(stepper, stepper->initWithMinusSpriteAndPlusSprite(minusSprite, plusSprite));
 }
 
 bool CCControlStepper::initWithMinusSpriteAndPlusSprite(CCSprite* minusSprite, CCSprite* plusSprite)

@@ -4,6 +4,7 @@
 #include <cstddef>
 
 #include "CCDirector.h"
+#include "GUI/CCControlExtension/CCControlUtils.h"
 #include "label_nodes/CCLabelTTF.h"
 #include "misc_nodes/CCRenderTexture.h"
 #include "platform/CCGL.h"
@@ -255,13 +256,9 @@ CCControlSwitch* CCControlSwitch::create(CCSprite* maskSprite, CCSprite* onSprit
 CCControlSwitch* CCControlSwitch::create(CCSprite* maskSprite, CCSprite* onSprite, CCSprite* offSprite,
                                          CCSprite* thumbSprite, CCLabelTTF* onLabel, CCLabelTTF* offLabel)
 {
-    CCControlSwitch* sw = new CCControlSwitch();
-    if (!sw->initWithMaskSprite(maskSprite, onSprite, offSprite, thumbSprite, onLabel, offLabel)) {
-        delete sw;
-        return nullptr;
-    }
-    sw->autorelease();
-    return sw;
+    std::unique_ptr<CCControlSwitch> sw(new CCControlSwitch());
+    return ccAutoreleasedIfInitialised(
+        sw, sw->initWithMaskSprite(maskSprite, onSprite, offSprite, thumbSprite, onLabel, offLabel));
 }
 
 bool CCControlSwitch::initWithMaskSprite(CCSprite* maskSprite, CCSprite* onSprite, CCSprite* offSprite,
@@ -283,8 +280,14 @@ bool CCControlSwitch::initWithMaskSprite(CCSprite* maskSprite, CCSprite* onSprit
     setTouchEnabled(true);
     m_bOn = true;
 
+    // a second init replaces the parts of the first
+    if (m_pSwitchSprite) {
+        m_pSwitchSprite->removeFromParentAndCleanup(true);
+        CC_SAFE_RELEASE_NULL(m_pSwitchSprite);
+    }
     m_pSwitchSprite = new CCControlSwitchSprite();
     if (!m_pSwitchSprite->initWithMaskSprite(maskSprite, onSprite, offSprite, thumbSprite, onLabel, offLabel)) {
+        CC_SAFE_RELEASE_NULL(m_pSwitchSprite);
         return false;
     }
     const CCSize size = m_pSwitchSprite->getContentSize();
@@ -302,9 +305,15 @@ void CCControlSwitch::setOn(bool isOn)
     setOn(isOn, false);
 }
 
+// A switch made without init has no parts: it keeps its flag, moves
+// nothing and takes no touch.
 void CCControlSwitch::setOn(bool isOn, bool animated)
 {
     m_bOn = isOn;
+    if (!m_pSwitchSprite) {
+        sendActionsForControlEvents(CCControlEventValueChanged);
+        return;
+    }
     const float target = m_bOn ? m_pSwitchSprite->getOnPosition() : m_pSwitchSprite->getOffPosition();
     if (animated) {
         m_pSwitchSprite->runAction(
@@ -330,6 +339,9 @@ CCPoint CCControlSwitch::locationFromTouch(CCTouch* touch)
 
 bool CCControlSwitch::ccTouchBegan(CCTouch* pTouch, CCEvent* /*pEvent*/)
 {
+    if (!m_pSwitchSprite) {
+        return false;
+    }
     CCPoint location = locationFromTouch(pTouch);
     m_bMoved = false;
     m_fInitialTouchXPosition = location.x - m_pSwitchSprite->getSliderXPosition();
@@ -340,6 +352,9 @@ bool CCControlSwitch::ccTouchBegan(CCTouch* pTouch, CCEvent* /*pEvent*/)
 
 void CCControlSwitch::ccTouchMoved(CCTouch* pTouch, CCEvent* /*pEvent*/)
 {
+    if (!m_pSwitchSprite) {
+        return;
+    }
     CCPoint location = locationFromTouch(pTouch);
     m_bMoved = true;
     m_pSwitchSprite->setSliderXPosition(location.x - m_fInitialTouchXPosition);
@@ -347,6 +362,9 @@ void CCControlSwitch::ccTouchMoved(CCTouch* pTouch, CCEvent* /*pEvent*/)
 
 void CCControlSwitch::touchFinished(CCTouch* pTouch)
 {
+    if (!m_pSwitchSprite) {
+        return;
+    }
     CCPoint location = locationFromTouch(pTouch);
     m_pSwitchSprite->getThumbSprite()->setColor(ccc3(255, 255, 255));
     if (m_bMoved) {

@@ -1,6 +1,8 @@
 #ifndef STAGE2D_EXTENSIONS_GUI_CCCONTROLEXTENSION_CCCONTROLUTILS_H
 #define STAGE2D_EXTENSIONS_GUI_CCCONTROLEXTENSION_CCCONTROLUTILS_H
 
+#include <memory>
+
 #include "ccTypes.h"
 #include "cocoa/CCGeometry.h"
 #include "cocoa/CCObject.h"
@@ -9,6 +11,22 @@ namespace stage2d {
 class CCNode;
 class CCSprite;
 namespace extension {
+
+// The end of a create function: the new object, autoreleased, when its init
+// succeeded, else null (the object is freed). Written
+//     std::unique_ptr<T> object(new T());
+//     return ccAutoreleasedIfInitialised(object, object->init...(...));
+// so that an init stopped by a script assertion (a Lua error unwinding
+// through here) frees the object too.
+template <class T>
+T* ccAutoreleasedIfInitialised(std::unique_ptr<T>& object, bool initialised)
+{
+    if (!initialised) {
+        return nullptr;
+    }
+    object->autorelease();
+    return object.release();
+}
 
 // A title colour boxed for a colour table.
 class CCColor3bObject : public CCObject {

@@ -1,5 +1,6 @@
 #include "GUI/CCControlExtension/CCScale9Sprite.h"
 
+#include "GUI/CCControlExtension/CCControlUtils.h"
 #include "cocoa/CCAffineTransform.h"
 #include "cocoa/CCArray.h"
 #include "script_support/CCScriptSupport.h"
@@ -160,73 +161,59 @@ bool CCScale9Sprite::initWithSpriteFrameName(const char* spriteFrameName)
 
 // ---- creators
 
-namespace {
-
-CCScale9Sprite* finish(CCScale9Sprite* sprite, bool ok)
-{
-    if (ok) {
-        sprite->autorelease();
-        return sprite;
-    }
-    delete sprite;
-    return nullptr;
-}
-
-} // namespace
-
 CCScale9Sprite* CCScale9Sprite::create()
 {
-    CCScale9Sprite* sprite = new CCScale9Sprite();
-    return finish(sprite, sprite->init());
+    std::unique_ptr<CCScale9Sprite> sprite(new CCScale9Sprite());
+    return ccAutoreleasedIfInitialised(sprite, sprite->init());
 }
 
 CCScale9Sprite* CCScale9Sprite::create(const char* file, CCRect rect, CCRect capInsets)
 {
-    CCScale9Sprite* sprite = new CCScale9Sprite();
-    return finish(sprite, sprite->initWithFile(file, rect, capInsets));
+    std::unique_ptr<CCScale9Sprite> sprite(new CCScale9Sprite());
+    return ccAutoreleasedIfInitialised(sprite, sprite->initWithFile(file, rect, capInsets));
 }
 
 CCScale9Sprite* CCScale9Sprite::create(const char* file, CCRect rect)
 {
-    CCScale9Sprite* sprite = new CCScale9Sprite();
-    return finish(sprite, sprite->initWithFile(file, rect));
+    std::unique_ptr<CCScale9Sprite> sprite(new CCScale9Sprite());
+    return ccAutoreleasedIfInitialised(sprite, sprite->initWithFile(file, rect));
 }
 
 CCScale9Sprite* CCScale9Sprite::create(CCRect capInsets, const char* file)
 {
-    CCScale9Sprite* sprite = new CCScale9Sprite();
-    return finish(sprite, sprite->initWithFile(capInsets, file));
+    std::unique_ptr<CCScale9Sprite> sprite(new CCScale9Sprite());
+    return ccAutoreleasedIfInitialised(sprite, sprite->initWithFile(capInsets, file));
 }
 
 CCScale9Sprite* CCScale9Sprite::create(const char* file)
 {
-    CCScale9Sprite* sprite = new CCScale9Sprite();
-    return finish(sprite, sprite->initWithFile(file));
+    std::unique_ptr<CCScale9Sprite> sprite(new CCScale9Sprite());
+    return ccAutoreleasedIfInitialised(sprite, sprite->initWithFile(file));
 }
 
 CCScale9Sprite* CCScale9Sprite::createWithSpriteFrame(CCSpriteFrame* spriteFrame, CCRect capInsets)
 {
-    CCScale9Sprite* sprite = new CCScale9Sprite();
-    return finish(sprite, sprite->initWithSpriteFrame(spriteFrame, capInsets));
+    std::unique_ptr<CCScale9Sprite> sprite(new CCScale9Sprite());
+    return ccAutoreleasedIfInitialised(sprite, sprite->initWithSpriteFrame(spriteFrame, capInsets));
 }
 
 CCScale9Sprite* CCScale9Sprite::createWithSpriteFrame(CCSpriteFrame* spriteFrame)
 {
-    CCScale9Sprite* sprite = new CCScale9Sprite();
-    return finish(sprite, sprite->initWithSpriteFrame(spriteFrame));
+    std::unique_ptr<CCScale9Sprite> sprite(new CCScale9Sprite());
+    return ccAutoreleasedIfInitialised(sprite, sprite->initWithSpriteFrame(spriteFrame));
 }
 
 CCScale9Sprite* CCScale9Sprite::createWithSpriteFrameName(const char* spriteFrameName, CCRect capInsets)
 {
-    CCScale9Sprite* sprite = new CCScale9Sprite();
-    return finish(sprite, sprite->initWithSpriteFrameName(spriteFrameName, capInsets));
+    std::unique_ptr<CCScale9Sprite> sprite(new CCScale9Sprite());
+    return ccAutoreleasedIfInitialised(sprite, sprite->initWithSpriteFrameName(spriteFrameName, capInsets));
 }
 
 CCScale9Sprite* CCScale9Sprite::createWithSpriteFrameName(const char* spriteFrameName)
 {
     CCScriptAssert(spriteFrameName != nullptr, "spriteFrameName must be non-NULL");
-    CCScale9Sprite* sprite = new CCScale9Sprite();
-    CCScale9Sprite* result = finish(sprite, sprite->initWithSpriteFrameName(spriteFrameName));
+    std::unique_ptr<CCScale9Sprite> sprite(new CCScale9Sprite());
+    CCScale9Sprite* result = ccAutoreleasedIfInitialised(sprite, sprite->initWithSpriteFrameName(spriteFrameName));
     if (!result) {
         CCLog("Could not allocate CCScale9Sprite()");
     }
@@ -244,8 +231,8 @@ CCScale9Sprite* CCScale9Sprite::resizableSpriteWithCapInsets(CCRect capInsets)
     if (!batchnode) {
         return nullptr;
     }
-    CCScale9Sprite* sprite = new CCScale9Sprite();
-    return finish(sprite, sprite->initWithBatchNode(batchnode, m_spriteRect, capInsets));
+    std::unique_ptr<CCScale9Sprite> sprite(new CCScale9Sprite());
+    return ccAutoreleasedIfInitialised(sprite, sprite->initWithBatchNode(batchnode, m_spriteRect, capInsets));
 }
 
 // ---- the cut

@@ -1,5 +1,6 @@
 #include "GUI/CCEditBox/CCEditBox.h"
 
+#include "GUI/CCControlExtension/CCControlUtils.h"
 #include "GUI/CCControlExtension/CCScale9Sprite.h"
 #include "GUI/CCEditBox/CCEditBoxImpl.h"
 #include "cocoa/CCAffineTransform.h"
@@ -26,19 +27,15 @@ CCEditBox::~CCEditBox()
 CCEditBox* CCEditBox::create(const CCSize& size, CCScale9Sprite* pNormal9SpriteBg, CCScale9Sprite* pPressed9SpriteBg,
                              CCScale9Sprite* pDisabled9SpriteBg)
 {
-    CCEditBox* pRet = new CCEditBox();
-    if (!pRet->initWithSizeAndBackgroundSprite(size, pNormal9SpriteBg)) {
-        delete pRet;
-        return nullptr;
+    std::unique_ptr<CCEditBox> pRet(new CCEditBox());
+    CCEditBox* box = ccAutoreleasedIfInitialised(pRet, pRet->initWithSizeAndBackgroundSprite(size, pNormal9SpriteBg));
+    if (box && pPressed9SpriteBg) {
+        box->setBackgroundSpriteForState(pPressed9SpriteBg, CCControlStateHighlighted);
     }
-    if (pPressed9SpriteBg) {
-        pRet->setBackgroundSpriteForState(pPressed9SpriteBg, CCControlStateHighlighted);
+    if (box && pDisabled9SpriteBg) {
+        box->setBackgroundSpriteForState(pDisabled9SpriteBg, CCControlStateDisabled);
     }
-    if (pDisabled9SpriteBg) {
-        pRet->setBackgroundSpriteForState(pDisabled9SpriteBg, CCControlStateDisabled);
-    }
-    pRet->autorelease();
-    return pRet;
+    return box;
 }
 
 bool CCEditBox::initWithSizeAndBackgroundSprite(const CCSize& size, CCScale9Sprite* pNormal9SpriteBg)

@@ -9,7 +9,9 @@
 namespace stage2d {
 namespace extension {
 
-enum KeyboardReturnType {
+// Any int is a value of these three (scripts pass numbers); the text field
+// takes one it does not know as its default.
+enum KeyboardReturnType : int {
     kKeyboardReturnTypeDefault = 0,
     kKeyboardReturnTypeDone,
     kKeyboardReturnTypeSend,
@@ -17,7 +19,7 @@ enum KeyboardReturnType {
     kKeyboardReturnTypeGo
 };
 
-enum EditBoxInputMode {
+enum EditBoxInputMode : int {
     kEditBoxInputModeAny = 0,
     kEditBoxInputModeEmailAddr,
     kEditBoxInputModeNumeric,
@@ -27,7 +29,7 @@ enum EditBoxInputMode {
     kEditBoxInputModeSingleLine
 };
 
-enum EditBoxInputFlag {
+enum EditBoxInputFlag : int {
     kEditBoxInputFlagPassword = 0,
     kEditBoxInputFlagSensitive,
     kEditBoxInputFlagInitialCapsWord,

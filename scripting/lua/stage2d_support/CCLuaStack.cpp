@@ -365,9 +365,14 @@ bool CCLuaStack::handleAssert(const char* msg)
     if (m_callFromLua == 0) {
         return false;
     }
-    lua_pushfstring(m_state, "ASSERT FAILED ON LUA EXECUTE: %s", msg ? msg : "unknown");
-    lua_error(m_state);
+    raiseAssert(m_state, msg);
     return true;
+}
+
+int CCLuaStack::raiseAssert(lua_State* L, const char* msg)
+{
+    lua_pushfstring(L, "ASSERT FAILED ON LUA EXECUTE: %s", msg ? msg : "unknown");
+    return lua_error(L);
 }
 
 void CCLuaStack::reportError()

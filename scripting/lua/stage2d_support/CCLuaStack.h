@@ -76,6 +76,10 @@ public:
     // which unwinds the native frames in between (destructors run) back to
     // the script call, and does not return. Outside one: false.
     virtual bool handleAssert(const char* msg);
+    // The same script error raised on the given script thread, for a binding
+    // that checks an assertion's condition itself (it may run in a
+    // coroutine, where the stack's own state is not the one running).
+    static int raiseAssert(lua_State* L, const char* msg);
 
     // Script calls started by this stack that have not returned yet.
     int getCallDepth() const { return m_callFromLua; }

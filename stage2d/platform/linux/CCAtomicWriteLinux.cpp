@@ -3,11 +3,12 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 
 NS_CC_BEGIN
 
-static CCAtomicWriteHook s_hook = nullptr;
+static std::atomic<CCAtomicWriteHook> s_hook(nullptr);
 
 void ccSetAtomicWriteHook(CCAtomicWriteHook hook)
 {
@@ -27,10 +28,11 @@ static void syncDirectoryOf(const std::string& path)
 
 // A fresh file beside the target, so that the rename stays on one file
 // system; O_EXCL keeps it from ever being somebody else's file. The mode is
-// the usual one for new files (0666 less the umask).
+// the usual one for new files (0666 less the umask). Download workers make
+// these too, hence the atomic counter.
 static int createTempBeside(const std::string& path, std::string& tempPath)
 {
-    static unsigned int s_counter = 0;
+    static std::atomic<unsigned int> s_counter(0);
     for (int attempt = 0; attempt < 100; ++attempt) {
         char suffix[64];
         snprintf(suffix, sizeof(suffix), ".tmp%ld.%u", static_cast<long>(getpid()), s_counter++);
@@ -43,34 +45,80 @@ static int createTempBeside(const std::string& path, std::string& tempPath)
     return -1;
 }
 
-bool ccWriteFileAtomically(const std::string& path, CCFileWriteFn write, void* context)
+CCAtomicFile::CCAtomicFile()
+    : m_fp(nullptr)
 {
-    if (path.empty() || !write) {
-        return false;
-    }
-    std::string tempPath;
-    int fd = createTempBeside(path, tempPath);
-    if (fd < 0) {
-        return false;
-    }
-    FILE* fp = fdopen(fd, "wb");
-    if (!fp) {
-        close(fd);
-        unlink(tempPath.c_str());
-        return false;
-    }
+}
 
-    bool ok = write(fp, context);
-    ok = fflush(fp) == 0 && ok;
+CCAtomicFile::~CCAtomicFile()
+{
+    discard();
+}
+
+bool CCAtomicFile::open(const std::string& path)
+{
+    discard();
+    if (path.empty()) {
+        return false;
+    }
+    int fd = createTempBeside(path, m_tempPath);
+    if (fd < 0) {
+        m_tempPath.clear();
+        return false;
+    }
+    m_fp = fdopen(fd, "wb");
+    if (!m_fp) {
+        close(fd);
+        unlink(m_tempPath.c_str());
+        m_tempPath.clear();
+        return false;
+    }
+    m_path = path;
+    return true;
+}
+
+bool CCAtomicFile::truncate()
+{
+    if (!m_fp) {
+        return false;
+    }
+    clearerr(m_fp);
+    return fflush(m_fp) == 0 && ftruncate(fileno(m_fp), 0) == 0 && fseek(m_fp, 0, SEEK_SET) == 0;
+}
+
+void CCAtomicFile::discard()
+{
+    if (m_fp) {
+        fclose(m_fp);
+        m_fp = nullptr;
+        unlink(m_tempPath.c_str());
+    }
+    m_tempPath.clear();
+    m_path.clear();
+}
+
+bool CCAtomicFile::commit()
+{
+    if (!m_fp) {
+        return false;
+    }
+    FILE* fp = m_fp;
+    m_fp = nullptr;
+    bool ok = fflush(fp) == 0;
     ok = ferror(fp) == 0 && ok;
     ok = ok && fsync(fileno(fp)) == 0;
     ok = fclose(fp) == 0 && ok;
+    const std::string tempPath = m_tempPath;
+    const std::string path = m_path;
+    m_tempPath.clear();
+    m_path.clear();
     if (!ok) {
         unlink(tempPath.c_str());
         return false;
     }
 
-    if (s_hook && !s_hook(tempPath)) {
+    CCAtomicWriteHook hook = s_hook;
+    if (hook && !hook(tempPath)) {
         return false;
     }
 
@@ -80,6 +128,21 @@ bool ccWriteFileAtomically(const std::string& path, CCFileWriteFn write, void* c
     }
     syncDirectoryOf(path);
     return true;
+}
+
+bool ccWriteFileAtomically(const std::string& path, CCFileWriteFn write, void* context)
+{
+    if (path.empty() || !write) {
+        return false;
+    }
+    CCAtomicFile file;
+    if (!file.open(path)) {
+        return false;
+    }
+    if (!write(file.stream(), context)) {
+        return false;
+    }
+    return file.commit();
 }
 
 namespace {

@@ -119,7 +119,7 @@ CCES2Renderer* CCES2Renderer::create(GLenum depthFormat, GLenum pixelFormat, voi
 
 CCES2Renderer::~CCES2Renderer()
 {
-    CCLog("deallocing %s", description().c_str());
+    CCLogDebug("deallocing %s", description().c_str());
     // The surface's framebuffer goes with the context; only objects we made
     // would need deleting, and there are none.
     if (m_pContext) {

@@ -28,6 +28,9 @@ const char* const kEAGLColorFormatRGB565 = "EAGLColorFormat565";
 static EAGLView* s_pSharedView = nullptr;
 static bool s_bWindowRequested = false;
 static std::string s_strWindowTitle = "stage2d";
+static EAGLWindowDelegate* s_pWindowDelegate = nullptr;
+static EAGLFrameHook s_frameHook = nullptr;
+static void* s_pFrameHookContext = nullptr;
 
 // Largest surface side made; EGL refuses far larger ones anyway.
 static const int kMaxSurfaceSide = 16384;
@@ -130,6 +133,17 @@ bool EAGLView::setupSurface(void* sharegroup)
     CC_PLATFORM_ASSERT_MSG(m_pRenderer, "OpenGL ES 2.O is required.");
     m_pContext = m_pRenderer->getContext();
     m_bWindow = m_pContext->isWindow();
+    m_bWindowMapped = false;
+    m_bWindowHidden = false;
+    if (m_bWindow) {
+        // focus changes too, beside what the window was made to report
+        Display* display = static_cast<Display*>(m_pContext->xDisplay());
+        Window window = static_cast<Window>(m_pContext->xWindow());
+        XWindowAttributes attributes;
+        if (XGetWindowAttributes(display, window, &attributes)) {
+            XSelectInput(display, window, attributes.your_event_mask | FocusChangeMask | StructureNotifyMask);
+        }
+    }
     m_bMultiSampling = m_pRenderer->isMultiSampling();
     ccLogPendingGLErrors(__func__, __LINE__);
     m_obSize = CCSizeMake(static_cast<float>(m_pRenderer->getBackingWidth()),
@@ -155,6 +169,17 @@ bool EAGLView::isWindowRequested()
 void EAGLView::setWindowTitle(const char* pszTitle)
 {
     s_strWindowTitle = pszTitle ? pszTitle : "";
+}
+
+void EAGLView::setWindowDelegate(EAGLWindowDelegate* pDelegate)
+{
+    s_pWindowDelegate = pDelegate;
+}
+
+void EAGLView::setFrameHook(EAGLFrameHook hook, void* context)
+{
+    s_frameHook = hook;
+    s_pFrameHookContext = hook ? context : nullptr;
 }
 
 int EAGLView::surfacePixels(float points) const
@@ -509,6 +534,9 @@ void EAGLView::doAnimationWhenAnotherEditBeClicked()
 
 void EAGLView::swapBuffers()
 {
+    if (s_frameHook) {
+        s_frameHook(this, s_pFrameHookContext);
+    }
     if (!m_pRenderer->presentRenderbuffer()) {
         CCLog("cannot present the frame: %s", CCGLContextLinux::lastError().c_str());
     }
@@ -640,6 +668,38 @@ void EAGLView::handleWindowEvent(void* pEvent)
     case ClientMessage:
         if (static_cast<unsigned long>(event.xclient.data.l[0]) == m_pContext->xDeleteWindowAtom()) {
             m_bCloseRequested = true;
+        }
+        break;
+    case MapNotify:
+        if (m_bWindowHidden) {
+            m_bWindowHidden = false;
+            if (s_pWindowDelegate) {
+                s_pWindowDelegate->windowDidShow();
+            }
+        }
+        m_bWindowMapped = true;
+        break;
+    case UnmapNotify:
+        // the window manager unmaps a minimised window
+        if (m_bWindowMapped && !m_bWindowHidden) {
+            m_bWindowHidden = true;
+            if (s_pWindowDelegate) {
+                s_pWindowDelegate->windowDidHide();
+            }
+        }
+        break;
+    case FocusIn:
+    case FocusOut:
+        // a grab (a menu, a window being dragged) moves the focus only for
+        // its length, and the pointer's own focus is not the window's
+        if (event.xfocus.mode == NotifyNormal || event.xfocus.mode == NotifyWhileGrabbed) {
+            if (event.xfocus.detail != NotifyPointer && event.xfocus.detail != NotifyInferior && s_pWindowDelegate) {
+                if (event.type == FocusIn) {
+                    s_pWindowDelegate->windowDidGainFocus();
+                } else {
+                    s_pWindowDelegate->windowDidLoseFocus();
+                }
+            }
         }
         break;
     case ConfigureNotify:

@@ -12,6 +12,7 @@ NS_CC_BEGIN
 
 class CCES2Renderer;
 class CCGLContextLinux;
+class EAGLView;
 
 // Colour format names a view is created with.
 extern CC_DLL const char* const kEAGLColorFormatRGBA8;
@@ -35,6 +36,22 @@ struct EAGLKeyboardNotification {
     CCRect endFrame;
     float duration;
 };
+
+// What a window's user does to it, beyond touches and keys: hiding it
+// (minimising) and showing it again, and taking the keyboard focus away and
+// back. The application layer maps these to its life cycle.
+class CC_DLL EAGLWindowDelegate {
+public:
+    virtual ~EAGLWindowDelegate() {}
+    virtual void windowDidHide() = 0;
+    virtual void windowDidShow() = 0;
+    virtual void windowDidLoseFocus() = 0;
+    virtual void windowDidGainFocus() = 0;
+};
+
+// Called with each frame just before it is presented, while the surface
+// still holds it (a window's back buffer is undefined after the swap).
+typedef void (*EAGLFrameHook)(EAGLView* pView, void* context);
 
 // The platform view: owns the GL surface, presents frames and turns touches
 // into the arrays the GL view's touch table takes.
@@ -82,6 +99,11 @@ public:
     static void setWindowRequested(bool bWindow);
     static bool isWindowRequested();
     static void setWindowTitle(const char* pszTitle);
+    // Where the window's hide, show and focus changes go; null: nowhere.
+    // Not owned.
+    static void setWindowDelegate(EAGLWindowDelegate* pDelegate);
+    // One hook for every view; null removes it.
+    static void setFrameHook(EAGLFrameHook hook, void* context);
 
     // bounds x content scale factor, truncated
     int getWidth() const;
@@ -219,6 +241,9 @@ private:
     bool m_bCloseRequested = false;
     bool m_bMouseDown = false;
     bool m_bWindow = false;
+    // Mapped once; an unmap after that is the user hiding the window.
+    bool m_bWindowMapped = false;
+    bool m_bWindowHidden = false;
 
     bool m_bUseUITextField = true;
     bool m_bHasMarkedText = false;

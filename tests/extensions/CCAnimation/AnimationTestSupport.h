@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <functional>
 #include <map>
+#include <memory>
 #include <set>
 #include <string>
 #include <vector>
@@ -20,6 +21,7 @@
 #include "CCExtCore/CCObjectRef.h"
 #include "CCExtCore/CCScriptBind.h"
 #include "CCExtCore/CCValue.h"
+#include "extensions/FakeScriptTestSupport.h"
 #include "CCScheduler.h"
 #include "cocoa/CCAutoreleasePool.h"
 #include "platform/CCFileUtils.h"
@@ -299,78 +301,6 @@ private:
     Trace* m_trace;
 };
 
-// A script side in a few maps, for the script-binding paths.
-struct FakeScript {
-    std::set<std::string> classes;
-    std::map<const CCObject*, std::string> objects;
-    std::map<std::pair<const CCObject*, std::string>, std::pair<CCObject*, std::string>> members;
-    std::set<std::pair<const CCObject*, std::string>> functions;
-    std::vector<CCObject*> owned;
-    int nextHandler = 1;
-    ~FakeScript()
-    {
-        for (CCObject* o : owned) {
-            o->release();
-        }
-    }
-};
-
-class FakeScriptBind : public CCScriptBind {
-public:
-    explicit FakeScriptBind(FakeScript* script) : CCScriptBind(nullptr), m_script(script) {}
-
-    void Bind(const std::string& className) override
-    {
-        if (m_script->classes.count(className)) {
-            m_script->objects[GetObject()] = className;
-        }
-    }
-    void BindMember(const std::string& name, CCObject* object, const std::string& typeName) override
-    {
-        m_script->members[{GetObject(), name}] = {object, typeName};
-    }
-    void ClearMember(const std::string& name) override { m_script->members.erase({GetObject(), name}); }
-    void BindMemberAndTakeOwner(const std::string& name, CCObject* object, const std::string& typeName) override
-    {
-        BindMember(name, object, typeName);
-        m_script->owned.push_back(object);
-    }
-    int GetFunction(const std::string& name) override
-    {
-        return m_script->functions.count({GetObject(), name}) ? m_script->nextHandler++ : 0;
-    }
-    CCObject* GetMember(const std::string& name, const std::string& typeName) override
-    {
-        auto it = m_script->members.find({GetObject(), name});
-        return it != m_script->members.end() && it->second.second == typeName ? it->second.first : nullptr;
-    }
-
-private:
-    FakeScript* m_script;
-};
-
-class FakeScriptBindFactory : public CCScriptBindFactory {
-public:
-    explicit FakeScriptBindFactory(FakeScript* script) : m_script(script) {}
-    bool ExistScriptBind(CCObject* object, const std::string&) override { return m_script->objects.count(object) > 0; }
-    CCScriptBind* CreateScriptBindImpl() override
-    {
-        FakeScriptBind* bind = new FakeScriptBind(m_script);
-        bind->autorelease();
-        return bind;
-    }
-
-private:
-    FakeScript* m_script;
-};
-
-class FakeScriptExtend : public CCScriptExtend {
-public:
-    explicit FakeScriptExtend(CCScriptBindFactory* factory) : CCScriptExtend(nullptr, factory) {}
-    stage2d::extension::CCControlEventHandler* CreateControlEventHandler(int) override { return nullptr; }
-    stage2d::extension::CCRichLabelDelegate* CreateRichLabelDelegate(int) override { return nullptr; }
-};
-
 // Pumps the director's scheduler by hand, keeps a trace current, and
 // leaves the shared manager and the autorelease pool empty.
 class AnimationTest : public ::testing::Test {
@@ -382,6 +312,7 @@ protected:
     }
     void TearDown() override
     {
+        m_pScriptInstall.reset();
         CCATimeLineManager* shared = CCATimeLineManager::SharedManager();
         while (shared->GetRunningNum() > 0) {
             shared->StopTimeLineByIndex(0, false);
@@ -410,9 +341,17 @@ protected:
     // One frame of the scheduler.
     void frame(float dt) { scheduler->update(dt); }
 
+    // The fake script side becomes the shared script extension until the
+    // end of the test.
+    void installScript() { m_pScriptInstall.reset(new FakeScriptInstall(&script)); }
+
     Trace trace;
+    FakeScript script;
     stage2d::CCScheduler* scheduler = nullptr;
     std::vector<CCATimeLineManager*> managers;
+
+private:
+    std::unique_ptr<FakeScriptInstall> m_pScriptInstall;
 };
 
 // Files under a temporary folder that is the resource root for the test.

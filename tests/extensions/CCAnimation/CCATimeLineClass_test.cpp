@@ -36,23 +36,6 @@ public:
 };
 
 class TimeLineClassTest : public AnimationTest {
-protected:
-    void TearDown() override
-    {
-        CCScriptExtend::PurgeSharedScriptExtend();
-        AnimationTest::TearDown();
-    }
-
-    void installScript()
-    {
-        FakeScriptBindFactory* factory = new FakeScriptBindFactory(&script);
-        FakeScriptExtend* extend = new FakeScriptExtend(factory);
-        CCScriptExtend::InitSharedScriptExtend(extend);
-        extend->release();
-        factory->release();
-    }
-
-    FakeScript script;
 };
 
 TEST_F(TimeLineClassTest, ChildWithoutDurationEndsWithItsParent)

@@ -9,6 +9,7 @@
 #include "GUI/CCControlExtension/CCControlUtils.h"
 #include "GUI/CCControlExtension/CCScale9Sprite.h"
 #include "cocoa/CCArray.h"
+#include "cocoa/CCAutoreleasePool.h"
 #include "layers_scenes_transitions_nodes/CCScene.h"
 #include "support/DirectorTestSupport.h"
 #include "support/RecordingScriptEngine.h"
@@ -168,15 +169,43 @@ TEST_F(ControlTest, ScriptHandlersMatchTheExactMaskOncePerBit)
     c->sendActionsForControlEvents(4); // id -1: nothing
     EXPECT_EQ(engine->count("executeEvent"), 0u);
 
-    // replaced, then removed; the ids are never released by the control
+    // replaced, then removed: the control gives back each id it lets go of
     c->addHandleOfControlEvent(11, 2);
+    ASSERT_EQ(engine->count("removeScriptHandler"), 1u);
+    EXPECT_EQ(engine->last("removeScriptHandler").intAt(0), 9);
     c->sendActionsForControlEvents(2);
     EXPECT_EQ(engine->last("executeEvent").intAt(0), 11);
     c->removeHandleOfControlEvent(2);
+    ASSERT_EQ(engine->count("removeScriptHandler"), 2u);
+    EXPECT_EQ(engine->last("removeScriptHandler").intAt(0), 11);
     engine->clear();
     c->sendActionsForControlEvents(2);
     EXPECT_EQ(engine->count("executeEvent"), 0u);
+    // a mask without a handler, and the same id again: nothing to give back
+    c->removeHandleOfControlEvent(2);
+    c->addHandleOfControlEvent(7, 32);
     EXPECT_EQ(engine->count("removeScriptHandler"), 0u);
+
+    // the ids left go with the control (-1 is no id)
+    engine->clear();
+    c->retain();
+    CCPoolManager::sharedPoolManager()->pop();
+    c->release();
+    std::vector<ScriptCall> released = engine->callsNamed("removeScriptHandler");
+    ASSERT_EQ(released.size(), 2u);
+    EXPECT_EQ(released[0].intAt(0), 7);
+    EXPECT_EQ(released[1].intAt(0), 8);
+}
+
+TEST_F(ControlTest, InitGivesBackTheHandlersItDrops)
+{
+    RecordingScriptEngine* engine = installEngine();
+    CCControl* c = CCControl::create();
+    c->addHandleOfControlEvent(21, 32);
+    ASSERT_TRUE(c->init());
+    ASSERT_EQ(engine->count("removeScriptHandler"), 1u);
+    EXPECT_EQ(engine->last("removeScriptHandler").intAt(0), 21);
+    EXPECT_EQ(c->getHandleOfControlEvent(32), -1);
 }
 
 TEST_F(ControlTest, AControlMadeWithoutAScriptEngineNeverCallsScripts)

@@ -8,6 +8,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <fstream>
 #include <memory>
 #include <string>
 #include <vector>
@@ -15,8 +16,18 @@
 #include <boost/filesystem.hpp>
 
 #include "CCDirector.h"
+#include "CCLClassBindLua.h"
+#include "CCLLuaTableViewElemParser.h"
+#include "CCLReader/CCLClassBind.h"
+#include "CCLReader/CCLNodeElemParserLibrary.h"
+#include "CCLReader/CCNodeManager.h"
 #include "CCLuaEngine.h"
+#include "CCLuaScriptBind.h"
 #include "CCLuaStack.h"
+#include "CCMScriptComponent.h"
+#include "CCModel/CCMComponent/CCMUIComponent.h"
+#include "CCModel/CCModelManager.h"
+#include "ShellTestkit.h"
 #include "cocoa/CCArray.h"
 #include "cocoa/CCAutoreleasePool.h"
 #include "keypad_dispatcher/CCKeypadDelegate.h"
@@ -30,10 +41,14 @@
 #include "platform/linux/CCAccelerometer.h"
 #include "platform/linux/CCDirectorCaller.h"
 #include "platform/linux/CCFrameClock.h"
+#include "platform/CCGL.h"
+#include "platform/CCImage.h"
 #include "script_support/CCScriptSupport.h"
 #include "support/GLTestFixture.h"
 #include "support/LogCapture.h"
 #include "support/TempDir.h"
+#include "text_input_node/CCIMEDispatcher.h"
+#include "touch_dispatcher/CCTouch.h"
 #include "tolua_fix.h"
 
 using namespace stage2d;
@@ -288,6 +303,65 @@ int testkit_matrix(lua_State* L)
     return 1;
 }
 
+// testkit.readPixels(x, y, w, h) -> the surface's pixels in that rectangle
+// (surface pixels, origin at the bottom left), RGBA, row by row from the
+// bottom.
+int testkit_readPixels(lua_State* L)
+{
+    int x = static_cast<int>(luaL_checkinteger(L, 1)), y = static_cast<int>(luaL_checkinteger(L, 2));
+    int w = static_cast<int>(luaL_checkinteger(L, 3)), h = static_cast<int>(luaL_checkinteger(L, 4));
+    luaL_argcheck(L, w > 0 && h > 0 && w <= 4096 && h <= 4096, 3, "a size of 1 to 4096");
+    std::vector<unsigned char> pixels(static_cast<size_t>(w) * h * 4);
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    glReadPixels(x, y, w, h, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
+    lua_pushlstring(L, reinterpret_cast<const char*>(pixels.data()), pixels.size());
+    return 1;
+}
+
+// testkit.insertText(text): keyboard input to whoever holds the keyboard.
+int testkit_insertText(lua_State* L)
+{
+    size_t length = 0;
+    const char* text = luaL_checklstring(L, 1, &length);
+    std::string copy(text, length);
+    lua_settop(L, 0);
+    CCIMEDispatcher::sharedDispatcher()->dispatchInsertText(copy.c_str(), static_cast<int>(copy.size()));
+    return 0;
+}
+
+// testkit.newTouch() -> a fresh CCTouch (autoreleased), as touch handlers
+// get them.
+int testkit_newTouch(lua_State* L)
+{
+    CCTouch* touch = new CCTouch();
+    touch->autorelease();
+    toluafix_pushccobject(L, touch, "CCTouch");
+    return 1;
+}
+
+// testkit.writePNG(path, w, h, r, g, b, a) -> whether a w x h PNG of that
+// one colour was written (for sprites, tilesets and backgrounds).
+int testkit_writePNG(lua_State* L)
+{
+    std::string path = luaL_checkstring(L, 1);
+    int w = static_cast<int>(luaL_checkinteger(L, 2)), h = static_cast<int>(luaL_checkinteger(L, 3));
+    luaL_argcheck(L, w > 0 && h > 0 && w <= 1024 && h <= 1024, 2, "a size of 1 to 1024");
+    unsigned char colour[4];
+    for (int i = 0; i < 4; ++i) {
+        colour[i] = static_cast<unsigned char>(luaL_checkinteger(L, 4 + i));
+    }
+    lua_settop(L, 0);
+    std::vector<unsigned char> pixels(static_cast<size_t>(w) * h * 4);
+    for (size_t i = 0; i < pixels.size(); ++i) {
+        pixels[i] = colour[i % 4];
+    }
+    CCImage image;
+    bool ok = image.initWithImageData(pixels.data(), static_cast<int>(pixels.size()), CCImage::kFmtRawData, w, h) &&
+              image.saveToFile(path.c_str(), false);
+    lua_pushboolean(L, ok);
+    return 1;
+}
+
 // testkit.cleanup(): between cases.
 int testkit_cleanup(lua_State*)
 {
@@ -314,6 +388,10 @@ const luaL_Reg kTestkit[] = {
     {"guardsDestroyed", testkit_guardsDestroyed},
     {"callDepth", testkit_callDepth},
     {"matrix", testkit_matrix},
+    {"readPixels", testkit_readPixels},
+    {"insertText", testkit_insertText},
+    {"newTouch", testkit_newTouch},
+    {"writePNG", testkit_writePNG},
     {"cleanup", testkit_cleanup},
     {nullptr, nullptr},
 };
@@ -357,10 +435,35 @@ int main(int argc, char** argv)
     }
     driver.view.setDesignResolutionSize(640, 960, kResolutionShowAll);
 
+    // The script host's start-up: the client's libraries after the engine's,
+    // the script extension, the class-bind factory, the script table view's
+    // layout element and the model components. A script whose first line is
+    // "-- driver: Stage2d only" sees the engine library alone (what it
+    // registers before later libraries register over it).
+    bool stage2dOnly = false;
+    {
+        std::ifstream script(scriptPath);
+        std::string firstLine;
+        std::getline(script, firstLine);
+        stage2dOnly = firstLine.find("-- driver: Stage2d only") == 0;
+    }
     CCLuaEngine* engine = CCLuaEngine::defaultEngine();
-    CCScriptEngineManager::sharedManager()->setScriptEngine(engine);
     lua_State* L = engine->getStack()->getLuaState();
+    if (!stage2dOnly) {
+        stage2d_test::openClientLuaLibraries(L);
+    }
+    CCScriptEngineManager::sharedManager()->setScriptEngine(engine);
+    extension::CCScriptExtend::InitSharedScriptExtend(extension::CCLuaScriptExtend::Create());
+    extension::CCLClassBindLibrary::SharedLibrary()->RegistScriptClassBindFactory(
+        extension::CCLClassBindLuaFactory::Create());
+    extension::CCLNodeElemParserLibrary::SharedLibrary()->RegistElemParserFactory(
+        "LuaTableView", extension::CCLLuaTableViewElemParserFactory::Create());
+    extension::CCXmlElemParserLibrary* components =
+        extension::CCModelManager::SharedManager()->GetComponentElemParserLibrary();
+    components->RegistElemParserFactory("UI", extension::CCMUIComponentElemParserFactory::Create());
+    components->RegistElemParserFactory("Script", extension::CCMScriptComponentElemParserFactory::Create());
     luaL_register(L, "testkit", kTestkit);
+    stage2d_test::registerShellTestkit(L);
     lua_pop(L, 1);
 
     int failed = 1;
@@ -389,7 +492,13 @@ int main(int argc, char** argv)
 
     director->end();
     director->mainLoop();
+    extension::CCModelManager::PurgeSharedManager();
+    extension::CCNodeManager::PurgeSharedManager();
+    stage2d_test::purgeShell();
+    extension::CCScriptExtend::PurgeSharedScriptExtend();
     CCScriptEngineManager::purgeSharedManager();
+    extension::CCLClassBindLibrary::PurgeSharedLibrary();
+    extension::CCLNodeElemParserLibrary::PurgeSharedLibrary();
     CCDirectorCaller::destroy();
     CCDirectorCaller::setClockSource(nullptr);
     CCPoolManager::purgePoolManager();

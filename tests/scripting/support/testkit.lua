@@ -139,3 +139,58 @@ function T.sweep(owner, names, places, self)
     end
     return calls, raised
 end
+
+-- How many script functions the host holds under handler ids.
+function T.handlerCount()
+    local n = 0
+    for _ in pairs(debug.getregistry()["toluafix_refid_function_mapping"]) do
+        n = n + 1
+    end
+    return n
+end
+
+-- Whether the host still holds a function under the handler id.
+function T.hasHandler(id)
+    return debug.getregistry()["toluafix_refid_function_mapping"][id] ~= nil
+end
+
+-- The names of a class table's own functions, sorted, without the runtime's
+-- events and entries ("__gc", ".call", ...) and without the names in skip.
+function T.functionNames(class, skip)
+    local names = {}
+    for name, fn in pairs(class) do
+        if type(fn) == "function" and not name:find("^[_.]") and not (skip and skip[name]) then
+            names[#names + 1] = name
+        end
+    end
+    table.sort(names)
+    return names
+end
+
+-- Sweeps every function of a class table (T.functionNames) with an object of
+-- the class and with the class table as self, then checks that every one of
+-- them refuses a false self. Returns the names.
+function T.sweepClass(class, object, places, skip)
+    local names = T.functionNames(class, skip)
+    T.sweep(class, names, places, object)
+    T.sweep(class, names, places, class)
+    local calls, raised = T.sweep(class, names, 1, false)
+    T.eq(raised, calls, "calls with a false self that raised")
+    return names
+end
+
+-- Checks that a registered class is global with its class table, its script
+-- base ("" for none) and a collector or none; returns the class table.
+function T.checkClass(name, base, collected)
+    local registry = debug.getregistry()
+    local class = rawget(_G, name)
+    T.ok(type(class) == "table" and rawequal(class, registry[name]), name .. " has its class table")
+    local parent = getmetatable(class)
+    if base == "" then
+        T.ok(rawequal(parent, registry.tolua_commonclass), name .. " has no script base")
+    else
+        T.ok(rawequal(parent, registry[base]), name .. " has the script base " .. base)
+    end
+    T.eq(rawget(class, ".collector") ~= nil, collected, name .. " collector")
+    return class
+end

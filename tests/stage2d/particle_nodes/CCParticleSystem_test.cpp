@@ -331,3 +331,15 @@ TEST_F(ParticleTest, BlendFunctionFollowsTheTexture)
     system->setBlendFunc(system->getBlendFunc());
     EXPECT_FALSE(system->getOpacityModifyRGB());
 }
+
+TEST_F(ParticleTest, CountsPastWhatQuadsAddressAreRefused)
+{
+    const unsigned int limit = CCParticleSystem::kMaxParticlesFromFile;
+    CCParticleSystem* system = new CCParticleSystem();
+    EXPECT_FALSE(system->initWithTotalParticles(limit + 1));
+    EXPECT_FALSE(system->initWithTotalParticles(0xFFFFFFFFu));
+    EXPECT_TRUE(system->initWithTotalParticles(limit));
+    EXPECT_EQ(system->getTotalParticles(), limit);
+    system->unscheduleUpdate();
+    system->release();
+}

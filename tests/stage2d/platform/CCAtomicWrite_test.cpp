@@ -119,3 +119,45 @@ TEST(AtomicWrite, StreamedContentsAndAFailingWriterLeaveTheTargetAlone)
 }
 
 }  // namespace
+
+namespace {
+
+// Contents that arrive over time: the target appears only on commit, an
+// emptied file starts over, and an abandoned one leaves nothing behind.
+TEST(AtomicFile, StreamedWritesAppearOnlyWhenCommitted)
+{
+    TempDir tmp;
+    const std::string target = tmp.path() + "download.bin";
+    {
+        CCAtomicFile file;
+        ASSERT_TRUE(file.open(target));
+        fputs("first attempt, cut off", file.stream());
+        ASSERT_TRUE(file.truncate());
+        fputs("whole", file.stream());
+        EXPECT_FALSE(TempDir::exists(target)) << "nothing under the name before the commit";
+        EXPECT_EQ(listFolder(tmp.path()).size(), 1u);
+        ASSERT_TRUE(file.commit());
+        EXPECT_FALSE(file.isOpen());
+        EXPECT_FALSE(file.commit()) << "committed once";
+    }
+    EXPECT_EQ(TempDir::read(target), "whole");
+
+    {
+        CCAtomicFile file;
+        ASSERT_TRUE(file.open(target));
+        fputs("a newer version that never completes", file.stream());
+    }
+    EXPECT_EQ(TempDir::read(target), "whole") << "the abandoned write leaves the file as it was";
+    EXPECT_EQ(listFolder(tmp.path()), std::vector<std::string>({"download.bin"}));
+
+    CCAtomicFile file;
+    ASSERT_TRUE(file.open(target));
+    file.discard();
+    EXPECT_FALSE(file.isOpen());
+    EXPECT_EQ(file.stream(), nullptr);
+    EXPECT_FALSE(file.truncate());
+    EXPECT_FALSE(file.open(tmp.path() + "no/such/folder/f"));
+    EXPECT_EQ(listFolder(tmp.path()), std::vector<std::string>({"download.bin"}));
+}
+
+}  // namespace

@@ -5,6 +5,7 @@
 
 #include "stage2d/textures/TextureTestSupport.h"
 #include "support/GLCallRecorder.h"
+#include "support/ccLoaderLimits.h"
 #include "textures/CCTextureAtlas.h"
 
 using namespace stage2d;
@@ -198,6 +199,21 @@ TEST_F(TextureAtlasTest, ResizingKeepsQuadsAndClipsTheTotal)
     atlas->setDirty(false);
     EXPECT_TRUE(atlas->resizeCapacity(2));
     EXPECT_FALSE(atlas->isDirty()) << "the same capacity changes nothing";
+}
+
+TEST_F(TextureAtlasTest, CapacitiesPastTheCeilingAreRefused)
+{
+    CCTextureAtlas* tooLarge = new CCTextureAtlas();
+    EXPECT_FALSE(tooLarge->initWithTexture(m_pTexture, kTextureAtlasMaxQuads + 1));
+    EXPECT_FALSE(tooLarge->initWithTexture(m_pTexture, 0xFFFFFFFFu));
+    tooLarge->release();
+    EXPECT_EQ(CCTextureAtlas::createWithTexture(m_pTexture, 0x80000000u), nullptr);
+
+    // growing past it keeps what the atlas holds
+    CCTextureAtlas* atlas = filled(4, 4);
+    EXPECT_FALSE(atlas->resizeCapacity(kTextureAtlasMaxQuads + 1));
+    EXPECT_EQ(atlas->getCapacity(), 4u);
+    EXPECT_EQ(ids(atlas, 4), Ids({ 1, 2, 3, 4 }));
 }
 
 TEST_F(TextureAtlasTest, LargeAtlasesIndexWith32Bits)

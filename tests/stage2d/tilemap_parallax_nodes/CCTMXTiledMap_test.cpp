@@ -227,6 +227,26 @@ TEST_F(TileMapTest, OutOfRangeCoordinatesAndGidsAreRefused)
     layer->setTileGID(2, CCPointMake(0, 0));
 }
 
+TEST_F(TileMapTest, ALayerTakesTheTilesOfItsRecord)
+{
+    CCTMXMapInfo* info = infoFromXml(mapXml("orthogonal", 2, 2, 32, 32, tilesetXml() + layerXml("l", 2, 2, {1, 2, 3, 4})));
+    ASSERT_NE(info, nullptr);
+    CCTMXTilesetInfo* tileset = static_cast<CCTMXTilesetInfo*>(info->getTilesets()->objectAtIndex(0));
+    CCTMXLayerInfo* record = static_cast<CCTMXLayerInfo*>(info->getLayers()->objectAtIndex(0));
+    CCTMXLayer* layer = CCTMXLayer::create(tileset, record, info);
+    ASSERT_NE(layer, nullptr);
+    // the words are the layer's: the record keeps none, a second layer gets none
+    EXPECT_EQ(record->m_pTiles, nullptr);
+    EXPECT_FALSE(record->m_bOwnTiles);
+    EXPECT_EQ(CCTMXLayer::create(tileset, record, info), nullptr);
+    EXPECT_TRUE(layer->setupTiles());
+    EXPECT_EQ(layer->tileGIDAt(CCPointMake(1, 1)), 4u);
+
+    // nothing to set up once the map is released
+    layer->releaseMap();
+    EXPECT_FALSE(layer->setupTiles());
+}
+
 TEST_F(TileMapTest, FlipFlagsTurnAndMirrorTheTile)
 {
     struct Case {

@@ -451,6 +451,92 @@ TEST_F(ViewTest, WindowAskedForWithoutADisplayDrawsOffScreen)
     EXPECT_EQ(pView->getSurfaceSize().width, 8);
 }
 
+// ------------------------------------------------------------------ hooks
+
+namespace {
+
+struct Presented {
+    int frames = 0;
+    std::vector<unsigned char> last;
+
+    static void hook(EAGLView* pView, void* context)
+    {
+        Presented* self = static_cast<Presented*>(context);
+        ++self->frames;
+        self->last = pView->readPixels();
+    }
+};
+
+class WindowRecorder : public EAGLWindowDelegate {
+public:
+    void windowDidHide() override { events.push_back("hide"); }
+    void windowDidShow() override { events.push_back("show"); }
+    void windowDidLoseFocus() override { events.push_back("focus out"); }
+    void windowDidGainFocus() override { events.push_back("focus in"); }
+    std::vector<std::string> events;
+};
+
+} // namespace
+
+TEST_F(ViewTest, TheFrameHookSeesEachFrameBeforeItIsPresented)
+{
+    EAGLView* pView = makeView(16, 16);
+    Presented presented;
+    EAGLView::setFrameHook(&Presented::hook, &presented);
+    glClearColor(0.0f, 0.0f, 1.0f, 1.0f);
+    glClear(GL_COLOR_BUFFER_BIT);
+    pView->swapBuffers();
+    pView->swapBuffers();
+    EAGLView::setFrameHook(nullptr, &presented);
+    pView->swapBuffers();
+    EXPECT_EQ(presented.frames, 2);
+    ASSERT_EQ(presented.last.size(), 16u * 16 * 4);
+    EXPECT_EQ(presented.last[2], 255);
+}
+
+TEST_F(ViewTest, AWindowReportsHidingShowingAndFocus)
+{
+    const char* display = getenv("DISPLAY");
+    if (!display || !*display) {
+        GTEST_SKIP() << "no DISPLAY: the window path runs only on a display";
+    }
+    WindowRecorder windowRecorder;
+    EAGLView::setWindowDelegate(&windowRecorder);
+    EAGLView::setWindowRequested(true);
+    EAGLView* pView = makeView(32, 32);
+    ASSERT_TRUE(pView->hasWindow()) << CCGLContextLinux::lastError();
+    Display* other = XOpenDisplay(nullptr);
+    ASSERT_NE(other, nullptr);
+    Window window = pView->getContext()->xWindow();
+    std::vector<std::string>& events = windowRecorder.events;
+
+    // mapped the first time: that is no restore
+    XWindowAttributes attributes;
+    ASSERT_TRUE(pumpUntil(pView, [&] {
+        return XGetWindowAttributes(other, window, &attributes) && attributes.map_state == IsViewable;
+    }));
+    pView->pollEvents();
+    EXPECT_TRUE(events.empty());
+
+    XSetInputFocus(other, window, RevertToPointerRoot, CurrentTime);
+    XFlush(other);
+    ASSERT_TRUE(pumpUntil(pView, [&] { return events.size() >= 1; }));
+    XSetInputFocus(other, PointerRoot, RevertToPointerRoot, CurrentTime);
+    XFlush(other);
+    ASSERT_TRUE(pumpUntil(pView, [&] { return events.size() >= 2; }));
+    // minimised (a window manager unmaps it) and restored
+    XUnmapWindow(other, window);
+    XFlush(other);
+    ASSERT_TRUE(pumpUntil(pView, [&] { return events.size() >= 3; }));
+    XMapWindow(other, window);
+    XFlush(other);
+    ASSERT_TRUE(pumpUntil(pView, [&] { return events.size() >= 4; }));
+    EXPECT_EQ(events, std::vector<std::string>({ "focus in", "focus out", "hide", "show" }));
+
+    XCloseDisplay(other);
+    EAGLView::setWindowDelegate(nullptr);
+}
+
 // ------------------------------------------------------------------ keyboard
 
 namespace {

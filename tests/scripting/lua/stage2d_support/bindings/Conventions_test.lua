@@ -15,13 +15,7 @@ local function endsWith(text, tail)
     return text:sub(-#tail) == tail
 end
 
-local function handlerCount()
-    local n = 0
-    for _ in pairs(debug.getregistry()["toluafix_refid_function_mapping"]) do
-        n = n + 1
-    end
-    return n
-end
+local handlerCount = T.handlerCount
 
 test("a wrong argument names the function, the position, what was found and what was expected", function()
     local cases = {

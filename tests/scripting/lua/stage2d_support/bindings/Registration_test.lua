@@ -1,3 +1,4 @@
+-- driver: Stage2d only
 -- What opening the engine library registers, against the library's table.
 
 local T = testkit
@@ -44,16 +45,7 @@ end)
 test("every class has its class table, script base and collector", function()
     T.eq(#expected.classes, 253)
     for _, c in ipairs(expected.classes) do
-        local name, base, collected = c[1], c[2], c[3]
-        local class = rawget(_G, name)
-        T.ok(type(class) == "table" and rawequal(class, registry[name]), name .. " has its class table")
-        local parent = getmetatable(class)
-        if base == "" then
-            T.ok(rawequal(parent, registry.tolua_commonclass), name .. " has no script base")
-        else
-            T.ok(rawequal(parent, registry[base]), name .. " has the script base " .. base)
-        end
-        T.eq(rawget(class, ".collector") ~= nil, collected, name .. " collector")
+        T.checkClass(c[1], c[2], c[3])
     end
 end)
 

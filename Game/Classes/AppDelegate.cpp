@@ -1,0 +1,230 @@
+#include "AppDelegate.h"
+
+#include "CCAALuaHandler.h"
+#include "CCAnimation/Affecter/CCAAPlaySound.h"
+#include "CCAnimation/CCATimeLineManager.h"
+#include "CCDirector.h"
+#include "CCExtCore/CCScriptBind.h"
+#include "CCExtCore/CCValue.h"
+#include "CCLClassBindLua.h"
+#include "CCLLuaTableViewElemParser.h"
+#include "CCLReader/CCLClassBind.h"
+#include "CCLReader/CCLNodeElemParserLibrary.h"
+#include "CCLReader/CCNodeManager.h"
+#include "CCLuaEngine.h"
+#include "CCLuaHelper.h"
+#include "CCLuaScriptBind.h"
+#include "CCMScriptComponent.h"
+#include "CCModel/CCMComponent/CCMUIComponent.h"
+#include "CCModel/CCModelManager.h"
+#include "LuaExtensions.h"
+#include "LuaGameBaseLib.h"
+#include "LuaMGDataEyeLib.h"
+#include "LuaSystemLib.h"
+#include "MGDataEye.h"
+#include "MGNetManager.h"
+#include "SimpleAudioEngine.h"
+#include "platform/CCCommon.h"
+#include "platform/CCEGLView.h"
+#include "platform/CCFileUtils.h"
+#include "script_support/CCScriptSupport.h"
+
+USING_NS_CC;
+using namespace stage2d::extension;
+
+const float AppDelegate::kDesignWidth = 640;
+const float AppDelegate::kDesignHeight = 960;
+
+std::string AppDelegate::DATAEYE_APPID;
+std::string AppDelegate::GAME_ANALYTICS_APPID;
+std::string AppDelegate::s_appId;
+const char* const AppDelegate::kAppIdMissing = "Game Init Must Call AppDelegate::SetAppId";
+
+AppDelegate::AppDelegate() {}
+
+AppDelegate::~AppDelegate()
+{
+    CCLogDebug("stage2d: deallocing AppDelegate %p", static_cast<void*>(this));
+    ExecuteApplicationFunction("applicationWillDestroyed");
+
+    // The managers, in this order.
+    MGDataEye::purgeAll();
+    CCModelManager::PurgeSharedManager();
+    CCATimeLineManager::PurgeSharedManager();
+    CCNodeManager::PurgeSharedManager();
+    CCValueManager::PurgeSharedManager();
+    MGNetManager::PurgeSharedManager();
+    CCScriptExtend::PurgeSharedScriptExtend();
+    // closes the Lua state
+    CCScriptEngineManager::purgeSharedManager();
+    CCLClassBindLibrary::PurgeSharedLibrary();
+    CCLNodeElemParserLibrary::PurgeSharedLibrary();
+    StageAudio::SimpleAudioEngine::end();
+}
+
+bool AppDelegate::applicationDidFinishLaunching()
+{
+    CCDirector* pDirector = CCDirector::sharedDirector();
+    CCEGLView* pView = CCEGLView::sharedOpenGLView();
+    pDirector->setOpenGLView(pView);
+    pView->setDesignResolutionSize(kDesignWidth, kDesignHeight, kResolutionShowAll);
+
+    InitLuaEngine();
+    InitTimeLineManager();
+    InitModelManager();
+    InitScriptExtend();
+    InitResourcePath();
+
+    // Found through the search paths, so a downloaded copy wins. A script
+    // error is the script host's to report; the start goes on.
+    if (CCScriptEngineProtocol* pEngine = CCScriptEngineManager::sharedManager()->getScriptEngine()) {
+        pEngine->executeScriptFile("Application.lua");
+    }
+    ExecuteApplicationFunction("applicationDidFinishLaunching");
+    return true;
+}
+
+void AppDelegate::applicationDidEnterBackground()
+{
+    CCDirector::sharedDirector()->stopAnimation();
+    ExecuteApplicationFunction("applicationDidEnterBackground");
+}
+
+void AppDelegate::applicationWillEnterForeground()
+{
+    CCDirector::sharedDirector()->startAnimation();
+    ExecuteApplicationFunction("applicationWillEnterForeground");
+}
+
+void AppDelegate::InitLuaEngine()
+{
+    // Made with its stack on first use: the standard libraries, Stage2d, the
+    // id tables, the print replacement, the native-call bridge and the
+    // module loader.
+    CCLuaEngine* pEngine = CCLuaEngine::defaultEngine();
+    CCLuaStack* pStack = pEngine->getStack();
+    lua_State* L = pStack->getLuaState();
+
+    // The registered libraries open after the built-in ones. An opener may
+    // register another: the list is read afresh.
+    OpenBuiltInLuaLibraries(L);
+    for (size_t i = 0; i < m_vecLuaLibs.size(); ++i) {
+        m_vecLuaLibs[i](L);
+    }
+
+    CCScriptEngineManager::sharedManager()->setScriptEngine(pEngine);
+    pStack->executeString("STAGE2D_DEBUG=1");
+    pStack->clean();
+}
+
+void AppDelegate::OpenBuiltInLuaLibraries(lua_State* L)
+{
+    // In a fixed order, since a later library's registration of a name is
+    // the one the scripts reach.
+    tolua_Extensions_open(L);
+    // MGLib opens here, once it is part of the client.
+    tolua_SystemLib_open(L);
+    tolua_MGDataEyeLib_open(L);
+    tolua_GameBaseLib_open(L);
+}
+
+void AppDelegate::InitTimeLineManager()
+{
+    // Made with the built-in track and affecter elements; the client adds
+    // the script handler and the sound effect to its affecter library.
+    CCXmlElemParserLibrary* affecters = CCATimeLineManager::SharedManager()->GetAffecterElemParserLibrary();
+    affecters->RegistElemParserFactory("LuaHandler", CCAALuaHandlerElemParserFactory::Create());
+    affecters->RegistElemParserFactory("PlaySound", CCAAPlaySoundElemParserFactory::Create());
+}
+
+void AppDelegate::InitModelManager()
+{
+    CCXmlElemParserLibrary* components = CCModelManager::SharedManager()->GetComponentElemParserLibrary();
+    components->RegistElemParserFactory("UI", CCMUIComponentElemParserFactory::Create());
+    components->RegistElemParserFactory("Script", CCMScriptComponentElemParserFactory::Create());
+}
+
+void AppDelegate::InitScriptExtend()
+{
+    CCScriptExtend::InitSharedScriptExtend(CCLuaScriptExtend::Create());
+    // layout classes bound to script classes are bound to Lua classes
+    CCLClassBindLibrary::SharedLibrary()->RegistScriptClassBindFactory(CCLClassBindLuaFactory::Create());
+    CCLNodeElemParserLibrary::SharedLibrary()->RegistElemParserFactory("LuaTableView",
+                                                                      CCLLuaTableViewElemParserFactory::Create());
+}
+
+std::string AppDelegate::ResourceFolderOf(const std::string& fullPath)
+{
+    std::string folder = fullPath;
+    if (!folder.empty()) {
+        size_t at = folder.rfind("Application");
+        if (at != std::string::npos) {
+            folder.erase(at);
+        }
+        while (!folder.empty() && (folder.back() == '/' || folder.back() == '\\')) {
+            folder.pop_back();
+        }
+        if (!folder.empty()) {
+            folder += "/";
+        }
+    }
+    return folder;
+}
+
+void AppDelegate::InitResourcePath()
+{
+    CCFileUtils* pFileUtils = CCFileUtils::sharedFileUtils();
+    std::string fullPath = pFileUtils->fullPathForFilename("Application.lua");
+    // later lookups see the download folder
+    pFileUtils->purgeCachedEntries();
+
+    std::string resourceFolder = ResourceFolderOf(fullPath);
+    std::string downloadFolder = pFileUtils->getWritablePath() + "Download" + "/";
+
+    pFileUtils->addSearchPath(downloadFolder.c_str(), 0);
+    const std::vector<std::string>& searchPaths = pFileUtils->getSearchPaths();
+    for (size_t i = 0; i < searchPaths.size(); ++i) {
+        CCLog("CCFileUtils SearchPath %d: %s", static_cast<int>(i), searchPaths[i].c_str());
+    }
+
+    CCLuaStack* pStack = CCLuaEngine::defaultEngine()->getStack();
+    CCLuaHelper::SetSearchPath(pStack->getLuaState(), downloadFolder.c_str());
+    CCLog("Add Lua Path:%s", downloadFolder.c_str());
+    CCLuaHelper::AddSearchPath(pStack->getLuaState(), resourceFolder.c_str(), true);
+    CCLog("Add Lua Path:%s", resourceFolder.c_str());
+
+    pStack->pushString(resourceFolder.c_str());
+    pStack->setGlobalVariable("RESOURCE_PATH");
+    pStack->pushString(downloadFolder.c_str());
+    pStack->setGlobalVariable("DOWNLOAD_PATH");
+    pStack->pushString(pFileUtils->getWritablePath().c_str());
+    pStack->setGlobalVariable("WRITABLE_PATH");
+}
+
+void AppDelegate::ExecuteApplicationFunction(const char* pszName)
+{
+    CCScriptEngineProtocol* pEngine = CCScriptEngineManager::sharedManager()->getScriptEngine();
+    if (!pEngine || !pszName) {
+        return;
+    }
+    std::string code = std::string("Application.") + pszName + "()";
+    pEngine->executeString(code.c_str());
+}
+
+void AppDelegate::RegistLuaLib(LuaLibOpener opener)
+{
+    if (opener) {
+        m_vecLuaLibs.push_back(opener);
+    }
+}
+
+void AppDelegate::SetAppId(const std::string& appId)
+{
+    s_appId = appId;
+}
+
+std::string AppDelegate::GetAppId()
+{
+    CCScriptAssert(!s_appId.empty(), kAppIdMissing);
+    return s_appId;
+}

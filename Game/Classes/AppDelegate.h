@@ -1,0 +1,79 @@
+#ifndef MOBILEGAME_GAME_APPDELEGATE_H
+#define MOBILEGAME_GAME_APPDELEGATE_H
+
+#include <string>
+#include <vector>
+
+#include "platform/CCApplication.h"
+
+struct lua_State;
+
+// The game's application object: wires the client together when launching
+// has finished (the view, the script host with every library, the search
+// paths), runs "Application.lua" and calls the functions of its global table
+// `Application` through the life cycle. Destroying it tells the scripts and
+// purges the other subsystems' managers in a fixed order.
+class AppDelegate : public stage2d::CCApplication {
+public:
+    typedef int (*LuaLibOpener)(lua_State*);
+
+    // The design resolution, shown whole (show-all).
+    static const float kDesignWidth;
+    static const float kDesignHeight;
+
+    // The analytics service's and the game-analytics kit's application ids,
+    // given at launch. Settings of the client, never part of the program.
+    static std::string DATAEYE_APPID;
+    static std::string GAME_ANALYTICS_APPID;
+
+    AppDelegate();
+    virtual ~AppDelegate();
+
+    // The start-up sequence; true.
+    virtual bool applicationDidFinishLaunching() override;
+    // Stops the animation, then tells the scripts.
+    virtual void applicationDidEnterBackground() override;
+    // Starts the animation, then tells the scripts.
+    virtual void applicationWillEnterForeground() override;
+
+    // Resource folder, search paths and the scripts' path globals.
+    virtual void InitResourcePath();
+
+    // Opens the script libraries (the registered openers last) and makes
+    // the Lua engine the engine's script engine.
+    void InitLuaEngine();
+    // The libraries every client opens after the engine's, in their order:
+    // Extensions, SystemLib, MGDataEyeLib, GameBaseLib.
+    static void OpenBuiltInLuaLibraries(lua_State* L);
+    static void InitTimeLineManager();
+    static void InitModelManager();
+    static void InitScriptExtend();
+
+    // Runs "Application.<name>()" on the current script engine, if any.
+    static void ExecuteApplicationFunction(const char* pszName);
+
+    // Called by InitLuaEngine after the built-in libraries, in the order of
+    // registration; register before launching finishes.
+    void RegistLuaLib(LuaLibOpener opener);
+
+    // The game's application identifier. Asking before one is set is an
+    // error: from a script it raises a script error, otherwise the program
+    // stops.
+    static void SetAppId(const std::string& appId);
+    static std::string GetAppId();
+    static bool HasAppId() { return !s_appId.empty(); }
+    // The assertion's message when there is none.
+    static const char* const kAppIdMissing;
+
+    // The folder of a start script's full path: the text before the last
+    // "Application", without trailing separators, then one "/" (nothing
+    // when no text is left).
+    static std::string ResourceFolderOf(const std::string& fullPath);
+
+private:
+    std::vector<LuaLibOpener> m_vecLuaLibs;
+
+    static std::string s_appId;
+};
+
+#endif

@@ -1,0 +1,14 @@
+#include "SdkAppDelegate.h"
+
+#include "LuaSdkLib.h"
+#include "SdkPlatform.h"
+
+SdkAppDelegate::SdkAppDelegate()
+{
+    RegistLuaLib(tolua_SdkLib_open);
+}
+
+SdkAppDelegate::~SdkAppDelegate()
+{
+    SdkPlatform::purgeSharedPlatform();
+}

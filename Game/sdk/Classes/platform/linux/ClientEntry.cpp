@@ -1,0 +1,476 @@
+// The program entry on Linux, standing in for the phone's: it sets the
+// platform up from the command line and the settings, launches the
+// application controller, runs the event loop (window events, frames,
+// signals, due local notifications, the store kit's callbacks) and tears
+// everything down in order.
+
+#include "ClientEntry.h"
+
+#include <signal.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <climits>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+
+#include "AppController.h"
+#include "AppDelegate.h"
+#include "CCDirector.h"
+#include "MGLocalNotificationCenter.h"
+#include "MGSettings.h"
+#include "PPStoreKit.h"
+#include "cocoa/CCAutoreleasePool.h"
+#include "lua.hpp"
+#include "platform/CCApplication.h"
+#include "platform/CCCommon.h"
+#include "platform/CCDirectorHooks.h"
+#include "platform/CCFileAccess.h"
+#include "platform/CCFileUtils.h"
+#include "platform/linux/CCDirectorCaller.h"
+#include "platform/linux/CCFileUtilsLinux.h"
+#include "platform/linux/CCFrameClock.h"
+#include "platform/linux/CCPngWriter.h"
+#include "platform/linux/EAGLView.h"
+
+USING_NS_CC;
+
+namespace {
+
+const char* const kProgram = "client";
+
+volatile sig_atomic_t s_stopSignal = 0;
+volatile sig_atomic_t s_memoryWarnings = 0;
+
+void onStopSignal(int signal)
+{
+    s_stopSignal = signal;
+}
+
+void onMemoryWarningSignal(int)
+{
+    if (s_memoryWarnings < 1000) {
+        s_memoryWarnings = s_memoryWarnings + 1;
+    }
+}
+
+void installSignalHandlers()
+{
+    struct sigaction action;
+    memset(&action, 0, sizeof(action));
+    sigemptyset(&action.sa_mask);
+    action.sa_handler = onStopSignal;
+    sigaction(SIGINT, &action, nullptr);
+    sigaction(SIGTERM, &action, nullptr);
+    action.sa_handler = onMemoryWarningSignal;
+    sigaction(SIGUSR1, &action, nullptr);
+}
+
+void restoreSignalHandlers()
+{
+    signal(SIGINT, SIG_DFL);
+    signal(SIGTERM, SIG_DFL);
+    signal(SIGUSR1, SIG_DFL);
+}
+
+int fail(const std::string& message)
+{
+    fprintf(stderr, "%s: %s\n", kProgram, message.c_str());
+    return 1;
+}
+
+// A value for the option at argv[i]: "--name=value" or the next argument.
+bool optionValue(const std::string& arg, const char* name, int argc, const char* const* argv, int* i,
+                 std::string* value, bool* matched, std::string* error)
+{
+    const size_t len = strlen(name);
+    if (arg.compare(0, len, name) != 0 || (arg.size() > len && arg[len] != '=')) {
+        *matched = false;
+        return true;
+    }
+    *matched = true;
+    if (arg.size() > len) {
+        *value = arg.substr(len + 1);
+    } else if (*i + 1 < argc) {
+        *value = argv[++*i];
+    } else {
+        *error = std::string(name) + " needs a value";
+        return false;
+    }
+    if (value->empty()) {
+        *error = std::string(name) + " needs a value that is not empty";
+        return false;
+    }
+    return true;
+}
+
+// The frames of the window's last frame, kept for the screenshot.
+struct FrameCapture {
+    std::vector<unsigned char> pixels;
+    int width = 0;
+    int height = 0;
+
+    static void hook(EAGLView* pView, void* context)
+    {
+        FrameCapture* self = static_cast<FrameCapture*>(context);
+        self->pixels = pView->readPixels();
+        self->width = static_cast<int>(pView->getSurfaceSize().width);
+        self->height = static_cast<int>(pView->getSurfaceSize().height);
+    }
+};
+
+// Reads the start script that will run (a downloaded copy comes first) and
+// compiles it without running it.
+bool checkStartScript(const std::string& gameFolder, std::string* error)
+{
+    std::string path = CCFileUtils::sharedFileUtils()->getWritablePath() + "Download/Application.lua";
+    if (!ccIsRegularFile(path)) {
+        path = gameFolder + "Application.lua";
+    }
+    unsigned long size = 0;
+    unsigned char* data = ccReadRegularFile(path, &size);
+    if (!data) {
+        *error = "cannot read the start script " + path;
+        return false;
+    }
+    lua_State* L = luaL_newstate();
+    if (!L) {
+        delete[] data;
+        *error = "no memory for a script state";
+        return false;
+    }
+    std::string chunkName = "@" + path;
+    bool ok = luaL_loadbuffer(L, reinterpret_cast<const char*>(data), size, chunkName.c_str()) == 0;
+    if (!ok) {
+        const char* message = lua_tostring(L, -1);
+        *error = std::string("the start script does not load: ") + (message ? message : path);
+    }
+    lua_close(L);
+    delete[] data;
+    return ok;
+}
+
+bool loadSettings(const ClientOptions& options, std::string* error)
+{
+    MGSettings* pSettings = MGSettings::sharedSettings();
+    std::string gameSettings = options.gameFolder + MGSettings::kFileName;
+    if (!pSettings->LoadFile(gameSettings, error)) {
+        return false;
+    }
+    for (const std::string& assignment : options.settings) {
+        pSettings->SetFromAssignment(assignment);
+    }
+    // The bundle's identifier names the writable folder, whose settings
+    // come next; the command line has the last word.
+    if (pSettings->Has(MGSettings::kBundleIdentifier) &&
+        !pSettings->GetString(MGSettings::kBundleIdentifier).empty()) {
+        CCFileUtilsLinux::setBundleIdentifier(pSettings->GetString(MGSettings::kBundleIdentifier));
+    } else {
+        pSettings->Set(MGSettings::kBundleIdentifier, CCFileUtilsLinux::getBundleIdentifier());
+    }
+    std::string writableSettings = CCFileUtils::sharedFileUtils()->getWritablePath() + MGSettings::kFileName;
+    if (!pSettings->LoadFile(writableSettings, error)) {
+        return false;
+    }
+    for (const std::string& assignment : options.settings) {
+        pSettings->SetFromAssignment(assignment);
+    }
+    AppDelegate::DATAEYE_APPID = pSettings->GetString(MGSettings::kDataEyeAppId);
+    AppDelegate::GAME_ANALYTICS_APPID = pSettings->GetString(MGSettings::kGameAnalyticsAppId);
+    return true;
+}
+
+// Local notifications that came due while the client was not running: the
+// last one is what the player opened the game from.
+AppLaunchOptions launchOptions()
+{
+    AppLaunchOptions options;
+    std::vector<MGLocalNotification> due =
+        MGLocalNotificationCenter::sharedCenter()->TakeDue(MGLocalNotificationCenter::Now());
+    if (!due.empty()) {
+        options.hasLocalNotification = true;
+        options.localNotification = due.back();
+    }
+    return options;
+}
+
+void deliverDueNotifications(AppController* pController)
+{
+    std::vector<MGLocalNotification> due =
+        MGLocalNotificationCenter::sharedCenter()->TakeDue(MGLocalNotificationCenter::Now());
+    for (const MGLocalNotification& notification : due) {
+        CCLogDebug("local notification %d delivered: %s", notification.nid, notification.alertBody.c_str());
+        pController->didReceiveLocalNotification(notification);
+    }
+}
+
+} // namespace
+
+std::string ClientUsage()
+{
+    return "Usage: client [options] GAME_FOLDER\n"
+           "\n"
+           "Runs the game in GAME_FOLDER: its start script Application.lua in the script\n"
+           "host, drawn off-screen unless a window is asked for.\n"
+           "\n"
+           "Options:\n"
+           "  --frames N         stop after N frames (default: run until the game ends\n"
+           "                     itself, the window is closed, or SIGINT/SIGTERM);\n"
+           "                     off-screen, the frames then follow a fixed time line of\n"
+           "                     one animation interval each\n"
+           "  --screenshot FILE  write the last frame drawn as a PNG (default: none)\n"
+           "  --window           draw into an X11 window; needs DISPLAY (default: off)\n"
+           "  --open-url URL     after launching, hand URL to the game as the system does\n"
+           "                     when another application opens it (default: none)\n"
+           "  --set KEY=VALUE    replace one setting of ClientSettings.plist; repeatable\n"
+           "                     (default: the settings files' values)\n"
+           "  --verbose          show debug log lines in any build (default: off; debug\n"
+           "                     builds always show them)\n"
+           "  --help             show this text and exit\n"
+           "  --version          show the version and exit\n"
+           "\n"
+           "Signals: SIGINT and SIGTERM end the game in order, as closing the window\n"
+           "does; SIGUSR1 is a memory warning.\n"
+           "Exit status: 0 on success, 1 when the game cannot start or the screenshot\n"
+           "cannot be written, 2 for a bad command line.\n";
+}
+
+bool ParseClientOptions(int argc, const char* const* argv, ClientOptions* pOptions, std::string* error)
+{
+    ClientOptions& options = *pOptions;
+    bool haveFolder = false;
+    bool optionsEnded = false;
+    for (int i = 1; i < argc; ++i) {
+        std::string arg = argv[i];
+        if (optionsEnded || arg.empty() || arg[0] != '-') {
+            if (haveFolder) {
+                *error = "one game folder only: '" + arg + "' is one argument too many";
+                return false;
+            }
+            if (arg.empty()) {
+                *error = "the game folder is an empty name";
+                return false;
+            }
+            options.gameFolder = arg;
+            haveFolder = true;
+            continue;
+        }
+        if (arg == "--") {
+            optionsEnded = true;
+            continue;
+        }
+        if (arg == "--help") {
+            options.help = true;
+            return true;
+        }
+        if (arg == "--version") {
+            options.version = true;
+            return true;
+        }
+        if (arg == "--window") {
+            options.window = true;
+            continue;
+        }
+        if (arg == "--verbose") {
+            options.verbose = true;
+            continue;
+        }
+        std::string value;
+        bool matched = false;
+        if (!optionValue(arg, "--frames", argc, argv, &i, &value, &matched, error)) {
+            return false;
+        }
+        if (matched) {
+            char* end = nullptr;
+            errno = 0;
+            unsigned long long n = value[0] >= '0' && value[0] <= '9' ? strtoull(value.c_str(), &end, 10) : 0;
+            if (!end || *end != '\0' || errno != 0 || n < 1 || n > UINT_MAX) {
+                *error = "--frames takes a whole number of frames from 1 to " + std::to_string(UINT_MAX) +
+                         ", not '" + value + "'";
+                return false;
+            }
+            options.frames = static_cast<unsigned int>(n);
+            continue;
+        }
+        if (!optionValue(arg, "--screenshot", argc, argv, &i, &value, &matched, error)) {
+            return false;
+        }
+        if (matched) {
+            options.screenshot = value;
+            continue;
+        }
+        if (!optionValue(arg, "--open-url", argc, argv, &i, &value, &matched, error)) {
+            return false;
+        }
+        if (matched) {
+            options.openURL = value;
+            continue;
+        }
+        if (!optionValue(arg, "--set", argc, argv, &i, &value, &matched, error)) {
+            return false;
+        }
+        if (matched) {
+            if (value.find('=') == std::string::npos || value[0] == '=') {
+                *error = "--set takes KEY=VALUE, not '" + value + "'";
+                return false;
+            }
+            options.settings.push_back(value);
+            continue;
+        }
+        *error = "unknown option '" + arg + "'";
+        return false;
+    }
+    if (!haveFolder) {
+        *error = "no game folder given";
+        return false;
+    }
+    return true;
+}
+
+int ClientMain(int argc, const char* const* argv, AppDelegate** ppApplication)
+{
+    ClientOptions options;
+    std::string error;
+    if (!ParseClientOptions(argc, argv, &options, &error)) {
+        fprintf(stderr, "%s: %s\n(%s --help lists the options)\n", kProgram, error.c_str(), kProgram);
+        return 2;
+    }
+    if (options.help) {
+        fputs(ClientUsage().c_str(), stdout);
+        return 0;
+    }
+    if (options.version) {
+        printf("%s (stage2d %s)\n", kProgram, stage2dVersion());
+        return 0;
+    }
+    CCLogSetVerbose(options.verbose);
+
+    // ---- the game folder stands in for the application bundle
+    if (!ccIsDirectory(options.gameFolder)) {
+        return fail("the game folder '" + options.gameFolder + "' " +
+                    (access(options.gameFolder.c_str(), F_OK) == 0 ? "is not a folder" : "does not exist"));
+    }
+    char* resolved = realpath(options.gameFolder.c_str(), nullptr);
+    if (!resolved) {
+        return fail("cannot resolve the game folder '" + options.gameFolder + "': " + strerror(errno));
+    }
+    options.gameFolder = std::string(resolved) + (resolved[strlen(resolved) - 1] == '/' ? "" : "/");
+    free(resolved);
+    if (!ccIsRegularFile(options.gameFolder + "Application.lua")) {
+        return fail("the game folder holds no start script: " + options.gameFolder + "Application.lua not found");
+    }
+    CCFileUtilsLinux::setResourceRootPath(options.gameFolder);
+    if (!loadSettings(options, &error)) {
+        return fail(error);
+    }
+    if (!checkStartScript(options.gameFolder, &error)) {
+        return fail(error);
+    }
+
+    // ---- the platform
+    if (options.window) {
+        const char* display = getenv("DISPLAY");
+        if (!display || !*display) {
+            return fail("--window needs an X display, and DISPLAY is not set");
+        }
+        EAGLView::setWindowRequested(true);
+        std::string title = MGSettings::sharedSettings()->GetString(MGSettings::kBundleDisplayName);
+        EAGLView::setWindowTitle(title.empty() ? "stage2d" : title.c_str());
+    }
+    // Off-screen with a frame count, time moves one animation interval a
+    // frame without waiting, so a run draws the same frames on any machine.
+    std::unique_ptr<CCManualClock> fixedClock;
+    if (!options.window && options.frames > 0) {
+        fixedClock.reset(new CCManualClock(1.0));
+        CCManualClock* pClock = fixedClock.get();
+        CCDirectorCaller::setClockSource(pClock);
+        CCDirector::sharedDirector()->setClock([pClock](cc_timeval* now) {
+            const double t = pClock->now();
+            now->tv_sec = static_cast<long>(t);
+            now->tv_usec = static_cast<long>((t - static_cast<double>(now->tv_sec)) * 1e6);
+            return 0;
+        });
+    }
+    FrameCapture capture;
+    if (!options.screenshot.empty()) {
+        EAGLView::setFrameHook(&FrameCapture::hook, &capture);
+    }
+    installSignalHandlers();
+
+    // ---- launch
+    CCLog("%s: stage2d %s, game %s", kProgram, stage2dVersion(), options.gameFolder.c_str());
+    std::unique_ptr<AppController> controller(new AppController());
+    if (!controller->didFinishLaunchingWithOptions(launchOptions())) {
+        EAGLView::setFrameHook(nullptr, nullptr);
+        CCDirectorCaller::setClockSource(nullptr);
+        restoreSignalHandlers();
+        const char* display = getenv("DISPLAY");
+        return fail(std::string("cannot open a window on the display '") + (display ? display : "") + "'");
+    }
+    if (!options.openURL.empty()) {
+        bool taken = controller->openURL(options.openURL, "", "");
+        CCLogDebug("the opened URL was %s", taken ? "taken" : "declined");
+    }
+
+    // ---- the event loop
+    CCApplication* pApplication = CCApplication::sharedApplication();
+    unsigned int frames = 0;
+    for (;;) {
+        if (s_stopSignal) {
+            CCLog("%s: ending on signal %d", kProgram, static_cast<int>(s_stopSignal));
+            break;
+        }
+        while (s_memoryWarnings > 0) {
+            s_memoryWarnings = s_memoryWarnings - 1;
+            CCLog("%s: memory warning", kProgram);
+            controller->applicationDidReceiveMemoryWarning();
+        }
+        deliverDueNotifications(controller.get());
+        PPStoreKit::SharedKit()->DeliverPending();
+        // window events, then one frame; none when the window was closed or
+        // the game ended the director
+        if (pApplication->runEventLoop(1) == 0) {
+            break;
+        }
+        if (++frames == 1) {
+            CCLogDebug("first frame presented");
+        }
+        if (options.frames > 0 && frames >= options.frames) {
+            break;
+        }
+    }
+
+    int status = 0;
+    if (!options.screenshot.empty()) {
+        if (capture.pixels.empty()) {
+            status = fail("no frame was drawn for the screenshot " + options.screenshot);
+        } else if (!writePngRGBA(options.screenshot.c_str(), capture.pixels.data(), capture.width, capture.height,
+                                 true)) {
+            status = fail("cannot write the screenshot " + options.screenshot);
+        } else {
+            CCLog("%s: wrote %s after %u frames", kProgram, options.screenshot.c_str(), frames);
+        }
+        EAGLView::setFrameHook(nullptr, nullptr);
+    }
+
+    // ---- teardown: the application object first, as at a phone's exit
+    controller->applicationWillTerminate();
+    delete *ppApplication;
+    *ppApplication = nullptr;
+    controller.reset();
+    if (ccDirectorHooks().mainLoop) {
+        CCDirector* pDirector = CCDirector::sharedDirector();
+        pDirector->end();
+        pDirector->mainLoop();
+    }
+    CCDirectorCaller::destroy();
+    CCDirectorCaller::setClockSource(nullptr);
+    CCPoolManager::purgePoolManager();
+    PPStoreKit::PurgeSharedKit();
+    MGLocalNotificationCenter::purgeSharedCenter();
+    MGSettings::purgeSharedSettings();
+    restoreSignalHandlers();
+    return status;
+}

@@ -1,0 +1,12 @@
+#include "ClientEntry.h"
+#include "SdkAppDelegate.h"
+
+// The one application object, made during static initialisation as the
+// platform makes it. The entry destroys it in its ordered teardown; when the
+// game ends the process itself (os.exit), it is left to the exit.
+static AppDelegate* s_pApplication = new SdkAppDelegate();
+
+int main(int argc, char** argv)
+{
+    return ClientMain(argc, argv, &s_pApplication);
+}

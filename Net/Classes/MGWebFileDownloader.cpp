@@ -1,0 +1,213 @@
+#include "MGWebFileDownloader.h"
+
+#include <curl/curl.h>
+
+#include <cfloat>
+
+#include "CCDirector.h"
+#include "CCScheduler.h"
+#include "MGWebFileDownloaderImpl.h"
+#include "platform/CCPlatformAssert.h"
+#include "script_support/CCScriptSupport.h"
+
+using stage2d::CCDirector;
+
+const std::string MGWebFileLoadListener::RESULT_SUCCESS = "success";
+const std::string MGWebFileLoadListener::RESULT_FAIL = "fail";
+
+// What the scheduler holds while files are pending: it forwards each frame to
+// its downloader until the downloader lets go of it. The scheduler keeps its
+// reference to this stand-in until its own walk is over, so a downloader
+// destroyed during a frame leaves nothing dangling behind.
+class MGWebFileDownloaderTicker : public stage2d::CCObject {
+public:
+    explicit MGWebFileDownloaderTicker(MGWebFileDownloader* pOwner)
+        : m_pOwner(pOwner)
+    {
+    }
+
+    MGWebFileDownloader* GetOwner() const { return m_pOwner; }
+    void Detach() { m_pOwner = nullptr; }
+
+    void update(float dt) override
+    {
+        if (m_pOwner) {
+            m_pOwner->update(dt);
+        }
+    }
+
+private:
+    MGWebFileDownloader* m_pOwner;
+};
+
+MGWebFileDownloader::MGWebFileDownloader()
+    : m_pImpl(new MGWebFileDownloaderImpl())
+    , m_pListener(nullptr)
+    , m_pTicker(new MGWebFileDownloaderTicker(this))
+    , m_bScheduled(false)
+    , m_nUpdateNumPerFrame(5)
+    , m_fSleepTime(0)
+    , m_bSleepJustSet(false)
+{
+}
+
+MGWebFileDownloader::~MGWebFileDownloader()
+{
+    m_pTicker->Detach();
+    for (FileMap::iterator it = m_files.begin(); it != m_files.end(); ++it) {
+        CC_SAFE_RELEASE(it->second);
+    }
+    m_files.clear();
+    UpdateSchedule();
+    CC_SAFE_RELEASE_NULL(m_pListener);
+    delete m_pImpl;
+    m_pImpl = nullptr;
+    m_pTicker->release();
+}
+
+void MGWebFileDownloader::SetWebRoot(const std::string& root)
+{
+    m_pImpl->SetWebRoot(root);
+}
+
+void MGWebFileDownloader::SetLocalRoot(const std::string& root)
+{
+    m_pImpl->SetLocalRoot(root);
+}
+
+void MGWebFileDownloader::SetMaxConnection(unsigned int count)
+{
+    m_pImpl->SetMaxConnection(count);
+}
+
+void MGWebFileDownloader::SetMaxRetryTimes(unsigned int count)
+{
+    m_pImpl->SetMaxRetryTimes(count);
+}
+
+void MGWebFileDownloader::SetListener(MGWebFileLoaderListener* pListener)
+{
+    CCScriptAssert(m_pListener == NULL || pListener == NULL, "m_pListener == NULL || pListener == NULL");
+    CC_SAFE_RETAIN(pListener);
+    CC_SAFE_RELEASE(m_pListener);
+    m_pListener = pListener;
+}
+
+bool MGWebFileDownloader::AddFile(const std::string& path, const std::string& localName,
+                                  MGWebFileLoadListener* pListener)
+{
+    if (!m_files.insert(FileMap::value_type(path, pListener)).second) {
+        return false;
+    }
+    m_pImpl->AddFile(path, localName);
+    CC_SAFE_RETAIN(pListener);
+    UpdateSchedule();
+    return true;
+}
+
+void MGWebFileDownloader::RemoveFile(const std::string& path)
+{
+    FileMap::iterator it = m_files.find(path);
+    if (it == m_files.end()) {
+        return;
+    }
+    MGWebFileLoadListener* pListener = it->second;
+    m_files.erase(it);
+    m_pImpl->RemoveFile(path);
+    UpdateSchedule();
+    // last: the listener's release may run code that uses this downloader
+    CC_SAFE_RELEASE(pListener);
+}
+
+void MGWebFileDownloader::NotifyQueneUpdated(unsigned int succeeded, unsigned int failed)
+{
+    if (m_pListener) {
+        m_pListener->OnQueneUpdated(this, GetFileNum(), succeeded, failed);
+    }
+}
+
+void MGWebFileDownloader::SetSleepTime(float seconds)
+{
+    m_fSleepTime = seconds;
+    m_bSleepJustSet = true;
+}
+
+void MGWebFileDownloader::UpdateSchedule()
+{
+    const bool pending = !m_files.empty();
+    if (pending == m_bScheduled) {
+        return;
+    }
+    m_bScheduled = pending;
+    stage2d::CCScheduler* scheduler = CCDirector::sharedDirector()->getScheduler();
+    if (pending) {
+        scheduler->scheduleUpdateForTarget(m_pTicker, 0, false);
+    } else {
+        scheduler->unscheduleUpdateForTarget(m_pTicker);
+    }
+}
+
+void MGWebFileDownloader::update(float dt)
+{
+    if (m_fSleepTime > FLT_EPSILON) {
+        if (m_bSleepJustSet) {
+            m_bSleepJustSet = false;
+            return;
+        }
+        if (m_fSleepTime > dt) {
+            m_fSleepTime -= dt;
+            return;
+        }
+        m_fSleepTime = 0;
+    }
+    CC_PLATFORM_ASSERT(!m_files.empty());
+
+    LoadResultQuene results;
+    m_pImpl->GetResultQuene(results, m_nUpdateNumPerFrame);
+    if (results.empty()) {
+        return;
+    }
+
+    // Listeners may remove or add files, change the queue listener or
+    // destroy this downloader: each entry leaves the map before its listener
+    // hears of it, and the stand-in tells whether this object still exists.
+    MGWebFileDownloaderTicker* pAlive = m_pTicker;
+    pAlive->retain();
+    unsigned int succeeded = 0;
+    unsigned int failed = 0;
+    for (const LoadResult& result : results) {
+        FileMap::iterator it = m_files.find(result.m_strPath);
+        if (it == m_files.end()) {
+            continue; // removed while its transfer ran
+        }
+        MGWebFileLoadListener* pListener = it->second;
+        m_files.erase(it);
+        if (result.m_nCode == 0) {
+            ++succeeded;
+        } else {
+            ++failed;
+        }
+        if (pListener) {
+            const std::string errMsg =
+                pListener->IsNeedErrMsg() ? curl_easy_strerror(static_cast<CURLcode>(result.m_nCode)) : "";
+            pListener->OnLoadResult(result.m_strPath,
+                                    result.m_nCode == 0 ? MGWebFileLoadListener::RESULT_SUCCESS
+                                                        : MGWebFileLoadListener::RESULT_FAIL,
+                                    errMsg);
+            pListener->release();
+            if (pAlive->GetOwner() != this) {
+                pAlive->release();
+                return;
+            }
+        }
+    }
+
+    UpdateSchedule();
+    if (m_pListener) {
+        MGWebFileLoaderListener* pListener = m_pListener;
+        pListener->retain();
+        pListener->OnQueneUpdated(this, GetFileNum(), succeeded, failed);
+        pListener->release();
+    }
+    pAlive->release();
+}

@@ -1,0 +1,96 @@
+#ifndef MOBILEGAME_NET_MGWEBFILEDOWNLOADER_H
+#define MOBILEGAME_NET_MGWEBFILEDOWNLOADER_H
+
+#include <map>
+#include <string>
+
+#include "cocoa/CCObject.h"
+
+class MGWebFileDownloader;
+class MGWebFileDownloaderImpl;
+class MGWebFileDownloaderTicker;
+
+// Hears how one file ended.
+class MGWebFileLoadListener : public stage2d::CCObject {
+public:
+    static const std::string RESULT_SUCCESS;
+    static const std::string RESULT_FAIL;
+
+    explicit MGWebFileLoadListener(bool bNeedErrMsg)
+        : m_bNeedErrMsg(bNeedErrMsg)
+    {
+    }
+
+    bool IsNeedErrMsg() const { return m_bNeedErrMsg; }
+
+    // result is RESULT_SUCCESS or RESULT_FAIL; errMsg is libcurl's text for
+    // the outcome when the listener asked for it, else empty.
+    virtual void OnLoadResult(const std::string& path, const std::string& result, const std::string& errMsg) = 0;
+
+private:
+    bool m_bNeedErrMsg;
+};
+
+// Hears the queue's progress after each frame that handed results out.
+class MGWebFileLoaderListener : public stage2d::CCObject {
+public:
+    virtual void OnQueneUpdated(MGWebFileDownloader* pDownloader, unsigned int remaining, unsigned int succeeded,
+                                unsigned int failed) = 0;
+};
+
+// A queue of files to fetch over HTTP into a local folder. Files are added
+// by their path under the web root; each one's outcome reaches its own
+// listener, and the queue's progress the queue listener, from update() on
+// the main thread, at most GetUpdateNumPerFrame() results a frame. The
+// transfers run on the worker's thread.
+//
+// update() is scheduled (priority 0) only while files are pending. The
+// scheduler holds a stand-in, not the downloader, so a downloader may be
+// destroyed at any time, also from inside one of its listeners; pending
+// files then get no result.
+class MGWebFileDownloader : public stage2d::CCObject {
+public:
+    MGWebFileDownloader();
+    ~MGWebFileDownloader() override;
+
+    void SetWebRoot(const std::string& root);
+    void SetLocalRoot(const std::string& root);
+    void SetMaxConnection(unsigned int count);
+    void SetMaxRetryTimes(unsigned int count);
+    // Precondition: no listener is set, or pListener is null.
+    void SetListener(MGWebFileLoaderListener* pListener);
+
+    // False, changing nothing, when the path is already pending. An empty
+    // local name stores the file under its path.
+    bool AddFile(const std::string& path, const std::string& localName = std::string(),
+                 MGWebFileLoadListener* pListener = nullptr);
+    // Forgets a pending file; a transfer already running ends unreported.
+    void RemoveFile(const std::string& path);
+    void NotifyQueneUpdated(unsigned int succeeded, unsigned int failed);
+
+    // Holds results back for the given time; the next update is skipped
+    // without counting its time.
+    void SetSleepTime(float seconds);
+    float GetSleepTime() const { return m_fSleepTime; }
+    // 0 hands out every result in one frame.
+    void SetUpdateNumPerFrame(unsigned int count) { m_nUpdateNumPerFrame = count; }
+    unsigned int GetUpdateNumPerFrame() const { return m_nUpdateNumPerFrame; }
+    unsigned int GetFileNum() const { return static_cast<unsigned int>(m_files.size()); }
+
+    void UpdateSchedule();
+    void update(float dt) override;
+
+protected:
+    typedef std::map<std::string, MGWebFileLoadListener*> FileMap;
+
+    MGWebFileDownloaderImpl* m_pImpl;
+    FileMap m_files;
+    MGWebFileLoaderListener* m_pListener;
+    MGWebFileDownloaderTicker* m_pTicker;
+    bool m_bScheduled;
+    unsigned int m_nUpdateNumPerFrame;
+    float m_fSleepTime;
+    bool m_bSleepJustSet;
+};
+
+#endif

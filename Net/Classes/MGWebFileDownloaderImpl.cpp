@@ -1,0 +1,409 @@
+#include "MGWebFileDownloaderImpl.h"
+
+#include <curl/curl.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <map>
+#include <memory>
+#include <vector>
+
+#include "platform/CCAtomicWrite.h"
+#include "platform/CCFileAccess.h"
+#include "platform/CCPlatformAssert.h"
+
+using stage2d::CCAtomicFile;
+
+namespace {
+
+// The number of live workers; libcurl's global state lives while there is one.
+int s_globalRef = 0;
+std::mutex s_globalLock;
+
+// How long a worker waits for its transfers (libcurl asks for less when its
+// own timers are due) and how long an idle worker waits for new files (it
+// is woken at once when one is added).
+const int kBusyWaitMs = 5000;
+const int kIdleWaitMs = 100;
+
+// Limits of every transfer: a stalled server or an endless redirect chain
+// ends in a failure instead of holding a connection for good.
+const long kMaxRedirects = 10;
+const long kConnectTimeoutSeconds = 30;
+const long kLowSpeedBytesPerSecond = 1;
+const long kLowSpeedSeconds = 30;
+const char* const kProtocols = "http,https";
+
+size_t write_data(void* data, size_t size, size_t count, void* file)
+{
+    return fwrite(data, size, count, static_cast<FILE*>(file));
+}
+
+// The folder part of a path ("" when it has no '/').
+std::string folderOf(const std::string& path)
+{
+    size_t slash = path.find_last_of('/');
+    return slash == std::string::npos ? std::string() : path.substr(0, slash);
+}
+
+// Moves the first `count` entries of `from` (all when it has fewer) to the
+// end of `to`, in order.
+template <typename T>
+void moveFirst(std::list<T>& from, std::list<T>& to, size_t count)
+{
+    typename std::list<T>::iterator last = from.begin();
+    std::advance(last, std::min(count, from.size()));
+    to.splice(to.end(), from, from.begin(), last);
+}
+
+// A new handle with the options every transfer shares.
+CURL* newHandle(CURLSH* share)
+{
+    CURL* handle = curl_easy_init();
+    if (!handle) {
+        return nullptr;
+    }
+    curl_easy_setopt(handle, CURLOPT_NOPROGRESS, 1L);
+    curl_easy_setopt(handle, CURLOPT_NOSIGNAL, 1L);
+    curl_easy_setopt(handle, CURLOPT_WRITEFUNCTION, write_data);
+    curl_easy_setopt(handle, CURLOPT_SHARE, share);
+    curl_easy_setopt(handle, CURLOPT_DNS_CACHE_TIMEOUT, 300L);
+    curl_easy_setopt(handle, CURLOPT_IPRESOLVE, static_cast<long>(CURL_IPRESOLVE_V4));
+    curl_easy_setopt(handle, CURLOPT_FOLLOWLOCATION, 1L);
+    curl_easy_setopt(handle, CURLOPT_MAXREDIRS, kMaxRedirects);
+    curl_easy_setopt(handle, CURLOPT_PROTOCOLS_STR, kProtocols);
+    curl_easy_setopt(handle, CURLOPT_REDIR_PROTOCOLS_STR, kProtocols);
+    curl_easy_setopt(handle, CURLOPT_CONNECTTIMEOUT, kConnectTimeoutSeconds);
+    curl_easy_setopt(handle, CURLOPT_LOW_SPEED_LIMIT, kLowSpeedBytesPerSecond);
+    curl_easy_setopt(handle, CURLOPT_LOW_SPEED_TIME, kLowSpeedSeconds);
+    return handle;
+}
+
+// The outcome of a finished transfer: libcurl's code, or the HTTP error code
+// when the transfer went through with a status other than 2xx.
+int outcomeOf(CURL* handle, CURLcode code)
+{
+    if (code != CURLE_OK) {
+        return code;
+    }
+    long status = 0;
+    if (curl_easy_getinfo(handle, CURLINFO_RESPONSE_CODE, &status) != CURLE_OK || status < 200 || status > 299) {
+        return MGWebFileDownloaderImpl::kCodeHttpError;
+    }
+    return CURLE_OK;
+}
+
+// The worker's transfers: libcurl's handles, the files being written and
+// the results not yet handed over. Used by the worker thread alone.
+class TransferSet {
+public:
+    explicit TransferSet(CURLM* multi)
+        : m_multi(multi)
+        , m_share(curl_share_init())
+    {
+        curl_share_setopt(m_share, CURLSHOPT_SHARE, CURL_LOCK_DATA_DNS);
+    }
+
+    // Transfers still running leave no file behind.
+    ~TransferSet()
+    {
+        for (std::map<CURL*, HandleInfo>::iterator it = m_running.begin(); it != m_running.end(); ++it) {
+            curl_multi_remove_handle(m_multi, it->first);
+        }
+        m_running.clear();
+        for (CURL* handle : m_pool) {
+            curl_easy_cleanup(handle);
+        }
+        curl_share_cleanup(m_share);
+    }
+
+    size_t Running() const { return m_running.size(); }
+    LoadResultQuene& Results() { return m_results; }
+
+    // Starts the file's transfer; false when the file failed at once (its
+    // result is recorded).
+    bool Start(const LoadInfo& load, const std::string& webRoot, const std::string& localRoot,
+               unsigned int retries)
+    {
+        const std::string& name = load.m_strLocalName.empty() ? load.m_strPath : load.m_strLocalName;
+        if (load.m_strPath.empty() || load.m_strPath.find('\0') != std::string::npos ||
+            !MGWebFileDownloaderImpl::IsSafeLocalName(name)) {
+            return Fail(load, MGWebFileDownloaderImpl::kCodeRefusedName);
+        }
+
+        const std::string localPath = localRoot + name;
+        std::unique_ptr<CCAtomicFile> file(new CCAtomicFile());
+        if (!file->open(localPath)) {
+            const std::string folder = folderOf(localPath);
+            if (folder.empty() || !stage2d::ccMakeDirectories(folder) || !file->open(localPath)) {
+                return Fail(load, MGWebFileDownloaderImpl::kCodeWriteError);
+            }
+        }
+
+        size_t index;
+        if (!m_freeIndices.empty()) {
+            index = m_freeIndices.back();
+            m_freeIndices.pop_back();
+        } else {
+            CURL* made = newHandle(m_share);
+            if (!made) {
+                return Fail(load, CURLE_OUT_OF_MEMORY);
+            }
+            index = m_pool.size();
+            m_pool.push_back(made);
+        }
+        CURL* handle = m_pool[index];
+        const std::string url = webRoot + load.m_strPath;
+        curl_easy_setopt(handle, CURLOPT_URL, url.c_str());
+        curl_easy_setopt(handle, CURLOPT_WRITEDATA, file->stream());
+        CC_PLATFORM_ASSERT(m_running.find(handle) == m_running.end());
+        if (curl_multi_add_handle(m_multi, handle) != CURLM_OK) {
+            m_freeIndices.push_back(index);
+            return Fail(load, CURLE_FAILED_INIT);
+        }
+        HandleInfo& info = m_running[handle];
+        info.path = load.m_strPath;
+        info.index = index;
+        info.retriesLeft = retries;
+        info.file = std::move(file);
+        return true;
+    }
+
+    // Takes in the finished transfers: each is retried while it has
+    // retries left, else its result is recorded. True when a transfer was
+    // started again.
+    bool Collect()
+    {
+        bool retried = false;
+        int queued = 0;
+        while (CURLMsg* msg = curl_multi_info_read(m_multi, &queued)) {
+            if (msg->msg != CURLMSG_DONE) {
+                continue;
+            }
+            CURL* handle = msg->easy_handle;
+            std::map<CURL*, HandleInfo>::iterator it = m_running.find(handle);
+            CC_PLATFORM_ASSERT(it != m_running.end());
+            HandleInfo& info = it->second;
+            int code = outcomeOf(handle, msg->data.result);
+            curl_multi_remove_handle(m_multi, handle);
+
+            if (code != CURLE_OK && info.retriesLeft > 0) {
+                --info.retriesLeft;
+                // the retry's body starts over in an empty file
+                if (info.file->truncate() && curl_multi_add_handle(m_multi, handle) == CURLM_OK) {
+                    retried = true;
+                    continue;
+                }
+                code = MGWebFileDownloaderImpl::kCodeWriteError;
+            }
+            if (code == CURLE_OK && !info.file->commit()) {
+                code = MGWebFileDownloaderImpl::kCodeWriteError;
+            }
+            info.file.reset();
+            m_results.push_back(LoadResult(info.path, code));
+            m_freeIndices.push_back(info.index);
+            m_running.erase(it);
+        }
+        return retried;
+    }
+
+private:
+    // One running transfer.
+    struct HandleInfo {
+        std::string path;
+        size_t index; // in the handle pool
+        unsigned int retriesLeft;
+        std::unique_ptr<CCAtomicFile> file;
+    };
+
+    bool Fail(const LoadInfo& load, int code)
+    {
+        m_results.push_back(LoadResult(load.m_strPath, code));
+        return false;
+    }
+
+    CURLM* m_multi;
+    CURLSH* m_share;
+    std::vector<CURL*> m_pool;         // every handle made, reused
+    std::vector<size_t> m_freeIndices; // last in, first out
+    std::map<CURL*, HandleInfo> m_running;
+    LoadResultQuene m_results;
+};
+
+} // namespace
+
+MGWebFileDownloaderImpl::MGWebFileDownloaderImpl()
+    : m_nMaxConnection(3)
+    , m_nMaxRetryTimes(2)
+    , m_bStop(false)
+    , m_pMulti(nullptr)
+{
+    {
+        std::lock_guard<std::mutex> guard(s_globalLock);
+        if (s_globalRef == 0) {
+            curl_global_init(CURL_GLOBAL_ALL);
+        }
+        ++s_globalRef;
+    }
+    m_pMulti = curl_multi_init();
+    CC_PLATFORM_ASSERT(m_pMulti != nullptr);
+    m_thread = std::thread(&MGWebFileDownloaderImpl::Run, this);
+}
+
+MGWebFileDownloaderImpl::~MGWebFileDownloaderImpl()
+{
+    m_bStop = true;
+    Wake();
+    // joining from the worker itself throws, as the thread library does
+    m_thread.join();
+    curl_multi_cleanup(static_cast<CURLM*>(m_pMulti));
+    m_pMulti = nullptr;
+
+    std::lock_guard<std::mutex> guard(s_globalLock);
+    if (--s_globalRef == 0) {
+        curl_global_cleanup();
+    }
+}
+
+void MGWebFileDownloaderImpl::Wake()
+{
+    curl_multi_wakeup(static_cast<CURLM*>(m_pMulti));
+}
+
+void MGWebFileDownloaderImpl::AddFile(const std::string& path, const std::string& localName)
+{
+    {
+        std::lock_guard<std::mutex> guard(m_lock);
+        m_loadQuene.push_back(LoadInfo(path, localName));
+    }
+    Wake();
+}
+
+void MGWebFileDownloaderImpl::RemoveFile(const std::string& path)
+{
+    std::lock_guard<std::mutex> guard(m_lock);
+    for (LoadInfoQuene::iterator it = m_loadQuene.begin(); it != m_loadQuene.end(); ++it) {
+        if (it->m_strPath == path) {
+            m_loadQuene.erase(it);
+            return;
+        }
+    }
+}
+
+void MGWebFileDownloaderImpl::GetResultQuene(LoadResultQuene& results, unsigned int most)
+{
+    std::lock_guard<std::mutex> guard(m_lock);
+    moveFirst(m_resultQuene, results, most == 0 ? m_resultQuene.size() : most);
+}
+
+void MGWebFileDownloaderImpl::GetNextLoadQuene(LoadInfoQuene& infos, unsigned int most)
+{
+    std::lock_guard<std::mutex> guard(m_lock);
+    moveFirst(m_loadQuene, infos, most);
+}
+
+void MGWebFileDownloaderImpl::TakeStartable(LoadInfoQuene& infos, size_t running)
+{
+    std::lock_guard<std::mutex> guard(m_lock);
+    const unsigned int cap = m_nMaxConnection;
+    if (running < cap) {
+        moveFirst(m_loadQuene, infos, cap - static_cast<unsigned int>(running));
+    }
+}
+
+void MGWebFileDownloaderImpl::AddResultQuene(LoadResultQuene& results)
+{
+    std::lock_guard<std::mutex> guard(m_lock);
+    m_resultQuene.splice(m_resultQuene.end(), results);
+}
+
+std::string MGWebFileDownloaderImpl::GetWebRoot()
+{
+    std::lock_guard<std::mutex> guard(m_lock);
+    return m_strWebRoot;
+}
+
+void MGWebFileDownloaderImpl::SetWebRoot(const std::string& root)
+{
+    std::lock_guard<std::mutex> guard(m_lock);
+    m_strWebRoot = root;
+}
+
+std::string MGWebFileDownloaderImpl::GetLocalRoot()
+{
+    std::lock_guard<std::mutex> guard(m_lock);
+    return m_strLocalRoot;
+}
+
+void MGWebFileDownloaderImpl::SetLocalRoot(const std::string& root)
+{
+    std::lock_guard<std::mutex> guard(m_lock);
+    m_strLocalRoot = root;
+}
+
+bool MGWebFileDownloaderImpl::IsSafeLocalName(const std::string& name)
+{
+    if (name.empty() || name[0] == '/' || name[name.size() - 1] == '/' ||
+        name.find('\0') != std::string::npos || name.find('\\') != std::string::npos) {
+        return false;
+    }
+    // a last component "." names a folder
+    if (name == "." || (name.size() >= 2 && name.compare(name.size() - 2, 2, "/.") == 0)) {
+        return false;
+    }
+    // ".." as a whole component leaves the folder; inside a name ("a..b") it
+    // is an ordinary character pair
+    size_t start = 0;
+    while (start <= name.size()) {
+        size_t slash = name.find('/', start);
+        if (slash == std::string::npos) {
+            slash = name.size();
+        }
+        if (name.compare(start, slash - start, "..") == 0) {
+            return false;
+        }
+        start = slash + 1;
+    }
+    return true;
+}
+
+void MGWebFileDownloaderImpl::Run()
+{
+    CURLM* multi = static_cast<CURLM*>(m_pMulti);
+    TransferSet transfers(multi);
+    LoadInfoQuene starting;
+
+    while (!m_bStop) {
+        int stillRunning = 0;
+        curl_multi_perform(multi, &stillRunning);
+        bool added = transfers.Collect();
+
+        // New transfers, up to the cap; files that fail before their
+        // transfer starts make room for the next ones at once.
+        for (;;) {
+            TakeStartable(starting, transfers.Running());
+            if (starting.empty()) {
+                break;
+            }
+            const std::string webRoot = GetWebRoot();
+            const std::string localRoot = GetLocalRoot();
+            for (const LoadInfo& load : starting) {
+                if (transfers.Start(load, webRoot, localRoot, m_nMaxRetryTimes)) {
+                    added = true;
+                }
+            }
+            starting.clear();
+        }
+
+        if (!transfers.Results().empty()) {
+            AddResultQuene(transfers.Results());
+        }
+        if (added || m_bStop) {
+            // new transfers make their first moves at once
+            continue;
+        }
+        curl_multi_poll(multi, nullptr, 0, transfers.Running() == 0 ? kIdleWaitMs : kBusyWaitMs, nullptr);
+    }
+    // Stopped: queued files are never started; the transfer set removes
+    // the files of running ones.
+}

@@ -1,0 +1,114 @@
+#ifndef MOBILEGAME_NET_MGWEBFILEDOWNLOADERIMPL_H
+#define MOBILEGAME_NET_MGWEBFILEDOWNLOADERIMPL_H
+
+#include <atomic>
+#include <list>
+#include <mutex>
+#include <string>
+#include <thread>
+
+// One file to load: its path under the web root (also the key its result is
+// reported under) and its path under the local root, empty for the same as
+// the path.
+struct LoadInfo {
+    LoadInfo(const std::string& path, const std::string& localName)
+        : m_strPath(path)
+        , m_strLocalName(localName)
+    {
+    }
+
+    std::string m_strPath;
+    std::string m_strLocalName;
+};
+
+// One finished file: libcurl's result code of its last attempt, 0 for a
+// file now complete on disk.
+struct LoadResult {
+    LoadResult(const std::string& path, int code)
+        : m_strPath(path)
+        , m_nCode(code)
+    {
+    }
+
+    std::string m_strPath;
+    int m_nCode;
+};
+
+typedef std::list<LoadInfo> LoadInfoQuene;
+typedef std::list<LoadResult> LoadResultQuene;
+
+// The engine room of one file downloader: a queue of files to load and a
+// queue of results under one lock, and a worker thread that runs the
+// transfers with libcurl's multi interface, at most GetMaxConnection() at
+// once, each retried up to GetMaxRetryTimes() times.
+//
+// A file appears under its local name only once its whole body has arrived
+// with a 2xx status: the body goes to a temporary file beside it, which a
+// retry empties and a failure or a stop removes. Names that would leave the
+// local root are refused without touching the disk.
+//
+// Nothing here calls into the engine or the scripts. The worker starts with
+// the object and is stopped and joined by its destructor.
+class MGWebFileDownloaderImpl {
+public:
+    // Result codes besides libcurl's transfer codes (same numbers as
+    // libcurl's, so that its texts describe them).
+    static constexpr int kCodeWriteError = 23;    // the local file cannot be written
+    static constexpr int kCodeHttpError = 22;     // the final status is not 2xx
+    static constexpr int kCodeRefusedName = 3;    // the name is not a safe local path
+
+    MGWebFileDownloaderImpl();
+    ~MGWebFileDownloaderImpl();
+    MGWebFileDownloaderImpl(const MGWebFileDownloaderImpl&) = delete;
+    MGWebFileDownloaderImpl& operator=(const MGWebFileDownloaderImpl&) = delete;
+
+    // main thread
+    void AddFile(const std::string& path, const std::string& localName);
+    // Drops the first queued entry of the path; a started transfer goes on.
+    void RemoveFile(const std::string& path);
+    // Moves the oldest `most` results (all for 0) to the end of `results`.
+    void GetResultQuene(LoadResultQuene& results, unsigned int most);
+
+    // worker thread
+    void GetNextLoadQuene(LoadInfoQuene& infos, unsigned int most);
+    // Moves as many queued entries as the cap leaves room for beside
+    // `running` transfers. The cap is read under the queue's lock, so a cap
+    // set before files were added always applies to them.
+    void TakeStartable(LoadInfoQuene& infos, size_t running);
+    void AddResultQuene(LoadResultQuene& results);
+
+    std::string GetWebRoot();
+    void SetWebRoot(const std::string& root);
+    std::string GetLocalRoot();
+    void SetLocalRoot(const std::string& root);
+
+    // Read by the worker at each pass.
+    void SetMaxConnection(unsigned int count) { m_nMaxConnection = count; }
+    unsigned int GetMaxConnection() const { return m_nMaxConnection; }
+    void SetMaxRetryTimes(unsigned int count) { m_nMaxRetryTimes = count; }
+    unsigned int GetMaxRetryTimes() const { return m_nMaxRetryTimes; }
+
+    // Whether a name may be used below the local root: relative, not empty,
+    // without "..", backslashes or NUL, and naming a file (not ending in "/"
+    // or "/.").
+    static bool IsSafeLocalName(const std::string& name);
+
+private:
+    void Run();
+    void Wake();
+
+    std::thread m_thread;
+    std::mutex m_lock;
+    LoadInfoQuene m_loadQuene;
+    LoadResultQuene m_resultQuene;
+    std::atomic<unsigned int> m_nMaxConnection;
+    std::atomic<unsigned int> m_nMaxRetryTimes;
+    std::atomic<bool> m_bStop;
+    std::string m_strWebRoot;
+    std::string m_strLocalRoot;
+    // libcurl's multi handle. The worker alone drives it; it is made before
+    // the thread so that the main thread can wake a waiting worker.
+    void* m_pMulti;
+};
+
+#endif

@@ -1,0 +1,6 @@
+-- The smallest game: one empty scene.
+Application = {}
+
+function Application.applicationDidFinishLaunching()
+  CCDirector:sharedDirector():runWithScene(CCScene:create())
+end

@@ -1,0 +1,188 @@
+#include "CCAnimation/Creater/CCACNode.h"
+
+#include "CCAnimation/Binder/CCABNode.h"
+#include "CCAnimation/CCASupport.h"
+#include "CCAnimation/CCATimeLine.h"
+#include "CCLReader/CCLReader.h"
+#include "CCLReader/CCNodeClass.h"
+#include "CCLReader/CCNodeManager.h"
+#include "base_nodes/CCNode.h"
+
+namespace stage2d {
+namespace extension {
+
+CCACNode::CCACNode() : m_pNodeClass(nullptr), m_pCreateNode(nullptr), m_bNeedRemove(true) {}
+
+CCACNode::~CCACNode()
+{
+    CC_SAFE_RELEASE(m_pNodeClass);
+    CC_SAFE_RELEASE(m_pCreateNode);
+}
+
+CCACNode* CCACNode::Create()
+{
+    return CCACreate<CCACNode>();
+}
+
+CCObject* CCACNode::GetCreatedObject()
+{
+    return m_pCreateNode;
+}
+
+void CCACNode::SetNodeClass(CCCustomClass* nodeClass)
+{
+    CC_SAFE_RETAIN(nodeClass);
+    CC_SAFE_RELEASE(m_pNodeClass);
+    m_pNodeClass = nodeClass;
+}
+
+void CCACNode::CreateObject()
+{
+    if (m_pCreateNode) {
+        CCAReportFault("CCACNode::CreateObject 重复调用");
+        return;
+    }
+    CCABinder* binder = m_pTimeLine ? m_pTimeLine->GetValidBinder(CCABNode::BINDER_TYPE) : nullptr;
+    CCNode* candidate = binder ? dynamic_cast<CCNode*>(binder->GetBindObject()) : nullptr;
+    CCNode* parent = candidate;
+    if (!m_strParentNodeName.empty()) {
+        if (!candidate) {
+            CCLog("CCACNode 找不到有效的上层节点, 是否忘写bind属性");
+            return;
+        }
+        parent = CCABNode::GetScriptBindMemberNode(candidate, m_strParentNodeName);
+        if (!parent) {
+            CCLog("CCACNode 找不到父节点 %s", m_strParentNodeName.c_str());
+            return;
+        }
+    }
+    CCNodeClass* nodeClass = dynamic_cast<CCNodeClass*>(m_pNodeClass);
+    CCNode* node = nodeClass ? nodeClass->CreateNodeInstance(parent) : nullptr;
+    if (!node) {
+        return;
+    }
+    if (parent) {
+        parent->addChild(node);
+    }
+    node->retain();
+    m_pCreateNode = node;
+    InstallBinder(CCABNode::Create(node), "CCACNode 绑定Node到TimeLine失败，已经存在绑定对象");
+}
+
+void CCACNode::ClearCreateNode()
+{
+    if (!m_pCreateNode) {
+        return;
+    }
+    ClearInstalledBinder();
+    if (m_bNeedRemove) {
+        m_pCreateNode->removeFromParent();
+    }
+    CC_SAFE_RELEASE_NULL(m_pCreateNode);
+}
+
+// ------------------------------------------------------------ prototype
+
+CCACNodeClass::NodeClassProp::NodeClassProp(CCCustomClass* nodeClass) : m_pNodeClass(nodeClass)
+{
+    CC_SAFE_RETAIN(m_pNodeClass);
+}
+
+CCACNodeClass::NodeClassProp::~NodeClassProp()
+{
+    CC_SAFE_RELEASE(m_pNodeClass);
+}
+
+void CCACNodeClass::NodeClassProp::Apply(CCObject* target, CCObject* param)
+{
+    if (CCACNode* creater = dynamic_cast<CCACNode*>(target)) {
+        creater->SetNodeClass(m_pNodeClass);
+    }
+}
+
+void CCACNodeClass::AddNodeClassProp(CCCustomClass* nodeClass)
+{
+    AddProp(CCACreate<NodeClassProp>(nodeClass));
+}
+
+void CCACNodeClass::AddNeedRemoveProp(bool remove)
+{
+    AddProp(CCACreate<NeedRemoveProp>(remove));
+}
+
+void CCACNodeClass::AddParentNodeNameProp(const std::string& name)
+{
+    AddProp(CCACreate<ParentNodeNameProp>(name));
+}
+
+// ------------------------------------------------------------ element
+
+CCACNodeElemParser::~CCACNodeElemParser()
+{
+    CC_SAFE_RELEASE(m_pReader);
+}
+
+CCACreaterClass* CCACNodeElemParser::CreateCreaterClass()
+{
+    return CCACreate<CCACNodeClass>();
+}
+
+void CCACNodeElemParser::StartElement(CCPropList& props)
+{
+    CCACreaterElemParser::StartElement(props);
+    CC_SAFE_RELEASE_NULL(m_pReader);
+    CCACNodeClass* cls = dynamic_cast<CCACNodeClass*>(m_pCreaterClass);
+    if (!cls) {
+        return;
+    }
+    if (!m_strFile.empty()) {
+        // A file that cannot be read gives no prototype, and the creater
+        // makes no node.
+        if (CCNodeClass* nodeClass = CCNodeManager::SharedManager()->CreateNodeClass(m_strFile, nullptr)) {
+            cls->AddNodeClassProp(nodeClass);
+        }
+        return;
+    }
+    // The element's content is a layout document of its own.
+    CCXmlParseGlobal* global = GetGlobal();
+    CCXmlDocParser* document = global ? global->GetDocParser() : nullptr;
+    if (!document) {
+        return;
+    }
+    m_pReader = CCNodeManager::SharedManager()->CreateDefaultReader();
+    m_pReader->retain();
+    document->ParseInnerDoc(m_pReader);
+}
+
+void CCACNodeElemParser::ParseProp(CCProp& prop)
+{
+    CCACNodeClass* cls = dynamic_cast<CCACNodeClass*>(m_pCreaterClass);
+    if (cls && prop.m_strName == "file") {
+        m_strFile = prop.m_strValue;
+    } else if (cls && prop.m_strName == "remove") {
+        cls->AddNeedRemoveProp(prop.m_strValue == "true");
+    } else if (cls && prop.m_strName == "parent") {
+        cls->AddParentNodeNameProp(prop.m_strValue);
+    } else {
+        CCACreaterElemParser::ParseProp(prop);
+    }
+}
+
+CCXmlElemParser* CCACNodeElemParser::StartChildElement(const std::string& name, CCPropList& props)
+{
+    return nullptr;
+}
+
+void CCACNodeElemParser::EndElement()
+{
+    CCACNodeClass* cls = dynamic_cast<CCACNodeClass*>(m_pCreaterClass);
+    if (m_pReader && cls) {
+        if (CCNodeClass* root = m_pReader->GetRootNode()) {
+            cls->AddNodeClassProp(root);
+        }
+    }
+    CC_SAFE_RELEASE_NULL(m_pReader);
+}
+
+} // namespace extension
+} // namespace stage2d

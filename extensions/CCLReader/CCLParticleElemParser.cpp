@@ -1,0 +1,116 @@
+#include "CCLReader/CCLParticleElemParser.h"
+
+#include "platform/CCCommon.h"
+
+namespace stage2d {
+namespace extension {
+
+// ------------------------------------------------------------ systems
+
+CCParticleSystemClass* CCParticleSystemClass::create()
+{
+    return CreateAutoreleased<CCParticleSystemClass>();
+}
+
+CCParticleSystem* CCParticleSystemClass::CreateFromFile(const char* file)
+{
+    return CCParticleSystem::create(file);
+}
+
+CCParticleSystem* CCParticleSystemClass::CreateWithTotal(unsigned int total)
+{
+    return CCParticleSystem::createWithTotalParticles(total);
+}
+
+CCNode* CCParticleSystemClass::CreateNode()
+{
+    if (!m_strParticleFile.empty()) {
+        if (CCParticleSystem* system = CreateFromFile(m_strParticleFile.c_str())) {
+            return system;
+        }
+        CCLog("粒子文件 %s 加载失败，改为创建空的粒子系统", m_strParticleFile.c_str());
+    }
+    return CreateWithTotal(m_uTotalParticles);
+}
+
+void CCParticleSystemClass::AddAutoRemoveOnFinishProp(bool autoRemove)
+{
+    AddNewProp<AutoRemoveOnFinishProp>(autoRemove);
+}
+
+CCParticleSystemQuadClass* CCParticleSystemQuadClass::create()
+{
+    return CreateAutoreleased<CCParticleSystemQuadClass>();
+}
+
+CCParticleSystem* CCParticleSystemQuadClass::CreateFromFile(const char* file)
+{
+    return CCParticleSystemQuad::create(file);
+}
+
+CCParticleSystem* CCParticleSystemQuadClass::CreateWithTotal(unsigned int total)
+{
+    return CCParticleSystemQuad::createWithTotalParticles(total);
+}
+
+// ------------------------------------------------------------ batch node
+
+CCParticleBatchNodeClass* CCParticleBatchNodeClass::create()
+{
+    return CreateAutoreleased<CCParticleBatchNodeClass>();
+}
+
+CCNode* CCParticleBatchNodeClass::CreateNode()
+{
+    return CCParticleBatchNode::createWithTexture(LoadTexture(), GetCapacity());
+}
+
+// ------------------------------------------------------------ parsers
+
+CCNodeClass* CCLParticleSystemElemParser::CreateNode(CCPropList& props)
+{
+    return CCParticleSystemClass::create();
+}
+
+void CCLParticleSystemElemParser::ParseProp(CCProp& prop)
+{
+    CCParticleSystemClass* cls = dynamic_cast<CCParticleSystemClass*>(m_pNodeClass);
+    const std::string& name = prop.m_strName;
+    int total = 0;
+    if (!cls) {
+        CCLNodeElemParser::ParseProp(prop);
+    } else if (name == "plist") {
+        cls->SetParticleFile(prop.m_strValue);
+    } else if (name == "total") {
+        // Every particle is allocated at creation: no negative or huge
+        // counts.
+        if (ParseIntInRange(prop, 0, CCParticleSystem::kMaxParticlesFromFile, total)) {
+            cls->SetTotalParticles(static_cast<unsigned int>(total));
+        }
+    } else if (name == "autoRemove") {
+        cls->AddAutoRemoveOnFinishProp(ParseBool(prop.m_strValue));
+    } else {
+        CCLNodeElemParser::ParseProp(prop);
+    }
+}
+
+CCNodeClass* CCLParticleSystemQuadElemParser::CreateNode(CCPropList& props)
+{
+    return CCParticleSystemQuadClass::create();
+}
+
+CCNodeClass* CCLParticleBatchNodeElemParser::CreateNode(CCPropList& props)
+{
+    return CCParticleBatchNodeClass::create();
+}
+
+void CCLParticleBatchNodeElemParser::ParseProp(CCProp& prop)
+{
+    CCParticleBatchNodeClass* cls = dynamic_cast<CCParticleBatchNodeClass*>(m_pNodeClass);
+    if (!cls || !cls->CCBatchNodeParams::ParseProp(*this, prop)) {
+        CCLNodeElemParser::ParseProp(prop);
+    }
+}
+
+} // namespace extension
+} // namespace stage2d

@@ -1,0 +1,191 @@
+#include "CCLReader/CCLRichLabelElemParser.h"
+
+#include "CCExtCore/CCScriptBind.h"
+#include "CCXmlParser/Common/CCCommonElemParser.h"
+#include "platform/CCCommon.h"
+
+namespace stage2d {
+namespace extension {
+
+// ------------------------------------------------------------ prototype
+
+void CCRichLabelClass::FontColorProp::Apply(CCObject* target, CCObject* param)
+{
+    if (CCRichLabel* label = dynamic_cast<CCRichLabel*>(target)) {
+        label->setFontFillColor((m_color.r << 16) | (m_color.g << 8) | m_color.b);
+    }
+}
+
+void CCRichLabelClass::DimensionsProp::Apply(CCObject* target, CCObject* param)
+{
+    if (CCRichLabel* label = dynamic_cast<CCRichLabel*>(target)) {
+        label->setDimensions(m_size.GetAbsSize(CCNodeCreateParam::LayoutSizeOf(param)));
+    }
+}
+
+void CCRichLabelClass::DelegateProp::Apply(CCObject* target, CCObject* param)
+{
+    CCRichLabel* label = dynamic_cast<CCRichLabel*>(target);
+    if (!label) {
+        return;
+    }
+    CCScriptBind* bind = CCNodeCreateParam::BindOf(param);
+    if (!param || (!bind && !m_strName.empty())) {
+        CCLog("没有创建脚本绑定，无法获取绑定函数 %s", m_strName.c_str());
+        return;
+    }
+    int handler = 0;
+    if (!m_strName.empty()) {
+        handler = bind->GetFunction(m_strName);
+        if (!handler) {
+            CCLog("无法获取绑定函数 %s", m_strName.c_str());
+        }
+    }
+    if (CCScriptExtend* extend = CCScriptExtend::SharedScriptExtend()) {
+        label->setDelegate(extend->CreateRichLabelDelegate(handler));
+    }
+}
+
+CCRichLabelClass* CCRichLabelClass::create()
+{
+    return CreateAutoreleased<CCRichLabelClass>();
+}
+
+CCNode* CCRichLabelClass::CreateNode()
+{
+    return CCRichLabel::create();
+}
+
+void CCRichLabelClass::AddFontNameProp(const std::string& name)
+{
+    AddNewProp<FontNameProp>(name);
+}
+
+void CCRichLabelClass::AddFontSizeProp(float size)
+{
+    AddNewProp<FontSizeProp>(size);
+}
+
+void CCRichLabelClass::AddFontColorProp(const ccColor3B& color)
+{
+    AddNewProp<FontColorProp>(color);
+}
+
+void CCRichLabelClass::AddLineSpaceProp(float space)
+{
+    AddNewProp<LineSpaceProp>(space);
+}
+
+void CCRichLabelClass::AddStringProp(const std::string& text)
+{
+    AddNewProp<StringProp>(text);
+}
+
+void CCRichLabelClass::AddAutoContentWidthProp(bool on)
+{
+    AddNewProp<AutoContentWidthProp>(on);
+}
+
+void CCRichLabelClass::AddAutoContentHeightProp(bool on)
+{
+    AddNewProp<AutoContentHeightProp>(on);
+}
+
+void CCRichLabelClass::AddDimensionsProp(const CCUSize& size)
+{
+    AddNewProp<DimensionsProp>(size);
+}
+
+void CCRichLabelClass::AddDelegateProp(const std::string& name)
+{
+    AddNewProp<DelegateProp>(name);
+}
+
+// ------------------------------------------------------------ parsers
+
+CCNodeClass* CCLRichLabelElemParser::CreateNode(CCPropList& props)
+{
+    return CCRichLabelClass::create();
+}
+
+void CCLRichLabelElemParser::ParseProp(CCProp& prop)
+{
+    CCRichLabelClass* cls = dynamic_cast<CCRichLabelClass*>(m_pNodeClass);
+    const std::string& name = prop.m_strName;
+    const std::string& value = prop.m_strValue;
+    if (!cls) {
+        CCLLayerElemParser::ParseProp(prop);
+    } else if (name == "fontName") {
+        cls->AddFontNameProp(value);
+    } else if (name == "fontSize") {
+        cls->AddFontSizeProp(ParseFloat(value));
+    } else if (name == "fontColor") {
+        cls->AddFontColorProp(ParseColor(value));
+    } else if (name == "lineSpace") {
+        cls->AddLineSpaceProp(ParseFloat(value));
+    } else if (name == "text") {
+        cls->AddStringProp(value);
+    } else if (name == "autoWidth") {
+        cls->AddAutoContentWidthProp(ParseBool(value));
+    } else if (name == "autoHeight") {
+        cls->AddAutoContentHeightProp(ParseBool(value));
+    } else {
+        CCLLayerElemParser::ParseProp(prop);
+    }
+}
+
+CCXmlElemParser* CCLRichLabelElemParser::StartChildElement(const std::string& name, CCPropList& props)
+{
+    if (name == "Dim") {
+        SetEndChildHandler(endchildelement_selector(CCLRichLabelElemParser::EndDimElement));
+        return CCUSizeElemParser::Create();
+    }
+    if (name == "Delegate") {
+        SetEndChildHandler(endchildelement_selector(CCLRichLabelElemParser::EndDelegateElement));
+        return CreateAutoreleased<CCLRichLabelDelegateElemParser>();
+    }
+    if (name == "Text") {
+        SetEndChildHandler(endchildelement_selector(CCLRichLabelElemParser::EndTextElement));
+        return CCTextElemParser::Create();
+    }
+    return CCLLayerElemParser::StartChildElement(name, props);
+}
+
+void CCLRichLabelElemParser::EndDimElement(const std::string& name, CCXmlElemParser* child)
+{
+    CCRichLabelClass* cls = dynamic_cast<CCRichLabelClass*>(m_pNodeClass);
+    CCUSizeElemParser* size = dynamic_cast<CCUSizeElemParser*>(child);
+    if (cls && size) {
+        cls->AddDimensionsProp(size->GetUSize());
+    }
+}
+
+void CCLRichLabelElemParser::EndDelegateElement(const std::string& name, CCXmlElemParser* child)
+{
+    CCRichLabelClass* cls = dynamic_cast<CCRichLabelClass*>(m_pNodeClass);
+    CCLRichLabelDelegateElemParser* delegate = dynamic_cast<CCLRichLabelDelegateElemParser*>(child);
+    if (cls && delegate) {
+        cls->AddDelegateProp(delegate->GetLink());
+    }
+}
+
+void CCLRichLabelElemParser::EndTextElement(const std::string& name, CCXmlElemParser* child)
+{
+    CCRichLabelClass* cls = dynamic_cast<CCRichLabelClass*>(m_pNodeClass);
+    CCTextElemParser* text = dynamic_cast<CCTextElemParser*>(child);
+    if (cls && text) {
+        cls->AddStringProp(text->GetText());
+    }
+}
+
+void CCLRichLabelDelegateElemParser::ParseProp(CCProp& prop)
+{
+    if (prop.m_strName == "link") {
+        m_strLink = prop.m_strValue;
+    } else {
+        CCXmlElemParser::ParseProp(prop);
+    }
+}
+
+} // namespace extension
+} // namespace stage2d

@@ -1,0 +1,416 @@
+#include "CCLReader/CCNodeClass.h"
+
+#include "CCDirector.h"
+#include "CCExtCore/CCScriptBind.h"
+#include "cocoa/CCArray.h"
+#include "platform/CCCommon.h"
+#include "sprite_nodes/CCSpriteFrame.h"
+#include "sprite_nodes/CCSpriteFrameCache.h"
+
+namespace stage2d {
+namespace extension {
+
+namespace {
+
+CCScriptBindFactory* sharedScriptBindFactory()
+{
+    CCScriptExtend* extend = CCScriptExtend::SharedScriptExtend();
+    return extend ? extend->GetScriptBindFactory() : nullptr;
+}
+
+} // namespace
+
+// ------------------------------------------------------------ create param
+
+CCNodeCreateParam::CCNodeCreateParam(CCScriptBind* bind, const CCSize& layoutSize)
+    : m_pScriptBind(bind), m_layoutSize(layoutSize)
+{
+    CC_SAFE_RETAIN(m_pScriptBind);
+}
+
+CCNodeCreateParam::CCNodeCreateParam(CCScriptBind* bind)
+    : CCNodeCreateParam(bind, CCDirector::sharedDirector()->getWinSize())
+{
+}
+
+CCNodeCreateParam::~CCNodeCreateParam()
+{
+    CC_SAFE_RELEASE(m_pScriptBind);
+}
+
+CCNodeCreateParam* CCNodeCreateParam::Create(CCScriptBind* bind, const CCSize& layoutSize)
+{
+    CCNodeCreateParam* param = new CCNodeCreateParam(bind, layoutSize);
+    param->autorelease();
+    return param;
+}
+
+CCNodeCreateParam* CCNodeCreateParam::Create(CCScriptBind* bind)
+{
+    CCNodeCreateParam* param = new CCNodeCreateParam(bind);
+    param->autorelease();
+    return param;
+}
+
+CCScriptBind* CCNodeCreateParam::BindOf(CCObject* param)
+{
+    CCNodeCreateParam* createParam = dynamic_cast<CCNodeCreateParam*>(param);
+    return createParam ? createParam->m_pScriptBind : nullptr;
+}
+
+CCSize CCNodeCreateParam::LayoutSizeOf(CCObject* param)
+{
+    CCNodeCreateParam* createParam = dynamic_cast<CCNodeCreateParam*>(param);
+    return createParam ? createParam->GetLayoutSize() : CCDirector::sharedDirector()->getWinSize();
+}
+
+// ------------------------------------------------------------ props
+
+bool CCNodeClass::GetScriptFunction(CCObject* param, const std::string& name, int& handler)
+{
+    CCScriptBind* bind = CCNodeCreateParam::BindOf(param);
+    if (!bind) {
+        CCLog("没有创建脚本绑定，无法获取绑定函数 %s", name.c_str());
+        return false;
+    }
+    handler = bind->GetFunction(name);
+    return true;
+}
+
+CCNodeClass::RelativePosProp::RelativePosProp(const CCUDim* x, const CCUDim* y, const std::string& alignment)
+    : m_x(x ? *x : CCUDim()), m_y(y ? *y : CCUDim()), m_bHasX(x != nullptr), m_bHasY(y != nullptr),
+      m_strAlignment(alignment)
+{
+}
+
+CCPoint CCNodeClass::RelativePosProp::CalcRelativePos(const CCSize& size) const
+{
+    CCPoint pos(m_x.GetAbsValue(size.width), m_y.GetAbsValue(size.height));
+    if (m_strAlignment.empty()) {
+        return pos;
+    }
+    // Shifts in halves of the layout size; anything else is "LeftBottom".
+    struct Shift {
+        const char* keyword;
+        int halfW;
+        int halfH;
+    };
+    static const Shift kShifts[] = {
+        {"LeftTop", 0, 2}, {"LeftBottom", 0, 0}, {"RightTop", 2, 2}, {"RightBottom", 2, 0}, {"Left", 0, 1},
+        {"Right", 2, 1},   {"Top", 1, 2},        {"Bottom", 1, 0},   {"Center", 1, 1},
+    };
+    for (const Shift& shift : kShifts) {
+        if (m_strAlignment == shift.keyword) {
+            pos.x += size.width * shift.halfW / 2;
+            pos.y += size.height * shift.halfH / 2;
+            break;
+        }
+    }
+    return pos;
+}
+
+void CCNodeClass::RelativePosProp::Apply(CCObject* target, CCObject* param)
+{
+    CCNode* node = dynamic_cast<CCNode*>(target);
+    if (!node || (!m_bHasX && !m_bHasY)) {
+        return;
+    }
+    const CCPoint pos = CalcRelativePos(CCNodeCreateParam::LayoutSizeOf(param));
+    if (m_bHasX && m_bHasY) {
+        node->setPosition(pos.x, pos.y);
+    } else if (m_bHasX) {
+        node->setPositionX(pos.x);
+    } else {
+        node->setPositionY(pos.y);
+    }
+}
+
+void CCNodeClass::RelativeContentSizeProp::Apply(CCObject* target, CCObject* param)
+{
+    if (CCNode* node = dynamic_cast<CCNode*>(target)) {
+        node->setContentSize(m_size.GetAbsSize(CCNodeCreateParam::LayoutSizeOf(param)));
+    }
+}
+
+void CCNodeClass::EmbedClassProp::Apply(CCObject* target, CCObject* param)
+{
+    BindEmbedClass(CCNodeCreateParam::BindOf(param), "CCNodeClass", "节点没有创建脚本绑定，无法绑定嵌入类 %s");
+}
+
+CCSpriteFrame* CCNodeClass::SpriteFramePropBase::CreateSpriteFrame()
+{
+    if (m_strFrame.empty()) {
+        return nullptr;
+    }
+    if (m_strSheet.empty()) {
+        return CCSpriteFrame::create(m_strFrame.c_str());
+    }
+    CCSpriteFrameCache* cache = CCSpriteFrameCache::sharedSpriteFrameCache();
+    cache->addSpriteFramesWithFile(m_strSheet.c_str());
+    return cache->spriteFrameByName(m_strFrame.c_str());
+}
+
+// ------------------------------------------------------------ class
+
+CCNodeClass::CCNodeClass() : m_pInherit(nullptr), m_pChildClasses(nullptr), m_pProps(nullptr) {}
+
+CCNodeClass::~CCNodeClass()
+{
+    CC_SAFE_RELEASE(m_pInherit);
+    CC_SAFE_RELEASE(m_pChildClasses);
+    CC_SAFE_RELEASE(m_pProps);
+}
+
+CCNodeClass* CCNodeClass::create()
+{
+    CCNodeClass* cls = new CCNodeClass();
+    cls->autorelease();
+    return cls;
+}
+
+CCNode* CCNodeClass::CreateNode()
+{
+    return CCNode::create();
+}
+
+void CCNodeClass::SetInherit(CCNodeClass* base)
+{
+    for (const CCNodeClass* cls = base; cls; cls = cls->m_pInherit) {
+        if (cls == this) {
+            CCLog("CCNodeClass::SetInherit 继承形成循环，已忽略");
+            return;
+        }
+    }
+    CC_SAFE_RETAIN(base);
+    CC_SAFE_RELEASE(m_pInherit);
+    m_pInherit = base;
+}
+
+void CCNodeClass::AddChild(CCNodeClass* child)
+{
+    AppendProp(m_pChildClasses, child);
+}
+
+void CCNodeClass::AddProp(CCCustomProp* prop)
+{
+    AppendProp(m_pProps, prop);
+}
+
+unsigned int CCNodeClass::GetChildNum() const
+{
+    return CountOf(m_pChildClasses);
+}
+
+CCNodeClass* CCNodeClass::GetChildByIndex(unsigned int index) const
+{
+    return EntryAt<CCNodeClass>(m_pChildClasses, index);
+}
+
+unsigned int CCNodeClass::GetPropNum() const
+{
+    return CountOf(m_pProps);
+}
+
+CCCustomProp* CCNodeClass::GetPropByIndex(unsigned int index) const
+{
+    return EntryAt<CCCustomProp>(m_pProps, index);
+}
+
+void CCNodeClass::AddZOrderProp(int zOrder)
+{
+    AddNewProp<ZOrderProp>(zOrder);
+}
+
+void CCNodeClass::AddTagProp(int tag)
+{
+    AddNewProp<TagProp>(tag);
+}
+
+void CCNodeClass::AddVisibleProp(bool visible)
+{
+    AddNewProp<VisibleProp>(visible);
+}
+
+void CCNodeClass::AddTouchEnabledProp(bool enabled)
+{
+    AddNewProp<TouchEnabledProp>(enabled);
+}
+
+void CCNodeClass::AddTouchChildrenEnabledProp(bool enabled)
+{
+    AddNewProp<TouchChildrenEnabledProp>(enabled);
+}
+
+void CCNodeClass::AddTouchPassThroughProp(bool passThrough)
+{
+    AddNewProp<TouchPassThroughProp>(passThrough);
+}
+
+void CCNodeClass::AddIgnoreAnchorProp(bool ignore)
+{
+    AddNewProp<IgnoreAnchorProp>(ignore);
+}
+
+void CCNodeClass::AddScaleProp(float scale)
+{
+    AddNewProp<ScaleProp>(scale);
+}
+
+void CCNodeClass::AddScaleXProp(float scale)
+{
+    AddNewProp<ScaleXProp>(scale);
+}
+
+void CCNodeClass::AddScaleYProp(float scale)
+{
+    AddNewProp<ScaleYProp>(scale);
+}
+
+void CCNodeClass::AddRotationProp(float degrees)
+{
+    AddNewProp<RotationProp>(degrees);
+}
+
+void CCNodeClass::AddRotationXProp(float degrees)
+{
+    AddNewProp<RotationXProp>(degrees);
+}
+
+void CCNodeClass::AddRotationYProp(float degrees)
+{
+    AddNewProp<RotationYProp>(degrees);
+}
+
+void CCNodeClass::AddSkewXProp(float degrees)
+{
+    AddNewProp<SkewXProp>(degrees);
+}
+
+void CCNodeClass::AddSkewYProp(float degrees)
+{
+    AddNewProp<SkewYProp>(degrees);
+}
+
+void CCNodeClass::AddAnchorPointProp(const CCPoint& anchor)
+{
+    AddNewProp<AnchorPointProp>(anchor);
+}
+
+void CCNodeClass::AddEnterHandlerProp(const std::string& name)
+{
+    AddNewProp<EnterHandlerProp>(name);
+}
+
+void CCNodeClass::AddRelativePosProp(const CCUDim* x, const CCUDim* y, const std::string& alignment)
+{
+    AddNewProp<RelativePosProp>(x, y, alignment);
+}
+
+void CCNodeClass::AddRelativeContentSizeProp(const CCUSize& size)
+{
+    AddNewProp<RelativeContentSizeProp>(size);
+}
+
+// ------------------------------------------------------------ instancing
+
+CCNode* CCNodeClass::CreateNodeInstance(CCNode* parent, CCNode* owner)
+{
+    CCScriptBind* ownerBind = nullptr;
+    if (owner) {
+        if (CCScriptBindFactory* factory = sharedScriptBindFactory()) {
+            ownerBind = factory->GetScriptBind(owner, "CCNode");
+        }
+    }
+    CCNodeCreateParam* param =
+        parent ? new CCNodeCreateParam(ownerBind, parent->getContentSize()) : new CCNodeCreateParam(ownerBind);
+    CCNode* node = dynamic_cast<CCNode*>(CreateInstance(param));
+    param->release();
+    return node;
+}
+
+CCNode* CCNodeClass::CreateNodeInstance(CCNode* parent)
+{
+    CCNode* owner = nullptr;
+    if (CCScriptBindFactory* factory = sharedScriptBindFactory()) {
+        for (CCNode* node = parent; node; node = node->getParent()) {
+            if (factory->ExistScriptBind(node, "CCNode")) {
+                owner = node;
+                break;
+            }
+        }
+    }
+    return CreateNodeInstance(parent, owner);
+}
+
+CCObject* CCNodeClass::CreateInstance(CCObject* param)
+{
+    CCNode* node = CreateNode();
+    if (!node) {
+        // A node that needs a file that is missing: the parent goes on
+        // without this subtree.
+        return nullptr;
+    }
+    CCNodeCreateParam* given = dynamic_cast<CCNodeCreateParam*>(param);
+    CCScriptBind* ownerBind = given ? given->GetScriptBind() : nullptr;
+    CCScriptBind* ownBind = BindScript(node, ownerBind);
+
+    CCNodeCreateParam* childParam =
+        given ? new CCNodeCreateParam(ownBind ? ownBind : ownerBind, given->GetLayoutSize())
+              : new CCNodeCreateParam(ownBind);
+    InheritProps(node, childParam);
+    childParam->SetLayoutSize(node->getContentSize());
+    InheritChilds(node, childParam);
+    childParam->release();
+    return node;
+}
+
+CCScriptBind* CCNodeClass::BindScript(CCNode* node, CCScriptBind* ownerBind)
+{
+    CCScriptBind* ownBind = nullptr;
+    for (CCNodeClass* cls = this; cls; cls = cls->m_pInherit) {
+        if (cls->m_strBindName.empty()) {
+            continue;
+        }
+        if (CCScriptBindFactory* factory = sharedScriptBindFactory()) {
+            ownBind = factory->CreateScriptBind(node, GetClassType(), cls->m_strBindName);
+            if (ownBind && ownerBind) {
+                ownBind->BindMember("parentDocument", ownerBind->GetObject(), ownerBind->GetTypeName());
+            }
+        }
+        break;
+    }
+    if (!ownerBind) {
+        return ownBind;
+    }
+    for (CCNodeClass* cls = this; cls; cls = cls->m_pInherit) {
+        if (!cls->m_strId.empty()) {
+            ownerBind->BindMember(cls->m_strId, node, GetClassType());
+            break;
+        }
+    }
+    return ownBind;
+}
+
+void CCNodeClass::InheritProps(CCNode* node, CCObject* param)
+{
+    if (m_pInherit) {
+        m_pInherit->InheritProps(node, param);
+    }
+    ApplyPropList(m_pProps, node, param);
+}
+
+void CCNodeClass::InheritChilds(CCNode* node, CCObject* param)
+{
+    if (m_pInherit) {
+        m_pInherit->InheritChilds(node, param);
+    }
+    for (unsigned int i = 0; i < GetChildNum(); ++i) {
+        CCNodeClass* childClass = GetChildByIndex(i);
+        if (CCNode* child = dynamic_cast<CCNode*>(childClass->CreateInstance(param))) {
+            node->addChild(child);
+        }
+    }
+}
+
+} // namespace extension
+} // namespace stage2d

@@ -1,0 +1,237 @@
+#ifndef STAGE2D_EXTENSIONS_CCLREADER_CCNODECLASS_H
+#define STAGE2D_EXTENSIONS_CCLREADER_CCNODECLASS_H
+
+// A node prototype read from a layout element: the props its element set,
+// its child prototypes, an optional base prototype, the script class its
+// instances get and the member name under which an instance is handed to
+// the script object of the document holding it. Any number of live node
+// trees are instanced from one prototype.
+
+#include <string>
+
+#include "CCExtCore/CCCustomClass.h"
+#include "CCExtCore/CCUDim.h"
+#include "base_nodes/CCNode.h"
+
+namespace stage2d {
+
+class CCArray;
+class CCSpriteFrame;
+
+namespace extension {
+
+class CCScriptBind;
+
+// What travels down an instancing walk: the script object ids bind into
+// (the owner binding, retained, may be null) and the size relative
+// positions and sizes refer to.
+class CCNodeCreateParam : public CCObject {
+public:
+    CCNodeCreateParam(CCScriptBind* bind, const CCSize& layoutSize);
+    // The layout size is the window size.
+    explicit CCNodeCreateParam(CCScriptBind* bind);
+    virtual ~CCNodeCreateParam();
+
+    static CCNodeCreateParam* Create(CCScriptBind* bind, const CCSize& layoutSize);
+    static CCNodeCreateParam* Create(CCScriptBind* bind);
+
+    CCScriptBind* GetScriptBind() const { return m_pScriptBind; }
+    const CCSize& GetLayoutSize() const { return m_layoutSize; }
+    void SetLayoutSize(const CCSize& size) { m_layoutSize = size; }
+
+    // The owner binding `param` carries, or null.
+    static CCScriptBind* BindOf(CCObject* param);
+    // The layout size `param` carries; the window size without one.
+    static CCSize LayoutSizeOf(CCObject* param);
+
+private:
+    CCScriptBind* m_pScriptBind;
+    CCSize m_layoutSize;
+};
+
+class CCNodeClass : public CCCustomClass {
+public:
+    typedef CCSetterProp<CCNode, int, int, &CCNode::setZOrder> ZOrderProp;
+    typedef CCSetterProp<CCNode, int, int, &CCNode::setTag> TagProp;
+    typedef CCSetterProp<CCNode, bool, bool, &CCNode::setVisible> VisibleProp;
+    typedef CCSetterProp<CCNode, bool, bool, &CCNode::setTouchEnabled> TouchEnabledProp;
+    typedef CCSetterProp<CCNode, bool, bool, &CCNode::setTouchChildrenEnabled> TouchChildrenEnabledProp;
+    typedef CCSetterProp<CCNode, bool, bool, &CCNode::setTouchPassThrough> TouchPassThroughProp;
+    typedef CCSetterProp<CCNode, bool, bool, &CCNode::ignoreAnchorPointForPosition> IgnoreAnchorProp;
+    typedef CCSetterProp<CCNode, float, float, &CCNode::setScale> ScaleProp;
+    typedef CCSetterProp<CCNode, float, float, &CCNode::setScaleX> ScaleXProp;
+    typedef CCSetterProp<CCNode, float, float, &CCNode::setScaleY> ScaleYProp;
+    typedef CCSetterProp<CCNode, float, float, &CCNode::setRotation> RotationProp;
+    typedef CCSetterProp<CCNode, float, float, &CCNode::setRotationX> RotationXProp;
+    typedef CCSetterProp<CCNode, float, float, &CCNode::setRotationY> RotationYProp;
+    typedef CCSetterProp<CCNode, float, float, &CCNode::setSkewX> SkewXProp;
+    typedef CCSetterProp<CCNode, float, float, &CCNode::setSkewY> SkewYProp;
+    typedef CCSetterProp<CCNode, CCPoint, const CCPoint&, &CCNode::setAnchorPoint> AnchorPointProp;
+
+    // A script function, named in the layout, of the owner binding that
+    // the walk carries, registered with the target as its handler. Without
+    // a binding the name is logged and nothing is registered.
+    template <class Target, void (Target::*Register)(int)>
+    class ScriptHandlerProp : public CCCustomProp {
+    public:
+        explicit ScriptHandlerProp(const std::string& name) : m_strName(name) {}
+        virtual void Apply(CCObject* target, CCObject* param) override
+        {
+            Target* t = dynamic_cast<Target*>(target);
+            int handler = 0;
+            if (t && GetScriptFunction(param, m_strName, handler)) {
+                (t->*Register)(handler);
+            }
+        }
+        const std::string& GetName() const { return m_strName; }
+
+    private:
+        std::string m_strName;
+    };
+
+    // The node's events ("enter", "exit", ...) go to the function.
+    typedef ScriptHandlerProp<CCNode, &CCNode::registerScriptHandler> EnterHandlerProp;
+
+    // A position measured from a corner, an edge midpoint or the centre of
+    // the layout size; each coordinate only when given.
+    class RelativePosProp : public CCCustomProp {
+    public:
+        RelativePosProp(const CCUDim* x, const CCUDim* y, const std::string& alignment);
+        virtual void Apply(CCObject* target, CCObject* param) override;
+
+        // The position for a layout size; the flags say which coordinates
+        // are given.
+        CCPoint CalcRelativePos(const CCSize& size) const;
+        bool HasX() const { return m_bHasX; }
+        bool HasY() const { return m_bHasY; }
+
+    private:
+        CCUDim m_x;
+        CCUDim m_y;
+        bool m_bHasX;
+        bool m_bHasY;
+        std::string m_strAlignment;
+    };
+
+    class RelativeContentSizeProp : public CCCustomProp {
+    public:
+        explicit RelativeContentSizeProp(const CCUSize& size) : m_size(size) {}
+        virtual void Apply(CCObject* target, CCObject* param) override;
+
+    private:
+        CCUSize m_size;
+    };
+
+    // Hands a document's embedded prototype to the owner binding's script
+    // object: as the member itself and, holding it alive, as "ref_"+name.
+    class EmbedClassProp : public CCEmbedClassPropBase {
+    public:
+        EmbedClassProp(const std::string& name, CCNodeClass* embedClass) : CCEmbedClassPropBase(name, embedClass) {}
+        virtual void Apply(CCObject* target, CCObject* param) override;
+
+        CCNodeClass* GetEmbedClass() const { return static_cast<CCNodeClass*>(m_pEmbedClass); }
+    };
+
+    // Base of the props of other elements that name a sprite frame.
+    class SpriteFramePropBase : public CCCustomProp {
+    public:
+        SpriteFramePropBase(const std::string& sheet, const std::string& frame) : m_strSheet(sheet), m_strFrame(frame) {}
+
+        // Null for an empty frame name. Without a sheet the name is read as
+        // "sheet?frame" or an image file; with one, the sheet's frames are
+        // loaded and the frame looked up.
+        CCSpriteFrame* CreateSpriteFrame();
+
+    protected:
+        std::string m_strSheet;
+        std::string m_strFrame;
+    };
+
+    CCNodeClass();
+    virtual ~CCNodeClass();
+
+    static CCNodeClass* create();
+
+    virtual const char* GetClassType() const override { return "CCNode"; }
+    // A new autoreleased node tree; `param` is a CCNodeCreateParam or null
+    // (no owner binding, window size). Null when the node itself cannot be
+    // made.
+    virtual CCObject* CreateInstance(CCObject* param) override;
+    // The bare engine node of the prototype's kind, autoreleased.
+    virtual CCNode* CreateNode();
+
+    // Neither adds the new node to the parent. The owner's script object
+    // receives the ids; without an owner the one-argument form takes the
+    // nearest node with a script object from the parent up.
+    CCNode* CreateNodeInstance(CCNode* parent, CCNode* owner);
+    CCNode* CreateNodeInstance(CCNode* parent);
+
+    // The steps of CreateInstance.
+    CCScriptBind* BindScript(CCNode* node, CCScriptBind* ownerBind);
+    void InheritProps(CCNode* node, CCObject* param);
+    void InheritChilds(CCNode* node, CCObject* param);
+
+    // A base whose chain leads back to this prototype is refused (logged):
+    // instancing walks the chain.
+    void SetInherit(CCNodeClass* base);
+    CCNodeClass* GetInherit() const { return m_pInherit; }
+    void SetBindName(const std::string& name) { m_strBindName = name; }
+    const std::string& GetBindName() const { return m_strBindName; }
+    void SetId(const std::string& id) { m_strId = id; }
+    const std::string& GetId() const { return m_strId; }
+
+    void AddChild(CCNodeClass* child);
+    void AddProp(CCCustomProp* prop);
+    unsigned int GetChildNum() const;
+    CCNodeClass* GetChildByIndex(unsigned int index) const;
+    unsigned int GetPropNum() const;
+    CCCustomProp* GetPropByIndex(unsigned int index) const;
+
+    void AddZOrderProp(int zOrder);
+    void AddTagProp(int tag);
+    void AddVisibleProp(bool visible);
+    void AddTouchEnabledProp(bool enabled);
+    void AddTouchChildrenEnabledProp(bool enabled);
+    void AddTouchPassThroughProp(bool passThrough);
+    void AddIgnoreAnchorProp(bool ignore);
+    void AddScaleProp(float scale);
+    void AddScaleXProp(float scale);
+    void AddScaleYProp(float scale);
+    void AddRotationProp(float degrees);
+    void AddRotationXProp(float degrees);
+    void AddRotationYProp(float degrees);
+    void AddSkewXProp(float degrees);
+    void AddSkewYProp(float degrees);
+    void AddAnchorPointProp(const CCPoint& anchor);
+    void AddEnterHandlerProp(const std::string& name);
+    // A null dimension is a coordinate not given.
+    void AddRelativePosProp(const CCUDim* x, const CCUDim* y, const std::string& alignment);
+    void AddRelativeContentSizeProp(const CCUSize& size);
+
+    // For the handler props: the handler id of the script function `name` of
+    // the owner binding that `param` carries (0 when it is not a function);
+    // false, logged, when there is no binding.
+    static bool GetScriptFunction(CCObject* param, const std::string& name, int& handler);
+
+protected:
+    // Constructs, autoreleases and appends a prop.
+    template <class Prop, class... Args>
+    void AddNewProp(Args&&... args)
+    {
+        Prop* prop = new Prop(static_cast<Args&&>(args)...);
+        prop->autorelease();
+        AddProp(prop);
+    }
+
+private:
+    std::string m_strBindName;
+    std::string m_strId;
+    CCNodeClass* m_pInherit;
+    CCArray* m_pChildClasses;
+    CCArray* m_pProps;
+};
+
+} // namespace extension
+} // namespace stage2d
+
+#endif

@@ -1,0 +1,134 @@
+#include "CCLReader/CCNodeManager.h"
+
+#include "CCLReader/CCLReader.h"
+#include "CCLReader/CCNodeClass.h"
+#include "cocoa/CCDictionary.h"
+#include "platform/CCCommon.h"
+#include "script_support/CCScriptSupport.h"
+
+namespace stage2d {
+namespace extension {
+
+namespace {
+
+CCNodeManager* s_instance = nullptr;
+bool s_purged = false;
+
+} // namespace
+
+CCNodeManager::CCNodeManager() : m_pCache(new CCDictionary()) {}
+
+CCNodeManager::~CCNodeManager()
+{
+    CC_SAFE_RELEASE(m_pCache);
+}
+
+CCNodeManager* CCNodeManager::Create()
+{
+    CCNodeManager* manager = new CCNodeManager();
+    manager->autorelease();
+    return manager;
+}
+
+CCNodeManager* CCNodeManager::SharedManager()
+{
+    CCScriptAssert(!s_purged, "CCNodeManager::SharedManager Purged");
+    if (!s_instance) {
+        s_instance = Create();
+        s_instance->retain();
+    }
+    return s_instance;
+}
+
+void CCNodeManager::PurgeSharedManager()
+{
+    CCNodeManager* instance = s_instance;
+    s_instance = nullptr;
+    s_purged = true;
+    CC_SAFE_RELEASE(instance);
+}
+
+// ------------------------------------------------------------ cache
+
+void CCNodeManager::EnableCache(bool enable)
+{
+    if (enable && !m_pCache) {
+        m_pCache = new CCDictionary();
+    } else if (!enable) {
+        CC_SAFE_RELEASE_NULL(m_pCache);
+    }
+}
+
+bool CCNodeManager::IsCache(const std::string& path) const
+{
+    return m_pCache && m_pCache->objectForKey(NormalizeFilePath(path)) != nullptr;
+}
+
+void CCNodeManager::ClearCache(const std::string& path)
+{
+    if (m_pCache) {
+        m_pCache->removeObjectForKey(NormalizeFilePath(path));
+    }
+}
+
+void CCNodeManager::ClearAllCache()
+{
+    if (m_pCache) {
+        m_pCache->removeAllObjects();
+    }
+}
+
+std::string CCNodeManager::NormalizeFilePath(const std::string& path)
+{
+    if (path.size() >= 5 && path.compare(path.size() - 4, 4, ".xml") == 0) {
+        return path;
+    }
+    return path + ".xml";
+}
+
+// ------------------------------------------------------------ loading
+
+CCLReader* CCNodeManager::CreateDefaultReader()
+{
+    return CCLReader::Create();
+}
+
+CCNodeClass* CCNodeManager::CreateNodeClass(const std::string& path, CCLReader* reader)
+{
+    if (path.empty()) {
+        return nullptr;
+    }
+    const std::string file = NormalizeFilePath(path);
+    if (m_pCache) {
+        if (CCNodeClass* cached = dynamic_cast<CCNodeClass*>(m_pCache->objectForKey(file))) {
+            return cached;
+        }
+    }
+    if (m_reading.count(file)) {
+        CCLog("界面文件 %s 循环继承", file.c_str());
+        return nullptr;
+    }
+
+    CCLReader* docReader = reader ? reader->CreateOutterReader() : CreateDefaultReader();
+    m_reading.insert(file);
+    const bool ok = docReader->ParseDoc(file.c_str());
+    m_reading.erase(file);
+    if (!ok) {
+        CCLog("加载界面文件 %s 失败", file.c_str());
+        return nullptr;
+    }
+    CCNodeClass* root = docReader->GetRootNode();
+    if (root && m_pCache) {
+        m_pCache->setObject(root, file);
+    }
+    return root;
+}
+
+CCNode* CCNodeManager::CreateNode(const std::string& path, CCNode* parent, CCNode* owner)
+{
+    CCNodeClass* cls = CreateNodeClass(path, nullptr);
+    return cls ? cls->CreateNodeInstance(parent, owner) : nullptr;
+}
+
+} // namespace extension
+} // namespace stage2d

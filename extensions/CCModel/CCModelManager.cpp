@@ -1,0 +1,218 @@
+#include "CCModel/CCModelManager.h"
+
+#include "CCModel/CCMReader/CCMReader.h"
+#include "CCModel/CCModel.h"
+#include "cocoa/CCDictionary.h"
+#include "platform/CCCommon.h"
+#include "script_support/CCScriptSupport.h"
+
+namespace stage2d {
+namespace extension {
+
+namespace {
+
+CCModelManager* s_instance = nullptr;
+bool s_purged = false;
+
+} // namespace
+
+CCModelManager::CCModelManager()
+    : m_pCache(new CCDictionary()), m_pRootModel(nullptr), m_pComponentLibrary(new CCXmlElemParserLibrary()),
+      m_eQueuedSwitch(ESwitch_None)
+{
+}
+
+CCModelManager::~CCModelManager()
+{
+    CC_SAFE_RELEASE(m_pRootModel);
+    CC_SAFE_RELEASE(m_pCache);
+    CC_SAFE_RELEASE(m_pComponentLibrary);
+}
+
+CCModelManager* CCModelManager::SharedManager()
+{
+    CCScriptAssert(!s_purged, "CCModelManager::SharedManager Purged");
+    if (!s_instance) {
+        s_instance = new CCModelManager();
+    }
+    return s_instance;
+}
+
+void CCModelManager::PurgeSharedManager()
+{
+    CCModelManager* instance = s_instance;
+    s_instance = nullptr;
+    s_purged = true;
+    CC_SAFE_RELEASE(instance);
+}
+
+// ------------------------------------------------------------ cache
+
+void CCModelManager::EnableCache(bool enable)
+{
+    if (enable && !m_pCache) {
+        m_pCache = new CCDictionary();
+    } else if (!enable) {
+        CC_SAFE_RELEASE_NULL(m_pCache);
+    }
+}
+
+bool CCModelManager::IsCache(const std::string& path) const
+{
+    return m_pCache && m_pCache->objectForKey(NormalizeFilePath(path)) != nullptr;
+}
+
+void CCModelManager::ClearCache(const std::string& path)
+{
+    if (m_pCache) {
+        m_pCache->removeObjectForKey(NormalizeFilePath(path));
+    }
+}
+
+void CCModelManager::ClearAllCache()
+{
+    if (m_pCache) {
+        m_pCache->removeAllObjects();
+    }
+}
+
+std::string CCModelManager::NormalizeFilePath(const std::string& path)
+{
+    std::string file = path;
+    if (file.size() < 5 || file.compare(file.size() - 4, 4, ".xml") != 0) {
+        file += ".xml";
+    }
+    if (!file.empty() && file[0] == '/') {
+        file.erase(0, 1);
+    }
+    return file;
+}
+
+// ------------------------------------------------------------ loading
+
+CCMReader* CCModelManager::CreateDefaultReader()
+{
+    CCMReaderGlobal* global = new CCMReaderGlobal(m_pComponentLibrary);
+    global->autorelease();
+    return CCMReader::Create(global);
+}
+
+CCModelClass* CCModelManager::CreateModelClass(const std::string& path, CCMReader* reader)
+{
+    const std::string file = NormalizeFilePath(path);
+    if (m_pCache) {
+        if (CCModelClass* cached = dynamic_cast<CCModelClass*>(m_pCache->objectForKey(file))) {
+            return cached;
+        }
+    }
+    if (m_reading.count(file)) {
+        CCLog("模块文件 %s 循环继承", file.c_str());
+        return nullptr;
+    }
+
+    CCMReader* docReader = reader ? reader->CreateOutterReader() : CreateDefaultReader();
+    m_reading.insert(file);
+    const bool ok = docReader->ParseDoc(file.c_str());
+    m_reading.erase(file);
+    if (!ok) {
+        CCLog("加载模块文件 %s 失败", file.c_str());
+        return nullptr;
+    }
+    CCModelClass* cls = docReader->GetRootModelClass();
+    if (!cls) {
+        return nullptr;
+    }
+    cls->SetDocumentPath(file);
+    if (m_pCache) {
+        m_pCache->setObject(cls, file);
+    }
+    return cls;
+}
+
+CCModel* CCModelManager::CreateModel(const std::string& path)
+{
+    CCModelClass* cls = CreateModelClass(path, nullptr);
+    if (!cls) {
+        CCLog("无法创建模块类 %s", path.c_str());
+        return nullptr;
+    }
+    return dynamic_cast<CCModel*>(cls->CreateInstance(nullptr));
+}
+
+// ------------------------------------------------------------ root model
+
+void CCModelManager::StartRootModel(const std::string& path)
+{
+    if (CCModel::IsActivateWalkRunning()) {
+        m_eQueuedSwitch = ESwitch_Start;
+        m_strQueuedPath = path;
+        return;
+    }
+    DoStartRootModel(path);
+}
+
+void CCModelManager::EndRootModel()
+{
+    if (CCModel::IsActivateWalkRunning()) {
+        m_eQueuedSwitch = ESwitch_End;
+        m_strQueuedPath.clear();
+        return;
+    }
+    DoEndRootModel();
+}
+
+void CCModelManager::DoStartRootModel(const std::string& path)
+{
+    DoEndRootModel();
+    CCModel* model = CreateModel(path);
+    if (!model) {
+        return;
+    }
+    model->SetName("");
+    model->retain();
+    m_pRootModel = model;
+    model->ActivateRecurse(true);
+}
+
+void CCModelManager::DoEndRootModel()
+{
+    CCModel* root = m_pRootModel;
+    if (!root) {
+        return;
+    }
+    root->retain();
+    root->ActivateRecurse(false);
+    // A start asked for by a deactivation has run already and replaced it.
+    if (m_pRootModel == root) {
+        m_pRootModel = nullptr;
+        root->release();
+    }
+    root->release();
+}
+
+void CCModelManager::RunQueuedRootSwitch()
+{
+    CCModelManager* manager = s_instance;
+    if (!manager || manager->m_eQueuedSwitch == ESwitch_None) {
+        return;
+    }
+    const EQueuedSwitch what = manager->m_eQueuedSwitch;
+    const std::string path = manager->m_strQueuedPath;
+    manager->m_eQueuedSwitch = ESwitch_None;
+    manager->m_strQueuedPath.clear();
+    manager->retain();
+    if (what == ESwitch_Start) {
+        manager->DoStartRootModel(path);
+    } else {
+        manager->DoEndRootModel();
+    }
+    manager->release();
+}
+
+CCModel* CCModelManager::GetModel(const std::string& path) const
+{
+    return m_pRootModel ? m_pRootModel->FindModel(path) : nullptr;
+}
+
+} // namespace extension
+} // namespace stage2d

@@ -1,0 +1,336 @@
+#include "HttpClient.h"
+
+#include <curl/curl.h>
+
+#include <atomic>
+#include <condition_variable>
+#include <mutex>
+#include <thread>
+#include <utility>
+#include <vector>
+
+#include "CCDirector.h"
+#include "CCScheduler.h"
+#include "platform/CCPlatformAssert.h"
+
+namespace stage2d {
+namespace extension {
+
+namespace {
+
+CCHttpClient* s_pHttpClient = nullptr;
+
+// A request as the worker sees it: plain values, no engine object.
+struct HttpJob {
+    unsigned int id = 0;
+    CCHttpRequest::HttpRequestType type = CCHttpRequest::kHttpUnkown;
+    std::string url;
+    std::vector<char> data;
+    std::vector<std::string> headers;
+    std::string caFile;
+    long connectTimeout = 0;
+    long readTimeout = 0;
+};
+
+// What the worker hands back; the response object is made from it on the
+// main thread.
+struct HttpResult {
+    unsigned int id = 0;
+    bool succeeded = false;
+    long code = -1;
+    std::vector<char> data;
+    std::vector<char> header;
+    std::string error;
+};
+
+// Redirects are followed for GET and DELETE, to plain or secure HTTP only,
+// and not forever.
+const long kMaxRedirects = 10;
+const char* const kRedirectProtocols = "http,https";
+
+size_t appendChunk(char* data, size_t size, size_t count, void* target)
+{
+    std::vector<char>* bytes = static_cast<std::vector<char>*>(target);
+    bytes->insert(bytes->end(), data, data + size * count);
+    return size * count;
+}
+
+} // namespace
+
+class CCHttpClientWorker {
+public:
+    CCHttpClientWorker()
+        : m_quit(false)
+    {
+        curl_global_init(CURL_GLOBAL_ALL);
+        m_thread = std::thread(&CCHttpClientWorker::run, this);
+    }
+
+    // Stops the worker: a transfer under way is abandoned (libcurl asks the
+    // progress function at least once a second), queued jobs are dropped.
+    ~CCHttpClientWorker()
+    {
+        {
+            std::lock_guard<std::mutex> guard(m_lock);
+            m_quit = true;
+        }
+        m_wake.notify_all();
+        m_thread.join();
+        curl_global_cleanup();
+    }
+
+    void push(HttpJob&& job)
+    {
+        {
+            std::lock_guard<std::mutex> guard(m_lock);
+            m_jobs.push_back(std::move(job));
+        }
+        m_wake.notify_one();
+    }
+
+    // The oldest result, if any.
+    bool pop(HttpResult& result)
+    {
+        std::lock_guard<std::mutex> guard(m_lock);
+        if (m_results.empty()) {
+            return false;
+        }
+        result = std::move(m_results.front());
+        m_results.pop_front();
+        return true;
+    }
+
+private:
+    void run()
+    {
+        for (;;) {
+            HttpJob job;
+            {
+                std::unique_lock<std::mutex> lock(m_lock);
+                m_wake.wait(lock, [this]() { return m_quit || !m_jobs.empty(); });
+                if (m_quit) {
+                    return;
+                }
+                job = std::move(m_jobs.front());
+                m_jobs.pop_front();
+            }
+            HttpResult result = perform(job);
+            std::lock_guard<std::mutex> guard(m_lock);
+            if (m_quit) {
+                return;
+            }
+            m_results.push_back(std::move(result));
+        }
+    }
+
+    static int progress(void* worker, curl_off_t, curl_off_t, curl_off_t, curl_off_t)
+    {
+        return static_cast<CCHttpClientWorker*>(worker)->m_quit ? 1 : 0;
+    }
+
+    HttpResult perform(const HttpJob& job)
+    {
+        HttpResult result;
+        result.id = job.id;
+        if (job.type != CCHttpRequest::kHttpGet && job.type != CCHttpRequest::kHttpPost &&
+            job.type != CCHttpRequest::kHttpPut && job.type != CCHttpRequest::kHttpDelete) {
+            result.error = "unknown request type";
+            return result;
+        }
+
+        CURL* handle = curl_easy_init();
+        if (!handle) {
+            result.error = curl_easy_strerror(CURLE_FAILED_INIT);
+            return result;
+        }
+        char errorBuffer[CURL_ERROR_SIZE] = {};
+        curl_slist* headers = nullptr;
+        for (const std::string& line : job.headers) {
+            headers = curl_slist_append(headers, line.c_str());
+        }
+        // an empty body is still a body: null would make libcurl read one
+        const char* body = job.data.empty() ? "" : job.data.data();
+
+        CURLcode code = CURLE_OK;
+        auto set = [&](CURLoption option, auto value) {
+            if (code == CURLE_OK) {
+                code = curl_easy_setopt(handle, option, value);
+            }
+        };
+        set(CURLOPT_ERRORBUFFER, errorBuffer);
+        set(CURLOPT_NOSIGNAL, 1L);
+        set(CURLOPT_TIMEOUT, job.readTimeout);
+        set(CURLOPT_CONNECTTIMEOUT, job.connectTimeout);
+        set(CURLOPT_SSL_VERIFYPEER, 1L);
+        set(CURLOPT_SSL_VERIFYHOST, 2L);
+        if (!job.caFile.empty()) {
+            set(CURLOPT_CAINFO, job.caFile.c_str());
+        }
+        if (headers) {
+            set(CURLOPT_HTTPHEADER, headers);
+        }
+        set(CURLOPT_URL, job.url.c_str());
+        set(CURLOPT_WRITEFUNCTION, appendChunk);
+        set(CURLOPT_WRITEDATA, &result.data);
+        set(CURLOPT_HEADERFUNCTION, appendChunk);
+        set(CURLOPT_HEADERDATA, &result.header);
+        set(CURLOPT_NOPROGRESS, 0L);
+        set(CURLOPT_XFERINFOFUNCTION, progress);
+        set(CURLOPT_XFERINFODATA, this);
+        set(CURLOPT_MAXREDIRS, kMaxRedirects);
+        set(CURLOPT_REDIR_PROTOCOLS_STR, kRedirectProtocols);
+        switch (job.type) {
+        case CCHttpRequest::kHttpGet:
+            set(CURLOPT_FOLLOWLOCATION, 1L);
+            break;
+        case CCHttpRequest::kHttpPost:
+            set(CURLOPT_POST, 1L);
+            set(CURLOPT_POSTFIELDS, body);
+            set(CURLOPT_POSTFIELDSIZE, static_cast<long>(job.data.size()));
+            break;
+        case CCHttpRequest::kHttpPut:
+            set(CURLOPT_CUSTOMREQUEST, "PUT");
+            set(CURLOPT_POSTFIELDS, body);
+            set(CURLOPT_POSTFIELDSIZE, static_cast<long>(job.data.size()));
+            break;
+        default: // kHttpDelete
+            set(CURLOPT_CUSTOMREQUEST, "DELETE");
+            set(CURLOPT_FOLLOWLOCATION, 1L);
+            break;
+        }
+
+        if (code == CURLE_OK) {
+            code = curl_easy_perform(handle);
+        }
+        if (code == CURLE_OK) {
+            long status = -1;
+            code = curl_easy_getinfo(handle, CURLINFO_RESPONSE_CODE, &status);
+            if (code == CURLE_OK) {
+                result.code = status;
+            }
+        }
+        result.succeeded = code == CURLE_OK && result.code == 200;
+        if (code != CURLE_OK) {
+            result.error = errorBuffer[0] ? errorBuffer : curl_easy_strerror(code);
+        }
+
+        curl_easy_cleanup(handle);
+        curl_slist_free_all(headers);
+        return result;
+    }
+
+    std::thread m_thread;
+    std::mutex m_lock;
+    std::condition_variable m_wake;
+    std::atomic<bool> m_quit;
+    std::deque<HttpJob> m_jobs;
+    std::deque<HttpResult> m_results;
+};
+
+CCHttpClient* CCHttpClient::getInstance()
+{
+    if (!s_pHttpClient) {
+        s_pHttpClient = new CCHttpClient();
+    }
+    return s_pHttpClient;
+}
+
+void CCHttpClient::destroyInstance()
+{
+    CC_PLATFORM_ASSERT(s_pHttpClient);
+    CCHttpClient* client = s_pHttpClient;
+    s_pHttpClient = nullptr;
+    CCDirector::sharedDirector()->getScheduler()->unscheduleSelector(
+        schedule_selector(CCHttpClient::dispatchResponseCallbacks), client);
+    client->release();
+}
+
+CCHttpClient::CCHttpClient()
+    : m_timeoutForConnect(30)
+    , m_timeoutForRead(60)
+    , m_pWorker(nullptr)
+    , m_nextRequestId(1)
+{
+    CCScheduler* scheduler = CCDirector::sharedDirector()->getScheduler();
+    scheduler->scheduleSelector(schedule_selector(CCHttpClient::dispatchResponseCallbacks), this, 0, false);
+    scheduler->pauseTarget(this);
+}
+
+CCHttpClient::~CCHttpClient()
+{
+    if (s_pHttpClient == this) {
+        s_pHttpClient = nullptr;
+    }
+    delete m_pWorker;
+    m_pWorker = nullptr;
+    for (auto& pending : m_pending) {
+        pending.second->release();
+    }
+    m_pending.clear();
+}
+
+void CCHttpClient::send(CCHttpRequest* request)
+{
+    if (!m_pWorker) {
+        m_pWorker = new CCHttpClientWorker();
+    }
+    if (!request) {
+        return;
+    }
+
+    HttpJob job;
+    job.id = m_nextRequestId++;
+    job.type = request->getRequestType();
+    job.url = request->getUrl();
+    job.data = request->getRequestData();
+    job.headers = request->getHeaders();
+    job.caFile = m_sslCaFile;
+    job.connectTimeout = m_timeoutForConnect;
+    job.readTimeout = m_timeoutForRead;
+
+    request->retain();
+    m_pending.push_back(std::make_pair(job.id, request));
+    m_pWorker->push(std::move(job));
+    CCDirector::sharedDirector()->getScheduler()->resumeTarget(this);
+}
+
+void CCHttpClient::dispatchResponseCallbacks(float delta)
+{
+    HttpResult result;
+    if (m_pWorker && !m_pending.empty() && m_pWorker->pop(result)) {
+        // one worker serves the requests in order: the result is the oldest's
+        CC_PLATFORM_ASSERT(result.id == m_pending.front().first);
+        CCHttpRequest* request = m_pending.front().second;
+        m_pending.pop_front();
+
+        CCHttpResponse* response = new CCHttpResponse(request);
+        request->release();
+        response->setSucceed(result.succeeded);
+        response->setResponseCode(static_cast<int>(result.code));
+        response->getResponseData()->swap(result.data);
+        response->getResponseHeader()->swap(result.header);
+        response->setErrorBuffer(result.error.c_str());
+
+        CCObject* target = request->getTarget();
+        SEL_CallFuncND selector = request->getSelector();
+        // the callback may destroy the client or send more
+        retain();
+        if (target && selector) {
+            // the client takes the node's place in the selector's signature;
+            // targets treat it as opaque
+            (target->*selector)(reinterpret_cast<CCNode*>(this), response);
+        }
+        response->release();
+        if (m_pending.empty()) {
+            CCDirector::sharedDirector()->getScheduler()->pauseTarget(this);
+        }
+        release();
+        return;
+    }
+    if (m_pending.empty()) {
+        CCDirector::sharedDirector()->getScheduler()->pauseTarget(this);
+    }
+}
+
+} // namespace extension
+} // namespace stage2d

@@ -1,0 +1,191 @@
+#include "CCLClassBindLua.h"
+
+#include <cstdio>
+
+#include "CCLuaCallbackAdapters.h"
+#include "CCLuaEngine.h"
+#include "CCLuaHelper.h"
+#include "CCLuaTableView.h"
+#include "GUI/CCControlExtension/CCControl.h"
+#include "layers_scenes_transitions_nodes/CCLayer.h"
+#include "menu_nodes/CCMenuItem.h"
+#include "platform/CCPlatformAssert.h"
+#include "tolua_fix.h"
+
+NS_CC_BEGIN
+
+namespace extension {
+
+namespace {
+
+// One counter for every class binding of the process.
+int s_eventHandlerCount = 0;
+
+// The node (upvalue 1) and its function (upvalue 2).
+int tolua_Stage2d_ClassBind_Function(lua_State* L)
+{
+    return CCLuaHelper::CallBoundFunction(L);
+}
+
+} // namespace
+
+CCLClassBindLua::CCLClassBindLua(CCNode* node, const std::string& nodeTypeName, const std::string& className)
+    : CCLClassBind(node, nodeTypeName, className), m_l(nullptr), m_pScriptEngine(nullptr), m_bBound(false)
+{
+    CCScriptEngineProtocol* engine = CCScriptEngineManager::sharedManager()->getScriptEngine();
+    CCLuaEngine* lua = dynamic_cast<CCLuaEngine*>(engine);
+    if (!lua || engine->getScriptType() != kScriptTypeLua) {
+        return;
+    }
+    m_pScriptEngine = engine;
+    m_l = lua->getStack()->getLuaState();
+    lua->getStack()->pushCCObject(m_pNode, m_strNodeTypeName.c_str());
+    m_bBound = CCLuaHelper::BindLuaClass(m_l, m_pNode, m_strClassName.c_str(), "") == 1;
+    lua_pop(m_l, 1);
+}
+
+bool CCLClassBindLua::PushNode()
+{
+    if (!m_bBound) {
+        return false;
+    }
+    toluafix_pushccobject(m_l, m_pNode, m_strNodeTypeName.c_str());
+    return true;
+}
+
+void CCLClassBindLua::BindMember(CCNode* member, const std::string& memberTypeName, const std::string& memberName)
+{
+    if (!member || !PushNode()) {
+        return;
+    }
+    CC_PLATFORM_ASSERT_MSG(lua_isuserdata(m_l, -1), "lua_isuserdata(m_l,-1)");
+    lua_pushstring(m_l, memberName.c_str());
+    toluafix_pushccobject(m_l, member, memberTypeName.c_str());
+    lua_settable(m_l, -3);
+    lua_pop(m_l, 1);
+}
+
+int CCLClassBindLua::CreateEventFunc(const std::string& funcName)
+{
+    if (!PushNode()) {
+        return 0;
+    }
+    lua_pushstring(m_l, funcName.c_str());
+    lua_gettable(m_l, -2);
+    if (!lua_isfunction(m_l, -1)) {
+        lua_pop(m_l, 2);
+        return 0;
+    }
+    lua_pushcclosure(m_l, tolua_Stage2d_ClassBind_Function, 2);
+    const int handler = toluafix_ref_function(m_l, -1, 0);
+    lua_pop(m_l, 1);
+    return handler;
+}
+
+void CCLClassBindLua::BindNodeEvent(CCNode* node, const std::string& funcName)
+{
+    if (m_bBound && node) {
+        node->registerScriptHandler(CreateEventFunc(funcName));
+    }
+}
+
+void CCLClassBindLua::BindTouchEvent(CCLayer* layer, const std::string& funcName, bool multiTouch, int priority,
+                                     bool swallow)
+{
+    if (m_bBound && layer) {
+        layer->registerScriptTouchHandler(CreateEventFunc(funcName), multiTouch, priority, swallow);
+    }
+}
+
+void CCLClassBindLua::BindTapEvent(CCMenuItem* item, const std::string& funcName)
+{
+    if (m_bBound && item) {
+        item->registerScriptTapHandler(CreateEventFunc(funcName));
+    }
+}
+
+void CCLClassBindLua::BindKeypadEvent(CCLayer* layer, const std::string& funcName)
+{
+    if (m_bBound && layer) {
+        layer->registerScriptKeypadHandler(CreateEventFunc(funcName));
+    }
+}
+
+void CCLClassBindLua::BindAccelerateEvent(CCLayer* layer, const std::string& funcName)
+{
+    if (m_bBound && layer) {
+        layer->registerScriptAccelerateHandler(CreateEventFunc(funcName));
+    }
+}
+
+void CCLClassBindLua::BindTableViewEvent(CCTableView* table, const std::string& funcName,
+                                         void (CCLuaTableView::*setter)(int))
+{
+    CCLuaTableView* luaTable = dynamic_cast<CCLuaTableView*>(table);
+    if (m_bBound && luaTable) {
+        (luaTable->*setter)(CreateEventFunc(funcName));
+    }
+}
+
+void CCLClassBindLua::BindUpdateEvent(CCTableView* table, const std::string& funcName)
+{
+    BindTableViewEvent(table, funcName, &CCLuaTableView::SetCellUpdateHandler);
+}
+
+void CCLClassBindLua::BindRemoveEvent(CCTableView* table, const std::string& funcName)
+{
+    BindTableViewEvent(table, funcName, &CCLuaTableView::SetCellRemoveHandler);
+}
+
+void CCLClassBindLua::BindCellTouchEvent(CCTableView* table, const std::string& funcName)
+{
+    BindTableViewEvent(table, funcName, &CCLuaTableView::SetCellTouchHandler);
+}
+
+void CCLClassBindLua::BindHighlightEvent(CCTableView* table, const std::string& funcName)
+{
+    BindTableViewEvent(table, funcName, &CCLuaTableView::SetCellHighlightHandler);
+}
+
+void CCLClassBindLua::BindControlEvent(CCControl* control, const std::string& funcName, int eventMask)
+{
+    if (!m_bBound || !control) {
+        return;
+    }
+    const CCControlEvent events = static_cast<CCControlEvent>(eventMask);
+    CCLuaControlEventHandler* handler = new CCLuaControlEventHandler(CreateEventFunc(funcName));
+    if (!CCLuaHelper::HasCollector(m_l, "CCLuaControlEventHandler")) {
+        // Nobody could own it: the control would keep a dangling target.
+        handler->release();
+        return;
+    }
+    handler->RegistControlEvents(control, events);
+    char name[48];
+    snprintf(name, sizeof(name), "__event_handler_%d", s_eventHandlerCount++);
+    PushNode();
+    lua_pushstring(m_l, name);
+    CCLuaHelper::PushAndTakeOwnership(m_l, handler, "CCLuaControlEventHandler");
+    lua_settable(m_l, -3);
+    lua_pop(m_l, 1);
+}
+
+// ------------------------------------------------------------ factory
+
+CCLClassBindLuaFactory* CCLClassBindLuaFactory::Create()
+{
+    CCLClassBindLuaFactory* factory = new CCLClassBindLuaFactory();
+    factory->autorelease();
+    return factory;
+}
+
+CCLClassBind* CCLClassBindLuaFactory::CreateClassBind(CCNode* node, const std::string& nodeTypeName,
+                                                     const std::string& className)
+{
+    CCLClassBindLua* bind = new CCLClassBindLua(node, nodeTypeName, className);
+    bind->autorelease();
+    return bind;
+}
+
+} // namespace extension
+
+NS_CC_END

@@ -1,0 +1,164 @@
+#include "CCLuaCallbackAdapters.h"
+
+#include "CCLuaEngine.h"
+#include "network/HttpResponse.h"
+#include "tolua_fix.h"
+
+NS_CC_BEGIN
+
+CCLuaStack* ccLuaInstalledStack()
+{
+    CCLuaEngine* engine = dynamic_cast<CCLuaEngine*>(CCScriptEngineManager::sharedManager()->getScriptEngine());
+    return engine ? engine->getStack() : nullptr;
+}
+
+void ccLuaReleaseHandler(int& handler)
+{
+    if (handler == 0) {
+        return;
+    }
+    if (CCScriptEngineProtocol* engine = CCScriptEngineManager::sharedManager()->getScriptEngine()) {
+        engine->removeScriptHandler(handler);
+    }
+    handler = 0;
+}
+
+namespace extension {
+
+CCLuaControlEventHandler::CCLuaControlEventHandler(int handler) : m_nHandler(handler) {}
+
+CCLuaControlEventHandler::~CCLuaControlEventHandler()
+{
+    ResetHandler();
+}
+
+void CCLuaControlEventHandler::SetHandler(int handler)
+{
+    ResetHandler();
+    m_nHandler = handler;
+}
+
+void CCLuaControlEventHandler::ResetHandler()
+{
+    ccLuaReleaseHandler(m_nHandler);
+}
+
+void CCLuaControlEventHandler::HandleEvent(CCObject* sender, CCControlEvent controlEvent)
+{
+    CCLuaStack* stack = m_nHandler ? ccLuaInstalledStack() : nullptr;
+    if (!stack) {
+        return;
+    }
+    stack->pushCCObject(sender, "CCObject");
+    stack->pushInt(static_cast<int>(controlEvent));
+    stack->executeFunctionByHandler(m_nHandler, 2);
+}
+
+CCLuaRichLabelDelegate::CCLuaRichLabelDelegate(int handler) : m_nHandler(handler) {}
+
+CCLuaRichLabelDelegate::~CCLuaRichLabelDelegate()
+{
+    ResetHandler();
+}
+
+void CCLuaRichLabelDelegate::ResetHandler()
+{
+    ccLuaReleaseHandler(m_nHandler);
+}
+
+void CCLuaRichLabelDelegate::onClickLink(CCRichLabel* label, const std::string& link)
+{
+    CCLuaStack* stack = m_nHandler ? ccLuaInstalledStack() : nullptr;
+    if (!stack) {
+        return;
+    }
+    stack->pushCCObject(label, "CCRichLabel");
+    stack->pushString(link.c_str(), static_cast<int>(link.size()));
+    stack->executeFunctionByHandler(m_nHandler, 2);
+}
+
+CCLuaScrollViewDelegate::CCLuaScrollViewDelegate(int didScrollHandler, int didZoomHandler)
+    : m_nDidScrollHandler(didScrollHandler), m_nDidZoomHandler(didZoomHandler)
+{
+}
+
+CCLuaScrollViewDelegate::~CCLuaScrollViewDelegate()
+{
+    ResetHandler();
+}
+
+void CCLuaScrollViewDelegate::ResetHandler()
+{
+    ccLuaReleaseHandler(m_nDidScrollHandler);
+    ccLuaReleaseHandler(m_nDidZoomHandler);
+}
+
+void CCLuaScrollViewDelegate::scrollViewDidScroll(CCScrollView* view)
+{
+    CCLuaStack* stack = m_nDidScrollHandler ? ccLuaInstalledStack() : nullptr;
+    if (!stack) {
+        return;
+    }
+    toluafix_pushccobject(stack->getLuaState(), view, "CCScrollView");
+    stack->executeFunctionByHandler(m_nDidScrollHandler, 1);
+}
+
+void CCLuaScrollViewDelegate::scrollViewDidZoom(CCScrollView* view)
+{
+    CCLuaStack* stack = m_nDidZoomHandler ? ccLuaInstalledStack() : nullptr;
+    if (!stack) {
+        return;
+    }
+    toluafix_pushccobject(stack->getLuaState(), view, "CCScrollView");
+    stack->executeFunctionByHandler(m_nDidZoomHandler, 1);
+}
+
+} // namespace extension
+
+NS_CC_END
+
+// ------------------------------------------------------------ HTTP request
+
+LuaHttpRequest::LuaHttpRequest()
+    : m_nHandler(0), m_pScriptEngine(stage2d::CCScriptEngineManager::sharedManager()->getScriptEngine())
+{
+}
+
+LuaHttpRequest::~LuaHttpRequest()
+{
+    if (m_nHandler && m_pScriptEngine) {
+        m_pScriptEngine->removeScriptHandler(m_nHandler);
+    }
+}
+
+void LuaHttpRequest::registerScriptCallBack(int handler)
+{
+    if (m_nHandler && m_pScriptEngine) {
+        m_pScriptEngine->removeScriptHandler(m_nHandler);
+    }
+    m_nHandler = handler;
+    setResponseCallback(this, callfuncND_selector(LuaHttpRequest::httpResponseCallBack));
+}
+
+void LuaHttpRequest::httpResponseCallBack(stage2d::CCNode* client, void* data)
+{
+    using namespace stage2d;
+    using namespace stage2d::extension;
+    CCHttpResponse* response = static_cast<CCHttpResponse*>(data);
+    CCLuaEngine* engine = dynamic_cast<CCLuaEngine*>(m_pScriptEngine);
+    if (m_nHandler && engine && response) {
+        CCLuaStack* stack = engine->getStack();
+        const std::vector<char>* body = response->getResponseData();
+        stack->pushBoolean(response->isSucceed());
+        stack->pushString(body->empty() ? "" : body->data(), static_cast<int>(body->size()));
+        toluafix_pushccobject(stack->getLuaState(), response->getHttpRequest(), "CCHttpRequest");
+        stack->executeFunctionByHandler(m_nHandler, 3);
+    }
+    // Delivered: the request stops holding itself. Cleared before the
+    // release, which may be the last.
+    if (m_pTarget == this) {
+        m_pTarget = nullptr;
+        m_pSelector = nullptr;
+        release();
+    }
+}

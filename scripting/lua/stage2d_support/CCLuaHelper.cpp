@@ -1,0 +1,182 @@
+#include "CCLuaHelper.h"
+
+#include <string>
+
+#include "platform/CCCommon.h"
+#include "platform/CCPlatformAssert.h"
+#include "tolua_fix.h"
+
+NS_CC_BEGIN
+
+namespace {
+
+const char* const kTracebackName = "__G__TRACKBACK__";
+
+bool endsWithE(const std::string& name)
+{
+    return name.size() >= 2 && name.compare(name.size() - 2, 2, "_E") == 0;
+}
+
+void setPackagePath(lua_State* l, const std::string& path)
+{
+    lua_getglobal(l, "package");
+    if (lua_istable(l, -1)) {
+        lua_pushstring(l, path.c_str());
+        lua_setfield(l, -2, "path");
+    }
+    lua_pop(l, 1);
+}
+
+std::string packagePath(lua_State* l)
+{
+    lua_getglobal(l, "package");
+    std::string path;
+    if (lua_istable(l, -1)) {
+        lua_getfield(l, -1, "path");
+        if (lua_isstring(l, -1)) {
+            path = lua_tostring(l, -1);
+        }
+        lua_pop(l, 1);
+    }
+    lua_pop(l, 1);
+    return path;
+}
+
+} // namespace
+
+int CCLuaHelper::BindLuaClass(lua_State* l, CCObject* pObject, const char* className, const char* unused)
+{
+    if (!lua_isuserdata(l, -1)) {
+        return 0;
+    }
+    const int object = lua_gettop(l);
+    const std::string name = className ? className : "";
+    if (endsWithE(name)) {
+        lua_newtable(l);
+    } else {
+        lua_getfield(l, LUA_REGISTRYINDEX, "_LOADED");
+        if (!lua_istable(l, -1)) {
+            lua_settop(l, object);
+            return 0;
+        }
+        lua_getfield(l, -1, name.c_str());
+        if (lua_isnil(l, -1)) {
+            lua_pop(l, 1);
+            // A module that is missing or fails to load leaves the object
+            // without a class; its error is not the layout's to report.
+            lua_getglobal(l, "require");
+            lua_pushstring(l, name.c_str());
+            lua_pcall(l, 1, 1, 0);
+            lua_pop(l, 1);
+            lua_getfield(l, -1, name.c_str());
+        }
+        if (!lua_istable(l, -1)) {
+            lua_settop(l, object);
+            return 0;
+        }
+        // stack: object, _LOADED, module
+        lua_pushstring(l, "__index");
+        lua_pushvalue(l, -2);
+        lua_rawset(l, -3);
+        lua_newtable(l);
+        lua_pushvalue(l, -2);
+        lua_setmetatable(l, -2);
+        lua_replace(l, object + 1);
+        lua_settop(l, object + 1);
+    }
+    lua_setfenv(l, object);
+    CC_PLATFORM_ASSERT_MSG(pObject && pObject->m_nLuaID != 0, "pObject->m_nLuaID != 0");
+    toluafix_ref_ccobject_by_refid(l, pObject->m_nLuaID, object);
+    lua_settop(l, object);
+    return 1;
+}
+
+int CCLuaHelper::ExecuteMemberFunction(lua_State* l, const char* functionName)
+{
+    CC_PLATFORM_ASSERT_MSG(lua_type(l, -1) == LUA_TTABLE || lua_isuserdata(l, -1),
+                           "(lua_type(l, (-1)) == 5) || lua_isuserdata(l,-1)");
+    lua_pushstring(l, functionName ? functionName : "");
+    lua_gettable(l, -2);
+    if (!lua_isfunction(l, -1)) {
+        lua_pop(l, 1);
+        return 0;
+    }
+    lua_pushvalue(l, -2);
+    return CallProtected(l, 1, 0) == 0 ? 1 : 0;
+}
+
+void CCLuaHelper::AddSearchPath(lua_State* l, const char* dir, bool append)
+{
+    const std::string old = packagePath(l);
+    const std::string pattern = std::string(dir ? dir : "") + "/?.lua";
+    setPackagePath(l, append ? old + ";" + pattern : pattern + ";" + old);
+}
+
+void CCLuaHelper::SetSearchPath(lua_State* l, const char* dir)
+{
+    setPackagePath(l, std::string(dir ? dir : "") + "/?.lua");
+}
+
+int CCLuaHelper::CallProtected(lua_State* l, int numArgs, int numResults)
+{
+    const int function = lua_gettop(l) - numArgs;
+    int traceback = 0;
+    lua_getglobal(l, kTracebackName);
+    if (lua_isfunction(l, -1)) {
+        lua_insert(l, function);
+        traceback = function;
+    } else {
+        lua_pop(l, 1);
+    }
+    const int error = lua_pcall(l, numArgs, numResults, traceback);
+    if (error != 0 && !traceback) {
+        CCLog("[LUA ERROR] %s", lua_isstring(l, -1) ? lua_tostring(l, -1) : "(error object)");
+    }
+    if (error != 0) {
+        lua_pop(l, 1);
+    }
+    if (traceback) {
+        lua_remove(l, traceback);
+    }
+    return error;
+}
+
+int CCLuaHelper::CallBoundFunction(lua_State* l)
+{
+    const int numArgs = lua_gettop(l);
+    lua_pushvalue(l, lua_upvalueindex(2));
+    lua_insert(l, 1);
+    lua_pushvalue(l, lua_upvalueindex(1));
+    lua_insert(l, 2);
+    if (CallProtected(l, numArgs + 1, 1) != 0) {
+        lua_pushnil(l);
+    }
+    return 1;
+}
+
+bool CCLuaHelper::HasCollector(lua_State* l, const char* type)
+{
+    luaL_getmetatable(l, type ? type : "");
+    bool found = false;
+    if (lua_istable(l, -1)) {
+        lua_pushstring(l, ".collector");
+        lua_rawget(l, -2);
+        found = lua_isfunction(l, -1);
+        lua_pop(l, 1);
+    }
+    lua_pop(l, 1);
+    return found;
+}
+
+bool CCLuaHelper::PushAndTakeOwnership(lua_State* l, CCObject* pObject, const char* type)
+{
+    toluafix_pushccobject(l, pObject, type);
+    if (lua_isuserdata(l, -1) && HasCollector(l, type)) {
+        tolua_register_gc(l, lua_gettop(l));
+        return true;
+    }
+    CC_SAFE_RELEASE(pObject);
+    return false;
+}
+
+NS_CC_END

@@ -1,0 +1,206 @@
+#include "CCLuaScriptBind.h"
+
+#include "CCLuaCallbackAdapters.h"
+#include "CCLuaEngine.h"
+#include "CCLuaHelper.h"
+#include "platform/CCPlatformAssert.h"
+#include "tolua_fix.h"
+
+NS_CC_BEGIN
+
+namespace extension {
+
+namespace {
+
+// The owner (upvalue 1) and its function (upvalue 2): calls the function
+// with the owner and the closure's own arguments; one result, nil on error.
+int tolua_Stage2d_ScriptBind_Function(lua_State* L)
+{
+    return CCLuaHelper::CallBoundFunction(L);
+}
+
+CCLuaStack* stackOf(CCScriptEngineProtocol* engine)
+{
+    CCLuaEngine* lua = dynamic_cast<CCLuaEngine*>(engine);
+    return lua ? lua->getStack() : nullptr;
+}
+
+} // namespace
+
+CCLuaScriptBind::CCLuaScriptBind(CCScriptEngineProtocol* engine) : CCScriptBind(engine), m_bValid(true) {}
+
+CCLuaStack* CCLuaScriptBind::PushOwner()
+{
+    CCLuaStack* stack = stackOf(m_pScriptEngine);
+    if (stack) {
+        stack->pushCCObject(m_pObject, m_strTypeName.c_str());
+    }
+    return stack;
+}
+
+CCLuaStack* CCLuaScriptBind::PushOwnerChecked()
+{
+    CCLuaStack* stack = PushOwner();
+    if (stack) {
+        CC_PLATFORM_ASSERT_MSG(lua_isuserdata(stack->getLuaState(), -1),
+                               "lua_isuserdata(pLuaEngine->getLuaState(),-1)");
+    }
+    return stack;
+}
+
+void CCLuaScriptBind::Bind(const std::string& className)
+{
+    CCLuaStack* stack = PushOwner();
+    if (!stack) {
+        m_bValid = false;
+        return;
+    }
+    lua_State* L = stack->getLuaState();
+    if (CCLuaHelper::BindLuaClass(L, m_pObject, className.c_str(), "") == 0) {
+        m_bValid = false;
+    }
+    lua_pop(L, 1);
+}
+
+void CCLuaScriptBind::BindMember(const std::string& name, CCObject* object, const std::string& typeName)
+{
+    CCLuaStack* stack = m_bValid ? PushOwnerChecked() : nullptr;
+    if (!stack) {
+        return;
+    }
+    lua_State* L = stack->getLuaState();
+    lua_pushstring(L, name.c_str());
+    stack->pushCCObject(object, typeName.c_str());
+    lua_settable(L, -3);
+    lua_pop(L, 1);
+}
+
+void CCLuaScriptBind::ClearMember(const std::string& name)
+{
+    CCLuaStack* stack = m_bValid ? PushOwnerChecked() : nullptr;
+    if (!stack) {
+        return;
+    }
+    lua_State* L = stack->getLuaState();
+    lua_pushstring(L, name.c_str());
+    stack->pushNil();
+    lua_settable(L, -3);
+    lua_pop(L, 1);
+}
+
+void CCLuaScriptBind::BindMemberAndTakeOwner(const std::string& name, CCObject* object, const std::string& typeName)
+{
+    CCLuaStack* stack = m_bValid ? PushOwnerChecked() : nullptr;
+    if (!stack) {
+        // The reference handed over has nobody to go to.
+        CC_SAFE_RELEASE(object);
+        return;
+    }
+    lua_State* L = stack->getLuaState();
+    lua_pushstring(L, name.c_str());
+    CCLuaHelper::PushAndTakeOwnership(L, object, typeName.c_str());
+    lua_settable(L, -3);
+    lua_pop(L, 1);
+}
+
+int CCLuaScriptBind::GetFunction(const std::string& name)
+{
+    CCLuaStack* stack = m_bValid ? PushOwner() : nullptr;
+    if (!stack) {
+        return 0;
+    }
+    lua_State* L = stack->getLuaState();
+    const int top = lua_gettop(L);
+    int handler = 0;
+    if (lua_isuserdata(L, -1) || lua_istable(L, -1)) {
+        lua_pushstring(L, name.c_str());
+        lua_gettable(L, -2);
+        if (lua_isfunction(L, -1)) {
+            lua_pushvalue(L, top);
+            lua_pushvalue(L, -2);
+            lua_pushcclosure(L, tolua_Stage2d_ScriptBind_Function, 2);
+            handler = toluafix_ref_function(L, -1, 0);
+        }
+    }
+    lua_settop(L, top - 1);
+    return handler;
+}
+
+CCObject* CCLuaScriptBind::GetMember(const std::string& name, const std::string& typeName)
+{
+    CCLuaStack* stack = m_bValid ? PushOwnerChecked() : nullptr;
+    if (!stack) {
+        return nullptr;
+    }
+    lua_State* L = stack->getLuaState();
+    lua_pushstring(L, name.c_str());
+    lua_gettable(L, -2);
+    CCObject* member = nullptr;
+    tolua_Error err;
+    // tolua++'s type test pushes while it looks: it needs the absolute index.
+    const int value = lua_gettop(L);
+    if (!lua_isnil(L, value) && tolua_isusertype(L, value, typeName.c_str(), 0, &err)) {
+        member = static_cast<CCObject*>(tolua_tousertype(L, value, nullptr));
+    }
+    lua_pop(L, 2);
+    return member;
+}
+
+// ------------------------------------------------------------ factory
+
+CCLuaScriptBindFactory* CCLuaScriptBindFactory::Create()
+{
+    CCLuaScriptBindFactory* factory = new CCLuaScriptBindFactory();
+    factory->autorelease();
+    return factory;
+}
+
+bool CCLuaScriptBindFactory::ExistScriptBind(CCObject* object, const std::string& typeName)
+{
+    if (!object || object->m_nLuaID == 0) {
+        return false;
+    }
+    CCLuaStack* stack = stackOf(CCScriptEngineManager::sharedManager()->getScriptEngine());
+    if (!stack) {
+        return false;
+    }
+    lua_State* L = stack->getLuaState();
+    toluafix_push_ccobject_by_refid(L, object->m_nLuaID);
+    const bool bound = !lua_isnil(L, -1);
+    lua_pop(L, 1);
+    return bound;
+}
+
+CCScriptBind* CCLuaScriptBindFactory::CreateScriptBindImpl()
+{
+    CCLuaScriptBind* bind = new CCLuaScriptBind(CCScriptEngineManager::sharedManager()->getScriptEngine());
+    bind->autorelease();
+    return bind;
+}
+
+// ------------------------------------------------------------ extension
+
+CCLuaScriptExtend::CCLuaScriptExtend() : CCScriptExtend(CCLuaEngine::defaultEngine(), CCLuaScriptBindFactory::Create())
+{
+}
+
+CCLuaScriptExtend* CCLuaScriptExtend::Create()
+{
+    CCLuaScriptExtend* extend = new CCLuaScriptExtend();
+    extend->autorelease();
+    return extend;
+}
+
+CCControlEventHandler* CCLuaScriptExtend::CreateControlEventHandler(int handler)
+{
+    return new CCLuaControlEventHandler(handler);
+}
+
+CCRichLabelDelegate* CCLuaScriptExtend::CreateRichLabelDelegate(int handler)
+{
+    return new CCLuaRichLabelDelegate(handler);
+}
+
+} // namespace extension
+
+NS_CC_END

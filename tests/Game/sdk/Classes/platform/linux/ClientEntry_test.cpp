@@ -1,0 +1,410 @@
+// The client as a program: its command line, its error exits, and whole
+// runs of the recording game (frames, screenshot, signals, teardown), each
+// in a process of its own.
+
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <png.h>
+
+#include "ClientEntry.h"
+#include "Game/RecordingGame.h"
+#include "support/TempDir.h"
+
+extern char** environ;
+
+namespace {
+
+// ---------------------------------------------------------------- options
+
+bool parse(std::vector<const char*> args, ClientOptions* options, std::string* error)
+{
+    args.insert(args.begin(), "client");
+    return ParseClientOptions(static_cast<int>(args.size()), args.data(), options, error);
+}
+
+} // namespace
+
+TEST(ClientOptions, WhatEachOptionTakes)
+{
+    ClientOptions options;
+    std::string error;
+    ASSERT_TRUE(parse({ "--frames", "12", "--screenshot=out.png", "--window", "--open-url", "pp://x", "--set",
+                        "A=1", "--set=B=", "--verbose", "game" },
+                      &options, &error))
+        << error;
+    EXPECT_EQ(options.gameFolder, "game");
+    EXPECT_EQ(options.frames, 12u);
+    EXPECT_EQ(options.screenshot, "out.png");
+    EXPECT_TRUE(options.window);
+    EXPECT_EQ(options.openURL, "pp://x");
+    EXPECT_EQ(options.settings, std::vector<std::string>({ "A=1", "B=" }));
+    EXPECT_TRUE(options.verbose);
+
+    ClientOptions plain;
+    ASSERT_TRUE(parse({ "--", "--odd-folder-name" }, &plain, &error)) << error;
+    EXPECT_EQ(plain.gameFolder, "--odd-folder-name");
+    EXPECT_EQ(plain.frames, 0u);
+    EXPECT_FALSE(plain.window);
+
+    ClientOptions help;
+    ASSERT_TRUE(parse({ "--frames", "x", "--help" }, &help, &error) == false); // the bad value comes first
+    ASSERT_TRUE(parse({ "--help", "--frames", "x" }, &help, &error));
+    EXPECT_TRUE(help.help);
+}
+
+TEST(ClientOptions, ABadCommandLineIsAnErrorNeverADefault)
+{
+    const struct {
+        std::vector<const char*> args;
+        const char* error;
+    } cases[] = {
+        { { "--frames", "abc", "g" }, "--frames takes a whole number" },
+        { { "--frames", "0", "g" }, "--frames takes a whole number" },
+        { { "--frames", "-3", "g" }, "--frames takes a whole number" },
+        { { "--frames", "+3", "g" }, "--frames takes a whole number" },
+        { { "--frames", "5x", "g" }, "--frames takes a whole number" },
+        { { "--frames", " 5", "g" }, "--frames takes a whole number" },
+        { { "--frames", "99999999999", "g" }, "--frames takes a whole number" },
+        { { "g", "--frames" }, "--frames needs a value" },
+        { { "--screenshot=", "g" }, "--screenshot needs a value" },
+        { { "--set", "noequals", "g" }, "--set takes KEY=VALUE" },
+        { { "--set", "=v", "g" }, "--set takes KEY=VALUE" },
+        { { "--bogus", "g" }, "unknown option '--bogus'" },
+        { { "--framesx=3", "g" }, "unknown option '--framesx=3'" },
+        { { "-w", "g" }, "unknown option '-w'" },
+        { { "a", "b" }, "'b' is one argument too many" },
+        { {}, "no game folder given" },
+        { { "--window" }, "no game folder given" },
+    };
+    for (const auto& c : cases) {
+        ClientOptions options;
+        std::string error;
+        EXPECT_FALSE(parse(c.args, &options, &error)) << c.error;
+        EXPECT_NE(error.find(c.error), std::string::npos) << "got: " << error;
+    }
+}
+
+// ---------------------------------------------------------------- processes
+
+namespace {
+
+struct ClientRun {
+    int status = -1;  // exit status, or 128 + signal
+    std::string out;
+    std::string err;
+};
+
+class ClientProcess {
+public:
+    // Starts the client with the arguments; its writable folder lives under
+    // `home` (as XDG_DATA_HOME), and extra "NAME=value" entries change its
+    // environment (an entry "NAME=" removes NAME).
+    ClientProcess(const TempDir& tmp, const std::vector<std::string>& args,
+                  const std::vector<std::string>& env = {})
+        : m_outPath(tmp.path() + "out.txt"), m_errPath(tmp.path() + "err.txt")
+    {
+        std::vector<std::string> argv = { STAGE2D_CLIENT_PROGRAM };
+        argv.insert(argv.end(), args.begin(), args.end());
+        std::vector<std::string> envp;
+        std::vector<std::string> changes = env;
+        changes.push_back("XDG_DATA_HOME=" + tmp.path() + "home");
+        for (char** e = environ; *e; ++e) {
+            std::string entry = *e;
+            std::string name = entry.substr(0, entry.find('='));
+            bool replaced = false;
+            for (const std::string& change : changes) {
+                replaced = replaced || change.substr(0, change.find('=')) == name;
+            }
+            if (!replaced) {
+                envp.push_back(entry);
+            }
+        }
+        for (const std::string& change : changes) {
+            if (change.back() != '=') {
+                envp.push_back(change);
+            }
+        }
+        m_pid = fork();
+        if (m_pid == 0) {
+            int out = open(m_outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+            int err = open(m_errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+            dup2(out, 1);
+            dup2(err, 2);
+            std::vector<char*> a, e;
+            for (std::string& s : argv) {
+                a.push_back(&s[0]);
+            }
+            a.push_back(nullptr);
+            for (std::string& s : envp) {
+                e.push_back(&s[0]);
+            }
+            e.push_back(nullptr);
+            execve(a[0], a.data(), e.data());
+            _exit(127);
+        }
+    }
+
+    pid_t pid() const { return m_pid; }
+
+    // Waits for the end (at most `seconds`; killed after that).
+    ClientRun wait(int seconds = 120)
+    {
+        ClientRun run;
+        int status = 0;
+        auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+        pid_t done = 0;
+        while ((done = waitpid(m_pid, &status, WNOHANG)) == 0 && std::chrono::steady_clock::now() < deadline) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+        if (done == 0) {
+            kill(m_pid, SIGKILL);
+            waitpid(m_pid, &status, 0);
+            ADD_FAILURE() << "the client did not end within " << seconds << " s";
+        }
+        run.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+        run.out = TempDir::read(m_outPath);
+        run.err = TempDir::read(m_errPath);
+        return run;
+    }
+
+private:
+    std::string m_outPath;
+    std::string m_errPath;
+    pid_t m_pid = -1;
+};
+
+ClientRun runClient(const TempDir& tmp, const std::vector<std::string>& args, const std::vector<std::string>& env = {})
+{
+    return ClientProcess(tmp, args, env).wait();
+}
+
+std::string recordingGame()
+{
+    std::string folder = recordingGameFolder();
+    return folder.substr(0, folder.size() - 1);
+}
+
+// The record of the recording game, once it holds `line` (empty when it
+// does not within the time).
+std::string waitForRecord(const std::string& path, const std::string& line, int seconds = 60)
+{
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+    while (std::chrono::steady_clock::now() < deadline) {
+        std::string record = TempDir::read(path);
+        if (record.find(line + "\n") != std::string::npos) {
+            return record;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return std::string();
+}
+
+std::vector<std::string> lines(const std::string& text)
+{
+    std::vector<std::string> out;
+    size_t start = 0;
+    for (size_t end = text.find('\n'); end != std::string::npos; end = text.find('\n', start)) {
+        out.push_back(text.substr(start, end - start));
+        start = end + 1;
+    }
+    return out;
+}
+
+} // namespace
+
+TEST(Client, HelpListsEveryOptionWithItsDefault)
+{
+    TempDir tmp;
+    ClientRun run = runClient(tmp, { "--help" });
+    EXPECT_EQ(run.status, 0) << run.err;
+    for (const char* option : { "--frames N", "--screenshot FILE", "--window", "--open-url URL", "--set KEY=VALUE",
+                                "--verbose", "--help", "--version", "SIGUSR1" }) {
+        EXPECT_NE(run.out.find(option), std::string::npos) << option << "\n" << run.out;
+    }
+    // every option that is not an action says what holds without it
+    size_t defaults = 0;
+    for (size_t at = run.out.find("(default"); at != std::string::npos; at = run.out.find("(default", at + 1)) {
+        ++defaults;
+    }
+    EXPECT_EQ(defaults, 6u) << run.out;
+
+    ClientRun version = runClient(tmp, { "--version" });
+    EXPECT_EQ(version.status, 0);
+    EXPECT_EQ(version.out, "client (stage2d 2.1.5)\n");
+}
+
+TEST(Client, ErrorExitsNameTheCauseAndTheFile)
+{
+    TempDir tmp;
+    const std::string empty = tmp.mkdir("empty");
+    const std::string broken = tmp.write("broken/Application.lua", "Application = {\nfunction end\n");
+    const std::string aFile = tmp.write("plain.txt", "x");
+    const struct {
+        std::vector<std::string> args;
+        std::vector<std::string> env;
+        int status;
+        std::string message;
+    } cases[] = {
+        { { "--frames", "ten", recordingGame() }, {}, 2, "--frames takes a whole number of frames" },
+        { { recordingGame(), "extra" }, {}, 2, "'extra' is one argument too many" },
+        { { tmp.path() + "missing" }, {}, 1, "the game folder '" + tmp.path() + "missing' does not exist" },
+        { { aFile }, {}, 1, "is not a folder" },
+        { { empty }, {}, 1, empty + "/Application.lua not found" },
+        { { tmp.path() + "broken" }, {}, 1, broken + ":2:" },
+        { { "--window", recordingGame() }, { "DISPLAY=" }, 1, "--window needs an X display" },
+        { { "--window", recordingGame() }, { "DISPLAY=:4711" }, 1, "cannot open a window on the display ':4711'" },
+    };
+    for (const auto& c : cases) {
+        ClientRun run = runClient(tmp, c.args, c.env);
+        EXPECT_EQ(run.status, c.status) << c.message << "\n" << run.err;
+        EXPECT_NE(run.err.find("client: "), std::string::npos) << run.err;
+        EXPECT_NE(run.err.find(c.message), std::string::npos) << "expected: " << c.message << "\ngot: " << run.err;
+    }
+}
+
+// A downloaded start script replaces the game's: one that does not load
+// stops the start as the game's own would.
+TEST(Client, TheDownloadedStartScriptIsTheOneChecked)
+{
+    TempDir tmp;
+    const std::string downloaded =
+        tmp.write("home/stage2d/Download/Application.lua", "this is not lua\n");
+    ClientRun run = runClient(tmp, { "--frames", "1", recordingGame() });
+    EXPECT_EQ(run.status, 1) << run.err;
+    EXPECT_NE(run.err.find(downloaded + ":1:"), std::string::npos) << run.err;
+}
+
+// A start script that loads but fails while it runs is the script host's
+// to report: the client starts all the same.
+TEST(Client, AScriptErrorWhileStartingIsReportedAndTheGameRuns)
+{
+    TempDir tmp;
+    tmp.write("game/Application.lua", "error('start failed on purpose')\n");
+    ClientRun run = runClient(tmp, { "--frames", "2", tmp.path() + "game" });
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_NE(run.err.find("start failed on purpose"), std::string::npos) << run.err;
+}
+
+TEST(Client, TheGameEndsTheProcessWithItsStatus)
+{
+    TempDir tmp;
+    tmp.write("game/Application.lua", "Application = {}\n"
+                                      "function Application.applicationDidFinishLaunching() os.exit(3) end\n");
+    ClientRun run = runClient(tmp, { tmp.path() + "game" });
+    EXPECT_EQ(run.status, 3) << run.err;
+}
+
+namespace {
+
+bool readPngSize(const std::string& path, unsigned int* width, unsigned int* height)
+{
+    png_image image;
+    memset(&image, 0, sizeof(image));
+    image.version = PNG_IMAGE_VERSION;
+    if (!png_image_begin_read_from_file(&image, path.c_str())) {
+        return false;
+    }
+    *width = image.width;
+    *height = image.height;
+    png_image_free(&image);
+    return true;
+}
+
+} // namespace
+
+// Off-screen for a number of frames: the start-up's globals and search
+// paths, a screenshot of the last frame, and the ordered teardown.
+TEST(Client, RunsTheRecordingGameForSomeFrames)
+{
+    TempDir tmp;
+    const std::string shot = tmp.path() + "shot.png";
+    ClientRun run = runClient(tmp, { "--frames", "5", "--screenshot", shot, recordingGame() });
+    ASSERT_EQ(run.status, 0) << run.err;
+
+    const std::string writable = tmp.path() + "home/stage2d/";
+    std::vector<std::string> expected = recordingGameStartUp(recordingGame() + "/", writable);
+    expected.push_back("destroyed ");
+    // then the script state closes, with both sentinels in it
+    std::vector<std::string> story = lines(TempDir::read(writable + "record.txt"));
+    ASSERT_EQ(story.size(), expected.size() + 2) << run.err;
+    EXPECT_EQ(std::vector<std::string>(story.begin(), story.begin() + expected.size()), expected);
+    std::sort(story.end() - 2, story.end());
+    EXPECT_EQ(std::vector<std::string>(story.end() - 2, story.end()),
+              std::vector<std::string>({ "closed ", "collected " }));
+
+    unsigned int width = 0, height = 0;
+    ASSERT_TRUE(readPngSize(shot, &width, &height));
+    EXPECT_EQ(width, 640u);
+    EXPECT_EQ(height, 960u);
+    EXPECT_NE(run.err.find("wrote " + shot + " after 5 frames"), std::string::npos) << run.err;
+}
+
+// Without a frame count the game runs until it is told to stop: a memory
+// warning (SIGUSR1) collects the scripts' garbage, SIGTERM tears down in
+// order and ends the process normally.
+TEST(Client, SignalsWarnOfMemoryAndEndTheGameInOrder)
+{
+    TempDir tmp;
+    const std::string record = tmp.path() + "home/stage2d/record.txt";
+    ClientProcess client(tmp, { recordingGame() });
+    ASSERT_FALSE(waitForRecord(record, "launch").empty()) << "the game did not start";
+    kill(client.pid(), SIGUSR1);
+    ASSERT_FALSE(waitForRecord(record, "collected ").empty()) << "no collection after the memory warning";
+    kill(client.pid(), SIGTERM);
+    ClientRun run = client.wait();
+    EXPECT_EQ(run.status, 0) << run.err;
+    std::vector<std::string> story = lines(TempDir::read(record));
+    ASSERT_GE(story.size(), 3u);
+    EXPECT_EQ(std::vector<std::string>(story.end() - 3, story.end()),
+              std::vector<std::string>({ "collected ", "destroyed ", "closed " }));
+    EXPECT_NE(run.err.find("memory warning"), std::string::npos) << run.err;
+    EXPECT_NE(run.err.find("ending on signal 15"), std::string::npos) << run.err;
+}
+
+TEST(Client, AnOpenedURLReachesTheStoreKitOnlyWithItsScheme)
+{
+    TempDir tmp;
+    ClientRun taken = runClient(tmp, { "--verbose", "--frames", "1", "--set", "StoreURLScheme=ppgame", "--open-url",
+                                 "ppgame://payresult", recordingGame() });
+    EXPECT_EQ(taken.status, 0) << taken.err;
+    EXPECT_NE(taken.err.find("the opened URL was taken"), std::string::npos) << taken.err;
+
+    ClientRun refused = runClient(tmp, { "--verbose", "--frames", "1", "--set", "StoreURLScheme=ppgame", "--open-url",
+                                   "https://example.com/", recordingGame() });
+    EXPECT_EQ(refused.status, 0) << refused.err;
+    EXPECT_NE(refused.err.find("the opened URL was declined"), std::string::npos) << refused.err;
+}
+
+// In a window (only where a display is), the frame count and the screenshot
+// hold as they do off-screen.
+TEST(Client, InAWindowFramesAndScreenshotStillApply)
+{
+    const char* display = getenv("DISPLAY");
+    if (!display || !*display) {
+        GTEST_SKIP() << "no DISPLAY: the window runs only on a display";
+    }
+    TempDir tmp;
+    const std::string shot = tmp.path() + "shot.png";
+    // Mesa's X11 driver, unloaded with the window's display, leaves an
+    // allocation the leak check can only report without a name
+    ClientRun run = runClient(tmp, { "--window", "--frames", "3", "--screenshot", shot, recordingGame() },
+                              { "ASAN_OPTIONS=detect_leaks=0" });
+    ASSERT_EQ(run.status, 0) << run.err;
+    unsigned int width = 0, height = 0;
+    ASSERT_TRUE(readPngSize(shot, &width, &height));
+    EXPECT_EQ(width, 640u);
+    EXPECT_EQ(height, 960u);
+}

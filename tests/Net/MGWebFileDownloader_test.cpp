@@ -1,0 +1,659 @@
+#include <gtest/gtest.h>
+
+#include <curl/curl.h>
+
+#include <algorithm>
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <boost/filesystem.hpp>
+
+#include "MGWebFileDownloader.h"
+#include "MGWebFileDownloaderImpl.h"
+#include "cocoa/CCAutoreleasePool.h"
+#include "support/DirectorTestSupport.h"
+#include "support/HttpServerTest.h"
+#include "support/NodeTestSupport.h"
+#include "support/TempDir.h"
+
+using namespace stage2d;
+using namespace stage2d_test;
+
+namespace {
+
+using EventLog = std::vector<std::string>;
+using Clock = std::chrono::steady_clock;
+
+// Logs "<path>:<result>" and, when the error text is not empty,
+// ":<error text>".
+class FileListener : public MGWebFileLoadListener {
+public:
+    FileListener(EventLog* log, bool needErrMsg)
+        : MGWebFileLoadListener(needErrMsg)
+        , m_log(log)
+    {
+    }
+
+    void OnLoadResult(const std::string& path, const std::string& result, const std::string& errMsg) override
+    {
+        m_log->push_back(path + ":" + result + (errMsg.empty() ? "" : ":" + errMsg));
+        if (hook) {
+            hook(path);
+        }
+    }
+
+    std::function<void(const std::string&)> hook;
+
+private:
+    EventLog* m_log;
+};
+
+// Logs "queue:<remaining>:<succeeded>:<failed>".
+class QueueListener : public MGWebFileLoaderListener {
+public:
+    explicit QueueListener(EventLog* log)
+        : m_log(log)
+    {
+    }
+
+    void OnQueneUpdated(MGWebFileDownloader* pDownloader, unsigned int remaining, unsigned int succeeded,
+                        unsigned int failed) override
+    {
+        m_log->push_back("queue:" + std::to_string(remaining) + ":" + std::to_string(succeeded) + ":" +
+                         std::to_string(failed));
+        if (hook) {
+            hook(pDownloader);
+        }
+    }
+
+    std::function<void(MGWebFileDownloader*)> hook;
+
+private:
+    EventLog* m_log;
+};
+
+// A downloader whose finished results can be awaited without handing them
+// out.
+class ProbeDownloader : public MGWebFileDownloader {
+public:
+    // Waits, without frames, until the worker has finished n results; false
+    // after ten seconds. The results stay queued, in their order.
+    bool waitResults(size_t n)
+    {
+        LoadResultQuene held;
+        const Clock::time_point deadline = Clock::now() + std::chrono::seconds(10);
+        while (held.size() < n && Clock::now() < deadline) {
+            m_pImpl->GetResultQuene(held, 0);
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        }
+        const bool done = held.size() >= n;
+        LoadResultQuene newer;
+        m_pImpl->GetResultQuene(newer, 0);
+        held.splice(held.end(), newer);
+        m_pImpl->AddResultQuene(held);
+        return done;
+    }
+};
+
+// The body the server sends for /files/NAME?size=N (and the dropped bodies).
+std::string bodyOf(const std::string& name, size_t size)
+{
+    std::string unit = name + "\n";
+    std::string body;
+    while (body.size() < size) {
+        body += unit;
+    }
+    return body.substr(0, size);
+}
+
+// Regular files below a folder, relative and sorted.
+std::vector<std::string> filesBelow(const std::string& root)
+{
+    std::vector<std::string> files;
+    boost::system::error_code ec;
+    for (boost::filesystem::recursive_directory_iterator it(root, ec), end; !ec && it != end; it.increment(ec)) {
+        if (boost::filesystem::is_regular_file(it->status())) {
+            files.push_back(it->path().string().substr(root.size()));
+        }
+    }
+    std::sort(files.begin(), files.end());
+    return files;
+}
+
+// Waits, without frames, until done() holds; false after ten seconds.
+bool waitFor(const std::function<bool()>& done)
+{
+    const Clock::time_point deadline = Clock::now() + std::chrono::seconds(10);
+    while (!done()) {
+        if (Clock::now() > deadline) {
+            return false;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    return true;
+}
+
+std::string curlText(int code)
+{
+    return curl_easy_strerror(static_cast<CURLcode>(code));
+}
+
+class DownloaderTest : public HttpServerTest {
+protected:
+    void SetUp() override
+    {
+        HttpServerTest::SetUp();
+        root = tmp.path() + "dl/";
+    }
+
+    void TearDown() override
+    {
+        for (MGWebFileDownloader* downloader : owned) {
+            downloader->release();
+        }
+        owned.clear();
+        HttpServerTest::TearDown();
+    }
+
+    // A downloader the test owns, fetching below the server's root into
+    // `root`.
+    ProbeDownloader* makeDownloader(const std::string& webPath = "/")
+    {
+        ProbeDownloader* downloader = new ProbeDownloader();
+        owned.push_back(downloader);
+        downloader->SetWebRoot(server().url(webPath));
+        downloader->SetLocalRoot(root);
+        return downloader;
+    }
+
+    // A downloader the test lets go of by itself.
+    void forget(MGWebFileDownloader* downloader)
+    {
+        owned.erase(std::remove(owned.begin(), owned.end(), downloader), owned.end());
+    }
+
+    FileListener* fileListener(bool needErrMsg = true)
+    {
+        FileListener* listener = new FileListener(&log, needErrMsg);
+        listener->autorelease();
+        return listener;
+    }
+
+    QueueListener* queueListener()
+    {
+        QueueListener* listener = new QueueListener(&log);
+        listener->autorelease();
+        return listener;
+    }
+
+    void frame(float dt = 1.0f / 60)
+    {
+        tick(dt);
+        CCPoolManager::sharedPoolManager()->pop();
+    }
+
+    bool pumpUntil(const std::function<bool()>& done)
+    {
+        const Clock::time_point deadline = Clock::now() + std::chrono::seconds(15);
+        while (!done()) {
+            if (Clock::now() > deadline) {
+                return false;
+            }
+            frame();
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        return true;
+    }
+
+    bool pumpDone(MGWebFileDownloader* downloader)
+    {
+        return pumpUntil([downloader]() { return downloader->GetFileNum() == 0; });
+    }
+
+    // Log entries that start with the prefix.
+    std::vector<std::string> entries(const std::string& prefix) const
+    {
+        std::vector<std::string> found;
+        for (const std::string& entry : log) {
+            if (entry.compare(0, prefix.size(), prefix) == 0) {
+                found.push_back(entry);
+            }
+        }
+        return found;
+    }
+
+    // Sums of the queue notifications: succeeded, failed.
+    std::pair<unsigned, unsigned> queueTotals() const
+    {
+        std::pair<unsigned, unsigned> totals(0, 0);
+        for (const std::string& entry : entries("queue:")) {
+            unsigned remaining = 0, succeeded = 0, failed = 0;
+            sscanf(entry.c_str(), "queue:%u:%u:%u", &remaining, &succeeded, &failed);
+            totals.first += succeeded;
+            totals.second += failed;
+        }
+        return totals;
+    }
+
+    // Forgets the server's counts once the slow answers of earlier tests
+    // are over (a client may have all of a body before the server's
+    // handler has returned).
+    void resetServer()
+    {
+        EXPECT_TRUE(waitFor([this]() {
+            const std::string stats = server().fetch("/stats");
+            return stats.size() >= 10 && stats.compare(stats.size() - 10, 10, " current=0") == 0;
+        }));
+        server().fetch("/reset");
+    }
+
+    // One file from the web root fails with the code, leaving nothing.
+    void expectFailure(const std::string& webRoot, unsigned int retries, int code)
+    {
+        ProbeDownloader* downloader = makeDownloader();
+        downloader->SetWebRoot(webRoot);
+        downloader->SetMaxRetryTimes(retries);
+        downloader->AddFile("x.txt", "", fileListener(true));
+        ASSERT_TRUE(pumpDone(downloader));
+        EXPECT_EQ(log, (EventLog { "x.txt:fail:" + curlText(code) }));
+        EXPECT_EQ(filesBelow(root), std::vector<std::string>());
+    }
+
+    TempDir tmp;
+    std::string root;
+    EventLog log;
+    std::vector<MGWebFileDownloader*> owned;
+};
+
+TEST_F(DownloaderTest, QueuedFilesReachTheirListenersAndTheDisk)
+{
+    ProbeDownloader* downloader = makeDownloader("/files/");
+    downloader->SetListener(queueListener());
+    EXPECT_TRUE(downloader->AddFile("a.txt", "", fileListener(true)));
+    EXPECT_TRUE(downloader->AddFile("sub/b.txt", "", fileListener(false)));
+    EXPECT_TRUE(downloader->AddFile("c.txt", "deep/er/c-local.txt", fileListener(false)));
+    EXPECT_TRUE(downloader->AddFile("d..e.txt"));
+    EXPECT_EQ(downloader->GetFileNum(), 4u);
+
+    ASSERT_TRUE(pumpDone(downloader));
+    std::vector<std::string> fileResults;
+    for (const std::string& entry : log) {
+        if (entry.compare(0, 6, "queue:") != 0) {
+            fileResults.push_back(entry);
+        }
+    }
+    std::sort(fileResults.begin(), fileResults.end());
+    EXPECT_EQ(fileResults, (std::vector<std::string> { "a.txt:success:" + curlText(0), "c.txt:success",
+                                                       "sub/b.txt:success" }));
+    EXPECT_EQ(queueTotals(), std::make_pair(4u, 0u));
+    EXPECT_EQ(log.back().compare(0, 8, "queue:0:"), 0) << "the last notification has none left";
+
+    EXPECT_EQ(filesBelow(root),
+              (std::vector<std::string> { "a.txt", "d..e.txt", "deep/er/c-local.txt", "sub/b.txt" }));
+    EXPECT_EQ(TempDir::read(root + "a.txt"), "a.txt\n");
+    EXPECT_EQ(TempDir::read(root + "sub/b.txt"), "sub/b.txt\n");
+    EXPECT_EQ(TempDir::read(root + "deep/er/c-local.txt"), "c.txt\n");
+
+    // Nothing pending: the downloader takes no more frames.
+    const size_t before = log.size();
+    for (int i = 0; i < 5; ++i) {
+        frame();
+    }
+    EXPECT_EQ(log.size(), before);
+}
+
+// Any final status but 2xx, a failed transfer or a redirect that goes
+// nowhere is a failure; the file is not kept, and one already there stays as
+// it was.
+TEST_F(DownloaderTest, TransferOutcomes)
+{
+    struct Case {
+        std::string path;
+        int code;
+    };
+    const std::vector<Case> cases = {
+        { "status/404", MGWebFileDownloaderImpl::kCodeHttpError },
+        { "status/500", MGWebFileDownloaderImpl::kCodeHttpError },
+        { "status/204", CURLE_OK },
+        { "redirect/3/files/r.txt", CURLE_OK },
+        { "loop", CURLE_TOO_MANY_REDIRECTS },
+        { "redirect-scheme/file", CURLE_UNSUPPORTED_PROTOCOL },
+        { "redirect-scheme/ftp", CURLE_UNSUPPORTED_PROTOCOL },
+    };
+    ProbeDownloader* downloader = makeDownloader();
+    downloader->SetMaxRetryTimes(0);
+    tmp.write("dl/out/0.bin", "old");
+    for (size_t i = 0; i < cases.size(); ++i) {
+        downloader->AddFile(cases[i].path, "out/" + std::to_string(i) + ".bin", fileListener(true));
+    }
+    ASSERT_TRUE(pumpDone(downloader));
+
+    for (size_t i = 0; i < cases.size(); ++i) {
+        SCOPED_TRACE(cases[i].path);
+        const std::string local = root + "out/" + std::to_string(i) + ".bin";
+        const std::string result = cases[i].code == 0 ? "success" : "fail";
+        EXPECT_EQ(entries(cases[i].path + ":"),
+                  std::vector<std::string> { cases[i].path + ":" + result + ":" + curlText(cases[i].code) });
+        if (cases[i].code == 0) {
+            EXPECT_TRUE(TempDir::exists(local));
+        } else if (i == 0) {
+            EXPECT_EQ(TempDir::read(local), "old");
+        } else {
+            EXPECT_FALSE(TempDir::exists(local));
+        }
+    }
+    EXPECT_EQ(TempDir::read(root + "out/3.bin"), "r.txt\n");
+    EXPECT_EQ(TempDir::read(root + "out/2.bin"), "");
+    EXPECT_EQ(filesBelow(root), (std::vector<std::string> { "out/0.bin", "out/2.bin", "out/3.bin" }))
+        << "no temporary file is left behind";
+}
+
+TEST_F(DownloaderTest, ConnectionRefusedIsAFailure)
+{
+    expectFailure("http://127.0.0.1:1/", 1, CURLE_COULDNT_CONNECT);
+}
+
+// Names that would reach outside the local root never touch the disk or
+// the network.
+TEST_F(DownloaderTest, UnsafeNamesAreRefused)
+{
+    struct Case {
+        std::string path;
+        std::string localName;
+    };
+    const std::vector<Case> cases = {
+        { "", "named.txt" },
+        { "/etc/passwd", "" },
+        { "../escape.txt", "" },
+        { "a/../../escape.txt", "" },
+        { "..", "" },
+        { "a\\b.txt", "" },
+        { std::string("a\0b.txt", 7), "" },
+        { "folder/", "" },
+        { "folder/.", "" },
+        { "ok5.txt", "." },
+        { "ok.txt", "../x.txt" },
+        { "ok2.txt", "/tmp/x.txt" },
+        { "ok3.txt", "sub/../../x.txt" },
+        { "ok4.txt", std::string("x\0.txt", 6) },
+    };
+    ProbeDownloader* downloader = makeDownloader("/files/");
+    for (const Case& c : cases) {
+        EXPECT_TRUE(downloader->AddFile(c.path, c.localName, fileListener(true)));
+    }
+    ASSERT_TRUE(pumpDone(downloader));
+    EXPECT_EQ(log.size(), cases.size());
+    for (const Case& c : cases) {
+        EXPECT_EQ(entries(c.path + ":fail"),
+                  std::vector<std::string> { c.path + ":fail:" + curlText(MGWebFileDownloaderImpl::kCodeRefusedName) })
+            << c.path;
+    }
+    EXPECT_FALSE(TempDir::exists(root)) << "not even the local root was made";
+    EXPECT_EQ(server().hits("/files/ok.txt") + server().hits("/files/ok2.txt") + server().hits("/files/ok3.txt"), 0);
+}
+
+TEST_F(DownloaderTest, AnUnwritableLocalRootFailsEveryFileWithoutATransfer)
+{
+    ProbeDownloader* downloader = makeDownloader("/files/");
+    downloader->SetLocalRoot(tmp.write("plain", "a file, not a folder") + "/");
+    downloader->AddFile("w1.txt", "", fileListener(true));
+    downloader->AddFile("w2/x.txt", "", fileListener(true));
+    ASSERT_TRUE(pumpDone(downloader));
+    std::sort(log.begin(), log.end());
+    EXPECT_EQ(log, (EventLog { "w1.txt:fail:" + curlText(CURLE_WRITE_ERROR),
+                               "w2/x.txt:fail:" + curlText(CURLE_WRITE_ERROR) }));
+    EXPECT_EQ(server().hits("/files/w1.txt"), 0);
+}
+
+TEST_F(DownloaderTest, AtMostTheCapOfTransfersRunAtOnce)
+{
+    for (unsigned int cap : { 3u, 1u }) {
+        SCOPED_TRACE(cap);
+        resetServer();
+        ProbeDownloader* downloader = makeDownloader("/slow/");
+        downloader->SetMaxConnection(cap);
+        downloader->SetUpdateNumPerFrame(0);
+        const int files = cap == 3 ? 9 : 3;
+        for (int i = 0; i < files; ++i) {
+            downloader->AddFile("c" + std::to_string(cap) + "-" + std::to_string(i) + "?chunks=4&delay=40",
+                                "cap" + std::to_string(cap) + "/" + std::to_string(i));
+        }
+        ASSERT_TRUE(pumpDone(downloader));
+        EXPECT_EQ(server().fetch("/stats"), "max=" + std::to_string(cap) + " current=0");
+        EXPECT_EQ(TempDir::read(root + "cap" + std::to_string(cap) + "/0"),
+                  bodyOf("c" + std::to_string(cap) + "-0", 100) + bodyOf("c" + std::to_string(cap) + "-0", 100) +
+                      bodyOf("c" + std::to_string(cap) + "-0", 100) + bodyOf("c" + std::to_string(cap) + "-0", 100));
+    }
+}
+
+// A body cut off midway is fetched again from the start into an emptied
+// file; retries are limited by the setting.
+TEST_F(DownloaderTest, ACutBodyIsRetriedFromAnEmptyFile)
+{
+    struct Case {
+        std::string key;
+        int fails;
+        unsigned int retries;
+        int attempts;
+        bool succeeds;
+    };
+    const std::vector<Case> cases = {
+        { "k1", 1, 2, 2, true },
+        { "k2", 2, 2, 3, true },
+        { "k3", 5, 2, 3, false },
+        { "k4", 1, 0, 1, false },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.key);
+        log.clear();
+        ProbeDownloader* downloader = makeDownloader("/drop/");
+        downloader->SetMaxRetryTimes(c.retries);
+        const std::string path = c.key + "?fails=" + std::to_string(c.fails) + "&size=3000";
+        downloader->AddFile(path, c.key + ".bin", fileListener(true));
+        ASSERT_TRUE(pumpDone(downloader));
+        EXPECT_EQ(server().hits("/drop/" + path), c.attempts);
+        if (c.succeeds) {
+            EXPECT_EQ(log, (EventLog { path + ":success:" + curlText(0) }));
+            EXPECT_EQ(TempDir::read(root + c.key + ".bin"), bodyOf(c.key, 3000));
+        } else {
+            EXPECT_EQ(log, (EventLog { path + ":fail:" + curlText(CURLE_PARTIAL_FILE) }));
+            EXPECT_FALSE(TempDir::exists(root + c.key + ".bin"));
+        }
+    }
+    EXPECT_EQ(filesBelow(root), (std::vector<std::string> { "k1.bin", "k2.bin" }));
+}
+
+TEST_F(DownloaderTest, AddingAPendingPathAgainChangesNothing)
+{
+    ProbeDownloader* downloader = makeDownloader("/files/");
+    FileListener* second = new FileListener(&log, false);
+    EXPECT_TRUE(downloader->AddFile("twice.txt", "", fileListener(false)));
+    EXPECT_FALSE(downloader->AddFile("twice.txt", "other.txt", second));
+    EXPECT_EQ(second->retainCount(), 1u) << "the refused listener is not kept";
+    EXPECT_EQ(downloader->GetFileNum(), 1u);
+    ASSERT_TRUE(pumpDone(downloader));
+    EXPECT_EQ(log, (EventLog { "twice.txt:success" }));
+    EXPECT_EQ(server().hits("/files/twice.txt"), 1);
+    EXPECT_FALSE(TempDir::exists(root + "other.txt"));
+    second->release();
+}
+
+// A file removed while queued is never fetched; one removed while its
+// transfer runs ends without a listener call and is not counted.
+TEST_F(DownloaderTest, RemovedFilesEndUnreported)
+{
+    resetServer();
+    ProbeDownloader* downloader = makeDownloader();
+    downloader->SetMaxConnection(1);
+    downloader->SetListener(queueListener());
+    downloader->AddFile("slow/r1?chunks=6&delay=50", "r1", fileListener(false));
+    downloader->AddFile("files/r2", "", fileListener(false));
+    downloader->AddFile("files/r3", "", fileListener(false));
+    ASSERT_TRUE(waitFor([&]() { return server().fetch("/stats") == "max=1 current=1"; }));
+    downloader->RemoveFile("slow/r1?chunks=6&delay=50");
+    downloader->RemoveFile("files/r2");
+    downloader->RemoveFile("not/pending");
+    EXPECT_EQ(downloader->GetFileNum(), 1u);
+
+    ASSERT_TRUE(pumpDone(downloader));
+    EXPECT_EQ(entries("files/"), (EventLog { "files/r3:success" }));
+    EXPECT_EQ(entries("slow/"), EventLog());
+    EXPECT_EQ(queueTotals(), std::make_pair(1u, 0u));
+    EXPECT_EQ(server().hits("/files/r2"), 0);
+    EXPECT_TRUE(TempDir::exists(root + "r1")) << "the running transfer went on";
+}
+
+TEST_F(DownloaderTest, ResultsPerFrameAndTheSleepTime)
+{
+    ProbeDownloader* downloader = makeDownloader("/files/");
+    downloader->SetListener(queueListener());
+    EXPECT_EQ(downloader->GetUpdateNumPerFrame(), 5u);
+    downloader->SetUpdateNumPerFrame(2);
+    for (int i = 0; i < 5; ++i) {
+        downloader->AddFile("p" + std::to_string(i));
+    }
+    ASSERT_TRUE(downloader->waitResults(5));
+    frame();
+    frame();
+    frame();
+    EXPECT_EQ(log, (EventLog { "queue:3:2:0", "queue:1:2:0", "queue:0:1:0" }));
+
+    // Held back for 0.5 s, with frames of 0.125 s (exact in binary): the
+    // first frame is skipped without counting, three count down, the fifth
+    // hands the results out.
+    log.clear();
+    downloader->SetUpdateNumPerFrame(0);
+    for (int i = 0; i < 3; ++i) {
+        downloader->AddFile("s" + std::to_string(i));
+    }
+    ASSERT_TRUE(downloader->waitResults(3));
+    downloader->SetSleepTime(0.5f);
+    const float expected[] = { 0.5f, 0.375f, 0.25f, 0.125f };
+    for (float left : expected) {
+        frame(0.125f);
+        EXPECT_EQ(downloader->GetSleepTime(), left);
+    }
+    EXPECT_EQ(log, EventLog());
+    frame(0.125f);
+    EXPECT_EQ(downloader->GetSleepTime(), 0.0f);
+    EXPECT_EQ(log, (EventLog { "queue:0:3:0" }));
+
+    // No sleep at or below the float epsilon.
+    log.clear();
+    downloader->AddFile("z");
+    ASSERT_TRUE(downloader->waitResults(1));
+    downloader->SetSleepTime(0);
+    frame();
+    EXPECT_EQ(log, (EventLog { "queue:0:1:0" }));
+}
+
+// The listener of x removes x itself and y, which is reported in the same
+// frame, and adds x again: y goes unheard, x is fetched once more.
+TEST_F(DownloaderTest, ListenersMayRemoveAndAddFiles)
+{
+    ProbeDownloader* downloader = makeDownloader("/files/");
+    downloader->SetUpdateNumPerFrame(0);
+    FileListener* first = fileListener(false);
+    first->hook = [&](const std::string&) {
+        downloader->RemoveFile("x");
+        downloader->RemoveFile("y");
+        EXPECT_TRUE(downloader->AddFile("x", "x-again", fileListener(false)));
+    };
+    downloader->AddFile("x", "", first);
+    ASSERT_TRUE(downloader->waitResults(1));
+    downloader->AddFile("y", "", fileListener(false));
+    downloader->AddFile("z", "", fileListener(false));
+    ASSERT_TRUE(downloader->waitResults(3));
+    frame();
+    EXPECT_EQ(log, (EventLog { "x:success", "z:success" }));
+    EXPECT_EQ(downloader->GetFileNum(), 1u);
+
+    ASSERT_TRUE(pumpDone(downloader));
+    EXPECT_EQ(log.back(), "x:success");
+    EXPECT_EQ(server().hits("/files/x"), 2);
+    EXPECT_TRUE(TempDir::exists(root + "x-again"));
+}
+
+TEST_F(DownloaderTest, AListenerMayDestroyTheDownloader)
+{
+    for (bool fromQueueListener : { false, true }) {
+        SCOPED_TRACE(fromQueueListener);
+        log.clear();
+        ProbeDownloader* downloader = makeDownloader("/files/");
+        forget(downloader);
+        std::shared_ptr<bool> gone = DeathWatch::attach(downloader);
+        downloader->SetUpdateNumPerFrame(0);
+        auto destroy = [&]() {
+            if (!*gone) {
+                downloader->release();
+            }
+        };
+        if (fromQueueListener) {
+            QueueListener* queue = queueListener();
+            queue->hook = [&](MGWebFileDownloader*) { destroy(); };
+            downloader->SetListener(queue);
+        }
+        for (const char* name : { "m", "n", "o" }) {
+            FileListener* listener = fileListener(false);
+            if (!fromQueueListener) {
+                listener->hook = [&](const std::string&) { destroy(); };
+            }
+            downloader->AddFile(name + std::string(fromQueueListener ? "q" : "f"), "", listener);
+        }
+        ASSERT_TRUE(downloader->waitResults(3));
+        frame();
+        EXPECT_TRUE(*gone);
+        EXPECT_EQ(log.size(), fromQueueListener ? 4u : 1u) << "nothing is heard after the destruction";
+        frame();
+        frame();
+    }
+}
+
+// A downloader destroyed while a transfer runs stops at once and leaves no
+// part of the file behind.
+TEST_F(DownloaderTest, DestroyingMidTransferLeavesNoFile)
+{
+    resetServer();
+    ProbeDownloader* downloader = makeDownloader("/slow/");
+    forget(downloader);
+    downloader->AddFile("long?chunks=100&delay=50", "long.bin", fileListener(false));
+    ASSERT_TRUE(waitFor([&]() { return server().fetch("/stats") == "max=1 current=1"; }));
+    ASSERT_TRUE(waitFor([&]() { return !filesBelow(root).empty(); })) << "the body is arriving";
+    const Clock::time_point start = Clock::now();
+    downloader->release();
+    EXPECT_LT(Clock::now() - start, std::chrono::seconds(2));
+    EXPECT_EQ(filesBelow(root), std::vector<std::string>());
+    EXPECT_EQ(log, EventLog());
+}
+
+TEST_F(DownloaderTest, AnUnverifiedCertificateFails)
+{
+    TempDir certs;
+    if (!HttpFixtureServer::makeCertificate(certs.path())) {
+        GTEST_SKIP() << "no openssl command to make a certificate";
+    }
+    HttpFixtureServer https(certs.path() + "cert.pem", certs.path() + "key.pem");
+    ASSERT_TRUE(https.ok());
+    expectFailure(https.url("/files/"), 0, CURLE_PEER_FAILED_VERIFICATION);
+}
+
+TEST(DownloaderDeathTest, ReplacingTheQueueListenerWithoutClearingItStops)
+{
+    class Quiet : public MGWebFileLoaderListener {
+        void OnQueneUpdated(MGWebFileDownloader*, unsigned int, unsigned int, unsigned int) override {}
+    };
+    auto replace = []() {
+        MGWebFileDownloader downloader;
+        Quiet first, second;
+        downloader.SetListener(&first);
+        downloader.SetListener(&second);
+    };
+    EXPECT_DEATH(replace(),
+        "m_pListener == NULL \\|\\| pListener == NULL");
+}
+
+} // namespace

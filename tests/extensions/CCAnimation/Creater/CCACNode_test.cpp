@@ -1,0 +1,192 @@
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "../AnimationTestSupport.h"
+#include "CCAnimation/Binder/CCABNode.h"
+#include "CCAnimation/Creater/CCACNode.h"
+#include "CCLReader/CCNodeClass.h"
+#include "CCLReader/CCNodeManager.h"
+#include "base_nodes/CCNode.h"
+#include "cocoa/CCArray.h"
+#include "support/LogCapture.h"
+
+using namespace stage2d;
+using namespace stage2d::extension;
+using namespace stage2d_test;
+
+namespace {
+
+// Layout files and animation files side by side; a fake script side.
+class NodeCreaterTest : public AnimationFileTest {
+protected:
+    void SetUp() override
+    {
+        AnimationFileTest::SetUp();
+        installScript();
+        file("ui/badge.xml", R"(<UI><Node tag="7"><Pos x="3" y="4"/></Node></UI>)");
+        panel = CCNode::create();
+        panel->setContentSize(CCSize(200, 100));
+    }
+    void TearDown() override
+    {
+        AnimationFileTest::TearDown();
+        CCNodeManager::SharedManager()->ClearAllCache();
+    }
+
+    // A line played on the panel whose child line holds the creater element
+    // and a track moving whatever the child is bound to.
+    CCATimeLine* playWithChild(const std::string& name, const std::string& creater, const std::string& root = "")
+    {
+        file(name + ".xml", "<Root><TimeLine duration=\"2\"><Binder><Node/></Binder>" + root +
+                                "<Childs><TimeLine duration=\"1\"><Creaters>" + creater +
+                                "</Creaters><Tracks><KeyFrameTrack><Affecter><NodePosX delta=\"false\"/></Affecter>"
+                                "<Frames><Frame t=\"0\" v=\"10\"/><Frame t=\"1\" v=\"20\"/></Frames>"
+                                "</KeyFrameTrack></Tracks></TimeLine></Childs></TimeLine></Root>");
+        return CCATimeLineManager::SharedManager()->PlayTimeLine(name, panel);
+    }
+
+    CCNode* child(CCNode* parent, unsigned int index = 0)
+    {
+        CCArray* children = parent->getChildren();
+        return children && index < children->count() ? static_cast<CCNode*>(children->objectAtIndex(index)) : nullptr;
+    }
+
+    CCNode* panel = nullptr;
+};
+
+TEST_F(NodeCreaterTest, BoundNodeFromALayoutLivesWhileItsLineRuns)
+{
+    CCATimeLine* line = playWithChild("badge", "<Node name=\"badge\" file=\"ui/badge\" bind=\"true\"/>");
+    ASSERT_NE(nullptr, line);
+    CCATimeLine* inner = line->GetChildByIndex(0);
+    CCACNode* creater = dynamic_cast<CCACNode*>(inner->GetCreaterByName("badge"));
+    ASSERT_NE(nullptr, creater);
+    CCNode* badge = child(panel);
+    ASSERT_NE(nullptr, badge);
+    EXPECT_EQ(7, badge->getTag());
+    EXPECT_EQ(badge, creater->GetCreatedObject());
+    EXPECT_EQ(badge, inner->GetBinderObject());
+    EXPECT_FLOAT_EQ(10, badge->getPositionX()) << "the inner line's track moves the new node";
+    EXPECT_FLOAT_EQ(0, panel->getPositionX());
+    EXPECT_TRUE(creater->NeedRemove());
+
+    badge->retain();
+    frame(0.5f);
+    EXPECT_FLOAT_EQ(15, badge->getPositionX());
+    frame(0.5f);
+    EXPECT_EQ(0u, panel->getChildrenCount()) << "removed at the exit";
+    EXPECT_EQ(nullptr, inner->GetBinder());
+    EXPECT_EQ(nullptr, creater->GetCreatedObject());
+    stage2d::CCPoolManager::sharedPoolManager()->pop();
+    EXPECT_EQ(1u, badge->retainCount()) << "let go by its parent, the creater, its binder and the affecter";
+    badge->release();
+}
+
+TEST_F(NodeCreaterTest, KeptNodesParentMembersAndInlineLayouts)
+{
+    // remove false: the node stays after the line.
+    playWithChild("kept", "<Node file=\"ui/badge\" remove=\"false\"/>");
+    frame(1);
+    ASSERT_EQ(1u, panel->getChildrenCount());
+    EXPECT_EQ(7, child(panel)->getTag());
+    EXPECT_FLOAT_EQ(20, panel->getPositionX()) << "not bound: the inner line moved the panel";
+    panel->removeAllChildren();
+
+    // parent: a member of the bound node's script object.
+    CCNode* body = CCNode::create();
+    panel->addChild(body);
+    script.objects[panel] = "Panel";
+    script.members[{ panel, "body" }] = { body, "CCNode" };
+    playWithChild("member", "<Node file=\"ui/badge\" parent=\"body\"/>");
+    EXPECT_EQ(1u, body->getChildrenCount());
+    frame(2);
+    EXPECT_EQ(0u, body->getChildrenCount());
+
+    // Without a file the content is the layout.
+    playWithChild("inline", "<Node bind=\"true\"><UI><NodeRGBA tag=\"9\"><Pos x=\"1\" y=\"2\"/></NodeRGBA></UI></Node>");
+    ASSERT_EQ(2u, panel->getChildrenCount());
+    CCNode* made = child(panel, 1);
+    EXPECT_EQ(9, made->getTag());
+    EXPECT_FLOAT_EQ(2, made->getPositionY());
+    EXPECT_FLOAT_EQ(10, made->getPositionX());
+    EXPECT_FALSE(CCNodeManager::SharedManager()->IsCache("inline")) << "no file is read";
+}
+
+TEST_F(NodeCreaterTest, MissingParentsAndLayoutsCreateNothing)
+{
+    stage2d::test::LogCapture log;
+    file("orphan.xml", R"(<Root><TimeLine duration="1"><Creaters><Node file="ui/badge" parent="body"/></Creaters>
+      </TimeLine></Root>)");
+    ASSERT_NE(nullptr, CCATimeLineManager::SharedManager()->PlayTimeLine("orphan", nullptr));
+    EXPECT_TRUE(log.contains("CCACNode 找不到有效的上层节点, 是否忘写bind属性"));
+
+    playWithChild("nomember", "<Node file=\"ui/badge\" parent=\"body\"/>");
+    EXPECT_TRUE(log.contains("CCACNode 找不到父节点 body"));
+    EXPECT_EQ(0u, panel->getChildrenCount());
+
+    playWithChild("nofile", "<Node file=\"ui/missing\" bind=\"true\"/><Node bind=\"true\"><UI/></Node>");
+    EXPECT_EQ(0u, panel->getChildrenCount());
+    EXPECT_FLOAT_EQ(10, panel->getPositionX()) << "nothing bound: the track moves the panel";
+    frame(2);
+
+    // Without any parent the node is made all the same, and kept by the
+    // creater only.
+    file("loose.xml", R"(<Root><TimeLine duration="1"><Creaters><Node name="n" file="ui/badge"/></Creaters>
+      </TimeLine></Root>)");
+    CCATimeLine* loose = CCATimeLineManager::SharedManager()->PlayTimeLine("loose", nullptr);
+    CCNode* made = dynamic_cast<CCNode*>(loose->GetCreaterByName("n")->GetCreatedObject());
+    ASSERT_NE(nullptr, made);
+    EXPECT_EQ(nullptr, made->getParent());
+}
+
+TEST_F(NodeCreaterTest, SecondCreateAndSecondBinderAreLogged)
+{
+    stage2d::test::LogCapture log;
+    CCATimeLine* line = playWithChild("two", "<Node name=\"a\" file=\"ui/badge\" bind=\"true\"/>"
+                                             "<Node name=\"b\" file=\"ui/badge\" bind=\"true\"/>");
+    ASSERT_NE(nullptr, line);
+    CCATimeLine* inner = line->GetChildByIndex(0);
+    CCACNode* a = dynamic_cast<CCACNode*>(inner->GetCreaterByName("a"));
+    ASSERT_NE(nullptr, a);
+    EXPECT_EQ(a->GetCreatedObject(), inner->GetBinderObject()) << "the first one stays bound";
+    // The second one's parent is the node the line is bound to by then.
+    CCNode* aNode = dynamic_cast<CCNode*>(a->GetCreatedObject());
+    ASSERT_NE(nullptr, aNode);
+    EXPECT_EQ(1u, panel->getChildrenCount());
+    EXPECT_EQ(1u, aNode->getChildrenCount());
+
+    EXPECT_TRUE(log.contains("CCACNode 绑定Node到TimeLine失败，已经存在绑定对象"));
+    CCObject* first = a->GetCreatedObject();
+    a->CreateObject();
+    EXPECT_TRUE(log.contains("Assert failed: CCACNode::CreateObject 重复调用"));
+    EXPECT_EQ(first, a->GetCreatedObject());
+    EXPECT_EQ(1u, panel->getChildrenCount());
+
+    a->DestroyObject();
+    a->Cleanup();
+    EXPECT_EQ(0u, panel->getChildrenCount());
+    EXPECT_EQ(nullptr, inner->GetBinder());
+}
+
+TEST_F(NodeCreaterTest, LoopingLinePlayedOnANodeKeepsItsBinder)
+{
+    file("loop.xml", R"(<Root><TimeLine duration="1" loop="true"><Binder><Node/></Binder>
+      <Creaters><Node file="ui/badge" bind="true"/></Creaters>
+      <Tracks><KeyFrameTrack><Affecter><NodeRotation/></Affecter><Frames><Frame t="0" v="1"/></Frames>
+      </KeyFrameTrack></Tracks></TimeLine></Root>)");
+    stage2d::test::LogCapture log;
+    CCATimeLine* line = CCATimeLineManager::SharedManager()->PlayTimeLine("loop", panel);
+    ASSERT_NE(nullptr, line);
+    for (int loop = 0; loop < 3; ++loop) {
+        frame(1);
+    }
+    EXPECT_TRUE(log.contains("CCACNode 绑定Node到TimeLine失败，已经存在绑定对象"));
+    EXPECT_EQ(panel, line->GetBinderObject());
+    EXPECT_FLOAT_EQ(7, panel->getRotation());
+    EXPECT_EQ(1u, panel->getChildrenCount()) << "each loop's node goes before the next one comes";
+    line->Stop(true);
+    EXPECT_EQ(0u, panel->getChildrenCount());
+}
+
+} // namespace

@@ -1,0 +1,116 @@
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "AnimationGLTestSupport.h"
+#include "CCAnimation/Affecter/CCAASpriteFrame.h"
+#include "sprite_nodes/CCSprite.h"
+#include "sprite_nodes/CCSpriteFrame.h"
+#include "sprite_nodes/CCSpriteFrameCache.h"
+#include "support/LogCapture.h"
+#include "textures/CCTextureCache.h"
+
+using namespace stage2d;
+using namespace stage2d::extension;
+using namespace stage2d_test;
+using stage2d::test::RGBA;
+
+namespace {
+
+class SpriteFrameTest : public AnimationGLTest {
+protected:
+    void SetUp() override
+    {
+        AnimationGLTest::SetUp();
+        // a sheet of two 32 × 32 frames: red at the left, green at the right
+        sheetImage = png("sheet.png", 64, 32, { { 0, kRed }, { 32, kGreen } });
+        sheet("sheet.plist", "sheet.png", { "a.png", "b.png" });
+        icon = png("icon.png", 16, 8, { { 0, kBlue } });
+        sprite = CCSprite::create(sheetImage.c_str());
+        sprite->setAnchorPoint(CCPoint(0, 0));
+        sprite->setPosition(CCPoint(100, 100));
+        scene->addChild(sprite);
+    }
+    void TearDown() override
+    {
+        CCSpriteFrameCache::sharedSpriteFrameCache()->removeSpriteFrames();
+        CCTextureCache::sharedTextureCache()->removeAllTextures();
+        AnimationGLTest::TearDown();
+    }
+
+    CCATimeLine* play(const std::string& name, const std::string& affecter, const std::string& type,
+                      const std::string& frames, CCNode* node)
+    {
+        file(name + ".xml", "<Root><TimeLine duration=\"2\"><Binder><Node/></Binder><Tracks>"
+                            "<StepValueTrack type=\"" + type + "\"><Affecter>" + affecter + "</Affecter>"
+                            "<Frames>" + frames + "</Frames></StepValueTrack></Tracks></TimeLine></Root>");
+        return manager->PlayTimeLine(name, node);
+    }
+
+    bool shows(const char* frameName)
+    {
+        return sprite->isFrameDisplayed(CCSpriteFrameCache::sharedSpriteFrameCache()->spriteFrameByName(frameName));
+    }
+
+    std::string sheetImage;
+    std::string icon;
+    CCSprite* sprite = nullptr;
+};
+
+TEST_F(SpriteFrameTest, SheetFramesShowInTurn)
+{
+    stage2d::test::LogCapture log;
+    ASSERT_NE(nullptr, play("flip", "<SpriteFrame sheet=\"sheet.plist\" node=\"ignored\" id=\"ignored\" delta=\"1\"/>",
+                            "string", "<Frame t=\"0\" v=\"a.png\"/><Frame t=\"1\" v=\"b.png\"/>", sprite));
+    EXPECT_TRUE(log.all().empty()) << "other attributes are ignored without a word\n" << log.joined();
+    EXPECT_TRUE(shows("a.png"));
+    draw();
+    EXPECT_PIXEL_NEAR(116, 116, kRed, 3);
+    frame(1);
+    EXPECT_TRUE(shows("b.png"));
+    draw();
+    EXPECT_PIXEL_NEAR(116, 116, kGreen, 3);
+}
+
+TEST_F(SpriteFrameTest, WholeImagesWithoutASheetAndMissingNamesChangeNothing)
+{
+    stage2d::test::LogCapture log;
+    ASSERT_NE(nullptr, play("icons", "<SpriteFrame/>", "string",
+                            "<Frame t=\"0\" v=\"icon.png\"/><Frame t=\"1\" v=\"missing.png\"/>", sprite));
+    CCTexture2D* texture = CCTextureCache::sharedTextureCache()->textureForKey(icon.c_str());
+    ASSERT_NE(nullptr, texture);
+    EXPECT_EQ(texture, sprite->getTexture());
+    EXPECT_TRUE(sprite->getTextureRect().equals(CCRect(0, 0, 16, 8)));
+    frame(1);
+    EXPECT_EQ(texture, sprite->getTexture()) << "a missing image leaves the picture";
+
+    CCAASpriteFrame* frames = CCAASpriteFrame::Create(sprite, "sheet.plist");
+    EXPECT_EQ("sheet.plist", frames->GetSheetFile());
+    CCValueString unknown("nothing.png");
+    frames->ApplyValue(0, unknown);
+    EXPECT_EQ(texture, sprite->getTexture()) << "a name the sheet lacks changes nothing";
+    CCValueString b("b.png");
+    frames->ApplyValue(0, b);
+    EXPECT_TRUE(shows("b.png"));
+}
+
+TEST_F(SpriteFrameTest, WrongKindsAndNodesAreLogged)
+{
+    stage2d::test::LogCapture log;
+    play("floats", "<SpriteFrame/>", "float", "<Frame t=\"0\" v=\"1\"/><Frame t=\"1\" v=\"2\"/>", sprite);
+    frame(1);
+    int lines = 0;
+    for (const std::string& line : log.all()) {
+        lines += line.find("CCAASpriteFrame::ApplyValue invalid value type float,expected string") != std::string::npos;
+    }
+    EXPECT_EQ(2, lines) << "once per value\n" << log.joined();
+
+    CCNode* plain = CCNode::create();
+    CCAASpriteFrame* frames = CCAASpriteFrame::Create(nullptr, "");
+    frames->SetNode(plain);
+    CCValueString a("a.png");
+    frames->ApplyValue(0, a);
+    EXPECT_TRUE(log.contains("Assert failed: SpriteFrame Affecter Must Apply with Sprite Node"));
+}
+
+} // namespace

@@ -1,0 +1,203 @@
+#include <gtest/gtest.h>
+
+#include <map>
+#include <string>
+
+#include "CCLuaCallbackAdapters.h"
+#include "CCLuaTableView.h"
+#include "GUI/CCControlExtension/CCControl.h"
+#include "LuaExtensions.h"
+#include "network/HttpResponse.h"
+#include "scripting/support/LuaTestSupport.h"
+#include "support/LogCapture.h"
+#include "support/RecordingScriptEngine.h"
+
+using namespace stage2d;
+using namespace stage2d::extension;
+using stage2d::test::LogCapture;
+using stage2d_test::LuaEngineTest;
+using stage2d_test::RecordingScriptEngine;
+
+namespace {
+
+// The adapters calling Lua: each call is recorded in the global `calls` as
+// its arguments, described and joined by commas.
+class AdapterTest : public LuaEngineTest {
+protected:
+    void SetUp() override
+    {
+        LuaEngineTest::SetUp();
+        tolua_Extensions_open(L);
+        run("calls = {} "
+            "local function describe(v) "
+            "  if type(v) == 'userdata' then return tolua.type(v) end "
+            "  if type(v) == 'string' then return string.format('%q', v) end return tostring(v) end "
+            "function recorder(name) return function(...) "
+            "  local parts = { name } for i = 1, select('#', ...) do parts[#parts + 1] = describe((select(i, ...))) end "
+            "  calls[#calls + 1] = table.concat(parts, ',') end end");
+    }
+
+    int handler(const std::string& name) { return refFunction("recorder('" + name + "')"); }
+
+    std::string calls()
+    {
+        run("joined = table.concat(calls, ' ') calls = {}");
+        return globalString("joined");
+    }
+
+    bool alive(int id)
+    {
+        if (!stack->pushFunctionByHandler(id)) {
+            return false;
+        }
+        lua_pop(L, 1);
+        return true;
+    }
+};
+
+TEST_F(AdapterTest, ScrollViewDelegateCallsItsHandlersWithTheView)
+{
+    const int scroll = handler("scroll");
+    auto* delegate = new CCLuaScrollViewDelegate(scroll, 0);
+    CCScrollView* view = CCScrollView::create();
+    delegate->scrollViewDidScroll(view);
+    delegate->scrollViewDidZoom(view);
+    EXPECT_EQ("scroll,CCScrollView", calls());
+    delete delegate;
+    EXPECT_FALSE(alive(scroll));
+
+    const int zoom = handler("zoom");
+    delegate = new CCLuaScrollViewDelegate(0, zoom);
+    delegate->scrollViewDidScroll(view);
+    delegate->scrollViewDidZoom(view);
+    EXPECT_EQ("zoom,CCScrollView", calls());
+    delegate->ResetHandler();
+    EXPECT_FALSE(alive(zoom));
+    delegate->scrollViewDidZoom(view);
+    EXPECT_EQ("", calls());
+    delete delegate;
+}
+
+TEST_F(AdapterTest, ControlAndRichLabelArguments)
+{
+    auto* control = new CCLuaControlEventHandler(handler("control"));
+    CCControl* sender = CCControl::create();
+    control->HandleEvent(sender, CCControlEventTouchUpInside);
+    EXPECT_EQ("control,CCObject,32", calls());
+    // The same id again: released, then kept, so it no longer runs.
+    control->SetHandler(control->GetHandler());
+    control->HandleEvent(sender, CCControlEventValueChanged);
+    EXPECT_EQ("", calls());
+    control->release();
+
+    auto* link = new CCLuaRichLabelDelegate(handler("link"));
+    link->onClickLink(nullptr, std::string("a\0b", 3));
+    EXPECT_EQ("link,nil,\"a\\000b\"", calls());
+    delete link;
+    auto* silent = new CCLuaRichLabelDelegate(0);
+    silent->onClickLink(nullptr, "x");
+    EXPECT_EQ("", calls());
+    delete silent;
+}
+
+TEST_F(AdapterTest, HttpResponseReachesLuaWhole)
+{
+    auto* request = new LuaHttpRequest();
+    const int id = handler("http");
+    request->registerScriptCallBack(id);
+    EXPECT_EQ(2u, request->retainCount()) << "it holds itself until its response comes";
+
+    auto* response = new CCHttpResponse(request);
+    response->setSucceed(true);
+    const std::vector<char> body = {'o', 'k', '\0', 'm', 'o', 'r', 'e'};
+    response->setResponseData(&body);
+    (request->getTarget()->*request->getSelector())(nullptr, response);
+    EXPECT_EQ("http,true,\"ok\\000more\",CCHttpRequest", calls());
+    EXPECT_EQ(nullptr, request->getTarget());
+    response->release();
+    EXPECT_EQ(1u, request->retainCount()) << "delivered: no longer held by itself";
+
+    // A request with no handler delivers nothing and still lets go.
+    auto* quiet = new LuaHttpRequest();
+    quiet->registerScriptCallBack(0);
+    response = new CCHttpResponse(quiet);
+    (quiet->getTarget()->*quiet->getSelector())(nullptr, response);
+    response->release();
+    EXPECT_EQ(1u, quiet->retainCount());
+    quiet->release();
+    EXPECT_EQ("", calls());
+
+    request->release();
+    EXPECT_FALSE(alive(id));
+}
+
+// How many times each id was released, with a recording engine installed
+// (it runs no handler).
+class ReleaseCount : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        engine = new RecordingScriptEngine();
+        CCScriptEngineManager::sharedManager()->setScriptEngine(engine);
+    }
+    void TearDown() override
+    {
+        CCPoolManager::sharedPoolManager()->pop();
+        CCScriptEngineManager::purgeSharedManager();
+    }
+
+    std::map<long long, int> released() const
+    {
+        std::map<long long, int> counts;
+        for (const auto& call : engine->callsNamed("removeScriptHandler")) {
+            ++counts[call.intAt(0)];
+        }
+        return counts;
+    }
+
+    RecordingScriptEngine* engine = nullptr;
+};
+
+TEST_F(ReleaseCount, EveryAdapterReleasesItsIdsExactlyOnce)
+{
+    auto* control = new CCLuaControlEventHandler(1);
+    control->SetHandler(2);
+    control->ResetHandler();
+    control->SetHandler(3);
+    control->release();
+    delete new CCLuaRichLabelDelegate(4);
+    delete new CCLuaRichLabelDelegate(0);
+    delete new CCLuaScrollViewDelegate(5, 0);
+    auto* both = new CCLuaScrollViewDelegate(6, 7);
+    both->ResetHandler();
+    delete both;
+
+    auto* request = new LuaHttpRequest();
+    request->registerScriptCallBack(8);
+    request->registerScriptCallBack(9);
+    auto* response = new CCHttpResponse(request);
+    (request->getTarget()->*request->getSelector())(nullptr, response);
+    response->release();
+    request->release();
+
+    CCLuaTableView* table = CCLuaTableView::create();
+    table->retain();
+    table->SetCellUpdateHandler(10);
+    table->SetCellRemoveHandler(11);
+    table->SetCellTouchHandler(12);
+    table->SetCellTouchHandler(13);
+    table->SetCellHighlightHandler(14);
+    table->SetDidScrollHandler(15);
+    table->SetDidZoomHandler(16);
+    EXPECT_EQ(1, released()[12]) << "replaced";
+    table->release();
+    CCPoolManager::sharedPoolManager()->pop();
+
+    std::map<long long, int> expected;
+    for (long long id = 1; id <= 16; ++id) {
+        expected[id] = 1;
+    }
+    EXPECT_EQ(expected, released());
+}
+
+} // namespace
