@@ -520,6 +520,11 @@ void CCDirector::replaceScene(CCScene* pScene)
     m_pNextScene = pScene;
 }
 
+unsigned int CCDirector::getSceneStackSize() const
+{
+    return m_pobScenesStack ? m_pobScenesStack->count() : 0;
+}
+
 void CCDirector::popScene()
 {
     m_pobScenesStack->removeLastObject();

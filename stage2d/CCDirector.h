@@ -125,6 +125,8 @@ public:
 
     // ---- scenes
     CCScene* getRunningScene() const { return m_pRunningScene; }
+    // Scenes on the stack: the running (or next) one and those under it.
+    unsigned int getSceneStackSize() const;
     bool isSendCleanupToScene() const { return m_bSendCleanupToScene; }
 
     // Pushes the first scene and starts the frame clock.

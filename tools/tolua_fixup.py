@@ -18,6 +18,8 @@ does not do by itself:
   back when the call then fails on a null self;
 - parameters named by a refuse-nil directive refuse nil with the normal
   argument error;
+- the second base of a class (its "__Base__" field) is pushed with its owner
+  when that is an engine object, so it empties when the owner dies;
 - the opener ends by putting the host's fast method lookup in front of
   tolua++'s (toluafix_install_fast_index).
 
@@ -36,9 +38,19 @@ copies them into the preamble; this tool reads and removes them):
                                        operations that trust their indexes
     $//@collector Class                register the class's collector although
                                        no constructor is bound yet
+    $//@forget Class::method EXPR      the script value of the object EXPR
+                                       names (a pointer of type Class, taken
+                                       before the call) is emptied after the
+                                       call: for functions that destroy an
+                                       object pushed without id, such as a
+                                       singleton's purge
     $//@const-self Class::method       every overload of the method checks its
                                        object as "const Class" (a read-only
                                        getter the engine declares non-const)
+
+A method named in a directive may end in "#NN" to mean that overload only.
+Refuse-nil also takes text parameters; guards also work on functions
+without self (module-level and static ones).
 
 The output is one header (includes, declarations), one source holding the
 opening function and CHUNKS sources holding the binding functions, so a large
@@ -69,6 +81,8 @@ def fail(message):
 NUMBER_CAST = re.compile(r"\(\(\s*([A-Za-z_][\w:\s]*?)\s*\)\s*(?:\(int\)\s*)?tolua_tonumber\(")
 INDEX_CAST = re.compile(r"\(int\)tolua_tonumber\(")
 PLAIN_PUSH = re.compile(r'tolua_pushusertype\(tolua_S,\(void\*\)(.*?),\s*"([^"]+)"\);')
+# the "__Base__" field of a class with a second base
+PART_PUSH = re.compile(r"stage2d_lua_pushobject\(tolua_S,(static_cast<[\w:]+\*>\(self\)|\(\([\w:]+\*\)self\)),")
 HANDLER_CHECK = re.compile(r'tolua_isusertype\(tolua_S,(\d+),"LUA_FUNCTION",')
 HANDLER_READ = re.compile(r"LUA_FUNCTION (\w+) = \*\(\(LUA_FUNCTION\*\)\s*tolua_tousertype\(tolua_S,(\d+),0\)\);")
 SELF_ERROR = re.compile(r"if \(!self\) (tolua_error\(tolua_S,\"invalid 'self' in function '[^']*'\", NULL\);)")
@@ -79,6 +93,7 @@ def fix_function(body):
     body = NUMBER_CAST.sub(lambda m: "((stage2d_lua_number<%s>) tolua_tonumber(" % " ".join(m.group(1).split()), body)
     body = INDEX_CAST.sub("(stage2d_lua_number<int>)tolua_tonumber(", body)
     body = PLAIN_PUSH.sub(lambda m: 'stage2d_lua_pushobject(tolua_S,%s,"%s");' % (m.group(1), m.group(2)), body)
+    body = PART_PUSH.sub(r"stage2d_lua_pushpart(tolua_S,self,\1,", body)
     body = body.replace("Mtolua_delete(self);", "stage2d_lua_collect(self);")
     body = HANDLER_CHECK.sub(r'toluafix_isfunction(tolua_S,\1,"LUA_FUNCTION",', body)
     handlers = [m.group(1) for m in HANDLER_READ.finditer(body)]
@@ -92,30 +107,69 @@ def fix_function(body):
 def refuse_nil(name, body, param):
     """Makes the parameter's check refuse nil; None when there is no such parameter."""
     m = re.search(r"\b%s = \(\([^;]*?tolua_tousertype\(tolua_S,(\d+)," % re.escape(param), body)
+    if m:
+        index = m.group(1)
+        check = re.compile(r'!tolua_isusertype\(tolua_S,%s,("[^"]*"),(\d),&tolua_err\)' % index)
+        if not check.search(body):
+            fail("%s: parameter %s is not checked as an object" % (name, param))
+        return check.sub(
+            r"(tolua_isvaluenil(tolua_S,%s,&tolua_err) || !tolua_isusertype(tolua_S,%s,\1,\2,&tolua_err))"
+            % (index, index),
+            body,
+        )
+    m = re.search(r"\b%s = \(\([^;]*?tolua_tostring\(tolua_S,(\d+)," % re.escape(param), body)
     if not m:
         return None
     index = m.group(1)
-    check = re.compile(r'!tolua_isusertype\(tolua_S,%s,("[^"]*"),(\d),&tolua_err\)' % index)
+    check = re.compile(r"!tolua_isstring\(tolua_S,%s,(\d),&tolua_err\)" % index)
     if not check.search(body):
-        fail("%s: parameter %s is not checked as an object" % (name, param))
+        fail("%s: parameter %s is not checked as a text" % (name, param))
     return check.sub(
-        r"(tolua_isvaluenil(tolua_S,%s,&tolua_err) || !tolua_isusertype(tolua_S,%s,\1,\2,&tolua_err))"
-        % (index, index),
+        r"(tolua_isvaluenil(tolua_S,%s,&tolua_err) || !tolua_isstring(tolua_S,%s,\1,&tolua_err))" % (index, index),
         body,
     )
 
 
-def add_guard(name, body, expr):
-    """Checks the expression right after the self check; None without one."""
-    m = re.search(r"\n(  if \(!self\) [^\n]*\n)", body)
-    lua_name = re.search(r"#ferror in function '([^']*)'", body)
-    if not m or not lua_name:
+def call_block(body):
+    """The span of the block that calls the native function, after the conversions."""
+    m = re.search(r"\n  \{\n.*?\n  \}\n", body, re.S)
+    if not m:
         return None
+    return m.start() + 1, m.end()
+
+
+def add_guard(name, body, expr, lua_name):
+    """Checks the expression right after the self check (or, without self,
+    right before the call); None without either. Overloads above 00 raise
+    no argument error of their own, so the error names the function as the
+    directive does unless the body names it."""
+    named = re.search(r"#ferror in function '([^']*)'", body)
+    if named:
+        lua_name = named.group(1)
     line = '  if (!(%s)) tolua_error(tolua_S,"argument out of range in function \'%s\'",NULL);\n' % (
         expr,
-        lua_name.group(1),
+        lua_name,
     )
-    return body[: m.end()] + line + body[m.end() :]
+    m = re.search(r"\n(  if \(!self\) [^\n]*\n)", body)
+    if m:
+        return body[: m.end()] + line + body[m.end() :]
+    if "tolua_tousertype(tolua_S,1,0)" in body and " self = " in body:
+        return None
+    span = call_block(body)
+    if not span:
+        return None
+    return body[: span[0]] + line + body[span[0] :]
+
+
+def add_forget(name, body, cls, expr):
+    """Empties the script value of EXPR's object after the call; None without a call block."""
+    span = call_block(body)
+    if not span:
+        return None
+    start, end = span
+    before = "  %s* stage2d_forgotten = %s;\n" % (cls, expr)
+    after = '  stage2d_lua_forget(tolua_S,stage2d_forgotten,"%s");\n' % cls
+    return body[:start] + before + body[start:end] + after + body[end:]
 
 
 def const_self(name, body, cls):
@@ -127,12 +181,16 @@ def const_self(name, body, cls):
 
 
 def function_pattern(lib, spec):
+    overload = r"\d\d"
+    if "#" in spec:
+        spec, number = spec.split("#", 1)
+        overload = re.escape(number)
     if "::" in spec:
         cls, method = spec.split("::", 1)
         prefix = "tolua_%s_%s_%s" % (lib, cls, method)
     else:
         prefix = "tolua_%s_%s" % (lib, spec)
-    return re.compile(re.escape(prefix) + r"\d\d(_local)?$")
+    return re.compile(re.escape(prefix) + overload + r"(_local)?$")
 
 
 def main():
@@ -163,6 +221,7 @@ def main():
     refusals = []
     guards = []
     extra_collectors = []
+    forgets = []
     const_selves = []
     kept = []
     for line in preamble.splitlines():
@@ -181,6 +240,11 @@ def main():
             guards.append((parts[1], parts[2]))
         elif stripped.startswith("//@collector "):
             extra_collectors.append(stripped.split(None, 1)[1].strip())
+        elif stripped.startswith("//@forget "):
+            parts = stripped.split(None, 2)
+            if len(parts) != 3 or "::" not in parts[1]:
+                fail("bad directive: %s" % stripped)
+            forgets.append((parts[1], parts[2]))
         elif stripped.startswith("//@const-self "):
             const_selves.append(stripped.split(None, 1)[1].strip())
         elif stripped.startswith("//@"):
@@ -222,7 +286,11 @@ def main():
     for spec, param in refusals:
         apply(spec, lambda name, body: refuse_nil(name, body, param), "refuse-nil " + param)
     for spec, expr in guards:
-        apply(spec, lambda name, body: add_guard(name, body, expr), "guard")
+        lua_name = spec.split("#", 1)[0].split("::")[-1]
+        apply(spec, lambda name, body: add_guard(name, body, expr, lua_name), "guard")
+    for spec, expr in forgets:
+        cls = spec.split("::", 1)[0]
+        apply(spec, lambda name, body: add_forget(name, body, cls, expr), "forget")
     for spec in const_selves:
         apply(spec, lambda name, body: const_self(name, body, spec.split("::", 1)[0]), "const-self")
 

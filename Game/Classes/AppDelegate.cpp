@@ -20,6 +20,7 @@
 #include "LuaExtensions.h"
 #include "LuaGameBaseLib.h"
 #include "LuaMGDataEyeLib.h"
+#include "LuaMGLib.h"
 #include "LuaSystemLib.h"
 #include "MGDataEye.h"
 #include "MGNetManager.h"
@@ -122,7 +123,7 @@ void AppDelegate::OpenBuiltInLuaLibraries(lua_State* L)
     // In a fixed order, since a later library's registration of a name is
     // the one the scripts reach.
     tolua_Extensions_open(L);
-    // MGLib opens here, once it is part of the client.
+    tolua_MGLib_open(L);
     tolua_SystemLib_open(L);
     tolua_MGDataEyeLib_open(L);
     tolua_GameBaseLib_open(L);

@@ -43,7 +43,7 @@ public:
     // the Lua engine the engine's script engine.
     void InitLuaEngine();
     // The libraries every client opens after the engine's, in their order:
-    // Extensions, SystemLib, MGDataEyeLib, GameBaseLib.
+    // Extensions, MGLib, SystemLib, MGDataEyeLib, GameBaseLib.
     static void OpenBuiltInLuaLibraries(lua_State* L);
     static void InitTimeLineManager();
     static void InitModelManager();

@@ -64,6 +64,9 @@ MGNetConnection::~MGNetConnection()
 
 void MGNetConnection::Connect(const std::string& host, const std::string& port, MGNetConnectionListener* pListener)
 {
+    // The scheduler's reference may be the only one (a script's connection
+    // whose manager is gone); tearing down the old network half drops it.
+    retain();
     // first, so that the listener of the connection being replaced may be
     // passed again
     CC_SAFE_RETAIN(pListener);
@@ -81,6 +84,7 @@ void MGNetConnection::Connect(const std::string& host, const std::string& port, 
     m_pListener = pListener;
     m_eState = EMGNetState_Connecting;
     CCDirector::sharedDirector()->getScheduler()->scheduleUpdateForTarget(this, kUpdatePriority, false);
+    release();
 }
 
 void MGNetConnection::Disconnect()
@@ -89,6 +93,9 @@ void MGNetConnection::Disconnect()
     if (!m_impl) {
         return;
     }
+    // When the scheduler held the last reference, this call still ends
+    // before the connection goes.
+    retain();
     CCDirector::sharedDirector()->getScheduler()->unscheduleUpdateForTarget(this);
     ClearMsgQuene();
     delete m_impl;
@@ -102,6 +109,7 @@ void MGNetConnection::Disconnect()
         pListener->OnDisconnected();
         pListener->release();
     }
+    release();
 }
 
 unsigned int MGNetConnection::StartSession(MGNetSession* pSession)

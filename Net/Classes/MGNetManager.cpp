@@ -33,6 +33,10 @@ MGNetManager::MGNetManager()
 
 MGNetManager::~MGNetManager()
 {
+    // A script may let go of the shared manager itself.
+    if (s_instance == this) {
+        s_instance = nullptr;
+    }
     // Connections still connecting or connected are held by the scheduler
     // and run on, unreachable by name, until they disconnect.
     CC_SAFE_RELEASE(m_pConnections);

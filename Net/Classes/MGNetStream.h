@@ -36,6 +36,8 @@ public:
     MGNetStream();
     explicit MGNetStream(const std::string& bytes);
 
+    static unsigned int SizeOf(unsigned int type) { return MGNetStream_SizeOf(type); }
+
     void WriteChar(int8_t value);
     void WriteUChar(uint8_t value);
     void WriteShort(int16_t value);

@@ -158,8 +158,14 @@ bool CCRenderTexture::initWithWidthAndHeight(int w, int h, CCTexture2DPixelForma
 
 void CCRenderTexture::begin()
 {
+    // A nested pass keeps what the outer one saved: only the outermost end
+    // goes back to the frame buffer and viewport from before.
+    const bool outermost = m_nBeginDepth == 0;
+    ++m_nBeginDepth;
     // before the director's projection sets its own
-    glGetIntegerv(GL_VIEWPORT, m_aOldViewport);
+    if (outermost) {
+        glGetIntegerv(GL_VIEWPORT, m_aOldViewport);
+    }
 
     kmGLMatrixMode(KM_GL_PROJECTION);
     kmGLPushMatrix();
@@ -181,7 +187,9 @@ void CCRenderTexture::begin()
                                  1.0f / heightRatio, -1, 1);
     kmGLMultMatrix(&orthoMatrix);
 
-    glGetIntegerv(GL_FRAMEBUFFER_BINDING, &m_nOldFBO);
+    if (outermost) {
+        glGetIntegerv(GL_FRAMEBUFFER_BINDING, &m_nOldFBO);
+    }
     glBindFramebuffer(GL_FRAMEBUFFER, m_uFBO);
 
     if (m_pTextureCopy) {
@@ -246,10 +254,19 @@ void CCRenderTexture::beginWithClear(float r, float g, float b, float a, float d
 
 void CCRenderTexture::end()
 {
-    glBindFramebuffer(GL_FRAMEBUFFER, static_cast<GLuint>(m_nOldFBO));
-    // the viewport in force before begin, which is the director's own
-    // whenever it draws
-    glViewport(m_aOldViewport[0], m_aOldViewport[1], m_aOldViewport[2], m_aOldViewport[3]);
+    // an end without its begin would pop matrices that belong to others
+    if (m_nBeginDepth == 0) {
+        return;
+    }
+    if (--m_nBeginDepth == 0) {
+        glBindFramebuffer(GL_FRAMEBUFFER, static_cast<GLuint>(m_nOldFBO));
+        // the viewport in force before begin, which is the director's own
+        // whenever it draws
+        glViewport(m_aOldViewport[0], m_aOldViewport[1], m_aOldViewport[2], m_aOldViewport[3]);
+    } else {
+        const CCSize& texSize = m_pTexture->getContentSizeInPixels();
+        glViewport(0, 0, static_cast<GLsizei>(texSize.width), static_cast<GLsizei>(texSize.height));
+    }
 
     kmGLMatrixMode(KM_GL_PROJECTION);
     kmGLPopMatrix();

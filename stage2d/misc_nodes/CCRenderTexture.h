@@ -38,6 +38,7 @@ public:
     bool initWithWidthAndHeight(int w, int h, CCTexture2DPixelFormat eFormat);
     bool initWithWidthAndHeight(int w, int h, CCTexture2DPixelFormat eFormat, GLuint uDepthStencilFormat);
 
+    // Passes nest; an end without a begin does nothing.
     void begin();
     void beginWithClear(float r, float g, float b, float a);
     void beginWithClear(float r, float g, float b, float a, float depthValue);
@@ -73,6 +74,8 @@ protected:
 
 private:
     GLint m_aOldViewport[4];
+    // begins not ended yet
+    int m_nBeginDepth = 0;
 };
 
 NS_CC_END

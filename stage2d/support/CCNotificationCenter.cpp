@@ -85,6 +85,12 @@ void CCNotificationCenter::removeObserver(CCObject* target, const char* name)
 void CCNotificationCenter::registerScriptObserver(CCObject* target, int handler, const char* name)
 {
     if (observerExisted(target, name)) {
+        // the first observer stays; the handler handed over has no holder
+        if (handler != 0) {
+            if (CCScriptEngineProtocol* engine = CCScriptEngineManager::sharedManager()->getScriptEngine()) {
+                engine->removeScriptHandler(handler);
+            }
+        }
         return;
     }
     CCNotificationObserver* observer = new CCNotificationObserver(target, nullptr, name, nullptr);

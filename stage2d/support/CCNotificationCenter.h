@@ -51,6 +51,8 @@ public:
     void removeObserver(CCObject* target, const char* name);
 
     // Script observers: posts run the handler through the script engine.
+    // The observer owns the handler; a second one for the same target and
+    // name is refused and its handler given back at once.
     void registerScriptObserver(CCObject* target, int handler, const char* name);
     void unregisterScriptObserver(CCObject* target, const char* name);
 

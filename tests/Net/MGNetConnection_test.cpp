@@ -549,6 +549,23 @@ TEST_F(NetConnectionTest, PurgingTheSchedulerTearsDownALiveConnectionWithoutCall
     EXPECT_TRUE(server->waitForClientsGone(1));
 }
 
+// Its owner gone (a deleted manager), a live connection is held by the
+// scheduler alone; a script still holding it may disconnect or reconnect it.
+TEST_F(NetConnectionTest, AConnectionHeldOnlyByTheSchedulerCanBeDisconnectedOrConnectedAgain)
+{
+    ProbeConnection* connection = connected();
+    auto gone = DeathWatch::attach(connection);
+    connections.clear();
+    connection->release();
+    connection->Connect("127.0.0.1", server->port(), makeListener("M"));
+    EXPECT_FALSE(*gone);
+    ASSERT_TRUE(pumpUntil([&]() { return connection->GetState() == EMGNetState_Connected; }));
+    connection->Disconnect();
+    EXPECT_TRUE(*gone);
+    EXPECT_EQ(log, (EventLog {"L:disconnected", "M:connected", "M:disconnected"}));
+    EXPECT_TRUE(server->waitForClientsGone(2));
+}
+
 TEST_F(NetConnectionTest, AConnectionDroppedDuringItsOwnDispatchLivesUntilTheDispatchEnds)
 {
     ProbeConnection* connection = connected();

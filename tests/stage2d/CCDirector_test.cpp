@@ -47,8 +47,10 @@ TEST_F(DirectorTest, PushReplaceAndPopGiveTheLifeCycleInOrderAtTheNextFrame)
 {
     LoggingScene* a = LoggingScene::create("A", &log);
     a->scheduleUpdate();
+    EXPECT_EQ(director->getSceneStackSize(), 0u);
     director->runWithScene(a);
     EXPECT_EQ(director->getRunningScene(), nullptr) << "the switch waits for the frame";
+    EXPECT_EQ(director->getSceneStackSize(), 1u);
 
     frame();
     // the scheduler ticked before A entered, so A had no update yet
@@ -58,6 +60,7 @@ TEST_F(DirectorTest, PushReplaceAndPopGiveTheLifeCycleInOrderAtTheNextFrame)
     LoggingScene* b = LoggingScene::create("B", &log);
     director->pushScene(b);
     EXPECT_FALSE(director->isSendCleanupToScene());
+    EXPECT_EQ(director->getSceneStackSize(), 2u);
     frame();
     EXPECT_EQ(takeLog(), (Log{ "A:update", "A:exitStart", "A:exit", "B:enter", "B:enterDone", "B:draw" }));
 

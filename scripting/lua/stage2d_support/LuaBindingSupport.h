@@ -5,6 +5,7 @@
 // pushes and deletes (tools/tolua_fixup.py rewrites the generator's output to
 // use these). Included by generated sources only.
 
+#include <algorithm>
 #include <cfloat>
 #include <limits>
 #include <type_traits>
@@ -17,8 +18,27 @@
 // A script function argument: the handler id the host filed it under.
 typedef int LUA_FUNCTION;
 
+// The values a script number may take for an enumeration: by default the
+// range of its underlying type, which is right for one with a fixed type.
+// One without a fixed type holds only the values of the bits its
+// enumerators need (anything else is undefined); it names that range with
+// STAGE2D_LUA_ENUM_RANGE where the bindings include it.
+template <class E>
+struct stage2d_lua_enum_range {
+    typedef typename std::underlying_type<E>::type Underlying;
+    static constexpr long long min = std::numeric_limits<Underlying>::min();
+    static constexpr long long max = std::numeric_limits<Underlying>::max();
+};
+#define STAGE2D_LUA_ENUM_RANGE(E, LOW, HIGH)     \
+    template <>                                   \
+    struct stage2d_lua_enum_range<E> {            \
+        static constexpr long long min = (LOW);   \
+        static constexpr long long max = (HIGH);  \
+    };
+
 // A script number converted to a native parameter or field type: integers and
-// enumerations truncate toward zero and clamp to 32 bits (NaN gives 0), and
+// enumerations truncate toward zero and clamp to 32 bits (NaN gives 0; an
+// enumeration then to its range), and
 // narrower integers keep the low bits of that; floats round, out-of-range
 // values becoming infinities. Written as a cast by the generated code.
 template <class T>
@@ -35,7 +55,10 @@ private:
         if constexpr (std::is_same<Plain, bool>::value) {
             return value != 0;
         } else if constexpr (std::is_enum<Plain>::value) {
-            return static_cast<Plain>(::stage2d::ccSaturateInt(value));
+            long long v = ::stage2d::ccSaturateInt(value);
+            v = std::max(v, stage2d_lua_enum_range<Plain>::min);
+            v = std::min(v, stage2d_lua_enum_range<Plain>::max);
+            return static_cast<Plain>(v);
         } else if constexpr (std::is_integral<Plain>::value && sizeof(Plain) <= 4) {
             return ::stage2d::ccSaturateLowBits<Plain>(value);
         } else if constexpr (std::is_integral<Plain>::value) {
@@ -69,6 +92,12 @@ inline void stage2d_lua_pushobject(lua_State* L, T* object, const char* type)
     }
 }
 
+// What a collector or "delete" does to an engine object before the script's
+// reference goes: nothing, unless a library declares an overload for its
+// type beside the type (found by argument-dependent lookup), for objects
+// that something else holds until they are shut down.
+inline void stage2d_lua_before_release(const volatile void*) {}
+
 // A collector or "delete": reference-counted engine objects lose the script's
 // reference (a parent or an action may hold others); values are freed.
 template <class T>
@@ -76,10 +105,33 @@ inline void stage2d_lua_collect(T* object)
 {
     if constexpr (std::is_base_of<::stage2d::CCObject, T>::value) {
         if (object) {
+            stage2d_lua_before_release(object);
             object->release();
         }
     } else {
         delete object;
+    }
+}
+
+// Empties the script value an object was pushed as without id, once native
+// code has destroyed it (a purged singleton): later calls through it fail
+// their self check instead of reaching freed memory.
+inline void stage2d_lua_forget(lua_State* L, const void* object, const char* type)
+{
+    if (object) {
+        toluafix_clear_boxed(L, const_cast<void*>(object), type);
+    }
+}
+
+// Pushes the second base `part` of `owner` (a "__Base__" field): tracked with
+// the owner when that is an engine object, so the value empties when it dies.
+template <class Owner, class Part>
+inline void stage2d_lua_pushpart(lua_State* L, Owner* owner, Part* part, const char* type)
+{
+    if constexpr (std::is_base_of<::stage2d::CCObject, Owner>::value) {
+        toluafix_pushccobjectpart(L, owner, part, type);
+    } else {
+        tolua_pushusertype(L, static_cast<void*>(part), type);
     }
 }
 

@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <string>
 
 // One counter for the whole process: an id is never given out twice, also
 // across Lua states.
@@ -43,6 +44,15 @@ TOLUA_API void toluafix_open(lua_State* L)
     }
 }
 
+// Whether tolua++ was told of the type (a user type name of the state).
+static bool isKnownType(lua_State* L, const char* type)
+{
+    luaL_getmetatable(L, type);
+    bool known = lua_istable(L, -1);
+    lua_pop(L, 1);
+    return known;
+}
+
 TOLUA_API int toluafix_pushusertype_ccobject(lua_State* L, int refid, int* p_refid, void* ptr, const char* type)
 {
     if (!ptr || !p_refid || !type) {
@@ -50,10 +60,7 @@ TOLUA_API int toluafix_pushusertype_ccobject(lua_State* L, int refid, int* p_ref
         return -1;
     }
     // tolua++ does not survive a push under a type it was never told of
-    luaL_getmetatable(L, type);
-    bool known = lua_istable(L, -1);
-    lua_pop(L, 1);
-    if (!known) {
+    if (!isKnownType(L, type)) {
         lua_pushnil(L);
         return -1;
     }
@@ -85,6 +92,109 @@ TOLUA_API int toluafix_pushusertype_ccobject(lua_State* L, int refid, int* p_ref
     return 0;
 }
 
+TOLUA_API int toluafix_clear_boxed(lua_State* L, void* ptr, const char* type)
+{
+    luaL_getmetatable(L, type);
+    if (lua_istable(L, -1)) {
+        lua_pushstring(L, "tolua_ubox");
+        lua_rawget(L, -2);
+    } else {
+        lua_pushnil(L);
+    }
+    if (!lua_istable(L, -1)) {
+        lua_pop(L, 1);
+        pushRegistryTable(L, "tolua_ubox");
+    }
+    // stack: mt ubox
+    int result = -3;
+    if (lua_istable(L, -1)) {
+        lua_pushlightuserdata(L, ptr);
+        lua_rawget(L, -2);
+        if (lua_type(L, -1) == LUA_TUSERDATA) {
+            *static_cast<void**>(lua_touserdata(L, -1)) = nullptr;
+            lua_pushlightuserdata(L, ptr);
+            lua_pushnil(L);
+            lua_rawset(L, -4);
+            result = 0;
+        } else if (!lua_isnil(L, -1)) {
+            result = -1;
+        }
+        lua_pop(L, 1);
+    }
+    lua_pop(L, 2);
+    return result;
+}
+
+TOLUA_API int toluafix_pushusertype_ccobject_part(lua_State* L, int refid, int* p_refid, void* object, void* part,
+                                                  const char* type)
+{
+    if (!object || !part || !p_refid || !type) {
+        lua_pushnil(L);
+        return -1;
+    }
+    if (!isKnownType(L, type)) {
+        lua_pushnil(L);
+        return -1;
+    }
+    // the object itself must be recorded for its death to be reported here
+    if (toluafix_pushusertype_ccobject(L, refid, p_refid, object, "CCObject") != 0) {
+        return -1; // nil is on the stack
+    }
+    lua_pop(L, 1);
+
+    // parts[id][part] = type
+    pushRegistryTable(L, TOLUA_REFID_PART_MAPPING);
+    if (!lua_istable(L, -1)) {
+        lua_pop(L, 1);
+        lua_pushstring(L, TOLUA_REFID_PART_MAPPING);
+        lua_newtable(L);
+        lua_rawset(L, LUA_REGISTRYINDEX);
+        pushRegistryTable(L, TOLUA_REFID_PART_MAPPING);
+    }
+    lua_pushinteger(L, *p_refid);
+    lua_rawget(L, -2);
+    if (!lua_istable(L, -1)) {
+        lua_pop(L, 1);
+        lua_newtable(L);
+        lua_pushinteger(L, *p_refid);
+        lua_pushvalue(L, -2);
+        lua_rawset(L, -4);
+    }
+    lua_pushlightuserdata(L, part);
+    lua_pushstring(L, type);
+    lua_rawset(L, -3);
+    lua_pop(L, 2);
+
+    tolua_pushusertype(L, part, type);
+    return 0;
+}
+
+// Empties the userdata of every part recorded under the id.
+static void removeParts(lua_State* L, int refid)
+{
+    pushRegistryTable(L, TOLUA_REFID_PART_MAPPING);
+    if (!lua_istable(L, -1)) {
+        lua_pop(L, 1);
+        return;
+    }
+    lua_pushinteger(L, refid);
+    lua_rawget(L, -2);
+    if (lua_istable(L, -1)) {
+        lua_pushnil(L);
+        while (lua_next(L, -2) != 0) {
+            if (lua_islightuserdata(L, -2) && lua_isstring(L, -1)) {
+                toluafix_clear_boxed(L, lua_touserdata(L, -2), lua_tostring(L, -1));
+            }
+            lua_pop(L, 1);
+        }
+    }
+    lua_pop(L, 1);
+    lua_pushinteger(L, refid);
+    lua_pushnil(L);
+    lua_rawset(L, -3);
+    lua_pop(L, 1);
+}
+
 TOLUA_API void toluafix_ref_ccobject_by_refid(lua_State* L, int refid, int lo)
 {
     int index = lo < 0 && lo > LUA_REGISTRYINDEX ? lua_gettop(L) + lo + 1 : lo;
@@ -111,6 +221,7 @@ TOLUA_API int toluafix_remove_ccobject_by_refid(lua_State* L, int refid)
         return -1;
     }
     toluafix_unref_ccobject_by_refid(L, refid);
+    removeParts(L, refid);
 
     pushEntry(L, TOLUA_REFID_PTR_MAPPING, refid);
     if (lua_isnil(L, -1)) {
@@ -121,51 +232,21 @@ TOLUA_API int toluafix_remove_ccobject_by_refid(lua_State* L, int refid)
     lua_pop(L, 1);
     clearEntry(L, TOLUA_REFID_PTR_MAPPING, refid);
 
-    // the type name stays on the stack while the box is searched
     pushEntry(L, TOLUA_REFID_TYPE_MAPPING, refid);
     if (!lua_isstring(L, -1)) {
         lua_pop(L, 1);
         printf("[LUA ERROR] remove CCObject with NULL type, refid: %d, ptr: %p\n", refid, ptr);
         return -1;
     }
-    const char* type = lua_tostring(L, -1);
-    clearEntry(L, TOLUA_REFID_TYPE_MAPPING, refid);
-
-    // the box of the type (shared along a class tree), else the global one
-    luaL_getmetatable(L, type);
-    if (lua_istable(L, -1)) {
-        lua_pushstring(L, "tolua_ubox");
-        lua_rawget(L, -2);
-    } else {
-        lua_pushnil(L);
-    }
-    if (!lua_istable(L, -1)) {
-        lua_pop(L, 1);
-        pushRegistryTable(L, "tolua_ubox");
-    }
-    // stack: type mt ubox
-    if (!lua_istable(L, -1)) {
-        lua_pop(L, 3);
-        return -3;
-    }
-    lua_pushlightuserdata(L, ptr);
-    lua_rawget(L, -2);
-    if (lua_isnil(L, -1)) {
-        lua_pop(L, 4);
-        return -3;
-    }
-    if (lua_type(L, -1) != LUA_TUSERDATA) {
-        printf("[LUA ERROR] remove CCObject with NULL userdata, refid: %d, ptr: %p, type: %s\n", refid, ptr, type);
-        lua_pop(L, 4);
-        return -1;
-    }
-    *static_cast<void**>(lua_touserdata(L, -1)) = nullptr;
+    std::string type = lua_tostring(L, -1);
     lua_pop(L, 1);
-    lua_pushlightuserdata(L, ptr);
-    lua_pushnil(L);
-    lua_rawset(L, -3);
-    lua_pop(L, 3);
-    return 0;
+    clearEntry(L, TOLUA_REFID_TYPE_MAPPING, refid);
+    int result = toluafix_clear_boxed(L, ptr, type.c_str());
+    if (result == -1) {
+        printf("[LUA ERROR] remove CCObject with NULL userdata, refid: %d, ptr: %p, type: %s\n", refid, ptr,
+               type.c_str());
+    }
+    return result;
 }
 
 TOLUA_API int toluafix_ref_function(lua_State* L, int lo, int def)

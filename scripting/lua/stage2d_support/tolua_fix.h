@@ -17,6 +17,7 @@
 #define TOLUA_REFID_TYPE_MAPPING "toluafix_refid_type_mapping"
 #define TOLUA_REFID_OBJECT_MAPPING "toluafix_refid_object_mapping"
 #define TOLUA_REFID_FUNCTION_MAPPING "toluafix_refid_function_mapping"
+#define TOLUA_REFID_PART_MAPPING "toluafix_refid_part_mapping"
 
 #ifdef __cplusplus
 extern "C" {
@@ -30,6 +31,19 @@ TOLUA_API void toluafix_open(lua_State* L);
 // state so that its death empties the userdata. Pushes nil and returns -1 for
 // a null object or id slot, or a type the state does not know; else 0.
 TOLUA_API int toluafix_pushusertype_ccobject(lua_State* L, int refid, int* p_refid, void* ptr, const char* type);
+
+// Pushes `part`, an interface inside the engine object `object` (a second
+// base), as a userdata of `type`; the object is recorded as for the tracked
+// push (under "CCObject" when it is new to this state), and its death empties
+// the part's userdata too. Nil and -1 for a null object or part.
+TOLUA_API int toluafix_pushusertype_ccobject_part(lua_State* L, int refid, int* p_refid, void* object, void* part,
+                                                  const char* type);
+
+// Empties the userdata `ptr` was pushed as under `type` (the box of the
+// type's class tree, else the global one) and forgets it: for values pushed
+// without id whose native object is gone. The stack is unchanged. 0 when a
+// userdata was emptied, -3 when there was none, -1 for a broken entry.
+TOLUA_API int toluafix_clear_boxed(lua_State* L, void* ptr, const char* type);
 
 // Keeps the value at `lo` alive under the script id (the stack is unchanged).
 TOLUA_API void toluafix_ref_ccobject_by_refid(lua_State* L, int refid, int lo);
@@ -80,6 +94,21 @@ inline int toluafix_pushccobject(lua_State* L, T* object, const char* type)
     ::stage2d::CCObject* mutableBase = const_cast<::stage2d::CCObject*>(base);
     return toluafix_pushusertype_ccobject(L, static_cast<int>(mutableBase->m_uID), &mutableBase->m_nLuaID,
                                           const_cast<void*>(static_cast<const void*>(object)), type);
+}
+
+// The tracked push of an interface that an engine object implements as a
+// second base (`part` points into `object`).
+template <class T, class Part>
+inline int toluafix_pushccobjectpart(lua_State* L, T* object, Part* part, const char* type)
+{
+    ::stage2d::CCObject* base = const_cast<::stage2d::CCObject*>(static_cast<const ::stage2d::CCObject*>(object));
+    if (!base || !part) {
+        lua_pushnil(L);
+        return -1;
+    }
+    return toluafix_pushusertype_ccobject_part(L, static_cast<int>(base->m_uID), &base->m_nLuaID,
+                                               const_cast<void*>(static_cast<const void*>(object)),
+                                               const_cast<void*>(static_cast<const void*>(part)), type);
 }
 #endif
 

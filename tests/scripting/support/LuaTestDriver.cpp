@@ -2,7 +2,8 @@
 // as the engine's script engine, a director on the shared headless GL context
 // with a 320 x 480 view showing the 640 x 960 design area, a clock that moves
 // only when a test steps a frame, and the table "testkit" of native helpers
-// (below) plus the runner of testkit.lua. Exit code 0 when every case passed.
+// (below) plus the runner of testkit.lua. The writable folder is one inside
+// the run's scratch folder. Exit code 0 when every case passed.
 //
 //   lua_test_driver TESTKIT.lua SCRIPT.lua
 
@@ -14,6 +15,7 @@
 #include <vector>
 
 #include <boost/filesystem.hpp>
+#include <boost/process.hpp>
 
 #include "CCDirector.h"
 #include "CCLClassBindLua.h"
@@ -27,6 +29,7 @@
 #include "CCMScriptComponent.h"
 #include "CCModel/CCMComponent/CCMUIComponent.h"
 #include "CCModel/CCModelManager.h"
+#include "LuaNetTestkit.h"
 #include "ShellTestkit.h"
 #include "cocoa/CCArray.h"
 #include "cocoa/CCAutoreleasePool.h"
@@ -40,6 +43,7 @@
 #include "platform/CCFileAccess.h"
 #include "platform/linux/CCAccelerometer.h"
 #include "platform/linux/CCDirectorCaller.h"
+#include "platform/linux/CCFileUtilsLinux.h"
 #include "platform/linux/CCFrameClock.h"
 #include "platform/CCGL.h"
 #include "platform/CCImage.h"
@@ -69,6 +73,9 @@ public:
 };
 
 struct Driver {
+    std::string driverPath;
+    std::string testkitPath;
+    std::string writablePath;
     DriverView view;
     CCManualClock frameClock;
     long long nowMicros = 1000LL * 1000000;
@@ -362,6 +369,41 @@ int testkit_writePNG(lua_State* L)
     return 1;
 }
 
+// testkit.spawn(script) -> exit code of a fresh driver (a new process: new
+// engine, new Lua state) running the script with this one's writable folder.
+int testkit_spawn(lua_State* L)
+{
+    std::string script = boost::filesystem::absolute(luaL_checkstring(L, 1)).string();
+    // inherited by the child, and the value this driver runs with anyway
+    setenv("STAGE2D_TEST_WRITABLE", g_driver->writablePath.c_str(), 1);
+    int code = boost::process::system(g_driver->driverPath, g_driver->testkitPath, script);
+    lua_pushinteger(L, code);
+    return 1;
+}
+
+// testkit.logged(fn) -> the engine's log lines while fn runs (its errors
+// propagate after the capture ends).
+int testkit_logged(lua_State* L)
+{
+    luaL_checktype(L, 1, LUA_TFUNCTION);
+    std::vector<std::string> lines;
+    int status;
+    {
+        test::LogCapture capture;
+        status = lua_pcall(L, lua_gettop(L) - 1, 0, 0);
+        lines = capture.all();
+    }
+    if (status != 0) {
+        return lua_error(L);
+    }
+    lua_createtable(L, static_cast<int>(lines.size()), 0);
+    for (size_t i = 0; i < lines.size(); ++i) {
+        lua_pushstring(L, lines[i].c_str());
+        lua_rawseti(L, -2, static_cast<int>(i + 1));
+    }
+    return 1;
+}
+
 // testkit.cleanup(): between cases.
 int testkit_cleanup(lua_State*)
 {
@@ -393,6 +435,8 @@ const luaL_Reg kTestkit[] = {
     {"newTouch", testkit_newTouch},
     {"writePNG", testkit_writePNG},
     {"cleanup", testkit_cleanup},
+    {"spawn", testkit_spawn},
+    {"logged", testkit_logged},
     {nullptr, nullptr},
 };
 
@@ -411,6 +455,8 @@ int main(int argc, char** argv)
     // wrong cannot reach the source tree.
     std::string testkitPath = boost::filesystem::absolute(argv[1]).string();
     std::string scriptPath = boost::filesystem::absolute(argv[2]).string();
+    driver.driverPath = boost::filesystem::canonical("/proc/self/exe").string();
+    driver.testkitPath = testkitPath;
     TempDir workDir;
     boost::system::error_code ec;
     boost::filesystem::current_path(workDir.path(), ec);
@@ -418,6 +464,12 @@ int main(int argc, char** argv)
         fprintf(stderr, "cannot enter %s\n", workDir.path().c_str());
         return 2;
     }
+
+    // The writable folder (user defaults, saved files) is the test's own,
+    // or the one a spawning driver hands down.
+    const char* inherited = getenv("STAGE2D_TEST_WRITABLE");
+    driver.writablePath = inherited && *inherited ? inherited : workDir.path() + "writable/";
+    CCFileUtilsLinux::setWritablePathOverride(driver.writablePath);
 
     test::sharedGLContext();
     DriverApplication application;
@@ -465,6 +517,7 @@ int main(int argc, char** argv)
     luaL_register(L, "testkit", kTestkit);
     stage2d_test::registerShellTestkit(L);
     lua_pop(L, 1);
+    stage2d_test::openNetTestkit(L);
 
     int failed = 1;
     if (luaL_dofile(L, testkitPath.c_str()) != 0) {
@@ -490,6 +543,7 @@ int main(int argc, char** argv)
         lua_settop(L, 0);
     }
 
+    stage2d_test::closeNetTestkit();
     director->end();
     director->mainLoop();
     extension::CCModelManager::PurgeSharedManager();
@@ -502,6 +556,7 @@ int main(int argc, char** argv)
     CCDirectorCaller::destroy();
     CCDirectorCaller::setClockSource(nullptr);
     CCPoolManager::purgePoolManager();
+    CCFileUtilsLinux::setWritablePathOverride("");
     g_driver = nullptr;
     return failed == 0 ? 0 : 1;
 }

@@ -194,3 +194,29 @@ function T.checkClass(name, base, collected)
     T.eq(rawget(class, ".collector") ~= nil, collected, name .. " collector")
     return class
 end
+
+-- A list of calls and a function recording each call's arguments in it.
+function T.recorder()
+    local calls = {}
+    return calls, function(...)
+        calls[#calls + 1] = T.pack(...)
+    end
+end
+
+-- A new scene made the director's running one.
+function T.runningScene()
+    local scene = CCScene:create()
+    T.runScene(scene)
+    return scene
+end
+
+-- The folder of the calling script, ending in "/".
+function T.scriptDir()
+    return debug.getinfo(2, "S").source:sub(2):match("(.*/)") or "./"
+end
+
+-- Checks a point's coordinates.
+function T.nearPoint(p, x, y, what, eps)
+    T.near(p.x, x, eps or 1e-3, (what or "point") .. " x")
+    T.near(p.y, y, eps or 1e-3, (what or "point") .. " y")
+end

@@ -173,6 +173,36 @@ TEST_F(RenderTextureTest, BeginAndEndPutBackTheFrameBufferViewportAndClearColour
     EXPECT_TRUE(sameMatrix(before, after));
 }
 
+TEST_F(RenderTextureTest, PassesNestAndAnEndWithoutABeginChangesNothing)
+{
+    CCRenderTexture* rt = CCRenderTexture::create(16, 8);
+    ASSERT_NE(rt, nullptr);
+    OtherFrameBuffer other;
+    glViewport(3, 4, 50, 60);
+    kmMat4 before, after;
+    kmGLGetMatrix(KM_GL_PROJECTION, &before);
+
+    // no begin: nothing to end, no matrix popped
+    rt->end();
+    rt->end();
+    EXPECT_EQ(intState(GL_FRAMEBUFFER_BINDING), static_cast<GLint>(other.fbo));
+    kmGLGetMatrix(KM_GL_PROJECTION, &after);
+    EXPECT_TRUE(sameMatrix(before, after));
+
+    rt->begin();
+    rt->begin();
+    rt->end();
+    // the inner end leaves the outer pass drawing into the texture
+    EXPECT_EQ(intState(GL_FRAMEBUFFER_BINDING), static_cast<GLint>(rt->getFrameBuffer()));
+    EXPECT_EQ(viewport(), (std::array<GLint, 4>{0, 0, 16, 8}));
+    rt->end();
+    EXPECT_EQ(intState(GL_FRAMEBUFFER_BINDING), static_cast<GLint>(other.fbo));
+    EXPECT_EQ(viewport(), (std::array<GLint, 4>{3, 4, 50, 60}));
+    rt->end();
+    kmGLGetMatrix(KM_GL_PROJECTION, &after);
+    EXPECT_TRUE(sameMatrix(before, after));
+}
+
 TEST_F(RenderTextureTest, CapturesWhatIsDrawnBetweenBeginAndEnd)
 {
     CCRenderTexture* rt = capturedQuarter();

@@ -69,6 +69,9 @@ TEST_F(NotificationTest, OneObserverPerTargetAndNameRunInRegistrationOrder)
 {
     center->registerScriptObserver(&targetA, 1, "score");
     center->registerScriptObserver(&targetA, 2, "score");  // ignored
+    // nobody holds the refused handler: it is given back at once
+    ASSERT_EQ(engine->count("removeScriptHandler"), 1u);
+    EXPECT_EQ(engine->last("removeScriptHandler").intAt(0), 2);
     center->registerScriptObserver(&targetB, 3, "score");
     center->registerScriptObserver(&targetB, 4, "other");
     EXPECT_TRUE(center->observerExisted(&targetA, "score"));

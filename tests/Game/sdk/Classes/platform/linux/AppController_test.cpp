@@ -81,8 +81,8 @@ int probe(lua_State* L)
 std::string stateAtOpening(lua_State* L)
 {
     static const char* const libraries[][2] = {
-        { "Extensions", "CCNodeManager" }, { "SystemLib", "MGSystem" },  { "MGDataEyeLib", "MGDataEye" },
-        { "GameBaseLib", "AppDelegate" },  { "SdkLib", "SdkPlatform" },
+        { "Extensions", "CCNodeManager" }, { "MGLib", "MGNetManager" },       { "SystemLib", "MGSystem" },
+        { "MGDataEyeLib", "MGDataEye" },   { "GameBaseLib", "AppDelegate" }, { "SdkLib", "SdkPlatform" },
     };
     lua_getglobal(L, "CCDirector");
     std::string state = lua_istable(L, -1) ? "Stage2d" : "no-Stage2d";
@@ -195,7 +195,7 @@ TEST(ClientStartUp, LaunchLifeCycleAndTeardownOfTheRecordingGame)
     // globals; the download folder searched first
     const std::string download = writable + "Download/";
     std::vector<std::string> startUp = recordingGameStartUp(game, writable);
-    const std::string libraries = "Stage2d Extensions SystemLib MGDataEyeLib GameBaseLib SdkLib";
+    const std::string libraries = "Stage2d Extensions MGLib SystemLib MGDataEyeLib GameBaseLib SdkLib";
     startUp.insert(startUp.begin(), { "opener 1: " + libraries + " not-installed debug-unset",
                                       "opener 2: " + libraries + " not-installed debug-unset" });
     EXPECT_EQ(takeEvents(), startUp);

@@ -1,0 +1,313 @@
+#include "LuaStage2dManualEngine.h"
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "LuaBindingSupport.h"
+#include "LuaStage2dEnumRanges.h"
+#include "cocoa/CCArray.h"
+#include "draw_nodes/CCDrawingPrimitives.h"
+#include "layers_scenes_transitions_nodes/CCLayer.h"
+#include "platform/CCApplication.h"
+#include "platform/CCImage.h"
+#include "sprite_nodes/CCSprite.h"
+#include "sprite_nodes/CCSpriteBatchNode.h"
+
+using namespace stage2d;
+
+bool stage2d_lua_canAdopt(CCNode* parent, CCNode* child)
+{
+    if (!parent || !child || child->getParent()) {
+        return false;
+    }
+    for (CCNode* node = parent; node; node = node->getParent()) {
+        if (node == child) {
+            return false;
+        }
+    }
+    return true;
+}
+
+bool stage2d_lua_isChildOf(CCNode* node, CCNode* parent)
+{
+    CCArray* children = parent ? parent->getChildren() : nullptr;
+    return node && children && children->containsObject(node);
+}
+
+bool stage2d_lua_canAdoptSprite(CCSprite* parent, CCNode* child)
+{
+    return stage2d_lua_canAdopt(parent, child) && (!parent->getBatchNode() || stage2d_lua_isSpriteTree(child));
+}
+
+bool stage2d_lua_isSpriteTree(CCNode* node)
+{
+    if (!dynamic_cast<CCSprite*>(node)) {
+        return false;
+    }
+    CCArray* children = node->getChildren();
+    for (unsigned int i = 0; children && i < children->count(); ++i) {
+        if (!stage2d_lua_isSpriteTree(static_cast<CCNode*>(children->objectAtIndex(i)))) {
+            return false;
+        }
+    }
+    return true;
+}
+
+bool stage2d_lua_isBatchedSpriteOf(CCNode* batch, CCSprite* sprite)
+{
+    CCNode* parent = sprite ? sprite->getParent() : nullptr;
+    if (!parent || (parent != batch && !dynamic_cast<CCSprite*>(parent))) {
+        return false;
+    }
+    CCArray* brothers = parent->getChildren();
+    for (unsigned int i = 0; brothers && i < brothers->count(); ++i) {
+        if (!stage2d_lua_isSpriteTree(static_cast<CCNode*>(brothers->objectAtIndex(i)))) {
+            return false;
+        }
+    }
+    for (CCNode* node = parent; node; node = node->getParent()) {
+        if (node == batch) {
+            return true;
+        }
+    }
+    return false;
+}
+
+bool stage2d_lua_canMultiplex(CCArray* array)
+{
+    if (!array || array->count() == 0) {
+        return false;
+    }
+    for (unsigned int i = 0; i < array->count(); ++i) {
+        if (!dynamic_cast<CCLayer*>(array->objectAtIndex(i))) {
+            return false;
+        }
+    }
+    return !static_cast<CCLayer*>(array->objectAtIndex(0))->getParent();
+}
+
+bool stage2d_lua_canSwitchTo(CCLayerMultiplex* multiplex, unsigned int n)
+{
+    CCArray* layers = multiplex ? multiplex->getLayers() : nullptr;
+    CCNode* layer = layers && n < layers->count() ? static_cast<CCNode*>(layers->objectAtIndex(n)) : nullptr;
+    return !layer || !layer->getParent() || layer->getParent() == multiplex;
+}
+
+bool stage2d_lua_canBeStencil(CCNode* clipper, CCNode* stencil)
+{
+    for (CCNode* node = clipper; node; node = node->getParent()) {
+        if (node == stencil) {
+            return false;
+        }
+    }
+    return true;
+}
+
+namespace {
+
+// Raises the argument error of a hand-written function (tolua_error does not
+// return).
+int argumentError(lua_State* L, const char* function, tolua_Error* err)
+{
+    std::string text = std::string("#ferror in function '") + function + "'.";
+    tolua_error(L, text.c_str(), err);
+    return 0;
+}
+
+int outOfRange(lua_State* L, const char* function)
+{
+    std::string text = std::string("argument out of range in function '") + function + "'";
+    tolua_error(L, text.c_str(), nullptr);
+    return 0;
+}
+
+// The points at `index`: nil (none), one CCPoint, or a table of CCPoints
+// from 1 up. False, with the error record filled, for anything else.
+bool readPoints(lua_State* L, int index, std::vector<CCPoint>* points, tolua_Error* err)
+{
+    points->clear();
+    if (lua_isnil(L, index)) {
+        return true;
+    }
+    if (lua_istable(L, index)) {
+        size_t n = lua_objlen(L, index);
+        points->reserve(n);
+        for (size_t i = 1; i <= n; ++i) {
+            lua_rawgeti(L, index, static_cast<int>(i));
+            // tolua++ wants absolute indexes
+            const int element = lua_gettop(L);
+            bool isPoint = !lua_isnil(L, element) && tolua_isusertype(L, element, "const CCPoint", 0, err);
+            const CCPoint* p = isPoint ? static_cast<const CCPoint*>(tolua_tousertype(L, element, nullptr)) : nullptr;
+            lua_pop(L, 1);
+            if (!p) {
+                err->index = index;
+                err->array = 0;
+                err->type = "const CCPoint";
+                return false;
+            }
+            points->push_back(*p);
+        }
+        return true;
+    }
+    if (!tolua_isusertype(L, index, "const CCPoint", 0, err)) {
+        return false;
+    }
+    points->push_back(*static_cast<const CCPoint*>(tolua_tousertype(L, index, nullptr)));
+    return true;
+}
+
+// Checks (points, count) at 1 and 2, then what the caller checks, and reads
+// them; the count may not exceed the points given.
+bool readPointsAndCount(lua_State* L, std::vector<CCPoint>* points, unsigned int* count, tolua_Error* err)
+{
+    if (!readPoints(L, 1, points, err) || !tolua_isnumber(L, 2, 0, err)) {
+        return false;
+    }
+    *count = stage2d_lua_number<unsigned int>(tolua_tonumber(L, 2, 0));
+    return true;
+}
+
+} // namespace
+
+int tolua_Stage2d_CCApplication_delete00(lua_State* tolua_S)
+{
+    tolua_Error tolua_err;
+    if (!tolua_isusertype(tolua_S, 1, "CCApplication", 0, &tolua_err) || !tolua_isnoobj(tolua_S, 2, &tolua_err)) {
+        return argumentError(tolua_S, "delete", &tolua_err);
+    }
+    if (!tolua_tousertype(tolua_S, 1, nullptr)) {
+        tolua_error(tolua_S, "invalid 'self' in function 'delete'", nullptr);
+    }
+    // the engine and the start-up code hold it for the whole run
+    tolua_error(tolua_S, "the application cannot be deleted in function 'delete'", nullptr);
+    return 0;
+}
+
+int tolua_Stage2d_CCImage_initWithImageData00(lua_State* tolua_S)
+{
+    tolua_Error tolua_err;
+    if (!tolua_isusertype(tolua_S, 1, "CCImage", 0, &tolua_err) || !tolua_isstring(tolua_S, 2, 0, &tolua_err) ||
+        !tolua_isnumber(tolua_S, 3, 0, &tolua_err) || !tolua_isnumber(tolua_S, 4, 1, &tolua_err) ||
+        !tolua_isnumber(tolua_S, 5, 1, &tolua_err) || !tolua_isnumber(tolua_S, 6, 1, &tolua_err) ||
+        !tolua_isnumber(tolua_S, 7, 1, &tolua_err) || !tolua_isnoobj(tolua_S, 8, &tolua_err)) {
+        return argumentError(tolua_S, "initWithImageData", &tolua_err);
+    }
+    CCImage* self = static_cast<CCImage*>(tolua_tousertype(tolua_S, 1, nullptr));
+    size_t available = 0;
+    const char* data = lua_isnil(tolua_S, 2) ? nullptr : lua_tolstring(tolua_S, 2, &available);
+    int length = stage2d_lua_number<int>(tolua_tonumber(tolua_S, 3, 0));
+    CCImage::EImageFormat format =
+        stage2d_lua_number<CCImage::EImageFormat>(tolua_tonumber(tolua_S, 4, CCImage::kFmtUnKnown));
+    int width = stage2d_lua_number<int>(tolua_tonumber(tolua_S, 5, 0));
+    int height = stage2d_lua_number<int>(tolua_tonumber(tolua_S, 6, 0));
+    int bits = stage2d_lua_number<int>(tolua_tonumber(tolua_S, 7, 8));
+    if (!self) {
+        tolua_error(tolua_S, "invalid 'self' in function 'initWithImageData'", nullptr);
+    }
+    // never past the script string
+    if (length < 0 || static_cast<size_t>(length) > available) {
+        length = static_cast<int>(std::min<size_t>(available, static_cast<size_t>(length < 0 ? 0 : length)));
+    }
+    bool ok = self->initWithImageData(const_cast<char*>(data), length, format, width, height, bits);
+    tolua_pushboolean(tolua_S, ok);
+    return 1;
+}
+
+int tolua_Stage2d_CCImage_getData00(lua_State* tolua_S)
+{
+    tolua_Error tolua_err;
+    if (!tolua_isusertype(tolua_S, 1, "CCImage", 0, &tolua_err) || !tolua_isnoobj(tolua_S, 2, &tolua_err)) {
+        return argumentError(tolua_S, "getData", &tolua_err);
+    }
+    CCImage* self = static_cast<CCImage*>(tolua_tousertype(tolua_S, 1, nullptr));
+    if (!self) {
+        tolua_error(tolua_S, "invalid 'self' in function 'getData'", nullptr);
+    }
+    const unsigned char* data = self->getData();
+    size_t length = data ? static_cast<size_t>(self->getWidth()) * self->getHeight() * 4 : 0;
+    lua_pushlstring(tolua_S, reinterpret_cast<const char*>(data ? data : reinterpret_cast<const unsigned char*>("")),
+                    length);
+    return 1;
+}
+
+int tolua_Stage2d_CCImage_getDataLen00(lua_State* tolua_S)
+{
+    tolua_Error tolua_err;
+    if (!tolua_isusertype(tolua_S, 1, "CCImage", 0, &tolua_err) || !tolua_isnoobj(tolua_S, 2, &tolua_err)) {
+        return argumentError(tolua_S, "getDataLen", &tolua_err);
+    }
+    CCImage* self = static_cast<CCImage*>(tolua_tousertype(tolua_S, 1, nullptr));
+    if (!self) {
+        tolua_error(tolua_S, "invalid 'self' in function 'getDataLen'", nullptr);
+    }
+    tolua_pushnumber(tolua_S, static_cast<lua_Number>(self->getWidth()) * self->getHeight());
+    return 1;
+}
+
+int tolua_Stage2d_ccDrawPoints00(lua_State* tolua_S)
+{
+    tolua_Error tolua_err;
+    std::vector<CCPoint> points;
+    unsigned int count = 0;
+    if (!readPointsAndCount(tolua_S, &points, &count, &tolua_err) ||
+        !tolua_isnoobj(tolua_S, 3, &tolua_err)) {
+        return argumentError(tolua_S, "ccDrawPoints", &tolua_err);
+    }
+    if (count > points.size()) {
+        return outOfRange(tolua_S, "ccDrawPoints");
+    }
+    ccDrawPoints(points.empty() ? nullptr : points.data(), count);
+    return 0;
+}
+
+int tolua_Stage2d_ccDrawPoly00(lua_State* tolua_S)
+{
+    tolua_Error tolua_err;
+    std::vector<CCPoint> points;
+    unsigned int count = 0;
+    if (!readPointsAndCount(tolua_S, &points, &count, &tolua_err) ||
+        !tolua_isboolean(tolua_S, 3, 0, &tolua_err) || !tolua_isnoobj(tolua_S, 4, &tolua_err)) {
+        return argumentError(tolua_S, "ccDrawPoly", &tolua_err);
+    }
+    bool closed = tolua_toboolean(tolua_S, 3, 0) != 0;
+    if (count > points.size()) {
+        return outOfRange(tolua_S, "ccDrawPoly");
+    }
+    ccDrawPoly(points.empty() ? nullptr : points.data(), count, closed);
+    return 0;
+}
+
+int tolua_Stage2d_ccDrawSolidPoly00(lua_State* tolua_S)
+{
+    tolua_Error tolua_err;
+    std::vector<CCPoint> points;
+    unsigned int count = 0;
+    if (!readPointsAndCount(tolua_S, &points, &count, &tolua_err) ||
+        tolua_isvaluenil(tolua_S, 3, &tolua_err) || !tolua_isusertype(tolua_S, 3, "ccColor4F", 0, &tolua_err) ||
+        !tolua_isnoobj(tolua_S, 4, &tolua_err)) {
+        return argumentError(tolua_S, "ccDrawSolidPoly", &tolua_err);
+    }
+    ccColor4F color = *static_cast<ccColor4F*>(tolua_tousertype(tolua_S, 3, nullptr));
+    if (count > points.size()) {
+        return outOfRange(tolua_S, "ccDrawSolidPoly");
+    }
+    ccDrawSolidPoly(points.empty() ? nullptr : points.data(), count, color);
+    return 0;
+}
+
+int tolua_Stage2d_CCSprite_getDrawBlendFunc00(lua_State* tolua_S)
+{
+    tolua_Error tolua_err;
+    if (!tolua_isusertype(tolua_S, 1, "CCSprite", 0, &tolua_err) || !tolua_isnoobj(tolua_S, 2, &tolua_err)) {
+        return argumentError(tolua_S, "getDrawBlendFunc", &tolua_err);
+    }
+    CCSprite* self = static_cast<CCSprite*>(tolua_tousertype(tolua_S, 1, nullptr));
+    if (!self) {
+        tolua_error(tolua_S, "invalid 'self' in function 'getDrawBlendFunc'", nullptr);
+    }
+    ccBlendFunc drawn = {self->getEffectiveBlendSrc(), self->getBlendFunc().dst};
+    tolua_pushusertype(tolua_S, new ccBlendFunc(drawn), "ccBlendFunc");
+    tolua_register_gc(tolua_S, lua_gettop(tolua_S));
+    return 1;
+}

@@ -1,0 +1,84 @@
+#ifndef MOBILEGAME_NET_MGNETSCRIPT_H
+#define MOBILEGAME_NET_MGNETSCRIPT_H
+
+// The script side of a connection: a listener, a session and a receiver that
+// call Lua handlers. Each owns its handler ids (0: none) and gives them back
+// when it dies.
+
+#include "MGNetConnection.h"
+#include "MGNetReceiver.h"
+#include "MGNetSession.h"
+
+namespace stage2d {
+class CCLuaEngine;
+class CCLuaStack;
+} // namespace stage2d
+
+// The Lua engine that was installed when a bridge was made (null when it was
+// another engine or none). Handlers are called and given back only while
+// that engine is still the installed one: a bridge outliving its engine, or
+// dying while the engine closes its state, touches nothing.
+class MGNetScriptEngineRef {
+public:
+    MGNetScriptEngineRef();
+
+    // The engine's stack; null when there is nothing to call.
+    stage2d::CCLuaStack* GetStack() const;
+    // Gives the id back and sets it to 0.
+    void ReleaseHandler(int& nHandler) const;
+
+private:
+    stage2d::CCLuaEngine* m_pEngine;
+};
+
+// OnConnected() and OnDisconnected() call their handlers without arguments.
+class MGNetScriptConnectionListener : public MGNetConnectionListener {
+public:
+    static MGNetScriptConnectionListener* Create(int nConnectedHandler, int nDisconnectedHandler);
+
+    MGNetScriptConnectionListener(int nConnectedHandler, int nDisconnectedHandler);
+    ~MGNetScriptConnectionListener() override;
+
+    void OnConnected() override;
+    void OnDisconnected() override;
+
+protected:
+    int m_nConnectedHandler;
+    int m_nDisconnectedHandler;
+    MGNetScriptEngineRef m_pEngine;
+};
+
+// send(stream) writes the request; recv(message id, stream) reads the
+// response. A stream lives until its handler returns.
+class MGNetScriptSession : public MGNetSession {
+public:
+    static MGNetScriptSession* Create(int msgType, char tag, int nSendHandler, int nRecvHandler);
+
+    MGNetScriptSession(int msgType, char tag, int nSendHandler, int nRecvHandler);
+    ~MGNetScriptSession() override;
+
+    void OnSend(MGNetStream& stream) override;
+    void OnRecv(uint32_t msgType, MGNetStream& stream) override;
+
+protected:
+    int m_nSendHandler;
+    int m_nRecvHandler;
+    MGNetScriptEngineRef m_pEngine;
+};
+
+// handler(stream) reads a push.
+class MGNetScriptReceiver : public MGNetReceiver {
+public:
+    static MGNetScriptReceiver* Create(int msgType, int nHandler);
+
+    MGNetScriptReceiver(int msgType, int nHandler);
+    ~MGNetScriptReceiver() override;
+
+    void OnRecv(MGNetStream& stream) override;
+
+protected:
+    int m_nHandler;
+    MGNetScriptEngineRef m_pEngine;
+};
+
+#endif

@@ -1,0 +1,128 @@
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "MGNetMsg.h"
+#include "MGNetScript.h"
+#include "MGNetStream.h"
+#include "scripting/support/LuaTestSupport.h"
+#include "support/RecordingScriptEngine.h"
+
+using namespace stage2d;
+using stage2d_test::LuaEngineTest;
+
+namespace {
+
+class NetScriptTest : public LuaEngineTest {
+protected:
+    void SetUp() override
+    {
+        LuaEngineTest::SetUp();
+        tolua_usertype(L, "MGNetStream");
+        run("calls = {} function record(...) calls[#calls + 1] = { n = select('#', ...), ... } end");
+    }
+
+    void check(const std::string& assertion) { run("assert(" + assertion + ")"); }
+
+    static MGNetMsg response(uint32_t id, const std::string& body)
+    {
+        MGNetMsg msg;
+        msg.m_header.msg_id = id;
+        msg.m_header.msg_serial = 1;
+        msg.m_header.msg_type = EMGNetMsgType_Response;
+        msg.m_body = body;
+        return msg;
+    }
+};
+
+// send(stream) and recv(message id as a signed number, stream).
+TEST_F(NetScriptTest, SessionHandlersGetTheStreamAndTheSignedMessageId)
+{
+    run("function send(s) record(tolua.type(s)) end");
+    run("function recv(id, s) record(id, tolua.type(s)) end");
+    MGNetScriptSession* session = MGNetScriptSession::Create(1001, 3, refFunction("send"), refFunction("recv"));
+    MGNetMsg request;
+    session->DoSend(request);
+    EXPECT_EQ(static_cast<uint32_t>(request.m_header.msg_id), 1001u);
+    EXPECT_EQ(request.m_header.msg_tag, 3);
+    check("#calls == 1 and calls[1].n == 1 and calls[1][1] == 'MGNetStream'");
+
+    MGNetMsg msg = response(0xFFFFFFFEu, std::string("\x09\0\0\0", 4));
+    session->DoRecv(msg);
+    check("#calls == 2 and calls[2].n == 2 and calls[2][1] == -2 and calls[2][2] == 'MGNetStream'");
+    EXPECT_EQ(lua_gettop(L), 0);
+}
+
+TEST_F(NetScriptTest, ReceiverAndListenerHandlers)
+{
+    MGNetScriptReceiver* receiver = MGNetScriptReceiver::Create(5, refFunction("function(...) record(...) end"));
+    EXPECT_EQ(receiver->GetRecvMsgType(), 5);
+    MGNetMsg push;
+    push.m_header.msg_type = EMGNetMsgType_Push;
+    push.m_body = std::string("hi\0", 3);
+    receiver->DoRecv(push);
+    check("#calls == 1 and calls[1].n == 1 and tolua.type(calls[1][1]) == 'MGNetStream'");
+
+    MGNetScriptConnectionListener* listener = MGNetScriptConnectionListener::Create(
+        refFunction("function(...) record('connected', ...) end"),
+        refFunction("function(...) record('disconnected', ...) end"));
+    listener->OnConnected();
+    listener->OnDisconnected();
+    check("#calls == 3 and calls[2].n == 1 and calls[2][1] == 'connected'");
+    check("calls[3].n == 1 and calls[3][1] == 'disconnected'");
+    EXPECT_EQ(lua_gettop(L), 0);
+}
+
+// Each bridge gives its ids back when it dies; a handler of 0 is none.
+TEST_F(NetScriptTest, BridgesGiveTheirHandlersBack)
+{
+    const int handlers[] = { refFunction("record"), refFunction("record"), refFunction("record"),
+                             refFunction("record"), refFunction("record") };
+    MGNetScriptSession::Create(1, 0, handlers[0], handlers[1]);
+    MGNetScriptReceiver::Create(1, handlers[2]);
+    MGNetScriptConnectionListener::Create(handlers[3], handlers[4]);
+    drain();
+    for (int handler : handlers) {
+        EXPECT_FALSE(stack->pushFunctionByHandler(handler)) << handler;
+    }
+
+    MGNetScriptSession* session = MGNetScriptSession::Create(1, 0, 0, 0);
+    MGNetStream stream;
+    session->OnSend(stream);
+    session->OnRecv(1, stream);
+    MGNetScriptReceiver::Create(1, 0)->OnRecv(stream);
+    MGNetScriptConnectionListener* listener = MGNetScriptConnectionListener::Create(0, 0);
+    listener->OnConnected();
+    listener->OnDisconnected();
+    check("#calls == 0");
+}
+
+// Made under another script engine, a bridge neither calls nor gives back
+// its handlers.
+TEST_F(NetScriptTest, ABridgeMadeUnderAnotherEngineTouchesNoEngine)
+{
+    stage2d_test::RecordingScriptEngine* other = new stage2d_test::RecordingScriptEngine();
+    CCScriptEngineManager::sharedManager()->setScriptEngine(other);
+    MGNetScriptReceiver* receiver = MGNetScriptReceiver::Create(1, 41);
+    receiver->retain();
+    MGNetStream stream;
+    receiver->OnRecv(stream);
+    receiver->release();
+    drain();
+    EXPECT_TRUE(other->calls().empty());
+}
+
+// The Lua engine replaced (and so destroyed), a bridge made under it calls
+// nothing and gives nothing back, to either engine.
+TEST_F(NetScriptTest, ABridgeOutlivingItsEngineTouchesNeither)
+{
+    const int handler = refFunction("record");
+    MGNetScriptConnectionListener* listener = new MGNetScriptConnectionListener(handler, handler);
+    stage2d_test::RecordingScriptEngine* other = new stage2d_test::RecordingScriptEngine();
+    CCScriptEngineManager::sharedManager()->setScriptEngine(other);
+    listener->OnConnected();
+    listener->release();
+    EXPECT_TRUE(other->calls().empty());
+}
+
+} // namespace

@@ -1,0 +1,191 @@
+-- Scripts downloading files through MGLib from the HTTP test server, with
+-- their file and queue listeners, pumped frame by frame.
+
+local T = testkit
+local here = debug.getinfo(1, "S").source:sub(2):match("(.*/)") or "./"
+local N = dofile(here .. "NetTestSupport.lua")
+local pump = N.pump
+
+local base = T.httpStart()
+
+local function readFile(path)
+    local f = io.open(path, "rb")
+    if not f then
+        return nil
+    end
+    local data = f:read("*a")
+    f:close()
+    return data
+end
+
+-- A downloader over the server's /files/ into a fresh folder.
+local function downloader()
+    local d = MGWebFileDownloader()
+    local root = T.tempdir()
+    T.eq(d:SetWebRoot(base .. "/files/"), base .. "/files/")
+    T.eq(d:SetLocalRoot(root), root)
+    return d, root
+end
+
+test("the test server runs", function()
+    T.ok(base ~= nil, "HTTP server started")
+end)
+
+test("queued files reach their listeners and the disk", function()
+    local d, root = downloader()
+    local results, queue = {}, {}
+    local fileListener = MGWebFileLoadScriptListener:Create(function(path, result, err)
+        results[#results + 1] = T.pack(path, result, err)
+    end, true)
+    T.eq(tolua.type(fileListener), "MGWebFileLoadScriptListener")
+    T.eq(fileListener:IsNeedErrMsg(), true)
+    d:SetListener(MGWebFileLoaderScriptListener:Create(function(who, remaining, succeeded, failed)
+        queue[#queue + 1] = { who = who, remaining = remaining, succeeded = succeeded, failed = failed }
+    end))
+
+    local added, path, name = d:AddFile("a.txt", "sub/kept.txt", fileListener)
+    T.eq(added, true)
+    T.eq(path, "a.txt")
+    T.eq(name, "sub/kept.txt")
+    T.eq(d:AddFile("a.txt", "", nil), false, "already pending")
+    T.eq(d:AddFile("b.txt"), true, "the short form: no listener, stored under its path")
+    T.eq(d:AddFile("../escape"), true, "queued; refused when its turn comes")
+    T.eq(d:GetFileNum(), 3)
+
+    T.ok(pump(function() return d:GetFileNum() == 0 end), "all ended")
+    T.eq(#results, 1, "only the file with a listener reports")
+    T.eq(results[1].n, 3)
+    T.eq(results[1][1], "a.txt")
+    T.eq(results[1][2], MGWebFileLoadListener.RESULT_SUCCESS)
+    T.eq(results[1][2], "success")
+    T.eq(results[1][3], "No error")
+    T.eq(readFile(root .. "sub/kept.txt"), "a.txt\n")
+    T.eq(readFile(root .. "b.txt"), "b.txt\n")
+    T.eq(readFile(root .. "../escape"), nil)
+
+    local succeeded, failed = 0, 0
+    for _, q in ipairs(queue) do
+        T.ok(rawequal(q.who, d), "the queue listener gets the downloader")
+        succeeded = succeeded + q.succeeded
+        failed = failed + q.failed
+    end
+    T.eq(succeeded, 2)
+    T.eq(failed, 1)
+    T.eq(queue[#queue].remaining, 0)
+
+    d:NotifyQueneUpdated(7, 8)
+    T.eq(queue[#queue].succeeded, 7)
+    T.eq(queue[#queue].failed, 8)
+end)
+
+test("a failed file reports its error text, or nil when none was asked for", function()
+    local d = downloader()
+    local results = {}
+    local function listener(needErrMsg)
+        return MGWebFileLoadScriptListener:Create(function(...)
+            results[#results + 1] = T.pack(...)
+        end, needErrMsg)
+    end
+    d:AddFile("x", "with-text", listener(true))
+    T.ok(pump(function() return #results == 1 end), "first")
+    d:SetWebRoot(base .. "/status/")
+    d:AddFile("404", "quiet", listener(false))
+    T.ok(pump(function() return #results == 2 end), "second")
+    T.eq(results[1][2], "success")
+    T.eq(results[2][1], "404")
+    T.eq(results[2][2], MGWebFileLoadListener.RESULT_FAIL)
+    T.eq(results[2].n, 3)
+    T.eq(results[2][3], nil)
+
+    d:AddFile("500", "loud", listener(true))
+    T.ok(pump(function() return #results == 3 end), "third")
+    T.eq(results[3][2], "fail")
+    T.eq(type(results[3][3]), "string")
+    T.ok(#results[3][3] > 0, "an error text")
+end)
+
+test("settings read back, and files can be removed", function()
+    local d = downloader()
+    T.eq(d:GetSleepTime(), 0)
+    d:SetSleepTime(0.5)
+    T.eq(d:GetSleepTime(), 0.5)
+    d:SetSleepTime(0)
+    T.eq(d:GetUpdateNumPerFrame(), 5)
+    d:SetUpdateNumPerFrame(-1)
+    T.eq(d:GetUpdateNumPerFrame(), 0, "unsigned")
+    d:SetUpdateNumPerFrame(2)
+    T.eq(d:GetUpdateNumPerFrame(), 2)
+    d:SetMaxConnection(1)
+    d:SetMaxRetryTimes(0)
+
+    local heard = {}
+    d:AddFile("slow/never", "", MGWebFileLoadScriptListener:Create(function(path)
+        heard[#heard + 1] = path
+    end, false))
+    d:AddFile("b.txt", "", MGWebFileLoadScriptListener:Create(function(path)
+        heard[#heard + 1] = path
+    end, false))
+    T.eq(d:RemoveFile("slow/never"), "slow/never")
+    T.eq(d:GetFileNum(), 1)
+    T.ok(pump(function() return d:GetFileNum() == 0 end), "done")
+    T.eq(table.concat(heard, ","), "b.txt")
+end)
+
+test("the queue listener can only be replaced through nil", function()
+    local d = downloader()
+    local f = function() end
+    d:SetListener(MGWebFileLoaderScriptListener:Create(f))
+    T.raises(function() d:SetListener(MGWebFileLoaderScriptListener:Create(f)) end, "ASSERT FAILED ON LUA EXECUTE")
+    d:SetListener(nil)
+    d:SetListener(MGWebFileLoaderScriptListener:Create(f))
+end)
+
+test("listeners may delete the downloader", function()
+    local d = MGWebFileDownloader:new()
+    d:SetWebRoot(base .. "/files/")
+    d:SetLocalRoot(T.tempdir())
+    local heard = 0
+    local listener = MGWebFileLoadScriptListener:Create(function()
+        heard = heard + 1
+        d:delete()
+    end, false)
+    d:SetUpdateNumPerFrame(0)
+    d:AddFile("one", "", listener)
+    d:AddFile("two", "", listener)
+    T.ok(pump(function() return heard > 0 end), "heard")
+    N.pumpFor(0.1)
+    T.eq(heard, 1, "the second file ended unreported")
+    T.raises(function() d:GetFileNum() end, "invalid 'self' in function 'GetFileNum'")
+end)
+
+test("a collected downloader stops its transfers", function()
+    local function start()
+        local d = downloader()
+        d:SetWebRoot(base .. "/")
+        d:AddFile("slow/x?chunks=50&delay=20", "x", MGWebFileLoadScriptListener:Create(function()
+            error("not heard")
+        end, false))
+        T.frame()
+    end
+    start()
+    collectgarbage("collect")
+    N.pumpFor(0.05)
+end)
+
+test("listener calls can be made by scripts", function()
+    local seen = {}
+    local fileListener = MGWebFileLoadScriptListener:Create(function(...) seen[#seen + 1] = T.pack(...) end, false)
+    local p, r, e = fileListener:OnLoadResult("p", "success", "")
+    T.eq(p, "p")
+    T.eq(r, "success")
+    T.eq(e, "")
+    T.eq(seen[1][1], "p")
+    T.eq(seen[1][3], nil)
+    local queueListener = MGWebFileLoaderScriptListener:Create(function(...) seen[#seen + 1] = T.pack(...) end)
+    queueListener:OnQueneUpdated(nil, 1, 2, 3)
+    T.eq(seen[2].n, 4)
+    T.eq(seen[2][1], nil)
+    T.eq(seen[2][4], 3)
+    T.raises(function() MGWebFileLoadScriptListener:Create(1, true) end, "error in function 'Create'.")
+    T.raises(function() MGWebFileLoaderScriptListener:Create(nil) end, "error in function 'Create'.")
+end)
