@@ -3,6 +3,10 @@
 //
 //   engine    the engine's director loop, the sprites in one batch node
 //   self      the engine's director loop, every sprite drawing itself
+//   lua       the engine's director loop, the sprites in one batch node,
+//             built and moved by a Lua script through the engine's script
+//             library (bench/bunnymark/lua/bunnymark.lua): the bodies step
+//             in Lua, every sprite placed with setPosition each frame
 //   raw       a minimal raw GLES2 program: 16-byte vertices (position and
 //             texture coordinates), positions scaled in the vertex stage,
 //             premultiplied blending, a colour-only clear, one indexed draw
@@ -46,6 +50,7 @@
 #include <vector>
 
 #include "CCDirector.h"
+#include "CCLuaEngine.h"
 #include "cocoa/CCAutoreleasePool.h"
 #include "layers_scenes_transitions_nodes/CCScene.h"
 #include "platform/CCApplication.h"
@@ -284,6 +289,13 @@ public:
             fprintf(stderr, "cannot load %s\n", png.c_str());
             exit(1);
         }
+        if (options.projection2D) {
+            m_pDirector->setProjection(kCCDirectorProjection2D);
+        }
+        if (options.renderer == "lua") {
+            runScript(options.sprites, png);
+            return;
+        }
         const bool batched = options.renderer == "engine";
         const int n = options.sprites;
         CCScene* scene = CCScene::create();
@@ -300,16 +312,28 @@ public:
         }
         scene->addChild(holder);
         scene->addChild(mover);
-        if (options.projection2D) {
-            m_pDirector->setProjection(kCCDirectorProjection2D);
-        }
         m_pDirector->runWithScene(scene);
+    }
+
+    // The script builds the scene and runs it; its update moves the sprites.
+    void runScript(int sprites, const std::string& png)
+    {
+        CCLuaEngine* engine = CCLuaEngine::defaultEngine();
+        CCScriptEngineManager::sharedManager()->setScriptEngine(engine);
+        const std::string globals = "BUNNYMARK_SPRITES = " + std::to_string(sprites) +
+                                    "\nBUNNYMARK_PICTURE = [==[" + png + "]==]";
+        if (engine->executeString(globals.c_str()) != 0 || engine->executeScriptFile(STAGE2D_BUNNYMARK_LUA) != 0) {
+            fprintf(stderr, "the Lua bunnymark did not start\n");
+            exit(1);
+        }
     }
 
     ~EngineRenderer()
     {
         m_pDirector->end();
         m_pDirector->mainLoop();
+        // closes the Lua state, when a script ran
+        CCScriptEngineManager::purgeSharedManager();
         CCSpriteFrameCache::purgeSharedSpriteFrameCache();
         CCTextureCache::purgeSharedTextureCache();
         CCDirectorCaller::setClockSource(nullptr);
@@ -609,7 +633,7 @@ __attribute__((noinline)) void measuredFrames(Renderer& renderer, bool headless,
 int usage(const char* program)
 {
     fprintf(stderr,
-            "usage: %s [--renderer engine|self|raw|rawfixed] [--sprites N] [--frames F] [--warmup W] [--window] "
+            "usage: %s [--renderer engine|self|lua|raw|rawfixed] [--sprites N] [--frames F] [--warmup W] [--window] "
             "[--no-driver] [--clear color|depth] [--projection-2d]\n"
             "       %s --compare R1,R2,... [--blocks B] [--block-frames K] [--sprites N] [--warmup W] [--window] "
             "[--clear color|depth] [--projection-2d]\n",
@@ -624,14 +648,14 @@ namespace {
 
 bool knownRenderer(const std::string& r)
 {
-    return r == "engine" || r == "self" || r == "raw" || r == "rawfixed";
+    return r == "engine" || r == "self" || r == "lua" || r == "raw" || r == "rawfixed";
 }
 
 Renderer* makeRenderer(const Options& options, const std::string& name, const std::string& png)
 {
     Options own = options;
     own.renderer = name;
-    if (name == "engine" || name == "self") {
+    if (name == "engine" || name == "self" || name == "lua") {
         return new EngineRenderer(own, png);
     }
     return new RawRenderer(own, png);
@@ -751,7 +775,7 @@ int main(int argc, char** argv)
     int engines = 0;
     for (const std::string& name : options.compare) {
         valid = valid && knownRenderer(name);
-        engines += name == "engine" || name == "self";
+        engines += name == "engine" || name == "self" || name == "lua";
     }
     // one director per process
     if (!valid || engines > 1 || (!options.compare.empty() && options.noDriver)) {

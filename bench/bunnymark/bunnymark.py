@@ -8,10 +8,15 @@
       (the program's --compare), so that they share the machine's load; the
       median of the rounds' ratios is reported.
   bunnymark.py window [--xvfb] [--counts 0,2000,4000,6000,8000] [--rounds 3]
-      frame time in an X11 window of the engine, the minimal raw program and
-      LÖVE (when `love` is installed) at each count, alternating; a line
-      through the points gives the sprites each holds at 60 fps, the empty
-      frame and the slope. --xvfb starts a virtual X server for the run.
+      frame time in an X11 window of the engine, the engine driven from Lua,
+      the minimal raw program and LÖVE (when `love` is installed) at each
+      count, alternating; a line through the points gives the sprites each
+      holds at 60 fps, the empty frame and the slope. --xvfb starts a
+      virtual X server for the run.
+  bunnymark.py lua [--sprites 10000] [--rounds 7]
+      the bunnymark driven from Lua (positions set through the engine's
+      script library every frame) against the engine's own: headless frame
+      time, and the CPU per sprite before the driver, alternating.
   bunnymark.py cpu [--sprites 10000] [--rounds 7]
       CPU per sprite before the driver (--no-driver runs at 0 and N sprites):
       wall-clock, batched and self-drawn, and for the self-drawn sprites the
@@ -141,7 +146,7 @@ def fit(points):
 
 
 def window(runner, counts, rounds, frames, warmup):
-    renderers = ["engine", "raw"] + (["before"] if runner.before else [])
+    renderers = ["engine", "lua", "raw"] + (["before"] if runner.before else [])
     if shutil.which("love"):
         renderers.append("love")
     else:
@@ -173,6 +178,10 @@ def window(runner, counts, rounds, frames, warmup):
               f"slope {b * 1000:.3f} ms per 1000 sprites")
     if "love" in result:
         print(f"engine / LÖVE sprites at 60 fps: {result['engine'] / result['love']:.3f}")
+        print(f"lua / LÖVE sprites at 60 fps: {result['lua'] / result['love']:.3f}")
+        print("lua / LÖVE frame time (median of the rounds' ratios): " + ", ".join(
+            f"{n}: {statistics.median(a / b for a, b in zip(table['lua'][n], table['love'][n])):.3f}"
+            for n in counts))
     sys.stdout.flush()
 
 
@@ -265,9 +274,31 @@ def cpu(runner, n, rounds, frames, warmup):
     sys.stdout.flush()
 
 
+# ---- lua
+
+def lua(runner, n, rounds, frames, warmup):
+    print(f"## the bunnymark driven from Lua against the engine's own, {n} sprites, headless, {frames} frames "
+          f"after {warmup} of warm-up; {rounds} rounds alternating")
+    whole = {"engine": [], "lua": []}
+    per = {"engine": [], "lua": []}
+    for r in range(rounds):
+        order = ["engine", "lua"] if r % 2 == 0 else ["lua", "engine"]
+        for name in order:
+            whole[name].append(ms(runner.run(name, n, frames, warmup)[0], "median_ms"))
+            empty = ms(runner.run(name, 0, frames, warmup, no_driver=True)[0], "median_ms")
+            full = ms(runner.run(name, n, frames, warmup, no_driver=True)[0], "median_ms")
+            per[name].append((full - empty) * 1000 / n)
+    for name in ("engine", "lua"):
+        print(f"  {name:6s} frame {statistics.median(whole[name]):.2f} ms (median frame, rounds "
+              f"{spread(whole[name])}); before the driver {statistics.median(per[name]):.4f} us/sprite "
+              f"(rounds {spread(per[name])})")
+    print(f"  lua / engine frame {statistics.median(a / b for a, b in zip(whole['lua'], whole['engine'])):.3f}")
+    sys.stdout.flush()
+
+
 def main():
     parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
-    parser.add_argument("what", choices=["headless", "window", "cpu", "all"])
+    parser.add_argument("what", choices=["headless", "window", "cpu", "lua", "all"])
     parser.add_argument("--build", default=os.path.join(ROOT, "build", "release"))
     parser.add_argument("--sprites", default="10000,50000")
     parser.add_argument("--counts", default="0,2000,4000,6000,8000")
@@ -291,6 +322,8 @@ def main():
         headless(runner, sprites, args.rounds or 7, args.frames, args.warmup)
     if args.what in ("cpu", "all"):
         cpu(runner, sprites[0], args.rounds or 7, args.frames, args.warmup)
+    if args.what in ("lua", "all"):
+        lua(runner, sprites[0], args.rounds or 7, args.frames, args.warmup)
     if args.what in ("window", "all"):
         if args.xvfb:
             with Xvfb(runner.nice) as x:

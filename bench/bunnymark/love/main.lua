@@ -13,9 +13,12 @@ local BW, BH = 26, 37
 local MAXX, MAXY = W - BW, H - BH
 local GRAVITY = 0.75
 
+-- The C++ programs' generator, exact in doubles: the product is taken in
+-- 16-bit halves so that no step exceeds 2^53.
 local seed = 12345
 local function random()
-    seed = (seed * 1103515245 + 12345) % 4294967296
+    local lo, hi = seed % 65536, math.floor(seed / 65536)
+    seed = ((hi * 1103515245) % 65536 * 65536 + lo * 1103515245 + 12345) % 4294967296
     return math.floor(seed / 256) % 65536 / 65536
 end
 
