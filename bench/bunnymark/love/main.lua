@@ -1,6 +1,7 @@
 -- The bunnymark on LÖVE, for comparison with the engine's: the same bodies
--- (the same generator, per-frame steps) and the same 26 x 37 picture, each
--- bunny drawn with love.graphics.draw (LÖVE batches them itself).
+-- (../lua/bodies.lua, as the Lua-driven bunnymark's) and the same 26 x 37
+-- picture, each bunny drawn with love.graphics.draw (LÖVE batches them
+-- itself).
 --
 --   love bench/bunnymark/love SPRITES FRAMES WARMUP
 --
@@ -10,17 +11,6 @@
 
 local W, H = 640, 960
 local BW, BH = 26, 37
-local MAXX, MAXY = W - BW, H - BH
-local GRAVITY = 0.75
-
--- The C++ programs' generator, exact in doubles: the product is taken in
--- 16-bit halves so that no step exceeds 2^53.
-local seed = 12345
-local function random()
-    local lo, hi = seed % 65536, math.floor(seed / 65536)
-    seed = ((hi * 1103515245) % 65536 * 65536 + lo * 1103515245 + 12345) % 4294967296
-    return math.floor(seed / 256) % 65536 / 65536
-end
 
 local function bunnyImage()
     local data = love.image.newImageData(BW, BH)
@@ -43,31 +33,7 @@ function love.run()
     local warmup = tonumber(args[4]) or 60
 
     local image = bunnyImage()
-    local xs, ys, vxs, vys = {}, {}, {}, {}
-    for i = 1, n do
-        xs[i] = random() * MAXX
-        ys[i] = random() * MAXY
-        vxs[i] = random() * 10
-        vys[i] = random() * 10 - 5
-    end
-
-    local function step()
-        for i = 1, n do
-            local x, y, vx, vy = xs[i] + vxs[i], ys[i] + vys[i], vxs[i], vys[i] - GRAVITY
-            if x > MAXX then
-                vx = -vx; x = MAXX
-            elseif x < 0 then
-                vx = -vx; x = 0
-            end
-            if y < 0 then
-                vy = -vy * 0.85; y = 0
-                if random() > 0.5 then vy = vy + random() * 6 end
-            elseif y > MAXY then
-                vy = 0; y = MAXY
-            end
-            xs[i], ys[i], vxs[i], vys[i] = x, y, vx, vy
-        end
-    end
+    local xs, ys, step = dofile(love.filesystem.getSource() .. "/../lua/bodies.lua")(n)
 
     local times = {}
     local done = 0
