@@ -6,7 +6,9 @@
       program and the raw program with the engine's GL choices, at each count:
       in each round one process runs the three by turns in blocks of frames
       (the program's --compare), so that they share the machine's load; the
-      median of the rounds' ratios is reported.
+      median of the rounds' ratios is reported. A second comparison gives
+      the engine with the 2D projection (which the raw programs' matches)
+      over rawfixed: the engine's own share of the frame.
   bunnymark.py window [--xvfb] [--counts 0,2000,4000,6000,8000] [--rounds 3]
       frame time in an X11 window of the engine, the engine driven from Lua,
       the minimal raw program and LÖVE (when `love` is installed) at each
@@ -92,13 +94,14 @@ def spread(values):
 
 # ---- headless
 
-def compare(runner, names, n, blocks, block_frames, warmup, window=False):
+def compare(runner, names, n, blocks, block_frames, warmup, window=False, extra=()):
     """One process running the renderers by turns (--compare): their result
     lines, and the first's frame time over each other's (median of blocks)."""
     cmd = [runner.program, "--compare", ",".join(names), "--sprites", str(n), "--blocks", str(blocks),
            "--block-frames", str(block_frames), "--warmup", str(warmup)]
     if window:
         cmd.append("--window")
+    cmd += list(extra)
     out = subprocess.run(runner.nice + cmd, env=runner.env, capture_output=True, text=True, timeout=1800)
     if out.returncode != 0:
         raise RuntimeError(f"{' '.join(cmd)} failed:\n{out.stdout[-2000:]}{out.stderr[-2000:]}")
@@ -120,17 +123,23 @@ def headless(runner, counts, rounds, frames, warmup):
     for n in counts:
         ratios = {"raw": [], "rawfixed": []}
         times = {"engine": [], "raw": [], "rawfixed": []}
+        ratios2d = []
         for r in range(rounds):
             results, got = compare(runner, ["engine", "raw", "rawfixed"], n, blocks, 10, warmup)
             for name in times:
                 times[name].append(ms(results[name]))
             for name in ratios:
                 ratios[name].append(got[name])
+            # the engine's own work: its projection made 2D like the raw programs'
+            ratios2d.append(compare(runner, ["engine", "rawfixed"], n, blocks, 10, warmup,
+                                    extra=["--projection-2d"])[1]["rawfixed"])
         print(f"{n} sprites: frame ms (median of runs) engine {statistics.median(times['engine']):.2f}, "
               f"raw {statistics.median(times['raw']):.2f}, rawfixed {statistics.median(times['rawfixed']):.2f}")
         print(f"  engine / raw      {statistics.median(ratios['raw']):.3f}  (runs {spread(ratios['raw'])})")
         print(f"  engine / rawfixed {statistics.median(ratios['rawfixed']):.3f}  "
               f"(runs {spread(ratios['rawfixed'])})")
+        print(f"  engine with the 2D projection / rawfixed {statistics.median(ratios2d):.3f}  "
+              f"(runs {spread(ratios2d)})")
     sys.stdout.flush()
 
 
