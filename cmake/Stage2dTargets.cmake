@@ -77,32 +77,57 @@ function(stage2d_add_script_library name)
   if(NOT ARG_LIBRARY OR NOT ARG_DECLARATIONS)
     message(FATAL_ERROR "stage2d_add_script_library(${name}): LIBRARY and DECLARATIONS are required")
   endif()
-  if(NOT ARG_CHUNKS)
-    set(ARG_CHUNKS 4)
+  stage2d_generate_script_library(generated "${ARG_LIBRARY}" "${ARG_DECLARATIONS}" "${ARG_CHUNKS}")
+  stage2d_add_library(${name} ${ARG_UNPARSED_ARGUMENTS} GENERATED ${generated})
+  target_include_directories(${name} PRIVATE "${CMAKE_CURRENT_BINARY_DIR}/tolua_${ARG_LIBRARY}")
+endfunction()
+
+# stage2d_add_script_bindings(<target> LIBRARY <name> DECLARATIONS <file> [CHUNKS <n>])
+# A further script library generated into an existing library target (one
+# whose hand-written sources the bindings call), as stage2d_add_script_library
+# generates its own.
+function(stage2d_add_script_bindings name)
+  cmake_parse_arguments(PARSE_ARGV 1 ARG "" "LIBRARY;DECLARATIONS;CHUNKS" "")
+  if(NOT ARG_LIBRARY OR NOT ARG_DECLARATIONS)
+    message(FATAL_ERROR "stage2d_add_script_bindings(${name}): LIBRARY and DECLARATIONS are required")
   endif()
-  get_filename_component(main "${ARG_DECLARATIONS}" ABSOLUTE BASE_DIR "${CMAKE_CURRENT_SOURCE_DIR}")
+  stage2d_generate_script_library(generated "${ARG_LIBRARY}" "${ARG_DECLARATIONS}" "${ARG_CHUNKS}")
+  target_sources(${name} PRIVATE ${generated})
+  set_source_files_properties(${generated} PROPERTIES GENERATED TRUE)
+  set(_compiled ${generated})
+  list(FILTER _compiled INCLUDE REGEX "\\.cpp$")
+  set_source_files_properties(${_compiled} PROPERTIES COMPILE_OPTIONS "-Wno-error")
+  target_include_directories(${name} PRIVATE "${CMAKE_CURRENT_BINARY_DIR}/tolua_${ARG_LIBRARY}")
+endfunction()
+
+# The generation step of the two above: the custom command running tolua++
+# and the fix-up pass; `out` receives the generated files.
+function(stage2d_generate_script_library out library declarations chunks)
+  if(NOT chunks)
+    set(chunks 4)
+  endif()
+  get_filename_component(main "${declarations}" ABSOLUTE BASE_DIR "${CMAKE_CURRENT_SOURCE_DIR}")
   get_filename_component(dir "${main}" DIRECTORY)
-  file(GLOB_RECURSE declarations CONFIGURE_DEPENDS "${dir}/*.pkg")
-  set(out "${CMAKE_CURRENT_BINARY_DIR}/tolua_${ARG_LIBRARY}")
-  set(base "Lua${ARG_LIBRARY}")
-  set(generated "${out}/${base}_gen.h" "${out}/${base}_open.cpp")
-  math(EXPR last "${ARG_CHUNKS} - 1")
+  file(GLOB_RECURSE pkgs CONFIGURE_DEPENDS "${dir}/*.pkg")
+  set(dest "${CMAKE_CURRENT_BINARY_DIR}/tolua_${library}")
+  set(base "Lua${library}")
+  set(generated "${dest}/${base}_gen.h" "${dest}/${base}_open.cpp")
+  math(EXPR last "${chunks} - 1")
   foreach(i RANGE ${last})
-    list(APPEND generated "${out}/${base}_${i}.cpp")
+    list(APPEND generated "${dest}/${base}_${i}.cpp")
   endforeach()
   add_custom_command(
     OUTPUT ${generated}
-    COMMAND "${CMAKE_COMMAND}" -E make_directory "${out}"
-    COMMAND "${CMAKE_COMMAND}" -E rm -f "${out}/${base}_raw.cpp"
-    COMMAND "${TOLUA_GENERATOR}" -n "${ARG_LIBRARY}" -o "${out}/${base}_raw.cpp" "${main}"
-    COMMAND Python3::Interpreter "${CMAKE_SOURCE_DIR}/tools/tolua_fixup.py" --lib "${ARG_LIBRARY}"
-            --base "${base}" --chunks "${ARG_CHUNKS}" "${out}/${base}_raw.cpp" "${out}"
-    DEPENDS ${declarations} "${CMAKE_SOURCE_DIR}/tools/tolua_fixup.py"
+    COMMAND "${CMAKE_COMMAND}" -E make_directory "${dest}"
+    COMMAND "${CMAKE_COMMAND}" -E rm -f "${dest}/${base}_raw.cpp"
+    COMMAND "${TOLUA_GENERATOR}" -n "${library}" -o "${dest}/${base}_raw.cpp" "${main}"
+    COMMAND Python3::Interpreter "${CMAKE_SOURCE_DIR}/tools/tolua_fixup.py" --lib "${library}"
+            --base "${base}" --chunks "${chunks}" "${dest}/${base}_raw.cpp" "${dest}"
+    DEPENDS ${pkgs} "${CMAKE_SOURCE_DIR}/tools/tolua_fixup.py"
     WORKING_DIRECTORY "${dir}"
-    COMMENT "Generating the script library ${ARG_LIBRARY}"
+    COMMENT "Generating the script library ${library}"
     VERBATIM)
-  stage2d_add_library(${name} ${ARG_UNPARSED_ARGUMENTS} GENERATED ${generated})
-  target_include_directories(${name} PRIVATE "${out}")
+  set(${out} ${generated} PARENT_SCOPE)
 endfunction()
 
 # stage2d_use_http_fixture(<target>...)

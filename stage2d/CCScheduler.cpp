@@ -55,14 +55,26 @@ CCTimer::CCTimer()
     , m_fInterval(0.0f)
     , m_pfnSelector(nullptr)
     , m_nScriptHandler(0)
+    , m_bOwnsScriptHandler(false)
     , m_pScheduler(nullptr)
 {
+}
+
+CCTimer::~CCTimer()
+{
+    if (m_bOwnsScriptHandler && m_nScriptHandler) {
+        CCScriptEngineProtocol* pEngine = CCScriptEngineManager::sharedManager()->getScriptEngine();
+        if (pEngine) {
+            pEngine->removeScriptHandler(m_nScriptHandler);
+        }
+    }
 }
 
 CCTimer* CCTimer::timerWithScriptHandler(int nHandler, float fSeconds)
 {
     CCTimer* pTimer = new CCTimer();
     pTimer->initWithScriptHandler(nHandler, fSeconds);
+    pTimer->m_bOwnsScriptHandler = true;
     pTimer->autorelease();
     return pTimer;
 }

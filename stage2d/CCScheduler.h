@@ -21,7 +21,11 @@ constexpr int kCCPrioritySystem = INT_MIN;
 class CC_DLL CCTimer : public CCObject {
 public:
     CCTimer();
+    virtual ~CCTimer();
 
+    // A script timer that owns the handler id: it gives the id back to the
+    // script engine when it dies. Timers made with initWithScriptHandler
+    // leave the id to whoever made them.
     static CCTimer* timerWithScriptHandler(int nHandler, float fSeconds);
 
     bool initWithTarget(CCObject* pTarget, SEL_SCHEDULE pfnSelector, float fSeconds,
@@ -54,6 +58,7 @@ protected:
     float m_fInterval;
     SEL_SCHEDULE m_pfnSelector;
     int m_nScriptHandler;
+    bool m_bOwnsScriptHandler;
     CCScheduler* m_pScheduler;
 };
 

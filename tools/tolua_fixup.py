@@ -10,14 +10,16 @@ does not do by itself:
   time) are pushed through the host's id tables, so a script value empties
   when its object dies; other pointers are pushed plainly;
 - collectors and "delete" release reference-counted objects instead of
-  deleting them;
+  deleting them; "delete" of any other value also empties its script value
+  and withdraws it from collection;
 - numbers reach native integers and enumerations through the saturating
   conversion (truncate, clamp, NaN to 0; narrow types keep the low bits);
 - a parameter of type LUA_FUNCTION is a script function: it must be a
   function (nil refused) and is filed under a new handler id, which is given
   back when the call then fails on a null self;
 - parameters named by a refuse-nil directive refuse nil with the normal
-  argument error;
+  argument error, and a script value whose object has died (it converts to
+  a null pointer) with "dead object for argument #N in function '...'";
 - the second base of a class (its "__Base__" field) is pushed with its owner
   when that is an engine object, so it empties when the owner dies;
 - the opener ends by putting the host's fast method lookup in front of
@@ -47,6 +49,13 @@ copies them into the preamble; this tool reads and removes them):
     $//@const-self Class::method       every overload of the method checks its
                                        object as "const Class" (a read-only
                                        getter the engine declares non-const)
+    $//@hand-over Class::method PARAM  the native side takes over the value
+                                       passed there: once the call's checks
+                                       have passed, the script's collector no
+                                       longer frees it
+    $//@push-type Class::method EXPR   the object result is pushed under the
+                                       type name the C++ expression gives
+                                       (over tolua_S and tolua_ret)
 
 A method named in a directive may end in "#NN" to mean that overload only.
 Refuse-nil also takes text parameters; guards also work on functions
@@ -130,6 +139,24 @@ def refuse_nil(name, body, param):
     )
 
 
+def refuse_dead(name, body, param):
+    """Raises when the refused object parameter converted to a null pointer
+    (a script value whose object died); None when there is no such parameter."""
+    m = re.search(r"\b%s = \(\([^;]*?tolua_tousertype\(tolua_S,(\d+),[^;]*;\n" % re.escape(param), body)
+    lua_name = re.search(r"#ferror in function '([^']*)'", body)
+    if not m or not lua_name:
+        return None
+    call = body.find("\n  {\n", m.end() - 1)
+    if call < 0:
+        return None
+    line = '\n  if (!%s) tolua_error(tolua_S,"dead object for argument #%s in function \'%s\'",NULL);' % (
+        param,
+        m.group(1),
+        lua_name.group(1),
+    )
+    return body[:call] + line + body[call:]
+
+
 def call_block(body):
     """The span of the block that calls the native function, after the conversions."""
     m = re.search(r"\n  \{\n.*?\n  \}\n", body, re.S)
@@ -180,6 +207,28 @@ def const_self(name, body, cls):
     return body.replace(check, 'tolua_isusertype(tolua_S,1,"const %s",0,&tolua_err)' % cls, 1)
 
 
+def hand_over(name, body, param):
+    """Drops the parameter's value from collection once the self check and
+    the guards have passed; None when there is no such parameter."""
+    m = re.search(r"\b%s = \(\([^;]*?tolua_tousertype\(tolua_S,(\d+)," % re.escape(param), body)
+    checks = re.search(r"\n  if \(!self\) [^\n]*\n(?:  if \(!\([^\n]*\n)*", body)
+    if not m or not checks:
+        return None
+    line = "  stage2d_lua_handover(tolua_S,%s);\n" % m.group(1)
+    return body[: checks.end()] + line + body[checks.end() :]
+
+
+def push_type(name, body, expr):
+    """Pushes the result under the expression's type name; None without a push of tolua_ret."""
+    fixed, count = re.subn(
+        r'stage2d_lua_pushobject\(tolua_S,\(void\*\)tolua_ret,"[^"]+"\);|'
+        r'stage2d_lua_pushobject\(tolua_S,tolua_ret,"[^"]+"\);',
+        lambda m: "stage2d_lua_pushobject(tolua_S,tolua_ret,%s);" % expr,
+        body,
+    )
+    return fixed if count else None
+
+
 def function_pattern(lib, spec):
     overload = r"\d\d"
     if "#" in spec:
@@ -223,6 +272,8 @@ def main():
     extra_collectors = []
     forgets = []
     const_selves = []
+    hand_overs = []
+    push_types = []
     kept = []
     for line in preamble.splitlines():
         stripped = line.strip()
@@ -247,6 +298,16 @@ def main():
             forgets.append((parts[1], parts[2]))
         elif stripped.startswith("//@const-self "):
             const_selves.append(stripped.split(None, 1)[1].strip())
+        elif stripped.startswith("//@hand-over "):
+            parts = stripped.split()
+            if len(parts) != 3:
+                fail("bad directive: %s" % stripped)
+            hand_overs.append((parts[1], parts[2]))
+        elif stripped.startswith("//@push-type "):
+            parts = stripped.split(None, 2)
+            if len(parts) != 3:
+                fail("bad directive: %s" % stripped)
+            push_types.append((parts[1], parts[2]))
         elif stripped.startswith("//@"):
             fail("unknown directive: %s" % stripped)
         elif stripped.startswith("** Generated automatically by"):
@@ -269,7 +330,10 @@ def main():
     for m in FUNC_BLOCK.finditer(raw, reg_end, open_at):
         name, body = m.group(1), m.group(2)
         body = re.sub(r"\bstatic int %s\(" % name, "int %s(" % name, body, count=1)
-        functions.append([name, fix_function(body)])
+        body = fix_function(body)
+        if name.endswith("_delete00"):
+            body = body.replace("stage2d_lua_collect(self);", "stage2d_lua_delete(tolua_S,self);")
+        functions.append([name, body])
     def apply(spec, change, what):
         """Runs change(name, body) on every overload of spec; None leaves one as it is."""
         pattern = function_pattern(lib, spec)
@@ -285,6 +349,12 @@ def main():
 
     for spec, param in refusals:
         apply(spec, lambda name, body: refuse_nil(name, body, param), "refuse-nil " + param)
+    for spec, param in refusals:
+        # object parameters only; text ones have no object to die
+        pattern = function_pattern(lib, spec)
+        for entry in functions:
+            if pattern.match(entry[0]):
+                entry[1] = refuse_dead(entry[0], entry[1], param) or entry[1]
     for spec, expr in guards:
         lua_name = spec.split("#", 1)[0].split("::")[-1]
         apply(spec, lambda name, body: add_guard(name, body, expr, lua_name), "guard")
@@ -293,6 +363,10 @@ def main():
         apply(spec, lambda name, body: add_forget(name, body, cls, expr), "forget")
     for spec in const_selves:
         apply(spec, lambda name, body: const_self(name, body, spec.split("::", 1)[0]), "const-self")
+    for spec, param in hand_overs:
+        apply(spec, lambda name, body: hand_over(name, body, param), "hand-over " + param)
+    for spec, expr in push_types:
+        apply(spec, lambda name, body: push_type(name, body, expr), "push-type")
 
     # -- opening function
     open_text = raw[open_at:]

@@ -12,7 +12,7 @@ namespace extension {
 void CCRichLabelClass::FontColorProp::Apply(CCObject* target, CCObject* param)
 {
     if (CCRichLabel* label = dynamic_cast<CCRichLabel*>(target)) {
-        label->setFontFillColor((m_color.r << 16) | (m_color.g << 8) | m_color.b);
+        label->setFontFillColor(m_color);
     }
 }
 

@@ -45,7 +45,7 @@ public:
     // reader of `reader` (or a default one). Null for an empty path, a file
     // that cannot be read, one without a root node element, or one that is
     // being read already (it inherits itself).
-    CCNodeClass* CreateNodeClass(const std::string& path, CCLReader* reader);
+    CCNodeClass* CreateNodeClass(const std::string& path, CCLReader* reader = nullptr);
     // The file's prototype instanced for the parent and owner; the node is
     // not added to the parent. Null when there is no prototype.
     CCNode* CreateNode(const std::string& path, CCNode* parent, CCNode* owner);

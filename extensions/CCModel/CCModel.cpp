@@ -47,26 +47,31 @@ CCModel::CCModel()
 CCModel::~CCModel()
 {
     CCScriptAssert(m_activateState == EActivate_None, "m_activateState == EActivate_None");
-    // Whoever still holds a child or component must not reach this model
-    // through it.
-    CCDictElement* element = nullptr;
-    CCDICT_FOREACH(m_pChildren, element)
-    {
-        CCModel* child = static_cast<CCModel*>(element->getObject());
-        if (child->m_pParent == this) {
-            child->m_pParent = nullptr;
-        }
+    // Whoever still holds a child, a component or anything else linked here
+    // must not reach this model through it.
+    for (CCModel* model : m_linkedModels) {
+        model->m_pParent = nullptr;
     }
-    CCDICT_FOREACH(m_pComponents, element)
-    {
-        CCModelComponent* component = static_cast<CCModelComponent*>(element->getObject());
-        if (component->GetModel() == this) {
-            component->SetModel(nullptr);
-        }
+    for (CCModelComponent* component : m_linkedComponents) {
+        component->m_pModel = nullptr;
+    }
+    if (m_pParent) {
+        m_pParent->m_linkedModels.erase(this);
     }
     CC_SAFE_RELEASE(m_pComponents);
     CC_SAFE_RELEASE(m_pChildren);
     CC_SAFE_RELEASE(m_pModelClass);
+}
+
+void CCModel::SetParent(CCModel* parent)
+{
+    if (m_pParent) {
+        m_pParent->m_linkedModels.erase(this);
+    }
+    m_pParent = parent;
+    if (m_pParent) {
+        m_pParent->m_linkedModels.insert(this);
+    }
 }
 
 void CCModel::SetName(const std::string& name)
@@ -178,7 +183,7 @@ void CCModel::AddChild(CCModel* child)
     if (!m_pChildren) {
         m_pChildren = new CCDictionary();
     }
-    child->m_pParent = this;
+    child->SetParent(this);
     m_pChildren->setObject(child, child->m_strName);
     if (!m_bActivated) {
         return;
@@ -203,7 +208,7 @@ void CCModel::RemoveChild(const std::string& name, bool cleanup)
     }
     Hold hold(child);
     m_pChildren->removeObjectForKey(name);
-    child->m_pParent = nullptr;
+    child->SetParent(nullptr);
     if (m_bActivated) {
         child->ActivateRecurse(false);
     }
@@ -375,7 +380,23 @@ void CCModel::ActivateRecurse(bool activate)
 
 CCModelComponent::CCModelComponent() : m_pModel(nullptr) {}
 
-CCModelComponent::~CCModelComponent() {}
+CCModelComponent::~CCModelComponent()
+{
+    if (m_pModel) {
+        m_pModel->m_linkedComponents.erase(this);
+    }
+}
+
+void CCModelComponent::SetModel(CCModel* model)
+{
+    if (m_pModel) {
+        m_pModel->m_linkedComponents.erase(this);
+    }
+    m_pModel = model;
+    if (m_pModel) {
+        m_pModel->m_linkedComponents.insert(this);
+    }
+}
 
 void CCModelComponent::SetName(const std::string& name)
 {

@@ -6,6 +6,7 @@
 // (components, then children, depth first) and deactivation back up
 // (children, then components), telling every component.
 
+#include <set>
 #include <string>
 
 #include "CCExtCore/CCCustomClass.h"
@@ -41,7 +42,8 @@ public:
     void SetName(const std::string& name);
     const std::string& GetName() const { return m_strName; }
     CCModel* GetParent() const { return m_pParent; }
-    void SetParent(CCModel* parent) { m_pParent = parent; }
+    // Writes the link only; the link is cleared when the parent dies.
+    void SetParent(CCModel* parent);
     bool IsActivate() const { return m_bActivated; }
     unsigned char GetActivateState() const { return m_activateState; }
 
@@ -68,7 +70,7 @@ public:
     void AddChild(CCModel* child);
     // Deactivates the child when this model is active; with cleanup the
     // child is emptied too.
-    void RemoveChild(const std::string& name, bool cleanup);
+    void RemoveChild(const std::string& name, bool cleanup = true);
     void RemoveFromParent();
     // A component of another model is moved here; one of the same name is
     // removed first. An active model activates the component.
@@ -92,7 +94,13 @@ private:
     // The names of the dictionary's entries now, in order; null when empty.
     static CCArray* KeysOf(CCDictionary* dict);
 
+    friend class CCModelComponent;
+
     CCModel* m_pParent;
+    // The models and components whose link names this model, so that its
+    // death clears them.
+    std::set<CCModel*> m_linkedModels;
+    std::set<CCModelComponent*> m_linkedComponents;
     std::string m_strName;
     CCDictionary* m_pComponents;
     CCDictionary* m_pChildren;
@@ -114,7 +122,8 @@ public:
     virtual void Activate(bool activate) {}
 
     CCModel* GetModel() const { return m_pModel; }
-    void SetModel(CCModel* model) { m_pModel = model; }
+    // Writes the link only; the link is cleared when the model dies.
+    void SetModel(CCModel* model);
     // Only while the component is in no model.
     void SetName(const std::string& name);
     const std::string& GetName() const { return m_strName; }
@@ -129,6 +138,8 @@ public:
     CCModelComponent* FindModelComponentByType(const std::string& path, const std::string& type);
 
 private:
+    friend class CCModel;
+
     CCModel* m_pModel;
     std::string m_strName;
 };

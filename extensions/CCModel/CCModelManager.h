@@ -42,7 +42,7 @@ public:
     // The model class of the file: cached, or read now with an outer reader
     // of `reader` (or a default one). Null for a file that cannot be read,
     // one without a "Model", or one being read already (it inherits itself).
-    CCModelClass* CreateModelClass(const std::string& path, CCMReader* reader);
+    CCModelClass* CreateModelClass(const std::string& path, CCMReader* reader = nullptr);
     // A new autoreleased model of the file's class, or null.
     CCModel* CreateModel(const std::string& path);
 

@@ -130,7 +130,11 @@ void CCAnimate::update(float t)
         if (m_splitTimes[static_cast<size_t>(i)] > t) {
             break;
         }
-        CCAnimationFrame* frame = static_cast<CCAnimationFrame*>(frames->objectAtIndex(static_cast<unsigned int>(i)));
+        // the list may have been changed by a script since the action began
+        CCAnimationFrame* frame = dynamic_cast<CCAnimationFrame*>(frames->objectAtIndex(static_cast<unsigned int>(i)));
+        if (!frame) {
+            break;
+        }
         sprite->setDisplayFrame(frame->getSpriteFrame());
         // the frame's user info travels with it; showing the frame does not
         // act on it

@@ -427,6 +427,11 @@ bool CCLabelBMFont::initWithString(const char* theString, const char* fntFile, f
         theString = "";
     }
 
+    // Initialised again (a script may call init on a shown label): the glyph
+    // sprites point into the atlas about to be replaced, so they go first.
+    if (m_pobTextureAtlas) {
+        removeAllChildrenWithCleanup(true);
+    }
     if (!CCSpriteBatchNode::initWithTexture(texture, static_cast<unsigned int>(strlen(theString)))) {
         return false;
     }

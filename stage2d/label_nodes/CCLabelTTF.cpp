@@ -106,8 +106,8 @@ bool CCLabelTTF::initWithString(const char* string, const char* fontName, float 
 void CCLabelTTF::setString(const char* string)
 {
     if (!string) {
-        // a null text is a caller's fault; it changes nothing
-        return;
+        // as the other labels: no text is the empty text
+        string = "";
     }
     if (m_string.compare(string)) {
         m_string = string;

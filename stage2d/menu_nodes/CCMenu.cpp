@@ -119,10 +119,14 @@ bool CCMenu::initWithArray(CCArray* pArrayOfItems)
     setPosition(ccp(s.width / 2, s.height / 2));
 
     if (pArrayOfItems) {
+        // the array may come from a script: only its menu items are taken,
+        // each at the z order of its position
         int z = 0;
         CCObject* pObj = nullptr;
         CCARRAY_FOREACH(pArrayOfItems, pObj) {
-            addChild(static_cast<CCNode*>(pObj), z);
+            if (CCMenuItem* pItem = dynamic_cast<CCMenuItem*>(pObj)) {
+                addChild(pItem, z);
+            }
             ++z;
         }
     }
@@ -174,8 +178,13 @@ void CCMenu::registerWithTouchDispatcher()
     CCDirector::sharedDirector()->getTouchDispatcher()->addTargetedDelegate(this, getTouchPriority(), true);
 }
 
+// Menus normally take no entry among the dispatcher's delegates (the root
+// scene routes touches to them): the priority is kept for a registration,
+// and a menu that registered has its entry moved (the dispatcher ignores a
+// delegate it does not hold).
 void CCMenu::setHandlerPriority(int newPriority)
 {
+    setTouchPriority(newPriority);
     CCDirector::sharedDirector()->getTouchDispatcher()->setPriority(newPriority, this);
 }
 

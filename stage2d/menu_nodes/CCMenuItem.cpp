@@ -661,6 +661,12 @@ bool CCMenuItemToggle::initWithItem(CCMenuItem* item)
 
 void CCMenuItemToggle::addSubItem(CCMenuItem* item)
 {
+    if (!item) {
+        return;
+    }
+    if (!m_pSubItems) {
+        setSubItems(CCArray::create());
+    }
     m_pSubItems->addObject(item);
 }
 
@@ -669,7 +675,8 @@ CCMenuItem* CCMenuItemToggle::selectedItem()
     if (!m_pSubItems || m_uSelectedIndex >= m_pSubItems->count()) {
         return nullptr;
     }
-    return static_cast<CCMenuItem*>(m_pSubItems->objectAtIndex(m_uSelectedIndex));
+    // the list may have been filled by a script
+    return dynamic_cast<CCMenuItem*>(m_pSubItems->objectAtIndex(m_uSelectedIndex));
 }
 
 unsigned int CCMenuItemToggle::getSelectedIndex()
@@ -682,11 +689,15 @@ void CCMenuItemToggle::setSelectedIndex(unsigned int index)
     if (index == m_uSelectedIndex || !m_pSubItems || m_pSubItems->count() == 0 || index >= m_pSubItems->count()) {
         return;
     }
+    // the list may have been filled by a script: only items are shown
+    CCMenuItem* item = dynamic_cast<CCMenuItem*>(m_pSubItems->objectAtIndex(index));
+    if (!item) {
+        return;
+    }
     m_uSelectedIndex = index;
     if (CCNode* pShown = getChildByTag(kCurrentItemTag)) {
         removeChild(pShown, false);
     }
-    CCMenuItem* item = static_cast<CCMenuItem*>(m_pSubItems->objectAtIndex(m_uSelectedIndex));
     addChild(item, 0, kCurrentItemTag);
     const CCSize s = item->getContentSize();
     setContentSize(s);
@@ -741,7 +752,9 @@ void CCMenuItemToggle::setEnabled(bool enabled)
         if (m_pSubItems) {
             CCObject* pObj = nullptr;
             CCARRAY_FOREACH(m_pSubItems, pObj) {
-                static_cast<CCMenuItem*>(pObj)->setEnabled(enabled);
+                if (CCMenuItem* pItem = dynamic_cast<CCMenuItem*>(pObj)) {
+                    pItem->setEnabled(enabled);
+                }
             }
         }
     }

@@ -364,6 +364,12 @@ void CCTextureAtlas::uploadQuads(unsigned int count)
 
 void CCTextureAtlas::drawNumberOfQuads(unsigned int n, unsigned int start)
 {
+    // a count past the quads the atlas holds (a node's quads-to-draw may be
+    // set to anything) draws what there is
+    if (start >= m_uCapacity) {
+        return;
+    }
+    n = std::min(n, m_uCapacity - start);
     if (n == 0) {
         return;
     }

@@ -505,3 +505,18 @@ TEST_F(SchedulerTest, ScriptTimerUnschedulingTheLastTimerTargetDoesNotLeakItsEle
     tick(0.1f, 2);
     EXPECT_EQ(p->retainCount(), 1u);
 }
+
+TEST_F(SchedulerTest, AScriptTimerOfItsOwnGivesBackItsHandlerWhenItDies)
+{
+    RecordingScriptEngine* engine = installEngine();
+    CCTimer* owning = CCTimer::timerWithScriptHandler(51, 0.5f);
+    owning->retain();
+    CCTimer* borrowing = new CCTimer();
+    borrowing->initWithScriptHandler(52, 0.5f);
+    CCPoolManager::sharedPoolManager()->pop();
+    EXPECT_EQ(engine->count("removeScriptHandler"), 0u);
+    owning->release();
+    borrowing->release();
+    ASSERT_EQ(engine->count("removeScriptHandler"), 1u);
+    EXPECT_EQ(engine->last("removeScriptHandler").intAt(0), 51);
+}

@@ -128,10 +128,25 @@ void CCControl::sendActionsForControlEvents(CCControlEvent controlEvents)
 void CCControl::addTargetWithActionForControlEvents(CCObject* target, SEL_CCControlHandler action,
                                                     CCControlEvent controlEvents)
 {
+    addTargetsForControlEvents(target, action, controlEvents, false);
+}
+
+void CCControl::addRetainedTargetWithActionForControlEvents(CCObject* target, SEL_CCControlHandler action,
+                                                            CCControlEvent controlEvents)
+{
+    addTargetsForControlEvents(target, action, controlEvents, true);
+}
+
+void CCControl::addTargetsForControlEvents(CCObject* target, SEL_CCControlHandler action,
+                                           CCControlEvent controlEvents, bool retainTarget)
+{
     for (int i = 0; i < kControlEventTotalNumber; ++i) {
         const CCControlEvent bit = 1u << i;
         if (controlEvents & bit) {
-            addTargetWithActionForControlEvent(target, action, bit);
+            // held by the list alone, so that a removed entry lets its target go at once
+            CCInvocation* invocation = new CCInvocation(target, action, bit, retainTarget);
+            dispatchListforControlEvent(bit)->addObject(invocation);
+            invocation->release();
         }
     }
 }

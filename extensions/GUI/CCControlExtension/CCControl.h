@@ -78,6 +78,10 @@ public:
 
     void addTargetWithActionForControlEvent(CCObject* target, SEL_CCControlHandler action,
                                             CCControlEvent controlEvent);
+    // One entry per event of the mask; each keeps its target alive until it
+    // is removed or the control goes.
+    void addRetainedTargetWithActionForControlEvents(CCObject* target, SEL_CCControlHandler action,
+                                                     CCControlEvent controlEvents);
     void removeTargetWithActionForControlEvent(CCObject* target, SEL_CCControlHandler action,
                                                CCControlEvent controlEvent);
     // The list of one event value, made (empty) when missing.
@@ -106,6 +110,8 @@ protected:
 
 private:
     void releaseScriptHandlers();
+    void addTargetsForControlEvents(CCObject* target, SEL_CCControlHandler action, CCControlEvent controlEvents,
+                                    bool retainTarget);
 };
 
 } // namespace extension

@@ -9,8 +9,9 @@ namespace extension {
 void CCControlEventHandler::RegistControlEvents(CCControl* pControl, CCControlEvent controlEvents)
 {
     CCScriptAssert(pControl != nullptr, "pControl must not null");
-    pControl->addTargetWithActionForControlEvents(this, cccontrol_selector(CCControlEventHandler::HandleEvent),
-                                                  controlEvents);
+    // each entry keeps the handler alive: whoever made it may drop it
+    pControl->addRetainedTargetWithActionForControlEvents(
+        this, cccontrol_selector(CCControlEventHandler::HandleEvent), controlEvents);
 }
 
 void CCControlEventHandler::UnregistControlEvents(CCControl* pControl, CCControlEvent controlEvents)

@@ -8,8 +8,9 @@ namespace extension {
 
 class CCControl;
 
-// A listener object attached to a control as target-action entries. The
-// control does not retain it: whoever registers it keeps it alive.
+// A listener object attached to a control as target-action entries, one per
+// event; each entry keeps the handler alive until it is removed or the
+// control goes.
 class CCControlEventHandler : public CCObject {
 public:
     virtual void HandleEvent(CCObject* sender, CCControlEvent controlEvent) = 0;

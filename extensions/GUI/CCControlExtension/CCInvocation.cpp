@@ -3,16 +3,29 @@
 namespace stage2d {
 namespace extension {
 
-CCInvocation::CCInvocation(CCObject* target, SEL_CCControlHandler action, CCControlEvent controlEvent)
+CCInvocation::CCInvocation(CCObject* target, SEL_CCControlHandler action, CCControlEvent controlEvent,
+                           bool retainTarget)
     : m_action(action)
     , m_target(target)
     , m_controlEvent(controlEvent)
+    , m_bRetainsTarget(retainTarget && target)
 {
+    if (m_bRetainsTarget) {
+        m_target->retain();
+    }
 }
 
-CCInvocation* CCInvocation::create(CCObject* target, SEL_CCControlHandler action, CCControlEvent controlEvent)
+CCInvocation::~CCInvocation()
 {
-    CCInvocation* invocation = new CCInvocation(target, action, controlEvent);
+    if (m_bRetainsTarget) {
+        m_target->release();
+    }
+}
+
+CCInvocation* CCInvocation::create(CCObject* target, SEL_CCControlHandler action, CCControlEvent controlEvent,
+                                   bool retainTarget)
+{
+    CCInvocation* invocation = new CCInvocation(target, action, controlEvent, retainTarget);
     invocation->autorelease();
     return invocation;
 }

@@ -12,12 +12,16 @@ typedef void (CCObject::*SEL_CCControlHandler)(CCObject*, CCControlEvent);
 #define cccontrol_selector(_SELECTOR) (::stage2d::extension::SEL_CCControlHandler)(&_SELECTOR)
 
 // One target-action entry of a control, for one event. The target is not
-// retained: it must remove its actions before it dies.
+// retained unless the entry is made to keep it: otherwise it must remove its
+// actions before it dies.
 class CCInvocation : public CCObject {
 public:
-    CCInvocation(CCObject* target, SEL_CCControlHandler action, CCControlEvent controlEvent);
+    CCInvocation(CCObject* target, SEL_CCControlHandler action, CCControlEvent controlEvent,
+                 bool retainTarget = false);
+    virtual ~CCInvocation();
 
-    static CCInvocation* create(CCObject* target, SEL_CCControlHandler action, CCControlEvent controlEvent);
+    static CCInvocation* create(CCObject* target, SEL_CCControlHandler action, CCControlEvent controlEvent,
+                                bool retainTarget = false);
 
     virtual SEL_CCControlHandler getAction() { return m_action; }
     virtual CCObject* getTarget() { return m_target; }
@@ -31,6 +35,7 @@ protected:
     SEL_CCControlHandler m_action;
     CCObject* m_target;
     CCControlEvent m_controlEvent;
+    bool m_bRetainsTarget;
 };
 
 } // namespace extension

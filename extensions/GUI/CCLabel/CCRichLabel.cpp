@@ -148,6 +148,11 @@ void CCRichLabel::setFontFillColor(int color)
     m_page.GetDefaultFormat().m_nColor = color;
 }
 
+void CCRichLabel::setFontFillColor(const ccColor3B& color)
+{
+    setFontFillColor((color.r << 16) | (color.g << 8) | color.b);
+}
+
 void CCRichLabel::setDimensions(const CCSize& dim)
 {
     m_dimensions = dim;
@@ -219,8 +224,15 @@ void CCRichLabel::setDelegate(CCRichLabelDelegate* delegate)
     if (delegate == m_pDelegate) {
         return;
     }
+    // a delegate has one owner: another label that holds it lets it go
+    if (delegate && delegate->m_pOwnerLabel) {
+        delegate->m_pOwnerLabel->m_pDelegate = nullptr;
+    }
     delete m_pDelegate;
     m_pDelegate = delegate;
+    if (delegate) {
+        delegate->m_pOwnerLabel = this;
+    }
 }
 
 void CCRichLabel::visit()

@@ -14,8 +14,13 @@ class CCRichLabel;
 // Receives clicks on linked text; owned by the label it is given to.
 class CCRichLabelDelegate {
 public:
+    CCRichLabelDelegate() : m_pOwnerLabel(nullptr) {}
     virtual ~CCRichLabelDelegate() {}
     virtual void onClickLink(CCRichLabel* label, const std::string& link) = 0;
+
+private:
+    friend class CCRichLabel;
+    CCRichLabel* m_pOwnerLabel;
 };
 
 // A layer showing rich-text markup. Rows that do not fit the height are dropped from the
@@ -41,6 +46,7 @@ public:
     void setFontSize(float size);
     float getFontSize();
     void setFontFillColor(int color);
+    void setFontFillColor(const ccColor3B& color);
 
     void setDimensions(const CCSize& dim);
     const CCSize& getDimensions() const { return m_dimensions; }

@@ -63,12 +63,10 @@ CCScrollView* CCScrollView::create()
 CCScrollView* CCScrollView::create(CCSize size, CCNode* container)
 {
     CCScrollView* pRet = new CCScrollView();
-    if (pRet->initWithViewSize(size, container)) {
-        pRet->autorelease();
-    } else {
-        CC_SAFE_DELETE(pRet);
-    }
-    return pRet;
+    // pooled first: a container refused by a script-aware assertion unwinds
+    // past this frame
+    pRet->autorelease();
+    return pRet->initWithViewSize(size, container) ? pRet : nullptr;
 }
 
 bool CCScrollView::init()

@@ -18,12 +18,13 @@ CCTableView* CCTableView::create(CCTableViewDataSource* dataSource, CCSize size)
 CCTableView* CCTableView::create(CCTableViewDataSource* dataSource, CCSize size, CCNode* container)
 {
     CCTableView* table = new CCTableView();
+    // pooled first: a container refused by a script-aware assertion unwinds
+    // past this frame
+    table->autorelease();
     if (!table->initWithViewSize(size, container)) {
         // without a container or cell arrays nothing below could run
-        delete table;
         return nullptr;
     }
-    table->autorelease();
     table->setDataSource(dataSource);
     table->_updateCellPositions();
     table->_updateContentSize();
@@ -32,8 +33,8 @@ CCTableView* CCTableView::create(CCTableViewDataSource* dataSource, CCSize size,
 
 CCTableView::CCTableView()
     : m_pTouchedCell(nullptr), m_eVordering(kCCTableViewFillBottomUp), m_pIndices(nullptr), m_pCellsUsed(nullptr),
-      m_pCellsFreed(nullptr), m_pDataSource(nullptr), m_pTableViewDelegate(nullptr),
-      m_eOldDirection(kCCScrollViewDirectionNone)
+      m_pCellsFreed(nullptr), m_pDataSource(nullptr), m_pTableViewDelegate(nullptr), m_pDataSourceKeeper(nullptr),
+      m_pDelegateKeeper(nullptr), m_eOldDirection(kCCScrollViewDirectionNone)
 {
 }
 
@@ -42,6 +43,32 @@ CCTableView::~CCTableView()
     delete m_pIndices;
     CC_SAFE_RELEASE(m_pCellsFreed);
     CC_SAFE_RELEASE(m_pCellsUsed);
+    CC_SAFE_RELEASE(m_pDataSourceKeeper);
+    CC_SAFE_RELEASE(m_pDelegateKeeper);
+}
+
+void CCTableView::setDataSource(CCTableViewDataSource* source)
+{
+    _keep(m_pDataSourceKeeper, source ? source->keeperObject() : nullptr);
+    m_pDataSource = source;
+}
+
+void CCTableView::setDelegate(CCTableViewDelegate* pDelegate)
+{
+    _keep(m_pDelegateKeeper, pDelegate ? pDelegate->keeperObject() : nullptr);
+    m_pTableViewDelegate = pDelegate;
+}
+
+// The table calls its data source and delegate at any time: whatever they
+// live as long as must outlive their use here.
+void CCTableView::_keep(CCObject*& kept, CCObject* keeper)
+{
+    if (keeper == this) {
+        keeper = nullptr;
+    }
+    CC_SAFE_RETAIN(keeper);
+    CC_SAFE_RELEASE(kept);
+    kept = keeper;
 }
 
 bool CCTableView::initWithViewSize(CCSize size, CCNode* container)

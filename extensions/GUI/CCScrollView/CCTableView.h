@@ -17,6 +17,9 @@ enum CCTableViewVerticalFillOrder { kCCTableViewFillTopDown = 0, kCCTableViewFil
 class CCTableViewDelegate : public CCScrollViewDelegate {
 public:
     virtual ~CCTableViewDelegate() {}
+    // The engine object this delegate lives as long as, if any: a table
+    // keeps it alive while the delegate serves it.
+    virtual CCObject* keeperObject() { return dynamic_cast<CCObject*>(this); }
     virtual void tableCellTouched(CCTableView* table, CCTableViewCell* cell) = 0;
     virtual void tableCellHighlight(CCTableView*, CCTableViewCell*) {}
     virtual void tableCellUnhighlight(CCTableView*, CCTableViewCell*) {}
@@ -26,6 +29,8 @@ public:
 class CCTableViewDataSource {
 public:
     virtual ~CCTableViewDataSource() {}
+    // As for the delegate: what a table keeps alive while this serves it.
+    virtual CCObject* keeperObject() { return dynamic_cast<CCObject*>(this); }
     virtual CCSize tableCellSizeForIndex(CCTableView* table, unsigned int idx)
     {
         (void)idx;
@@ -47,9 +52,11 @@ public:
     static CCTableView* create(CCTableViewDataSource* dataSource, CCSize size, CCNode* container);
 
     CCTableViewDataSource* getDataSource() { return m_pDataSource; }
-    void setDataSource(CCTableViewDataSource* source) { m_pDataSource = source; }
+    // The data source and the delegate are kept alive while they serve the
+    // table, through their keeper objects (a table does not keep itself).
+    void setDataSource(CCTableViewDataSource* source);
     CCTableViewDelegate* getDelegate() { return m_pTableViewDelegate; }
-    void setDelegate(CCTableViewDelegate* pDelegate) { m_pTableViewDelegate = pDelegate; }
+    void setDelegate(CCTableViewDelegate* pDelegate);
 
     void setVerticalFillOrder(CCTableViewVerticalFillOrder order);
     CCTableViewVerticalFillOrder getVerticalFillOrder() { return m_eVordering; }
@@ -81,6 +88,7 @@ protected:
     void _addCellIfNecessary(CCTableViewCell* cell);
     void _updateCellPositions();
     void _updateContentSize();
+    void _keep(CCObject*& kept, CCObject* keeper);
 
     CCTableViewCell* m_pTouchedCell;
     CCTableViewVerticalFillOrder m_eVordering;
@@ -90,6 +98,8 @@ protected:
     CCArrayForObjectSorting* m_pCellsFreed;
     CCTableViewDataSource* m_pDataSource;
     CCTableViewDelegate* m_pTableViewDelegate;
+    CCObject* m_pDataSourceKeeper;
+    CCObject* m_pDelegateKeeper;
     CCScrollViewDirection m_eOldDirection;
 };
 

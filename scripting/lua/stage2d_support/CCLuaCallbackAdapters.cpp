@@ -59,6 +59,10 @@ CCLuaRichLabelDelegate::CCLuaRichLabelDelegate(int handler) : m_nHandler(handler
 CCLuaRichLabelDelegate::~CCLuaRichLabelDelegate()
 {
     ResetHandler();
+    // a label deletes the delegate it owns; a script may still hold it
+    if (CCLuaStack* stack = ccLuaInstalledStack()) {
+        toluafix_forget_userdata(stack->getLuaState(), static_cast<CCRichLabelDelegate*>(this), "CCRichLabelDelegate");
+    }
 }
 
 void CCLuaRichLabelDelegate::ResetHandler()

@@ -43,6 +43,11 @@ void CCLuaTableViewDelegate::tableCellWillRecycle(CCTableView* table, CCTableVie
     m_pOwner->luaTableCellWillRecycle(table, cell);
 }
 
+CCObject* CCLuaTableViewDelegate::keeperObject()
+{
+    return m_pOwner;
+}
+
 // ------------------------------------------------------------ table view
 
 CCLuaTableView::CCLuaTableView()
@@ -151,6 +156,14 @@ unsigned int CCLuaTableView::numberOfCellsInTableView(CCTableView* table)
 CCTableViewCell* CCLuaTableView::tableCellAtIndex(CCTableView* table, unsigned int idx)
 {
     CCTableViewCell* cell = table->dequeueCell();
+    if (!cell && m_strCellTemplate.empty()) {
+        // nothing to make cells from: the table shows none
+        if (!m_bCellTemplateReported) {
+            m_bCellTemplateReported = true;
+            CCLog("CCLuaTableView::tableCellAtIndex 没有表格单元模板，无法创建表格单元");
+        }
+        return nullptr;
+    }
     if (!cell) {
         CCNodeClass* cls = CCNodeManager::SharedManager()->CreateNodeClass(m_strCellTemplate, nullptr);
         CCNode* node = cls ? dynamic_cast<CCNode*>(cls->CreateInstance(nullptr)) : nullptr;

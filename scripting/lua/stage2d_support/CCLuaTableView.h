@@ -27,6 +27,8 @@ public:
     virtual void tableCellHighlight(CCTableView* table, CCTableViewCell* cell) override;
     virtual void tableCellUnhighlight(CCTableView* table, CCTableViewCell* cell) override;
     virtual void tableCellWillRecycle(CCTableView* table, CCTableViewCell* cell) override;
+    // owned by its script table view
+    virtual CCObject* keeperObject() override;
 
 private:
     CCLuaTableView* m_pOwner;
@@ -61,7 +63,8 @@ public:
 
     virtual CCSize cellSizeForTable(CCTableView* table) override;
     // A recycled cell, or a new one from the template (an empty cell when
-    // the template gives none), after the update handler has had it.
+    // the template gives none), after the update handler has had it; null
+    // (logged once) when there is no recycled cell and no template.
     virtual CCTableViewCell* tableCellAtIndex(CCTableView* table, unsigned int idx) override;
     virtual unsigned int numberOfCellsInTableView(CCTableView* table) override;
 

@@ -79,8 +79,17 @@ private:
     Plain m_value;
 };
 
+// The engine object a value that is no engine object lives as long as: none,
+// unless a library declares an overload for its type beside the type (found
+// by argument-dependent lookup), for interfaces engine objects implement.
+inline ::stage2d::CCObject* stage2d_lua_keeper(const volatile void*)
+{
+    return nullptr;
+}
+
 // Pushes a native pointer under a type name: engine objects through the id
-// tables (their script value empties when they die), anything else plainly.
+// tables (their script value empties when they die), values with a keeper
+// tracked with it, anything else plainly.
 template <class T>
 inline void stage2d_lua_pushobject(lua_State* L, T* object, const char* type)
 {
@@ -88,7 +97,12 @@ inline void stage2d_lua_pushobject(lua_State* L, T* object, const char* type)
     if constexpr (std::is_base_of<::stage2d::CCObject, Plain>::value) {
         toluafix_pushccobject(L, object, type);
     } else {
-        tolua_pushusertype(L, const_cast<void*>(static_cast<const void*>(object)), type);
+        Plain* plain = const_cast<Plain*>(object);
+        if (::stage2d::CCObject* keeper = plain ? stage2d_lua_keeper(plain) : nullptr) {
+            toluafix_pushccobjectpart(L, keeper, plain, type);
+        } else {
+            tolua_pushusertype(L, static_cast<void*>(plain), type);
+        }
     }
 }
 
@@ -111,6 +125,45 @@ inline void stage2d_lua_collect(T* object)
     } else {
         delete object;
     }
+}
+
+// The native side takes over the value at `lo` (a prototype, a delegate):
+// the script's collector no longer frees it. Nothing for a value the script
+// did not own.
+inline void stage2d_lua_handover(lua_State* L, int lo)
+{
+    void* value = tolua_tousertype(L, lo, nullptr);
+    if (!value) {
+        return;
+    }
+    lua_pushstring(L, "tolua_gc");
+    lua_rawget(L, LUA_REGISTRYINDEX);
+    if (lua_istable(L, -1)) {
+        lua_pushlightuserdata(L, value);
+        lua_pushnil(L);
+        lua_rawset(L, -3);
+    }
+    lua_pop(L, 1);
+}
+
+// "delete" of the object at index 1: a value (no engine object) goes at once,
+// and its script value with it: emptied, so later calls fail their self
+// check, and no longer collected, so a collected one is not freed twice.
+// Engine objects lose the script's reference, as with stage2d_lua_collect.
+template <class T>
+inline void stage2d_lua_delete(lua_State* L, T* object)
+{
+    if constexpr (!std::is_base_of<::stage2d::CCObject, T>::value) {
+        if (object && lua_type(L, 1) == LUA_TUSERDATA && lua_getmetatable(L, 1)) {
+            // the runtime files each class's metatable under its name
+            lua_rawget(L, LUA_REGISTRYINDEX);
+            if (lua_isstring(L, -1)) {
+                toluafix_forget_userdata(L, object, lua_tostring(L, -1));
+            }
+            lua_pop(L, 1);
+        }
+    }
+    stage2d_lua_collect(object);
 }
 
 // Empties the script value an object was pushed as without id, once native

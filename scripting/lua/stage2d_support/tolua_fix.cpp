@@ -249,6 +249,22 @@ TOLUA_API int toluafix_remove_ccobject_by_refid(lua_State* L, int refid)
     return result;
 }
 
+TOLUA_API void toluafix_forget_userdata(lua_State* L, void* ptr, const char* type)
+{
+    if (!L || !ptr || !type) {
+        return;
+    }
+    toluafix_clear_boxed(L, ptr, type);
+    // nor is it collected any more
+    pushRegistryTable(L, "tolua_gc");
+    if (lua_istable(L, -1)) {
+        lua_pushlightuserdata(L, ptr);
+        lua_pushnil(L);
+        lua_rawset(L, -3);
+    }
+    lua_pop(L, 1);
+}
+
 TOLUA_API int toluafix_ref_function(lua_State* L, int lo, int def)
 {
     if (!lua_isfunction(L, lo)) {

@@ -56,6 +56,11 @@ TOLUA_API void toluafix_push_ccobject_by_refid(lua_State* L, int refid);
 // -3 when the userdata was already collected.
 TOLUA_API int toluafix_remove_ccobject_by_refid(lua_State* L, int refid);
 
+// A native value of a class-less tree (not an engine object) that dies while
+// a script may hold it: its userdata is emptied, as a dead engine object's
+// is, and no longer collected.
+TOLUA_API void toluafix_forget_userdata(lua_State* L, void* ptr, const char* type);
+
 // Stores the function at `lo` under a new handler id and returns it; 0 (and
 // nothing stored) when the value is not a function.
 TOLUA_API int toluafix_ref_function(lua_State* L, int lo, int def);

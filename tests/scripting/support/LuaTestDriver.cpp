@@ -29,6 +29,7 @@
 #include "CCMScriptComponent.h"
 #include "CCModel/CCMComponent/CCMUIComponent.h"
 #include "CCModel/CCModelManager.h"
+#include "LuaExtensions.h"
 #include "LuaNetTestkit.h"
 #include "ShellTestkit.h"
 #include "cocoa/CCArray.h"
@@ -369,6 +370,19 @@ int testkit_writePNG(lua_State* L)
     return 1;
 }
 
+// testkit.openExtensions() -> the opener's result, change of the stack's
+// height: opens the extension library (again) on the script state, as the
+// client's start-up does.
+int testkit_openExtensions(lua_State* L)
+{
+    int before = lua_gettop(L);
+    int result = tolua_Extensions_open(L);
+    int after = lua_gettop(L);
+    lua_pushinteger(L, result);
+    lua_pushinteger(L, after - before);
+    return 2;
+}
+
 // testkit.spawn(script) -> exit code of a fresh driver (a new process: new
 // engine, new Lua state) running the script with this one's writable folder.
 int testkit_spawn(lua_State* L)
@@ -434,6 +448,7 @@ const luaL_Reg kTestkit[] = {
     {"insertText", testkit_insertText},
     {"newTouch", testkit_newTouch},
     {"writePNG", testkit_writePNG},
+    {"openExtensions", testkit_openExtensions},
     {"cleanup", testkit_cleanup},
     {"spawn", testkit_spawn},
     {"logged", testkit_logged},

@@ -57,6 +57,44 @@ function T.pack(...)
     return { n = select("#", ...), ... }
 end
 
+-- Steps n frames of dt seconds each (a 60th by default).
+function T.frames(n, dt)
+    for _ = 1, n do
+        T.frame(dt)
+    end
+end
+
+-- The colour of a pixel of the last frame by name: "red", "green", "blue",
+-- "black" or "white" within a few levels, else its values.
+function T.colourAt(x, y)
+    local r, g, b = T.readPixels(x, y, 1, 1):byte(1, 3)
+    local function is(want, got)
+        return (want == 0 and got < 30) or (want == 255 and got > 200)
+    end
+    for name, c in pairs({ red = { 255, 0, 0 }, green = { 0, 255, 0 }, blue = { 0, 0, 255 }, black = { 0, 0, 0 },
+        white = { 255, 255, 255 } }) do
+        if is(c[1], r) and is(c[2], g) and is(c[3], b) then
+            return name
+        end
+    end
+    return string.format("(%d,%d,%d)", r, g, b)
+end
+
+-- A PNG of width x height pixels of one colour (alpha 255 unless given);
+-- returns the path.
+function T.solidPng(path, width, height, r, g, b, a)
+    T.ok(T.writePNG(path, width, height, r, g, b, a or 255), "image " .. path .. " written")
+    return path
+end
+
+-- A new node at (x, y), (0, 0) by default, added to the parent.
+function T.nodeAt(parent, x, y)
+    local node = CCNode:create()
+    node:setPosition(x or 0, y or 0)
+    parent:addChild(node)
+    return node
+end
+
 -- What the scripts' handler saw during the running case.
 T.handlerErrors = {}
 function T.defaultTraceback(msg)
@@ -177,6 +215,13 @@ function T.sweepClass(class, object, places, skip)
     local calls, raised = T.sweep(class, names, 1, false)
     T.eq(raised, calls, "calls with a false self that raised")
     return names
+end
+
+-- A new scene made the director's running one.
+function T.runningScene()
+    local scene = CCScene:create()
+    T.runScene(scene)
+    return scene
 end
 
 -- Checks that a registered class is global with its class table, its script

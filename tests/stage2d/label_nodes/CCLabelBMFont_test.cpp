@@ -240,6 +240,17 @@ TEST_F(BMFontLabelTest, UnloadableFontsFailTheLabelOrLeaveItUnchanged)
     empty->visit();
 }
 
+TEST_F(BMFontLabelTest, InitialisedAgainTheLabelStartsEmptyWithoutItsOldGlyphs)
+{
+    CCLabelBMFont* label = make("AB");
+    ASSERT_EQ(visibleGlyphs(label), 2);
+    ASSERT_TRUE(label->init());
+    EXPECT_EQ(visibleGlyphs(label), 0);
+    EXPECT_STREQ(label->getString(), "");
+    label->setString("BA");
+    label->visit();
+}
+
 TEST_F(BMFontLabelTest, GlyphsDrawInTheLabelsColour)
 {
     CCLabelBMFont* label = make("AB");

@@ -43,6 +43,10 @@ TEST_F(LabelTest, SystemFontLabelRendersItsTextAndOnlyChangesRenderAgain)
     // A fixed box gives the texture that size.
     label->setDimensions(CCSizeMake(300, 100));
     EXPECT_TRUE(label->getContentSize().equals(CCSizeMake(300, 100)));
+
+    // no text is the empty text, as for the other labels
+    label->setString(nullptr);
+    EXPECT_STREQ(label->getString(), "");
 }
 
 TEST_F(LabelTest, SystemFontLabelSettersWaitForAText)

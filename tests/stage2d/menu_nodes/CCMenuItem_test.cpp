@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "cocoa/CCArray.h"
+#include "cocoa/CCString.h"
 #include "label_nodes/CCLabelAtlas.h"
 #include "label_nodes/CCLabelTTF.h"
 #include "menu_nodes/CCMenu.h"
@@ -400,6 +401,28 @@ TEST_F(MenuItemTest, AnEmptyToggleShowsNothingUntilActivated)
     CCArray* replacement = CCArray::create(sizedItem(5, 5), nullptr);
     toggle->setSubItems(replacement);
     EXPECT_EQ(toggle->getSubItems(), replacement);
+}
+
+TEST_F(MenuItemTest, AToggleListWithOtherObjectsShowsOnlyItsItems)
+{
+    CCMenuItem* item = sizedItem(10, 10);
+    CCMenuItemToggle* toggle = CCMenuItemToggle::create(item);
+    toggle->setSubItems(CCArray::create(CCString::create("no item"), item, CCNode::create(), nullptr));
+    toggle->setSelectedIndex(2);  // a node, but no item: not shown
+    EXPECT_EQ(toggle->getSelectedIndex(), 0u);
+    EXPECT_EQ(toggle->selectedItem(), nullptr);
+    toggle->activate();
+    EXPECT_EQ(toggle->getSelectedIndex(), 1u);
+    EXPECT_EQ(toggle->selectedItem(), item);
+    toggle->activate();  // the next one is no item: the item stays
+    EXPECT_EQ(toggle->getSelectedIndex(), 1u);
+    toggle->setEnabled(false);
+    EXPECT_FALSE(item->isEnabled());
+    toggle->addSubItem(nullptr);
+    EXPECT_EQ(toggle->getSubItems()->count(), 3u);
+    toggle->setSubItems(nullptr);
+    toggle->addSubItem(item);
+    EXPECT_EQ(toggle->getSubItems()->count(), 1u);
 }
 
 TEST_F(MenuItemTest, AToggleInAMenuMovesOnWithEachTap)

@@ -6,6 +6,7 @@
 
 #include "cocoa/CCArray.h"
 #include "cocoa/CCInteger.h"
+#include "cocoa/CCString.h"
 #include "layers_scenes_transitions_nodes/CCLayer.h"
 #include "menu_nodes/CCMenu.h"
 #include "menu_nodes/CCMenuItem.h"
@@ -122,6 +123,20 @@ TEST_F(MenuDirectorTest, ANewMenuCoversTheWindowCentredAndHoldsItsItemsInOrder)
     EXPECT_EQ(CCMenu::createWithItem(LoggingItem::create(3, 1, 1, &log, &target))->getChildrenCount(), 1u);
 }
 
+TEST_F(MenuDirectorTest, AMenuFromAnArrayTakesOnlyItsItemsAtTheirPositions)
+{
+    MenuLog log;
+    MenuTarget target;
+    CCMenuItem* a = LoggingItem::create(1, 10, 10, &log, &target);
+    CCMenuItem* b = LoggingItem::create(2, 10, 10, &log, &target);
+    CCNode* plain = CCNode::create();
+    CCMenu* menu = CCMenu::createWithArray(CCArray::create(a, CCString::create("no item"), plain, b, nullptr));
+    ASSERT_EQ(menu->getChildrenCount(), 2u);
+    EXPECT_EQ(a->getZOrder(), 0);
+    EXPECT_EQ(b->getZOrder(), 3);
+    EXPECT_EQ(plain->getParent(), nullptr);
+}
+
 TEST_F(MenuDirectorTest, TheMenuRegistersWithTheDispatcherAtItsPrioritySwallowing)
 {
     CCMenu* menu = CCMenu::create();
@@ -133,6 +148,19 @@ TEST_F(MenuDirectorTest, TheMenuRegistersWithTheDispatcherAtItsPrioritySwallowin
     EXPECT_TRUE(handler->isSwallowsTouches());
     menu->setHandlerPriority(-7);
     EXPECT_EQ(handler->getPriority(), -7);
+    director->getTouchDispatcher()->removeDelegate(menu);
+}
+
+TEST_F(MenuDirectorTest, AMenuWithoutEntryKeepsItsHandlerPriorityForARegistration)
+{
+    CCMenu* menu = CCMenu::create();
+    menu->setHandlerPriority(-9);
+    EXPECT_EQ(director->getTouchDispatcher()->findHandler(menu), nullptr);
+    EXPECT_EQ(menu->getTouchPriority(), -9);
+    menu->registerWithTouchDispatcher();
+    CCTouchHandler* handler = director->getTouchDispatcher()->findHandler(menu);
+    ASSERT_NE(handler, nullptr);
+    EXPECT_EQ(handler->getPriority(), -9);
     director->getTouchDispatcher()->removeDelegate(menu);
 }
 

@@ -319,6 +319,23 @@ TEST_F(TextureAtlasTest, APartialDrawOfADirtyAtlasUploadsTheQuadsItDraws)
     EXPECT_PIXEL_NEAR(320, 120, RGBA({ 255, 0, 255, 255 }), 3);
 }
 
+TEST_F(TextureAtlasTest, ADrawPastTheCapacityDrawsTheQuadsThereAre)
+{
+    CCTextureAtlas* atlas = CCTextureAtlas::createWithTexture(m_pTexture, 2);
+    ccV3F_C4B_T2F_Quad a = rectQuad(0, 0, 40, 40, ccc4(255, 0, 0, 255));
+    atlas->updateQuad(&a, 0);
+    useProgram();
+    GLCallRecorder rec;
+    rec.recordAll();
+    atlas->drawNumberOfQuads(4000000000u, 0);
+    ASSERT_EQ(rec.count("DrawElements"), 1);
+    EXPECT_EQ(rec.callsTo("DrawElements")[0].i(1), 12);
+    EXPECT_PIXEL_NEAR(20, 20, RGBA({ 255, 0, 0, 255 }), 3);
+    rec.clear();
+    atlas->drawNumberOfQuads(3, 2);
+    EXPECT_EQ(rec.count("DrawElements"), 0) << "nothing starts past the end";
+}
+
 TEST_F(TextureAtlasTest, TextureAndFileCreation)
 {
     ScratchDir dir;

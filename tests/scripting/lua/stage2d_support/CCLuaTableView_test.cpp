@@ -126,6 +126,22 @@ TEST_F(LuaTableViewTest, CellsAreFilledForTheirIndexesAndRecycled)
     EXPECT_EQ("zoom CCTableView", calls());
 }
 
+TEST_F(LuaTableViewTest, WithoutACellTemplateNoCellIsMadeAndThatIsReportedOnce)
+{
+    table->SetCellNum(3);
+    LogCapture log;
+    EXPECT_EQ(nullptr, table->tableCellAtIndex(table, 0));
+    table->reloadData();
+    table->setContentOffset(ccp(0, 0));
+    EXPECT_EQ(0u, table->getContainer()->getChildrenCount());
+    EXPECT_EQ("", calls());
+    int reports = 0;
+    for (const std::string& line : log.all()) {
+        reports += line.find("没有表格单元模板") != std::string::npos;
+    }
+    EXPECT_EQ(1, reports) << log.joined();
+}
+
 TEST_F(LuaTableViewTest, ACellTemplateThatIsNotACellGivesEmptyCells)
 {
     dir.write("plain.xml", "<UI><Node tag='3'/></UI>");
@@ -147,6 +163,7 @@ TEST_F(LuaTableViewTest, LayoutClassBindingsSetTheHandlersOfScriptTableViews)
     CCLClassBind* bind = CCLClassBindLuaFactory::Create()->CreateClassBind(panel, "CCNode", "Panel");
     bind->BindUpdateEvent(table, "fill");
     bind->BindRemoveEvent(table, "absent");
+    table->SetCellTemplate("missing/cell");
     table->SetCellNum(1);
     table->reloadData();
     EXPECT_EQ("fill 0", calls());

@@ -16,7 +16,7 @@ test("the root model's script components run in order", function()
     T.eq(table.concat(Unit.calls, " "), "world+ hero+hero", "activation")
     local hero = manager:GetModel("hero")
     T.eq(hero:GetName(), "hero", "found by path")
-    T.eq(hero:IsActivate(), true, "active")
+    T.eq(tolua.type((hero:GetComponent("brain"))), "CCMScriptComponent", "its script component, by name")
     Unit.calls = {}
     manager:EndRootModel()
     T.eq(table.concat(Unit.calls, " "), "hero- world-", "deactivation")

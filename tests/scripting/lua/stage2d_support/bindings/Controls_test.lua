@@ -1,3 +1,4 @@
+-- driver: Stage2d only
 -- The nine-slice sprite, the control base and the push button as scripts see
 -- them; the button driven by touches of the view (320 x 480 surface pixels
 -- showing the 640 x 960 design area: surface (x, y) is design (2x, 960 - 2y)).

@@ -1,3 +1,4 @@
+-- driver: Stage2d only
 -- How many names each class of the particle, progress, text field, tile map,
 -- touch, set, audio, control and edit box bindings registers (functions,
 -- constructors and variables; overloads share a name). Every class table
