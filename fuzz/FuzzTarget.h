@@ -28,6 +28,10 @@ std::string writeInput(const char* name, const uint8_t* data, size_t size);
 // A headless GL context is current, with the configuration read from it.
 void ensureGL();
 
+// File lookup searches the scratch folder, so readers that take names (not
+// paths) find the inputs written there.
+void searchScratchFolder();
+
 } // namespace fuzz
 } // namespace stage2d
 

@@ -56,9 +56,21 @@ copies them into the preamble; this tool reads and removes them):
     $//@push-type Class::method EXPR   the object result is pushed under the
                                        type name the C++ expression gives
                                        (over tolua_S and tolua_ret)
+    $//@take Class::method PARAM       as hand-over, and the script value
+                                       passed there empties: the script can
+                                       neither hand the value to a second
+                                       owner nor delete it
+    $//@assert Class::method MSG EXPR  every overload of the method (a class
+                                       function too) raises the script
+                                       assertion error "ASSERT FAILED ON LUA
+                                       EXECUTE: MSG" unless the C++
+                                       expression holds; MSG is a string
+                                       literal or an expression without
+                                       blanks; for preconditions native code
+                                       would stop the program on
 
 A method named in a directive may end in "#NN" to mean that overload only.
-Refuse-nil also takes text parameters; guards also work on functions
+Refuse-nil also takes text parameters (C and C++ strings); guards also work on functions
 without self (module-level and static ones).
 
 The output is one header (includes, declarations), one source holding the
@@ -126,15 +138,16 @@ def refuse_nil(name, body, param):
             % (index, index),
             body,
         )
-    m = re.search(r"\b%s = \(\([^;]*?tolua_tostring\(tolua_S,(\d+)," % re.escape(param), body)
+    m = re.search(r"\b%s = \(\([^;]*?tolua_to(cpp)?string\(tolua_S,(\d+)," % re.escape(param), body)
     if not m:
         return None
-    index = m.group(1)
-    check = re.compile(r"!tolua_isstring\(tolua_S,%s,(\d),&tolua_err\)" % index)
+    kind, index = m.group(1) or "", m.group(2)
+    check = re.compile(r"!tolua_is%sstring\(tolua_S,%s,(\d),&tolua_err\)" % (kind, index))
     if not check.search(body):
         fail("%s: parameter %s is not checked as a text" % (name, param))
     return check.sub(
-        r"(tolua_isvaluenil(tolua_S,%s,&tolua_err) || !tolua_isstring(tolua_S,%s,\1,&tolua_err))" % (index, index),
+        r"(tolua_isvaluenil(tolua_S,%s,&tolua_err) || !tolua_is%sstring(tolua_S,%s,\1,&tolua_err))"
+        % (index, kind, index),
         body,
     )
 
@@ -166,8 +179,9 @@ def call_block(body):
 
 
 def add_guard(name, body, expr, lua_name):
-    """Checks the expression right after the self check (or, without self,
-    right before the call); None without either. Overloads above 00 raise
+    """Checks the expression right after the self check and the refusals of
+    dead objects (or, without self, right before the call); None without
+    either. Overloads above 00 raise
     no argument error of their own, so the error names the function as the
     directive does unless the body names it."""
     named = re.search(r"#ferror in function '([^']*)'", body)
@@ -177,6 +191,11 @@ def add_guard(name, body, expr, lua_name):
         expr,
         lua_name,
     )
+    # after the refusals of dead objects: a guard may use the object
+    dead = list(re.finditer(r"\n  if \(![A-Za-z_]\w*\) tolua_error\(tolua_S,\"dead object for argument[^\n]*", body))
+    if dead:
+        at = dead[-1].end()
+        return body[:at] + "\n" + line.rstrip("\n") + body[at:]
     m = re.search(r"\n(  if \(!self\) [^\n]*\n)", body)
     if m:
         return body[: m.end()] + line + body[m.end() :]
@@ -207,15 +226,36 @@ def const_self(name, body, cls):
     return body.replace(check, 'tolua_isusertype(tolua_S,1,"const %s",0,&tolua_err)' % cls, 1)
 
 
-def hand_over(name, body, param):
+def after_checks(body, start):
+    """The place after the last argument check or assertion that follows
+    `start` and precedes the call: the refusals of dead objects and the
+    guards after them included."""
+    end = start
+    span = call_block(body)
+    for later in re.finditer(r"\n  if \(![^\n]*(?:tolua_error|stage2d_lua_assert_failed)\(tolua_S,[^\n]*(?=\n)", body):
+        after = later.end() + 1
+        if after > end and (not span or after <= span[0] + 1):
+            end = after
+    return end
+
+
+def hand_over(name, body, param, helper="stage2d_lua_handover"):
     """Drops the parameter's value from collection once the self check and
-    the guards have passed; None when there is no such parameter."""
+    the guards have passed (for a class function: right before the call);
+    None when there is no such parameter."""
     m = re.search(r"\b%s = \(\([^;]*?tolua_tousertype\(tolua_S,(\d+)," % re.escape(param), body)
     checks = re.search(r"\n  if \(!self\) [^\n]*\n(?:  if \(!\([^\n]*\n)*", body)
-    if not m or not checks:
+    if not m:
         return None
-    line = "  stage2d_lua_handover(tolua_S,%s);\n" % m.group(1)
-    return body[: checks.end()] + line + body[checks.end() :]
+    line = "  %s(tolua_S,%s);\n" % (helper, m.group(1))
+    if not checks:
+        call = re.search(r"\n  \{\n", body)
+        if " self = " in body or not call:
+            return None
+        return body[: call.start() + 1] + line + body[call.start() + 1 :]
+    # a refused call hands nothing over
+    end = after_checks(body, checks.end())
+    return body[:end] + line + body[end:]
 
 
 def push_type(name, body, expr):
@@ -227,6 +267,23 @@ def push_type(name, body, expr):
         body,
     )
     return fixed if count else None
+
+
+ASSERT_DIRECTIVE = re.compile(r'^//@assert\s+(\S+)\s+("(?:[^"\\]|\\.)*"|\S+)\s+(.+)$')
+
+
+def add_assert(name, body, message, expr):
+    """Checks the expression after the object's checks and guards, or before
+    the call of a class function; None without such a place."""
+    line = "  if (!(%s)) stage2d_lua_assert_failed(tolua_S,%s);\n" % (expr, message)
+    m = re.search(r"\n  if \(!self\) [^\n]*\n(?:  if \(!\([^\n]*\n)*", body)
+    if m:
+        end = after_checks(body, m.end())
+        return body[:end] + line + body[end:]
+    m = re.search(r"\n  \{\n", body)
+    if not m:
+        return None
+    return body[: m.start() + 1] + line + body[m.start() + 1 :]
 
 
 def function_pattern(lib, spec):
@@ -273,7 +330,9 @@ def main():
     forgets = []
     const_selves = []
     hand_overs = []
+    takes = []
     push_types = []
+    asserts = []
     kept = []
     for line in preamble.splitlines():
         stripped = line.strip()
@@ -303,11 +362,21 @@ def main():
             if len(parts) != 3:
                 fail("bad directive: %s" % stripped)
             hand_overs.append((parts[1], parts[2]))
+        elif stripped.startswith("//@take "):
+            parts = stripped.split()
+            if len(parts) != 3:
+                fail("bad directive: %s" % stripped)
+            takes.append((parts[1], parts[2]))
         elif stripped.startswith("//@push-type "):
             parts = stripped.split(None, 2)
             if len(parts) != 3:
                 fail("bad directive: %s" % stripped)
             push_types.append((parts[1], parts[2]))
+        elif stripped.startswith("//@assert "):
+            m = ASSERT_DIRECTIVE.match(stripped)
+            if not m:
+                fail("bad directive: %s" % stripped)
+            asserts.append(m.groups())
         elif stripped.startswith("//@"):
             fail("unknown directive: %s" % stripped)
         elif stripped.startswith("** Generated automatically by"):
@@ -361,10 +430,14 @@ def main():
     for spec, expr in forgets:
         cls = spec.split("::", 1)[0]
         apply(spec, lambda name, body: add_forget(name, body, cls, expr), "forget")
+    for spec, message, expr in asserts:
+        apply(spec, lambda name, body: add_assert(name, body, message, expr), "assert")
     for spec in const_selves:
         apply(spec, lambda name, body: const_self(name, body, spec.split("::", 1)[0]), "const-self")
     for spec, param in hand_overs:
         apply(spec, lambda name, body: hand_over(name, body, param), "hand-over " + param)
+    for spec, param in takes:
+        apply(spec, lambda name, body: hand_over(name, body, param, "stage2d_lua_takeover"), "take " + param)
     for spec, expr in push_types:
         apply(spec, lambda name, body: push_type(name, body, expr), "push-type")
 

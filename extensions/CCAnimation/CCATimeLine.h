@@ -67,6 +67,8 @@ public:
     EState GetState() const { return static_cast<EState>(m_state); }
     bool IsStart() const { return m_state == EState_Runing; }
     bool IsEnd() const { return m_state == EState_End; }
+    // While it advances or leaves: its tracks and children are being walked.
+    bool IsWalking() const { return m_pIterData != nullptr; }
 
     // Scale is the reciprocal of the speed (0 for a speed that is not
     // positive); the scaled values are in the parent's clock.

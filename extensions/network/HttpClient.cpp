@@ -235,6 +235,11 @@ CCHttpClient* CCHttpClient::getInstance()
     return s_pHttpClient;
 }
 
+bool CCHttpClient::hasInstance()
+{
+    return s_pHttpClient != nullptr;
+}
+
 void CCHttpClient::destroyInstance()
 {
     CC_PLATFORM_ASSERT(s_pHttpClient);

@@ -25,6 +25,9 @@ class CCHttpClient : public CCObject {
 public:
     static CCHttpClient* getInstance();
     static void destroyInstance();
+    // Whether getInstance has made the client and destroyInstance not yet
+    // ended it.
+    static bool hasInstance();
 
     // Queues the request (retained until its response is dispatched); null
     // only starts the worker.

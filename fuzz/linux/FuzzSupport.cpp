@@ -7,6 +7,8 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "platform/CCFileUtils.h"
+
 namespace stage2d {
 namespace fuzz {
 
@@ -62,6 +64,15 @@ std::string writeInput(const char* name, const uint8_t* data, size_t size)
     }
     close(fd);
     return path;
+}
+
+void searchScratchFolder()
+{
+    static bool s_added = false;
+    if (!s_added) {
+        CCFileUtils::sharedFileUtils()->addSearchPath(scratchFolder().c_str());
+        s_added = true;
+    }
 }
 
 } // namespace fuzz

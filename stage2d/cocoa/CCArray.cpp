@@ -1,4 +1,5 @@
 #include "cocoa/CCArray.h"
+#include "cocoa/CCCopyGuard.h"
 
 #include <cstdlib>
 
@@ -294,6 +295,12 @@ void CCArray::reduceMemoryFootprint()
 CCObject* CCArray::copyWithZone(CCZone* pZone)
 {
     CC_UNUSED_PARAM(pZone);
+    CCCopyGuard guard(this);
+    if (guard.reentered()) {
+        // a container inside itself: the copy refers to it
+        retain();
+        return this;
+    }
     CCArray* pArray = new CCArray();
     pArray->initWithCapacity(storage->count > 0 ? storage->count : 1);
     for (unsigned int i = 0; i < storage->count && storage->items[i]; ++i) {

@@ -1,4 +1,5 @@
 #include "cocoa/CCDictionary.h"
+#include "cocoa/CCCopyGuard.h"
 
 #include <cstring>
 
@@ -265,6 +266,12 @@ void CCDictionary::removeAllObjects()
 CCObject* CCDictionary::copyWithZone(CCZone* pZone)
 {
     CC_UNUSED_PARAM(pZone);
+    CCCopyGuard guard(this);
+    if (guard.reentered()) {
+        // a container inside itself: the copy refers to it
+        retain();
+        return this;
+    }
     CCDictionary* pNew = new CCDictionary();
     CCDictElement* pElement = nullptr;
     CCDictElement* pTmp = nullptr;

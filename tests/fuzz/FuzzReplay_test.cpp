@@ -15,6 +15,7 @@
 
 #include "CCConfiguration.h"
 #include "FuzzTarget.h"
+#include "fuzz/FuzzReplay.h"
 #include "support/GLTestFixture.h"
 #include "support/HostileInputs.h"
 
@@ -44,6 +45,8 @@ std::vector<std::string> filesIn(const std::string& dir)
     return out;
 }
 
+} // namespace
+
 int run(const std::string& target, const std::string& bytes)
 {
     auto it = targets().find(target);
@@ -53,8 +56,6 @@ int run(const std::string& target, const std::string& bytes)
     }
     return it->second(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size());
 }
-
-} // namespace
 
 bool registerTarget(const char* name, TargetFunction function)
 {
@@ -78,7 +79,7 @@ using namespace stage2d;
 TEST(FuzzReplay, EveryLoaderHasATarget)
 {
     for (const char* name : {"image", "pvr", "plist", "spritesheet", "animation", "particle", "bmfont", "tmx", "sax",
-                             "richtext", "zip", "sound", "netframe"}) {
+                             "richtext", "zip", "sound", "netframe", "layout", "model", "timeline"}) {
         EXPECT_EQ(fuzz::targets().count(name), 1u) << name;
     }
 }

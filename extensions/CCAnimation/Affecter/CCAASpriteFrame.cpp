@@ -19,6 +19,11 @@ CCAASpriteFrame* CCAASpriteFrame::Create(CCSprite* sprite, const std::string& sh
     return affecter;
 }
 
+CCAASpriteFrame* CCAASpriteFrame::Create(CCSprite* sprite)
+{
+    return Create(sprite, std::string());
+}
+
 void CCAASpriteFrame::ApplyValue(float time, CCValue& value)
 {
     if (value.GetType() != EValueType_String) {
@@ -51,7 +56,7 @@ void CCAASpriteFrame::ApplyValue(float time, CCValue& value)
 
 CCAAffecter* CCAASpriteFrameClass::CreateAffecter()
 {
-    return CCAASpriteFrame::Create(nullptr, std::string());
+    return CCAASpriteFrame::Create(nullptr);
 }
 
 void CCAASpriteFrameClass::AddSheetProp(const std::string& sheet)

@@ -18,6 +18,8 @@ namespace extension {
 class CCAASpriteFrame : public CCAANodeProp {
 public:
     static CCAASpriteFrame* Create(CCSprite* sprite, const std::string& sheet);
+    // Frames named by image file.
+    static CCAASpriteFrame* Create(CCSprite* sprite);
 
     virtual void ApplyValue(float time, CCValue& value) override;
 

@@ -9,6 +9,11 @@ namespace extension {
 
 // ------------------------------------------------------------ key frame
 
+CCAKeyFrame::~CCAKeyFrame()
+{
+    delete m_pValue;
+}
+
 void CCAKeyFrame::SetValue(CCValue* value)
 {
     if (value == m_pValue) {
@@ -27,15 +32,23 @@ void CCAKeyFrame::SetValueFromString(const std::string& text)
 
 // ------------------------------------------------------------ base
 
-CCATKeyFrameBase::CCATKeyFrameBase(char valueType)
-    : m_pValueType(CCValueManager::SharedManager()->GetValue(valueType)), m_uCacheIndex(0)
+namespace {
+
+CCValue* prototypeOf(char valueType)
 {
-    CC_PLATFORM_ASSERT(m_pValueType);
+    CCValue* prototype = CCValueManager::SharedManager()->GetValue(valueType);
+    CC_PLATFORM_ASSERT(prototype);
+    return prototype->Copy(nullptr);
 }
+
+} // namespace
+
+CCATKeyFrameBase::CCATKeyFrameBase(char valueType) : m_pValueType(prototypeOf(valueType)), m_uCacheIndex(0) {}
 
 CCATKeyFrameBase::~CCATKeyFrameBase()
 {
     RemoveAllKeyFrame();
+    delete m_pValueType;
 }
 
 void CCATKeyFrameBase::Enter()
@@ -51,7 +64,7 @@ char CCATKeyFrameBase::GetValueType() const
 
 CCAKeyFrame* CCATKeyFrameBase::GetKeyFrame(unsigned int index)
 {
-    return index < m_frames.size() ? &m_frames[index] : nullptr;
+    return index < m_frames.size() ? m_frames[index] : nullptr;
 }
 
 CCAKeyFrame* CCATKeyFrameBase::AddKeyFrame(float time, CCValue* pValue)
@@ -61,10 +74,12 @@ CCAKeyFrame* CCATKeyFrameBase::AddKeyFrame(float time, CCValue* pValue)
     }
     CC_PLATFORM_ASSERT(pValue->GetType() == m_pValueType->GetType());
     size_t at = m_frames.size();
-    while (at > 0 && m_frames[at - 1].m_fTime > time) {
+    while (at > 0 && m_frames[at - 1]->m_fTime > time) {
         --at;
     }
-    return &*m_frames.insert(m_frames.begin() + static_cast<std::ptrdiff_t>(at), CCAKeyFrame(time, pValue));
+    CCAKeyFrame* frame = new CCAKeyFrame(time, pValue);
+    m_frames.insert(m_frames.begin() + static_cast<std::ptrdiff_t>(at), frame);
+    return frame;
 }
 
 CCAKeyFrame* CCATKeyFrameBase::CreateKeyFrame(float time)
@@ -84,32 +99,42 @@ void CCATKeyFrameBase::RemoveKeyFrame(unsigned int index)
     if (index >= m_frames.size()) {
         return;
     }
-    delete m_frames[index].m_pValue;
+    CCAKeyFrame* frame = m_frames[index];
     m_frames.erase(m_frames.begin() + index);
+    frame->release();
 }
 
 void CCATKeyFrameBase::RemoveAllKeyFrame()
 {
-    for (CCAKeyFrame& frame : m_frames) {
-        delete frame.m_pValue;
+    std::vector<CCAKeyFrame*> frames;
+    frames.swap(m_frames);
+    for (CCAKeyFrame* frame : frames) {
+        frame->release();
     }
-    m_frames.clear();
 }
 
 float CCATKeyFrameBase::GetKeyFrameIndexAtTime(float t, unsigned int* first, unsigned int* second)
 {
-    CC_PLATFORM_ASSERT(!m_frames.empty());
+    if (m_frames.empty()) {
+        if (first) {
+            *first = 0;
+        }
+        if (second) {
+            *second = 0;
+        }
+        return t;
+    }
     const unsigned int n = static_cast<unsigned int>(m_frames.size());
     unsigned int c = m_uCacheIndex;
     if (c >= n) {
         c = n - 1;
     }
-    if (m_frames[c].m_fTime <= t) {
-        while (c < n && m_frames[c].m_fTime <= t) {
+    if (m_frames[c]->m_fTime <= t) {
+        while (c < n && m_frames[c]->m_fTime <= t) {
             ++c;
         }
     } else {
-        while (c > 0 && m_frames[c - 1].m_fTime > t) {
+        while (c > 0 && m_frames[c - 1]->m_fTime > t) {
             --c;
         }
     }
@@ -121,7 +146,7 @@ float CCATKeyFrameBase::GetKeyFrameIndexAtTime(float t, unsigned int* first, uns
     if (second) {
         *second = c == n ? n - 1 : c;
     }
-    return t - m_frames[i].m_fTime;
+    return t - m_frames[i]->m_fTime;
 }
 
 // ------------------------------------------------------------ key-frame track
@@ -160,16 +185,22 @@ CCValue* CCATKeyFrame::GetInterpolationValue(float t, CCValue* value)
     unsigned int i = 0;
     unsigned int j = 0;
     const float d = GetKeyFrameIndexAtTime(t, &i, &j);
-    value = m_frames[i].m_pValue->Copy(value);
-    if (i == j || d == 0.0f) {
+    // A frame a script left without a value is skipped over.
+    const CCAKeyFrame* from = m_frames[i];
+    const CCAKeyFrame* to = m_frames[j];
+    if (!from->m_pValue) {
         return value;
     }
-    std::vector<float> a = m_frames[i].m_pValue->GetNumberList();
+    value = from->m_pValue->Copy(value);
+    if (i == j || d == 0.0f || !to->m_pValue) {
+        return value;
+    }
+    std::vector<float> a = from->m_pValue->GetNumberList();
     if (a.empty()) {
         return value;
     }
-    const std::vector<float> b = m_frames[j].m_pValue->GetNumberList();
-    const float f = d / (m_frames[j].m_fTime - m_frames[i].m_fTime);
+    const std::vector<float> b = to->m_pValue->GetNumberList();
+    const float f = d / (to->m_fTime - from->m_fTime);
     for (size_t k = 0; k < a.size() && k < b.size(); ++k) {
         a[k] += f * (b[k] - a[k]);
     }
@@ -235,9 +266,12 @@ void CCATStepValue::ElapseTime(float cur, float delta)
     const int from = m_bContinous ? m_nLastStepValue + 1 : last;
     m_nLastStepValue = last;
     for (int k = from; k <= last && static_cast<size_t>(k) < m_frames.size(); ++k) {
-        const CCAKeyFrame& frame = m_frames[static_cast<size_t>(k)];
-        m_pApplyValue = frame.m_pValue->Copy(m_pApplyValue);
-        m_pAffecter->ApplyValue(frame.m_fTime, *m_pApplyValue);
+        const CCAKeyFrame* frame = m_frames[static_cast<size_t>(k)];
+        if (!frame->m_pValue) {
+            continue;
+        }
+        m_pApplyValue = frame->m_pValue->Copy(m_pApplyValue);
+        m_pAffecter->ApplyValue(frame->m_fTime, *m_pApplyValue);
     }
 }
 

@@ -12,10 +12,14 @@ namespace extension {
 class CCValue;
 
 // One key frame: a time in the track's time and a value of the track's
-// kind, owned by the track. Changing the time does not re-sort the track.
-class CCAKeyFrame {
+// kind, owned by the frame. Changing the time does not re-sort the track.
+// A frame is an object of its own that its track holds: adding or removing
+// other frames leaves it where it is, and a frame the track drops dies
+// with its value (a script's handle on it empties then).
+class CCAKeyFrame : public CCObject {
 public:
     CCAKeyFrame(float time, CCValue* value) : m_fTime(time), m_pValue(value) {}
+    virtual ~CCAKeyFrame();
 
     float GetTime() const { return m_fTime; }
     void SetTime(float time) { m_fTime = time; }
@@ -41,7 +45,7 @@ public:
 
     char GetValueType() const;
     unsigned int GetKeyFrameNum() const { return static_cast<unsigned int>(m_frames.size()); }
-    // Valid until the next addition or removal; null out of range.
+    // Held by the track until it is removed; null out of range.
     CCAKeyFrame* GetKeyFrame(unsigned int index);
     // Takes the value, which must be of the track's kind; inserted after
     // every frame whose time is not later.
@@ -51,14 +55,16 @@ public:
     void RemoveKeyFrame(unsigned int index);
     void RemoveAllKeyFrame();
 
-    // Needs at least one frame. `first` gets the last frame at or before t
-    // (the first frame when t is earlier), `second` the frame after it (the
-    // last frame when there is none). Returns t minus first's time.
+    // `first` gets the last frame at or before t (the first frame when t is
+    // earlier), `second` the frame after it (the last frame when there is
+    // none). Returns t minus first's time; t and both 0 without frames.
     float GetKeyFrameIndexAtTime(float t, unsigned int* first, unsigned int* second);
 
 protected:
+    // A copy of the value manager's prototype of the kind, so the track
+    // does not depend on the manager keeping it.
     CCValue* m_pValueType;
-    std::vector<CCAKeyFrame> m_frames;
+    std::vector<CCAKeyFrame*> m_frames;
     unsigned int m_uCacheIndex;
 };
 

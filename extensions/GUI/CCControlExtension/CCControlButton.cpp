@@ -151,6 +151,13 @@ void CCControlButton::setSelected(bool enabled)
 
 void CCControlButton::setHighlighted(bool enabled)
 {
+    // The zoom action may hold the last reference to this button: stopping
+    // it must not free the button while this call still uses it. (Not while
+    // the button is being destroyed: nothing may keep it then.)
+    if (retainCount() > 0) {
+        retain();
+        autorelease();
+    }
     m_eState = enabled ? CCControlStateHighlighted : CCControlStateNormal;
     CCControl::setHighlighted(enabled);
 

@@ -151,6 +151,9 @@ void CCControlPotentiometer::setProgressTimer(CCProgressTimer* timer)
 
 bool CCControlPotentiometer::isTouchInside(CCTouch* touch)
 {
+    if (!m_pProgressTimer) {
+        return false; // never initialised with its sprites
+    }
     CCPoint location = getTouchLocation(touch);
     const float distance = distanceBetweenPointAndPoint(m_pProgressTimer->getPosition(), location);
     const CCSize& size = getContentSize();
@@ -195,12 +198,17 @@ float CCControlPotentiometer::angleInDegreesBetweenLineFromPoint_toPoint_toLineF
 void CCControlPotentiometer::potentiometerBegan(CCPoint location)
 {
     setSelected(true);
-    m_pThumbSprite->setColor(ccc3(166, 166, 166));
+    if (m_pThumbSprite) {
+        m_pThumbSprite->setColor(ccc3(166, 166, 166));
+    }
     m_tPreviousLocation = location;
 }
 
 void CCControlPotentiometer::potentiometerMoved(CCPoint location)
 {
+    if (!m_pProgressTimer) {
+        return;
+    }
     const CCPoint centre = m_pProgressTimer->getPosition();
     float angle = angleInDegreesBetweenLineFromPoint_toPoint_toLineFromPoint_toPoint(centre, location, centre,
                                                                                      m_tPreviousLocation);
@@ -215,7 +223,9 @@ void CCControlPotentiometer::potentiometerMoved(CCPoint location)
 
 void CCControlPotentiometer::potentiometerEnded(CCPoint /*location*/)
 {
-    m_pThumbSprite->setColor(ccc3(255, 255, 255));
+    if (m_pThumbSprite) {
+        m_pThumbSprite->setColor(ccc3(255, 255, 255));
+    }
     setSelected(false);
 }
 

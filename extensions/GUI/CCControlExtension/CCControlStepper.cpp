@@ -248,21 +248,29 @@ void CCControlStepper::update(float /*dt*/)
     }
 }
 
+// The sprites are missing on a stepper never initialised with them.
+static void tint(CCSprite* sprite, const ccColor3B& colour)
+{
+    if (sprite) {
+        sprite->setColor(colour);
+    }
+}
+
 void CCControlStepper::updateLayoutUsingTouchLocation(CCPoint location)
 {
     const float minusWidth = m_pMinusSprite ? m_pMinusSprite->getContentSize().width : 0.0f;
     if (location.x < minusWidth && m_dValue > m_dMinimumValue) {
         m_eTouchedPart = kCCControlStepperPartMinus;
-        m_pMinusSprite->setColor(kGrey);
-        m_pPlusSprite->setColor(kWhite);
+        tint(m_pMinusSprite, kGrey);
+        tint(m_pPlusSprite, kWhite);
     } else if (location.x >= minusWidth && m_dValue < m_dMaximumValue) {
         m_eTouchedPart = kCCControlStepperPartPlus;
-        m_pMinusSprite->setColor(kWhite);
-        m_pPlusSprite->setColor(kGrey);
+        tint(m_pMinusSprite, kWhite);
+        tint(m_pPlusSprite, kGrey);
     } else {
         m_eTouchedPart = kCCControlStepperPartNone;
-        m_pMinusSprite->setColor(kWhite);
-        m_pPlusSprite->setColor(kWhite);
+        tint(m_pMinusSprite, kWhite);
+        tint(m_pPlusSprite, kWhite);
     }
 }
 
@@ -289,8 +297,8 @@ void CCControlStepper::ccTouchMoved(CCTouch* pTouch, CCEvent* /*pEvent*/)
     } else {
         m_bTouchInsideFlag = false;
         m_eTouchedPart = kCCControlStepperPartNone;
-        m_pMinusSprite->setColor(kWhite);
-        m_pPlusSprite->setColor(kWhite);
+        tint(m_pMinusSprite, kWhite);
+        tint(m_pPlusSprite, kWhite);
         if (m_bAutorepeat) {
             stopAutorepeat();
         }
@@ -299,14 +307,14 @@ void CCControlStepper::ccTouchMoved(CCTouch* pTouch, CCEvent* /*pEvent*/)
 
 void CCControlStepper::ccTouchEnded(CCTouch* pTouch, CCEvent* /*pEvent*/)
 {
-    m_pMinusSprite->setColor(kWhite);
-    m_pPlusSprite->setColor(kWhite);
+    tint(m_pMinusSprite, kWhite);
+    tint(m_pPlusSprite, kWhite);
     if (m_bAutorepeat) {
         stopAutorepeat();
     }
     if (isTouchInside(pTouch)) {
         CCPoint location = getTouchLocation(pTouch);
-        const float minusWidth = m_pMinusSprite->getContentSize().width;
+        const float minusWidth = m_pMinusSprite ? m_pMinusSprite->getContentSize().width : 0.0f;
         setValue(m_dValue + (location.x < minusWidth ? -m_dStepValue : m_dStepValue));
     }
 }

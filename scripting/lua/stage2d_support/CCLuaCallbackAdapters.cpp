@@ -130,6 +130,10 @@ LuaHttpRequest::LuaHttpRequest()
 
 LuaHttpRequest::~LuaHttpRequest()
 {
+    // Its own target holds no reference: the base must not release it.
+    if (m_pTarget == this) {
+        m_pTarget = nullptr;
+    }
     if (m_nHandler && m_pScriptEngine) {
         m_pScriptEngine->removeScriptHandler(m_nHandler);
     }
@@ -141,7 +145,14 @@ void LuaHttpRequest::registerScriptCallBack(int handler)
         m_pScriptEngine->removeScriptHandler(m_nHandler);
     }
     m_nHandler = handler;
-    setResponseCallback(this, callfuncND_selector(LuaHttpRequest::httpResponseCallBack));
+    // Its own target without a reference to itself: while it is in flight
+    // the client and then its response hold it, and a request never sent
+    // is not kept alive by itself.
+    if (m_pTarget != this) {
+        CC_SAFE_RELEASE(m_pTarget);
+        m_pTarget = this;
+    }
+    m_pSelector = callfuncND_selector(LuaHttpRequest::httpResponseCallBack);
 }
 
 void LuaHttpRequest::httpResponseCallBack(stage2d::CCNode* client, void* data)
@@ -157,12 +168,5 @@ void LuaHttpRequest::httpResponseCallBack(stage2d::CCNode* client, void* data)
         stack->pushString(body->empty() ? "" : body->data(), static_cast<int>(body->size()));
         toluafix_pushccobject(stack->getLuaState(), response->getHttpRequest(), "CCHttpRequest");
         stack->executeFunctionByHandler(m_nHandler, 3);
-    }
-    // Delivered: the request stops holding itself. Cleared before the
-    // release, which may be the last.
-    if (m_pTarget == this) {
-        m_pTarget = nullptr;
-        m_pSelector = nullptr;
-        release();
     }
 }

@@ -86,8 +86,8 @@ public:
     LuaHttpRequest();
     virtual ~LuaHttpRequest();
 
-    // Keeps the id and makes the request its own response target, holding
-    // itself until its response has been delivered.
+    // Keeps the id and makes the request its own response target (without
+    // a reference: the client and the response hold it while in flight).
     void registerScriptCallBack(int handler);
     int getScriptHandler() const { return m_nHandler; }
 

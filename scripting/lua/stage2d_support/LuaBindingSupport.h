@@ -188,4 +188,36 @@ inline void stage2d_lua_pushpart(lua_State* L, Owner* owner, Part* part, const c
     }
 }
 
+// The native side takes over the value at `lo` and the script lets go of it
+// altogether: no longer collected, and its script value emptied, so the
+// script cannot hand it to a second owner or delete it (for values without
+// reference counts, which two owners would free twice).
+inline void stage2d_lua_takeover(lua_State* L, int lo)
+{
+    void* value = tolua_tousertype(L, lo, nullptr);
+    if (!value || lua_type(L, lo) != LUA_TUSERDATA) {
+        return;
+    }
+    stage2d_lua_handover(L, lo);
+    if (lua_getmetatable(L, lo)) {
+        lua_pushstring(L, "tolua_ubox");
+        lua_rawget(L, -2);
+        if (lua_istable(L, -1)) {
+            lua_pushlightuserdata(L, value);
+            lua_pushnil(L);
+            lua_rawset(L, -3);
+        }
+        lua_pop(L, 2);
+    }
+    *static_cast<void**>(lua_touserdata(L, lo)) = nullptr;
+}
+
+// A precondition native code would stop the program on, refused inside the
+// script call instead: raises what a failed assertion raises there.
+inline void stage2d_lua_assert_failed(lua_State* L, const char* message)
+{
+    lua_pushfstring(L, "ASSERT FAILED ON LUA EXECUTE: %s", message ? message : "");
+    lua_error(L);
+}
+
 #endif

@@ -33,6 +33,48 @@ static void clearEntry(lua_State* L, const char* name, int id)
     lua_pop(L, 1);
 }
 
+// tolua.inherit and tolua.setpeer of the tolua++ runtime use their
+// arguments unchecked (a raw set into argument 1, a new environment from
+// argument 2): these wrappers check them, then call the runtime's own.
+static int checkedInherit(lua_State* L)
+{
+    luaL_checktype(L, 1, LUA_TTABLE);
+    luaL_checkany(L, 2);
+    lua_settop(L, 2);
+    lua_pushvalue(L, lua_upvalueindex(1));
+    lua_insert(L, 1);
+    lua_call(L, 2, 0);
+    return 0;
+}
+
+static int checkedSetpeer(lua_State* L)
+{
+    luaL_checktype(L, 1, LUA_TUSERDATA);
+    if (!lua_isnoneornil(L, 2)) {
+        luaL_checktype(L, 2, LUA_TTABLE);
+    }
+    lua_settop(L, 2);
+    lua_pushvalue(L, lua_upvalueindex(1));
+    lua_insert(L, 1);
+    lua_call(L, 2, 0);
+    return 0;
+}
+
+static void wrapToluaFunction(lua_State* L, const char* name, lua_CFunction wrapper)
+{
+    lua_getglobal(L, "tolua");
+    if (lua_istable(L, -1)) {
+        lua_getfield(L, -1, name);
+        if (lua_iscfunction(L, -1)) {
+            lua_pushcclosure(L, wrapper, 1);
+            lua_setfield(L, -2, name);
+        } else {
+            lua_pop(L, 1);
+        }
+    }
+    lua_pop(L, 1);
+}
+
 TOLUA_API void toluafix_open(lua_State* L)
 {
     const char* names[] = {TOLUA_REFID_PTR_MAPPING, TOLUA_REFID_TYPE_MAPPING, TOLUA_REFID_OBJECT_MAPPING,
@@ -42,6 +84,8 @@ TOLUA_API void toluafix_open(lua_State* L)
         lua_newtable(L);
         lua_rawset(L, LUA_REGISTRYINDEX);
     }
+    wrapToluaFunction(L, "inherit", checkedInherit);
+    wrapToluaFunction(L, "setpeer", checkedSetpeer);
 }
 
 // Whether tolua++ was told of the type (a user type name of the state).

@@ -42,6 +42,9 @@ void kmGLRotatef(float angle, float x, float y, float z);
 void kmGLScalef(float x, float y, float z);
 /* Drops all three stacks; the next matrix call rebuilds them. */
 void kmGLFreeAll(void);
+/* Matrices on the current stack; 0 before the stacks exist. Lets callers
+ * that cannot be trusted (scripts) check before a pop or a transform. */
+unsigned int kmGLCurrentStackDepth(void);
 
 #ifdef __cplusplus
 }

@@ -22,6 +22,12 @@ _ccArray* ccArrayNew(unsigned int capacity)
     if (capacity == 0) {
         capacity = 1;
     }
+    // The capacity is a hint: past this many slots the array grows as it
+    // fills, so a huge hint cannot exhaust memory up front.
+    const unsigned int kMaxInitialCapacity = 1u << 16;
+    if (capacity > kMaxInitialCapacity) {
+        capacity = kMaxInitialCapacity;
+    }
     _ccArray* arr = static_cast<_ccArray*>(malloc(sizeof(_ccArray)));
     arr->count = 0;
     arr->capacity = capacity;
@@ -91,7 +97,9 @@ void ccArrayAppendObjectWithResize(_ccArray* arr, CCObject* object)
 
 void ccArrayAppendArray(_ccArray* arr, _ccArray* plusArr)
 {
-    for (unsigned int i = 0; i < plusArr->count; ++i) {
+    // counted first: an array appended to itself grows while it is read
+    const unsigned int count = plusArr->count;
+    for (unsigned int i = 0; i < count; ++i) {
         ccArrayAppendObject(arr, plusArr->items[i]);
     }
 }

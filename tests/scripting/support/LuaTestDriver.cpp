@@ -32,6 +32,7 @@
 #include "LuaExtensions.h"
 #include "LuaNetTestkit.h"
 #include "ShellTestkit.h"
+#include "SweepTestkit.h"
 #include "cocoa/CCArray.h"
 #include "cocoa/CCAutoreleasePool.h"
 #include "keypad_dispatcher/CCKeypadDelegate.h"
@@ -86,6 +87,21 @@ struct Driver {
 };
 
 Driver* g_driver = nullptr;
+
+// Whether the script is running: a native call that ends the process then
+// fails the test instead of passing it with whatever status it exits with.
+bool g_scriptRunning = false;
+
+void endedDuringScript()
+{
+    if (g_scriptRunning) {
+        static const char kMessage[] = "the process was ended while the test script ran\n";
+        fwrite(kMessage, 1, sizeof(kMessage) - 1, stderr);
+        fflush(stdout);
+        fflush(stderr);
+        std::_Exit(4);
+    }
+}
 
 CCLuaStack* stack()
 {
@@ -531,6 +547,7 @@ int main(int argc, char** argv)
     components->RegistElemParserFactory("Script", extension::CCMScriptComponentElemParserFactory::Create());
     luaL_register(L, "testkit", kTestkit);
     stage2d_test::registerShellTestkit(L);
+    stage2d_test::registerSweepTestkit(L);
     lua_pop(L, 1);
     stage2d_test::openNetTestkit(L);
 
@@ -544,7 +561,10 @@ int main(int argc, char** argv)
         lua_getfield(L, -1, "run");
         lua_remove(L, -2);
         lua_pushstring(L, scriptPath.c_str());
+        g_scriptRunning = true;
+        atexit(endedDuringScript);
         engine->getStack()->executeFunction(1);
+        g_scriptRunning = false;
         engine->getStack()->clean();
 
         lua_getglobal(L, "testkit");

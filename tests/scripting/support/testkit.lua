@@ -217,13 +217,6 @@ function T.sweepClass(class, object, places, skip)
     return names
 end
 
--- A new scene made the director's running one.
-function T.runningScene()
-    local scene = CCScene:create()
-    T.runScene(scene)
-    return scene
-end
-
 -- Checks that a registered class is global with its class table, its script
 -- base ("" for none) and a collector or none; returns the class table.
 function T.checkClass(name, base, collected)
@@ -264,4 +257,41 @@ end
 function T.nearPoint(p, x, y, what, eps)
     T.near(p.x, x, eps or 1e-3, (what or "point") .. " x")
     T.near(p.y, y, eps or 1e-3, (what or "point") .. " y")
+end
+
+-- Runs fn with T.badValues extended by the given values (script values of
+-- the wrong class, say), and puts the list back whatever fn does.
+function T.withBadValues(extra, fn)
+    local saved = T.badValues
+    T.badValues = { unpack(saved) }
+    for _, value in ipairs(extra) do
+        T.badValues[#T.badValues + 1] = value
+    end
+    local ok, err = pcall(fn)
+    T.badValues = saved
+    if not ok then
+        error(err, 0)
+    end
+end
+
+-- Writes a mono 16-bit WAV of the given number of samples of a square wave
+-- and returns its path.
+function T.wav(path, samples)
+    local function le(n, bytes)
+        local out = {}
+        for i = 1, bytes do
+            out[i] = string.char(n % 256)
+            n = math.floor(n / 256)
+        end
+        return table.concat(out)
+    end
+    local data = {}
+    for i = 1, samples do
+        data[i] = (math.floor(i / 25) % 2 == 0) and le(8000, 2) or le(65536 - 8000, 2)
+    end
+    data = table.concat(data)
+    local header = "RIFF" .. le(36 + #data, 4) .. "WAVE" .. "fmt " .. le(16, 4) .. le(1, 2) .. le(1, 2) ..
+        le(22050, 4) .. le(44100, 4) .. le(2, 2) .. le(16, 2) .. "data" .. le(#data, 4)
+    T.ok(T.writefile(path, header .. data), "sound written")
+    return path
 end

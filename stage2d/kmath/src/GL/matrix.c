@@ -45,6 +45,11 @@ static kmMat4* currentTop(void)
     return current_stack->top;
 }
 
+unsigned int kmGLCurrentStackDepth(void)
+{
+    return initialized && current_stack->item_count > 0 ? (unsigned int)current_stack->item_count : 0u;
+}
+
 void kmGLMatrixMode(kmGLEnum mode)
 {
     lazyInitialize();

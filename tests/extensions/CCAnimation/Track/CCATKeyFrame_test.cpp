@@ -100,7 +100,30 @@ TEST_F(KeyFrameTest, FramesAreOwnedAndChecked)
     EXPECT_EQ(0u, track->GetKeyFrameNum());
 
     EXPECT_DEATH(track->AddKeyFrame(0, new CCValueInt(1)), "pValue->GetType\\(\\) == m_pValueType->GetType\\(\\)");
-    EXPECT_DEATH(CCATKeyFrame::Create(100), "m_pValueType");
+    EXPECT_DEATH(CCATKeyFrame::Create(100), "prototype");
+}
+
+TEST_F(KeyFrameTest, FramesStayWhereTheyAreAndAnEmptyTrackSearchesToZero)
+{
+    CCATKeyFrame* track = CCATKeyFrame::Create(EValueType_Float);
+    unsigned int first = 7;
+    unsigned int second = 7;
+    EXPECT_FLOAT_EQ(2.5f, track->GetKeyFrameIndexAtTime(2.5f, &first, &second));
+    EXPECT_EQ(0u, first);
+    EXPECT_EQ(0u, second);
+
+    CCAKeyFrame* late = track->AddKeyFrameFromString(5, "5");
+    for (int i = 0; i < 20; ++i) {
+        track->AddKeyFrameFromString(static_cast<float>(i) / 10, "1");
+    }
+    EXPECT_EQ(late, track->GetKeyFrame(20)) << "added before it, others leave it where it is";
+    EXPECT_FLOAT_EQ(5, late->GetTime());
+    track->RemoveKeyFrame(0);
+    EXPECT_EQ("5", valueText(*late->GetValue()));
+
+    // A frame left without a value is passed over.
+    track->GetKeyFrame(0)->SetValue(nullptr);
+    EXPECT_EQ(nullptr, track->GetInterpolationValue(0.05f, nullptr));
 }
 
 TEST_F(KeyFrameTest, WithoutFramesNothingIsAppliedAndRemovedFramesKeepTheLastValue)

@@ -105,7 +105,7 @@ TEST_F(AdapterTest, HttpResponseReachesLuaWhole)
     auto* request = new LuaHttpRequest();
     const int id = handler("http");
     request->registerScriptCallBack(id);
-    EXPECT_EQ(2u, request->retainCount()) << "it holds itself until its response comes";
+    EXPECT_EQ(1u, request->retainCount()) << "it does not hold itself: a request never sent is not kept";
 
     auto* response = new CCHttpResponse(request);
     response->setSucceed(true);
@@ -113,9 +113,9 @@ TEST_F(AdapterTest, HttpResponseReachesLuaWhole)
     response->setResponseData(&body);
     (request->getTarget()->*request->getSelector())(nullptr, response);
     EXPECT_EQ("http,true,\"ok\\000more\",CCHttpRequest", calls());
-    EXPECT_EQ(nullptr, request->getTarget());
+    EXPECT_EQ(request, request->getTarget()) << "sent again, it answers again";
     response->release();
-    EXPECT_EQ(1u, request->retainCount()) << "delivered: no longer held by itself";
+    EXPECT_EQ(1u, request->retainCount()) << "delivered: held by nothing else";
 
     // A request with no handler delivers nothing and still lets go.
     auto* quiet = new LuaHttpRequest();

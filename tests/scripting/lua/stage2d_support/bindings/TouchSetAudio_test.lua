@@ -5,28 +5,7 @@ local T = testkit
 
 local REFUSED = 0xFEEDBAB -- the id of an effect that did not start
 
--- Little-endian bytes of a whole number.
-local function le(n, bytes)
-    local out = {}
-    for i = 1, bytes do
-        out[i] = string.char(n % 256)
-        n = math.floor(n / 256)
-    end
-    return table.concat(out)
-end
-
--- A mono 16-bit WAV of the given number of samples of a square wave.
-local function wav(path, samples)
-    local data = {}
-    for i = 1, samples do
-        data[i] = (math.floor(i / 25) % 2 == 0) and le(8000, 2) or le(65536 - 8000, 2)
-    end
-    data = table.concat(data)
-    local header = "RIFF" .. le(36 + #data, 4) .. "WAVE" .. "fmt " .. le(16, 4) .. le(1, 2) .. le(1, 2) ..
-        le(22050, 4) .. le(44100, 4) .. le(2, 2) .. le(16, 2) .. "data" .. le(#data, 4)
-    T.ok(T.writefile(path, header .. data), "sound written")
-    return path
-end
+local wav = T.wav
 
 test("a touch: locations, delta and id", function()
     local touch = T.newTouch()

@@ -4,7 +4,6 @@
 
 #include <gtest/gtest.h>
 
-#include <fcntl.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -17,13 +16,12 @@
 #include <thread>
 #include <vector>
 
-#include <png.h>
-
 #include "ClientEntry.h"
 #include "Game/RecordingGame.h"
+#include "support/PngFile.h"
 #include "support/TempDir.h"
+#include "support/linux/ChildProcess.h"
 
-extern char** environ;
 
 namespace {
 
@@ -101,89 +99,24 @@ TEST(ClientOptions, ABadCommandLineIsAnErrorNeverADefault)
 
 namespace {
 
-struct ClientRun {
-    int status = -1;  // exit status, or 128 + signal
-    std::string out;
-    std::string err;
-};
+using ClientRun = ChildRun;
 
-class ClientProcess {
+// The client with the arguments; its writable folder lives under `home` (as
+// XDG_DATA_HOME) and its outputs in tmp.
+class ClientProcess : public ChildProcess {
 public:
-    // Starts the client with the arguments; its writable folder lives under
-    // `home` (as XDG_DATA_HOME), and extra "NAME=value" entries change its
-    // environment (an entry "NAME=" removes NAME).
     ClientProcess(const TempDir& tmp, const std::vector<std::string>& args,
                   const std::vector<std::string>& env = {})
-        : m_outPath(tmp.path() + "out.txt"), m_errPath(tmp.path() + "err.txt")
+        : ChildProcess(STAGE2D_CLIENT_PROGRAM, args, tmp.path(), withHome(tmp, env))
     {
-        std::vector<std::string> argv = { STAGE2D_CLIENT_PROGRAM };
-        argv.insert(argv.end(), args.begin(), args.end());
-        std::vector<std::string> envp;
-        std::vector<std::string> changes = env;
-        changes.push_back("XDG_DATA_HOME=" + tmp.path() + "home");
-        for (char** e = environ; *e; ++e) {
-            std::string entry = *e;
-            std::string name = entry.substr(0, entry.find('='));
-            bool replaced = false;
-            for (const std::string& change : changes) {
-                replaced = replaced || change.substr(0, change.find('=')) == name;
-            }
-            if (!replaced) {
-                envp.push_back(entry);
-            }
-        }
-        for (const std::string& change : changes) {
-            if (change.back() != '=') {
-                envp.push_back(change);
-            }
-        }
-        m_pid = fork();
-        if (m_pid == 0) {
-            int out = open(m_outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-            int err = open(m_errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-            dup2(out, 1);
-            dup2(err, 2);
-            std::vector<char*> a, e;
-            for (std::string& s : argv) {
-                a.push_back(&s[0]);
-            }
-            a.push_back(nullptr);
-            for (std::string& s : envp) {
-                e.push_back(&s[0]);
-            }
-            e.push_back(nullptr);
-            execve(a[0], a.data(), e.data());
-            _exit(127);
-        }
-    }
-
-    pid_t pid() const { return m_pid; }
-
-    // Waits for the end (at most `seconds`; killed after that).
-    ClientRun wait(int seconds = 120)
-    {
-        ClientRun run;
-        int status = 0;
-        auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
-        pid_t done = 0;
-        while ((done = waitpid(m_pid, &status, WNOHANG)) == 0 && std::chrono::steady_clock::now() < deadline) {
-            std::this_thread::sleep_for(std::chrono::milliseconds(20));
-        }
-        if (done == 0) {
-            kill(m_pid, SIGKILL);
-            waitpid(m_pid, &status, 0);
-            ADD_FAILURE() << "the client did not end within " << seconds << " s";
-        }
-        run.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-        run.out = TempDir::read(m_outPath);
-        run.err = TempDir::read(m_errPath);
-        return run;
     }
 
 private:
-    std::string m_outPath;
-    std::string m_errPath;
-    pid_t m_pid = -1;
+    static std::vector<std::string> withHome(const TempDir& tmp, std::vector<std::string> env)
+    {
+        env.push_back("XDG_DATA_HOME=" + tmp.path() + "home");
+        return env;
+    }
 };
 
 ClientRun runClient(const TempDir& tmp, const std::vector<std::string>& args, const std::vector<std::string>& env = {})
@@ -307,24 +240,6 @@ TEST(Client, TheGameEndsTheProcessWithItsStatus)
     EXPECT_EQ(run.status, 3) << run.err;
 }
 
-namespace {
-
-bool readPngSize(const std::string& path, unsigned int* width, unsigned int* height)
-{
-    png_image image;
-    memset(&image, 0, sizeof(image));
-    image.version = PNG_IMAGE_VERSION;
-    if (!png_image_begin_read_from_file(&image, path.c_str())) {
-        return false;
-    }
-    *width = image.width;
-    *height = image.height;
-    png_image_free(&image);
-    return true;
-}
-
-} // namespace
-
 // Off-screen for a number of frames: the start-up's globals and search
 // paths, a screenshot of the last frame, and the ordered teardown.
 TEST(Client, RunsTheRecordingGameForSomeFrames)
@@ -346,7 +261,7 @@ TEST(Client, RunsTheRecordingGameForSomeFrames)
               std::vector<std::string>({ "closed ", "collected " }));
 
     unsigned int width = 0, height = 0;
-    ASSERT_TRUE(readPngSize(shot, &width, &height));
+    ASSERT_TRUE(readPngFile(shot, &width, &height));
     EXPECT_EQ(width, 640u);
     EXPECT_EQ(height, 960u);
     EXPECT_NE(run.err.find("wrote " + shot + " after 5 frames"), std::string::npos) << run.err;
@@ -404,7 +319,7 @@ TEST(Client, InAWindowFramesAndScreenshotStillApply)
                               { "ASAN_OPTIONS=detect_leaks=0" });
     ASSERT_EQ(run.status, 0) << run.err;
     unsigned int width = 0, height = 0;
-    ASSERT_TRUE(readPngSize(shot, &width, &height));
+    ASSERT_TRUE(readPngFile(shot, &width, &height));
     EXPECT_EQ(width, 640u);
     EXPECT_EQ(height, 960u);
 }

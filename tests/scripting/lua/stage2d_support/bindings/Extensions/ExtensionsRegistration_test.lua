@@ -153,6 +153,18 @@ test("the names each class registers", function()
         CCMScriptComponent = 2, CCValue = 12, CCValueManager = 14, CCValueInt = 4, CCValueUInt = 4, CCValueChar = 4,
         CCValueUChar = 4, CCValueShort = 4, CCValueUShort = 4, CCValueFloat = 4, CCValueBool = 4, CCValueString = 4,
         CCValuePoint = 4, CCValueSize = 4, CCValueRect = 4, CCValueColor = 8, CCNodeManager = 10, CCNodeClass = 1,
+        CCATimeLine = 59, CCATimeLineClass = 1, CCATimeLineManager = 18, CCATrack = 14, CCAKeyFrame = 5,
+        CCATKeyFrameBase = 8, CCATKeyFrame = 6, CCATStepValue = 0, CCAAffecter = 1, CCAAContainer = 10,
+        CCAAScale = 3, CCAADelta = 2, CCAAOffset = 4, CCAAMul = 4, CCAAAffecterProp = 2, CCAAOffsetOffset = 1,
+        CCAAMulMul = 1, CCAAScaleScale = 1, CCAANodeTransformPos = 3, CCAANodeProp = 2, CCAANodePos = 1,
+        CCAANodePosX = 1, CCAANodePosY = 1, CCAANodeRotation = 1, CCAANodeRotationX = 1, CCAANodeRotationY = 1,
+        CCAANodeScale = 1, CCAANodeScaleX = 1, CCAANodeScaleY = 1, CCAANodeSkewX = 1, CCAANodeSkewY = 1,
+        CCAANodeVisible = 1, CCAANodeOpacity = 1, CCAASpriteFrame = 3, CCAALuaHandler = 7, CCAAMath = 2,
+        CCAAMath2 = 3, CCAACircle = 0, CCAABezier = 5, CCAABezier2 = 3, CCAABezier3 = 3, CCABinder = 3,
+        CCABNode = 5, CCABSound = 5, CCACreater = 5, CCACNode = 6, CCACSound = 11, CCLReader = 0,
+        CCShatteredSprite = 9, CCOutlineSprite = 7, CCRopeSprite = 5, CCScreenBorder = 7,
+        CCLuaControlEventHandler = 2, CCLuaScrollViewDelegate = 3, CCEncode = 5, CCHttpClient = 3,
+        CCHttpRequest = 10, LuaHttpRequest = 5, CCHttpResponse = 15,
     }
     local events = shape(CCEditBoxImpl)
     for name, count in pairs(COUNTS) do

@@ -88,16 +88,9 @@ end
 -- Script values of the wrong class in each place as well: an engine object,
 -- a plain value and a geometry.
 local function withWrongKinds(fn)
-    local saved = T.badValues
     local node = CCNode:create()
-    local wrong = { node, CCValueInt:new_local(1), CCPoint(1, 2), ccc4f(1, 1, 1, 1) }
     node:retain()
-    T.badValues = { unpack(saved) }
-    for _, value in ipairs(wrong) do
-        T.badValues[#T.badValues + 1] = value
-    end
-    local ok, err = pcall(fn)
-    T.badValues = saved
+    local ok, err = pcall(T.withBadValues, { node, CCValueInt:new_local(1), CCPoint(1, 2), ccc4f(1, 1, 1, 1) }, fn)
     node:removeFromParentAndCleanup(true)
     node:release()
     if not ok then

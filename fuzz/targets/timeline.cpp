@@ -1,0 +1,46 @@
+// Time-line documents: read into their classes, then played on a small node
+// tree for a few steps of the manager's clock and stopped.
+
+#include "CCAnimation/CCATimeLine.h"
+#include "CCAnimation/CCATimeLineManager.h"
+#include "CCDirector.h"
+#include "FuzzTarget.h"
+#include "base_nodes/CCNodeRGBA.h"
+#include "cocoa/CCAutoreleasePool.h"
+#include "CCScheduler.h"
+#include "sprite_nodes/CCSpriteFrameCache.h"
+
+using namespace stage2d;
+using namespace stage2d::extension;
+
+STAGE2D_FUZZ_TARGET(timeline)
+{
+    fuzz::ensureGL();
+    fuzz::searchScratchFolder();
+    fuzz::writeInput("timeline.xml", data, size);
+    CCPoolManager::sharedPoolManager()->push();
+    CCATimeLineManager* manager = CCATimeLineManager::CreateDefault();
+    manager->retain();
+    CCNodeRGBA* root = CCNodeRGBA::create();
+    for (int i = 0; i < 3; ++i) {
+        CCNodeRGBA* child = CCNodeRGBA::create();
+        child->setTag(i);
+        root->addChild(child);
+    }
+    if (manager->PlayTimeLine("timeline", root)) {
+        for (int step = 0; step < 8 && manager->GetRunningNum() > 0; ++step) {
+            manager->update(0.25f);
+        }
+    }
+    while (manager->GetRunningNum() > 0) {
+        manager->StopTimeLineByIndex(0, true);
+    }
+    manager->ClearAllCache();
+    // the scheduler's update entry holds the manager too
+    CCDirector::sharedDirector()->getScheduler()->unscheduleUpdateForTarget(manager);
+    manager->release();
+    root->cleanup();
+    CCPoolManager::sharedPoolManager()->pop();
+    CCSpriteFrameCache::purgeSharedSpriteFrameCache();
+    return 0;
+}

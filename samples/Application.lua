@@ -1,0 +1,93 @@
+-- The bundled sample game. The client runs this file, then calls
+-- Application.applicationDidFinishLaunching; the life-cycle calls follow.
+--
+-- The game server's address comes from the environment variable
+-- STAGE2D_SAMPLE_SERVER ("host:port", as tools/run-sample.sh sets it for the
+-- server it starts); without it the game plays offline.
+
+local SampleScene = require("SampleScene")
+local SampleNet = require("SampleNet")
+
+-- Game log lines go to standard output at once, so that whoever watches
+-- the client sees them as they happen.
+local function log(text)
+    CCLuaLog("sample: " .. text)
+    io.stdout:flush()
+end
+
+local timers = {}
+
+local function schedule(fn, interval)
+    timers[#timers + 1] = CCDirector:sharedDirector():getScheduler():scheduleScriptFunc(fn, interval, false)
+end
+
+Application = {}
+
+function Application.applicationDidFinishLaunching()
+    local director = CCDirector:sharedDirector()
+    local scene, step = SampleScene.create({
+        ping = function()
+            SampleNet.ping()
+        end,
+        quit = function()
+            log("quit")
+            director:endToLua()
+        end,
+    })
+    director:runWithScene(scene)
+    if step then
+        schedule(step, 0)
+    end
+
+    SampleNet.start(os.getenv("STAGE2D_SAMPLE_SERVER"), {
+        connecting = function(address)
+            log("connecting to " .. address)
+            SampleScene.setState("connecting to " .. address, SampleScene.LAMP_CONNECTING)
+        end,
+        loggedIn = function(name, id, greeting)
+            log("logged in as " .. name .. " (player " .. id .. "): " .. greeting)
+            SampleScene.setState(greeting .. " (player " .. id .. ")", SampleScene.LAMP_ONLINE)
+        end,
+        refused = function(reason)
+            log("login refused: " .. reason)
+            SampleScene.setState("refused: " .. reason, SampleScene.LAMP_REFUSED)
+        end,
+        pong = function(sequence, count)
+            log("ping " .. sequence .. " answered")
+            SampleScene.showPings("ping " .. sequence .. " answered, " .. count .. " in all")
+        end,
+        news = function(sequence, text)
+            log("news " .. sequence .. ": " .. text)
+            SampleScene.showNews(text)
+        end,
+        offline = function(why)
+            log("offline: " .. why)
+            SampleScene.setState("offline: " .. why, SampleScene.LAMP_OFFLINE)
+        end,
+    })
+    -- a ping every two seconds while logged in
+    schedule(function()
+        if SampleNet.isOnline() then
+            SampleNet.ping()
+        end
+    end, 2)
+    log("started")
+end
+
+function Application.applicationDidEnterBackground()
+    log("in the background")
+end
+
+function Application.applicationWillEnterForeground()
+    log("back in the foreground")
+end
+
+function Application.applicationWillDestroyed()
+    local scheduler = CCDirector:sharedDirector():getScheduler()
+    for _, id in ipairs(timers) do
+        scheduler:unscheduleScriptEntry(id)
+    end
+    timers = {}
+    SampleNet.stop()
+    log("goodbye")
+end

@@ -1,0 +1,322 @@
+// The bundled sample game as it ships, run by the client in a process of its
+// own: offline on the fixed time line (the same picture on every machine),
+// and against its game server on 127.0.0.1 until SIGTERM ends it.
+
+#include <gtest/gtest.h>
+
+#include <signal.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include <boost/asio/connect.hpp>
+#include <boost/asio/io_context.hpp>
+#include <boost/asio/ip/tcp.hpp>
+#include <boost/asio/read.hpp>
+#include <boost/asio/write.hpp>
+
+#include "MGNetStream.h"
+#include "support/NetLoopbackServer.h"
+
+#include "support/PngFile.h"
+#include "support/TempDir.h"
+#include "support/linux/ChildProcess.h"
+
+namespace {
+
+struct Sample {
+    int x, y; // from the top left of the picture
+    int rgb[3];
+    const char* what;
+};
+
+const int kTolerance = 6;
+
+// Points well inside flat or slowly changing areas, so that a rasteriser a
+// little different from this one still lands within the tolerance, while a
+// sprite moved, turned or tinted differently does not.
+const Sample kOfflineLastFrame[] = {
+    { 20, 20, { 21, 30, 72 }, "sky, top left" },
+    { 620, 20, { 21, 30, 72 }, "sky, top right" },
+    { 320, 190, { 28, 42, 88 }, "sky between the row and the panel" },
+    { 600, 400, { 37, 58, 108 }, "sky above the field" },
+    { 30, 450, { 39, 62, 112 }, "sky above the field" },
+    { 320, 860, { 56, 92, 151 }, "sky below the field" },
+    { 320, 900, { 57, 95, 154 }, "sky between the menu items" },
+    { 40, 940, { 59, 98, 158 }, "sky, bottom left" },
+    { 600, 940, { 59, 98, 158 }, "sky, bottom right" },
+    { 80, 140, { 211, 159, 130 }, "turning ball" },
+    { 195, 160, { 38, 151, 179 }, "flipping gem" },
+    { 320, 110, { 255, 190, 38 }, "pulsing star" },
+    { 440, 140, { 133, 60, 99 }, "fading heart" },
+    { 560, 140, { 74, 61, 31 }, "tinted crate" },
+    { 60, 245, { 128, 128, 128 }, "the lamp: offline" },
+    { 600, 300, { 14, 20, 48 }, "panel" },
+    { 560, 345, { 14, 20, 48 }, "panel" },
+    { 320, 750, { 247, 145, 190 }, "the player's sprite" },
+    { 263, 548, { 247, 247, 255 }, "batched sprite" },
+    { 151, 568, { 247, 247, 255 }, "batched sprite" },
+    { 189, 610, { 247, 247, 255 }, "batched sprite" },
+    { 262, 645, { 247, 247, 255 }, "batched sprite" },
+    { 575, 680, { 247, 247, 255 }, "batched sprite" },
+    { 470, 810, { 247, 247, 255 }, "batched sprite" },
+};
+
+// On the system clock the sprites are anywhere; these points stay clear of
+// them.
+const Sample kOnlineLastFrame[] = {
+    { 620, 20, { 21, 30, 72 }, "sky, top right" },
+    { 320, 190, { 28, 42, 88 }, "sky between the row and the panel" },
+    { 600, 300, { 14, 20, 48 }, "panel" },
+    { 60, 245, { 60, 220, 90 }, "the lamp: logged in" },
+    { 320, 900, { 57, 95, 154 }, "sky between the menu items" },
+    { 600, 940, { 59, 98, 158 }, "sky, bottom right" },
+};
+
+template <size_t N>
+void expectPixels(const std::string& shot, const Sample (&samples)[N])
+{
+    std::vector<unsigned char> pixels;
+    unsigned int width = 0;
+    unsigned int height = 0;
+    ASSERT_TRUE(readPngFile(shot, &width, &height, &pixels)) << shot;
+    ASSERT_EQ(width, 640u);
+    ASSERT_EQ(height, 960u);
+    for (const Sample& s : samples) {
+        const unsigned char* p = pixels.data() + (static_cast<size_t>(s.y) * width + s.x) * 4;
+        for (int c = 0; c < 3; ++c) {
+            EXPECT_NEAR(p[c], s.rgb[c], kTolerance) << s.what << " at " << s.x << "," << s.y << ", channel " << c;
+        }
+    }
+}
+
+// The client on the sample game; its writable folder under tmp.
+std::vector<std::string> clientEnvironment(const TempDir& tmp, const std::string& server)
+{
+    return { "XDG_DATA_HOME=" + tmp.path() + "home", "STAGE2D_SAMPLE_SERVER=" + server };
+}
+
+bool contains(const std::string& text, const std::string& part)
+{
+    return text.find(part) != std::string::npos;
+}
+
+// The sample's server on a port the system picks; port() once it listens.
+class SampleServer : public ChildProcess {
+public:
+    explicit SampleServer(const TempDir& tmp)
+        : ChildProcess(STAGE2D_SAMPLE_SERVER_PROGRAM, { "--port", "0" }, tmp.path() + "server-")
+    {
+    }
+
+    std::string port() const
+    {
+        const std::string listening = "sample_server: listening on 127.0.0.1:";
+        if (!waitForOutput("\n")) {
+            return std::string();
+        }
+        const std::string first = out();
+        if (first.compare(0, listening.size(), listening) != 0) {
+            return std::string();
+        }
+        return first.substr(listening.size(), first.find('\n') - listening.size());
+    }
+};
+
+// A client of the game server speaking raw frames; every wait is bounded.
+class RawClient {
+public:
+    explicit RawClient(const std::string& port)
+        : m_socket(m_io)
+    {
+        boost::asio::ip::tcp::resolver resolver(m_io);
+        boost::asio::connect(m_socket, resolver.resolve("127.0.0.1", port));
+    }
+
+    void send(const std::string& bytes) { boost::asio::write(m_socket, boost::asio::buffer(bytes)); }
+
+    void request(uint32_t id, uint32_t serial, const MGNetStream& body)
+    {
+        send(stage2d_test::netFrame(id, serial, EMGNetMsgType_Request, body.GetBuffer()));
+    }
+
+    // The next frame; false when none comes within the time or the server
+    // closed the connection.
+    bool receive(stage2d_test::NetFrame* frame)
+    {
+        MGNetMsg msg;
+        if (!read(&msg.m_header, sizeof(msg.m_header)) || !msg.DecodeHeader() ||
+            !read(&msg.m_body[0], msg.m_body.size())) {
+            return false;
+        }
+        frame->id = msg.m_header.msg_id;
+        frame->serial = msg.m_header.msg_serial;
+        frame->type = msg.m_header.msg_type;
+        frame->body = msg.m_body;
+        return true;
+    }
+
+    // True when the server closes the connection within the time.
+    bool closedByServer()
+    {
+        char byte;
+        return !read(&byte, 1) && m_error == boost::asio::error::eof;
+    }
+
+private:
+    bool read(void* into, size_t n)
+    {
+        if (n == 0) {
+            return true;
+        }
+        bool done = false;
+        m_error = boost::asio::error::timed_out;
+        boost::asio::async_read(m_socket, boost::asio::buffer(into, n),
+                                [&](const boost::system::error_code& error, size_t) {
+                                    m_error = error;
+                                    done = true;
+                                });
+        m_io.restart();
+        m_io.run_for(std::chrono::seconds(10));
+        if (!done) {
+            m_socket.cancel();
+            m_io.restart();
+            m_io.run();
+            m_error = boost::asio::error::timed_out;
+        }
+        return !m_error;
+    }
+
+    boost::asio::io_context m_io;
+    boost::asio::ip::tcp::socket m_socket;
+    boost::system::error_code m_error;
+};
+
+} // namespace
+
+TEST(SampleGame, OfflineItDrawsTheSameLastFrameOnEveryMachine)
+{
+    TempDir tmp;
+    const std::string shot = tmp.path() + "last.png";
+    ChildProcess client(STAGE2D_CLIENT_PROGRAM, { "--frames", "30", "--screenshot", shot, STAGE2D_SAMPLE_GAME },
+                        tmp.path(), clientEnvironment(tmp, ""));
+    ChildRun run = client.wait();
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.out, "sample: offline: no game server given\n"
+                       "sample: started\n"
+                       "sample: goodbye\n")
+        << run.err;
+    expectPixels(shot, kOfflineLastFrame);
+}
+
+// The whole way: the server starts, the game logs in, pings, hears the
+// server's news and draws it; SIGTERM ends the client in order (it says
+// goodbye and disconnects), then SIGTERM ends the server.
+TEST(SampleGame, PlaysAgainstItsServerAndEndsInOrder)
+{
+    TempDir tmp;
+    SampleServer server(tmp);
+    const std::string port = server.port();
+    ASSERT_FALSE(port.empty()) << server.out() << server.err();
+
+    const std::string shot = tmp.path() + "last.png";
+    ChildProcess client(STAGE2D_CLIENT_PROGRAM, { "--screenshot", shot, STAGE2D_SAMPLE_GAME }, tmp.path() + "client-",
+                        clientEnvironment(tmp, "127.0.0.1:" + port));
+    ASSERT_TRUE(client.waitForOutput("sample: logged in as guest (player 1): welcome, guest\n")) << client.out()
+                                                                                                  << client.err();
+    ASSERT_TRUE(client.waitForOutput("sample: news 1: 1 player online\n")) << client.out();
+    ASSERT_TRUE(client.waitForOutput("sample: ping 1 answered\n")) << client.out();
+    // a frame drawn after the last of them
+    ASSERT_TRUE(client.waitForOutput("sample: news 2: 1 player online\n")) << client.out();
+
+    kill(client.pid(), SIGTERM);
+    ChildRun run = client.wait();
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_TRUE(contains(run.out, "sample: connecting to 127.0.0.1:" + port + "\n")) << run.out;
+    EXPECT_EQ(run.out.substr(run.out.size() - 16), "sample: goodbye\n") << run.out;
+    EXPECT_TRUE(contains(run.err, "ending on signal 15")) << run.err;
+    expectPixels(shot, kOnlineLastFrame);
+
+    ASSERT_TRUE(server.waitForOutput("sample_server: client 1 left\n")) << server.out();
+    const std::string log = server.out();
+    EXPECT_TRUE(contains(log, "sample_server: client 1: guest logged in as player 1 (client sample 1.0)\n")) << log;
+    EXPECT_TRUE(contains(log, "sample_server: client 1: ping 1 answered\n")) << log;
+    EXPECT_TRUE(contains(log, "sample_server: news 1 pushed to 1 player(s)\n")) << log;
+    kill(server.pid(), SIGTERM);
+    ChildRun stopped = server.wait();
+    EXPECT_EQ(stopped.status, 0) << stopped.err;
+    EXPECT_TRUE(contains(stopped.out, "sample_server: stopping on signal 15\nsample_server: stopped\n")) << stopped.out;
+}
+
+// What a client sends is outside input: a refused login is answered with
+// the refusal, frames that are not requests and requests of unknown ids go
+// unanswered, and a frame announcing too long a body ends only that
+// client's connection.
+TEST(SampleGame, TheServerTakesOnlyWhatItCanAnswer)
+{
+    TempDir tmp;
+    SampleServer server(tmp);
+    const std::string port = server.port();
+    ASSERT_FALSE(port.empty()) << server.out() << server.err();
+    RawClient a(port);
+    RawClient b(port);
+
+    const std::string names[] = { "", std::string(33, 'x'), "tab\there" };
+    uint32_t serial = 0;
+    for (const std::string& name : names) {
+        MGNetStream login;
+        login.WriteString(name);
+        login.WriteString("test");
+        a.request(1001, ++serial, login);
+        stage2d_test::NetFrame answer;
+        ASSERT_TRUE(a.receive(&answer)) << "a login of '" << name << "'";
+        EXPECT_EQ(answer.id, 1001u);
+        EXPECT_EQ(answer.serial, serial);
+        EXPECT_EQ(answer.type, EMGNetMsgType_Response);
+        MGNetStream fields(answer.body);
+        EXPECT_EQ(fields.ReadInt(), 1) << "refused: '" << name << "'";
+        EXPECT_EQ(fields.ReadUInt(), 0u);
+        EXPECT_EQ(fields.ReadString(), "a name is 1 to 32 characters");
+    }
+
+    // unanswered: a push, a response, a request without a serial, an
+    // unknown id; the ping after them is the next answer
+    MGNetStream empty;
+    a.send(stage2d_test::netPush(1002, ""));
+    a.send(stage2d_test::netResponse(1002, 7, ""));
+    a.request(1002, 0, empty);
+    a.request(999, ++serial, empty);
+    MGNetStream ping;
+    ping.WriteUInt(41);
+    a.request(1002, ++serial, ping);
+    stage2d_test::NetFrame pong;
+    ASSERT_TRUE(a.receive(&pong));
+    EXPECT_EQ(pong.id, 1002u);
+    EXPECT_EQ(pong.serial, serial);
+    MGNetStream pongFields(pong.body);
+    EXPECT_EQ(pongFields.ReadUInt(), 41u);
+    EXPECT_EQ(pongFields.ReadUInt(), 1u) << "pings of this player";
+
+    a.send(stage2d_test::netHeader(MGNetMsg::kMaxBodyLength + 1, 1002, ++serial, EMGNetMsgType_Request));
+    EXPECT_TRUE(a.closedByServer());
+
+    MGNetStream login;
+    login.WriteString("guest");
+    login.WriteString("test");
+    b.request(1001, 1, login);
+    stage2d_test::NetFrame welcome;
+    ASSERT_TRUE(b.receive(&welcome));
+    MGNetStream fields(welcome.body);
+    EXPECT_EQ(fields.ReadInt(), 0);
+    EXPECT_EQ(fields.ReadUInt(), 2u) << "the second client";
+    EXPECT_EQ(fields.ReadString(), "welcome, guest");
+
+    kill(server.pid(), SIGTERM);
+    ChildRun stopped = server.wait();
+    EXPECT_EQ(stopped.status, 0) << stopped.err;
+    EXPECT_TRUE(contains(stopped.out, "client 1 sent request 4 with id 999; not answered\n")) << stopped.out;
+    EXPECT_TRUE(contains(stopped.out, "client 1 announced a body of 1048577 bytes; closing\n")) << stopped.out;
+    EXPECT_TRUE(contains(stopped.out, "client 2: guest logged in as player 2 (client test)\n")) << stopped.out;
+}

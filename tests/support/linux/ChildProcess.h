@@ -1,0 +1,146 @@
+#ifndef STAGE2D_TESTS_SUPPORT_LINUX_CHILDPROCESS_H
+#define STAGE2D_TESTS_SUPPORT_LINUX_CHILDPROCESS_H
+
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "support/TempDir.h"
+
+extern char** environ;
+
+// How a program run ended.
+struct ChildRun {
+    int status = -1; // exit status, or 128 + signal
+    std::string out;
+    std::string err;
+};
+
+// A program run as a process of its own, its standard output and error
+// written to `outputs` + "out.txt" and + "err.txt". Entries "NAME=value" of
+// `env` change its environment (an entry "NAME=" removes NAME). A process
+// still running when the object goes is killed.
+class ChildProcess {
+public:
+    ChildProcess(const std::string& program, const std::vector<std::string>& args, const std::string& outputs,
+                 const std::vector<std::string>& env = {})
+        : m_outPath(outputs + "out.txt"), m_errPath(outputs + "err.txt")
+    {
+        std::vector<std::string> argv = { program };
+        argv.insert(argv.end(), args.begin(), args.end());
+        std::vector<std::string> envp;
+        for (char** e = environ; *e; ++e) {
+            std::string entry = *e;
+            std::string name = entry.substr(0, entry.find('='));
+            bool replaced = false;
+            for (const std::string& change : env) {
+                replaced = replaced || change.substr(0, change.find('=')) == name;
+            }
+            if (!replaced) {
+                envp.push_back(entry);
+            }
+        }
+        for (const std::string& change : env) {
+            if (change.back() != '=') {
+                envp.push_back(change);
+            }
+        }
+        m_pid = fork();
+        if (m_pid == 0) {
+            int out = open(m_outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+            int err = open(m_errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+            dup2(out, 1);
+            dup2(err, 2);
+            std::vector<char*> a, e;
+            for (std::string& s : argv) {
+                a.push_back(&s[0]);
+            }
+            a.push_back(nullptr);
+            for (std::string& s : envp) {
+                e.push_back(&s[0]);
+            }
+            e.push_back(nullptr);
+            execve(a[0], a.data(), e.data());
+            _exit(127);
+        }
+    }
+
+    ~ChildProcess()
+    {
+        if (m_pid > 0) {
+            kill(m_pid, SIGKILL);
+            waitpid(m_pid, nullptr, 0);
+        }
+    }
+
+    ChildProcess(const ChildProcess&) = delete;
+    ChildProcess& operator=(const ChildProcess&) = delete;
+
+    pid_t pid() const { return m_pid; }
+
+    // Still running (an ended process stays to be waited for).
+    bool running() const
+    {
+        siginfo_t info = {};
+        return m_pid > 0 && waitid(P_PID, static_cast<id_t>(m_pid), &info, WEXITED | WNOHANG | WNOWAIT) == 0 &&
+               info.si_pid == 0;
+    }
+
+    // What it has written so far.
+    std::string out() const { return TempDir::read(m_outPath); }
+    std::string err() const { return TempDir::read(m_errPath); }
+
+    // Waits until its standard output holds `text` (false when the time ran
+    // out or the process ended first).
+    bool waitForOutput(const std::string& text, int seconds = 60) const
+    {
+        auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+        while (std::chrono::steady_clock::now() < deadline) {
+            if (out().find(text) != std::string::npos) {
+                return true;
+            }
+            if (!running()) {
+                return out().find(text) != std::string::npos;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+        return false;
+    }
+
+    // Waits for the end (at most `seconds`; killed after that).
+    ChildRun wait(int seconds = 120)
+    {
+        ChildRun run;
+        int status = 0;
+        auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+        pid_t done = 0;
+        while ((done = waitpid(m_pid, &status, WNOHANG)) == 0 && std::chrono::steady_clock::now() < deadline) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+        if (done == 0) {
+            kill(m_pid, SIGKILL);
+            waitpid(m_pid, &status, 0);
+            ADD_FAILURE() << "the process did not end within " << seconds << " s";
+        }
+        m_pid = -1;
+        run.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+        run.out = out();
+        run.err = err();
+        return run;
+    }
+
+private:
+    std::string m_outPath;
+    std::string m_errPath;
+    pid_t m_pid = -1;
+};
+
+#endif
