@@ -9,7 +9,6 @@
 #include <chrono>
 #include <cstdlib>
 #include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
 
@@ -208,12 +207,6 @@ private:
     std::string m_lastBytes;
 };
 
-std::string readFile(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-}
-
 } // namespace
 
 TEST(SampleGame, OfflineItDrawsTheSameLastFrameOnEveryMachine)
@@ -390,7 +383,7 @@ TEST(SampleGame, TheFrameSeedsAreItsOwnMessages)
         if (write) {
             std::ofstream(path, std::ios::binary | std::ios::trunc) << seed.bytes;
         }
-        EXPECT_EQ(readFile(path), seed.bytes) << path << " (STAGE2D_WRITE_SEEDS=1 writes it)";
+        EXPECT_EQ(TempDir::read(path), seed.bytes) << path << " (STAGE2D_WRITE_SEEDS=1 writes it)";
     }
 
     kill(server.pid(), SIGTERM);
