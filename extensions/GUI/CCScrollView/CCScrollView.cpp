@@ -1,5 +1,6 @@
 #include "GUI/CCScrollView/CCScrollView.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "CCDirector.h"
@@ -44,9 +45,32 @@ CCScrollView::CCScrollView()
     setTouchPassThrough(false);
 }
 
+CCScrollViewDelegate::~CCScrollViewDelegate()
+{
+    for (CCScrollView* view : m_servedViews) {
+        view->m_pDelegate = nullptr;
+    }
+}
+
 CCScrollView::~CCScrollView()
 {
+    setDelegate(nullptr);
     CC_SAFE_RELEASE(m_pTouches);
+}
+
+void CCScrollView::setDelegate(CCScrollViewDelegate* pDelegate)
+{
+    if (pDelegate == m_pDelegate) {
+        return;
+    }
+    if (m_pDelegate) {
+        std::vector<CCScrollView*>& views = m_pDelegate->m_servedViews;
+        views.erase(std::find(views.begin(), views.end(), this));
+    }
+    m_pDelegate = pDelegate;
+    if (m_pDelegate) {
+        m_pDelegate->m_servedViews.push_back(this);
+    }
 }
 
 CCScrollView* CCScrollView::create()
@@ -92,7 +116,7 @@ bool CCScrollView::initWithViewSize(CCSize size, CCNode* container)
     CC_SAFE_RELEASE(m_pTouches);
     m_pTouches = new CCArray();
     m_pTouches->init();
-    m_pDelegate = nullptr;
+    setDelegate(nullptr);
     m_bBounceable = true;
     m_bClippingToBounds = true;
     m_eDirection = kCCScrollViewDirectionBoth;

@@ -4,6 +4,8 @@
 #include "actions/CCActionTween.h"
 #include "layers_scenes_transitions_nodes/CCLayer.h"
 
+#include <vector>
+
 namespace stage2d {
 namespace extension {
 
@@ -19,11 +21,22 @@ enum { kCCScrollLockHorizontal = 1, kCCScrollLockVertical = 2 };
 
 class CCScrollView;
 
+// A view does not keep its delegate alive, so the two know each other: a
+// delegate that dies first leaves its views without a delegate instead of
+// with a dangling one.
 class CCScrollViewDelegate {
 public:
-    virtual ~CCScrollViewDelegate() {}
+    CCScrollViewDelegate() = default;
+    // a copy serves no view yet
+    CCScrollViewDelegate(const CCScrollViewDelegate&) {}
+    CCScrollViewDelegate& operator=(const CCScrollViewDelegate&) { return *this; }
+    virtual ~CCScrollViewDelegate();
     virtual void scrollViewDidScroll(CCScrollView* view) = 0;
     virtual void scrollViewDidZoom(CCScrollView* view) = 0;
+
+private:
+    friend class CCScrollView;
+    std::vector<CCScrollView*> m_servedViews;
 };
 
 // A clipped window of the view size onto a larger container layer. A drag
@@ -32,6 +45,8 @@ public:
 // cancelled to the layers inside the container, and moves only to nested
 // scroll views, which arbitrate by direction.
 class CCScrollView : public CCLayer, public CCActionTweenDelegate {
+    friend class CCScrollViewDelegate;
+
 public:
     CCScrollView();
     virtual ~CCScrollView();
@@ -81,7 +96,7 @@ public:
     virtual void setDirection(CCScrollViewDirection eDirection) { m_eDirection = eDirection; }
 
     CCScrollViewDelegate* getDelegate() { return m_pDelegate; }
-    void setDelegate(CCScrollViewDelegate* pDelegate) { m_pDelegate = pDelegate; }
+    void setDelegate(CCScrollViewDelegate* pDelegate);
 
     // Turning touches off also forgets the held touches and the drag.
     void setTouchEnabled(bool e);

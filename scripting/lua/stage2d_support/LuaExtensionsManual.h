@@ -42,15 +42,6 @@ inline CCObject* stage2d_lua_keeper(CCScrollViewDelegate* delegate)
 } // namespace extension
 } // namespace stage2d
 
-// A scroll view does not keep its delegate alive: from a script it takes
-// only a delegate that no engine object lives as long as, or itself.
-inline bool ccScrollViewMayTakeDelegate(stage2d::extension::CCScrollView* view,
-                                        stage2d::extension::CCScrollViewDelegate* delegate)
-{
-    stage2d::CCObject* keeper = delegate ? stage2d_lua_keeper(delegate) : nullptr;
-    return !keeper || keeper == view;
-}
-
 // A value's components as scripts hold them, to hand back unread.
 typedef std::vector<float> NumberList;
 

@@ -133,6 +133,39 @@ TEST_F(ScrollViewTest, OffsetsClampOnlyWithoutBounceAndNotifyTheDelegate)
     v->setDelegate(nullptr);
 }
 
+TEST_F(ScrollViewTest, ADelegateThatDiesFirstLeavesItsViewsWithoutOne)
+{
+    CCScrollView* first = makeView();
+    CCScrollView* second = makeView();
+    auto* d = new CountingDelegate();
+    first->setDelegate(d);
+    second->setDelegate(d);
+    {
+        // a copy serves none of the original's views
+        CountingDelegate copy(*d);
+    }
+    first->setContentOffset(ccp(-10, -10));
+    EXPECT_EQ(d->scrolls, 1);
+    delete d;
+    EXPECT_EQ(first->getDelegate(), nullptr);
+    EXPECT_EQ(second->getDelegate(), nullptr);
+    first->setContentOffset(ccp(-20, -20));
+    second->setContentOffset(ccp(-20, -20));
+
+    // a view that dies first is forgotten by its delegate, and a view moved
+    // to another delegate by the first
+    CountingDelegate kept;
+    CountingDelegate other;
+    first->setDelegate(&kept);
+    second->setDelegate(&kept);
+    second->setDelegate(&other);
+    first->removeFromParentAndCleanup(true);
+    second->setContentOffset(ccp(-30, -30));
+    EXPECT_EQ(kept.scrolls, 0);
+    EXPECT_EQ(other.scrolls, 1);
+    second->setDelegate(nullptr);
+}
+
 TEST_F(ScrollViewTest, AnimatedOffsetsMoveOverFramesNotifyingEachFrame)
 {
     CCScrollView* v = makeView();

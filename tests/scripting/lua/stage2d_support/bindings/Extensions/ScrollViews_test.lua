@@ -155,14 +155,28 @@ test("what serves a table lives as long as the table; script values of what died
     plain:setDelegate(delegate)
     T.eq(plain:getDelegate(), nil, "an emptied value clears the delegate")
 
-    -- a scroll view does not keep its delegate: another view is refused
+    -- a scroll view does not keep its delegate: one that dies leaves it none
     local view = CCScrollView:create()
+    view:retain()
     T.ok(rawequal(scrolls, CCScrollView.getDelegate(plain)), "a table is its own scroll delegate")
-    T.raises(function() view:setDelegate(scrolls) end, "argument out of range in function 'setDelegate'")
+    view:setDelegate(scrolls)
     CCScrollView.setDelegate(plain, scrolls)
     plain:removeFromParentAndCleanup(true)
     T.drain()
     T.raises(function() feeder:GetCellNum() end, "invalid 'self'", "let go with the plain table")
+    T.eq(view:getDelegate(), nil, "the delegate died with its table")
+    view:setContentOffset(CCPoint(-5, -5)) -- nothing left to tell
+
+    -- a script delegate the script lets go of while the view still uses it
+    local scrolled = 0
+    view:setDelegate(CCLuaScrollViewDelegate:new_local(function() scrolled = scrolled + 1 end, function() end))
+    view:setContentOffset(CCPoint(-6, -6))
+    T.eq(scrolled, 1)
+    collectgarbage("collect")
+    T.eq(view:getDelegate(), nil, "a collected script delegate leaves the view")
+    view:setContentOffset(CCPoint(-7, -7))
+    T.eq(scrolled, 1)
+    view:release()
 end)
 
 test("a script table view without a template gives no cell; handlers are functions and replace each other", function()
