@@ -3,6 +3,7 @@
 # Does nothing when all of them are present; runs apt-get update only when
 # something is missing. Optional groups on top, by name:
 #   fuzz   clang with its libFuzzer runtime, for tools/fuzz.sh
+#   bench  valgrind, Xvfb and LÖVE, for bench/bunnymark/bunnymark.py
 set -euo pipefail
 
 PACKAGES=(
@@ -21,7 +22,7 @@ PACKAGES=(
   libpng-dev libjpeg-dev libtiff-dev libwebp-dev libfreetype-dev libfontconfig-dev
   fonts-dejavu-core fonts-wqy-microhei
   # GL, window
-  libegl-dev libgles-dev libgl1-mesa-dri libx11-dev
+  libegl-dev libgles-dev libgl1-mesa-dri libx11-dev libxext-dev
   # audio
   libopenal-dev libsndfile1-dev
   # tests and benchmarks (openssl makes the HTTPS tests' certificate)
@@ -31,6 +32,7 @@ PACKAGES=(
 for group in "$@"; do
   case "$group" in
     fuzz) PACKAGES+=(clang libclang-rt-14-dev) ;;
+    bench) PACKAGES+=(valgrind xvfb xauth love) ;;
     *) echo "install-deps.sh: unknown group '$group'" >&2; exit 2 ;;
   esac
 done

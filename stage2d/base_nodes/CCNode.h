@@ -75,7 +75,11 @@ public:
     virtual void setScale(float scale);
     // The x scale.
     virtual float getScale();
-    virtual void setPosition(const CCPoint& position);
+    virtual void setPosition(const CCPoint& position)
+    {
+        m_obPosition = position;
+        m_bTransformDirty = m_bInverseDirty = true;
+    }
     virtual const CCPoint& getPosition();
     // These build the point and go through setPosition(const CCPoint&), so an
     // override sees every position change.
@@ -264,6 +268,20 @@ protected:
     // construction and an engine installed now.
     CCScriptEngineProtocol* scriptEngineForEvents() const;
 
+    // What a frame reads and writes for a moving node comes first, so that
+    // it shares as few cache lines as it can: the flags, the tree links and
+    // the placement with its cached transform.
+    bool m_bRunning;
+    bool m_bTransformDirty;
+    bool m_bInverseDirty;
+    bool m_bVisible;
+    bool m_bTouchEnabled;
+    bool m_bTouchChildrenEnabled;
+    bool m_bTouchPassThrough;
+    bool m_bIgnoreAnchorPointForPosition;
+    bool m_bReorderChildDirty;
+    CCArray* m_pChildren;
+    CCNode* m_pParent;
     float m_fRotationX;
     float m_fRotationY;
     float m_fScaleX;
@@ -280,8 +298,6 @@ protected:
     CCCamera* m_pCamera;
     CCGridBase* m_pGrid;
     int m_nZOrder;
-    CCArray* m_pChildren;
-    CCNode* m_pParent;
     int m_nTag;
     void* m_pUserData;
     CCObject* m_pUserObject;
@@ -290,15 +306,6 @@ protected:
     unsigned int m_uOrderOfArrival;
     CCScheduler* m_pScheduler;
     CCActionManager* m_pActionManager;
-    bool m_bRunning;
-    bool m_bTransformDirty;
-    bool m_bInverseDirty;
-    bool m_bVisible;
-    bool m_bTouchEnabled;
-    bool m_bTouchChildrenEnabled;
-    bool m_bTouchPassThrough;
-    bool m_bIgnoreAnchorPointForPosition;
-    bool m_bReorderChildDirty;
     int m_nScriptHandler;
     int m_nUpdateScriptHandler;
     ccScriptType m_eScriptType;

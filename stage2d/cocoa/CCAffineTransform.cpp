@@ -9,18 +9,6 @@ NS_CC_BEGIN
 // may read it before any dynamic initialisation has run.
 const CCAffineTransform CCAffineTransformIdentity = {1.0f, 0.0f, 0.0f, 1.0f, 0.0f, 0.0f};
 
-CCAffineTransform __CCAffineTransformMake(float a, float b, float c, float d, float tx, float ty)
-{
-    CCAffineTransform t;
-    t.a = a;
-    t.b = b;
-    t.c = c;
-    t.d = d;
-    t.tx = tx;
-    t.ty = ty;
-    return t;
-}
-
 CCPoint __CCPointApplyAffineTransform(const CCPoint& point, const CCAffineTransform& t)
 {
     const double x = point.x;

@@ -11,7 +11,18 @@ struct CCAffineTransform {
     float tx, ty;
 };
 
-CC_DLL CCAffineTransform __CCAffineTransformMake(float a, float b, float c, float d, float tx, float ty);
+// Inline: every node's transform is made through it each time the node moves.
+inline CCAffineTransform __CCAffineTransformMake(float a, float b, float c, float d, float tx, float ty)
+{
+    CCAffineTransform t;
+    t.a = a;
+    t.b = b;
+    t.c = c;
+    t.d = d;
+    t.tx = tx;
+    t.ty = ty;
+    return t;
+}
 // Products and sums in double precision, rounded once at the end.
 CC_DLL CCPoint __CCPointApplyAffineTransform(const CCPoint& point, const CCAffineTransform& t);
 // As for a point, without the translation.

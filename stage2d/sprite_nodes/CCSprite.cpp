@@ -118,18 +118,18 @@ CCSprite* CCSprite::createWithSpriteFrameName(const char* pszSpriteFrameName)
 CCSprite::CCSprite()
     : m_pobTextureAtlas(nullptr)
     , m_uAtlasIndex(CCSpriteIndexNotInitialized)
-    , m_pobBatchNode(nullptr)
     , m_bDirty(false)
     , m_bRecursiveDirty(false)
     , m_bHasChildren(false)
     , m_bShouldBeHidden(false)
+    , m_pobBatchNode(nullptr)
+    , m_obOffsetPosition(CCPointZero)
+    , m_obRect(CCRectZero)
     , m_transformToBatch(CCAffineTransformIdentity)
     , m_pobTexture(nullptr)
     , m_eBlendEquation(GL_FUNC_ADD)
     , m_eBlendSrc(CC_BLEND_SRC)
-    , m_obRect(CCRectZero)
     , m_bRectRotated(false)
-    , m_obOffsetPosition(CCPointZero)
     , m_obUnflippedOffsetPositionFromCenter(CCPointZero)
     , m_bOpacityModifyRGB(true)
     , m_bFlipX(false)
@@ -517,17 +517,6 @@ void CCSprite::setDirtyRecursively(bool bValue)
     }
 }
 
-void CCSprite::setDirtyAfterPlacementChange()
-{
-    if (m_pobBatchNode && !m_bRecursiveDirty) {
-        m_bRecursiveDirty = true;
-        setDirty(true);
-        if (m_bHasChildren) {
-            setDirtyRecursively(true);
-        }
-    }
-}
-
 void CCSprite::setReorderChildDirtyRecursively()
 {
     if (m_bReorderChildDirty) {
@@ -568,12 +557,6 @@ void CCSprite::setScaleY(float fScaleY)
 void CCSprite::setScale(float fScale)
 {
     CCNodeRGBA::setScale(fScale);
-    setDirtyAfterPlacementChange();
-}
-
-void CCSprite::setPosition(const CCPoint& pos)
-{
-    CCNodeRGBA::setPosition(pos);
     setDirtyAfterPlacementChange();
 }
 
@@ -714,7 +697,10 @@ void CCSprite::sortAllChildren()
 
 void CCSprite::updateTransform()
 {
-    if (isDirty()) {
+    // The batch calls this for every sprite each frame: the flags are read
+    // and written directly, and the children's pass is skipped when there
+    // are none.
+    if (m_bDirty) {
         CCSprite* pParentSprite = nullptr;
         if (m_pParent && m_pParent != m_pobBatchNode) {
             pParentSprite = static_cast<CCSprite*>(m_pParent);
@@ -750,10 +736,12 @@ void CCSprite::updateTransform()
         }
 
         m_bRecursiveDirty = false;
-        setDirty(false);
+        m_bDirty = false;
     }
 
-    CCNodeRGBA::updateTransform();
+    if (m_pChildren && m_pChildren->count() > 0) {
+        CCNodeRGBA::updateTransform();
+    }
 }
 
 // Points the three vertex attributes at the sprite's own quad (client-side

@@ -95,7 +95,12 @@ public:
     virtual void setScaleY(float fScaleY) override;
     virtual void setScale(float fScale) override;
     using CCNode::setPosition;
-    virtual void setPosition(const CCPoint& pos) override;
+    // Inline, as the node's: games move many sprites every frame.
+    virtual void setPosition(const CCPoint& pos) override
+    {
+        CCNodeRGBA::setPosition(pos);
+        setDirtyAfterPlacementChange();
+    }
     virtual void setSkewX(float sx) override;
     virtual void setSkewY(float sy) override;
     virtual void setAnchorPoint(const CCPoint& anchor) override;
@@ -155,26 +160,39 @@ protected:
     // alone.
     void setQuadVerticesFromRect();
     // Marks a batched sprite (and its children) for a new quad after a
-    // change of placement.
-    void setDirtyAfterPlacementChange();
+    // change of placement. The flag is written directly: this runs for
+    // every moved sprite, and no sprite class overrides setDirty.
+    void setDirtyAfterPlacementChange()
+    {
+        if (m_pobBatchNode && !m_bRecursiveDirty) {
+            m_bRecursiveDirty = true;
+            m_bDirty = true;
+            if (m_bHasChildren) {
+                setDirtyRecursively(true);
+            }
+        }
+    }
 
+    // What a batched sprite's frame touches comes first and together: the
+    // batch links, the flags, the rect's placement, the transform to the
+    // batch and the quad.
     CCTextureAtlas* m_pobTextureAtlas;
     unsigned int m_uAtlasIndex;
-    CCSpriteBatchNode* m_pobBatchNode;
     bool m_bDirty;
     bool m_bRecursiveDirty;
     bool m_bHasChildren;
     bool m_bShouldBeHidden;
+    CCSpriteBatchNode* m_pobBatchNode;
+    CCPoint m_obOffsetPosition;
+    CCRect m_obRect;
     CCAffineTransform m_transformToBatch;
+    ccV3F_C4B_T2F_Quad m_sQuad;
     ccBlendFunc m_sBlendFunc;
     CCTexture2D* m_pobTexture;
     GLenum m_eBlendEquation;
     GLenum m_eBlendSrc;
-    CCRect m_obRect;
     bool m_bRectRotated;
-    CCPoint m_obOffsetPosition;
     CCPoint m_obUnflippedOffsetPositionFromCenter;
-    ccV3F_C4B_T2F_Quad m_sQuad;
     bool m_bOpacityModifyRGB;
     bool m_bFlipX;
     bool m_bFlipY;

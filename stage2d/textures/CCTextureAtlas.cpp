@@ -185,13 +185,6 @@ void CCTextureAtlas::mapBuffers()
     glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
 }
 
-void CCTextureAtlas::updateQuad(ccV3F_C4B_T2F_Quad* quad, unsigned int index)
-{
-    m_uTotalQuads = std::max(index + 1, m_uTotalQuads);
-    m_pQuads[index] = *quad;
-    m_bDirty = true;
-}
-
 void CCTextureAtlas::insertQuad(ccV3F_C4B_T2F_Quad* quad, unsigned int index)
 {
     m_uTotalQuads++;
@@ -356,20 +349,15 @@ void CCTextureAtlas::drawNumberOfQuads(unsigned int n)
     drawNumberOfQuads(n, 0);
 }
 
-// Refills the vertex buffer with the first count quads: the old store is
-// orphaned so that the GPU may still read it while the new one is written.
+// Refills the vertex buffer with the first count quads in one call: a new
+// store, so the GPU may still read the old one, filled as it is made. (A
+// store made empty and then mapped costs a second pass: the software
+// rasteriser zero-fills every new empty store, as much work as the copy.)
 void CCTextureAtlas::uploadQuads(unsigned int count)
 {
     const GLsizeiptr bytes = static_cast<GLsizeiptr>(kQuadBytes * count);
     glBindBuffer(GL_ARRAY_BUFFER, m_pBuffersVBO[0]);
-    glBufferData(GL_ARRAY_BUFFER, bytes, nullptr, GL_DYNAMIC_DRAW);
-    void* mapped = g_gl.MapBufferOES ? glMapBufferOES(GL_ARRAY_BUFFER, GL_WRITE_ONLY_OES) : nullptr;
-    if (mapped) {
-        memcpy(mapped, m_pQuads, static_cast<size_t>(bytes));
-        glUnmapBufferOES(GL_ARRAY_BUFFER);
-    } else {
-        glBufferSubData(GL_ARRAY_BUFFER, 0, bytes, m_pQuads);
-    }
+    glBufferData(GL_ARRAY_BUFFER, bytes, m_pQuads, GL_DYNAMIC_DRAW);
     glBindBuffer(GL_ARRAY_BUFFER, 0);
     m_uUploadedQuads = count;
 }

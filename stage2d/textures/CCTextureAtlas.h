@@ -31,8 +31,16 @@ public:
     static CCTextureAtlas* createWithTexture(CCTexture2D* texture, unsigned int capacity);
     bool initWithTexture(CCTexture2D* texture, unsigned int capacity);
 
-    // Copies the quad to index; the total grows to cover it.
-    void updateQuad(ccV3F_C4B_T2F_Quad* quad, unsigned int index);
+    // Copies the quad to index; the total grows to cover it. Inline: batched
+    // sprites call it for every quad that changes.
+    void updateQuad(const ccV3F_C4B_T2F_Quad* quad, unsigned int index)
+    {
+        if (index >= m_uTotalQuads) {
+            m_uTotalQuads = index + 1;
+        }
+        m_pQuads[index] = *quad;
+        m_bDirty = true;
+    }
     // Shifts the quads from index up by one and puts the quad there.
     void insertQuad(ccV3F_C4B_T2F_Quad* quad, unsigned int index);
     // Moves one quad from oldIndex to newIndex, shifting those between.

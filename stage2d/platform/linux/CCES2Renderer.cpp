@@ -2,7 +2,6 @@
 
 #include <cinttypes>
 #include <cstdio>
-#include <cstring>
 
 #include "platform/CCCommon.h"
 
@@ -18,21 +17,6 @@ void ccLogPendingGLErrors(const char* where, int line)
         }
         CCLog("OpenGL error 0x%04X in %s %d\n", error, where, line);
     }
-}
-
-static bool hasGLExtension(const char* name)
-{
-    const char* extensions = reinterpret_cast<const char*>(glGetString(GL_EXTENSIONS));
-    if (!extensions) {
-        return false;
-    }
-    size_t len = strlen(name);
-    for (const char* p = strstr(extensions, name); p; p = strstr(p + 1, name)) {
-        if ((p == extensions || p[-1] == ' ') && (p[len] == ' ' || p[len] == '\0')) {
-            return true;
-        }
-    }
-    return false;
 }
 
 static CCGLSurfaceFormat surfaceFormatFor(GLenum depthFormat, GLenum pixelFormat, int samples)
@@ -118,7 +102,7 @@ CCES2Renderer* CCES2Renderer::create(GLenum depthFormat, GLenum pixelFormat, voi
     pRenderer->m_ePixelFormat = pixelFormat;
     pRenderer->m_nSamplesToUse = pContext->getFormat().samples;
     pRenderer->m_bMultiSampling = pRenderer->m_nSamplesToUse > 0;
-    if (pRenderer->m_bMultiSampling && hasGLExtension("GL_APPLE_framebuffer_multisample")) {
+    if (pRenderer->m_bMultiSampling && CCGLContextLinux::hasGLExtension("GL_APPLE_framebuffer_multisample")) {
         GLint maxSamples = 0;
         glGetIntegerv(GL_MAX_SAMPLES_APPLE, &maxSamples);
         if (maxSamples > 0 && maxSamples < pRenderer->m_nSamplesToUse) {

@@ -4,8 +4,12 @@
 #include <EGL/eglext.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
+#include <X11/extensions/XShm.h>
+#include <sys/ipc.h>
+#include <sys/shm.h>
 
 #include <cstdio>
+#include <cstring>
 
 #include "platform/CCGL.h"
 
@@ -159,6 +163,234 @@ CCGLContextLinux* CCGLContextLinux::createHeadless(int width, int height, const 
     return pContext;
 }
 
+// The shared-memory image a window's frames go through, and the buffer the
+// frame is read into (GL's rows run bottom to top, X's top to bottom).
+struct CCGLContextLinux::SharedImage {
+    XShmSegmentInfo segment;
+    XImage* image = nullptr;
+    GC gc = nullptr;
+    // GL_BGRA_EXT when the driver reads in the window's byte order, else
+    // GL_RGBA (swapped while copying).
+    GLenum readFormat = GL_RGBA;
+    std::vector<unsigned char> frame;
+    // A put request whose copy the server may not have made yet.
+    bool pending = false;
+};
+
+// The surface has the size the game asked for; the window manager is asked
+// not to change it.
+static void setFixedSize(Display* xdpy, Window window, int width, int height)
+{
+    XSizeHints* hints = XAllocSizeHints();
+    if (hints) {
+        hints->flags = PMinSize | PMaxSize;
+        hints->min_width = hints->max_width = width;
+        hints->min_height = hints->max_height = height;
+        XSetWMNormalHints(xdpy, window, hints);
+        XFree(hints);
+    }
+}
+
+static bool s_bXRequestFailed = false;
+
+static int recordXError(Display*, XErrorEvent*)
+{
+    s_bXRequestFailed = true;
+    return 0;
+}
+
+bool CCGLContextLinux::makeXWindow(void* visualInfo, int width, int height, const char* title)
+{
+    Display* xdpy = static_cast<Display*>(m_xDisplay);
+    XVisualInfo* visual = static_cast<XVisualInfo*>(visualInfo);
+    Window root = RootWindow(xdpy, visual->screen);
+    Colormap colormap = XCreateColormap(xdpy, root, visual->visual, AllocNone);
+    m_xColormap = colormap;
+    XSetWindowAttributes attributes;
+    attributes.colormap = colormap;
+    attributes.border_pixel = 0;
+    attributes.background_pixel = 0;
+    attributes.event_mask =
+        ButtonPressMask | ButtonReleaseMask | Button1MotionMask | KeyPressMask | StructureNotifyMask | ExposureMask;
+    Window window = XCreateWindow(xdpy, root, 0, 0, static_cast<unsigned>(width), static_cast<unsigned>(height), 0,
+                                  visual->depth, InputOutput, visual->visual,
+                                  CWColormap | CWBorderPixel | CWBackPixel | CWEventMask, &attributes);
+    if (!window) {
+        s_lastError = "XCreateWindow failed";
+        return false;
+    }
+    m_xWindow = window;
+    XStoreName(xdpy, window, title ? title : "stage2d");
+    Atom deleteAtom = XInternAtom(xdpy, "WM_DELETE_WINDOW", False);
+    XSetWMProtocols(xdpy, window, &deleteAtom, 1);
+    m_xDeleteAtom = deleteAtom;
+    setFixedSize(xdpy, window, width, height);
+    XMapWindow(xdpy, window);
+    XFlush(xdpy);
+    return true;
+}
+
+bool CCGLContextLinux::hasGLExtension(const char* name)
+{
+    const char* extensions = reinterpret_cast<const char*>(glGetString(GL_EXTENSIONS));
+    const size_t len = strlen(name);
+    for (const char* p = extensions ? strstr(extensions, name) : nullptr; p; p = strstr(p + 1, name)) {
+        if ((p == extensions || p[-1] == ' ') && (p[len] == ' ' || p[len] == '\0')) {
+            return true;
+        }
+    }
+    return false;
+}
+
+bool CCGLContextLinux::makeSharedImage(int width, int height)
+{
+    Display* xdpy = static_cast<Display*>(m_xDisplay);
+    XWindowAttributes attributes;
+    if (!XGetWindowAttributes(xdpy, m_xWindow, &attributes)) {
+        return false;
+    }
+    SharedImage* shm = new SharedImage();
+    shm->segment.shmid = -1;
+    shm->segment.shmaddr = nullptr;
+    shm->image = XShmCreateImage(xdpy, attributes.visual, static_cast<unsigned>(attributes.depth), ZPixmap, nullptr,
+                                 &shm->segment, static_cast<unsigned>(width), static_cast<unsigned>(height));
+    // Four bytes a pixel in the order B, G, R, X: what the frame is copied as.
+    if (!shm->image || shm->image->bits_per_pixel != 32 || shm->image->byte_order != LSBFirst ||
+        shm->image->red_mask != 0xff0000 || shm->image->green_mask != 0xff00 || shm->image->blue_mask != 0xff) {
+        if (shm->image) {
+            XDestroyImage(shm->image);
+        }
+        delete shm;
+        return false;
+    }
+    const size_t bytes = static_cast<size_t>(shm->image->bytes_per_line) * static_cast<size_t>(height);
+    shm->segment.shmid = shmget(IPC_PRIVATE, bytes, IPC_CREAT | 0600);
+    if (shm->segment.shmid >= 0) {
+        shm->segment.shmaddr = static_cast<char*>(shmat(shm->segment.shmid, nullptr, 0));
+        if (shm->segment.shmaddr == reinterpret_cast<char*>(-1)) {
+            shm->segment.shmaddr = nullptr;
+        }
+    }
+    bool attached = false;
+    if (shm->segment.shmaddr) {
+        shm->image->data = shm->segment.shmaddr;
+        shm->segment.readOnly = False;
+        // A server on another machine refuses the segment with an X error.
+        XSync(xdpy, False);
+        s_bXRequestFailed = false;
+        int (*previous)(Display*, XErrorEvent*) = XSetErrorHandler(recordXError);
+        attached = XShmAttach(xdpy, &shm->segment) && (XSync(xdpy, False), !s_bXRequestFailed);
+        XSetErrorHandler(previous);
+    }
+    if (shm->segment.shmid >= 0) {
+        // the segment goes once both sides have detached it
+        shmctl(shm->segment.shmid, IPC_RMID, nullptr);
+    }
+    if (!attached) {
+        if (shm->segment.shmaddr) {
+            shmdt(shm->segment.shmaddr);
+        }
+        shm->image->data = nullptr;
+        XDestroyImage(shm->image);
+        delete shm;
+        return false;
+    }
+    shm->gc = XCreateGC(xdpy, m_xWindow, 0, nullptr);
+    shm->readFormat = hasGLExtension("GL_EXT_read_format_bgra") ? GL_BGRA_EXT : GL_RGBA;
+    shm->frame.resize(static_cast<size_t>(width) * static_cast<size_t>(height) * 4);
+    m_pShm = shm;
+    return true;
+}
+
+void CCGLContextLinux::freeSharedImage()
+{
+    if (!m_pShm) {
+        return;
+    }
+    Display* xdpy = static_cast<Display*>(m_xDisplay);
+    XShmDetach(xdpy, &m_pShm->segment);
+    XSync(xdpy, False);
+    shmdt(m_pShm->segment.shmaddr);
+    m_pShm->image->data = nullptr;
+    XDestroyImage(m_pShm->image);
+    XFreeGC(xdpy, m_pShm->gc);
+    delete m_pShm;
+    m_pShm = nullptr;
+}
+
+bool CCGLContextLinux::presentSharedImage()
+{
+    Display* xdpy = static_cast<Display*>(m_xDisplay);
+    SharedImage* shm = m_pShm;
+    const int width = shm->image->width;
+    const int height = shm->image->height;
+    const size_t rowBytes = static_cast<size_t>(width) * 4;
+
+    glPixelStorei(GL_PACK_ALIGNMENT, 4);
+    glReadPixels(0, 0, width, height, shm->readFormat, GL_UNSIGNED_BYTE, shm->frame.data());
+    // The server copies the previous frame out of the segment before it
+    // reads the next request; wait for that before writing over it.
+    if (shm->pending) {
+        XSync(xdpy, False);
+        shm->pending = false;
+    }
+    for (int y = 0; y < height; ++y) {
+        const unsigned char* from = &shm->frame[static_cast<size_t>(height - 1 - y) * rowBytes];
+        unsigned char* to = reinterpret_cast<unsigned char*>(shm->image->data) +
+                            static_cast<size_t>(y) * static_cast<size_t>(shm->image->bytes_per_line);
+        if (shm->readFormat == GL_BGRA_EXT) {
+            memcpy(to, from, rowBytes);
+        } else {
+            for (int x = 0; x < width; ++x) {
+                to[x * 4 + 0] = from[x * 4 + 2];
+                to[x * 4 + 1] = from[x * 4 + 1];
+                to[x * 4 + 2] = from[x * 4 + 0];
+                to[x * 4 + 3] = from[x * 4 + 3];
+            }
+        }
+    }
+    XShmPutImage(xdpy, m_xWindow, shm->gc, shm->image, 0, 0, 0, 0, static_cast<unsigned>(width),
+                 static_cast<unsigned>(height), False);
+    XFlush(xdpy);
+    shm->pending = true;
+    return true;
+}
+
+// The frame is drawn off-screen on the process's surfaceless display and
+// shown through a shared-memory image; null when the server or the visual
+// does not allow it.
+CCGLContextLinux* CCGLContextLinux::createSharedMemoryWindow(void* display, int width, int height, const char* title,
+                                                             const CCGLSurfaceFormat& format, void* shareContext)
+{
+    Display* xdpy = static_cast<Display*>(display);
+    if (!XShmQueryExtension(xdpy)) {
+        return nullptr;
+    }
+    XVisualInfo visual;
+    if (!XMatchVisualInfo(xdpy, DefaultScreen(xdpy), 24, TrueColor, &visual)) {
+        return nullptr;
+    }
+    CCGLContextLinux* pContext = createHeadless(width, height, format, shareContext);
+    if (!pContext) {
+        return nullptr;
+    }
+    pContext->m_xDisplay = xdpy;
+    pContext->m_bSharedMemory = true;
+    if (!pContext->makeXWindow(&visual, width, height, title) || !pContext->makeSharedImage(width, height)) {
+        // the caller keeps the X display for its other attempt
+        pContext->m_xDisplay = nullptr;
+        if (pContext->m_xWindow) {
+            XDestroyWindow(xdpy, pContext->m_xWindow);
+        }
+        if (pContext->m_xColormap) {
+            XFreeColormap(xdpy, pContext->m_xColormap);
+        }
+        delete pContext;
+        return nullptr;
+    }
+    return pContext;
+}
+
 CCGLContextLinux* CCGLContextLinux::createWindow(int width, int height, const char* title,
                                                  const CCGLSurfaceFormat& format, void* shareContext)
 {
@@ -170,6 +402,9 @@ CCGLContextLinux* CCGLContextLinux::createWindow(int width, int height, const ch
     if (!xdpy) {
         s_lastError = "no X display to open a window on";
         return nullptr;
+    }
+    if (CCGLContextLinux* pShared = createSharedMemoryWindow(xdpy, width, height, title, format, shareContext)) {
+        return pShared;
     }
     auto getPlatformDisplay = platformDisplayFunction();
     EGLDisplay display = getPlatformDisplay ? getPlatformDisplay(EGL_PLATFORM_X11_EXT, xdpy, nullptr)
@@ -211,37 +446,15 @@ CCGLContextLinux* CCGLContextLinux::createWindow(int width, int height, const ch
         delete pContext;
         return nullptr;
     }
-    Window root = RootWindow(xdpy, visual->screen);
-    Colormap colormap = XCreateColormap(xdpy, root, visual->visual, AllocNone);
-    pContext->m_xColormap = colormap;
-    XSetWindowAttributes attributes;
-    attributes.colormap = colormap;
-    attributes.border_pixel = 0;
-    attributes.event_mask =
-        ButtonPressMask | ButtonReleaseMask | Button1MotionMask | KeyPressMask | StructureNotifyMask | ExposureMask;
-    Window window = XCreateWindow(xdpy, root, 0, 0, static_cast<unsigned>(width), static_cast<unsigned>(height), 0,
-                                  visual->depth, InputOutput, visual->visual,
-                                  CWColormap | CWBorderPixel | CWEventMask, &attributes);
+    const bool made = pContext->makeXWindow(visual, width, height, title);
     XFree(visual);
-    pContext->m_xWindow = window;
-    XStoreName(xdpy, window, title ? title : "stage2d");
-    Atom deleteAtom = XInternAtom(xdpy, "WM_DELETE_WINDOW", False);
-    XSetWMProtocols(xdpy, window, &deleteAtom, 1);
-    pContext->m_xDeleteAtom = deleteAtom;
-    // The surface has the size the game asked for; the window manager is asked
-    // not to change it.
-    XSizeHints* hints = XAllocSizeHints();
-    if (hints) {
-        hints->flags = PMinSize | PMaxSize;
-        hints->min_width = hints->max_width = width;
-        hints->min_height = hints->max_height = height;
-        XSetWMNormalHints(xdpy, window, hints);
-        XFree(hints);
+    if (!made) {
+        delete pContext;
+        return nullptr;
     }
-    XMapWindow(xdpy, window);
-    XFlush(xdpy);
 
-    EGLSurface surface = eglCreateWindowSurface(display, config, static_cast<EGLNativeWindowType>(window), nullptr);
+    EGLSurface surface =
+        eglCreateWindowSurface(display, config, static_cast<EGLNativeWindowType>(pContext->m_xWindow), nullptr);
     if (surface == EGL_NO_SURFACE) {
         fail("eglCreateWindowSurface");
         delete pContext;
@@ -270,6 +483,8 @@ CCGLContextLinux* CCGLContextLinux::createWindow(int width, int height, const ch
 
 CCGLContextLinux::~CCGLContextLinux()
 {
+    const bool ownsDisplay = m_xDisplay && !m_bSharedMemory;
+    freeSharedImage();
     if (m_display) {
         if (isCurrent()) {
             eglMakeCurrent(m_display, EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT);
@@ -282,7 +497,7 @@ CCGLContextLinux::~CCGLContextLinux()
         }
         // A window's EGL display belongs to its own X connection and goes with
         // it; the surfaceless one is per process and stays for other contexts.
-        if (m_xDisplay) {
+        if (ownsDisplay) {
             eglTerminate(m_display);
         }
     }
@@ -320,6 +535,13 @@ void CCGLContextLinux::releaseCurrent()
 
 bool CCGLContextLinux::swapBuffers()
 {
+    if (m_bSharedMemory) {
+        if (!m_pShm) {
+            s_lastError = "no shared-memory image to present";
+            return false;
+        }
+        return presentSharedImage();
+    }
     if (!eglSwapBuffers(m_display, m_surface)) {
         return fail("eglSwapBuffers");
     }
@@ -337,20 +559,28 @@ bool CCGLContextLinux::resize(int width, int height)
     }
     if (m_xDisplay) {
         Display* xdpy = static_cast<Display*>(m_xDisplay);
-        XSizeHints* hints = XAllocSizeHints();
-        if (hints) {
-            hints->flags = PMinSize | PMaxSize;
-            hints->min_width = hints->max_width = width;
-            hints->min_height = hints->max_height = height;
-            XSetWMNormalHints(xdpy, m_xWindow, hints);
-            XFree(hints);
+        if (m_bSharedMemory) {
+            freeSharedImage();
+            if (!resizePbuffer(width, height)) {
+                return false;
+            }
         }
+        setFixedSize(xdpy, m_xWindow, width, height);
         XResizeWindow(xdpy, m_xWindow, static_cast<unsigned>(width), static_cast<unsigned>(height));
         XSync(xdpy, False);
         m_nWidth = width;
         m_nHeight = height;
+        if (m_bSharedMemory && !makeSharedImage(width, height)) {
+            s_lastError = "cannot make a shared-memory image of the new size";
+            return false;
+        }
         return makeCurrent();
     }
+    return resizePbuffer(width, height);
+}
+
+bool CCGLContextLinux::resizePbuffer(int width, int height)
+{
     const EGLint surfaceAttribs[] = { EGL_WIDTH, width, EGL_HEIGHT, height, EGL_NONE };
     EGLSurface surface = eglCreatePbufferSurface(m_display, m_config, surfaceAttribs);
     if (surface == EGL_NO_SURFACE) {

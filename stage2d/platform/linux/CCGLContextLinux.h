@@ -25,7 +25,12 @@ struct CCGLSurfaceFormat {
 // one EGL layer of the engine.
 // Headless: Mesa's surfaceless platform with an off-screen pbuffer (RGBA8,
 // depth 24, stencil 8, no multisampling by default).
-// Window: an X11 window with an EGL window surface on the default display.
+// Window: an X11 window on the default display. Where the X server offers
+// shared memory (a local server), the context draws into an off-screen
+// pbuffer like a headless one and each swap hands the frame to the window
+// through a shared-memory image: Mesa's software EGL window surfaces send
+// every frame through the X socket instead, which costs a few milliseconds
+// a frame. Elsewhere it draws into an EGL window surface.
 class CC_DLL CCGLContextLinux {
 public:
     ~CCGLContextLinux();
@@ -41,6 +46,8 @@ public:
     static CCGLContextLinux* createWindow(int width, int height, const char* title,
                                           const CCGLSurfaceFormat& format, void* shareContext);
     static const std::string& lastError();
+    // Whether the current context's extension string names the extension.
+    static bool hasGLExtension(const char* name);
 
     bool makeCurrent();
     bool isCurrent() const;
@@ -69,6 +76,8 @@ public:
     void* eglContext() const { return m_context; }
 
     bool isWindow() const { return m_xDisplay != nullptr; }
+    // A window presented through a shared-memory image.
+    bool isSharedMemoryWindow() const { return m_bSharedMemory; }
     // X11 handles of a window context (null / 0 headless).
     void* xDisplay() const { return m_xDisplay; }
     unsigned long xWindow() const { return m_xWindow; }
@@ -79,6 +88,16 @@ private:
     CCGLContextLinux() {}
     CCGLContextLinux(const CCGLContextLinux&) = delete;
     CCGLContextLinux& operator=(const CCGLContextLinux&) = delete;
+
+    struct SharedImage;
+    static CCGLContextLinux* createSharedMemoryWindow(void* xdpy, int width, int height, const char* title,
+                                                      const CCGLSurfaceFormat& format, void* shareContext);
+    // Makes the window of the given visual (an XVisualInfo*), mapped.
+    bool makeXWindow(void* visualInfo, int width, int height, const char* title);
+    bool makeSharedImage(int width, int height);
+    void freeSharedImage();
+    bool presentSharedImage();
+    bool resizePbuffer(int width, int height);
 
     void* m_display = nullptr;
     void* m_config = nullptr;
@@ -92,6 +111,9 @@ private:
     unsigned long m_xWindow = 0;
     unsigned long m_xColormap = 0;
     unsigned long m_xDeleteAtom = 0;
+
+    bool m_bSharedMemory = false;
+    SharedImage* m_pShm = nullptr;
 };
 
 NS_CC_END

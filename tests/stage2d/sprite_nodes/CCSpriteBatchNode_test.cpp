@@ -277,6 +277,13 @@ TEST_F(SpriteTest, BatchedSpritesUpdateTheirQuadsWhenDirty)
     batch->visit();
     EXPECT_NE(batch->getTextureAtlas()->getQuads()[child->getAtlasIndex()].tr.vertices.x, 0);
 
+    // a move marks the subtree too, and the children follow the parent
+    parent->setPosition(ccp(200, 50));
+    EXPECT_TRUE(child->isDirty());
+    parent->setPosition(ccp(201, 50));
+    batch->visit();
+    EXPECT_NEAR(batch->getTextureAtlas()->getQuads()[child->getAtlasIndex()].bl.vertices.x, 199, 1e-4);
+
     // the batch's texture wins: setTexture is ignored while batched
     child->setTexture(solidTexture(8, 8));
     EXPECT_EQ(child->getTexture(), texture);

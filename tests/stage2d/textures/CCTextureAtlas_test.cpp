@@ -255,16 +255,19 @@ TEST_F(TextureAtlasTest, DrawingUploadsChangesOnceAndDrawsWithOneCall)
     atlas->updateQuad(&a, 0);
     atlas->updateQuad(&b, 1);
     useProgram();
+    const void* quads = atlas->getQuads();
 
     const unsigned int drawsBefore = g_uNumberOfDraws;
     GLCallRecorder rec;
     rec.recordAll();
     atlas->drawQuads();
     EXPECT_EQ(rec.count("DrawElements"), 1);
-    EXPECT_EQ(rec.count("MapBufferOES"), 1);
-    EXPECT_EQ(rec.count("UnmapBufferOES"), 1);
+    // one new store filled as it is made: no empty store mapped and copied into
+    EXPECT_EQ(rec.count("MapBufferOES"), 0);
+    EXPECT_EQ(rec.count("BufferSubData"), 0);
     ASSERT_EQ(rec.count("BufferData"), 1);
-    EXPECT_EQ(rec.callsTo("BufferData")[0].p(2), nullptr) << "the old store is orphaned";
+    EXPECT_EQ(rec.callsTo("BufferData")[0].p(2), quads);
+    EXPECT_EQ(rec.callsTo("BufferData")[0].i(1), static_cast<long long>(2 * sizeof(ccV3F_C4B_T2F_Quad)));
     EXPECT_EQ(rec.callsTo("DrawElements")[0].i(1), 12);
     EXPECT_EQ(g_uNumberOfDraws, drawsBefore + 1);
     EXPECT_FALSE(atlas->isDirty());

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <X11/Xlib.h>
+#include <X11/Xutil.h>
 #include <X11/keysym.h>
 
 #include <chrono>
@@ -398,6 +399,42 @@ TEST_F(ViewTest, WindowOnARealDisplay)
     XFlush(driver);
     EXPECT_TRUE(pumpUntil(pView, [&] { return pView->isCloseRequested(); }));
     XCloseDisplay(driver);
+}
+
+TEST_F(ViewTest, ASwapShowsTheFrameUprightInTheWindow)
+{
+    const char* display = getenv("DISPLAY");
+    if (!display || !*display) {
+        GTEST_SKIP() << "no DISPLAY: the window path runs only on a display";
+    }
+    EAGLView::setWindowRequested(true);
+    EAGLView* pView = makeView(64, 48);
+    ASSERT_TRUE(pView->hasWindow()) << CCGLContextLinux::lastError();
+    CCGLContextLinux* pContext = pView->getContext();
+
+    // red below, blue in the top 8 rows (GL counts rows from the bottom)
+    glClearColor(1.0f, 0.0f, 0.0f, 1.0f);
+    glClear(GL_COLOR_BUFFER_BIT);
+    glEnable(GL_SCISSOR_TEST);
+    glScissor(0, 40, 64, 8);
+    glClearColor(0.0f, 0.0f, 1.0f, 1.0f);
+    glClear(GL_COLOR_BUFFER_BIT);
+    glDisable(GL_SCISSOR_TEST);
+    // twice: the second frame goes through the same image as the first
+    pView->swapBuffers();
+    pView->swapBuffers();
+
+    Display* reader = XOpenDisplay(nullptr);
+    ASSERT_NE(reader, nullptr);
+    XSync(static_cast<Display*>(pContext->xDisplay()), False);
+    XImage* image = XGetImage(reader, pContext->xWindow(), 0, 0, 64, 48, AllPlanes, ZPixmap);
+    ASSERT_NE(image, nullptr);
+    const unsigned long top = XGetPixel(image, 32, 2);
+    const unsigned long bottom = XGetPixel(image, 32, 45);
+    XDestroyImage(image);
+    XCloseDisplay(reader);
+    EXPECT_EQ(top & 0xffffff, 0x0000ffu) << "blue at the top";
+    EXPECT_EQ(bottom & 0xffffff, 0xff0000u) << "red at the bottom";
 }
 
 TEST_F(ViewTest, WindowAskedForWithoutADisplayDrawsOffScreen)
