@@ -3,7 +3,8 @@
 --
 -- The game server's address comes from the environment variable
 -- STAGE2D_SAMPLE_SERVER ("host:port", as tools/run-sample.sh sets it for the
--- server it starts); without it the game plays offline.
+-- server it starts); without it the game plays offline. The game's model
+-- (models/sample.xml) holds its settings and its title and panel.
 
 local SampleScene = require("SampleScene")
 local SampleNet = require("SampleNet")
@@ -25,7 +26,16 @@ Application = {}
 
 function Application.applicationDidFinishLaunching()
     local director = CCDirector:sharedDirector()
-    local scene, step = SampleScene.create({
+    local models = CCModelManager:SharedManager()
+    models:StartRootModel("models/sample")
+    local model = models:GetRootModel()
+    local settings = model and model:GetComponent("settings")
+    local hud = model and model:GetComponent("hud")
+    if not (settings and hud) then
+        log("the model models/sample.xml did not load")
+        return
+    end
+    local scene, step = SampleScene.create(hud:GetRootNode(), settings:number("bunnies", 120), {
         ping = function()
             SampleNet.ping()
         end,
@@ -40,6 +50,9 @@ function Application.applicationDidFinishLaunching()
     end
 
     SampleNet.start(os.getenv("STAGE2D_SAMPLE_SERVER"), {
+        name = settings:text("player", "guest"),
+        version = settings:text("version", "sample"),
+    }, {
         connecting = function(address)
             log("connecting to " .. address)
             SampleScene.setState("connecting to " .. address, SampleScene.LAMP_CONNECTING)
@@ -65,12 +78,12 @@ function Application.applicationDidFinishLaunching()
             SampleScene.setState("offline: " .. why, SampleScene.LAMP_OFFLINE)
         end,
     })
-    -- a ping every two seconds while logged in
+    -- a ping every few seconds while logged in
     schedule(function()
         if SampleNet.isOnline() then
             SampleNet.ping()
         end
-    end, 2)
+    end, settings:number("pingSeconds", 2))
     log("started")
 end
 
@@ -89,5 +102,6 @@ function Application.applicationWillDestroyed()
     end
     timers = {}
     SampleNet.stop()
+    CCModelManager:SharedManager():EndRootModel()
     log("goodbye")
 end

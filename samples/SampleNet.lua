@@ -12,14 +12,13 @@ local MSG_NEWS = 2001
 local LOGIN_WELCOME = 0
 
 local CONNECTION = "game"
-local PLAYER = "guest"
-local VERSION = "sample 1.0"
 
 local manager = nil
 local host, port = nil, nil
 local events = {}
 local online = false
 local pingSequence = 0
+local player = { name = "guest", version = "sample" }
 
 -- "host:port" as two texts; nil when it is not of that form.
 function SampleNet.parseAddress(address)
@@ -35,13 +34,13 @@ end
 
 local function login()
     local session = MGNetScriptSession:Create(MSG_LOGIN, 0, function(stream)
-        stream:WriteString(PLAYER)
-        stream:WriteString(VERSION)
+        stream:WriteString(player.name)
+        stream:WriteString(player.version)
     end, function(msgId, stream)
         local result, playerId, greeting = stream:Read(EMGNDT_INT, EMGNDT_UINT, EMGNDT_STRING)
         online = result == LOGIN_WELCOME
         if online then
-            events.loggedIn(PLAYER, playerId, greeting)
+            events.loggedIn(player.name, playerId, greeting)
         else
             events.refused(greeting)
         end
@@ -59,12 +58,14 @@ local function connect()
     end))
 end
 
--- Starts talking to the server at `address` ("host:port"); without one the
--- game stays offline. `handlers` holds connecting(address), loggedIn(name,
+-- Starts talking to the server at `address` ("host:port") as `who` (name
+-- and version, for the login); without an address the game stays offline.
+-- `handlers` holds connecting(address), loggedIn(name,
 -- id, greeting), refused(reason), pong(sequence, count), news(sequence,
 -- text) and offline(why).
-function SampleNet.start(address, handlers)
+function SampleNet.start(address, who, handlers)
     events = handlers
+    player = who
     host, port = SampleNet.parseAddress(address)
     if not host then
         events.offline(address and ("not a server address: " .. address) or "no game server given")

@@ -1,7 +1,8 @@
 -- The sample's one scene, 640 x 960 design points: a row of sprites cut from
--- the sprite sheet, each with an action; a panel showing the server's state;
--- a field of bouncing sprites moved by a timer, with the player's sprite
--- jumping where the field is touched; and a menu.
+-- the sprite sheet, each with an action; the title and a panel showing the
+-- server's state (the layout ui/hud.xml, brought in by the time line
+-- anim/title.xml); a field of bouncing sprites moved by a timer, with the
+-- player's sprite jumping where the field is touched; and a menu.
 
 local SampleScene = {}
 
@@ -15,7 +16,7 @@ SampleScene.LAMP_CONNECTING = ccc3(255, 200, 40)
 SampleScene.LAMP_ONLINE = ccc3(60, 220, 90)
 SampleScene.LAMP_REFUSED = ccc3(230, 50, 50)
 
-local panel = {}
+local hud = nil
 
 -- A run of numbers from a seed, the same on every machine.
 local function numbers(seed)
@@ -38,13 +39,6 @@ local function forever(...)
     return CCRepeatForever:create(CCSequence:create(actions))
 end
 
-local function label(text, size, x, y, anchorX)
-    local l = CCLabelTTF:create(text, FONT, size)
-    l:setAnchorPoint(ccp(anchorX or 0.5, 0.5))
-    l:setPosition(ccp(x, y))
-    return l
-end
-
 -- A row of five sprites: turning, flipping, pulsing, fading and tinting.
 local function addShowcase(parent)
     local row = { "ball.png", "gem.png", "star.png", "heart.png", "crate.png" }
@@ -63,33 +57,17 @@ local function addShowcase(parent)
     s[5]:runAction(forever(CCTintTo:create(0.7, 120, 200, 255), CCTintTo:create(0.7, 255, 255, 255)))
 end
 
--- The server panel: a lamp, the state, the latest news and the pings.
-local function addPanel(parent)
-    local back = CCLayerColor:create(ccc4(14, 20, 48, 255), 600, 150)
-    back:setPosition(ccp(20, 600))
-    parent:addChild(back, 1)
-    panel.lamp = CCLayerColor:create(ccc4(0, 0, 0, 255), 40, 40)
-    panel.lamp:setPosition(ccp(40, 695))
-    parent:addChild(panel.lamp, 2)
-    panel.state = label("", 26, 100, 715, 0)
-    panel.news = label("no news", 22, 40, 665, 0)
-    panel.pings = label("no pings", 22, 40, 630, 0)
-    parent:addChild(panel.state, 2)
-    parent:addChild(panel.news, 2)
-    parent:addChild(panel.pings, 2)
-end
-
 -- Sprites falling under gravity and bouncing inside an area, moved by a
 -- timer every frame; the player's sprite jumps in place and goes where the
 -- field is touched.
 local FIELD = { left = 20, bottom = 130, right = WIDTH - 20, top = 520 }
 
-local function addField(parent, sheet)
+local function addField(parent, sheet, count)
     local random = numbers(7)
     local batch = CCSpriteBatchNode:createWithTexture(sheet, 0)
     parent:addChild(batch, 3)
     local bodies = {}
-    for i = 1, 120 do
+    for i = 1, count do
         local s = sprite("bunny.png")
         s:setAnchorPoint(ccp(0.5, 0))
         s:setPosition(ccp(FIELD.left + random() * (FIELD.right - FIELD.left),
@@ -151,26 +129,29 @@ local function addField(parent, sheet)
     return step
 end
 
--- Builds the scene; `actions` holds the menu's ping() and quit(). Returns
--- the scene and the function the field's timer calls each frame.
-function SampleScene.create(actions)
+-- Builds the scene around `theHud`, the root of the layout ui/hud.xml,
+-- with `bunnies` sprites in the field; `actions` holds the menu's ping()
+-- and quit(). Returns the scene and the function the field's timer calls
+-- each frame.
+function SampleScene.create(theHud, bunnies, actions)
     local scene = CCScene:create()
     local background = CCLayerGradient:create(ccc4(20, 28, 70, 255), ccc4(60, 100, 160, 255))
     scene:addChild(background, -1)
-    scene:addChild(label("stage2d sample", 40, WIDTH / 2, 915), 2)
 
     local frames = CCSpriteFrameCache:sharedSpriteFrameCache()
     frames:addSpriteFramesWithFile("sprites.plist")
     local bunny = frames:spriteFrameByName("bunny.png")
-    addPanel(scene)
-    SampleScene.setState("offline", SampleScene.LAMP_OFFLINE)
     local step = nil
     if bunny then
         addShowcase(scene)
-        step = addField(scene, bunny:getTexture())
+        step = addField(scene, bunny:getTexture(), bunnies)
     else
         CCLuaLog("sample: the sprite sheet sprites.plist did not load")
     end
+    hud = theHud
+    scene:addChild(hud, 2)
+    SampleScene.setState("offline", SampleScene.LAMP_OFFLINE)
+    CCATimeLineManager:SharedManager():PlayTimeLine("anim/title", hud)
 
     -- the menu covers the strip below the field
     local ping = CCMenuItemLabel:create(CCLabelTTF:create("Ping", FONT, 36))
@@ -189,30 +170,15 @@ function SampleScene.create(actions)
 end
 
 function SampleScene.setState(text, lamp)
-    panel.state:setString(text)
-    panel.lamp:setColor(lamp)
+    hud:setState(text, lamp)
 end
 
--- The latest news, and a star rising above the lamp.
 function SampleScene.showNews(text)
-    panel.news:setString(text)
-    local parent = panel.lamp:getParent()
-    local star = sprite("star.png")
-    if not (parent and star) then
-        return
-    end
-    star:setPosition(ccp(60, 780))
-    local actions = CCArray:create()
-    actions:addObject(CCSpawn:createWithTwoActions(CCMoveBy:create(1.2, ccp(0, 160)), CCFadeOut:create(1.2)))
-    actions:addObject(CCCallFuncN:create(function(node)
-        node:removeFromParentAndCleanup(true)
-    end))
-    star:runAction(CCSequence:create(actions))
-    parent:addChild(star, 2)
+    hud:showNews(text)
 end
 
 function SampleScene.showPings(text)
-    panel.pings:setString(text)
+    hud:showPings(text)
 end
 
 return SampleScene

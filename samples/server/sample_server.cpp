@@ -8,15 +8,8 @@
 // picks), prints "listening on HOST:PORT" once ready and runs until SIGINT
 // or SIGTERM. Every event goes to standard output, one line each.
 //
-// Messages (request and response share the id; values in order):
-//   1001 login   request: string name, string client version
-//                response: int result (0 welcome, 1 refused), uint player id,
-//                          string greeting
-//   1002 ping    request: uint sequence
-//                response: uint sequence, uint pings this player has sent
-//   2001 news    push, once a second to every player logged in:
-//                uint sequence, string text
-// A request with another id is logged and left unanswered.
+// Messages: see SampleProtocol.h; the news goes once a second to every player
+// logged in. A request with another id is logged and left unanswered.
 
 #include <chrono>
 #include <csignal>
@@ -38,6 +31,7 @@
 
 #include "MGNetMsg.h"
 #include "MGNetStream.h"
+#include "SampleProtocol.h"
 
 namespace {
 
@@ -46,16 +40,7 @@ using boost::asio::ip::tcp;
 const char* const kProgram = "sample_server";
 const unsigned short kDefaultPort = 47100;
 
-enum : uint32_t {
-    kMsgLogin = 1001,
-    kMsgPing = 1002,
-    kMsgNews = 2001,
-};
-
-enum : int32_t {
-    kLoginWelcome = 0,
-    kLoginRefused = 1,
-};
+using namespace sample;
 
 const size_t kMaxNameLength = 32;
 
@@ -86,18 +71,6 @@ bool acceptableName(const std::string& name)
         }
     }
     return true;
-}
-
-// The bytes of one frame.
-std::string frame(uint32_t id, uint32_t serial, EMGNetMsgType type, const MGNetStream& body)
-{
-    MGNetMsg msg;
-    msg.m_header.msg_id = id;
-    msg.m_header.msg_serial = serial;
-    msg.m_header.msg_type = static_cast<uint8_t>(type);
-    msg.m_body = body.GetBuffer();
-    msg.EncodeHeader();
-    return std::string(reinterpret_cast<const char*>(&msg.m_header), sizeof(msg.m_header)) + msg.m_body;
 }
 
 class Server;
@@ -203,11 +176,8 @@ private:
                 players += client->loggedIn() ? 1 : 0;
             }
             if (players > 0) {
-                MGNetStream body;
-                body.WriteUInt(m_newsSequence);
-                body.WriteString(std::to_string(players) +
-                                 (players == 1 ? " player" : " players") + " online");
-                const std::string bytes = frame(kMsgNews, 0, EMGNetMsgType_Push, body);
+                const std::string bytes = newsPush(
+                    m_newsSequence, std::to_string(players) + (players == 1 ? " player" : " players") + " online");
                 for (const std::shared_ptr<Client>& client : m_clients) {
                     if (client->loggedIn()) {
                         client->send(bytes);
@@ -315,22 +285,16 @@ void Client::login(uint32_t serial, MGNetStream& in)
 {
     const std::string name = in.ReadString();
     const std::string version = in.ReadString();
-    MGNetStream out;
     if (!acceptableName(name)) {
         say("client %u: login refused (a name of %u bytes)", m_number, static_cast<unsigned int>(name.size()));
-        out.WriteInt(kLoginRefused);
-        out.WriteUInt(0);
-        out.WriteString("a name is 1 to 32 characters");
-    } else {
-        m_bLoggedIn = true;
-        m_name = name;
-        say("client %u: %s logged in as player %u (client %s)", m_number, m_name.c_str(), m_number,
-            acceptableName(version) ? version.c_str() : "?");
-        out.WriteInt(kLoginWelcome);
-        out.WriteUInt(m_number);
-        out.WriteString("welcome, " + m_name);
+        send(loginAnswer(serial, kLoginRefused, 0, "a name is 1 to 32 characters"));
+        return;
     }
-    send(frame(kMsgLogin, serial, EMGNetMsgType_Response, out));
+    m_bLoggedIn = true;
+    m_name = name;
+    say("client %u: %s logged in as player %u (client %s)", m_number, m_name.c_str(), m_number,
+        acceptableName(version) ? version.c_str() : "?");
+    send(loginAnswer(serial, kLoginWelcome, m_number, "welcome, " + m_name));
 }
 
 void Client::ping(uint32_t serial, MGNetStream& in)
@@ -338,10 +302,7 @@ void Client::ping(uint32_t serial, MGNetStream& in)
     const uint32_t sequence = in.ReadUInt();
     ++m_pings;
     say("client %u: ping %u answered", m_number, sequence);
-    MGNetStream out;
-    out.WriteUInt(sequence);
-    out.WriteUInt(m_pings);
-    send(frame(kMsgPing, serial, EMGNetMsgType_Response, out));
+    send(pingAnswer(serial, sequence, m_pings));
 }
 
 void Client::send(const std::string& bytes)

@@ -87,22 +87,22 @@ void collectFiles(const std::string& dir, const std::string& ending, std::vector
 struct TargetSeeds {
     const char* target;
     std::vector<const char*> folders; // below the source root, every file
-    const char* sampleMarker; // a sample game's .xml file holding this is a seed; null: none
+    bool text; // XML documents: the sample game's documents of this kind are seeds too
 };
 
-// The reader tests' fixtures, the seeds kept for the fuzzer and the inputs
-// that once failed; the sample game's documents by their top elements.
+// The reader tests' fixtures, the seeds kept for the fuzzer (the sample
+// game's own frames among them) and the inputs that once failed.
 const TargetSeeds kSeeds[] = {
     {"layout",
      {"tests/extensions/CCLReader/layouts", "tests/scripting/lua/stage2d_support/layouts",
       "tests/extensions/CCAnimation/Visual/fixtures/ui", "tests/extensions/CCModel/models/ui", "fuzz/seeds/layout",
       "fuzz/regressions/layout"},
-     "<UI"},
-    {"model", {"tests/extensions/CCModel/models", "fuzz/seeds/model", "fuzz/regressions/model"}, "<Model"},
+     true},
+    {"model", {"tests/extensions/CCModel/models", "fuzz/seeds/model", "fuzz/regressions/model"}, true},
     {"timeline",
      {"tests/extensions/CCAnimation/Visual/fixtures/anim", "fuzz/seeds/timeline", "fuzz/regressions/timeline"},
-     "<TimeLine"},
-    {"netframe", {"fuzz/seeds/netframe", "fuzz/regressions/netframe"}, nullptr},
+     true},
+    {"netframe", {"fuzz/seeds/netframe", "fuzz/regressions/netframe"}, false},
 };
 
 void PrintTo(const TargetSeeds& spec, std::ostream* os)
@@ -110,29 +110,71 @@ void PrintTo(const TargetSeeds& spec, std::ostream* os)
     *os << spec.target;
 }
 
-std::vector<std::string> seedsFor(const TargetSeeds& spec)
+// The reader a game document is for, by its top element and, under "Root",
+// its first child: a layout is a "UI" document, a model file a "Root" of
+// "Model"s, an animation a "Root" of "TimeLine"s and "Embed"s. Empty for
+// anything else.
+std::string documentKind(const std::string& text)
+{
+    std::vector<std::string> names;
+    size_t at = 0;
+    while (names.size() < 2 && (at = text.find('<', at)) != std::string::npos) {
+        if (text.compare(at, 4, "<!--") == 0) {
+            at = text.find("-->", at);
+            continue;
+        }
+        size_t end = ++at;
+        while (end < text.size() && (isalnum(static_cast<unsigned char>(text[end])) || text[end] == '_')) {
+            ++end;
+        }
+        if (end > at) {
+            names.push_back(text.substr(at, end - at));
+        }
+        at = end;
+    }
+    if (!names.empty() && names[0] == "UI") {
+        return "layout";
+    }
+    if (names.size() == 2 && names[0] == "Root") {
+        if (names[1] == "Model") {
+            return "model";
+        }
+        if (names[1] == "TimeLine" || names[1] == "Embed") {
+            return "timeline";
+        }
+    }
+    return std::string();
+}
+
+struct Seeds {
+    std::vector<std::string> inputs;
+    size_t fromSample = 0;
+};
+
+Seeds seedsFor(const TargetSeeds& spec)
 {
     std::vector<std::string> files;
-    const bool binary = spec.sampleMarker == nullptr;
     for (const char* folder : spec.folders) {
         // the fuzzer's own folders hold inputs under any name
         const bool fuzzFolder = std::string(folder).compare(0, 5, "fuzz/") == 0;
-        collectFiles(kSourceRoot + "/" + folder, binary || fuzzFolder ? "" : ".xml", &files);
+        collectFiles(kSourceRoot + "/" + folder, !spec.text || fuzzFolder ? "" : ".xml", &files);
     }
-    std::vector<std::string> seeds;
+    Seeds seeds;
     std::set<std::string> seen;
     for (const std::string& path : files) {
         if (path.find("/README") == std::string::npos && seen.insert(path).second) {
-            seeds.push_back(readFile(path));
+            seeds.inputs.push_back(readFile(path));
+            seeds.fromSample += path.find("/sample-") != std::string::npos ? 1 : 0;
         }
     }
-    if (spec.sampleMarker) {
+    if (spec.text) {
         std::vector<std::string> sample;
         collectFiles(kSourceRoot + "/samples", ".xml", &sample);
         for (const std::string& path : sample) {
             std::string text = readFile(path);
-            if (text.find(spec.sampleMarker) != std::string::npos) {
-                seeds.push_back(text);
+            if (documentKind(text) == spec.target) {
+                seeds.inputs.push_back(text);
+                ++seeds.fromSample;
             }
         }
     }
@@ -311,11 +353,14 @@ class MutationTest : public ::testing::TestWithParam<TargetSeeds> {};
 TEST_P(MutationTest, MutatedInputsRunCleanly)
 {
     const TargetSeeds& spec = GetParam();
-    const std::vector<std::string> seeds = seedsFor(spec);
+    const Seeds found = seedsFor(spec);
+    const std::vector<std::string>& seeds = found.inputs;
     ASSERT_GE(seeds.size(), 1u) << "no seeds for " << spec.target;
+    // the sample game's own files: its layout, model and time line, its frames
+    EXPECT_GE(found.fromSample, 1u) << "no seed of " << spec.target << " from the sample game";
 
     const std::string current = "mutation-current-" + std::string(spec.target);
-    Mutator mutator(20261212u, seeds, spec.sampleMarker != nullptr);
+    Mutator mutator(20261212u, seeds, spec.text);
     HangWatch watch(current);
     test::LogCapture quiet; // the readers' complaints about bad input
     const auto start = std::chrono::steady_clock::now();
@@ -337,7 +382,8 @@ TEST_P(MutationTest, MutatedInputsRunCleanly)
         }
     }
     const std::chrono::duration<double> spent = std::chrono::steady_clock::now() - start;
-    printf("mutation %s: %d inputs from %zu seeds in %.1f s\n", spec.target, ran, seeds.size(), spent.count());
+    printf("mutation %s: %d inputs from %zu seeds (%zu of the sample game) in %.1f s\n", spec.target, ran,
+           seeds.size(), found.fromSample, spent.count());
 #ifdef STAGE2D_HAVE_LSAN
     EXPECT_EQ(__lsan_do_recoverable_leak_check(), 0) << "the " << spec.target << " inputs leaked (see above)";
 #endif

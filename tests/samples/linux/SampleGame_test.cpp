@@ -8,6 +8,7 @@
 
 #include <chrono>
 #include <cstdlib>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -18,6 +19,7 @@
 #include <boost/asio/write.hpp>
 
 #include "MGNetStream.h"
+#include "SampleProtocol.h"
 #include "support/NetLoopbackServer.h"
 
 #include "support/PngFile.h"
@@ -41,6 +43,11 @@ const Sample kOfflineLastFrame[] = {
     { 20, 20, { 21, 30, 72 }, "sky, top left" },
     { 620, 20, { 21, 30, 72 }, "sky, top right" },
     { 320, 190, { 28, 42, 88 }, "sky between the row and the panel" },
+    { 200, 75, { 255, 200, 40 }, "the title's rule, opened out by the time line" },
+    { 320, 75, { 255, 200, 40 }, "the title's rule" },
+    { 440, 75, { 255, 200, 40 }, "the title's rule" },
+    { 160, 75, { 23, 34, 77 }, "sky beside the rule" },
+    { 480, 75, { 23, 34, 77 }, "sky beside the rule" },
     { 600, 400, { 37, 58, 108 }, "sky above the field" },
     { 30, 450, { 39, 62, 112 }, "sky above the field" },
     { 320, 860, { 56, 92, 151 }, "sky below the field" },
@@ -69,6 +76,7 @@ const Sample kOfflineLastFrame[] = {
 const Sample kOnlineLastFrame[] = {
     { 620, 20, { 21, 30, 72 }, "sky, top right" },
     { 320, 190, { 28, 42, 88 }, "sky between the row and the panel" },
+    { 320, 75, { 255, 200, 40 }, "the title's rule" },
     { 600, 300, { 14, 20, 48 }, "panel" },
     { 60, 245, { 60, 220, 90 }, "the lamp: logged in" },
     { 320, 900, { 57, 95, 154 }, "sky between the menu items" },
@@ -155,8 +163,12 @@ public:
         frame->serial = msg.m_header.msg_serial;
         frame->type = msg.m_header.msg_type;
         frame->body = msg.m_body;
+        m_lastBytes = std::string(reinterpret_cast<const char*>(&msg.m_header), sizeof(msg.m_header)) + msg.m_body;
         return true;
     }
+
+    // The bytes of the frame receive() gave last, as they came.
+    const std::string& lastBytes() const { return m_lastBytes; }
 
     // True when the server closes the connection within the time.
     bool closedByServer()
@@ -192,6 +204,7 @@ private:
     boost::asio::io_context m_io;
     boost::asio::ip::tcp::socket m_socket;
     boost::system::error_code m_error;
+    std::string m_lastBytes;
 };
 
 } // namespace
@@ -319,4 +332,60 @@ TEST(SampleGame, TheServerTakesOnlyWhatItCanAnswer)
     EXPECT_TRUE(contains(stopped.out, "client 1 sent request 4 with id 999; not answered\n")) << stopped.out;
     EXPECT_TRUE(contains(stopped.out, "client 1 announced a body of 1048577 bytes; closing\n")) << stopped.out;
     EXPECT_TRUE(contains(stopped.out, "client 2: guest logged in as player 2 (client test)\n")) << stopped.out;
+}
+
+// The mutation test's frame seeds (fuzz/seeds/netframe/sample-*) are this
+// game's own messages: its login and ping requests, the server's answers to
+// them as it sends them, and its news push. STAGE2D_WRITE_SEEDS=1 writes
+// them again after a change of the messages.
+TEST(SampleGame, TheFrameSeedsAreItsOwnMessages)
+{
+    TempDir tmp;
+    SampleServer server(tmp);
+    const std::string port = server.port();
+    ASSERT_FALSE(port.empty()) << server.out() << server.err();
+    RawClient client(port);
+    stage2d_test::NetFrame frame;
+
+    const std::string login = sample::loginRequest(1, "guest", "sample 1.0");
+    client.send(login);
+    ASSERT_TRUE(client.receive(&frame));
+    const std::string welcome = client.lastBytes();
+    EXPECT_EQ(welcome, sample::loginAnswer(1, sample::kLoginWelcome, 1, "welcome, guest"));
+
+    const std::string ping = sample::pingRequest(2, 1);
+    client.send(ping);
+    ASSERT_TRUE(client.receive(&frame));
+    const std::string pong = client.lastBytes();
+    EXPECT_EQ(pong, sample::pingAnswer(2, 1, 1));
+
+    // the news comes once a second; its sequence counts the seconds
+    ASSERT_TRUE(client.receive(&frame));
+    ASSERT_EQ(frame.id, static_cast<uint32_t>(sample::kMsgNews));
+    MGNetStream news(frame.body);
+    const uint32_t sequence = news.ReadUInt();
+    EXPECT_EQ(client.lastBytes(), sample::newsPush(sequence, "1 player online"));
+
+    const struct {
+        const char* name;
+        std::string bytes;
+    } seeds[] = {
+        { "sample-login-request", login },
+        { "sample-login-answer", welcome },
+        { "sample-login-refused", sample::loginAnswer(1, sample::kLoginRefused, 0, "a name is 1 to 32 characters") },
+        { "sample-ping-request", ping },
+        { "sample-ping-answer", pong },
+        { "sample-news-push", sample::newsPush(1, "1 player online") },
+    };
+    const bool write = getenv("STAGE2D_WRITE_SEEDS") && std::string(getenv("STAGE2D_WRITE_SEEDS")) == "1";
+    for (const auto& seed : seeds) {
+        const std::string path = std::string(STAGE2D_NETFRAME_SEEDS) + "/" + seed.name;
+        if (write) {
+            std::ofstream(path, std::ios::binary | std::ios::trunc) << seed.bytes;
+        }
+        EXPECT_EQ(TempDir::read(path), seed.bytes) << path << " (STAGE2D_WRITE_SEEDS=1 writes it)";
+    }
+
+    kill(server.pid(), SIGTERM);
+    EXPECT_EQ(server.wait().status, 0);
 }
