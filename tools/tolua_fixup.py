@@ -23,7 +23,11 @@ does not do by itself:
 - the second base of a class (its "__Base__" field) is pushed with its owner
   when that is an engine object, so it empties when the owner dies;
 - the opener ends by putting the host's fast method lookup in front of
-  tolua++'s (toluafix_install_fast_index).
+  tolua++'s (toluafix_install_fast_index);
+- the host counts the references scripts hold to engine objects: the object
+  a "new" (not "new_local"), "copy" or "copyWithZone" returns is the
+  caller's, and "delete" gives one back (refused when the script holds none);
+  the gives-reference and uses-reference directives name the other calls.
 
 Directives, written in a declaration file as verbatim comment lines (tolua++
 copies them into the preamble; this tool reads and removes them):
@@ -68,6 +72,17 @@ copies them into the preamble; this tool reads and removes them):
                                        literal or an expression without
                                        blanks; for preconditions native code
                                        would stop the program on
+
+    $//@gives-reference Class::method EXPR
+                                       after the call the script holds one
+                                       more reference to the engine object
+                                       the C++ expression names (null: none);
+                                       evaluated after the checks, before
+                                       the call, unless it names tolua_ret
+    $//@uses-reference Class::method   the call gives back one of the
+                                       script's references to its object:
+                                       refused with a script error when the
+                                       script holds none
 
 A method named in a directive may end in "#NN" to mean that overload only.
 Refuse-nil also takes text parameters (C and C++ strings); guards also work on functions
@@ -286,6 +301,47 @@ def add_assert(name, body, message, expr):
     return body[: m.start() + 1] + line + body[m.start() + 1 :]
 
 
+RESULT_PUSH = re.compile(r"\n( *)stage2d_lua_pushobject\(tolua_S,(?:\(void\*\))?tolua_ret,[^\n]*\);\n")
+CALLER_OWNS = re.compile(r"_(?:new|copy|copyWithZone)\d\d$")
+
+
+def gain_reference(name, body, expr):
+    """Counts a reference the call hands the script: right after the push of
+    the result when the expression names it, else taken before the call and
+    counted after it; None without such a place."""
+    if re.search(r"\btolua_ret\b", expr):
+        m = RESULT_PUSH.search(body)
+        if not m:
+            return None
+        line = "%sstage2d_lua_gain_reference(tolua_S,%s);\n" % (m.group(1), expr)
+        return body[: m.end()] + line + body[m.end() :]
+    span = call_block(body)
+    if not span:
+        return None
+    start, end = span
+    before = "  auto stage2d_gained = (%s);\n" % expr
+    after = "  stage2d_lua_gain_reference(tolua_S,stage2d_gained);\n"
+    return body[:start] + before + body[start:end] + after + body[end:]
+
+
+def use_reference(name, body):
+    """Gives back one of the script's references to self right before the
+    call, refused when it holds none; None without self."""
+    span = call_block(body)
+    lua_name = re.search(r"#ferror in function '([^']*)'", body)
+    if not span or not lua_name or " self = " not in body:
+        return None
+    line = '  stage2d_lua_use_reference(tolua_S,self,"%s");\n' % lua_name.group(1)
+    return body[: span[0]] + line + body[span[0] :]
+
+
+def caller_owns(name, body):
+    """The script's reference to what "new", "copy" and "copyWithZone" return."""
+    if not CALLER_OWNS.search(name):
+        return body
+    return gain_reference(name, body, "tolua_ret") or body
+
+
 def function_pattern(lib, spec):
     overload = r"\d\d"
     if "#" in spec:
@@ -333,6 +389,8 @@ def main():
     takes = []
     push_types = []
     asserts = []
+    gives_references = []
+    uses_references = []
     kept = []
     for line in preamble.splitlines():
         stripped = line.strip()
@@ -377,6 +435,16 @@ def main():
             if not m:
                 fail("bad directive: %s" % stripped)
             asserts.append(m.groups())
+        elif stripped.startswith("//@gives-reference "):
+            parts = stripped.split(None, 2)
+            if len(parts) != 3:
+                fail("bad directive: %s" % stripped)
+            gives_references.append((parts[1], parts[2]))
+        elif stripped.startswith("//@uses-reference "):
+            parts = stripped.split()
+            if len(parts) != 2:
+                fail("bad directive: %s" % stripped)
+            uses_references.append(parts[1])
         elif stripped.startswith("//@"):
             fail("unknown directive: %s" % stripped)
         elif stripped.startswith("** Generated automatically by"):
@@ -440,6 +508,13 @@ def main():
         apply(spec, lambda name, body: hand_over(name, body, param, "stage2d_lua_takeover"), "take " + param)
     for spec, expr in push_types:
         apply(spec, lambda name, body: push_type(name, body, expr), "push-type")
+    # after every check: a refused call neither gains nor gives back a reference
+    for entry in functions:
+        entry[1] = caller_owns(entry[0], entry[1])
+    for spec, expr in gives_references:
+        apply(spec, lambda name, body: gain_reference(name, body, expr), "gives-reference")
+    for spec in uses_references:
+        apply(spec, use_reference, "uses-reference")
 
     # -- opening function
     open_text = raw[open_at:]

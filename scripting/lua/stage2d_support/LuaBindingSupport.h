@@ -146,14 +146,78 @@ inline void stage2d_lua_handover(lua_State* L, int lo)
     lua_pop(L, 1);
 }
 
+// The script gains a reference to the engine object (retain, new, a copy, a
+// removal that hands the caller the container's reference): the host counts
+// it (toluafix_gain_reference). Nothing for null or a value.
+template <class T>
+inline void stage2d_lua_gain_reference(lua_State* L, T* object)
+{
+    typedef typename std::remove_cv<T>::type Plain;
+    if constexpr (std::is_base_of<::stage2d::CCObject, Plain>::value) {
+        if (object) {
+            toluafix_gain_reference(L, const_cast<Plain*>(object));
+        }
+    }
+}
+
+// Raises the error of a give-back the script holds no reference for.
+inline void stage2d_lua_refuse_release(lua_State* L, const char* function)
+{
+    lua_pushfstring(L, "release of a reference the script does not hold in function '%s'", function);
+    lua_error(L);
+}
+
+// The call gives back one of the script's references to the engine object
+// (release, autorelease, delete): refused with a script error when the
+// script holds none, as that reference belongs to a pool, a parent or an
+// action, which would later free the object a second time.
+template <class T>
+inline void stage2d_lua_use_reference(lua_State* L, T* object, const char* function)
+{
+    typedef typename std::remove_cv<T>::type Plain;
+    if constexpr (std::is_base_of<::stage2d::CCObject, Plain>::value) {
+        if (object && !toluafix_use_reference(L, const_cast<Plain*>(object))) {
+            stage2d_lua_refuse_release(L, function);
+        }
+    }
+}
+
+// Whether the value at `lo` is registered for collection ("new_local").
+inline bool stage2d_lua_collected(lua_State* L, int lo)
+{
+    void* value = tolua_tousertype(L, lo, nullptr);
+    if (!value) {
+        return false;
+    }
+    lua_pushstring(L, "tolua_gc");
+    lua_rawget(L, LUA_REGISTRYINDEX);
+    bool collected = false;
+    if (lua_istable(L, -1)) {
+        lua_pushlightuserdata(L, value);
+        lua_rawget(L, -2);
+        collected = !lua_isnil(L, -1);
+        lua_pop(L, 1);
+    }
+    lua_pop(L, 1);
+    return collected;
+}
+
 // "delete" of the object at index 1: a value (no engine object) goes at once,
 // and its script value with it: emptied, so later calls fail their self
 // check, and no longer collected, so a collected one is not freed twice.
-// Engine objects lose the script's reference, as with stage2d_lua_collect.
+// Engine objects give back one of the script's references, as release does,
+// or else the collector's, which then no longer runs.
 template <class T>
 inline void stage2d_lua_delete(lua_State* L, T* object)
 {
-    if constexpr (!std::is_base_of<::stage2d::CCObject, T>::value) {
+    if constexpr (std::is_base_of<::stage2d::CCObject, T>::value) {
+        if (object && !toluafix_use_reference(L, object)) {
+            if (!stage2d_lua_collected(L, 1)) {
+                stage2d_lua_refuse_release(L, "delete");
+            }
+            stage2d_lua_handover(L, 1);
+        }
+    } else {
         if (object && lua_type(L, 1) == LUA_TUSERDATA && lua_getmetatable(L, 1)) {
             // the runtime files each class's metatable under its name
             lua_rawget(L, LUA_REGISTRYINDEX);

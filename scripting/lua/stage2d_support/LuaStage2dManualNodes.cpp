@@ -30,6 +30,8 @@ int newLabel(lua_State* L, const char* type, bool collected)
     toluafix_pushccobject(L, label, type);
     if (collected) {
         tolua_register_gc(L, lua_gettop(L));
+    } else {
+        toluafix_gain_reference(L, label); // the script's to release
     }
     return 1;
 }

@@ -33,6 +33,19 @@ static void clearEntry(lua_State* L, const char* name, int id)
     lua_pop(L, 1);
 }
 
+// The reference count table; made when a state never opened the id tables.
+static void pushReferenceTable(lua_State* L)
+{
+    pushRegistryTable(L, TOLUA_REFID_SCRIPT_REFERENCES);
+    if (!lua_istable(L, -1)) {
+        lua_pop(L, 1);
+        lua_newtable(L);
+        lua_pushstring(L, TOLUA_REFID_SCRIPT_REFERENCES);
+        lua_pushvalue(L, -2);
+        lua_rawset(L, LUA_REGISTRYINDEX);
+    }
+}
+
 // tolua.inherit and tolua.setpeer of the tolua++ runtime use their
 // arguments unchecked (a raw set into argument 1, a new environment from
 // argument 2): these wrappers check them, then call the runtime's own.
@@ -60,6 +73,44 @@ static int checkedSetpeer(lua_State* L)
     return 0;
 }
 
+// tolua.takeownership hands a value to its class's collector, or to a plain
+// free() when the class has none: for an engine object that gives up a
+// reference the script does not hold (a pool's, a parent's) or frees a
+// reference-counted object outright. Engine objects are refused; scripts give
+// back their references with release.
+static int checkedTakeownership(lua_State* L)
+{
+    if (lua_type(L, 1) == LUA_TUSERDATA && lua_getmetatable(L, 1)) {
+        // the metatable, or a base's, is CCObject's
+        luaL_getmetatable(L, "CCObject");
+        bool engineObject = lua_rawequal(L, -1, -2);
+        lua_pop(L, 1);
+        if (!engineObject) {
+            lua_pushstring(L, "tolua_super");
+            lua_rawget(L, LUA_REGISTRYINDEX);
+            if (lua_istable(L, -1)) {
+                lua_pushvalue(L, -2);
+                lua_rawget(L, -2);
+                if (lua_istable(L, -1)) {
+                    lua_getfield(L, -1, "CCObject");
+                    engineObject = lua_toboolean(L, -1) != 0;
+                    lua_pop(L, 1);
+                }
+                lua_pop(L, 1);
+            }
+            lua_pop(L, 1);
+        }
+        lua_pop(L, 1);
+        if (engineObject) {
+            return luaL_error(L, "release of a reference the script does not hold in function 'takeownership'");
+        }
+    }
+    lua_pushvalue(L, lua_upvalueindex(1));
+    lua_insert(L, 1);
+    lua_call(L, lua_gettop(L) - 1, LUA_MULTRET);
+    return lua_gettop(L);
+}
+
 static void wrapToluaFunction(lua_State* L, const char* name, lua_CFunction wrapper)
 {
     lua_getglobal(L, "tolua");
@@ -78,7 +129,7 @@ static void wrapToluaFunction(lua_State* L, const char* name, lua_CFunction wrap
 TOLUA_API void toluafix_open(lua_State* L)
 {
     const char* names[] = {TOLUA_REFID_PTR_MAPPING, TOLUA_REFID_TYPE_MAPPING, TOLUA_REFID_OBJECT_MAPPING,
-                           TOLUA_REFID_FUNCTION_MAPPING};
+                           TOLUA_REFID_FUNCTION_MAPPING, TOLUA_REFID_SCRIPT_REFERENCES};
     for (const char* name : names) {
         lua_pushstring(L, name);
         lua_newtable(L);
@@ -86,6 +137,7 @@ TOLUA_API void toluafix_open(lua_State* L)
     }
     wrapToluaFunction(L, "inherit", checkedInherit);
     wrapToluaFunction(L, "setpeer", checkedSetpeer);
+    wrapToluaFunction(L, "takeownership", checkedTakeownership);
 }
 
 // Whether tolua++ was told of the type (a user type name of the state).
@@ -265,6 +317,11 @@ TOLUA_API int toluafix_remove_ccobject_by_refid(lua_State* L, int refid)
         return -1;
     }
     toluafix_unref_ccobject_by_refid(L, refid);
+    pushReferenceTable(L);
+    lua_pushinteger(L, refid);
+    lua_pushnil(L);
+    lua_rawset(L, -3);
+    lua_pop(L, 1);
     removeParts(L, refid);
 
     pushEntry(L, TOLUA_REFID_PTR_MAPPING, refid);
@@ -291,6 +348,54 @@ TOLUA_API int toluafix_remove_ccobject_by_refid(lua_State* L, int refid)
                type.c_str());
     }
     return result;
+}
+
+int toluafix_script_references(lua_State* L, ::stage2d::CCObject* object)
+{
+    if (!object || object->m_nLuaID == 0) {
+        return 0;
+    }
+    pushReferenceTable(L);
+    lua_pushinteger(L, object->m_nLuaID);
+    lua_rawget(L, -2);
+    int count = lua_isnumber(L, -1) ? static_cast<int>(lua_tointeger(L, -1)) : 0;
+    lua_pop(L, 2);
+    return count;
+}
+
+void toluafix_gain_reference(lua_State* L, ::stage2d::CCObject* object)
+{
+    if (!object) {
+        return;
+    }
+    // an id makes the engine report the object's death, which drops the count
+    if (object->m_nLuaID == 0) {
+        object->m_nLuaID = static_cast<int>(object->m_uID);
+    }
+    int count = toluafix_script_references(L, object);
+    pushReferenceTable(L);
+    lua_pushinteger(L, object->m_nLuaID);
+    lua_pushinteger(L, count + 1);
+    lua_rawset(L, -3);
+    lua_pop(L, 1);
+}
+
+bool toluafix_use_reference(lua_State* L, ::stage2d::CCObject* object)
+{
+    int count = toluafix_script_references(L, object);
+    if (count <= 0) {
+        return false;
+    }
+    pushReferenceTable(L);
+    lua_pushinteger(L, object->m_nLuaID);
+    if (count > 1) {
+        lua_pushinteger(L, count - 1);
+    } else {
+        lua_pushnil(L);
+    }
+    lua_rawset(L, -3);
+    lua_pop(L, 1);
+    return true;
 }
 
 TOLUA_API void toluafix_forget_userdata(lua_State* L, void* ptr, const char* type)

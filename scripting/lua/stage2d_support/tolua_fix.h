@@ -18,12 +18,13 @@
 #define TOLUA_REFID_OBJECT_MAPPING "toluafix_refid_object_mapping"
 #define TOLUA_REFID_FUNCTION_MAPPING "toluafix_refid_function_mapping"
 #define TOLUA_REFID_PART_MAPPING "toluafix_refid_part_mapping"
+#define TOLUA_REFID_SCRIPT_REFERENCES "toluafix_refid_script_references"
 
 #ifdef __cplusplus
 extern "C" {
 #endif
 
-// Creates the four registry tables, empty.
+// Creates the id tables, empty.
 TOLUA_API void toluafix_open(lua_State* L);
 
 // Pushes `ptr` as a userdata of `type`: the same object always gives the same
@@ -51,7 +52,8 @@ TOLUA_API void toluafix_unref_ccobject_by_refid(lua_State* L, int refid);
 // Pushes the value kept under the id, or nil.
 TOLUA_API void toluafix_push_ccobject_by_refid(lua_State* L, int refid);
 
-// Forgets a dying object and empties its userdata. 0 when a userdata was
+// Forgets a dying object (the references scripts held to it included) and
+// empties its userdata. 0 when a userdata was
 // emptied; -1 for id 0 or a broken entry, -2 for an id this state never saw,
 // -3 when the userdata was already collected.
 TOLUA_API int toluafix_remove_ccobject_by_refid(lua_State* L, int refid);
@@ -115,6 +117,20 @@ inline int toluafix_pushccobjectpart(lua_State* L, T* object, Part* part, const 
                                                const_cast<void*>(static_cast<const void*>(object)),
                                                const_cast<void*>(static_cast<const void*>(part)), type);
 }
+
+// The references scripts hold to an engine object, counted by its script id:
+// gained from retain, new and the calls that hand the caller a reference (a
+// copy, an array's removal without release), given back by release,
+// autorelease and delete. A give-back beyond the count would free an object
+// that a pool, a parent or an action still holds. The count goes with the
+// object's death; an object counted here gets a script id, so its death is
+// reported. Null does nothing.
+void toluafix_gain_reference(lua_State* L, ::stage2d::CCObject* object);
+// Uses one of the counted references: false, and nothing changed, when the
+// scripts hold none.
+bool toluafix_use_reference(lua_State* L, ::stage2d::CCObject* object);
+// The references the scripts hold (0 for null).
+int toluafix_script_references(lua_State* L, ::stage2d::CCObject* object);
 #endif
 
 #endif

@@ -270,15 +270,14 @@ test("the kit's delegate lives while any platform does", function()
     T.eq(S.store().delegate, false)
     T.eq(S.store().listening, 0)
     T.raises(function() shared:Login() end, "invalid 'self' in function 'Login'")
-    -- deleted from a script: the same, and the next one is made afresh
+    -- the shared platform's reference is not the script's to delete
     shared = SdkPlatform:sharedPlatform()
-    shared:delete()
-    T.eq(S.store().sharedPlatform, false)
-    T.eq(S.store().delegate, false)
-    local again = SdkPlatform:sharedPlatform()
-    T.ok(not rawequal(again, shared), "a new shared platform")
+    T.raises(function() shared:delete() end,
+        "release of a reference the script does not hold in function 'delete'")
+    T.eq(S.store().sharedPlatform, true)
     T.eq(S.store().delegate, true)
-    T.eq(again:GetSdkName(), "pp")
+    T.ok(rawequal(SdkPlatform:sharedPlatform(), shared), "the same shared platform")
+    T.eq(shared:GetSdkName(), "pp")
 end)
 
 test("a listener may purge the platform from inside its call", function()

@@ -65,22 +65,10 @@ K.skip = {
 -- Open defects: functions whose crash is known and not yet fixed at its
 -- source, each with the call that fails. Not a place for anything else; the
 -- batches report how many they left out.
-K.open = {
-    ["CCObject.release"] = "a release of a reference the script does not hold frees an object a pool, a parent "
-        .. "or an action still holds (CCNode:create():release() then a frame)",
-    ["CCObject.autorelease"] = "hands the pool a reference the script does not hold: the drain releases once too "
-        .. "often (CCNode:create():autorelease() then a frame)",
-    ["CCObject.retain"] = "a reference nobody gives back: a leak, until scripts' references are counted",
-}
+K.open = {}
 
--- "delete" of a reference-counted class is a release: the same open defect
--- (an autoreleased button whose zoom kept it alive, deleted, then a drain).
 local function openDefect(f)
-    if K.open[f.owner .. "." .. f.name] then
-        return true
-    end
-    local super = registry.tolua_super and registry[f.owner] and registry.tolua_super[registry[f.owner]]
-    return f.kind == "class" and f.name == "delete" and type(super) == "table" and super.CCObject == true
+    return K.open[f.owner .. "." .. f.name] ~= nil
 end
 
 local function resolve(kind, owner, name)
@@ -227,10 +215,12 @@ local function subclasses(base)
     return subclassCache[base]
 end
 
--- Objects scripts cannot make through a library function.
+-- Objects scripts cannot make through a library function, and the root
+-- class, which has no constructor of its own: any engine object will do.
 local special = {
     kmMat4 = function() return T.matrix() end,
     CCTouch = function() return T.newTouch() end,
+    CCObject = function() return CCNode:create() end,
 }
 
 local cache = {} -- type -> a live object of it
@@ -457,17 +447,22 @@ end
 
 -- Calls one function with every argument list of the sweep; answers the
 -- calls made and how many raised.
--- What a "new..." or "copy..." function hands over belongs to the caller:
--- the sweep frees it as a script should.
-local function freeing(fn)
+-- What a "new...", "copy...", "Clone" or "CreateValue..." function hands
+-- over belongs to the caller,
+-- as does the reference "retain" takes: the sweep gives it back as a script
+-- should.
+local function freeing(fn, retains)
     return function(...)
         local results = { pcall(fn, ...) }
         if not results[1] then
             error(results[2], 0)
         end
         local v = results[2]
+        if retains then
+            v = ...
+        end
         if className(v) and N.alive(v) then
-            local free = v.delete or v.release
+            local free = (not retains and v.delete) or v.release
             if free then
                 pcall(free, v)
             end
@@ -478,11 +473,15 @@ end
 
 function K.sweepFunction(f)
     local ownerClass = f.kind == "class" and registry[f.owner] or nil
-    -- "new" of a class with neither "delete" nor "release" makes what a
-    -- script can never free: called only with a self it refuses
-    local unfreeable = f.name == "new" and ownerClass and not (ownerClass.delete or ownerClass.release)
-    if (f.name:find("^new") and f.name ~= "new_local") or f.name:find("^copy") then
-        f = { kind = f.kind, owner = f.owner, name = f.name, fn = freeing(f.fn) }
+    -- "new" of a class with neither "delete" nor "release" (an engine
+    -- object's inherited one counts) makes what a script can never free:
+    -- called only with a self it refuses
+    local unfreeable = f.name == "new" and ownerClass
+        and not (ownerClass.delete or ownerClass.release or derives(f.owner, "CCObject"))
+    local handsOver = (f.name:find("^new") and f.name ~= "new_local") or f.name:find("^copy")
+        or f.name == "Clone" or f.name:find("^CreateValue")
+    if handsOver or f.name == "retain" then
+        f = { kind = f.kind, owner = f.owner, name = f.name, fn = freeing(f.fn, f.name == "retain") }
     end
     if unfreeable then
         local calls, raised = 0, 0
