@@ -175,12 +175,14 @@ test("values read out of their owner stay the owner's", function()
     local rect = CCRect(1, 2, 3, 4)
     local size = rect.size
     T.raises(function() tolua.takeownership(size) end, OWNED)
-    local sprite = CCSprite:create()
-    local colour = sprite:getColor() -- a reference into the sprite
+    local node = CCNodeRGBA:new_local()
+    node:init()
+    node:setColor(ccc3(10, 20, 30))
+    local colour = node:getColor() -- a reference into the node
     T.raises(function() tolua.takeownership(colour) end, OWNED)
     collectgarbage("collect")
     T.eq(rect.size.width, 3, "the rectangle keeps its size")
-    T.eq(sprite:getColor().r, 255)
+    T.eq(node:getColor().g, 20)
     -- a copy made by new is the script's
     local own = CCSize:new(size.width, size.height)
     T.eq(tolua.takeownership(own), true)
