@@ -27,7 +27,9 @@ does not do by itself:
 - the host counts the references scripts hold to engine objects: the object
   a "new" (not "new_local"), "copy" or "copyWithZone" returns is the
   caller's, and "delete" gives one back (refused when the script holds none);
-  the gives-reference and uses-reference directives name the other calls.
+  the gives-reference and uses-reference directives name the other calls;
+- a value read out of its owner (a field of self, a returned reference) is
+  marked borrowed: "delete" and tolua.takeownership refuse it.
 
 Directives, written in a declaration file as verbatim comment lines (tolua++
 copies them into the preamble; this tool reads and removes them):
@@ -116,6 +118,8 @@ def fail(message):
 
 NUMBER_CAST = re.compile(r"\(\(\s*([A-Za-z_][\w:\s]*?)\s*\)\s*(?:\(int\)\s*)?tolua_tonumber\(")
 INDEX_CAST = re.compile(r"\(int\)tolua_tonumber\(")
+# a field of self or a returned reference: memory its owner frees
+BORROWED_PUSH = re.compile(r"stage2d_lua_pushobject\(tolua_S,(&self->|&tolua_ret,)")
 PLAIN_PUSH = re.compile(r'tolua_pushusertype\(tolua_S,\(void\*\)(.*?),\s*"([^"]+)"\);')
 # the "__Base__" field of a class with a second base
 PART_PUSH = re.compile(r"stage2d_lua_pushobject\(tolua_S,(static_cast<[\w:]+\*>\(self\)|\(\([\w:]+\*\)self\)),")
@@ -129,6 +133,7 @@ def fix_function(body):
     body = NUMBER_CAST.sub(lambda m: "((stage2d_lua_number<%s>) tolua_tonumber(" % " ".join(m.group(1).split()), body)
     body = INDEX_CAST.sub("(stage2d_lua_number<int>)tolua_tonumber(", body)
     body = PLAIN_PUSH.sub(lambda m: 'stage2d_lua_pushobject(tolua_S,%s,"%s");' % (m.group(1), m.group(2)), body)
+    body = BORROWED_PUSH.sub(r"stage2d_lua_pushborrowed(tolua_S,\1", body)
     body = PART_PUSH.sub(r"stage2d_lua_pushpart(tolua_S,self,\1,", body)
     body = body.replace("Mtolua_delete(self);", "stage2d_lua_collect(self);")
     body = HANDLER_CHECK.sub(r'toluafix_isfunction(tolua_S,\1,"LUA_FUNCTION",', body)

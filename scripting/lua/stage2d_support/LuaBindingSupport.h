@@ -202,6 +202,19 @@ inline bool stage2d_lua_collected(lua_State* L, int lo)
     return collected;
 }
 
+// Pushes a value read out of its owner (a field, a returned reference): the
+// script may use it while the owner lives, never free it.
+template <class T>
+inline void stage2d_lua_pushborrowed(lua_State* L, T* object, const char* type)
+{
+    stage2d_lua_pushobject(L, object, type);
+    if constexpr (!std::is_base_of<::stage2d::CCObject, typename std::remove_cv<T>::type>::value) {
+        if (object) {
+            toluafix_mark_borrowed(L, -1);
+        }
+    }
+}
+
 // "delete" of the object at index 1: a value (no engine object) goes at once,
 // and its script value with it: emptied, so later calls fail their self
 // check, and no longer collected, so a collected one is not freed twice.
@@ -218,6 +231,10 @@ inline void stage2d_lua_delete(lua_State* L, T* object)
             stage2d_lua_handover(L, 1);
         }
     } else {
+        if (object && toluafix_is_borrowed(L, 1)) {
+            luaL_error(L, "a value its owner holds cannot be deleted in function 'delete'");
+            return;
+        }
         if (object && lua_type(L, 1) == LUA_TUSERDATA && lua_getmetatable(L, 1)) {
             // the runtime files each class's metatable under its name
             lua_rawget(L, LUA_REGISTRYINDEX);

@@ -104,11 +104,49 @@ static int checkedTakeownership(lua_State* L)
         if (engineObject) {
             return luaL_error(L, "release of a reference the script does not hold in function 'takeownership'");
         }
+        if (toluafix_is_borrowed(L, 1)) {
+            return luaL_error(L, "a value its owner holds cannot be owned in function 'takeownership'");
+        }
     }
     lua_pushvalue(L, lua_upvalueindex(1));
     lua_insert(L, 1);
     lua_call(L, lua_gettop(L) - 1, LUA_MULTRET);
     return lua_gettop(L);
+}
+
+TOLUA_API void toluafix_mark_borrowed(lua_State* L, int lo)
+{
+    if (lua_type(L, lo) != LUA_TUSERDATA) {
+        return;
+    }
+    lo = lo < 0 ? lua_gettop(L) + lo + 1 : lo;
+    lua_pushstring(L, TOLUA_BORROWED_VALUES);
+    lua_rawget(L, LUA_REGISTRYINDEX);
+    if (lua_istable(L, -1)) {
+        lua_pushvalue(L, lo);
+        lua_pushboolean(L, 1);
+        lua_rawset(L, -3);
+    }
+    lua_pop(L, 1);
+}
+
+TOLUA_API int toluafix_is_borrowed(lua_State* L, int lo)
+{
+    if (lua_type(L, lo) != LUA_TUSERDATA) {
+        return 0;
+    }
+    lo = lo < 0 ? lua_gettop(L) + lo + 1 : lo;
+    lua_pushstring(L, TOLUA_BORROWED_VALUES);
+    lua_rawget(L, LUA_REGISTRYINDEX);
+    int borrowed = 0;
+    if (lua_istable(L, -1)) {
+        lua_pushvalue(L, lo);
+        lua_rawget(L, -2);
+        borrowed = lua_toboolean(L, -1);
+        lua_pop(L, 1);
+    }
+    lua_pop(L, 1);
+    return borrowed;
 }
 
 static void wrapToluaFunction(lua_State* L, const char* name, lua_CFunction wrapper)
@@ -135,6 +173,13 @@ TOLUA_API void toluafix_open(lua_State* L)
         lua_newtable(L);
         lua_rawset(L, LUA_REGISTRYINDEX);
     }
+    lua_pushstring(L, TOLUA_BORROWED_VALUES);
+    lua_newtable(L);
+    lua_newtable(L);
+    lua_pushstring(L, "k");
+    lua_setfield(L, -2, "__mode");
+    lua_setmetatable(L, -2);
+    lua_rawset(L, LUA_REGISTRYINDEX);
     wrapToluaFunction(L, "inherit", checkedInherit);
     wrapToluaFunction(L, "setpeer", checkedSetpeer);
     wrapToluaFunction(L, "takeownership", checkedTakeownership);

@@ -19,6 +19,7 @@
 #define TOLUA_REFID_FUNCTION_MAPPING "toluafix_refid_function_mapping"
 #define TOLUA_REFID_PART_MAPPING "toluafix_refid_part_mapping"
 #define TOLUA_REFID_SCRIPT_REFERENCES "toluafix_refid_script_references"
+#define TOLUA_BORROWED_VALUES "toluafix_borrowed_values"
 
 #ifdef __cplusplus
 extern "C" {
@@ -26,6 +27,13 @@ extern "C" {
 
 // Creates the id tables, empty.
 TOLUA_API void toluafix_open(lua_State* L);
+
+// Values a script reads out of their owner (a struct's field, a reference a
+// getter returns) point into memory the owner frees: such a script value is
+// marked, and delete and tolua.takeownership refuse it. Weak, so a mark goes
+// with its script value.
+TOLUA_API void toluafix_mark_borrowed(lua_State* L, int lo);
+TOLUA_API int toluafix_is_borrowed(lua_State* L, int lo);
 
 // Pushes `ptr` as a userdata of `type`: the same object always gives the same
 // userdata while Lua holds it. Records the object on its first push into this

@@ -170,6 +170,24 @@ test("a give-back the script does not hold is refused and the process lives on",
     T.raises(function() node:retain() end, "invalid 'self' in function 'retain'")
 end)
 
+test("values read out of their owner stay the owner's", function()
+    local OWNED = "a value its owner holds cannot be owned in function 'takeownership'"
+    local rect = CCRect(1, 2, 3, 4)
+    local size = rect.size
+    T.raises(function() tolua.takeownership(size) end, OWNED)
+    local node = CCNodeRGBA:new_local()
+    node:init()
+    node:setColor(ccc3(10, 20, 30))
+    local colour = node:getColor() -- a reference into the node
+    T.raises(function() tolua.takeownership(colour) end, OWNED)
+    collectgarbage("collect")
+    T.eq(rect.size.width, 3, "the rectangle keeps its size")
+    T.eq(node:getColor().g, 20)
+    -- a copy made by new is the script's
+    local own = CCSize:new(size.width, size.height)
+    T.eq(tolua.takeownership(own), true)
+end)
+
 test("the count goes with the object", function()
     local node = CCNode:create()
     node:retain()
