@@ -38,6 +38,7 @@ CCGLProgram::CCGLProgram()
     , m_uFragShader(0)
     , m_pHashForUniforms(nullptr)
     , m_bUsesTime(false)
+    , m_nBuiltinType(-1)
 {
     memset(m_uUniforms, 0, sizeof(m_uUniforms));
 }
@@ -71,6 +72,7 @@ CCGLProgram::~CCGLProgram()
 
 bool CCGLProgram::initWithVertexShaderByteArray(const GLchar* vShaderByteArray, const GLchar* fShaderByteArray)
 {
+    m_nBuiltinType = -1;
     m_uProgram = glCreateProgram();
 
     m_uVertShader = m_uFragShader = 0;

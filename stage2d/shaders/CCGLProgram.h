@@ -114,6 +114,11 @@ public:
     GLint getBuiltinUniformLocation(int uniform) const;
     bool usesTime() const { return m_bUsesTime; }
 
+    // The built-in type (kCCShaderType_...) the shader cache built this
+    // program as, or -1; building the program again from sources clears it.
+    int getBuiltinType() const { return m_nBuiltinType; }
+    void setBuiltinType(int type) { m_nBuiltinType = type; }
+
 private:
     void logInfo(const char* what, GLuint object, bool program);
 
@@ -123,6 +128,7 @@ private:
     GLint m_uUniforms[kCCUniform_MAX];
     struct _hashUniformEntry* m_pHashForUniforms;
     bool m_bUsesTime;
+    int m_nBuiltinType;
 };
 
 NS_CC_END

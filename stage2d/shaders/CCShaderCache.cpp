@@ -56,12 +56,15 @@ const BuiltinProgram kBuiltins[kCCShaderType_MAX] = {
 
 CCShaderCache::CCShaderCache()
     : m_pPrograms(nullptr)
+    , m_pOpaqueWhiteProgram(nullptr)
+    , m_bOpaqueWhiteProgramFailed(false)
 {
 }
 
 CCShaderCache::~CCShaderCache()
 {
     CC_SAFE_RELEASE_NULL(m_pPrograms);
+    CC_SAFE_RELEASE_NULL(m_pOpaqueWhiteProgram);
 }
 
 CCShaderCache* CCShaderCache::sharedShaderCache()
@@ -87,6 +90,9 @@ bool CCShaderCache::init()
 
 void CCShaderCache::loadDefaultShaders()
 {
+    // built again with the others (a new GL context, say)
+    CC_SAFE_RELEASE_NULL(m_pOpaqueWhiteProgram);
+    m_bOpaqueWhiteProgramFailed = false;
     for (int type = 0; type < kCCShaderType_MAX; ++type) {
         CCGLProgram* program = new CCGLProgram();
         if (loadDefaultShader(program, type)) {
@@ -118,6 +124,7 @@ bool CCShaderCache::loadDefaultShader(CCGLProgram* program, int type)
         return false;
     }
     program->updateUniforms();
+    program->setBuiltinType(type);
     return true;
 }
 
@@ -135,6 +142,25 @@ void CCShaderCache::addProgram(CCGLProgram* program, const char* key)
         return;
     }
     m_pPrograms->setObject(program, key);
+}
+
+CCGLProgram* CCShaderCache::programForOpaqueWhiteQuads(CCGLProgram* program)
+{
+    if (!program || program->getBuiltinType() != kCCShaderType_PositionTextureColor) {
+        return program;
+    }
+    // a program of its own: one under the position-texture key may have
+    // been replaced by a user's
+    if (!m_pOpaqueWhiteProgram && !m_bOpaqueWhiteProgramFailed) {
+        CCGLProgram* white = new CCGLProgram();
+        if (loadDefaultShader(white, kCCShaderType_PositionTexture)) {
+            m_pOpaqueWhiteProgram = white;
+        } else {
+            white->release();
+            m_bOpaqueWhiteProgramFailed = true;
+        }
+    }
+    return m_pOpaqueWhiteProgram ? m_pOpaqueWhiteProgram : program;
 }
 
 NS_CC_END

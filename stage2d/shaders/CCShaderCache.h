@@ -42,8 +42,17 @@ public:
     // Keeps (retains) the program under the key, releasing one it replaces.
     void addProgram(CCGLProgram* program, const char* key);
 
+    // The program to draw with, in place of `program`, quads whose vertex
+    // colours are all opaque white: for the built-in position-texture-colour
+    // program, a position-texture one that skips the colour product (a
+    // product by one) and draws the same pixels for less; otherwise
+    // `program` itself.
+    CCGLProgram* programForOpaqueWhiteQuads(CCGLProgram* program);
+
 private:
     CCDictionary* m_pPrograms;
+    CCGLProgram* m_pOpaqueWhiteProgram;
+    bool m_bOpaqueWhiteProgramFailed;
 };
 
 NS_CC_END

@@ -762,6 +762,9 @@ void CCSprite::draw()
 {
     ccGLEnable(m_eGLServerState);
     CCGLProgram* program = getShaderProgram();
+    if (ccQuadsAreOpaqueWhite(&m_sQuad, 1)) {
+        program = CCShaderCache::sharedShaderCache()->programForOpaqueWhiteQuads(program);
+    }
     program->use();
     program->setUniformsForBuiltins();
 

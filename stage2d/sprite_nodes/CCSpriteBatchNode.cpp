@@ -337,9 +337,6 @@ void CCSpriteBatchNode::draw()
     }
 
     ccGLEnable(m_eGLServerState);
-    CCGLProgram* program = getShaderProgram();
-    program->use();
-    program->setUniformsForBuiltins();
 
     // each sprite brings its quad up to date (only when dirty)
     if (m_pChildren) {
@@ -348,6 +345,13 @@ void CCSpriteBatchNode::draw()
             spriteAt(m_pChildren, i)->updateTransform();
         }
     }
+
+    CCGLProgram* program = getShaderProgram();
+    if (m_pobTextureAtlas->uploadChangedQuads()) {
+        program = CCShaderCache::sharedShaderCache()->programForOpaqueWhiteQuads(program);
+    }
+    program->use();
+    program->setUniformsForBuiltins();
 
     if (m_eBlendEquation != GL_FUNC_ADD) {
         glBlendEquation(m_eBlendEquation);

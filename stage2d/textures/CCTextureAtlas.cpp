@@ -21,6 +21,8 @@ CCTextureAtlas::CCTextureAtlas()
     : m_pIndices(nullptr)
     , m_uVAOname(0)
     , m_bDirty(false)
+    , m_bUploadedOpaqueWhite(false)
+    , m_uWhiteCheckedQuads(0)
     , m_uTotalQuads(0)
     , m_uCapacity(0)
     , m_pTexture(nullptr)
@@ -145,7 +147,7 @@ void CCTextureAtlas::setupVBOandVAO()
 
     glBindBuffer(GL_ARRAY_BUFFER, m_pBuffersVBO[0]);
     glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(kQuadBytes * m_uCapacity), m_pQuads, GL_DYNAMIC_DRAW);
-    m_uUploadedQuads = m_uCapacity;
+    noteUpload(m_uCapacity);
 
     const GLsizei stride = sizeof(ccV3F_C4B_T2F);
     glEnableVertexAttribArray(kCCAttribLocationPosition);
@@ -174,7 +176,7 @@ void CCTextureAtlas::mapBuffers()
     glBindBuffer(GL_ARRAY_BUFFER, m_pBuffersVBO[0]);
     glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(kQuadBytes * m_uCapacity), m_pQuads, GL_DYNAMIC_DRAW);
     glBindBuffer(GL_ARRAY_BUFFER, 0);
-    m_uUploadedQuads = m_uCapacity;
+    noteUpload(m_uCapacity);
 
     // The element binding belongs to the vertex array object.
     ccGLBindVAO(m_uVAOname);
@@ -359,7 +361,25 @@ void CCTextureAtlas::uploadQuads(unsigned int count)
     glBindBuffer(GL_ARRAY_BUFFER, m_pBuffersVBO[0]);
     glBufferData(GL_ARRAY_BUFFER, bytes, m_pQuads, GL_DYNAMIC_DRAW);
     glBindBuffer(GL_ARRAY_BUFFER, 0);
+    noteUpload(count);
+}
+
+// The colours are checked as the quads are sent: the quads in use then are
+// what the GPU holds.
+void CCTextureAtlas::noteUpload(unsigned int count)
+{
     m_uUploadedQuads = count;
+    m_uWhiteCheckedQuads = std::min(count, m_uTotalQuads);
+    m_bUploadedOpaqueWhite = ccQuadsAreOpaqueWhite(m_pQuads, m_uWhiteCheckedQuads);
+}
+
+bool CCTextureAtlas::uploadChangedQuads()
+{
+    if (m_bDirty || m_uTotalQuads > m_uUploadedQuads) {
+        uploadQuads(std::min(m_uCapacity, m_uTotalQuads));
+        m_bDirty = false;
+    }
+    return m_bUploadedOpaqueWhite && m_uTotalQuads <= m_uWhiteCheckedQuads;
 }
 
 void CCTextureAtlas::drawNumberOfQuads(unsigned int n, unsigned int start)

@@ -79,6 +79,11 @@ public:
     // Replaces the pointer only.
     virtual void setQuads(ccV3F_C4B_T2F_Quad* quads);
 
+    // Sends the quads in use to the GPU now when they changed since they were
+    // last sent (a draw would send them). True when every quad last sent has
+    // opaque white vertex colours.
+    bool uploadChangedQuads();
+
     bool isDirty() const { return m_bDirty; }
     void setDirty(bool dirty) { m_bDirty = dirty; }
 
@@ -100,12 +105,15 @@ private:
     void setupVBOandVAO();
     void mapBuffers();
     void uploadQuads(unsigned int count);
+    void noteUpload(unsigned int count);
     unsigned int indexBytesPerQuad() const { return m_bWideIndices ? 24u : 12u; }
 
     void* m_pIndices;
     GLuint m_uVAOname;
     GLuint m_pBuffersVBO[2];
     bool m_bDirty;
+    bool m_bUploadedOpaqueWhite;
+    unsigned int m_uWhiteCheckedQuads;
     unsigned int m_uTotalQuads;
     unsigned int m_uCapacity;
     CCTexture2D* m_pTexture;

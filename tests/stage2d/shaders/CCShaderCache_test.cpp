@@ -297,3 +297,40 @@ TEST_F(ShaderTest, SwitchMaskCutsTheTextureByTheMaskAlpha)
     ccGLDeleteTexture(texture);
     program->release();
 }
+
+TEST_F(ShaderTest, OnlyTheBuiltinColourProgramHasAnOpaqueWhiteStandIn)
+{
+    CCShaderCache* cache = CCShaderCache::sharedShaderCache();
+    CCGLProgram* colour = cache->programForKey(kCCShader_PositionTextureColor);
+    CCGLProgram* white = cache->programForOpaqueWhiteQuads(colour);
+    ASSERT_NE(white, colour);
+    EXPECT_EQ(white->getBuiltinType(), kCCShaderType_PositionTexture);
+    EXPECT_NE(white, cache->programForKey(kCCShader_PositionTexture)) << "a user may replace that one";
+    EXPECT_EQ(cache->programForOpaqueWhiteQuads(colour), white);
+
+    // every other program draws as it is
+    EXPECT_EQ(cache->programForOpaqueWhiteQuads(nullptr), nullptr);
+    for (const char* key : kBuiltinKeys) {
+        CCGLProgram* program = cache->programForKey(key);
+        if (program != colour) {
+            EXPECT_EQ(cache->programForOpaqueWhiteQuads(program), program) << key;
+        }
+    }
+    // the colour program's sources replaced: no longer the built-in one
+    CCGLProgram* rebuilt = new CCGLProgram();
+    ASSERT_TRUE(cache->loadDefaultShader(rebuilt, kCCShaderType_PositionTextureColor));
+    EXPECT_EQ(cache->programForOpaqueWhiteQuads(rebuilt), white);
+    ASSERT_TRUE(rebuilt->initWithVertexShaderByteArray(ccPositionTextureColor_vert, ccPositionTextureColor_frag));
+    EXPECT_EQ(rebuilt->getBuiltinType(), -1);
+    EXPECT_EQ(cache->programForOpaqueWhiteQuads(rebuilt), rebuilt);
+    rebuilt->release();
+
+    // built again with the default programs (a new context)
+    white->retain();
+    cache->loadDefaultShaders();
+    CCGLProgram* again = cache->programForOpaqueWhiteQuads(cache->programForKey(kCCShader_PositionTextureColor));
+    EXPECT_NE(again, white);
+    EXPECT_NE(again->getProgram(), 0u);
+    EXPECT_EQ(white->retainCount(), 1u) << "the old stand-in is released";
+    white->release();
+}

@@ -1,9 +1,17 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "SpriteTestSupport.h"
+#include "kmath/GL/matrix.h"
+#include "kmath/mat4.h"
+#include "kmath/vec3.h"
+#include "shaders/CCGLProgram.h"
+#include "shaders/CCShaderCache.h"
+#include "shaders/ccGLStateCache.h"
 #include "support/GLCallRecorder.h"
 
 using namespace stage2d;
@@ -412,4 +420,125 @@ TEST_F(SpriteTest, TileHelpersPlaceQuadsWithoutSorting)
             t->setBatchNode(nullptr);
         }
     }
+}
+
+namespace {
+
+// The colour program built again outside the cache's knowledge: draws what
+// the built-in one draws, and is never swapped for another.
+CCGLProgram* unmarkedColourProgram()
+{
+    CCGLProgram* program = new CCGLProgram();
+    EXPECT_TRUE(CCShaderCache::sharedShaderCache()->loadDefaultShader(program, kCCShaderType_PositionTextureColor));
+    program->setBuiltinType(-1);
+    program->autorelease();
+    return program;
+}
+
+std::vector<unsigned char> readSurface()
+{
+    std::vector<unsigned char> pixels(640 * 960 * 4);
+    glReadPixels(0, 0, 640, 960, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
+    return pixels;
+}
+
+// The program names glUseProgram was given while the recorder ran.
+std::vector<long long> programsUsed(const GLCallRecorder& rec)
+{
+    std::vector<long long> out;
+    for (const auto& call : rec.callsTo("UseProgram")) {
+        out.push_back(call.i(0));
+    }
+    return out;
+}
+
+} // namespace
+
+// Sprites whose vertex colours are all opaque white skip the colour product
+// (a product by one): the same pixels, under either projection, for less
+// work per pixel.
+TEST_F(SpriteTest, OpaqueWhiteSpritesDrawTheSamePixelsWithoutTheColourProduct)
+{
+    // varied, partly transparent texels, filtered linearly
+    Bytes texels(16 * 16 * 4);
+    unsigned int seed = 7;
+    for (size_t i = 0; i < texels.size(); i += 4) {
+        seed = seed * 1103515245u + 12345u;
+        const unsigned char a = static_cast<unsigned char>(seed >> 24);
+        for (size_t c = 0; c < 3; ++c) {
+            texels[i + c] = static_cast<unsigned char>(((seed >> (8 * c)) & 0xff) * a / 255);
+        }
+        texels[i + 3] = a;
+    }
+    CCTexture2D* texture = textureFrom(new TestImage(16, 16, texels, true, true));
+    CCShaderCache* cache = CCShaderCache::sharedShaderCache();
+    CCGLProgram* colour = cache->programForKey(kCCShader_PositionTextureColor);
+    CCGLProgram* white = cache->programForOpaqueWhiteQuads(colour);
+    ASSERT_NE(white, colour);
+
+    CCSpriteBatchNode* batch = CCSpriteBatchNode::createWithTexture(texture, 0);
+    CCSprite* alone = CCSprite::createWithTexture(texture);
+    for (int i = 0; i < 12; ++i) {
+        CCSprite* sprite = CCSprite::createWithTexture(texture);
+        sprite->setPosition(ccp(60.37f + 41.3f * i, 100.61f + 63.7f * i));
+        sprite->setScale(1.7f + 0.45f * i);
+        sprite->setRotation(13.0f * i);
+        batch->addChild(sprite);
+    }
+    alone->setPosition(ccp(401.25f, 190.5f));
+    alone->setScale(6.3f);
+    alone->setRotation(-21);
+    ccGLBlendFunc(GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+
+    const auto drawWith = [&](CCGLProgram* program) {
+        batch->setShaderProgram(program);
+        alone->setShaderProgram(program);
+        glClear(GL_COLOR_BUFFER_BIT);
+        ccGLUseProgram(0);
+        GLCallRecorder rec;
+        rec.record({"UseProgram"});
+        batch->visit();
+        alone->visit();
+        return std::make_pair(readSurface(), programsUsed(rec));
+    };
+    const auto perspective = [] {
+        // the director's 3D projection for 640 x 960
+        const float zeye = 960 / 1.1566f;
+        kmMat4 p, v;
+        kmMat4PerspectiveProjection(&p, 60, 640.0f / 960.0f, 0.1f, zeye * 2);
+        kmVec3 eye, center, up;
+        kmVec3Fill(&eye, 320, 480, zeye);
+        kmVec3Fill(&center, 320, 480, 0);
+        kmVec3Fill(&up, 0, 1, 0);
+        kmMat4LookAt(&v, &eye, &center, &up);
+        kmGLMatrixMode(KM_GL_PROJECTION);
+        kmGLLoadMatrix(&p);
+        kmGLMatrixMode(KM_GL_MODELVIEW);
+        kmGLLoadMatrix(&v);
+    };
+
+    for (bool threeD : {false, true}) {
+        SCOPED_TRACE(threeD ? "3D projection" : "2D projection");
+        if (threeD) {
+            perspective();
+        }
+        const auto swapped = drawWith(colour);
+        const auto kept = drawWith(unmarkedColourProgram());
+        EXPECT_EQ(swapped.second, (std::vector<long long>{white->getProgram()})); // both drew with it
+        EXPECT_NE(kept.second.front(), white->getProgram());
+        EXPECT_TRUE(swapped.first == kept.first) << "the pixels differ";
+        EXPECT_NE(std::count(swapped.first.begin(), swapped.first.end(), 0), static_cast<long>(swapped.first.size()));
+    }
+
+    // A tinted or translucent sprite anywhere in the batch brings the colour
+    // product back for the whole batch; a self-drawn one for itself.
+    CCSprite* tinted = static_cast<CCSprite*>(batch->getChildren()->objectAtIndex(5));
+    tinted->setColor(ccc3(255, 0, 0));
+    alone->setOpacity(254);
+    auto drawn = drawWith(colour);
+    EXPECT_EQ(drawn.second, (std::vector<long long>{colour->getProgram()}));
+    tinted->setColor(ccc3(255, 255, 255));
+    alone->setOpacity(255);
+    drawn = drawWith(colour);
+    EXPECT_EQ(drawn.second, (std::vector<long long>{white->getProgram()}));
 }

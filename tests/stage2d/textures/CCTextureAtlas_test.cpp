@@ -354,3 +354,37 @@ TEST_F(TextureAtlasTest, TextureAndFileCreation)
     EXPECT_EQ(other->retainCount(), count + 1);
     EXPECT_EQ(atlas->getTexture(), other);
 }
+
+TEST_F(TextureAtlasTest, UploadingTellsWhetherEveryQuadInUseIsOpaqueWhite)
+{
+    CCTextureAtlas* atlas = CCTextureAtlas::createWithTexture(m_pTexture, 8);
+    const ccColor4B white = ccc4(255, 255, 255, 255);
+    for (unsigned int i = 0; i < 3; ++i) {
+        ccV3F_C4B_T2F_Quad q = rectQuad(50.0f * i, 0, 40, 40, white);
+        atlas->updateQuad(&q, i);
+    }
+    GLCallRecorder rec;
+    rec.record({"BufferData"});
+    EXPECT_TRUE(atlas->uploadChangedQuads());
+    EXPECT_EQ(rec.count("BufferData"), 1);
+    EXPECT_TRUE(atlas->uploadChangedQuads()); // nothing changed, nothing sent
+    EXPECT_EQ(rec.count("BufferData"), 1);
+
+    // any corner short of opaque white, in any channel
+    for (int channel = 0; channel < 4; ++channel) {
+        ccV3F_C4B_T2F_Quad q = rectQuad(50, 0, 40, 40, white);
+        GLubyte* c = &q.br.colors.r;
+        c[channel] = 254;
+        atlas->updateQuad(&q, 1);
+        EXPECT_FALSE(atlas->uploadChangedQuads()) << channel;
+    }
+    ccV3F_C4B_T2F_Quad q = rectQuad(50, 0, 40, 40, white);
+    atlas->updateQuad(&q, 1);
+    EXPECT_TRUE(atlas->uploadChangedQuads());
+
+    // quads taken into use without a change being marked are checked too
+    atlas->increaseTotalQuadsWith(1);
+    EXPECT_FALSE(atlas->uploadChangedQuads());
+    atlas->removeQuadAtIndex(3);
+    EXPECT_TRUE(atlas->uploadChangedQuads());
+}
