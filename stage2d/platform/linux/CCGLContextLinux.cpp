@@ -163,8 +163,12 @@ CCGLContextLinux* CCGLContextLinux::createHeadless(int width, int height, const 
     return pContext;
 }
 
-// The shared-memory image a window's frames go through, and the buffer the
-// frame is read into (GL's rows run bottom to top, X's top to bottom).
+#ifndef GL_PACK_ROW_LENGTH_NV
+#define GL_PACK_ROW_LENGTH_NV 0x0D02
+#endif
+
+// The shared-memory image a window's frames go through (GL's rows run bottom
+// to top, X's top to bottom).
 struct CCGLContextLinux::SharedImage {
     XShmSegmentInfo segment;
     XImage* image = nullptr;
@@ -172,9 +176,15 @@ struct CCGLContextLinux::SharedImage {
     // GL_BGRA_EXT when the driver reads in the window's byte order, else
     // GL_RGBA (swapped while copying).
     GLenum readFormat = GL_RGBA;
+    // The driver reads the frame straight into the image, top row first;
+    // otherwise into `frame`, copied from there row by row.
+    bool direct = false;
+    // The image's row length in pixels when it is not the frame's width.
+    GLint rowLength = 0;
     std::vector<unsigned char> frame;
-    // A put request whose copy the server may not have made yet.
+    // The last put request, whose copy the server may not have made yet.
     bool pending = false;
+    unsigned long putRequest = 0;
 };
 
 // The surface has the size the game asked for; the window manager is asked
@@ -297,7 +307,14 @@ bool CCGLContextLinux::makeSharedImage(int width, int height)
     }
     shm->gc = XCreateGC(xdpy, m_xWindow, 0, nullptr);
     shm->readFormat = hasGLExtension("GL_EXT_read_format_bgra") ? GL_BGRA_EXT : GL_RGBA;
-    shm->frame.resize(static_cast<size_t>(width) * static_cast<size_t>(height) * 4);
+    const int rowPixels = shm->image->bytes_per_line / 4;
+    shm->direct = shm->readFormat == GL_BGRA_EXT && hasGLExtension("GL_ANGLE_pack_reverse_row_order") &&
+                  (rowPixels == width || hasGLExtension("GL_NV_pack_subimage"));
+    if (shm->direct) {
+        shm->rowLength = rowPixels == width ? 0 : rowPixels;
+    } else {
+        shm->frame.resize(static_cast<size_t>(width) * static_cast<size_t>(height) * 4);
+    }
     m_pShm = shm;
     return true;
 }
@@ -327,33 +344,62 @@ bool CCGLContextLinux::presentSharedImage()
     const size_t rowBytes = static_cast<size_t>(width) * 4;
 
     glPixelStorei(GL_PACK_ALIGNMENT, 4);
-    glReadPixels(0, 0, width, height, shm->readFormat, GL_UNSIGNED_BYTE, shm->frame.data());
-    // The server copies the previous frame out of the segment before it
-    // reads the next request; wait for that before writing over it.
-    if (shm->pending) {
-        XSync(xdpy, False);
-        shm->pending = false;
-    }
-    for (int y = 0; y < height; ++y) {
-        const unsigned char* from = &shm->frame[static_cast<size_t>(height - 1 - y) * rowBytes];
-        unsigned char* to = reinterpret_cast<unsigned char*>(shm->image->data) +
-                            static_cast<size_t>(y) * static_cast<size_t>(shm->image->bytes_per_line);
-        if (shm->readFormat == GL_BGRA_EXT) {
-            memcpy(to, from, rowBytes);
-        } else {
-            for (int x = 0; x < width; ++x) {
-                to[x * 4 + 0] = from[x * 4 + 2];
-                to[x * 4 + 1] = from[x * 4 + 1];
-                to[x * 4 + 2] = from[x * 4 + 0];
-                to[x * 4 + 3] = from[x * 4 + 3];
+    if (shm->direct) {
+        waitForSharedImage();
+        // set for this read only: the engine's own reads stay bottom-up
+        glPixelStorei(GL_PACK_REVERSE_ROW_ORDER_ANGLE, GL_TRUE);
+        if (shm->rowLength) {
+            glPixelStorei(GL_PACK_ROW_LENGTH_NV, shm->rowLength);
+        }
+        glReadPixels(0, 0, width, height, GL_BGRA_EXT, GL_UNSIGNED_BYTE, shm->image->data);
+        glPixelStorei(GL_PACK_REVERSE_ROW_ORDER_ANGLE, GL_FALSE);
+        if (shm->rowLength) {
+            glPixelStorei(GL_PACK_ROW_LENGTH_NV, 0);
+        }
+    } else {
+        glReadPixels(0, 0, width, height, shm->readFormat, GL_UNSIGNED_BYTE, shm->frame.data());
+        waitForSharedImage();
+        for (int y = 0; y < height; ++y) {
+            const unsigned char* from = &shm->frame[static_cast<size_t>(height - 1 - y) * rowBytes];
+            unsigned char* to = reinterpret_cast<unsigned char*>(shm->image->data) +
+                                static_cast<size_t>(y) * static_cast<size_t>(shm->image->bytes_per_line);
+            if (shm->readFormat == GL_BGRA_EXT) {
+                memcpy(to, from, rowBytes);
+            } else {
+                for (int x = 0; x < width; ++x) {
+                    to[x * 4 + 0] = from[x * 4 + 2];
+                    to[x * 4 + 1] = from[x * 4 + 1];
+                    to[x * 4 + 2] = from[x * 4 + 0];
+                    to[x * 4 + 3] = from[x * 4 + 3];
+                }
             }
         }
     }
+    // The server's completion event for the put says when the segment may
+    // be written again.
+    shm->putRequest = NextRequest(xdpy);
     XShmPutImage(xdpy, m_xWindow, shm->gc, shm->image, 0, 0, 0, 0, static_cast<unsigned>(width),
-                 static_cast<unsigned>(height), False);
+                 static_cast<unsigned>(height), True);
     XFlush(xdpy);
     shm->pending = true;
     return true;
+}
+
+// The server copies a frame out of the segment as it handles the put
+// request; once it has (its completion event, or any later answer, has
+// come), the segment may be written. A round trip only when it has not.
+void CCGLContextLinux::waitForSharedImage()
+{
+    SharedImage* shm = m_pShm;
+    if (!shm->pending) {
+        return;
+    }
+    Display* xdpy = static_cast<Display*>(m_xDisplay);
+    XEventsQueued(xdpy, QueuedAfterReading);
+    if (LastKnownRequestProcessed(xdpy) < shm->putRequest) {
+        XSync(xdpy, False);
+    }
+    shm->pending = false;
 }
 
 // The frame is drawn off-screen on the process's surfaceless display and

@@ -97,6 +97,7 @@ private:
     bool makeSharedImage(int width, int height);
     void freeSharedImage();
     bool presentSharedImage();
+    void waitForSharedImage();
     bool resizePbuffer(int width, int height);
 
     void* m_display = nullptr;

@@ -435,6 +435,31 @@ TEST_F(ViewTest, ASwapShowsTheFrameUprightInTheWindow)
     XCloseDisplay(reader);
     EXPECT_EQ(top & 0xffffff, 0x0000ffu) << "blue at the top";
     EXPECT_EQ(bottom & 0xffffff, 0xff0000u) << "red at the bottom";
+
+    // the engine's own reads still run bottom to top
+    const std::vector<unsigned char> pixels = pView->readPixels();
+    ASSERT_EQ(pixels.size(), 64u * 48u * 4u);
+    EXPECT_EQ(pixels[0], 255) << "red in the first row read";
+    EXPECT_EQ(pixels[2], 0);
+    EXPECT_EQ(pixels[pixels.size() - 2], 255) << "blue in the last";
+
+    // each swap shows its own frame, however soon after the last one
+    const GLfloat colours[3][3] = { { 0, 1, 0 }, { 1, 1, 0 }, { 1, 0, 1 } };
+    const unsigned long shown[3] = { 0x00ff00u, 0xffff00u, 0xff00ffu };
+    for (int i = 0; i < 3; ++i) {
+        glClearColor(colours[i][0], colours[i][1], colours[i][2], 1.0f);
+        glClear(GL_COLOR_BUFFER_BIT);
+        pView->swapBuffers();
+        XSync(static_cast<Display*>(pContext->xDisplay()), False);
+        Display* again = XOpenDisplay(nullptr);
+        ASSERT_NE(again, nullptr);
+        XImage* frame = XGetImage(again, pContext->xWindow(), 0, 0, 64, 48, AllPlanes, ZPixmap);
+        ASSERT_NE(frame, nullptr);
+        EXPECT_EQ(XGetPixel(frame, 5, 5) & 0xffffff, shown[i]) << i;
+        EXPECT_EQ(XGetPixel(frame, 60, 44) & 0xffffff, shown[i]) << i;
+        XDestroyImage(frame);
+        XCloseDisplay(again);
+    }
 }
 
 TEST_F(ViewTest, WindowAskedForWithoutADisplayDrawsOffScreen)
