@@ -210,20 +210,26 @@ struct ccV3F_C4B_T2F_Quad {
 static_assert(sizeof(ccV3F_C4B_T2F) == 24, "atlas vertex layout");
 static_assert(sizeof(ccV3F_C4B_T2F_Quad) == 96, "atlas quad layout");
 
-// True when every vertex colour of the count quads is opaque white (a colour
-// product with them changes nothing).
-inline bool ccQuadsAreOpaqueWhite(const ccV3F_C4B_T2F_Quad* quads, unsigned int count)
+// The index of the first of the count quads with a vertex colour short of
+// opaque white (a colour product with it changes something); count when
+// there is none.
+inline unsigned int ccFindQuadNotOpaqueWhite(const ccV3F_C4B_T2F_Quad* quads, unsigned int count)
 {
     for (unsigned int i = 0; i < count; ++i) {
         const ccV3F_C4B_T2F_Quad& q = quads[i];
         const ccColor4B* corners[4] = {&q.tl.colors, &q.bl.colors, &q.tr.colors, &q.br.colors};
         for (const ccColor4B* c : corners) {
             if ((c->r & c->g & c->b & c->a) != 255) {
-                return false;
+                return i;
             }
         }
     }
-    return true;
+    return count;
+}
+
+inline bool ccQuadsAreOpaqueWhite(const ccV3F_C4B_T2F_Quad* quads, unsigned int count)
+{
+    return ccFindQuadNotOpaqueWhite(quads, count) == count;
 }
 
 // Source and destination factors of glBlendFunc.

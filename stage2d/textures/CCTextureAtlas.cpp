@@ -21,6 +21,8 @@ CCTextureAtlas::CCTextureAtlas()
     : m_pIndices(nullptr)
     , m_uVAOname(0)
     , m_bDirty(false)
+    , m_bMaybeNotWhite(false)
+    , m_uNotWhiteHint(0)
     , m_bUploadedOpaqueWhite(false)
     , m_uWhiteCheckedQuads(0)
     , m_uTotalQuads(0)
@@ -196,6 +198,7 @@ void CCTextureAtlas::insertQuad(ccV3F_C4B_T2F_Quad* quad, unsigned int index)
     }
     m_pQuads[index] = *quad;
     m_bDirty = true;
+    m_bMaybeNotWhite |= !ccQuadsAreOpaqueWhite(quad, 1);
 }
 
 void CCTextureAtlas::insertQuadFromIndex(unsigned int oldIndex, unsigned int newIndex)
@@ -236,6 +239,7 @@ void CCTextureAtlas::removeQuadsAtIndex(unsigned int index, unsigned int amount)
 void CCTextureAtlas::removeAllQuads()
 {
     m_uTotalQuads = 0;
+    m_bMaybeNotWhite = false;
 }
 
 bool CCTextureAtlas::resizeCapacity(unsigned int newCapacity)
@@ -303,6 +307,7 @@ bool CCTextureAtlas::resizeCapacity(unsigned int newCapacity)
 void CCTextureAtlas::increaseTotalQuadsWith(unsigned int amount)
 {
     m_uTotalQuads += amount;
+    m_bMaybeNotWhite |= amount > 0;
 }
 
 void CCTextureAtlas::moveQuadsFromIndex(unsigned int oldIndex, unsigned int amount, unsigned int newIndex)
@@ -339,6 +344,7 @@ void CCTextureAtlas::moveQuadsFromIndex(unsigned int index, unsigned int newInde
 void CCTextureAtlas::fillWithEmptyQuadsFromIndex(unsigned int index, unsigned int amount)
 {
     memset(&m_pQuads[index], 0, kQuadBytes * amount);
+    m_bMaybeNotWhite |= amount > 0;
 }
 
 void CCTextureAtlas::drawQuads()
@@ -364,13 +370,21 @@ void CCTextureAtlas::uploadQuads(unsigned int count)
     noteUpload(count);
 }
 
-// The colours are checked as the quads are sent: the quads in use then are
-// what the GPU holds.
+// Whether the quads sent are all opaque white is settled as they are sent:
+// the quads in use then are what the GPU holds. They are looked through only
+// after a change that may have brought in another colour.
 void CCTextureAtlas::noteUpload(unsigned int count)
 {
     m_uUploadedQuads = count;
     m_uWhiteCheckedQuads = std::min(count, m_uTotalQuads);
-    m_bUploadedOpaqueWhite = ccQuadsAreOpaqueWhite(m_pQuads, m_uWhiteCheckedQuads);
+    if (m_bMaybeNotWhite) {
+        const unsigned int n = m_uWhiteCheckedQuads;
+        if (m_uNotWhiteHint >= n || ccQuadsAreOpaqueWhite(&m_pQuads[m_uNotWhiteHint], 1)) {
+            m_uNotWhiteHint = ccFindQuadNotOpaqueWhite(m_pQuads, n);
+            m_bMaybeNotWhite = m_uNotWhiteHint < n;
+        }
+    }
+    m_bUploadedOpaqueWhite = !m_bMaybeNotWhite;
 }
 
 bool CCTextureAtlas::uploadChangedQuads()
@@ -434,12 +448,14 @@ void CCTextureAtlas::setTexture(CCTexture2D* texture)
 ccV3F_C4B_T2F_Quad* CCTextureAtlas::getQuads()
 {
     m_bDirty = true;
+    m_bMaybeNotWhite = true;
     return m_pQuads;
 }
 
 void CCTextureAtlas::setQuads(ccV3F_C4B_T2F_Quad* quads)
 {
     m_pQuads = quads;
+    m_bMaybeNotWhite = true;
 }
 
 NS_CC_END

@@ -36,10 +36,15 @@ public:
     void updateQuad(const ccV3F_C4B_T2F_Quad* quad, unsigned int index)
     {
         if (index >= m_uTotalQuads) {
+            // quads skipped over come into use as they are
+            m_bMaybeNotWhite |= index > m_uTotalQuads;
             m_uTotalQuads = index + 1;
         }
         m_pQuads[index] = *quad;
         m_bDirty = true;
+        if (!m_bMaybeNotWhite) {
+            m_bMaybeNotWhite = !ccQuadsAreOpaqueWhite(quad, 1);
+        }
     }
     // Shifts the quads from index up by one and puts the quad there.
     void insertQuad(ccV3F_C4B_T2F_Quad* quad, unsigned int index);
@@ -112,6 +117,11 @@ private:
     GLuint m_uVAOname;
     GLuint m_pBuffersVBO[2];
     bool m_bDirty;
+    // Set by every change that may bring a quad short of opaque white into
+    // use; cleared when a look through the quads in use finds none.
+    bool m_bMaybeNotWhite;
+    // Where such a quad was last found: looked at first next time.
+    unsigned int m_uNotWhiteHint;
     bool m_bUploadedOpaqueWhite;
     unsigned int m_uWhiteCheckedQuads;
     unsigned int m_uTotalQuads;

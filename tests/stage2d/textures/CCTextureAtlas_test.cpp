@@ -387,4 +387,26 @@ TEST_F(TextureAtlasTest, UploadingTellsWhetherEveryQuadInUseIsOpaqueWhite)
     EXPECT_FALSE(atlas->uploadChangedQuads());
     atlas->removeQuadAtIndex(3);
     EXPECT_TRUE(atlas->uploadChangedQuads());
+    // so are quads skipped over by an update past the end (still zero)
+    atlas->updateQuad(&q, 5);
+    EXPECT_FALSE(atlas->uploadChangedQuads());
+    atlas->removeQuadsAtIndex(3, 3);
+    EXPECT_TRUE(atlas->uploadChangedQuads());
+
+    // every other way in: an insert, a write through the quads, emptied quads
+    ccV3F_C4B_T2F_Quad red = rectQuad(0, 0, 4, 4, ccc4(255, 0, 0, 255));
+    atlas->insertQuad(&red, 3);
+    EXPECT_FALSE(atlas->uploadChangedQuads());
+    atlas->updateQuad(&q, 3); // the one found before is looked at first
+    EXPECT_TRUE(atlas->uploadChangedQuads());
+    atlas->getQuads()[0].tl.colors.a = 0;
+    EXPECT_FALSE(atlas->uploadChangedQuads());
+    atlas->getQuads()[0].tl.colors.a = 255;
+    EXPECT_TRUE(atlas->uploadChangedQuads());
+    atlas->fillWithEmptyQuadsFromIndex(1, 1);
+    atlas->setDirty(true);
+    EXPECT_FALSE(atlas->uploadChangedQuads());
+    atlas->removeAllQuads();
+    atlas->updateQuad(&q, 0);
+    EXPECT_TRUE(atlas->uploadChangedQuads());
 }
