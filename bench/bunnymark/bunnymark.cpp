@@ -14,9 +14,10 @@
 //             vertices with colour, the model-view-projection product in the
 //             vertex stage, colour and depth cleared
 //
-// --clear color|depth gives either raw program the other clear, and
+// --clear color|depth gives either raw program the other clear,
 // --projection-2d the engine the 2D projection instead of the default 3D
-// one, to price them.
+// one, and --projection-3d rawfixed the director's 3D projection instead of
+// the 2D one, to price them.
 //
 // Every variant moves the same bodies the same way (fixed steps per frame)
 // and draws the same premultiplied picture (a PNG decoded by the platform
@@ -52,6 +53,8 @@
 #include "CCDirector.h"
 #include "CCLuaEngine.h"
 #include "cocoa/CCAutoreleasePool.h"
+#include "kmath/mat4.h"
+#include "kmath/vec3.h"
 #include "layers_scenes_transitions_nodes/CCScene.h"
 #include "platform/CCApplication.h"
 #include "platform/CCEGLView.h"
@@ -89,6 +92,9 @@ struct Options {
     std::string clear;
     // The engine with the 2D projection instead of the default 3D one.
     bool projection2D = false;
+    // The raw program with the fixed choices with the director's default 3D
+    // projection instead of the 2D one.
+    bool projection3D = false;
     // Renderers run in this process by turns (--compare engine,raw,...):
     // blocks of frames, each renderer in its own GL context.
     std::vector<std::string> compare;
@@ -440,6 +446,21 @@ struct FixedVertex {
     GLfloat u, v;
 };
 
+// The director's 3D projection for the surface: a 60-degree perspective
+// from the eye at its centre, height / 1.1566 away.
+kmMat4 directorProjection3D()
+{
+    const float zeye = kHeight / 1.1566f;
+    kmMat4 perspective, lookAt, product;
+    kmMat4PerspectiveProjection(&perspective, 60, static_cast<float>(kWidth) / kHeight, 0.1f, zeye * 2);
+    kmVec3 eye, center, up;
+    kmVec3Fill(&eye, kWidth / 2.0f, kHeight / 2.0f, zeye);
+    kmVec3Fill(&center, kWidth / 2.0f, kHeight / 2.0f, 0);
+    kmVec3Fill(&up, 0, 1, 0);
+    kmMat4LookAt(&lookAt, &eye, &center, &up);
+    return *kmMat4Multiply(&product, &perspective, &lookAt);
+}
+
 // All GL state is set once: nothing else draws.
 class RawRenderer : public Renderer {
 public:
@@ -482,8 +503,11 @@ public:
         if (m_bFixed) {
             m_program = link(kFixedVertexShader, kFixedFragmentShader);
             glUseProgram(m_program);
-            const GLfloat mvp[16] = { 2.0f / kWidth, 0, 0, 0, 0, 2.0f / kHeight, 0, 0, 0, 0, -1, 0, -1, -1, 0, 1 };
-            glUniformMatrix4fv(glGetUniformLocation(m_program, "u_mvp"), 1, GL_FALSE, mvp);
+            kmMat4 mvp = { { 2.0f / kWidth, 0, 0, 0, 0, 2.0f / kHeight, 0, 0, 0, 0, -1, 0, -1, -1, 0, 1 } };
+            if (options.projection3D) {
+                mvp = directorProjection3D();
+            }
+            glUniformMatrix4fv(glGetUniformLocation(m_program, "u_mvp"), 1, GL_FALSE, mvp.mat);
             m_fixed.resize(static_cast<size_t>(m_nSprites) * 4);
         } else {
             m_program = link(kMinimalVertexShader, kMinimalFragmentShader);
@@ -634,9 +658,9 @@ int usage(const char* program)
 {
     fprintf(stderr,
             "usage: %s [--renderer engine|self|lua|raw|rawfixed] [--sprites N] [--frames F] [--warmup W] [--window] "
-            "[--no-driver] [--clear color|depth] [--projection-2d]\n"
+            "[--no-driver] [--clear color|depth] [--projection-2d] [--projection-3d]\n"
             "       %s --compare R1,R2,... [--blocks B] [--block-frames K] [--sprites N] [--warmup W] [--window] "
-            "[--clear color|depth] [--projection-2d]\n",
+            "[--clear color|depth] [--projection-2d] [--projection-3d]\n",
             program,
             program);
     return 2;
@@ -752,6 +776,8 @@ int main(int argc, char** argv)
             options.noDriver = true;
         } else if (!strcmp(a, "--projection-2d")) {
             options.projection2D = true;
+        } else if (!strcmp(a, "--projection-3d")) {
+            options.projection3D = true;
         } else if (!strcmp(a, "--clear") && hasValue) {
             options.clear = argv[++i];
         } else if (!strcmp(a, "--compare") && hasValue) {
