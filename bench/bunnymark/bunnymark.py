@@ -10,7 +10,8 @@
       the engine with the 2D projection (which the raw programs' matches)
       over rawfixed: the engine's own share of the frame.
   bunnymark.py window [--xvfb] [--counts 0,2000,4000,6000,8000] [--rounds 3]
-      frame time in an X11 window of the engine, the engine driven from Lua,
+      frame time in an X11 window of the engine (with its default 3D
+      projection and, as engine2d, the 2D one), the engine driven from Lua,
       the minimal raw program and LÖVE (when `love` is installed) at each
       count, alternating; a line through the points gives the sprites each
       holds at 60 fps, the empty frame and the slope. --xvfb starts a
@@ -67,6 +68,8 @@ class Runner:
         program = self.program
         if renderer == "before":
             program, renderer = self.before, "engine"
+        if renderer == "engine2d":
+            renderer, extra = "engine", tuple(extra) + ("--projection-2d",)
         if renderer == "love":
             cmd = ["love", LOVE_GAME, str(sprites), str(frames), str(warmup)]
         else:
@@ -155,7 +158,7 @@ def fit(points):
 
 
 def window(runner, counts, rounds, frames, warmup):
-    renderers = ["engine", "lua", "raw"] + (["before"] if runner.before else [])
+    renderers = ["engine", "engine2d", "lua", "raw"] + (["before"] if runner.before else [])
     if shutil.which("love"):
         renderers.append("love")
     else:
@@ -187,6 +190,7 @@ def window(runner, counts, rounds, frames, warmup):
               f"slope {b * 1000:.3f} ms per 1000 sprites")
     if "love" in result:
         print(f"engine / LÖVE sprites at 60 fps: {result['engine'] / result['love']:.3f}")
+        print(f"engine with the 2D projection / LÖVE sprites at 60 fps: {result['engine2d'] / result['love']:.3f}")
         print(f"lua / LÖVE sprites at 60 fps: {result['lua'] / result['love']:.3f}")
         print("lua / LÖVE frame time (median of the rounds' ratios): " + ", ".join(
             f"{n}: {statistics.median(a / b for a, b in zip(table['lua'][n], table['love'][n])):.3f}"
