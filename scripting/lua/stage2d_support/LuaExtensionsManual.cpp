@@ -109,24 +109,8 @@ const char* ccModelComponentScriptType(lua_State* L, CCModelComponent* component
         return kBase;
     }
     // only a script class derived from the component's
-    bool derived = false;
     luaL_getmetatable(L, type);
-    if (lua_istable(L, -1)) {
-        lua_pushstring(L, "tolua_super");
-        lua_rawget(L, LUA_REGISTRYINDEX);
-        if (lua_istable(L, -1)) {
-            lua_pushvalue(L, -2);
-            lua_rawget(L, -2);
-            if (lua_istable(L, -1)) {
-                lua_pushstring(L, kBase);
-                lua_rawget(L, -2);
-                derived = lua_toboolean(L, -1) != 0;
-                lua_pop(L, 1);
-            }
-            lua_pop(L, 1);
-        }
-        lua_pop(L, 1);
-    }
+    const bool derived = toluafix_metatable_is_a(L, -1, kBase) != 0;
     lua_pop(L, 1);
     return derived ? type : kBase;
 }

@@ -85,15 +85,3 @@ bool stage2d_lua_holdsIntegersOnly(CCArray* array)
     return true;
 }
 
-bool stage2d_lua_canTakeChild(CCNode* parent, CCNode* child)
-{
-    if (!parent || !child || child->getParent()) {
-        return false;
-    }
-    for (CCNode* node = parent; node; node = node->getParent()) {
-        if (node == child) {
-            return false;
-        }
-    }
-    return true;
-}

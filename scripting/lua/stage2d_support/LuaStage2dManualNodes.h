@@ -32,10 +32,6 @@ int tolua_Stage2d_CCLabelTTF_new00_local(lua_State* tolua_S);
 // string (nil is the empty name) and given back as set.
 int tolua_Stage2d_CCLabelTTF_setDefaultFontName00(lua_State* tolua_S);
 
-// The parent may take the child: one without a parent that is neither the
-// parent nor one of its ancestors (the tree stays a tree).
-bool stage2d_lua_canTakeChild(stage2d::CCNode* parent, stage2d::CCNode* child);
-
 // True for an array that holds boxed integers only (a menu's row and column
 // counts); false for nil.
 bool stage2d_lua_holdsIntegersOnly(stage2d::CCArray* array);

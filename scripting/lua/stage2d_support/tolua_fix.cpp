@@ -81,25 +81,7 @@ static int checkedSetpeer(lua_State* L)
 static int checkedTakeownership(lua_State* L)
 {
     if (lua_type(L, 1) == LUA_TUSERDATA && lua_getmetatable(L, 1)) {
-        // the metatable, or a base's, is CCObject's
-        luaL_getmetatable(L, "CCObject");
-        bool engineObject = lua_rawequal(L, -1, -2);
-        lua_pop(L, 1);
-        if (!engineObject) {
-            lua_pushstring(L, "tolua_super");
-            lua_rawget(L, LUA_REGISTRYINDEX);
-            if (lua_istable(L, -1)) {
-                lua_pushvalue(L, -2);
-                lua_rawget(L, -2);
-                if (lua_istable(L, -1)) {
-                    lua_getfield(L, -1, "CCObject");
-                    engineObject = lua_toboolean(L, -1) != 0;
-                    lua_pop(L, 1);
-                }
-                lua_pop(L, 1);
-            }
-            lua_pop(L, 1);
-        }
+        const bool engineObject = toluafix_metatable_is_a(L, -1, "CCObject");
         lua_pop(L, 1);
         if (engineObject) {
             return luaL_error(L, "release of a reference the script does not hold in function 'takeownership'");
@@ -128,6 +110,36 @@ TOLUA_API void toluafix_mark_borrowed(lua_State* L, int lo)
         lua_rawset(L, -3);
     }
     lua_pop(L, 1);
+}
+
+TOLUA_API int toluafix_metatable_is_a(lua_State* L, int index, const char* base)
+{
+    if (index < 0 && index > LUA_REGISTRYINDEX) {
+        index = lua_gettop(L) + index + 1;
+    }
+    if (!lua_istable(L, index)) {
+        return 0;
+    }
+    luaL_getmetatable(L, base);
+    int is = lua_rawequal(L, -1, index);
+    lua_pop(L, 1);
+    if (is) {
+        return 1;
+    }
+    lua_pushstring(L, "tolua_super");
+    lua_rawget(L, LUA_REGISTRYINDEX);
+    if (lua_istable(L, -1)) {
+        lua_pushvalue(L, index);
+        lua_rawget(L, -2);
+        if (lua_istable(L, -1)) {
+            lua_getfield(L, -1, base);
+            is = lua_toboolean(L, -1);
+            lua_pop(L, 1);
+        }
+        lua_pop(L, 1);
+    }
+    lua_pop(L, 1);
+    return is;
 }
 
 TOLUA_API int toluafix_is_borrowed(lua_State* L, int lo)

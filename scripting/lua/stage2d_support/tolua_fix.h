@@ -35,6 +35,10 @@ TOLUA_API void toluafix_open(lua_State* L);
 TOLUA_API void toluafix_mark_borrowed(lua_State* L, int lo);
 TOLUA_API int toluafix_is_borrowed(lua_State* L, int lo);
 
+// True when the value at `index` is the metatable of the registered class
+// `base` or of a class derived from it (tolua++'s table of bases).
+TOLUA_API int toluafix_metatable_is_a(lua_State* L, int index, const char* base);
+
 // Pushes `ptr` as a userdata of `type`: the same object always gives the same
 // userdata while Lua holds it. Records the object on its first push into this
 // state so that its death empties the userdata. Pushes nil and returns -1 for
