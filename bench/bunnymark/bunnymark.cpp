@@ -17,7 +17,11 @@
 // --clear color|depth gives either raw program the other clear,
 // --projection-2d the engine the 2D projection instead of the default 3D
 // one, and --projection-3d rawfixed the director's 3D projection instead of
-// the 2D one, to price them.
+// the 2D one, to price them. --margin P keeps the bodies P pixels inside
+// the edges (not with lua, whose bodies are the script's): the bunnymark
+// stops them right at the edges, where the 3D projection's slight
+// magnification takes them a fraction of a pixel past the surface, so that
+// the driver clips them.
 //
 // Every variant moves the same bodies the same way (fixed steps per frame)
 // and draws the same premultiplied picture (a PNG decoded by the platform
@@ -38,7 +42,7 @@
 // in its own GL context: blocks of K frames, the order turning each block,
 // so that the machine's changing load reaches them alike; it prints each
 // one's line and the first's frame time over each other's, block by block
-// (median and quartiles).
+// (median and quartiles). Large blocks are always mapped afresh (see main).
 
 #include <algorithm>
 #include <chrono>
@@ -47,6 +51,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <malloc.h>
 #include <string>
 #include <vector>
 
@@ -95,6 +100,8 @@ struct Options {
     // The raw program with the fixed choices with the director's default 3D
     // projection instead of the 2D one.
     bool projection3D = false;
+    // Keeps the native bodies this many pixels inside the surface's edges.
+    float margin = 0;
     // Renderers run in this process by turns (--compare engine,raw,...):
     // blocks of frames, each renderer in its own GL context.
     std::vector<std::string> compare;
@@ -146,12 +153,12 @@ struct Body {
 
 class Bodies {
 public:
-    explicit Bodies(int n)
+    Bodies(int n, float margin) : m_minX(margin), m_minY(margin), m_maxX(kMaxX - margin), m_maxY(kMaxY - margin)
     {
         m_bodies.reserve(static_cast<size_t>(n));
         for (int i = 0; i < n; ++i) {
-            const float x = random() * kMaxX;
-            const float y = random() * kMaxY;
+            const float x = m_minX + random() * (m_maxX - m_minX);
+            const float y = m_minY + random() * (m_maxY - m_minY);
             const float vx = random() * 10;
             const float vy = random() * 10 - 5;
             m_bodies.push_back({ x, y, vx, vy });
@@ -164,22 +171,22 @@ public:
             b.x += b.vx;
             b.y += b.vy;
             b.vy -= kGravity;
-            if (b.x > kMaxX) {
+            if (b.x > m_maxX) {
                 b.vx = -b.vx;
-                b.x = kMaxX;
-            } else if (b.x < 0) {
+                b.x = m_maxX;
+            } else if (b.x < m_minX) {
                 b.vx = -b.vx;
-                b.x = 0;
+                b.x = m_minX;
             }
-            if (b.y < 0) {
+            if (b.y < m_minY) {
                 b.vy = -b.vy * 0.85f;
-                b.y = 0;
+                b.y = m_minY;
                 if (random() > 0.5f) {
                     b.vy += random() * 6;
                 }
-            } else if (b.y > kMaxY) {
+            } else if (b.y > m_maxY) {
                 b.vy = 0;
-                b.y = kMaxY;
+                b.y = m_maxY;
             }
         }
     }
@@ -197,6 +204,7 @@ private:
         return static_cast<float>((m_seed >> 8) & 0xffff) / 65536.0f;
     }
 
+    float m_minX, m_minY, m_maxX, m_maxY;
     unsigned int m_seed = 12345;
     std::vector<Body> m_bodies;
 };
@@ -234,9 +242,9 @@ public:
 // Moves the sprites every frame from the director's scheduler.
 class BunnyMover : public CCNode {
 public:
-    static BunnyMover* create(int n)
+    static BunnyMover* create(int n, float margin)
     {
-        BunnyMover* mover = new BunnyMover(n);
+        BunnyMover* mover = new BunnyMover(n, margin);
         mover->autorelease();
         return mover;
     }
@@ -262,7 +270,7 @@ public:
     const Bodies& bodies() const { return m_bodies; }
 
 private:
-    explicit BunnyMover(int n) : m_bodies(n) {}
+    BunnyMover(int n, float margin) : m_bodies(n, margin) {}
 
     Bodies m_bodies;
     std::vector<CCSprite*> m_sprites; // held by their parent in the scene
@@ -305,7 +313,7 @@ public:
         const bool batched = options.renderer == "engine";
         const int n = options.sprites;
         CCScene* scene = CCScene::create();
-        BunnyMover* mover = BunnyMover::create(n);
+        BunnyMover* mover = BunnyMover::create(n, options.margin);
         CCNode* holder = batched ? static_cast<CCNode*>(CCSpriteBatchNode::createWithTexture(texture, n))
                                  : CCNode::create();
         const std::vector<Body>& bodies = mover->bodies().all();
@@ -465,7 +473,8 @@ kmMat4 directorProjection3D()
 class RawRenderer : public Renderer {
 public:
     RawRenderer(const Options& options, const std::string& png)
-        : m_bFixed(options.renderer == "rawfixed"), m_bodies(options.sprites), m_nSprites(options.sprites)
+        : m_bFixed(options.renderer == "rawfixed"), m_bodies(options.sprites, options.margin),
+          m_nSprites(options.sprites)
     {
         m_clearMask = GL_COLOR_BUFFER_BIT;
         if (options.clear == "depth" || (options.clear.empty() && m_bFixed)) {
@@ -658,9 +667,9 @@ int usage(const char* program)
 {
     fprintf(stderr,
             "usage: %s [--renderer engine|self|lua|raw|rawfixed] [--sprites N] [--frames F] [--warmup W] [--window] "
-            "[--no-driver] [--clear color|depth] [--projection-2d] [--projection-3d]\n"
+            "[--no-driver] [--clear color|depth] [--projection-2d] [--projection-3d] [--margin P]\n"
             "       %s --compare R1,R2,... [--blocks B] [--block-frames K] [--sprites N] [--warmup W] [--window] "
-            "[--clear color|depth] [--projection-2d] [--projection-3d]\n",
+            "[--clear color|depth] [--projection-2d] [--projection-3d] [--margin P]\n",
             program,
             program);
     return 2;
@@ -778,6 +787,8 @@ int main(int argc, char** argv)
             options.projection2D = true;
         } else if (!strcmp(a, "--projection-3d")) {
             options.projection3D = true;
+        } else if (!strcmp(a, "--margin") && hasValue) {
+            options.margin = strtof(argv[++i], nullptr);
         } else if (!strcmp(a, "--clear") && hasValue) {
             options.clear = argv[++i];
         } else if (!strcmp(a, "--compare") && hasValue) {
@@ -797,16 +808,24 @@ int main(int argc, char** argv)
     }
     bool valid = knownRenderer(options.renderer) && options.sprites >= 0 && options.frames >= 1 &&
                  options.warmup >= 0 && options.blocks >= 1 && options.blockFrames >= 1 &&
-                 (options.clear.empty() || options.clear == "color" || options.clear == "depth");
+                 (options.clear.empty() || options.clear == "color" || options.clear == "depth") &&
+                 options.margin >= 0 && options.margin < kBunnyWidth &&
+                 !(options.margin > 0 && options.renderer == "lua");
     int engines = 0;
     for (const std::string& name : options.compare) {
-        valid = valid && knownRenderer(name);
+        valid = valid && knownRenderer(name) && !(options.margin > 0 && name == "lua");
         engines += name == "engine" || name == "self" || name == "lua";
     }
     // one director per process
     if (!valid || engines > 1 || (!options.compare.empty() && options.noDriver)) {
         return usage(argv[0]);
     }
+
+    // glibc raises its mapping threshold when a mapped block is freed, so the
+    // driver's buffers for a second context would come from the heap and sit
+    // differently in memory from the first's: identical renderers taking
+    // turns differed by 10-15 %. A fixed threshold places them alike.
+    mallopt(M_MMAP_THRESHOLD, 128 * 1024);
 
     const std::string png = writeBunnyPng();
     if (!options.compare.empty()) {

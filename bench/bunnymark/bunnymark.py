@@ -8,7 +8,11 @@
       (the program's --compare), so that they share the machine's load; the
       median of the rounds' ratios is reported. A second comparison gives
       the engine with the 2D projection (which the raw programs' matches)
-      over rawfixed: the engine's own share of the frame.
+      over rawfixed: the engine's own share of the frame; a third the engine
+      over raw with the sprites kept 2 px inside the edges (--margin 2), where
+      the 3D projection's slight magnification no longer takes the sprites
+      that stop at the edges past the surface, so that the driver clips
+      them.
   bunnymark.py window [--xvfb] [--counts 0,2000,4000,6000,8000] [--rounds 3]
       frame time in an X11 window of the engine (with its default 3D
       projection and, as engine2d, the 2D one), the engine driven from Lua,
@@ -126,7 +130,7 @@ def headless(runner, counts, rounds, frames, warmup):
     for n in counts:
         ratios = {"raw": [], "rawfixed": []}
         times = {"engine": [], "raw": [], "rawfixed": []}
-        ratios2d = []
+        ratios2d, ratios_margin = [], []
         for r in range(rounds):
             results, got = compare(runner, ["engine", "raw", "rawfixed"], n, blocks, 10, warmup)
             for name in times:
@@ -136,6 +140,8 @@ def headless(runner, counts, rounds, frames, warmup):
             # the engine's own work: its projection made 2D like the raw programs'
             ratios2d.append(compare(runner, ["engine", "rawfixed"], n, blocks, 10, warmup,
                                     extra=["--projection-2d"])[1]["rawfixed"])
+            ratios_margin.append(compare(runner, ["engine", "raw"], n, blocks, 10, warmup,
+                                         extra=["--margin", "2"])[1]["raw"])
         print(f"{n} sprites: frame ms (median of runs) engine {statistics.median(times['engine']):.2f}, "
               f"raw {statistics.median(times['raw']):.2f}, rawfixed {statistics.median(times['rawfixed']):.2f}")
         print(f"  engine / raw      {statistics.median(ratios['raw']):.3f}  (runs {spread(ratios['raw'])})")
@@ -143,6 +149,8 @@ def headless(runner, counts, rounds, frames, warmup):
               f"(runs {spread(ratios['rawfixed'])})")
         print(f"  engine with the 2D projection / rawfixed {statistics.median(ratios2d):.3f}  "
               f"(runs {spread(ratios2d)})")
+        print(f"  engine / raw, sprites 2 px inside the edges {statistics.median(ratios_margin):.3f}  "
+              f"(runs {spread(ratios_margin)})")
     sys.stdout.flush()
 
 
