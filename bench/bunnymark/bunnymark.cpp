@@ -55,6 +55,8 @@
 #include <string>
 #include <vector>
 
+#include <X11/Xlib.h>
+
 #include "CCDirector.h"
 #include "CCLuaEngine.h"
 #include "cocoa/CCAutoreleasePool.h"
@@ -228,6 +230,7 @@ public:
     virtual void finish() { glFinish(); }
     // Makes the renderer's own GL context current (several can take turns).
     virtual void makeCurrent() = 0;
+    virtual CCGLContextLinux* context() = 0;
 };
 
 // ---- the engine
@@ -355,6 +358,7 @@ public:
     }
 
     void makeCurrent() override { m_pView->getContext()->makeCurrent(); }
+    CCGLContextLinux* context() override { return m_pView->getContext(); }
 
     void frame() override
     {
@@ -573,6 +577,7 @@ public:
     }
 
     void makeCurrent() override { m_pContext->makeCurrent(); }
+    CCGLContextLinux* context() override { return m_pContext; }
 
     void frame() override
     {
@@ -713,6 +718,18 @@ void printResult(const Options& options, const std::string& name, const std::vec
 // each block, so that a change of the machine's load reaches all of them
 // alike. A ratio line per renderer after the first: the first's block mean
 // over that renderer's block mean, over the blocks.
+// Windows taking turns open at the same place, and the server copies a frame
+// only where its window shows: the one measured goes on top, so that each
+// shows its whole frame, as it would alone.
+void raiseWindow(CCGLContextLinux* context)
+{
+    Display* display = static_cast<Display*>(context->xDisplay());
+    if (display) {
+        XRaiseWindow(display, context->xWindow());
+        XSync(display, False);
+    }
+}
+
 void compareRenderers(const Options& options, const std::string& png)
 {
     std::vector<Renderer*> renderers;
@@ -733,6 +750,7 @@ void compareRenderers(const Options& options, const std::string& png)
         for (size_t k = 0; k < count; ++k) {
             const size_t i = (k + static_cast<size_t>(b)) % count;
             renderers[i]->makeCurrent();
+            raiseWindow(renderers[i]->context());
             runFrames(*renderers[i], !options.window, block);
             renderers[i]->finish();
             double total = 0;
