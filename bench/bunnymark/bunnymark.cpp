@@ -413,12 +413,16 @@ GLuint link(const char* vertexSource, const char* fragmentSource)
     return program;
 }
 
+// Centred first, then scaled: a sprite at the top edge lands on 1.0 exactly
+// (position * scale - 1 fused into one step gives 1.0000001, outside, and the
+// driver clips it on a slower path).
 const char* const kMinimalVertexShader = "attribute vec2 a_position;\n"
                                          "attribute vec2 a_texCoord;\n"
+                                         "uniform vec2 u_centre;\n"
                                          "uniform vec2 u_scale;\n"
                                          "varying mediump vec2 v_texCoord;\n"
                                          "void main() {\n"
-                                         "    gl_Position = vec4(a_position * u_scale - 1.0, 0.0, 1.0);\n"
+                                         "    gl_Position = vec4((a_position - u_centre) * u_scale, 0.0, 1.0);\n"
                                          "    v_texCoord = a_texCoord;\n"
                                          "}\n";
 const char* const kMinimalFragmentShader = "precision lowp float;\n"
@@ -525,6 +529,7 @@ public:
         } else {
             m_program = link(kMinimalVertexShader, kMinimalFragmentShader);
             glUseProgram(m_program);
+            glUniform2f(glGetUniformLocation(m_program, "u_centre"), kWidth / 2.0f, kHeight / 2.0f);
             glUniform2f(glGetUniformLocation(m_program, "u_scale"), 2.0f / kWidth, 2.0f / kHeight);
             m_minimal.resize(static_cast<size_t>(m_nSprites) * 4);
         }

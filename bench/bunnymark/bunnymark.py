@@ -4,8 +4,9 @@
   bunnymark.py headless [--sprites 10000,50000] [--rounds 7]
       frame time of the engine (one batch node) against the minimal raw
       program and the raw program with the engine's GL choices, at each count:
-      in each round one process runs the three by turns in blocks of frames
-      (the program's --compare), so that they share the machine's load; the
+      in each round one process runs the engine and a raw program by turns
+      in blocks of frames (the program's --compare), so that they share the
+      machine's load, the one made first alternating over the rounds; the
       median of the rounds' ratios is reported. A second comparison gives
       the engine with the 2D projection (which the raw programs' matches)
       over rawfixed: the engine's own share of the frame; a third the engine
@@ -122,26 +123,36 @@ def compare(runner, names, n, blocks, block_frames, warmup, window=False, extra=
     return results, ratios
 
 
+def pair(runner, other, n, blocks, warmup, reverse, extra=()):
+    """The engine and another renderer by turns in one process: their result
+    lines and the engine's frame time over the other's. A context made later
+    in a process can run a little slower than the first (where its buffers
+    land in memory), so the rounds alternate which is made first."""
+    names = [other, "engine"] if reverse else ["engine", other]
+    results, ratios = compare(runner, names, n, blocks, 10, warmup, extra=extra)
+    return results, (1 / ratios["engine"] if reverse else ratios[other])
+
+
 def headless(runner, counts, rounds, frames, warmup):
     blocks = max(4, frames // 10)
-    print(f"## headless, 640 x 960, glFinish each frame; in each of {rounds} runs the engine and the raw "
-          f"programs take turns in one process, {blocks} blocks of 10 frames each after {warmup} frames of "
-          f"warm-up; ratio = median over the runs of each run's median block ratio")
+    print(f"## headless, 640 x 960, glFinish each frame; in each of {rounds} runs the engine and each raw "
+          f"program take turns in one process (made first by turns over the runs), {blocks} blocks of 10 "
+          f"frames each after {warmup} frames of warm-up; ratio = median over the runs of each run's median "
+          f"block ratio")
     for n in counts:
         ratios = {"raw": [], "rawfixed": []}
         times = {"engine": [], "raw": [], "rawfixed": []}
         ratios2d, ratios_margin = [], []
         for r in range(rounds):
-            results, got = compare(runner, ["engine", "raw", "rawfixed"], n, blocks, 10, warmup)
-            for name in times:
-                times[name].append(ms(results[name]))
-            for name in ratios:
-                ratios[name].append(got[name])
+            reverse = r % 2 == 1
+            for other in ratios:
+                results, ratio = pair(runner, other, n, blocks, warmup, reverse)
+                times["engine"].append(ms(results["engine"]))
+                times[other].append(ms(results[other]))
+                ratios[other].append(ratio)
             # the engine's own work: its projection made 2D like the raw programs'
-            ratios2d.append(compare(runner, ["engine", "rawfixed"], n, blocks, 10, warmup,
-                                    extra=["--projection-2d"])[1]["rawfixed"])
-            ratios_margin.append(compare(runner, ["engine", "raw"], n, blocks, 10, warmup,
-                                         extra=["--margin", "2"])[1]["raw"])
+            ratios2d.append(pair(runner, "rawfixed", n, blocks, warmup, reverse, extra=["--projection-2d"])[1])
+            ratios_margin.append(pair(runner, "raw", n, blocks, warmup, reverse, extra=["--margin", "2"])[1])
         print(f"{n} sprites: frame ms (median of runs) engine {statistics.median(times['engine']):.2f}, "
               f"raw {statistics.median(times['raw']):.2f}, rawfixed {statistics.median(times['rawfixed']):.2f}")
         print(f"  engine / raw      {statistics.median(ratios['raw']):.3f}  (runs {spread(ratios['raw'])})")
