@@ -170,12 +170,14 @@ private:
             if (error) {
                 return;
             }
-            ++m_newsSequence;
             unsigned int players = 0;
             for (const std::shared_ptr<Client>& client : m_clients) {
                 players += client->loggedIn() ? 1 : 0;
             }
             if (players > 0) {
+                // numbered as sent: ticks before the first login (a slow
+                // start) use up no numbers
+                ++m_newsSequence;
                 const std::string bytes = newsPush(
                     m_newsSequence, std::to_string(players) + (players == 1 ? " player" : " players") + " online");
                 for (const std::shared_ptr<Client>& client : m_clients) {
