@@ -68,6 +68,12 @@ class Runner:
         if not os.access(self.program, os.X_OK):
             sys.exit(f"{self.program} is missing: cmake --build {build} --target bunnymark")
         self.env = dict(os.environ, **(env or {}))
+        # Where a virtual machine makes TLB misses dear, a renderer whose
+        # driver buffers happen to sit on huge pages (placed by chance, or
+        # promoted by the kernel) runs up to twice as fast as one on small
+        # pages: every program, LÖVE included, asks glibc for huge pages
+        # where the kernel gives them on request, so that all are alike.
+        self.env.setdefault("GLIBC_TUNABLES", "glibc.malloc.hugetlb=1")
 
     def run(self, renderer, sprites, frames, warmup, window=False, no_driver=False, prefix=(), extra=()):
         program = self.program
