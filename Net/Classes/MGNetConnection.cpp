@@ -198,18 +198,50 @@ void MGNetConnection::update(float dt)
 void MGNetConnection::dispatch()
 {
     const EMGNetState state = m_impl->GetState();
+    if (state == EMGNetState_Disconnected) {
+        DispatchClosed();
+        return;
+    }
     if (state != m_eState) {
-        if (state == EMGNetState_Disconnected && m_impl->IsRecvQueueOverflowed()) {
-            stage2d::CCLog("MGNetConnection: more than %u bytes received and not dispatched; connection closed",
-                           static_cast<unsigned int>(MGNetConnectionImpl::kMaxQueuedBytes));
-        }
         SwitchToState(state);
     }
     if (!m_impl || m_eState != EMGNetState_Connected) {
         return;
     }
     m_impl->Recv(m_msgQuene);
+    DispatchQuene();
+}
 
+void MGNetConnection::DispatchClosed()
+{
+    const std::string reason = m_impl->GetCloseReason();
+    if (!reason.empty()) {
+        stage2d::CCLog("MGNetConnection: %s; connection closed", reason.c_str());
+    }
+    // A backlog past the cap goes with the connection; anything else that
+    // arrived whole before the close is dispatched first.
+    if (!m_impl->IsRecvQueueOverflowed()) {
+        m_impl->Recv(m_msgQuene);
+    }
+    if (!m_msgQuene.empty()) {
+        if (m_eState == EMGNetState_Connecting) {
+            // connected and closed between two frames: the listener hears
+            // of the connection before its messages
+            SwitchToState(EMGNetState_Connected);
+        }
+        if (m_eState != EMGNetState_Connected) {
+            return; // the listener disconnected or connected again
+        }
+        DispatchQuene();
+        if (m_eState != EMGNetState_Connected) {
+            return; // a handler disconnected or connected again
+        }
+    }
+    Disconnect();
+}
+
+void MGNetConnection::DispatchQuene()
+{
     // A handler that disconnects empties the queue: nothing after the
     // current message is dispatched.
     while (!m_msgQuene.empty()) {

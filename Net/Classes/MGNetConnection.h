@@ -74,6 +74,11 @@ public:
 protected:
     // update's work: state change, hand-off, dispatch
     void dispatch();
+    // The network half has closed: what it received whole before the close
+    // is dispatched, in order, then the connection disconnects.
+    void DispatchClosed();
+    // Dispatches m_msgQuene until it is empty.
+    void DispatchQuene();
     void SwitchToState(EMGNetState state);
     void ClearMsgQuene();
     void DispatchResponse(MGNetMsg& msg);

@@ -1,5 +1,6 @@
 #include "MGNetConnectionImpl.h"
 
+#include <string>
 #include <utility>
 
 #include <boost/asio/connect.hpp>
@@ -106,12 +107,19 @@ bool MGNetConnectionImpl::IsRecvQueueOverflowed()
     return m_bRecvOverflow;
 }
 
+std::string MGNetConnectionImpl::GetCloseReason()
+{
+    boost::mutex::scoped_lock lock(m_mutex);
+    return m_closeReason;
+}
+
 bool MGNetConnectionImpl::AddRecvMsg(std::unique_ptr<MGNetMsg> msg)
 {
     const size_t cost = sizeof(MGNetMsg) + msg->m_body.size();
     boost::mutex::scoped_lock lock(m_mutex);
     if (m_nRecvBytes + cost > kMaxQueuedBytes) {
         m_bRecvOverflow = true;
+        m_closeReason = "more than " + std::to_string(kMaxQueuedBytes) + " bytes received and not dispatched";
         return false;
     }
     m_nRecvBytes += cost;
@@ -176,7 +184,19 @@ void MGNetConnectionImpl::handle_read_header(const boost::system::error_code& er
     if (m_bClosed) {
         return;
     }
-    if (error || !m_pReadMsg->DecodeHeader()) {
+    if (error) {
+        do_close();
+        return;
+    }
+    if (!m_pReadMsg->DecodeHeader()) {
+        const MGNetMsgHeader& header = m_pReadMsg->m_header;
+        const std::string reason = "a frame of message id " + std::to_string(static_cast<uint32_t>(header.msg_id)) + " announced " +
+                                   std::to_string(static_cast<uint32_t>(header.msg_len)) + " body bytes, more than the limit of " +
+                                   std::to_string(MGNetMsg::kMaxBodyLength);
+        {
+            boost::mutex::scoped_lock lock(m_mutex);
+            m_closeReason = reason;
+        }
         do_close();
         return;
     }

@@ -45,6 +45,10 @@ public:
     void Recv(MGNetMsgQuene& queue);
     // True once the network side closed because kMaxQueuedBytes was passed.
     bool IsRecvQueueOverflowed();
+    // Why the network side closed the connection itself (the queue's cap,
+    // a frame over the body limit); empty while open and after the peer's
+    // close or a network error.
+    std::string GetCloseReason();
     // Hands a request to the I/O thread, which owns it from here on.
     void PostWrite(std::unique_ptr<MGNetMsg> msg);
 
@@ -86,6 +90,7 @@ private:
     MGNetMsgQuene m_recvMsgs;
     size_t m_nRecvBytes;
     bool m_bRecvOverflow;
+    std::string m_closeReason;
     EMGNetState m_eState;
 
     boost::thread m_thread;

@@ -189,18 +189,23 @@ TEST_F(NetConnectionTest, BrokenFramesCloseTheConnection)
     }
 }
 
-TEST_F(NetConnectionTest, AnOversizedHeaderClosesWithoutWaitingForItsBody)
+TEST_F(NetConnectionTest, AnOversizedHeaderClosesWithoutWaitingForItsBodyAndSaysWhy)
 {
     ProbeConnection* connection = connected();
     BodyReceiver* receiver = new BodyReceiver(7);
     connection->StartReceiver(receiver);
     receiver->release();
-    // the server stays open: the client closes on the header alone
-    server->send(netHeader(MGNetMsg::kMaxBodyLength + 1, 7, 0, 0) + pattern(100));
+    // the server stays open: the client closes on the header alone, after
+    // dispatching the frame before it
+    LogCapture capture;
+    server->send(netPush(7, "before") + netHeader(MGNetMsg::kMaxBodyLength + 1, 9, 0, 0) + pattern(100));
     ASSERT_TRUE(pumpUntil([&]() { return connection->GetState() == EMGNetState_Disconnected; }));
     EXPECT_TRUE(server->waitForClientsGone(1));
     EXPECT_EQ(log, (EventLog {"L:disconnected"}));
-    EXPECT_TRUE(receiver->bodies.empty());
+    EXPECT_EQ(receiver->bodies, (std::vector<std::string> {"before"}));
+    EXPECT_TRUE(capture.contains("a frame of message id 9 announced 1048577 body bytes, more than the limit of "
+                                 "1048576; connection closed"))
+        << capture.joined();
 }
 
 TEST_F(NetConnectionTest, FramesWhoseTypeDoesNotFitTheirSerialAreDroppedAndLogged)
@@ -386,29 +391,95 @@ TEST_F(NetConnectionTest, AServerThatClosesLeavesSessionsWaitingAndUnschedulesTh
     server->setHandler(silent);
     ProbeConnection* connection = connected();
     EXPECT_EQ(connection->retainCount(), 2u) << "the scheduler holds a connected connection";
-    TestSession* session = new TestSession(&log, "s", 1);
-    ASSERT_EQ(connection->StartSession(session), 1u);
-    auto sessionGone = DeathWatch::attach(session);
-    session->release();
-    ASSERT_TRUE(server->waitForRequests(1));
+    TestSession* answered = new TestSession(&log, "answered", 1);
+    ASSERT_EQ(connection->StartSession(answered), 1u);
+    answered->release();
+    TestSession* waiting = new TestSession(&log, "waiting", 2);
+    ASSERT_EQ(connection->StartSession(waiting), 2u);
+    auto waitingGone = DeathWatch::attach(waiting);
+    waiting->release();
+    ASSERT_TRUE(server->waitForRequests(2));
 
     // the response and the close are seen in the same frame: the response
-    // is discarded with the connection
+    // is dispatched before the end is reported
     server->send(netResponse(1, 1, stringBody("x")));
     server->closeClient();
     ASSERT_TRUE(waitNetworkState(connection, EMGNetState_Disconnected));
     // not noticed yet: the request is taken but can never go out
-    TestSession* unsent = new TestSession(&log, "unsent", 2);
-    EXPECT_EQ(connection->StartSession(unsent), 2u);
+    TestSession* unsent = new TestSession(&log, "unsent", 3);
+    EXPECT_EQ(connection->StartSession(unsent), 3u);
     unsent->release();
     frame();
-    EXPECT_EQ(log, (EventLog {"L:disconnected"}));
+    EXPECT_EQ(log, (EventLog {"answered:1:x", "L:disconnected"}));
     EXPECT_EQ(connection->GetState(), EMGNetState_Disconnected);
-    EXPECT_EQ(server->requests().size(), 1u);
-    EXPECT_FALSE(*sessionGone) << "a session whose response never came stays until removed";
+    EXPECT_EQ(server->requests().size(), 2u);
+    EXPECT_FALSE(*waitingGone) << "a session whose response never came stays until removed";
     EXPECT_EQ(connection->retainCount(), 1u) << "no longer scheduled";
-    connection->RemoveSession(1);
-    EXPECT_TRUE(*sessionGone);
+    connection->RemoveSession(2);
+    EXPECT_TRUE(*waitingGone);
+}
+
+// A server that pushes and closes at once: every frame that arrived whole
+// is dispatched, in order, before the disconnection; a frame cut short by
+// the close is not.
+TEST_F(NetConnectionTest, EverythingReceivedBeforeTheServerClosesIsDispatchedFirst)
+{
+    ProbeConnection* connection = connected();
+    TestReceiver* receiver = new TestReceiver(&log, "r", 7);
+    connection->StartReceiver(receiver);
+    receiver->release();
+    std::string bytes;
+    EventLog expected;
+    for (int i = 0; i < 1000; ++i) {
+        bytes += netPush(7, stringBody(std::to_string(i)));
+        expected.push_back("r:" + std::to_string(i));
+    }
+    expected.push_back("L:disconnected");
+    server->send(bytes + netPush(7, stringBody("cut short")).substr(0, 25));
+    server->closeClient();
+    ASSERT_TRUE(waitNetworkState(connection, EMGNetState_Disconnected));
+    frame();
+    EXPECT_EQ(log, expected);
+    EXPECT_EQ(connection->GetState(), EMGNetState_Disconnected);
+}
+
+// The same when the connection came up and went down between two frames:
+// the listener hears it connect, then the pushes, then the end.
+TEST_F(NetConnectionTest, AConnectionThatComesAndGoesBetweenTwoFramesStillDeliversItsPushes)
+{
+    ProbeConnection* connection = makeConnection();
+    TestReceiver* receiver = new TestReceiver(&log, "r", 7);
+    connection->StartReceiver(receiver);
+    receiver->release();
+    connection->Connect("127.0.0.1", server->port(), makeListener("L"));
+    ASSERT_TRUE(server->waitForClients(1));
+    server->send(netPush(7, stringBody("hello")) + netPush(7, stringBody("bye")));
+    server->closeClient();
+    ASSERT_TRUE(waitNetworkState(connection, EMGNetState_Disconnected));
+    EXPECT_EQ(connection->GetState(), EMGNetState_Connecting);
+    frame();
+    EXPECT_EQ(log, (EventLog {"L:connected", "r:hello", "r:bye", "L:disconnected"}));
+
+    // a listener that drops the connection as it comes up hears no pushes
+    log.clear();
+    RecordingListener* dropping = makeListener("D");
+    dropping->onConnected = [&]() { connection->Disconnect(); };
+    connection->Connect("127.0.0.1", server->port(), dropping);
+    ASSERT_TRUE(server->waitForClients(2));
+    server->send(netPush(7, stringBody("unheard")));
+    server->closeClient();
+    ASSERT_TRUE(waitNetworkState(connection, EMGNetState_Disconnected));
+    frame();
+    EXPECT_EQ(log, (EventLog {"D:connected", "D:disconnected"}));
+
+    // without anything received, only the end is reported
+    log.clear();
+    connection->Connect("127.0.0.1", server->port(), makeListener("E"));
+    ASSERT_TRUE(server->waitForClients(3));
+    server->closeClient();
+    ASSERT_TRUE(waitNetworkState(connection, EMGNetState_Disconnected));
+    frame();
+    EXPECT_EQ(log, (EventLog {"E:disconnected"}));
 }
 
 TEST_F(NetConnectionTest, ConnectionsThatNeverComeUpReportOnlyTheirEnd)
