@@ -343,28 +343,11 @@ void MGWebFileDownloaderImpl::SetLocalRoot(const std::string& root)
 
 bool MGWebFileDownloaderImpl::IsSafeLocalName(const std::string& name)
 {
-    if (name.empty() || name[0] == '/' || name[name.size() - 1] == '/' ||
-        name.find('\0') != std::string::npos || name.find('\\') != std::string::npos) {
+    if (!stage2d::ccIsRelativeNameInside(name) || name.back() == '/') {
         return false;
     }
     // a last component "." names a folder
-    if (name == "." || (name.size() >= 2 && name.compare(name.size() - 2, 2, "/.") == 0)) {
-        return false;
-    }
-    // ".." as a whole component leaves the folder; inside a name ("a..b") it
-    // is an ordinary character pair
-    size_t start = 0;
-    while (start <= name.size()) {
-        size_t slash = name.find('/', start);
-        if (slash == std::string::npos) {
-            slash = name.size();
-        }
-        if (name.compare(start, slash - start, "..") == 0) {
-            return false;
-        }
-        start = slash + 1;
-    }
-    return true;
+    return name != "." && !(name.size() >= 2 && name.compare(name.size() - 2, 2, "/.") == 0);
 }
 
 void MGWebFileDownloaderImpl::Run()

@@ -49,6 +49,22 @@ unsigned char* ccReadRegularFile(const std::string& path, unsigned long* size);
 // the folder exists afterwards.
 bool ccMakeDirectories(const std::string& path, unsigned int mode = 0700);
 
+// Whether a name from outside (an archive entry, a download's local name),
+// joined to a folder, stays inside that folder: not empty, not absolute, no
+// ".." component, no backslash (another system's separator) and no NUL.
+// Folder names ("a/", "a/.") pass; callers that need a file name check that
+// themselves.
+bool ccIsRelativeNameInside(const std::string& name);
+
+// Whether the path names something strictly inside the folder once ".." and
+// the symbolic links of the folders on its way are resolved. The last
+// component itself is not followed, so a link inside the folder counts as
+// inside wherever it points (removing it removes the link). On success
+// *resolved (when not null) is the resolved path, which is what an operation
+// should then use. False when the path's folder or the folder itself does
+// not exist.
+bool ccResolveInsideFolder(const std::string& path, const std::string& folder, std::string* resolved);
+
 NS_CC_END
 
 #endif

@@ -110,17 +110,8 @@ unsigned char* CCFileUtils::getFileDataFromZip(const char* pszZipFilePath, const
         if (info.flag & 1) {
             break;
         }
-        const unsigned long long packed = info.compressed_size;
         const unsigned long long unpacked = info.uncompressed_size;
-        if (packed > archiveSize) {
-            break;
-        }
-        // Deflate cannot expand data more than about 1032 to 1; a larger
-        // claim is a forged header, not a file.
-        if (info.compression_method == 0 ? unpacked != packed : unpacked > packed * 1032ULL + 1024ULL) {
-            break;
-        }
-        if (unpacked > kInflateOutputCap) {
+        if (!zipEntrySizesAllowed(info.compression_method, info.compressed_size, unpacked, archiveSize)) {
             break;
         }
         if (unzOpenCurrentFile(zip) != UNZ_OK) {

@@ -42,6 +42,34 @@ constexpr uint64_t kJpegMaxDecoderMemory = kImageMaxPixels * 4;
 // stream that would produce more is refused before the memory is taken.
 constexpr unsigned int kInflateOutputCap = 128u * 1024u * 1024u;
 
+// Deflate cannot expand one input byte into more than 1032 output bytes; a
+// header that claims more than that is lying.
+constexpr unsigned long long kMaxDeflateRatio = 1032;
+
+// Whether a zip entry's declared sizes are ones a real entry can have: its
+// packed bytes lie within the archive, a stored entry is as long as its
+// bytes, a deflated one at most kMaxDeflateRatio times (and a little for the
+// smallest), and what it unpacks to fits kInflateOutputCap. Methods other
+// than stored (0) and deflated (8) are refused.
+inline bool zipEntrySizesAllowed(unsigned long method, uint64_t packed, uint64_t unpacked, uint64_t archiveSize)
+{
+    if (packed > archiveSize || unpacked > kInflateOutputCap) {
+        return false;
+    }
+    if (method == 0) {
+        return unpacked == packed;
+    }
+    return method == 8 && unpacked <= packed * kMaxDeflateRatio + 1024u;
+}
+
+// ---- archives extracted to disk
+
+// Everything one archive unpacks to, as its entries declare it. Each entry
+// is also held to zipEntrySizesAllowed, and no two entries may share bytes
+// of the archive, so the total never exceeds kMaxDeflateRatio times the
+// archive's size either.
+constexpr uint64_t kArchiveMaxExtractedBytes = 1024ull * 1024ull * 1024ull;
+
 // ---- property lists
 
 // A binary property list may refer to one object from many places; every

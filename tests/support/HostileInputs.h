@@ -9,6 +9,7 @@
 #include <zlib.h>
 
 #include <cstdint>
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -383,50 +384,82 @@ inline std::string cczGigabyte(uint64_t total = 1ull << 30)
     return out + deflateRepeated(std::string(1, '\0'), total);
 }
 
-// A zip archive of about 1 MB with one entry `name` that inflates to 1 GiB.
-inline std::string zipGigabyte(const std::string& name, uint64_t total = 1ull << 30)
+// A zip archive with one entry per name, each inflating to `total` zero
+// bytes from one raw deflate stream. With `shared` the stream is stored once
+// and every entry points at that one local entry (so the archive unpacks to
+// names.size() times `total` from the bytes of one); otherwise each entry
+// has its own copy.
+inline std::string zipOfZeros(const std::vector<std::string>& names, uint64_t total, bool shared)
 {
     const std::string data = deflateRepeated(std::string(1, '\0'), total, -15);
     const uint32_t crc = crcRepeated(std::string(1 << 20, '\0'), total);
     const uint32_t packed = static_cast<uint32_t>(data.size());
-    const uint32_t nameLength = static_cast<uint32_t>(name.size());
-    // version needed, flags, method (deflate), time and date, CRC, sizes,
-    // name and extra lengths
-    std::string local("PK\x03\x04", 4);
-    for (uint32_t field : {20u, 0u, 8u}) {
-        putLE16(&local, field);
+    std::string locals;
+    std::string central;
+    uint32_t offset = 0;
+    for (const std::string& name : names) {
+        const uint32_t nameLength = static_cast<uint32_t>(name.size());
+        if (!shared || locals.empty()) {
+            offset = static_cast<uint32_t>(locals.size());
+            // version needed, flags, method (deflate), time and date, CRC,
+            // sizes, name and extra lengths
+            locals.append("PK\x03\x04", 4);
+            for (uint32_t field : {20u, 0u, 8u}) {
+                putLE16(&locals, field);
+            }
+            for (uint32_t field : {0u, crc, packed, static_cast<uint32_t>(total)}) {
+                putLE32(&locals, field);
+            }
+            putLE16(&locals, nameLength);
+            putLE16(&locals, 0);
+            locals += name;
+            locals += data;
+        }
+        // the same with the version made by, and comment, disk, attributes
+        // and the local header's offset
+        central.append("PK\x01\x02", 4);
+        for (uint32_t field : {20u, 20u, 0u, 8u}) {
+            putLE16(&central, field);
+        }
+        for (uint32_t field : {0u, crc, packed, static_cast<uint32_t>(total)}) {
+            putLE32(&central, field);
+        }
+        for (uint32_t field : {nameLength, 0u, 0u, 0u, 0u}) {
+            putLE16(&central, field);
+        }
+        putLE32(&central, 0);
+        putLE32(&central, offset);
+        central += name;
     }
-    for (uint32_t field : {0u, crc, packed, static_cast<uint32_t>(total)}) {
-        putLE32(&local, field);
-    }
-    putLE16(&local, nameLength);
-    putLE16(&local, 0);
-    local += name;
-    // the same with the version made by, and comment, disk, attributes and
-    // the local header's offset
-    std::string central("PK\x01\x02", 4);
-    for (uint32_t field : {20u, 20u, 0u, 8u}) {
-        putLE16(&central, field);
-    }
-    for (uint32_t field : {0u, crc, packed, static_cast<uint32_t>(total)}) {
-        putLE32(&central, field);
-    }
-    for (uint32_t field : {nameLength, 0u, 0u, 0u, 0u}) {
-        putLE16(&central, field);
-    }
-    putLE32(&central, 0);
-    putLE32(&central, 0);
-    central += name;
-    const uint32_t centralOffset = static_cast<uint32_t>(local.size() + data.size());
     std::string end("PK\x05\x06", 4);
     putLE16(&end, 0);
     putLE16(&end, 0);
-    putLE16(&end, 1);
-    putLE16(&end, 1);
+    putLE16(&end, static_cast<uint32_t>(names.size()));
+    putLE16(&end, static_cast<uint32_t>(names.size()));
     putLE32(&end, static_cast<uint32_t>(central.size()));
-    putLE32(&end, centralOffset);
+    putLE32(&end, static_cast<uint32_t>(locals.size()));
     putLE16(&end, 0);
-    return local + data + central + end;
+    return locals + central + end;
+}
+
+// A zip archive of about 1 MB with one entry `name` that inflates to 1 GiB.
+inline std::string zipGigabyte(const std::string& name, uint64_t total = 1ull << 30)
+{
+    return zipOfZeros({ name }, total, true);
+}
+
+// The archive bomb: about 15 KB whose `copies` entries all inflate one
+// 10 MiB stream, a gigabyte on disk when every entry is written.
+inline std::string zipOverlappingEntries(size_t copies = 100, uint64_t total = 10ull << 20)
+{
+    // names of one length, as the one local header has
+    std::vector<std::string> names;
+    for (size_t i = 0; i < copies; ++i) {
+        char name[32];
+        snprintf(name, sizeof(name), "copy%05zu.bin", i);
+        names.push_back(name);
+    }
+    return zipOfZeros(names, total, true);
 }
 
 // A version-3 PVR of one A8 level whose width passes the largest image side.

@@ -1,7 +1,10 @@
 #include "CCFileHelpers.h"
 
+#include <algorithm>
 #include <climits>
+#include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <ctime>
 #include <memory>
 #include <vector>
@@ -9,9 +12,12 @@
 #include <boost/filesystem.hpp>
 #include <minizip/unzip.h>
 
+#include "platform/CCAtomicWrite.h"
+#include "platform/CCCommon.h"
 #include "platform/CCFileAccess.h"
 #include "platform/CCFileUtils.h"
 #include "support/CCSaturate.h"
+#include "support/ccLoaderLimits.h"
 
 namespace fs = boost::filesystem;
 
@@ -55,10 +61,30 @@ int CCFileUtils_getFileSize(CCFileUtils* utils, const std::string& name)
     return size > static_cast<boost::uintmax_t>(INT_MAX) ? INT_MAX : static_cast<int>(size);
 }
 
+// Scripts may delete only inside the writable folder: the name, resolved
+// (".." and links included), must lead strictly inside it. The resolved path
+// is what gets removed, so a link is removed as itself, never followed.
+static bool removalTarget(CCFileUtils* utils, const std::string& path, const char* what, std::string* target)
+{
+    if (!utils) {
+        utils = CCFileUtils::sharedFileUtils();
+    }
+    const std::string writable = utils->getWritablePath();
+    if (ccResolveInsideFolder(path, writable, target)) {
+        return true;
+    }
+    CCLog("%s: refused to remove \"%s\": not inside the writable folder %s", what, path.c_str(), writable.c_str());
+    return false;
+}
+
 bool CCFileUtils_removeFile(CCFileUtils* utils, const std::string& name)
 {
+    std::string target;
+    if (!removalTarget(utils, resolve(utils, name), "removeFile", &target)) {
+        return false;
+    }
     boost::system::error_code ec;
-    bool removed = fs::remove(resolve(utils, name), ec);
+    bool removed = fs::remove(target, ec);
     return !ec && removed;
 }
 
@@ -69,53 +95,14 @@ bool CCFileUtils_renameFile(CCFileUtils* utils, const std::string& from, const s
     return !ec;
 }
 
-// The parts of a "/"-separated name, in order (empty parts included).
-static std::vector<std::string> pathParts(const std::string& path)
-{
-    std::vector<std::string> parts;
-    size_t start = 0;
-    for (;;) {
-        size_t end = path.find('/', start);
-        parts.push_back(path.substr(start, end == std::string::npos ? std::string::npos : end - start));
-        if (end == std::string::npos) {
-            return parts;
-        }
-        start = end + 1;
-    }
-}
-
-// "", ".", ".." and "/" in any spelling ("./", "a/..", "//", "../.."): the
-// folder the name ends up at, lexically, is the current one, one of its
-// ancestors or the root.
-static bool isRefusedForRemoval(const std::string& path)
-{
-    std::vector<std::string> kept;
-    for (const std::string& part : pathParts(path)) {
-        if (part == "..") {
-            if (!kept.empty() && kept.back() != "..") {
-                kept.pop_back();
-            } else {
-                kept.push_back(part);
-            }
-        } else if (!part.empty() && part != ".") {
-            kept.push_back(part);
-        }
-    }
-    for (const std::string& part : kept) {
-        if (part != "..") {
-            return false;
-        }
-    }
-    return true;
-}
-
 bool CCFileUtils_removeDirectory(CCFileUtils* utils, const std::string& path)
 {
-    if (isRefusedForRemoval(path)) {
+    std::string target;
+    if (!removalTarget(utils, path, "removeDirectory", &target)) {
         return false;
     }
     boost::system::error_code ec;
-    fs::remove_all(path, ec);
+    fs::remove_all(target, ec);
     return !ec;
 }
 
@@ -143,10 +130,6 @@ struct ArchiveCloser {
 };
 typedef std::unique_ptr<void, ArchiveCloser> Archive;
 
-struct FileCloser {
-    void operator()(FILE* file) const { fclose(file); }
-};
-
 // An entry name that stays inside the target folder.
 bool isSafeEntryName(const char* name, uLong nameLength)
 {
@@ -154,15 +137,13 @@ bool isSafeEntryName(const char* name, uLong nameLength)
         return false; // cut by the name buffer
     }
     std::string text(name);
-    if (text.size() != nameLength || text.empty() || text[0] == '/' || text.find('\\') != std::string::npos) {
-        return false;
-    }
-    for (const std::string& part : pathParts(text)) {
-        if (part == "..") {
-            return false;
-        }
-    }
-    return true;
+    return text.size() == nameLength && ccIsRelativeNameInside(text);
+}
+
+bool isFolderEntry(const char* name)
+{
+    size_t length = strlen(name);
+    return length > 0 && name[length - 1] == '/';
 }
 
 // Visits every entry in archive order; false as soon as `visit` or the walk
@@ -194,39 +175,109 @@ bool forEachEntry(unzFile archive, Visit visit)
     return true;
 }
 
-bool extractCurrent(unzFile archive, const std::string& target)
+bool refuse(const std::string& archive, const char* entry, const char* why)
 {
+    CCLog("unzipFile: refused %s: entry \"%s\" %s", archive.c_str(), entry, why);
+    return false;
+}
+
+// The bytes of the archive one file entry inflates from.
+struct PackedRange {
+    uint64_t start;
+    uint64_t end;
+    bool operator<(const PackedRange& other) const { return start < other.start; }
+};
+
+// Checks every entry before anything is written: names that stay inside the
+// folder, sizes a real entry can have, a total within the limit, and no two
+// entries inflating the same bytes (one small stream listed many times is
+// the classic archive bomb).
+bool checkEntries(unzFile archive, const std::string& path, uint64_t archiveSize)
+{
+    uint64_t total = 0;
+    std::vector<PackedRange> ranges;
+    bool walked = forEachEntry(archive, [&](const char* name, const unz_file_info& info) {
+        if (!isSafeEntryName(name, info.size_filename)) {
+            return refuse(path, name, "would leave the target folder");
+        }
+        if (isFolderEntry(name)) {
+            return true; // nothing is read for a folder
+        }
+        if (info.flag & 1) {
+            return refuse(path, name, "is encrypted");
+        }
+        if (!zipEntrySizesAllowed(info.compression_method, info.compressed_size, info.uncompressed_size,
+                                  archiveSize)) {
+            return refuse(path, name, "declares sizes past the inflate limits");
+        }
+        total += info.uncompressed_size;
+        if (total > kArchiveMaxExtractedBytes) {
+            return refuse(path, name, "takes the archive past its extraction limit");
+        }
+        if (info.compressed_size == 0) {
+            return true;
+        }
+        if (unzOpenCurrentFile(archive) != UNZ_OK) {
+            return refuse(path, name, "cannot be read");
+        }
+        const uint64_t start = unzGetCurrentFileZStreamPos64(archive);
+        unzCloseCurrentFile(archive);
+        if (start > archiveSize || info.compressed_size > archiveSize - start) {
+            return refuse(path, name, "lies past the end of the archive");
+        }
+        ranges.push_back(PackedRange { start, start + info.compressed_size });
+        return true;
+    });
+    if (!walked) {
+        return false;
+    }
+    std::sort(ranges.begin(), ranges.end());
+    for (size_t i = 1; i < ranges.size(); ++i) {
+        if (ranges[i].start < ranges[i - 1].end) {
+            return refuse(path, "", "overlaps another entry's bytes");
+        }
+    }
+    return true;
+}
+
+// Writes the current entry to a temporary file beside the target, put in
+// place only once the whole entry has been read and checked: a failure
+// leaves nothing under the target's name.
+bool extractCurrent(unzFile archive, const std::string& target, uint64_t declared)
+{
+    CCAtomicFile out;
+    if (!out.open(target)) {
+        return false;
+    }
     if (unzOpenCurrentFile(archive) != UNZ_OK) {
         return false;
     }
     bool ok = true;
-    {
-        std::unique_ptr<FILE, FileCloser> out(fopen(target.c_str(), "wb"));
-        if (!out) {
+    uint64_t written = 0;
+    std::vector<char> piece(kPieceSize);
+    for (;;) {
+        int read = unzReadCurrentFile(archive, piece.data(), static_cast<unsigned>(piece.size()));
+        if (read <= 0) {
+            ok = read == 0;
+            break;
+        }
+        written += static_cast<uint64_t>(read);
+        if (written > declared ||
+            fwrite(piece.data(), 1, static_cast<size_t>(read), out.stream()) != static_cast<size_t>(read)) {
             ok = false;
-        } else {
-            std::vector<char> piece(kPieceSize);
-            for (;;) {
-                int read = unzReadCurrentFile(archive, piece.data(), static_cast<unsigned>(piece.size()));
-                if (read < 0) {
-                    ok = false;
-                    break;
-                }
-                if (read == 0) {
-                    break;
-                }
-                if (fwrite(piece.data(), 1, static_cast<size_t>(read), out.get()) != static_cast<size_t>(read)) {
-                    ok = false;
-                    break;
-                }
-            }
-            if (fclose(out.release()) != 0) {
-                ok = false;
-            }
+            break;
         }
     }
-    unzCloseCurrentFile(archive);
-    return ok;
+    // closing checks the CRC of a whole entry
+    ok = unzCloseCurrentFile(archive) == UNZ_OK && ok && written == declared;
+    return ok && out.commit();
+}
+
+// The folder part of an entry name ("" for a name at the top).
+std::string folderPartOf(const std::string& name)
+{
+    size_t slash = name.find_last_of('/');
+    return slash == std::string::npos ? std::string() : name.substr(0, slash);
 }
 
 // minizip cannot open an archive without entries: only the 22-byte end
@@ -253,15 +304,15 @@ bool isEmptyArchive(const std::string& path)
 bool CCFileUtils_unzipFile(CCFileUtils* utils, const std::string& archivePath, const std::string& folder)
 {
     std::string path = resolve(utils, archivePath);
+    unsigned long long archiveSize = 0;
+    if (!ccRegularFileSize(path, &archiveSize)) {
+        return false;
+    }
     Archive archive(unzOpen(path.c_str()));
     if (!archive) {
         return isEmptyArchive(path);
     }
-    // every name is checked before the first byte is written
-    bool safe = forEachEntry(archive.get(), [](const char* name, const unz_file_info& info) {
-        return isSafeEntryName(name, info.size_filename);
-    });
-    if (!safe) {
+    if (!checkEntries(archive.get(), path, archiveSize)) {
         return false;
     }
 
@@ -269,17 +320,19 @@ bool CCFileUtils_unzipFile(CCFileUtils* utils, const std::string& archivePath, c
     if (!base.empty() && base.back() != '/') {
         base += '/';
     }
-    return forEachEntry(archive.get(), [&](const char* name, const unz_file_info&) {
-        std::string target = base + name;
-        if (target.back() == '/') {
-            boost::system::error_code ec;
-            fs::file_status status = fs::status(target, ec);
-            if (fs::exists(status)) {
-                return true;
-            }
-            return fs::create_directory(target, ec) && !ec;
+    // Folders an entry needs are made inside the target folder, which must
+    // exist; most archives list no folder entries at all.
+    const bool baseExists = base.empty() || ccIsDirectory(base);
+    auto makeFolder = [&](const std::string& relative) {
+        return relative.empty() || ccIsDirectory(base + relative) || (baseExists && ccMakeDirectories(base + relative));
+    };
+    return forEachEntry(archive.get(), [&](const char* name, const unz_file_info& info) {
+        if (isFolderEntry(name)) {
+            std::string relative(name);
+            relative.pop_back();
+            return makeFolder(relative);
         }
-        return extractCurrent(archive.get(), target);
+        return makeFolder(folderPartOf(name)) && extractCurrent(archive.get(), base + name, info.uncompressed_size);
     });
 }
 

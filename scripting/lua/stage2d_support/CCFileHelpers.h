@@ -21,22 +21,29 @@ bool CC_DLL CCFileUtils_getLastWriteTime(CCFileUtils* utils, const std::string& 
 bool CC_DLL CCFileUtils_setLastWriteTime(CCFileUtils* utils, const std::string& name, double time);
 // Bytes, held at the 32-bit limit; -1 on failure.
 int CC_DLL CCFileUtils_getFileSize(CCFileUtils* utils, const std::string& name);
+// Removal is refused (false, and a log line) unless the name leads, after
+// ".." and links, strictly inside the writable folder; a link there is
+// removed itself, never what it points to.
+
 // True when something was removed.
 bool CC_DLL CCFileUtils_removeFile(CCFileUtils* utils, const std::string& name);
 // Replaces a file at the destination.
 bool CC_DLL CCFileUtils_renameFile(CCFileUtils* utils, const std::string& from, const std::string& to);
-// The folder and everything in it; the path is taken as given. "", ".",
-// ".." and "/" are refused.
+// The folder and everything in it; the path is taken as given (relative to
+// the working folder).
 bool CC_DLL CCFileUtils_removeDirectory(CCFileUtils* utils, const std::string& path);
 // One folder (its parent must exist); false when it existed. Path as given.
 bool CC_DLL CCFileUtils_createDirectory(CCFileUtils* utils, const std::string& path);
 // The folder and its missing parents; false when it existed. Path as given.
 bool CC_DLL CCFileUtils_createDirectories(CCFileUtils* utils, const std::string& path);
-// Extracts the archive into the folder (taken as given): folder entries are
-// created, file entries written; a file whose folder does not exist yet
-// fails. An archive holding an entry with an absolute name, a ".."
-// component, a backslash or a name too long to read whole is refused before
-// anything is written.
+// Extracts the archive into the folder (taken as given, and existing): the
+// folders entries need are made inside it, each file is written under a
+// temporary name and put in place once whole and checked. Before anything
+// is written the whole archive is refused (false, and a log line) when an
+// entry's name would leave the folder (absolute, "..", a backslash, too long
+// to read whole), an entry is encrypted or declares sizes past the inflate
+// limits, the entries together pass the archive's extraction limit, or two
+// entries inflate the same bytes of the archive.
 bool CC_DLL CCFileUtils_unzipFile(CCFileUtils* utils, const std::string& archive, const std::string& folder);
 
 NS_CC_END

@@ -2,8 +2,10 @@
 
 #include <sys/stat.h>
 
+#include <climits>
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <new>
 
 NS_CC_BEGIN
@@ -95,6 +97,72 @@ bool ccMakeDirectories(const std::string& path, unsigned int mode)
         start = slash + 1;
     }
     return ccIsDirectory(path);
+}
+
+bool ccIsRelativeNameInside(const std::string& name)
+{
+    if (name.empty() || name[0] == '/' || name.find('\\') != std::string::npos ||
+        name.find('\0') != std::string::npos) {
+        return false;
+    }
+    // ".." as a whole component leaves the folder; inside a name ("a..b") it
+    // is an ordinary pair of characters
+    size_t start = 0;
+    while (start <= name.size()) {
+        size_t slash = name.find('/', start);
+        if (slash == std::string::npos) {
+            slash = name.size();
+        }
+        if (name.compare(start, slash - start, "..") == 0) {
+            return false;
+        }
+        start = slash + 1;
+    }
+    return true;
+}
+
+// The path with every link and ".." resolved; "" when it does not exist.
+static std::string realPathOf(const std::string& path)
+{
+    char buffer[PATH_MAX];
+    return realpath(path.c_str(), buffer) ? std::string(buffer) : std::string();
+}
+
+bool ccResolveInsideFolder(const std::string& path, const std::string& folder, std::string* resolved)
+{
+    if (path.empty() || path.find('\0') != std::string::npos || folder.empty()) {
+        return false;
+    }
+    std::string trimmed = path;
+    while (trimmed.size() > 1 && trimmed.back() == '/') {
+        trimmed.pop_back();
+    }
+    const size_t slash = trimmed.find_last_of('/');
+    const std::string last = slash == std::string::npos ? trimmed : trimmed.substr(slash + 1);
+    std::string target;
+    if (last.empty() || last == "." || last == "..") {
+        // the path names a folder by one of its spellings: that folder itself
+        target = realPathOf(trimmed);
+    } else {
+        const std::string parent =
+            slash == std::string::npos ? std::string(".") : (slash == 0 ? std::string("/") : trimmed.substr(0, slash));
+        const std::string parentReal = realPathOf(parent);
+        if (!parentReal.empty()) {
+            target = parentReal + (parentReal == "/" ? "" : "/") + last;
+        }
+    }
+    const std::string folderReal = realPathOf(folder);
+    if (target.empty() || folderReal.empty()) {
+        return false;
+    }
+    const std::string prefix = folderReal == "/" ? folderReal : folderReal + "/";
+    if (target.size() <= prefix.size() || target.compare(0, prefix.size(), prefix) != 0) {
+        return false;
+    }
+    if (resolved) {
+        *resolved = target;
+    }
+    return true;
 }
 
 NS_CC_END

@@ -27,10 +27,6 @@ unsigned char* ccReadWholeFile(const char* path, unsigned long* size)
 
 namespace {
 
-// Deflate cannot expand one input byte into more than 1032 output bytes; a
-// header that claims more than that is lying.
-constexpr unsigned long long kMaxDeflateRatio = 1032;
-
 const unsigned char kCCZSignature[4] = {'C', 'C', 'Z', '!'};
 const unsigned char kCCZEncipheredSignature[4] = {'C', 'C', 'Z', 'p'};
 constexpr unsigned long kCCZHeaderSize = 16;

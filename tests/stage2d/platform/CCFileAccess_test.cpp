@@ -1,5 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
+#include <climits>
+#include <cstdlib>
 #include <memory>
 #include <string>
 
@@ -74,4 +78,81 @@ TEST(FileAccess, MakesFoldersWithTheirParents)
     const std::string file = tmp.write("f", "x");
     EXPECT_FALSE(ccMakeDirectories(file + "/below")) << "a file is in the way";
     EXPECT_FALSE(ccMakeDirectories(file));
+}
+
+TEST(FileAccess, RelativeNamesFromOutsideStayInsideTheirFolder)
+{
+    struct Case {
+        std::string name;
+        bool inside;
+    };
+    const Case cases[] = {
+        { "a.txt", true },
+        { "sub/dir/a.txt", true },
+        { "sub/", true },
+        { "sub/.", true },
+        { "a..b/c...", true },
+        { "./a//b", true },
+        { "", false },
+        { "/etc/passwd", false },
+        { "..", false },
+        { "../a", false },
+        { "a/../../b", false },
+        { "a/..", false },
+        { "a/../", false },
+        { "..\\a", false },
+        { "a\\b", false },
+        { std::string("a\0b", 3), false },
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(ccIsRelativeNameInside(c.name), c.inside) << c.name;
+    }
+}
+
+// Paths are judged where they really lead: ".." and links of the folders on
+// the way are resolved; a link as the last component is itself inside.
+TEST(FileAccess, ResolvesPathsBeforeJudgingThemInsideAFolder)
+{
+    TempDir tmp;
+    const std::string base = tmp.mkdir("base");
+    const std::string outside = tmp.mkdir("outside");
+    tmp.write("base/f.txt", "x");
+    tmp.write("base/sub/g.txt", "x");
+    tmp.write("outside/o.txt", "x");
+    ASSERT_EQ(symlink(outside.c_str(), (base + "/away").c_str()), 0);
+    ASSERT_EQ(symlink((base + "/sub").c_str(), (tmp.path() + "toSub").c_str()), 0);
+
+    struct Case {
+        std::string path;
+        bool inside;
+        std::string resolved; // relative to the temporary folder
+    };
+    const Case cases[] = {
+        { base + "/f.txt", true, "base/f.txt" },
+        { base + "/sub/", true, "base/sub" },
+        { base + "/sub/.", true, "base/sub" },
+        { base + "/sub/../f.txt", true, "base/f.txt" },
+        { base + "/missing.txt", true, "base/missing.txt" },
+        { base + "/away", true, "base/away" },
+        { tmp.path() + "toSub/g.txt", true, "base/sub/g.txt" },
+        { base + "/sub/..", false, "" },
+        { base, false, "" },
+        { base + "/", false, "" },
+        { base + "/../outside/o.txt", false, "" },
+        { base + "/away/o.txt", false, "" },
+        { base + "/away/", true, "base/away" },
+        { base + "/away/.", false, "" },
+        { base + "/nofolder/x.txt", false, "" },
+        { "/", false, "" },
+        { "", false, "" },
+    };
+    char real[PATH_MAX];
+    ASSERT_NE(realpath(tmp.path().c_str(), real), nullptr);
+    const std::string realTmp = std::string(real) + "/";
+    for (const Case& c : cases) {
+        std::string resolved = "untouched";
+        EXPECT_EQ(ccResolveInsideFolder(c.path, base, &resolved), c.inside) << c.path;
+        EXPECT_EQ(resolved, c.inside ? realTmp + c.resolved : "untouched") << c.path;
+    }
+    EXPECT_FALSE(ccResolveInsideFolder(base + "/f.txt", tmp.path() + "missing", nullptr));
 }

@@ -9,7 +9,10 @@
 
 #include "CCFileHelpers.h"
 #include "platform/CCFileUtils.h"
+#include "support/HostileInputs.h"
+#include "support/LogCapture.h"
 #include "support/TempDir.h"
+#include "support/ccLoaderLimits.h"
 
 using namespace stage2d;
 
@@ -17,7 +20,8 @@ namespace {
 
 // Writes an archive of (name, contents) entries in order; a name ending in
 // "/" is a folder entry.
-bool makeZip(const std::string& path, const std::vector<std::pair<std::string, std::string>>& entries)
+bool makeZip(const std::string& path, const std::vector<std::pair<std::string, std::string>>& entries,
+             int method = Z_DEFLATED)
 {
     zipFile zip = zipOpen(path.c_str(), APPEND_STATUS_CREATE);
     if (!zip) {
@@ -26,7 +30,7 @@ bool makeZip(const std::string& path, const std::vector<std::pair<std::string, s
     bool ok = true;
     for (const auto& entry : entries) {
         zip_fileinfo info = {};
-        ok = ok && zipOpenNewFileInZip(zip, entry.first.c_str(), &info, nullptr, 0, nullptr, 0, nullptr, Z_DEFLATED,
+        ok = ok && zipOpenNewFileInZip(zip, entry.first.c_str(), &info, nullptr, 0, nullptr, 0, nullptr, method,
                                        Z_DEFAULT_COMPRESSION) == ZIP_OK;
         if (!entry.second.empty()) {
             ok = ok &&
@@ -98,12 +102,82 @@ TEST_F(UnzipTest, ExtractsFoldersAndFilesWithOrWithoutATrailingSlash)
     EXPECT_EQ(TempDir::read(target + "/top.txt"), "top");
 }
 
-TEST_F(UnzipTest, AFileWhoseFolderDoesNotExistStopsTheExtraction)
+// Most zip tools list no folder entries: the folders a file needs are made
+// inside the target folder, which itself must exist.
+TEST_F(UnzipTest, MissingFoldersAreMadeInsideTheTargetFolder)
 {
-    ASSERT_TRUE(makeZip(archive, {{"first.txt", "1"}, {"sub/b.txt", "b"}, {"last.txt", "2"}}));
-    EXPECT_FALSE(unzip(target));
-    EXPECT_TRUE(TempDir::exists(target + "/first.txt")) << "what came before stays";
-    EXPECT_FALSE(TempDir::exists(target + "/last.txt"));
+    ASSERT_TRUE(makeZip(archive, {{"first.txt", "1"}, {"sub/deeper/b.txt", "b"}, {"x/y/", ""}, {"last.txt", "2"}}));
+    EXPECT_TRUE(unzip(target));
+    EXPECT_EQ(written(), (std::vector<std::string> {"target/", "target/first.txt", "target/last.txt", "target/sub/",
+                                                    "target/sub/deeper/", "target/sub/deeper/b.txt", "target/x/",
+                                                    "target/x/y/"}));
+    EXPECT_EQ(TempDir::read(target + "/sub/deeper/b.txt"), "b");
+
+    EXPECT_FALSE(unzip(dir.path() + "missing/target"));
+    EXPECT_FALSE(TempDir::exists(dir.path() + "missing")) << "the target folder is not made";
+}
+
+// Every refusal comes before the first byte is written, and says why.
+TEST_F(UnzipTest, ArchiveBombsAreRefusedBeforeAnythingIsWritten)
+{
+    const uint64_t kMiB = 1ull << 20;
+    std::vector<std::string> nine;
+    for (int i = 0; i < 9; ++i) {
+        nine.push_back("part" + std::to_string(i) + ".bin");
+    }
+    struct Case {
+        const char* what;
+        std::string bytes;
+        const char* logged;
+    };
+    const Case cases[] = {
+        {"a hundred entries inflating one stream", hostile::zipOverlappingEntries(100, kMiB), "overlaps"},
+        {"two entries sharing one stream", hostile::zipOfZeros({"a.bin", "b.bin"}, 4096, true), "overlaps"},
+        {"an entry past the inflate limit", hostile::zipGigabyte("big.bin", kInflateOutputCap + 1ull),
+         "past the inflate limits"},
+        {"entries together past the archive's limit", hostile::zipOfZeros(nine, 120 * kMiB, false),
+         "extraction limit"},
+    };
+    for (const Case& c : cases) {
+        dir.write("pack.zip", c.bytes);
+        test::LogCapture log;
+        EXPECT_FALSE(unzip(target)) << c.what;
+        EXPECT_TRUE(log.contains(c.logged)) << c.what << ": " << log.joined();
+        EXPECT_EQ(written(), (std::vector<std::string> {"target/"})) << c.what << ": nothing written";
+    }
+
+    // the same stream, once per entry, is a real archive
+    dir.write("pack.zip", hostile::zipOfZeros({"a.bin", "sub/b.bin"}, 4096, false));
+    EXPECT_TRUE(unzip(target));
+    EXPECT_EQ(TempDir::read(target + "/sub/b.bin"), std::string(4096, '\0'));
+}
+
+// Declared sizes no real entry can have are refused as the zip reader
+// refuses them.
+TEST_F(UnzipTest, EntriesWithImpossibleSizesAreRefused)
+{
+    const std::string data(3000, 'q');
+    struct Case {
+        const char* what;
+        int method;
+        uint32_t unpacked; // written over the central record's size
+    };
+    const Case cases[] = {
+        {"stored, longer than its bytes", 0, 3001},
+        {"deflated, past deflate's largest ratio", Z_DEFLATED, 1000000},
+    };
+    for (const Case& c : cases) {
+        ASSERT_TRUE(makeZip(archive, {{"good.txt", "fine"}, {"q.txt", data}}, c.method));
+        std::string bytes = TempDir::read(archive);
+        size_t central = bytes.rfind("PK\x01\x02");
+        ASSERT_NE(central, std::string::npos);
+        for (int i = 0; i < 4; ++i) {
+            bytes[central + 24 + i] = static_cast<char>(c.unpacked >> (8 * i));
+        }
+        dir.write("pack.zip", bytes);
+        EXPECT_FALSE(unzip(target)) << c.what;
+        EXPECT_EQ(written(), (std::vector<std::string> {"target/"})) << c.what;
+    }
 }
 
 TEST_F(UnzipTest, EmptyMissingAndBrokenArchives)
@@ -114,9 +188,10 @@ TEST_F(UnzipTest, EmptyMissingAndBrokenArchives)
     dir.write("notzip.zip", "this is not an archive");
     EXPECT_FALSE(CCFileUtils_unzipFile(nullptr, dir.path() + "notzip.zip", target));
 
-    // a damaged entry: the read fails its check
+    // a damaged entry: the read fails its check, and nothing is left under
+    // its name (nor a temporary file); what came before stays
     std::string data(4096, 'z');
-    ASSERT_TRUE(makeZip(archive, {{"data.bin", data}}));
+    ASSERT_TRUE(makeZip(archive, {{"first.txt", "1"}, {"data.bin", data}, {"last.txt", "2"}}));
     std::string bytes = TempDir::read(archive);
     size_t pos = bytes.find("data.bin") + 8; // the local header's name, then the stored bytes
     for (size_t i = pos; i < pos + 8 && i < bytes.size(); ++i) {
@@ -124,6 +199,7 @@ TEST_F(UnzipTest, EmptyMissingAndBrokenArchives)
     }
     dir.write("pack.zip", bytes);
     EXPECT_FALSE(unzip(target));
+    EXPECT_EQ(written(), (std::vector<std::string> {"notzip.zip", "target/", "target/first.txt"}));
 }
 
 TEST_F(UnzipTest, EntriesThatWouldLeaveTheFolderRefuseTheWholeArchive)

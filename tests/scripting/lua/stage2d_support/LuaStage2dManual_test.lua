@@ -35,8 +35,17 @@ test("the hand-written functions report bad arguments in tolua++'s form", functi
     T.raises(function() fileUtils:getSearchPaths(1) end, "error in function 'getSearchPaths'.")
 end)
 
+-- A fresh folder inside the writable folder, where scripts may delete.
+local writableCount = 0
+local function writableDir()
+    writableCount = writableCount + 1
+    local dir = fileUtils:getWritablePath() .. "manual" .. writableCount .. "/"
+    fileUtils:createDirectories(dir)
+    return dir
+end
+
 test("file helpers give failure results instead of errors", function()
-    local dir = T.tempdir()
+    local dir = writableDir()
     T.writefile(dir .. "a.txt", "12345")
     T.eq(fileUtils:getFileSize(dir .. "a.txt"), 5, "size")
     T.eq(fileUtils:getFileSize(dir .. "none.txt"), -1, "size of a missing file")
@@ -74,4 +83,61 @@ test("removeDirectory refuses the current folder, its ancestors and the root", f
     end
     T.ok(T.exists("here.txt"), "the current folder's files are still there")
     T.ok(T.exists(dir .. "keep/file.txt"), "other files are still there")
+end)
+
+-- Scripts delete only inside the writable folder, judged where a name really
+-- leads: after "..", through links of the folders on the way, with the link
+-- itself removed rather than what it points to.
+test("removal outside the writable folder is refused and logged", function()
+    local writable = fileUtils:getWritablePath()
+    local outside = T.tempdir()
+    local dir = writableDir()
+    T.writefile(outside .. "victim.txt", "kept")
+    T.writefile(outside .. "tree/leaf.txt", "kept")
+    T.writefile("beside.txt", "kept") -- the working folder holds the writable one
+    T.eq(os.execute(string.format("ln -s '%s' '%slink'", outside, dir)), 0, "a link pointing outside")
+
+    local refused = {
+        { "removeFile", writable .. "../beside.txt" },
+        { "removeFile", dir .. "../../beside.txt" },
+        { "removeFile", outside .. "victim.txt" },
+        { "removeFile", dir .. "link/victim.txt" },
+        { "removeFile", "beside.txt" },
+        { "removeDirectory", outside .. "tree" },
+        { "removeDirectory", dir .. "link/tree" },
+        { "removeDirectory", dir .. "link/." },
+        { "removeDirectory", writable .. "../" },
+        { "removeDirectory", writable },
+        { "removeDirectory", dir .. ".." },
+        { "removeDirectory", "." },
+    }
+    for _, case in ipairs(refused) do
+        local method, path = case[1], case[2]
+        local result
+        local lines = T.logged(function() result = fileUtils[method](fileUtils, path) end)
+        T.eq(result, false, method .. " " .. path)
+        local logged = false
+        for _, line in ipairs(lines) do
+            logged = logged or (line:find(method .. ": refused to remove", 1, true) ~= nil
+                                and line:find("not inside the writable folder", 1, true) ~= nil)
+        end
+        T.ok(logged, method .. " " .. path .. " is logged")
+    end
+    T.eq(T.exists(outside .. "victim.txt"), true)
+    T.eq(T.exists(outside .. "tree/leaf.txt"), true)
+    T.eq(T.exists("beside.txt"), true)
+    T.eq(T.exists(dir .. "link/victim.txt"), true, "the link is still there")
+
+    -- inside, removal works as before, through any spelling
+    T.writefile(dir .. "a/b.txt", "x")
+    T.writefile(dir .. "c.txt", "x")
+    T.eq(fileUtils:removeFile(dir .. "a/../c.txt"), true)
+    T.eq(T.exists(dir .. "c.txt"), false)
+    T.eq(fileUtils:removeDirectory(dir .. "a/"), true)
+    T.eq(T.exists(dir .. "a"), false)
+    -- a link inside goes as a link: what it points to stays
+    T.eq(fileUtils:removeDirectory(dir .. "link/"), true)
+    T.eq(T.exists(dir .. "link"), false)
+    T.eq(T.exists(outside .. "tree/leaf.txt"), true)
+    T.eq(T.exists(outside .. "victim.txt"), true)
 end)

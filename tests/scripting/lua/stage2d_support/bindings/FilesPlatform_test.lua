@@ -67,7 +67,8 @@ test("file helpers: results, extra results and their error texts", function()
 end)
 
 test("the directory helpers take paths as given, not through the search paths", function()
-    local dir = T.tempdir()
+    -- deletion is allowed inside the writable folder only
+    local dir = fileUtils:getWritablePath() .. "given/"
     local old = fileUtils:getSearchPaths()
     fileUtils:setSearchPaths({ dir })
     T.writefile(dir .. "kept/inside.txt", "x")
