@@ -25,6 +25,9 @@ const std::string& scratchFolder();
 // and answers its full path.
 std::string writeInput(const char* name, const uint8_t* data, size_t size);
 
+// Removes everything below the folder (the folder itself stays).
+void emptyFolder(const std::string& folder);
+
 // A headless GL context is current, with the configuration read from it.
 void ensureGL();
 

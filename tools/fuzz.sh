@@ -48,7 +48,7 @@ seeds_for() {
     bmfont) echo fnt ;;
     tmx) echo tmx ;;
     sax | richtext) echo xml ;;
-    zip) echo zip ;;
+    zip | unzip) echo zip ;;
     sound) echo audio ;;
     *) ;;
   esac

@@ -1,11 +1,13 @@
 #include "FuzzTarget.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <ftw.h>
 #include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
+#include <string>
 
 #include "platform/CCFileUtils.h"
 
@@ -64,6 +66,21 @@ std::string writeInput(const char* name, const uint8_t* data, size_t size)
     }
     close(fd);
     return path;
+}
+
+void emptyFolder(const std::string& folder)
+{
+    DIR* dir = opendir(folder.c_str());
+    if (!dir) {
+        return;
+    }
+    while (dirent* entry = readdir(dir)) {
+        const std::string name = entry->d_name;
+        if (name != "." && name != "..") {
+            nftw((folder + "/" + name).c_str(), removeEntry, 16, FTW_DEPTH | FTW_PHYS);
+        }
+    }
+    closedir(dir);
 }
 
 void searchScratchFolder()

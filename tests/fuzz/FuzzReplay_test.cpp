@@ -79,7 +79,7 @@ using namespace stage2d;
 TEST(FuzzReplay, EveryLoaderHasATarget)
 {
     for (const char* name : {"image", "pvr", "plist", "spritesheet", "animation", "particle", "bmfont", "tmx", "sax",
-                             "richtext", "zip", "sound", "netframe", "layout", "model", "timeline"}) {
+                             "richtext", "zip", "unzip", "sound", "netframe", "layout", "model", "timeline"}) {
         EXPECT_EQ(fuzz::targets().count(name), 1u) << name;
     }
 }
@@ -129,6 +129,8 @@ TEST(FuzzReplay, HostileFilesRunCleanly)
         {"pvr", hostile::cczGigabyte()},
         {"pvr", hostile::pvrTooWide()},
         {"zip", hostile::zipGigabyte("big.bin")},
+        {"unzip", hostile::zipGigabyte("big.bin")},
+        {"unzip", hostile::zipOverlappingEntries()},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.target);
