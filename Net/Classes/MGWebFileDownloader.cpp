@@ -85,6 +85,16 @@ void MGWebFileDownloader::SetMaxRetryTimes(unsigned int count)
     m_pImpl->SetMaxRetryTimes(count);
 }
 
+void MGWebFileDownloader::SetMaxFileSize(uint64_t bytes)
+{
+    m_pImpl->SetMaxFileSize(bytes);
+}
+
+uint64_t MGWebFileDownloader::GetMaxFileSize() const
+{
+    return m_pImpl->GetMaxFileSize();
+}
+
 void MGWebFileDownloader::SetListener(MGWebFileLoaderListener* pListener)
 {
     CCScriptAssert(m_pListener == NULL || pListener == NULL, "m_pListener == NULL || pListener == NULL");

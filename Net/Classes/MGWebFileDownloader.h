@@ -1,6 +1,7 @@
 #ifndef MOBILEGAME_NET_MGWEBFILEDOWNLOADER_H
 #define MOBILEGAME_NET_MGWEBFILEDOWNLOADER_H
 
+#include <cstdint>
 #include <map>
 #include <string>
 
@@ -57,6 +58,11 @@ public:
     void SetLocalRoot(const std::string& root);
     void SetMaxConnection(unsigned int count);
     void SetMaxRetryTimes(unsigned int count);
+    // The largest file a download may bring (256 MiB unless set): a larger
+    // one fails with libcurl's "Maximum file size exceeded" and leaves no
+    // file. Applies to transfers started afterwards.
+    void SetMaxFileSize(uint64_t bytes);
+    uint64_t GetMaxFileSize() const;
     // Precondition: no listener is set, or pListener is null.
     void SetListener(MGWebFileLoaderListener* pListener);
 

@@ -3,11 +3,14 @@
 #include <curl/curl.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdio>
+#include <limits>
 #include <map>
 #include <memory>
 #include <vector>
 
+#include "MGCurl.h"
 #include "platform/CCAtomicWrite.h"
 #include "platform/CCFileAccess.h"
 #include "platform/CCPlatformAssert.h"
@@ -16,27 +19,41 @@ using stage2d::CCAtomicFile;
 
 namespace {
 
-// The number of live workers; libcurl's global state lives while there is one.
-int s_globalRef = 0;
-std::mutex s_globalLock;
-
 // How long a worker waits for its transfers (libcurl asks for less when its
 // own timers are due) and how long an idle worker waits for new files (it
 // is woken at once when one is added).
 const int kBusyWaitMs = 5000;
 const int kIdleWaitMs = 100;
 
-// Limits of every transfer: a stalled server or an endless redirect chain
-// ends in a failure instead of holding a connection for good.
-const long kMaxRedirects = 10;
+// Limits of every transfer: a stalled server ends in a failure instead of
+// holding a connection for good. A real transfer, even on a poor mobile
+// network, moves far more than a kilobyte a second over half a minute; a
+// server that drips less than that is given up on.
 const long kConnectTimeoutSeconds = 30;
-const long kLowSpeedBytesPerSecond = 1;
+const long kLowSpeedBytesPerSecond = 1024;
 const long kLowSpeedSeconds = 30;
-const char* const kProtocols = "http,https";
 
-size_t write_data(void* data, size_t size, size_t count, void* file)
+// Where one transfer's body goes: its file, and how much of the size limit
+// the body has used.
+struct BodySink {
+    FILE* file = nullptr;
+    uint64_t written = 0;
+    uint64_t limit = 0;
+    bool tooLarge = false;
+};
+
+// A body that grows past the limit ends its transfer (a short write is a
+// write error to libcurl) and is reported as too large.
+size_t write_data(void* data, size_t size, size_t count, void* target)
 {
-    return fwrite(data, size, count, static_cast<FILE*>(file));
+    BodySink* sink = static_cast<BodySink*>(target);
+    const uint64_t bytes = static_cast<uint64_t>(size) * count;
+    if (bytes > sink->limit - sink->written) {
+        sink->tooLarge = true;
+        return 0;
+    }
+    sink->written += bytes;
+    return fwrite(data, size, count, sink->file);
 }
 
 // The folder part of a path ("" when it has no '/').
@@ -63,26 +80,30 @@ CURL* newHandle(CURLSH* share)
     if (!handle) {
         return nullptr;
     }
+    if (MGCurlSetCommonOptions(handle) != CURLE_OK) {
+        curl_easy_cleanup(handle);
+        return nullptr;
+    }
     curl_easy_setopt(handle, CURLOPT_NOPROGRESS, 1L);
-    curl_easy_setopt(handle, CURLOPT_NOSIGNAL, 1L);
     curl_easy_setopt(handle, CURLOPT_WRITEFUNCTION, write_data);
     curl_easy_setopt(handle, CURLOPT_SHARE, share);
     curl_easy_setopt(handle, CURLOPT_DNS_CACHE_TIMEOUT, 300L);
     curl_easy_setopt(handle, CURLOPT_IPRESOLVE, static_cast<long>(CURL_IPRESOLVE_V4));
     curl_easy_setopt(handle, CURLOPT_FOLLOWLOCATION, 1L);
-    curl_easy_setopt(handle, CURLOPT_MAXREDIRS, kMaxRedirects);
-    curl_easy_setopt(handle, CURLOPT_PROTOCOLS_STR, kProtocols);
-    curl_easy_setopt(handle, CURLOPT_REDIR_PROTOCOLS_STR, kProtocols);
     curl_easy_setopt(handle, CURLOPT_CONNECTTIMEOUT, kConnectTimeoutSeconds);
     curl_easy_setopt(handle, CURLOPT_LOW_SPEED_LIMIT, kLowSpeedBytesPerSecond);
     curl_easy_setopt(handle, CURLOPT_LOW_SPEED_TIME, kLowSpeedSeconds);
     return handle;
 }
 
-// The outcome of a finished transfer: libcurl's code, or the HTTP error code
-// when the transfer went through with a status other than 2xx.
-int outcomeOf(CURL* handle, CURLcode code)
+// The outcome of a finished transfer: too large when the body passed the
+// limit, else libcurl's code, or the HTTP error code when the transfer went
+// through with a status other than 2xx.
+int outcomeOf(CURL* handle, CURLcode code, const BodySink& sink)
 {
+    if (sink.tooLarge) {
+        return CURLE_FILESIZE_EXCEEDED;
+    }
     if (code != CURLE_OK) {
         return code;
     }
@@ -123,7 +144,7 @@ public:
     // Starts the file's transfer; false when the file failed at once (its
     // result is recorded).
     bool Start(const LoadInfo& load, const std::string& webRoot, const std::string& localRoot,
-               unsigned int retries)
+               unsigned int retries, uint64_t maxSize)
     {
         const std::string& name = load.m_strLocalName.empty() ? load.m_strPath : load.m_strLocalName;
         if (load.m_strPath.empty() || load.m_strPath.find('\0') != std::string::npos ||
@@ -154,18 +175,24 @@ public:
         }
         CURL* handle = m_pool[index];
         const std::string url = webRoot + load.m_strPath;
-        curl_easy_setopt(handle, CURLOPT_URL, url.c_str());
-        curl_easy_setopt(handle, CURLOPT_WRITEDATA, file->stream());
         CC_PLATFORM_ASSERT(m_running.find(handle) == m_running.end());
-        if (curl_multi_add_handle(m_multi, handle) != CURLM_OK) {
-            m_freeIndices.push_back(index);
-            return Fail(load, CURLE_FAILED_INIT);
-        }
         HandleInfo& info = m_running[handle];
         info.path = load.m_strPath;
         info.index = index;
         info.retriesLeft = retries;
+        info.sink.file = file->stream();
+        info.sink.limit = maxSize;
         info.file = std::move(file);
+        curl_easy_setopt(handle, CURLOPT_URL, url.c_str());
+        curl_easy_setopt(handle, CURLOPT_WRITEDATA, &info.sink);
+        // a larger announced length is refused before the body comes
+        curl_easy_setopt(handle, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(std::min<uint64_t>(
+                                                                maxSize, static_cast<uint64_t>(std::numeric_limits<curl_off_t>::max()))));
+        if (curl_multi_add_handle(m_multi, handle) != CURLM_OK) {
+            m_running.erase(handle);
+            m_freeIndices.push_back(index);
+            return Fail(load, CURLE_FAILED_INIT);
+        }
         return true;
     }
 
@@ -184,12 +211,14 @@ public:
             std::map<CURL*, HandleInfo>::iterator it = m_running.find(handle);
             CC_PLATFORM_ASSERT(it != m_running.end());
             HandleInfo& info = it->second;
-            int code = outcomeOf(handle, msg->data.result);
+            int code = outcomeOf(handle, msg->data.result, info.sink);
             curl_multi_remove_handle(m_multi, handle);
 
-            if (code != CURLE_OK && info.retriesLeft > 0) {
+            // a body too large stays too large: no retry
+            if (code != CURLE_OK && code != CURLE_FILESIZE_EXCEEDED && info.retriesLeft > 0) {
                 --info.retriesLeft;
                 // the retry's body starts over in an empty file
+                info.sink.written = 0;
                 if (info.file->truncate() && curl_multi_add_handle(m_multi, handle) == CURLM_OK) {
                     retried = true;
                     continue;
@@ -213,6 +242,7 @@ private:
         std::string path;
         size_t index; // in the handle pool
         unsigned int retriesLeft;
+        BodySink sink;
         std::unique_ptr<CCAtomicFile> file;
     };
 
@@ -235,16 +265,11 @@ private:
 MGWebFileDownloaderImpl::MGWebFileDownloaderImpl()
     : m_nMaxConnection(3)
     , m_nMaxRetryTimes(2)
+    , m_nMaxFileSize(kDefaultMaxFileSize)
     , m_bStop(false)
+    , m_curlGlobal(new MGCurlGlobal())
     , m_pMulti(nullptr)
 {
-    {
-        std::lock_guard<std::mutex> guard(s_globalLock);
-        if (s_globalRef == 0) {
-            curl_global_init(CURL_GLOBAL_ALL);
-        }
-        ++s_globalRef;
-    }
     m_pMulti = curl_multi_init();
     CC_PLATFORM_ASSERT(m_pMulti != nullptr);
     m_thread = std::thread(&MGWebFileDownloaderImpl::Run, this);
@@ -258,11 +283,6 @@ MGWebFileDownloaderImpl::~MGWebFileDownloaderImpl()
     m_thread.join();
     curl_multi_cleanup(static_cast<CURLM*>(m_pMulti));
     m_pMulti = nullptr;
-
-    std::lock_guard<std::mutex> guard(s_globalLock);
-    if (--s_globalRef == 0) {
-        curl_global_cleanup();
-    }
 }
 
 void MGWebFileDownloaderImpl::Wake()
@@ -371,7 +391,7 @@ void MGWebFileDownloaderImpl::Run()
             const std::string webRoot = GetWebRoot();
             const std::string localRoot = GetLocalRoot();
             for (const LoadInfo& load : starting) {
-                if (transfers.Start(load, webRoot, localRoot, m_nMaxRetryTimes)) {
+                if (transfers.Start(load, webRoot, localRoot, m_nMaxRetryTimes, m_nMaxFileSize)) {
                     added = true;
                 }
             }

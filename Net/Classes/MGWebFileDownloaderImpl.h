@@ -2,7 +2,9 @@
 #define MOBILEGAME_NET_MGWEBFILEDOWNLOADERIMPL_H
 
 #include <atomic>
+#include <cstdint>
 #include <list>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -34,6 +36,8 @@ struct LoadResult {
     int m_nCode;
 };
 
+class MGCurlGlobal;
+
 typedef std::list<LoadInfo> LoadInfoQuene;
 typedef std::list<LoadResult> LoadResultQuene;
 
@@ -56,6 +60,10 @@ public:
     static constexpr int kCodeWriteError = 23;    // the local file cannot be written
     static constexpr int kCodeHttpError = 22;     // the final status is not 2xx
     static constexpr int kCodeRefusedName = 3;    // the name is not a safe local path
+    static constexpr int kCodeTooLarge = 63;      // the body is larger than the size limit
+
+    // The largest file a download may bring, unless set otherwise.
+    static constexpr uint64_t kDefaultMaxFileSize = 256ull * 1024 * 1024;
 
     MGWebFileDownloaderImpl();
     ~MGWebFileDownloaderImpl();
@@ -87,6 +95,11 @@ public:
     unsigned int GetMaxConnection() const { return m_nMaxConnection; }
     void SetMaxRetryTimes(unsigned int count) { m_nMaxRetryTimes = count; }
     unsigned int GetMaxRetryTimes() const { return m_nMaxRetryTimes; }
+    // A body announced larger is refused before it comes; one that grows
+    // past it is abandoned. Either fails the file with kCodeTooLarge, without
+    // a retry, and leaves nothing on disk.
+    void SetMaxFileSize(uint64_t bytes) { m_nMaxFileSize = bytes; }
+    uint64_t GetMaxFileSize() const { return m_nMaxFileSize; }
 
     // Whether a name may be used below the local root: relative, not empty,
     // without "..", backslashes or NUL, and naming a file (not ending in "/"
@@ -103,7 +116,9 @@ private:
     LoadResultQuene m_resultQuene;
     std::atomic<unsigned int> m_nMaxConnection;
     std::atomic<unsigned int> m_nMaxRetryTimes;
+    std::atomic<uint64_t> m_nMaxFileSize;
     std::atomic<bool> m_bStop;
+    std::unique_ptr<MGCurlGlobal> m_curlGlobal;
     std::string m_strWebRoot;
     std::string m_strLocalRoot;
     // libcurl's multi handle. The worker alone drives it; it is made before

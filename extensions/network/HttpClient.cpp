@@ -2,8 +2,11 @@
 
 #include <curl/curl.h>
 
+#include <algorithm>
 #include <atomic>
 #include <condition_variable>
+#include <cstdint>
+#include <limits>
 #include <mutex>
 #include <thread>
 #include <utility>
@@ -11,6 +14,7 @@
 
 #include "CCDirector.h"
 #include "CCScheduler.h"
+#include "MGCurl.h"
 #include "platform/CCPlatformAssert.h"
 
 namespace stage2d {
@@ -30,6 +34,7 @@ struct HttpJob {
     std::string caFile;
     long connectTimeout = 0;
     long readTimeout = 0;
+    size_t maxSize = 0;
 };
 
 // What the worker hands back; the response object is made from it on the
@@ -43,16 +48,27 @@ struct HttpResult {
     std::string error;
 };
 
-// Redirects are followed for GET and DELETE, to plain or secure HTTP only,
-// and not forever.
-const long kMaxRedirects = 10;
-const char* const kRedirectProtocols = "http,https";
+// Where a response's bytes go, with what is left of the size limit that
+// body and header lines share.
+struct ResponseSink {
+    std::vector<char>* bytes;
+    size_t* room;
+    bool* tooLarge;
+};
 
+// Past the limit the transfer ends (a short write is a write error to
+// libcurl) before the bytes are kept.
 size_t appendChunk(char* data, size_t size, size_t count, void* target)
 {
-    std::vector<char>* bytes = static_cast<std::vector<char>*>(target);
-    bytes->insert(bytes->end(), data, data + size * count);
-    return size * count;
+    ResponseSink* sink = static_cast<ResponseSink*>(target);
+    const size_t bytes = size * count;
+    if (bytes > *sink->room) {
+        *sink->tooLarge = true;
+        return 0;
+    }
+    *sink->room -= bytes;
+    sink->bytes->insert(sink->bytes->end(), data, data + bytes);
+    return bytes;
 }
 
 } // namespace
@@ -62,7 +78,6 @@ public:
     CCHttpClientWorker()
         : m_quit(false)
     {
-        curl_global_init(CURL_GLOBAL_ALL);
         m_thread = std::thread(&CCHttpClientWorker::run, this);
     }
 
@@ -76,7 +91,6 @@ public:
         }
         m_wake.notify_all();
         m_thread.join();
-        curl_global_cleanup();
     }
 
     void push(HttpJob&& job)
@@ -151,18 +165,22 @@ private:
         // an empty body is still a body: null would make libcurl read one
         const char* body = job.data.empty() ? "" : job.data.data();
 
-        CURLcode code = CURLE_OK;
+        size_t room = job.maxSize;
+        bool tooLarge = false;
+        ResponseSink bodySink = { &result.data, &room, &tooLarge };
+        ResponseSink headerSink = { &result.header, &room, &tooLarge };
+
+        CURLcode code = MGCurlSetCommonOptions(handle);
         auto set = [&](CURLoption option, auto value) {
             if (code == CURLE_OK) {
                 code = curl_easy_setopt(handle, option, value);
             }
         };
         set(CURLOPT_ERRORBUFFER, errorBuffer);
-        set(CURLOPT_NOSIGNAL, 1L);
         set(CURLOPT_TIMEOUT, job.readTimeout);
         set(CURLOPT_CONNECTTIMEOUT, job.connectTimeout);
-        set(CURLOPT_SSL_VERIFYPEER, 1L);
-        set(CURLOPT_SSL_VERIFYHOST, 2L);
+        // a larger announced length is refused before the body comes
+        set(CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(std::min<uint64_t>(job.maxSize, std::numeric_limits<curl_off_t>::max())));
         if (!job.caFile.empty()) {
             set(CURLOPT_CAINFO, job.caFile.c_str());
         }
@@ -171,14 +189,12 @@ private:
         }
         set(CURLOPT_URL, job.url.c_str());
         set(CURLOPT_WRITEFUNCTION, appendChunk);
-        set(CURLOPT_WRITEDATA, &result.data);
+        set(CURLOPT_WRITEDATA, &bodySink);
         set(CURLOPT_HEADERFUNCTION, appendChunk);
-        set(CURLOPT_HEADERDATA, &result.header);
+        set(CURLOPT_HEADERDATA, &headerSink);
         set(CURLOPT_NOPROGRESS, 0L);
         set(CURLOPT_XFERINFOFUNCTION, progress);
         set(CURLOPT_XFERINFODATA, this);
-        set(CURLOPT_MAXREDIRS, kMaxRedirects);
-        set(CURLOPT_REDIR_PROTOCOLS_STR, kRedirectProtocols);
         switch (job.type) {
         case CCHttpRequest::kHttpGet:
             set(CURLOPT_FOLLOWLOCATION, 1L);
@@ -209,6 +225,12 @@ private:
                 result.code = status;
             }
         }
+        if (tooLarge || code == CURLE_FILESIZE_EXCEEDED) {
+            // what arrived of a response too large is not handed out
+            code = CURLE_FILESIZE_EXCEEDED;
+            errorBuffer[0] = '\0';
+            result.data.clear();
+        }
         result.succeeded = code == CURLE_OK && result.code == 200;
         if (code != CURLE_OK) {
             result.error = errorBuffer[0] ? errorBuffer : curl_easy_strerror(code);
@@ -219,6 +241,7 @@ private:
         return result;
     }
 
+    MGCurlGlobal m_curlGlobal;
     std::thread m_thread;
     std::mutex m_lock;
     std::condition_variable m_wake;
@@ -253,6 +276,7 @@ void CCHttpClient::destroyInstance()
 CCHttpClient::CCHttpClient()
     : m_timeoutForConnect(30)
     , m_timeoutForRead(60)
+    , m_maxResponseSize(kDefaultMaxResponseSize)
     , m_pWorker(nullptr)
     , m_nextRequestId(1)
 {
@@ -292,6 +316,7 @@ void CCHttpClient::send(CCHttpRequest* request)
     job.caFile = m_sslCaFile;
     job.connectTimeout = m_timeoutForConnect;
     job.readTimeout = m_timeoutForRead;
+    job.maxSize = m_maxResponseSize;
 
     request->retain();
     m_pending.push_back(std::make_pair(job.id, request));

@@ -1,6 +1,7 @@
 #ifndef STAGE2D_EXTENSIONS_NETWORK_HTTPCLIENT_H
 #define STAGE2D_EXTENSIONS_NETWORK_HTTPCLIENT_H
 
+#include <cstddef>
 #include <deque>
 #include <string>
 
@@ -38,6 +39,14 @@ public:
     void setSslCaFile(const std::string& path) { m_sslCaFile = path; }
     const std::string& getSslCaFile() const { return m_sslCaFile; }
 
+    // The most a response may bring, body and header lines together, for
+    // requests sent afterwards. A response announced larger is refused
+    // before its body comes, one that grows past it is abandoned: either
+    // fails with libcurl's "Maximum file size exceeded" and no body.
+    void setMaxResponseSize(size_t bytes) { m_maxResponseSize = bytes; }
+    size_t getMaxResponseSize() const { return m_maxResponseSize; }
+    static constexpr size_t kDefaultMaxResponseSize = 64u * 1024u * 1024u;
+
     // Scheduled on the main thread; runs only while requests are pending.
     void dispatchResponseCallbacks(float delta);
 
@@ -48,6 +57,7 @@ private:
     int m_timeoutForConnect;
     int m_timeoutForRead;
     std::string m_sslCaFile;
+    size_t m_maxResponseSize;
     CCHttpClientWorker* m_pWorker;
     // requests sent and not yet dispatched, oldest first, each with the
     // number its result comes back under

@@ -467,6 +467,49 @@ TEST_F(DownloaderTest, ACutBodyIsRetriedFromAnEmptyFile)
     EXPECT_EQ(filesBelow(root), (std::vector<std::string> { "k1.bin", "k2.bin" }));
 }
 
+// A body announced past the size limit is refused before it comes; one
+// that grows past it (no length announced, or more than announced) is
+// abandoned. Neither is retried nor leaves a file.
+TEST_F(DownloaderTest, BodiesPastTheSizeLimitFailWithoutAFile)
+{
+    struct Case {
+        std::string path;
+        int code;
+    };
+    const std::vector<Case> cases = {
+        { "large?announce=1099511627776&send=65536", MGWebFileDownloaderImpl::kCodeTooLarge },
+        { "endless?send=1048576", MGWebFileDownloaderImpl::kCodeTooLarge },
+        { "large?announce=1000&send=300000", CURLE_OK }, // only what was announced is read
+        { "files/edge?size=100000", CURLE_OK },
+        { "files/over?size=100001", MGWebFileDownloaderImpl::kCodeTooLarge },
+    };
+    resetServer();
+    ProbeDownloader* downloader = makeDownloader();
+    EXPECT_EQ(downloader->GetMaxFileSize(), 256ull << 20) << "the default";
+    downloader->SetMaxFileSize(100000);
+    downloader->SetMaxRetryTimes(2);
+    for (size_t i = 0; i < cases.size(); ++i) {
+        downloader->AddFile(cases[i].path, std::to_string(i) + ".bin", fileListener(true));
+    }
+    ASSERT_TRUE(pumpDone(downloader));
+
+    std::vector<std::string> kept;
+    for (size_t i = 0; i < cases.size(); ++i) {
+        SCOPED_TRACE(cases[i].path);
+        const std::string result = cases[i].code == CURLE_OK ? "success" : "fail";
+        EXPECT_EQ(entries(cases[i].path + ":"),
+                  std::vector<std::string> { cases[i].path + ":" + result + ":" + curlText(cases[i].code) });
+        EXPECT_EQ(server().hits("/" + cases[i].path), 1) << "never retried";
+        if (cases[i].code == CURLE_OK) {
+            kept.push_back(std::to_string(i) + ".bin");
+        }
+    }
+    EXPECT_EQ(curlText(MGWebFileDownloaderImpl::kCodeTooLarge), "Maximum file size exceeded");
+    EXPECT_EQ(TempDir::read(root + "2.bin"), std::string(1000, '\0'));
+    EXPECT_EQ(TempDir::read(root + "3.bin").size(), 100000u);
+    EXPECT_EQ(filesBelow(root), kept) << "nothing else, not even a temporary file";
+}
+
 TEST_F(DownloaderTest, AddingAPendingPathAgainChangesNothing)
 {
     ProbeDownloader* downloader = makeDownloader("/files/");

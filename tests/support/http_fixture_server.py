@@ -17,6 +17,11 @@ Paths:
                             the first N requests for KEY announce M bytes and
                             close the connection after a third of them; later
                             ones send all M
+  /large?announce=N&send=M  200 announcing N body bytes, then M zero bytes
+                            (at most 1 GiB) and the connection closed
+  /endless?send=M           200 without a length: M zero bytes (at most
+                            1 GiB) in 64 KiB pieces, then the connection
+                            closed; ends early when the client goes
   /echo                     any method: "method=M", one "header=NAME: VALUE"
                             line per header, then "body=" and the body
   /stats                    "max=A current=B" of the slow requests
@@ -116,6 +121,22 @@ class Handler(BaseHTTPRequestHandler):
                 self.connection.shutdown(socket.SHUT_RDWR)
             else:
                 self.reply(200, data)
+        elif head == "large" or head == "endless":
+            send = min(int(query.get("send", ["0"])[0]), 1 << 30)
+            self.send_response(200)
+            if head == "large":
+                self.send_header("Content-Length", query.get("announce", ["0"])[0])
+            self.send_header("Connection", "close")
+            self.end_headers()
+            self.close_connection = True
+            piece = bytes(64 << 10)
+            try:
+                while send > 0:
+                    self.wfile.write(piece[:send])
+                    send -= min(send, len(piece))
+                self.wfile.flush()
+            except OSError:
+                pass  # the client gave up
         elif head == "echo":
             lines = ["method=" + self.command]
             lines += ["header=%s: %s" % (k, v) for k, v in self.headers.items()]

@@ -308,6 +308,29 @@ TEST_F(HttpClientTest, DestroyingTheClientStopsTheWorker)
     EXPECT_TRUE(recorder->heard_.empty());
 }
 
+// A response announced past the size limit is refused before its body
+// comes; one that grows past it is abandoned. Either fails without a body.
+TEST_F(HttpClientTest, ResponsesPastTheSizeLimitFailWithoutABody)
+{
+    EXPECT_EQ(client->getMaxResponseSize(), 64u << 20) << "the default";
+    client->setMaxResponseSize(100000);
+    send(CCHttpRequest::kHttpGet, "/large?announce=1099511627776&send=65536", "announced");
+    send(CCHttpRequest::kHttpGet, "/endless?send=1048576", "endless");
+    send(CCHttpRequest::kHttpPost, "/files/over?size=100001", "over");
+    send(CCHttpRequest::kHttpGet, "/files/within?size=50000", "within");
+    ASSERT_TRUE(pumpHeard(4));
+
+    for (size_t i = 0; i < 3; ++i) {
+        SCOPED_TRACE(heard(i).tag);
+        EXPECT_FALSE(heard(i).succeeded);
+        EXPECT_EQ(heard(i).code, -1);
+        EXPECT_EQ(heard(i).body, "");
+        EXPECT_EQ(heard(i).error, "Maximum file size exceeded");
+    }
+    EXPECT_TRUE(heard(3).succeeded) << heard(3).error;
+    EXPECT_EQ(heard(3).body.size(), 50000u);
+}
+
 // Peers are verified against the system's authorities, or the file set on
 // the client; the certificate must also name the host asked for.
 TEST_F(HttpClientTest, TlsPeersAndHostNamesAreVerified)
