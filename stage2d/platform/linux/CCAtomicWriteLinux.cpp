@@ -1,10 +1,17 @@
 #include "platform/CCAtomicWrite.h"
 
+#include <dirent.h>
 #include <fcntl.h>
+#include <signal.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <atomic>
 #include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <mutex>
+#include <set>
 
 NS_CC_BEGIN
 
@@ -15,15 +22,76 @@ void ccSetAtomicWriteHook(CCAtomicWriteHook hook)
     s_hook = hook;
 }
 
-static void syncDirectoryOf(const std::string& path)
+static std::string folderOf(const std::string& path)
 {
     size_t slash = path.find_last_of('/');
-    std::string dir = slash == std::string::npos ? "." : (slash == 0 ? "/" : path.substr(0, slash));
+    return slash == std::string::npos ? "." : (slash == 0 ? "/" : path.substr(0, slash));
+}
+
+static void syncDirectoryOf(const std::string& path)
+{
+    const std::string dir = folderOf(path);
     int fd = open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd >= 0) {
         fsync(fd);
         close(fd);
     }
+}
+
+// The process id in a temporary file's name ("<name>.tmp<pid>.<n>", see
+// createTempBeside); 0 when the name is not one.
+static pid_t tempFileOwner(const char* name)
+{
+    const char* tmp = strstr(name, ".tmp");
+    for (const char* next = tmp; next; next = strstr(next + 1, ".tmp")) {
+        tmp = next; // the last one: the name before it may hold ".tmp" too
+    }
+    if (!tmp || tmp == name) {
+        return 0;
+    }
+    const char* digits = tmp + 4;
+    char* end = nullptr;
+    const long pid = strtol(digits, &end, 10);
+    if (end == digits || *end != '.' || pid <= 0 || static_cast<long>(static_cast<pid_t>(pid)) != pid) {
+        return 0;
+    }
+    const char* count = end + 1;
+    if (*count == '\0' || strspn(count, "0123456789") != strlen(count) || *digits < '0' || *digits > '9') {
+        return 0;
+    }
+    return static_cast<pid_t>(pid);
+}
+
+// A process killed mid-write leaves its temporary file behind. The first
+// write into a folder removes the ones of processes that no longer run
+// (once per folder and process: later leftovers can only be this
+// process's own, and those it removes itself).
+static void sweepLeftoversOnce(const std::string& folder)
+{
+    static std::mutex s_lock;
+    static std::set<std::string> s_swept;
+    {
+        std::lock_guard<std::mutex> guard(s_lock);
+        if (!s_swept.insert(folder).second) {
+            return;
+        }
+    }
+    DIR* dir = opendir(folder.c_str());
+    if (!dir) {
+        return;
+    }
+    const pid_t self = getpid();
+    while (dirent* entry = readdir(dir)) {
+        const pid_t owner = tempFileOwner(entry->d_name);
+        if (owner == 0 || owner == self || kill(owner, 0) == 0 || errno != ESRCH) {
+            continue;
+        }
+        struct stat st;
+        if (fstatat(dirfd(dir), entry->d_name, &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(st.st_mode)) {
+            unlinkat(dirfd(dir), entry->d_name, 0);
+        }
+    }
+    closedir(dir);
 }
 
 // A fresh file beside the target, so that the rename stays on one file
@@ -61,6 +129,7 @@ bool CCAtomicFile::open(const std::string& path)
     if (path.empty()) {
         return false;
     }
+    sweepLeftoversOnce(folderOf(path));
     int fd = createTempBeside(path, m_tempPath);
     if (fd < 0) {
         m_tempPath.clear();

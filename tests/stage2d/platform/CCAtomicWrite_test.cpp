@@ -1,7 +1,10 @@
 #include <gtest/gtest.h>
 
 #include <dirent.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -73,6 +76,61 @@ TEST(AtomicWrite, InterruptionBeforeTheRenameKeepsThePreviousFile)
     // The next write goes through and replaces the old file.
     ASSERT_TRUE(ccWriteFileAtomically(target, "newest", 6));
     EXPECT_EQ(TempDir::read(target), "newest");
+}
+
+// A process that has ended, by its id.
+pid_t deadProcess()
+{
+    pid_t child = fork();
+    if (child == 0) {
+        _exit(0);
+    }
+    waitpid(child, nullptr, 0);
+    return child;
+}
+
+// Temporary files left by processes killed mid-write are removed by the
+// next write into their folder; a running process's (this one's included),
+// folders and other names stay.
+TEST(AtomicWrite, TheFirstWriteIntoAFolderSweepsTheLeftoversOfEndedProcesses)
+{
+    TempDir tmp;
+    const std::string dead = std::to_string(deadProcess());
+    const std::string self = std::to_string(getpid());
+    const std::vector<std::string> swept = {
+        "UserDefault.xml.tmp" + dead + ".0",
+        "notifications.plist.tmp" + dead + ".17",
+        "a.tmp1.b.tmp" + dead + ".3",
+    };
+    const std::vector<std::string> kept = {
+        "UserDefault.xml.tmp" + self + ".5",
+        "x.tmp1.2", // the init process runs
+        "x.tmp" + dead + ".", "x.tmp" + dead + ".1a", ".tmp" + dead + ".1", "x.tmp-" + dead + ".1",
+        "x.tmp" + dead, "plain.txt",
+    };
+    for (const std::string& name : swept) {
+        tmp.write(name, "left");
+    }
+    for (const std::string& name : kept) {
+        tmp.write(name, "mine");
+    }
+    tmp.mkdir("folder.tmp" + dead + ".4");
+    tmp.write("sub/inner.tmp" + dead + ".1", "another folder");
+
+    ASSERT_TRUE(ccWriteFileAtomically(tmp.path() + "UserDefault.xml", "<x/>", 4));
+    std::vector<std::string> expected = kept;
+    expected.insert(expected.end(), { "UserDefault.xml", "folder.tmp" + dead + ".4", "sub" });
+    std::vector<std::string> left = listFolder(tmp.path());
+    std::sort(left.begin(), left.end());
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(left, expected);
+    EXPECT_TRUE(TempDir::exists(tmp.path() + "sub/inner.tmp" + dead + ".1")) << "only the folder written to";
+
+    // a streamed write (a download) sweeps its folder the same way
+    CCAtomicFile file;
+    ASSERT_TRUE(file.open(tmp.path() + "sub/inner"));
+    EXPECT_FALSE(TempDir::exists(tmp.path() + "sub/inner.tmp" + dead + ".1"));
+    file.discard();
 }
 
 // The screenshot writers replace their files the same way: interrupted before
