@@ -17,12 +17,27 @@ cmake -S . -B "$BUILD_DIR" -G Ninja -DCMAKE_BUILD_TYPE=Release \
       -DSTAGE2D_BUILD_TESTS=OFF -DSTAGE2D_BUILD_BENCH=ON -DSTAGE2D_WERROR="${STAGE2D_WERROR:-OFF}"
 cmake --build "$BUILD_DIR" --parallel "$(nproc)" --target client sample_server
 
+# Ends a process of this script: SIGTERM, up to five seconds to go, then
+# SIGKILL. Never waits for ever.
+stop_process() {
+  local pid=$1
+  kill -TERM "$pid" 2>/dev/null || return 0
+  local deadline=$((SECONDS + 5))
+  while kill -0 "$pid" 2>/dev/null && ((SECONDS < deadline)); do
+    sleep 0.1
+  done
+  if kill -0 "$pid" 2>/dev/null; then
+    echo "run-sample: process $pid did not end on SIGTERM; killed" >&2
+    kill -KILL "$pid" 2>/dev/null || true
+  fi
+  wait "$pid" 2>/dev/null || true
+}
+
 server_pid=
 server_log=
 stop_server() {
   if [[ -n "$server_pid" ]]; then
-    kill -TERM "$server_pid" 2>/dev/null || true
-    wait "$server_pid" 2>/dev/null || true
+    stop_process "$server_pid"
     server_pid=
   fi
   if [[ -n "$server_log" ]]; then
@@ -52,10 +67,19 @@ if [[ -z "${STAGE2D_SAMPLE_SERVER:-}" ]]; then
   echo "run-sample: the sample's game server listens on $STAGE2D_SAMPLE_SERVER"
 fi
 
-timed=(timeout --foreground --preserve-status -s TERM "${SAMPLE_SECONDS:-5}")
+# A client that does not end on SIGTERM is killed five seconds later. A run
+# of --frames N ends by itself; should it not, it is ended after
+# SAMPLE_TIMEOUT seconds (default 600). A window stays until its player
+# closes it.
+timed=(timeout --foreground --preserve-status -k 5 -s TERM "${SAMPLE_SECONDS:-5}")
 for arg in "$@"; do
   case "$arg" in
-    --frames|--frames=*|--window) timed=() ;;
+    --frames|--frames=*) timed=(timeout --foreground --preserve-status -k 5 -s TERM "${SAMPLE_TIMEOUT:-600}") ;;
+  esac
+done
+for arg in "$@"; do
+  case "$arg" in
+    --window) timed=() ;;
   esac
 done
 status=0
