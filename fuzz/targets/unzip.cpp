@@ -1,6 +1,7 @@
 // The archive extractor of the scripts' file helpers: every entry of the
 // input written below a folder of its own, emptied again after each input.
-// Anything that appears beside that folder escaped it.
+// The input and that folder sit alone in a folder of this target; anything
+// that appears beside them escaped.
 
 #include <dirent.h>
 
@@ -16,10 +17,10 @@ using namespace stage2d;
 
 namespace {
 
-// The names in the scratch folder other than the input and the target.
-bool onlyInputAndTarget()
+// Whether the target's folder holds only the input and the output folder.
+bool onlyInputAndTarget(const std::string& folder)
 {
-    DIR* dir = opendir(fuzz::scratchFolder().c_str());
+    DIR* dir = opendir(folder.c_str());
     if (!dir) {
         return false;
     }
@@ -36,13 +37,14 @@ bool onlyInputAndTarget()
 
 STAGE2D_FUZZ_TARGET(unzip)
 {
-    const std::string path = fuzz::writeInput("input.zip", data, size);
-    const std::string out = fuzz::scratchFolder() + "out";
+    const std::string folder = fuzz::scratchFolder() + "unzip";
+    const std::string out = folder + "/out";
     if (!ccMakeDirectories(out)) {
         abort();
     }
+    const std::string path = fuzz::writeInput("unzip/input.zip", data, size);
     CCFileUtils_unzipFile(CCFileUtils::sharedFileUtils(), path, out);
-    if (!onlyInputAndTarget()) {
+    if (!onlyInputAndTarget(folder)) {
         abort();
     }
     fuzz::emptyFolder(out);
