@@ -686,44 +686,44 @@ TOLUA_API void toluafix_values_inline(lua_State* L, const char* type)
     }
 }
 
-// upvalue 1: tolua++'s index handler, 2: the string ".get"
+// upvalue 1: tolua++'s index handler, 2: the names of every class's field
+// getters (".get"), kept up to date by toluafix_install_fast_index
 static int fastIndex(lua_State* L)
 {
     // a peer table (tolua.setpeer) or a key that is no plain name: tolua++
     if (lua_type(L, 1) == LUA_TUSERDATA && lua_type(L, 2) == LUA_TSTRING) {
         lua_getfenv(L, 1);
         if (lua_rawequal(L, -1, LUA_REGISTRYINDEX) && lua_getmetatable(L, 1)) {
-            // stack: obj key env mt
-            while (true) {
+            // stack: obj key env mt; the class's own table first
+            lua_pushvalue(L, 2);
+            lua_rawget(L, -2);
+            bool found = lua_type(L, -1) != LUA_TNIL;
+            if (!found) {
+                // a field getter of that name on the way: tolua++ calls it.
+                // Otherwise only the plain lookups along the bases remain.
+                lua_pushvalue(L, lua_upvalueindex(2));
                 lua_pushvalue(L, 2);
                 lua_rawget(L, -2);
-                if (lua_type(L, -1) != LUA_TNIL) {
-                    // tolua++ treats numeric keys as indexes
-                    const char c = *lua_tostring(L, 2);
-                    if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_') {
-                        return 1;
-                    }
-                    break;
-                }
-                lua_pop(L, 1);
-                // a field getter of that name: tolua++ calls it
-                lua_pushvalue(L, lua_upvalueindex(2));
-                lua_rawget(L, -2);
-                if (lua_type(L, -1) == LUA_TTABLE) {
+                bool field = lua_type(L, -1) != LUA_TNIL;
+                lua_pop(L, 2);
+                // stack: ... mt nil; two more slots a base, within the 20
+                // a C function may use (deeper trees go to tolua++)
+                int bases = 0;
+                while (!field && ++bases <= 7 && lua_getmetatable(L, -2)) {
                     lua_pushvalue(L, 2);
                     lua_rawget(L, -2);
-                    bool field = lua_type(L, -1) != LUA_TNIL;
-                    lua_pop(L, 2);
-                    if (field) {
+                    if (lua_type(L, -1) != LUA_TNIL) {
+                        found = true;
                         break;
                     }
-                } else {
-                    lua_pop(L, 1);
                 }
-                if (!lua_getmetatable(L, -1)) {
-                    break;
+            }
+            if (found) {
+                // tolua++ treats numeric keys as indexes
+                const char c = *lua_tostring(L, 2);
+                if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_') {
+                    return 1;
                 }
-                lua_remove(L, -2);
             }
         }
         lua_settop(L, 2);
@@ -732,6 +732,29 @@ static int fastIndex(lua_State* L)
     lua_insert(L, 1);
     lua_call(L, lua_gettop(L) - 1, 1);
     return 1;
+}
+
+// Adds the keys of every class's ".get" table to the set at the top.
+static void collectFieldNames(lua_State* L)
+{
+    lua_pushnil(L);
+    while (lua_next(L, LUA_REGISTRYINDEX) != 0) {
+        if (lua_type(L, -2) == LUA_TSTRING && lua_istable(L, -1)) {
+            lua_pushliteral(L, ".get");
+            lua_rawget(L, -2);
+            if (lua_istable(L, -1)) {
+                lua_pushnil(L);
+                while (lua_next(L, -2) != 0) {
+                    lua_pop(L, 1);
+                    lua_pushvalue(L, -1);
+                    lua_pushboolean(L, 1);
+                    lua_rawset(L, -7);
+                }
+            }
+            lua_pop(L, 1);
+        }
+        lua_pop(L, 1);
+    }
 }
 
 TOLUA_API void toluafix_install_fast_index(lua_State* L)
@@ -754,8 +777,17 @@ TOLUA_API void toluafix_install_fast_index(lua_State* L)
             return;
         }
     }
+    // one set for the whole state, shared by the handlers installed before
+    lua_getfield(L, LUA_REGISTRYINDEX, "toluafix_field_names");
+    if (!lua_istable(L, -1)) {
+        lua_pop(L, 1);
+        lua_newtable(L);
+        lua_pushvalue(L, -1);
+        lua_setfield(L, LUA_REGISTRYINDEX, "toluafix_field_names");
+    }
+    collectFieldNames(L);
     lua_pushcfunction(L, original);
-    lua_pushliteral(L, ".get");
+    lua_insert(L, -2);
     lua_pushcclosure(L, fastIndex, 2);
     // stack: handler; every class metatable whose __index is still tolua++'s
     lua_pushnil(L);
