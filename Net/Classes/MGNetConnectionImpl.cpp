@@ -10,7 +10,7 @@
 #include <boost/asio/read.hpp>
 #include <boost/asio/write.hpp>
 
-#include "MGNetSendNow.h"
+#include "MGNetSocketNow.h"
 
 using boost::asio::ip::tcp;
 
@@ -48,6 +48,8 @@ MGNetConnectionImpl::MGNetConnectionImpl(const std::string& host, const std::str
     , m_nReadStart(0)
     , m_nReadEnd(0)
     , m_nBodyRead(0)
+    , m_nReadFd(-1)
+    , m_bReadEnded(false)
     , m_nWriting(0)
     , m_nFrontSent(0)
     , m_bClosed(false)
@@ -101,6 +103,37 @@ void MGNetConnectionImpl::SetState(EMGNetState state)
 }
 
 void MGNetConnectionImpl::Recv(MGNetMsgQuene& queue)
+{
+    boost::mutex::scoped_try_lock reading(m_readMutex);
+    if (!reading.owns_lock()) {
+        // The I/O thread is reading: what it queued so far, and the rest in
+        // a later poll.
+        takeQueued(queue);
+        return;
+    }
+    // first what the I/O thread read before, then what is there now
+    takeQueued(queue);
+    if (m_nReadFd < 0 || m_bReadEnded) {
+        return;
+    }
+    std::vector<std::unique_ptr<MGNetMsg>> frames;
+    std::string refusal;
+    const ReadEnd end = readAvailable(frames, kMainReadBudget, refusal);
+    for (std::unique_ptr<MGNetMsg>& msg : frames) {
+        queue.push_back(std::move(msg));
+    }
+    if (end == ReadClosed || end == ReadRefused) {
+        // delivered up to here; the I/O thread closes the connection
+        m_bReadEnded = true;
+        if (!refusal.empty()) {
+            boost::mutex::scoped_lock lock(m_mutex);
+            m_closeReason = refusal;
+        }
+        boost::asio::post(m_ioService, [this]() { do_close(); });
+    }
+}
+
+void MGNetConnectionImpl::takeQueued(MGNetMsgQuene& queue)
 {
     if (!m_bRecvPending.load(std::memory_order_acquire)) {
         return; // nothing came: no lock taken
@@ -218,32 +251,117 @@ void MGNetConnectionImpl::handle_connect(const boost::system::error_code& error)
     // rather than wait for the acknowledgement of the one before.
     boost::system::error_code ignored;
     m_socket.set_option(tcp::no_delay(true), ignored);
-    m_readBuf.resize(kReadChunk);
+    {
+        boost::mutex::scoped_lock lock(m_readMutex);
+        m_readBuf.resize(kReadChunk);
+        m_nReadFd = m_socket.native_handle();
+    }
     {
         boost::mutex::scoped_lock lock(m_postMutex);
         m_nSendFd = m_socket.native_handle();
     }
     SetState(EMGNetState_Connected);
-    start_read();
-    // requests posted before the connection came up wait for do_write
+    // what came before the wait was armed is read at once
+    handle_readable(boost::system::error_code());
 }
 
-void MGNetConnectionImpl::start_read()
+void MGNetConnectionImpl::start_wait_read()
 {
-    m_socket.async_read_some(boost::asio::buffer(&m_readBuf[m_nReadEnd], m_readBuf.size() - m_nReadEnd),
-                             [this](const boost::system::error_code& e, size_t n) { handle_read(e, n); });
+    m_socket.async_wait(tcp::socket::wait_read, [this](const boost::system::error_code& e) { handle_readable(e); });
 }
 
-void MGNetConnectionImpl::handle_read(const boost::system::error_code& error, size_t bytes)
+void MGNetConnectionImpl::handle_readable(const boost::system::error_code& error)
 {
     if (m_bClosed) {
         return;
     }
-    m_nReadEnd += bytes;
-    // Every whole frame of what arrived, handed over together; what came
-    // before an error or a refused header is still delivered.
-    std::vector<std::unique_ptr<MGNetMsg>> frames;
-    std::string refusal;
+    if (error) {
+        do_close();
+        return;
+    }
+    // Armed before reading: data that arrives from here on wakes this
+    // thread again, even when the read below found the socket empty.
+    start_wait_read();
+    drain();
+}
+
+void MGNetConnectionImpl::drain()
+{
+    if (m_bClosed) {
+        return;
+    }
+    bool close = false;
+    bool more = false;
+    {
+        boost::mutex::scoped_try_lock reading(m_readMutex);
+        if (!reading.owns_lock()) {
+            // The main thread is reading; it takes no more than its budget,
+            // so the rest is read here once it is done, without it having to
+            // wake this thread.
+            boost::asio::post(m_ioService, [this]() { drain(); });
+            return;
+        }
+        if (m_bReadEnded) {
+            close = true; // the main thread found the end
+        } else {
+            std::vector<std::unique_ptr<MGNetMsg>> frames;
+            std::string refusal;
+            const ReadEnd end = readAvailable(frames, kIoReadBudget, refusal);
+            if (!refusal.empty()) {
+                boost::mutex::scoped_lock lock(m_mutex);
+                m_closeReason = refusal;
+            }
+            // what came before an end or a refused header is still delivered
+            close = !AddRecvMsgs(frames) || end == ReadClosed || end == ReadRefused;
+            more = end == ReadBudgetUsed;
+            m_bReadEnded = close;
+        }
+    }
+    if (close) {
+        do_close();
+    } else if (more) {
+        // the rest without waiting for data that may never come
+        boost::asio::post(m_ioService, [this]() { drain(); });
+    }
+}
+
+MGNetConnectionImpl::ReadEnd MGNetConnectionImpl::readAvailable(std::vector<std::unique_ptr<MGNetMsg>>& frames,
+                                                                size_t budget, std::string& refusal)
+{
+    size_t taken = 0;
+    while (taken < budget) {
+        long got;
+        if (m_pReadMsg) {
+            std::string& body = m_pReadMsg->m_body;
+            got = MGNetRecvNow(m_nReadFd, &body[m_nBodyRead], body.size() - m_nBodyRead);
+            if (got > 0) {
+                m_nBodyRead += static_cast<size_t>(got);
+                if (m_nBodyRead == body.size()) {
+                    frames.push_back(std::move(m_pReadMsg));
+                }
+            }
+        } else {
+            got = MGNetRecvNow(m_nReadFd, &m_readBuf[m_nReadEnd], m_readBuf.size() - m_nReadEnd);
+            if (got > 0) {
+                m_nReadEnd += static_cast<size_t>(got);
+                if (!parseFrames(frames, refusal)) {
+                    return ReadRefused;
+                }
+            }
+        }
+        if (got == kMGNetNothingYet) {
+            return ReadWaiting;
+        }
+        if (got <= 0) {
+            return ReadClosed; // the peer's close or an error
+        }
+        taken += static_cast<size_t>(got);
+    }
+    return ReadBudgetUsed;
+}
+
+bool MGNetConnectionImpl::parseFrames(std::vector<std::unique_ptr<MGNetMsg>>& frames, std::string& refusal)
+{
     while (m_nReadEnd - m_nReadStart >= sizeof(MGNetMsgHeader)) {
         MGNetMsgHeader header;
         std::memcpy(&header, &m_readBuf[m_nReadStart], sizeof(MGNetMsgHeader));
@@ -260,7 +378,7 @@ void MGNetConnectionImpl::handle_read(const boost::system::error_code& error, si
             refusal = "a frame of message id " + std::to_string(static_cast<uint32_t>(header.msg_id)) + " announced " +
                       std::to_string(static_cast<uint32_t>(header.msg_len)) + " body bytes, more than the limit of " +
                       std::to_string(MGNetMsg::kMaxBodyLength);
-            break;
+            return false;
         }
         const char* body = &m_readBuf[m_nReadStart + sizeof(MGNetMsgHeader)];
         if (whole) {
@@ -275,21 +393,7 @@ void MGNetConnectionImpl::handle_read(const boost::system::error_code& error, si
         m_nBodyRead = available;
         m_nReadStart = m_nReadEnd = 0;
         m_pReadMsg = std::move(msg);
-        break;
-    }
-    if (!refusal.empty()) {
-        boost::mutex::scoped_lock lock(m_mutex);
-        m_closeReason = refusal;
-    }
-    if (!AddRecvMsgs(frames) || error || !refusal.empty()) {
-        do_close();
-        return;
-    }
-    if (m_pReadMsg) {
-        std::string& body = m_pReadMsg->m_body;
-        boost::asio::async_read(m_socket, boost::asio::buffer(&body[m_nBodyRead], body.size() - m_nBodyRead),
-                                [this](const boost::system::error_code& e, size_t) { handle_read_body(e); });
-        return;
+        return true;
     }
     // A frame cut short moves to the front, so the next read completes it.
     if (m_nReadStart > 0) {
@@ -297,21 +401,7 @@ void MGNetConnectionImpl::handle_read(const boost::system::error_code& error, si
         m_nReadEnd -= m_nReadStart;
         m_nReadStart = 0;
     }
-    start_read();
-}
-
-void MGNetConnectionImpl::handle_read_body(const boost::system::error_code& error)
-{
-    if (m_bClosed) {
-        return;
-    }
-    std::vector<std::unique_ptr<MGNetMsg>> frame;
-    frame.push_back(std::move(m_pReadMsg));
-    if (error || !AddRecvMsgs(frame)) {
-        do_close();
-        return;
-    }
-    start_read();
+    return true;
 }
 
 void MGNetConnectionImpl::do_write()
@@ -398,14 +488,17 @@ void MGNetConnectionImpl::do_close()
     m_bClosed = true;
     abandonLookup();
     m_lookupWork.reset();
-    m_pReadMsg.reset();
     m_writeMsgs.clear(); // unsent requests are dropped
     m_nWriting = 0;
-    // Pending reads and writes complete with an error and find the flag set.
+    // Pending waits and writes complete with an error and find the flag
+    // set. Neither thread reads or sends on the socket while it closes.
     boost::system::error_code ignored;
     {
-        // no request is being sent at once while the socket closes
-        boost::mutex::scoped_lock lock(m_postMutex);
+        boost::mutex::scoped_lock reading(m_readMutex);
+        boost::mutex::scoped_lock posting(m_postMutex);
+        m_pReadMsg.reset();
+        m_bReadEnded = true;
+        m_nReadFd = -1;
         m_nSendFd = -1;
         m_socket.close(ignored);
     }

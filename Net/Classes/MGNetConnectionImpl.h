@@ -27,8 +27,11 @@ struct MGNetLookup;
 // the posting thread, header and body in one non-blocking call; what the
 // socket does not take at once, and requests queued behind it, the I/O
 // thread writes, those queued together in one gathered write. Frames are
-// read in bulk into a buffer and handed over a read's worth at a time,
-// under one lock.
+// read in bulk into a buffer under a lock of their own, by the I/O thread
+// when the socket has data (handed over a read's worth at a time, under one
+// lock) and by the main thread when it polls and finds the buffer free, so
+// that a polling main thread gets its frames without waiting for the I/O
+// thread to be scheduled.
 //
 // There is no timer: no connect or read timeout, no keep-alive.
 class MGNetConnectionImpl {
@@ -41,6 +44,11 @@ public:
     // Bytes one read asks for. A frame longer than this has its body read
     // straight into the message.
     static constexpr size_t kReadChunk = 64u << 10;
+    // What the main thread reads itself in one poll, at most; the I/O
+    // thread reads the rest.
+    static constexpr size_t kMainReadBudget = 4 * kReadChunk;
+    // What the I/O thread reads before it lets other work run.
+    static constexpr size_t kIoReadBudget = 16 * kReadChunk;
 
     // Starts the lookup and the I/O thread (main thread).
     MGNetConnectionImpl(const std::string& host, const std::string& port);
@@ -53,7 +61,8 @@ public:
 
     // Main thread.
     EMGNetState GetState();
-    // Moves every received frame, in arrival order, to the end of queue.
+    // Moves every received frame, in arrival order, to the end of queue,
+    // reading what the socket holds when the I/O thread is not.
     void Recv(MGNetMsgQuene& queue);
     // True once the network side closed because kMaxQueuedBytes was passed.
     bool IsRecvQueueOverflowed();
@@ -78,11 +87,23 @@ private:
     void handle_resolve(const boost::system::error_code& error,
                         const boost::asio::ip::tcp::resolver::results_type& endpoints);
     void handle_connect(const boost::system::error_code& error);
-    void handle_read(const boost::system::error_code& error, size_t bytes);
-    void handle_read_body(const boost::system::error_code& error);
+    void handle_readable(const boost::system::error_code& error);
+    // Reads what has arrived, up to kIoReadBudget, and queues it.
+    void drain();
     void handle_write(const boost::system::error_code& error);
-    void start_read();
+    void start_wait_read();
     void start_write();
+
+    // Either thread, under m_readMutex.
+    enum ReadEnd { ReadWaiting, ReadBudgetUsed, ReadClosed, ReadRefused };
+    // Reads up to budget bytes of what has arrived into frames; a refused
+    // frame's reason goes to refusal.
+    ReadEnd readAvailable(std::vector<std::unique_ptr<MGNetMsg>>& frames, size_t budget, std::string& refusal);
+    // The whole frames in the buffer, moved to frames; false when a header
+    // is refused.
+    bool parseFrames(std::vector<std::unique_ptr<MGNetMsg>>& frames, std::string& refusal);
+    // Main thread: the frames the I/O thread queued, to the end of queue.
+    void takeQueued(MGNetMsgQuene& queue);
     // Any thread: no lookup result is posted after this returns.
     void abandonLookup();
 
@@ -93,6 +114,10 @@ private:
     std::shared_ptr<MGNetLookup> m_lookup;
     boost::asio::ip::tcp::resolver::results_type m_endpoints;
     boost::asio::ip::tcp::socket m_socket;
+
+    // Held while reading, by either thread, and by the close; frames read
+    // under it are queued (or taken) under it, so they keep their order.
+    boost::mutex m_readMutex; // guards the fields below
     // Bytes read and not yet made into frames: [m_nReadStart, m_nReadEnd).
     std::vector<char> m_readBuf;
     size_t m_nReadStart;
@@ -100,6 +125,11 @@ private:
     // A frame too long for the buffer, whose body is being read into it.
     std::unique_ptr<MGNetMsg> m_pReadMsg;
     size_t m_nBodyRead; // of m_pReadMsg's body
+    // The connected socket; -1 before the connection and from the close on.
+    int m_nReadFd;
+    // The peer closed, a read failed or a frame was refused: nothing more
+    // is read, and the close is on its way.
+    bool m_bReadEnded;
     // Requests to send, in order; the first m_nWriting are being written,
     // of which m_nFrontSent bytes had gone out before.
     std::deque<std::unique_ptr<MGNetMsg>> m_writeMsgs;

@@ -1,4 +1,4 @@
-#include "MGNetSendNow.h"
+#include "MGNetSocketNow.h"
 
 #include <sys/socket.h>
 #include <sys/uio.h>
@@ -24,5 +24,19 @@ long MGNetSendNow(int fd, const void* first, size_t firstLength, const void* sec
             continue;
         }
         return errno == EAGAIN || errno == EWOULDBLOCK ? 0 : -1;
+    }
+}
+
+long MGNetRecvNow(int fd, void* into, size_t length)
+{
+    for (;;) {
+        const ssize_t got = recv(fd, into, length, MSG_DONTWAIT);
+        if (got >= 0) {
+            return static_cast<long>(got);
+        }
+        if (errno == EINTR) {
+            continue;
+        }
+        return errno == EAGAIN || errno == EWOULDBLOCK ? kMGNetNothingYet : -2;
     }
 }
