@@ -70,6 +70,20 @@ constexpr unsigned long kTMXMaxExternalTilesetBytes = 4ul * 1024ul * 1024ul;
 // memory is taken; the atlas keeps what it had.
 constexpr unsigned int kTextureAtlasMaxQuads = kTMXMaxMapCells;
 
+// ---- layouts, time lines and models (the extension layer's prototypes)
+
+// A prototype may inherit a class declared once and used many times, which
+// may do the same, so a file of a few kilobytes can describe an instance of
+// billions of objects. What one instancing would make is counted from the
+// prototypes (each shared part once) before anything is made, and an
+// instancing past its limit is refused. A real layout of 10,000 nodes is
+// well inside.
+constexpr uint64_t kLayoutMaxInstanceNodes = 100000;
+// Time lines with their tracks and creaters.
+constexpr uint64_t kTimeLineMaxInstanceObjects = 100000;
+// Models with their components.
+constexpr uint64_t kModelMaxInstanceObjects = 100000;
+
 NS_CC_END
 
 #endif
