@@ -1,16 +1,77 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds the client and the sample's game server
-# optimised, starts the server on 127.0.0.1 and runs the client on the
-# bundled sample game (samples/), headless, writing the last frame to
-# screenshot.png; then stops the server.
+# optimised and runs the client headless on a game folder, writing the last
+# frame to screenshot.png in the current folder:
 #
-# Extra arguments go to the client (for example --frames 120 or --window).
-# Without --frames or --window the game runs on the system clock for
-# SAMPLE_SECONDS (default 5) and is then ended as SIGTERM ends it. With
-# STAGE2D_SAMPLE_SERVER=host:port set, the game talks to that server and
-# none is started.
+#   tools/run-sample.sh [GAME_FOLDER] [client options]
+#
+# Without a game folder it runs the bundled sample game (samples/), for which
+# it starts the sample's game server on 127.0.0.1 and stops it afterwards
+# (with STAGE2D_SAMPLE_SERVER=host:port set, the game talks to that server
+# and none is started).
+#
+# The other arguments go to the client (for example --frames 120 or
+# --window); the game folder and --screenshot are taken relative to the
+# current folder. Without --frames or --window the game runs on the system
+# clock for SAMPLE_SECONDS (default 5) and is then ended as SIGTERM ends it.
 set -euo pipefail
+caller_dir=$PWD
 cd "$(dirname "$0")/.."
+root=$PWD
+
+# The caller's relative paths, made absolute before they reach the client,
+# which runs from the repository.
+absolute() {
+  if [[ -z "$1" || "$1" == /* ]]; then
+    printf '%s' "$1"
+  else
+    printf '%s/%s' "$caller_dir" "$1"
+  fi
+}
+
+game=
+screenshot=$caller_dir/screenshot.png
+client_args=()
+extra_args=()
+timed_run=1
+options_ended=
+args=("$@")
+for ((i = 0; i < ${#args[@]}; i++)); do
+  arg=${args[i]}
+  if [[ -z "$options_ended" ]]; then
+    case "$arg" in
+      --) options_ended=1; continue ;;
+      --screenshot)
+        if ((i + 1 < ${#args[@]})); then
+          i=$((i + 1))
+          screenshot=$(absolute "${args[i]}")
+        else
+          client_args+=("$arg")
+        fi
+        continue ;;
+      --screenshot=*) screenshot=$(absolute "${arg#--screenshot=}"); continue ;;
+      --frames|--open-url|--set)
+        client_args+=("$arg")
+        [[ "$arg" == --frames ]] && timed_run=
+        if ((i + 1 < ${#args[@]})); then
+          i=$((i + 1))
+          client_args+=("${args[i]}")
+        fi
+        continue ;;
+      --frames=*|--window) timed_run=; client_args+=("$arg"); continue ;;
+      -*) client_args+=("$arg"); continue ;;
+    esac
+  fi
+  if [[ -z "$game" ]]; then
+    game=$(absolute "$arg")
+  else
+    extra_args+=("$arg")   # the client names it as one argument too many
+  fi
+done
+if [[ -z "$game" ]]; then
+  game=$root/samples
+fi
+
 bash tools/install-deps.sh
 BUILD_DIR=${BUILD_DIR:-build/release}
 cmake -S . -B "$BUILD_DIR" -G Ninja -DCMAKE_BUILD_TYPE=Release \
@@ -31,7 +92,7 @@ stop_server() {
 }
 trap stop_server EXIT
 
-if [[ -z "${STAGE2D_SAMPLE_SERVER:-}" ]]; then
+if [[ "$(realpath -m "$game")" == "$root/samples" && -z "${STAGE2D_SAMPLE_SERVER:-}" ]]; then
   server_log=$(mktemp)
   "$BUILD_DIR/samples/sample_server" --port 0 >"$server_log" 2>&1 &
   server_pid=$!
@@ -52,12 +113,10 @@ if [[ -z "${STAGE2D_SAMPLE_SERVER:-}" ]]; then
   echo "run-sample: the sample's game server listens on $STAGE2D_SAMPLE_SERVER"
 fi
 
-timed=(timeout --foreground --preserve-status -s TERM "${SAMPLE_SECONDS:-5}")
-for arg in "$@"; do
-  case "$arg" in
-    --frames|--frames=*|--window) timed=() ;;
-  esac
-done
+timed=()
+if [[ -n "$timed_run" ]]; then
+  timed=(timeout --foreground --preserve-status -s TERM "${SAMPLE_SECONDS:-5}")
+fi
 status=0
-"${timed[@]}" "$BUILD_DIR/Game/client" --screenshot screenshot.png "$@" samples || status=$?
+"${timed[@]}" "$BUILD_DIR/Game/client" --screenshot "$screenshot" "${client_args[@]}" -- "$game" "${extra_args[@]}" || status=$?
 exit "$status"

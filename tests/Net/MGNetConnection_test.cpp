@@ -421,26 +421,53 @@ TEST_F(NetConnectionTest, AServerThatClosesLeavesSessionsWaitingAndUnschedulesTh
 
 // A server that pushes and closes at once: every frame that arrived whole
 // is dispatched, in order, before the disconnection; a frame cut short by
-// the close is not.
+// the close is not. Whether the client saw the close before dispatching
+// anything or while frames were still coming in makes no difference.
 TEST_F(NetConnectionTest, EverythingReceivedBeforeTheServerClosesIsDispatchedFirst)
 {
-    ProbeConnection* connection = connected();
-    TestReceiver* receiver = new TestReceiver(&log, "r", 7);
-    connection->StartReceiver(receiver);
-    receiver->release();
-    std::string bytes;
-    EventLog expected;
-    for (int i = 0; i < 1000; ++i) {
-        bytes += netPush(7, stringBody(std::to_string(i)));
-        expected.push_back("r:" + std::to_string(i));
+    const struct {
+        int pushes;
+        bool oneWrite; // all in one write, or a write per push
+        bool pumping; // frames run while the pushes arrive
+    } cases[] = {
+        { 100, true, false },
+        { 1000, true, false },
+        { 100, false, true },
+        { 1000, false, true },
+        { 1000, true, true },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.pushes) + (c.oneWrite ? " pushes in one write" : " pushes, a write each") +
+                     (c.pumping ? ", dispatched as they come" : ", dispatched after the close"));
+        server.reset(new NetLoopbackServer());
+        ProbeConnection* connection = connected();
+        TestReceiver* receiver = new TestReceiver(&log, "r", 7);
+        connection->StartReceiver(receiver);
+        receiver->release();
+        std::string bytes;
+        EventLog expected;
+        for (int i = 0; i < c.pushes; ++i) {
+            const std::string push = netPush(7, stringBody(std::to_string(i)));
+            if (c.oneWrite) {
+                bytes += push;
+            } else {
+                server->send(push);
+            }
+            expected.push_back("r:" + std::to_string(i));
+        }
+        expected.push_back("L:disconnected");
+        server->send(bytes + netPush(7, stringBody("cut short")).substr(0, 25));
+        server->closeClient();
+        if (c.pumping) {
+            ASSERT_TRUE(pumpUntil([&]() { return connection->GetState() == EMGNetState_Disconnected; }));
+        } else {
+            ASSERT_TRUE(waitNetworkState(connection, EMGNetState_Disconnected));
+            frame();
+        }
+        EXPECT_EQ(log, expected);
+        EXPECT_EQ(connection->GetState(), EMGNetState_Disconnected);
+        log.clear();
     }
-    expected.push_back("L:disconnected");
-    server->send(bytes + netPush(7, stringBody("cut short")).substr(0, 25));
-    server->closeClient();
-    ASSERT_TRUE(waitNetworkState(connection, EMGNetState_Disconnected));
-    frame();
-    EXPECT_EQ(log, expected);
-    EXPECT_EQ(connection->GetState(), EMGNetState_Disconnected);
 }
 
 // The same when the connection came up and went down between two frames:
