@@ -84,6 +84,16 @@ constexpr uint64_t kTimeLineMaxInstanceObjects = 100000;
 // Models with their components.
 constexpr uint64_t kModelMaxInstanceObjects = 100000;
 
+// Numbers a layout hands to the engine as sizes and reservations; a value
+// outside (or NaN) is refused like any other out-of-range attribute. A
+// label's font size and the sides of its text box, in points: no picture is
+// wider than kImageMaxSide, and a glyph of the largest size is 1 MB.
+constexpr float kLayoutMaxFontSize = 1024.0f;
+constexpr float kLayoutMaxTextBoxSide = static_cast<float>(kImageMaxSide);
+// A motion streak's fade, in seconds: it keeps 60 points a second, so a
+// streak of the longest fade takes about 190 KB.
+constexpr float kLayoutMaxStreakFade = 60.0f;
+
 NS_CC_END
 
 #endif
