@@ -45,3 +45,58 @@ test("wrong arguments give the conventions' error texts", function()
     T.raises(function() node:registerScriptHandler(1) end, "'[not function]' expected")
     T.raises(function() node:getTag(1) end, "'[no object]' expected")
 end)
+
+test("values held in their script value: ownership", function()
+    -- name, maker, whether tolua.takeownership takes a fresh one
+    local cases = {
+        { "a copy handed back", function() return ccp(1, 2) end, false },
+        { "a call of the class", function() return CCSize(1, 2) end, false },
+        { "new_local", function() return CCRect:new_local(1, 2, 3, 4) end, false },
+        { "new", function() return CCPoint:new(1, 2) end, true },
+        { "a hand-written copy", function() return CCSprite:create():getDrawBlendFunc() end, false },
+    }
+    for _, case in ipairs(cases) do
+        local name, make, takeable = case[1], case[2], case[3]
+        T.eq(tolua.takeownership(make()), takeable, name .. ": taken over")
+        local v = make()
+        tolua.takeownership(v)
+        T.eq(tolua.takeownership(v), false, name .. ": the script's already")
+        T.eq(tolua.releaseownership(v), true, name .. ": let go")
+        T.eq(tolua.releaseownership(v), false, name .. ": let go once")
+    end
+end)
+
+test("a part read out of a value keeps that value alive", function()
+    local origin = CCRect(1, 2, 3, 4).origin
+    local size = CCRectMake(5, 6, 7, 8).size
+    local vertex = ccV3F_C4B_T2F_Quad().tl.vertices
+    collectgarbage("collect")
+    collectgarbage("collect")
+    for _ = 1, 1000 do
+        local _ = CCRect(9, 9, 9, 9)
+    end
+    T.eq(origin.x, 1)
+    T.eq(origin.y, 2)
+    T.eq(size.width, 7)
+    T.eq(size.height, 8)
+    T.eq(vertex.z, 0)
+    origin, size, vertex = nil, nil, nil
+    collectgarbage("collect")
+    collectgarbage("collect")
+end)
+
+test("type checks answer alike once they have seen a class", function()
+    local node, sprite = CCNode:create(), CCSprite:create()
+    for round = 1, 3 do
+        sprite:setPosition(round, 2)
+        T.eq(sprite:getPositionX(), round, "a sprite passes for a node")
+        T.raises(function() CCSprite.setFlipX(node, true) end,
+            "argument #1 is 'CCNode'; 'CCSprite' expected.")
+        T.raises(function() node:setPosition(sprite) end, "argument #2 is 'CCSprite'; 'number' expected.")
+        T.raises(function() node:setPosition("a", 1) end, "argument #2 is 'string'; 'number' expected.")
+        T.raises(function() CCNode.setPosition(ccp(1, 2), ccp(3, 4)) end,
+            "argument #1 is 'CCPoint'; 'CCNode' expected.")
+    end
+    node:setPosition(ccp(5, 6))
+    T.eq(node:getPositionY(), 6, "the other overload still takes a point")
+end)
