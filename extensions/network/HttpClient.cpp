@@ -48,13 +48,30 @@ struct HttpResult {
     std::string error;
 };
 
-// Where a response's bytes go, with what is left of the size limit that
-// body and header lines share.
+// Where a response's bytes go, with the size limit that body and header
+// lines share and what is left of it.
 struct ResponseSink {
     std::vector<char>* bytes;
+    size_t limit;
     size_t* room;
     bool* tooLarge;
 };
+
+// Room for `needed` bytes. Capacities are the limit halved some number of
+// times, so the last growth lands on the limit itself: a body near the
+// limit never holds twice the limit while it is copied over.
+void reserveFor(std::vector<char>& bytes, size_t needed, size_t limit)
+{
+    if (needed <= bytes.capacity()) {
+        return;
+    }
+    const size_t kSmallest = 64 * 1024;
+    size_t capacity = limit;
+    while (capacity / 2 >= needed && capacity / 2 >= kSmallest) {
+        capacity /= 2;
+    }
+    bytes.reserve(capacity);
+}
 
 // Past the limit the transfer ends (a short write is a write error to
 // libcurl) before the bytes are kept.
@@ -67,6 +84,7 @@ size_t appendChunk(char* data, size_t size, size_t count, void* target)
         return 0;
     }
     *sink->room -= bytes;
+    reserveFor(*sink->bytes, sink->bytes->size() + bytes, sink->limit);
     sink->bytes->insert(sink->bytes->end(), data, data + bytes);
     return bytes;
 }
@@ -167,8 +185,8 @@ private:
 
         size_t room = job.maxSize;
         bool tooLarge = false;
-        ResponseSink bodySink = { &result.data, &room, &tooLarge };
-        ResponseSink headerSink = { &result.header, &room, &tooLarge };
+        ResponseSink bodySink = { &result.data, job.maxSize, &room, &tooLarge };
+        ResponseSink headerSink = { &result.header, job.maxSize, &room, &tooLarge };
 
         CURLcode code = MGCurlSetCommonOptions(handle);
         auto set = [&](CURLoption option, auto value) {
@@ -229,7 +247,7 @@ private:
             // what arrived of a response too large is not handed out
             code = CURLE_FILESIZE_EXCEEDED;
             errorBuffer[0] = '\0';
-            result.data.clear();
+            std::vector<char>().swap(result.data);
         }
         result.succeeded = code == CURLE_OK && result.code == 200;
         if (code != CURLE_OK) {
