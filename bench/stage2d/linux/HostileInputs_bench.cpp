@@ -1,11 +1,8 @@
 // Peak memory and time of the loaders on small hostile files, one case per
 // way a crafted download could make the client allocate gigabytes or run
-// for a minute. Each case runs in a child process of its own: the files are
-// made in the parent, the child resets its peak resident size, loads, and
-// reports the peak, the growth over its start and the load's wall time.
-// Counters: peak_MB (resident peak of the child), growth_MB (peak minus the
-// resident size before loading), file_KB, refused (1 when the loader gave
-// its failure result). The target is under 100 MB and 1 s for each.
+// for a minute. Each case runs in a child process of its own
+// (support/PeakInChild.h); the files are made in the parent. Counters
+// besides the child's: file_KB. The target is under 100 MB and 1 s for each.
 
 #include <benchmark/benchmark.h>
 
@@ -29,6 +26,7 @@
 #include "platform/linux/CCGLContextLinux.h"
 #include "platform/linux/CCPngWriter.h"
 #include "support/HostileInputs.h"
+#include "support/PeakInChild.h"
 #include "support/zip_support/ZipUtils.h"
 #include "textures/CCTexturePVR.h"
 #include "tilemap_parallax_nodes/CCTMXTiledMap.h"
@@ -36,27 +34,6 @@
 using namespace stage2d;
 
 namespace {
-
-struct Report {
-    double seconds = 0;
-    double peakMB = 0;
-    double baseMB = 0;
-    int refused = 0;
-};
-
-// A field of /proc/self/status in kB, as MB.
-double statusMB(const char* field)
-{
-    std::ifstream in("/proc/self/status");
-    std::string line;
-    const size_t n = strlen(field);
-    while (std::getline(in, line)) {
-        if (line.compare(0, n, field) == 0 && line.size() > n && line[n] == ':') {
-            return atof(line.c_str() + n + 1) / 1024.0;
-        }
-    }
-    return 0;
-}
 
 std::string s_folder;
 
@@ -76,54 +53,19 @@ void writeTiles()
 // Runs the load in a child; `load` answers true when the loader refused.
 void runCase(benchmark::State& state, const std::string& input, bool needsGL, const std::function<bool()>& load)
 {
-    for (auto _ : state) {
-        int fds[2];
-        if (pipe(fds) != 0) {
-            state.SkipWithError("pipe");
-            return;
+    auto makeGL = [needsGL]() {
+        if (!needsGL) {
+            return true;
         }
-        const pid_t pid = fork();
-        if (pid == 0) {
-            close(fds[0]);
-            Report r;
-            CCGLContextLinux* context = nullptr;
-            if (needsGL) {
-                context = CCGLContextLinux::createHeadless(64, 64);
-                if (!context || !context->makeCurrent()) {
-                    _exit(2);
-                }
-                CCConfiguration::sharedConfiguration()->gatherGPUInfo();
-            }
-            // the peak starts from here
-            std::ofstream("/proc/self/clear_refs") << "5";
-            r.baseMB = statusMB("VmRSS");
-            const auto t0 = std::chrono::steady_clock::now();
-            r.refused = load() ? 1 : 0;
-            r.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
-            r.peakMB = statusMB("VmHWM");
-            if (write(fds[1], &r, sizeof(r)) != static_cast<ssize_t>(sizeof(r))) {
-                _exit(3);
-            }
-            _exit(0);
+        CCGLContextLinux* context = CCGLContextLinux::createHeadless(64, 64);
+        if (!context || !context->makeCurrent()) {
+            return false;
         }
-        close(fds[1]);
-        Report r;
-        const bool got = pid > 0 && read(fds[0], &r, sizeof(r)) == static_cast<ssize_t>(sizeof(r));
-        close(fds[0]);
-        int status = 0;
-        if (pid > 0) {
-            waitpid(pid, &status, 0);
-        }
-        if (!got) {
-            state.SkipWithError("the case did not finish");
-            return;
-        }
-        state.SetIterationTime(r.seconds);
-        state.counters["peak_MB"] = r.peakMB;
-        state.counters["growth_MB"] = r.peakMB - r.baseMB;
-        state.counters["file_KB"] = input.size() / 1024.0;
-        state.counters["refused"] = r.refused;
-    }
+        CCConfiguration::sharedConfiguration()->gatherGPUInfo();
+        return true;
+    };
+    bench::peakInChild(state, makeGL, load);
+    state.counters["file_KB"] = input.size() / 1024.0;
 }
 
 void setUp()
