@@ -209,8 +209,21 @@ test("font items take the program-wide font when made", function()
     T.eq(after:fontSizeObj(), 20)
     T.eq(after:fontNameObj(), "Courier")
     T.eq(tolua.cast(after:getLabel(), "CCLabelTTF"):getString(), "after", "rebuilt with the text")
+    -- the program-wide size is taken as a signed number and kept unsigned;
+    -- an item's own size is taken as unsigned
+    local cases = {
+        { -1, 4294967295 }, { -2147483648, 2147483648 }, { -1e12, 2147483648 },
+        { 7.9, 7 }, { 0 / 0, 0 }, { 1e12, 2147483647 },
+    }
+    for _, c in ipairs(cases) do
+        CCMenuItemFont:setFontSize(c[1])
+        T.eq(CCMenuItemFont:fontSize(), c[2], "program-wide size from " .. tostring(c[1]))
+    end
     CCMenuItemFont:setFontSize(-1)
-    T.eq(CCMenuItemFont:fontSize(), 0, "a negative size is 0")
+    local huge = CCMenuItemFont:create("huge")
+    T.eq(huge:fontSizeObj(), 4294967295, "an item made then copies the kept size")
+    huge:setFontSizeObj(-1)
+    T.eq(huge:fontSizeObj(), 0, "an item's own size: a negative one is 0")
     CCMenuItemFont:setFontSize(32)
     CCMenuItemFont:setFontName("Marker Felt")
 end)
