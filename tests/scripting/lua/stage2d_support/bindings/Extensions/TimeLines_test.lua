@@ -42,7 +42,8 @@ local beep = T.wav(files .. "beep.wav", 4410)
 T.writefile(files .. "anim/sound.xml", [[
 <Root fps="10">
   <TimeLine duration="10">
-    <Creaters><Sound name="beep" file="]] .. beep .. [[" bind="true" stop="true"/></Creaters>
+    <Creaters><Sound name="beep" file="]] .. beep .. [[" bind="true" stop="true"/>
+      <Sound name="rest" file="]] .. beep .. [["/></Creaters>
   </TimeLine>
 </Root>]])
 
@@ -347,6 +348,10 @@ test("a sound creater plays its effect through the silent output while its line 
     T.eq(sound:IsBinded(), true)
     local id = sound:GetSoundId()
     T.ok(id ~= 0, "an effect is playing")
+    local rest = tolua.cast(line:GetCreaterByName("rest"), "CCACSound")
+    rest:retain()
+    local restId = rest:GetSoundId()
+    T.ok(restId ~= 0 and restId ~= id, "a second effect")
     local a, b = sound:GetCreatedObject(), sound:GetCreatedObject()
     T.ok(a ~= b, "a new integer object each time")
     T.eq(tolua.cast(a, "CCInteger"):getValue(), id)
@@ -356,6 +361,8 @@ test("a sound creater plays its effect through the silent output while its line 
     T.frame(0.5)
     T.frame(0.6)
     T.raises(function() line:IsPlay() end, "invalid 'self' in function 'IsPlay'") -- ended and let go
-    T.eq(sound:GetSoundId(), 0, "stopped when its line ended")
+    T.eq(sound:GetSoundId(), -1, "stopped when its line ended: all bits set")
+    T.eq(rest:GetSoundId(), restId, "not stopped: the id stays")
+    rest:release()
     sound:release()
 end)
