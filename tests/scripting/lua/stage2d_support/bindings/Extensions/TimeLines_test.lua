@@ -366,3 +366,22 @@ test("a sound creater plays its effect through the silent output while its line 
     rest:release()
     sound:release()
 end)
+
+T.writefile(files .. "anim/plain.xml", [[
+<Root fps="10">
+  <TimeLine duration="10">
+    <Tracks>
+      <KeyFrameTrack type="color"><Affecter><NodeColor delta="false"/></Affecter>
+        <Frames><Frame t="0" v="10,20,30"/><Frame t="10" v="10,20,30"/></Frames></KeyFrameTrack>
+    </Tracks>
+  </TimeLine>
+</Root>]])
+
+test("a line without binder refuses an object to play on as the assertion's script error", function()
+    local manager = CCATimeLineManager:SharedManager()
+    T.raises(function() manager:PlayTimeLine("anim/plain", CCNode:create()) end,
+        "ASSERT FAILED ON LUA EXECUTE: CCATimeLine::SetBinderObject Need Create Binder First")
+    local line = manager:PlayTimeLine("anim/plain")
+    T.ok(line and line:IsPlay(), "without an object it plays")
+    line:Stop(true)
+end)
