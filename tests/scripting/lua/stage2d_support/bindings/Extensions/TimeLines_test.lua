@@ -385,3 +385,26 @@ test("a line without binder refuses an object to play on as the assertion's scri
     T.ok(line and line:IsPlay(), "without an object it plays")
     line:Stop(true)
 end)
+
+test("a colour affecter refuses a node without colour and values of another kind", function()
+    local line = CCATimeLineManager:SharedManager():CreateTimeLine("anim/plain")
+    local affecter = line:GetTrackByIndex(0):GetAffecter()
+    local prop = tolua.cast(affecter, "CCAANodeProp")
+    local colour = CCValueColor:new_local(ccc3(10, 20, 30))
+    local cases = {
+        { CCNode:create(), colour, "NodeColor Affecter Must Apply with NodeRGBA Node" },
+        { CCSprite:create(), CCValueFloat:new_local(1), "invalid node color data value" },
+        { nil, CCValueFloat:new_local(1), "invalid node color data value" },
+    }
+    for _, c in ipairs(cases) do
+        prop:SetNode(c[1])
+        T.raises(function() affecter:ApplyValue(0, c[2]) end, "ASSERT FAILED ON LUA EXECUTE: " .. c[3])
+    end
+    local sprite = CCSprite:create()
+    prop:SetNode(sprite)
+    affecter:ApplyValue(0, colour)
+    local c = sprite:getColor()
+    T.eq(c.r .. "," .. c.g .. "," .. c.b, "10,20,30", "a node with colour takes it")
+    prop:SetNode(nil)
+    affecter:ApplyValue(0, colour) -- no node: nothing to colour
+end)
