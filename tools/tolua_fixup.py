@@ -81,6 +81,11 @@ copies them into the preamble; this tool reads and removes them):
                                        the C++ expression names (null: none);
                                        evaluated after the checks, before
                                        the call, unless it names tolua_ret
+    $//@reference-of Class::method EXPR
+                                       the reference result lives in the
+                                       engine object the C++ expression
+                                       names (over self): its script value
+                                       empties when that object dies
     $//@uses-reference Class::method   the call gives back one of the
                                        script's references to its object:
                                        refused with a script error when the
@@ -306,6 +311,17 @@ def add_assert(name, body, message, expr):
     return body[: m.start() + 1] + line + body[m.start() + 1 :]
 
 
+def reference_of(name, body, expr):
+    """Pushes the reference result as a part of the object the expression
+    names; None without a reference result."""
+    fixed, count = re.subn(
+        r"stage2d_lua_pushborrowed\(tolua_S,&tolua_ret,",
+        lambda m: "stage2d_lua_pushreference(tolua_S,(%s),&tolua_ret," % expr,
+        body,
+    )
+    return fixed if count else None
+
+
 RESULT_PUSH = re.compile(r"\n( *)stage2d_lua_pushobject\(tolua_S,(?:\(void\*\))?tolua_ret,[^\n]*\);\n")
 CALLER_OWNS = re.compile(r"_(?:new|copy|copyWithZone)\d\d$")
 
@@ -396,6 +412,7 @@ def main():
     asserts = []
     gives_references = []
     uses_references = []
+    references_of = []
     kept = []
     for line in preamble.splitlines():
         stripped = line.strip()
@@ -445,6 +462,11 @@ def main():
             if len(parts) != 3:
                 fail("bad directive: %s" % stripped)
             gives_references.append((parts[1], parts[2]))
+        elif stripped.startswith("//@reference-of "):
+            parts = stripped.split(None, 2)
+            if len(parts) != 3:
+                fail("bad directive: %s" % stripped)
+            references_of.append((parts[1], parts[2]))
         elif stripped.startswith("//@uses-reference "):
             parts = stripped.split()
             if len(parts) != 2:
@@ -513,6 +535,8 @@ def main():
         apply(spec, lambda name, body: hand_over(name, body, param, "stage2d_lua_takeover"), "take " + param)
     for spec, expr in push_types:
         apply(spec, lambda name, body: push_type(name, body, expr), "push-type")
+    for spec, expr in references_of:
+        apply(spec, lambda name, body: reference_of(name, body, expr), "reference-of")
     # after every check: a refused call neither gains nor gives back a reference
     for entry in functions:
         entry[1] = caller_owns(entry[0], entry[1])

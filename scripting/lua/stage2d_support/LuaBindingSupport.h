@@ -269,6 +269,20 @@ inline void stage2d_lua_pushpart(lua_State* L, Owner* owner, Part* part, const c
     }
 }
 
+// Pushes a returned reference to storage inside the engine object `owner`
+// (or inside what it holds): tracked with that object, so the script value
+// empties when it dies; never freed by the script.
+template <class Owner, class T>
+inline void stage2d_lua_pushreference(lua_State* L, Owner* owner, T* value, const char* type)
+{
+    static_assert(std::is_base_of<::stage2d::CCObject, typename std::remove_cv<Owner>::type>::value,
+                  "a reference is tracked with an engine object");
+    toluafix_pushccobjectpart(L, owner, value, type);
+    if (value) {
+        toluafix_mark_borrowed(L, -1);
+    }
+}
+
 // The native side takes over the value at `lo` and the script lets go of it
 // altogether: no longer collected, and its script value emptied, so the
 // script cannot hand it to a second owner or delete it (for values without
