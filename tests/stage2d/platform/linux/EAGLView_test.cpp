@@ -2,6 +2,7 @@
 
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
+#include <X11/extensions/scrnsaver.h>
 #include <X11/keysym.h>
 
 #include <chrono>
@@ -787,4 +788,45 @@ TEST_F(ViewTest, WindowKeysAreTypedWhileTheKeyboardIsUp)
     EXPECT_EQ(log, (std::vector<std::string>{ "F:insert b", "F:insert B", "F:delete", "F:insert \n" }));
     XCloseDisplay(driver);
     ASSERT_TRUE(field.detachWithIME());
+}
+
+TEST_F(ViewTest, TheScreenSaverIsHeldOffWhileTheWindowIsShown)
+{
+    const char* display = getenv("DISPLAY");
+    if (!display || !*display) {
+        GTEST_SKIP() << "no DISPLAY: the window path runs only on a display";
+    }
+    Display* observer = XOpenDisplay(nullptr);
+    ASSERT_NE(observer, nullptr);
+    int event = 0, error = 0;
+    if (!XScreenSaverQueryExtension(observer, &event, &error)) {
+        XCloseDisplay(observer);
+        GTEST_SKIP() << "the display has no screen saver extension";
+    }
+    // a screen saver that comes on after a second of idleness
+    int timeout = 0, interval = 0, blanking = 0, exposures = 0;
+    XGetScreenSaver(observer, &timeout, &interval, &blanking, &exposures);
+    XSetScreenSaver(observer, 1, interval, blanking, exposures);
+    auto onAfterIdling = [&] {
+        XForceScreenSaver(observer, ScreenSaverReset);
+        XSync(observer, False);
+        std::this_thread::sleep_for(std::chrono::milliseconds(2200));
+        XScreenSaverInfo* info = XScreenSaverAllocInfo();
+        XScreenSaverQueryInfo(observer, DefaultRootWindow(observer), info);
+        const bool on = info->state == ScreenSaverOn;
+        XFree(info);
+        return on;
+    };
+
+    EAGLView::setWindowRequested(true);
+    EAGLView* pView = makeView(64, 64);
+    ASSERT_TRUE(pView->hasWindow()) << CCGLContextLinux::lastError();
+    EXPECT_FALSE(onAfterIdling()) << "held off while the window is shown";
+    pView->removeFromSuperview();
+    CCPoolManager::sharedPoolManager()->pop(); // the view and its window go
+    EXPECT_TRUE(onAfterIdling()) << "given back when the window goes";
+
+    XForceScreenSaver(observer, ScreenSaverReset);
+    XSetScreenSaver(observer, timeout, interval, blanking, exposures);
+    XCloseDisplay(observer);
 }
