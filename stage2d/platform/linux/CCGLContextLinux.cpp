@@ -449,6 +449,16 @@ CCGLContextLinux* CCGLContextLinux::createSharedMemoryWindow(void* display, int 
     return pContext;
 }
 
+bool CCGLContextLinux::canOpenDisplay()
+{
+    Display* xdpy = XOpenDisplay(nullptr);
+    if (!xdpy) {
+        return false;
+    }
+    XCloseDisplay(xdpy);
+    return true;
+}
+
 CCGLContextLinux* CCGLContextLinux::createWindow(int width, int height, const char* title,
                                                  const CCGLSurfaceFormat& format, void* shareContext)
 {

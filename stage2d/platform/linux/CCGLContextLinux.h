@@ -46,6 +46,9 @@ public:
     static CCGLContextLinux* createWindow(int width, int height, const char* title,
                                           const CCGLSurfaceFormat& format, void* shareContext);
     static const std::string& lastError();
+    // Whether the X display named by DISPLAY takes a connection, for a
+    // program that wants to know before it starts anything.
+    static bool canOpenDisplay();
     // Whether the current context's extension string names the extension.
     static bool hasGLExtension(const char* name);
 

@@ -28,10 +28,12 @@
 #include "platform/CCCommon.h"
 #include "platform/CCDirectorHooks.h"
 #include "platform/CCFileAccess.h"
+#include "platform/CCAtomicWrite.h"
 #include "platform/CCFileUtils.h"
 #include "platform/linux/CCDirectorCaller.h"
 #include "platform/linux/CCFileUtilsLinux.h"
 #include "platform/linux/CCFrameClock.h"
+#include "platform/linux/CCGLContextLinux.h"
 #include "platform/linux/CCPngWriter.h"
 #include "platform/linux/EAGLView.h"
 
@@ -179,6 +181,45 @@ bool loadSettings(const ClientOptions& options, std::string* error)
     }
     AppDelegate::DATAEYE_APPID = pSettings->GetString(MGSettings::kDataEyeAppId);
     AppDelegate::GAME_ANALYTICS_APPID = pSettings->GetString(MGSettings::kGameAnalyticsAppId);
+    return true;
+}
+
+// The screenshot's path made absolute against the current folder, so that
+// the line saying where it went can be followed from anywhere.
+std::string absolutePath(const std::string& path)
+{
+    if (path.empty() || path[0] == '/') {
+        return path;
+    }
+    char* cwd = getcwd(nullptr, 0);
+    if (!cwd) {
+        return path;
+    }
+    std::string absolute = std::string(cwd) + (cwd[strlen(cwd) - 1] == '/' ? "" : "/") + path;
+    free(cwd);
+    return absolute;
+}
+
+// Whether the screenshot can be written where asked, found out before the
+// game runs rather than after: a temporary file is made beside it (as the
+// write will) and removed again.
+bool checkScreenshotPath(const std::string& path, std::string* error)
+{
+    int reason = 0;
+    if (ccIsDirectory(path) || path.back() == '/') {
+        reason = EISDIR;
+    } else {
+        CCAtomicFile probe;
+        errno = 0;
+        if (!probe.open(path)) {
+            reason = errno != 0 ? errno : EIO;
+        }
+        probe.discard();
+    }
+    if (reason != 0) {
+        *error = "cannot write the screenshot " + path + ": " + strerror(reason);
+        return false;
+    }
     return true;
 }
 
@@ -368,12 +409,22 @@ int ClientMain(int argc, const char* const* argv, AppDelegate** ppApplication)
     if (!checkStartScript(options.gameFolder, &error)) {
         return fail(error);
     }
+    if (!options.screenshot.empty()) {
+        options.screenshot = absolutePath(options.screenshot);
+        if (!checkScreenshotPath(options.screenshot, &error)) {
+            return fail(error);
+        }
+    }
 
     // ---- the platform
     if (options.window) {
         const char* display = getenv("DISPLAY");
         if (!display || !*display) {
             return fail("--window needs an X display, and DISPLAY is not set");
+        }
+        if (!CCGLContextLinux::canOpenDisplay()) {
+            return fail(std::string("cannot open a window on the display '") + display +
+                        "': no X server accepts a connection there");
         }
         EAGLView::setWindowRequested(true);
         std::string title = MGSettings::sharedSettings()->GetString(MGSettings::kBundleDisplayName);

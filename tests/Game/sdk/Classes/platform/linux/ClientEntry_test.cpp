@@ -208,6 +208,37 @@ TEST(Client, ErrorExitsNameTheCauseAndTheFile)
     }
 }
 
+// What would make a run fail at its end, or half-way, is found before the
+// game starts: one line with the system's reason, and no frame drawn.
+TEST(Client, AnUnwritableScreenshotOrADeadDisplayStopsBeforeTheGameStarts)
+{
+    TempDir tmp;
+    const std::string aFile = tmp.write("plain.txt", "x");
+    const struct {
+        std::vector<std::string> args;
+        std::vector<std::string> env;
+        std::string line;
+    } cases[] = {
+        { { "--screenshot", tmp.path() + "missing/shot.png", recordingGame() }, {},
+          "client: cannot write the screenshot " + tmp.path() + "missing/shot.png: No such file or directory" },
+        { { "--screenshot", aFile + "/shot.png", recordingGame() }, {},
+          "client: cannot write the screenshot " + aFile + "/shot.png: Not a directory" },
+        { { "--screenshot", tmp.path(), recordingGame() }, {},
+          "client: cannot write the screenshot " + tmp.path() + ": Is a directory" },
+        { { "--screenshot", "/proc/shot.png", recordingGame() }, {},
+          "client: cannot write the screenshot /proc/shot.png: " },
+        { { "--window", recordingGame() }, { "DISPLAY=:4711" },
+          "client: cannot open a window on the display ':4711': no X server accepts a connection there" },
+    };
+    for (const auto& c : cases) {
+        ClientRun run = runClient(tmp, c.args, c.env);
+        EXPECT_EQ(run.status, 1) << run.err;
+        ASSERT_EQ(lines(run.err).size(), 1u) << run.err;
+        EXPECT_EQ(run.err.compare(0, c.line.size(), c.line), 0) << "expected: " << c.line << "\ngot: " << run.err;
+        EXPECT_FALSE(TempDir::exists(tmp.path() + "home/stage2d/record.txt")) << c.line;
+    }
+}
+
 // A downloaded start script replaces the game's: one that does not load
 // stops the start as the game's own would.
 TEST(Client, TheDownloadedStartScriptIsTheOneChecked)

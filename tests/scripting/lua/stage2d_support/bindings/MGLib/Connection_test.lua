@@ -154,25 +154,27 @@ test("receivers get every push of their message id, each from the first byte", f
 end)
 
 test("pushes a server sends just before it closes all reach the script before the disconnection", function()
-    local port = T.serverStart()
-    local events = {}
-    local c = connected(port, events)
-    c:StartReceiver(MGNetScriptReceiver:Create(5, function(s) events[#events + 1] = s:ReadInt() end))
-    local frames = {}
-    for i = 1, 1000 do
-        frames[i] = N.frame(5, 0, 0, bytes(string.format("%02X %02X 00 00", i % 256, math.floor(i / 256))))
-    end
-    T.serverSend(table.concat(frames))
-    T.serverClose()
-    T.ok(pump(function() return c:GetState() == EMGNetState_Disconnected end), "closed")
-    T.eq(#events, 1002)
-    T.eq(events[1], "connected")
-    for i = 1, 1000 do
-        if events[i + 1] ~= i then
-            T.eq(events[i + 1], i, "push " .. i)
+    for _, count in ipairs({ 100, 1000 }) do
+        local port = T.serverStart()
+        local events = {}
+        local c = connected(port, events)
+        c:StartReceiver(MGNetScriptReceiver:Create(5, function(s) events[#events + 1] = s:ReadInt() end))
+        local frames = {}
+        for i = 1, count do
+            frames[i] = N.frame(5, 0, 0, bytes(string.format("%02X %02X 00 00", i % 256, math.floor(i / 256))))
         end
+        T.serverSend(table.concat(frames))
+        T.serverClose()
+        T.ok(pump(function() return c:GetState() == EMGNetState_Disconnected end), "closed")
+        T.eq(#events, count + 2, count .. " pushes")
+        T.eq(events[1], "connected")
+        for i = 1, count do
+            if events[i + 1] ~= i then
+                T.eq(events[i + 1], i, "push " .. i .. " of " .. count)
+            end
+        end
+        T.eq(events[count + 2], "disconnected")
     end
-    T.eq(events[1002], "disconnected")
 end)
 
 test("a stream lives only while its handler runs", function()

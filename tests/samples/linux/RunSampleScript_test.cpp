@@ -1,0 +1,118 @@
+// The run command, tools/run-sample.sh, as a user calls it from a folder of
+// their own: which game it runs, where the screenshot goes and what it says.
+// Its build steps are stood in for by a `cmake` that does nothing and a
+// build folder holding the client and the sample's server already built.
+
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "support/TempDir.h"
+#include "support/linux/ChildProcess.h"
+
+namespace {
+
+const char* const kGame = "Application = {}\n"
+                          "function Application.applicationDidFinishLaunching()\n"
+                          "  CCLuaLog('mygame: launched')\n"
+                          "  CCDirector:sharedDirector():runWithScene(CCScene:create())\n"
+                          "end\n"
+                          "function Application.applicationWillDestroyed() end\n";
+
+class RunSampleScript : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        std::string cmake = m_tmp.write("bin/cmake", "#!/bin/sh\nexit 0\n");
+        ASSERT_EQ(chmod(cmake.c_str(), 0755), 0);
+        m_tmp.mkdir("build/Game");
+        m_tmp.mkdir("build/samples");
+        ASSERT_EQ(symlink(STAGE2D_CLIENT_PROGRAM, (m_tmp.path() + "build/Game/client").c_str()), 0);
+        ASSERT_EQ(symlink(STAGE2D_SAMPLE_SERVER_PROGRAM, (m_tmp.path() + "build/samples/sample_server").c_str()), 0);
+        m_work = m_tmp.mkdir("work") + "/";
+        m_tmp.write("work/mygame/Application.lua", kGame);
+        m_tmp.mkdir("work/shots");
+    }
+
+    // The script run from the folder work/ with the arguments.
+    ChildRun run(const std::vector<std::string>& args)
+    {
+        std::vector<std::string> all = { "-C", m_work, "bash", STAGE2D_RUN_SAMPLE_SCRIPT };
+        all.insert(all.end(), args.begin(), args.end());
+        const char* path = getenv("PATH");
+        return ChildProcess("/usr/bin/env", all, m_tmp.path(),
+                            { "BUILD_DIR=" + m_tmp.path() + "build",
+                              "PATH=" + m_tmp.path() + "bin:" + (path ? path : "/usr/bin:/bin"),
+                              "XDG_DATA_HOME=" + m_tmp.path() + "home", "STAGE2D_SAMPLE_SERVER=" })
+            .wait();
+    }
+
+    TempDir m_tmp;
+    std::string m_work;
+};
+
+bool contains(const std::string& text, const std::string& part)
+{
+    return text.find(part) != std::string::npos;
+}
+
+} // namespace
+
+// A game folder and a screenshot named relative to the caller's folder are
+// found there, and the line saying where the picture went gives its whole
+// path; the sample's server is started only for the sample.
+TEST_F(RunSampleScript, RunsTheGivenGameAndWritesTheScreenshotWhereTheCallerIs)
+{
+    const struct {
+        std::vector<std::string> args;
+        std::string game;  // a line the game logs
+        std::string shot;  // below work/
+        bool server;
+    } cases[] = {
+        { { "mygame", "--frames", "3", "--screenshot", "shots/last.png" }, "mygame: launched", "shots/last.png", false },
+        { { "--frames=2", "--screenshot=shots/sample.png" }, "sample: ", "shots/sample.png", true },
+        { { "--frames", "2" }, "sample: ", "screenshot.png", true },
+    };
+    for (const auto& c : cases) {
+        ChildRun r = run(c.args);
+        const std::string shot = m_work + c.shot;
+        EXPECT_EQ(r.status, 0) << r.out << r.err;
+        EXPECT_TRUE(TempDir::exists(shot)) << shot;
+        EXPECT_TRUE(contains(r.out + r.err, c.game)) << r.out << r.err;
+        EXPECT_TRUE(contains(r.err, "client: wrote " + shot + " after ")) << r.err;
+        EXPECT_EQ(contains(r.out, "the sample's game server listens on"), c.server) << r.out;
+    }
+}
+
+TEST_F(RunSampleScript, AMissingGameFolderIsNamedAsTheCallerSeesIt)
+{
+    ChildRun r = run({ "nogame", "--frames", "1" });
+    EXPECT_EQ(r.status, 1);
+    EXPECT_TRUE(contains(r.err, "the game folder '" + m_work + "nogame' does not exist")) << r.err;
+    EXPECT_FALSE(contains(r.err, "samples")) << r.err;
+
+    ChildRun extra = run({ "mygame", "other", "--frames", "1" });
+    EXPECT_EQ(extra.status, 2);
+    EXPECT_TRUE(contains(extra.err, "'other' is one argument too many")) << extra.err;
+}
+
+// The script never waits for ever: a server that does not end on SIGTERM
+// is killed a few seconds later, and the run ends as it would have.
+TEST_F(RunSampleScript, AServerThatIgnoresSigtermIsKilled)
+{
+    const std::string server = m_tmp.path() + "build/samples/sample_server";
+    ASSERT_EQ(unlink(server.c_str()), 0);
+    m_tmp.write("build/samples/sample_server", "#!/bin/sh\n"
+                                               "trap '' TERM\n"
+                                               "echo 'sample_server: listening on 127.0.0.1:9'\n"
+                                               "exec sleep 600\n");
+    ASSERT_EQ(chmod(server.c_str(), 0755), 0);
+    ChildRun r = run({ "--frames", "2" });
+    EXPECT_EQ(r.status, 0) << r.out << r.err;
+    EXPECT_TRUE(contains(r.err, "did not end on SIGTERM; killed")) << r.err;
+}
