@@ -400,6 +400,33 @@ def caller_owns(name, body):
     return gain_reference(name, body, "tolua_ret") or body
 
 
+CCLASS = re.compile(r'\n( *)tolua_cclass\(tolua_S,"[^"]*","([^"]*)","([^"]*)",[^\n]*\);')
+
+
+def register_casts(open_text):
+    """Registers every class with tolua.cast's checks after its class
+    registration, with the root of its class tree in this library ("void"
+    when the tree goes on in another library: engine objects have theirs)."""
+    bases = dict((m.group(2), m.group(3)) for m in CCLASS.finditer(open_text))
+
+    def root(name):
+        seen = set()
+        while bases.get(name):
+            if name in seen:
+                return "void"
+            seen.add(name)
+            name = bases[name]
+            if name not in bases:
+                return "void"
+        return name
+
+    return CCLASS.sub(
+        lambda m: "%s\n%sstage2d_lua_register_cast<%s, %s>(tolua_S,\"%s\");"
+        % (m.group(0), m.group(1), m.group(2), root(m.group(2)), m.group(2)),
+        open_text,
+    )
+
+
 def function_pattern(lib, spec):
     overload = r"\d\d"
     if "#" in spec:
@@ -662,6 +689,7 @@ def main():
             (collector, " %s* self = (%s*) tolua_tousertype(tolua_S,1,0);\n\tMtolua_delete(self);\n\treturn 0;" % (cls, cls))
         )
         have.add(collector)
+    open_text = register_casts(open_text)
     end_at = open_text.rfind(" tolua_endmodule(tolua_S);\n return 1;")
     if end_at < 0:
         fail("no end of the opening function")
