@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstring>
 #include <string>
+#include <system_error>
+#include <thread>
 #include <utility>
 
 #include <boost/asio/connect.hpp>
@@ -50,6 +52,8 @@ MGNetConnectionImpl::MGNetConnectionImpl(const std::string& host, const std::str
     , m_nBodyRead(0)
     , m_nReadFd(-1)
     , m_bReadEnded(false)
+    , m_nLastPoll(0)
+    , m_watchTimer(m_ioService)
     , m_nWriting(0)
     , m_nFrontSent(0)
     , m_bClosed(false)
@@ -64,14 +68,23 @@ MGNetConnectionImpl::MGNetConnectionImpl(const std::string& host, const std::str
 {
     m_lookup->owner = this;
     try {
-        boost::thread(&MGNetLookup::run, m_lookup, host, port).detach();
+        // A standard thread: a detached thread of the threads library hands
+        // its bookkeeping back in a way the race checker cannot follow.
+        std::thread(&MGNetLookup::run, m_lookup, host, port).detach();
         m_thread = boost::thread([this]() { m_ioService.run(); });
+    } catch (const std::system_error&) {
+        failedToStart();
     } catch (const boost::thread_resource_error&) {
-        // no thread to be had: a connection that failed
-        abandonLookup();
-        m_lookupWork.reset();
-        SetState(EMGNetState_Disconnected);
+        failedToStart();
     }
+}
+
+void MGNetConnectionImpl::failedToStart()
+{
+    // no thread to be had: a connection that failed
+    abandonLookup();
+    m_lookupWork.reset();
+    SetState(EMGNetState_Disconnected);
 }
 
 MGNetConnectionImpl::~MGNetConnectionImpl()
@@ -104,6 +117,7 @@ void MGNetConnectionImpl::SetState(EMGNetState state)
 
 void MGNetConnectionImpl::Recv(MGNetMsgQuene& queue)
 {
+    m_nLastPoll.store(std::chrono::steady_clock::now().time_since_epoch().count(), std::memory_order_relaxed);
     boost::mutex::scoped_try_lock reading(m_readMutex);
     if (!reading.owns_lock()) {
         // The I/O thread is reading: what it queued so far, and the rest in
@@ -261,22 +275,29 @@ void MGNetConnectionImpl::handle_connect(const boost::system::error_code& error)
         m_nSendFd = m_socket.native_handle();
     }
     SetState(EMGNetState_Connected);
-    // what came before the wait was armed is read at once
-    handle_readable(boost::system::error_code());
+    watch(boost::system::error_code());
 }
 
 void MGNetConnectionImpl::start_wait_read()
 {
-    m_socket.async_wait(tcp::socket::wait_read, [this](const boost::system::error_code& e) { handle_readable(e); });
+    m_socket.async_wait(tcp::socket::wait_read, [this](const boost::system::error_code& e) { watch(e); });
 }
 
-void MGNetConnectionImpl::handle_readable(const boost::system::error_code& error)
+void MGNetConnectionImpl::watch(const boost::system::error_code& error)
 {
     if (m_bClosed) {
         return;
     }
     if (error) {
         do_close();
+        return;
+    }
+    const int64_t now = std::chrono::steady_clock::now().time_since_epoch().count();
+    const int64_t busy = std::chrono::duration_cast<std::chrono::steady_clock::duration>(kBusyPoll).count();
+    if (now - m_nLastPoll.load(std::memory_order_relaxed) < busy) {
+        // the main thread reads what comes; look again later
+        m_watchTimer.expires_after(kBusyPoll);
+        m_watchTimer.async_wait([this](const boost::system::error_code& e) { watch(e); });
         return;
     }
     // Armed before reading: data that arrives from here on wakes this
@@ -502,6 +523,7 @@ void MGNetConnectionImpl::do_close()
         m_nSendFd = -1;
         m_socket.close(ignored);
     }
+    m_watchTimer.cancel();
     SetState(EMGNetState_Disconnected);
     // Nothing is left to do: the loop ends without running what was aborted.
     m_ioService.stop();

@@ -2,7 +2,9 @@
 #define MOBILEGAME_NET_MGNETCONNECTIONIMPL_H
 
 #include <atomic>
+#include <chrono>
 #include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
@@ -10,6 +12,7 @@
 #include <boost/asio/executor_work_guard.hpp>
 #include <boost/asio/io_context.hpp>
 #include <boost/asio/ip/tcp.hpp>
+#include <boost/asio/steady_timer.hpp>
 #include <boost/thread/mutex.hpp>
 #include <boost/thread/thread.hpp>
 
@@ -31,7 +34,10 @@ struct MGNetLookup;
 // when the socket has data (handed over a read's worth at a time, under one
 // lock) and by the main thread when it polls and finds the buffer free, so
 // that a polling main thread gets its frames without waiting for the I/O
-// thread to be scheduled.
+// thread to be scheduled. While the main thread polls more often than
+// kBusyPoll, the I/O thread leaves the socket to it and only looks again
+// after that long: woken for every frame, it would slow the main thread
+// down.
 //
 // There is no timer: no connect or read timeout, no keep-alive.
 class MGNetConnectionImpl {
@@ -49,6 +55,8 @@ public:
     static constexpr size_t kMainReadBudget = 4 * kReadChunk;
     // What the I/O thread reads before it lets other work run.
     static constexpr size_t kIoReadBudget = 16 * kReadChunk;
+    // A main thread that polled within this long is polling busily.
+    static constexpr std::chrono::milliseconds kBusyPoll {2};
 
     // Starts the lookup and the I/O thread (main thread).
     MGNetConnectionImpl(const std::string& host, const std::string& port);
@@ -87,7 +95,9 @@ private:
     void handle_resolve(const boost::system::error_code& error,
                         const boost::asio::ip::tcp::resolver::results_type& endpoints);
     void handle_connect(const boost::system::error_code& error);
-    void handle_readable(const boost::system::error_code& error);
+    // Reads when the socket has data, or looks again later while the main
+    // thread polls busily.
+    void watch(const boost::system::error_code& error);
     // Reads what has arrived, up to kIoReadBudget, and queues it.
     void drain();
     void handle_write(const boost::system::error_code& error);
@@ -106,6 +116,8 @@ private:
     void takeQueued(MGNetMsgQuene& queue);
     // Any thread: no lookup result is posted after this returns.
     void abandonLookup();
+    // The constructor could not start a thread.
+    void failedToStart();
 
     boost::asio::io_context m_ioService;
     // Keeps the event loop running while the lookup, which runs outside it,
@@ -130,6 +142,9 @@ private:
     // The peer closed, a read failed or a frame was refused: nothing more
     // is read, and the close is on its way.
     bool m_bReadEnded;
+    // When the main thread last polled (steady clock ticks).
+    std::atomic<int64_t> m_nLastPoll;
+    boost::asio::steady_timer m_watchTimer;
     // Requests to send, in order; the first m_nWriting are being written,
     // of which m_nFrontSent bytes had gone out before.
     std::deque<std::unique_ptr<MGNetMsg>> m_writeMsgs;
