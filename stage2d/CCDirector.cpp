@@ -193,6 +193,11 @@ void CCDirector::installHooks()
     hooks.designResolutionChanged = &CCDirector::onDesignResolutionChanged;
     hooks.drawScene = [] { CCDirector::sharedDirector()->drawScene(); };
     hooks.convertToGL = [](const CCPoint& uiPoint) { return CCDirector::sharedDirector()->convertToGL(uiPoint); };
+    hooks.keypadKey = [](int type) {
+        if (CCKeypadDispatcher* pDispatcher = CCDirector::sharedDirector()->getKeypadDispatcher()) {
+            pDispatcher->dispatchKeypadMSG(static_cast<ccKeypadMSGType>(type));
+        }
+    };
 }
 
 void CCDirector::removeHooks()
@@ -202,6 +207,7 @@ void CCDirector::removeHooks()
     hooks.designResolutionChanged = nullptr;
     hooks.drawScene = nullptr;
     hooks.convertToGL = nullptr;
+    hooks.keypadKey = nullptr;
 }
 
 void CCDirector::onDesignResolutionChanged(CCEGLViewProtocol* pView)
