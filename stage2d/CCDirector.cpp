@@ -416,9 +416,13 @@ void CCDirector::createStatsLabel()
 
     CCTexture2D::setDefaultAlphaPixelFormat(currentFormat);
 
+    // The figures fill rows 5 to 24 of their 32-pixel cells (from the
+    // bottom): a line every 24 rows stacks them with a gap between, where a
+    // full cell would leave the lines far apart and less would overlap them.
+    const float line = 24 * factor;
     const CCPoint origin = getVisibleOrigin();
-    m_pDrawsLabel->setPosition(ccpAdd(ccp(0, 34 * factor), origin));
-    m_pSPFLabel->setPosition(ccpAdd(ccp(0, 17 * factor), origin));
+    m_pDrawsLabel->setPosition(ccpAdd(ccp(0, 2 * line), origin));
+    m_pSPFLabel->setPosition(ccpAdd(ccp(0, line), origin));
     m_pFPSLabel->setPosition(origin);
 }
 
