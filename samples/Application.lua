@@ -4,7 +4,9 @@
 -- The game server's address comes from the environment variable
 -- STAGE2D_SAMPLE_SERVER ("host:port", as tools/run-sample.sh sets it for the
 -- server it starts); without it the game plays offline. The game's model
--- (models/sample.xml) holds its settings and its title and panel.
+-- (models/sample.xml) holds its settings and its title and panel. Text from
+-- the server is shown and logged a line's worth at most: the state line
+-- leaves room for what the game adds to it.
 
 local SampleScene = require("SampleScene")
 local SampleNet = require("SampleNet")
@@ -58,10 +60,12 @@ function Application.applicationDidFinishLaunching()
             SampleScene.setState("connecting to " .. address, SampleScene.LAMP_CONNECTING)
         end,
         loggedIn = function(name, id, greeting)
+            greeting = SampleScene.oneLine(greeting, 32)
             log("logged in as " .. name .. " (player " .. id .. "): " .. greeting)
             SampleScene.setState(greeting .. " (player " .. id .. ")", SampleScene.LAMP_ONLINE)
         end,
         refused = function(reason)
+            reason = SampleScene.oneLine(reason, 32)
             log("login refused: " .. reason)
             SampleScene.setState("refused: " .. reason, SampleScene.LAMP_REFUSED)
         end,
@@ -70,6 +74,7 @@ function Application.applicationDidFinishLaunching()
             SampleScene.showPings("ping " .. sequence .. " answered, " .. count .. " in all")
         end,
         news = function(sequence, text)
+            text = SampleScene.oneLine(text)
             log("news " .. sequence .. ": " .. text)
             SampleScene.showNews(text)
         end,

@@ -169,6 +169,37 @@ function SampleScene.create(theHud, bunnies, actions)
     return scene, step
 end
 
+-- At most `chars` characters of text (default 40, what a line of the
+-- panel holds) up to its first line break, whole UTF-8 sequences, "..."
+-- marking a cut, other control characters as spaces. Text from the server
+-- may be of any length, and a label lays out all it is given.
+function SampleScene.oneLine(text, chars)
+    text = tostring(text)
+    chars = chars or 40
+    local cut = false
+    local lineEnd = text:find("[\r\n]")
+    if lineEnd then
+        text, cut = text:sub(1, lineEnd - 1), true
+    end
+    -- A character starts at any byte but a continuation byte (128 to 191)
+    -- and is at most 4 bytes long: no more than that many bytes are looked
+    -- at, or kept.
+    local count, bytes = 0, math.min(#text, chars * 4)
+    for i = 1, bytes do
+        local b = text:byte(i)
+        if b < 128 or b > 191 then
+            if count == chars then
+                bytes = i - 1
+                break
+            end
+            count = count + 1
+        end
+    end
+    cut = cut or bytes < #text
+    text = text:sub(1, bytes):gsub("%c", " ")
+    return cut and text .. "..." or text
+end
+
 function SampleScene.setState(text, lamp)
     hud:setState(text, lamp)
 end

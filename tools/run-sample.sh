@@ -34,6 +34,7 @@ screenshot=$caller_dir/screenshot.png
 client_args=()
 extra_args=()
 timed_run=1
+windowed=
 options_ended=
 args=("$@")
 for ((i = 0; i < ${#args[@]}; i++)); do
@@ -58,7 +59,8 @@ for ((i = 0; i < ${#args[@]}; i++)); do
           client_args+=("${args[i]}")
         fi
         continue ;;
-      --frames=*|--window) timed_run=; client_args+=("$arg"); continue ;;
+      --frames=*) timed_run=; client_args+=("$arg"); continue ;;
+      --window) timed_run=; windowed=1; client_args+=("$arg"); continue ;;
       -*) client_args+=("$arg"); continue ;;
     esac
   fi
@@ -78,12 +80,27 @@ cmake -S . -B "$BUILD_DIR" -G Ninja -DCMAKE_BUILD_TYPE=Release \
       -DSTAGE2D_BUILD_TESTS=OFF -DSTAGE2D_BUILD_BENCH=ON -DSTAGE2D_WERROR="${STAGE2D_WERROR:-OFF}"
 cmake --build "$BUILD_DIR" --parallel "$(nproc)" --target client sample_server
 
+# Ends a process of this script: SIGTERM, up to five seconds to go, then
+# SIGKILL. Never waits for ever.
+stop_process() {
+  local pid=$1
+  kill -TERM "$pid" 2>/dev/null || return 0
+  local deadline=$((SECONDS + 5))
+  while kill -0 "$pid" 2>/dev/null && ((SECONDS < deadline)); do
+    sleep 0.1
+  done
+  if kill -0 "$pid" 2>/dev/null; then
+    echo "run-sample: process $pid did not end on SIGTERM; killed" >&2
+    kill -KILL "$pid" 2>/dev/null || true
+  fi
+  wait "$pid" 2>/dev/null || true
+}
+
 server_pid=
 server_log=
 stop_server() {
   if [[ -n "$server_pid" ]]; then
-    kill -TERM "$server_pid" 2>/dev/null || true
-    wait "$server_pid" 2>/dev/null || true
+    stop_process "$server_pid"
     server_pid=
   fi
   if [[ -n "$server_log" ]]; then
@@ -113,9 +130,15 @@ if [[ "$(realpath -m "$game")" == "$root/samples" && -z "${STAGE2D_SAMPLE_SERVER
   echo "run-sample: the sample's game server listens on $STAGE2D_SAMPLE_SERVER"
 fi
 
+# A client that does not end on SIGTERM is killed five seconds later. A run
+# of --frames N ends by itself; should it not, it is ended after
+# SAMPLE_TIMEOUT seconds (default 600). A window stays until its player
+# closes it.
 timed=()
 if [[ -n "$timed_run" ]]; then
-  timed=(timeout --foreground --preserve-status -s TERM "${SAMPLE_SECONDS:-5}")
+  timed=(timeout --foreground --preserve-status -k 5 -s TERM "${SAMPLE_SECONDS:-5}")
+elif [[ -z "$windowed" ]]; then
+  timed=(timeout --foreground --preserve-status -k 5 -s TERM "${SAMPLE_TIMEOUT:-600}")
 fi
 status=0
 "${timed[@]}" "$BUILD_DIR/Game/client" --screenshot "$screenshot" "${client_args[@]}" -- "$game" "${extra_args[@]}" || status=$?

@@ -29,7 +29,14 @@ does not do by itself:
   caller's, and "delete" gives one back (refused when the script holds none);
   the gives-reference and uses-reference directives name the other calls;
 - a value read out of its owner (a field of self, a returned reference) is
-  marked borrowed: "delete" and tolua.takeownership refuse it.
+  marked borrowed: "delete" and tolua.takeownership refuse it;
+- a copy of a value result, "new" and "new_local" are made inside their
+  script value when the type needs no destructor (no allocation of their
+  own, nothing registered for collection; such a class then has no
+  collection event), and type checks and those pushes find the type through
+  a key object instead of its name; an overload that hands a failed check
+  on checks its object last, and checked numbers and objects are read
+  without a second presence test.
 
 Directives, written in a declaration file as verbatim comment lines (tolua++
 copies them into the preamble; this tool reads and removes them):
@@ -125,6 +132,24 @@ PLAIN_PUSH = re.compile(r'tolua_pushusertype\(tolua_S,\(void\*\)(.*?),\s*"([^"]+
 PART_PUSH = re.compile(r"stage2d_lua_pushobject\(tolua_S,(static_cast<[\w:]+\*>\(self\)|\(\([\w:]+\*\)self\)),")
 HANDLER_CHECK = re.compile(r'tolua_isusertype\(tolua_S,(\d+),"LUA_FUNCTION",')
 HANDLER_READ = re.compile(r"LUA_FUNCTION (\w+) = \*\(\(LUA_FUNCTION\*\)\s*tolua_tousertype\(tolua_S,(\d+),0\)\);")
+# a copy of a value result, which the script owns
+VALUE_PUSH = re.compile(
+    r"#ifdef __cplusplus\n\s*void\* tolua_obj = Mtolua_new\(\((.+?)\)\(tolua_ret\)\);\n"
+    r"\s*tolua_pushusertype\(tolua_S,tolua_obj,(\"[^\"]+\")\);\n"
+    r"\s*tolua_register_gc\(tolua_S,lua_gettop\(tolua_S\)\);\n"
+    r"#else\n.*?#endif\n",
+    re.S,
+)
+# "new" and "new_local": made, pushed, and collected when local
+NEW_OBJECT = re.compile(
+    r"(\w[\w:<> ]*)\* tolua_ret = \(\1\*\)\s*Mtolua_new\(\(\1\)\((.*)\)\);\n"
+    r"\s*stage2d_lua_pushobject\(tolua_S,tolua_ret,(\"[^\"]+\")\);\n"
+    r"(\s*tolua_register_gc\(tolua_S,lua_gettop\(tolua_S\)\);\n)?"
+)
+COLLECTED_TYPE = re.compile(r"^\s*([\w:<> ]+?)\s*\* self = ")
+# a type name the hot paths look up by its key (see KeyedTypes)
+TYPE_CHECK = re.compile(r'\btolua_isusertype\(tolua_S,(\d+),"([^"]+)",')
+TYPE_ARGUMENT = re.compile(r'\b(stage2d_lua_pushvalue<[^>]+>\(tolua_S,tolua_ret,|stage2d_lua_new<[^>]+>\(tolua_S,)"([^"]+)"')
 SELF_ERROR = re.compile(r"if \(!self\) (tolua_error\(tolua_S,\"invalid 'self' in function '[^']*'\", NULL\);)")
 
 
@@ -132,7 +157,19 @@ def fix_function(body):
     """The conversions every binding function gets."""
     body = NUMBER_CAST.sub(lambda m: "((stage2d_lua_number<%s>) tolua_tonumber(" % " ".join(m.group(1).split()), body)
     body = INDEX_CAST.sub("(stage2d_lua_number<int>)tolua_tonumber(", body)
+    body = VALUE_PUSH.sub(lambda m: "stage2d_lua_pushvalue<%s>(tolua_S,tolua_ret,%s);\n" % (m.group(1), m.group(2)), body)
     body = PLAIN_PUSH.sub(lambda m: 'stage2d_lua_pushobject(tolua_S,%s,"%s");' % (m.group(1), m.group(2)), body)
+    body = NEW_OBJECT.sub(
+        lambda m: "[[maybe_unused]] %s* tolua_ret = stage2d_lua_new<%s,%s>(tolua_S,%s%s);\n"
+        % (
+            m.group(1),
+            m.group(1),
+            "true" if m.group(4) else "false",
+            m.group(3),
+            "," + m.group(2) if m.group(2).strip() else "",
+        ),
+        body,
+    )
     body = BORROWED_PUSH.sub(r"stage2d_lua_pushborrowed(tolua_S,\1", body)
     body = PART_PUSH.sub(r"stage2d_lua_pushpart(tolua_S,self,\1,", body)
     body = body.replace("Mtolua_delete(self);", "stage2d_lua_collect(self);")
@@ -360,6 +397,64 @@ def function_pattern(lib, spec):
     return re.compile(re.escape(prefix) + overload + r"(_local)?$")
 
 
+class KeyedTypes:
+    """The type names the functions check or push by key: one key object
+    each, defined in the library's header."""
+
+    def __init__(self):
+        self.idents = {}
+
+    def ident(self, name):
+        if name not in self.idents:
+            base = "stage2d_type_" + re.sub(r"\W", "_", name)
+            ident, n = base, 1
+            while ident in self.idents.values():
+                n += 1
+                ident = "%s_%d" % (base, n)
+            self.idents[name] = ident
+        return self.idents[name]
+
+    def apply(self, body):
+        body = TYPE_CHECK.sub(lambda m: "toluafix_isusertype(tolua_S,%s,&%s," % (m.group(1), self.ident(m.group(2))), body)
+        return TYPE_ARGUMENT.sub(lambda m: "%s&%s" % (m.group(1), self.ident(m.group(2))), body)
+
+    def definitions(self):
+        return "".join(
+            'inline const toluafix_type %s = {"%s"};\n' % (ident, name) for name, ident in sorted(self.idents.items())
+        )
+
+
+CHECK_BLOCK = re.compile(r"\n if \(\n(.*?)\n \)\n  goto tolua_lerror;", re.S)
+FALLS_BACK = re.compile(r"tolua_lerror:\n return tolua_\w+\(tolua_S\);")
+CHECKED_NUMBER = re.compile(r"tolua_isnumber\(tolua_S,(\d+),0,&tolua_err\)")
+CHECKED_OBJECT = re.compile(r"toluafix_isusertype\(tolua_S,(\d+),&\w+,0,&tolua_err\)")
+
+
+def quick_checks(body):
+    """Cheaper checks and conversions, with the same results.
+
+    An overload that hands a failed check on to the next one raises no error
+    of its own, so its object check (the dearest) goes last: a call meant
+    for another overload fails on a cheap check. Numbers and objects whose
+    check demanded them are read without tolua++'s presence test."""
+    m = CHECK_BLOCK.search(body)
+    if not m:
+        return body
+    block = m.group(1)
+    if FALLS_BACK.search(body):
+        lines = [line.rstrip() for line in block.split("\n")]
+        conditions = [line[: -len(" ||")] if line.endswith(" ||") else line for line in lines]
+        first = [c for c in conditions if "(tolua_S,1," not in c]
+        last = [c for c in conditions if "(tolua_S,1," in c]
+        block = " ||\n".join(first + last)
+        body = body[: m.start(1)] + block + body[m.end(1) :]
+    for n in set(CHECKED_NUMBER.findall(block)):
+        body = body.replace("tolua_tonumber(tolua_S,%s,0)" % n, "lua_tonumber(tolua_S,%s)" % n)
+    for n in set(CHECKED_OBJECT.findall(block)):
+        body = body.replace("tolua_tousertype(tolua_S,%s,0)" % n, "stage2d_lua_touser(tolua_S,%s)" % n)
+    return body
+
+
 def main():
     parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
     parser.add_argument("--lib", required=True, help="library name given to tolua++ (-n)")
@@ -546,16 +641,31 @@ def main():
     end_at = open_text.rfind(" tolua_endmodule(tolua_S);\n return 1;")
     if end_at < 0:
         fail("no end of the opening function")
-    open_text = open_text[:end_at] + " toluafix_install_fast_index(tolua_S);\n" + open_text[end_at:]
+    # classes whose values are held inline need no collection event
+    collected_types = {}
+    for collector, body in collectors:
+        m = COLLECTED_TYPE.match(body)
+        if m:
+            collected_types[collector] = m.group(1)
+    settle = ""
+    for m in re.finditer(r'tolua_cclass\(tolua_S,"[^"]*","([^"]+)","[^"]*",(tolua_collect_\w+)\);', open_text):
+        if m.group(2) in collected_types:
+            settle += ' stage2d_lua_settle_class<%s>(tolua_S,"%s");\n' % (collected_types[m.group(2)], m.group(1))
+    open_text = open_text[:end_at] + settle + " toluafix_install_fast_index(tolua_S);\n" + open_text[end_at:]
     open_text = open_text.replace(" tolua_reg_types(tolua_S);", " tolua_%s_register_types(tolua_S);" % lib, 1)
     open_text = open_text.replace(
         "{\n tolua_open(tolua_S);", "{\n using namespace %s;\n tolua_open(tolua_S);" % namespace, 1
     )
 
+    keyed = KeyedTypes()
+    for entry in functions:
+        entry[1] = quick_checks(keyed.apply(entry[1]))
+
     os.makedirs(args.outdir, exist_ok=True)
     header_name = "%s_gen.h" % args.base
     guard = "STAGE2D_GENERATED_%s_GEN_H" % re.sub(r"\W", "_", args.base).upper()
-    decls = ["int %s(lua_State* tolua_S);" % name for name, _ in functions]
+    decls = [keyed.definitions()]
+    decls += ["int %s(lua_State* tolua_S);" % name for name, _ in functions]
     decls += ["int %s(lua_State* tolua_S);" % name for name, _ in collectors]
     header = (
         "// Generated from the declaration files of the script library %s. Do not edit.\n"

@@ -182,3 +182,18 @@ TEST_F(RunSampleScript, TheGuidesCommandsRunItsGame)
     }
 }
 
+// The script never waits for ever: a server that does not end on SIGTERM
+// is killed a few seconds later, and the run ends as it would have.
+TEST_F(RunSampleScript, AServerThatIgnoresSigtermIsKilled)
+{
+    const std::string server = m_tmp.path() + "build/samples/sample_server";
+    ASSERT_EQ(unlink(server.c_str()), 0);
+    m_tmp.write("build/samples/sample_server", "#!/bin/sh\n"
+                                               "trap '' TERM\n"
+                                               "echo 'sample_server: listening on 127.0.0.1:9'\n"
+                                               "exec sleep 600\n");
+    ASSERT_EQ(chmod(server.c_str(), 0755), 0);
+    ChildRun r = run({ "--frames", "2" });
+    EXPECT_EQ(r.status, 0) << r.out << r.err;
+    EXPECT_TRUE(contains(r.err, "did not end on SIGTERM; killed")) << r.err;
+}

@@ -389,3 +389,52 @@ TEST(SampleGame, TheFrameSeedsAreItsOwnMessages)
     kill(server.pid(), SIGTERM);
     EXPECT_EQ(server.wait().status, 0);
 }
+
+// Text from the server is shown (and logged) a line's worth at most: a
+// greeting of nearly 1 MiB, news of any length, of several lines or of
+// characters of several bytes each. The game goes on and ends in order.
+TEST(SampleGame, ShowsALinesWorthOfServerText)
+{
+    TempDir tmp;
+    const std::string greeting = std::string(MGNetMsg::kMaxBodyLength - 100, 'x') + "\nand more";
+    stage2d_test::NetLoopbackServer server([&](const stage2d_test::NetFrame& request) {
+        if (request.id == sample::kMsgLogin) {
+            return sample::loginAnswer(request.serial, sample::kLoginWelcome, 1, greeting);
+        }
+        return std::string(); // pings go unanswered
+    });
+    ChildProcess client(STAGE2D_CLIENT_PROGRAM, { STAGE2D_SAMPLE_GAME }, tmp.path() + "client-",
+                        clientEnvironment(tmp, "127.0.0.1:" + server.port()));
+    ASSERT_TRUE(client.waitForOutput("sample: logged in as guest (player 1): " + std::string(32, 'x') + "...\n"))
+        << client.out().substr(0, 2000) << client.err();
+
+    const std::string eAcute = "\xc3\xa9";
+    std::string eAcutes;
+    for (int i = 0; i < 40; ++i) {
+        eAcutes += eAcute;
+    }
+    const struct {
+        std::string text;
+        std::string shown;
+    } news[] = {
+        { std::string(MGNetMsg::kMaxBodyLength - 100, 'n'), std::string(40, 'n') + "..." },
+        { eAcutes + eAcutes, eAcutes + "..." },
+        { "first line\nsecond line", "first line..." },
+        { "a\ttab", "a tab" },
+        { std::string(40, 'w'), std::string(40, 'w') },
+        { "", "" },
+    };
+    uint32_t sequence = 0;
+    for (const auto& n : news) {
+        server.send(sample::newsPush(++sequence, n.text));
+        const std::string line = "sample: news " + std::to_string(sequence) + ": " + n.shown + "\n";
+        EXPECT_TRUE(client.waitForOutput(line)) << line << client.out().substr(0, 2000);
+    }
+
+    kill(client.pid(), SIGTERM);
+    ChildRun run = client.wait();
+    EXPECT_EQ(run.status, 0) << run.err;
+    ASSERT_GE(run.out.size(), 16u);
+    EXPECT_EQ(run.out.substr(run.out.size() - 16), "sample: goodbye\n");
+    EXPECT_LT(run.out.size(), 4000u) << "the whole texts were logged";
+}

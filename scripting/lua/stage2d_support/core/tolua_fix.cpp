@@ -73,6 +73,34 @@ static int checkedSetpeer(lua_State* L)
     return 0;
 }
 
+static unsigned char* inlineOwnedFlag(lua_State* L, int lo);
+
+// Sets whether the script owns the value held inline at `lo`; false when
+// that was so already.
+static bool takeInline(lua_State* L, int lo, bool owned)
+{
+    unsigned char* flag = inlineOwnedFlag(L, lo);
+    if (static_cast<bool>(*flag) == owned) {
+        return false;
+    }
+    *flag = owned;
+    return true;
+}
+
+// tolua.releaseownership: a value held inline is freed with its script
+// value in any case; only its mark changes.
+static int checkedReleaseownership(lua_State* L)
+{
+    if (toluafix_is_inline(L, 1)) {
+        lua_pushboolean(L, takeInline(L, 1, false));
+        return 1;
+    }
+    lua_pushvalue(L, lua_upvalueindex(1));
+    lua_insert(L, 1);
+    lua_call(L, lua_gettop(L) - 1, LUA_MULTRET);
+    return lua_gettop(L);
+}
+
 // tolua.takeownership hands a value to its class's collector, or to a plain
 // free() when the class has none: for an engine object that gives up a
 // reference the script does not hold (a pool's, a parent's) or frees a
@@ -89,11 +117,37 @@ static int checkedTakeownership(lua_State* L)
         if (toluafix_is_borrowed(L, 1)) {
             return luaL_error(L, "a value its owner holds cannot be owned in function 'takeownership'");
         }
+        if (toluafix_is_inline(L, 1)) {
+            lua_pushboolean(L, takeInline(L, 1, true));
+            return 1;
+        }
     }
     lua_pushvalue(L, lua_upvalueindex(1));
     lua_insert(L, 1);
     lua_call(L, lua_gettop(L) - 1, LUA_MULTRET);
     return lua_gettop(L);
+}
+
+// A value held inline: its pointer, the value (Lua aligns a userdata's
+// memory for any basic type, so right after the pointer it is aligned as a
+// pointer), and a byte that tells whether the script owns it.
+static const size_t kInlineOffset = sizeof(void*);
+
+static unsigned char* inlineOwnedFlag(lua_State* L, int lo)
+{
+    return static_cast<unsigned char*>(lua_touserdata(L, lo)) + lua_objlen(L, lo) - 1;
+}
+
+// Whether `ptr` points into the value held inline by the userdata at `lo`.
+static bool insideInline(lua_State* L, int lo, const void* ptr)
+{
+    if (!toluafix_is_inline(L, lo)) {
+        return false;
+    }
+    const char* start = static_cast<const char*>(lua_touserdata(L, lo)) + kInlineOffset;
+    const char* end = start + (lua_objlen(L, lo) - kInlineOffset - 1);
+    const char* p = static_cast<const char*>(ptr);
+    return p >= start && p < end;
 }
 
 TOLUA_API void toluafix_mark_borrowed(lua_State* L, int lo)
@@ -105,8 +159,23 @@ TOLUA_API void toluafix_mark_borrowed(lua_State* L, int lo)
     lua_pushstring(L, TOLUA_BORROWED_VALUES);
     lua_rawget(L, LUA_REGISTRYINDEX);
     if (lua_istable(L, -1)) {
+        // a part of a value held inline by the call's first argument keeps
+        // that value alive, as its memory is the owner's; so does a part of
+        // such a part
+        bool anchored = false;
+        if (lo != 1 && lua_type(L, 1) == LUA_TUSERDATA) {
+            lua_pushvalue(L, 1);
+            lua_rawget(L, -2);
+            anchored = lua_type(L, -1) == LUA_TUSERDATA ||
+                       insideInline(L, 1, *static_cast<void**>(lua_touserdata(L, lo)));
+            lua_pop(L, 1);
+        }
         lua_pushvalue(L, lo);
-        lua_pushboolean(L, 1);
+        if (anchored) {
+            lua_pushvalue(L, 1);
+        } else {
+            lua_pushboolean(L, 1);
+        }
         lua_rawset(L, -3);
     }
     lua_pop(L, 1);
@@ -195,6 +264,7 @@ TOLUA_API void toluafix_open(lua_State* L)
     wrapToluaFunction(L, "inherit", checkedInherit);
     wrapToluaFunction(L, "setpeer", checkedSetpeer);
     wrapToluaFunction(L, "takeownership", checkedTakeownership);
+    wrapToluaFunction(L, "releaseownership", checkedReleaseownership);
 }
 
 // Whether tolua++ was told of the type (a user type name of the state).
@@ -507,59 +577,184 @@ TOLUA_API int toluafix_isfunction(lua_State* L, int lo, const char* type, int de
     return 0;
 }
 
-// upvalue 1: tolua++'s index handler
+TOLUA_API int toluafix_push_metatable(lua_State* L, const toluafix_type* type)
+{
+    void* key = const_cast<toluafix_type*>(type);
+    lua_pushlightuserdata(L, key);
+    lua_rawget(L, LUA_REGISTRYINDEX);
+    if (lua_istable(L, -1)) {
+        return 1;
+    }
+    lua_pop(L, 1);
+    luaL_getmetatable(L, type->name);
+    if (!lua_istable(L, -1)) {
+        lua_pop(L, 1);
+        lua_pushnil(L);
+        return 0;
+    }
+    lua_pushlightuserdata(L, key);
+    lua_pushvalue(L, -2);
+    lua_rawset(L, LUA_REGISTRYINDEX);
+    return 1;
+}
+
+TOLUA_API int toluafix_isusertype(lua_State* L, int lo, const toluafix_type* type, int def, tolua_Error* err)
+{
+    switch (lua_type(L, lo)) {
+    case LUA_TUSERDATA:
+        break;
+    case LUA_TNUMBER:
+    case LUA_TSTRING:
+    case LUA_TBOOLEAN:
+    case LUA_TFUNCTION:
+    case LUA_TTHREAD:
+        // never an object, whatever their metatables
+        err->index = lo;
+        err->array = 0;
+        err->type = type->name;
+        return 0;
+    default:
+        // tables standing for objects (".c_instance"), nil and absence
+        return tolua_isusertype(L, lo, type->name, def, err);
+    }
+    if (!lua_getmetatable(L, lo)) {
+        return tolua_isusertype(L, lo, type->name, def, err);
+    }
+    void* key = const_cast<toluafix_type*>(type);
+    lua_pushlightuserdata(L, key);
+    lua_rawget(L, -2);
+    bool known = lua_toboolean(L, -1);
+    lua_pop(L, 1);
+    if (known) {
+        lua_pop(L, 1);
+        return 1;
+    }
+    if (!tolua_isusertype(L, lo, type->name, def, err)) {
+        lua_pop(L, 1);
+        return 0;
+    }
+    // only a class the runtime knows passes, so the entry goes into a table
+    // that lives as long as the state
+    lua_pushlightuserdata(L, key);
+    lua_pushboolean(L, 1);
+    lua_rawset(L, -3);
+    lua_pop(L, 1);
+    return 1;
+}
+
+TOLUA_API void* toluafix_new_inline(lua_State* L, size_t size, const toluafix_type* type, int owned)
+{
+    if (!toluafix_push_metatable(L, type)) {
+        return nullptr; // nil is on the stack
+    }
+    char* block = static_cast<char*>(lua_newuserdata(L, kInlineOffset + size + 1));
+    void* value = block + kInlineOffset;
+    *reinterpret_cast<void**>(block) = value;
+    block[kInlineOffset + size] = owned ? 1 : 0;
+    lua_insert(L, -2);
+    lua_setmetatable(L, -2);
+    // no peer, as tolua++ marks it
+    lua_pushvalue(L, LUA_REGISTRYINDEX);
+    lua_setfenv(L, -2);
+    return value;
+}
+
+TOLUA_API int toluafix_is_inline(lua_State* L, int lo)
+{
+    if (lua_type(L, lo) != LUA_TUSERDATA) {
+        return 0;
+    }
+    char* box = static_cast<char*>(lua_touserdata(L, lo));
+    return lua_objlen(L, lo) > kInlineOffset && *reinterpret_cast<void**>(box) == box + kInlineOffset;
+}
+
+TOLUA_API void toluafix_values_inline(lua_State* L, const char* type)
+{
+    for (int twin = 0; twin < 2; ++twin) {
+        if (twin) {
+            lua_pushfstring(L, "const %s", type);
+            lua_rawget(L, LUA_REGISTRYINDEX);
+        } else {
+            luaL_getmetatable(L, type);
+        }
+        if (lua_istable(L, -1)) {
+            lua_pushliteral(L, "__gc");
+            lua_pushnil(L);
+            lua_rawset(L, -3);
+        }
+        lua_pop(L, 1);
+    }
+}
+
+// upvalue 1: tolua++'s index handler, 2: the names of every class's field
+// getters (".get"), kept up to date by toluafix_install_fast_index
 static int fastIndex(lua_State* L)
 {
     // a peer table (tolua.setpeer) or a key that is no plain name: tolua++
-    if (lua_type(L, 1) != LUA_TUSERDATA || lua_type(L, 2) != LUA_TSTRING) {
-        goto slow;
-    }
-    {
-        const char* key = lua_tostring(L, 2);
-        // tolua++ treats numeric keys as indexes
-        if (!((key[0] >= 'a' && key[0] <= 'z') || (key[0] >= 'A' && key[0] <= 'Z') || key[0] == '_')) {
-            goto slow;
-        }
+    if (lua_type(L, 1) == LUA_TUSERDATA && lua_type(L, 2) == LUA_TSTRING) {
         lua_getfenv(L, 1);
-        bool peer = !lua_rawequal(L, -1, LUA_REGISTRYINDEX);
-        lua_pop(L, 1);
-        if (peer || !lua_getmetatable(L, 1)) {
-            goto slow;
-        }
-        // stack: obj key mt
-        while (true) {
+        if (lua_rawequal(L, -1, LUA_REGISTRYINDEX) && lua_getmetatable(L, 1)) {
+            // stack: obj key env mt; the class's own table first
             lua_pushvalue(L, 2);
             lua_rawget(L, -2);
-            if (!lua_isnil(L, -1)) {
-                return 1;
-            }
-            lua_pop(L, 1);
-            // a field getter of that name: tolua++ calls it
-            lua_pushliteral(L, ".get");
-            lua_rawget(L, -2);
-            if (lua_istable(L, -1)) {
+            bool found = lua_type(L, -1) != LUA_TNIL;
+            if (!found) {
+                // a field getter of that name on the way: tolua++ calls it.
+                // Otherwise only the plain lookups along the bases remain.
+                lua_pushvalue(L, lua_upvalueindex(2));
                 lua_pushvalue(L, 2);
                 lua_rawget(L, -2);
-                bool field = !lua_isnil(L, -1);
+                bool field = lua_type(L, -1) != LUA_TNIL;
                 lua_pop(L, 2);
-                if (field) {
-                    break;
+                // stack: ... mt nil; two more slots a base, within the 20
+                // a C function may use (deeper trees go to tolua++)
+                int bases = 0;
+                while (!field && ++bases <= 7 && lua_getmetatable(L, -2)) {
+                    lua_pushvalue(L, 2);
+                    lua_rawget(L, -2);
+                    if (lua_type(L, -1) != LUA_TNIL) {
+                        found = true;
+                        break;
+                    }
                 }
-            } else {
-                lua_pop(L, 1);
             }
-            if (!lua_getmetatable(L, -1)) {
-                break;
+            if (found) {
+                // tolua++ treats numeric keys as indexes
+                const char c = *lua_tostring(L, 2);
+                if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_') {
+                    return 1;
+                }
             }
-            lua_remove(L, -2);
         }
         lua_settop(L, 2);
     }
-slow:
     lua_pushvalue(L, lua_upvalueindex(1));
     lua_insert(L, 1);
     lua_call(L, lua_gettop(L) - 1, 1);
     return 1;
+}
+
+// Adds the keys of every class's ".get" table to the set at the top.
+static void collectFieldNames(lua_State* L)
+{
+    lua_pushnil(L);
+    while (lua_next(L, LUA_REGISTRYINDEX) != 0) {
+        if (lua_type(L, -2) == LUA_TSTRING && lua_istable(L, -1)) {
+            lua_pushliteral(L, ".get");
+            lua_rawget(L, -2);
+            if (lua_istable(L, -1)) {
+                lua_pushnil(L);
+                while (lua_next(L, -2) != 0) {
+                    lua_pop(L, 1);
+                    lua_pushvalue(L, -1);
+                    lua_pushboolean(L, 1);
+                    lua_rawset(L, -7);
+                }
+            }
+            lua_pop(L, 1);
+        }
+        lua_pop(L, 1);
+    }
 }
 
 TOLUA_API void toluafix_install_fast_index(lua_State* L)
@@ -582,8 +777,18 @@ TOLUA_API void toluafix_install_fast_index(lua_State* L)
             return;
         }
     }
+    // one set for the whole state, shared by the handlers installed before
+    lua_getfield(L, LUA_REGISTRYINDEX, "toluafix_field_names");
+    if (!lua_istable(L, -1)) {
+        lua_pop(L, 1);
+        lua_newtable(L);
+        lua_pushvalue(L, -1);
+        lua_setfield(L, LUA_REGISTRYINDEX, "toluafix_field_names");
+    }
+    collectFieldNames(L);
     lua_pushcfunction(L, original);
-    lua_pushcclosure(L, fastIndex, 1);
+    lua_insert(L, -2);
+    lua_pushcclosure(L, fastIndex, 2);
     // stack: handler; every class metatable whose __index is still tolua++'s
     lua_pushnil(L);
     while (lua_next(L, LUA_REGISTRYINDEX) != 0) {

@@ -21,6 +21,15 @@
 #define TOLUA_REFID_SCRIPT_REFERENCES "toluafix_refid_script_references"
 #define TOLUA_BORROWED_VALUES "toluafix_borrowed_values"
 
+// A type name the bindings check or push on hot paths. Its address keys
+// two caches in a state, so those paths hash no strings: the registry maps
+// it to the type's metatable, and a class metatable maps it to true once
+// that class has passed a check for the type (a class's bases never
+// change). Defined once per name with static storage.
+typedef struct toluafix_type {
+    const char* name;
+} toluafix_type;
+
 #ifdef __cplusplus
 extern "C" {
 #endif
@@ -86,6 +95,28 @@ TOLUA_API void toluafix_remove_function_by_refid(lua_State* L, int refid);
 // 1 when a function stands at `lo`; else fills the error record with the
 // index and "[not function]".
 TOLUA_API int toluafix_isfunction(lua_State* L, int lo, const char* type, int def, tolua_Error* err);
+
+// Pushes the metatable of the type, or nil (returning 0) when the state
+// does not know it.
+TOLUA_API int toluafix_push_metatable(lua_State* L, const toluafix_type* type);
+
+// tolua_isusertype with the answer for the value's class cached.
+TOLUA_API int toluafix_isusertype(lua_State* L, int lo, const toluafix_type* type, int def, tolua_Error* err);
+
+// Pushes a new script value of the type that holds its native value inline:
+// one userdata, freed with it, so nothing is registered for collection and
+// no box entry is made. `owned` tells whether the script already owns it
+// ("new_local", a copy handed back) or may still take it over ("new", for
+// tolua.takeownership). Returns where the value goes (`size` bytes, aligned
+// for a pointer), or null with nil pushed when the type is unknown.
+TOLUA_API void* toluafix_new_inline(lua_State* L, size_t size, const toluafix_type* type, int owned);
+
+// Whether the value at `lo` holds its native value inline (see above).
+TOLUA_API int toluafix_is_inline(lua_State* L, int lo);
+
+// Script values of the class (and its read-only twin) hold their native
+// values inline, whatever made them: the class needs no collection event.
+TOLUA_API void toluafix_values_inline(lua_State* L, const char* type);
 
 // Puts a fast path in front of the method lookup of every class registered
 // so far (idempotent; every library opener calls it last): a name found by

@@ -307,7 +307,7 @@ int tolua_Stage2d_CCSprite_getDrawBlendFunc00(lua_State* tolua_S)
         tolua_error(tolua_S, "invalid 'self' in function 'getDrawBlendFunc'", nullptr);
     }
     ccBlendFunc drawn = {self->getEffectiveBlendSrc(), self->getBlendFunc().dst};
-    tolua_pushusertype(tolua_S, new ccBlendFunc(drawn), "ccBlendFunc");
-    tolua_register_gc(tolua_S, lua_gettop(tolua_S));
+    static const toluafix_type blendFunc = {"ccBlendFunc"};
+    stage2d_lua_pushvalue(tolua_S, drawn, &blendFunc);
     return 1;
 }

@@ -8,7 +8,9 @@
 #include <algorithm>
 #include <cfloat>
 #include <limits>
+#include <new>
 #include <type_traits>
+#include <utility>
 
 #include "cocoa/CCObject.h"
 #include "support/CCSaturate.h"
@@ -79,6 +81,14 @@ private:
     Plain m_value;
 };
 
+// The native pointer of an argument whose check passed (present, and nil or
+// an object): tolua_tousertype without its presence test.
+inline void* stage2d_lua_touser(lua_State* L, int lo)
+{
+    void* box = lua_touserdata(L, lo);
+    return box ? *static_cast<void**>(box) : nullptr;
+}
+
 // The engine object a value that is no engine object lives as long as: none,
 // unless a library declares an overload for its type beside the type (found
 // by argument-dependent lookup), for interfaces engine objects implement.
@@ -103,6 +113,30 @@ inline void stage2d_lua_pushobject(lua_State* L, T* object, const char* type)
         } else {
             tolua_pushusertype(L, static_cast<void*>(plain), type);
         }
+    }
+}
+
+// Values a script owns outright (a copy handed back, "new_local") live
+// inside their script value when nothing has to run when they go: one
+// allocation, nothing registered for collection.
+template <class T>
+struct stage2d_lua_inline_value
+    : std::integral_constant<bool, !std::is_base_of<::stage2d::CCObject, T>::value &&
+                                       std::is_trivially_destructible<T>::value &&
+                                       alignof(T) <= alignof(void*)> {};
+
+// Pushes a copy of `value` that the script owns (collected with its script
+// value).
+template <class T>
+inline void stage2d_lua_pushvalue(lua_State* L, const T& value, const toluafix_type* type)
+{
+    if constexpr (stage2d_lua_inline_value<T>::value) {
+        if (void* storage = toluafix_new_inline(L, sizeof(T), type, 1)) {
+            new (storage) T(value);
+        }
+    } else {
+        tolua_pushusertype(L, new T(value), type->name);
+        tolua_register_gc(L, lua_gettop(L));
     }
 }
 
@@ -235,6 +269,11 @@ inline void stage2d_lua_delete(lua_State* L, T* object)
             luaL_error(L, "a value its owner holds cannot be deleted in function 'delete'");
             return;
         }
+        if (object && toluafix_is_inline(L, 1)) {
+            // its memory goes with the script value
+            *static_cast<void**>(lua_touserdata(L, 1)) = nullptr;
+            return;
+        }
         if (object && lua_type(L, 1) == LUA_TUSERDATA && lua_getmetatable(L, 1)) {
             // the runtime files each class's metatable under its name
             lua_rawget(L, LUA_REGISTRYINDEX);
@@ -299,6 +338,38 @@ inline void stage2d_lua_assert_failed(lua_State* L, const char* message)
 {
     lua_pushfstring(L, "ASSERT FAILED ON LUA EXECUTE: %s", message ? message : "");
     lua_error(L);
+}
+
+// "new_local" (collected) and "new" (the script deletes it or takes it
+// over): a new object, pushed; null (nil pushed) when the type is unknown. A
+// value held inline goes with its script value in both cases: nothing
+// native keeps a pointer to such a value.
+template <class T, bool collected, class... Args>
+inline T* stage2d_lua_new(lua_State* L, const toluafix_type* type, Args&&... args)
+{
+    if constexpr (stage2d_lua_inline_value<T>::value) {
+        void* storage = toluafix_new_inline(L, sizeof(T), type, collected);
+        return storage ? new (storage) T(std::forward<Args>(args)...) : nullptr;
+    } else {
+        T* object = new T(std::forward<Args>(args)...);
+        stage2d_lua_pushobject(L, object, type->name);
+        if (collected) {
+            tolua_register_gc(L, lua_gettop(L));
+        } else {
+            stage2d_lua_gain_reference(L, object); // the caller's, for an engine object
+        }
+        return object;
+    }
+}
+
+// Run by the opener for each class with a collector: a class whose values
+// are held inline needs no collection event.
+template <class T>
+inline void stage2d_lua_settle_class(lua_State* L, const char* type)
+{
+    if constexpr (stage2d_lua_inline_value<T>::value) {
+        toluafix_values_inline(L, type);
+    }
 }
 
 #endif

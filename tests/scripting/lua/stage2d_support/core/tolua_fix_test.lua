@@ -1,0 +1,102 @@
+local T = testkit
+
+test("the same engine object pushed twice is one userdata", function()
+    local parent = CCNode:create()
+    local child = CCSprite:create()
+    parent:addChild(child)
+    T.ok(rawequal(parent:getChildAt(0), child), "the child pushed as CCNode is the sprite's userdata")
+    T.ok(rawequal(child:getParent(), parent), "the parent again")
+    T.ok(rawequal(child:getRoot(), parent), "and through another function")
+    T.eq(tolua.type(parent:getChildAt(0)), "CCSprite", "the more specific type stays")
+end)
+
+test("a dead object's userdata refuses calls instead of crashing", function()
+    local node = CCNode:create()
+    node:setTag(7)
+    T.eq(node:getTag(), 7, "alive")
+    T.drain()  -- the autoreleased node dies
+    T.raises(function() node:getTag() end, "invalid 'self' in function 'getTag'")
+    T.raises(function() node:setTag(1) end, "invalid 'self' in function 'setTag'")
+    T.raises(function() node:getChildAt(0) end, "invalid 'self' in function 'CCNode_getChildAt'")
+    local fresh = CCNode:create()
+    T.ok(not rawequal(fresh, node), "a new object never reuses the emptied userdata")
+    T.eq(fresh:getTag(), -1, "the new object works")
+end)
+
+test("an object whose userdata was collected dies quietly and is pushed anew", function()
+    local parent = CCNode:create()
+    parent:retain()
+    parent:addChild(CCNode:create())
+    collectgarbage("collect")  -- the child's userdata goes; the child lives on in the engine
+    T.drain()
+    local child = parent:getChildAt(0)
+    T.ok(child ~= nil, "a collected userdata is made again on the next push")
+    child:setTag(3)
+    child = nil
+    collectgarbage("collect")
+    parent:release()  -- parent and child die; the child's userdata is already gone
+    T.drain()
+end)
+
+test("wrong arguments give the conventions' error texts", function()
+    local node = CCNode:create()
+    T.raises(function() node:setTag("x") end,
+        "error in function 'setTag'.\n     argument #2 is 'string'; 'number' expected.")
+    T.raises(function() node:registerScriptHandler(1) end, "'[not function]' expected")
+    T.raises(function() node:getTag(1) end, "'[no object]' expected")
+end)
+
+test("values held in their script value: ownership", function()
+    -- name, maker, whether tolua.takeownership takes a fresh one
+    local cases = {
+        { "a copy handed back", function() return ccp(1, 2) end, false },
+        { "a call of the class", function() return CCSize(1, 2) end, false },
+        { "new_local", function() return CCRect:new_local(1, 2, 3, 4) end, false },
+        { "new", function() return CCPoint:new(1, 2) end, true },
+        { "a hand-written copy", function() return CCSprite:create():getDrawBlendFunc() end, false },
+    }
+    for _, case in ipairs(cases) do
+        local name, make, takeable = case[1], case[2], case[3]
+        T.eq(tolua.takeownership(make()), takeable, name .. ": taken over")
+        local v = make()
+        tolua.takeownership(v)
+        T.eq(tolua.takeownership(v), false, name .. ": the script's already")
+        T.eq(tolua.releaseownership(v), true, name .. ": let go")
+        T.eq(tolua.releaseownership(v), false, name .. ": let go once")
+    end
+end)
+
+test("a part read out of a value keeps that value alive", function()
+    local origin = CCRect(1, 2, 3, 4).origin
+    local size = CCRectMake(5, 6, 7, 8).size
+    local vertex = ccV3F_C4B_T2F_Quad().tl.vertices
+    collectgarbage("collect")
+    collectgarbage("collect")
+    for _ = 1, 1000 do
+        local _ = CCRect(9, 9, 9, 9)
+    end
+    T.eq(origin.x, 1)
+    T.eq(origin.y, 2)
+    T.eq(size.width, 7)
+    T.eq(size.height, 8)
+    T.eq(vertex.z, 0)
+    origin, size, vertex = nil, nil, nil
+    collectgarbage("collect")
+    collectgarbage("collect")
+end)
+
+test("type checks answer alike once they have seen a class", function()
+    local node, sprite = CCNode:create(), CCSprite:create()
+    for round = 1, 3 do
+        sprite:setPosition(round, 2)
+        T.eq(sprite:getPositionX(), round, "a sprite passes for a node")
+        T.raises(function() CCSprite.setFlipX(node, true) end,
+            "argument #1 is 'CCNode'; 'CCSprite' expected.")
+        T.raises(function() node:setPosition(sprite) end, "argument #2 is 'CCSprite'; 'number' expected.")
+        T.raises(function() node:setPosition("a", 1) end, "argument #2 is 'string'; 'number' expected.")
+        T.raises(function() CCNode.setPosition(ccp(1, 2), ccp(3, 4)) end,
+            "argument #1 is 'CCPoint'; 'CCNode' expected.")
+    end
+    node:setPosition(ccp(5, 6))
+    T.eq(node:getPositionY(), 6, "the other overload still takes a point")
+end)
