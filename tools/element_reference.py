@@ -12,6 +12,8 @@ import os
 import re
 import sys
 
+from script_reference import write_if_changed
+
 # Where each registration puts its kind: the receiver of the call, or the
 # function it is made in.
 KINDS = [
@@ -230,18 +232,6 @@ def lua_index(entries):
             kind, name, parser, ", ".join('"%s"' % a for a in attributes), ", ".join('"%s"' % c for c in children)))
     out.append("}")
     return "\n".join(out) + "\n"
-
-
-def write_if_changed(path, text):
-    if os.path.exists(path):
-        with open(path, encoding="utf-8") as f:
-            if f.read() == text:
-                return
-    os.makedirs(os.path.dirname(os.path.abspath(path)), exist_ok=True)
-    tmp = path + ".tmp"
-    with open(tmp, "w", encoding="utf-8") as f:
-        f.write(text)
-    os.replace(tmp, path)
 
 
 def main():
