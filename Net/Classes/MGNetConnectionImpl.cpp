@@ -1,12 +1,18 @@
 #include "MGNetConnectionImpl.h"
 
+#include <algorithm>
+#include <cstring>
 #include <string>
+#include <system_error>
+#include <thread>
 #include <utility>
 
 #include <boost/asio/connect.hpp>
 #include <boost/asio/post.hpp>
 #include <boost/asio/read.hpp>
 #include <boost/asio/write.hpp>
+
+#include "MGNetSocketNow.h"
 
 using boost::asio::ip::tcp;
 
@@ -41,21 +47,44 @@ MGNetConnectionImpl::MGNetConnectionImpl(const std::string& host, const std::str
     : m_lookupWork(boost::asio::make_work_guard(m_ioService))
     , m_lookup(std::make_shared<MGNetLookup>())
     , m_socket(m_ioService)
+    , m_nReadStart(0)
+    , m_nReadEnd(0)
+    , m_nBodyRead(0)
+    , m_nReadFd(-1)
+    , m_bReadEnded(false)
+    , m_nLastPoll(0)
+    , m_watchTimer(m_ioService)
+    , m_nWriting(0)
+    , m_nFrontSent(0)
     , m_bClosed(false)
+    , m_nPostedSent(0)
+    , m_bWritePosted(false)
+    , m_bIoWriting(false)
+    , m_nSendFd(-1)
+    , m_eState(EMGNetState_Connecting)
+    , m_bRecvPending(false)
     , m_nRecvBytes(0)
     , m_bRecvOverflow(false)
-    , m_eState(EMGNetState_Connecting)
 {
     m_lookup->owner = this;
     try {
-        boost::thread(&MGNetLookup::run, m_lookup, host, port).detach();
+        // A standard thread: a detached thread of the threads library hands
+        // its bookkeeping back in a way the race checker cannot follow.
+        std::thread(&MGNetLookup::run, m_lookup, host, port).detach();
         m_thread = boost::thread([this]() { m_ioService.run(); });
+    } catch (const std::system_error&) {
+        failedToStart();
     } catch (const boost::thread_resource_error&) {
-        // no thread to be had: a connection that failed
-        abandonLookup();
-        m_lookupWork.reset();
-        SetState(EMGNetState_Disconnected);
+        failedToStart();
     }
+}
+
+void MGNetConnectionImpl::failedToStart()
+{
+    // no thread to be had: a connection that failed
+    abandonLookup();
+    m_lookupWork.reset();
+    SetState(EMGNetState_Disconnected);
 }
 
 MGNetConnectionImpl::~MGNetConnectionImpl()
@@ -65,11 +94,11 @@ MGNetConnectionImpl::~MGNetConnectionImpl()
     if (m_thread.joinable()) {
         m_thread.join();
     }
-    // The I/O thread has ended: whatever it left is the main thread's now.
-    // Handlers that never ran (a write posted after the close) go with the
-    // event loop and take their messages with them.
+    // The I/O thread has ended: whatever it left is the main thread's now,
+    // requests posted after the close included.
     m_pReadMsg.reset();
     m_writeMsgs.clear();
+    m_postedMsgs.clear();
     m_recvMsgs.clear();
     boost::system::error_code ignored;
     m_socket.close(ignored);
@@ -77,19 +106,54 @@ MGNetConnectionImpl::~MGNetConnectionImpl()
 
 EMGNetState MGNetConnectionImpl::GetState()
 {
-    boost::mutex::scoped_lock lock(m_mutex);
-    return m_eState;
+    return m_eState.load(std::memory_order_acquire);
 }
 
 void MGNetConnectionImpl::SetState(EMGNetState state)
 {
-    boost::mutex::scoped_lock lock(m_mutex);
-    m_eState = state;
+    // frames queued before this are seen by whoever sees the state
+    m_eState.store(state, std::memory_order_release);
 }
 
 void MGNetConnectionImpl::Recv(MGNetMsgQuene& queue)
 {
+    m_nLastPoll.store(std::chrono::steady_clock::now().time_since_epoch().count(), std::memory_order_relaxed);
+    boost::mutex::scoped_try_lock reading(m_readMutex);
+    if (!reading.owns_lock()) {
+        // The I/O thread is reading: what it queued so far, and the rest in
+        // a later poll.
+        takeQueued(queue);
+        return;
+    }
+    // first what the I/O thread read before, then what is there now
+    takeQueued(queue);
+    if (m_nReadFd < 0 || m_bReadEnded) {
+        return;
+    }
+    std::vector<std::unique_ptr<MGNetMsg>> frames;
+    std::string refusal;
+    const ReadEnd end = readAvailable(frames, kMainReadBudget, refusal);
+    for (std::unique_ptr<MGNetMsg>& msg : frames) {
+        queue.push_back(std::move(msg));
+    }
+    if (end == ReadClosed || end == ReadRefused) {
+        // delivered up to here; the I/O thread closes the connection
+        m_bReadEnded = true;
+        if (!refusal.empty()) {
+            boost::mutex::scoped_lock lock(m_mutex);
+            m_closeReason = refusal;
+        }
+        boost::asio::post(m_ioService, [this]() { do_close(); });
+    }
+}
+
+void MGNetConnectionImpl::takeQueued(MGNetMsgQuene& queue)
+{
+    if (!m_bRecvPending.load(std::memory_order_acquire)) {
+        return; // nothing came: no lock taken
+    }
     boost::mutex::scoped_lock lock(m_mutex);
+    m_bRecvPending.store(false, std::memory_order_relaxed);
     if (queue.empty()) {
         queue.swap(m_recvMsgs);
     } else {
@@ -113,23 +177,56 @@ std::string MGNetConnectionImpl::GetCloseReason()
     return m_closeReason;
 }
 
-bool MGNetConnectionImpl::AddRecvMsg(std::unique_ptr<MGNetMsg> msg)
+bool MGNetConnectionImpl::AddRecvMsgs(std::vector<std::unique_ptr<MGNetMsg>>& msgs)
 {
-    const size_t cost = sizeof(MGNetMsg) + msg->m_body.size();
-    boost::mutex::scoped_lock lock(m_mutex);
-    if (m_nRecvBytes + cost > kMaxQueuedBytes) {
-        m_bRecvOverflow = true;
-        m_closeReason = "more than " + std::to_string(kMaxQueuedBytes) + " bytes received and not dispatched";
-        return false;
+    if (msgs.empty()) {
+        return true;
     }
-    m_nRecvBytes += cost;
-    m_recvMsgs.push_back(std::move(msg));
-    return true;
+    bool ok = true;
+    {
+        boost::mutex::scoped_lock lock(m_mutex);
+        for (std::unique_ptr<MGNetMsg>& msg : msgs) {
+            const size_t cost = sizeof(MGNetMsg) + msg->m_body.size();
+            if (m_nRecvBytes + cost > kMaxQueuedBytes) {
+                m_bRecvOverflow = true;
+                m_closeReason =
+                    "more than " + std::to_string(kMaxQueuedBytes) + " bytes received and not dispatched";
+                ok = false;
+                break;
+            }
+            m_nRecvBytes += cost;
+            m_recvMsgs.push_back(std::move(msg));
+        }
+        m_bRecvPending.store(!m_recvMsgs.empty(), std::memory_order_release);
+    }
+    msgs.clear(); // what did not fit goes here, outside the lock
+    return ok;
 }
 
 void MGNetConnectionImpl::PostWrite(std::unique_ptr<MGNetMsg> msg)
 {
-    boost::asio::post(m_ioService, [this, msg = std::move(msg)]() mutable { do_write(std::move(msg)); });
+    bool post = false;
+    {
+        boost::mutex::scoped_lock lock(m_postMutex);
+        if (m_nSendFd >= 0 && !m_bIoWriting && m_postedMsgs.empty()) {
+            // Nothing ahead of it: sent now, without waking the I/O thread.
+            const std::string& body = msg->m_body;
+            const long sent = MGNetSendNow(m_nSendFd, &msg->m_header, sizeof(MGNetMsgHeader), body.data(), body.size());
+            if (sent == static_cast<long>(sizeof(MGNetMsgHeader) + body.size())) {
+                return;
+            }
+            // The rest waits for the I/O thread, which also finds out about
+            // a broken connection.
+            m_nPostedSent = sent > 0 ? static_cast<size_t>(sent) : 0;
+        }
+        m_postedMsgs.push_back(std::move(msg));
+        post = !m_bWritePosted;
+        m_bWritePosted = true;
+    }
+    // One wake-up of the I/O thread for everything posted until it runs.
+    if (post) {
+        boost::asio::post(m_ioService, [this]() { do_write(); });
+    }
 }
 
 void MGNetConnectionImpl::abandonLookup()
@@ -164,22 +261,29 @@ void MGNetConnectionImpl::handle_connect(const boost::system::error_code& error)
         SetState(EMGNetState_Disconnected);
         return;
     }
-    // A request goes out as two writes, header and body: without this the
-    // body would wait for the server's delayed acknowledgement of the header.
+    // Requests are small and answered one by one: each goes out at once
+    // rather than wait for the acknowledgement of the one before.
     boost::system::error_code ignored;
     m_socket.set_option(tcp::no_delay(true), ignored);
-    m_pReadMsg.reset(new MGNetMsg());
+    {
+        boost::mutex::scoped_lock lock(m_readMutex);
+        m_readBuf.resize(kReadChunk);
+        m_nReadFd = m_socket.native_handle();
+    }
+    {
+        boost::mutex::scoped_lock lock(m_postMutex);
+        m_nSendFd = m_socket.native_handle();
+    }
     SetState(EMGNetState_Connected);
-    start_read_header();
+    watch(boost::system::error_code());
 }
 
-void MGNetConnectionImpl::start_read_header()
+void MGNetConnectionImpl::start_wait_read()
 {
-    boost::asio::async_read(m_socket, boost::asio::buffer(&m_pReadMsg->m_header, sizeof(MGNetMsgHeader)),
-                            [this](const boost::system::error_code& e, size_t) { handle_read_header(e); });
+    m_socket.async_wait(tcp::socket::wait_read, [this](const boost::system::error_code& e) { watch(e); });
 }
 
-void MGNetConnectionImpl::handle_read_header(const boost::system::error_code& error)
+void MGNetConnectionImpl::watch(const boost::system::error_code& error)
 {
     if (m_bClosed) {
         return;
@@ -188,89 +292,213 @@ void MGNetConnectionImpl::handle_read_header(const boost::system::error_code& er
         do_close();
         return;
     }
-    if (!m_pReadMsg->DecodeHeader()) {
-        const MGNetMsgHeader& header = m_pReadMsg->m_header;
-        const std::string reason = "a frame of message id " + std::to_string(static_cast<uint32_t>(header.msg_id)) + " announced " +
-                                   std::to_string(static_cast<uint32_t>(header.msg_len)) + " body bytes, more than the limit of " +
-                                   std::to_string(MGNetMsg::kMaxBodyLength);
-        {
-            boost::mutex::scoped_lock lock(m_mutex);
-            m_closeReason = reason;
+    const int64_t now = std::chrono::steady_clock::now().time_since_epoch().count();
+    const int64_t busy = std::chrono::duration_cast<std::chrono::steady_clock::duration>(kBusyPoll).count();
+    if (now - m_nLastPoll.load(std::memory_order_relaxed) < busy) {
+        // the main thread reads what comes; look again later
+        m_watchTimer.expires_after(kBusyPoll);
+        m_watchTimer.async_wait([this](const boost::system::error_code& e) { watch(e); });
+        return;
+    }
+    // Armed before reading: data that arrives from here on wakes this
+    // thread again, even when the read below found the socket empty.
+    start_wait_read();
+    drain();
+}
+
+void MGNetConnectionImpl::drain()
+{
+    if (m_bClosed) {
+        return;
+    }
+    bool close = false;
+    bool more = false;
+    {
+        boost::mutex::scoped_try_lock reading(m_readMutex);
+        if (!reading.owns_lock()) {
+            // The main thread is reading; it takes no more than its budget,
+            // so the rest is read here once it is done, without it having to
+            // wake this thread.
+            boost::asio::post(m_ioService, [this]() { drain(); });
+            return;
         }
+        if (m_bReadEnded) {
+            close = true; // the main thread found the end
+        } else {
+            std::vector<std::unique_ptr<MGNetMsg>> frames;
+            std::string refusal;
+            const ReadEnd end = readAvailable(frames, kIoReadBudget, refusal);
+            if (!refusal.empty()) {
+                boost::mutex::scoped_lock lock(m_mutex);
+                m_closeReason = refusal;
+            }
+            // what came before an end or a refused header is still delivered
+            close = !AddRecvMsgs(frames) || end == ReadClosed || end == ReadRefused;
+            more = end == ReadBudgetUsed;
+            m_bReadEnded = close;
+        }
+    }
+    if (close) {
         do_close();
-        return;
+    } else if (more) {
+        // the rest without waiting for data that may never come
+        boost::asio::post(m_ioService, [this]() { drain(); });
     }
-    const uint32_t length = m_pReadMsg->m_header.msg_len;
-    if (length == 0) {
-        handle_read_body(boost::system::error_code());
-        return;
-    }
-    boost::asio::async_read(m_socket, boost::asio::buffer(&m_pReadMsg->m_body[0], length),
-                            [this](const boost::system::error_code& e, size_t) { handle_read_body(e); });
 }
 
-void MGNetConnectionImpl::handle_read_body(const boost::system::error_code& error)
+MGNetConnectionImpl::ReadEnd MGNetConnectionImpl::readAvailable(std::vector<std::unique_ptr<MGNetMsg>>& frames,
+                                                                size_t budget, std::string& refusal)
+{
+    size_t taken = 0;
+    while (taken < budget) {
+        long got;
+        if (m_pReadMsg) {
+            std::string& body = m_pReadMsg->m_body;
+            got = MGNetRecvNow(m_nReadFd, &body[m_nBodyRead], body.size() - m_nBodyRead);
+            if (got > 0) {
+                m_nBodyRead += static_cast<size_t>(got);
+                if (m_nBodyRead == body.size()) {
+                    frames.push_back(std::move(m_pReadMsg));
+                }
+            }
+        } else {
+            got = MGNetRecvNow(m_nReadFd, &m_readBuf[m_nReadEnd], m_readBuf.size() - m_nReadEnd);
+            if (got > 0) {
+                m_nReadEnd += static_cast<size_t>(got);
+                if (!parseFrames(frames, refusal)) {
+                    return ReadRefused;
+                }
+            }
+        }
+        if (got == kMGNetNothingYet) {
+            return ReadWaiting;
+        }
+        if (got <= 0) {
+            return ReadClosed; // the peer's close or an error
+        }
+        taken += static_cast<size_t>(got);
+    }
+    return ReadBudgetUsed;
+}
+
+bool MGNetConnectionImpl::parseFrames(std::vector<std::unique_ptr<MGNetMsg>>& frames, std::string& refusal)
+{
+    while (m_nReadEnd - m_nReadStart >= sizeof(MGNetMsgHeader)) {
+        MGNetMsgHeader header;
+        std::memcpy(&header, &m_readBuf[m_nReadStart], sizeof(MGNetMsgHeader));
+        const size_t length = header.msg_len;
+        const size_t available = m_nReadEnd - m_nReadStart - sizeof(MGNetMsgHeader);
+        const bool whole = length <= available;
+        const bool tooLongForBuffer = sizeof(MGNetMsgHeader) + length > m_readBuf.size();
+        if (!whole && !tooLongForBuffer) {
+            break; // the next read completes it
+        }
+        std::unique_ptr<MGNetMsg> msg(new MGNetMsg());
+        msg->m_header = header;
+        if (!msg->DecodeHeader()) {
+            refusal = "a frame of message id " + std::to_string(static_cast<uint32_t>(header.msg_id)) + " announced " +
+                      std::to_string(static_cast<uint32_t>(header.msg_len)) + " body bytes, more than the limit of " +
+                      std::to_string(MGNetMsg::kMaxBodyLength);
+            return false;
+        }
+        const char* body = &m_readBuf[m_nReadStart + sizeof(MGNetMsgHeader)];
+        if (whole) {
+            std::memcpy(&msg->m_body[0], body, length);
+            m_nReadStart += sizeof(MGNetMsgHeader) + length;
+            frames.push_back(std::move(msg));
+            continue;
+        }
+        // too long for the buffer: the rest of its body is read into the
+        // message itself
+        std::memcpy(&msg->m_body[0], body, available);
+        m_nBodyRead = available;
+        m_nReadStart = m_nReadEnd = 0;
+        m_pReadMsg = std::move(msg);
+        return true;
+    }
+    // A frame cut short moves to the front, so the next read completes it.
+    if (m_nReadStart > 0) {
+        std::memmove(&m_readBuf[0], &m_readBuf[m_nReadStart], m_nReadEnd - m_nReadStart);
+        m_nReadEnd -= m_nReadStart;
+        m_nReadStart = 0;
+    }
+    return true;
+}
+
+void MGNetConnectionImpl::do_write()
+{
+    std::vector<std::unique_ptr<MGNetMsg>> posted;
+    size_t sent = 0;
+    {
+        boost::mutex::scoped_lock lock(m_postMutex);
+        posted.swap(m_postedMsgs);
+        sent = m_nPostedSent;
+        m_nPostedSent = 0;
+        m_bWritePosted = false;
+        m_bIoWriting = !m_bClosed && (!posted.empty() || !m_writeMsgs.empty());
+    }
+    if (m_bClosed) {
+        return; // closed before they could go out: dropped
+    }
+    if (!posted.empty() && m_writeMsgs.empty()) {
+        m_nFrontSent = sent; // sent in part at once, nothing was ahead of it
+    }
+    for (std::unique_ptr<MGNetMsg>& msg : posted) {
+        m_writeMsgs.push_back(std::move(msg));
+    }
+    if (m_nWriting == 0) {
+        start_write();
+    }
+}
+
+void MGNetConnectionImpl::start_write()
+{
+    if (m_writeMsgs.empty()) {
+        boost::mutex::scoped_lock lock(m_postMutex);
+        // A do_write on its way takes over; otherwise the main thread may
+        // send at once again.
+        m_bIoWriting = m_bWritePosted;
+        return;
+    }
+    // Every waiting request in one gathered write, each header beside its
+    // body; the system takes a bounded number of pieces per call, the rest
+    // goes in the calls that follow.
+    m_writeBufs.clear();
+    for (const std::unique_ptr<MGNetMsg>& msg : m_writeMsgs) {
+        m_writeBufs.push_back(boost::asio::buffer(&msg->m_header, sizeof(MGNetMsgHeader)));
+        if (!msg->m_body.empty()) {
+            m_writeBufs.push_back(boost::asio::buffer(msg->m_body));
+        }
+    }
+    // what went out before of the first request
+    size_t skip = m_nFrontSent;
+    while (skip > 0) {
+        const size_t n = std::min(skip, m_writeBufs.front().size());
+        m_writeBufs.front() += n;
+        skip -= n;
+        if (m_writeBufs.front().size() == 0) {
+            m_writeBufs.erase(m_writeBufs.begin());
+        }
+    }
+    m_nWriting = m_writeMsgs.size();
+    boost::asio::async_write(m_socket, m_writeBufs,
+                             [this](const boost::system::error_code& e, size_t) { handle_write(e); });
+}
+
+void MGNetConnectionImpl::handle_write(const boost::system::error_code& error)
 {
     if (m_bClosed) {
         return;
     }
-    if (error || !AddRecvMsg(std::move(m_pReadMsg))) {
+    if (error) {
         do_close();
         return;
     }
-    m_pReadMsg.reset(new MGNetMsg());
-    start_read_header();
-}
-
-void MGNetConnectionImpl::do_write(std::unique_ptr<MGNetMsg> msg)
-{
-    if (m_bClosed) {
-        return; // closed before it could go out: dropped
-    }
-    const bool idle = m_writeMsgs.empty();
-    m_writeMsgs.push_back(std::move(msg));
-    if (idle) {
-        start_write_header();
-    }
-}
-
-void MGNetConnectionImpl::start_write_header()
-{
-    boost::asio::async_write(m_socket, boost::asio::buffer(&m_writeMsgs.front()->m_header, sizeof(MGNetMsgHeader)),
-                             [this](const boost::system::error_code& e, size_t) { handle_write_header(e); });
-}
-
-void MGNetConnectionImpl::handle_write_header(const boost::system::error_code& error)
-{
-    if (m_bClosed) {
-        return;
-    }
-    if (error || m_writeMsgs.empty()) {
-        do_close();
-        return;
-    }
-    const std::string& body = m_writeMsgs.front()->m_body;
-    if (body.empty()) {
-        handle_write_body(boost::system::error_code());
-        return;
-    }
-    boost::asio::async_write(m_socket, boost::asio::buffer(body),
-                             [this](const boost::system::error_code& e, size_t) { handle_write_body(e); });
-}
-
-void MGNetConnectionImpl::handle_write_body(const boost::system::error_code& error)
-{
-    if (m_bClosed) {
-        return;
-    }
-    if (error || m_writeMsgs.empty()) {
-        do_close();
-        return;
-    }
-    m_writeMsgs.pop_front();
-    if (!m_writeMsgs.empty()) {
-        start_write_header();
-    }
+    // the requests written are done with; those queued meanwhile go next
+    m_writeMsgs.erase(m_writeMsgs.begin(), m_writeMsgs.begin() + static_cast<std::ptrdiff_t>(m_nWriting));
+    m_nWriting = 0;
+    m_nFrontSent = 0;
+    start_write();
 }
 
 void MGNetConnectionImpl::do_close()
@@ -281,11 +509,21 @@ void MGNetConnectionImpl::do_close()
     m_bClosed = true;
     abandonLookup();
     m_lookupWork.reset();
-    m_pReadMsg.reset();
     m_writeMsgs.clear(); // unsent requests are dropped
-    // Pending reads and writes complete with an error and find the flag set.
+    m_nWriting = 0;
+    // Pending waits and writes complete with an error and find the flag
+    // set. Neither thread reads or sends on the socket while it closes.
     boost::system::error_code ignored;
-    m_socket.close(ignored);
+    {
+        boost::mutex::scoped_lock reading(m_readMutex);
+        boost::mutex::scoped_lock posting(m_postMutex);
+        m_pReadMsg.reset();
+        m_bReadEnded = true;
+        m_nReadFd = -1;
+        m_nSendFd = -1;
+        m_socket.close(ignored);
+    }
+    m_watchTimer.cancel();
     SetState(EMGNetState_Disconnected);
     // Nothing is left to do: the loop ends without running what was aborted.
     m_ioService.stop();

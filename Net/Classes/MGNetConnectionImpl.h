@@ -1,13 +1,18 @@
 #ifndef MOBILEGAME_NET_MGNETCONNECTIONIMPL_H
 #define MOBILEGAME_NET_MGNETCONNECTIONIMPL_H
 
+#include <atomic>
+#include <chrono>
 #include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include <boost/asio/executor_work_guard.hpp>
 #include <boost/asio/io_context.hpp>
 #include <boost/asio/ip/tcp.hpp>
+#include <boost/asio/steady_timer.hpp>
 #include <boost/thread/mutex.hpp>
 #include <boost/thread/thread.hpp>
 
@@ -17,9 +22,22 @@ struct MGNetLookup;
 
 // The network half of a connection. Its I/O thread runs an event loop that
 // looks the host up, connects, writes requests in the order they were
-// posted and reads frames; received frames and the state reach the main
-// thread through a queue and a field under one mutex, which the connection
-// polls once per frame. Nothing here calls engine or script code.
+// posted and reads frames; received frames reach the main thread through a
+// queue under a mutex and the state through an atomic field, which the
+// connection polls once per frame. Nothing here calls engine or script code.
+//
+// A request posted while nothing waits to be written goes out at once from
+// the posting thread, header and body in one non-blocking call; what the
+// socket does not take at once, and requests queued behind it, the I/O
+// thread writes, those queued together in one gathered write. Frames are
+// read in bulk into a buffer under a lock of their own, by the I/O thread
+// when the socket has data (handed over a read's worth at a time, under one
+// lock) and by the main thread when it polls and finds the buffer free, so
+// that a polling main thread gets its frames without waiting for the I/O
+// thread to be scheduled. While the main thread polls more often than
+// kBusyPoll, the I/O thread leaves the socket to it and only looks again
+// after that long: woken for every frame, it would slow the main thread
+// down.
 //
 // There is no timer: no connect or read timeout, no keep-alive.
 class MGNetConnectionImpl {
@@ -29,6 +47,16 @@ public:
     // frame, so only a stalled main thread (a paused director) gets near it;
     // past it the connection closes rather than grow without end.
     static constexpr size_t kMaxQueuedBytes = 32u << 20;
+    // Bytes one read asks for. A frame longer than this has its body read
+    // straight into the message.
+    static constexpr size_t kReadChunk = 64u << 10;
+    // What the main thread reads itself in one poll, at most; the I/O
+    // thread reads the rest.
+    static constexpr size_t kMainReadBudget = 4 * kReadChunk;
+    // What the I/O thread reads before it lets other work run.
+    static constexpr size_t kIoReadBudget = 16 * kReadChunk;
+    // A main thread that polled within this long is polling busily.
+    static constexpr std::chrono::milliseconds kBusyPoll {2};
 
     // Starts the lookup and the I/O thread (main thread).
     MGNetConnectionImpl(const std::string& host, const std::string& port);
@@ -41,7 +69,8 @@ public:
 
     // Main thread.
     EMGNetState GetState();
-    // Moves every received frame, in arrival order, to the end of queue.
+    // Moves every received frame, in arrival order, to the end of queue,
+    // reading what the socket holds when the I/O thread is not.
     void Recv(MGNetMsgQuene& queue);
     // True once the network side closed because kMaxQueuedBytes was passed.
     bool IsRecvQueueOverflowed();
@@ -57,21 +86,38 @@ private:
 
     // I/O thread.
     void SetState(EMGNetState state);
-    // False, with the frame dropped, when the queue is full.
-    bool AddRecvMsg(std::unique_ptr<MGNetMsg> msg);
-    void do_write(std::unique_ptr<MGNetMsg> msg);
+    // Queues the frames in order; false, with the frame that would pass
+    // kMaxQueuedBytes and those after it dropped, when the queue is full.
+    bool AddRecvMsgs(std::vector<std::unique_ptr<MGNetMsg>>& msgs);
+    // Takes the requests the main thread posted since the last call.
+    void do_write();
     void do_close();
     void handle_resolve(const boost::system::error_code& error,
                         const boost::asio::ip::tcp::resolver::results_type& endpoints);
     void handle_connect(const boost::system::error_code& error);
-    void handle_read_header(const boost::system::error_code& error);
-    void handle_read_body(const boost::system::error_code& error);
-    void handle_write_header(const boost::system::error_code& error);
-    void handle_write_body(const boost::system::error_code& error);
-    void start_read_header();
-    void start_write_header();
+    // Reads when the socket has data, or looks again later while the main
+    // thread polls busily.
+    void watch(const boost::system::error_code& error);
+    // Reads what has arrived, up to kIoReadBudget, and queues it.
+    void drain();
+    void handle_write(const boost::system::error_code& error);
+    void start_wait_read();
+    void start_write();
+
+    // Either thread, under m_readMutex.
+    enum ReadEnd { ReadWaiting, ReadBudgetUsed, ReadClosed, ReadRefused };
+    // Reads up to budget bytes of what has arrived into frames; a refused
+    // frame's reason goes to refusal.
+    ReadEnd readAvailable(std::vector<std::unique_ptr<MGNetMsg>>& frames, size_t budget, std::string& refusal);
+    // The whole frames in the buffer, moved to frames; false when a header
+    // is refused.
+    bool parseFrames(std::vector<std::unique_ptr<MGNetMsg>>& frames, std::string& refusal);
+    // Main thread: the frames the I/O thread queued, to the end of queue.
+    void takeQueued(MGNetMsgQuene& queue);
     // Any thread: no lookup result is posted after this returns.
     void abandonLookup();
+    // The constructor could not start a thread.
+    void failedToStart();
 
     boost::asio::io_context m_ioService;
     // Keeps the event loop running while the lookup, which runs outside it,
@@ -80,18 +126,59 @@ private:
     std::shared_ptr<MGNetLookup> m_lookup;
     boost::asio::ip::tcp::resolver::results_type m_endpoints;
     boost::asio::ip::tcp::socket m_socket;
+
+    // Held while reading, by either thread, and by the close; frames read
+    // under it are queued (or taken) under it, so they keep their order.
+    boost::mutex m_readMutex; // guards the fields below
+    // Bytes read and not yet made into frames: [m_nReadStart, m_nReadEnd).
+    std::vector<char> m_readBuf;
+    size_t m_nReadStart;
+    size_t m_nReadEnd;
+    // A frame too long for the buffer, whose body is being read into it.
     std::unique_ptr<MGNetMsg> m_pReadMsg;
+    size_t m_nBodyRead; // of m_pReadMsg's body
+    // The connected socket; -1 before the connection and from the close on.
+    int m_nReadFd;
+    // The peer closed, a read failed or a frame was refused: nothing more
+    // is read, and the close is on its way.
+    bool m_bReadEnded;
+    // When the main thread last polled (steady clock ticks).
+    std::atomic<int64_t> m_nLastPoll;
+    boost::asio::steady_timer m_watchTimer;
+    // Requests to send, in order; the first m_nWriting are being written,
+    // of which m_nFrontSent bytes had gone out before.
     std::deque<std::unique_ptr<MGNetMsg>> m_writeMsgs;
+    size_t m_nWriting;
+    size_t m_nFrontSent;
+    std::vector<boost::asio::const_buffer> m_writeBufs;
     // Set by do_close: every handler that completes afterwards returns at
     // once, so nothing new starts and the event loop runs dry.
     bool m_bClosed;
+
+    boost::mutex m_postMutex; // guards the fields below
+    // Requests posted by the main thread and not yet taken by do_write; the
+    // first had m_nPostedSent bytes sent at once.
+    std::vector<std::unique_ptr<MGNetMsg>> m_postedMsgs;
+    size_t m_nPostedSent;
+    // A do_write is on its way to the event loop: posting again is not needed.
+    bool m_bWritePosted;
+    // The I/O thread has requests to write: later ones queue behind them.
+    bool m_bIoWriting;
+    // The connected socket a request may be sent on at once; -1 before the
+    // connection and from the close on (the close takes the lock first).
+    int m_nSendFd;
+
+    // Written by the I/O thread, read by the main thread without a lock.
+    std::atomic<EMGNetState> m_eState;
+    // m_recvMsgs holds frames: the main thread's poll takes the lock only
+    // then. Changed under m_mutex; set before the state that follows.
+    std::atomic<bool> m_bRecvPending;
 
     boost::mutex m_mutex; // guards the fields below
     MGNetMsgQuene m_recvMsgs;
     size_t m_nRecvBytes;
     bool m_bRecvOverflow;
     std::string m_closeReason;
-    EMGNetState m_eState;
 
     boost::thread m_thread;
 };

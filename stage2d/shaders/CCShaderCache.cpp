@@ -1,5 +1,7 @@
 #include "shaders/CCShaderCache.h"
 
+#include <cstring>
+
 #include "cocoa/CCDictionary.h"
 #include "platform/CCCommon.h"
 #include "shaders/CCGLProgram.h"
@@ -56,6 +58,7 @@ const BuiltinProgram kBuiltins[kCCShaderType_MAX] = {
 
 CCShaderCache::CCShaderCache()
     : m_pPrograms(nullptr)
+    , m_uPendingBuiltins(0)
     , m_pOpaqueWhiteProgram(nullptr)
     , m_bOpaqueWhiteProgramFailed(false)
 {
@@ -94,12 +97,29 @@ void CCShaderCache::loadDefaultShaders()
     CC_SAFE_RELEASE_NULL(m_pOpaqueWhiteProgram);
     m_bOpaqueWhiteProgramFailed = false;
     for (int type = 0; type < kCCShaderType_MAX; ++type) {
-        CCGLProgram* program = new CCGLProgram();
-        if (loadDefaultShader(program, type)) {
-            addProgram(program, kBuiltins[type].key);
-        }
-        program->release();
+        m_pPrograms->removeObjectForKey(kBuiltins[type].key);
     }
+    m_uPendingBuiltins = (1u << kCCShaderType_MAX) - 1;
+}
+
+CCGLProgram* CCShaderCache::buildPending(const char* key)
+{
+    for (int type = 0; type < kCCShaderType_MAX; ++type) {
+        const unsigned bit = 1u << type;
+        if ((m_uPendingBuiltins & bit) && strcmp(key, kBuiltins[type].key) == 0) {
+            // once only: one that does not build stays absent, as before
+            m_uPendingBuiltins &= ~bit;
+            CCGLProgram* program = new CCGLProgram();
+            CCGLProgram* built = nullptr;
+            if (loadDefaultShader(program, type)) {
+                m_pPrograms->setObject(program, kBuiltins[type].key);
+                built = program;
+            }
+            program->release();
+            return built;
+        }
+    }
+    return nullptr;
 }
 
 bool CCShaderCache::loadDefaultShader(CCGLProgram* program, int type)
@@ -133,13 +153,23 @@ CCGLProgram* CCShaderCache::programForKey(const char* key)
     if (!key || !m_pPrograms) {
         return nullptr;
     }
-    return static_cast<CCGLProgram*>(m_pPrograms->objectForKey(key));
+    CCGLProgram* program = static_cast<CCGLProgram*>(m_pPrograms->objectForKey(key));
+    if (!program && m_uPendingBuiltins) {
+        program = buildPending(key);
+    }
+    return program;
 }
 
 void CCShaderCache::addProgram(CCGLProgram* program, const char* key)
 {
     if (!key || !m_pPrograms) {
         return;
+    }
+    // a user's program stands in for a built-in one still to be built
+    for (int type = 0; type < kCCShaderType_MAX; ++type) {
+        if (strcmp(key, kBuiltins[type].key) == 0) {
+            m_uPendingBuiltins &= ~(1u << type);
+        }
     }
     m_pPrograms->setObject(program, key);
 }

@@ -22,7 +22,8 @@ enum {
 };
 
 // The process-wide table of GL programs by key: the eight built-in programs,
-// built on first use, and any program added by the engine's users.
+// each built when first asked for (a game's first frame needs few of them),
+// and any program added by the engine's users.
 class CC_DLL CCShaderCache : public CCObject {
 public:
     CCShaderCache();
@@ -32,6 +33,8 @@ public:
     static void purgeSharedShaderCache();
 
     bool init();
+    // Drops the built-in programs (a user's replacement of one included),
+    // to be built anew when next asked for (a new GL context, say).
     void loadDefaultShaders();
     // Builds a built-in program of the given type into `program`; false
     // when it does not build (logged) or the type is unknown.
@@ -50,7 +53,12 @@ public:
     CCGLProgram* programForOpaqueWhiteQuads(CCGLProgram* program);
 
 private:
+    // Builds the built-in program under `key` if it is still to be built.
+    CCGLProgram* buildPending(const char* key);
+
     CCDictionary* m_pPrograms;
+    // bit n: built-in type n is still to be built
+    unsigned m_uPendingBuiltins;
     CCGLProgram* m_pOpaqueWhiteProgram;
     bool m_bOpaqueWhiteProgramFailed;
 };

@@ -94,6 +94,48 @@ TEST_F(NetConnectionTest, LargeRequestsQueuedTogetherGoOutWholeInOrder)
     }
 }
 
+// Requests of every size, started together and one by one: each goes out
+// whole and in order, whether the socket takes it at once, in part or only
+// after those ahead of it.
+TEST_F(NetConnectionTest, RequestsOfEverySizeGoOutWholeInOrder)
+{
+    server->setHandler(silent);
+    ProbeConnection* connection = connected();
+    const size_t sizes[] = { 0, 1, MGNetMsg::kMaxBodyLength, 17, 0, 700000, 3, MGNetConnectionImpl::kReadChunk, 40 };
+    std::vector<std::string> bodies;
+    // all in one frame, the first large one ahead of the rest; then the
+    // same one per frame, after the one before went out
+    for (int round = 0; round < 2; ++round) {
+        for (size_t size : sizes) {
+            // a string field: the text and its terminator
+            const std::string text = size == 0 ? std::string() : pattern(size - 1);
+            const std::string body = size == 0 ? std::string() : text + std::string(1, '\0');
+            TestSession* session = new TestSession(&log, "s", static_cast<int>(bodies.size()));
+            session->onSend = [size, text](MGNetStream& stream) {
+                if (size > 0) {
+                    stream.WriteString(text);
+                }
+            };
+            EXPECT_EQ(connection->StartSession(session), bodies.size() + 1);
+            session->release();
+            bodies.push_back(body);
+            if (round == 1) {
+                ASSERT_TRUE(server->waitForRequests(bodies.size()));
+            }
+        }
+    }
+    ASSERT_TRUE(server->waitForRequests(bodies.size()));
+    const std::vector<NetFrame> requests = server->requests();
+    ASSERT_EQ(requests.size(), bodies.size());
+    for (size_t i = 0; i < bodies.size(); ++i) {
+        EXPECT_EQ(requests[i].serial, i + 1);
+        EXPECT_EQ(requests[i].id, i);
+        EXPECT_EQ(requests[i].len, bodies[i].size());
+        EXPECT_TRUE(requests[i].body == bodies[i]) << "request " << i << " of " << bodies[i].size() << " bytes";
+    }
+    EXPECT_EQ(connection->GetState(), EMGNetState_Connected);
+}
+
 TEST_F(NetConnectionTest, SessionsStartOnlyWhenConnected)
 {
     server->setHandler(silent);
@@ -153,6 +195,41 @@ TEST_F(NetConnectionTest, FramesArriveWholeHoweverTheyAreCut)
     EXPECT_TRUE(receiver->bodies[2] == large) << "the 1 MiB body arrives intact";
     EXPECT_EQ(connection->GetState(), EMGNetState_Connected);
     receiver->release();
+}
+
+// Frames are read many at a time into a buffer: frames that end at, just
+// before or just past its end, frames longer than it and empty ones among
+// small ones, all in one write, arrive whole and in order.
+TEST_F(NetConnectionTest, FramesAroundTheReadBufferArriveWholeInOrder)
+{
+    ProbeConnection* connection = connected();
+    BodyReceiver* receiver = new BodyReceiver(7);
+    connection->StartReceiver(receiver);
+    receiver->release();
+    const size_t chunk = MGNetConnectionImpl::kReadChunk;
+    const size_t header = sizeof(MGNetMsgHeader);
+    const size_t sizes[] = { chunk - header - 1, 1, chunk - header, 0, chunk - header + 1, 5, chunk, 3 * chunk + 7,
+                             0, 0, MGNetMsg::kMaxBodyLength, 100, chunk / 2, chunk / 2, chunk / 2 };
+    std::string bytes;
+    std::vector<std::string> bodies;
+    for (int repeat = 0; repeat < 3; ++repeat) {
+        for (size_t size : sizes) {
+            bodies.push_back(pattern(size + bodies.size()).substr(bodies.size()));
+            bytes += netPush(7, bodies.back());
+            // small frames between, so the big ones start anywhere
+            for (int i = 0; i < repeat * 7; ++i) {
+                bodies.push_back(std::to_string(i));
+                bytes += netPush(7, bodies.back());
+            }
+        }
+    }
+    server->send(bytes);
+    ASSERT_TRUE(pumpUntil([&]() { return receiver->bodies.size() >= bodies.size(); }));
+    ASSERT_EQ(receiver->bodies.size(), bodies.size());
+    for (size_t i = 0; i < bodies.size(); ++i) {
+        EXPECT_TRUE(receiver->bodies[i] == bodies[i]) << "frame " << i << " of " << bodies[i].size() << " bytes";
+    }
+    EXPECT_EQ(connection->GetState(), EMGNetState_Connected);
 }
 
 // Frames the connection must refuse, each on a fresh connection: the

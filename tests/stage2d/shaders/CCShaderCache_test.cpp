@@ -154,6 +154,34 @@ TEST_F(ShaderTest, AddProgramRetainsAndReplaces)
     EXPECT_NE(again->getProgram(), 0u);
 }
 
+TEST_F(ShaderTest, BuiltinProgramsAreBuiltWhenFirstAskedFor)
+{
+    CCShaderCache::purgeSharedShaderCache();
+    CCShaderCache* cache = CCShaderCache::sharedShaderCache();
+    // a user's program under a built-in key before that one was ever built
+    CCGLProgram* mine = new CCGLProgram();
+    cache->addProgram(mine, kCCShader_PositionColor);
+    EXPECT_EQ(cache->programForKey(kCCShader_PositionColor), mine) << "not replaced by a late build";
+    CCGLProgram* textured = cache->programForKey(kCCShader_PositionTexture);
+    ASSERT_NE(textured, nullptr);
+    EXPECT_NE(textured->getProgram(), 0u);
+    EXPECT_EQ(cache->programForKey(kCCShader_PositionTexture), textured) << "built once";
+
+    // dropped with the others, the built-in one is built anew
+    textured->retain();
+    cache->loadDefaultShaders();
+    EXPECT_EQ(mine->retainCount(), 1u);
+    CCGLProgram* colour = cache->programForKey(kCCShader_PositionColor);
+    ASSERT_NE(colour, nullptr);
+    EXPECT_NE(colour, mine);
+    EXPECT_EQ(colour->getBuiltinType(), kCCShaderType_PositionColor);
+    CCGLProgram* texturedAgain = cache->programForKey(kCCShader_PositionTexture);
+    ASSERT_NE(texturedAgain, nullptr);
+    EXPECT_NE(texturedAgain, textured);
+    textured->release();
+    mine->release();
+}
+
 TEST_F(ShaderTest, UnknownBuiltinTypeDoesNothing)
 {
     CCShaderCache* cache = CCShaderCache::sharedShaderCache();
