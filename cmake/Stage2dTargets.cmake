@@ -9,9 +9,10 @@
 # and go), never by a glob of each target's own.
 
 # Every file below the given folders (relative to the current source folder)
-# whose name ends in one of the given endings, sorted.
+# whose name ends in one of the given endings, sorted; files below the
+# EXCLUDE folders are left out.
 function(stage2d_collect_sources out)
-  cmake_parse_arguments(PARSE_ARGV 1 ARG "" "" "FOLDERS;ENDINGS")
+  cmake_parse_arguments(PARSE_ARGV 1 ARG "" "" "FOLDERS;ENDINGS;EXCLUDE")
   set(patterns)
   foreach(dir IN LISTS ARG_FOLDERS)
     get_filename_component(dir "${dir}" ABSOLUTE BASE_DIR "${CMAKE_CURRENT_SOURCE_DIR}")
@@ -22,26 +23,49 @@ function(stage2d_collect_sources out)
   set(found)
   if(patterns)
     file(GLOB_RECURSE found CONFIGURE_DEPENDS ${patterns})
+    foreach(dir IN LISTS ARG_EXCLUDE)
+      get_filename_component(dir "${dir}" ABSOLUTE BASE_DIR "${CMAKE_CURRENT_SOURCE_DIR}")
+      set(kept)
+      foreach(file IN LISTS found)
+        string(FIND "${file}" "${dir}/" at)
+        if(NOT at EQUAL 0)
+          list(APPEND kept "${file}")
+        endif()
+      endforeach()
+      set(found ${kept})
+    endforeach()
     list(SORT found)
   endif()
   set(${out} ${found} PARENT_SCOPE)
 endfunction()
 
 # stage2d_add_library(<target>
+#     [OBJECT]                  objects only, archived by the target that links it
 #     [FOLDERS <dir>...]        folders whose .cpp and .c files are the sources (default: .)
+#     [EXCLUDE <dir>...]        folders below those whose sources are another target's
 #     [SOURCES <file>...]       further sources, listed by hand
 #     [GENERATED <file>...]     build outputs compiled in; their warnings never fail the build
 #     [INCLUDE_DIRS <dir>...]   public include roots (default: the current source folder)
 #     [PUBLIC <lib>...]         libraries whose headers the library's own headers include
-#     [PRIVATE <lib>...])       everything else the library uses
+#     [PRIVATE <lib>...]        everything else the library uses
+#     [INTERFACE <name>])       an interface target carrying the include roots and
+#                               PUBLIC libraries, which the library links publicly:
+#                               what the library links in turn (a script library it
+#                               opens, which calls back into it) compiles against
+#                               its headers through that, without a link cycle
 # A static library.
 function(stage2d_add_library name)
-  cmake_parse_arguments(PARSE_ARGV 1 ARG "" "" "FOLDERS;SOURCES;GENERATED;INCLUDE_DIRS;PUBLIC;PRIVATE")
+  cmake_parse_arguments(PARSE_ARGV 1 ARG "OBJECT" "INTERFACE"
+                        "FOLDERS;EXCLUDE;SOURCES;GENERATED;INCLUDE_DIRS;PUBLIC;PRIVATE")
   if(NOT ARG_FOLDERS)
     set(ARG_FOLDERS .)
   endif()
-  stage2d_collect_sources(sources FOLDERS ${ARG_FOLDERS} ENDINGS .cpp .c)
-  add_library(${name} STATIC ${sources} ${ARG_SOURCES} ${ARG_GENERATED})
+  stage2d_collect_sources(sources FOLDERS ${ARG_FOLDERS} EXCLUDE ${ARG_EXCLUDE} ENDINGS .cpp .c)
+  if(ARG_OBJECT)
+    add_library(${name} OBJECT ${sources} ${ARG_SOURCES} ${ARG_GENERATED})
+  else()
+    add_library(${name} STATIC ${sources} ${ARG_SOURCES} ${ARG_GENERATED})
+  endif()
   if(ARG_GENERATED)
     set_source_files_properties(${ARG_GENERATED} PROPERTIES GENERATED TRUE)
     set(_compiled ${ARG_GENERATED})
@@ -53,11 +77,21 @@ function(stage2d_add_library name)
   if(NOT ARG_INCLUDE_DIRS)
     set(ARG_INCLUDE_DIRS .)
   endif()
+  set(public ${name})
+  set(scope PUBLIC)
+  if(ARG_INTERFACE)
+    add_library(${ARG_INTERFACE} INTERFACE)
+    set(public ${ARG_INTERFACE})
+    set(scope INTERFACE)
+    target_link_libraries(${name} PUBLIC ${ARG_INTERFACE})
+    set_target_properties(${name} PROPERTIES STAGE2D_INTERFACE ${ARG_INTERFACE})
+  endif()
   foreach(dir IN LISTS ARG_INCLUDE_DIRS)
     get_filename_component(dir "${dir}" ABSOLUTE BASE_DIR "${CMAKE_CURRENT_SOURCE_DIR}")
-    target_include_directories(${name} PUBLIC "${dir}")
+    target_include_directories(${public} ${scope} "${dir}")
   endforeach()
-  target_link_libraries(${name} PUBLIC ${ARG_PUBLIC} PRIVATE ${ARG_PRIVATE})
+  target_link_libraries(${public} ${scope} ${ARG_PUBLIC})
+  target_link_libraries(${name} PRIVATE ${ARG_PRIVATE})
 endfunction()
 
 # stage2d_add_script_library(<target>
@@ -66,41 +100,50 @@ endfunction()
 #                               ($pfile) in registration order; every .pkg file of
 #                               that folder and below is a dependency
 #     [CHUNKS <n>]              sources the binding functions are spread over (default 4)
+#     [OPENED_BY <target>]      the library whose code opens this one (and which this
+#                               one calls): the bindings become part of that target
+#                               and see it through its INTERFACE target
 #     [stage2d_add_library arguments: FOLDERS, SOURCES, INCLUDE_DIRS, PUBLIC, PRIVATE])
-# A static library holding the generated bindings and the hand-written
-# sources found as for stage2d_add_library. tolua++ turns the declarations
-# into one source at build time and tools/tolua_fixup.py makes it the
-# project's own (tracked pushes, handler ids, saturating numbers, nil
-# refusal) and splits it; the outputs stay in the build folder.
+# A library holding the generated bindings and the hand-written functions
+# declared with them: the sources of the declarations' folder (FOLDERS
+# and INCLUDE_DIRS default to it). tolua++ turns the declarations into one
+# source at build time and tools/tolua_fixup.py makes it the project's own
+# (tracked pushes, handler ids, saturating numbers, nil refusal) and splits
+# it; the outputs stay in the build folder.
 function(stage2d_add_script_library name)
-  cmake_parse_arguments(PARSE_ARGV 1 ARG "" "LIBRARY;DECLARATIONS;CHUNKS" "")
+  cmake_parse_arguments(PARSE_ARGV 1 ARG "" "LIBRARY;DECLARATIONS;CHUNKS;OPENED_BY" "FOLDERS;INCLUDE_DIRS")
   if(NOT ARG_LIBRARY OR NOT ARG_DECLARATIONS)
     message(FATAL_ERROR "stage2d_add_script_library(${name}): LIBRARY and DECLARATIONS are required")
   endif()
-  stage2d_generate_script_library(generated "${ARG_LIBRARY}" "${ARG_DECLARATIONS}" "${ARG_CHUNKS}")
-  stage2d_add_library(${name} ${ARG_UNPARSED_ARGUMENTS} GENERATED ${generated})
-  target_include_directories(${name} PRIVATE "${CMAKE_CURRENT_BINARY_DIR}/tolua_${ARG_LIBRARY}")
-endfunction()
-
-# stage2d_add_script_bindings(<target> LIBRARY <name> DECLARATIONS <file> [CHUNKS <n>])
-# A further script library generated into an existing library target (one
-# whose hand-written sources the bindings call), as stage2d_add_script_library
-# generates its own.
-function(stage2d_add_script_bindings name)
-  cmake_parse_arguments(PARSE_ARGV 1 ARG "" "LIBRARY;DECLARATIONS;CHUNKS" "")
-  if(NOT ARG_LIBRARY OR NOT ARG_DECLARATIONS)
-    message(FATAL_ERROR "stage2d_add_script_bindings(${name}): LIBRARY and DECLARATIONS are required")
+  get_filename_component(folder "${ARG_DECLARATIONS}" DIRECTORY)
+  if(NOT folder)
+    set(folder .)
+  endif()
+  if(NOT ARG_FOLDERS)
+    set(ARG_FOLDERS "${folder}")
+  endif()
+  if(NOT ARG_INCLUDE_DIRS)
+    set(ARG_INCLUDE_DIRS "${folder}")
   endif()
   stage2d_generate_script_library(generated "${ARG_LIBRARY}" "${ARG_DECLARATIONS}" "${ARG_CHUNKS}")
-  target_sources(${name} PRIVATE ${generated})
-  set_source_files_properties(${generated} PROPERTIES GENERATED TRUE)
-  set(_compiled ${generated})
-  list(FILTER _compiled INCLUDE REGEX "\\.cpp$")
-  set_source_files_properties(${_compiled} PROPERTIES COMPILE_OPTIONS "-Wno-error")
+  set(kind)
+  if(ARG_OPENED_BY)
+    set(kind OBJECT)
+  endif()
+  stage2d_add_library(${name} ${kind} FOLDERS ${ARG_FOLDERS} INCLUDE_DIRS ${ARG_INCLUDE_DIRS}
+                      ${ARG_UNPARSED_ARGUMENTS} GENERATED ${generated})
   target_include_directories(${name} PRIVATE "${CMAKE_CURRENT_BINARY_DIR}/tolua_${ARG_LIBRARY}")
+  if(ARG_OPENED_BY)
+    get_target_property(opener_interface ${ARG_OPENED_BY} STAGE2D_INTERFACE)
+    if(NOT opener_interface)
+      message(FATAL_ERROR "stage2d_add_script_library(${name}): ${ARG_OPENED_BY} has no INTERFACE target")
+    endif()
+    target_link_libraries(${name} PUBLIC ${opener_interface})
+    target_link_libraries(${ARG_OPENED_BY} PUBLIC ${name})
+  endif()
 endfunction()
 
-# The generation step of the two above: the custom command running tolua++
+# The generation step of the one above: the custom command running tolua++
 # and the fix-up pass; `out` receives the generated files. The library's
 # reference page is written beside (docs/reference/ of the build folder),
 # and its name kept in the global property STAGE2D_SCRIPT_LIBRARIES.

@@ -1,6 +1,6 @@
 #include "MGDataEye.h"
 
-#include "MGDataEyeLinux.h"
+#include "platform/linux/MGDataEyeLinux.h"
 
 std::string MGDataEye::s_strAppId;
 std::string MGDataEye::s_strChannelId;

@@ -11,6 +11,7 @@
 #include "platform/CCCommon.h"
 #include "platform/CCPlatformAssert.h"
 #include "script_support/CCScriptSupport.h"
+#include "support/ccLoaderLimits.h"
 
 namespace stage2d {
 namespace extension {
@@ -138,21 +139,39 @@ void CCATimeLineClass::SetInherit(CCATimeLineClass* pInherit)
     }
     m_pInherit = pInherit;
     m_pInherit->retain();
+    CCInstanceCount<CCATimeLineClass>::Invalidate();
 }
 
 void CCATimeLineClass::AddChild(CCATimeLineClass* child)
 {
     AppendProp(m_pChilds, child);
+    CCInstanceCount<CCATimeLineClass>::Invalidate();
 }
 
 void CCATimeLineClass::AddTrack(CCATrackClass* track)
 {
     AppendProp(m_pTracks, track);
+    CCInstanceCount<CCATimeLineClass>::Invalidate();
 }
 
 void CCATimeLineClass::AddCreater(CCACreaterClass* creater)
 {
     AppendProp(m_pCreaters, creater);
+    CCInstanceCount<CCATimeLineClass>::Invalidate();
+}
+
+uint64_t CCATimeLineClass::GetInstanceObjectCount()
+{
+    return m_instanceObjects.Get([this] {
+        typedef CCInstanceCount<CCATimeLineClass> Count;
+        uint64_t count = m_pInherit ? m_pInherit->GetInstanceObjectCount() : 1;
+        count = Count::Add(count, CountOf(m_pTracks));
+        count = Count::Add(count, CountOf(m_pCreaters));
+        for (unsigned int i = 0; i < GetChildNum(); ++i) {
+            count = Count::Add(count, GetChildByIndex(i)->GetInstanceObjectCount());
+        }
+        return count;
+    });
 }
 
 void CCATimeLineClass::AddProp(CCCustomProp* prop)
@@ -255,6 +274,11 @@ CCATimeLine* CCATimeLineClass::CreateTimeLine(CCATimeLine* parent, CCATimeLine* 
 
 CCObject* CCATimeLineClass::CreateInstance(CCObject* param)
 {
+    if (GetInstanceObjectCount() > kTimeLineMaxInstanceObjects) {
+        CCLog("CCATimeLineClass: one instance would make more than %llu time lines, tracks and creaters; not made",
+              static_cast<unsigned long long>(kTimeLineMaxInstanceObjects));
+        return nullptr;
+    }
     CCATimeLine* timeLine = CCATimeLine::Create();
     CCATimeLineCreateParam* given = dynamic_cast<CCATimeLineCreateParam*>(param);
     CCScriptBind* parentBind = given ? given->m_pScriptBind : nullptr;

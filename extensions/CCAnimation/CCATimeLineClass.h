@@ -78,8 +78,12 @@ public:
     static CCATimeLineClass* Create();
 
     virtual const char* GetClassType() const override { return "CCATimeLine"; }
-    // `param` is a CCATimeLineCreateParam or null.
+    // `param` is a CCATimeLineCreateParam or null. Null (logged) when the
+    // instance would make more objects than the loader limit allows.
     virtual CCObject* CreateInstance(CCObject* param) override;
+    // The objects one instance makes: its time line, its bases' and its own
+    // tracks and creaters, and its children's trees.
+    uint64_t GetInstanceObjectCount();
 
     // One instance for use outside the class tree; neither added to parent
     // nor started. Both may be null.
@@ -126,6 +130,7 @@ private:
     CCArray* m_pTracks;
     CCArray* m_pCreaters;
     CCArray* m_pProps;
+    CCInstanceCount<CCATimeLineClass> m_instanceObjects;
 };
 
 } // namespace extension

@@ -1,6 +1,7 @@
 #ifndef STAGE2D_EXTENSIONS_CCEXTCORE_CCCUSTOMCLASS_H
 #define STAGE2D_EXTENSIONS_CCEXTCORE_CCCUSTOMCLASS_H
 
+#include <cstdint>
 #include <string>
 
 #include "cocoa/CCArray.h"
@@ -54,6 +55,37 @@ public:
     // `typeName`; then the props are applied with `param`.
     static void BindMemberAndApply(CCObject* instance, CCObject* param, const std::string& id, const char* typeName,
                                    CCArray* props);
+};
+
+// How many objects one instance of a prototype makes. Prototypes share their
+// bases and children, so the count is taken over the prototype graph, each
+// prototype once, and kept until any prototype of the same Kind changes.
+// Sums saturate; a prototype reached again while its own count is being
+// taken (a cycle) counts as the largest number, so it is never instanced.
+template <class Kind>
+class CCInstanceCount {
+public:
+    // Some prototype of the kind changed: every kept count is stale.
+    static void Invalidate() { ++s_nGeneration; }
+
+    // The kept count, or `count()` taken now.
+    template <class CountFn>
+    uint64_t Get(CountFn count)
+    {
+        if (m_nStamp != s_nGeneration) {
+            m_nStamp = s_nGeneration;
+            m_nValue = UINT64_MAX;
+            m_nValue = count();
+        }
+        return m_nValue;
+    }
+
+    static uint64_t Add(uint64_t a, uint64_t b) { return a > UINT64_MAX - b ? UINT64_MAX : a + b; }
+
+private:
+    uint64_t m_nValue = 0;
+    uint64_t m_nStamp = 0;
+    static inline uint64_t s_nGeneration = 1;
 };
 
 class CCScriptBind;

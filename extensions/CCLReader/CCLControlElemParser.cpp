@@ -9,6 +9,7 @@
 #include "platform/CCCommon.h"
 #include "sprite_nodes/CCSpriteFrame.h"
 #include "support/CCSaturate.h"
+#include "support/ccLoaderLimits.h"
 
 namespace stage2d {
 namespace extension {
@@ -268,7 +269,10 @@ void CCLButtonStateElemParser::ParseProp(CCProp& prop)
     } else if (name == "fntFile") {
         cls->AddStateTitleBMFontProp(m_uState, value);
     } else if (name == "fontSize") {
-        cls->AddStateTitleTTFSizeProp(m_uState, CCLNodeElemParser::ParseFloat(value));
+        float size = 0.0f;
+        if (CCLNodeElemParser::ParseFloatInRange(GetElemName(), prop, 0.0f, kLayoutMaxFontSize, size)) {
+            cls->AddStateTitleTTFSizeProp(m_uState, size);
+        }
     } else if (name == "color") {
         cls->AddStateTitleColorProp(m_uState, CCLNodeElemParser::ParseColor(value));
     } else if (name == "file") {

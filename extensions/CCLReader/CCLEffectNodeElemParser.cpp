@@ -1,7 +1,10 @@
 #include "CCLReader/CCLEffectNodeElemParser.h"
 
+#include <cfloat>
+
 #include "platform/CCCommon.h"
 #include "support/CCSaturate.h"
+#include "support/ccLoaderLimits.h"
 #include "textures/CCTextureCache.h"
 
 namespace stage2d {
@@ -177,7 +180,8 @@ void CCLMotionStreakElemParser::ParseProp(CCProp& prop)
     if (!cls) {
         CCLNodeRGBAElemParser::ParseProp(prop);
     } else if (name == "fade") {
-        cls->m_fFade = ParseFloat(value);
+        // A fade not above 0 is kept: the streak is then left out when made.
+        ParseFloatInRange(prop, -FLT_MAX, kLayoutMaxStreakFade, cls->m_fFade);
     } else if (name == "minSeg") {
         cls->m_fMinSeg = ParseFloat(value);
     } else if (name == "stroke") {

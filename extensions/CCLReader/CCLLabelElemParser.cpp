@@ -2,6 +2,7 @@
 
 #include "CCXmlParser/Common/CCCommonElemParser.h"
 #include "platform/CCCommon.h"
+#include "support/ccLoaderLimits.h"
 #include "textures/CCTextureCache.h"
 
 namespace stage2d {
@@ -222,7 +223,10 @@ void CCLLabelTTFElemParser::ParseProp(CCProp& prop)
     } else if (name == "fontName") {
         cls->AddFontNameProp(value);
     } else if (name == "fontSize") {
-        cls->AddFontSizeProp(ParseFloat(value));
+        float size = 0.0f;
+        if (ParseFloatInRange(prop, 0.0f, kLayoutMaxFontSize, size)) {
+            cls->AddFontSizeProp(size);
+        }
     } else if (name == "fontColor") {
         cls->AddColorProp(ParseColor(value));
     } else if (name == "disableShadow") {
@@ -265,9 +269,16 @@ void CCLLabelTTFElemParser::EndDimElement(const std::string& name, CCXmlElemPars
 {
     CCLabelTTFClass* cls = dynamic_cast<CCLabelTTFClass*>(m_pNodeClass);
     CCSizeElemParser* size = dynamic_cast<CCSizeElemParser*>(child);
-    if (cls && size) {
-        cls->AddDimensionsProp(size->GetSize());
+    if (!cls || !size) {
+        return;
     }
+    const CCSize dim = size->GetSize();
+    if (!(dim.width >= 0.0f && dim.width <= kLayoutMaxTextBoxSide && dim.height >= 0.0f &&
+          dim.height <= kLayoutMaxTextBoxSide)) {
+        CCLog("元素<%s>的子元素 Dim 取值 %f, %f 无效，已忽略", GetElemName().c_str(), dim.width, dim.height);
+        return;
+    }
+    cls->AddDimensionsProp(dim);
 }
 
 void CCLLabelTTFElemParser::EndStrokeElement(const std::string& name, CCXmlElemParser* child)

@@ -53,12 +53,37 @@ int CCLNodeElemParser::ParseInt(const std::string& text)
     return atoi(text.c_str());
 }
 
+namespace {
+
+void logInvalidValue(const std::string& elem, const CCProp& prop)
+{
+    CCLog("元素<%s>的属性 %s 取值 %s 无效，已忽略", elem.c_str(), prop.m_strName.c_str(), prop.m_strValue.c_str());
+}
+
+} // namespace
+
 bool CCLNodeElemParser::ParseIntInRange(const CCProp& prop, int lo, int hi, int& value) const
 {
     const int parsed = ParseInt(prop.m_strValue);
     if (parsed < lo || parsed > hi) {
-        CCLog("元素<%s>的属性 %s 取值 %s 无效，已忽略", GetElemName().c_str(), prop.m_strName.c_str(),
-              prop.m_strValue.c_str());
+        logInvalidValue(GetElemName(), prop);
+        return false;
+    }
+    value = parsed;
+    return true;
+}
+
+bool CCLNodeElemParser::ParseFloatInRange(const CCProp& prop, float lo, float hi, float& value) const
+{
+    return ParseFloatInRange(GetElemName(), prop, lo, hi, value);
+}
+
+bool CCLNodeElemParser::ParseFloatInRange(const std::string& elemName, const CCProp& prop, float lo, float hi,
+                                          float& value)
+{
+    const float parsed = ParseFloat(prop.m_strValue);
+    if (!(parsed >= lo && parsed <= hi)) {
+        logInvalidValue(elemName, prop);
         return false;
     }
     value = parsed;

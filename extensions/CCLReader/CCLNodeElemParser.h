@@ -48,6 +48,12 @@ public:
     // atoi of the attribute's value when it lies in [lo, hi], for values
     // that become enumerations; otherwise logged and false.
     bool ParseIntInRange(const CCProp& prop, int lo, int hi, int& value) const;
+    // atof of the attribute's value when it lies in [lo, hi] (NaN never
+    // does), for numbers the engine turns into sizes or reservations;
+    // otherwise logged as above and false.
+    bool ParseFloatInRange(const CCProp& prop, float lo, float hi, float& value) const;
+    // The same for an attribute of another element.
+    static bool ParseFloatInRange(const std::string& elemName, const CCProp& prop, float lo, float hi, float& value);
 
     CCNodeClass* GetNodeClass() const { return m_pNodeClass; }
 

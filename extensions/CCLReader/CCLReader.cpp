@@ -4,7 +4,6 @@
 #include "CCLReader/CCLNodeElemParserLibrary.h"
 #include "CCLReader/CCNodeClass.h"
 #include "cocoa/CCArray.h"
-#include "cocoa/CCDictionary.h"
 #include "platform/CCCommon.h"
 
 namespace stage2d {
@@ -49,26 +48,38 @@ void CCLReaderGlobal::AddEmbedNodeClass(const std::string& name, CCNodeClass* cl
         return;
     }
     if (!m_pEmbedClasses) {
-        m_pEmbedClasses = new CCDictionary();
+        m_pEmbedClasses = new CCXmlEmbedClassTable();
     }
-    m_pEmbedClasses->setObject(cls, name);
+    m_pEmbedClasses->Add(name, cls);
 }
 
 CCNodeClass* CCLReaderGlobal::FindEmbedNodeClass(const std::string& name) const
 {
-    return m_pEmbedClasses ? dynamic_cast<CCNodeClass*>(m_pEmbedClasses->objectForKey(name)) : nullptr;
+    return m_pEmbedClasses ? dynamic_cast<CCNodeClass*>(m_pEmbedClasses->Find(name)) : nullptr;
 }
 
 void CCLReaderGlobal::InheritEmbedNodeClass(CCLReaderGlobal* other)
 {
-    if (!other || !other->m_pEmbedClasses) {
+    if (!other || !other->m_pEmbedClasses || other == this) {
         return;
     }
-    CCDictElement* element = nullptr;
-    CCDICT_FOREACH(other->m_pEmbedClasses, element)
-    {
-        AddEmbedNodeClass(element->getStrKey(), static_cast<CCNodeClass*>(element->getObject()));
+    if (!m_pEmbedClasses) {
+        m_pEmbedClasses = new CCXmlEmbedClassTable();
     }
+    m_pEmbedClasses->CopyEntries(other->m_pEmbedClasses);
+}
+
+void CCLReaderGlobal::ShareEmbedNodeClass(CCLReaderGlobal* other)
+{
+    if (!other || !other->m_pEmbedClasses || other == this) {
+        return;
+    }
+    CCXmlEmbedClassTable* shared = new CCXmlEmbedClassTable(other->m_pEmbedClasses);
+    if (m_pEmbedClasses) {
+        shared->CopyEntries(m_pEmbedClasses);
+        m_pEmbedClasses->release();
+    }
+    m_pEmbedClasses = shared;
 }
 
 void CCLReaderGlobal::BindEmbedClass(const std::string& id, CCNodeClass* cls)
@@ -156,7 +167,7 @@ CCLReader* CCLReader::CreateOutterReader()
 CCLReader* CCLReader::CreateInnerReader()
 {
     CCLReader* reader = CreateOutterReader();
-    reader->GetReaderGlobal()->InheritEmbedNodeClass(GetReaderGlobal());
+    reader->GetReaderGlobal()->ShareEmbedNodeClass(GetReaderGlobal());
     return reader;
 }
 

@@ -8,12 +8,12 @@
 #include <string>
 
 #include "CCXmlParser/CCXmlDocParser.h"
+#include "CCXmlParser/CCXmlEmbedClassTable.h"
 #include "CCXmlParser/CCXmlEmbedElemParser.h"
 
 namespace stage2d {
 
 class CCArray;
-class CCDictionary;
 
 namespace extension {
 
@@ -37,7 +37,13 @@ public:
     // A later class of the same name replaces the earlier.
     void AddEmbedNodeClass(const std::string& name, CCNodeClass* cls);
     CCNodeClass* FindEmbedNodeClass(const std::string& name) const;
+    // Copies every class the other state finds.
     void InheritEmbedNodeClass(CCLReaderGlobal* other);
+    // The other state's classes become visible here without a copy; the
+    // other state's table is kept alive.
+    void ShareEmbedNodeClass(CCLReaderGlobal* other);
+    // Null until a class is added or shared.
+    CCXmlEmbedClassTable* GetEmbedClasses() const { return m_pEmbedClasses; }
     // The root gets a prop handing the class to its script object under the
     // id; before the root exists the prop waits.
     void BindEmbedClass(const std::string& id, CCNodeClass* cls);
@@ -47,7 +53,7 @@ public:
     CCNodeClass* GetRootNode() const { return m_pRootNode; }
 
 private:
-    CCDictionary* m_pEmbedClasses;
+    CCXmlEmbedClassTable* m_pEmbedClasses;
     CCArray* m_pPendingEmbedProps;
     CCXmlElemParserLibrary* m_pLibrary;
     CCNodeClass* m_pRootNode;
@@ -65,7 +71,8 @@ public:
     CCNodeClass* GetRootNode() const;
     // For a file this document inherits: same library, fresh state.
     CCLReader* CreateOutterReader();
-    // For an inline document: also this document's embedded classes so far.
+    // For an inline document: also this document's embedded classes (seen
+    // through, not copied).
     CCLReader* CreateInnerReader();
 };
 

@@ -6,6 +6,7 @@
 #include "platform/CCCommon.h"
 #include "sprite_nodes/CCSpriteFrame.h"
 #include "sprite_nodes/CCSpriteFrameCache.h"
+#include "support/ccLoaderLimits.h"
 
 namespace stage2d {
 namespace extension {
@@ -184,11 +185,24 @@ void CCNodeClass::SetInherit(CCNodeClass* base)
     CC_SAFE_RETAIN(base);
     CC_SAFE_RELEASE(m_pInherit);
     m_pInherit = base;
+    CCInstanceCount<CCNodeClass>::Invalidate();
 }
 
 void CCNodeClass::AddChild(CCNodeClass* child)
 {
     AppendProp(m_pChildClasses, child);
+    CCInstanceCount<CCNodeClass>::Invalidate();
+}
+
+uint64_t CCNodeClass::GetInstanceNodeCount()
+{
+    return m_instanceNodes.Get([this] {
+        uint64_t count = m_pInherit ? m_pInherit->GetInstanceNodeCount() : 1;
+        for (unsigned int i = 0; i < GetChildNum(); ++i) {
+            count = CCInstanceCount<CCNodeClass>::Add(count, GetChildByIndex(i)->GetInstanceNodeCount());
+        }
+        return count;
+    });
 }
 
 void CCNodeClass::AddProp(CCCustomProp* prop)
@@ -344,6 +358,11 @@ CCNode* CCNodeClass::CreateNodeInstance(CCNode* parent)
 
 CCObject* CCNodeClass::CreateInstance(CCObject* param)
 {
+    if (GetInstanceNodeCount() > kLayoutMaxInstanceNodes) {
+        CCLog("CCNodeClass: one instance would make more than %llu nodes; not made",
+              static_cast<unsigned long long>(kLayoutMaxInstanceNodes));
+        return nullptr;
+    }
     CCNode* node = CreateNode();
     if (!node) {
         // A node that needs a file that is missing: the parent goes on

@@ -155,8 +155,12 @@ public:
     virtual const char* GetClassType() const override { return "CCNode"; }
     // A new autoreleased node tree; `param` is a CCNodeCreateParam or null
     // (no owner binding, window size). Null when the node itself cannot be
-    // made.
+    // made, or (logged) when the tree would have more nodes than the loader
+    // limit allows.
     virtual CCObject* CreateInstance(CCObject* param) override;
+    // The nodes one instance makes: its own, its bases' children and its
+    // children's trees.
+    uint64_t GetInstanceNodeCount();
     // The bare engine node of the prototype's kind, autoreleased.
     virtual CCNode* CreateNode();
 
@@ -229,6 +233,7 @@ private:
     CCNodeClass* m_pInherit;
     CCArray* m_pChildClasses;
     CCArray* m_pProps;
+    CCInstanceCount<CCNodeClass> m_instanceNodes;
 };
 
 } // namespace extension

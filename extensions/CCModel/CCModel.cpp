@@ -6,6 +6,7 @@
 #include "cocoa/CCString.h"
 #include "platform/CCCommon.h"
 #include "script_support/CCScriptSupport.h"
+#include "support/ccLoaderLimits.h"
 
 namespace stage2d {
 namespace extension {
@@ -479,6 +480,11 @@ CCModelClass* CCModelClass::create()
 
 CCObject* CCModelClass::CreateInstance(CCObject* param)
 {
+    if (GetInstanceObjectCount() > kModelMaxInstanceObjects) {
+        CCLog("CCModelClass: one instance would make more than %llu models and components; not made",
+              static_cast<unsigned long long>(kModelMaxInstanceObjects));
+        return nullptr;
+    }
     CCModel* model = new CCModel();
     model->autorelease();
     InheritModel(model);
@@ -534,6 +540,22 @@ void CCModelClass::SetInherit(CCModelClass* base)
     CC_SAFE_RETAIN(base);
     CC_SAFE_RELEASE(m_pInherit);
     m_pInherit = base;
+    CCInstanceCount<CCModelClass>::Invalidate();
+}
+
+uint64_t CCModelClass::GetInstanceObjectCount()
+{
+    return m_instanceObjects.Get([this] {
+        typedef CCInstanceCount<CCModelClass> Count;
+        uint64_t count = m_pInherit ? m_pInherit->GetInstanceObjectCount() : 1;
+        count = Count::Add(count, m_pComponents ? m_pComponents->count() : 0);
+        CCDictElement* element = nullptr;
+        CCDICT_FOREACH(m_pChildren, element)
+        {
+            count = Count::Add(count, static_cast<CCModelClass*>(element->getObject())->GetInstanceObjectCount());
+        }
+        return count;
+    });
 }
 
 namespace {
@@ -547,6 +569,7 @@ void putEntry(CCDictionary*& dict, const std::string& name, CCObject* object)
         dict = new CCDictionary();
     }
     dict->setObject(object, name);
+    CCInstanceCount<CCModelClass>::Invalidate();
 }
 
 } // namespace

@@ -171,8 +171,12 @@ public:
     static CCModelClass* create();
 
     virtual const char* GetClassType() const override { return "CCModel"; }
-    // A new autoreleased model filled from this class and its bases.
+    // A new autoreleased model filled from this class and its bases. Null
+    // (logged) when the model tree would hold more models and components
+    // than the loader limit allows.
     virtual CCObject* CreateInstance(CCObject* param) override;
+    // The models and components one instance makes, its bases' included.
+    uint64_t GetInstanceObjectCount();
     void InheritModel(CCModel* model);
 
     // A base whose chain leads back to this class is refused (logged).
@@ -198,6 +202,7 @@ private:
     CCDictionary* m_pComponentParams;
     std::string m_strName;
     std::string m_strDocumentPath;
+    CCInstanceCount<CCModelClass> m_instanceObjects;
 };
 
 } // namespace extension

@@ -3,6 +3,7 @@
 #include "CCDirector.h"
 #include "shaders/CCGLProgram.h"
 #include "shaders/CCShaderCache.h"
+#include "support/CCSaturate.h"
 #include "textures/CCTexture2D.h"
 
 NS_CC_BEGIN
@@ -270,7 +271,7 @@ ccFontDefinition CCLabelTTF::_prepareTextDefinition(bool adjustForResolution)
     ccFontDefinition texDef;
     const float C = adjustForResolution ? CCDirector::sharedDirector()->getContentScaleFactor() : 1.0f;
 
-    texDef.m_fontSize = static_cast<int>(m_fFontSize * C);
+    texDef.m_fontSize = ccSaturateInt(static_cast<double>(m_fFontSize) * C);
     texDef.m_fontName = m_pFontName ? *m_pFontName : std::string();
     texDef.m_alignment = m_hAlignment;
     texDef.m_vertAlignment = m_vAlignment;

@@ -70,6 +70,30 @@ constexpr unsigned long kTMXMaxExternalTilesetBytes = 4ul * 1024ul * 1024ul;
 // memory is taken; the atlas keeps what it had.
 constexpr unsigned int kTextureAtlasMaxQuads = kTMXMaxMapCells;
 
+// ---- layouts, time lines and models (the extension layer's prototypes)
+
+// A prototype may inherit a class declared once and used many times, which
+// may do the same, so a file of a few kilobytes can describe an instance of
+// billions of objects. What one instancing would make is counted from the
+// prototypes (each shared part once) before anything is made, and an
+// instancing past its limit is refused. A real layout of 10,000 nodes is
+// well inside.
+constexpr uint64_t kLayoutMaxInstanceNodes = 100000;
+// Time lines with their tracks and creaters.
+constexpr uint64_t kTimeLineMaxInstanceObjects = 100000;
+// Models with their components.
+constexpr uint64_t kModelMaxInstanceObjects = 100000;
+
+// Numbers a layout hands to the engine as sizes and reservations; a value
+// outside (or NaN) is refused like any other out-of-range attribute. A
+// label's font size and the sides of its text box, in points: no picture is
+// wider than kImageMaxSide, and a glyph of the largest size is 1 MB.
+constexpr float kLayoutMaxFontSize = 1024.0f;
+constexpr float kLayoutMaxTextBoxSide = static_cast<float>(kImageMaxSide);
+// A motion streak's fade, in seconds: it keeps 60 points a second, so a
+// streak of the longest fade takes about 190 KB.
+constexpr float kLayoutMaxStreakFade = 60.0f;
+
 NS_CC_END
 
 #endif

@@ -10,6 +10,7 @@
 #include "shaders/CCGLProgram.h"
 #include "shaders/CCShaderCache.h"
 #include "shaders/ccGLStateCache.h"
+#include "support/CCSaturate.h"
 #include "textures/CCTextureETC.h"
 #include "textures/CCTexturePVR.h"
 
@@ -411,8 +412,8 @@ bool CCTexture2D::initWithString(const char* text, ccFontDefinition* textDefinit
 
     CCImage* image = new CCImage();
     const bool rendered = image->initWithStringShadowStroke(
-        text, static_cast<int>(textDefinition->m_dimensions.width),
-        static_cast<int>(textDefinition->m_dimensions.height), align, textDefinition->m_fontName.c_str(),
+        text, ccSaturateInt(textDefinition->m_dimensions.width), ccSaturateInt(textDefinition->m_dimensions.height),
+        align, textDefinition->m_fontName.c_str(),
         textDefinition->m_fontSize, textDefinition->m_fontFillColor.r / 255.0f,
         textDefinition->m_fontFillColor.g / 255.0f, textDefinition->m_fontFillColor.b / 255.0f, shadowEnabled,
         shadowDX, shadowDY, shadowOpacity, shadowBlur, strokeEnabled, strokeR, strokeG, strokeB, strokeSize);

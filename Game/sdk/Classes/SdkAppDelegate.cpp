@@ -1,7 +1,7 @@
 #include "SdkAppDelegate.h"
 
 #include "LuaSdkLib.h"
-#include "SdkPlatform.h"
+#include "platform/linux/SdkPlatform.h"
 
 SdkAppDelegate::SdkAppDelegate()
 {

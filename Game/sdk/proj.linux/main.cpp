@@ -1,4 +1,4 @@
-#include "ClientEntry.h"
+#include "platform/linux/ClientEntry.h"
 #include "SdkAppDelegate.h"
 
 // The one application object, made during static initialisation as the

@@ -5,7 +5,6 @@
 #include "CCAnimation/CCAReader/CCATimeLineElemParser.h"
 #include "CCAnimation/CCATimeLineClass.h"
 #include "cocoa/CCArray.h"
-#include "cocoa/CCDictionary.h"
 
 namespace stage2d {
 namespace extension {
@@ -76,26 +75,38 @@ void CCAReaderGlobal::AddEmbedClass(const std::string& name, CCATimeLineClass* c
         return;
     }
     if (!m_pEmbedClasses) {
-        m_pEmbedClasses = new CCDictionary();
+        m_pEmbedClasses = new CCXmlEmbedClassTable();
     }
-    m_pEmbedClasses->setObject(cls, name);
+    m_pEmbedClasses->Add(name, cls);
 }
 
 CCATimeLineClass* CCAReaderGlobal::FindEmbedClass(const std::string& name) const
 {
-    return m_pEmbedClasses ? dynamic_cast<CCATimeLineClass*>(m_pEmbedClasses->objectForKey(name)) : nullptr;
+    return m_pEmbedClasses ? dynamic_cast<CCATimeLineClass*>(m_pEmbedClasses->Find(name)) : nullptr;
 }
 
 void CCAReaderGlobal::InheritEmbedClass(CCAReaderGlobal* other)
 {
-    if (!other || !other->m_pEmbedClasses) {
+    if (!other || !other->m_pEmbedClasses || other == this) {
         return;
     }
-    CCDictElement* element = nullptr;
-    CCDICT_FOREACH(other->m_pEmbedClasses, element)
-    {
-        AddEmbedClass(element->getStrKey(), static_cast<CCATimeLineClass*>(element->getObject()));
+    if (!m_pEmbedClasses) {
+        m_pEmbedClasses = new CCXmlEmbedClassTable();
     }
+    m_pEmbedClasses->CopyEntries(other->m_pEmbedClasses);
+}
+
+void CCAReaderGlobal::ShareEmbedClass(CCAReaderGlobal* other)
+{
+    if (!other || !other->m_pEmbedClasses || other == this) {
+        return;
+    }
+    CCXmlEmbedClassTable* shared = new CCXmlEmbedClassTable(other->m_pEmbedClasses);
+    if (m_pEmbedClasses) {
+        shared->CopyEntries(m_pEmbedClasses);
+        m_pEmbedClasses->release();
+    }
+    m_pEmbedClasses = shared;
 }
 
 void CCAReaderGlobal::BindEmbedClass(const std::string& id, CCATimeLineClass* cls)
@@ -167,7 +178,7 @@ CCAReader* CCAReader::CreateInnerReader()
     CCAReader* reader = CreateOutterReader();
     CCAReaderGlobal* global = GetReaderGlobal();
     if (global) {
-        reader->GetReaderGlobal()->InheritEmbedClass(global);
+        reader->GetReaderGlobal()->ShareEmbedClass(global);
         reader->GetReaderGlobal()->SetTimeUnit(global->GetTimeUnit());
     }
     return reader;

@@ -4,12 +4,12 @@
 #include <string>
 
 #include "CCXmlParser/CCXmlDocParser.h"
+#include "CCXmlParser/CCXmlEmbedClassTable.h"
 #include "CCXmlParser/CCXmlEmbedElemParser.h"
 
 namespace stage2d {
 
 class CCArray;
-class CCDictionary;
 
 namespace extension {
 
@@ -34,7 +34,13 @@ public:
     // Replaces an earlier class of the name.
     void AddEmbedClass(const std::string& name, CCATimeLineClass* cls);
     CCATimeLineClass* FindEmbedClass(const std::string& name) const;
+    // Copies every class the other global finds.
     void InheritEmbedClass(CCAReaderGlobal* other);
+    // The other global's classes become visible here without a copy; the
+    // other global's table is kept alive.
+    void ShareEmbedClass(CCAReaderGlobal* other);
+    // Null until a class is added or shared.
+    CCXmlEmbedClassTable* GetEmbedClasses() const { return m_pEmbedClasses; }
     // The root class gets a prop handing the class to its script object
     // under the id; before the root exists the prop waits.
     void BindEmbedClass(const std::string& id, CCATimeLineClass* cls);
@@ -50,7 +56,7 @@ public:
 
 private:
     CCATimeLineClass* m_pRootTimeLineClass;
-    CCDictionary* m_pEmbedClasses;
+    CCXmlEmbedClassTable* m_pEmbedClasses;
     CCXmlElemParserLibrary* m_pTrackLibrary;
     CCXmlElemParserLibrary* m_pAffecterLibrary;
     std::string m_strTimeLineRootPath;
@@ -69,8 +75,8 @@ public:
     CCATimeLineClass* GetRootTimeLineClass() const;
     // For a file this document inherits: same libraries, fresh state.
     CCAReader* CreateOutterReader();
-    // For an inline document: also this document's embedded classes so far
-    // and its time unit.
+    // For an inline document: also this document's embedded classes (seen
+    // through, not copied) and its time unit.
     CCAReader* CreateInnerReader();
 };
 

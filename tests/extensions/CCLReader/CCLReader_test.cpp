@@ -223,6 +223,59 @@ TEST_F(LayoutReaderTest, OuterFileCannotSeeAnEmbedsOwnEmbeds)
     EXPECT_TRUE(log.contains("加载界面文件 Inner.xml 失败")) << log.joined();
 }
 
+TEST_F(LayoutReaderTest, InnerReadersSeeTheOuterEmbedsWithoutCopyingThem)
+{
+    CCLReader* outer = CCLReader::Create();
+    CCLReaderGlobal* state = outer->GetReaderGlobal();
+    CCNodeClass* row = CCNodeClass::create();
+    state->AddEmbedNodeClass("Row", row);
+    state->AddEmbedNodeClass("Cell", CCNodeClass::create());
+
+    CCLReader* inner = outer->CreateInnerReader();
+    CCLReaderGlobal* innerState = inner->GetReaderGlobal();
+    ASSERT_NE(nullptr, innerState->GetEmbedClasses());
+    EXPECT_EQ(state->GetEmbedClasses(), innerState->GetEmbedClasses()->GetOuter());
+    EXPECT_EQ(0u, innerState->GetEmbedClasses()->GetOwnCount());
+    EXPECT_EQ(row, innerState->FindEmbedNodeClass("Row"));
+    // The inner document's own classes stay its own.
+    innerState->AddEmbedNodeClass("Own", CCNodeClass::create());
+    EXPECT_EQ(nullptr, state->FindEmbedNodeClass("Own"));
+    EXPECT_EQ(2u, state->GetEmbedClasses()->GetOwnCount());
+    // A file the document inherits starts with none.
+    EXPECT_EQ(nullptr, outer->CreateOutterReader()->GetReaderGlobal()->FindEmbedNodeClass("Row"));
+
+    // The copy taken on request holds every class the state finds.
+    CCLReaderGlobal* copy = new CCLReaderGlobal(nullptr);
+    copy->InheritEmbedNodeClass(innerState);
+    EXPECT_EQ(3u, copy->GetEmbedClasses()->GetOwnCount());
+    EXPECT_EQ(row, copy->FindEmbedNodeClass("Row"));
+    copy->release();
+}
+
+TEST_F(LayoutReaderTest, ThousandsOfEmbedsEachSeeingTheOnesBefore)
+{
+    // Each embed inherits the one before it; the root inherits the last.
+    const int kEmbeds = 3000;
+    std::string xml = "<UI>";
+    for (int i = 0; i < kEmbeds; ++i) {
+        xml += "<Embed name=\"e" + std::to_string(i) + "\"><UI><Node tag=\"" + std::to_string(i) + "\"" +
+               (i > 0 ? " inherit=\"e" + std::to_string(i - 1) + "\"" : std::string()) + "/></UI></Embed>";
+    }
+    xml += "<Node inherit=\"e" + std::to_string(kEmbeds - 1) + "\"/></UI>";
+    LogCapture log;
+    CCNodeClass* cls = read("many.xml", xml);
+    ASSERT_NE(nullptr, cls);
+    int depth = 0;
+    for (CCNodeClass* base = cls->GetInherit(); base; base = base->GetInherit()) {
+        ++depth;
+    }
+    EXPECT_EQ(kEmbeds, depth);
+    EXPECT_FALSE(log.contains("加载界面文件")) << "every inherit found its embed";
+    CCNode* node = cls->CreateNodeInstance(parent(), nullptr);
+    ASSERT_NE(nullptr, node);
+    EXPECT_EQ(kEmbeds - 1, node->getTag());
+}
+
 TEST_F(LayoutReaderTest, InstancingAppliesBaseFirstAndChildrenBaseFirst)
 {
     file("base.xml", R"(<UI><Node tag="1" zOrder="9"><Childs><Node tag="10"/><Node tag="11"/></Childs></Node></UI>)");

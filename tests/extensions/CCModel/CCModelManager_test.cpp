@@ -1,4 +1,6 @@
 #include "extensions/CCModel/ModelTestSupport.h"
+#include "support/HostileDocuments.h"
+#include "support/ccLoaderLimits.h"
 
 using namespace stage2d_test;
 using stage2d::test::LogCapture;
@@ -401,4 +403,54 @@ TEST_F(ModelTest, LayoutComponentsInstanceOnceAndLetGoOnDeactivation)
     EXPECT_EQ(nullptr, node->getParent());
     EXPECT_EQ(node, panel->GetRootNode());
     panel->Activate(false);
+}
+
+namespace {
+
+unsigned int modelCount(CCModel* model, int fanout)
+{
+    unsigned int n = 1;
+    for (int i = 0; i < fanout; ++i) {
+        if (CCModel* child = model->GetChild("c" + std::to_string(i))) {
+            n += modelCount(child, fanout);
+        }
+    }
+    return n;
+}
+
+} // namespace
+
+TEST_F(ModelTest, AChainOfModelFilesIsCountedBeforeAnyModelIsMade)
+{
+    static_assert(stage2d::kModelMaxInstanceObjects == 100000, "the log line below names the limit");
+    for (const auto& f : hostile::modelFileChain("chain", 10, 6)) {
+        file(f.first, f.second);
+    }
+    LogCapture log;
+    CCModelClass* cls = manager()->CreateModelClass("chain6", nullptr);
+    ASSERT_TRUE(cls) << "reading never expands the classes";
+    EXPECT_EQ(1111111u, cls->GetInstanceObjectCount());
+    EXPECT_EQ(nullptr, manager()->CreateModel("chain6"));
+    EXPECT_TRUE(log.contains("CCModelClass: one instance would make more than 100000 models and components; not made"))
+        << log.joined();
+    manager()->StartRootModel("chain6");
+    EXPECT_EQ(nullptr, manager()->GetRootModel());
+
+    // A shorter chain of the same files still loads.
+    CCModel* model = manager()->CreateModel("chain2");
+    ASSERT_TRUE(model);
+    EXPECT_EQ(111u, modelCount(model, 10));
+}
+
+TEST_F(ModelTest, ComponentsOfSharedClassesCount)
+{
+    file("counted.xml", R"(<Root><Model name="m" inherit="/models/base">
+        <Components><Probe name="x"/></Components>
+        <Childs><Model name="k" inherit="/models/base"/></Childs></Model></Root>)");
+    CCModelClass* base = manager()->CreateModelClass("/models/base", nullptr);
+    CCModelClass* cls = manager()->CreateModelClass("counted", nullptr);
+    ASSERT_TRUE(base && cls);
+    // base: its model, two components, two children of one component each
+    EXPECT_EQ(7u, base->GetInstanceObjectCount());
+    EXPECT_EQ(7u + 1u + 7u, cls->GetInstanceObjectCount());
 }

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <limits>
+#include <string>
 #include <vector>
 
 #include "stage2d/label_nodes/LabelTestSupport.h"
@@ -79,6 +81,28 @@ TEST_F(LabelTest, SystemFontLabelSettersWaitForAText)
 
     CCLabelTTF::setDefaultFontName("Arial");
     EXPECT_STREQ(CCLabelTTF::create()->getFontName(), "Arial");
+}
+
+// Sizes no text can have, as a script may pass them: the label stays usable
+// and renders nothing it cannot hold.
+TEST_F(LabelTest, SystemFontLabelWithImpossibleSizes)
+{
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const struct {
+        float fontSize;
+        CCSize dimensions;
+    } cases[] = {
+        {1e30f, CCSizeZero}, {-1e30f, CCSizeZero}, {nan, CCSizeZero},
+        {12, CCSize(1e30f, 1e30f)}, {12, CCSize(-1e30f, -1e30f)}, {12, CCSize(nan, nan)},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.fontSize) + " " + std::to_string(c.dimensions.width));
+        CCLabelTTF* label = CCLabelTTF::create("Text", "Helvetica", c.fontSize, c.dimensions, kCCTextAlignmentLeft);
+        if (label) {
+            label->setString("More");
+            EXPECT_LE(label->getContentSize().width, 65535.0f);
+        }
+    }
 }
 
 TEST_F(LabelTest, SystemFontLabelRendersInPixelsOnAScaledDisplay)

@@ -3,10 +3,10 @@
 #include <cctype>
 
 #include "AppDelegate.h"
-#include "GameAnalyticsKit.h"
+#include "platform/linux/GameAnalyticsKit.h"
 #include "MGDataEye.h"
 #include "MGSettings.h"
-#include "PPStoreKit.h"
+#include "platform/linux/PPStoreKit.h"
 #include "platform/CCCommon.h"
 
 const char* const SdkController::kChannelId = "P10365";

@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "AppLaunchOptions.h"
+#include "platform/linux/AppLaunchOptions.h"
 
 namespace stage2d {
 class CCApplication;

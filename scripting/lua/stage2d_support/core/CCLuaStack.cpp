@@ -56,7 +56,11 @@ CCLuaStack* CCLuaStack::create()
 
 bool CCLuaStack::init()
 {
-    m_state = luaL_newstate();
+    m_pAllocator.reset(new CCLuaAllocator());
+    m_state = m_pAllocator->newState();
+    if (!m_state) {
+        return false;
+    }
     luaL_openlibs(m_state);
     tolua_Stage2d_open(m_state);
     toluafix_open(m_state);

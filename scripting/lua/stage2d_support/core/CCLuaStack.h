@@ -1,8 +1,11 @@
 #ifndef STAGE2D_LUA_CCLUASTACK_H
 #define STAGE2D_LUA_CCLUASTACK_H
 
+#include <memory>
+
 #include "lua.hpp"
 
+#include "CCLuaAllocator.h"
 #include "CCLuaValue.h"
 #include "cocoa/CCObject.h"
 
@@ -91,6 +94,9 @@ protected:
     int m_callFromLua;
 
 private:
+    // the state's memory, freed after it
+    std::unique_ptr<CCLuaAllocator> m_pAllocator;
+
     // Hands the error value on top to "__G__TRACKBACK__" (or logs it) and
     // pops it.
     void reportError();

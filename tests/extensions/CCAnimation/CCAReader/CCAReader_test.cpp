@@ -7,7 +7,9 @@
 #include "CCAnimation/CCAReader/CCAReader.h"
 #include "CCAnimation/CCATimeLineClass.h"
 #include "CCAnimation/Track/CCATKeyFrame.h"
+#include "support/HostileDocuments.h"
 #include "support/LogCapture.h"
+#include "support/ccLoaderLimits.h"
 
 using namespace stage2d;
 using namespace stage2d::extension;
@@ -277,6 +279,117 @@ TEST_F(AnimationReaderTest, InheritFindsEmbedsBeforeFilesAndTheLastEmbedOfAName)
       <TimeLine inherit="base"/></Root>)");
     ASSERT_NE(nullptr, after);
     EXPECT_FLOAT_EQ(2, after->GetDuration());
+}
+
+TEST_F(AnimationReaderTest, InnerReadersSeeTheOuterEmbedsWithoutCopyingThem)
+{
+    CCAReader* outer = shared()->CreateDefaultReader();
+    CCAReaderGlobal* global = outer->GetReaderGlobal();
+    CCATimeLineClass* base = CCATimeLineClass::Create();
+    global->AddEmbedClass("base", base);
+    global->SetTimeUnit(0.5f);
+
+    CCAReader* inner = outer->CreateInnerReader();
+    CCAReaderGlobal* innerGlobal = inner->GetReaderGlobal();
+    ASSERT_NE(nullptr, innerGlobal->GetEmbedClasses());
+    EXPECT_EQ(global->GetEmbedClasses(), innerGlobal->GetEmbedClasses()->GetOuter());
+    EXPECT_EQ(0u, innerGlobal->GetEmbedClasses()->GetOwnCount());
+    EXPECT_EQ(base, innerGlobal->FindEmbedClass("base"));
+    EXPECT_FLOAT_EQ(0.5f, innerGlobal->GetTimeUnit());
+    innerGlobal->AddEmbedClass("own", CCATimeLineClass::Create());
+    EXPECT_EQ(nullptr, global->FindEmbedClass("own"));
+
+    CCAReaderGlobal* copy = new CCAReaderGlobal(nullptr, nullptr, "");
+    copy->InheritEmbedClass(innerGlobal);
+    EXPECT_EQ(2u, copy->GetEmbedClasses()->GetOwnCount());
+    EXPECT_EQ(base, copy->FindEmbedClass("base"));
+    copy->release();
+}
+
+TEST_F(AnimationReaderTest, ThousandsOfEmbedsEachSeeingTheOnesBefore)
+{
+    const int kEmbeds = 3000;
+    std::string xml = "<Root>";
+    for (int i = 0; i < kEmbeds; ++i) {
+        xml += "<Embed name=\"e" + std::to_string(i) + "\"><Root><TimeLine duration=\"" + std::to_string(i) + "\"" +
+               (i > 0 ? " inherit=\"e" + std::to_string(i - 1) + "\"" : std::string()) + "/></Root></Embed>";
+    }
+    xml += "<TimeLine inherit=\"e" + std::to_string(kEmbeds - 1) + "\"/></Root>";
+    file("many.xml", xml);
+    CCATimeLineClass* cls = shared()->CreateTimeLineClass("many.xml", nullptr);
+    ASSERT_NE(nullptr, cls);
+    int depth = 0;
+    for (CCATimeLineClass* b = cls->GetInherit(); b; b = b->GetInherit()) {
+        ++depth;
+    }
+    EXPECT_EQ(kEmbeds, depth);
+}
+
+unsigned int timeLineCount(CCATimeLine* line)
+{
+    unsigned int n = 1;
+    for (unsigned int i = 0; i < line->GetChildNum(); ++i) {
+        n += timeLineCount(line->GetChildByIndex(i));
+    }
+    return n;
+}
+
+TEST_F(AnimationReaderTest, SharedEmbedsAreCountedBeforeAnyTimeLineIsMade)
+{
+    static_assert(stage2d::kTimeLineMaxInstanceObjects == 100000, "the log line below names the limit");
+    const char* const refused =
+        "CCATimeLineClass: one instance would make more than 100000 time lines, tracks and creaters; not made";
+    struct Case {
+        int fanout;
+        int depth;
+        uint64_t objects;
+        bool made;
+    };
+    const Case cases[] = {
+        {10, 3, 1111, true},
+        {10, 7, 11111111, false},
+        {2, 17, 262143, false},
+        {10, 40, UINT64_MAX, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE("fanout " + std::to_string(c.fanout) + " depth " + std::to_string(c.depth));
+        file("bomb.xml", hostile::timeLineInheritFanout(c.fanout, c.depth));
+        stage2d::test::LogCapture log;
+        CCATimeLineClass* cls = shared()->CreateTimeLineClass("bomb.xml", nullptr);
+        shared()->ClearCache("bomb.xml");
+        ASSERT_NE(nullptr, cls);
+        EXPECT_EQ(c.objects, cls->GetInstanceObjectCount());
+        CCATimeLine* line = cls->CreateTimeLine(nullptr, nullptr);
+        if (c.made) {
+            ASSERT_NE(nullptr, line);
+            EXPECT_EQ(c.objects, timeLineCount(line));
+        } else {
+            EXPECT_EQ(nullptr, line);
+            EXPECT_TRUE(log.contains(refused)) << log.joined();
+        }
+    }
+    // Playing refuses the same way.
+    file("bomb.xml", hostile::timeLineInheritFanout(10, 7));
+    stage2d::test::LogCapture log;
+    EXPECT_EQ(nullptr, shared()->PlayTimeLine("bomb.xml", nullptr));
+    EXPECT_TRUE(log.contains(refused));
+}
+
+TEST_F(AnimationReaderTest, TracksAndCreatersOfSharedClassesCount)
+{
+    file("tracks.xml", R"(<Root>
+      <Embed name="base"><Root><TimeLine>
+        <Tracks><KeyFrameTrack><Frames><Frame t="0" v="0"/></Frames></KeyFrameTrack></Tracks>
+        <Creaters><Node/></Creaters>
+      </TimeLine></Root></Embed>
+      <TimeLine inherit="base">
+        <Tracks><KeyFrameTrack><Frames><Frame t="0" v="0"/></Frames></KeyFrameTrack></Tracks>
+        <Childs><TimeLine inherit="base"/><TimeLine inherit="base"/></Childs>
+      </TimeLine></Root>)");
+    CCATimeLineClass* cls = shared()->CreateTimeLineClass("tracks.xml", nullptr);
+    ASSERT_NE(nullptr, cls);
+    // its line, the base's track and creater, its own track; each child 3
+    EXPECT_EQ(10u, cls->GetInstanceObjectCount());
 }
 
 TEST_F(AnimationReaderTest, InheritanceCyclesBetweenFilesAreDetected)

@@ -2,8 +2,8 @@
 
 #include "CCDirector.h"
 #include "CCLuaEngine.h"
-#include "RootViewController.h"
-#include "SdkController.h"
+#include "platform/linux/RootViewController.h"
+#include "proj.linux/SdkController.h"
 #include "platform/CCApplication.h"
 #include "platform/CCCommon.h"
 #include "platform/CCEGLView.h"

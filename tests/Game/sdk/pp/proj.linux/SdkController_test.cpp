@@ -3,8 +3,8 @@
 #include <string>
 
 #include "MGSettings.h"
-#include "PPStoreKit.h"
-#include "SdkController.h"
+#include "platform/linux/PPStoreKit.h"
+#include "proj.linux/SdkController.h"
 #include "support/LogCapture.h"
 
 USING_NS_CC;

@@ -4,7 +4,7 @@
 #include <ctime>
 #include <string>
 
-#include "MGLocalNotificationCenter.h"
+#include "platform/linux/MGLocalNotificationCenter.h"
 #include "MGSystem.h"
 #include "support/LogCapture.h"
 #include "support/TempDir.h"

@@ -4,8 +4,8 @@
 #include <vector>
 
 #include "MGSettings.h"
-#include "PPStoreKit.h"
-#include "SdkPlatform.h"
+#include "platform/linux/PPStoreKit.h"
+#include "platform/linux/SdkPlatform.h"
 #include "cocoa/CCAutoreleasePool.h"
 #include "support/DirectorTestSupport.h"
 #include "support/LogCapture.h"

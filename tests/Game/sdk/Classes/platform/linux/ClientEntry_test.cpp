@@ -16,7 +16,7 @@
 #include <thread>
 #include <vector>
 
-#include "ClientEntry.h"
+#include "platform/linux/ClientEntry.h"
 #include "Game/RecordingGame.h"
 #include "support/PngFile.h"
 #include "support/TempDir.h"

@@ -1,0 +1,206 @@
+// Peak memory and time of the layout, time-line and model readers on small
+// hostile documents (classes shared through inherit and embeds, thousands
+// of embeds), and of a real-sized layout of 10,000 nodes, which must still
+// load. Each case runs in a child process of its own (see PeakInChild.h);
+// the target for the hostile ones is under 100 MB and 1 s. Counter beside
+// the child's: file_KB.
+
+#include <benchmark/benchmark.h>
+
+#include <unistd.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "CCAnimation/CCATimeLineClass.h"
+#include "CCAnimation/CCATimeLineManager.h"
+#include "CCConfiguration.h"
+#include "CCLReader/CCNodeManager.h"
+#include "CCModel/CCModelManager.h"
+#include "base_nodes/CCNode.h"
+#include "cocoa/CCArray.h"
+#include "cocoa/CCAutoreleasePool.h"
+#include "platform/CCFileUtils.h"
+#include "platform/linux/CCGLContextLinux.h"
+#include "platform/linux/CCPngWriter.h"
+#include "support/HostileDocuments.h"
+#include "support/PeakInChild.h"
+
+using namespace stage2d;
+using namespace stage2d::extension;
+
+namespace {
+
+std::string s_folder;
+
+void writeFile(const std::string& name, const std::string& bytes)
+{
+    std::ofstream(s_folder + name, std::ios::binary | std::ios::trunc) << bytes;
+}
+
+void setUp()
+{
+    if (!s_folder.empty()) {
+        return;
+    }
+    char pattern[] = "/tmp/stage2d-layout-limits-XXXXXX";
+    const char* made = mkdtemp(pattern);
+    s_folder = made ? std::string(made) + "/" : "/tmp/";
+    std::vector<unsigned char> pixels(32 * 32 * 4, 200);
+    writePngRGBA((s_folder + "icon.png").c_str(), pixels.data(), 32, 32, false);
+    CCFileUtils::sharedFileUtils()->setSearchPaths({s_folder});
+}
+
+// The child's GL context: labels and sprites need textures.
+bool withGL()
+{
+    CCGLContextLinux* context = CCGLContextLinux::createHeadless(64, 64);
+    if (!context || !context->makeCurrent()) {
+        return false;
+    }
+    CCConfiguration::sharedConfiguration()->gatherGPUInfo();
+    return true;
+}
+
+unsigned int treeSize(CCNode* node)
+{
+    unsigned int n = 1;
+    CCArray* children = node->getChildren();
+    for (unsigned int i = 0; children && i < children->count(); ++i) {
+        n += treeSize(static_cast<CCNode*>(children->objectAtIndex(i)));
+    }
+    return n;
+}
+
+// Reads and instances a layout file; refused when nothing was made, or not
+// the whole tree when its size is given.
+void layoutCase(benchmark::State& state, const std::string& name, const std::string& xml, bool gl,
+                unsigned int expectedNodes = 0)
+{
+    setUp();
+    writeFile(name, xml);
+    bench::peakInChild(state, gl ? withGL : std::function<bool()>(), [&] {
+        CCPoolManager::sharedPoolManager()->push();
+        CCNode* parent = CCNode::create();
+        parent->setContentSize(CCSize(960, 640));
+        CCNode* node = CCNodeManager::SharedManager()->CreateNode(name, parent, nullptr);
+        const bool whole = node && (expectedNodes == 0 || treeSize(node) == expectedNodes);
+        CCPoolManager::sharedPoolManager()->pop();
+        return !whole;
+    });
+    state.counters["file_KB"] = xml.size() / 1024.0;
+}
+
+} // namespace
+
+// Ten children inheriting the class before, seven deep: 11 million nodes
+// unless the instancing is refused.
+static void BM_Hostile_LayoutInheritFanout(benchmark::State& state)
+{
+    layoutCase(state, "fanout.xml", hostile::layoutInheritFanout(10, 7), false);
+}
+BENCHMARK(BM_Hostile_LayoutInheritFanout)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+// 4,000 one-node embeds: each inline document sees the ones before.
+static void BM_Hostile_LayoutManyEmbeds(benchmark::State& state)
+{
+    layoutCase(state, "embeds.xml", hostile::layoutManyEmbeds(4000), false);
+}
+BENCHMARK(BM_Hostile_LayoutManyEmbeds)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+static void timeLineCase(benchmark::State& state, const std::string& name, const std::string& xml)
+{
+    setUp();
+    writeFile(name, xml);
+    bench::peakInChild(state, nullptr, [&] {
+        CCPoolManager::sharedPoolManager()->push();
+        CCATimeLineManager* manager = CCATimeLineManager::CreateDefault();
+        CCATimeLineClass* cls = manager->CreateTimeLineClass(name, nullptr);
+        const bool refused = !cls || !cls->CreateTimeLine(nullptr, nullptr);
+        CCPoolManager::sharedPoolManager()->pop();
+        return refused;
+    });
+    state.counters["file_KB"] = xml.size() / 1024.0;
+}
+
+static void BM_Hostile_TimeLineInheritFanout(benchmark::State& state)
+{
+    timeLineCase(state, "tl-fanout.xml", hostile::timeLineInheritFanout(10, 7));
+}
+BENCHMARK(BM_Hostile_TimeLineInheritFanout)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+static void BM_Hostile_TimeLineManyEmbeds(benchmark::State& state)
+{
+    timeLineCase(state, "tl-embeds.xml", hostile::timeLineManyEmbeds(4000));
+}
+BENCHMARK(BM_Hostile_TimeLineManyEmbeds)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+// Seven model files, each of ten children inheriting the file before: a
+// million models unless refused.
+static void BM_Hostile_ModelFileChain(benchmark::State& state)
+{
+    setUp();
+    size_t bytes = 0;
+    for (const auto& f : hostile::modelFileChain("chain", 10, 6)) {
+        writeFile(f.first, f.second);
+        bytes += f.second.size();
+    }
+    bench::peakInChild(state, nullptr, [&] {
+        CCPoolManager::sharedPoolManager()->push();
+        const bool refused = CCModelManager::SharedManager()->CreateModel("chain6") == nullptr;
+        CCPoolManager::sharedPoolManager()->pop();
+        return refused;
+    });
+    state.counters["file_KB"] = bytes / 1024.0;
+}
+BENCHMARK(BM_Hostile_ModelFileChain)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+namespace {
+
+// One row of a list screen: a tinted layer holding an icon, a title, a
+// caption, a badge and a few layout nodes, 10 nodes in all.
+std::string listRow(int i)
+{
+    const std::string n = std::to_string(i);
+    return "<LayerColor id=\"row" + n + "\" color=\"203040\" opacity=\"200\"><Content w=\"100%\" h=\"64\"/>"
+           "<Pos x=\"0\" y=\"-" + std::to_string(64 * (i % 100)) + "\" relative=\"LeftTop\"/><Childs>"
+           "<Sprite><Frame file=\"icon.png\"/><Pos x=\"32\" y=\"50%\"/><Anchor x=\"0.5\" y=\"0.5\"/></Sprite>"
+           "<LabelTTF text=\"Item " + n + "\" fontSize=\"20\" fontColor=\"ffffff\"><Pos x=\"72\" y=\"40\"/></LabelTTF>"
+           "<LabelTTF text=\"caption\" fontSize=\"12\"><Pos x=\"72\" y=\"16\"/></LabelTTF>"
+           "<Node tag=\"1\"><Pos x=\"90%\" y=\"50%\"/><Content w=\"40\" h=\"40\"/><Childs>"
+           "<Sprite><Frame file=\"icon.png\"/><Scale x=\"0.5\" y=\"0.5\"/></Sprite>"
+           "<Node visible=\"false\"/></Childs></Node>"
+           "<Node zOrder=\"-1\"><Content w=\"100%\" h=\"1\"/></Node>"
+           "<NodeRGBA opacity=\"128\"><Rotation x=\"15\" y=\"15\"/></NodeRGBA><Node tag=\"2\"/>"
+           "</Childs></LayerColor>";
+}
+
+// 1,000 rows of 10 nodes under one root; spelled out in full or as 1,000
+// uses of one embedded row class.
+std::string realLayout(bool shared)
+{
+    std::string xml = "<UI>";
+    if (shared) {
+        xml += "<Embed name=\"Row\"><UI>" + listRow(0) + "</UI></Embed>";
+    }
+    xml += "<Layer id=\"list\"><Content w=\"100%\" h=\"100%\"/><Childs>";
+    for (int i = 0; i < 1000; ++i) {
+        xml += shared ? "<LayerColor inherit=\"Row\"><Pos x=\"0\" y=\"" + std::to_string(64 * i) + "\"/></LayerColor>"
+                      : listRow(i);
+    }
+    return xml + "</Childs></Layer></UI>";
+}
+
+} // namespace
+
+// 10,001 nodes of the usual kinds load whole, well inside the limit (arg 1:
+// the rows inherit one embedded row). refused is 1 when anything is missing.
+static void BM_RealLayout10000Nodes(benchmark::State& state)
+{
+    const bool shared = state.range(0) != 0;
+    layoutCase(state, shared ? "real-shared.xml" : "real.xml", realLayout(shared), true, 10001);
+}
+BENCHMARK(BM_RealLayout10000Nodes)->Arg(0)->Arg(1)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);

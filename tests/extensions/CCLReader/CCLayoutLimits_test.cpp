@@ -1,0 +1,193 @@
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstdlib>
+#include <string>
+
+#include "CCLReader/CCLControlElemParser.h"
+#include "CCLReader/CCLEffectNodeElemParser.h"
+#include "CCLReader/CCLLabelElemParser.h"
+#include "LayoutTestSupport.h"
+#include "misc_nodes/CCMotionStreak.h"
+#include "support/HostileDocuments.h"
+#include "support/ccLoaderLimits.h"
+
+using namespace stage2d;
+using namespace stage2d::extension;
+using stage2d::test::LogCapture;
+
+namespace {
+
+class LayoutLimitTest : public stage2d_test::LayoutTest {};
+
+// Every node of a tree, the root counted.
+unsigned int treeSize(CCNode* node)
+{
+    unsigned int n = 1;
+    for (unsigned int i = 0; i < stage2d_test::childCount(node); ++i) {
+        n += treeSize(stage2d_test::childAt(node, i));
+    }
+    return n;
+}
+
+const char* const kRefusedLog = "CCNodeClass: one instance would make more than 100000 nodes; not made";
+
+TEST_F(LayoutLimitTest, SharedClassesAreCountedBeforeAnythingIsMade)
+{
+    static_assert(stage2d::kLayoutMaxInstanceNodes == 100000, "the log line below names the limit");
+    struct Case {
+        int fanout;
+        int depth;
+        uint64_t nodes; // what one instance would hold
+        bool made;
+    };
+    const Case cases[] = {
+        {1, 0, 1, true},
+        {10, 3, 1111, true},
+        {3, 6, 1093, true},
+        {10, 7, 11111111, false},          // 1.9 KB of layout
+        {2, 17, 262143, false},            // just past the limit by doubling
+        {10, 40, UINT64_MAX, false},       // the count saturates
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE("fanout " + std::to_string(c.fanout) + " depth " + std::to_string(c.depth));
+        LogCapture log;
+        CCNodeClass* cls = read("bomb.xml", hostile::layoutInheritFanout(c.fanout, c.depth));
+        ASSERT_NE(nullptr, cls) << "reading never expands the classes";
+        EXPECT_EQ(c.nodes, cls->GetInstanceNodeCount());
+        CCNode* node = cls->CreateNodeInstance(parent(), nullptr);
+        if (c.made) {
+            ASSERT_NE(nullptr, node);
+            EXPECT_EQ(c.nodes, treeSize(node));
+            EXPECT_FALSE(log.contains(kRefusedLog));
+        } else {
+            EXPECT_EQ(nullptr, node);
+            EXPECT_TRUE(log.contains(kRefusedLog)) << log.joined();
+        }
+    }
+}
+
+TEST_F(LayoutLimitTest, FilesInheritedFromFilesAreCountedToo)
+{
+    // leaf.xml is one node; each mid file has ten children inheriting the
+    // file below it.
+    file("f0.xml", "<UI><Node/></UI>");
+    for (int k = 1; k <= 6; ++k) {
+        std::string xml = "<UI><Node><Childs>";
+        for (int i = 0; i < 10; ++i) {
+            xml += "<Node inherit=\"f" + std::to_string(k - 1) + "\"/>";
+        }
+        file("f" + std::to_string(k) + ".xml", xml + "</Childs></Node></UI>");
+    }
+    LogCapture log;
+    EXPECT_EQ(nullptr, CCNodeManager::SharedManager()->CreateNode("f6", parent(), nullptr));
+    EXPECT_TRUE(log.contains(kRefusedLog)) << log.joined();
+    // A smaller file of the same chain still loads, its cached classes shared.
+    CCNode* node = CCNodeManager::SharedManager()->CreateNode("f2", parent(), nullptr);
+    ASSERT_NE(nullptr, node);
+    EXPECT_EQ(111u, treeSize(node));
+}
+
+TEST_F(LayoutLimitTest, CountsFollowChangesOfAnySharedClass)
+{
+    CCNodeClass* leaf = CCNodeClass::create();
+    CCNodeClass* base = CCNodeClass::create();
+    base->AddChild(leaf);
+    base->AddChild(leaf);
+    CCNodeClass* derived = CCNodeClass::create();
+    derived->SetInherit(base);
+    derived->AddChild(base);
+    EXPECT_EQ(3u, base->GetInstanceNodeCount());
+    EXPECT_EQ(6u, derived->GetInstanceNodeCount()) << "its node, the base's two children, the base as child";
+    leaf->AddChild(CCNodeClass::create());
+    EXPECT_EQ(5u, base->GetInstanceNodeCount());
+    EXPECT_EQ(10u, derived->GetInstanceNodeCount());
+    EXPECT_EQ(10u, treeSize(dynamic_cast<CCNode*>(derived->CreateInstance(nullptr))));
+}
+
+// Numbers the engine would turn into integers or reservations: outside the
+// range (or NaN) they are refused as any out-of-range attribute is, and the
+// element keeps its default.
+TEST_F(LayoutLimitTest, ExtremeFontSizesAreRefused)
+{
+    const float fallback = instanceAs<CCLabelTTF>(R"(<LabelTTF text="a"/>)")->getFontSize();
+    struct Case {
+        const char* value;
+        bool kept;
+    };
+    const Case cases[] = {
+        {"20", true}, {"0", true},     {"1024", true},  {"1e30", false}, {"-1e30", false},
+        {"nan", false}, {"inf", false}, {"1e39", false}, {"-5", false},   {"1025", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.value);
+        LogCapture log;
+        CCLabelTTF* label = instanceAs<CCLabelTTF>(std::string(R"(<LabelTTF text="Hi" fontSize=")") + c.value + "\"/>");
+        ASSERT_NE(nullptr, label);
+        const std::string refused = std::string("元素<LabelTTF>的属性 fontSize 取值 ") + c.value + " 无效，已忽略";
+        EXPECT_EQ(!c.kept, log.contains(refused)) << log.joined();
+        if (c.kept) {
+            EXPECT_EQ(static_cast<float>(atof(c.value)), label->getFontSize());
+        } else {
+            EXPECT_EQ(fallback, label->getFontSize());
+        }
+    }
+    // A button's title label reads its size the same way.
+    LogCapture log;
+    ASSERT_NE(nullptr, instanceAs<CCControlButton>(R"(<Button><Normal fontSize="1e30" text="t"/></Button>)"));
+    EXPECT_TRUE(log.contains("元素<Normal>的属性 fontSize 取值 1e30 无效，已忽略")) << log.joined();
+}
+
+TEST_F(LayoutLimitTest, ExtremeTextBoxesAreRefused)
+{
+    struct Case {
+        const char* dim;
+        bool kept;
+    };
+    const Case cases[] = {
+        {R"(w="100" h="50")", true},   {R"(w="0" h="0")", true},       {R"(w="1e30" h="50")", false},
+        {R"(w="10" h="-1e30")", false}, {R"(w="nan" h="nan")", false}, {R"(w="-1" h="5")", false},
+        {R"(w="65536" h="5")", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.dim);
+        LogCapture log;
+        CCLabelTTF* label =
+            instanceAs<CCLabelTTF>(std::string(R"(<LabelTTF text="Hi" fontSize="12"><Dim )") + c.dim + "/></LabelTTF>");
+        ASSERT_NE(nullptr, label);
+        EXPECT_EQ(!c.kept, log.contains("的子元素 Dim 取值")) << log.joined();
+        if (!c.kept) {
+            EXPECT_TRUE(label->getDimensions().equals(CCSizeZero));
+        }
+    }
+}
+
+TEST_F(LayoutLimitTest, StreaksThatWouldKeepTooManyPointsAreRefused)
+{
+    static_assert(stage2d::kLayoutMaxStreakFade == 60.0f, "the cases below name the limit");
+    struct Case {
+        const char* fade;
+        unsigned int maxPoints; // 60 a second and 2
+    };
+    const Case cases[] = {
+        {"2", 122}, {"60", 3602}, {"1e30", 32}, {"61", 32}, {"nan", 32}, {"inf", 32},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.fade);
+        LogCapture log;
+        CCMotionStreak* streak = instanceAs<CCMotionStreak>(std::string(R"(<MotionStreak fade=")") + c.fade + "\"/>");
+        ASSERT_NE(nullptr, streak);
+        EXPECT_EQ(c.maxPoints, streak->getMaxPoints());
+        EXPECT_EQ(c.maxPoints == 32, log.contains("的属性 fade 取值")) << log.joined();
+    }
+    // 200 streaks at the longest fade stay small.
+    std::string xml = "<UI><Node><Childs>";
+    for (int i = 0; i < 200; ++i) {
+        xml += R"(<MotionStreak fade="1e30"/>)";
+    }
+    CCNode* node = instance(xml + "</Childs></Node></UI>");
+    ASSERT_NE(nullptr, node);
+    EXPECT_EQ(200u, stage2d_test::childCount(node));
+}
+
+} // namespace

@@ -1,0 +1,87 @@
+#ifndef STAGE2D_TESTS_SUPPORT_HOSTILEDOCUMENTS_H
+#define STAGE2D_TESTS_SUPPORT_HOSTILEDOCUMENTS_H
+
+// Small layout, time-line and model documents built the way an attacker
+// would build them: classes shared through "inherit" and "Embed" describe
+// far more than the file holds. Made fresh by the tests and the memory
+// benchmark.
+
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace hostile {
+
+// Class c0 is one node; class ck is a node whose `fanout` children each
+// inherit c(k-1); the root inherits c(depth). An instance would hold
+// 1 + fanout + ... + fanout^depth nodes.
+inline std::string layoutInheritFanout(int fanout, int depth)
+{
+    std::string xml = "<UI><Embed name=\"c0\"><UI><Node/></UI></Embed>";
+    for (int k = 1; k <= depth; ++k) {
+        xml += "<Embed name=\"c" + std::to_string(k) + "\"><UI><Node><Childs>";
+        for (int i = 0; i < fanout; ++i) {
+            xml += "<Node inherit=\"c" + std::to_string(k - 1) + "\"/>";
+        }
+        xml += "</Childs></Node></UI></Embed>";
+    }
+    return xml + "<Node inherit=\"c" + std::to_string(depth) + "\"/></UI>";
+}
+
+// The same with embedded time lines: 1 + fanout + ... + fanout^depth time
+// lines.
+inline std::string timeLineInheritFanout(int fanout, int depth)
+{
+    std::string xml = "<Root><Embed name=\"c0\"><Root><TimeLine duration=\"1\"/></Root></Embed>";
+    for (int k = 1; k <= depth; ++k) {
+        xml += "<Embed name=\"c" + std::to_string(k) + "\"><Root><TimeLine><Childs>";
+        for (int i = 0; i < fanout; ++i) {
+            xml += "<TimeLine inherit=\"c" + std::to_string(k - 1) + "\"/>";
+        }
+        xml += "</Childs></TimeLine></Root></Embed>";
+    }
+    return xml + "<TimeLine inherit=\"c" + std::to_string(depth) + "\"/></Root>";
+}
+
+// A chain of model files (name, content), the last one first to load:
+// `prefix`0 is one model; `prefix`k has `fanout` children each inheriting
+// `prefix`(k-1). An instance of `prefix`depth would hold
+// 1 + fanout + ... + fanout^depth models.
+inline std::vector<std::pair<std::string, std::string>> modelFileChain(const std::string& prefix, int fanout,
+                                                                        int depth)
+{
+    std::vector<std::pair<std::string, std::string>> files;
+    files.emplace_back(prefix + "0.xml", "<Root><Model name=\"m\"/></Root>");
+    for (int k = 1; k <= depth; ++k) {
+        std::string xml = "<Root><Model name=\"m\"><Childs>";
+        for (int i = 0; i < fanout; ++i) {
+            xml += "<Model name=\"c" + std::to_string(i) + "\" inherit=\"" + prefix + std::to_string(k - 1) + "\"/>";
+        }
+        files.emplace_back(prefix + std::to_string(k) + ".xml", xml + "</Childs></Model></Root>");
+    }
+    return files;
+}
+
+// `count` one-node embeds, each a class of its own name, and a root.
+inline std::string layoutManyEmbeds(int count)
+{
+    std::string xml = "<UI>";
+    for (int i = 0; i < count; ++i) {
+        xml += "<Embed name=\"e" + std::to_string(i) + "\"><UI><Node tag=\"" + std::to_string(i) + "\"/></UI></Embed>";
+    }
+    return xml + "<Node inherit=\"e" + std::to_string(count - 1) + "\"/></UI>";
+}
+
+// The same for time lines.
+inline std::string timeLineManyEmbeds(int count)
+{
+    std::string xml = "<Root>";
+    for (int i = 0; i < count; ++i) {
+        xml += "<Embed name=\"e" + std::to_string(i) + "\"><Root><TimeLine duration=\"1\"/></Root></Embed>";
+    }
+    return xml + "<TimeLine inherit=\"e" + std::to_string(count - 1) + "\"/></Root>";
+}
+
+} // namespace hostile
+
+#endif
