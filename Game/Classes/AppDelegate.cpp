@@ -118,15 +118,23 @@ void AppDelegate::InitLuaEngine()
     pStack->clean();
 }
 
-void AppDelegate::OpenBuiltInLuaLibraries(lua_State* L)
+const std::vector<AppDelegate::LuaLibrary>& AppDelegate::BuiltInLuaLibraries()
 {
     // In a fixed order, since a later library's registration of a name is
     // the one the scripts reach.
-    tolua_Extensions_open(L);
-    tolua_MGLib_open(L);
-    tolua_SystemLib_open(L);
-    tolua_MGDataEyeLib_open(L);
-    tolua_GameBaseLib_open(L);
+    static const std::vector<LuaLibrary> libraries = {
+        {"Extensions", tolua_Extensions_open}, {"MGLib", tolua_MGLib_open},
+        {"SystemLib", tolua_SystemLib_open},   {"MGDataEyeLib", tolua_MGDataEyeLib_open},
+        {"GameBaseLib", tolua_GameBaseLib_open},
+    };
+    return libraries;
+}
+
+void AppDelegate::OpenBuiltInLuaLibraries(lua_State* L)
+{
+    for (const LuaLibrary& library : BuiltInLuaLibraries()) {
+        library.open(L);
+    }
 }
 
 void AppDelegate::InitTimeLineManager()

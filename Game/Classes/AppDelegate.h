@@ -16,6 +16,11 @@ struct lua_State;
 class AppDelegate : public stage2d::CCApplication {
 public:
     typedef int (*LuaLibOpener)(lua_State*);
+    // A script library as the client opens it.
+    struct LuaLibrary {
+        const char* name;
+        LuaLibOpener open;
+    };
 
     // The design resolution, shown whole (show-all).
     static const float kDesignWidth;
@@ -44,6 +49,7 @@ public:
     void InitLuaEngine();
     // The libraries every client opens after the engine's, in their order:
     // Extensions, MGLib, SystemLib, MGDataEyeLib, GameBaseLib.
+    static const std::vector<LuaLibrary>& BuiltInLuaLibraries();
     static void OpenBuiltInLuaLibraries(lua_State* L);
     static void InitTimeLineManager();
     static void InitModelManager();

@@ -1,27 +1,13 @@
 #include "MGScriptHandler.h"
 
 #include "CCLuaEngine.h"
-#include "script_support/CCScriptSupport.h"
 
-USING_NS_CC;
-
-CCLuaStack* MGCurrentLuaStack()
+MGScriptHandlerOwner::~MGScriptHandlerOwner()
 {
-    CCScriptEngineProtocol* pEngine = CCScriptEngineManager::sharedManager()->getScriptEngine();
-    if (!pEngine || pEngine->getScriptType() != kScriptTypeLua) {
-        return nullptr;
-    }
-    CCLuaEngine* pLua = dynamic_cast<CCLuaEngine*>(pEngine);
-    return pLua ? pLua->getStack() : nullptr;
+    stage2d::ccLuaReleaseHandler(m_nHandler);
 }
 
-void MGReleaseScriptHandler(int& nHandler)
+stage2d::CCLuaStack* MGScriptHandlerOwner::HandlerStack() const
 {
-    if (nHandler == 0) {
-        return;
-    }
-    if (CCScriptEngineProtocol* pEngine = CCScriptEngineManager::sharedManager()->getScriptEngine()) {
-        pEngine->removeScriptHandler(nHandler);
-    }
-    nHandler = 0;
+    return m_nHandler != 0 ? stage2d::ccLuaInstalledStack() : nullptr;
 }

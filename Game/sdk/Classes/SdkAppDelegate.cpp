@@ -5,7 +5,15 @@
 
 SdkAppDelegate::SdkAppDelegate()
 {
-    RegistLuaLib(tolua_SdkLib_open);
+    for (const LuaLibrary& library : RegisteredLuaLibraries()) {
+        RegistLuaLib(library.open);
+    }
+}
+
+const std::vector<AppDelegate::LuaLibrary>& SdkAppDelegate::RegisteredLuaLibraries()
+{
+    static const std::vector<LuaLibrary> libraries = {{"SdkLib", tolua_SdkLib_open}};
+    return libraries;
 }
 
 SdkAppDelegate::~SdkAppDelegate()

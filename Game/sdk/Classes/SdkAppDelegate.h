@@ -10,6 +10,9 @@ class SdkAppDelegate : public AppDelegate {
 public:
     SdkAppDelegate();
     virtual ~SdkAppDelegate();
+
+    // The libraries it registers, in their order: SdkLib.
+    static const std::vector<LuaLibrary>& RegisteredLuaLibraries();
 };
 
 #endif

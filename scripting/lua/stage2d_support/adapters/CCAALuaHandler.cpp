@@ -36,13 +36,7 @@ void CCAALuaHandler::SetHandler(int handler)
 
 void CCAALuaHandler::ResetHandler()
 {
-    if (m_nHandler == 0) {
-        return;
-    }
-    if (CCScriptEngineProtocol* engine = CCScriptEngineManager::sharedManager()->getScriptEngine()) {
-        engine->removeScriptHandler(m_nHandler);
-    }
-    m_nHandler = 0;
+    ccLuaReleaseHandler(m_nHandler);
 }
 
 void CCAALuaHandler::ApplyValue(float time, CCValue& value)
@@ -50,11 +44,11 @@ void CCAALuaHandler::ApplyValue(float time, CCValue& value)
     if (m_nHandler == 0) {
         return;
     }
-    CCLuaEngine* engine = dynamic_cast<CCLuaEngine*>(CCScriptEngineManager::sharedManager()->getScriptEngine());
-    if (!engine) {
+    CCLuaStack* stack = ccLuaInstalledStack();
+    if (!stack) {
         return;
     }
-    lua_State* L = engine->getStack()->getLuaState();
+    lua_State* L = stack->getLuaState();
     const int top = lua_gettop(L);
     lua_pushnumber(L, time);
     switch (value.GetType()) {
@@ -93,7 +87,7 @@ void CCAALuaHandler::ApplyValue(float time, CCValue& value)
         break;
     }
     const int args = lua_gettop(L) - top;
-    engine->getStack()->executeFunctionByHandler(m_nHandler, args);
+    stack->executeFunctionByHandler(m_nHandler, args);
     lua_settop(L, top);
 }
 

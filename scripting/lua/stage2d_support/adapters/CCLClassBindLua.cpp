@@ -32,14 +32,13 @@ int tolua_Stage2d_ClassBind_Function(lua_State* L)
 CCLClassBindLua::CCLClassBindLua(CCNode* node, const std::string& nodeTypeName, const std::string& className)
     : CCLClassBind(node, nodeTypeName, className), m_l(nullptr), m_pScriptEngine(nullptr), m_bBound(false)
 {
-    CCScriptEngineProtocol* engine = CCScriptEngineManager::sharedManager()->getScriptEngine();
-    CCLuaEngine* lua = dynamic_cast<CCLuaEngine*>(engine);
-    if (!lua || engine->getScriptType() != kScriptTypeLua) {
+    CCLuaStack* stack = ccLuaInstalledStack();
+    if (!stack) {
         return;
     }
-    m_pScriptEngine = engine;
-    m_l = lua->getStack()->getLuaState();
-    lua->getStack()->pushCCObject(m_pNode, m_strNodeTypeName.c_str());
+    m_pScriptEngine = CCScriptEngineManager::sharedManager()->getScriptEngine();
+    m_l = stack->getLuaState();
+    stack->pushCCObject(m_pNode, m_strNodeTypeName.c_str());
     m_bBound = CCLuaHelper::BindLuaClass(m_l, m_pNode, m_strClassName.c_str(), "") == 1;
     lua_pop(m_l, 1);
 }

@@ -6,23 +6,6 @@
 
 NS_CC_BEGIN
 
-CCLuaStack* ccLuaInstalledStack()
-{
-    CCLuaEngine* engine = dynamic_cast<CCLuaEngine*>(CCScriptEngineManager::sharedManager()->getScriptEngine());
-    return engine ? engine->getStack() : nullptr;
-}
-
-void ccLuaReleaseHandler(int& handler)
-{
-    if (handler == 0) {
-        return;
-    }
-    if (CCScriptEngineProtocol* engine = CCScriptEngineManager::sharedManager()->getScriptEngine()) {
-        engine->removeScriptHandler(handler);
-    }
-    handler = 0;
-}
-
 namespace extension {
 
 CCLuaControlEventHandler::CCLuaControlEventHandler(int handler) : m_nHandler(handler) {}
@@ -160,9 +143,8 @@ void LuaHttpRequest::httpResponseCallBack(stage2d::CCNode* client, void* data)
     using namespace stage2d;
     using namespace stage2d::extension;
     CCHttpResponse* response = static_cast<CCHttpResponse*>(data);
-    CCLuaEngine* engine = dynamic_cast<CCLuaEngine*>(m_pScriptEngine);
-    if (m_nHandler && engine && response) {
-        CCLuaStack* stack = engine->getStack();
+    CCLuaStack* stack = ccLuaStack(m_pScriptEngine);
+    if (m_nHandler && stack && response) {
         const std::vector<char>* body = response->getResponseData();
         stack->pushBoolean(response->isSucceed());
         stack->pushString(body->empty() ? "" : body->data(), static_cast<int>(body->size()));

@@ -13,16 +13,6 @@
 
 NS_CC_BEGIN
 
-class CCLuaStack;
-
-// The Lua stack of the installed script engine; null when that is not the
-// Lua engine.
-CCLuaStack* ccLuaInstalledStack();
-
-// Gives a handler id back to the installed script engine and sets it to 0;
-// nothing for 0.
-void ccLuaReleaseHandler(int& handler);
-
 namespace extension {
 
 // (sender as "CCObject", event)

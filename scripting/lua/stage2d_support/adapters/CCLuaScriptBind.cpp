@@ -19,19 +19,13 @@ int tolua_Stage2d_ScriptBind_Function(lua_State* L)
     return CCLuaHelper::CallBoundFunction(L);
 }
 
-CCLuaStack* stackOf(CCScriptEngineProtocol* engine)
-{
-    CCLuaEngine* lua = dynamic_cast<CCLuaEngine*>(engine);
-    return lua ? lua->getStack() : nullptr;
-}
-
 } // namespace
 
 CCLuaScriptBind::CCLuaScriptBind(CCScriptEngineProtocol* engine) : CCScriptBind(engine), m_bValid(true) {}
 
 CCLuaStack* CCLuaScriptBind::PushOwner()
 {
-    CCLuaStack* stack = stackOf(m_pScriptEngine);
+    CCLuaStack* stack = ccLuaStack(m_pScriptEngine);
     if (stack) {
         stack->pushCCObject(m_pObject, m_strTypeName.c_str());
     }
@@ -160,7 +154,7 @@ bool CCLuaScriptBindFactory::ExistScriptBind(CCObject* object, const std::string
     if (!object || object->m_nLuaID == 0) {
         return false;
     }
-    CCLuaStack* stack = stackOf(CCScriptEngineManager::sharedManager()->getScriptEngine());
+    CCLuaStack* stack = ccLuaInstalledStack();
     if (!stack) {
         return false;
     }

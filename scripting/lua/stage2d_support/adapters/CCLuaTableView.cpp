@@ -3,7 +3,7 @@
 #include "CCLReader/CCNodeClass.h"
 #include "CCLReader/CCNodeManager.h"
 #include "CCLuaCallbackAdapters.h"
-#include "CCLuaStack.h"
+#include "CCLuaEngine.h"
 #include "platform/CCCommon.h"
 #include "tolua_fix.h"
 

@@ -29,14 +29,13 @@ CCMScriptComponent* CCMScriptComponent::create(const std::string& scriptName)
 bool CCMScriptComponent::init(const std::string& scriptName)
 {
     m_strScriptName = scriptName;
-    CCScriptEngineProtocol* engine = CCScriptEngineManager::sharedManager()->getScriptEngine();
-    CCLuaEngine* lua = dynamic_cast<CCLuaEngine*>(engine);
-    if (!lua || engine->getScriptType() != kScriptTypeLua) {
+    CCLuaStack* stack = ccLuaInstalledStack();
+    if (!stack) {
         return false;
     }
-    m_pScriptEngine = engine;
-    lua_State* L = lua->getStack()->getLuaState();
-    lua->getStack()->pushCCObject(this, "CCMScriptComponent");
+    m_pScriptEngine = CCScriptEngineManager::sharedManager()->getScriptEngine();
+    lua_State* L = stack->getLuaState();
+    stack->pushCCObject(this, "CCMScriptComponent");
     const int bound = CCLuaHelper::BindLuaClass(L, this, m_strScriptName.c_str(), "");
     lua_pop(L, 1);
     return bound == 1;
@@ -44,12 +43,12 @@ bool CCMScriptComponent::init(const std::string& scriptName)
 
 lua_State* CCMScriptComponent::PushSelf()
 {
-    CCLuaEngine* lua = dynamic_cast<CCLuaEngine*>(m_pScriptEngine);
-    if (!lua) {
+    CCLuaStack* stack = ccLuaStack(m_pScriptEngine);
+    if (!stack) {
         return nullptr;
     }
-    lua->getStack()->pushCCObject(this, "CCMScriptComponent");
-    return lua->getStack()->getLuaState();
+    stack->pushCCObject(this, "CCMScriptComponent");
+    return stack->getLuaState();
 }
 
 void CCMScriptComponent::Activate(bool activate)

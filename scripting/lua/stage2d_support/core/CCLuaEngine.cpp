@@ -13,6 +13,31 @@ NS_CC_BEGIN
 
 CCLuaEngine* CCLuaEngine::m_defaultEngine = nullptr;
 
+CCLuaStack* ccLuaStack(CCScriptEngineProtocol* engine)
+{
+    if (!engine || engine->getScriptType() != kScriptTypeLua) {
+        return nullptr;
+    }
+    CCLuaEngine* lua = dynamic_cast<CCLuaEngine*>(engine);
+    return lua ? lua->getStack() : nullptr;
+}
+
+CCLuaStack* ccLuaInstalledStack()
+{
+    return ccLuaStack(CCScriptEngineManager::sharedManager()->getScriptEngine());
+}
+
+void ccLuaReleaseHandler(int& handler)
+{
+    if (handler == 0) {
+        return;
+    }
+    if (CCScriptEngineProtocol* engine = CCScriptEngineManager::sharedManager()->getScriptEngine()) {
+        engine->removeScriptHandler(handler);
+    }
+    handler = 0;
+}
+
 CCLuaEngine* CCLuaEngine::defaultEngine()
 {
     if (!m_defaultEngine) {

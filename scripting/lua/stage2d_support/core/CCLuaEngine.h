@@ -60,6 +60,15 @@ private:
     CCLuaStack* m_stack;
 };
 
+// The Lua stack of a script engine; null when it is none or not the Lua
+// engine. Every native listener that calls Lua finds its stack through this.
+CCLuaStack* ccLuaStack(CCScriptEngineProtocol* engine);
+// The same for the installed script engine.
+CCLuaStack* ccLuaInstalledStack();
+// Gives a handler id back to the installed script engine and sets it to 0;
+// nothing for 0.
+void ccLuaReleaseHandler(int& handler);
+
 NS_CC_END
 
 #endif

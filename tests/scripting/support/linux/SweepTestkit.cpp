@@ -28,13 +28,9 @@
 #include <string>
 #include <vector>
 
-#include "LuaExtensions.h"
-#include "LuaGameBaseLib.h"
-#include "LuaMGDataEyeLib.h"
-#include "LuaMGLib.h"
-#include "LuaSdkLib.h"
+#include "AppDelegate.h"
 #include "LuaStage2d.h"
-#include "LuaSystemLib.h"
+#include "SdkAppDelegate.h"
 #include "cocoa/CCAutoreleasePool.h"
 #include "platform/CCCommon.h"
 #include "lualib.h"
@@ -79,27 +75,21 @@ void pushList(lua_State* L, const std::vector<std::string>& items)
     }
 }
 
-void openStage2d(lua_State* S)
+int openStage2d(lua_State* S)
 {
     tolua_Stage2d_open(S);
     toluafix_open(S);
+    return 0;
 }
 
 int sweep_registrations(lua_State* L)
 {
     const std::string walker = luaL_checkstring(L, 1);
-    static const struct {
-        const char* name;
-        void (*open)(lua_State*);
-    } kSteps[] = {
-        {"Stage2d", openStage2d},
-        {"Extensions", [](lua_State* S) { tolua_Extensions_open(S); }},
-        {"MGLib", [](lua_State* S) { tolua_MGLib_open(S); }},
-        {"SystemLib", [](lua_State* S) { tolua_SystemLib_open(S); }},
-        {"MGDataEyeLib", [](lua_State* S) { tolua_MGDataEyeLib_open(S); }},
-        {"GameBaseLib", [](lua_State* S) { tolua_GameBaseLib_open(S); }},
-        {"SdkLib", [](lua_State* S) { tolua_SdkLib_open(S); }},
-    };
+    // the engine's library (the stack opens it), then the client's order
+    std::vector<AppDelegate::LuaLibrary> steps = {{"Stage2d", openStage2d}};
+    for (const auto* libraries : {&AppDelegate::BuiltInLuaLibraries(), &SdkAppDelegate::RegisteredLuaLibraries()}) {
+        steps.insert(steps.end(), libraries->begin(), libraries->end());
+    }
     lua_State* S = luaL_newstate();
     luaL_openlibs(S);
     std::string error;
@@ -117,7 +107,7 @@ int sweep_registrations(lua_State* L)
     lua_setfield(L, -2, "baseline");
     lua_newtable(L);
     int index = 0;
-    for (const auto& step : kSteps) {
+    for (const auto& step : steps) {
         step.open(S);
         Walk after;
         if (!runWalker(S, walker, &after, &error)) {

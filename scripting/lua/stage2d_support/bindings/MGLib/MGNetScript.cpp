@@ -5,9 +5,11 @@
 #include "MGNetStream.h"
 #include "script_support/CCScriptSupport.h"
 
-using stage2d::CCLuaEngine;
 using stage2d::CCLuaStack;
 using stage2d::CCScriptEngineManager;
+using stage2d::ccLuaInstalledStack;
+using stage2d::ccLuaReleaseHandler;
+using stage2d::ccLuaStack;
 
 namespace {
 
@@ -16,22 +18,22 @@ const char* const kStreamType = "MGNetStream";
 } // namespace
 
 MGNetScriptEngineRef::MGNetScriptEngineRef()
-    : m_pEngine(dynamic_cast<CCLuaEngine*>(CCScriptEngineManager::sharedManager()->getScriptEngine()))
+    : m_pEngine(ccLuaInstalledStack() ? CCScriptEngineManager::sharedManager()->getScriptEngine() : nullptr)
 {
 }
 
 CCLuaStack* MGNetScriptEngineRef::GetStack() const
 {
-    if (!m_pEngine || CCScriptEngineManager::sharedManager()->getScriptEngine() != m_pEngine) {
+    if (CCScriptEngineManager::sharedManager()->getScriptEngine() != m_pEngine) {
         return nullptr;
     }
-    return m_pEngine->getStack();
+    return ccLuaStack(m_pEngine);
 }
 
 void MGNetScriptEngineRef::ReleaseHandler(int& nHandler) const
 {
-    if (nHandler != 0 && GetStack()) {
-        m_pEngine->removeScriptHandler(nHandler);
+    if (GetStack()) {
+        ccLuaReleaseHandler(nHandler);
     }
     nHandler = 0;
 }

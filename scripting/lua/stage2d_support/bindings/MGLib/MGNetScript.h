@@ -10,8 +10,8 @@
 #include "MGNetSession.h"
 
 namespace stage2d {
-class CCLuaEngine;
 class CCLuaStack;
+class CCScriptEngineProtocol;
 } // namespace stage2d
 
 // The Lua engine that was installed when a bridge was made (null when it was
@@ -28,7 +28,7 @@ public:
     void ReleaseHandler(int& nHandler) const;
 
 private:
-    stage2d::CCLuaEngine* m_pEngine;
+    stage2d::CCScriptEngineProtocol* m_pEngine;
 };
 
 // OnConnected() and OnDisconnected() call their handlers without arguments.

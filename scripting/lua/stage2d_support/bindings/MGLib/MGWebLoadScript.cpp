@@ -1,7 +1,7 @@
 #include "MGWebLoadScript.h"
 
 #include "CCLuaCallbackAdapters.h"
-#include "CCLuaStack.h"
+#include "CCLuaEngine.h"
 
 using stage2d::ccLuaInstalledStack;
 using stage2d::ccLuaReleaseHandler;
