@@ -17,11 +17,27 @@ cmake --build "$BUILD_DIR" --parallel "$JOBS"
 cmake -S . -B "$TSAN_BUILD_DIR" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DSTAGE2D_TSAN=ON \
       -DSTAGE2D_BUILD_TESTS=ON -DSTAGE2D_BUILD_BENCH=OFF -DSTAGE2D_WERROR="${STAGE2D_WERROR:-OFF}"
 cmake --build "$TSAN_BUILD_DIR" --parallel "$JOBS" --target net_tests
-ctest --test-dir "$TSAN_BUILD_DIR" --output-on-failure -R '^net_tests$'
+ctest --test-dir "$TSAN_BUILD_DIR" --output-on-failure --parallel "$JOBS" -R '^net_tests/'
+
+# Each failing case with its CTest entry (a test file, or a Lua script); an
+# entry that failed without a failing case (a crash, a leak, a time-out) is
+# listed with the last line of its output.
+failing_cases() {
+  awk '
+    /^[0-9]+\/[0-9]+ Test: / { entry = $3; cases = 0; last = ""; next }
+    /^\[  FAILED  \] [A-Za-z_]/ {
+      line = $0; sub(/^\[  FAILED  \] /, "", line); sub(/ \(.*/, "", line); sub(/, where .*/, "", line)
+      print entry ": " line; cases++; next
+    }
+    /^<end of output>$/ { ended = 1; next }
+    /^Output:$/ { ended = 0; next }
+    /^Test Failed\./ { if (!cases) print entry ": no failing case; output ends: " last; next }
+    !ended && NF && !/^-+$/ { last = $0 }
+  ' "$1" | sort -u
+}
 
 if ! ctest --test-dir "$BUILD_DIR" --output-on-failure --parallel "$JOBS"; then
   echo "Failing test cases:"
-  grep -h '^\[  FAILED  \] [A-Za-z_]' "$BUILD_DIR/Testing/Temporary/LastTest.log" |
-    sed -e 's/ (.*//' -e 's/, where .*//' | sort -u || true
+  failing_cases "$BUILD_DIR/Testing/Temporary/LastTest.log" || true
   exit 1
 fi

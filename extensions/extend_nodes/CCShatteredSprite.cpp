@@ -266,7 +266,6 @@ bool CCShatteredSprite::shatterSprite(CCSprite* sprite, int columns, int rows, f
 
 void CCShatteredSprite::update(float dt)
 {
-    CC_UNUSED_PARAM(dt);
     for (int k = 0; k < m_nNumVertices; ++k) {
         const CCPoint& v = m_tVelocities[k];
         m_tCentres[k] = ccpAdd(m_tCentres[k], v);

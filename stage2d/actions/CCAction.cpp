@@ -62,12 +62,10 @@ void CCAction::stop()
 
 void CCAction::step(float dt)
 {
-    CC_UNUSED_PARAM(dt);
 }
 
 void CCAction::update(float time)
 {
-    CC_UNUSED_PARAM(time);
 }
 
 // ------------------------------------------------------ CCFiniteTimeAction
@@ -265,7 +263,6 @@ CCObject* CCFollow::copyWithZone(CCZone* pZone)
 
 void CCFollow::step(float dt)
 {
-    CC_UNUSED_PARAM(dt);
 
     if (m_bBoundarySet) {
         if (m_bBoundaryFullyCovered) {

@@ -47,7 +47,6 @@ CCPointArray* CCPointArray::create(unsigned int capacity)
 
 bool CCPointArray::initWithCapacity(unsigned int capacity)
 {
-    CC_UNUSED_PARAM(capacity);
     deletePoints();
     m_pControlPoints = new std::vector<CCPoint*>();
     return true;
@@ -141,7 +140,6 @@ void CCPointArray::setControlPoints(std::vector<CCPoint*>* controlPoints)
 
 CCObject* CCPointArray::copyWithZone(CCZone* zone)
 {
-    CC_UNUSED_PARAM(zone);
     CCPointArray* copy = new CCPointArray();
     copy->initWithCapacity(count());
     if (m_pControlPoints) {

@@ -66,7 +66,6 @@ CCObject* CCGridAction::copyWithZone(CCZone* pZone)
 
 bool CCGridAction::canReuse(CCGridBase* pGrid) const
 {
-    CC_UNUSED_PARAM(pGrid);
     return false;
 }
 

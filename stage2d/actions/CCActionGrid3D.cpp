@@ -291,7 +291,6 @@ CCObject* CCLens3D::copyWithZone(CCZone* pZone)
 
 void CCLens3D::update(float time)
 {
-    CC_UNUSED_PARAM(time);
     if (!m_bDirty) {
         return;
     }
@@ -424,7 +423,6 @@ CCObject* CCShaky3D::copyWithZone(CCZone* pZone)
 
 void CCShaky3D::update(float time)
 {
-    CC_UNUSED_PARAM(time);
     CCGrid3D* grid = targetGrid();
     if (!grid) {
         return;

@@ -69,13 +69,11 @@ bool CCActionInstant::isDone()
 
 void CCActionInstant::step(float dt)
 {
-    CC_UNUSED_PARAM(dt);
     update(1);
 }
 
 void CCActionInstant::update(float t)
 {
-    CC_UNUSED_PARAM(t);
 }
 
 CCFiniteTimeAction* CCActionInstant::reverse()
@@ -99,7 +97,6 @@ CCObject* CCShow::copyWithZone(CCZone* pZone)
 
 void CCShow::update(float t)
 {
-    CC_UNUSED_PARAM(t);
     if (m_pTarget) {
         m_pTarget->setVisible(true);
     }
@@ -126,7 +123,6 @@ CCObject* CCHide::copyWithZone(CCZone* pZone)
 
 void CCHide::update(float t)
 {
-    CC_UNUSED_PARAM(t);
     if (m_pTarget) {
         m_pTarget->setVisible(false);
     }
@@ -153,7 +149,6 @@ CCObject* CCToggleVisibility::copyWithZone(CCZone* pZone)
 
 void CCToggleVisibility::update(float t)
 {
-    CC_UNUSED_PARAM(t);
     if (m_pTarget) {
         m_pTarget->setVisible(!m_pTarget->isVisible());
     }
@@ -196,7 +191,6 @@ void CCFlipX::startWithTarget(CCNode* pTarget)
 
 void CCFlipX::update(float t)
 {
-    CC_UNUSED_PARAM(t);
     if (m_pTarget && m_bTargetIsSprite) {
         setFlip(m_pTarget, kFlipAxisX, m_bFlipX);
     }
@@ -244,7 +238,6 @@ void CCFlipY::startWithTarget(CCNode* pTarget)
 
 void CCFlipY::update(float t)
 {
-    CC_UNUSED_PARAM(t);
     if (m_pTarget && m_bTargetIsSprite) {
         setFlip(m_pTarget, kFlipAxisY, m_bFlipY);
     }
@@ -280,7 +273,6 @@ CCObject* CCPlace::copyWithZone(CCZone* pZone)
 
 void CCPlace::update(float t)
 {
-    CC_UNUSED_PARAM(t);
     if (m_pTarget) {
         m_pTarget->setPosition(m_tPosition);
     }
@@ -360,7 +352,6 @@ CCObject* CCCallFunc::copyWithZone(CCZone* pZone)
 
 void CCCallFunc::update(float t)
 {
-    CC_UNUSED_PARAM(t);
     execute();
 }
 

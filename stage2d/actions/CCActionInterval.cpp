@@ -179,7 +179,6 @@ CCActionInterval* CCActionInterval::reverse()
 
 void CCActionInterval::setAmplitudeRate(float amp)
 {
-    CC_UNUSED_PARAM(amp);
 }
 
 float CCActionInterval::getAmplitudeRate()
@@ -655,7 +654,6 @@ CCObject* CCDelayTime::copyWithZone(CCZone* pZone)
 
 void CCDelayTime::update(float t)
 {
-    CC_UNUSED_PARAM(t);
 }
 
 CCActionInterval* CCDelayTime::reverse()
@@ -818,7 +816,6 @@ ExtraAction* ExtraAction::create()
 
 CCObject* ExtraAction::copyWithZone(CCZone* pZone)
 {
-    CC_UNUSED_PARAM(pZone);
     ExtraAction* pRet = new ExtraAction();
     pRet->setTag(m_nTag);
     return pRet;
@@ -826,12 +823,10 @@ CCObject* ExtraAction::copyWithZone(CCZone* pZone)
 
 void ExtraAction::update(float t)
 {
-    CC_UNUSED_PARAM(t);
 }
 
 void ExtraAction::step(float dt)
 {
-    CC_UNUSED_PARAM(dt);
 }
 
 ExtraAction* ExtraAction::reverse()

@@ -124,7 +124,6 @@ CCObject* CCShakyTiles3D::copyWithZone(CCZone* pZone)
 
 void CCShakyTiles3D::update(float time)
 {
-    CC_UNUSED_PARAM(time);
     CCTiledGrid3D* grid = targetGrid();
     if (!grid) {
         return;
@@ -175,7 +174,6 @@ CCObject* CCShatteredTiles3D::copyWithZone(CCZone* pZone)
 
 void CCShatteredTiles3D::update(float time)
 {
-    CC_UNUSED_PARAM(time);
     if (m_bOnce) {
         return;
     }

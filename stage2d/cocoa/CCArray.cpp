@@ -269,7 +269,6 @@ void CCArray::exchangeObjectAtIndex(unsigned int index1, unsigned int index2)
 
 void CCArray::replaceObjectAtIndex(unsigned int uIndex, CCObject* pObject, bool bReleaseObject)
 {
-    CC_UNUSED_PARAM(bReleaseObject);
     ccArrayInsertObjectAtIndex(storage, pObject, uIndex);
     ccArrayRemoveObjectAtIndex(storage, uIndex + 1, true);
 }
@@ -294,7 +293,6 @@ void CCArray::reduceMemoryFootprint()
 // copied are skipped, since the array never holds null.
 CCObject* CCArray::copyWithZone(CCZone* pZone)
 {
-    CC_UNUSED_PARAM(pZone);
     CCCopyGuard guard(this);
     if (guard.reentered()) {
         // a container inside itself: the copy refers to it

@@ -265,7 +265,6 @@ void CCDictionary::removeAllObjects()
 
 CCObject* CCDictionary::copyWithZone(CCZone* pZone)
 {
-    CC_UNUSED_PARAM(pZone);
     CCCopyGuard guard(this);
     if (guard.reentered()) {
         // a container inside itself: the copy refers to it

@@ -9,7 +9,6 @@ NS_CC_BEGIN
 
 CCObject* CCCopying::copyWithZone(CCZone* pZone)
 {
-    CC_UNUSED_PARAM(pZone);
     return nullptr;
 }
 

@@ -138,7 +138,6 @@ bool CCString::isEqual(const CCObject* pObject)
 
 CCObject* CCString::copyWithZone(CCZone* pZone)
 {
-    CC_UNUSED_PARAM(pZone);
     return new CCString(text.c_str());
 }
 

@@ -11,6 +11,7 @@
 #include "CCDirector.h"
 #include "shaders/CCGLProgram.h"
 #include "shaders/CCShaderCache.h"
+#include "shaders/ccGLInterleavedAttribs.h"
 #include "shaders/ccGLStateCache.h"
 #include "support/CCPointExtension.h"
 #include "support/CCSaturate.h"
@@ -128,16 +129,7 @@ bool CCDrawNode::init()
     glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(sizeof(ccV2F_C4B_T2F) * m_uBufferCapacity), m_pBuffer,
                  GL_STREAM_DRAW);
 
-    const GLsizei stride = sizeof(ccV2F_C4B_T2F);
-    glEnableVertexAttribArray(kCCAttribLocationPosition);
-    glVertexAttribPointer(kCCAttribLocationPosition, 2, GL_FLOAT, GL_FALSE, stride,
-                          reinterpret_cast<GLvoid*>(offsetof(ccV2F_C4B_T2F, vertices)));
-    glEnableVertexAttribArray(kCCAttribLocationColor);
-    glVertexAttribPointer(kCCAttribLocationColor, 4, GL_UNSIGNED_BYTE, GL_TRUE, stride,
-                          reinterpret_cast<GLvoid*>(offsetof(ccV2F_C4B_T2F, colors)));
-    glEnableVertexAttribArray(kCCAttribLocationTexCoords);
-    glVertexAttribPointer(kCCAttribLocationTexCoords, 2, GL_FLOAT, GL_FALSE, stride,
-                          reinterpret_cast<GLvoid*>(offsetof(ccV2F_C4B_T2F, texCoords)));
+    ccGLSetInterleavedAttribs<ccV2F_C4B_T2F>(2);
 
     glBindBuffer(GL_ARRAY_BUFFER, 0);
     ccGLBindVAO(0);

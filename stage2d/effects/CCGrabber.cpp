@@ -37,7 +37,6 @@ bool CCGrabber::grab(CCTexture2D* pTexture)
 
 void CCGrabber::beforeRender(CCTexture2D* pTexture)
 {
-    CC_UNUSED_PARAM(pTexture);
     glGetIntegerv(GL_FRAMEBUFFER_BINDING, &m_oldFBO);
     glBindFramebuffer(GL_FRAMEBUFFER, m_FBO);
     glGetFloatv(GL_COLOR_CLEAR_VALUE, m_oldClearColor);
@@ -47,7 +46,6 @@ void CCGrabber::beforeRender(CCTexture2D* pTexture)
 
 void CCGrabber::afterRender(CCTexture2D* pTexture)
 {
-    CC_UNUSED_PARAM(pTexture);
     glBindFramebuffer(GL_FRAMEBUFFER, static_cast<GLuint>(m_oldFBO));
     glClearColor(m_oldClearColor[0], m_oldClearColor[1], m_oldClearColor[2], m_oldClearColor[3]);
 }

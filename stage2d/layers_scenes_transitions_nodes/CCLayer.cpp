@@ -257,7 +257,6 @@ void CCLayer::onExit()
 
 bool CCLayer::ccTouchBegan(CCTouch* pTouch, CCEvent* pEvent)
 {
-    CC_UNUSED_PARAM(pEvent);
     if (CCScriptEngineProtocol* pEngine = scriptEngineForEvents()) {
         pEngine->executeLayerTouchEvent(this, CCTOUCHBEGAN, pTouch);
     }
@@ -266,7 +265,6 @@ bool CCLayer::ccTouchBegan(CCTouch* pTouch, CCEvent* pEvent)
 
 void CCLayer::ccTouchMoved(CCTouch* pTouch, CCEvent* pEvent)
 {
-    CC_UNUSED_PARAM(pEvent);
     if (CCScriptEngineProtocol* pEngine = scriptEngineForEvents()) {
         pEngine->executeLayerTouchEvent(this, CCTOUCHMOVED, pTouch);
     }
@@ -274,7 +272,6 @@ void CCLayer::ccTouchMoved(CCTouch* pTouch, CCEvent* pEvent)
 
 void CCLayer::ccTouchEnded(CCTouch* pTouch, CCEvent* pEvent)
 {
-    CC_UNUSED_PARAM(pEvent);
     if (CCScriptEngineProtocol* pEngine = scriptEngineForEvents()) {
         pEngine->executeLayerTouchEvent(this, CCTOUCHENDED, pTouch);
     }
@@ -282,7 +279,6 @@ void CCLayer::ccTouchEnded(CCTouch* pTouch, CCEvent* pEvent)
 
 void CCLayer::ccTouchCancelled(CCTouch* pTouch, CCEvent* pEvent)
 {
-    CC_UNUSED_PARAM(pEvent);
     if (CCScriptEngineProtocol* pEngine = scriptEngineForEvents()) {
         pEngine->executeLayerTouchEvent(this, CCTOUCHCANCELLED, pTouch);
     }
@@ -290,7 +286,6 @@ void CCLayer::ccTouchCancelled(CCTouch* pTouch, CCEvent* pEvent)
 
 void CCLayer::ccTouchesBegan(CCSet* pTouches, CCEvent* pEvent)
 {
-    CC_UNUSED_PARAM(pEvent);
     if (CCScriptEngineProtocol* pEngine = scriptEngineForEvents()) {
         pEngine->executeLayerTouchesEvent(this, CCTOUCHBEGAN, pTouches);
     }
@@ -298,7 +293,6 @@ void CCLayer::ccTouchesBegan(CCSet* pTouches, CCEvent* pEvent)
 
 void CCLayer::ccTouchesMoved(CCSet* pTouches, CCEvent* pEvent)
 {
-    CC_UNUSED_PARAM(pEvent);
     if (CCScriptEngineProtocol* pEngine = scriptEngineForEvents()) {
         pEngine->executeLayerTouchesEvent(this, CCTOUCHMOVED, pTouches);
     }
@@ -306,7 +300,6 @@ void CCLayer::ccTouchesMoved(CCSet* pTouches, CCEvent* pEvent)
 
 void CCLayer::ccTouchesEnded(CCSet* pTouches, CCEvent* pEvent)
 {
-    CC_UNUSED_PARAM(pEvent);
     if (CCScriptEngineProtocol* pEngine = scriptEngineForEvents()) {
         pEngine->executeLayerTouchesEvent(this, CCTOUCHENDED, pTouches);
     }
@@ -314,7 +307,6 @@ void CCLayer::ccTouchesEnded(CCSet* pTouches, CCEvent* pEvent)
 
 void CCLayer::ccTouchesCancelled(CCSet* pTouches, CCEvent* pEvent)
 {
-    CC_UNUSED_PARAM(pEvent);
     if (CCScriptEngineProtocol* pEngine = scriptEngineForEvents()) {
         pEngine->executeLayerTouchesEvent(this, CCTOUCHCANCELLED, pTouches);
     }
@@ -604,7 +596,6 @@ void CCLayerColor::setOpacity(GLubyte opacity)
 
 void CCLayerColor::setOpacityModifyRGB(bool bValue)
 {
-    CC_UNUSED_PARAM(bValue);
 }
 
 bool CCLayerColor::isOpacityModifyRGB()

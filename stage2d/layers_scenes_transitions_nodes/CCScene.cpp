@@ -81,26 +81,18 @@ void CCScene::ccTouchCancelled(CCTouch* pTouch, CCEvent* pEvent)
 
 void CCScene::ccTouchesBegan(CCSet* pTouches, CCEvent* pEvent)
 {
-    CC_UNUSED_PARAM(pTouches);
-    CC_UNUSED_PARAM(pEvent);
 }
 
 void CCScene::ccTouchesMoved(CCSet* pTouches, CCEvent* pEvent)
 {
-    CC_UNUSED_PARAM(pTouches);
-    CC_UNUSED_PARAM(pEvent);
 }
 
 void CCScene::ccTouchesEnded(CCSet* pTouches, CCEvent* pEvent)
 {
-    CC_UNUSED_PARAM(pTouches);
-    CC_UNUSED_PARAM(pEvent);
 }
 
 void CCScene::ccTouchesCancelled(CCSet* pTouches, CCEvent* pEvent)
 {
-    CC_UNUSED_PARAM(pTouches);
-    CC_UNUSED_PARAM(pEvent);
 }
 
 NS_CC_END

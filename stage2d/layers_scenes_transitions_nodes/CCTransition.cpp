@@ -167,7 +167,6 @@ void CCTransitionScene::finish()
 
 void CCTransitionScene::setNewScene(float dt)
 {
-    CC_UNUSED_PARAM(dt);
     unschedule(schedule_selector(CCTransitionScene::setNewScene));
 
     CCDirector* pDirector = CCDirector::sharedDirector();

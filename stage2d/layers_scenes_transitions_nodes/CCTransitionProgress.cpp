@@ -88,7 +88,6 @@ void CCTransitionProgress::setupTransition()
 
 CCProgressTimer* CCTransitionProgress::progressTimerNodeWithRenderTexture(CCRenderTexture* texture)
 {
-    CC_UNUSED_PARAM(texture);
     return nullptr;
 }
 

@@ -221,7 +221,6 @@ void CCMotionStreak::updateBlend()
 
 void CCMotionStreak::setOpacity(GLubyte opacity)
 {
-    CC_UNUSED_PARAM(opacity);
 }
 
 GLubyte CCMotionStreak::getOpacity()
@@ -231,7 +230,6 @@ GLubyte CCMotionStreak::getOpacity()
 
 void CCMotionStreak::setOpacityModifyRGB(bool bValue)
 {
-    CC_UNUSED_PARAM(bValue);
 }
 
 bool CCMotionStreak::isOpacityModifyRGB()

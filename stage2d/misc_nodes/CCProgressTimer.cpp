@@ -139,7 +139,6 @@ void CCProgressTimer::setBarChangeRate(CCPoint rate)
 
 void CCProgressTimer::setOpacityModifyRGB(bool bValue)
 {
-    CC_UNUSED_PARAM(bValue);
 }
 
 bool CCProgressTimer::isOpacityModifyRGB()

@@ -395,7 +395,6 @@ bool CCRenderTexture::saveToFile(const char* szFilePath)
 
 bool CCRenderTexture::saveToFile(const char* fileName, tCCImageFormat format)
 {
-    CC_UNUSED_PARAM(format);
     CCImage* pImage = newCCImage(true);
     if (!pImage) {
         return false;

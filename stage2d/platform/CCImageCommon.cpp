@@ -254,7 +254,6 @@ bool CCImage::initWithStringShadowStroke(const char* pText, int nWidth, int nHei
                                          float strokeR, float strokeG, float strokeB,
                                          float strokeSize)
 {
-    CC_UNUSED_PARAM(shadowOpacity);
     if (!pText) {
         return false;
     }

@@ -66,7 +66,6 @@ CCSAXParser::~CCSAXParser()
 
 bool CCSAXParser::init(const char* pszEncoding)
 {
-    CC_UNUSED_PARAM(pszEncoding);
     return true;
 }
 

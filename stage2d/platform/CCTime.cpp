@@ -6,7 +6,6 @@ NS_CC_BEGIN
 
 int CCTime::gettimeofdayStage2d(struct cc_timeval* tp, void* tzp)
 {
-    CC_UNUSED_PARAM(tzp);
     if (tp) {
         const long long micros = std::chrono::duration_cast<std::chrono::microseconds>(
                                      std::chrono::system_clock::now().time_since_epoch())

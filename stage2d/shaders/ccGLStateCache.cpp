@@ -144,7 +144,6 @@ void ccGLBindVAO(GLuint vaoId)
 
 void ccGLEnable(ccGLServerState flags)
 {
-    CC_UNUSED_PARAM(flags);
 }
 
 NS_CC_END

@@ -146,7 +146,6 @@ bool CCSpriteFrame::initWithTextureFilename(const char* filename, const CCRect& 
 
 CCObject* CCSpriteFrame::copyWithZone(CCZone* pZone)
 {
-    CC_UNUSED_PARAM(pZone);
     CCSpriteFrame* copy = new CCSpriteFrame();
     copy->initWithTextureFilename(m_strTextureFilename.c_str(), m_obRectInPixels, m_bRotated, m_obOffsetInPixels,
                                   m_obOriginalSizeInPixels);

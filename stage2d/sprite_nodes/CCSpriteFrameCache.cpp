@@ -479,7 +479,6 @@ void CCSpriteFrameCache::removeUnusedSpriteFrames()
 
 void CCSpriteFrameCache::removeSpriteFramesFromFile(const char* plist)
 {
-    CC_UNUSED_PARAM(plist);
 }
 
 void CCSpriteFrameCache::removeLoadFileName(const char* plist)

@@ -122,7 +122,6 @@ bool CCTexture2D::hasMipmaps()
 
 void* CCTexture2D::keepData(void* data, unsigned int length)
 {
-    CC_UNUSED_PARAM(length);
     return data;
 }
 

@@ -8,6 +8,7 @@
 
 #include "CCDirector.h"
 #include "shaders/CCGLProgram.h"
+#include "shaders/ccGLInterleavedAttribs.h"
 #include "shaders/ccGLStateCache.h"
 #include "support/ccLoaderLimits.h"
 #include "textures/CCTexture2D.h"
@@ -151,16 +152,7 @@ void CCTextureAtlas::setupVBOandVAO()
     glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(kQuadBytes * m_uCapacity), m_pQuads, GL_DYNAMIC_DRAW);
     noteUpload(m_uCapacity);
 
-    const GLsizei stride = sizeof(ccV3F_C4B_T2F);
-    glEnableVertexAttribArray(kCCAttribLocationPosition);
-    glVertexAttribPointer(kCCAttribLocationPosition, 3, GL_FLOAT, GL_FALSE, stride,
-                          reinterpret_cast<GLvoid*>(offsetof(ccV3F_C4B_T2F, vertices)));
-    glEnableVertexAttribArray(kCCAttribLocationColor);
-    glVertexAttribPointer(kCCAttribLocationColor, 4, GL_UNSIGNED_BYTE, GL_TRUE, stride,
-                          reinterpret_cast<GLvoid*>(offsetof(ccV3F_C4B_T2F, colors)));
-    glEnableVertexAttribArray(kCCAttribLocationTexCoords);
-    glVertexAttribPointer(kCCAttribLocationTexCoords, 2, GL_FLOAT, GL_FALSE, stride,
-                          reinterpret_cast<GLvoid*>(offsetof(ccV3F_C4B_T2F, texCoords)));
+    ccGLSetInterleavedAttribs<ccV3F_C4B_T2F>(3);
 
     glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, m_pBuffersVBO[1]);
     glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(indexBytesPerQuad() * m_uCapacity), m_pIndices,

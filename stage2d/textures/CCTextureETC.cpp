@@ -12,7 +12,6 @@ CCTextureETC::~CCTextureETC()
 
 bool CCTextureETC::initWithFile(const char* file)
 {
-    CC_UNUSED_PARAM(file);
     return false;
 }
 

@@ -56,8 +56,6 @@ bool CCEditBox::initWithSizeAndBackgroundSprite(const CCSize& size, CCScale9Spri
 
 void CCEditBox::touchDownAction(CCObject* sender, CCControlEvent controlEvent)
 {
-    (void)sender;
-    (void)controlEvent;
     if (m_pEditBoxImpl) {
         m_pEditBoxImpl->openKeyboard();
     }
@@ -312,7 +310,6 @@ void CCEditBox::keyboardWillShow(CCIMEKeyboardNotificationInfo& info)
 
 void CCEditBox::keyboardDidShow(CCIMEKeyboardNotificationInfo& info)
 {
-    (void)info;
 }
 
 void CCEditBox::keyboardWillHide(CCIMEKeyboardNotificationInfo& info)
@@ -324,7 +321,6 @@ void CCEditBox::keyboardWillHide(CCIMEKeyboardNotificationInfo& info)
 
 void CCEditBox::keyboardDidHide(CCIMEKeyboardNotificationInfo& info)
 {
-    (void)info;
 }
 
 } // namespace extension

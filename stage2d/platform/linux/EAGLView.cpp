@@ -494,7 +494,6 @@ void EAGLView::onUIKeyboardNotification(const EAGLKeyboardNotification& notifica
 
 void EAGLView::doAnimationWhenKeyboardMove(float duration, float distance)
 {
-    (void)duration;
     if (!std::isfinite(distance)) {
         return;
     }

@@ -223,7 +223,6 @@ bool EditBoxImplIOS::textFieldShouldReturn()
 bool EditBoxImplIOS::shouldChangeCharactersInRange(int location16, int length16, const char* replacement,
                                                    int replacementLen)
 {
-    (void)location16;
     int maxLength = m_pEditBox->getMaxLength();
     if (maxLength < 0) {
         return true;
@@ -410,8 +409,6 @@ void CCEditBoxImplIOS::setFontColor(const ccColor3B& color)
 void CCEditBoxImplIOS::setPlaceholderFont(const char* pFontName, int fontSize)
 {
     // the placeholder label keeps the text font on this platform
-    (void)pFontName;
-    (void)fontSize;
 }
 
 void CCEditBoxImplIOS::setPlaceholderFontColor(const ccColor3B& color)
@@ -537,7 +534,6 @@ void CCEditBoxImplIOS::setPosition(const CCPoint& pos)
 
 void CCEditBoxImplIOS::setVisible(bool visible)
 {
-    (void)visible;
 }
 
 void CCEditBoxImplIOS::setContentSize(const CCSize& size)
