@@ -790,6 +790,90 @@ TEST_F(ViewTest, WindowKeysAreTypedWhileTheKeyboardIsUp)
     ASSERT_TRUE(field.detachWithIME());
 }
 
+namespace {
+std::vector<int>* s_pKeypadKeys = nullptr;
+void recordKeypadKey(int type)
+{
+    s_pKeypadKeys->push_back(type);
+}
+} // namespace
+
+// The phone's Back and Menu keys on the desktop: Escape and BackSpace are
+// Back (BackSpace only while no text field has the keyboard), Menu and F1
+// are Menu; with Control or Alt they are shortcuts and nothing.
+TEST_F(ViewTest, WindowKeysStandInForThePhonesBackAndMenuKeys)
+{
+    const char* display = getenv("DISPLAY");
+    if (!display || !*display) {
+        GTEST_SKIP() << "no DISPLAY: the window path runs only on a display";
+    }
+    EAGLView::setWindowRequested(true);
+    EAGLView* pView = makeView(64, 64);
+    ASSERT_TRUE(pView->hasWindow()) << CCGLContextLinux::lastError();
+    std::vector<int> keys;
+    s_pKeypadKeys = &keys;
+    ccDirectorHooks().keypadKey = &recordKeypadKey;
+    std::vector<std::string> log;
+    RecordingIMEDelegate field("F", &log);
+
+    Display* driver = XOpenDisplay(nullptr);
+    ASSERT_NE(driver, nullptr);
+    Window window = pView->getContext()->xWindow();
+    auto press = [&](KeySym keysym, unsigned int state) {
+        XEvent event = {};
+        event.xkey.type = KeyPress;
+        event.xkey.window = window;
+        event.xkey.root = DefaultRootWindow(driver);
+        event.xkey.keycode = XKeysymToKeycode(driver, keysym);
+        event.xkey.state = state;
+        event.xkey.same_screen = True;
+        XSendEvent(driver, window, True, KeyPressMask, &event);
+        XFlush(driver);
+    };
+    auto settle = [&](size_t count) {
+        EXPECT_TRUE(pumpUntil(pView, [&] { return keys.size() >= count; })) << keys.size();
+        for (int i = 0; i < 5; ++i) {
+            pView->pollEvents();
+        }
+    };
+
+    const struct {
+        KeySym keysym;
+        unsigned int state;
+        std::vector<int> keys; // what the dispatcher gets
+    } cases[] = {
+        { XK_Escape, 0, { 1 } },        { XK_BackSpace, 0, { 1 } }, { XK_Menu, 0, { 2 } },
+        { XK_F1, 0, { 2 } },            { XK_F1, ShiftMask, { 2 } }, { XK_Escape, ControlMask, {} },
+        { XK_F1, Mod1Mask, {} },        { XK_a, 0, {} },
+    };
+    for (const auto& c : cases) {
+        keys.clear();
+        press(c.keysym, c.state);
+        press(XK_Escape, 0); // a marker: every key before it has been handled
+        settle(c.keys.size() + 1);
+        std::vector<int> expected = c.keys;
+        expected.push_back(1);
+        EXPECT_EQ(keys, expected) << XKeysymToString(c.keysym) << " state " << c.state;
+    }
+    EXPECT_TRUE(log.empty());
+
+    // with the keyboard up BackSpace deletes text, Escape is still Back
+    ASSERT_TRUE(field.attachWithIME());
+    pView->becomeFirstResponder();
+    log.clear();
+    keys.clear();
+    press(XK_BackSpace, 0);
+    press(XK_Escape, 0);
+    settle(1);
+    EXPECT_EQ(keys, std::vector<int>{ 1 });
+    EXPECT_EQ(log, std::vector<std::string>{ "F:delete" });
+
+    XCloseDisplay(driver);
+    ASSERT_TRUE(field.detachWithIME());
+    ccDirectorHooks().keypadKey = nullptr;
+    s_pKeypadKeys = nullptr;
+}
+
 TEST_F(ViewTest, TheScreenSaverIsHeldOffWhileTheWindowIsShown)
 {
     const char* display = getenv("DISPLAY");
