@@ -1,5 +1,6 @@
 #include "CDAudioOutput.h"
 
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 
@@ -193,11 +194,12 @@ void CDNullAudioOutput::advance(float seconds)
         auto b = m_buffers.find(s.buffer);
         float duration = b == m_buffers.end() ? 0 : b->second.duration();
         s.offset += seconds * s.pitch;
+        if (!std::isfinite(s.offset)) {
+            s.offset = duration; // a time beyond any sound: it ends
+        }
         if (s.offset >= duration) {
             if (s.looping && duration > 0) {
-                while (s.offset >= duration) {
-                    s.offset -= duration;
-                }
+                s.offset = std::fmod(s.offset, duration);
             } else {
                 s.offset = 0;
                 s.state = AL_STOPPED;

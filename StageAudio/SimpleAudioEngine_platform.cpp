@@ -2,6 +2,10 @@
 
 #include <mutex>
 
+#include "CCDirector.h"
+#include "CCScheduler.h"
+#include "platform/CCDirectorHooks.h"
+
 namespace {
 std::mutex s_facadeLock;
 SimpleAudioEngine* s_sharedEngine = nullptr;
@@ -23,6 +27,28 @@ SimpleAudioEngine::SimpleAudioEngine()
     bufferManager_ = new CDBufferManager(soundEngine_);
     mute_ = false;
     enabled_ = true;
+    // frames come from the director, when there is one
+    if (stage2d::ccDirectorHooks().mainLoop) {
+        stage2d::CCDirector::sharedDirector()->getScheduler()->scheduleSelector(
+            schedule_selector(SimpleAudioEngine::frameTick), this, 0, false);
+    }
+}
+
+void SimpleAudioEngine::frameTick(float)
+{
+    if (!am || !stage2d::ccDirectorHooks().mainLoop) {
+        return;
+    }
+    // the frame's own time, not the scheduler's scaled one: the fixed time
+    // line of a counted run, the system clock otherwise
+    const float seconds = stage2d::CCDirector::sharedDirector()->getDeltaTime();
+    std::shared_ptr<CDAudioOutput> output = CDCurrentAudioOutput();
+    if (output && output->isNull() && seconds > 0) {
+        static_cast<CDNullAudioOutput*>(output.get())->advance(seconds);
+    }
+    if (CDLongAudioSource* music = am->backgroundMusic()) {
+        music->update();
+    }
 }
 
 SimpleAudioEngine::~SimpleAudioEngine()
@@ -41,6 +67,9 @@ void SimpleAudioEngine::end()
     }
     CDBufferManager* buffers = s_sharedEngine->bufferManager_;
     s_sharedEngine->am = nullptr;
+    if (stage2d::ccDirectorHooks().mainLoop) {
+        stage2d::CCDirector::sharedDirector()->getScheduler()->unscheduleAllForTarget(s_sharedEngine);
+    }
     CDAudioManager::end();
     if (buffers) {
         buffers->release();

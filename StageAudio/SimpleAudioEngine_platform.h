@@ -49,6 +49,10 @@ private:
     SimpleAudioEngine();
     ~SimpleAudioEngine() override;
 
+    // Once a frame, with the frame's time: the silent output plays on as a
+    // device would (sounds end), and music that ended says so.
+    void frameTick(float dt);
+
     bool mute_ = false;
     bool enabled_ = true;
     CDAudioManager* am = nullptr;

@@ -9,6 +9,7 @@ pkg_check_modules(GLESV2 REQUIRED IMPORTED_TARGET glesv2)
 pkg_check_modules(PNG REQUIRED IMPORTED_TARGET libpng)
 pkg_check_modules(X11 REQUIRED IMPORTED_TARGET x11)
 pkg_check_modules(XEXT REQUIRED IMPORTED_TARGET xext)
+pkg_check_modules(XSS REQUIRED IMPORTED_TARGET xscrnsaver)
 
 find_path(UTHASH_INCLUDE_DIR uthash.h REQUIRED)
 

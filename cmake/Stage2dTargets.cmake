@@ -144,7 +144,9 @@ function(stage2d_add_script_library name)
 endfunction()
 
 # The generation step of the one above: the custom command running tolua++
-# and the fix-up pass; `out` receives the generated files.
+# and the fix-up pass; `out` receives the generated files. The library's
+# reference page is written beside (docs/reference/ of the build folder),
+# and its name kept in the global property STAGE2D_SCRIPT_LIBRARIES.
 function(stage2d_generate_script_library out library declarations chunks)
   if(NOT chunks)
     set(chunks 4)
@@ -171,6 +173,20 @@ function(stage2d_generate_script_library out library declarations chunks)
     COMMENT "Generating the script library ${library}"
     VERBATIM)
   set(${out} ${generated} PARENT_SCOPE)
+
+  # The library's reference page, from the same declarations, and the index
+  # of its names that a script test checks against the library itself.
+  set(reference "${CMAKE_BINARY_DIR}/docs/reference")
+  add_custom_command(
+    OUTPUT "${reference}/${library}.md" "${reference}/${library}.lua"
+    COMMAND Python3::Interpreter "${CMAKE_SOURCE_DIR}/tools/script_reference.py" --library "${library}"
+            --markdown "${reference}/${library}.md" --index "${reference}/${library}.lua" "${main}"
+    DEPENDS ${pkgs} "${CMAKE_SOURCE_DIR}/tools/script_reference.py"
+    COMMENT "Writing the script reference of ${library}"
+    VERBATIM)
+  add_custom_target(script_reference_${library} ALL
+    DEPENDS "${reference}/${library}.md" "${reference}/${library}.lua")
+  set_property(GLOBAL APPEND PROPERTY STAGE2D_SCRIPT_LIBRARIES "${library}")
 endfunction()
 
 # stage2d_use_http_fixture(<target>...)

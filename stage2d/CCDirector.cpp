@@ -193,6 +193,11 @@ void CCDirector::installHooks()
     hooks.designResolutionChanged = &CCDirector::onDesignResolutionChanged;
     hooks.drawScene = [] { CCDirector::sharedDirector()->drawScene(); };
     hooks.convertToGL = [](const CCPoint& uiPoint) { return CCDirector::sharedDirector()->convertToGL(uiPoint); };
+    hooks.keypadKey = [](int type) {
+        if (CCKeypadDispatcher* pDispatcher = CCDirector::sharedDirector()->getKeypadDispatcher()) {
+            pDispatcher->dispatchKeypadMSG(static_cast<ccKeypadMSGType>(type));
+        }
+    };
 }
 
 void CCDirector::removeHooks()
@@ -202,6 +207,7 @@ void CCDirector::removeHooks()
     hooks.designResolutionChanged = nullptr;
     hooks.drawScene = nullptr;
     hooks.convertToGL = nullptr;
+    hooks.keypadKey = nullptr;
 }
 
 void CCDirector::onDesignResolutionChanged(CCEGLViewProtocol* pView)
@@ -410,9 +416,13 @@ void CCDirector::createStatsLabel()
 
     CCTexture2D::setDefaultAlphaPixelFormat(currentFormat);
 
+    // The figures fill rows 5 to 24 of their 32-pixel cells (from the
+    // bottom): a line every 24 rows stacks them with a gap between, where a
+    // full cell would leave the lines far apart and less would overlap them.
+    const float line = 24 * factor;
     const CCPoint origin = getVisibleOrigin();
-    m_pDrawsLabel->setPosition(ccpAdd(ccp(0, 34 * factor), origin));
-    m_pSPFLabel->setPosition(ccpAdd(ccp(0, 17 * factor), origin));
+    m_pDrawsLabel->setPosition(ccpAdd(ccp(0, 2 * line), origin));
+    m_pSPFLabel->setPosition(ccpAdd(ccp(0, line), origin));
     m_pFPSLabel->setPosition(origin);
 }
 

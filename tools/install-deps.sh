@@ -22,7 +22,7 @@ PACKAGES=(
   libpng-dev libjpeg-dev libtiff-dev libwebp-dev libfreetype-dev libfontconfig-dev
   fonts-dejavu-core fonts-wqy-microhei
   # GL, window
-  libegl-dev libgles-dev libgl1-mesa-dri libx11-dev libxext-dev
+  libegl-dev libgles-dev libgl1-mesa-dri libx11-dev libxext-dev libxss-dev
   # audio
   libopenal-dev libsndfile1-dev
   # tests and benchmarks (openssl makes the HTTPS tests' certificate)

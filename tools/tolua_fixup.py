@@ -88,6 +88,11 @@ copies them into the preamble; this tool reads and removes them):
                                        the C++ expression names (null: none);
                                        evaluated after the checks, before
                                        the call, unless it names tolua_ret
+    $//@reference-of Class::method EXPR
+                                       the reference result lives in the
+                                       engine object the C++ expression
+                                       names (over self): its script value
+                                       empties when that object dies
     $//@uses-reference Class::method   the call gives back one of the
                                        script's references to its object:
                                        refused with a script error when the
@@ -343,6 +348,17 @@ def add_assert(name, body, message, expr):
     return body[: m.start() + 1] + line + body[m.start() + 1 :]
 
 
+def reference_of(name, body, expr):
+    """Pushes the reference result as a part of the object the expression
+    names; None without a reference result."""
+    fixed, count = re.subn(
+        r"stage2d_lua_pushborrowed\(tolua_S,&tolua_ret,",
+        lambda m: "stage2d_lua_pushreference(tolua_S,(%s),&tolua_ret," % expr,
+        body,
+    )
+    return fixed if count else None
+
+
 RESULT_PUSH = re.compile(r"\n( *)stage2d_lua_pushobject\(tolua_S,(?:\(void\*\))?tolua_ret,[^\n]*\);\n")
 CALLER_OWNS = re.compile(r"_(?:new|copy|copyWithZone)\d\d$")
 
@@ -382,6 +398,33 @@ def caller_owns(name, body):
     if not CALLER_OWNS.search(name):
         return body
     return gain_reference(name, body, "tolua_ret") or body
+
+
+CCLASS = re.compile(r'\n( *)tolua_cclass\(tolua_S,"[^"]*","([^"]*)","([^"]*)",[^\n]*\);')
+
+
+def register_casts(open_text):
+    """Registers every class with tolua.cast's checks after its class
+    registration, with the root of its class tree in this library ("void"
+    when the tree goes on in another library: engine objects have theirs)."""
+    bases = dict((m.group(2), m.group(3)) for m in CCLASS.finditer(open_text))
+
+    def root(name):
+        seen = set()
+        while bases.get(name):
+            if name in seen:
+                return "void"
+            seen.add(name)
+            name = bases[name]
+            if name not in bases:
+                return "void"
+        return name
+
+    return CCLASS.sub(
+        lambda m: "%s\n%sstage2d_lua_register_cast<%s, %s>(tolua_S,\"%s\");"
+        % (m.group(0), m.group(1), m.group(2), root(m.group(2)), m.group(2)),
+        open_text,
+    )
 
 
 def function_pattern(lib, spec):
@@ -491,6 +534,7 @@ def main():
     asserts = []
     gives_references = []
     uses_references = []
+    references_of = []
     kept = []
     for line in preamble.splitlines():
         stripped = line.strip()
@@ -540,6 +584,11 @@ def main():
             if len(parts) != 3:
                 fail("bad directive: %s" % stripped)
             gives_references.append((parts[1], parts[2]))
+        elif stripped.startswith("//@reference-of "):
+            parts = stripped.split(None, 2)
+            if len(parts) != 3:
+                fail("bad directive: %s" % stripped)
+            references_of.append((parts[1], parts[2]))
         elif stripped.startswith("//@uses-reference "):
             parts = stripped.split()
             if len(parts) != 2:
@@ -608,6 +657,8 @@ def main():
         apply(spec, lambda name, body: hand_over(name, body, param, "stage2d_lua_takeover"), "take " + param)
     for spec, expr in push_types:
         apply(spec, lambda name, body: push_type(name, body, expr), "push-type")
+    for spec, expr in references_of:
+        apply(spec, lambda name, body: reference_of(name, body, expr), "reference-of")
     # after every check: a refused call neither gains nor gives back a reference
     for entry in functions:
         entry[1] = caller_owns(entry[0], entry[1])
@@ -638,6 +689,7 @@ def main():
             (collector, " %s* self = (%s*) tolua_tousertype(tolua_S,1,0);\n\tMtolua_delete(self);\n\treturn 0;" % (cls, cls))
         )
         have.add(collector)
+    open_text = register_casts(open_text)
     end_at = open_text.rfind(" tolua_endmodule(tolua_S);\n return 1;")
     if end_at < 0:
         fail("no end of the opening function")

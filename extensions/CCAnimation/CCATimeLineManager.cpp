@@ -185,11 +185,14 @@ CCATimeLine* CCATimeLineManager::PlayTimeLine(const std::string& file, CCObject*
         return nullptr;
     }
     if (object) {
-        // A root without a binder cannot take the object: refused here
-        // rather than stopping the program in SetBinderObject.
+        // A root without a binder cannot take the object: a script's call
+        // ends with the assertion's error; otherwise refused here rather than
+        // stopping the program in SetBinderObject.
         if (!timeLine->GetBinder()) {
-            CCLog("CCATimeLineManager::PlayTimeLine %s CCATimeLine::SetBinderObject Need Create Binder First",
-                  NormalizeFilePath(file).c_str());
+            if (!cc_assert_script_compatible("CCATimeLine::SetBinderObject Need Create Binder First")) {
+                CCLog("CCATimeLineManager::PlayTimeLine %s CCATimeLine::SetBinderObject Need Create Binder First",
+                      NormalizeFilePath(file).c_str());
+            }
             return nullptr;
         }
         timeLine->SetBinderObject(object);

@@ -57,12 +57,8 @@ CCSpriteBatchNodeClass* CCSpriteBatchNodeClass::create()
 
 CCNode* CCSpriteBatchNodeClass::CreateNode()
 {
-    CCTexture2D* texture = LoadTexture();
-    if (!texture) {
-        // The batch node needs a texture object; an empty one draws nothing.
-        texture = CreateAutoreleased<CCTexture2D>();
-    }
-    return CCSpriteBatchNode::createWithTexture(texture, GetCapacity());
+    // a missing texture gives a batch node without texture
+    return CCSpriteBatchNode::createWithTexture(LoadTexture(), GetCapacity());
 }
 
 bool CCBatchNodeParams::ParseProp(const CCLNodeElemParser& parser, const CCProp& prop)

@@ -51,4 +51,33 @@ void CCKeypadDispatcher::forceRemoveDelegate(CCKeypadDelegate* pDelegate)
     }
 }
 
+bool CCKeypadDispatcher::dispatchKeypadMSG(ccKeypadMSGType nMsgType)
+{
+    if (nMsgType != kTypeBackClicked && nMsgType != kTypeMenuClicked) {
+        return false;
+    }
+    // A shallow copy holds the handlers, and they their delegates, for the
+    // walk.
+    CCArray* pHandlers = new CCArray();
+    pHandlers->initWithCapacity(m_pDelegates->count());
+    pHandlers->addObjectsFromArray(m_pDelegates);
+    bool dispatched = false;
+    CCObject* pObj = nullptr;
+    CCARRAY_FOREACH(pHandlers, pObj) {
+        CCKeypadHandler* pHandler = static_cast<CCKeypadHandler*>(pObj);
+        CCKeypadDelegate* pDelegate = pHandler->getDelegate();
+        if (!pDelegate || !m_pDelegates->containsObject(pHandler)) {
+            continue;
+        }
+        dispatched = true;
+        if (nMsgType == kTypeBackClicked) {
+            pDelegate->keyBackClicked();
+        } else {
+            pDelegate->keyMenuClicked();
+        }
+    }
+    pHandlers->release();
+    return dispatched;
+}
+
 NS_CC_END

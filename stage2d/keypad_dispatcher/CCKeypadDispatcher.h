@@ -15,8 +15,8 @@ enum ccKeypadMSGType {
 };
 
 // The delegates that want the back and menu keys, in order of registration.
-// This platform has no such keys, so nothing is dispatched from here: a
-// layer's key handlers run only when called directly.
+// The window's keys stand in for the phone's: Escape (and BackSpace while no
+// text field has the keyboard) is Back, the Menu key and F1 are Menu.
 class CC_DLL CCKeypadDispatcher : public CCObject {
 public:
     CCKeypadDispatcher();
@@ -29,6 +29,11 @@ public:
 
     void forceAddDelegate(CCKeypadDelegate* pDelegate);
     void forceRemoveDelegate(CCKeypadDelegate* pDelegate);
+
+    // Hands the key to every delegate, in order of registration. A delegate
+    // removed by an earlier one's handler is skipped; one added meanwhile
+    // waits for the next key. False when no delegate got it.
+    bool dispatchKeypadMSG(ccKeypadMSGType nMsgType);
 
     // CCKeypadHandler entries.
     CCArray* getDelegates() { return m_pDelegates; }

@@ -418,6 +418,11 @@ bool CCLabelBMFont::initWithString(const char* theString, const char* fntFile, f
         m_pConfiguration = newConf;
         m_sFntFile = fntFile;
         texture = CCTextureCache::sharedTextureCache()->addImage(m_pConfiguration->getAtlasName().c_str());
+        // the batch node would take a missing page image as no texture; the
+        // glyphs need one
+        if (!texture) {
+            return false;
+        }
     } else {
         texture = new CCTexture2D();
         texture->autorelease();

@@ -22,6 +22,9 @@ struct CC_DLL CCDirectorHooks {
     void (*drawScene)() = nullptr;
     // A point in view coordinates (top-left origin) to GL coordinates.
     CCPoint (*convertToGL)(const CCPoint& uiPoint) = nullptr;
+    // The phone's Back (1) or Menu (2) key: the director's keypad dispatcher
+    // hands it to its delegates.
+    void (*keypadKey)(int type) = nullptr;
 
     // The view whose design size was set last, kept whether or not a
     // director exists: a director made later starts with its design size as

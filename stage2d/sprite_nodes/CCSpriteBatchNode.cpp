@@ -75,11 +75,10 @@ CCSpriteBatchNode::~CCSpriteBatchNode()
     CC_SAFE_RELEASE(m_pobDescendants);
 }
 
+// A null texture gives a batch node without texture, which draws nothing
+// until one is set.
 bool CCSpriteBatchNode::initWithTexture(CCTexture2D* tex, unsigned int capacity)
 {
-    if (!tex) {
-        return false;
-    }
     m_blendFunc.src = CC_BLEND_SRC;
     m_blendFunc.dst = CC_BLEND_DST;
 
@@ -115,7 +114,7 @@ bool CCSpriteBatchNode::initWithFile(const char* fileImage, unsigned int capacit
         return false;
     }
     CCTexture2D* pTexture2D = CCTextureCache::sharedTextureCache()->addImage(fileImage);
-    return initWithTexture(pTexture2D, capacity);
+    return pTexture2D && initWithTexture(pTexture2D, capacity);
 }
 
 bool CCSpriteBatchNode::init()

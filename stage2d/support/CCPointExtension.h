@@ -5,6 +5,8 @@
 
 #include "cocoa/CCGeometry.h"
 
+#include <cmath>
+
 NS_CC_BEGIN
 
 inline CCPoint ccpNeg(const CCPoint& v) { return CCPoint(-v.x, -v.y); }
@@ -18,10 +20,16 @@ inline float ccpCross(const CCPoint& v1, const CCPoint& v2) { return v1.x * v2.y
 inline CCPoint ccpPerp(const CCPoint& v) { return CCPoint(-v.y, v.x); }
 // Rotated by -90 degrees.
 inline CCPoint ccpRPerp(const CCPoint& v) { return CCPoint(v.y, -v.x); }
-// Projection of v1 onto v2.
+// Projection of v1 onto v2; the zero vector when v2 is zero (or so small or
+// large that the ratio is not finite) rather than NaN.
 inline CCPoint ccpProject(const CCPoint& v1, const CCPoint& v2)
 {
-    return ccpMult(v2, ccpDot(v1, v2) / ccpDot(v2, v2));
+    const float lengthSQ = ccpDot(v2, v2);
+    const float ratio = lengthSQ == 0.0f ? 0.0f : ccpDot(v1, v2) / lengthSQ;
+    if (!std::isfinite(ratio)) {
+        return CCPoint(0.0f, 0.0f);
+    }
+    return ccpMult(v2, ratio);
 }
 // Complex multiplication: v1 rotated by the angle of v2 and scaled by its length.
 inline CCPoint ccpRotate(const CCPoint& v1, const CCPoint& v2)

@@ -33,11 +33,12 @@ TEST_F(DirectorTest, StatisticsLabelsAreBuiltForTheViewFromTheBuiltInImage)
     EXPECT_EQ(fps->getItemsPerRow(), 21u);
     EXPECT_EQ(fps->getMapStartChar(), static_cast<unsigned int>('.'));
 
-    // Scaled by the design height over 320 and stacked from the bottom.
+    // Scaled by the design height over 320 and stacked from the bottom, a
+    // line every 24 rows of the image.
     EXPECT_FLOAT_EQ(fps->getScale(), 3);
     EXPECT_TRUE(fps->getPosition().equals(ccp(0, 0)));
-    EXPECT_TRUE(spf->getPosition().equals(ccp(0, 51)));
-    EXPECT_TRUE(draws->getPosition().equals(ccp(0, 102)));
+    EXPECT_TRUE(spf->getPosition().equals(ccp(0, 72)));
+    EXPECT_TRUE(draws->getPosition().equals(ccp(0, 144)));
 
     // A new scale factor builds new labels; the old ones go.
     auto oldGone = DeathWatch::attach(fps);
@@ -77,4 +78,42 @@ TEST_F(DirectorTest, StatisticsRefreshEveryHalfSecondAndShowOnScreen)
         frame(0.1);
     }
     EXPECT_STREQ(director->getFPSLabel()->getString(), "10.0") << "hidden statistics do not refresh";
+}
+
+// The three lines stand one above the other at the design size: three bands
+// of lit rows, each as tall as a figure, with dark rows between them.
+TEST_F(DirectorTest, StatisticsLinesStandOneAboveTheOther)
+{
+    director->runWithScene(CCScene::create());
+    director->setDisplayStats(true);
+    for (int i = 0; i < 6; ++i) {
+        frame(0.1);
+    }
+    const int width = 200, height = 260;
+    std::vector<unsigned char> pixels(width * height * 4);
+    glReadPixels(0, 0, width, height, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
+    struct Band {
+        int bottom, top; // rows, top exclusive
+    };
+    std::vector<Band> bands;
+    for (int y = 0; y < height; ++y) {
+        bool lit = false;
+        for (int x = 0; x < width && !lit; ++x) {
+            lit = pixels[(y * width + x) * 4 + 1] > 128;
+        }
+        if (lit && (bands.empty() || bands.back().top != y)) {
+            bands.push_back({ y, y + 1 });
+        } else if (lit) {
+            bands.back().top = y + 1;
+        }
+    }
+    ASSERT_EQ(bands.size(), 3u);
+    for (size_t i = 0; i < bands.size(); ++i) {
+        // a figure is 19 rows of the image, scaled by 3
+        EXPECT_NEAR(bands[i].top - bands[i].bottom, 57, 2) << "line " << i;
+        EXPECT_NEAR(bands[i].bottom, 15 + 72 * static_cast<int>(i), 2) << "line " << i;
+        if (i > 0) {
+            EXPECT_GE(bands[i].bottom - bands[i - 1].top, 12) << "gap below line " << i;
+        }
+    }
 }

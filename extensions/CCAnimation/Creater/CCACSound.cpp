@@ -9,7 +9,7 @@ namespace stage2d {
 namespace extension {
 
 CCACSound::CCACSound()
-    : m_bNeedRemove(false), m_bNeedStop(false), m_bLoop(false), m_bPause(false), m_uSoundId(0)
+    : m_bNeedRemove(false), m_bNeedStop(false), m_bLoop(false), m_bPause(false), m_uSoundId(0), m_bHeld(false)
 {
 }
 
@@ -30,6 +30,7 @@ void CCACSound::CreateObject()
     }
     StageAudio::SimpleAudioEngine* audio = StageAudio::SimpleAudioEngine::sharedEngine();
     m_uSoundId = audio->playEffect(m_strSoundFile.c_str(), m_bLoop);
+    m_bHeld = m_uSoundId != 0;
     if (m_bPause) {
         audio->pauseEffect(m_uSoundId);
     }
@@ -39,17 +40,18 @@ void CCACSound::CreateObject()
 
 void CCACSound::ClearCreateSound()
 {
-    if (m_uSoundId == 0) {
+    if (!m_bHeld) {
         return;
     }
+    m_bHeld = false;
     ClearInstalledBinder();
     if (m_bNeedStop) {
         StageAudio::SimpleAudioEngine::sharedEngine()->stopEffect(m_uSoundId);
+        m_uSoundId = 0xFFFFFFFFu;
     }
     if (m_bNeedRemove) {
         StageAudio::SimpleAudioEngine::sharedEngine()->unloadEffect(m_strSoundFile.c_str());
     }
-    m_uSoundId = 0;
 }
 
 void CCACSoundClass::AddSoundFileProp(const std::string& file)

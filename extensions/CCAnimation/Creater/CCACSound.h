@@ -33,12 +33,14 @@ public:
     bool IsLoop() const { return m_bLoop; }
     void SetPause(bool pause) { m_bPause = pause; }
     bool IsPause() const { return m_bPause; }
-    // 0 when no effect is held.
+    // 0 before any effect was started, all bits set once the creater stopped
+    // its effect; otherwise the id of the last effect started.
     unsigned int GetSoundId() const { return m_uSoundId; }
 
 private:
     // Lets go of the effect once: a second disposal (Cleanup after
-    // DestroyObject) finds no id and does nothing.
+    // DestroyObject) finds nothing held and does nothing, so it cannot unload
+    // a file or clear a binder someone else has meanwhile.
     void ClearCreateSound();
 
     std::string m_strSoundFile;
@@ -47,6 +49,7 @@ private:
     bool m_bLoop;
     bool m_bPause;
     unsigned int m_uSoundId;
+    bool m_bHeld;
 };
 
 class CCACSoundClass : public CCACreaterClass {

@@ -10,7 +10,7 @@ namespace extension {
 
 CCRichLabel::CCRichLabel()
     : m_pContainer(nullptr), m_bRedraw(false), m_bAutoSize(true), m_bAutoContentWidth(false),
-      m_bAutoContentHeight(false), m_pVisibleRect(nullptr), m_pDelegate(nullptr)
+      m_bAutoContentHeight(false), m_visibleRect(0, 0, 0, 0), m_bHasVisibleRect(false), m_pDelegate(nullptr)
 {
     FSCharFormat& f = m_page.GetDefaultFormat();
     f.m_nColor = 0;
@@ -20,7 +20,6 @@ CCRichLabel::CCRichLabel()
 
 CCRichLabel::~CCRichLabel()
 {
-    delete m_pVisibleRect;
     delete m_pDelegate;
     // The page's row nodes go with the page; the container goes with the children.
 }
@@ -180,26 +179,22 @@ void CCRichLabel::setLineSpace(float space)
 
 void CCRichLabel::setVisibleRect(const CCRect& rect)
 {
-    if (!m_pVisibleRect) {
-        m_pVisibleRect = new CCRect(rect);
+    if (!m_bHasVisibleRect) {
+        m_bHasVisibleRect = true;
+        m_visibleRect = rect;
         m_bRedraw = true;
         return;
     }
-    if (!m_pVisibleRect->equals(rect)) {
-        *m_pVisibleRect = rect;
+    if (!m_visibleRect.equals(rect)) {
+        m_visibleRect = rect;
         m_bRedraw = true;
     }
-}
-
-CCRect CCRichLabel::getVisibleRect() const
-{
-    return m_pVisibleRect ? *m_pVisibleRect : CCRect(0, 0, 0, 0);
 }
 
 void CCRichLabel::clearVisibleRect()
 {
-    delete m_pVisibleRect;
-    m_pVisibleRect = nullptr;
+    m_bHasVisibleRect = false;
+    m_visibleRect = CCRect(0, 0, 0, 0);
     m_bRedraw = true;
 }
 
@@ -246,7 +241,7 @@ void CCRichLabel::visit()
         FSDrawDevice device;
         device.x = 0;
         device.y = (int)getContentSize().height;
-        device.rect = m_pVisibleRect;
+        device.rect = m_bHasVisibleRect ? &m_visibleRect : nullptr;
         device.parent = m_pContainer;
         m_page.Draw(device);
     }
@@ -259,7 +254,7 @@ void CCRichLabel::ccTouchEnded(CCTouch* pTouch, CCEvent* pEvent)
     const CCSize& size = getContentSize();
     if (p.x >= 0 && p.y >= 0 && p.x <= size.width && p.y <= size.height) {
         float fromTop = size.height - p.y;
-        bool inside = !m_pVisibleRect || m_pVisibleRect->containsPoint(CCPoint(p.x, fromTop));
+        bool inside = !m_bHasVisibleRect || m_visibleRect.containsPoint(CCPoint(p.x, fromTop));
         if (inside) {
             int index = m_page.HitSymbol((int)p.x, (int)fromTop);
             if (index >= 0) {

@@ -54,8 +54,11 @@ public:
     float getLineSpace() const { return (float)m_page.GetLineSpace(); }
 
     void setVisibleRect(const CCRect& rect);
-    CCRect getVisibleRect() const;
-    bool hasVisibleRect() const { return m_pVisibleRect != nullptr; }
+    // The label's own rectangle, empty while there is none. Its storage lives
+    // as long as the label (clearing only empties it), so a reference to it
+    // never outlives it.
+    const CCRect& getVisibleRect() const { return m_visibleRect; }
+    bool hasVisibleRect() const { return m_bHasVisibleRect; }
     void clearVisibleRect();
 
     void autoContentWidth(bool on);
@@ -81,7 +84,8 @@ private:
     bool m_bAutoSize;
     bool m_bAutoContentWidth;
     bool m_bAutoContentHeight;
-    CCRect* m_pVisibleRect;
+    CCRect m_visibleRect;
+    bool m_bHasVisibleRect;
     CCRichLabelDelegate* m_pDelegate;
 };
 

@@ -5,6 +5,7 @@
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <X11/extensions/XShm.h>
+#include <X11/extensions/scrnsaver.h>
 #include <sys/ipc.h>
 #include <sys/shm.h>
 
@@ -236,6 +237,14 @@ bool CCGLContextLinux::makeXWindow(void* visualInfo, int width, int height, cons
     m_xDeleteAtom = deleteAtom;
     setFixedSize(xdpy, window, width, height);
     XMapWindow(xdpy, window);
+    // The screen stays awake while the game is shown. The suspension belongs
+    // to this connection: closing it (at exit, or when the process dies)
+    // gives the screen saver back.
+    int saverEvent = 0, saverError = 0;
+    if (XScreenSaverQueryExtension(xdpy, &saverEvent, &saverError)) {
+        XScreenSaverSuspend(xdpy, True);
+        m_bSaverSuspended = true;
+    }
     XFlush(xdpy);
     return true;
 }
@@ -425,6 +434,9 @@ CCGLContextLinux* CCGLContextLinux::createSharedMemoryWindow(void* display, int 
     if (!pContext->makeXWindow(&visual, width, height, title) || !pContext->makeSharedImage(width, height)) {
         // the caller keeps the X display for its other attempt
         pContext->m_xDisplay = nullptr;
+        if (pContext->m_bSaverSuspended) {
+            XScreenSaverSuspend(xdpy, False);
+        }
         if (pContext->m_xWindow) {
             XDestroyWindow(xdpy, pContext->m_xWindow);
         }
@@ -559,6 +571,9 @@ CCGLContextLinux::~CCGLContextLinux()
     }
     if (m_xDisplay) {
         Display* xdpy = static_cast<Display*>(m_xDisplay);
+        if (m_bSaverSuspended) {
+            XScreenSaverSuspend(xdpy, False);
+        }
         if (m_xWindow) {
             XDestroyWindow(xdpy, m_xWindow);
         }

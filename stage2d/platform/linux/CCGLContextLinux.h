@@ -115,6 +115,7 @@ private:
     unsigned long m_xWindow = 0;
     unsigned long m_xColormap = 0;
     unsigned long m_xDeleteAtom = 0;
+    bool m_bSaverSuspended = false; // the window holds the screen saver off
 
     bool m_bSharedMemory = false;
     SharedImage* m_pShm = nullptr;

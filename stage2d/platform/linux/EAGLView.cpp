@@ -717,10 +717,7 @@ void EAGLView::handleWindowEvent(void* pEvent)
 
 void EAGLView::handleKeyPress(void* pEvent)
 {
-    // keys are typed only while the keyboard is up, and shortcuts are not text
-    if (!m_bFirstResponder) {
-        return;
-    }
+    // shortcuts are neither text nor the phone's keys
     XKeyEvent& key = static_cast<XEvent*>(pEvent)->xkey;
     if (key.state & (ControlMask | Mod1Mask)) {
         return;
@@ -728,6 +725,24 @@ void EAGLView::handleKeyPress(void* pEvent)
     char buffer[32];
     KeySym keysym = NoSymbol;
     XLookupString(&key, buffer, sizeof(buffer), &keysym, nullptr);
+    // The phone's Back and Menu keys; BackSpace deletes text while the
+    // keyboard is up and is Back otherwise.
+    if (keysym == XK_Escape || (keysym == XK_BackSpace && !m_bFirstResponder)) {
+        if (ccDirectorHooks().keypadKey) {
+            ccDirectorHooks().keypadKey(1);
+        }
+        return;
+    }
+    if (keysym == XK_Menu || keysym == XK_F1) {
+        if (ccDirectorHooks().keypadKey) {
+            ccDirectorHooks().keypadKey(2);
+        }
+        return;
+    }
+    // keys are typed only while the keyboard is up
+    if (!m_bFirstResponder) {
+        return;
+    }
     if (keysym == XK_BackSpace) {
         deleteBackward();
         return;

@@ -190,7 +190,8 @@ TEST_F(SpriteElementTest, BatchNodeCapacityAndTexture)
         ASSERT_NE(nullptr, batch) << c.element;
         EXPECT_EQ(c.capacity, batch->getTextureAtlas()->getCapacity()) << c.element;
         CCTexture2D* texture = batch->getTexture();
-        EXPECT_EQ(c.textured, texture && texture->getName() != 0) << c.element;
+        EXPECT_EQ(c.textured, texture != nullptr) << c.element << ": without texture when it is missing";
+        EXPECT_TRUE(!texture || texture->getName() != 0) << c.element;
         if (c.log) {
             EXPECT_TRUE(log.contains(c.log)) << log.joined();
         }

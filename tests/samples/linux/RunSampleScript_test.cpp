@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -61,6 +62,45 @@ bool contains(const std::string& text, const std::string& part)
     return text.find(part) != std::string::npos;
 }
 
+// A fenced block of a markdown file: its language, the file it is
+// (`file=NAME` after the language) and its text.
+struct Block {
+    std::string lang;
+    std::string file;
+    std::string code;
+};
+
+std::vector<Block> fencedBlocks(const std::string& markdown)
+{
+    std::vector<Block> blocks;
+    std::istringstream in(markdown);
+    std::string line;
+    bool inside = false;
+    while (std::getline(in, line)) {
+        if (line.compare(0, 3, "```") == 0) {
+            if (inside) {
+                inside = false;
+                continue;
+            }
+            inside = true;
+            Block b;
+            std::istringstream info(line.substr(3));
+            info >> b.lang;
+            std::string word;
+            while (info >> word) {
+                if (word.compare(0, 5, "file=") == 0) {
+                    b.file = word.substr(5);
+                }
+            }
+            blocks.push_back(b);
+        } else if (inside) {
+            blocks.back().code += line + "\n";
+        }
+    }
+    EXPECT_FALSE(inside) << "a block of the guide is not closed";
+    return blocks;
+}
+
 } // namespace
 
 // A game folder and a screenshot named relative to the caller's folder are
@@ -99,6 +139,47 @@ TEST_F(RunSampleScript, AMissingGameFolderIsNamedAsTheCallerSeesIt)
     ChildRun extra = run({ "mygame", "other", "--frames", "1" });
     EXPECT_EQ(extra.status, 2);
     EXPECT_TRUE(contains(extra.err, "'other' is one argument too many")) << extra.err;
+}
+
+// The guide to writing a game: its commands, run from a folder holding the
+// game its files make, do what it says of them.
+TEST_F(RunSampleScript, TheGuidesCommandsRunItsGame)
+{
+    std::vector<Block> blocks = fencedBlocks(TempDir::read(STAGE2D_GUIDE));
+    std::vector<std::string> commands;
+    for (const Block& b : blocks) {
+        if (!b.file.empty()) {
+            m_tmp.write("work/mygame/" + b.file, b.code);
+        } else if (b.lang == "sh") {
+            std::istringstream lines(b.code);
+            std::string line;
+            while (std::getline(lines, line)) {
+                if (!line.empty()) {
+                    commands.push_back(line);
+                }
+            }
+        }
+    }
+    ASSERT_FALSE(commands.empty()) << "the guide shows how to run its game";
+    for (const std::string& command : commands) {
+        const std::string prefix = "bash tools/run-sample.sh ";
+        ASSERT_EQ(command.compare(0, prefix.size(), prefix), 0) << "a command of the guide: " << command;
+        std::vector<std::string> args;
+        std::istringstream words(command.substr(prefix.size()));
+        std::string word;
+        while (words >> word) {
+            args.push_back(word);
+        }
+        ChildRun r = run(args);
+        EXPECT_EQ(r.status, 0) << command << "\n" << r.out << r.err;
+        EXPECT_TRUE(contains(r.out, "mygame: started")) << command << "\n" << r.out;
+        EXPECT_FALSE(contains(r.out + r.err, "LUA ERROR")) << command << "\n" << r.err;
+        for (size_t i = 0; i + 1 < args.size(); ++i) {
+            if (args[i] == "--screenshot") {
+                EXPECT_TRUE(TempDir::exists(m_work + args[i + 1])) << command;
+            }
+        }
+    }
 }
 
 // The script never waits for ever: a server that does not end on SIGTERM

@@ -231,23 +231,13 @@ int testkit_touch(lua_State* L)
     return 0;
 }
 
-// testkit.keypad(key): 1 back, 2 menu, to every keypad delegate (the
-// platform has no such keys of its own).
+// testkit.keypad(key): 1 back, 2 menu, through the director's keypad
+// dispatcher, as the window's keys reach it.
 int testkit_keypad(lua_State* L)
 {
     int key = static_cast<int>(luaL_checkinteger(L, 1));
     lua_settop(L, 0);
-    // a shallow copy: a handler may unregister while it runs
-    CCArray* handlers = CCArray::create();
-    handlers->addObjectsFromArray(CCDirector::sharedDirector()->getKeypadDispatcher()->getDelegates());
-    for (unsigned int i = 0; i < handlers->count(); ++i) {
-        CCKeypadDelegate* delegate = static_cast<CCKeypadHandler*>(handlers->objectAtIndex(i))->getDelegate();
-        if (key == kTypeBackClicked) {
-            delegate->keyBackClicked();
-        } else {
-            delegate->keyMenuClicked();
-        }
-    }
+    CCDirector::sharedDirector()->getKeypadDispatcher()->dispatchKeypadMSG(static_cast<ccKeypadMSGType>(key));
     return 0;
 }
 

@@ -426,6 +426,68 @@ end
 
 -- ---------------------------------------------------------------- sweep
 
+-- Well-typed argument lists of functions that raise no argument errors to
+-- learn one from (the tolua++ runtime's own table).
+K.seeds = {
+    ["tolua.cast"] = function() return { CCNode:create(), "CCSprite", n = 2 } end,
+    ["tolua.type"] = function() return { CCNode:create(), n = 1 } end,
+    ["tolua.getpeer"] = function() return { CCNode:create(), n = 1 } end,
+    ["tolua.setpeer"] = function() return { CCNode:create(), {}, n = 2 } end,
+    ["tolua.inherit"] = function() return { {}, CCNode:create(), n = 2 } end,
+    ["tolua.takeownership"] = function() return { CCPoint:new(1, 2), n = 1 } end,
+    ["tolua.releaseownership"] = function() return { CCPoint(1, 2), n = 1 } end,
+}
+
+-- The values a cast is tried on: engine objects of several trees, values,
+-- a reference into an object, a value of a tree without engine objects, a
+-- dead object, a raw pointer.
+local function castSubjects()
+    local list = {}
+    for _, name in ipairs({ "CCNode", "CCSprite", "CCLayerColor", "CCMenuItemLabel", "CCArray", "CCScale9Sprite",
+        "CCValueFloat", "CCAANodePos", "CCPoint", "ccColor3B", "kmMat4", "MGNetStream" }) do
+        list[#list + 1] = instanceOf(name, 1, true)
+    end
+    list[#list + 1] = CCSprite:create():getColor()
+    list[#list + 1] = deadOf("CCSprite")
+    local holder = CCNode:create()
+    holder:setUserData(CCNode:create())
+    list[#list + 1] = holder:getUserData()
+    return list
+end
+
+-- Casts every subject to every registered class, each also read-only, and
+-- calls the getters of the class on every value a cast gives: a cast must
+-- never give a value of a class its object is not.
+function K.sweepCasts(cast)
+    local calls, raised = 0, 0
+    local function call(fn, ...)
+        calls = calls + 1
+        local results = { pcall(fn, ...) }
+        if not results[1] then
+            raised = raised + 1
+        end
+        return results[1], results[2]
+    end
+    for _, subject in ipairs(castSubjects()) do
+        for _, name in ipairs(allClasses()) do
+            for _, target in ipairs({ name, "const " .. name }) do
+                local ok, value = call(cast, subject, target)
+                if ok and value ~= nil then
+                    local class = registry[name]
+                    for fname, fn in pairs(class) do
+                        if type(fname) == "string" and type(fn) == "function" and
+                            (fname:find("^get") or fname:find("^is")) then
+                            call(fn, value)
+                        end
+                    end
+                end
+            end
+        end
+        T.drain()
+    end
+    return calls, raised
+end
+
 local huge = string.rep("x", 65536)
 local nan = 0 / 0
 
@@ -499,7 +561,14 @@ function K.sweepFunction(f)
     else
         args = { n = 0 }
     end
-    local probed = probe(f.fn, args, 0)
+    local seed = K.seeds[f.owner .. "." .. f.name]
+    local probed
+    if seed then
+        args = seed()
+        probed = true
+    else
+        probed = probe(f.fn, args, 0)
+    end
     if not probed then
         -- no well-typed list: the bad values go into the places it has
         args.n = math.max(args.n, 1)
@@ -541,6 +610,10 @@ function K.sweepFunction(f)
             list[place] = values[i]
             call(list, math.max(args.n, place))
         end
+    end
+    if f.owner == "tolua" and f.name == "cast" then
+        local more, refused = K.sweepCasts(f.fn)
+        calls, raised = calls + more, raised + refused
     end
     return calls, raised, probed
 end

@@ -308,6 +308,66 @@ inline void stage2d_lua_pushpart(lua_State* L, Owner* owner, Part* part, const c
     }
 }
 
+// The conversions tolua.cast checks with, for a class T whose script class
+// tree has the root R in its library: engine objects convert through
+// CCObject; another tree with virtual functions through its root; classes
+// without virtual functions are registered with none.
+template <class T, class R>
+struct stage2d_lua_cast {
+    typedef typename std::conditional<std::is_base_of<::stage2d::CCObject, T>::value, ::stage2d::CCObject, R>::type
+        Root;
+    static void* fromRoot(void* root)
+    {
+        if constexpr (std::is_polymorphic<Root>::value) {
+            return dynamic_cast<T*>(static_cast<Root*>(root));
+        } else {
+            return nullptr;
+        }
+    }
+    static ::stage2d::CCObject* toObject(void* value)
+    {
+        return dynamic_cast<::stage2d::CCObject*>(static_cast<T*>(value));
+    }
+    static void* fromObject(::stage2d::CCObject* object) { return dynamic_cast<T*>(object); }
+};
+
+// Whether T is a complete type where the library is opened (a class a
+// library only names, such as a platform's implementation, is not).
+template <class T, class = void>
+struct stage2d_lua_is_complete : std::false_type {};
+template <class T>
+struct stage2d_lua_is_complete<T, std::void_t<decltype(sizeof(T))>> : std::true_type {};
+
+template <class T, class R>
+inline void stage2d_lua_register_cast(lua_State* L, const char* type)
+{
+    if constexpr (stage2d_lua_is_complete<T>::value) {
+        if constexpr (std::is_polymorphic<T>::value) {
+            typedef stage2d_lua_cast<T, R> Cast;
+            static const toluafix_cast_entry entry = {
+                std::is_polymorphic<typename Cast::Root>::value ? &Cast::fromRoot : nullptr,
+                &Cast::toObject,
+                &Cast::fromObject,
+            };
+            toluafix_register_cast(L, type, &entry);
+        }
+    }
+}
+
+// Pushes a returned reference to storage inside the engine object `owner`
+// (or inside what it holds): tracked with that object, so the script value
+// empties when it dies; never freed by the script.
+template <class Owner, class T>
+inline void stage2d_lua_pushreference(lua_State* L, Owner* owner, T* value, const char* type)
+{
+    static_assert(std::is_base_of<::stage2d::CCObject, typename std::remove_cv<Owner>::type>::value,
+                  "a reference is tracked with an engine object");
+    toluafix_pushccobjectpart(L, owner, value, type);
+    if (value) {
+        toluafix_mark_borrowed(L, -1);
+    }
+}
+
 // The native side takes over the value at `lo` and the script lets go of it
 // altogether: no longer collected, and its script value emptied, so the
 // script cannot hand it to a second owner or delete it (for values without

@@ -130,6 +130,26 @@ TOLUA_API void toluafix_install_fast_index(lua_State* L);
 
 #include "cocoa/CCObject.h"
 
+// What tolua.cast needs to know of a registered class T to convert a script
+// value to it only when the native object really is one. Each library's
+// opener registers its classes (stage2d_lua_register_cast); a class without
+// an entry is cast only to itself and its bases, as tolua++ has them.
+struct toluafix_cast_entry {
+    // T inside the object whose pointer as the root class of T's script
+    // class tree is given, or null when the object is no T; null for a root
+    // without virtual functions (no such test can be made).
+    void* (*fromRoot)(void* root);
+    // The engine object a T is part of, or null; null for a class without
+    // virtual functions.
+    ::stage2d::CCObject* (*toObject)(void* value);
+    // T inside an engine object, or null; null for a class without virtual
+    // functions.
+    void* (*fromObject)(::stage2d::CCObject* object);
+};
+
+// Records the entry (static storage) for the class named `type`.
+void toluafix_register_cast(lua_State* L, const char* type, const toluafix_cast_entry* entry);
+
 // The tracked push of an engine object, for any CCObject-derived type (the
 // push generated bindings make for engine-object results): the userdata
 // holds the pointer as the static type `T`, which the type name must

@@ -116,7 +116,8 @@ TEST_F(SoundAnimationTest, SoundCreaterStartsAtEntryAndStopsAndUnloadsAtExit)
     EXPECT_EQ(AL_STOPPED, state(id));
     EXPECT_FALSE(loaded(hit));
     EXPECT_EQ(AL_PLAYING, state(restId)) << "without stop the effect goes on after the line left";
-    EXPECT_EQ(0u, music->GetSoundId());
+    EXPECT_EQ(0xFFFFFFFFu, music->GetSoundId()) << "stopped: all bits set";
+    EXPECT_EQ(restId, rest->GetSoundId()) << "not stopped: the id stays";
     music->release();
 }
 

@@ -110,3 +110,31 @@ test("a missing layout is nil with its path", function()
     T.eq(path, "layouts/none", "path")
     T.eq(manager:IsCache("layouts/none"), false, "not cached")
 end)
+
+test("a sprite batch node whose texture is missing is made without texture", function()
+    local dir = T.tempdir()
+    T.writefile(dir .. "batch.xml", [[
+<UI><Node><Childs>
+  <SpriteBatchNode id="missing" texture="no-such-image.png" capacity="3"/>
+  <SpriteBatchNode id="none"/>
+</Childs></Node></UI>]])
+    local scene = runningScene()
+    local host = CCNode:create()
+    local node = manager:CreateNode(dir .. "batch.xml", nil, host)
+    T.ok(node, "the layout is made")
+    for _, id in ipairs({ "missing", "none" }) do
+        local batch = host[id]
+        T.eq(tolua.type(batch), "CCSpriteBatchNode", id)
+        T.eq(batch:getTexture(), nil, id .. ": no texture")
+    end
+    T.eq(host.missing:getTextureAtlas():getCapacity(), 3, "the capacity still applies")
+    -- a batch node without texture takes sprites and draws
+    host.missing:addChild(CCSprite:create())
+    T.eq(host.missing:getDescendants():count(), 1)
+    scene:addChild(node)
+    T.frame(0.1)
+    local made = CCSpriteBatchNode:createWithTexture(nil)
+    T.eq(tolua.type(made), "CCSpriteBatchNode", "made without texture")
+    T.eq(made:getTexture(), nil)
+    T.eq(CCSpriteBatchNode:create("no-such-image.png"), nil, "a missing image file still fails")
+end)

@@ -2,6 +2,7 @@
 
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
+#include <X11/extensions/scrnsaver.h>
 #include <X11/keysym.h>
 
 #include <chrono>
@@ -787,4 +788,129 @@ TEST_F(ViewTest, WindowKeysAreTypedWhileTheKeyboardIsUp)
     EXPECT_EQ(log, (std::vector<std::string>{ "F:insert b", "F:insert B", "F:delete", "F:insert \n" }));
     XCloseDisplay(driver);
     ASSERT_TRUE(field.detachWithIME());
+}
+
+namespace {
+std::vector<int>* s_pKeypadKeys = nullptr;
+void recordKeypadKey(int type)
+{
+    s_pKeypadKeys->push_back(type);
+}
+} // namespace
+
+// The phone's Back and Menu keys on the desktop: Escape and BackSpace are
+// Back (BackSpace only while no text field has the keyboard), Menu and F1
+// are Menu; with Control or Alt they are shortcuts and nothing.
+TEST_F(ViewTest, WindowKeysStandInForThePhonesBackAndMenuKeys)
+{
+    const char* display = getenv("DISPLAY");
+    if (!display || !*display) {
+        GTEST_SKIP() << "no DISPLAY: the window path runs only on a display";
+    }
+    EAGLView::setWindowRequested(true);
+    EAGLView* pView = makeView(64, 64);
+    ASSERT_TRUE(pView->hasWindow()) << CCGLContextLinux::lastError();
+    std::vector<int> keys;
+    s_pKeypadKeys = &keys;
+    ccDirectorHooks().keypadKey = &recordKeypadKey;
+    std::vector<std::string> log;
+    RecordingIMEDelegate field("F", &log);
+
+    Display* driver = XOpenDisplay(nullptr);
+    ASSERT_NE(driver, nullptr);
+    Window window = pView->getContext()->xWindow();
+    auto press = [&](KeySym keysym, unsigned int state) {
+        XEvent event = {};
+        event.xkey.type = KeyPress;
+        event.xkey.window = window;
+        event.xkey.root = DefaultRootWindow(driver);
+        event.xkey.keycode = XKeysymToKeycode(driver, keysym);
+        event.xkey.state = state;
+        event.xkey.same_screen = True;
+        XSendEvent(driver, window, True, KeyPressMask, &event);
+        XFlush(driver);
+    };
+    auto settle = [&](size_t count) {
+        EXPECT_TRUE(pumpUntil(pView, [&] { return keys.size() >= count; })) << keys.size();
+        for (int i = 0; i < 5; ++i) {
+            pView->pollEvents();
+        }
+    };
+
+    const struct {
+        KeySym keysym;
+        unsigned int state;
+        std::vector<int> keys; // what the dispatcher gets
+    } cases[] = {
+        { XK_Escape, 0, { 1 } },        { XK_BackSpace, 0, { 1 } }, { XK_Menu, 0, { 2 } },
+        { XK_F1, 0, { 2 } },            { XK_F1, ShiftMask, { 2 } }, { XK_Escape, ControlMask, {} },
+        { XK_F1, Mod1Mask, {} },        { XK_a, 0, {} },
+    };
+    for (const auto& c : cases) {
+        keys.clear();
+        press(c.keysym, c.state);
+        press(XK_Escape, 0); // a marker: every key before it has been handled
+        settle(c.keys.size() + 1);
+        std::vector<int> expected = c.keys;
+        expected.push_back(1);
+        EXPECT_EQ(keys, expected) << XKeysymToString(c.keysym) << " state " << c.state;
+    }
+    EXPECT_TRUE(log.empty());
+
+    // with the keyboard up BackSpace deletes text, Escape is still Back
+    ASSERT_TRUE(field.attachWithIME());
+    pView->becomeFirstResponder();
+    log.clear();
+    keys.clear();
+    press(XK_BackSpace, 0);
+    press(XK_Escape, 0);
+    settle(1);
+    EXPECT_EQ(keys, std::vector<int>{ 1 });
+    EXPECT_EQ(log, std::vector<std::string>{ "F:delete" });
+
+    XCloseDisplay(driver);
+    ASSERT_TRUE(field.detachWithIME());
+    ccDirectorHooks().keypadKey = nullptr;
+    s_pKeypadKeys = nullptr;
+}
+
+TEST_F(ViewTest, TheScreenSaverIsHeldOffWhileTheWindowIsShown)
+{
+    const char* display = getenv("DISPLAY");
+    if (!display || !*display) {
+        GTEST_SKIP() << "no DISPLAY: the window path runs only on a display";
+    }
+    Display* observer = XOpenDisplay(nullptr);
+    ASSERT_NE(observer, nullptr);
+    int event = 0, error = 0;
+    if (!XScreenSaverQueryExtension(observer, &event, &error)) {
+        XCloseDisplay(observer);
+        GTEST_SKIP() << "the display has no screen saver extension";
+    }
+    // a screen saver that comes on after a second of idleness
+    int timeout = 0, interval = 0, blanking = 0, exposures = 0;
+    XGetScreenSaver(observer, &timeout, &interval, &blanking, &exposures);
+    XSetScreenSaver(observer, 1, interval, blanking, exposures);
+    auto onAfterIdling = [&] {
+        XForceScreenSaver(observer, ScreenSaverReset);
+        XSync(observer, False);
+        std::this_thread::sleep_for(std::chrono::milliseconds(2200));
+        XScreenSaverInfo* info = XScreenSaverAllocInfo();
+        XScreenSaverQueryInfo(observer, DefaultRootWindow(observer), info);
+        const bool on = info->state == ScreenSaverOn;
+        XFree(info);
+        return on;
+    };
+
+    EAGLView::setWindowRequested(true);
+    EAGLView* pView = makeView(64, 64);
+    ASSERT_TRUE(pView->hasWindow()) << CCGLContextLinux::lastError();
+    EXPECT_FALSE(onAfterIdling()) << "held off while the window is shown";
+    pView->removeFromSuperview();
+    CCPoolManager::sharedPoolManager()->pop(); // the view and its window go
+    EXPECT_TRUE(onAfterIdling()) << "given back when the window goes";
+
+    XForceScreenSaver(observer, ScreenSaverReset);
+    XSetScreenSaver(observer, timeout, interval, blanking, exposures);
+    XCloseDisplay(observer);
 }

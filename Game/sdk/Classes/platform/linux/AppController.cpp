@@ -71,7 +71,8 @@ bool AppController::didFinishLaunchingWithOptions(const AppLaunchOptions& option
     pController->setWantsFullScreenLayout(true);
     pController->setView(pView);
     setViewController(pController);
-    // No status bar to hide and no idle timer on this platform.
+    // No status bar to hide; the window keeps the screen awake itself (it
+    // holds the X screen saver off while it is shown).
 
     if (!m_pSdkController) {
         m_pSdkController = new SdkController();

@@ -82,6 +82,7 @@ const NodePropValue kNodePropValues[] = {
     { isA<CCAANodeSkewX>, EValueType_Float, "invalid node skewx data value" },
     { isA<CCAANodeSkewY>, EValueType_Float, "invalid node skewy data value" },
     { isA<CCAANodeVisible>, EValueType_Bool, "invalid node visible data value" },
+    { isA<CCAANodeColor>, EValueType_Color, "invalid node color data value" },
 };
 
 const char* const kNotOffset = "dynamic_cast<CCAAOffset *>(m_pAffecter) != __null";
@@ -103,8 +104,18 @@ const char* ccaApplyRefusal(CCAAffecter* affecter, CCValue* value)
     }
     for (const NodePropValue& entry : kNodePropValues) {
         if (entry.is(affecter)) {
-            return value->GetType() == entry.type ? nullptr : entry.refusal;
+            if (value->GetType() != entry.type) {
+                return entry.refusal;
+            }
+            break;
         }
+    }
+    if (CCAANodeColor* colour = dynamic_cast<CCAANodeColor*>(affecter)) {
+        CCNode* node = colour->GetNode();
+        if (node && !dynamic_cast<CCNodeRGBA*>(node)) {
+            return "NodeColor Affecter Must Apply with NodeRGBA Node";
+        }
+        return nullptr;
     }
     if (CCAASpriteFrame* frames = dynamic_cast<CCAASpriteFrame*>(affecter)) {
         // a value of another kind is only logged

@@ -111,9 +111,10 @@ test("the colour picker takes only a picker of the right kind as sender", functi
     picker:setHuePicker(nil)
     picker:setBackground(CCSprite:create())
     T.eq(tolua.type(picker:getBackground()), "CCSprite")
-    -- the two picker types do not stand in for each other
-    local hue = tolua.cast(CCControlButton:create(), "CCControlHuePicker")
-    T.raises(function() picker:setcolourPicker(hue) end, "error in function 'setcolourPicker'.")
+    -- the two picker types do not stand in for each other, and a cast makes
+    -- no picker of anything else
+    T.eq(tolua.cast(CCControlButton:create(), "CCControlHuePicker"), nil)
+    T.raises(function() picker:setcolourPicker(CCControlButton:create()) end, "error in function 'setcolourPicker'.")
 end)
 
 test("a switch turns on and off, animated or not", function()

@@ -136,10 +136,10 @@ test("bitmap-font labels: remembered text, layout settings and colours", functio
     local colour = label:getColor()
     T.eq(colour.b, 30)
     label:setColor(ccc3(1, 2, 3))
-    T.eq(colour.b, 30, "a colour read before is a copy")
+    T.eq(colour.b, 3, "a colour read before is a reference")
     T.eq(label:getColor().b, 3)
     label:setColor(colour) -- accepted back
-    T.eq(label:getColor().b, 30)
+    T.eq(label:getColor().b, 3)
     T.raises(function() CCMenu:create():setColor(colour) end, "error in function 'setColor'.")
     label:setOpacity(256 + 7)
     T.eq(label:getOpacity(), 7)

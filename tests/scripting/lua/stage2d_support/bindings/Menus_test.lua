@@ -146,9 +146,9 @@ test("menu and item colours are copies; opacity is a byte", function()
     local disabled = item:getDisabledColor()
     T.eq(tolua.type(disabled), "const ccColor3B")
     item:setDisabledColor(ccc3(1, 1, 1))
-    T.eq(disabled.r, 9, "a copy: it cannot outlive the item")
+    T.eq(disabled.r, 1, "a reference: it shows the later colour")
     item:setDisabledColor(disabled)
-    T.eq(item:getDisabledColor().r, 9)
+    T.eq(item:getDisabledColor().r, 1)
     T.raises(function() item:setColor(disabled) end, "error in function 'setColor'.")
     item:setColor(ccc3(4, 5, 6))
     T.eq(item:getColor().b, 6)
@@ -209,8 +209,21 @@ test("font items take the program-wide font when made", function()
     T.eq(after:fontSizeObj(), 20)
     T.eq(after:fontNameObj(), "Courier")
     T.eq(tolua.cast(after:getLabel(), "CCLabelTTF"):getString(), "after", "rebuilt with the text")
+    -- the program-wide size is taken as a signed number and kept unsigned;
+    -- an item's own size is taken as unsigned
+    local cases = {
+        { -1, 4294967295 }, { -2147483648, 2147483648 }, { -1e12, 2147483648 },
+        { 7.9, 7 }, { 0 / 0, 0 }, { 1e12, 2147483647 },
+    }
+    for _, c in ipairs(cases) do
+        CCMenuItemFont:setFontSize(c[1])
+        T.eq(CCMenuItemFont:fontSize(), c[2], "program-wide size from " .. tostring(c[1]))
+    end
     CCMenuItemFont:setFontSize(-1)
-    T.eq(CCMenuItemFont:fontSize(), 0, "a negative size is 0")
+    local huge = CCMenuItemFont:create("huge")
+    T.eq(huge:fontSizeObj(), 4294967295, "an item made then copies the kept size")
+    huge:setFontSizeObj(-1)
+    T.eq(huge:fontSizeObj(), 0, "an item's own size: a negative one is 0")
     CCMenuItemFont:setFontSize(32)
     CCMenuItemFont:setFontName("Marker Felt")
 end)

@@ -40,8 +40,19 @@ test("point arithmetic", function()
     point(ccpRotateByAngle(ccp(2, 0), ccp(1, 0), math.pi), 0, 0)
     T.eq(ccpSegmentIntersect(ccp(0, 0), ccp(2, 2), ccp(0, 2), ccp(2, 0)), true)
     point(ccpIntersectPoint(ccp(0, 0), ccp(2, 2), ccp(0, 2), ccp(2, 0)), 1, 1)
-    local nan = ccpProject(ccp(1, 1), ccp(0, 0))
-    T.ok(nan.x ~= nan.x, "projection onto zero is not a number")
+end)
+
+test("projection onto a zero or degenerate vector gives the zero vector", function()
+    local cases = {
+        { ccp(1, 1), ccp(0, 0) },
+        { ccp(0, 0), ccp(0, 0) },
+        { ccp(1e30, 1e30), ccp(1e-30, 0) },
+        { ccp(3e38, 3e38), ccp(3e38, 3e38) },
+    }
+    for i, c in ipairs(cases) do
+        point(ccpProject(c[1], c[2]), 0, 0, "case " .. i)
+    end
+    point(ccpProject(ccp(-3, 5), ccp(0, 2)), 0, 5, "ordinary projection")
 end)
 
 test("line intersection returns the parameters, which it left alone on failure", function()

@@ -149,3 +149,32 @@ test("touch, set and audio functions answer bad argument lists with script error
     local calls, raised = T.sweep(CCSet, { "count", "addObject", "anyObject", "removeAllObjects" }, 1, gone)
     T.eq(raised, calls)
 end)
+
+test("the silent output plays on with the frames: music played once ends, looping music goes on", function()
+    local audio = SimpleAudioEngine:sharedEngine()
+    local dir = T.tempdir()
+    local cases = {
+        -- seconds of sound, loop flag, frames of a thirtieth of a second, playing after them
+        { 0.1, false, 90, false },
+        { 0.1, true, 90, true },
+        { 3, false, 60, true },
+        { 3, false, 135, false },
+        { 3, true, 135, true },
+    }
+    for i, c in ipairs(cases) do
+        local file = wav(dir .. "music" .. i .. ".wav", math.floor(c[1] * 22050))
+        audio:playBackgroundMusic(file, c[2])
+        T.eq(audio:isBackgroundMusicPlaying(), true, "case " .. i .. " started")
+        for _ = 1, c[3] do
+            T.frame(1 / 30)
+        end
+        T.eq(audio:isBackgroundMusicPlaying(), c[4], "case " .. i .. " after " .. c[3] .. " frames")
+        audio:stopBackgroundMusic()
+    end
+    -- played once by default
+    audio:playBackgroundMusic(wav(dir .. "short.wav", 2205))
+    for _ = 1, 10 do
+        T.frame(1 / 30)
+    end
+    T.eq(audio:isBackgroundMusicPlaying(), false, "without the loop flag it plays once")
+end)

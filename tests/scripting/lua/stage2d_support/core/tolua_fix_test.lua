@@ -100,3 +100,59 @@ test("type checks answer alike once they have seen a class", function()
     node:setPosition(ccp(5, 6))
     T.eq(node:getPositionY(), 6, "the other overload still takes a point")
 end)
+
+test("tolua.cast gives a value of a class only when the native object is one", function()
+    local node = CCNode:create()
+    local sprite = CCSprite:create()
+    local item = CCMenuItemFont:create("x")
+    local label = item:getLabel() -- made natively, first seen as a CCNode
+    local manager = CCValueManager:SharedManager()
+    local holder = CCNode:create()
+    holder:setUserData(sprite)
+    local cases = {
+        -- subject, class, the type of the result (nil: refused)
+        { node, "CCSprite", nil },
+        { node, "CCLayer", nil },
+        { node, "CCRGBAProtocol", nil },
+        { node, "CCNode", "CCNode" },
+        { node, "CCObject", "CCNode" },
+        { sprite, "CCNode", "CCSprite" },
+        { sprite, "CCRGBAProtocol", "CCRGBAProtocol" },
+        { sprite, "CCLabelTTF", nil },
+        { label, "CCLabelTTF", "CCLabelTTF" },
+        { label, "CCMenu", nil },
+        { manager:GetValue(EValueType_Point), "CCValuePoint", "CCValuePoint" },
+        { manager:GetValue(EValueType_Point), "CCValueFloat", nil },
+        { CCPoint(1, 2), "CCPoint", "CCPoint" },
+        { CCPoint(1, 2), "CCRect", nil },
+        { CCPoint(1, 2), "CCNode", nil },
+        { node, "CCPoint", nil },
+        { sprite:getColor(), "ccColor3B", "ccColor3B" },
+        { holder:getUserData(), "CCSprite", nil },
+        { node, "NoSuchClass", nil },
+        { node, nil, nil },
+        { nil, "CCNode", nil },
+        { 5, "CCNode", nil },
+    }
+    for i, c in ipairs(cases) do
+        local value = tolua.cast(c[1], c[2])
+        T.eq(value and tolua.type(value), c[3], "case " .. i .. ": " .. tostring(c[2]))
+    end
+    -- what a refused cast leaves behind is what it was
+    T.eq(tolua.type(node), "CCNode")
+    node:setTag(3)
+    T.eq(node:getTag(), 3)
+    T.raises(function() tolua.cast(node, "CCSprite"):setFlipX(true) end, "attempt to index a nil value")
+    -- casts that are right work through the value they give
+    label = tolua.cast(label, "CCLabelTTF")
+    T.eq(label:getString(), "x")
+    sprite:setOpacity(7)
+    T.eq(tolua.cast(sprite, "CCRGBAProtocol"):getOpacity(), 7, "another base of the same object")
+    T.eq(tolua.cast(manager:GetValue(EValueType_Point), "CCValuePoint").m_value.x, 0)
+    local point = CCPoint(1, 2)
+    T.eq(tolua.cast(point, "const CCPoint").y, 2, "a value casts to its read-only form")
+    -- a dead object casts to nothing
+    local dead = CCNode:create()
+    T.drain()
+    T.eq(tolua.cast(dead, "CCNode"), nil)
+end)

@@ -23,7 +23,7 @@ test("a scroll view: made at 200 x 200, offsets, zoom, flags and copies of its s
     T.eq(tolua.type(size), "const CCSize")
     T.eq(size.height, 600)
     view:setContentSize(CCSize(400, 800))
-    T.eq(size.height, 600, "a copy: the container's size may go with the container")
+    T.eq(size.height, 800, "a reference to the container's size")
     T.eq(view:getContentSize().height, 800)
 
     view:setBounceable(false)

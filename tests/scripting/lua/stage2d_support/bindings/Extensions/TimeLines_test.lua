@@ -42,7 +42,8 @@ local beep = T.wav(files .. "beep.wav", 4410)
 T.writefile(files .. "anim/sound.xml", [[
 <Root fps="10">
   <TimeLine duration="10">
-    <Creaters><Sound name="beep" file="]] .. beep .. [[" bind="true" stop="true"/></Creaters>
+    <Creaters><Sound name="beep" file="]] .. beep .. [[" bind="true" stop="true"/>
+      <Sound name="rest" file="]] .. beep .. [["/></Creaters>
   </TimeLine>
 </Root>]])
 
@@ -347,6 +348,10 @@ test("a sound creater plays its effect through the silent output while its line 
     T.eq(sound:IsBinded(), true)
     local id = sound:GetSoundId()
     T.ok(id ~= 0, "an effect is playing")
+    local rest = tolua.cast(line:GetCreaterByName("rest"), "CCACSound")
+    rest:retain()
+    local restId = rest:GetSoundId()
+    T.ok(restId ~= 0 and restId ~= id, "a second effect")
     local a, b = sound:GetCreatedObject(), sound:GetCreatedObject()
     T.ok(a ~= b, "a new integer object each time")
     T.eq(tolua.cast(a, "CCInteger"):getValue(), id)
@@ -356,6 +361,50 @@ test("a sound creater plays its effect through the silent output while its line 
     T.frame(0.5)
     T.frame(0.6)
     T.raises(function() line:IsPlay() end, "invalid 'self' in function 'IsPlay'") -- ended and let go
-    T.eq(sound:GetSoundId(), 0, "stopped when its line ended")
+    T.eq(sound:GetSoundId(), -1, "stopped when its line ended: all bits set")
+    T.eq(rest:GetSoundId(), restId, "not stopped: the id stays")
+    rest:release()
     sound:release()
+end)
+
+T.writefile(files .. "anim/plain.xml", [[
+<Root fps="10">
+  <TimeLine duration="10">
+    <Tracks>
+      <KeyFrameTrack type="color"><Affecter><NodeColor delta="false"/></Affecter>
+        <Frames><Frame t="0" v="10,20,30"/><Frame t="10" v="10,20,30"/></Frames></KeyFrameTrack>
+    </Tracks>
+  </TimeLine>
+</Root>]])
+
+test("a line without binder refuses an object to play on as the assertion's script error", function()
+    local manager = CCATimeLineManager:SharedManager()
+    T.raises(function() manager:PlayTimeLine("anim/plain", CCNode:create()) end,
+        "ASSERT FAILED ON LUA EXECUTE: CCATimeLine::SetBinderObject Need Create Binder First")
+    local line = manager:PlayTimeLine("anim/plain")
+    T.ok(line and line:IsPlay(), "without an object it plays")
+    line:Stop(true)
+end)
+
+test("a colour affecter refuses a node without colour and values of another kind", function()
+    local line = CCATimeLineManager:SharedManager():CreateTimeLine("anim/plain")
+    local affecter = line:GetTrackByIndex(0):GetAffecter()
+    local prop = tolua.cast(affecter, "CCAANodeProp")
+    local colour = CCValueColor:new_local(ccc3(10, 20, 30))
+    local cases = {
+        { CCNode:create(), colour, "NodeColor Affecter Must Apply with NodeRGBA Node" },
+        { CCSprite:create(), CCValueFloat:new_local(1), "invalid node color data value" },
+        { nil, CCValueFloat:new_local(1), "invalid node color data value" },
+    }
+    for _, c in ipairs(cases) do
+        prop:SetNode(c[1])
+        T.raises(function() affecter:ApplyValue(0, c[2]) end, "ASSERT FAILED ON LUA EXECUTE: " .. c[3])
+    end
+    local sprite = CCSprite:create()
+    prop:SetNode(sprite)
+    affecter:ApplyValue(0, colour)
+    local c = sprite:getColor()
+    T.eq(c.r .. "," .. c.g .. "," .. c.b, "10,20,30", "a node with colour takes it")
+    prop:SetNode(nil)
+    affecter:ApplyValue(0, colour) -- no node: nothing to colour
 end)

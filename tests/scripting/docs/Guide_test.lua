@@ -1,0 +1,178 @@
+-- The guide docs/writing-a-game.md, read at test time: its files make a game
+-- folder that is played here (a tap on the star scores, the time line runs,
+-- the model ends with the game), and every other Lua block runs in the same
+-- state and does what the guide says of it.
+
+local T = testkit
+local guidePath = T.scriptDir() .. "../../../docs/writing-a-game.md"
+
+-- The fenced blocks of the guide in order: { lang =, file =, code = }.
+local function blocks(path)
+    local f = assert(io.open(path, "rb"), "the guide " .. path)
+    local text = f:read("*a")
+    f:close()
+    local found = {}
+    local current = nil
+    for line in (text .. "\n"):gmatch("(.-)\n") do
+        if current then
+            if line:match("^```%s*$") then
+                found[#found + 1] = current
+                current = nil
+            else
+                current.code = current.code .. line .. "\n"
+            end
+        else
+            local info = line:match("^```(.*)$")
+            if info then
+                current = { lang = info:match("^(%S*)"), file = info:match("file=(%S+)"), code = "" }
+            end
+        end
+    end
+    T.ok(current == nil, "every block of the guide is closed")
+    return found
+end
+
+local guide = blocks(guidePath)
+
+local function writeFile(path, text)
+    local dir = path:match("(.*)/")
+    if dir then
+        os.execute("mkdir -p '" .. dir .. "'")
+    end
+    local f = assert(io.open(path, "wb"))
+    f:write(text)
+    f:close()
+end
+
+-- The guide's game, written out and put where the client puts a game.
+local game = T.tempdir() .. "mygame/"
+local files, fragments = {}, {}
+for _, b in ipairs(guide) do
+    if b.file then
+        writeFile(game .. b.file, b.code)
+        files[b.file] = true
+    elseif b.lang == "lua" then
+        fragments[#fragments + 1] = b.code
+    end
+end
+CCFileUtils:sharedFileUtils():addSearchPath(game)
+package.path = game .. "?.lua;" .. package.path
+RESOURCE_PATH = game
+DOWNLOAD_PATH = T.tempdir()
+WRITABLE_PATH = T.tempdir()
+
+-- A tap at a design point (the test view shows the design area at half size).
+local function tap(x, y)
+    T.touch("began", { 1, x / 2, (960 - y) / 2 })
+    T.touch("ended", { 1, x / 2, (960 - y) / 2 })
+end
+
+test("the guide's files make the game folder it describes", function()
+    for _, name in ipairs({ "Application.lua", "ui/board.xml", "ui/Board.lua", "models/game.xml",
+        "models/Rules.lua", "anim/pop.xml" }) do
+        T.ok(files[name], "the guide gives " .. name)
+    end
+    T.ok(#fragments >= 5, "and the other blocks: " .. #fragments)
+end)
+
+test("the guide's game plays: a tap on the star scores, the time line pops it", function()
+    local trap = __G__TRACKBACK__
+    dofile(game .. "Application.lua")
+    T.eq(type(__G__TRACKBACK__), "function", "the guide's traceback handler")
+    T.ok(__G__TRACKBACK__ ~= trap, "is the game's own")
+    __G__TRACKBACK__ = trap -- errors still fail this case
+    for _, name in ipairs({ "applicationDidFinishLaunching", "applicationDidEnterBackground",
+        "applicationWillEnterForeground", "applicationWillDestroyed" }) do
+        T.eq(type(Application[name]), "function", name)
+    end
+
+    Application.applicationDidFinishLaunching()
+    T.frames(2)
+    local model = CCModelManager:SharedManager():GetRootModel()
+    T.ok(model, "the root model runs")
+    T.eq(model:GetComponent("rules"):number("points", 1), 10, "the settings, from the model's Data")
+    local board = model:GetComponent("board"):GetRootNode()
+    T.eq(board.score:getString(), "0", "the layout's ids are fields")
+    T.eq(board:getParent(), CCDirector:sharedDirector():getRunningScene(), "the board is in the scene")
+
+    tap(100, 100) -- beside the star
+    T.frames(2)
+    T.eq(board.score:getString(), "0", "a tap beside the star")
+    tap(320, 480)
+    T.eq(board.score:getString(), "10", "a tap on the star scores the model's points")
+    T.frame(0.01)
+    T.ok(board.star:getScale() > 1.2, "the time line pops the star: " .. board.star:getScale())
+    T.frames(30, 0.05)
+    T.near(board.star:getScale(), 1, 1e-6, "and brings it back")
+    tap(320, 480)
+    T.eq(board.score:getString(), "20", "again")
+
+    Application.applicationDidEnterBackground()
+    Application.applicationWillEnterForeground()
+    Application.applicationWillDestroyed()
+    T.eq(CCModelManager:SharedManager():GetRootModel(), nil, "the model ends with the game")
+end)
+
+test("every other block of the guide runs as it stands", function()
+    T.runningScene()
+    for i, code in ipairs(fragments) do
+        local chunk, err = loadstring(code, "=guide block " .. i)
+        T.ok(chunk, tostring(err))
+        local ok, runErr = pcall(chunk)
+        T.ok(ok, "guide block " .. i .. ": " .. tostring(runErr))
+    end
+    T.ok(CCDirector:sharedDirector():isDisplayStats(), "the statistics overlay is on")
+    CCDirector:sharedDirector():setDisplayStats(false)
+end)
+
+test("the guide's connection reaches a game server and its session is answered", function()
+    local port = T.serverStart()
+    local events = {}
+    GameNet.connect("127.0.0.1", port, function() events[#events + 1] = "connected" end,
+        function() events[#events + 1] = "closed" end)
+    T.ok(T.serverWaitClients(1), "the server has the client")
+    local deadline = T.clock() + 10
+    while #events == 0 and T.clock() < deadline do
+        T.frame()
+        T.sleep(1)
+    end
+    T.eq(table.concat(events, ","), "connected")
+    local answer = nil
+    T.serverEcho(false)
+    GameNet.login("guide", function(n) answer = n end)
+    T.ok(T.serverWaitRequests(1), "the login request arrived")
+    local request = T.serverRequests()[1]
+    T.eq(request.id, 1001, "message id")
+    local body = T.stream()
+    body:WriteInt(7)
+    T.serverResponse(1001, request.serial, T.streamBytes(body))
+    deadline = T.clock() + 10
+    while answer == nil and T.clock() < deadline do
+        T.frame()
+        T.sleep(1)
+    end
+    T.eq(answer, 7, "the server's number")
+    GameNet.close()
+    T.serverStop()
+end)
+
+test("the guide's download lands in the download folder", function()
+    local base = T.httpStart()
+    local done = nil
+    local downloader = downloadInto(base .. "/files/", "a.txt", function(path, ok, err)
+        done = { path = path, ok = ok, err = err }
+    end)
+    T.eq(downloader:GetFileNum(), 1)
+    local deadline = T.clock() + 10
+    while done == nil and T.clock() < deadline do
+        T.frame()
+        T.sleep(1)
+    end
+    T.ok(done, "the listener heard of the file")
+    T.eq(done.path, "a.txt")
+    T.eq(done.ok, true, tostring(done.err))
+    local f = assert(io.open(DOWNLOAD_PATH .. "a.txt", "rb"))
+    T.eq(f:read("*a"), "a.txt\n", "the file's bytes")
+    f:close()
+    T.httpStop()
+end)

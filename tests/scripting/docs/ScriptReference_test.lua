@@ -1,0 +1,144 @@
+-- The script reference the build writes from the declaration files, one page
+-- per library, against the libraries as scripts see them: every class it
+-- lists is there with its script base, every function and field it lists is
+-- the class's, and the class has no function the page leaves out.
+
+local T = testkit
+local dir = os.getenv("STAGE2D_REFERENCE_DIR")
+local libraries = {}
+for name in (os.getenv("STAGE2D_SCRIPT_LIBRARIES") or ""):gmatch("[^,]+") do
+    libraries[#libraries + 1] = name
+end
+local registry = debug.getregistry()
+
+local function read(path)
+    local f = io.open(path, "rb")
+    if not f then
+        return nil
+    end
+    local text = f:read("*a")
+    f:close()
+    return text
+end
+
+local function set(list)
+    local s = {}
+    for _, v in ipairs(list) do
+        s[v] = true
+    end
+    return s
+end
+
+test("every library has its page", function()
+    T.ok(dir, "STAGE2D_REFERENCE_DIR")
+    local sorted = { unpack(libraries) }
+    table.sort(sorted)
+    T.eq(table.concat(sorted, " "), "Extensions GameBaseLib MGDataEyeLib MGLib SdkLib Stage2d SystemLib",
+        "the script libraries")
+    for _, lib in ipairs(libraries) do
+        local page = read(dir .. "/" .. lib .. ".md")
+        T.ok(page, lib .. ".md")
+        T.ok(page:find("# The script library " .. lib, 1, true), lib .. " page title")
+        local index = dofile(dir .. "/" .. lib .. ".lua")
+        T.eq(index.library, lib)
+        for _, c in ipairs(index.classes) do
+            T.ok(page:find("\n## " .. c.name .. "\n", 1, true), lib .. " page has " .. c.name)
+        end
+    end
+    -- a few entries as a reader sees them
+    local stage2d = read(dir .. "/Stage2d.md")
+    T.ok(stage2d:find("## CCSprite\n\nBase: CCNodeRGBA", 1, true), "CCSprite and its base")
+    T.ok(stage2d:find("| static `create` | const char* pszFileName | CCSprite* |", 1, true), "CCSprite:create")
+    T.ok(stage2d:find("| `registerScriptTouchHandler` | function funcID, bool bIsMultiTouches = false, "
+        .. "int nPriority = 0, bool bSwallowsTouches = false | void |", 1, true), "a handler with defaults")
+    T.ok(stage2d:find("| `kCCTouchesOneByOne` | 1 |", 1, true), "a constant")
+end)
+
+test("what the pages list is what the libraries register", function()
+    -- a library may add functions to another's class: a class's functions
+    -- are those of every page that lists it
+    local classes, order = {}, {}
+    for _, lib in ipairs(libraries) do
+        local index = dofile(dir .. "/" .. lib .. ".lua")
+        for _, c in ipairs(index.classes) do
+            local merged = classes[c.name]
+            if not merged then
+                merged = { lib = lib, bases = c.bases, functions = {}, fields = {}, constants = {} }
+                classes[c.name] = merged
+                order[#order + 1] = c.name
+            end
+            for _, key in ipairs({ "functions", "fields", "constants" }) do
+                for _, name in ipairs(c[key]) do
+                    merged[key][#merged[key] + 1] = name
+                end
+            end
+        end
+        for _, f in ipairs(index.functions) do
+            T.eq(type(rawget(_G, f)), "function", lib .. ": function " .. f)
+        end
+        for _, constant in ipairs(index.constants) do
+            T.ok(rawget(_G, constant) ~= nil, lib .. ": constant " .. constant)
+        end
+    end
+    for _, name in ipairs(order) do
+        local c = classes[name]
+        local class = rawget(_G, name)
+        T.eq(type(class), "table", c.lib .. ": class " .. name)
+        if c.bases[1] then
+            T.eq(registry.tolua_super[class][c.bases[1]], true, name .. " passes as " .. c.bases[1])
+        end
+        local listed = set(c.functions)
+        for _, f in ipairs(c.functions) do
+            T.eq(type(rawget(class, f)), "function", c.lib .. ": " .. name .. "." .. f)
+        end
+        for key, value in pairs(class) do
+            if type(value) == "function" and type(key) == "string" and not key:match("^[._]") then
+                T.ok(listed[key], c.lib .. ": " .. name .. "." .. key .. " is on a page")
+            end
+        end
+        local getters = rawget(class, ".get") or {}
+        for _, field in ipairs(c.fields) do
+            T.ok(getters[field] ~= nil, c.lib .. ": field " .. name .. "." .. field)
+        end
+        for _, constant in ipairs(c.constants) do
+            T.ok(rawget(class, constant) ~= nil, c.lib .. ": constant " .. name .. "." .. constant)
+        end
+    end
+    T.ok(#order > 300, "classes checked: " .. #order)
+end)
+
+-- The element kinds' page: every element a shipped or documented layout,
+-- model or time-line file uses is on it, with the attributes those files
+-- give it.
+test("the element kinds' page lists what the game files use", function()
+    local page = read(dir .. "/Elements.md")
+    T.ok(page, "Elements.md")
+    local kinds = {}
+    for _, e in ipairs(dofile(dir .. "/Elements.lua")) do
+        kinds[e.kind .. ":" .. e.name] = { attributes = set(e.attributes), children = set(e.children) }
+    end
+    local uses = {
+        { "layout:Node", { "bind", "id" }, { "Content", "Childs", "Pos" } },
+        { "layout:LabelTTF", { "id", "text", "fontName", "fontSize" }, { "Pos", "Scale", "Anchor" } },
+        { "layout:LayerColor", { "id", "color", "opacity" }, { "Content", "Pos", "Scale" } },
+        { "component:UI", { "name", "type" }, {} },
+        { "component:Script", { "bind" }, {} },
+        { "track:KeyFrameTrack", { "type" }, { "Frames" } },
+        { "affecter:NodeScale", { "node", "delta" }, {} },
+        { "affecter:NodeScaleX", { "node", "delta" }, {} },
+        { "affecter:NodeColor", { "node", "delta" }, {} },
+        { "binder:Node", {}, {} },
+    }
+    for _, use in ipairs(uses) do
+        local kind = kinds[use[1]]
+        T.ok(kind, use[1] .. " is on the page")
+        for _, a in ipairs(use[2]) do
+            T.ok(kind.attributes[a], use[1] .. " takes the attribute " .. a)
+        end
+        for _, c in ipairs(use[3]) do
+            T.ok(kind.children[c], use[1] .. " takes the child element " .. c)
+        end
+        T.ok(page:find("| `" .. use[1]:match(":(.*)") .. "` |", 1, true), use[1] .. " has its row")
+    end
+    T.ok(not kinds["layout:Nothing"], "only what is registered")
+end)

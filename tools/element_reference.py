@@ -1,0 +1,257 @@
+#!/usr/bin/env python3
+"""Writes the reference page of the element kinds of layout, model and
+time-line files, from the places the readers register them (the element
+parser tables and registration calls) and, for each kind, the attributes
+and child elements its parser and the parsers it derives from take.
+
+    element_reference.py --markdown OUT.md --index OUT.lua SOURCE_FOLDER...
+"""
+
+import argparse
+import os
+import re
+import sys
+
+from script_reference import write_if_changed
+
+# Where each registration puts its kind: the receiver of the call, or the
+# function it is made in.
+KINDS = [
+    ("layout", "Layout files (the node manager, `CCNodeManager`): node kinds"),
+    ("component", "Model files (`CCModelManager`): component kinds under `<Components>`"),
+    ("track", "Time-line files (`CCATimeLineManager`): track kinds under `<Tracks>`"),
+    ("affecter", "Time-line files: affecter kinds under a track's `<Affecter>`"),
+    ("binder", "Time-line files: binder kinds under `<Binder>`"),
+    ("creater", "Time-line files: creater kinds under `<Creaters>`"),
+]
+
+
+def read_sources(folders):
+    sources = {}
+    for folder in folders:
+        for root, _, names in os.walk(folder):
+            for name in names:
+                if name.endswith((".cpp", ".h")):
+                    path = os.path.join(root, name)
+                    with open(path, encoding="utf-8", errors="replace") as f:
+                        sources[path] = f.read()
+    return expand_class_macros(sources)
+
+
+def split_macro_arguments(text, start):
+    """The arguments of a macro call whose "(" is at start, and the end."""
+    depth, args, current, i = 0, [], "", start
+    while i < len(text):
+        ch = text[i]
+        if ch in "(<":
+            depth += 1
+            if depth == 1 and ch == "(":
+                i += 1
+                continue
+        elif ch in ")>":
+            depth -= 1
+            if depth == 0 and ch == ")":
+                args.append(current.strip())
+                return args, i + 1
+        if ch == "," and depth == 1:
+            args.append(current.strip())
+            current = ""
+        else:
+            current += ch
+        i += 1
+    return None, start
+
+
+def expand_class_macros(sources):
+    """Parser classes declared by function-like macros, written out: every
+    call of a macro whose body declares a class is replaced by the body."""
+    macros = {}
+    for text in sources.values():
+        for m in re.finditer(r"#define\s+(\w+)\(([^)]*)\)((?:[^\n]*\\\n)*[^\n]*)", text):
+            body = m.group(3).replace("\\\n", "\n")
+            if re.search(r"\bclass\b", body):
+                macros[m.group(1)] = ([a.strip() for a in m.group(2).split(",")], body)
+    if not macros:
+        return sources
+    call = re.compile(r"\b(" + "|".join(macros) + r")\s*\(")
+    expanded = {}
+    for path, text in sources.items():
+        text = re.sub(r"#define[^\n]*(?:\\\n[^\n]*)*", "", text)  # the definitions themselves
+        for _ in range(3):
+            out, at, changed = "", 0, False
+            for m in call.finditer(text):
+                if m.start() < at:
+                    continue
+                args, end = split_macro_arguments(text, m.end() - 1)
+                if args is None:
+                    continue
+                params, body = macros[m.group(1)]
+                for param, arg in zip(params, args):
+                    body = re.sub(r"\b" + re.escape(param) + r"\b", arg, body)
+                out += text[at:m.start()] + body.replace("##", "")
+                at, changed = end, True
+            text = out + text[at:]
+            if not changed:
+                break
+        expanded[path] = text
+    return expanded
+
+
+def registrations(sources):
+    """[(kind, element name, parser class)] in registration order."""
+    found = []
+    for path, text in sorted(sources.items()):
+        for m in re.finditer(r'\{\s*"(\w+)"\s*,\s*&createFactory<(\w+)Factory>\s*\}', text):
+            found.append(("layout", m.group(1), m.group(2)))
+        for m in re.finditer(r'regist<(\w+)Factory>\(\s*(\w+)\s*,\s*"(\w+)"\s*\)', text):
+            kind = "track" if "Track" in m.group(2) else "affecter"
+            found.append((kind, m.group(3), m.group(1)))
+        for m in re.finditer(r'(\w+(?:\(\))?)\s*->\s*RegistElemParserFactory\(\s*"(\w+)"\s*,\s*(\w+)Factory::Create\(\)',
+                             text):
+            receiver = m.group(1)
+            if "affecter" in receiver.lower():
+                kind = "affecter"
+            elif "component" in receiver.lower():
+                kind = "component"
+            elif "track" in receiver.lower():
+                kind = "track"
+            else:
+                kind = "layout"
+            found.append((kind, m.group(2), m.group(3)))
+        for func, kind in (("StartBinderElement", "binder"), ("StartCreaterElement", "creater")):
+            body = function_body(text, r"\w+::" + func)
+            if body:
+                for m in re.finditer(r'name\s*==\s*"(\w+)"\s*\)\s*\{\s*return\s+\w+<(\w+)>', body):
+                    found.append((kind, m.group(1), m.group(2)))
+    return found
+
+
+def function_body(text, name_pattern):
+    """The text of the first definition of a function matching the pattern:
+    a line that starts with its result type (calls are not definitions)."""
+    m = re.search(r"(?m)^[ \t]*(?:virtual\s+|static\s+|inline\s+)*[\w:<>]+[\s\*&]+" + name_pattern +
+                  r"\s*\([^;{)]*\)\s*(?:const\s*)?(?:override\s*)?\{", text)
+    if not m:
+        return None
+    depth, i = 1, m.end()
+    while i < len(text) and depth:
+        if text[i] == "{":
+            depth += 1
+        elif text[i] == "}":
+            depth -= 1
+        i += 1
+    return text[m.end():i - 1]
+
+
+def bases_of(sources, cls):
+    for text in sources.values():
+        if cls not in text:
+            continue
+        m = re.search(r"\bclass\s+" + cls + r"\s*:\s*([^{]*)\{", text)
+        if m:
+            bases = []
+            for b in re.split(r",(?![^<]*>)", m.group(1)):
+                b = re.sub(r"^\s*(public|protected|private)\s+", "", b.strip())
+                t = re.match(r"(\w+)\s*<\s*(\w+)", b)
+                if t:
+                    bases.append(t.group(1))
+                    if t.group(2).endswith("ElemParser"):
+                        bases.append(t.group(2))  # the template's base
+                elif re.match(r"^\w+$", b):
+                    bases.append(b)
+            return bases
+    return []
+
+
+def members(sources, cls, function):
+    """Names a function of the class compares with: attributes in ParseProp,
+    child elements in StartChildElement."""
+    names = []
+    for text in sources.values():
+        if cls not in text:
+            continue
+        body = function_body(text, cls + r"(?:<[^>]*>)?::" + function)
+        if body is None and re.search(r"\bclass\s+" + cls + r"\b[^;{]*\{", text):
+            # defined in the class (a template)
+            start = re.search(r"\bclass\s+" + cls + r"\b[^;{]*\{", text).end()
+            body = function_body(text[start:], function)
+        if body:
+            for m in re.finditer(r'(?:name|m_strName|GetName\(\))\s*==\s*"(\w+)"', body):
+                if m.group(1) not in names:
+                    names.append(m.group(1))
+            break
+    return names
+
+
+def describe(sources, parser):
+    """Attributes and child elements of a parser with those it inherits;
+    the chain of parser classes walked."""
+    attributes, children, chain, todo = [], [], [], [parser]
+    while todo:
+        cls = todo.pop(0)
+        if cls in chain or cls == "CCXmlElemParser" or not cls.endswith("ElemParser"):
+            continue
+        chain.append(cls)
+        for a in members(sources, cls, "ParseProp"):
+            if a not in attributes:
+                attributes.append(a)
+        for c in members(sources, cls, "StartChildElement"):
+            if c not in children:
+                children.append(c)
+        todo.extend(bases_of(sources, cls))
+    return attributes, children, chain
+
+
+def markdown(entries):
+    out = ["# Element kinds of layout, model and time-line files", ""]
+    out.append("Generated at build time from the readers' registration tables. Each kind names the parser that "
+               "reads it; its attributes and child elements are the names that parser, and the parsers it derives "
+               "from, take (an attribute not listed is logged as unknown and ignored). An attribute left out keeps "
+               "the value of the object the element makes.")
+    out.append("")
+    for kind, title in KINDS:
+        rows = [e for e in entries if e[0] == kind]
+        if not rows:
+            continue
+        out.append("## " + title)
+        out.append("")
+        out.append("| element | attributes | child elements | parser |")
+        out.append("|---|---|---|---|")
+        for _, name, parser, attributes, children in rows:
+            out.append("| `%s` | %s | %s | %s |" % (name, ", ".join("`%s`" % a for a in attributes) or "none",
+                                                   ", ".join("`%s`" % c for c in children) or "none", parser))
+        out.append("")
+    return "\n".join(out).rstrip() + "\n"
+
+
+def lua_index(entries):
+    out = ["-- Generated with the element reference page: what it lists, for the check against the readers.",
+           "return {"]
+    for kind, name, parser, attributes, children in entries:
+        out.append('  { kind = "%s", name = "%s", parser = "%s", attributes = { %s }, children = { %s } },' % (
+            kind, name, parser, ", ".join('"%s"' % a for a in attributes), ", ".join('"%s"' % c for c in children)))
+    out.append("}")
+    return "\n".join(out) + "\n"
+
+
+def main():
+    parser = argparse.ArgumentParser(description="Writes the element kinds' reference page.")
+    parser.add_argument("--markdown", required=True)
+    parser.add_argument("--index", required=True)
+    parser.add_argument("folders", nargs="+")
+    options = parser.parse_args()
+    sources = read_sources(options.folders)
+    entries = []
+    for kind, name, parser_class in registrations(sources):
+        attributes, children, _ = describe(sources, parser_class)
+        entries.append((kind, name, parser_class, attributes, children))
+    if not entries:
+        print("element_reference.py: no element kinds found under %s" % ", ".join(options.folders), file=sys.stderr)
+        return 1
+    write_if_changed(options.markdown, markdown(entries))
+    write_if_changed(options.index, lua_index(entries))
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
