@@ -1,7 +1,7 @@
 // Peak memory and time of the loaders on small hostile files, one case per
 // way a crafted download could make the client allocate gigabytes or run
 // for a minute. Each case runs in a child process of its own
-// (support/PeakInChild.h); the files are made in the parent. Counters
+// (support/linux/PeakInChild.h); the files are made in the parent. Counters
 // besides the child's: file_KB. The target is under 100 MB and 1 s for each.
 
 #include <benchmark/benchmark.h>
@@ -26,7 +26,7 @@
 #include "platform/linux/CCGLContextLinux.h"
 #include "platform/linux/CCPngWriter.h"
 #include "support/HostileInputs.h"
-#include "support/PeakInChild.h"
+#include "support/linux/PeakInChild.h"
 #include "support/zip_support/ZipUtils.h"
 #include "textures/CCTexturePVR.h"
 #include "tilemap_parallax_nodes/CCTMXTiledMap.h"

@@ -3,7 +3,7 @@
 // unpacked by the scripts' file helper (a hundred entries inflating one
 // 10 MiB stream), and bodies without end (a 1 TB length announced, or no
 // length and no end) fetched by the downloader and the HTTP client. Each
-// case runs in a child process of its own (support/PeakInChild.h); the
+// case runs in a child process of its own (support/linux/PeakInChild.h); the
 // servers are 127.0.0.1 only. Counters besides the child's: written_MB
 // (what the case left on disk). The target is under 100 MB and 1 s each.
 
@@ -24,7 +24,7 @@
 #include "network/HttpClient.h"
 #include "support/HostileInputs.h"
 #include "support/HttpFixtureServer.h"
-#include "support/PeakInChild.h"
+#include "support/linux/PeakInChild.h"
 #include "support/TempDir.h"
 
 using namespace stage2d;

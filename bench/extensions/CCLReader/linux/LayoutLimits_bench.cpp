@@ -27,7 +27,7 @@
 #include "platform/linux/CCGLContextLinux.h"
 #include "platform/linux/CCPngWriter.h"
 #include "support/HostileDocuments.h"
-#include "support/PeakInChild.h"
+#include "support/linux/PeakInChild.h"
 
 using namespace stage2d;
 using namespace stage2d::extension;
