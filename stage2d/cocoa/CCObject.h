@@ -49,7 +49,7 @@ public:
     unsigned int retainCount() const;
     virtual bool isEqual(const CCObject* pObject);
     virtual void acceptVisitor(CCDataVisitor& visitor);
-    virtual void update(float dt) { CC_UNUSED_PARAM(dt); }
+    virtual void update(float dt) {}
 
     CCObjectListeners* getListeners();
     void removeListeners();

@@ -19,8 +19,8 @@ public:
     virtual ~CCObjectListener() {}
 
     virtual const std::string& getType() const = 0;
-    virtual bool onRetaining(CCObject* pObject) { CC_UNUSED_PARAM(pObject); return false; }
-    virtual bool onReleased(CCObject* pObject) { CC_UNUSED_PARAM(pObject); return false; }
+    virtual bool onRetaining(CCObject* pObject) { return false; }
+    virtual bool onReleased(CCObject* pObject) { return false; }
 
     void retain() { ++m_nReference; }
     void release()

@@ -21,8 +21,6 @@
 #define CC_SAFE_RETAIN(p)        do { if (p) { (p)->retain(); } } while (0)
 #define CC_BREAK_IF(cond)        if (cond) break
 
-#define CC_UNUSED_PARAM(unusedparam) (void)(unusedparam)
-
 // Two-phase construction: allocate, init, autorelease; null when init fails.
 #define CREATE_FUNC(__TYPE__)                  \
     static __TYPE__* create()                  \

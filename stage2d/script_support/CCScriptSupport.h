@@ -91,7 +91,7 @@ public:
 
     virtual ccScriptType getScriptType() { return kScriptTypeNone; }
     virtual void removeScriptObjectByCCObject(CCObject* pObj) = 0;
-    virtual void removeScriptHandler(int nHandler) { CC_UNUSED_PARAM(nHandler); }
+    virtual void removeScriptHandler(int nHandler) {}
     virtual int reallocateScriptHandler(int nHandler) { return -1; }
     virtual int executeString(const char* codes) = 0;
     virtual int executeScriptFile(const char* filename) = 0;

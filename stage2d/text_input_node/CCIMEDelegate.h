@@ -33,18 +33,14 @@ protected:
     virtual void didDetachWithIME() {}
 
     // text: len bytes of UTF-8, not terminated
-    virtual void insertText(const char* text, int len)
-    {
-        (void)text;
-        (void)len;
-    }
+    virtual void insertText(const char* text, int len) {}
     virtual void deleteBackward() {}
     virtual const char* getContentText() { return nullptr; }
 
-    virtual void keyboardWillShow(CCIMEKeyboardNotificationInfo& info) { (void)info; }
-    virtual void keyboardDidShow(CCIMEKeyboardNotificationInfo& info) { (void)info; }
-    virtual void keyboardWillHide(CCIMEKeyboardNotificationInfo& info) { (void)info; }
-    virtual void keyboardDidHide(CCIMEKeyboardNotificationInfo& info) { (void)info; }
+    virtual void keyboardWillShow(CCIMEKeyboardNotificationInfo& info) {}
+    virtual void keyboardDidShow(CCIMEKeyboardNotificationInfo& info) {}
+    virtual void keyboardWillHide(CCIMEKeyboardNotificationInfo& info) {}
+    virtual void keyboardDidHide(CCIMEKeyboardNotificationInfo& info) {}
 
     CCIMEDelegate();
 };

@@ -16,37 +16,13 @@ class CC_DLL CCTextFieldDelegate {
 public:
     virtual ~CCTextFieldDelegate() {}
 
-    virtual bool vetoAttachWithIME(CCTextFieldTTF* sender)
-    {
-        (void)sender;
-        return false;
-    }
-    virtual bool vetoDetachWithIME(CCTextFieldTTF* sender)
-    {
-        (void)sender;
-        return false;
-    }
+    virtual bool vetoAttachWithIME(CCTextFieldTTF* sender) { return false; }
+    virtual bool vetoDetachWithIME(CCTextFieldTTF* sender) { return false; }
     // text: the len bytes about to be appended ("\n" for the return key)
-    virtual bool vetoInsertText(CCTextFieldTTF* sender, const char* text, int len)
-    {
-        (void)sender;
-        (void)text;
-        (void)len;
-        return false;
-    }
+    virtual bool vetoInsertText(CCTextFieldTTF* sender, const char* text, int len) { return false; }
     // delText: the len bytes of the last character, about to go
-    virtual bool vetoDeleteBackward(CCTextFieldTTF* sender, const char* delText, int len)
-    {
-        (void)sender;
-        (void)delText;
-        (void)len;
-        return false;
-    }
-    virtual bool vetoDraw(CCTextFieldTTF* sender)
-    {
-        (void)sender;
-        return false;
-    }
+    virtual bool vetoDeleteBackward(CCTextFieldTTF* sender, const char* delText, int len) { return false; }
+    virtual bool vetoDraw(CCTextFieldTTF* sender) { return false; }
 };
 
 // An editable system-font label: shows the typed text, or the placeholder in

@@ -17,48 +17,15 @@ public:
     CCTouchDelegate() {}
     virtual ~CCTouchDelegate() {}
 
-    virtual bool ccTouchBegan(CCTouch* pTouch, CCEvent* pEvent)
-    {
-        CC_UNUSED_PARAM(pTouch);
-        CC_UNUSED_PARAM(pEvent);
-        return false;
-    }
-    virtual void ccTouchMoved(CCTouch* pTouch, CCEvent* pEvent)
-    {
-        CC_UNUSED_PARAM(pTouch);
-        CC_UNUSED_PARAM(pEvent);
-    }
-    virtual void ccTouchEnded(CCTouch* pTouch, CCEvent* pEvent)
-    {
-        CC_UNUSED_PARAM(pTouch);
-        CC_UNUSED_PARAM(pEvent);
-    }
-    virtual void ccTouchCancelled(CCTouch* pTouch, CCEvent* pEvent)
-    {
-        CC_UNUSED_PARAM(pTouch);
-        CC_UNUSED_PARAM(pEvent);
-    }
+    virtual bool ccTouchBegan(CCTouch* pTouch, CCEvent* pEvent) { return false; }
+    virtual void ccTouchMoved(CCTouch* pTouch, CCEvent* pEvent) {}
+    virtual void ccTouchEnded(CCTouch* pTouch, CCEvent* pEvent) {}
+    virtual void ccTouchCancelled(CCTouch* pTouch, CCEvent* pEvent) {}
 
-    virtual void ccTouchesBegan(CCSet* pTouches, CCEvent* pEvent)
-    {
-        CC_UNUSED_PARAM(pTouches);
-        CC_UNUSED_PARAM(pEvent);
-    }
-    virtual void ccTouchesMoved(CCSet* pTouches, CCEvent* pEvent)
-    {
-        CC_UNUSED_PARAM(pTouches);
-        CC_UNUSED_PARAM(pEvent);
-    }
-    virtual void ccTouchesEnded(CCSet* pTouches, CCEvent* pEvent)
-    {
-        CC_UNUSED_PARAM(pTouches);
-        CC_UNUSED_PARAM(pEvent);
-    }
-    virtual void ccTouchesCancelled(CCSet* pTouches, CCEvent* pEvent)
-    {
-        CC_UNUSED_PARAM(pTouches);
-        CC_UNUSED_PARAM(pEvent);
-    }
+    virtual void ccTouchesBegan(CCSet* pTouches, CCEvent* pEvent) {}
+    virtual void ccTouchesMoved(CCSet* pTouches, CCEvent* pEvent) {}
+    virtual void ccTouchesEnded(CCSet* pTouches, CCEvent* pEvent) {}
+    virtual void ccTouchesCancelled(CCSet* pTouches, CCEvent* pEvent) {}
 };
 
 // What the GL view hands its touch sets to, one call per phase; the touch

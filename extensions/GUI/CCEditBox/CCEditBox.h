@@ -44,13 +44,9 @@ class CCEditBoxImpl;
 class CCEditBoxDelegate {
 public:
     virtual ~CCEditBoxDelegate() {}
-    virtual void onEditBoxBegan(CCEditBox* editBox) { (void)editBox; }
-    virtual void onEditBoxEnded(CCEditBox* editBox) { (void)editBox; }
-    virtual void onEditBoxChanged(CCEditBox* editBox, const std::string& text)
-    {
-        (void)editBox;
-        (void)text;
-    }
+    virtual void onEditBoxBegan(CCEditBox* editBox) {}
+    virtual void onEditBoxEnded(CCEditBox* editBox) {}
+    virtual void onEditBoxChanged(CCEditBox* editBox, const std::string& text) {}
     virtual void onEditBoxReturn(CCEditBox* editBox) = 0;
 };
 

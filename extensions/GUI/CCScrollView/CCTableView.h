@@ -33,7 +33,6 @@ public:
     virtual CCObject* keeperObject() { return dynamic_cast<CCObject*>(this); }
     virtual CCSize tableCellSizeForIndex(CCTableView* table, unsigned int idx)
     {
-        (void)idx;
         return cellSizeForTable(table);
     }
     virtual CCSize cellSizeForTable(CCTableView*) { return CCSizeZero; }

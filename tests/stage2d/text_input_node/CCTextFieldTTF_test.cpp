@@ -90,7 +90,6 @@ protected:
     static void type(CCTextFieldTTF* field, const std::string& text)
     {
         CCIMEDispatcher::sharedDispatcher()->dispatchInsertText(text.data(), static_cast<int>(text.size()));
-        (void)field;
     }
 };
 
