@@ -44,13 +44,7 @@ CCXmlElemParser* CCLReaderGlobal::CreateNodeElemParser(const std::string& name)
 
 void CCLReaderGlobal::AddEmbedNodeClass(const std::string& name, CCNodeClass* cls)
 {
-    if (!cls) {
-        return;
-    }
-    if (!m_pEmbedClasses) {
-        m_pEmbedClasses = new CCXmlEmbedClassTable();
-    }
-    m_pEmbedClasses->Add(name, cls);
+    CCXmlEmbedClassTable::AddToSlot(m_pEmbedClasses, name, cls);
 }
 
 CCNodeClass* CCLReaderGlobal::FindEmbedNodeClass(const std::string& name) const
@@ -60,26 +54,16 @@ CCNodeClass* CCLReaderGlobal::FindEmbedNodeClass(const std::string& name) const
 
 void CCLReaderGlobal::InheritEmbedNodeClass(CCLReaderGlobal* other)
 {
-    if (!other || !other->m_pEmbedClasses || other == this) {
-        return;
+    if (other) {
+        CCXmlEmbedClassTable::InheritIntoSlot(m_pEmbedClasses, other->m_pEmbedClasses);
     }
-    if (!m_pEmbedClasses) {
-        m_pEmbedClasses = new CCXmlEmbedClassTable();
-    }
-    m_pEmbedClasses->CopyEntries(other->m_pEmbedClasses);
 }
 
 void CCLReaderGlobal::ShareEmbedNodeClass(CCLReaderGlobal* other)
 {
-    if (!other || !other->m_pEmbedClasses || other == this) {
-        return;
+    if (other) {
+        CCXmlEmbedClassTable::ShareIntoSlot(m_pEmbedClasses, other->m_pEmbedClasses);
     }
-    CCXmlEmbedClassTable* shared = new CCXmlEmbedClassTable(other->m_pEmbedClasses);
-    if (m_pEmbedClasses) {
-        shared->CopyEntries(m_pEmbedClasses);
-        m_pEmbedClasses->release();
-    }
-    m_pEmbedClasses = shared;
 }
 
 void CCLReaderGlobal::BindEmbedClass(const std::string& id, CCNodeClass* cls)

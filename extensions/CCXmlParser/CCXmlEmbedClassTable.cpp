@@ -66,5 +66,40 @@ void CCXmlEmbedClassTable::CopyEntries(const CCXmlEmbedClassTable* other)
     }
 }
 
+void CCXmlEmbedClassTable::AddToSlot(CCXmlEmbedClassTable*& slot, const std::string& name, CCCustomClass* cls)
+{
+    if (!cls) {
+        return;
+    }
+    if (!slot) {
+        slot = new CCXmlEmbedClassTable();
+    }
+    slot->Add(name, cls);
+}
+
+void CCXmlEmbedClassTable::InheritIntoSlot(CCXmlEmbedClassTable*& slot, CCXmlEmbedClassTable* from)
+{
+    if (!from || from == slot) {
+        return;
+    }
+    if (!slot) {
+        slot = new CCXmlEmbedClassTable();
+    }
+    slot->CopyEntries(from);
+}
+
+void CCXmlEmbedClassTable::ShareIntoSlot(CCXmlEmbedClassTable*& slot, CCXmlEmbedClassTable* from)
+{
+    if (!from || from == slot) {
+        return;
+    }
+    CCXmlEmbedClassTable* shared = new CCXmlEmbedClassTable(from);
+    if (slot) {
+        shared->CopyEntries(slot);
+        slot->release();
+    }
+    slot = shared;
+}
+
 } // namespace extension
 } // namespace stage2d

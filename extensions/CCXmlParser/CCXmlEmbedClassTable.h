@@ -37,6 +37,16 @@ public:
     // The entries of this table itself, the outer ones not counted.
     unsigned int GetOwnCount() const;
 
+    // A reader state keeps its table in a slot that stays null until the
+    // first class arrives; these make the table when needed.
+    static void AddToSlot(CCXmlEmbedClassTable*& slot, const std::string& name, CCCustomClass* cls);
+    // The slot gets a copy of every class `from` finds.
+    static void InheritIntoSlot(CCXmlEmbedClassTable*& slot, CCXmlEmbedClassTable* from);
+    // The slot's table becomes one that sees through to `from`, keeping the
+    // slot's own entries: an inner document sees its encloser's classes
+    // without copying them.
+    static void ShareIntoSlot(CCXmlEmbedClassTable*& slot, CCXmlEmbedClassTable* from);
+
 private:
     CCDictionary* m_pClasses;
     CCXmlEmbedClassTable* m_pOuter;

@@ -71,13 +71,7 @@ void CCAReaderGlobal::SetRootTimeLineClass(CCATimeLineClass* cls)
 
 void CCAReaderGlobal::AddEmbedClass(const std::string& name, CCATimeLineClass* cls)
 {
-    if (!cls) {
-        return;
-    }
-    if (!m_pEmbedClasses) {
-        m_pEmbedClasses = new CCXmlEmbedClassTable();
-    }
-    m_pEmbedClasses->Add(name, cls);
+    CCXmlEmbedClassTable::AddToSlot(m_pEmbedClasses, name, cls);
 }
 
 CCATimeLineClass* CCAReaderGlobal::FindEmbedClass(const std::string& name) const
@@ -87,26 +81,16 @@ CCATimeLineClass* CCAReaderGlobal::FindEmbedClass(const std::string& name) const
 
 void CCAReaderGlobal::InheritEmbedClass(CCAReaderGlobal* other)
 {
-    if (!other || !other->m_pEmbedClasses || other == this) {
-        return;
+    if (other) {
+        CCXmlEmbedClassTable::InheritIntoSlot(m_pEmbedClasses, other->m_pEmbedClasses);
     }
-    if (!m_pEmbedClasses) {
-        m_pEmbedClasses = new CCXmlEmbedClassTable();
-    }
-    m_pEmbedClasses->CopyEntries(other->m_pEmbedClasses);
 }
 
 void CCAReaderGlobal::ShareEmbedClass(CCAReaderGlobal* other)
 {
-    if (!other || !other->m_pEmbedClasses || other == this) {
-        return;
+    if (other) {
+        CCXmlEmbedClassTable::ShareIntoSlot(m_pEmbedClasses, other->m_pEmbedClasses);
     }
-    CCXmlEmbedClassTable* shared = new CCXmlEmbedClassTable(other->m_pEmbedClasses);
-    if (m_pEmbedClasses) {
-        shared->CopyEntries(m_pEmbedClasses);
-        m_pEmbedClasses->release();
-    }
-    m_pEmbedClasses = shared;
 }
 
 void CCAReaderGlobal::BindEmbedClass(const std::string& id, CCATimeLineClass* cls)

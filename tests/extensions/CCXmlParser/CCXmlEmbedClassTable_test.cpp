@@ -75,6 +75,52 @@ TEST(XmlEmbedClassTableTest, CopyTakesEveryVisibleEntryNearestWinning)
     EXPECT_EQ(b, copy->Find("b"));
 }
 
+TEST(XmlEmbedClassTableTest, ASlotGetsATableOnlyWhenAClassArrives)
+{
+    CCXmlEmbedClassTable* slot = nullptr;
+    CCXmlEmbedClassTable::AddToSlot(slot, "none", nullptr);
+    CCXmlEmbedClassTable::InheritIntoSlot(slot, nullptr);
+    CCXmlEmbedClassTable::ShareIntoSlot(slot, nullptr);
+    EXPECT_EQ(nullptr, slot);
+
+    PlainClass* a = plain();
+    CCXmlEmbedClassTable::AddToSlot(slot, "a", a);
+    ASSERT_NE(nullptr, slot);
+    EXPECT_EQ(a, slot->Find("a"));
+    CCXmlEmbedClassTable* before = slot;
+    CCXmlEmbedClassTable::ShareIntoSlot(slot, slot);
+    CCXmlEmbedClassTable::InheritIntoSlot(slot, slot);
+    EXPECT_EQ(before, slot);
+    EXPECT_EQ(1u, slot->GetOwnCount());
+    slot->release();
+}
+
+TEST(XmlEmbedClassTableTest, SharingIntoASlotSeesThroughAndKeepsTheSlotsOwnClasses)
+{
+    PlainClass* a = plain();
+    PlainClass* b = plain();
+    PlainClass* ownB = plain();
+    CCXmlEmbedClassTable* outer = CCXmlEmbedClassTable::Create();
+    outer->Add("a", a);
+    outer->Add("b", b);
+
+    CCXmlEmbedClassTable* shared = nullptr;
+    CCXmlEmbedClassTable::AddToSlot(shared, "b", ownB);
+    CCXmlEmbedClassTable::ShareIntoSlot(shared, outer);
+    EXPECT_EQ(outer, shared->GetOuter());
+    EXPECT_EQ(1u, shared->GetOwnCount());
+    EXPECT_EQ(a, shared->Find("a"));
+    EXPECT_EQ(ownB, shared->Find("b"));
+
+    CCXmlEmbedClassTable* inherited = nullptr;
+    CCXmlEmbedClassTable::InheritIntoSlot(inherited, shared);
+    EXPECT_EQ(nullptr, inherited->GetOuter());
+    EXPECT_EQ(2u, inherited->GetOwnCount());
+    EXPECT_EQ(ownB, inherited->Find("b"));
+    shared->release();
+    inherited->release();
+}
+
 TEST(XmlEmbedClassTableTest, AnInnerTableKeepsItsOuterAlive)
 {
     CCPoolManager::sharedPoolManager()->push();
