@@ -45,7 +45,7 @@ CCLClassBindLua::CCLClassBindLua(CCNode* node, const std::string& nodeTypeName, 
 
 bool CCLClassBindLua::PushNode()
 {
-    if (!m_bBound) {
+    if (!m_bBound || !CCLuaEngineRef(m_pScriptEngine).getStack()) {
         return false;
     }
     toluafix_pushccobject(m_l, m_pNode, m_strNodeTypeName.c_str());

@@ -107,7 +107,7 @@ NS_CC_END
 // ------------------------------------------------------------ HTTP request
 
 LuaHttpRequest::LuaHttpRequest()
-    : m_nHandler(0), m_pScriptEngine(stage2d::CCScriptEngineManager::sharedManager()->getScriptEngine())
+    : m_nHandler(0), m_engine(stage2d::CCScriptEngineManager::sharedManager()->getScriptEngine())
 {
 }
 
@@ -117,16 +117,12 @@ LuaHttpRequest::~LuaHttpRequest()
     if (m_pTarget == this) {
         m_pTarget = nullptr;
     }
-    if (m_nHandler && m_pScriptEngine) {
-        m_pScriptEngine->removeScriptHandler(m_nHandler);
-    }
+    m_engine.releaseHandler(m_nHandler);
 }
 
 void LuaHttpRequest::registerScriptCallBack(int handler)
 {
-    if (m_nHandler && m_pScriptEngine) {
-        m_pScriptEngine->removeScriptHandler(m_nHandler);
-    }
+    m_engine.releaseHandler(m_nHandler);
     m_nHandler = handler;
     // Its own target without a reference to itself: while it is in flight
     // the client and then its response hold it, and a request never sent
@@ -143,7 +139,7 @@ void LuaHttpRequest::httpResponseCallBack(stage2d::CCNode* client, void* data)
     using namespace stage2d;
     using namespace stage2d::extension;
     CCHttpResponse* response = static_cast<CCHttpResponse*>(data);
-    CCLuaStack* stack = ccLuaStack(m_pScriptEngine);
+    CCLuaStack* stack = m_engine.getStack();
     if (m_nHandler && stack && response) {
         const std::vector<char>* body = response->getResponseData();
         stack->pushBoolean(response->isSucceed());

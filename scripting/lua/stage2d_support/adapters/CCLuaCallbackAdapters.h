@@ -6,6 +6,7 @@
 
 #include <string>
 
+#include "CCLuaEngine.h"
 #include "GUI/CCControlExtension/CCControlEventHandler.h"
 #include "GUI/CCLabel/CCRichLabel.h"
 #include "GUI/CCScrollView/CCScrollView.h"
@@ -69,8 +70,8 @@ private:
 NS_CC_END
 
 // An HTTP request whose response goes to a Lua handler: (succeeded, body
-// with its length, request as "CCHttpRequest"). The handler id is released
-// through the engine installed when the request was made.
+// with its length, request as "CCHttpRequest"). The handler is called and
+// released only under the engine installed when the request was made.
 class CC_DLL LuaHttpRequest : public stage2d::extension::CCHttpRequest {
 public:
     LuaHttpRequest();
@@ -86,7 +87,7 @@ public:
 
 private:
     int m_nHandler;
-    stage2d::CCScriptEngineProtocol* m_pScriptEngine;
+    stage2d::CCLuaEngineRef m_engine;
 };
 
 #endif

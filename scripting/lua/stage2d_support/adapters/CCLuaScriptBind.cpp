@@ -25,7 +25,7 @@ CCLuaScriptBind::CCLuaScriptBind(CCScriptEngineProtocol* engine) : CCScriptBind(
 
 CCLuaStack* CCLuaScriptBind::PushOwner()
 {
-    CCLuaStack* stack = ccLuaStack(m_pScriptEngine);
+    CCLuaStack* stack = CCLuaEngineRef(m_pScriptEngine).getStack();
     if (stack) {
         stack->pushCCObject(m_pObject, m_strTypeName.c_str());
     }

@@ -10,7 +10,7 @@ NS_CC_BEGIN
 
 namespace extension {
 
-CCMScriptComponent::CCMScriptComponent() : m_pScriptEngine(nullptr) {}
+CCMScriptComponent::CCMScriptComponent() : m_engine(nullptr) {}
 
 CCMScriptComponent* CCMScriptComponent::create(const std::string& scriptName)
 {
@@ -33,7 +33,7 @@ bool CCMScriptComponent::init(const std::string& scriptName)
     if (!stack) {
         return false;
     }
-    m_pScriptEngine = CCScriptEngineManager::sharedManager()->getScriptEngine();
+    m_engine = CCLuaEngineRef();
     lua_State* L = stack->getLuaState();
     stack->pushCCObject(this, "CCMScriptComponent");
     const int bound = CCLuaHelper::BindLuaClass(L, this, m_strScriptName.c_str(), "");
@@ -43,7 +43,7 @@ bool CCMScriptComponent::init(const std::string& scriptName)
 
 lua_State* CCMScriptComponent::PushSelf()
 {
-    CCLuaStack* stack = ccLuaStack(m_pScriptEngine);
+    CCLuaStack* stack = m_engine.getStack();
     if (!stack) {
         return nullptr;
     }

@@ -9,13 +9,12 @@
 #include <map>
 #include <string>
 
+#include "CCLuaEngine.h"
 #include "CCModel/CCMReader/CCMReader.h"
 #include "CCModel/CCModel.h"
 #include "lua.hpp"
 
 NS_CC_BEGIN
-
-class CCScriptEngineProtocol;
 
 namespace extension {
 
@@ -42,7 +41,7 @@ private:
     lua_State* PushSelf();
 
     std::string m_strScriptName;
-    CCScriptEngineProtocol* m_pScriptEngine;
+    CCLuaEngineRef m_engine;
 };
 
 class CC_DLL CCMScriptComponentClass : public CCModelComponentClass {

@@ -38,6 +38,31 @@ void ccLuaReleaseHandler(int& handler)
     handler = 0;
 }
 
+CCLuaEngineRef::CCLuaEngineRef()
+    : m_pEngine(ccLuaInstalledStack() ? CCScriptEngineManager::sharedManager()->getScriptEngine() : nullptr)
+{
+}
+
+CCLuaEngineRef::CCLuaEngineRef(CCScriptEngineProtocol* engine) : m_pEngine(engine) {}
+
+bool CCLuaEngineRef::isInstalled() const
+{
+    return m_pEngine && m_pEngine == CCScriptEngineManager::sharedManager()->getScriptEngine();
+}
+
+CCLuaStack* CCLuaEngineRef::getStack() const
+{
+    return isInstalled() ? ccLuaStack(m_pEngine) : nullptr;
+}
+
+void CCLuaEngineRef::releaseHandler(int& handler) const
+{
+    if (handler != 0 && isInstalled()) {
+        m_pEngine->removeScriptHandler(handler);
+    }
+    handler = 0;
+}
+
 CCLuaEngine* CCLuaEngine::defaultEngine()
 {
     if (!m_defaultEngine) {

@@ -69,6 +69,29 @@ CCLuaStack* ccLuaInstalledStack();
 // nothing for 0.
 void ccLuaReleaseHandler(int& handler);
 
+// The script engine an object was made under, for objects that call and
+// give back their handler ids only there. It is used only while it is still
+// the installed engine: once removed (the pointer then dangles) or replaced,
+// it is compared, never followed.
+class CC_DLL CCLuaEngineRef {
+public:
+    // The installed engine when it is the Lua one, else none.
+    CCLuaEngineRef();
+    // That engine, whatever its type; null for none.
+    explicit CCLuaEngineRef(CCScriptEngineProtocol* engine);
+
+    // Its stack while it is the installed engine and the Lua one, else null.
+    CCLuaStack* getStack() const;
+    // Gives the id back to the engine while it is the installed one; sets it
+    // to 0 either way.
+    void releaseHandler(int& handler) const;
+
+private:
+    bool isInstalled() const;
+
+    CCScriptEngineProtocol* m_pEngine;
+};
+
 NS_CC_END
 
 #endif

@@ -6,37 +6,12 @@
 #include "script_support/CCScriptSupport.h"
 
 using stage2d::CCLuaStack;
-using stage2d::CCScriptEngineManager;
-using stage2d::ccLuaInstalledStack;
-using stage2d::ccLuaReleaseHandler;
-using stage2d::ccLuaStack;
 
 namespace {
 
 const char* const kStreamType = "MGNetStream";
 
 } // namespace
-
-MGNetScriptEngineRef::MGNetScriptEngineRef()
-    : m_pEngine(ccLuaInstalledStack() ? CCScriptEngineManager::sharedManager()->getScriptEngine() : nullptr)
-{
-}
-
-CCLuaStack* MGNetScriptEngineRef::GetStack() const
-{
-    if (CCScriptEngineManager::sharedManager()->getScriptEngine() != m_pEngine) {
-        return nullptr;
-    }
-    return ccLuaStack(m_pEngine);
-}
-
-void MGNetScriptEngineRef::ReleaseHandler(int& nHandler) const
-{
-    if (GetStack()) {
-        ccLuaReleaseHandler(nHandler);
-    }
-    nHandler = 0;
-}
 
 // ---- connection listener
 
@@ -56,13 +31,13 @@ MGNetScriptConnectionListener::MGNetScriptConnectionListener(int nConnectedHandl
 
 MGNetScriptConnectionListener::~MGNetScriptConnectionListener()
 {
-    m_pEngine.ReleaseHandler(m_nConnectedHandler);
-    m_pEngine.ReleaseHandler(m_nDisconnectedHandler);
+    m_pEngine.releaseHandler(m_nConnectedHandler);
+    m_pEngine.releaseHandler(m_nDisconnectedHandler);
 }
 
 void MGNetScriptConnectionListener::OnConnected()
 {
-    CCLuaStack* stack = m_nConnectedHandler ? m_pEngine.GetStack() : nullptr;
+    CCLuaStack* stack = m_nConnectedHandler ? m_pEngine.getStack() : nullptr;
     if (stack) {
         stack->executeFunctionByHandler(m_nConnectedHandler, 0);
     }
@@ -70,7 +45,7 @@ void MGNetScriptConnectionListener::OnConnected()
 
 void MGNetScriptConnectionListener::OnDisconnected()
 {
-    CCLuaStack* stack = m_nDisconnectedHandler ? m_pEngine.GetStack() : nullptr;
+    CCLuaStack* stack = m_nDisconnectedHandler ? m_pEngine.getStack() : nullptr;
     if (stack) {
         stack->executeFunctionByHandler(m_nDisconnectedHandler, 0);
     }
@@ -94,13 +69,13 @@ MGNetScriptSession::MGNetScriptSession(int msgType, char tag, int nSendHandler, 
 
 MGNetScriptSession::~MGNetScriptSession()
 {
-    m_pEngine.ReleaseHandler(m_nRecvHandler);
-    m_pEngine.ReleaseHandler(m_nSendHandler);
+    m_pEngine.releaseHandler(m_nRecvHandler);
+    m_pEngine.releaseHandler(m_nSendHandler);
 }
 
 void MGNetScriptSession::OnSend(MGNetStream& stream)
 {
-    CCLuaStack* stack = m_nSendHandler ? m_pEngine.GetStack() : nullptr;
+    CCLuaStack* stack = m_nSendHandler ? m_pEngine.getStack() : nullptr;
     if (stack) {
         stack->pushCCObject(&stream, kStreamType);
         stack->executeFunctionByHandler(m_nSendHandler, 1);
@@ -109,7 +84,7 @@ void MGNetScriptSession::OnSend(MGNetStream& stream)
 
 void MGNetScriptSession::OnRecv(uint32_t msgType, MGNetStream& stream)
 {
-    CCLuaStack* stack = m_nRecvHandler ? m_pEngine.GetStack() : nullptr;
+    CCLuaStack* stack = m_nRecvHandler ? m_pEngine.getStack() : nullptr;
     if (stack) {
         stack->pushInt(static_cast<int>(msgType));
         stack->pushCCObject(&stream, kStreamType);
@@ -134,12 +109,12 @@ MGNetScriptReceiver::MGNetScriptReceiver(int msgType, int nHandler)
 
 MGNetScriptReceiver::~MGNetScriptReceiver()
 {
-    m_pEngine.ReleaseHandler(m_nHandler);
+    m_pEngine.releaseHandler(m_nHandler);
 }
 
 void MGNetScriptReceiver::OnRecv(MGNetStream& stream)
 {
-    CCLuaStack* stack = m_nHandler ? m_pEngine.GetStack() : nullptr;
+    CCLuaStack* stack = m_nHandler ? m_pEngine.getStack() : nullptr;
     if (stack) {
         stack->pushCCObject(&stream, kStreamType);
         stack->executeFunctionByHandler(m_nHandler, 1);

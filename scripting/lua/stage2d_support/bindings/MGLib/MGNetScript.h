@@ -3,33 +3,12 @@
 
 // The script side of a connection: a listener, a session and a receiver that
 // call Lua handlers. Each owns its handler ids (0: none) and gives them back
-// when it dies.
+// when it dies; both only under the Lua engine it was made under.
 
+#include "CCLuaEngine.h"
 #include "MGNetConnection.h"
 #include "MGNetReceiver.h"
 #include "MGNetSession.h"
-
-namespace stage2d {
-class CCLuaStack;
-class CCScriptEngineProtocol;
-} // namespace stage2d
-
-// The Lua engine that was installed when a bridge was made (null when it was
-// another engine or none). Handlers are called and given back only while
-// that engine is still the installed one: a bridge outliving its engine, or
-// dying while the engine closes its state, touches nothing.
-class MGNetScriptEngineRef {
-public:
-    MGNetScriptEngineRef();
-
-    // The engine's stack; null when there is nothing to call.
-    stage2d::CCLuaStack* GetStack() const;
-    // Gives the id back and sets it to 0.
-    void ReleaseHandler(int& nHandler) const;
-
-private:
-    stage2d::CCScriptEngineProtocol* m_pEngine;
-};
 
 // OnConnected() and OnDisconnected() call their handlers without arguments.
 class MGNetScriptConnectionListener : public MGNetConnectionListener {
@@ -45,7 +24,7 @@ public:
 protected:
     int m_nConnectedHandler;
     int m_nDisconnectedHandler;
-    MGNetScriptEngineRef m_pEngine;
+    stage2d::CCLuaEngineRef m_pEngine;
 };
 
 // send(stream) writes the request; recv(message id, stream) reads the
@@ -63,7 +42,7 @@ public:
 protected:
     int m_nSendHandler;
     int m_nRecvHandler;
-    MGNetScriptEngineRef m_pEngine;
+    stage2d::CCLuaEngineRef m_pEngine;
 };
 
 // handler(stream) reads a push.
@@ -78,7 +57,7 @@ public:
 
 protected:
     int m_nHandler;
-    MGNetScriptEngineRef m_pEngine;
+    stage2d::CCLuaEngineRef m_pEngine;
 };
 
 #endif

@@ -131,6 +131,22 @@ TEST_F(AdapterTest, HttpResponseReachesLuaWhole)
     EXPECT_FALSE(alive(id));
 }
 
+// The Lua engine replaced (and so destroyed) while a request is in flight:
+// the response and the request's end touch neither engine.
+TEST_F(AdapterTest, ARequestOutlivingItsEngineTouchesNeither)
+{
+    auto* request = new LuaHttpRequest();
+    request->registerScriptCallBack(handler("http"));
+    auto* response = new CCHttpResponse(request);
+    auto* other = new RecordingScriptEngine();
+    CCScriptEngineManager::sharedManager()->setScriptEngine(other);
+    (request->getTarget()->*request->getSelector())(nullptr, response);
+    request->registerScriptCallBack(0);
+    response->release();
+    request->release();
+    EXPECT_TRUE(other->calls().empty());
+}
+
 // How many times each id was released, with a recording engine installed
 // (it runs no handler).
 class ReleaseCount : public ::testing::Test {

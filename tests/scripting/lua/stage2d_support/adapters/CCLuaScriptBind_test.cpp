@@ -13,6 +13,7 @@
 #include "menu_nodes/CCMenuItem.h"
 #include "scripting/support/LuaTestSupport.h"
 #include "support/DirectorTestSupport.h"
+#include "support/RecordingScriptEngine.h"
 
 using namespace stage2d;
 using namespace stage2d::extension;
@@ -191,6 +192,29 @@ TEST_F(LuaBindTest, InertBindingDoesNothing)
     // An unknown type cannot be given a class either.
     CCScriptBind* unknown = factory->CreateScriptBind(node, "NoSuchType", "Owner");
     EXPECT_FALSE(dynamic_cast<CCLuaScriptBind*>(unknown)->IsValid());
+}
+
+// The Lua engine replaced (and so destroyed), bindings made under it do
+// nothing and answer nothing.
+TEST_F(LuaBindTest, BindingsOutlivingTheirEngineDoNothing)
+{
+    module("Owner", "function M:f() end");
+    CCNode* node = CCNode::create();
+    CCNode* child = CCNode::create();
+    CCScriptBind* bind = factory->CreateScriptBind(node, "CCNode", "Owner");
+    auto* classBind = dynamic_cast<CCLClassBindLua*>(
+        CCLClassBindLuaFactory::Create()->CreateClassBind(node, "CCNode", "Owner"));
+    ASSERT_TRUE(classBind && classBind->IsBound());
+    auto* other = new stage2d_test::RecordingScriptEngine();
+    CCScriptEngineManager::sharedManager()->setScriptEngine(other);
+
+    bind->BindMember("child", child, "CCNode");
+    bind->ClearMember("child");
+    EXPECT_EQ(0, bind->GetFunction("f"));
+    EXPECT_EQ(nullptr, bind->GetMember("child", "CCNode"));
+    classBind->BindMember(child, "CCNode", "child");
+    EXPECT_EQ(0, classBind->CreateEventFunc("f"));
+    EXPECT_TRUE(other->calls().empty());
 }
 
 TEST_F(LuaBindTest, ExistScriptBindNeedsAClass)

@@ -153,6 +153,20 @@ TEST_F(ScriptComponentTest, ComponentsWithoutAClassAreNotMade)
     EXPECT_FALSE(model->IsActivate());
 }
 
+// The Lua engine replaced (and so destroyed), a component made under it
+// calls nothing.
+TEST_F(ScriptComponentTest, AComponentOutlivingItsEngineCallsNothing)
+{
+    CCMScriptComponent* component = CCMScriptComponent::create("Plain");
+    ASSERT_TRUE(component);
+    auto* other = new stage2d_test::RecordingScriptEngine();
+    CCScriptEngineManager::sharedManager()->setScriptEngine(other);
+    component->Activate(true);
+    component->SetDataProp("who", "late");
+    component->Activate(false);
+    EXPECT_TRUE(other->calls().empty());
+}
+
 TEST(ScriptComponentWithoutLua, CannotBeMade)
 {
     EXPECT_EQ(nullptr, CCMScriptComponent::create("Anything")) << "no engine";
