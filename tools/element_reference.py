@@ -6,11 +6,11 @@ and child elements its parser and the parsers it derives from take.
 
     element_reference.py --markdown OUT.md --index OUT.lua [--probe PROGRAM] SOURCE_FOLDER...
 
-With --probe (tools/linux/element_probe.cpp), the layout kinds' attributes
-and their defaults come from the layout reader itself: the program reads an
-element of each kind carrying every name the sources spell as a string and
-keeps those the reader takes, then reads back what an element without
-attributes makes.
+With --probe (tools/linux/element_probe.cpp), the kinds' attributes come
+from the readers themselves: the program reads an element of each kind
+carrying every name the sources spell as a string and keeps those the
+reader takes; for layout kinds it also reads back the defaults an element
+without attributes makes.
 """
 
 import argparse
@@ -173,8 +173,10 @@ def bases_of(sources, cls):
 
 def members(sources, cls, function):
     """Names a function of the class compares with: attributes in ParseProp,
-    child elements in StartChildElement."""
+    child elements in StartChildElement; and whether the class's function
+    hands the names it does not know on (its own is not the last word)."""
     names = []
+    passes_on = True
     for text in sources.values():
         if cls not in text:
             continue
@@ -187,26 +189,29 @@ def members(sources, cls, function):
             for m in re.finditer(r'(?:name|m_strName|GetName\(\))\s*==\s*"(\w+)"', body):
                 if m.group(1) not in names:
                     names.append(m.group(1))
+            passes_on = function + "(" in body
             break
-    return names
+    return names, passes_on
 
 
 def describe(sources, parser):
     """Attributes and child elements of a parser with those it inherits;
     the chain of parser classes walked."""
-    attributes, children, chain, todo = [], [], [], [parser]
+    attributes, children, chain, todo = [], [], [], [(parser, True, True)]
     while todo:
-        cls = todo.pop(0)
+        cls, want_attributes, want_children = todo.pop(0)
         if cls in chain or cls == "CCXmlElemParser" or not cls.endswith("ElemParser"):
             continue
         chain.append(cls)
-        for a in members(sources, cls, "ParseProp"):
-            if a not in attributes:
-                attributes.append(a)
-        for c in members(sources, cls, "StartChildElement"):
-            if c not in children:
-                children.append(c)
-        todo.extend(bases_of(sources, cls))
+        names, attributes_on = members(sources, cls, "ParseProp")
+        if want_attributes:
+            attributes += [a for a in names if a not in attributes]
+        names, children_on = members(sources, cls, "StartChildElement")
+        if want_children:
+            children += [c for c in names if c not in children]
+        # a function that does not hand on what it does not know hides its bases'
+        todo.extend((b, want_attributes and attributes_on, want_children and children_on)
+                    for b in bases_of(sources, cls))
     return attributes, children, chain
 
 
@@ -221,8 +226,8 @@ def string_literals(sources):
     return names
 
 
-def probe_layout(program, kinds, candidates):
-    """{kind: [(attribute, default or None)]} as the layout reader answers."""
+def probe(program, kinds, candidates):
+    """{"family:kind": [(attribute, default or None)]} as the readers answer."""
     with tempfile.NamedTemporaryFile("w", suffix=".txt", delete=False) as f:
         f.write("\n".join(candidates) + "\n")
         path = f.name
@@ -255,8 +260,8 @@ def markdown(entries):
                "reads it; its attributes and child elements are the names that parser, and the parsers it derives "
                "from, take (an attribute not listed is logged as unknown and ignored). An attribute left out keeps "
                "the value of the object the element makes; for layout kinds that value is shown after \"=\" where "
-               "the reader's probe reads it back from a node made by an element without attributes (the layout "
-               "kinds' attributes are the names the reader itself takes).")
+               "the reader's probe reads it back from a node made by an element without attributes. The attributes "
+               "are the names the readers themselves take, asked at build time.")
     out.append("")
     for kind, title in KINDS:
         rows = [e for e in entries if e[0] == kind]
@@ -307,16 +312,15 @@ def main():
         for e in entries:
             candidates += [a for a in e[3] if a not in candidates]
         candidates += [n for n in string_literals(sources) if n not in candidates]
-        layout = [e[1] for e in entries if e[0] == "layout"]
         try:
-            probed = probe_layout(options.probe, layout, candidates)
+            probed = probe(options.probe, ["%s:%s" % (e[0], e[1]) for e in entries], candidates)
         except (OSError, RuntimeError) as err:
             print("element_reference.py: %s" % err, file=sys.stderr)
             return 1
         for i, (kind, name, parser_class, attributes, children, _) in enumerate(entries):
             # a kind the reader does not know alone (the script host's) keeps the scan's
-            if kind == "layout" and probed[name]:
-                found = probed[name]
+            found = probed["%s:%s" % (kind, name)]
+            if found:
                 entries[i] = (kind, name, parser_class, [a for a, _ in found], children,
                               {a: v for a, v in found if v is not None})
     write_if_changed(options.markdown, markdown(entries))

@@ -1,20 +1,25 @@
-// Asks the layout reader itself what each layout element kind takes and what
-// an element without attributes makes, for the element reference page
-// (tools/element_reference.py runs it at build time).
+// Asks the readers themselves what each element kind of layout, model and
+// time-line files takes, and what a layout element without attributes
+// makes, for the element reference page (tools/element_reference.py runs it
+// at build time).
 //
-//     element_probe CANDIDATES_FILE KIND...
+//     element_probe CANDIDATES_FILE FAMILY:KIND...
 //
-// CANDIDATES_FILE holds possible attribute names, one a line. For each kind
-// an element carrying every candidate is read through the node manager:
-// the names the reader does not log as unknown are the kind's attributes,
-// helper classes included. Then an element without attributes is
-// instanced, and the default of each attribute with a reader below is read
-// back from the node. Each reader is checked against the kind first: a
-// sample value written in the element must read back as written, or no
-// default is shown for that kind, so a reader that looks at the wrong value
-// shows nothing rather than a wrong default.
+// CANDIDATES_FILE holds possible attribute names, one a line; FAMILY is
+// layout, component, track, affecter, binder or creater. For each kind a
+// document with one element of the kind carrying every candidate is read by
+// its reader: the names the reader does not log as unknown are the kind's
+// attributes, helper classes included. For a layout kind an element without
+// attributes is then instanced, and the default of each attribute with a
+// reader below is read back from the node. Each reader is checked against
+// the kind first: a sample value written in the element must read back as
+// written, or no default is shown for that kind, so a reader that looks at
+// the wrong value shows nothing rather than a wrong default.
 //
-// Output, one line per attribute: KIND <tab> ATTRIBUTE [<tab> DEFAULT].
+// Output, one line per attribute: FAMILY:KIND <tab> ATTRIBUTE [<tab> DEFAULT].
+// A kind its reader does not know alone (one the script host registers),
+// or one whose parser ignores every attribute it does not use without a
+// log, gets no lines: the caller keeps what it found in the sources.
 
 #include <stdio.h>
 #include <unistd.h>
@@ -30,7 +35,9 @@
 #include <vector>
 
 #include "CCConfiguration.h"
+#include "CCAnimation/CCATimeLineManager.h"
 #include "CCLReader/CCNodeManager.h"
+#include "CCModel/CCModelManager.h"
 #include "GUI/CCControlExtension/CCControl.h"
 #include "GUI/CCControlExtension/CCControlButton.h"
 #include "GUI/CCEditBox/CCEditBox.h"
@@ -171,32 +178,76 @@ bool writeFile(const std::string& path, const std::string& content)
     return static_cast<bool>(out.flush());
 }
 
-std::string element(const std::string& kind, const std::string& attributes)
+// The document holding one element of the kind, where its family's kinds
+// stand.
+std::string document(const std::string& family, const std::string& kind, const std::string& attributes)
 {
-    return "<UI>\n<" + kind + attributes + "/>\n</UI>\n";
+    const std::string element = "<" + kind + attributes + "/>";
+    if (family == "layout") {
+        return "<UI>\n" + element + "\n</UI>\n";
+    }
+    if (family == "component") {
+        return "<Root><Model name=\"m\"><Components>" + element + "</Components></Model></Root>\n";
+    }
+    std::string inner;
+    if (family == "track") {
+        inner = "<Tracks>" + element + "</Tracks>";
+    } else if (family == "affecter") {
+        inner = "<Tracks><KeyFrameTrack><Affecter>" + element + "</Affecter></KeyFrameTrack></Tracks>";
+    } else if (family == "binder") {
+        inner = "<Binder>" + element + "</Binder>";
+    } else if (family == "creater") {
+        inner = "<Creaters>" + element + "</Creaters>";
+    } else {
+        return std::string();
+    }
+    return "<Root fps=\"10\"><TimeLine duration=\"1\">" + inner + "</TimeLine></Root>\n";
 }
 
 // A fresh file of one element of the kind.
-std::string write(const std::string& dir, const std::string& kind, const std::string& attributes)
+std::string write(const std::string& dir, const std::string& family, const std::string& kind,
+                  const std::string& attributes)
 {
     static int serial = 0;
-    const std::string path = dir + "/e" + std::to_string(++serial) + ".xml";
-    return writeFile(path, element(kind, attributes)) ? path : std::string();
+    const std::string text = document(family, kind, attributes);
+    // named as a game names its files: found through the search paths
+    const std::string name = "e" + std::to_string(++serial) + ".xml";
+    return !text.empty() && writeFile(dir + "/" + name, text) ? name : std::string();
 }
 
-// Whether the reader reads the element into a prototype.
-bool read(const std::string& path)
+// Reads the document with its family's reader; false when the reader does
+// not know the kind.
+bool read(const std::string& family, const std::string& kind, const std::string& path)
 {
-    CCNodeManager* manager = CCNodeManager::SharedManager();
-    const bool ok = !path.empty() && manager->CreateNodeClass(path) != nullptr;
-    manager->ClearAllCache();
-    return ok;
+    if (path.empty()) {
+        return false;
+    }
+    g_log.clear();
+    if (family == "layout") {
+        CCNodeManager* manager = CCNodeManager::SharedManager();
+        const bool ok = manager->CreateNodeClass(path) != nullptr;
+        manager->ClearAllCache();
+        if (!ok) {
+            return false;
+        }
+    } else if (family == "component") {
+        CCModelManager::SharedManager()->CreateModelClass(path);
+    } else {
+        CCATimeLineManager::SharedManager()->CreateTimeLineClass(path, nullptr);
+    }
+    const std::string unknownElement = "<" + kind + ">";
+    for (const std::string& line : g_log) {
+        if (line.find("未知的元素开始标志 " + unknownElement) != std::string::npos) {
+            return false;
+        }
+    }
+    return true;
 }
 
 // The node the element makes, or null.
 CCNode* make(const std::string& dir, const std::string& kind, const std::string& attributes)
 {
-    const std::string path = write(dir, kind, attributes);
+    const std::string path = write(dir, "layout", kind, attributes);
     if (path.empty()) {
         return nullptr;
     }
@@ -211,7 +262,7 @@ CCNode* make(const std::string& dir, const std::string& kind, const std::string&
 int main(int argc, char** argv)
 {
     if (argc < 3) {
-        fprintf(stderr, "usage: element_probe CANDIDATES_FILE KIND...\n");
+        fprintf(stderr, "usage: element_probe CANDIDATES_FILE FAMILY:KIND...\n");
         return 2;
     }
     std::vector<std::string> candidates;
@@ -240,18 +291,23 @@ int main(int argc, char** argv)
     CCFileUtils::sharedFileUtils()->addSearchPath(dir);
 
     int known = 0;
-    std::string all;
+    // No parser takes this one: a kind that does not log it as unknown
+    // takes every attribute without a word, and cannot be asked this way.
+    const std::string sentinel = "stage2dProbeNoSuchAttribute";
+    std::string all = " " + sentinel + "=\"\"";
     for (const std::string& name : candidates) {
         all += " " + name + "=\"\"";
     }
     for (int k = 2; k < argc; ++k) {
-        const std::string kind = argv[k];
+        const std::string entry = argv[k];
+        const size_t colon = entry.find(':');
+        const std::string family = colon == std::string::npos ? std::string() : entry.substr(0, colon);
+        const std::string kind = entry.substr(colon + 1);
         // the attributes: every candidate not logged as unknown
-        g_log.clear();
-        if (!read(write(dir, kind, all))) {
+        if (!read(family, kind, write(dir, family, kind, all))) {
             // a kind another library registers (the script host's): the
             // caller keeps what it found in the sources
-            fprintf(stderr, "element_probe: the layout reader does not know <%s>\n", kind.c_str());
+            fprintf(stderr, "element_probe: the %s reader does not know <%s>\n", family.c_str(), kind.c_str());
             continue;
         }
         ++known;
@@ -263,7 +319,11 @@ int main(int argc, char** argv)
                 unknown.insert(line.substr(at + prefix.size()));
             }
         }
-        CCNode* plain = make(dir, kind, "");
+        if (!unknown.count(sentinel)) {
+            fprintf(stderr, "element_probe: <%s> takes every attribute silently\n", kind.c_str());
+            continue;
+        }
+        CCNode* plain = family == "layout" ? make(dir, kind, "") : nullptr;
         for (const std::string& name : candidates) {
             if (unknown.count(name)) {
                 continue;
@@ -287,7 +347,7 @@ int main(int argc, char** argv)
                 shown = value;
                 break;
             }
-            printf("%s\t%s%s%s\n", kind.c_str(), name.c_str(), shown.empty() ? "" : "\t", shown.c_str());
+            printf("%s\t%s%s%s\n", entry.c_str(), name.c_str(), shown.empty() ? "" : "\t", shown.c_str());
         }
     }
     CCLogSetSink(nullptr);

@@ -1,7 +1,8 @@
 // The element reference page the build writes (docs/reference/Elements.lua)
-// against the layout reader itself: every layout kind on it lists exactly
-// the attributes the reader takes, and the defaults it shows are what an
-// element without attributes makes.
+// against the readers themselves: every kind of layout, model and time-line
+// files on it lists exactly the attributes its reader takes, and the
+// defaults it shows for layout kinds are what an element without attributes
+// makes.
 
 #include <gtest/gtest.h>
 
@@ -16,6 +17,8 @@
 #include <string>
 #include <vector>
 
+#include "CCAnimation/CCATimeLineManager.h"
+#include "CCModel/CCModelManager.h"
 #include "LayoutTestSupport.h"
 #include "label_nodes/CCLabelTTF.h"
 #include "layers_scenes_transitions_nodes/CCLayer.h"
@@ -29,7 +32,37 @@ using stage2d::test::LogCapture;
 
 namespace {
 
-using ElementReferenceTest = stage2d_test::LayoutTest;
+class ElementReferenceTest : public stage2d_test::LayoutTest {
+protected:
+    // Reads one element of the kind, in a document of its family, with its
+    // family's reader; false when the reader does not know the kind alone.
+    bool readElement(const std::string& family, const std::string& kind, const std::string& attributes,
+                     const LogCapture& log)
+    {
+        const std::string element = "<" + kind + attributes + "/>";
+        if (family == "layout") {
+            return read("probe.xml", "<UI>" + element + "</UI>") != nullptr;
+        }
+        static int serial = 0;
+        const std::string name = "probe" + std::to_string(++serial) + ".xml";
+        if (family == "component") {
+            file(name, "<Root><Model name=\"m\"><Components>" + element + "</Components></Model></Root>");
+            CCModelManager::SharedManager()->CreateModelClass(name);
+        } else {
+            const std::map<std::string, std::string> around = {
+                {"track", "<Tracks>%</Tracks>"},
+                {"affecter", "<Tracks><KeyFrameTrack><Affecter>%</Affecter></KeyFrameTrack></Tracks>"},
+                {"binder", "<Binder>%</Binder>"},
+                {"creater", "<Creaters>%</Creaters>"},
+            };
+            std::string inner = around.at(family);
+            inner.replace(inner.find('%'), 1, element);
+            file(name, "<Root fps=\"10\"><TimeLine duration=\"1\">" + inner + "</TimeLine></Root>");
+            CCATimeLineManager::SharedManager()->CreateTimeLineClass(name, nullptr);
+        }
+        return !log.contains("未知的元素开始标志 <" + kind + ">");
+    }
+};
 
 std::string slurp(const std::string& path)
 {
@@ -54,8 +87,9 @@ struct Kind {
     std::map<std::string, std::string> defaults;
 };
 
-// The layout kinds of the page's index, by name.
-std::map<std::string, Kind> layoutKinds(std::set<std::string>* everyAttribute)
+// The kinds of the page's index by "family:name" (layout, component, track,
+// affecter, binder, creater).
+std::map<std::string, Kind> allKinds(std::set<std::string>* everyAttribute)
 {
     std::map<std::string, Kind> kinds;
     std::istringstream index(slurp(STAGE2D_REFERENCE_DIR "/Elements.lua"));
@@ -69,10 +103,7 @@ std::map<std::string, Kind> layoutKinds(std::set<std::string>* everyAttribute)
         for (const std::string& a : quoted(m[3])) {
             everyAttribute->insert(a);
         }
-        if (m[1] != "layout") {
-            continue;
-        }
-        Kind& kind = kinds[m[2]];
+        Kind& kind = kinds[m[1].str() + ":" + m[2].str()];
         for (const std::string& a : quoted(m[3])) {
             kind.attributes.insert(a);
         }
@@ -104,25 +135,30 @@ void addSourceNames(const std::string& dir, std::set<std::string>* names)
     closedir(d);
 }
 
-TEST_F(ElementReferenceTest, EveryLayoutKindListsTheAttributesTheReaderTakes)
+TEST_F(ElementReferenceTest, EveryKindListsTheAttributesItsReaderTakes)
 {
     std::set<std::string> candidates;
-    const std::map<std::string, Kind> kinds = layoutKinds(&candidates);
-    ASSERT_GE(kinds.size(), 30u) << "layout kinds on the page";
-    addSourceNames(STAGE2D_TESTS_DIR "/../extensions/CCLReader", &candidates);
-    addSourceNames(STAGE2D_TESTS_DIR "/../extensions/CCXmlParser/Common", &candidates);
-    std::string all;
+    const std::map<std::string, Kind> kinds = allKinds(&candidates);
+    ASSERT_GE(kinds.size(), 70u) << "kinds on the page";
+    for (const char* dir : {"CCLReader", "CCXmlParser/Common", "CCModel/CCMComponent", "CCModel/CCMReader",
+                            "CCAnimation/Affecter", "CCAnimation/Track", "CCAnimation/Binder", "CCAnimation/Creater"}) {
+        addSourceNames(std::string(STAGE2D_TESTS_DIR "/../extensions/") + dir, &candidates);
+    }
+    const std::string sentinel = "noParserTakesThis";
+    std::string all = " " + sentinel + "=\"\"";
     for (const std::string& c : candidates) {
         all += " " + c + "=\"\"";
     }
-    int known = 0;
+    int asked = 0;
     for (const auto& kind : kinds) {
+        const size_t colon = kind.first.find(':');
+        const std::string family = kind.first.substr(0, colon);
+        const std::string name = kind.first.substr(colon + 1);
         LogCapture log;
-        if (!read("probe.xml", "<UI><" + kind.first + all + "/></UI>")) {
+        if (!readElement(family, name, all, log)) {
             continue; // registered by the script host, not by the reader alone
         }
-        ++known;
-        const std::string unknown = "元素<" + kind.first + ">中包含未知的属性 ";
+        const std::string unknown = "元素<" + name + ">中包含未知的属性 ";
         std::set<std::string> refused;
         for (const std::string& line : log.all()) {
             const size_t at = line.find(unknown);
@@ -130,22 +166,36 @@ TEST_F(ElementReferenceTest, EveryLayoutKindListsTheAttributesTheReaderTakes)
                 refused.insert(line.substr(at + unknown.size()));
             }
         }
+        if (!refused.count(sentinel)) {
+            // ignores what it does not use without a word: only what it uses
+            // can be on the page
+            for (const std::string& a : kind.second.attributes) {
+                EXPECT_EQ(1u, candidates.count(a)) << kind.first << " " << a;
+            }
+            continue;
+        }
+        ++asked;
         for (const std::string& c : candidates) {
             const bool taken = !refused.count(c);
             EXPECT_EQ(taken, kind.second.attributes.count(c) == 1)
-                << "<" << kind.first << " " << c << "> is " << (taken ? "" : "not ") << "taken by the reader";
+                << "<" << name << " " << c << "> (" << family << ") is " << (taken ? "" : "not ")
+                << "taken by the reader";
         }
     }
-    EXPECT_GE(known, 30);
+    CCModelManager::PurgeSharedManager();
+    CCATimeLineManager::PurgeSharedManager();
+    EXPECT_GE(asked, 70);
     // taken by a helper of the batch node elements
-    EXPECT_EQ(1u, kinds.at("SpriteBatchNode").attributes.count("texture"));
-    EXPECT_EQ(1u, kinds.at("SpriteBatchNode").attributes.count("capacity"));
+    EXPECT_EQ(1u, kinds.at("layout:SpriteBatchNode").attributes.count("texture"));
+    EXPECT_EQ(1u, kinds.at("layout:SpriteBatchNode").attributes.count("capacity"));
+    // a sprite-frame affecter uses its sheet and nothing of its base's
+    EXPECT_EQ(std::set<std::string>{"sheet"}, kinds.at("affecter:SpriteFrame").attributes);
 }
 
 TEST_F(ElementReferenceTest, DefaultsShownAreWhatAnElementWithoutAttributesMakes)
 {
     std::set<std::string> unused;
-    const std::map<std::string, Kind> kinds = layoutKinds(&unused);
+    const std::map<std::string, Kind> kinds = allKinds(&unused);
     struct Case {
         const char* kind;
         const char* attribute;
@@ -170,7 +220,7 @@ TEST_F(ElementReferenceTest, DefaultsShownAreWhatAnElementWithoutAttributesMakes
         {"LayerColor", "opacity", "0", [&](CCNode* n) { return number(static_cast<CCLayerColor*>(n)->getOpacity()); }},
     };
     for (const Case& c : cases) {
-        const Kind& kind = kinds.at(c.kind);
+        const Kind& kind = kinds.at(std::string("layout:") + c.kind);
         ASSERT_EQ(1u, kind.defaults.count(c.attribute)) << c.kind << " " << c.attribute;
         EXPECT_EQ(c.value, kind.defaults.at(c.attribute)) << c.kind << " " << c.attribute;
         CCNode* node = instance(std::string("<UI><") + c.kind + "/></UI>");
@@ -179,8 +229,8 @@ TEST_F(ElementReferenceTest, DefaultsShownAreWhatAnElementWithoutAttributesMakes
     }
     // no default where the attribute is taken but not applied: a bitmap-font
     // label takes the batch node's capacity and does not use it
-    EXPECT_EQ(1u, kinds.at("LabelBMFont").attributes.count("capacity"));
-    EXPECT_EQ(0u, kinds.at("LabelBMFont").defaults.count("capacity"));
+    EXPECT_EQ(1u, kinds.at("layout:LabelBMFont").attributes.count("capacity"));
+    EXPECT_EQ(0u, kinds.at("layout:LabelBMFont").defaults.count("capacity"));
 }
 
 } // namespace
