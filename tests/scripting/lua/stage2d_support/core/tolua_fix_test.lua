@@ -101,6 +101,41 @@ test("type checks answer alike once they have seen a class", function()
     T.eq(node:getPositionY(), 6, "the other overload still takes a point")
 end)
 
+test("a check that has seen more classes than it remembers still answers alike", function()
+    local nodes = { CCNode:create(), CCSprite:create(), CCLayer:create(), CCLayerColor:create(ccc4(1, 2, 3, 4)),
+        CCScene:create(), CCMenu:create(), CCLabelTTF:create("a", "Arial", 12) }
+    local others = { CCArray:create(), CCMoveBy:create(1, ccp(1, 1)), ccp(1, 2), {} }
+    for round = 1, 3 do
+        for i, value in ipairs(nodes) do
+            CCNode.setPosition(value, round, i)
+            T.eq(CCNode.getPositionY(value), i, tolua.type(value) .. " passes for a node")
+        end
+        for _, value in ipairs(others) do
+            T.raises(function() CCNode.setPosition(value, 1, 2) end, "'CCNode' expected.")
+        end
+    end
+end)
+
+
+test("a method looked up through the bases follows changes to the classes", function()
+    local sprite = CCSprite:create()
+    sprite:setTag(4)
+    local original = CCNode.getTag
+    for _ = 1, 2 do
+        T.eq(sprite:getTag(), 4, "the base's method")
+    end
+    CCNode.getTag = function() return "replaced" end
+    T.eq(sprite:getTag(), "replaced", "a method replaced in the base")
+    CCNode.getTag = nil
+    T.eq(sprite.getTag, nil, "and none when taken away")
+    rawset(CCNode, "getTag", original) -- tolua++ refuses new names in class tables
+    T.eq(sprite:getTag(), 4, "the original again")
+    tolua.setpeer(sprite, { getTag = function() return "peer" end })
+    T.eq(sprite:getTag(), "peer", "a peer comes first")
+    T.eq(CCSprite:create():getTag(), -1, "for its object only")
+    T.eq(CCRect(1, 2, 3, 4).origin.y, 2, "field getters of a class with fields")
+end)
+
 test("tolua.cast gives a value of a class only when the native object is one", function()
     local node = CCNode:create()
     local sprite = CCSprite:create()
