@@ -116,6 +116,26 @@ test("a check that has seen more classes than it remembers still answers alike",
     end
 end)
 
+
+test("a method looked up through the bases follows changes to the classes", function()
+    local sprite = CCSprite:create()
+    sprite:setTag(4)
+    local original = CCNode.getTag
+    for _ = 1, 2 do
+        T.eq(sprite:getTag(), 4, "the base's method")
+    end
+    CCNode.getTag = function() return "replaced" end
+    T.eq(sprite:getTag(), "replaced", "a method replaced in the base")
+    CCNode.getTag = nil
+    T.eq(sprite.getTag, nil, "and none when taken away")
+    rawset(CCNode, "getTag", original) -- tolua++ refuses new names in class tables
+    T.eq(sprite:getTag(), 4, "the original again")
+    tolua.setpeer(sprite, { getTag = function() return "peer" end })
+    T.eq(sprite:getTag(), "peer", "a peer comes first")
+    T.eq(CCSprite:create():getTag(), -1, "for its object only")
+    T.eq(CCRect(1, 2, 3, 4).origin.y, 2, "field getters of a class with fields")
+end)
+
 test("tolua.cast gives a value of a class only when the native object is one", function()
     local node = CCNode:create()
     local sprite = CCSprite:create()
