@@ -155,7 +155,7 @@ def bases_of(sources, cls):
     for text in sources.values():
         if cls not in text:
             continue
-        m = re.search(r"\bclass\s+" + cls + r"\s*:\s*([^{]*)\{", text)
+        m = re.search(r"\bclass\s+(?:CC_DLL\s+)?" + cls + r"\s*:\s*([^{]*)\{", text)
         if m:
             bases = []
             for b in re.split(r",(?![^<]*>)", m.group(1)):
@@ -181,9 +181,9 @@ def members(sources, cls, function):
         if cls not in text:
             continue
         body = function_body(text, cls + r"(?:<[^>]*>)?::" + function)
-        if body is None and re.search(r"\bclass\s+" + cls + r"\b[^;{]*\{", text):
+        if body is None and re.search(r"\bclass\s+(?:CC_DLL\s+)?" + cls + r"\b[^;{]*\{", text):
             # defined in the class (a template)
-            start = re.search(r"\bclass\s+" + cls + r"\b[^;{]*\{", text).end()
+            start = re.search(r"\bclass\s+(?:CC_DLL\s+)?" + cls + r"\b[^;{]*\{", text).end()
             body = function_body(text[start:], function)
         if body:
             for m in re.finditer(r'(?:name|m_strName|GetName\(\))\s*==\s*"(\w+)"', body):
