@@ -792,14 +792,14 @@ TOLUA_API int toluafix_check_usertype(lua_State* L, int lo, toluafix_type* type,
 
 TOLUA_API void* toluafix_new_inline(lua_State* L, size_t size, const toluafix_type* type, int owned)
 {
+    char* block = static_cast<char*>(lua_newuserdata(L, kInlineOffset + size + 1));
     if (!toluafix_push_metatable(L, type)) {
+        lua_remove(L, -2);
         return nullptr; // nil is on the stack
     }
-    char* block = static_cast<char*>(lua_newuserdata(L, kInlineOffset + size + 1));
     void* value = block + kInlineOffset;
     *reinterpret_cast<void**>(block) = value;
     block[kInlineOffset + size] = owned ? 1 : 0;
-    lua_insert(L, -2);
     lua_setmetatable(L, -2);
     // no peer, as tolua++ marks it
     lua_pushvalue(L, LUA_REGISTRYINDEX);

@@ -101,6 +101,27 @@ test("type checks answer alike once they have seen a class", function()
     T.eq(node:getPositionY(), 6, "the other overload still takes a point")
 end)
 
+test("number arguments: zero, numeric strings and the errors", function()
+    local node = CCNode:create()
+    -- arguments, the position read back
+    local cases = {
+        { { 0, 0 }, 0, 0 },
+        { { "3", "0" }, 3, 0 },
+        { { " 4.5 ", "0x10" }, 4.5, 16 },
+        { { -0.0, 7 }, 0, 7 },
+    }
+    for _, case in ipairs(cases) do
+        node:setPosition(unpack(case[1]))
+        T.eq(node:getPositionX(), case[2], "x of " .. tostring(case[1][1]))
+        T.eq(node:getPositionY(), case[3], "y of " .. tostring(case[1][2]))
+    end
+    T.raises(function() node:setPosition(1, "0a") end, "argument #3 is 'string'; 'number' expected.")
+    T.raises(function() node:setPosition(1, false) end, "argument #3 is 'boolean'; 'number' expected.")
+    T.raises(function() node:setPosition(1) end, "argument #3 is '[no object]'; 'number' expected.")
+    T.raises(function() ccp(0, nil) end, "argument #2 is 'nil'; 'number' expected.")
+    T.eq(ccp("0", 2).y, 2, "a value maker takes them too")
+end)
+
 test("a check that has seen more classes than it remembers still answers alike", function()
     local nodes = { CCNode:create(), CCSprite:create(), CCLayer:create(), CCLayerColor:create(ccc4(1, 2, 3, 4)),
         CCScene:create(), CCMenu:create(), CCLabelTTF:create("a", "Arial", 12) }
