@@ -4,13 +4,21 @@ time-line files, from the places the readers register them (the element
 parser tables and registration calls) and, for each kind, the attributes
 and child elements its parser and the parsers it derives from take.
 
-    element_reference.py --markdown OUT.md --index OUT.lua SOURCE_FOLDER...
+    element_reference.py --markdown OUT.md --index OUT.lua [--probe PROGRAM] SOURCE_FOLDER...
+
+With --probe (tools/linux/element_probe.cpp), the kinds' attributes come
+from the readers themselves: the program reads an element of each kind
+carrying every name the sources spell as a string and keeps those the
+reader takes; for layout kinds it also reads back the defaults an element
+without attributes makes.
 """
 
 import argparse
 import os
 import re
+import subprocess
 import sys
+import tempfile
 
 from script_reference import write_if_changed
 
@@ -165,8 +173,10 @@ def bases_of(sources, cls):
 
 def members(sources, cls, function):
     """Names a function of the class compares with: attributes in ParseProp,
-    child elements in StartChildElement."""
+    child elements in StartChildElement; and whether the class's function
+    hands the names it does not know on (its own is not the last word)."""
     names = []
+    passes_on = True
     for text in sources.values():
         if cls not in text:
             continue
@@ -179,27 +189,69 @@ def members(sources, cls, function):
             for m in re.finditer(r'(?:name|m_strName|GetName\(\))\s*==\s*"(\w+)"', body):
                 if m.group(1) not in names:
                     names.append(m.group(1))
+            passes_on = function + "(" in body
             break
-    return names
+    return names, passes_on
 
 
 def describe(sources, parser):
     """Attributes and child elements of a parser with those it inherits;
     the chain of parser classes walked."""
-    attributes, children, chain, todo = [], [], [], [parser]
+    attributes, children, chain, todo = [], [], [], [(parser, True, True)]
     while todo:
-        cls = todo.pop(0)
+        cls, want_attributes, want_children = todo.pop(0)
         if cls in chain or cls == "CCXmlElemParser" or not cls.endswith("ElemParser"):
             continue
         chain.append(cls)
-        for a in members(sources, cls, "ParseProp"):
-            if a not in attributes:
-                attributes.append(a)
-        for c in members(sources, cls, "StartChildElement"):
-            if c not in children:
-                children.append(c)
-        todo.extend(bases_of(sources, cls))
+        names, attributes_on = members(sources, cls, "ParseProp")
+        if want_attributes:
+            attributes += [a for a in names if a not in attributes]
+        names, children_on = members(sources, cls, "StartChildElement")
+        if want_children:
+            children += [c for c in names if c not in children]
+        # a function that does not hand on what it does not know hides its bases'
+        todo.extend((b, want_attributes and attributes_on, want_children and children_on)
+                    for b in bases_of(sources, cls))
     return attributes, children, chain
+
+
+def string_literals(sources):
+    """Every identifier the sources spell as a string literal, in order."""
+    names, seen = [], set()
+    for _, text in sorted(sources.items()):
+        for m in re.finditer(r'"([A-Za-z_][A-Za-z0-9_]*)"', text):
+            if m.group(1) not in seen:
+                seen.add(m.group(1))
+                names.append(m.group(1))
+    return names
+
+
+def probe(program, kinds, candidates):
+    """{"family:kind": [(attribute, default or None)]} as the readers answer."""
+    with tempfile.NamedTemporaryFile("w", suffix=".txt", delete=False) as f:
+        f.write("\n".join(candidates) + "\n")
+        path = f.name
+    try:
+        run = subprocess.run([program, path] + kinds, stdout=subprocess.PIPE, stderr=subprocess.PIPE,
+                             universal_newlines=True)
+    finally:
+        os.unlink(path)
+    if run.returncode != 0:
+        raise RuntimeError("%s failed:\n%s" % (program, run.stderr))
+    found = {kind: [] for kind in kinds}
+    for line in run.stdout.splitlines():
+        parts = line.split("\t")
+        if len(parts) in (2, 3) and parts[0] in found:
+            found[parts[0]].append((parts[1], parts[2] if len(parts) == 3 else None))
+    return found
+
+
+def attribute_cell(attributes, defaults):
+    shown = []
+    for a in attributes:
+        value = defaults.get(a)
+        shown.append("`%s`" % a if value is None else "`%s` = %s" % (a, value if value else '""'))
+    return ", ".join(shown) or "none"
 
 
 def markdown(entries):
@@ -207,7 +259,9 @@ def markdown(entries):
     out.append("Generated at build time from the readers' registration tables. Each kind names the parser that "
                "reads it; its attributes and child elements are the names that parser, and the parsers it derives "
                "from, take (an attribute not listed is logged as unknown and ignored). An attribute left out keeps "
-               "the value of the object the element makes.")
+               "the value of the object the element makes; for layout kinds that value is shown after \"=\" where "
+               "the reader's probe reads it back from a node made by an element without attributes. The attributes "
+               "are the names the readers themselves take, asked at build time.")
     out.append("")
     for kind, title in KINDS:
         rows = [e for e in entries if e[0] == kind]
@@ -217,8 +271,8 @@ def markdown(entries):
         out.append("")
         out.append("| element | attributes | child elements | parser |")
         out.append("|---|---|---|---|")
-        for _, name, parser, attributes, children in rows:
-            out.append("| `%s` | %s | %s | %s |" % (name, ", ".join("`%s`" % a for a in attributes) or "none",
+        for _, name, parser, attributes, children, defaults in rows:
+            out.append("| `%s` | %s | %s | %s |" % (name, attribute_cell(attributes, defaults),
                                                    ", ".join("`%s`" % c for c in children) or "none", parser))
         out.append("")
     return "\n".join(out).rstrip() + "\n"
@@ -227,9 +281,12 @@ def markdown(entries):
 def lua_index(entries):
     out = ["-- Generated with the element reference page: what it lists, for the check against the readers.",
            "return {"]
-    for kind, name, parser, attributes, children in entries:
-        out.append('  { kind = "%s", name = "%s", parser = "%s", attributes = { %s }, children = { %s } },' % (
-            kind, name, parser, ", ".join('"%s"' % a for a in attributes), ", ".join('"%s"' % c for c in children)))
+    for kind, name, parser, attributes, children, defaults in entries:
+        out.append('  { kind = "%s", name = "%s", parser = "%s", attributes = { %s }, children = { %s }, '
+                   'defaults = { %s } },' % (
+                       kind, name, parser, ", ".join('"%s"' % a for a in attributes),
+                       ", ".join('"%s"' % c for c in children),
+                       ", ".join('["%s"] = "%s"' % (a, v) for a, v in defaults.items())))
     out.append("}")
     return "\n".join(out) + "\n"
 
@@ -238,16 +295,34 @@ def main():
     parser = argparse.ArgumentParser(description="Writes the element kinds' reference page.")
     parser.add_argument("--markdown", required=True)
     parser.add_argument("--index", required=True)
+    parser.add_argument("--probe")
     parser.add_argument("folders", nargs="+")
     options = parser.parse_args()
     sources = read_sources(options.folders)
     entries = []
     for kind, name, parser_class in registrations(sources):
         attributes, children, _ = describe(sources, parser_class)
-        entries.append((kind, name, parser_class, attributes, children))
+        entries.append((kind, name, parser_class, attributes, children, {}))
     if not entries:
         print("element_reference.py: no element kinds found under %s" % ", ".join(options.folders), file=sys.stderr)
         return 1
+    if options.probe:
+        # the names the scan found first, so the page keeps their order
+        candidates = []
+        for e in entries:
+            candidates += [a for a in e[3] if a not in candidates]
+        candidates += [n for n in string_literals(sources) if n not in candidates]
+        try:
+            probed = probe(options.probe, ["%s:%s" % (e[0], e[1]) for e in entries], candidates)
+        except (OSError, RuntimeError) as err:
+            print("element_reference.py: %s" % err, file=sys.stderr)
+            return 1
+        for i, (kind, name, parser_class, attributes, children, _) in enumerate(entries):
+            # a kind the reader does not know alone (the script host's) keeps the scan's
+            found = probed["%s:%s" % (kind, name)]
+            if found:
+                entries[i] = (kind, name, parser_class, [a for a, _ in found], children,
+                              {a: v for a, v in found if v is not None})
     write_if_changed(options.markdown, markdown(entries))
     write_if_changed(options.index, lua_index(entries))
     return 0

@@ -19,7 +19,8 @@ class Scope:
         self.name = name
         self.kind = kind  # "class", "struct" or "module" (the library itself)
         self.bases = list(bases)
-        self.functions = []  # (lua name, arguments, result, static, written by hand)
+        # (lua name, arguments, result, static, the C function when written by hand)
+        self.functions = []
         self.fields = []  # (name, type, read-only)
         self.constants = []  # (name, value)
 
@@ -37,9 +38,9 @@ def strip_comment(line):
 def split_arguments(text):
     args, depth, current = [], 0, ""
     for ch in text:
-        if ch in "<(":
+        if ch in "<({":
             depth += 1
-        elif ch in ">)":
+        elif ch in ">)}":
             depth -= 1
         if ch == "," and depth == 0:
             args.append(current.strip())
@@ -76,6 +77,9 @@ def tidy_type(text):
 
 FUNCTION = re.compile(
     r"^(?P<pre>[^()]*?)(?P<name>~?\w+)\s*(?:@\s*(?P<lua>\w+)\s*)?\((?P<args>.*)\)\s*(?:const)?\s*;$")
+HAND_WRITTEN = re.compile(
+    r'^tolua_function\s*\(\s*tolua_S\s*,\s*"(?P<name>[\w.]+)"\s*,\s*(?P<symbol>\w+)\s*\)\s*;\s*'
+    r'(?://\s*(?P<static>static\s+)?\((?P<args>.*)\)\s*(?:->\s*(?P<result>.+))?)?$')
 FIELD = re.compile(r"^(?P<type>[^()]*?)\b(?P<name>\w+)\s*(?P<array>\[\s*\w*\s*\])?\s*;$")
 
 
@@ -111,9 +115,7 @@ class Reader:
             if line.startswith(self.in_code):
                 self.in_code = None
             elif self.in_code == "$>":
-                # functions written by hand, registered in place
-                for name in re.findall(r'tolua_function\s*\(\s*tolua_S\s*,\s*"(\w+)"', line):
-                    self.scope().functions.append((name, None, None, False, True))
+                self.read_hand_written(line)
             return
         if line.startswith("$pfile"):
             m = re.match(r'\$pfile\s+"([^"]+)"', line)
@@ -190,6 +192,24 @@ class Reader:
             return
         raise ParseError("a declaration this reader does not know: " + line)
 
+    def read_hand_written(self, line):
+        """A function written by hand, registered in place, with its signature
+        in the comment after the registration."""
+        m = HAND_WRITTEN.match(line)
+        if not m:
+            if "tolua_function" in line:
+                raise ParseError("a registration this reader does not know: " + line)
+            return
+        name = m.group("name")
+        if name.startswith("."):
+            return  # a metamethod: the class called as a function, as new_local
+        if m.group("args") is None:
+            raise ParseError("the hand-written function %s needs its signature after the registration: "
+                             "// [static] (arguments) [-> result]" % name)
+        args = [describe_argument(a) for a in split_arguments(m.group("args"))]
+        self.scope().functions.append((name, args, (m.group("result") or "void").strip(),
+                                       bool(m.group("static")), m.group("symbol")))
+
     def read_enum_line(self, line):
         end = re.match(r"^(.*)\}\s*(\w*)\s*;$", line)
         body = end.group(1) if end else line
@@ -255,7 +275,7 @@ def markdown(reader, source_note):
                "with its argument types and names (defaults after \"=\") and its result type. A function "
                "listed several times has overloads, chosen by the arguments given. `function` is a Lua "
                "function handed to the engine. \"written by hand\" marks a function whose binding is code of "
-               "its own (see its header). A class's functions are called on an object (`obj:name(...)`), "
+               "its own (see its header for what it does); `{T, ...}` is a table of T values. A class's functions are called on an object (`obj:name(...)`), "
                "static ones on the class (`Class:name(...)`); `new` makes an object the script holds and "
                "`delete` frees it, `new_local` (beside every `new`) makes one freed when the script's value "
                "is collected." % source_note)
@@ -284,9 +304,8 @@ def write_members(out, scope):
         for name, args, result, static, by_hand in scope.functions:
             shown = ("static " if static and scope.kind != "module" else "") + "`%s`" % name
             if by_hand:
-                out.append("| %s | written by hand | |" % shown)
-            else:
-                out.append("| %s | %s | %s |" % (shown, escape(signature(args)) or "none", escape(result)))
+                shown += " (written by hand)"
+            out.append("| %s | %s | %s |" % (shown, escape(signature(args)) or "none", escape(result)))
         out.append("")
     if scope.fields:
         out.append("| field | type |")
@@ -322,6 +341,14 @@ def lua_index(reader):
     out.append("  functions = { %s }," % names(f[0] for f in reader.library.functions))
     out.append("  fields = { %s }," % names(f[0] for f in reader.library.fields))
     out.append("  constants = { %s }," % names(c[0] for c in reader.library.constants))
+    # the functions written by hand, by their C function, with the signature shown
+    out.append("  by_hand = {")
+    for scope in reader.classes + [reader.library]:
+        for name, args, result, static, by_hand in scope.functions:
+            if by_hand:
+                shown = "%s(%s) -> %s" % (name, signature(args), result)
+                out.append('    %s = "%s",' % (by_hand, shown.replace("\\", "\\\\").replace('"', '\\"')))
+    out.append("  },")
     out.append("}")
     return "\n".join(out) + "\n"
 

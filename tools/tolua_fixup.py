@@ -35,7 +35,8 @@ does not do by itself:
   own, nothing registered for collection; such a class then has no
   collection event), and type checks and those pushes find the type through
   a key object instead of its name; an overload that hands a failed check
-  on checks its object last, and checked numbers and objects are read
+  on checks the count of arguments first and its object last, checks that
+  pass make no call into tolua++, and checked numbers and objects are read
   without a second presence test.
 
 Directives, written in a declaration file as verbatim comment lines (tolua++
@@ -463,7 +464,7 @@ class KeyedTypes:
 
     def definitions(self):
         return "".join(
-            'inline const toluafix_type %s = {"%s"};\n' % (ident, name) for name, ident in sorted(self.idents.items())
+            'inline toluafix_type %s = {"%s", nullptr, 0, {}};\n' % (ident, name) for name, ident in sorted(self.idents.items())
         )
 
 
@@ -487,13 +488,20 @@ def quick_checks(body):
     if FALLS_BACK.search(body):
         lines = [line.rstrip() for line in block.split("\n")]
         conditions = [line[: -len(" ||")] if line.endswith(" ||") else line for line in lines]
-        first = [c for c in conditions if "(tolua_S,1," not in c]
-        last = [c for c in conditions if "(tolua_S,1," in c]
-        block = " ||\n".join(first + last)
-        body = body[: m.start(1)] + block + body[m.end(1) :]
-    for n in set(CHECKED_NUMBER.findall(block)):
+        # the count of arguments first: it tells most overloads apart
+        count = [c for c in conditions if "tolua_isnoobj(" in c]
+        first = [c for c in conditions if "(tolua_S,1," not in c and c not in count]
+        last = [c for c in conditions if "(tolua_S,1," in c and c not in count]
+        block = " ||\n".join(count + first + last)
+    numbers = set(CHECKED_NUMBER.findall(block))
+    objects = set(CHECKED_OBJECT.findall(block))
+    # the checks that pass, inline; tolua++'s own fill in a failure
+    block = CHECKED_NUMBER.sub(r"stage2d_lua_isnumber(tolua_S,\1,&tolua_err)", block)
+    block = block.replace("tolua_isnoobj(tolua_S,", "stage2d_lua_isnoobj(tolua_S,")
+    body = body[: m.start(1)] + block + body[m.end(1) :]
+    for n in numbers:
         body = body.replace("tolua_tonumber(tolua_S,%s,0)" % n, "lua_tonumber(tolua_S,%s)" % n)
-    for n in set(CHECKED_OBJECT.findall(block)):
+    for n in objects:
         body = body.replace("tolua_tousertype(tolua_S,%s,0)" % n, "stage2d_lua_touser(tolua_S,%s)" % n)
     return body
 

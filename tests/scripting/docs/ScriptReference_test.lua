@@ -107,6 +107,50 @@ test("what the pages list is what the libraries register", function()
     T.ok(#order > 300, "classes checked: " .. #order)
 end)
 
+-- Functions written by hand are registered in C blocks of the declaration
+-- files; each has the signature the page shows for it. The files are read
+-- here with a looser eye than the generator's, so a registration it missed
+-- shows too.
+test("every function written by hand has its signature", function()
+    local signatures = {}
+    for _, lib in ipairs(libraries) do
+        local index = dofile(dir .. "/" .. lib .. ".lua")
+        local page = read(dir .. "/" .. lib .. ".md")
+        for symbol, shown in pairs(index.by_hand) do
+            signatures[symbol] = shown
+            local name = shown:match("^([%w_]+)%(")
+            T.ok(name and page:find("`" .. name .. "` (written by hand) |", 1, true), lib .. " shows " .. shown)
+        end
+    end
+    local root = T.scriptDir() .. "../../../"
+    local files = io.popen("find '" .. root .. "' -name build -prune -o -name '*.pkg' -print")
+    local registered = 0
+    for path in files:lines() do
+        local inBlock = false
+        for line in io.lines(path) do
+            if line:match("^%s*%$<") then
+                inBlock = true
+            elseif line:match("^%s*%$>") then
+                inBlock = false
+            elseif inBlock then
+                local name, symbol = line:match('tolua_function%s*%(%s*tolua_S%s*,%s*"([^"]+)"%s*,%s*([%w_]+)')
+                T.ok(name or not line:find("tolua_function", 1, true), path .. ": a registration is read: " .. line)
+                if name and not name:match("^%.") then
+                    registered = registered + 1
+                    local shown = signatures[symbol]
+                    T.ok(shown, path .. ": " .. name .. " has a signature")
+                    T.ok(shown and shown:match("^" .. name .. "%(.*%) %-> %S"), path .. ": " .. tostring(shown))
+                end
+            end
+        end
+    end
+    files:close()
+    T.ok(registered >= 28, "functions written by hand found: " .. registered)
+    T.eq(signatures.tolua_MGLib_MGNetStream_ReadArray00, "ReadArray(int code, int count) -> {value, ...}")
+    T.eq(signatures.tolua_Stage2d_CCImage_initWithImageData00, "initWithImageData(string data, int dataLen, "
+        .. "EImageFormat eFmt = kFmtUnKnown, int nWidth = 0, int nHeight = 0, int nBitsPerComponent = 8) -> bool")
+end)
+
 -- The element kinds' page: every element a shipped or documented layout,
 -- model or time-line file uses is on it, with the attributes those files
 -- give it.

@@ -27,6 +27,7 @@
 #include "platform/linux/CCGLContextLinux.h"
 #include "platform/linux/CCPngWriter.h"
 #include "support/HostileDocuments.h"
+#include "support/NodeTree.h"
 #include "support/linux/PeakInChild.h"
 
 using namespace stage2d;
@@ -65,16 +66,6 @@ bool withGL()
     return true;
 }
 
-unsigned int treeSize(CCNode* node)
-{
-    unsigned int n = 1;
-    CCArray* children = node->getChildren();
-    for (unsigned int i = 0; children && i < children->count(); ++i) {
-        n += treeSize(static_cast<CCNode*>(children->objectAtIndex(i)));
-    }
-    return n;
-}
-
 // Reads and instances a layout file; refused when nothing was made, or not
 // the whole tree when its size is given.
 void layoutCase(benchmark::State& state, const std::string& name, const std::string& xml, bool gl,
@@ -87,7 +78,7 @@ void layoutCase(benchmark::State& state, const std::string& name, const std::str
         CCNode* parent = CCNode::create();
         parent->setContentSize(CCSize(960, 640));
         CCNode* node = CCNodeManager::SharedManager()->CreateNode(name, parent, nullptr);
-        const bool whole = node && (expectedNodes == 0 || treeSize(node) == expectedNodes);
+        const bool whole = node && (expectedNodes == 0 || stage2d_bench::treeSize(node) == expectedNodes);
         CCPoolManager::sharedPoolManager()->pop();
         return !whole;
     });

@@ -81,6 +81,18 @@ private:
     Plain m_value;
 };
 
+// tolua_isnumber and tolua_isnoobj for a required argument, without a call
+// into the runtime when the check passes.
+inline int stage2d_lua_isnumber(lua_State* L, int lo, tolua_Error* err)
+{
+    return lua_isnumber(L, lo) || tolua_isnumber(L, lo, 0, err);
+}
+
+inline int stage2d_lua_isnoobj(lua_State* L, int lo, tolua_Error* err)
+{
+    return lua_gettop(L) < lo || tolua_isnoobj(L, lo, err);
+}
+
 // The native pointer of an argument whose check passed (present, and nil or
 // an object): tolua_tousertype without its presence test.
 inline void* stage2d_lua_touser(lua_State* L, int lo)

@@ -1,7 +1,9 @@
 #include "tolua_fix.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <iterator>
 #include <string>
 
 // One counter for the whole process: an id is never given out twice, also
@@ -379,6 +381,7 @@ static void wrapToluaFunction(lua_State* L, const char* name, lua_CFunction wrap
 
 TOLUA_API void toluafix_open(lua_State* L)
 {
+    ++toluafix_class_epoch;
     const char* names[] = {TOLUA_REFID_PTR_MAPPING, TOLUA_REFID_TYPE_MAPPING, TOLUA_REFID_OBJECT_MAPPING,
                            TOLUA_REFID_FUNCTION_MAPPING, TOLUA_REFID_SCRIPT_REFERENCES};
     for (const char* name : names) {
@@ -728,7 +731,23 @@ TOLUA_API int toluafix_push_metatable(lua_State* L, const toluafix_type* type)
     return 1;
 }
 
-TOLUA_API int toluafix_isusertype(lua_State* L, int lo, const toluafix_type* type, int def, tolua_Error* err)
+unsigned toluafix_class_epoch = 0;
+
+// Remembers the class whose metatable is at the top of the stack as one that
+// passed a check for `type` (see toluafix_type).
+static void rememberClass(lua_State* L, toluafix_type* type)
+{
+    if (type->classes_state != L || type->classes_epoch != toluafix_class_epoch) {
+        type->classes_state = L;
+        type->classes_epoch = toluafix_class_epoch;
+        std::fill(std::begin(type->classes), std::end(type->classes), nullptr);
+    }
+    // newest first; the oldest goes
+    std::copy_backward(std::begin(type->classes), std::end(type->classes) - 1, std::end(type->classes));
+    type->classes[0] = lua_topointer(L, -1);
+}
+
+TOLUA_API int toluafix_check_usertype(lua_State* L, int lo, toluafix_type* type, int def, tolua_Error* err)
 {
     switch (lua_type(L, lo)) {
     case LUA_TUSERDATA:
@@ -755,19 +774,18 @@ TOLUA_API int toluafix_isusertype(lua_State* L, int lo, const toluafix_type* typ
     lua_rawget(L, -2);
     bool known = lua_toboolean(L, -1);
     lua_pop(L, 1);
-    if (known) {
-        lua_pop(L, 1);
-        return 1;
+    if (!known) {
+        if (!tolua_isusertype(L, lo, type->name, def, err)) {
+            lua_pop(L, 1);
+            return 0;
+        }
+        // only a class the runtime knows passes, so the entry goes into a
+        // table that lives as long as the state
+        lua_pushlightuserdata(L, key);
+        lua_pushboolean(L, 1);
+        lua_rawset(L, -3);
     }
-    if (!tolua_isusertype(L, lo, type->name, def, err)) {
-        lua_pop(L, 1);
-        return 0;
-    }
-    // only a class the runtime knows passes, so the entry goes into a table
-    // that lives as long as the state
-    lua_pushlightuserdata(L, key);
-    lua_pushboolean(L, 1);
-    lua_rawset(L, -3);
+    rememberClass(L, type);
     lua_pop(L, 1);
     return 1;
 }
@@ -889,6 +907,8 @@ static void collectFieldNames(lua_State* L)
 
 TOLUA_API void toluafix_install_fast_index(lua_State* L)
 {
+    // this state may stand where a closed one stood
+    ++toluafix_class_epoch;
     // tolua++'s handler, kept from the first call on
     lua_getfield(L, LUA_REGISTRYINDEX, "toluafix_class_index");
     lua_CFunction original = lua_tocfunction(L, -1);

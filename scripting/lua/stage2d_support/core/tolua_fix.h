@@ -26,8 +26,18 @@
 // it to the type's metatable, and a class metatable maps it to true once
 // that class has passed a check for the type (a class's bases never
 // change). Defined once per name with static storage.
+//
+// The last classes that passed a check are also remembered here, by their
+// metatables' addresses, for one state at a time: a check of a value of one
+// of them costs no table lookup. Class metatables live as long as their
+// state; the entries are void whenever any state opens a script library
+// (a new state may reuse a closed one's memory), see toluafix_class_epoch.
+#define TOLUAFIX_TYPE_CLASSES 4
 typedef struct toluafix_type {
     const char* name;
+    lua_State* classes_state;
+    unsigned classes_epoch;
+    const void* classes[TOLUAFIX_TYPE_CLASSES];
 } toluafix_type;
 
 #ifdef __cplusplus
@@ -100,8 +110,12 @@ TOLUA_API int toluafix_isfunction(lua_State* L, int lo, const char* type, int de
 // does not know it.
 TOLUA_API int toluafix_push_metatable(lua_State* L, const toluafix_type* type);
 
-// tolua_isusertype with the answer for the value's class cached.
-TOLUA_API int toluafix_isusertype(lua_State* L, int lo, const toluafix_type* type, int def, tolua_Error* err);
+// tolua_isusertype with the answer for the value's class cached (what
+// toluafix_isusertype does when the class is not remembered).
+TOLUA_API int toluafix_check_usertype(lua_State* L, int lo, toluafix_type* type, int def, tolua_Error* err);
+
+// Changes whenever a state opens a script library (toluafix_install_fast_index).
+extern unsigned toluafix_class_epoch;
 
 // Pushes a new script value of the type that holds its native value inline:
 // one userdata, freed with it, so nothing is registered for collection and
@@ -129,6 +143,30 @@ TOLUA_API void toluafix_install_fast_index(lua_State* L);
 }
 
 #include "cocoa/CCObject.h"
+
+// Whether the value at `lo` is a userdata of a class remembered in `type`
+// for this state (see toluafix_type); false says nothing.
+inline bool toluafix_is_remembered_class(lua_State* L, int lo, const toluafix_type* type)
+{
+    if (type->classes_state != L || type->classes_epoch != toluafix_class_epoch ||
+        lua_type(L, lo) != LUA_TUSERDATA || !lua_getmetatable(L, lo)) {
+        return false;
+    }
+    const void* mt = lua_topointer(L, -1);
+    lua_pop(L, 1);
+    for (const void* seen : type->classes) {
+        if (seen == mt) {
+            return true;
+        }
+    }
+    return false;
+}
+
+// tolua_isusertype with the answer for the value's class cached.
+inline int toluafix_isusertype(lua_State* L, int lo, toluafix_type* type, int def, tolua_Error* err)
+{
+    return toluafix_is_remembered_class(L, lo, type) || toluafix_check_usertype(L, lo, type, def, err);
+}
 
 // What tolua.cast needs to know of a registered class T to convert a script
 // value to it only when the native object really is one. Each library's

@@ -307,7 +307,7 @@ int tolua_Stage2d_CCSprite_getDrawBlendFunc00(lua_State* tolua_S)
         tolua_error(tolua_S, "invalid 'self' in function 'getDrawBlendFunc'", nullptr);
     }
     ccBlendFunc drawn = {self->getEffectiveBlendSrc(), self->getBlendFunc().dst};
-    static const toluafix_type blendFunc = {"ccBlendFunc"};
+    static const toluafix_type blendFunc = {"ccBlendFunc", nullptr, 0, {}};
     stage2d_lua_pushvalue(tolua_S, drawn, &blendFunc);
     return 1;
 }

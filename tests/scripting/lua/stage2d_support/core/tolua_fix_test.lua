@@ -101,6 +101,21 @@ test("type checks answer alike once they have seen a class", function()
     T.eq(node:getPositionY(), 6, "the other overload still takes a point")
 end)
 
+test("a check that has seen more classes than it remembers still answers alike", function()
+    local nodes = { CCNode:create(), CCSprite:create(), CCLayer:create(), CCLayerColor:create(ccc4(1, 2, 3, 4)),
+        CCScene:create(), CCMenu:create(), CCLabelTTF:create("a", "Arial", 12) }
+    local others = { CCArray:create(), CCMoveBy:create(1, ccp(1, 1)), ccp(1, 2), {} }
+    for round = 1, 3 do
+        for i, value in ipairs(nodes) do
+            CCNode.setPosition(value, round, i)
+            T.eq(CCNode.getPositionY(value), i, tolua.type(value) .. " passes for a node")
+        end
+        for _, value in ipairs(others) do
+            T.raises(function() CCNode.setPosition(value, 1, 2) end, "'CCNode' expected.")
+        end
+    end
+end)
+
 test("tolua.cast gives a value of a class only when the native object is one", function()
     local node = CCNode:create()
     local sprite = CCSprite:create()

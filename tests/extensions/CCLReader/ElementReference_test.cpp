@@ -1,0 +1,236 @@
+// The element reference page the build writes (docs/reference/Elements.lua)
+// against the readers themselves: every kind of layout, model and time-line
+// files on it lists exactly the attributes its reader takes, and the
+// defaults it shows for layout kinds are what an element without attributes
+// makes.
+
+#include <gtest/gtest.h>
+
+#include <dirent.h>
+
+#include <fstream>
+#include <functional>
+#include <map>
+#include <regex>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "CCAnimation/CCATimeLineManager.h"
+#include "CCModel/CCModelManager.h"
+#include "LayoutTestSupport.h"
+#include "label_nodes/CCLabelTTF.h"
+#include "layers_scenes_transitions_nodes/CCLayer.h"
+#include "particle_nodes/CCParticleBatchNode.h"
+#include "sprite_nodes/CCSpriteBatchNode.h"
+#include "textures/CCTextureAtlas.h"
+
+using namespace stage2d;
+using namespace stage2d::extension;
+using stage2d::test::LogCapture;
+
+namespace {
+
+class ElementReferenceTest : public stage2d_test::LayoutTest {
+protected:
+    // Reads one element of the kind, in a document of its family, with its
+    // family's reader; false when the reader does not know the kind alone.
+    bool readElement(const std::string& family, const std::string& kind, const std::string& attributes,
+                     const LogCapture& log)
+    {
+        const std::string element = "<" + kind + attributes + "/>";
+        if (family == "layout") {
+            return read("probe.xml", "<UI>" + element + "</UI>") != nullptr;
+        }
+        static int serial = 0;
+        const std::string name = "probe" + std::to_string(++serial) + ".xml";
+        if (family == "component") {
+            file(name, "<Root><Model name=\"m\"><Components>" + element + "</Components></Model></Root>");
+            CCModelManager::SharedManager()->CreateModelClass(name);
+        } else {
+            const std::map<std::string, std::string> around = {
+                {"track", "<Tracks>%</Tracks>"},
+                {"affecter", "<Tracks><KeyFrameTrack><Affecter>%</Affecter></KeyFrameTrack></Tracks>"},
+                {"binder", "<Binder>%</Binder>"},
+                {"creater", "<Creaters>%</Creaters>"},
+            };
+            std::string inner = around.at(family);
+            inner.replace(inner.find('%'), 1, element);
+            file(name, "<Root fps=\"10\"><TimeLine duration=\"1\">" + inner + "</TimeLine></Root>");
+            CCATimeLineManager::SharedManager()->CreateTimeLineClass(name, nullptr);
+        }
+        return !log.contains("未知的元素开始标志 <" + kind + ">");
+    }
+};
+
+std::string slurp(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream out;
+    out << in.rdbuf();
+    return out.str();
+}
+
+std::vector<std::string> quoted(const std::string& text)
+{
+    std::vector<std::string> names;
+    static const std::regex name("\"([^\"]*)\"");
+    for (std::sregex_iterator it(text.begin(), text.end(), name), end; it != end; ++it) {
+        names.push_back((*it)[1]);
+    }
+    return names;
+}
+
+struct Kind {
+    std::set<std::string> attributes;
+    std::map<std::string, std::string> defaults;
+};
+
+// The kinds of the page's index by "family:name" (layout, component, track,
+// affecter, binder, creater).
+std::map<std::string, Kind> allKinds(std::set<std::string>* everyAttribute)
+{
+    std::map<std::string, Kind> kinds;
+    std::istringstream index(slurp(STAGE2D_REFERENCE_DIR "/Elements.lua"));
+    static const std::regex entry(
+        R"re(kind = "(\w+)", name = "(\w+)", .*attributes = \{([^}]*)\}, children = \{[^}]*\}, defaults = \{([^}]*)\})re");
+    for (std::string line; std::getline(index, line);) {
+        std::smatch m;
+        if (!std::regex_search(line, m, entry)) {
+            continue;
+        }
+        for (const std::string& a : quoted(m[3])) {
+            everyAttribute->insert(a);
+        }
+        Kind& kind = kinds[m[1].str() + ":" + m[2].str()];
+        for (const std::string& a : quoted(m[3])) {
+            kind.attributes.insert(a);
+        }
+        const std::vector<std::string> pairs = quoted(m[4]);
+        for (size_t i = 0; i + 1 < pairs.size(); i += 2) {
+            kind.defaults[pairs[i]] = pairs[i + 1];
+        }
+    }
+    return kinds;
+}
+
+// Names the layout reader's sources spell as strings: what a parser could
+// compare an attribute name with.
+void addSourceNames(const std::string& dir, std::set<std::string>* names)
+{
+    DIR* d = opendir(dir.c_str());
+    ASSERT_NE(nullptr, d) << dir;
+    static const std::regex literal("\"([A-Za-z_][A-Za-z0-9_]*)\"");
+    while (dirent* e = readdir(d)) {
+        const std::string file = e->d_name;
+        if (file.size() < 3 || (file.substr(file.size() - 2) != ".h" && file.substr(file.size() - 4) != ".cpp")) {
+            continue;
+        }
+        const std::string text = slurp(dir + "/" + file);
+        for (std::sregex_iterator it(text.begin(), text.end(), literal), end; it != end; ++it) {
+            names->insert((*it)[1]);
+        }
+    }
+    closedir(d);
+}
+
+TEST_F(ElementReferenceTest, EveryKindListsTheAttributesItsReaderTakes)
+{
+    std::set<std::string> candidates;
+    const std::map<std::string, Kind> kinds = allKinds(&candidates);
+    ASSERT_GE(kinds.size(), 70u) << "kinds on the page";
+    for (const char* dir : {"CCLReader", "CCXmlParser/Common", "CCModel/CCMComponent", "CCModel/CCMReader",
+                            "CCAnimation/Affecter", "CCAnimation/Track", "CCAnimation/Binder", "CCAnimation/Creater"}) {
+        addSourceNames(std::string(STAGE2D_TESTS_DIR "/../extensions/") + dir, &candidates);
+    }
+    const std::string sentinel = "noParserTakesThis";
+    std::string all = " " + sentinel + "=\"\"";
+    for (const std::string& c : candidates) {
+        all += " " + c + "=\"\"";
+    }
+    int asked = 0;
+    for (const auto& kind : kinds) {
+        const size_t colon = kind.first.find(':');
+        const std::string family = kind.first.substr(0, colon);
+        const std::string name = kind.first.substr(colon + 1);
+        LogCapture log;
+        if (!readElement(family, name, all, log)) {
+            continue; // registered by the script host, not by the reader alone
+        }
+        const std::string unknown = "元素<" + name + ">中包含未知的属性 ";
+        std::set<std::string> refused;
+        for (const std::string& line : log.all()) {
+            const size_t at = line.find(unknown);
+            if (at != std::string::npos) {
+                refused.insert(line.substr(at + unknown.size()));
+            }
+        }
+        if (!refused.count(sentinel)) {
+            // ignores what it does not use without a word: only what it uses
+            // can be on the page
+            for (const std::string& a : kind.second.attributes) {
+                EXPECT_EQ(1u, candidates.count(a)) << kind.first << " " << a;
+            }
+            continue;
+        }
+        ++asked;
+        for (const std::string& c : candidates) {
+            const bool taken = !refused.count(c);
+            EXPECT_EQ(taken, kind.second.attributes.count(c) == 1)
+                << "<" << name << " " << c << "> (" << family << ") is " << (taken ? "" : "not ")
+                << "taken by the reader";
+        }
+    }
+    CCModelManager::PurgeSharedManager();
+    CCATimeLineManager::PurgeSharedManager();
+    EXPECT_GE(asked, 70);
+    // taken by a helper of the batch node elements
+    EXPECT_EQ(1u, kinds.at("layout:SpriteBatchNode").attributes.count("texture"));
+    EXPECT_EQ(1u, kinds.at("layout:SpriteBatchNode").attributes.count("capacity"));
+    // a sprite-frame affecter uses its sheet and nothing of its base's
+    EXPECT_EQ(std::set<std::string>{"sheet"}, kinds.at("affecter:SpriteFrame").attributes);
+}
+
+TEST_F(ElementReferenceTest, DefaultsShownAreWhatAnElementWithoutAttributesMakes)
+{
+    std::set<std::string> unused;
+    const std::map<std::string, Kind> kinds = allKinds(&unused);
+    struct Case {
+        const char* kind;
+        const char* attribute;
+        const char* value;
+        std::function<std::string(CCNode*)> read;
+    };
+    auto number = [](double v) {
+        std::ostringstream out;
+        out << v;
+        return out.str();
+    };
+    const Case cases[] = {
+        {"SpriteBatchNode", "capacity", "29",
+         [&](CCNode* n) { return number(static_cast<CCSpriteBatchNode*>(n)->getTextureAtlas()->getCapacity()); }},
+        {"ParticleBatchNode", "capacity", "500",
+         [&](CCNode* n) { return number(static_cast<CCParticleBatchNode*>(n)->getTextureAtlas()->getCapacity()); }},
+        {"Node", "zOrder", "0", [&](CCNode* n) { return number(n->getZOrder()); }},
+        {"Node", "visible", "true", [](CCNode* n) { return std::string(n->isVisible() ? "true" : "false"); }},
+        {"Button", "passThrough", "false",
+         [](CCNode* n) { return std::string(n->isTouchPassThrough() ? "true" : "false"); }},
+        {"LabelTTF", "fontSize", "12", [&](CCNode* n) { return number(static_cast<CCLabelTTF*>(n)->getFontSize()); }},
+        {"LayerColor", "opacity", "0", [&](CCNode* n) { return number(static_cast<CCLayerColor*>(n)->getOpacity()); }},
+    };
+    for (const Case& c : cases) {
+        const Kind& kind = kinds.at(std::string("layout:") + c.kind);
+        ASSERT_EQ(1u, kind.defaults.count(c.attribute)) << c.kind << " " << c.attribute;
+        EXPECT_EQ(c.value, kind.defaults.at(c.attribute)) << c.kind << " " << c.attribute;
+        CCNode* node = instance(std::string("<UI><") + c.kind + "/></UI>");
+        ASSERT_NE(nullptr, node) << c.kind;
+        EXPECT_EQ(c.value, c.read(node)) << c.kind << " " << c.attribute;
+    }
+    // no default where the attribute is taken but not applied: a bitmap-font
+    // label takes the batch node's capacity and does not use it
+    EXPECT_EQ(1u, kinds.at("layout:LabelBMFont").attributes.count("capacity"));
+    EXPECT_EQ(0u, kinds.at("layout:LabelBMFont").defaults.count("capacity"));
+}
+
+} // namespace

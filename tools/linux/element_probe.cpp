@@ -1,0 +1,359 @@
+// Asks the readers themselves what each element kind of layout, model and
+// time-line files takes, and what a layout element without attributes
+// makes, for the element reference page (tools/element_reference.py runs it
+// at build time).
+//
+//     element_probe CANDIDATES_FILE FAMILY:KIND...
+//
+// CANDIDATES_FILE holds possible attribute names, one a line; FAMILY is
+// layout, component, track, affecter, binder or creater. For each kind a
+// document with one element of the kind carrying every candidate is read by
+// its reader: the names the reader does not log as unknown are the kind's
+// attributes, helper classes included. For a layout kind an element without
+// attributes is then instanced, and the default of each attribute with a
+// reader below is read back from the node. Each reader is checked against
+// the kind first: a sample value written in the element must read back as
+// written, or no default is shown for that kind, so a reader that looks at
+// the wrong value shows nothing rather than a wrong default.
+//
+// Output, one line per attribute: FAMILY:KIND <tab> ATTRIBUTE [<tab> DEFAULT].
+// A kind its reader does not know alone (one the script host registers),
+// or one whose parser ignores every attribute it does not use without a
+// log, gets no lines: the caller keeps what it found in the sources.
+
+#include <stdio.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <functional>
+#include <iostream>
+#include <map>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "CCConfiguration.h"
+#include "CCAnimation/CCATimeLineManager.h"
+#include "CCLReader/CCNodeManager.h"
+#include "CCModel/CCModelManager.h"
+#include "GUI/CCControlExtension/CCControl.h"
+#include "GUI/CCControlExtension/CCControlButton.h"
+#include "GUI/CCEditBox/CCEditBox.h"
+#include "GUI/CCScrollView/CCScrollView.h"
+#include "base_nodes/CCNode.h"
+#include "base_nodes/CCRGBAProtocol.h"
+#include "cocoa/CCAutoreleasePool.h"
+#include "label_nodes/CCLabelTTF.h"
+#include "layers_scenes_transitions_nodes/CCLayer.h"
+#include "misc_nodes/CCClippingNode.h"
+#include "misc_nodes/CCMotionStreak.h"
+#include "misc_nodes/CCProgressTimer.h"
+#include "particle_nodes/CCParticleBatchNode.h"
+#include "particle_nodes/CCParticleSystem.h"
+#include "platform/CCCommon.h"
+#include "platform/CCFileUtils.h"
+#include "platform/linux/CCGLContextLinux.h"
+#include "sprite_nodes/CCSpriteBatchNode.h"
+#include "textures/CCTextureAtlas.h"
+
+using namespace stage2d;
+using namespace stage2d::extension;
+
+namespace {
+
+std::vector<std::string> g_log;
+
+void collect(const char* line)
+{
+    g_log.push_back(line ? line : "");
+}
+
+std::string flag(bool value)
+{
+    return value ? "true" : "false";
+}
+
+std::string num(double value)
+{
+    std::ostringstream out;
+    out << value;
+    return out.str();
+}
+
+std::string hex(const ccColor3B& c)
+{
+    char buf[8];
+    snprintf(buf, sizeof buf, "%02x%02x%02x", c.r, c.g, c.b);
+    return buf;
+}
+
+// Reads the value an attribute sets back from a node, in the attribute's own
+// syntax; empty when the node is not of the kind the attribute sets.
+struct Reader {
+    const char* attribute;
+    const char* sample; // a value other than the usual default
+    std::function<std::string(CCNode*)> read;
+};
+
+template <class T>
+std::function<std::string(CCNode*)> on(std::function<std::string(T*)> f)
+{
+    return [f](CCNode* node) {
+        T* t = dynamic_cast<T*>(node);
+        return t ? f(t) : std::string();
+    };
+}
+
+const char* horizontal(CCTextAlignment a)
+{
+    return a == kCCTextAlignmentCenter ? "Center" : a == kCCTextAlignmentRight ? "Right" : "Left";
+}
+
+const char* vertical(CCVerticalTextAlignment a)
+{
+    return a == kCCVerticalTextAlignmentTop ? "Top" : a == kCCVerticalTextAlignmentBottom ? "Bottom" : "Center";
+}
+
+const std::vector<Reader>& readers()
+{
+    static const std::vector<Reader> all = {
+        {"zOrder", "3", on<CCNode>([](CCNode* n) { return num(n->getZOrder()); })},
+        {"tag", "5", on<CCNode>([](CCNode* n) { return num(n->getTag()); })},
+        {"visible", "false", on<CCNode>([](CCNode* n) { return flag(n->isVisible()); })},
+        {"touchEnabled", "false", on<CCNode>([](CCNode* n) { return flag(n->isTouchEnabled()); })},
+        {"touchChildrenEnabled", "false", on<CCNode>([](CCNode* n) { return flag(n->isTouchChildrenEnabled()); })},
+        {"passThrough", "false", on<CCNode>([](CCNode* n) { return flag(n->isTouchPassThrough()); })},
+        {"ignoreAnchor", "true", on<CCNode>([](CCNode* n) { return flag(n->isIgnoreAnchorPointForPosition()); })},
+        {"opacity", "128", on<CCRGBAProtocol>([](CCRGBAProtocol* n) { return num(n->getOpacity()); })},
+        {"color", "ff8000", on<CCRGBAProtocol>([](CCRGBAProtocol* n) { return hex(n->getColor()); })},
+        {"opacityCC", "true", on<CCRGBAProtocol>([](CCRGBAProtocol* n) { return flag(n->isCascadeOpacityEnabled()); })},
+        {"colorCC", "true", on<CCRGBAProtocol>([](CCRGBAProtocol* n) { return flag(n->isCascadeColorEnabled()); })},
+        {"accEnabled", "true", on<CCLayer>([](CCLayer* n) { return flag(n->isAccelerometerEnabled()); })},
+        {"keypadEnabled", "true", on<CCLayer>([](CCLayer* n) { return flag(n->isKeypadEnabled()); })},
+        {"touchMode", "1", on<CCLayer>([](CCLayer* n) { return num(n->getTouchMode()); })},
+        {"priority", "-7", on<CCLayer>([](CCLayer* n) { return num(n->getTouchPriority()); })},
+        {"fontName", "Courier", on<CCLabelTTF>([](CCLabelTTF* n) { return std::string(n->getFontName()); })},
+        {"fontSize", "17", on<CCLabelTTF>([](CCLabelTTF* n) { return num(n->getFontSize()); })},
+        {"horizontalAlignment", "Right",
+         on<CCLabelTTF>([](CCLabelTTF* n) { return std::string(horizontal(n->getHorizontalAlignment())); })},
+        {"verticalAlignment", "Bottom",
+         on<CCLabelTTF>([](CCLabelTTF* n) { return std::string(vertical(n->getVerticalAlignment())); })},
+        {"direction", "0", on<CCScrollView>([](CCScrollView* n) { return num(n->getDirection()); })},
+        {"clipsToBounds", "false", on<CCScrollView>([](CCScrollView* n) { return flag(n->isClippingToBounds()); })},
+        {"bounces", "false", on<CCScrollView>([](CCScrollView* n) { return flag(n->isBounceable()); })},
+        {"reverse", "true", on<CCProgressTimer>([](CCProgressTimer* n) { return flag(n->isReverseDirection()); })},
+        {"progressType", "bar", on<CCProgressTimer>([](CCProgressTimer* n) {
+             return std::string(n->getType() == kCCProgressTimerTypeBar ? "bar" : "radial");
+         })},
+        {"percent", "40", on<CCProgressTimer>([](CCProgressTimer* n) { return num(n->getPercentage()); })},
+        {"enabled", "false", on<CCControl>([](CCControl* n) { return flag(n->isEnabled()); })},
+        {"selected", "true", on<CCControl>([](CCControl* n) { return flag(n->isSelected()); })},
+        {"zoomEnabled", "false", on<CCControlButton>([](CCControlButton* n) { return flag(n->getZoomOnTouchDown()); })},
+        {"maxLen", "12", on<CCEditBox>([](CCEditBox* n) { return num(n->getMaxLength()); })},
+        {"invert", "true", on<CCClippingNode>([](CCClippingNode* n) { return flag(n->isInverted()); })},
+        {"alphaThreshold", "0.5", on<CCClippingNode>([](CCClippingNode* n) { return num(n->getAlphaThreshold()); })},
+        {"fastMode", "true", on<CCMotionStreak>([](CCMotionStreak* n) { return flag(n->isFastMode()); })},
+        {"total", "12", on<CCParticleSystem>([](CCParticleSystem* n) { return num(n->getTotalParticles()); })},
+        {"autoRemove", "true",
+         on<CCParticleSystem>([](CCParticleSystem* n) { return flag(n->isAutoRemoveOnFinish()); })},
+        {"capacity", "100", [](CCNode* node) {
+             CCTextureAtlas* atlas = nullptr;
+             if (CCSpriteBatchNode* b = dynamic_cast<CCSpriteBatchNode*>(node)) {
+                 atlas = b->getTextureAtlas();
+             } else if (CCParticleBatchNode* p = dynamic_cast<CCParticleBatchNode*>(node)) {
+                 atlas = p->getTextureAtlas();
+             }
+             return atlas ? num(atlas->getCapacity()) : std::string();
+         }},
+    };
+    return all;
+}
+
+bool writeFile(const std::string& path, const std::string& content)
+{
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out << content;
+    return static_cast<bool>(out.flush());
+}
+
+// The document holding one element of the kind, where its family's kinds
+// stand.
+std::string document(const std::string& family, const std::string& kind, const std::string& attributes)
+{
+    const std::string element = "<" + kind + attributes + "/>";
+    if (family == "layout") {
+        return "<UI>\n" + element + "\n</UI>\n";
+    }
+    if (family == "component") {
+        return "<Root><Model name=\"m\"><Components>" + element + "</Components></Model></Root>\n";
+    }
+    std::string inner;
+    if (family == "track") {
+        inner = "<Tracks>" + element + "</Tracks>";
+    } else if (family == "affecter") {
+        inner = "<Tracks><KeyFrameTrack><Affecter>" + element + "</Affecter></KeyFrameTrack></Tracks>";
+    } else if (family == "binder") {
+        inner = "<Binder>" + element + "</Binder>";
+    } else if (family == "creater") {
+        inner = "<Creaters>" + element + "</Creaters>";
+    } else {
+        return std::string();
+    }
+    return "<Root fps=\"10\"><TimeLine duration=\"1\">" + inner + "</TimeLine></Root>\n";
+}
+
+// A fresh file of one element of the kind.
+std::string write(const std::string& dir, const std::string& family, const std::string& kind,
+                  const std::string& attributes)
+{
+    static int serial = 0;
+    const std::string text = document(family, kind, attributes);
+    // named as a game names its files: found through the search paths
+    const std::string name = "e" + std::to_string(++serial) + ".xml";
+    return !text.empty() && writeFile(dir + "/" + name, text) ? name : std::string();
+}
+
+// Reads the document with its family's reader; false when the reader does
+// not know the kind.
+bool read(const std::string& family, const std::string& kind, const std::string& path)
+{
+    if (path.empty()) {
+        return false;
+    }
+    g_log.clear();
+    if (family == "layout") {
+        CCNodeManager* manager = CCNodeManager::SharedManager();
+        const bool ok = manager->CreateNodeClass(path) != nullptr;
+        manager->ClearAllCache();
+        if (!ok) {
+            return false;
+        }
+    } else if (family == "component") {
+        CCModelManager::SharedManager()->CreateModelClass(path);
+    } else {
+        CCATimeLineManager::SharedManager()->CreateTimeLineClass(path, nullptr);
+    }
+    const std::string unknownElement = "<" + kind + ">";
+    for (const std::string& line : g_log) {
+        if (line.find("未知的元素开始标志 " + unknownElement) != std::string::npos) {
+            return false;
+        }
+    }
+    return true;
+}
+
+// The node the element makes, or null.
+CCNode* make(const std::string& dir, const std::string& kind, const std::string& attributes)
+{
+    const std::string path = write(dir, "layout", kind, attributes);
+    if (path.empty()) {
+        return nullptr;
+    }
+    CCNodeManager* manager = CCNodeManager::SharedManager();
+    CCNode* node = manager->CreateNode(path, nullptr, nullptr);
+    manager->ClearAllCache();
+    return node;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    if (argc < 3) {
+        fprintf(stderr, "usage: element_probe CANDIDATES_FILE FAMILY:KIND...\n");
+        return 2;
+    }
+    std::vector<std::string> candidates;
+    {
+        std::ifstream in(argv[1]);
+        std::set<std::string> seen;
+        for (std::string line; std::getline(in, line);) {
+            if (!line.empty() && seen.insert(line).second) {
+                candidates.push_back(line);
+            }
+        }
+    }
+    CCGLContextLinux* context = CCGLContextLinux::createHeadless(64, 64);
+    if (!context || !context->makeCurrent()) {
+        fprintf(stderr, "element_probe: no GL context: %s\n", CCGLContextLinux::lastError().c_str());
+        return 1;
+    }
+    CCLogSetSink(&collect);
+    CCConfiguration::sharedConfiguration()->gatherGPUInfo();
+    char pattern[] = "/tmp/stage2d-element-probe-XXXXXX";
+    const char* dir = mkdtemp(pattern);
+    if (!dir) {
+        fprintf(stderr, "element_probe: no temporary folder\n");
+        return 1;
+    }
+    CCFileUtils::sharedFileUtils()->addSearchPath(dir);
+
+    int known = 0;
+    // No parser takes this one: a kind that does not log it as unknown
+    // takes every attribute without a word, and cannot be asked this way.
+    const std::string sentinel = "stage2dProbeNoSuchAttribute";
+    std::string all = " " + sentinel + "=\"\"";
+    for (const std::string& name : candidates) {
+        all += " " + name + "=\"\"";
+    }
+    for (int k = 2; k < argc; ++k) {
+        const std::string entry = argv[k];
+        const size_t colon = entry.find(':');
+        const std::string family = colon == std::string::npos ? std::string() : entry.substr(0, colon);
+        const std::string kind = entry.substr(colon + 1);
+        // the attributes: every candidate not logged as unknown
+        if (!read(family, kind, write(dir, family, kind, all))) {
+            // a kind another library registers (the script host's): the
+            // caller keeps what it found in the sources
+            fprintf(stderr, "element_probe: the %s reader does not know <%s>\n", family.c_str(), kind.c_str());
+            continue;
+        }
+        ++known;
+        std::set<std::string> unknown;
+        const std::string prefix = "元素<" + kind + ">中包含未知的属性 ";
+        for (const std::string& line : g_log) {
+            const size_t at = line.find(prefix);
+            if (at != std::string::npos) {
+                unknown.insert(line.substr(at + prefix.size()));
+            }
+        }
+        if (!unknown.count(sentinel)) {
+            fprintf(stderr, "element_probe: <%s> takes every attribute silently\n", kind.c_str());
+            continue;
+        }
+        CCNode* plain = family == "layout" ? make(dir, kind, "") : nullptr;
+        for (const std::string& name : candidates) {
+            if (unknown.count(name)) {
+                continue;
+            }
+            std::string shown;
+            for (const Reader& r : readers()) {
+                if (name != r.attribute || !plain) {
+                    continue;
+                }
+                const std::string value = r.read(plain);
+                if (value.empty()) {
+                    break; // not a node this reader knows
+                }
+                CCNode* sampled = make(dir, kind, std::string(" ") + r.attribute + "=\"" + r.sample + "\"");
+                const std::string back = sampled ? r.read(sampled) : std::string();
+                if (back != r.sample) {
+                    // taken but not applied to what this reader reads (a
+                    // progress timer's colour is its sprite's): no default
+                    break;
+                }
+                shown = value;
+                break;
+            }
+            printf("%s\t%s%s%s\n", entry.c_str(), name.c_str(), shown.empty() ? "" : "\t", shown.c_str());
+        }
+    }
+    CCLogSetSink(nullptr);
+    std::string cleanup = std::string("rm -rf '") + dir + "'";
+    if (system(cleanup.c_str()) != 0) {
+        fprintf(stderr, "element_probe: %s left behind\n", dir);
+    }
+    return known ? 0 : 1;
+}
