@@ -9,8 +9,8 @@ and child elements its parser and the parsers it derives from take.
 With --probe (tools/linux/element_probe.cpp), the kinds' attributes come
 from the readers themselves: the program reads an element of each kind
 carrying every name the sources spell as a string and keeps those the
-reader takes; for layout kinds it also reads back the defaults an element
-without attributes makes.
+reader takes; for layout kinds, tracks and affecters it also reads back the
+defaults an element without attributes makes.
 """
 
 import argparse
@@ -155,7 +155,7 @@ def bases_of(sources, cls):
     for text in sources.values():
         if cls not in text:
             continue
-        m = re.search(r"\bclass\s+" + cls + r"\s*:\s*([^{]*)\{", text)
+        m = re.search(r"\bclass\s+(?:CC_DLL\s+)?" + cls + r"\s*:\s*([^{]*)\{", text)
         if m:
             bases = []
             for b in re.split(r",(?![^<]*>)", m.group(1)):
@@ -181,9 +181,9 @@ def members(sources, cls, function):
         if cls not in text:
             continue
         body = function_body(text, cls + r"(?:<[^>]*>)?::" + function)
-        if body is None and re.search(r"\bclass\s+" + cls + r"\b[^;{]*\{", text):
+        if body is None and re.search(r"\bclass\s+(?:CC_DLL\s+)?" + cls + r"\b[^;{]*\{", text):
             # defined in the class (a template)
-            start = re.search(r"\bclass\s+" + cls + r"\b[^;{]*\{", text).end()
+            start = re.search(r"\bclass\s+(?:CC_DLL\s+)?" + cls + r"\b[^;{]*\{", text).end()
             body = function_body(text[start:], function)
         if body:
             for m in re.finditer(r'(?:name|m_strName|GetName\(\))\s*==\s*"(\w+)"', body):
@@ -242,7 +242,9 @@ def probe(program, kinds, candidates):
     for line in run.stdout.splitlines():
         parts = line.split("\t")
         if len(parts) in (2, 3) and parts[0] in found:
-            found[parts[0]].append((parts[1], parts[2] if len(parts) == 3 else None))
+            # the probe writes an empty default as ""
+            value = None if len(parts) == 2 else ("" if parts[2] == '""' else parts[2])
+            found[parts[0]].append((parts[1], value))
     return found
 
 
@@ -250,7 +252,7 @@ def attribute_cell(attributes, defaults):
     shown = []
     for a in attributes:
         value = defaults.get(a)
-        shown.append("`%s`" % a if value is None else "`%s` = %s" % (a, value if value else '""'))
+        shown.append("`%s`" % a if value is None else "`%s` = %s" % (a, value or '""'))
     return ", ".join(shown) or "none"
 
 
@@ -259,8 +261,8 @@ def markdown(entries):
     out.append("Generated at build time from the readers' registration tables. Each kind names the parser that "
                "reads it; its attributes and child elements are the names that parser, and the parsers it derives "
                "from, take (an attribute not listed is logged as unknown and ignored). An attribute left out keeps "
-               "the value of the object the element makes; for layout kinds that value is shown after \"=\" where "
-               "the reader's probe reads it back from a node made by an element without attributes. The attributes "
+               "the value of the object the element makes; that value is shown after \"=\" where the reader's "
+               "probe reads it back from what an element without attributes makes (a node, a track, an affecter). The attributes "
                "are the names the readers themselves take, asked at build time.")
     out.append("")
     for kind, title in KINDS:
@@ -278,6 +280,10 @@ def markdown(entries):
     return "\n".join(out).rstrip() + "\n"
 
 
+def lua_string(text):
+    return '"%s"' % text.replace("\\", "\\\\").replace('"', '\\"')
+
+
 def lua_index(entries):
     out = ["-- Generated with the element reference page: what it lists, for the check against the readers.",
            "return {"]
@@ -286,7 +292,7 @@ def lua_index(entries):
                    'defaults = { %s } },' % (
                        kind, name, parser, ", ".join('"%s"' % a for a in attributes),
                        ", ".join('"%s"' % c for c in children),
-                       ", ".join('["%s"] = "%s"' % (a, v) for a, v in defaults.items())))
+                       ", ".join('["%s"] = %s' % (a, lua_string(v)) for a, v in defaults.items())))
     out.append("}")
     return "\n".join(out) + "\n"
 

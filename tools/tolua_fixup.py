@@ -36,8 +36,8 @@ does not do by itself:
   collection event), and type checks and those pushes find the type through
   a key object instead of its name; an overload that hands a failed check
   on checks the count of arguments first and its object last, checks that
-  pass make no call into tolua++, and checked numbers and objects are read
-  without a second presence test.
+  pass make no call into tolua++, checked numbers are read by their check
+  and checked objects without a second presence test.
 
 Directives, written in a declaration file as verbatim comment lines (tolua++
 copies them into the preamble; this tool reads and removes them):
@@ -493,14 +493,22 @@ def quick_checks(body):
         first = [c for c in conditions if "(tolua_S,1," not in c and c not in count]
         last = [c for c in conditions if "(tolua_S,1," in c and c not in count]
         block = " ||\n".join(count + first + last)
-    numbers = set(CHECKED_NUMBER.findall(block))
+    numbers = sorted(set(CHECKED_NUMBER.findall(block)), key=int)
     objects = set(CHECKED_OBJECT.findall(block))
-    # the checks that pass, inline; tolua++'s own fill in a failure
-    block = CHECKED_NUMBER.sub(r"stage2d_lua_isnumber(tolua_S,\1,&tolua_err)", block)
+    # the checks that pass, inline; tolua++'s own fill in a failure. A
+    # number is read by its check.
+    block = CHECKED_NUMBER.sub(r"stage2d_lua_tonumber(tolua_S,\1,&tolua_n\1,&tolua_err)", block)
     block = block.replace("tolua_isnoobj(tolua_S,", "stage2d_lua_isnoobj(tolua_S,")
     body = body[: m.start(1)] + block + body[m.end(1) :]
+    if numbers:
+        declared = "tolua_Error tolua_err;\n"
+        if body.count(declared) != 1 or body.index(declared) > body.index(block):
+            fail("no error record before the checks:\n%s" % body)
+        body = body.replace(
+            declared, declared + " lua_Number %s;\n" % ", ".join("tolua_n%s = 0" % n for n in numbers), 1
+        )
     for n in numbers:
-        body = body.replace("tolua_tonumber(tolua_S,%s,0)" % n, "lua_tonumber(tolua_S,%s)" % n)
+        body = body.replace("tolua_tonumber(tolua_S,%s,0)" % n, "tolua_n%s" % n)
     for n in objects:
         body = body.replace("tolua_tousertype(tolua_S,%s,0)" % n, "stage2d_lua_touser(tolua_S,%s)" % n)
     return body

@@ -205,7 +205,8 @@ def window(runner, counts, rounds, frames, warmup):
         print(f"{n:7d}  " + "  ".join(f"{statistics.median(table[name][n]):9.3f}" for name in renderers)
               + "".join(ratios))
     result = {}
-    for name in renderers:
+    # a line needs two counts at least
+    for name in renderers if len(set(counts)) > 1 else []:
         points = [(n, statistics.median(table[name][n])) for n in counts]
         a, b = fit(points)
         at60 = (FRAME_60 - a) / b if b > 0 else float("inf")
@@ -217,6 +218,7 @@ def window(runner, counts, rounds, frames, warmup):
         print(f"engine / LÖVE sprites at 60 fps: {result['engine'] / result['love']:.3f}")
         print(f"engine with the 2D projection / LÖVE sprites at 60 fps: {result['engine2d'] / result['love']:.3f}")
         print(f"lua / LÖVE sprites at 60 fps: {result['lua'] / result['love']:.3f}")
+    if "love" in renderers:
         print("lua / LÖVE frame time (median of the rounds' ratios): " + ", ".join(
             f"{n}: {statistics.median(a / b for a, b in zip(table['lua'][n], table['love'][n])):.3f}"
             for n in counts))

@@ -26,8 +26,8 @@ void CCCustomClass::AppendProp(CCArray*& props, CCObject* prop)
         return;
     }
     if (!props) {
-        props = CCArray::create();
-        props->retain();
+        // Room for the few props an element usually sets.
+        props = new CCArray(4);
     }
     props->addObject(prop);
 }

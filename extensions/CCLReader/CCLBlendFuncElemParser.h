@@ -58,14 +58,14 @@ public:
     void AddBlendFuncProp(GLenum src, GLenum dst)
     {
         BlendFuncProp* prop = new BlendFuncProp(src, dst);
-        prop->autorelease();
         static_cast<TClass*>(this)->AddProp(prop);
+        prop->release();
     }
     void AddBlendEquationProp(GLenum equation)
     {
         BlendEquationProp* prop = new BlendEquationProp(equation);
-        prop->autorelease();
         static_cast<TClass*>(this)->AddProp(prop);
+        prop->release();
     }
 };
 

@@ -1,5 +1,8 @@
 #include "CCLReader/CCLLabelElemParser.h"
 
+#include <string>
+#include <vector>
+
 #include "CCXmlParser/Common/CCCommonElemParser.h"
 #include "platform/CCCommon.h"
 #include "support/ccLoaderLimits.h"
@@ -105,6 +108,51 @@ CCNode* CCLabelTTFClass::CreateNode()
     return CCLabelTTF::create();
 }
 
+CCNode* CCLabelTTFClass::CreateNodeTakingProps(unsigned int& taken)
+{
+    taken = 0;
+    std::vector<CCNodeClass*> chain;
+    for (CCNodeClass* cls = this; cls; cls = cls->GetInherit()) {
+        chain.push_back(cls);
+    }
+    // What a label made empty in the default font at 12 holds after the
+    // leading props.
+    std::string text;
+    std::string fontName = CCLabelTTF::getDefaultFontName();
+    float fontSize = 12;
+    unsigned int leading = 0;
+    bool run = true;
+    for (auto cls = chain.rbegin(); run && cls != chain.rend(); ++cls) {
+        for (unsigned int i = 0; run && i < (*cls)->GetPropNum(); ++i) {
+            CCCustomProp* prop = (*cls)->GetPropByIndex(i);
+            if (StringProp* string = dynamic_cast<StringProp*>(prop)) {
+                text = string->GetValue();
+            } else if (FontNameProp* name = dynamic_cast<FontNameProp*>(prop)) {
+                fontName = name->GetValue();
+            } else if (FontSizeProp* size = dynamic_cast<FontSizeProp*>(prop)) {
+                fontSize = size->GetValue();
+            } else {
+                run = false;
+                break;
+            }
+            ++leading;
+        }
+    }
+    // Without text nothing was drawn; text set and then emptied again was
+    // drawn empty, which a new label is not.
+    if (leading == 0 || text.empty()) {
+        return CreateNode();
+    }
+    CCLabelTTF* label = new CCLabelTTF();
+    if (!label->initWithString(text.c_str(), fontName.c_str(), fontSize)) {
+        delete label;
+        return CreateNode();
+    }
+    label->autorelease();
+    taken = leading;
+    return label;
+}
+
 void CCLabelTTFClass::AddStringProp(const std::string& text)
 {
     AddNewProp<StringProp>(text);
@@ -168,6 +216,12 @@ CCTextFieldTTFClass* CCTextFieldTTFClass::create()
 CCNode* CCTextFieldTTFClass::CreateNode()
 {
     return CCTextFieldTTF::textFieldWithPlaceHolder("", CCLabelTTF::getDefaultFontName(), 12);
+}
+
+CCNode* CCTextFieldTTFClass::CreateNodeTakingProps(unsigned int& taken)
+{
+    taken = 0;
+    return CreateNode();
 }
 
 void CCTextFieldTTFClass::AddPlaceHolderProp(const std::string& text)

@@ -123,6 +123,10 @@ public:
     virtual const char* GetClassType() const override { return "CCLabelTTF"; }
     // Empty, in the default font at size 12.
     virtual CCNode* CreateNode() override;
+    // The leading run of text, font name and font size props becomes the
+    // label's creation: each of them would draw the text again, and the
+    // last drawing, with the last values, is the one that stays.
+    virtual CCNode* CreateNodeTakingProps(unsigned int& taken) override;
 
     void AddStringProp(const std::string& text);
     void AddFontNameProp(const std::string& name);
@@ -146,6 +150,8 @@ public:
     virtual const char* GetClassType() const override { return "CCTextFieldTTF"; }
     // Empty placeholder, the default font at size 12.
     virtual CCNode* CreateNode() override;
+    // Takes none: a text field draws its placeholder.
+    virtual CCNode* CreateNodeTakingProps(unsigned int& taken) override;
 
     void AddPlaceHolderProp(const std::string& text);
 };

@@ -41,8 +41,8 @@ private:
     void AddNew(const Value& value)
     {
         Prop* prop = new Prop(value);
-        prop->autorelease();
         static_cast<TClass*>(this)->AddProp(prop);
+        prop->release();
     }
 };
 
@@ -53,11 +53,15 @@ public:
     // True when the attribute was one of the four and its prop was added.
     bool ParseProp(CCProp& prop)
     {
+        const std::string& name = prop.m_strName;
+        // Every attribute of the element passes here: the names first.
+        if (name != "opacity" && name != "color" && name != "opacityCC" && name != "colorCC") {
+            return false;
+        }
         TClass* cls = dynamic_cast<TClass*>(static_cast<TParser*>(this)->GetNodeClass());
         if (!cls) {
             return false;
         }
-        const std::string& name = prop.m_strName;
         if (name == "opacity") {
             // Only the low 8 bits count: 300 is 44.
             cls->AddOpacityProp(static_cast<GLubyte>(atoi(prop.m_strValue.c_str())));

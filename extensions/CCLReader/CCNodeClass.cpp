@@ -174,6 +174,12 @@ CCNode* CCNodeClass::CreateNode()
     return CCNode::create();
 }
 
+CCNode* CCNodeClass::CreateNodeTakingProps(unsigned int& taken)
+{
+    taken = 0;
+    return CreateNode();
+}
+
 void CCNodeClass::SetInherit(CCNodeClass* base)
 {
     for (const CCNodeClass* cls = base; cls; cls = cls->m_pInherit) {
@@ -363,7 +369,8 @@ CCObject* CCNodeClass::CreateInstance(CCObject* param)
               static_cast<unsigned long long>(kLayoutMaxInstanceNodes));
         return nullptr;
     }
-    CCNode* node = CreateNode();
+    unsigned int taken = 0;
+    CCNode* node = CreateNodeTakingProps(taken);
     if (!node) {
         // A node that needs a file that is missing: the parent goes on
         // without this subtree.
@@ -376,7 +383,7 @@ CCObject* CCNodeClass::CreateInstance(CCObject* param)
     CCNodeCreateParam* childParam =
         given ? new CCNodeCreateParam(ownBind ? ownBind : ownerBind, given->GetLayoutSize())
               : new CCNodeCreateParam(ownBind);
-    InheritProps(node, childParam);
+    InheritProps(node, childParam, taken);
     childParam->SetLayoutSize(node->getContentSize());
     InheritChilds(node, childParam);
     childParam->release();
@@ -412,10 +419,20 @@ CCScriptBind* CCNodeClass::BindScript(CCNode* node, CCScriptBind* ownerBind)
 
 void CCNodeClass::InheritProps(CCNode* node, CCObject* param)
 {
+    InheritProps(node, param, 0);
+}
+
+unsigned int CCNodeClass::InheritProps(CCNode* node, CCObject* param, unsigned int skip)
+{
     if (m_pInherit) {
-        m_pInherit->InheritProps(node, param);
+        skip = m_pInherit->InheritProps(node, param, skip);
     }
-    ApplyPropList(m_pProps, node, param);
+    // Only AddProp fills the list: every entry is a prop.
+    const unsigned int count = GetPropNum();
+    for (unsigned int i = skip; i < count; ++i) {
+        GetPropByIndex(i)->Apply(node, param);
+    }
+    return skip > count ? skip - count : 0;
 }
 
 void CCNodeClass::InheritChilds(CCNode* node, CCObject* param)

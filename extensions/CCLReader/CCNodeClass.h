@@ -163,6 +163,11 @@ public:
     uint64_t GetInstanceNodeCount();
     // The bare engine node of the prototype's kind, autoreleased.
     virtual CCNode* CreateNode();
+    // The same for an instance about to receive the props of the chain (the
+    // bases' first): a kind may build the leading ones into its creation
+    // when that ends in the node they would make, and tells how many it took;
+    // those are not applied again. By default CreateNode(), none taken.
+    virtual CCNode* CreateNodeTakingProps(unsigned int& taken);
 
     // Neither adds the new node to the parent. The owner's script object
     // receives the ids; without an owner the one-argument form takes the
@@ -173,6 +178,9 @@ public:
     // The steps of CreateInstance.
     CCScriptBind* BindScript(CCNode* node, CCScriptBind* ownerBind);
     void InheritProps(CCNode* node, CCObject* param);
+    // The same past the first `skip` props of the chain; gives back how
+    // many of them were not in this part of the chain.
+    unsigned int InheritProps(CCNode* node, CCObject* param, unsigned int skip);
     void InheritChilds(CCNode* node, CCObject* param);
 
     // A base whose chain leads back to this prototype is refused (logged):
@@ -218,13 +226,13 @@ public:
     static bool GetScriptFunction(CCObject* param, const std::string& name, int& handler);
 
 protected:
-    // Constructs, autoreleases and appends a prop.
+    // Constructs and appends a prop, the list its only owner.
     template <class Prop, class... Args>
     void AddNewProp(Args&&... args)
     {
         Prop* prop = new Prop(static_cast<Args&&>(args)...);
-        prop->autorelease();
         AddProp(prop);
+        prop->release();
     }
 
 private:

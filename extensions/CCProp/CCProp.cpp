@@ -10,6 +10,11 @@ CCPropList::CCPropList() : m_ite(m_props.end()) {}
 CCPropList::CCPropList(const char** attributes)
 {
     if (attributes) {
+        size_t count = 0;
+        while (attributes[2 * count]) {
+            ++count;
+        }
+        m_props.reserve(count);
         for (const char** p = attributes; p[0]; p += 2) {
             m_props.emplace_back(p[0], p[1] ? p[1] : "");
         }

@@ -7,7 +7,8 @@ namespace stage2d {
 namespace extension {
 
 CCXmlDocParser::CCXmlDocParser(CCXmlElemParser* root, CCObject* global)
-    : m_pParserStack(CCArray::createWithCapacity(4)), m_pGlobal(global), m_pInnerDocParser(nullptr)
+    : m_pParserStack(CCArray::createWithCapacity(4)), m_pGlobal(global),
+      m_pParseGlobal(dynamic_cast<CCXmlParseGlobal*>(global)), m_pInnerDocParser(nullptr)
 {
     m_pParserStack->retain();
     if (root) {
@@ -34,7 +35,7 @@ CCXmlElemParser* CCXmlDocParser::TopElemParser() const
 
 CCXmlParseGlobal* CCXmlDocParser::ParseGlobal() const
 {
-    return dynamic_cast<CCXmlParseGlobal*>(m_pGlobal);
+    return m_pParseGlobal;
 }
 
 bool CCXmlDocParser::ParseBegin()

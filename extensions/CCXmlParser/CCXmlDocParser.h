@@ -49,6 +49,8 @@ private:
 
     CCArray* m_pParserStack;
     CCObject* m_pGlobal;
+    // m_pGlobal as the parse state, found once: every element asks for it.
+    CCXmlParseGlobal* m_pParseGlobal;
     CCXmlDocParser* m_pInnerDocParser;
 };
 

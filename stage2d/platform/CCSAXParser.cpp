@@ -18,14 +18,16 @@ public:
 
     bool VisitEnter(const tinyxml2::XMLElement& element, const tinyxml2::XMLAttribute* firstAttribute) override
     {
-        std::vector<const char*> attsVector;
+        // One list for the whole walk: the delegator sees it only during the
+        // call.
+        m_atts.clear();
         for (const tinyxml2::XMLAttribute* attrib = firstAttribute; attrib; attrib = attrib->Next()) {
-            attsVector.push_back(attrib->Name());
-            attsVector.push_back(attrib->Value());
+            m_atts.push_back(attrib->Name());
+            m_atts.push_back(attrib->Value());
         }
-        attsVector.push_back(nullptr);
+        m_atts.push_back(nullptr);
         if (CCSAXDelegator* d = m_ccsaxParserImp->getDelegator()) {
-            d->startElement(m_ccsaxParserImp, element.Value(), attsVector.data());
+            d->startElement(m_ccsaxParserImp, element.Value(), m_atts.data());
         }
         return true;
     }
@@ -51,6 +53,7 @@ public:
 
 private:
     CCSAXParser* m_ccsaxParserImp;
+    std::vector<const char*> m_atts;
 };
 
 }  // namespace

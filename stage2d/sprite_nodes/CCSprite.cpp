@@ -38,7 +38,12 @@ CCRect rectInPixels(const CCRect& r)
 CCTexture2D* whiteTexture()
 {
     CCTextureCache* cache = CCTextureCache::sharedTextureCache();
-    CCTexture2D* texture = cache->textureForKey(CC_2x2_WHITE_IMAGE_KEY);
+    // Every sprite made without a texture comes here: the key names no
+    // file, so it is tried as it stands before the search paths are walked.
+    CCTexture2D* texture = cache->textureForStoredKey(CC_2x2_WHITE_IMAGE_KEY);
+    if (!texture) {
+        texture = cache->textureForKey(CC_2x2_WHITE_IMAGE_KEY);
+    }
     if (texture) {
         return texture;
     }

@@ -236,10 +236,12 @@ CCTexture2D* CCTextureCache::addUIImage(CCImage* image, const char* key)
 
 CCTexture2D* CCTextureCache::textureForKey(const char* key)
 {
-    if (!key) {
-        return nullptr;
-    }
-    CCTexture2D* texture = static_cast<CCTexture2D*>(m_pTextures->objectForKey(fullPath(key)));
+    return key ? textureForStoredKey(fullPath(key)) : nullptr;
+}
+
+CCTexture2D* CCTextureCache::textureForStoredKey(const std::string& key)
+{
+    CCTexture2D* texture = static_cast<CCTexture2D*>(m_pTextures->objectForKey(key));
     if (texture) {
         texture->retain();
         texture->autorelease();

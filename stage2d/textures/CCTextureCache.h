@@ -67,6 +67,9 @@ public:
     // Retained and autoreleased, so that a texture taken out of the trash
     // stays out while somebody keeps it.
     CCTexture2D* textureForKey(const char* key);
+    // The same for a key taken as it stands, not looked up as a file name:
+    // for textures made in memory, whose keys name no file.
+    CCTexture2D* textureForStoredKey(const std::string& key);
 
     void removeTextureForKey(const char* key);
     void removeTexture(CCTexture2D* texture);

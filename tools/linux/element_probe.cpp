@@ -9,9 +9,9 @@
 // layout, component, track, affecter, binder or creater. For each kind a
 // document with one element of the kind carrying every candidate is read by
 // its reader: the names the reader does not log as unknown are the kind's
-// attributes, helper classes included. For a layout kind an element without
-// attributes is then instanced, and the default of each attribute with a
-// reader below is read back from the node. Each reader is checked against
+// attributes, helper classes included. Then an element without attributes
+// is instanced (a layout kind's node, a time line's track or affecter), and
+// the default of each attribute with a reader below is read back from it. Each reader is checked against
 // the kind first: a sample value written in the element must read back as
 // written, or no default is shown for that kind, so a reader that looks at
 // the wrong value shows nothing rather than a wrong default.
@@ -35,7 +35,10 @@
 #include <vector>
 
 #include "CCConfiguration.h"
+#include "CCAnimation/Affecter/CCAANodeProp.h"
+#include "CCAnimation/CCATimeLine.h"
 #include "CCAnimation/CCATimeLineManager.h"
+#include "CCAnimation/Track/CCATrack.h"
 #include "CCLReader/CCNodeManager.h"
 #include "CCModel/CCModelManager.h"
 #include "GUI/CCControlExtension/CCControl.h"
@@ -94,15 +97,19 @@ std::string hex(const ccColor3B& c)
 struct Reader {
     const char* attribute;
     const char* sample; // a value other than the usual default
-    std::function<std::string(CCNode*)> read;
+    // false when the object is not of the kind the attribute sets
+    std::function<bool(CCObject*, std::string*)> read;
 };
 
 template <class T>
-std::function<std::string(CCNode*)> on(std::function<std::string(T*)> f)
+std::function<bool(CCObject*, std::string*)> on(std::function<std::string(T*)> f)
 {
-    return [f](CCNode* node) {
-        T* t = dynamic_cast<T*>(node);
-        return t ? f(t) : std::string();
+    return [f](CCObject* object, std::string* value) {
+        T* t = dynamic_cast<T*>(object);
+        if (t) {
+            *value = f(t);
+        }
+        return t != nullptr;
     };
 }
 
@@ -158,15 +165,23 @@ const std::vector<Reader>& readers()
         {"total", "12", on<CCParticleSystem>([](CCParticleSystem* n) { return num(n->getTotalParticles()); })},
         {"autoRemove", "true",
          on<CCParticleSystem>([](CCParticleSystem* n) { return flag(n->isAutoRemoveOnFinish()); })},
-        {"capacity", "100", [](CCNode* node) {
+        {"capacity", "100", [](CCObject* node, std::string* value) {
              CCTextureAtlas* atlas = nullptr;
              if (CCSpriteBatchNode* b = dynamic_cast<CCSpriteBatchNode*>(node)) {
                  atlas = b->getTextureAtlas();
              } else if (CCParticleBatchNode* p = dynamic_cast<CCParticleBatchNode*>(node)) {
                  atlas = p->getTextureAtlas();
              }
-             return atlas ? num(atlas->getCapacity()) : std::string();
+             if (atlas) {
+                 *value = num(atlas->getCapacity());
+             }
+             return atlas != nullptr;
          }},
+        // time lines: a track and its affecter
+        {"ratio", "2", on<CCATrack>([](CCATrack* t) { return num(t->GetRatio()); })},
+        {"delta", "false", on<CCAANodeProp>([](CCAANodeProp* a) { return flag(a->IsApplyWithDelta()); })},
+        {"bind", "false", on<CCAANodeProp>([](CCAANodeProp* a) { return flag(a->IsAutoBind()); })},
+        {"node", "star", on<CCAANodeProp>([](CCAANodeProp* a) { return a->GetNodeID(); })},
     };
     return all;
 }
@@ -201,7 +216,8 @@ std::string document(const std::string& family, const std::string& kind, const s
     } else {
         return std::string();
     }
-    return "<Root fps=\"10\"><TimeLine duration=\"1\">" + inner + "</TimeLine></Root>\n";
+    // no fps: times are read as written
+    return "<Root><TimeLine duration=\"1\">" + inner + "</TimeLine></Root>\n";
 }
 
 // A fresh file of one element of the kind.
@@ -244,17 +260,30 @@ bool read(const std::string& family, const std::string& kind, const std::string&
     return true;
 }
 
-// The node the element makes, or null.
-CCNode* make(const std::string& dir, const std::string& kind, const std::string& attributes)
+// What the element makes, or null: a layout's node, a time line's track or
+// the track's affecter.
+CCObject* make(const std::string& dir, const std::string& family, const std::string& kind,
+               const std::string& attributes)
 {
-    const std::string path = write(dir, "layout", kind, attributes);
+    const std::string path = write(dir, family, kind, attributes);
     if (path.empty()) {
         return nullptr;
     }
-    CCNodeManager* manager = CCNodeManager::SharedManager();
-    CCNode* node = manager->CreateNode(path, nullptr, nullptr);
-    manager->ClearAllCache();
-    return node;
+    if (family == "layout") {
+        CCNodeManager* manager = CCNodeManager::SharedManager();
+        CCNode* node = manager->CreateNode(path, nullptr, nullptr);
+        manager->ClearAllCache();
+        return node;
+    }
+    if (family != "track" && family != "affecter") {
+        return nullptr;
+    }
+    CCATimeLine* line = CCATimeLineManager::SharedManager()->CreateTimeLine(path, nullptr, nullptr);
+    CCATrack* track = line ? line->GetTrackByIndex(0) : nullptr;
+    if (family == "track" || !track) {
+        return track;
+    }
+    return track->GetAffecter();
 }
 
 } // namespace
@@ -323,31 +352,36 @@ int main(int argc, char** argv)
             fprintf(stderr, "element_probe: <%s> takes every attribute silently\n", kind.c_str());
             continue;
         }
-        CCNode* plain = family == "layout" ? make(dir, kind, "") : nullptr;
+        CCObject* plain = make(dir, family, kind, "");
         for (const std::string& name : candidates) {
             if (unknown.count(name)) {
                 continue;
             }
+            bool found = false;
             std::string shown;
             for (const Reader& r : readers()) {
                 if (name != r.attribute || !plain) {
                     continue;
                 }
-                const std::string value = r.read(plain);
-                if (value.empty()) {
-                    break; // not a node this reader knows
+                std::string value;
+                if (!r.read(plain, &value)) {
+                    break; // not an object this reader knows
                 }
-                CCNode* sampled = make(dir, kind, std::string(" ") + r.attribute + "=\"" + r.sample + "\"");
-                const std::string back = sampled ? r.read(sampled) : std::string();
-                if (back != r.sample) {
+                CCObject* sampled =
+                    make(dir, family, kind, std::string(" ") + r.attribute + "=\"" + r.sample + "\"");
+                std::string back;
+                if (!sampled || !r.read(sampled, &back) || back != r.sample) {
                     // taken but not applied to what this reader reads (a
-                    // progress timer's colour is its sprite's): no default
+                    // bitmap-font label's capacity): no default
                     break;
                 }
+                found = true;
                 shown = value;
                 break;
             }
-            printf("%s\t%s%s%s\n", entry.c_str(), name.c_str(), shown.empty() ? "" : "\t", shown.c_str());
+            // a default shown as "" is the empty text
+            printf("%s\t%s%s%s\n", entry.c_str(), name.c_str(), found ? "\t" : "",
+                   found && shown.empty() ? "\"\"" : shown.c_str());
         }
     }
     CCLogSetSink(nullptr);

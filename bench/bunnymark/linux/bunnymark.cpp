@@ -53,6 +53,7 @@
 #include <filesystem>
 #include <malloc.h>
 #include <string>
+#include <unistd.h>
 #include <vector>
 
 #include <X11/Xlib.h>
@@ -135,8 +136,9 @@ std::string writeBunnyPng()
     CCImage* image = new CCImage();
     image->initWithImageData(pixels.data(), static_cast<int>(pixels.size()), CCImage::kFmtRawData, kBunnyWidth,
                              kBunnyHeight, 8);
+    // one name per process: runs side by side each remove their own
     const std::string path =
-        (std::filesystem::temp_directory_path() / ("stage2d-bunny-" + std::to_string(std::rand()) + ".png")).string();
+        (std::filesystem::temp_directory_path() / ("stage2d-bunny-" + std::to_string(getpid()) + ".png")).string();
     const bool saved = image->saveToFile(path.c_str(), false);
     image->release();
     if (!saved) {

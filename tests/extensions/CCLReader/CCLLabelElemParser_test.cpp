@@ -4,6 +4,7 @@
 
 #include "CCLReader/CCLLabelElemParser.h"
 #include "LayoutTestSupport.h"
+#include "textures/CCTexture2D.h"
 #include "textures/CCTextureAtlas.h"
 
 using namespace stage2d;
@@ -86,6 +87,43 @@ TEST_F(LabelElementTest, DisablingSwitchesOffWhatABaseEnabledWhicheverFlag)
     CCLabelTTF* label = instanceAs<CCLabelTTF>(R"(<LabelTTF text="Hi" disableStroke="true"><Stroke/></LabelTTF>)");
     ASSERT_NE(nullptr, label);
     EXPECT_TRUE(label->_prepareTextDefinition().m_stroke.m_strokeEnabled);
+}
+
+TEST_F(LabelElementTest, LeadingTextAndFontPropsEndInTheLabelTheirSettersMake)
+{
+    file("base.xml", R"(<UI><LabelTTF text="Hi" fontSize="30"/></UI>)");
+    struct Case {
+        const char* element;
+        void (*reference)(CCLabelTTF*);
+    };
+    const Case cases[] = {
+        {R"(<LabelTTF text="Hi" fontName="Arial" fontSize="20"/>)",
+         [](CCLabelTTF* l) { l->setString("Hi"); l->setFontName("Arial"); l->setFontSize(20); }},
+        {R"(<LabelTTF fontSize="20" text="Hello"/>)", [](CCLabelTTF* l) { l->setFontSize(20); l->setString("Hello"); }},
+        {R"(<LabelTTF inherit="base" fontSize="18"/>)",
+         [](CCLabelTTF* l) { l->setString("Hi"); l->setFontSize(30); l->setFontSize(18); }},
+        // drawn with the text and then emptied: not a new empty label
+        {R"(<LabelTTF inherit="base" text=""/>)",
+         [](CCLabelTTF* l) { l->setString("Hi"); l->setFontSize(30); l->setString(""); }},
+        // a later prop still sees the drawn label
+        {R"(<LabelTTF text="Hi" fontSize="20"><Content w="300" h="40"/></LabelTTF>)",
+         [](CCLabelTTF* l) { l->setString("Hi"); l->setFontSize(20); l->setContentSize(CCSize(300, 40)); }},
+    };
+    for (const Case& c : cases) {
+        CCLabelTTF* label = instanceAs<CCLabelTTF>(c.element);
+        ASSERT_NE(nullptr, label) << c.element;
+        CCLabelTTF* reference = CCLabelTTF::create();
+        c.reference(reference);
+        EXPECT_STREQ(reference->getString(), label->getString()) << c.element;
+        EXPECT_STREQ(reference->getFontName(), label->getFontName()) << c.element;
+        EXPECT_EQ(reference->getFontSize(), label->getFontSize()) << c.element;
+        EXPECT_EQ(reference->getHorizontalAlignment(), label->getHorizontalAlignment()) << c.element;
+        EXPECT_TRUE(reference->getContentSize().equals(label->getContentSize())) << c.element;
+        EXPECT_TRUE(reference->getTextureRect().equals(label->getTextureRect())) << c.element;
+        ASSERT_NE(nullptr, label->getTexture()) << c.element;
+        EXPECT_EQ(reference->getTexture()->getPixelsWide(), label->getTexture()->getPixelsWide()) << c.element;
+        EXPECT_EQ(reference->getTexture()->getPixelsHigh(), label->getTexture()->getPixelsHigh()) << c.element;
+    }
 }
 
 TEST_F(LabelElementTest, TextFieldHasAPlaceholderAndTheDefaultFont)

@@ -1,8 +1,7 @@
 // The element reference page the build writes (docs/reference/Elements.lua)
 // against the readers themselves: every kind of layout, model and time-line
 // files on it lists exactly the attributes its reader takes, and the
-// defaults it shows for layout kinds are what an element without attributes
-// makes.
+// defaults it shows are what an element without attributes makes.
 
 #include <gtest/gtest.h>
 
@@ -17,7 +16,10 @@
 #include <string>
 #include <vector>
 
+#include "CCAnimation/Affecter/CCAANodeProp.h"
+#include "CCAnimation/CCATimeLine.h"
 #include "CCAnimation/CCATimeLineManager.h"
+#include "CCAnimation/Track/CCATrack.h"
 #include "CCModel/CCModelManager.h"
 #include "LayoutTestSupport.h"
 #include "label_nodes/CCLabelTTF.h"
@@ -182,8 +184,8 @@ TEST_F(ElementReferenceTest, EveryKindListsTheAttributesItsReaderTakes)
                 << "taken by the reader";
         }
     }
-    CCModelManager::PurgeSharedManager();
-    CCATimeLineManager::PurgeSharedManager();
+    CCModelManager::SharedManager()->ClearAllCache();
+    CCATimeLineManager::SharedManager()->ClearAllCache();
     EXPECT_GE(asked, 70);
     // taken by a helper of the batch node elements
     EXPECT_EQ(1u, kinds.at("layout:SpriteBatchNode").attributes.count("texture"));
@@ -227,6 +229,23 @@ TEST_F(ElementReferenceTest, DefaultsShownAreWhatAnElementWithoutAttributesMakes
         ASSERT_NE(nullptr, node) << c.kind;
         EXPECT_EQ(c.value, c.read(node)) << c.kind << " " << c.attribute;
     }
+    // a time line's affecter: what a node affecter without attributes is
+    file("pop.xml", "<Root><TimeLine duration=\"1\"><Tracks><KeyFrameTrack><Affecter><NodeScale/></Affecter>"
+                    "</KeyFrameTrack></Tracks></TimeLine></Root>");
+    CCATimeLine* line = CCATimeLineManager::SharedManager()->CreateTimeLine("pop.xml", nullptr, nullptr);
+    ASSERT_NE(nullptr, line);
+    ASSERT_NE(nullptr, line->GetTrackByIndex(0));
+    CCAANodeProp* affecter = dynamic_cast<CCAANodeProp*>(line->GetTrackByIndex(0)->GetAffecter());
+    ASSERT_NE(nullptr, affecter);
+    const Kind& scale = kinds.at("affecter:NodeScale");
+    EXPECT_EQ("true", scale.defaults.at("delta"));
+    EXPECT_TRUE(affecter->IsApplyWithDelta());
+    EXPECT_EQ("true", scale.defaults.at("bind"));
+    EXPECT_TRUE(affecter->IsAutoBind());
+    EXPECT_EQ("", scale.defaults.at("node"));
+    EXPECT_EQ("", affecter->GetNodeID());
+    CCATimeLineManager::SharedManager()->ClearAllCache();
+
     // no default where the attribute is taken but not applied: a bitmap-font
     // label takes the batch node's capacity and does not use it
     EXPECT_EQ(1u, kinds.at("layout:LabelBMFont").attributes.count("capacity"));

@@ -123,6 +123,14 @@ test("every other block of the guide runs as it stands", function()
     end
     T.ok(CCDirector:sharedDirector():isDisplayStats(), "the statistics overlay is on")
     CCDirector:sharedDirector():setDisplayStats(false)
+
+    -- the headless stand-in for taps: one hit a frame, as many as asked
+    local hits = {}
+    autoplay({ hit = function(_, points) hits[#hits + 1] = points end }, 2)
+    T.frames(4)
+    T.eq(table.concat(hits, ","), "1,1", "autoplay hits the board twice")
+    autoplay({ hit = function() T.ok(false, "no hits without the variable") end })
+    T.frames(2)
 end)
 
 test("the guide's connection reaches a game server and its session is answered", function()

@@ -355,6 +355,10 @@ TEST_F(TextureCacheTest, NamesResolvingToOnePathShareOneTexture)
     // Keys that name no file stay as they are.
     CCTexture2D* builtIn = add("cc_2x2_white_image", 2, 2);
     EXPECT_EQ(m_pCache->textureForKey("cc_2x2_white_image"), builtIn);
+    // Taken as they stand, keys are not resolved as file names.
+    EXPECT_EQ(m_pCache->textureForStoredKey("cc_2x2_white_image"), builtIn);
+    EXPECT_EQ(m_pCache->textureForStoredKey(path), texture);
+    EXPECT_EQ(m_pCache->textureForStoredKey("x.png"), nullptr);
     m_pCache->removeTextureForKey("x.png");
     EXPECT_EQ(m_pCache->textureForKey(path.c_str()), nullptr);
     EXPECT_EQ(m_pCache->getTotalTextureSize(), 16u);

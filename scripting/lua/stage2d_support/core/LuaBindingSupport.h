@@ -82,10 +82,12 @@ private:
 };
 
 // tolua_isnumber and tolua_isnoobj for a required argument, without a call
-// into the runtime when the check passes.
-inline int stage2d_lua_isnumber(lua_State* L, int lo, tolua_Error* err)
+// into the runtime when the check passes. The number check also reads the
+// number, into `value`.
+inline int stage2d_lua_tonumber(lua_State* L, int lo, lua_Number* value, tolua_Error* err)
 {
-    return lua_isnumber(L, lo) || tolua_isnumber(L, lo, 0, err);
+    *value = lua_tonumber(L, lo);
+    return *value != 0 || lua_isnumber(L, lo) || tolua_isnumber(L, lo, 0, err);
 }
 
 inline int stage2d_lua_isnoobj(lua_State* L, int lo, tolua_Error* err)

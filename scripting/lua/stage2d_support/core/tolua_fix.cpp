@@ -792,14 +792,14 @@ TOLUA_API int toluafix_check_usertype(lua_State* L, int lo, toluafix_type* type,
 
 TOLUA_API void* toluafix_new_inline(lua_State* L, size_t size, const toluafix_type* type, int owned)
 {
+    char* block = static_cast<char*>(lua_newuserdata(L, kInlineOffset + size + 1));
     if (!toluafix_push_metatable(L, type)) {
+        lua_remove(L, -2);
         return nullptr; // nil is on the stack
     }
-    char* block = static_cast<char*>(lua_newuserdata(L, kInlineOffset + size + 1));
     void* value = block + kInlineOffset;
     *reinterpret_cast<void**>(block) = value;
     block[kInlineOffset + size] = owned ? 1 : 0;
-    lua_insert(L, -2);
     lua_setmetatable(L, -2);
     // no peer, as tolua++ marks it
     lua_pushvalue(L, LUA_REGISTRYINDEX);
@@ -834,8 +834,25 @@ TOLUA_API void toluafix_values_inline(lua_State* L, const char* type)
     }
 }
 
+// Whether a found key may be returned without tolua++: it treats names that
+// read as numbers as indexes.
+static bool plainName(lua_State* L)
+{
+    const char c = *lua_tostring(L, 2);
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_';
+}
+
 // upvalue 1: tolua++'s index handler, 2: the names of every class's field
-// getters (".get"), kept up to date by toluafix_install_fast_index
+// getters (".get") when the class or one of its bases has field getters,
+// else nil, 3: the methods of the class found in its bases, by name, giving
+// the base's metatable. Each class has its own handler; all are made anew
+// by toluafix_install_fast_index whenever a library opens.
+//
+// A method found in a base is read from that base again on each lookup, so
+// a method replaced or taken away there is seen. Scripts cannot give a
+// derived class table a new name (tolua++ refuses such an assignment), so
+// a class in between gains none after the first lookup; a rawset into one
+// would go unseen.
 static int fastIndex(lua_State* L)
 {
     // a peer table (tolua.setpeer) or a key that is no plain name: tolua++
@@ -845,37 +862,55 @@ static int fastIndex(lua_State* L)
             // stack: obj key env mt; the class's own table first
             lua_pushvalue(L, 2);
             lua_rawget(L, -2);
-            bool found = lua_type(L, -1) != LUA_TNIL;
-            if (!found) {
-                // a field getter of that name on the way: tolua++ calls it.
-                // Otherwise only the plain lookups along the bases remain.
-                lua_pushvalue(L, lua_upvalueindex(2));
+            if (lua_type(L, -1) != LUA_TNIL) {
+                if (plainName(L)) {
+                    return 1;
+                }
+                lua_settop(L, 2);
+                goto theirs;
+            }
+            // then a base remembered for the name
+            lua_pushvalue(L, 2);
+            lua_rawget(L, lua_upvalueindex(3));
+            if (lua_istable(L, -1)) {
                 lua_pushvalue(L, 2);
                 lua_rawget(L, -2);
-                bool field = lua_type(L, -1) != LUA_TNIL;
-                lua_pop(L, 2);
-                // stack: ... mt nil; two more slots a base, within the 20
-                // a C function may use (deeper trees go to tolua++)
-                int bases = 0;
-                while (!field && ++bases <= 7 && lua_getmetatable(L, -2)) {
-                    lua_pushvalue(L, 2);
-                    lua_rawget(L, -2);
-                    if (lua_type(L, -1) != LUA_TNIL) {
-                        found = true;
-                        break;
-                    }
+                if (lua_isfunction(L, -1)) {
+                    return 1;
                 }
             }
-            if (found) {
-                // tolua++ treats numeric keys as indexes
-                const char c = *lua_tostring(L, 2);
-                if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_') {
+            lua_settop(L, 5);
+            // a field getter of that name on the way: tolua++ calls it.
+            // Otherwise only the plain lookups along the bases remain.
+            bool field = false;
+            if (lua_type(L, lua_upvalueindex(2)) == LUA_TTABLE) {
+                lua_pushvalue(L, 2);
+                lua_rawget(L, lua_upvalueindex(2));
+                field = lua_type(L, -1) != LUA_TNIL;
+                lua_pop(L, 1);
+            }
+            if (!field && plainName(L)) {
+                // stack: obj key env mt nil; two more slots a base, within
+                // the 20 a C function may use (deeper trees go to tolua++)
+                int bases = 0;
+                while (++bases <= 7 && lua_getmetatable(L, -2)) {
+                    lua_pushvalue(L, 2);
+                    lua_rawget(L, -2);
+                    if (lua_type(L, -1) == LUA_TNIL) {
+                        continue;
+                    }
+                    if (lua_isfunction(L, -1) && lua_checkstack(L, 2)) {
+                        lua_pushvalue(L, 2);
+                        lua_pushvalue(L, -3);
+                        lua_rawset(L, lua_upvalueindex(3));
+                    }
                     return 1;
                 }
             }
         }
         lua_settop(L, 2);
     }
+theirs:
     lua_pushvalue(L, lua_upvalueindex(1));
     lua_insert(L, 1);
     lua_call(L, lua_gettop(L) - 1, 1);
@@ -905,6 +940,33 @@ static void collectFieldNames(lua_State* L)
     }
 }
 
+// Whether the class metatable at the top or one of its bases has field
+// getters (a ".get" table with an entry).
+static bool hasFields(lua_State* L)
+{
+    lua_pushvalue(L, -1);
+    bool fields = false;
+    // the bases of a class are a short chain; a cycle made by a script ends
+    for (int depth = 0; !fields && depth < 64; ++depth) {
+        lua_pushliteral(L, ".get");
+        lua_rawget(L, -2);
+        if (lua_istable(L, -1)) {
+            lua_pushnil(L);
+            if (lua_next(L, -2) != 0) {
+                lua_pop(L, 2);
+                fields = true;
+            }
+        }
+        lua_pop(L, 1);
+        if (!lua_getmetatable(L, -1)) {
+            break;
+        }
+        lua_remove(L, -2);
+    }
+    lua_pop(L, 1);
+    return fields;
+}
+
 TOLUA_API void toluafix_install_fast_index(lua_State* L)
 {
     // this state may stand where a closed one stood
@@ -927,7 +989,7 @@ TOLUA_API void toluafix_install_fast_index(lua_State* L)
             return;
         }
     }
-    // one set for the whole state, shared by the handlers installed before
+    // one set for the whole state
     lua_getfield(L, LUA_REGISTRYINDEX, "toluafix_field_names");
     if (!lua_istable(L, -1)) {
         lua_pop(L, 1);
@@ -936,18 +998,24 @@ TOLUA_API void toluafix_install_fast_index(lua_State* L)
         lua_setfield(L, LUA_REGISTRYINDEX, "toluafix_field_names");
     }
     collectFieldNames(L);
-    lua_pushcfunction(L, original);
-    lua_insert(L, -2);
-    lua_pushcclosure(L, fastIndex, 2);
-    // stack: handler; every class metatable whose __index is still tolua++'s
+    // stack: names; a handler for every class metatable, those installed
+    // before included (this library may have given a class fields)
     lua_pushnil(L);
     while (lua_next(L, LUA_REGISTRYINDEX) != 0) {
         if (lua_type(L, -2) == LUA_TSTRING && lua_istable(L, -1)) {
             lua_getfield(L, -1, "__index");
-            bool theirs = lua_tocfunction(L, -1) == original;
+            lua_CFunction handler = lua_tocfunction(L, -1);
             lua_pop(L, 1);
-            if (theirs) {
-                lua_pushvalue(L, -3);
+            if (handler == original || handler == fastIndex) {
+                bool fields = hasFields(L);
+                lua_pushcfunction(L, original);
+                if (fields) {
+                    lua_pushvalue(L, -4);
+                } else {
+                    lua_pushnil(L);
+                }
+                lua_newtable(L);
+                lua_pushcclosure(L, fastIndex, 3);
                 lua_setfield(L, -2, "__index");
             }
         }

@@ -101,6 +101,27 @@ test("type checks answer alike once they have seen a class", function()
     T.eq(node:getPositionY(), 6, "the other overload still takes a point")
 end)
 
+test("number arguments: zero, numeric strings and the errors", function()
+    local node = CCNode:create()
+    -- arguments, the position read back
+    local cases = {
+        { { 0, 0 }, 0, 0 },
+        { { "3", "0" }, 3, 0 },
+        { { " 4.5 ", "0x10" }, 4.5, 16 },
+        { { -0.0, 7 }, 0, 7 },
+    }
+    for _, case in ipairs(cases) do
+        node:setPosition(unpack(case[1]))
+        T.eq(node:getPositionX(), case[2], "x of " .. tostring(case[1][1]))
+        T.eq(node:getPositionY(), case[3], "y of " .. tostring(case[1][2]))
+    end
+    T.raises(function() node:setPosition(1, "0a") end, "argument #3 is 'string'; 'number' expected.")
+    T.raises(function() node:setPosition(1, false) end, "argument #3 is 'boolean'; 'number' expected.")
+    T.raises(function() node:setPosition(1) end, "argument #3 is '[no object]'; 'number' expected.")
+    T.raises(function() ccp(0, nil) end, "argument #2 is 'nil'; 'number' expected.")
+    T.eq(ccp("0", 2).y, 2, "a value maker takes them too")
+end)
+
 test("a check that has seen more classes than it remembers still answers alike", function()
     local nodes = { CCNode:create(), CCSprite:create(), CCLayer:create(), CCLayerColor:create(ccc4(1, 2, 3, 4)),
         CCScene:create(), CCMenu:create(), CCLabelTTF:create("a", "Arial", 12) }
@@ -114,6 +135,26 @@ test("a check that has seen more classes than it remembers still answers alike",
             T.raises(function() CCNode.setPosition(value, 1, 2) end, "'CCNode' expected.")
         end
     end
+end)
+
+
+test("a method looked up through the bases follows changes to the classes", function()
+    local sprite = CCSprite:create()
+    sprite:setTag(4)
+    local original = CCNode.getTag
+    for _ = 1, 2 do
+        T.eq(sprite:getTag(), 4, "the base's method")
+    end
+    CCNode.getTag = function() return "replaced" end
+    T.eq(sprite:getTag(), "replaced", "a method replaced in the base")
+    CCNode.getTag = nil
+    T.eq(sprite.getTag, nil, "and none when taken away")
+    rawset(CCNode, "getTag", original) -- tolua++ refuses new names in class tables
+    T.eq(sprite:getTag(), 4, "the original again")
+    tolua.setpeer(sprite, { getTag = function() return "peer" end })
+    T.eq(sprite:getTag(), "peer", "a peer comes first")
+    T.eq(CCSprite:create():getTag(), -1, "for its object only")
+    T.eq(CCRect(1, 2, 3, 4).origin.y, 2, "field getters of a class with fields")
 end)
 
 test("tolua.cast gives a value of a class only when the native object is one", function()
