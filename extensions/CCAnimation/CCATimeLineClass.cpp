@@ -174,6 +174,27 @@ uint64_t CCATimeLineClass::GetInstanceObjectCount()
     });
 }
 
+uint64_t CCATimeLineClass::GetInstanceNodeCount()
+{
+    CCInstanceTally tally;
+    return CountInstanceNodes(tally);
+}
+
+uint64_t CCATimeLineClass::CountInstanceNodes(CCInstanceTally& tally)
+{
+    return tally.Of(this, [this, &tally] {
+        typedef CCInstanceCount<CCATimeLineClass> Count;
+        uint64_t count = m_pInherit ? m_pInherit->CountInstanceNodes(tally) : 0;
+        for (unsigned int i = 0; i < GetCreaterNum(); ++i) {
+            count = Count::Add(count, EntryAt<CCACreaterClass>(m_pCreaters, i)->GetInstanceNodeCount());
+        }
+        for (unsigned int i = 0; i < GetChildNum(); ++i) {
+            count = Count::Add(count, GetChildByIndex(i)->CountInstanceNodes(tally));
+        }
+        return count;
+    });
+}
+
 void CCATimeLineClass::AddProp(CCCustomProp* prop)
 {
     AppendProp(m_pProps, prop);
@@ -279,8 +300,20 @@ CCObject* CCATimeLineClass::CreateInstance(CCObject* param)
               static_cast<unsigned long long>(kTimeLineMaxInstanceObjects));
         return nullptr;
     }
+    // Each node creater instances a layout of its own limit's size: the
+    // creaters of one tree, all entered at once at worst, are held to that
+    // limit together.
+    if (GetInstanceNodeCount() > kLayoutMaxInstanceNodes) {
+        CCLog("CCATimeLineClass: one instance would make more than %llu layout nodes; not made",
+              static_cast<unsigned long long>(kLayoutMaxInstanceNodes));
+        return nullptr;
+    }
+    return MakeInstance(dynamic_cast<CCATimeLineCreateParam*>(param));
+}
+
+CCATimeLine* CCATimeLineClass::MakeInstance(CCATimeLineCreateParam* given)
+{
     CCATimeLine* timeLine = CCATimeLine::Create();
-    CCATimeLineCreateParam* given = dynamic_cast<CCATimeLineCreateParam*>(param);
     CCScriptBind* parentBind = given ? given->m_pScriptBind : nullptr;
     const float parentDuration = given ? given->m_fParentDuration : 0.0f;
 
@@ -353,7 +386,7 @@ void CCATimeLineClass::InheritChilds(CCATimeLine* timeLine, CCATimeLineCreatePar
     }
     for (unsigned int i = 0; i < GetChildNum(); ++i) {
         CCATimeLineClass* childClass = static_cast<CCATimeLineClass*>(m_pChilds->objectAtIndex(i));
-        timeLine->AddChild(dynamic_cast<CCATimeLine*>(childClass->CreateInstance(param)));
+        timeLine->AddChild(childClass->MakeInstance(param));
     }
 }
 

@@ -79,11 +79,16 @@ public:
 
     virtual const char* GetClassType() const override { return "CCATimeLine"; }
     // `param` is a CCATimeLineCreateParam or null. Null (logged) when the
-    // instance would make more objects than the loader limit allows.
+    // instance would make more objects, or its creaters more layout nodes,
+    // than the loader limits allow.
     virtual CCObject* CreateInstance(CCObject* param) override;
     // The objects one instance makes: its time line, its bases' and its own
     // tracks and creaters, and its children's trees.
     uint64_t GetInstanceObjectCount();
+    // The layout nodes the creaters of one instance make while it runs, its
+    // bases' and children's included. Taken afresh each time: the layouts
+    // are prototypes of another kind, changed apart from the time lines.
+    uint64_t GetInstanceNodeCount();
 
     // One instance for use outside the class tree; neither added to parent
     // nor started. Both may be null.
@@ -123,6 +128,11 @@ public:
     void InheritChilds(CCATimeLine* timeLine, CCATimeLineCreateParam* param);
 
 private:
+    uint64_t CountInstanceNodes(CCInstanceTally& tally);
+    // CreateInstance without the limits: the children of an instance that
+    // was counted whole.
+    CCATimeLine* MakeInstance(CCATimeLineCreateParam* param);
+
     std::string m_strBindName;
     std::string m_strId;
     CCATimeLineClass* m_pInherit;

@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <string>
+#include <unordered_map>
 
 #include "cocoa/CCArray.h"
 #include "cocoa/CCObject.h"
@@ -86,6 +87,30 @@ private:
     uint64_t m_nValue = 0;
     uint64_t m_nStamp = 0;
     static inline uint64_t s_nGeneration = 1;
+};
+
+// A count taken afresh over a prototype graph for one instancing, each
+// prototype once however often it is shared (a prototype reached again
+// while its own count is being taken counts as the largest number). For
+// counts that reach into prototypes of another kind, such as the layout
+// nodes a model's components make, which no kept count could tell changed.
+class CCInstanceTally {
+public:
+    template <class CountFn>
+    uint64_t Of(const void* prototype, CountFn count)
+    {
+        auto found = m_counts.find(prototype);
+        if (found != m_counts.end()) {
+            return found->second;
+        }
+        m_counts[prototype] = UINT64_MAX;
+        const uint64_t value = count();
+        m_counts[prototype] = value;
+        return value;
+    }
+
+private:
+    std::unordered_map<const void*, uint64_t> m_counts;
 };
 
 class CCScriptBind;

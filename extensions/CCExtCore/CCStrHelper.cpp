@@ -1,5 +1,8 @@
 #include "CCExtCore/CCStrHelper.h"
 
+#include <charconv>
+#include <cstdlib>
+#include <system_error>
 #include <vector>
 
 namespace stage2d {
@@ -58,6 +61,38 @@ std::string CCStrHelper::GetLastModuleName(const std::string& name)
 {
     const std::string::size_type dot = name.rfind('.');
     return dot == std::string::npos ? name : name.substr(dot + 1);
+}
+
+float CCStrHelper::ToFloat(const char* first, const char* last)
+{
+    // Readers call this for every number attribute; strtod's generality
+    // (locale, spaces, signs, hex, exponents) costs more than the rest of
+    // the attribute. A whole-range plain decimal rounds the same through
+    // from_chars; anything else is left to atof.
+    const char* p = first;
+    if (p != last && *p == '-') {
+        ++p;
+    }
+    int digits = 0;
+    while (p != last && *p >= '0' && *p <= '9') {
+        ++p;
+        ++digits;
+    }
+    if (p != last && *p == '.') {
+        ++p;
+        while (p != last && *p >= '0' && *p <= '9') {
+            ++p;
+            ++digits;
+        }
+    }
+    if (digits > 0 && p == last) {
+        double value = 0;
+        const std::from_chars_result read = std::from_chars(first, last, value);
+        if (read.ec == std::errc() && read.ptr == last) {
+            return static_cast<float>(value);
+        }
+    }
+    return static_cast<float>(atof(std::string(first, last).c_str()));
 }
 
 } // namespace extension

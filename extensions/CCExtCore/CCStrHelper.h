@@ -28,6 +28,12 @@ public:
     // The text after the last "." of a dotted name (the whole name without
     // one): game.ui.MainPanel gives MainPanel.
     static std::string GetLastModuleName(const std::string& name);
+
+    // atof of the text [first, last) as a float. Plain decimals ("-12.5",
+    // "100", ".5") are read without the C library's general parser, with
+    // the same rounding; everything else goes to atof.
+    static float ToFloat(const char* first, const char* last);
+    static float ToFloat(const std::string& text) { return ToFloat(text.data(), text.data() + text.size()); }
 };
 
 } // namespace extension

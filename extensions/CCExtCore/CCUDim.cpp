@@ -1,6 +1,6 @@
 #include "CCExtCore/CCUDim.h"
 
-#include <cstdlib>
+#include "CCExtCore/CCStrHelper.h"
 
 namespace stage2d {
 namespace extension {
@@ -11,11 +11,12 @@ void CCUDim::ParseString(const std::string& text)
     m_fOffset = 0.0f;
     const std::string::size_type percent = text.find('%');
     if (percent == std::string::npos) {
-        m_fOffset = static_cast<float>(atof(text.c_str()));
+        m_fOffset = CCStrHelper::ToFloat(text);
         return;
     }
-    m_fScale = static_cast<float>(atof(text.substr(0, percent).c_str())) / 100.0f;
-    m_fOffset = static_cast<float>(atof(text.c_str() + percent + 1));
+    const char* start = text.data();
+    m_fScale = CCStrHelper::ToFloat(start, start + percent) / 100.0f;
+    m_fOffset = CCStrHelper::ToFloat(start + percent + 1, start + text.size());
 }
 
 CCSize CCUSize::GetAbsSize(const CCSize& parent) const

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdlib>
 
+#include "CCExtCore/CCStrHelper.h"
 #include "CCLReader/CCLReader.h"
 #include "CCLReader/CCNodeClass.h"
 #include "CCLReader/CCNodeManager.h"
@@ -45,7 +46,7 @@ bool CCLNodeElemParser::ParseBool(const std::string& text)
 
 float CCLNodeElemParser::ParseFloat(const std::string& text)
 {
-    return static_cast<float>(atof(text.c_str()));
+    return CCStrHelper::ToFloat(text);
 }
 
 int CCLNodeElemParser::ParseInt(const std::string& text)

@@ -485,6 +485,18 @@ CCObject* CCModelClass::CreateInstance(CCObject* param)
               static_cast<unsigned long long>(kModelMaxInstanceObjects));
         return nullptr;
     }
+    // Each layout component instances a layout of its own limit's size: a
+    // tree of many of them is held to that limit together.
+    if (GetInstanceNodeCount() > kLayoutMaxInstanceNodes) {
+        CCLog("CCModelClass: one instance would make more than %llu layout nodes; not made",
+              static_cast<unsigned long long>(kLayoutMaxInstanceNodes));
+        return nullptr;
+    }
+    return MakeInstance();
+}
+
+CCModel* CCModelClass::MakeInstance()
+{
     CCModel* model = new CCModel();
     model->autorelease();
     InheritModel(model);
@@ -523,9 +535,7 @@ void CCModelClass::InheritModel(CCModel* model)
     CCDICT_FOREACH(m_pChildren, element)
     {
         CCModelClass* cls = static_cast<CCModelClass*>(element->getObject());
-        if (CCModel* child = dynamic_cast<CCModel*>(cls->CreateInstance(nullptr))) {
-            model->AddChild(child);
-        }
+        model->AddChild(cls->MakeInstance());
     }
 }
 
@@ -553,6 +563,30 @@ uint64_t CCModelClass::GetInstanceObjectCount()
         CCDICT_FOREACH(m_pChildren, element)
         {
             count = Count::Add(count, static_cast<CCModelClass*>(element->getObject())->GetInstanceObjectCount());
+        }
+        return count;
+    });
+}
+
+uint64_t CCModelClass::GetInstanceNodeCount()
+{
+    CCInstanceTally tally;
+    return CountInstanceNodes(tally);
+}
+
+uint64_t CCModelClass::CountInstanceNodes(CCInstanceTally& tally)
+{
+    return tally.Of(this, [this, &tally] {
+        typedef CCInstanceCount<CCModelClass> Count;
+        uint64_t count = m_pInherit ? m_pInherit->CountInstanceNodes(tally) : 0;
+        CCDictElement* element = nullptr;
+        CCDICT_FOREACH(m_pComponents, element)
+        {
+            count = Count::Add(count, static_cast<CCModelComponentClass*>(element->getObject())->GetInstanceNodeCount());
+        }
+        CCDICT_FOREACH(m_pChildren, element)
+        {
+            count = Count::Add(count, static_cast<CCModelClass*>(element->getObject())->CountInstanceNodes(tally));
         }
         return count;
     });

@@ -152,6 +152,8 @@ public:
     // Names the component after the prototype while it is in no model;
     // subclasses apply their own props after this.
     virtual void ApplyComponentProps(CCModelComponent* component);
+    // The layout nodes one instance makes; none but a layout component's.
+    virtual uint64_t GetInstanceNodeCount() { return 0; }
 
     // The name; an empty one becomes the default name first.
     const std::string& GetName();
@@ -172,11 +174,15 @@ public:
 
     virtual const char* GetClassType() const override { return "CCModel"; }
     // A new autoreleased model filled from this class and its bases. Null
-    // (logged) when the model tree would hold more models and components
-    // than the loader limit allows.
+    // (logged) when the model tree would hold more models and components,
+    // or its components more layout nodes, than the loader limits allow.
     virtual CCObject* CreateInstance(CCObject* param) override;
     // The models and components one instance makes, its bases' included.
     uint64_t GetInstanceObjectCount();
+    // The layout nodes the components of one instance make, its bases' and
+    // children's included. Taken afresh each time: the layouts are files of
+    // their own, read or changed apart from the models.
+    uint64_t GetInstanceNodeCount();
     void InheritModel(CCModel* model);
 
     // A base whose chain leads back to this class is refused (logged).
@@ -196,6 +202,11 @@ public:
     CCModelClass* GetChildClass(const std::string& name) const;
 
 private:
+    uint64_t CountInstanceNodes(CCInstanceTally& tally);
+    // CreateInstance without the limits: the children of an instance that
+    // was counted whole.
+    CCModel* MakeInstance();
+
     CCModelClass* m_pInherit;
     CCDictionary* m_pComponents;
     CCDictionary* m_pChildren;

@@ -29,10 +29,10 @@ inline std::string layoutInheritFanout(int fanout, int depth)
 }
 
 // The same with embedded time lines: 1 + fanout + ... + fanout^depth time
-// lines.
-inline std::string timeLineInheritFanout(int fanout, int depth)
+// lines. `leaf` is the content of each c0 (its tracks or creaters).
+inline std::string timeLineInheritFanout(int fanout, int depth, const std::string& leaf = "")
 {
-    std::string xml = "<Root><Embed name=\"c0\"><Root><TimeLine duration=\"1\"/></Root></Embed>";
+    std::string xml = "<Root><Embed name=\"c0\"><Root><TimeLine duration=\"1\">" + leaf + "</TimeLine></Root></Embed>";
     for (int k = 1; k <= depth; ++k) {
         xml += "<Embed name=\"c" + std::to_string(k) + "\"><Root><TimeLine><Childs>";
         for (int i = 0; i < fanout; ++i) {
@@ -46,12 +46,13 @@ inline std::string timeLineInheritFanout(int fanout, int depth)
 // A chain of model files (name, content), the last one first to load:
 // `prefix`0 is one model; `prefix`k has `fanout` children each inheriting
 // `prefix`(k-1). An instance of `prefix`depth would hold
-// 1 + fanout + ... + fanout^depth models.
+// 1 + fanout + ... + fanout^depth models. `leaf` is the content of the model
+// of `prefix`0 (its components).
 inline std::vector<std::pair<std::string, std::string>> modelFileChain(const std::string& prefix, int fanout,
-                                                                        int depth)
+                                                                        int depth, const std::string& leaf = "")
 {
     std::vector<std::pair<std::string, std::string>> files;
-    files.emplace_back(prefix + "0.xml", "<Root><Model name=\"m\"/></Root>");
+    files.emplace_back(prefix + "0.xml", "<Root><Model name=\"m\">" + leaf + "</Model></Root>");
     for (int k = 1; k <= depth; ++k) {
         std::string xml = "<Root><Model name=\"m\"><Childs>";
         for (int i = 0; i < fanout; ++i) {

@@ -7,6 +7,7 @@
 #include "CCLReader/CCNodeClass.h"
 #include "CCLReader/CCNodeManager.h"
 #include "base_nodes/CCNode.h"
+#include "support/ccLoaderLimits.h"
 
 namespace stage2d {
 namespace extension {
@@ -100,9 +101,25 @@ void CCACNodeClass::NodeClassProp::Apply(CCObject* target, CCObject* param)
     }
 }
 
+CCACNodeClass::~CCACNodeClass()
+{
+    CC_SAFE_RELEASE(m_pNodeClass);
+}
+
+uint64_t CCACNodeClass::GetInstanceNodeCount()
+{
+    CCNodeClass* nodeClass = dynamic_cast<CCNodeClass*>(m_pNodeClass);
+    const uint64_t nodes = nodeClass ? nodeClass->GetInstanceNodeCount() : 0;
+    return nodes > kLayoutMaxInstanceNodes ? 0 : nodes;
+}
+
 void CCACNodeClass::AddNodeClassProp(CCCustomClass* nodeClass)
 {
     AddProp(CCACreate<NodeClassProp>(nodeClass));
+    // The props apply in order: the last prototype is the one made.
+    CC_SAFE_RETAIN(nodeClass);
+    CC_SAFE_RELEASE(m_pNodeClass);
+    m_pNodeClass = nodeClass;
 }
 
 void CCACNodeClass::AddNeedRemoveProp(bool remove)

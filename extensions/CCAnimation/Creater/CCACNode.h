@@ -63,12 +63,21 @@ public:
     typedef CCSetterProp<CCACNode, bool, bool, &CCACNode::SetNeedRemove> NeedRemoveProp;
     typedef CCSetterProp<CCACNode, std::string, const std::string&, &CCACNode::SetParentNodeName> ParentNodeNameProp;
 
+    CCACNodeClass() : m_pNodeClass(nullptr) {}
+    virtual ~CCACNodeClass();
+
     virtual const char* GetClassType() const override { return "CCACNode"; }
     virtual CCACreater* CreateCreater() override { return CCACNode::Create(); }
+    // Those of the layout prototype given last; none when it is itself past
+    // the layout limit (no node is made).
+    virtual uint64_t GetInstanceNodeCount() override;
 
     void AddNodeClassProp(CCCustomClass* nodeClass);
     void AddNeedRemoveProp(bool remove);
     void AddParentNodeNameProp(const std::string& name);
+
+private:
+    CCCustomClass* m_pNodeClass;
 };
 
 // "Node" in "Creaters": "file" (a layout file), "remove", "parent", and

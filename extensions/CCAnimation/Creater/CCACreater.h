@@ -70,6 +70,9 @@ public:
     virtual CCObject* CreateInstance(CCObject* param) override;
     // A new autoreleased creater.
     virtual CCACreater* CreateCreater() = 0;
+    // The layout nodes one creater makes while its time line runs; none but
+    // a node creater's.
+    virtual uint64_t GetInstanceNodeCount() { return 0; }
 
     void AddProp(CCCustomProp* prop);
     void AddNameProp(const std::string& name);

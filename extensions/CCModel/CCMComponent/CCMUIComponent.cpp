@@ -4,6 +4,7 @@
 #include "CCLReader/CCNodeClass.h"
 #include "CCLReader/CCNodeManager.h"
 #include "base_nodes/CCNode.h"
+#include "support/ccLoaderLimits.h"
 
 namespace stage2d {
 namespace extension {
@@ -57,6 +58,13 @@ CCObject* CCMUIComponentClass::CreateInstance(CCObject* param)
         ApplyComponentProps(component);
     }
     return component;
+}
+
+uint64_t CCMUIComponentClass::GetInstanceNodeCount()
+{
+    CCNodeClass* cls = CCNodeManager::SharedManager()->CreateNodeClass(m_strLayoutPath + ".xml", nullptr);
+    const uint64_t nodes = cls ? cls->GetInstanceNodeCount() : 0;
+    return nodes > kLayoutMaxInstanceNodes ? 0 : nodes;
 }
 
 std::string CCMUIComponentClass::GetDefaultName() const

@@ -43,6 +43,9 @@ public:
     virtual CCObject* CreateInstance(CCObject* param) override;
     // The file name of the layout, or "UI" without one.
     virtual std::string GetDefaultName() const override;
+    // Those of the layout, read now if it is not cached; none when it cannot
+    // be read or is itself past the layout limit (no component is made).
+    virtual uint64_t GetInstanceNodeCount() override;
 
     // Without ".xml", resolved against the model file already.
     void SetLayoutPath(const std::string& path) { m_strLayoutPath = path; }

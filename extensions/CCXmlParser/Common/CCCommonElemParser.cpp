@@ -1,6 +1,6 @@
 #include "CCXmlParser/Common/CCCommonElemParser.h"
 
-#include <cstdlib>
+#include "CCExtCore/CCStrHelper.h"
 
 namespace stage2d {
 namespace extension {
@@ -17,7 +17,7 @@ T* createAutoreleased()
 
 float parseFloat(const CCProp& prop)
 {
-    return static_cast<float>(atof(prop.m_strValue.c_str()));
+    return CCStrHelper::ToFloat(prop.m_strValue);
 }
 
 CCUDim parseUDim(const CCProp& prop)

@@ -1,5 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
 #include "CCExtCore/CCStrHelper.h"
 #include "CCXmlParser/CCXmlElemParser.h"
 
@@ -51,6 +55,26 @@ TEST(CCStrHelper, FileAndModuleNames)
     EXPECT_EQ(CCStrHelper::GetLastModuleName("MainPanel"), "MainPanel");
     EXPECT_EQ(CCStrHelper::GetLastModuleName("game."), "");
     EXPECT_EQ(CCStrHelper::GetLastModuleName(""), "");
+}
+
+TEST(CCStrHelper, ToFloatReadsWhatAtofReads)
+{
+    const std::string manyDigits = "1" + std::string(400, '0');
+    const std::string tiny = "0." + std::string(400, '0') + "1";
+    const char* const texts[] = {
+        "", "0", "-0", "12", "-12.5", "0.1", "0.3", ".5", "5.", "-.5", "3.4028236e38", "340282366920938463463374607431768211456",
+        "16777217", "0.30000000000000004", "+3", " 7", "1e3", "1E-2", "0x10", "inf", "-nan", "1.5abc", "12%", "-", ".",
+        "--1", "1.2.3", manyDigits.c_str(), tiny.c_str(),
+    };
+    for (const char* text : texts) {
+        const float expected = static_cast<float>(atof(text));
+        const float read = CCStrHelper::ToFloat(text);
+        EXPECT_EQ(0, memcmp(&expected, &read, sizeof(float))) << "\"" << text << "\": " << read << " vs " << expected;
+    }
+    // A range stops where it says, whatever follows.
+    const char* text = "25%-10";
+    EXPECT_EQ(25.0f, CCStrHelper::ToFloat(text, text + 2));
+    EXPECT_EQ(-10.0f, CCStrHelper::ToFloat(text + 3, text + 6));
 }
 
 } // namespace

@@ -442,6 +442,87 @@ TEST_F(ModelTest, AChainOfModelFilesIsCountedBeforeAnyModelIsMade)
     EXPECT_EQ(111u, modelCount(model, 10));
 }
 
+unsigned int nodeCount(CCNode* node)
+{
+    unsigned int n = 1;
+    for (unsigned int i = 0; i < node->getChildrenCount(); ++i) {
+        n += nodeCount(static_cast<CCNode*>(node->getChildren()->objectAtIndex(i)));
+    }
+    return n;
+}
+
+unsigned int layoutNodeCount(CCModel* model, int fanout)
+{
+    auto* ui = dynamic_cast<CCMUIComponent*>(model->GetComponent("wide"));
+    unsigned int n = ui && ui->GetRootNode() ? nodeCount(ui->GetRootNode()) : 0;
+    for (int i = 0; i < fanout; ++i) {
+        if (CCModel* child = model->GetChild("c" + std::to_string(i))) {
+            n += layoutNodeCount(child, fanout);
+        }
+    }
+    return n;
+}
+
+TEST_F(ModelTest, LayoutsOfAllComponentsOfATreeAreCountedTogether)
+{
+    static_assert(stage2d::kLayoutMaxInstanceNodes == 100000, "the log line below names the limit");
+    const char* const refused = "CCModelClass: one instance would make more than 100000 layout nodes; not made";
+    // Each leaf model of the tree has a layout component; the models and
+    // the layout are each well inside their own limits.
+    struct Case {
+        int modelDepth;
+        int layoutDepth;
+        uint64_t nodes;
+        bool made;
+    };
+    const Case cases[] = {
+        {2, 2, 100u * 111u, true},
+        {2, 3, 100u * 1111u, false},
+        {4, 4, 10000u * 11111u, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE("model depth " + std::to_string(c.modelDepth) + " layout depth " + std::to_string(c.layoutDepth));
+        manager()->ClearAllCache();
+        CCNodeManager::SharedManager()->ClearAllCache();
+        for (const auto& f : hostile::modelFileChain("ui", 10, c.modelDepth, "<Components><UI type=\"wide\"/></Components>")) {
+            file(f.first, f.second);
+        }
+        file("wide.xml", hostile::layoutInheritFanout(10, c.layoutDepth));
+        LogCapture log;
+        const std::string name = "ui" + std::to_string(c.modelDepth);
+        CCModelClass* cls = manager()->CreateModelClass(name, nullptr);
+        ASSERT_TRUE(cls);
+        EXPECT_LE(cls->GetInstanceObjectCount(), stage2d::kModelMaxInstanceObjects);
+        EXPECT_EQ(c.nodes, cls->GetInstanceNodeCount());
+        CCModel* model = manager()->CreateModel(name);
+        if (c.made) {
+            ASSERT_TRUE(model);
+            EXPECT_EQ(111u, modelCount(model, 10));
+            EXPECT_EQ(c.nodes, layoutNodeCount(model, 10));
+            EXPECT_FALSE(log.contains(refused));
+        } else {
+            EXPECT_EQ(nullptr, model);
+            EXPECT_TRUE(log.contains(refused)) << log.joined();
+        }
+    }
+
+    // A layout past its own limit makes no component, and counts nothing
+    // here: the model is made without it, as before.
+    manager()->ClearAllCache();
+    CCNodeManager::SharedManager()->ClearAllCache();
+    for (const auto& f : hostile::modelFileChain("ui", 10, 1, "<Components><UI type=\"wide\"/></Components>")) {
+        file(f.first, f.second);
+    }
+    file("wide.xml", hostile::layoutInheritFanout(10, 6));
+    CCModelClass* cls = manager()->CreateModelClass("ui1", nullptr);
+    ASSERT_TRUE(cls);
+    EXPECT_EQ(0u, cls->GetInstanceNodeCount());
+    CCModel* model = manager()->CreateModel("ui1");
+    ASSERT_TRUE(model);
+    EXPECT_EQ(11u, modelCount(model, 10));
+    EXPECT_EQ(0u, layoutNodeCount(model, 10));
+}
+
 TEST_F(ModelTest, ComponentsOfSharedClassesCount)
 {
     file("counted.xml", R"(<Root><Model name="m" inherit="/models/base">

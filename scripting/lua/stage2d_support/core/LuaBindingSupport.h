@@ -82,15 +82,16 @@ private:
 };
 
 // tolua_isnumber and tolua_isnoobj for a required argument, without a call
-// into the runtime when the check passes. The number check also reads the
+// into the runtime when the check passes (kept inline: the compiler would
+// call them out of line in the large generated sources). The number check also reads the
 // number, into `value`.
-inline int stage2d_lua_tonumber(lua_State* L, int lo, lua_Number* value, tolua_Error* err)
+__attribute__((always_inline)) inline int stage2d_lua_tonumber(lua_State* L, int lo, lua_Number* value, tolua_Error* err)
 {
     *value = lua_tonumber(L, lo);
     return *value != 0 || lua_isnumber(L, lo) || tolua_isnumber(L, lo, 0, err);
 }
 
-inline int stage2d_lua_isnoobj(lua_State* L, int lo, tolua_Error* err)
+__attribute__((always_inline)) inline int stage2d_lua_isnoobj(lua_State* L, int lo, tolua_Error* err)
 {
     return lua_gettop(L) < lo || tolua_isnoobj(L, lo, err);
 }

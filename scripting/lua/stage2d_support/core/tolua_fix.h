@@ -146,7 +146,7 @@ TOLUA_API void toluafix_install_fast_index(lua_State* L);
 
 // Whether the value at `lo` is a userdata of a class remembered in `type`
 // for this state (see toluafix_type); false says nothing.
-inline bool toluafix_is_remembered_class(lua_State* L, int lo, const toluafix_type* type)
+__attribute__((always_inline)) inline bool toluafix_is_remembered_class(lua_State* L, int lo, const toluafix_type* type)
 {
     if (type->classes_state != L || type->classes_epoch != toluafix_class_epoch ||
         lua_type(L, lo) != LUA_TUSERDATA || !lua_getmetatable(L, lo)) {
@@ -163,7 +163,7 @@ inline bool toluafix_is_remembered_class(lua_State* L, int lo, const toluafix_ty
 }
 
 // tolua_isusertype with the answer for the value's class cached.
-inline int toluafix_isusertype(lua_State* L, int lo, toluafix_type* type, int def, tolua_Error* err)
+__attribute__((always_inline)) inline int toluafix_isusertype(lua_State* L, int lo, toluafix_type* type, int def, tolua_Error* err)
 {
     return toluafix_is_remembered_class(L, lo, type) || toluafix_check_usertype(L, lo, type, def, err);
 }

@@ -7,6 +7,7 @@
 #include "CCAnimation/CCAReader/CCAReader.h"
 #include "CCAnimation/CCATimeLineClass.h"
 #include "CCAnimation/Track/CCATKeyFrame.h"
+#include "CCLReader/CCNodeManager.h"
 #include "support/HostileDocuments.h"
 #include "support/LogCapture.h"
 #include "support/ccLoaderLimits.h"
@@ -373,6 +374,47 @@ TEST_F(AnimationReaderTest, SharedEmbedsAreCountedBeforeAnyTimeLineIsMade)
     stage2d::test::LogCapture log;
     EXPECT_EQ(nullptr, shared()->PlayTimeLine("bomb.xml", nullptr));
     EXPECT_TRUE(log.contains(refused));
+}
+
+TEST_F(AnimationReaderTest, LayoutsOfAllNodeCreatersOfATreeAreCountedTogether)
+{
+    static_assert(stage2d::kLayoutMaxInstanceNodes == 100000, "the log line below names the limit");
+    const char* const refused = "CCATimeLineClass: one instance would make more than 100000 layout nodes; not made";
+    // 111 time lines, the 100 leaves each with a creater of the same layout;
+    // the time lines and the layout are each well inside their own limits.
+    struct Case {
+        int layoutDepth;
+        uint64_t nodes;
+        bool made;
+    };
+    const Case cases[] = {
+        {2, 100u * 111u, true},
+        {3, 100u * 1111u, false},
+        // Past its own limit the layout makes nothing, and counts nothing.
+        {6, 0u, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE("layout depth " + std::to_string(c.layoutDepth));
+        CCNodeManager::SharedManager()->ClearAllCache();
+        file("wide.xml", hostile::layoutInheritFanout(10, c.layoutDepth));
+        file("bomb.xml", hostile::timeLineInheritFanout(10, 2, "<Creaters><Node file=\"wide\"/></Creaters>"));
+        stage2d::test::LogCapture log;
+        CCATimeLineClass* cls = shared()->CreateTimeLineClass("bomb.xml", nullptr);
+        shared()->ClearCache("bomb.xml");
+        ASSERT_NE(nullptr, cls);
+        EXPECT_EQ(211u, cls->GetInstanceObjectCount());
+        EXPECT_EQ(c.nodes, cls->GetInstanceNodeCount());
+        CCATimeLine* line = cls->CreateTimeLine(nullptr, nullptr);
+        if (c.made) {
+            ASSERT_NE(nullptr, line);
+            EXPECT_EQ(111u, timeLineCount(line));
+            EXPECT_FALSE(log.contains(refused));
+        } else {
+            EXPECT_EQ(nullptr, line);
+            EXPECT_TRUE(log.contains(refused)) << log.joined();
+        }
+    }
+    CCNodeManager::SharedManager()->ClearAllCache();
 }
 
 TEST_F(AnimationReaderTest, TracksAndCreatersOfSharedClassesCount)
