@@ -89,6 +89,9 @@ CCDirector::CCDirector()
     , m_pFPSLabel(nullptr)
     , m_pSPFLabel(nullptr)
     , m_pDrawsLabel(nullptr)
+    , m_bStatsLabelsPending(false)
+    , m_fStatsLabelScale(1.0f)
+    , m_obStatsLabelOrigin()
     , m_bPaused(false)
     , m_uTotalFrames(0)
     , m_uFrames(0)
@@ -146,6 +149,7 @@ bool CCDirector::init()
     m_pFPSLabel = nullptr;
     m_pSPFLabel = nullptr;
     m_pDrawsLabel = nullptr;
+    m_bStatsLabelsPending = false;
 
     m_pobScenesStack = new CCArray();
     m_pobScenesStack->init();
@@ -347,6 +351,9 @@ void CCDirector::showStats()
     m_uFrames++;
     m_fAccumDt += m_fDeltaTime;
 
+    if (m_bDisplayStats && m_bStatsLabelsPending) {
+        buildStatsLabels();
+    }
     if (m_bDisplayStats && m_pFPSLabel && m_pSPFLabel && m_pDrawsLabel) {
         if (m_fAccumDt > 0.5f) {
             char text[32];
@@ -380,7 +387,42 @@ void CCDirector::createStatsLabel()
         CC_SAFE_RELEASE_NULL(m_pDrawsLabel);
         CCTextureCache::sharedTextureCache()->removeTextureForKey("cc_fps_images");
         CCFileUtils::sharedFileUtils()->purgeCachedEntries();
+    } else if (m_bStatsLabelsPending) {
+        // labels that were never built have no texture to remove
+        CCFileUtils::sharedFileUtils()->purgeCachedEntries();
     }
+    m_fStatsLabelScale = designSize().height / 320.0f;
+    m_obStatsLabelOrigin = getVisibleOrigin();
+    m_bStatsLabelsPending = true;
+}
+
+CCLabelAtlas* CCDirector::getFPSLabel()
+{
+    if (m_bStatsLabelsPending) {
+        buildStatsLabels();
+    }
+    return m_pFPSLabel;
+}
+
+CCLabelAtlas* CCDirector::getSPFLabel()
+{
+    if (m_bStatsLabelsPending) {
+        buildStatsLabels();
+    }
+    return m_pSPFLabel;
+}
+
+CCLabelAtlas* CCDirector::getDrawsLabel()
+{
+    if (m_bStatsLabelsPending) {
+        buildStatsLabels();
+    }
+    return m_pDrawsLabel;
+}
+
+void CCDirector::buildStatsLabels()
+{
+    m_bStatsLabelsPending = false;
 
     const CCTexture2DPixelFormat currentFormat = CCTexture2D::defaultAlphaPixelFormat();
     CCTexture2D::setDefaultAlphaPixelFormat(kCCTexture2DPixelFormat_RGBA4444);
@@ -397,7 +439,7 @@ void CCDirector::createStatsLabel()
         return;
     }
 
-    const float factor = designSize().height / 320.0f;
+    const float factor = m_fStatsLabelScale;
 
     m_pFPSLabel = new CCLabelAtlas();
     m_pFPSLabel->setIgnoreContentScaleFactor(true);
@@ -420,7 +462,7 @@ void CCDirector::createStatsLabel()
     // bottom): a line every 24 rows stacks them with a gap between, where a
     // full cell would leave the lines far apart and less would overlap them.
     const float line = 24 * factor;
-    const CCPoint origin = getVisibleOrigin();
+    const CCPoint origin = m_obStatsLabelOrigin;
     m_pDrawsLabel->setPosition(ccpAdd(ccp(0, 2 * line), origin));
     m_pSPFLabel->setPosition(ccpAdd(ccp(0, line), origin));
     m_pFPSLabel->setPosition(origin);
@@ -478,6 +520,7 @@ void CCDirector::purgeDirector()
     CC_SAFE_RELEASE_NULL(m_pFPSLabel);
     CC_SAFE_RELEASE_NULL(m_pSPFLabel);
     CC_SAFE_RELEASE_NULL(m_pDrawsLabel);
+    m_bStatsLabelsPending = false;
 
     // Every cache, in this order.
     CCLabelBMFont::purgeCachedData();

@@ -193,18 +193,22 @@ public:
     // Drops what nobody uses; the answer to a memory warning.
     void purgeUnusedData();
 
-    // Builds the statistics labels for the current view and scale.
+    // The statistics labels for the current view and scale. Their size and
+    // place are taken now; the image, its texture and its program are made
+    // when they are first shown or asked for, so a game that never shows
+    // them does not pay for them before its first frame.
     void createStatsLabel();
     // The statistics labels; null until a view is set, or when the built-in
     // image cannot be decoded.
-    CCLabelAtlas* getFPSLabel() const { return m_pFPSLabel; }
-    CCLabelAtlas* getSPFLabel() const { return m_pSPFLabel; }
-    CCLabelAtlas* getDrawsLabel() const { return m_pDrawsLabel; }
+    CCLabelAtlas* getFPSLabel();
+    CCLabelAtlas* getSPFLabel();
+    CCLabelAtlas* getDrawsLabel();
 
 protected:
     void purgeDirector();
     void setNextScene();
     void showStats();
+    void buildStatsLabels();
     void calculateDeltaTime();
     // Reads the clock; 0 on success.
     int readClock(struct cc_timeval* pNow);
@@ -237,6 +241,10 @@ protected:
     CCLabelAtlas* m_pFPSLabel;
     CCLabelAtlas* m_pSPFLabel;
     CCLabelAtlas* m_pDrawsLabel;
+    // labels asked for and not built yet, with the scale and place they get
+    bool m_bStatsLabelsPending;
+    float m_fStatsLabelScale;
+    CCPoint m_obStatsLabelOrigin;
 
     bool m_bPaused;
     unsigned int m_uTotalFrames;

@@ -49,6 +49,29 @@ TEST_F(DirectorTest, StatisticsLabelsAreBuiltForTheViewFromTheBuiltInImage)
     director->setContentScaleFactor(1);
 }
 
+// Labels nobody shows cost nothing: the image is decoded and uploaded when
+// the statistics are first shown, with the scale and place of the view as
+// last set.
+TEST_F(DirectorTest, StatisticsLabelsAreMadeWhenFirstShown)
+{
+    CCTextureCache* cache = CCTextureCache::sharedTextureCache();
+    director->runWithScene(CCScene::create());
+    frame(0.1);
+    EXPECT_EQ(cache->textureForKey("cc_fps_images"), nullptr) << "hidden statistics build nothing";
+
+    view.setDesignResolutionSize(320, 480, kResolutionShowAll);
+    director->setDisplayStats(true);
+    frame(0.1);
+    CCTexture2D* texture = cache->textureForKey("cc_fps_images");
+    ASSERT_NE(texture, nullptr);
+    CCLabelAtlas* spf = director->getSPFLabel();
+    ASSERT_NE(spf, nullptr);
+    EXPECT_EQ(spf->getTexture(), texture);
+    EXPECT_FLOAT_EQ(spf->getScale(), 1.5f);
+    EXPECT_TRUE(spf->getPosition().equals(ccp(0, 36)));
+    EXPECT_EQ(CCTexture2D::defaultAlphaPixelFormat(), kCCTexture2DPixelFormat_RGBA8888) << "restored";
+}
+
 TEST_F(DirectorTest, StatisticsRefreshEveryHalfSecondAndShowOnScreen)
 {
     CCScene* scene = CCScene::create();
