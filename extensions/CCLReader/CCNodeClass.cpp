@@ -55,13 +55,13 @@ CCNodeCreateParam* CCNodeCreateParam::Create(CCScriptBind* bind)
 
 CCScriptBind* CCNodeCreateParam::BindOf(CCObject* param)
 {
-    CCNodeCreateParam* createParam = dynamic_cast<CCNodeCreateParam*>(param);
+    CCNodeCreateParam* createParam = CCFastCast<CCNodeCreateParam>(param);
     return createParam ? createParam->m_pScriptBind : nullptr;
 }
 
 CCSize CCNodeCreateParam::LayoutSizeOf(CCObject* param)
 {
-    CCNodeCreateParam* createParam = dynamic_cast<CCNodeCreateParam*>(param);
+    CCNodeCreateParam* createParam = CCFastCast<CCNodeCreateParam>(param);
     return createParam ? createParam->GetLayoutSize() : CCDirector::sharedDirector()->getWinSize();
 }
 
@@ -112,7 +112,7 @@ CCPoint CCNodeClass::RelativePosProp::CalcRelativePos(const CCSize& size) const
 
 void CCNodeClass::RelativePosProp::Apply(CCObject* target, CCObject* param)
 {
-    CCNode* node = dynamic_cast<CCNode*>(target);
+    CCNode* node = CCFastCast<CCNode>(target);
     if (!node || (!m_bHasX && !m_bHasY)) {
         return;
     }
@@ -128,7 +128,7 @@ void CCNodeClass::RelativePosProp::Apply(CCObject* target, CCObject* param)
 
 void CCNodeClass::RelativeContentSizeProp::Apply(CCObject* target, CCObject* param)
 {
-    if (CCNode* node = dynamic_cast<CCNode*>(target)) {
+    if (CCNode* node = CCFastCast<CCNode>(target)) {
         node->setContentSize(m_size.GetAbsSize(CCNodeCreateParam::LayoutSizeOf(param)));
     }
 }
@@ -376,7 +376,7 @@ CCObject* CCNodeClass::CreateInstance(CCObject* param)
         // without this subtree.
         return nullptr;
     }
-    CCNodeCreateParam* given = dynamic_cast<CCNodeCreateParam*>(param);
+    CCNodeCreateParam* given = CCFastCast<CCNodeCreateParam>(param);
     CCScriptBind* ownerBind = given ? given->GetScriptBind() : nullptr;
     CCScriptBind* ownBind = BindScript(node, ownerBind);
 
@@ -442,7 +442,7 @@ void CCNodeClass::InheritChilds(CCNode* node, CCObject* param)
     }
     for (unsigned int i = 0; i < GetChildNum(); ++i) {
         CCNodeClass* childClass = GetChildByIndex(i);
-        if (CCNode* child = dynamic_cast<CCNode*>(childClass->CreateInstance(param))) {
+        if (CCNode* child = CCFastCast<CCNode>(childClass->CreateInstance(param))) {
             node->addChild(child);
         }
     }
