@@ -20,25 +20,34 @@ T* CCFastCast(S* p)
     if (!p) {
         return nullptr;
     }
-    struct Cache {
+    // A few entries: a parent's children alternate between kinds.
+    struct Entry {
         const std::type_info* type = nullptr;
         std::ptrdiff_t fromTop = 0;
         std::ptrdiff_t toTarget = 0;
         bool isTarget = false;
     };
+    struct Cache {
+        Entry entries[4];
+        unsigned int next = 0;
+    };
     thread_local Cache cache;
     const std::type_info* type = &typeid(*p);
     char* top = static_cast<char*>(dynamic_cast<void*>(p));
     const std::ptrdiff_t fromTop = reinterpret_cast<char*>(p) - top;
-    if (type != cache.type || fromTop != cache.fromTop) {
-        T* target = dynamic_cast<T*>(p);
-        cache.type = type;
-        cache.fromTop = fromTop;
-        cache.isTarget = target != nullptr;
-        cache.toTarget = target ? reinterpret_cast<char*>(target) - top : 0;
-        return target;
+    for (const Entry& entry : cache.entries) {
+        if (entry.type == type && entry.fromTop == fromTop) {
+            return entry.isTarget ? reinterpret_cast<T*>(top + entry.toTarget) : nullptr;
+        }
     }
-    return cache.isTarget ? reinterpret_cast<T*>(top + cache.toTarget) : nullptr;
+    T* target = dynamic_cast<T*>(p);
+    Entry& entry = cache.entries[cache.next];
+    cache.next = (cache.next + 1) % 4;
+    entry.type = type;
+    entry.fromTop = fromTop;
+    entry.isTarget = target != nullptr;
+    entry.toTarget = target ? reinterpret_cast<char*>(target) - top : 0;
+    return target;
 }
 
 } // namespace extension

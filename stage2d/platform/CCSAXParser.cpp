@@ -90,17 +90,35 @@ private:
         uint32_t atts;
     };
 
-    static bool isSpace(char c) { return c == ' ' || c == '\t' || c == '\n'; }
-    static bool isNameStart(char c)
-    {
-        return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_' || c == ':';
-    }
-    static bool isNameChar(char c) { return isNameStart(c) || (c >= '0' && c <= '9') || c == '.' || c == '-'; }
+    // What each byte may be, looked up: every byte of a document passes.
+    enum : unsigned char { kSpace = 1, kNameStart = 2, kNameChar = 4 };
+    struct CharClasses {
+        unsigned char of[256] = {};
+        CharClasses()
+        {
+            of[static_cast<unsigned char>(' ')] = of[static_cast<unsigned char>('\t')] =
+                of[static_cast<unsigned char>('\n')] = kSpace;
+            for (int c = 0; c < 256; ++c) {
+                if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_' || c == ':') {
+                    of[c] = kNameStart | kNameChar;
+                } else if ((c >= '0' && c <= '9') || c == '.' || c == '-') {
+                    of[c] = kNameChar;
+                }
+            }
+        }
+    };
+    static const CharClasses s_classes;
+    static bool is(char c, unsigned char classes) { return (s_classes.of[static_cast<unsigned char>(c)] & classes) != 0; }
+    static bool isSpace(char c) { return is(c, kSpace); }
+    static bool isNameStart(char c) { return is(c, kNameStart); }
+    static bool isNameChar(char c) { return is(c, kNameChar); }
 
     std::vector<char> m_text;
     std::vector<Event> m_events;
     std::vector<const char*> m_atts;
 };
+
+const PlainXmlReader::CharClasses PlainXmlReader::s_classes;
 
 bool PlainXmlReader::read(const char* data, size_t size)
 {
