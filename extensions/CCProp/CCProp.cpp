@@ -1,5 +1,7 @@
 #include "CCProp/CCProp.h"
 
+#include <cstring>
+
 #include "platform/CCPlatformAssert.h"
 
 namespace stage2d {
@@ -25,10 +27,16 @@ void CCPropList::Assign(const char** attributes)
         m_props.resize(count);
     }
     m_count = count;
+    // Cleared and appended: the general replace that assign goes through
+    // costs more than the short names and values themselves.
+    auto copy = [](std::string& to, const char* from) {
+        to.clear();
+        to.append(from, strlen(from));
+    };
     for (size_t i = 0; i < count; ++i) {
         const char* value = attributes[2 * i + 1];
-        m_props[i].m_strName.assign(attributes[2 * i]);
-        m_props[i].m_strValue.assign(value ? value : "");
+        copy(m_props[i].m_strName, attributes[2 * i]);
+        copy(m_props[i].m_strValue, value ? value : "");
     }
     m_ite = End();
 }

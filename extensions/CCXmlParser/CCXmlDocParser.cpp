@@ -181,14 +181,17 @@ void CCXmlDocParser::endElement(void* ctx, const char* name)
         inner->ParseEnd();
     }
 
-    const std::string elemName = name ? name : "";
+    const char* elemName = name ? name : "";
     CCXmlElemParser* top = TopElemParser();
-    if (elemName != top->m_strElemName) {
-        CCLog("元素<%s>中读取到无效的元素结尾</%s>", top->m_strElemName.c_str(), elemName.c_str());
+    // The start tag's name, kept by its parser, stands for the end tag's
+    // from here on.
+    const std::string& startName = top->m_strElemName;
+    if (startName != elemName) {
+        CCLog("元素<%s>中读取到无效的元素结尾</%s>", startName.c_str(), elemName);
         return;
     }
     if (m_pParserStack->count() < 2) {
-        CCLog("读取到无效的根元素结尾</%s>", elemName.c_str());
+        CCLog("读取到无效的根元素结尾</%s>", elemName);
         return;
     }
     top->EndElement();
@@ -196,7 +199,7 @@ void CCXmlDocParser::endElement(void* ctx, const char* name)
     // whoever took results from it may still hold plain pointers.
     m_pParserStack->removeLastObject(false);
     top->autorelease();
-    TopElemParser()->DispatchEndChildElement(elemName, top);
+    TopElemParser()->DispatchEndChildElement(startName, top);
 }
 
 } // namespace extension
