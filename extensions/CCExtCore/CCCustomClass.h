@@ -5,6 +5,7 @@
 #include <string>
 #include <unordered_map>
 
+#include "CCExtCore/CCFastCast.h"
 #include "cocoa/CCArray.h"
 #include "cocoa/CCObject.h"
 
@@ -143,7 +144,7 @@ public:
 
     virtual void Apply(CCObject* target, CCObject* param) override
     {
-        if (Target* t = dynamic_cast<Target*>(target)) {
+        if (Target* t = CCFastCast<Target>(target)) {
             (t->*Setter)(m_value);
         }
     }
@@ -161,7 +162,7 @@ public:
 
     virtual void Apply(CCObject* target, CCObject* param) override
     {
-        if (Target* t = dynamic_cast<Target*>(target)) {
+        if (Target* t = CCFastCast<Target>(target)) {
             (t->*Setter)(m_strValue.c_str());
         }
     }

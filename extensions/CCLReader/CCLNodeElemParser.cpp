@@ -22,7 +22,7 @@ CCLNodeElemParser::~CCLNodeElemParser()
 
 CCLReaderGlobal* CCLNodeElemParser::GetReaderGlobal() const
 {
-    return dynamic_cast<CCLReaderGlobal*>(GetGlobal());
+    return CCFastCast<CCLReaderGlobal>(GetGlobal());
 }
 
 void CCLNodeElemParser::StartElement(CCPropList& props)
@@ -104,13 +104,63 @@ ccColor3B CCLNodeElemParser::ParseColor(const std::string& text)
     return ccc3(parts[0], parts[1], parts[2]);
 }
 
+namespace {
+
+// The attributes of the Node element, told apart by length first: every
+// attribute of every node element of a layout passes here.
+enum class NodeAttr {
+    Other,
+    Bind,
+    Inherit,
+    PassThrough,
+    IgnoreAnchor,
+    TouchChildrenEnabled,
+    ZOrder,
+    Visible,
+    Id,
+    Tag,
+    EnterHandler,
+    TouchEnabled,
+};
+
+NodeAttr nodeAttrOf(const std::string& name)
+{
+    switch (name.size()) {
+    case 2:
+        return name == "id" ? NodeAttr::Id : NodeAttr::Other;
+    case 3:
+        return name == "tag" ? NodeAttr::Tag : NodeAttr::Other;
+    case 4:
+        return name == "bind" ? NodeAttr::Bind : NodeAttr::Other;
+    case 6:
+        return name == "zOrder" ? NodeAttr::ZOrder : NodeAttr::Other;
+    case 7:
+        return name == "inherit" ? NodeAttr::Inherit : name == "visible" ? NodeAttr::Visible : NodeAttr::Other;
+    case 11:
+        return name == "passThrough" ? NodeAttr::PassThrough : NodeAttr::Other;
+    case 12:
+        return name == "ignoreAnchor"   ? NodeAttr::IgnoreAnchor
+               : name == "enterHandler" ? NodeAttr::EnterHandler
+               : name == "touchEnabled" ? NodeAttr::TouchEnabled
+                                        : NodeAttr::Other;
+    case 20:
+        return name == "touchChildrenEnabled" ? NodeAttr::TouchChildrenEnabled : NodeAttr::Other;
+    default:
+        return NodeAttr::Other;
+    }
+}
+
+} // namespace
+
 void CCLNodeElemParser::ParseProp(CCProp& prop)
 {
-    const std::string& name = prop.m_strName;
     const std::string& value = prop.m_strValue;
     if (!m_pNodeClass) {
         CCXmlElemParser::ParseProp(prop);
-    } else if (name == "bind") {
+        return;
+    }
+    switch (nodeAttrOf(prop.m_strName)) {
+    case NodeAttr::Bind: {
         // An empty value names no class: resolved, it would name the
         // document's folder, whose binding would swallow the ids below.
         std::string path = value.empty() || !GetGlobal() ? value : GetGlobal()->TranslatePath(value);
@@ -118,28 +168,41 @@ void CCLNodeElemParser::ParseProp(CCProp& prop)
         if (!path.empty()) {
             m_pNodeClass->SetBindName(path);
         }
-    } else if (name == "inherit") {
+        break;
+    }
+    case NodeAttr::Inherit:
         SetInheritFrom(value);
-    } else if (name == "passThrough") {
+        break;
+    case NodeAttr::PassThrough:
         m_pNodeClass->AddTouchPassThroughProp(ParseBool(value));
-    } else if (name == "ignoreAnchor") {
+        break;
+    case NodeAttr::IgnoreAnchor:
         m_pNodeClass->AddIgnoreAnchorProp(ParseBool(value));
-    } else if (name == "touchChildrenEnabled") {
+        break;
+    case NodeAttr::TouchChildrenEnabled:
         m_pNodeClass->AddTouchChildrenEnabledProp(ParseBool(value));
-    } else if (name == "zOrder") {
+        break;
+    case NodeAttr::ZOrder:
         m_pNodeClass->AddZOrderProp(atoi(value.c_str()));
-    } else if (name == "visible") {
+        break;
+    case NodeAttr::Visible:
         m_pNodeClass->AddVisibleProp(ParseBool(value));
-    } else if (name == "id") {
+        break;
+    case NodeAttr::Id:
         m_pNodeClass->SetId(value);
-    } else if (name == "tag") {
+        break;
+    case NodeAttr::Tag:
         m_pNodeClass->AddTagProp(atoi(value.c_str()));
-    } else if (name == "enterHandler") {
+        break;
+    case NodeAttr::EnterHandler:
         m_pNodeClass->AddEnterHandlerProp(value);
-    } else if (name == "touchEnabled") {
+        break;
+    case NodeAttr::TouchEnabled:
         m_pNodeClass->AddTouchEnabledProp(ParseBool(value));
-    } else {
+        break;
+    case NodeAttr::Other:
         CCXmlElemParser::ParseProp(prop);
+        break;
     }
 }
 
@@ -159,36 +222,53 @@ void CCLNodeElemParser::SetInheritFrom(const std::string& value)
 
 CCXmlElemParser* CCLNodeElemParser::StartChildElement(const std::string& name, CCPropList& props)
 {
-    if (name == "Pos") {
-        SetEndChildHandler(endchildelement_selector(CCLNodeElemParser::EndPosElement));
-        return CreateAutoreleased<CCLNodePosElemParser>();
-    }
-    if (name == "Content") {
-        SetEndChildHandler(endchildelement_selector(CCLNodeElemParser::EndContentElement));
-        return CCUSizeElemParser::Create();
-    }
-    if (name == "Scale") {
-        SetEndChildHandler(endchildelement_selector(CCLNodeElemParser::EndScaleElement));
-        return CreateAutoreleased<CCLNodeXYElemParser>();
-    }
-    if (name == "Rotation") {
-        SetEndChildHandler(endchildelement_selector(CCLNodeElemParser::EndRotationElement));
-        return CreateAutoreleased<CCLNodeXYElemParser>();
-    }
-    if (name == "Skew") {
-        SetEndChildHandler(endchildelement_selector(CCLNodeElemParser::EndSkewElement));
-        return CreateAutoreleased<CCLNodeXYElemParser>();
-    }
-    if (name == "Degree") {
-        SetEndChildHandler(endchildelement_selector(CCLNodeElemParser::EndDegreeElement));
-        return CreateAutoreleased<CCLNodeDegreeElemParser>();
-    }
-    if (name == "Anchor") {
-        SetEndChildHandler(endchildelement_selector(CCLNodeElemParser::EndAnchorElement));
-        return CCPointElemParser::Create();
-    }
-    if (name == "Childs") {
-        return CreateAutoreleased<CCLNodeChildsElemParser>();
+    // By length first: every child of every node element passes here.
+    switch (name.size()) {
+    case 3:
+        if (name == "Pos") {
+            SetEndChildHandler(endchildelement_selector(CCLNodeElemParser::EndPosElement));
+            return CreateAutoreleased<CCLNodePosElemParser>();
+        }
+        break;
+    case 4:
+        if (name == "Skew") {
+            SetEndChildHandler(endchildelement_selector(CCLNodeElemParser::EndSkewElement));
+            return CreateAutoreleased<CCLNodeXYElemParser>();
+        }
+        break;
+    case 5:
+        if (name == "Scale") {
+            SetEndChildHandler(endchildelement_selector(CCLNodeElemParser::EndScaleElement));
+            return CreateAutoreleased<CCLNodeXYElemParser>();
+        }
+        break;
+    case 6:
+        if (name == "Degree") {
+            SetEndChildHandler(endchildelement_selector(CCLNodeElemParser::EndDegreeElement));
+            return CreateAutoreleased<CCLNodeDegreeElemParser>();
+        }
+        if (name == "Anchor") {
+            SetEndChildHandler(endchildelement_selector(CCLNodeElemParser::EndAnchorElement));
+            return CCPointElemParser::Create();
+        }
+        if (name == "Childs") {
+            return CreateAutoreleased<CCLNodeChildsElemParser>();
+        }
+        break;
+    case 7:
+        if (name == "Content") {
+            SetEndChildHandler(endchildelement_selector(CCLNodeElemParser::EndContentElement));
+            return CCUSizeElemParser::Create();
+        }
+        break;
+    case 8:
+        if (name == "Rotation") {
+            SetEndChildHandler(endchildelement_selector(CCLNodeElemParser::EndRotationElement));
+            return CreateAutoreleased<CCLNodeXYElemParser>();
+        }
+        break;
+    default:
+        break;
     }
     return nullptr;
 }
@@ -201,7 +281,7 @@ CCXmlElemParser* CCLNodeElemParser::StartChildNodeElement(const std::string& nam
 
 void CCLNodeElemParser::EndPosElement(const std::string& name, CCXmlElemParser* child)
 {
-    CCLNodePosElemParser* pos = dynamic_cast<CCLNodePosElemParser*>(child);
+    CCLNodePosElemParser* pos = CCFastCast<CCLNodePosElemParser>(child);
     if (pos && m_pNodeClass) {
         m_pNodeClass->AddRelativePosProp(pos->m_bHasX ? &pos->m_x : nullptr, pos->m_bHasY ? &pos->m_y : nullptr,
                                          pos->m_strAlignment);
@@ -210,7 +290,7 @@ void CCLNodeElemParser::EndPosElement(const std::string& name, CCXmlElemParser* 
 
 void CCLNodeElemParser::EndContentElement(const std::string& name, CCXmlElemParser* child)
 {
-    CCUSizeElemParser* size = dynamic_cast<CCUSizeElemParser*>(child);
+    CCUSizeElemParser* size = CCFastCast<CCUSizeElemParser>(child);
     if (size && m_pNodeClass) {
         m_pNodeClass->AddRelativeContentSizeProp(size->GetUSize());
     }
@@ -219,7 +299,7 @@ void CCLNodeElemParser::EndContentElement(const std::string& name, CCXmlElemPars
 void CCLNodeElemParser::AddXYProps(CCXmlElemParser* child, void (CCNodeClass::*both)(float),
                                    void (CCNodeClass::*xOnly)(float), void (CCNodeClass::*yOnly)(float))
 {
-    CCLNodeXYElemParser* xy = dynamic_cast<CCLNodeXYElemParser*>(child);
+    CCLNodeXYElemParser* xy = CCFastCast<CCLNodeXYElemParser>(child);
     if (!xy || !m_pNodeClass) {
         return;
     }
@@ -252,7 +332,7 @@ void CCLNodeElemParser::EndSkewElement(const std::string& name, CCXmlElemParser*
 
 void CCLNodeElemParser::EndDegreeElement(const std::string& name, CCXmlElemParser* child)
 {
-    CCLNodeDegreeElemParser* degree = dynamic_cast<CCLNodeDegreeElemParser*>(child);
+    CCLNodeDegreeElemParser* degree = CCFastCast<CCLNodeDegreeElemParser>(child);
     if (degree && degree->m_bHasValue && m_pNodeClass) {
         m_pNodeClass->AddRotationProp(degree->m_fValue);
     }
@@ -260,7 +340,7 @@ void CCLNodeElemParser::EndDegreeElement(const std::string& name, CCXmlElemParse
 
 void CCLNodeElemParser::EndAnchorElement(const std::string& name, CCXmlElemParser* child)
 {
-    CCPointElemParser* point = dynamic_cast<CCPointElemParser*>(child);
+    CCPointElemParser* point = CCFastCast<CCPointElemParser>(child);
     if (point && m_pNodeClass) {
         m_pNodeClass->AddAnchorPointProp(point->GetPoint());
     }
@@ -268,12 +348,23 @@ void CCLNodeElemParser::EndAnchorElement(const std::string& name, CCXmlElemParse
 
 // ------------------------------------------------------------ sub-elements
 
+namespace {
+
+// A one-letter attribute name's letter, or 0.
+char singleLetter(const std::string& name)
+{
+    return name.size() == 1 ? name[0] : '\0';
+}
+
+} // namespace
+
 void CCLNodePosElemParser::ParseProp(CCProp& prop)
 {
-    if (prop.m_strName == "x") {
+    const char letter = singleLetter(prop.m_strName);
+    if (letter == 'x') {
         m_bHasX = true;
         m_x.ParseString(prop.m_strValue);
-    } else if (prop.m_strName == "y") {
+    } else if (letter == 'y') {
         m_bHasY = true;
         m_y.ParseString(prop.m_strValue);
     } else if (prop.m_strName == "relative") {
@@ -285,10 +376,11 @@ void CCLNodePosElemParser::ParseProp(CCProp& prop)
 
 void CCLNodeXYElemParser::ParseProp(CCProp& prop)
 {
-    if (prop.m_strName == "x") {
+    const char letter = singleLetter(prop.m_strName);
+    if (letter == 'x') {
         m_bHasX = true;
         m_fX = CCLNodeElemParser::ParseFloat(prop.m_strValue);
-    } else if (prop.m_strName == "y") {
+    } else if (letter == 'y') {
         m_bHasY = true;
         m_fY = CCLNodeElemParser::ParseFloat(prop.m_strValue);
     } else {
@@ -308,7 +400,7 @@ void CCLNodeDegreeElemParser::ParseProp(CCProp& prop)
 
 CCXmlElemParser* CCLNodeChildsElemParser::StartChildElement(const std::string& name, CCPropList& props)
 {
-    CCLReaderGlobal* global = dynamic_cast<CCLReaderGlobal*>(GetGlobal());
+    CCLReaderGlobal* global = CCFastCast<CCLReaderGlobal>(GetGlobal());
     if (!global) {
         return nullptr;
     }
@@ -318,8 +410,8 @@ CCXmlElemParser* CCLNodeChildsElemParser::StartChildElement(const std::string& n
 
 void CCLNodeChildsElemParser::EndChildNodeElement(const std::string& name, CCXmlElemParser* child)
 {
-    CCLNodeElemParser* owner = dynamic_cast<CCLNodeElemParser*>(GetParent());
-    CCLNodeElemParser* childParser = dynamic_cast<CCLNodeElemParser*>(child);
+    CCLNodeElemParser* owner = CCFastCast<CCLNodeElemParser>(GetParent());
+    CCLNodeElemParser* childParser = CCFastCast<CCLNodeElemParser>(child);
     if (owner && owner->GetNodeClass() && childParser && childParser->GetNodeClass()) {
         owner->GetNodeClass()->AddChild(childParser->GetNodeClass());
     }

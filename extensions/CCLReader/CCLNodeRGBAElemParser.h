@@ -53,25 +53,45 @@ public:
     // True when the attribute was one of the four and its prop was added.
     bool ParseProp(CCProp& prop)
     {
+        // Every attribute of the element passes here: the names first, by
+        // length.
         const std::string& name = prop.m_strName;
-        // Every attribute of the element passes here: the names first.
-        if (name != "opacity" && name != "color" && name != "opacityCC" && name != "colorCC") {
+        enum { None, Opacity, Color, OpacityCC, ColorCC } attr = None;
+        switch (name.size()) {
+        case 5:
+            attr = name == "color" ? Color : None;
+            break;
+        case 7:
+            attr = name == "opacity" ? Opacity : name == "colorCC" ? ColorCC : None;
+            break;
+        case 9:
+            attr = name == "opacityCC" ? OpacityCC : None;
+            break;
+        default:
+            break;
+        }
+        if (attr == None) {
             return false;
         }
-        TClass* cls = dynamic_cast<TClass*>(static_cast<TParser*>(this)->GetNodeClass());
+        TClass* cls = CCFastCast<TClass>(static_cast<TParser*>(this)->GetNodeClass());
         if (!cls) {
             return false;
         }
-        if (name == "opacity") {
+        switch (attr) {
+        case Opacity:
             // Only the low 8 bits count: 300 is 44.
             cls->AddOpacityProp(static_cast<GLubyte>(atoi(prop.m_strValue.c_str())));
-        } else if (name == "color") {
+            break;
+        case Color:
             cls->AddColorProp(CCLNodeElemParser::ParseColor(prop.m_strValue));
-        } else if (name == "opacityCC") {
+            break;
+        case OpacityCC:
             cls->AddCascadeOpacityEnabledProp(CCLNodeElemParser::ParseBool(prop.m_strValue));
-        } else if (name == "colorCC") {
+            break;
+        case ColorCC:
             cls->AddCascadeColorEnabledProp(CCLNodeElemParser::ParseBool(prop.m_strValue));
-        } else {
+            break;
+        case None:
             return false;
         }
         return true;

@@ -12,7 +12,7 @@ namespace extension {
 
 void CCSpriteClass::DisplayFrameProp::Apply(CCObject* target, CCObject* param)
 {
-    CCSprite* sprite = dynamic_cast<CCSprite*>(target);
+    CCSprite* sprite = CCFastCast<CCSprite>(target);
     if (!sprite) {
         return;
     }
@@ -23,7 +23,7 @@ void CCSpriteClass::DisplayFrameProp::Apply(CCObject* target, CCObject* param)
 
 void CCSpriteClass::TextureRectProp::Apply(CCObject* target, CCObject* param)
 {
-    if (CCSprite* sprite = dynamic_cast<CCSprite*>(target)) {
+    if (CCSprite* sprite = CCFastCast<CCSprite>(target)) {
         sprite->setTextureRect(m_rect.GetAbsRect(CCNodeCreateParam::LayoutSizeOf(param)));
     }
 }
@@ -105,8 +105,8 @@ CCXmlElemParser* CCLSpriteElemParser::StartChildElement(const std::string& name,
 
 void CCLSpriteElemParser::EndFrameElement(const std::string& name, CCXmlElemParser* child)
 {
-    CCSpriteClass* cls = dynamic_cast<CCSpriteClass*>(m_pNodeClass);
-    CCLSpriteFrameElemParser* frame = dynamic_cast<CCLSpriteFrameElemParser*>(child);
+    CCSpriteClass* cls = CCFastCast<CCSpriteClass>(m_pNodeClass);
+    CCLSpriteFrameElemParser* frame = CCFastCast<CCLSpriteFrameElemParser>(child);
     if (cls && frame) {
         cls->AddDisplayFrameProp(frame->GetFile(), frame->GetSheet());
     }
@@ -114,8 +114,8 @@ void CCLSpriteElemParser::EndFrameElement(const std::string& name, CCXmlElemPars
 
 void CCLSpriteElemParser::EndRectElement(const std::string& name, CCXmlElemParser* child)
 {
-    CCSpriteClass* cls = dynamic_cast<CCSpriteClass*>(m_pNodeClass);
-    CCURectElemParser* rect = dynamic_cast<CCURectElemParser*>(child);
+    CCSpriteClass* cls = CCFastCast<CCSpriteClass>(m_pNodeClass);
+    CCURectElemParser* rect = CCFastCast<CCURectElemParser>(child);
     if (cls && rect) {
         cls->AddTextureRectProp(rect->GetURect());
     }

@@ -55,13 +55,13 @@ CCNodeCreateParam* CCNodeCreateParam::Create(CCScriptBind* bind)
 
 CCScriptBind* CCNodeCreateParam::BindOf(CCObject* param)
 {
-    CCNodeCreateParam* createParam = dynamic_cast<CCNodeCreateParam*>(param);
+    CCNodeCreateParam* createParam = CCFastCast<CCNodeCreateParam>(param);
     return createParam ? createParam->m_pScriptBind : nullptr;
 }
 
 CCSize CCNodeCreateParam::LayoutSizeOf(CCObject* param)
 {
-    CCNodeCreateParam* createParam = dynamic_cast<CCNodeCreateParam*>(param);
+    CCNodeCreateParam* createParam = CCFastCast<CCNodeCreateParam>(param);
     return createParam ? createParam->GetLayoutSize() : CCDirector::sharedDirector()->getWinSize();
 }
 
@@ -112,7 +112,7 @@ CCPoint CCNodeClass::RelativePosProp::CalcRelativePos(const CCSize& size) const
 
 void CCNodeClass::RelativePosProp::Apply(CCObject* target, CCObject* param)
 {
-    CCNode* node = dynamic_cast<CCNode*>(target);
+    CCNode* node = CCFastCast<CCNode>(target);
     if (!node || (!m_bHasX && !m_bHasY)) {
         return;
     }
@@ -128,7 +128,7 @@ void CCNodeClass::RelativePosProp::Apply(CCObject* target, CCObject* param)
 
 void CCNodeClass::RelativeContentSizeProp::Apply(CCObject* target, CCObject* param)
 {
-    if (CCNode* node = dynamic_cast<CCNode*>(target)) {
+    if (CCNode* node = CCFastCast<CCNode>(target)) {
         node->setContentSize(m_size.GetAbsSize(CCNodeCreateParam::LayoutSizeOf(param)));
     }
 }
@@ -153,13 +153,17 @@ CCSpriteFrame* CCNodeClass::SpriteFramePropBase::CreateSpriteFrame()
 
 // ------------------------------------------------------------ class
 
-CCNodeClass::CCNodeClass() : m_pInherit(nullptr), m_pChildClasses(nullptr), m_pProps(nullptr) {}
+CCNodeClass::CCNodeClass() : m_pInherit(nullptr) {}
 
 CCNodeClass::~CCNodeClass()
 {
     CC_SAFE_RELEASE(m_pInherit);
-    CC_SAFE_RELEASE(m_pChildClasses);
-    CC_SAFE_RELEASE(m_pProps);
+    for (CCNodeClass* child : m_childClasses) {
+        child->release();
+    }
+    for (CCCustomProp* prop : m_props) {
+        prop->release();
+    }
 }
 
 CCNodeClass* CCNodeClass::create()
@@ -196,7 +200,10 @@ void CCNodeClass::SetInherit(CCNodeClass* base)
 
 void CCNodeClass::AddChild(CCNodeClass* child)
 {
-    AppendProp(m_pChildClasses, child);
+    if (child) {
+        child->retain();
+        m_childClasses.push_back(child);
+    }
     CCInstanceCount<CCNodeClass>::Invalidate();
 }
 
@@ -213,27 +220,34 @@ uint64_t CCNodeClass::GetInstanceNodeCount()
 
 void CCNodeClass::AddProp(CCCustomProp* prop)
 {
-    AppendProp(m_pProps, prop);
+    if (prop) {
+        if (m_props.empty()) {
+            // Room for the few props an element usually sets.
+            m_props.reserve(4);
+        }
+        prop->retain();
+        m_props.push_back(prop);
+    }
 }
 
 unsigned int CCNodeClass::GetChildNum() const
 {
-    return CountOf(m_pChildClasses);
+    return static_cast<unsigned int>(m_childClasses.size());
 }
 
 CCNodeClass* CCNodeClass::GetChildByIndex(unsigned int index) const
 {
-    return EntryAt<CCNodeClass>(m_pChildClasses, index);
+    return index < m_childClasses.size() ? m_childClasses[index] : nullptr;
 }
 
 unsigned int CCNodeClass::GetPropNum() const
 {
-    return CountOf(m_pProps);
+    return static_cast<unsigned int>(m_props.size());
 }
 
 CCCustomProp* CCNodeClass::GetPropByIndex(unsigned int index) const
 {
-    return EntryAt<CCCustomProp>(m_pProps, index);
+    return index < m_props.size() ? m_props[index] : nullptr;
 }
 
 void CCNodeClass::AddZOrderProp(int zOrder)
@@ -376,7 +390,7 @@ CCObject* CCNodeClass::CreateInstance(CCObject* param)
         // without this subtree.
         return nullptr;
     }
-    CCNodeCreateParam* given = dynamic_cast<CCNodeCreateParam*>(param);
+    CCNodeCreateParam* given = CCFastCast<CCNodeCreateParam>(param);
     CCScriptBind* ownerBind = given ? given->GetScriptBind() : nullptr;
     CCScriptBind* ownBind = BindScript(node, ownerBind);
 
@@ -442,7 +456,7 @@ void CCNodeClass::InheritChilds(CCNode* node, CCObject* param)
     }
     for (unsigned int i = 0; i < GetChildNum(); ++i) {
         CCNodeClass* childClass = GetChildByIndex(i);
-        if (CCNode* child = dynamic_cast<CCNode*>(childClass->CreateInstance(param))) {
+        if (CCNode* child = CCFastCast<CCNode>(childClass->CreateInstance(param))) {
             node->addChild(child);
         }
     }

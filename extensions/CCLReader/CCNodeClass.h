@@ -8,6 +8,7 @@
 // trees are instanced from one prototype.
 
 #include <string>
+#include <vector>
 
 #include "CCExtCore/CCCustomClass.h"
 #include "CCExtCore/CCUDim.h"
@@ -239,8 +240,9 @@ private:
     std::string m_strBindName;
     std::string m_strId;
     CCNodeClass* m_pInherit;
-    CCArray* m_pChildClasses;
-    CCArray* m_pProps;
+    // Each entry retained; prototypes are many and small, so plain vectors.
+    std::vector<CCNodeClass*> m_childClasses;
+    std::vector<CCCustomProp*> m_props;
     CCInstanceCount<CCNodeClass> m_instanceNodes;
 };
 

@@ -9,15 +9,22 @@ CCPropList::CCPropList() : m_ite(m_props.end()) {}
 
 CCPropList::CCPropList(const char** attributes)
 {
+    Assign(attributes);
+}
+
+void CCPropList::Assign(const char** attributes)
+{
+    size_t count = 0;
     if (attributes) {
-        size_t count = 0;
         while (attributes[2 * count]) {
             ++count;
         }
-        m_props.reserve(count);
-        for (const char** p = attributes; p[0]; p += 2) {
-            m_props.emplace_back(p[0], p[1] ? p[1] : "");
-        }
+    }
+    m_props.resize(count);
+    for (size_t i = 0; i < count; ++i) {
+        const char* value = attributes[2 * i + 1];
+        m_props[i].m_strName.assign(attributes[2 * i]);
+        m_props[i].m_strValue.assign(value ? value : "");
     }
     m_ite = m_props.end();
 }

@@ -34,6 +34,10 @@ public:
     CCPropList(const CCPropList& other);
     CCPropList& operator=(const CCPropList& other);
 
+    // Replaces the attributes as the constructor would, reusing the storage
+    // of the ones before; the iterator is at the end.
+    void Assign(const char** attributes);
+
     void ResetIterator();
     // Moves to the next attribute (from the end to the first); false when it
     // has passed the last one.

@@ -8,7 +8,8 @@ namespace extension {
 
 CCXmlDocParser::CCXmlDocParser(CCXmlElemParser* root, CCObject* global)
     : m_pParserStack(CCArray::createWithCapacity(4)), m_pGlobal(global),
-      m_pParseGlobal(dynamic_cast<CCXmlParseGlobal*>(global)), m_pInnerDocParser(nullptr)
+      m_pParseGlobal(dynamic_cast<CCXmlParseGlobal*>(global)), m_pInnerDocParser(nullptr),
+      m_bPropsInUse(false)
 {
     m_pParserStack->retain();
     if (root) {
@@ -130,7 +131,11 @@ void CCXmlDocParser::startElement(void* ctx, const char* name, const char** atts
     }
 
     const std::string elemName = name ? name : "";
-    CCPropList props(atts);
+    CCPropList ownProps;
+    CCPropList& props = m_bPropsInUse ? ownProps : m_props;
+    props.Assign(atts);
+    const bool wasInUse = m_bPropsInUse;
+    m_bPropsInUse = true;
     CCXmlElemParser* parent = TopElemParser();
     CCXmlElemParser* child = parent->StartChildElement(elemName, props);
     if (!child) {
@@ -142,6 +147,7 @@ void CCXmlDocParser::startElement(void* ctx, const char* name, const char** atts
     child->m_pParent = parent;
     child->m_pGlobal = ParseGlobal();
     child->StartElement(props);
+    m_bPropsInUse = wasInUse;
 }
 
 void CCXmlDocParser::textHandler(void* ctx, const char* s, int len)

@@ -52,6 +52,12 @@ private:
     // m_pGlobal as the parse state, found once: every element asks for it.
     CCXmlParseGlobal* m_pParseGlobal;
     CCXmlDocParser* m_pInnerDocParser;
+    // The attributes of the element being started, kept between elements so
+    // their storage is reused; a start reached while they are in use (a
+    // parser feeding this document from its own start) gets a list of its
+    // own.
+    CCPropList m_props;
+    bool m_bPropsInUse;
 };
 
 } // namespace extension

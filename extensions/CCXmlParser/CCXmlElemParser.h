@@ -1,8 +1,8 @@
 #ifndef STAGE2D_EXTENSIONS_CCXMLPARSER_CCXMLELEMPARSER_H
 #define STAGE2D_EXTENSIONS_CCXMLPARSER_CCXMLELEMPARSER_H
 
-#include <map>
 #include <string>
+#include <unordered_map>
 
 #include "CCProp/CCProp.h"
 #include "cocoa/CCObject.h"
@@ -112,7 +112,8 @@ public:
     CCXmlElemParser* CreateElemParser(const std::string& name);
 
 private:
-    std::map<std::string, CCXmlElemParserFactory*> m_mapFactories;
+    // Looked up for every element of a document.
+    std::unordered_map<std::string, CCXmlElemParserFactory*> m_mapFactories;
 };
 
 // State shared by the parsers of one read. Readers subclass it for their

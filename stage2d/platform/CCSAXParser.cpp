@@ -1,6 +1,8 @@
 #include "platform/CCSAXParser.h"
 
+#include <cstdint>
 #include <cstring>
+#include <memory>
 #include <vector>
 
 #include <tinyxml2.h>
@@ -56,6 +58,232 @@ private:
     std::vector<const char*> m_atts;
 };
 
+// Documents in the plain form layouts and most data files are written in:
+// elements, quoted attributes without references, only whitespace and
+// comments between tags, a declaration at the very start. Such a document
+// is read in one pass in place, its names and values terminated where they
+// stand, and the events kept until the whole document has been read. On
+// anything else (text, references, CDATA, a doctype, carriage returns, an
+// unusual name, a second top-level element, deep nesting) or anything wrong
+// it gives up and the full reader reads the document and decides; a plain
+// document gives the events the full reader would give.
+class PlainXmlReader {
+public:
+    // Reads a copy of the document.
+    bool read(const char* data, size_t size);
+    // Hands the events to the parser's delegator.
+    void replay(CCSAXParser* parser) const;
+    // The bytes its buffers hold on to.
+    size_t keptSize() const
+    {
+        return m_text.capacity() + m_events.capacity() * sizeof(Event) + m_atts.capacity() * sizeof(const char*);
+    }
+
+private:
+    // Well below the full reader's own nesting limit.
+    static const size_t kMaxDepth = 64;
+
+    struct Event {
+        const char* name;
+        // Start: index of the element's first attribute name in m_atts
+        // (its list ends with a null); UINT32_MAX for an end.
+        uint32_t atts;
+    };
+
+    // What each byte may be, looked up: every byte of a document passes.
+    enum : unsigned char { kSpace = 1, kNameStart = 2, kNameChar = 4 };
+    struct CharClasses {
+        unsigned char of[256] = {};
+        CharClasses()
+        {
+            of[static_cast<unsigned char>(' ')] = of[static_cast<unsigned char>('\t')] =
+                of[static_cast<unsigned char>('\n')] = kSpace;
+            for (int c = 0; c < 256; ++c) {
+                if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_' || c == ':') {
+                    of[c] = kNameStart | kNameChar;
+                } else if ((c >= '0' && c <= '9') || c == '.' || c == '-') {
+                    of[c] = kNameChar;
+                }
+            }
+        }
+    };
+    static const CharClasses s_classes;
+    static bool is(char c, unsigned char classes) { return (s_classes.of[static_cast<unsigned char>(c)] & classes) != 0; }
+    static bool isSpace(char c) { return is(c, kSpace); }
+    static bool isNameStart(char c) { return is(c, kNameStart); }
+    static bool isNameChar(char c) { return is(c, kNameChar); }
+
+    std::vector<char> m_text;
+    std::vector<Event> m_events;
+    std::vector<const char*> m_atts;
+};
+
+const PlainXmlReader::CharClasses PlainXmlReader::s_classes;
+
+bool PlainXmlReader::read(const char* data, size_t size)
+{
+    if (size == 0 || memchr(data, '\0', size) || memchr(data, '&', size) || memchr(data, '\r', size)) {
+        return false;
+    }
+    m_text.assign(data, data + size);
+    m_text.push_back('\0');
+    m_events.clear();
+    m_atts.clear();
+    char* text = m_text.data();
+    char* p = text;
+    char* const end = text + size;
+    struct Open {
+        const char* name;
+        size_t length;
+    };
+    std::vector<Open> open;
+    bool sawRoot = false;
+    if (strncmp(p, "<?xml", 5) == 0 && (isSpace(p[5]) || p[5] == '?')) {
+        char* close = strstr(p + 5, "?>");
+        if (!close) {
+            return false;
+        }
+        p = close + 2;
+    }
+    for (;;) {
+        while (isSpace(*p)) {
+            ++p;
+        }
+        if (p == end) {
+            break;
+        }
+        if (*p != '<') {
+            return false;
+        }
+        ++p;
+        if (*p == '!') {
+            if (strncmp(p, "!--", 3) != 0) {
+                return false;
+            }
+            char* close = strstr(p + 3, "-->");
+            if (!close) {
+                return false;
+            }
+            p = close + 3;
+            continue;
+        }
+        if (*p == '/') {
+            ++p;
+            char* name = p;
+            while (isNameChar(*p)) {
+                ++p;
+            }
+            if (open.empty() || *p != '>' || static_cast<size_t>(p - name) != open.back().length ||
+                memcmp(name, open.back().name, open.back().length) != 0) {
+                return false;
+            }
+            ++p;
+            m_events.push_back({open.back().name, UINT32_MAX});
+            open.pop_back();
+            continue;
+        }
+        if ((open.empty() && sawRoot) || open.size() >= kMaxDepth || !isNameStart(*p)) {
+            return false;
+        }
+        char* name = p;
+        while (isNameChar(*p)) {
+            ++p;
+        }
+        char* nameEnd = p;
+        const size_t firstAtt = m_atts.size();
+        while (isSpace(*p)) {
+            while (isSpace(*p)) {
+                ++p;
+            }
+            if (!isNameStart(*p)) {
+                break;
+            }
+            char* attName = p;
+            while (isNameChar(*p)) {
+                ++p;
+            }
+            char* attNameEnd = p;
+            const char quote = p[1];
+            if (*p != '=' || (quote != '"' && quote != '\'')) {
+                return false;
+            }
+            char* value = p + 2;
+            char* close = static_cast<char*>(memchr(value, quote, static_cast<size_t>(end - value)));
+            if (!close || memchr(value, '<', static_cast<size_t>(close - value))) {
+                return false;
+            }
+            *attNameEnd = '\0';
+            *close = '\0';
+            for (size_t i = firstAtt; i < m_atts.size(); i += 2) {
+                if (strcmp(m_atts[i], attName) == 0) {
+                    return false;
+                }
+            }
+            m_atts.push_back(attName);
+            m_atts.push_back(value);
+            p = close + 1;
+        }
+        bool empty = false;
+        if (*p == '/' && p[1] == '>') {
+            empty = true;
+            p += 2;
+        } else if (*p == '>') {
+            ++p;
+        } else {
+            return false;
+        }
+        *nameEnd = '\0';
+        m_atts.push_back(nullptr);
+        m_events.push_back({name, static_cast<uint32_t>(firstAtt)});
+        sawRoot = true;
+        if (empty) {
+            m_events.push_back({name, UINT32_MAX});
+        } else {
+            open.push_back({name, static_cast<size_t>(nameEnd - name)});
+        }
+    }
+    return sawRoot && open.empty() && m_atts.size() < UINT32_MAX;
+}
+
+void PlainXmlReader::replay(CCSAXParser* parser) const
+{
+    for (const Event& event : m_events) {
+        CCSAXDelegator* delegator = parser->getDelegator();
+        if (!delegator) {
+            continue;
+        }
+        if (event.atts == UINT32_MAX) {
+            delegator->endElement(parser, event.name);
+        } else {
+            delegator->startElement(parser, event.name, const_cast<const char**>(&m_atts[event.atts]));
+        }
+    }
+}
+
+// One reader kept per thread between documents, so its buffers are not
+// allocated (and their pages faulted in) for every document; a document
+// read while another one's events are handed out gets a reader of its own.
+// A reader grown past a large document is not kept.
+class PlainXmlReaderLease {
+public:
+    PlainXmlReaderLease() : m_reader(s_spare ? std::move(s_spare) : std::make_unique<PlainXmlReader>()) {}
+    ~PlainXmlReaderLease()
+    {
+        if (m_reader->keptSize() <= kKeepLimit) {
+            s_spare = std::move(m_reader);
+        }
+    }
+    PlainXmlReader& operator*() const { return *m_reader; }
+    PlainXmlReader* operator->() const { return m_reader.get(); }
+
+private:
+    static const size_t kKeepLimit = 4u << 20;
+    std::unique_ptr<PlainXmlReader> m_reader;
+    static thread_local std::unique_ptr<PlainXmlReader> s_spare;
+};
+
+thread_local std::unique_ptr<PlainXmlReader> PlainXmlReaderLease::s_spare;
+
 }  // namespace
 
 CCSAXParser::CCSAXParser()
@@ -76,6 +304,13 @@ bool CCSAXParser::parse(const char* pXMLData, unsigned int uDataLength)
 {
     if (!pXMLData) {
         return false;
+    }
+    {
+        PlainXmlReaderLease plain;
+        if (plain->read(pXMLData, uDataLength)) {
+            plain->replay(this);
+            return true;
+        }
     }
     tinyxml2::XMLDocument tinyDoc(true, tinyxml2::PRESERVE_WHITESPACE);
     tinyDoc.Parse(pXMLData, uDataLength);

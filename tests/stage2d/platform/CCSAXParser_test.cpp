@@ -1,5 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <tinyxml2.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -147,6 +152,130 @@ TEST(SAXParser, FilesAreFoundThroughTheLookup)
 
     CCFileUtils::purgeFileUtils();
     CCFileUtilsLinux::setResourceRootPath("");
+}
+
+// The events the XML library's own document walk gives, as Recorder lines;
+// false for a document it refuses.
+bool libraryEvents(const std::string& xml, Events& events)
+{
+    struct Walk : public tinyxml2::XMLVisitor {
+        bool VisitEnter(const tinyxml2::XMLElement& element, const tinyxml2::XMLAttribute* att) override
+        {
+            std::string line = std::string("start ") + element.Value();
+            for (; att; att = att->Next()) {
+                line += std::string(" ") + att->Name() + "=" + att->Value();
+            }
+            out->push_back(line);
+            return true;
+        }
+        bool VisitExit(const tinyxml2::XMLElement& element) override
+        {
+            out->push_back(std::string("end ") + element.Value());
+            return true;
+        }
+        bool Visit(const tinyxml2::XMLText& text) override
+        {
+            out->push_back(std::string("text ") + text.Value());
+            return true;
+        }
+        Events* out = nullptr;
+    } walk;
+    tinyxml2::XMLDocument doc(true, tinyxml2::PRESERVE_WHITESPACE);
+    doc.Parse(xml.data(), xml.size());
+    if (doc.Error()) {
+        return false;
+    }
+    walk.out = &events;
+    doc.Accept(&walk);
+    return true;
+}
+
+void expectSameAsLibrary(const std::string& xml, const std::string& label)
+{
+    Events expected;
+    const bool expectedOk = libraryEvents(xml, expected);
+    SAXRun run(xml);
+    EXPECT_EQ(run.ok, expectedOk) << label;
+    EXPECT_EQ(run.rec.events, expectedOk ? expected : Events()) << label;
+}
+
+// Plain documents are read by a pass of the parser's own; whatever it reads
+// or leaves to the library must come out as the library reads it.
+TEST(SAXParser, PlainAndOtherDocumentsGiveTheLibrarysEvents)
+{
+    // Nesting: within the own pass's limit, past it, and past the library's.
+    auto nested = [](int depth) {
+        std::string xml;
+        for (int i = 0; i < depth; ++i) {
+            xml += "<n>";
+        }
+        for (int i = 0; i < depth; ++i) {
+            xml += "</n>";
+        }
+        return xml;
+    };
+    const std::string deep = nested(98);
+    const std::string cases[] = {
+        // plain
+        "<a/>",
+        "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<UI>\n  <Node id=\"root\" x='1'>\n\t<Pos x=\"1\" y=\"2\"/>\n"
+        "  </Node>\n</UI>\n",
+        "<?xml?><a/>",
+        "<!-- head --><a b=\"\" c=\"x y\nz\" d=\"'\" e='\"'><!-- in -- side --><b.c-d:e_f/></a><!-- tail -->\n",
+        "<a x=\"\xe4\xb8\xad > /\"></a>",
+        "<a >\n<b\n/>\t</a>",
+        nested(60),
+        // left to the library: accepted
+        "<a x=\"1\"y=\"2\"/>",
+        "<a x = \"1\"/>",
+        "<a/><b/>",
+        "<a></a >",
+        "<a>text</a>",
+        "<a x=\"&amp;\"/>",
+        "<a x=\"<\"/>",
+        "\xef\xbb\xbf<a/>",
+        " <?xml version=\"1.0\"?><a/>",
+        "<!DOCTYPE a><a/>",
+        "<a><![CDATA[x]]></a>",
+        "<a>\r\n</a>",
+        "<\xe4\xb8\xad/>",
+        "<!-- only a comment -->",
+        deep,
+        deep + "<x/>",
+        "<a><?pi x?></a>",
+        // refused
+        "",
+        "   ",
+        "<a>",
+        "<a></b>",
+        "</a>",
+        "<a x='1' x='2'/>",
+        "<a x=\"1/>",
+        "<a x/>",
+        "<a/ >",
+        "<-a/>",
+        "<a><!-- open </a>",
+        "<?xml version=\"1.0\"<a/>",
+        "<a><b></a></b>",
+        "<n>" + deep + "</n>",
+    };
+    for (const std::string& xml : cases) {
+        expectSameAsLibrary(xml, xml);
+    }
+}
+
+TEST(SAXParser, CorpusFilesGiveTheLibrarysEvents)
+{
+    const std::filesystem::path dir = std::filesystem::path(STAGE2D_CORPUS_DIR) / "xml";
+    int files = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(dir)) {
+        std::ifstream in(entry.path(), std::ios::binary);
+        std::stringstream text;
+        text << in.rdbuf();
+        expectSameAsLibrary(text.str(), entry.path().filename().string());
+        ++files;
+    }
+    EXPECT_GT(files, 0);
 }
 
 }  // namespace
