@@ -1,6 +1,7 @@
 #include "CCExtCore/CCStrHelper.h"
 
 #include <charconv>
+#include <cstdint>
 #include <cstdlib>
 #include <system_error>
 #include <vector>
@@ -69,11 +70,43 @@ float CCStrHelper::ToFloat(const char* first, const char* last)
     // (locale, spaces, signs, hex, exponents) costs more than the rest of
     // the attribute. A whole-range plain decimal rounds the same through
     // from_chars; anything else is left to atof.
+    // With at most 15 digits the digits as an integer and the power of ten
+    // of the fraction are exact doubles, so one division rounds correctly,
+    // to the same double strtod gives.
+    static const double kPowersOfTen[] = {1e0, 1e1, 1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                          1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
     const char* p = first;
-    if (p != last && *p == '-') {
+    const bool negative = p != last && *p == '-';
+    if (negative) {
         ++p;
     }
     int digits = 0;
+    int fractionDigits = 0;
+    uint64_t mantissa = 0;
+    while (p != last && *p >= '0' && *p <= '9') {
+        mantissa = mantissa * 10 + static_cast<uint64_t>(*p - '0');
+        ++p;
+        ++digits;
+        if (digits > 15) {
+            break;
+        }
+    }
+    if (p != last && *p == '.' && digits <= 15) {
+        ++p;
+        while (p != last && *p >= '0' && *p <= '9' && digits <= 15) {
+            mantissa = mantissa * 10 + static_cast<uint64_t>(*p - '0');
+            ++p;
+            ++digits;
+            ++fractionDigits;
+        }
+    }
+    if (digits > 0 && digits <= 15 && p == last) {
+        const double value = static_cast<double>(mantissa) / kPowersOfTen[fractionDigits];
+        return static_cast<float>(negative ? -value : value);
+    }
+    // Longer numbers: the same check of the form, read through from_chars.
+    p = negative ? first + 1 : first;
+    digits = 0;
     while (p != last && *p >= '0' && *p <= '9') {
         ++p;
         ++digits;

@@ -1,6 +1,7 @@
 #ifndef STAGE2D_EXTENSIONS_CCEXTCORE_CCSTRHELPER_H
 #define STAGE2D_EXTENSIONS_CCEXTCORE_CCSTRHELPER_H
 
+#include <cstring>
 #include <string>
 
 namespace stage2d {
@@ -34,6 +35,31 @@ public:
     // the same rounding; everything else goes to atof.
     static float ToFloat(const char* first, const char* last);
     static float ToFloat(const std::string& text) { return ToFloat(text.data(), text.data() + text.size()); }
+
+};
+
+// A name as the readers compare it with their literals: by length first,
+// inline, since every element's and attribute's name goes through chains of
+// such comparisons. Stands for the text it refers to wherever a string is
+// wanted.
+class CCName {
+public:
+    explicit CCName(const std::string& text) : m_text(text) {}
+
+    template <size_t N>
+    bool operator==(const char (&literal)[N]) const
+    {
+        return m_text.size() == N - 1 && memcmp(m_text.data(), literal, N - 1) == 0;
+    }
+    template <size_t N>
+    bool operator!=(const char (&literal)[N]) const
+    {
+        return !(*this == literal);
+    }
+    operator const std::string&() const { return m_text; }
+
+private:
+    const std::string& m_text;
 };
 
 } // namespace extension

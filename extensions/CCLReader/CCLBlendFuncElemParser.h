@@ -9,6 +9,7 @@
 
 #include <string>
 
+#include "CCExtCore/CCStrHelper.h"
 #include "CCLReader/CCLNodeElemParser.h"
 #include "CCLReader/CCNodeClass.h"
 #include "platform/CCGL.h"
@@ -96,10 +97,11 @@ public:
 template <class TBase, class TClass>
 class CCLTextureProtocolElemParser : public TBase {
 public:
-    virtual CCXmlElemParser* StartChildElement(const std::string& name, CCPropList& props) override
+    virtual CCXmlElemParser* StartChildElement(const std::string& elemName, CCPropList& props) override
     {
+        const CCName name(elemName);
         if (name != "Blend") {
-            return TBase::StartChildElement(name, props);
+            return TBase::StartChildElement(elemName, props);
         }
         this->SetEndChildHandler(endchildelement_selector(CCLTextureProtocolElemParser::EndBlendFuncElement));
         return CCLBlendFuncElemParser::Create();

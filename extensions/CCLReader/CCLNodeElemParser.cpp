@@ -41,7 +41,7 @@ CCNodeClass* CCLNodeElemParser::CreateNode(CCPropList& props)
 
 bool CCLNodeElemParser::ParseBool(const std::string& text)
 {
-    return text == "true";
+    return CCName(text) == "true";
 }
 
 float CCLNodeElemParser::ParseFloat(const std::string& text)
@@ -104,63 +104,13 @@ ccColor3B CCLNodeElemParser::ParseColor(const std::string& text)
     return ccc3(parts[0], parts[1], parts[2]);
 }
 
-namespace {
-
-// The attributes of the Node element, told apart by length first: every
-// attribute of every node element of a layout passes here.
-enum class NodeAttr {
-    Other,
-    Bind,
-    Inherit,
-    PassThrough,
-    IgnoreAnchor,
-    TouchChildrenEnabled,
-    ZOrder,
-    Visible,
-    Id,
-    Tag,
-    EnterHandler,
-    TouchEnabled,
-};
-
-NodeAttr nodeAttrOf(const std::string& name)
-{
-    switch (name.size()) {
-    case 2:
-        return name == "id" ? NodeAttr::Id : NodeAttr::Other;
-    case 3:
-        return name == "tag" ? NodeAttr::Tag : NodeAttr::Other;
-    case 4:
-        return name == "bind" ? NodeAttr::Bind : NodeAttr::Other;
-    case 6:
-        return name == "zOrder" ? NodeAttr::ZOrder : NodeAttr::Other;
-    case 7:
-        return name == "inherit" ? NodeAttr::Inherit : name == "visible" ? NodeAttr::Visible : NodeAttr::Other;
-    case 11:
-        return name == "passThrough" ? NodeAttr::PassThrough : NodeAttr::Other;
-    case 12:
-        return name == "ignoreAnchor"   ? NodeAttr::IgnoreAnchor
-               : name == "enterHandler" ? NodeAttr::EnterHandler
-               : name == "touchEnabled" ? NodeAttr::TouchEnabled
-                                        : NodeAttr::Other;
-    case 20:
-        return name == "touchChildrenEnabled" ? NodeAttr::TouchChildrenEnabled : NodeAttr::Other;
-    default:
-        return NodeAttr::Other;
-    }
-}
-
-} // namespace
-
 void CCLNodeElemParser::ParseProp(CCProp& prop)
 {
+    const CCName name(prop.m_strName);
     const std::string& value = prop.m_strValue;
     if (!m_pNodeClass) {
         CCXmlElemParser::ParseProp(prop);
-        return;
-    }
-    switch (nodeAttrOf(prop.m_strName)) {
-    case NodeAttr::Bind: {
+    } else if (name == "bind") {
         // An empty value names no class: resolved, it would name the
         // document's folder, whose binding would swallow the ids below.
         std::string path = value.empty() || !GetGlobal() ? value : GetGlobal()->TranslatePath(value);
@@ -168,41 +118,28 @@ void CCLNodeElemParser::ParseProp(CCProp& prop)
         if (!path.empty()) {
             m_pNodeClass->SetBindName(path);
         }
-        break;
-    }
-    case NodeAttr::Inherit:
+    } else if (name == "inherit") {
         SetInheritFrom(value);
-        break;
-    case NodeAttr::PassThrough:
+    } else if (name == "passThrough") {
         m_pNodeClass->AddTouchPassThroughProp(ParseBool(value));
-        break;
-    case NodeAttr::IgnoreAnchor:
+    } else if (name == "ignoreAnchor") {
         m_pNodeClass->AddIgnoreAnchorProp(ParseBool(value));
-        break;
-    case NodeAttr::TouchChildrenEnabled:
+    } else if (name == "touchChildrenEnabled") {
         m_pNodeClass->AddTouchChildrenEnabledProp(ParseBool(value));
-        break;
-    case NodeAttr::ZOrder:
+    } else if (name == "zOrder") {
         m_pNodeClass->AddZOrderProp(atoi(value.c_str()));
-        break;
-    case NodeAttr::Visible:
+    } else if (name == "visible") {
         m_pNodeClass->AddVisibleProp(ParseBool(value));
-        break;
-    case NodeAttr::Id:
+    } else if (name == "id") {
         m_pNodeClass->SetId(value);
-        break;
-    case NodeAttr::Tag:
+    } else if (name == "tag") {
         m_pNodeClass->AddTagProp(atoi(value.c_str()));
-        break;
-    case NodeAttr::EnterHandler:
+    } else if (name == "enterHandler") {
         m_pNodeClass->AddEnterHandlerProp(value);
-        break;
-    case NodeAttr::TouchEnabled:
+    } else if (name == "touchEnabled") {
         m_pNodeClass->AddTouchEnabledProp(ParseBool(value));
-        break;
-    case NodeAttr::Other:
+    } else {
         CCXmlElemParser::ParseProp(prop);
-        break;
     }
 }
 
@@ -220,55 +157,39 @@ void CCLNodeElemParser::SetInheritFrom(const std::string& value)
     }
 }
 
-CCXmlElemParser* CCLNodeElemParser::StartChildElement(const std::string& name, CCPropList& props)
+CCXmlElemParser* CCLNodeElemParser::StartChildElement(const std::string& elemName, CCPropList& props)
 {
-    // By length first: every child of every node element passes here.
-    switch (name.size()) {
-    case 3:
-        if (name == "Pos") {
-            SetEndChildHandler(endchildelement_selector(CCLNodeElemParser::EndPosElement));
-            return CreateAutoreleased<CCLNodePosElemParser>();
-        }
-        break;
-    case 4:
-        if (name == "Skew") {
-            SetEndChildHandler(endchildelement_selector(CCLNodeElemParser::EndSkewElement));
-            return CreateAutoreleased<CCLNodeXYElemParser>();
-        }
-        break;
-    case 5:
-        if (name == "Scale") {
-            SetEndChildHandler(endchildelement_selector(CCLNodeElemParser::EndScaleElement));
-            return CreateAutoreleased<CCLNodeXYElemParser>();
-        }
-        break;
-    case 6:
-        if (name == "Degree") {
-            SetEndChildHandler(endchildelement_selector(CCLNodeElemParser::EndDegreeElement));
-            return CreateAutoreleased<CCLNodeDegreeElemParser>();
-        }
-        if (name == "Anchor") {
-            SetEndChildHandler(endchildelement_selector(CCLNodeElemParser::EndAnchorElement));
-            return CCPointElemParser::Create();
-        }
-        if (name == "Childs") {
-            return CreateAutoreleased<CCLNodeChildsElemParser>();
-        }
-        break;
-    case 7:
-        if (name == "Content") {
-            SetEndChildHandler(endchildelement_selector(CCLNodeElemParser::EndContentElement));
-            return CCUSizeElemParser::Create();
-        }
-        break;
-    case 8:
-        if (name == "Rotation") {
-            SetEndChildHandler(endchildelement_selector(CCLNodeElemParser::EndRotationElement));
-            return CreateAutoreleased<CCLNodeXYElemParser>();
-        }
-        break;
-    default:
-        break;
+    const CCName name(elemName);
+    if (name == "Pos") {
+        SetEndChildHandler(endchildelement_selector(CCLNodeElemParser::EndPosElement));
+        return CreateAutoreleased<CCLNodePosElemParser>();
+    }
+    if (name == "Content") {
+        SetEndChildHandler(endchildelement_selector(CCLNodeElemParser::EndContentElement));
+        return CCUSizeElemParser::Create();
+    }
+    if (name == "Scale") {
+        SetEndChildHandler(endchildelement_selector(CCLNodeElemParser::EndScaleElement));
+        return CreateAutoreleased<CCLNodeXYElemParser>();
+    }
+    if (name == "Rotation") {
+        SetEndChildHandler(endchildelement_selector(CCLNodeElemParser::EndRotationElement));
+        return CreateAutoreleased<CCLNodeXYElemParser>();
+    }
+    if (name == "Skew") {
+        SetEndChildHandler(endchildelement_selector(CCLNodeElemParser::EndSkewElement));
+        return CreateAutoreleased<CCLNodeXYElemParser>();
+    }
+    if (name == "Degree") {
+        SetEndChildHandler(endchildelement_selector(CCLNodeElemParser::EndDegreeElement));
+        return CreateAutoreleased<CCLNodeDegreeElemParser>();
+    }
+    if (name == "Anchor") {
+        SetEndChildHandler(endchildelement_selector(CCLNodeElemParser::EndAnchorElement));
+        return CCPointElemParser::Create();
+    }
+    if (name == "Childs") {
+        return CreateAutoreleased<CCLNodeChildsElemParser>();
     }
     return nullptr;
 }
@@ -348,26 +269,16 @@ void CCLNodeElemParser::EndAnchorElement(const std::string& name, CCXmlElemParse
 
 // ------------------------------------------------------------ sub-elements
 
-namespace {
-
-// A one-letter attribute name's letter, or 0.
-char singleLetter(const std::string& name)
-{
-    return name.size() == 1 ? name[0] : '\0';
-}
-
-} // namespace
-
 void CCLNodePosElemParser::ParseProp(CCProp& prop)
 {
-    const char letter = singleLetter(prop.m_strName);
-    if (letter == 'x') {
+    const CCName name(prop.m_strName);
+    if (name == "x") {
         m_bHasX = true;
         m_x.ParseString(prop.m_strValue);
-    } else if (letter == 'y') {
+    } else if (name == "y") {
         m_bHasY = true;
         m_y.ParseString(prop.m_strValue);
-    } else if (prop.m_strName == "relative") {
+    } else if (name == "relative") {
         m_strAlignment = prop.m_strValue;
     } else {
         CCXmlElemParser::ParseProp(prop);
@@ -376,11 +287,11 @@ void CCLNodePosElemParser::ParseProp(CCProp& prop)
 
 void CCLNodeXYElemParser::ParseProp(CCProp& prop)
 {
-    const char letter = singleLetter(prop.m_strName);
-    if (letter == 'x') {
+    const CCName name(prop.m_strName);
+    if (name == "x") {
         m_bHasX = true;
         m_fX = CCLNodeElemParser::ParseFloat(prop.m_strValue);
-    } else if (letter == 'y') {
+    } else if (name == "y") {
         m_bHasY = true;
         m_fY = CCLNodeElemParser::ParseFloat(prop.m_strValue);
     } else {
@@ -390,7 +301,7 @@ void CCLNodeXYElemParser::ParseProp(CCProp& prop)
 
 void CCLNodeDegreeElemParser::ParseProp(CCProp& prop)
 {
-    if (prop.m_strName == "value") {
+    if (CCName(prop.m_strName) == "value") {
         m_bHasValue = true;
         m_fValue = CCLNodeElemParser::ParseFloat(prop.m_strValue);
     } else {

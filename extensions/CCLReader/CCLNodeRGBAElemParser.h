@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <type_traits>
 
+#include "CCExtCore/CCStrHelper.h"
 #include "CCLReader/CCLNodeElemParser.h"
 #include "CCLReader/CCNodeClass.h"
 #include "base_nodes/CCNodeRGBA.h"
@@ -53,45 +54,25 @@ public:
     // True when the attribute was one of the four and its prop was added.
     bool ParseProp(CCProp& prop)
     {
-        // Every attribute of the element passes here: the names first, by
-        // length.
-        const std::string& name = prop.m_strName;
-        enum { None, Opacity, Color, OpacityCC, ColorCC } attr = None;
-        switch (name.size()) {
-        case 5:
-            attr = name == "color" ? Color : None;
-            break;
-        case 7:
-            attr = name == "opacity" ? Opacity : name == "colorCC" ? ColorCC : None;
-            break;
-        case 9:
-            attr = name == "opacityCC" ? OpacityCC : None;
-            break;
-        default:
-            break;
-        }
-        if (attr == None) {
+        const CCName name(prop.m_strName);
+        // Every attribute of the element passes here: the names first.
+        if (name != "opacity" && name != "color" && name != "opacityCC" && name != "colorCC") {
             return false;
         }
         TClass* cls = CCFastCast<TClass>(static_cast<TParser*>(this)->GetNodeClass());
         if (!cls) {
             return false;
         }
-        switch (attr) {
-        case Opacity:
+        if (name == "opacity") {
             // Only the low 8 bits count: 300 is 44.
             cls->AddOpacityProp(static_cast<GLubyte>(atoi(prop.m_strValue.c_str())));
-            break;
-        case Color:
+        } else if (name == "color") {
             cls->AddColorProp(CCLNodeElemParser::ParseColor(prop.m_strValue));
-            break;
-        case OpacityCC:
+        } else if (name == "opacityCC") {
             cls->AddCascadeOpacityEnabledProp(CCLNodeElemParser::ParseBool(prop.m_strValue));
-            break;
-        case ColorCC:
+        } else if (name == "colorCC") {
             cls->AddCascadeColorEnabledProp(CCLNodeElemParser::ParseBool(prop.m_strValue));
-            break;
-        case None:
+        } else {
             return false;
         }
         return true;

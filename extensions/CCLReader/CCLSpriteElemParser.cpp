@@ -1,5 +1,6 @@
 #include "CCLReader/CCLSpriteElemParser.h"
 
+#include "CCExtCore/CCStrHelper.h"
 #include "CCXmlParser/Common/CCCommonElemParser.h"
 #include "textures/CCTexture2D.h"
 #include "textures/CCTextureAtlas.h"
@@ -64,9 +65,10 @@ CCNode* CCSpriteBatchNodeClass::CreateNode()
 bool CCBatchNodeParams::ParseProp(const CCLNodeElemParser& parser, const CCProp& prop)
 {
     int capacity = 0;
-    if (prop.m_strName == "texture") {
+    const CCName name(prop.m_strName);
+    if (name == "texture") {
         m_strTextureFile = prop.m_strValue;
-    } else if (prop.m_strName == "capacity") {
+    } else if (name == "capacity") {
         // The atlas is allocated at creation: a negative or huge number
         // would ask for gigabytes. The atlas grows past it when needed.
         if (parser.ParseIntInRange(prop, 0, CCTextureAtlas::kMaxQuadsFor16BitIndices, capacity)) {
@@ -90,8 +92,9 @@ CCNodeClass* CCLSpriteElemParser::CreateNode(CCPropList& props)
     return CCSpriteClass::create();
 }
 
-CCXmlElemParser* CCLSpriteElemParser::StartChildElement(const std::string& name, CCPropList& props)
+CCXmlElemParser* CCLSpriteElemParser::StartChildElement(const std::string& elemName, CCPropList& props)
 {
+    const CCName name(elemName);
     if (name == "Frame") {
         SetEndChildHandler(endchildelement_selector(CCLSpriteElemParser::EndFrameElement));
         return CCLSpriteFrameElemParser::Create();
@@ -100,7 +103,7 @@ CCXmlElemParser* CCLSpriteElemParser::StartChildElement(const std::string& name,
         SetEndChildHandler(endchildelement_selector(CCLSpriteElemParser::EndRectElement));
         return CCURectElemParser::Create();
     }
-    return CCLTextureProtocolElemParser::StartChildElement(name, props);
+    return CCLTextureProtocolElemParser::StartChildElement(elemName, props);
 }
 
 void CCLSpriteElemParser::EndFrameElement(const std::string& name, CCXmlElemParser* child)
@@ -128,9 +131,10 @@ CCLSpriteFrameElemParser* CCLSpriteFrameElemParser::Create()
 
 void CCLSpriteFrameElemParser::ParseProp(CCProp& prop)
 {
-    if (prop.m_strName == "file") {
+    const CCName name(prop.m_strName);
+    if (name == "file") {
         m_strFile = prop.m_strValue;
-    } else if (prop.m_strName == "sheet") {
+    } else if (name == "sheet") {
         m_strSheet = prop.m_strValue;
     } else {
         CCXmlElemParser::ParseProp(prop);

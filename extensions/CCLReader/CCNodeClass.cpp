@@ -394,13 +394,26 @@ CCObject* CCNodeClass::CreateInstance(CCObject* param)
     CCScriptBind* ownerBind = given ? given->GetScriptBind() : nullptr;
     CCScriptBind* ownBind = BindScript(node, ownerBind);
 
-    CCNodeCreateParam* childParam =
-        given ? new CCNodeCreateParam(ownBind ? ownBind : ownerBind, given->GetLayoutSize())
-              : new CCNodeCreateParam(ownBind);
-    InheritProps(node, childParam, taken);
-    childParam->SetLayoutSize(node->getContentSize());
-    InheritChilds(node, childParam);
-    childParam->release();
+    CCNodeCreateParam* childParam = nullptr;
+    if (given && !ownBind) {
+        // The props see the binding and the layout size this node was given:
+        // the given param serves them as it is.
+        InheritProps(node, given, taken);
+    } else {
+        childParam = given ? new CCNodeCreateParam(ownBind ? ownBind : ownerBind, given->GetLayoutSize())
+                           : new CCNodeCreateParam(ownBind);
+        InheritProps(node, childParam, taken);
+    }
+    // One node in all means no child anywhere in the chain.
+    if (GetInstanceNodeCount() > 1) {
+        if (childParam) {
+            childParam->SetLayoutSize(node->getContentSize());
+        } else {
+            childParam = new CCNodeCreateParam(ownerBind, node->getContentSize());
+        }
+        InheritChilds(node, childParam);
+    }
+    CC_SAFE_RELEASE(childParam);
     return node;
 }
 

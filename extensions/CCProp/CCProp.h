@@ -46,7 +46,11 @@ public:
     CCProp& GetProp();
 
 private:
+    // The list's end: m_props may hold spare entries past it.
+    std::vector<CCProp>::iterator End();
+
     std::vector<CCProp> m_props;
+    size_t m_count;
     std::vector<CCProp>::iterator m_ite;
 };
 

@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstring>
+#include <string>
 #include <utility>
 
 #include "CCDirector.h"
@@ -40,7 +41,9 @@ CCTexture2D* whiteTexture()
     CCTextureCache* cache = CCTextureCache::sharedTextureCache();
     // Every sprite made without a texture comes here: the key names no
     // file, so it is tried as it stands before the search paths are walked.
-    CCTexture2D* texture = cache->textureForStoredKey(CC_2x2_WHITE_IMAGE_KEY);
+    // Made once: the key is too long to be kept without an allocation.
+    static const std::string kKey(CC_2x2_WHITE_IMAGE_KEY);
+    CCTexture2D* texture = cache->textureForStoredKey(kKey);
     if (!texture) {
         texture = cache->textureForKey(CC_2x2_WHITE_IMAGE_KEY);
     }

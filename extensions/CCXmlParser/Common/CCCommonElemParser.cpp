@@ -36,9 +36,10 @@ CCPointElemParser* CCPointElemParser::Create()
 
 void CCPointElemParser::ParseProp(CCProp& prop)
 {
-    if (prop.m_strName == "x") {
+    const CCName name(prop.m_strName);
+    if (name == "x") {
         m_point.x = parseFloat(prop);
-    } else if (prop.m_strName == "y") {
+    } else if (name == "y") {
         m_point.y = parseFloat(prop);
     } else {
         CCXmlElemParser::ParseProp(prop);
@@ -52,9 +53,10 @@ CCSizeElemParser* CCSizeElemParser::Create()
 
 void CCSizeElemParser::ParseProp(CCProp& prop)
 {
-    if (prop.m_strName == "w") {
+    const CCName name(prop.m_strName);
+    if (name == "w") {
         m_size.width = parseFloat(prop);
-    } else if (prop.m_strName == "h") {
+    } else if (name == "h") {
         m_size.height = parseFloat(prop);
     } else {
         CCXmlElemParser::ParseProp(prop);
@@ -68,9 +70,10 @@ CCUSizeElemParser* CCUSizeElemParser::Create()
 
 void CCUSizeElemParser::ParseProp(CCProp& prop)
 {
-    if (prop.m_strName == "w") {
+    const CCName name(prop.m_strName);
+    if (name == "w") {
         m_usize.m_width = parseUDim(prop);
-    } else if (prop.m_strName == "h") {
+    } else if (name == "h") {
         m_usize.m_height = parseUDim(prop);
     } else {
         CCXmlElemParser::ParseProp(prop);
@@ -84,13 +87,14 @@ CCURectElemParser* CCURectElemParser::Create()
 
 void CCURectElemParser::ParseProp(CCProp& prop)
 {
-    if (prop.m_strName == "x") {
+    const CCName name(prop.m_strName);
+    if (name == "x") {
         m_urect.m_x = parseUDim(prop);
-    } else if (prop.m_strName == "y") {
+    } else if (name == "y") {
         m_urect.m_y = parseUDim(prop);
-    } else if (prop.m_strName == "w") {
+    } else if (name == "w") {
         m_urect.m_width = parseUDim(prop);
-    } else if (prop.m_strName == "h") {
+    } else if (name == "h") {
         m_urect.m_height = parseUDim(prop);
     } else {
         CCXmlElemParser::ParseProp(prop);

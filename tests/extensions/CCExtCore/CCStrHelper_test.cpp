@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -64,12 +65,23 @@ TEST(CCStrHelper, ToFloatReadsWhatAtofReads)
     const char* const texts[] = {
         "", "0", "-0", "12", "-12.5", "0.1", "0.3", ".5", "5.", "-.5", "3.4028236e38", "340282366920938463463374607431768211456",
         "16777217", "0.30000000000000004", "+3", " 7", "1e3", "1E-2", "0x10", "inf", "-nan", "1.5abc", "12%", "-", ".",
-        "--1", "1.2.3", manyDigits.c_str(), tiny.c_str(),
+        "--1", "1.2.3", manyDigits.c_str(), tiny.c_str(), "123456789012345", "1234567890123456", "0.123456789012345",
+        "0.1234567890123456", "999999999999999.9", "0.000000000000001", "-0.0", "007.50", "16777216.5",
     };
     for (const char* text : texts) {
         const float expected = static_cast<float>(atof(text));
         const float read = CCStrHelper::ToFloat(text);
         EXPECT_EQ(0, memcmp(&expected, &read, sizeof(float))) << "\"" << text << "\": " << read << " vs " << expected;
+    }
+    // Short decimals, as layouts write them, across their digit counts.
+    char buffer[32];
+    for (int i = 0; i < 200000; i += 7) {
+        for (int decimals = 0; decimals <= 6; decimals += 2) {
+            snprintf(buffer, sizeof(buffer), "%s%d.%0*d", i % 3 ? "" : "-", i / 100, decimals, i % 97 * 13);
+            const float expected = static_cast<float>(atof(buffer));
+            const float read = CCStrHelper::ToFloat(buffer);
+            ASSERT_EQ(0, memcmp(&expected, &read, sizeof(float))) << buffer;
+        }
     }
     // A range stops where it says, whatever follows.
     const char* text = "25%-10";

@@ -35,6 +35,27 @@ TEST(CCPropList, WalksAttributesInDocumentOrder)
     EXPECT_EQ(copy.GetProp().GetName(), "b");
 }
 
+TEST(CCPropList, AssignReplacesTheAttributesWhateverCameBefore)
+{
+    const char* three[] = {"x", "1", "y", "2", "relative", "Center", nullptr};
+    const char* one[] = {"file", "icon.png", nullptr};
+    const char* two[] = {"w", nullptr, "h", "20", nullptr};
+    CCPropList list;
+    list.Assign(three);
+    EXPECT_EQ(walk(list), (std::vector<std::string>{"x=1", "y=2", "relative=Center"}));
+    list.Assign(one);
+    EXPECT_EQ(walk(list), (std::vector<std::string>{"file=icon.png"}));
+    CCPropList copy(list);
+    EXPECT_EQ(walk(copy), (std::vector<std::string>{"file=icon.png"}));
+    CCPropList assigned;
+    assigned = list;
+    EXPECT_EQ(walk(assigned), (std::vector<std::string>{"file=icon.png"}));
+    list.Assign(two);
+    EXPECT_EQ(walk(list), (std::vector<std::string>{"w=", "h=20"}));
+    list.Assign(nullptr);
+    EXPECT_FALSE(list.NextIterator());
+}
+
 TEST(CCPropList, EmptyAndNullListsEndAtOnce)
 {
     CCPropList empty;
@@ -50,7 +71,7 @@ TEST(CCPropList, EmptyAndNullListsEndAtOnce)
 TEST(CCPropListDeathTest, GetPropAtTheEndStops)
 {
     CCPropList empty;
-    EXPECT_DEATH(empty.GetProp(), "m_ite != m_props.end\\(\\)");
+    EXPECT_DEATH(empty.GetProp(), "m_ite != End\\(\\)");
 }
 
 } // namespace
