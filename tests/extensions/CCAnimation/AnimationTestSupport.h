@@ -309,6 +309,10 @@ protected:
     {
         currentTrace() = &trace;
         scheduler = stage2d::CCDirector::sharedDirector()->getScheduler();
+        // The shared manager updates on the scheduler of the director it was
+        // made under; a drawing test run before this one replaced that
+        // director, so this one's scheduler drives it too (once).
+        scheduler->scheduleUpdateForTarget(CCATimeLineManager::SharedManager(), 0, false);
     }
     void TearDown() override
     {

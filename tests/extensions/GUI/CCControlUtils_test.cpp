@@ -13,7 +13,7 @@ namespace {
 TEST(ColourConversion, HSVFromRGB)
 {
     struct Case {
-        RGBA in;
+        extension::RGBA in;
         HSV out;
     };
     const Case cases[] = {
@@ -29,7 +29,7 @@ TEST(ColourConversion, HSVFromRGB)
         EXPECT_NEAR(h.v, c.out.v, 1e-9);
     }
     // a grey has no hue
-    HSV grey = CCControlUtils::HSVfromRGB(RGBA{ 0.5, 0.5, 0.5, 1 });
+    HSV grey = CCControlUtils::HSVfromRGB(extension::RGBA{ 0.5, 0.5, 0.5, 1 });
     EXPECT_TRUE(std::isnan(grey.h));
     EXPECT_EQ(grey.s, 0);
 }
@@ -39,7 +39,7 @@ TEST(ColourConversion, RGBFromHSV)
     const double nan = std::numeric_limits<double>::quiet_NaN();
     struct Case {
         HSV in;
-        RGBA out;
+        extension::RGBA out;
     };
     const Case cases[] = {
         { { 120, 1, 1 }, { 0, 1, 0, 1 } },       { { 360, 1, 0.5 }, { 0.5, 0, 0, 1 } },
@@ -49,7 +49,7 @@ TEST(ColourConversion, RGBFromHSV)
         { { 330, 1, 1 }, { 1, 0, 0.5, 1 } },     { { nan, 1, 1 }, { 1, 0, 0, 1 } },
     };
     for (const Case& c : cases) {
-        RGBA r = CCControlUtils::RGBfromHSV(c.in);
+        extension::RGBA r = CCControlUtils::RGBfromHSV(c.in);
         EXPECT_NEAR(r.r, c.out.r, 1e-9) << c.in.h << "," << c.in.s << "," << c.in.v;
         EXPECT_NEAR(r.g, c.out.g, 1e-9);
         EXPECT_NEAR(r.b, c.out.b, 1e-9);
@@ -57,7 +57,7 @@ TEST(ColourConversion, RGBFromHSV)
     }
     // round trip through both
     for (double h = 0; h < 360; h += 37) {
-        RGBA r = CCControlUtils::RGBfromHSV(HSV{ h, 0.8, 0.6 });
+        extension::RGBA r = CCControlUtils::RGBfromHSV(HSV{ h, 0.8, 0.6 });
         HSV back = CCControlUtils::HSVfromRGB(r);
         EXPECT_NEAR(back.h, h, 1e-9);
         EXPECT_NEAR(back.s, 0.8, 1e-9);

@@ -30,9 +30,9 @@ struct Call {
     bool operator==(const Call& o) const { return who == o.who && sender == o.sender && event == o.event; }
 };
 
-class Listener : public CCObject {
+class ControlListener : public CCObject {
 public:
-    Listener(std::string name, std::vector<Call>* log) : m_name(std::move(name)), m_log(log) {}
+    ControlListener(std::string name, std::vector<Call>* log) : m_name(std::move(name)), m_log(log) {}
     void onA(CCObject* sender, CCControlEvent e) { m_log->push_back(Call{ m_name + ".a", sender, e }); }
     void onB(CCObject* sender, CCControlEvent e) { m_log->push_back(Call{ m_name + ".b", sender, e }); }
 
@@ -84,14 +84,14 @@ TEST_F(ControlTest, AFreshControlIsEnabledNormalAndATouchTarget)
 TEST_F(ControlTest, TargetActionsReceiveEachSingleEventInOrder)
 {
     std::vector<Call> log;
-    Listener* x = new Listener("x", &log);
-    Listener* y = new Listener("y", &log);
+    ControlListener* x = new ControlListener("x", &log);
+    ControlListener* y = new ControlListener("y", &log);
     CCControl* c = CCControl::create();
 
-    c->addTargetWithActionForControlEvents(x, cccontrol_selector(Listener::onA), 32 | 256);
-    c->addTargetWithActionForControlEvent(y, cccontrol_selector(Listener::onB), 32);
-    c->addTargetWithActionForControlEvent(y, cccontrol_selector(Listener::onB), 32); // twice: called twice
-    c->addTargetWithActionForControlEvent(y, cccontrol_selector(Listener::onA), 1);
+    c->addTargetWithActionForControlEvents(x, cccontrol_selector(ControlListener::onA), 32 | 256);
+    c->addTargetWithActionForControlEvent(y, cccontrol_selector(ControlListener::onB), 32);
+    c->addTargetWithActionForControlEvent(y, cccontrol_selector(ControlListener::onB), 32); // twice: called twice
+    c->addTargetWithActionForControlEvent(y, cccontrol_selector(ControlListener::onA), 1);
     EXPECT_EQ(c->dispatchListforControlEvent(32)->count(), 3u);
     EXPECT_EQ(c->dispatchListforControlEvent(256)->count(), 1u);
 
@@ -104,8 +104,8 @@ TEST_F(ControlTest, TargetActionsReceiveEachSingleEventInOrder)
 
     // a null target removes every target's entries for that action
     log.clear();
-    c->addTargetWithActionForControlEvent(y, cccontrol_selector(Listener::onA), 32);
-    c->removeTargetWithActionForControlEvent(nullptr, cccontrol_selector(Listener::onA), 32);
+    c->addTargetWithActionForControlEvent(y, cccontrol_selector(ControlListener::onA), 32);
+    c->removeTargetWithActionForControlEvent(nullptr, cccontrol_selector(ControlListener::onA), 32);
     c->sendActionsForControlEvents(32);
     EXPECT_EQ(log, (std::vector<Call>{ { "y.b", c, 32 }, { "y.b", c, 32 } }));
 

@@ -94,24 +94,24 @@ TEST_F(OutlineSpriteTest, DrawsTheOutlineAroundOpaqueTexels)
 
     // Texel (i, j) centre on screen; data row 0 is the top of the sprite.
     auto at = [](int i, int j) { return std::make_pair(280 + 10 * i + 5, 520 - 10 * j - 5); };
-    const RGBA red = { 255, 0, 0, 255 };
+    const stage2d::test::RGBA red = { 255, 0, 0, 255 };
     auto p = at(2, 2);
-    EXPECT_PIXEL_NEAR(p.first, p.second, (RGBA{ 255, 255, 255, 255 }), 3);
+    EXPECT_PIXEL_NEAR(p.first, p.second, (stage2d::test::RGBA{ 255, 255, 255, 255 }), 3);
     p = at(5, 5);
     EXPECT_PIXEL_NEAR(p.first, p.second, red, 3);
     p = at(1, 1);
     EXPECT_PIXEL_NEAR(p.first, p.second, red, 3);
     p = at(5, 4);
-    EXPECT_PIXEL_NEAR(p.first, p.second, (RGBA{ 0, 0, 41, 194 }), 3);
+    EXPECT_PIXEL_NEAR(p.first, p.second, (stage2d::test::RGBA{ 0, 0, 41, 194 }), 3);
     p = at(6, 0);
-    EXPECT_PIXEL_NEAR(p.first, p.second, (RGBA{ 0, 0, 0, 255 }), 3);
+    EXPECT_PIXEL_NEAR(p.first, p.second, (stage2d::test::RGBA{ 0, 0, 0, 255 }), 3);
 
     s->SetOutlineColor(ccc3(0, 0, 0));
     frame();
     p = at(5, 5);
-    EXPECT_PIXEL_NEAR(p.first, p.second, (RGBA{ 0, 0, 0, 255 }), 3);
+    EXPECT_PIXEL_NEAR(p.first, p.second, (stage2d::test::RGBA{ 0, 0, 0, 255 }), 3);
     p = at(2, 2);
-    EXPECT_PIXEL_NEAR(p.first, p.second, (RGBA{ 255, 255, 255, 255 }), 3);
+    EXPECT_PIXEL_NEAR(p.first, p.second, (stage2d::test::RGBA{ 255, 255, 255, 255 }), 3);
 }
 
 } // namespace

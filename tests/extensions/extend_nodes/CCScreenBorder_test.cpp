@@ -69,7 +69,7 @@ TEST_F(ScreenBorderTest, FillsTheSideBarsWhateverItsTransform)
     scene->addChild(parent);
     director->runWithScene(scene);
     frame();
-    const RGBA red = { 255, 0, 0, 255 };
+    const stage2d::test::RGBA red = { 255, 0, 0, 255 };
     EXPECT_PIXEL_NEAR(10, 480, red, 3);
     EXPECT_PIXEL_NEAR(630, 10, red, 3);
     EXPECT_PIXEL_NEAR(630, 950, red, 3);

@@ -232,12 +232,12 @@ TEST_F(ShatteredSpriteTest, DrawsThePiecesAndTheirShadows)
     scene->addChild(s);
     director->runWithScene(scene);
     frame();
-    EXPECT_PIXEL_NEAR(300, 400, (RGBA{ 0, 255, 0, 255 }), 3);
-    EXPECT_PIXEL_NEAR(260, 440, (RGBA{ 0, 255, 0, 255 }), 3);
-    EXPECT_PIXEL_NEAR(200, 400, (RGBA{ 255, 255, 255, 255 }), 3);
+    EXPECT_PIXEL_NEAR(300, 400, (stage2d::test::RGBA{ 0, 255, 0, 255 }), 3);
+    EXPECT_PIXEL_NEAR(260, 440, (stage2d::test::RGBA{ 0, 255, 0, 255 }), 3);
+    EXPECT_PIXEL_NEAR(200, 400, (stage2d::test::RGBA{ 255, 255, 255, 255 }), 3);
     // The shadow (black at a quarter) peeks out right of and below the picture.
-    EXPECT_PIXEL_NEAR(352, 360, (RGBA{ 191, 191, 191, 207 }), 4);
-    EXPECT_PIXEL_NEAR(352, 460, (RGBA{ 255, 255, 255, 255 }), 3);
+    EXPECT_PIXEL_NEAR(352, 360, (stage2d::test::RGBA{ 191, 191, 191, 207 }), 4);
+    EXPECT_PIXEL_NEAR(352, 460, (stage2d::test::RGBA{ 255, 255, 255, 255 }), 3);
 }
 
 } // namespace

@@ -106,7 +106,7 @@ std::vector<std::string> clientEnvironment(const TempDir& tmp, const std::string
     return { "XDG_DATA_HOME=" + tmp.path() + "home", "STAGE2D_SAMPLE_SERVER=" + server };
 }
 
-bool contains(const std::string& text, const std::string& part)
+bool logContains(const std::string& text, const std::string& part)
 {
     return text.find(part) != std::string::npos;
 }
@@ -247,20 +247,20 @@ TEST(SampleGame, PlaysAgainstItsServerAndEndsInOrder)
     kill(client.pid(), SIGTERM);
     ChildRun run = client.wait();
     EXPECT_EQ(run.status, 0) << run.err;
-    EXPECT_TRUE(contains(run.out, "sample: connecting to 127.0.0.1:" + port + "\n")) << run.out;
+    EXPECT_TRUE(logContains(run.out, "sample: connecting to 127.0.0.1:" + port + "\n")) << run.out;
     EXPECT_EQ(run.out.substr(run.out.size() - 16), "sample: goodbye\n") << run.out;
-    EXPECT_TRUE(contains(run.err, "ending on signal 15")) << run.err;
+    EXPECT_TRUE(logContains(run.err, "ending on signal 15")) << run.err;
     expectPixels(shot, kOnlineLastFrame);
 
     ASSERT_TRUE(server.waitForOutput("sample_server: client 1 left\n")) << server.out();
     const std::string log = server.out();
-    EXPECT_TRUE(contains(log, "sample_server: client 1: guest logged in as player 1 (client sample 1.0)\n")) << log;
-    EXPECT_TRUE(contains(log, "sample_server: client 1: ping 1 answered\n")) << log;
-    EXPECT_TRUE(contains(log, "sample_server: news 1 pushed to 1 player(s)\n")) << log;
+    EXPECT_TRUE(logContains(log, "sample_server: client 1: guest logged in as player 1 (client sample 1.0)\n")) << log;
+    EXPECT_TRUE(logContains(log, "sample_server: client 1: ping 1 answered\n")) << log;
+    EXPECT_TRUE(logContains(log, "sample_server: news 1 pushed to 1 player(s)\n")) << log;
     kill(server.pid(), SIGTERM);
     ChildRun stopped = server.wait();
     EXPECT_EQ(stopped.status, 0) << stopped.err;
-    EXPECT_TRUE(contains(stopped.out, "sample_server: stopping on signal 15\nsample_server: stopped\n")) << stopped.out;
+    EXPECT_TRUE(logContains(stopped.out, "sample_server: stopping on signal 15\nsample_server: stopped\n")) << stopped.out;
 }
 
 // What a client sends is outside input: a refused login is answered with
@@ -329,9 +329,9 @@ TEST(SampleGame, TheServerTakesOnlyWhatItCanAnswer)
     kill(server.pid(), SIGTERM);
     ChildRun stopped = server.wait();
     EXPECT_EQ(stopped.status, 0) << stopped.err;
-    EXPECT_TRUE(contains(stopped.out, "client 1 sent request 4 with id 999; not answered\n")) << stopped.out;
-    EXPECT_TRUE(contains(stopped.out, "client 1 announced a body of 1048577 bytes; closing\n")) << stopped.out;
-    EXPECT_TRUE(contains(stopped.out, "client 2: guest logged in as player 2 (client test)\n")) << stopped.out;
+    EXPECT_TRUE(logContains(stopped.out, "client 1 sent request 4 with id 999; not answered\n")) << stopped.out;
+    EXPECT_TRUE(logContains(stopped.out, "client 1 announced a body of 1048577 bytes; closing\n")) << stopped.out;
+    EXPECT_TRUE(logContains(stopped.out, "client 2: guest logged in as player 2 (client test)\n")) << stopped.out;
 }
 
 // The mutation test's frame seeds (fuzz/seeds/netframe/sample-*) are this

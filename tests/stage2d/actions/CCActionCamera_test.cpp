@@ -15,7 +15,6 @@ namespace {
 
 const float kEps = FLT_EPSILON;
 const float kNaN = std::numeric_limits<float>::quiet_NaN();
-const double kPi = 3.14159265358979323846;
 
 struct Eye {
     float x, y, z;
@@ -32,7 +31,7 @@ Eye eyeOf(CCNode* node)
 // and azimuth in degrees.
 Eye onSphere(double r, double zenithDeg, double azimuthDeg)
 {
-    const double z = zenithDeg * kPi / 180, x = azimuthDeg * kPi / 180;
+    const double z = zenithDeg * M_PI / 180, x = azimuthDeg * M_PI / 180;
     r *= FLT_EPSILON;
     return Eye{ static_cast<float>(sin(z) * cos(x) * r), static_cast<float>(sin(z) * sin(x) * r),
                 static_cast<float>(cos(z) * r) };
@@ -59,13 +58,13 @@ TEST_F(OrbitCameraTest, TheEyeIsMeasuredInSphericalFormAroundTheCentre)
     const Case cases[] = {
         // a fresh camera rests one unit in front of the origin
         { { 0, 0, kEps }, { 0, 0, 0 }, 1, 0, 0 },
-        { { 3, 4, 0 }, { 0, 0, 0 }, 5 / kEps, kPi / 2, a },
+        { { 3, 4, 0 }, { 0, 0, 0 }, 5 / kEps, M_PI / 2, a },
         // behind the y axis the azimuth is mirrored
-        { { -3, 4, 0 }, { 0, 0, 0 }, 5 / kEps, kPi / 2, kPi - a },
-        { { -2, -3, 12 }, { 1, 1, 0 }, 13 / kEps, acos(12.0 / 13), kPi + a },
+        { { -3, 4, 0 }, { 0, 0, 0 }, 5 / kEps, M_PI / 2, M_PI - a },
+        { { -2, -3, 12 }, { 1, 1, 0 }, 13 / kEps, acos(12.0 / 13), M_PI + a },
         // on the z axis, and on the centre itself: no division by zero
-        { { 1, 1, -4 }, { 1, 1, 1 }, 5 / kEps, kPi, 0 },
-        { { 2, 2, 2 }, { 2, 2, 2 }, 1, kPi / 2, 0 },
+        { { 1, 1, -4 }, { 1, 1, 1 }, 5 / kEps, M_PI, 0 },
+        { { 2, 2, 2 }, { 2, 2, 2 }, 1, M_PI / 2, 0 },
     };
     for (const Case& c : cases) {
         CCNode* node = makePlainNode();

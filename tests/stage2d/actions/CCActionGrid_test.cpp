@@ -18,7 +18,6 @@ using stage2d_test::DirectorTest;
 
 namespace {
 
-const float kPi = 3.1415927f;
 
 // Effects started by hand on a node in a 640 x 960 window: a 4 x 4 grid has
 // cells of 160 x 240.
@@ -211,14 +210,14 @@ TEST_F(GridEffectTest, WavesRippleLiquidAndTwirlFollowTheirFormulas)
             ccVertex3F v = mesh()->vertex(CCPoint(i, j));
             float x = i * 160.0f, y = j * 240.0f;
             EXPECT_FLOAT_EQ(v.x, x);
-            EXPECT_NEAR(v.z, sinf(t * kPi * 3 * 2 + (x + y) * 0.01f) * 12, 1e-4) << i << "," << j;
+            EXPECT_NEAR(v.z, sinf(t * float(M_PI) * 3 * 2 + (x + y) * 0.01f) * 12, 1e-4) << i << "," << j;
         }
     }
 
     // ripple centred on vertex (2, 2) with radius 300: (2, 2) and (1, 2) are
     // inside, (0, 0) is not
     run(CCRipple3D::create(1, CCSize(4, 4), CCPoint(320, 480), 300, 2, 8), t);
-    float phase = t * kPi * 2 * 2;
+    float phase = t * float(M_PI) * 2 * 2;
     EXPECT_NEAR(mesh()->vertex(CCPoint(2, 2)).z, sinf(phase + 300 * 0.1f) * 8, 1e-4);
     float d = 160;
     EXPECT_NEAR(mesh()->vertex(CCPoint(1, 2)).z, sinf(phase + (300 - d) * 0.1f) * 8 * powf((300 - d) / 300, 2),
@@ -249,7 +248,7 @@ TEST_F(GridEffectTest, WavesRippleLiquidAndTwirlFollowTheirFormulas)
     run(CCTwirl::create(1, CCSize(4, 4), c, 1, 2), t);
     ccVertex3F tw = mesh()->vertex(CCPoint(0, 1));
     float r = sqrtf(2 * 2 + 1 * 1);
-    float a = r * cosf(kPi / 2 + t * kPi * 1 * 2) * (0.1f * 2);
+    float a = r * cosf(float(M_PI) / 2 + t * float(M_PI) * 1 * 2) * (0.1f * 2);
     float dx = 0 - c.x, dy = 240 - c.y;
     EXPECT_NEAR(tw.x, c.x + cosf(a) * dx + sinf(a) * dy, 1e-3);
     EXPECT_NEAR(tw.y, c.y + cosf(a) * dy - sinf(a) * dx, 1e-3);
@@ -291,16 +290,16 @@ TEST_F(GridEffectTest, FlipsTurnTheirCornersAndPageTurnStaysFinite)
     EXPECT_FLOAT_EQ(mesh()->vertex(CCPoint(0, 0)).x, 0);
     EXPECT_FLOAT_EQ(mesh()->vertex(CCPoint(1, 1)).x, 640);
     flip->update(0.5f);
-    float shift = 640 - 640 * cosf(kPi * 0.5f / 2);
-    float dz = fabsf(floorf(640 * sinf(kPi * 0.5f) / 4));
+    float shift = 640 - 640 * cosf(float(M_PI) * 0.5f / 2);
+    float dz = fabsf(floorf(640 * sinf(float(M_PI) * 0.5f) / 4));
     EXPECT_NEAR(mesh()->vertex(CCPoint(0, 1)).x, shift, 1e-3);
     EXPECT_NEAR(mesh()->vertex(CCPoint(0, 1)).z, dz, 1e-3);
     EXPECT_NEAR(mesh()->vertex(CCPoint(1, 0)).x, 640 - shift, 1e-3);
     EXPECT_NEAR(mesh()->vertex(CCPoint(1, 0)).z, -dz, 1e-3);
 
     run(CCFlipY3D::create(1), 0.5f);
-    float yshift = 960 - 960 * cosf(kPi * 0.5f / 2);
-    float ydz = fabsf(floorf(960 * sinf(kPi * 0.5f) / 4));
+    float yshift = 960 - 960 * cosf(float(M_PI) * 0.5f / 2);
+    float ydz = fabsf(floorf(960 * sinf(float(M_PI) * 0.5f) / 4));
     EXPECT_NEAR(mesh()->vertex(CCPoint(1, 0)).y, yshift, 1e-3);
     EXPECT_NEAR(mesh()->vertex(CCPoint(1, 0)).z, ydz, 1e-3);
     EXPECT_NEAR(mesh()->vertex(CCPoint(0, 1)).y, 960 - yshift, 1e-3);
@@ -490,13 +489,13 @@ TEST_F(GridEffectTest, WavesJumpsAndSplitsMoveWholeTiles)
     const float t = 0.2f;
     run(CCWavesTiles3D::create(1, CCSize(2, 2), 2, 10), t);
     ccQuad3 w = tiles()->tile(CCPoint(1, 1));
-    float z = sinf(t * kPi * 2 * 2 + (480 + 320) * 0.01f) * 10;
+    float z = sinf(t * float(M_PI) * 2 * 2 + (480 + 320) * 0.01f) * 10;
     EXPECT_NEAR(w.bl.z, z, 1e-4);
     EXPECT_NEAR(w.tr.z, z, 1e-4);
 
     run(CCJumpTiles3D::create(1, CCSize(2, 2), 3, 10), t);
-    float z1 = sinf(kPi * t * 3 * 2) * 10;
-    float z2 = sinf(kPi * (t * 3 * 2 + 1)) * 10;
+    float z1 = sinf(float(M_PI) * t * 3 * 2) * 10;
+    float z2 = sinf(float(M_PI) * (t * 3 * 2 + 1)) * 10;
     EXPECT_NEAR(tiles()->tile(CCPoint(0, 0)).tl.z, z1, 1e-4);
     EXPECT_NEAR(tiles()->tile(CCPoint(1, 1)).br.z, z1, 1e-4);
     EXPECT_NEAR(tiles()->tile(CCPoint(0, 1)).bl.z, z2, 1e-4);

@@ -21,15 +21,15 @@ using Log = std::vector<std::string>;
 
 // Logs "<name>:start", "<name>:step", "<name>:stop" and is done after a set
 // number of steps (never by default). A hook runs inside each step.
-class ProbeAction : public CCAction {
+class LoggingAction : public CCAction {
 public:
-    static ProbeAction* create(const std::string& name, Log* log, int doneAfter = -1)
+    static LoggingAction* create(const std::string& name, Log* log, int doneAfter = -1)
     {
-        auto* a = new ProbeAction(name, log, doneAfter);
+        auto* a = new LoggingAction(name, log, doneAfter);
         a->autorelease();
         return a;
     }
-    ~ProbeAction() override
+    ~LoggingAction() override
     {
         if (m_log) {
             m_log->push_back(m_name + ":dealloc");
@@ -62,7 +62,7 @@ public:
     float lastDt = 0;
 
 private:
-    ProbeAction(std::string name, Log* log, int doneAfter) : m_name(std::move(name)), m_log(log), m_doneAfter(doneAfter)
+    LoggingAction(std::string name, Log* log, int doneAfter) : m_name(std::move(name)), m_log(log), m_doneAfter(doneAfter)
     {
     }
     void note(const char* what)
@@ -79,7 +79,7 @@ private:
 };
 
 Log* g_capturedLog = nullptr;
-void captureLog(const char* line)
+void captureActionLog(const char* line)
 {
     if (g_capturedLog) {
         g_capturedLog->push_back(line);
@@ -109,8 +109,8 @@ protected:
 TEST_F(ActionManagerTest, StartsStepsStopsAndReleasesAFinishedAction)
 {
     CCNode* node = CCNode::create();
-    ProbeAction* once = ProbeAction::create("once", &log, 1);
-    ProbeAction* twice = ProbeAction::create("twice", &log, 2);
+    LoggingAction* once = LoggingAction::create("once", &log, 1);
+    LoggingAction* twice = LoggingAction::create("twice", &log, 2);
     manager->addAction(once, node, false);
     manager->addAction(twice, node, false);
     EXPECT_EQ(once->getTarget(), node);
@@ -131,8 +131,8 @@ TEST_F(ActionManagerTest, StopAllActionsInsideAStepFinishesTheStepAndDropsTheEnt
     node->setActionManager(manager);
     node->onEnter();
     node->retain();
-    ProbeAction* a = ProbeAction::create("a", &log);
-    ProbeAction* b = ProbeAction::create("b", &log);
+    LoggingAction* a = LoggingAction::create("a", &log);
+    LoggingAction* b = LoggingAction::create("b", &log);
     a->onStep = [&] { node->stopAllActions(); };
     node->runAction(a);
     node->runAction(b);
@@ -153,8 +153,8 @@ TEST_F(ActionManagerTest, AnEntryEmptiedAndRefilledInOneStepSurvivesWithTheNewAc
     CCNode* node = CCNode::create();
     node->setActionManager(manager);
     node->onEnter();
-    ProbeAction* old = ProbeAction::create("old", &log);
-    ProbeAction* fresh = ProbeAction::create("fresh", &log);
+    LoggingAction* old = LoggingAction::create("old", &log);
+    LoggingAction* fresh = LoggingAction::create("fresh", &log);
     old->onStep = [&] {
         node->stopAllActions();
         node->runAction(fresh);
@@ -178,11 +178,11 @@ TEST_F(ActionManagerTest, AnEntryEmptiedAndRefilledInOneStepSurvivesWithTheNewAc
 TEST_F(ActionManagerTest, RemovalsDuringAPassSkipNothingAndStopNothing)
 {
     CCNode* node = CCNode::create();
-    ProbeAction* a = ProbeAction::create("a", &log);
-    ProbeAction* b = ProbeAction::create("b", &log);
-    ProbeAction* c = ProbeAction::create("c", &log);
-    ProbeAction* d = ProbeAction::create("d", &log);
-    for (ProbeAction* x : {a, b, c, d}) {
+    LoggingAction* a = LoggingAction::create("a", &log);
+    LoggingAction* b = LoggingAction::create("b", &log);
+    LoggingAction* c = LoggingAction::create("c", &log);
+    LoggingAction* d = LoggingAction::create("d", &log);
+    for (LoggingAction* x : {a, b, c, d}) {
         manager->addAction(x, node, false);
         x->retain();
     }
@@ -199,7 +199,7 @@ TEST_F(ActionManagerTest, RemovalsDuringAPassSkipNothingAndStopNothing)
     log.clear();
     manager->update(0.1f);
     EXPECT_EQ(log, (Log{"c:step", "d:step"}));
-    for (ProbeAction* x : {a, b, c, d}) {
+    for (LoggingAction* x : {a, b, c, d}) {
         x->release();
     }
 }
@@ -210,7 +210,7 @@ TEST_F(ActionManagerTest, TargetsAreSteppedInTheOrderTheyArrived)
     for (int i = 0; i < 40; ++i) {
         CCNode* node = CCNode::create();
         nodes.push_back(node);
-        manager->addAction(ProbeAction::create("t" + std::to_string(i), &log), node, false);
+        manager->addAction(LoggingAction::create("t" + std::to_string(i), &log), node, false);
     }
     // removing targets in between keeps the rest in order
     manager->removeAllActionsFromTarget(nodes[3]);
@@ -231,9 +231,9 @@ TEST_F(ActionManagerTest, NewTargetsJoinThePassButVisitedTargetsWait)
 {
     CCNode* first = CCNode::create();
     CCNode* late = CCNode::create();
-    ProbeAction* trigger = ProbeAction::create("trigger", &log);
-    ProbeAction* newcomer = ProbeAction::create("newcomer", &log);
-    ProbeAction* sibling = ProbeAction::create("sibling", &log);
+    LoggingAction* trigger = LoggingAction::create("trigger", &log);
+    LoggingAction* newcomer = LoggingAction::create("newcomer", &log);
+    LoggingAction* sibling = LoggingAction::create("sibling", &log);
     trigger->onStep = [&] {
         if (manager->numberOfRunningActionsInTarget(late) == 0) {
             manager->addAction(newcomer, late, false);
@@ -262,13 +262,13 @@ TEST_F(ActionManagerTest, NewTargetsJoinThePassButVisitedTargetsWait)
 TEST_F(ActionManagerTest, PausedTargetsHoldTheirActions)
 {
     CCNode* node = CCNode::create();
-    ProbeAction* a = ProbeAction::create("a", &log);
+    LoggingAction* a = LoggingAction::create("a", &log);
     manager->addAction(a, node, true);
     manager->update(0.1f);
     EXPECT_EQ(log, (Log{"a:start"}));
 
     // the paused flag is the entry's: a later add does not change it
-    manager->addAction(ProbeAction::create("b", &log), node, false);
+    manager->addAction(LoggingAction::create("b", &log), node, false);
     manager->update(0.1f);
     EXPECT_EQ(log, (Log{"a:start", "b:start"}));
 
@@ -278,7 +278,7 @@ TEST_F(ActionManagerTest, PausedTargetsHoldTheirActions)
 
     // pausing everything answers only the targets that were running
     CCNode* other = CCNode::create();
-    manager->addAction(ProbeAction::create("o", &log), other, true);
+    manager->addAction(LoggingAction::create("o", &log), other, true);
     CCSet* paused = manager->pauseAllRunningActions();
     EXPECT_EQ(paused->count(), 1);
     EXPECT_TRUE(paused->containsObject(node));
@@ -296,9 +296,9 @@ TEST_F(ActionManagerTest, TagLookupsAndRemovals)
 {
     CCNode* node = CCNode::create();
     CCNode* other = CCNode::create();
-    ProbeAction* first = ProbeAction::create("first", &log);
-    ProbeAction* second = ProbeAction::create("second", &log);
-    ProbeAction* untagged = ProbeAction::create("untagged", &log);
+    LoggingAction* first = LoggingAction::create("first", &log);
+    LoggingAction* second = LoggingAction::create("second", &log);
+    LoggingAction* untagged = LoggingAction::create("untagged", &log);
     first->setTag(5);
     second->setTag(5);
     manager->addAction(untagged, node, false);
@@ -332,11 +332,11 @@ TEST_F(ActionManagerTest, RefusesNullsAndActionsAlreadyRunning)
 {
     Log captured;
     g_capturedLog = &captured;
-    CCLogSetSink(captureLog);
+    CCLogSetSink(captureActionLog);
 
     CCNode* node = CCNode::create();
     CCNode* other = CCNode::create();
-    ProbeAction* a = ProbeAction::create("a", &log);
+    LoggingAction* a = LoggingAction::create("a", &log);
     manager->addAction(nullptr, node, false);
     manager->addAction(a, nullptr, false);
     EXPECT_EQ(a->getTarget(), nullptr);
@@ -362,8 +362,8 @@ TEST_F(ActionManagerTest, RefusesNullsAndActionsAlreadyRunning)
 TEST_F(ActionManagerTest, AnActionStoppedFromOutsideIsDroppedUnstepped)
 {
     CCNode* node = CCNode::create();
-    ProbeAction* a = ProbeAction::create("a", &log);
-    ProbeAction* b = ProbeAction::create("b", &log);
+    LoggingAction* a = LoggingAction::create("a", &log);
+    LoggingAction* b = LoggingAction::create("b", &log);
     manager->addAction(a, node, false);
     manager->addAction(b, node, false);
     a->stop();
@@ -377,7 +377,7 @@ TEST_F(ActionManagerTest, AnActionStoppedFromOutsideIsDroppedUnstepped)
 TEST_F(ActionManagerTest, DestroyingTheManagerReleasesTargetsAndActions)
 {
     CCNode* node = new CCNode();
-    ProbeAction* a = ProbeAction::create("a", &log);
+    LoggingAction* a = LoggingAction::create("a", &log);
     manager->addAction(a, node, false);
     CCPoolManager::sharedPoolManager()->pop();
     EXPECT_EQ(node->retainCount(), 2u);
@@ -409,7 +409,7 @@ TEST_F(NodeTest, TheDirectorsSchedulerStepsActionsBeforeEveryUpdate)
 
     CCNode* node = CCNode::create();
     node->onEnter();
-    node->runAction(ProbeAction::create("action", &log));
+    node->runAction(LoggingAction::create("action", &log));
     log.clear();
     tick(0.1f);
     EXPECT_EQ(log, (Log{"action:step", "update:INT_MIN+1", "update:-5", "update:0"}));

@@ -13,10 +13,10 @@ using namespace stage2d;
 namespace {
 
 // Counts its own destructions so tests can see when the pool deletes it.
-class Tracked : public CCObject {
+class PoolTracked : public CCObject {
 public:
-    explicit Tracked(int* deaths = nullptr) : m_deaths(deaths) {}
-    ~Tracked() override
+    explicit PoolTracked(int* deaths = nullptr) : m_deaths(deaths) {}
+    ~PoolTracked() override
     {
         if (m_deaths) {
             ++*m_deaths;
@@ -104,8 +104,8 @@ TEST_F(ObjectModel, EqualityIsIdentityAndCopyIsNullWithoutOverride)
 TEST_F(ObjectModel, DrainDeletesUnretainedAndKeepsRetained)
 {
     int deaths = 0;
-    Tracked* loose = new Tracked(&deaths);
-    Tracked* kept = new Tracked(&deaths);
+    PoolTracked* loose = new PoolTracked(&deaths);
+    PoolTracked* kept = new PoolTracked(&deaths);
     loose->autorelease();
     kept->autorelease();
     kept->retain();
@@ -123,7 +123,7 @@ TEST_F(ObjectModel, DrainDeletesUnretainedAndKeepsRetained)
 TEST_F(ObjectModel, AutoreleasingTwiceReleasesTwice)
 {
     int deaths = 0;
-    Tracked* obj = new Tracked(&deaths);
+    PoolTracked* obj = new PoolTracked(&deaths);
     obj->retain();
     obj->autorelease();
     obj->autorelease();
@@ -140,13 +140,13 @@ TEST_F(ObjectModel, PoolStackPushPop)
     EXPECT_EQ(pm->poolCount(), 0u);
 
     int deaths = 0;
-    (new Tracked(&deaths))->autorelease();  // creates the first pool
+    (new PoolTracked(&deaths))->autorelease();  // creates the first pool
     CCAutoreleasePool* outer = pm->currentPool();
     ASSERT_NE(outer, nullptr);
     pm->push();
     CCAutoreleasePool* inner = pm->currentPool();
     EXPECT_NE(inner, outer);
-    (new Tracked(&deaths))->autorelease();
+    (new PoolTracked(&deaths))->autorelease();
     EXPECT_EQ(inner->count(), 1u);
 
     pm->pop();  // drains and removes the inner pool
@@ -163,7 +163,7 @@ TEST_F(ObjectModel, PoolStackPushPop)
 TEST_F(ObjectModel, ObjectDeletedWhilePooledLeavesThePool)
 {
     int deaths = 0;
-    Tracked* obj = new Tracked(&deaths);
+    PoolTracked* obj = new PoolTracked(&deaths);
     obj->retain();
     obj->retain();
     obj->autorelease();
@@ -180,9 +180,9 @@ TEST_F(ObjectModel, ObjectDeletedWhilePooledLeavesThePool)
 TEST_F(ObjectModel, PurgeFinalisesEveryPool)
 {
     int deaths = 0;
-    (new Tracked(&deaths))->autorelease();
+    (new PoolTracked(&deaths))->autorelease();
     CCPoolManager::sharedPoolManager()->push();
-    (new Tracked(&deaths))->autorelease();
+    (new PoolTracked(&deaths))->autorelease();
     CCPoolManager::purgePoolManager();
     EXPECT_EQ(deaths, 2);
 }

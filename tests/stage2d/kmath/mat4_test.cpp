@@ -39,7 +39,7 @@ kmMat4 reference(const kmMat4& a, const kmMat4& b)
     return out;
 }
 
-kmMat4 identity()
+kmMat4 identityMat4()
 {
     kmMat4 m;
     kmMat4Identity(&m);
@@ -124,7 +124,7 @@ TEST(Mat4Test, MultiplyIsColumnMajorAndAliasSafe)
 
 TEST(Mat4Test, AssignToItselfStops)
 {
-    kmMat4 m = identity();
+    kmMat4 m = identityMat4();
     kmMat4 copy;
     EXPECT_EQ(kmMat4Assign(&copy, &m), &copy);
     expectMatNear(copy, m, 0);
@@ -145,9 +145,9 @@ TEST(Mat4Test, InverseOfTranslationAndGeneralMatrix)
     ASSERT_NE(kmMat4Inverse(&inv, &g), nullptr);
     kmMat4 prod;
     kmMat4Multiply(&prod, &g, &inv);
-    expectMatNear(prod, identity(), 1e-5f);
+    expectMatNear(prod, identityMat4(), 1e-5f);
     kmMat4Multiply(&prod, &inv, &g);
-    expectMatNear(prod, identity(), 1e-5f);
+    expectMatNear(prod, identityMat4(), 1e-5f);
 
     // In-place inversion.
     kmMat4 self = g;

@@ -24,7 +24,7 @@ namespace {
 
 using Log = std::vector<std::string>;
 
-const char* const kPhase[] = { "began", "moved", "ended", "cancelled" };
+const char* const kScenePhase[] = { "began", "moved", "ended", "cancelled" };
 
 long tens(float v)
 {
@@ -62,7 +62,7 @@ private:
     void note(int phase, CCTouch* t)
     {
         CCPoint p = t->getLocation();
-        m_log->push_back(m_name + ":" + kPhase[phase] + ":" + std::to_string(t->getID()) + "@" +
+        m_log->push_back(m_name + ":" + kScenePhase[phase] + ":" + std::to_string(t->getID()) + "@" +
                          std::to_string(tens(p.x)) + "," + std::to_string(tens(p.y)));
     }
 

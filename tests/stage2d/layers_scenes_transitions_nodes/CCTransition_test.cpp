@@ -332,13 +332,13 @@ TEST_F(TransitionTest, FadeRaisesItsColourLayerThenSwapsTheScenesAndLowersIt)
 
 namespace {
 
-struct Eye {
+struct TransitionEye {
     float x, y, z;
 };
 
-Eye eyeOf(CCNode* node)
+TransitionEye transitionEyeOf(CCNode* node)
 {
-    Eye e{};
+    TransitionEye e{};
     node->getCamera()->getEyeXYZ(&e.x, &e.y, &e.z);
     return e;
 }
@@ -372,7 +372,7 @@ TEST_F(TransitionTest, FlipsTurnTheOutSceneTheWayTheirOrientationSays)
         LoggingScene* in = LoggingScene::create("in", nullptr);
         enterAndRunTo(c.create(in), 0.25f);
 
-        Eye e = eyeOf(out);
+        TransitionEye e = transitionEyeOf(out);
         ASSERT_GT(e.z, 0);
         EXPECT_NEAR(e.x / e.z, c.xOverZ, 1e-3);
         EXPECT_NEAR(e.y / e.z, c.yOverZ, 1e-3);
@@ -384,7 +384,7 @@ TEST_F(TransitionTest, FlipsTurnTheOutSceneTheWayTheirOrientationSays)
         EXPECT_FALSE(out->isVisible());
 
         ASSERT_TRUE(runUntilRunning(in));
-        Eye rest = eyeOf(in);
+        TransitionEye rest = transitionEyeOf(in);
         EXPECT_EQ(rest.x, 0.0f) << "finish restores the cameras";
         EXPECT_EQ(in->getScale(), 1.0f);
     }

@@ -46,7 +46,7 @@ RGBA imagePixel(CCImage* image, int x, int y)
     return RGBA{p[0], p[1], p[2], p[3]};
 }
 
-bool sameMatrix(const kmMat4& a, const kmMat4& b)
+bool sameRenderMatrix(const kmMat4& a, const kmMat4& b)
 {
     return memcmp(a.mat, b.mat, sizeof(a.mat)) == 0;
 }
@@ -170,7 +170,7 @@ TEST_F(RenderTextureTest, BeginAndEndPutBackTheFrameBufferViewportAndClearColour
     rt->begin();
     rt->end();
     kmGLGetMatrix(KM_GL_PROJECTION, &after);
-    EXPECT_TRUE(sameMatrix(before, after));
+    EXPECT_TRUE(sameRenderMatrix(before, after));
 }
 
 TEST_F(RenderTextureTest, PassesNestAndAnEndWithoutABeginChangesNothing)
@@ -187,7 +187,7 @@ TEST_F(RenderTextureTest, PassesNestAndAnEndWithoutABeginChangesNothing)
     rt->end();
     EXPECT_EQ(intState(GL_FRAMEBUFFER_BINDING), static_cast<GLint>(other.fbo));
     kmGLGetMatrix(KM_GL_PROJECTION, &after);
-    EXPECT_TRUE(sameMatrix(before, after));
+    EXPECT_TRUE(sameRenderMatrix(before, after));
 
     rt->begin();
     rt->begin();
@@ -200,7 +200,7 @@ TEST_F(RenderTextureTest, PassesNestAndAnEndWithoutABeginChangesNothing)
     EXPECT_EQ(viewport(), (std::array<GLint, 4>{3, 4, 50, 60}));
     rt->end();
     kmGLGetMatrix(KM_GL_PROJECTION, &after);
-    EXPECT_TRUE(sameMatrix(before, after));
+    EXPECT_TRUE(sameRenderMatrix(before, after));
 }
 
 TEST_F(RenderTextureTest, CapturesWhatIsDrawnBetweenBeginAndEnd)
@@ -331,7 +331,7 @@ TEST_F(RenderTextureTest, VisitDrawsOnlyTheSprite)
     kmGLGetMatrix(KM_GL_MODELVIEW, &before);
     rt->visit();
     kmGLGetMatrix(KM_GL_MODELVIEW, &after);
-    EXPECT_TRUE(sameMatrix(before, after));
+    EXPECT_TRUE(sameRenderMatrix(before, after));
     EXPECT_TRUE(rec.calls().empty());
     EXPECT_PIXEL_NEAR(280, 465, kNone, 0);
 }

@@ -4,18 +4,14 @@
 
 #include "AnimationTestSupport.h"
 #include "platform/CCFileUtils.h"
+#include "support/CorpusFile.h"
 
 using namespace stage2d;
 using namespace stage2d::test;
 
 namespace {
 
-std::string corpus(const std::string& name)
-{
-    return std::string(STAGE2D_CORPUS_DIR) + "/" + name;
-}
-
-const char* const kHead = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\"><dict>";
+const char* const kAnimationsHead = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\"><dict>";
 
 CCRect rectOf(CCAnimation* animation, unsigned int i)
 {
@@ -30,10 +26,10 @@ CCRect rectOf(CCAnimation* animation, unsigned int i)
 TEST_F(AnimationTest, AnimationsOverPackerSheetsFindTheirFrames)
 {
     ScratchDir dir;
-    const std::string v2 = std::string(kHead) +
+    const std::string v2 = std::string(kAnimationsHead) +
                            "<key>properties</key><dict><key>format</key><integer>2</integer>"
                            "<key>spritesheets</key><array><string>" +
-                           corpus("plist/untp/v1.plist") +
+                           corpusFile("plist/untp/v1.plist") +
                            "</string></array></dict><key>animations</key><dict><key>spin</key><dict>"
                            "<key>delayPerUnit</key><real>0.04</real><key>frames</key><array>"
                            "<dict><key>spriteframe</key><string>oooo_001.png</string>"
@@ -41,10 +37,10 @@ TEST_F(AnimationTest, AnimationsOverPackerSheetsFindTheirFrames)
                            "<dict><key>spriteframe</key><string>oooo_039.png</string>"
                            "<key>delayUnits</key><real>3</real></dict>"
                            "</array></dict></dict></dict></plist>";
-    const std::string v1 = std::string(kHead) +
+    const std::string v1 = std::string(kAnimationsHead) +
                            "<key>properties</key><dict><key>format</key><integer>1</integer>"
                            "<key>spritesheets</key><array><string>" +
-                           corpus("plist/untp/v0.plist") +
+                           corpusFile("plist/untp/v0.plist") +
                            "</string></array></dict><key>animations</key><dict><key>run</key><dict>"
                            "<key>delay</key><real>0.1</real><key>frames</key><array>"
                            "<string>testAnimationResource/1.png</string><string>testAnimationResource/2.png</string>"

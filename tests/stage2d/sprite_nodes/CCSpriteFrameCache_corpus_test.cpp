@@ -3,16 +3,12 @@
 #include <string>
 
 #include "stage2d/sprite_nodes/SpriteSheetTestSupport.h"
+#include "support/CorpusFile.h"
 
 using namespace stage2d;
 using namespace stage2d::test;
 
 namespace {
-
-std::string corpus(const std::string& name)
-{
-    return std::string(STAGE2D_CORPUS_DIR) + "/" + name;
-}
 
 class SpriteSheetCorpusTest : public SpriteFrameTest {};
 
@@ -46,7 +42,7 @@ TEST_F(SpriteSheetCorpusTest, PackerSheetsOfEachFormatLoadWithTheirTextures)
           false, CCPoint(-4, -2), CCSize(160, 160) },
     };
     for (const Case& c : cases) {
-        const std::string plist = corpus(c.plist);
+        const std::string plist = corpusFile(c.plist);
         m_pFrames->addSpriteFramesWithFile(plist.c_str());
         EXPECT_TRUE(m_pFrames->isLoadedFile(plist.c_str())) << c.plist;
         EXPECT_EQ(m_pFrames->getSpriteFrames()->count(), c.frames) << c.plist;
@@ -58,7 +54,7 @@ TEST_F(SpriteSheetCorpusTest, PackerSheetsOfEachFormatLoadWithTheirTextures)
         EXPECT_TRUE(frame->getOffsetInPixels().equals(c.offset)) << c.plist;
         EXPECT_TRUE(frame->getOriginalSizeInPixels().equals(c.original)) << c.plist;
         ASSERT_NE(frame->getTexture(), nullptr) << c.plist;
-        EXPECT_EQ(frame->getTexture(), m_pTextures->addImage(corpus(c.texture).c_str())) << c.plist;
+        EXPECT_EQ(frame->getTexture(), m_pTextures->addImage(corpusFile(c.texture).c_str())) << c.plist;
 
         // Every frame of a sheet that loads lies within its texture.
         CCDictElement* element = nullptr;
@@ -78,7 +74,7 @@ TEST_F(SpriteSheetCorpusTest, PackerSheetsOfEachFormatLoadWithTheirTextures)
 
 TEST_F(SpriteSheetCorpusTest, ASheetOnAnEncryptedTextureAddsNothing)
 {
-    const std::string plist = corpus("pvr/untp-ccz/protection.plist");
+    const std::string plist = corpusFile("pvr/untp-ccz/protection.plist");
     m_pFrames->addSpriteFramesWithFile(plist.c_str());
     EXPECT_FALSE(m_pFrames->isLoadedFile(plist.c_str()));
     EXPECT_EQ(m_pFrames->getSpriteFrames()->count(), 0u);
@@ -88,8 +84,8 @@ TEST_F(SpriteSheetCorpusTest, ASheetOnAnEncryptedTextureAddsNothing)
 TEST_F(SpriteSheetCorpusTest, NonSheetPropertyListsAddNothing)
 {
     // Particle files are property lists without frames.
-    const std::string particles = corpus("particles/zame/sun.plist");
-    m_pFrames->addSpriteFramesWithFile(particles.c_str(), corpus("particles/zame/sun.png").c_str());
+    const std::string particles = corpusFile("particles/zame/sun.plist");
+    m_pFrames->addSpriteFramesWithFile(particles.c_str(), corpusFile("particles/zame/sun.png").c_str());
     EXPECT_EQ(m_pFrames->getSpriteFrames()->count(), 0u);
     EXPECT_FALSE(m_pFrames->isLoadedFile(particles.c_str()));
 }

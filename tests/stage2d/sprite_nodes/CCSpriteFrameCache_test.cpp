@@ -26,14 +26,14 @@ protected:
     }
 };
 
-struct Expected {
+struct ExpectedFrame {
     CCRect rect;
     bool rotated;
     CCPoint offset;
     CCSize original;
 };
 
-void expectFrame(CCSpriteFrame* frame, const Expected& e, const std::string& what)
+void expectFrame(CCSpriteFrame* frame, const ExpectedFrame& e, const std::string& what)
 {
     ASSERT_NE(frame, nullptr) << what;
     EXPECT_TRUE(frame->getRectInPixels().equals(e.rect))
@@ -52,7 +52,7 @@ TEST_F(SpriteFrameCacheTest, EachSheetFormatGivesRectsOffsetsSizesAndRotation)
     struct Case {
         int format;
         CCDictionary* entry;
-        Expected expected;
+        ExpectedFrame expected;
     };
     const Case cases[] = {
         { 0,

@@ -8,7 +8,6 @@ using namespace stage2d;
 
 namespace {
 
-const float kPi = 3.14159265f;
 
 ::testing::AssertionResult near(const CCPoint& got, const CCPoint& want, float tol = 1e-5f)
 {
@@ -51,15 +50,15 @@ TEST(PointMathTest, NormalizeAnglesAndRotation)
 {
     EXPECT_TRUE(near(ccpNormalize(CCPoint(0, 0)), CCPoint(1, 0)));
     EXPECT_TRUE(near(ccpNormalize(CCPoint(3, 4)), CCPoint(0.6f, 0.8f)));
-    EXPECT_TRUE(near(ccpForAngle(kPi / 2), CCPoint(0, 1)));
-    EXPECT_NEAR(ccpToAngle(CCPoint(-1, 0)), kPi, 1e-6);
-    EXPECT_NEAR(ccpToAngle(CCPoint(0, -2)), -kPi / 2, 1e-6);
+    EXPECT_TRUE(near(ccpForAngle(float(M_PI) / 2), CCPoint(0, 1)));
+    EXPECT_NEAR(ccpToAngle(CCPoint(-1, 0)), float(M_PI), 1e-6);
+    EXPECT_NEAR(ccpToAngle(CCPoint(0, -2)), -float(M_PI) / 2, 1e-6);
 
-    EXPECT_NEAR(ccpAngleSigned(CCPoint(0, 1), CCPoint(1, 0)), -kPi / 2, 1e-6);
-    EXPECT_NEAR(ccpAngle(CCPoint(0, 1), CCPoint(1, 0)), kPi / 2, 1e-6);
-    EXPECT_NEAR(ccpAngle(CCPoint(1, 0), CCPoint(-2, 0)), kPi, 1e-6);
+    EXPECT_NEAR(ccpAngleSigned(CCPoint(0, 1), CCPoint(1, 0)), -float(M_PI) / 2, 1e-6);
+    EXPECT_NEAR(ccpAngle(CCPoint(0, 1), CCPoint(1, 0)), float(M_PI) / 2, 1e-6);
+    EXPECT_NEAR(ccpAngle(CCPoint(1, 0), CCPoint(-2, 0)), float(M_PI), 1e-6);
 
-    EXPECT_TRUE(near(ccpRotateByAngle(CCPoint(2, 0), CCPoint(1, 0), kPi), CCPoint(0, 0)));
+    EXPECT_TRUE(near(ccpRotateByAngle(CCPoint(2, 0), CCPoint(1, 0), float(M_PI)), CCPoint(0, 0)));
 }
 
 TEST(PointMathTest, AngleOfAVectorWithItself)

@@ -4,15 +4,16 @@
 
 #include "stage2d/textures/TextureTestSupport.h"
 #include "textures/CCTexturePVR.h"
+#include "support/CorpusFile.h"
 
 using namespace stage2d;
 using namespace stage2d::test;
 
 namespace {
 
-std::string corpus(const std::string& name)
+std::string pvrFile(const std::string& name)
 {
-    return std::string(STAGE2D_CORPUS_DIR) + "/pvr/" + name;
+    return corpusFile("pvr/" + name);
 }
 
 // Pixels of (x, y, w, h) of the surface, bottom row first.
@@ -52,7 +53,7 @@ TEST_F(TextureTest, CorpusPVRFilesLoadWithTheirFormatsAndLevels)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.file);
         CCTexturePVR* pvr = new CCTexturePVR();
-        ASSERT_TRUE(pvr->initWithContentsOfFile(corpus(c.file).c_str()));
+        ASSERT_TRUE(pvr->initWithContentsOfFile(pvrFile(c.file).c_str()));
         EXPECT_EQ(pvr->getFormat(), c.format);
         EXPECT_EQ(pvr->getWidth(), c.width);
         EXPECT_EQ(pvr->getHeight(), c.height);
@@ -61,7 +62,7 @@ TEST_F(TextureTest, CorpusPVRFilesLoadWithTheirFormatsAndLevels)
         EXPECT_NE(pvr->getName(), 0u);
         pvr->release();
 
-        CCTexture2D* texture = CCTextureCache::sharedTextureCache()->addImage(corpus(c.file).c_str());
+        CCTexture2D* texture = CCTextureCache::sharedTextureCache()->addImage(pvrFile(c.file).c_str());
         ASSERT_NE(texture, nullptr);
         EXPECT_EQ(texture->hasMipmaps(), c.levels > 1);
         EXPECT_EQ(CCTextureCache::textureSize(texture),
@@ -71,7 +72,7 @@ TEST_F(TextureTest, CorpusPVRFilesLoadWithTheirFormatsAndLevels)
 
 TEST_F(TextureTest, CorpusPVRFilesShowTheSamePictureAsTheirSource)
 {
-    CCTexture2D* reference = CCTextureCache::sharedTextureCache()->addImage(corpus("glview/logo.png").c_str());
+    CCTexture2D* reference = CCTextureCache::sharedTextureCache()->addImage(pvrFile("glview/logo.png").c_str());
     ASSERT_NE(reference, nullptr);
     ASSERT_EQ(reference->getPixelsWide(), 128u);
     drawNearest(reference, 0, 0, 128, 128);
@@ -89,7 +90,7 @@ TEST_F(TextureTest, CorpusPVRFilesShowTheSamePictureAsTheirSource)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.file);
-        CCTexture2D* texture = CCTextureCache::sharedTextureCache()->addImage(corpus(c.file).c_str());
+        CCTexture2D* texture = CCTextureCache::sharedTextureCache()->addImage(pvrFile(c.file).c_str());
         ASSERT_NE(texture, nullptr);
         glClear(GL_COLOR_BUFFER_BIT);
         drawNearest(texture, 0, 0, 128, 128);
@@ -122,7 +123,7 @@ TEST_F(TextureTest, CorpusGzippedPVRReadsAsItsInflatedBytes)
 {
     // The corpus's plain and gzipped files are different builds; compare
     // the gzipped one with its own inflated bytes.
-    const std::string gz = corpus("sparrow/logo_rect.pvr.gz");
+    const std::string gz = pvrFile("sparrow/logo_rect.pvr.gz");
     gzFile in = gzopen(gz.c_str(), "rb");
     ASSERT_NE(in, nullptr);
     Bytes inflated;
@@ -157,8 +158,8 @@ TEST_F(TextureTest, CorpusPVRFilesThisPlatformCannotReadAreRefused)
     };
     for (const char* file : refused) {
         CCTexturePVR* pvr = new CCTexturePVR();
-        EXPECT_FALSE(pvr->initWithContentsOfFile(corpus(file).c_str())) << file;
-        EXPECT_EQ(CCTextureCache::sharedTextureCache()->addPVRImage(corpus(file).c_str()), nullptr) << file;
+        EXPECT_FALSE(pvr->initWithContentsOfFile(pvrFile(file).c_str())) << file;
+        EXPECT_EQ(CCTextureCache::sharedTextureCache()->addPVRImage(pvrFile(file).c_str()), nullptr) << file;
     }
     EXPECT_EQ(CCTextureCache::sharedTextureCache()->getTotalTextureSize(), 0u);
 }

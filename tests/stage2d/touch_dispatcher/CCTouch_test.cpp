@@ -24,7 +24,7 @@ TEST(Touch, SetTouchInfoKeepsStartAndPrevious)
 }
 
 namespace {
-CCPoint flipIn960(const CCPoint& p)
+CCPoint touchFlipIn960(const CCPoint& p)
 {
     return CCPoint(p.x, 960 - p.y);
 }
@@ -50,7 +50,7 @@ TEST(Touch, GLLocationsGoThroughTheDirector)
     EXPECT_EQ(ccDirectorHooks().view, nullptr) << "a view that goes is forgotten";
     ccDirectorHooks().view = savedView;
 
-    ccDirectorHooks().convertToGL = &flipIn960;
+    ccDirectorHooks().convertToGL = &touchFlipIn960;
     EXPECT_TRUE(touch.getLocation().equals(CCPoint(110, 770)));
     EXPECT_TRUE(touch.getPreviousLocation().equals(CCPoint(100, 760)));
     EXPECT_TRUE(touch.getStartLocation().equals(CCPoint(100, 760)));

@@ -25,10 +25,10 @@ struct Clicks {
     int deleted = 0;
 };
 
-class RecordingDelegate : public CCRichLabelDelegate {
+class RichLabelDelegate : public CCRichLabelDelegate {
 public:
-    explicit RecordingDelegate(Clicks* log) : m_log(log) {}
-    ~RecordingDelegate() override { ++m_log->deleted; }
+    explicit RichLabelDelegate(Clicks* log) : m_log(log) {}
+    ~RichLabelDelegate() override { ++m_log->deleted; }
     void onClickLink(CCRichLabel*, const std::string& link) override { m_log->links.push_back(link); }
 
 private:
@@ -179,7 +179,7 @@ TEST_F(RichLabelTest, TouchEndingOnALinkCallsTheDelegate)
     Clicks clicks;
     makeLabel();
     label->setString("<T><T>ab</T><T l=\"shop\">cd</T><T>&#10;</T><T l=\"\">e</T></T>");
-    label->setDelegate(new RecordingDelegate(&clicks));
+    label->setDelegate(new RichLabelDelegate(&clicks));
     run();
     // Row 1 spans y 10..20, row 2 y 0..10; letters 5 wide.
     tap(2, 15);  // a: no link
@@ -202,14 +202,14 @@ TEST_F(RichLabelTest, TouchEndingOnALinkCallsTheDelegate)
 
     label->setDelegate(label->getDelegate());
     EXPECT_EQ(0, clicks.deleted);
-    label->setDelegate(new RecordingDelegate(&clicks));
+    label->setDelegate(new RichLabelDelegate(&clicks));
     EXPECT_EQ(1, clicks.deleted);
     label->setDelegate(nullptr);
     EXPECT_EQ(2, clicks.deleted);
     tap(2, 5);
     EXPECT_TRUE(clicks.links.size() == 1u) << "no call without a delegate";
 
-    label->setDelegate(new RecordingDelegate(&clicks));
+    label->setDelegate(new RichLabelDelegate(&clicks));
     director->end();
     director->mainLoop();
     EXPECT_EQ(3, clicks.deleted) << "the label deletes its delegate";

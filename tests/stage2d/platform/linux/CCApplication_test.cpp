@@ -25,7 +25,7 @@ using namespace stage2d;
 namespace {
 
 std::vector<std::string> s_logLines;
-void captureLog(const char* line)
+void captureApplicationLog(const char* line)
 {
     s_logLines.push_back(line);
 }
@@ -74,12 +74,12 @@ public:
     void applicationWillEnterForeground() override {}
 };
 
-class LogCapture : public ::testing::Test {
+class ApplicationLog : public ::testing::Test {
 protected:
     void SetUp() override
     {
         s_logLines.clear();
-        CCLogSetSink(&captureLog);
+        CCLogSetSink(&captureApplicationLog);
     }
     void TearDown() override { CCLogSetSink(nullptr); }
 };
@@ -176,7 +176,7 @@ TEST(Application, TimeOfDay)
     EXPECT_EQ(CCTime::gettimeofdayStage2d(nullptr, nullptr), 0);
 }
 
-TEST_F(LogCapture, MessageBoxIsALogLine)
+TEST_F(ApplicationLog, MessageBoxIsALogLine)
 {
     CCMessageBox("Network lost", "Alert");
     CCMessageBox(nullptr, nullptr);
@@ -186,7 +186,7 @@ TEST_F(LogCapture, MessageBoxIsALogLine)
 
 // ------------------------------------------------------------------ URLs
 
-TEST_F(LogCapture, OpenURLRefusesAllButWebURLs)
+TEST_F(ApplicationLog, OpenURLRefusesAllButWebURLs)
 {
     App app;
     ScopedEnv env;
@@ -214,7 +214,7 @@ TEST_F(LogCapture, OpenURLRefusesAllButWebURLs)
     EXPECT_EQ(s_logLines[0], "Stage2d: openURL: HTTPS://example.com/a?b=1&c=$(id)");
 }
 
-TEST_F(LogCapture, OpenURLHandsTheURLOverAsOneArgument)
+TEST_F(ApplicationLog, OpenURLHandsTheURLOverAsOneArgument)
 {
     char dirTemplate[] = "/tmp/stage2d_openurl_XXXXXX";
     ASSERT_NE(mkdtemp(dirTemplate), nullptr);

@@ -17,7 +17,7 @@ namespace {
 
 std::vector<std::string> s_log;
 
-void captureLog(const char* line)
+void captureUserDefaultLog(const char* line)
 {
     s_log.push_back(line);
 }
@@ -28,7 +28,7 @@ protected:
     {
         CCFileUtilsLinux::setWritablePathOverride(tmp.path() + "data");
         s_log.clear();
-        CCLogSetSink(captureLog);
+        CCLogSetSink(captureUserDefaultLog);
         ud = CCUserDefault::sharedUserDefault();
         legacy = tmp.path() + "data/UserDefault.xml";
     }

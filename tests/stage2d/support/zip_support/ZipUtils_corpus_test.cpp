@@ -9,15 +9,11 @@
 
 #include "support/base64.h"
 #include "support/zip_support/ZipUtils.h"
+#include "support/CorpusFile.h"
 
 using namespace stage2d;
 
 namespace {
-
-std::string corpus(const char* rel)
-{
-    return std::string(STAGE2D_CORPUS_DIR) + "/" + rel;
-}
 
 std::string readText(const std::string& path)
 {
@@ -52,7 +48,7 @@ std::vector<unsigned char> decodeBase64(const std::string& text)
 TEST(ZipCorpus, CCZTextureInflatesToItsHeaderLength)
 {
     unsigned char* out = nullptr;
-    const int n = ZipUtils::ccInflateCCZFile(corpus("pvr/untp-ccz/normal.pvr.ccz").c_str(), &out);
+    const int n = ZipUtils::ccInflateCCZFile(corpusFile("pvr/untp-ccz/normal.pvr.ccz").c_str(), &out);
     ASSERT_EQ(n, 0x1184E4);
     EXPECT_EQ(memcmp(out, "PVR\x03", 4), 0);
     free(out);
@@ -61,14 +57,14 @@ TEST(ZipCorpus, CCZTextureInflatesToItsHeaderLength)
 TEST(ZipCorpus, EncipheredCCZIsRefused)
 {
     unsigned char* out = reinterpret_cast<unsigned char*>(1);
-    EXPECT_EQ(ZipUtils::ccInflateCCZFile(corpus("pvr/untp-ccz/protection.pvr.ccz").c_str(), &out), -1);
+    EXPECT_EQ(ZipUtils::ccInflateCCZFile(corpusFile("pvr/untp-ccz/protection.pvr.ccz").c_str(), &out), -1);
     EXPECT_EQ(out, nullptr);
 }
 
 TEST(ZipCorpus, GzipTextureInflates)
 {
     unsigned char* out = nullptr;
-    const int n = ZipUtils::ccInflateGZipFile(corpus("pvr/sparrow/logo_rect.pvr.gz").c_str(), &out);
+    const int n = ZipUtils::ccInflateGZipFile(corpusFile("pvr/sparrow/logo_rect.pvr.gz").c_str(), &out);
     ASSERT_EQ(n, 87432);
     EXPECT_EQ(memcmp(out + 44, "PVR!", 4), 0); // version 2 tag
     free(out);
@@ -77,12 +73,12 @@ TEST(ZipCorpus, GzipTextureInflates)
 TEST(ZipCorpus, TileLayersDecodeAlikeInEveryEncoding)
 {
     const std::vector<unsigned char> plain =
-        decodeBase64(between(readText(corpus("tmx/rs-tiled/tiled_base64.tmx")), "<data", "</data>"));
+        decodeBase64(between(readText(corpusFile("tmx/rs-tiled/tiled_base64.tmx")), "<data", "</data>"));
     ASSERT_EQ(plain.size(), 100u * 100u * 4u);
 
     for (const char* file : {"tmx/rs-tiled/tiled_base64_gzip.tmx", "tmx/rs-tiled/tiled_base64_zlib.tmx"}) {
         const std::vector<unsigned char> packed =
-            decodeBase64(between(readText(corpus(file)), "<data", "</data>"));
+            decodeBase64(between(readText(corpusFile(file)), "<data", "</data>"));
         ASSERT_FALSE(packed.empty()) << file;
         unsigned char* tiles = nullptr;
         const int n = ZipUtils::ccInflateMemoryWithHint(packed.data(), static_cast<unsigned int>(packed.size()),
@@ -95,7 +91,7 @@ TEST(ZipCorpus, TileLayersDecodeAlikeInEveryEncoding)
 
 TEST(ZipCorpus, ParticleTextureDataDecodes)
 {
-    const std::string plist = readText(corpus("particles/zame/duman-2.plist"));
+    const std::string plist = readText(corpusFile("particles/zame/duman-2.plist"));
     const size_t key = plist.find("<key>textureImageData</key>");
     ASSERT_NE(key, std::string::npos);
     const std::vector<unsigned char> packed = decodeBase64(between(plist.substr(key), "<string", "</string>"));

@@ -78,14 +78,14 @@ Inflated inflateWithHint(const Bytes& in, unsigned int hint)
     return r;
 }
 
-class TempDir {
+class ZipScratch {
 public:
-    TempDir()
+    ZipScratch()
     {
         char tmpl[] = "/tmp/stage2d_zip_XXXXXX";
         path_ = mkdtemp(tmpl);
     }
-    ~TempDir() { std::filesystem::remove_all(path_); }
+    ~ZipScratch() { std::filesystem::remove_all(path_); }
     std::string file(const std::string& name, const Bytes& bytes) const
     {
         const std::string p = path_ + "/" + name;
@@ -217,7 +217,7 @@ TEST(UncompressMemory, ExactRoomFitsAndLessFails)
 
 TEST(GZipFile, RoundTrips)
 {
-    TempDir dir;
+    ZipScratch dir;
     // 512 KiB, 1 MiB and 2 MiB reads: sizes at, around and past those edges.
     for (size_t size : {size_t(0), size_t(10), size_t(512 * 1024), size_t(1536 * 1024), size_t(2 * 1024 * 1024 + 123)}) {
         const Bytes data = payload(size, static_cast<unsigned>(size));
@@ -240,7 +240,7 @@ TEST(GZipFile, RoundTrips)
 
 TEST(GZipFile, FailuresGiveMinusOne)
 {
-    TempDir dir;
+    ZipScratch dir;
     const Bytes data = payload(300000);
     const Bytes gz = deflateBytes(data, true);
     Bytes badCrc = gz;
@@ -264,7 +264,7 @@ TEST(GZipFile, FailuresGiveMinusOne)
 
 TEST(GZipFile, PlainFileReadsAsItStands)
 {
-    TempDir dir;
+    ZipScratch dir;
     const Bytes data = payload(70000);
     const std::string path = dir.file("plain.bin", data);
     unsigned char* out = nullptr;
@@ -310,7 +310,7 @@ TEST(InflateMemory, CallerCapStopsEarlier)
 
 TEST(GZipFile, StopsAtTheOutputCap)
 {
-    TempDir dir;
+    ZipScratch dir;
     const Bytes zeros(1 << 20, 0);
     const std::string path = dir.file("big.gz", deflateBytes(zeros, true, ZipUtils::kInflateOutputCap / zeros.size() + 1));
     unsigned char* out = reinterpret_cast<unsigned char*>(1);
@@ -336,7 +336,7 @@ Bytes ccz(const char sig[4], unsigned type, unsigned version, unsigned long leng
 
 TEST(CCZFile, HeadersAndBodies)
 {
-    TempDir dir;
+    ZipScratch dir;
     const Bytes data = payload(200000, 9);
     const Bytes z = deflateBytes(data, false);
     const Bytes half(z.begin(), z.begin() + z.size() / 2);
@@ -386,7 +386,7 @@ TEST(CCZFile, HeadersAndBodies)
 // inflate cap, so nothing is allocated for it.
 TEST(CCZFile, LengthPastTheCapIsRefused)
 {
-    TempDir dir;
+    ZipScratch dir;
     const std::string bytes = hostile::cczGigabyte();
     ASSERT_LT(bytes.size(), 1100u * 1024u);
     const std::string path = dir.file("huge.pvr.ccz", Bytes(bytes.begin(), bytes.end()));
