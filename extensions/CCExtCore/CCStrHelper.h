@@ -35,7 +35,6 @@ public:
     // the same rounding; everything else goes to atof.
     static float ToFloat(const char* first, const char* last);
     static float ToFloat(const std::string& text) { return ToFloat(text.data(), text.data() + text.size()); }
-
 };
 
 // A name as the readers compare it with their literals: by length first,

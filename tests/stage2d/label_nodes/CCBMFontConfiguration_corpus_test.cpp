@@ -2,15 +2,16 @@
 
 #include "label_nodes/CCLabelBMFont.h"
 #include "stage2d/label_nodes/LabelTestSupport.h"
+#include "support/CorpusFile.h"
 
 using namespace stage2d;
 using namespace stage2d::test;
 
 namespace {
 
-std::string corpus(const char* name)
+std::string fontFile(const char* name)
 {
-    return std::string(STAGE2D_CORPUS_DIR) + "/fnt/" + name;
+    return corpusFile(std::string("fnt/") + name);
 }
 
 struct FontCase {
@@ -42,13 +43,13 @@ TEST_F(LabelTest, CorpusFontsLoadWithTheirGlyphsAndLineHeight)
     };
     for (const FontCase& c : cases) {
         SCOPED_TRACE(c.file);
-        CCBMFontConfiguration* conf = FNTConfigLoadFile(corpus(c.file).c_str());
+        CCBMFontConfiguration* conf = FNTConfigLoadFile(fontFile(c.file).c_str());
         ASSERT_NE(conf, nullptr);
         EXPECT_EQ(conf->getCharacterSet()->size(), c.glyphs);
         EXPECT_EQ(conf->getCommonHeight(), c.lineHeight);
         EXPECT_EQ(conf->getKerningCount(), c.kerningPairs);
 
-        CCLabelBMFont* label = CCLabelBMFont::create(c.text, corpus(c.file).c_str(), 200,
+        CCLabelBMFont* label = CCLabelBMFont::create(c.text, fontFile(c.file).c_str(), 200,
                                                      kCCTextAlignmentCenter);
         if (c.pagePresent) {
             ASSERT_NE(label, nullptr);
@@ -66,9 +67,9 @@ TEST_F(LabelTest, CorpusFontsInOtherFormatsGiveNoGlyphsAndNoLabel)
     for (const char* file :
          {"sparrow-xml/desyrel.fnt", "unusual/binary-bmfont-v3.fnt", "unusual/malformed-lato-error.fnt"}) {
         SCOPED_TRACE(file);
-        CCBMFontConfiguration* conf = FNTConfigLoadFile(corpus(file).c_str());
+        CCBMFontConfiguration* conf = FNTConfigLoadFile(fontFile(file).c_str());
         ASSERT_NE(conf, nullptr);
         EXPECT_TRUE(conf->getCharacterSet()->empty());
-        EXPECT_EQ(CCLabelBMFont::create("text", corpus(file).c_str()), nullptr) << "no page image";
+        EXPECT_EQ(CCLabelBMFont::create("text", fontFile(file).c_str()), nullptr) << "no page image";
     }
 }

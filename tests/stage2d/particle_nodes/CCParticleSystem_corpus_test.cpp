@@ -3,15 +3,16 @@
 #include <string>
 
 #include "ParticleTestSupport.h"
+#include "support/CorpusFile.h"
 
 using namespace stage2d;
 using namespace stage2d::test;
 
 namespace {
 
-std::string corpus(const std::string& name)
+std::string particleFile(const std::string& name)
 {
-    return std::string(STAGE2D_CORPUS_DIR) + "/particles/" + name;
+    return corpusFile("particles/" + name);
 }
 
 } // namespace
@@ -36,7 +37,7 @@ TEST_F(ParticleTest, DesignerFilesLoadWithTheirTextures)
         {"urho3d/LavaFlow.plist", 861, kCCParticleModeGravity, true, 0},
     };
     for (const Case& c : cases) {
-        CCParticleSystemQuad* system = track(CCParticleSystemQuad::create(corpus(c.file).c_str()));
+        CCParticleSystemQuad* system = track(CCParticleSystemQuad::create(particleFile(c.file).c_str()));
         ASSERT_NE(system, nullptr) << c.file;
         EXPECT_EQ(system->getTotalParticles(), c.capacity) << c.file;
         EXPECT_EQ(system->getEmitterMode(), c.mode) << c.file;
@@ -55,7 +56,7 @@ TEST_F(ParticleTest, DesignerFilesLoadWithTheirTextures)
         EXPECT_LE(system->getParticleCount(), c.capacity) << c.file;
     }
     // the radial file reads its radius keys only
-    CCParticleSystem* radial = track(CCParticleSystem::create(corpus("zame/hyperflash.plist").c_str()));
+    CCParticleSystem* radial = track(CCParticleSystem::create(particleFile("zame/hyperflash.plist").c_str()));
     ASSERT_NE(radial, nullptr);
     EXPECT_FLOAT_EQ(radial->getStartRadius(), 3);
     EXPECT_EQ(radial->getEndRadiusVar(), 0);
@@ -80,6 +81,6 @@ TEST_F(ParticleTest, FilesThisReaderDoesNotTakeGiveNoSystem)
         "zame/fire.png",
     };
     for (const char* file : files) {
-        EXPECT_EQ(CCParticleSystemQuad::create(corpus(file).c_str()), nullptr) << file;
+        EXPECT_EQ(CCParticleSystemQuad::create(particleFile(file).c_str()), nullptr) << file;
     }
 }
