@@ -32,7 +32,10 @@
 //   renderer=engine window=0 sprites=10000 frames=300 mean_ms=.. median_ms=..
 //
 // A frame is one pass of the loop: update, draw, present (headless: present
-// and glFinish, so the rasteriser's time is in it). --no-driver replaces the
+// and glFinish, so the rasteriser's time is in it; a window's present hands
+// the frame to the context's own thread, which shows it once rasterised, and
+// takes the next frame only after the last one is read, so the frame time is
+// the rate at which frames reach the window). --no-driver replaces the
 // clear and the draw calls with empty functions, so a frame is the CPU work
 // before the driver: the update, the scene walk, the quad building and the
 // copy into the vertex buffer. bench/bunnymark/bunnymark.py runs the

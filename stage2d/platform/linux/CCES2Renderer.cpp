@@ -56,7 +56,9 @@ static CCGLContextLinux* makeContext(const EAGLLayer& layer, GLenum depthFormat,
                                      void* sharegroup)
 {
     CCGLSurfaceFormat format = surfaceFormatFor(depthFormat, pixelFormat, samples);
+    format.retainedBacking = layer.retainedBacking;
     CCGLSurfaceFormat plain = surfaceFormatFor(depthFormat, pixelFormat, 0);
+    plain.retainedBacking = layer.retainedBacking;
     CCGLContextLinux* pContext = nullptr;
     if (layer.window) {
         const char* title = layer.title.c_str();

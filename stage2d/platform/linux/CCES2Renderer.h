@@ -16,10 +16,14 @@ struct EAGLLayer {
     // surface pixels
     int width = 0;
     int height = 0;
+    // the frame stays in the surface after a swap
+    bool retainedBacking = false;
 };
 
 // The GL context and the surface behind the view. The surface's framebuffer
-// is the default one (name 0); its depth and stencil buffers come with it.
+// is the default one (name 0), with its depth and stencil buffers, except in
+// a window that draws by turns into two framebuffers of its context's own
+// (see CCGLContextLinux): there the one to draw into is bound after each swap.
 class CC_DLL CCES2Renderer {
 public:
     // depthFormat: 0 (none), GL_DEPTH_COMPONENT16, GL_DEPTH_COMPONENT24_OES

@@ -9,8 +9,15 @@
 #include <sys/ipc.h>
 #include <sys/shm.h>
 
+#include <atomic>
+#include <chrono>
+#include <cerrno>
+#include <condition_variable>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <mutex>
+#include <thread>
 
 #include "platform/CCGL.h"
 
@@ -156,6 +163,7 @@ CCGLContextLinux* CCGLContextLinux::createHeadless(int width, int height, const 
     pContext->m_nWidth = width;
     pContext->m_nHeight = height;
     pContext->m_format = formatOf(display, config);
+    pContext->m_format.retainedBacking = format.retainedBacking;
     if (!pContext->makeCurrent()) {
         delete pContext;
         return nullptr;
@@ -169,8 +177,10 @@ CCGLContextLinux* CCGLContextLinux::createHeadless(int width, int height, const 
 #endif
 
 // The shared-memory image a window's frames go through (GL's rows run bottom
-// to top, X's top to bottom).
+// to top, X's top to bottom), on one X connection.
 struct CCGLContextLinux::SharedImage {
+    Display* display = nullptr;
+    Window window = 0;
     XShmSegmentInfo segment;
     XImage* image = nullptr;
     GC gc = nullptr;
@@ -186,6 +196,48 @@ struct CCGLContextLinux::SharedImage {
     // The last put request, whose copy the server may not have made yet.
     bool pending = false;
     unsigned long putRequest = 0;
+
+    // The server copies a frame out of the segment as it handles the put
+    // request; once it has (its completion event, or any later answer, has
+    // come), the segment may be written. A round trip only when it has not.
+    void waitForPut()
+    {
+        if (!pending) {
+            return;
+        }
+        XEventsQueued(display, QueuedAfterReading);
+        if (LastKnownRequestProcessed(display) < putRequest) {
+            XSync(display, False);
+        }
+        pending = false;
+    }
+
+    // The current read framebuffer into the image, when `direct`.
+    void readDirect()
+    {
+        glPixelStorei(GL_PACK_ALIGNMENT, 4);
+        // set for this read only: the engine's own reads stay bottom-up
+        glPixelStorei(GL_PACK_REVERSE_ROW_ORDER_ANGLE, GL_TRUE);
+        if (rowLength) {
+            glPixelStorei(GL_PACK_ROW_LENGTH_NV, rowLength);
+        }
+        glReadPixels(0, 0, image->width, image->height, GL_BGRA_EXT, GL_UNSIGNED_BYTE, image->data);
+        glPixelStorei(GL_PACK_REVERSE_ROW_ORDER_ANGLE, GL_FALSE);
+        if (rowLength) {
+            glPixelStorei(GL_PACK_ROW_LENGTH_NV, 0);
+        }
+    }
+
+    void put()
+    {
+        // The server's completion event for the put says when the segment
+        // may be written again.
+        putRequest = NextRequest(display);
+        XShmPutImage(display, window, gc, image, 0, 0, 0, 0, static_cast<unsigned>(image->width),
+                     static_cast<unsigned>(image->height), True);
+        XFlush(display);
+        pending = true;
+    }
 };
 
 // The surface has the size the game asked for; the window manager is asked
@@ -261,14 +313,20 @@ bool CCGLContextLinux::hasGLExtension(const char* name)
     return false;
 }
 
-bool CCGLContextLinux::makeSharedImage(int width, int height)
+// The image and segment on one X connection: the window's own, or the
+// pipeline's, whose thread alone uses it. Null when the server refuses it or
+// the window's visual is not 32-bit B, G, R, X.
+CCGLContextLinux::SharedImage* CCGLContextLinux::newSharedImage(void* connection, unsigned long window, int width,
+                                                                 int height)
 {
-    Display* xdpy = static_cast<Display*>(m_xDisplay);
+    Display* xdpy = static_cast<Display*>(connection);
     XWindowAttributes attributes;
-    if (!XGetWindowAttributes(xdpy, m_xWindow, &attributes)) {
-        return false;
+    if (!XGetWindowAttributes(xdpy, window, &attributes)) {
+        return nullptr;
     }
     SharedImage* shm = new SharedImage();
+    shm->display = xdpy;
+    shm->window = window;
     shm->segment.shmid = -1;
     shm->segment.shmaddr = nullptr;
     shm->image = XShmCreateImage(xdpy, attributes.visual, static_cast<unsigned>(attributes.depth), ZPixmap, nullptr,
@@ -280,7 +338,7 @@ bool CCGLContextLinux::makeSharedImage(int width, int height)
             XDestroyImage(shm->image);
         }
         delete shm;
-        return false;
+        return nullptr;
     }
     const size_t bytes = static_cast<size_t>(shm->image->bytes_per_line) * static_cast<size_t>(height);
     shm->segment.shmid = shmget(IPC_PRIVATE, bytes, IPC_CREAT | 0600);
@@ -312,9 +370,9 @@ bool CCGLContextLinux::makeSharedImage(int width, int height)
         shm->image->data = nullptr;
         XDestroyImage(shm->image);
         delete shm;
-        return false;
+        return nullptr;
     }
-    shm->gc = XCreateGC(xdpy, m_xWindow, 0, nullptr);
+    shm->gc = XCreateGC(xdpy, window, 0, nullptr);
     shm->readFormat = hasGLExtension("GL_EXT_read_format_bgra") ? GL_BGRA_EXT : GL_RGBA;
     const int rowPixels = shm->image->bytes_per_line / 4;
     shm->direct = shm->readFormat == GL_BGRA_EXT && hasGLExtension("GL_ANGLE_pack_reverse_row_order") &&
@@ -324,50 +382,53 @@ bool CCGLContextLinux::makeSharedImage(int width, int height)
     } else {
         shm->frame.resize(static_cast<size_t>(width) * static_cast<size_t>(height) * 4);
     }
-    m_pShm = shm;
-    return true;
+    return shm;
+}
+
+void CCGLContextLinux::deleteSharedImage(SharedImage* shm)
+{
+    if (!shm) {
+        return;
+    }
+    XShmDetach(shm->display, &shm->segment);
+    XSync(shm->display, False);
+    shmdt(shm->segment.shmaddr);
+    shm->image->data = nullptr;
+    XDestroyImage(shm->image);
+    XFreeGC(shm->display, shm->gc);
+    delete shm;
+}
+
+bool CCGLContextLinux::makeSharedImage(int width, int height)
+{
+    if (!m_format.retainedBacking && m_format.samples == 0 && startPipeline(width, height)) {
+        return true;
+    }
+    m_pShm = newSharedImage(m_xDisplay, m_xWindow, width, height);
+    return m_pShm != nullptr;
 }
 
 void CCGLContextLinux::freeSharedImage()
 {
-    if (!m_pShm) {
-        return;
-    }
-    Display* xdpy = static_cast<Display*>(m_xDisplay);
-    XShmDetach(xdpy, &m_pShm->segment);
-    XSync(xdpy, False);
-    shmdt(m_pShm->segment.shmaddr);
-    m_pShm->image->data = nullptr;
-    XDestroyImage(m_pShm->image);
-    XFreeGC(xdpy, m_pShm->gc);
-    delete m_pShm;
+    stopPipeline();
+    deleteSharedImage(m_pShm);
     m_pShm = nullptr;
 }
 
 bool CCGLContextLinux::presentSharedImage()
 {
-    Display* xdpy = static_cast<Display*>(m_xDisplay);
     SharedImage* shm = m_pShm;
     const int width = shm->image->width;
     const int height = shm->image->height;
     const size_t rowBytes = static_cast<size_t>(width) * 4;
 
-    glPixelStorei(GL_PACK_ALIGNMENT, 4);
     if (shm->direct) {
-        waitForSharedImage();
-        // set for this read only: the engine's own reads stay bottom-up
-        glPixelStorei(GL_PACK_REVERSE_ROW_ORDER_ANGLE, GL_TRUE);
-        if (shm->rowLength) {
-            glPixelStorei(GL_PACK_ROW_LENGTH_NV, shm->rowLength);
-        }
-        glReadPixels(0, 0, width, height, GL_BGRA_EXT, GL_UNSIGNED_BYTE, shm->image->data);
-        glPixelStorei(GL_PACK_REVERSE_ROW_ORDER_ANGLE, GL_FALSE);
-        if (shm->rowLength) {
-            glPixelStorei(GL_PACK_ROW_LENGTH_NV, 0);
-        }
+        shm->waitForPut();
+        shm->readDirect();
     } else {
+        glPixelStorei(GL_PACK_ALIGNMENT, 4);
         glReadPixels(0, 0, width, height, shm->readFormat, GL_UNSIGNED_BYTE, shm->frame.data());
-        waitForSharedImage();
+        shm->waitForPut();
         for (int y = 0; y < height; ++y) {
             const unsigned char* from = &shm->frame[static_cast<size_t>(height - 1 - y) * rowBytes];
             unsigned char* to = reinterpret_cast<unsigned char*>(shm->image->data) +
@@ -384,31 +445,283 @@ bool CCGLContextLinux::presentSharedImage()
             }
         }
     }
-    // The server's completion event for the put says when the segment may
-    // be written again.
-    shm->putRequest = NextRequest(xdpy);
-    XShmPutImage(xdpy, m_xWindow, shm->gc, shm->image, 0, 0, 0, 0, static_cast<unsigned>(width),
-                 static_cast<unsigned>(height), True);
-    XFlush(xdpy);
-    shm->pending = true;
+    shm->put();
     return true;
 }
 
-// The server copies a frame out of the segment as it handles the put
-// request; once it has (its completion event, or any later answer, has
-// come), the segment may be written. A round trip only when it has not.
-void CCGLContextLinux::waitForSharedImage()
+// ---- the frame pipeline
+
+// ES 3.0 fences, found at run time: the engine's GL table is ES 2.0's.
+typedef GLsync (*FenceSyncFunction)(GLenum condition, GLbitfield flags);
+typedef GLenum (*ClientWaitSyncFunction)(GLsync sync, GLbitfield flags, GLuint64 timeout);
+typedef void (*DeleteSyncFunction)(GLsync sync);
+static const GLenum kSyncGpuCommandsComplete = 0x9117;
+static const GLenum kTimeoutExpired = 0x911B;
+static const GLenum kWaitFailed = 0x911D;
+
+// Two framebuffers drawn by turns. The context hands each finished frame
+// over with a fence; the thread, on a context of the same share group and an
+// X connection of its own, waits for the fence, reads the frame into the
+// shared-memory image and puts it in the window. The context draws into a
+// buffer again only once the thread has read it.
+struct CCGLContextLinux::FramePipeline {
+    FenceSyncFunction fenceSync = nullptr;
+    ClientWaitSyncFunction clientWaitSync = nullptr;
+    DeleteSyncFunction deleteSync = nullptr;
+
+    // the context's: textures and renderbuffers are shared, framebuffers not
+    GLuint colour[2] = { 0, 0 };
+    GLuint depthStencil = 0;
+    GLuint framebuffers[2] = { 0, 0 };
+    int drawing = 0;
+
+    // the thread's
+    Display* connection = nullptr;
+    SharedImage* shm = nullptr;
+    EGLDisplay eglDisplay = EGL_NO_DISPLAY;
+    EGLContext context = EGL_NO_CONTEXT;
+    EGLSurface surface = EGL_NO_SURFACE;
+    std::thread thread;
+
+    std::mutex mutex;
+    std::condition_variable changed;
+    // a buffer handed over and not read yet, with its fence
+    bool handedOver[2] = { false, false };
+    GLsync fences[2] = { nullptr, nullptr };
+    // the buffers handed over, oldest first
+    int queue[2] = { 0, 0 };
+    int queued = 0;
+    std::atomic<bool> stopping{ false };
+    // the thread's context and framebuffers are made (or could not be)
+    bool started = false;
+    bool running = false;
+
+    void run();
+};
+
+void CCGLContextLinux::FramePipeline::run()
 {
-    SharedImage* shm = m_pShm;
-    if (!shm->pending) {
+    GLuint reads[2] = { 0, 0 };
+    bool ok = eglMakeCurrent(eglDisplay, surface, surface, context);
+    if (ok) {
+        glGenFramebuffers(2, reads);
+        for (int i = 0; i < 2 && ok; ++i) {
+            glBindFramebuffer(GL_FRAMEBUFFER, reads[i]);
+            glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, colour[i], 0);
+            ok = glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
+        }
+    }
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        started = true;
+        running = ok;
+    }
+    changed.notify_all();
+    while (ok) {
+        int buffer = 0;
+        GLsync fence = nullptr;
+        {
+            std::unique_lock<std::mutex> lock(mutex);
+            changed.wait(lock, [this] { return stopping || queued > 0; });
+            if (stopping) {
+                break;
+            }
+            buffer = queue[0];
+            fence = fences[buffer];
+        }
+        // the context flushed the frame with its fence; a driver that cannot
+        // wait leaves the frame unshown rather than torn
+        GLenum waited = kTimeoutExpired;
+        while (waited == kTimeoutExpired && !stopping) {
+            waited = clientWaitSync(fence, 0, 100000000u);
+        }
+        const bool finished = waited != kWaitFailed && waited != kTimeoutExpired;
+        if (finished) {
+            shm->waitForPut();
+            glBindFramebuffer(GL_FRAMEBUFFER, reads[buffer]);
+            shm->readDirect();
+        }
+        {
+            std::lock_guard<std::mutex> lock(mutex);
+            deleteSync(fence);
+            fences[buffer] = nullptr;
+            handedOver[buffer] = false;
+            queue[0] = queue[1];
+            --queued;
+        }
+        changed.notify_all();
+        if (finished) {
+            shm->put();
+        }
+    }
+    {
+        // frames handed over and never shown
+        std::lock_guard<std::mutex> lock(mutex);
+        for (int i = 0; i < 2; ++i) {
+            if (fences[i]) {
+                deleteSync(fences[i]);
+                fences[i] = nullptr;
+            }
+        }
+    }
+    if (reads[0] || reads[1]) {
+        glDeleteFramebuffers(2, reads);
+    }
+    eglMakeCurrent(eglDisplay, EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT);
+}
+
+// The context is current. False, with nothing left behind, when the driver,
+// the surface format or the X server does not allow it.
+bool CCGLContextLinux::startPipeline(int width, int height)
+{
+    // fences need ES 3.0 (the driver hands out entry points it cannot serve)
+    const char* version = reinterpret_cast<const char*>(glGetString(GL_VERSION));
+    if (m_format.redBits != 8 || m_format.greenBits != 8 || m_format.blueBits != 8 || m_format.alphaBits != 8 ||
+        !version || strncmp(version, "OpenGL ES ", 10) != 0 || atoi(version + 10) < 3) {
+        return false;
+    }
+    FramePipeline* p = new FramePipeline();
+    p->fenceSync = reinterpret_cast<FenceSyncFunction>(eglGetProcAddress("glFenceSync"));
+    p->clientWaitSync = reinterpret_cast<ClientWaitSyncFunction>(eglGetProcAddress("glClientWaitSync"));
+    p->deleteSync = reinterpret_cast<DeleteSyncFunction>(eglGetProcAddress("glDeleteSync"));
+    Display* xdpy = static_cast<Display*>(m_xDisplay);
+    if (p->fenceSync && p->clientWaitSync && p->deleteSync) {
+        p->connection = static_cast<Display*>(openDisplay(DisplayString(xdpy)));
+    }
+    if (p->connection) {
+        p->shm = newSharedImage(p->connection, m_xWindow, width, height);
+    }
+    m_pPipeline = p;
+    if (!p->shm || !p->shm->direct) {
+        stopPipeline();
+        return false;
+    }
+
+    GLint boundRenderbuffer = 0;
+    glGetIntegerv(GL_RENDERBUFFER_BINDING, &boundRenderbuffer);
+    glGenFramebuffers(2, p->framebuffers);
+    GLenum depthFormat = 0;
+    if (m_format.stencilBits > 0) {
+        depthFormat = GL_DEPTH24_STENCIL8_OES;
+    } else if (m_format.depthBits > 16) {
+        depthFormat = GL_DEPTH_COMPONENT24_OES;
+    } else if (m_format.depthBits > 0) {
+        depthFormat = GL_DEPTH_COMPONENT16;
+    }
+    if (depthFormat) {
+        glGenRenderbuffers(1, &p->depthStencil);
+        glBindRenderbuffer(GL_RENDERBUFFER, p->depthStencil);
+        glRenderbufferStorage(GL_RENDERBUFFER, depthFormat, width, height);
+    }
+    // Textures in the window's byte order: the thread's read is a plain copy
+    // (an RGBA buffer would be converted pixel by pixel).
+    GLint boundTexture = 0;
+    glGetIntegerv(GL_TEXTURE_BINDING_2D, &boundTexture);
+    glGenTextures(2, p->colour);
+    bool complete = true;
+    for (int i = 0; i < 2; ++i) {
+        glBindTexture(GL_TEXTURE_2D, p->colour[i]);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+        glTexImage2D(GL_TEXTURE_2D, 0, GL_BGRA_EXT, width, height, 0, GL_BGRA_EXT, GL_UNSIGNED_BYTE, nullptr);
+        glBindFramebuffer(GL_FRAMEBUFFER, p->framebuffers[i]);
+        glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, p->colour[i], 0);
+        if (depthFormat) {
+            glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, p->depthStencil);
+        }
+        if (depthFormat == GL_DEPTH24_STENCIL8_OES) {
+            glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_STENCIL_ATTACHMENT, GL_RENDERBUFFER, p->depthStencil);
+        }
+        complete = complete && glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
+    }
+    glBindTexture(GL_TEXTURE_2D, static_cast<GLuint>(boundTexture));
+    glBindRenderbuffer(GL_RENDERBUFFER, static_cast<GLuint>(boundRenderbuffer));
+    if (complete) {
+        p->eglDisplay = m_display;
+        p->context = makeContext(m_display, m_config, m_context);
+        const EGLint surfaceAttribs[] = { EGL_WIDTH, 1, EGL_HEIGHT, 1, EGL_NONE };
+        p->surface = eglCreatePbufferSurface(m_display, m_config, surfaceAttribs);
+    }
+    if (p->context != EGL_NO_CONTEXT && p->surface != EGL_NO_SURFACE) {
+        p->thread = std::thread(&FramePipeline::run, p);
+        std::unique_lock<std::mutex> lock(p->mutex);
+        p->changed.wait(lock, [p] { return p->started; });
+    }
+    if (!p->running) {
+        stopPipeline();
+        return false;
+    }
+    glBindFramebuffer(GL_FRAMEBUFFER, p->framebuffers[0]);
+    return true;
+}
+
+void CCGLContextLinux::stopPipeline()
+{
+    FramePipeline* p = m_pPipeline;
+    if (!p) {
         return;
     }
-    Display* xdpy = static_cast<Display*>(m_xDisplay);
-    XEventsQueued(xdpy, QueuedAfterReading);
-    if (LastKnownRequestProcessed(xdpy) < shm->putRequest) {
-        XSync(xdpy, False);
+    if (p->thread.joinable()) {
+        {
+            std::lock_guard<std::mutex> lock(p->mutex);
+            p->stopping = true;
+        }
+        p->changed.notify_all();
+        p->thread.join();
     }
-    shm->pending = false;
+    if (p->context != EGL_NO_CONTEXT) {
+        eglDestroyContext(p->eglDisplay, p->context);
+    }
+    if (p->surface != EGL_NO_SURFACE) {
+        eglDestroySurface(p->eglDisplay, p->surface);
+    }
+    deleteSharedImage(p->shm);
+    if (p->connection) {
+        XCloseDisplay(p->connection);
+    }
+    // The buffers go with the context when it is not current; drawing goes
+    // to the surface again.
+    if (isCurrent() && p->framebuffers[0]) {
+        glBindFramebuffer(GL_FRAMEBUFFER, 0);
+        glDeleteFramebuffers(2, p->framebuffers);
+        glDeleteTextures(2, p->colour);
+        if (p->depthStencil) {
+            glDeleteRenderbuffers(1, &p->depthStencil);
+        }
+    }
+    delete p;
+    m_pPipeline = nullptr;
+}
+
+// The frame goes to the thread and drawing moves to the other buffer, once
+// the thread has read what was drawn there before.
+bool CCGLContextLinux::handOverFrame()
+{
+    FramePipeline* p = m_pPipeline;
+    const int next = p->drawing ^ 1;
+    {
+        // The last frame is read before this one goes to the rasteriser: a
+        // read made while it draws would wait for it to finish.
+        std::unique_lock<std::mutex> lock(p->mutex);
+        p->changed.wait(lock, [p, next] { return !p->handedOver[next]; });
+    }
+    GLsync fence = p->fenceSync(kSyncGpuCommandsComplete, 0);
+    // the rasteriser starts on the frame now
+    glFlush();
+    if (!fence) {
+        s_lastError = "glFenceSync failed";
+        return false;
+    }
+    {
+        std::lock_guard<std::mutex> lock(p->mutex);
+        p->fences[p->drawing] = fence;
+        p->handedOver[p->drawing] = true;
+        p->queue[p->queued++] = p->drawing;
+    }
+    p->changed.notify_all();
+    glBindFramebuffer(GL_FRAMEBUFFER, p->framebuffers[next]);
+    p->drawing = next;
+    return true;
 }
 
 // The frame is drawn off-screen on the process's surfaceless display and
@@ -449,9 +762,25 @@ CCGLContextLinux* CCGLContextLinux::createSharedMemoryWindow(void* display, int 
     return pContext;
 }
 
+// A server that is slow to accept (busy, or closing many connections) turns
+// connections away with EAGAIN, for a tenth of a second at times, and one
+// that resets itself after its last client left drops new ones: asked again
+// within a second, it takes them.
+void* CCGLContextLinux::openDisplay(const char* name)
+{
+    for (int attempt = 0;; ++attempt) {
+        errno = 0;
+        Display* xdpy = XOpenDisplay(name);
+        if (xdpy || (errno != EAGAIN && errno != ECONNRESET) || attempt == 100) {
+            return xdpy;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+}
+
 bool CCGLContextLinux::canOpenDisplay()
 {
-    Display* xdpy = XOpenDisplay(nullptr);
+    Display* xdpy = static_cast<Display*>(openDisplay(nullptr));
     if (!xdpy) {
         return false;
     }
@@ -466,7 +795,7 @@ CCGLContextLinux* CCGLContextLinux::createWindow(int width, int height, const ch
         s_lastError = "surface size must be positive";
         return nullptr;
     }
-    Display* xdpy = XOpenDisplay(nullptr);
+    Display* xdpy = static_cast<Display*>(openDisplay(nullptr));
     if (!xdpy) {
         s_lastError = "no X display to open a window on";
         return nullptr;
@@ -539,6 +868,7 @@ CCGLContextLinux* CCGLContextLinux::createWindow(int width, int height, const ch
     pContext->m_nWidth = width;
     pContext->m_nHeight = height;
     pContext->m_format = formatOf(display, config);
+    pContext->m_format.retainedBacking = format.retainedBacking;
     if (!pContext->makeCurrent()) {
         delete pContext;
         return nullptr;
@@ -607,6 +937,9 @@ void CCGLContextLinux::releaseCurrent()
 bool CCGLContextLinux::swapBuffers()
 {
     if (m_bSharedMemory) {
+        if (m_pPipeline) {
+            return handOverFrame();
+        }
         if (!m_pShm) {
             s_lastError = "no shared-memory image to present";
             return false;

@@ -19,6 +19,9 @@ struct CCGLSurfaceFormat {
     int stencilBits = 8;
     // 0: no multisampling
     int samples = 0;
+    // The frame stays in the surface after a swap. Without it a window may
+    // draw each frame into another buffer while the last one is shown.
+    bool retainedBacking = false;
 };
 
 // An OpenGL ES 2.0 context with its drawing surface, made through EGL: the
@@ -31,6 +34,11 @@ struct CCGLSurfaceFormat {
 // through a shared-memory image: Mesa's software EGL window surfaces send
 // every frame through the X socket instead, which costs a few milliseconds
 // a frame. Elsewhere it draws into an EGL window surface.
+// A shared-memory window without retained backing or multisampling draws its
+// frames by turns into two framebuffers of its own, and a thread of the
+// context shows each once the driver has finished it: a swap returns as soon
+// as the frame is handed over, as on a GPU, and the next frame is computed
+// while the rasteriser is still drawing the last one.
 class CC_DLL CCGLContextLinux {
 public:
     ~CCGLContextLinux();
@@ -49,6 +57,10 @@ public:
     // Whether the X display named by DISPLAY takes a connection, for a
     // program that wants to know before it starts anything.
     static bool canOpenDisplay();
+    // A connection (a Display*) to the X display of that name, DISPLAY when
+    // null; asked for again while a busy server turns it away. Null when
+    // there is no such display.
+    static void* openDisplay(const char* name);
     // Whether the current context's extension string names the extension.
     static bool hasGLExtension(const char* name);
 
@@ -81,6 +93,8 @@ public:
     bool isWindow() const { return m_xDisplay != nullptr; }
     // A window presented through a shared-memory image.
     bool isSharedMemoryWindow() const { return m_bSharedMemory; }
+    // A window whose frames are shown by the context's own thread.
+    bool isPipelined() const { return m_pPipeline != nullptr; }
     // X11 handles of a window context (null / 0 headless).
     void* xDisplay() const { return m_xDisplay; }
     unsigned long xWindow() const { return m_xWindow; }
@@ -93,14 +107,19 @@ private:
     CCGLContextLinux& operator=(const CCGLContextLinux&) = delete;
 
     struct SharedImage;
+    struct FramePipeline;
     static CCGLContextLinux* createSharedMemoryWindow(void* xdpy, int width, int height, const char* title,
                                                       const CCGLSurfaceFormat& format, void* shareContext);
     // Makes the window of the given visual (an XVisualInfo*), mapped.
     bool makeXWindow(void* visualInfo, int width, int height, const char* title);
     bool makeSharedImage(int width, int height);
+    static SharedImage* newSharedImage(void* connection, unsigned long window, int width, int height);
+    static void deleteSharedImage(SharedImage* shm);
     void freeSharedImage();
     bool presentSharedImage();
-    void waitForSharedImage();
+    bool startPipeline(int width, int height);
+    void stopPipeline();
+    bool handOverFrame();
     bool resizePbuffer(int width, int height);
 
     void* m_display = nullptr;
@@ -119,6 +138,7 @@ private:
 
     bool m_bSharedMemory = false;
     SharedImage* m_pShm = nullptr;
+    FramePipeline* m_pPipeline = nullptr;
 };
 
 NS_CC_END

@@ -128,6 +128,7 @@ bool EAGLView::setupSurface(void* sharegroup)
     layer.title = s_strWindowTitle;
     layer.width = surfacePixels(bounds.size.width);
     layer.height = surfacePixels(bounds.size.height);
+    layer.retainedBacking = m_bPreserveBackbuffer;
     m_pRenderer = CCES2Renderer::create(m_uDepthFormat, convertPixelFormat(m_pszPixelFormat), sharegroup,
                                         m_bMultiSampling, m_uRequestedSamples, layer);
     CC_PLATFORM_ASSERT_MSG(m_pRenderer, "OpenGL ES 2.O is required.");
@@ -236,6 +237,7 @@ void EAGLView::layoutSubviews()
     layer.window = m_bWindow;
     layer.width = surfacePixels(bounds.size.width);
     layer.height = surfacePixels(bounds.size.height);
+    layer.retainedBacking = m_bPreserveBackbuffer;
     m_pRenderer->resizeFromLayer(layer);
     m_obSize = CCSizeMake(static_cast<float>(m_pRenderer->getBackingWidth()),
                           static_cast<float>(m_pRenderer->getBackingHeight()));

@@ -9,6 +9,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "cocoa/CCAutoreleasePool.h"
@@ -29,6 +30,13 @@ using namespace stage2d::test;
 namespace {
 
 int s_drawScenes = 0;
+
+// The test's own connection to the display, asked for the engine's way.
+Display* openTestDisplay()
+{
+    return static_cast<Display*>(CCGLContextLinux::openDisplay(nullptr));
+}
+
 void countDrawScene()
 {
     ++s_drawScenes;
@@ -373,7 +381,7 @@ TEST_F(ViewTest, WindowOnARealDisplay)
     pView->swapBuffers();
     EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
 
-    Display* driver = XOpenDisplay(nullptr);
+    Display* driver = openTestDisplay();
     ASSERT_NE(driver, nullptr);
     Window window = pContext->xWindow();
     sendPointerEvent(driver, window, ButtonPress, 30, 40, 0);
@@ -402,6 +410,48 @@ TEST_F(ViewTest, WindowOnARealDisplay)
     XCloseDisplay(driver);
 }
 
+namespace {
+
+// The colour (0xRRGGBB) at each point of the window, read through a
+// connection of its own once every point shows the colour wanted, or after
+// two seconds: a frame reaches the window shortly after its swap.
+std::vector<unsigned long> windowColours(unsigned long window, const std::vector<std::pair<int, int>>& points,
+                                         const std::vector<unsigned long>& wanted)
+{
+    std::vector<unsigned long> colours(points.size(), 0);
+    Display* reader = openTestDisplay();
+    if (!reader) {
+        return colours;
+    }
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+    do {
+        XWindowAttributes attributes;
+        XGetWindowAttributes(reader, window, &attributes);
+        XImage* image = XGetImage(reader, window, 0, 0, static_cast<unsigned>(attributes.width),
+                                  static_cast<unsigned>(attributes.height), AllPlanes, ZPixmap);
+        if (image) {
+            for (size_t i = 0; i < points.size(); ++i) {
+                colours[i] = XGetPixel(image, points[i].first, points[i].second) & 0xffffff;
+            }
+            XDestroyImage(image);
+        }
+        if (colours == wanted) {
+            break;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    } while (std::chrono::steady_clock::now() < deadline);
+    XCloseDisplay(reader);
+    return colours;
+}
+
+void clearTo(float r, float g, float b)
+{
+    glClearColor(r, g, b, 1.0f);
+    glClear(GL_COLOR_BUFFER_BIT);
+}
+
+} // namespace
+
 TEST_F(ViewTest, ASwapShowsTheFrameUprightInTheWindow)
 {
     const char* display = getenv("DISPLAY");
@@ -412,55 +462,131 @@ TEST_F(ViewTest, ASwapShowsTheFrameUprightInTheWindow)
     EAGLView* pView = makeView(64, 48);
     ASSERT_TRUE(pView->hasWindow()) << CCGLContextLinux::lastError();
     CCGLContextLinux* pContext = pView->getContext();
+    if (pContext->isSharedMemoryWindow()) {
+        // a plain RGBA8 window draws by turns while its last frame is shown
+        EXPECT_TRUE(pContext->isPipelined());
+    }
 
     // red below, blue in the top 8 rows (GL counts rows from the bottom)
-    glClearColor(1.0f, 0.0f, 0.0f, 1.0f);
-    glClear(GL_COLOR_BUFFER_BIT);
+    clearTo(1, 0, 0);
     glEnable(GL_SCISSOR_TEST);
     glScissor(0, 40, 64, 8);
-    glClearColor(0.0f, 0.0f, 1.0f, 1.0f);
-    glClear(GL_COLOR_BUFFER_BIT);
+    clearTo(0, 0, 1);
     glDisable(GL_SCISSOR_TEST);
-    // twice: the second frame goes through the same image as the first
-    pView->swapBuffers();
-    pView->swapBuffers();
-
-    Display* reader = XOpenDisplay(nullptr);
-    ASSERT_NE(reader, nullptr);
-    XSync(static_cast<Display*>(pContext->xDisplay()), False);
-    XImage* image = XGetImage(reader, pContext->xWindow(), 0, 0, 64, 48, AllPlanes, ZPixmap);
-    ASSERT_NE(image, nullptr);
-    const unsigned long top = XGetPixel(image, 32, 2);
-    const unsigned long bottom = XGetPixel(image, 32, 45);
-    XDestroyImage(image);
-    XCloseDisplay(reader);
-    EXPECT_EQ(top & 0xffffff, 0x0000ffu) << "blue at the top";
-    EXPECT_EQ(bottom & 0xffffff, 0xff0000u) << "red at the bottom";
-
-    // the engine's own reads still run bottom to top
+    // the engine's own reads run bottom to top, before the swap
     const std::vector<unsigned char> pixels = pView->readPixels();
     ASSERT_EQ(pixels.size(), 64u * 48u * 4u);
     EXPECT_EQ(pixels[0], 255) << "red in the first row read";
     EXPECT_EQ(pixels[2], 0);
     EXPECT_EQ(pixels[pixels.size() - 2], 255) << "blue in the last";
+    pView->swapBuffers();
+    EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
+    const std::vector<unsigned long> upright = { 0x0000ffu, 0xff0000u };
+    EXPECT_EQ(windowColours(pContext->xWindow(), { { 32, 2 }, { 32, 45 } }, upright), upright)
+        << "blue at the top, red at the bottom";
 
-    // each swap shows its own frame, however soon after the last one
-    const GLfloat colours[3][3] = { { 0, 1, 0 }, { 1, 1, 0 }, { 1, 0, 1 } };
-    const unsigned long shown[3] = { 0x00ff00u, 0xffff00u, 0xff00ffu };
-    for (int i = 0; i < 3; ++i) {
-        glClearColor(colours[i][0], colours[i][1], colours[i][2], 1.0f);
-        glClear(GL_COLOR_BUFFER_BIT);
+    // each swap shows its own frame, however soon after the last one, and
+    // drawing goes on while it is shown
+    const GLfloat colours[4][3] = { { 0, 1, 0 }, { 1, 1, 0 }, { 1, 0, 1 }, { 0, 1, 1 } };
+    const unsigned long shown[4] = { 0x00ff00u, 0xffff00u, 0xff00ffu, 0x00ffffu };
+    for (int i = 0; i < 4; ++i) {
+        clearTo(colours[i][0], colours[i][1], colours[i][2]);
         pView->swapBuffers();
-        XSync(static_cast<Display*>(pContext->xDisplay()), False);
-        Display* again = XOpenDisplay(nullptr);
-        ASSERT_NE(again, nullptr);
-        XImage* frame = XGetImage(again, pContext->xWindow(), 0, 0, 64, 48, AllPlanes, ZPixmap);
-        ASSERT_NE(frame, nullptr);
-        EXPECT_EQ(XGetPixel(frame, 5, 5) & 0xffffff, shown[i]) << i;
-        EXPECT_EQ(XGetPixel(frame, 60, 44) & 0xffffff, shown[i]) << i;
-        XDestroyImage(frame);
-        XCloseDisplay(again);
+        const std::vector<unsigned long> wanted(2, shown[i]);
+        EXPECT_EQ(windowColours(pContext->xWindow(), { { 5, 5 }, { 60, 44 } }, wanted), wanted) << i;
     }
+
+    // many frames in a row, each drawn whole: the last one stays
+    for (int i = 0; i < 20; ++i) {
+        clearTo(i % 2 ? 1.0f : 0.0f, 0, i % 2 ? 0.0f : 1.0f);
+        pView->swapBuffers();
+    }
+    const std::vector<unsigned long> last(1, 0xff0000u);
+    EXPECT_EQ(windowColours(pContext->xWindow(), { { 10, 10 } }, last), last);
+}
+
+TEST_F(ViewTest, AWindowsFramebufferSwitchSurvivesTheEnginesOwnTargets)
+{
+    const char* display = getenv("DISPLAY");
+    if (!display || !*display) {
+        GTEST_SKIP() << "no DISPLAY: the window path runs only on a display";
+    }
+    EAGLView::setWindowRequested(true);
+    EAGLView* pView = makeView(32, 32);
+    ASSERT_TRUE(pView->hasWindow()) << CCGLContextLinux::lastError();
+    for (int frame = 0; frame < 3; ++frame) {
+        // a render target of the game's, bound and put back the engine's way
+        GLint previous = 0;
+        glGetIntegerv(GL_FRAMEBUFFER_BINDING, &previous);
+        GLuint texture = 0, target = 0;
+        glGenTextures(1, &texture);
+        glBindTexture(GL_TEXTURE_2D, texture);
+        glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, 8, 8, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
+        glGenFramebuffers(1, &target);
+        glBindFramebuffer(GL_FRAMEBUFFER, target);
+        glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, texture, 0);
+        clearTo(0, 0, 1);
+        glBindFramebuffer(GL_FRAMEBUFFER, static_cast<GLuint>(previous));
+        glDeleteFramebuffers(1, &target);
+        glDeleteTextures(1, &texture);
+        glBindTexture(GL_TEXTURE_2D, 0);
+
+        clearTo(frame == 1 ? 1.0f : 0.0f, frame == 1 ? 0.0f : 1.0f, 0);
+        // the stencil buffer comes with every frame's buffer
+        EXPECT_EQ(bits(GL_STENCIL_BITS), 8);
+        pView->swapBuffers();
+        const std::vector<unsigned long> wanted(1, frame == 1 ? 0xff0000u : 0x00ff00u);
+        EXPECT_EQ(windowColours(pView->getContext()->xWindow(), { { 16, 16 } }, wanted), wanted) << frame;
+    }
+}
+
+TEST_F(ViewTest, RetainedBackingKeepsTheFrameAfterASwap)
+{
+    const char* display = getenv("DISPLAY");
+    if (!display || !*display) {
+        GTEST_SKIP() << "no DISPLAY: the window path runs only on a display";
+    }
+    EAGLView::setWindowRequested(true);
+    EAGLView* pView =
+        EAGLView::viewWithFrame(CCRect(0, 0, 24, 24), kEAGLColorFormatRGBA8, GL_DEPTH24_STENCIL8_OES, true, nullptr,
+                                false, 0);
+    ASSERT_TRUE(pView->hasWindow()) << CCGLContextLinux::lastError();
+    EXPECT_FALSE(pView->getContext()->isPipelined());
+    clearTo(1, 0, 1);
+    pView->swapBuffers();
+    pView->swapBuffers();
+    const std::vector<unsigned char> pixels = pView->readPixels();
+    ASSERT_EQ(pixels.size(), 24u * 24u * 4u);
+    EXPECT_EQ(pixels[0], 255);
+    EXPECT_EQ(pixels[1], 0);
+    const std::vector<unsigned long> wanted(1, 0xff00ffu);
+    EXPECT_EQ(windowColours(pView->getContext()->xWindow(), { { 12, 12 } }, wanted), wanted);
+}
+
+TEST_F(ViewTest, AResizedWindowShowsFramesOfTheNewSize)
+{
+    const char* display = getenv("DISPLAY");
+    if (!display || !*display) {
+        GTEST_SKIP() << "no DISPLAY: the window path runs only on a display";
+    }
+    EAGLView::setWindowRequested(true);
+    EAGLView* pView = makeView(40, 30);
+    ASSERT_TRUE(pView->hasWindow()) << CCGLContextLinux::lastError();
+    const bool pipelined = pView->getContext()->isPipelined();
+    // frames in flight when the size changes
+    clearTo(0, 0, 1);
+    pView->swapBuffers();
+    clearTo(0, 1, 0);
+    pView->swapBuffers();
+    pView->setFrame(CCRect(0, 0, 60, 50));
+    pView->pollEvents();
+    ASSERT_EQ(pView->getSurfaceSize().width, 60);
+    EXPECT_EQ(pView->getContext()->isPipelined(), pipelined);
+    EXPECT_EQ(glCheckFramebufferStatus(GL_FRAMEBUFFER), static_cast<GLenum>(GL_FRAMEBUFFER_COMPLETE));
+    clearTo(1, 0, 0);
+    pView->swapBuffers();
+    const std::vector<unsigned long> wanted(2, 0xff0000u);
+    EXPECT_EQ(windowColours(pView->getContext()->xWindow(), { { 2, 2 }, { 58, 48 } }, wanted), wanted);
 }
 
 TEST_F(ViewTest, WindowAskedForWithoutADisplayDrawsOffScreen)
@@ -531,7 +657,7 @@ TEST_F(ViewTest, AWindowReportsHidingShowingAndFocus)
     EAGLView::setWindowRequested(true);
     EAGLView* pView = makeView(32, 32);
     ASSERT_TRUE(pView->hasWindow()) << CCGLContextLinux::lastError();
-    Display* other = XOpenDisplay(nullptr);
+    Display* other = openTestDisplay();
     ASSERT_NE(other, nullptr);
     Window window = pView->getContext()->xWindow();
     std::vector<std::string>& events = windowRecorder.events;
@@ -753,7 +879,7 @@ TEST_F(ViewTest, WindowKeysAreTypedWhileTheKeyboardIsUp)
     RecordingIMEDelegate field("F", &log);
     ASSERT_TRUE(field.attachWithIME());
 
-    Display* driver = XOpenDisplay(nullptr);
+    Display* driver = openTestDisplay();
     ASSERT_NE(driver, nullptr);
     Window window = pView->getContext()->xWindow();
     auto press = [&](KeySym keysym, unsigned int state) {
@@ -816,7 +942,7 @@ TEST_F(ViewTest, WindowKeysStandInForThePhonesBackAndMenuKeys)
     std::vector<std::string> log;
     RecordingIMEDelegate field("F", &log);
 
-    Display* driver = XOpenDisplay(nullptr);
+    Display* driver = openTestDisplay();
     ASSERT_NE(driver, nullptr);
     Window window = pView->getContext()->xWindow();
     auto press = [&](KeySym keysym, unsigned int state) {
@@ -880,7 +1006,7 @@ TEST_F(ViewTest, TheScreenSaverIsHeldOffWhileTheWindowIsShown)
     if (!display || !*display) {
         GTEST_SKIP() << "no DISPLAY: the window path runs only on a display";
     }
-    Display* observer = XOpenDisplay(nullptr);
+    Display* observer = openTestDisplay();
     ASSERT_NE(observer, nullptr);
     int event = 0, error = 0;
     if (!XScreenSaverQueryExtension(observer, &event, &error)) {
