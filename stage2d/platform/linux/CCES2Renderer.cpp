@@ -57,8 +57,8 @@ static CCGLContextLinux* makeContext(const EAGLLayer& layer, GLenum depthFormat,
 {
     CCGLSurfaceFormat format = surfaceFormatFor(depthFormat, pixelFormat, samples);
     format.retainedBacking = layer.retainedBacking;
-    CCGLSurfaceFormat plain = surfaceFormatFor(depthFormat, pixelFormat, 0);
-    plain.retainedBacking = layer.retainedBacking;
+    CCGLSurfaceFormat plain = format;
+    plain.samples = 0;
     CCGLContextLinux* pContext = nullptr;
     if (layer.window) {
         const char* title = layer.title.c_str();

@@ -401,7 +401,7 @@ void CCGLContextLinux::deleteSharedImage(SharedImage* shm)
 
 bool CCGLContextLinux::makeSharedImage(int width, int height)
 {
-    if (!m_format.retainedBacking && m_format.samples == 0 && startPipeline(width, height)) {
+    if (startPipeline(width, height)) {
         return true;
     }
     m_pShm = newSharedImage(m_xDisplay, m_xWindow, width, height);
@@ -462,8 +462,9 @@ static const GLenum kWaitFailed = 0x911D;
 // Two framebuffers drawn by turns. The context hands each finished frame
 // over with a fence; the thread, on a context of the same share group and an
 // X connection of its own, waits for the fence, reads the frame into the
-// shared-memory image and puts it in the window. The context draws into a
-// buffer again only once the thread has read it.
+// shared-memory image and puts it in the window. The context hands a frame
+// over only once the thread has read the last one, so at most one is with
+// the thread.
 struct CCGLContextLinux::FramePipeline {
     FenceSyncFunction fenceSync = nullptr;
     ClientWaitSyncFunction clientWaitSync = nullptr;
@@ -485,12 +486,9 @@ struct CCGLContextLinux::FramePipeline {
 
     std::mutex mutex;
     std::condition_variable changed;
-    // a buffer handed over and not read yet, with its fence
-    bool handedOver[2] = { false, false };
-    GLsync fences[2] = { nullptr, nullptr };
-    // the buffers handed over, oldest first
-    int queue[2] = { 0, 0 };
-    int queued = 0;
+    // the buffer handed over and not read yet (-1: none), with its fence
+    int handedOver = -1;
+    GLsync fence = nullptr;
     std::atomic<bool> stopping{ false };
     // the thread's context and framebuffers are made (or could not be)
     bool started = false;
@@ -519,21 +517,21 @@ void CCGLContextLinux::FramePipeline::run()
     changed.notify_all();
     while (ok) {
         int buffer = 0;
-        GLsync fence = nullptr;
+        GLsync frameFence = nullptr;
         {
             std::unique_lock<std::mutex> lock(mutex);
-            changed.wait(lock, [this] { return stopping || queued > 0; });
+            changed.wait(lock, [this] { return stopping || handedOver >= 0; });
             if (stopping) {
                 break;
             }
-            buffer = queue[0];
-            fence = fences[buffer];
+            buffer = handedOver;
+            frameFence = fence;
         }
         // the context flushed the frame with its fence; a driver that cannot
         // wait leaves the frame unshown rather than torn
         GLenum waited = kTimeoutExpired;
         while (waited == kTimeoutExpired && !stopping) {
-            waited = clientWaitSync(fence, 0, 100000000u);
+            waited = clientWaitSync(frameFence, 0, 100000000u);
         }
         const bool finished = waited != kWaitFailed && waited != kTimeoutExpired;
         if (finished) {
@@ -543,11 +541,9 @@ void CCGLContextLinux::FramePipeline::run()
         }
         {
             std::lock_guard<std::mutex> lock(mutex);
-            deleteSync(fence);
-            fences[buffer] = nullptr;
-            handedOver[buffer] = false;
-            queue[0] = queue[1];
-            --queued;
+            deleteSync(frameFence);
+            fence = nullptr;
+            handedOver = -1;
         }
         changed.notify_all();
         if (finished) {
@@ -555,13 +551,11 @@ void CCGLContextLinux::FramePipeline::run()
         }
     }
     {
-        // frames handed over and never shown
+        // a frame handed over and never shown
         std::lock_guard<std::mutex> lock(mutex);
-        for (int i = 0; i < 2; ++i) {
-            if (fences[i]) {
-                deleteSync(fences[i]);
-                fences[i] = nullptr;
-            }
+        if (fence) {
+            deleteSync(fence);
+            fence = nullptr;
         }
     }
     if (reads[0] || reads[1]) {
@@ -570,14 +564,16 @@ void CCGLContextLinux::FramePipeline::run()
     eglMakeCurrent(eglDisplay, EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT);
 }
 
-// The context is current. False, with nothing left behind, when the driver,
-// the surface format or the X server does not allow it.
+// The context is current. False, with nothing left behind, when the surface
+// format (retained backing, multisampling, not RGBA8), the driver or the X
+// server does not allow it.
 bool CCGLContextLinux::startPipeline(int width, int height)
 {
     // fences need ES 3.0 (the driver hands out entry points it cannot serve)
     const char* version = reinterpret_cast<const char*>(glGetString(GL_VERSION));
-    if (m_format.redBits != 8 || m_format.greenBits != 8 || m_format.blueBits != 8 || m_format.alphaBits != 8 ||
-        !version || strncmp(version, "OpenGL ES ", 10) != 0 || atoi(version + 10) < 3) {
+    if (m_format.retainedBacking || m_format.samples != 0 || m_format.redBits != 8 || m_format.greenBits != 8 ||
+        m_format.blueBits != 8 || m_format.alphaBits != 8 || !version || strncmp(version, "OpenGL ES ", 10) != 0 ||
+        atoi(version + 10) < 3) {
         return false;
     }
     FramePipeline* p = new FramePipeline();
@@ -694,16 +690,15 @@ void CCGLContextLinux::stopPipeline()
 }
 
 // The frame goes to the thread and drawing moves to the other buffer, once
-// the thread has read what was drawn there before.
+// the thread has read the last frame, drawn there.
 bool CCGLContextLinux::handOverFrame()
 {
     FramePipeline* p = m_pPipeline;
-    const int next = p->drawing ^ 1;
     {
         // The last frame is read before this one goes to the rasteriser: a
         // read made while it draws would wait for it to finish.
         std::unique_lock<std::mutex> lock(p->mutex);
-        p->changed.wait(lock, [p, next] { return !p->handedOver[next]; });
+        p->changed.wait(lock, [p] { return p->handedOver < 0; });
     }
     GLsync fence = p->fenceSync(kSyncGpuCommandsComplete, 0);
     // the rasteriser starts on the frame now
@@ -714,13 +709,12 @@ bool CCGLContextLinux::handOverFrame()
     }
     {
         std::lock_guard<std::mutex> lock(p->mutex);
-        p->fences[p->drawing] = fence;
-        p->handedOver[p->drawing] = true;
-        p->queue[p->queued++] = p->drawing;
+        p->fence = fence;
+        p->handedOver = p->drawing;
     }
     p->changed.notify_all();
-    glBindFramebuffer(GL_FRAMEBUFFER, p->framebuffers[next]);
-    p->drawing = next;
+    p->drawing ^= 1;
+    glBindFramebuffer(GL_FRAMEBUFFER, p->framebuffers[p->drawing]);
     return true;
 }
 

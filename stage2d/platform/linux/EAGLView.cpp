@@ -237,7 +237,6 @@ void EAGLView::layoutSubviews()
     layer.window = m_bWindow;
     layer.width = surfacePixels(bounds.size.width);
     layer.height = surfacePixels(bounds.size.height);
-    layer.retainedBacking = m_bPreserveBackbuffer;
     m_pRenderer->resizeFromLayer(layer);
     m_obSize = CCSizeMake(static_cast<float>(m_pRenderer->getBackingWidth()),
                           static_cast<float>(m_pRenderer->getBackingHeight()));
