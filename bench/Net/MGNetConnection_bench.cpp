@@ -1,13 +1,29 @@
-// The connection against a raw blocking socket speaking the same frames to
-// the same server, measured in turns within one run: the round trip of a
-// 64-byte request and the message rate with 64 requests outstanding. Each
-// reports the connection's figure, the socket's and their ratio.
+// The connection against a raw socket speaking the same frames to the same
+// server, measured in turns within one run: the round trip of a 64-byte
+// request and the message rate with 64 requests outstanding. Each reports
+// the connection's figure, the socket's and their ratio, at two polling
+// rates (the argument poll_us):
+// - 0: the driver polls as often as it can, so the connection takes its
+//   busy-poll branch (a main thread polling more often than every 2 ms
+//   reads the socket itself and the I/O thread keeps off it); the baseline
+//   is a blocking socket on the calling thread, the fastest there is;
+// - 16667: once per 1/60 s, as the director's scheduler updates a game's
+//   connection once a frame, which never takes that branch (the I/O thread
+//   reads and queues, the frame's update dispatches); the baseline is a
+//   socket read once a frame as well, what it holds taken without waiting.
+//   Both then answer in whole frames, so their times match unless one
+//   misses a frame; the CPU figures (every thread of the client, the
+//   server's excluded) show what each costs.
 
 #include <benchmark/benchmark.h>
+
+#include <pthread.h>
+#include <time.h>
 
 #include <atomic>
 #include <chrono>
 #include <cstring>
+#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -25,6 +41,7 @@
 #include "MGNetSession.h"
 #include "MGNetStream.h"
 #include "support/NetLoopbackServer.h"
+#include "support/Spread.h"
 
 using boost::asio::ip::tcp;
 using stage2d::CCDirector;
@@ -57,7 +74,10 @@ public:
                 }
                 ++m_accepted;
                 socket->set_option(tcp::no_delay(true), error);
-                m_serving.emplace_back([socket]() { serve(*socket); });
+                m_serving.emplace_back([this, socket]() {
+                    addClock();
+                    serve(*socket);
+                });
             }
         });
     }
@@ -78,7 +98,31 @@ public:
 
     unsigned short port() const { return m_port; }
 
+    // CPU time of the serving threads so far, to be taken out of the
+    // process's.
+    double cpuSeconds()
+    {
+        std::lock_guard<std::mutex> lock(m_clocksMutex);
+        double total = 0;
+        for (clockid_t clock : m_clocks) {
+            timespec t;
+            if (clock_gettime(clock, &t) == 0) {
+                total += static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
+            }
+        }
+        return total;
+    }
+
 private:
+    void addClock()
+    {
+        clockid_t clock;
+        if (pthread_getcpuclockid(pthread_self(), &clock) == 0) {
+            std::lock_guard<std::mutex> lock(m_clocksMutex);
+            m_clocks.push_back(clock);
+        }
+    }
+
     static void serve(tcp::socket& socket)
     {
         std::vector<char> in(64 << 10);
@@ -125,6 +169,43 @@ private:
     std::atomic<int> m_accepted {0};
     std::thread m_accepting;
     std::vector<std::thread> m_serving;
+    std::mutex m_clocksMutex;
+    std::vector<clockid_t> m_clocks;
+};
+
+// The driver's frames: back to back, or each at its tick of a fixed period
+// (a late frame is not made up for, as a frame clock drops it).
+class FramePace {
+public:
+    explicit FramePace(std::chrono::microseconds period)
+        : m_period(period)
+        , m_next(Clock::now())
+    {
+    }
+
+    bool paced() const { return m_period.count() > 0; }
+
+    // Waits for the next frame; the frame's time step in seconds.
+    float next()
+    {
+        if (!paced()) {
+            // lets the I/O thread run: a loop that never lets go would
+            // compete with the thread it waits for
+            std::this_thread::yield();
+            return 0;
+        }
+        m_next += m_period;
+        const Clock::time_point now = Clock::now();
+        if (m_next < now) {
+            m_next = now;
+        }
+        std::this_thread::sleep_until(m_next);
+        return std::chrono::duration<float>(m_period).count();
+    }
+
+private:
+    const std::chrono::microseconds m_period;
+    Clock::time_point m_next;
 };
 
 // A request with a body of kBody bytes; counts the responses.
@@ -173,6 +254,26 @@ public:
         }
     }
 
+    // What has arrived, read without waiting: the responses it completes.
+    long long receiveAvailable()
+    {
+        if (m_error) {
+            return 0;
+        }
+        const size_t ready = m_socket.available(m_error);
+        if (m_error || ready == 0) {
+            return 0;
+        }
+        if (m_pending.size() < ready) {
+            m_pending.resize(ready);
+        }
+        boost::asio::read(m_socket, boost::asio::buffer(&m_pending[0], ready), m_error);
+        m_partial += ready;
+        const long long complete = static_cast<long long>(m_partial / m_response.size());
+        m_partial %= m_response.size();
+        return complete;
+    }
+
     void close()
     {
         boost::system::error_code ignored;
@@ -185,17 +286,20 @@ private:
     boost::system::error_code m_error;
     std::string m_body;
     std::string m_response;
+    std::vector<char> m_pending;
+    size_t m_partial = 0;
     uint32_t m_serial = 0;
 };
 
 // The connection, driven as a game's main thread drives it: the scheduler's
-// update, here as often as it can run.
+// update, once a frame at the given pace.
 class Driven {
 public:
-    explicit Driven(unsigned short port)
+    Driven(unsigned short port, FramePace& pace)
         : m_connection(new MGNetConnection())
         , m_session(new CountingSession())
         , m_scheduler(CCDirector::sharedDirector()->getScheduler())
+        , m_pace(pace)
     {
         m_connection->Connect("127.0.0.1", std::to_string(port), nullptr);
         const Clock::time_point deadline = Clock::now() + std::chrono::seconds(10);
@@ -216,14 +320,16 @@ public:
     void send() { m_connection->StartSession(m_session); }
     long long answered() const { return m_session->answered; }
     // Frames until `count` responses in all have come (or the connection
-    // dropped). Between two it yields the processor, as a game's main
-    // thread does between frames: a loop that never lets go would compete
-    // with the I/O thread it waits for.
+    // dropped).
     void pumpUntil(long long count)
     {
         while (m_session->answered < count && ok()) {
-            m_scheduler->update(0);
-            std::this_thread::yield();
+            if (m_pace.paced()) {
+                m_scheduler->update(m_pace.next());
+            } else {
+                m_scheduler->update(0);
+                m_pace.next();
+            }
         }
     }
 
@@ -231,49 +337,122 @@ private:
     MGNetConnection* m_connection;
     CountingSession* m_session;
     CCScheduler* m_scheduler;
+    FramePace& m_pace;
 };
 
-double seconds(Clock::duration d)
+double cpuSeconds()
 {
-    return std::chrono::duration<double>(d).count();
+    timespec t;
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
 }
+
+// Wall and CPU time of one side's blocks, the CPU of the client's threads
+// only (the process's less the server's).
+struct Side {
+    std::vector<double> wall;
+    std::vector<double> cpu;
+};
+
+class Timed {
+public:
+    Timed(EchoServer& server, Side& side)
+        : m_server(server)
+        , m_side(side)
+        , m_start(Clock::now())
+        , m_cpu(cpuSeconds() - server.cpuSeconds())
+    {
+    }
+    ~Timed()
+    {
+        m_side.wall.push_back(std::chrono::duration<double>(Clock::now() - m_start).count());
+        m_side.cpu.push_back(cpuSeconds() - m_server.cpuSeconds() - m_cpu);
+    }
+
+private:
+    EchoServer& m_server;
+    Side& m_side;
+    const Clock::time_point m_start;
+    const double m_cpu;
+};
+
+// Counters per unit of work (a round trip or a message): the medians of
+// the blocks, and the ratio of each round's pair.
+void reportSides(benchmark::State& state, const Side& connection, const Side& socket, double units,
+                 bool rate)
+{
+    std::vector<double> ratios;
+    std::vector<double> cpuRatios;
+    std::vector<double> connectionWall;
+    std::vector<double> socketWall;
+    for (size_t i = 0; i < connection.wall.size() && i < socket.wall.size(); ++i) {
+        ratios.push_back(rate ? socket.wall[i] / connection.wall[i] : connection.wall[i] / socket.wall[i]);
+        cpuRatios.push_back(socket.cpu[i] > 0 ? connection.cpu[i] / socket.cpu[i] : 0);
+    }
+    const double connectionTime = bench::spreadOf(connection.wall).median;
+    const double socketTime = bench::spreadOf(socket.wall).median;
+    if (rate) {
+        state.counters["connection_per_s"] = connectionTime > 0 ? units / connectionTime : 0;
+        state.counters["socket_per_s"] = socketTime > 0 ? units / socketTime : 0;
+    } else {
+        state.counters["connection_us"] = connectionTime / units * 1e6;
+        state.counters["socket_us"] = socketTime / units * 1e6;
+    }
+    bench::reportSpread(state, "ratio", ratios);
+    state.counters["connection_cpu_us"] = bench::spreadOf(connection.cpu).median / units * 1e6;
+    state.counters["socket_cpu_us"] = bench::spreadOf(socket.cpu).median / units * 1e6;
+    bench::reportSpread(state, "cpu_ratio", cpuRatios);
+}
+
+const long long kFramePollMicros = 16667;
 
 } // namespace
 
-// Round trips in blocks of 200, the connection's and the socket's blocks
-// taking turns (which goes first alternates). Counters: microseconds per
-// round trip of each, and the ratio connection / socket (target: at most
-// 1.3).
+// Round trips in blocks, the connection's and the socket's blocks taking
+// turns (which goes first alternates): 200 a block when polling fast, 10
+// (a frame each) once a frame. Counters: microseconds per round trip of
+// each (the medians of the blocks), ratio connection / socket (the median
+// of the rounds, with _min and _max; target when polling fast: at most
+// 1.3), and the same for the CPU per round trip (connection_cpu_us,
+// socket_cpu_us, cpu_ratio).
 static void BM_RoundTripConnectionVsSocket(benchmark::State& state)
 {
-    const int kBlock = 200;
+    FramePace pace{std::chrono::microseconds(state.range(0))};
+    const int kBlock = pace.paced() ? 10 : 200;
     EchoServer server(2);
-    Driven connection(server.port());
+    Driven connection(server.port(), pace);
     RawClient raw(server.port());
     if (!connection.ok() || !raw.ok()) {
         state.SkipWithError("no connection");
         raw.close();
         return;
     }
-    double connectionTime = 0;
-    double rawTime = 0;
+    Side connectionSide;
+    Side socketSide;
     bool connectionFirst = true;
     for (auto _ : state) {
         for (int turn = 0; turn < 2; ++turn) {
-            const Clock::time_point start = Clock::now();
             if ((turn == 0) == connectionFirst) {
+                Timed timed(server, connectionSide);
                 for (int i = 0; i < kBlock; ++i) {
                     const long long before = connection.answered();
                     connection.send();
                     connection.pumpUntil(before + 1);
                 }
-                connectionTime += seconds(Clock::now() - start);
+            } else if (pace.paced()) {
+                Timed timed(server, socketSide);
+                for (int i = 0; i < kBlock; ++i) {
+                    raw.send();
+                    do {
+                        pace.next();
+                    } while (raw.receiveAvailable() == 0 && raw.ok());
+                }
             } else {
+                Timed timed(server, socketSide);
                 for (int i = 0; i < kBlock; ++i) {
                     raw.send();
                     raw.receive();
                 }
-                rawTime += seconds(Clock::now() - start);
             }
         }
         connectionFirst = !connectionFirst;
@@ -282,37 +461,49 @@ static void BM_RoundTripConnectionVsSocket(benchmark::State& state)
         state.SkipWithError("connection dropped");
     }
     raw.close();
-    const double trips = static_cast<double>(state.iterations()) * kBlock;
-    state.counters["connection_us"] = connectionTime / trips * 1e6;
-    state.counters["socket_us"] = rawTime / trips * 1e6;
-    state.counters["ratio"] = rawTime > 0 ? connectionTime / rawTime : 0;
+    reportSides(state, connectionSide, socketSide, kBlock, false);
 }
-BENCHMARK(BM_RoundTripConnectionVsSocket)->Iterations(50)->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RoundTripConnectionVsSocket)
+    ->ArgName("poll_us")
+    ->Arg(0)
+    ->Iterations(50)
+    ->UseRealTime()
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RoundTripConnectionVsSocket)
+    ->ArgName("poll_us")
+    ->Arg(kFramePollMicros)
+    ->Iterations(20)
+    ->UseRealTime()
+    ->Unit(benchmark::kMillisecond);
 
-// Blocks of 20,000 requests with 64 outstanding at any time, the
-// connection's and the socket's blocks taking turns. The connection's
-// main thread tops the outstanding requests up after each frame's update.
-// Counters: messages per second of each and the ratio connection / socket
-// (target: at least 0.7).
+// Blocks of requests with 64 outstanding at any time, the connection's and
+// the socket's blocks taking turns: 20,000 a block when polling fast, 1,920
+// (30 frames' worth) once a frame. Each frame the outstanding requests are
+// topped up after the update (the connection) or the read (the socket).
+// Counters: messages per second of each, ratio connection / socket (the
+// median of the rounds, with _min and _max; target when polling fast: at
+// least 0.7), and the CPU per message (connection_cpu_us, socket_cpu_us,
+// cpu_ratio connection / socket).
 static void BM_MessageRateConnectionVsSocket(benchmark::State& state)
 {
-    const long long kBlock = 20000;
+    FramePace pace{std::chrono::microseconds(state.range(0))};
     const long long kOutstanding = 64;
+    const long long kBlock = pace.paced() ? 30 * kOutstanding : 20000;
     EchoServer server(2);
-    Driven connection(server.port());
+    Driven connection(server.port(), pace);
     RawClient raw(server.port());
     if (!connection.ok() || !raw.ok()) {
         state.SkipWithError("no connection");
         raw.close();
         return;
     }
-    double connectionTime = 0;
-    double rawTime = 0;
+    Side connectionSide;
+    Side socketSide;
     bool connectionFirst = true;
     for (auto _ : state) {
         for (int turn = 0; turn < 2; ++turn) {
-            const Clock::time_point start = Clock::now();
             if ((turn == 0) == connectionFirst) {
+                Timed timed(server, connectionSide);
                 const long long base = connection.answered();
                 long long sent = 0;
                 while (connection.answered() - base < kBlock && connection.ok()) {
@@ -322,8 +513,20 @@ static void BM_MessageRateConnectionVsSocket(benchmark::State& state)
                     }
                     connection.pumpUntil(connection.answered() + 1);
                 }
-                connectionTime += seconds(Clock::now() - start);
+            } else if (pace.paced()) {
+                Timed timed(server, socketSide);
+                long long sent = 0;
+                long long answered = 0;
+                while (answered < kBlock && raw.ok()) {
+                    while (sent - answered < kOutstanding && sent < kBlock) {
+                        raw.send();
+                        ++sent;
+                    }
+                    pace.next();
+                    answered += raw.receiveAvailable();
+                }
             } else {
+                Timed timed(server, socketSide);
                 for (long long i = 0; i < kOutstanding; ++i) {
                     raw.send();
                 }
@@ -333,7 +536,6 @@ static void BM_MessageRateConnectionVsSocket(benchmark::State& state)
                         raw.send();
                     }
                 }
-                rawTime += seconds(Clock::now() - start);
             }
         }
         connectionFirst = !connectionFirst;
@@ -342,9 +544,17 @@ static void BM_MessageRateConnectionVsSocket(benchmark::State& state)
         state.SkipWithError("connection dropped");
     }
     raw.close();
-    const double messages = static_cast<double>(state.iterations()) * static_cast<double>(kBlock);
-    state.counters["connection_per_s"] = connectionTime > 0 ? messages / connectionTime : 0;
-    state.counters["socket_per_s"] = rawTime > 0 ? messages / rawTime : 0;
-    state.counters["ratio"] = connectionTime > 0 ? rawTime / connectionTime : 0;
+    reportSides(state, connectionSide, socketSide, static_cast<double>(kBlock), true);
 }
-BENCHMARK(BM_MessageRateConnectionVsSocket)->Iterations(10)->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_MessageRateConnectionVsSocket)
+    ->ArgName("poll_us")
+    ->Arg(0)
+    ->Iterations(10)
+    ->UseRealTime()
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_MessageRateConnectionVsSocket)
+    ->ArgName("poll_us")
+    ->Arg(kFramePollMicros)
+    ->Iterations(10)
+    ->UseRealTime()
+    ->Unit(benchmark::kMillisecond);

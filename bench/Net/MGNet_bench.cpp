@@ -137,8 +137,11 @@ static void BM_EncodeDecodeMixedMessages(benchmark::State& state)
 BENCHMARK(BM_EncodeDecodeMixedMessages)->Unit(benchmark::kMillisecond);
 
 // Request and response over loopback to an in-process echo server, the
-// main thread ticking the scheduler until the response is dispatched. One
-// item is one round trip; the argument is the body size.
+// main thread ticking the scheduler back to back until the response is
+// dispatched, so the connection takes its busy-poll branch (a game polling
+// once a frame does not: see BM_RoundTripConnectionVsSocket/poll_us:16667
+// in MGNetConnection_bench.cpp). One item is one round trip; the argument
+// is the body size.
 static void BM_LoopbackRoundTrip(benchmark::State& state)
 {
     stage2d_test::NetLoopbackServer server;

@@ -19,8 +19,14 @@
       projection and, as engine2d, the 2D one), the engine driven from Lua,
       the minimal raw program and LÖVE (when `love` is installed) at each
       count, alternating; a line through the points gives the sprites each
-      holds at 60 fps, the empty frame and the slope. --xvfb starts a
-      virtual X server for the run.
+      holds at 60 fps, the empty frame and the slope. The engine's window
+      (and the raw program's) hands each frame to a thread of its own that
+      shows it once rasterised: its frame time is the throughput of that
+      two-stage pipeline, and each frame reaches the window up to one frame
+      later than with LÖVE's synchronous present. enginesync is the engine
+      with a synchronous present (--synchronous: no pipeline), whose frame
+      time is also its latency, as LÖVE's is. --xvfb starts a virtual X
+      server for the run.
   bunnymark.py lua [--sprites 10000] [--rounds 7]
       the bunnymark driven from Lua (positions set through the engine's
       script library every frame) against the engine's own: headless frame
@@ -81,6 +87,8 @@ class Runner:
             program, renderer = self.before, "engine"
         if renderer == "engine2d":
             renderer, extra = "engine", tuple(extra) + ("--projection-2d",)
+        if renderer == "enginesync":
+            renderer, extra = "engine", tuple(extra) + ("--synchronous",)
         if renderer == "love":
             cmd = ["love", LOVE_GAME, str(sprites), str(frames), str(warmup)]
         else:
@@ -183,13 +191,16 @@ def fit(points):
 
 
 def window(runner, counts, rounds, frames, warmup):
-    renderers = ["engine", "engine2d", "lua", "raw"] + (["before"] if runner.before else [])
+    renderers = ["engine", "enginesync", "engine2d", "lua", "raw"] + (["before"] if runner.before else [])
     if shutil.which("love"):
         renderers.append("love")
     else:
         print("(love is not installed: bash tools/install-deps.sh bench)")
     print(f"## X11 window, 640 x 960, no vsync, {frames} frames after {warmup} of warm-up; "
           f"{rounds} rounds, the programs in alternating order at each count")
+    print("(engine, engine2d, lua and raw present through a two-stage pipeline: their frame time is its "
+          "throughput, and each frame reaches the window up to one frame later than with a synchronous present; "
+          "enginesync and LÖVE present synchronously: frame time = latency)")
     table = {name: {n: [] for n in counts} for name in renderers}
     for r in range(rounds):
         for n in counts:
@@ -215,33 +226,44 @@ def window(runner, counts, rounds, frames, warmup):
         print(f"{name}: {at60:.0f} sprites at 60 fps; empty frame {empty:.3f} ms; "
               f"slope {b * 1000:.3f} ms per 1000 sprites")
     if "love" in result:
-        print(f"engine / LÖVE sprites at 60 fps: {result['engine'] / result['love']:.3f}")
+        print(f"engine / LÖVE sprites at 60 fps (pipelined against synchronous): "
+              f"{result['engine'] / result['love']:.3f}")
+        print(f"engine with a synchronous present / LÖVE sprites at 60 fps (like with like): "
+              f"{result['enginesync'] / result['love']:.3f}")
         print(f"engine with the 2D projection / LÖVE sprites at 60 fps: {result['engine2d'] / result['love']:.3f}")
         print(f"lua / LÖVE sprites at 60 fps: {result['lua'] / result['love']:.3f}")
     if "love" in renderers:
-        print("lua / LÖVE frame time (median of the rounds' ratios): " + ", ".join(
-            f"{n}: {statistics.median(a / b for a, b in zip(table['lua'][n], table['love'][n])):.3f}"
-            for n in counts))
+        for name in ("engine", "enginesync", "lua"):
+            print(f"{name} / LÖVE frame time (median of the rounds' ratios, spread): " + ", ".join(
+                f"{n}: {statistics.median(a / b for a, b in zip(table[name][n], table['love'][n])):.3f} "
+                f"({spread([a / b for a, b in zip(table[name][n], table['love'][n])])})"
+                for n in counts))
     sys.stdout.flush()
 
 
 class Xvfb:
+    """A virtual X server on a display number it picks itself (-displayfd)."""
+
     def __init__(self, nice=()):
         self.nice = list(nice)
 
     def __enter__(self):
         if not shutil.which("Xvfb"):
             sys.exit("Xvfb is not installed: bash tools/install-deps.sh bench")
-        for display in range(90, 140):
-            if not os.path.exists(f"/tmp/.X11-unix/X{display}") and not os.path.exists(f"/tmp/.X{display}-lock"):
-                break
-        self.proc = subprocess.Popen(self.nice + ["Xvfb", f":{display}", "-screen", "0", "1280x1024x24", "-nolisten", "tcp"],
-                                     stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-        for _ in range(50):
-            if os.path.exists(f"/tmp/.X11-unix/X{display}"):
-                break
-            time.sleep(0.1)
-        self.display = f":{display}"
+        read_end, write_end = os.pipe()
+        # -noreset: as a desktop's server, which always has clients, it does
+        # not reset each time the last program measured leaves
+        self.proc = subprocess.Popen(self.nice + ["Xvfb", "-displayfd", str(write_end), "-screen", "0", "1280x1024x24",
+                                                  "-nolisten", "tcp", "-noreset"],
+                                     stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, pass_fds=(write_end,))
+        os.close(write_end)
+        # the server writes its display number once it accepts connections
+        with os.fdopen(read_end) as numbers:
+            number = numbers.readline().strip()
+        if not number:
+            self.proc.wait(timeout=10)
+            sys.exit("Xvfb did not start")
+        self.display = f":{number}"
         return self
 
     def __exit__(self, *exc):

@@ -1,13 +1,18 @@
 // The client started on a minimal game folder (one empty scene), as a
 // process of its own each time: the wall time from starting the process to
 // its first frame being presented, and the process's peak resident size.
-// The client runs off-screen with --frames 1 and --verbose, whose debug line
-// "first frame presented" marks the moment; it then tears down and exits.
-// Counters: first_frame_ms (mean over the iterations), peak_rss_MB (the
-// largest of the runs).
+// The client runs with --frames 1 and --verbose, whose debug line "first
+// frame presented" marks the moment; it then tears down and exits. Each
+// benchmark runs off-screen (window:0) and in an X11 window (window:1, with
+// --window), both against LÖVE 11 on the same empty game, which always opens
+// a window: off-screen is how the client starts by default, the window is
+// the like-with-like comparison. The windows open on $DISPLAY or, without
+// one, on a virtual X server of the benchmark's own (Xvfb), the client's and
+// LÖVE's on the same server.
 
 #include <benchmark/benchmark.h>
 
+#include <fcntl.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -17,8 +22,14 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <vector>
+
+#include "support/Spread.h"
+#include "support/linux/VirtualDisplay.h"
 
 namespace {
+
+enum class Program { Client, ClientWindow, Love };
 
 struct Launch {
     double firstFrameSeconds = -1;
@@ -26,8 +37,8 @@ struct Launch {
     bool ok = false;
 };
 
-// Runs the client (or, with `love`, LÖVE on the same empty game) once.
-Launch launchOnce(const std::string& home, bool love = false)
+// Runs the client or LÖVE once.
+Launch launchOnce(const std::string& home, Program program)
 {
     Launch launch;
     int pipeFds[2];
@@ -37,13 +48,24 @@ Launch launchOnce(const std::string& home, bool love = false)
     const auto start = std::chrono::steady_clock::now();
     pid_t pid = fork();
     if (pid == 0) {
-        // the client says it on standard error, LÖVE's game on standard output
-        dup2(pipeFds[1], love ? 1 : 2);
+        // the client says it on standard error, LÖVE's game on standard
+        // output (LÖVE's sound library complains on standard error without
+        // a sound device)
+        if (program == Program::Love) {
+            const int quiet = open("/dev/null", O_WRONLY);
+            if (quiet >= 0) {
+                dup2(quiet, 2);
+            }
+        }
+        dup2(pipeFds[1], program == Program::Love ? 1 : 2);
         close(pipeFds[0]);
         close(pipeFds[1]);
         setenv("XDG_DATA_HOME", home.c_str(), 1);
-        if (love) {
+        if (program == Program::Love) {
             execlp("love", "love", STAGE2D_LOVE_GAME, static_cast<char*>(nullptr));
+        } else if (program == Program::ClientWindow) {
+            execl(STAGE2D_CLIENT_PROGRAM, "client", "--verbose", "--window", "--frames", "1", STAGE2D_MINIMAL_GAME,
+                  static_cast<char*>(nullptr));
         } else {
             execl(STAGE2D_CLIENT_PROGRAM, "client", "--verbose", "--frames", "1", STAGE2D_MINIMAL_GAME,
                   static_cast<char*>(nullptr));
@@ -72,79 +94,115 @@ Launch launchOnce(const std::string& home, bool love = false)
     return launch;
 }
 
-void BM_ClientTimeToFirstFrame(benchmark::State& state)
+// A writable folder of the benchmark's own, removed afterwards.
+class ScratchHome {
+public:
+    ScratchHome()
+    {
+        char pattern[] = "/tmp/stage2d-bench-XXXXXX";
+        const char* made = mkdtemp(pattern);
+        m_made = made != nullptr;
+        m_path = made ? made : "/tmp";
+    }
+    ~ScratchHome()
+    {
+        std::string cleanup = "rm -rf '" + m_path + "'";
+        if (m_made && system(cleanup.c_str()) != 0) {
+            fprintf(stderr, "could not remove %s\n", m_path.c_str());
+        }
+    }
+    const std::string& path() const { return m_path; }
+
+private:
+    std::string m_path;
+    bool m_made = false;
+};
+
+} // namespace
+
+// Counters: first_frame_ms (median of the runs, with _min and _max),
+// peak_rss_MB (the largest of the runs).
+static void BM_ClientTimeToFirstFrame(benchmark::State& state)
 {
-    char pattern[] = "/tmp/stage2d-bench-XXXXXX";
-    const char* made = mkdtemp(pattern);
-    std::string home = made ? made : "/tmp";
-    double total = 0;
+    const bool window = state.range(0) != 0;
+    if (window && bench::VirtualDisplay::display().empty()) {
+        state.SkipWithError("needs a display or Xvfb (bash tools/install-deps.sh bench)");
+        return;
+    }
+    ScratchHome home;
+    std::vector<double> times;
     double peak = 0;
-    int runs = 0;
     for (auto _ : state) {
-        Launch launch = launchOnce(home);
+        Launch launch = launchOnce(home.path(), window ? Program::ClientWindow : Program::Client);
         if (!launch.ok) {
             state.SkipWithError("the client did not present a frame and exit cleanly");
             break;
         }
         state.SetIterationTime(launch.firstFrameSeconds);
-        total += launch.firstFrameSeconds;
+        times.push_back(launch.firstFrameSeconds);
         peak = launch.peakMB > peak ? launch.peakMB : peak;
-        ++runs;
     }
-    if (runs > 0) {
-        state.counters["first_frame_ms"] = total / runs * 1000.0;
+    if (!times.empty()) {
+        bench::reportSpread(state, "first_frame_ms", times, 1000.0);
         state.counters["peak_rss_MB"] = peak;
     }
-    std::string cleanup = "rm -rf '" + home + "'";
-    if (made && system(cleanup.c_str()) != 0) {
-        fprintf(stderr, "could not remove %s\n", home.c_str());
-    }
 }
+BENCHMARK(BM_ClientTimeToFirstFrame)
+    ->ArgName("window")
+    ->Arg(0)
+    ->Arg(1)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(20);
 
-// The client against LÖVE 11 on the same empty game, launched by turns so
-// that both meet the same load: LÖVE needs a display (run under xvfb-run
-// without one) and opens a window; the client runs off-screen. Counter
-// ratio: the client's mean time to its first frame over LÖVE's (target: at
-// most 0.5).
-void BM_ClientFirstFrameAgainstLove(benchmark::State& state)
+// The client against LÖVE, launched by turns (which goes first alternates)
+// so that both meet the same load. Counters: client_ms and love_ms (medians
+// of the runs), ratio (the median of each round's client time over LÖVE's,
+// with ratio_min and ratio_max; target: at most 0.5).
+static void BM_ClientFirstFrameAgainstLove(benchmark::State& state)
 {
-    if (!getenv("DISPLAY") || system("command -v love >/dev/null 2>&1") != 0) {
-        state.SkipWithError("needs love and a display (xvfb-run)");
+    const bool window = state.range(0) != 0;
+    if (system("command -v love >/dev/null 2>&1") != 0 || bench::VirtualDisplay::display().empty()) {
+        state.SkipWithError("needs love, and a display or Xvfb (bash tools/install-deps.sh bench)");
         return;
     }
-    char pattern[] = "/tmp/stage2d-bench-XXXXXX";
-    const char* made = mkdtemp(pattern);
-    std::string home = made ? made : "/tmp";
-    double client = 0;
-    double love = 0;
-    int runs = 0;
+    ScratchHome home;
+    std::vector<double> client;
+    std::vector<double> love;
+    std::vector<double> ratios;
     for (auto _ : state) {
-        for (int turn = 0; turn < 2; ++turn) {
-            // the one that goes first alternates
-            const bool isLove = (turn == 0) == (runs % 2 == 0);
-            Launch launch = launchOnce(home, isLove);
+        double times[2] = {0, 0};
+        bool ok = true;
+        for (int turn = 0; turn < 2 && ok; ++turn) {
+            const bool isLove = (turn == 0) == (ratios.size() % 2 == 0);
+            const Program program = isLove ? Program::Love : window ? Program::ClientWindow : Program::Client;
+            Launch launch = launchOnce(home.path(), program);
             if (!launch.ok) {
                 state.SkipWithError(isLove ? "love did not present a frame and exit cleanly"
                                            : "the client did not present a frame and exit cleanly");
+                ok = false;
                 break;
             }
-            (isLove ? love : client) += launch.firstFrameSeconds;
+            times[isLove ? 1 : 0] = launch.firstFrameSeconds;
         }
         state.SetIterationTime(0);
-        ++runs;
+        if (!ok) {
+            break;
+        }
+        client.push_back(times[0]);
+        love.push_back(times[1]);
+        ratios.push_back(times[0] / times[1]);
     }
-    if (runs > 0 && love > 0) {
-        state.counters["client_ms"] = client / runs * 1000.0;
-        state.counters["love_ms"] = love / runs * 1000.0;
-        state.counters["ratio"] = client / love;
-    }
-    std::string cleanup = "rm -rf '" + home + "'";
-    if (made && system(cleanup.c_str()) != 0) {
-        fprintf(stderr, "could not remove %s\n", home.c_str());
+    if (!ratios.empty()) {
+        state.counters["client_ms"] = bench::spreadOf(client).median * 1000.0;
+        state.counters["love_ms"] = bench::spreadOf(love).median * 1000.0;
+        bench::reportSpread(state, "ratio", ratios);
     }
 }
-
-} // namespace
-
-BENCHMARK(BM_ClientFirstFrameAgainstLove)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(10);
-BENCHMARK(BM_ClientTimeToFirstFrame)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(20);
+BENCHMARK(BM_ClientFirstFrameAgainstLove)
+    ->ArgName("window")
+    ->Arg(0)
+    ->Arg(1)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(15);

@@ -1,16 +1,25 @@
--- The smallest LÖVE game, as the client's minimal one: an empty frame. Once
--- the first frame is presented (the second update), it says so on standard
--- output, as the client's --verbose line does, and quits.
-local updates = 0
-
-function love.update()
-    updates = updates + 1
-    if updates == 2 then
+-- The smallest LÖVE game, as the client's minimal one: an empty frame. LÖVE's
+-- own loop for one pass (events, update, clear, draw, present), which then
+-- says so on standard output, as the client's --verbose line does, and
+-- quits: the line comes right after the present, without the default loop's
+-- sleep or a second update.
+function love.run()
+    if love.timer then
+        love.timer.step()
+    end
+    return function()
+        love.event.pump()
+        for name in love.event.poll() do
+            if name == "quit" then
+                return 0
+            end
+        end
+        local graphics = love.graphics
+        graphics.origin()
+        graphics.clear(graphics.getBackgroundColor())
+        graphics.present()
         io.write("first frame presented\n")
         io.flush()
-        love.event.quit()
+        return 0
     end
-end
-
-function love.draw()
 end

@@ -35,7 +35,12 @@
 // and glFinish, so the rasteriser's time is in it; a window's present hands
 // the frame to the context's own thread, which shows it once rasterised, and
 // takes the next frame only after the last one is read, so the frame time is
-// the rate at which frames reach the window). --no-driver replaces the
+// the rate at which frames reach the window: the throughput of a two-stage
+// pipeline, each frame shown up to one frame later than a synchronous
+// present would show it). --synchronous opens the window with retained
+// backing, which the pipeline does not take: each present then waits for
+// the frame to be rasterised and read into the window's image, as LÖVE's
+// does, so the frame time is also each frame's latency. --no-driver replaces the
 // clear and the draw calls with empty functions, so a frame is the CPU work
 // before the driver: the update, the scene walk, the quad building and the
 // copy into the vertex buffer. bench/bunnymark/bunnymark.py runs the
@@ -97,6 +102,8 @@ struct Options {
     int frames = 300;
     int warmup = 60;
     bool window = false;
+    // the window presents synchronously (retained backing: no pipeline)
+    bool synchronous = false;
     bool noDriver = false;
     // The raw programs' clear: "color", "depth" (colour and depth, as the
     // director clears) or "" for the variant's own.
@@ -292,7 +299,7 @@ public:
         EAGLView::setWindowRequested(options.window);
         EAGLView::setWindowTitle("stage2d bunnymark");
         m_pView = EAGLView::viewWithFrame(CCRect(0, 0, kWidth, kHeight), kEAGLColorFormatRGBA8,
-                                          GL_DEPTH24_STENCIL8_OES, false, nullptr, false, 0);
+                                          GL_DEPTH24_STENCIL8_OES, options.synchronous, nullptr, false, 0);
         if (options.window && !m_pView->hasWindow()) {
             fprintf(stderr, "no window could be opened\n");
             exit(1);
@@ -494,6 +501,7 @@ public:
             m_clearMask |= GL_DEPTH_BUFFER_BIT;
         }
         CCGLSurfaceFormat format; // RGBA8, depth 24, stencil 8, as the engine's view
+        format.retainedBacking = options.synchronous;
         m_pContext = options.window ? CCGLContextLinux::createWindow(kWidth, kHeight, "raw bunnymark", format, nullptr)
                                     : CCGLContextLinux::createHeadless(kWidth, kHeight, format, nullptr);
         if (!m_pContext) {
@@ -682,9 +690,9 @@ int usage(const char* program)
 {
     fprintf(stderr,
             "usage: %s [--renderer engine|self|lua|raw|rawfixed] [--sprites N] [--frames F] [--warmup W] [--window] "
-            "[--no-driver] [--clear color|depth] [--projection-2d] [--projection-3d] [--margin P]\n"
+            "[--synchronous] [--no-driver] [--clear color|depth] [--projection-2d] [--projection-3d] [--margin P]\n"
             "       %s --compare R1,R2,... [--blocks B] [--block-frames K] [--sprites N] [--warmup W] [--window] "
-            "[--clear color|depth] [--projection-2d] [--projection-3d] [--margin P]\n",
+            "[--synchronous] [--clear color|depth] [--projection-2d] [--projection-3d] [--margin P]\n",
             program,
             program);
     return 2;
@@ -717,11 +725,11 @@ void printResult(const Options& options, const std::string& name, const std::vec
     for (double t : times) {
         total += t;
     }
-    printf("renderer=%s window=%d no_driver=%d sprites=%d frames=%zu warmup=%d mean_ms=%.4f median_ms=%.4f "
-           "min_ms=%.4f p90_ms=%.4f\n",
-           name.c_str(), options.window ? 1 : 0, options.noDriver ? 1 : 0, options.sprites, times.size(),
-           options.warmup, total / static_cast<double>(times.size()), sorted[sorted.size() / 2], sorted.front(),
-           sorted[sorted.size() * 9 / 10]);
+    printf("renderer=%s window=%d synchronous=%d no_driver=%d sprites=%d frames=%zu warmup=%d mean_ms=%.4f "
+           "median_ms=%.4f min_ms=%.4f p90_ms=%.4f\n",
+           name.c_str(), options.window ? 1 : 0, options.synchronous ? 1 : 0, options.noDriver ? 1 : 0,
+           options.sprites, times.size(), options.warmup, total / static_cast<double>(times.size()),
+           sorted[sorted.size() / 2], sorted.front(), sorted[sorted.size() * 9 / 10]);
 }
 
 // The renderers take turns in blocks of frames, the order turning by one
@@ -809,6 +817,8 @@ int main(int argc, char** argv)
             options.warmup = atoi(argv[++i]);
         } else if (!strcmp(a, "--window")) {
             options.window = true;
+        } else if (!strcmp(a, "--synchronous")) {
+            options.synchronous = true;
         } else if (!strcmp(a, "--no-driver")) {
             options.noDriver = true;
         } else if (!strcmp(a, "--projection-2d")) {

@@ -65,7 +65,7 @@ function love.run()
             for i, t in ipairs(times) do sorted[i] = t; total = total + t end
             table.sort(sorted)
             print(string.format(
-                "renderer=love window=1 no_driver=0 sprites=%d frames=%d warmup=%d mean_ms=%.4f median_ms=%.4f min_ms=%.4f p90_ms=%.4f",
+                "renderer=love window=1 synchronous=1 no_driver=0 sprites=%d frames=%d warmup=%d mean_ms=%.4f median_ms=%.4f min_ms=%.4f p90_ms=%.4f",
                 n, frames, warmup, total / #times, sorted[math.floor(#sorted / 2) + 1], sorted[1],
                 sorted[math.floor(#sorted * 9 / 10) + 1]))
             io.stdout:flush()
