@@ -15,6 +15,7 @@
       that stop at the edges past the surface, so that the driver clips
       them.
   bunnymark.py window [--xvfb] [--counts 0,2000,4000,6000,8000] [--rounds 3]
+                      [--renderers engine,enginesync,love]
       frame time in an X11 window of the engine (with its default 3D
       projection and, as engine2d, the 2D one), the engine driven from Lua,
       the minimal raw program and LÖVE (when `love` is installed) at each
@@ -190,12 +191,16 @@ def fit(points):
     return my - b * mn, b
 
 
-def window(runner, counts, rounds, frames, warmup):
+def window(runner, counts, rounds, frames, warmup, only=None):
     renderers = ["engine", "enginesync", "engine2d", "lua", "raw"] + (["before"] if runner.before else [])
     if shutil.which("love"):
         renderers.append("love")
     else:
         print("(love is not installed: bash tools/install-deps.sh bench)")
+    if only:
+        renderers = [name for name in renderers if name in only]
+        if "engine" not in renderers:
+            sys.exit("window: --renderers must name engine, the one the others are compared with")
     print(f"## X11 window, 640 x 960, no vsync, {frames} frames after {warmup} of warm-up; "
           f"{rounds} rounds, the programs in alternating order at each count")
     print("(engine, engine2d, lua and raw present through a two-stage pipeline: their frame time is its "
@@ -225,15 +230,16 @@ def window(runner, counts, rounds, frames, warmup):
         result[name] = at60
         print(f"{name}: {at60:.0f} sprites at 60 fps; empty frame {empty:.3f} ms; "
               f"slope {b * 1000:.3f} ms per 1000 sprites")
+    labels = {"engine": "engine / LÖVE sprites at 60 fps (pipelined against synchronous)",
+              "enginesync": "engine with a synchronous present / LÖVE sprites at 60 fps (like with like)",
+              "engine2d": "engine with the 2D projection / LÖVE sprites at 60 fps",
+              "lua": "lua / LÖVE sprites at 60 fps"}
     if "love" in result:
-        print(f"engine / LÖVE sprites at 60 fps (pipelined against synchronous): "
-              f"{result['engine'] / result['love']:.3f}")
-        print(f"engine with a synchronous present / LÖVE sprites at 60 fps (like with like): "
-              f"{result['enginesync'] / result['love']:.3f}")
-        print(f"engine with the 2D projection / LÖVE sprites at 60 fps: {result['engine2d'] / result['love']:.3f}")
-        print(f"lua / LÖVE sprites at 60 fps: {result['lua'] / result['love']:.3f}")
+        for name, label in labels.items():
+            if name in result:
+                print(f"{label}: {result[name] / result['love']:.3f}")
     if "love" in renderers:
-        for name in ("engine", "enginesync", "lua"):
+        for name in (n for n in ("engine", "enginesync", "lua") if n in renderers):
             print(f"{name} / LÖVE frame time (median of the rounds' ratios, spread): " + ", ".join(
                 f"{n}: {statistics.median(a / b for a, b in zip(table[name][n], table['love'][n])):.3f} "
                 f"({spread([a / b for a, b in zip(table[name][n], table['love'][n])])})"
@@ -368,6 +374,8 @@ def main():
     parser.add_argument("--frames", type=int, default=200)
     parser.add_argument("--warmup", type=int, default=60)
     parser.add_argument("--xvfb", action="store_true")
+    parser.add_argument("--renderers", help="window: only these (comma-separated, engine among them), say "
+                                            "engine,enginesync,love")
     parser.add_argument("--before", metavar="BUILD",
                         help="window: also the engine of another build (say, of main), as `before`")
     parser.add_argument("--nice", type=int, default=0,
@@ -378,6 +386,7 @@ def main():
     if args.before:
         runner.before = os.path.join(args.before, "bench", "bunnymark")
     sprites = [int(s) for s in args.sprites.split(",")]
+    only = args.renderers.split(",") if args.renderers else None
     counts = [int(s) for s in args.counts.split(",")]
     print(f"load average before: {os.getloadavg()[0]:.2f} on {os.cpu_count()} cores")
     if args.what in ("headless", "all"):
@@ -390,9 +399,9 @@ def main():
         if args.xvfb:
             with Xvfb(runner.nice) as x:
                 runner.env["DISPLAY"] = x.display
-                window(runner, counts, args.rounds or 3, args.frames, args.warmup)
+                window(runner, counts, args.rounds or 3, args.frames, args.warmup, only)
         elif os.environ.get("DISPLAY"):
-            window(runner, counts, args.rounds or 3, args.frames, args.warmup)
+            window(runner, counts, args.rounds or 3, args.frames, args.warmup, only)
         else:
             print("## window: no DISPLAY (use --xvfb)")
     print(f"load average after: {os.getloadavg()[0]:.2f}")
