@@ -62,30 +62,27 @@ int CCFileUtils_getFileSize(CCFileUtils* utils, const std::string& name)
 }
 
 // Scripts may delete only inside the writable folder: the name, resolved
-// (".." and links included), must lead strictly inside it. The resolved path
-// is what gets removed, so a link is removed as itself, never followed.
-static bool removalTarget(CCFileUtils* utils, const std::string& path, const char* what, std::string* target)
+// (".." and links included), must lead strictly inside it. A link is removed
+// as itself, never followed, and the removal itself follows no link (see
+// ccRemoveInsideFolder), so swapping a folder for a link meanwhile cannot
+// take it outside.
+static CCRemoveResult removeInsideWritable(CCFileUtils* utils, const std::string& path, const char* what, bool tree)
 {
     if (!utils) {
         utils = CCFileUtils::sharedFileUtils();
     }
     const std::string writable = utils->getWritablePath();
-    if (ccResolveInsideFolder(path, writable, target)) {
-        return true;
+    const CCRemoveResult result = ccRemoveInsideFolder(path, writable, tree);
+    if (result == kCCRemoveRefused) {
+        CCLog("%s: refused to remove \"%s\": not inside the writable folder %s", what, path.c_str(),
+              writable.c_str());
     }
-    CCLog("%s: refused to remove \"%s\": not inside the writable folder %s", what, path.c_str(), writable.c_str());
-    return false;
+    return result;
 }
 
 bool CCFileUtils_removeFile(CCFileUtils* utils, const std::string& name)
 {
-    std::string target;
-    if (!removalTarget(utils, resolve(utils, name), "removeFile", &target)) {
-        return false;
-    }
-    boost::system::error_code ec;
-    bool removed = fs::remove(target, ec);
-    return !ec && removed;
+    return removeInsideWritable(utils, resolve(utils, name), "removeFile", false) == kCCRemoved;
 }
 
 bool CCFileUtils_renameFile(CCFileUtils* utils, const std::string& from, const std::string& to)
@@ -97,13 +94,8 @@ bool CCFileUtils_renameFile(CCFileUtils* utils, const std::string& from, const s
 
 bool CCFileUtils_removeDirectory(CCFileUtils* utils, const std::string& path)
 {
-    std::string target;
-    if (!removalTarget(utils, path, "removeDirectory", &target)) {
-        return false;
-    }
-    boost::system::error_code ec;
-    fs::remove_all(target, ec);
-    return !ec;
+    const CCRemoveResult result = removeInsideWritable(utils, path, "removeDirectory", true);
+    return result == kCCRemoved || result == kCCRemoveMissing;
 }
 
 bool CCFileUtils_createDirectory(CCFileUtils* utils, const std::string& path)
