@@ -158,7 +158,8 @@ BENCHMARK(BM_ClientTimeToFirstFrame)
 // The client against LÖVE, launched by turns (which goes first alternates)
 // so that both meet the same load. Counters: client_ms and love_ms (medians
 // of the runs), ratio (the median of each round's client time over LÖVE's,
-// with ratio_min and ratio_max; target: at most 0.5).
+// with ratio_min and ratio_max; the target of at most 0.5 was set on the
+// off-screen start, window:0).
 static void BM_ClientFirstFrameAgainstLove(benchmark::State& state)
 {
     const bool window = state.range(0) != 0;
