@@ -35,17 +35,52 @@ static void clearEntry(lua_State* L, const char* name, int id)
     lua_pop(L, 1);
 }
 
-// The reference count table; made when a state never opened the id tables.
-static void pushReferenceTable(lua_State* L)
+#define TOLUA_WEAK_KEYS "toluafix_weak_keys"
+
+// Gives the table at the top weak keys (one metatable for all such tables).
+static void setWeakKeys(lua_State* L)
 {
-    pushRegistryTable(L, TOLUA_REFID_SCRIPT_REFERENCES);
+    pushRegistryTable(L, TOLUA_WEAK_KEYS);
     if (!lua_istable(L, -1)) {
         lua_pop(L, 1);
         lua_newtable(L);
-        lua_pushstring(L, TOLUA_REFID_SCRIPT_REFERENCES);
+        lua_pushliteral(L, "k");
+        lua_setfield(L, -2, "__mode");
+        lua_pushstring(L, TOLUA_WEAK_KEYS);
         lua_pushvalue(L, -2);
         lua_rawset(L, LUA_REGISTRYINDEX);
     }
+    lua_setmetatable(L, -2);
+}
+
+// Stores a new table (with weak keys when asked) in the registry under
+// `name`, leaving it on the stack.
+static void makeRegistryTable(lua_State* L, const char* name, bool weakKeys)
+{
+    lua_newtable(L);
+    if (weakKeys) {
+        setWeakKeys(L);
+    }
+    lua_pushstring(L, name);
+    lua_pushvalue(L, -2);
+    lua_rawset(L, LUA_REGISTRYINDEX);
+}
+
+// Pushes the registry table `name`; made when the state has none yet (one
+// that never opened the id tables).
+static void pushOwnTable(lua_State* L, const char* name, bool weakKeys = false)
+{
+    pushRegistryTable(L, name);
+    if (!lua_istable(L, -1)) {
+        lua_pop(L, 1);
+        makeRegistryTable(L, name, weakKeys);
+    }
+}
+
+// The reference count table.
+static void pushReferenceTable(lua_State* L)
+{
+    pushOwnTable(L, TOLUA_REFID_SCRIPT_REFERENCES);
 }
 
 // tolua.inherit and tolua.setpeer of the tolua++ runtime use their
@@ -140,18 +175,6 @@ static unsigned char* inlineOwnedFlag(lua_State* L, int lo)
     return static_cast<unsigned char*>(lua_touserdata(L, lo)) + lua_objlen(L, lo) - 1;
 }
 
-// Whether `ptr` points into the value held inline by the userdata at `lo`.
-static bool insideInline(lua_State* L, int lo, const void* ptr)
-{
-    if (!toluafix_is_inline(L, lo)) {
-        return false;
-    }
-    const char* start = static_cast<const char*>(lua_touserdata(L, lo)) + kInlineOffset;
-    const char* end = start + (lua_objlen(L, lo) - kInlineOffset - 1);
-    const char* p = static_cast<const char*>(ptr);
-    return p >= start && p < end;
-}
-
 // Whether tolua++ was told of the type (a user type name of the state).
 static bool isKnownType(lua_State* L, const char* type)
 {
@@ -165,14 +188,7 @@ static bool isKnownType(lua_State* L, const char* type)
 
 void toluafix_register_cast(lua_State* L, const char* type, const toluafix_cast_entry* entry)
 {
-    pushRegistryTable(L, TOLUA_CAST_ENTRIES);
-    if (!lua_istable(L, -1)) {
-        lua_pop(L, 1);
-        lua_newtable(L);
-        lua_pushstring(L, TOLUA_CAST_ENTRIES);
-        lua_pushvalue(L, -2);
-        lua_rawset(L, LUA_REGISTRYINDEX);
-    }
+    pushOwnTable(L, TOLUA_CAST_ENTRIES);
     lua_pushstring(L, type);
     lua_pushlightuserdata(L, const_cast<toluafix_cast_entry*>(entry));
     lua_rawset(L, -3);
@@ -284,33 +300,137 @@ static int checkedCast(lua_State* L)
     return 1;
 }
 
-TOLUA_API void toluafix_mark_borrowed(lua_State* L, int lo)
+static int absoluteIndex(lua_State* L, int index)
+{
+    return index < 0 && index > LUA_REGISTRYINDEX ? lua_gettop(L) + index + 1 : index;
+}
+
+// Parts: the script values read out of an owner, emptied with it. The
+// owner is an engine object's script id, or the script value they were read
+// out of; parts[owner] is the set of their userdata (weak keys, so a part no
+// script holds goes, and so does a set whose owner value went).
+static void recordPart(lua_State* L, int owner, int part)
+{
+    pushOwnTable(L, TOLUA_REFID_PART_MAPPING, true);
+    lua_pushvalue(L, owner);
+    lua_rawget(L, -2);
+    if (!lua_istable(L, -1)) {
+        lua_pop(L, 1);
+        lua_newtable(L);
+        setWeakKeys(L);
+        lua_pushvalue(L, owner);
+        lua_pushvalue(L, -2);
+        lua_rawset(L, -4);
+    }
+    lua_pushvalue(L, part);
+    lua_pushboolean(L, 1);
+    lua_rawset(L, -3);
+    lua_pop(L, 2);
+}
+
+// Empties the userdata at `lo` (an absolute index) and drops it from the box
+// of its class tree, so the pointer it held is pushed anew next time.
+static void emptyUserdata(lua_State* L, int lo)
+{
+    void** box = static_cast<void**>(lua_touserdata(L, lo));
+    if (!box || !*box) {
+        return;
+    }
+    void* ptr = *box;
+    *box = nullptr;
+    if (!lua_getmetatable(L, lo)) {
+        return;
+    }
+    lua_pushliteral(L, "tolua_ubox");
+    lua_rawget(L, -2);
+    if (!lua_istable(L, -1)) {
+        lua_pop(L, 1);
+        pushRegistryTable(L, "tolua_ubox");
+    }
+    if (lua_istable(L, -1)) {
+        lua_pushlightuserdata(L, ptr);
+        lua_rawget(L, -2);
+        const bool boxed = lua_rawequal(L, -1, lo);
+        lua_pop(L, 1);
+        if (boxed) {
+            lua_pushlightuserdata(L, ptr);
+            lua_pushnil(L);
+            lua_rawset(L, -3);
+        }
+    }
+    lua_pop(L, 2);
+}
+
+// Empties the parts of the owner at `owner` (an absolute index) and forgets them.
+static void removeParts(lua_State* L, int owner)
+{
+    pushRegistryTable(L, TOLUA_REFID_PART_MAPPING);
+    if (!lua_istable(L, -1)) {
+        lua_pop(L, 1);
+        return;
+    }
+    lua_pushvalue(L, owner);
+    lua_rawget(L, -2);
+    if (lua_istable(L, -1)) {
+        lua_pushnil(L);
+        while (lua_next(L, -2) != 0) {
+            lua_pop(L, 1);
+            emptyUserdata(L, lua_gettop(L));
+        }
+        lua_pushvalue(L, owner);
+        lua_pushnil(L);
+        lua_rawset(L, -4);
+    }
+    lua_pop(L, 2);
+}
+
+TOLUA_API void toluafix_empty_parts(lua_State* L, int lo)
+{
+    if (lua_type(L, lo) == LUA_TUSERDATA) {
+        removeParts(L, absoluteIndex(L, lo));
+    }
+}
+
+TOLUA_API void toluafix_mark_borrowed(lua_State* L, int lo, int owner)
 {
     if (lua_type(L, lo) != LUA_TUSERDATA) {
         return;
     }
-    lo = lo < 0 ? lua_gettop(L) + lo + 1 : lo;
-    lua_pushstring(L, TOLUA_BORROWED_VALUES);
-    lua_rawget(L, LUA_REGISTRYINDEX);
-    if (lua_istable(L, -1)) {
-        // a part of a value held inline by the call's first argument keeps
-        // that value alive, as its memory is the owner's; so does a part of
-        // such a part
-        bool anchored = false;
-        if (lo != 1 && lua_type(L, 1) == LUA_TUSERDATA) {
-            lua_pushvalue(L, 1);
-            lua_rawget(L, -2);
-            anchored = lua_type(L, -1) == LUA_TUSERDATA ||
-                       insideInline(L, 1, *static_cast<void**>(lua_touserdata(L, lo)));
+    lo = absoluteIndex(L, lo);
+    owner = owner ? absoluteIndex(L, owner) : 0;
+    pushOwnTable(L, TOLUA_BORROWED_VALUES, true);
+    const int borrowed = lua_gettop(L);
+    bool rooted = false;
+    if (owner && lua_type(L, owner) == LUA_TUSERDATA) {
+        // the owner's own owner when that is a part too: an engine object's
+        // id, or the script value at the root
+        lua_pushvalue(L, owner);
+        lua_rawget(L, borrowed);
+        if (lua_type(L, -1) != LUA_TNUMBER && lua_type(L, -1) != LUA_TUSERDATA) {
+            lua_pop(L, 1);
+            lua_pushvalue(L, owner);
+        }
+        // a value of the same class tree at its owner's address is its owner
+        rooted = !lua_rawequal(L, -1, lo);
+        if (rooted) {
+            recordPart(L, lua_gettop(L), lo);
+            lua_pushvalue(L, lo);
+            lua_insert(L, -2);
+            lua_rawset(L, borrowed); // the mark holds a root value alive
+        } else {
             lua_pop(L, 1);
         }
+    }
+    if (!rooted) {
         lua_pushvalue(L, lo);
-        if (anchored) {
-            lua_pushvalue(L, 1);
-        } else {
+        lua_rawget(L, borrowed);
+        const bool marked = !lua_isnil(L, -1);
+        lua_pop(L, 1);
+        if (!marked) {
+            lua_pushvalue(L, lo);
             lua_pushboolean(L, 1);
+            lua_rawset(L, borrowed);
         }
-        lua_rawset(L, -3);
     }
     lua_pop(L, 1);
 }
@@ -385,17 +505,13 @@ TOLUA_API void toluafix_open(lua_State* L)
     const char* names[] = {TOLUA_REFID_PTR_MAPPING, TOLUA_REFID_TYPE_MAPPING, TOLUA_REFID_OBJECT_MAPPING,
                            TOLUA_REFID_FUNCTION_MAPPING, TOLUA_REFID_SCRIPT_REFERENCES};
     for (const char* name : names) {
-        lua_pushstring(L, name);
-        lua_newtable(L);
-        lua_rawset(L, LUA_REGISTRYINDEX);
+        makeRegistryTable(L, name, false);
+        lua_pop(L, 1);
     }
-    lua_pushstring(L, TOLUA_BORROWED_VALUES);
-    lua_newtable(L);
-    lua_newtable(L);
-    lua_pushstring(L, "k");
-    lua_setfield(L, -2, "__mode");
-    lua_setmetatable(L, -2);
-    lua_rawset(L, LUA_REGISTRYINDEX);
+    for (const char* name : {TOLUA_REFID_PART_MAPPING, TOLUA_BORROWED_VALUES}) {
+        makeRegistryTable(L, name, true);
+        lua_pop(L, 1);
+    }
     wrapToluaFunction(L, "inherit", checkedInherit);
     wrapToluaFunction(L, "setpeer", checkedSetpeer);
     wrapToluaFunction(L, "takeownership", checkedTakeownership);
@@ -467,10 +583,13 @@ TOLUA_API int toluafix_clear_boxed(lua_State* L, void* ptr, const char* type)
         lua_pushlightuserdata(L, ptr);
         lua_rawget(L, -2);
         if (lua_type(L, -1) == LUA_TUSERDATA) {
-            *static_cast<void**>(lua_touserdata(L, -1)) = nullptr;
+            // drop the entry first: the userdata may be of another tree's class
             lua_pushlightuserdata(L, ptr);
             lua_pushnil(L);
             lua_rawset(L, -4);
+            const int value = lua_gettop(L);
+            emptyUserdata(L, value);
+            removeParts(L, value);
             result = 0;
         } else if (!lua_isnil(L, -1)) {
             result = -1;
@@ -498,57 +617,17 @@ TOLUA_API int toluafix_pushusertype_ccobject_part(lua_State* L, int refid, int* 
     }
     lua_pop(L, 1);
 
-    // parts[id][part] = type
-    pushRegistryTable(L, TOLUA_REFID_PART_MAPPING);
-    if (!lua_istable(L, -1)) {
-        lua_pop(L, 1);
-        lua_pushstring(L, TOLUA_REFID_PART_MAPPING);
-        lua_newtable(L);
-        lua_rawset(L, LUA_REGISTRYINDEX);
-        pushRegistryTable(L, TOLUA_REFID_PART_MAPPING);
-    }
+    tolua_pushusertype(L, part, type);
+    const int value = lua_gettop(L);
     lua_pushinteger(L, *p_refid);
-    lua_rawget(L, -2);
-    if (!lua_istable(L, -1)) {
-        lua_pop(L, 1);
-        lua_newtable(L);
-        lua_pushinteger(L, *p_refid);
-        lua_pushvalue(L, -2);
-        lua_rawset(L, -4);
-    }
-    lua_pushlightuserdata(L, part);
-    lua_pushstring(L, type);
+    recordPart(L, value + 1, value);
+    // borrowed; a value read out of it is a part of the object too
+    pushOwnTable(L, TOLUA_BORROWED_VALUES, true);
+    lua_pushvalue(L, value);
+    lua_pushvalue(L, value + 1);
     lua_rawset(L, -3);
     lua_pop(L, 2);
-
-    tolua_pushusertype(L, part, type);
     return 0;
-}
-
-// Empties the userdata of every part recorded under the id.
-static void removeParts(lua_State* L, int refid)
-{
-    pushRegistryTable(L, TOLUA_REFID_PART_MAPPING);
-    if (!lua_istable(L, -1)) {
-        lua_pop(L, 1);
-        return;
-    }
-    lua_pushinteger(L, refid);
-    lua_rawget(L, -2);
-    if (lua_istable(L, -1)) {
-        lua_pushnil(L);
-        while (lua_next(L, -2) != 0) {
-            if (lua_islightuserdata(L, -2) && lua_isstring(L, -1)) {
-                toluafix_clear_boxed(L, lua_touserdata(L, -2), lua_tostring(L, -1));
-            }
-            lua_pop(L, 1);
-        }
-    }
-    lua_pop(L, 1);
-    lua_pushinteger(L, refid);
-    lua_pushnil(L);
-    lua_rawset(L, -3);
-    lua_pop(L, 1);
 }
 
 TOLUA_API void toluafix_ref_ccobject_by_refid(lua_State* L, int refid, int lo)
@@ -582,7 +661,9 @@ TOLUA_API int toluafix_remove_ccobject_by_refid(lua_State* L, int refid)
     lua_pushnil(L);
     lua_rawset(L, -3);
     lua_pop(L, 1);
-    removeParts(L, refid);
+    lua_pushinteger(L, refid);
+    removeParts(L, lua_gettop(L));
+    lua_pop(L, 1);
 
     pushEntry(L, TOLUA_REFID_PTR_MAPPING, refid);
     if (lua_isnil(L, -1)) {

@@ -51,8 +51,18 @@ TOLUA_API void toluafix_open(lua_State* L);
 // getter returns) point into memory the owner frees: such a script value is
 // marked, and delete and tolua.takeownership refuse it. Weak, so a mark goes
 // with its script value.
-TOLUA_API void toluafix_mark_borrowed(lua_State* L, int lo);
+//
+// `owner` is the stack index of the script value it was read out of (0:
+// none, native storage). Read out of a part of an engine object, the value
+// is a part of that object too (it empties when the object dies); read out
+// of any other script value, it keeps that value alive and empties when
+// that value is deleted or emptied (toluafix_empty_parts).
+TOLUA_API void toluafix_mark_borrowed(lua_State* L, int lo, int owner);
 TOLUA_API int toluafix_is_borrowed(lua_State* L, int lo);
+
+// Empties every value read out of the script value at `lo` (see
+// toluafix_mark_borrowed): for a value that is deleted or handed over.
+TOLUA_API void toluafix_empty_parts(lua_State* L, int lo);
 
 // True when the value at `index` is the metatable of the registered class
 // `base` or of a class derived from it (tolua++'s table of bases).
@@ -64,17 +74,19 @@ TOLUA_API int toluafix_metatable_is_a(lua_State* L, int index, const char* base)
 // a null object or id slot, or a type the state does not know; else 0.
 TOLUA_API int toluafix_pushusertype_ccobject(lua_State* L, int refid, int* p_refid, void* ptr, const char* type);
 
-// Pushes `part`, an interface inside the engine object `object` (a second
-// base), as a userdata of `type`; the object is recorded as for the tracked
-// push (under "CCObject" when it is new to this state), and its death empties
-// the part's userdata too. Nil and -1 for a null object or part.
+// Pushes `part`, storage inside the engine object `object` (an interface it
+// implements as a second base, a value it holds), as a userdata of `type`,
+// marked as borrowed; the object is recorded as for the tracked push (under
+// "CCObject" when it is new to this state), and its death empties the
+// part's userdata too. Nil and -1 for a null object or part.
 TOLUA_API int toluafix_pushusertype_ccobject_part(lua_State* L, int refid, int* p_refid, void* object, void* part,
                                                   const char* type);
 
 // Empties the userdata `ptr` was pushed as under `type` (the box of the
-// type's class tree, else the global one) and forgets it: for values pushed
-// without id whose native object is gone. The stack is unchanged. 0 when a
-// userdata was emptied, -3 when there was none, -1 for a broken entry.
+// type's class tree, else the global one) and forgets it, with the values
+// read out of it: for values pushed without id whose native object is gone.
+// The stack is unchanged. 0 when a userdata was emptied, -3 when there was
+// none, -1 for a broken entry.
 TOLUA_API int toluafix_clear_boxed(lua_State* L, void* ptr, const char* type);
 
 // Keeps the value at `lo` alive under the script id (the stack is unchanged).
