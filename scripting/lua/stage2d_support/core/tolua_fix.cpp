@@ -828,6 +828,24 @@ static void rememberClass(lua_State* L, toluafix_type* type)
     type->classes[0] = lua_topointer(L, -1);
 }
 
+// Pushes the set of classes (metatables) that passed a check for the type in
+// this state. The registry keeps it under the address of the type's
+// remembered classes (the type's own address keys its metatable), apart
+// from the class tables, which scripts walk.
+static void pushPassedClasses(lua_State* L, toluafix_type* type)
+{
+    void* key = type->classes;
+    lua_pushlightuserdata(L, key);
+    lua_rawget(L, LUA_REGISTRYINDEX);
+    if (!lua_istable(L, -1)) {
+        lua_pop(L, 1);
+        lua_newtable(L);
+        lua_pushlightuserdata(L, key);
+        lua_pushvalue(L, -2);
+        lua_rawset(L, LUA_REGISTRYINDEX);
+    }
+}
+
 TOLUA_API int toluafix_check_usertype(lua_State* L, int lo, toluafix_type* type, int def, tolua_Error* err)
 {
     switch (lua_type(L, lo)) {
@@ -850,22 +868,23 @@ TOLUA_API int toluafix_check_usertype(lua_State* L, int lo, toluafix_type* type,
     if (!lua_getmetatable(L, lo)) {
         return tolua_isusertype(L, lo, type->name, def, err);
     }
-    void* key = const_cast<toluafix_type*>(type);
-    lua_pushlightuserdata(L, key);
+    pushPassedClasses(L, type);
+    lua_pushvalue(L, -2);
     lua_rawget(L, -2);
     bool known = lua_toboolean(L, -1);
     lua_pop(L, 1);
     if (!known) {
         if (!tolua_isusertype(L, lo, type->name, def, err)) {
-            lua_pop(L, 1);
+            lua_pop(L, 2);
             return 0;
         }
-        // only a class the runtime knows passes, so the entry goes into a
-        // table that lives as long as the state
-        lua_pushlightuserdata(L, key);
+        // only a class the runtime knows passes, and class metatables live
+        // as long as the state
+        lua_pushvalue(L, -2);
         lua_pushboolean(L, 1);
         lua_rawset(L, -3);
     }
+    lua_pop(L, 1);
     rememberClass(L, type);
     lua_pop(L, 1);
     return 1;
@@ -925,15 +944,12 @@ static bool plainName(lua_State* L)
 
 // upvalue 1: tolua++'s index handler, 2: the names of every class's field
 // getters (".get") when the class or one of its bases has field getters,
-// else nil, 3: the methods of the class found in its bases, by name, giving
-// the base's metatable. Each class has its own handler; all are made anew
-// by toluafix_install_fast_index whenever a library opens.
+// else nil. Each class has its own handler; all are made anew by
+// toluafix_install_fast_index whenever a library opens.
 //
-// A method found in a base is read from that base again on each lookup, so
-// a method replaced or taken away there is seen. Scripts cannot give a
-// derived class table a new name (tolua++ refuses such an assignment), so
-// a class in between gains none after the first lookup; a rawset into one
-// would go unseen.
+// Nothing found is remembered: each lookup walks the class's metatables as
+// tolua++ does, so a name put into or taken out of any class on the way
+// (rawset) is seen at once.
 static int fastIndex(lua_State* L)
 {
     // a peer table (tolua.setpeer) or a key that is no plain name: tolua++
@@ -950,17 +966,6 @@ static int fastIndex(lua_State* L)
                 lua_settop(L, 2);
                 goto theirs;
             }
-            // then a base remembered for the name
-            lua_pushvalue(L, 2);
-            lua_rawget(L, lua_upvalueindex(3));
-            if (lua_istable(L, -1)) {
-                lua_pushvalue(L, 2);
-                lua_rawget(L, -2);
-                if (lua_isfunction(L, -1)) {
-                    return 1;
-                }
-            }
-            lua_settop(L, 5);
             // a field getter of that name on the way: tolua++ calls it.
             // Otherwise only the plain lookups along the bases remain.
             bool field = false;
@@ -977,15 +982,9 @@ static int fastIndex(lua_State* L)
                 while (++bases <= 7 && lua_getmetatable(L, -2)) {
                     lua_pushvalue(L, 2);
                     lua_rawget(L, -2);
-                    if (lua_type(L, -1) == LUA_TNIL) {
-                        continue;
+                    if (lua_type(L, -1) != LUA_TNIL) {
+                        return 1;
                     }
-                    if (lua_isfunction(L, -1) && lua_checkstack(L, 2)) {
-                        lua_pushvalue(L, 2);
-                        lua_pushvalue(L, -3);
-                        lua_rawset(L, lua_upvalueindex(3));
-                    }
-                    return 1;
                 }
             }
         }
@@ -1095,8 +1094,7 @@ TOLUA_API void toluafix_install_fast_index(lua_State* L)
                 } else {
                     lua_pushnil(L);
                 }
-                lua_newtable(L);
-                lua_pushcclosure(L, fastIndex, 3);
+                lua_pushcclosure(L, fastIndex, 2);
                 lua_setfield(L, -2, "__index");
             }
         }

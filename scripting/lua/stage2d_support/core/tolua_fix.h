@@ -22,10 +22,10 @@
 #define TOLUA_BORROWED_VALUES "toluafix_borrowed_values"
 
 // A type name the bindings check or push on hot paths. Its address keys
-// two caches in a state, so those paths hash no strings: the registry maps
-// it to the type's metatable, and a class metatable maps it to true once
-// that class has passed a check for the type (a class's bases never
-// change). Defined once per name with static storage.
+// two caches in a state's registry, so those paths hash no strings: its
+// own address maps to the type's metatable, the address of `classes` to the
+// set of classes (metatables) that have passed a check for the type (a
+// class's bases never change). Defined once per name with static storage.
 //
 // The last classes that passed a check are also remembered here, by their
 // metatables' addresses, for one state at a time: a check of a value of one
