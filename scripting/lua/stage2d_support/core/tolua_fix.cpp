@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <iterator>
 #include <string>
+#include <vector>
 
 // One counter for the whole process: an id is never given out twice, also
 // across Lua states.
@@ -936,52 +937,60 @@ TOLUA_API void toluafix_values_inline(lua_State* L, const char* type)
 
 // Whether a found key may be returned without tolua++: it treats names that
 // read as numbers as indexes.
-static bool plainName(lua_State* L)
+static bool plainName(const char* name)
 {
-    const char c = *lua_tostring(L, 2);
+    const char c = *name;
     return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_';
 }
 
-// upvalue 1: tolua++'s index handler, 2: the names of every class's field
-// getters (".get") when the class or one of its bases has field getters,
-// else nil. Each class has its own handler; all are made anew by
+// Whether `name` (an interned string's text) is one of the field-getter
+// names in upvalue 2: the addresses of the ".get" keys of the class and its
+// bases (a null-ended array), or nil when there are none. Lua 5.1 interns
+// every string, so one of those names is at one of those addresses; an
+// address a collected name left behind only sends a lookup to tolua++.
+static bool fieldName(lua_State* L, const char* name)
+{
+    const char* const* names = static_cast<const char* const*>(lua_touserdata(L, lua_upvalueindex(2)));
+    for (; names && *names; ++names) {
+        if (*names == name) {
+            return true;
+        }
+    }
+    return false;
+}
+
+// The bases a lookup walks without tolua++; a deeper tree goes to tolua++.
+static const int kFastIndexBases = 15;
+
+// upvalue 1: tolua++'s index handler, 2: the class's field-getter names
+// (see fieldName), 3: the class's metatable, 4 on: its bases' metatables,
+// nearest first (a class's bases are fixed when it is registered). Each
+// class has its own handler; all are made anew by
 // toluafix_install_fast_index whenever a library opens.
 //
-// Nothing found is remembered: each lookup walks the class's metatables as
-// tolua++ does, so a name put into or taken out of any class on the way
+// Nothing found is remembered: each lookup reads the class and its bases
+// as tolua++ does, so a name put into or taken out of any class on the way
 // (rawset) is seen at once.
 static int fastIndex(lua_State* L)
 {
     // a peer table (tolua.setpeer) or a key that is no plain name: tolua++
     if (lua_type(L, 1) == LUA_TUSERDATA && lua_type(L, 2) == LUA_TSTRING) {
+        const char* name = lua_tostring(L, 2);
         lua_getfenv(L, 1);
-        if (lua_rawequal(L, -1, LUA_REGISTRYINDEX) && lua_getmetatable(L, 1)) {
-            // stack: obj key env mt; the class's own table first
+        if (plainName(name) && lua_rawequal(L, -1, LUA_REGISTRYINDEX)) {
+            // stack: obj key env; the class's own table first
             lua_pushvalue(L, 2);
-            lua_rawget(L, -2);
+            lua_rawget(L, lua_upvalueindex(3));
             if (lua_type(L, -1) != LUA_TNIL) {
-                if (plainName(L)) {
-                    return 1;
-                }
-                lua_settop(L, 2);
-                goto theirs;
+                return 1;
             }
             // a field getter of that name on the way: tolua++ calls it.
-            // Otherwise only the plain lookups along the bases remain.
-            bool field = false;
-            if (lua_type(L, lua_upvalueindex(2)) == LUA_TTABLE) {
-                lua_pushvalue(L, 2);
-                lua_rawget(L, lua_upvalueindex(2));
-                field = lua_type(L, -1) != LUA_TNIL;
-                lua_pop(L, 1);
-            }
-            if (!field && plainName(L)) {
-                // stack: obj key env mt nil; two more slots a base, within
-                // the 20 a C function may use (deeper trees go to tolua++)
-                int bases = 0;
-                while (++bases <= 7 && lua_getmetatable(L, -2)) {
+            // Otherwise only the plain lookups along the bases remain, each
+            // leaving one slot (within the 20 a C function may use).
+            if (!fieldName(L, name)) {
+                for (int base = 4; base < 4 + kFastIndexBases && lua_istable(L, lua_upvalueindex(base)); ++base) {
                     lua_pushvalue(L, 2);
-                    lua_rawget(L, -2);
+                    lua_rawget(L, lua_upvalueindex(base));
                     if (lua_type(L, -1) != LUA_TNIL) {
                         return 1;
                     }
@@ -990,61 +999,48 @@ static int fastIndex(lua_State* L)
         }
         lua_settop(L, 2);
     }
-theirs:
     lua_pushvalue(L, lua_upvalueindex(1));
     lua_insert(L, 1);
     lua_call(L, lua_gettop(L) - 1, 1);
     return 1;
 }
 
-// Adds the keys of every class's ".get" table to the set at the top.
-static void collectFieldNames(lua_State* L)
+// Pushes the field-getter names of the class whose metatable is at the top
+// and of its bases (see fieldName), or nil when there are none, then the
+// metatables of its bases, nearest first; answers how many bases it pushed.
+static int pushFieldNamesAndBases(lua_State* L)
 {
-    lua_pushnil(L);
-    while (lua_next(L, LUA_REGISTRYINDEX) != 0) {
-        if (lua_type(L, -2) == LUA_TSTRING && lua_istable(L, -1)) {
-            lua_pushliteral(L, ".get");
-            lua_rawget(L, -2);
-            if (lua_istable(L, -1)) {
-                lua_pushnil(L);
-                while (lua_next(L, -2) != 0) {
-                    lua_pop(L, 1);
-                    lua_pushvalue(L, -1);
-                    lua_pushboolean(L, 1);
-                    lua_rawset(L, -7);
-                }
-            }
-            lua_pop(L, 1);
-        }
-        lua_pop(L, 1);
-    }
-}
-
-// Whether the class metatable at the top or one of its bases has field
-// getters (a ".get" table with an entry).
-static bool hasFields(lua_State* L)
-{
-    lua_pushvalue(L, -1);
-    bool fields = false;
+    std::vector<const char*> names;
+    const int mt = lua_gettop(L);
+    lua_pushnil(L); // the names' place
+    int bases = 0;
     // the bases of a class are a short chain; a cycle made by a script ends
-    for (int depth = 0; !fields && depth < 64; ++depth) {
+    for (int level = mt;; level = lua_gettop(L)) {
+        lua_checkstack(L, 4);
         lua_pushliteral(L, ".get");
-        lua_rawget(L, -2);
+        lua_rawget(L, level);
         if (lua_istable(L, -1)) {
             lua_pushnil(L);
-            if (lua_next(L, -2) != 0) {
-                lua_pop(L, 2);
-                fields = true;
+            while (lua_next(L, -2) != 0) {
+                lua_pop(L, 1);
+                if (lua_type(L, -1) == LUA_TSTRING) {
+                    names.push_back(lua_tostring(L, -1));
+                }
             }
         }
         lua_pop(L, 1);
-        if (!lua_getmetatable(L, -1)) {
+        if (bases == kFastIndexBases || !lua_getmetatable(L, level)) {
             break;
         }
-        lua_remove(L, -2);
+        ++bases;
     }
-    lua_pop(L, 1);
-    return fields;
+    if (!names.empty()) {
+        names.push_back(nullptr);
+        void* block = lua_newuserdata(L, names.size() * sizeof(const char*));
+        std::copy(names.begin(), names.end(), static_cast<const char**>(block));
+        lua_replace(L, mt + 1);
+    }
+    return bases;
 }
 
 TOLUA_API void toluafix_install_fast_index(lua_State* L)
@@ -1069,17 +1065,8 @@ TOLUA_API void toluafix_install_fast_index(lua_State* L)
             return;
         }
     }
-    // one set for the whole state
-    lua_getfield(L, LUA_REGISTRYINDEX, "toluafix_field_names");
-    if (!lua_istable(L, -1)) {
-        lua_pop(L, 1);
-        lua_newtable(L);
-        lua_pushvalue(L, -1);
-        lua_setfield(L, LUA_REGISTRYINDEX, "toluafix_field_names");
-    }
-    collectFieldNames(L);
-    // stack: names; a handler for every class metatable, those installed
-    // before included (this library may have given a class fields)
+    // a handler for every class metatable, those installed before included
+    // (this library may have given a class fields)
     lua_pushnil(L);
     while (lua_next(L, LUA_REGISTRYINDEX) != 0) {
         if (lua_type(L, -2) == LUA_TSTRING && lua_istable(L, -1)) {
@@ -1087,18 +1074,20 @@ TOLUA_API void toluafix_install_fast_index(lua_State* L)
             lua_CFunction handler = lua_tocfunction(L, -1);
             lua_pop(L, 1);
             if (handler == original || handler == fastIndex) {
-                bool fields = hasFields(L);
+                // stack: key mt
+                const int mt = lua_gettop(L);
                 lua_pushcfunction(L, original);
-                if (fields) {
-                    lua_pushvalue(L, -4);
-                } else {
-                    lua_pushnil(L);
-                }
-                lua_pushcclosure(L, fastIndex, 2);
-                lua_setfield(L, -2, "__index");
+                lua_pushvalue(L, mt);
+                const int bases = pushFieldNamesAndBases(L);
+                // stack: key mt original mt names bases...; names before mt
+                lua_pushvalue(L, mt + 3);
+                lua_replace(L, mt + 2);
+                lua_pushvalue(L, mt);
+                lua_replace(L, mt + 3);
+                lua_pushcclosure(L, fastIndex, 3 + bases);
+                lua_setfield(L, mt, "__index");
             }
         }
         lua_pop(L, 1);
     }
-    lua_pop(L, 1);
 }
