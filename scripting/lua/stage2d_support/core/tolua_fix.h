@@ -10,6 +10,14 @@
 //
 // Lua functions held by native code: each ref gives a new handler id from one
 // process-wide counter; ids are never given out again.
+//
+// Also the host's other fixes to tolua++, one file each: tolua_fix.cpp (the
+// id tables), tolua_fix_ownership.cpp (the checked tolua.takeownership and
+// its kin, the references scripts hold), tolua_fix_cast.cpp (the checked
+// tolua.cast), tolua_fix_parts.cpp (values read out of others),
+// tolua_fix_inline.cpp (values held inside their script value),
+// tolua_fix_typecheck.cpp (the type-check cache) and tolua_fix_lookup.cpp
+// (the method lookup); tolua_fix_internal.h is what they share.
 
 #include "tolua++.h"
 
