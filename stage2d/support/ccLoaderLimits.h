@@ -70,6 +70,16 @@ inline bool zipEntrySizesAllowed(unsigned long method, uint64_t packed, uint64_t
 // archive's size either.
 constexpr uint64_t kArchiveMaxExtractedBytes = 1024ull * 1024ull * 1024ull;
 
+// The folders one archive names: the distinct folder paths of its entries
+// (each folder entry's own and every entry's parents), counted whether they
+// exist already or not. Each costs a block of disk and a walk of its path,
+// however small its entry; a game's archive names a few hundred.
+constexpr uint64_t kArchiveMaxFolders = 10000;
+
+// The bytes of all entry names of one archive together: each is a path the
+// file system walks, and the folders above are counted from them.
+constexpr uint64_t kArchiveMaxNameBytes = 4ull * 1024ull * 1024ull;
+
 // ---- property lists
 
 // A binary property list may refer to one object from many places; every
