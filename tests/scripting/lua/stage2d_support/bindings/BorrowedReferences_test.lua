@@ -161,3 +161,19 @@ test("a reference whose object died is refused where its value is taken", functi
     T.eq(kept.origin.y, 2, "the record is unchanged")
     T.eq(node:getContentSize().width, 0, "and so is the node")
 end)
+
+test("an interface of an engine object is its object's, never the script's", function()
+    local sprite = CCSprite:create()
+    sprite:retain()
+    local rgba = sprite.__CCRGBAProtocol__
+    local cast = tolua.cast(sprite, "CCRGBAProtocol")
+    T.ok(rawequal(rgba, cast), "one script value for the interface")
+    -- taken over, its collector would free memory inside the sprite
+    T.raises(function() tolua.takeownership(rgba) end, "a value its owner holds cannot be owned")
+    rgba:setOpacity(9)
+    T.eq(sprite:getOpacity(), 9)
+    rgba, cast = nil, nil
+    collectgarbage("collect")
+    sprite:release()
+    T.drain()
+end)
