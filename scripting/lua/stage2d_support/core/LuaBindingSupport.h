@@ -97,15 +97,11 @@ __attribute__((always_inline)) inline int stage2d_lua_isnoobj(lua_State* L, int 
 }
 
 // The native pointer of an argument whose check passed (present, and nil or
-// an object): tolua_tousertype without its presence test. A table standing
-// for an object (".c_instance") goes to tolua++.
+// an object): tolua_tousertype without its presence test.
 inline void* stage2d_lua_touser(lua_State* L, int lo)
 {
     void* box = lua_touserdata(L, lo);
-    if (box) {
-        return *static_cast<void**>(box);
-    }
-    return lua_istable(L, lo) ? tolua_tousertype(L, lo, nullptr) : nullptr;
+    return box ? *static_cast<void**>(box) : nullptr;
 }
 
 // The record of an argument taken by value or by reference (or assigned to
