@@ -115,7 +115,10 @@ constexpr unsigned int kTextureAtlasMaxQuads = kTMXMaxMapCells;
 // billions of objects. What one instancing would make is counted from the
 // prototypes (each shared part once) before anything is made, and an
 // instancing past its limit is refused. A real layout of 10,000 nodes is
-// well inside.
+// well inside. The layouts the node creaters of time lines instance are held
+// to it together: those of one time line's tree, and those made within one
+// step of the clock (a loop shorter than a step makes its nodes on every
+// pass).
 constexpr uint64_t kLayoutMaxInstanceNodes = 100000;
 // Time lines with their tracks and creaters.
 constexpr uint64_t kTimeLineMaxInstanceObjects = 100000;
