@@ -3,11 +3,17 @@
 #include <EGL/egl.h>
 #include <EGL/eglext.h>
 #include <X11/Xlib.h>
+#include <X11/Xlibint.h>
 #include <X11/Xutil.h>
 #include <X11/extensions/XShm.h>
 #include <X11/extensions/scrnsaver.h>
+#include <poll.h>
 #include <sys/ipc.h>
 #include <sys/shm.h>
+
+// (Xlibint.h's)
+#undef min
+#undef max
 
 #include <atomic>
 #include <chrono>
@@ -25,10 +31,17 @@ NS_CC_BEGIN
 
 static std::string s_lastError;
 
+// A call that failed, with EGL's reason when it gave one (a call may fail
+// without an EGL error, as a config search that finds nothing).
 static bool fail(const char* what)
 {
     char buf[160];
-    snprintf(buf, sizeof(buf), "%s failed (EGL error 0x%04x)", what, eglGetError());
+    const EGLint error = eglGetError();
+    if (error == EGL_SUCCESS) {
+        snprintf(buf, sizeof(buf), "%s failed", what);
+    } else {
+        snprintf(buf, sizeof(buf), "%s failed (EGL error 0x%04x)", what, error);
+    }
     s_lastError = buf;
     return false;
 }
@@ -72,9 +85,10 @@ static CCGLSurfaceFormat formatOf(EGLDisplay display, EGLConfig config)
     return f;
 }
 
-// EGL sorts deeper colour first, so a 565 request would get RGBA8: take the
-// config whose sizes match exactly when there is one, else EGL's first.
-static EGLConfig chooseConfig(EGLDisplay display, EGLint surfaceType, const CCGLSurfaceFormat& want)
+// The configs of at least the sizes asked for, EGL's best first; their
+// number.
+static EGLint findConfigs(EGLDisplay display, EGLint surfaceType, const CCGLSurfaceFormat& want, EGLConfig* configs,
+                          EGLint capacity)
 {
     const EGLint attribs[] = {
         EGL_SURFACE_TYPE, surfaceType,
@@ -86,11 +100,19 @@ static EGLConfig chooseConfig(EGLDisplay display, EGLint surfaceType, const CCGL
         EGL_SAMPLES, want.samples > 0 ? want.samples : 0,
         EGL_NONE
     };
-    EGLConfig configs[64];
     EGLint count = 0;
-    if (!eglChooseConfig(display, attribs, configs, 64, &count) || count < 1) {
-        return nullptr;
+    if (!eglChooseConfig(display, attribs, configs, capacity, &count)) {
+        return 0;
     }
+    return count;
+}
+
+// EGL sorts deeper colour first, so a 565 request would get RGBA8: take the
+// config whose sizes match exactly when there is one, else EGL's first.
+static EGLConfig chooseConfig(EGLDisplay display, EGLint surfaceType, const CCGLSurfaceFormat& want)
+{
+    EGLConfig configs[64];
+    const EGLint count = findConfigs(display, surfaceType, want, configs, 64);
     for (EGLint i = 0; i < count; ++i) {
         CCGLSurfaceFormat got = formatOf(display, configs[i]);
         if (got.redBits == want.redBits && got.greenBits == want.greenBits && got.blueBits == want.blueBits &&
@@ -99,7 +121,48 @@ static EGLConfig chooseConfig(EGLDisplay display, EGLint surfaceType, const CCGL
             return configs[i];
         }
     }
-    return configs[0];
+    return count > 0 ? configs[0] : nullptr;
+}
+
+// A window config in the colour of the X screen itself (a 16- or 30-bit
+// screen has no window config of 8-bit channels on its own visuals), with
+// the depth, stencil and samples asked for. Its 32-bit visuals are left
+// out: their fourth byte is alpha, which a compositor would show through.
+static EGLConfig chooseScreenColourConfig(EGLDisplay display, Display* xdpy, const CCGLSurfaceFormat& want)
+{
+    CCGLSurfaceFormat anyColour = want;
+    anyColour.redBits = anyColour.greenBits = anyColour.blueBits = 1;
+    anyColour.alphaBits = 0;
+    EGLConfig configs[256];
+    const EGLint count = findConfigs(display, EGL_WINDOW_BIT, anyColour, configs, 256);
+    const int screenDepth = DefaultDepth(xdpy, DefaultScreen(xdpy));
+    for (EGLint i = 0; i < count; ++i) {
+        XVisualInfo visualTemplate;
+        visualTemplate.visualid = static_cast<VisualID>(configAttrib(display, configs[i], EGL_NATIVE_VISUAL_ID));
+        int visualCount = 0;
+        XVisualInfo* visual = XGetVisualInfo(xdpy, VisualIDMask, &visualTemplate, &visualCount);
+        const bool screenColour = visual && visualCount > 0 && visual->depth == screenDepth;
+        if (visual) {
+            XFree(visual);
+        }
+        if (screenColour) {
+            return configs[i];
+        }
+    }
+    return nullptr;
+}
+
+// A search that found no config is no EGL error: the refusal names what was
+// asked for.
+static void refuseFormat(const char* surface, const CCGLSurfaceFormat& want)
+{
+    char buf[200];
+    snprintf(buf, sizeof(buf),
+             "EGL has no config for %s with red, green, blue and alpha of %d, %d, %d and %d bits, %d-bit depth, "
+             "%d-bit stencil and %d samples",
+             surface, want.redBits, want.greenBits, want.blueBits, want.alphaBits, want.depthBits, want.stencilBits,
+             want.samples);
+    s_lastError = buf;
 }
 
 static EGLContext makeContext(EGLDisplay display, EGLConfig config, void* shareContext)
@@ -139,7 +202,7 @@ CCGLContextLinux* CCGLContextLinux::createHeadless(int width, int height, const 
     }
     EGLConfig config = chooseConfig(display, EGL_PBUFFER_BIT, format);
     if (!config) {
-        fail("eglChooseConfig");
+        refuseFormat("an off-screen surface", format);
         return nullptr;
     }
     const EGLint surfaceAttribs[] = { EGL_WIDTH, width, EGL_HEIGHT, height, EGL_NONE };
@@ -192,6 +255,11 @@ struct CCGLContextLinux::SharedImage {
     bool direct = false;
     // The image's row length in pixels when it is not the frame's width.
     GLint rowLength = 0;
+    // A 32-bit window's fourth byte is its alpha, which a compositor shows
+    // through: the frame's is made opaque.
+    bool opaque = false;
+    // the type of the server's completion events on this connection
+    int completionEvent = 0;
     std::vector<unsigned char> frame;
     // The last put request, whose copy the server may not have made yet.
     bool pending = false;
@@ -209,6 +277,11 @@ struct CCGLContextLinux::SharedImage {
         if (LastKnownRequestProcessed(display) < putRequest) {
             XSync(display, False);
         }
+        // Their request numbers are all they tell: they go, or they would
+        // pile up on a connection whose events nobody else reads.
+        XEvent event;
+        while (XCheckTypedEvent(display, completionEvent, &event)) {
+        }
         pending = false;
     }
 
@@ -225,6 +298,21 @@ struct CCGLContextLinux::SharedImage {
         glPixelStorei(GL_PACK_REVERSE_ROW_ORDER_ANGLE, GL_FALSE);
         if (rowLength) {
             glPixelStorei(GL_PACK_ROW_LENGTH_NV, 0);
+        }
+        makeOpaque();
+    }
+
+    void makeOpaque()
+    {
+        if (!opaque) {
+            return;
+        }
+        for (int y = 0; y < image->height; ++y) {
+            unsigned char* row = reinterpret_cast<unsigned char*>(image->data) +
+                                 static_cast<size_t>(y) * static_cast<size_t>(image->bytes_per_line);
+            for (int x = 0; x < image->width; ++x) {
+                row[x * 4 + 3] = 0xff;
+            }
         }
     }
 
@@ -254,12 +342,65 @@ static void setFixedSize(Display* xdpy, Window window, int width, int height)
     }
 }
 
-static bool s_bXRequestFailed = false;
+// ---- failed requests and lost connections
+//
+// Xlib's own handlers end the process: on a failed request (one on a window
+// another client has just destroyed, before its event has come) and on a
+// lost connection, from whichever thread met it; the present thread's exit
+// would tear the process down under the main thread. On the engine's
+// connections a failed request is counted on the thread that made it, and a
+// lost connection sets its context's flag; Xlib then returns from every
+// later call on that connection at once, and the main thread ends the game.
+// After a loss only the thread that met it may call Xlib on that connection
+// (Xlib keeps it locked for that thread), so each connection has one thread.
 
-static int recordXError(Display*, XErrorEvent*)
+static thread_local int t_failedXRequests = 0;
+
+static int countFailedXRequest(Display*, XErrorEvent*)
 {
-    s_bXRequestFailed = true;
+    ++t_failedXRequests;
     return 0;
+}
+
+// Xlib's message would be one more line: the program says what ended it.
+static int quietXIOError(Display*)
+{
+    return 0;
+}
+
+static void markConnectionLost(Display*, void* flag)
+{
+    if (flag) {
+        static_cast<std::atomic<bool>*>(flag)->store(true);
+    }
+}
+
+// The loss of the connection sets `lost` (null: it only ends Xlib's calls).
+static void watchConnection(Display* xdpy, std::atomic<bool>* lost)
+{
+    XSetIOErrorExitHandler(xdpy, markConnectionLost, lost);
+}
+
+// The server has gone, or closed this connection: the socket says so at
+// once, events still unread or not, before Xlib or XCB has read it.
+static bool connectionHungUp(Display* xdpy)
+{
+    struct pollfd socket = { ConnectionNumber(xdpy), POLLIN | POLLRDHUP, 0 };
+    return poll(&socket, 1, 0) > 0 && (socket.revents & (POLLHUP | POLLRDHUP | POLLERR | POLLNVAL));
+}
+
+// Xlib lends its connection's socket to Mesa's window surface while that
+// draws and takes it back at its next request; once the server is gone it
+// cannot, and each request XCloseDisplay makes (freeing the screens' GCs, a
+// sync) would print a warning. Room in Xlib's own buffer (never shorter
+// than 2 KB) keeps the close quiet: the requests wait there, and sending
+// them meets the loss, which Xlib then knows.
+static void closeConnection(Display* xdpy, bool lost)
+{
+    if (lost && xdpy->bufmax == xdpy->buffer) {
+        xdpy->bufmax = xdpy->buffer + 256;
+    }
+    XCloseDisplay(xdpy);
 }
 
 bool CCGLContextLinux::makeXWindow(void* visualInfo, int width, int height, const char* title)
@@ -354,10 +495,8 @@ CCGLContextLinux::SharedImage* CCGLContextLinux::newSharedImage(void* connection
         shm->segment.readOnly = False;
         // A server on another machine refuses the segment with an X error.
         XSync(xdpy, False);
-        s_bXRequestFailed = false;
-        int (*previous)(Display*, XErrorEvent*) = XSetErrorHandler(recordXError);
-        attached = XShmAttach(xdpy, &shm->segment) && (XSync(xdpy, False), !s_bXRequestFailed);
-        XSetErrorHandler(previous);
+        t_failedXRequests = 0;
+        attached = XShmAttach(xdpy, &shm->segment) && (XSync(xdpy, False), t_failedXRequests == 0);
     }
     if (shm->segment.shmid >= 0) {
         // the segment goes once both sides have detached it
@@ -373,6 +512,8 @@ CCGLContextLinux::SharedImage* CCGLContextLinux::newSharedImage(void* connection
         return nullptr;
     }
     shm->gc = XCreateGC(xdpy, window, 0, nullptr);
+    shm->opaque = attributes.depth == 32;
+    shm->completionEvent = XShmGetEventBase(xdpy) + ShmCompletion;
     shm->readFormat = hasGLExtension("GL_EXT_read_format_bgra") ? GL_BGRA_EXT : GL_RGBA;
     const int rowPixels = shm->image->bytes_per_line / 4;
     shm->direct = shm->readFormat == GL_BGRA_EXT && hasGLExtension("GL_ANGLE_pack_reverse_row_order") &&
@@ -385,13 +526,17 @@ CCGLContextLinux::SharedImage* CCGLContextLinux::newSharedImage(void* connection
     return shm;
 }
 
-void CCGLContextLinux::deleteSharedImage(SharedImage* shm)
+void CCGLContextLinux::deleteSharedImage(SharedImage* shm, bool connectionLost)
 {
     if (!shm) {
         return;
     }
-    XShmDetach(shm->display, &shm->segment);
-    XSync(shm->display, False);
+    // (an extension's request on a lost connection would crash in Xlib; the
+    // server that held the segment is gone anyway)
+    if (!connectionLost) {
+        XShmDetach(shm->display, &shm->segment);
+        XSync(shm->display, False);
+    }
     shmdt(shm->segment.shmaddr);
     shm->image->data = nullptr;
     XDestroyImage(shm->image);
@@ -411,7 +556,7 @@ bool CCGLContextLinux::makeSharedImage(int width, int height)
 void CCGLContextLinux::freeSharedImage()
 {
     stopPipeline();
-    deleteSharedImage(m_pShm);
+    deleteSharedImage(m_pShm, m_bDisplayLost);
     m_pShm = nullptr;
 }
 
@@ -422,13 +567,19 @@ bool CCGLContextLinux::presentSharedImage()
     const int height = shm->image->height;
     const size_t rowBytes = static_cast<size_t>(width) * 4;
 
-    if (shm->direct) {
-        shm->waitForPut();
-        shm->readDirect();
-    } else {
+    if (!shm->direct) {
         glPixelStorei(GL_PACK_ALIGNMENT, 4);
         glReadPixels(0, 0, width, height, shm->readFormat, GL_UNSIGNED_BYTE, shm->frame.data());
-        shm->waitForPut();
+    }
+    shm->waitForPut();
+    // (the wait may be what meets a lost server)
+    if (m_bDisplayLost) {
+        s_lastError = "the connection to the X server was lost";
+        return false;
+    }
+    if (shm->direct) {
+        shm->readDirect();
+    } else {
         for (int y = 0; y < height; ++y) {
             const unsigned char* from = &shm->frame[static_cast<size_t>(height - 1 - y) * rowBytes];
             unsigned char* to = reinterpret_cast<unsigned char*>(shm->image->data) +
@@ -444,6 +595,7 @@ bool CCGLContextLinux::presentSharedImage()
                 }
             }
         }
+        shm->makeOpaque();
     }
     shm->put();
     return true;
@@ -458,13 +610,17 @@ typedef void (*DeleteSyncFunction)(GLsync sync);
 static const GLenum kSyncGpuCommandsComplete = 0x9117;
 static const GLenum kTimeoutExpired = 0x911B;
 static const GLenum kWaitFailed = 0x911D;
+// A tenth of a second a wait; a stopping pipeline waits at most a second
+// for the frame it holds.
+static const GLuint64 kFenceWaitNanoseconds = 100000000u;
+static const int kFenceWaitsWhenStopping = 10;
 
 // Two framebuffers drawn by turns. The context hands each finished frame
 // over with a fence; the thread, on a context of the same share group and an
 // X connection of its own, waits for the fence, reads the frame into the
 // shared-memory image and puts it in the window. The context hands a frame
 // over only once the thread has read the last one, so at most one is with
-// the thread.
+// the thread; a stopping pipeline still shows the one it holds.
 struct CCGLContextLinux::FramePipeline {
     FenceSyncFunction fenceSync = nullptr;
     ClientWaitSyncFunction clientWaitSync = nullptr;
@@ -476,9 +632,12 @@ struct CCGLContextLinux::FramePipeline {
     GLuint framebuffers[2] = { 0, 0 };
     int drawing = 0;
 
-    // the thread's
+    // The thread's once it runs, closed by it: the connection, and the image
+    // on it.
     Display* connection = nullptr;
     SharedImage* shm = nullptr;
+    // the context's flag, set when this connection is lost
+    std::atomic<bool>* lost = nullptr;
     EGLDisplay eglDisplay = EGL_NO_DISPLAY;
     EGLContext context = EGL_NO_CONTEXT;
     EGLSurface surface = EGL_NO_SURFACE;
@@ -489,79 +648,105 @@ struct CCGLContextLinux::FramePipeline {
     // the buffer handed over and not read yet (-1: none), with its fence
     int handedOver = -1;
     GLsync fence = nullptr;
+    // Frames handed over, and those of them the X server has taken (or
+    // that were dropped); the context waits for the second to reach the
+    // first while it asks for it (settleWanted).
+    unsigned long handedOverFrames = 0;
+    unsigned long settledFrames = 0;
+    bool settleWanted = false;
     std::atomic<bool> stopping{ false };
     // the thread's context and framebuffers are made (or could not be)
     bool started = false;
     bool running = false;
 
     void run();
+    bool readFrame(int buffer, GLsync frameFence, GLuint readFramebuffer);
 };
 
 void CCGLContextLinux::FramePipeline::run()
 {
-    GLuint reads[2] = { 0, 0 };
+    GLuint readFramebuffer = 0;
     bool ok = eglMakeCurrent(eglDisplay, surface, surface, context);
     if (ok) {
-        glGenFramebuffers(2, reads);
+        glGenFramebuffers(1, &readFramebuffer);
+        glBindFramebuffer(GL_FRAMEBUFFER, readFramebuffer);
         for (int i = 0; i < 2 && ok; ++i) {
-            glBindFramebuffer(GL_FRAMEBUFFER, reads[i]);
             glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, colour[i], 0);
             ok = glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
         }
     }
-    {
-        std::lock_guard<std::mutex> lock(mutex);
-        started = true;
-        running = ok;
-    }
+    std::unique_lock<std::mutex> lock(mutex);
+    started = true;
+    running = ok;
     changed.notify_all();
+    unsigned long taken = 0;
     while (ok) {
-        int buffer = 0;
-        GLsync frameFence = nullptr;
-        {
-            std::unique_lock<std::mutex> lock(mutex);
-            changed.wait(lock, [this] { return stopping || handedOver >= 0; });
-            if (stopping) {
-                break;
-            }
-            buffer = handedOver;
-            frameFence = fence;
-        }
-        // the context flushed the frame with its fence; a driver that cannot
-        // wait leaves the frame unshown rather than torn
-        GLenum waited = kTimeoutExpired;
-        while (waited == kTimeoutExpired && !stopping) {
-            waited = clientWaitSync(frameFence, 0, 100000000u);
-        }
-        const bool finished = waited != kWaitFailed && waited != kTimeoutExpired;
-        if (finished) {
-            shm->waitForPut();
-            glBindFramebuffer(GL_FRAMEBUFFER, reads[buffer]);
-            shm->readDirect();
-        }
-        {
-            std::lock_guard<std::mutex> lock(mutex);
+        changed.wait(lock, [this] { return stopping || handedOver >= 0 || (settleWanted && shm->pending); });
+        if (handedOver >= 0) {
+            const int buffer = handedOver;
+            GLsync frameFence = fence;
+            lock.unlock();
+            const bool read = readFrame(buffer, frameFence, readFramebuffer);
+            lock.lock();
             deleteSync(frameFence);
             fence = nullptr;
             handedOver = -1;
+            ++taken;
+            changed.notify_all();
+            if (read) {
+                lock.unlock();
+                shm->put();
+                lock.lock();
+            }
+        } else if (stopping) {
+            break;
         }
+        // A stopping pipeline's last frame reaches the server before the
+        // connection closes.
+        if (*lost) {
+            shm->pending = false;
+        } else if ((settleWanted || stopping) && shm->pending) {
+            lock.unlock();
+            shm->waitForPut();
+            lock.lock();
+        }
+        settledFrames = shm->pending ? taken - 1 : taken;
         changed.notify_all();
-        if (finished) {
-            shm->put();
-        }
     }
-    {
-        // a frame handed over and never shown
-        std::lock_guard<std::mutex> lock(mutex);
-        if (fence) {
-            deleteSync(fence);
-            fence = nullptr;
-        }
-    }
-    if (reads[0] || reads[1]) {
-        glDeleteFramebuffers(2, reads);
+    lock.unlock();
+    if (readFramebuffer) {
+        glDeleteFramebuffers(1, &readFramebuffer);
     }
     eglMakeCurrent(eglDisplay, EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT);
+    deleteSharedImage(shm, *lost);
+    shm = nullptr;
+    closeConnection(connection, *lost);
+    connection = nullptr;
+}
+
+// The handed-over frame into the image, once the driver has finished it;
+// false when it is not shown (the driver cannot wait, or the server is gone).
+bool CCGLContextLinux::FramePipeline::readFrame(int buffer, GLsync frameFence, GLuint readFramebuffer)
+{
+    // the context flushed the frame with its fence; a driver that cannot
+    // wait leaves the frame unshown rather than torn
+    GLenum waited = kTimeoutExpired;
+    for (int waitsWhenStopping = 0; waited == kTimeoutExpired && waitsWhenStopping < kFenceWaitsWhenStopping;) {
+        waited = clientWaitSync(frameFence, 0, kFenceWaitNanoseconds);
+        if (stopping) {
+            ++waitsWhenStopping;
+        }
+    }
+    if (waited == kWaitFailed || waited == kTimeoutExpired || lost->load()) {
+        return false;
+    }
+    shm->waitForPut();
+    // Another context's changes to a shared texture are only certain to be
+    // seen by this one once it is attached again.
+    glBindFramebuffer(GL_FRAMEBUFFER, readFramebuffer);
+    glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, colour[buffer], 0);
+    shm->readDirect();
+    return true;
 }
 
 // The context is current. False, with nothing left behind, when the surface
@@ -584,11 +769,14 @@ bool CCGLContextLinux::startPipeline(int width, int height)
     if (p->fenceSync && p->clientWaitSync && p->deleteSync) {
         p->connection = static_cast<Display*>(openDisplay(DisplayString(xdpy)));
     }
+    p->lost = &m_bDisplayLost;
     if (p->connection) {
+        watchConnection(p->connection, p->lost);
         p->shm = newSharedImage(p->connection, m_xWindow, width, height);
     }
     m_pPipeline = p;
-    if (!p->shm || !p->shm->direct) {
+    // (a connection lost here was met on this thread, which closes it)
+    if (!p->shm || !p->shm->direct || m_bDisplayLost) {
         stopPipeline();
         return false;
     }
@@ -671,9 +859,10 @@ void CCGLContextLinux::stopPipeline()
     if (p->surface != EGL_NO_SURFACE) {
         eglDestroySurface(p->eglDisplay, p->surface);
     }
-    deleteSharedImage(p->shm);
+    // what a thread that never ran left (it closes its own)
+    deleteSharedImage(p->shm, m_bDisplayLost);
     if (p->connection) {
-        XCloseDisplay(p->connection);
+        closeConnection(p->connection, m_bDisplayLost);
     }
     // The buffers go with the context when it is not current; drawing goes
     // to the surface again.
@@ -711,6 +900,7 @@ bool CCGLContextLinux::handOverFrame()
         std::lock_guard<std::mutex> lock(p->mutex);
         p->fence = fence;
         p->handedOver = p->drawing;
+        ++p->handedOverFrames;
     }
     p->changed.notify_all();
     p->drawing ^= 1;
@@ -718,18 +908,48 @@ bool CCGLContextLinux::handOverFrame()
     return true;
 }
 
+// A TrueColor visual whose pixels are the four bytes B, G, R and X (or A),
+// the order frames are read in: a 24-bit one where the screen has it, else a
+// 32-bit one, which 16- and 30-bit screens offer too.
+static bool findFrameVisual(Display* xdpy, XVisualInfo* found)
+{
+    for (int depth : { 24, 32 }) {
+        XVisualInfo want;
+        want.screen = DefaultScreen(xdpy);
+        want.depth = depth;
+        want.c_class = TrueColor;
+        int count = 0;
+        XVisualInfo* visuals =
+            XGetVisualInfo(xdpy, VisualScreenMask | VisualDepthMask | VisualClassMask, &want, &count);
+        for (int i = 0; i < count; ++i) {
+            if (visuals[i].red_mask == 0xff0000 && visuals[i].green_mask == 0xff00 && visuals[i].blue_mask == 0xff) {
+                *found = visuals[i];
+                XFree(visuals);
+                return true;
+            }
+        }
+        if (visuals) {
+            XFree(visuals);
+        }
+    }
+    return false;
+}
+
 // The frame is drawn off-screen on the process's surfaceless display and
-// shown through a shared-memory image; null when the server or the visual
-// does not allow it.
+// shown through a shared-memory image; null, with the reason in lastError(),
+// when the server or its visuals do not allow it.
 CCGLContextLinux* CCGLContextLinux::createSharedMemoryWindow(void* display, int width, int height, const char* title,
-                                                             const CCGLSurfaceFormat& format, void* shareContext)
+                                                             const CCGLSurfaceFormat& format, void* shareContext,
+                                                             std::atomic<bool>* lost)
 {
     Display* xdpy = static_cast<Display*>(display);
     if (!XShmQueryExtension(xdpy)) {
+        s_lastError = "the X server offers no shared memory (MIT-SHM)";
         return nullptr;
     }
     XVisualInfo visual;
-    if (!XMatchVisualInfo(xdpy, DefaultScreen(xdpy), 24, TrueColor, &visual)) {
+    if (!findFrameVisual(xdpy, &visual)) {
+        s_lastError = "the X screen has no 24- or 32-bit TrueColor visual with 8-bit red, green and blue";
         return nullptr;
     }
     CCGLContextLinux* pContext = createHeadless(width, height, format, shareContext);
@@ -739,16 +959,21 @@ CCGLContextLinux* CCGLContextLinux::createSharedMemoryWindow(void* display, int 
     pContext->m_xDisplay = xdpy;
     pContext->m_bSharedMemory = true;
     if (!pContext->makeXWindow(&visual, width, height, title) || !pContext->makeSharedImage(width, height)) {
+        if (pContext->m_xWindow) {
+            s_lastError = "the X server refused a shared-memory image for the window";
+        }
         // the caller keeps the X display for its other attempt
         pContext->m_xDisplay = nullptr;
-        if (pContext->m_bSaverSuspended) {
-            XScreenSaverSuspend(xdpy, False);
-        }
-        if (pContext->m_xWindow) {
-            XDestroyWindow(xdpy, pContext->m_xWindow);
-        }
-        if (pContext->m_xColormap) {
-            XFreeColormap(xdpy, pContext->m_xColormap);
+        if (!*lost) {
+            if (pContext->m_bSaverSuspended) {
+                XScreenSaverSuspend(xdpy, False);
+            }
+            if (pContext->m_xWindow) {
+                XDestroyWindow(xdpy, pContext->m_xWindow);
+            }
+            if (pContext->m_xColormap) {
+                XFreeColormap(xdpy, pContext->m_xColormap);
+            }
         }
         delete pContext;
         return nullptr;
@@ -762,9 +987,17 @@ CCGLContextLinux* CCGLContextLinux::createSharedMemoryWindow(void* display, int 
 // within a second, it takes them.
 void* CCGLContextLinux::openDisplay(const char* name)
 {
+    static std::once_flag s_handlersSet;
+    std::call_once(s_handlersSet, [] {
+        XSetErrorHandler(countFailedXRequest);
+        XSetIOErrorHandler(quietXIOError);
+    });
     for (int attempt = 0;; ++attempt) {
         errno = 0;
         Display* xdpy = XOpenDisplay(name);
+        if (xdpy) {
+            watchConnection(xdpy, nullptr);
+        }
         if (xdpy || (errno != EAGAIN && errno != ECONNRESET) || attempt == 100) {
             return xdpy;
         }
@@ -794,16 +1027,40 @@ CCGLContextLinux* CCGLContextLinux::createWindow(int width, int height, const ch
         s_lastError = "no X display to open a window on";
         return nullptr;
     }
-    if (CCGLContextLinux* pShared = createSharedMemoryWindow(xdpy, width, height, title, format, shareContext)) {
-        return pShared;
+    // the context's own flag once there is a context
+    std::atomic<bool> lost{ false };
+    watchConnection(xdpy, &lost);
+    CCGLContextLinux* pContext = createSharedMemoryWindow(xdpy, width, height, title, format, shareContext, &lost);
+    if (!pContext) {
+        const std::string sharedMemoryRefusal = s_lastError;
+        pContext = createEGLWindow(xdpy, width, height, title, format, shareContext, &lost);
+        if (!pContext) {
+            s_lastError += "; and no shared-memory window: " + sharedMemoryRefusal;
+            return nullptr;
+        }
     }
+    pContext->m_bDisplayLost = lost.load();
+    watchConnection(xdpy, &pContext->m_bDisplayLost);
+    if (pContext->m_bDisplayLost) {
+        s_lastError = "the connection to the X server was lost while the window was made";
+        delete pContext;
+        return nullptr;
+    }
+    return pContext;
+}
+
+CCGLContextLinux* CCGLContextLinux::createEGLWindow(void* connection, int width, int height, const char* title,
+                                                    const CCGLSurfaceFormat& format, void* shareContext,
+                                                    std::atomic<bool>* lost)
+{
+    Display* xdpy = static_cast<Display*>(connection);
     auto getPlatformDisplay = platformDisplayFunction();
     EGLDisplay display = getPlatformDisplay ? getPlatformDisplay(EGL_PLATFORM_X11_EXT, xdpy, nullptr)
                                             : eglGetDisplay(reinterpret_cast<EGLNativeDisplayType>(xdpy));
     EGLint major = 0, minor = 0;
     if (display == EGL_NO_DISPLAY || !eglInitialize(display, &major, &minor)) {
         fail("eglInitialize(X11)");
-        XCloseDisplay(xdpy);
+        closeConnection(xdpy, *lost);
         return nullptr;
     }
     // From here on, the context object owns the X and EGL displays and its
@@ -811,17 +1068,24 @@ CCGLContextLinux* CCGLContextLinux::createWindow(int width, int height, const ch
     CCGLContextLinux* pContext = new CCGLContextLinux();
     pContext->m_xDisplay = xdpy;
     pContext->m_display = display;
+    // (a connection lost meanwhile gets no more requests)
+    auto discard = [pContext, lost]() -> CCGLContextLinux* {
+        pContext->m_bDisplayLost = lost->load();
+        delete pContext;
+        return nullptr;
+    };
 
     if (!eglBindAPI(EGL_OPENGL_ES_API)) {
         fail("eglBindAPI");
-        delete pContext;
-        return nullptr;
+        return discard();
     }
     EGLConfig config = chooseConfig(display, EGL_WINDOW_BIT, format);
     if (!config) {
-        fail("eglChooseConfig(window)");
-        delete pContext;
-        return nullptr;
+        config = chooseScreenColourConfig(display, xdpy, format);
+    }
+    if (!config) {
+        refuseFormat("a window on this X screen (not even in the screen's own colour)", format);
+        return discard();
     }
     pContext->m_config = config;
 
@@ -834,29 +1098,25 @@ CCGLContextLinux* CCGLContextLinux::createWindow(int width, int height, const ch
         if (visual) {
             XFree(visual);
         }
-        delete pContext;
-        return nullptr;
+        return discard();
     }
     const bool made = pContext->makeXWindow(visual, width, height, title);
     XFree(visual);
     if (!made) {
-        delete pContext;
-        return nullptr;
+        return discard();
     }
 
     EGLSurface surface =
         eglCreateWindowSurface(display, config, static_cast<EGLNativeWindowType>(pContext->m_xWindow), nullptr);
     if (surface == EGL_NO_SURFACE) {
         fail("eglCreateWindowSurface");
-        delete pContext;
-        return nullptr;
+        return discard();
     }
     pContext->m_surface = surface;
     EGLContext context = makeContext(display, config, shareContext);
     if (context == EGL_NO_CONTEXT) {
         fail("eglCreateContext(ES2)");
-        delete pContext;
-        return nullptr;
+        return discard();
     }
     pContext->m_context = context;
     pContext->m_nWidth = width;
@@ -864,8 +1124,7 @@ CCGLContextLinux* CCGLContextLinux::createWindow(int width, int height, const ch
     pContext->m_format = formatOf(display, config);
     pContext->m_format.retainedBacking = format.retainedBacking;
     if (!pContext->makeCurrent()) {
-        delete pContext;
-        return nullptr;
+        return discard();
     }
     // The frame clock paces frames; the swap must not wait for a refresh too.
     eglSwapInterval(display, 0);
@@ -894,17 +1153,20 @@ CCGLContextLinux::~CCGLContextLinux()
         }
     }
     if (m_xDisplay) {
+        // a lost server took its window along; only Xlib's side is freed
         Display* xdpy = static_cast<Display*>(m_xDisplay);
-        if (m_bSaverSuspended) {
-            XScreenSaverSuspend(xdpy, False);
+        if (!m_bDisplayLost) {
+            if (m_bSaverSuspended) {
+                XScreenSaverSuspend(xdpy, False);
+            }
+            if (m_xWindow) {
+                XDestroyWindow(xdpy, m_xWindow);
+            }
+            if (m_xColormap) {
+                XFreeColormap(xdpy, m_xColormap);
+            }
         }
-        if (m_xWindow) {
-            XDestroyWindow(xdpy, m_xWindow);
-        }
-        if (m_xColormap) {
-            XFreeColormap(xdpy, m_xColormap);
-        }
-        XCloseDisplay(xdpy);
+        closeConnection(xdpy, m_bDisplayLost);
     }
 }
 
@@ -930,6 +1192,10 @@ void CCGLContextLinux::releaseCurrent()
 
 bool CCGLContextLinux::swapBuffers()
 {
+    if (m_bDisplayLost) {
+        s_lastError = "the connection to the X server was lost";
+        return false;
+    }
     if (m_bSharedMemory) {
         if (m_pPipeline) {
             return handOverFrame();
@@ -940,10 +1206,44 @@ bool CCGLContextLinux::swapBuffers()
         }
         return presentSharedImage();
     }
+    // Mesa's window surface sends the frame in pieces as long as the
+    // connection's largest request, which is 0 once the connection is known
+    // to be broken: it would loop for ever. The socket tells first.
+    if (m_xDisplay && connectionHungUp(static_cast<Display*>(m_xDisplay))) {
+        m_bDisplayLost = true;
+        s_lastError = "the connection to the X server was lost";
+        return false;
+    }
     if (!eglSwapBuffers(m_display, m_surface)) {
         return fail("eglSwapBuffers");
     }
     return true;
+}
+
+bool CCGLContextLinux::finishPresenting()
+{
+    if (m_bDisplayLost) {
+        return false;
+    }
+    if (m_pPipeline) {
+        FramePipeline* p = m_pPipeline;
+        std::unique_lock<std::mutex> lock(p->mutex);
+        p->settleWanted = true;
+        p->changed.notify_all();
+        p->changed.wait(lock, [p] { return p->settledFrames >= p->handedOverFrames || !p->running; });
+        p->settleWanted = false;
+    } else if (m_pShm) {
+        m_pShm->waitForPut();
+    } else if (m_xDisplay) {
+        // EGL's window surface draws through this connection
+        Display* xdpy = static_cast<Display*>(m_xDisplay);
+        if (connectionHungUp(xdpy)) {
+            m_bDisplayLost = true;
+        } else {
+            XSync(xdpy, False);
+        }
+    }
+    return !m_bDisplayLost;
 }
 
 bool CCGLContextLinux::resize(int width, int height)
@@ -954,6 +1254,10 @@ bool CCGLContextLinux::resize(int width, int height)
     }
     if (width == m_nWidth && height == m_nHeight) {
         return makeCurrent();
+    }
+    if (m_bDisplayLost) {
+        s_lastError = "the connection to the X server was lost";
+        return false;
     }
     if (m_xDisplay) {
         Display* xdpy = static_cast<Display*>(m_xDisplay);
