@@ -32,7 +32,8 @@ public:
         // survives exec.
         const int writeFd = fcntl(fds[1], F_DUPFD, 3);
         const int null = open("/dev/null", O_RDWR | O_CLOEXEC);
-        std::vector<std::string> argv = { "Xvfb", "-displayfd", std::to_string(writeFd), "-nolisten", "tcp", "-noreset" };
+        std::vector<std::string> argv = { "Xvfb", "-displayfd", std::to_string(writeFd), "-nolisten", "tcp",
+                                          "-noreset" };
         argv.insert(argv.end(), args.begin(), args.end());
         std::vector<char*> a;
         for (std::string& s : argv) {

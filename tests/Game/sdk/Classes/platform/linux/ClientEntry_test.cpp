@@ -359,8 +359,11 @@ TEST(Client, InAWindowFramesAndScreenshotStillApply)
     EXPECT_EQ(height, 960u);
     const std::vector<std::string> all = lines(run.err);
     EXPECT_EQ(std::count_if(all.begin(), all.end(),
-                            [](const std::string& line) { return line.find("first frame presented") != std::string::npos; }),
-              1) << run.err;
+                            [](const std::string& line) {
+                                return line.find("first frame presented") != std::string::npos;
+                            }),
+              1)
+        << run.err;
 }
 
 namespace {
