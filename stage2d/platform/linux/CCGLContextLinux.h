@@ -119,8 +119,19 @@ private:
     CCGLContextLinux(const CCGLContextLinux&) = delete;
     CCGLContextLinux& operator=(const CCGLContextLinux&) = delete;
 
+    // The parts of the context, each in a file of its own: the window
+    // (CCGLWindowLinux.cpp), its shared-memory image (CCSharedImageLinux),
+    // the frame pipeline (CCFramePipelineLinux.cpp), the X connections
+    // (CCXConnectionLinux) and EGL's configs (CCEGLConfigLinux).
     struct SharedImage;
     struct FramePipeline;
+    static std::string sm_strLastError;
+    // Keeps the reason a call failed (and EGL's error, if any); false.
+    static bool fail(const char* what);
+    // No config of the format for that kind of surface.
+    static void refuseFormat(const char* surface, const CCGLSurfaceFormat& want);
+    // The X server is gone; false.
+    static bool refuseLostDisplay();
     // The two ways to a window, on a connection whose loss sets `lost`
     // while they run. The first leaves the connection open when it fails,
     // the second closes it.
@@ -132,6 +143,8 @@ private:
                                              std::atomic<bool>* lost);
     // Makes the window of the given visual (an XVisualInfo*), mapped.
     bool makeXWindow(void* visualInfo, int width, int height, const char* title);
+    void freeXWindow(bool connectionLost);
+    bool resizeWindow(int width, int height);
     bool makeSharedImage(int width, int height);
     static SharedImage* newSharedImage(void* connection, unsigned long window, int width, int height);
     static void deleteSharedImage(SharedImage* shm, bool connectionLost);
@@ -140,6 +153,7 @@ private:
     bool startPipeline(int width, int height);
     void stopPipeline();
     bool handOverFrame();
+    void waitForPipeline();
     bool resizePbuffer(int width, int height);
 
     void* m_display = nullptr;
