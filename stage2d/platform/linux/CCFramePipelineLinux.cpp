@@ -80,6 +80,7 @@ struct CCGLContextLinux::FramePipeline {
 
 void CCGLContextLinux::FramePipeline::run()
 {
+    XSigpipeGuard noSigpipe;
     GLuint readFramebuffer = 0;
     bool ok = eglMakeCurrent(eglDisplay, surface, surface, context);
     if (ok) {

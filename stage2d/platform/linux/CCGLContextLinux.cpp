@@ -131,6 +131,7 @@ bool CCGLContextLinux::hasGLExtension(const char* name)
 
 CCGLContextLinux::~CCGLContextLinux()
 {
+    XSigpipeGuard noSigpipe;
     const bool ownsDisplay = m_xDisplay && !m_bSharedMemory;
     freeSharedImage();
     if (m_display) {
@@ -177,6 +178,7 @@ void CCGLContextLinux::releaseCurrent()
 
 bool CCGLContextLinux::swapBuffers()
 {
+    XSigpipeGuard noSigpipe;
     if (m_bDisplayLost) {
         return refuseLostDisplay();
     }
@@ -205,6 +207,7 @@ bool CCGLContextLinux::swapBuffers()
 
 bool CCGLContextLinux::finishPresenting()
 {
+    XSigpipeGuard noSigpipe;
     if (m_bDisplayLost) {
         return false;
     }
@@ -236,6 +239,7 @@ bool CCGLContextLinux::resize(int width, int height)
     if (m_bDisplayLost) {
         return refuseLostDisplay();
     }
+    XSigpipeGuard noSigpipe;
     return m_xDisplay ? resizeWindow(width, height) : resizePbuffer(width, height);
 }
 

@@ -183,6 +183,7 @@ CCGLContextLinux* CCGLContextLinux::createWindow(int width, int height, const ch
         sm_strLastError = "surface size must be positive";
         return nullptr;
     }
+    XSigpipeGuard noSigpipe;
     Display* xdpy = static_cast<Display*>(openDisplay(nullptr));
     if (!xdpy) {
         sm_strLastError = "no X display to open a window on";

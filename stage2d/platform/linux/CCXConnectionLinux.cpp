@@ -75,6 +75,34 @@ void closeXConnection(Display* xdpy, bool lost)
     XCloseDisplay(xdpy);
 }
 
+static sigset_t sigpipeSet()
+{
+    sigset_t set;
+    sigemptyset(&set);
+    sigaddset(&set, SIGPIPE);
+    return set;
+}
+
+XSigpipeGuard::XSigpipeGuard()
+{
+    const sigset_t pipe = sigpipeSet();
+    pthread_sigmask(SIG_BLOCK, &pipe, &m_old);
+    m_bBlocked = !sigismember(&m_old, SIGPIPE);
+}
+
+XSigpipeGuard::~XSigpipeGuard()
+{
+    if (!m_bBlocked) {
+        return;
+    }
+    const sigset_t pipe = sigpipeSet();
+    const struct timespec now = { 0, 0 };
+    sigset_t pending;
+    while (sigpending(&pending) == 0 && sigismember(&pending, SIGPIPE) && sigtimedwait(&pipe, nullptr, &now) > 0) {
+    }
+    pthread_sigmask(SIG_SETMASK, &m_old, nullptr);
+}
+
 // A server that is slow to accept (busy, or closing many connections) turns
 // connections away with EAGAIN, for a tenth of a second at times, and one
 // that resets itself after its last client left drops new ones: asked again

@@ -2,6 +2,7 @@
 #define STAGE2D_PLATFORM_LINUX_CCXCONNECTIONLINUX_H
 
 #include <X11/Xlib.h>
+#include <signal.h>
 
 #include <atomic>
 
@@ -35,6 +36,22 @@ bool xConnectionHungUp(Display* xdpy);
 
 // XCloseDisplay, quiet on a lost connection.
 void closeXConnection(Display* xdpy, bool lost);
+
+// While it lives, a write of this thread's to a connection whose server has
+// gone fails (and the connection is lost) instead of raising SIGPIPE, whose
+// default ends the process: XCB writes with plain writev. A SIGPIPE raised
+// meanwhile is taken when it goes. Scopes nest.
+class XSigpipeGuard {
+public:
+    XSigpipeGuard();
+    ~XSigpipeGuard();
+    XSigpipeGuard(const XSigpipeGuard&) = delete;
+    XSigpipeGuard& operator=(const XSigpipeGuard&) = delete;
+
+private:
+    sigset_t m_old;
+    bool m_bBlocked = false;
+};
 
 NS_CC_END
 

@@ -16,6 +16,7 @@
 #include "platform/linux/CCEGLView.h"
 #include "platform/linux/CCES2Renderer.h"
 #include "platform/linux/CCGLContextLinux.h"
+#include "platform/linux/CCXConnectionLinux.h"
 #include "support/CCSaturate.h"
 #include "text_input_node/CCIMEDispatcher.h"
 
@@ -138,6 +139,7 @@ bool EAGLView::setupSurface(void* sharegroup)
     m_bWindowHidden = false;
     if (m_bWindow) {
         // focus changes too, beside what the window was made to report
+        XSigpipeGuard noSigpipe;
         Display* display = static_cast<Display*>(m_pContext->xDisplay());
         Window window = static_cast<Window>(m_pContext->xWindow());
         XWindowAttributes attributes;
@@ -814,6 +816,7 @@ void EAGLView::pollEvents()
     // a touch handler may take this view off the screen
     retain();
     if (m_bWindow && !m_pContext->isDisplayLost()) {
+        XSigpipeGuard noSigpipe;
         Display* display = static_cast<Display*>(m_pContext->xDisplay());
         while (XPending(display) > 0) {
             XEvent event;
