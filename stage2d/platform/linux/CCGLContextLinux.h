@@ -119,12 +119,13 @@ private:
     CCGLContextLinux(const CCGLContextLinux&) = delete;
     CCGLContextLinux& operator=(const CCGLContextLinux&) = delete;
 
-    // The parts of the context, each in a file of its own: the window
-    // (CCGLWindowLinux.cpp), its shared-memory image (CCSharedImageLinux),
-    // the frame pipeline (CCFramePipelineLinux.cpp), the X connections
-    // (CCXConnectionLinux) and EGL's configs (CCEGLConfigLinux).
-    struct SharedImage;
-    struct FramePipeline;
+    // The context's parts, a file each: the context itself
+    // (CCGLContextLinux.cpp), the X window (CCGLWindowLinux.cpp), its
+    // shared-memory image (CCSharedImageLinux), the frame pipeline
+    // (CCFramePipelineLinux.cpp); what they share: the X connections
+    // (CCXConnectionLinux, openDisplay's file too) and EGL's configs
+    // (CCEGLConfigLinux).
+
     static std::string sm_strLastError;
     // Keeps the reason a call failed (and EGL's error, if any); false.
     static bool fail(const char* what);
@@ -132,6 +133,9 @@ private:
     static void refuseFormat(const char* surface, const CCGLSurfaceFormat& want);
     // The X server is gone; false.
     static bool refuseLostDisplay();
+    bool resizePbuffer(int width, int height);
+
+    // the window
     // The two ways to a window, on a connection whose loss sets `lost`
     // while they run. The first leaves the connection open when it fails,
     // the second closes it.
@@ -145,16 +149,23 @@ private:
     bool makeXWindow(void* visualInfo, int width, int height, const char* title);
     void freeXWindow(bool connectionLost);
     bool resizeWindow(int width, int height);
+
+    // the shared-memory image
+    struct SharedImage;
+    // The pipeline when it can be had, else an image on the window's own
+    // connection.
     bool makeSharedImage(int width, int height);
     static SharedImage* newSharedImage(void* connection, unsigned long window, int width, int height);
     static void deleteSharedImage(SharedImage* shm, bool connectionLost);
     void freeSharedImage();
     bool presentSharedImage();
+
+    // the frame pipeline
+    struct FramePipeline;
     bool startPipeline(int width, int height);
     void stopPipeline();
     bool handOverFrame();
     void waitForPipeline();
-    bool resizePbuffer(int width, int height);
 
     void* m_display = nullptr;
     void* m_config = nullptr;
