@@ -255,7 +255,7 @@ class Xvfb:
 
     def __enter__(self):
         if not shutil.which("Xvfb"):
-            sys.exit("Xvfb is not installed: bash tools/install-deps.sh bench")
+            sys.exit("Xvfb is not installed: bash tools/install-deps.sh")
         read_end, write_end = os.pipe()
         # -noreset: as a desktop's server, which always has clients, it does
         # not reset each time the last program measured leaves
