@@ -21,13 +21,41 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "support/Spread.h"
-#include "support/linux/VirtualDisplay.h"
+#include "support/linux/PrivateXServer.h"
 
 namespace {
+
+// The display the windows open on: $DISPLAY, or else a virtual X server of
+// the benchmark's own, started on the first request and ended at exit;
+// empty when there is none. The server does not reset when its last client
+// leaves (-noreset), as a desktop's server, which always has clients, never
+// does: a bare Xvfb resets after every process, and the next one's first
+// connection waits for it (a third of a second on a loaded machine).
+const std::string& benchDisplay()
+{
+    static std::unique_ptr<PrivateXServer> server;
+    static std::string display;
+    static bool looked = false;
+    if (!looked) {
+        looked = true;
+        const char* set = getenv("DISPLAY");
+        if (set && *set) {
+            display = set;
+        } else {
+            server.reset(new PrivateXServer({"-screen", "0", "1280x1024x24"}));
+            if (server->available()) {
+                display = server->display();
+                setenv("DISPLAY", display.c_str(), 1);
+            }
+        }
+    }
+    return display;
+}
 
 enum class Program { Client, ClientWindow, Love };
 
@@ -125,7 +153,7 @@ private:
 static void BM_ClientTimeToFirstFrame(benchmark::State& state)
 {
     const bool window = state.range(0) != 0;
-    if (window && bench::VirtualDisplay::display().empty()) {
+    if (window && benchDisplay().empty()) {
         state.SkipWithError("needs a display or Xvfb (bash tools/install-deps.sh bench)");
         return;
     }
@@ -163,7 +191,7 @@ BENCHMARK(BM_ClientTimeToFirstFrame)
 static void BM_ClientFirstFrameAgainstLove(benchmark::State& state)
 {
     const bool window = state.range(0) != 0;
-    if (system("command -v love >/dev/null 2>&1") != 0 || bench::VirtualDisplay::display().empty()) {
+    if (system("command -v love >/dev/null 2>&1") != 0 || benchDisplay().empty()) {
         state.SkipWithError("needs love, and a display or Xvfb (bash tools/install-deps.sh bench)");
         return;
     }
