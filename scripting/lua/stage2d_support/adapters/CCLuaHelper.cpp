@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "CCLuaStack.h"
 #include "platform/CCCommon.h"
 #include "platform/CCPlatformAssert.h"
 #include "tolua_fix.h"
@@ -9,8 +10,6 @@
 NS_CC_BEGIN
 
 namespace {
-
-const char* const kTracebackName = "__G__TRACKBACK__";
 
 bool endsWithE(const std::string& name)
 {
@@ -121,22 +120,20 @@ int CCLuaHelper::CallProtected(lua_State* l, int numArgs, int numResults)
 {
     const int function = lua_gettop(l) - numArgs;
     int traceback = 0;
-    lua_getglobal(l, kTracebackName);
-    if (lua_isfunction(l, -1)) {
+    if (CCLuaStack::pushMessageHandler(l)) {
         lua_insert(l, function);
         traceback = function;
-    } else {
-        lua_pop(l, 1);
     }
     const int error = lua_pcall(l, numArgs, numResults, traceback);
-    if (error != 0 && !traceback) {
-        CCLog("[LUA ERROR] %s", lua_isstring(l, -1) ? lua_tostring(l, -1) : "(error object)");
-    }
-    if (error != 0) {
-        lua_pop(l, 1);
-    }
     if (traceback) {
         lua_remove(l, traceback);
+    }
+    if (error != 0) {
+        if (traceback && error != LUA_ERRMEM) {
+            lua_pop(l, 1); // the handler has seen it
+        } else {
+            CCLuaStack::reportError(l, error);
+        }
     }
     return error;
 }

@@ -31,7 +31,9 @@ public:
     // lua_pcall of the function below its numArgs arguments with the
     // scripts' "__G__TRACKBACK__" as message handler, so a layout's call
     // into a script reports its error like every script call; without the
-    // handler the error is logged. On error nothing is left on the stack.
+    // handler the error is logged. Running out of memory, which the handler
+    // does not see, is reported the same way after a full collection. On
+    // error nothing is left on the stack.
     static int CallProtected(lua_State* l, int numArgs, int numResults);
     // The body of a closure holding an object (upvalue 1) and one of its
     // functions (upvalue 2): calls the function with the object and the
