@@ -19,9 +19,32 @@ namespace {
 // registry keys
 char s_reporterKey;
 
-// Scripts' print goes nowhere.
-int lua_print(lua_State*)
+// Scripts' print goes nowhere, unless verbose logging is on: then its line
+// (the arguments through tostring, joined by tabs) is a log line.
+int lua_print(lua_State* L)
 {
+    if (!CCLogIsVerbose()) {
+        return 0;
+    }
+    const int n = lua_gettop(L);
+    std::string line;
+    lua_getglobal(L, "tostring");
+    for (int i = 1; i <= n; ++i) {
+        lua_pushvalue(L, -1);
+        lua_pushvalue(L, i);
+        lua_call(L, 1, 1);
+        size_t length = 0;
+        const char* text = lua_tolstring(L, -1, &length);
+        if (!text) {
+            return luaL_error(L, LUA_QL("tostring") " must return a string to " LUA_QL("print"));
+        }
+        if (i > 1) {
+            line += '\t';
+        }
+        line.append(text, length);
+        lua_pop(L, 1);
+    }
+    CCLog("%s", line.c_str());
     return 0;
 }
 

@@ -22,7 +22,8 @@ public:
     virtual ~CCLuaStack();
 
     // Opens the standard libraries, the engine library, the id tables, the
-    // silent print, the native-call bridge and the module searcher.
+    // print replacement (silent unless verbose logging is on, then a log
+    // line), the native-call bridge and the module searcher.
     virtual bool init();
 
     lua_State* getLuaState() { return m_state; }

@@ -320,6 +320,23 @@ TEST(Client, SignalsWarnOfMemoryAndEndTheGameInOrder)
     EXPECT_NE(run.err.find("ending on signal 15"), std::string::npos) << run.err;
 }
 
+// print writes its line to the log under --verbose, and nothing without.
+TEST(Client, PrintIsALogLineUnderVerboseOnly)
+{
+    TempDir tmp;
+    tmp.write("game/Application.lua", "Application = {}\n"
+                                      "function Application.applicationDidFinishLaunching()\n"
+                                      "  print('first debugging line', 42, nil, true)\n"
+                                      "end\n");
+    ClientRun verbose = runClient(tmp, { "--verbose", "--frames", "1", tmp.path() + "game" });
+    EXPECT_EQ(verbose.status, 0) << verbose.err;
+    EXPECT_NE(verbose.err.find("Stage2d: first debugging line\t42\tnil\ttrue\n"), std::string::npos) << verbose.err;
+    ClientRun quiet = runClient(tmp, { "--frames", "1", tmp.path() + "game" });
+    EXPECT_EQ(quiet.status, 0) << quiet.err;
+    EXPECT_EQ(quiet.err.find("first debugging line"), std::string::npos) << quiet.err;
+    EXPECT_EQ(quiet.out.find("first debugging line"), std::string::npos) << quiet.out;
+}
+
 TEST(Client, AnOpenedURLReachesTheStoreKitOnlyWithItsScheme)
 {
     TempDir tmp;
