@@ -181,6 +181,8 @@ bool loadSettings(const ClientOptions& options, std::string* error)
     }
     AppDelegate::DATAEYE_APPID = pSettings->GetString(MGSettings::kDataEyeAppId);
     AppDelegate::GAME_ANALYTICS_APPID = pSettings->GetString(MGSettings::kGameAnalyticsAppId);
+    const int scriptMemory = pSettings->GetInt(MGSettings::kScriptMemoryLimit, 0);
+    AppDelegate::SCRIPT_MEMORY_LIMIT = scriptMemory > 0 ? static_cast<size_t>(scriptMemory) << 20 : 0;
     return true;
 }
 

@@ -337,6 +337,37 @@ TEST(Client, PrintIsALogLineUnderVerboseOnly)
     EXPECT_EQ(quiet.out.find("first debugging line"), std::string::npos) << quiet.out;
 }
 
+// Scripts that run out of memory outside any pcall of their own (the start
+// script, a life-cycle function, a timer every frame) under the script
+// memory limit: each error is reported, the game runs its frames and ends in
+// order, telling the scripts.
+TEST(Client, ScriptsOutOfMemoryAreReportedAndTheGameEndsInOrder)
+{
+    TempDir tmp;
+    tmp.write("game/Application.lua",
+              "local function runaway() local t = {} for i = 1, 1e9 do t[i] = { i } end end\n"
+              "Application = {}\n"
+              "function Application.applicationDidFinishLaunching()\n"
+              "  CCDirector:sharedDirector():runWithScene(CCScene:create())\n"
+              "  CCDirector:sharedDirector():getScheduler():scheduleScriptFunc(runaway, 0, false)\n"
+              "  runaway()\n"
+              "end\n"
+              "function Application.applicationWillDestroyed()\n"
+              "  local t = {} for i = 1, 1000 do t[i] = { i } end\n"
+              "  io.stderr:write('destroyed with ', #t, ' tables made\\n')\n"
+              "end\n"
+              "runaway()\n");
+    ClientRun run = runClient(tmp, { "--frames", "3", "--set", "ScriptMemoryLimit=16", tmp.path() + "game" });
+    EXPECT_EQ(run.status, 0) << run.err;
+    size_t reported = 0;
+    for (const std::string& line : lines(run.err)) {
+        reported += line == "Stage2d: [LUA ERROR] not enough memory" ? 1 : 0;
+    }
+    EXPECT_GE(reported, 4u) << "the start script, the launch, the timer's frames: " << run.err;
+    EXPECT_NE(run.err.find("destroyed with 1000 tables made\n"), std::string::npos) << run.err;
+    EXPECT_EQ(run.err.find("PANIC"), std::string::npos) << run.err;
+}
+
 TEST(Client, AnOpenedURLReachesTheStoreKitOnlyWithItsScheme)
 {
     TempDir tmp;
