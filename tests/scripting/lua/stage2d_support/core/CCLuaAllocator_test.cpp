@@ -240,7 +240,7 @@ TEST(LuaAllocator, AScriptsCollectedGarbageGoesBackAndServesOtherSizes)
                                "collectgarbage('collect')\n"
                                "afterTables = mapped()\n"
                                "t = {}\n"
-                               "for i = 1, 50000 do t[i] = string.format('%099d', i) end\n"
+                               "for i = 1, 50000 do t[i] = string.format('%08d,', i):rep(11) end\n"
                                "stringsPeak = mapped()\n"
                                "t = nil\n"
                                "collectgarbage('collect')\n"
@@ -256,7 +256,8 @@ TEST(LuaAllocator, AScriptsCollectedGarbageGoesBackAndServesOtherSizes)
     const double slack = kAllocatorSpares + 4 * CCLuaAllocator::kChunk;
     EXPECT_GE(global("tablesPeak"), base + 100000 * 64) << "the tables were made";
     EXPECT_LE(global("afterTables"), base + slack) << "and given back";
-    EXPECT_LE(global("stringsPeak"), global("tablesPeak") + 4 * CCLuaAllocator::kChunk) << "in the tables' memory";
+    // (their making leaves some garbage, far less than the strings' 6.4 MB)
+    EXPECT_LE(global("stringsPeak"), global("tablesPeak") + (1 << 20)) << "in the tables' memory";
     EXPECT_LE(global("afterStrings"), base + slack);
     lua_close(L);
 }
