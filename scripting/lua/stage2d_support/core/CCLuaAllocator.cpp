@@ -53,6 +53,33 @@ bool aligned(const void* p)
     return (reinterpret_cast<uintptr_t>(p) & (CCLuaAllocator::kChunk - 1)) == 0;
 }
 
+// A merge sort of a list linked through `next`, by address.
+template <typename Node>
+Node* sortByAddress(Node* list)
+{
+    if (!list || !list->next) {
+        return list;
+    }
+    Node* slow = list;
+    for (Node* fast = list->next; fast && fast->next; fast = fast->next->next) {
+        slow = slow->next;
+    }
+    Node* second = slow->next;
+    slow->next = nullptr;
+    Node* a = sortByAddress(list);
+    Node* b = sortByAddress(second);
+    Node* head = nullptr;
+    Node** tail = &head;
+    while (a && b) {
+        Node** least = reinterpret_cast<uintptr_t>(a) < reinterpret_cast<uintptr_t>(b) ? &a : &b;
+        *tail = *least;
+        tail = &(*least)->next;
+        *least = (*least)->next;
+    }
+    *tail = a ? a : b;
+    return head;
+}
+
 int panic(lua_State* L)
 {
     const char* message = lua_tostring(L, -1);
@@ -64,19 +91,21 @@ int panic(lua_State* L)
 
 CCLuaAllocator::~CCLuaAllocator()
 {
+    releaseSpares(0);
     while (m_all) {
         release(m_all);
     }
 }
 
-void* CCLuaAllocator::mapChunk()
+void* CCLuaAllocator::mapChunks(size_t count)
 {
+    const size_t bytes = count * kChunk;
     const int prot = PROT_READ | PROT_WRITE;
     const int flags = MAP_PRIVATE | MAP_ANONYMOUS;
-    // The kernel hands out neighbouring ranges: right below the last chunk
-    // is aligned already and needs no trimming.
-    if (m_lastMapped) {
-        void* p = mmap(m_lastMapped - kChunk, kChunk, prot, flags, -1, 0);
+    // The kernel hands out neighbouring ranges: right below the last run is
+    // aligned already and needs no trimming.
+    if (m_lastMapped && reinterpret_cast<uintptr_t>(m_lastMapped) > bytes) {
+        void* p = mmap(m_lastMapped - bytes, bytes, prot, flags, -1, 0);
         if (p == MAP_FAILED) {
             return nullptr;
         }
@@ -84,27 +113,27 @@ void* CCLuaAllocator::mapChunk()
             m_lastMapped = static_cast<char*>(p);
             return p;
         }
-        munmap(p, kChunk);
+        munmap(p, bytes);
     }
-    void* p = mmap(nullptr, 2 * kChunk, prot, flags, -1, 0);
+    void* p = mmap(nullptr, bytes + kChunk, prot, flags, -1, 0);
     if (p == MAP_FAILED) {
         return nullptr;
     }
     char* start = static_cast<char*>(p);
-    char* chunk = reinterpret_cast<char*>((reinterpret_cast<uintptr_t>(start) + kChunk - 1) & ~(kChunk - 1));
-    if (chunk > start) {
-        munmap(start, chunk - start);
+    char* run = reinterpret_cast<char*>((reinterpret_cast<uintptr_t>(start) + kChunk - 1) & ~(kChunk - 1));
+    if (run > start) {
+        munmap(start, run - start);
     }
-    if (chunk + kChunk < start + 2 * kChunk) {
-        munmap(chunk + kChunk, start + 2 * kChunk - (chunk + kChunk));
+    if (run + bytes < start + bytes + kChunk) {
+        munmap(run + bytes, start + bytes + kChunk - (run + bytes));
     }
-    m_lastMapped = chunk;
-    return chunk;
+    m_lastMapped = run;
+    return run;
 }
 
-void CCLuaAllocator::unmapChunk(void* chunk)
+void CCLuaAllocator::unmapChunks(void* start, size_t bytes)
 {
-    munmap(chunk, kChunk);
+    munmap(start, bytes);
 }
 
 bool CCLuaAllocator::fits(size_t more) const
@@ -114,41 +143,63 @@ bool CCLuaAllocator::fits(size_t more) const
 
 size_t CCLuaAllocator::spareLimit() const
 {
-    return m_inUse / 4 > kSpareFloor ? m_inUse / 4 : kSpareFloor;
+    return m_inUse > kSpareFloor ? m_inUse : kSpareFloor;
 }
 
-CCLuaAllocator::Chunk* CCLuaAllocator::newChunk(size_t sizeClass)
+bool CCLuaAllocator::addChunks()
 {
-    static_assert(sizeof(Chunk) <= kHeader, "a chunk's head fits before its first block");
-    Chunk* chunk = m_spare;
-    if (chunk) {
-        m_spare = chunk->next;
-        --m_spareCount;
-        m_usage.spare -= kChunk;
-    } else {
-        if (!fits(kChunk)) {
-            return nullptr;
+    // A run grows the chunks by up to a quarter at once, so that a growing
+    // state has neighbours to give back together later.
+    size_t count = m_inUse / 4 < kLargestRun ? m_inUse / 4 : kLargestRun;
+    count = count > 1 && fits(count * kChunk) ? count : 1;
+    if (!fits(kChunk)) {
+        return false;
+    }
+    bool fromHeap = false;
+    char* memory = static_cast<char*>(mapChunks(count));
+    if (!memory && count > 1) {
+        count = 1;
+        memory = static_cast<char*>(mapChunks(count));
+    }
+    if (!memory) {
+        // the C library's heap may hold freed memory where no new mapping
+        // is to be had
+        fromHeap = true;
+        void* block = nullptr;
+        if (posix_memalign(&block, kChunk, kChunk) != 0) {
+            return false;
         }
-        bool fromHeap = false;
-        void* memory = mapChunk();
-        if (!memory) {
-            // the C library's heap may hold freed memory where no new
-            // mapping is to be had
-            fromHeap = true;
-            if (posix_memalign(&memory, kChunk, kChunk) != 0) {
-                return nullptr;
-            }
-        }
-        chunk = new (memory) Chunk();
+        memory = static_cast<char*>(block);
+    }
+    // the lowest first
+    for (size_t i = count; i-- > 0;) {
+        Chunk* chunk = new (memory + i * kChunk) Chunk();
         chunk->fromHeap = fromHeap;
         chunk->allNext = m_all;
         if (m_all) {
             m_all->allPrev = chunk;
         }
         m_all = chunk;
-        (fromHeap ? m_usage.heap : m_usage.mapped) += kChunk;
-        STAGE2D_POISON(static_cast<char*>(memory) + kHeader, kChunk - kHeader);
+        STAGE2D_POISON(reinterpret_cast<char*>(chunk) + kHeader, kChunk - kHeader);
+        chunk->next = m_spare;
+        m_spare = chunk;
     }
+    (fromHeap ? m_usage.heap : m_usage.mapped) += count * kChunk;
+    m_spareCount += count;
+    m_usage.spare += count * kChunk;
+    return true;
+}
+
+CCLuaAllocator::Chunk* CCLuaAllocator::newChunk(size_t sizeClass)
+{
+    static_assert(sizeof(Chunk) <= kHeader, "a chunk's head fits before its first block");
+    if (!m_spare && !addChunks()) {
+        return nullptr;
+    }
+    Chunk* chunk = m_spare;
+    m_spare = chunk->next;
+    --m_spareCount;
+    m_usage.spare -= kChunk;
     chunk->free = nullptr;
     chunk->fresh = reinterpret_cast<char*>(chunk) + kHeader;
     chunk->live = 0;
@@ -231,18 +282,22 @@ void CCLuaAllocator::retire(Chunk* chunk)
     }
     chunk->listed = false;
     --m_inUse;
-    if (!chunk->fromHeap && m_spareCount < spareLimit()) {
-        chunk->next = m_spare;
-        m_spare = chunk;
-        ++m_spareCount;
-        m_usage.spare += kChunk;
-    } else {
+    if (chunk->fromHeap) {
+        // the heap's memory goes back to it at once (no system call)
         release(chunk);
+        return;
     }
-    releaseSpares(spareLimit());
+    chunk->next = m_spare;
+    m_spare = chunk;
+    ++m_spareCount;
+    m_usage.spare += kChunk;
+    const size_t keep = spareLimit();
+    if (m_spareCount > 2 * keep) {
+        releaseSpares(keep);
+    }
 }
 
-void CCLuaAllocator::release(Chunk* chunk)
+void CCLuaAllocator::forget(Chunk* chunk)
 {
     if (chunk->allPrev) {
         chunk->allPrev->allNext = chunk->allNext;
@@ -255,27 +310,49 @@ void CCLuaAllocator::release(Chunk* chunk)
     const bool fromHeap = chunk->fromHeap;
     chunk->~Chunk();
     STAGE2D_UNPOISON(chunk, kChunk);
+    (fromHeap ? m_usage.heap : m_usage.mapped) -= kChunk;
+}
+
+void CCLuaAllocator::release(Chunk* chunk)
+{
+    const bool fromHeap = chunk->fromHeap;
+    forget(chunk);
     if (fromHeap) {
-        m_usage.heap -= kChunk;
         free(chunk);
     } else {
-        m_usage.mapped -= kChunk;
-        unmapChunk(chunk);
+        unmapChunks(chunk, kChunk);
     }
 }
 
 bool CCLuaAllocator::releaseSpares(size_t keep)
 {
-    bool released = false;
-    while (m_spareCount > keep) {
-        Chunk* chunk = m_spare;
-        m_spare = chunk->next;
-        --m_spareCount;
-        m_usage.spare -= kChunk;
-        release(chunk);
-        released = true;
+    if (m_spareCount <= keep) {
+        return false;
     }
-    return released;
+    // The lowest `keep` stay, so that what is in use gathers low and what is
+    // above empties whole; the others go in address order, neighbours in
+    // one call.
+    m_spare = sortByAddress(m_spare);
+    Chunk** link = &m_spare;
+    for (size_t i = 0; i < keep; ++i) {
+        link = &(*link)->next;
+    }
+    Chunk* going = *link;
+    *link = nullptr;
+    m_usage.spare -= (m_spareCount - keep) * kChunk;
+    m_spareCount = keep;
+    while (going) {
+        char* start = reinterpret_cast<char*>(going);
+        size_t bytes = 0;
+        do {
+            Chunk* next = going->next;
+            forget(going);
+            bytes += kChunk;
+            going = next;
+        } while (going && reinterpret_cast<char*>(going) == start + bytes);
+        unmapChunks(start, bytes);
+    }
+    return true;
 }
 
 void* CCLuaAllocator::largeAlloc(void* ptr, size_t osize, size_t nsize)

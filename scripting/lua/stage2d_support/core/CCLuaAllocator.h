@@ -9,12 +9,21 @@
 // library's allocator costs several times the script's own work; the chunks
 // keep that flat.
 //
-// A chunk whose blocks are all free serves any size class again: a few are
-// kept aside (a quarter of the chunks in use, at least 1 MiB), the rest go
-// back to the system, so a burst of garbage does not stay resident. Chunks
-// are mapped from the system; when no mapping can be had (an address-space
-// limit), they come from the C library's heap, which may still hold freed
-// memory. Under AddressSanitizer, free and unused blocks are poisoned.
+// A chunk whose blocks are all free serves any size class again. Such spare
+// chunks go back to the system, so that a burst of garbage does not stay
+// resident, but in batches and not all: unmapping costs the process a TLB
+// flush on every core its threads run on (about a millisecond on a busy
+// machine with the GL driver's threads). Once there are more spares than
+// twice the chunks in use (and than 8 MiB), they are given back down to as
+// many as are in use (4 MiB at least): the collector's own headroom (it
+// lets the heap grow to twice what lives) stays, so that a game's steady
+// garbage never goes to the system and back, while what a burst left
+// behind does. The highest go, so that what is in use gathers low, and
+// neighbours go in one call; chunks are mapped in runs (up to a quarter
+// more at once), which makes neighbours.
+// When no mapping can be had (an address-space limit), chunks come from the
+// C library's heap, which may still hold freed memory. Under
+// AddressSanitizer, free and unused blocks are poisoned.
 
 #include <cstddef>
 
@@ -27,8 +36,11 @@ public:
     static constexpr size_t kLargest = 256;
     static constexpr size_t kStep = 16;
     static constexpr size_t kChunk = 64 * 1024;
-    // empty chunks always kept aside
-    static constexpr size_t kSpareFloor = 16;
+    // empty chunks always kept aside (at most twice as many wait to be
+    // given back)
+    static constexpr size_t kSpareFloor = 64;
+    // the most chunks mapped at once
+    static constexpr size_t kLargestRun = 64;
 
     // What the allocator holds from the system, in bytes.
     struct Usage {
@@ -59,17 +71,20 @@ public:
     size_t getLimit() const { return m_limit; }
 
 protected:
-    // A kChunk-aligned mapping of kChunk bytes, or null; and its release.
-    virtual void* mapChunk();
-    virtual void unmapChunk(void* chunk);
+    // A kChunk-aligned mapping of `count` chunks, or null; and the release
+    // of `bytes` from `start` (neighbouring chunks together).
+    virtual void* mapChunks(size_t count);
+    virtual void unmapChunks(void* start, size_t bytes);
 
 private:
     struct Chunk;
 
     void* take(size_t size);
     void give(void* block);
+    bool addChunks();
     Chunk* newChunk(size_t sizeClass);
     void retire(Chunk* chunk);
+    void forget(Chunk* chunk);
     void release(Chunk* chunk);
     bool releaseSpares(size_t keep);
     size_t spareLimit() const;
@@ -78,6 +93,7 @@ private:
 
     // per size class, the chunks with a free block, the one to use first
     Chunk* m_room[kLargest / kStep] = {};
+    // empty chunks, the first to be used first
     Chunk* m_spare = nullptr;
     // every chunk, to give back what is left when the allocator goes
     Chunk* m_all = nullptr;

@@ -16,7 +16,7 @@ static const char* kTracebackName = "__G__TRACKBACK__";
 
 namespace {
 
-// registry keys
+// the reporter's key in the registry
 char s_reporterKey;
 
 // Scripts' print goes nowhere, unless verbose logging is on: then its line

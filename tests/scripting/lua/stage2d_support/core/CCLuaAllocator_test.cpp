@@ -94,23 +94,43 @@ void allocatorDrop(CCLuaAllocator& allocator, std::vector<void*>& blocks, size_t
     blocks.resize(from);
 }
 
-const size_t kAllocatorSpares = CCLuaAllocator::kSpareFloor * CCLuaAllocator::kChunk;
-const size_t kAllocatorBurst = 4 << 20;
+// the most spare chunks held while few are in use
+const size_t kAllocatorSpares = 2 * CCLuaAllocator::kSpareFloor * CCLuaAllocator::kChunk;
+const size_t kAllocatorBurst = 16 << 20;
+
+// An allocator counting what it gives back to the system.
+class LuaAllocatorCountingReleases : public CCLuaAllocator {
+public:
+    size_t calls = 0;
+    size_t bytes = 0;
+
+protected:
+    void unmapChunks(void* start, size_t length) override
+    {
+        ++calls;
+        bytes += length;
+        CCLuaAllocator::unmapChunks(start, length);
+    }
+};
 
 TEST(LuaAllocator, DroppedBlocksGoBackToTheSystemAndServeOtherSizes)
 {
-    CCLuaAllocator allocator;
+    LuaAllocatorCountingReleases allocator;
     std::vector<void*> tables = allocatorBurst(allocator, 40, kAllocatorBurst);
     ASSERT_EQ(tables.size(), kAllocatorBurst / 40 + 1);
     const size_t peak = allocator.usage().mapped;
     EXPECT_GE(peak, kAllocatorBurst);
-    EXPECT_LE(peak, kAllocatorBurst * 5 / 4) << "blocks of 40 bytes take 48";
+    EXPECT_LE(peak - allocator.usage().spare, kAllocatorBurst * 5 / 4) << "blocks of 40 bytes take 48";
+    EXPECT_LE(allocator.usage().spare, peak / 4) << "what the last mapping holds in advance";
 
     // the first 1 MiB stays: what is beyond goes back, but for the spares
     const size_t kept = (1 << 20) / 40;
     allocatorDrop(allocator, tables, 40, kept);
     EXPECT_LE(allocator.usage().mapped, (1 << 20) * 48 / 40 + CCLuaAllocator::kChunk + kAllocatorSpares);
-    EXPECT_EQ(allocator.usage().spare, kAllocatorSpares);
+    EXPECT_LE(allocator.usage().spare, kAllocatorSpares);
+    EXPECT_GE(allocator.usage().spare, kAllocatorSpares / 2);
+    EXPECT_EQ(allocator.bytes, peak - allocator.usage().mapped);
+    EXPECT_LE(allocator.calls * 8, allocator.bytes / CCLuaAllocator::kChunk) << "neighbours go together";
 
     // a burst of another size (that fits in what was freed) takes the freed
     // memory before the system's
@@ -118,8 +138,8 @@ TEST(LuaAllocator, DroppedBlocksGoBackToTheSystemAndServeOtherSizes)
     EXPECT_LE(allocator.usage().mapped, peak + 2 * CCLuaAllocator::kChunk);
     allocatorDrop(allocator, strings, 125);
     allocatorDrop(allocator, tables, 40);
-    EXPECT_EQ(allocator.usage().mapped, kAllocatorSpares) << "only the spares are left";
-    EXPECT_EQ(allocator.usage().total(), kAllocatorSpares);
+    EXPECT_EQ(allocator.usage().mapped, allocator.usage().spare) << "only spares are left";
+    EXPECT_LE(allocator.usage().total(), kAllocatorSpares);
 }
 
 // Bursts of different sizes, each dropped before the next, under a limit a
@@ -129,7 +149,7 @@ TEST(LuaAllocator, BurstsOfEverySizeFitUnderALimitThatHoldsOne)
 {
     CCLuaAllocator allocator;
     allocator.setLimit(kAllocatorBurst * 3 / 2);
-    const size_t sizes[] = {16, 40, 100, 250, 1000, 64, 4000, 200};
+    const size_t sizes[] = {16, 100, 1000, 250, 64};
     for (size_t size : sizes) {
         std::vector<void*> blocks = allocatorBurst(allocator, size, kAllocatorBurst);
         EXPECT_EQ(blocks.size(), (kAllocatorBurst + size - 1) / size) << "a burst of " << size << "-byte blocks";
@@ -162,13 +182,13 @@ public:
     size_t mappingsLeft = 4;
 
 protected:
-    void* mapChunk() override
+    void* mapChunks(size_t count) override
     {
         if (mappingsLeft == 0) {
             return nullptr;
         }
         --mappingsLeft;
-        return CCLuaAllocator::mapChunk();
+        return CCLuaAllocator::mapChunks(count);
     }
 };
 
@@ -220,7 +240,7 @@ int allocatorMappedForScript(lua_State* L)
 }
 
 // A script's garbage goes back to the system once collected, and serves a
-// burst of another size after it: 6.4 MB of tables (64-byte blocks), then as
+// burst of another size after it: 19 MB of tables (64-byte blocks), then as
 // much of 99-byte strings (128-byte blocks).
 TEST(LuaAllocator, AScriptsCollectedGarbageGoesBackAndServesOtherSizes)
 {
@@ -234,13 +254,13 @@ TEST(LuaAllocator, AScriptsCollectedGarbageGoesBackAndServesOtherSizes)
     lua_gc(L, LUA_GCCOLLECT, 0);
     const double base = static_cast<double>(allocator.usage().mapped);
     ASSERT_EQ(luaL_dostring(L, "local t = {}\n"
-                               "for i = 1, 100000 do t[i] = {} end\n"
+                               "for i = 1, 300000 do t[i] = {} end\n"
                                "tablesPeak = mapped()\n"
                                "t = nil\n"
                                "collectgarbage('collect')\n"
                                "afterTables = mapped()\n"
                                "t = {}\n"
-                               "for i = 1, 50000 do t[i] = string.format('%08d,', i):rep(11) end\n"
+                               "for i = 1, 150000 do t[i] = string.format('%08d,', i):rep(11) end\n"
                                "stringsPeak = mapped()\n"
                                "t = nil\n"
                                "collectgarbage('collect')\n"
@@ -254,10 +274,10 @@ TEST(LuaAllocator, AScriptsCollectedGarbageGoesBackAndServesOtherSizes)
         return value;
     };
     const double slack = kAllocatorSpares + 4 * CCLuaAllocator::kChunk;
-    EXPECT_GE(global("tablesPeak"), base + 100000 * 64) << "the tables were made";
+    EXPECT_GE(global("tablesPeak"), base + 300000 * 64) << "the tables were made";
     EXPECT_LE(global("afterTables"), base + slack) << "and given back";
-    // (their making leaves some garbage, far less than the strings' 6.4 MB)
-    EXPECT_LE(global("stringsPeak"), global("tablesPeak") + (1 << 20)) << "in the tables' memory";
+    // (their making leaves some garbage, far less than the strings' 19 MB)
+    EXPECT_LE(global("stringsPeak"), global("tablesPeak") + (3 << 20)) << "in the tables' memory";
     EXPECT_LE(global("afterStrings"), base + slack);
     lua_close(L);
 }

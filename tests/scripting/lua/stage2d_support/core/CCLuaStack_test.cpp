@@ -146,7 +146,7 @@ TEST_F(LuaStackTest, RunningOutOfMemoryIsReportedAfterAFullCollection)
 {
     const char* const kRunaway = "local t = {} for i = 1, 1e7 do t[i] = { i } end";
     const size_t kMargin = 4 << 20;
-    const size_t kSpares = CCLuaAllocator::kSpareFloor * CCLuaAllocator::kChunk;
+    const size_t kSpares = 2 * CCLuaAllocator::kSpareFloor * CCLuaAllocator::kChunk;
     CCLuaAllocator* allocator = stack->getAllocator();
     lua_gc(L, LUA_GCCOLLECT, 0);
     const size_t before = allocator->usage().total();
