@@ -15,6 +15,13 @@ std::string resolve(const char* path)
     return stage2d::CCFileUtils::sharedFileUtils()->fullPathForFilename(path ? path : "");
 }
 
+// After a load of the sound the game names failed: it is logged when it is
+// not there.
+void noteMissing(const char* path, const std::string& full)
+{
+    stage2d::CCFileUtils::sharedFileUtils()->notifyMissingFile("sound", path, full);
+}
+
 ::SimpleAudioEngine* facade()
 {
     return ::SimpleAudioEngine::sharedEngine();
@@ -61,11 +68,15 @@ void SimpleAudioEngine::end()
 
 void SimpleAudioEngine::preloadBackgroundMusic(const char* p)
 {
-    facade()->preloadBackgroundMusic(resolve(p));
+    const std::string full = resolve(p);
+    noteMissing(p, full);
+    facade()->preloadBackgroundMusic(full);
 }
 void SimpleAudioEngine::playBackgroundMusic(const char* p, bool loop)
 {
-    facade()->playBackgroundMusic(resolve(p), loop);
+    const std::string full = resolve(p);
+    noteMissing(p, full);
+    facade()->playBackgroundMusic(full, loop);
 }
 void SimpleAudioEngine::stopBackgroundMusic(bool)
 {
@@ -109,7 +120,12 @@ void SimpleAudioEngine::setEffectsVolume(float v)
 }
 unsigned int SimpleAudioEngine::playEffect(const char* p, bool loop)
 {
-    return facade()->playEffect(resolve(p), loop);
+    const std::string full = resolve(p);
+    const unsigned int id = facade()->playEffect(full, loop);
+    if (id == kCDSoundRefused) {
+        noteMissing(p, full);
+    }
+    return id;
 }
 void SimpleAudioEngine::pauseEffect(unsigned int id)
 {
@@ -137,7 +153,9 @@ void SimpleAudioEngine::stopAllEffects()
 }
 void SimpleAudioEngine::preloadEffect(const char* p)
 {
-    facade()->preloadEffect(resolve(p));
+    const std::string full = resolve(p);
+    noteMissing(p, full);
+    facade()->preloadEffect(full);
 }
 void SimpleAudioEngine::unloadEffect(const char* p)
 {

@@ -5,6 +5,9 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <mutex>
+
+#include "platform/CCCommon.h"
 
 bool CDSoundEngine::s_mixerRateSet = false;
 float CDSoundEngine::s_mixerSampleRate = CD_SAMPLE_RATE_DEFAULT;
@@ -47,7 +50,12 @@ bool CDSoundEngine::_initOpenAL()
         device_ = output_->openDevice();
     }
     if (!device_ && kind != kCDAudioOutputDevice) {
-        // No sound device: play silently rather than not at all.
+        // No sound device: play silently rather than not at all, and say so
+        // once (what the sound library said of it is in the debug log).
+        if (kind == kCDAudioOutputAuto) {
+            static std::once_flag s_said;
+            std::call_once(s_said, [] { stage2d::CCLog("Audio: no sound device opens; the silent output is used"); });
+        }
         output_ = CDMakeNullOutput();
         output_->setMixerOutputRate(s_mixerSampleRate);
         device_ = output_->openDevice();

@@ -3,7 +3,8 @@
 # Does nothing when all of them are present; runs apt-get update only when
 # something is missing. Optional groups on top, by name:
 #   fuzz   clang with its libFuzzer runtime, for tools/fuzz.sh
-#   bench  valgrind, Xvfb and LÖVE, for bench/bunnymark/bunnymark.py
+#   bench  valgrind, xauth (for xvfb-run) and LÖVE, for
+#          bench/bunnymark/bunnymark.py
 set -euo pipefail
 
 PACKAGES=(
@@ -21,8 +22,8 @@ PACKAGES=(
   # images and text
   libpng-dev libjpeg-dev libtiff-dev libwebp-dev libfreetype-dev libfontconfig-dev
   fonts-dejavu-core fonts-wqy-microhei
-  # GL, window
-  libegl-dev libgles-dev libgl1-mesa-dri libx11-dev libxext-dev libxss-dev
+  # GL, window; the virtual X server the window tests run on
+  libegl-dev libgles-dev libgl1-mesa-dri libx11-dev libxext-dev libxss-dev xvfb
   # audio
   libopenal-dev libsndfile1-dev
   # tests and benchmarks (openssl makes the HTTPS tests' certificate)
@@ -32,7 +33,7 @@ PACKAGES=(
 for group in "$@"; do
   case "$group" in
     fuzz) PACKAGES+=(clang libclang-rt-14-dev) ;;
-    bench) PACKAGES+=(valgrind xvfb xauth love) ;;
+    bench) PACKAGES+=(valgrind xauth love) ;;
     *) echo "install-deps.sh: unknown group '$group'" >&2; exit 2 ;;
   esac
 done

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds the client and the sample's game server
-# optimised and runs the client headless on a game folder, writing the last
-# frame to screenshot.png in the current folder:
+# Installs what is missing and configures the build (both only when the
+# build folder is new or was configured otherwise), builds the client and
+# the sample's game server optimised and runs the client headless on a game
+# folder, writing the last frame to screenshot.png in the current folder:
 #
 #   tools/run-sample.sh [GAME_FOLDER] [client options]
 #
@@ -74,10 +75,29 @@ if [[ -z "$game" ]]; then
   game=$root/samples
 fi
 
-bash tools/install-deps.sh
 BUILD_DIR=${BUILD_DIR:-build/release}
-cmake -S . -B "$BUILD_DIR" -G Ninja -DCMAKE_BUILD_TYPE=Release \
-      -DSTAGE2D_BUILD_TESTS=OFF -DSTAGE2D_BUILD_BENCH=ON -DSTAGE2D_WERROR="${STAGE2D_WERROR:-OFF}"
+werror=${STAGE2D_WERROR:-OFF}
+
+# A value of the build folder's CMake cache, empty when it is not there.
+cached() {
+  sed -n "s/^$1:[A-Z]*=//p" "$BUILD_DIR/CMakeCache.txt" 2>/dev/null | head -n 1
+}
+
+# The build folder is configured (with the dependencies installed first)
+# only when it is new or was configured for something else: configuring
+# takes seconds, and a configured folder re-runs CMake by itself when a
+# CMake file changed.
+if [[ ! -f "$BUILD_DIR/build.ninja" \
+      || "$(cached CMAKE_HOME_DIRECTORY)" != "$(pwd -P)" \
+      || "$(cached CMAKE_GENERATOR)" != Ninja \
+      || "$(cached CMAKE_BUILD_TYPE)" != Release \
+      || "$(cached STAGE2D_BUILD_TESTS)" != OFF \
+      || "$(cached STAGE2D_BUILD_BENCH)" != ON \
+      || "$(cached STAGE2D_WERROR)" != "$werror" ]]; then
+  bash tools/install-deps.sh
+  cmake -S . -B "$BUILD_DIR" -G Ninja -DCMAKE_BUILD_TYPE=Release \
+        -DSTAGE2D_BUILD_TESTS=OFF -DSTAGE2D_BUILD_BENCH=ON -DSTAGE2D_WERROR="$werror"
+fi
 cmake --build "$BUILD_DIR" --parallel "$(nproc)" --target client sample_server
 
 # Ends a process of this script: SIGTERM, up to five seconds to go, then

@@ -2,8 +2,9 @@
 # Installs what is missing, builds the test suite with AddressSanitizer and
 # UndefinedBehaviorSanitizer, and runs every test. The networking suite runs
 # once more under ThreadSanitizer, from a build of its own that holds only
-# what that suite needs. STAGE2D_WERROR=ON makes compiler warnings errors (CI
-# sets it).
+# what that suite needs. The window tests run on a virtual X server (Xvfb)
+# started for the run, whatever DISPLAY says. STAGE2D_WERROR=ON makes
+# compiler warnings errors (CI sets it).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash tools/install-deps.sh
@@ -35,6 +36,29 @@ failing_cases() {
     !ended && NF && !/^-+$/ { last = $0 }
   ' "$1" | sort -u
 }
+
+# The X server of this run: Xvfb picks a free display itself and writes its
+# number once it takes connections (-displayfd), so runs side by side never
+# meet; it goes when the run ends, and does not reset itself whenever its
+# last client leaves (-noreset), which would turn the next test away. Tests
+# that kill or lose a server, or need another screen, start servers of their
+# own.
+XVFB_DIR=$(mktemp -d)
+Xvfb -displayfd 3 -nolisten tcp -noreset -screen 0 1280x1024x24 3>"$XVFB_DIR/display" 2>"$XVFB_DIR/log" &
+XVFB_PID=$!
+trap 'kill "$XVFB_PID" 2>/dev/null || true; wait "$XVFB_PID" 2>/dev/null || true; rm -rf "$XVFB_DIR"' EXIT
+for _ in $(seq 300); do
+  if grep -q '^[0-9]' "$XVFB_DIR/display" 2>/dev/null || ! kill -0 "$XVFB_PID" 2>/dev/null; then
+    break
+  fi
+  sleep 0.1
+done
+if ! grep -q '^[0-9]' "$XVFB_DIR/display" 2>/dev/null; then
+  echo "run-tests.sh: the virtual X server did not start:" >&2
+  cat "$XVFB_DIR/log" >&2
+  exit 1
+fi
+export DISPLAY=":$(head -n 1 "$XVFB_DIR/display")"
 
 if ! ctest --test-dir "$BUILD_DIR" --output-on-failure --parallel "$JOBS"; then
   echo "Failing test cases:"

@@ -20,6 +20,8 @@ does not do by itself:
 - parameters named by a refuse-nil directive refuse nil with the normal
   argument error, and a script value whose object has died (it converts to
   a null pointer) with "dead object for argument #N in function '...'";
+  so do arguments taken by value or by reference (a reference whose owner
+  died, a deleted value), and the values assigned to record fields;
 - the second base of a class (its "__Base__" field) is pushed with its owner
   when that is an engine object, so it empties when the owner dies;
 - the opener ends by putting the host's fast method lookup in front of
@@ -29,7 +31,10 @@ does not do by itself:
   caller's, and "delete" gives one back (refused when the script holds none);
   the gives-reference and uses-reference directives name the other calls;
 - a value read out of its owner (a field of self, a returned reference) is
-  marked borrowed: "delete" and tolua.takeownership refuse it;
+  marked borrowed: "delete" and tolua.takeownership refuse it; one read out
+  of an engine object (or out of such a value) empties when the object dies,
+  one read out of any other script value keeps that value alive and empties
+  when it is deleted;
 - a copy of a value result, "new" and "new_local" are made inside their
   script value when the type needs no destructor (no allocation of their
   own, nothing registered for collection; such a class then has no
@@ -46,6 +51,9 @@ copies them into the preamble; this tool reads and removes them):
     $//@refuse-nil Class::method PARAM every overload of the method (or of the
     $//@refuse-nil function PARAM      module-level function) with a parameter
                                        of that name refuses nil there
+    $//@refuse-dead Class::method PARAM
+                                       as refuse-nil for a script value whose
+                                       object died; nil still passes
     $//@guard Class::method EXPR       every overload of the method raises
                                        "argument out of range in function
                                        'method'" unless the C++ expression
@@ -176,7 +184,9 @@ def fix_function(body):
         ),
         body,
     )
-    body = BORROWED_PUSH.sub(r"stage2d_lua_pushborrowed(tolua_S,\1", body)
+    # read out of self (a field, a reference result of a method): tracked with it
+    owner = "self," if re.search(r"\bself = ", body) else ""
+    body = BORROWED_PUSH.sub(r"stage2d_lua_pushborrowed(tolua_S,%s\1" % owner, body)
     body = PART_PUSH.sub(r"stage2d_lua_pushpart(tolua_S,self,\1,", body)
     body = body.replace("Mtolua_delete(self);", "stage2d_lua_collect(self);")
     body = HANDLER_CHECK.sub(r'toluafix_isfunction(tolua_S,\1,"LUA_FUNCTION",', body)
@@ -215,22 +225,68 @@ def refuse_nil(name, body, param):
     )
 
 
-def refuse_dead(name, body, param):
-    """Raises when the refused object parameter converted to a null pointer
-    (a script value whose object died); None when there is no such parameter."""
+def refuse_dead(name, body, param, lua_name, nil_passes=False):
+    """Raises when the object parameter converted to a null pointer although
+    a script value stood there (one whose object died; with nil_passes, nil
+    still passes as null); None when there is no such parameter."""
     m = re.search(r"\b%s = \(\([^;]*?tolua_tousertype\(tolua_S,(\d+),[^;]*;\n" % re.escape(param), body)
-    lua_name = re.search(r"#ferror in function '([^']*)'", body)
+    named = re.search(r"#ferror in function '([^']*)'", body)
+    if named:
+        lua_name = named.group(1)
     if not m or not lua_name:
         return None
     call = body.find("\n  {\n", m.end() - 1)
     if call < 0:
         return None
-    line = '\n  if (!%s) tolua_error(tolua_S,"dead object for argument #%s in function \'%s\'",NULL);' % (
-        param,
+    condition = "!%s" % param
+    if nil_passes:
+        condition += " && !lua_isnoneornil(tolua_S,%s)" % m.group(1)
+    line = '\n  if (%s) tolua_error(tolua_S,"dead object for argument #%s in function \'%s\'",NULL);' % (
+        condition,
         m.group(1),
-        lua_name.group(1),
+        lua_name,
     )
     return body[:call] + line + body[call:]
+
+
+VALUE_ARGUMENT = re.compile(r"tolua_isvaluenil\(tolua_S,(\d+),")
+VARIABLE_NAME = re.compile(r"in accessing variable '([^']*)'")
+
+
+def refuse_dead_values(body, lua_name):
+    """Arguments the native side takes by value or by reference (the checks
+    the generator made refuse nil there) are read through
+    stage2d_lua_tovalue, which raises the dead-object error for a script
+    value that emptied (its object or owner died, or it was deleted)
+    instead of passing a null pointer that is then read. Run before the
+    refuse-nil directives add such checks to pointer parameters."""
+    variable = VARIABLE_NAME.search(body)
+    if variable:
+        where = "accessing variable '%s'" % variable.group(1)
+    elif lua_name:
+        where = "function '%s'" % lua_name
+    else:
+        return body
+    for index in sorted(set(VALUE_ARGUMENT.findall(body)), key=int):
+        body = body.replace(
+            "tolua_tousertype(tolua_S,%s," % index,
+            'stage2d_lua_tovalue(tolua_S,"dead object for argument #%s in %s",%s,' % (index, where, index),
+        )
+    return body
+
+
+def script_names(functions):
+    """The script name of every binding function, from the argument error of
+    its overload 00 (overloads above it raise none of their own)."""
+    names = {}
+    for name, body in functions:
+        m = re.search(r"#ferror in function '([^']*)'", body)
+        if m:
+            names[OVERLOAD.sub("", name)] = m.group(1)
+    return dict((name, names.get(OVERLOAD.sub("", name))) for name, _ in functions)
+
+
+OVERLOAD = re.compile(r"\d\d(_local)?$")
 
 
 def call_block(body):
@@ -353,7 +409,7 @@ def reference_of(name, body, expr):
     """Pushes the reference result as a part of the object the expression
     names; None without a reference result."""
     fixed, count = re.subn(
-        r"stage2d_lua_pushborrowed\(tolua_S,&tolua_ret,",
+        r"stage2d_lua_pushborrowed\(tolua_S,(?:self,)?&tolua_ret,",
         lambda m: "stage2d_lua_pushreference(tolua_S,(%s),&tolua_ret," % expr,
         body,
     )
@@ -540,6 +596,7 @@ def main():
     collectors = [] if collect_at < 0 else COLLECTOR.findall(head[collect_at:])
     extra_types = []
     refusals = []
+    dead_refusals = []
     guards = []
     extra_collectors = []
     forgets = []
@@ -561,6 +618,11 @@ def main():
             if len(parts) != 3:
                 fail("bad directive: %s" % stripped)
             refusals.append((parts[1], parts[2]))
+        elif stripped.startswith("//@refuse-dead "):
+            parts = stripped.split()
+            if len(parts) != 3:
+                fail("bad directive: %s" % stripped)
+            dead_refusals.append((parts[1], parts[2]))
         elif stripped.startswith("//@guard "):
             parts = stripped.split(None, 2)
             if len(parts) != 3:
@@ -636,6 +698,10 @@ def main():
         if name.endswith("_delete00"):
             body = body.replace("stage2d_lua_collect(self);", "stage2d_lua_delete(tolua_S,self);")
         functions.append([name, body])
+    names = script_names(functions)
+    for entry in functions:
+        entry[1] = refuse_dead_values(entry[1], names[entry[0]])
+
     def apply(spec, change, what):
         """Runs change(name, body) on every overload of spec; None leaves one as it is."""
         pattern = function_pattern(lib, spec)
@@ -656,7 +722,13 @@ def main():
         pattern = function_pattern(lib, spec)
         for entry in functions:
             if pattern.match(entry[0]):
-                entry[1] = refuse_dead(entry[0], entry[1], param) or entry[1]
+                entry[1] = refuse_dead(entry[0], entry[1], param, names[entry[0]]) or entry[1]
+    for spec, param in dead_refusals:
+        apply(
+            spec,
+            lambda name, body: refuse_dead(name, body, param, names[name], nil_passes=True),
+            "refuse-dead " + param,
+        )
     for spec, expr in guards:
         lua_name = spec.split("#", 1)[0].split("::")[-1]
         apply(spec, lambda name, body: add_guard(name, body, expr, lua_name), "guard")

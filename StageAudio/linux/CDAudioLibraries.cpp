@@ -4,12 +4,15 @@
 // before its first frame. The functions here stand in for the entries the
 // audio engine calls and forward to them. Without OpenAL no device opens
 // and the engine stays silent, as on a machine without sound; without
-// libsndfile no sound file opens.
+// libsndfile no sound file opens. What OpenAL says on standard error while
+// it looks for and opens a device goes to the debug log
+// (CDSoundLibraryLog.h).
 
 #include <AL/al.h>
 #include <AL/alc.h>
 #include <sndfile.h>
 
+#include "CDSoundLibraryLog.h"
 #include "platform/linux/CCLazyLibrary.h"
 
 namespace {
@@ -26,24 +29,28 @@ stage2d::CCLazyLibrary s_sndfile("libsndfile.so.1", "no sound file opens");
 
 ALCdevice* alcOpenDevice(const ALCchar* devicename)
 {
+    CDSoundLibraryLogScope quiet;
     CD_OPENAL_ENTRY(alcOpenDevice);
     return real ? real(devicename) : nullptr;
 }
 
 ALCboolean alcCloseDevice(ALCdevice* device)
 {
+    CDSoundLibraryLogScope quiet;
     CD_OPENAL_ENTRY(alcCloseDevice);
     return real ? real(device) : ALC_FALSE;
 }
 
 ALCcontext* alcCreateContext(ALCdevice* device, const ALCint* attributes)
 {
+    CDSoundLibraryLogScope quiet;
     CD_OPENAL_ENTRY(alcCreateContext);
     return real ? real(device, attributes) : nullptr;
 }
 
 void alcDestroyContext(ALCcontext* context)
 {
+    CDSoundLibraryLogScope quiet;
     CD_OPENAL_ENTRY(alcDestroyContext);
     if (real) {
         real(context);
@@ -52,6 +59,7 @@ void alcDestroyContext(ALCcontext* context)
 
 ALCboolean alcMakeContextCurrent(ALCcontext* context)
 {
+    CDSoundLibraryLogScope quiet;
     CD_OPENAL_ENTRY(alcMakeContextCurrent);
     return real ? real(context) : ALC_FALSE;
 }
@@ -70,12 +78,14 @@ ALCdevice* alcGetContextsDevice(ALCcontext* context)
 
 ALCboolean alcIsExtensionPresent(ALCdevice* device, const ALCchar* name)
 {
+    CDSoundLibraryLogScope quiet;
     CD_OPENAL_ENTRY(alcIsExtensionPresent);
     return real ? real(device, name) : ALC_FALSE;
 }
 
 void* alcGetProcAddress(ALCdevice* device, const ALCchar* name)
 {
+    CDSoundLibraryLogScope quiet;
     CD_OPENAL_ENTRY(alcGetProcAddress);
     return real ? real(device, name) : nullptr;
 }

@@ -231,7 +231,7 @@ class Xvfb:
 
     def __enter__(self):
         if not shutil.which("Xvfb"):
-            sys.exit("Xvfb is not installed: bash tools/install-deps.sh bench")
+            sys.exit("Xvfb is not installed: bash tools/install-deps.sh")
         for display in range(90, 140):
             if not os.path.exists(f"/tmp/.X11-unix/X{display}") and not os.path.exists(f"/tmp/.X{display}-lock"):
                 break

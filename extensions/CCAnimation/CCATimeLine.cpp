@@ -631,6 +631,7 @@ void CCATimeLine::ElapseTimeImpl(float d)
     const float c = m_fCurTime;
 
     CC_PLATFORM_ASSERT(m_pIterData == __null);
+    CCACreateBudget step;
     retain();
     IterData iter = { 0, 0, 0, static_cast<int>(GetTrackNum()) };
     m_pIterData = &iter;

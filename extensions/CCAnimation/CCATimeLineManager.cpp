@@ -6,6 +6,7 @@
 #include "CCAnimation/CCAReader/CCAReader.h"
 #include "CCAnimation/CCATimeLine.h"
 #include "CCAnimation/CCATimeLineClass.h"
+#include "CCAnimation/Creater/CCACreater.h"
 #include "CCDirector.h"
 #include "CCScheduler.h"
 #include "cocoa/CCArray.h"
@@ -236,6 +237,7 @@ void CCATimeLineManager::RunTimeLine(CCATimeLine* timeLine, bool reset)
         ++m_pIterData->count;
     }
     if (!timeLine->IsStart() && timeLine->IsEnable() && !timeLine->IsPause()) {
+        CCACreateBudget step;
         timeLine->retain();
         timeLine->Enter();
         // Stopped from its own "Enter": not stepped.
@@ -303,6 +305,7 @@ void CCATimeLineManager::update(float dt)
         return;
     }
     retain();
+    CCACreateBudget step;
     IterData iter = { 0, 0, static_cast<int>(m_pRunning->count()) };
     m_pIterData = &iter;
     while (iter.index < iter.count && iter.index < static_cast<int>(m_pRunning->count())) {

@@ -1,8 +1,11 @@
 #include "CCLReader/CCLRichLabelElemParser.h"
 
+#include <cmath>
+
 #include "CCExtCore/CCScriptBind.h"
 #include "CCXmlParser/Common/CCCommonElemParser.h"
 #include "platform/CCCommon.h"
+#include "support/ccLoaderLimits.h"
 
 namespace stage2d {
 namespace extension {
@@ -155,9 +158,21 @@ void CCLRichLabelElemParser::EndDimElement(const std::string& name, CCXmlElemPar
 {
     CCRichLabelClass* cls = dynamic_cast<CCRichLabelClass*>(m_pNodeClass);
     CCUSizeElemParser* size = dynamic_cast<CCUSizeElemParser*>(child);
-    if (cls && size) {
-        cls->AddDimensionsProp(size->GetUSize());
+    if (!cls || !size) {
+        return;
     }
+    // Bounded as the TTF label's box is, fractions of the parent and points
+    // alike: the label draws its rows at integer positions.
+    const CCUSize dim = size->GetUSize();
+    auto inRange = [](float v) { return std::fabs(v) <= kLayoutMaxTextBoxSide; };
+    if (!(inRange(dim.m_width.m_fScale) && inRange(dim.m_width.m_fOffset) && inRange(dim.m_height.m_fScale) &&
+          inRange(dim.m_height.m_fOffset))) {
+        CCLog("元素<%s>的子元素 Dim 取值 %g%%%+g, %g%%%+g 无效，已忽略", GetElemName().c_str(),
+              dim.m_width.m_fScale * 100.0, dim.m_width.m_fOffset, dim.m_height.m_fScale * 100.0,
+              dim.m_height.m_fOffset);
+        return;
+    }
+    cls->AddDimensionsProp(dim);
 }
 
 void CCLRichLabelElemParser::EndDelegateElement(const std::string& name, CCXmlElemParser* child)

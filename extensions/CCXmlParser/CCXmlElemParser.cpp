@@ -9,7 +9,8 @@ namespace extension {
 // ------------------------------------------------------------ element parser
 
 CCXmlElemParser::CCXmlElemParser()
-    : m_pParent(nullptr), m_pGlobal(nullptr), m_bPropHandled(false), m_pfnEndChild(nullptr)
+    : m_pParent(nullptr), m_pGlobal(nullptr), m_bPropHandled(false), m_bWhereReported(false),
+      m_pfnEndChild(nullptr)
 {
 }
 
@@ -23,8 +24,36 @@ void CCXmlElemParser::StartElement(CCPropList& props)
         m_bPropHandled = true;
         ParseProp(prop);
         if (!m_bPropHandled) {
+            ReportWhere(false);
             CCLog("元素<%s>中包含未知的属性 %s", m_strElemName.c_str(), prop.m_strName.c_str());
         }
+    }
+}
+
+void CCXmlElemParser::ReportWhere(bool unknown)
+{
+    // an element inside an unknown one is part of its report
+    CCXmlElemParser* subject = this;
+    while (subject->m_pParent && dynamic_cast<CCUnknowElemParser*>(subject->m_pParent)) {
+        subject = subject->m_pParent;
+    }
+    if (subject->m_bWhereReported) {
+        return;
+    }
+    subject->m_bWhereReported = true;
+    std::string where;
+    for (const CCXmlElemParser* e = subject; e; e = e->m_pParent) {
+        if (!e->m_strElemName.empty()) {
+            where = e->m_strElemName + (where.empty() ? "" : "/") + where;
+        }
+    }
+    // a document read from memory has no name
+    const std::string doc = m_pGlobal && !m_pGlobal->GetDocPath().empty() ? m_pGlobal->GetDocPath() + ": " : "";
+    if (unknown) {
+        CCLog("%s%s is not an element the reader knows there; it is skipped with all it holds (the warnings below)",
+              doc.c_str(), where.c_str());
+    } else {
+        CCLog("%sthe warnings below are about %s", doc.c_str(), where.c_str());
     }
 }
 
@@ -63,6 +92,7 @@ CCUnknowElemParser* CCUnknowElemParser::Create()
 
 void CCUnknowElemParser::StartElement(CCPropList& props)
 {
+    ReportWhere(true);
     CCLog("元素<%s>中包含未知的元素开始标志 <%s>", GetParent() ? GetParent()->GetElemName().c_str() : "",
           GetElemName().c_str());
     CCXmlElemParser::StartElement(props);

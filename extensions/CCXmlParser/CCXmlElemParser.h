@@ -53,6 +53,11 @@ protected:
     // Called from StartChildElement for the child it is about to return.
     void SetEndChildHandler(SEL_EndChildElement handler) { m_pfnEndChild = handler; }
 
+    // Before the first warning about this element: one line naming the
+    // document and the element's place in it, which the warnings' own texts
+    // do not. `unknown`: the element is one no parser takes.
+    void ReportWhere(bool unknown);
+
 private:
     friend class CCXmlDocParser;
 
@@ -60,12 +65,14 @@ private:
     CCXmlElemParser* m_pParent;
     CCXmlParseGlobal* m_pGlobal;
     bool m_bPropHandled;
+    bool m_bWhereReported;
     SEL_EndChildElement m_pfnEndChild;
 };
 
 // Pushed for a child element no parser accepts: logs its start, its
 // attributes and its end; it accepts no child, so its whole content is
-// skipped the same way.
+// skipped the same way. Where that came from is said once, for the
+// outermost such element.
 class CCUnknowElemParser : public CCXmlElemParser {
 public:
     static CCUnknowElemParser* Create();

@@ -1,5 +1,5 @@
 // Layout documents: read into their node classes, then instanced under a
-// parent that enters and leaves the stage.
+// parent that enters the stage, is drawn once and leaves it.
 
 #include "CCLReader/CCNodeManager.h"
 #include "FuzzTarget.h"
@@ -24,6 +24,8 @@ STAGE2D_FUZZ_TARGET(layout)
         parent->addChild(node);
         parent->onEnter();
         parent->onEnterTransitionDidFinish();
+        // what a frame does with it: rich labels lay out their rows here
+        parent->visit();
         parent->onExitTransitionDidStart();
         parent->onExit();
     }

@@ -1,9 +1,11 @@
 // Time-line documents: read into their classes, then played on a small node
-// tree for a few steps of the manager's clock and stopped.
+// tree for a few steps of the manager's clock and stopped. A node creater
+// finds a small layout, "creater", beside the input.
 
 #include "CCAnimation/CCATimeLine.h"
 #include "CCAnimation/CCATimeLineManager.h"
 #include "CCDirector.h"
+#include "CCLReader/CCNodeManager.h"
 #include "FuzzTarget.h"
 #include "base_nodes/CCNodeRGBA.h"
 #include "cocoa/CCAutoreleasePool.h"
@@ -18,6 +20,10 @@ STAGE2D_FUZZ_TARGET(timeline)
     fuzz::ensureGL();
     fuzz::searchScratchFolder();
     fuzz::writeInput("timeline.xml", data, size);
+    static const char kCreaterLayout[] =
+        "<UI><Embed name=\"leaf\"><UI><NodeRGBA opacity=\"128\"><Pos x=\"5\" y=\"5\"/></NodeRGBA></UI></Embed>"
+        "<Node><Childs><Node inherit=\"leaf\"/><Node inherit=\"leaf\"/><Node inherit=\"leaf\"/></Childs></Node></UI>";
+    fuzz::writeInput("creater.xml", reinterpret_cast<const uint8_t*>(kCreaterLayout), sizeof(kCreaterLayout) - 1);
     CCPoolManager::sharedPoolManager()->push();
     CCATimeLineManager* manager = CCATimeLineManager::CreateDefault();
     manager->retain();
@@ -36,6 +42,8 @@ STAGE2D_FUZZ_TARGET(timeline)
         manager->StopTimeLineByIndex(0, true);
     }
     manager->ClearAllCache();
+    // the input may also be read as a layout
+    CCNodeManager::SharedManager()->ClearAllCache();
     // the scheduler's update entry holds the manager too
     CCDirector::sharedDirector()->getScheduler()->unscheduleUpdateForTarget(manager);
     manager->release();

@@ -1,7 +1,8 @@
 // The archive extractor of the scripts' file helpers: every entry of the
 // input written below a folder of its own, emptied again after each input.
 // The input and that folder sit alone in a folder of this target; anything
-// that appears beside them escaped.
+// that appears beside them escaped, and a temporary of the engine's left in
+// that folder is an extraction that did not clean up after itself.
 
 #include <dirent.h>
 
@@ -10,6 +11,7 @@
 
 #include "CCFileHelpers.h"
 #include "FuzzTarget.h"
+#include "platform/CCAtomicWrite.h"
 #include "platform/CCFileAccess.h"
 #include "platform/CCFileUtils.h"
 
@@ -33,6 +35,21 @@ bool onlyInputAndTarget(const std::string& folder)
     return clean;
 }
 
+// Whether the folder holds none of the engine's temporaries.
+bool noTemporaryIn(const std::string& folder)
+{
+    DIR* dir = opendir(folder.c_str());
+    if (!dir) {
+        return false;
+    }
+    bool clean = true;
+    while (dirent* entry = readdir(dir)) {
+        clean = clean && !ccIsTemporaryName(entry->d_name);
+    }
+    closedir(dir);
+    return clean;
+}
+
 } // namespace
 
 STAGE2D_FUZZ_TARGET(unzip)
@@ -44,7 +61,7 @@ STAGE2D_FUZZ_TARGET(unzip)
     }
     const std::string path = fuzz::writeInput("unzip/input.zip", data, size);
     CCFileUtils_unzipFile(CCFileUtils::sharedFileUtils(), path, out);
-    if (!onlyInputAndTarget(folder)) {
+    if (!onlyInputAndTarget(folder) || !noTemporaryIn(out)) {
         abort();
     }
     fuzz::emptyFolder(out);

@@ -178,6 +178,7 @@ std::set<unsigned int>* CCBMFontConfiguration::parseConfigFile(const char* contr
     std::set<unsigned int>* validCharsString = new std::set<unsigned int>();
     if (!contents) {
         delete validCharsString;
+        CCFileUtils::sharedFileUtils()->notifyMissingFile("bitmap font", controlFile, fullpath);
         return nullptr;
     }
 

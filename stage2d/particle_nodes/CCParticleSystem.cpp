@@ -193,6 +193,7 @@ bool CCParticleSystem::initWithFile(const char* plistFile)
     const std::string fullPath = CCFileUtils::sharedFileUtils()->fullPathForFilename(plistFile);
     CCDictionary* dict = CCDictionary::createWithContentsOfFileThreadSafe(fullPath.c_str());
     if (!dict) {
+        CCFileUtils::sharedFileUtils()->notifyMissingFile("particle file", plistFile, fullPath);
         return false;
     }
 

@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <cstdio>
 #include <string>
+#include <vector>
 
 #include "platform/CCPlatformMacros.h"
 
@@ -14,6 +15,18 @@ NS_CC_BEGIN
 // beside the target, which is flushed, synced and renamed over it, and the
 // folder is synced after the rename. False when any step fails; the target
 // is then unchanged.
+//
+// Every temporary file or folder the engine makes for this is named
+// ".stage2d~" followed by 16 hexadecimal digits and ".tmp", and its writer
+// holds an exclusive lock on it for as long as it uses it. The first write
+// into a folder removes the names of exactly that form whose lock can be
+// taken, the leftovers of writers killed mid-write; names of any other form,
+// and the temporaries of writers still running (in any process, pid
+// namespace or machine sharing the folder), are left alone.
+
+// Whether a file name (one component, no folder) has the form of the
+// engine's temporaries.
+bool ccIsTemporaryName(const char* name);
 
 // The contents are written by `write` through the stdio stream of the
 // temporary file; it returns false to give up.
@@ -55,10 +68,59 @@ private:
     FILE* m_fp;
 };
 
+// Many files put in place together, for an archive's entries: each is
+// written whole into a private folder (a temporary of the kind above) made
+// in `folder` on the first add(), and commit() makes them durable with one
+// sync of the file system before any of them appears under its name, then
+// renames them in the order they were added and syncs once more for the
+// names. Files of a batch dropped, destroyed uncommitted or cut short by the
+// process's end never appear under their names. Targets must be on the file
+// system of `folder`. Not copyable.
+class CC_DLL CCAtomicBatch {
+public:
+    explicit CCAtomicBatch(const std::string& folder);
+    ~CCAtomicBatch();
+    CCAtomicBatch(const CCAtomicBatch&) = delete;
+    CCAtomicBatch& operator=(const CCAtomicBatch&) = delete;
+
+    // Starts the next file, which commit() puts at `target` (whose folder
+    // must exist by then); false when it cannot be made.
+    bool add(const std::string& target);
+    // The current file's stream; null when none is started.
+    FILE* stream() const { return m_fp; }
+    // Closes the current file and keeps it for the commit; false, and the
+    // file dropped, when it could not be written whole.
+    bool finish();
+    // Drops the current file.
+    void drop();
+    // Files finished and not yet committed.
+    size_t pending() const { return m_targets.size(); }
+    // Syncs, renames every finished file over its target and syncs again.
+    // False at the first step that fails: the files renamed before it stay,
+    // the rest are dropped. True when nothing is pending.
+    bool commit();
+    // Drops every file not yet committed.
+    void discard();
+
+private:
+    bool makeFolder();
+    void release();
+
+    std::string m_folder;
+    std::string m_privateName;
+    int m_folderFd;
+    int m_privateFd;
+    FILE* m_fp;
+    std::string m_current;
+    std::vector<std::string> m_targets;
+};
+
 // Called after the temporary file is complete and synced, before it replaces
 // the target. Returning false stops the write right there, as a crash would:
 // the temporary file stays, the target is untouched, the write reports false.
-// For tests; null removes the hook.
+// A batch calls it for each file before that file's rename, and stops the
+// same way (its private folder stays, unlocked). For tests; null removes the
+// hook.
 typedef bool (*CCAtomicWriteHook)(const std::string& tempPath);
 void ccSetAtomicWriteHook(CCAtomicWriteHook hook);
 

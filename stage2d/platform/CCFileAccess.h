@@ -65,6 +65,23 @@ bool ccIsRelativeNameInside(const std::string& name);
 // not exist.
 bool ccResolveInsideFolder(const std::string& path, const std::string& folder, std::string* resolved);
 
+// What ccRemoveInsideFolder did.
+enum CCRemoveResult {
+    kCCRemoved,       // something was removed
+    kCCRemoveMissing, // nothing was there
+    kCCRemoveRefused, // the path does not lead strictly inside the folder
+    kCCRemoveFailed,  // not (wholly) removed: a folder not empty, no permission, or a folder on the way swapped
+};
+
+// Removes what the path names strictly inside the folder, judged as
+// ccResolveInsideFolder judges it (a link as the last component is removed
+// itself). The removal then walks down from the folder through open folders
+// that follow no link and removes relative to them, so a folder on the way
+// swapped for a link after the check makes it fail instead of reaching
+// outside. With `tree` a folder goes with everything in it, walked the same
+// way; without, only a file, a link or an empty folder is removed.
+CCRemoveResult ccRemoveInsideFolder(const std::string& path, const std::string& folder, bool tree);
+
 NS_CC_END
 
 #endif

@@ -3,12 +3,15 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <mutex>
 #include <new>
+#include <set>
 
 #include <minizip/unzip.h>
 
 #include "cocoa/CCDictionary.h"
 #include "cocoa/CCString.h"
+#include "platform/CCCommon.h"
 #include "platform/CCFileAccess.h"
 #include "platform/linux/CCFileUtilsLinux.h"
 #include "support/ccLoaderLimits.h"
@@ -344,6 +347,24 @@ bool CCFileUtils::writeToFile(CCDictionary* dict, const std::string& fullPath)
 CCArray* CCFileUtils::createCCArrayWithContentsOfFile(const std::string& filename)
 {
     return nullptr;
+}
+
+void CCFileUtils::notifyMissingFile(const char* what, const char* name, const std::string& fullPath)
+{
+    if (!s_bPopupNotify || !name || !*name || isFileExist(fullPath)) {
+        return;
+    }
+    // loaders of sounds may run on their own threads
+    static std::mutex s_lock;
+    static std::set<std::string> s_named;
+    const std::string entry = std::string(what ? what : "file") + '\0' + name;
+    {
+        std::lock_guard<std::mutex> hold(s_lock);
+        if (!s_named.insert(entry).second) {
+            return;
+        }
+    }
+    CCLog("%s not found: \"%s\"", what ? what : "file", name);
 }
 
 void CCFileUtils::setPopupNotify(bool bNotify)

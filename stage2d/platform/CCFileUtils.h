@@ -68,6 +68,13 @@ public:
     virtual void setPopupNotify(bool bNotify);
     virtual bool isPopupNotify();
 
+    // Called where a load of a file the game named has failed: when the
+    // file is not there, logs `<what> not found: "<name>"` with the name as
+    // the game gave it, once per name (a name asked every frame is logged
+    // once). Nothing while popup notify is off, as it is for a caller trying
+    // a name it can do without.
+    void notifyMissingFile(const char* what, const char* name, const std::string& fullPath);
+
     virtual bool init();
 
     // The lookup dictionary's replacement for the name, or the name.

@@ -203,10 +203,12 @@ bool PlainXmlReader::read(const char* data, size_t size)
                 ++p;
             }
             char* attNameEnd = p;
-            const char quote = p[1];
-            if (*p != '=' || (quote != '"' && quote != '\'')) {
+            // A name may end the buffer: its terminator is the last byte
+            // there is, so the quote is looked at only after an '='.
+            if (*p != '=' || (p[1] != '"' && p[1] != '\'')) {
                 return false;
             }
+            const char quote = p[1];
             char* value = p + 2;
             char* close = static_cast<char*>(memchr(value, quote, static_cast<size_t>(end - value)));
             if (!close || memchr(value, '<', static_cast<size_t>(close - value))) {

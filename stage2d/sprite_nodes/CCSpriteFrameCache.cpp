@@ -188,7 +188,11 @@ static bool frameFitsTexture(const CCRect& rect, bool rotated, const CCPoint& of
 static CCDictionary* readSheet(const char* plist)
 {
     const std::string fullPath = CCFileUtils::sharedFileUtils()->fullPathForFilename(plist);
-    return CCDictionary::createWithContentsOfFileThreadSafe(fullPath.c_str());
+    CCDictionary* dict = CCDictionary::createWithContentsOfFileThreadSafe(fullPath.c_str());
+    if (!dict) {
+        CCFileUtils::sharedFileUtils()->notifyMissingFile("sprite sheet", plist, fullPath);
+    }
+    return dict;
 }
 
 // ---------------------------------------------------------------------------

@@ -70,6 +70,16 @@ inline bool zipEntrySizesAllowed(unsigned long method, uint64_t packed, uint64_t
 // archive's size either.
 constexpr uint64_t kArchiveMaxExtractedBytes = 1024ull * 1024ull * 1024ull;
 
+// The folders one archive names: the distinct folder paths of its entries
+// (each folder entry's own and every entry's parents), counted whether they
+// exist already or not. Each costs a block of disk and a walk of its path,
+// however small its entry; a game's archive names a few hundred.
+constexpr uint64_t kArchiveMaxFolders = 10000;
+
+// The bytes of all entry names of one archive together: each is a path the
+// file system walks, and the folders above are counted from them.
+constexpr uint64_t kArchiveMaxNameBytes = 4ull * 1024ull * 1024ull;
+
 // ---- property lists
 
 // A binary property list may refer to one object from many places; every
@@ -105,7 +115,10 @@ constexpr unsigned int kTextureAtlasMaxQuads = kTMXMaxMapCells;
 // billions of objects. What one instancing would make is counted from the
 // prototypes (each shared part once) before anything is made, and an
 // instancing past its limit is refused. A real layout of 10,000 nodes is
-// well inside.
+// well inside. The layouts the node creaters of time lines instance are held
+// to it together: those of one time line's tree, and those made within one
+// step of the clock (a loop shorter than a step makes its nodes on every
+// pass).
 constexpr uint64_t kLayoutMaxInstanceNodes = 100000;
 // Time lines with their tracks and creaters.
 constexpr uint64_t kTimeLineMaxInstanceObjects = 100000;

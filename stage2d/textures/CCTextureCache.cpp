@@ -158,6 +158,7 @@ CCTexture2D* CCTextureCache::addImage(const char* path)
     CCImage* image = new CCImage();
     if (!image->initWithImageFile(key.c_str(), format)) {
         image->release();
+        CCFileUtils::sharedFileUtils()->notifyMissingFile("image", path, key);
         return nullptr;
     }
     texture = new CCTexture2D();
@@ -187,6 +188,7 @@ CCTexture2D* CCTextureCache::addPVRImage(const char* path)
     texture = new CCTexture2D();
     if (!texture->initWithPVRFile(key.c_str())) {
         texture->release();
+        CCFileUtils::sharedFileUtils()->notifyMissingFile("image", path, key);
         return nullptr;
     }
     setTextureAndRelease(texture, key);
@@ -206,6 +208,7 @@ CCTexture2D* CCTextureCache::addETCImage(const char* path)
     texture = new CCTexture2D();
     if (!texture->initWithETCFile(key.c_str())) {
         texture->release();
+        CCFileUtils::sharedFileUtils()->notifyMissingFile("image", path, key);
         return nullptr;
     }
     setTextureAndRelease(texture, key);

@@ -6,10 +6,7 @@
 #include <fstream>
 #include <iterator>
 
-#if defined(__SANITIZE_ADDRESS__)
-// from the sanitizer runtime (its header does not come with g++)
-extern "C" size_t __sanitizer_get_current_allocated_bytes();
-#endif
+#include "support/HeapInUse.h"
 
 TEST_F(AudioTest, DecodersGiveTheOpenALFormats)
 {
@@ -70,16 +67,12 @@ TEST_F(AudioTest, FilesThatFailedToOpenAreNotOpenedAgain)
     ALenum format = 0;
     ALsizei freq = 0;
     EXPECT_EQ(nullptr, CDGetOpenALAudioData(path.c_str(), &size, &format, &freq));
-#if defined(__SANITIZE_ADDRESS__)
-    const size_t before = __sanitizer_get_current_allocated_bytes();
-#endif
+    const size_t before = stage2d::test::heapBytesInUse();
     for (int i = 0; i < 50; ++i) {
         EXPECT_EQ(nullptr, CDGetOpenALAudioData(path.c_str(), &size, &format, &freq));
     }
-#if defined(__SANITIZE_ADDRESS__)
     // one leak is about 6 KB; fifty would be 300 KB
-    EXPECT_LT(__sanitizer_get_current_allocated_bytes(), before + 4096);
-#endif
+    EXPECT_LT(stage2d::test::heapBytesInUse(), before + 4096);
 
     // The whole file, written again, loads.
     std::ofstream(path, std::ios::binary | std::ios::trunc) << whole;

@@ -128,6 +128,8 @@ TEST(FuzzReplay, HostileFilesRunCleanly)
         {"image", hostile::progressiveJpegManyScans()},
         {"pvr", hostile::cczGigabyte()},
         {"pvr", hostile::pvrTooWide()},
+        {"unzip", hostile::zipNestedFolders()},
+        {"unzip", hostile::zipEmptyFiles(2000, "sub/")},
         {"zip", hostile::zipGigabyte("big.bin")},
         {"unzip", hostile::zipGigabyte("big.bin")},
         {"unzip", hostile::zipOverlappingEntries()},

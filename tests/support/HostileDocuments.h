@@ -83,6 +83,23 @@ inline std::string timeLineManyEmbeds(int count)
     return xml + "<TimeLine inherit=\"e" + std::to_string(count - 1) + "\"/></Root>";
 }
 
+// A time line to play on a node whose looping line (a child of a long
+// line, or the played line itself) lasts `loop` and instances the layout
+// file `layout` on every pass: a loop shorter than a step of the clock
+// passes many times within the step. `remove` is the creater's "remove".
+inline std::string timeLineLoopingCreater(const std::string& layout, const std::string& loop, bool remove = true,
+                                          bool child = true)
+{
+    const std::string creater =
+        "<Creaters><Node file=\"" + layout + "\"" + (remove ? "" : " remove=\"false\"") + "/></Creaters>";
+    const std::string looping = "<TimeLine duration=\"" + loop + "\" loop=\"true\">";
+    if (child) {
+        return "<Root><TimeLine duration=\"1e6\"><Binder><Node/></Binder><Childs>" + looping + creater +
+               "</TimeLine></Childs></TimeLine></Root>";
+    }
+    return "<Root>" + looping + "<Binder><Node/></Binder>" + creater + "</TimeLine></Root>";
+}
+
 } // namespace hostile
 
 #endif

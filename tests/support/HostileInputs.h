@@ -462,6 +462,37 @@ inline std::string zipOverlappingEntries(size_t copies = 100, uint64_t total = 1
     return zipOfZeros(names, total, true);
 }
 
+// A zip archive of `entries` folder entries, each naming a chain of `depth`
+// nested folders of its own ("0000/a/a/.../a/", at most 511 bytes): the
+// defaults make about 2.1 MB that names half a million folders.
+inline std::string zipNestedFolders(size_t entries = 2000, size_t depth = 250)
+{
+    std::vector<std::string> names;
+    for (size_t i = 0; i < entries; ++i) {
+        char top[32];
+        snprintf(top, sizeof(top), "%04zu/", i);
+        std::string name = top;
+        for (size_t level = 1; level < depth; ++level) {
+            name += "a/";
+        }
+        names.push_back(name);
+    }
+    return zipOfZeros(names, 0, false);
+}
+
+// A zip archive of `count` empty files, each in the folder `folder` (""
+// for the top, else ending in "/").
+inline std::string zipEmptyFiles(size_t count = 20000, const std::string& folder = std::string())
+{
+    std::vector<std::string> names;
+    for (size_t i = 0; i < count; ++i) {
+        char name[32];
+        snprintf(name, sizeof(name), "e%06zu", i);
+        names.push_back(folder + name);
+    }
+    return zipOfZeros(names, 0, false);
+}
+
 // A version-3 PVR of one A8 level whose width passes the largest image side.
 inline std::string pvrTooWide(uint32_t width = 65536, uint32_t height = 1)
 {

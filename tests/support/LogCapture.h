@@ -34,6 +34,16 @@ public:
         return false;
     }
 
+    // How many lines contain the text.
+    int count(const std::string& text) const
+    {
+        int n = 0;
+        for (const std::string& line : lines()) {
+            n += line.find(text) != std::string::npos ? 1 : 0;
+        }
+        return n;
+    }
+
     std::string joined() const
     {
         std::string out;

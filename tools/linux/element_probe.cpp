@@ -20,7 +20,18 @@
 // A kind its reader does not know alone (one the script host registers),
 // or one whose parser ignores every attribute it does not use without a
 // log, gets no lines: the caller keeps what it found in the sources.
+//
+// The child elements are asked the same way: an element of the kind holding
+// one of each capitalised candidate, those not logged as unknown being its
+// child elements; then each child carrying every candidate attribute and
+// holding a plain node element; and each child's own children likewise.
+// One line per child element (PATH is CHILD or CHILD/GRANDCHILD):
+//   child <tab> FAMILY:KIND <tab> PATH <tab> nodes|- <tab> ATTRIBUTE ATTRIBUTE ...
+// "nodes" when it holds node elements (a layout's Childs); "*" for the
+// attributes when it takes any attribute without a word. And one line
+// "known <tab> FAMILY:KIND" for each kind the reader knows alone.
 
+#include <ctype.h>
 #include <stdio.h>
 #include <unistd.h>
 
@@ -67,10 +78,13 @@ using namespace stage2d::extension;
 namespace {
 
 std::vector<std::string> g_log;
+// whether loggedUnknown's index is of g_log as it is
+bool g_logIndexed = false;
 
 void collect(const char* line)
 {
     g_log.push_back(line ? line : "");
+    g_logIndexed = false;
 }
 
 std::string flag(bool value)
@@ -193,11 +207,31 @@ bool writeFile(const std::string& path, const std::string& content)
     return static_cast<bool>(out.flush());
 }
 
-// The document holding one element of the kind, where its family's kinds
-// stand.
-std::string document(const std::string& family, const std::string& kind, const std::string& attributes)
+// Where the family's kinds stand: their parent element.
+const char* parentOf(const std::string& family)
 {
-    const std::string element = "<" + kind + attributes + "/>";
+    if (family == "layout") {
+        return "UI";
+    }
+    if (family == "component") {
+        return "Components";
+    }
+    if (family == "track") {
+        return "Tracks";
+    }
+    if (family == "affecter") {
+        return "Affecter";
+    }
+    return family == "binder" ? "Binder" : "Creaters";
+}
+
+// The document holding one element of the kind, where its family's kinds
+// stand, with the content given.
+std::string document(const std::string& family, const std::string& kind, const std::string& attributes,
+                     const std::string& content)
+{
+    const std::string element =
+        content.empty() ? "<" + kind + attributes + "/>" : "<" + kind + attributes + ">" + content + "</" + kind + ">";
     if (family == "layout") {
         return "<UI>\n" + element + "\n</UI>\n";
     }
@@ -222,10 +256,10 @@ std::string document(const std::string& family, const std::string& kind, const s
 
 // A fresh file of one element of the kind.
 std::string write(const std::string& dir, const std::string& family, const std::string& kind,
-                  const std::string& attributes)
+                  const std::string& attributes, const std::string& content = std::string())
 {
     static int serial = 0;
-    const std::string text = document(family, kind, attributes);
+    const std::string text = document(family, kind, attributes, content);
     // named as a game names its files: found through the search paths
     const std::string name = "e" + std::to_string(++serial) + ".xml";
     return !text.empty() && writeFile(dir + "/" + name, text) ? name : std::string();
@@ -239,6 +273,7 @@ bool read(const std::string& family, const std::string& kind, const std::string&
         return false;
     }
     g_log.clear();
+    g_logIndexed = false;
     if (family == "layout") {
         CCNodeManager* manager = CCNodeManager::SharedManager();
         const bool ok = manager->CreateNodeClass(path) != nullptr;
@@ -251,13 +286,159 @@ bool read(const std::string& family, const std::string& kind, const std::string&
     } else {
         CCATimeLineManager::SharedManager()->CreateTimeLineClass(path, nullptr);
     }
-    const std::string unknownElement = "<" + kind + ">";
+    const std::string unknownKind = std::string("元素<") + parentOf(family) + ">中包含未知的元素开始标志 <" + kind + ">";
     for (const std::string& line : g_log) {
-        if (line.find("未知的元素开始标志 " + unknownElement) != std::string::npos) {
+        if (line.find(unknownKind) != std::string::npos) {
             return false;
         }
     }
     return true;
+}
+
+// What the last read logged as unknown: the attributes of `element`, or the
+// child elements under it. The log is indexed once a read: a read can log
+// thousands of lines.
+std::set<std::string> loggedUnknown(const std::string& element, bool children)
+{
+    static std::map<std::string, std::set<std::string>> s_attributes;
+    static std::map<std::string, std::set<std::string>> s_children;
+    if (!g_logIndexed) {
+        g_logIndexed = true;
+        s_attributes.clear();
+        s_children.clear();
+        static const std::string head = "元素<";
+        static const std::string attribute = ">中包含未知的属性 ";
+        static const std::string child = ">中包含未知的元素开始标志 <";
+        for (const std::string& line : g_log) {
+            const size_t at = line.find(head);
+            const size_t end = at == std::string::npos ? at : line.find('>', at + head.size());
+            if (end == std::string::npos) {
+                continue;
+            }
+            const std::string name = line.substr(at + head.size(), end - at - head.size());
+            if (line.compare(end, attribute.size(), attribute) == 0) {
+                s_attributes[name].insert(line.substr(end + attribute.size()));
+            } else if (line.compare(end, child.size(), child) == 0 && line.back() == '>') {
+                s_children[name].insert(line.substr(end + child.size(), line.size() - end - child.size() - 1));
+            }
+        }
+    }
+    const auto& index = children ? s_children : s_attributes;
+    const auto it = index.find(element);
+    return it == index.end() ? std::set<std::string>() : it->second;
+}
+
+// No parser takes these: an element that does not log them as unknown takes
+// everything without a word, and cannot be asked this way.
+const char kNoSuchAttribute[] = "stage2dProbeNoSuchAttribute";
+const char kNoSuchElement[] = "Stage2dProbeNoSuchElement";
+
+// The child elements `wrap` (an element's content holding %) takes: the
+// candidates not logged as unknown under `parent`, in the candidates' order.
+// False when it takes any child without a word.
+bool childrenOf(const std::string& dir, const std::string& family, const std::string& kind,
+                const std::string& parent, const std::string& wrap, const std::vector<std::string>& candidates,
+                std::vector<std::string>* found)
+{
+    std::string inner = std::string("<") + kNoSuchElement + "/>";
+    for (const std::string& c : candidates) {
+        inner += "<" + c + "/>";
+    }
+    std::string content = wrap;
+    content.replace(content.find('%'), 1, inner);
+    read(family, kind, write(dir, family, kind, "", content));
+    const std::set<std::string> unknown = loggedUnknown(parent, true);
+    if (!unknown.count(kNoSuchElement)) {
+        return false;
+    }
+    for (const std::string& c : candidates) {
+        if (!unknown.count(c)) {
+            found->push_back(c);
+        }
+    }
+    return true;
+}
+
+// The attributes each of `elements` takes, as written in `wrap` (% for the
+// elements, each carrying `all` and holding a plain node), by element; and
+// whether each holds node elements. "*" for one that takes any attribute.
+void attributesOf(const std::string& dir, const std::string& family, const std::string& kind,
+                  const std::string& wrap, const std::vector<std::string>& elements, const std::string& all,
+                  const std::vector<std::string>& candidates, std::map<std::string, std::string>* attributes,
+                  std::map<std::string, bool>* holdsNodes)
+{
+    std::string inner;
+    for (const std::string& e : elements) {
+        inner += "<" + e + all + "><Node/></" + e + ">";
+    }
+    std::string content = wrap;
+    content.replace(content.find('%'), 1, inner);
+    read(family, kind, write(dir, family, kind, "", content));
+    for (const std::string& e : elements) {
+        const std::set<std::string> unknown = loggedUnknown(e, false);
+        std::string taken;
+        if (!unknown.count(kNoSuchAttribute)) {
+            taken = "*";
+        } else {
+            for (const std::string& c : candidates) {
+                if (!unknown.count(c)) {
+                    taken += (taken.empty() ? "" : " ") + c;
+                }
+            }
+        }
+        (*attributes)[e] = taken;
+        (*holdsNodes)[e] = family == "layout" && !loggedUnknown(e, true).count("Node");
+    }
+}
+
+// Prints the child elements of a kind the reader knows, and theirs.
+void probeChildren(const std::string& dir, const std::string& family, const std::string& kind,
+                   const std::string& all, const std::vector<std::string>& candidates,
+                   const std::vector<std::string>& capitalised)
+{
+    const std::string entry = family + ":" + kind;
+    std::vector<std::string> children;
+    if (!childrenOf(dir, family, kind, kind, "%", capitalised, &children)) {
+        fprintf(stderr, "element_probe: <%s> takes every child element silently\n", kind.c_str());
+        return;
+    }
+    if (children.empty()) {
+        return;
+    }
+    std::map<std::string, std::string> attributes;
+    std::map<std::string, bool> nodes;
+    attributesOf(dir, family, kind, "%", children, all, candidates, &attributes, &nodes);
+    // A child of one name that takes the same attributes under another kind
+    // is the same element: most kinds share their parents' children (Pos,
+    // Content, ...), and asking each of them again for children of its own
+    // would take most of the time.
+    static std::map<std::string, std::vector<std::string>> s_grandchildren;
+    for (const std::string& child : children) {
+        printf("child\t%s\t%s\t%s\t%s\n", entry.c_str(), child.c_str(), nodes[child] ? "nodes" : "-",
+               attributes[child].c_str());
+        if (nodes[child]) {
+            continue; // its children are the node kinds
+        }
+        const std::string signature = family + "\t" + child + "\t" + attributes[child];
+        auto known = s_grandchildren.find(signature);
+        if (known == s_grandchildren.end()) {
+            std::vector<std::string> lines;
+            const std::string wrap = "<" + child + ">%</" + child + ">";
+            std::vector<std::string> grandchildren;
+            if (childrenOf(dir, family, kind, child, wrap, capitalised, &grandchildren) && !grandchildren.empty()) {
+                std::map<std::string, std::string> theirs;
+                std::map<std::string, bool> theirNodes;
+                attributesOf(dir, family, kind, wrap, grandchildren, all, candidates, &theirs, &theirNodes);
+                for (const std::string& g : grandchildren) {
+                    lines.push_back(child + "/" + g + "\t" + (theirNodes[g] ? "nodes" : "-") + "\t" + theirs[g]);
+                }
+            }
+            known = s_grandchildren.emplace(signature, lines).first;
+        }
+        for (const std::string& line : known->second) {
+            printf("child\t%s\t%s\n", entry.c_str(), line.c_str());
+        }
+    }
 }
 
 // What the element makes, or null: a layout's node, a time line's track or
@@ -320,12 +501,21 @@ int main(int argc, char** argv)
     CCFileUtils::sharedFileUtils()->addSearchPath(dir);
 
     int known = 0;
-    // No parser takes this one: a kind that does not log it as unknown
-    // takes every attribute without a word, and cannot be asked this way.
-    const std::string sentinel = "stage2dProbeNoSuchAttribute";
+    const std::string sentinel = kNoSuchAttribute;
     std::string all = " " + sentinel + "=\"\"";
+    // child elements are capitalised, their attributes not (as every
+    // kind's)
+    std::vector<std::string> capitalised;
+    std::vector<std::string> lowercase;
+    std::string allLowercase = all;
     for (const std::string& name : candidates) {
         all += " " + name + "=\"\"";
+        if (isupper(static_cast<unsigned char>(name[0]))) {
+            capitalised.push_back(name);
+        } else {
+            lowercase.push_back(name);
+            allLowercase += " " + name + "=\"\"";
+        }
     }
     for (int k = 2; k < argc; ++k) {
         const std::string entry = argv[k];
@@ -340,14 +530,9 @@ int main(int argc, char** argv)
             continue;
         }
         ++known;
-        std::set<std::string> unknown;
-        const std::string prefix = "元素<" + kind + ">中包含未知的属性 ";
-        for (const std::string& line : g_log) {
-            const size_t at = line.find(prefix);
-            if (at != std::string::npos) {
-                unknown.insert(line.substr(at + prefix.size()));
-            }
-        }
+        printf("known\t%s\n", entry.c_str());
+        const std::set<std::string> unknown = loggedUnknown(kind, false);
+        probeChildren(dir, family, kind, allLowercase, lowercase, capitalised);
         if (!unknown.count(sentinel)) {
             fprintf(stderr, "element_probe: <%s> takes every attribute silently\n", kind.c_str());
             continue;

@@ -215,3 +215,50 @@ static void BM_Hostile_PvrTooWide(benchmark::State& state)
     });
 }
 BENCHMARK(BM_Hostile_PvrTooWide)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+// ---- archives unpacked by the scripts' file helper
+// The folder bomb (2,000 entries of 250 nested folders each: half a million
+// folders as named) is refused; 20,000 empty files are unpacked with one
+// sync for the archive. Counters besides the child's: made (files and
+// folders the case left).
+
+#include <ftw.h>
+
+#include "CCFileHelpers.h"
+#include "support/TempDir.h"
+
+namespace {
+
+size_t s_archiveItems = 0;
+
+int countArchiveItem(const char*, const struct stat*, int, struct FTW*)
+{
+    ++s_archiveItems;
+    return 0;
+}
+
+void archiveCase(benchmark::State& state, const std::string& name, const std::string& bytes)
+{
+    setUp();
+    const std::string archive = writeFile(name, bytes);
+    TempDir out;
+    const std::string target = out.mkdir("target");
+    runCase(state, bytes, false, [&] { return !CCFileUtils_unzipFile(nullptr, archive, target); });
+    s_archiveItems = 0;
+    nftw(target.c_str(), countArchiveItem, 16, FTW_PHYS);
+    state.counters["made"] = static_cast<double>(s_archiveItems - 1);
+}
+
+} // namespace
+
+static void BM_Hostile_ZipNestedFolders(benchmark::State& state)
+{
+    archiveCase(state, "folders.zip", hostile::zipNestedFolders());
+}
+BENCHMARK(BM_Hostile_ZipNestedFolders)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+static void BM_Hostile_ZipEmptyFiles(benchmark::State& state)
+{
+    archiveCase(state, "empty-files.zip", hostile::zipEmptyFiles());
+}
+BENCHMARK(BM_Hostile_ZipEmptyFiles)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);

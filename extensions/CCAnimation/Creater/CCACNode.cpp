@@ -58,7 +58,15 @@ void CCACNode::CreateObject()
         }
     }
     CCNodeClass* nodeClass = dynamic_cast<CCNodeClass*>(m_pNodeClass);
-    CCNode* node = nodeClass ? nodeClass->CreateNodeInstance(parent) : nullptr;
+    if (!nodeClass) {
+        return;
+    }
+    // A prototype past the limit on its own is refused by its instancing.
+    const uint64_t nodes = nodeClass->GetInstanceNodeCount();
+    if (nodes <= kLayoutMaxInstanceNodes && !CCACreateBudget::Take(nodes)) {
+        return;
+    }
+    CCNode* node = nodeClass->CreateNodeInstance(parent);
     if (!node) {
         return;
     }

@@ -4,6 +4,7 @@
 #include "CCAnimation/CCATimeLine.h"
 #include "cocoa/CCArray.h"
 #include "script_support/CCScriptSupport.h"
+#include "support/ccLoaderLimits.h"
 
 namespace stage2d {
 namespace extension {
@@ -39,6 +40,40 @@ void CCACreater::ClearInstalledBinder()
         m_pTimeLine->SetBinder(nullptr);
     }
     CC_SAFE_RELEASE_NULL(m_pInstalledBinder);
+}
+
+int CCACreateBudget::s_nDepth = 0;
+uint64_t CCACreateBudget::s_nNodes = 0;
+bool CCACreateBudget::s_bRefused = false;
+
+CCACreateBudget::CCACreateBudget()
+{
+    if (s_nDepth++ == 0) {
+        s_nNodes = 0;
+        s_bRefused = false;
+    }
+}
+
+CCACreateBudget::~CCACreateBudget()
+{
+    --s_nDepth;
+}
+
+bool CCACreateBudget::Take(uint64_t nodes)
+{
+    if (s_nDepth == 0) {
+        return nodes <= kLayoutMaxInstanceNodes;
+    }
+    if (nodes > kLayoutMaxInstanceNodes - s_nNodes) {
+        if (!s_bRefused) {
+            s_bRefused = true;
+            CCLog("CCACNode: one step of the time lines would make more than %llu nodes; not made",
+                  static_cast<unsigned long long>(kLayoutMaxInstanceNodes));
+        }
+        return false;
+    }
+    s_nNodes += nodes;
+    return true;
 }
 
 CCACreaterClass::CCACreaterClass() : m_pProps(nullptr) {}

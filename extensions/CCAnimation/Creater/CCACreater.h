@@ -1,6 +1,7 @@
 #ifndef STAGE2D_EXTENSIONS_CCANIMATION_CREATER_CCACREATER_H
 #define STAGE2D_EXTENSIONS_CCANIMATION_CREATER_CCACREATER_H
 
+#include <cstdint>
 #include <string>
 
 #include "CCExtCore/CCCustomClass.h"
@@ -53,6 +54,30 @@ protected:
     bool m_bBinded;
     // Retained while installed.
     CCABinder* m_pInstalledBinder;
+};
+
+// The layout nodes creaters make within one step of the clock. A looping
+// time line shorter than a step restarts, and runs its creaters again, on
+// every pass within the step; what one step makes counts against the layout
+// instancing limit together, and a node past it is not made (one log line a
+// step). A step is an update of a time-line manager, or a time line run or
+// advanced from outside one; a step opened inside another is part of it.
+class CCACreateBudget {
+public:
+    // Opens a step, or joins the one open.
+    CCACreateBudget();
+    ~CCACreateBudget();
+    CCACreateBudget(const CCACreateBudget&) = delete;
+    CCACreateBudget& operator=(const CCACreateBudget&) = delete;
+
+    // Whether `nodes` more fit in the step open (outside one, whether they
+    // fit the limit on their own); counts them when they do.
+    static bool Take(uint64_t nodes);
+
+private:
+    static int s_nDepth;
+    static uint64_t s_nNodes;
+    static bool s_bRefused;
 };
 
 // The prototype of a creater; with an id each instance becomes that member

@@ -3,6 +3,7 @@
 #include <cfloat>
 
 #include "label_nodes/CCLabelTTF.h"
+#include "support/CCSaturate.h"
 #include "touch_dispatcher/CCTouch.h"
 
 namespace stage2d {
@@ -240,7 +241,7 @@ void CCRichLabel::visit()
         m_pContainer->removeAllChildrenWithCleanup(false);
         FSDrawDevice device;
         device.x = 0;
-        device.y = (int)getContentSize().height;
+        device.y = ccSaturateInt(getContentSize().height);
         device.rect = m_bHasVisibleRect ? &m_visibleRect : nullptr;
         device.parent = m_pContainer;
         m_page.Draw(device);

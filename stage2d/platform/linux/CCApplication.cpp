@@ -232,7 +232,7 @@ unsigned int CCApplication::runEventLoop(unsigned int maxFrames)
         EAGLView* pView = EAGLView::sharedEGLView();
         if (pView) {
             pView->pollEvents();
-            if (pView->isCloseRequested()) {
+            if (pView->isCloseRequested() || pView->isDisplayLost()) {
                 break;
             }
         }

@@ -2,16 +2,22 @@
 
 #include <dirent.h>
 #include <fcntl.h>
-#include <signal.h>
+#include <sys/file.h>
+#include <sys/random.h>
 #include <sys/stat.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <atomic>
 #include <cerrno>
-#include <cstdlib>
+#include <climits>
+#include <cstdint>
 #include <cstring>
 #include <mutex>
 #include <set>
+#include <vector>
+
+#include "platform/linux/CCFileAccessLinux.h"
 
 NS_CC_BEGIN
 
@@ -38,77 +44,159 @@ static void syncDirectoryOf(const std::string& path)
     }
 }
 
-// The process id in a temporary file's name ("<name>.tmp<pid>.<n>", see
-// createTempBeside); 0 when the name is not one.
-static pid_t tempFileOwner(const char* name)
+// ---- the engine's temporaries
+// Named ".stage2d~" + 16 hexadecimal digits + ".tmp", which no game or user
+// file is. The name says nothing about its writer: whether the writer still
+// runs is told by the flock() it holds from the moment it made the file until
+// the name is gone. The kernel (or the file server) drops that lock when the
+// writer's process ends, however it ends, and it holds between processes of
+// different pid namespaces, which cannot see each other's process ids.
+
+static const char kTempPrefix[] = ".stage2d~";
+static const char kTempSuffix[] = ".tmp";
+constexpr size_t kTempDigits = 16;
+
+bool ccIsTemporaryName(const char* name)
 {
-    const char* tmp = strstr(name, ".tmp");
-    for (const char* next = tmp; next; next = strstr(next + 1, ".tmp")) {
-        tmp = next; // the last one: the name before it may hold ".tmp" too
+    const size_t prefix = sizeof(kTempPrefix) - 1;
+    if (strlen(name) != prefix + kTempDigits + sizeof(kTempSuffix) - 1 || strncmp(name, kTempPrefix, prefix) != 0 ||
+        strcmp(name + prefix + kTempDigits, kTempSuffix) != 0) {
+        return false;
     }
-    if (!tmp || tmp == name) {
-        return 0;
+    for (size_t i = prefix; i < prefix + kTempDigits; ++i) {
+        if (!((name[i] >= '0' && name[i] <= '9') || (name[i] >= 'a' && name[i] <= 'f'))) {
+            return false;
+        }
     }
-    const char* digits = tmp + 4;
-    char* end = nullptr;
-    const long pid = strtol(digits, &end, 10);
-    if (end == digits || *end != '.' || pid <= 0 || static_cast<long>(static_cast<pid_t>(pid)) != pid) {
-        return 0;
-    }
-    const char* count = end + 1;
-    if (*count == '\0' || strspn(count, "0123456789") != strlen(count) || *digits < '0' || *digits > '9') {
-        return 0;
-    }
-    return static_cast<pid_t>(pid);
+    return true;
 }
 
-// A process killed mid-write leaves its temporary file behind. The first
-// write into a folder removes the ones of processes that no longer run
-// (once per folder and process: later leftovers can only be this
-// process's own, and those it removes itself).
+// Random, so that another process's names are not guessed; O_EXCL settles
+// any collision. Download workers make these too, hence the atomic counter.
+static std::string newTemporaryName()
+{
+    static std::atomic<uint64_t> s_counter(0);
+    uint64_t bits = 0;
+    if (getrandom(&bits, sizeof(bits), GRND_NONBLOCK) != static_cast<ssize_t>(sizeof(bits))) {
+        timespec now = {};
+        clock_gettime(CLOCK_REALTIME, &now);
+        bits = (static_cast<uint64_t>(getpid()) << 40) ^ (static_cast<uint64_t>(now.tv_sec) << 20) ^
+               static_cast<uint64_t>(now.tv_nsec);
+    }
+    bits ^= s_counter.fetch_add(1) * 0x9E3779B97F4A7C15ull;
+    char name[48];
+    snprintf(name, sizeof(name), "%s%016llx%s", kTempPrefix, static_cast<unsigned long long>(bits), kTempSuffix);
+    return name;
+}
+
+// Takes the writer's lock on a temporary it has just made. False when a sweep
+// took it first (and removes it, or already has): the writer then makes
+// another. Where the file system has no locks, sweeps cannot take one either
+// and leave the temporary alone.
+static bool lockFresh(int fd)
+{
+    if (flock(fd, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK) {
+        return false;
+    }
+    struct stat st;
+    return fstat(fd, &st) == 0 && st.st_nlink > 0;
+}
+
+static bool sameFile(const struct stat& a, const struct stat& b)
+{
+    return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+}
+
+// Removes one leftover of the open folder: a regular file or a folder whose
+// writer's lock can be taken, while the name still leads to what is locked.
+static void removeIfAbandoned(int folderFd, const char* name)
+{
+    struct stat named;
+    if (fstatat(folderFd, name, &named, AT_SYMLINK_NOFOLLOW) != 0 ||
+        (!S_ISREG(named.st_mode) && !S_ISDIR(named.st_mode))) {
+        return;
+    }
+    const int fd = openat(folderFd, name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) {
+        return;
+    }
+    struct stat held;
+    if (fstat(fd, &held) == 0 && sameFile(held, named) && flock(fd, LOCK_EX | LOCK_NB) == 0 &&
+        fstatat(folderFd, name, &named, AT_SYMLINK_NOFOLLOW) == 0 && sameFile(held, named)) {
+        if (S_ISDIR(held.st_mode)) {
+            ccRemoveTreeAt(folderFd, name);
+        } else {
+            unlinkat(folderFd, name, 0);
+        }
+    }
+    close(fd);
+}
+
+// A writer killed mid-write leaves its temporary behind. The first write into
+// a folder removes those (once per folder, however spelt, and process: later
+// leftovers can only be of writers that ended since, which the next process
+// sweeps).
 static void sweepLeftoversOnce(const std::string& folder)
 {
-    static std::mutex s_lock;
-    static std::set<std::string> s_swept;
+    char real[PATH_MAX];
+    if (!realpath(folder.c_str(), real)) {
+        return;
+    }
     {
+        static std::mutex s_lock;
+        static std::set<std::string> s_swept;
+        static pid_t s_sweeper = 0;
         std::lock_guard<std::mutex> guard(s_lock);
-        if (!s_swept.insert(folder).second) {
+        if (s_sweeper != getpid()) {
+            s_swept.clear(); // a forked process sweeps for itself
+            s_sweeper = getpid();
+        }
+        if (!s_swept.insert(real).second) {
             return;
         }
     }
-    DIR* dir = opendir(folder.c_str());
-    if (!dir) {
+    const int folderFd = open(real, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (folderFd < 0) {
         return;
     }
-    const pid_t self = getpid();
-    while (dirent* entry = readdir(dir)) {
-        const pid_t owner = tempFileOwner(entry->d_name);
-        if (owner == 0 || owner == self || kill(owner, 0) == 0 || errno != ESRCH) {
-            continue;
+    std::vector<std::string> found;
+    const int listFd = openat(folderFd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (DIR* dir = listFd >= 0 ? fdopendir(listFd) : nullptr) {
+        while (dirent* entry = readdir(dir)) {
+            if (ccIsTemporaryName(entry->d_name)) {
+                found.push_back(entry->d_name);
+            }
         }
-        struct stat st;
-        if (fstatat(dirfd(dir), entry->d_name, &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(st.st_mode)) {
-            unlinkat(dirfd(dir), entry->d_name, 0);
-        }
+        closedir(dir);
+    } else if (listFd >= 0) {
+        close(listFd);
     }
-    closedir(dir);
+    for (const std::string& name : found) {
+        removeIfAbandoned(folderFd, name.c_str());
+    }
+    close(folderFd);
 }
 
-// A fresh file beside the target, so that the rename stays on one file
-// system; O_EXCL keeps it from ever being somebody else's file. The mode is
-// the usual one for new files (0666 less the umask). Download workers make
-// these too, hence the atomic counter.
+// A fresh, locked temporary beside the target, so that the rename stays on
+// one file system; O_EXCL keeps it from ever being somebody else's file. The
+// mode is the usual one for new files (0666 less the umask).
 static int createTempBeside(const std::string& path, std::string& tempPath)
 {
-    static std::atomic<unsigned int> s_counter(0);
+    const size_t slash = path.find_last_of('/');
+    const std::string folder = slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
     for (int attempt = 0; attempt < 100; ++attempt) {
-        char suffix[64];
-        snprintf(suffix, sizeof(suffix), ".tmp%ld.%u", static_cast<long>(getpid()), s_counter++);
-        tempPath = path + suffix;
-        int fd = open(tempPath.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-        if (fd >= 0 || errno != EEXIST) {
+        tempPath = folder + newTemporaryName();
+        const int fd = open(tempPath.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        if (fd < 0) {
+            if (errno == EEXIST) {
+                continue;
+            }
+            return -1;
+        }
+        if (lockFresh(fd)) {
             return fd;
         }
+        close(fd);
     }
     return -1;
 }
@@ -137,8 +225,8 @@ bool CCAtomicFile::open(const std::string& path)
     }
     m_fp = fdopen(fd, "wb");
     if (!m_fp) {
-        close(fd);
         unlink(m_tempPath.c_str());
+        close(fd);
         m_tempPath.clear();
         return false;
     }
@@ -158,14 +246,15 @@ bool CCAtomicFile::truncate()
 void CCAtomicFile::discard()
 {
     if (m_fp) {
+        unlink(m_tempPath.c_str());
         fclose(m_fp);
         m_fp = nullptr;
-        unlink(m_tempPath.c_str());
     }
     m_tempPath.clear();
     m_path.clear();
 }
 
+// The file stays open, and so locked, until its temporary name is gone.
 bool CCAtomicFile::commit()
 {
     if (!m_fp) {
@@ -173,26 +262,32 @@ bool CCAtomicFile::commit()
     }
     FILE* fp = m_fp;
     m_fp = nullptr;
-    bool ok = fflush(fp) == 0;
-    ok = ferror(fp) == 0 && ok;
-    ok = ok && fsync(fileno(fp)) == 0;
-    ok = fclose(fp) == 0 && ok;
     const std::string tempPath = m_tempPath;
     const std::string path = m_path;
     m_tempPath.clear();
     m_path.clear();
+    bool ok = fflush(fp) == 0;
+    ok = ferror(fp) == 0 && ok;
+    ok = ok && fsync(fileno(fp)) == 0;
     if (!ok) {
         unlink(tempPath.c_str());
+        fclose(fp);
         return false;
     }
 
     CCAtomicWriteHook hook = s_hook;
     if (hook && !hook(tempPath)) {
+        fclose(fp);
         return false;
     }
 
-    if (rename(tempPath.c_str(), path.c_str()) != 0) {
+    const bool renamed = rename(tempPath.c_str(), path.c_str()) == 0;
+    if (!renamed) {
         unlink(tempPath.c_str());
+    }
+    // synced already: closing has nothing left to report
+    fclose(fp);
+    if (!renamed) {
         return false;
     }
     syncDirectoryOf(path);
@@ -227,6 +322,12 @@ bool writeBytes(FILE* fp, void* context)
     return bytes->size == 0 || fwrite(bytes->data, 1, bytes->size, fp) == bytes->size;
 }
 
+// A batch's files are named by their place in it.
+std::string batchFileName(size_t index)
+{
+    return std::to_string(index);
+}
+
 } // namespace
 
 bool ccWriteFileAtomically(const std::string& path, const void* data, size_t size)
@@ -236,6 +337,164 @@ bool ccWriteFileAtomically(const std::string& path, const void* data, size_t siz
     }
     Bytes bytes = { data, size };
     return ccWriteFileAtomically(path, writeBytes, &bytes);
+}
+
+CCAtomicBatch::CCAtomicBatch(const std::string& folder)
+    : m_folder(folder.empty() ? std::string(".") : folder)
+    , m_folderFd(-1)
+    , m_privateFd(-1)
+    , m_fp(nullptr)
+{
+}
+
+CCAtomicBatch::~CCAtomicBatch()
+{
+    discard();
+}
+
+// The private folder is made on the first file and locked as a temporary
+// file is, so that sweeps leave it while the batch runs.
+bool CCAtomicBatch::makeFolder()
+{
+    if (m_privateFd >= 0) {
+        return true;
+    }
+    sweepLeftoversOnce(m_folder);
+    m_folderFd = ::open(m_folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (m_folderFd < 0) {
+        return false;
+    }
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        const std::string name = newTemporaryName();
+        if (mkdirat(m_folderFd, name.c_str(), 0700) != 0) {
+            if (errno == EEXIST) {
+                continue;
+            }
+            break;
+        }
+        const int fd = openat(m_folderFd, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+        if (fd >= 0 && lockFresh(fd)) {
+            m_privateFd = fd;
+            m_privateName = name;
+            return true;
+        }
+        if (fd >= 0) {
+            close(fd);
+        }
+    }
+    close(m_folderFd);
+    m_folderFd = -1;
+    return false;
+}
+
+bool CCAtomicBatch::add(const std::string& target)
+{
+    drop();
+    if (target.empty() || !makeFolder()) {
+        return false;
+    }
+    const std::string name = batchFileName(m_targets.size());
+    const int fd = openat(m_privateFd, name.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    if (fd < 0) {
+        return false;
+    }
+    m_fp = fdopen(fd, "wb");
+    if (!m_fp) {
+        close(fd);
+        unlinkat(m_privateFd, name.c_str(), 0);
+        return false;
+    }
+    m_current = target;
+    return true;
+}
+
+bool CCAtomicBatch::finish()
+{
+    if (!m_fp) {
+        return false;
+    }
+    FILE* fp = m_fp;
+    m_fp = nullptr;
+    bool ok = fflush(fp) == 0;
+    ok = ferror(fp) == 0 && ok;
+    ok = fclose(fp) == 0 && ok;
+    if (!ok) {
+        unlinkat(m_privateFd, batchFileName(m_targets.size()).c_str(), 0);
+        m_current.clear();
+        return false;
+    }
+    m_targets.push_back(m_current);
+    m_current.clear();
+    return true;
+}
+
+void CCAtomicBatch::drop()
+{
+    if (m_fp) {
+        fclose(m_fp);
+        m_fp = nullptr;
+        unlinkat(m_privateFd, batchFileName(m_targets.size()).c_str(), 0);
+    }
+    m_current.clear();
+}
+
+bool CCAtomicBatch::commit()
+{
+    drop();
+    if (m_targets.empty()) {
+        discard();
+        return true;
+    }
+    // every file's contents on disk before any of them has its name
+    bool ok = syncfs(m_privateFd) == 0;
+    size_t renamed = 0;
+    for (size_t i = 0; ok && i < m_targets.size(); ++i) {
+        const std::string name = batchFileName(i);
+        CCAtomicWriteHook hook = s_hook;
+        if (hook && !hook(m_folder + "/" + m_privateName + "/" + name)) {
+            // stopped as a crash would stop it: the rest stays for a sweep
+            release();
+            return false;
+        }
+        ok = renameat(m_privateFd, name.c_str(), AT_FDCWD, m_targets[i].c_str()) == 0;
+        renamed += ok ? 1 : 0;
+    }
+    // and the names
+    if (renamed > 0 && syncfs(m_privateFd) != 0) {
+        ok = false;
+    }
+    discard();
+    return ok;
+}
+
+void CCAtomicBatch::discard()
+{
+    drop();
+    if (m_privateFd >= 0) {
+        ccRemoveTreeAt(m_folderFd, m_privateName);
+    }
+    release();
+}
+
+// Closes everything (the lock goes with the private folder's descriptor)
+// and forgets the files without removing them.
+void CCAtomicBatch::release()
+{
+    if (m_fp) {
+        fclose(m_fp);
+        m_fp = nullptr;
+    }
+    if (m_privateFd >= 0) {
+        close(m_privateFd);
+    }
+    if (m_folderFd >= 0) {
+        close(m_folderFd);
+    }
+    m_privateFd = -1;
+    m_folderFd = -1;
+    m_privateName.clear();
+    m_current.clear();
+    m_targets.clear();
 }
 
 NS_CC_END

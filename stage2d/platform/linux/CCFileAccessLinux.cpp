@@ -1,12 +1,19 @@
 #include "platform/CCFileAccess.h"
 
+#include <dirent.h>
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <climits>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <new>
+#include <vector>
+
+#include "platform/linux/CCFileAccessLinux.h"
 
 NS_CC_BEGIN
 
@@ -128,7 +135,9 @@ static std::string realPathOf(const std::string& path)
     return realpath(path.c_str(), buffer) ? std::string(buffer) : std::string();
 }
 
-bool ccResolveInsideFolder(const std::string& path, const std::string& folder, std::string* resolved)
+// ccResolveInsideFolder, also giving the folder's own resolved path.
+static bool resolveInside(const std::string& path, const std::string& folder, std::string* resolved,
+                          std::string* folderResolved)
 {
     if (path.empty() || path.find('\0') != std::string::npos || folder.empty()) {
         return false;
@@ -159,10 +168,182 @@ bool ccResolveInsideFolder(const std::string& path, const std::string& folder, s
     if (target.size() <= prefix.size() || target.compare(0, prefix.size(), prefix) != 0) {
         return false;
     }
+    *resolved = target;
+    *folderResolved = folderReal;
+    return true;
+}
+
+bool ccResolveInsideFolder(const std::string& path, const std::string& folder, std::string* resolved)
+{
+    std::string target;
+    std::string folderReal;
+    if (!resolveInside(path, folder, &target, &folderReal)) {
+        return false;
+    }
     if (resolved) {
         *resolved = target;
     }
     return true;
+}
+
+CCRemoveResult ccRemoveInsideFolder(const std::string& path, const std::string& folder, bool tree)
+{
+    std::string target;
+    std::string folderReal;
+    if (!resolveInside(path, folder, &target, &folderReal)) {
+        return kCCRemoveRefused;
+    }
+    // The components below the folder: real folders when resolved, but the
+    // last. From here on nothing is looked up by path.
+    std::vector<std::string> parts;
+    const size_t start = folderReal == "/" ? 1 : folderReal.size() + 1;
+    for (size_t from = start; from <= target.size();) {
+        size_t slash = target.find('/', from);
+        if (slash == std::string::npos) {
+            slash = target.size();
+        }
+        parts.push_back(target.substr(from, slash - from));
+        from = slash + 1;
+    }
+    int fd = open(folderReal.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) {
+        return kCCRemoveFailed;
+    }
+    for (size_t i = 0; i + 1 < parts.size(); ++i) {
+        const int next = openat(fd, parts[i].c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+        const int error = errno;
+        close(fd);
+        if (next < 0) {
+            return error == ENOENT ? kCCRemoveMissing : kCCRemoveFailed;
+        }
+        fd = next;
+    }
+    const std::string& last = parts.back();
+    CCRemoveResult result = kCCRemoved;
+    struct stat st;
+    if (fstatat(fd, last.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
+        result = errno == ENOENT ? kCCRemoveMissing : kCCRemoveFailed;
+    } else if (S_ISDIR(st.st_mode) && tree) {
+        result = ccRemoveTreeAt(fd, last) ? kCCRemoved : kCCRemoveFailed;
+    } else if (unlinkat(fd, last.c_str(), S_ISDIR(st.st_mode) ? AT_REMOVEDIR : 0) != 0) {
+        result = errno == ENOENT ? kCCRemoveMissing : kCCRemoveFailed;
+    }
+    close(fd);
+    return result;
+}
+
+namespace {
+
+// One folder of a tree being removed.
+struct TreeLevel {
+    int fd;                           // -1 while a deeper level is open
+    dev_t device;
+    ino_t inode;
+    std::string name;                 // in the level above
+    std::vector<std::string> folders; // what is left to remove in it
+};
+
+// Removes the files and links of the open folder and lists in `folders`
+// what is left: its subfolders.
+bool removeFilesOf(int fd, std::vector<std::string>* folders)
+{
+    const int listFd = openat(fd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    DIR* dir = listFd >= 0 ? fdopendir(listFd) : nullptr;
+    if (!dir) {
+        if (listFd >= 0) {
+            close(listFd);
+        }
+        return false;
+    }
+    bool ok = true;
+    while (dirent* entry = readdir(dir)) {
+        const char* name = entry->d_name;
+        if (strcmp(name, ".") == 0 || strcmp(name, "..") == 0) {
+            continue;
+        }
+        bool folder = entry->d_type == DT_DIR;
+        if (entry->d_type == DT_UNKNOWN) {
+            struct stat st;
+            folder = fstatat(fd, name, &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISDIR(st.st_mode);
+        }
+        if (folder) {
+            folders->push_back(name);
+        } else if (unlinkat(fd, name, 0) != 0) {
+            if (errno == EISDIR) {
+                folders->push_back(name); // a folder by now
+            } else if (errno != ENOENT) {
+                ok = false;
+                break;
+            }
+        }
+    }
+    closedir(dir);
+    return ok;
+}
+
+bool isFolder(int fd, dev_t device, ino_t inode)
+{
+    struct stat st;
+    return fstat(fd, &st) == 0 && st.st_dev == device && st.st_ino == inode;
+}
+
+} // namespace
+
+bool ccRemoveTreeAt(int folderFd, const std::string& name)
+{
+    struct stat st;
+    if (fstat(folderFd, &st) != 0) {
+        return false;
+    }
+    // Level 0 is the caller's folder, whose descriptor stays the caller's.
+    std::vector<TreeLevel> levels;
+    levels.push_back(TreeLevel { folderFd, st.st_dev, st.st_ino, std::string(), { name } });
+    bool ok = true;
+    while (ok) {
+        TreeLevel& level = levels.back();
+        if (!level.folders.empty()) {
+            const std::string sub = std::move(level.folders.back());
+            level.folders.pop_back();
+            const int child = openat(level.fd, sub.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+            if (child < 0) {
+                // gone, or no folder (any more): a file or link goes as itself
+                ok = errno == ENOENT || ((errno == ENOTDIR || errno == ELOOP) &&
+                                         (unlinkat(level.fd, sub.c_str(), 0) == 0 || errno == ENOENT));
+                continue;
+            }
+            if (fstat(child, &st) != 0) {
+                close(child);
+                ok = false;
+                continue;
+            }
+            if (levels.size() > 1) {
+                close(level.fd);
+                level.fd = -1;
+            }
+            levels.push_back(TreeLevel { child, st.st_dev, st.st_ino, sub, {} });
+            ok = removeFilesOf(child, &levels.back().folders);
+            continue;
+        }
+        if (levels.size() == 1) {
+            return true;
+        }
+        // emptied: go back up to its folder, the one left, and remove it there
+        TreeLevel done = std::move(levels.back());
+        levels.pop_back();
+        TreeLevel& up = levels.back();
+        if (up.fd < 0) {
+            up.fd = openat(done.fd, "..", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        }
+        close(done.fd);
+        ok = up.fd >= 0 && isFolder(up.fd, up.device, up.inode) &&
+             (unlinkat(up.fd, done.name.c_str(), AT_REMOVEDIR) == 0 || errno == ENOENT);
+    }
+    for (size_t i = 1; i < levels.size(); ++i) {
+        if (levels[i].fd >= 0) {
+            close(levels[i].fd);
+        }
+    }
+    return false;
 }
 
 NS_CC_END

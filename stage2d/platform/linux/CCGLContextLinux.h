@@ -1,6 +1,7 @@
 #ifndef STAGE2D_PLATFORM_LINUX_CCGLCONTEXTLINUX_H
 #define STAGE2D_PLATFORM_LINUX_CCGLCONTEXTLINUX_H
 
+#include <atomic>
 #include <string>
 #include <vector>
 
@@ -39,6 +40,9 @@ struct CCGLSurfaceFormat {
 // context shows each once the driver has finished it: a swap returns as soon
 // as the frame is handed over, as on a GPU, and the next frame is computed
 // while the rasteriser is still drawing the last one.
+// A window whose X server goes away (it ended, or closed the connection)
+// stays usable: its frames go nowhere and isDisplayLost() says so; neither
+// the main thread nor the context's own ends the process.
 class CC_DLL CCGLContextLinux {
 public:
     ~CCGLContextLinux();
@@ -59,7 +63,9 @@ public:
     static bool canOpenDisplay();
     // A connection (a Display*) to the X display of that name, DISPLAY when
     // null; asked for again while a busy server turns it away. Null when
-    // there is no such display.
+    // there is no such display. A failed request or a lost server on it
+    // never ends the process: the request's result says it failed, and once
+    // the connection is lost every later call returns at once.
     static void* openDisplay(const char* name);
     // Whether the current context's extension string names the extension.
     static bool hasGLExtension(const char* name);
@@ -69,6 +75,10 @@ public:
     // Leaves no context current when this one is.
     void releaseCurrent();
     bool swapBuffers();
+    // Waits until every frame swapped so far has reached the X server (its
+    // image copied into the window); at once headless. False when the
+    // connection to the server was lost.
+    bool finishPresenting();
 
     // Gives the surface a new size: a new pbuffer headless, a resized window
     // otherwise. The context stays current. False when EGL refuses.
@@ -100,27 +110,62 @@ public:
     unsigned long xWindow() const { return m_xWindow; }
     // The WM_DELETE_WINDOW atom the window asks the window manager for.
     unsigned long xDeleteWindowAtom() const { return m_xDeleteAtom; }
+    // The window's connection to its X server, or the one its frames are
+    // shown through, was lost. Safe to ask from any thread.
+    bool isDisplayLost() const { return m_bDisplayLost.load(); }
 
 private:
     CCGLContextLinux() {}
     CCGLContextLinux(const CCGLContextLinux&) = delete;
     CCGLContextLinux& operator=(const CCGLContextLinux&) = delete;
 
-    struct SharedImage;
-    struct FramePipeline;
+    // The context's parts, a file each: the context itself
+    // (CCGLContextLinux.cpp), the X window (CCGLWindowLinux.cpp), its
+    // shared-memory image (CCSharedImageLinux), the frame pipeline
+    // (CCFramePipelineLinux.cpp); what they share: the X connections
+    // (CCXConnectionLinux, openDisplay's file too) and EGL's configs
+    // (CCEGLConfigLinux).
+
+    static std::string sm_strLastError;
+    // Keeps the reason a call failed (and EGL's error, if any); false.
+    static bool fail(const char* what);
+    // No config of the format for that kind of surface.
+    static void refuseFormat(const char* surface, const CCGLSurfaceFormat& want);
+    // The X server is gone; false.
+    static bool refuseLostDisplay();
+    bool resizePbuffer(int width, int height);
+
+    // the window
+    // The two ways to a window, on a connection whose loss sets `lost`
+    // while they run. The first leaves the connection open when it fails,
+    // the second closes it.
     static CCGLContextLinux* createSharedMemoryWindow(void* xdpy, int width, int height, const char* title,
-                                                      const CCGLSurfaceFormat& format, void* shareContext);
+                                                      const CCGLSurfaceFormat& format, void* shareContext,
+                                                      std::atomic<bool>* lost);
+    static CCGLContextLinux* createEGLWindow(void* xdpy, int width, int height, const char* title,
+                                             const CCGLSurfaceFormat& format, void* shareContext,
+                                             std::atomic<bool>* lost);
     // Makes the window of the given visual (an XVisualInfo*), mapped.
     bool makeXWindow(void* visualInfo, int width, int height, const char* title);
+    void freeXWindow(bool connectionLost);
+    bool resizeWindow(int width, int height);
+
+    // the shared-memory image
+    struct SharedImage;
+    // The pipeline when it can be had, else an image on the window's own
+    // connection.
     bool makeSharedImage(int width, int height);
     static SharedImage* newSharedImage(void* connection, unsigned long window, int width, int height);
-    static void deleteSharedImage(SharedImage* shm);
+    static void deleteSharedImage(SharedImage* shm, bool connectionLost);
     void freeSharedImage();
     bool presentSharedImage();
+
+    // the frame pipeline
+    struct FramePipeline;
     bool startPipeline(int width, int height);
     void stopPipeline();
     bool handOverFrame();
-    bool resizePbuffer(int width, int height);
+    void waitForPipeline();
 
     void* m_display = nullptr;
     void* m_config = nullptr;
@@ -139,6 +184,8 @@ private:
     bool m_bSharedMemory = false;
     SharedImage* m_pShm = nullptr;
     FramePipeline* m_pPipeline = nullptr;
+    // set by Xlib's handler on whichever thread meets the loss
+    std::atomic<bool> m_bDisplayLost{ false };
 };
 
 NS_CC_END

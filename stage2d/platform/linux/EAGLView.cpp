@@ -16,6 +16,7 @@
 #include "platform/linux/CCEGLView.h"
 #include "platform/linux/CCES2Renderer.h"
 #include "platform/linux/CCGLContextLinux.h"
+#include "platform/linux/CCXConnectionLinux.h"
 #include "support/CCSaturate.h"
 #include "text_input_node/CCIMEDispatcher.h"
 
@@ -138,6 +139,7 @@ bool EAGLView::setupSurface(void* sharegroup)
     m_bWindowHidden = false;
     if (m_bWindow) {
         // focus changes too, beside what the window was made to report
+        XSigpipeGuard noSigpipe;
         Display* display = static_cast<Display*>(m_pContext->xDisplay());
         Window window = static_cast<Window>(m_pContext->xWindow());
         XWindowAttributes attributes;
@@ -537,7 +539,8 @@ void EAGLView::swapBuffers()
     if (s_frameHook) {
         s_frameHook(this, s_pFrameHookContext);
     }
-    if (!m_pRenderer->presentRenderbuffer()) {
+    // (a lost display is the program's to report, once)
+    if (!m_pRenderer->presentRenderbuffer() && !isDisplayLost()) {
         CCLog("cannot present the frame: %s", CCGLContextLinux::lastError().c_str());
     }
 }
@@ -637,6 +640,11 @@ bool EAGLView::hasWindow() const
     return m_bWindow;
 }
 
+bool EAGLView::isDisplayLost() const
+{
+    return m_bWindow && m_pContext->isDisplayLost();
+}
+
 void EAGLView::handleWindowEvent(void* pEvent)
 {
     XEvent& event = *static_cast<XEvent*>(pEvent);
@@ -679,7 +687,22 @@ void EAGLView::handleWindowEvent(void* pEvent)
         }
         m_bWindowMapped = true;
         break;
-    case UnmapNotify:
+    case DestroyNotify:
+        // another client destroyed the window: the game ends as if closed
+        if (event.xdestroywindow.window == static_cast<Window>(m_pContext->xWindow())) {
+            m_bCloseRequested = true;
+        }
+        break;
+    case UnmapNotify: {
+        // A window being destroyed is unmapped first: that is no hiding.
+        // Both come of one request, so after a round trip both are here.
+        Display* display = static_cast<Display*>(m_pContext->xDisplay());
+        XSync(display, False);
+        XEvent destroyed;
+        if (XCheckTypedWindowEvent(display, event.xunmap.window, DestroyNotify, &destroyed)) {
+            handleWindowEvent(&destroyed);
+            break;
+        }
         // the window manager unmaps a minimised window
         if (m_bWindowMapped && !m_bWindowHidden) {
             m_bWindowHidden = true;
@@ -688,6 +711,7 @@ void EAGLView::handleWindowEvent(void* pEvent)
             }
         }
         break;
+    }
     case FocusIn:
     case FocusOut:
         // a grab (a menu, a window being dragged) moves the focus only for
@@ -791,7 +815,8 @@ void EAGLView::pollEvents()
 {
     // a touch handler may take this view off the screen
     retain();
-    if (m_bWindow) {
+    if (m_bWindow && !m_pContext->isDisplayLost()) {
+        XSigpipeGuard noSigpipe;
         Display* display = static_cast<Display*>(m_pContext->xDisplay());
         while (XPending(display) > 0) {
             XEvent event;

@@ -205,8 +205,10 @@ public:
     // Window events and a pending layout; never waits.
     void pollEvents();
     bool hasWindow() const;
-    // The window was closed by its user.
+    // The window was closed by its user, or destroyed by another client.
     bool isCloseRequested() const { return m_bCloseRequested; }
+    // The connection to the window's X server was lost: the window is gone.
+    bool isDisplayLost() const;
 
     // RGBA8 pixels of the whole surface as last drawn, bottom row first. Read
     // before swapBuffers: a window's back buffer is undefined after it.

@@ -7,6 +7,7 @@
 #include "CCLReader/CCLControlElemParser.h"
 #include "CCLReader/CCLEffectNodeElemParser.h"
 #include "CCLReader/CCLLabelElemParser.h"
+#include "CCLReader/CCLRichLabelElemParser.h"
 #include "LayoutTestSupport.h"
 #include "misc_nodes/CCMotionStreak.h"
 #include "support/HostileDocuments.h"
@@ -159,6 +160,46 @@ TEST_F(LayoutLimitTest, ExtremeTextBoxesAreRefused)
         if (!c.kept) {
             EXPECT_TRUE(label->getDimensions().equals(CCSizeZero));
         }
+    }
+}
+
+// A rich label's box is a size relative to its parent: its fractions and
+// points are bounded as the TTF label's box is, and a label whose box was
+// refused still draws.
+TEST_F(LayoutLimitTest, ExtremeRichLabelBoxesAreRefused)
+{
+    struct Case {
+        const char* dim;
+        CCSize kept; // zero when refused
+    };
+    const Case cases[] = {
+        {R"(w="100" h="50")", CCSize(100, 50)},
+        {R"(w="50%" h="100%-20")", CCSize(200, 280)},
+        {R"(w="100" h="65535")", CCSize(100, 65535)},
+        {R"(w="100" h="3e9")", CCSizeZero},
+        {R"(w="100" h="2147483648")", CCSizeZero},
+        {R"(w="100" h="1e30")", CCSizeZero},
+        {R"(w="100" h="inf")", CCSizeZero},
+        {R"(w="100" h="-inf")", CCSizeZero},
+        {R"(w="nan" h="5")", CCSizeZero},
+        {R"(w="100" h="1e30%")", CCSizeZero},
+        {R"(w="100" h="50%+1e10")", CCSizeZero},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.dim);
+        LogCapture log;
+        CCRichLabel* label = instanceAs<CCRichLabel>(
+            std::string(R"(<RichLabel text="&lt;T&gt;Hi&lt;/T&gt;"><Dim )") + c.dim + "/></RichLabel>");
+        ASSERT_NE(nullptr, label);
+        const bool refused = c.kept.equals(CCSizeZero);
+        EXPECT_EQ(refused, log.contains("元素<RichLabel>的子元素 Dim 取值")) << log.joined();
+        EXPECT_TRUE(label->getDimensions().equals(c.kept))
+            << label->getDimensions().width << " x " << label->getDimensions().height;
+        label->visit();
+        ASSERT_EQ(1u, stage2d_test::childCount(label->getContainer())) << "its one row is drawn";
+        // The row (of the default size, 12) hangs from the label's top.
+        const float top = refused ? 12.0f : c.kept.height;
+        EXPECT_FLOAT_EQ(top - 12.0f, stage2d_test::childAt(label->getContainer(), 0)->getPositionY());
     }
 }
 

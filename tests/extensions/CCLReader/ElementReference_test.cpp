@@ -252,4 +252,99 @@ TEST_F(ElementReferenceTest, DefaultsShownAreWhatAnElementWithoutAttributesMakes
     EXPECT_EQ(0u, kinds.at("layout:LabelBMFont").defaults.count("capacity"));
 }
 
+// The child elements of the layout kinds as the page lists them (path ->
+// attributes; "*" first when it takes any), for each kind, and whether a
+// child holds node elements.
+struct ListedChild {
+    std::set<std::string> attributes;
+    bool any = false;
+    std::string holds;
+};
+
+std::map<std::string, std::map<std::string, ListedChild>> listedLayoutChildren()
+{
+    std::map<std::string, std::map<std::string, ListedChild>> kinds;
+    std::istringstream index(slurp(STAGE2D_REFERENCE_DIR "/Elements.lua"));
+    static const std::regex entry(R"re(kind = "layout", name = "(\w+)", .*child_elements = \{(.*)\} \},$)re");
+    static const std::regex child(
+        R"re(\["([\w/]+)"\] = \{ holds = (nil|"\w+"), attributes = (\{[^}]*\}|"any") \})re");
+    for (std::string line; std::getline(index, line);) {
+        std::smatch m;
+        if (!std::regex_search(line, m, entry)) {
+            continue;
+        }
+        std::map<std::string, ListedChild>& children = kinds[m[1]];
+        const std::string text = m[2];
+        for (std::sregex_iterator it(text.begin(), text.end(), child), end; it != end; ++it) {
+            ListedChild& c = children[(*it)[1]];
+            c.holds = (*it)[2] == "nil" ? "" : quoted((*it)[2])[0];
+            c.any = (*it)[3] == "\"any\"";
+            for (const std::string& a : quoted((*it)[3])) {
+                c.attributes.insert(a);
+            }
+        }
+    }
+    return kinds;
+}
+
+// Each child element a layout kind lists is one its reader takes, with every
+// attribute listed for it and none other; one that holds node elements
+// takes a node element; and what a scan of the sources missed is there
+// (the button's state elements, the layer's TouchScript).
+TEST_F(ElementReferenceTest, EveryLayoutKindsChildElementsAreWhatItsReaderTakes)
+{
+    const auto kinds = listedLayoutChildren();
+    ASSERT_GE(kinds.size(), 30u);
+    const std::string sentinel = "noParserTakesThis";
+    int checked = 0;
+    for (const auto& kind : kinds) {
+        if (kind.second.empty()) {
+            continue; // the script host's: not the reader's alone
+        }
+        std::string inner;
+        for (const auto& c : kind.second) {
+            if (c.first.find('/') != std::string::npos) {
+                continue;
+            }
+            inner += "<" + c.first + " " + sentinel + "=\"\"";
+            for (const std::string& a : c.second.attributes) {
+                inner += " " + a + "=\"\"";
+            }
+            inner += "><Node/></" + c.first + ">";
+        }
+        LogCapture log;
+        ASSERT_NE(nullptr, read("children.xml", "<UI><" + kind.first + ">" + inner + "</" + kind.first + "></UI>"))
+            << kind.first;
+        for (const auto& c : kind.second) {
+            if (c.first.find('/') != std::string::npos) {
+                continue;
+            }
+            ++checked;
+            const std::string where = kind.first + "/" + c.first;
+            EXPECT_FALSE(log.contains("元素<" + kind.first + ">中包含未知的元素开始标志 <" + c.first + ">")) << where;
+            EXPECT_EQ(!c.second.any, log.contains("元素<" + c.first + ">中包含未知的属性 " + sentinel)) << where;
+            for (const std::string& a : c.second.attributes) {
+                const std::string refused = "元素<" + c.first + ">中包含未知的属性 " + a;
+                bool isRefused = false;
+                for (const std::string& line : log.all()) {
+                    isRefused = isRefused || (line.size() >= refused.size() &&
+                                              line.compare(line.size() - refused.size(), refused.size(), refused) == 0);
+                }
+                EXPECT_FALSE(isRefused) << where << " " << a;
+            }
+            EXPECT_EQ(c.second.holds == "node", !log.contains("元素<" + c.first + ">中包含未知的元素开始标志 <Node>"))
+                << where;
+        }
+    }
+    EXPECT_GE(checked, 300);
+    const std::map<std::string, ListedChild>& button = kinds.at("Button");
+    for (const char* state : {"Normal", "Active", "Disable", "Selected", "Event", "TouchScript"}) {
+        EXPECT_EQ(1u, button.count(state)) << state;
+    }
+    EXPECT_EQ((std::set<std::string>{"value", "handler"}), button.at("Event").attributes);
+    EXPECT_EQ((std::set<std::string>{"x", "y", "relative"}), kinds.at("Node").at("Pos").attributes);
+    EXPECT_EQ("node", kinds.at("Node").at("Childs").holds);
+    EXPECT_EQ((std::set<std::string>{"file", "sheet"}), kinds.at("Sprite").at("Frame").attributes);
+}
+
 } // namespace

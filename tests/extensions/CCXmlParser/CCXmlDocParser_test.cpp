@@ -123,7 +123,9 @@ TEST_F(XmlDocParserTest, UnknownAttributesAreLoggedInOrderAndKnownOnesStillAppli
     const std::string path = file("a.xml", "<UI a=\"1\" w=\"2\" b=\"3\" h=\"4\"/>");
     LogCapture log;
     EXPECT_TRUE(makeParser()->ParseDoc(path.c_str()));
-    EXPECT_EQ(log.all(), prefixed({"元素<UI>中包含未知的属性 a", "元素<UI>中包含未知的属性 b"}));
+    // the file and the element once, then the reader's own warnings
+    EXPECT_EQ(log.all(), prefixed({path + ": the warnings below are about UI", "元素<UI>中包含未知的属性 a",
+                                   "元素<UI>中包含未知的属性 b"}));
     EXPECT_EQ(trace.events[2], "doc:prop UI w=2");
     EXPECT_EQ(trace.events[3], "doc:prop UI h=4");
 }
@@ -136,6 +138,8 @@ TEST_F(XmlDocParserTest, UnknownElementIsSkippedWholeWithItsContentLogged)
     LogCapture log;
     EXPECT_TRUE(makeParser()->ParseDoc(path.c_str()));
     EXPECT_EQ(log.all(), prefixed({
+                             path + ": UI/Bogus is not an element the reader knows there; it is skipped with all "
+                                    "it holds (the warnings below)",
                              "元素<UI>中包含未知的元素开始标志 <Bogus>",
                              "元素<Bogus>中包含未知的属性 p",
                              "元素<Bogus>中包含未知的元素开始标志 <Inner>",
@@ -260,7 +264,8 @@ TEST_F(XmlDocParserTest, EveryLogText)
              doc->endElement(nullptr, "UI");
              doc->ParseEnd();
          },
-         {"元素<UI>中包含未知的元素开始标志 <What>", "元素<What>中包含未知的属性 zz",
+         {"UI/What is not an element the reader knows there; it is skipped with all it holds (the warnings below)",
+          "元素<UI>中包含未知的元素开始标志 <What>", "元素<What>中包含未知的属性 zz",
           "元素<UI>中包含未知的元素结束标志 <What>"}},
         {"wrong end tag, then the root's own end",
          [&] {
@@ -393,7 +398,9 @@ TEST_F(XmlDocParserTest, InnerDocumentStillOpenWhenTheOuterReadClosesIsClosedFir
     EXPECT_EQ(outer->GetInnerDocParser(), nullptr);
     EXPECT_EQ(trace.events,
               (Lines{"outer:start ", "outer:start UI", "outer:start Embed", "inner:start ", "inner:end ", "outer:end "}));
-    EXPECT_EQ(log.all(), prefixed({"元素<>中包含未知的元素开始标志 <Lost>", "解析xml根元素未正常结束",
+    EXPECT_EQ(log.all(), prefixed({"Lost is not an element the reader knows there; it is skipped with all it holds "
+                                   "(the warnings below)",
+                                   "元素<>中包含未知的元素开始标志 <Lost>", "解析xml根元素未正常结束",
                                    "解析xml根元素未正常结束"}));
 }
 

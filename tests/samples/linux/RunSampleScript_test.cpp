@@ -1,7 +1,8 @@
 // The run command, tools/run-sample.sh, as a user calls it from a folder of
 // their own: which game it runs, where the screenshot goes and what it says.
-// Its build steps are stood in for by a `cmake` that does nothing and a
-// build folder holding the client and the sample's server already built.
+// Its build steps are stood in for by a `cmake` that only notes its
+// arguments (in cmake.log) and a build folder holding the client and the
+// sample's server already built.
 
 #include <gtest/gtest.h>
 
@@ -29,7 +30,8 @@ class RunSampleScript : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        std::string cmake = m_tmp.write("bin/cmake", "#!/bin/sh\nexit 0\n");
+        std::string cmake =
+            m_tmp.write("bin/cmake", "#!/bin/sh\necho \"$*\" >> '" + m_tmp.path() + "cmake.log'\nexit 0\n");
         ASSERT_EQ(chmod(cmake.c_str(), 0755), 0);
         m_tmp.mkdir("build/Game");
         m_tmp.mkdir("build/samples");
@@ -40,21 +42,36 @@ protected:
         m_tmp.mkdir("work/shots");
     }
 
-    // The script run from the folder work/ with the arguments.
-    ChildRun run(const std::vector<std::string>& args)
+    // The script run from the folder work/ with the arguments (and the
+    // environment's changes).
+    ChildRun run(const std::vector<std::string>& args, const std::vector<std::string>& env = {})
     {
         std::vector<std::string> all = { "-C", m_work, "bash", STAGE2D_RUN_SAMPLE_SCRIPT };
         all.insert(all.end(), args.begin(), args.end());
         const char* path = getenv("PATH");
-        return ChildProcess("/usr/bin/env", all, m_tmp.path(),
-                            { "BUILD_DIR=" + m_tmp.path() + "build",
-                              "PATH=" + m_tmp.path() + "bin:" + (path ? path : "/usr/bin:/bin"),
-                              "XDG_DATA_HOME=" + m_tmp.path() + "home", "STAGE2D_SAMPLE_SERVER=" })
-            .wait();
+        std::vector<std::string> changes = { "BUILD_DIR=" + m_tmp.path() + "build",
+                                             "PATH=" + m_tmp.path() + "bin:" + (path ? path : "/usr/bin:/bin"),
+                                             "XDG_DATA_HOME=" + m_tmp.path() + "home", "STAGE2D_SAMPLE_SERVER=" };
+        changes.insert(changes.end(), env.begin(), env.end());
+        return ChildProcess("/usr/bin/env", all, m_tmp.path(), changes).wait();
+    }
+
+    // The calls of cmake since the last time asked: configurations and builds.
+    void cmakeCalls(int* configured, int* built)
+    {
+        const std::string log = TempDir::read(m_tmp.path() + "cmake.log");
+        std::istringstream lines(log.substr(m_cmakeSeen));
+        m_cmakeSeen = log.size();
+        *configured = *built = 0;
+        for (std::string line; std::getline(lines, line);) {
+            *configured += line.compare(0, 6, "-S . -") == 0;
+            *built += line.compare(0, 8, "--build ") == 0;
+        }
     }
 
     TempDir m_tmp;
     std::string m_work;
+    size_t m_cmakeSeen = 0;
 };
 
 bool contains(const std::string& text, const std::string& part)
@@ -196,4 +213,62 @@ TEST_F(RunSampleScript, AServerThatIgnoresSigtermIsKilled)
     ChildRun r = run({ "--frames", "2" });
     EXPECT_EQ(r.status, 0) << r.out << r.err;
     EXPECT_TRUE(contains(r.err, "did not end on SIGTERM; killed")) << r.err;
+}
+
+// The build folder is configured when it is new or was configured with other
+// settings, and otherwise only built: configuring takes seconds, ten times
+// the run of a small game.
+TEST_F(RunSampleScript, ConfiguresOnlyANewOrDifferentlyConfiguredBuild)
+{
+    const std::vector<std::string> werrorOff = { "STAGE2D_WERROR=OFF" };
+    int configured = 0;
+    int built = 0;
+    ChildRun first = run({ "mygame", "--frames", "1" }, werrorOff);
+    EXPECT_EQ(first.status, 0) << first.out << first.err;
+    cmakeCalls(&configured, &built);
+    EXPECT_EQ(configured, 1) << "a new build folder";
+    EXPECT_EQ(built, 1);
+
+    const std::string script = STAGE2D_RUN_SAMPLE_SCRIPT;
+    char* source = realpath(script.substr(0, script.rfind("/tools/")).c_str(), nullptr);
+    ASSERT_NE(source, nullptr);
+    const std::string cache = std::string("CMAKE_HOME_DIRECTORY:INTERNAL=") + source + "\n"
+                              "CMAKE_GENERATOR:INTERNAL=Ninja\n"
+                              "CMAKE_BUILD_TYPE:STRING=Release\n"
+                              "STAGE2D_BUILD_TESTS:BOOL=OFF\n"
+                              "STAGE2D_BUILD_BENCH:BOOL=ON\n";
+    free(source);
+    m_tmp.write("build/build.ninja", "");
+    m_tmp.write("build/CMakeCache.txt", cache + "STAGE2D_WERROR:BOOL=OFF\n");
+    for (int i = 0; i < 2; ++i) {
+        ChildRun again = run({ "mygame", "--frames", "1" }, werrorOff);
+        EXPECT_EQ(again.status, 0) << again.out << again.err;
+        EXPECT_TRUE(contains(again.out, "mygame: launched")) << again.out;
+        cmakeCalls(&configured, &built);
+        EXPECT_EQ(configured, 0) << "a build folder configured as asked";
+        EXPECT_EQ(built, 1);
+    }
+
+    // other settings, or a folder whose configuration did not finish
+    const struct {
+        std::string cache;
+        bool ninja;
+        std::vector<std::string> env;
+    } changed[] = {
+        { cache + "STAGE2D_WERROR:BOOL=OFF\n", true, { "STAGE2D_WERROR=ON" } },
+        { cache + "STAGE2D_WERROR:BOOL=ON\n", true, werrorOff },
+        { "CMAKE_BUILD_TYPE:STRING=Debug\n" + cache + "STAGE2D_WERROR:BOOL=OFF\n", true, werrorOff },
+        { cache + "STAGE2D_WERROR:BOOL=OFF\n", false, werrorOff },
+    };
+    for (const auto& c : changed) {
+        m_tmp.write("build/CMakeCache.txt", c.cache);
+        if (!c.ninja) {
+            unlink((m_tmp.path() + "build/build.ninja").c_str());
+        }
+        ChildRun r = run({ "mygame", "--frames", "1" }, c.env);
+        EXPECT_EQ(r.status, 0) << r.out << r.err;
+        cmakeCalls(&configured, &built);
+        EXPECT_EQ(configured, 1) << c.cache;
+        EXPECT_EQ(built, 1);
+    }
 }

@@ -1,7 +1,8 @@
 -- The guide docs/writing-a-game.md, read at test time: its files make a game
--- folder that is played here (a tap on the star scores, the time line runs,
--- the model ends with the game), and every other Lua block runs in the same
--- state and does what the guide says of it.
+-- folder that is played here (a tap on the star scores, the button starts
+-- again, the time line runs, the model ends with the game), what it says of
+-- touches holds, and every other Lua block runs in the same state and does
+-- what the guide says of it.
 
 local T = testkit
 local guidePath = T.scriptDir() .. "../../../docs/writing-a-game.md"
@@ -55,6 +56,11 @@ for _, b in ipairs(guide) do
         fragments[#fragments + 1] = b.code
     end
 end
+-- the picture and sounds of the guide's own ("of your own")
+T.writefile(game .. "img/.keep", "")
+T.solidPng(game .. "img/ball.png", 40, 30, 200, 60, 60)
+T.wav(game .. "snd/pop.wav", 2205)
+T.wav(game .. "snd/theme.wav", 22050)
 CCFileUtils:sharedFileUtils():addSearchPath(game)
 package.path = game .. "?.lua;" .. package.path
 RESOURCE_PATH = game
@@ -106,11 +112,79 @@ test("the guide's game plays: a tap on the star scores, the time line pops it", 
     T.near(board.star:getScale(), 1, 1e-6, "and brings it back")
     tap(320, 480)
     T.eq(board.score:getString(), "20", "again")
+    -- the button, in a full-screen menu above the star, which the star's
+    -- touches pass through
+    tap(195, 120)
+    T.eq(board.score:getString(), "20", "beside the button")
+    tap(430, 150)
+    T.eq(board.score:getString(), "0", "the button's tapHandler starts again")
+    tap(320, 480)
+    T.eq(board.score:getString(), "10", "and the star scores as before")
 
     Application.applicationDidEnterBackground()
     Application.applicationWillEnterForeground()
     Application.applicationWillDestroyed()
     T.eq(CCModelManager:SharedManager():GetRootModel(), nil, "the model ends with the game")
+end)
+
+-- What "Which node takes a touch" says, on the guide's board in a scene of
+-- its own.
+test("the node that takes a touch is the one the guide says", function()
+    local scene = T.runningScene()
+    local board = CCNodeManager:SharedManager():CreateNode("ui/board")
+    scene:addChild(board)
+    board:start(1)
+    T.frame()
+
+    -- a full-screen touch layer above the button takes its touches, and
+    -- all of each touch whatever its handler returns
+    local cover = CCLayer:create()
+    cover:setTouchPassThrough(false)
+    local phases = {}
+    cover:registerScriptTouchHandler(function(phase)
+        phases[#phases + 1] = phase
+        return false
+    end)
+    scene:addChild(cover)
+    tap(320, 480)
+    tap(320, 120)
+    T.eq(board.score:getString(), "0", "the star's touch went to the layer above")
+    T.eq(table.concat(phases, ","), "0,2,0,2", "the layer got every phase though it answered false")
+    cover:setTouchPassThrough(true) -- left pass-through, it is not in the way
+    tap(320, 480)
+    T.eq(board.score:getString(), "1", "a pass-through layer")
+    T.eq(#phases, 4, "and takes nothing itself")
+    cover:removeFromParentAndCleanup(true)
+
+    -- an invisible node, or one not touch-enabled, is not found, nor is
+    -- anything below it
+    for _, hide in ipairs({ function(on) board.star:setVisible(not on) end,
+        function(on) board.star:setTouchEnabled(not on) end, function(on) board:setTouchEnabled(not on) end }) do
+        hide(true)
+        tap(320, 480)
+        T.eq(board.score:getString(), "1", "hidden from touches")
+        hide(false)
+    end
+
+    -- a node that is not a layer takes nothing and hides what is below it
+    local sprite = CCSprite:create("img/ball.png")
+    sprite:setPosition(320, 480)
+    sprite:setTouchPassThrough(false)
+    scene:addChild(sprite)
+    tap(320, 480)
+    T.eq(board.score:getString(), "1", "a sprite above the star")
+    sprite:setTouchPassThrough(true)
+    tap(320, 480)
+    T.eq(board.score:getString(), "2", "the same sprite pass-through")
+
+    -- the child drawn last is asked first: where the button (in the menu,
+    -- the later child) covers the star, the button takes the touch; beside
+    -- it the star does
+    board.star:setPosition(200, 80)
+    tap(250, 120)
+    T.eq(board.score:getString(), "0", "the button above the star")
+    tap(250, 180)
+    T.eq(board.score:getString(), "1", "the star where no item is")
 end)
 
 test("every other block of the guide runs as it stands", function()
@@ -131,6 +205,58 @@ test("every other block of the guide runs as it stands", function()
     T.eq(table.concat(hits, ","), "1,1", "autoplay hits the board twice")
     autoplay({ hit = function() T.ok(false, "no hits without the variable") end })
     T.frames(2)
+end)
+
+test("the guide's picture, actions, sound and saved values do what it says", function()
+    local scene = T.runningScene()
+    local holder = T.nodeAt(scene, 100, 50)
+
+    -- a picture the player drags, in a layer of its own
+    local drag = draggable("img/ball.png")
+    holder:addChild(drag)
+    drag:setPosition(200, 300)
+    T.eq(drag:getContentSize().width, 40, "the layer has the picture's size")
+    T.touch("began", { 1, (100 + 210) / 2, (960 - (50 + 310)) / 2 })
+    T.touch("moved", { 1, (100 + 260) / 2, (960 - (50 + 370)) / 2 })
+    T.nearPoint(ccp(drag:getPosition()), 250, 360, "dragged by the finger's way", 0.5)
+    T.touch("ended", { 1, (100 + 260) / 2, (960 - (50 + 370)) / 2 })
+
+    local lines = T.logged(function()
+        local ball = addBall(scene, 320, 200)
+        T.eq(ball:getContentSize().width, 40, "the picture's size")
+        T.eq(ball:getParent(), scene)
+        bounce(ball)
+        local low, high = 200, 200
+        for _ = 1, 40 do
+            T.frame(0.05)
+            low = math.min(low, ball:getPositionY())
+            high = math.max(high, ball:getPositionY())
+        end
+        T.near(high, 300, 1, "up 100 points")
+        T.near(low, 200, 1, "and down again")
+        T.eq(ball:numberOfRunningActions(), 1, "for ever")
+
+        local other = addBall(scene, 100, 100)
+        local children = scene:getChildrenCount()
+        fadeAway(other)
+        T.frames(2, 0.1)
+        T.ok(other:getOpacity() < 255, "fading out")
+        T.frames(8, 0.1)
+        T.eq(scene:getChildrenCount(), children - 1, "faded out and taken away")
+
+        T.ok(pop() ~= 0xFEEDBAB, "the effect plays")
+        startMusic()
+        T.ok(SimpleAudioEngine:sharedEngine():isBackgroundMusicPlaying(), "the music plays")
+        SimpleAudioEngine:sharedEngine():stopBackgroundMusic()
+    end)
+    T.eq(#lines, 0, "every file is found:\n" .. table.concat(lines, "\n"))
+
+    T.eq(bestScore(), 0, "0 the first time")
+    saveScore(7)
+    saveScore(3)
+    T.eq(bestScore(), 7)
+    CCUserDefault:purgeSharedUserDefault()
+    T.eq(bestScore(), 7, "read back from its file")
 end)
 
 test("the guide's connection reaches a game server and its session is answered", function()

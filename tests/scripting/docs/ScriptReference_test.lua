@@ -154,13 +154,24 @@ end)
 -- The element kinds' page: every element a shipped or documented layout,
 -- model or time-line file uses is on it, with the attributes those files
 -- give it.
+local function elementKinds()
+    local kinds = {}
+    local index = dofile(dir .. "/Elements.lua")
+    for _, e in ipairs(index) do
+        local children = {}
+        for path, c in pairs(e.child_elements) do
+            children[path] = { holds = c.holds, attributes = c.attributes == "any" and "any" or set(c.attributes) }
+        end
+        kinds[e.kind .. ":" .. e.name] = { attributes = set(e.attributes), children = set(e.children),
+            childElements = children, defaults = e.defaults }
+    end
+    return kinds, index.handlers
+end
+
 test("the element kinds' page lists what the game files use", function()
     local page = read(dir .. "/Elements.md")
     T.ok(page, "Elements.md")
-    local kinds = {}
-    for _, e in ipairs(dofile(dir .. "/Elements.lua")) do
-        kinds[e.kind .. ":" .. e.name] = { attributes = set(e.attributes), children = set(e.children) }
-    end
+    local kinds = elementKinds()
     local uses = {
         { "layout:Node", { "bind", "id" }, { "Content", "Childs", "Pos" } },
         { "layout:LabelTTF", { "id", "text", "fontName", "fontSize" }, { "Pos", "Scale", "Anchor" } },
@@ -185,4 +196,141 @@ test("the element kinds' page lists what the game files use", function()
         T.ok(page:find("| `" .. use[1]:match(":(.*)") .. "` |", 1, true), use[1] .. " has its row")
     end
     T.ok(not kinds["layout:Nothing"], "only what is registered")
+end)
+
+-- The child elements' attributes and the handler attributes, on the page
+-- as the guide's layouts use them: every element of the guide's layout
+-- files is a kind (under UI or Childs) or a child element of the nearest
+-- kind, with the attributes they give it.
+test("the element kinds' page lists the child elements' attributes and what handlers get", function()
+    local page = read(dir .. "/Elements.md")
+    local kinds, handlers = elementKinds()
+    local node = kinds["layout:Node"].childElements
+    for path, attributes in pairs({ Pos = { "x", "y", "relative" }, Content = { "w", "h" }, Anchor = { "x", "y" },
+        Scale = { "x", "y" } }) do
+        T.ok(node[path], "Node's child element " .. path)
+        for _, a in ipairs(attributes) do
+            T.ok(node[path].attributes[a], path .. " takes " .. a)
+        end
+    end
+    T.eq(node.Childs.holds, "node", "Childs holds node elements")
+    T.ok(kinds["layout:Sprite"].childElements.Frame.attributes.file, "a sprite's Frame takes its file")
+    T.ok(kinds["layout:Sprite"].childElements.Frame.attributes.sheet, "and its sheet")
+    local button = kinds["layout:Button"].childElements
+    T.ok(button.Event.attributes.value and button.Event.attributes.handler, "a button's Event: value, handler")
+    T.ok(button.Normal.attributes.text and button.Normal.attributes.file, "a button's state: text, file")
+    T.ok(kinds["track:KeyFrameTrack"].childElements["Frames/Frame"].attributes.t, "a key frame's time")
+    T.ok(page:find("| `Pos` | `x`, `y`, `relative` | `x`, `y`: where the node's anchor point goes", 1, true),
+        "the Pos row with what its attributes take")
+    T.ok(page:find("| `Event` | `handler`, `value` |", 1, true), "the Event row")
+
+    -- every handler attribute is said what its function gets
+    T.ok(page:find("\n## Handler attributes\n", 1, true), "the handlers' section")
+    local count = 0
+    for key, gets in pairs(handlers) do
+        count = count + 1
+        T.ok(#gets > 0, "what " .. key .. " gets")
+    end
+    for _, key in ipairs({ "tapHandler", "touchHandler", "enterHandler", "keypadHandler", "Event.handler",
+        "LuaHandler.handler", "TouchScript.touchHandler" }) do
+        T.ok(handlers[key], key .. " is on the page")
+    end
+    T.ok(count >= 15, "handler attributes: " .. count)
+    T.ok(page:find("| `tapHandler` | `MenuItem`", 1, true), "tapHandler's row")
+
+    -- what the guide says of pass-through: nodes are; menus, buttons,
+    -- scroll views, edit boxes and rich labels are not
+    for name, passes in pairs({ Node = "true", Sprite = "true", Layer = "true", LayerColor = "true",
+        Menu = "false", Button = "false", ScrollView = "false", EditBox = "false", RichLabel = "false" }) do
+        T.eq(kinds["layout:" .. name].defaults.passThrough, passes, name .. "'s passThrough")
+    end
+
+    -- the guide's layouts, element by element
+    local guide = read(T.scriptDir() .. "../../../docs/writing-a-game.md")
+    local layouts = 0
+    for file, xml in guide:gmatch("```xml file=(ui/%S+)\n(.-)```") do
+        layouts = layouts + 1
+        local stack = {}
+        for close, name, attributes, empty in xml:gmatch("<(/?)(%w+)([^>]-)(/?)>") do
+            if close == "/" then
+                table.remove(stack)
+            else
+                local parent = stack[#stack]
+                local entry = { name = name }
+                if not parent or parent.name == "UI" or parent.name == "Childs" then
+                    if name ~= "UI" then
+                        entry.kind = kinds["layout:" .. name]
+                        T.ok(entry.kind, file .. ": the kind " .. name)
+                        for a in attributes:gmatch("(%w+)=") do
+                            T.ok(entry.kind.attributes[a], file .. ": " .. name .. " takes " .. a)
+                        end
+                    end
+                else
+                    -- a child element: its path from the nearest kind
+                    local owner = #stack
+                    while not stack[owner].kind do
+                        owner = owner - 1
+                    end
+                    local parts = {}
+                    for i = owner + 1, #stack do
+                        parts[#parts + 1] = stack[i].name
+                    end
+                    parts[#parts + 1] = name
+                    entry.path = table.concat(parts, "/")
+                    local child = stack[owner].kind.childElements[entry.path]
+                    T.ok(child, file .. ": " .. entry.path .. " under " .. stack[owner].name)
+                    for a in attributes:gmatch("(%w+)=") do
+                        T.ok(child and (child.attributes == "any" or child.attributes[a]),
+                            file .. ": " .. entry.path .. " takes " .. a)
+                    end
+                end
+                if empty ~= "/" then
+                    stack[#stack + 1] = entry
+                end
+            end
+        end
+    end
+    T.ok(layouts >= 1, "the guide's layouts")
+end)
+
+-- What the page says a handler's function gets is what it gets: a menu
+-- item's tapHandler, a button's Event handler, a node's enterHandler, each
+-- a method of the layout's bound class.
+test("a handler attribute's method gets what the page says", function()
+    local folder = T.tempdir()
+    T.writefile(folder .. "ui/handlers.xml", [[
+<UI>
+  <Node bind="HandlerProbe" enterHandler="entered">
+    <Childs>
+      <Menu><Childs><MenuItem id="item" tag="7" tapHandler="tapped"/></Childs></Menu>
+      <Button id="button"><Event value="96" handler="pressed"/></Button>
+    </Childs>
+  </Node>
+</UI>]])
+    T.writefile(folder .. "ui/HandlerProbe.lua", [[
+local HandlerProbe = {}
+function HandlerProbe:tapped(...) self.calls[#self.calls + 1] = { "tapped", ... } end
+function HandlerProbe:pressed(...) self.calls[#self.calls + 1] = { "pressed", ... } end
+function HandlerProbe:entered(...) self.calls[#self.calls + 1] = { "entered", ... } end
+return HandlerProbe
+]])
+    CCFileUtils:sharedFileUtils():addSearchPath(folder)
+    package.path = folder .. "?.lua;" .. package.path
+    local scene = T.runningScene()
+    local node = CCNodeManager:SharedManager():CreateNode("ui/handlers")
+    T.ok(node, "the layout")
+    node.calls = {}
+    scene:addChild(node)
+    node.item:activate()
+    node.button:sendActionsForControlEvents(32)
+    node.button:sendActionsForControlEvents(1) -- not in the mask
+    local calls = node.calls
+    T.eq(#calls, 3, "three calls")
+    T.eq(calls[1][1] .. " " .. calls[1][2], "entered enter", "enterHandler: the node's event")
+    T.eq(calls[2][1] .. " " .. calls[2][2], "tapped 7", "tapHandler: the item's tag")
+    T.eq(tolua.type(calls[2][3]), "CCMenuItem", "and the item")
+    T.eq(calls[3][1], "pressed", "the Event's handler")
+    T.eq(tolua.type(calls[3][2]), "CCControlButton", "the control")
+    T.eq(calls[3][3], 32, "and the event")
+    node:removeFromParentAndCleanup(true)
 end)

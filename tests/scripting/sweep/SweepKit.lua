@@ -305,6 +305,8 @@ end
 
 -- A freed object of the type (or of any engine class when the type has
 -- none that can be freed): made in a pool of its own that is then emptied.
+-- A value of the type is emptied as one is whose owner died or that was
+-- deleted.
 local deadCache = {}
 local function deadOf(typeName)
     typeName = (typeName or "CCObject"):gsub("^const ", "")
@@ -315,6 +317,9 @@ local function deadOf(typeName)
     N.pushPool()
     local v = instanceOf(typeName, 1, true)
     T.drain()
+    if v ~= nil and N.alive(v) and not isa(v, "CCObject") then
+        v = N.emptied(v)
+    end
     if v == nil or N.alive(v) then
         deadCache[typeName] = false
         if typeName ~= "CCObject" then

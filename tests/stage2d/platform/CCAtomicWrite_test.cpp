@@ -1,10 +1,12 @@
 #include <gtest/gtest.h>
 
 #include <dirent.h>
+#include <sched.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -78,35 +80,113 @@ TEST(AtomicWrite, InterruptionBeforeTheRenameKeepsThePreviousFile)
     EXPECT_EQ(TempDir::read(target), "newest");
 }
 
-// A process that has ended, by its id.
-pid_t deadProcess()
+// Runs `body` in a child process and waits for it; true when it exited 0.
+bool atomicWriteInChild(const std::function<bool()>& body)
 {
     pid_t child = fork();
     if (child == 0) {
-        _exit(0);
+        _exit(body() ? 0 : 1);
     }
-    waitpid(child, nullptr, 0);
-    return child;
+    int status = 0;
+    return child > 0 && waitpid(child, &status, 0) == child && WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
 
-// Temporary files left by processes killed mid-write are removed by the
-// next write into their folder; a running process's (this one's included),
-// folders and other names stay.
-TEST(AtomicWrite, TheFirstWriteIntoAFolderSweepsTheLeftoversOfEndedProcesses)
+// A writer in another process, in a pid namespace of its own where the
+// system allows one, holding a temporary it has not committed: `temp` is
+// its path, until finish() ends the writer as a kill would (nothing is
+// cleaned up).
+class AtomicWriterElsewhere {
+public:
+    explicit AtomicWriterElsewhere(const std::string& target)
+    {
+        int toParent[2];
+        int toChild[2];
+        if (pipe(toParent) != 0 || pipe(toChild) != 0) {
+            return;
+        }
+        m_pid = fork();
+        if (m_pid == 0) {
+            close(toParent[0]);
+            close(toChild[1]);
+            // Another pid namespace cannot see this one's process ids; the
+            // writer's first process there would be pid 1.
+            pid_t writer = unshare(CLONE_NEWPID) == 0 ? fork() : 0;
+            if (writer == 0) {
+                CCAtomicFile* file = new CCAtomicFile(); // never freed: ended as by a kill
+                std::string path = file->open(target) ? tempOf(target) : std::string();
+                if (write(toParent[1], path.c_str(), path.size() + 1) < 0) {
+                    _exit(1);
+                }
+                char go;
+                _exit(read(toChild[0], &go, 1) == 1 ? 0 : 1);
+            }
+            int status = 0;
+            _exit(writer > 0 && waitpid(writer, &status, 0) == writer ? 0 : 1);
+        }
+        close(toParent[1]);
+        close(toChild[0]);
+        m_go = toChild[1];
+        char c;
+        while (read(toParent[0], &c, 1) == 1 && c != '\0') {
+            temp += c;
+        }
+        close(toParent[0]);
+    }
+    ~AtomicWriterElsewhere() { finish(); }
+
+    void finish()
+    {
+        if (m_go >= 0) {
+            (void)!write(m_go, "x", 1);
+            close(m_go);
+            m_go = -1;
+        }
+        if (m_pid > 0) {
+            waitpid(m_pid, nullptr, 0);
+            m_pid = -1;
+        }
+    }
+
+    std::string temp;
+
+private:
+    // The writer's temporary: the one engine temporary beside the target.
+    static std::string tempOf(const std::string& target)
+    {
+        const std::string folder = target.substr(0, target.rfind('/') + 1);
+        for (const std::string& name : listFolder(folder)) {
+            if (ccIsTemporaryName(name.c_str())) {
+                return folder + name;
+            }
+        }
+        return std::string();
+    }
+
+    pid_t m_pid = -1;
+    int m_go = -1;
+};
+
+const char* const kAtomicLeftoverName = ".stage2d~0123456789abcdef.tmp";
+
+// Only the engine's own temporaries are swept, and only those whose writer
+// has gone: names of another form stay whatever pid they seem to name, and
+// a running writer's temporary stays, in whichever process or pid namespace
+// it runs.
+TEST(AtomicWrite, TheSweepRemovesOnlyTheEnginesAbandonedTemporaries)
 {
     TempDir tmp;
-    const std::string dead = std::to_string(deadProcess());
-    const std::string self = std::to_string(getpid());
-    const std::vector<std::string> swept = {
-        "UserDefault.xml.tmp" + dead + ".0",
-        "notifications.plist.tmp" + dead + ".17",
-        "a.tmp1.b.tmp" + dead + ".3",
-    };
+    TempDir outside;
+    AtomicWriterElsewhere running(tmp.path() + "save.dat");
+    ASSERT_FALSE(running.temp.empty());
+
+    const std::vector<std::string> swept = { kAtomicLeftoverName, ".stage2d~00000000000000ff.tmp" };
     const std::vector<std::string> kept = {
-        "UserDefault.xml.tmp" + self + ".5",
-        "x.tmp1.2", // the init process runs
-        "x.tmp" + dead + ".", "x.tmp" + dead + ".1a", ".tmp" + dead + ".1", "x.tmp-" + dead + ".1",
-        "x.tmp" + dead, "plain.txt",
+        // a user's and a game's files that merely look like temporaries
+        "notes.tmp9999999.1", "t.tmp4000000.0", "save.dat.tmp4000000.0", "UserDefault.xml.tmp4000000.5",
+        // near misses of the engine's form
+        ".stage2d~0123456789ABCDEF.tmp", ".stage2d~0123456789abcde.tmp", ".stage2d~0123456789abcdef0.tmp",
+        ".stage2d~0123456789abcdef.tmp.1", "stage2d~0123456789abcdef.tmp", ".stage2d~0123456789abcdeg.tmp",
+        "x.stage2d~0123456789abcdef.tmp", "plain.txt",
     };
     for (const std::string& name : swept) {
         tmp.write(name, "left");
@@ -114,23 +194,39 @@ TEST(AtomicWrite, TheFirstWriteIntoAFolderSweepsTheLeftoversOfEndedProcesses)
     for (const std::string& name : kept) {
         tmp.write(name, "mine");
     }
-    tmp.mkdir("folder.tmp" + dead + ".4");
-    tmp.write("sub/inner.tmp" + dead + ".1", "another folder");
+    // an abandoned batch's folder goes with what is in it; a link of the
+    // same form is not the engine's, nor is what it points to
+    tmp.write(".stage2d~00000000000000aa.tmp/0", "entry");
+    tmp.write(".stage2d~00000000000000aa.tmp/deeper/1", "entry");
+    outside.write("target.txt", "theirs");
+    ASSERT_EQ(symlink((outside.path() + "target.txt").c_str(), (tmp.path() + ".stage2d~00000000000000bb.tmp").c_str()),
+              0);
+    tmp.write("sub/" + std::string(kAtomicLeftoverName), "another folder");
 
     ASSERT_TRUE(ccWriteFileAtomically(tmp.path() + "UserDefault.xml", "<x/>", 4));
     std::vector<std::string> expected = kept;
-    expected.insert(expected.end(), { "UserDefault.xml", "folder.tmp" + dead + ".4", "sub" });
+    expected.insert(expected.end(), { "UserDefault.xml", ".stage2d~00000000000000bb.tmp", "sub",
+                                      running.temp.substr(tmp.path().size()) });
     std::vector<std::string> left = listFolder(tmp.path());
     std::sort(left.begin(), left.end());
     std::sort(expected.begin(), expected.end());
     EXPECT_EQ(left, expected);
-    EXPECT_TRUE(TempDir::exists(tmp.path() + "sub/inner.tmp" + dead + ".1")) << "only the folder written to";
+    EXPECT_EQ(TempDir::read(outside.path() + "target.txt"), "theirs");
+    EXPECT_TRUE(TempDir::exists(tmp.path() + "sub/" + kAtomicLeftoverName)) << "only the folder written to";
 
     // a streamed write (a download) sweeps its folder the same way
     CCAtomicFile file;
     ASSERT_TRUE(file.open(tmp.path() + "sub/inner"));
-    EXPECT_FALSE(TempDir::exists(tmp.path() + "sub/inner.tmp" + dead + ".1"));
+    EXPECT_FALSE(TempDir::exists(tmp.path() + "sub/" + kAtomicLeftoverName));
     file.discard();
+
+    // Ended without cleaning up, the writer leaves its temporary; the next
+    // process to write there removes it.
+    running.finish();
+    EXPECT_TRUE(TempDir::exists(running.temp));
+    EXPECT_TRUE(atomicWriteInChild([&] { return ccWriteFileAtomically(tmp.path() + "other.txt", "x", 1); }));
+    EXPECT_FALSE(TempDir::exists(running.temp));
+    EXPECT_EQ(TempDir::read(tmp.path() + "notes.tmp9999999.1"), "mine");
 }
 
 // The screenshot writers replace their files the same way: interrupted before
@@ -219,3 +315,95 @@ TEST(AtomicFile, StreamedWritesAppearOnlyWhenCommitted)
 }
 
 }  // namespace
+
+namespace {
+
+bool stopBatchAtItsFirstRename(const std::string& tempPath)
+{
+    s_interruptedTemp = tempPath;
+    return false;
+}
+
+// An archive's files: nothing appears under a target's name before the
+// commit, each appears whole, and nothing is left beside them.
+TEST(AtomicBatch, FilesAppearWholeOnlyWhenTheBatchIsCommitted)
+{
+    TempDir tmp;
+    tmp.mkdir("sub");
+    std::vector<std::string> names = { "sub" };
+    {
+        CCAtomicBatch batch(tmp.path());
+        EXPECT_TRUE(batch.commit()) << "nothing to do";
+        EXPECT_EQ(listFolder(tmp.path()), names) << "no private folder for nothing";
+
+        ASSERT_TRUE(batch.add(tmp.path() + "a.txt"));
+        fputs("alpha", batch.stream());
+        ASSERT_TRUE(batch.finish());
+        ASSERT_TRUE(batch.add(tmp.path() + "sub/b.txt"));
+        fputs("beta", batch.stream());
+        ASSERT_TRUE(batch.finish());
+        ASSERT_TRUE(batch.add(tmp.path() + "c.txt"));
+        fputs("cut short", batch.stream());
+        batch.drop();
+        EXPECT_EQ(batch.pending(), 2u);
+        const std::vector<std::string> before = listFolder(tmp.path());
+        ASSERT_EQ(before.size(), 2u) << "the folder and the batch's own";
+        EXPECT_TRUE(ccIsTemporaryName((before[0] == "sub" ? before[1] : before[0]).c_str()));
+        EXPECT_FALSE(TempDir::exists(tmp.path() + "a.txt"));
+
+        ASSERT_TRUE(batch.commit());
+        EXPECT_EQ(batch.pending(), 0u);
+    }
+    names = { "a.txt", "sub" };
+    std::vector<std::string> left = listFolder(tmp.path());
+    std::sort(left.begin(), left.end());
+    EXPECT_EQ(left, names);
+    EXPECT_EQ(TempDir::read(tmp.path() + "a.txt"), "alpha");
+    EXPECT_EQ(TempDir::read(tmp.path() + "sub/b.txt"), "beta");
+
+    // dropped with the batch: nothing appears, nothing is left
+    {
+        CCAtomicBatch batch(tmp.path());
+        ASSERT_TRUE(batch.add(tmp.path() + "d.txt"));
+        ASSERT_TRUE(batch.finish());
+    }
+    EXPECT_EQ(listFolder(tmp.path()).size(), 2u);
+
+    // a rename that fails stops the commit: the files before it stay
+    CCAtomicBatch batch(tmp.path());
+    for (const char* name : { "e.txt", "missing/f.txt", "g.txt" }) {
+        ASSERT_TRUE(batch.add(tmp.path() + name));
+        fputs(name, batch.stream());
+        ASSERT_TRUE(batch.finish());
+    }
+    EXPECT_FALSE(batch.commit());
+    left = listFolder(tmp.path());
+    std::sort(left.begin(), left.end());
+    names = { "a.txt", "e.txt", "sub" };
+    EXPECT_EQ(left, names);
+    EXPECT_FALSE(CCAtomicBatch(tmp.path() + "missing").add(tmp.path() + "missing/x"));
+}
+
+// Cut short before its renames, as by a crash, a batch leaves its private
+// folder, which the next process to write into that folder removes.
+TEST(AtomicBatch, AnInterruptedBatchIsSweptByTheNextProcess)
+{
+    TempDir tmp;
+    {
+        CCAtomicBatch batch(tmp.path());
+        ASSERT_TRUE(batch.add(tmp.path() + "entry.bin"));
+        fputs("whole entry", batch.stream());
+        ASSERT_TRUE(batch.finish());
+        ccSetAtomicWriteHook(stopBatchAtItsFirstRename);
+        EXPECT_FALSE(batch.commit());
+        ccSetAtomicWriteHook(nullptr);
+    }
+    EXPECT_FALSE(TempDir::exists(tmp.path() + "entry.bin"));
+    EXPECT_EQ(TempDir::read(s_interruptedTemp), "whole entry") << "synced and waiting";
+    ASSERT_EQ(listFolder(tmp.path()).size(), 1u);
+
+    EXPECT_TRUE(atomicWriteInChild([&] { return ccWriteFileAtomically(tmp.path() + "next.txt", "n", 1); }));
+    EXPECT_EQ(listFolder(tmp.path()), std::vector<std::string>({ "next.txt" }));
+}
+
+} // namespace

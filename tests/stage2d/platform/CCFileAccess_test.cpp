@@ -1,11 +1,14 @@
 #include <gtest/gtest.h>
 
+#include <dirent.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <climits>
 #include <cstdlib>
 #include <memory>
 #include <string>
+#include <thread>
 
 #include "platform/CCFileAccess.h"
 #include "support/TempDir.h"
@@ -155,4 +158,123 @@ TEST(FileAccess, ResolvesPathsBeforeJudgingThemInsideAFolder)
         EXPECT_EQ(resolved, c.inside ? realTmp + c.resolved : "untouched") << c.path;
     }
     EXPECT_FALSE(ccResolveInsideFolder(base + "/f.txt", tmp.path() + "missing", nullptr));
+}
+
+namespace {
+
+// Open descriptors of this process.
+size_t openDescriptorCount()
+{
+    size_t count = 0;
+    if (DIR* dir = opendir("/proc/self/fd")) {
+        while (readdir(dir)) {
+            ++count;
+        }
+        closedir(dir);
+    }
+    return count;
+}
+
+} // namespace
+
+// What is removed, refused or left: files, links as themselves, trees with
+// what they hold (links inside them removed, never followed), and a tree far
+// deeper than the descriptors the removal may hold.
+TEST(FileAccess, RemovesOnlyInsideAFolderAndNeverThroughALink)
+{
+    TempDir tmp;
+    const std::string base = tmp.mkdir("base");
+    tmp.write("outside/kept.txt", "theirs");
+    tmp.write("outside/tree/leaf.txt", "theirs");
+    tmp.write("base/f.txt", "x");
+    tmp.write("base/full/g.txt", "x");
+    tmp.mkdir("base/empty");
+    tmp.write("base/tree/a/b/c.txt", "x");
+    tmp.write("base/tree/top.txt", "x");
+    ASSERT_EQ(symlink((tmp.path() + "outside").c_str(), (base + "/tree/a/away").c_str()), 0);
+    ASSERT_EQ(symlink((tmp.path() + "outside").c_str(), (base + "/away").c_str()), 0);
+    std::string deep = base + "/deep";
+    for (int i = 0; i < 600; ++i) {
+        deep += "/d";
+    }
+    ASSERT_TRUE(ccMakeDirectories(deep));
+    const size_t descriptors = openDescriptorCount();
+
+    struct Case {
+        const char* path;
+        bool tree;
+        CCRemoveResult result;
+    };
+    const Case cases[] = {
+        { "f.txt", false, kCCRemoved },
+        { "f.txt", false, kCCRemoveMissing },
+        { "full", false, kCCRemoveFailed },
+        { "empty", false, kCCRemoved },
+        { "away/kept.txt", false, kCCRemoveRefused },
+        { "away/tree", true, kCCRemoveRefused },
+        { "../outside/kept.txt", false, kCCRemoveRefused },
+        { "", true, kCCRemoveRefused },
+        { "missing/x", true, kCCRemoveRefused },
+        { "tree", true, kCCRemoved },
+        { "tree", true, kCCRemoveMissing },
+        { "away/", true, kCCRemoved },
+        { "full/../deep", true, kCCRemoved },
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(ccRemoveInsideFolder(base + "/" + c.path, base, c.tree), c.result) << c.path;
+    }
+    EXPECT_EQ(TempDir::read(tmp.path() + "outside/kept.txt"), "theirs");
+    EXPECT_EQ(TempDir::read(tmp.path() + "outside/tree/leaf.txt"), "theirs");
+    EXPECT_TRUE(TempDir::exists(base + "/full/g.txt"));
+    EXPECT_FALSE(TempDir::exists(base + "/deep"));
+    EXPECT_EQ(openDescriptorCount(), descriptors) << "none left open";
+}
+
+// A folder on the way swapped for a link to another folder while removals
+// run: each removal takes the file inside or nothing, never the one outside.
+TEST(FileAccess, RemovalCannotBeRacedOutsideItsFolder)
+{
+    TempDir tmp;
+    const std::string base = tmp.mkdir("base");
+    const std::string outside = tmp.mkdir("outside");
+    const int kFiles = 2000;
+    for (int i = 0; i < kFiles; ++i) {
+        const std::string name = "f" + std::to_string(i);
+        tmp.write("base/dir/" + name, "inside");
+        tmp.write("outside/" + name, "theirs");
+        tmp.write("base/dir/t" + std::to_string(i) + "/leaf", "inside");
+        tmp.write("outside/t" + std::to_string(i) + "/leaf", "theirs");
+    }
+    std::atomic<bool> stop(false);
+    std::thread swapper([&] {
+        const std::string dir = base + "/dir";
+        const std::string aside = base + "/aside";
+        while (!stop) {
+            if (rename(dir.c_str(), aside.c_str()) == 0) {
+                symlink(outside.c_str(), dir.c_str());
+                std::this_thread::yield();
+                unlink(dir.c_str());
+                rename(aside.c_str(), dir.c_str());
+            }
+            std::this_thread::yield();
+        }
+    });
+    int removed = 0;
+    for (int i = 0; i < kFiles; ++i) {
+        const bool tree = i % 2 == 1;
+        const std::string name = (tree ? "t" : "f") + std::to_string(i);
+        removed += ccRemoveInsideFolder(base + "/dir/" + name, base, tree) == kCCRemoved;
+    }
+    stop = true;
+    swapper.join();
+
+    int left = 0;
+    for (int i = 0; i < kFiles; ++i) {
+        const bool tree = i % 2 == 1;
+        const std::string name = (tree ? "t" + std::to_string(i) + "/leaf" : "f" + std::to_string(i));
+        ASSERT_EQ(TempDir::read(outside + "/" + name), "theirs") << name;
+        left += TempDir::exists(base + "/dir/" + name);
+    }
+    EXPECT_EQ(removed + left, kFiles) << "each removal took the file inside or nothing";
+    EXPECT_GT(removed, 0);
 }

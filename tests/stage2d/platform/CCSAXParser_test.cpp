@@ -6,6 +6,7 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/CCFileUtils.h"
@@ -126,6 +127,43 @@ TEST(SAXParser, MalformedDocumentsGiveFalseAndNoEvent)
     EXPECT_TRUE(parser.parse(doc.data(), 4));
     EXPECT_FALSE(parser.parse(doc.data(), static_cast<unsigned int>(doc.size())));
     EXPECT_FALSE(parser.parse(nullptr, 3));
+}
+
+// The parser's buffers are kept per thread between documents: a document cut
+// off inside a tag, read into a buffer that has room for it and its
+// terminator only, is refused without a byte read past that room (which the
+// address sanitizer reports). Each case runs on a thread of its own, whose
+// first document sizes the buffer ("<a/>" before "<a  bcd" did so).
+TEST(SAXParser, DocumentsEndingInsideATagAreReadWithinTheirBuffer)
+{
+    const char* cases[] = {
+        "<a  bcd", "<a b", "<a b=", "<a b='", "<a b=\"1", "<a b='1'", "<a b='1' c", "<a", "<a/", "<", "</", "</a",
+        "<a></a", "<!-", "<!--", "<?xml", "<a><b",
+    };
+    for (const char* cut : cases) {
+        // A new buffer holds twice its first document: for a document of odd
+        // length n, a first one of (n + 1) / 2 bytes leaves exactly n + 1.
+        std::string xml = cut;
+        if (xml.size() % 2 == 0) {
+            xml.insert(0, " ");
+        }
+        bool ok = true;
+        Events events;
+        std::thread reader([&] {
+            CCSAXParser parser;
+            Recorder rec;
+            rec.expectedCtx = &parser;
+            parser.setDelegator(&rec);
+            const std::string first((xml.size() + 1) / 2, ' ');
+            parser.parse(first.data(), static_cast<unsigned int>(first.size()));
+            rec.events.clear();
+            ok = parser.parse(xml.data(), static_cast<unsigned int>(xml.size()));
+            events = rec.events;
+        });
+        reader.join();
+        EXPECT_FALSE(ok) << cut;
+        EXPECT_TRUE(events.empty()) << cut;
+    }
 }
 
 TEST(SAXParser, FilesAreFoundThroughTheLookup)

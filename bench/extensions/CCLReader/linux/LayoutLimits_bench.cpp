@@ -1,7 +1,8 @@
 // Peak memory and time of the layout, time-line and model readers on small
 // hostile documents (classes shared through inherit and embeds, thousands
-// of embeds), and of a real-sized layout of 10,000 nodes, which must still
-// load. Each case runs in a child process of its own (see PeakInChild.h);
+// of embeds, a looping time line shorter than a frame that instances a
+// layout on every pass), and of a real-sized layout of 10,000 nodes, which
+// must still load. Each case runs in a child process of its own (see PeakInChild.h);
 // the target for the hostile ones is under 100 MB and 1 s. Counter beside
 // the child's: file_KB.
 
@@ -9,7 +10,9 @@
 
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <functional>
 #include <string>
@@ -23,6 +26,7 @@
 #include "base_nodes/CCNode.h"
 #include "cocoa/CCArray.h"
 #include "cocoa/CCAutoreleasePool.h"
+#include "platform/CCCommon.h"
 #include "platform/CCFileUtils.h"
 #include "platform/linux/CCGLContextLinux.h"
 #include "platform/linux/CCPngWriter.h"
@@ -128,6 +132,66 @@ static void BM_Hostile_TimeLineManyEmbeds(benchmark::State& state)
     timeLineCase(state, "tl-embeds.xml", hostile::timeLineManyEmbeds(4000));
 }
 BENCHMARK(BM_Hostile_TimeLineManyEmbeds)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+namespace {
+
+bool s_stepRefused = false;
+
+void noteStepRefusal(const char* line)
+{
+    if (strstr(line, "one step of the time lines")) {
+        s_stepRefused = true;
+    }
+}
+
+} // namespace
+
+// A looping child time line of 10 us under a long line, each pass
+// instancing a layout of 1,111 nodes, played on a node for some frames of a
+// clock that, as the system clock does, makes each step as long as the frame
+// before took (a 60th of a second at least): 1.85 million nodes a frame
+// unless the creaters of a step are held to the layout limit. Args: the
+// creater's "remove" (1, the default: each pass's node goes when the pass
+// ends; 0: the nodes stay in the scene, so each frame adds up to the limit's
+// nodes) and the frames. refused is 1 when a step was held to the limit.
+static void BM_Hostile_TimeLineLoopingCreater(benchmark::State& state)
+{
+    setUp();
+    const bool remove = state.range(0) != 0;
+    const int frames = static_cast<int>(state.range(1));
+    writeFile("loop-layout.xml", hostile::layoutInheritFanout(10, 3));
+    const std::string xml = hostile::timeLineLoopingCreater("loop-layout", "0.00001", remove);
+    writeFile("loop.xml", xml);
+    bench::peakInChild(state, nullptr, [&] {
+        CCLogSetSink(noteStepRefusal);
+        CCPoolManager::sharedPoolManager()->push();
+        CCATimeLineManager* manager = CCATimeLineManager::CreateDefault();
+        CCNode* stage = CCNode::create();
+        if (manager->PlayTimeLine("loop", stage)) {
+            float dt = 1.0f / 60;
+            for (int i = 0; i < frames; ++i) {
+                const auto t0 = std::chrono::steady_clock::now();
+                // a frame's objects go with its autorelease pool
+                CCPoolManager::sharedPoolManager()->push();
+                manager->update(dt);
+                CCPoolManager::sharedPoolManager()->pop();
+                const float took = std::chrono::duration<float>(std::chrono::steady_clock::now() - t0).count();
+                dt = took > 1.0f / 60 ? took : 1.0f / 60;
+            }
+        }
+        CCPoolManager::sharedPoolManager()->pop();
+        CCLogSetSink(nullptr);
+        return s_stepRefused;
+    });
+    state.counters["frames"] = frames;
+    state.counters["file_KB"] = xml.size() / 1024.0;
+}
+BENCHMARK(BM_Hostile_TimeLineLoopingCreater)
+    ->Args({1, 10})
+    ->Args({0, 1})
+    ->Iterations(1)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
 
 // Seven model files, each of ten children inheriting the file before: a
 // million models unless refused.

@@ -11,6 +11,7 @@
 #include "platform/CCPlatformMacros.h"
 #include "sprite_nodes/CCAnimation.h"
 #include "sprite_nodes/CCSprite.h"
+#include "support/CCSaturate.h"
 
 namespace stage2d {
 namespace extension {
@@ -34,12 +35,12 @@ void FSRow::DestroyDrawNodes()
     m_pDrawNode = nullptr;
 }
 
-void FSRow::Draw(int x, int top, CCNode* parent)
+void FSRow::Draw(int x, int64_t top, CCNode* parent)
 {
     if (!m_pDrawNode) {
         CreateDrawNodes();
     }
-    m_pDrawNode->setPosition(CCPoint((float)x, (float)(top - (int)m_nHeight)));
+    m_pDrawNode->setPosition(CCPoint((float)x, (float)(top - (int64_t)m_nHeight)));
     if (m_pDrawNode->getParent() != parent) {
         if (m_pDrawNode->getParent()) {
             m_pDrawNode->removeFromParentAndCleanup(false);
@@ -310,11 +311,13 @@ void FSPage::FormatLogicSymbol()
 void FSPage::CalcPageSize()
 {
     m_nWidth = 0;
-    m_nHeight = 0;
+    // Saturates: rows with line spaces near 2^31 pass 32 bits.
+    uint64_t height = 0;
     for (FSRow* row : m_rows) {
         m_nWidth = std::max(m_nWidth, row->m_nWidth);
-        m_nHeight += row->m_nHeight + (uint32_t)m_nLineSpace;
+        height += row->m_nHeight + (uint64_t)m_nLineSpace;
     }
+    m_nHeight = (uint32_t)std::min<uint64_t>(height, UINT32_MAX);
 }
 
 int FSPage::HitSymbol(int x, int y) const
@@ -396,20 +399,23 @@ void FSPage::EraseFrontRows(uint32_t count)
 
 void FSPage::Draw(const FSDrawDevice& device)
 {
-    int top = device.y;
+    // Row tops in 64 bits: a page of rows of 65535 points with line spaces
+    // of 2^31 runs far below what an int holds.
+    auto span = [this](const FSRow* row) { return (int64_t)row->m_nHeight + m_nLineSpace; };
+    int64_t top = device.y;
     if (!device.rect) {
         for (FSRow* row : m_rows) {
             row->Draw(device.x, top, device.parent);
-            top -= (int)row->m_nHeight + m_nLineSpace;
+            top -= span(row);
         }
         return;
     }
-    int upper = (int)(device.y - device.rect->getMinY());
-    int lower = (int)(device.y - device.rect->getMaxY());
+    const int64_t upper = ccSaturateCast<int64_t>(device.y - device.rect->getMinY());
+    const int64_t lower = ccSaturateCast<int64_t>(device.y - device.rect->getMaxY());
     size_t i = 0;
     for (; i < m_rows.size(); ++i) {
         FSRow* row = m_rows[i];
-        int bottom = top - (int)row->m_nHeight - m_nLineSpace;
+        int64_t bottom = top - span(row);
         if (bottom < upper) {
             break;
         }
@@ -422,7 +428,7 @@ void FSPage::Draw(const FSDrawDevice& device)
             break;
         }
         row->Draw(device.x, top, device.parent);
-        top -= (int)row->m_nHeight + m_nLineSpace;
+        top -= span(row);
     }
     for (; i < m_rows.size(); ++i) {
         m_rows[i]->DestroyDrawNodes();

@@ -29,7 +29,7 @@ public:
     FSRow(const FSRow&) = delete;
     FSRow& operator=(const FSRow&) = delete;
 
-    void Draw(int x, int top, CCNode* parent);
+    void Draw(int x, int64_t top, CCNode* parent);
     void CreateDrawNodes();
     void DestroyDrawNodes();
 

@@ -104,6 +104,19 @@ inline void* stage2d_lua_touser(lua_State* L, int lo)
     return box ? *static_cast<void**>(box) : nullptr;
 }
 
+// The record of an argument taken by value or by reference (or assigned to
+// a record field) whose check passed: a script value that emptied (a
+// reference whose owner died, a deleted value) raises `dead` instead of
+// handing on a null pointer the call would read.
+inline void* stage2d_lua_tovalue(lua_State* L, const char* dead, int lo, void* def)
+{
+    void* value = tolua_tousertype(L, lo, def);
+    if (!value) {
+        tolua_error(L, dead, nullptr);
+    }
+    return value;
+}
+
 // The engine object a value that is no engine object lives as long as: none,
 // unless a library declares an overload for its type beside the type (found
 // by argument-dependent lookup), for interfaces engine objects implement.
@@ -251,15 +264,41 @@ inline bool stage2d_lua_collected(lua_State* L, int lo)
     return collected;
 }
 
-// Pushes a value read out of its owner (a field, a returned reference): the
-// script may use it while the owner lives, never free it.
+// Pushes a value read out of native storage by a call without an object (a
+// class function's reference result): the script may use it while its
+// owner lives, never free it.
 template <class T>
 inline void stage2d_lua_pushborrowed(lua_State* L, T* object, const char* type)
 {
     stage2d_lua_pushobject(L, object, type);
     if constexpr (!std::is_base_of<::stage2d::CCObject, typename std::remove_cv<T>::type>::value) {
         if (object) {
-            toluafix_mark_borrowed(L, -1);
+            toluafix_mark_borrowed(L, -1, 0);
+        }
+    }
+}
+
+// Pushes a value read out of `self`, the call's first argument (a field, a
+// reference a method returns), marked as borrowed: inside an engine object
+// (or an interface of one) it empties when that object dies; inside any
+// other script value it keeps that value alive and empties when it is
+// deleted or taken over.
+template <class Self, class T>
+inline void stage2d_lua_pushborrowed(lua_State* L, Self* self, T* object, const char* type)
+{
+    typedef typename std::remove_cv<Self>::type PlainSelf;
+    typedef typename std::remove_cv<T>::type Plain;
+    PlainSelf* owner = const_cast<PlainSelf*>(self);
+    if constexpr (std::is_base_of<::stage2d::CCObject, Plain>::value) {
+        stage2d_lua_pushobject(L, object, type);
+    } else if constexpr (std::is_base_of<::stage2d::CCObject, PlainSelf>::value) {
+        toluafix_pushccobjectpart(L, owner, object, type);
+    } else if (::stage2d::CCObject* keeper = owner ? stage2d_lua_keeper(owner) : nullptr) {
+        toluafix_pushccobjectpart(L, keeper, object, type);
+    } else {
+        stage2d_lua_pushobject(L, object, type);
+        if (object) {
+            toluafix_mark_borrowed(L, -1, 1);
         }
     }
 }
@@ -283,6 +322,10 @@ inline void stage2d_lua_delete(lua_State* L, T* object)
         if (object && toluafix_is_borrowed(L, 1)) {
             luaL_error(L, "a value its owner holds cannot be deleted in function 'delete'");
             return;
+        }
+        if (object) {
+            // what was read out of it goes with it
+            toluafix_empty_parts(L, 1);
         }
         if (object && toluafix_is_inline(L, 1)) {
             // its memory goes with the script value
@@ -378,9 +421,6 @@ inline void stage2d_lua_pushreference(lua_State* L, Owner* owner, T* value, cons
     static_assert(std::is_base_of<::stage2d::CCObject, typename std::remove_cv<Owner>::type>::value,
                   "a reference is tracked with an engine object");
     toluafix_pushccobjectpart(L, owner, value, type);
-    if (value) {
-        toluafix_mark_borrowed(L, -1);
-    }
 }
 
 // The native side takes over the value at `lo` and the script lets go of it
@@ -394,6 +434,7 @@ inline void stage2d_lua_takeover(lua_State* L, int lo)
         return;
     }
     stage2d_lua_handover(L, lo);
+    toluafix_empty_parts(L, lo);
     if (lua_getmetatable(L, lo)) {
         lua_pushstring(L, "tolua_ubox");
         lua_rawget(L, -2);

@@ -10,6 +10,14 @@
 //
 // Lua functions held by native code: each ref gives a new handler id from one
 // process-wide counter; ids are never given out again.
+//
+// Also the host's other fixes to tolua++, one file each: tolua_fix.cpp (the
+// id tables), tolua_fix_ownership.cpp (the checked tolua.takeownership and
+// its kin, the references scripts hold), tolua_fix_cast.cpp (the checked
+// tolua.cast), tolua_fix_parts.cpp (values read out of others),
+// tolua_fix_inline.cpp (values held inside their script value),
+// tolua_fix_typecheck.cpp (the type-check cache) and tolua_fix_lookup.cpp
+// (the method lookup); tolua_fix_internal.h is what they share.
 
 #include "tolua++.h"
 
@@ -22,10 +30,10 @@
 #define TOLUA_BORROWED_VALUES "toluafix_borrowed_values"
 
 // A type name the bindings check or push on hot paths. Its address keys
-// two caches in a state, so those paths hash no strings: the registry maps
-// it to the type's metatable, and a class metatable maps it to true once
-// that class has passed a check for the type (a class's bases never
-// change). Defined once per name with static storage.
+// two caches in a state's registry, so those paths hash no strings: its
+// own address maps to the type's metatable, the address of `classes` to the
+// set of classes (metatables) that have passed a check for the type (a
+// class's bases never change). Defined once per name with static storage.
 //
 // The last classes that passed a check are also remembered here, by their
 // metatables' addresses, for one state at a time: a check of a value of one
@@ -51,8 +59,18 @@ TOLUA_API void toluafix_open(lua_State* L);
 // getter returns) point into memory the owner frees: such a script value is
 // marked, and delete and tolua.takeownership refuse it. Weak, so a mark goes
 // with its script value.
-TOLUA_API void toluafix_mark_borrowed(lua_State* L, int lo);
+//
+// `owner` is the stack index of the script value it was read out of (0:
+// none, native storage). Read out of a part of an engine object, the value
+// is a part of that object too (it empties when the object dies); read out
+// of any other script value, it keeps that value alive and empties when
+// that value is deleted or emptied (toluafix_empty_parts).
+TOLUA_API void toluafix_mark_borrowed(lua_State* L, int lo, int owner);
 TOLUA_API int toluafix_is_borrowed(lua_State* L, int lo);
+
+// Empties every value read out of the script value at `lo` (see
+// toluafix_mark_borrowed): for a value that is deleted or handed over.
+TOLUA_API void toluafix_empty_parts(lua_State* L, int lo);
 
 // True when the value at `index` is the metatable of the registered class
 // `base` or of a class derived from it (tolua++'s table of bases).
@@ -64,17 +82,19 @@ TOLUA_API int toluafix_metatable_is_a(lua_State* L, int index, const char* base)
 // a null object or id slot, or a type the state does not know; else 0.
 TOLUA_API int toluafix_pushusertype_ccobject(lua_State* L, int refid, int* p_refid, void* ptr, const char* type);
 
-// Pushes `part`, an interface inside the engine object `object` (a second
-// base), as a userdata of `type`; the object is recorded as for the tracked
-// push (under "CCObject" when it is new to this state), and its death empties
-// the part's userdata too. Nil and -1 for a null object or part.
+// Pushes `part`, storage inside the engine object `object` (an interface it
+// implements as a second base, a value it holds), as a userdata of `type`,
+// marked as borrowed; the object is recorded as for the tracked push (under
+// "CCObject" when it is new to this state), and its death empties the
+// part's userdata too. Nil and -1 for a null object or part.
 TOLUA_API int toluafix_pushusertype_ccobject_part(lua_State* L, int refid, int* p_refid, void* object, void* part,
                                                   const char* type);
 
 // Empties the userdata `ptr` was pushed as under `type` (the box of the
-// type's class tree, else the global one) and forgets it: for values pushed
-// without id whose native object is gone. The stack is unchanged. 0 when a
-// userdata was emptied, -3 when there was none, -1 for a broken entry.
+// type's class tree, else the global one) and forgets it, with the values
+// read out of it: for values pushed without id whose native object is gone.
+// The stack is unchanged. 0 when a userdata was emptied, -3 when there was
+// none, -1 for a broken entry.
 TOLUA_API int toluafix_clear_boxed(lua_State* L, void* ptr, const char* type);
 
 // Keeps the value at `lo` alive under the script id (the stack is unchanged).

@@ -9,6 +9,7 @@
 #include "CCLReader/CCNodeManager.h"
 #include "base_nodes/CCNode.h"
 #include "cocoa/CCArray.h"
+#include "support/HostileDocuments.h"
 #include "support/LogCapture.h"
 
 using namespace stage2d;
@@ -187,6 +188,50 @@ TEST_F(NodeCreaterTest, LoopingLinePlayedOnANodeKeepsItsBinder)
     EXPECT_EQ(1u, panel->getChildrenCount()) << "each loop's node goes before the next one comes";
     line->Stop(true);
     EXPECT_EQ(0u, panel->getChildrenCount());
+}
+
+// A looping line shorter than a step runs its creaters on every pass within
+// the step: what one step makes is held to the layout instancing limit, and
+// a real loop makes its node once a pass as before.
+TEST_F(NodeCreaterTest, CreatersOfOneStepAreHeldToTheLayoutLimit)
+{
+    static_assert(stage2d::kLayoutMaxInstanceNodes == 100000, "the cases below count in its terms");
+    const std::string refusal = "CCACNode: one step of the time lines would make more than 100000 nodes; not made";
+    // 11,111 nodes a pass: nine passes fit the limit, the tenth does not.
+    file("ui/big.xml", hostile::layoutInheritFanout(10, 4));
+    struct Case {
+        const char* name;
+        const char* loop;  // the looping line's duration
+        bool child;        // a looping child, or the played line itself
+        unsigned int made; // in the one-second step
+        bool refused;
+    };
+    const Case cases[] = {
+        {"short-child", "0.01", true, 9, true},
+        {"short-line", "0.01", false, 9, true},
+        {"real-child", "0.25", true, 4, false},
+        {"real-line", "0.25", false, 4, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        file(std::string(c.name) + ".xml", hostile::timeLineLoopingCreater("ui/big", c.loop, false, c.child));
+        stage2d::test::LogCapture log;
+        CCATimeLine* line = CCATimeLineManager::SharedManager()->PlayTimeLine(c.name, panel);
+        ASSERT_NE(nullptr, line);
+        ASSERT_EQ(1u, panel->getChildrenCount()) << "the first pass, when played";
+        panel->removeAllChildren();
+        // Two steps: the limit holds for each step anew, with one line each.
+        for (int step = 1; step <= 2; ++step) {
+            frame(1);
+            EXPECT_EQ(c.made, panel->getChildrenCount()) << "step " << step;
+            for (unsigned int i = 0; i < panel->getChildrenCount(); ++i) {
+                EXPECT_EQ(10u, child(panel, i)->getChildrenCount()) << "each a whole layout";
+            }
+            panel->removeAllChildren();
+            EXPECT_EQ(c.refused ? step : 0, log.count(refusal));
+        }
+        line->Stop(true);
+    }
 }
 
 } // namespace

@@ -92,7 +92,10 @@ TEST_F(CommonElemParserTest, ValueElementsReadTheirAttributes)
                      "<Text>a<b/>b</Text>"
                      "</Values>"));
     EXPECT_EQ(log.all(), (std::vector<std::string>{
+                             "Stage2d: the warnings below are about Values/Pos",
                              "Stage2d: 元素<Pos>中包含未知的属性 z",
+                             "Stage2d: Values/Text/b is not an element the reader knows there; it is skipped with "
+                             "all it holds (the warnings below)",
                              "Stage2d: 元素<Text>中包含未知的元素开始标志 <b>",
                              "Stage2d: 元素<Text>中包含未知的元素结束标志 <b>",
                          }));

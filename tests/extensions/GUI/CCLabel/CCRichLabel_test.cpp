@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <cstdint>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -172,6 +174,54 @@ TEST_F(RichLabelTest, VisitDrawsRowsIntoTheContainer)
     EXPECT_EQ(CCRect(0, 0, 0, 0), label->getVisibleRect());
     frame();
     EXPECT_EQ(3u, label->getContainer()->getChildrenCount());
+}
+
+// Boxes and line spaces a script may set past what an int holds: the rows
+// are still placed from the label's top, each below the one before.
+TEST_F(RichLabelTest, HugeBoxesAndLineSpacesPlaceRowsInOrder)
+{
+    struct Case {
+        CCSize dim;
+        float lineSpace;
+        CCRect visible; // none when empty
+    };
+    const Case cases[] = {
+        {CCSize(100, 3e9f), 0, CCRectZero},
+        {CCSize(100, 2147483648.0f), 0, CCRectZero},
+        {CCSize(100, 1e30f), 7, CCRectZero},
+        {CCSize(100, INFINITY), 0, CCRectZero},
+        {CCSizeZero, 2e9f, CCRectZero},
+        {CCSize(100, 1e30f), 0, CCRect(0, 0, 100, 1e30f)},
+        {CCSize(100, 1e30f), 0, CCRect(0, -1e30f, 100, 2e30f)},
+    };
+    const int rows = 3;
+    CCScene* scene = CCScene::create();
+    director->runWithScene(scene);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.dim.height) + " " + std::to_string(c.lineSpace));
+        makeLabel(c.dim);
+        label->setLineSpace(c.lineSpace);
+        label->setString("<T>ab\ncd\nef</T>");
+        if (!c.visible.equals(CCRectZero)) {
+            label->setVisibleRect(c.visible);
+        }
+        scene->removeAllChildren();
+        scene->addChild(label);
+        frame();
+        CCNode* container = label->getContainer();
+        ASSERT_EQ(static_cast<unsigned int>(rows), container->getChildrenCount());
+        // The top is the content height as an int, saturated.
+        const float height = label->getContentSize().height;
+        if (c.dim.height == 0) {
+            EXPECT_EQ(4294967295.0f, height) << "the page's height saturates";
+        }
+        int64_t top = height >= 2147483647.0f ? 2147483647 : static_cast<int64_t>(height);
+        for (int i = 0; i < rows; ++i) {
+            CCNode* row = static_cast<CCNode*>(container->getChildren()->objectAtIndex(i));
+            EXPECT_FLOAT_EQ(static_cast<float>(top - 10), row->getPositionY()) << "row " << i;
+            top -= 10 + static_cast<int64_t>(c.lineSpace);
+        }
+    }
 }
 
 TEST_F(RichLabelTest, TouchEndingOnALinkCallsTheDelegate)

@@ -10,6 +10,8 @@
 //     name"; the baseline holds what the standard libraries alone have.
 //   testkit.sweepkit.alive(value) -> whether value is a userdata whose object
 //     is still there (a freed object's userdata holds null)
+//   testkit.sweepkit.emptied(value) -> a userdata of value's class holding
+//     null, as a value whose owner died or that was deleted is left
 //   testkit.sweepkit.quiet(on): engine log lines are dropped while on
 //   testkit.sweepkit.watchdog(seconds, label): ends the process (exit code 3)
 //     with the label on standard error unless called again within that time;
@@ -141,6 +143,19 @@ int sweep_alive(lua_State* L)
     return 1;
 }
 
+int sweep_emptied(lua_State* L)
+{
+    luaL_checktype(L, 1, LUA_TUSERDATA);
+    *static_cast<void**>(lua_newuserdata(L, sizeof(void*))) = nullptr;
+    if (lua_getmetatable(L, 1)) {
+        lua_setmetatable(L, -2);
+    }
+    // no peer, as tolua++ marks it
+    lua_pushvalue(L, LUA_REGISTRYINDEX);
+    lua_setfenv(L, -2);
+    return 1;
+}
+
 void dropLine(const char*) {}
 
 int sweep_quiet(lua_State* L)
@@ -184,6 +199,7 @@ int sweep_pushPool(lua_State*)
 const luaL_Reg kSweep[] = {
     {"registrations", sweep_registrations},
     {"alive", sweep_alive},
+    {"emptied", sweep_emptied},
     {"quiet", sweep_quiet},
     {"watchdog", sweep_watchdog},
     {"pushPool", sweep_pushPool},

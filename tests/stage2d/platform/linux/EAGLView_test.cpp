@@ -21,7 +21,9 @@
 #include "platform/linux/CCES2Renderer.h"
 #include "platform/linux/CCGLContextLinux.h"
 #include "platform/linux/EAGLView.h"
+#include "support/LogCapture.h"
 #include "support/TouchRecorder.h"
+#include "support/linux/PrivateXServer.h"
 #include "stage2d/text_input_node/IMETestSupport.h"
 
 using namespace stage2d;
@@ -79,11 +81,27 @@ protected:
                        GLuint depth = GL_DEPTH24_STENCIL8_OES)
     {
         EAGLView* pView = EAGLView::viewWithFrame(CCRect(0, 0, w, h), format, depth, false, nullptr, false, 0);
+        keepWindowContents(pView);
         CCEGLView* pGLView = CCEGLView::sharedOpenGLView();
         pGLView->setFrameSize(static_cast<float>(pView->getWidth()), static_cast<float>(pView->getHeight()));
         pGLView->setDesignResolutionSize(static_cast<float>(pView->getWidth()),
                                          static_cast<float>(pView->getHeight()), kResolutionExactFit);
         return pView;
+    }
+
+    // A window keeps what was drawn into it while other windows (of tests
+    // running beside this one, on the same display) cover it, so that it
+    // reads back.
+    static void keepWindowContents(EAGLView* pView)
+    {
+        if (!pView->hasWindow()) {
+            return;
+        }
+        Display* display = static_cast<Display*>(pView->getContext()->xDisplay());
+        XSetWindowAttributes attributes;
+        attributes.backing_store = Always;
+        XChangeWindowAttributes(display, pView->getContext()->xWindow(), CWBackingStore, &attributes);
+        XSync(display, False);
     }
 
     int bits(GLenum which)
@@ -551,6 +569,7 @@ TEST_F(ViewTest, RetainedBackingKeepsTheFrameAfterASwap)
         EAGLView::viewWithFrame(CCRect(0, 0, 24, 24), kEAGLColorFormatRGBA8, GL_DEPTH24_STENCIL8_OES, true, nullptr,
                                 false, 0);
     ASSERT_TRUE(pView->hasWindow()) << CCGLContextLinux::lastError();
+    keepWindowContents(pView);
     EXPECT_FALSE(pView->getContext()->isPipelined());
     clearTo(1, 0, 1);
     pView->swapBuffers();
@@ -687,6 +706,80 @@ TEST_F(ViewTest, AWindowReportsHidingShowingAndFocus)
 
     XCloseDisplay(other);
     EAGLView::setWindowDelegate(nullptr);
+}
+
+// Another client destroys the window: the game ends as if it had been
+// closed, not after a trip to the background (a destroyed window is
+// unmapped first). With shared memory and without.
+TEST_F(ViewTest, AWindowDestroyedByAnotherClientIsAClose)
+{
+    const char* shared = getenv("DISPLAY");
+    if (!shared || !*shared) {
+        GTEST_SKIP() << "no DISPLAY: the window path runs only on a display";
+    }
+    PrivateXServer noSharedMemory({ "-extension", "MIT-SHM" });
+    ASSERT_TRUE(noSharedMemory.available());
+    for (const std::string& name : { std::string(shared), noSharedMemory.display() }) {
+        ScopedDisplay display(name);
+        WindowRecorder windowRecorder;
+        EAGLView::setWindowDelegate(&windowRecorder);
+        EAGLView::setWindowRequested(true);
+        EAGLView* pView = makeView(32, 32);
+        ASSERT_TRUE(pView->hasWindow()) << CCGLContextLinux::lastError();
+        Display* other = openTestDisplay();
+        ASSERT_NE(other, nullptr);
+        Window window = pView->getContext()->xWindow();
+        XWindowAttributes attributes;
+        ASSERT_TRUE(pumpUntil(pView, [&] {
+            return XGetWindowAttributes(other, window, &attributes) && attributes.map_state == IsViewable;
+        }));
+        glClear(GL_COLOR_BUFFER_BIT);
+        pView->swapBuffers();
+
+        XDestroyWindow(other, window);
+        XSync(other, False);
+        EXPECT_TRUE(pumpUntil(pView, [&] { return pView->isCloseRequested(); })) << name;
+        EXPECT_TRUE(windowRecorder.events.empty()) << name << ": " << windowRecorder.events.at(0);
+        EXPECT_FALSE(pView->isDisplayLost()) << name;
+        // a frame still drawn goes nowhere, and the view goes, without a
+        // word (Xlib's own handler would have ended the process)
+        LogCapture log;
+        pView->swapBuffers();
+        pView->removeFromSuperview();
+        CCPoolManager::sharedPoolManager()->pop();
+        EXPECT_FALSE(log.contains("cannot present")) << log.joined();
+        XCloseDisplay(other);
+        EAGLView::setWindowDelegate(nullptr);
+    }
+}
+
+// The X server goes away under the window: the view says so (the event
+// loop ends on it), and presenting logs nothing more, as the program
+// reports the loss once.
+TEST_F(ViewTest, AViewWhoseServerIsLostSaysSo)
+{
+    PrivateXServer server;
+    ASSERT_TRUE(server.available());
+    EAGLView::setWindowRequested(true);
+    EAGLView* pView = nullptr;
+    {
+        ScopedDisplay display(server.display());
+        pView = makeView(32, 32);
+    }
+    ASSERT_TRUE(pView->hasWindow()) << CCGLContextLinux::lastError();
+    EXPECT_FALSE(pView->isDisplayLost());
+    pView->swapBuffers();
+
+    server.kill();
+    LogCapture log;
+    EXPECT_TRUE(pumpUntil(pView, [&] {
+        glClear(GL_COLOR_BUFFER_BIT);
+        pView->swapBuffers();
+        return pView->isDisplayLost();
+    }));
+    EXPECT_FALSE(pView->isCloseRequested());
+    pView->swapBuffers();
+    EXPECT_FALSE(log.contains("cannot present")) << log.joined();
 }
 
 // ------------------------------------------------------------------ keyboard
@@ -1000,12 +1093,13 @@ TEST_F(ViewTest, WindowKeysStandInForThePhonesBackAndMenuKeys)
     s_pKeypadKeys = nullptr;
 }
 
+// On a server of its own: the screen saver's settings are the server's, and
+// another test's window on a shared one would hold the saver off too.
 TEST_F(ViewTest, TheScreenSaverIsHeldOffWhileTheWindowIsShown)
 {
-    const char* display = getenv("DISPLAY");
-    if (!display || !*display) {
-        GTEST_SKIP() << "no DISPLAY: the window path runs only on a display";
-    }
+    PrivateXServer server;
+    ASSERT_TRUE(server.available());
+    ScopedDisplay display(server.display());
     Display* observer = openTestDisplay();
     ASSERT_NE(observer, nullptr);
     int event = 0, error = 0;

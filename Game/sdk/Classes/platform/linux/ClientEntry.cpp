@@ -277,8 +277,9 @@ std::string ClientUsage()
            "\n"
            "Signals: SIGINT and SIGTERM end the game in order, as closing the window\n"
            "does; SIGUSR1 is a memory warning.\n"
-           "Exit status: 0 on success, 1 when the game cannot start or the screenshot\n"
-           "cannot be written, 2 for a bad command line.\n";
+           "Exit status: 0 on success, 1 when the game cannot start, the screenshot\n"
+           "cannot be written or the window's X server is lost, 2 for a bad command\n"
+           "line.\n";
 }
 
 bool ParseClientOptions(int argc, const char* const* argv, ClientOptions* pOptions, std::string* error)
@@ -484,11 +485,16 @@ int ClientMain(int argc, const char* const* argv, AppDelegate** ppApplication)
         deliverDueNotifications(controller.get());
         PPStoreKit::SharedKit()->DeliverPending();
         // window events, then one frame; none when the window was closed or
-        // the game ended the director
+        // lost, or the game ended the director
         if (pApplication->runEventLoop(1) == 0) {
             break;
         }
-        if (++frames == 1) {
+        // A window's frame reaches its X server a little after the swap
+        // (from the context's own thread): the line waits for it, as its
+        // text says.
+        EAGLView* pView = EAGLView::sharedEGLView();
+        if (++frames == 1 && CCLogDebugEnabled() &&
+            (!pView || !pView->getContext() || pView->getContext()->finishPresenting())) {
             CCLogDebug("first frame presented");
         }
         if (options.frames > 0 && frames >= options.frames) {
@@ -497,6 +503,13 @@ int ClientMain(int argc, const char* const* argv, AppDelegate** ppApplication)
     }
 
     int status = 0;
+    // The X server went away (it ended, or closed the connection): the game
+    // ends in order all the same, and says so once.
+    EAGLView* pView = EAGLView::sharedEGLView();
+    if (pView && pView->isDisplayLost()) {
+        const char* display = getenv("DISPLAY");
+        status = fail(std::string("lost the connection to the X display '") + (display ? display : "") + "'");
+    }
     if (!options.screenshot.empty()) {
         if (capture.pixels.empty()) {
             status = fail("no frame was drawn for the screenshot " + options.screenshot);

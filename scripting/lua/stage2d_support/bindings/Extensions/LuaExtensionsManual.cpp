@@ -49,9 +49,11 @@ int tolua_Extensions_CCDrawNode_drawPolygon00(lua_State* tolua_S)
     }
     CCDrawNode* self = static_cast<CCDrawNode*>(tolua_tousertype(tolua_S, 1, nullptr));
     unsigned int count = stage2d_lua_number<unsigned int>(tolua_tonumber(tolua_S, 3, 0));
-    ccColor4F fillColor = *static_cast<ccColor4F*>(tolua_tousertype(tolua_S, 4, nullptr));
+    ccColor4F fillColor = *static_cast<ccColor4F*>(
+        stage2d_lua_tovalue(tolua_S, "dead object for argument #4 in function 'drawPolygon'", 4, nullptr));
     float borderWidth = stage2d_lua_number<float>(tolua_tonumber(tolua_S, 5, 0));
-    ccColor4F borderColor = *static_cast<ccColor4F*>(tolua_tousertype(tolua_S, 6, nullptr));
+    ccColor4F borderColor = *static_cast<ccColor4F*>(
+        stage2d_lua_tovalue(tolua_S, "dead object for argument #6 in function 'drawPolygon'", 6, nullptr));
     if (!self) {
         tolua_error(tolua_S, "invalid 'self' in function 'drawPolygon'", nullptr);
     }
@@ -66,7 +68,8 @@ int tolua_Extensions_CCDrawNode_drawPolygon00(lua_State* tolua_S)
         if (lua_isnil(tolua_S, top) || !tolua_isusertype(tolua_S, top, "CCPoint", 0, &tolua_err)) {
             tolua_error(tolua_S, "invalid point in function 'drawPolygon'", nullptr);
         }
-        points[i] = *static_cast<CCPoint*>(tolua_tousertype(tolua_S, top, nullptr));
+        points[i] = *static_cast<CCPoint*>(
+            stage2d_lua_tovalue(tolua_S, "dead object for argument #2 in function 'drawPolygon'", top, nullptr));
         lua_pop(tolua_S, 1);
     }
     self->drawPolygon(points.data(), count, fillColor, borderWidth, borderColor);

@@ -7,6 +7,7 @@
 #include <cstring>
 #include <ctime>
 #include <memory>
+#include <unordered_set>
 #include <vector>
 
 #include <boost/filesystem.hpp>
@@ -62,30 +63,27 @@ int CCFileUtils_getFileSize(CCFileUtils* utils, const std::string& name)
 }
 
 // Scripts may delete only inside the writable folder: the name, resolved
-// (".." and links included), must lead strictly inside it. The resolved path
-// is what gets removed, so a link is removed as itself, never followed.
-static bool removalTarget(CCFileUtils* utils, const std::string& path, const char* what, std::string* target)
+// (".." and links included), must lead strictly inside it. A link is removed
+// as itself, never followed, and the removal itself follows no link (see
+// ccRemoveInsideFolder), so swapping a folder for a link meanwhile cannot
+// take it outside.
+static CCRemoveResult removeInsideWritable(CCFileUtils* utils, const std::string& path, const char* what, bool tree)
 {
     if (!utils) {
         utils = CCFileUtils::sharedFileUtils();
     }
     const std::string writable = utils->getWritablePath();
-    if (ccResolveInsideFolder(path, writable, target)) {
-        return true;
+    const CCRemoveResult result = ccRemoveInsideFolder(path, writable, tree);
+    if (result == kCCRemoveRefused) {
+        CCLog("%s: refused to remove \"%s\": not inside the writable folder %s", what, path.c_str(),
+              writable.c_str());
     }
-    CCLog("%s: refused to remove \"%s\": not inside the writable folder %s", what, path.c_str(), writable.c_str());
-    return false;
+    return result;
 }
 
 bool CCFileUtils_removeFile(CCFileUtils* utils, const std::string& name)
 {
-    std::string target;
-    if (!removalTarget(utils, resolve(utils, name), "removeFile", &target)) {
-        return false;
-    }
-    boost::system::error_code ec;
-    bool removed = fs::remove(target, ec);
-    return !ec && removed;
+    return removeInsideWritable(utils, resolve(utils, name), "removeFile", false) == kCCRemoved;
 }
 
 bool CCFileUtils_renameFile(CCFileUtils* utils, const std::string& from, const std::string& to)
@@ -97,13 +95,8 @@ bool CCFileUtils_renameFile(CCFileUtils* utils, const std::string& from, const s
 
 bool CCFileUtils_removeDirectory(CCFileUtils* utils, const std::string& path)
 {
-    std::string target;
-    if (!removalTarget(utils, path, "removeDirectory", &target)) {
-        return false;
-    }
-    boost::system::error_code ec;
-    fs::remove_all(target, ec);
-    return !ec;
+    const CCRemoveResult result = removeInsideWritable(utils, path, "removeDirectory", true);
+    return result == kCCRemoved || result == kCCRemoveMissing;
 }
 
 bool CCFileUtils_createDirectory(CCFileUtils* utils, const std::string& path)
@@ -130,6 +123,140 @@ struct ArchiveCloser {
 };
 typedef std::unique_ptr<void, ArchiveCloser> Archive;
 
+// minizip reads the central directory and the entries' own headers in turns,
+// a few bytes at a time; through stdio every turn drops the buffer and reads
+// it again, which for an archive of many small entries costs more than the
+// entries. This reader keeps a few blocks of the archive, the least recently
+// used replaced, so a walk reads each block about once.
+class ArchiveBlockReader {
+public:
+    static voidpf ZCALLBACK open(voidpf, const void* path, int mode)
+    {
+        if ((mode & ZLIB_FILEFUNC_MODE_READWRITEFILTER) != ZLIB_FILEFUNC_MODE_READ) {
+            return nullptr;
+        }
+        FILE* fp = fopen(static_cast<const char*>(path), "rbe");
+        if (!fp) {
+            return nullptr;
+        }
+        // the blocks are the buffer
+        setvbuf(fp, nullptr, _IONBF, 0);
+        long size = -1;
+        if (fseek(fp, 0, SEEK_END) != 0 || (size = ftell(fp)) < 0) {
+            fclose(fp);
+            return nullptr;
+        }
+        return new ArchiveBlockReader(fp, static_cast<uint64_t>(size));
+    }
+
+    static uLong ZCALLBACK read(voidpf, voidpf stream, void* buffer, uLong size)
+    {
+        return static_cast<ArchiveBlockReader*>(stream)->read(static_cast<unsigned char*>(buffer), size);
+    }
+
+    static uLong ZCALLBACK write(voidpf, voidpf, const void*, uLong) { return 0; }
+
+    static ZPOS64_T ZCALLBACK tell(voidpf, voidpf stream) { return static_cast<ArchiveBlockReader*>(stream)->m_position; }
+
+    static long ZCALLBACK seek(voidpf, voidpf stream, ZPOS64_T offset, int origin)
+    {
+        ArchiveBlockReader* reader = static_cast<ArchiveBlockReader*>(stream);
+        const uint64_t base = origin == ZLIB_FILEFUNC_SEEK_SET ? 0
+                            : origin == ZLIB_FILEFUNC_SEEK_CUR ? reader->m_position
+                                                               : reader->m_size;
+        reader->m_position = base + offset;
+        return 0;
+    }
+
+    static int ZCALLBACK close(voidpf, voidpf stream)
+    {
+        delete static_cast<ArchiveBlockReader*>(stream);
+        return 0;
+    }
+
+    static int ZCALLBACK error(voidpf, voidpf stream) { return static_cast<ArchiveBlockReader*>(stream)->m_failed ? 1 : 0; }
+
+    static zlib_filefunc64_def functions()
+    {
+        zlib_filefunc64_def functions = { open, read, write, tell, seek, close, error, nullptr };
+        return functions;
+    }
+
+private:
+    static constexpr size_t kBlockSize = 64 * 1024;
+    static constexpr size_t kBlocks = 4;
+
+    struct Block {
+        uint64_t start = UINT64_MAX;
+        size_t length = 0;
+        uint64_t used = 0;
+        std::vector<unsigned char> bytes;
+    };
+
+    ArchiveBlockReader(FILE* fp, uint64_t size)
+        : m_fp(fp)
+        , m_size(size)
+    {
+    }
+    ~ArchiveBlockReader() { fclose(m_fp); }
+
+    uLong read(unsigned char* out, uLong size)
+    {
+        uLong done = 0;
+        while (done < size && m_position < m_size) {
+            const Block* block = blockAt(m_position - m_position % kBlockSize);
+            if (!block) {
+                break;
+            }
+            const size_t offset = static_cast<size_t>(m_position - block->start);
+            if (offset >= block->length) {
+                break;
+            }
+            const size_t count = std::min<size_t>(block->length - offset, size - done);
+            memcpy(out + done, block->bytes.data() + offset, count);
+            done += static_cast<uLong>(count);
+            m_position += count;
+        }
+        return done;
+    }
+
+    const Block* blockAt(uint64_t start)
+    {
+        Block* victim = &m_blocks[0];
+        for (Block& block : m_blocks) {
+            if (block.start == start) {
+                block.used = ++m_clock;
+                return &block;
+            }
+            if (block.used < victim->used) {
+                victim = &block;
+            }
+        }
+        victim->bytes.resize(kBlockSize);
+        victim->start = UINT64_MAX;
+        if (start > static_cast<uint64_t>(LONG_MAX) || fseek(m_fp, static_cast<long>(start), SEEK_SET) != 0) {
+            m_failed = true;
+            return nullptr;
+        }
+        const size_t got = fread(victim->bytes.data(), 1, kBlockSize, m_fp);
+        if (got < kBlockSize && ferror(m_fp)) {
+            m_failed = true;
+            return nullptr;
+        }
+        victim->start = start;
+        victim->length = got;
+        victim->used = ++m_clock;
+        return victim;
+    }
+
+    FILE* m_fp;
+    uint64_t m_size;
+    uint64_t m_position = 0;
+    uint64_t m_clock = 0;
+    bool m_failed = false;
+    Block m_blocks[kBlocks];
+};
+
 // An entry name that stays inside the target folder.
 bool isSafeEntryName(const char* name, uLong nameLength)
 {
@@ -138,6 +265,42 @@ bool isSafeEntryName(const char* name, uLong nameLength)
     }
     std::string text(name);
     return text.size() == nameLength && ccIsRelativeNameInside(text);
+}
+
+// Whether a part of the name has the form of the engine's temporary files,
+// which a later write into its folder would take for a leftover.
+bool takesTemporaryName(const std::string& name)
+{
+    size_t start = 0;
+    while (start < name.size()) {
+        size_t slash = name.find('/', start);
+        if (slash == std::string::npos) {
+            slash = name.size();
+        }
+        if (ccIsTemporaryName(name.substr(start, slash - start).c_str())) {
+            return true;
+        }
+        start = slash + 1;
+    }
+    return false;
+}
+
+// Adds the folders an entry needs (a folder entry's own included) to the
+// set, the deepest first; at one already there it stops, its parents being
+// there too. False once the set holds more than the archive's limit.
+bool addFoldersOf(const std::string& name, std::unordered_set<std::string>* folders)
+{
+    size_t slash = name.rfind('/');
+    while (slash != std::string::npos && slash > 0) {
+        if (!folders->insert(name.substr(0, slash)).second) {
+            break;
+        }
+        if (folders->size() > kArchiveMaxFolders) {
+            return false;
+        }
+        slash = name.rfind('/', slash - 1);
+    }
+    return true;
 }
 
 bool isFolderEntry(const char* name)
@@ -189,16 +352,29 @@ struct PackedRange {
 };
 
 // Checks every entry before anything is written: names that stay inside the
-// folder, sizes a real entry can have, a total within the limit, and no two
-// entries inflating the same bytes (one small stream listed many times is
-// the classic archive bomb).
+// folder, sizes a real entry can have, totals of bytes, folders and name
+// bytes within the limits, and no two entries inflating the same bytes (one
+// small stream listed many times is the classic archive bomb). What the
+// central directory tells is checked first, for all entries, before any
+// entry's own header is read.
 bool checkEntries(unzFile archive, const std::string& path, uint64_t archiveSize)
 {
     uint64_t total = 0;
-    std::vector<PackedRange> ranges;
+    uint64_t nameBytes = 0;
+    std::unordered_set<std::string> folders;
     bool walked = forEachEntry(archive, [&](const char* name, const unz_file_info& info) {
         if (!isSafeEntryName(name, info.size_filename)) {
             return refuse(path, name, "would leave the target folder");
+        }
+        if (takesTemporaryName(name)) {
+            return refuse(path, name, "takes the name of the engine's temporary files");
+        }
+        nameBytes += info.size_filename;
+        if (nameBytes > kArchiveMaxNameBytes) {
+            return refuse(path, name, "takes the archive past its limit of name bytes");
+        }
+        if (!addFoldersOf(name, &folders)) {
+            return refuse(path, name, "takes the archive past its limit of folders");
         }
         if (isFolderEntry(name)) {
             return true; // nothing is read for a folder
@@ -214,10 +390,18 @@ bool checkEntries(unzFile archive, const std::string& path, uint64_t archiveSize
         if (total > kArchiveMaxExtractedBytes) {
             return refuse(path, name, "takes the archive past its extraction limit");
         }
-        if (info.compressed_size == 0) {
+        return true;
+    });
+    if (!walked) {
+        return false;
+    }
+    std::vector<PackedRange> ranges;
+    walked = forEachEntry(archive, [&](const char* name, const unz_file_info& info) {
+        if (isFolderEntry(name) || info.compressed_size == 0) {
             return true;
         }
-        if (unzOpenCurrentFile(archive) != UNZ_OK) {
+        // raw: only where its bytes start, without setting up the inflation
+        if (unzOpenCurrentFile2(archive, nullptr, nullptr, 1) != UNZ_OK) {
             return refuse(path, name, "cannot be read");
         }
         const uint64_t start = unzGetCurrentFileZStreamPos64(archive);
@@ -240,16 +424,15 @@ bool checkEntries(unzFile archive, const std::string& path, uint64_t archiveSize
     return true;
 }
 
-// Writes the current entry to a temporary file beside the target, put in
-// place only once the whole entry has been read and checked: a failure
-// leaves nothing under the target's name.
-bool extractCurrent(unzFile archive, const std::string& target, uint64_t declared)
+// Reads the current entry whole into the batch's next file, kept for the
+// batch's commit only once the whole entry has been read and checked.
+bool extractCurrent(unzFile archive, CCAtomicBatch& batch, const std::string& target, uint64_t declared)
 {
-    CCAtomicFile out;
-    if (!out.open(target)) {
+    if (!batch.add(target)) {
         return false;
     }
     if (unzOpenCurrentFile(archive) != UNZ_OK) {
+        batch.drop();
         return false;
     }
     bool ok = true;
@@ -263,14 +446,18 @@ bool extractCurrent(unzFile archive, const std::string& target, uint64_t declare
         }
         written += static_cast<uint64_t>(read);
         if (written > declared ||
-            fwrite(piece.data(), 1, static_cast<size_t>(read), out.stream()) != static_cast<size_t>(read)) {
+            fwrite(piece.data(), 1, static_cast<size_t>(read), batch.stream()) != static_cast<size_t>(read)) {
             ok = false;
             break;
         }
     }
     // closing checks the CRC of a whole entry
     ok = unzCloseCurrentFile(archive) == UNZ_OK && ok && written == declared;
-    return ok && out.commit();
+    if (!ok) {
+        batch.drop();
+        return false;
+    }
+    return batch.finish();
 }
 
 // The folder part of an entry name ("" for a name at the top).
@@ -308,7 +495,8 @@ bool CCFileUtils_unzipFile(CCFileUtils* utils, const std::string& archivePath, c
     if (!ccRegularFileSize(path, &archiveSize)) {
         return false;
     }
-    Archive archive(unzOpen(path.c_str()));
+    zlib_filefunc64_def reader = ArchiveBlockReader::functions();
+    Archive archive(unzOpen2_64(path.c_str(), &reader));
     if (!archive) {
         return isEmptyArchive(path);
     }
@@ -326,14 +514,22 @@ bool CCFileUtils_unzipFile(CCFileUtils* utils, const std::string& archivePath, c
     auto makeFolder = [&](const std::string& relative) {
         return relative.empty() || ccIsDirectory(base + relative) || (baseExists && ccMakeDirectories(base + relative));
     };
-    return forEachEntry(archive.get(), [&](const char* name, const unz_file_info& info) {
+    // The files are put in place together once read: one sync for the whole
+    // archive rather than one per file, and never a part of a file under its
+    // name. Those read before a failure are put in place all the same, as
+    // they would have been one by one.
+    CCAtomicBatch files(base);
+    const bool extracted = forEachEntry(archive.get(), [&](const char* name, const unz_file_info& info) {
         if (isFolderEntry(name)) {
             std::string relative(name);
             relative.pop_back();
             return makeFolder(relative);
         }
-        return makeFolder(folderPartOf(name)) && extractCurrent(archive.get(), base + name, info.uncompressed_size);
+        return makeFolder(folderPartOf(name)) &&
+               extractCurrent(archive.get(), files, base + name, info.uncompressed_size);
     });
+    const bool committed = files.commit();
+    return extracted && committed;
 }
 
 NS_CC_END

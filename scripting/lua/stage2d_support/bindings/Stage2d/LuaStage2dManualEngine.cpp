@@ -122,9 +122,17 @@ int outOfRange(lua_State* L, const char* function)
     return 0;
 }
 
+// The point at `element` (a CCPoint by its check) given as argument
+// `index` of `function`: one whose owner died raises the dead-object error.
+const CCPoint& pointAt(lua_State* L, int element, int index, const char* function)
+{
+    std::string dead = "dead object for argument #" + std::to_string(index) + " in function '" + function + "'";
+    return *static_cast<const CCPoint*>(stage2d_lua_tovalue(L, dead.c_str(), element, nullptr));
+}
+
 // The points at `index`: nil (none), one CCPoint, or a table of CCPoints
 // from 1 up. False, with the error record filled, for anything else.
-bool readPoints(lua_State* L, int index, std::vector<CCPoint>* points, tolua_Error* err)
+bool readPoints(lua_State* L, int index, std::vector<CCPoint>* points, tolua_Error* err, const char* function)
 {
     points->clear();
     if (lua_isnil(L, index)) {
@@ -137,31 +145,31 @@ bool readPoints(lua_State* L, int index, std::vector<CCPoint>* points, tolua_Err
             lua_rawgeti(L, index, static_cast<int>(i));
             // tolua++ wants absolute indexes
             const int element = lua_gettop(L);
-            bool isPoint = !lua_isnil(L, element) && tolua_isusertype(L, element, "const CCPoint", 0, err);
-            const CCPoint* p = isPoint ? static_cast<const CCPoint*>(tolua_tousertype(L, element, nullptr)) : nullptr;
-            lua_pop(L, 1);
-            if (!p) {
+            if (lua_isnil(L, element) || !tolua_isusertype(L, element, "const CCPoint", 0, err)) {
+                lua_pop(L, 1);
                 err->index = index;
                 err->array = 0;
                 err->type = "const CCPoint";
                 return false;
             }
-            points->push_back(*p);
+            points->push_back(pointAt(L, element, index, function));
+            lua_pop(L, 1);
         }
         return true;
     }
     if (!tolua_isusertype(L, index, "const CCPoint", 0, err)) {
         return false;
     }
-    points->push_back(*static_cast<const CCPoint*>(tolua_tousertype(L, index, nullptr)));
+    points->push_back(pointAt(L, index, index, function));
     return true;
 }
 
 // Checks (points, count) at 1 and 2, then what the caller checks, and reads
 // them; the count may not exceed the points given.
-bool readPointsAndCount(lua_State* L, std::vector<CCPoint>* points, unsigned int* count, tolua_Error* err)
+bool readPointsAndCount(lua_State* L, std::vector<CCPoint>* points, unsigned int* count, tolua_Error* err,
+                        const char* function)
 {
-    if (!readPoints(L, 1, points, err) || !tolua_isnumber(L, 2, 0, err)) {
+    if (!readPoints(L, 1, points, err, function) || !tolua_isnumber(L, 2, 0, err)) {
         return false;
     }
     *count = stage2d_lua_number<unsigned int>(tolua_tonumber(L, 2, 0));
@@ -250,7 +258,7 @@ int tolua_Stage2d_ccDrawPoints00(lua_State* tolua_S)
     tolua_Error tolua_err;
     std::vector<CCPoint> points;
     unsigned int count = 0;
-    if (!readPointsAndCount(tolua_S, &points, &count, &tolua_err) ||
+    if (!readPointsAndCount(tolua_S, &points, &count, &tolua_err, "ccDrawPoints") ||
         !tolua_isnoobj(tolua_S, 3, &tolua_err)) {
         return argumentError(tolua_S, "ccDrawPoints", &tolua_err);
     }
@@ -266,7 +274,7 @@ int tolua_Stage2d_ccDrawPoly00(lua_State* tolua_S)
     tolua_Error tolua_err;
     std::vector<CCPoint> points;
     unsigned int count = 0;
-    if (!readPointsAndCount(tolua_S, &points, &count, &tolua_err) ||
+    if (!readPointsAndCount(tolua_S, &points, &count, &tolua_err, "ccDrawPoly") ||
         !tolua_isboolean(tolua_S, 3, 0, &tolua_err) || !tolua_isnoobj(tolua_S, 4, &tolua_err)) {
         return argumentError(tolua_S, "ccDrawPoly", &tolua_err);
     }
@@ -283,12 +291,13 @@ int tolua_Stage2d_ccDrawSolidPoly00(lua_State* tolua_S)
     tolua_Error tolua_err;
     std::vector<CCPoint> points;
     unsigned int count = 0;
-    if (!readPointsAndCount(tolua_S, &points, &count, &tolua_err) ||
+    if (!readPointsAndCount(tolua_S, &points, &count, &tolua_err, "ccDrawSolidPoly") ||
         tolua_isvaluenil(tolua_S, 3, &tolua_err) || !tolua_isusertype(tolua_S, 3, "ccColor4F", 0, &tolua_err) ||
         !tolua_isnoobj(tolua_S, 4, &tolua_err)) {
         return argumentError(tolua_S, "ccDrawSolidPoly", &tolua_err);
     }
-    ccColor4F color = *static_cast<ccColor4F*>(tolua_tousertype(tolua_S, 3, nullptr));
+    ccColor4F color = *static_cast<ccColor4F*>(
+        stage2d_lua_tovalue(tolua_S, "dead object for argument #3 in function 'ccDrawSolidPoly'", 3, nullptr));
     if (count > points.size()) {
         return outOfRange(tolua_S, "ccDrawSolidPoly");
     }

@@ -57,6 +57,51 @@ test("the tree refuses what would break it", function()
     T.eq(root:getChildrenCount(), 1)
 end)
 
+test("a dead child is refused as dead by every addChild and removeChild", function()
+    local fixtures = T.scriptDir() .. "fixtures/"
+    local texture = CCTextureCache:sharedTextureCache():addImage(fixtures .. "sheet.png")
+    local parents = {
+        CCNode = CCNode:create(),
+        CCSprite = CCSprite:create(),
+        CCSpriteBatchNode = CCSpriteBatchNode:createWithTexture(texture),
+        CCParticleBatchNode = CCParticleBatchNode:createWithTexture(texture),
+        CCParallaxNode = CCParallaxNode:create(),
+        CCScrollView = CCScrollView:create(),
+    }
+    for _, parent in pairs(parents) do
+        parent:retain()
+    end
+    local dead = CCSprite:create()
+    T.drain()
+    T.raises(function() dead:getTag() end, "invalid 'self'")
+    for name, parent in pairs(parents) do
+        local children = parent:getChildrenCount() -- a scroll view has its container
+        local calls = {
+            function() parent:addChild(dead, 1, 2) end,
+            function() parent:removeChild(dead, true) end,
+            function() parent:removeChild(dead, false) end,
+        }
+        if name == "CCParallaxNode" then
+            -- its own addChild takes a ratio and an offset
+            calls[4] = function() parent:addChild(dead, 1, ccp(1, 1), ccp(0, 0)) end
+        else
+            calls[4] = function() parent:addChild(dead) end
+            calls[5] = function() parent:addChild(dead, 1) end
+        end
+        for i, call in ipairs(calls) do
+            local ok, err = pcall(call)
+            T.ok(not ok and tostring(err):find("dead object for argument #2 in function '", 1, true),
+                name .. " call " .. i .. ": " .. tostring(err))
+        end
+        -- nil is no dead object: removing it does nothing, as before
+        parent:removeChild(nil, true)
+        T.eq(parent:getChildrenCount(), children, name)
+    end
+    for _, parent in pairs(parents) do
+        parent:release()
+    end
+end)
+
 test("positions, transforms and the spaces between nodes", function()
     local node = CCNode:create()
     node:setPosition(3, 4)

@@ -157,6 +157,63 @@ test("a method looked up through the bases follows changes to the classes", func
     T.eq(CCRect(1, 2, 3, 4).origin.y, 2, "field getters of a class with fields")
 end)
 
+test("a method put into a class between an object's class and the base is found", function()
+    local old = CCLayerColor:create(ccc4(1, 2, 3, 4))
+    for round = 1, 3 do
+        old:setTag(round) -- found in CCNode, through CCLayerRGBA and CCLayer
+        T.eq(old:getTag(), round)
+    end
+    local calls = 0
+    rawset(CCLayer, "setTag", function(self, tag) calls = calls + tag end)
+    old:setTag(5)
+    CCLayerColor:create(ccc4(1, 2, 3, 4)):setTag(7)
+    CCLayer:create():setTag(11)
+    T.eq(calls, 23, "the new method for old and new objects of every class below it")
+    T.eq(old:getTag(), 3, "the base's method was not called")
+    CCNode.setTag(old, 6) -- from the base's own table
+    T.eq(old:getTag(), 6)
+    rawset(CCLayer, "setTag", nil)
+    old:setTag(8)
+    T.eq(old:getTag(), 8, "the base's again once it is taken away")
+    T.eq(calls, 23)
+    -- a constant put in between is found as tolua++ finds it
+    rawset(CCLayerRGBA, "answer", 42)
+    T.eq(old.answer, 42)
+    rawset(CCLayerRGBA, "answer", nil)
+    T.eq(old.answer, nil)
+end)
+
+test("type checks leave the class tables as tolua++ made them", function()
+    local function keys(class)
+        local list = {}
+        for k in pairs(class) do
+            list[#list + 1] = type(k) .. ":" .. tostring(k)
+        end
+        table.sort(list)
+        return table.concat(list, " ")
+    end
+    local before = {}
+    local classes = { "CCSprite", "CCNode", "CCObject", "CCPoint", "CCLayerColor" }
+    for _, name in ipairs(classes) do
+        before[name] = keys(_G[name])
+    end
+    local sprite = CCSprite:create()
+    local node = CCNode:create()
+    for _ = 1, 3 do
+        sprite:setPosition(1, 2)
+        node:addChild(CCSprite:create())
+        CCNode.setPosition(CCLayerColor:create(ccc4(1, 2, 3, 4)), 1, 2)
+        T.raises(function() CCSprite.setFlipX(node, true) end, "'CCSprite' expected.")
+        node:setPosition(ccp(1, 2))
+    end
+    for _, name in ipairs(classes) do
+        T.eq(keys(_G[name]), before[name], name)
+        for k in pairs(_G[name]) do
+            T.eq(type(k), "string", name .. " has only names as keys")
+        end
+    end
+end)
+
 test("tolua.cast gives a value of a class only when the native object is one", function()
     local node = CCNode:create()
     local sprite = CCSprite:create()

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <X11/Xlib.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -12,6 +13,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
@@ -21,6 +23,7 @@
 #include "support/PngFile.h"
 #include "support/TempDir.h"
 #include "support/linux/ChildProcess.h"
+#include "support/linux/PrivateXServer.h"
 
 
 namespace {
@@ -383,7 +386,8 @@ TEST(Client, AnOpenedURLReachesTheStoreKitOnlyWithItsScheme)
 }
 
 // In a window (only where a display is), the frame count and the screenshot
-// hold as they do off-screen.
+// hold as they do off-screen; the first frame is said to be presented once
+// it has reached the X server.
 TEST(Client, InAWindowFramesAndScreenshotStillApply)
 {
     const char* display = getenv("DISPLAY");
@@ -394,11 +398,124 @@ TEST(Client, InAWindowFramesAndScreenshotStillApply)
     const std::string shot = tmp.path() + "shot.png";
     // Mesa's X11 driver, unloaded with the window's display, leaves an
     // allocation the leak check can only report without a name
-    ClientRun run = runClient(tmp, { "--window", "--frames", "3", "--screenshot", shot, recordingGame() },
+    ClientRun run = runClient(tmp, { "--window", "--verbose", "--frames", "3", "--screenshot", shot, recordingGame() },
                               { "ASAN_OPTIONS=detect_leaks=0" });
     ASSERT_EQ(run.status, 0) << run.err;
     unsigned int width = 0, height = 0;
     ASSERT_TRUE(readPngFile(shot, &width, &height));
     EXPECT_EQ(width, 640u);
     EXPECT_EQ(height, 960u);
+    const std::vector<std::string> all = lines(run.err);
+    EXPECT_EQ(std::count_if(all.begin(), all.end(),
+                            [](const std::string& line) {
+                                return line.find("first frame presented") != std::string::npos;
+                            }),
+              1)
+        << run.err;
+}
+
+namespace {
+
+// How a test ends a game running in a window from outside.
+enum class WindowEnd {
+    kServerKilled,      // the X server ends
+    kConnectionKilled,  // another client kills the game's connection (xkill)
+    kWindowDestroyed,   // another client destroys the game's window
+};
+
+// A game in a window on an X server of its own, to be ended from outside.
+struct GameInAWindow {
+    const char* name;
+    WindowEnd end;
+    bool sharedMemory;
+    std::unique_ptr<PrivateXServer> server;
+    std::unique_ptr<TempDir> tmp;
+    std::unique_ptr<ClientProcess> client;
+
+    std::string record() const { return tmp->path() + "home/stage2d/record.txt"; }
+
+    // What the test does to it: from a connection of its own, to the one
+    // window the game has on the server.
+    void endFromOutside()
+    {
+        if (end == WindowEnd::kServerKilled) {
+            server->kill();
+            return;
+        }
+        Display* display = XOpenDisplay(server->display().c_str());
+        ASSERT_NE(display, nullptr) << name;
+        Window root = 0, parent = 0;
+        Window* children = nullptr;
+        unsigned int count = 0;
+        ASSERT_TRUE(XQueryTree(display, DefaultRootWindow(display), &root, &parent, &children, &count)) << name;
+        ASSERT_EQ(count, 1u) << name;
+        if (end == WindowEnd::kConnectionKilled) {
+            XKillClient(display, children[0]);
+        } else {
+            XDestroyWindow(display, children[0]);
+        }
+        XFree(children);
+        XSync(display, False);
+        XCloseDisplay(display);
+    }
+};
+
+} // namespace
+
+// A game in a window, ended from outside while it runs, ends once, from its
+// own main thread and in order (the game's applicationWillDestroyed runs):
+// a lost X server (killed, or the game's connection killed) with one line
+// and status 1, a window another client destroyed as closing it does. No
+// crash, no line from Xlib. With the frame pipeline (shared memory) and with
+// EGL's window surface (a server without shared memory); all the games at
+// once, each on a server of its own.
+TEST(Client, AWindowEndedFromOutsideEndsTheGameInOrder)
+{
+    GameInAWindow games[] = {
+        { "server killed, pipelined", WindowEnd::kServerKilled, true, {}, {}, {} },
+        { "server killed, EGL window surface", WindowEnd::kServerKilled, false, {}, {}, {} },
+        { "connection killed, pipelined", WindowEnd::kConnectionKilled, true, {}, {}, {} },
+        { "connection killed, EGL window surface", WindowEnd::kConnectionKilled, false, {}, {}, {} },
+        { "window destroyed, pipelined", WindowEnd::kWindowDestroyed, true, {}, {}, {} },
+        { "window destroyed, EGL window surface", WindowEnd::kWindowDestroyed, false, {}, {}, {} },
+    };
+    for (GameInAWindow& game : games) {
+        std::vector<std::string> args;
+        if (!game.sharedMemory) {
+            args = { "-extension", "MIT-SHM" };
+        }
+        game.server.reset(new PrivateXServer(args));
+    }
+    for (GameInAWindow& game : games) {
+        ASSERT_TRUE(game.server->available()) << game.name;
+        game.tmp.reset(new TempDir());
+        game.client.reset(new ClientProcess(*game.tmp, { "--window", recordingGame() },
+                                            { "DISPLAY=" + game.server->display(), "ASAN_OPTIONS=detect_leaks=0" }));
+    }
+    for (GameInAWindow& game : games) {
+        ASSERT_FALSE(waitForRecord(game.record(), "launch").empty()) << game.name << ": the game did not start\n"
+                                                                     << game.client->err();
+        game.endFromOutside();
+    }
+    for (GameInAWindow& game : games) {
+        ClientRun run = game.client->wait();
+        const std::vector<std::string> err = lines(run.err);
+        const auto lost = std::count_if(err.begin(), err.end(), [](const std::string& line) {
+            return line.find("lost the connection to the X display") != std::string::npos;
+        });
+        if (game.end == WindowEnd::kWindowDestroyed) {
+            EXPECT_EQ(run.status, 0) << game.name << "\n" << run.err;
+            EXPECT_EQ(lost, 0) << game.name << "\n" << run.err;
+        } else {
+            EXPECT_EQ(run.status, 1) << game.name << "\n" << run.err;
+            EXPECT_EQ(lost, 1) << game.name << "\n" << run.err;
+        }
+        for (const char* noise : { "Xlib", "XIO", "X Error", "AddressSanitizer", "runtime error", "pure virtual" }) {
+            EXPECT_EQ(run.err.find(noise), std::string::npos) << game.name << ": " << noise << "\n" << run.err;
+        }
+        const std::vector<std::string> story = lines(TempDir::read(game.record()));
+        EXPECT_NE(std::find(story.begin(), story.end(), "destroyed "), story.end()) << game.name;
+        // a destroyed window is unmapped first, which is no trip to the background
+        EXPECT_EQ(std::find(story.begin(), story.end(), "background"), story.end()) << game.name;
+    }
 }

@@ -157,6 +157,52 @@ test("delete frees a value at once and empties its script value", function()
     T.eq(again.m_value, 7)
 end)
 
+test("a field keeps its value alive, and empties when the value is deleted", function()
+    -- read out of values nobody else holds, then collected
+    local point = CCValuePoint:new_local(1, 2).m_value
+    local origin = CCValueRect(3, 4, 5, 6).m_value.origin
+    collectgarbage("collect")
+    collectgarbage("collect")
+    for _ = 1, 200 do
+        local _ = CCValuePoint:new_local(7, 8) -- may take freed memory
+    end
+    T.eq(point.y, 2)
+    point.x = 5
+    T.eq(point.x, 5)
+    T.eq(origin.x, 3)
+    T.raises(function() tolua.takeownership(point) end, "a value its owner holds cannot be owned")
+
+    -- deleted: what was read out of it goes with it, also through a field's field
+    local rect = CCValueRect:new(1, 2, 3, 4)
+    local value, size, x = rect.m_value, rect.m_value.size, nil
+    local kept = CCValueRect:new_local(1, 2, 3, 4)
+    local keptSize = kept.m_value.size
+    rect:delete()
+    T.raises(function() x = value.origin end, "invalid 'self' in accessing variable 'origin'")
+    T.raises(function() x = size.width end, "invalid 'self' in accessing variable 'width'")
+    T.raises(function() size.width = 1 end, "invalid 'self' in accessing variable 'width'")
+    T.eq(x, nil)
+    T.eq(keptSize.height, 4, "another value's parts stay")
+    point, origin = nil, nil
+    collectgarbage("collect")
+end)
+
+test("a deleted value is refused where a value is taken", function()
+    local sum = CCValuePoint:new_local(1, 2)
+    local gone = CCValuePoint:new(3, 4)
+    gone:delete()
+    for _, op in ipairs({ "Add", "Sub", "Mul" }) do
+        T.raises(function() sum[op](sum, gone) end, "dead object for argument #2 in function '" .. op .. "'")
+    end
+    T.eq(sum.m_value.x, 1, "unchanged")
+    local holder = CCValuePoint:new(1, 2)
+    local dead = holder.m_value
+    holder:delete()
+    T.raises(function() CCValuePoint:new_local(dead) end, "dead object for argument #2 in function 'new'")
+    T.raises(function() CCRect(0, 0, 1, 1):containsPoint(dead) end,
+        "dead object for argument #2 in function 'containsPoint'")
+end)
+
 test("text forms", function()
     local r = CCValueRect:new_local()
     T.eq(r:FromString("1,2,3"), "1,2,3")

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "CCFileHelpers.h"
+#include "platform/CCAtomicWrite.h"
 #include "platform/CCFileUtils.h"
 #include "support/HostileInputs.h"
 #include "support/LogCapture.h"
@@ -150,6 +151,85 @@ TEST_F(UnzipTest, ArchiveBombsAreRefusedBeforeAnythingIsWritten)
     dir.write("pack.zip", hostile::zipOfZeros({"a.bin", "sub/b.bin"}, 4096, false));
     EXPECT_TRUE(unzip(target));
     EXPECT_EQ(TempDir::read(target + "/sub/b.bin"), std::string(4096, '\0'));
+}
+
+// Folders count against the archive's limits however small their entries,
+// and so do the bytes of all names; a folder already counted is not counted
+// again. Names of the engine's temporary files are no entry's.
+TEST_F(UnzipTest, FoldersAndNamesCountAgainstTheArchivesLimits)
+{
+    std::string chain;
+    for (int level = 0; level < 240; ++level) {
+        chain += "a/";
+    }
+    struct Case {
+        const char* what;
+        std::string bytes;
+        const char* logged;
+    };
+    const Case cases[] = {
+        {"fifty chains of 250 folders", hostile::zipNestedFolders(50, 250), "limit of folders"},
+        {"names of 4 MiB in one folder chain", hostile::zipEmptyFiles(9000, chain), "limit of name bytes"},
+        {"a file in a temporary folder", hostile::zipEmptyFiles(1, ".stage2d~0123456789abcdef.tmp/"),
+         "temporary files"},
+        {"a temporary file's name", hostile::zipOfZeros({"ok.txt", ".stage2d~00000000000000ff.tmp"}, 0, false),
+         "temporary files"},
+    };
+    for (const Case& c : cases) {
+        dir.write("pack.zip", c.bytes);
+        test::LogCapture log;
+        EXPECT_FALSE(unzip(target)) << c.what;
+        EXPECT_TRUE(log.contains(c.logged)) << c.what << ": " << log.joined();
+        EXPECT_EQ(written(), (std::vector<std::string> {"target/"})) << c.what << ": nothing written";
+    }
+
+    // within the limits: long chains of folders, and many files in one
+    dir.write("pack.zip", hostile::zipNestedFolders(2, 250));
+    EXPECT_TRUE(unzip(target));
+    EXPECT_TRUE(TempDir::exists(target + "/0001/" + chain + "a/a/a/a/a/a/a/a/a"));
+    dir.write("pack.zip", hostile::zipEmptyFiles(100, chain));
+    EXPECT_TRUE(unzip(target));
+    EXPECT_EQ(TempDir::read(target + "/" + chain + "e000099"), "");
+}
+
+std::string s_unzipPrivateFolder;
+size_t s_unzipFilesAtFirstRename = 0;
+bool s_unzipTargetEmptyAtFirstRename = false;
+std::string s_unzipTarget;
+
+// Looks, at the first rename of an extraction, at what is written and what
+// is in place.
+bool unzipLookBeforeTheFirstRename(const std::string& tempPath)
+{
+    if (s_unzipPrivateFolder.empty()) {
+        s_unzipPrivateFolder = tempPath.substr(0, tempPath.rfind('/'));
+        s_unzipFilesAtFirstRename = 0;
+        for (const auto& item : boost::filesystem::directory_iterator(s_unzipPrivateFolder)) {
+            s_unzipFilesAtFirstRename += boost::filesystem::is_regular_file(item.path());
+        }
+        s_unzipTargetEmptyAtFirstRename = !TempDir::exists(s_unzipTarget + "/e000000");
+    }
+    return true;
+}
+
+// An archive's files are read whole into the engine's own folder first and
+// put in place together once all are there (with one sync for them all);
+// nothing of the engine's is left afterwards.
+TEST_F(UnzipTest, AnArchivesFilesArePutInPlaceTogether)
+{
+    dir.write("pack.zip", hostile::zipEmptyFiles(400));
+    s_unzipTarget = target;
+    s_unzipPrivateFolder.clear();
+    ccSetAtomicWriteHook(unzipLookBeforeTheFirstRename);
+    const bool unzipped = unzip(target);
+    ccSetAtomicWriteHook(nullptr);
+    EXPECT_TRUE(unzipped);
+    EXPECT_EQ(s_unzipFilesAtFirstRename, 400u) << "every file written before the first is put in place";
+    EXPECT_TRUE(s_unzipTargetEmptyAtFirstRename);
+    const std::vector<std::string> files = written();
+    ASSERT_EQ(files.size(), 401u) << "the files and the target folder, nothing else";
+    EXPECT_EQ(files[1], "target/e000000");
+    EXPECT_FALSE(TempDir::exists(s_unzipPrivateFolder));
 }
 
 // Declared sizes no real entry can have are refused as the zip reader

@@ -1,0 +1,107 @@
+#ifndef STAGE2D_LUA_TOLUA_FIX_INTERNAL_H
+#define STAGE2D_LUA_TOLUA_FIX_INTERNAL_H
+
+// What the files of the host's layer over tolua++ (tolua_fix*.cpp) share;
+// tolua_fix.h is what the rest of the host and the bindings see.
+
+#include "tolua_fix.h"
+
+namespace toluafix_detail {
+
+#define TOLUA_WEAK_KEYS "toluafix_weak_keys"
+
+inline int absoluteIndex(lua_State* L, int index)
+{
+    return index < 0 && index > LUA_REGISTRYINDEX ? lua_gettop(L) + index + 1 : index;
+}
+
+inline void pushRegistryTable(lua_State* L, const char* name)
+{
+    lua_pushstring(L, name);
+    lua_rawget(L, LUA_REGISTRYINDEX);
+}
+
+// Gives the table at the top weak keys (one metatable for all such tables).
+inline void setWeakKeys(lua_State* L)
+{
+    pushRegistryTable(L, TOLUA_WEAK_KEYS);
+    if (!lua_istable(L, -1)) {
+        lua_pop(L, 1);
+        lua_newtable(L);
+        lua_pushliteral(L, "k");
+        lua_setfield(L, -2, "__mode");
+        lua_pushstring(L, TOLUA_WEAK_KEYS);
+        lua_pushvalue(L, -2);
+        lua_rawset(L, LUA_REGISTRYINDEX);
+    }
+    lua_setmetatable(L, -2);
+}
+
+// Stores a new table (with weak keys when asked) in the registry under
+// `name`, leaving it on the stack.
+inline void makeRegistryTable(lua_State* L, const char* name, bool weakKeys)
+{
+    lua_newtable(L);
+    if (weakKeys) {
+        setWeakKeys(L);
+    }
+    lua_pushstring(L, name);
+    lua_pushvalue(L, -2);
+    lua_rawset(L, LUA_REGISTRYINDEX);
+}
+
+// Replaces the key at the top with the registry's table under that key,
+// made (with weak keys when asked) when there is none yet.
+inline void pushRegistryTableAt(lua_State* L, bool weakKeys = false)
+{
+    lua_pushvalue(L, -1);
+    lua_rawget(L, LUA_REGISTRYINDEX);
+    if (!lua_istable(L, -1)) {
+        lua_pop(L, 1);
+        lua_newtable(L);
+        if (weakKeys) {
+            setWeakKeys(L);
+        }
+        lua_pushvalue(L, -2);
+        lua_pushvalue(L, -2);
+        lua_rawset(L, LUA_REGISTRYINDEX);
+    }
+    lua_remove(L, -2);
+}
+
+// Pushes the registry table `name`; made when the state has none yet (one
+// that never opened the id tables).
+inline void pushOwnTable(lua_State* L, const char* name, bool weakKeys = false)
+{
+    lua_pushstring(L, name);
+    pushRegistryTableAt(L, weakKeys);
+}
+
+// Whether tolua++ was told of the type (a user type name of the state).
+inline bool isKnownType(lua_State* L, const char* type)
+{
+    luaL_getmetatable(L, type);
+    const bool known = lua_istable(L, -1);
+    lua_pop(L, 1);
+    return known;
+}
+
+// Parts (tolua_fix_parts.cpp): empties the userdata at `lo` (an absolute
+// index) and drops it from the box of its class tree; empties the parts of
+// the owner at `owner` (an absolute index: a script id or a script value).
+void emptyUserdata(lua_State* L, int lo);
+void removeParts(lua_State* L, int owner);
+
+// Values held inline (tolua_fix_inline.cpp): sets whether the script owns
+// the value at `lo`; false when that was so already.
+bool takeInline(lua_State* L, int lo, bool owned);
+
+// Put in place of the tolua table's functions by toluafix_open: the checked
+// ownership functions (tolua_fix_ownership.cpp), the checked cast
+// (tolua_fix_cast.cpp).
+void wrapOwnershipFunctions(lua_State* L);
+void replaceCast(lua_State* L);
+
+} // namespace toluafix_detail
+
+#endif

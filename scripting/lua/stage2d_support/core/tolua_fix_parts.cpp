@@ -1,0 +1,186 @@
+// Parts: script values read out of another (a field, a reference a getter
+// returns), marked as borrowed and emptied with their owner (see
+// toluafix_mark_borrowed). The owner is an engine object's script id, or the
+// script value at the root of what they were read out of; the registry's
+// part table maps it to the set of its parts' userdata (weak keys, so a part
+// no script holds goes, and so does the set of an owner value that went).
+
+#include "tolua_fix_internal.h"
+
+using namespace toluafix_detail;
+
+// Adds the userdata at `part` to the parts of the owner at `owner` (absolute
+// indexes).
+static void recordPart(lua_State* L, int owner, int part)
+{
+    pushOwnTable(L, TOLUA_REFID_PART_MAPPING, true);
+    lua_pushvalue(L, owner);
+    lua_rawget(L, -2);
+    if (!lua_istable(L, -1)) {
+        lua_pop(L, 1);
+        lua_newtable(L);
+        setWeakKeys(L);
+        lua_pushvalue(L, owner);
+        lua_pushvalue(L, -2);
+        lua_rawset(L, -4);
+    }
+    lua_pushvalue(L, part);
+    lua_pushboolean(L, 1);
+    lua_rawset(L, -3);
+    lua_pop(L, 2);
+}
+
+// Empties the userdata at `lo` (an absolute index) and drops it from the box
+// of its class tree, so the pointer it held is pushed anew next time.
+void toluafix_detail::emptyUserdata(lua_State* L, int lo)
+{
+    void** box = static_cast<void**>(lua_touserdata(L, lo));
+    if (!box || !*box) {
+        return;
+    }
+    void* ptr = *box;
+    *box = nullptr;
+    if (!lua_getmetatable(L, lo)) {
+        return;
+    }
+    lua_pushliteral(L, "tolua_ubox");
+    lua_rawget(L, -2);
+    if (!lua_istable(L, -1)) {
+        lua_pop(L, 1);
+        pushRegistryTable(L, "tolua_ubox");
+    }
+    if (lua_istable(L, -1)) {
+        lua_pushlightuserdata(L, ptr);
+        lua_rawget(L, -2);
+        const bool boxed = lua_rawequal(L, -1, lo);
+        lua_pop(L, 1);
+        if (boxed) {
+            lua_pushlightuserdata(L, ptr);
+            lua_pushnil(L);
+            lua_rawset(L, -3);
+        }
+    }
+    lua_pop(L, 2);
+}
+
+// Empties the parts of the owner at `owner` (an absolute index) and forgets them.
+void toluafix_detail::removeParts(lua_State* L, int owner)
+{
+    pushRegistryTable(L, TOLUA_REFID_PART_MAPPING);
+    if (!lua_istable(L, -1)) {
+        lua_pop(L, 1);
+        return;
+    }
+    lua_pushvalue(L, owner);
+    lua_rawget(L, -2);
+    if (lua_istable(L, -1)) {
+        lua_pushnil(L);
+        while (lua_next(L, -2) != 0) {
+            lua_pop(L, 1);
+            emptyUserdata(L, lua_gettop(L));
+        }
+        lua_pushvalue(L, owner);
+        lua_pushnil(L);
+        lua_rawset(L, -4);
+    }
+    lua_pop(L, 2);
+}
+
+TOLUA_API void toluafix_empty_parts(lua_State* L, int lo)
+{
+    if (lua_type(L, lo) == LUA_TUSERDATA) {
+        removeParts(L, absoluteIndex(L, lo));
+    }
+}
+
+TOLUA_API void toluafix_mark_borrowed(lua_State* L, int lo, int owner)
+{
+    if (lua_type(L, lo) != LUA_TUSERDATA) {
+        return;
+    }
+    lo = absoluteIndex(L, lo);
+    owner = owner ? absoluteIndex(L, owner) : 0;
+    pushOwnTable(L, TOLUA_BORROWED_VALUES, true);
+    const int borrowed = lua_gettop(L);
+    bool rooted = false;
+    if (owner && lua_type(L, owner) == LUA_TUSERDATA) {
+        // the owner's own owner when that is a part too: an engine object's
+        // id, or the script value at the root
+        lua_pushvalue(L, owner);
+        lua_rawget(L, borrowed);
+        if (lua_type(L, -1) != LUA_TNUMBER && lua_type(L, -1) != LUA_TUSERDATA) {
+            lua_pop(L, 1);
+            lua_pushvalue(L, owner);
+        }
+        // a value of the same class tree at its owner's address is its owner
+        rooted = !lua_rawequal(L, -1, lo);
+        if (rooted) {
+            recordPart(L, lua_gettop(L), lo);
+            lua_pushvalue(L, lo);
+            lua_insert(L, -2);
+            lua_rawset(L, borrowed); // the mark holds a root value alive
+        } else {
+            lua_pop(L, 1);
+        }
+    }
+    if (!rooted) {
+        lua_pushvalue(L, lo);
+        lua_rawget(L, borrowed);
+        const bool marked = !lua_isnil(L, -1);
+        lua_pop(L, 1);
+        if (!marked) {
+            lua_pushvalue(L, lo);
+            lua_pushboolean(L, 1);
+            lua_rawset(L, borrowed);
+        }
+    }
+    lua_pop(L, 1);
+}
+
+TOLUA_API int toluafix_is_borrowed(lua_State* L, int lo)
+{
+    if (lua_type(L, lo) != LUA_TUSERDATA) {
+        return 0;
+    }
+    lo = absoluteIndex(L, lo);
+    pushRegistryTable(L, TOLUA_BORROWED_VALUES);
+    int borrowed = 0;
+    if (lua_istable(L, -1)) {
+        lua_pushvalue(L, lo);
+        lua_rawget(L, -2);
+        borrowed = lua_toboolean(L, -1);
+        lua_pop(L, 1);
+    }
+    lua_pop(L, 1);
+    return borrowed;
+}
+
+TOLUA_API int toluafix_pushusertype_ccobject_part(lua_State* L, int refid, int* p_refid, void* object, void* part,
+                                                  const char* type)
+{
+    if (!object || !part || !p_refid || !type) {
+        lua_pushnil(L);
+        return -1;
+    }
+    if (!isKnownType(L, type)) {
+        lua_pushnil(L);
+        return -1;
+    }
+    // the object itself must be recorded for its death to be reported here
+    if (toluafix_pushusertype_ccobject(L, refid, p_refid, object, "CCObject") != 0) {
+        return -1; // nil is on the stack
+    }
+    lua_pop(L, 1);
+
+    tolua_pushusertype(L, part, type);
+    const int value = lua_gettop(L);
+    lua_pushinteger(L, *p_refid);
+    recordPart(L, value + 1, value);
+    // borrowed; a value read out of it is a part of the object too
+    pushOwnTable(L, TOLUA_BORROWED_VALUES, true);
+    lua_pushvalue(L, value);
+    lua_pushvalue(L, value + 1);
+    lua_rawset(L, -3);
+    lua_pop(L, 2);
+    return 0;
+}

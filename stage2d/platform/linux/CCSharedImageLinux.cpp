@@ -1,0 +1,227 @@
+// The shared-memory image a window's frames go through: made on a
+// connection, filled from the frame, put in the window, freed.
+
+#include "platform/linux/CCSharedImageLinux.h"
+
+#include <X11/Xutil.h>
+#include <sys/ipc.h>
+#include <sys/shm.h>
+
+#include <cstring>
+
+#include "platform/linux/CCXConnectionLinux.h"
+
+#ifndef GL_PACK_ROW_LENGTH_NV
+#define GL_PACK_ROW_LENGTH_NV 0x0D02
+#endif
+
+NS_CC_BEGIN
+
+// The server copies a frame out of the segment as it handles the put
+// request; once it has (its completion event, or any later answer, has
+// come), the segment may be written. A round trip only when it has not.
+void CCGLContextLinux::SharedImage::waitForPut()
+{
+    if (!pending) {
+        return;
+    }
+    XEventsQueued(display, QueuedAfterReading);
+    if (LastKnownRequestProcessed(display) < putRequest) {
+        XSync(display, False);
+    }
+    // Their request numbers are all they tell: they go, or they would
+    // pile up on a connection whose events nobody else reads.
+    XEvent event;
+    while (XCheckTypedEvent(display, completionEvent, &event)) {
+    }
+    pending = false;
+}
+
+void CCGLContextLinux::SharedImage::readDirect()
+{
+    glPixelStorei(GL_PACK_ALIGNMENT, 4);
+    // set for this read only: the engine's own reads stay bottom-up
+    glPixelStorei(GL_PACK_REVERSE_ROW_ORDER_ANGLE, GL_TRUE);
+    if (rowLength) {
+        glPixelStorei(GL_PACK_ROW_LENGTH_NV, rowLength);
+    }
+    glReadPixels(0, 0, image->width, image->height, GL_BGRA_EXT, GL_UNSIGNED_BYTE, image->data);
+    glPixelStorei(GL_PACK_REVERSE_ROW_ORDER_ANGLE, GL_FALSE);
+    if (rowLength) {
+        glPixelStorei(GL_PACK_ROW_LENGTH_NV, 0);
+    }
+    makeOpaque();
+}
+
+void CCGLContextLinux::SharedImage::makeOpaque()
+{
+    if (!opaque) {
+        return;
+    }
+    for (int y = 0; y < image->height; ++y) {
+        unsigned char* row = reinterpret_cast<unsigned char*>(image->data) +
+                             static_cast<size_t>(y) * static_cast<size_t>(image->bytes_per_line);
+        for (int x = 0; x < image->width; ++x) {
+            row[x * 4 + 3] = 0xff;
+        }
+    }
+}
+
+void CCGLContextLinux::SharedImage::put()
+{
+    // The server's completion event for the put says when the segment
+    // may be written again.
+    putRequest = NextRequest(display);
+    XShmPutImage(display, window, gc, image, 0, 0, 0, 0, static_cast<unsigned>(image->width),
+                 static_cast<unsigned>(image->height), True);
+    XFlush(display);
+    pending = true;
+}
+
+// The image and segment on one X connection: the window's own, or the
+// pipeline's, whose thread alone uses it. Null when the server refuses it or
+// the window's visual is not 32-bit B, G, R, X.
+CCGLContextLinux::SharedImage* CCGLContextLinux::newSharedImage(void* connection, unsigned long window, int width,
+                                                                 int height)
+{
+    Display* xdpy = static_cast<Display*>(connection);
+    XWindowAttributes attributes;
+    if (!XGetWindowAttributes(xdpy, window, &attributes)) {
+        return nullptr;
+    }
+    SharedImage* shm = new SharedImage();
+    shm->display = xdpy;
+    shm->window = window;
+    shm->segment.shmid = -1;
+    shm->segment.shmaddr = nullptr;
+    shm->image = XShmCreateImage(xdpy, attributes.visual, static_cast<unsigned>(attributes.depth), ZPixmap, nullptr,
+                                 &shm->segment, static_cast<unsigned>(width), static_cast<unsigned>(height));
+    // Four bytes a pixel in the order B, G, R, X: what the frame is copied as.
+    if (!shm->image || shm->image->bits_per_pixel != 32 || shm->image->byte_order != LSBFirst ||
+        shm->image->red_mask != 0xff0000 || shm->image->green_mask != 0xff00 || shm->image->blue_mask != 0xff) {
+        if (shm->image) {
+            XDestroyImage(shm->image);
+        }
+        delete shm;
+        return nullptr;
+    }
+    const size_t bytes = static_cast<size_t>(shm->image->bytes_per_line) * static_cast<size_t>(height);
+    shm->segment.shmid = shmget(IPC_PRIVATE, bytes, IPC_CREAT | 0600);
+    if (shm->segment.shmid >= 0) {
+        shm->segment.shmaddr = static_cast<char*>(shmat(shm->segment.shmid, nullptr, 0));
+        if (shm->segment.shmaddr == reinterpret_cast<char*>(-1)) {
+            shm->segment.shmaddr = nullptr;
+        }
+    }
+    bool attached = false;
+    if (shm->segment.shmaddr) {
+        shm->image->data = shm->segment.shmaddr;
+        shm->segment.readOnly = False;
+        // A server on another machine refuses the segment with an X error.
+        XSync(xdpy, False);
+        resetFailedXRequests();
+        attached = XShmAttach(xdpy, &shm->segment) && (XSync(xdpy, False), failedXRequests() == 0);
+    }
+    if (shm->segment.shmid >= 0) {
+        // the segment goes once both sides have detached it
+        shmctl(shm->segment.shmid, IPC_RMID, nullptr);
+    }
+    if (!attached) {
+        if (shm->segment.shmaddr) {
+            shmdt(shm->segment.shmaddr);
+        }
+        shm->image->data = nullptr;
+        XDestroyImage(shm->image);
+        delete shm;
+        return nullptr;
+    }
+    shm->gc = XCreateGC(xdpy, window, 0, nullptr);
+    shm->opaque = attributes.depth == 32;
+    shm->completionEvent = XShmGetEventBase(xdpy) + ShmCompletion;
+    shm->readFormat = hasGLExtension("GL_EXT_read_format_bgra") ? GL_BGRA_EXT : GL_RGBA;
+    const int rowPixels = shm->image->bytes_per_line / 4;
+    shm->direct = shm->readFormat == GL_BGRA_EXT && hasGLExtension("GL_ANGLE_pack_reverse_row_order") &&
+                  (rowPixels == width || hasGLExtension("GL_NV_pack_subimage"));
+    if (shm->direct) {
+        shm->rowLength = rowPixels == width ? 0 : rowPixels;
+    } else {
+        shm->frame.resize(static_cast<size_t>(width) * static_cast<size_t>(height) * 4);
+    }
+    return shm;
+}
+
+void CCGLContextLinux::deleteSharedImage(SharedImage* shm, bool connectionLost)
+{
+    if (!shm) {
+        return;
+    }
+    // (an extension's request on a lost connection would crash in Xlib; the
+    // server that held the segment is gone anyway)
+    if (!connectionLost) {
+        XShmDetach(shm->display, &shm->segment);
+        XSync(shm->display, False);
+    }
+    shmdt(shm->segment.shmaddr);
+    shm->image->data = nullptr;
+    XDestroyImage(shm->image);
+    XFreeGC(shm->display, shm->gc);
+    delete shm;
+}
+
+bool CCGLContextLinux::makeSharedImage(int width, int height)
+{
+    if (startPipeline(width, height)) {
+        return true;
+    }
+    m_pShm = newSharedImage(m_xDisplay, m_xWindow, width, height);
+    return m_pShm != nullptr;
+}
+
+void CCGLContextLinux::freeSharedImage()
+{
+    stopPipeline();
+    deleteSharedImage(m_pShm, m_bDisplayLost);
+    m_pShm = nullptr;
+}
+
+bool CCGLContextLinux::presentSharedImage()
+{
+    SharedImage* shm = m_pShm;
+    const int width = shm->image->width;
+    const int height = shm->image->height;
+    const size_t rowBytes = static_cast<size_t>(width) * 4;
+
+    if (!shm->direct) {
+        glPixelStorei(GL_PACK_ALIGNMENT, 4);
+        glReadPixels(0, 0, width, height, shm->readFormat, GL_UNSIGNED_BYTE, shm->frame.data());
+    }
+    shm->waitForPut();
+    // (the wait may be what meets a lost server)
+    if (m_bDisplayLost) {
+        return refuseLostDisplay();
+    }
+    if (shm->direct) {
+        shm->readDirect();
+    } else {
+        for (int y = 0; y < height; ++y) {
+            const unsigned char* from = &shm->frame[static_cast<size_t>(height - 1 - y) * rowBytes];
+            unsigned char* to = reinterpret_cast<unsigned char*>(shm->image->data) +
+                                static_cast<size_t>(y) * static_cast<size_t>(shm->image->bytes_per_line);
+            if (shm->readFormat == GL_BGRA_EXT) {
+                memcpy(to, from, rowBytes);
+            } else {
+                for (int x = 0; x < width; ++x) {
+                    to[x * 4 + 0] = from[x * 4 + 2];
+                    to[x * 4 + 1] = from[x * 4 + 1];
+                    to[x * 4 + 2] = from[x * 4 + 0];
+                    to[x * 4 + 3] = from[x * 4 + 3];
+                }
+            }
+        }
+        shm->makeOpaque();
+    }
+    shm->put();
+    return true;
+}
+
+NS_CC_END

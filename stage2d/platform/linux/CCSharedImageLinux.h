@@ -1,0 +1,53 @@
+#ifndef STAGE2D_PLATFORM_LINUX_CCSHAREDIMAGELINUX_H
+#define STAGE2D_PLATFORM_LINUX_CCSHAREDIMAGELINUX_H
+
+#include <X11/Xlib.h>
+#include <X11/extensions/XShm.h>
+
+#include <vector>
+
+#include "platform/CCGL.h"
+#include "platform/linux/CCGLContextLinux.h"
+
+NS_CC_BEGIN
+
+// The shared-memory image a window's frames go through (GL's rows run bottom
+// to top, X's top to bottom), on one X connection, for the GL context's own
+// files. A put of the image asks the server to copy it into the window;
+// until it has, the segment may not be written.
+struct CCGLContextLinux::SharedImage {
+    Display* display = nullptr;
+    Window window = 0;
+    XShmSegmentInfo segment;
+    XImage* image = nullptr;
+    GC gc = nullptr;
+    // GL_BGRA_EXT when the driver reads in the window's byte order, else
+    // GL_RGBA (swapped while copying).
+    GLenum readFormat = GL_RGBA;
+    // The driver reads the frame straight into the image, top row first;
+    // otherwise into `frame`, copied from there row by row.
+    bool direct = false;
+    // The image's row length in pixels when it is not the frame's width.
+    GLint rowLength = 0;
+    // A 32-bit window's fourth byte is its alpha, which a compositor shows
+    // through: the frame's is made opaque.
+    bool opaque = false;
+    // the type of the server's completion events on this connection
+    int completionEvent = 0;
+    std::vector<unsigned char> frame;
+    // The last put request, whose copy the server may not have made yet.
+    bool pending = false;
+    unsigned long putRequest = 0;
+
+    // Returns once the server has copied the last frame put.
+    void waitForPut();
+    // The current read framebuffer into the image, when `direct`.
+    void readDirect();
+    void makeOpaque();
+    // The image into the window.
+    void put();
+};
+
+NS_CC_END
+
+#endif

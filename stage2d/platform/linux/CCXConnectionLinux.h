@@ -1,0 +1,58 @@
+#ifndef STAGE2D_PLATFORM_LINUX_CCXCONNECTIONLINUX_H
+#define STAGE2D_PLATFORM_LINUX_CCXCONNECTIONLINUX_H
+
+#include <X11/Xlib.h>
+#include <signal.h>
+
+#include <atomic>
+
+#include "platform/CCPlatformMacros.h"
+
+NS_CC_BEGIN
+
+// The engine's X connections (CCGLContextLinux::openDisplay makes them),
+// for the GL context's own files.
+//
+// Xlib's own handlers end the process: on a failed request (one on a window
+// another client has just destroyed, before its event has come) and on a
+// lost connection, from whichever thread met it; the present thread's exit
+// would tear the process down under the main thread. On the engine's
+// connections a failed request is counted on the thread that made it, and a
+// lost connection sets its context's flag; Xlib then returns from every
+// later call on that connection at once, and the main thread ends the game.
+// After a loss only the thread that met it may call Xlib on that connection
+// (Xlib keeps it locked for that thread), so each connection has one thread.
+
+// The loss of the connection sets `lost` (null: it only ends Xlib's calls).
+void watchXConnection(Display* xdpy, std::atomic<bool>* lost);
+
+// The requests that failed on this thread since the count was last reset.
+void resetFailedXRequests();
+int failedXRequests();
+
+// The server has gone, or closed this connection: the socket says so at
+// once, events still unread or not, before Xlib or XCB has read it.
+bool xConnectionHungUp(Display* xdpy);
+
+// XCloseDisplay, quiet on a lost connection.
+void closeXConnection(Display* xdpy, bool lost);
+
+// While it lives, a write of this thread's to a connection whose server has
+// gone fails (and the connection is lost) instead of raising SIGPIPE, whose
+// default ends the process: XCB writes with plain writev. A SIGPIPE raised
+// meanwhile is taken when it goes. Scopes nest.
+class XSigpipeGuard {
+public:
+    XSigpipeGuard();
+    ~XSigpipeGuard();
+    XSigpipeGuard(const XSigpipeGuard&) = delete;
+    XSigpipeGuard& operator=(const XSigpipeGuard&) = delete;
+
+private:
+    sigset_t m_old;
+    bool m_bBlocked = false;
+};
+
+NS_CC_END
+
+#endif

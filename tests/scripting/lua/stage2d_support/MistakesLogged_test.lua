@@ -1,0 +1,96 @@
+-- What a game's developer sees in the log for a wrong name: a file the game
+-- names that is not there is logged once, by the name the game wrote; the
+-- warnings about a misspelt layout element keep their texts and are headed
+-- by one line naming the file and the element.
+
+local T = testkit
+local dir = T.tempdir()
+CCFileUtils:sharedFileUtils():addSearchPath(dir)
+T.writefile(dir .. "img/.keep", "")
+T.solidPng(dir .. "img/ball.png", 4, 4, 255, 0, 0)
+
+local function count(lines, text)
+    local n = 0
+    for _, line in ipairs(lines) do
+        if line:find(text, 1, true) then
+            n = n + 1
+        end
+    end
+    return n
+end
+
+test("a file the game names that is not there is logged once, as the game wrote its name", function()
+    T.writefile(dir .. "ui/menu.xml", [[
+<UI><Menu><Childs><MenuItemImage id="play" norFile="img/btn.png"/></Childs></Menu></UI>]])
+    local audio = SimpleAudioEngine:sharedEngine()
+    local lines = T.logged(function()
+        for _ = 1, 3 do -- asked every frame, say
+            T.eq(CCSprite:create("img/bal.png"), nil, "a misspelt image")
+            audio:playEffect("snd/tapp.wav")
+        end
+        T.ok(CCSprite:create("img/ball.png"), "the image as it is")
+        T.eq(CCSprite:create("img/other.png"), nil)
+        audio:preloadEffect("snd/tapp.wav")
+        audio:playBackgroundMusic("snd/theme.ogg", true)
+        audio:preloadBackgroundMusic("snd/theme.ogg")
+        local menu = CCNodeManager:SharedManager():CreateNode("ui/menu")
+        T.ok(menu, "the layout loads without its button's image")
+        CCLabelBMFont:create("1", "fonts/score.fnt")
+        CCSpriteFrameCache:sharedSpriteFrameCache():addSpriteFramesWithFile("sheets/board.plist")
+        CCParticleSystemQuad:create("fx/spark.plist")
+    end)
+    for _, line in ipairs({ 'image not found: "img/bal.png"', 'image not found: "img/other.png"',
+        'image not found: "img/btn.png"', 'sound not found: "snd/tapp.wav"', 'sound not found: "snd/theme.ogg"',
+        'bitmap font not found: "fonts/score.fnt"', 'sprite sheet not found: "sheets/board.plist"',
+        'particle file not found: "fx/spark.plist"' }) do
+        T.eq(count(lines, line), 1, line .. " in:\n" .. table.concat(lines, "\n"))
+    end
+    T.eq(count(lines, "ball.png"), 0, "a file that is there is not named")
+    T.eq(count(lines, " not found: "), 8, "one line a name:\n" .. table.concat(lines, "\n"))
+
+    -- later asks stay quiet too
+    lines = T.logged(function()
+        CCSprite:create("img/bal.png")
+        audio:playEffect("snd/tapp.wav")
+    end)
+    T.eq(#lines, 0, table.concat(lines, "\n"))
+end)
+
+test("a file that is there but unreadable is not said to be missing", function()
+    T.writefile(dir .. "img/broken.png", "not a picture")
+    local lines = T.logged(function()
+        T.eq(CCSprite:create("img/broken.png"), nil)
+    end)
+    T.eq(count(lines, "not found"), 0, table.concat(lines, "\n"))
+end)
+
+test("the warnings of a misspelt layout element are headed once by its file and place", function()
+    T.writefile(dir .. "ui/typo.xml", [[
+<UI>
+  <Node>
+    <Childs>
+      <Sprit id="ball">
+        <Pos x="1" y="2"/><Content w="3" h="4"/><Anchor x="0.5" y="0.5"/>
+      </Sprit>
+      <LabelTTF id="score" text="0" colr="ff0000"/>
+    </Childs>
+  </Node>
+</UI>]])
+    local lines = T.logged(function()
+        T.ok(CCNodeManager:SharedManager():CreateNode("ui/typo"), "the rest of the layout loads")
+    end)
+    local all = table.concat(lines, "\n")
+    T.eq(lines[1], "Stage2d: ui/typo.xml: UI/Node/Childs/Sprit is not an element the reader knows there; "
+        .. "it is skipped with all it holds (the warnings below)", all)
+    -- the reader's own fifteen warnings follow as they were: the element,
+    -- its attribute and its three children with theirs
+    T.eq(lines[2], "Stage2d: 元素<Childs>中包含未知的元素开始标志 <Sprit>", all)
+    T.eq(count(lines, "元素<Sprit>中包含未知的元素开始标志 <"), 3, all)
+    T.eq(count(lines, "元素<Sprit>中包含未知的元素结束标志 <"), 3, all)
+    T.eq(count(lines, "中包含未知的属性 "), 8, all)
+    T.eq(lines[16], "Stage2d: 元素<Childs>中包含未知的元素结束标志 <Sprit>", all)
+    -- an unknown attribute of a known element: its file and place, once
+    T.eq(lines[17], "Stage2d: ui/typo.xml: the warnings below are about UI/Node/Childs/LabelTTF", all)
+    T.eq(lines[18], "Stage2d: 元素<LabelTTF>中包含未知的属性 colr", all)
+    T.eq(#lines, 18, all)
+end)

@@ -1,0 +1,354 @@
+// The GL context of an X11 window, on real X servers: the one the test run
+// shares (DISPLAY), and servers of a test's own for what would harm a shared
+// one (killing it) or needs another set-up (a 16- or 30-bit screen, no
+// shared memory). What each frame leaves behind, what reaches the window,
+// and how a lost server ends.
+
+#include <gtest/gtest.h>
+
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstdlib>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "platform/CCGL.h"
+#include "platform/linux/CCGLContextLinux.h"
+#include "support/HeapInUse.h"
+#include "support/linux/PrivateXServer.h"
+
+using namespace stage2d;
+
+namespace {
+
+bool glWindowDisplayPresent()
+{
+    const char* display = getenv("DISPLAY");
+    return display && *display;
+}
+
+// A window context on DISPLAY: RGBA8 with depth and stencil unless told
+// otherwise. Its window keeps what was drawn into it while other windows
+// (of tests running beside this one) cover it, so it reads back.
+std::unique_ptr<CCGLContextLinux> makeGLWindow(int width, int height, const CCGLSurfaceFormat& format = {})
+{
+    std::unique_ptr<CCGLContextLinux> context(
+        CCGLContextLinux::createWindow(width, height, "stage2d test", format, nullptr));
+    if (context) {
+        Display* xdpy = static_cast<Display*>(context->xDisplay());
+        XSetWindowAttributes attributes;
+        attributes.backing_store = Always;
+        XChangeWindowAttributes(xdpy, context->xWindow(), CWBackingStore, &attributes);
+        XSync(xdpy, False);
+    }
+    return context;
+}
+
+void glWindowClear(float r, float g, float b)
+{
+    glClearColor(r, g, b, 1.0f);
+    glClear(GL_COLOR_BUFFER_BIT);
+}
+
+// One pixel of the window as the X server holds it now, read once through a
+// connection of the test's own, with the window's depth.
+struct GLWindowPixel {
+    unsigned long value = 0;
+    int depth = 0;
+    unsigned long redMask = 0, greenMask = 0, blueMask = 0;
+};
+
+GLWindowPixel readGLWindowPixel(unsigned long window, int x, int y)
+{
+    GLWindowPixel pixel;
+    Display* reader = static_cast<Display*>(CCGLContextLinux::openDisplay(nullptr));
+    if (!reader) {
+        return pixel;
+    }
+    XWindowAttributes attributes;
+    if (XGetWindowAttributes(reader, window, &attributes)) {
+        pixel.depth = attributes.depth;
+        pixel.redMask = attributes.visual->red_mask;
+        pixel.greenMask = attributes.visual->green_mask;
+        pixel.blueMask = attributes.visual->blue_mask;
+        XImage* image = XGetImage(reader, window, x, y, 1, 1, AllPlanes, ZPixmap);
+        if (image) {
+            pixel.value = XGetPixel(image, 0, 0);
+            XDestroyImage(image);
+        }
+    }
+    XCloseDisplay(reader);
+    return pixel;
+}
+
+// What the frame pipeline's thread asks of the GL, counted through the
+// dispatch table: textures attached to its framebuffer and frames read.
+struct PresentThreadCalls {
+    static std::thread::id s_mainThread;
+    static std::atomic<int> s_attaches;
+    static std::atomic<int> s_reads;
+    static decltype(g_gl.FramebufferTexture2D) s_realAttach;
+    static decltype(g_gl.ReadPixels) s_realRead;
+
+    PresentThreadCalls()
+    {
+        s_mainThread = std::this_thread::get_id();
+        s_attaches = 0;
+        s_reads = 0;
+        s_realAttach = g_gl.FramebufferTexture2D;
+        s_realRead = g_gl.ReadPixels;
+        g_gl.FramebufferTexture2D = &attach;
+        g_gl.ReadPixels = &read;
+    }
+    ~PresentThreadCalls() { glDispatchReset(); }
+
+    static void attach(GLenum target, GLenum attachment, GLenum textarget, GLuint texture, GLint level)
+    {
+        if (std::this_thread::get_id() != s_mainThread) {
+            ++s_attaches;
+        }
+        s_realAttach(target, attachment, textarget, texture, level);
+    }
+    static void read(GLint x, GLint y, GLsizei width, GLsizei height, GLenum format, GLenum type, void* pixels)
+    {
+        if (std::this_thread::get_id() != s_mainThread) {
+            ++s_reads;
+        }
+        s_realRead(x, y, width, height, format, type, pixels);
+    }
+};
+std::thread::id PresentThreadCalls::s_mainThread;
+std::atomic<int> PresentThreadCalls::s_attaches{ 0 };
+std::atomic<int> PresentThreadCalls::s_reads{ 0 };
+decltype(g_gl.FramebufferTexture2D) PresentThreadCalls::s_realAttach = nullptr;
+decltype(g_gl.ReadPixels) PresentThreadCalls::s_realRead = nullptr;
+
+} // namespace
+
+// Once finishPresenting says so, the frame is in the window: one read, no
+// waiting. Through the frame pipeline, the shared-memory image without it
+// (retained backing), and EGL's window surface (a server without shared
+// memory).
+TEST(GLWindowContext, AFramePresentedIsInTheWindow)
+{
+    if (!glWindowDisplayPresent()) {
+        GTEST_SKIP() << "no DISPLAY: the window path runs only on a display";
+    }
+    PrivateXServer noSharedMemory({ "-extension", "MIT-SHM" });
+    ASSERT_TRUE(noSharedMemory.available());
+    CCGLSurfaceFormat retained;
+    retained.retainedBacking = true;
+    const struct {
+        const char* name;
+        const char* display;
+        CCGLSurfaceFormat format;
+        bool pipelined;
+        bool sharedMemory;
+    } cases[] = {
+        { "pipelined", getenv("DISPLAY"), CCGLSurfaceFormat(), true, true },
+        { "shared memory", getenv("DISPLAY"), retained, false, true },
+        { "EGL window surface", noSharedMemory.display().c_str(), CCGLSurfaceFormat(), false, false },
+    };
+    for (const auto& c : cases) {
+        ScopedDisplay display(c.display);
+        std::unique_ptr<CCGLContextLinux> context = makeGLWindow(48, 32, c.format);
+        ASSERT_TRUE(context) << c.name << ": " << CCGLContextLinux::lastError();
+        EXPECT_EQ(context->isPipelined(), c.pipelined) << c.name;
+        EXPECT_EQ(context->isSharedMemoryWindow(), c.sharedMemory) << c.name;
+        const float colours[3][3] = { { 1, 0, 0 }, { 0, 0, 1 }, { 0, 1, 0 } };
+        const unsigned long shown[3] = { 0xff0000u, 0x0000ffu, 0x00ff00u };
+        for (int i = 0; i < 3; ++i) {
+            glWindowClear(colours[i][0], colours[i][1], colours[i][2]);
+            ASSERT_TRUE(context->swapBuffers()) << c.name << ": " << CCGLContextLinux::lastError();
+            ASSERT_TRUE(context->finishPresenting()) << c.name;
+            EXPECT_EQ(readGLWindowPixel(context->xWindow(), 24, 16).value & 0xffffff, shown[i]) << c.name << " " << i;
+        }
+    }
+}
+
+// The pipeline's thread reads a frame's texture through a framebuffer of
+// its own context: changes made by another context are only certain to be
+// seen once the texture is attached again, so it is, for every frame.
+TEST(GLWindowContext, ThePresentThreadAttachesEveryFrameAgain)
+{
+    if (!glWindowDisplayPresent()) {
+        GTEST_SKIP() << "no DISPLAY: the window path runs only on a display";
+    }
+    PresentThreadCalls calls;
+    std::unique_ptr<CCGLContextLinux> context = makeGLWindow(16, 16);
+    ASSERT_TRUE(context) << CCGLContextLinux::lastError();
+    ASSERT_TRUE(context->isPipelined());
+    glWindowClear(0, 0, 0);
+    context->swapBuffers();
+    ASSERT_TRUE(context->finishPresenting());
+    const int before = PresentThreadCalls::s_attaches;
+    for (int i = 0; i < 6; ++i) {
+        glWindowClear(1, 1, 0);
+        context->swapBuffers();
+    }
+    ASSERT_TRUE(context->finishPresenting());
+    EXPECT_GE(PresentThreadCalls::s_attaches - before, 6);
+    context.reset();
+}
+
+// A frame handed over just before the window goes is still read and put in
+// the window, every time: the pipeline stops only once it has shown it.
+TEST(GLWindowContext, TheFrameHeldWhenThePipelineStopsIsShown)
+{
+    if (!glWindowDisplayPresent()) {
+        GTEST_SKIP() << "no DISPLAY: the window path runs only on a display";
+    }
+    PresentThreadCalls calls;
+    for (int run = 0; run < 3; ++run) {
+        std::unique_ptr<CCGLContextLinux> context = makeGLWindow(16, 16);
+        ASSERT_TRUE(context) << CCGLContextLinux::lastError();
+        ASSERT_TRUE(context->isPipelined());
+        PresentThreadCalls::s_reads = 0;
+        glWindowClear(0, 1, 1);
+        ASSERT_TRUE(context->swapBuffers());
+        context.reset();
+        EXPECT_EQ(PresentThreadCalls::s_reads, 1) << run;
+    }
+}
+
+// Every put of a frame brings the server's completion event; read and left
+// in the queue of the pipeline's connection, they added 200 bytes a frame
+// (13 KB a second at 60 frames a second), for ever.
+TEST(GLWindowContext, ManyFramesLeaveTheHeapAsItWas)
+{
+    if (!glWindowDisplayPresent()) {
+        GTEST_SKIP() << "no DISPLAY: the window path runs only on a display";
+    }
+    CCGLSurfaceFormat retained;
+    retained.retainedBacking = true;
+    for (const CCGLSurfaceFormat& format : { CCGLSurfaceFormat(), retained }) {
+        std::unique_ptr<CCGLContextLinux> context = makeGLWindow(16, 16, format);
+        ASSERT_TRUE(context) << CCGLContextLinux::lastError();
+        ASSERT_TRUE(context->isSharedMemoryWindow());
+        auto swapFrames = [&](int frames) {
+            for (int i = 0; i < frames; ++i) {
+                glWindowClear(i % 2 ? 1.0f : 0.0f, 0, 0);
+                context->swapBuffers();
+            }
+            context->finishPresenting();
+        };
+        swapFrames(50);
+        const size_t before = test::heapBytesInUse();
+        swapFrames(600);
+        const size_t after = test::heapBytesInUse();
+        // the events of 600 frames would be over 100 KB
+        EXPECT_LT(after, before + 16 * 1024) << "pipelined: " << context->isPipelined();
+    }
+}
+
+// A 16- or 30-bit screen still offers 32-bit visuals of 8-bit channels:
+// the shared-memory window takes one (and makes the frame opaque, as the
+// fourth byte is alpha there); without shared memory EGL's window surface
+// takes the screen's own colour.
+TEST(GLWindowContext, SixteenAndThirtyBitScreensGetAWindow)
+{
+    const struct {
+        const char* name;
+        const char* depth;
+        bool sharedMemory;
+    } cases[] = {
+        { "16 bits, shared memory", "16", true },
+        { "16 bits", "16", false },
+        { "30 bits, shared memory", "30", true },
+        { "30 bits", "30", false },
+    };
+    // the servers start side by side
+    std::vector<std::unique_ptr<PrivateXServer>> servers;
+    for (const auto& c : cases) {
+        std::vector<std::string> args = { "-screen", "0", std::string("64x64x") + c.depth };
+        if (!c.sharedMemory) {
+            args.insert(args.end(), { "-extension", "MIT-SHM" });
+        }
+        servers.emplace_back(new PrivateXServer(args));
+    }
+    for (size_t i = 0; i < servers.size(); ++i) {
+        const char* name = cases[i].name;
+        ASSERT_TRUE(servers[i]->available()) << name;
+        ScopedDisplay display(servers[i]->display());
+        std::unique_ptr<CCGLContextLinux> context = makeGLWindow(32, 32);
+        ASSERT_TRUE(context) << name << ": " << CCGLContextLinux::lastError();
+        EXPECT_EQ(context->isSharedMemoryWindow(), cases[i].sharedMemory) << name;
+        glWindowClear(1, 0, 0);
+        ASSERT_TRUE(context->swapBuffers()) << name;
+        ASSERT_TRUE(context->finishPresenting()) << name;
+        const GLWindowPixel pixel = readGLWindowPixel(context->xWindow(), 16, 16);
+        ASSERT_NE(pixel.redMask, 0u) << name;
+        EXPECT_EQ(pixel.value & (pixel.redMask | pixel.greenMask | pixel.blueMask), pixel.redMask) << name;
+        if (pixel.depth == 32) {
+            EXPECT_EQ(pixel.value >> 24, 0xffu) << name << ": opaque";
+        }
+    }
+}
+
+// What cannot be had is refused with its cause, never as "EGL error
+// 0x3000" (which is EGL_SUCCESS).
+TEST(GLWindowContext, ARefusalNamesItsCause)
+{
+    PrivateXServer server({ "-extension", "MIT-SHM" });
+    ASSERT_TRUE(server.available());
+    ScopedDisplay display(server.display());
+    CCGLSurfaceFormat deep;
+    deep.depthBits = 64;
+    EXPECT_EQ(CCGLContextLinux::createWindow(16, 16, "stage2d test", deep, nullptr), nullptr);
+    const std::string& error = CCGLContextLinux::lastError();
+    EXPECT_NE(error.find("EGL has no config for a window"), std::string::npos) << error;
+    EXPECT_NE(error.find("64-bit depth"), std::string::npos) << error;
+    EXPECT_NE(error.find("no shared memory (MIT-SHM)"), std::string::npos) << error;
+    EXPECT_EQ(error.find("0x3000"), std::string::npos) << error;
+
+    EXPECT_EQ(CCGLContextLinux::createHeadless(16, 16, deep, nullptr), nullptr);
+    EXPECT_NE(CCGLContextLinux::lastError().find("off-screen surface"), std::string::npos)
+        << CCGLContextLinux::lastError();
+    EXPECT_EQ(CCGLContextLinux::lastError().find("0x3000"), std::string::npos) << CCGLContextLinux::lastError();
+}
+
+// The X server goes away under a running window: whichever thread meets the
+// loss, nothing ends the process. The context says the display is lost,
+// takes no more frames, and goes without a request to the dead server.
+TEST(GLWindowContext, ALostServerLeavesTheContextUsable)
+{
+    for (bool sharedMemory : { true, false }) {
+        std::vector<std::string> args;
+        if (!sharedMemory) {
+            args = { "-extension", "MIT-SHM" };
+        }
+        PrivateXServer server(args);
+        ASSERT_TRUE(server.available());
+        std::unique_ptr<CCGLContextLinux> context;
+        {
+            ScopedDisplay display(server.display());
+            context = makeGLWindow(32, 32);
+        }
+        const char* name = sharedMemory ? "pipelined" : "EGL window surface";
+        ASSERT_TRUE(context) << name << ": " << CCGLContextLinux::lastError();
+        EXPECT_EQ(context->isPipelined(), sharedMemory) << name;
+        glWindowClear(0, 0, 1);
+        ASSERT_TRUE(context->swapBuffers()) << name;
+        ASSERT_TRUE(context->finishPresenting()) << name;
+        EXPECT_FALSE(context->isDisplayLost());
+
+        server.kill();
+        // frames go on until one of the two connections meets the loss
+        for (int i = 0; i < 500 && !context->isDisplayLost(); ++i) {
+            glWindowClear(0, 1, 0);
+            context->swapBuffers();
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        ASSERT_TRUE(context->isDisplayLost()) << name;
+        EXPECT_FALSE(context->swapBuffers()) << name;
+        EXPECT_NE(CCGLContextLinux::lastError().find("lost"), std::string::npos) << CCGLContextLinux::lastError();
+        EXPECT_FALSE(context->finishPresenting()) << name;
+        EXPECT_FALSE(context->resize(40, 40)) << name;
+        context.reset();
+    }
+}

@@ -1,0 +1,139 @@
+#ifndef STAGE2D_TESTS_SUPPORT_LINUX_PRIVATEXSERVER_H
+#define STAGE2D_TESTS_SUPPORT_LINUX_PRIVATEXSERVER_H
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+// A virtual X server (Xvfb) of one test's own, for what would harm a shared
+// one: killing it, changing its screen saver, another screen depth, no
+// shared memory. The server picks a free display itself (-displayfd), so
+// tests running side by side never meet. available() is false when Xvfb is
+// not installed or did not start.
+class PrivateXServer {
+public:
+    // Extra arguments for Xvfb, e.g. { "-screen", "0", "320x240x16" } or
+    // { "-extension", "MIT-SHM" }.
+    explicit PrivateXServer(const std::vector<std::string>& args = {})
+    {
+        int fds[2];
+        if (pipe2(fds, O_CLOEXEC) != 0) {
+            return;
+        }
+        // Everything the child needs is made before the fork: a test process
+        // may have threads, and between fork and exec only async-signal-safe
+        // calls are allowed. The server keeps a copy of the write end that
+        // survives exec.
+        const int writeFd = fcntl(fds[1], F_DUPFD, 3);
+        const int null = open("/dev/null", O_RDWR | O_CLOEXEC);
+        std::vector<std::string> argv = { "Xvfb", "-displayfd", std::to_string(writeFd), "-nolisten", "tcp",
+                                          "-noreset" };
+        argv.insert(argv.end(), args.begin(), args.end());
+        std::vector<char*> a;
+        for (std::string& s : argv) {
+            a.push_back(&s[0]);
+        }
+        a.push_back(nullptr);
+        if (writeFd >= 0 && null >= 0) {
+            m_pid = fork();
+        }
+        if (m_pid == 0) {
+            dup2(null, 0);
+            dup2(null, 1);
+            dup2(null, 2);
+            execvp("Xvfb", a.data());
+            _exit(127);
+        }
+        close(fds[1]);
+        if (writeFd >= 0) {
+            close(writeFd);
+        }
+        if (null >= 0) {
+            close(null);
+        }
+        m_readFd = fds[0];
+    }
+
+    ~PrivateXServer()
+    {
+        if (m_readFd >= 0) {
+            close(m_readFd);
+        }
+        kill();
+    }
+
+    PrivateXServer(const PrivateXServer&) = delete;
+    PrivateXServer& operator=(const PrivateXServer&) = delete;
+
+    // Whether it takes connections; waits until it does (servers made one
+    // after the other start side by side).
+    bool available() { return !display().empty(); }
+    // ":N"; empty when it did not start
+    const std::string& display()
+    {
+        if (m_readFd >= 0) {
+            // the display number and a newline, once the server is ready
+            std::string number;
+            struct pollfd p = { m_readFd, POLLIN, 0 };
+            char c = 0;
+            while (m_pid > 0 && poll(&p, 1, 10000) > 0 && read(m_readFd, &c, 1) == 1 && c != '\n') {
+                number += c;
+            }
+            close(m_readFd);
+            m_readFd = -1;
+            if (!number.empty() && c == '\n') {
+                m_display = ":" + number;
+            }
+        }
+        return m_display;
+    }
+
+    // Ends the server at once (SIGKILL), as a crash would.
+    void kill()
+    {
+        if (m_pid > 0) {
+            ::kill(m_pid, SIGKILL);
+            waitpid(m_pid, nullptr, 0);
+            m_pid = -1;
+        }
+    }
+
+private:
+    pid_t m_pid = -1;
+    int m_readFd = -1;
+    std::string m_display;
+};
+
+// DISPLAY names the display for one scope; the old value comes back after.
+class ScopedDisplay {
+public:
+    explicit ScopedDisplay(const std::string& display)
+    {
+        const char* old = getenv("DISPLAY");
+        m_had = old != nullptr;
+        m_old = old ? old : "";
+        setenv("DISPLAY", display.c_str(), 1);
+    }
+    ~ScopedDisplay()
+    {
+        if (m_had) {
+            setenv("DISPLAY", m_old.c_str(), 1);
+        } else {
+            unsetenv("DISPLAY");
+        }
+    }
+    ScopedDisplay(const ScopedDisplay&) = delete;
+    ScopedDisplay& operator=(const ScopedDisplay&) = delete;
+
+private:
+    bool m_had = false;
+    std::string m_old;
+};
+
+#endif
