@@ -10,11 +10,19 @@
 
 #if defined(__SANITIZE_ADDRESS__)
 #include <sanitizer/asan_interface.h>
+#include <sanitizer/lsan_interface.h>
 #define STAGE2D_POISON(p, n) ASAN_POISON_MEMORY_REGION((p), (n))
 #define STAGE2D_UNPOISON(p, n) ASAN_UNPOISON_MEMORY_REGION((p), (n))
+// The leak checker scans the heap, not mappings: what the state's values
+// point to (its large blocks, engine objects) would look leaked while the
+// state is open (a process ending by os.exit).
+#define STAGE2D_SCANNED(p, n) __lsan_register_root_region((p), (n))
+#define STAGE2D_UNSCANNED(p, n) __lsan_unregister_root_region((p), (n))
 #else
 #define STAGE2D_POISON(p, n) ((void)(p), (void)(n))
 #define STAGE2D_UNPOISON(p, n) ((void)(p), (void)(n))
+#define STAGE2D_SCANNED(p, n) ((void)(p), (void)(n))
+#define STAGE2D_UNSCANNED(p, n) ((void)(p), (void)(n))
 #endif
 
 namespace stage2d {
@@ -180,6 +188,9 @@ bool CCLuaAllocator::addChunks()
             m_all->allPrev = chunk;
         }
         m_all = chunk;
+        if (!fromHeap) {
+            STAGE2D_SCANNED(chunk, kChunk);
+        }
         STAGE2D_POISON(reinterpret_cast<char*>(chunk) + kHeader, kChunk - kHeader);
         chunk->next = m_spare;
         m_spare = chunk;
@@ -310,6 +321,9 @@ void CCLuaAllocator::forget(Chunk* chunk)
     const bool fromHeap = chunk->fromHeap;
     chunk->~Chunk();
     STAGE2D_UNPOISON(chunk, kChunk);
+    if (!fromHeap) {
+        STAGE2D_UNSCANNED(chunk, kChunk);
+    }
     (fromHeap ? m_usage.heap : m_usage.mapped) -= kChunk;
 }
 
