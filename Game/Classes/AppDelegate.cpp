@@ -38,6 +38,7 @@ const float AppDelegate::kDesignHeight = 960;
 
 std::string AppDelegate::DATAEYE_APPID;
 std::string AppDelegate::GAME_ANALYTICS_APPID;
+size_t AppDelegate::SCRIPT_MEMORY_LIMIT = 0;
 std::string AppDelegate::s_appId;
 const char* const AppDelegate::kAppIdMissing = "Game Init Must Call AppDelegate::SetAppId";
 
@@ -104,6 +105,7 @@ void AppDelegate::InitLuaEngine()
     // module loader.
     CCLuaEngine* pEngine = CCLuaEngine::defaultEngine();
     CCLuaStack* pStack = pEngine->getStack();
+    pStack->getAllocator()->setLimit(SCRIPT_MEMORY_LIMIT);
     lua_State* L = pStack->getLuaState();
 
     // The registered libraries open after the built-in ones. An opener may

@@ -1,6 +1,7 @@
 #ifndef MOBILEGAME_GAME_APPDELEGATE_H
 #define MOBILEGAME_GAME_APPDELEGATE_H
 
+#include <cstddef>
 #include <string>
 #include <vector>
 
@@ -30,6 +31,10 @@ public:
     // given at launch. Settings of the client, never part of the program.
     static std::string DATAEYE_APPID;
     static std::string GAME_ANALYTICS_APPID;
+    // The most the script state may hold, in bytes (0: no limit), given at
+    // launch: past it the scripts run out of memory as on a device that has
+    // no more.
+    static size_t SCRIPT_MEMORY_LIMIT;
 
     AppDelegate();
     virtual ~AppDelegate();

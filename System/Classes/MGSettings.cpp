@@ -27,6 +27,7 @@ const char* const MGSettings::kStorePayResult = "StorePayResult";
 const char* const MGSettings::kStoreUpdatePasses = "StoreUpdatePasses";
 const char* const MGSettings::kAdvertisingIdentifier = "AdvertisingIdentifier";
 const char* const MGSettings::kNetworkInterfaces = "NetworkInterfaces";
+const char* const MGSettings::kScriptMemoryLimit = "ScriptMemoryLimit";
 
 static MGSettings* s_pSharedSettings = nullptr;
 

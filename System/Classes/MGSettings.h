@@ -28,6 +28,7 @@ public:
     static const char* const kStoreUpdatePasses;  // whether the update check passes; true
     static const char* const kAdvertisingIdentifier; // ""
     static const char* const kNetworkInterfaces;  // interfaces that count as the device's own network
+    static const char* const kScriptMemoryLimit;  // the most the script state may hold, in MiB; 0: no limit
 
     static MGSettings* sharedSettings();
     static void purgeSharedSettings();

@@ -41,6 +41,7 @@
 #include "layers_scenes_transitions_nodes/CCScene.h"
 #include "platform/CCApplication.h"
 #include "platform/CCAtomicWrite.h"
+#include "platform/CCCommon.h"
 #include "platform/CCEGLView.h"
 #include "platform/CCFileAccess.h"
 #include "platform/linux/CCAccelerometer.h"
@@ -424,6 +425,13 @@ int testkit_logged(lua_State* L)
     return 1;
 }
 
+// testkit.verbose(on): verbose logging on or off, as the client's --verbose.
+int testkit_verbose(lua_State* L)
+{
+    CCLogSetVerbose(lua_toboolean(L, 1) != 0);
+    return 0;
+}
+
 // testkit.cleanup(): between cases.
 int testkit_cleanup(lua_State*)
 {
@@ -458,6 +466,7 @@ const luaL_Reg kTestkit[] = {
     {"cleanup", testkit_cleanup},
     {"spawn", testkit_spawn},
     {"logged", testkit_logged},
+    {"verbose", testkit_verbose},
     {nullptr, nullptr},
 };
 

@@ -1,7 +1,9 @@
 #include "CCLuaHelper.h"
 
+#include <cstring>
 #include <string>
 
+#include "CCLuaStack.h"
 #include "platform/CCCommon.h"
 #include "platform/CCPlatformAssert.h"
 #include "tolua_fix.h"
@@ -9,8 +11,6 @@
 NS_CC_BEGIN
 
 namespace {
-
-const char* const kTracebackName = "__G__TRACKBACK__";
 
 bool endsWithE(const std::string& name)
 {
@@ -42,6 +42,45 @@ std::string packagePath(lua_State* l)
     return path;
 }
 
+// The message handler of requiring a class script (upvalue 1: require's
+// text for that module not being found). A script that fails to compile or
+// run reaches the scripts' handler, with the place it failed; a missing one
+// is named by the module loader's own log line. Answers true when the error
+// went nowhere else, or the error to report once the call has returned.
+int classScriptMessageHandler(lua_State* l)
+{
+    size_t length = 0;
+    const char* notFound = lua_tolstring(l, lua_upvalueindex(1), &length);
+    if (lua_type(l, 1) == LUA_TSTRING && strncmp(lua_tostring(l, 1), notFound, length) == 0) {
+        lua_pushboolean(l, 1);
+        return 1;
+    }
+    if (!CCLuaStack::pushMessageHandler(l)) {
+        lua_settop(l, 1);
+        return 1;
+    }
+    lua_pushvalue(l, 1);
+    lua_call(l, 1, 0);
+    lua_pushboolean(l, 1);
+    return 1;
+}
+
+// require (name) of a class script, protected: the module stays in
+// _LOADED when it loaded; its error is reported.
+void requireClassScript(lua_State* l, const std::string& name)
+{
+    lua_pushstring(l, ("module '" + name + "' not found:").c_str());
+    lua_pushcclosure(l, classScriptMessageHandler, 1);
+    const int handler = lua_gettop(l);
+    lua_getglobal(l, "require");
+    lua_pushstring(l, name.c_str());
+    const int error = lua_pcall(l, 1, 0, handler);
+    if (error != 0 && lua_type(l, -1) != LUA_TBOOLEAN) {
+        CCLuaStack::reportError(l, error);
+    }
+    lua_settop(l, handler - 1);
+}
+
 } // namespace
 
 int CCLuaHelper::BindLuaClass(lua_State* l, CCObject* pObject, const char* className, const char* unused)
@@ -62,12 +101,9 @@ int CCLuaHelper::BindLuaClass(lua_State* l, CCObject* pObject, const char* class
         lua_getfield(l, -1, name.c_str());
         if (lua_isnil(l, -1)) {
             lua_pop(l, 1);
-            // A module that is missing or fails to load leaves the object
-            // without a class; its error is not the layout's to report.
-            lua_getglobal(l, "require");
-            lua_pushstring(l, name.c_str());
-            lua_pcall(l, 1, 1, 0);
-            lua_pop(l, 1);
+            // a module that is missing or fails leaves the object without a
+            // class
+            requireClassScript(l, name);
             lua_getfield(l, -1, name.c_str());
         }
         if (!lua_istable(l, -1)) {
@@ -121,22 +157,20 @@ int CCLuaHelper::CallProtected(lua_State* l, int numArgs, int numResults)
 {
     const int function = lua_gettop(l) - numArgs;
     int traceback = 0;
-    lua_getglobal(l, kTracebackName);
-    if (lua_isfunction(l, -1)) {
+    if (CCLuaStack::pushMessageHandler(l)) {
         lua_insert(l, function);
         traceback = function;
-    } else {
-        lua_pop(l, 1);
     }
     const int error = lua_pcall(l, numArgs, numResults, traceback);
-    if (error != 0 && !traceback) {
-        CCLog("[LUA ERROR] %s", lua_isstring(l, -1) ? lua_tostring(l, -1) : "(error object)");
-    }
-    if (error != 0) {
-        lua_pop(l, 1);
-    }
     if (traceback) {
         lua_remove(l, traceback);
+    }
+    if (error != 0) {
+        if (traceback && error != LUA_ERRMEM) {
+            lua_pop(l, 1); // the handler has seen it
+        } else {
+            CCLuaStack::reportError(l, error);
+        }
     }
     return error;
 }

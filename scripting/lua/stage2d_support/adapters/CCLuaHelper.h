@@ -17,7 +17,9 @@ public:
     // return. A class name ending in "_E" gives a field table without a
     // class; any other names a module, required when not loaded yet, that
     // must have left a table in the loaded-module table. 1 when bound,
-    // else 0 (silently).
+    // else 0. A module that fails to compile or run is reported as every
+    // script error (the scripts' "__G__TRACKBACK__", or the log); a missing
+    // one only by the module loader's log line.
     static int BindLuaClass(lua_State* l, CCObject* pObject, const char* className, const char* unused);
     // Calls the named member function of the object (a table or userdata on
     // top of the stack, which stays) with the object as its argument. 1 when
@@ -31,7 +33,9 @@ public:
     // lua_pcall of the function below its numArgs arguments with the
     // scripts' "__G__TRACKBACK__" as message handler, so a layout's call
     // into a script reports its error like every script call; without the
-    // handler the error is logged. On error nothing is left on the stack.
+    // handler the error is logged. Running out of memory, which the handler
+    // does not see, is reported the same way after a full collection. On
+    // error nothing is left on the stack.
     static int CallProtected(lua_State* l, int numArgs, int numResults);
     // The body of a closure holding an object (upvalue 1) and one of its
     // functions (upvalue 2): calls the function with the object and the

@@ -3,15 +3,29 @@
 
 // The memory of a script state. Blocks of up to 256 bytes (values, tables,
 // closures, short strings: nearly everything a script makes) come from
-// free lists per 16-byte size, refilled from 64 KiB chunks; larger ones from
-// the C library. The collector frees a game's garbage among a large live
-// heap of class tables, where the C library's allocator costs several times
-// the script's own work; the free lists keep that flat. Memory goes back to
-// the system when the state is closed (the allocator destroyed after it).
-// Under AddressSanitizer, free and unused blocks are poisoned.
+// 64 KiB chunks, each cut into blocks of one 16-byte size class and keeping
+// its own free list; larger ones from the C library. The collector frees a
+// game's garbage among a large live heap of class tables, where the C
+// library's allocator costs several times the script's own work; the chunks
+// keep that flat.
+//
+// A chunk whose blocks are all free serves any size class again. Such spare
+// chunks go back to the system, so that a burst of garbage does not stay
+// resident, but in batches and not all: unmapping costs the process a TLB
+// flush on every core its threads run on (about a millisecond on a busy
+// machine with the GL driver's threads). Once there are more spares than
+// twice the chunks in use (and than 8 MiB), they are given back down to as
+// many as are in use (4 MiB at least): the collector's own headroom (it
+// lets the heap grow to twice what lives) stays, so that a game's steady
+// garbage never goes to the system and back, while what a burst left
+// behind does. The highest go, so that what is in use gathers low, and
+// neighbours go in one call; chunks are mapped in runs (up to a quarter
+// more at once), which makes neighbours.
+// When no mapping can be had (an address-space limit), chunks come from the
+// C library's heap, which may still hold freed memory. Under
+// AddressSanitizer, free and unused blocks are poisoned.
 
 #include <cstddef>
-#include <vector>
 
 #include "lua.hpp"
 
@@ -19,12 +33,26 @@ namespace stage2d {
 
 class CCLuaAllocator {
 public:
-    static const size_t kLargest = 256;
-    static const size_t kStep = 16;
-    static const size_t kChunk = 64 * 1024;
+    static constexpr size_t kLargest = 256;
+    static constexpr size_t kStep = 16;
+    static constexpr size_t kChunk = 64 * 1024;
+    // empty chunks always kept aside (at most twice as many wait to be
+    // given back)
+    static constexpr size_t kSpareFloor = 64;
+    // the most chunks mapped at once
+    static constexpr size_t kLargestRun = 64;
+
+    // What the allocator holds from the system, in bytes.
+    struct Usage {
+        size_t mapped = 0; // chunks mapped from the system, spares included
+        size_t spare = 0;  // of those, empty chunks kept aside
+        size_t heap = 0;   // chunks taken from the C library's heap
+        size_t large = 0;  // blocks above kLargest
+        size_t total() const { return mapped + heap + large; }
+    };
 
     CCLuaAllocator() = default;
-    ~CCLuaAllocator();
+    virtual ~CCLuaAllocator();
     CCLuaAllocator(const CCLuaAllocator&) = delete;
     CCLuaAllocator& operator=(const CCLuaAllocator&) = delete;
 
@@ -35,14 +63,45 @@ public:
     // null when there is no memory.
     lua_State* newState();
 
-private:
-    void* take(size_t size);
-    void give(void* block, size_t size);
+    const Usage& usage() const { return m_usage; }
 
-    void* m_free[kLargest / kStep] = {};
-    std::vector<void*> m_chunks;
-    char* m_next = nullptr;
-    size_t m_left = 0;
+    // The most the state may hold (Usage::total), 0 for no limit: beyond it
+    // an allocation fails as it does when the system has no more memory.
+    void setLimit(size_t bytes) { m_limit = bytes; }
+    size_t getLimit() const { return m_limit; }
+
+protected:
+    // A kChunk-aligned mapping of `count` chunks, or null; and the release
+    // of `bytes` from `start` (neighbouring chunks together).
+    virtual void* mapChunks(size_t count);
+    virtual void unmapChunks(void* start, size_t bytes);
+
+private:
+    struct Chunk;
+
+    void* take(size_t size);
+    void give(void* block);
+    bool addChunks();
+    Chunk* newChunk(size_t sizeClass);
+    void retire(Chunk* chunk);
+    void forget(Chunk* chunk);
+    void release(Chunk* chunk);
+    bool releaseSpares(size_t keep);
+    size_t spareLimit() const;
+    bool fits(size_t more) const;
+    void* largeAlloc(void* ptr, size_t osize, size_t nsize);
+
+    // per size class, the chunks with a free block, the one to use first
+    Chunk* m_room[kLargest / kStep] = {};
+    // empty chunks, the first to be used first
+    Chunk* m_spare = nullptr;
+    // every chunk, to give back what is left when the allocator goes
+    Chunk* m_all = nullptr;
+    size_t m_inUse = 0;
+    size_t m_spareCount = 0;
+    Usage m_usage;
+    size_t m_limit = 0;
+    char* m_lastMapped = nullptr;
 };
 
 } // namespace stage2d

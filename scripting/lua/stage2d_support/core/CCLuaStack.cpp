@@ -16,9 +16,65 @@ static const char* kTracebackName = "__G__TRACKBACK__";
 
 namespace {
 
-// Scripts' print goes nowhere.
-int lua_print(lua_State*)
+// the reporter's key in the registry
+char s_reporterKey;
+
+// Scripts' print goes nowhere, unless verbose logging is on: then its line
+// (the arguments through tostring, joined by tabs) is a log line.
+int lua_print(lua_State* L)
 {
+    if (!CCLogIsVerbose()) {
+        return 0;
+    }
+    const int n = lua_gettop(L);
+    std::string line;
+    lua_getglobal(L, "tostring");
+    for (int i = 1; i <= n; ++i) {
+        lua_pushvalue(L, -1);
+        lua_pushvalue(L, i);
+        lua_call(L, 1, 1);
+        size_t length = 0;
+        const char* text = lua_tolstring(L, -1, &length);
+        if (!text) {
+            return luaL_error(L, LUA_QL("tostring") " must return a string to " LUA_QL("print"));
+        }
+        if (i > 1) {
+            line += '\t';
+        }
+        line.append(text, length);
+        lua_pop(L, 1);
+    }
+    CCLog("%s", line.c_str());
+    return 0;
+}
+
+// An error value as a log line, without any memory of the state.
+void logError(lua_State* L, int index)
+{
+    if (lua_type(L, index) == LUA_TSTRING) {
+        CCLog("[LUA ERROR] %s", lua_tostring(L, index));
+    } else if (lua_type(L, index) == LUA_TNUMBER) {
+        CCLog("[LUA ERROR] %.14g", lua_tonumber(L, index));
+    } else {
+        CCLog("[LUA ERROR] (error object)");
+    }
+}
+
+// (error): hands it to the scripts' message handler, or logs it.
+int reportInScript(lua_State* L)
+{
+    if (CCLuaStack::pushMessageHandler(L)) {
+        lua_pushvalue(L, 1);
+        lua_call(L, 1, 0);
+    } else {
+        logError(L, 1);
+    }
+    return 0;
+}
+
+int collectInScript(lua_State* L)
+{
+    lua_gc(L, LUA_GCCOLLECT, 0);
     return 0;
 }
 
@@ -61,6 +117,14 @@ bool CCLuaStack::init()
     if (!m_state) {
         return false;
     }
+    // The reporter is made once, so that reporting needs no memory; its
+    // upvalue keeps the handler's name a string of the state for good, so
+    // that looking the handler up needs none either.
+    lua_pushlightuserdata(m_state, &s_reporterKey);
+    lua_pushstring(m_state, kTracebackName);
+    lua_pushcclosure(m_state, reportInScript, 1);
+    lua_rawset(m_state, LUA_REGISTRYINDEX);
+
     luaL_openlibs(m_state);
     tolua_Stage2d_open(m_state);
     toluafix_open(m_state);
@@ -136,9 +200,10 @@ int CCLuaStack::executeString(const char* codes)
     if (!codes) {
         return 0;
     }
-    if (luaL_loadstring(m_state, codes) != 0) {
+    int error = luaL_loadstring(m_state, codes);
+    if (error != 0) {
         // a compile error reaches the scripts' handler like any other
-        reportError();
+        report(error);
         return 0;
     }
     return executeFunction(0);
@@ -153,31 +218,30 @@ int CCLuaStack::executeScriptFile(const char* filename)
 
     int base = lua_gettop(m_state);
     int traceback = 0;
-    lua_getglobal(m_state, kTracebackName);
-    if (lua_isfunction(m_state, -1)) {
+    if (pushMessageHandler(m_state)) {
         traceback = base + 1;
-    } else {
-        lua_pop(m_state, 1);
     }
 
     ++m_callFromLua;
     int error = luaL_loadfile(m_state, fullPath.c_str());
+    // the handler sees what the chunk raises, but not a lack of memory
+    bool seen = false;
     if (error == 0) {
         error = lua_pcall(m_state, 0, LUA_MULTRET, traceback);
-    } else if (traceback) {
-        // a file that does not load never reached the handler
-        lua_pushvalue(m_state, traceback);
-        lua_insert(m_state, -2);
-        lua_pcall(m_state, 1, 0, 0); // whatever it leaves goes below
+        seen = traceback && error != LUA_ERRMEM;
     }
     --m_callFromLua;
 
     if (error != 0) {
         if (traceback) {
-            lua_settop(m_state, base);
+            lua_remove(m_state, traceback);
+        }
+        if (seen) {
+            lua_pop(m_state, 1);
         } else {
-            // the file itself may have defined the handler before failing
-            reportError();
+            // a file that does not load, or a handler the file itself
+            // defined before failing
+            report(error);
         }
         return 1;
     }
@@ -311,12 +375,9 @@ int CCLuaStack::executeFunction(int numArgs)
     }
 
     int traceback = 0;
-    lua_getglobal(m_state, kTracebackName);
-    if (lua_isfunction(m_state, -1)) {
+    if (pushMessageHandler(m_state)) {
         lua_insert(m_state, functionIndex - 1);
         traceback = functionIndex - 1;
-    } else {
-        lua_pop(m_state, 1);
     }
 
     ++m_callFromLua;
@@ -325,9 +386,12 @@ int CCLuaStack::executeFunction(int numArgs)
 
     if (error != 0) {
         if (traceback) {
-            lua_pop(m_state, 2); // the handler has seen the error
+            lua_remove(m_state, -2);
+        }
+        if (traceback && error != LUA_ERRMEM) {
+            lua_pop(m_state, 1); // the handler has seen the error
         } else {
-            reportError();
+            report(error);
         }
         return 0;
     }
@@ -379,23 +443,52 @@ int CCLuaStack::raiseAssert(lua_State* L, const char* msg)
     return lua_error(L);
 }
 
-void CCLuaStack::reportError()
+bool CCLuaStack::pushMessageHandler(lua_State* L)
 {
-    lua_getglobal(m_state, kTracebackName);
-    if (lua_isfunction(m_state, -1)) {
-        lua_insert(m_state, -2);
-        ++m_callFromLua;
-        int error = lua_pcall(m_state, 1, 0, 0);
-        --m_callFromLua;
-        if (error != 0) {
-            CCLog("[LUA ERROR] %s", lua_isstring(m_state, -1) ? lua_tostring(m_state, -1) : "(error object)");
-            lua_pop(m_state, 1);
+    // A raw read: a guard on the globals (a "strict" metatable) is script
+    // code, which must not run unprotected.
+    lua_pushstring(L, kTracebackName);
+    lua_rawget(L, LUA_GLOBALSINDEX);
+    if (lua_isfunction(L, -1)) {
+        return true;
+    }
+    lua_pop(L, 1);
+    return false;
+}
+
+void CCLuaStack::reportError(lua_State* L, int status)
+{
+    if (status == LUA_ERRMEM) {
+        // Lua does not collect when an allocation fails: the failed call's
+        // garbage would make every later allocation fail as well
+        if (lua_cpcall(L, collectInScript, nullptr) != 0) {
+            lua_pop(L, 1);
         }
+    }
+    lua_pushlightuserdata(L, &s_reporterKey);
+    lua_rawget(L, LUA_REGISTRYINDEX);
+    if (!lua_isfunction(L, -1)) {
+        // a state this stack did not make
+        lua_pop(L, 1);
+        logError(L, -1);
+        lua_pop(L, 1);
         return;
     }
-    lua_pop(m_state, 1);
-    CCLog("[LUA ERROR] %s", lua_isstring(m_state, -1) ? lua_tostring(m_state, -1) : "(error object)");
-    lua_pop(m_state, 1);
+    lua_pushvalue(L, -2);
+    if (lua_pcall(L, 1, 0, 0) != 0) {
+        // the handler failed, or there was no memory to call it
+        logError(L, -2);
+        logError(L, -1);
+        lua_pop(L, 1);
+    }
+    lua_pop(L, 1);
+}
+
+void CCLuaStack::report(int status)
+{
+    ++m_callFromLua;
+    reportError(m_state, status);
+    --m_callFromLua;
 }
 
 NS_CC_END

@@ -14,17 +14,21 @@ NS_CC_BEGIN
 // Owner of the process's one Lua state and the only native object that runs
 // script code. Every script call runs protected, with the scripts' global
 // "__G__TRACKBACK__" as message handler when they define one; without it the
-// error is logged, so no error goes unseen. Main thread only.
+// error is logged, so no error goes unseen. Running out of memory is
+// reported the same way, after a full collection. Main thread only.
 class CC_DLL CCLuaStack : public CCObject {
 public:
     static CCLuaStack* create();
     virtual ~CCLuaStack();
 
     // Opens the standard libraries, the engine library, the id tables, the
-    // silent print, the native-call bridge and the module searcher.
+    // print replacement (silent unless verbose logging is on, then a log
+    // line), the native-call bridge and the module searcher.
     virtual bool init();
 
     lua_State* getLuaState() { return m_state; }
+    // the state's memory
+    CCLuaAllocator* getAllocator() { return m_pAllocator.get(); }
 
     // package.path gets "<path>/?.lua" appended.
     virtual void addSearchPath(const char* path);
@@ -87,6 +91,17 @@ public:
     // Script calls started by this stack that have not returned yet.
     int getCallDepth() const { return m_callFromLua; }
 
+    // Pushes the scripts' "__G__TRACKBACK__" and answers true when it is a
+    // function; else pushes nothing. Needs no memory on a state this stack
+    // made, and runs no script code.
+    static bool pushMessageHandler(lua_State* L);
+    // The error path of every script call: hands the error value on top,
+    // left by a protected call that ended with `status`, to the scripts'
+    // message handler (or logs it without one) and pops it. After running
+    // out of memory the state is first collected in full. Runs protected,
+    // so reporting with no memory left cannot end the process.
+    static void reportError(lua_State* L, int status);
+
 protected:
     CCLuaStack();
 
@@ -97,9 +112,9 @@ private:
     // the state's memory, freed after it
     std::unique_ptr<CCLuaAllocator> m_pAllocator;
 
-    // Hands the error value on top to "__G__TRACKBACK__" (or logs it) and
-    // pops it.
-    void reportError();
+    // reportError, counted as a script call (an assertion in the handler is
+    // a script error)
+    void report(int status);
 };
 
 NS_CC_END

@@ -138,3 +138,61 @@ test("a sprite batch node whose texture is missing is made without texture", fun
     T.eq(made:getTexture(), nil)
     T.eq(CCSpriteBatchNode:create("no-such-image.png"), nil, "a missing image file still fails")
 end)
+
+-- A class script that fails reaches the scripts' message handler (at the
+-- place it failed, with its file and line), or the log without one; the
+-- layout is made without the class. A missing one is the module loader's
+-- log line only.
+test("a class script that fails to compile or run is reported with its file and line", function()
+    local dir = T.tempdir()
+    CCFileUtils:sharedFileUtils():setSearchPaths({ here, dir })
+    local layout = '<UI><Node bind="%s" tag="3"/></UI>'
+    T.writefile(dir .. "classes/failing.xml", layout:format("Failing"))
+    T.writefile(dir .. "classes/Failing.lua", "local Failing = {}\nlocal none\nnone.field = 1\nreturn Failing\n")
+    T.writefile(dir .. "classes/garbled.xml", layout:format("Garbled"))
+    T.writefile(dir .. "classes/Garbled.lua", "local Garbled = {}\n\nfunction Garbled:show(\nreturn Garbled\n")
+    T.writefile(dir .. "classes/absent.xml", layout:format("Absent"))
+
+    local seen = {}
+    __G__TRACKBACK__ = function(msg)
+        seen[#seen + 1] = debug.traceback(msg)
+        return msg
+    end
+    local made = {}
+    local lines = T.logged(function()
+        for _, name in ipairs({ "failing", "garbled", "absent" }) do
+            made[name] = manager:CreateNode("classes/" .. name .. ".xml", nil, nil)
+        end
+    end)
+    __G__TRACKBACK__ = T.defaultTraceback
+    for _, name in ipairs({ "failing", "garbled", "absent" }) do
+        T.eq(made[name]:getTag(), 3, name .. " is made")
+        T.eq(made[name].show, nil, name .. " has no class")
+    end
+    T.eq(#seen, 2, "errors reported: " .. table.concat(seen, "\n"))
+    T.ok(seen[1]:find('classes/Failing.lua"]:3: attempt to index local \'none\' (a nil value)', 1, true), seen[1])
+    T.ok(seen[1]:find('classes/Failing.lua"]:3: in main chunk', 1, true), "handled where it failed: " .. seen[1])
+    T.ok(seen[2]:find("error loading module classes.Garbled from file classes/Garbled.lua", 1, true), seen[2])
+    T.ok(seen[2]:find('classes/Garbled.lua"]:4: <name> or \'...\' expected near \'return\'', 1, true), seen[2])
+    local missing = {}
+    for _, line in ipairs(lines) do
+        if line:find("Absent", 1, true) then
+            missing[#missing + 1] = line
+        end
+    end
+    T.eq(table.concat(missing, "\n"), "Stage2d: can not get file data of classes/Absent.lua", "the missing one")
+
+    -- without a handler, the log; a module that failed once is not run again
+    T.writefile(dir .. "classes/unlucky.xml", layout:format("Unlucky"))
+    T.writefile(dir .. "classes/Unlucky.lua", "local Unlucky = {}\nerror('unlucky')\n")
+    __G__TRACKBACK__ = nil
+    lines = T.logged(function()
+        made.again = manager:CreateNode("classes/failing.xml", nil, nil)
+        made.unlucky = manager:CreateNode("classes/unlucky.xml", nil, nil)
+    end)
+    __G__TRACKBACK__ = T.defaultTraceback
+    T.eq(made.again.show, nil, "still no class")
+    T.eq(made.unlucky:getTag(), 3, "made")
+    T.eq(table.concat(lines, "\n"), 'Stage2d: [LUA ERROR] [string "classes/Unlucky.lua"]:2: unlucky')
+    CCFileUtils:sharedFileUtils():setSearchPaths({ here })
+end)

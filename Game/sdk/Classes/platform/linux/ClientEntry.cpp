@@ -181,6 +181,8 @@ bool loadSettings(const ClientOptions& options, std::string* error)
     }
     AppDelegate::DATAEYE_APPID = pSettings->GetString(MGSettings::kDataEyeAppId);
     AppDelegate::GAME_ANALYTICS_APPID = pSettings->GetString(MGSettings::kGameAnalyticsAppId);
+    const int scriptMemory = pSettings->GetInt(MGSettings::kScriptMemoryLimit, 0);
+    AppDelegate::SCRIPT_MEMORY_LIMIT = scriptMemory > 0 ? static_cast<size_t>(scriptMemory) << 20 : 0;
     return true;
 }
 
@@ -267,8 +269,9 @@ std::string ClientUsage()
            "                     when another application opens it (default: none)\n"
            "  --set KEY=VALUE    replace one setting of ClientSettings.plist; repeatable\n"
            "                     (default: the settings files' values)\n"
-           "  --verbose          show debug log lines in any build (default: off; debug\n"
-           "                     builds always show them)\n"
+           "  --verbose          show debug log lines in any build, and the scripts'\n"
+           "                     print lines (default: off; debug builds always show\n"
+           "                     debug log lines)\n"
            "  --help             show this text and exit\n"
            "  --version          show the version and exit\n"
            "\n"

@@ -100,7 +100,9 @@ TEST_F(LuaBindTest, BindLuaClassFailuresLeaveTheStackAlone)
     lua_settop(L, 0);
     EXPECT_EQ("true", globalString("loadedX"));
     EXPECT_EQ("<nil>", globalString("A_E_module")) << "found in the loaded table without a global";
-    run("assert(#errors == 0, 'module errors are not the layout\\'s to report')");
+    run("assert(#errors == 1 and errors[1]:find('broken module', 1, true), "
+        "'the failing module is reported, the missing one and the one without a table are not: ' .. "
+        "table.concat(errors, ' | '))");
 }
 
 TEST_F(LuaBindTest, ExecuteMemberFunction)

@@ -128,8 +128,9 @@ TEST_F(ScriptComponentTest, ComponentsWithoutAClassAreNotMade)
         EXPECT_EQ(nullptr, model->GetComponent(name)) << name;
         EXPECT_TRUE(log.contains(std::string("创建模块  的组件 ") + name + " 失败")) << name;
     }
-    run("errorCount = #errors");
-    EXPECT_EQ("0", globalString("errorCount")) << "a module's error is dropped";
+    run("errorCount = #errors; firstError = errors[1]");
+    EXPECT_EQ("1", globalString("errorCount")) << "only a module that fails is a script error";
+    EXPECT_NE(globalString("firstError").find("broken module"), std::string::npos) << globalString("firstError");
 
     // A class name ending in "_E": a private field table; "OnActivate" runs
     // only once a script stored one.

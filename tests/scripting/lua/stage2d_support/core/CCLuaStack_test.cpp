@@ -1,7 +1,10 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
+#include "CCLuaAllocator.h"
+#include "CCLuaHelper.h"
 #include "CCLuaValue.h"
 #include "base_nodes/CCNode.h"
 #include "scripting/support/LuaTestSupport.h"
@@ -18,6 +21,34 @@ int fakeLoader(lua_State*)
 }
 
 using LuaStackTest = LuaEngineTest;
+
+// The state's own allocation function, refusing every allocation that needs
+// more memory while `refuse` holds.
+struct StackTestRefusal {
+    lua_Alloc real = nullptr;
+    void* ud = nullptr;
+    bool refuse = false;
+};
+
+void* stackTestRefusingAlloc(void* ud, void* ptr, size_t osize, size_t nsize)
+{
+    StackTestRefusal* refusal = static_cast<StackTestRefusal*>(ud);
+    if (refusal->refuse && nsize > (ptr ? osize : 0)) {
+        return nullptr;
+    }
+    return refusal->real(refusal->ud, ptr, osize, nsize);
+}
+
+std::vector<std::string> stackTestErrorLines(const stage2d::test::LogCapture& log)
+{
+    std::vector<std::string> errors;
+    for (const std::string& line : log.all()) {
+        if (line.find("[LUA ERROR]") != std::string::npos) {
+            errors.push_back(line.substr(line.find("[LUA ERROR]")));
+        }
+    }
+    return errors;
+}
 
 TEST_F(LuaStackTest, LoaderGoesToEntryTwoAndNullIsIgnored)
 {
@@ -106,6 +137,80 @@ TEST_F(LuaStackTest, ScriptErrorsWithoutAHandlerAreLogged)
     EXPECT_EQ(engine->executeString("syntax error here"), 0);
     EXPECT_TRUE(log.contains("nobody listens")) << log.joined();
     EXPECT_TRUE(log.contains("[string \"syntax error here\"]")) << log.joined();
+}
+
+// A script that runs out of memory outside any pcall of its own: the error
+// is reported (needing no memory to be), the failed call's garbage is
+// collected, and the state goes on.
+TEST_F(LuaStackTest, RunningOutOfMemoryIsReportedAfterAFullCollection)
+{
+    const char* const kRunaway = "local t = {} for i = 1, 1e7 do t[i] = { i } end";
+    const size_t kMargin = 4 << 20;
+    const size_t kSpares = 2 * CCLuaAllocator::kSpareFloor * CCLuaAllocator::kChunk;
+    CCLuaAllocator* allocator = stack->getAllocator();
+    lua_gc(L, LUA_GCCOLLECT, 0);
+    const size_t before = allocator->usage().total();
+    allocator->setLimit(before + kMargin);
+
+    {
+        stage2d::test::LogCapture log;
+        EXPECT_EQ(engine->executeString(kRunaway), 0);
+        EXPECT_TRUE(log.contains("[LUA ERROR] not enough memory")) << log.joined();
+    }
+    EXPECT_LE(allocator->usage().total(), before + kSpares) << "the runaway's tables were collected";
+    run("big = #string.rep('x', 1000000)");
+    EXPECT_EQ(globalNumber("big"), 1000000) << "a later allocation succeeds";
+
+    // with a handler: it sees each one, once, with memory to work with
+    run("seen = {} __G__TRACKBACK__ = function(msg) seen[#seen + 1] = msg .. ' (seen)' return msg end");
+    int handler = refFunction(std::string("function() ") + kRunaway + " end");
+    for (int frame = 0; frame < 3; ++frame) {
+        EXPECT_EQ(stack->executeFunctionByHandler(handler, 0), 0);
+        EXPECT_EQ(lua_gettop(L), 0);
+    }
+    run("function runaway() " + std::string(kRunaway) + " end");
+    lua_getglobal(L, "runaway");
+    EXPECT_NE(CCLuaHelper::CallProtected(L, 0, 0), 0);
+    EXPECT_EQ(lua_gettop(L), 0);
+    run("count = #seen; first = seen[1]; last = seen[#seen]");
+    EXPECT_EQ(globalNumber("count"), 4);
+    EXPECT_EQ(globalString("first"), "not enough memory (seen)");
+    EXPECT_EQ(globalString("last"), "not enough memory (seen)");
+    EXPECT_LE(allocator->usage().total(), before + kSpares + kMargin / 4);
+    allocator->setLimit(0);
+}
+
+// With no memory at all, a failed script call is still reported (to the
+// log when the handler cannot run either) and the process goes on.
+TEST_F(LuaStackTest, ReportingAnErrorNeedsNoMemory)
+{
+    StackTestRefusal refusal;
+    refusal.real = lua_getallocf(L, &refusal.ud);
+    lua_setallocf(L, stackTestRefusingAlloc, &refusal);
+    int handler = refFunction("function() local t = {} return 1 end");
+    lua_gc(L, LUA_GCCOLLECT, 0);
+    {
+        stage2d::test::LogCapture log;
+        refusal.refuse = true;
+        EXPECT_EQ(engine->executeString("return 1"), 0) << "nothing compiles";
+        EXPECT_EQ(stack->executeFunctionByHandler(handler, 0), 0);
+        refusal.refuse = false;
+        EXPECT_EQ(stackTestErrorLines(log),
+                  std::vector<std::string>(2, "[LUA ERROR] not enough memory"));
+    }
+    EXPECT_EQ(stack->executeFunctionByHandler(handler, 0), 1) << "with memory again the state goes on";
+
+    run("seen = {} __G__TRACKBACK__ = function(msg) seen[#seen + 1] = msg end");
+    lua_gc(L, LUA_GCCOLLECT, 0);
+    {
+        stage2d::test::LogCapture log;
+        refusal.refuse = true;
+        EXPECT_EQ(stack->executeFunctionByHandler(handler, 0), 0);
+        refusal.refuse = false;
+        EXPECT_EQ(stackTestErrorLines(log),
+                  std::vector<std::string>(2, "[LUA ERROR] not enough memory")) << "the error, then the handler's";
+    }
+    lua_setallocf(L, refusal.real, refusal.ud);
 }
 
 } // namespace

@@ -323,6 +323,54 @@ TEST(Client, SignalsWarnOfMemoryAndEndTheGameInOrder)
     EXPECT_NE(run.err.find("ending on signal 15"), std::string::npos) << run.err;
 }
 
+// print writes its line to the log under --verbose, and nothing without.
+TEST(Client, PrintIsALogLineUnderVerboseOnly)
+{
+    TempDir tmp;
+    tmp.write("game/Application.lua", "Application = {}\n"
+                                      "function Application.applicationDidFinishLaunching()\n"
+                                      "  print('first debugging line', 42, nil, true)\n"
+                                      "end\n");
+    ClientRun verbose = runClient(tmp, { "--verbose", "--frames", "1", tmp.path() + "game" });
+    EXPECT_EQ(verbose.status, 0) << verbose.err;
+    EXPECT_NE(verbose.err.find("Stage2d: first debugging line\t42\tnil\ttrue\n"), std::string::npos) << verbose.err;
+    ClientRun quiet = runClient(tmp, { "--frames", "1", tmp.path() + "game" });
+    EXPECT_EQ(quiet.status, 0) << quiet.err;
+    EXPECT_EQ(quiet.err.find("first debugging line"), std::string::npos) << quiet.err;
+    EXPECT_EQ(quiet.out.find("first debugging line"), std::string::npos) << quiet.out;
+}
+
+// Scripts that run out of memory outside any pcall of their own (the start
+// script, a life-cycle function, a timer every frame) under the script
+// memory limit: each error is reported, the game runs its frames and ends in
+// order, telling the scripts.
+TEST(Client, ScriptsOutOfMemoryAreReportedAndTheGameEndsInOrder)
+{
+    TempDir tmp;
+    tmp.write("game/Application.lua",
+              "local function runaway() local t = {} for i = 1, 1e9 do t[i] = { i } end end\n"
+              "Application = {}\n"
+              "function Application.applicationDidFinishLaunching()\n"
+              "  CCDirector:sharedDirector():runWithScene(CCScene:create())\n"
+              "  CCDirector:sharedDirector():getScheduler():scheduleScriptFunc(runaway, 0, false)\n"
+              "  runaway()\n"
+              "end\n"
+              "function Application.applicationWillDestroyed()\n"
+              "  local t = {} for i = 1, 1000 do t[i] = { i } end\n"
+              "  io.stderr:write('destroyed with ', #t, ' tables made\\n')\n"
+              "end\n"
+              "runaway()\n");
+    ClientRun run = runClient(tmp, { "--frames", "3", "--set", "ScriptMemoryLimit=16", tmp.path() + "game" });
+    EXPECT_EQ(run.status, 0) << run.err;
+    size_t reported = 0;
+    for (const std::string& line : lines(run.err)) {
+        reported += line == "Stage2d: [LUA ERROR] not enough memory" ? 1 : 0;
+    }
+    EXPECT_GE(reported, 4u) << "the start script, the launch, the timer's frames: " << run.err;
+    EXPECT_NE(run.err.find("destroyed with 1000 tables made\n"), std::string::npos) << run.err;
+    EXPECT_EQ(run.err.find("PANIC"), std::string::npos) << run.err;
+}
+
 TEST(Client, AnOpenedURLReachesTheStoreKitOnlyWithItsScheme)
 {
     TempDir tmp;
