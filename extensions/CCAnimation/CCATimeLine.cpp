@@ -198,6 +198,15 @@ CCABinder* CCATimeLine::GetValidBinder(const char* type) const
     return nullptr;
 }
 
+CCATimeLine::KeptNodes& CCATimeLine::GetRootKeptNodes()
+{
+    CCATimeLine* root = this;
+    while (root->m_pParent) {
+        root = root->m_pParent;
+    }
+    return root->m_keptNodes;
+}
+
 // ------------------------------------------------------------ walks
 
 bool CCATimeLine::DeferRemoval(unsigned char phase, unsigned int i)

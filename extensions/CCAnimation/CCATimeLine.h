@@ -1,6 +1,7 @@
 #ifndef STAGE2D_EXTENSIONS_CCANIMATION_CCATIMELINE_H
 #define STAGE2D_EXTENSIONS_CCANIMATION_CCATIMELINE_H
 
+#include <cstdint>
 #include <string>
 
 #include "support/CCNotificationCenter.h"
@@ -89,6 +90,14 @@ public:
     // The first binder of that type from this time line up its parents.
     CCABinder* GetValidBinder(const char* type) const;
 
+    // The layout nodes the node creaters of a whole tree left in the scene,
+    // kept on its top time line for that line's life (see CCACreateBudget).
+    struct KeptNodes {
+        uint64_t count = 0;
+        bool refused = false;
+    };
+    KeptNodes& GetRootKeptNodes();
+
     void AddChild(CCATimeLine* child);
     CCATimeLine* GetChildByName(const std::string& name) const;
     CCATimeLine* GetChildByIndex(unsigned int index) const;
@@ -166,6 +175,7 @@ private:
     bool m_bLeaving;
     bool m_bInCleanup;
     bool m_bCleanupPending;
+    KeptNodes m_keptNodes;
 };
 
 } // namespace extension

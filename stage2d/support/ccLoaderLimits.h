@@ -116,9 +116,9 @@ constexpr unsigned int kTextureAtlasMaxQuads = kTMXMaxMapCells;
 // prototypes (each shared part once) before anything is made, and an
 // instancing past its limit is refused. A real layout of 10,000 nodes is
 // well inside. The layouts the node creaters of time lines instance are held
-// to it together: those of one time line's tree, and those made within one
+// to it together: those of one time line's tree, those made within one
 // step of the clock (a loop shorter than a step makes its nodes on every
-// pass).
+// pass), and those a played time line leaves in the scene over its life.
 constexpr uint64_t kLayoutMaxInstanceNodes = 100000;
 // Time lines with their tracks and creaters.
 constexpr uint64_t kTimeLineMaxInstanceObjects = 100000;

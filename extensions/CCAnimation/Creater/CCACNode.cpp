@@ -62,8 +62,10 @@ void CCACNode::CreateObject()
         return;
     }
     // A prototype past the limit on its own is refused by its instancing.
+    // A node added to the scene and not removed again stays after the pass.
     const uint64_t nodes = nodeClass->GetInstanceNodeCount();
-    if (nodes <= kLayoutMaxInstanceNodes && !CCACreateBudget::Take(nodes)) {
+    CCATimeLine* keptBy = parent && !m_bNeedRemove ? m_pTimeLine : nullptr;
+    if (nodes <= kLayoutMaxInstanceNodes && !CCACreateBudget::Take(nodes, keptBy)) {
         return;
     }
     CCNode* node = nodeClass->CreateNodeInstance(parent);

@@ -59,20 +59,31 @@ CCACreateBudget::~CCACreateBudget()
     --s_nDepth;
 }
 
-bool CCACreateBudget::Take(uint64_t nodes)
+bool CCACreateBudget::Take(uint64_t nodes, CCATimeLine* keptBy)
 {
-    if (s_nDepth == 0) {
-        return nodes <= kLayoutMaxInstanceNodes;
+    CCATimeLine::KeptNodes* kept = keptBy ? &keptBy->GetRootKeptNodes() : nullptr;
+    if (kept && nodes > kLayoutMaxInstanceNodes - kept->count) {
+        if (!kept->refused) {
+            kept->refused = true;
+            CCLog("CCACNode: one played time line would leave more than %llu nodes in the scene; not made",
+                  static_cast<unsigned long long>(kLayoutMaxInstanceNodes));
+        }
+        return false;
     }
-    if (nodes > kLayoutMaxInstanceNodes - s_nNodes) {
-        if (!s_bRefused) {
+    // Outside a step the nodes are held to the limit on their own.
+    const uint64_t stepNodes = s_nDepth > 0 ? s_nNodes : 0;
+    if (nodes > kLayoutMaxInstanceNodes - stepNodes) {
+        if (s_nDepth > 0 && !s_bRefused) {
             s_bRefused = true;
             CCLog("CCACNode: one step of the time lines would make more than %llu nodes; not made",
                   static_cast<unsigned long long>(kLayoutMaxInstanceNodes));
         }
         return false;
     }
-    s_nNodes += nodes;
+    s_nNodes = stepNodes + nodes;
+    if (kept) {
+        kept->count += nodes;
+    }
     return true;
 }
 

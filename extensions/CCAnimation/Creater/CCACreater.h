@@ -62,6 +62,10 @@ protected:
 // instancing limit together, and a node past it is not made (one log line a
 // step). A step is an update of a time-line manager, or a time line run or
 // advanced from outside one; a step opened inside another is part of it.
+// The nodes left in the scene when a pass ends (a creater that does not
+// remove its node) also add up from step to step: those of one time-line
+// tree are held to the same limit over the life of its top time line, with
+// one log line for that line.
 class CCACreateBudget {
 public:
     // Opens a step, or joins the one open.
@@ -71,8 +75,9 @@ public:
     CCACreateBudget& operator=(const CCACreateBudget&) = delete;
 
     // Whether `nodes` more fit in the step open (outside one, whether they
-    // fit the limit on their own); counts them when they do.
-    static bool Take(uint64_t nodes);
+    // fit the limit on their own) and, when `keptBy` is given, in what the
+    // tree of that time line leaves behind; counts them when they do.
+    static bool Take(uint64_t nodes, CCATimeLine* keptBy = nullptr);
 
 private:
     static int s_nDepth;

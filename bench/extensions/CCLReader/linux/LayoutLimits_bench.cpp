@@ -135,12 +135,13 @@ BENCHMARK(BM_Hostile_TimeLineManyEmbeds)->Iterations(1)->UseManualTime()->Unit(b
 
 namespace {
 
-bool s_stepRefused = false;
+bool s_createrRefused = false;
 
-void noteStepRefusal(const char* line)
+// A step held to the limit, or a played line that left as many nodes behind.
+void noteCreaterRefusal(const char* line)
 {
-    if (strstr(line, "one step of the time lines")) {
-        s_stepRefused = true;
+    if (strstr(line, "CCACNode: one ")) {
+        s_createrRefused = true;
     }
 }
 
@@ -152,8 +153,9 @@ void noteStepRefusal(const char* line)
 // before took (a 60th of a second at least): 1.85 million nodes a frame
 // unless the creaters of a step are held to the layout limit. Args: the
 // creater's "remove" (1, the default: each pass's node goes when the pass
-// ends; 0: the nodes stay in the scene, so each frame adds up to the limit's
-// nodes) and the frames. refused is 1 when a step was held to the limit.
+// ends; 0: the nodes stay in the scene, so each frame would add up to the
+// limit's nodes, unless what the played line leaves behind is held to the
+// limit as well) and the frames. refused is 1 when either limit was met.
 static void BM_Hostile_TimeLineLoopingCreater(benchmark::State& state)
 {
     setUp();
@@ -163,7 +165,7 @@ static void BM_Hostile_TimeLineLoopingCreater(benchmark::State& state)
     const std::string xml = hostile::timeLineLoopingCreater("loop-layout", "0.00001", remove);
     writeFile("loop.xml", xml);
     bench::peakInChild(state, nullptr, [&] {
-        CCLogSetSink(noteStepRefusal);
+        CCLogSetSink(noteCreaterRefusal);
         CCPoolManager::sharedPoolManager()->push();
         CCATimeLineManager* manager = CCATimeLineManager::CreateDefault();
         CCNode* stage = CCNode::create();
@@ -181,14 +183,14 @@ static void BM_Hostile_TimeLineLoopingCreater(benchmark::State& state)
         }
         CCPoolManager::sharedPoolManager()->pop();
         CCLogSetSink(nullptr);
-        return s_stepRefused;
+        return s_createrRefused;
     });
     state.counters["frames"] = frames;
     state.counters["file_KB"] = xml.size() / 1024.0;
 }
 BENCHMARK(BM_Hostile_TimeLineLoopingCreater)
     ->Args({1, 10})
-    ->Args({0, 1})
+    ->Args({0, 10})
     ->Iterations(1)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond);

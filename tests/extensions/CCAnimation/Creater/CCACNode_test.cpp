@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "../AnimationTestSupport.h"
 #include "CCAnimation/Binder/CCABNode.h"
@@ -190,6 +191,28 @@ TEST_F(NodeCreaterTest, LoopingLinePlayedOnANodeKeepsItsBinder)
     EXPECT_EQ(0u, panel->getChildrenCount());
 }
 
+// A stage that counts the nodes added to it, and how many children each
+// brought (whole layouts or not), even when they leave again.
+class CreaterCountingStage : public CCNode {
+public:
+    static CreaterCountingStage* create()
+    {
+        CreaterCountingStage* stage = new CreaterCountingStage();
+        stage->autorelease();
+        return stage;
+    }
+    using CCNode::addChild;
+    void addChild(CCNode* node, int zOrder, int tag) override
+    {
+        ++added;
+        partial += node->getChildrenCount() == wholeChildren ? 0 : 1;
+        CCNode::addChild(node, zOrder, tag);
+    }
+    unsigned int added = 0;
+    unsigned int partial = 0;
+    unsigned int wholeChildren = 0;
+};
+
 // A looping line shorter than a step runs its creaters on every pass within
 // the step: what one step makes is held to the layout instancing limit, and
 // a real loop makes its node once a pass as before.
@@ -214,24 +237,76 @@ TEST_F(NodeCreaterTest, CreatersOfOneStepAreHeldToTheLayoutLimit)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        file(std::string(c.name) + ".xml", hostile::timeLineLoopingCreater("ui/big", c.loop, false, c.child));
+        // Each pass's node goes when the pass ends: only the step's budget
+        // holds them.
+        file(std::string(c.name) + ".xml", hostile::timeLineLoopingCreater("ui/big", c.loop, true, c.child));
+        CreaterCountingStage* stage = CreaterCountingStage::create();
+        stage->wholeChildren = 10;
         stage2d::test::LogCapture log;
-        CCATimeLine* line = CCATimeLineManager::SharedManager()->PlayTimeLine(c.name, panel);
+        CCATimeLine* line = CCATimeLineManager::SharedManager()->PlayTimeLine(c.name, stage);
         ASSERT_NE(nullptr, line);
-        ASSERT_EQ(1u, panel->getChildrenCount()) << "the first pass, when played";
-        panel->removeAllChildren();
+        ASSERT_EQ(1u, stage->added) << "the first pass, when played";
         // Two steps: the limit holds for each step anew, with one line each.
         for (int step = 1; step <= 2; ++step) {
+            stage->added = 0;
             frame(1);
-            EXPECT_EQ(c.made, panel->getChildrenCount()) << "step " << step;
-            for (unsigned int i = 0; i < panel->getChildrenCount(); ++i) {
-                EXPECT_EQ(10u, child(panel, i)->getChildrenCount()) << "each a whole layout";
-            }
-            panel->removeAllChildren();
+            EXPECT_EQ(c.made, stage->added) << "step " << step;
             EXPECT_EQ(c.refused ? step : 0, log.count(refusal));
         }
+        EXPECT_EQ(0u, stage->partial) << "each a whole layout";
         line->Stop(true);
     }
+}
+
+// A creater that leaves its node in the scene adds to it on every pass, in
+// every step: the nodes one played line leaves behind are held to the layout
+// limit over its life, with one log line. Removing creaters, and kept ones
+// of real loops under the limit, make their nodes as before.
+TEST_F(NodeCreaterTest, NodesOnePlayedLineLeavesBehindAreHeldToTheLayoutLimit)
+{
+    const std::string kept = "CCACNode: one played time line would leave more than 100000 nodes in the scene; not made";
+    const std::string step = "CCACNode: one step of the time lines";
+    // 1,111 nodes a pass, 32 passes a step: each step is well inside the
+    // step's budget, and 90 passes (99,990 nodes) fill the limit.
+    file("ui/small.xml", hostile::layoutInheritFanout(10, 3));
+    file("keep.xml", hostile::timeLineLoopingCreater("ui/small", "0.03125", false));
+    file("drop.xml", hostile::timeLineLoopingCreater("ui/small", "0.03125", true));
+    file("real.xml", hostile::timeLineLoopingCreater("ui/badge", "0.25", false));
+
+    stage2d::test::LogCapture log;
+    CreaterCountingStage* keepStage = CreaterCountingStage::create();
+    keepStage->wholeChildren = 10;
+    CreaterCountingStage* dropStage = CreaterCountingStage::create();
+    dropStage->wholeChildren = 10;
+    CCATimeLine* keepLine = CCATimeLineManager::SharedManager()->PlayTimeLine("keep", keepStage);
+    CCATimeLine* dropLine = CCATimeLineManager::SharedManager()->PlayTimeLine("drop", dropStage);
+    CCATimeLine* realLine = CCATimeLineManager::SharedManager()->PlayTimeLine("real", panel);
+    ASSERT_NE(nullptr, keepLine);
+    ASSERT_NE(nullptr, dropLine);
+    ASSERT_NE(nullptr, realLine);
+    std::vector<unsigned int> left;
+    for (int i = 1; i <= 5; ++i) {
+        frame(1);
+        left.push_back(keepStage->getChildrenCount());
+        EXPECT_EQ(1u + 32u * i, dropStage->added) << "step " << i << ": every pass made";
+        EXPECT_LE(dropStage->getChildrenCount(), 1u) << "and gone again";
+        EXPECT_EQ(1u + 4u * i, panel->getChildrenCount()) << "step " << i << ": one badge a pass";
+    }
+    EXPECT_EQ((std::vector<unsigned int>{ 33, 65, 90, 90, 90 }), left);
+    EXPECT_EQ(keepStage->added, keepStage->getChildrenCount());
+    EXPECT_EQ(0u, keepStage->partial);
+    EXPECT_EQ(1, log.count(kept));
+    EXPECT_EQ(0, log.count(step)) << "no step reached its own budget";
+
+    // Another played instance has a budget of its own.
+    CCATimeLine* again = CCATimeLineManager::SharedManager()->PlayTimeLine("keep", keepStage);
+    ASSERT_NE(nullptr, again);
+    EXPECT_EQ(91u, keepStage->getChildrenCount());
+    keepLine->Stop(true);
+    again->Stop(true);
+    dropLine->Stop(true);
+    realLine->Stop(true);
+    EXPECT_EQ(91u, keepStage->getChildrenCount()) << "left behind, as the file asks";
 }
 
 } // namespace
