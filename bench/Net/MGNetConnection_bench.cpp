@@ -17,9 +17,6 @@
 
 #include <benchmark/benchmark.h>
 
-#include <pthread.h>
-#include <time.h>
-
 #include <atomic>
 #include <chrono>
 #include <cstring>
@@ -42,6 +39,7 @@
 #include "MGNetStream.h"
 #include "support/NetLoopbackServer.h"
 #include "support/Spread.h"
+#include "support/linux/CpuTime.h"
 
 using boost::asio::ip::tcp;
 using stage2d::CCDirector;
@@ -104,11 +102,8 @@ public:
     {
         std::lock_guard<std::mutex> lock(m_clocksMutex);
         double total = 0;
-        for (clockid_t clock : m_clocks) {
-            timespec t;
-            if (clock_gettime(clock, &t) == 0) {
-                total += static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
-            }
+        for (const bench::ThreadCpuClock& clock : m_clocks) {
+            total += clock.seconds();
         }
         return total;
     }
@@ -116,11 +111,9 @@ public:
 private:
     void addClock()
     {
-        clockid_t clock;
-        if (pthread_getcpuclockid(pthread_self(), &clock) == 0) {
-            std::lock_guard<std::mutex> lock(m_clocksMutex);
-            m_clocks.push_back(clock);
-        }
+        bench::ThreadCpuClock clock;
+        std::lock_guard<std::mutex> lock(m_clocksMutex);
+        m_clocks.push_back(clock);
     }
 
     static void serve(tcp::socket& socket)
@@ -170,7 +163,7 @@ private:
     std::thread m_accepting;
     std::vector<std::thread> m_serving;
     std::mutex m_clocksMutex;
-    std::vector<clockid_t> m_clocks;
+    std::vector<bench::ThreadCpuClock> m_clocks;
 };
 
 // The driver's frames: back to back, or each at its tick of a fixed period
@@ -340,13 +333,6 @@ private:
     FramePace& m_pace;
 };
 
-double cpuSeconds()
-{
-    timespec t;
-    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
-    return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
-}
-
 // Wall and CPU time of one side's blocks, the CPU of the client's threads
 // only (the process's less the server's).
 struct Side {
@@ -360,13 +346,13 @@ public:
         : m_server(server)
         , m_side(side)
         , m_start(Clock::now())
-        , m_cpu(cpuSeconds() - server.cpuSeconds())
+        , m_cpu(bench::processCpuSeconds() - server.cpuSeconds())
     {
     }
     ~Timed()
     {
         m_side.wall.push_back(std::chrono::duration<double>(Clock::now() - m_start).count());
-        m_side.cpu.push_back(cpuSeconds() - m_server.cpuSeconds() - m_cpu);
+        m_side.cpu.push_back(bench::processCpuSeconds() - m_server.cpuSeconds() - m_cpu);
     }
 
 private:

@@ -1,7 +1,5 @@
 #include <benchmark/benchmark.h>
 
-#include <time.h>
-
 #include "CCConfiguration.h"
 #include "CCLuaEngine.h"
 #include "CCLuaStack.h"
@@ -9,6 +7,7 @@
 #include "platform/linux/CCGLContextLinux.h"
 #include "script_support/CCScriptSupport.h"
 #include "textures/CCTexture2D.h"
+#include "support/linux/CpuTime.h"
 #include "tolua_fix.h"
 
 using namespace stage2d;
@@ -93,13 +92,6 @@ BENCHMARK(BM_BoundValueResult)->Unit(benchmark::kMillisecond);
 // counter "ratio" (bound time / baseline time, thread CPU time).
 const int kBlock = 100000;
 
-double threadSeconds()
-{
-    timespec ts;
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
-    return static_cast<double>(ts.tv_sec) + ts.tv_nsec * 1e-9;
-}
-
 // A 2x2 white texture on a headless context, as the global "texture".
 bool pushTexture(lua_State* L)
 {
@@ -147,14 +139,14 @@ void runRatio(benchmark::State& state, const char* setup, const char* baseline, 
     for (auto _ : state) {
         for (int turn = 0; turn < 2; ++turn) {
             int loop = turn == 0 ? baseLoop : boundLoop;
-            double start = threadSeconds();
+            double start = bench::threadCpuSeconds();
             lua_rawgeti(L, LUA_REGISTRYINDEX, loop);
             lua_pushinteger(L, kBlock);
             if (lua_pcall(L, 1, 0, 0) != 0) {
                 state.SkipWithError(lua_tostring(L, -1));
                 break;
             }
-            (turn == 0 ? base : bound) += threadSeconds() - start;
+            (turn == 0 ? base : bound) += bench::threadCpuSeconds() - start;
         }
     }
     luaL_unref(L, LUA_REGISTRYINDEX, baseLoop);

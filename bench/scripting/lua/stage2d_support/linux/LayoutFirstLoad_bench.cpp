@@ -11,7 +11,6 @@
 
 #include <benchmark/benchmark.h>
 
-#include <time.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -33,6 +32,7 @@
 #include "platform/linux/CCPngWriter.h"
 #include "script_support/CCScriptSupport.h"
 #include "support/NodeTree.h"
+#include "support/linux/CpuTime.h"
 #include "tolua_fix.h"
 
 using namespace stage2d;
@@ -125,13 +125,6 @@ end
 )";
 }
 
-double threadSeconds()
-{
-    timespec ts;
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
-    return static_cast<double>(ts.tv_sec) + ts.tv_nsec * 1e-9;
-}
-
 class NullDelegator : public CCSAXDelegator {
 public:
     void startElement(void*, const char*, const char**) override {}
@@ -188,9 +181,9 @@ void BM_LayoutFirstLoadVsLua(benchmark::State& state)
         CCNode* host = CCNode::create();
         host->retain();
         manager->ClearAllCache();
-        double start = threadSeconds();
+        double start = bench::threadCpuSeconds();
         CCNode* tree = manager->CreateNode(path, nullptr, host);
-        layoutTime += threadSeconds() - start;
+        layoutTime += bench::threadCpuSeconds() - start;
         if (!tree || stage2d_bench::treeSize(tree) != kTreeNodes) {
             state.SkipWithError("the layout did not make the whole tree");
             host->release();
@@ -203,11 +196,11 @@ void BM_LayoutFirstLoadVsLua(benchmark::State& state)
         // Lua: the same tree by hand, owned by a fresh host too.
         host = CCNode::create();
         host->retain();
-        start = threadSeconds();
+        start = bench::threadCpuSeconds();
         lua_rawgeti(L, LUA_REGISTRYINDEX, build);
         toluafix_pushccobject(L, host, "CCNode");
         const int status = lua_pcall(L, 1, 1, 0);
-        luaTime += threadSeconds() - start;
+        luaTime += bench::threadCpuSeconds() - start;
         if (status != 0) {
             state.SkipWithError(lua_tostring(L, -1));
             host->release();
@@ -228,9 +221,9 @@ void BM_LayoutFirstLoadVsLua(benchmark::State& state)
         NullDelegator nothing;
         CCSAXParser parser;
         parser.setDelegator(&nothing);
-        start = threadSeconds();
+        start = bench::threadCpuSeconds();
         benchmark::DoNotOptimize(parser.parse(path.c_str()));
-        parseTime += threadSeconds() - start;
+        parseTime += bench::threadCpuSeconds() - start;
     }
     const double treeNodes = static_cast<double>(state.iterations()) * kTreeNodes;
     state.counters["layout_us"] = layoutTime / treeNodes * 1e6;
