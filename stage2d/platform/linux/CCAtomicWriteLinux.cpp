@@ -102,11 +102,6 @@ static bool lockFresh(int fd)
     return fstat(fd, &st) == 0 && st.st_nlink > 0;
 }
 
-static bool sameFile(const struct stat& a, const struct stat& b)
-{
-    return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
-}
-
 // Removes one leftover of the open folder: a regular file or a folder whose
 // writer's lock can be taken, while the name still leads to what is locked.
 static void removeIfAbandoned(int folderFd, const char* name)
@@ -121,8 +116,8 @@ static void removeIfAbandoned(int folderFd, const char* name)
         return;
     }
     struct stat held;
-    if (fstat(fd, &held) == 0 && sameFile(held, named) && flock(fd, LOCK_EX | LOCK_NB) == 0 &&
-        fstatat(folderFd, name, &named, AT_SYMLINK_NOFOLLOW) == 0 && sameFile(held, named)) {
+    if (fstat(fd, &held) == 0 && ccSameFile(held, named) && flock(fd, LOCK_EX | LOCK_NB) == 0 &&
+        fstatat(folderFd, name, &named, AT_SYMLINK_NOFOLLOW) == 0 && ccSameFile(held, named)) {
         if (S_ISDIR(held.st_mode)) {
             ccRemoveTreeAt(folderFd, name);
         } else {
@@ -160,33 +155,27 @@ static void sweepLeftoversOnce(const std::string& folder)
         return;
     }
     std::vector<std::string> found;
-    const int listFd = openat(folderFd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (DIR* dir = listFd >= 0 ? fdopendir(listFd) : nullptr) {
-        while (dirent* entry = readdir(dir)) {
-            if (ccIsTemporaryName(entry->d_name)) {
-                found.push_back(entry->d_name);
-            }
+    ccEachEntryAt(folderFd, [&](const dirent& entry) {
+        if (ccIsTemporaryName(entry.d_name)) {
+            found.push_back(entry.d_name);
         }
-        closedir(dir);
-    } else if (listFd >= 0) {
-        close(listFd);
-    }
+        return true;
+    });
     for (const std::string& name : found) {
         removeIfAbandoned(folderFd, name.c_str());
     }
     close(folderFd);
 }
 
-// A fresh, locked temporary beside the target, so that the rename stays on
-// one file system; O_EXCL keeps it from ever being somebody else's file. The
-// mode is the usual one for new files (0666 less the umask).
-static int createTempBeside(const std::string& path, std::string& tempPath)
+// A fresh temporary, locked: `create` makes the one named exclusively and
+// opens it (-1 with errno when it cannot), so that it is never somebody
+// else's; a name taken, or a temporary a sweep took first, means another.
+template <typename Create>
+static int createTemporary(std::string& name, Create create)
 {
-    const size_t slash = path.find_last_of('/');
-    const std::string folder = slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
     for (int attempt = 0; attempt < 100; ++attempt) {
-        tempPath = folder + newTemporaryName();
-        const int fd = open(tempPath.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        name = newTemporaryName();
+        const int fd = create(name);
         if (fd < 0) {
             if (errno == EEXIST) {
                 continue;
@@ -199,6 +188,20 @@ static int createTempBeside(const std::string& path, std::string& tempPath)
         close(fd);
     }
     return -1;
+}
+
+// A temporary beside the target, so that the rename stays on one file
+// system. The mode is the usual one for new files (0666 less the umask).
+static int createTempBeside(const std::string& path, std::string& tempPath)
+{
+    const size_t slash = path.find_last_of('/');
+    const std::string folder = slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
+    std::string name;
+    const int fd = createTemporary(name, [&](const std::string& made) {
+        return open((folder + made).c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    });
+    tempPath = folder + name;
+    return fd;
 }
 
 CCAtomicFile::CCAtomicFile()
@@ -364,23 +367,16 @@ bool CCAtomicBatch::makeFolder()
     if (m_folderFd < 0) {
         return false;
     }
-    for (int attempt = 0; attempt < 100; ++attempt) {
-        const std::string name = newTemporaryName();
-        if (mkdirat(m_folderFd, name.c_str(), 0700) != 0) {
-            if (errno == EEXIST) {
-                continue;
-            }
-            break;
-        }
-        const int fd = openat(m_folderFd, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-        if (fd >= 0 && lockFresh(fd)) {
-            m_privateFd = fd;
-            m_privateName = name;
-            return true;
-        }
-        if (fd >= 0) {
-            close(fd);
-        }
+    std::string name;
+    const int fd = createTemporary(name, [&](const std::string& made) {
+        return mkdirat(m_folderFd, made.c_str(), 0700) != 0
+                   ? -1
+                   : openat(m_folderFd, made.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    });
+    if (fd >= 0) {
+        m_privateFd = fd;
+        m_privateName = name;
+        return true;
     }
     close(m_folderFd);
     m_folderFd = -1;

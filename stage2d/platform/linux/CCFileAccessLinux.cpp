@@ -232,13 +232,37 @@ CCRemoveResult ccRemoveInsideFolder(const std::string& path, const std::string& 
     return result;
 }
 
+bool ccSameFile(const struct stat& a, const struct stat& b)
+{
+    return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+}
+
+bool ccEachEntryAt(int folderFd, const std::function<bool(const dirent&)>& each)
+{
+    // a descriptor of its own: the listing moves and closes it
+    const int listFd = openat(folderFd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    DIR* dir = listFd >= 0 ? fdopendir(listFd) : nullptr;
+    if (!dir) {
+        if (listFd >= 0) {
+            close(listFd);
+        }
+        return false;
+    }
+    while (dirent* entry = readdir(dir)) {
+        if (strcmp(entry->d_name, ".") != 0 && strcmp(entry->d_name, "..") != 0 && !each(*entry)) {
+            break;
+        }
+    }
+    closedir(dir);
+    return true;
+}
+
 namespace {
 
 // One folder of a tree being removed.
 struct TreeLevel {
     int fd;                           // -1 while a deeper level is open
-    dev_t device;
-    ino_t inode;
+    struct stat id;                   // of the folder, as first opened
     std::string name;                 // in the level above
     std::vector<std::string> folders; // what is left to remove in it
 };
@@ -247,22 +271,11 @@ struct TreeLevel {
 // what is left: its subfolders.
 bool removeFilesOf(int fd, std::vector<std::string>* folders)
 {
-    const int listFd = openat(fd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    DIR* dir = listFd >= 0 ? fdopendir(listFd) : nullptr;
-    if (!dir) {
-        if (listFd >= 0) {
-            close(listFd);
-        }
-        return false;
-    }
     bool ok = true;
-    while (dirent* entry = readdir(dir)) {
-        const char* name = entry->d_name;
-        if (strcmp(name, ".") == 0 || strcmp(name, "..") == 0) {
-            continue;
-        }
-        bool folder = entry->d_type == DT_DIR;
-        if (entry->d_type == DT_UNKNOWN) {
+    const bool listed = ccEachEntryAt(fd, [&](const dirent& entry) {
+        const char* name = entry.d_name;
+        bool folder = entry.d_type == DT_DIR;
+        if (entry.d_type == DT_UNKNOWN) {
             struct stat st;
             folder = fstatat(fd, name, &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISDIR(st.st_mode);
         }
@@ -273,18 +286,17 @@ bool removeFilesOf(int fd, std::vector<std::string>* folders)
                 folders->push_back(name); // a folder by now
             } else if (errno != ENOENT) {
                 ok = false;
-                break;
             }
         }
-    }
-    closedir(dir);
-    return ok;
+        return ok;
+    });
+    return listed && ok;
 }
 
-bool isFolder(int fd, dev_t device, ino_t inode)
+bool isFolder(int fd, const struct stat& id)
 {
     struct stat st;
-    return fstat(fd, &st) == 0 && st.st_dev == device && st.st_ino == inode;
+    return fstat(fd, &st) == 0 && ccSameFile(st, id);
 }
 
 } // namespace
@@ -297,7 +309,7 @@ bool ccRemoveTreeAt(int folderFd, const std::string& name)
     }
     // Level 0 is the caller's folder, whose descriptor stays the caller's.
     std::vector<TreeLevel> levels;
-    levels.push_back(TreeLevel { folderFd, st.st_dev, st.st_ino, std::string(), { name } });
+    levels.push_back(TreeLevel { folderFd, st, std::string(), { name } });
     bool ok = true;
     while (ok) {
         TreeLevel& level = levels.back();
@@ -320,7 +332,7 @@ bool ccRemoveTreeAt(int folderFd, const std::string& name)
                 close(level.fd);
                 level.fd = -1;
             }
-            levels.push_back(TreeLevel { child, st.st_dev, st.st_ino, sub, {} });
+            levels.push_back(TreeLevel { child, st, sub, {} });
             ok = removeFilesOf(child, &levels.back().folders);
             continue;
         }
@@ -335,7 +347,7 @@ bool ccRemoveTreeAt(int folderFd, const std::string& name)
             up.fd = openat(done.fd, "..", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
         }
         close(done.fd);
-        ok = up.fd >= 0 && isFolder(up.fd, up.device, up.inode) &&
+        ok = up.fd >= 0 && isFolder(up.fd, up.id) &&
              (unlinkat(up.fd, done.name.c_str(), AT_REMOVEDIR) == 0 || errno == ENOENT);
     }
     for (size_t i = 1; i < levels.size(); ++i) {

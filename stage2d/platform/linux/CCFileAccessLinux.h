@@ -1,11 +1,23 @@
 #ifndef STAGE2D_PLATFORM_LINUX_CCFILEACCESSLINUX_H
 #define STAGE2D_PLATFORM_LINUX_CCFILEACCESSLINUX_H
 
+#include <dirent.h>
+#include <sys/stat.h>
+
+#include <functional>
 #include <string>
 
 #include "platform/CCPlatformMacros.h"
 
 NS_CC_BEGIN
+
+// Whether two stats are of one file (or folder).
+bool ccSameFile(const struct stat& a, const struct stat& b);
+
+// Calls `each` for every entry of the folder open as `folderFd` but "." and
+// "..", until it returns false; `folderFd` itself is neither moved nor
+// closed. False when the folder cannot be listed.
+bool ccEachEntryAt(int folderFd, const std::function<bool(const dirent&)>& each);
 
 // Removes `name` inside the folder open as `folderFd`, with everything below
 // it when it is a folder. Only open folder descriptors are walked, opened
