@@ -108,13 +108,13 @@ size_t CCLuaAllocator::spareLimit() const
     return m_inUse > kSpareFloor ? m_inUse : kSpareFloor;
 }
 
-bool CCLuaAllocator::addChunks()
+bool CCLuaAllocator::addChunks(bool shrinking)
 {
     // A run grows the chunks by up to a quarter at once, so that a growing
     // state has neighbours to give back together later.
     size_t count = m_inUse / 4 < kLargestRun ? m_inUse / 4 : kLargestRun;
     count = count > 1 && fits(count * kChunk) ? count : 1;
-    if (!fits(kChunk)) {
+    if (!shrinking && !fits(kChunk)) {
         return false;
     }
     bool fromHeap = false;
@@ -155,10 +155,10 @@ bool CCLuaAllocator::addChunks()
     return true;
 }
 
-CCLuaAllocator::Chunk* CCLuaAllocator::newChunk(size_t sizeClass)
+CCLuaAllocator::Chunk* CCLuaAllocator::newChunk(size_t sizeClass, bool shrinking)
 {
     static_assert(sizeof(Chunk) <= kHeader, "a chunk's head fits before its first block");
-    if (!m_spare && !addChunks()) {
+    if (!m_spare && !addChunks(shrinking)) {
         return nullptr;
     }
     Chunk* chunk = m_spare;
@@ -181,12 +181,12 @@ CCLuaAllocator::Chunk* CCLuaAllocator::newChunk(size_t sizeClass)
     return chunk;
 }
 
-void* CCLuaAllocator::take(size_t size)
+void* CCLuaAllocator::take(size_t size, bool shrinking)
 {
     const size_t c = sizeClassOf(size);
     Chunk* chunk = m_room[c];
     if (!chunk) {
-        chunk = newChunk(c);
+        chunk = newChunk(c, shrinking);
         if (!chunk) {
             return nullptr;
         }
@@ -326,7 +326,7 @@ bool CCLuaAllocator::releaseSpares(size_t keep)
 void* CCLuaAllocator::largeAlloc(void* ptr, size_t osize, size_t nsize)
 {
     const size_t more = nsize > osize ? nsize - osize : 0;
-    if (!fits(more) && !(releaseSpares(0) && fits(more))) {
+    if (more > 0 && !fits(more) && !(releaseSpares(0) && fits(more))) {
         return nullptr;
     }
     // the spare chunks go back to the system before the system says no
@@ -384,7 +384,8 @@ void* CCLuaAllocator::allocate(void* ud, void* ptr, size_t osize, size_t nsize)
             self->give(ptr);
             return block;
         }
-        void* block = self->take(nsize);
+        // a large block going small gives back more than a chunk takes
+        void* block = self->take(nsize, ptr != nullptr);
         if (block && ptr) {
             memcpy(block, ptr, nsize);
             free(ptr);

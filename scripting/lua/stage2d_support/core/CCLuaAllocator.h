@@ -79,10 +79,12 @@ protected:
 private:
     struct Chunk;
 
-    void* take(size_t size);
+    // `shrinking`: for a block that gets smaller, which Lua counts on never
+    // failing; the limit gives way for the one chunk it may need
+    void* take(size_t size, bool shrinking = false);
     void give(void* block);
-    bool addChunks();
-    Chunk* newChunk(size_t sizeClass);
+    bool addChunks(bool shrinking);
+    Chunk* newChunk(size_t sizeClass, bool shrinking);
     void retire(Chunk* chunk);
     void forget(Chunk* chunk);
     void release(Chunk* chunk);

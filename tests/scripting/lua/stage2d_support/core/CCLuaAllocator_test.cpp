@@ -175,6 +175,34 @@ TEST(LuaAllocator, BurstsOfEverySizeFitUnderALimitThatHoldsOne)
     EXPECT_LE(allocator.usage().total(), kAllocatorSpares);
 }
 
+// Lua counts on a block that gets smaller never failing (it has already
+// noted the smaller size): a large block shrinks into the chunks at the
+// limit, and in place with usage above it.
+TEST(LuaAllocator, ShrinkingNeverFailsAtOrAboveTheLimit)
+{
+    CCLuaAllocator allocator;
+    allocator.setLimit(kAllocatorBurst);
+    void* large = CCLuaAllocator::allocate(&allocator, nullptr, 0, 9000);
+    void* other = CCLuaAllocator::allocate(&allocator, nullptr, 0, 9000);
+    ASSERT_TRUE(large && other);
+    fill(large, 9000, 3);
+    fill(other, 9000, 4);
+    std::vector<void*> blocks = allocatorBurst(allocator, 64, 2 * kAllocatorBurst);
+    ASSERT_EQ(CCLuaAllocator::allocate(&allocator, nullptr, 0, 200), nullptr) << "at the limit";
+
+    void* small = CCLuaAllocator::allocate(&allocator, large, 9000, 200);
+    ASSERT_NE(small, nullptr);
+    EXPECT_TRUE(holds(small, 200, 3));
+    allocator.setLimit(allocator.usage().total() - 1);
+    void* shrunk = CCLuaAllocator::allocate(&allocator, other, 9000, 6000);
+    ASSERT_NE(shrunk, nullptr);
+    EXPECT_TRUE(holds(shrunk, 6000, 4));
+
+    CCLuaAllocator::allocate(&allocator, small, 200, 0);
+    CCLuaAllocator::allocate(&allocator, shrunk, 6000, 0);
+    allocatorDrop(allocator, blocks, 64);
+}
+
 // An allocator whose mappings fail after the first few, as under an
 // address-space limit.
 class LuaAllocatorWithoutMappings : public CCLuaAllocator {
