@@ -155,24 +155,7 @@ void CCLuaHelper::SetSearchPath(lua_State* l, const char* dir)
 
 int CCLuaHelper::CallProtected(lua_State* l, int numArgs, int numResults)
 {
-    const int function = lua_gettop(l) - numArgs;
-    int traceback = 0;
-    if (CCLuaStack::pushMessageHandler(l)) {
-        lua_insert(l, function);
-        traceback = function;
-    }
-    const int error = lua_pcall(l, numArgs, numResults, traceback);
-    if (traceback) {
-        lua_remove(l, traceback);
-    }
-    if (error != 0) {
-        if (traceback && error != LUA_ERRMEM) {
-            lua_pop(l, 1); // the handler has seen it
-        } else {
-            CCLuaStack::reportError(l, error);
-        }
-    }
-    return error;
+    return CCLuaStack::callProtected(l, numArgs, numResults);
 }
 
 int CCLuaHelper::CallBoundFunction(lua_State* l)

@@ -16,8 +16,9 @@ static const char* kTracebackName = "__G__TRACKBACK__";
 
 namespace {
 
-// the reporter's key in the registry
+// the keys of the reporter and the collector in the registry
 char s_reporterKey;
+char s_collectorKey;
 
 // Scripts' print goes nowhere, unless verbose logging is on: then its line
 // (the arguments through tostring, joined by tabs) is a log line.
@@ -124,6 +125,9 @@ bool CCLuaStack::init()
     lua_pushstring(m_state, kTracebackName);
     lua_pushcclosure(m_state, reportInScript, 1);
     lua_rawset(m_state, LUA_REGISTRYINDEX);
+    lua_pushlightuserdata(m_state, &s_collectorKey);
+    lua_pushcfunction(m_state, collectInScript);
+    lua_rawset(m_state, LUA_REGISTRYINDEX);
 
     luaL_openlibs(m_state);
     tolua_Stage2d_open(m_state);
@@ -216,39 +220,16 @@ int CCLuaStack::executeScriptFile(const char* filename)
     }
     std::string fullPath = CCFileUtils::sharedFileUtils()->fullPathForFilename(filename);
 
-    int base = lua_gettop(m_state);
-    int traceback = 0;
-    if (pushMessageHandler(m_state)) {
-        traceback = base + 1;
-    }
-
-    ++m_callFromLua;
     int error = luaL_loadfile(m_state, fullPath.c_str());
-    // the handler sees what the chunk raises, but not a lack of memory
-    bool seen = false;
-    if (error == 0) {
-        error = lua_pcall(m_state, 0, LUA_MULTRET, traceback);
-        seen = traceback && error != LUA_ERRMEM;
-    }
-    --m_callFromLua;
-
     if (error != 0) {
-        if (traceback) {
-            lua_remove(m_state, traceback);
-        }
-        if (seen) {
-            lua_pop(m_state, 1);
-        } else {
-            // a file that does not load, or a handler the file itself
-            // defined before failing
-            report(error);
-        }
+        // a file that does not load reaches the handler like any error
+        report(error);
         return 1;
     }
-    if (traceback) {
-        lua_remove(m_state, traceback);
-    }
-    return 0;
+    ++m_callFromLua;
+    error = callProtected(m_state, 0, LUA_MULTRET);
+    --m_callFromLua;
+    return error != 0 ? 1 : 0;
 }
 
 int CCLuaStack::executeGlobalFunction(const char* functionName)
@@ -374,25 +355,10 @@ int CCLuaStack::executeFunction(int numArgs)
         return 0;
     }
 
-    int traceback = 0;
-    if (pushMessageHandler(m_state)) {
-        lua_insert(m_state, functionIndex - 1);
-        traceback = functionIndex - 1;
-    }
-
     ++m_callFromLua;
-    int error = lua_pcall(m_state, numArgs, 1, traceback);
+    const int error = callProtected(m_state, numArgs, 1);
     --m_callFromLua;
-
     if (error != 0) {
-        if (traceback) {
-            lua_remove(m_state, -2);
-        }
-        if (traceback && error != LUA_ERRMEM) {
-            lua_pop(m_state, 1); // the handler has seen the error
-        } else {
-            report(error);
-        }
         return 0;
     }
 
@@ -402,7 +368,7 @@ int CCLuaStack::executeFunction(int numArgs)
     } else if (lua_isboolean(m_state, -1)) {
         ret = lua_toboolean(m_state, -1);
     }
-    lua_pop(m_state, traceback ? 2 : 1);
+    lua_pop(m_state, 1);
     return ret;
 }
 
@@ -460,8 +426,18 @@ void CCLuaStack::reportError(lua_State* L, int status)
 {
     if (status == LUA_ERRMEM) {
         // Lua does not collect when an allocation fails: the failed call's
-        // garbage would make every later allocation fail as well
-        if (lua_cpcall(L, collectInScript, nullptr) != 0) {
+        // garbage would make every later allocation fail as well. The
+        // collector is made beforehand: making it now could fail too.
+        lua_pushlightuserdata(L, &s_collectorKey);
+        lua_rawget(L, LUA_REGISTRYINDEX);
+        int collected;
+        if (lua_isfunction(L, -1)) {
+            collected = lua_pcall(L, 0, 0, 0);
+        } else {
+            lua_pop(L, 1); // a state this stack did not make
+            collected = lua_cpcall(L, collectInScript, nullptr);
+        }
+        if (collected != 0) {
             lua_pop(L, 1);
         }
     }
@@ -482,6 +458,30 @@ void CCLuaStack::reportError(lua_State* L, int status)
         lua_pop(L, 1);
     }
     lua_pop(L, 1);
+}
+
+int CCLuaStack::callProtected(lua_State* L, int numArgs, int numResults)
+{
+    const int function = lua_gettop(L) - numArgs;
+    int traceback = 0;
+    if (pushMessageHandler(L)) {
+        lua_insert(L, function);
+        traceback = function;
+    }
+    const int error = lua_pcall(L, numArgs, numResults, traceback);
+    if (traceback) {
+        lua_remove(L, traceback);
+    }
+    if (error != 0) {
+        // the handler sees what the call raises, but not a lack of memory;
+        // without one, a handler the call itself defined reports it
+        if (traceback && error != LUA_ERRMEM) {
+            lua_pop(L, 1);
+        } else {
+            reportError(L, error);
+        }
+    }
+    return error;
 }
 
 void CCLuaStack::report(int status)

@@ -101,6 +101,10 @@ public:
     // out of memory the state is first collected in full. Runs protected,
     // so reporting with no memory left cannot end the process.
     static void reportError(lua_State* L, int status);
+    // lua_pcall of the function below its numArgs arguments with that
+    // handler; an error the handler has not seen (there is none, or memory
+    // ran out) goes to reportError. On error nothing is left on the stack.
+    static int callProtected(lua_State* L, int numArgs, int numResults);
 
 protected:
     CCLuaStack();
