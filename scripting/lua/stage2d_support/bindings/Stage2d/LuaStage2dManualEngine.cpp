@@ -124,10 +124,14 @@ int outOfRange(lua_State* L, const char* function)
 
 // The point at `element` (a CCPoint by its check) given as argument
 // `index` of `function`: one whose owner died raises the dead-object error.
+// The message is made only then: this runs for every point of a drawing.
 const CCPoint& pointAt(lua_State* L, int element, int index, const char* function)
 {
-    std::string dead = "dead object for argument #" + std::to_string(index) + " in function '" + function + "'";
-    return *static_cast<const CCPoint*>(stage2d_lua_tovalue(L, dead.c_str(), element, nullptr));
+    const void* point = tolua_tousertype(L, element, nullptr);
+    if (!point) {
+        luaL_error(L, "dead object for argument #%d in function '%s'", index, function);
+    }
+    return *static_cast<const CCPoint*>(point);
 }
 
 // The points at `index`: nil (none), one CCPoint, or a table of CCPoints
