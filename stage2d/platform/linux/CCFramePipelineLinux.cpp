@@ -76,7 +76,20 @@ struct CCGLContextLinux::FramePipeline {
 
     void run();
     bool readFrame(int buffer, GLsync frameFence, GLuint readFramebuffer);
+    void closeConnection(bool connectionLost);
 };
+
+// The image and the connection, by the thread that used them (or, when it
+// never ran, by the one stopping the pipeline).
+void CCGLContextLinux::FramePipeline::closeConnection(bool connectionLost)
+{
+    deleteSharedImage(shm, connectionLost);
+    shm = nullptr;
+    if (connection) {
+        closeXConnection(connection, connectionLost);
+    }
+    connection = nullptr;
+}
 
 void CCGLContextLinux::FramePipeline::run()
 {
@@ -134,10 +147,7 @@ void CCGLContextLinux::FramePipeline::run()
         glDeleteFramebuffers(1, &readFramebuffer);
     }
     eglMakeCurrent(eglDisplay, EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT);
-    deleteSharedImage(shm, *lost);
-    shm = nullptr;
-    closeXConnection(connection, *lost);
-    connection = nullptr;
+    closeConnection(*lost);
 }
 
 // The handed-over frame into the image, once the driver has finished it;
@@ -153,10 +163,14 @@ bool CCGLContextLinux::FramePipeline::readFrame(int buffer, GLsync frameFence, G
             ++waitsWhenStopping;
         }
     }
-    if (waited == kWaitFailed || waited == kTimeoutExpired || lost->load()) {
+    if (waited == kWaitFailed || waited == kTimeoutExpired || *lost) {
         return false;
     }
     shm->waitForPut();
+    // (the wait may be what meets a lost server)
+    if (*lost) {
+        return false;
+    }
     // Another context's changes to a shared texture are only certain to be
     // seen by this one once it is attached again.
     glBindFramebuffer(GL_FRAMEBUFFER, readFramebuffer);
@@ -276,10 +290,7 @@ void CCGLContextLinux::stopPipeline()
         eglDestroySurface(p->eglDisplay, p->surface);
     }
     // what a thread that never ran left (it closes its own)
-    deleteSharedImage(p->shm, m_bDisplayLost);
-    if (p->connection) {
-        closeXConnection(p->connection, m_bDisplayLost);
-    }
+    p->closeConnection(m_bDisplayLost);
     // The buffers go with the context when it is not current; drawing goes
     // to the surface again.
     if (isCurrent() && p->framebuffers[0]) {

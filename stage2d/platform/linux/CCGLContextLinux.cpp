@@ -178,14 +178,19 @@ void CCGLContextLinux::releaseCurrent()
 
 bool CCGLContextLinux::swapBuffers()
 {
-    XSigpipeGuard noSigpipe;
     if (m_bDisplayLost) {
         return refuseLostDisplay();
     }
+    // The pipeline's thread writes to the X server, under a guard of its
+    // own; this thread only does when it presents itself.
+    if (m_pPipeline) {
+        return handOverFrame();
+    }
+    if (!m_xDisplay) {
+        return eglSwapBuffers(m_display, m_surface) ? true : fail("eglSwapBuffers");
+    }
+    XSigpipeGuard noSigpipe;
     if (m_bSharedMemory) {
-        if (m_pPipeline) {
-            return handOverFrame();
-        }
         if (!m_pShm) {
             sm_strLastError = "no shared-memory image to present";
             return false;
@@ -195,7 +200,7 @@ bool CCGLContextLinux::swapBuffers()
     // Mesa's window surface sends the frame in pieces as long as the
     // connection's largest request, which is 0 once the connection is known
     // to be broken: it would loop for ever. The socket tells first.
-    if (m_xDisplay && xConnectionHungUp(static_cast<Display*>(m_xDisplay))) {
+    if (xConnectionHungUp(static_cast<Display*>(m_xDisplay))) {
         m_bDisplayLost = true;
         return refuseLostDisplay();
     }
