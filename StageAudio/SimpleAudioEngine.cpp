@@ -15,8 +15,8 @@ std::string resolve(const char* path)
     return stage2d::CCFileUtils::sharedFileUtils()->fullPathForFilename(path ? path : "");
 }
 
-// After a load of the sound the game names failed: it is logged when it is
-// not there.
+// A sound the game names that is not there is logged (once per name); the
+// effect player asks only after a load failed, the others before loading.
 void noteMissing(const char* path, const std::string& full)
 {
     stage2d::CCFileUtils::sharedFileUtils()->notifyMissingFile("sound", path, full);
