@@ -363,7 +363,8 @@ void MGWebFileDownloaderImpl::SetLocalRoot(const std::string& root)
 
 bool MGWebFileDownloaderImpl::IsSafeLocalName(const std::string& name)
 {
-    if (!stage2d::ccIsRelativeNameInside(name) || name.back() == '/') {
+    // a name of the engine's temporaries would be swept as a leftover
+    if (!stage2d::ccIsRelativeNameInside(name) || name.back() == '/' || stage2d::ccHasTemporaryPart(name)) {
         return false;
     }
     // a last component "." names a folder

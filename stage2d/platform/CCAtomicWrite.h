@@ -27,6 +27,9 @@ NS_CC_BEGIN
 // Whether a file name (one component, no folder) has the form of the
 // engine's temporaries.
 bool ccIsTemporaryName(const char* name);
+// Whether a part of the path has that form: a file there would be taken for
+// a leftover (or go with one) by a later sweep, so none is written there.
+bool ccHasTemporaryPart(const std::string& path);
 
 // The contents are written by `write` through the stdio stream of the
 // temporary file; it returns false to give up.

@@ -380,6 +380,9 @@ TEST_F(DownloaderTest, UnsafeNamesAreRefused)
         { "ok2.txt", "/tmp/x.txt" },
         { "ok3.txt", "sub/../../x.txt" },
         { "ok4.txt", std::string("x\0.txt", 6) },
+        // the engine's temporaries' names, which a later write would sweep
+        { "ok6.txt", ".stage2d~0123456789abcdef.tmp" },
+        { "ok7.txt", "sub/.stage2d~0123456789abcdef.tmp/x.txt" },
     };
     ProbeDownloader* downloader = makeDownloader("/files/");
     for (const Case& c : cases) {

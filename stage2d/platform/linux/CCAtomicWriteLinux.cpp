@@ -71,6 +71,22 @@ bool ccIsTemporaryName(const char* name)
     return true;
 }
 
+bool ccHasTemporaryPart(const std::string& path)
+{
+    size_t start = 0;
+    while (start < path.size()) {
+        size_t slash = path.find('/', start);
+        if (slash == std::string::npos) {
+            slash = path.size();
+        }
+        if (ccIsTemporaryName(path.substr(start, slash - start).c_str())) {
+            return true;
+        }
+        start = slash + 1;
+    }
+    return false;
+}
+
 // Random, so that another process's names are not guessed; O_EXCL settles
 // any collision. Download workers make these too, hence the atomic counter.
 static std::string newTemporaryName()
@@ -217,7 +233,7 @@ CCAtomicFile::~CCAtomicFile()
 bool CCAtomicFile::open(const std::string& path)
 {
     discard();
-    if (path.empty()) {
+    if (path.empty() || ccHasTemporaryPart(path)) {
         return false;
     }
     sweepLeftoversOnce(folderOf(path));
@@ -386,7 +402,7 @@ bool CCAtomicBatch::makeFolder()
 bool CCAtomicBatch::add(const std::string& target)
 {
     drop();
-    if (target.empty() || !makeFolder()) {
+    if (target.empty() || ccHasTemporaryPart(target) || !makeFolder()) {
         return false;
     }
     const std::string name = batchFileName(m_targets.size());

@@ -227,6 +227,18 @@ TEST(AtomicWrite, TheSweepRemovesOnlyTheEnginesAbandonedTemporaries)
     EXPECT_TRUE(atomicWriteInChild([&] { return ccWriteFileAtomically(tmp.path() + "other.txt", "x", 1); }));
     EXPECT_FALSE(TempDir::exists(running.temp));
     EXPECT_EQ(TempDir::read(tmp.path() + "notes.tmp9999999.1"), "mine");
+
+    // Nothing is written under a temporary's name, or inside a folder of
+    // one: a later sweep would remove it as a leftover.
+    const std::vector<std::string> refused = { kAtomicLeftoverName, std::string(kAtomicLeftoverName) + "/x",
+                                               "sub/" + std::string(kAtomicLeftoverName) + "/deeper/x" };
+    for (const std::string& name : refused) {
+        EXPECT_FALSE(ccWriteFileAtomically(tmp.path() + name, "x", 1)) << name;
+        EXPECT_FALSE(file.open(tmp.path() + name)) << name;
+        CCAtomicBatch batch(tmp.path());
+        EXPECT_FALSE(batch.add(tmp.path() + name)) << name;
+    }
+    EXPECT_FALSE(TempDir::exists(tmp.path() + kAtomicLeftoverName));
 }
 
 // The screenshot writers replace their files the same way: interrupted before

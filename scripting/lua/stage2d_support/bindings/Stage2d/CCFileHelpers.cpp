@@ -267,24 +267,6 @@ bool isSafeEntryName(const char* name, uLong nameLength)
     return text.size() == nameLength && ccIsRelativeNameInside(text);
 }
 
-// Whether a part of the name has the form of the engine's temporary files,
-// which a later write into its folder would take for a leftover.
-bool takesTemporaryName(const std::string& name)
-{
-    size_t start = 0;
-    while (start < name.size()) {
-        size_t slash = name.find('/', start);
-        if (slash == std::string::npos) {
-            slash = name.size();
-        }
-        if (ccIsTemporaryName(name.substr(start, slash - start).c_str())) {
-            return true;
-        }
-        start = slash + 1;
-    }
-    return false;
-}
-
 // Adds the folders an entry needs (a folder entry's own included) to the
 // set, the deepest first; at one already there it stops, its parents being
 // there too. False once the set holds more than the archive's limit.
@@ -366,7 +348,7 @@ bool checkEntries(unzFile archive, const std::string& path, uint64_t archiveSize
         if (!isSafeEntryName(name, info.size_filename)) {
             return refuse(path, name, "would leave the target folder");
         }
-        if (takesTemporaryName(name)) {
+        if (ccHasTemporaryPart(name)) {
             return refuse(path, name, "takes the name of the engine's temporary files");
         }
         nameBytes += info.size_filename;
