@@ -22,8 +22,9 @@ PACKAGES=(
   # images and text
   libpng-dev libjpeg-dev libtiff-dev libwebp-dev libfreetype-dev libfontconfig-dev
   fonts-dejavu-core fonts-wqy-microhei
-  # GL, window; the virtual X server the window tests run on
-  libegl-dev libgles-dev libgl1-mesa-dri libx11-dev libxext-dev libxss-dev xvfb
+  # GL, window; the virtual X server the window tests run on, and XTest,
+  # with which they press its pointer
+  libegl-dev libgles-dev libgl1-mesa-dri libx11-dev libxext-dev libxss-dev xvfb libxtst-dev
   # audio
   libopenal-dev libsndfile1-dev
   # tests and benchmarks (openssl makes the HTTPS tests' certificate)

@@ -99,6 +99,13 @@ public:
     static void setWindowRequested(bool bWindow);
     static bool isWindowRequested();
     static void setWindowTitle(const char* pszTitle);
+    // The frame to make a view of `frame` with, so that its window fits the
+    // screen windows open on: `frame` where its pixels fit the screen's
+    // usable area (the window manager's work area, else the whole screen),
+    // else the largest frame of its shape, in whole pixels, that does, with
+    // one log line saying so. `frame` while no window is asked for or no
+    // display opens.
+    static CCRect frameFittingScreen(const CCRect& frame);
     // Where the window's hide, show and focus changes go; null: nowhere.
     // Not owned.
     static void setWindowDelegate(EAGLWindowDelegate* pDelegate);

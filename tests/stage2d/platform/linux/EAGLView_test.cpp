@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <X11/extensions/scrnsaver.h>
@@ -8,6 +9,8 @@
 #include <chrono>
 #include <cmath>
 #include <cstdlib>
+#include <memory>
+#include <string>
 #include <thread>
 #include <utility>
 #include <vector>
@@ -24,6 +27,7 @@
 #include "support/LogCapture.h"
 #include "support/TouchRecorder.h"
 #include "support/linux/PrivateXServer.h"
+#include "support/linux/XWindowDriver.h"
 #include "stage2d/text_input_node/IMETestSupport.h"
 
 using namespace stage2d;
@@ -432,32 +436,15 @@ namespace {
 
 // The colour (0xRRGGBB) at each point of the window, read through a
 // connection of its own once every point shows the colour wanted, or after
-// two seconds: a frame reaches the window shortly after its swap.
+// two seconds.
 std::vector<unsigned long> windowColours(unsigned long window, const std::vector<std::pair<int, int>>& points,
                                          const std::vector<unsigned long>& wanted)
 {
-    std::vector<unsigned long> colours(points.size(), 0);
     Display* reader = openTestDisplay();
     if (!reader) {
-        return colours;
+        return std::vector<unsigned long>(points.size(), 0);
     }
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(2);
-    do {
-        XWindowAttributes attributes;
-        XGetWindowAttributes(reader, window, &attributes);
-        XImage* image = XGetImage(reader, window, 0, 0, static_cast<unsigned>(attributes.width),
-                                  static_cast<unsigned>(attributes.height), AllPlanes, ZPixmap);
-        if (image) {
-            for (size_t i = 0; i < points.size(); ++i) {
-                colours[i] = XGetPixel(image, points[i].first, points[i].second) & 0xffffff;
-            }
-            XDestroyImage(image);
-        }
-        if (colours == wanted) {
-            break;
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    } while (std::chrono::steady_clock::now() < deadline);
+    const std::vector<unsigned long> colours = readWindowColours(reader, window, points, wanted);
     XCloseDisplay(reader);
     return colours;
 }
@@ -620,6 +607,194 @@ TEST_F(ViewTest, WindowAskedForWithoutADisplayDrawsOffScreen)
     }
     EXPECT_FALSE(pView->hasWindow());
     EXPECT_EQ(pView->getSurfaceSize().width, 8);
+}
+
+// ------------------------------------------------------------------ screen size
+
+namespace {
+
+// A screen of a test's own (Xvfb's WxH), with the work areas a window
+// manager would set on it (x, y, width and height for each desktop; none
+// when empty) and its current desktop.
+struct ScreenCase {
+    const char* screen;
+    std::vector<long> workAreas;
+    long currentDesktop;
+    float screenScale;
+    // the window's pixels
+    int width;
+    int height;
+    // the log line's reason; null: no line
+    const char* why;
+};
+
+// What a window manager says of the desktops' free areas, set from outside.
+void setWorkAreas(Display* display, const std::vector<long>& areas, long desktop)
+{
+    Window root = DefaultRootWindow(display);
+    XChangeProperty(display, root, XInternAtom(display, "_NET_WORKAREA", False), XA_CARDINAL, 32, PropModeReplace,
+                    reinterpret_cast<const unsigned char*>(areas.data()), static_cast<int>(areas.size()));
+    XChangeProperty(display, root, XInternAtom(display, "_NET_CURRENT_DESKTOP", False), XA_CARDINAL, 32,
+                    PropModeReplace, reinterpret_cast<const unsigned char*>(&desktop), 1);
+    XSync(display, False);
+}
+
+std::string sizeText(int width, int height)
+{
+    return std::to_string(width) + " x " + std::to_string(height);
+}
+
+} // namespace
+
+// A window for the phone's 640 x 960 frame on a screen too small for it is
+// the largest of that shape, in whole pixels, that fits the screen's usable
+// area (the work area of the current desktop where a window manager sets
+// one), and one line says why; where the frame fits, the window keeps it
+// without a word. Every screen is a server of its own.
+TEST_F(ViewTest, AWindowTooLargeForItsScreenIsScaledToFit)
+{
+    const ScreenCase cases[] = {
+        { "800x600", {}, 0, 1, 400, 600, "640 x 960 is larger than the screen's 800 x 600" },
+        { "640x480", {}, 0, 1, 320, 480, "640 x 960 is larger than the screen's 640 x 480" },
+        { "1366x768", {}, 0, 1, 512, 768, "640 x 960 is larger than the screen's 1366 x 768" },
+        // narrower than the frame: the width is the tighter side
+        { "600x1200", {}, 0, 1, 600, 900, "640 x 960 is larger than the screen's 600 x 1200" },
+        // a panel along the top on the second desktop, the current one
+        { "1366x768",
+          { 0, 0, 1366, 768, 0, 40, 1366, 728 },
+          1,
+          1,
+          485,
+          728,
+          "640 x 960 is larger than its usable area of 1366 x 728 (the window manager's work area of the 1366 x 768 "
+          "screen)" },
+        // a screen tall enough, but not once the panels are off it
+        { "1280x1024",
+          { 0, 24, 1280, 900 },
+          0,
+          1,
+          600,
+          900,
+          "640 x 960 is larger than its usable area of 1280 x 900 (the window manager's work area of the 1280 x 1024 "
+          "screen)" },
+        // a double-scale screen: the frame's points are two pixels each
+        { "800x600", {}, 0, 2, 400, 600, "1280 x 1920 is larger than the screen's 800 x 600" },
+        { "1280x1024", {}, 0, 1, 640, 960, nullptr },
+        { "2000x1200", {}, 0, 1, 640, 960, nullptr },
+        { "2000x1200", { 0, 30, 2000, 1170 }, 0, 1, 640, 960, nullptr },
+    };
+    std::vector<std::unique_ptr<PrivateXServer>> servers;
+    for (const ScreenCase& c : cases) {
+        servers.emplace_back(new PrivateXServer({ "-screen", "0", std::string(c.screen) + "x24" }));
+    }
+    for (size_t i = 0; i < servers.size(); ++i) {
+        const ScreenCase& c = cases[i];
+        const std::string name = std::string(c.screen) + (c.workAreas.empty() ? "" : " with a work area") +
+                                 ", scale " + std::to_string(c.screenScale);
+        ASSERT_TRUE(servers[i]->available()) << name;
+        ScopedDisplay display(servers[i]->display());
+        Display* other = openTestDisplay();
+        ASSERT_NE(other, nullptr) << name;
+        if (!c.workAreas.empty()) {
+            setWorkAreas(other, c.workAreas, c.currentDesktop);
+        }
+        CCDeviceLinux::setScreenScale(c.screenScale);
+        EAGLView::setWindowRequested(true);
+        LogCapture log;
+        const CCRect frame = EAGLView::frameFittingScreen(CCRect(0, 0, 640, 960));
+        EXPECT_FLOAT_EQ(frame.size.width, c.width / c.screenScale) << name;
+        EXPECT_FLOAT_EQ(frame.size.height, c.height / c.screenScale) << name;
+        EAGLView* pView =
+            EAGLView::viewWithFrame(frame, kEAGLColorFormatRGBA8, GL_DEPTH24_STENCIL8_OES, false, nullptr, false, 0);
+        ASSERT_TRUE(pView->hasWindow()) << name << ": " << CCGLContextLinux::lastError();
+        // as the server has it
+        XWindowAttributes attributes;
+        ASSERT_TRUE(XGetWindowAttributes(other, pView->getContext()->xWindow(), &attributes)) << name;
+        EXPECT_EQ(sizeText(attributes.width, attributes.height), sizeText(c.width, c.height)) << name;
+        EXPECT_EQ(sizeText(pView->getWidth(), pView->getHeight()), sizeText(c.width, c.height)) << name;
+        if (c.why) {
+            EXPECT_EQ(log.count("scaled"), 1) << name << "\n" << log.joined();
+            EXPECT_EQ(log.count("the window is scaled down to " + sizeText(c.width, c.height) +
+                                " to fit the screen: " + c.why),
+                      1)
+                << name << "\n"
+                << log.joined();
+        } else {
+            EXPECT_EQ(log.count("scaled"), 0) << name << "\n" << log.joined();
+        }
+        pView->removeFromSuperview();
+        CCPoolManager::sharedPoolManager()->pop();
+        CCDeviceLinux::setScreenScale(1.0f);
+        XCloseDisplay(other);
+    }
+
+    // off-screen, the frame is the frame, whatever the display's screen
+    ScopedDisplay display(servers[0]->display());
+    EAGLView::setWindowRequested(false);
+    LogCapture log;
+    EXPECT_TRUE(EAGLView::frameFittingScreen(CCRect(0, 0, 640, 960)).equals(CCRect(0, 0, 640, 960)));
+    EXPECT_TRUE(log.all().empty()) << log.joined();
+}
+
+// In a window scaled to fit, the design resolution shows the whole 640 x
+// 960 design area, and a press of the X server's pointer reaches the engine
+// at the design point under it: the spot of the sample's Quit button, near
+// the bottom, where a 640 x 960 window on this screen could not be pressed.
+TEST_F(ViewTest, AFittedWindowShowsTheWholeDesignAndTakesTouchesInDesignUnits)
+{
+    PrivateXServer server({ "-screen", "0", "800x600x24" });
+    ASSERT_TRUE(server.available());
+    ScopedDisplay display(server.display());
+    EAGLView::setWindowRequested(true);
+    EAGLView* pView = EAGLView::viewWithFrame(EAGLView::frameFittingScreen(CCRect(0, 0, 640, 960)),
+                                              kEAGLColorFormatRGBA8, GL_DEPTH24_STENCIL8_OES, false, nullptr, false, 0);
+    ASSERT_TRUE(pView->hasWindow()) << CCGLContextLinux::lastError();
+    ASSERT_EQ(pView->getWidth(), 400);
+    ASSERT_EQ(pView->getHeight(), 600);
+    keepWindowContents(pView);
+    CCEGLView* pGLView = CCEGLView::sharedOpenGLView();
+    pGLView->setFrameSize(static_cast<float>(pView->getWidth()), static_cast<float>(pView->getHeight()));
+    pGLView->setDesignResolutionSize(640, 960, kResolutionShowAll);
+
+    // the design area in blue, with its top 120 units green and its bottom
+    // 120 units red (in design units, from the bottom left)
+    clearTo(0, 0, 1);
+    glEnable(GL_SCISSOR_TEST);
+    pGLView->setScissorInPoints(0, 840, 640, 120);
+    clearTo(0, 1, 0);
+    pGLView->setScissorInPoints(0, 0, 640, 120);
+    clearTo(1, 0, 0);
+    glDisable(GL_SCISSOR_TEST);
+    pView->swapBuffers();
+    // 120 design units are 75 of the window's rows
+    const std::vector<std::pair<int, int>> points = { { 200, 3 },   { 200, 70 },  { 200, 80 }, { 3, 300 },
+                                                      { 396, 300 }, { 200, 519 }, { 200, 530 }, { 200, 596 } };
+    const std::vector<unsigned long> wanted = { 0x00ff00u, 0x00ff00u, 0x0000ffu, 0x0000ffu,
+                                                0x0000ffu, 0x0000ffu, 0xff0000u, 0xff0000u };
+    EXPECT_EQ(windowColours(pView->getContext()->xWindow(), points, wanted), wanted);
+
+    Display* pointer = openTestDisplay();
+    ASSERT_NE(pointer, nullptr);
+    const Window window = pView->getContext()->xWindow();
+    XWindowAttributes attributes;
+    ASSERT_TRUE(pumpUntil(pView, [&] {
+        return XGetWindowAttributes(pointer, window, &attributes) && attributes.map_state == IsViewable;
+    }));
+    ASSERT_TRUE(clickInWindow(pointer, window, 275, 562)) << "the X server has no XTest";
+    ASSERT_TRUE(pumpUntil(pView, [&] { return recorder.calls.size() >= 2; }));
+    EXPECT_EQ(recorder.calls[0].phase, TouchRecorder::kBegan);
+    EXPECT_EQ(recorder.calls[1].phase, TouchRecorder::kEnded);
+    for (const TouchRecorder::Call& call : recorder.calls) {
+        ASSERT_EQ(call.touches.size(), 1u);
+        // 275 / 0.625 and 562 / 0.625: 60.8 units above the design's
+        // bottom, where the sample's menu is
+        EXPECT_NEAR(call.touches[0].point.x, 440.0f, 0.01f);
+        EXPECT_NEAR(call.touches[0].point.y, 899.2f, 0.01f);
+    }
+    XCloseDisplay(pointer);
+    // (before its server goes)
+    pView->removeFromSuperview();
+    CCPoolManager::sharedPoolManager()->pop();
 }
 
 // ------------------------------------------------------------------ hooks
