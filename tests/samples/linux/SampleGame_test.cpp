@@ -10,7 +10,10 @@
 #include <cstdlib>
 #include <fstream>
 #include <string>
+#include <thread>
 #include <vector>
+
+#include <X11/Xlib.h>
 
 #include <boost/asio/connect.hpp>
 #include <boost/asio/io_context.hpp>
@@ -25,6 +28,8 @@
 #include "support/PngFile.h"
 #include "support/TempDir.h"
 #include "support/linux/ChildProcess.h"
+#include "support/linux/PrivateXServer.h"
+#include "support/linux/XWindowDriver.h"
 
 namespace {
 
@@ -83,17 +88,33 @@ const Sample kOnlineLastFrame[] = {
     { 600, 940, { 59, 98, 158 }, "sky, bottom right" },
 };
 
+// In a window scaled to fit a small screen: points clear of the sprites, as
+// on the system clock, with the lamp offline.
+const Sample kScaledLastFrame[] = {
+    { 620, 20, { 21, 30, 72 }, "sky, top right" },
+    { 320, 190, { 28, 42, 88 }, "sky between the row and the panel" },
+    { 600, 300, { 14, 20, 48 }, "panel" },
+    { 60, 245, { 128, 128, 128 }, "the lamp: offline" },
+    { 320, 900, { 57, 95, 154 }, "sky between the menu items" },
+    { 40, 940, { 59, 98, 158 }, "sky, bottom left" },
+    { 600, 940, { 59, 98, 158 }, "sky, bottom right" },
+};
+
+// The samples' points are the design's; a picture `scale` times its size
+// has them that much nearer its top left.
 template <size_t N>
-void expectPixels(const std::string& shot, const Sample (&samples)[N])
+void expectPixels(const std::string& shot, const Sample (&samples)[N], double scale = 1.0)
 {
     std::vector<unsigned char> pixels;
     unsigned int width = 0;
     unsigned int height = 0;
     ASSERT_TRUE(readPngFile(shot, &width, &height, &pixels)) << shot;
-    ASSERT_EQ(width, 640u);
-    ASSERT_EQ(height, 960u);
+    ASSERT_EQ(width, static_cast<unsigned>(640 * scale));
+    ASSERT_EQ(height, static_cast<unsigned>(960 * scale));
     for (const Sample& s : samples) {
-        const unsigned char* p = pixels.data() + (static_cast<size_t>(s.y) * width + s.x) * 4;
+        const size_t x = static_cast<size_t>(s.x * scale);
+        const size_t y = static_cast<size_t>(s.y * scale);
+        const unsigned char* p = pixels.data() + (y * width + x) * 4;
         for (int c = 0; c < 3; ++c) {
             EXPECT_NEAR(p[c], s.rgb[c], kTolerance) << s.what << " at " << s.x << "," << s.y << ", channel " << c;
         }
@@ -222,6 +243,48 @@ TEST(SampleGame, OfflineItDrawsTheSameLastFrameOnEveryMachine)
                        "sample: goodbye\n")
         << run.err;
     expectPixels(shot, kOfflineLastFrame);
+}
+
+// On a screen too small for the 640 x 960 window (800 x 600, a server of
+// its own), the window is scaled down to fit and shows the whole game: its
+// Quit button, near the bottom, is within reach of the mouse and ends the
+// game in order.
+TEST(SampleGame, OnASmallScreenItsQuitButtonIsWithinReach)
+{
+    PrivateXServer screen({ "-screen", "0", "800x600x24" });
+    ASSERT_TRUE(screen.available());
+    TempDir tmp;
+    const std::string shot = tmp.path() + "last.png";
+    std::vector<std::string> env = clientEnvironment(tmp, "");
+    env.push_back("DISPLAY=" + screen.display());
+    // (Mesa's X11 driver leaves an allocation the leak check cannot name)
+    env.push_back("ASAN_OPTIONS=detect_leaks=0");
+    ChildProcess client(STAGE2D_CLIENT_PROGRAM, { "--window", "--verbose", "--screenshot", shot, STAGE2D_SAMPLE_GAME },
+                        tmp.path(), env);
+    // the scene takes touches from its first frame on
+    for (int i = 0; i < 3000 && client.err().find("first frame presented") == std::string::npos; ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    ASSERT_NE(client.err().find("first frame presented"), std::string::npos) << client.err();
+    Display* display = XOpenDisplay(screen.display().c_str());
+    ASSERT_NE(display, nullptr);
+    const Window window = waitForShownWindow(display);
+    ASSERT_NE(window, 0u);
+    XWindowAttributes attributes;
+    ASSERT_TRUE(XGetWindowAttributes(display, window, &attributes));
+    ASSERT_EQ(attributes.width, 400);
+    ASSERT_EQ(attributes.height, 600);
+    // Quit sits at (440, 60) of the design, from the bottom left
+    ASSERT_TRUE(clickInWindow(display, window, 275, 562)) << "the X server has no XTest";
+    XCloseDisplay(display);
+
+    ChildRun run = client.wait();
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_TRUE(logContains(run.out, "sample: started\nsample: quit\nsample: goodbye\n")) << run.out << run.err;
+    EXPECT_TRUE(logContains(run.err, "the window is scaled down to 400 x 600 to fit the screen: 640 x 960 is larger "
+                                     "than the screen's 800 x 600"))
+        << run.err;
+    expectPixels(shot, kScaledLastFrame, 400.0 / 640.0);
 }
 
 // The whole way: the server starts, the game logs in, pings, hears the

@@ -56,9 +56,12 @@ bool AppController::didFinishLaunchingWithOptions(const AppLaunchOptions& option
     }
 
     // The window is the view's own surface here: an off-screen one, or an
-    // X11 window when one was asked for.
-    EAGLView* pView = EAGLView::viewWithFrame(CCRect(0, 0, kScreenWidth, kScreenHeight), kEAGLColorFormatRGBA8,
-                                              GL_DEPTH24_STENCIL8_OES, false, nullptr, false, 0);
+    // X11 window when one was asked for. A window on a screen too small for
+    // the phone's gets a smaller frame of the same shape; the design
+    // resolution scales the game into it.
+    const CCRect frame = EAGLView::frameFittingScreen(CCRect(0, 0, kScreenWidth, kScreenHeight));
+    EAGLView* pView = EAGLView::viewWithFrame(frame, kEAGLColorFormatRGBA8, GL_DEPTH24_STENCIL8_OES, false, nullptr,
+                                              false, 0);
     if (EAGLView::isWindowRequested() && !pView->hasWindow()) {
         CCLog("no window could be opened");
         pView->removeFromSuperview();

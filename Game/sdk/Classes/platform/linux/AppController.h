@@ -17,7 +17,8 @@ class SdkController;
 // arrive here as background, foreground, inactive and active.
 class AppController : public stage2d::EAGLWindowDelegate {
 public:
-    // The view's size in points (the screen of this platform).
+    // The view's size in points (the phone's screen), but for a window on
+    // a screen too small for it.
     static const float kScreenWidth;
     static const float kScreenHeight;
 

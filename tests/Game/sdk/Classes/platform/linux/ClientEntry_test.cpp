@@ -11,6 +11,8 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
@@ -24,6 +26,7 @@
 #include "support/TempDir.h"
 #include "support/linux/ChildProcess.h"
 #include "support/linux/PrivateXServer.h"
+#include "support/linux/XWindowDriver.h"
 
 
 namespace {
@@ -412,6 +415,168 @@ TEST(Client, InAWindowFramesAndScreenshotStillApply)
                             }),
               1)
         << run.err;
+}
+
+namespace {
+
+// A game of three colours in design units (640 x 960, from the bottom
+// left): a red strip of 120 along the bottom, a green one of 120 along the
+// top, blue between. It records its launch and every touch, in design
+// units, in record.txt of its writable folder.
+const char* const kStripesGame = R"(
+local function record(line)
+  local out = io.open(WRITABLE_PATH .. "record.txt", "a")
+  out:write(line, "\n")
+  out:close()
+end
+Application = {}
+function Application.applicationDidFinishLaunching()
+  local scene = CCScene:create()
+  local function strip(r, g, b, y, height)
+    local layer = CCLayerColor:create(ccc4(r, g, b, 255), 640, height)
+    layer:setPosition(ccp(0, y))
+    scene:addChild(layer)
+  end
+  strip(0, 0, 255, 0, 960)
+  strip(0, 255, 0, 840, 120)
+  strip(255, 0, 0, 0, 120)
+  local touch = CCLayer:create()
+  touch:setTouchPassThrough(false)
+  touch:registerScriptTouchHandler(function(phase, x, y)
+    record(string.format("touch %d %.1f %.1f", phase, x, y))
+    return true
+  end)
+  scene:addChild(touch)
+  CCDirector:sharedDirector():runWithScene(scene)
+  record("launch")
+end
+)";
+
+// A screen of its own for the client, and what its window should be there.
+struct ScreenRun {
+    const char* screen;
+    const char* screenSize;
+    unsigned int width;
+    unsigned int height;
+    bool scaled;
+    std::unique_ptr<PrivateXServer> server;
+    std::unique_ptr<TempDir> tmp;
+    std::unique_ptr<ClientProcess> client;
+
+    std::string record() const { return tmp->path() + "home/stage2d/record.txt"; }
+    std::string shot() const { return tmp->path() + "shot.png"; }
+};
+
+} // namespace
+
+// The client in a window on screens too small for the phone's 640 x 960 (a
+// server of its own each): the window is the largest of that shape that
+// fits, one line says so and why, the game shows its whole design area
+// scaled into it, a press of the pointer reaches the game at the design
+// point under it, and the screenshot is the window's picture, of its size.
+// On a screen large enough all stays as it was: 640 x 960, no line.
+TEST(Client, OnAScreenTooSmallTheWindowIsScaledToFit)
+{
+    ScreenRun runs[] = {
+        { "800x600", "800 x 600", 400, 600, true, {}, {}, {} },
+        { "640x480", "640 x 480", 320, 480, true, {}, {}, {} },
+        { "1366x768", "1366 x 768", 512, 768, true, {}, {}, {} },
+        { "2000x1200", "2000 x 1200", 640, 960, false, {}, {}, {} },
+    };
+    for (ScreenRun& run : runs) {
+        run.server.reset(new PrivateXServer({ "-screen", "0", std::string(run.screen) + "x24" }));
+    }
+    for (ScreenRun& run : runs) {
+        ASSERT_TRUE(run.server->available()) << run.screen;
+        run.tmp.reset(new TempDir());
+        run.tmp->write("game/Application.lua", kStripesGame);
+        // (Mesa's X11 driver leaves an allocation the leak check cannot name)
+        run.client.reset(new ClientProcess(*run.tmp,
+                                           { "--window", "--screenshot", run.shot(), run.tmp->path() + "game" },
+                                           { "DISPLAY=" + run.server->display(), "ASAN_OPTIONS=detect_leaks=0" }));
+    }
+    for (ScreenRun& run : runs) {
+        const std::string name = run.screen;
+        ASSERT_FALSE(waitForRecord(run.record(), "launch").empty()) << name << ": the game did not start\n"
+                                                                    << run.client->err();
+        Display* display = XOpenDisplay(run.server->display().c_str());
+        ASSERT_NE(display, nullptr) << name;
+        const Window window = waitForShownWindow(display);
+        ASSERT_NE(window, 0u) << name;
+        XWindowAttributes attributes;
+        ASSERT_TRUE(XGetWindowAttributes(display, window, &attributes)) << name;
+        ASSERT_EQ(static_cast<unsigned>(attributes.width), run.width) << name;
+        ASSERT_EQ(static_cast<unsigned>(attributes.height), run.height) << name;
+
+        // the whole design area: its top, middle and bottom strips, side to side
+        const int w = attributes.width;
+        const int h = attributes.height;
+        const std::vector<std::pair<int, int>> points = {
+            { w / 2, 3 }, { 3, h / 2 }, { w / 2, h / 2 }, { w - 4, h / 2 }, { w / 2, h - 4 },
+        };
+        const std::vector<unsigned long> wanted = { 0x00ff00u, 0x0000ffu, 0x0000ffu, 0x0000ffu, 0xff0000u };
+        const std::vector<unsigned long> shown =
+            readWindowColours(display, window, points, wanted, std::chrono::seconds(20));
+        EXPECT_EQ(shown, wanted) << name;
+
+        // the pointer pressed over the design point (440, 60), the spot of
+        // the sample's Quit button
+        const double scale = w / 640.0;
+        const int pressX = static_cast<int>(std::lround(440 * scale));
+        const int pressY = static_cast<int>(std::lround(900 * scale));
+        ASSERT_TRUE(clickInWindow(display, window, pressX, pressY)) << name << ": the X server has no XTest";
+        const std::string record = [&] {
+            for (int i = 0; i < 500; ++i) {
+                const std::string text = TempDir::read(run.record());
+                if (text.find("touch 0 ") != std::string::npos) {
+                    return text;
+                }
+                std::this_thread::sleep_for(std::chrono::milliseconds(20));
+            }
+            return std::string();
+        }();
+        float x = -1, y = -1;
+        const size_t began = record.find("touch 0 ");
+        ASSERT_NE(began, std::string::npos) << name << ": no touch reached the game\n" << run.client->err();
+        ASSERT_EQ(sscanf(record.c_str() + began, "touch 0 %f %f", &x, &y), 2) << record;
+        // (within a unit: the 3D projection's eye is a little farther than
+        // 1:1 at z = 0, so points off the centre come a little nearer it,
+        // as they are drawn)
+        EXPECT_NEAR(x, pressX / scale, 1.0) << name << "\n" << record;
+        EXPECT_NEAR(y, 960 - pressY / scale, 1.0) << name << "\n" << record;
+
+        // closed (its window destroyed), the game writes its last frame
+        XDestroyWindow(display, window);
+        XSync(display, False);
+        XCloseDisplay(display);
+        ClientRun ended = run.client->wait();
+        EXPECT_EQ(ended.status, 0) << name << "\n" << ended.err;
+        std::vector<unsigned char> pixels;
+        unsigned int shotWidth = 0, shotHeight = 0;
+        ASSERT_TRUE(readPngFile(run.shot(), &shotWidth, &shotHeight, &pixels)) << name << "\n" << ended.err;
+        EXPECT_EQ(shotWidth, run.width) << name;
+        EXPECT_EQ(shotHeight, run.height) << name;
+        for (size_t p = 0; p < points.size() && shotWidth == run.width && shotHeight == run.height; ++p) {
+            const unsigned char* rgb =
+                pixels.data() + (static_cast<size_t>(points[p].second) * shotWidth + points[p].first) * 4;
+            EXPECT_EQ((static_cast<unsigned long>(rgb[0]) << 16) | (rgb[1] << 8) | rgb[2], shown[p])
+                << name << ": the screenshot at " << points[p].first << "," << points[p].second;
+        }
+
+        const std::vector<std::string> err = lines(ended.err);
+        const auto said = std::count_if(err.begin(), err.end(), [](const std::string& line) {
+            return line.find("scaled") != std::string::npos;
+        });
+        if (run.scaled) {
+            EXPECT_EQ(said, 1) << name << "\n" << ended.err;
+            const std::string line = "the window is scaled down to " + std::to_string(run.width) + " x " +
+                                     std::to_string(run.height) +
+                                     " to fit the screen: 640 x 960 is larger than the screen's " + run.screenSize;
+            EXPECT_NE(ended.err.find(line), std::string::npos) << name << "\n" << ended.err;
+        } else {
+            EXPECT_EQ(said, 0) << name << "\n" << ended.err;
+        }
+    }
 }
 
 namespace {
