@@ -16,17 +16,24 @@
 
 using namespace stage2d;
 
-bool stage2d_lua_canAdopt(CCNode* parent, CCNode* child)
+namespace {
+
+// Whether `inner` is the node itself or lies under it.
+bool holds(CCNode* node, CCNode* inner)
 {
-    if (!parent || !child || child->getParent()) {
-        return false;
-    }
-    for (CCNode* node = parent; node; node = node->getParent()) {
-        if (node == child) {
-            return false;
+    for (CCNode* ancestor = inner; ancestor; ancestor = ancestor->getParent()) {
+        if (ancestor == node) {
+            return true;
         }
     }
-    return true;
+    return false;
+}
+
+} // namespace
+
+bool stage2d_lua_canAdopt(CCNode* parent, CCNode* child)
+{
+    return parent && child && !child->getParent() && !holds(child, parent);
 }
 
 bool stage2d_lua_isChildOf(CCNode* node, CCNode* parent)
@@ -192,10 +199,8 @@ const char* stage2d_lua_passRefusal(const char* call, CCNode* node)
 
 const char* stage2d_lua_moveRefusal(const char* call, CCNode* node, CCNode* parent)
 {
-    for (CCNode* ancestor = parent; ancestor; ancestor = ancestor->getParent()) {
-        if (ancestor == node) {
-            return nullptr;
-        }
+    if (holds(node, parent)) {
+        return nullptr;
     }
     const char* refusal = stage2d_lua_leaveRefusal(call, node);
     return refusal ? refusal : stage2d_lua_addRefusal(call, parent, node);
@@ -216,12 +221,7 @@ const char* stage2d_lua_switchRefusal(const char* call, CCLayerMultiplex* multip
 
 bool stage2d_lua_canBeStencil(CCNode* clipper, CCNode* stencil)
 {
-    for (CCNode* node = clipper; node; node = node->getParent()) {
-        if (node == stencil) {
-            return false;
-        }
-    }
-    return true;
+    return !holds(stencil, clipper);
 }
 
 namespace {
