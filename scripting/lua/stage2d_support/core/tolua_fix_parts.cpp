@@ -43,11 +43,11 @@ void toluafix_detail::emptyUserdata(lua_State* L, int lo)
     if (!lua_getmetatable(L, lo)) {
         return;
     }
-    lua_pushliteral(L, "tolua_ubox");
+    toluafix_push_kept_name(L, kUboxName);
     lua_rawget(L, -2);
     if (!lua_istable(L, -1)) {
         lua_pop(L, 1);
-        pushRegistryTable(L, "tolua_ubox");
+        pushRegistryTable(L, kUboxName);
     }
     if (lua_istable(L, -1)) {
         lua_pushlightuserdata(L, ptr);
