@@ -25,6 +25,7 @@
 #include "MGDataEye.h"
 #include "MGNetManager.h"
 #include "SimpleAudioEngine.h"
+#include "cocoa/CCAutoreleasePool.h"
 #include "platform/CCCommon.h"
 #include "platform/CCEGLView.h"
 #include "platform/CCFileUtils.h"
@@ -112,12 +113,9 @@ void AppDelegate::InitLuaEngine()
     CCLuaStack* pStack = pEngine->getStack();
     pStack->getAllocator()->setLimit(SCRIPT_MEMORY_LIMIT);
     lua_State* L = pStack->getLuaState();
-
-    // The registered libraries open after the built-in ones. An opener may
-    // register another: the list is read afresh.
-    OpenBuiltInLuaLibraries(L);
-    for (size_t i = 0; i < m_vecLuaLibs.size(); ++i) {
-        m_vecLuaLibs[i](L);
+    const int status = OpenLuaLibraries(L);
+    if (status != 0) {
+        CCLuaStack::reportError(L, status);
     }
 
     CCScriptEngineManager::sharedManager()->setScriptEngine(pEngine);
@@ -142,6 +140,38 @@ void AppDelegate::OpenBuiltInLuaLibraries(lua_State* L)
     for (const LuaLibrary& library : BuiltInLuaLibraries()) {
         library.open(L);
     }
+}
+
+int AppDelegate::OpenLuaLibraries(lua_State* L) const
+{
+    // Protected: under the script memory limit they may not fit. The
+    // registered libraries open after the built-in ones. An opener may
+    // register another: the list is read afresh.
+    const std::vector<LuaLibrary>& builtIn = BuiltInLuaLibraries();
+    for (size_t i = 0; i < builtIn.size() + m_vecLuaLibs.size(); ++i) {
+        LuaLibOpener open = i < builtIn.size() ? builtIn[i].open : m_vecLuaLibs[i - builtIn.size()];
+        const int status = CCLuaStack::callNative(L, 0, 0, [open](lua_State* S) { open(S); });
+        if (status != 0) {
+            return status;
+        }
+    }
+    return 0;
+}
+
+bool AppDelegate::LuaLibrariesFit(size_t limit) const
+{
+    // A state of its own, made and opened as InitLuaEngine does: the same
+    // blocks in the same order, so the real start fits exactly when this
+    // does. Its own pool lets it go at once.
+    CCPoolManager::sharedPoolManager()->push();
+    CCLuaStack* pStack = CCLuaStack::create();
+    bool fits = pStack->getLuaState() != nullptr;
+    if (fits) {
+        pStack->getAllocator()->setLimit(limit);
+        fits = pStack->getAllocator()->usage().total() <= limit && OpenLuaLibraries(pStack->getLuaState()) == 0;
+    }
+    CCPoolManager::sharedPoolManager()->pop();
+    return fits;
 }
 
 void AppDelegate::InitTimeLineManager()

@@ -56,6 +56,13 @@ public:
     // Extensions, MGLib, SystemLib, MGDataEyeLib, GameBaseLib.
     static const std::vector<LuaLibrary>& BuiltInLuaLibraries();
     static void OpenBuiltInLuaLibraries(lua_State* L);
+    // Opens the built-in libraries, then the registered ones, each
+    // protected: 0, or the status of the first that did not open (its error
+    // left on top of the stack; the rest are not tried).
+    int OpenLuaLibraries(lua_State* L) const;
+    // Whether the script libraries open within `limit` bytes of script
+    // memory, tried in a script state of its own as InitLuaEngine opens them.
+    bool LuaLibrariesFit(size_t limit) const;
     static void InitTimeLineManager();
     static void InitModelManager();
     static void InitScriptExtend();

@@ -181,9 +181,28 @@ bool loadSettings(const ClientOptions& options, std::string* error)
     }
     AppDelegate::DATAEYE_APPID = pSettings->GetString(MGSettings::kDataEyeAppId);
     AppDelegate::GAME_ANALYTICS_APPID = pSettings->GetString(MGSettings::kGameAnalyticsAppId);
-    const int scriptMemory = pSettings->GetInt(MGSettings::kScriptMemoryLimit, 0);
-    AppDelegate::SCRIPT_MEMORY_LIMIT = scriptMemory > 0 ? static_cast<size_t>(scriptMemory) << 20 : 0;
+    int scriptMemory = 0;
+    if (!pSettings->ReadInt(MGSettings::kScriptMemoryLimit, 0, &scriptMemory) || scriptMemory < 0) {
+        *error = std::string("the setting ") + MGSettings::kScriptMemoryLimit +
+                 " takes a whole number of MiB (0 for no limit), not '" +
+                 pSettings->GetString(MGSettings::kScriptMemoryLimit) + "'";
+        return false;
+    }
+    AppDelegate::SCRIPT_MEMORY_LIMIT = static_cast<size_t>(scriptMemory) << 20;
     return true;
+}
+
+// A script memory limit leaves room for the script libraries, or the game
+// could not start its scripts at all.
+bool checkScriptMemoryLimit(const AppDelegate& application, std::string* error)
+{
+    const size_t limit = AppDelegate::SCRIPT_MEMORY_LIMIT;
+    if (limit == 0 || application.LuaLibrariesFit(limit)) {
+        return true;
+    }
+    *error = std::string("the setting ") + MGSettings::kScriptMemoryLimit + " of " + std::to_string(limit >> 20) +
+             " MiB is too small: the script libraries do not fit in it";
+    return false;
 }
 
 // The screenshot's path made absolute against the current folder, so that
@@ -407,7 +426,7 @@ int ClientMain(int argc, const char* const* argv, AppDelegate** ppApplication)
         return fail("the game folder holds no start script: " + options.gameFolder + "Application.lua not found");
     }
     CCFileUtilsLinux::setResourceRootPath(options.gameFolder);
-    if (!loadSettings(options, &error)) {
+    if (!loadSettings(options, &error) || !checkScriptMemoryLimit(**ppApplication, &error)) {
         return fail(error);
     }
     if (!checkStartScript(options.gameFolder, &error)) {

@@ -441,6 +441,30 @@ TEST(Client, ScriptsOutOfMemoryAreReportedAndTheGameEndsInOrder)
     EXPECT_EQ(run.err.find("PANIC"), std::string::npos) << run.err;
 }
 
+// A script memory limit that is not a whole number of MiB, or too small for
+// the script libraries to open in, is refused before the game starts: one
+// line naming the setting, a failing exit, no panic and nothing run.
+TEST(Client, AScriptMemoryLimitTheScriptsCannotStartInIsRefused)
+{
+    TempDir tmp;
+    const struct {
+        std::string value;
+        std::string line;
+    } cases[] = {
+        { "1", "client: the setting ScriptMemoryLimit of 1 MiB is too small: the script libraries do not fit in it" },
+        { "2", "client: the setting ScriptMemoryLimit of 2 MiB is too small: the script libraries do not fit in it" },
+        { "abc", "client: the setting ScriptMemoryLimit takes a whole number of MiB (0 for no limit), not 'abc'" },
+        { "-5", "client: the setting ScriptMemoryLimit takes a whole number of MiB (0 for no limit), not '-5'" },
+        { "16MB", "client: the setting ScriptMemoryLimit takes a whole number of MiB (0 for no limit), not '16MB'" },
+    };
+    for (const auto& c : cases) {
+        ClientRun run = runClient(tmp, { "--frames", "1", "--set", "ScriptMemoryLimit=" + c.value, recordingGame() });
+        EXPECT_EQ(run.status, 1) << c.value << "\n" << run.err;
+        EXPECT_EQ(lines(run.err), std::vector<std::string>{ c.line }) << run.err;
+        EXPECT_FALSE(TempDir::exists(tmp.path() + "home/stage2d/record.txt")) << c.value;
+    }
+}
+
 TEST(Client, AnOpenedURLReachesTheStoreKitOnlyWithItsScheme)
 {
     TempDir tmp;
