@@ -407,46 +407,53 @@ bool checkEntries(unzFile archive, const std::string& path, uint64_t archiveSize
 }
 
 // Reads the current entry whole into the batch's next file, kept for the
-// batch's commit only once the whole entry has been read and checked.
-bool extractCurrent(unzFile archive, CCAtomicBatch& batch, const std::string& target, uint64_t declared)
+// batch's commit only once the whole entry has been read and checked. Null
+// when it was; otherwise why not.
+const char* extractCurrent(unzFile archive, CCAtomicBatch& batch, const std::string& name, uint64_t declared)
 {
-    if (!batch.add(target)) {
-        return false;
+    if (!batch.add(name)) {
+        return "cannot be written";
     }
     if (unzOpenCurrentFile(archive) != UNZ_OK) {
         batch.drop();
-        return false;
+        return "cannot be read";
     }
-    bool ok = true;
+    const char* why = nullptr;
     uint64_t written = 0;
     std::vector<char> piece(kPieceSize);
     for (;;) {
         int read = unzReadCurrentFile(archive, piece.data(), static_cast<unsigned>(piece.size()));
-        if (read <= 0) {
-            ok = read == 0;
+        if (read == 0) {
+            break;
+        }
+        if (read < 0) {
+            why = "is damaged";
             break;
         }
         written += static_cast<uint64_t>(read);
-        if (written > declared ||
-            fwrite(piece.data(), 1, static_cast<size_t>(read), batch.stream()) != static_cast<size_t>(read)) {
-            ok = false;
+        if (written > declared) {
+            why = "holds more than it declares";
+            break;
+        }
+        if (fwrite(piece.data(), 1, static_cast<size_t>(read), batch.stream()) != static_cast<size_t>(read)) {
+            why = "cannot be written";
             break;
         }
     }
     // closing checks the CRC of a whole entry
-    ok = unzCloseCurrentFile(archive) == UNZ_OK && ok && written == declared;
-    if (!ok) {
-        batch.drop();
-        return false;
+    const int closed = unzCloseCurrentFile(archive);
+    if (!why && written < declared) {
+        why = "holds less than it declares";
+    } else if (!why && closed == UNZ_CRCERROR) {
+        why = "fails its CRC check";
+    } else if (!why && closed != UNZ_OK) {
+        why = "cannot be read";
     }
-    return batch.finish();
-}
-
-// The folder part of an entry name ("" for a name at the top).
-std::string folderPartOf(const std::string& name)
-{
-    size_t slash = name.find_last_of('/');
-    return slash == std::string::npos ? std::string() : name.substr(0, slash);
+    if (why) {
+        batch.drop();
+        return why;
+    }
+    return batch.finish() ? nullptr : "cannot be written";
 }
 
 // minizip cannot open an archive without entries: only the 22-byte end
@@ -486,32 +493,47 @@ bool CCFileUtils_unzipFile(CCFileUtils* utils, const std::string& archivePath, c
         return false;
     }
 
-    std::string base = folder;
-    if (!base.empty() && base.back() != '/') {
-        base += '/';
-    }
-    // Folders an entry needs are made inside the target folder, which must
-    // exist; most archives list no folder entries at all.
-    const bool baseExists = base.empty() || ccIsDirectory(base);
-    auto makeFolder = [&](const std::string& relative) {
-        return relative.empty() || ccIsDirectory(base + relative) || (baseExists && ccMakeDirectories(base + relative));
-    };
-    // The files are put in place together once read: one sync for the whole
-    // archive rather than one per file, and never a part of a file under its
-    // name. Those read before a failure are put in place all the same, as
-    // they would have been one by one.
-    CCAtomicBatch files(base);
-    const bool extracted = forEachEntry(archive.get(), [&](const char* name, const unz_file_info& info) {
+    // The entries are put in place together once read: one sync for the
+    // whole archive rather than one per file, and never a part of a file
+    // under its name. Reading stops at the first entry that fails, and the
+    // batch places the ones read before it in archive order, folders at their
+    // turn, stopping at the first it cannot place, so what stands afterwards
+    // is what extracting them one by one and stopping at the first failure
+    // would leave.
+    CCAtomicBatch entries(folder);
+    std::vector<std::string> names; // of the batch's targets, in its order
+    std::string failed;
+    const char* why = nullptr;
+    const bool walked = forEachEntry(archive.get(), [&](const char* name, const unz_file_info& info) {
         if (isFolderEntry(name)) {
             std::string relative(name);
             relative.pop_back();
-            return makeFolder(relative);
+            why = entries.addFolder(relative) ? nullptr : "cannot be made";
+        } else {
+            why = extractCurrent(archive.get(), entries, name, info.uncompressed_size);
         }
-        return makeFolder(folderPartOf(name)) &&
-               extractCurrent(archive.get(), files, base + name, info.uncompressed_size);
+        if (why) {
+            failed = name;
+            return false;
+        }
+        names.push_back(name);
+        return true;
     });
-    const bool committed = files.commit();
-    return extracted && committed;
+    // A failure in placing comes first in archive order: the entries read
+    // after it would not have been reached one by one.
+    const bool committed = entries.commit();
+    if (!committed && entries.placed() < names.size()) {
+        CCLog("unzipFile: stopped in %s: entry \"%s\" cannot be put in place: %s", path.c_str(),
+              names[entries.placed()].c_str(), entries.failure().c_str());
+    } else if (!committed) {
+        CCLog("unzipFile: stopped in %s: %s", path.c_str(), entries.failure().c_str());
+    } else if (why) {
+        CCLog("unzipFile: stopped in %s: entry \"%s\" %s", path.c_str(), failed.c_str(), why);
+    } else if (!walked) {
+        CCLog("unzipFile: stopped in %s: the archive cannot be read after entry \"%s\"", path.c_str(),
+              names.empty() ? "" : names.back().c_str());
+    }
+    return walked && committed;
 }
 
 NS_CC_END

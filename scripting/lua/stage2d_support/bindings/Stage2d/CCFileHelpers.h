@@ -36,14 +36,21 @@ bool CC_DLL CCFileUtils_removeDirectory(CCFileUtils* utils, const std::string& p
 bool CC_DLL CCFileUtils_createDirectory(CCFileUtils* utils, const std::string& path);
 // The folder and its missing parents; false when it existed. Path as given.
 bool CC_DLL CCFileUtils_createDirectories(CCFileUtils* utils, const std::string& path);
-// Extracts the archive into the folder (taken as given, and existing): the
-// folders entries need are made inside it, each file is written under a
-// temporary name and put in place once whole and checked. Before anything
-// is written the whole archive is refused (false, and a log line) when an
-// entry's name would leave the folder (absolute, "..", a backslash, too long
-// to read whole), an entry is encrypted or declares sizes past the inflate
-// limits, the entries together pass the archive's extraction limit, or two
-// entries inflate the same bytes of the archive.
+// Extracts the archive into the folder (taken as given, and existing). Before
+// anything is written the whole archive is refused (false, and a log line)
+// when an entry's name would leave the folder (absolute, "..", a backslash,
+// too long to read whole), an entry is encrypted or declares sizes past the
+// inflate limits, the entries together pass the archive's extraction limit,
+// or two entries inflate the same bytes of the archive.
+// Otherwise what stands under the entries' names afterwards is what
+// extracting them one by one in archive order, stopping at the first that
+// fails, would leave: each file is read whole and checked under a temporary
+// name, and the entries before the failing one are put in place, with the
+// folders they need made inside the folder; the failing one and those after
+// it are not (false, and a log line naming the entry and why). An entry
+// fails when it cannot be read whole or fails its check, or cannot be put in
+// place: a file where its folder would be, a folder under its name, or a
+// link on its way (nothing is written through a link).
 bool CC_DLL CCFileUtils_unzipFile(CCFileUtils* utils, const std::string& archive, const std::string& folder);
 
 NS_CC_END

@@ -79,8 +79,10 @@ void UnzipTest::collect(const std::string& base, const std::string& relative, st
         if (name == "pack.zip") {
             continue;
         }
-        bool folder = boost::filesystem::is_directory(item.path());
-        out->push_back(folder ? name + "/" : name);
+        // a link is listed as itself ("@"), never followed
+        const bool link = boost::filesystem::is_symlink(boost::filesystem::symlink_status(item.path()));
+        const bool folder = !link && boost::filesystem::is_directory(item.path());
+        out->push_back(link ? name + "@" : folder ? name + "/" : name);
         if (folder) {
             collect(base, name + "/", out);
         }
@@ -280,6 +282,71 @@ TEST_F(UnzipTest, EmptyMissingAndBrokenArchives)
     dir.write("pack.zip", bytes);
     EXPECT_FALSE(unzip(target));
     EXPECT_EQ(written(), (std::vector<std::string> {"notzip.zip", "target/", "target/first.txt"}));
+}
+
+// The bytes of a stored entry's contents in an archive, flipped: its CRC
+// check fails once it has been read whole.
+std::string withDamagedEntry(std::string bytes, const std::string& name)
+{
+    size_t pos = bytes.find(name) + name.size(); // the local header's name, then the stored bytes
+    for (size_t i = pos; i < pos + 4 && i < bytes.size(); ++i) {
+        bytes[i] = static_cast<char>(bytes[i] ^ 0x5a);
+    }
+    return bytes;
+}
+
+// An archive that fails midway leaves what extracting its entries one by
+// one, in order, and stopping at the first failure would leave: the entries
+// before it in place, nothing of it (nor of its folders), nothing after it,
+// and one line naming it and why.
+TEST_F(UnzipTest, AnArchiveThatFailsMidwayLeavesWhatOneByOneExtractionWould)
+{
+    typedef std::vector<std::pair<std::string, std::string>> Entries;
+    struct Case {
+        const char* what;
+        Entries entries;
+        const char* damaged; // an entry whose stored bytes are flipped, or null
+        std::vector<std::string> left;
+        const char* logged;
+    };
+    const Case cases[] = {
+        {"a file, then a folder of its name",
+         Entries {{"first.txt", "1"}, {"a", "file a"}, {"a/b", "b"}, {"last.txt", "2"}}, nullptr,
+         {"target/", "target/a", "target/first.txt"},
+         "entry \"a/b\" cannot be put in place: \"a\" is not a folder"},
+        {"a folder, then a file of its name", Entries {{"x/", ""}, {"x/in.txt", "in"}, {"x", "file x"}, {"y", "y"}},
+         nullptr, {"target/", "target/x/", "target/x/in.txt"},
+         "entry \"x\" cannot be put in place: \"x\" is a folder"},
+        {"a bad CRC at entry 4 of 7",
+         Entries {{"e1", "one"}, {"e2", "two"}, {"d/e3", "three"}, {"sub/e4", "four"}, {"e5", "five"}, {"d/e6", "six"},
+                  {"e7", "seven"}},
+         "sub/e4", {"target/", "target/d/", "target/d/e3", "target/e1", "target/e2"},
+         "entry \"sub/e4\" fails its CRC check"},
+        {"a placing failure before a damaged entry is the one met first",
+         Entries {{"a", "file a"}, {"a/b", "b"}, {"c.bin", "damaged"}}, "c.bin", {"target/", "target/a"},
+         "entry \"a/b\" cannot be put in place: \"a\" is not a folder"},
+    };
+    for (const Case& c : cases) {
+        ASSERT_TRUE(makeZip(archive, c.entries, 0)) << c.what;
+        if (c.damaged) {
+            dir.write("pack.zip", withDamagedEntry(TempDir::read(archive), c.damaged));
+        }
+        test::LogCapture log;
+        EXPECT_FALSE(unzip(target)) << c.what;
+        EXPECT_EQ(written(), c.left) << c.what << ": nothing more, and no temporary";
+        EXPECT_EQ(log.count("unzipFile:"), 1) << c.what << ": " << log.joined();
+        EXPECT_TRUE(log.contains("unzipFile: stopped in " + archive + ": " + c.logged)) << c.what << ": "
+                                                                                        << log.joined();
+        for (const auto& entry : c.entries) {
+            const std::string placed = target + "/" + entry.first;
+            if (std::count(c.left.begin(), c.left.end(), "target/" + entry.first) == 1 &&
+                boost::filesystem::is_regular_file(placed)) {
+                EXPECT_EQ(TempDir::read(placed), entry.second) << c.what << ": whole";
+            }
+        }
+        boost::filesystem::remove_all(target);
+        dir.mkdir("target");
+    }
 }
 
 TEST_F(UnzipTest, EntriesThatWouldLeaveTheFolderRefuseTheWholeArchive)
