@@ -84,10 +84,12 @@ private:
 // system. Each is reached from the folder through folders opened without
 // following links, the missing ones made: a link on the way stops the commit
 // there rather than lead it elsewhere, and a link under a file's own name is
-// replaced as itself.
+// replaced as itself. With `within`, the folder must lead (".." and links
+// resolved) to that folder or inside it, and is opened walking down from it
+// the same way.
 class CC_DLL CCAtomicBatch {
 public:
-    explicit CCAtomicBatch(const std::string& folder);
+    explicit CCAtomicBatch(const std::string& folder, const std::string& within = std::string());
     ~CCAtomicBatch();
     CCAtomicBatch(const CCAtomicBatch&) = delete;
     CCAtomicBatch& operator=(const CCAtomicBatch&) = delete;
@@ -132,6 +134,7 @@ private:
     void release();
 
     std::string m_folder;
+    std::string m_within;
     std::string m_privateName;
     int m_folderFd;
     int m_privateFd;

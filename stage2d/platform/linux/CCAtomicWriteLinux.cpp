@@ -390,8 +390,9 @@ static std::string placeFailure(const std::string& part, int error)
     }
 }
 
-CCAtomicBatch::CCAtomicBatch(const std::string& folder)
+CCAtomicBatch::CCAtomicBatch(const std::string& folder, const std::string& within)
     : m_folder(folder.empty() ? std::string(".") : folder)
+    , m_within(within)
     , m_folderFd(-1)
     , m_privateFd(-1)
     , m_fp(nullptr)
@@ -410,7 +411,8 @@ CCAtomicBatch::~CCAtomicBatch()
 bool CCAtomicBatch::openFolder()
 {
     if (m_folderFd < 0) {
-        m_folderFd = ::open(m_folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        m_folderFd = m_within.empty() ? ::open(m_folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)
+                                      : ccOpenFolderWithin(m_folder, m_within);
     }
     return m_folderFd >= 0;
 }

@@ -135,9 +135,13 @@ static std::string realPathOf(const std::string& path)
     return realpath(path.c_str(), buffer) ? std::string(buffer) : std::string();
 }
 
-// Whether the resolved target lies strictly inside the resolved folder.
-static bool isBelow(const std::string& target, const std::string& folderReal)
+// Whether the resolved target lies strictly inside the resolved folder, or
+// (with `orItself`) is that folder.
+static bool isBelow(const std::string& target, const std::string& folderReal, bool orItself)
 {
+    if (orItself && target == folderReal) {
+        return true;
+    }
     const std::string prefix = folderReal == "/" ? folderReal : folderReal + "/";
     return target.size() > prefix.size() && target.compare(0, prefix.size(), prefix) == 0;
 }
@@ -168,7 +172,7 @@ static bool resolveInside(const std::string& path, const std::string& folder, st
         }
     }
     const std::string folderReal = realPathOf(folder);
-    if (target.empty() || folderReal.empty() || !isBelow(target, folderReal)) {
+    if (target.empty() || folderReal.empty() || !isBelow(target, folderReal, false)) {
         return false;
     }
     *resolved = target;
@@ -250,6 +254,80 @@ CCRemoveResult ccRemoveInsideFolder(const std::string& path, const std::string& 
     }
     close(fd);
     return result;
+}
+
+CCRenameResult ccRenameInsideFolder(const std::string& from, const std::string& to, const std::string& folder)
+{
+    std::string source;
+    std::string destination;
+    std::string folderReal;
+    if (!resolveInside(from, folder, &source, &folderReal)) {
+        return kCCRenameSourceRefused;
+    }
+    if (!resolveInside(to, folder, &destination, &folderReal)) {
+        return kCCRenameDestinationRefused;
+    }
+    // as a removal: each side's folder walked down to, the names renamed
+    // relative to them
+    const std::vector<std::string> sourceParts = partsBelow(folderReal, source);
+    const std::vector<std::string> destinationParts = partsBelow(folderReal, destination);
+    const int sourceFd = openParentOf(folderReal, sourceParts);
+    const int destinationFd = sourceFd < 0 ? -1 : openParentOf(folderReal, destinationParts);
+    const bool renamed = destinationFd >= 0 && renameat(sourceFd, sourceParts.back().c_str(), destinationFd,
+                                                        destinationParts.back().c_str()) == 0;
+    if (sourceFd >= 0) {
+        close(sourceFd);
+    }
+    if (destinationFd >= 0) {
+        close(destinationFd);
+    }
+    return renamed ? kCCRenamed : kCCRenameFailed;
+}
+
+// The resolved `within` and the parts of the resolved path below it, when
+// the path leads to that folder or into it.
+static bool folderWithin(const std::string& path, const std::string& within, std::string* withinReal,
+                         std::vector<std::string>* parts)
+{
+    if (path.find('\0') != std::string::npos) {
+        return false;
+    }
+    const std::string target = realPathOf(path.empty() ? std::string(".") : path);
+    *withinReal = within.empty() ? std::string() : realPathOf(within);
+    if (target.empty() || withinReal->empty() || !isBelow(target, *withinReal, true)) {
+        return false;
+    }
+    parts->clear();
+    if (target != *withinReal) {
+        *parts = partsBelow(*withinReal, target);
+    }
+    return true;
+}
+
+bool ccIsFolderWithin(const std::string& path, const std::string& folder)
+{
+    std::string folderReal;
+    std::vector<std::string> parts;
+    return folderWithin(path, folder, &folderReal, &parts) && ccIsDirectory(path.empty() ? "." : path);
+}
+
+int ccOpenFolderWithin(const std::string& path, const std::string& within)
+{
+    std::string withinReal;
+    std::vector<std::string> parts;
+    if (!folderWithin(path, within, &withinReal, &parts)) {
+        errno = EACCES;
+        return -1;
+    }
+    const int root = open(withinReal.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (root < 0) {
+        return -1;
+    }
+    const int fd = ccOpenFolderAt(root, parts, false, nullptr);
+    const int error = errno;
+    close(root);
+    errno = error;
+    return fd;
 }
 
 int ccOpenFolderAt(int folderFd, const std::vector<std::string>& parts, bool make, size_t* passed)

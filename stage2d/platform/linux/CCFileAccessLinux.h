@@ -33,6 +33,12 @@ std::vector<std::string> ccPartsOf(const std::string& relative);
 // *passed (when not null) is the number of parts passed.
 int ccOpenFolderAt(int folderFd, const std::vector<std::string>& parts, bool make, size_t* passed);
 
+// Opens the folder `path` leads to when ccIsFolderWithin(path, within): walked
+// down from `within` as ccOpenFolderAt walks, so a folder on the way swapped
+// for a link since the path was resolved makes it fail. -1 otherwise (errno
+// EACCES when the path leads elsewhere).
+int ccOpenFolderWithin(const std::string& path, const std::string& within);
+
 // Removes `name` inside the folder open as `folderFd`, with everything below
 // it when it is a folder. Only open folder descriptors are walked, opened
 // without following links (a link is removed as itself), and at most two are

@@ -415,8 +415,9 @@ TEST(AtomicBatch, FilesAppearWholeOnlyWhenTheBatchIsCommitted)
     }
 }
 
-// Nothing of a batch goes through a link on a target's way: the commit stops
-// there. A link under a file's own name is replaced as itself.
+// Nothing of a batch goes through a link: not a link on a target's way (the
+// commit stops there), not a folder given through a link out of `within`. A
+// link under a file's own name is replaced as itself.
 TEST(AtomicBatch, TargetsAreNeverPlacedThroughALink)
 {
     TempDir tmp;
@@ -443,11 +444,14 @@ TEST(AtomicBatch, TargetsAreNeverPlacedThroughALink)
     EXPECT_TRUE(S_ISREG(st.st_mode)) << "the link was replaced as itself";
 
     {
-        CCAtomicBatch batch(base);
+        CCAtomicBatch batch(base, base);
         ASSERT_TRUE(batch.addFolder("link/made"));
         EXPECT_FALSE(batch.commit());
         EXPECT_EQ(batch.failure(), "\"link\" is a link");
     }
+    EXPECT_FALSE(CCAtomicBatch(base + "/link", base).add("x.txt")) << "the folder itself leads out of `within`";
+    EXPECT_FALSE(CCAtomicBatch(tmp.path(), base).add("x.txt"));
+    EXPECT_TRUE(CCAtomicBatch(base, tmp.path()).add("x.txt"));
     EXPECT_EQ(listFolder(outside.path()), std::vector<std::string>({ "kept.txt" }));
 }
 
@@ -472,7 +476,7 @@ TEST(AtomicBatch, PlacingCannotBeRacedThroughALink)
     const int kBatches = 300;
     int placed = 0;
     for (int i = 0; i < kBatches; ++i) {
-        CCAtomicBatch batch(base);
+        CCAtomicBatch batch(base, tmp.path());
         ASSERT_TRUE(batch.add("dir/f" + std::to_string(i)));
         fputs("inside", batch.stream());
         ASSERT_TRUE(batch.finish());

@@ -62,17 +62,21 @@ int CCFileUtils_getFileSize(CCFileUtils* utils, const std::string& name)
     return size > static_cast<boost::uintmax_t>(INT_MAX) ? INT_MAX : static_cast<int>(size);
 }
 
-// Scripts may delete only inside the writable folder: the name, resolved
-// (".." and links included), must lead strictly inside it. A link is removed
-// as itself, never followed, and the removal itself follows no link (see
-// ccRemoveInsideFolder), so swapping a folder for a link meanwhile cannot
-// take it outside.
+// Scripts may delete, move and unpack only inside the writable folder (the
+// download folder lies in it): a name, resolved (".." and links included),
+// must lead strictly inside it (an archive may be unpacked into the writable
+// folder itself). A link is removed or moved as itself, never followed, and
+// the operation itself follows no link on the way (see ccRemoveInsideFolder
+// and CCAtomicBatch), so swapping a folder for a link meanwhile cannot take
+// it outside.
+static std::string writableFolder(CCFileUtils* utils)
+{
+    return (utils ? utils : CCFileUtils::sharedFileUtils())->getWritablePath();
+}
+
 static CCRemoveResult removeInsideWritable(CCFileUtils* utils, const std::string& path, const char* what, bool tree)
 {
-    if (!utils) {
-        utils = CCFileUtils::sharedFileUtils();
-    }
-    const std::string writable = utils->getWritablePath();
+    const std::string writable = writableFolder(utils);
     const CCRemoveResult result = ccRemoveInsideFolder(path, writable, tree);
     if (result == kCCRemoveRefused) {
         CCLog("%s: refused to remove \"%s\": not inside the writable folder %s", what, path.c_str(),
@@ -86,11 +90,20 @@ bool CCFileUtils_removeFile(CCFileUtils* utils, const std::string& name)
     return removeInsideWritable(utils, resolve(utils, name), "removeFile", false) == kCCRemoved;
 }
 
+// The source goes from its place as a removed file would, so both names are
+// held to the writable folder.
 bool CCFileUtils_renameFile(CCFileUtils* utils, const std::string& from, const std::string& to)
 {
-    boost::system::error_code ec;
-    fs::rename(resolve(utils, from), resolve(utils, to), ec);
-    return !ec;
+    const std::string source = resolve(utils, from);
+    const std::string destination = resolve(utils, to);
+    const std::string writable = writableFolder(utils);
+    const CCRenameResult result = ccRenameInsideFolder(source, destination, writable);
+    if (result == kCCRenameSourceRefused || result == kCCRenameDestinationRefused) {
+        CCLog("renameFile: refused to rename \"%s\" to \"%s\": \"%s\" is not inside the writable folder %s",
+              source.c_str(), destination.c_str(),
+              (result == kCCRenameSourceRefused ? source : destination).c_str(), writable.c_str());
+    }
+    return result == kCCRenamed;
 }
 
 bool CCFileUtils_removeDirectory(CCFileUtils* utils, const std::string& path)
@@ -484,6 +497,12 @@ bool CCFileUtils_unzipFile(CCFileUtils* utils, const std::string& archivePath, c
     if (!ccRegularFileSize(path, &archiveSize)) {
         return false;
     }
+    const std::string writable = writableFolder(utils);
+    if (!ccIsFolderWithin(folder, writable)) {
+        CCLog("unzipFile: refused %s: the folder \"%s\" is not one inside the writable folder %s", path.c_str(),
+              folder.c_str(), writable.c_str());
+        return false;
+    }
     zlib_filefunc64_def reader = ArchiveBlockReader::functions();
     Archive archive(unzOpen2_64(path.c_str(), &reader));
     if (!archive) {
@@ -500,7 +519,7 @@ bool CCFileUtils_unzipFile(CCFileUtils* utils, const std::string& archivePath, c
     // turn, stopping at the first it cannot place, so what stands afterwards
     // is what extracting them one by one and stopping at the first failure
     // would leave.
-    CCAtomicBatch entries(folder);
+    CCAtomicBatch entries(folder, writable);
     std::vector<std::string> names; // of the batch's targets, in its order
     std::string failed;
     const char* why = nullptr;
