@@ -230,3 +230,33 @@ test("the nodes' own tree changes are refused inside a walk too", function()
     T.ok(result and result[1] == false, "the scroll view refused")
     T.eq(tostring(result[2]), "ASSERT FAILED ON LUA EXECUTE: addChild while the parent" .. WALKED)
 end)
+
+test("an engine call that changes a walked child list on the script's behalf is a script error too", function()
+    -- a toggle shows its selected item as its child: selecting another while
+    -- the toggle walks its children (its shown item hears "exit") would
+    -- replace that child; no binding check knows this, the node's guard does
+    local scene = T.runningScene()
+    local a, b = CCMenuItem:create(), CCMenuItem:create()
+    local toggle = CCMenuItemToggle:create(a)
+    toggle:addSubItem(b)
+    scene:addChild(toggle)
+    local result, events = nil, {}
+    a:registerScriptHandler(function(event)
+        events[#events + 1] = event
+        if event == "exit" then
+            result = T.pack(pcall(function() toggle:setSelectedIndex(1) end))
+        end
+    end)
+    toggle:removeFromParentAndCleanup(true)
+    T.ok(result and result[1] == false, "refused")
+    T.eq(tostring(result[2]), "ASSERT FAILED ON LUA EXECUTE: CCNode::removeChild while the node walks its children"
+        .. " (!m_iteChildren): the children of a node being walked may not change; defer the change, e.g. to a"
+        .. " scheduled function")
+    T.eq(table.concat(events, " "), "exit cleanup", "the walk went on")
+    T.ok(not toggle:isRunning() and not a:isRunning(), "the toggle and its item left the scene")
+    T.ok(rawequal(a:getParent(), toggle), "the shown item is still the toggle's child")
+    T.eq(toggle:getSelectedIndex(), 0, "the selection is as it was")
+    -- the toggle's walk is over: its children change again
+    toggle:setSelectedIndex(1)
+    T.ok(rawequal(b:getParent(), toggle) and a:getParent() == nil, "selected afterwards")
+end)
