@@ -25,6 +25,7 @@
 #include "MGDataEye.h"
 #include "MGNetManager.h"
 #include "SimpleAudioEngine.h"
+#include "cocoa/CCAutoreleasePool.h"
 #include "platform/CCCommon.h"
 #include "platform/CCEGLView.h"
 #include "platform/CCFileUtils.h"
@@ -42,7 +43,10 @@ size_t AppDelegate::SCRIPT_MEMORY_LIMIT = 0;
 std::string AppDelegate::s_appId;
 const char* const AppDelegate::kAppIdMissing = "Game Init Must Call AppDelegate::SetAppId";
 
-AppDelegate::AppDelegate() {}
+AppDelegate::AppDelegate()
+    : m_bLaunchFailed(false)
+{
+}
 
 AppDelegate::~AppDelegate()
 {
@@ -78,11 +82,13 @@ bool AppDelegate::applicationDidFinishLaunching()
     InitResourcePath();
 
     // Found through the search paths, so a downloaded copy wins. A script
-    // error is the script host's to report; the start goes on.
+    // error is the script host's to report; the start goes on, and the
+    // shell learns that the launch failed.
+    bool started = true;
     if (CCScriptEngineProtocol* pEngine = CCScriptEngineManager::sharedManager()->getScriptEngine()) {
-        pEngine->executeScriptFile("Application.lua");
+        started = pEngine->executeScriptFile("Application.lua") == 0;
     }
-    ExecuteApplicationFunction("applicationDidFinishLaunching");
+    m_bLaunchFailed = !ExecuteApplicationFunction("applicationDidFinishLaunching") || !started;
     return true;
 }
 
@@ -107,12 +113,9 @@ void AppDelegate::InitLuaEngine()
     CCLuaStack* pStack = pEngine->getStack();
     pStack->getAllocator()->setLimit(SCRIPT_MEMORY_LIMIT);
     lua_State* L = pStack->getLuaState();
-
-    // The registered libraries open after the built-in ones. An opener may
-    // register another: the list is read afresh.
-    OpenBuiltInLuaLibraries(L);
-    for (size_t i = 0; i < m_vecLuaLibs.size(); ++i) {
-        m_vecLuaLibs[i](L);
+    const int status = OpenLuaLibraries(L);
+    if (status != 0) {
+        CCLuaStack::reportError(L, status);
     }
 
     CCScriptEngineManager::sharedManager()->setScriptEngine(pEngine);
@@ -137,6 +140,38 @@ void AppDelegate::OpenBuiltInLuaLibraries(lua_State* L)
     for (const LuaLibrary& library : BuiltInLuaLibraries()) {
         library.open(L);
     }
+}
+
+int AppDelegate::OpenLuaLibraries(lua_State* L) const
+{
+    // Protected: under the script memory limit they may not fit. The
+    // registered libraries open after the built-in ones. An opener may
+    // register another: the list is read afresh.
+    const std::vector<LuaLibrary>& builtIn = BuiltInLuaLibraries();
+    for (size_t i = 0; i < builtIn.size() + m_vecLuaLibs.size(); ++i) {
+        LuaLibOpener open = i < builtIn.size() ? builtIn[i].open : m_vecLuaLibs[i - builtIn.size()];
+        const int status = CCLuaStack::callNative(L, 0, 0, [open](lua_State* S) { open(S); });
+        if (status != 0) {
+            return status;
+        }
+    }
+    return 0;
+}
+
+bool AppDelegate::LuaLibrariesFit(size_t limit) const
+{
+    // A state of its own, made and opened as InitLuaEngine does: the same
+    // blocks in the same order, so the real start fits exactly when this
+    // does. Its own pool lets it go at once.
+    CCPoolManager::sharedPoolManager()->push();
+    CCLuaStack* pStack = CCLuaStack::create();
+    bool fits = pStack->getLuaState() != nullptr;
+    if (fits) {
+        pStack->getAllocator()->setLimit(limit);
+        fits = pStack->getAllocator()->usage().total() <= limit && OpenLuaLibraries(pStack->getLuaState()) == 0;
+    }
+    CCPoolManager::sharedPoolManager()->pop();
+    return fits;
 }
 
 void AppDelegate::InitTimeLineManager()
@@ -212,14 +247,32 @@ void AppDelegate::InitResourcePath()
     pStack->setGlobalVariable("WRITABLE_PATH");
 }
 
-void AppDelegate::ExecuteApplicationFunction(const char* pszName)
+bool AppDelegate::ExecuteApplicationFunction(const char* pszName)
 {
     CCScriptEngineProtocol* pEngine = CCScriptEngineManager::sharedManager()->getScriptEngine();
     if (!pEngine || !pszName) {
-        return;
+        return true;
     }
-    std::string code = std::string("Application.") + pszName + "()";
-    pEngine->executeString(code.c_str());
+    const std::string code = std::string("Application.") + pszName + "()";
+    CCLuaEngine* pLuaEngine = dynamic_cast<CCLuaEngine*>(pEngine);
+    if (!pLuaEngine) {
+        pEngine->executeString(code.c_str());
+        return true;
+    }
+    // The script string as executeString runs it, answering true once the
+    // call returns. The chunk keeps the name executeString gives it (the
+    // text itself), so an error reads the same.
+    CCLuaStack* pStack = pLuaEngine->getStack();
+    lua_State* L = pStack->getLuaState();
+    const std::string answering = code + " return true";
+    const int status = luaL_loadbuffer(L, answering.data(), answering.size(), code.c_str());
+    if (status != 0) {
+        CCLuaStack::reportError(L, status);
+        return false;
+    }
+    const bool returned = pStack->executeFunction(0) == 1;
+    pStack->clean();
+    return returned;
 }
 
 void AppDelegate::RegistLuaLib(LuaLibOpener opener)

@@ -56,12 +56,25 @@ public:
     // Extensions, MGLib, SystemLib, MGDataEyeLib, GameBaseLib.
     static const std::vector<LuaLibrary>& BuiltInLuaLibraries();
     static void OpenBuiltInLuaLibraries(lua_State* L);
+    // Opens the built-in libraries, then the registered ones, each
+    // protected: 0, or the status of the first that did not open (its error
+    // left on top of the stack; the rest are not tried).
+    int OpenLuaLibraries(lua_State* L) const;
+    // Whether the script libraries open within `limit` bytes of script
+    // memory, tried in a script state of its own as InitLuaEngine opens them.
+    bool LuaLibrariesFit(size_t limit) const;
     static void InitTimeLineManager();
     static void InitModelManager();
     static void InitScriptExtend();
 
     // Runs "Application.<name>()" on the current script engine, if any.
-    static void ExecuteApplicationFunction(const char* pszName);
+    // False when the Lua engine's call raised an error (which the script
+    // host reports); true otherwise.
+    static bool ExecuteApplicationFunction(const char* pszName);
+
+    // Whether the start script or applicationDidFinishLaunching of the
+    // scripts raised an error during the launch.
+    bool LaunchFailed() const { return m_bLaunchFailed; }
 
     // Called by InitLuaEngine after the built-in libraries, in the order of
     // registration; register before launching finishes.
@@ -83,6 +96,7 @@ public:
 
 private:
     std::vector<LuaLibOpener> m_vecLuaLibs;
+    bool m_bLaunchFailed;
 
     static std::string s_appId;
 };

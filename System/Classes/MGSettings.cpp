@@ -86,21 +86,29 @@ std::string MGSettings::GetString(const std::string& key, const std::string& def
 
 int MGSettings::GetInt(const std::string& key, int def) const
 {
+    int value = def;
+    return ReadInt(key, def, &value) ? value : def;
+}
+
+bool MGSettings::ReadInt(const std::string& key, int def, int* value) const
+{
     auto it = m_values.find(key);
-    if (it == m_values.end() || it->second.empty()) {
-        return def;
+    if (it == m_values.end()) {
+        *value = def;
+        return true;
     }
     const char* text = it->second.c_str();
     if (!isdigit(static_cast<unsigned char>(text[0])) && text[0] != '-') {
-        return def;
+        return false;
     }
     char* end = nullptr;
     errno = 0;
-    long value = strtol(text, &end, 10);
-    if (errno != 0 || *end != '\0' || value < INT_MIN || value > INT_MAX) {
-        return def;
+    long number = strtol(text, &end, 10);
+    if (errno != 0 || end == text || *end != '\0' || number < INT_MIN || number > INT_MAX) {
+        return false;
     }
-    return static_cast<int>(value);
+    *value = static_cast<int>(number);
+    return true;
 }
 
 bool MGSettings::GetBool(const std::string& key, bool def) const

@@ -47,6 +47,9 @@ public:
     std::string GetString(const std::string& key, const std::string& def = std::string()) const;
     // The default when the value is absent or not a whole number in range.
     int GetInt(const std::string& key, int def) const;
+    // The value as a whole number in range into *value (the default when
+    // it is absent); false, *value untouched, when it is some other text.
+    bool ReadInt(const std::string& key, int def, int* value) const;
     // "1", "true", "yes" and "0", "false", "no" (any case); else the default.
     bool GetBool(const std::string& key, bool def) const;
 

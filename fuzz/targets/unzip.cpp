@@ -14,6 +14,7 @@
 #include "platform/CCAtomicWrite.h"
 #include "platform/CCFileAccess.h"
 #include "platform/CCFileUtils.h"
+#include "platform/linux/CCFileUtilsLinux.h"
 
 using namespace stage2d;
 
@@ -60,7 +61,10 @@ STAGE2D_FUZZ_TARGET(unzip)
         abort();
     }
     const std::string path = fuzz::writeInput("unzip/input.zip", data, size);
+    // archives are unpacked only inside the writable folder
+    CCFileUtilsLinux::setWritablePathOverride(folder);
     CCFileUtils_unzipFile(CCFileUtils::sharedFileUtils(), path, out);
+    CCFileUtilsLinux::setWritablePathOverride("");
     if (!onlyInputAndTarget(folder) || !noTemporaryIn(out)) {
         abort();
     }

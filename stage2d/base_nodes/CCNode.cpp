@@ -1,6 +1,7 @@
 #include "base_nodes/CCNode.h"
 
 #include <cmath>
+#include <cstdio>
 
 #include "CCCamera.h"
 #include "CCDirector.h"
@@ -12,6 +13,7 @@
 #include "cocoa/CCString.h"
 #include "kmath/kmath.h"
 #include "platform/CCPlatformAssert.h"
+#include "script_support/CCScriptSupport.h"
 #include "support/CCPointExtension.h"
 #include "support/component/CCComponent.h"
 #include "support/component/CCComponentContainer.h"
@@ -19,20 +21,64 @@
 
 // Calls `call` on every child in child-list order, stopping at a null slot,
 // with the guard set so that nothing reached from the calls changes this
-// node's child list.
+// node's child list. The guard is cleared however the pass ends, a script
+// error raised inside it included.
 #define CC_NODE_CHILDREN_PASS(call)                                                \
     do {                                                                           \
         if (m_pChildren && m_pChildren->count() > 0) {                             \
-            m_iteChildren = true;                                                  \
+            WalkingChildren walking_(m_iteChildren);                               \
             CCObject* pObj_ = nullptr;                                             \
             CCARRAY_FOREACH(m_pChildren, pObj_) {                                  \
                 static_cast<CCNode*>(pObj_)->call;                                 \
             }                                                                      \
-            m_iteChildren = false;                                                 \
+        }                                                                          \
+    } while (0)
+
+// The child-list guard of the calls that change the list or walk it.
+#define CC_NODE_CHILDREN_GUARD()                                                   \
+    do {                                                                           \
+        if (m_iteChildren) {                                                       \
+            childrenChangedWhileWalked(__func__, __LINE__);                        \
         }                                                                          \
     } while (0)
 
 NS_CC_BEGIN
+
+namespace {
+
+// Sets a node's walking flag for the length of a walk.
+class WalkingChildren {
+public:
+    explicit WalkingChildren(bool& flag)
+        : m_flag(flag)
+    {
+        m_flag = true;
+    }
+    ~WalkingChildren() { m_flag = false; }
+    WalkingChildren(const WalkingChildren&) = delete;
+    WalkingChildren& operator=(const WalkingChildren&) = delete;
+
+private:
+    bool& m_flag;
+};
+
+// A change to the child list of a node that is walking it. Reached while a
+// script runs (whatever engine call of the script's led here), it is a
+// script error, raised from here before anything of this node has changed;
+// reached from the engine alone, the program stops as on the standard
+// assertion.
+[[noreturn]] void childrenChangedWhileWalked(const char* function, unsigned int line)
+{
+    char message[256];
+    snprintf(message, sizeof message,
+             "CCNode::%s while the node walks its children (!m_iteChildren): the children of a node being "
+             "walked may not change; defer the change, e.g. to a scheduled function",
+             function);
+    cc_assert_script_compatible(message);
+    ccAssertFailed("!m_iteChildren", __FILE__, line, function);
+}
+
+} // namespace
 
 // Tie-break among equal z-orders; each addChild and reorderChild takes the
 // current value and moves it on.
@@ -534,7 +580,7 @@ void CCNode::addChild(CCNode* child, int zOrder, int tag)
 
 void CCNode::insertChild(CCNode* child, int z)
 {
-    CC_PLATFORM_ASSERT(!m_iteChildren);
+    CC_NODE_CHILDREN_GUARD();
     m_bReorderChildDirty = true;
     ccArrayAppendObjectWithResize(m_pChildren->storage, child);
     child->_setZOrder(z);
@@ -559,7 +605,7 @@ void CCNode::removeChild(CCNode* child)
 
 void CCNode::removeChild(CCNode* child, bool cleanup)
 {
-    CC_PLATFORM_ASSERT(!m_iteChildren);
+    CC_NODE_CHILDREN_GUARD();
     if (!m_pChildren) {
         return;
     }
@@ -591,8 +637,8 @@ void CCNode::removeAllChildrenWithCleanup(bool cleanup)
     if (!m_pChildren || m_pChildren->count() == 0) {
         return;
     }
-    CC_PLATFORM_ASSERT(!m_iteChildren);
-    m_iteChildren = true;
+    CC_NODE_CHILDREN_GUARD();
+    WalkingChildren walking(m_iteChildren);
 
     CCObject* child = nullptr;
     CCARRAY_FOREACH(m_pChildren, child) {
@@ -608,12 +654,11 @@ void CCNode::removeAllChildrenWithCleanup(bool cleanup)
     }
 
     m_pChildren->removeAllObjects();
-    m_iteChildren = false;
 }
 
 void CCNode::detachChild(CCNode* child, bool doCleanup)
 {
-    CC_PLATFORM_ASSERT(!m_iteChildren);
+    CC_NODE_CHILDREN_GUARD();
 
     if (m_bRunning) {
         child->onExitTransitionDidStart();
@@ -749,7 +794,7 @@ void CCNode::visit()
 
 void CCNode::onEnter()
 {
-    CC_PLATFORM_ASSERT(!m_iteChildren);
+    CC_NODE_CHILDREN_GUARD();
     CC_NODE_CHILDREN_PASS(onEnter());
 
     resumeSchedulerAndActions();
@@ -762,7 +807,7 @@ void CCNode::onEnter()
 
 void CCNode::onEnterTransitionDidFinish()
 {
-    CC_PLATFORM_ASSERT(!m_iteChildren);
+    CC_NODE_CHILDREN_GUARD();
     CC_NODE_CHILDREN_PASS(onEnterTransitionDidFinish());
 
     if (m_eScriptType == kScriptTypeJavascript) {
@@ -774,7 +819,7 @@ void CCNode::onEnterTransitionDidFinish()
 
 void CCNode::onExitTransitionDidStart()
 {
-    CC_PLATFORM_ASSERT(!m_iteChildren);
+    CC_NODE_CHILDREN_GUARD();
     CC_NODE_CHILDREN_PASS(onExitTransitionDidStart());
 
     if (m_eScriptType == kScriptTypeJavascript) {
@@ -786,7 +831,7 @@ void CCNode::onExitTransitionDidStart()
 
 void CCNode::onExit()
 {
-    CC_PLATFORM_ASSERT(!m_iteChildren);
+    CC_NODE_CHILDREN_GUARD();
     pauseSchedulerAndActions();
     m_bRunning = false;
 
@@ -799,7 +844,7 @@ void CCNode::onExit()
 
 void CCNode::cleanup()
 {
-    CC_PLATFORM_ASSERT(!m_iteChildren);
+    CC_NODE_CHILDREN_GUARD();
     stopAllActions();
     unscheduleAllSelectors();
 

@@ -694,11 +694,13 @@ void CCMenuItemToggle::setSelectedIndex(unsigned int index)
     if (!item) {
         return;
     }
-    m_uSelectedIndex = index;
+    // the index follows the shown child: a change refused while the toggle
+    // walks its children (a script error) leaves both as they were
     if (CCNode* pShown = getChildByTag(kCurrentItemTag)) {
         removeChild(pShown, false);
     }
     addChild(item, 0, kCurrentItemTag);
+    m_uSelectedIndex = index;
     const CCSize s = item->getContentSize();
     setContentSize(s);
     item->setPosition(ccp(s.width / 2, s.height / 2));

@@ -71,24 +71,35 @@ private:
     FILE* m_fp;
 };
 
-// Many files put in place together, for an archive's entries: each is
-// written whole into a private folder (a temporary of the kind above) made
-// in `folder` on the first add(), and commit() makes them durable with one
-// sync of the file system before any of them appears under its name, then
-// renames them in the order they were added and syncs once more for the
-// names. Files of a batch dropped, destroyed uncommitted or cut short by the
-// process's end never appear under their names. Targets must be on the file
-// system of `folder`. Not copyable.
+// Many files put in place together inside one folder, for an archive's
+// entries: each is written whole into a private folder (a temporary of the
+// kind above) made in the folder on the first add(), and commit() makes them
+// durable with one sync of the file system before any of them appears under
+// its name, then puts them in place in the order they were added (a folder
+// added among them is made at its turn) and syncs once more for the names.
+// Files of a batch dropped, destroyed uncommitted or cut short by the
+// process's end never appear under their names. Not copyable.
+//
+// Targets are names relative to the folder, without "..", on its file
+// system. Each is reached from the folder through folders opened without
+// following links, the missing ones made: a link on the way stops the commit
+// there rather than lead it elsewhere, and a link under a file's own name is
+// replaced as itself. With `within`, the folder must lead (".." and links
+// resolved) to that folder or inside it, and is opened walking down from it
+// the same way.
 class CC_DLL CCAtomicBatch {
 public:
-    explicit CCAtomicBatch(const std::string& folder);
+    explicit CCAtomicBatch(const std::string& folder, const std::string& within = std::string());
     ~CCAtomicBatch();
     CCAtomicBatch(const CCAtomicBatch&) = delete;
     CCAtomicBatch& operator=(const CCAtomicBatch&) = delete;
 
-    // Starts the next file, which commit() puts at `target` (whose folder
-    // must exist by then); false when it cannot be made.
-    bool add(const std::string& target);
+    // Starts the next file, which commit() puts at `name`; false when it
+    // cannot be made.
+    bool add(const std::string& name);
+    // The next target is the folder `name`, which commit() makes (missing
+    // parents included) at its turn; false when the name is refused.
+    bool addFolder(const std::string& name);
     // The current file's stream; null when none is started.
     FILE* stream() const { return m_fp; }
     // Closes the current file and keeps it for the commit; false, and the
@@ -96,26 +107,45 @@ public:
     bool finish();
     // Drops the current file.
     void drop();
-    // Files finished and not yet committed.
+    // Files finished and folders added, not yet committed.
     size_t pending() const { return m_targets.size(); }
-    // Syncs, renames every finished file over its target and syncs again.
-    // False at the first step that fails: the files renamed before it stay,
-    // the rest are dropped. True when nothing is pending.
+    // Syncs, puts every target in place in order and syncs again. False at
+    // the first step that fails: the targets placed before it stay, the rest
+    // are dropped, and placed() and failure() tell where and why. True when
+    // nothing is pending.
     bool commit();
-    // Drops every file not yet committed.
+    // How many targets the last commit put in place.
+    size_t placed() const { return m_placed; }
+    // Why the last commit stopped, naming what stood in the way; empty when
+    // it did not stop.
+    const std::string& failure() const { return m_failure; }
+    // Drops every target not yet committed.
     void discard();
 
 private:
-    bool makeFolder();
+    struct Target {
+        std::string name;
+        bool folder;
+    };
+
+    bool openFolder();
+    bool makePrivateFolder();
+    bool placeTarget(const Target& target, const std::string& file);
     void release();
 
     std::string m_folder;
+    std::string m_within;
     std::string m_privateName;
     int m_folderFd;
     int m_privateFd;
     FILE* m_fp;
     std::string m_current;
-    std::vector<std::string> m_targets;
+    std::vector<Target> m_targets;
+    // the folder the last target was placed in, kept for the next
+    std::string m_parentName;
+    int m_parentFd;
+    size_t m_placed;
+    std::string m_failure;
 };
 
 // Called after the temporary file is complete and synced, before it replaces

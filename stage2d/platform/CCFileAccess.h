@@ -82,6 +82,28 @@ enum CCRemoveResult {
 // way; without, only a file, a link or an empty folder is removed.
 CCRemoveResult ccRemoveInsideFolder(const std::string& path, const std::string& folder, bool tree);
 
+// What ccRenameInsideFolder did.
+enum CCRenameResult {
+    kCCRenamed,
+    kCCRenameSourceRefused,      // the source does not lead strictly inside the folder
+    kCCRenameDestinationRefused, // nor the destination
+    kCCRenameFailed,             // nothing there, no permission, a folder in the way, or one on the way swapped
+};
+
+// Renames (moves) what `from` names to `to`, replacing what the file system
+// lets a rename replace there. Both are judged as ccResolveInsideFolder
+// judges them, so a link as the last component is moved, or replaced, as
+// itself. The rename is made relative to the two folders holding them, opened
+// walking down from the folder as a removal walks: a folder on the way
+// swapped for a link after the check makes it fail instead of reaching
+// outside.
+CCRenameResult ccRenameInsideFolder(const std::string& from, const std::string& to, const std::string& folder);
+
+// Whether the path leads, once ".." and links are resolved, to the folder
+// itself or to an existing folder inside it: where things may be put inside
+// the folder.
+bool ccIsFolderWithin(const std::string& path, const std::string& folder);
+
 NS_CC_END
 
 #endif

@@ -22,6 +22,7 @@
 #include "MGWebFileDownloaderImpl.h"
 #include "cocoa/CCAutoreleasePool.h"
 #include "network/HttpClient.h"
+#include "platform/linux/CCFileUtilsLinux.h"
 #include "support/HostileInputs.h"
 #include "support/HttpFixtureServer.h"
 #include "support/linux/PeakInChild.h"
@@ -68,7 +69,10 @@ static void BM_Transfers_ArchiveBomb(benchmark::State& state)
     TempDir folder;
     const std::string archive = folder.write("bomb.zip", hostile::zipOverlappingEntries());
     const std::string target = folder.mkdir("out");
+    // scripts unpack archives only inside the writable folder
+    CCFileUtilsLinux::setWritablePathOverride(folder.path());
     bench::peakInChild(state, nullptr, [&] { return !CCFileUtils_unzipFile(nullptr, archive, target); });
+    CCFileUtilsLinux::setWritablePathOverride("");
     state.counters["written_MB"] = writtenMB(target);
 }
 BENCHMARK(BM_Transfers_ArchiveBomb)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);

@@ -23,6 +23,7 @@
 #include "cocoa/CCDictionary.h"
 #include "platform/CCFileUtils.h"
 #include "platform/CCImage.h"
+#include "platform/linux/CCFileUtilsLinux.h"
 #include "platform/linux/CCGLContextLinux.h"
 #include "platform/linux/CCPngWriter.h"
 #include "support/HostileInputs.h"
@@ -243,7 +244,10 @@ void archiveCase(benchmark::State& state, const std::string& name, const std::st
     const std::string archive = writeFile(name, bytes);
     TempDir out;
     const std::string target = out.mkdir("target");
+    // scripts unpack archives only inside the writable folder
+    CCFileUtilsLinux::setWritablePathOverride(out.path());
     runCase(state, bytes, false, [&] { return !CCFileUtils_unzipFile(nullptr, archive, target); });
+    CCFileUtilsLinux::setWritablePathOverride("");
     s_archiveItems = 0;
     nftw(target.c_str(), countArchiveItem, 16, FTW_PHYS);
     state.counters["made"] = static_cast<double>(s_archiveItems - 1);

@@ -15,8 +15,10 @@
 #include <cstring>
 #include <mutex>
 #include <set>
+#include <tuple>
 #include <vector>
 
+#include "platform/CCFileAccess.h"
 #include "platform/linux/CCFileAccessLinux.h"
 
 NS_CC_BEGIN
@@ -146,29 +148,28 @@ static void removeIfAbandoned(int folderFd, const char* name)
 // A writer killed mid-write leaves its temporary behind. The first write into
 // a folder removes those (once per folder, however spelt, and process: later
 // leftovers can only be of writers that ended since, which the next process
-// sweeps).
-static void sweepLeftoversOnce(const std::string& folder)
+// sweeps). The folder is swept through its open descriptor; its path only
+// tells it from others, with its identity, since a removed folder's number
+// is given to the next one made.
+static void sweepLeftoversAt(int folderFd, const std::string& folder)
 {
     char real[PATH_MAX];
-    if (!realpath(folder.c_str(), real)) {
+    struct stat st;
+    if (!realpath(folder.c_str(), real) || fstat(folderFd, &st) != 0) {
         return;
     }
     {
         static std::mutex s_lock;
-        static std::set<std::string> s_swept;
+        static std::set<std::tuple<std::string, dev_t, ino_t>> s_swept;
         static pid_t s_sweeper = 0;
         std::lock_guard<std::mutex> guard(s_lock);
         if (s_sweeper != getpid()) {
             s_swept.clear(); // a forked process sweeps for itself
             s_sweeper = getpid();
         }
-        if (!s_swept.insert(real).second) {
+        if (!s_swept.insert(std::make_tuple(std::string(real), st.st_dev, st.st_ino)).second) {
             return;
         }
-    }
-    const int folderFd = open(real, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (folderFd < 0) {
-        return;
     }
     std::vector<std::string> found;
     ccEachEntryAt(folderFd, [&](const dirent& entry) {
@@ -180,7 +181,15 @@ static void sweepLeftoversOnce(const std::string& folder)
     for (const std::string& name : found) {
         removeIfAbandoned(folderFd, name.c_str());
     }
-    close(folderFd);
+}
+
+static void sweepLeftoversOnce(const std::string& folder)
+{
+    const int folderFd = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (folderFd >= 0) {
+        sweepLeftoversAt(folderFd, folder);
+        close(folderFd);
+    }
 }
 
 // A fresh temporary, locked: `create` makes the one named exclusively and
@@ -358,11 +367,37 @@ bool ccWriteFileAtomically(const std::string& path, const void* data, size_t siz
     return ccWriteFileAtomically(path, writeBytes, &bytes);
 }
 
-CCAtomicBatch::CCAtomicBatch(const std::string& folder)
+// What a batch may be given as a target: a name inside its folder, none of
+// whose parts is a temporary's.
+static bool isBatchTarget(const std::string& name)
+{
+    return ccIsRelativeNameInside(name) && !ccHasTemporaryPart(name);
+}
+
+// Why a target could not be placed, naming the part that stood in the way.
+static std::string placeFailure(const std::string& part, int error)
+{
+    const std::string quoted = "\"" + part + "\"";
+    switch (error) {
+    case ELOOP:
+        return quoted + " is a link";
+    case ENOTDIR:
+        return quoted + " is not a folder";
+    case EISDIR:
+        return quoted + " is a folder";
+    default:
+        return quoted + ": " + strerror(error);
+    }
+}
+
+CCAtomicBatch::CCAtomicBatch(const std::string& folder, const std::string& within)
     : m_folder(folder.empty() ? std::string(".") : folder)
+    , m_within(within)
     , m_folderFd(-1)
     , m_privateFd(-1)
     , m_fp(nullptr)
+    , m_parentFd(-1)
+    , m_placed(0)
 {
 }
 
@@ -371,52 +406,70 @@ CCAtomicBatch::~CCAtomicBatch()
     discard();
 }
 
+// Opened once, on the first target: everything after goes through this
+// descriptor, never through the folder's path again.
+bool CCAtomicBatch::openFolder()
+{
+    if (m_folderFd < 0) {
+        m_folderFd = m_within.empty() ? ::open(m_folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)
+                                      : ccOpenFolderWithin(m_folder, m_within);
+    }
+    return m_folderFd >= 0;
+}
+
 // The private folder is made on the first file and locked as a temporary
 // file is, so that sweeps leave it while the batch runs.
-bool CCAtomicBatch::makeFolder()
+bool CCAtomicBatch::makePrivateFolder()
 {
     if (m_privateFd >= 0) {
         return true;
     }
-    sweepLeftoversOnce(m_folder);
-    m_folderFd = ::open(m_folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (m_folderFd < 0) {
+    if (!openFolder()) {
         return false;
     }
+    sweepLeftoversAt(m_folderFd, m_folder);
     std::string name;
     const int fd = createTemporary(name, [&](const std::string& made) {
         return mkdirat(m_folderFd, made.c_str(), 0700) != 0
                    ? -1
                    : openat(m_folderFd, made.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
     });
-    if (fd >= 0) {
-        m_privateFd = fd;
-        m_privateName = name;
-        return true;
-    }
-    close(m_folderFd);
-    m_folderFd = -1;
-    return false;
-}
-
-bool CCAtomicBatch::add(const std::string& target)
-{
-    drop();
-    if (target.empty() || ccHasTemporaryPart(target) || !makeFolder()) {
+    if (fd < 0) {
         return false;
     }
-    const std::string name = batchFileName(m_targets.size());
-    const int fd = openat(m_privateFd, name.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    m_privateFd = fd;
+    m_privateName = name;
+    return true;
+}
+
+bool CCAtomicBatch::add(const std::string& name)
+{
+    drop();
+    if (!isBatchTarget(name) || !makePrivateFolder()) {
+        return false;
+    }
+    const std::string file = batchFileName(m_targets.size());
+    const int fd = openat(m_privateFd, file.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
     if (fd < 0) {
         return false;
     }
     m_fp = fdopen(fd, "wb");
     if (!m_fp) {
         close(fd);
-        unlinkat(m_privateFd, name.c_str(), 0);
+        unlinkat(m_privateFd, file.c_str(), 0);
         return false;
     }
-    m_current = target;
+    m_current = name;
+    return true;
+}
+
+bool CCAtomicBatch::addFolder(const std::string& name)
+{
+    drop();
+    if (!isBatchTarget(name) || !openFolder()) {
+        return false;
+    }
+    m_targets.push_back(Target { name, true });
     return true;
 }
 
@@ -435,7 +488,7 @@ bool CCAtomicBatch::finish()
         m_current.clear();
         return false;
     }
-    m_targets.push_back(m_current);
+    m_targets.push_back(Target { m_current, false });
     m_current.clear();
     return true;
 }
@@ -450,29 +503,78 @@ void CCAtomicBatch::drop()
     m_current.clear();
 }
 
+// Reaches the target's folder from the batch's, making what is missing and
+// following no link, then makes the folder target or renames the file into
+// place. Consecutive targets of one folder share its descriptor.
+bool CCAtomicBatch::placeTarget(const Target& target, const std::string& file)
+{
+    const size_t slash = target.folder ? target.name.size() : target.name.find_last_of('/');
+    const std::string folder = slash == std::string::npos ? std::string() : target.name.substr(0, slash);
+    if (m_parentFd < 0 || folder != m_parentName) {
+        if (m_parentFd >= 0) {
+            close(m_parentFd);
+            m_parentFd = -1;
+        }
+        const std::vector<std::string> parts = ccPartsOf(folder);
+        size_t passed = 0;
+        const int fd = ccOpenFolderAt(m_folderFd, parts, true, &passed);
+        if (fd < 0) {
+            const int error = errno;
+            size_t end = 0;
+            for (size_t i = 0; i <= passed && i < parts.size(); ++i) {
+                end += parts[i].size() + (i > 0 ? 1 : 0);
+            }
+            m_failure = placeFailure(folder.substr(0, end), error);
+            return false;
+        }
+        m_parentFd = fd;
+        m_parentName = folder;
+    }
+    if (target.folder) {
+        return true;
+    }
+    const std::string last = slash == std::string::npos ? target.name : target.name.substr(slash + 1);
+    if (renameat(m_privateFd, file.c_str(), m_parentFd, last.c_str()) != 0) {
+        m_failure = placeFailure(target.name, errno);
+        return false;
+    }
+    return true;
+}
+
 bool CCAtomicBatch::commit()
 {
     drop();
+    m_placed = 0;
+    m_failure.clear();
     if (m_targets.empty()) {
         discard();
         return true;
     }
     // every file's contents on disk before any of them has its name
-    bool ok = syncfs(m_privateFd) == 0;
-    size_t renamed = 0;
-    for (size_t i = 0; ok && i < m_targets.size(); ++i) {
-        const std::string name = batchFileName(i);
+    if (m_privateFd >= 0 && syncfs(m_privateFd) != 0) {
+        m_failure = std::string("the files could not be synced: ") + strerror(errno);
+        discard();
+        return false;
+    }
+    for (size_t i = 0; i < m_targets.size(); ++i) {
+        const std::string file = batchFileName(i);
         CCAtomicWriteHook hook = s_hook;
-        if (hook && !hook(m_folder + "/" + m_privateName + "/" + name)) {
+        if (!m_targets[i].folder && hook && !hook(m_folder + "/" + m_privateName + "/" + file)) {
             // stopped as a crash would stop it: the rest stays for a sweep
             release();
             return false;
         }
-        ok = renameat(m_privateFd, name.c_str(), AT_FDCWD, m_targets[i].c_str()) == 0;
-        renamed += ok ? 1 : 0;
+        if (!placeTarget(m_targets[i], file)) {
+            break;
+        }
+        ++m_placed;
     }
+    bool ok = m_placed == m_targets.size();
     // and the names
-    if (renamed > 0 && syncfs(m_privateFd) != 0) {
+    if (m_placed > 0 && syncfs(m_folderFd) != 0) {
+        if (ok) {
+            m_failure = std::string("the names could not be synced: ") + strerror(errno);
+        }
         ok = false;
     }
     discard();
@@ -489,22 +591,21 @@ void CCAtomicBatch::discard()
 }
 
 // Closes everything (the lock goes with the private folder's descriptor)
-// and forgets the files without removing them.
+// and forgets the targets without removing their files.
 void CCAtomicBatch::release()
 {
     if (m_fp) {
         fclose(m_fp);
         m_fp = nullptr;
     }
-    if (m_privateFd >= 0) {
-        close(m_privateFd);
+    for (int* fd : { &m_parentFd, &m_privateFd, &m_folderFd }) {
+        if (*fd >= 0) {
+            close(*fd);
+        }
+        *fd = -1;
     }
-    if (m_folderFd >= 0) {
-        close(m_folderFd);
-    }
-    m_privateFd = -1;
-    m_folderFd = -1;
     m_privateName.clear();
+    m_parentName.clear();
     m_current.clear();
     m_targets.clear();
 }

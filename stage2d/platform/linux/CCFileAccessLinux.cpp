@@ -135,6 +135,17 @@ static std::string realPathOf(const std::string& path)
     return realpath(path.c_str(), buffer) ? std::string(buffer) : std::string();
 }
 
+// Whether the resolved target lies strictly inside the resolved folder, or
+// (with `orItself`) is that folder.
+static bool isBelow(const std::string& target, const std::string& folderReal, bool orItself)
+{
+    if (orItself && target == folderReal) {
+        return true;
+    }
+    const std::string prefix = folderReal == "/" ? folderReal : folderReal + "/";
+    return target.size() > prefix.size() && target.compare(0, prefix.size(), prefix) == 0;
+}
+
 // ccResolveInsideFolder, also giving the folder's own resolved path.
 static bool resolveInside(const std::string& path, const std::string& folder, std::string* resolved,
                           std::string* folderResolved)
@@ -161,11 +172,7 @@ static bool resolveInside(const std::string& path, const std::string& folder, st
         }
     }
     const std::string folderReal = realPathOf(folder);
-    if (target.empty() || folderReal.empty()) {
-        return false;
-    }
-    const std::string prefix = folderReal == "/" ? folderReal : folderReal + "/";
-    if (target.size() <= prefix.size() || target.compare(0, prefix.size(), prefix) != 0) {
+    if (target.empty() || folderReal.empty() || !isBelow(target, folderReal, false)) {
         return false;
     }
     *resolved = target;
@@ -186,6 +193,41 @@ bool ccResolveInsideFolder(const std::string& path, const std::string& folder, s
     return true;
 }
 
+std::vector<std::string> ccPartsOf(const std::string& relative)
+{
+    std::vector<std::string> parts;
+    for (size_t from = 0; from < relative.size();) {
+        size_t slash = relative.find('/', from);
+        if (slash == std::string::npos) {
+            slash = relative.size();
+        }
+        parts.push_back(relative.substr(from, slash - from));
+        from = slash + 1;
+    }
+    return parts;
+}
+
+// The components of a resolved path below the resolved folder it lies in.
+static std::vector<std::string> partsBelow(const std::string& folderReal, const std::string& target)
+{
+    return ccPartsOf(target.substr(folderReal == "/" ? 1 : folderReal.size() + 1));
+}
+
+// The folder holding the last of the parts, opened from the resolved folder
+// by ccOpenFolderAt; -1 with errno otherwise.
+static int openParentOf(const std::string& folderReal, const std::vector<std::string>& parts)
+{
+    const int root = open(folderReal.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (root < 0) {
+        return -1;
+    }
+    const int fd = ccOpenFolderAt(root, std::vector<std::string>(parts.begin(), parts.end() - 1), false, nullptr);
+    const int error = errno;
+    close(root);
+    errno = error;
+    return fd;
+}
+
 CCRemoveResult ccRemoveInsideFolder(const std::string& path, const std::string& folder, bool tree)
 {
     std::string target;
@@ -195,28 +237,10 @@ CCRemoveResult ccRemoveInsideFolder(const std::string& path, const std::string& 
     }
     // The components below the folder: real folders when resolved, but the
     // last. From here on nothing is looked up by path.
-    std::vector<std::string> parts;
-    const size_t start = folderReal == "/" ? 1 : folderReal.size() + 1;
-    for (size_t from = start; from <= target.size();) {
-        size_t slash = target.find('/', from);
-        if (slash == std::string::npos) {
-            slash = target.size();
-        }
-        parts.push_back(target.substr(from, slash - from));
-        from = slash + 1;
-    }
-    int fd = open(folderReal.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    const std::vector<std::string> parts = partsBelow(folderReal, target);
+    const int fd = openParentOf(folderReal, parts);
     if (fd < 0) {
-        return kCCRemoveFailed;
-    }
-    for (size_t i = 0; i + 1 < parts.size(); ++i) {
-        const int next = openat(fd, parts[i].c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-        const int error = errno;
-        close(fd);
-        if (next < 0) {
-            return error == ENOENT ? kCCRemoveMissing : kCCRemoveFailed;
-        }
-        fd = next;
+        return errno == ENOENT ? kCCRemoveMissing : kCCRemoveFailed;
     }
     const std::string& last = parts.back();
     CCRemoveResult result = kCCRemoved;
@@ -230,6 +254,120 @@ CCRemoveResult ccRemoveInsideFolder(const std::string& path, const std::string& 
     }
     close(fd);
     return result;
+}
+
+CCRenameResult ccRenameInsideFolder(const std::string& from, const std::string& to, const std::string& folder)
+{
+    std::string source;
+    std::string destination;
+    std::string folderReal;
+    if (!resolveInside(from, folder, &source, &folderReal)) {
+        return kCCRenameSourceRefused;
+    }
+    if (!resolveInside(to, folder, &destination, &folderReal)) {
+        return kCCRenameDestinationRefused;
+    }
+    // as a removal: each side's folder walked down to, the names renamed
+    // relative to them
+    const std::vector<std::string> sourceParts = partsBelow(folderReal, source);
+    const std::vector<std::string> destinationParts = partsBelow(folderReal, destination);
+    const int sourceFd = openParentOf(folderReal, sourceParts);
+    const int destinationFd = sourceFd < 0 ? -1 : openParentOf(folderReal, destinationParts);
+    const bool renamed = destinationFd >= 0 && renameat(sourceFd, sourceParts.back().c_str(), destinationFd,
+                                                        destinationParts.back().c_str()) == 0;
+    if (sourceFd >= 0) {
+        close(sourceFd);
+    }
+    if (destinationFd >= 0) {
+        close(destinationFd);
+    }
+    return renamed ? kCCRenamed : kCCRenameFailed;
+}
+
+// The resolved `within` and the parts of the resolved path below it, when
+// the path leads to that folder or into it.
+static bool folderWithin(const std::string& path, const std::string& within, std::string* withinReal,
+                         std::vector<std::string>* parts)
+{
+    if (path.find('\0') != std::string::npos) {
+        return false;
+    }
+    const std::string target = realPathOf(path.empty() ? std::string(".") : path);
+    *withinReal = within.empty() ? std::string() : realPathOf(within);
+    if (target.empty() || withinReal->empty() || !isBelow(target, *withinReal, true)) {
+        return false;
+    }
+    parts->clear();
+    if (target != *withinReal) {
+        *parts = partsBelow(*withinReal, target);
+    }
+    return true;
+}
+
+bool ccIsFolderWithin(const std::string& path, const std::string& folder)
+{
+    std::string folderReal;
+    std::vector<std::string> parts;
+    return folderWithin(path, folder, &folderReal, &parts) && ccIsDirectory(path.empty() ? "." : path);
+}
+
+int ccOpenFolderWithin(const std::string& path, const std::string& within)
+{
+    std::string withinReal;
+    std::vector<std::string> parts;
+    if (!folderWithin(path, within, &withinReal, &parts)) {
+        errno = EACCES;
+        return -1;
+    }
+    const int root = open(withinReal.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (root < 0) {
+        return -1;
+    }
+    const int fd = ccOpenFolderAt(root, parts, false, nullptr);
+    const int error = errno;
+    close(root);
+    errno = error;
+    return fd;
+}
+
+int ccOpenFolderAt(int folderFd, const std::vector<std::string>& parts, bool make, size_t* passed)
+{
+    int fd = openat(folderFd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    size_t done = 0;
+    for (; fd >= 0 && done < parts.size(); ++done) {
+        const char* name = parts[done].c_str();
+        if (!*name || strcmp(name, ".") == 0) {
+            continue;
+        }
+        if (strcmp(name, "..") == 0) {
+            // a walk only goes down
+            close(fd);
+            fd = -1;
+            errno = EACCES;
+            break;
+        }
+        const bool made = !make || mkdirat(fd, name, 0700) == 0 || errno == EEXIST;
+        const int next = made ? openat(fd, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC) : -1;
+        if (next < 0) {
+            // what stands there, told apart for the caller's message
+            int error = errno;
+            struct stat st;
+            if ((error == ENOTDIR || error == ELOOP) &&
+                fstatat(fd, name, &st, AT_SYMLINK_NOFOLLOW) == 0 && !S_ISDIR(st.st_mode)) {
+                error = S_ISLNK(st.st_mode) ? ELOOP : ENOTDIR;
+            }
+            close(fd);
+            fd = -1;
+            errno = error;
+            break;
+        }
+        close(fd);
+        fd = next;
+    }
+    if (passed) {
+        *passed = done;
+    }
+    return fd;
 }
 
 bool ccSameFile(const struct stat& a, const struct stat& b)

@@ -6,6 +6,7 @@
 
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "platform/CCPlatformMacros.h"
 
@@ -18,6 +19,25 @@ bool ccSameFile(const struct stat& a, const struct stat& b);
 // "..", until it returns false; `folderFd` itself is neither moved nor
 // closed. False when the folder cannot be listed.
 bool ccEachEntryAt(int folderFd, const std::function<bool(const dirent&)>& each);
+
+// The names between the slashes of a relative path, in order ("a//b" gives
+// "a", "" and "b"; "" gives none).
+std::vector<std::string> ccPartsOf(const std::string& relative);
+
+// Opens the folder reached from the folder open as `folderFd` through
+// `parts`, one name each ("" and "." stay where they are; ".." is refused,
+// EACCES), each opened without following a link; with `make` a missing one
+// is made first. Answers a descriptor of its own (`folderFd` is left as it
+// is), or -1 with errno ELOOP when a part is a link, ENOTDIR when it is
+// something else that is no folder, or the failing step's own error.
+// *passed (when not null) is the number of parts passed.
+int ccOpenFolderAt(int folderFd, const std::vector<std::string>& parts, bool make, size_t* passed);
+
+// Opens the folder `path` leads to when ccIsFolderWithin(path, within): walked
+// down from `within` as ccOpenFolderAt walks, so a folder on the way swapped
+// for a link since the path was resolved makes it fail. -1 otherwise (errno
+// EACCES when the path leads elsewhere).
+int ccOpenFolderWithin(const std::string& path, const std::string& within);
 
 // Removes `name` inside the folder open as `folderFd`, with everything below
 // it when it is a folder. Only open folder descriptors are walked, opened

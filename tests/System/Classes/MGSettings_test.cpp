@@ -39,6 +39,14 @@ TEST(MGSettings, LaterFilesAndAssignmentsReplaceTheKeysTheyName)
     EXPECT_EQ(settings.GetString("absent", "d"), "d");
 }
 
+TEST(MGSettings, AnAbsentValueReadsAsItsDefault)
+{
+    MGSettings settings;
+    int value = -55;
+    EXPECT_TRUE(settings.ReadInt("absent", 7, &value));
+    EXPECT_EQ(value, 7);
+}
+
 TEST(MGSettings, AFileThatIsNotASettingsListIsAnError)
 {
     TempDir tmp;
@@ -64,6 +72,11 @@ TEST(MGSettings, TypedValuesFallBackToTheirDefaults)
     for (const auto& c : cases) {
         settings.Set("k", c.text);
         EXPECT_EQ(settings.GetInt("k", -99), c.asInt) << '"' << c.text << '"';
+        // read strictly, anything but a whole number is told apart from the
+        // default
+        int value = -55;
+        EXPECT_EQ(settings.ReadInt("k", -99, &value), c.asInt != -99) << '"' << c.text << '"';
+        EXPECT_EQ(value, c.asInt != -99 ? c.asInt : -55) << '"' << c.text << '"';
         if (c.asBool < 0) {
             EXPECT_TRUE(settings.GetBool("k", true)) << c.text;
             EXPECT_FALSE(settings.GetBool("k", false)) << c.text;

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <stdexcept>
 #include <string>
 
 #include "CCLuaEngine.h"
@@ -74,6 +75,67 @@ protected:
     stage2d::CCLuaEngine* engine = nullptr;
     stage2d::CCLuaStack* stack = nullptr;
     lua_State* L = nullptr;
+};
+
+// An error raised in a state outside any protected call: Lua's panic, which
+// would end the process.
+struct LuaPanic : std::runtime_error {
+    using std::runtime_error::runtime_error;
+};
+
+// The state at its memory limit while this lives and refuses: every
+// allocation that needs more memory is refused, as the allocator refuses one
+// past its limit. The allocation function's calls are counted. A panic
+// throws LuaPanic instead of ending the process, failing the test.
+class StateAtLimit {
+public:
+    explicit StateAtLimit(lua_State* L) : m_L(L)
+    {
+        m_real = lua_getallocf(L, &m_ud);
+        lua_setallocf(L, &StateAtLimit::allocate, this);
+        m_panic = lua_atpanic(L, &StateAtLimit::panic);
+    }
+    ~StateAtLimit()
+    {
+        lua_setallocf(m_L, m_real, m_ud);
+        lua_atpanic(m_L, m_panic);
+    }
+    StateAtLimit(const StateAtLimit&) = delete;
+    StateAtLimit& operator=(const StateAtLimit&) = delete;
+
+    // Refusing (from the start) or not.
+    void refuse(bool on) { m_refusing = on; }
+    // Calls of the allocation function, and those that asked for more memory.
+    size_t calls() const { return m_calls; }
+    size_t growths() const { return m_growths; }
+
+private:
+    static void* allocate(void* ud, void* ptr, size_t osize, size_t nsize)
+    {
+        StateAtLimit* self = static_cast<StateAtLimit*>(ud);
+        ++self->m_calls;
+        if (nsize > (ptr ? osize : 0)) {
+            ++self->m_growths;
+            if (self->m_refusing) {
+                return nullptr;
+            }
+        }
+        return self->m_real(self->m_ud, ptr, osize, nsize);
+    }
+
+    static int panic(lua_State* L)
+    {
+        const char* message = lua_tostring(L, -1);
+        throw LuaPanic(std::string("Lua panic: ") + (message ? message : "?"));
+    }
+
+    lua_State* m_L;
+    lua_Alloc m_real = nullptr;
+    void* m_ud = nullptr;
+    lua_CFunction m_panic = nullptr;
+    bool m_refusing = true;
+    size_t m_calls = 0;
+    size_t m_growths = 0;
 };
 
 } // namespace stage2d_test

@@ -1,13 +1,18 @@
 #include <gtest/gtest.h>
 
 #include <dirent.h>
+#include <fcntl.h>
 #include <sched.h>
+#include <stdio.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <functional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/CCAtomicWrite.h"
@@ -236,7 +241,8 @@ TEST(AtomicWrite, TheSweepRemovesOnlyTheEnginesAbandonedTemporaries)
         EXPECT_FALSE(ccWriteFileAtomically(tmp.path() + name, "x", 1)) << name;
         EXPECT_FALSE(file.open(tmp.path() + name)) << name;
         CCAtomicBatch batch(tmp.path());
-        EXPECT_FALSE(batch.add(tmp.path() + name)) << name;
+        EXPECT_FALSE(batch.add(name)) << name;
+        EXPECT_FALSE(batch.addFolder(name)) << name;
     }
     EXPECT_FALSE(TempDir::exists(tmp.path() + kAtomicLeftoverName));
 }
@@ -348,13 +354,13 @@ TEST(AtomicBatch, FilesAppearWholeOnlyWhenTheBatchIsCommitted)
         EXPECT_TRUE(batch.commit()) << "nothing to do";
         EXPECT_EQ(listFolder(tmp.path()), names) << "no private folder for nothing";
 
-        ASSERT_TRUE(batch.add(tmp.path() + "a.txt"));
+        ASSERT_TRUE(batch.add("a.txt"));
         fputs("alpha", batch.stream());
         ASSERT_TRUE(batch.finish());
-        ASSERT_TRUE(batch.add(tmp.path() + "sub/b.txt"));
+        ASSERT_TRUE(batch.add("sub/b.txt"));
         fputs("beta", batch.stream());
         ASSERT_TRUE(batch.finish());
-        ASSERT_TRUE(batch.add(tmp.path() + "c.txt"));
+        ASSERT_TRUE(batch.add("c.txt"));
         fputs("cut short", batch.stream());
         batch.drop();
         EXPECT_EQ(batch.pending(), 2u);
@@ -376,24 +382,113 @@ TEST(AtomicBatch, FilesAppearWholeOnlyWhenTheBatchIsCommitted)
     // dropped with the batch: nothing appears, nothing is left
     {
         CCAtomicBatch batch(tmp.path());
-        ASSERT_TRUE(batch.add(tmp.path() + "d.txt"));
+        ASSERT_TRUE(batch.add("d.txt"));
         ASSERT_TRUE(batch.finish());
     }
     EXPECT_EQ(listFolder(tmp.path()).size(), 2u);
 
-    // a rename that fails stops the commit: the files before it stay
+    // Targets are placed in order, folders at their turn, missing folders
+    // made; one that cannot be placed stops the commit: those before it stay,
+    // and the batch tells which and why.
+    tmp.write("blocker", "a file");
     CCAtomicBatch batch(tmp.path());
-    for (const char* name : { "e.txt", "missing/f.txt", "g.txt" }) {
-        ASSERT_TRUE(batch.add(tmp.path() + name));
+    ASSERT_TRUE(batch.addFolder("made/deeper"));
+    for (const char* name : { "new/e.txt", "blocker/f.txt", "g.txt" }) {
+        ASSERT_TRUE(batch.add(name));
         fputs(name, batch.stream());
         ASSERT_TRUE(batch.finish());
     }
+    EXPECT_EQ(batch.pending(), 4u);
     EXPECT_FALSE(batch.commit());
+    EXPECT_EQ(batch.placed(), 2u);
+    EXPECT_EQ(batch.failure(), "\"blocker\" is not a folder");
     left = listFolder(tmp.path());
     std::sort(left.begin(), left.end());
-    names = { "a.txt", "e.txt", "sub" };
+    names = { "a.txt", "blocker", "made", "new", "sub" };
     EXPECT_EQ(left, names);
-    EXPECT_FALSE(CCAtomicBatch(tmp.path() + "missing").add(tmp.path() + "missing/x"));
+    EXPECT_EQ(TempDir::read(tmp.path() + "new/e.txt"), "new/e.txt");
+    EXPECT_EQ(listFolder(tmp.path() + "made"), std::vector<std::string>({ "deeper" }));
+    EXPECT_FALSE(CCAtomicBatch(tmp.path() + "missing").add("x"));
+    for (const char* name : { "", "/abs", "../up", "a/../../up" }) {
+        EXPECT_FALSE(batch.add(name)) << name;
+        EXPECT_FALSE(batch.addFolder(name)) << name;
+    }
+}
+
+// Nothing of a batch goes through a link: not a link on a target's way (the
+// commit stops there), not a folder given through a link out of `within`. A
+// link under a file's own name is replaced as itself.
+TEST(AtomicBatch, TargetsAreNeverPlacedThroughALink)
+{
+    TempDir tmp;
+    TempDir outside;
+    outside.write("kept.txt", "theirs");
+    const std::string base = tmp.mkdir("base");
+    ASSERT_EQ(symlink(outside.path().c_str(), (base + "/link").c_str()), 0);
+    ASSERT_EQ(symlink((outside.path() + "kept.txt").c_str(), (base + "/file-link").c_str()), 0);
+    {
+        CCAtomicBatch batch(base);
+        for (const char* name : { "file-link", "link/kept.txt" }) {
+            ASSERT_TRUE(batch.add(name));
+            fputs("mine", batch.stream());
+            ASSERT_TRUE(batch.finish());
+        }
+        EXPECT_FALSE(batch.commit());
+        EXPECT_EQ(batch.placed(), 1u);
+        EXPECT_EQ(batch.failure(), "\"link\" is a link");
+    }
+    EXPECT_EQ(TempDir::read(outside.path() + "kept.txt"), "theirs");
+    EXPECT_EQ(listFolder(outside.path()), std::vector<std::string>({ "kept.txt" }));
+    struct stat st;
+    ASSERT_EQ(lstat((base + "/file-link").c_str(), &st), 0);
+    EXPECT_TRUE(S_ISREG(st.st_mode)) << "the link was replaced as itself";
+
+    {
+        CCAtomicBatch batch(base, base);
+        ASSERT_TRUE(batch.addFolder("link/made"));
+        EXPECT_FALSE(batch.commit());
+        EXPECT_EQ(batch.failure(), "\"link\" is a link");
+    }
+    EXPECT_FALSE(CCAtomicBatch(base + "/link", base).add("x.txt")) << "the folder itself leads out of `within`";
+    EXPECT_FALSE(CCAtomicBatch(tmp.path(), base).add("x.txt"));
+    EXPECT_TRUE(CCAtomicBatch(base, tmp.path()).add("x.txt"));
+    EXPECT_EQ(listFolder(outside.path()), std::vector<std::string>({ "kept.txt" }));
+}
+
+// A folder on the targets' way swapped for a link to another folder while
+// batches commit: each file lands inside or nowhere, never outside.
+TEST(AtomicBatch, PlacingCannotBeRacedThroughALink)
+{
+    TempDir tmp;
+    const std::string base = tmp.mkdir("base");
+    const std::string outside = tmp.mkdir("outside");
+    tmp.mkdir("base/dir");
+    // the folder and a link to the other one trade names, back and forth
+    const std::string dir = base + "/dir";
+    const std::string aside = base + "/aside";
+    ASSERT_EQ(symlink(outside.c_str(), aside.c_str()), 0);
+    std::atomic<bool> stop(false);
+    std::thread swapper([&] {
+        while (!stop) {
+            renameat2(AT_FDCWD, dir.c_str(), AT_FDCWD, aside.c_str(), RENAME_EXCHANGE);
+        }
+    });
+    const int kBatches = 300;
+    int placed = 0;
+    for (int i = 0; i < kBatches; ++i) {
+        CCAtomicBatch batch(base, tmp.path());
+        ASSERT_TRUE(batch.add("dir/f" + std::to_string(i)));
+        fputs("inside", batch.stream());
+        ASSERT_TRUE(batch.finish());
+        placed += batch.commit() ? 1 : 0;
+    }
+    stop = true;
+    swapper.join();
+    EXPECT_EQ(listFolder(outside), std::vector<std::string>()) << "nothing written through the link";
+    // a file placed into the folder just after it was swapped aside lands
+    // there, in the folder
+    EXPECT_EQ(listFolder(dir).size() + listFolder(aside).size(), static_cast<size_t>(placed));
+    EXPECT_GT(placed, 0);
 }
 
 // Cut short before its renames, as by a crash, a batch leaves its private
@@ -403,7 +498,7 @@ TEST(AtomicBatch, AnInterruptedBatchIsSweptByTheNextProcess)
     TempDir tmp;
     {
         CCAtomicBatch batch(tmp.path());
-        ASSERT_TRUE(batch.add(tmp.path() + "entry.bin"));
+        ASSERT_TRUE(batch.add("entry.bin"));
         fputs("whole entry", batch.stream());
         ASSERT_TRUE(batch.finish());
         ccSetAtomicWriteHook(stopBatchAtItsFirstRename);

@@ -77,7 +77,7 @@ void CCAALuaHandler::ApplyValue(float time, CCValue& value)
         lua_pushboolean(L, static_cast<CCValueBool&>(value).m_value);
         break;
     case EValueType_String:
-        lua_pushstring(L, static_cast<CCValueString&>(value).m_value.c_str());
+        stack->pushString(static_cast<CCValueString&>(value).m_value.c_str());
         break;
     default:
         // Points, sizes, rects and colours: their numbers in order.

@@ -43,41 +43,51 @@ CCLClassBindLua::CCLClassBindLua(CCNode* node, const std::string& nodeTypeName, 
     lua_pop(m_l, 1);
 }
 
-bool CCLClassBindLua::PushNode()
+CCLuaStack* CCLClassBindLua::PushNode()
 {
-    if (!m_bBound || !CCLuaEngineRef(m_pScriptEngine).getStack()) {
-        return false;
+    CCLuaStack* stack = m_bBound ? CCLuaEngineRef(m_pScriptEngine).getStack() : nullptr;
+    if (!stack) {
+        return nullptr;
     }
-    toluafix_pushccobject(m_l, m_pNode, m_strNodeTypeName.c_str());
-    return true;
+    stack->pushProtected([this](lua_State* L) { toluafix_pushccobject(L, m_pNode, m_strNodeTypeName.c_str()); });
+    if (CCLuaStack::isFailedPush(m_l, -1)) {
+        // reported already
+        lua_pop(m_l, 1);
+        return nullptr;
+    }
+    return stack;
 }
 
 void CCLClassBindLua::BindMember(CCNode* member, const std::string& memberTypeName, const std::string& memberName)
 {
-    if (!member || !PushNode()) {
+    CCLuaStack* stack = member ? PushNode() : nullptr;
+    if (!stack) {
         return;
     }
     CC_PLATFORM_ASSERT_MSG(lua_isuserdata(m_l, -1), "lua_isuserdata(m_l,-1)");
-    lua_pushstring(m_l, memberName.c_str());
-    toluafix_pushccobject(m_l, member, memberTypeName.c_str());
-    lua_settable(m_l, -3);
-    lua_pop(m_l, 1);
+    // layouts are instanced outside script calls too (a table view's new
+    // cell): what needs memory runs protected
+    stack->runProtected(1, 0, [&](lua_State* L) {
+        lua_pushstring(L, memberName.c_str());
+        toluafix_pushccobject(L, member, memberTypeName.c_str());
+        lua_settable(L, 1);
+    });
 }
 
 int CCLClassBindLua::CreateEventFunc(const std::string& funcName)
 {
-    if (!PushNode()) {
+    CCLuaStack* stack = PushNode();
+    if (!stack) {
         return 0;
     }
-    lua_pushstring(m_l, funcName.c_str());
-    lua_gettable(m_l, -2);
-    if (!lua_isfunction(m_l, -1)) {
-        lua_pop(m_l, 2);
-        return 0;
-    }
-    lua_pushcclosure(m_l, tolua_Stage2d_ClassBind_Function, 2);
-    const int handler = toluafix_ref_function(m_l, -1, 0);
-    lua_pop(m_l, 1);
+    int handler = 0;
+    stack->runProtected(1, 0, [&](lua_State* L) {
+        lua_getfield(L, 1, funcName.c_str());
+        if (lua_isfunction(L, -1)) {
+            lua_pushcclosure(L, tolua_Stage2d_ClassBind_Function, 2);
+            handler = toluafix_ref_function(L, -1, 0);
+        }
+    });
     return handler;
 }
 
@@ -153,19 +163,32 @@ void CCLClassBindLua::BindControlEvent(CCControl* control, const std::string& fu
     }
     const CCControlEvent events = static_cast<CCControlEvent>(eventMask);
     CCLuaControlEventHandler* handler = new CCLuaControlEventHandler(CreateEventFunc(funcName));
-    if (!CCLuaHelper::HasCollector(m_l, "CCLuaControlEventHandler")) {
-        // Nobody could own it: the control would keep a dangling target.
+    CCLuaStack* stack = PushNode();
+    if (!stack) {
         handler->release();
         return;
     }
-    handler->RegistControlEvents(control, events);
     char name[48];
     snprintf(name, sizeof(name), "__event_handler_%d", s_eventHandlerCount++);
-    PushNode();
-    lua_pushstring(m_l, name);
-    CCLuaHelper::PushAndTakeOwnership(m_l, handler, "CCLuaControlEventHandler");
-    lua_settable(m_l, -3);
-    lua_pop(m_l, 1);
+    // A field of the node owns it; the control gets it only once that
+    // holds. Nobody could own it without a collector: the control would
+    // keep a dangling target.
+    bool handedOver = false;
+    bool owned = false;
+    const int status = stack->runProtected(1, 0, [&](lua_State* L) {
+        if (!CCLuaHelper::HasCollector(L, "CCLuaControlEventHandler")) {
+            return;
+        }
+        lua_pushstring(L, name);
+        owned = CCLuaHelper::PushAndTakeOwnership(L, handler, "CCLuaControlEventHandler");
+        handedOver = true;
+        lua_settable(L, 1);
+    });
+    if (!handedOver) {
+        handler->release();
+    } else if (status == 0 && owned) {
+        handler->RegistControlEvents(control, events);
+    }
 }
 
 // ------------------------------------------------------------ factory

@@ -6,6 +6,7 @@
 
 NS_CC_BEGIN
 
+class CCLuaStack;
 class CCScriptEngineProtocol;
 
 namespace extension {
@@ -45,8 +46,9 @@ public:
 private:
     void BindTableViewEvent(CCTableView* table, const std::string& funcName,
                             void (CCLuaTableView::*setter)(int));
-    // Pushes the bound node; false (nothing pushed) unless bound.
-    bool PushNode();
+    // Pushes the bound node and answers the stack; null (nothing pushed)
+    // unless bound, or when it could not be pushed (reported).
+    CCLuaStack* PushNode();
 
     lua_State* m_l;
     CCScriptEngineProtocol* m_pScriptEngine;

@@ -86,7 +86,7 @@ void CCLuaScrollViewDelegate::scrollViewDidScroll(CCScrollView* view)
     if (!stack) {
         return;
     }
-    toluafix_pushccobject(stack->getLuaState(), view, "CCScrollView");
+    stack->pushProtected([view](lua_State* L) { toluafix_pushccobject(L, view, "CCScrollView"); });
     stack->executeFunctionByHandler(m_nDidScrollHandler, 1);
 }
 
@@ -96,7 +96,7 @@ void CCLuaScrollViewDelegate::scrollViewDidZoom(CCScrollView* view)
     if (!stack) {
         return;
     }
-    toluafix_pushccobject(stack->getLuaState(), view, "CCScrollView");
+    stack->pushProtected([view](lua_State* L) { toluafix_pushccobject(L, view, "CCScrollView"); });
     stack->executeFunctionByHandler(m_nDidZoomHandler, 1);
 }
 
@@ -142,9 +142,12 @@ void LuaHttpRequest::httpResponseCallBack(stage2d::CCNode* client, void* data)
     CCLuaStack* stack = m_engine.getStack();
     if (m_nHandler && stack && response) {
         const std::vector<char>* body = response->getResponseData();
+        CCHttpRequest* request = response->getHttpRequest();
         stack->pushBoolean(response->isSucceed());
-        stack->pushString(body->empty() ? "" : body->data(), static_cast<int>(body->size()));
-        toluafix_pushccobject(stack->getLuaState(), response->getHttpRequest(), "CCHttpRequest");
+        // a body may be larger than the scripts' memory has room for
+        stack->pushProtected(
+            [body](lua_State* L) { lua_pushlstring(L, body->empty() ? "" : body->data(), body->size()); });
+        stack->pushProtected([request](lua_State* L) { toluafix_pushccobject(L, request, "CCHttpRequest"); });
         stack->executeFunctionByHandler(m_nHandler, 3);
     }
 }

@@ -17,29 +17,30 @@ bool endsWithE(const std::string& name)
     return name.size() >= 2 && name.compare(name.size() - 2, 2, "_E") == 0;
 }
 
-void setPackagePath(lua_State* l, const std::string& path)
+// package.path = first .. current .. last, or first alone; protected (the
+// start-up sets it, outside any script call), an error reported.
+void setPackagePath(lua_State* l, const std::string& first, bool keep, const std::string& last)
 {
-    lua_getglobal(l, "package");
-    if (lua_istable(l, -1)) {
-        lua_pushstring(l, path.c_str());
-        lua_setfield(l, -2, "path");
-    }
-    lua_pop(l, 1);
-}
-
-std::string packagePath(lua_State* l)
-{
-    lua_getglobal(l, "package");
-    std::string path;
-    if (lua_istable(l, -1)) {
-        lua_getfield(l, -1, "path");
-        if (lua_isstring(l, -1)) {
-            path = lua_tostring(l, -1);
+    const int status = CCLuaStack::callNative(l, 0, 0, [&](lua_State* L) {
+        lua_getglobal(L, "package");
+        if (!lua_istable(L, -1)) {
+            return;
         }
-        lua_pop(l, 1);
+        std::string path = first;
+        if (keep) {
+            lua_getfield(L, -1, "path");
+            if (lua_isstring(L, -1)) {
+                path += lua_tostring(L, -1);
+            }
+            lua_pop(L, 1);
+            path += last;
+        }
+        lua_pushstring(L, path.c_str());
+        lua_setfield(L, -2, "path");
+    });
+    if (status != 0) {
+        CCLuaStack::reportError(l, status);
     }
-    lua_pop(l, 1);
-    return path;
 }
 
 // The message handler of requiring a class script (upvalue 1: require's
@@ -81,15 +82,10 @@ void requireClassScript(lua_State* l, const std::string& name)
     lua_settop(l, handler - 1);
 }
 
-} // namespace
-
-int CCLuaHelper::BindLuaClass(lua_State* l, CCObject* pObject, const char* className, const char* unused)
+// BindLuaClass on the object on top, in a protected run.
+int bindClass(lua_State* l, CCObject* pObject, const std::string& name)
 {
-    if (!lua_isuserdata(l, -1)) {
-        return 0;
-    }
     const int object = lua_gettop(l);
-    const std::string name = className ? className : "";
     if (endsWithE(name)) {
         lua_newtable(l);
     } else {
@@ -127,12 +123,41 @@ int CCLuaHelper::BindLuaClass(lua_State* l, CCObject* pObject, const char* class
     return 1;
 }
 
+} // namespace
+
+int CCLuaHelper::BindLuaClass(lua_State* l, CCObject* pObject, const char* className, const char* unused)
+{
+    // a userdata, not the mark of a push that failed
+    if (lua_type(l, -1) != LUA_TUSERDATA) {
+        return 0;
+    }
+    const std::string name = className ? className : "";
+    // New tables and strings, the module's loading: protected, as layouts
+    // are instanced outside script calls too (a table view's new cell).
+    int bound = 0;
+    lua_pushvalue(l, -1);
+    const int status = CCLuaStack::callNative(l, 1, 0, [&](lua_State* L) { bound = bindClass(L, pObject, name); });
+    if (status != 0) {
+        CCLuaStack::reportError(l, status);
+        return 0;
+    }
+    return bound;
+}
+
 int CCLuaHelper::ExecuteMemberFunction(lua_State* l, const char* functionName)
 {
     CC_PLATFORM_ASSERT_MSG(lua_type(l, -1) == LUA_TTABLE || lua_isuserdata(l, -1),
                            "(lua_type(l, (-1)) == 5) || lua_isuserdata(l,-1)");
-    lua_pushstring(l, functionName ? functionName : "");
-    lua_gettable(l, -2);
+    // the lookup may run the object's class code; the name is a new string
+    lua_pushvalue(l, -1);
+    const int status = CCLuaStack::callNative(l, 1, 1, [functionName](lua_State* L) {
+        lua_getfield(L, 1, functionName ? functionName : "");
+        lua_replace(L, 1);
+    });
+    if (status != 0) {
+        CCLuaStack::reportError(l, status);
+        return 0;
+    }
     if (!lua_isfunction(l, -1)) {
         lua_pop(l, 1);
         return 0;
@@ -143,14 +168,13 @@ int CCLuaHelper::ExecuteMemberFunction(lua_State* l, const char* functionName)
 
 void CCLuaHelper::AddSearchPath(lua_State* l, const char* dir, bool append)
 {
-    const std::string old = packagePath(l);
     const std::string pattern = std::string(dir ? dir : "") + "/?.lua";
-    setPackagePath(l, append ? old + ";" + pattern : pattern + ";" + old);
+    setPackagePath(l, append ? "" : pattern + ";", true, append ? ";" + pattern : "");
 }
 
 void CCLuaHelper::SetSearchPath(lua_State* l, const char* dir)
 {
-    setPackagePath(l, std::string(dir ? dir : "") + "/?.lua");
+    setPackagePath(l, std::string(dir ? dir : "") + "/?.lua", false, "");
 }
 
 int CCLuaHelper::CallProtected(lua_State* l, int numArgs, int numResults)

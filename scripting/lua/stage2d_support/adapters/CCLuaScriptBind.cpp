@@ -26,8 +26,14 @@ CCLuaScriptBind::CCLuaScriptBind(CCScriptEngineProtocol* engine) : CCScriptBind(
 CCLuaStack* CCLuaScriptBind::PushOwner()
 {
     CCLuaStack* stack = CCLuaEngineRef(m_pScriptEngine).getStack();
-    if (stack) {
-        stack->pushCCObject(m_pObject, m_strTypeName.c_str());
+    if (!stack) {
+        return nullptr;
+    }
+    stack->pushCCObject(m_pObject, m_strTypeName.c_str());
+    if (CCLuaStack::isFailedPush(stack->getLuaState(), -1)) {
+        // reported already
+        lua_pop(stack->getLuaState(), 1);
+        return nullptr;
     }
     return stack;
 }
@@ -56,17 +62,21 @@ void CCLuaScriptBind::Bind(const std::string& className)
     lua_pop(L, 1);
 }
 
+// The members' operations run protected with the owner as their first
+// value: time lines and models bind while they are made, also outside any
+// script call.
+
 void CCLuaScriptBind::BindMember(const std::string& name, CCObject* object, const std::string& typeName)
 {
     CCLuaStack* stack = m_bValid ? PushOwnerChecked() : nullptr;
     if (!stack) {
         return;
     }
-    lua_State* L = stack->getLuaState();
-    lua_pushstring(L, name.c_str());
-    stack->pushCCObject(object, typeName.c_str());
-    lua_settable(L, -3);
-    lua_pop(L, 1);
+    stack->runProtected(1, 0, [&](lua_State* L) {
+        lua_pushstring(L, name.c_str());
+        toluafix_pushccobject(L, object, typeName.c_str());
+        lua_settable(L, 1);
+    });
 }
 
 void CCLuaScriptBind::ClearMember(const std::string& name)
@@ -75,11 +85,11 @@ void CCLuaScriptBind::ClearMember(const std::string& name)
     if (!stack) {
         return;
     }
-    lua_State* L = stack->getLuaState();
-    lua_pushstring(L, name.c_str());
-    stack->pushNil();
-    lua_settable(L, -3);
-    lua_pop(L, 1);
+    stack->runProtected(1, 0, [&](lua_State* L) {
+        lua_pushstring(L, name.c_str());
+        lua_pushnil(L);
+        lua_settable(L, 1);
+    });
 }
 
 void CCLuaScriptBind::BindMemberAndTakeOwner(const std::string& name, CCObject* object, const std::string& typeName)
@@ -90,11 +100,16 @@ void CCLuaScriptBind::BindMemberAndTakeOwner(const std::string& name, CCObject* 
         CC_SAFE_RELEASE(object);
         return;
     }
-    lua_State* L = stack->getLuaState();
-    lua_pushstring(L, name.c_str());
-    CCLuaHelper::PushAndTakeOwnership(L, object, typeName.c_str());
-    lua_settable(L, -3);
-    lua_pop(L, 1);
+    bool handedOver = false;
+    stack->runProtected(1, 0, [&](lua_State* L) {
+        lua_pushstring(L, name.c_str());
+        CCLuaHelper::PushAndTakeOwnership(L, object, typeName.c_str());
+        handedOver = true;
+        lua_settable(L, 1);
+    });
+    if (!handedOver) {
+        CC_SAFE_RELEASE(object);
+    }
 }
 
 int CCLuaScriptBind::GetFunction(const std::string& name)
@@ -103,20 +118,16 @@ int CCLuaScriptBind::GetFunction(const std::string& name)
     if (!stack) {
         return 0;
     }
-    lua_State* L = stack->getLuaState();
-    const int top = lua_gettop(L);
     int handler = 0;
-    if (lua_isuserdata(L, -1) || lua_istable(L, -1)) {
-        lua_pushstring(L, name.c_str());
-        lua_gettable(L, -2);
-        if (lua_isfunction(L, -1)) {
-            lua_pushvalue(L, top);
-            lua_pushvalue(L, -2);
-            lua_pushcclosure(L, tolua_Stage2d_ScriptBind_Function, 2);
-            handler = toluafix_ref_function(L, -1, 0);
+    stack->runProtected(1, 0, [&](lua_State* L) {
+        if (lua_isuserdata(L, 1) || lua_istable(L, 1)) {
+            lua_getfield(L, 1, name.c_str());
+            if (lua_isfunction(L, -1)) {
+                lua_pushcclosure(L, tolua_Stage2d_ScriptBind_Function, 2);
+                handler = toluafix_ref_function(L, -1, 0);
+            }
         }
-    }
-    lua_settop(L, top - 1);
+    });
     return handler;
 }
 
@@ -126,17 +137,16 @@ CCObject* CCLuaScriptBind::GetMember(const std::string& name, const std::string&
     if (!stack) {
         return nullptr;
     }
-    lua_State* L = stack->getLuaState();
-    lua_pushstring(L, name.c_str());
-    lua_gettable(L, -2);
     CCObject* member = nullptr;
-    tolua_Error err;
-    // tolua++'s type test pushes while it looks: it needs the absolute index.
-    const int value = lua_gettop(L);
-    if (!lua_isnil(L, value) && tolua_isusertype(L, value, typeName.c_str(), 0, &err)) {
-        member = static_cast<CCObject*>(tolua_tousertype(L, value, nullptr));
-    }
-    lua_pop(L, 2);
+    stack->runProtected(1, 0, [&](lua_State* L) {
+        lua_getfield(L, 1, name.c_str());
+        tolua_Error err;
+        // tolua++'s type test pushes while it looks: it needs the absolute index.
+        const int value = lua_gettop(L);
+        if (!lua_isnil(L, value) && tolua_isusertype(L, value, typeName.c_str(), 0, &err)) {
+            member = static_cast<CCObject*>(tolua_tousertype(L, value, nullptr));
+        }
+    });
     return member;
 }
 

@@ -179,7 +179,7 @@ CCTableViewCell* CCLuaTableView::tableCellAtIndex(CCTableView* table, unsigned i
     }
     if (m_nCellUpdateHandler) {
         if (CCLuaStack* stack = ccLuaInstalledStack()) {
-            toluafix_pushccobject(stack->getLuaState(), cell, "CCTableViewCell");
+            stack->pushProtected([cell](lua_State* L) { toluafix_pushccobject(L, cell, "CCTableViewCell"); });
             stack->pushInt(static_cast<int>(idx));
             stack->executeFunctionByHandler(m_nCellUpdateHandler, 2);
         }
@@ -193,7 +193,7 @@ void CCLuaTableView::CallCellHandler(int handler, CCTableViewCell* cell, int hig
     if (!stack) {
         return;
     }
-    toluafix_pushccobject(stack->getLuaState(), cell, "CCTableViewCell");
+    stack->pushProtected([cell](lua_State* L) { toluafix_pushccobject(L, cell, "CCTableViewCell"); });
     if (highlight >= 0) {
         stack->pushBoolean(highlight == 1);
     }
@@ -208,7 +208,7 @@ void CCLuaTableView::CallViewHandler(int handler, CCScrollView* view)
     }
     // The view is a table view whenever the table itself reports.
     CCTableView* table = dynamic_cast<CCTableView*>(view);
-    toluafix_pushccobject(stack->getLuaState(), table, "CCTableView");
+    stack->pushProtected([table](lua_State* L) { toluafix_pushccobject(L, table, "CCTableView"); });
     stack->executeFunctionByHandler(handler, 1);
 }
 

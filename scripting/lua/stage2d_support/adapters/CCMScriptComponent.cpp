@@ -48,7 +48,13 @@ lua_State* CCMScriptComponent::PushSelf()
         return nullptr;
     }
     stack->pushCCObject(this, "CCMScriptComponent");
-    return stack->getLuaState();
+    lua_State* L = stack->getLuaState();
+    if (CCLuaStack::isFailedPush(L, -1)) {
+        // reported already
+        lua_pop(L, 1);
+        return nullptr;
+    }
+    return L;
 }
 
 void CCMScriptComponent::Activate(bool activate)
@@ -61,11 +67,13 @@ void CCMScriptComponent::Activate(bool activate)
 
 void CCMScriptComponent::SetDataProp(const std::string& key, const std::string& value)
 {
-    if (lua_State* L = PushSelf()) {
-        lua_pushlstring(L, key.data(), key.size());
-        lua_pushlstring(L, value.data(), value.size());
-        lua_settable(L, -3);
-        lua_pop(L, 1);
+    if (PushSelf()) {
+        // new strings, and the component's own code (__newindex)
+        m_engine.getStack()->runProtected(1, 0, [&key, &value](lua_State* L) {
+            lua_pushlstring(L, key.data(), key.size());
+            lua_pushlstring(L, value.data(), value.size());
+            lua_settable(L, 1);
+        });
     }
 }
 

@@ -37,7 +37,7 @@ public:
 
 private:
     // Pushes the component and answers its Lua state; null (nothing pushed)
-    // when it is not bound.
+    // when it is not bound, or could not be pushed (reported).
     lua_State* PushSelf();
 
     std::string m_strScriptName;

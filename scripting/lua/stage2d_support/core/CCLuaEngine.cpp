@@ -216,10 +216,11 @@ int CCLuaEngine::executeLayerTouchesEvent(CCLayer* pLayer, int eventType, CCSet*
         return 0;
     }
     m_stack->pushString(kNames[eventType]);
-
-    lua_State* L = m_stack->getLuaState();
-    lua_newtable(L);
-    if (pTouches) {
+    m_stack->pushProtected([pTouches](lua_State* L) {
+        lua_newtable(L);
+        if (!pTouches) {
+            return;
+        }
         CCDirector* pDirector = CCDirector::sharedDirector();
         int index = 1;
         for (CCSetIterator it = pTouches->begin(); it != pTouches->end(); ++it) {
@@ -232,7 +233,7 @@ int CCLuaEngine::executeLayerTouchesEvent(CCLayer* pLayer, int eventType, CCSet*
             lua_pushinteger(L, pTouch->getID());
             lua_rawseti(L, -2, index++);
         }
-    }
+    });
     int ret = m_stack->executeFunctionByHandler(nHandler, 2);
     m_stack->clean();
     return ret;

@@ -8,7 +8,9 @@ NS_CC_BEGIN
 
 // The engine's script engine: turns each engine event into a call of its Lua
 // handler with a fixed argument list, through the one Lua stack, and empties
-// the Lua stack afterwards. One per process.
+// the Lua stack afterwards. An argument that cannot be made (no memory left)
+// is reported as a script error, and that handler is not called. One per
+// process.
 class CC_DLL CCLuaEngine : public CCScriptEngineProtocol {
 public:
     // The engine, made with its stack on first use.

@@ -16,9 +16,28 @@ static const char* kTracebackName = "__G__TRACKBACK__";
 
 namespace {
 
-// the keys of the reporter and the collector in the registry
+// the keys of the reporter, the collector and the native runner in the
+// registry, and the mark of a failed push
 char s_reporterKey;
 char s_collectorKey;
+char s_runnerKey;
+char s_failedPushKey;
+
+// What callNative runs.
+struct NativeRun {
+    void (*run)(lua_State*, void*);
+    void* data;
+};
+
+// (run, args...): the native run on its arguments; all it leaves are its
+// results.
+int runNative(lua_State* L)
+{
+    NativeRun* native = static_cast<NativeRun*>(lua_touserdata(L, 1));
+    lua_remove(L, 1);
+    native->run(L, native->data);
+    return lua_gettop(L);
+}
 
 // Scripts' print goes nowhere, unless verbose logging is on: then its line
 // (the arguments through tostring, joined by tabs) is a log line.
@@ -84,6 +103,56 @@ const luaL_Reg kGlobalFunctions[] = {
     {nullptr, nullptr},
 };
 
+// The pushes themselves, for protected runs.
+void pushValue(lua_State* L, const CCLuaValue& value);
+
+void pushDict(lua_State* L, const CCLuaValueDict& dict)
+{
+    lua_newtable(L);
+    for (const auto& entry : dict) {
+        lua_pushstring(L, entry.first.c_str());
+        pushValue(L, entry.second);
+        lua_rawset(L, -3);
+    }
+}
+
+void pushArray(lua_State* L, const CCLuaValueArray& array)
+{
+    lua_newtable(L);
+    int index = 1;
+    for (const CCLuaValue& value : array) {
+        pushValue(L, value);
+        lua_rawseti(L, -2, index++);
+    }
+}
+
+void pushValue(lua_State* L, const CCLuaValue& value)
+{
+    switch (value.getType()) {
+    case CCLuaValueTypeInt:
+        lua_pushinteger(L, value.intValue());
+        break;
+    case CCLuaValueTypeFloat:
+        lua_pushnumber(L, value.floatValue());
+        break;
+    case CCLuaValueTypeBoolean:
+        lua_pushboolean(L, value.booleanValue());
+        break;
+    case CCLuaValueTypeString:
+        lua_pushstring(L, value.stringValue().c_str());
+        break;
+    case CCLuaValueTypeDict:
+        pushDict(L, value.dictValue());
+        break;
+    case CCLuaValueTypeArray:
+        pushArray(L, value.arrayValue());
+        break;
+    case CCLuaValueTypeObject:
+        toluafix_pushccobject(L, value.ccobjectValue(), value.getObjectTypename().c_str());
+        break;
+    }
+}
+
 } // namespace
 
 CCLuaStack::CCLuaStack()
@@ -128,6 +197,10 @@ bool CCLuaStack::init()
     lua_pushlightuserdata(m_state, &s_collectorKey);
     lua_pushcfunction(m_state, collectInScript);
     lua_rawset(m_state, LUA_REGISTRYINDEX);
+    lua_pushlightuserdata(m_state, &s_runnerKey);
+    lua_pushcfunction(m_state, runNative);
+    lua_rawset(m_state, LUA_REGISTRYINDEX);
+    toluafix_keep_name(m_state, kTracebackName);
 
     luaL_openlibs(m_state);
     tolua_Stage2d_open(m_state);
@@ -146,16 +219,17 @@ void CCLuaStack::addSearchPath(const char* path)
     if (!path) {
         return;
     }
-    lua_getglobal(m_state, "package");
-    lua_getfield(m_state, -1, "path");
-    std::string packagePath(lua_isstring(m_state, -1) ? lua_tostring(m_state, -1) : "");
-    lua_pop(m_state, 1);
-    packagePath += ";";
-    packagePath += path;
-    packagePath += "/?.lua";
-    lua_pushstring(m_state, packagePath.c_str());
-    lua_setfield(m_state, -2, "path");
-    lua_pop(m_state, 1);
+    runProtected(0, 0, [path](lua_State* L) {
+        lua_getglobal(L, "package");
+        lua_getfield(L, -1, "path");
+        std::string packagePath(lua_isstring(L, -1) ? lua_tostring(L, -1) : "");
+        lua_pop(L, 1);
+        packagePath += ";";
+        packagePath += path;
+        packagePath += "/?.lua";
+        lua_pushstring(L, packagePath.c_str());
+        lua_setfield(L, -2, "path");
+    });
 }
 
 void CCLuaStack::addLuaLoader(lua_CFunction func)
@@ -163,22 +237,24 @@ void CCLuaStack::addLuaLoader(lua_CFunction func)
     if (!func) {
         return;
     }
-    lua_getglobal(m_state, "package");
-    lua_getfield(m_state, -1, "loaders");
-    if (lua_istable(m_state, -1)) {
-        // entries 2..n move up one place, last first
-        for (int i = static_cast<int>(lua_objlen(m_state, -1)); i >= 2; --i) {
-            lua_rawgeti(m_state, -1, i);
-            lua_rawseti(m_state, -2, i + 1);
+    runProtected(0, 0, [func](lua_State* L) {
+        lua_getglobal(L, "package");
+        lua_getfield(L, -1, "loaders");
+        if (lua_istable(L, -1)) {
+            // entries 2..n move up one place, last first
+            for (int i = static_cast<int>(lua_objlen(L, -1)); i >= 2; --i) {
+                lua_rawgeti(L, -1, i);
+                lua_rawseti(L, -2, i + 1);
+            }
+            lua_pushcfunction(L, func);
+            lua_rawseti(L, -2, 2);
         }
-        lua_pushcfunction(m_state, func);
-        lua_rawseti(m_state, -2, 2);
-    }
-    lua_pop(m_state, 2);
+    });
 }
 
 void CCLuaStack::removeScriptObjectByCCObject(CCObject* pObj)
 {
+    // needs no memory: it cannot fail, wherever the object dies
     if (pObj) {
         toluafix_remove_ccobject_by_refid(m_state, pObj->m_nLuaID);
     }
@@ -194,8 +270,8 @@ int CCLuaStack::reallocateScriptHandler(int nHandler)
     if (!pushFunctionByHandler(nHandler)) {
         return -1;
     }
-    int newHandler = toluafix_ref_function(m_state, -1, 0);
-    lua_pop(m_state, 1);
+    int newHandler = -1;
+    runProtected(1, 0, [&newHandler](lua_State* L) { newHandler = toluafix_ref_function(L, 1, 0); });
     return newHandler;
 }
 
@@ -220,7 +296,12 @@ int CCLuaStack::executeScriptFile(const char* filename)
     }
     std::string fullPath = CCFileUtils::sharedFileUtils()->fullPathForFilename(filename);
 
-    int error = luaL_loadfile(m_state, fullPath.c_str());
+    // loading names the chunk by a new string before it protects itself
+    int error = 0;
+    const int status = callNative(m_state, 0, 1, [&](lua_State* L) { error = luaL_loadfile(L, fullPath.c_str()); });
+    if (status != 0) {
+        error = status;
+    }
     if (error != 0) {
         // a file that does not load reaches the handler like any error
         report(error);
@@ -237,8 +318,9 @@ int CCLuaStack::executeGlobalFunction(const char* functionName)
     if (!functionName) {
         return 0;
     }
-    lua_getglobal(m_state, functionName);
-    if (!lua_isfunction(m_state, -1)) {
+    // a guard on the globals (a "strict" metatable) is script code
+    if (runProtected(0, 1, [functionName](lua_State* L) { lua_getglobal(L, functionName); }) != 0 ||
+        !lua_isfunction(m_state, -1)) {
         lua_pop(m_state, 1);
         return 0;
     }
@@ -272,12 +354,17 @@ void CCLuaStack::pushBoolean(bool boolValue)
 
 void CCLuaStack::pushString(const char* stringValue)
 {
-    lua_pushstring(m_state, stringValue);
+    if (!stringValue) {
+        lua_pushnil(m_state);
+        return;
+    }
+    pushProtected([stringValue](lua_State* L) { lua_pushstring(L, stringValue); });
 }
 
 void CCLuaStack::pushString(const char* stringValue, int length)
 {
-    lua_pushlstring(m_state, stringValue, length > 0 ? static_cast<size_t>(length) : 0);
+    const size_t size = length > 0 ? static_cast<size_t>(length) : 0;
+    pushProtected([stringValue, size](lua_State* L) { lua_pushlstring(L, stringValue, size); });
 }
 
 void CCLuaStack::pushNil()
@@ -287,54 +374,23 @@ void CCLuaStack::pushNil()
 
 void CCLuaStack::pushCCObject(CCObject* objectValue, const char* typeName)
 {
-    toluafix_pushccobject(m_state, objectValue, typeName);
+    // a new userdata when the script value was collected
+    pushProtected([objectValue, typeName](lua_State* L) { toluafix_pushccobject(L, objectValue, typeName); });
 }
 
 void CCLuaStack::pushCCLuaValue(const CCLuaValue& value)
 {
-    switch (value.getType()) {
-    case CCLuaValueTypeInt:
-        pushInt(value.intValue());
-        break;
-    case CCLuaValueTypeFloat:
-        pushFloat(value.floatValue());
-        break;
-    case CCLuaValueTypeBoolean:
-        pushBoolean(value.booleanValue());
-        break;
-    case CCLuaValueTypeString:
-        pushString(value.stringValue().c_str());
-        break;
-    case CCLuaValueTypeDict:
-        pushCCLuaValueDict(value.dictValue());
-        break;
-    case CCLuaValueTypeArray:
-        pushCCLuaValueArray(value.arrayValue());
-        break;
-    case CCLuaValueTypeObject:
-        pushCCObject(value.ccobjectValue(), value.getObjectTypename().c_str());
-        break;
-    }
+    pushProtected([&value](lua_State* L) { pushValue(L, value); });
 }
 
 void CCLuaStack::pushCCLuaValueDict(const CCLuaValueDict& dict)
 {
-    lua_newtable(m_state);
-    for (const auto& entry : dict) {
-        lua_pushstring(m_state, entry.first.c_str());
-        pushCCLuaValue(entry.second);
-        lua_rawset(m_state, -3);
-    }
+    pushProtected([&dict](lua_State* L) { pushDict(L, dict); });
 }
 
 void CCLuaStack::pushCCLuaValueArray(const CCLuaValueArray& array)
 {
-    lua_newtable(m_state);
-    int index = 1;
-    for (const CCLuaValue& value : array) {
-        pushCCLuaValue(value);
-        lua_rawseti(m_state, -2, index++);
-    }
+    pushProtected([&array](lua_State* L) { pushArray(L, array); });
 }
 
 bool CCLuaStack::pushFunctionByHandler(int nHandler)
@@ -350,7 +406,12 @@ bool CCLuaStack::pushFunctionByHandler(int nHandler)
 int CCLuaStack::executeFunction(int numArgs)
 {
     int functionIndex = -(numArgs + 1);
-    if (!lua_isfunction(m_state, functionIndex)) {
+    bool callable = lua_isfunction(m_state, functionIndex);
+    // an argument that could not be pushed was reported already
+    for (int i = 1; callable && i <= numArgs; ++i) {
+        callable = !isFailedPush(m_state, -i);
+    }
+    if (!callable) {
         lua_settop(m_state, functionIndex - 1);
         return 0;
     }
@@ -386,12 +447,59 @@ int CCLuaStack::executeFunctionByHandler(int nHandler, int numArgs)
 
 void CCLuaStack::setGlobalVariable(const char* name)
 {
-    lua_setglobal(m_state, name);
+    setObjectVariable(LUA_GLOBALSINDEX, name);
 }
 
 void CCLuaStack::setObjectVariable(int index, const char* name)
 {
-    lua_setfield(m_state, index, name);
+    if (isFailedPush(m_state, -1)) {
+        lua_pop(m_state, 1);
+        return;
+    }
+    // a new key, or the table's own code (__newindex)
+    lua_pushvalue(m_state, index);
+    lua_insert(m_state, -2);
+    runProtected(2, 0, [name](lua_State* L) { lua_setfield(L, 1, name); });
+}
+
+int CCLuaStack::runProtected(int numArgs, int numResults, void (*run)(lua_State*, void*), void* data)
+{
+    // a script call as far as assertions are concerned: one raised inside
+    // comes back here
+    ++m_callFromLua;
+    const int status = callNative(m_state, numArgs, numResults, run, data);
+    if (status != 0) {
+        reportError(m_state, status);
+        for (int i = 0; i < numResults; ++i) {
+            lua_pushlightuserdata(m_state, &s_failedPushKey);
+        }
+    }
+    --m_callFromLua;
+    return status;
+}
+
+bool CCLuaStack::isFailedPush(lua_State* L, int index)
+{
+    return lua_type(L, index) == LUA_TLIGHTUSERDATA && lua_touserdata(L, index) == &s_failedPushKey;
+}
+
+int CCLuaStack::callNative(lua_State* L, int numArgs, int numResults, void (*run)(lua_State*, void*), void* data)
+{
+    NativeRun native = {run, data};
+    lua_pushlightuserdata(L, &s_runnerKey);
+    lua_rawget(L, LUA_REGISTRYINDEX);
+    if (!lua_isfunction(L, -1)) {
+        // a state this stack did not make
+        lua_pop(L, 1);
+        lua_pushcfunction(L, runNative);
+    }
+    lua_pushlightuserdata(L, &native);
+    if (numArgs > 0) {
+        // below the arguments: runner, run
+        lua_insert(L, -(numArgs + 2));
+        lua_insert(L, -(numArgs + 2));
+    }
+    return lua_pcall(L, numArgs + 1, numResults, 0);
 }
 
 bool CCLuaStack::handleAssert(const char* msg)
@@ -412,8 +520,9 @@ int CCLuaStack::raiseAssert(lua_State* L, const char* msg)
 bool CCLuaStack::pushMessageHandler(lua_State* L)
 {
     // A raw read: a guard on the globals (a "strict" metatable) is script
-    // code, which must not run unprotected.
-    lua_pushstring(L, kTracebackName);
+    // code, which must not run unprotected. The name is kept, as a string
+    // push could set off a collector step.
+    toluafix_push_kept_name(L, kTracebackName);
     lua_rawget(L, LUA_GLOBALSINDEX);
     if (lua_isfunction(L, -1)) {
         return true;

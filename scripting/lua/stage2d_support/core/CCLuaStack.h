@@ -2,6 +2,7 @@
 #define STAGE2D_LUA_CCLUASTACK_H
 
 #include <memory>
+#include <type_traits>
 
 #include "lua.hpp"
 
@@ -16,6 +17,17 @@ NS_CC_BEGIN
 // "__G__TRACKBACK__" as message handler when they define one; without it the
 // error is logged, so no error goes unseen. Running out of memory is
 // reported the same way, after a full collection. Main thread only.
+//
+// Native code reaches the state from anywhere (a frame, a touch, a response,
+// an object's death), often outside any script call, where an error would
+// have nothing to go back to. So whatever may need memory or set off a
+// collector step (and so a finalizer) runs protected here: the pushes of
+// strings, tables and engine objects, setting globals, loading files, the
+// search paths. Such a failure is reported as a script error is, a mark of
+// the failed push takes the value's place, and a call with a mark among its
+// arguments is not made (it returns 0). What runs unprotected needs no
+// memory: numbers, booleans, nil, looking up handlers, the calls themselves,
+// and an object's death (see toluafix_remove_ccobject_by_refid).
 class CC_DLL CCLuaStack : public CCObject {
 public:
     static CCLuaStack* create();
@@ -75,9 +87,31 @@ public:
     // function drops the arguments and gives 0.
     virtual int executeFunctionByHandler(int nHandler, int numArgs);
 
-    // Pops the top value into the global / the field of the table at index.
+    // Pops the top value into the global / the field of the table at index;
+    // a mark of a failed push is only popped.
     virtual void setGlobalVariable(const char* name);
     virtual void setObjectVariable(int index, const char* name);
+
+    // Runs `run(L, data)` protected: it finds the `numArgs` values on top of
+    // the stack as its own stack, and what it leaves is adjusted to
+    // `numResults` values. On failure the error is reported and `numResults`
+    // marks of a failed push stand in their place. 0, or the failure's status.
+    int runProtected(int numArgs, int numResults, void (*run)(lua_State*, void*), void* data);
+    // The same for a callable taking the lua_State*.
+    template <class Run>
+    int runProtected(int numArgs, int numResults, Run&& run)
+    {
+        return runProtected(numArgs, numResults, &invoke<Run>, const_cast<void*>(static_cast<const void*>(&run)));
+    }
+    // One value pushed by `push` (a callable taking the lua_State*), or a
+    // mark of a failed push.
+    template <class Push>
+    void pushProtected(Push&& push)
+    {
+        runProtected(0, 1, push);
+    }
+    // Whether the value at `index` is the mark of a failed push.
+    static bool isFailedPush(lua_State* L, int index);
 
     // Inside a script call: raises "ASSERT FAILED ON LUA EXECUTE: <msg>",
     // which unwinds the native frames in between (destructors run) back to
@@ -105,6 +139,14 @@ public:
     // handler; an error the handler has not seen (there is none, or memory
     // ran out) goes to reportError. On error nothing is left on the stack.
     static int callProtected(lua_State* L, int numArgs, int numResults);
+    // lua_pcall of native code, `run(L, data)`, as runProtected has it, on
+    // any state; on error its status, with the error value on top, unreported.
+    static int callNative(lua_State* L, int numArgs, int numResults, void (*run)(lua_State*, void*), void* data);
+    template <class Run>
+    static int callNative(lua_State* L, int numArgs, int numResults, Run&& run)
+    {
+        return callNative(L, numArgs, numResults, &invoke<Run>, const_cast<void*>(static_cast<const void*>(&run)));
+    }
 
 protected:
     CCLuaStack();
@@ -113,6 +155,12 @@ protected:
     int m_callFromLua;
 
 private:
+    template <class Run>
+    static void invoke(lua_State* L, void* run)
+    {
+        (*static_cast<typename std::remove_reference<Run>::type*>(run))(L);
+    }
+
     // the state's memory, freed after it
     std::unique_ptr<CCLuaAllocator> m_pAllocator;
 

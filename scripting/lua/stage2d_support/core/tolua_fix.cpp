@@ -22,13 +22,31 @@ static void pushEntry(lua_State* L, const char* name, int id)
     lua_remove(L, -2);
 }
 
-// table[id] = nil in the registry table `name`.
+const char toluafix_detail::kUboxName[] = "tolua_ubox";
+
+// table[key] = nil for the key on top (popped), in the table below it, when
+// there is such an entry: needs no memory.
+static void clearField(lua_State* L)
+{
+    lua_pushvalue(L, -1);
+    lua_rawget(L, -3);
+    if (lua_isnil(L, -1)) {
+        lua_pop(L, 2);
+        return;
+    }
+    lua_pop(L, 1);
+    lua_pushnil(L);
+    lua_rawset(L, -3);
+}
+
+// table[id] = nil in the registry table `name`, when it is there.
 static void clearEntry(lua_State* L, const char* name, int id)
 {
     pushRegistryTable(L, name);
-    lua_pushinteger(L, id);
-    lua_pushnil(L);
-    lua_rawset(L, -3);
+    if (lua_istable(L, -1)) {
+        lua_pushinteger(L, id);
+        clearField(L);
+    }
     lua_pop(L, 1);
 }
 
@@ -45,8 +63,26 @@ TOLUA_API void toluafix_open(lua_State* L)
         makeRegistryTable(L, name, true);
         lua_pop(L, 1);
     }
+    toluafix_keep_name(L, kUboxName);
     wrapOwnershipFunctions(L);
     replaceCast(L);
+}
+
+TOLUA_API void toluafix_keep_name(lua_State* L, const char* name)
+{
+    lua_pushlightuserdata(L, const_cast<char*>(name));
+    lua_pushstring(L, name);
+    lua_rawset(L, LUA_REGISTRYINDEX);
+}
+
+TOLUA_API void toluafix_push_kept_name(lua_State* L, const char* name)
+{
+    lua_pushlightuserdata(L, const_cast<char*>(name));
+    lua_rawget(L, LUA_REGISTRYINDEX);
+    if (lua_type(L, -1) != LUA_TSTRING) {
+        lua_pop(L, 1);
+        lua_pushstring(L, name);
+    }
 }
 
 TOLUA_API int toluafix_pushusertype_ccobject(lua_State* L, int refid, int* p_refid, void* ptr, const char* type)
@@ -92,14 +128,14 @@ TOLUA_API int toluafix_clear_boxed(lua_State* L, void* ptr, const char* type)
 {
     luaL_getmetatable(L, type);
     if (lua_istable(L, -1)) {
-        lua_pushstring(L, "tolua_ubox");
+        toluafix_push_kept_name(L, kUboxName);
         lua_rawget(L, -2);
     } else {
         lua_pushnil(L);
     }
     if (!lua_istable(L, -1)) {
         lua_pop(L, 1);
-        pushRegistryTable(L, "tolua_ubox");
+        pushRegistryTable(L, kUboxName);
     }
     // stack: mt ubox
     int result = -3;
@@ -134,8 +170,7 @@ TOLUA_API void toluafix_forget_userdata(lua_State* L, void* ptr, const char* typ
     pushRegistryTable(L, "tolua_gc");
     if (lua_istable(L, -1)) {
         lua_pushlightuserdata(L, ptr);
-        lua_pushnil(L);
-        lua_rawset(L, -3);
+        clearField(L);
     }
     lua_pop(L, 1);
 }
@@ -167,11 +202,7 @@ TOLUA_API int toluafix_remove_ccobject_by_refid(lua_State* L, int refid)
     }
     toluafix_unref_ccobject_by_refid(L, refid);
     // the references scripts held go with it
-    pushOwnTable(L, TOLUA_REFID_SCRIPT_REFERENCES);
-    lua_pushinteger(L, refid);
-    lua_pushnil(L);
-    lua_rawset(L, -3);
-    lua_pop(L, 1);
+    clearEntry(L, TOLUA_REFID_SCRIPT_REFERENCES, refid);
     lua_pushinteger(L, refid);
     removeParts(L, lua_gettop(L));
     lua_pop(L, 1);
@@ -186,7 +217,7 @@ TOLUA_API int toluafix_remove_ccobject_by_refid(lua_State* L, int refid)
     clearEntry(L, TOLUA_REFID_PTR_MAPPING, refid);
 
     pushEntry(L, TOLUA_REFID_TYPE_MAPPING, refid);
-    if (!lua_isstring(L, -1)) {
+    if (lua_type(L, -1) != LUA_TSTRING) {
         lua_pop(L, 1);
         printf("[LUA ERROR] remove CCObject with NULL type, refid: %d, ptr: %p\n", refid, ptr);
         return -1;

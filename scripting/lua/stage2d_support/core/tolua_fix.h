@@ -108,12 +108,27 @@ TOLUA_API void toluafix_push_ccobject_by_refid(lua_State* L, int refid);
 // empties its userdata. 0 when a userdata was
 // emptied; -1 for id 0 or a broken entry, -2 for an id this state never saw,
 // -3 when the userdata was already collected.
+//
+// An object may die anywhere, outside any script call and with the state at
+// its memory limit, and its userdata must be emptied all the same. So this,
+// toluafix_clear_boxed, toluafix_forget_userdata and
+// toluafix_remove_function_by_refid cannot fail: they only look up and clear
+// entries that exist (clearing a missing key would add it), through names
+// the state holds already, so they need no memory and set off no collector
+// step (which could run a finalizer that raises).
 TOLUA_API int toluafix_remove_ccobject_by_refid(lua_State* L, int refid);
 
 // A native value of a class-less tree (not an engine object) that dies while
 // a script may hold it: its userdata is emptied, as a dead engine object's
 // is, and no longer collected.
 TOLUA_API void toluafix_forget_userdata(lua_State* L, void* ptr, const char* type);
+
+// Names a native path that must not fail pushes (a field to look up
+// raw): kept by the state under the address of `name` (static storage), so
+// that toluafix_push_kept_name needs no memory and sets off no collector
+// step. A name not kept is pushed as any string.
+TOLUA_API void toluafix_keep_name(lua_State* L, const char* name);
+TOLUA_API void toluafix_push_kept_name(lua_State* L, const char* name);
 
 // Stores the function at `lo` under a new handler id and returns it; 0 (and
 // nothing stored) when the value is not a function.

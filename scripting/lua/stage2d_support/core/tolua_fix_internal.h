@@ -15,11 +15,17 @@ inline int absoluteIndex(lua_State* L, int index)
     return index < 0 && index > LUA_REGISTRYINDEX ? lua_gettop(L) + index + 1 : index;
 }
 
+// A field read needs no memory when the name is one of the state's strings
+// already (a table filed under it), and runs no collector step, unlike a
+// string push: the paths an object's death takes use it.
 inline void pushRegistryTable(lua_State* L, const char* name)
 {
-    lua_pushstring(L, name);
-    lua_rawget(L, LUA_REGISTRYINDEX);
+    lua_getfield(L, LUA_REGISTRYINDEX, name);
 }
+
+// tolua++'s field of a class metatable (and of the registry) for its box of
+// userdata by pointer; a name the state keeps (toluafix_push_kept_name).
+extern const char kUboxName[];
 
 // Gives the table at the top weak keys (one metatable for all such tables).
 inline void setWeakKeys(lua_State* L)

@@ -63,11 +63,11 @@ bool toluafix_detail::emptyUserdata(lua_State* L, int lo)
     if (!lua_getmetatable(L, lo)) {
         return true;
     }
-    lua_pushliteral(L, "tolua_ubox");
+    toluafix_push_kept_name(L, kUboxName);
     lua_rawget(L, -2);
     if (!lua_istable(L, -1)) {
         lua_pop(L, 1);
-        pushRegistryTable(L, "tolua_ubox");
+        pushRegistryTable(L, kUboxName);
     }
     if (lua_istable(L, -1)) {
         lua_pushlightuserdata(L, ptr);

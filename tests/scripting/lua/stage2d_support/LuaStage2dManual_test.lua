@@ -141,3 +141,46 @@ test("removal outside the writable folder is refused and logged", function()
     T.eq(T.exists(outside .. "tree/leaf.txt"), true)
     T.eq(T.exists(outside .. "victim.txt"), true)
 end)
+
+-- Renames and unpacking are held to the writable folder the same way: a
+-- rename's two names, an archive's folder.
+test("renaming and unpacking outside the writable folder are refused and logged", function()
+    local writable = fileUtils:getWritablePath()
+    local outside = T.tempdir()
+    local dir = writableDir()
+    T.writefile(outside .. "victim.txt", "theirs")
+    T.writefile(dir .. "mine.txt", "mine")
+    T.writefile(dir .. "pack.zip", "not read: the folder is refused first")
+    T.eq(os.execute(string.format("ln -s '%s' '%slink'", outside, dir)), 0, "a link pointing outside")
+
+    local refused = {
+        { "renameFile", { dir .. "mine.txt", outside .. "victim.txt" }, outside .. "victim.txt",
+          "is not inside the writable folder" },
+        { "renameFile", { dir .. "mine.txt", dir .. "link/victim.txt" }, dir .. "link/victim.txt",
+          "is not inside the writable folder" },
+        { "renameFile", { outside .. "victim.txt", dir .. "taken.txt" }, outside .. "victim.txt",
+          "is not inside the writable folder" },
+        { "renameFile", { dir .. "mine.txt", writable .. "../beside.txt" }, writable .. "../beside.txt",
+          "is not inside the writable folder" },
+        { "unzipFile", { dir .. "pack.zip", outside }, outside, "is not one inside the writable folder" },
+        { "unzipFile", { dir .. "pack.zip", dir .. "link" }, dir .. "link", "is not one inside the writable folder" },
+    }
+    for _, case in ipairs(refused) do
+        local method, args, named, why = case[1], case[2], case[3], case[4]
+        local result, first, second
+        local lines = T.logged(function() result, first, second = fileUtils[method](fileUtils, args[1], args[2]) end)
+        local what = method .. " " .. args[1] .. " " .. args[2]
+        T.eq(result, false, what)
+        T.eq(first, args[1], "the paths as given come back")
+        T.eq(second, args[2])
+        local logged = false
+        for _, line in ipairs(lines) do
+            logged = logged or (line:find(method .. ": refused", 1, true) ~= nil
+                                and line:find('"' .. named .. '" ' .. why, 1, true) ~= nil)
+        end
+        T.ok(logged, what .. " is logged: " .. table.concat(lines, "\n"))
+    end
+    T.eq(fileUtils:getFileData(outside .. "victim.txt"), "theirs")
+    T.eq(fileUtils:getFileData(dir .. "mine.txt"), "mine")
+    T.eq(T.exists(dir .. "taken.txt"), false)
+end)

@@ -181,9 +181,28 @@ bool loadSettings(const ClientOptions& options, std::string* error)
     }
     AppDelegate::DATAEYE_APPID = pSettings->GetString(MGSettings::kDataEyeAppId);
     AppDelegate::GAME_ANALYTICS_APPID = pSettings->GetString(MGSettings::kGameAnalyticsAppId);
-    const int scriptMemory = pSettings->GetInt(MGSettings::kScriptMemoryLimit, 0);
-    AppDelegate::SCRIPT_MEMORY_LIMIT = scriptMemory > 0 ? static_cast<size_t>(scriptMemory) << 20 : 0;
+    int scriptMemory = 0;
+    if (!pSettings->ReadInt(MGSettings::kScriptMemoryLimit, 0, &scriptMemory) || scriptMemory < 0) {
+        *error = std::string("the setting ") + MGSettings::kScriptMemoryLimit +
+                 " takes a whole number of MiB (0 for no limit), not '" +
+                 pSettings->GetString(MGSettings::kScriptMemoryLimit) + "'";
+        return false;
+    }
+    AppDelegate::SCRIPT_MEMORY_LIMIT = static_cast<size_t>(scriptMemory) << 20;
     return true;
+}
+
+// A script memory limit leaves room for the script libraries, or the game
+// could not start its scripts at all.
+bool checkScriptMemoryLimit(const AppDelegate& application, std::string* error)
+{
+    const size_t limit = AppDelegate::SCRIPT_MEMORY_LIMIT;
+    if (limit == 0 || application.LuaLibrariesFit(limit)) {
+        return true;
+    }
+    *error = std::string("the setting ") + MGSettings::kScriptMemoryLimit + " of " + std::to_string(limit >> 20) +
+             " MiB is too small: the script libraries do not fit in it";
+    return false;
 }
 
 // The screenshot's path made absolute against the current folder, so that
@@ -277,9 +296,9 @@ std::string ClientUsage()
            "\n"
            "Signals: SIGINT and SIGTERM end the game in order, as closing the window\n"
            "does; SIGUSR1 is a memory warning.\n"
-           "Exit status: 0 on success, 1 when the game cannot start, the screenshot\n"
-           "cannot be written or the window's X server is lost, 2 for a bad command\n"
-           "line.\n";
+           "Exit status: 0 on success, 1 when the game cannot start, its launch fails\n"
+           "before a scene runs, the screenshot cannot be written or the window's X\n"
+           "server is lost, 2 for a bad command line.\n";
 }
 
 bool ParseClientOptions(int argc, const char* const* argv, ClientOptions* pOptions, std::string* error)
@@ -407,7 +426,7 @@ int ClientMain(int argc, const char* const* argv, AppDelegate** ppApplication)
         return fail("the game folder holds no start script: " + options.gameFolder + "Application.lua not found");
     }
     CCFileUtilsLinux::setResourceRootPath(options.gameFolder);
-    if (!loadSettings(options, &error)) {
+    if (!loadSettings(options, &error) || !checkScriptMemoryLimit(**ppApplication, &error)) {
         return fail(error);
     }
     if (!checkStartScript(options.gameFolder, &error)) {
@@ -464,6 +483,12 @@ int ClientMain(int argc, const char* const* argv, AppDelegate** ppApplication)
         const char* display = getenv("DISPLAY");
         return fail(std::string("cannot open a window on the display '") + (display ? display : "") + "'");
     }
+    // A launch that failed before any scene was run draws nothing: the run
+    // goes on as asked, and ends as the failure it is.
+    int launchStatus = 0;
+    if (*ppApplication && (*ppApplication)->LaunchFailed() && CCDirector::sharedDirector()->getSceneStackSize() == 0) {
+        launchStatus = fail("no scene is running because the launch failed");
+    }
     if (!options.openURL.empty()) {
         bool taken = controller->openURL(options.openURL, "", "");
         CCLogDebug("the opened URL was %s", taken ? "taken" : "declined");
@@ -502,7 +527,7 @@ int ClientMain(int argc, const char* const* argv, AppDelegate** ppApplication)
         }
     }
 
-    int status = 0;
+    int status = launchStatus;
     // The X server went away (it ended, or closed the connection): the game
     // ends in order all the same, and says so once.
     EAGLView* pView = EAGLView::sharedEGLView();

@@ -62,17 +62,21 @@ int CCFileUtils_getFileSize(CCFileUtils* utils, const std::string& name)
     return size > static_cast<boost::uintmax_t>(INT_MAX) ? INT_MAX : static_cast<int>(size);
 }
 
-// Scripts may delete only inside the writable folder: the name, resolved
-// (".." and links included), must lead strictly inside it. A link is removed
-// as itself, never followed, and the removal itself follows no link (see
-// ccRemoveInsideFolder), so swapping a folder for a link meanwhile cannot
-// take it outside.
+// Scripts may delete, move and unpack only inside the writable folder (the
+// download folder lies in it): a name, resolved (".." and links included),
+// must lead strictly inside it (an archive may be unpacked into the writable
+// folder itself). A link is removed or moved as itself, never followed, and
+// the operation itself follows no link on the way (see ccRemoveInsideFolder
+// and CCAtomicBatch), so swapping a folder for a link meanwhile cannot take
+// it outside.
+static std::string writableFolder(CCFileUtils* utils)
+{
+    return (utils ? utils : CCFileUtils::sharedFileUtils())->getWritablePath();
+}
+
 static CCRemoveResult removeInsideWritable(CCFileUtils* utils, const std::string& path, const char* what, bool tree)
 {
-    if (!utils) {
-        utils = CCFileUtils::sharedFileUtils();
-    }
-    const std::string writable = utils->getWritablePath();
+    const std::string writable = writableFolder(utils);
     const CCRemoveResult result = ccRemoveInsideFolder(path, writable, tree);
     if (result == kCCRemoveRefused) {
         CCLog("%s: refused to remove \"%s\": not inside the writable folder %s", what, path.c_str(),
@@ -86,11 +90,20 @@ bool CCFileUtils_removeFile(CCFileUtils* utils, const std::string& name)
     return removeInsideWritable(utils, resolve(utils, name), "removeFile", false) == kCCRemoved;
 }
 
+// The source goes from its place as a removed file would, so both names are
+// held to the writable folder.
 bool CCFileUtils_renameFile(CCFileUtils* utils, const std::string& from, const std::string& to)
 {
-    boost::system::error_code ec;
-    fs::rename(resolve(utils, from), resolve(utils, to), ec);
-    return !ec;
+    const std::string source = resolve(utils, from);
+    const std::string destination = resolve(utils, to);
+    const std::string writable = writableFolder(utils);
+    const CCRenameResult result = ccRenameInsideFolder(source, destination, writable);
+    if (result == kCCRenameSourceRefused || result == kCCRenameDestinationRefused) {
+        CCLog("renameFile: refused to rename \"%s\" to \"%s\": \"%s\" is not inside the writable folder %s",
+              source.c_str(), destination.c_str(),
+              (result == kCCRenameSourceRefused ? source : destination).c_str(), writable.c_str());
+    }
+    return result == kCCRenamed;
 }
 
 bool CCFileUtils_removeDirectory(CCFileUtils* utils, const std::string& path)
@@ -407,46 +420,53 @@ bool checkEntries(unzFile archive, const std::string& path, uint64_t archiveSize
 }
 
 // Reads the current entry whole into the batch's next file, kept for the
-// batch's commit only once the whole entry has been read and checked.
-bool extractCurrent(unzFile archive, CCAtomicBatch& batch, const std::string& target, uint64_t declared)
+// batch's commit only once the whole entry has been read and checked. Null
+// when it was; otherwise why not.
+const char* extractCurrent(unzFile archive, CCAtomicBatch& batch, const std::string& name, uint64_t declared)
 {
-    if (!batch.add(target)) {
-        return false;
+    if (!batch.add(name)) {
+        return "cannot be written";
     }
     if (unzOpenCurrentFile(archive) != UNZ_OK) {
         batch.drop();
-        return false;
+        return "cannot be read";
     }
-    bool ok = true;
+    const char* why = nullptr;
     uint64_t written = 0;
     std::vector<char> piece(kPieceSize);
     for (;;) {
         int read = unzReadCurrentFile(archive, piece.data(), static_cast<unsigned>(piece.size()));
-        if (read <= 0) {
-            ok = read == 0;
+        if (read == 0) {
+            break;
+        }
+        if (read < 0) {
+            why = "is damaged";
             break;
         }
         written += static_cast<uint64_t>(read);
-        if (written > declared ||
-            fwrite(piece.data(), 1, static_cast<size_t>(read), batch.stream()) != static_cast<size_t>(read)) {
-            ok = false;
+        if (written > declared) {
+            why = "holds more than it declares";
+            break;
+        }
+        if (fwrite(piece.data(), 1, static_cast<size_t>(read), batch.stream()) != static_cast<size_t>(read)) {
+            why = "cannot be written";
             break;
         }
     }
     // closing checks the CRC of a whole entry
-    ok = unzCloseCurrentFile(archive) == UNZ_OK && ok && written == declared;
-    if (!ok) {
-        batch.drop();
-        return false;
+    const int closed = unzCloseCurrentFile(archive);
+    if (!why && written < declared) {
+        why = "holds less than it declares";
+    } else if (!why && closed == UNZ_CRCERROR) {
+        why = "fails its CRC check";
+    } else if (!why && closed != UNZ_OK) {
+        why = "cannot be read";
     }
-    return batch.finish();
-}
-
-// The folder part of an entry name ("" for a name at the top).
-std::string folderPartOf(const std::string& name)
-{
-    size_t slash = name.find_last_of('/');
-    return slash == std::string::npos ? std::string() : name.substr(0, slash);
+    if (why) {
+        batch.drop();
+        return why;
+    }
+    return batch.finish() ? nullptr : "cannot be written";
 }
 
 // minizip cannot open an archive without entries: only the 22-byte end
@@ -477,6 +497,12 @@ bool CCFileUtils_unzipFile(CCFileUtils* utils, const std::string& archivePath, c
     if (!ccRegularFileSize(path, &archiveSize)) {
         return false;
     }
+    const std::string writable = writableFolder(utils);
+    if (!ccIsFolderWithin(folder, writable)) {
+        CCLog("unzipFile: refused %s: the folder \"%s\" is not one inside the writable folder %s", path.c_str(),
+              folder.c_str(), writable.c_str());
+        return false;
+    }
     zlib_filefunc64_def reader = ArchiveBlockReader::functions();
     Archive archive(unzOpen2_64(path.c_str(), &reader));
     if (!archive) {
@@ -486,32 +512,47 @@ bool CCFileUtils_unzipFile(CCFileUtils* utils, const std::string& archivePath, c
         return false;
     }
 
-    std::string base = folder;
-    if (!base.empty() && base.back() != '/') {
-        base += '/';
-    }
-    // Folders an entry needs are made inside the target folder, which must
-    // exist; most archives list no folder entries at all.
-    const bool baseExists = base.empty() || ccIsDirectory(base);
-    auto makeFolder = [&](const std::string& relative) {
-        return relative.empty() || ccIsDirectory(base + relative) || (baseExists && ccMakeDirectories(base + relative));
-    };
-    // The files are put in place together once read: one sync for the whole
-    // archive rather than one per file, and never a part of a file under its
-    // name. Those read before a failure are put in place all the same, as
-    // they would have been one by one.
-    CCAtomicBatch files(base);
-    const bool extracted = forEachEntry(archive.get(), [&](const char* name, const unz_file_info& info) {
+    // The entries are put in place together once read: one sync for the
+    // whole archive rather than one per file, and never a part of a file
+    // under its name. Reading stops at the first entry that fails, and the
+    // batch places the ones read before it in archive order, folders at their
+    // turn, stopping at the first it cannot place, so what stands afterwards
+    // is what extracting them one by one and stopping at the first failure
+    // would leave.
+    CCAtomicBatch entries(folder, writable);
+    std::vector<std::string> names; // of the batch's targets, in its order
+    std::string failed;
+    const char* why = nullptr;
+    const bool walked = forEachEntry(archive.get(), [&](const char* name, const unz_file_info& info) {
         if (isFolderEntry(name)) {
             std::string relative(name);
             relative.pop_back();
-            return makeFolder(relative);
+            why = entries.addFolder(relative) ? nullptr : "cannot be made";
+        } else {
+            why = extractCurrent(archive.get(), entries, name, info.uncompressed_size);
         }
-        return makeFolder(folderPartOf(name)) &&
-               extractCurrent(archive.get(), files, base + name, info.uncompressed_size);
+        if (why) {
+            failed = name;
+            return false;
+        }
+        names.push_back(name);
+        return true;
     });
-    const bool committed = files.commit();
-    return extracted && committed;
+    // A failure in placing comes first in archive order: the entries read
+    // after it would not have been reached one by one.
+    const bool committed = entries.commit();
+    if (!committed && entries.placed() < names.size()) {
+        CCLog("unzipFile: stopped in %s: entry \"%s\" cannot be put in place: %s", path.c_str(),
+              names[entries.placed()].c_str(), entries.failure().c_str());
+    } else if (!committed) {
+        CCLog("unzipFile: stopped in %s: %s", path.c_str(), entries.failure().c_str());
+    } else if (why) {
+        CCLog("unzipFile: stopped in %s: entry \"%s\" %s", path.c_str(), failed.c_str(), why);
+    } else if (!walked) {
+        CCLog("unzipFile: stopped in %s: the archive cannot be read after entry \"%s\"", path.c_str(),
+              names.empty() ? "" : names.back().c_str());
+    }
+    return walked && committed;
 }
 
 NS_CC_END

@@ -21,9 +21,9 @@ bool CC_DLL CCFileUtils_getLastWriteTime(CCFileUtils* utils, const std::string& 
 bool CC_DLL CCFileUtils_setLastWriteTime(CCFileUtils* utils, const std::string& name, double time);
 // Bytes, held at the 32-bit limit; -1 on failure.
 int CC_DLL CCFileUtils_getFileSize(CCFileUtils* utils, const std::string& name);
-// Removal is refused (false, and a log line) unless the name leads, after
-// ".." and links, strictly inside the writable folder; a link there is
-// removed itself, never what it points to.
+// Removal and renaming are refused (false, and a log line) unless the names
+// lead, after ".." and links, strictly inside the writable folder; a link
+// there is removed, moved or replaced itself, never what it points to.
 
 // True when something was removed.
 bool CC_DLL CCFileUtils_removeFile(CCFileUtils* utils, const std::string& name);
@@ -36,14 +36,22 @@ bool CC_DLL CCFileUtils_removeDirectory(CCFileUtils* utils, const std::string& p
 bool CC_DLL CCFileUtils_createDirectory(CCFileUtils* utils, const std::string& path);
 // The folder and its missing parents; false when it existed. Path as given.
 bool CC_DLL CCFileUtils_createDirectories(CCFileUtils* utils, const std::string& path);
-// Extracts the archive into the folder (taken as given, and existing): the
-// folders entries need are made inside it, each file is written under a
-// temporary name and put in place once whole and checked. Before anything
-// is written the whole archive is refused (false, and a log line) when an
-// entry's name would leave the folder (absolute, "..", a backslash, too long
-// to read whole), an entry is encrypted or declares sizes past the inflate
-// limits, the entries together pass the archive's extraction limit, or two
-// entries inflate the same bytes of the archive.
+// Extracts the archive into the folder (taken as given, and existing). Before
+// anything is written the whole archive is refused (false, and a log line)
+// when the folder, after ".." and links, is neither the writable folder nor
+// inside it, an entry's name would leave the folder (absolute, "..", a
+// backslash, too long to read whole), an entry is encrypted or declares
+// sizes past the inflate limits, the entries together pass the archive's
+// extraction limit, or two entries inflate the same bytes of the archive.
+// Otherwise what stands under the entries' names afterwards is what
+// extracting them one by one in archive order, stopping at the first that
+// fails, would leave: each file is read whole and checked under a temporary
+// name, and the entries before the failing one are put in place, with the
+// folders they need made inside the folder; the failing one and those after
+// it are not (false, and a log line naming the entry and why). An entry
+// fails when it cannot be read whole or fails its check, or cannot be put in
+// place: a file where its folder would be, a folder under its name, or a
+// link on its way (nothing is written through a link).
 bool CC_DLL CCFileUtils_unzipFile(CCFileUtils* utils, const std::string& archive, const std::string& folder);
 
 NS_CC_END

@@ -2,7 +2,9 @@
 
 #include <map>
 #include <string>
+#include <vector>
 
+#include "CCLuaAllocator.h"
 #include "CCLuaCallbackAdapters.h"
 #include "CCLuaTableView.h"
 #include "GUI/CCControlExtension/CCControl.h"
@@ -129,6 +131,65 @@ TEST_F(AdapterTest, HttpResponseReachesLuaWhole)
 
     request->release();
     EXPECT_FALSE(alive(id));
+}
+
+// A rich label's link and an HTTP response (its body, and its request whose
+// script value was collected) with the state at its limit: each push that
+// does not fit is reported as a script error, the handler is not called and
+// the game goes on; with memory again they arrive whole.
+TEST_F(AdapterTest, PushesThatDoNotFitAreReportedAndTheGameGoesOn)
+{
+    run("bodies = {} function body(ok, text, request) bodies[#bodies + 1] = #text end");
+    auto* request = new LuaHttpRequest();
+    request->registerScriptCallBack(refFunction("body"));
+    toluafix_pushccobject(L, static_cast<CCHttpRequest*>(request), "CCHttpRequest");
+    lua_pop(L, 1);
+    auto* response = new CCHttpResponse(request);
+    response->setSucceed(true);
+    const std::vector<char> small(100, 'x');
+    response->setResponseData(&small);
+    auto* link = new CCLuaRichLabelDelegate(handler("link"));
+    const auto deliver = [&] { (request->getTarget()->*request->getSelector())(nullptr, response); };
+
+    lua_gc(L, LUA_GCCOLLECT, 0);
+    {
+        stage2d_test::StateAtLimit limit(L);
+        LogCapture log;
+        link->onClickLink(nullptr, "a link the state has never seen");
+        deliver();
+        EXPECT_GE(log.count("[LUA ERROR] not enough memory"), 2) << "the link, the body: " << log.joined();
+    }
+    EXPECT_EQ(lua_gettop(L), 0);
+    EXPECT_EQ("", calls());
+    run("count = #bodies");
+    EXPECT_EQ(globalNumber("count"), 0);
+
+    // a body larger than the room left under the real limit
+    CCLuaAllocator* allocator = stack->getAllocator();
+    ASSERT_LT(allocator->usage().total(), 24u << 20);
+    allocator->setLimit(32u << 20);
+    const std::vector<char> large(40000000, 'y');
+    response->setResponseData(&large);
+    {
+        stage2d_test::StateAtLimit panics(L);
+        panics.refuse(false);
+        LogCapture log;
+        deliver();
+        EXPECT_EQ(log.count("[LUA ERROR] not enough memory"), 1) << log.joined();
+    }
+    allocator->setLimit(0);
+    run("count = #bodies");
+    EXPECT_EQ(globalNumber("count"), 0);
+
+    link->onClickLink(nullptr, "a link the state has never seen");
+    EXPECT_EQ("link,nil,\"a link the state has never seen\"", calls());
+    deliver();
+    run("count = #bodies; last = bodies[#bodies]");
+    EXPECT_EQ(globalNumber("count"), 1);
+    EXPECT_EQ(globalNumber("last"), 40000000);
+    delete link;
+    response->release();
+    request->release();
 }
 
 // The Lua engine replaced (and so destroyed) while a request is in flight:

@@ -13,6 +13,7 @@
 #include "menu_nodes/CCMenuItem.h"
 #include "scripting/support/LuaTestSupport.h"
 #include "support/DirectorTestSupport.h"
+#include "support/LogCapture.h"
 #include "support/RecordingScriptEngine.h"
 
 using namespace stage2d;
@@ -325,6 +326,55 @@ TEST_F(LuaBindTest, ClassBindingOfALayoutNode)
     unbound->BindTapEvent(other, "onTap");
     EXPECT_EQ(0, other->getScriptTapHandler());
     EXPECT_EQ(0, unbound->CreateEventFunc("onTap"));
+}
+
+// Layouts, time lines and models bind while they are made, also outside any
+// script call (a table view's new cell). With the state at its limit each
+// binding that does not fit is reported and leaves nothing half made: no
+// class, no handler, no control target, the reference handed over let go.
+// With memory again the same bindings take.
+TEST_F(LuaBindTest, BindingsThatDoNotFitAreReportedAndLeaveNothingHalfMade)
+{
+    module("Form", "function M:onTap(tag, item) self.tapped = tag end "
+                   "function M:onControl(sender, event) self.event = event end");
+    CCLClassBindLuaFactory* classFactory = CCLClassBindLuaFactory::Create();
+    CCNode* node = CCNode::create();
+    auto* bound = static_cast<CCLClassBindLua*>(classFactory->CreateClassBind(node, "CCNode", "Form"));
+    ASSERT_TRUE(bound->IsBound());
+    global(node, "CCNode", "form");
+    CCScriptBind* bind = factory->CreateScriptBind(node, "CCNode", "Form");
+    CCNode* fresh = CCNode::create();
+    CCMenuItem* item = CCMenuItem::create();
+    item->setTag(4);
+    CCControl* control = CCControl::create();
+    CCNode* handed = new CCNode(); // its one reference goes to the binding
+    handed->init();
+    lua_gc(L, LUA_GCCOLLECT, 0);
+    {
+        stage2d_test::StateAtLimit limit(L);
+        stage2d::test::LogCapture log;
+        auto* unbound = static_cast<CCLClassBindLua*>(classFactory->CreateClassBind(fresh, "CCNode", "Form"));
+        EXPECT_FALSE(unbound->IsBound());
+        bound->BindMember(item, "CCMenuItem", "item");
+        bound->BindTapEvent(item, "onTap");
+        EXPECT_EQ(0, item->getScriptTapHandler());
+        bound->BindControlEvent(control, "onControl", 256);
+        bind->BindMember("child", item, "CCMenuItem");
+        EXPECT_EQ(0, bind->GetFunction("onTap"));
+        bind->BindMemberAndTakeOwner("handed", handed, "CCNode");
+        EXPECT_GE(log.count("[LUA ERROR] not enough memory"), 6) << log.joined();
+    }
+    control->sendActionsForControlEvents(256);
+    run("assert(form.item == nil and form.child == nil and form.handed == nil and form.event == nil)");
+
+    auto* rebound = static_cast<CCLClassBindLua*>(classFactory->CreateClassBind(fresh, "CCNode", "Form"));
+    EXPECT_TRUE(rebound->IsBound());
+    bound->BindMember(item, "CCMenuItem", "item");
+    bound->BindTapEvent(item, "onTap");
+    item->activate();
+    bound->BindControlEvent(control, "onControl", 256);
+    control->sendActionsForControlEvents(256);
+    run("assert(form.item:getTag() == 4 and form.tapped == 4 and form.event == 256)");
 }
 
 } // namespace

@@ -1,12 +1,21 @@
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "CCDirector.h"
 #include "actions/CCActionInstant.h"
+#include "actions/CCActionManager.h"
 #include "base_nodes/CCNode.h"
 #include "layers_scenes_transitions_nodes/CCLayer.h"
+#include "menu_nodes/CCMenuItem.h"
 #include "scripting/support/LuaTestSupport.h"
+#include "support/LogCapture.h"
 
 using namespace stage2d;
 using stage2d_test::LuaEngineTest;
+using stage2d_test::StateAtLimit;
 
 namespace {
 
@@ -97,6 +106,89 @@ TEST_F(LuaEngineEventTest, RemovedHandlersAreNotCalled)
     EXPECT_EQ(engine->executeNodeEvent(node, 0), 0);
     EXPECT_EQ(callCount(), 0);
     node->unregisterScriptHandler(); // gives the id back a second time: nothing happens
+}
+
+// Events whose arguments need memory, with the state at its limit and no
+// script call running: each argument that cannot be made is reported as a
+// script error, the handler is not called, the stack is left as it was and
+// the game goes on; with memory again the same event reaches its handler.
+TEST_F(LuaEngineEventTest, ArgumentsThatDoNotFitAreReportedAndTheHandlerIsNotCalled)
+{
+    // objects the scripts saw once, whose script values were collected: a
+    // push makes a new userdata
+    CCMenuItem* item = CCMenuItem::create();
+    item->registerScriptTapHandler(refFunction("record"));
+    CCCallFunc* action = CCCallFunc::create(refFunction("record"));
+    CCNode* target = CCNode::create();
+    CCLayer* layer = CCLayer::create();
+    layer->registerScriptTouchHandler(refFunction("record"), true, 0, false);
+    for (CCObject* seen : std::vector<CCObject*>{item, target}) {
+        toluafix_pushccobject(L, seen, "CCObject");
+        lua_pop(L, 1);
+    }
+    const std::vector<CCObject*> objects = {item, action, target, layer};
+    for (CCObject* object : objects) {
+        object->retain();
+    }
+    int count = 0;
+    const std::vector<std::pair<const char*, std::function<int()>>> events = {
+        {"a menu item's tap", [&] { return engine->executeMenuItemEvent(item); }},
+        {"an action's call with its target", [&] { return engine->executeCallFuncActionEvent(action, target); }},
+        {"an event with a name new to the state",
+         [&] { return engine->executeEvent(handler, ("event " + std::to_string(++count)).c_str()); }},
+        {"touches (their table)", [&] { return engine->executeLayerTouchesEvent(layer, 0, nullptr); }},
+    };
+    drain();
+    for (const auto& event : events) {
+        lua_gc(L, LUA_GCCOLLECT, 0);
+        {
+            StateAtLimit limit(L);
+            stage2d::test::LogCapture log;
+            EXPECT_EQ(event.second(), 0) << event.first;
+            EXPECT_TRUE(log.contains("[LUA ERROR] not enough memory")) << event.first << ": " << log.joined();
+            EXPECT_GT(limit.growths(), 0u) << event.first;
+        }
+        EXPECT_EQ(lua_gettop(L), 0) << event.first;
+        EXPECT_EQ(callCount(), 0) << event.first;
+        EXPECT_EQ(event.second(), 3) << event.first << ", with memory";
+        EXPECT_EQ(callCount(), 1) << event.first;
+        run("calls = {}");
+    }
+    for (CCObject* object : objects) {
+        object->release();
+    }
+}
+
+// Engine objects the scripts have seen die with the state at its limit,
+// outside any script call, here in the action manager's update: a finished
+// sequence lets go of its delay and its call. Their deaths need no memory;
+// the calls that do are reported, and the game goes on.
+TEST_F(LuaEngineEventTest, ObjectsDyingAtTheLimitNeedNoMemory)
+{
+    const int kSequences = 100;
+    run("delays = {} nodes = {} "
+        "for i = 1, " + std::to_string(kSequences) + " do "
+        "  local node = CCNode:create() node:retain() nodes[i] = node "
+        "  delays[i] = CCDelayTime:create(0.1) "
+        "  node:runAction(CCSequence:createWithTwoActions(delays[i], CCCallFunc:create(function() done = { i } end))) "
+        "  CCDirector:sharedDirector():getActionManager():resumeTarget(node) "
+        "end");
+    drain();
+    CCActionManager* actions = CCDirector::sharedDirector()->getActionManager();
+    actions->update(0); // their first step starts their time
+    lua_gc(L, LUA_GCCOLLECT, 0);
+    {
+        StateAtLimit limit(L);
+        stage2d::test::LogCapture log;
+        actions->update(0.2f);
+        EXPECT_TRUE(log.contains("[LUA ERROR] not enough memory")) << "the calls: " << log.joined();
+    }
+    run("for i, delay in ipairs(delays) do "
+        "  assert(not pcall(function() return delay:getDuration() end), 'emptied') "
+        "  nodes[i]:release() "
+        "end");
+    run("done = 'yes'");
+    EXPECT_EQ(globalString("done"), "yes") << "the game goes on";
 }
 
 } // namespace

@@ -22,23 +22,6 @@ int fakeLoader(lua_State*)
 
 using LuaStackTest = LuaEngineTest;
 
-// The state's own allocation function, refusing every allocation that needs
-// more memory while `refuse` holds.
-struct StackTestRefusal {
-    lua_Alloc real = nullptr;
-    void* ud = nullptr;
-    bool refuse = false;
-};
-
-void* stackTestRefusingAlloc(void* ud, void* ptr, size_t osize, size_t nsize)
-{
-    StackTestRefusal* refusal = static_cast<StackTestRefusal*>(ud);
-    if (refusal->refuse && nsize > (ptr ? osize : 0)) {
-        return nullptr;
-    }
-    return refusal->real(refusal->ud, ptr, osize, nsize);
-}
-
 std::vector<std::string> stackTestErrorLines(const stage2d::test::LogCapture& log)
 {
     std::vector<std::string> errors;
@@ -184,17 +167,16 @@ TEST_F(LuaStackTest, RunningOutOfMemoryIsReportedAfterAFullCollection)
 // log when the handler cannot run either) and the process goes on.
 TEST_F(LuaStackTest, ReportingAnErrorNeedsNoMemory)
 {
-    StackTestRefusal refusal;
-    refusal.real = lua_getallocf(L, &refusal.ud);
-    lua_setallocf(L, stackTestRefusingAlloc, &refusal);
+    stage2d_test::StateAtLimit limit(L);
+    limit.refuse(false);
     int handler = refFunction("function() local t = {} return 1 end");
     lua_gc(L, LUA_GCCOLLECT, 0);
     {
         stage2d::test::LogCapture log;
-        refusal.refuse = true;
+        limit.refuse(true);
         EXPECT_EQ(engine->executeString("return 1"), 0) << "nothing compiles";
         EXPECT_EQ(stack->executeFunctionByHandler(handler, 0), 0);
-        refusal.refuse = false;
+        limit.refuse(false);
         EXPECT_EQ(stackTestErrorLines(log),
                   std::vector<std::string>(2, "[LUA ERROR] not enough memory"));
     }
@@ -204,13 +186,12 @@ TEST_F(LuaStackTest, ReportingAnErrorNeedsNoMemory)
     lua_gc(L, LUA_GCCOLLECT, 0);
     {
         stage2d::test::LogCapture log;
-        refusal.refuse = true;
+        limit.refuse(true);
         EXPECT_EQ(stack->executeFunctionByHandler(handler, 0), 0);
-        refusal.refuse = false;
+        limit.refuse(false);
         EXPECT_EQ(stackTestErrorLines(log),
                   std::vector<std::string>(2, "[LUA ERROR] not enough memory")) << "the error, then the handler's";
     }
-    lua_setallocf(L, refusal.real, refusal.ud);
 }
 
 } // namespace

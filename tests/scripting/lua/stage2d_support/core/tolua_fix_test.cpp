@@ -1,8 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <string>
+#include <vector>
+
 #include "CCLuaBridge.h"
 #include "base_nodes/CCNode.h"
 #include "layers_scenes_transitions_nodes/CCLayer.h"
+#include "sprite_nodes/CCSprite.h"
 #include "scripting/support/LuaTestSupport.h"
 #include "tolua_fix.h"
 
@@ -92,6 +96,57 @@ TEST_F(ToluaFixTest, DeathEmptiesTheUserdataAndDropsTheEntries)
     run("ok, err = pcall(function() return node:getTag() end)");
     EXPECT_EQ(globalString("err").find("invalid 'self' in function 'getTag'") != std::string::npos, true)
         << globalString("err");
+}
+
+// Objects the scripts have seen die with the state at its limit and outside
+// any script call (a pool drained, a last native release): kept by id, with
+// references the scripts hold, with a part read out of them, or plain. Each
+// death clears its entries and empties its script values without a single
+// call of the allocation function, so it cannot fail.
+TEST_F(ToluaFixTest, DeathsNeedNoMemory)
+{
+    const int kObjects = 200;
+    run("seen = {} parts = {} "
+        "for i = 1, " + std::to_string(kObjects) + " do "
+        "  local sprite = CCSprite:create() seen[i] = sprite "
+        "  if i % 2 == 0 then sprite:retain() end "
+        "  if i % 5 == 0 then parts[i] = sprite.__CCRGBAProtocol__ end "
+        "end");
+    std::vector<CCObject*> held;
+    std::vector<int> ids;
+    lua_getglobal(L, "seen");
+    for (int i = 1; i <= kObjects; ++i) {
+        lua_rawgeti(L, -1, i);
+        CCObject* object = static_cast<CCSprite*>(tolua_tousertype(L, -1, nullptr));
+        ids.push_back(object->m_nLuaID);
+        if (i % 2 == 0) {
+            held.push_back(object); // the scripts' reference, given back natively below
+        }
+        if (i % 3 == 0) {
+            toluafix_ref_ccobject_by_refid(L, object->m_nLuaID, -1);
+        }
+        lua_pop(L, 1);
+    }
+    lua_pop(L, 1);
+    lua_gc(L, LUA_GCCOLLECT, 0);
+    {
+        stage2d_test::StateAtLimit limit(L);
+        drain();
+        for (CCObject* object : held) {
+            object->release();
+        }
+        EXPECT_EQ(limit.calls(), 0u) << "no memory asked for, none given back";
+    }
+    for (int id : ids) {
+        for (const char* table : {TOLUA_REFID_PTR_MAPPING, TOLUA_REFID_TYPE_MAPPING, TOLUA_REFID_OBJECT_MAPPING,
+                                  TOLUA_REFID_SCRIPT_REFERENCES}) {
+            EXPECT_EQ(entry(table, id), "<nil>") << table << " " << id;
+        }
+    }
+    run("for i = 1, " + std::to_string(kObjects) + " do "
+        "  assert(not pcall(function() return seen[i]:getTag() end), 'emptied') "
+        "  assert(not parts[i] or not pcall(function() return parts[i]:getOpacity() end), 'its part emptied') "
+        "end");
 }
 
 TEST_F(ToluaFixTest, AnObjectOlderThanTheStateIsStillEmptiedWhenItDies)

@@ -6,6 +6,7 @@
 #include "MGNetScript.h"
 #include "MGNetStream.h"
 #include "scripting/support/LuaTestSupport.h"
+#include "support/LogCapture.h"
 #include "support/RecordingScriptEngine.h"
 
 using namespace stage2d;
@@ -123,6 +124,37 @@ TEST_F(NetScriptTest, ABridgeOutlivingItsEngineTouchesNeither)
     listener->OnConnected();
     listener->release();
     EXPECT_TRUE(other->calls().empty());
+}
+
+// The bridges' stream pushes with the state at its limit, outside any
+// script call (as the network's messages arrive): each stream that does not
+// fit is reported as a script error, its handler is not called, and the
+// stream still dies cleanly; with memory again the handlers get theirs.
+TEST_F(NetScriptTest, StreamsThatDoNotFitAreReportedAndTheGameGoesOn)
+{
+    const int handler = refFunction("function(...) record(...) end");
+    MGNetScriptSession* session = MGNetScriptSession::Create(7, 0, handler, handler);
+    MGNetScriptReceiver* receiver = MGNetScriptReceiver::Create(7, handler);
+    MGNetMsg push;
+    push.m_header.msg_type = EMGNetMsgType_Push;
+    const auto deliver = [&] {
+        MGNetMsg request;
+        session->DoSend(request);
+        MGNetMsg msg = response(7, std::string("\x01\0\0\0", 4));
+        session->DoRecv(msg);
+        receiver->DoRecv(push);
+    };
+    lua_gc(L, LUA_GCCOLLECT, 0);
+    {
+        stage2d_test::StateAtLimit limit(L);
+        stage2d::test::LogCapture log;
+        deliver();
+        EXPECT_EQ(log.count("[LUA ERROR] not enough memory"), 3) << "send, receive, the receiver's: " << log.joined();
+    }
+    EXPECT_EQ(lua_gettop(L), 0);
+    check("#calls == 0");
+    deliver();
+    check("#calls == 3 and tolua.type(calls[1][1]) == 'MGNetStream' and calls[2][1] == 7");
 }
 
 } // namespace

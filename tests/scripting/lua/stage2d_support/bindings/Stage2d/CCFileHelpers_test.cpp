@@ -10,6 +10,7 @@
 #include "CCFileHelpers.h"
 #include "platform/CCAtomicWrite.h"
 #include "platform/CCFileUtils.h"
+#include "platform/linux/CCFileUtilsLinux.h"
 #include "support/HostileInputs.h"
 #include "support/LogCapture.h"
 #include "support/TempDir.h"
@@ -18,6 +19,16 @@
 using namespace stage2d;
 
 namespace {
+
+// Scripts may write and remove only inside the writable folder: the test's
+// folder is that while the scope lives.
+class WritableFolderScope {
+public:
+    explicit WritableFolderScope(const std::string& folder) { CCFileUtilsLinux::setWritablePathOverride(folder); }
+    ~WritableFolderScope() { CCFileUtilsLinux::setWritablePathOverride(""); }
+    WritableFolderScope(const WritableFolderScope&) = delete;
+    WritableFolderScope& operator=(const WritableFolderScope&) = delete;
+};
 
 // Writes an archive of (name, contents) entries in order; a name ending in
 // "/" is a folder entry.
@@ -61,6 +72,7 @@ protected:
     }
 
     TempDir dir;
+    WritableFolderScope writable { dir.path() };
     std::string archive;
     std::string target;
 
@@ -79,8 +91,10 @@ void UnzipTest::collect(const std::string& base, const std::string& relative, st
         if (name == "pack.zip") {
             continue;
         }
-        bool folder = boost::filesystem::is_directory(item.path());
-        out->push_back(folder ? name + "/" : name);
+        // a link is listed as itself ("@"), never followed
+        const bool link = boost::filesystem::is_symlink(boost::filesystem::symlink_status(item.path()));
+        const bool folder = !link && boost::filesystem::is_directory(item.path());
+        out->push_back(link ? name + "@" : folder ? name + "/" : name);
         if (folder) {
             collect(base, name + "/", out);
         }
@@ -282,6 +296,143 @@ TEST_F(UnzipTest, EmptyMissingAndBrokenArchives)
     EXPECT_EQ(written(), (std::vector<std::string> {"notzip.zip", "target/", "target/first.txt"}));
 }
 
+// The bytes of a stored entry's contents in an archive, flipped: its CRC
+// check fails once it has been read whole.
+std::string withDamagedEntry(std::string bytes, const std::string& name)
+{
+    size_t pos = bytes.find(name) + name.size(); // the local header's name, then the stored bytes
+    for (size_t i = pos; i < pos + 4 && i < bytes.size(); ++i) {
+        bytes[i] = static_cast<char>(bytes[i] ^ 0x5a);
+    }
+    return bytes;
+}
+
+// An archive that fails midway leaves what extracting its entries one by
+// one, in order, and stopping at the first failure would leave: the entries
+// before it in place, nothing of it (nor of its folders), nothing after it,
+// and one line naming it and why.
+TEST_F(UnzipTest, AnArchiveThatFailsMidwayLeavesWhatOneByOneExtractionWould)
+{
+    typedef std::vector<std::pair<std::string, std::string>> Entries;
+    struct Case {
+        const char* what;
+        Entries entries;
+        const char* damaged; // an entry whose stored bytes are flipped, or null
+        std::vector<std::string> left;
+        const char* logged;
+    };
+    const Case cases[] = {
+        {"a file, then a folder of its name",
+         Entries {{"first.txt", "1"}, {"a", "file a"}, {"a/b", "b"}, {"last.txt", "2"}}, nullptr,
+         {"target/", "target/a", "target/first.txt"},
+         "entry \"a/b\" cannot be put in place: \"a\" is not a folder"},
+        {"a folder, then a file of its name", Entries {{"x/", ""}, {"x/in.txt", "in"}, {"x", "file x"}, {"y", "y"}},
+         nullptr, {"target/", "target/x/", "target/x/in.txt"},
+         "entry \"x\" cannot be put in place: \"x\" is a folder"},
+        {"a bad CRC at entry 4 of 7",
+         Entries {{"e1", "one"}, {"e2", "two"}, {"d/e3", "three"}, {"sub/e4", "four"}, {"e5", "five"}, {"d/e6", "six"},
+                  {"e7", "seven"}},
+         "sub/e4", {"target/", "target/d/", "target/d/e3", "target/e1", "target/e2"},
+         "entry \"sub/e4\" fails its CRC check"},
+        {"a placing failure before a damaged entry is the one met first",
+         Entries {{"a", "file a"}, {"a/b", "b"}, {"c.bin", "damaged"}}, "c.bin", {"target/", "target/a"},
+         "entry \"a/b\" cannot be put in place: \"a\" is not a folder"},
+    };
+    for (const Case& c : cases) {
+        ASSERT_TRUE(makeZip(archive, c.entries, 0)) << c.what;
+        if (c.damaged) {
+            dir.write("pack.zip", withDamagedEntry(TempDir::read(archive), c.damaged));
+        }
+        test::LogCapture log;
+        EXPECT_FALSE(unzip(target)) << c.what;
+        EXPECT_EQ(written(), c.left) << c.what << ": nothing more, and no temporary";
+        EXPECT_EQ(log.count("unzipFile:"), 1) << c.what << ": " << log.joined();
+        EXPECT_TRUE(log.contains("unzipFile: stopped in " + archive + ": " + c.logged)) << c.what << ": "
+                                                                                        << log.joined();
+        for (const auto& entry : c.entries) {
+            const std::string placed = target + "/" + entry.first;
+            if (std::count(c.left.begin(), c.left.end(), "target/" + entry.first) == 1 &&
+                boost::filesystem::is_regular_file(placed)) {
+                EXPECT_EQ(TempDir::read(placed), entry.second) << c.what << ": whole";
+            }
+        }
+        boost::filesystem::remove_all(target);
+        dir.mkdir("target");
+    }
+}
+
+// Entries go into the writable folder only, and never through a link: not
+// into a folder elsewhere or one reached through a link, not through a link
+// already in the target folder. A link under a file's own name is replaced
+// as itself.
+TEST_F(UnzipTest, EntriesAreWrittenInsideTheWritableFolderAndNeverThroughALink)
+{
+    TempDir elsewhere;
+    elsewhere.write("victim.txt", "theirs");
+    ASSERT_TRUE(makeZip(archive, {{"w.txt", "w"}}));
+    for (const std::string& folder : {elsewhere.path(), dir.path() + "to-elsewhere", dir.path() + ".."}) {
+        boost::filesystem::create_directory_symlink(elsewhere.path(), dir.path() + "to-elsewhere");
+        test::LogCapture log;
+        EXPECT_FALSE(unzip(folder)) << folder;
+        EXPECT_TRUE(log.contains("unzipFile: refused " + archive + ": the folder \"" + folder +
+                                 "\" is not one inside the writable folder " + dir.path()))
+            << log.joined();
+        EXPECT_FALSE(TempDir::exists(elsewhere.path() + "w.txt")) << folder;
+        boost::filesystem::remove(dir.path() + "to-elsewhere");
+    }
+    EXPECT_TRUE(unzip(dir.path())) << "the writable folder itself";
+    EXPECT_EQ(TempDir::read(dir.path() + "w.txt"), "w");
+    boost::filesystem::remove(dir.path() + "w.txt");
+
+    typedef std::vector<std::pair<std::string, std::string>> Entries;
+    struct Case {
+        const char* what;
+        const char* link; // in the target folder, to elsewhere's folder
+        Entries entries;
+        std::vector<std::string> left;
+        const char* logged;
+    };
+    const Case cases[] = {
+        {"a file through a link", "a", Entries {{"first.txt", "1"}, {"a/victim.txt", "mine"}, {"last.txt", "2"}},
+         {"target/", "target/a@", "target/first.txt"},
+         "entry \"a/victim.txt\" cannot be put in place: \"a\" is a link"},
+        {"a folder entry on a link", "a", Entries {{"a/", ""}, {"a/x.txt", "x"}}, {"target/", "target/a@"},
+         "entry \"a/\" cannot be put in place: \"a\" is a link"},
+        {"a link deeper down", "sub/a", Entries {{"sub/ok.txt", "ok"}, {"sub/a/b/new.txt", "new"}},
+         {"target/", "target/sub/", "target/sub/a@", "target/sub/ok.txt"},
+         "entry \"sub/a/b/new.txt\" cannot be put in place: \"sub/a\" is a link"},
+    };
+    for (const Case& c : cases) {
+        ASSERT_TRUE(makeZip(archive, c.entries)) << c.what;
+        const std::string link = c.link;
+        if (link.find('/') != std::string::npos) {
+            dir.mkdir("target/" + link.substr(0, link.rfind('/')));
+        }
+        boost::filesystem::create_directory_symlink(elsewhere.path(), target + "/" + link);
+        test::LogCapture log;
+        EXPECT_FALSE(unzip(target)) << c.what;
+        EXPECT_EQ(written(), c.left) << c.what;
+        EXPECT_TRUE(log.contains("unzipFile: stopped in " + archive + ": " + c.logged)) << c.what << ": "
+                                                                                        << log.joined();
+        EXPECT_EQ(TempDir::read(elsewhere.path() + "victim.txt"), "theirs") << c.what;
+        std::vector<std::string> outside;
+        for (const auto& item : boost::filesystem::directory_iterator(elsewhere.path())) {
+            outside.push_back(item.path().filename().string());
+        }
+        EXPECT_EQ(outside, std::vector<std::string> {"victim.txt"}) << c.what << ": nothing written elsewhere";
+        boost::filesystem::remove_all(target);
+        dir.mkdir("target");
+    }
+
+    // a link under a file's name goes as itself
+    boost::filesystem::create_symlink(elsewhere.path() + "victim.txt", target + "/f.txt");
+    ASSERT_TRUE(makeZip(archive, {{"f.txt", "mine"}}));
+    EXPECT_TRUE(unzip(target));
+    EXPECT_EQ(written(), (std::vector<std::string> {"target/", "target/f.txt"}));
+    EXPECT_EQ(TempDir::read(target + "/f.txt"), "mine");
+    EXPECT_EQ(TempDir::read(elsewhere.path() + "victim.txt"), "theirs");
+}
+
 TEST_F(UnzipTest, EntriesThatWouldLeaveTheFolderRefuseTheWholeArchive)
 {
     std::string outside = dir.mkdir("outside");
@@ -305,6 +456,7 @@ TEST_F(UnzipTest, EntriesThatWouldLeaveTheFolderRefuseTheWholeArchive)
 TEST(FileHelpersTest, NamesAreResolvedThroughTheFileLookup)
 {
     TempDir dir;
+    WritableFolderScope writable(dir.path());
     dir.write("res/data.txt", "12345678");
     CCFileUtils* utils = CCFileUtils::sharedFileUtils();
     std::vector<std::string> old = utils->getSearchPaths();
@@ -327,6 +479,65 @@ TEST(FileHelpersTest, NamesAreResolvedThroughTheFileLookup)
     EXPECT_FALSE(CCFileUtils_createDirectories(utils, dir.path() + "moved.txt/sub"))
         << "a file where a folder is needed";
     utils->setSearchPaths(old);
+}
+
+// A rename takes a name from its place and puts one in another: both must
+// lead, after ".." and links, strictly inside the writable folder. A link is
+// moved or replaced as itself; what it points to is never touched.
+TEST(FileHelpersTest, RenamesStayInsideTheWritableFolder)
+{
+    TempDir dir;
+    TempDir elsewhere;
+    const std::string writable = dir.mkdir("writable") + "/";
+    WritableFolderScope scope(writable);
+    CCFileUtils* utils = CCFileUtils::sharedFileUtils();
+    dir.write("writable/mine.txt", "mine");
+    dir.write("beside.txt", "beside");
+    elsewhere.write("victim.txt", "theirs");
+    boost::filesystem::create_directory_symlink(elsewhere.path(), writable + "link");
+
+    struct Case {
+        std::string from;
+        std::string to;
+        bool source; // the name refused, as given
+    };
+    const Case cases[] = {
+        {writable + "mine.txt", elsewhere.path() + "victim.txt", false},
+        {writable + "mine.txt", writable + "link/victim.txt", false},
+        {writable + "mine.txt", writable + "link/new.txt", false},
+        {writable + "mine.txt", writable + "../beside.txt", false},
+        {writable + "mine.txt", writable, false},
+        {elsewhere.path() + "victim.txt", writable + "taken.txt", true},
+        {writable + "link/victim.txt", writable + "taken.txt", true},
+        {dir.path() + "beside.txt", writable + "taken.txt", true},
+    };
+    for (const Case& c : cases) {
+        test::LogCapture log;
+        EXPECT_FALSE(CCFileUtils_renameFile(utils, c.from, c.to)) << c.from << " -> " << c.to;
+        EXPECT_EQ(log.all(), std::vector<std::string> {"Stage2d: renameFile: refused to rename \"" + c.from + "\" to \"" + c.to +
+                                                       "\": \"" + (c.source ? c.from : c.to) +
+                                                       "\" is not inside the writable folder " + writable})
+            << c.from << " -> " << c.to;
+    }
+    EXPECT_EQ(TempDir::read(writable + "mine.txt"), "mine");
+    EXPECT_EQ(TempDir::read(dir.path() + "beside.txt"), "beside");
+    EXPECT_EQ(TempDir::read(elsewhere.path() + "victim.txt"), "theirs");
+    EXPECT_FALSE(TempDir::exists(writable + "taken.txt"));
+    EXPECT_FALSE(TempDir::exists(elsewhere.path() + "new.txt"));
+
+    // inside, through any spelling; a link goes, and is replaced, as itself
+    dir.write("writable/sub/old.txt", "old");
+    test::LogCapture log;
+    EXPECT_TRUE(CCFileUtils_renameFile(utils, writable + "sub/../mine.txt", writable + "sub/old.txt"));
+    EXPECT_EQ(TempDir::read(writable + "sub/old.txt"), "mine") << "replaced";
+    EXPECT_TRUE(CCFileUtils_renameFile(utils, writable + "link", writable + "sub/moved-link"));
+    EXPECT_TRUE(boost::filesystem::is_symlink(writable + "sub/moved-link"));
+    EXPECT_TRUE(CCFileUtils_renameFile(utils, writable + "sub/old.txt", writable + "sub/moved-link"));
+    EXPECT_FALSE(boost::filesystem::is_symlink(writable + "sub/moved-link"));
+    EXPECT_EQ(TempDir::read(writable + "sub/moved-link"), "mine");
+    EXPECT_EQ(TempDir::read(elsewhere.path() + "victim.txt"), "theirs");
+    EXPECT_FALSE(CCFileUtils_renameFile(utils, writable + "missing.txt", writable + "x.txt")) << "nothing to move";
+    EXPECT_EQ(log.count("refused"), 0) << log.joined();
 }
 
 } // namespace
