@@ -65,7 +65,7 @@ void CCACNode::CreateObject()
     // A node added to the scene and not removed again stays after the pass.
     const uint64_t nodes = nodeClass->GetInstanceNodeCount();
     CCATimeLine* keptBy = parent && !m_bNeedRemove ? m_pTimeLine : nullptr;
-    if (nodes <= kLayoutMaxInstanceNodes && !CCACreateBudget::Take(nodes, keptBy)) {
+    if (nodes <= kLayoutMaxInstanceNodes && !CCAStepBudget::TakeNodes(nodes, keptBy)) {
         return;
     }
     CCNode* node = nodeClass->CreateNodeInstance(parent);
