@@ -199,13 +199,16 @@ CCABinder* CCATimeLine::GetValidBinder(const char* type) const
     return nullptr;
 }
 
-CCATimeLine::KeptNodes& CCATimeLine::GetRootKeptNodes()
+const std::shared_ptr<CCATimeLine::KeptNodes>& CCATimeLine::GetRootKeptNodes()
 {
     CCATimeLine* root = this;
     while (root->m_pParent) {
         root = root->m_pParent;
     }
-    return root->m_keptNodes;
+    if (!root->m_pKeptNodes) {
+        root->m_pKeptNodes = std::make_shared<KeptNodes>();
+    }
+    return root->m_pKeptNodes;
 }
 
 // ------------------------------------------------------------ walks
@@ -790,9 +793,8 @@ CCAStepBudget::~CCAStepBudget()
     --s_nDepth;
 }
 
-bool CCAStepBudget::TakeNodes(uint64_t nodes, CCATimeLine* keptBy)
+bool CCAStepBudget::TakeNodes(uint64_t nodes, CCATimeLine::KeptNodes* kept)
 {
-    CCATimeLine::KeptNodes* kept = keptBy ? &keptBy->GetRootKeptNodes() : nullptr;
     if (kept && nodes > kLayoutMaxInstanceNodes - kept->count) {
         if (!kept->refused) {
             kept->refused = true;
