@@ -183,6 +183,45 @@ test("a method put into a class between an object's class and the base is found"
     T.eq(old.answer, nil)
 end)
 
+test("peers are set and read on the script libraries' objects only", function()
+    local refused = "bad argument #1 to '%s' (object of a script class expected, got %s)"
+    local file = io.tmpfile()
+    local others = { { file, "userdata" }, { newproxy(true), "userdata" }, { newproxy(false), "userdata" },
+        { {}, "table" }, { 5, "number" }, { print, "function" }, { nil, "nil" } }
+    for i, other in ipairs(others) do
+        local what = "value " .. i
+        T.raises(function() tolua.setpeer(other[1], {}) end, string.format(refused, "setpeer", other[2]))
+        T.raises(function() tolua.setpeer(other[1], nil) end, string.format(refused, "setpeer", other[2]))
+        T.raises(function() tolua.getpeer(other[1]) end, string.format(refused, "getpeer", other[2]))
+        T.eq(tolua.cast(other[1], "CCNode"), nil, what .. " casts to nothing")
+    end
+    -- the file keeps the environment its close function is found in
+    file:write("kept")
+    file:seek("set")
+    T.eq(file:read("*a"), "kept")
+    T.eq(file:close(), true)
+    T.eq(io.type(file), "closed file")
+    local collected = io.tmpfile()
+    pcall(function() tolua.setpeer(collected, {}) end)
+    collected = nil
+    collectgarbage("collect") -- closed by its collector
+    -- the bindings' objects, engine objects and values alike
+    local node, point = CCNode:create(), ccp(1, 2)
+    local dead = CCNode:create()
+    T.drain()
+    for _, object in ipairs({ node, point, CCSprite:create(), dead }) do
+        local peer = { extra = tolua.type(object) }
+        tolua.setpeer(object, peer)
+        T.ok(rawequal(tolua.getpeer(object), peer), tolua.type(object))
+        T.eq(object.extra, tolua.type(object))
+        tolua.setpeer(object)
+        T.eq(tolua.getpeer(object), nil)
+        T.eq(object.extra, nil)
+    end
+    T.eq(point.y, 2)
+    T.raises(function() tolua.setpeer(node, 5) end, "bad argument #2 to 'setpeer' (table expected, got number)")
+end)
+
 test("type checks leave the class tables as tolua++ made them", function()
     local function keys(class)
         local list = {}
