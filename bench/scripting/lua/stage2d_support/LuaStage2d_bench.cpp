@@ -65,6 +65,14 @@ void BM_BoundMethodLookup(benchmark::State& state)
 }
 BENCHMARK(BM_BoundMethodLookup)->Unit(benchmark::kMillisecond);
 
+// The lookup of a method three bases up (CCLayerColor, CCLayerRGBA, CCLayer,
+// then CCNode).
+void BM_BoundMethodLookupThroughBases(benchmark::State& state)
+{
+    runLoop(state, "local layer = CCLayerColor:create(ccc4(1, 2, 3, 4)); layer:retain(); local f", "f = layer.getTag");
+}
+BENCHMARK(BM_BoundMethodLookupThroughBases)->Unit(benchmark::kMillisecond);
+
 void BM_BoundMethodFoundCall(benchmark::State& state)
 {
     runLoop(state, "local node = CCNode:create(); node:retain(); local f = node.getPositionX", "f(node)");

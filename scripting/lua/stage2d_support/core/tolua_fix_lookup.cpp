@@ -35,13 +35,16 @@ static const int kFastIndexBases = 15;
 
 // upvalue 1: tolua++'s index handler, 2: the class's field-getter names
 // (see fieldName), 3: the class's metatable, 4 on: its bases' metatables,
-// nearest first (a class's bases are fixed when it is registered). Each
-// class has its own handler; all are made anew by
-// toluafix_install_fast_index whenever a library opens.
+// nearest first, as they were when the library opened. Each class has its
+// own handler; all are made anew by toluafix_install_fast_index whenever a
+// library opens.
 //
 // Nothing found is remembered: each lookup reads the class and its bases
 // as tolua++ does, so a name put into or taken out of any class on the way
-// (rawset) is seen at once.
+// (rawset) is seen at once. The chain is read too, from the object's
+// metatable up: where a script gave a class another metatable
+// (setmetatable(CCLayer, mixin)), the level differs from the one above and
+// tolua++ walks the new chain, as it does for an object with a peer.
 static int fastIndex(lua_State* L)
 {
     // a peer table (tolua.setpeer) or a key that is no plain name: tolua++
@@ -49,22 +52,23 @@ static int fastIndex(lua_State* L)
         const char* name = lua_tostring(L, 2);
         lua_getfenv(L, 1);
         if (plainName(name) && lua_rawequal(L, -1, LUA_REGISTRYINDEX)) {
-            // stack: obj key env; the class's own table first
-            lua_pushvalue(L, 2);
-            lua_rawget(L, lua_upvalueindex(3));
-            if (lua_type(L, -1) != LUA_TNIL) {
-                return 1;
-            }
-            // a field getter of that name on the way: tolua++ calls it.
-            // Otherwise only the plain lookups along the bases remain, each
-            // leaving one slot (within the 20 a C function may use).
-            if (!fieldName(L, name)) {
-                for (int base = 4; base < 4 + kFastIndexBases && lua_istable(L, lua_upvalueindex(base)); ++base) {
-                    lua_pushvalue(L, 2);
-                    lua_rawget(L, lua_upvalueindex(base));
-                    if (lua_type(L, -1) != LUA_TNIL) {
-                        return 1;
-                    }
+            // stack: obj key env level; the walk keeps one level (and one
+            // value) on the stack, within the 20 slots a C function may use
+            lua_pushvalue(L, 1);
+            for (int up = 3; up < 4 + kFastIndexBases; ++up) {
+                if (!lua_getmetatable(L, -1) || !lua_rawequal(L, -1, lua_upvalueindex(up))) {
+                    break;
+                }
+                lua_replace(L, -2);
+                lua_pushvalue(L, 2);
+                lua_rawget(L, -2);
+                if (lua_type(L, -1) != LUA_TNIL) {
+                    return 1;
+                }
+                lua_pop(L, 1);
+                // a field getter of that name on the way: tolua++ calls it
+                if (up == 3 && fieldName(L, name)) {
+                    break;
                 }
             }
         }

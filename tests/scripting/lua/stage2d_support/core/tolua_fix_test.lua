@@ -183,6 +183,38 @@ test("a method put into a class between an object's class and the base is found"
     T.eq(old.answer, nil)
 end)
 
+test("a class given another metatable answers alike for objects with and without a peer", function()
+    local plain, peered = CCLayer:create(), CCLayer:create()
+    local below = CCLayerColor:create(ccc4(1, 2, 3, 4))
+    tolua.setpeer(peered, { extra = 1 })
+    for _, layer in ipairs({ plain, peered, below }) do
+        layer:setTag(5)
+        T.eq(layer:getTag(), 5, "before")
+    end
+    local registered = getmetatable(CCLayer)
+    -- a mixin that goes on to the registered bases, then one that ends there
+    local mixins = {
+        { setmetatable({ getTag = function() return "mixin" end }, registered), 9 },
+        { { getTag = function() return "mixin" end }, nil },
+    }
+    local ok, err = pcall(function()
+        for i, case in ipairs(mixins) do
+            setmetatable(CCLayer, case[1])
+            for _, layer in ipairs({ plain, peered, below, CCLayer:create() }) do
+                local what = "mixin " .. i .. ", " .. tostring(tolua.getpeer(layer) ~= nil) .. " " .. tolua.type(layer)
+                T.eq(layer:getTag(), "mixin", what)
+                T.eq(layer.setTag and (layer:setTag(9) or CCNode.getTag(layer)), case[2], what .. ": the chain after it")
+                T.eq(layer.extra, tolua.getpeer(layer) and 1, what .. ": the peer")
+            end
+        end
+    end)
+    setmetatable(CCLayer, registered)
+    T.ok(ok, tostring(err))
+    for _, layer in ipairs({ plain, peered, below }) do
+        T.eq(layer:getTag(), 9, "the registered bases again")
+    end
+end)
+
 test("peers are set and read on the script libraries' objects only", function()
     local refused = "bad argument #1 to '%s' (object of a script class expected, got %s)"
     local file = io.tmpfile()
