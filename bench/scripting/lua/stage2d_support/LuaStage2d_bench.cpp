@@ -79,6 +79,13 @@ void BM_BoundMethodFoundCall(benchmark::State& state)
 }
 BENCHMARK(BM_BoundMethodFoundCall)->Unit(benchmark::kMillisecond);
 
+// A field read: the lookup hands it to the field's getter.
+void BM_BoundFieldRead(benchmark::State& state)
+{
+    runLoop(state, "local p = ccp(1, 2); local x", "x = p.y");
+}
+BENCHMARK(BM_BoundFieldRead)->Unit(benchmark::kMillisecond);
+
 // A bound static function returning an engine object (the tracked push of
 // the same object each time).
 void BM_BoundStaticCall(benchmark::State& state)
