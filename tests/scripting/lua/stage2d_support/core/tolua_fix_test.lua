@@ -187,10 +187,16 @@ test("a class given another metatable answers alike for objects with and without
     local plain, peered = CCLayer:create(), CCLayer:create()
     local below = CCLayerColor:create(ccc4(1, 2, 3, 4))
     tolua.setpeer(peered, { extra = 1 })
-    for _, layer in ipairs({ plain, peered, below }) do
-        layer:setTag(5)
-        T.eq(layer:getTag(), 5, "before")
+    local layers = { plain, peered, below }
+    local function tags(want, what)
+        for _, layer in ipairs(layers) do
+            T.eq(layer:getTag(), want, what .. ", " .. tostring(tolua.getpeer(layer) ~= nil) .. " " .. tolua.type(layer))
+        end
     end
+    for _, layer in ipairs(layers) do
+        layer:setTag(5)
+    end
+    tags(5, "before")
     local registered = getmetatable(CCLayer)
     -- a mixin that goes on to the registered bases, then one that ends there
     local mixins = {
@@ -198,21 +204,39 @@ test("a class given another metatable answers alike for objects with and without
         { { getTag = function() return "mixin" end }, nil },
     }
     local ok, err = pcall(function()
-        for i, case in ipairs(mixins) do
-            setmetatable(CCLayer, case[1])
-            for _, layer in ipairs({ plain, peered, below, CCLayer:create() }) do
-                local what = "mixin " .. i .. ", " .. tostring(tolua.getpeer(layer) ~= nil) .. " " .. tolua.type(layer)
-                T.eq(layer:getTag(), "mixin", what)
-                T.eq(layer.setTag and (layer:setTag(9) or CCNode.getTag(layer)), case[2], what .. ": the chain after it")
-                T.eq(layer.extra, tolua.getpeer(layer) and 1, what .. ": the peer")
+        for _, setter in ipairs({ "setmetatable", "debug.setmetatable" }) do
+            local set = setter == "setmetatable" and setmetatable or debug.setmetatable
+            for i, case in ipairs(mixins) do
+                set(CCLayer, case[1])
+                layers[4] = CCLayer:create()
+                for _, layer in ipairs(layers) do
+                    local what = setter .. ", mixin " .. i .. ", " .. tostring(tolua.getpeer(layer) ~= nil) .. " " ..
+                        tolua.type(layer)
+                    T.eq(layer:getTag(), "mixin", what)
+                    T.eq(layer.setTag and (layer:setTag(9) or CCNode.getTag(layer)), case[2], what .. ": the chain after it")
+                    T.eq(layer.extra, tolua.getpeer(layer) and 1, what .. ": the peer")
+                end
+                layers[4] = nil
+                set(CCLayer, registered)
+                tags(9, setter .. ": the registered bases again")
             end
         end
     end)
     setmetatable(CCLayer, registered)
     T.ok(ok, tostring(err))
-    for _, layer in ipairs({ plain, peered, below }) do
-        T.eq(layer:getTag(), 9, "the registered bases again")
-    end
+end)
+
+test("setmetatable and debug.setmetatable answer and refuse as the standard library's", function()
+    local t, mt = {}, {}
+    T.ok(rawequal(setmetatable(t, mt), t))
+    T.ok(rawequal(getmetatable(t), mt))
+    T.eq(debug.setmetatable(t, nil), true)
+    T.eq(getmetatable(t), nil)
+    T.raises(function() setmetatable(nil, {}) end, "bad argument #1 to 'setmetatable' (table expected, got nil)")
+    T.raises(function() setmetatable({}, 5) end, "bad argument #2 to 'setmetatable' (nil or table expected)")
+    T.raises(function() setmetatable(setmetatable({}, { __metatable = 1 }), {}) end,
+        "cannot change a protected metatable")
+    T.raises(function() debug.setmetatable(5, 5) end, "bad argument #2 to 'setmetatable' (nil or table expected)")
 end)
 
 test("peers are set and read on the script libraries' objects only", function()
