@@ -191,20 +191,24 @@ static int watchedDebugSetmetatable(lua_State* L)
 }
 
 // Puts `watcher` in place of the function `name` of the table at the top,
-// once.
+// once (raw reads and writes: a script may have given the table
+// metamethods).
 static void watch(lua_State* L, const char* name, lua_CFunction watcher)
 {
     if (!lua_istable(L, -1)) {
         return;
     }
-    lua_getfield(L, -1, name);
+    lua_pushstring(L, name);
+    lua_rawget(L, -2);
     lua_CFunction current = lua_tocfunction(L, -1);
     if (!current || current == watcher) {
         lua_pop(L, 1);
         return;
     }
     lua_pushcclosure(L, watcher, 1);
-    lua_setfield(L, -2, name);
+    lua_pushstring(L, name);
+    lua_insert(L, -2);
+    lua_rawset(L, -3);
 }
 
 TOLUA_API void toluafix_install_fast_index(lua_State* L)
@@ -231,7 +235,8 @@ TOLUA_API void toluafix_install_fast_index(lua_State* L)
     }
     lua_pushvalue(L, LUA_GLOBALSINDEX);
     watch(L, "setmetatable", watchedSetmetatable);
-    lua_getfield(L, -1, "debug");
+    lua_pushliteral(L, "debug");
+    lua_rawget(L, -2);
     watch(L, "setmetatable", watchedDebugSetmetatable);
     lua_pop(L, 2);
     // a handler for every class metatable, those installed before included
