@@ -88,10 +88,10 @@ std::string firstFailedXRequest(Display* xdpy)
     return text;
 }
 
-// XOpenDisplay has made the display, but not returned it, when its own
-// requests meet a lost connection: the display's exit handler is still
-// Xlib's, which ends the process. This thread jumps back out of it instead
-// (Xlib has let go of the display's lock by then).
+// Until openDisplay has set a display's exit handler (XOpenDisplay's own
+// requests, the lookups after it), it is Xlib's, which ends the process on a
+// lost connection: this thread jumps back out of the opening instead (Xlib
+// has let go of the display's lock by then).
 static thread_local jmp_buf* t_openingDisplay = nullptr;
 static thread_local Display* t_lostWhileOpening = nullptr;
 
