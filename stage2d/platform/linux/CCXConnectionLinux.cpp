@@ -289,12 +289,16 @@ void* CCGLContextLinux::openDisplay(const char* name)
     });
     XSigpipeGuard noSigpipe;
     for (int attempt = 0;; ++attempt) {
+        // (one opening at a time: the standard error is the process's)
+        static std::mutex s_openingMutex;
+        std::unique_lock<std::mutex> opening(s_openingMutex);
         StandardErrorCatch written;
         errno = 0;
         Display* lost = nullptr;
         Display* xdpy = openXConnection(name, &lost);
         const int error = errno;
         const std::string text = written.end();
+        opening.unlock();
         if (xdpy || lost) {
             passOn(text);
         }
