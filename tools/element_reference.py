@@ -47,8 +47,11 @@ KINDS = [
 # (or "Element.attribute" for a child element's); the function is a method
 # of the nearest bound object, so `self` comes first.
 HANDLERS = {
-    "enterHandler": "the node's event: `\"enter\"`, `\"exit\"`, `\"enterTransitionFinish\"`, "
-                    "`\"exitTransitionStart\"` or `\"cleanup\"`",
+    # Lua handlers get no transition events: the engine sends those to
+    # another script language only.
+    "enterHandler": "the node's event: `\"enter\"`, `\"exit\"` or `\"cleanup\"`; one that comes while the "
+                    "parent walks its children (the parent entering or leaving the scene, or removing them all) may "
+                    "not add or remove the parent's children (a script error)",
     "touchHandler": "the phase (0 began, 1 moved, 2 ended, 3 cancelled), x, y in design points; one touch at a "
                     "time; what it returns is not used (the layer takes every touch it is given)",
     "accHandler": "x, y, z of an accelerometer sample and its time",

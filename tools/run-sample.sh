@@ -15,6 +15,8 @@
 # --window); the game folder and --screenshot are taken relative to the
 # current folder. Without --frames or --window the game runs on the system
 # clock for SAMPLE_SECONDS (default 5) and is then ended as SIGTERM ends it.
+# JOBS sets how many compiles run at once (default: CMAKE_BUILD_PARALLEL_LEVEL
+# when set, else one a core), as for tools/run-tests.sh.
 set -euo pipefail
 caller_dir=$PWD
 cd "$(dirname "$0")/.."
@@ -98,7 +100,8 @@ if [[ ! -f "$BUILD_DIR/build.ninja" \
   cmake -S . -B "$BUILD_DIR" -G Ninja -DCMAKE_BUILD_TYPE=Release \
         -DSTAGE2D_BUILD_TESTS=OFF -DSTAGE2D_BUILD_BENCH=ON -DSTAGE2D_WERROR="$werror"
 fi
-cmake --build "$BUILD_DIR" --parallel "$(nproc)" --target client sample_server
+JOBS=${JOBS:-${CMAKE_BUILD_PARALLEL_LEVEL:-$(nproc)}}
+cmake --build "$BUILD_DIR" --parallel "$JOBS" --target client sample_server
 
 # Ends a process of this script: SIGTERM, up to five seconds to go, then
 # SIGKILL. Never waits for ever.

@@ -4,13 +4,15 @@
 # once more under ThreadSanitizer, from a build of its own that holds only
 # what that suite needs. The window tests run on a virtual X server (Xvfb)
 # started for the run, whatever DISPLAY says. STAGE2D_WERROR=ON makes
-# compiler warnings errors (CI sets it).
+# compiler warnings errors (CI sets it). JOBS sets how many compiles and
+# tests run at once (default: CMAKE_BUILD_PARALLEL_LEVEL when set, else one a
+# core), as for tools/run-sample.sh.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash tools/install-deps.sh
 BUILD_DIR=${BUILD_DIR:-build/test}
 TSAN_BUILD_DIR=${TSAN_BUILD_DIR:-build/tsan}
-JOBS=${JOBS:-$(nproc)}
+JOBS=${JOBS:-${CMAKE_BUILD_PARALLEL_LEVEL:-$(nproc)}}
 cmake -S . -B "$BUILD_DIR" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DSTAGE2D_SANITIZE=ON \
       -DSTAGE2D_BUILD_TESTS=ON -DSTAGE2D_BUILD_BENCH=OFF -DSTAGE2D_WERROR="${STAGE2D_WERROR:-OFF}"
 cmake --build "$BUILD_DIR" --parallel "$JOBS"

@@ -75,6 +75,35 @@ def tidy_type(text):
     return text
 
 
+# tolua++'s basic types: an argument of one of these (after the library's
+# typedefs) taken by pointer or reference is also returned, after the
+# function's own result, with its value after the call. Text (char*), raw
+# pointers (void*) and the Lua state are taken as they are.
+BASIC_TYPES = {"char", "int", "short", "long", "unsigned", "float", "double", "bool", "string", "std::string",
+               "lua_Object", "LUA_VALUE", "lua_Function"}
+
+
+def returned_argument(type_text, typedefs):
+    """The type an argument gives back as an extra result, or None."""
+    text = type_text.replace("const ", "").strip()
+    # a pointer to a pointer or a reference to one gives back the pointer
+    if re.search(r"\*\s*[*&]$", text):
+        return tidy_type(text[:-1])
+    m = re.match(r"^(.*?)\s*([*&])$", text)
+    if not m:
+        return None
+    words = m.group(1).split()
+    if not words:
+        return None
+    base, seen = words[-1], set()
+    while base in typedefs and base not in seen:
+        seen.add(base)
+        base = typedefs[base].split()[-1]
+    if base not in BASIC_TYPES or (base in ("char", "void") and m.group(2) == "*"):
+        return None
+    return " ".join(words)
+
+
 FUNCTION = re.compile(
     r"^(?P<pre>[^()]*?)(?P<name>~?\w+)\s*(?:@\s*(?P<lua>\w+)\s*)?\((?P<args>.*)\)\s*(?:const)?\s*;$")
 HAND_WRITTEN = re.compile(
@@ -92,6 +121,7 @@ class Reader:
         self.enum_name = None
         self.in_code = None  # "$<" C block or "$[" Lua block
         self.pending = ""  # a declaration over several lines, so far
+        self.typedefs = {}  # name: the type it names (enumerations left out)
 
     def scope(self):
         return self.stack[-1]
@@ -174,6 +204,9 @@ class Reader:
         if line.startswith("#"):
             return
         if line.startswith("typedef "):
+            m = re.match(r"^typedef\s+(.+?)\s+(\w+)\s*;$", line)
+            if m and "{" not in m.group(1):
+                self.typedefs[m.group(2)] = m.group(1)
             return
         if line.startswith("namespace ") or line.startswith("module "):
             raise ParseError("namespaces and modules are not used in these declarations: " + line)
@@ -268,6 +301,18 @@ def signature(args):
     return ", ".join(parts)
 
 
+def results(reader, args, result, by_hand):
+    """What a function returns: its result, then the arguments it gives
+    back (a hand-written function's comment says all it returns)."""
+    shown = [] if result == "void" else [result]
+    if not by_hand:
+        for type_text, name, _ in args:
+            back = returned_argument(type_text, reader.typedefs)
+            if back:
+                shown.append((back + " " + name).strip())
+    return ", ".join(shown) or "void"
+
+
 def markdown(reader, source_note):
     lib = reader.library
     out = ["# The script library %s" % lib.name, ""]
@@ -275,7 +320,12 @@ def markdown(reader, source_note):
                "with its argument types and names (defaults after \"=\") and its result type. A function "
                "listed several times has overloads, chosen by the arguments given. `function` is a Lua "
                "function handed to the engine. \"written by hand\" marks a function whose binding is code of "
-               "its own (see its header for what it does); `{T, ...}` is a table of T values. A class's functions are called on an object (`obj:name(...)`), "
+               "its own (see its header for what it does); `{T, ...}` is a table of T values. A function returns "
+               "what its result column lists, in that order: after its own result, each number, bool or string "
+               "argument it takes by pointer or reference, with its value after the call (so "
+               "`scene:addChild(mgr:CreateNode(\"ui/x\"))` hands the path to addChild as well; "
+               "`local node = mgr:CreateNode(\"ui/x\")` keeps the node alone). "
+               "A class's functions are called on an object (`obj:name(...)`), "
                "static ones on the class (`Class:name(...)`); `new` makes an object the script holds and "
                "`delete` frees it, `new_local` (beside every `new`) makes one freed when the script's value "
                "is collected." % source_note)
@@ -289,23 +339,24 @@ def markdown(reader, source_note):
         if cls.bases:
             out.append("Base: %s" % ", ".join(cls.bases))
             out.append("")
-        write_members(out, cls)
+        write_members(out, cls, reader)
     if lib.functions or lib.constants or lib.fields:
         out.append("## Functions and constants of the library")
         out.append("")
-        write_members(out, lib)
+        write_members(out, lib, reader)
     return "\n".join(out).rstrip() + "\n"
 
 
-def write_members(out, scope):
+def write_members(out, scope, reader):
     if scope.functions:
-        out.append("| function | arguments | result |")
+        out.append("| function | arguments | results |")
         out.append("|---|---|---|")
         for name, args, result, static, by_hand in scope.functions:
             shown = ("static " if static and scope.kind != "module" else "") + "`%s`" % name
             if by_hand:
                 shown += " (written by hand)"
-            out.append("| %s | %s | %s |" % (shown, escape(signature(args)) or "none", escape(result)))
+            out.append("| %s | %s | %s |" % (shown, escape(signature(args)) or "none",
+                                              escape(results(reader, args, result, by_hand))))
         out.append("")
     if scope.fields:
         out.append("| field | type |")

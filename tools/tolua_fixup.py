@@ -34,7 +34,9 @@ does not do by itself:
   marked borrowed: "delete" and tolua.takeownership refuse it; one read out
   of an engine object (or out of such a value) empties when the object dies,
   one read out of any other script value keeps that value alive and empties
-  when it is deleted;
+  when it is deleted; a value handed to an engine object (hand-over) is
+  marked the same way as a part of that object, and one another owner holds
+  is not handed over (a script error);
 - a copy of a value result, "new" and "new_local" are made inside their
   script value when the type needs no destructor (no allocation of their
   own, nothing registered for collection; such a class then has no
@@ -71,10 +73,18 @@ copies them into the preamble; this tool reads and removes them):
     $//@const-self Class::method       every overload of the method checks its
                                        object as "const Class" (a read-only
                                        getter the engine declares non-const)
-    $//@hand-over Class::method PARAM  the native side takes over the value
+    $//@hand-over Class::method PARAM [moves]
+                                       the native side takes over the value
                                        passed there: once the call's checks
                                        have passed, the script's collector no
-                                       longer frees it
+                                       longer frees it, and its script value
+                                       stays usable as a part of self (it
+                                       empties when self dies or lets it go),
+                                       which delete and tolua.takeownership
+                                       refuse; a value another owner holds is
+                                       refused with a script error, unless
+                                       "moves" says the native side takes it
+                                       from another engine object
     $//@push-type Class::method EXPR   the object result is pushed under the
                                        type name the C++ expression gives
                                        (over tolua_S and tolua_ret)
@@ -98,10 +108,23 @@ copies them into the preamble; this tool reads and removes them):
                                        evaluated after the checks, before
                                        the call, unless it names tolua_ret
     $//@reference-of Class::method EXPR
-                                       the reference result lives in the
-                                       engine object the C++ expression
-                                       names (over self): its script value
-                                       empties when that object dies
+                                       the reference or pointer result lives
+                                       in (or is held by) the engine object
+                                       the C++ expression names (over self):
+                                       its script value empties when that
+                                       object dies or lets it go
+    $//@lets-go Class::method EXPR     the call frees the value the C++
+                                       expression names (over self and the
+                                       converted parameters, taken before the
+                                       call; null: none), which self holds:
+                                       its script values that are parts of
+                                       self empty after the call
+    $//@collect-result Class::method [EXPR]
+                                       the pointer result is a new value the
+                                       script owns (when the C++ expression
+                                       holds, over the parameters and
+                                       tolua_ret): collected with its script
+                                       value
     $//@uses-reference Class::method   the call gives back one of the
                                        script's references to its object:
                                        refused with a script error when the
@@ -358,15 +381,19 @@ def after_checks(body, start):
     return end
 
 
-def hand_over(name, body, param, helper="stage2d_lua_handover"):
-    """Drops the parameter's value from collection once the self check and
-    the guards have passed (for a class function: right before the call);
-    None when there is no such parameter."""
+def hand_over(name, body, param, lua_name, helper="stage2d_lua_handover", moves=False):
+    """Hands the parameter's value over to self (nobody for a class function)
+    once the self check and the guards have passed (for a class function:
+    right before the call); None when there is no such parameter."""
     m = re.search(r"\b%s = \(\([^;]*?tolua_tousertype\(tolua_S,(\d+)," % re.escape(param), body)
     checks = re.search(r"\n  if \(!self\) [^\n]*\n(?:  if \(!\([^\n]*\n)*", body)
-    if not m:
+    named = re.search(r"#ferror in function '([^']*)'", body)
+    if named:
+        lua_name = named.group(1)
+    if not m or not lua_name:
         return None
-    line = "  %s(tolua_S,%s);\n" % (helper, m.group(1))
+    owner = "self" if " self = " in body else "static_cast<void*>(nullptr)"
+    line = '  %s(tolua_S,%s,%s,"%s"%s);\n' % (helper, m.group(1), owner, lua_name, ",true" if moves else "")
     if not checks:
         call = re.search(r"\n  \{\n", body)
         if " self = " in body or not call:
@@ -406,14 +433,39 @@ def add_assert(name, body, message, expr):
 
 
 def reference_of(name, body, expr):
-    """Pushes the reference result as a part of the object the expression
-    names; None without a reference result."""
+    """Pushes the reference or pointer result as a part of the object the
+    expression names; None without such a result."""
     fixed, count = re.subn(
-        r"stage2d_lua_pushborrowed\(tolua_S,(?:self,)?&tolua_ret,",
-        lambda m: "stage2d_lua_pushreference(tolua_S,(%s),&tolua_ret," % expr,
+        r"stage2d_lua_pushborrowed\(tolua_S,(?:self,)?(&?)tolua_ret,|"
+        r"stage2d_lua_pushobject\(tolua_S,(?:\(void\*\))?()tolua_ret,",
+        lambda m: "stage2d_lua_pushreference(tolua_S,(%s),%stolua_ret," % (expr, m.group(1) or m.group(2)),
         body,
     )
     return fixed if count else None
+
+
+def let_go(name, body, expr):
+    """Empties the script values of the value the expression names (taken
+    before the call) that are parts of self, after the call; None without
+    self or a call block."""
+    span = call_block(body)
+    if not span or " self = " not in body:
+        return None
+    start, end = span
+    before = "  auto* stage2d_let_go = (%s);\n" % expr
+    after = "  stage2d_lua_letgo(tolua_S,self,stage2d_let_go);\n"
+    return body[:start] + before + body[start:end] + after + body[end:]
+
+
+def collect_result(name, body, expr):
+    """Registers the pointer result for collection right after its push
+    (when the expression holds); None without such a push."""
+    m = RESULT_PUSH.search(body)
+    if not m:
+        return None
+    call = "stage2d_lua_collect_result(tolua_S,tolua_ret);"
+    line = "%s%s\n" % (m.group(1), call if not expr else "if (%s) %s" % (expr, call))
+    return body[: m.end()] + line + body[m.end() :]
 
 
 RESULT_PUSH = re.compile(r"\n( *)stage2d_lua_pushobject\(tolua_S,(?:\(void\*\))?tolua_ret,[^\n]*\);\n")
@@ -608,6 +660,8 @@ def main():
     gives_references = []
     uses_references = []
     references_of = []
+    lets_go = []
+    collect_results = []
     kept = []
     for line in preamble.splitlines():
         stripped = line.strip()
@@ -639,9 +693,9 @@ def main():
             const_selves.append(stripped.split(None, 1)[1].strip())
         elif stripped.startswith("//@hand-over "):
             parts = stripped.split()
-            if len(parts) != 3:
+            if len(parts) not in (3, 4) or (len(parts) == 4 and parts[3] != "moves"):
                 fail("bad directive: %s" % stripped)
-            hand_overs.append((parts[1], parts[2]))
+            hand_overs.append((parts[1], parts[2], len(parts) == 4))
         elif stripped.startswith("//@take "):
             parts = stripped.split()
             if len(parts) != 3:
@@ -667,6 +721,16 @@ def main():
             if len(parts) != 3:
                 fail("bad directive: %s" % stripped)
             references_of.append((parts[1], parts[2]))
+        elif stripped.startswith("//@lets-go "):
+            parts = stripped.split(None, 2)
+            if len(parts) != 3:
+                fail("bad directive: %s" % stripped)
+            lets_go.append((parts[1], parts[2]))
+        elif stripped.startswith("//@collect-result "):
+            parts = stripped.split(None, 2)
+            if len(parts) not in (2, 3):
+                fail("bad directive: %s" % stripped)
+            collect_results.append((parts[1], parts[2] if len(parts) == 3 else ""))
         elif stripped.startswith("//@uses-reference "):
             parts = stripped.split()
             if len(parts) != 2:
@@ -739,14 +803,26 @@ def main():
         apply(spec, lambda name, body: add_assert(name, body, message, expr), "assert")
     for spec in const_selves:
         apply(spec, lambda name, body: const_self(name, body, spec.split("::", 1)[0]), "const-self")
-    for spec, param in hand_overs:
-        apply(spec, lambda name, body: hand_over(name, body, param), "hand-over " + param)
+    for spec, param, moves in hand_overs:
+        apply(
+            spec,
+            lambda name, body: hand_over(name, body, param, names[name], moves=moves),
+            "hand-over " + param,
+        )
     for spec, param in takes:
-        apply(spec, lambda name, body: hand_over(name, body, param, "stage2d_lua_takeover"), "take " + param)
+        apply(
+            spec,
+            lambda name, body: hand_over(name, body, param, names[name], "stage2d_lua_takeover"),
+            "take " + param,
+        )
     for spec, expr in push_types:
         apply(spec, lambda name, body: push_type(name, body, expr), "push-type")
     for spec, expr in references_of:
         apply(spec, lambda name, body: reference_of(name, body, expr), "reference-of")
+    for spec, expr in lets_go:
+        apply(spec, lambda name, body: let_go(name, body, expr), "lets-go")
+    for spec, expr in collect_results:
+        apply(spec, lambda name, body: collect_result(name, body, expr), "collect-result")
     # after every check: a refused call neither gains nor gives back a reference
     for entry in functions:
         entry[1] = caller_owns(entry[0], entry[1])

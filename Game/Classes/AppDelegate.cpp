@@ -42,7 +42,10 @@ size_t AppDelegate::SCRIPT_MEMORY_LIMIT = 0;
 std::string AppDelegate::s_appId;
 const char* const AppDelegate::kAppIdMissing = "Game Init Must Call AppDelegate::SetAppId";
 
-AppDelegate::AppDelegate() {}
+AppDelegate::AppDelegate()
+    : m_bLaunchFailed(false)
+{
+}
 
 AppDelegate::~AppDelegate()
 {
@@ -78,11 +81,13 @@ bool AppDelegate::applicationDidFinishLaunching()
     InitResourcePath();
 
     // Found through the search paths, so a downloaded copy wins. A script
-    // error is the script host's to report; the start goes on.
+    // error is the script host's to report; the start goes on, and the
+    // shell learns that the launch failed.
+    bool started = true;
     if (CCScriptEngineProtocol* pEngine = CCScriptEngineManager::sharedManager()->getScriptEngine()) {
-        pEngine->executeScriptFile("Application.lua");
+        started = pEngine->executeScriptFile("Application.lua") == 0;
     }
-    ExecuteApplicationFunction("applicationDidFinishLaunching");
+    m_bLaunchFailed = !ExecuteApplicationFunction("applicationDidFinishLaunching") || !started;
     return true;
 }
 
@@ -212,14 +217,32 @@ void AppDelegate::InitResourcePath()
     pStack->setGlobalVariable("WRITABLE_PATH");
 }
 
-void AppDelegate::ExecuteApplicationFunction(const char* pszName)
+bool AppDelegate::ExecuteApplicationFunction(const char* pszName)
 {
     CCScriptEngineProtocol* pEngine = CCScriptEngineManager::sharedManager()->getScriptEngine();
     if (!pEngine || !pszName) {
-        return;
+        return true;
     }
-    std::string code = std::string("Application.") + pszName + "()";
-    pEngine->executeString(code.c_str());
+    const std::string code = std::string("Application.") + pszName + "()";
+    CCLuaEngine* pLuaEngine = dynamic_cast<CCLuaEngine*>(pEngine);
+    if (!pLuaEngine) {
+        pEngine->executeString(code.c_str());
+        return true;
+    }
+    // The script string as executeString runs it, answering true once the
+    // call returns. The chunk keeps the name executeString gives it (the
+    // text itself), so an error reads the same.
+    CCLuaStack* pStack = pLuaEngine->getStack();
+    lua_State* L = pStack->getLuaState();
+    const std::string answering = code + " return true";
+    const int status = luaL_loadbuffer(L, answering.data(), answering.size(), code.c_str());
+    if (status != 0) {
+        CCLuaStack::reportError(L, status);
+        return false;
+    }
+    const bool returned = pStack->executeFunction(0) == 1;
+    pStack->clean();
+    return returned;
 }
 
 void AppDelegate::RegistLuaLib(LuaLibOpener opener)

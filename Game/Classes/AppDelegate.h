@@ -61,7 +61,13 @@ public:
     static void InitScriptExtend();
 
     // Runs "Application.<name>()" on the current script engine, if any.
-    static void ExecuteApplicationFunction(const char* pszName);
+    // False when the Lua engine's call raised an error (which the script
+    // host reports); true otherwise.
+    static bool ExecuteApplicationFunction(const char* pszName);
+
+    // Whether the start script or applicationDidFinishLaunching of the
+    // scripts raised an error during the launch.
+    bool LaunchFailed() const { return m_bLaunchFailed; }
 
     // Called by InitLuaEngine after the built-in libraries, in the order of
     // registration; register before launching finishes.
@@ -83,6 +89,7 @@ public:
 
 private:
     std::vector<LuaLibOpener> m_vecLuaLibs;
+    bool m_bLaunchFailed;
 
     static std::string s_appId;
 };

@@ -218,11 +218,8 @@ void MGNetConnection::DispatchClosed()
     if (!reason.empty()) {
         stage2d::CCLog("MGNetConnection: %s; connection closed", reason.c_str());
     }
-    // A backlog past the cap goes with the connection; anything else that
-    // arrived whole before the close is dispatched first.
-    if (!m_impl->IsRecvQueueOverflowed()) {
-        m_impl->Recv(m_msgQuene);
-    }
+    // what arrived whole before the close is dispatched first
+    m_impl->Recv(m_msgQuene);
     if (!m_msgQuene.empty()) {
         if (m_eState == EMGNetState_Connecting) {
             // connected and closed between two frames: the listener hears

@@ -1,6 +1,7 @@
 #include "MGNetConnectionImpl.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <string>
 #include <system_error>
@@ -15,6 +16,16 @@
 #include "MGNetSocketNow.h"
 
 using boost::asio::ip::tcp;
+
+namespace {
+
+// A frame's cost against the receive queue's cap: the message and its body.
+size_t queuedCost(size_t bodyLength)
+{
+    return sizeof(MGNetMsg) + bodyLength;
+}
+
+} // namespace
 
 // Shared by a network half and the helper thread that looks its host up.
 // The lookup runs on a detached thread of its own, outside the event loop:
@@ -54,6 +65,8 @@ MGNetConnectionImpl::MGNetConnectionImpl(const std::string& host, const std::str
     , m_bReadEnded(false)
     , m_nLastPoll(0)
     , m_watchTimer(m_ioService)
+    , m_bWaitArmed(false)
+    , m_bTimerArmed(false)
     , m_nWriting(0)
     , m_nFrontSent(0)
     , m_bClosed(false)
@@ -63,8 +76,9 @@ MGNetConnectionImpl::MGNetConnectionImpl(const std::string& host, const std::str
     , m_nSendFd(-1)
     , m_eState(EMGNetState_Connecting)
     , m_bRecvPending(false)
+    , m_bReadPaused(false)
     , m_nRecvBytes(0)
-    , m_bRecvOverflow(false)
+    , m_nMaxRecvBytes(kMaxQueuedBytes)
 {
     m_lookup->owner = this;
     try {
@@ -130,9 +144,11 @@ void MGNetConnectionImpl::Recv(MGNetMsgQuene& queue)
     if (m_nReadFd < 0 || m_bReadEnded) {
         return;
     }
+    // Frames read here are dispatched at once, past the queue: only the
+    // budget bounds them.
     std::vector<std::unique_ptr<MGNetMsg>> frames;
     std::string refusal;
-    const ReadEnd end = readAvailable(frames, kMainReadBudget, refusal);
+    const ReadEnd end = readAvailable(frames, kMainReadBudget, SIZE_MAX, refusal);
     for (std::unique_ptr<MGNetMsg>& msg : frames) {
         queue.push_back(std::move(msg));
     }
@@ -152,23 +168,26 @@ void MGNetConnectionImpl::takeQueued(MGNetMsgQuene& queue)
     if (!m_bRecvPending.load(std::memory_order_acquire)) {
         return; // nothing came: no lock taken
     }
-    boost::mutex::scoped_lock lock(m_mutex);
-    m_bRecvPending.store(false, std::memory_order_relaxed);
-    if (queue.empty()) {
-        queue.swap(m_recvMsgs);
-    } else {
-        for (std::unique_ptr<MGNetMsg>& msg : m_recvMsgs) {
-            queue.push_back(std::move(msg));
+    bool paused = false;
+    {
+        boost::mutex::scoped_lock lock(m_mutex);
+        m_bRecvPending.store(false, std::memory_order_relaxed);
+        if (queue.empty()) {
+            queue.swap(m_recvMsgs);
+        } else {
+            for (std::unique_ptr<MGNetMsg>& msg : m_recvMsgs) {
+                queue.push_back(std::move(msg));
+            }
+            m_recvMsgs.clear();
         }
-        m_recvMsgs.clear();
+        m_nRecvBytes = 0;
+        paused = m_bReadPaused.load(std::memory_order_relaxed);
+        m_bReadPaused.store(false, std::memory_order_release);
     }
-    m_nRecvBytes = 0;
-}
-
-bool MGNetConnectionImpl::IsRecvQueueOverflowed()
-{
-    boost::mutex::scoped_lock lock(m_mutex);
-    return m_bRecvOverflow;
+    if (paused) {
+        // one resume per pause: the I/O thread reads again
+        boost::asio::post(m_ioService, [this]() { resume(); });
+    }
 }
 
 std::string MGNetConnectionImpl::GetCloseReason()
@@ -177,30 +196,46 @@ std::string MGNetConnectionImpl::GetCloseReason()
     return m_closeReason;
 }
 
-bool MGNetConnectionImpl::AddRecvMsgs(std::vector<std::unique_ptr<MGNetMsg>>& msgs)
+void MGNetConnectionImpl::SetMaxQueuedBytes(size_t bytes)
 {
-    if (msgs.empty()) {
+    boost::mutex::scoped_lock lock(m_mutex);
+    m_nMaxRecvBytes = std::max<size_t>(bytes, 1);
+}
+
+size_t MGNetConnectionImpl::GetQueuedBytes()
+{
+    boost::mutex::scoped_lock lock(m_mutex);
+    return m_nRecvBytes;
+}
+
+bool MGNetConnectionImpl::IsReadPaused()
+{
+    return m_bReadPaused.load(std::memory_order_acquire);
+}
+
+size_t MGNetConnectionImpl::queueRoom(size_t reading)
+{
+    boost::mutex::scoped_lock lock(m_mutex);
+    const size_t held = m_nRecvBytes + reading;
+    return held < m_nMaxRecvBytes ? m_nMaxRecvBytes - held : 0;
+}
+
+bool MGNetConnectionImpl::AddRecvMsgs(std::vector<std::unique_ptr<MGNetMsg>>& msgs, bool full)
+{
+    boost::mutex::scoped_lock lock(m_mutex);
+    for (std::unique_ptr<MGNetMsg>& msg : msgs) {
+        m_nRecvBytes += queuedCost(msg->m_body.size());
+        m_recvMsgs.push_back(std::move(msg));
+    }
+    msgs.clear();
+    m_bRecvPending.store(!m_recvMsgs.empty(), std::memory_order_release);
+    // Paused only while there is something to take: the take is what
+    // resumes. A queue the main thread emptied meanwhile has room again.
+    if (full && !m_recvMsgs.empty()) {
+        m_bReadPaused.store(true, std::memory_order_relaxed);
         return true;
     }
-    bool ok = true;
-    {
-        boost::mutex::scoped_lock lock(m_mutex);
-        for (std::unique_ptr<MGNetMsg>& msg : msgs) {
-            const size_t cost = sizeof(MGNetMsg) + msg->m_body.size();
-            if (m_nRecvBytes + cost > kMaxQueuedBytes) {
-                m_bRecvOverflow = true;
-                m_closeReason =
-                    "more than " + std::to_string(kMaxQueuedBytes) + " bytes received and not dispatched";
-                ok = false;
-                break;
-            }
-            m_nRecvBytes += cost;
-            m_recvMsgs.push_back(std::move(msg));
-        }
-        m_bRecvPending.store(!m_recvMsgs.empty(), std::memory_order_release);
-    }
-    msgs.clear(); // what did not fit goes here, outside the lock
-    return ok;
+    return false;
 }
 
 void MGNetConnectionImpl::PostWrite(std::unique_ptr<MGNetMsg> msg)
@@ -280,7 +315,14 @@ void MGNetConnectionImpl::handle_connect(const boost::system::error_code& error)
 
 void MGNetConnectionImpl::start_wait_read()
 {
-    m_socket.async_wait(tcp::socket::wait_read, [this](const boost::system::error_code& e) { watch(e); });
+    if (m_bWaitArmed) {
+        return;
+    }
+    m_bWaitArmed = true;
+    m_socket.async_wait(tcp::socket::wait_read, [this](const boost::system::error_code& e) {
+        m_bWaitArmed = false;
+        watch(e);
+    });
 }
 
 void MGNetConnectionImpl::watch(const boost::system::error_code& error)
@@ -292,18 +334,35 @@ void MGNetConnectionImpl::watch(const boost::system::error_code& error)
         do_close();
         return;
     }
+    if (m_bReadPaused.load(std::memory_order_acquire)) {
+        return; // the queue is full: the main thread's take resumes
+    }
     const int64_t now = std::chrono::steady_clock::now().time_since_epoch().count();
     const int64_t busy = std::chrono::duration_cast<std::chrono::steady_clock::duration>(kBusyPoll).count();
     if (now - m_nLastPoll.load(std::memory_order_relaxed) < busy) {
         // the main thread reads what comes; look again later
-        m_watchTimer.expires_after(kBusyPoll);
-        m_watchTimer.async_wait([this](const boost::system::error_code& e) { watch(e); });
+        if (!m_bTimerArmed) {
+            m_bTimerArmed = true;
+            m_watchTimer.expires_after(kBusyPoll);
+            m_watchTimer.async_wait([this](const boost::system::error_code& e) {
+                m_bTimerArmed = false;
+                watch(e);
+            });
+        }
         return;
     }
     // Armed before reading: data that arrives from here on wakes this
     // thread again, even when the read below found the socket empty.
     start_wait_read();
     drain();
+}
+
+void MGNetConnectionImpl::resume()
+{
+    m_pausedWork.reset();
+    // A wait or a timer left from before the pause may still be under way;
+    // watch starts neither a second time.
+    watch(boost::system::error_code());
 }
 
 void MGNetConnectionImpl::drain()
@@ -324,17 +383,24 @@ void MGNetConnectionImpl::drain()
         }
         if (m_bReadEnded) {
             close = true; // the main thread found the end
-        } else {
+        } else if (!m_bReadPaused.load(std::memory_order_acquire)) {
             std::vector<std::unique_ptr<MGNetMsg>> frames;
             std::string refusal;
-            const ReadEnd end = readAvailable(frames, kIoReadBudget, refusal);
+            // a frame whose body is being read counts as queued already
+            const size_t reading = m_pReadMsg ? queuedCost(m_pReadMsg->m_body.size()) : 0;
+            const ReadEnd end = readAvailable(frames, kIoReadBudget, queueRoom(reading), refusal);
             if (!refusal.empty()) {
                 boost::mutex::scoped_lock lock(m_mutex);
                 m_closeReason = refusal;
             }
             // what came before an end or a refused header is still delivered
-            close = !AddRecvMsgs(frames) || end == ReadClosed || end == ReadRefused;
-            more = end == ReadBudgetUsed;
+            const bool paused = AddRecvMsgs(frames, end == ReadFull);
+            if (paused) {
+                // nothing may be under way until the resume comes
+                m_pausedWork.reset(new PausedWork(boost::asio::make_work_guard(m_ioService)));
+            }
+            close = end == ReadClosed || end == ReadRefused;
+            more = end == ReadBudgetUsed || (end == ReadFull && !paused);
             m_bReadEnded = close;
         }
     }
@@ -347,10 +413,22 @@ void MGNetConnectionImpl::drain()
 }
 
 MGNetConnectionImpl::ReadEnd MGNetConnectionImpl::readAvailable(std::vector<std::unique_ptr<MGNetMsg>>& frames,
-                                                                size_t budget, std::string& refusal)
+                                                                size_t budget, size_t room, std::string& refusal)
 {
     size_t taken = 0;
-    while (taken < budget) {
+    for (;;) {
+        // Whole frames first: a read that stopped at the cap left them in
+        // the buffer, and one that ends here must not leave them behind.
+        if (!m_pReadMsg && !parseFrames(frames, room, refusal)) {
+            return ReadRefused;
+        }
+        // a body under way is read to its end: its memory is spent already
+        if (room == 0 && !m_pReadMsg) {
+            return ReadFull;
+        }
+        if (taken >= budget) {
+            return ReadBudgetUsed;
+        }
         long got;
         if (m_pReadMsg) {
             std::string& body = m_pReadMsg->m_body;
@@ -365,9 +443,6 @@ MGNetConnectionImpl::ReadEnd MGNetConnectionImpl::readAvailable(std::vector<std:
             got = MGNetRecvNow(m_nReadFd, &m_readBuf[m_nReadEnd], m_readBuf.size() - m_nReadEnd);
             if (got > 0) {
                 m_nReadEnd += static_cast<size_t>(got);
-                if (!parseFrames(frames, refusal)) {
-                    return ReadRefused;
-                }
             }
         }
         if (got == kMGNetNothingYet) {
@@ -378,12 +453,12 @@ MGNetConnectionImpl::ReadEnd MGNetConnectionImpl::readAvailable(std::vector<std:
         }
         taken += static_cast<size_t>(got);
     }
-    return ReadBudgetUsed;
 }
 
-bool MGNetConnectionImpl::parseFrames(std::vector<std::unique_ptr<MGNetMsg>>& frames, std::string& refusal)
+bool MGNetConnectionImpl::parseFrames(std::vector<std::unique_ptr<MGNetMsg>>& frames, size_t& room,
+                                      std::string& refusal)
 {
-    while (m_nReadEnd - m_nReadStart >= sizeof(MGNetMsgHeader)) {
+    while (room > 0 && m_nReadEnd - m_nReadStart >= sizeof(MGNetMsgHeader)) {
         MGNetMsgHeader header;
         std::memcpy(&header, &m_readBuf[m_nReadStart], sizeof(MGNetMsgHeader));
         const size_t length = header.msg_len;
@@ -393,6 +468,10 @@ bool MGNetConnectionImpl::parseFrames(std::vector<std::unique_ptr<MGNetMsg>>& fr
         if (!whole && !tooLongForBuffer) {
             break; // the next read completes it
         }
+        // The frame that fills the room is still taken, so any frame fits
+        // an empty queue; its body is counted before it is made.
+        const size_t cost = queuedCost(length);
+        room = cost < room ? room - cost : 0;
         std::unique_ptr<MGNetMsg> msg(new MGNetMsg());
         msg->m_header = header;
         if (!msg->DecodeHeader()) {
@@ -415,6 +494,9 @@ bool MGNetConnectionImpl::parseFrames(std::vector<std::unique_ptr<MGNetMsg>>& fr
         m_nReadStart = m_nReadEnd = 0;
         m_pReadMsg = std::move(msg);
         return true;
+    }
+    if (room == 0) {
+        return true; // the rest waits where it is for the queue's room
     }
     // A frame cut short moves to the front, so the next read completes it.
     if (m_nReadStart > 0) {

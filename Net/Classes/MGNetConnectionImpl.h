@@ -39,13 +39,20 @@ struct MGNetLookup;
 // after that long: woken for every frame, it would slow the main thread
 // down.
 //
+// The queue the I/O thread fills is bounded by what its frames take in
+// memory: at the cap the I/O thread stops reading, and the rest waits in the
+// socket and, through TCP's flow control, on the peer, until the main thread
+// takes the queue and so starts the reading again. Nothing is lost and the
+// connection stays open, however long the main thread stalls.
+//
 // There is no timer: no connect or read timeout, no keep-alive.
 class MGNetConnectionImpl {
 public:
     // Received bytes (each frame counted with its in-memory overhead) that
-    // may wait for the main thread. The main thread takes everything each
-    // frame, so only a stalled main thread (a paused director) gets near it;
-    // past it the connection closes rather than grow without end.
+    // may wait for the main thread; the frame that reaches it is the last
+    // one read until the main thread takes the queue. It bounds memory, and
+    // so, with the main thread's own read (kMainReadBudget), what one
+    // frame's dispatch is handed.
     static constexpr size_t kMaxQueuedBytes = 32u << 20;
     // Bytes one read asks for. A frame longer than this has its body read
     // straight into the message.
@@ -72,12 +79,16 @@ public:
     // Moves every received frame, in arrival order, to the end of queue,
     // reading what the socket holds when the I/O thread is not.
     void Recv(MGNetMsgQuene& queue);
-    // True once the network side closed because kMaxQueuedBytes was passed.
-    bool IsRecvQueueOverflowed();
-    // Why the network side closed the connection itself (the queue's cap,
-    // a frame over the body limit); empty while open and after the peer's
-    // close or a network error.
+    // Why the network side closed the connection itself (a frame over the
+    // body limit); empty while open and after the peer's close or a network
+    // error.
     std::string GetCloseReason();
+    // For tests, which fill a smaller queue: the cap in place of
+    // kMaxQueuedBytes (at least 1), what the queue holds by that count, and
+    // whether the I/O thread has stopped reading because it is full.
+    void SetMaxQueuedBytes(size_t bytes);
+    size_t GetQueuedBytes();
+    bool IsReadPaused();
     // Hands a request to the I/O thread, which owns it from here on.
     void PostWrite(std::unique_ptr<MGNetMsg> msg);
 
@@ -86,9 +97,13 @@ private:
 
     // I/O thread.
     void SetState(EMGNetState state);
-    // Queues the frames in order; false, with the frame that would pass
-    // kMaxQueuedBytes and those after it dropped, when the queue is full.
-    bool AddRecvMsgs(std::vector<std::unique_ptr<MGNetMsg>>& msgs);
+    // Queues the frames in order. When the read stopped at the cap and
+    // the queue holds frames, reading pauses until the main thread takes
+    // them; true then.
+    bool AddRecvMsgs(std::vector<std::unique_ptr<MGNetMsg>>& msgs, bool full);
+    // Memory the next read may fill, by the queue's count, when a frame
+    // of the given cost is being read.
+    size_t queueRoom(size_t reading);
     // Takes the requests the main thread posted since the last call.
     void do_write();
     void do_close();
@@ -96,8 +111,10 @@ private:
                         const boost::asio::ip::tcp::resolver::results_type& endpoints);
     void handle_connect(const boost::system::error_code& error);
     // Reads when the socket has data, or looks again later while the main
-    // thread polls busily.
+    // thread polls busily; nothing while reading is paused.
     void watch(const boost::system::error_code& error);
+    // Reading again after a pause, posted by the main thread's take.
+    void resume();
     // Reads what has arrived, up to kIoReadBudget, and queues it.
     void drain();
     void handle_write(const boost::system::error_code& error);
@@ -105,13 +122,16 @@ private:
     void start_write();
 
     // Either thread, under m_readMutex.
-    enum ReadEnd { ReadWaiting, ReadBudgetUsed, ReadClosed, ReadRefused };
-    // Reads up to budget bytes of what has arrived into frames; a refused
-    // frame's reason goes to refusal.
-    ReadEnd readAvailable(std::vector<std::unique_ptr<MGNetMsg>>& frames, size_t budget, std::string& refusal);
-    // The whole frames in the buffer, moved to frames; false when a header
-    // is refused.
-    bool parseFrames(std::vector<std::unique_ptr<MGNetMsg>>& frames, std::string& refusal);
+    enum ReadEnd { ReadWaiting, ReadBudgetUsed, ReadFull, ReadClosed, ReadRefused };
+    // Reads up to budget bytes of what has arrived into frames, while the
+    // frames begun take less than room bytes of memory (ReadFull once they
+    // take it all and the last one is whole: the rest stays in the buffer
+    // and the socket); a refused frame's reason goes to refusal.
+    ReadEnd readAvailable(std::vector<std::unique_ptr<MGNetMsg>>& frames, size_t budget, size_t room,
+                          std::string& refusal);
+    // The whole frames in the buffer, moved to frames while room is left
+    // (each takes its cost out of it); false when a header is refused.
+    bool parseFrames(std::vector<std::unique_ptr<MGNetMsg>>& frames, size_t& room, std::string& refusal);
     // Main thread: the frames the I/O thread queued, to the end of queue.
     void takeQueued(MGNetMsgQuene& queue);
     // Any thread: no lookup result is posted after this returns.
@@ -145,6 +165,14 @@ private:
     // When the main thread last polled (steady clock ticks).
     std::atomic<int64_t> m_nLastPoll;
     boost::asio::steady_timer m_watchTimer;
+    // I/O thread only: a wait for data, or the busy poll's timer, is under
+    // way; a resume then starts no second one.
+    bool m_bWaitArmed;
+    bool m_bTimerArmed;
+    // Keeps the event loop running while reading is paused and nothing
+    // else is under way, so the resume the main thread posts is run.
+    using PausedWork = boost::asio::executor_work_guard<boost::asio::io_context::executor_type>;
+    std::unique_ptr<PausedWork> m_pausedWork;
     // Requests to send, in order; the first m_nWriting are being written,
     // of which m_nFrontSent bytes had gone out before.
     std::deque<std::unique_ptr<MGNetMsg>> m_writeMsgs;
@@ -173,11 +201,15 @@ private:
     // m_recvMsgs holds frames: the main thread's poll takes the lock only
     // then. Changed under m_mutex; set before the state that follows.
     std::atomic<bool> m_bRecvPending;
+    // The I/O thread stopped reading at the cap; the main thread's take of
+    // the queue, which then holds frames, clears it and posts resume.
+    // Changed under m_mutex.
+    std::atomic<bool> m_bReadPaused;
 
     boost::mutex m_mutex; // guards the fields below
     MGNetMsgQuene m_recvMsgs;
     size_t m_nRecvBytes;
-    bool m_bRecvOverflow;
+    size_t m_nMaxRecvBytes;
     std::string m_closeReason;
 
     boost::thread m_thread;

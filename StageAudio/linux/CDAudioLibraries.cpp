@@ -4,9 +4,8 @@
 // before its first frame. The functions here stand in for the entries the
 // audio engine calls and forward to them. Without OpenAL no device opens
 // and the engine stays silent, as on a machine without sound; without
-// libsndfile no sound file opens. What OpenAL says on standard error while
-// it looks for and opens a device goes to the debug log
-// (CDSoundLibraryLog.h).
+// libsndfile no sound file opens. What OpenAL and ALSA say while a device
+// is looked for and opened is quieted (CDSoundLibraryLog.h).
 
 #include <AL/al.h>
 #include <AL/alc.h>
@@ -29,28 +28,28 @@ stage2d::CCLazyLibrary s_sndfile("libsndfile.so.1", "no sound file opens");
 
 ALCdevice* alcOpenDevice(const ALCchar* devicename)
 {
-    CDSoundLibraryLogScope quiet;
+    CDQuietSoundLibraries();
     CD_OPENAL_ENTRY(alcOpenDevice);
     return real ? real(devicename) : nullptr;
 }
 
 ALCboolean alcCloseDevice(ALCdevice* device)
 {
-    CDSoundLibraryLogScope quiet;
+    CDQuietSoundLibraries();
     CD_OPENAL_ENTRY(alcCloseDevice);
     return real ? real(device) : ALC_FALSE;
 }
 
 ALCcontext* alcCreateContext(ALCdevice* device, const ALCint* attributes)
 {
-    CDSoundLibraryLogScope quiet;
+    CDQuietSoundLibraries();
     CD_OPENAL_ENTRY(alcCreateContext);
     return real ? real(device, attributes) : nullptr;
 }
 
 void alcDestroyContext(ALCcontext* context)
 {
-    CDSoundLibraryLogScope quiet;
+    CDQuietSoundLibraries();
     CD_OPENAL_ENTRY(alcDestroyContext);
     if (real) {
         real(context);
@@ -59,7 +58,7 @@ void alcDestroyContext(ALCcontext* context)
 
 ALCboolean alcMakeContextCurrent(ALCcontext* context)
 {
-    CDSoundLibraryLogScope quiet;
+    CDQuietSoundLibraries();
     CD_OPENAL_ENTRY(alcMakeContextCurrent);
     return real ? real(context) : ALC_FALSE;
 }
@@ -78,14 +77,14 @@ ALCdevice* alcGetContextsDevice(ALCcontext* context)
 
 ALCboolean alcIsExtensionPresent(ALCdevice* device, const ALCchar* name)
 {
-    CDSoundLibraryLogScope quiet;
+    CDQuietSoundLibraries();
     CD_OPENAL_ENTRY(alcIsExtensionPresent);
     return real ? real(device, name) : ALC_FALSE;
 }
 
 void* alcGetProcAddress(ALCdevice* device, const ALCchar* name)
 {
-    CDSoundLibraryLogScope quiet;
+    CDQuietSoundLibraries();
     CD_OPENAL_ENTRY(alcGetProcAddress);
     return real ? real(device, name) : nullptr;
 }

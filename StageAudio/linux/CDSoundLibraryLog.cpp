@@ -1,112 +1,72 @@
 #include "CDSoundLibraryLog.h"
 
-#include <errno.h>
-#include <fcntl.h>
-#include <unistd.h>
-
+#include <cstdarg>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <mutex>
 #include <string>
 
 #include "platform/CCCommon.h"
+#include "platform/linux/CCLazyLibrary.h"
 
 namespace {
 
-// What every CCLog line starts with: those are the engine's, not the sound
-// library's.
-const char kEngineLinePrefix[] = "Stage2d: ";
-
-std::mutex s_captureLock;
-int s_depth = 0;
-int s_savedStderr = -1;
-FILE* s_capture = nullptr;
-
-void writeAll(int fd, const char* data, size_t size)
+// OpenAL reads its log level from the environment when it first starts, on
+// whatever thread opens a device; the environment is only safe to change
+// while the process has one thread, so the level is set before main. Its
+// messages (errors only, by default) say no more than the engine's own line
+// when no device opens, so it is kept quiet unless the user asks for them
+// (ALSOFT_LOGLEVEL set: they go where OpenAL writes them).
+__attribute__((constructor)) void quietOpenAL()
 {
-    while (size > 0) {
-        const ssize_t n = write(fd, data, size);
-        if (n < 0 && errno == EINTR) {
-            continue;
-        }
-        if (n <= 0) {
-            return;
-        }
-        data += n;
-        size -= static_cast<size_t>(n);
+    const char* level = getenv("ALSOFT_LOGLEVEL");
+    if (!level || !*level) {
+        setenv("ALSOFT_LOGLEVEL", "0", 1);
     }
 }
 
-void startCapture()
+void logLibraryLine(const std::string& line)
 {
-    fflush(stderr);
-    FILE* capture = tmpfile();
-    if (!capture) {
-        return;
+    if (!line.empty()) {
+        stage2d::CCLogDebug("Audio: %s", line.c_str());
     }
-    const int saved = fcntl(STDERR_FILENO, F_DUPFD_CLOEXEC, 0);
-    if (saved < 0 || dup2(fileno(capture), STDERR_FILENO) < 0) {
-        if (saved >= 0) {
-            close(saved);
-        }
-        fclose(capture);
-        return;
-    }
-    s_savedStderr = saved;
-    s_capture = capture;
 }
 
-void endCapture()
+// ALSA's error hook, in ALSA's own words: "ALSA lib FILE:LINE:(FUNCTION)
+// MESSAGE", with the error's text when there is one.
+stage2d::CCLazyLibrary s_alsa("libasound.so.2", nullptr);
+using AlsaStrerror = const char* (*)(int);
+AlsaStrerror s_alsaStrerror = nullptr;
+
+void alsaErrorToTheLog(const char* file, int line, const char* function, int err, const char* format, ...)
 {
-    if (!s_capture) {
-        return;
+    char message[1024];
+    va_list args;
+    va_start(args, format);
+    vsnprintf(message, sizeof message, format ? format : "", args);
+    va_end(args);
+    std::string text = std::string("ALSA lib ") + (file ? file : "?") + ":" + std::to_string(line) + ":(" +
+                       (function ? function : "?") + ") " + message;
+    if (err != 0) {
+        text += ": ";
+        text += s_alsaStrerror ? s_alsaStrerror(err) : strerror(err < 0 ? -err : err);
     }
-    fflush(stderr);
-    dup2(s_savedStderr, STDERR_FILENO);
-    close(s_savedStderr);
-    s_savedStderr = -1;
-    FILE* capture = s_capture;
-    s_capture = nullptr;
-
-    rewind(capture);
-    std::string text;
-    char chunk[4096];
-    size_t n;
-    while ((n = fread(chunk, 1, sizeof chunk, capture)) > 0) {
-        text.append(chunk, n);
-    }
-    fclose(capture);
-
-    size_t start = 0;
-    while (start < text.size()) {
-        size_t end = text.find('\n', start);
-        if (end == std::string::npos) {
-            end = text.size();
-        }
-        const std::string line = text.substr(start, end - start);
-        start = end + 1;
-        if (line.compare(0, sizeof kEngineLinePrefix - 1, kEngineLinePrefix) == 0) {
-            writeAll(STDERR_FILENO, (line + "\n").data(), line.size() + 1);
-        } else if (!line.empty()) {
-            stage2d::CCLogDebug("Audio: %s", line.c_str());
-        }
-    }
+    logLibraryLine(text);
 }
 
 } // namespace
 
-CDSoundLibraryLogScope::CDSoundLibraryLogScope()
+void CDQuietSoundLibraries()
 {
-    std::lock_guard<std::mutex> lock(s_captureLock);
-    if (s_depth++ == 0) {
-        startCapture();
-    }
-}
-
-CDSoundLibraryLogScope::~CDSoundLibraryLogScope()
-{
-    std::lock_guard<std::mutex> lock(s_captureLock);
-    if (--s_depth == 0) {
-        endCapture();
-    }
+    using Handler = void (*)(const char*, int, const char*, int, const char*, ...);
+    using SetHandler = int (*)(Handler);
+    static std::once_flag hooked;
+    std::call_once(hooked, [] {
+        const auto setHandler = s_alsa.entry<SetHandler>("snd_lib_error_set_handler");
+        if (setHandler) {
+            s_alsaStrerror = s_alsa.entry<AlsaStrerror>("snd_strerror");
+            setHandler(alsaErrorToTheLog);
+        }
+    });
 }

@@ -1,21 +1,18 @@
 #ifndef STAGEAUDIO_LINUX_CDSOUNDLIBRARYLOG_H
 #define STAGEAUDIO_LINUX_CDSOUNDLIBRARYLOG_H
 
-// OpenAL Soft and the libraries of its backends (ALSA's above all) write
-// their complaints to standard error: on a machine without a sound device,
-// nine lines every run that say only that there is none. While one of these
-// scopes lives, what is written to standard error goes to the debug log
-// instead ("Audio: " and the line), except the engine's own log lines,
-// which are written on as they came (another thread may log meanwhile).
-// Meant for the few device-level calls (opening, closing, making a
-// context), which are where the library talks; they are rare and short.
-// Nested scopes and scopes on several threads share one capture.
-class CDSoundLibraryLogScope {
-public:
-    CDSoundLibraryLogScope();
-    ~CDSoundLibraryLogScope();
-    CDSoundLibraryLogScope(const CDSoundLibraryLogScope&) = delete;
-    CDSoundLibraryLogScope& operator=(const CDSoundLibraryLogScope&) = delete;
-};
+// OpenAL Soft and the libraries of its backends (ALSA's above all) complain
+// on standard error: on a machine without a sound device, nine lines every
+// run that say only that there is none. They are quieted where they speak,
+// never by taking standard error from the rest of the process (other
+// threads write there too, and a crash report must reach it): OpenAL's log
+// level is set to silent before main unless the user set one
+// (ALSOFT_LOGLEVEL), and ALSA's lines go through its error hook to the
+// debug log ("Audio: " and ALSA's line).
+//
+// Installs the ALSA hook, once; called before each device-level call
+// (opening, closing, making a context), so that it is in place before
+// OpenAL loads its backends.
+void CDQuietSoundLibraries();
 
 #endif

@@ -37,6 +37,7 @@
 #include "MGNetMsg.h"
 #include "MGNetSession.h"
 #include "MGNetStream.h"
+#include "support/FramePace.h"
 #include "support/NetLoopbackServer.h"
 #include "support/Spread.h"
 #include "support/linux/CpuTime.h"
@@ -166,41 +167,6 @@ private:
     std::vector<bench::ThreadCpuClock> m_clocks;
 };
 
-// The driver's frames: back to back, or each at its tick of a fixed period
-// (a late frame is not made up for, as a frame clock drops it).
-class FramePace {
-public:
-    explicit FramePace(std::chrono::microseconds period)
-        : m_period(period)
-        , m_next(Clock::now())
-    {
-    }
-
-    bool paced() const { return m_period.count() > 0; }
-
-    // Waits for the next frame; the frame's time step in seconds.
-    float next()
-    {
-        if (!paced()) {
-            // lets the I/O thread run: a loop that never lets go would
-            // compete with the thread it waits for
-            std::this_thread::yield();
-            return 0;
-        }
-        m_next += m_period;
-        const Clock::time_point now = Clock::now();
-        if (m_next < now) {
-            m_next = now;
-        }
-        std::this_thread::sleep_until(m_next);
-        return std::chrono::duration<float>(m_period).count();
-    }
-
-private:
-    const std::chrono::microseconds m_period;
-    Clock::time_point m_next;
-};
-
 // A request with a body of kBody bytes; counts the responses.
 class CountingSession : public MGNetSession {
 public:
@@ -288,7 +254,7 @@ private:
 // update, once a frame at the given pace.
 class Driven {
 public:
-    Driven(unsigned short port, FramePace& pace)
+    Driven(unsigned short port, bench::FramePace& pace)
         : m_connection(new MGNetConnection())
         , m_session(new CountingSession())
         , m_scheduler(CCDirector::sharedDirector()->getScheduler())
@@ -330,7 +296,7 @@ private:
     MGNetConnection* m_connection;
     CountingSession* m_session;
     CCScheduler* m_scheduler;
-    FramePace& m_pace;
+    bench::FramePace& m_pace;
 };
 
 // Wall and CPU time of one side's blocks, the CPU of the client's threads
@@ -403,7 +369,7 @@ const long long kFramePollMicros = 16667;
 // socket_cpu_us, cpu_ratio).
 static void BM_RoundTripConnectionVsSocket(benchmark::State& state)
 {
-    FramePace pace{std::chrono::microseconds(state.range(0))};
+    bench::FramePace pace{std::chrono::microseconds(state.range(0))};
     const int kBlock = pace.paced() ? 10 : 200;
     EchoServer server(2);
     Driven connection(server.port(), pace);
@@ -472,7 +438,7 @@ BENCHMARK(BM_RoundTripConnectionVsSocket)
 // cpu_ratio connection / socket).
 static void BM_MessageRateConnectionVsSocket(benchmark::State& state)
 {
-    FramePace pace{std::chrono::microseconds(state.range(0))};
+    bench::FramePace pace{std::chrono::microseconds(state.range(0))};
     const long long kOutstanding = 64;
     const long long kBlock = pace.paced() ? 30 * kOutstanding : 20000;
     EchoServer server(2);

@@ -1,9 +1,11 @@
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstring>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "CCDirector.h"
 #include "CCScheduler.h"
@@ -14,7 +16,9 @@
 #include "MGNetSession.h"
 #include "MGNetStream.h"
 #include "cocoa/CCAutoreleasePool.h"
+#include "support/FramePace.h"
 #include "support/NetLoopbackServer.h"
+#include "support/Spread.h"
 
 using namespace stage2d;
 
@@ -72,12 +76,25 @@ private:
 
 class CountingReceiver : public MGNetReceiver {
 public:
-    CountingReceiver()
+    // busy: how long each push keeps the handler, as a script's would
+    explicit CountingReceiver(std::chrono::nanoseconds busy = std::chrono::nanoseconds(0))
         : MGNetReceiver(7)
+        , m_busy(busy)
     {
     }
-    void OnRecv(MGNetStream& s) override { sum += s.ReadInt(); }
+    void OnRecv(MGNetStream& s) override
+    {
+        sum += s.ReadInt();
+        if (m_busy.count() > 0) {
+            const auto until = std::chrono::steady_clock::now() + m_busy;
+            while (std::chrono::steady_clock::now() < until) {
+            }
+        }
+    }
     long long sum = 0;
+
+private:
+    std::chrono::nanoseconds m_busy;
 };
 
 // A connection whose dispatch queue can be filled directly.
@@ -86,10 +103,13 @@ public:
     void queue(std::unique_ptr<MGNetMsg> msg) { m_msgQuene.push_back(std::move(msg)); }
 };
 
-// Connects to the server, ticking the director's scheduler; false when it
-// did not come up within ten seconds.
-bool connectTo(MGNetConnection* connection, const std::string& port)
+// A new connection to the server, the director's scheduler ticked until it
+// is up; null, with the benchmark skipped, when it did not come up within
+// ten seconds.
+template <typename Connection>
+Connection* connectTo(benchmark::State& state, const std::string& port)
 {
+    Connection* connection = new Connection();
     connection->Connect("127.0.0.1", port, nullptr);
     CCScheduler* scheduler = CCDirector::sharedDirector()->getScheduler();
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
@@ -97,7 +117,12 @@ bool connectTo(MGNetConnection* connection, const std::string& port)
         scheduler->update(0);
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
-    return connection->GetState() == EMGNetState_Connected;
+    if (connection->GetState() != EMGNetState_Connected) {
+        state.SkipWithError("no connection");
+        connection->release();
+        return nullptr;
+    }
+    return connection;
 }
 
 } // namespace
@@ -145,10 +170,8 @@ BENCHMARK(BM_EncodeDecodeMixedMessages)->Unit(benchmark::kMillisecond);
 static void BM_LoopbackRoundTrip(benchmark::State& state)
 {
     stage2d_test::NetLoopbackServer server;
-    MGNetConnection* connection = new MGNetConnection();
-    if (!connectTo(connection, server.port())) {
-        state.SkipWithError("no connection");
-        connection->release();
+    MGNetConnection* connection = connectTo<MGNetConnection>(state, server.port());
+    if (!connection) {
         return;
     }
     CCScheduler* scheduler = CCDirector::sharedDirector()->getScheduler();
@@ -209,10 +232,8 @@ static void BM_DispatchQueuedMessages(benchmark::State& state)
 {
     const int n = static_cast<int>(state.range(0));
     stage2d_test::NetLoopbackServer server;
-    QueueConnection* connection = new QueueConnection();
-    if (!connectTo(connection, server.port())) {
-        state.SkipWithError("no connection");
-        connection->release();
+    QueueConnection* connection = connectTo<QueueConnection>(state, server.port());
+    if (!connection) {
         return;
     }
     CountingReceiver* receiver = new CountingReceiver();
@@ -238,3 +259,74 @@ static void BM_DispatchQueuedMessages(benchmark::State& state)
     state.SetItemsProcessed(state.iterations() * n);
 }
 BENCHMARK(BM_DispatchQueuedMessages)->Arg(1000);
+
+// A server writes a burst of pushes with 4-byte bodies (22 bytes each on
+// the wire) as fast as the connection takes them, while the game's frames
+// run at 60 a second: between frames the network half fills its queue to
+// the cap and waits for the next frame's take, the server waiting on TCP.
+// The arguments: the number of pushes, and how long each keeps its handler
+// (0, or about what a script handler takes). Counters, each the median of the
+// rounds with _min and _max: delivered (the share of the pushes dispatched
+// on the still open connection: 1 when none was lost), frames (how many the
+// burst took), longest_frame_ms (the longest frame's update: the dispatch
+// of what one frame was handed) and pushes_per_s.
+static void BM_BurstOfSmallPushesAtSixtyFramesPerSecond(benchmark::State& state)
+{
+    using Clock = bench::FramePace::Clock;
+    const long long pushes = state.range(0);
+    MGNetStream body;
+    body.WriteInt(1);
+    const std::string push = stage2d_test::netPush(7, body.GetBuffer());
+    std::string burst;
+    burst.reserve(push.size() * static_cast<size_t>(pushes));
+    for (long long i = 0; i < pushes; ++i) {
+        burst += push;
+    }
+    CCScheduler* scheduler = CCDirector::sharedDirector()->getScheduler();
+    std::vector<double> delivered, frameCounts, longestFrames, rates;
+    for (auto _ : state) {
+        stage2d_test::NetLoopbackServer server;
+        MGNetConnection* connection = connectTo<MGNetConnection>(state, server.port());
+        if (!connection) {
+            return;
+        }
+        CountingReceiver* receiver = new CountingReceiver(std::chrono::nanoseconds(state.range(1)));
+        connection->StartReceiver(receiver);
+        server.send(burst);
+        bench::FramePace pace{std::chrono::microseconds(16667)};
+        const Clock::time_point start = Clock::now();
+        const Clock::time_point deadline = start + std::chrono::seconds(120);
+        float dt = 1.0f / 60;
+        double longest = 0;
+        long long frames = 0;
+        while (receiver->sum < pushes && connection->GetState() == EMGNetState_Connected &&
+               Clock::now() < deadline) {
+            const Clock::time_point before = Clock::now();
+            scheduler->update(dt);
+            CCPoolManager::sharedPoolManager()->pop();
+            longest = std::max(longest, std::chrono::duration<double>(Clock::now() - before).count());
+            ++frames;
+            dt = pace.next();
+        }
+        const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
+        const bool open = connection->GetState() == EMGNetState_Connected;
+        delivered.push_back(open ? static_cast<double>(receiver->sum) / static_cast<double>(pushes) : 0);
+        frameCounts.push_back(static_cast<double>(frames));
+        longestFrames.push_back(longest);
+        rates.push_back(seconds > 0 ? static_cast<double>(receiver->sum) / seconds : 0);
+        connection->Disconnect();
+        connection->release();
+        receiver->release();
+    }
+    bench::reportSpread(state, "delivered", delivered);
+    bench::reportSpread(state, "frames", frameCounts);
+    bench::reportSpread(state, "longest_frame_ms", longestFrames, 1e3);
+    bench::reportSpread(state, "pushes_per_s", rates);
+}
+BENCHMARK(BM_BurstOfSmallPushesAtSixtyFramesPerSecond)
+    ->ArgNames({"pushes", "handler_ns"})
+    ->Args({1000000, 0})
+    ->Args({1000000, 1000})
+    ->Iterations(3)
+    ->UseRealTime()
+    ->Unit(benchmark::kMillisecond);

@@ -150,6 +150,11 @@ public:
     // Stable sort by z-order, then order of arrival; only when a child was
     // added or reordered since the last sort.
     virtual void sortAllChildren();
+    // Whether this node is walking its child list in a life-cycle or removal
+    // pass right now: adding or removing one of its children, or starting a
+    // pass on it, would stop the program. Script bindings ask before such
+    // calls (node event handlers run inside these walks).
+    bool isWalkingChildren() const { return m_iteChildren; }
 
     virtual CCGridBase* getGrid();
     virtual void setGrid(CCGridBase* pGrid);

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <string>
 #include <thread>
@@ -40,6 +41,46 @@ public:
     void OnRecv(MGNetStream& stream) override { bodies.push_back(stream.GetBuffer()); }
     std::vector<std::string> bodies;
 };
+
+// Pushes of message id 1 whose bodies start with their number, 0 to n - 1,
+// and are bodySize bytes long (at least 4): 22 bytes a push on the wire for
+// a bodySize of 4.
+std::string numberedPushes(uint32_t n, size_t bodySize)
+{
+    std::string bytes;
+    bytes.reserve(n * (sizeof(MGNetMsgHeader) + bodySize));
+    const std::string filler = pattern(bodySize - 4);
+    for (uint32_t i = 0; i < n; ++i) {
+        const char number[4] = {static_cast<char>(i), static_cast<char>(i >> 8), static_cast<char>(i >> 16),
+                                static_cast<char>(i >> 24)};
+        bytes += netPush(1, std::string(number, 4) + filler);
+    }
+    return bytes;
+}
+
+// Counts the pushes numberedPushes made, and those that came out of turn.
+class SequenceReceiver : public MGNetReceiver {
+public:
+    SequenceReceiver()
+        : MGNetReceiver(1)
+    {
+    }
+    void OnRecv(MGNetStream& stream) override
+    {
+        if (stream.ReadUInt() != received) {
+            ++outOfTurn;
+        }
+        ++received;
+    }
+    uint32_t received = 0;
+    uint32_t outOfTurn = 0;
+};
+
+// A received frame as the receive queue counts it against its cap.
+size_t queuedCost(size_t bodySize)
+{
+    return sizeof(MGNetMsg) + bodySize;
+}
 
 } // namespace
 
@@ -784,27 +825,111 @@ TEST_F(NetConnectionTest, ASendHandlerThatDisconnectsSendsNothing)
     session->release();
 }
 
-TEST_F(NetConnectionTest, AReceiveBacklogPastItsCapClosesTheConnection)
+// A server pours out small pushes as fast as it can while the game runs
+// at 60 frames a second: the receive queue fills between frames far faster
+// than a frame takes it, and every push still arrives, in order, on the
+// same connection.
+TEST_F(NetConnectionTest, ABurstOfSmallPushesArrivesWholeWhileTheGameRunsAtItsPace)
 {
-    // Nothing is dispatched while the director is paused; the server keeps
-    // pushing megabytes.
     ProbeConnection* connection = connected();
-    BodyReceiver* receiver = new BodyReceiver(1);
+    // a queue of about a thousand such pushes: the burst is hundreds of
+    // times that
+    connection->setQueueCap(64u << 10);
+    SequenceReceiver* receiver = new SequenceReceiver();
     connection->StartReceiver(receiver);
     receiver->release();
-    const std::string push = netPush(1, pattern(MGNetMsg::kMaxBodyLength));
-    const size_t pushes = MGNetConnectionImpl::kMaxQueuedBytes / MGNetMsg::kMaxBodyLength + 1;
-    for (size_t i = 0; i < pushes; ++i) {
-        server->send(push);
-    }
-    ASSERT_TRUE(waitNetworkState(connection, EMGNetState_Disconnected));
+    const uint32_t pushes = 250000;
+    server->send(numberedPushes(pushes, 4));
 
+    const std::chrono::microseconds period(16667);
+    const Clock::time_point deadline = Clock::now() + std::chrono::seconds(120);
+    Clock::time_point next = Clock::now();
+    while (receiver->received < pushes && connection->GetState() == EMGNetState_Connected && Clock::now() < deadline) {
+        frame();
+        next = std::max(next + period, Clock::now());
+        std::this_thread::sleep_until(next);
+    }
+    EXPECT_EQ(receiver->received, pushes);
+    EXPECT_EQ(receiver->outOfTurn, 0u);
+    EXPECT_EQ(connection->GetState(), EMGNetState_Connected);
+    EXPECT_EQ(log, EventLog());
+    EXPECT_TRUE(server->waitSent());
+}
+
+// While nothing is dispatched (a paused director), the network half reads
+// up to the queue's cap and stops; the rest waits in the socket and on the
+// server. Once frames run again, the reading goes on where it stopped.
+TEST_F(NetConnectionTest, AStalledMainThreadHoldsTheQueueAtItsCapAndLosesNothing)
+{
+    const struct {
+        const char* what;
+        uint32_t pushes;
+        size_t bodySize;
+        size_t cap;
+    } cases[] = {
+        {"small pushes", 40000, 4, 64u << 10},
+        {"pushes of the largest body", 12, MGNetMsg::kMaxBodyLength, 5u << 19},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        server.reset(new NetLoopbackServer());
+        ProbeConnection* connection = connected();
+        connection->setQueueCap(c.cap);
+        SequenceReceiver* receiver = new SequenceReceiver();
+        connection->StartReceiver(receiver);
+        receiver->release();
+        server->send(numberedPushes(c.pushes, c.bodySize));
+
+        // The frame that fills the cap is the last one read.
+        const auto heldAtTheCap = [&]() {
+            const size_t held = connection->queuedBytes();
+            EXPECT_GE(held, c.cap);
+            EXPECT_LT(held, c.cap + queuedCost(c.bodySize));
+        };
+        ASSERT_TRUE(waitUntil([&]() { return connection->readPaused(); }));
+        heldAtTheCap();
+        const size_t held = connection->queuedBytes();
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        EXPECT_EQ(connection->queuedBytes(), held) << "the queue stopped growing";
+        EXPECT_EQ(connection->networkState(), EMGNetState_Connected);
+        EXPECT_EQ(receiver->received, 0u);
+
+        // one frame takes the queue; the network half reads again, up to
+        // the cap again
+        frame();
+        EXPECT_GT(receiver->received, 0u);
+        EXPECT_LT(receiver->received, c.pushes);
+        ASSERT_TRUE(waitUntil([&]() { return connection->readPaused(); }));
+        heldAtTheCap();
+
+        ASSERT_TRUE(pumpUntil([&]() { return receiver->received >= c.pushes; }, std::chrono::seconds(60)));
+        EXPECT_EQ(receiver->received, c.pushes);
+        EXPECT_EQ(receiver->outOfTurn, 0u);
+        EXPECT_EQ(connection->GetState(), EMGNetState_Connected);
+        EXPECT_EQ(log, EventLog());
+        EXPECT_TRUE(server->waitSent());
+    }
+}
+
+// A frame over the body limit behind a backlog larger than the queue: the
+// backlog is delivered in order, then the connection closes for that frame.
+TEST_F(NetConnectionTest, AnOversizedHeaderBehindAFullQueueClosesAfterTheFramesBeforeIt)
+{
+    ProbeConnection* connection = connected();
+    connection->setQueueCap(4u << 10);
+    SequenceReceiver* receiver = new SequenceReceiver();
+    connection->StartReceiver(receiver);
+    receiver->release();
     LogCapture capture;
-    frame();
-    EXPECT_EQ(connection->GetState(), EMGNetState_Disconnected);
+    server->send(numberedPushes(3000, 4) + netHeader(MGNetMsg::kMaxBodyLength + 1, 9, 0, 0));
+    ASSERT_TRUE(waitUntil([&]() { return connection->readPaused(); }));
+    ASSERT_TRUE(pumpUntil([&]() { return connection->GetState() == EMGNetState_Disconnected; }));
+    EXPECT_EQ(receiver->received, 3000u);
+    EXPECT_EQ(receiver->outOfTurn, 0u);
     EXPECT_EQ(log, (EventLog {"L:disconnected"}));
-    EXPECT_TRUE(receiver->bodies.empty()) << "the backlog goes with the connection";
-    EXPECT_TRUE(capture.contains("bytes received and not dispatched; connection closed")) << capture.joined();
+    EXPECT_TRUE(capture.contains("a frame of message id 9 announced 1048577 body bytes, more than the limit of "
+                                 "1048576; connection closed"))
+        << capture.joined();
 }
 
 TEST_F(NetConnectionTest, ABacklogUnderTheCapIsDispatchedInOneFrame)

@@ -131,6 +131,11 @@ public:
         }
         return m_msgQuene.size();
     }
+    // The network half's receive queue: a smaller cap, what it holds by
+    // the cap's count, and whether reading stopped at the cap.
+    void setQueueCap(size_t bytes) { m_impl->SetMaxQueuedBytes(bytes); }
+    size_t queuedBytes() { return m_impl ? m_impl->GetQueuedBytes() : 0; }
+    bool readPaused() { return m_impl && m_impl->IsReadPaused(); }
 };
 
 // A string field as a body, the way TestSession and TestReceiver read it.

@@ -1,6 +1,7 @@
 #include "CCAnimation/Affecter/CCAAModifier.h"
 
 #include <cstdlib>
+#include <typeinfo>
 
 #include "CCAnimation/CCASupport.h"
 #include "CCAnimation/CCAReader/CCAReader.h"
@@ -147,7 +148,9 @@ void CCAAScale::ApplyValue(float time, CCValue& value)
 
 CCAADelta::~CCAADelta()
 {
-    delete m_pLastValue;
+    for (auto& kept : m_values) {
+        delete kept.second;
+    }
 }
 
 CCAADelta* CCAADelta::Create()
@@ -157,18 +160,22 @@ CCAADelta* CCAADelta::Create()
 
 void CCAADelta::OnTrackEnter(CCATrack* track)
 {
-    delete m_pLastValue;
     m_pLastValue = nullptr;
 }
 
 void CCAADelta::ApplyValue(float time, CCValue& value)
 {
     if (m_pLastValue && m_pLastValue->GetType() != value.GetType()) {
-        delete m_pLastValue;
         m_pLastValue = nullptr;
     }
     if (!m_pLastValue) {
-        m_pLastValue = value.Copy(nullptr);
+        CCValue*& kept = m_values[std::type_index(typeid(value))];
+        if (kept) {
+            value.Copy(kept);
+        } else {
+            kept = value.Copy(nullptr);
+        }
+        m_pLastValue = kept;
         return;
     }
     value.Sub(*m_pLastValue);

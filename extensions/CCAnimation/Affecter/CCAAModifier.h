@@ -4,7 +4,9 @@
 // Affecters that change the value in place for the affecters after them,
 // and the container that runs several in a row.
 
+#include <map>
 #include <string>
+#include <typeindex>
 
 #include "CCAnimation/Affecter/CCAAffecter.h"
 
@@ -64,7 +66,9 @@ private:
 };
 
 // Passes on the change since the previous value; the first value after an
-// entry passes whole.
+// entry passes whole. The value kept for a class of values lives as long as
+// the affecter, so one handed out (GetLastApplyValue) never goes before it:
+// an entry or a value of another class only changes which one is current.
 class CCAADelta : public CCAAffecter {
 public:
     CCAADelta() : m_pLastValue(nullptr) {}
@@ -78,7 +82,9 @@ public:
     CCValue* GetLastApplyValue() const { return m_pLastValue; }
 
 private:
+    // The current one of m_values; null before the first value after an entry.
     CCValue* m_pLastValue;
+    std::map<std::type_index, CCValue*> m_values;
 };
 
 // Adds (CCAAOffset) or multiplies by (CCAAMul) a value of the track's kind.

@@ -10,7 +10,7 @@ void* CCLazyLibrary::symbol(const char* name)
 {
     std::call_once(m_opened, [this] {
         m_handle = dlopen(m_soname, RTLD_NOW | RTLD_LOCAL);
-        if (!m_handle) {
+        if (!m_handle && m_withoutIt) {
             const char* reason = dlerror();
             CCLog("%s cannot be opened (%s): %s", m_soname, reason ? reason : "no reason given", m_withoutIt);
         }

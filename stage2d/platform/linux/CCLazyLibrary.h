@@ -16,7 +16,8 @@ NS_CC_BEGIN
 class CC_DLL CCLazyLibrary {
 public:
     // `soname` as dlopen takes it (with the major version); `withoutIt`
-    // completes the log line ("HTTP transfers fail").
+    // completes the log line ("HTTP transfers fail"); null for a library
+    // whose absence costs nothing, which is then not logged.
     constexpr CCLazyLibrary(const char* soname, const char* withoutIt)
         : m_soname(soname)
         , m_withoutIt(withoutIt)

@@ -334,3 +334,76 @@ return HandlerProbe
     T.eq(calls[3][3], 32, "and the event")
     node:removeFromParentAndCleanup(true)
 end)
+
+-- What the enterHandler row names is what the bound method hears, through
+-- scene transitions too: the transition events are not sent to Lua.
+test("an enterHandler hears the events its row names, transitions included", function()
+    local _, handlers = elementKinds()
+    local named = {}
+    for event in handlers.enterHandler:gmatch('`"(%w+)"`') do
+        named[#named + 1] = event
+    end
+    T.eq(table.concat(named, " "), "enter exit cleanup", "the events the row names")
+
+    local folder = T.tempdir()
+    T.writefile(folder .. "ui/events.xml", '<UI><Node bind="EventProbe" enterHandler="heard"/></UI>')
+    T.writefile(folder .. "ui/EventProbe.lua", [[
+local EventProbe = {}
+function EventProbe:heard(event) self.events[#self.events + 1] = event end
+return EventProbe
+]])
+    CCFileUtils:sharedFileUtils():addSearchPath(folder)
+    package.path = folder .. "?.lua;" .. package.path
+    T.runScene(CCScene:create())
+    local node = CCNodeManager:SharedManager():CreateNode("ui/events")
+    local events = {}
+    node.events = events
+    local scene = CCScene:create()
+    scene:addChild(node)
+    local director = CCDirector:sharedDirector()
+    director:replaceScene(CCTransitionFade:create(0.2, scene))
+    T.frames(8, 0.1)
+    T.ok(rawequal(director:getRunningScene(), scene), "the transition into the scene ended")
+    director:replaceScene(CCTransitionFade:create(0.2, CCScene:create()))
+    T.frames(8, 0.1)
+    T.eq(table.concat(events, " "), table.concat(named, " "), "what the method heard")
+end)
+
+-- A function returns what its row lists: its own result, then the numbers,
+-- bools and strings it takes by pointer or reference.
+test("the results a function's row lists are what a script gets", function()
+    local extensions = read(dir .. "/Extensions.md")
+    local stage2d = read(dir .. "/Stage2d.md")
+    T.ok(extensions:find("| `CreateNode` | const std::string& path, CCNode* parent = NULL, CCNode* owner = NULL | "
+        .. "CCNode*, std::string path |", 1, true), "CreateNode's row")
+    T.ok(extensions:find("| `IsCache` | const std::string& path | bool, std::string path |", 1, true),
+        "IsCache's row")
+    T.ok(stage2d:find("| `getPosition` | float* x = 0, float* y = 0 | float x, float y |", 1, true),
+        "getPosition's row")
+    T.ok(stage2d:find("| `setPosition` | float x, float y | void |", 1, true), "setPosition's row")
+
+    local folder = T.tempdir()
+    T.writefile(folder .. "ui/plain.xml", "<UI><Node/></UI>")
+    CCFileUtils:sharedFileUtils():addSearchPath(folder)
+    local manager = CCNodeManager:SharedManager()
+    local made = T.pack(manager:CreateNode("ui/plain"))
+    T.eq(made.n, 2, "CreateNode's results")
+    T.eq(tolua.type(made[1]), "CCNode")
+    T.eq(made[2], "ui/plain")
+    local cached = T.pack(manager:IsCache("ui/plain"))
+    T.eq(cached.n, 2, "IsCache's results")
+    T.eq(cached[1], true)
+    T.eq(cached[2], "ui/plain")
+    local node = CCNode:create()
+    node:setPosition(3, 4)
+    local position = T.pack(node:getPosition())
+    T.eq(position.n, 2, "getPosition's results")
+    T.eq(position[1], 3)
+    T.eq(position[2], 4)
+    T.eq(T.pack(node:setPosition(1, 2)).n, 0, "setPosition's")
+    -- handed on whole, the path goes along: as the page says, keep the node
+    local scene = T.runningScene()
+    T.raises(function() scene:addChild(manager:CreateNode("ui/plain")) end, "argument #3 is 'string'")
+    scene:addChild((manager:CreateNode("ui/plain")))
+    T.eq(scene:getChildrenCount(), 1)
+end)

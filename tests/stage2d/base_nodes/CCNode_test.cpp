@@ -433,6 +433,47 @@ TEST_F(NodeTest, AddingASiblingDuringTheParentsEnterPassStops)
         "!m_iteChildren");
 }
 
+TEST_F(NodeTest, EmptyingTheParentDuringItsRemovalPassStops)
+{
+    EXPECT_DEATH(
+        {
+            LoggingNode* parent = LoggingNode::create("p", nullptr);
+            LoggingNode* child = LoggingNode::create("c", nullptr);
+            parent->addChild(child);
+            parent->addChild(CCNode::create());
+            parent->onEnter();
+            child->onExitHook = [parent] { parent->removeAllChildrenWithCleanup(true); };
+            parent->removeAllChildrenWithCleanup(true);
+        },
+        "!m_iteChildren");
+}
+
+// What callers that cannot stop ask first: true exactly while the node walks
+// its own children, in every pass and in removeAllChildren.
+TEST_F(NodeTest, TheNodeSaysWhileItWalksItsChildren)
+{
+    LoggingNode* grandparent = LoggingNode::create("g", nullptr);
+    LoggingNode* parent = LoggingNode::create("p", nullptr);
+    LoggingNode* child = LoggingNode::create("c", nullptr);
+    grandparent->addChild(parent);
+    parent->addChild(child);
+    std::vector<std::string> seen;
+    auto look = [&](const char* pass) {
+        seen.push_back(std::string(pass) + ":" + (grandparent->isWalkingChildren() ? "g" : "") +
+                       (parent->isWalkingChildren() ? "p" : "") + (child->isWalkingChildren() ? "c" : ""));
+    };
+    child->onEnterHook = [&] { look("enter"); };
+    child->onExitHook = [&] { look("exit"); };
+    EXPECT_FALSE(parent->isWalkingChildren());
+    grandparent->onEnter();
+    grandparent->onExit();
+    grandparent->onEnter();
+    parent->removeAllChildrenWithCleanup(true);
+    EXPECT_EQ(seen, (std::vector<std::string>{"enter:gp", "exit:gp", "enter:gp", "exit:p"}));
+    EXPECT_FALSE(grandparent->isWalkingChildren() || parent->isWalkingChildren());
+    grandparent->onExit();
+}
+
 // -------------------------------------------------------- held objects
 
 TEST_F(NodeTest, HeldObjectsAreRetainedAndReleased)

@@ -1,10 +1,14 @@
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
+#include <sstream>
 #include <string>
 #include <vector>
 
 #include "platform/CCFileUtils.h"
 #include "platform/CCSAXParser.h"
+#include "SAXEvents.h"
 
 using namespace stage2d;
 
@@ -162,3 +166,17 @@ TEST_F(SAXCorpus, UnusualReferencesAndDoctypesDoNotBreakTheReader)
 }
 
 }  // namespace
+
+// Every file of the corpus's XML folder is read as the XML library reads it.
+TEST(SAXParser, CorpusFilesGiveTheLibrarysEvents)
+{
+    int files = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(kXml)) {
+        std::ifstream in(entry.path(), std::ios::binary);
+        std::stringstream text;
+        text << in.rdbuf();
+        stage2d::test::expectSameAsLibrary(text.str(), entry.path().filename().string());
+        ++files;
+    }
+    EXPECT_GT(files, 0);
+}

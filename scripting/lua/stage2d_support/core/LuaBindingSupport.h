@@ -189,10 +189,9 @@ inline void stage2d_lua_collect(T* object)
     }
 }
 
-// The native side takes over the value at `lo` (a prototype, a delegate):
-// the script's collector no longer frees it. Nothing for a value the script
-// did not own.
-inline void stage2d_lua_handover(lua_State* L, int lo)
+// The script's collector no longer frees the value at `lo`. Nothing for a
+// value it did not collect.
+inline void stage2d_lua_uncollect(lua_State* L, int lo)
 {
     void* value = tolua_tousertype(L, lo, nullptr);
     if (!value) {
@@ -316,7 +315,7 @@ inline void stage2d_lua_delete(lua_State* L, T* object)
             if (!stage2d_lua_collected(L, 1)) {
                 stage2d_lua_refuse_release(L, "delete");
             }
-            stage2d_lua_handover(L, 1);
+            stage2d_lua_uncollect(L, 1);
         }
     } else {
         if (object && toluafix_is_borrowed(L, 1)) {
@@ -412,28 +411,81 @@ inline void stage2d_lua_register_cast(lua_State* L, const char* type)
     }
 }
 
-// Pushes a returned reference to storage inside the engine object `owner`
-// (or inside what it holds): tracked with that object, so the script value
-// empties when it dies; never freed by the script.
+// Pushes a returned reference or pointer to storage inside the engine object
+// `owner` (or to a value it holds): tracked with that object, so the script
+// value empties when it dies or lets the value go; never freed by the
+// script.
 template <class Owner, class T>
 inline void stage2d_lua_pushreference(lua_State* L, Owner* owner, T* value, const char* type)
 {
     static_assert(std::is_base_of<::stage2d::CCObject, typename std::remove_cv<Owner>::type>::value,
                   "a reference is tracked with an engine object");
+    static_assert(!std::is_base_of<::stage2d::CCObject, typename std::remove_cv<T>::type>::value,
+                  "an engine object is tracked by itself");
     toluafix_pushccobjectpart(L, owner, value, type);
+}
+
+// Refuses to hand the value at `lo` to a native owner when it is held
+// already, by another owner than `owner` (a manager's prototype, a key
+// frame's value, a value handed over before): both would free it. With
+// `moves`, one that another engine object holds passes: the native side
+// makes that object let it go (a delegate one label takes from another).
+template <class Owner>
+inline void stage2d_lua_refuse_held(lua_State* L, int lo, Owner* owner, const char* function, bool moves)
+{
+    if (!toluafix_is_borrowed(L, lo)) {
+        return;
+    }
+    const int holder = toluafix_part_owner(L, lo);
+    if constexpr (std::is_base_of<::stage2d::CCObject, Owner>::value) {
+        if (holder != 0 && owner && holder == owner->m_nLuaID) {
+            return; // its own: the call changes nothing
+        }
+    }
+    if (moves && holder != 0) {
+        return;
+    }
+    luaL_error(L, "a value its owner holds cannot be handed over in function '%s'", function);
+}
+
+// The native side takes over the value at `lo` (a prototype, a delegate) and
+// keeps it usable: the script's collector no longer frees it, and its script
+// value is the new owner's. With an engine object `owner` (self) it becomes
+// a part of that object, emptied when the object dies or lets it go;
+// otherwise it is marked as held by the call's object (self, at 1) or by
+// native code. Either way delete and tolua.takeownership refuse it from then
+// on. Refused as stage2d_lua_refuse_held says.
+template <class Owner>
+inline void stage2d_lua_handover(lua_State* L, int lo, Owner* owner, const char* function, bool moves = false)
+{
+    if (!tolua_tousertype(L, lo, nullptr) || lua_type(L, lo) != LUA_TUSERDATA) {
+        return;
+    }
+    stage2d_lua_refuse_held(L, lo, owner, function, moves);
+    stage2d_lua_uncollect(L, lo);
+    if constexpr (std::is_base_of<::stage2d::CCObject, Owner>::value) {
+        if (owner) {
+            toluafix_adopt_part(L, const_cast<typename std::remove_cv<Owner>::type*>(owner), lo);
+            return;
+        }
+    }
+    toluafix_mark_borrowed(L, lo, owner ? 1 : 0);
 }
 
 // The native side takes over the value at `lo` and the script lets go of it
 // altogether: no longer collected, and its script value emptied, so the
 // script cannot hand it to a second owner or delete it (for values without
-// reference counts, which two owners would free twice).
-inline void stage2d_lua_takeover(lua_State* L, int lo)
+// reference counts, which two owners would free twice). Refused as
+// stage2d_lua_refuse_held says.
+template <class Owner>
+inline void stage2d_lua_takeover(lua_State* L, int lo, Owner* owner, const char* function)
 {
     void* value = tolua_tousertype(L, lo, nullptr);
     if (!value || lua_type(L, lo) != LUA_TUSERDATA) {
         return;
     }
-    stage2d_lua_handover(L, lo);
+    stage2d_lua_refuse_held(L, lo, owner, function, false);
+    stage2d_lua_uncollect(L, lo);
     toluafix_empty_parts(L, lo);
     if (lua_getmetatable(L, lo)) {
         lua_pushstring(L, "tolua_ubox");
@@ -446,6 +498,33 @@ inline void stage2d_lua_takeover(lua_State* L, int lo)
         lua_pop(L, 2);
     }
     *static_cast<void**>(lua_touserdata(L, lo)) = nullptr;
+}
+
+// The engine object `owner` frees `value`, a value it holds (the call
+// replaces or removes it): the script values of it that are the object's
+// parts empty, with what was read out of them. Nothing for null.
+template <class Owner, class T>
+inline void stage2d_lua_letgo(lua_State* L, Owner* owner, T* value)
+{
+    static_assert(std::is_base_of<::stage2d::CCObject, typename std::remove_cv<Owner>::type>::value,
+                  "values are held by an engine object");
+    if (owner && value) {
+        toluafix_forget_part(L, const_cast<typename std::remove_cv<Owner>::type*>(owner),
+                             const_cast<void*>(static_cast<const volatile void*>(value)));
+    }
+}
+
+// The pointer result just pushed is a new value that the script owns: it is
+// collected with its script value (unless the script hands it over or
+// deletes it first). Nothing for null.
+template <class T>
+inline void stage2d_lua_collect_result(lua_State* L, T* value)
+{
+    static_assert(!std::is_base_of<::stage2d::CCObject, typename std::remove_cv<T>::type>::value,
+                  "the script's references to engine objects are counted instead");
+    if (value && lua_type(L, -1) == LUA_TUSERDATA) {
+        tolua_register_gc(L, lua_gettop(L));
+    }
 }
 
 // A precondition native code would stop the program on, refused inside the

@@ -64,7 +64,8 @@ TOLUA_API void toluafix_open(lua_State* L);
 // none, native storage). Read out of a part of an engine object, the value
 // is a part of that object too (it empties when the object dies); read out
 // of any other script value, it keeps that value alive and empties when
-// that value is deleted or emptied (toluafix_empty_parts).
+// that value is deleted or emptied (toluafix_empty_parts). Either way it
+// also empties with the part it was read out of.
 TOLUA_API void toluafix_mark_borrowed(lua_State* L, int lo, int owner);
 TOLUA_API int toluafix_is_borrowed(lua_State* L, int lo);
 
@@ -238,6 +239,19 @@ inline int toluafix_pushccobjectpart(lua_State* L, T* object, Part* part, const 
                                                const_cast<void*>(static_cast<const void*>(object)),
                                                const_cast<void*>(static_cast<const void*>(part)), type);
 }
+
+// Makes the script value at `lo` a part of the engine object, which has
+// taken it over (or holds it): borrowed, emptied when the object dies or lets
+// it go (toluafix_forget_part), and no longer a part of what held it before.
+// The object is recorded as for a tracked push. Nothing for an empty value.
+void toluafix_adopt_part(lua_State* L, ::stage2d::CCObject* object, int lo);
+// The script id of the engine object the script value at `lo` is a part
+// of; 0 for none.
+int toluafix_part_owner(lua_State* L, int lo);
+// Empties the script values of `ptr` that are parts of the engine object,
+// and what was read out of them: for a value the object frees while it
+// lives (a replaced or removed one).
+void toluafix_forget_part(lua_State* L, ::stage2d::CCObject* object, void* ptr);
 
 // The references scripts hold to an engine object, counted by its script id:
 // gained from retain, new and the calls that hand the caller a reference (a

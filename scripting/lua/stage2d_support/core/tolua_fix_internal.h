@@ -89,7 +89,7 @@ inline bool isKnownType(lua_State* L, const char* type)
 // Parts (tolua_fix_parts.cpp): empties the userdata at `lo` (an absolute
 // index) and drops it from the box of its class tree; empties the parts of
 // the owner at `owner` (an absolute index: a script id or a script value).
-void emptyUserdata(lua_State* L, int lo);
+bool emptyUserdata(lua_State* L, int lo);
 void removeParts(lua_State* L, int owner);
 
 // Values held inline (tolua_fix_inline.cpp): sets whether the script owns

@@ -1,6 +1,7 @@
 // Parts: script values read out of another (a field, a reference a getter
-// returns), marked as borrowed and emptied with their owner (see
-// toluafix_mark_borrowed). The owner is an engine object's script id, or the
+// returns) or handed over to an engine object, marked as borrowed and
+// emptied with their owner (see toluafix_mark_borrowed). The owner is an
+// engine object's script id, or the
 // script value at the root of what they were read out of; the registry's
 // part table maps it to the set of its parts' userdata (weak keys, so a part
 // no script holds goes, and so does the set of an owner value that went).
@@ -30,18 +31,37 @@ static void recordPart(lua_State* L, int owner, int part)
     lua_pop(L, 2);
 }
 
+// Drops the userdata at `part` from the parts of the owner at `owner`
+// (absolute indexes).
+static void dropPart(lua_State* L, int owner, int part)
+{
+    pushRegistryTable(L, TOLUA_REFID_PART_MAPPING);
+    if (lua_istable(L, -1)) {
+        lua_pushvalue(L, owner);
+        lua_rawget(L, -2);
+        if (lua_istable(L, -1)) {
+            lua_pushvalue(L, part);
+            lua_pushnil(L);
+            lua_rawset(L, -3);
+        }
+        lua_pop(L, 1);
+    }
+    lua_pop(L, 1);
+}
+
 // Empties the userdata at `lo` (an absolute index) and drops it from the box
-// of its class tree, so the pointer it held is pushed anew next time.
-void toluafix_detail::emptyUserdata(lua_State* L, int lo)
+// of its class tree, so the pointer it held is pushed anew next time. False
+// when it was empty already.
+bool toluafix_detail::emptyUserdata(lua_State* L, int lo)
 {
     void** box = static_cast<void**>(lua_touserdata(L, lo));
     if (!box || !*box) {
-        return;
+        return false;
     }
     void* ptr = *box;
     *box = nullptr;
     if (!lua_getmetatable(L, lo)) {
-        return;
+        return true;
     }
     lua_pushliteral(L, "tolua_ubox");
     lua_rawget(L, -2);
@@ -61,9 +81,11 @@ void toluafix_detail::emptyUserdata(lua_State* L, int lo)
         }
     }
     lua_pop(L, 2);
+    return true;
 }
 
-// Empties the parts of the owner at `owner` (an absolute index) and forgets them.
+// Empties the parts of the owner at `owner` (an absolute index) and forgets
+// them, and so on down: a value read out of a part is a part of that part too.
 void toluafix_detail::removeParts(lua_State* L, int owner)
 {
     pushRegistryTable(L, TOLUA_REFID_PART_MAPPING);
@@ -77,7 +99,11 @@ void toluafix_detail::removeParts(lua_State* L, int owner)
         lua_pushnil(L);
         while (lua_next(L, -2) != 0) {
             lua_pop(L, 1);
-            emptyUserdata(L, lua_gettop(L));
+            const int part = lua_gettop(L);
+            // one emptied already has had its parts emptied
+            if (emptyUserdata(L, part)) {
+                removeParts(L, part);
+            }
         }
         lua_pushvalue(L, owner);
         lua_pushnil(L);
@@ -116,6 +142,10 @@ TOLUA_API void toluafix_mark_borrowed(lua_State* L, int lo, int owner)
         rooted = !lua_rawequal(L, -1, lo);
         if (rooted) {
             recordPart(L, lua_gettop(L), lo);
+            if (!lua_rawequal(L, -1, owner) && !lua_rawequal(L, owner, lo)) {
+                // and of the part it was read out of, which may go first
+                recordPart(L, owner, lo);
+            }
             lua_pushvalue(L, lo);
             lua_insert(L, -2);
             lua_rawset(L, borrowed); // the mark holds a root value alive
@@ -137,22 +167,64 @@ TOLUA_API void toluafix_mark_borrowed(lua_State* L, int lo, int owner)
     lua_pop(L, 1);
 }
 
-TOLUA_API int toluafix_is_borrowed(lua_State* L, int lo)
+// Pushes the mark of the userdata at `lo` (see toluafix_mark_borrowed): an
+// engine object's id, the root value, true, or nil for a value not borrowed.
+static void pushMark(lua_State* L, int lo)
 {
     if (lua_type(L, lo) != LUA_TUSERDATA) {
-        return 0;
+        lua_pushnil(L);
+        return;
     }
     lo = absoluteIndex(L, lo);
     pushRegistryTable(L, TOLUA_BORROWED_VALUES);
-    int borrowed = 0;
     if (lua_istable(L, -1)) {
         lua_pushvalue(L, lo);
         lua_rawget(L, -2);
-        borrowed = lua_toboolean(L, -1);
-        lua_pop(L, 1);
+    } else {
+        lua_pushnil(L);
     }
+    lua_remove(L, -2);
+}
+
+TOLUA_API int toluafix_is_borrowed(lua_State* L, int lo)
+{
+    pushMark(L, lo);
+    const int borrowed = lua_toboolean(L, -1);
     lua_pop(L, 1);
     return borrowed;
+}
+
+// Makes the userdata at `lo` (an absolute index) a part of the engine object
+// with the script id `refid`, and no longer one of what held it before.
+static void adoptPart(lua_State* L, int lo, int refid)
+{
+    pushOwnTable(L, TOLUA_BORROWED_VALUES, true);
+    const int borrowed = lua_gettop(L);
+    lua_pushvalue(L, lo);
+    lua_rawget(L, borrowed);
+    if (lua_type(L, -1) == LUA_TNUMBER || lua_type(L, -1) == LUA_TUSERDATA) {
+        dropPart(L, lua_gettop(L), lo);
+    }
+    lua_pop(L, 1);
+    lua_pushinteger(L, refid);
+    recordPart(L, lua_gettop(L), lo);
+    // borrowed; a value read out of it is a part of the object too
+    lua_pushvalue(L, lo);
+    lua_insert(L, -2);
+    lua_rawset(L, borrowed);
+    lua_pop(L, 1);
+}
+
+// Records the engine object in this state, so that its death is reported
+// here; false (nothing on the stack) when it cannot be.
+static bool recordObject(lua_State* L, int refid, int* p_refid, void* object)
+{
+    if (toluafix_pushusertype_ccobject(L, refid, p_refid, object, "CCObject") != 0) {
+        lua_pop(L, 1);
+        return false;
+    }
+    lua_pop(L, 1);
+    return true;
 }
 
 TOLUA_API int toluafix_pushusertype_ccobject_part(lua_State* L, int refid, int* p_refid, void* object, void* part,
@@ -162,25 +234,63 @@ TOLUA_API int toluafix_pushusertype_ccobject_part(lua_State* L, int refid, int* 
         lua_pushnil(L);
         return -1;
     }
-    if (!isKnownType(L, type)) {
+    if (!isKnownType(L, type) || !recordObject(L, refid, p_refid, object)) {
         lua_pushnil(L);
         return -1;
     }
-    // the object itself must be recorded for its death to be reported here
-    if (toluafix_pushusertype_ccobject(L, refid, p_refid, object, "CCObject") != 0) {
-        return -1; // nil is on the stack
-    }
-    lua_pop(L, 1);
-
     tolua_pushusertype(L, part, type);
-    const int value = lua_gettop(L);
-    lua_pushinteger(L, *p_refid);
-    recordPart(L, value + 1, value);
-    // borrowed; a value read out of it is a part of the object too
-    pushOwnTable(L, TOLUA_BORROWED_VALUES, true);
-    lua_pushvalue(L, value);
-    lua_pushvalue(L, value + 1);
-    lua_rawset(L, -3);
-    lua_pop(L, 2);
+    adoptPart(L, lua_gettop(L), *p_refid);
     return 0;
+}
+
+void toluafix_adopt_part(lua_State* L, ::stage2d::CCObject* object, int lo)
+{
+    if (!object || lua_type(L, lo) != LUA_TUSERDATA || !tolua_tousertype(L, lo, nullptr)) {
+        return;
+    }
+    lo = absoluteIndex(L, lo);
+    if (recordObject(L, static_cast<int>(object->m_uID), &object->m_nLuaID, object)) {
+        adoptPart(L, lo, object->m_nLuaID);
+    }
+}
+
+int toluafix_part_owner(lua_State* L, int lo)
+{
+    pushMark(L, lo);
+    const int refid = lua_type(L, -1) == LUA_TNUMBER ? static_cast<int>(lua_tointeger(L, -1)) : 0;
+    lua_pop(L, 1);
+    return refid;
+}
+
+void toluafix_forget_part(lua_State* L, ::stage2d::CCObject* object, void* ptr)
+{
+    if (!object || !ptr || object->m_nLuaID == 0) {
+        return;
+    }
+    pushRegistryTable(L, TOLUA_REFID_PART_MAPPING);
+    if (!lua_istable(L, -1)) {
+        lua_pop(L, 1);
+        return;
+    }
+    lua_pushinteger(L, object->m_nLuaID);
+    lua_rawget(L, -2);
+    if (lua_istable(L, -1)) {
+        const int parts = lua_gettop(L);
+        lua_pushnil(L);
+        while (lua_next(L, parts) != 0) {
+            lua_pop(L, 1);
+            const int part = lua_gettop(L);
+            void** box = static_cast<void**>(lua_touserdata(L, part));
+            if (box && *box == ptr) {
+                // clearing the entry being visited keeps the walk valid
+                lua_pushvalue(L, part);
+                lua_pushnil(L);
+                lua_rawset(L, parts);
+                if (emptyUserdata(L, part)) {
+                    removeParts(L, part);
+                }
+            }
+        }
+    }
+    lua_pop(L, 2);
 }

@@ -135,6 +135,27 @@ TEST_F(ModifierTest, DeltaPassesChangesAndStartsAfreshAtEachEntry)
     EXPECT_EQ("6", valueText(*delta->GetLastApplyValue()));
 }
 
+TEST_F(ModifierTest, DeltaKeepsTheValueItHandedOutWhileItLives)
+{
+    CCAADelta* delta = CCAADelta::Create();
+    CCValueFloat two(2), five(5);
+    CCValuePoint point(1, 1);
+    delta->ApplyValue(0, two);
+    CCValue* handedOut = delta->GetLastApplyValue();
+    ASSERT_NE(nullptr, handedOut);
+
+    delta->ApplyValue(0, point);
+    EXPECT_EQ("point", std::string(delta->GetLastApplyValue()->GetTypeString())) << "another kind is current";
+    delta->OnTrackEnter(nullptr);
+    EXPECT_EQ(nullptr, delta->GetLastApplyValue());
+    EXPECT_EQ("2", valueText(*handedOut)) << "still there after another kind and an entry";
+
+    delta->ApplyValue(0, five);
+    EXPECT_EQ(handedOut, delta->GetLastApplyValue()) << "the value of the kind comes back";
+    EXPECT_EQ("5", valueText(*handedOut));
+    EXPECT_EQ("5", valueText(five)) << "the first value after an entry passes whole";
+}
+
 TEST_F(ModifierTest, ParametersDrivenByOtherAffecters)
 {
     CCValueFloat two(2), three(3), half(0.5f);

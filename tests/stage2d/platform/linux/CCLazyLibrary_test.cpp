@@ -28,4 +28,9 @@ TEST(CCLazyLibrary, AMissingLibraryGivesNullEntriesAndSaysSoOnce)
     ASSERT_EQ(log.all().size(), 1u);
     EXPECT_TRUE(log.contains("libstage2d-no-such-library.so.9 cannot be opened"));
     EXPECT_TRUE(log.contains("the test's feature is off"));
+
+    // a library whose absence costs nothing is not missed aloud
+    static CCLazyLibrary optional("libstage2d-no-such-optional-library.so.9", nullptr);
+    EXPECT_EQ(optional.symbol("anything"), nullptr);
+    EXPECT_EQ(log.all().size(), 1u);
 }

@@ -290,9 +290,9 @@ std::string ClientUsage()
            "\n"
            "Signals: SIGINT and SIGTERM end the game in order, as closing the window\n"
            "does; SIGUSR1 is a memory warning.\n"
-           "Exit status: 0 on success, 1 when the game cannot start, the screenshot\n"
-           "cannot be written or the window's X server is lost, 2 for a bad command\n"
-           "line.\n";
+           "Exit status: 0 on success, 1 when the game cannot start, its launch fails\n"
+           "before a scene runs, the screenshot cannot be written or the window's X\n"
+           "server is lost, 2 for a bad command line.\n";
 }
 
 bool ParseClientOptions(int argc, const char* const* argv, ClientOptions* pOptions, std::string* error)
@@ -483,6 +483,12 @@ int ClientMain(int argc, const char* const* argv, AppDelegate** ppApplication)
         }
         return fail("cannot open a window on the display '" + displayName() + "'");
     }
+    // A launch that failed before any scene was run draws nothing: the run
+    // goes on as asked, and ends as the failure it is.
+    int launchStatus = 0;
+    if (*ppApplication && (*ppApplication)->LaunchFailed() && CCDirector::sharedDirector()->getSceneStackSize() == 0) {
+        launchStatus = fail("no scene is running because the launch failed");
+    }
     if (!options.openURL.empty()) {
         bool taken = controller->openURL(options.openURL, "", "");
         CCLogDebug("the opened URL was %s", taken ? "taken" : "declined");
@@ -521,7 +527,7 @@ int ClientMain(int argc, const char* const* argv, AppDelegate** ppApplication)
         }
     }
 
-    int status = 0;
+    int status = launchStatus;
     // The X server went away (it ended, or closed the connection): the game
     // ends in order all the same, and says so once.
     EAGLView* pView = EAGLView::sharedEGLView();

@@ -30,8 +30,8 @@ std::string ClientUsage();
 // The program: options, the game folder and the settings, the launch, the
 // event loop, and the ordered teardown, which destroys *ppApplication (the
 // program's one application object) and clears the pointer. Returns the
-// exit status: 0, 1 when the game cannot start or the screenshot cannot be
-// written, 2 for a bad command line.
+// exit status: 0, 1 when the game cannot start, its launch fails before a
+// scene runs or the screenshot cannot be written, 2 for a bad command line.
 int ClientMain(int argc, const char* const* argv, AppDelegate** ppApplication);
 
 #endif

@@ -16,17 +16,24 @@
 
 using namespace stage2d;
 
-bool stage2d_lua_canAdopt(CCNode* parent, CCNode* child)
+namespace {
+
+// Whether `inner` is the node itself or lies under it.
+bool holds(CCNode* node, CCNode* inner)
 {
-    if (!parent || !child || child->getParent()) {
-        return false;
-    }
-    for (CCNode* node = parent; node; node = node->getParent()) {
-        if (node == child) {
-            return false;
+    for (CCNode* ancestor = inner; ancestor; ancestor = ancestor->getParent()) {
+        if (ancestor == node) {
+            return true;
         }
     }
-    return true;
+    return false;
+}
+
+} // namespace
+
+bool stage2d_lua_canAdopt(CCNode* parent, CCNode* child)
+{
+    return parent && child && !child->getParent() && !holds(child, parent);
 }
 
 bool stage2d_lua_isChildOf(CCNode* node, CCNode* parent)
@@ -94,14 +101,127 @@ bool stage2d_lua_canSwitchTo(CCLayerMultiplex* multiplex, unsigned int n)
     return !layer || !layer->getParent() || layer->getParent() == multiplex;
 }
 
-bool stage2d_lua_canBeStencil(CCNode* clipper, CCNode* stencil)
+namespace {
+
+// The first node of the subtree, the node included, that walks its children.
+CCNode* walkingNodeIn(CCNode* node)
 {
-    for (CCNode* node = clipper; node; node = node->getParent()) {
-        if (node == stencil) {
-            return false;
+    if (!node) {
+        return nullptr;
+    }
+    if (node->isWalkingChildren()) {
+        return node;
+    }
+    CCArray* children = node->getChildren();
+    for (unsigned int i = 0; children && i < children->count(); ++i) {
+        if (CCNode* found = walkingNodeIn(static_cast<CCNode*>(children->objectAtIndex(i)))) {
+            return found;
         }
     }
-    return true;
+    return nullptr;
+}
+
+const char* walkRefusal(const char* call, const char* who)
+{
+    static std::string text;
+    text = std::string(call) + " while " + who +
+           " walks its children (in a node event): the children of a node being walked may not change;"
+           " defer the call, e.g. to a scheduled function";
+    return text.c_str();
+}
+
+// The node, or a node under it, walks its children.
+const char* subtreeRefusal(const char* call, CCNode* node, const char* itself, const char* below)
+{
+    CCNode* walking = walkingNodeIn(node);
+    if (!walking) {
+        return nullptr;
+    }
+    return walkRefusal(call, walking == node ? itself : below);
+}
+
+} // namespace
+
+const char* stage2d_lua_addRefusal(const char* call, CCNode* parent, CCNode* child)
+{
+    if (!parent) {
+        return nullptr;
+    }
+    if (parent->isWalkingChildren()) {
+        return walkRefusal(call, "the parent");
+    }
+    // under a running parent, the child's onEnter pass
+    return subtreeRefusal(call, child, "the child", "a node under the child");
+}
+
+const char* stage2d_lua_removeRefusal(const char* call, CCNode* parent, CCNode* child)
+{
+    if (!parent) {
+        return nullptr;
+    }
+    if (parent->isWalkingChildren()) {
+        return walkRefusal(call, "the parent");
+    }
+    // the child's onExit or cleanup pass, or its release
+    return stage2d_lua_isChildOf(child, parent) ? subtreeRefusal(call, child, "the child", "a node under the child")
+                                                : nullptr;
+}
+
+const char* stage2d_lua_leaveRefusal(const char* call, CCNode* node)
+{
+    CCNode* parent = node ? node->getParent() : nullptr;
+    if (!parent) {
+        return nullptr;
+    }
+    if (parent->isWalkingChildren()) {
+        return walkRefusal(call, "the parent");
+    }
+    return stage2d_lua_isChildOf(node, parent) ? subtreeRefusal(call, node, "the node", "a node under it") : nullptr;
+}
+
+const char* stage2d_lua_removeFoundRefusal(const char* call, CCNode* parent, CCNode* child)
+{
+    return child ? stage2d_lua_removeRefusal(call, parent, child) : nullptr;
+}
+
+const char* stage2d_lua_removeAllRefusal(const char* call, CCNode* parent)
+{
+    if (!parent || parent->getChildrenCount() == 0) {
+        return nullptr;
+    }
+    return subtreeRefusal(call, parent, "the parent", "a node under the parent");
+}
+
+const char* stage2d_lua_passRefusal(const char* call, CCNode* node)
+{
+    return subtreeRefusal(call, node, "the node", "a node under it");
+}
+
+const char* stage2d_lua_moveRefusal(const char* call, CCNode* node, CCNode* parent)
+{
+    if (holds(node, parent)) {
+        return nullptr;
+    }
+    const char* refusal = stage2d_lua_leaveRefusal(call, node);
+    return refusal ? refusal : stage2d_lua_addRefusal(call, parent, node);
+}
+
+const char* stage2d_lua_switchRefusal(const char* call, CCLayerMultiplex* multiplex, unsigned int n)
+{
+    CCArray* layers = multiplex ? multiplex->getLayers() : nullptr;
+    if (!layers || n >= layers->count()) {
+        return nullptr;
+    }
+    const unsigned int current = multiplex->getEnabledLayer();
+    CCNode* shown = current < layers->count() ? static_cast<CCNode*>(layers->objectAtIndex(current)) : nullptr;
+    CCNode* next = static_cast<CCNode*>(layers->objectAtIndex(n));
+    const char* refusal = stage2d_lua_removeFoundRefusal(call, multiplex, shown);
+    return refusal || !next ? refusal : stage2d_lua_addRefusal(call, multiplex, next);
+}
+
+bool stage2d_lua_canBeStencil(CCNode* clipper, CCNode* stencil)
+{
+    return !holds(stencil, clipper);
 }
 
 namespace {

@@ -40,6 +40,34 @@ bool stage2d_lua_canMultiplex(stage2d::CCArray* array);
 // parent.
 bool stage2d_lua_canSwitchTo(stage2d::CCLayerMultiplex* multiplex, unsigned int n);
 
+// Tree changes a node event handler may not make. A node walking its child
+// list in a life-cycle pass (onEnter, onExit, cleanup, ...) or in
+// removeAllChildren stops the program when that list changes or a pass
+// starts on it ("!m_iteChildren"), and node event handlers run inside such
+// walks: a child's "exit" handler runs while its parent walks its children.
+// Each function answers null when the call may go ahead, else the text of
+// the script error that refuses it, naming the call (valid until the next
+// refusal).
+// The parent takes the child.
+const char* stage2d_lua_addRefusal(const char* call, stage2d::CCNode* parent, stage2d::CCNode* child);
+// The parent lets the child go; with a null child or one that is not its
+// own, the parent's list is still checked (the engine checks it first).
+const char* stage2d_lua_removeRefusal(const char* call, stage2d::CCNode* parent, stage2d::CCNode* child);
+// The node leaves its parent (removeFromParent).
+const char* stage2d_lua_leaveRefusal(const char* call, stage2d::CCNode* node);
+// As stage2d_lua_removeRefusal for a child found first (by tag, by index):
+// none found, nothing is done.
+const char* stage2d_lua_removeFoundRefusal(const char* call, stage2d::CCNode* parent, stage2d::CCNode* child);
+// The parent lets all its children go; nothing without children.
+const char* stage2d_lua_removeAllRefusal(const char* call, stage2d::CCNode* parent);
+// A life-cycle pass over the node and everything under it.
+const char* stage2d_lua_passRefusal(const char* call, stage2d::CCNode* node);
+// The node moves under the parent (changeParentTo): a parent inside the node
+// moves nothing.
+const char* stage2d_lua_moveRefusal(const char* call, stage2d::CCNode* node, stage2d::CCNode* parent);
+// The multiplexer shows its layer n in place of the current one.
+const char* stage2d_lua_switchRefusal(const char* call, stage2d::CCLayerMultiplex* multiplex, unsigned int n);
+
 // The node may be the clipping node's stencil: it is neither the clipping
 // node nor one of its ancestors (the stencil is drawn inside it).
 bool stage2d_lua_canBeStencil(stage2d::CCNode* clipper, stage2d::CCNode* stencil);

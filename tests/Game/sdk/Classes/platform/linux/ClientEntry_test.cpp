@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
@@ -256,14 +257,83 @@ TEST(Client, TheDownloadedStartScriptIsTheOneChecked)
 }
 
 // A start script that loads but fails while it runs is the script host's
-// to report: the client starts all the same.
+// to report: the client starts all the same, and the run (its frames) goes
+// on. No scene runs, so it ends as a failed launch.
 TEST(Client, AScriptErrorWhileStartingIsReportedAndTheGameRuns)
 {
     TempDir tmp;
     tmp.write("game/Application.lua", "error('start failed on purpose')\n");
-    ClientRun run = runClient(tmp, { "--frames", "2", tmp.path() + "game" });
-    EXPECT_EQ(run.status, 0) << run.err;
+    ClientRun run = runClient(tmp, { "--frames", "2", "--verbose", tmp.path() + "game" });
+    EXPECT_EQ(run.status, 1) << run.err;
     EXPECT_NE(run.err.find("start failed on purpose"), std::string::npos) << run.err;
+    EXPECT_NE(run.err.find("first frame presented"), std::string::npos) << run.err;
+}
+
+// A launch that fails before a scene runs (here a misspelt image: nil, then
+// indexed) is logged in one plain line after the script error, and the run,
+// which goes on as asked, ends with status 1. A launch whose error comes
+// once a scene runs, and one without error, end with 0 and no such line.
+TEST(Client, ALaunchThatFailsBeforeASceneRunsEndsAsAFailure)
+{
+    TempDir tmp;
+    tmp.write("failing/Application.lua",
+              "Application = {}\n"
+              "function Application.applicationDidFinishLaunching()\n"
+              "  local scene = CCScene:create()\n"
+              "  local sprite = CCSprite:create('img/bal.png')\n"
+              "  sprite:setPosition(320, 480)\n"
+              "  scene:addChild(sprite)\n"
+              "  CCDirector:sharedDirector():runWithScene(scene)\n"
+              "end\n");
+    tmp.write("late/Application.lua",
+              "Application = {}\n"
+              "function Application.applicationDidFinishLaunching()\n"
+              "  CCDirector:sharedDirector():runWithScene(CCScene:create())\n"
+              "  error('failed once the scene runs')\n"
+              "end\n");
+    tmp.write("fine/Application.lua",
+              "Application = {}\n"
+              "function Application.applicationDidFinishLaunching()\n"
+              "  CCDirector:sharedDirector():runWithScene(CCScene:create())\n"
+              "end\n");
+    const std::string line = "client: no scene is running because the launch failed\n";
+    const std::string shot = tmp.path() + "shot.png";
+    const struct {
+        std::string game;
+        std::vector<std::string> options;
+        int status;
+        std::string error;
+    } cases[] = {
+        { "failing", { "--frames", "3" }, 1, "attempt to index local 'sprite' (a nil value)" },
+        { "failing", { "--frames", "3", "--screenshot", shot }, 1, "attempt to index local 'sprite' (a nil value)" },
+        { "late", { "--frames", "3", "--screenshot", shot }, 0, "failed once the scene runs" },
+        { "fine", { "--frames", "3", "--screenshot", shot }, 0, "" },
+    };
+    for (const auto& c : cases) {
+        std::vector<std::string> args = c.options;
+        args.push_back(tmp.path() + c.game);
+        ClientRun run = runClient(tmp, args);
+        const std::string what = c.game + (c.options.size() > 2 ? " with a screenshot" : "");
+        EXPECT_EQ(run.status, c.status) << what << "\n" << run.err;
+        size_t lines = 0;
+        for (size_t at = run.err.find(line); at != std::string::npos; at = run.err.find(line, at + 1)) {
+            ++lines;
+        }
+        EXPECT_EQ(lines, c.status == 0 ? 0u : 1u) << what << "\n" << run.err;
+        if (!c.error.empty()) {
+            const size_t error = run.err.find(c.error);
+            ASSERT_NE(error, std::string::npos) << what << "\n" << run.err;
+            if (lines == 1) {
+                EXPECT_GT(run.err.find(line), error) << "the line follows the error: " << run.err;
+            }
+        }
+        if (c.options.size() > 2) {
+            // the run went on to its last frame, and wrote it
+            EXPECT_NE(run.err.find("wrote " + shot + " after 3 frames"), std::string::npos) << what << "\n" << run.err;
+            EXPECT_TRUE(TempDir::exists(shot)) << what;
+            std::remove(shot.c_str());
+        }
+    }
 }
 
 TEST(Client, TheGameEndsTheProcessWithItsStatus)
