@@ -2,12 +2,15 @@
 #define STAGE2D_TESTS_SUPPORT_LINUX_XPROXY_H
 
 #include <fcntl.h>
+#include <signal.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <sys/un.h>
 #include <unistd.h>
 
 #include <atomic>
+#include <cerrno>
+#include <cstdlib>
 #include <cstddef>
 #include <cstdio>
 #include <cstring>
@@ -37,6 +40,7 @@ public:
         m_serverPath = "/tmp/.X11-unix/X" + serverDisplay.substr(serverDisplay.find(':') + 1);
         for (int n = 2000; n < 3000 && m_listen < 0; ++n) {
             const std::string lock = "/tmp/.X" + std::to_string(n) + "-lock";
+            removeStaleLock(lock);
             const int fd = open(lock.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0444);
             if (fd < 0) {
                 continue;
@@ -261,6 +265,23 @@ private:
             size -= static_cast<size_t>(sent);
         }
         return true;
+    }
+
+    // A lock whose process has ended (a test that crashed) goes, as an X
+    // server clears it.
+    static void removeStaleLock(const std::string& lock)
+    {
+        char pid[16] = "";
+        const int fd = open(lock.c_str(), O_RDONLY | O_CLOEXEC);
+        if (fd < 0) {
+            return;
+        }
+        const ssize_t got = read(fd, pid, sizeof(pid) - 1);
+        close(fd);
+        const long owner = got > 0 ? strtol(pid, nullptr, 10) : 0;
+        if (owner > 0 && kill(static_cast<pid_t>(owner), 0) != 0 && errno == ESRCH) {
+            unlink(lock.c_str());
+        }
     }
 
     // The server "dies": every connection and the display's socket go.
