@@ -22,6 +22,8 @@ does not do by itself:
   a null pointer) with "dead object for argument #N in function '...'";
   so do arguments taken by value or by reference (a reference whose owner
   died, a deleted value), and the values assigned to record fields;
+- a field's getter and setter check that their owner is of the field's
+  class (or derived from it), as methods check their object;
 - the second base of a class (its "__Base__" field) is pushed with its owner
   when that is an engine object, so it empties when the owner dies;
 - the opener ends by putting the host's fast method lookup in front of
@@ -296,6 +298,33 @@ def refuse_dead_values(body, lua_name):
             'stage2d_lua_tovalue(tolua_S,"dead object for argument #%s in %s",%s,' % (index, where, index),
         )
     return body
+
+
+FIELD_OWNER = re.compile(r"\n(  ([\w:<> ]+?)\* self = \(\2\*\)  tolua_tousertype\(tolua_S,1,0\);\n)")
+
+
+def check_field_owner(name, body, types):
+    """A field's getter and setter check their owner's class as a method
+    checks its object, before reading it: an object of another class would
+    be read or written past its end. Read-only objects pass (getters read
+    them, and their setters were reached through the read-only class too).
+    An absent owner (a class table's field) and nil still get the null
+    owner's error. Other functions are returned as they are."""
+    if not name.startswith(("tolua_get_", "tolua_set_")):
+        return body
+    m = FIELD_OWNER.search(body)
+    variable = VARIABLE_NAME.search(body)
+    if not m or not variable:
+        return body
+    cls = m.group(2).strip()
+    if cls not in types:
+        fail("%s: the owner type %s is not a registered class" % (name, cls))
+    check = (
+        "  {\n   tolua_Error tolua_err;\n"
+        '   if (!tolua_isusertype(tolua_S,1,"const %s",1,&tolua_err))\n'
+        "    tolua_error(tolua_S,\"#ferror in accessing variable '%s'.\",&tolua_err);\n  }\n"
+    ) % (cls, variable.group(1))
+    return body[: m.start(1)] + check + body[m.start(1) :]
 
 
 def script_names(functions):
@@ -765,6 +794,7 @@ def main():
     names = script_names(functions)
     for entry in functions:
         entry[1] = refuse_dead_values(entry[1], names[entry[0]])
+        entry[1] = check_field_owner(entry[0], entry[1], types)
 
     def apply(spec, change, what):
         """Runs change(name, body) on every overload of spec; None leaves one as it is."""

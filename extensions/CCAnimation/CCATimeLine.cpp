@@ -12,6 +12,7 @@
 #include "platform/CCCommon.h"
 #include "platform/CCPlatformAssert.h"
 #include "script_support/CCScriptSupport.h"
+#include "support/ccLoaderLimits.h"
 
 namespace stage2d {
 namespace extension {
@@ -198,13 +199,16 @@ CCABinder* CCATimeLine::GetValidBinder(const char* type) const
     return nullptr;
 }
 
-CCATimeLine::KeptNodes& CCATimeLine::GetRootKeptNodes()
+const std::shared_ptr<CCATimeLine::KeptNodes>& CCATimeLine::GetRootKeptNodes()
 {
     CCATimeLine* root = this;
     while (root->m_pParent) {
         root = root->m_pParent;
     }
-    return root->m_keptNodes;
+    if (!root->m_pKeptNodes) {
+        root->m_pKeptNodes = std::make_shared<KeptNodes>();
+    }
+    return root->m_pKeptNodes;
 }
 
 // ------------------------------------------------------------ walks
@@ -640,7 +644,7 @@ void CCATimeLine::ElapseTimeImpl(float d)
     const float c = m_fCurTime;
 
     CC_PLATFORM_ASSERT(m_pIterData == __null);
-    CCACreateBudget step;
+    CCAStepBudget step;
     retain();
     IterData iter = { 0, 0, 0, static_cast<int>(GetTrackNum()) };
     m_pIterData = &iter;
@@ -683,6 +687,18 @@ void CCATimeLine::ElapseChild(CCATimeLine* child, float a, float c, float d)
     // Whatever the child's callbacks did to it (removed, stopped, left) ends
     // its visit.
     auto gone = [this, child] { return WalkRemovedCurrent() || !child->IsStart(); };
+    // Enters the child unless it runs already; past the step's passes it is
+    // left for the next step, which catches it up (false).
+    auto enter = [child] {
+        if (child->IsStart()) {
+            return true;
+        }
+        if (!CCAStepBudget::TakePass()) {
+            return false;
+        }
+        child->Enter();
+        return true;
+    };
 
     float s = child->m_fTimeStart;
     const float k = child->InverseSpeed();
@@ -690,10 +706,7 @@ void CCATimeLine::ElapseChild(CCATimeLine* child, float a, float c, float d)
     if (a >= e) {
         // The whole child lies before this step.
         if (!child->m_bLoop) {
-            if (!child->IsStart()) {
-                child->Enter();
-            }
-            if (gone()) {
+            if (!enter() || gone()) {
                 return;
             }
             child->ElapseTimeImpl(child->m_fDuration - child->m_fCurTime);
@@ -711,10 +724,7 @@ void CCATimeLine::ElapseChild(CCATimeLine* child, float a, float c, float d)
             const float r = static_cast<float>(fmod(static_cast<double>(a), static_cast<double>(scaled)));
             s = a - r;
             child->m_fTimeStart = s;
-            if (!child->IsStart()) {
-                child->Enter();
-            }
-            if (gone()) {
+            if (!enter() || gone()) {
                 return;
             }
             child->ElapseTimeImpl(r * child->m_fSpeed);
@@ -727,10 +737,7 @@ void CCATimeLine::ElapseChild(CCATimeLine* child, float a, float c, float d)
     for (;;) {
         float f = d;
         if (a < s || !child->IsStart()) {
-            if (!child->IsStart()) {
-                child->Enter();
-            }
-            if (gone()) {
+            if (!enter() || gone()) {
                 return;
             }
             f = d - (s - a);
@@ -762,6 +769,75 @@ void CCATimeLine::ElapseChild(CCATimeLine* child, float a, float c, float d)
         s = next;
     }
 }
+
+// ------------------------------------------------------------ step budget
+
+int CCAStepBudget::s_nDepth = 0;
+uint64_t CCAStepBudget::s_nNodes = 0;
+uint64_t CCAStepBudget::s_nPasses = 0;
+bool CCAStepBudget::s_bNodesRefused = false;
+bool CCAStepBudget::s_bPassesRefused = false;
+
+CCAStepBudget::CCAStepBudget()
+{
+    if (s_nDepth++ == 0) {
+        s_nNodes = 0;
+        s_nPasses = 0;
+        s_bNodesRefused = false;
+        s_bPassesRefused = false;
+    }
+}
+
+CCAStepBudget::~CCAStepBudget()
+{
+    --s_nDepth;
+}
+
+bool CCAStepBudget::TakeNodes(uint64_t nodes, CCATimeLine::KeptNodes* kept)
+{
+    if (kept && nodes > kLayoutMaxInstanceNodes - kept->count) {
+        if (!kept->refused) {
+            kept->refused = true;
+            CCLog("CCACNode: one played time line would leave more than %llu nodes in the scene; not made",
+                  static_cast<unsigned long long>(kLayoutMaxInstanceNodes));
+        }
+        return false;
+    }
+    // Outside a step the nodes are held to the limit on their own.
+    const uint64_t stepNodes = s_nDepth > 0 ? s_nNodes : 0;
+    if (nodes > kLayoutMaxInstanceNodes - stepNodes) {
+        if (s_nDepth > 0 && !s_bNodesRefused) {
+            s_bNodesRefused = true;
+            CCLog("CCACNode: one step of the time lines would make more than %llu nodes; not made",
+                  static_cast<unsigned long long>(kLayoutMaxInstanceNodes));
+        }
+        return false;
+    }
+    s_nNodes = stepNodes + nodes;
+    if (kept) {
+        kept->count += nodes;
+    }
+    return true;
+}
+
+bool CCAStepBudget::TakePass()
+{
+    if (s_nDepth == 0) {
+        return true;
+    }
+    if (s_nPasses < kTimeLineMaxStepPasses) {
+        ++s_nPasses;
+        return true;
+    }
+    if (!s_bPassesRefused) {
+        s_bPassesRefused = true;
+        CCLog("CCATimeLine: one step of the time lines would make more than %llu passes; the rest wait for the next step",
+              static_cast<unsigned long long>(kTimeLineMaxStepPasses));
+    }
+    return false;
+}
+
+// ------------------------------------------------------------ manager
 
 void CCATimeLine::Play(bool reset)
 {

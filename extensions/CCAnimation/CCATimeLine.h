@@ -2,6 +2,7 @@
 #define STAGE2D_EXTENSIONS_CCANIMATION_CCATIMELINE_H
 
 #include <cstdint>
+#include <memory>
 #include <string>
 
 #include "support/CCNotificationCenter.h"
@@ -90,13 +91,15 @@ public:
     // The first binder of that type from this time line up its parents.
     CCABinder* GetValidBinder(const char* type) const;
 
-    // The layout nodes the node creaters of a whole tree left in the scene,
-    // kept on its top time line for that line's life (see CCACreateBudget).
+    // The layout nodes the node creaters of a whole tree left in the scene
+    // and that are still there, counted on its top time line for that
+    // line's life (see CCAStepBudget). The nodes share it: each gives its
+    // part back when it leaves the scene, whether the line still lives or not.
     struct KeptNodes {
         uint64_t count = 0;
         bool refused = false;
     };
-    KeptNodes& GetRootKeptNodes();
+    const std::shared_ptr<KeptNodes>& GetRootKeptNodes();
 
     void AddChild(CCATimeLine* child);
     CCATimeLine* GetChildByName(const std::string& name) const;
@@ -175,7 +178,53 @@ private:
     bool m_bLeaving;
     bool m_bInCleanup;
     bool m_bCleanupPending;
-    KeptNodes m_keptNodes;
+    // Made on first use, on the top time line only.
+    std::shared_ptr<KeptNodes> m_pKeptNodes;
+};
+
+// What one step of the clock may make. A step is an update of a time-line
+// manager, or a time line run or advanced from outside one; a step opened
+// inside another is part of it.
+// - Nodes: a looping time line shorter than a step restarts, and runs its
+//   creaters again, on every pass within the step. What the node creaters of
+//   one step make counts against the layout instancing limit together, and
+//   a node past it is not made (one log line a step). The nodes left in the
+//   scene when a pass ends (a creater that does not remove its node) also
+//   add up from step to step: those of one tree still in the scene are held
+//   to the same limit over the life of its top time line, with one log line
+//   for that line.
+// - Passes: a time line the clock enters starts a pass, and each pass posts
+//   its notifications and does its work however short the line. A looping
+//   line restarts on every pass that fits in the step, so lines far shorter
+//   than a step would make millions. Past the step's pass limit the clock
+//   enters no line within the step (one log line a step): what would have
+//   been entered waits for the next step, which catches it up as it does a
+//   line that started between two steps. A line run from outside the clock
+//   (played, or entered by a caller) is not held.
+class CCAStepBudget {
+public:
+    // Opens a step, or joins the one open.
+    CCAStepBudget();
+    ~CCAStepBudget();
+    CCAStepBudget(const CCAStepBudget&) = delete;
+    CCAStepBudget& operator=(const CCAStepBudget&) = delete;
+
+    // Whether `nodes` more fit in the step open (outside one, whether they
+    // fit the limit on their own) and, when `kept` is given, in what a tree
+    // leaves behind (its top time line's count); counts them when they do.
+    // The part on `kept` is the caller's to hand on to the node it makes, or
+    // to give back when it makes none.
+    static bool TakeNodes(uint64_t nodes, CCATimeLine::KeptNodes* kept = nullptr);
+    // Whether the clock may enter one more time line in the step open
+    // (always, outside one); counts it when it may.
+    static bool TakePass();
+
+private:
+    static int s_nDepth;
+    static uint64_t s_nNodes;
+    static uint64_t s_nPasses;
+    static bool s_bNodesRefused;
+    static bool s_bPassesRefused;
 };
 
 } // namespace extension

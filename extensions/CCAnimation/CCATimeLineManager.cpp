@@ -237,7 +237,7 @@ void CCATimeLineManager::RunTimeLine(CCATimeLine* timeLine, bool reset)
         ++m_pIterData->count;
     }
     if (!timeLine->IsStart() && timeLine->IsEnable() && !timeLine->IsPause()) {
-        CCACreateBudget step;
+        CCAStepBudget step;
         timeLine->retain();
         timeLine->Enter();
         // Stopped from its own "Enter": not stepped.
@@ -305,7 +305,7 @@ void CCATimeLineManager::update(float dt)
         return;
     }
     retain();
-    CCACreateBudget step;
+    CCAStepBudget step;
     IterData iter = { 0, 0, static_cast<int>(m_pRunning->count()) };
     m_pIterData = &iter;
     while (iter.index < iter.count && iter.index < static_cast<int>(m_pRunning->count())) {
@@ -330,6 +330,10 @@ void CCATimeLineManager::StepTimeLine(CCATimeLine* timeLine, float t)
     float remaining = t;
     for (;;) {
         if (!timeLine->IsStart()) {
+            // Past the step's passes it waits for the next update.
+            if (!CCAStepBudget::TakePass()) {
+                return;
+            }
             timeLine->Enter();
             if (gone()) {
                 return;

@@ -1,6 +1,7 @@
 #include "support/CCNotificationCenter.h"
 
 #include <cstring>
+#include <memory>
 
 #include "cocoa/CCArray.h"
 #include "script_support/CCScriptSupport.h"
@@ -121,13 +122,21 @@ int CCNotificationCenter::removeAllObservers(CCObject* target)
 
 void CCNotificationCenter::postNotification(const char* name, CCObject* object)
 {
+    if (m_observers->count() == 0) {
+        return;
+    }
     // a snapshot: handlers may register or unregister observers meanwhile,
-    // and the ones removed stay alive until the post is over
-    CCArray* observersCopy = CCArray::createWithCapacity(m_observers->count());
+    // and the ones removed stay alive until the post is over. It goes with
+    // the post, not with the frame's pool: a time line posts on every pass,
+    // many times a frame.
+    struct Release {
+        void operator()(CCArray* array) const { array->release(); }
+    };
+    const std::unique_ptr<CCArray, Release> observersCopy(new CCArray(m_observers->count()));
     observersCopy->addObjectsFromArray(m_observers);
 
     CCObject* obj = nullptr;
-    CCARRAY_FOREACH(observersCopy, obj)
+    CCARRAY_FOREACH(observersCopy.get(), obj)
     {
         CCNotificationObserver* observer = static_cast<CCNotificationObserver*>(obj);
         if (sameName(name, observer->getName()) &&

@@ -122,6 +122,12 @@ constexpr unsigned int kTextureAtlasMaxQuads = kTMXMaxMapCells;
 constexpr uint64_t kLayoutMaxInstanceNodes = 100000;
 // Time lines with their tracks and creaters.
 constexpr uint64_t kTimeLineMaxInstanceObjects = 100000;
+// Passes all time lines start within one step of the clock (each entry of
+// a line is one): a looping line restarts on every pass that fits in the
+// step, so a few looping lines far shorter than a step, or a step made long
+// by the frame before, would make millions. A real loop passes a few times a
+// step; a line past the limit goes on at the next step.
+constexpr uint64_t kTimeLineMaxStepPasses = 100000;
 // Models with their components.
 constexpr uint64_t kModelMaxInstanceObjects = 100000;
 

@@ -17,6 +17,7 @@
 #include "FuzzTarget.h"
 #include "fuzz/FuzzReplay.h"
 #include "support/GLTestFixture.h"
+#include "support/HostileDocuments.h"
 #include "support/HostileInputs.h"
 
 namespace stage2d {
@@ -133,6 +134,7 @@ TEST(FuzzReplay, HostileFilesRunCleanly)
         {"zip", hostile::zipGigabyte("big.bin")},
         {"unzip", hostile::zipGigabyte("big.bin")},
         {"unzip", hostile::zipOverlappingEntries()},
+        {"timeline", hostile::timeLineManyLoops(1000)},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.target);

@@ -83,6 +83,18 @@ inline std::string timeLineManyEmbeds(int count)
     return xml + "<TimeLine inherit=\"e" + std::to_string(count - 1) + "\"/></Root>";
 }
 
+// A long time line to play on a node with `count` empty looping children
+// of one frame each (36 bytes a child), at a million frames a second: each
+// child passes 16,667 times in a 60th of a second, more in a longer step.
+inline std::string timeLineManyLoops(int count)
+{
+    std::string xml = "<Root fps=\"1000000\"><TimeLine duration=\"1e12\"><Binder><Node/></Binder><Childs>";
+    for (int i = 0; i < count; ++i) {
+        xml += "<TimeLine duration=\"1\" loop=\"true\"/>";
+    }
+    return xml + "</Childs></TimeLine></Root>";
+}
+
 // A time line to play on a node whose looping line (a child of a long
 // line, or the played line itself) lasts `loop` and instances the layout
 // file `layout` on every pass: a loop shorter than a step of the clock

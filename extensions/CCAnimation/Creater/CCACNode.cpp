@@ -7,10 +7,54 @@
 #include "CCLReader/CCNodeClass.h"
 #include "CCLReader/CCNodeManager.h"
 #include "base_nodes/CCNode.h"
+#include "cocoa/CCObjectListener.h"
 #include "support/ccLoaderLimits.h"
 
 namespace stage2d {
 namespace extension {
+
+namespace {
+
+// Holds a node left in the scene against the count of its time line's tree
+// while it is there: the first release that finds it out of the scene (the
+// game took it out) or its last one gives its part back.
+class KeptNodeListener : public CCObjectListener {
+public:
+    KeptNodeListener(std::shared_ptr<CCATimeLine::KeptNodes> kept, uint64_t nodes)
+        : m_pKept(std::move(kept))
+        , m_nNodes(nodes)
+    {
+    }
+    ~KeptNodeListener() override { GiveBack(); }
+
+    const std::string& getType() const override
+    {
+        static const std::string s_type = "CCACNode kept node";
+        return s_type;
+    }
+    bool onReleased(CCObject* object) override
+    {
+        if (object->retainCount() > 0 && static_cast<CCNode*>(object)->getParent()) {
+            return false;
+        }
+        GiveBack();
+        return true;
+    }
+
+private:
+    void GiveBack()
+    {
+        if (m_pKept) {
+            m_pKept->count -= m_nNodes;
+            m_pKept.reset();
+        }
+    }
+
+    std::shared_ptr<CCATimeLine::KeptNodes> m_pKept;
+    uint64_t m_nNodes;
+};
+
+} // namespace
 
 CCACNode::CCACNode() : m_pNodeClass(nullptr), m_pCreateNode(nullptr), m_bNeedRemove(true) {}
 
@@ -62,18 +106,31 @@ void CCACNode::CreateObject()
         return;
     }
     // A prototype past the limit on its own is refused by its instancing.
-    // A node added to the scene and not removed again stays after the pass.
+    // A node added to the scene and not removed again stays after the pass,
+    // counted on the tree's time line until it leaves the scene.
     const uint64_t nodes = nodeClass->GetInstanceNodeCount();
-    CCATimeLine* keptBy = parent && !m_bNeedRemove ? m_pTimeLine : nullptr;
-    if (nodes <= kLayoutMaxInstanceNodes && !CCACreateBudget::Take(nodes, keptBy)) {
+    const bool counted = nodes <= kLayoutMaxInstanceNodes;
+    std::shared_ptr<CCATimeLine::KeptNodes> kept;
+    if (counted && parent && !m_bNeedRemove && m_pTimeLine) {
+        kept = m_pTimeLine->GetRootKeptNodes();
+    }
+    if (counted && !CCAStepBudget::TakeNodes(nodes, kept.get())) {
         return;
     }
     CCNode* node = nodeClass->CreateNodeInstance(parent);
     if (!node) {
+        if (kept) {
+            kept->count -= nodes;
+        }
         return;
     }
     if (parent) {
         parent->addChild(node);
+    }
+    if (kept) {
+        KeptNodeListener* listener = new KeptNodeListener(kept, nodes);
+        node->getListeners()->addListener(listener);
+        listener->release();
     }
     node->retain();
     m_pCreateNode = node;

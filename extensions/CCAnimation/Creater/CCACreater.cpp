@@ -4,7 +4,6 @@
 #include "CCAnimation/CCATimeLine.h"
 #include "cocoa/CCArray.h"
 #include "script_support/CCScriptSupport.h"
-#include "support/ccLoaderLimits.h"
 
 namespace stage2d {
 namespace extension {
@@ -40,51 +39,6 @@ void CCACreater::ClearInstalledBinder()
         m_pTimeLine->SetBinder(nullptr);
     }
     CC_SAFE_RELEASE_NULL(m_pInstalledBinder);
-}
-
-int CCACreateBudget::s_nDepth = 0;
-uint64_t CCACreateBudget::s_nNodes = 0;
-bool CCACreateBudget::s_bRefused = false;
-
-CCACreateBudget::CCACreateBudget()
-{
-    if (s_nDepth++ == 0) {
-        s_nNodes = 0;
-        s_bRefused = false;
-    }
-}
-
-CCACreateBudget::~CCACreateBudget()
-{
-    --s_nDepth;
-}
-
-bool CCACreateBudget::Take(uint64_t nodes, CCATimeLine* keptBy)
-{
-    CCATimeLine::KeptNodes* kept = keptBy ? &keptBy->GetRootKeptNodes() : nullptr;
-    if (kept && nodes > kLayoutMaxInstanceNodes - kept->count) {
-        if (!kept->refused) {
-            kept->refused = true;
-            CCLog("CCACNode: one played time line would leave more than %llu nodes in the scene; not made",
-                  static_cast<unsigned long long>(kLayoutMaxInstanceNodes));
-        }
-        return false;
-    }
-    // Outside a step the nodes are held to the limit on their own.
-    const uint64_t stepNodes = s_nDepth > 0 ? s_nNodes : 0;
-    if (nodes > kLayoutMaxInstanceNodes - stepNodes) {
-        if (s_nDepth > 0 && !s_bRefused) {
-            s_bRefused = true;
-            CCLog("CCACNode: one step of the time lines would make more than %llu nodes; not made",
-                  static_cast<unsigned long long>(kLayoutMaxInstanceNodes));
-        }
-        return false;
-    }
-    s_nNodes = stepNodes + nodes;
-    if (kept) {
-        kept->count += nodes;
-    }
-    return true;
 }
 
 CCACreaterClass::CCACreaterClass() : m_pProps(nullptr) {}

@@ -56,35 +56,6 @@ protected:
     CCABinder* m_pInstalledBinder;
 };
 
-// The layout nodes creaters make within one step of the clock. A looping
-// time line shorter than a step restarts, and runs its creaters again, on
-// every pass within the step; what one step makes counts against the layout
-// instancing limit together, and a node past it is not made (one log line a
-// step). A step is an update of a time-line manager, or a time line run or
-// advanced from outside one; a step opened inside another is part of it.
-// The nodes left in the scene when a pass ends (a creater that does not
-// remove its node) also add up from step to step: those of one time-line
-// tree are held to the same limit over the life of its top time line, with
-// one log line for that line.
-class CCACreateBudget {
-public:
-    // Opens a step, or joins the one open.
-    CCACreateBudget();
-    ~CCACreateBudget();
-    CCACreateBudget(const CCACreateBudget&) = delete;
-    CCACreateBudget& operator=(const CCACreateBudget&) = delete;
-
-    // Whether `nodes` more fit in the step open (outside one, whether they
-    // fit the limit on their own) and, when `keptBy` is given, in what the
-    // tree of that time line leaves behind; counts them when they do.
-    static bool Take(uint64_t nodes, CCATimeLine* keptBy = nullptr);
-
-private:
-    static int s_nDepth;
-    static uint64_t s_nNodes;
-    static bool s_bRefused;
-};
-
 // The prototype of a creater; with an id each instance becomes that member
 // of the time line's script object.
 class CCACreaterClass : public CCCustomClass {

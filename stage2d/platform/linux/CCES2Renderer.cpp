@@ -53,7 +53,7 @@ static CCGLSurfaceFormat surfaceFormatFor(GLenum depthFormat, GLenum pixelFormat
 // A multisampled surface when one can be had, else a plain one; a window
 // when asked for and possible, else the off-screen surface.
 static CCGLContextLinux* makeContext(const EAGLLayer& layer, GLenum depthFormat, GLenum pixelFormat, int samples,
-                                     void* sharegroup)
+                                     void* sharegroup, bool* windowLost)
 {
     CCGLSurfaceFormat format = surfaceFormatFor(depthFormat, pixelFormat, samples);
     format.retainedBacking = layer.retainedBacking;
@@ -63,10 +63,12 @@ static CCGLContextLinux* makeContext(const EAGLLayer& layer, GLenum depthFormat,
     if (layer.window) {
         const char* title = layer.title.c_str();
         pContext = CCGLContextLinux::createWindow(layer.width, layer.height, title, format, sharegroup);
-        if (!pContext && samples > 0) {
+        if (!pContext && samples > 0 && !CCGLContextLinux::displayLostWhileOpening()) {
             pContext = CCGLContextLinux::createWindow(layer.width, layer.height, title, plain, sharegroup);
         }
-        if (!pContext) {
+        // (a lost X server is the program's to report)
+        *windowLost = !pContext && CCGLContextLinux::displayLostWhileOpening();
+        if (!pContext && !*windowLost) {
             CCLog("no window (%s); drawing off-screen", CCGLContextLinux::lastError().c_str());
         }
     }
@@ -92,7 +94,8 @@ CCES2Renderer* CCES2Renderer::create(GLenum depthFormat, GLenum pixelFormat, voi
             samples = 1;
         }
     }
-    CCGLContextLinux* pContext = makeContext(layer, depthFormat, pixelFormat, samples, sharegroup);
+    bool windowLost = false;
+    CCGLContextLinux* pContext = makeContext(layer, depthFormat, pixelFormat, samples, sharegroup, &windowLost);
     if (!pContext) {
         CCLog("cannot make a GL ES 2 context: %s", CCGLContextLinux::lastError().c_str());
         return nullptr;
@@ -100,6 +103,7 @@ CCES2Renderer* CCES2Renderer::create(GLenum depthFormat, GLenum pixelFormat, voi
 
     CCES2Renderer* pRenderer = new CCES2Renderer();
     pRenderer->m_pContext = pContext;
+    pRenderer->m_bWindowLost = windowLost;
     pRenderer->m_eDepthFormat = depthFormat;
     pRenderer->m_ePixelFormat = pixelFormat;
     pRenderer->m_nSamplesToUse = pContext->getFormat().samples;

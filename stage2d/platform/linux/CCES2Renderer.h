@@ -46,6 +46,9 @@ public:
     int getBackingHeight() const { return m_nBackingHeight; }
 
     CCGLContextLinux* getContext() const { return m_pContext; }
+    // A window was asked for and its X server went away (or closed the
+    // connection) while it was made: the surface is the off-screen one.
+    bool isWindowLost() const { return m_bWindowLost; }
     GLuint getDefaultFrameBuffer() const { return m_uDefaultFramebuffer; }
     GLuint getColorRenderBuffer() const { return m_uColorRenderbuffer; }
     GLuint getMsaaFrameBuffer() const { return m_uMsaaFramebuffer; }
@@ -69,6 +72,7 @@ private:
     GLenum m_ePixelFormat = 0;
     bool m_bMultiSampling = false;
     int m_nSamplesToUse = 0;
+    bool m_bWindowLost = false;
     // The surface's own framebuffer: EGL resolves multisampling itself, so
     // no framebuffer or renderbuffer of our own is ever made.
     GLuint m_uDefaultFramebuffer = 0;

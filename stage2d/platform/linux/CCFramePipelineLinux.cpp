@@ -202,7 +202,7 @@ bool CCGLContextLinux::startPipeline(int width, int height)
     p->lost = &m_bDisplayLost;
     if (p->connection) {
         watchXConnection(p->connection, p->lost);
-        p->shm = newSharedImage(p->connection, m_xWindow, width, height);
+        p->shm = newSharedImage(p->connection, m_xWindow, width, height, true);
     }
     m_pPipeline = p;
     // (a connection lost here was met on this thread, which closes it)

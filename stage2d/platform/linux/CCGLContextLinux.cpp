@@ -14,6 +14,7 @@
 NS_CC_BEGIN
 
 std::string CCGLContextLinux::sm_strLastError;
+bool CCGLContextLinux::sm_bDisplayLostWhileOpening = false;
 
 // A call that failed, with EGL's reason when it gave one (a call may fail
 // without an EGL error, as a config search that finds nothing).
@@ -132,7 +133,7 @@ bool CCGLContextLinux::hasGLExtension(const char* name)
 CCGLContextLinux::~CCGLContextLinux()
 {
     XSigpipeGuard noSigpipe;
-    const bool ownsDisplay = m_xDisplay && !m_bSharedMemory;
+    const bool ownsDisplay = m_xDisplay && !m_bImageWindow;
     freeSharedImage();
     if (m_display) {
         if (isCurrent()) {
@@ -190,9 +191,9 @@ bool CCGLContextLinux::swapBuffers()
         return eglSwapBuffers(m_display, m_surface) ? true : fail("eglSwapBuffers");
     }
     XSigpipeGuard noSigpipe;
-    if (m_bSharedMemory) {
+    if (m_bImageWindow) {
         if (!m_pShm) {
-            sm_strLastError = "no shared-memory image to present";
+            sm_strLastError = "no image to present";
             return false;
         }
         return presentSharedImage();
@@ -218,8 +219,11 @@ bool CCGLContextLinux::finishPresenting()
     }
     if (m_pPipeline) {
         waitForPipeline();
-    } else if (m_pShm) {
+    } else if (m_pShm && m_pShm->shared) {
         m_pShm->waitForPut();
+    } else if (m_pShm) {
+        // the server has copied an image sent whole once it has answered
+        XSync(m_pShm->display, False);
     } else if (m_xDisplay) {
         // EGL's window surface draws through this connection
         Display* xdpy = static_cast<Display*>(m_xDisplay);

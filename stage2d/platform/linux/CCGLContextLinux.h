@@ -29,12 +29,14 @@ struct CCGLSurfaceFormat {
 // one EGL layer of the engine.
 // Headless: Mesa's surfaceless platform with an off-screen pbuffer (RGBA8,
 // depth 24, stencil 8, no multisampling by default).
-// Window: an X11 window on the default display. Where the X server offers
-// shared memory (a local server), the context draws into an off-screen
-// pbuffer like a headless one and each swap hands the frame to the window
-// through a shared-memory image: Mesa's software EGL window surfaces send
-// every frame through the X socket instead, which costs a few milliseconds
-// a frame. Elsewhere it draws into an EGL window surface.
+// Window: an X11 window on the default display. The context draws into an
+// off-screen pbuffer like a headless one and each swap hands the frame to
+// the window through an image: a shared-memory one where the X server
+// allows it (a local server), else one sent through the X connection, as
+// Mesa's software EGL window surfaces send theirs. Only a screen without a
+// visual of 8-bit red, green and blue in four bytes a pixel gets an EGL
+// window surface (Mesa's, which crashes when the server goes away while it
+// is made, so the connection is checked right before).
 // A shared-memory window without retained backing or multisampling draws its
 // frames by turns into two framebuffers of its own, and a thread of the
 // context shows each once the driver has finished it: a swap returns as soon
@@ -59,13 +61,20 @@ public:
                                           const CCGLSurfaceFormat& format, void* shareContext);
     static const std::string& lastError();
     // Whether the X display named by DISPLAY takes a connection, for a
-    // program that wants to know before it starts anything.
+    // program that wants to know before it starts anything; the connection
+    // is kept for the next window made there. False with the reason in
+    // lastError(): no server, the server's refusal, or a lost connection.
     static bool canOpenDisplay();
+    // The last canOpenDisplay or createWindow failed because the X server
+    // went away, or closed the connection, while it ran.
+    static bool displayLostWhileOpening() { return sm_bDisplayLostWhileOpening; }
     // A connection (a Display*) to the X display of that name, DISPLAY when
-    // null; asked for again while a busy server turns it away. Null when
-    // there is no such display. A failed request or a lost server on it
-    // never ends the process: the request's result says it failed, and once
-    // the connection is lost every later call returns at once.
+    // null; asked for again while a busy server turns it away, never when it
+    // refuses the connection. Null, with the reason in lastError(), when
+    // there is no such display, it refuses, or the connection is lost while
+    // it opens. A failed request or a lost server on it never ends the
+    // process: the request's result says it failed, and once the connection
+    // is lost every later call returns at once.
     static void* openDisplay(const char* name);
     // Whether the current context's extension string names the extension.
     static bool hasGLExtension(const char* name);
@@ -102,7 +111,7 @@ public:
 
     bool isWindow() const { return m_xDisplay != nullptr; }
     // A window presented through a shared-memory image.
-    bool isSharedMemoryWindow() const { return m_bSharedMemory; }
+    bool isSharedMemoryWindow() const { return m_bImageWindow && m_bSharedMemory; }
     // A window whose frames are shown by the context's own thread.
     bool isPipelined() const { return m_pPipeline != nullptr; }
     // X11 handles of a window context (null / 0 headless).
@@ -127,26 +136,35 @@ private:
     // (CCEGLConfigLinux).
 
     static std::string sm_strLastError;
+    static bool sm_bDisplayLostWhileOpening;
     // Keeps the reason a call failed (and EGL's error, if any); false.
     static bool fail(const char* what);
     // No config of the format for that kind of surface.
     static void refuseFormat(const char* surface, const CCGLSurfaceFormat& want);
     // The X server is gone; false.
     static bool refuseLostDisplay();
+    // Waits until the X server has handled the connection's requests so
+    // far: false, with the reason in lastError(), when the connection was
+    // lost or one of the requests since resetFailedXRequests() failed (the
+    // first, named, as the server's refusal of `what`).
+    static bool checkXRequests(void* xdpy, const std::atomic<bool>& lost, const char* what);
     bool resizePbuffer(int width, int height);
 
     // the window
     // The two ways to a window, on a connection whose loss sets `lost`
     // while they run. The first leaves the connection open when it fails,
-    // the second closes it.
-    static CCGLContextLinux* createSharedMemoryWindow(void* xdpy, int width, int height, const char* title,
-                                                      const CCGLSurfaceFormat& format, void* shareContext,
-                                                      std::atomic<bool>* lost);
+    // with *tryEGL set when EGL's window surface might still do (no frame
+    // visual, no off-screen surface of the format); the second closes it.
+    static CCGLContextLinux* createImageWindow(void* xdpy, int width, int height, const char* title,
+                                               const CCGLSurfaceFormat& format, void* shareContext,
+                                               std::atomic<bool>* lost, bool* tryEGL);
     static CCGLContextLinux* createEGLWindow(void* xdpy, int width, int height, const char* title,
                                              const CCGLSurfaceFormat& format, void* shareContext,
                                              std::atomic<bool>* lost);
-    // Makes the window of the given visual (an XVisualInfo*), mapped.
-    bool makeXWindow(void* visualInfo, int width, int height, const char* title);
+    // Makes the window of the given visual (an XVisualInfo*), mapped; false
+    // with the reason when the server refused a request of it or the
+    // connection was lost.
+    bool makeXWindow(void* visualInfo, int width, int height, const char* title, const std::atomic<bool>& lost);
     void freeXWindow(bool connectionLost);
     bool resizeWindow(int width, int height);
 
@@ -155,7 +173,9 @@ private:
     // The pipeline when it can be had, else an image on the window's own
     // connection.
     bool makeSharedImage(int width, int height);
-    static SharedImage* newSharedImage(void* connection, unsigned long window, int width, int height);
+    static SharedImage* newSharedImage(void* connection, unsigned long window, int width, int height,
+                                       bool sharedMemory);
+    static SharedImage* finishImage(SharedImage* shm, int width);
     static void deleteSharedImage(SharedImage* shm, bool connectionLost);
     void freeSharedImage();
     bool presentSharedImage();
@@ -181,6 +201,9 @@ private:
     unsigned long m_xDeleteAtom = 0;
     bool m_bSaverSuspended = false; // the window holds the screen saver off
 
+    // frames drawn off-screen and shown through an image, in shared memory
+    // or not
+    bool m_bImageWindow = false;
     bool m_bSharedMemory = false;
     SharedImage* m_pShm = nullptr;
     FramePipeline* m_pPipeline = nullptr;

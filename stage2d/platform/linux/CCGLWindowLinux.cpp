@@ -1,6 +1,6 @@
-// A GL context's X11 window: the shared-memory way (the frame drawn
-// off-screen, shown through an image) where the server allows it, else
-// EGL's window surface; made, resized and freed.
+// A GL context's X11 window: frames drawn off-screen and shown through an
+// image (in shared memory where the server allows it), else EGL's window
+// surface; made, resized and freed.
 
 #include "platform/linux/CCGLContextLinux.h"
 
@@ -9,6 +9,8 @@
 #include <X11/extensions/scrnsaver.h>
 
 #include <cstdio>
+#include <cstdlib>
+#include <string>
 
 #include "platform/CCGL.h"
 #include "platform/linux/CCEGLConfigLinux.h"
@@ -30,9 +32,17 @@ static void setFixedSize(Display* xdpy, Window window, int width, int height)
     }
 }
 
-bool CCGLContextLinux::makeXWindow(void* visualInfo, int width, int height, const char* title)
+bool CCGLContextLinux::makeXWindow(void* visualInfo, int width, int height, const char* title,
+                                   const std::atomic<bool>& lost)
 {
     Display* xdpy = static_cast<Display*>(m_xDisplay);
+    // (Mesa's requests may have had the connection last: the flush takes it
+    // back, or meets its loss, before Xlib's own requests)
+    XFlush(xdpy);
+    if (lost) {
+        return refuseLostDisplay();
+    }
+    resetFailedXRequests();
     XVisualInfo* visual = static_cast<XVisualInfo*>(visualInfo);
     Window root = RootWindow(xdpy, visual->screen);
     Colormap colormap = XCreateColormap(xdpy, root, visual->visual, AllocNone);
@@ -43,23 +53,24 @@ bool CCGLContextLinux::makeXWindow(void* visualInfo, int width, int height, cons
     attributes.background_pixel = 0;
     attributes.event_mask =
         ButtonPressMask | ButtonReleaseMask | Button1MotionMask | KeyPressMask | StructureNotifyMask | ExposureMask;
-    Window window = XCreateWindow(xdpy, root, 0, 0, static_cast<unsigned>(width), static_cast<unsigned>(height), 0,
-                                  visual->depth, InputOutput, visual->visual,
-                                  CWColormap | CWBorderPixel | CWBackPixel | CWEventMask, &attributes);
-    if (!window) {
-        sm_strLastError = "XCreateWindow failed";
+    // The server answers a window it refuses with an error some time
+    // later: the round trip below is where that is known.
+    m_xWindow = XCreateWindow(xdpy, root, 0, 0, static_cast<unsigned>(width), static_cast<unsigned>(height), 0,
+                              visual->depth, InputOutput, visual->visual,
+                              CWColormap | CWBorderPixel | CWBackPixel | CWEventMask, &attributes);
+    XStoreName(xdpy, m_xWindow, title ? title : "stage2d");
+    Atom deleteAtom = XInternAtom(xdpy, "WM_DELETE_WINDOW", False);
+    XSetWMProtocols(xdpy, m_xWindow, &deleteAtom, 1);
+    m_xDeleteAtom = deleteAtom;
+    setFixedSize(xdpy, m_xWindow, width, height);
+    XMapWindow(xdpy, m_xWindow);
+    if (!checkXRequests(xdpy, lost, "the window")) {
         return false;
     }
-    m_xWindow = window;
-    XStoreName(xdpy, window, title ? title : "stage2d");
-    Atom deleteAtom = XInternAtom(xdpy, "WM_DELETE_WINDOW", False);
-    XSetWMProtocols(xdpy, window, &deleteAtom, 1);
-    m_xDeleteAtom = deleteAtom;
-    setFixedSize(xdpy, window, width, height);
-    XMapWindow(xdpy, window);
     // The screen stays awake while the game is shown. The suspension belongs
     // to this connection: closing it (at exit, or when the process dies)
-    // gives the screen saver back.
+    // gives the screen saver back. A server that refuses it still shows the
+    // window.
     int saverEvent = 0, saverError = 0;
     if (XScreenSaverQueryExtension(xdpy, &saverEvent, &saverError)) {
         XScreenSaverSuspend(xdpy, True);
@@ -90,24 +101,28 @@ void CCGLContextLinux::freeXWindow(bool connectionLost)
     m_xColormap = 0;
 }
 
-// A shared-memory window's frames go through a new pbuffer and image of
-// the new size.
+// An image window's frames go through a new pbuffer and image of the new
+// size.
 bool CCGLContextLinux::resizeWindow(int width, int height)
 {
     Display* xdpy = static_cast<Display*>(m_xDisplay);
-    if (m_bSharedMemory) {
+    if (m_bImageWindow) {
         freeSharedImage();
         if (!resizePbuffer(width, height)) {
             return false;
         }
     }
+    resetFailedXRequests();
     setFixedSize(xdpy, m_xWindow, width, height);
     XResizeWindow(xdpy, m_xWindow, static_cast<unsigned>(width), static_cast<unsigned>(height));
-    XSync(xdpy, False);
+    if (!checkXRequests(xdpy, m_bDisplayLost, "the window's new size")) {
+        return false;
+    }
     m_nWidth = width;
     m_nHeight = height;
-    if (m_bSharedMemory && !makeSharedImage(width, height)) {
-        sm_strLastError = "cannot make a shared-memory image of the new size";
+    if (m_bImageWindow && !makeSharedImage(width, height)) {
+        sm_strLastError = m_bDisplayLost ? "the connection to the X server was lost"
+                                         : "cannot make an image of the new size for the window";
         return false;
     }
     return makeCurrent();
@@ -141,34 +156,42 @@ static bool findFrameVisual(Display* xdpy, XVisualInfo* found)
 }
 
 // The frame is drawn off-screen on the process's surfaceless display and
-// shown through a shared-memory image; null, with the reason in lastError(),
-// when the server or its visuals do not allow it.
-CCGLContextLinux* CCGLContextLinux::createSharedMemoryWindow(void* display, int width, int height, const char* title,
-                                                             const CCGLSurfaceFormat& format, void* shareContext,
-                                                             std::atomic<bool>* lost)
+// shown through an image; null, with the reason in lastError(), when the
+// server or its visuals do not allow it.
+CCGLContextLinux* CCGLContextLinux::createImageWindow(void* display, int width, int height, const char* title,
+                                                      const CCGLSurfaceFormat& format, void* shareContext,
+                                                      std::atomic<bool>* lost, bool* tryEGL)
 {
     Display* xdpy = static_cast<Display*>(display);
-    if (!XShmQueryExtension(xdpy)) {
-        sm_strLastError = "the X server offers no shared memory (MIT-SHM)";
-        return nullptr;
-    }
+    *tryEGL = false;
     XVisualInfo visual;
     if (!findFrameVisual(xdpy, &visual)) {
         sm_strLastError = "the X screen has no 24- or 32-bit TrueColor visual with 8-bit red, green and blue";
+        *tryEGL = true;
         return nullptr;
     }
     CCGLContextLinux* pContext = createHeadless(width, height, format, shareContext);
     if (!pContext) {
+        *tryEGL = true;
         return nullptr;
     }
     pContext->m_xDisplay = xdpy;
-    pContext->m_bSharedMemory = true;
-    if (!pContext->makeXWindow(&visual, width, height, title) || !pContext->makeSharedImage(width, height)) {
-        if (pContext->m_xWindow) {
-            sm_strLastError = "the X server refused a shared-memory image for the window";
+    pContext->m_bImageWindow = true;
+    pContext->m_bSharedMemory = XShmQueryExtension(xdpy);
+    const bool made = pContext->makeXWindow(&visual, width, height, title, *lost);
+    if (!made || !pContext->makeSharedImage(width, height)) {
+        // (the pipeline's connection may be the one that met the loss)
+        if (pContext->m_bDisplayLost) {
+            *lost = true;
+        }
+        if (*lost) {
+            refuseLostDisplay();
+        } else if (made) {
+            sm_strLastError = "the X server refused an image for the window";
         }
         pContext->freeXWindow(*lost);
-        // the caller keeps the X display for its other attempt
+        pContext->m_bDisplayLost = lost->load();
+        // the caller keeps the X display
         pContext->m_xDisplay = nullptr;
         delete pContext;
         return nullptr;
@@ -179,36 +202,54 @@ CCGLContextLinux* CCGLContextLinux::createSharedMemoryWindow(void* display, int 
 CCGLContextLinux* CCGLContextLinux::createWindow(int width, int height, const char* title,
                                                  const CCGLSurfaceFormat& format, void* shareContext)
 {
+    sm_bDisplayLostWhileOpening = false;
     if (width <= 0 || height <= 0) {
         sm_strLastError = "surface size must be positive";
         return nullptr;
     }
     XSigpipeGuard noSigpipe;
-    Display* xdpy = static_cast<Display*>(openDisplay(nullptr));
+    Display* xdpy = takeCheckedXConnection();
     if (!xdpy) {
-        sm_strLastError = "no X display to open a window on";
-        return nullptr;
+        const char* name = getenv("DISPLAY");
+        xdpy = name && *name ? static_cast<Display*>(openDisplay(nullptr)) : nullptr;
+        if (!xdpy) {
+            sm_strLastError = std::string("no X display to open a window on") +
+                              (name && *name ? ": " + sm_strLastError : std::string(" (DISPLAY is not set)"));
+            return nullptr;
+        }
     }
     // the context's own flag once there is a context
     std::atomic<bool> lost{ false };
     watchXConnection(xdpy, &lost);
-    CCGLContextLinux* pContext = createSharedMemoryWindow(xdpy, width, height, title, format, shareContext, &lost);
-    if (!pContext) {
-        const std::string sharedMemoryRefusal = sm_strLastError;
+    bool tryEGL = false;
+    CCGLContextLinux* pContext =
+        createImageWindow(xdpy, width, height, title, format, shareContext, &lost, &tryEGL);
+    if (!pContext && tryEGL && !lost) {
+        const std::string imageRefusal = sm_strLastError;
         pContext = createEGLWindow(xdpy, width, height, title, format, shareContext, &lost);
-        if (!pContext) {
-            sm_strLastError += "; and no shared-memory window: " + sharedMemoryRefusal;
+        if (!pContext && !lost) {
+            sm_strLastError += "; and no window drawn off-screen: " + imageRefusal;
             return nullptr;
         }
+    } else if (!pContext) {
+        closeXConnection(xdpy, lost);
     }
-    pContext->m_bDisplayLost = lost.load();
-    watchXConnection(xdpy, &pContext->m_bDisplayLost);
-    if (pContext->m_bDisplayLost) {
-        sm_strLastError = "the connection to the X server was lost while the window was made";
+    if (pContext) {
+        watchXConnection(xdpy, &pContext->m_bDisplayLost);
+        if (lost) {
+            pContext->m_bDisplayLost = true;
+        }
+        if (!pContext->m_bDisplayLost) {
+            return pContext;
+        }
         delete pContext;
+    }
+    if (!lost) {
         return nullptr;
     }
-    return pContext;
+    sm_bDisplayLostWhileOpening = true;
+    sm_strLastError = "the connection to the X server was lost while the window was made";
+    return nullptr;
 }
 
 CCGLContextLinux* CCGLContextLinux::createEGLWindow(void* connection, int width, int height, const char* title,
@@ -262,12 +303,21 @@ CCGLContextLinux* CCGLContextLinux::createEGLWindow(void* connection, int width,
         }
         return discard();
     }
-    const bool made = pContext->makeXWindow(visual, width, height, title);
+    const bool made = pContext->makeXWindow(visual, width, height, title, *lost);
     XFree(visual);
     if (!made) {
         return discard();
     }
 
+    // Mesa's window surface, when the server cannot tell it the window's
+    // size (gone, or the window refused), frees a drawable it has not made
+    // yet and crashes: the window is known to exist, and the connection is
+    // asked right before.
+    if (*lost || xConnectionHungUp(xdpy)) {
+        *lost = true;
+        refuseLostDisplay();
+        return discard();
+    }
     EGLSurface surface =
         eglCreateWindowSurface(display, config, static_cast<EGLNativeWindowType>(pContext->m_xWindow), nullptr);
     if (surface == EGL_NO_SURFACE) {
@@ -291,6 +341,8 @@ CCGLContextLinux* CCGLContextLinux::createEGLWindow(void* connection, int width,
     // The frame clock paces frames; the swap must not wait for a refresh too.
     eglSwapInterval(display, 0);
     glDispatchLoadExtensions();
+    // (takes the connection back from Mesa, or meets its loss)
+    XFlush(xdpy);
     return pContext;
 }
 

@@ -7,6 +7,7 @@
 #include <sys/ipc.h>
 #include <sys/shm.h>
 
+#include <cstdlib>
 #include <cstring>
 
 #include "platform/linux/CCXConnectionLinux.h"
@@ -69,6 +70,13 @@ void CCGLContextLinux::SharedImage::makeOpaque()
 
 void CCGLContextLinux::SharedImage::put()
 {
+    if (!shared) {
+        // the image is in the connection's buffer or on its way once this returns
+        XPutImage(display, window, gc, image, 0, 0, 0, 0, static_cast<unsigned>(image->width),
+                  static_cast<unsigned>(image->height));
+        XFlush(display);
+        return;
+    }
     // The server's completion event for the put says when the segment
     // may be written again.
     putRequest = NextRequest(display);
@@ -78,11 +86,12 @@ void CCGLContextLinux::SharedImage::put()
     pending = true;
 }
 
-// The image and segment on one X connection: the window's own, or the
-// pipeline's, whose thread alone uses it. Null when the server refuses it or
-// the window's visual is not 32-bit B, G, R, X.
+// The image on one X connection, with its segment when `sharedMemory`: the
+// window's own connection, or the pipeline's, whose thread alone uses it.
+// Null when the server refuses the segment or the window's visual is not
+// 32-bit B, G, R, X.
 CCGLContextLinux::SharedImage* CCGLContextLinux::newSharedImage(void* connection, unsigned long window, int width,
-                                                                 int height)
+                                                                 int height, bool sharedMemory)
 {
     Display* xdpy = static_cast<Display*>(connection);
     XWindowAttributes attributes;
@@ -92,10 +101,17 @@ CCGLContextLinux::SharedImage* CCGLContextLinux::newSharedImage(void* connection
     SharedImage* shm = new SharedImage();
     shm->display = xdpy;
     shm->window = window;
+    shm->shared = sharedMemory;
     shm->segment.shmid = -1;
     shm->segment.shmaddr = nullptr;
-    shm->image = XShmCreateImage(xdpy, attributes.visual, static_cast<unsigned>(attributes.depth), ZPixmap, nullptr,
-                                 &shm->segment, static_cast<unsigned>(width), static_cast<unsigned>(height));
+    if (sharedMemory) {
+        shm->image = XShmCreateImage(xdpy, attributes.visual, static_cast<unsigned>(attributes.depth), ZPixmap,
+                                     nullptr, &shm->segment, static_cast<unsigned>(width),
+                                     static_cast<unsigned>(height));
+    } else {
+        shm->image = XCreateImage(xdpy, attributes.visual, static_cast<unsigned>(attributes.depth), ZPixmap, 0,
+                                  nullptr, static_cast<unsigned>(width), static_cast<unsigned>(height), 32, 0);
+    }
     // Four bytes a pixel in the order B, G, R, X: what the frame is copied as.
     if (!shm->image || shm->image->bits_per_pixel != 32 || shm->image->byte_order != LSBFirst ||
         shm->image->red_mask != 0xff0000 || shm->image->green_mask != 0xff00 || shm->image->blue_mask != 0xff) {
@@ -106,6 +122,16 @@ CCGLContextLinux::SharedImage* CCGLContextLinux::newSharedImage(void* connection
         return nullptr;
     }
     const size_t bytes = static_cast<size_t>(shm->image->bytes_per_line) * static_cast<size_t>(height);
+    if (!sharedMemory) {
+        // (XDestroyImage frees it)
+        shm->image->data = static_cast<char*>(malloc(bytes));
+        if (!shm->image->data) {
+            XDestroyImage(shm->image);
+            delete shm;
+            return nullptr;
+        }
+        return finishImage(shm, width);
+    }
     shm->segment.shmid = shmget(IPC_PRIVATE, bytes, IPC_CREAT | 0600);
     if (shm->segment.shmid >= 0) {
         shm->segment.shmaddr = static_cast<char*>(shmat(shm->segment.shmid, nullptr, 0));
@@ -135,9 +161,17 @@ CCGLContextLinux::SharedImage* CCGLContextLinux::newSharedImage(void* connection
         delete shm;
         return nullptr;
     }
-    shm->gc = XCreateGC(xdpy, window, 0, nullptr);
-    shm->opaque = attributes.depth == 32;
     shm->completionEvent = XShmGetEventBase(xdpy) + ShmCompletion;
+    return finishImage(shm, width);
+}
+
+// What an image needs beside its pixels: its GC, and how frames are read
+// into it.
+CCGLContextLinux::SharedImage* CCGLContextLinux::finishImage(SharedImage* shm, int width)
+{
+    const int height = shm->image->height;
+    shm->gc = XCreateGC(shm->display, shm->window, 0, nullptr);
+    shm->opaque = shm->image->depth == 32;
     shm->readFormat = hasGLExtension("GL_EXT_read_format_bgra") ? GL_BGRA_EXT : GL_RGBA;
     const int rowPixels = shm->image->bytes_per_line / 4;
     shm->direct = shm->readFormat == GL_BGRA_EXT && hasGLExtension("GL_ANGLE_pack_reverse_row_order") &&
@@ -157,12 +191,14 @@ void CCGLContextLinux::deleteSharedImage(SharedImage* shm, bool connectionLost)
     }
     // (an extension's request on a lost connection would crash in Xlib; the
     // server that held the segment is gone anyway)
-    if (!connectionLost) {
-        XShmDetach(shm->display, &shm->segment);
-        XSync(shm->display, False);
+    if (shm->shared) {
+        if (!connectionLost) {
+            XShmDetach(shm->display, &shm->segment);
+            XSync(shm->display, False);
+        }
+        shmdt(shm->segment.shmaddr);
+        shm->image->data = nullptr;
     }
-    shmdt(shm->segment.shmaddr);
-    shm->image->data = nullptr;
     XDestroyImage(shm->image);
     XFreeGC(shm->display, shm->gc);
     delete shm;
@@ -170,10 +206,22 @@ void CCGLContextLinux::deleteSharedImage(SharedImage* shm, bool connectionLost)
 
 bool CCGLContextLinux::makeSharedImage(int width, int height)
 {
-    if (startPipeline(width, height)) {
+    if (m_bSharedMemory && startPipeline(width, height)) {
         return true;
     }
-    m_pShm = newSharedImage(m_xDisplay, m_xWindow, width, height);
+    // (the pipeline's connection may have met the server's end)
+    if (m_bDisplayLost) {
+        return false;
+    }
+    if (m_bSharedMemory) {
+        m_pShm = newSharedImage(m_xDisplay, m_xWindow, width, height, true);
+    }
+    // A server on another machine refuses the segment: the frames go
+    // through the connection.
+    if (!m_pShm) {
+        m_bSharedMemory = false;
+        m_pShm = newSharedImage(m_xDisplay, m_xWindow, width, height, false);
+    }
     return m_pShm != nullptr;
 }
 

@@ -11,13 +11,15 @@
 
 NS_CC_BEGIN
 
-// The shared-memory image a window's frames go through (GL's rows run bottom
-// to top, X's top to bottom), on one X connection, for the GL context's own
-// files. A put of the image asks the server to copy it into the window;
-// until it has, the segment may not be written.
+// The image a window's frames go through (GL's rows run bottom to top, X's
+// top to bottom), on one X connection, for the GL context's own files. In
+// shared memory where the server allows it: a put of the image asks the
+// server to copy it into the window, and until it has, the segment may not
+// be written. Otherwise a put sends the whole image through the connection.
 struct CCGLContextLinux::SharedImage {
     Display* display = nullptr;
     Window window = 0;
+    bool shared = true;
     XShmSegmentInfo segment;
     XImage* image = nullptr;
     GC gc = nullptr;

@@ -5,6 +5,7 @@
 #include <signal.h>
 
 #include <atomic>
+#include <string>
 
 #include "platform/CCPlatformMacros.h"
 
@@ -15,9 +16,10 @@ NS_CC_BEGIN
 //
 // Xlib's own handlers end the process: on a failed request (one on a window
 // another client has just destroyed, before its event has come) and on a
-// lost connection, from whichever thread met it; the present thread's exit
-// would tear the process down under the main thread. On the engine's
-// connections a failed request is counted on the thread that made it, and a
+// lost connection, from whichever thread met it (within XOpenDisplay too);
+// the present thread's exit would tear the process down under the main
+// thread. On the engine's connections a failed request is recorded on the
+// thread that made it, for the code that needs its result to report, and a
 // lost connection sets its context's flag; Xlib then returns from every
 // later call on that connection at once, and the main thread ends the game.
 // After a loss only the thread that met it may call Xlib on that connection
@@ -26,13 +28,20 @@ NS_CC_BEGIN
 // The loss of the connection sets `lost` (null: it only ends Xlib's calls).
 void watchXConnection(Display* xdpy, std::atomic<bool>* lost);
 
-// The requests that failed on this thread since the count was last reset.
+// The requests that failed on this thread since the count was last reset,
+// and the first of them: "X error 3 (BadWindow (invalid Window parameter)) on
+// request 8 (X_MapWindow)" (empty when none failed).
 void resetFailedXRequests();
 int failedXRequests();
+std::string firstFailedXRequest(Display* xdpy);
 
 // The server has gone, or closed this connection: the socket says so at
 // once, events still unread or not, before Xlib or XCB has read it.
 bool xConnectionHungUp(Display* xdpy);
+
+// The connection the last canOpenDisplay made, still unused, when DISPLAY
+// still names its display (null: none); the caller owns it.
+Display* takeCheckedXConnection();
 
 // XCloseDisplay, quiet on a lost connection.
 void closeXConnection(Display* xdpy, bool lost);

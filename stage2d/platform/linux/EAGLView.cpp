@@ -642,7 +642,10 @@ bool EAGLView::hasWindow() const
 
 bool EAGLView::isDisplayLost() const
 {
-    return m_bWindow && m_pContext->isDisplayLost();
+    if (m_bWindow) {
+        return m_pContext->isDisplayLost();
+    }
+    return m_pRenderer && m_pRenderer->isWindowLost();
 }
 
 void EAGLView::handleWindowEvent(void* pEvent)

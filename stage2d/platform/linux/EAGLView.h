@@ -214,7 +214,8 @@ public:
     bool hasWindow() const;
     // The window was closed by its user, or destroyed by another client.
     bool isCloseRequested() const { return m_bCloseRequested; }
-    // The connection to the window's X server was lost: the window is gone.
+    // The connection to the window's X server was lost: the window is gone,
+    // or, lost while the window was made, there never was one.
     bool isDisplayLost() const;
 
     // RGBA8 pixels of the whole surface as last drawn, bottom row first. Read

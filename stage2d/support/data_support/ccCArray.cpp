@@ -6,12 +6,14 @@
 
 NS_CC_BEGIN
 
-// Growth failure cannot be reported through these interfaces; stop cleanly
-// rather than write through a null pointer.
-static void* reallocOrDie(void* p, size_t bytes)
+// An allocation that fails cannot be reported through these interfaces: it
+// throws, as `new` does, rather than write through a null pointer. A block
+// given as `orphan` (one made before, for the same array) is freed first.
+static void* allocOrThrow(void* p, size_t bytes, void* orphan = nullptr)
 {
     void* q = realloc(p, bytes);
     if (!q) {
+        free(orphan);
         throw std::bad_alloc();
     }
     return q;
@@ -28,10 +30,11 @@ _ccArray* ccArrayNew(unsigned int capacity)
     if (capacity > kMaxInitialCapacity) {
         capacity = kMaxInitialCapacity;
     }
-    _ccArray* arr = static_cast<_ccArray*>(malloc(sizeof(_ccArray)));
+    _ccArray* arr = static_cast<_ccArray*>(allocOrThrow(nullptr, sizeof(_ccArray)));
     arr->count = 0;
     arr->capacity = capacity;
-    arr->items = static_cast<CCObject**>(calloc(capacity, sizeof(CCObject*)));
+    arr->items = static_cast<CCObject**>(allocOrThrow(nullptr, capacity * sizeof(CCObject*), arr));
+    memset(arr->items, 0, capacity * sizeof(CCObject*));
     return arr;
 }
 
@@ -48,8 +51,10 @@ void ccArrayFree(_ccArray*& arr)
 
 void ccArrayDoubleCapacity(_ccArray* arr)
 {
-    arr->capacity *= 2;
-    arr->items = static_cast<CCObject**>(reallocOrDie(arr->items, arr->capacity * sizeof(CCObject*)));
+    // the array stays as it was when the larger block cannot be had
+    const unsigned int capacity = arr->capacity * 2;
+    arr->items = static_cast<CCObject**>(allocOrThrow(arr->items, capacity * sizeof(CCObject*)));
+    arr->capacity = capacity;
 }
 
 void ccArrayEnsureExtraCapacity(_ccArray* arr, unsigned int extra)
@@ -62,8 +67,9 @@ void ccArrayEnsureExtraCapacity(_ccArray* arr, unsigned int extra)
 void ccArrayShrink(_ccArray* arr)
 {
     if (arr->capacity > arr->count && !(arr->count == 0 && arr->capacity == 1)) {
-        arr->capacity = arr->count ? arr->count : 1;
-        arr->items = static_cast<CCObject**>(reallocOrDie(arr->items, arr->capacity * sizeof(CCObject*)));
+        const unsigned int capacity = arr->count ? arr->count : 1;
+        arr->items = static_cast<CCObject**>(allocOrThrow(arr->items, capacity * sizeof(CCObject*)));
+        arr->capacity = capacity;
     }
 }
 
@@ -186,10 +192,10 @@ _ccCArray* ccCArrayNew(unsigned int capacity)
     if (capacity == 0) {
         capacity = 1;
     }
-    _ccCArray* arr = static_cast<_ccCArray*>(malloc(sizeof(_ccCArray)));
+    _ccCArray* arr = static_cast<_ccCArray*>(allocOrThrow(nullptr, sizeof(_ccCArray)));
     arr->count = 0;
     arr->capacity = capacity;
-    arr->items = static_cast<void**>(malloc(capacity * sizeof(void*)));
+    arr->items = static_cast<void**>(allocOrThrow(nullptr, capacity * sizeof(void*), arr));
     return arr;
 }
 
@@ -205,8 +211,10 @@ void ccCArrayFree(_ccCArray* arr)
 
 void ccCArrayDoubleCapacity(_ccCArray* arr)
 {
-    arr->capacity *= 2;
-    arr->items = static_cast<void**>(reallocOrDie(arr->items, arr->capacity * sizeof(void*)));
+    // the array stays as it was when the larger block cannot be had
+    const unsigned int capacity = arr->capacity * 2;
+    arr->items = static_cast<void**>(allocOrThrow(arr->items, capacity * sizeof(void*)));
+    arr->capacity = capacity;
 }
 
 void ccCArrayRemoveAllValues(_ccCArray* arr)

@@ -2,9 +2,13 @@
 
 #include <chrono>
 #include <string>
+#include <vector>
 
 #include "AnimationTestSupport.h"
+#include "base_nodes/CCNode.h"
+#include "support/HostileDocuments.h"
 #include "support/LogCapture.h"
+#include "support/ccLoaderLimits.h"
 
 using namespace stage2d;
 using namespace stage2d::extension;
@@ -195,6 +199,71 @@ TEST_F(TimeLineManagerTest, SharedManagerAfterPurgeStopsTheProgram)
 }
 
 // Stops made from a line's own callbacks, on the shared manager.
+// Counts the "Enter" each observed line posts: one a pass.
+class PassCounter : public CCObject {
+public:
+    void Observe(CCATimeLine* line)
+    {
+        line->addObserver(this, static_cast<stage2d::SEL_CallFuncO>(&PassCounter::OnEnter), "Enter", nullptr);
+        for (unsigned int i = 0; i < line->GetChildNum(); ++i) {
+            Observe(line->GetChildByIndex(i));
+        }
+    }
+    void OnEnter(CCObject*) { ++passes; }
+    unsigned int passes = 0;
+};
+
+class StepPassesTest : public AnimationFileTest {};
+
+// A looping line restarts on every pass that fits in a step, and each pass
+// posts its notifications and does its work however short the line is: the
+// passes of one step, all lines together, are held to the limit with one
+// log line a step, and the loops go on at the next step. Real loops make
+// their passes as before.
+TEST_F(StepPassesTest, PassesOfOneStepAreHeldToTheLimit)
+{
+    static_assert(stage2d::kTimeLineMaxStepPasses == 100000, "the cases below count in its terms");
+    const std::string refusal =
+        "CCATimeLine: one step of the time lines would make more than 100000 passes; the rest wait for the next step";
+    struct Case {
+        const char* name;
+        std::string xml;
+        float step;
+        std::vector<unsigned int> passes; // in each of two steps
+        bool refused;
+    };
+    const Case cases[] = {
+        // Ten children of a microsecond: about 166,000 passes a 60th of a second.
+        {"short-children", hostile::timeLineManyLoops(10), 1.0f / 60, {100000, 100000}, true},
+        // The played line itself: about 250,000 passes in a quarter of a second.
+        {"short-line", "<Root fps=\"1000000\"><TimeLine duration=\"1\" loop=\"true\"><Binder><Node/></Binder></TimeLine></Root>",
+         0.25f, {100000, 100000}, true},
+        {"real-child", "<Root><TimeLine duration=\"100\"><Binder><Node/></Binder><Childs>"
+                       "<TimeLine duration=\"1\" loop=\"true\"/></Childs></TimeLine></Root>",
+         3.5f, {3, 4}, false},
+        {"real-line", "<Root><TimeLine duration=\"1\" loop=\"true\"><Binder><Node/></Binder></TimeLine></Root>", 3.5f,
+         {3, 4}, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        file(std::string(c.name) + ".xml", c.xml);
+        stage2d::test::LogCapture log;
+        CCNode* stage = CCNode::create();
+        CCATimeLine* line = CCATimeLineManager::SharedManager()->PlayTimeLine(c.name, stage);
+        ASSERT_NE(nullptr, line);
+        PassCounter counter;
+        counter.Observe(line);
+        for (int step = 1; step <= 2; ++step) {
+            counter.passes = 0;
+            frame(c.step);
+            EXPECT_EQ(c.passes[step - 1], counter.passes) << "step " << step;
+            EXPECT_EQ(c.refused ? step : 0, log.count(refusal));
+            EXPECT_TRUE(line->IsPlay());
+        }
+        line->Stop(true);
+    }
+}
+
 class ReentrantStopTest : public AnimationTest {
 protected:
     void SetUp() override

@@ -136,6 +136,26 @@ TEST_F(NotificationTest, ObserversChangedDuringAPostAffectOnlyLaterPosts)
     EXPECT_EQ(late.received.size(), 1u);
 }
 
+// A post leaves nothing in the autorelease pool for the frame to free: a
+// time line posts on every pass, which may be many times a frame.
+TEST_F(NotificationTest, APostLeavesNothingInThePool)
+{
+    Listener listener;
+    center->addObserver(&listener, callfuncO_selector(Listener::onNote), "go", nullptr);
+    CCNotificationCenter* empty = new CCNotificationCenter();
+    CCAutoreleasePool* pool = CCPoolManager::sharedPoolManager()->currentPool();
+    ASSERT_NE(pool, nullptr);
+    const unsigned int before = pool->count();
+    for (int i = 0; i < 3; ++i) {
+        center->postNotification("go");
+        center->postNotification("nobody");
+        empty->postNotification("go");
+    }
+    EXPECT_EQ(listener.received.size(), 3u);
+    EXPECT_EQ(pool->count(), before);
+    empty->release();
+}
+
 TEST_F(NotificationTest, RemovingObserversGivesTheirHandlersBack)
 {
     center->registerScriptObserver(&targetA, 11, "x");

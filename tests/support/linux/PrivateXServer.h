@@ -110,6 +110,13 @@ private:
     std::string m_display;
 };
 
+// Xvfb's arguments for a server with shared memory (MIT-SHM, its default) or
+// without.
+inline std::vector<std::string> sharedMemoryArgs(bool sharedMemory)
+{
+    return sharedMemory ? std::vector<std::string>() : std::vector<std::string>{ "-extension", "MIT-SHM" };
+}
+
 // DISPLAY names the display for one scope; the old value comes back after.
 class ScopedDisplay {
 public:

@@ -1,10 +1,10 @@
 // Peak memory and time of the layout, time-line and model readers on small
 // hostile documents (classes shared through inherit and embeds, thousands
 // of embeds, a looping time line shorter than a frame that instances a
-// layout on every pass), and of a real-sized layout of 10,000 nodes, which
-// must still load. Each case runs in a child process of its own (see PeakInChild.h);
-// the target for the hostile ones is under 100 MB and 1 s. Counter beside
-// the child's: file_KB.
+// layout on every pass, many empty loops far shorter than a frame), and of
+// a real-sized layout of 10,000 nodes, which must still load. Each case runs
+// in a child process of its own (see PeakInChild.h); the target for the
+// hostile ones is under 100 MB and 1 s. Counter beside the child's: file_KB.
 
 #include <benchmark/benchmark.h>
 
@@ -135,27 +135,54 @@ BENCHMARK(BM_Hostile_TimeLineManyEmbeds)->Iterations(1)->UseManualTime()->Unit(b
 
 namespace {
 
-bool s_createrRefused = false;
+const char* s_refusal = "";
+bool s_refused = false;
 
-// A step held to the limit, or a played line that left as many nodes behind.
-void noteCreaterRefusal(const char* line)
+void noteRefusal(const char* line)
 {
-    if (strstr(line, "CCACNode: one ")) {
-        s_createrRefused = true;
+    if (strstr(line, s_refusal)) {
+        s_refused = true;
     }
+}
+
+// Plays the time-line file on a node for some frames of a clock that, as the
+// system clock does, makes each step as long as the frame before took (a
+// 60th of a second at least); true when a log line holding `refusal` (a
+// limit met) was written.
+bool playOnSystemClock(const std::string& file, int frames, const char* refusal)
+{
+    s_refusal = refusal;
+    CCLogSetSink(noteRefusal);
+    CCPoolManager::sharedPoolManager()->push();
+    CCATimeLineManager* manager = CCATimeLineManager::CreateDefault();
+    CCNode* stage = CCNode::create();
+    if (manager->PlayTimeLine(file, stage)) {
+        float dt = 1.0f / 60;
+        for (int i = 0; i < frames; ++i) {
+            const auto t0 = std::chrono::steady_clock::now();
+            // a frame's objects go with its autorelease pool
+            CCPoolManager::sharedPoolManager()->push();
+            manager->update(dt);
+            CCPoolManager::sharedPoolManager()->pop();
+            const float took = std::chrono::duration<float>(std::chrono::steady_clock::now() - t0).count();
+            dt = took > 1.0f / 60 ? took : 1.0f / 60;
+        }
+    }
+    CCPoolManager::sharedPoolManager()->pop();
+    CCLogSetSink(nullptr);
+    return s_refused;
 }
 
 } // namespace
 
 // A looping child time line of 10 us under a long line, each pass
-// instancing a layout of 1,111 nodes, played on a node for some frames of a
-// clock that, as the system clock does, makes each step as long as the frame
-// before took (a 60th of a second at least): 1.85 million nodes a frame
-// unless the creaters of a step are held to the layout limit. Args: the
-// creater's "remove" (1, the default: each pass's node goes when the pass
-// ends; 0: the nodes stay in the scene, so each frame would add up to the
-// limit's nodes, unless what the played line leaves behind is held to the
-// limit as well) and the frames. refused is 1 when either limit was met.
+// instancing a layout of 1,111 nodes, played on a node for some frames of
+// the system-like clock: 1.85 million nodes a frame unless the creaters of a
+// step are held to the layout limit. Args: the creater's "remove" (1, the
+// default: each pass's node goes when the pass ends; 0: the nodes stay in
+// the scene, so each frame would add up to the limit's nodes, unless what
+// the played line leaves behind is held to the limit as well) and the
+// frames. refused is 1 when either limit was met.
 static void BM_Hostile_TimeLineLoopingCreater(benchmark::State& state)
 {
     setUp();
@@ -164,33 +191,38 @@ static void BM_Hostile_TimeLineLoopingCreater(benchmark::State& state)
     writeFile("loop-layout.xml", hostile::layoutInheritFanout(10, 3));
     const std::string xml = hostile::timeLineLoopingCreater("loop-layout", "0.00001", remove);
     writeFile("loop.xml", xml);
-    bench::peakInChild(state, nullptr, [&] {
-        CCLogSetSink(noteCreaterRefusal);
-        CCPoolManager::sharedPoolManager()->push();
-        CCATimeLineManager* manager = CCATimeLineManager::CreateDefault();
-        CCNode* stage = CCNode::create();
-        if (manager->PlayTimeLine("loop", stage)) {
-            float dt = 1.0f / 60;
-            for (int i = 0; i < frames; ++i) {
-                const auto t0 = std::chrono::steady_clock::now();
-                // a frame's objects go with its autorelease pool
-                CCPoolManager::sharedPoolManager()->push();
-                manager->update(dt);
-                CCPoolManager::sharedPoolManager()->pop();
-                const float took = std::chrono::duration<float>(std::chrono::steady_clock::now() - t0).count();
-                dt = took > 1.0f / 60 ? took : 1.0f / 60;
-            }
-        }
-        CCPoolManager::sharedPoolManager()->pop();
-        CCLogSetSink(nullptr);
-        return s_createrRefused;
-    });
+    bench::peakInChild(state, nullptr, [&] { return playOnSystemClock("loop", frames, "CCACNode: one "); });
     state.counters["frames"] = frames;
     state.counters["file_KB"] = xml.size() / 1024.0;
 }
 BENCHMARK(BM_Hostile_TimeLineLoopingCreater)
     ->Args({1, 10})
     ->Args({0, 10})
+    ->Iterations(1)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
+
+// Empty looping children of a microsecond under a long line, played for
+// ten frames of the system-like clock: each child passes 16,667 times in
+// the first frame, every pass posting its notifications, and each frame
+// lasts as long as the one before took, so the frames grow without end
+// unless the passes of a step are held to the limit. Arg: the children
+// (1,000 is a 36 KB file). refused is 1 when the limit was met.
+static void BM_Hostile_TimeLineManyShortLoops(benchmark::State& state)
+{
+    setUp();
+    const int frames = 10;
+    const std::string xml = hostile::timeLineManyLoops(static_cast<int>(state.range(0)));
+    writeFile("many-loops.xml", xml);
+    bench::peakInChild(state, nullptr, [&] {
+        return playOnSystemClock("many-loops", frames, "CCATimeLine: one step of the time lines");
+    });
+    state.counters["frames"] = frames;
+    state.counters["file_KB"] = xml.size() / 1024.0;
+}
+BENCHMARK(BM_Hostile_TimeLineManyShortLoops)
+    ->Arg(100)
+    ->Arg(1000)
     ->Iterations(1)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond);

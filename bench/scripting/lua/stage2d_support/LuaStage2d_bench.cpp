@@ -65,11 +65,26 @@ void BM_BoundMethodLookup(benchmark::State& state)
 }
 BENCHMARK(BM_BoundMethodLookup)->Unit(benchmark::kMillisecond);
 
+// The lookup of a method three bases up (CCLayerColor, CCLayerRGBA, CCLayer,
+// then CCNode).
+void BM_BoundMethodLookupThroughBases(benchmark::State& state)
+{
+    runLoop(state, "local layer = CCLayerColor:create(ccc4(1, 2, 3, 4)); layer:retain(); local f", "f = layer.getTag");
+}
+BENCHMARK(BM_BoundMethodLookupThroughBases)->Unit(benchmark::kMillisecond);
+
 void BM_BoundMethodFoundCall(benchmark::State& state)
 {
     runLoop(state, "local node = CCNode:create(); node:retain(); local f = node.getPositionX", "f(node)");
 }
 BENCHMARK(BM_BoundMethodFoundCall)->Unit(benchmark::kMillisecond);
+
+// A field read: the lookup hands it to the field's getter.
+void BM_BoundFieldRead(benchmark::State& state)
+{
+    runLoop(state, "local p = ccp(1, 2); local x", "x = p.y");
+}
+BENCHMARK(BM_BoundFieldRead)->Unit(benchmark::kMillisecond);
 
 // A bound static function returning an engine object (the tracked push of
 // the same object each time).

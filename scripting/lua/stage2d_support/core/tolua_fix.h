@@ -170,9 +170,11 @@ TOLUA_API void toluafix_values_inline(lua_State* L, const char* type);
 
 // Puts a fast path in front of the method lookup of every class registered
 // so far (idempotent; every library opener calls it last): a name found by
-// plain lookups along the class's metatables, with no peer table and no field
-// of that name on the way, is returned at once; everything else goes to
-// tolua++'s own lookup, which this leaves in place behind it.
+// plain lookups along the class's metatables, with no peer table and no
+// field of that name on the way, is returned at once while the metatables
+// are linked as they were registered; everything else goes to tolua++'s own
+// lookup, which this leaves in place behind it. setmetatable and
+// debug.setmetatable are watched for a change of those links.
 TOLUA_API void toluafix_install_fast_index(lua_State* L);
 
 #ifdef __cplusplus

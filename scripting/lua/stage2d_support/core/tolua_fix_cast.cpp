@@ -76,20 +76,15 @@ int checkedCast(lua_State* L)
         lua_pushnil(L);
         return 1;
     }
-    void* value = tolua_tousertype(L, 1, nullptr);
-    if (!value || !lua_getmetatable(L, 1)) {
+    // another library's userdata holds no pointer to read
+    const char* own = className(L, 1);
+    void* value = own ? tolua_tousertype(L, 1, nullptr) : nullptr;
+    if (!value) {
         lua_pushnil(L);
         return 1;
     }
-    lua_rawget(L, LUA_REGISTRYINDEX);
-    const char* own = lua_isstring(L, -1) ? lua_tostring(L, -1) : nullptr;
-    const std::string from = own ? withoutConst(own) : std::string();
-    lua_pop(L, 1);
+    const std::string from = withoutConst(own);
     const std::string to = withoutConst(target);
-    if (from.empty()) {
-        lua_pushnil(L);
-        return 1;
-    }
     if (toluafix_is_inline(L, 1)) {
         // a value held inside its script value is of its own class only, and
         // a second script value pointing into it would outlive it

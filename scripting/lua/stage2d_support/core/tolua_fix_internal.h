@@ -92,6 +92,12 @@ inline bool isKnownType(lua_State* L, const char* type)
     return known;
 }
 
+// The registered class name of the userdata at `lo` (an object of the
+// script libraries: tolua++ keeps the name under its class metatable), or
+// null for any other value, a userdata of another library included
+// (tolua_fix_typecheck.cpp). The name lives as long as the state.
+const char* className(lua_State* L, int lo);
+
 // Parts (tolua_fix_parts.cpp): empties the userdata at `lo` (an absolute
 // index) and drops it from the box of its class tree; empties the parts of
 // the owner at `owner` (an absolute index: a script id or a script value).

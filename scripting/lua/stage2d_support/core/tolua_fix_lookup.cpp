@@ -14,15 +14,24 @@ static bool plainName(const char* name)
     return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_';
 }
 
-// Whether `name` (an interned string's text) is one of the field-getter
-// names in upvalue 2: the addresses of the ".get" keys of the class and its
-// bases (a null-ended array), or nil when there are none. Lua 5.1 interns
-// every string, so one of those names is at one of those addresses; an
-// address a collected name left behind only sends a lookup to tolua++.
-static bool fieldName(lua_State* L, const char* name)
+// What a class's handler keeps beside its chain (upvalue 2, a userdata):
+// when its bases were last seen linked as registered, and its field-getter
+// names.
+struct ClassChain {
+    // s_relinks when they were
+    unsigned seen;
+    // the addresses of the ".get" keys of the class and its bases, null-ended
+    // (stored after this record, in the same block)
+    const char** names;
+};
+
+// Whether `name` (an interned string's text) is one of the class's
+// field-getter names. Lua 5.1 interns every string, so one of those names
+// is at one of those addresses; an address a collected name left behind
+// only sends a lookup to tolua++.
+static bool fieldName(const ClassChain* chain, const char* name)
 {
-    const char* const* names = static_cast<const char* const*>(lua_touserdata(L, lua_upvalueindex(2)));
-    for (; names && *names; ++names) {
+    for (const char* const* names = chain->names; *names; ++names) {
         if (*names == name) {
             return true;
         }
@@ -30,18 +39,42 @@ static bool fieldName(lua_State* L, const char* name)
     return false;
 }
 
+// Changes whenever a script may have changed a link of a class's chain of
+// metatables (see setMetatable), in any state.
+static unsigned s_relinks = 0;
+
 // The bases a lookup walks without tolua++; a deeper tree goes to tolua++.
 static const int kFastIndexBases = 15;
 
-// upvalue 1: tolua++'s index handler, 2: the class's field-getter names
-// (see fieldName), 3: the class's metatable, 4 on: its bases' metatables,
-// nearest first (a class's bases are fixed when it is registered). Each
-// class has its own handler; all are made anew by
-// toluafix_install_fast_index whenever a library opens.
+// Whether the class's metatables (upvalues 3 on) are still linked as they
+// were registered: a script may have given one of them another metatable.
+static bool registeredChain(lua_State* L)
+{
+    for (int up = 3; lua_istable(L, lua_upvalueindex(up + 1)); ++up) {
+        if (!lua_getmetatable(L, lua_upvalueindex(up))) {
+            return false;
+        }
+        const bool same = lua_rawequal(L, -1, lua_upvalueindex(up + 1));
+        lua_pop(L, 1);
+        if (!same) {
+            return false;
+        }
+    }
+    return true;
+}
+
+// upvalue 1: tolua++'s index handler, 2: the class's ClassChain, 3: the
+// class's metatable, 4 on: its bases' metatables, nearest first, as they
+// were when the library opened. Each class has its own handler; all are
+// made anew by toluafix_install_fast_index whenever a library opens.
 //
 // Nothing found is remembered: each lookup reads the class and its bases
 // as tolua++ does, so a name put into or taken out of any class on the way
-// (rawset) is seen at once.
+// (rawset) is seen at once. A name found in a base is returned only while
+// the class's metatables are linked as registered, which is checked again
+// after anything may have changed a link (s_relinks): where a
+// script gave a class another metatable (setmetatable(CCLayer, mixin)),
+// tolua++ walks the new chain, as it does for an object with a peer.
 static int fastIndex(lua_State* L)
 {
     // a peer table (tolua.setpeer) or a key that is no plain name: tolua++
@@ -58,11 +91,18 @@ static int fastIndex(lua_State* L)
             // a field getter of that name on the way: tolua++ calls it.
             // Otherwise only the plain lookups along the bases remain, each
             // leaving one slot (within the 20 a C function may use).
-            if (!fieldName(L, name)) {
+            ClassChain* chain = static_cast<ClassChain*>(lua_touserdata(L, lua_upvalueindex(2)));
+            if (!fieldName(chain, name)) {
                 for (int base = 4; base < 4 + kFastIndexBases && lua_istable(L, lua_upvalueindex(base)); ++base) {
                     lua_pushvalue(L, 2);
                     lua_rawget(L, lua_upvalueindex(base));
                     if (lua_type(L, -1) != LUA_TNIL) {
+                        if (chain->seen != s_relinks) {
+                            if (!registeredChain(L)) {
+                                break;
+                            }
+                            chain->seen = s_relinks;
+                        }
                         return 1;
                     }
                 }
@@ -76,14 +116,14 @@ static int fastIndex(lua_State* L)
     return 1;
 }
 
-// Pushes the field-getter names of the class whose metatable is at the top
-// and of its bases (see fieldName), or nil when there are none, then the
-// metatables of its bases, nearest first; answers how many bases it pushed.
-static int pushFieldNamesAndBases(lua_State* L)
+// Pushes the ClassChain of the class whose metatable is at the top (its
+// field-getter names and those of its bases, seen now), then the metatables
+// of its bases, nearest first; answers how many bases it pushed.
+static int pushChainAndBases(lua_State* L)
 {
     std::vector<const char*> names;
     const int mt = lua_gettop(L);
-    lua_pushnil(L); // the names' place
+    lua_pushnil(L); // the record's place
     int bases = 0;
     // the bases of a class are a short chain; a cycle made by a script ends
     for (int level = mt;; level = lua_gettop(L)) {
@@ -105,13 +145,70 @@ static int pushFieldNamesAndBases(lua_State* L)
         }
         ++bases;
     }
-    if (!names.empty()) {
-        names.push_back(nullptr);
-        void* block = lua_newuserdata(L, names.size() * sizeof(const char*));
-        std::copy(names.begin(), names.end(), static_cast<const char**>(block));
-        lua_replace(L, mt + 1);
-    }
+    names.push_back(nullptr);
+    void* block = lua_newuserdata(L, sizeof(ClassChain) + names.size() * sizeof(const char*));
+    ClassChain* chain = static_cast<ClassChain*>(block);
+    chain->seen = s_relinks;
+    chain->names = reinterpret_cast<const char**>(static_cast<char*>(block) + sizeof(ClassChain));
+    std::copy(names.begin(), names.end(), chain->names);
+    lua_replace(L, mt + 1);
     return bases;
+}
+
+// setmetatable and debug.setmetatable of the standard libraries, upvalue 1,
+// called once their arguments passed the checks they make themselves (so
+// that the errors name them as before). A table that had a metatable may
+// be a link of a class's chain: the handlers check their chains again. A
+// table that had none can only lengthen a chain at its end, past every
+// registered level.
+static int setMetatable(lua_State* L, bool anyValue)
+{
+    const int t = lua_type(L, 2);
+    if (!anyValue) {
+        luaL_checktype(L, 1, LUA_TTABLE);
+    }
+    luaL_argcheck(L, t == LUA_TNIL || t == LUA_TTABLE, 2, "nil or table expected");
+    lua_settop(L, 2);
+    const bool relinked = lua_istable(L, 1) && lua_getmetatable(L, 1);
+    lua_settop(L, 2);
+    lua_pushvalue(L, lua_upvalueindex(1));
+    lua_insert(L, 1);
+    lua_call(L, 2, 1);
+    if (relinked) {
+        ++s_relinks;
+    }
+    return 1;
+}
+
+static int watchedSetmetatable(lua_State* L)
+{
+    return setMetatable(L, false);
+}
+
+static int watchedDebugSetmetatable(lua_State* L)
+{
+    return setMetatable(L, true);
+}
+
+// Puts `watcher` in place of the function `name` of the table at the top,
+// once (raw reads and writes: a script may have given the table
+// metamethods).
+static void watch(lua_State* L, const char* name, lua_CFunction watcher)
+{
+    if (!lua_istable(L, -1)) {
+        return;
+    }
+    lua_pushstring(L, name);
+    lua_rawget(L, -2);
+    lua_CFunction current = lua_tocfunction(L, -1);
+    if (!current || current == watcher) {
+        lua_pop(L, 1);
+        return;
+    }
+    lua_pushcclosure(L, watcher, 1);
+    lua_pushstring(L, name);
+    lua_insert(L, -2);
+    lua_rawset(L, -3);
 }
 
 TOLUA_API void toluafix_install_fast_index(lua_State* L)
@@ -136,6 +233,12 @@ TOLUA_API void toluafix_install_fast_index(lua_State* L)
             return;
         }
     }
+    lua_pushvalue(L, LUA_GLOBALSINDEX);
+    watch(L, "setmetatable", watchedSetmetatable);
+    lua_pushliteral(L, "debug");
+    lua_rawget(L, -2);
+    watch(L, "setmetatable", watchedDebugSetmetatable);
+    lua_pop(L, 2);
     // a handler for every class metatable, those installed before included
     // (this library may have given a class fields)
     lua_pushnil(L);
@@ -149,8 +252,8 @@ TOLUA_API void toluafix_install_fast_index(lua_State* L)
                 const int mt = lua_gettop(L);
                 lua_pushcfunction(L, original);
                 lua_pushvalue(L, mt);
-                const int bases = pushFieldNamesAndBases(L);
-                // stack: key mt original mt names bases...; names before mt
+                const int bases = pushChainAndBases(L);
+                // stack: key mt original mt chain bases...; chain before mt
                 lua_pushvalue(L, mt + 3);
                 lua_replace(L, mt + 2);
                 lua_pushvalue(L, mt);

@@ -1,7 +1,8 @@
 // The tolua table's functions that hand values over (tolua.inherit,
-// tolua.setpeer, tolua.takeownership, tolua.releaseownership), checked
-// before the runtime's own run, and the references scripts hold to engine
-// objects, counted so that a script gives back only what it was given.
+// tolua.setpeer and tolua.getpeer, tolua.takeownership,
+// tolua.releaseownership), checked before the runtime's own run, and the
+// references scripts hold to engine objects, counted so that a script gives
+// back only what it was given.
 
 #include "tolua_fix_internal.h"
 
@@ -18,9 +19,10 @@ int callOriginal(lua_State* L)
     return lua_gettop(L);
 }
 
-// tolua.inherit and tolua.setpeer of the tolua++ runtime use their
-// arguments unchecked (a raw set into argument 1, a new environment from
-// argument 2): these wrappers check them, then call the runtime's own.
+// tolua.inherit, tolua.setpeer and tolua.getpeer of the tolua++ runtime use
+// their arguments unchecked (a raw set into argument 1, a new environment
+// from argument 2, the environment of argument 1): these wrappers check
+// them, then call the runtime's own.
 int checkedInherit(lua_State* L)
 {
     luaL_checktype(L, 1, LUA_TTABLE);
@@ -30,15 +32,32 @@ int checkedInherit(lua_State* L)
     return 0;
 }
 
+// A peer is the environment of an object's userdata. Another library's
+// userdata keeps its own things there (an io file its close function), so
+// only the script libraries' objects have peers.
+void checkPeerHolder(lua_State* L)
+{
+    if (!className(L, 1)) {
+        luaL_typerror(L, 1, "object of a script class");
+    }
+}
+
 int checkedSetpeer(lua_State* L)
 {
-    luaL_checktype(L, 1, LUA_TUSERDATA);
+    checkPeerHolder(L);
     if (!lua_isnoneornil(L, 2)) {
         luaL_checktype(L, 2, LUA_TTABLE);
     }
     lua_settop(L, 2);
     callOriginal(L);
     return 0;
+}
+
+int checkedGetpeer(lua_State* L)
+{
+    checkPeerHolder(L);
+    lua_settop(L, 1);
+    return callOriginal(L);
 }
 
 // tolua.releaseownership: a value held inline is freed with its script
@@ -103,6 +122,7 @@ void toluafix_detail::wrapOwnershipFunctions(lua_State* L)
 {
     wrapToluaFunction(L, "inherit", checkedInherit);
     wrapToluaFunction(L, "setpeer", checkedSetpeer);
+    wrapToluaFunction(L, "getpeer", checkedGetpeer);
     wrapToluaFunction(L, "takeownership", checkedTakeownership);
     wrapToluaFunction(L, "releaseownership", checkedReleaseownership);
 }

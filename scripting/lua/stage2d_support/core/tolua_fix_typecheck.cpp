@@ -34,6 +34,28 @@ TOLUA_API int toluafix_metatable_is_a(lua_State* L, int index, const char* base)
     return is;
 }
 
+const char* toluafix_detail::className(lua_State* L, int lo)
+{
+    if (lua_type(L, lo) != LUA_TUSERDATA || !lua_getmetatable(L, lo)) {
+        return nullptr;
+    }
+    // registry[mt] is the name and registry[name] the metatable only for
+    // the classes tolua++ registered
+    lua_pushvalue(L, -1);
+    lua_rawget(L, LUA_REGISTRYINDEX);
+    const char* name = lua_type(L, -1) == LUA_TSTRING ? lua_tostring(L, -1) : nullptr;
+    if (name) {
+        lua_pushvalue(L, -1);
+        lua_rawget(L, LUA_REGISTRYINDEX);
+        if (!lua_rawequal(L, -1, -3)) {
+            name = nullptr;
+        }
+        lua_pop(L, 1);
+    }
+    lua_pop(L, 2);
+    return name;
+}
+
 TOLUA_API int toluafix_push_metatable(lua_State* L, const toluafix_type* type)
 {
     void* key = const_cast<toluafix_type*>(type);

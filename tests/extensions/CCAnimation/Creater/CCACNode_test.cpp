@@ -309,4 +309,47 @@ TEST_F(NodeCreaterTest, NodesOnePlayedLineLeavesBehindAreHeldToTheLayoutLimit)
     EXPECT_EQ(91u, keepStage->getChildrenCount()) << "left behind, as the file asks";
 }
 
+// What a played line left behind counts while it is still in the scene: the
+// nodes the game takes out give their part back, so a long-running line goes
+// on making its kept nodes as the game clears them, up to the limit again.
+TEST_F(NodeCreaterTest, KeptNodesTheGameRemovesNoLongerCount)
+{
+    const std::string kept = "CCACNode: one played time line would leave more than 100000 nodes in the scene; not made";
+    // 1,111 nodes a pass, 32 passes a step, 90 passes fill the limit.
+    file("ui/small.xml", hostile::layoutInheritFanout(10, 3));
+    file("keep.xml", hostile::timeLineLoopingCreater("ui/small", "0.03125", false));
+    stage2d::test::LogCapture log;
+    CCNode* stage = CCNode::create();
+    CCATimeLine* line = CCATimeLineManager::SharedManager()->PlayTimeLine("keep", stage);
+    ASSERT_NE(nullptr, line);
+    auto step = [&] {
+        frame(1);
+        return stage->getChildrenCount();
+    };
+    EXPECT_EQ(33u, step());
+    EXPECT_EQ(65u, step());
+    EXPECT_EQ(90u, step());
+    EXPECT_EQ(90u, step()) << "the limit is full";
+    EXPECT_EQ(1, log.count(kept));
+
+    // The game takes half of them out: as many are made again.
+    for (int i = 0; i < 45; ++i) {
+        stage->removeChild(child(stage, 0));
+    }
+    EXPECT_EQ(77u, step());
+    EXPECT_EQ(90u, step());
+    // A node taken out while something else still holds it counts no more.
+    CCNode* held = child(stage, 0);
+    held->retain();
+    held->removeFromParent();
+    EXPECT_EQ(90u, step());
+    held->release();
+    // All of them.
+    stage->removeAllChildren();
+    EXPECT_EQ(32u, step());
+    EXPECT_EQ(1, log.count(kept)) << "one line for the line's life";
+    line->Stop(true);
+    EXPECT_EQ(32u, stage->getChildrenCount()) << "left behind, as the file asks";
+}
+
 } // namespace

@@ -23,6 +23,7 @@
 #include "platform/linux/CCGLContextLinux.h"
 #include "support/HeapInUse.h"
 #include "support/linux/PrivateXServer.h"
+#include "support/linux/XProxy.h"
 
 using namespace stage2d;
 
@@ -134,8 +135,8 @@ decltype(g_gl.ReadPixels) PresentThreadCalls::s_realRead = nullptr;
 
 // Once finishPresenting says so, the frame is in the window: one read, no
 // waiting. Through the frame pipeline, the shared-memory image without it
-// (retained backing), and EGL's window surface (a server without shared
-// memory).
+// (retained backing), and an image sent through the connection (a server
+// without shared memory).
 TEST(GLWindowContext, AFramePresentedIsInTheWindow)
 {
     if (!glWindowDisplayPresent()) {
@@ -154,7 +155,7 @@ TEST(GLWindowContext, AFramePresentedIsInTheWindow)
     } cases[] = {
         { "pipelined", getenv("DISPLAY"), CCGLSurfaceFormat(), true, true },
         { "shared memory", getenv("DISPLAY"), retained, false, true },
-        { "EGL window surface", noSharedMemory.display().c_str(), CCGLSurfaceFormat(), false, false },
+        { "no shared memory", noSharedMemory.display().c_str(), CCGLSurfaceFormat(), false, false },
     };
     for (const auto& c : cases) {
         ScopedDisplay display(c.display);
@@ -263,9 +264,8 @@ TEST(GLWindowContext, ManyFramesLeaveTheHeapAsItWas)
 }
 
 // A 16- or 30-bit screen still offers 32-bit visuals of 8-bit channels:
-// the shared-memory window takes one (and makes the frame opaque, as the
-// fourth byte is alpha there); without shared memory EGL's window surface
-// takes the screen's own colour.
+// the window takes one (and makes the frame opaque, as the fourth byte is
+// alpha there), with shared memory or without.
 TEST(GLWindowContext, SixteenAndThirtyBitScreensGetAWindow)
 {
     const struct {
@@ -319,7 +319,9 @@ TEST(GLWindowContext, ARefusalNamesItsCause)
     const std::string& error = CCGLContextLinux::lastError();
     EXPECT_NE(error.find("EGL has no config for a window"), std::string::npos) << error;
     EXPECT_NE(error.find("64-bit depth"), std::string::npos) << error;
-    EXPECT_NE(error.find("no shared memory (MIT-SHM)"), std::string::npos) << error;
+    EXPECT_NE(error.find("no window drawn off-screen: EGL has no config for an off-screen surface"),
+              std::string::npos)
+        << error;
     EXPECT_EQ(error.find("0x3000"), std::string::npos) << error;
 
     EXPECT_EQ(CCGLContextLinux::createHeadless(16, 16, deep, nullptr), nullptr);
@@ -334,18 +336,14 @@ TEST(GLWindowContext, ARefusalNamesItsCause)
 TEST(GLWindowContext, ALostServerLeavesTheContextUsable)
 {
     for (bool sharedMemory : { true, false }) {
-        std::vector<std::string> args;
-        if (!sharedMemory) {
-            args = { "-extension", "MIT-SHM" };
-        }
-        PrivateXServer server(args);
+        PrivateXServer server(sharedMemoryArgs(sharedMemory));
         ASSERT_TRUE(server.available());
         std::unique_ptr<CCGLContextLinux> context;
         {
             ScopedDisplay display(server.display());
             context = makeGLWindow(32, 32);
         }
-        const char* name = sharedMemory ? "pipelined" : "EGL window surface";
+        const char* name = sharedMemory ? "pipelined" : "no shared memory";
         ASSERT_TRUE(context) << name << ": " << CCGLContextLinux::lastError();
         EXPECT_EQ(context->isPipelined(), sharedMemory) << name;
         glWindowClear(0, 0, 1);
@@ -366,5 +364,116 @@ TEST(GLWindowContext, ALostServerLeavesTheContextUsable)
         EXPECT_FALSE(context->finishPresenting()) << name;
         EXPECT_FALSE(context->resize(40, 40)) << name;
         context.reset();
+    }
+}
+
+// A request of the window's that the X server refuses is reported where it
+// happens, with the request and the server's error, never later under
+// another cause (an image refused, EGL's surface): the window is known to
+// exist before anything is drawn into it. A proxy in front of the server
+// spoils the request. With shared memory and without.
+TEST(GLWindowContext, ARefusedWindowRequestIsReportedWithItsError)
+{
+    const struct {
+        int major;
+        const char* request;
+        int error;
+    } cases[] = {
+        { 78, "X_CreateColormap", BadIDChoice },
+        { 1, "X_CreateWindow", BadIDChoice },
+        { 18, "X_ChangeProperty", BadWindow },
+        { 8, "X_MapWindow", BadWindow },
+    };
+    for (bool sharedMemory : { true, false }) {
+        PrivateXServer server(sharedMemoryArgs(sharedMemory));
+        ASSERT_TRUE(server.available());
+        for (const auto& c : cases) {
+            XProxy proxy(server.display(), -1, c.major);
+            ASSERT_FALSE(proxy.display().empty());
+            ScopedDisplay display(proxy.display());
+            const std::string name = std::string(c.request) + (sharedMemory ? "" : ", no shared memory");
+            std::unique_ptr<CCGLContextLinux> context = makeGLWindow(32, 32);
+            EXPECT_FALSE(context) << name;
+            const std::string& error = CCGLContextLinux::lastError();
+            const std::string refusal = "the X server refused the window: X error " + std::to_string(c.error) + " (";
+            EXPECT_EQ(error.compare(0, refusal.size(), refusal), 0) << name << ": " << error;
+            EXPECT_NE(error.find("on request " + std::to_string(c.major) + " (" + c.request + ")"), std::string::npos)
+                << name << ": " << error;
+            EXPECT_FALSE(CCGLContextLinux::displayLostWhileOpening()) << name;
+        }
+    }
+}
+
+// A server that refuses the shared-memory segment (a server on another
+// machine does) still gets the frames, sent through the connection.
+TEST(GLWindowContext, ARefusedSegmentSendsTheFramesThroughTheConnection)
+{
+    PrivateXServer server;
+    ASSERT_TRUE(server.available());
+    int shm = 0, event = 0, error = 0;
+    {
+        Display* probe = XOpenDisplay(server.display().c_str());
+        ASSERT_NE(probe, nullptr);
+        ASSERT_TRUE(XQueryExtension(probe, "MIT-SHM", &shm, &event, &error));
+        XCloseDisplay(probe);
+    }
+    // X_ShmAttach
+    XProxy proxy(server.display(), -1, shm, 1);
+    ScopedDisplay display(proxy.display());
+    std::unique_ptr<CCGLContextLinux> context = makeGLWindow(48, 32);
+    ASSERT_TRUE(context) << CCGLContextLinux::lastError();
+    EXPECT_FALSE(context->isSharedMemoryWindow());
+    EXPECT_FALSE(context->isPipelined());
+    glWindowClear(1, 0, 0);
+    ASSERT_TRUE(context->swapBuffers()) << CCGLContextLinux::lastError();
+    ASSERT_TRUE(context->finishPresenting());
+    EXPECT_EQ(readGLWindowPixel(context->xWindow(), 24, 16).value & 0xffffff, 0xff0000u);
+}
+
+// The X server goes away while the window is made, at each of the requests
+// making it takes in turn (a proxy cuts every connection after the N-th):
+// no window, the loss said as such, and no crash, Mesa's included. Past the
+// requests the window takes, the window is made and its next frame meets the
+// loss. With shared memory (and the pipeline's second connection) and
+// without.
+TEST(GLWindowContext, AServerLostWhileTheWindowIsMadeIsALostDisplay)
+{
+    for (bool sharedMemory : { true, false }) {
+        PrivateXServer server(sharedMemoryArgs(sharedMemory));
+        ASSERT_TRUE(server.available());
+        const char* mode = sharedMemory ? "shared memory" : "no shared memory";
+        auto makeWindow = [] {
+            return std::unique_ptr<CCGLContextLinux>(
+                CCGLContextLinux::createWindow(32, 32, "stage2d test", CCGLSurfaceFormat(), nullptr));
+        };
+        // the requests making the window takes
+        long made = 0;
+        {
+            XProxy counter(server.display(), -1);
+            ScopedDisplay display(counter.display());
+            std::unique_ptr<CCGLContextLinux> context = makeWindow();
+            ASSERT_TRUE(context) << mode << ": " << CCGLContextLinux::lastError();
+            made = counter.requests();
+        }
+        ASSERT_GT(made, 10) << mode;
+        // (cut after the first connection's set-up request, or before it,
+        // the server never answered: no server)
+        for (long n = 2; n <= made + 1; ++n) {
+            XProxy proxy(server.display(), n);
+            ScopedDisplay display(proxy.display());
+            const std::string name = std::string(mode) + ", cut after request " + std::to_string(n);
+            std::unique_ptr<CCGLContextLinux> context = makeWindow();
+            if (context) {
+                EXPECT_GE(n, made) << name;
+                glWindowClear(0, 1, 0);
+                context->swapBuffers();
+                context->finishPresenting();
+                EXPECT_TRUE(context->isDisplayLost()) << name;
+                continue;
+            }
+            EXPECT_TRUE(CCGLContextLinux::displayLostWhileOpening()) << name << ": " << CCGLContextLinux::lastError();
+            EXPECT_NE(CCGLContextLinux::lastError().find("lost"), std::string::npos)
+                << name << ": " << CCGLContextLinux::lastError();
+        }
     }
 }

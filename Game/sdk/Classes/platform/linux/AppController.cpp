@@ -63,7 +63,10 @@ bool AppController::didFinishLaunchingWithOptions(const AppLaunchOptions& option
     EAGLView* pView = EAGLView::viewWithFrame(frame, kEAGLColorFormatRGBA8, GL_DEPTH24_STENCIL8_OES, false, nullptr,
                                               false, 0);
     if (EAGLView::isWindowRequested() && !pView->hasWindow()) {
-        CCLog("no window could be opened");
+        // (a lost X server is the program's to report)
+        if (!pView->isDisplayLost()) {
+            CCLog("no window could be opened");
+        }
         pView->removeFromSuperview();
         return false;
     }

@@ -83,6 +83,19 @@ int fail(const std::string& message)
     return 1;
 }
 
+std::string displayName()
+{
+    const char* display = getenv("DISPLAY");
+    return display ? display : "";
+}
+
+// The X server went away (it ended, or closed the connection), whenever
+// that was: one line.
+int failOnLostDisplay()
+{
+    return fail("lost the connection to the X display '" + displayName() + "'");
+}
+
 // A value for the option at argv[i]: "--name=value" or the next argument.
 bool optionValue(const std::string& arg, const char* name, int argc, const char* const* argv, int* i,
                  std::string* value, bool* matched, std::string* error)
@@ -445,9 +458,13 @@ int ClientMain(int argc, const char* const* argv, AppDelegate** ppApplication)
         if (!display || !*display) {
             return fail("--window needs an X display, and DISPLAY is not set");
         }
+        // a server that refuses the connection says why
         if (!CCGLContextLinux::canOpenDisplay()) {
+            if (CCGLContextLinux::displayLostWhileOpening()) {
+                return failOnLostDisplay();
+            }
             return fail(std::string("cannot open a window on the display '") + display +
-                        "': no X server accepts a connection there");
+                        "': " + CCGLContextLinux::lastError());
         }
         EAGLView::setWindowRequested(true);
         std::string title = MGSettings::sharedSettings()->GetString(MGSettings::kBundleDisplayName);
@@ -480,8 +497,10 @@ int ClientMain(int argc, const char* const* argv, AppDelegate** ppApplication)
         EAGLView::setFrameHook(nullptr, nullptr);
         CCDirectorCaller::setClockSource(nullptr);
         restoreSignalHandlers();
-        const char* display = getenv("DISPLAY");
-        return fail(std::string("cannot open a window on the display '") + (display ? display : "") + "'");
+        if (CCGLContextLinux::displayLostWhileOpening()) {
+            return failOnLostDisplay();
+        }
+        return fail("cannot open a window on the display '" + displayName() + "'");
     }
     // A launch that failed before any scene was run draws nothing: the run
     // goes on as asked, and ends as the failure it is.
@@ -532,8 +551,7 @@ int ClientMain(int argc, const char* const* argv, AppDelegate** ppApplication)
     // ends in order all the same, and says so once.
     EAGLView* pView = EAGLView::sharedEGLView();
     if (pView && pView->isDisplayLost()) {
-        const char* display = getenv("DISPLAY");
-        status = fail(std::string("lost the connection to the X display '") + (display ? display : "") + "'");
+        status = failOnLostDisplay();
     }
     if (!options.screenshot.empty()) {
         if (capture.pixels.empty()) {

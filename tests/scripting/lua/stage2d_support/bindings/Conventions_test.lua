@@ -56,6 +56,52 @@ test("a wrong self is an argument error at #1", function()
         "error in function 'create'.\n     argument #1 is 'CCArray'; 'CCArray' expected.\n"))
 end)
 
+test("a field read or written on an object of another class is an argument error at #1 too", function()
+    local function getter(class, field) return rawget(class, ".get")[field] end
+    local function setter(class, field) return rawget(class, ".set")[field] end
+    local cases = {
+        -- accessor, arguments, the field, what was found, what was expected
+        { getter(CCRect, "size"), { ccp(1, 2) }, "size", "CCPoint", "CCRect" },
+        { setter(CCRect, "size"), { ccp(1, 2), CCSize(3, 4) }, "size", "CCPoint", "CCRect" },
+        { getter(CCRect, "origin"), { ccc3(1, 2, 3) }, "origin", "ccColor3B", "CCRect" },
+        { setter(CCRect, "origin"), { CCSize(1, 2), ccp(3, 4) }, "origin", "CCSize", "CCRect" },
+        { getter(CCSize, "width"), { ccc3(1, 2, 3) }, "width", "ccColor3B", "CCSize" },
+        { setter(CCSize, "width"), { ccc3(1, 2, 3), 5 }, "width", "ccColor3B", "CCSize" },
+        { setter(ccV3F_C4B_T2F, "vertices"), { ccc3(1, 2, 3), vertex3(1, 2, 3) }, "vertices", "ccColor3B",
+          "ccV3F_C4B_T2F" },
+        { getter(CCNodeRGBA, "__CCRGBAProtocol__"), { CCNode:create() }, "__CCRGBAProtocol__", "CCNode",
+          "CCNodeRGBA" },
+        { getter(CCSize, "height"), { {} }, "height", "table", "CCSize" },
+    }
+    for i, case in ipairs(cases) do
+        local err = message(function() return case[1](unpack(case[2])) end)
+        T.ok(endsWith(err, string.format("error in accessing variable '%s'.\n     argument #1 is '%s'; 'const %s' expected.\n",
+            case[3], case[4], case[5])), "case " .. i .. ": " .. err)
+    end
+    -- the class, a read-only one and a class derived from it pass
+    local rect = CCRect(1, 2, 3, 4)
+    T.eq(getter(CCRect, "size")(rect).width, 3)
+    setter(CCRect, "size")(rect, CCSize(7, 8))
+    T.eq(rect.size.height, 8)
+    rect.origin = ccp(5, 6)
+    T.eq(rect.origin.y, 6)
+    local coloured = CCNodeRGBA()
+    coloured:setColor(ccc3(1, 2, 3))
+    local colour = coloured:getColor()
+    T.eq(tolua.type(colour), "const ccColor3B")
+    T.eq(getter(ccColor3B, "g")(colour), 2, "a read-only value")
+    local sprite = CCSprite:create()
+    sprite:setOpacity(7)
+    T.eq(getter(CCNodeRGBA, "__CCRGBAProtocol__")(sprite):getOpacity(), 7, "a sprite is a CCNodeRGBA")
+    T.eq(sprite.__CCRGBAProtocol__:getOpacity(), 7)
+    local vertex = ccV3F_C4B_T2F()
+    vertex.vertices = vertex3(1, 2, 3)
+    T.eq(vertex.vertices.z, 3)
+    -- no owner at all is a null owner, as before
+    T.ok(endsWith(message(function() return getter(CCSize, "width")() end), "invalid 'self' in accessing variable 'width'"))
+    T.ok(endsWith(message(function() return getter(CCSize, "width")(nil) end), "invalid 'self' in accessing variable 'width'"))
+end)
+
 test("a nil self names the native function and reaches no native code", function()
     T.ok(endsWith(message(function() return CCArray.count(nil) end), "invalid 'self' in function 'count'"))
     T.ok(endsWith(message(function() return CCPoint.toAngle(nil) end), "invalid 'self' in function 'CCPoint_toAngle'"))

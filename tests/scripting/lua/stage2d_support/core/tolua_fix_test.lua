@@ -183,6 +183,101 @@ test("a method put into a class between an object's class and the base is found"
     T.eq(old.answer, nil)
 end)
 
+test("a class given another metatable answers alike for objects with and without a peer", function()
+    local plain, peered = CCLayer:create(), CCLayer:create()
+    local below = CCLayerColor:create(ccc4(1, 2, 3, 4))
+    tolua.setpeer(peered, { extra = 1 })
+    local layers = { plain, peered, below }
+    local function tags(want, what)
+        for _, layer in ipairs(layers) do
+            T.eq(layer:getTag(), want, what .. ", " .. tostring(tolua.getpeer(layer) ~= nil) .. " " .. tolua.type(layer))
+        end
+    end
+    for _, layer in ipairs(layers) do
+        layer:setTag(5)
+    end
+    tags(5, "before")
+    local registered = getmetatable(CCLayer)
+    -- a mixin that goes on to the registered bases, then one that ends there
+    local mixins = {
+        { setmetatable({ getTag = function() return "mixin" end }, registered), 9 },
+        { { getTag = function() return "mixin" end }, nil },
+    }
+    local ok, err = pcall(function()
+        for _, setter in ipairs({ "setmetatable", "debug.setmetatable" }) do
+            local set = setter == "setmetatable" and setmetatable or debug.setmetatable
+            for i, case in ipairs(mixins) do
+                set(CCLayer, case[1])
+                layers[4] = CCLayer:create()
+                for _, layer in ipairs(layers) do
+                    local what = setter .. ", mixin " .. i .. ", " .. tostring(tolua.getpeer(layer) ~= nil) .. " " ..
+                        tolua.type(layer)
+                    T.eq(layer:getTag(), "mixin", what)
+                    T.eq(layer.setTag and (layer:setTag(9) or CCNode.getTag(layer)), case[2], what .. ": the chain after it")
+                    T.eq(layer.extra, tolua.getpeer(layer) and 1, what .. ": the peer")
+                end
+                layers[4] = nil
+                set(CCLayer, registered)
+                tags(9, setter .. ": the registered bases again")
+            end
+        end
+    end)
+    setmetatable(CCLayer, registered)
+    T.ok(ok, tostring(err))
+end)
+
+test("setmetatable and debug.setmetatable answer and refuse as the standard library's", function()
+    local t, mt = {}, {}
+    T.ok(rawequal(setmetatable(t, mt), t))
+    T.ok(rawequal(getmetatable(t), mt))
+    T.eq(debug.setmetatable(t, nil), true)
+    T.eq(getmetatable(t), nil)
+    T.raises(function() setmetatable(nil, {}) end, "bad argument #1 to 'setmetatable' (table expected, got nil)")
+    T.raises(function() setmetatable({}, 5) end, "bad argument #2 to 'setmetatable' (nil or table expected)")
+    T.raises(function() setmetatable(setmetatable({}, { __metatable = 1 }), {}) end,
+        "cannot change a protected metatable")
+    T.raises(function() debug.setmetatable(5, 5) end, "bad argument #2 to 'setmetatable' (nil or table expected)")
+end)
+
+test("peers are set and read on the script libraries' objects only", function()
+    local refused = "bad argument #1 to '%s' (object of a script class expected, got %s)"
+    local file = io.tmpfile()
+    local others = { { file, "userdata" }, { newproxy(true), "userdata" }, { newproxy(false), "userdata" },
+        { {}, "table" }, { 5, "number" }, { print, "function" }, { nil, "nil" } }
+    for i, other in ipairs(others) do
+        local what = "value " .. i
+        T.raises(function() tolua.setpeer(other[1], {}) end, string.format(refused, "setpeer", other[2]))
+        T.raises(function() tolua.setpeer(other[1], nil) end, string.format(refused, "setpeer", other[2]))
+        T.raises(function() tolua.getpeer(other[1]) end, string.format(refused, "getpeer", other[2]))
+        T.eq(tolua.cast(other[1], "CCNode"), nil, what .. " casts to nothing")
+    end
+    -- the file keeps the environment its close function is found in
+    file:write("kept")
+    file:seek("set")
+    T.eq(file:read("*a"), "kept")
+    T.eq(file:close(), true)
+    T.eq(io.type(file), "closed file")
+    local collected = io.tmpfile()
+    pcall(function() tolua.setpeer(collected, {}) end)
+    collected = nil
+    collectgarbage("collect") -- closed by its collector
+    -- the bindings' objects, engine objects and values alike
+    local node, point = CCNode:create(), ccp(1, 2)
+    local dead = CCNode:create()
+    T.drain()
+    for _, object in ipairs({ node, point, CCSprite:create(), dead }) do
+        local peer = { extra = tolua.type(object) }
+        tolua.setpeer(object, peer)
+        T.ok(rawequal(tolua.getpeer(object), peer), tolua.type(object))
+        T.eq(object.extra, tolua.type(object))
+        tolua.setpeer(object)
+        T.eq(tolua.getpeer(object), nil)
+        T.eq(object.extra, nil)
+    end
+    T.eq(point.y, 2)
+    T.raises(function() tolua.setpeer(node, 5) end, "bad argument #2 to 'setpeer' (table expected, got number)")
+end)
+
 test("type checks leave the class tables as tolua++ made them", function()
     local function keys(class)
         local list = {}

@@ -26,6 +26,7 @@
 #include "support/TempDir.h"
 #include "support/linux/ChildProcess.h"
 #include "support/linux/PrivateXServer.h"
+#include "support/linux/XProxy.h"
 #include "support/linux/XWindowDriver.h"
 
 
@@ -725,17 +726,17 @@ struct GameInAWindow {
 // a lost X server (killed, or the game's connection killed) with one line
 // and status 1, a window another client destroyed as closing it does. No
 // crash, no line from Xlib. With the frame pipeline (shared memory) and with
-// EGL's window surface (a server without shared memory); all the games at
-// once, each on a server of its own.
+// frames sent through the connection (a server without shared memory); all
+// the games at once, each on a server of its own.
 TEST(Client, AWindowEndedFromOutsideEndsTheGameInOrder)
 {
     GameInAWindow games[] = {
         { "server killed, pipelined", WindowEnd::kServerKilled, true, {}, {}, {} },
-        { "server killed, EGL window surface", WindowEnd::kServerKilled, false, {}, {}, {} },
+        { "server killed, no shared memory", WindowEnd::kServerKilled, false, {}, {}, {} },
         { "connection killed, pipelined", WindowEnd::kConnectionKilled, true, {}, {}, {} },
-        { "connection killed, EGL window surface", WindowEnd::kConnectionKilled, false, {}, {}, {} },
+        { "connection killed, no shared memory", WindowEnd::kConnectionKilled, false, {}, {}, {} },
         { "window destroyed, pipelined", WindowEnd::kWindowDestroyed, true, {}, {}, {} },
-        { "window destroyed, EGL window surface", WindowEnd::kWindowDestroyed, false, {}, {}, {} },
+        { "window destroyed, no shared memory", WindowEnd::kWindowDestroyed, false, {}, {}, {} },
     };
     for (GameInAWindow& game : games) {
         std::vector<std::string> args;
@@ -775,5 +776,144 @@ TEST(Client, AWindowEndedFromOutsideEndsTheGameInOrder)
         EXPECT_NE(std::find(story.begin(), story.end(), "destroyed "), story.end()) << game.name;
         // a destroyed window is unmapped first, which is no trip to the background
         EXPECT_EQ(std::find(story.begin(), story.end(), "background"), story.end()) << game.name;
+    }
+}
+
+namespace {
+
+// Lines that tell of something beside the one line a run ends with: Xlib's,
+// EGL's, the off-screen fallback's, a crash's.
+const char* const kNoise[] = { "Xlib",       "XIO",          "X Error",          "EGL error",
+                               "0x30",       "off-screen",   "no window",        "AddressSanitizer",
+                               "runtime error", "pure virtual" };
+
+long countLines(const std::string& text, const std::string& line)
+{
+    const std::vector<std::string> all = lines(text);
+    return std::count(all.begin(), all.end(), line);
+}
+
+// A client in a window on a display of its own in front of `server`, whose
+// connections the proxy cuts after `requests` requests.
+struct CutGame {
+    long requests = 0;
+    std::unique_ptr<XProxy> proxy;
+    std::unique_ptr<TempDir> tmp;
+    std::unique_ptr<ClientProcess> client;
+
+    CutGame(const std::string& server, long cutAfter, const std::vector<std::string>& args)
+        : requests(cutAfter), proxy(new XProxy(server, cutAfter)), tmp(new TempDir())
+    {
+        std::vector<std::string> all = { "--window" };
+        all.insert(all.end(), args.begin(), args.end());
+        all.push_back(recordingGame());
+        client.reset(new ClientProcess(*tmp, all, { "DISPLAY=" + proxy->display(), "ASAN_OPTIONS=detect_leaks=0" }));
+    }
+};
+
+} // namespace
+
+// The X server goes away while the window is made: a proxy between the
+// client and a server of the test's own cuts every connection after the
+// client's N-th request, for each N from the first connection to the game's
+// launch, so that every step of making the window (the display's check, its
+// opening, the window, the image and the pipeline's connection, the first
+// frames) meets the loss. Each run ends with the one line and status 1:
+// no crash, no line from Xlib or EGL, no off-screen drawing. A server that
+// goes before it has answered the first connection is no server at all. With
+// shared memory and without it; a few runs side by side.
+TEST(Client, AServerLostWhileTheWindowIsMadeEndsWithOneLine)
+{
+    for (bool sharedMemory : { true, false }) {
+        PrivateXServer server(sharedMemoryArgs(sharedMemory));
+        ASSERT_TRUE(server.available());
+        const char* mode = sharedMemory ? "shared memory" : "no shared memory";
+        // the requests up to the launch, counted once
+        long launched = 0;
+        {
+            CutGame whole(server.display(), -1, {});
+            ASSERT_FALSE(waitForRecord(whole.tmp->path() + "home/stage2d/record.txt", "launch").empty())
+                << mode << ": the game did not start\n"
+                << whole.client->err();
+            launched = whole.proxy->requests();
+            kill(whole.client->pid(), SIGTERM);
+            EXPECT_EQ(whole.client->wait().status, 0) << mode;
+        }
+        ASSERT_GT(launched, 20) << mode;
+        const int kSideBySide = 6;
+        for (long first = 0; first <= launched; first += kSideBySide) {
+            std::vector<std::unique_ptr<CutGame>> games;
+            for (long n = first; n <= launched && n < first + kSideBySide; ++n) {
+                // (a frame count ends a run whose loss went unnoticed)
+                games.emplace_back(new CutGame(server.display(), n, { "--frames", "300" }));
+            }
+            for (std::unique_ptr<CutGame>& game : games) {
+                const ClientRun run = game->client->wait();
+                const std::string name = std::string(mode) + ", cut after request " + std::to_string(game->requests);
+                const std::string display = game->proxy->display();
+                const std::string line =
+                    game->requests < 2
+                        ? "client: cannot open a window on the display '" + display +
+                              "': no X server accepts a connection there"
+                        : "client: lost the connection to the X display '" + display + "'";
+                EXPECT_EQ(run.status, 1) << name << "\n" << run.err;
+                EXPECT_EQ(countLines(run.err, line), 1) << name << "\n" << run.err;
+                for (const char* noise : kNoise) {
+                    EXPECT_EQ(run.err.find(noise), std::string::npos) << name << ": " << noise << "\n" << run.err;
+                }
+                EXPECT_TRUE(game->proxy->cut()) << name;
+            }
+        }
+    }
+}
+
+namespace {
+
+// An X authority file of one MIT-MAGIC-COOKIE-1 entry for any display.
+std::string writeXAuthority(const TempDir& tmp, const std::string& name, unsigned char cookieByte)
+{
+    std::string entry;
+    auto counted = [&entry](const std::string& field) {
+        entry += static_cast<char>(field.size() >> 8);
+        entry += static_cast<char>(field.size() & 0xff);
+        entry += field;
+    };
+    // FamilyWild, then an empty address and display number
+    entry += "\xff\xff";
+    counted("");
+    counted("");
+    counted("MIT-MAGIC-COOKIE-1");
+    counted(std::string(16, static_cast<char>(cookieByte)));
+    return tmp.write(name, entry);
+}
+
+} // namespace
+
+// A server that refuses the connection (the client has no cookie for it, or
+// a wrong one) is asked once: one line with the server's own reason, status
+// 1, before the game starts.
+TEST(Client, ARefusedConnectionIsOneLineWithTheServersReason)
+{
+    TempDir tmp;
+    PrivateXServer server({ "-auth", writeXAuthority(tmp, "server-cookie", 0x5a) });
+    ASSERT_TRUE(server.available());
+    const struct {
+        const char* name;
+        std::string authority;
+        const char* reason;
+    } cases[] = {
+        { "no cookie", tmp.path() + "none", "Authorization required, but no authorization protocol specified" },
+        { "a wrong cookie", writeXAuthority(tmp, "client-cookie", 0xa5), "Invalid MIT-MAGIC-COOKIE-1 key" },
+    };
+    for (const auto& c : cases) {
+        XProxy proxy(server.display(), -1);
+        ClientRun run = runClient(tmp, { "--window", recordingGame() },
+                                  { "DISPLAY=" + proxy.display(), "XAUTHORITY=" + c.authority });
+        EXPECT_EQ(run.status, 1) << c.name << "\n" << run.err;
+        EXPECT_EQ(run.err, "client: cannot open a window on the display '" + proxy.display() +
+                               "': the X server refused the connection: " + c.reason + "\n")
+            << c.name;
+        EXPECT_EQ(proxy.connections(), 1) << c.name;
+        EXPECT_FALSE(TempDir::exists(tmp.path() + "home/stage2d/record.txt")) << c.name;
     }
 }
