@@ -10,7 +10,9 @@
 #include <X11/extensions/scrnsaver.h>
 #include <fcntl.h>
 #include <poll.h>
+#include <sched.h>
 #include <setjmp.h>
+#include <sys/socket.h>
 #include <sys/mman.h>
 #include <unistd.h>
 
@@ -22,6 +24,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <mutex>
 #include <thread>
 
@@ -196,50 +199,13 @@ static Display* openXConnection(const char* name, Display** lost)
     return xdpy;
 }
 
-// XCB writes the reason of a server that refuses a connection straight to
-// the standard error, as a line of its own, whoever asked: while a display
-// is opened the standard error goes to a file, and what was written there is
-// the refusal's reason, or other threads' lines to pass on.
-class StandardErrorCatch {
-public:
-    StandardErrorCatch()
-    {
-        fflush(stderr);
-        m_file = memfd_create("stage2d-x-open", MFD_CLOEXEC);
-        m_saved = m_file >= 0 ? fcntl(STDERR_FILENO, F_DUPFD_CLOEXEC, 3) : -1;
-        if (m_saved >= 0) {
-            dup2(m_file, STDERR_FILENO);
-        }
-    }
-    ~StandardErrorCatch() { end(); }
-    StandardErrorCatch(const StandardErrorCatch&) = delete;
-    StandardErrorCatch& operator=(const StandardErrorCatch&) = delete;
-
-    // The standard error is back; what was written meanwhile.
-    std::string end()
-    {
-        std::string text;
-        if (m_saved >= 0) {
-            fflush(stderr);
-            dup2(m_saved, STDERR_FILENO);
-            close(m_saved);
-            m_saved = -1;
-            char buffer[1024];
-            ssize_t got = 0;
-            for (off_t at = 0; (got = pread(m_file, buffer, sizeof(buffer), at)) > 0; at += got) {
-                text.append(buffer, static_cast<size_t>(got));
-            }
-        }
-        if (m_file >= 0) {
-            close(m_file);
-            m_file = -1;
-        }
-        return text;
-    }
-
-private:
-    int m_file = -1;
-    int m_saved = -1;
+// What one opening gave.
+struct XOpening {
+    Display* xdpy = nullptr;
+    bool lost = false;
+    int error = 0;
+    // What Xlib and XCB wrote on the standard error while it went on.
+    std::string written;
 };
 
 static void passOn(const std::string& text)
@@ -250,6 +216,145 @@ static void passOn(const std::string& text)
             return;
         }
         at += static_cast<size_t>(written);
+    }
+}
+
+// One opening on this thread. A connection lost while it was being opened is
+// closed here.
+static void openOnThisThread(const char* name, XOpening& opening)
+{
+    XSigpipeGuard noSigpipe;
+    errno = 0;
+    Display* lost = nullptr;
+    opening.xdpy = openXConnection(name, &lost);
+    opening.error = errno;
+    if (lost) {
+        // XCloseDisplay frees the screens' GCs, which XOpenDisplay may not
+        // have made yet (nor anything after them to close).
+        for (int i = 0; i < ScreenCount(lost); ++i) {
+            if (!ScreenOfDisplay(lost, i)->default_gc) {
+                lost->flags |= XlibDisplayClosing;
+            }
+        }
+        watchXConnection(lost, nullptr);
+        closeXConnection(lost, true);
+        opening.lost = true;
+    }
+}
+
+static bool sendDescriptor(int channel, int fd)
+{
+    char byte = 0;
+    struct iovec data = { &byte, 1 };
+    alignas(struct cmsghdr) char control[CMSG_SPACE(sizeof(int))] = {};
+    struct msghdr message = {};
+    message.msg_iov = &data;
+    message.msg_iovlen = 1;
+    message.msg_control = control;
+    message.msg_controllen = sizeof(control);
+    struct cmsghdr* header = CMSG_FIRSTHDR(&message);
+    header->cmsg_level = SOL_SOCKET;
+    header->cmsg_type = SCM_RIGHTS;
+    header->cmsg_len = CMSG_LEN(sizeof(int));
+    memcpy(CMSG_DATA(header), &fd, sizeof(int));
+    return sendmsg(channel, &message, MSG_NOSIGNAL) == 1;
+}
+
+static int receiveDescriptor(int channel)
+{
+    char byte = 0;
+    struct iovec data = { &byte, 1 };
+    alignas(struct cmsghdr) char control[CMSG_SPACE(sizeof(int))] = {};
+    struct msghdr message = {};
+    message.msg_iov = &data;
+    message.msg_iovlen = 1;
+    message.msg_control = control;
+    message.msg_controllen = sizeof(control);
+    if (recvmsg(channel, &message, MSG_CMSG_CLOEXEC | MSG_DONTWAIT) != 1) {
+        return -1;
+    }
+    struct cmsghdr* header = CMSG_FIRSTHDR(&message);
+    if (!header || header->cmsg_level != SOL_SOCKET || header->cmsg_type != SCM_RIGHTS) {
+        return -1;
+    }
+    int fd = -1;
+    memcpy(&fd, CMSG_DATA(header), sizeof(int));
+    return fd;
+}
+
+// XCB writes the reason of a server that refuses a connection straight to
+// the standard error, whoever asked. The process's standard error is never
+// taken for that (other threads write there, and a crash report must reach
+// it): the display is opened on a thread with a descriptor table of its own,
+// whose standard error is a file of its own. The connection's socket then
+// comes over to the process's table under the number Xlib knows it by, which
+// the caller holds meanwhile (a placeholder the opening thread lets go of in
+// its table, so that the socket takes it). The thread's table is a copy:
+// dropping it closes only copies (record locks would go with them; the
+// engine's are flock()s, which stay).
+static void openInTableOfItsOwn(const char* name, XOpening& opening)
+{
+    const int placeholder = open("/dev/null", O_RDONLY | O_CLOEXEC);
+    int channel[2] = { -1, -1 };
+    if (placeholder < 0 || socketpair(AF_UNIX, SOCK_DGRAM | SOCK_CLOEXEC, 0, channel) != 0) {
+        if (placeholder >= 0) {
+            close(placeholder);
+        }
+        openOnThisThread(name, opening);
+        return;
+    }
+    bool moved = false;
+    bool stranded = false;
+    std::thread([&] {
+        if (unshare(CLONE_FILES) != 0) {
+            openOnThisThread(name, opening);
+            return;
+        }
+        const int written = memfd_create("stage2d-x-open", MFD_CLOEXEC);
+        if (written >= 0) {
+            dup2(written, STDERR_FILENO);
+            close(written);
+        }
+        close(placeholder);
+        openOnThisThread(name, opening);
+        if (written >= 0) {
+            char buffer[1024];
+            ssize_t got = 0;
+            for (off_t at = 0; (got = pread(STDERR_FILENO, buffer, sizeof(buffer), at)) > 0; at += got) {
+                opening.written.append(buffer, static_cast<size_t>(got));
+            }
+        }
+        if (opening.xdpy) {
+            moved = ConnectionNumber(opening.xdpy) == placeholder && sendDescriptor(channel[1], placeholder);
+            if (!moved) {
+                closeXConnection(opening.xdpy, false);
+                opening.xdpy = nullptr;
+                stranded = true;
+            }
+        }
+    }).join();
+    if (moved) {
+        const int socket = receiveDescriptor(channel[0]);
+        if (socket < 0 || dup3(socket, placeholder, O_CLOEXEC) < 0) {
+            // (a descriptor sent is received) without its socket under the
+            // number Xlib knows, the connection is no use
+            opening.xdpy = nullptr;
+            close(placeholder);
+        }
+        if (socket >= 0) {
+            close(socket);
+        }
+    } else {
+        close(placeholder);
+    }
+    close(channel[0]);
+    close(channel[1]);
+    if (stranded) {
+        // the server took the connection, but its socket did not get the
+        // placeholder's number (a descriptor of the process's below it was
+        // closed meanwhile): opened here instead, the server known to accept
+        opening = XOpening();
+        openOnThisThread(name, opening);
     }
 }
 
@@ -287,45 +392,27 @@ void* CCGLContextLinux::openDisplay(const char* name)
         XSetErrorHandler(recordFailedXRequest);
         XSetIOErrorHandler(quietXIOError);
     });
-    XSigpipeGuard noSigpipe;
     for (int attempt = 0;; ++attempt) {
-        // (one opening at a time: the standard error is the process's)
-        static std::mutex s_openingMutex;
-        std::unique_lock<std::mutex> opening(s_openingMutex);
-        StandardErrorCatch written;
-        errno = 0;
-        Display* lost = nullptr;
-        Display* xdpy = openXConnection(name, &lost);
-        const int error = errno;
-        const std::string text = written.end();
-        opening.unlock();
-        if (xdpy || lost) {
-            passOn(text);
+        XOpening opening;
+        openInTableOfItsOwn(name, opening);
+        if (opening.xdpy || opening.lost) {
+            passOn(opening.written);
         }
-        if (xdpy) {
-            watchXConnection(xdpy, nullptr);
-            return xdpy;
+        if (opening.xdpy) {
+            watchXConnection(opening.xdpy, nullptr);
+            return opening.xdpy;
         }
-        if (lost) {
-            // XCloseDisplay frees the screens' GCs, which XOpenDisplay may
-            // not have made yet (nor anything after them to close).
-            for (int i = 0; i < ScreenCount(lost); ++i) {
-                if (!ScreenOfDisplay(lost, i)->default_gc) {
-                    lost->flags |= XlibDisplayClosing;
-                }
-            }
-            watchXConnection(lost, nullptr);
-            closeXConnection(lost, true);
+        if (opening.lost) {
             sm_bDisplayLostWhileOpening = true;
             refuseLostDisplay();
             return nullptr;
         }
-        const std::string reason = oneLine(text);
+        const std::string reason = oneLine(opening.written);
         if (!reason.empty()) {
             sm_strLastError = "the X server refused the connection: " + reason;
             return nullptr;
         }
-        if ((error != EAGAIN && error != ECONNRESET) || attempt == 100) {
+        if ((opening.error != EAGAIN && opening.error != ECONNRESET) || attempt == 100) {
             sm_strLastError = "no X server accepts a connection there";
             return nullptr;
         }

@@ -11,6 +11,8 @@
 #include <string>
 #include <vector>
 
+#include "support/TempDir.h"
+
 // A virtual X server (Xvfb) of one test's own, for what would harm a shared
 // one: killing it, changing its screen saver, another screen depth, no
 // shared memory. The server picks a free display itself (-displayfd), so
@@ -142,5 +144,23 @@ private:
     bool m_had = false;
     std::string m_old;
 };
+
+// An X authority file of one MIT-MAGIC-COOKIE-1 entry for any display.
+inline std::string writeXAuthority(const TempDir& tmp, const std::string& name, unsigned char cookieByte)
+{
+    std::string entry;
+    auto counted = [&entry](const std::string& field) {
+        entry += static_cast<char>(field.size() >> 8);
+        entry += static_cast<char>(field.size() & 0xff);
+        entry += field;
+    };
+    // FamilyWild, then an empty address and display number
+    entry += "\xff\xff";
+    counted("");
+    counted("");
+    counted("MIT-MAGIC-COOKIE-1");
+    counted(std::string(16, static_cast<char>(cookieByte)));
+    return tmp.write(name, entry);
+}
 
 #endif

@@ -867,28 +867,6 @@ TEST(Client, AServerLostWhileTheWindowIsMadeEndsWithOneLine)
     }
 }
 
-namespace {
-
-// An X authority file of one MIT-MAGIC-COOKIE-1 entry for any display.
-std::string writeXAuthority(const TempDir& tmp, const std::string& name, unsigned char cookieByte)
-{
-    std::string entry;
-    auto counted = [&entry](const std::string& field) {
-        entry += static_cast<char>(field.size() >> 8);
-        entry += static_cast<char>(field.size() & 0xff);
-        entry += field;
-    };
-    // FamilyWild, then an empty address and display number
-    entry += "\xff\xff";
-    counted("");
-    counted("");
-    counted("MIT-MAGIC-COOKIE-1");
-    counted(std::string(16, static_cast<char>(cookieByte)));
-    return tmp.write(name, entry);
-}
-
-} // namespace
-
 // A server that refuses the connection (the client has no cookie for it, or
 // a wrong one) is asked once: one line with the server's own reason, status
 // 1, before the game starts.
