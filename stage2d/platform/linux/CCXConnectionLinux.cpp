@@ -242,38 +242,42 @@ static void openOnThisThread(const char* name, XOpening& opening)
     }
 }
 
-static bool sendDescriptor(int channel, int fd)
-{
+// One byte carrying one descriptor over a Unix socket.
+struct DescriptorMessage {
+    DescriptorMessage()
+    {
+        message.msg_iov = &data;
+        message.msg_iovlen = 1;
+        message.msg_control = control;
+        message.msg_controllen = sizeof(control);
+    }
+    DescriptorMessage(const DescriptorMessage&) = delete;
+    DescriptorMessage& operator=(const DescriptorMessage&) = delete;
+
     char byte = 0;
     struct iovec data = { &byte, 1 };
     alignas(struct cmsghdr) char control[CMSG_SPACE(sizeof(int))] = {};
     struct msghdr message = {};
-    message.msg_iov = &data;
-    message.msg_iovlen = 1;
-    message.msg_control = control;
-    message.msg_controllen = sizeof(control);
-    struct cmsghdr* header = CMSG_FIRSTHDR(&message);
+};
+
+static bool sendDescriptor(int channel, int fd)
+{
+    DescriptorMessage sent;
+    struct cmsghdr* header = CMSG_FIRSTHDR(&sent.message);
     header->cmsg_level = SOL_SOCKET;
     header->cmsg_type = SCM_RIGHTS;
     header->cmsg_len = CMSG_LEN(sizeof(int));
     memcpy(CMSG_DATA(header), &fd, sizeof(int));
-    return sendmsg(channel, &message, MSG_NOSIGNAL) == 1;
+    return sendmsg(channel, &sent.message, MSG_NOSIGNAL) == 1;
 }
 
 static int receiveDescriptor(int channel)
 {
-    char byte = 0;
-    struct iovec data = { &byte, 1 };
-    alignas(struct cmsghdr) char control[CMSG_SPACE(sizeof(int))] = {};
-    struct msghdr message = {};
-    message.msg_iov = &data;
-    message.msg_iovlen = 1;
-    message.msg_control = control;
-    message.msg_controllen = sizeof(control);
-    if (recvmsg(channel, &message, MSG_CMSG_CLOEXEC | MSG_DONTWAIT) != 1) {
+    DescriptorMessage received;
+    if (recvmsg(channel, &received.message, MSG_CMSG_CLOEXEC | MSG_DONTWAIT) != 1) {
         return -1;
     }
-    struct cmsghdr* header = CMSG_FIRSTHDR(&message);
+    struct cmsghdr* header = CMSG_FIRSTHDR(&received.message);
     if (!header || header->cmsg_level != SOL_SOCKET || header->cmsg_type != SCM_RIGHTS) {
         return -1;
     }

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "support/ScopedEnv.h"
 #include "support/TempDir.h"
 
 // A virtual X server (Xvfb) of one test's own, for what would harm a shared
@@ -119,30 +120,13 @@ inline std::vector<std::string> sharedMemoryArgs(bool sharedMemory)
     return sharedMemory ? std::vector<std::string>() : std::vector<std::string>{ "-extension", "MIT-SHM" };
 }
 
-// DISPLAY names the display for one scope; the old value comes back after.
-class ScopedDisplay {
+// DISPLAY names the display for one scope.
+class ScopedDisplay : public ScopedEnv {
 public:
     explicit ScopedDisplay(const std::string& display)
+        : ScopedEnv("DISPLAY", display.c_str())
     {
-        const char* old = getenv("DISPLAY");
-        m_had = old != nullptr;
-        m_old = old ? old : "";
-        setenv("DISPLAY", display.c_str(), 1);
     }
-    ~ScopedDisplay()
-    {
-        if (m_had) {
-            setenv("DISPLAY", m_old.c_str(), 1);
-        } else {
-            unsetenv("DISPLAY");
-        }
-    }
-    ScopedDisplay(const ScopedDisplay&) = delete;
-    ScopedDisplay& operator=(const ScopedDisplay&) = delete;
-
-private:
-    bool m_had = false;
-    std::string m_old;
 };
 
 // An X authority file of one MIT-MAGIC-COOKIE-1 entry for any display.

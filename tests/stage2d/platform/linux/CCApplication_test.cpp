@@ -19,6 +19,7 @@
 #include "platform/CCTime.h"
 #include "platform/linux/CCAccelerometer.h"
 #include "platform/linux/CCDeviceLinux.h"
+#include "support/ScopedEnv.h"
 
 using namespace stage2d;
 
@@ -29,43 +30,6 @@ void captureApplicationLog(const char* line)
 {
     s_logLines.push_back(line);
 }
-
-// Sets environment variables for one scope and puts the old values back.
-class ScopedEnv {
-public:
-    void set(const char* name, const char* value)
-    {
-        remember(name);
-        if (value) {
-            setenv(name, value, 1);
-        } else {
-            unsetenv(name);
-        }
-    }
-    ~ScopedEnv()
-    {
-        for (auto it = m_saved.rbegin(); it != m_saved.rend(); ++it) {
-            if (it->had) {
-                setenv(it->name.c_str(), it->value.c_str(), 1);
-            } else {
-                unsetenv(it->name.c_str());
-            }
-        }
-    }
-
-private:
-    void remember(const char* name)
-    {
-        const char* old = getenv(name);
-        m_saved.push_back(Saved{ name, old != nullptr, old ? old : "" });
-    }
-    struct Saved {
-        std::string name;
-        bool had;
-        std::string value;
-    };
-    std::vector<Saved> m_saved;
-};
 
 class App : public CCApplication {
 public:

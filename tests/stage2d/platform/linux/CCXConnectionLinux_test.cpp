@@ -6,7 +6,6 @@
 
 #include <atomic>
 #include <cstdio>
-#include <cstdlib>
 #include <string>
 #include <thread>
 
@@ -16,36 +15,6 @@
 #include "support/linux/PrivateXServer.h"
 
 using namespace stage2d;
-
-namespace {
-
-// XAUTHORITY set while it lives.
-class XConnectionScopedAuthority {
-public:
-    explicit XConnectionScopedAuthority(const std::string& file)
-    {
-        const char* old = getenv("XAUTHORITY");
-        m_had = old != nullptr;
-        m_old = old ? old : "";
-        setenv("XAUTHORITY", file.c_str(), 1);
-    }
-    ~XConnectionScopedAuthority()
-    {
-        if (m_had) {
-            setenv("XAUTHORITY", m_old.c_str(), 1);
-        } else {
-            unsetenv("XAUTHORITY");
-        }
-    }
-    XConnectionScopedAuthority(const XConnectionScopedAuthority&) = delete;
-    XConnectionScopedAuthority& operator=(const XConnectionScopedAuthority&) = delete;
-
-private:
-    bool m_had = false;
-    std::string m_old;
-};
-
-} // namespace
 
 // XCB tells a refusing server's reason on the standard error; the opening
 // hears it without ever taking the process's standard error: another
@@ -78,7 +47,7 @@ TEST(XConnection, OpeningLeavesTheStandardErrorToTheProcess)
     std::string refusals;
     int opened = 0;
     {
-        XConnectionScopedAuthority none(tmp.path() + "none");
+        ScopedEnv none("XAUTHORITY", (tmp.path() + "none").c_str());
         for (int i = 0; i < 10; ++i) {
             if (CCGLContextLinux::canOpenDisplay()) {
                 refusals += "opened without a cookie\n";
@@ -90,7 +59,7 @@ TEST(XConnection, OpeningLeavesTheStandardErrorToTheProcess)
         }
     }
     {
-        XConnectionScopedAuthority right(writeXAuthority(tmp, "client-cookie", 0x5a));
+        ScopedEnv right("XAUTHORITY", writeXAuthority(tmp, "client-cookie", 0x5a).c_str());
         for (int i = 0; i < 10; ++i) {
             opened += CCGLContextLinux::canOpenDisplay();
         }
