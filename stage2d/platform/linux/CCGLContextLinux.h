@@ -143,6 +143,8 @@ private:
     static void refuseFormat(const char* surface, const CCGLSurfaceFormat& want);
     // The X server is gone; false.
     static bool refuseLostDisplay();
+    // The X server went while a window was made; null.
+    static CCGLContextLinux* lostWhileMade();
     // Waits until the X server has handled the connection's requests so
     // far: false, with the reason in lastError(), when the connection was
     // lost or one of the requests since resetFailedXRequests() failed (the

@@ -208,7 +208,11 @@ CCGLContextLinux* CCGLContextLinux::createWindow(int width, int height, const ch
         return nullptr;
     }
     XSigpipeGuard noSigpipe;
-    Display* xdpy = takeCheckedXConnection();
+    bool lostBefore = false;
+    Display* xdpy = takeCheckedXConnection(&lostBefore);
+    if (lostBefore) {
+        return lostWhileMade();
+    }
     if (!xdpy) {
         const char* name = getenv("DISPLAY");
         xdpy = name && *name ? static_cast<Display*>(openDisplay(nullptr)) : nullptr;
@@ -244,9 +248,11 @@ CCGLContextLinux* CCGLContextLinux::createWindow(int width, int height, const ch
         }
         delete pContext;
     }
-    if (!lost) {
-        return nullptr;
-    }
+    return lost ? lostWhileMade() : nullptr;
+}
+
+CCGLContextLinux* CCGLContextLinux::lostWhileMade()
+{
     sm_bDisplayLostWhileOpening = true;
     sm_strLastError = "the connection to the X server was lost while the window was made";
     return nullptr;

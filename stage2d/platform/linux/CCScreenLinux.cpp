@@ -57,11 +57,23 @@ std::vector<long> rootCardinals(Display* xdpy, Window root, const char* name)
 }
 
 // The default screen of the display new windows open on: its size, and the
-// work area of the current desktop where a window manager sets one.
+// work area of the current desktop where a window manager sets one. Read
+// through the connection the window is made on next (the one the display
+// was checked with, or one opened here and kept for it), so that the server
+// sees one client, not one going as the next comes; a loss meanwhile is the
+// window's to report.
 bool readUsableArea(UsableArea* area)
 {
     XSigpipeGuard noSigpipe;
-    Display* xdpy = static_cast<Display*>(CCGLContextLinux::openDisplay(nullptr));
+    bool lostBefore = false;
+    Display* xdpy = takeCheckedXConnection(&lostBefore);
+    if (lostBefore) {
+        keepCheckedXConnection(nullptr, true);
+        return false;
+    }
+    if (!xdpy) {
+        xdpy = static_cast<Display*>(CCGLContextLinux::openDisplay(nullptr));
+    }
     if (!xdpy) {
         return false;
     }
@@ -87,7 +99,9 @@ bool readUsableArea(UsableArea* area)
             area->workArea = true;
         }
     }
-    closeXConnection(xdpy, lost.load());
+    // (a loss is the window's to report)
+    watchXConnection(xdpy, nullptr);
+    keepCheckedXConnection(xdpy, lost.load());
     return !lost.load() && area->width > 0 && area->height > 0;
 }
 

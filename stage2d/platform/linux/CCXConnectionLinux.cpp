@@ -429,6 +429,7 @@ void* CCGLContextLinux::openDisplay(const char* name)
 // never a display that takes none.
 static std::mutex s_checkedMutex;
 static Display* s_checkedConnection = nullptr;
+static bool s_checkedLost = false;
 static std::string s_checkedName;
 
 static std::string displayName()
@@ -437,16 +438,34 @@ static std::string displayName()
     return name ? name : "";
 }
 
-Display* takeCheckedXConnection()
+Display* takeCheckedXConnection(bool* lost)
 {
     std::lock_guard<std::mutex> lock(s_checkedMutex);
     Display* xdpy = s_checkedConnection;
+    const bool sameDisplay = s_checkedName == displayName();
+    *lost = s_checkedLost && sameDisplay;
     s_checkedConnection = nullptr;
-    if (xdpy && s_checkedName != displayName()) {
+    s_checkedLost = false;
+    if (xdpy && !sameDisplay) {
         closeXConnection(xdpy, false);
         xdpy = nullptr;
     }
     return xdpy;
+}
+
+void keepCheckedXConnection(Display* xdpy, bool lost)
+{
+    std::lock_guard<std::mutex> lock(s_checkedMutex);
+    if (s_checkedConnection && s_checkedConnection != xdpy) {
+        closeXConnection(s_checkedConnection, false);
+    }
+    if (lost && xdpy) {
+        closeXConnection(xdpy, true);
+        xdpy = nullptr;
+    }
+    s_checkedConnection = xdpy;
+    s_checkedLost = lost;
+    s_checkedName = displayName();
 }
 
 bool CCGLContextLinux::canOpenDisplay()
@@ -456,12 +475,7 @@ bool CCGLContextLinux::canOpenDisplay()
     if (!xdpy) {
         return false;
     }
-    std::lock_guard<std::mutex> lock(s_checkedMutex);
-    if (s_checkedConnection) {
-        closeXConnection(s_checkedConnection, false);
-    }
-    s_checkedConnection = xdpy;
-    s_checkedName = displayName();
+    keepCheckedXConnection(xdpy, false);
     return true;
 }
 

@@ -40,8 +40,12 @@ std::string firstFailedXRequest(Display* xdpy);
 bool xConnectionHungUp(Display* xdpy);
 
 // The connection the last canOpenDisplay made, still unused, when DISPLAY
-// still names its display (null: none); the caller owns it.
-Display* takeCheckedXConnection();
+// still names its display (null: none); the caller owns it. *lost: that
+// connection was lost meanwhile (and is gone).
+Display* takeCheckedXConnection(bool* lost);
+// Kept as that connection (one kept before goes) for the window made next,
+// or, `lost`, closed and remembered as lost.
+void keepCheckedXConnection(Display* xdpy, bool lost);
 
 // XCloseDisplay, quiet on a lost connection.
 void closeXConnection(Display* xdpy, bool lost);

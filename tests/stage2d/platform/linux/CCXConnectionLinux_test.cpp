@@ -63,7 +63,8 @@ TEST(XConnection, OpeningLeavesTheStandardErrorToTheProcess)
         for (int i = 0; i < 10; ++i) {
             opened += CCGLContextLinux::canOpenDisplay();
         }
-        if (Display* xdpy = takeCheckedXConnection()) {
+        bool lost = false;
+        if (Display* xdpy = takeCheckedXConnection(&lost)) {
             closeXConnection(xdpy, false);
         }
     }
