@@ -1,0 +1,446 @@
+// The client in an X11 window, on the tests' shared X server and on servers
+// of their own: frames and screenshots, a screen too small for the window, a
+// window or server ended from outside, a server lost or refusing while the
+// window is made.
+
+#include <gtest/gtest.h>
+
+#include <X11/Xlib.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "platform/linux/ClientEntry.h"
+#include "Game/ClientRun.h"
+#include "Game/RecordingGame.h"
+#include "support/PngFile.h"
+#include "support/TempDir.h"
+#include "support/linux/ChildProcess.h"
+#include "support/linux/PrivateXServer.h"
+#include "support/linux/XProxy.h"
+#include "support/linux/XWindowDriver.h"
+
+// In a window (only where a display is), the frame count and the screenshot
+// hold as they do off-screen; the first frame is said to be presented once
+// it has reached the X server.
+TEST(Client, InAWindowFramesAndScreenshotStillApply)
+{
+    const char* display = getenv("DISPLAY");
+    if (!display || !*display) {
+        GTEST_SKIP() << "no DISPLAY: the window runs only on a display";
+    }
+    TempDir tmp;
+    const std::string shot = tmp.path() + "shot.png";
+    // Mesa's X11 driver, unloaded with the window's display, leaves an
+    // allocation the leak check can only report without a name
+    ClientRun run = runClient(tmp, { "--window", "--verbose", "--frames", "3", "--screenshot", shot, recordingGame() },
+                              { "ASAN_OPTIONS=detect_leaks=0" });
+    ASSERT_EQ(run.status, 0) << run.err;
+    unsigned int width = 0, height = 0;
+    ASSERT_TRUE(readPngFile(shot, &width, &height));
+    EXPECT_EQ(width, 640u);
+    EXPECT_EQ(height, 960u);
+    const std::vector<std::string> all = lines(run.err);
+    EXPECT_EQ(std::count_if(all.begin(), all.end(),
+                            [](const std::string& line) {
+                                return line.find("first frame presented") != std::string::npos;
+                            }),
+              1)
+        << run.err;
+}
+
+namespace {
+
+// A game of three colours in design units (640 x 960, from the bottom
+// left): a red strip of 120 along the bottom, a green one of 120 along the
+// top, blue between. It records its launch and every touch, in design
+// units, in record.txt of its writable folder.
+const char* const kStripesGame = R"(
+local function record(line)
+  local out = io.open(WRITABLE_PATH .. "record.txt", "a")
+  out:write(line, "\n")
+  out:close()
+end
+Application = {}
+function Application.applicationDidFinishLaunching()
+  local scene = CCScene:create()
+  local function strip(r, g, b, y, height)
+    local layer = CCLayerColor:create(ccc4(r, g, b, 255), 640, height)
+    layer:setPosition(ccp(0, y))
+    scene:addChild(layer)
+  end
+  strip(0, 0, 255, 0, 960)
+  strip(0, 255, 0, 840, 120)
+  strip(255, 0, 0, 0, 120)
+  local touch = CCLayer:create()
+  touch:setTouchPassThrough(false)
+  touch:registerScriptTouchHandler(function(phase, x, y)
+    record(string.format("touch %d %.1f %.1f", phase, x, y))
+    return true
+  end)
+  scene:addChild(touch)
+  CCDirector:sharedDirector():runWithScene(scene)
+  record("launch")
+end
+)";
+
+// A screen of its own for the client, and what its window should be there.
+struct ScreenRun {
+    const char* screen;
+    const char* screenSize;
+    unsigned int width;
+    unsigned int height;
+    bool scaled;
+    std::unique_ptr<PrivateXServer> server;
+    std::unique_ptr<TempDir> tmp;
+    std::unique_ptr<ClientProcess> client;
+
+    std::string record() const { return tmp->path() + "home/stage2d/record.txt"; }
+    std::string shot() const { return tmp->path() + "shot.png"; }
+};
+
+} // namespace
+
+// The client in a window on screens too small for the phone's 640 x 960 (a
+// server of its own each): the window is the largest of that shape that
+// fits, one line says so and why, the game shows its whole design area
+// scaled into it, a press of the pointer reaches the game at the design
+// point under it, and the screenshot is the window's picture, of its size.
+// On a screen large enough all stays as it was: 640 x 960, no line.
+TEST(Client, OnAScreenTooSmallTheWindowIsScaledToFit)
+{
+    ScreenRun runs[] = {
+        { "800x600", "800 x 600", 400, 600, true, {}, {}, {} },
+        { "640x480", "640 x 480", 320, 480, true, {}, {}, {} },
+        { "1366x768", "1366 x 768", 512, 768, true, {}, {}, {} },
+        { "2000x1200", "2000 x 1200", 640, 960, false, {}, {}, {} },
+    };
+    for (ScreenRun& run : runs) {
+        run.server.reset(new PrivateXServer({ "-screen", "0", std::string(run.screen) + "x24" }));
+    }
+    for (ScreenRun& run : runs) {
+        ASSERT_TRUE(run.server->available()) << run.screen;
+        run.tmp.reset(new TempDir());
+        run.tmp->write("game/Application.lua", kStripesGame);
+        // (Mesa's X11 driver leaves an allocation the leak check cannot name)
+        run.client.reset(new ClientProcess(*run.tmp,
+                                           { "--window", "--screenshot", run.shot(), run.tmp->path() + "game" },
+                                           { "DISPLAY=" + run.server->display(), "ASAN_OPTIONS=detect_leaks=0" }));
+    }
+    for (ScreenRun& run : runs) {
+        const std::string name = run.screen;
+        ASSERT_FALSE(waitForRecord(run.record(), "launch").empty()) << name << ": the game did not start\n"
+                                                                    << run.client->err();
+        Display* display = XOpenDisplay(run.server->display().c_str());
+        ASSERT_NE(display, nullptr) << name;
+        const Window window = waitForShownWindow(display);
+        ASSERT_NE(window, 0u) << name;
+        XWindowAttributes attributes;
+        ASSERT_TRUE(XGetWindowAttributes(display, window, &attributes)) << name;
+        ASSERT_EQ(static_cast<unsigned>(attributes.width), run.width) << name;
+        ASSERT_EQ(static_cast<unsigned>(attributes.height), run.height) << name;
+
+        // the whole design area: its top, middle and bottom strips, side to side
+        const int w = attributes.width;
+        const int h = attributes.height;
+        const std::vector<std::pair<int, int>> points = {
+            { w / 2, 3 }, { 3, h / 2 }, { w / 2, h / 2 }, { w - 4, h / 2 }, { w / 2, h - 4 },
+        };
+        const std::vector<unsigned long> wanted = { 0x00ff00u, 0x0000ffu, 0x0000ffu, 0x0000ffu, 0xff0000u };
+        const std::vector<unsigned long> shown =
+            readWindowColours(display, window, points, wanted, std::chrono::seconds(20));
+        EXPECT_EQ(shown, wanted) << name;
+
+        // the pointer pressed over the design point (440, 60), the spot of
+        // the sample's Quit button
+        const double scale = w / 640.0;
+        const int pressX = static_cast<int>(std::lround(440 * scale));
+        const int pressY = static_cast<int>(std::lround(900 * scale));
+        ASSERT_TRUE(clickInWindow(display, window, pressX, pressY)) << name << ": the X server has no XTest";
+        const std::string record = [&] {
+            for (int i = 0; i < 500; ++i) {
+                const std::string text = TempDir::read(run.record());
+                if (text.find("touch 0 ") != std::string::npos) {
+                    return text;
+                }
+                std::this_thread::sleep_for(std::chrono::milliseconds(20));
+            }
+            return std::string();
+        }();
+        float x = -1, y = -1;
+        const size_t began = record.find("touch 0 ");
+        ASSERT_NE(began, std::string::npos) << name << ": no touch reached the game\n" << run.client->err();
+        ASSERT_EQ(sscanf(record.c_str() + began, "touch 0 %f %f", &x, &y), 2) << record;
+        // (within a unit: the 3D projection's eye is a little farther than
+        // 1:1 at z = 0, so points off the centre come a little nearer it,
+        // as they are drawn)
+        EXPECT_NEAR(x, pressX / scale, 1.0) << name << "\n" << record;
+        EXPECT_NEAR(y, 960 - pressY / scale, 1.0) << name << "\n" << record;
+
+        // closed (its window destroyed), the game writes its last frame
+        XDestroyWindow(display, window);
+        XSync(display, False);
+        XCloseDisplay(display);
+        ClientRun ended = run.client->wait();
+        EXPECT_EQ(ended.status, 0) << name << "\n" << ended.err;
+        std::vector<unsigned char> pixels;
+        unsigned int shotWidth = 0, shotHeight = 0;
+        ASSERT_TRUE(readPngFile(run.shot(), &shotWidth, &shotHeight, &pixels)) << name << "\n" << ended.err;
+        EXPECT_EQ(shotWidth, run.width) << name;
+        EXPECT_EQ(shotHeight, run.height) << name;
+        for (size_t p = 0; p < points.size() && shotWidth == run.width && shotHeight == run.height; ++p) {
+            const unsigned char* rgb =
+                pixels.data() + (static_cast<size_t>(points[p].second) * shotWidth + points[p].first) * 4;
+            EXPECT_EQ((static_cast<unsigned long>(rgb[0]) << 16) | (rgb[1] << 8) | rgb[2], shown[p])
+                << name << ": the screenshot at " << points[p].first << "," << points[p].second;
+        }
+
+        const std::vector<std::string> err = lines(ended.err);
+        const auto said = std::count_if(err.begin(), err.end(), [](const std::string& line) {
+            return line.find("scaled") != std::string::npos;
+        });
+        if (run.scaled) {
+            EXPECT_EQ(said, 1) << name << "\n" << ended.err;
+            const std::string line = "the window is scaled down to " + std::to_string(run.width) + " x " +
+                                     std::to_string(run.height) +
+                                     " to fit the screen: 640 x 960 is larger than the screen's " + run.screenSize;
+            EXPECT_NE(ended.err.find(line), std::string::npos) << name << "\n" << ended.err;
+        } else {
+            EXPECT_EQ(said, 0) << name << "\n" << ended.err;
+        }
+    }
+}
+
+namespace {
+
+// How a test ends a game running in a window from outside.
+enum class WindowEnd {
+    kServerKilled,      // the X server ends
+    kConnectionKilled,  // another client kills the game's connection (xkill)
+    kWindowDestroyed,   // another client destroys the game's window
+};
+
+// A game in a window on an X server of its own, to be ended from outside.
+struct GameInAWindow {
+    const char* name;
+    WindowEnd end;
+    bool sharedMemory;
+    std::unique_ptr<PrivateXServer> server;
+    std::unique_ptr<TempDir> tmp;
+    std::unique_ptr<ClientProcess> client;
+
+    std::string record() const { return tmp->path() + "home/stage2d/record.txt"; }
+
+    // What the test does to it: from a connection of its own, to the one
+    // window the game has on the server.
+    void endFromOutside()
+    {
+        if (end == WindowEnd::kServerKilled) {
+            server->kill();
+            return;
+        }
+        Display* display = XOpenDisplay(server->display().c_str());
+        ASSERT_NE(display, nullptr) << name;
+        Window root = 0, parent = 0;
+        Window* children = nullptr;
+        unsigned int count = 0;
+        ASSERT_TRUE(XQueryTree(display, DefaultRootWindow(display), &root, &parent, &children, &count)) << name;
+        ASSERT_EQ(count, 1u) << name;
+        if (end == WindowEnd::kConnectionKilled) {
+            XKillClient(display, children[0]);
+        } else {
+            XDestroyWindow(display, children[0]);
+        }
+        XFree(children);
+        XSync(display, False);
+        XCloseDisplay(display);
+    }
+};
+
+} // namespace
+
+// A game in a window, ended from outside while it runs, ends once, from its
+// own main thread and in order (the game's applicationWillDestroyed runs):
+// a lost X server (killed, or the game's connection killed) with one line
+// and status 1, a window another client destroyed as closing it does. No
+// crash, no line from Xlib. With the frame pipeline (shared memory) and with
+// frames sent through the connection (a server without shared memory); all
+// the games at once, each on a server of its own.
+TEST(Client, AWindowEndedFromOutsideEndsTheGameInOrder)
+{
+    GameInAWindow games[] = {
+        { "server killed, pipelined", WindowEnd::kServerKilled, true, {}, {}, {} },
+        { "server killed, no shared memory", WindowEnd::kServerKilled, false, {}, {}, {} },
+        { "connection killed, pipelined", WindowEnd::kConnectionKilled, true, {}, {}, {} },
+        { "connection killed, no shared memory", WindowEnd::kConnectionKilled, false, {}, {}, {} },
+        { "window destroyed, pipelined", WindowEnd::kWindowDestroyed, true, {}, {}, {} },
+        { "window destroyed, no shared memory", WindowEnd::kWindowDestroyed, false, {}, {}, {} },
+    };
+    for (GameInAWindow& game : games) {
+        std::vector<std::string> args;
+        if (!game.sharedMemory) {
+            args = { "-extension", "MIT-SHM" };
+        }
+        game.server.reset(new PrivateXServer(args));
+    }
+    for (GameInAWindow& game : games) {
+        ASSERT_TRUE(game.server->available()) << game.name;
+        game.tmp.reset(new TempDir());
+        game.client.reset(new ClientProcess(*game.tmp, { "--window", recordingGame() },
+                                            { "DISPLAY=" + game.server->display(), "ASAN_OPTIONS=detect_leaks=0" }));
+    }
+    for (GameInAWindow& game : games) {
+        ASSERT_FALSE(waitForRecord(game.record(), "launch").empty()) << game.name << ": the game did not start\n"
+                                                                     << game.client->err();
+        game.endFromOutside();
+    }
+    for (GameInAWindow& game : games) {
+        ClientRun run = game.client->wait();
+        const std::vector<std::string> err = lines(run.err);
+        const auto lost = std::count_if(err.begin(), err.end(), [](const std::string& line) {
+            return line.find("lost the connection to the X display") != std::string::npos;
+        });
+        if (game.end == WindowEnd::kWindowDestroyed) {
+            EXPECT_EQ(run.status, 0) << game.name << "\n" << run.err;
+            EXPECT_EQ(lost, 0) << game.name << "\n" << run.err;
+        } else {
+            EXPECT_EQ(run.status, 1) << game.name << "\n" << run.err;
+            EXPECT_EQ(lost, 1) << game.name << "\n" << run.err;
+        }
+        for (const char* noise : { "Xlib", "XIO", "X Error", "AddressSanitizer", "runtime error", "pure virtual" }) {
+            EXPECT_EQ(run.err.find(noise), std::string::npos) << game.name << ": " << noise << "\n" << run.err;
+        }
+        const std::vector<std::string> story = lines(TempDir::read(game.record()));
+        EXPECT_NE(std::find(story.begin(), story.end(), "destroyed "), story.end()) << game.name;
+        // a destroyed window is unmapped first, which is no trip to the background
+        EXPECT_EQ(std::find(story.begin(), story.end(), "background"), story.end()) << game.name;
+    }
+}
+
+namespace {
+
+// Lines that tell of something beside the one line a run ends with: Xlib's,
+// EGL's, the off-screen fallback's, a crash's.
+const char* const kNoise[] = { "Xlib",       "XIO",          "X Error",          "EGL error",
+                               "0x30",       "off-screen",   "no window",        "AddressSanitizer",
+                               "runtime error", "pure virtual" };
+
+long countLines(const std::string& text, const std::string& line)
+{
+    const std::vector<std::string> all = lines(text);
+    return std::count(all.begin(), all.end(), line);
+}
+
+// A client in a window on a display of its own in front of `server`, whose
+// connections the proxy cuts after `requests` requests.
+struct CutGame {
+    long requests = 0;
+    std::unique_ptr<XProxy> proxy;
+    std::unique_ptr<TempDir> tmp;
+    std::unique_ptr<ClientProcess> client;
+
+    CutGame(const std::string& server, long cutAfter, const std::vector<std::string>& args)
+        : requests(cutAfter), proxy(new XProxy(server, cutAfter)), tmp(new TempDir())
+    {
+        std::vector<std::string> all = { "--window" };
+        all.insert(all.end(), args.begin(), args.end());
+        all.push_back(recordingGame());
+        client.reset(new ClientProcess(*tmp, all, { "DISPLAY=" + proxy->display(), "ASAN_OPTIONS=detect_leaks=0" }));
+    }
+};
+
+} // namespace
+
+// The X server goes away while the window is made: a proxy between the
+// client and a server of the test's own cuts every connection after the
+// client's N-th request, for each N from the first connection to the game's
+// launch, so that every step of making the window (the display's check, its
+// opening, the window, the image and the pipeline's connection, the first
+// frames) meets the loss. Each run ends with the one line and status 1:
+// no crash, no line from Xlib or EGL, no off-screen drawing. A server that
+// goes before it has answered the first connection is no server at all. With
+// shared memory and without it; a few runs side by side.
+TEST(Client, AServerLostWhileTheWindowIsMadeEndsWithOneLine)
+{
+    for (bool sharedMemory : { true, false }) {
+        PrivateXServer server(sharedMemoryArgs(sharedMemory));
+        ASSERT_TRUE(server.available());
+        const char* mode = sharedMemory ? "shared memory" : "no shared memory";
+        // the requests up to the launch, counted once
+        long launched = 0;
+        {
+            CutGame whole(server.display(), -1, {});
+            ASSERT_FALSE(waitForRecord(whole.tmp->path() + "home/stage2d/record.txt", "launch").empty())
+                << mode << ": the game did not start\n"
+                << whole.client->err();
+            launched = whole.proxy->requests();
+            kill(whole.client->pid(), SIGTERM);
+            EXPECT_EQ(whole.client->wait().status, 0) << mode;
+        }
+        ASSERT_GT(launched, 20) << mode;
+        const int kSideBySide = 6;
+        for (long first = 0; first <= launched; first += kSideBySide) {
+            std::vector<std::unique_ptr<CutGame>> games;
+            for (long n = first; n <= launched && n < first + kSideBySide; ++n) {
+                // (a frame count ends a run whose loss went unnoticed)
+                games.emplace_back(new CutGame(server.display(), n, { "--frames", "300" }));
+            }
+            for (std::unique_ptr<CutGame>& game : games) {
+                const ClientRun run = game->client->wait();
+                const std::string name = std::string(mode) + ", cut after request " + std::to_string(game->requests);
+                const std::string display = game->proxy->display();
+                const std::string line =
+                    game->requests < 2
+                        ? "client: cannot open a window on the display '" + display +
+                              "': no X server accepts a connection there"
+                        : "client: lost the connection to the X display '" + display + "'";
+                EXPECT_EQ(run.status, 1) << name << "\n" << run.err;
+                EXPECT_EQ(countLines(run.err, line), 1) << name << "\n" << run.err;
+                for (const char* noise : kNoise) {
+                    EXPECT_EQ(run.err.find(noise), std::string::npos) << name << ": " << noise << "\n" << run.err;
+                }
+                EXPECT_TRUE(game->proxy->cut()) << name;
+            }
+        }
+    }
+}
+
+// A server that refuses the connection (the client has no cookie for it, or
+// a wrong one) is asked once: one line with the server's own reason, status
+// 1, before the game starts.
+TEST(Client, ARefusedConnectionIsOneLineWithTheServersReason)
+{
+    TempDir tmp;
+    PrivateXServer server({ "-auth", writeXAuthority(tmp, "server-cookie", 0x5a) });
+    ASSERT_TRUE(server.available());
+    const struct {
+        const char* name;
+        std::string authority;
+        const char* reason;
+    } cases[] = {
+        { "no cookie", tmp.path() + "none", "Authorization required, but no authorization protocol specified" },
+        { "a wrong cookie", writeXAuthority(tmp, "client-cookie", 0xa5), "Invalid MIT-MAGIC-COOKIE-1 key" },
+    };
+    for (const auto& c : cases) {
+        XProxy proxy(server.display(), -1);
+        ClientRun run = runClient(tmp, { "--window", recordingGame() },
+                                  { "DISPLAY=" + proxy.display(), "XAUTHORITY=" + c.authority });
+        EXPECT_EQ(run.status, 1) << c.name << "\n" << run.err;
+        EXPECT_EQ(run.err, "client: cannot open a window on the display '" + proxy.display() +
+                               "': the X server refused the connection: " + c.reason + "\n")
+            << c.name;
+        EXPECT_EQ(proxy.connections(), 1) << c.name;
+        EXPECT_FALSE(TempDir::exists(tmp.path() + "home/stage2d/record.txt")) << c.name;
+    }
+}
