@@ -129,10 +129,13 @@ TEST_F(LuaStackTest, RunningOutOfMemoryIsReportedAfterAFullCollection)
 {
     const char* const kRunaway = "local t = {} for i = 1, 1e7 do t[i] = { i } end";
     const size_t kMargin = 4 << 20;
-    const size_t kSpares = 2 * CCLuaAllocator::kSpareFloor * CCLuaAllocator::kChunk;
     CCLuaAllocator* allocator = stack->getAllocator();
+    // what the state's values take: the allocator keeps the emptied chunks
+    // aside (counted in total(), the limit's measure) rather than unmap them
+    auto live = [allocator] { return allocator->usage().total() - allocator->usage().spare; };
     lua_gc(L, LUA_GCCOLLECT, 0);
     const size_t before = allocator->usage().total();
+    const size_t liveBefore = live();
     allocator->setLimit(before + kMargin);
 
     {
@@ -140,7 +143,7 @@ TEST_F(LuaStackTest, RunningOutOfMemoryIsReportedAfterAFullCollection)
         EXPECT_EQ(engine->executeString(kRunaway), 0);
         EXPECT_TRUE(log.contains("[LUA ERROR] not enough memory")) << log.joined();
     }
-    EXPECT_LE(allocator->usage().total(), before + kSpares) << "the runaway's tables were collected";
+    EXPECT_LE(live(), liveBefore + kMargin / 8) << "the runaway's tables were collected";
     run("big = #string.rep('x', 1000000)");
     EXPECT_EQ(globalNumber("big"), 1000000) << "a later allocation succeeds";
 
@@ -159,7 +162,7 @@ TEST_F(LuaStackTest, RunningOutOfMemoryIsReportedAfterAFullCollection)
     EXPECT_EQ(globalNumber("count"), 4);
     EXPECT_EQ(globalString("first"), "not enough memory (seen)");
     EXPECT_EQ(globalString("last"), "not enough memory (seen)");
-    EXPECT_LE(allocator->usage().total(), before + kSpares + kMargin / 4);
+    EXPECT_LE(live(), liveBefore + kMargin / 4) << "each runaway's tables were collected";
     allocator->setLimit(0);
 }
 
