@@ -34,7 +34,11 @@ find_library(TOLUA_LIBRARY NAMES libtolua++5.1.a tolua++5.1 REQUIRED)
 find_program(TOLUA_GENERATOR NAMES tolua++5.1 REQUIRED)
 add_library(Stage2d::tolua INTERFACE IMPORTED)
 target_include_directories(Stage2d::tolua INTERFACE "${TOLUA_INCLUDE_DIR}")
-target_link_libraries(Stage2d::tolua INTERFACE "${TOLUA_LIBRARY}" PkgConfig::LUA)
+# Lua from its static archive: a bound call makes a dozen or more calls into
+# the Lua API, which through the shared library each pass the PLT.
+find_library(LUA_STATIC_LIBRARY NAMES liblua5.1-c++.a REQUIRED)
+target_include_directories(Stage2d::tolua INTERFACE ${LUA_INCLUDE_DIRS})
+target_link_libraries(Stage2d::tolua INTERFACE "${TOLUA_LIBRARY}" "${LUA_STATIC_LIBRARY}" dl m)
 # Boost: filesystem for the script host's file helpers; for networking, asio
 # (header-only) over Boost.System, the I/O threads on Boost.Thread.
 find_package(Boost 1.74 REQUIRED COMPONENTS filesystem thread system)

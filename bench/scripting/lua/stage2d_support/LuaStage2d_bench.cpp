@@ -174,13 +174,15 @@ void runRatio(benchmark::State& state, const char* setup, const char* baseline, 
     CCScriptEngineManager::purgeSharedManager();
 }
 
-const char* kPlainMethod = "local plain = {}; function plain:setPosition(x, y) end; ";
+// The bars hold against the cheapest call a script makes: a plain local
+// function of the same arguments.
+const char* kPlainFunction = "local function plain(x, y) end; ";
 
 // target: 4x
 void BM_RatioNodeSetPosition(benchmark::State& state)
 {
-    runRatio(state, (std::string(kPlainMethod) + "local node = CCNode:create(); node:retain()").c_str(),
-             "plain:setPosition(i, i)", "node:setPosition(i, i)");
+    runRatio(state, (std::string(kPlainFunction) + "local node = CCNode:create(); node:retain()").c_str(),
+             "plain(i, i)", "node:setPosition(i, i)");
 }
 BENCHMARK(BM_RatioNodeSetPosition)->MinTime(2.0);
 
@@ -188,11 +190,11 @@ BENCHMARK(BM_RatioNodeSetPosition)->MinTime(2.0);
 void BM_RatioBatchedSpriteSetPosition(benchmark::State& state)
 {
     runRatio(state,
-             (std::string(kPlainMethod) +
+             (std::string(kPlainFunction) +
               "local batch = CCSpriteBatchNode:createWithTexture(texture, 16); batch:retain(); "
               "local sprite = CCSprite:createWithTexture(texture); batch:addChild(sprite)")
                  .c_str(),
-             "plain:setPosition(i, i)", "sprite:setPosition(i, i)", true);
+             "plain(i, i)", "sprite:setPosition(i, i)", true);
 }
 BENCHMARK(BM_RatioBatchedSpriteSetPosition)->MinTime(2.0);
 

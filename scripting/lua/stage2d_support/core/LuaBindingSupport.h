@@ -93,7 +93,14 @@ __attribute__((always_inline)) inline int stage2d_lua_tonumber(lua_State* L, int
 
 __attribute__((always_inline)) inline int stage2d_lua_isnoobj(lua_State* L, int lo, tolua_Error* err)
 {
-    return lua_gettop(L) < lo || tolua_isnoobj(L, lo, err);
+    if (lua_gettop(L) < lo) {
+        return 1;
+    }
+    // what tolua_isnoobj records; an overload tried first fails here often
+    err->index = lo;
+    err->array = 0;
+    err->type = "[no object]";
+    return 0;
 }
 
 // The native pointer of an argument whose check passed (present, and nil or

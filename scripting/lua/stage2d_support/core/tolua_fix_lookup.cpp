@@ -20,6 +20,8 @@ static bool plainName(const char* name)
 struct ClassChain {
     // s_relinks when they were
     unsigned seen;
+    // how many bases' metatables follow the class's among the upvalues
+    int bases;
     // the addresses of the ".get" keys of the class and its bases, null-ended
     // (stored after this record, in the same block)
     const char** names;
@@ -77,8 +79,11 @@ static bool registeredChain(lua_State* L)
 // tolua++ walks the new chain, as it does for an object with a peer.
 static int fastIndex(lua_State* L)
 {
-    // a peer table (tolua.setpeer) or a key that is no plain name: tolua++
-    if (lua_type(L, 1) == LUA_TUSERDATA && lua_type(L, 2) == LUA_TSTRING) {
+    // a peer table (tolua.setpeer) or a key that is no plain name: tolua++.
+    // Only the bindings' objects have the registry as their environment
+    // (a class table, indexed through its base, has none), so that test
+    // also tells an object.
+    if (lua_type(L, 2) == LUA_TSTRING) {
         const char* name = lua_tostring(L, 2);
         lua_getfenv(L, 1);
         if (plainName(name) && lua_rawequal(L, -1, LUA_REGISTRYINDEX)) {
@@ -93,7 +98,7 @@ static int fastIndex(lua_State* L)
             // leaving one slot (within the 20 a C function may use).
             ClassChain* chain = static_cast<ClassChain*>(lua_touserdata(L, lua_upvalueindex(2)));
             if (!fieldName(chain, name)) {
-                for (int base = 4; base < 4 + kFastIndexBases && lua_istable(L, lua_upvalueindex(base)); ++base) {
+                for (int base = 4; base < 4 + chain->bases; ++base) {
                     lua_pushvalue(L, 2);
                     lua_rawget(L, lua_upvalueindex(base));
                     if (lua_type(L, -1) != LUA_TNIL) {
@@ -149,6 +154,7 @@ static int pushChainAndBases(lua_State* L)
     void* block = lua_newuserdata(L, sizeof(ClassChain) + names.size() * sizeof(const char*));
     ClassChain* chain = static_cast<ClassChain*>(block);
     chain->seen = s_relinks;
+    chain->bases = bases;
     chain->names = reinterpret_cast<const char**>(static_cast<char*>(block) + sizeof(ClassChain));
     std::copy(names.begin(), names.end(), chain->names);
     lua_replace(L, mt + 1);
