@@ -59,7 +59,7 @@ TOLUA_API void toluafix_open(lua_State* L)
         makeRegistryTable(L, name, false);
         lua_pop(L, 1);
     }
-    for (const char* name : {TOLUA_REFID_PART_MAPPING, TOLUA_BORROWED_VALUES}) {
+    for (const char* name : {TOLUA_REFID_PART_MAPPING, TOLUA_BORROWED_VALUES, TOLUA_PART_HOLDERS}) {
         makeRegistryTable(L, name, true);
         lua_pop(L, 1);
     }

@@ -143,8 +143,15 @@ TOLUA_API void toluafix_mark_borrowed(lua_State* L, int lo, int owner)
         if (rooted) {
             recordPart(L, lua_gettop(L), lo);
             if (!lua_rawequal(L, -1, owner) && !lua_rawequal(L, owner, lo)) {
-                // and of the part it was read out of, which may go first
+                // and of the part it was read out of, which stays while
+                // this one lives: an engine object that frees that part
+                // finds it by its pointer, and empties this one through it
                 recordPart(L, owner, lo);
+                pushOwnTable(L, TOLUA_PART_HOLDERS, true);
+                lua_pushvalue(L, lo);
+                lua_pushvalue(L, owner);
+                lua_rawset(L, -3);
+                lua_pop(L, 1);
             }
             lua_pushvalue(L, lo);
             lua_insert(L, -2);

@@ -274,3 +274,35 @@ test("new values calls hand back are the script's: collected when dropped", func
     T.eq(track:GetKeyFrameNum(), 3)
     track:delete()
 end)
+
+test("a field read out of a held value empties with it, whether or not the value's script value lives", function()
+    -- read in a function of its own, so that nothing but the field keeps
+    -- the script values on the way
+    local function originOf(value)
+        return tolua.cast(value, "CCValueRect").m_value.origin
+    end
+    local manager = CCValueManager:CreateDefault()
+    manager:retain()
+    local track = CCATKeyFrame:new(EValueType_Rect)
+    local frame = track:AddKeyFrameFromString(0, "1,2,3,4")
+    local offset = CCAAOffset:Create(CCValueRect:new(5, 6, 7, 8))
+    offset:retain()
+    local cases = {
+        -- the field, what lets its value go
+        { originOf(manager:GetValue(EValueType_Rect)), function() manager:UnregistValue(EValueType_Rect) end },
+        { originOf(frame:GetValue()), function() frame:SetValue(CCValueRect:new(0, 0, 1, 1)) end },
+        { originOf(offset:GetOffset()), function() offset:SetOffsetWithString("1,1,1,1") end },
+    }
+    collectgarbage("collect")
+    collectgarbage("collect")
+    for i, case in ipairs(cases) do
+        local origin, letGo = case[1], case[2]
+        T.ok(origin.x ~= nil, "case " .. i .. " readable while held")
+        letGo()
+        T.raises(function() return origin.x end, "invalid 'self' in accessing variable 'x'")
+        T.raises(function() origin.y = 1 end, "invalid 'self' in accessing variable 'y'")
+    end
+    manager:release()
+    track:delete()
+    offset:release()
+end)
