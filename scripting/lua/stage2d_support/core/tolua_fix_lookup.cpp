@@ -7,10 +7,13 @@
 #include "tolua_fix.h"
 
 // Whether a found key may be returned without tolua++: it treats names that
-// read as numbers as indexes.
-static bool plainName(const char* name)
+// read as numbers as indexes, "inf" and "nan" among them.
+static bool plainName(lua_State* L, const char* name)
 {
     const char c = *name;
+    if ((c | 0x20) == 'i' || (c | 0x20) == 'n') {
+        return !lua_isnumber(L, 2);
+    }
     return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_';
 }
 
@@ -86,7 +89,7 @@ static int fastIndex(lua_State* L)
     if (lua_type(L, 2) == LUA_TSTRING) {
         const char* name = lua_tostring(L, 2);
         lua_getfenv(L, 1);
-        if (plainName(name) && lua_rawequal(L, -1, LUA_REGISTRYINDEX)) {
+        if (plainName(L, name) && lua_rawequal(L, -1, LUA_REGISTRYINDEX)) {
             // stack: obj key env; the class's own table first
             lua_pushvalue(L, 2);
             lua_rawget(L, lua_upvalueindex(3));

@@ -226,6 +226,24 @@ test("a class given another metatable answers alike for objects with and without
     T.ok(ok, tostring(err))
 end)
 
+test("a name that reads as a number is an index for objects with and without a peer", function()
+    local plain, peered = CCNode:create(), CCNode:create()
+    tolua.setpeer(peered, {})
+    local names = { "nan", "inf", "Infinity", "NAN" }
+    local ok, err = pcall(function()
+        for _, name in ipairs(names) do
+            rawset(CCNode, name, function() return "method" end)
+            for _, node in ipairs({ plain, peered, CCSprite:create() }) do
+                T.eq(node[name], nil, name .. ", " .. tostring(tolua.getpeer(node) ~= nil) .. " " .. tolua.type(node))
+            end
+        end
+    end)
+    for _, name in ipairs(names) do
+        rawset(CCNode, name, nil)
+    end
+    T.ok(ok, tostring(err))
+end)
+
 test("setmetatable and debug.setmetatable answer and refuse as the standard library's", function()
     local t, mt = {}, {}
     T.ok(rawequal(setmetatable(t, mt), t))
