@@ -6,12 +6,24 @@
 
 #include "tolua_fix.h"
 
+// Whether the name starts with `prefix` (lower case), in any case.
+static bool startsWithAnyCase(const char* name, const char* prefix)
+{
+    for (; *prefix; ++name, ++prefix) {
+        if ((*name | 0x20) != *prefix) {
+            return false;
+        }
+    }
+    return true;
+}
+
 // Whether a found key may be returned without tolua++: it treats names that
-// read as numbers as indexes, "inf" and "nan" among them.
+// read as numbers as indexes, "inf" and "nan" among them (the reading is
+// asked only of names that start so: it is slow).
 static bool plainName(lua_State* L, const char* name)
 {
     const char c = *name;
-    if ((c | 0x20) == 'i' || (c | 0x20) == 'n') {
+    if (startsWithAnyCase(name, "inf") || startsWithAnyCase(name, "nan")) {
         return !lua_isnumber(L, 2);
     }
     return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_';
