@@ -74,13 +74,31 @@ static std::string writableFolder(CCFileUtils* utils)
     return (utils ? utils : CCFileUtils::sharedFileUtils())->getWritablePath();
 }
 
+// A name whose folder is missing cannot be told inside the writable folder,
+// and is refused for that: said as such, or empty.
+static std::string missingFolder(const std::string& name)
+{
+    const fs::path folder = fs::path(name).parent_path();
+    boost::system::error_code ec;
+    const fs::file_status status = fs::status(folder, ec);
+    if (folder.empty() || fs::is_directory(status)) {
+        return std::string();
+    }
+    return "\"" + folder.string() + (fs::exists(status) ? "\" is not a folder" : "\" does not exist");
+}
+
 static CCRemoveResult removeInsideWritable(CCFileUtils* utils, const std::string& path, const char* what, bool tree)
 {
     const std::string writable = writableFolder(utils);
     const CCRemoveResult result = ccRemoveInsideFolder(path, writable, tree);
     if (result == kCCRemoveRefused) {
-        CCLog("%s: refused to remove \"%s\": not inside the writable folder %s", what, path.c_str(),
-              writable.c_str());
+        const std::string missing = missingFolder(path);
+        if (!missing.empty()) {
+            CCLog("%s: refused to remove \"%s\": %s", what, path.c_str(), missing.c_str());
+        } else {
+            CCLog("%s: refused to remove \"%s\": not inside the writable folder %s", what, path.c_str(),
+                  writable.c_str());
+        }
     }
     return result;
 }
@@ -99,9 +117,15 @@ bool CCFileUtils_renameFile(CCFileUtils* utils, const std::string& from, const s
     const std::string writable = writableFolder(utils);
     const CCRenameResult result = ccRenameInsideFolder(source, destination, writable);
     if (result == kCCRenameSourceRefused || result == kCCRenameDestinationRefused) {
-        CCLog("renameFile: refused to rename \"%s\" to \"%s\": \"%s\" is not inside the writable folder %s",
-              source.c_str(), destination.c_str(),
-              (result == kCCRenameSourceRefused ? source : destination).c_str(), writable.c_str());
+        const std::string& refused = result == kCCRenameSourceRefused ? source : destination;
+        const std::string missing = missingFolder(refused);
+        if (!missing.empty()) {
+            CCLog("renameFile: refused to rename \"%s\" to \"%s\": %s", source.c_str(), destination.c_str(),
+                  missing.c_str());
+        } else {
+            CCLog("renameFile: refused to rename \"%s\" to \"%s\": \"%s\" is not inside the writable folder %s",
+                  source.c_str(), destination.c_str(), refused.c_str(), writable.c_str());
+        }
     }
     return result == kCCRenamed;
 }

@@ -525,6 +525,21 @@ TEST(FileHelpersTest, RenamesStayInsideTheWritableFolder)
     EXPECT_FALSE(TempDir::exists(writable + "taken.txt"));
     EXPECT_FALSE(TempDir::exists(elsewhere.path() + "new.txt"));
 
+    // a name whose folder is missing is refused for that, and said so (it is
+    // not said to be outside)
+    const Case noFolder[] = {
+        {writable + "mine.txt", writable + "no/such/x.txt", false},
+        {writable + "no/such/x.txt", writable + "x.txt", true},
+    };
+    for (const Case& c : noFolder) {
+        test::LogCapture log;
+        EXPECT_FALSE(CCFileUtils_renameFile(utils, c.from, c.to)) << c.from << " -> " << c.to;
+        EXPECT_EQ(log.all(), std::vector<std::string> {"Stage2d: renameFile: refused to rename \"" + c.from + "\" to \"" +
+                                                       c.to + "\": \"" + writable + "no/such\" does not exist"})
+            << c.from << " -> " << c.to;
+    }
+    EXPECT_EQ(TempDir::read(writable + "mine.txt"), "mine");
+
     // inside, through any spelling; a link goes, and is replaced, as itself
     dir.write("writable/sub/old.txt", "old");
     test::LogCapture log;
