@@ -92,13 +92,11 @@ static CCRemoveResult removeInsideWritable(CCFileUtils* utils, const std::string
     const std::string writable = writableFolder(utils);
     const CCRemoveResult result = ccRemoveInsideFolder(path, writable, tree);
     if (result == kCCRemoveRefused) {
-        const std::string missing = missingFolder(path);
-        if (!missing.empty()) {
-            CCLog("%s: refused to remove \"%s\": %s", what, path.c_str(), missing.c_str());
-        } else {
-            CCLog("%s: refused to remove \"%s\": not inside the writable folder %s", what, path.c_str(),
-                  writable.c_str());
+        std::string why = missingFolder(path);
+        if (why.empty()) {
+            why = "not inside the writable folder " + writable;
         }
+        CCLog("%s: refused to remove \"%s\": %s", what, path.c_str(), why.c_str());
     }
     return result;
 }
@@ -118,14 +116,11 @@ bool CCFileUtils_renameFile(CCFileUtils* utils, const std::string& from, const s
     const CCRenameResult result = ccRenameInsideFolder(source, destination, writable);
     if (result == kCCRenameSourceRefused || result == kCCRenameDestinationRefused) {
         const std::string& refused = result == kCCRenameSourceRefused ? source : destination;
-        const std::string missing = missingFolder(refused);
-        if (!missing.empty()) {
-            CCLog("renameFile: refused to rename \"%s\" to \"%s\": %s", source.c_str(), destination.c_str(),
-                  missing.c_str());
-        } else {
-            CCLog("renameFile: refused to rename \"%s\" to \"%s\": \"%s\" is not inside the writable folder %s",
-                  source.c_str(), destination.c_str(), refused.c_str(), writable.c_str());
+        std::string why = missingFolder(refused);
+        if (why.empty()) {
+            why = "\"" + refused + "\" is not inside the writable folder " + writable;
         }
+        CCLog("renameFile: refused to rename \"%s\" to \"%s\": %s", source.c_str(), destination.c_str(), why.c_str());
     }
     return result == kCCRenamed;
 }
