@@ -61,6 +61,13 @@ std::string ccWriteFailure(const std::string& name, int error);
 // in the way on the path, named.
 bool ccMakeFolderForWriting(const std::string& path, bool parents, std::string* failure);
 
+// Sets the modification and access times of what the path names to the
+// seconds since 1970, its folder reached as every write reaches its folder
+// (see ccMakeFolderForWriting); a link as the last component has its own
+// times set, never those of what it points to. False with errno and
+// *failure (when not null) as ccMakeFolderForWriting gives them.
+bool ccSetModifiedTime(const std::string& path, long long seconds, std::string* failure);
+
 // Whether a name from outside (an archive entry, a download's local name),
 // joined to a folder, stays inside that folder: not empty, not absolute, no
 // ".." component, no backslash (another system's separator) and no NUL.

@@ -475,24 +475,56 @@ int ccOpenFolderForWriting(const std::string& folder, const std::vector<std::str
     return fd;
 }
 
-bool ccMakeFolderForWriting(const std::string& path, bool parents, std::string* failure)
+// The folder holding the path's last component, opened for writing, and
+// that component; -1 (errno and *failure set) when the path names no entry
+// of a folder or its folder cannot be reached.
+static int openParentForWriting(const std::string& path, bool make, std::string* last, std::string* failure)
 {
     std::string trimmed = path;
     while (trimmed.size() > 1 && trimmed.back() == '/') {
         trimmed.pop_back();
     }
     const size_t slash = trimmed.find_last_of('/');
-    const std::string last = slash == std::string::npos ? trimmed : trimmed.substr(slash + 1);
-    if (last.empty() || last == "." || last == ".." || trimmed.find('\0') != std::string::npos) {
+    *last = slash == std::string::npos ? trimmed : trimmed.substr(slash + 1);
+    if (last->empty() || *last == "." || *last == ".." || trimmed.find('\0') != std::string::npos) {
         if (failure) {
             *failure = ccWriteFailure(path, EINVAL);
         }
         errno = EINVAL;
-        return false;
+        return -1;
     }
     const std::string parent =
         slash == std::string::npos ? std::string(".") : (slash == 0 ? std::string("/") : trimmed.substr(0, slash));
-    const int fd = ccOpenFolderForWriting(parent, std::vector<std::string>(), parents, failure);
+    return ccOpenFolderForWriting(parent, std::vector<std::string>(), make, failure);
+}
+
+bool ccSetModifiedTime(const std::string& path, long long seconds, std::string* failure)
+{
+    std::string last;
+    const int fd = openParentForWriting(path, false, &last, failure);
+    if (fd < 0) {
+        return false;
+    }
+    struct timespec times[2];
+    times[0].tv_sec = static_cast<time_t>(seconds);
+    times[0].tv_nsec = 0;
+    times[1] = times[0];
+    const bool set = utimensat(fd, last.c_str(), times, AT_SYMLINK_NOFOLLOW) == 0;
+    const int error = errno;
+    close(fd);
+    if (!set) {
+        if (failure) {
+            *failure = strerror(error);
+        }
+        errno = error;
+    }
+    return set;
+}
+
+bool ccMakeFolderForWriting(const std::string& path, bool parents, std::string* failure)
+{
+    std::string last;
+    const int fd = openParentForWriting(path, parents, &last, failure);
     if (fd < 0) {
         return false;
     }

@@ -46,11 +46,17 @@ bool CCFileUtils_getLastWriteTime(CCFileUtils* utils, const std::string& name, d
     return true;
 }
 
+// Set as writes are made: inside the writable folder nothing on the way is
+// followed if a link, and a link itself has its own time set.
 bool CCFileUtils_setLastWriteTime(CCFileUtils* utils, const std::string& name, double time)
 {
-    boost::system::error_code ec;
-    fs::last_write_time(resolve(utils, name), ccSaturateCast<std::time_t>(time), ec);
-    return !ec;
+    const std::string path = resolve(utils, name);
+    std::string why;
+    if (ccSetModifiedTime(path, ccSaturateCast<long long>(time), &why)) {
+        return true;
+    }
+    CCLog("setLastWriteTime: cannot set the time of \"%s\": %s", path.c_str(), why.c_str());
+    return false;
 }
 
 int CCFileUtils_getFileSize(CCFileUtils* utils, const std::string& name)

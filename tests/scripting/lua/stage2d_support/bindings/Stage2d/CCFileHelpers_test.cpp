@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <ctime>
 #include <functional>
 #include <string>
 #include <utility>
@@ -642,6 +643,19 @@ TEST(FileHelpersTest, RemovalsAndFoldersThatFailSayWhyInOneLine)
     }
     EXPECT_TRUE(boost::filesystem::is_empty(outside.path())) << "nothing made through the link";
     EXPECT_EQ(TempDir::read(writable + "full/inside.txt"), "inside");
+
+    // a file's time is set as writes are made
+    const std::string victim = outside.write("victim.txt", "theirs");
+    const std::time_t victimTime = boost::filesystem::last_write_time(victim);
+    {
+        test::LogCapture log;
+        EXPECT_FALSE(CCFileUtils_setLastWriteTime(utils, writable + "link/victim.txt", 5));
+        EXPECT_EQ(log.all(), std::vector<std::string> { "Stage2d: setLastWriteTime: cannot set the time of \"" +
+                                                        writable + "link/victim.txt\": \"" + writable +
+                                                        "link\" is a link" });
+    }
+    EXPECT_EQ(boost::filesystem::last_write_time(victim), victimTime);
+    boost::filesystem::remove(victim);
 
     test::LogCapture log;
     EXPECT_TRUE(CCFileUtils_createDirectories(utils, writable + "made/deeper"));
