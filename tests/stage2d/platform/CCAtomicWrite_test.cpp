@@ -11,6 +11,8 @@
 #include <algorithm>
 #include <atomic>
 #include <functional>
+#include <map>
+#include <random>
 #include <string>
 #include <thread>
 #include <vector>
@@ -547,6 +549,73 @@ TEST(AtomicWrite, WritesIntoTheWritableFolderNeverGoThroughALink)
     EXPECT_FALSE(ccWriteFileAtomically(tmp.path() + "other/../writable/./link/x", "mine", 4, &why));
     EXPECT_EQ(why, "\"" + writable + "link\" is a link") << "spelt inside, however spelt";
     EXPECT_FALSE(TempDir::exists(outside.path() + "x"));
+    CCFileUtilsLinux::setWritablePathOverride("");
+}
+
+// A random tree of folders and of links to a folder outside, and every path
+// through it: a write into the writable folder succeeds exactly when no link
+// is on its way (and, for a file given by its path, every folder is there),
+// and nothing ever lands outside.
+TEST(AtomicWrite, RandomTreesOfLinksNeverTakeAWriteOutside)
+{
+    TempDir tmp;
+    TempDir outside;
+    const std::string writable = tmp.mkdir("writable") + "/";
+    CCFileUtilsLinux::setWritablePathOverride(writable);
+    std::mt19937 random(20261214);
+    const char* const names[] = { "a", "b", "c" };
+    enum Kind { kMissing, kFolder, kLink };
+    // what each folder path below the writable folder is
+    std::map<std::string, Kind> kinds;
+    std::vector<std::string> paths = { "" };
+    std::vector<std::string> level = { "" };
+    for (int depth = 0; depth < 3; ++depth) {
+        std::vector<std::string> next;
+        for (const std::string& parent : level) {
+            for (const char* name : names) {
+                const std::string path = parent + name + "/";
+                Kind kind = kMissing;
+                if (parent.empty() || kinds[parent] == kFolder) {
+                    kind = static_cast<Kind>(random() % 3);
+                    if (kind == kFolder) {
+                        ASSERT_EQ(mkdir((writable + path).c_str(), 0700), 0);
+                    } else if (kind == kLink) {
+                        ASSERT_EQ(symlink(outside.path().c_str(), (writable + path.substr(0, path.size() - 1)).c_str()), 0);
+                    }
+                }
+                kinds[path] = kind;
+                next.push_back(path);
+            }
+        }
+        paths.insert(paths.end(), next.begin(), next.end());
+        level = next;
+    }
+    int written = 0;
+    for (const std::string& folder : paths) {
+        bool linked = false;
+        bool whole = true;
+        for (size_t slash = folder.find('/'); slash != std::string::npos; slash = folder.find('/', slash + 1)) {
+            const Kind kind = kinds[folder.substr(0, slash + 1)];
+            linked = linked || (whole && kind == kLink);
+            whole = whole && kind == kFolder;
+        }
+        SCOPED_TRACE(folder);
+        EXPECT_EQ(ccWriteFileAtomically(writable + folder + "by-path", "mine", 4), whole);
+        CCAtomicFile file;
+        const bool opened = file.openIn(writable, folder + "in-folder");
+        EXPECT_EQ(opened && file.commit(), !linked);
+        written += (whole ? 1 : 0) + (linked ? 0 : 1);
+        EXPECT_TRUE(listFolder(outside.path()).empty());
+    }
+    EXPECT_GT(written, 0);
+    size_t links = 0;
+    size_t folders = 0;
+    for (const auto& entry : kinds) {
+        links += entry.second == kLink ? 1 : 0;
+        folders += entry.second == kFolder ? 1 : 0;
+    }
+    EXPECT_GT(links, 2u);
+    EXPECT_GT(folders, 2u);
     CCFileUtilsLinux::setWritablePathOverride("");
 }
 
