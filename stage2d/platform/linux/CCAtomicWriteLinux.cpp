@@ -254,6 +254,7 @@ bool CCAtomicFile::open(const std::string& path)
 
 bool CCAtomicFile::openIn(const std::string& folder, const std::string& name)
 {
+    discard();
     const std::string path = folder.empty() || folder.back() == '/' ? folder + name : folder + "/" + name;
     std::vector<std::string> parts = ccPartsOf(name);
     if (!ccIsRelativeNameInside(name) || parts.empty() || parts.back().empty()) {
