@@ -7,6 +7,7 @@
 #include "CCDirector.h"
 #include "CCScheduler.h"
 #include "MGWebFileDownloaderImpl.h"
+#include "platform/CCCommon.h"
 #include "platform/CCPlatformAssert.h"
 #include "script_support/CCScriptSupport.h"
 
@@ -186,6 +187,9 @@ void MGWebFileDownloader::update(float dt)
     unsigned int succeeded = 0;
     unsigned int failed = 0;
     for (const LoadResult& result : results) {
+        if (!result.m_strFailure.empty()) {
+            stage2d::CCLog("MGWebFileDownloader: %s failed: %s", result.m_strPath.c_str(), result.m_strFailure.c_str());
+        }
         FileMap::iterator it = m_files.find(result.m_strPath);
         if (it == m_files.end()) {
             continue; // removed while its transfer ran

@@ -56,13 +56,6 @@ size_t write_data(void* data, size_t size, size_t count, void* target)
     return fwrite(data, size, count, sink->file);
 }
 
-// The folder part of a path ("" when it has no '/').
-std::string folderOf(const std::string& path)
-{
-    size_t slash = path.find_last_of('/');
-    return slash == std::string::npos ? std::string() : path.substr(0, slash);
-}
-
 // Moves the first `count` entries of `from` (all when it has fewer) to the
 // end of `to`, in order.
 template <typename T>
@@ -152,13 +145,13 @@ public:
             return Fail(load, MGWebFileDownloaderImpl::kCodeRefusedName);
         }
 
+        // The root is a prefix of the local path: the folders from its last
+        // slash on are walked down like the name's own.
         const std::string localPath = localRoot + name;
+        const std::string folder = localRoot.substr(0, localRoot.find_last_of('/') + 1);
         std::unique_ptr<CCAtomicFile> file(new CCAtomicFile());
-        if (!file->open(localPath)) {
-            const std::string folder = folderOf(localPath);
-            if (folder.empty() || !stage2d::ccMakeDirectories(folder) || !file->open(localPath)) {
-                return Fail(load, MGWebFileDownloaderImpl::kCodeWriteError);
-            }
+        if (!file->openIn(folder, localPath.substr(folder.size()))) {
+            return Fail(load, MGWebFileDownloaderImpl::kCodeWriteError, file->failure());
         }
 
         size_t index;
@@ -178,6 +171,7 @@ public:
         CC_PLATFORM_ASSERT(m_running.find(handle) == m_running.end());
         HandleInfo& info = m_running[handle];
         info.path = load.m_strPath;
+        info.localPath = localPath;
         info.index = index;
         info.retriesLeft = retries;
         info.sink.file = file->stream();
@@ -225,11 +219,15 @@ public:
                 }
                 code = MGWebFileDownloaderImpl::kCodeWriteError;
             }
+            std::string failure;
             if (code == CURLE_OK && !info.file->commit()) {
                 code = MGWebFileDownloaderImpl::kCodeWriteError;
+                failure = info.file->failure();
+            } else if (code == CURLE_WRITE_ERROR && !info.sink.tooLarge) {
+                failure = "\"" + info.localPath + "\" could not be written whole";
             }
             info.file.reset();
-            m_results.push_back(LoadResult(info.path, code));
+            m_results.push_back(LoadResult(info.path, code, failure));
             m_freeIndices.push_back(info.index);
             m_running.erase(it);
         }
@@ -240,15 +238,16 @@ private:
     // One running transfer.
     struct HandleInfo {
         std::string path;
+        std::string localPath;
         size_t index; // in the handle pool
         unsigned int retriesLeft;
         BodySink sink;
         std::unique_ptr<CCAtomicFile> file;
     };
 
-    bool Fail(const LoadInfo& load, int code)
+    bool Fail(const LoadInfo& load, int code, const std::string& failure = std::string())
     {
-        m_results.push_back(LoadResult(load.m_strPath, code));
+        m_results.push_back(LoadResult(load.m_strPath, code, failure));
         return false;
     }
 

@@ -24,16 +24,18 @@ struct LoadInfo {
 };
 
 // One finished file: libcurl's result code of its last attempt, 0 for a
-// file now complete on disk.
+// file now complete on disk; a file that could not be written says why.
 struct LoadResult {
-    LoadResult(const std::string& path, int code)
+    LoadResult(const std::string& path, int code, const std::string& failure = std::string())
         : m_strPath(path)
         , m_nCode(code)
+        , m_strFailure(failure)
     {
     }
 
     std::string m_strPath;
     int m_nCode;
+    std::string m_strFailure;
 };
 
 class MGCurlGlobal;
@@ -49,7 +51,9 @@ typedef std::list<LoadResult> LoadResultQuene;
 // A file appears under its local name only once its whole body has arrived
 // with a 2xx status: the body goes to a temporary file beside it, which a
 // retry empties and a failure or a stop removes. Names that would leave the
-// local root are refused without touching the disk.
+// local root are refused without touching the disk; the folders of a name
+// are walked down from the local root without following a link (a link on
+// the way fails the file), as every write into the writable folder is.
 //
 // Nothing here calls into the engine or the scripts. The worker starts with
 // the object and is stopped and joined by its destructor.

@@ -45,7 +45,7 @@ void MGSettings::purgeSharedSettings()
     s_pSharedSettings = nullptr;
 }
 
-bool MGSettings::LoadFile(const std::string& path, std::string* error)
+bool MGSettings::LoadFile(const std::string& path, std::string* error, std::map<std::string, std::string>* read)
 {
     if (!ccIsRegularFile(path)) {
         return true;
@@ -62,6 +62,9 @@ bool MGSettings::LoadFile(const std::string& path, std::string* error)
     {
         if (CCString* value = dynamic_cast<CCString*>(element->getObject())) {
             m_values[element->getKey()] = value->getCString();
+            if (read) {
+                (*read)[element->getKey()] = value->getCString();
+            }
         }
     }
     dict->release();

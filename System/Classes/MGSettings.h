@@ -34,13 +34,15 @@ public:
     static void purgeSharedSettings();
 
     // Reads a property list whose root is a dictionary; its scalar entries
-    // replace the keys read before (others are left out). A missing file is
-    // no error; one that is not such a list is, with the reason in *error.
-    bool LoadFile(const std::string& path, std::string* error);
+    // replace the keys read before (others are left out) and are added to
+    // *read when it is not null. A missing file is no error; one that is not
+    // such a list is, with the reason in *error.
+    bool LoadFile(const std::string& path, std::string* error, std::map<std::string, std::string>* read = nullptr);
 
     // "KEY=VALUE", as the command line gives it; false without "=" or key.
     bool SetFromAssignment(const std::string& assignment);
     void Set(const std::string& key, const std::string& value) { m_values[key] = value; }
+    void Remove(const std::string& key) { m_values.erase(key); }
     void Clear() { m_values.clear(); }
 
     bool Has(const std::string& key) const { return m_values.count(key) != 0; }

@@ -31,13 +31,19 @@ bool ccIsTemporaryName(const char* name);
 // a leftover (or go with one) by a later sweep, so none is written there.
 bool ccHasTemporaryPart(const std::string& path);
 
+// Every write reaches its folder as ccOpenFolderForWriting reaches it: into
+// the writable folder, walking down from it without following a link, so a
+// link on the way fails the write instead of leading it elsewhere.
+
 // The contents are written by `write` through the stdio stream of the
-// temporary file; it returns false to give up.
+// temporary file; it returns false to give up. On failure *failure (when not
+// null) says why, naming what stood in the way where something did.
 typedef bool (*CCFileWriteFn)(FILE* fp, void* context);
-bool ccWriteFileAtomically(const std::string& path, CCFileWriteFn write, void* context);
+bool ccWriteFileAtomically(const std::string& path, CCFileWriteFn write, void* context,
+                           std::string* failure = nullptr);
 
 // The contents are the given bytes.
-bool ccWriteFileAtomically(const std::string& path, const void* data, size_t size);
+bool ccWriteFileAtomically(const std::string& path, const void* data, size_t size, std::string* failure = nullptr);
 
 // The same replacement for contents that arrive over time (a download): the
 // temporary file is made by open(), filled through stream() and put in place
@@ -51,24 +57,39 @@ public:
     CCAtomicFile& operator=(const CCAtomicFile&) = delete;
 
     // Makes a fresh temporary file beside path (whose folder must exist);
-    // an open file is discarded first. False when it cannot be made.
+    // an open file is discarded first. False when it cannot be made, with
+    // errno and failure() telling why.
     bool open(const std::string& path);
+    // The same for `name`, a relative name below `folder` (see
+    // ccIsRelativeNameInside): its folders are walked down from `folder`
+    // without following a link, and they and `folder` are made when missing.
+    bool openIn(const std::string& folder, const std::string& name);
     bool isOpen() const { return m_fp != nullptr; }
     // The temporary file's stream; null when not open.
     FILE* stream() const { return m_fp; }
     // Empties the temporary file to start over; false when that fails.
     bool truncate();
     // Flushes, syncs and renames the temporary file over the target; false
-    // when any step fails (the target is then unchanged). Closed afterwards
-    // either way.
+    // when any step fails (the target is then unchanged, and failure() says
+    // why). Closed afterwards either way.
     bool commit();
     // Closes and removes the temporary file.
     void discard();
+    // Why the last open() or commit() failed; empty when it did not.
+    const std::string& failure() const { return m_failure; }
 
 private:
-    std::string m_path;
-    std::string m_tempPath;
+    bool openFolder(const std::string& folder, const std::vector<std::string>& parts, bool make,
+                    const std::string& path);
+    void close();
+
+    std::string m_path;     // as given, for the failure texts
+    std::string m_name;     // in the folder
+    std::string m_tempName; // in the folder
+    std::string m_tempPath; // spelt through the path, for the hook
+    int m_folderFd;
     FILE* m_fp;
+    std::string m_failure;
 };
 
 // Many files put in place together inside one folder, for an archive's

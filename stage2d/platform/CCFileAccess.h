@@ -49,6 +49,25 @@ unsigned char* ccReadRegularFile(const std::string& path, unsigned long* size);
 // the folder exists afterwards.
 bool ccMakeDirectories(const std::string& path, unsigned int mode = 0700);
 
+// Why a write failed, naming what stood in the way: "\"a/b\" is a link",
+// "... is not a folder", "... is a folder", else the system's text.
+std::string ccWriteFailure(const std::string& name, int error);
+
+// Makes the folder `path` (with `parents`, its missing parents too),
+// reached as every write reaches its folder (see ccOpenFolderForWriting):
+// inside the writable folder nothing on the way is followed if a link.
+// False when it was not made, with errno (EEXIST when it was there already)
+// and *failure (when not null) saying why: the system's text, or what stood
+// in the way on the path, named.
+bool ccMakeFolderForWriting(const std::string& path, bool parents, std::string* failure);
+
+// Sets the modification and access times of what the path names to the
+// seconds since 1970, its folder reached as every write reaches its folder
+// (see ccMakeFolderForWriting); a link as the last component has its own
+// times set, never those of what it points to. False with errno and
+// *failure (when not null) as ccMakeFolderForWriting gives them.
+bool ccSetModifiedTime(const std::string& path, long long seconds, std::string* failure);
+
 // Whether a name from outside (an archive entry, a download's local name),
 // joined to a folder, stays inside that folder: not empty, not absolute, no
 // ".." component, no backslash (another system's separator) and no NUL.
@@ -72,6 +91,7 @@ enum CCRemoveResult {
     kCCRemoveRefused, // the path does not lead strictly inside the folder
     kCCRemoveFailed,  // not (wholly) removed: a folder not empty, no permission, or a folder on the way swapped
 };
+// On kCCRemoveFailed errno says why.
 
 // Removes what the path names strictly inside the folder, judged as
 // ccResolveInsideFolder judges it (a link as the last component is removed
@@ -89,6 +109,7 @@ enum CCRenameResult {
     kCCRenameDestinationRefused, // nor the destination
     kCCRenameFailed,             // nothing there, no permission, a folder in the way, or one on the way swapped
 };
+// On kCCRenameFailed errno says why.
 
 // Renames (moves) what `from` names to `to`, replacing what the file system
 // lets a rename replace there. Both are judged as ccResolveInsideFolder

@@ -61,7 +61,7 @@ public:
                                     float strokeG = 1, float strokeB = 1, float strokeSize = 1);
 
     // PNG when the path contains ".png", otherwise JPEG. Returns whether the
-    // file was really written.
+    // file was really written; a failure is logged with its reason.
     bool saveToFile(const char* pszFilePath, bool bIsToRGB = true);
 
     virtual unsigned short getWidth() const { return m_nWidth; }
@@ -95,6 +95,8 @@ protected:
     bool m_bPreMulti;
 
 private:
+    bool writeFile(const char* pszFilePath, bool bIsToRGB);
+
     CCImage(const CCImage&);
     CCImage& operator=(const CCImage&);
 };

@@ -1,6 +1,7 @@
 #include "platform/CCImage.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -13,6 +14,7 @@
 #include <webp/decode.h>
 #include <zlib.h>
 
+#include "platform/CCCommon.h"
 #include "platform/CCFileUtils.h"
 #include "platform/linux/CCImageDecoder.h"
 #include "platform/linux/CCJpegWriter.h"
@@ -350,6 +352,15 @@ bool CCImage::saveToFile(const char* pszFilePath, bool bIsToRGB)
     if (!pszFilePath || !m_pData || m_nWidth == 0 || m_nHeight == 0) {
         return false;
     }
+    if (!writeFile(pszFilePath, bIsToRGB)) {
+        CCLog("can not write the image %s: %s", pszFilePath, strerror(errno));
+        return false;
+    }
+    return true;
+}
+
+bool CCImage::writeFile(const char* pszFilePath, bool bIsToRGB)
+{
     const bool png = strstr(pszFilePath, ".png") != nullptr;
     const size_t count = static_cast<size_t>(m_nWidth) * m_nHeight;
     if (png && m_bHasAlpha && !bIsToRGB) {

@@ -15,8 +15,10 @@
 #include "MGWebFileDownloader.h"
 #include "MGWebFileDownloaderImpl.h"
 #include "cocoa/CCAutoreleasePool.h"
+#include "platform/linux/CCFileUtilsLinux.h"
 #include "support/DirectorTestSupport.h"
 #include "support/HttpServerTest.h"
+#include "support/LogCapture.h"
 #include "support/NodeTestSupport.h"
 #include "support/TempDir.h"
 
@@ -402,14 +404,71 @@ TEST_F(DownloaderTest, UnsafeNamesAreRefused)
 TEST_F(DownloaderTest, AnUnwritableLocalRootFailsEveryFileWithoutATransfer)
 {
     ProbeDownloader* downloader = makeDownloader("/files/");
-    downloader->SetLocalRoot(tmp.write("plain", "a file, not a folder") + "/");
+    const std::string plain = tmp.write("plain", "a file, not a folder");
+    downloader->SetLocalRoot(plain + "/");
     downloader->AddFile("w1.txt", "", fileListener(true));
     downloader->AddFile("w2/x.txt", "", fileListener(true));
+    test::LogCapture lines;
     ASSERT_TRUE(pumpDone(downloader));
     std::sort(log.begin(), log.end());
     EXPECT_EQ(log, (EventLog { "w1.txt:fail:" + curlText(CURLE_WRITE_ERROR),
                                "w2/x.txt:fail:" + curlText(CURLE_WRITE_ERROR) }));
     EXPECT_EQ(server().hits("/files/w1.txt"), 0);
+    EXPECT_EQ(lines.count("\"" + plain + "\" is not a folder"), 2) << lines.joined();
+}
+
+// A link on a file's local path, among the name's folders or on the local
+// root's way down from the writable folder, fails the file with a line
+// naming the link: nothing is fetched to or made where it leads.
+TEST_F(DownloaderTest, ALinkOnTheLocalPathFailsTheFileAndNothingLandsWhereItLeads)
+{
+    TempDir outside;
+    const std::string writable = tmp.mkdir("writable") + "/";
+    CCFileUtilsLinux::setWritablePathOverride(writable);
+    tmp.mkdir("dl/real");
+    tmp.mkdir("writable/Download");
+    boost::filesystem::create_directory_symlink(outside.path(), root + "a");
+    boost::filesystem::create_directory_symlink(outside.path(), root + "real/b");
+    boost::filesystem::create_directory_symlink(outside.path(), writable + "Download/game");
+    struct Case {
+        std::string localRoot;
+        std::string path;
+        std::string link;
+    };
+    const std::vector<Case> cases = {
+        { root, "a/x.txt", root + "a" },
+        { root, "a/new/x.txt", root + "a" },
+        { root, "real/b/x.txt", root + "real/b" },
+        { writable + "Download/game/", "x.txt", writable + "Download/game" },
+        { writable + "Download/game/", "sub/x.txt", writable + "Download/game" },
+        { writable + "Download/", "game/x.txt", writable + "Download/game" },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.localRoot + c.path);
+        log.clear();
+        test::LogCapture lines;
+        ProbeDownloader* downloader = makeDownloader("/files/");
+        downloader->SetLocalRoot(c.localRoot);
+        downloader->AddFile(c.path, "", fileListener(true));
+        ASSERT_TRUE(pumpDone(downloader));
+        EXPECT_EQ(log, (EventLog { c.path + ":fail:" + curlText(CURLE_WRITE_ERROR) }));
+        EXPECT_EQ(lines.all(),
+                  std::vector<std::string> { "Stage2d: MGWebFileDownloader: " + c.path + " failed: \"" + c.link +
+                                             "\" is a link" });
+        EXPECT_TRUE(boost::filesystem::is_empty(outside.path()));
+    }
+    EXPECT_EQ(server().hits("/files/x.txt") + server().hits("/files/a/x.txt"), 0);
+
+    // the same names through real folders
+    log.clear();
+    boost::filesystem::remove(writable + "Download/game");
+    ProbeDownloader* downloader = makeDownloader("/files/");
+    downloader->SetLocalRoot(writable + "Download/");
+    downloader->AddFile("game/x.txt", "", fileListener(false));
+    ASSERT_TRUE(pumpDone(downloader));
+    EXPECT_EQ(log, (EventLog { "game/x.txt:success" }));
+    EXPECT_EQ(TempDir::read(writable + "Download/game/x.txt"), "game/x.txt\n");
+    CCFileUtilsLinux::setWritablePathOverride("");
 }
 
 TEST_F(DownloaderTest, AtMostTheCapOfTransfersRunAtOnce)

@@ -30,22 +30,6 @@ void ccSetAtomicWriteHook(CCAtomicWriteHook hook)
     s_hook = hook;
 }
 
-static std::string folderOf(const std::string& path)
-{
-    size_t slash = path.find_last_of('/');
-    return slash == std::string::npos ? "." : (slash == 0 ? "/" : path.substr(0, slash));
-}
-
-static void syncDirectoryOf(const std::string& path)
-{
-    const std::string dir = folderOf(path);
-    int fd = open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd >= 0) {
-        fsync(fd);
-        close(fd);
-    }
-}
-
 // ---- the engine's temporaries
 // Named ".stage2d~" + 16 hexadecimal digits + ".tmp", which no game or user
 // file is. The name says nothing about its writer: whether the writer still
@@ -183,15 +167,6 @@ static void sweepLeftoversAt(int folderFd, const std::string& folder)
     }
 }
 
-static void sweepLeftoversOnce(const std::string& folder)
-{
-    const int folderFd = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (folderFd >= 0) {
-        sweepLeftoversAt(folderFd, folder);
-        close(folderFd);
-    }
-}
-
 // A fresh temporary, locked: `create` makes the one named exclusively and
 // opens it (-1 with errno when it cannot), so that it is never somebody
 // else's; a name taken, or a temporary a sweep took first, means another.
@@ -215,22 +190,9 @@ static int createTemporary(std::string& name, Create create)
     return -1;
 }
 
-// A temporary beside the target, so that the rename stays on one file
-// system. The mode is the usual one for new files (0666 less the umask).
-static int createTempBeside(const std::string& path, std::string& tempPath)
-{
-    const size_t slash = path.find_last_of('/');
-    const std::string folder = slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
-    std::string name;
-    const int fd = createTemporary(name, [&](const std::string& made) {
-        return open((folder + made).c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-    });
-    tempPath = folder + name;
-    return fd;
-}
-
 CCAtomicFile::CCAtomicFile()
-    : m_fp(nullptr)
+    : m_folderFd(-1)
+    , m_fp(nullptr)
 {
 }
 
@@ -239,27 +201,69 @@ CCAtomicFile::~CCAtomicFile()
     discard();
 }
 
-bool CCAtomicFile::open(const std::string& path)
+// The folder's descriptor is what the temporary is made in and renamed in,
+// so nothing after this looks the folder up by its path again.
+bool CCAtomicFile::openFolder(const std::string& folder, const std::vector<std::string>& parts, bool make,
+                              const std::string& path)
 {
     discard();
+    m_failure.clear();
     if (path.empty() || ccHasTemporaryPart(path)) {
+        m_failure = ccWriteFailure(path, EINVAL);
+        errno = EINVAL;
         return false;
     }
-    sweepLeftoversOnce(folderOf(path));
-    int fd = createTempBeside(path, m_tempPath);
-    if (fd < 0) {
-        m_tempPath.clear();
+    const size_t slash = path.find_last_of('/');
+    m_name = slash == std::string::npos ? path : path.substr(slash + 1);
+    m_folderFd = ccOpenFolderForWriting(folder, parts, make, &m_failure);
+    if (m_folderFd < 0) {
+        m_name.clear();
         return false;
     }
-    m_fp = fdopen(fd, "wb");
+    sweepLeftoversAt(m_folderFd, slash == std::string::npos ? std::string(".")
+                                                            : (slash == 0 ? std::string("/") : path.substr(0, slash)));
+    // beside the target, so that the rename stays on one file system; the
+    // mode is the usual one for new files (0666 less the umask)
+    const int fd = createTemporary(m_tempName, [&](const std::string& made) {
+        return openat(m_folderFd, made.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    });
+    m_fp = fd < 0 ? nullptr : fdopen(fd, "wb");
     if (!m_fp) {
-        unlink(m_tempPath.c_str());
-        close(fd);
-        m_tempPath.clear();
+        const int error = errno;
+        if (fd >= 0) {
+            unlinkat(m_folderFd, m_tempName.c_str(), 0);
+            ::close(fd);
+        }
+        m_failure = ccWriteFailure(path, error);
+        close();
+        errno = error;
         return false;
     }
     m_path = path;
+    m_tempPath = path.substr(0, slash == std::string::npos ? 0 : slash + 1) + m_tempName;
     return true;
+}
+
+bool CCAtomicFile::open(const std::string& path)
+{
+    const size_t slash = path.find_last_of('/');
+    const std::string folder =
+        slash == std::string::npos ? std::string(".") : (slash == 0 ? std::string("/") : path.substr(0, slash));
+    return openFolder(folder, std::vector<std::string>(), false, path);
+}
+
+bool CCAtomicFile::openIn(const std::string& folder, const std::string& name)
+{
+    discard();
+    const std::string path = folder.empty() || folder.back() == '/' ? folder + name : folder + "/" + name;
+    std::vector<std::string> parts = ccPartsOf(name);
+    if (!ccIsRelativeNameInside(name) || parts.empty() || parts.back().empty()) {
+        m_failure = ccWriteFailure(path, EINVAL);
+        errno = EINVAL;
+        return false;
+    }
+    parts.pop_back();
+    return openFolder(folder, parts, true, path);
 }
 
 bool CCAtomicFile::truncate()
@@ -271,70 +275,95 @@ bool CCAtomicFile::truncate()
     return fflush(m_fp) == 0 && ftruncate(fileno(m_fp), 0) == 0 && fseek(m_fp, 0, SEEK_SET) == 0;
 }
 
-void CCAtomicFile::discard()
+// Closes the stream (the lock goes with it) and the folder.
+void CCAtomicFile::close()
 {
     if (m_fp) {
-        unlink(m_tempPath.c_str());
         fclose(m_fp);
         m_fp = nullptr;
     }
-    m_tempPath.clear();
+    if (m_folderFd >= 0) {
+        ::close(m_folderFd);
+        m_folderFd = -1;
+    }
     m_path.clear();
+    m_name.clear();
+    m_tempName.clear();
+    m_tempPath.clear();
+}
+
+void CCAtomicFile::discard()
+{
+    if (m_fp) {
+        unlinkat(m_folderFd, m_tempName.c_str(), 0);
+    }
+    close();
 }
 
 // The file stays open, and so locked, until its temporary name is gone.
 bool CCAtomicFile::commit()
 {
+    m_failure.clear();
     if (!m_fp) {
         return false;
     }
-    FILE* fp = m_fp;
-    m_fp = nullptr;
-    const std::string tempPath = m_tempPath;
-    const std::string path = m_path;
-    m_tempPath.clear();
-    m_path.clear();
-    bool ok = fflush(fp) == 0;
-    ok = ferror(fp) == 0 && ok;
-    ok = ok && fsync(fileno(fp)) == 0;
+    bool ok = fflush(m_fp) == 0;
+    ok = ferror(m_fp) == 0 && ok;
+    ok = ok && fsync(fileno(m_fp)) == 0;
     if (!ok) {
-        unlink(tempPath.c_str());
-        fclose(fp);
+        const int error = errno != 0 ? errno : EIO;
+        m_failure = ccWriteFailure(m_path, error);
+        discard();
+        errno = error;
         return false;
     }
 
     CCAtomicWriteHook hook = s_hook;
-    if (hook && !hook(tempPath)) {
-        fclose(fp);
+    if (hook && !hook(m_tempPath)) {
+        m_failure = "stopped before \"" + m_path + "\" was put in place";
+        close();
         return false;
     }
 
-    const bool renamed = rename(tempPath.c_str(), path.c_str()) == 0;
-    if (!renamed) {
-        unlink(tempPath.c_str());
-    }
-    // synced already: closing has nothing left to report
-    fclose(fp);
-    if (!renamed) {
+    if (renameat(m_folderFd, m_tempName.c_str(), m_folderFd, m_name.c_str()) != 0) {
+        const int error = errno;
+        m_failure = ccWriteFailure(m_path, error);
+        discard();
+        errno = error;
         return false;
     }
-    syncDirectoryOf(path);
+    // synced already: closing has nothing left to report
+    fclose(m_fp);
+    m_fp = nullptr;
+    fsync(m_folderFd);
+    close();
     return true;
 }
 
-bool ccWriteFileAtomically(const std::string& path, CCFileWriteFn write, void* context)
+bool ccWriteFileAtomically(const std::string& path, CCFileWriteFn write, void* context, std::string* failure)
 {
     if (path.empty() || !write) {
+        if (failure) {
+            *failure = ccWriteFailure(path, EINVAL);
+        }
         return false;
     }
     CCAtomicFile file;
-    if (!file.open(path)) {
+    bool ok = file.open(path);
+    if (ok && !write(file.stream(), context)) {
+        const int error = ferror(file.stream()) && errno != 0 ? errno : EIO;
+        if (failure) {
+            *failure = ccWriteFailure(path, error);
+        }
+        file.discard();
+        errno = error;
         return false;
     }
-    if (!write(file.stream(), context)) {
-        return false;
+    ok = ok && file.commit();
+    if (!ok && failure) {
+        *failure = file.failure();
     }
-    return file.commit();
+    return ok;
 }
 
 namespace {
@@ -358,13 +387,16 @@ std::string batchFileName(size_t index)
 
 } // namespace
 
-bool ccWriteFileAtomically(const std::string& path, const void* data, size_t size)
+bool ccWriteFileAtomically(const std::string& path, const void* data, size_t size, std::string* failure)
 {
     if (size > 0 && !data) {
+        if (failure) {
+            *failure = ccWriteFailure(path, EINVAL);
+        }
         return false;
     }
     Bytes bytes = { data, size };
-    return ccWriteFileAtomically(path, writeBytes, &bytes);
+    return ccWriteFileAtomically(path, writeBytes, &bytes, failure);
 }
 
 // What a batch may be given as a target: a name inside its folder, none of
@@ -372,22 +404,6 @@ bool ccWriteFileAtomically(const std::string& path, const void* data, size_t siz
 static bool isBatchTarget(const std::string& name)
 {
     return ccIsRelativeNameInside(name) && !ccHasTemporaryPart(name);
-}
-
-// Why a target could not be placed, naming the part that stood in the way.
-static std::string placeFailure(const std::string& part, int error)
-{
-    const std::string quoted = "\"" + part + "\"";
-    switch (error) {
-    case ELOOP:
-        return quoted + " is a link";
-    case ENOTDIR:
-        return quoted + " is not a folder";
-    case EISDIR:
-        return quoted + " is a folder";
-    default:
-        return quoted + ": " + strerror(error);
-    }
 }
 
 CCAtomicBatch::CCAtomicBatch(const std::string& folder, const std::string& within)
@@ -524,7 +540,7 @@ bool CCAtomicBatch::placeTarget(const Target& target, const std::string& file)
             for (size_t i = 0; i <= passed && i < parts.size(); ++i) {
                 end += parts[i].size() + (i > 0 ? 1 : 0);
             }
-            m_failure = placeFailure(folder.substr(0, end), error);
+            m_failure = ccWriteFailure(folder.substr(0, end), error);
             return false;
         }
         m_parentFd = fd;
@@ -535,7 +551,7 @@ bool CCAtomicBatch::placeTarget(const Target& target, const std::string& file)
     }
     const std::string last = slash == std::string::npos ? target.name : target.name.substr(slash + 1);
     if (renameat(m_privateFd, file.c_str(), m_parentFd, last.c_str()) != 0) {
-        m_failure = placeFailure(target.name, errno);
+        m_failure = ccWriteFailure(target.name, errno);
         return false;
     }
     return true;

@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <climits>
 #include <cerrno>
 #include <cstdio>
@@ -14,6 +15,7 @@
 #include <vector>
 
 #include "platform/linux/CCFileAccessLinux.h"
+#include "platform/linux/CCFileUtilsLinux.h"
 
 NS_CC_BEGIN
 
@@ -252,7 +254,9 @@ CCRemoveResult ccRemoveInsideFolder(const std::string& path, const std::string& 
     } else if (unlinkat(fd, last.c_str(), S_ISDIR(st.st_mode) ? AT_REMOVEDIR : 0) != 0) {
         result = errno == ENOENT ? kCCRemoveMissing : kCCRemoveFailed;
     }
+    const int error = errno;
     close(fd);
+    errno = error;
     return result;
 }
 
@@ -275,12 +279,14 @@ CCRenameResult ccRenameInsideFolder(const std::string& from, const std::string& 
     const int destinationFd = sourceFd < 0 ? -1 : openParentOf(folderReal, destinationParts);
     const bool renamed = destinationFd >= 0 && renameat(sourceFd, sourceParts.back().c_str(), destinationFd,
                                                         destinationParts.back().c_str()) == 0;
+    const int error = errno;
     if (sourceFd >= 0) {
         close(sourceFd);
     }
     if (destinationFd >= 0) {
         close(destinationFd);
     }
+    errno = error;
     return renamed ? kCCRenamed : kCCRenameFailed;
 }
 
@@ -368,6 +374,170 @@ int ccOpenFolderAt(int folderFd, const std::vector<std::string>& parts, bool mak
         *passed = done;
     }
     return fd;
+}
+
+std::string ccWriteFailure(const std::string& name, int error)
+{
+    const std::string quoted = "\"" + name + "\"";
+    switch (error) {
+    case ELOOP:
+        return quoted + " is a link";
+    case ENOTDIR:
+        return quoted + " is not a folder";
+    case EISDIR:
+        return quoted + " is a folder";
+    default:
+        return quoted + ": " + strerror(error);
+    }
+}
+
+// The names of an absolute path between its slashes, as spelt: without the
+// empty ones and ".", a ".." taking the name before it away.
+static std::vector<std::string> spelledParts(const std::string& path)
+{
+    std::vector<std::string> parts;
+    for (const std::string& part : ccPartsOf(path)) {
+        if (part == "..") {
+            if (!parts.empty()) {
+                parts.pop_back();
+            }
+        } else if (!part.empty() && part != ".") {
+            parts.push_back(part);
+        }
+    }
+    return parts;
+}
+
+// Whether the absolute path is spelt inside the absolute folder (or is it);
+// *below gets the names after the folder's. Spelling decides, not links: a
+// path spelt inside is then walked down without following any, and one spelt
+// elsewhere is no write into the folder.
+static bool spelledInside(const std::string& path, const std::string& folder, std::vector<std::string>* below)
+{
+    if (path.empty() || folder.empty() || path[0] != '/' || folder[0] != '/') {
+        return false;
+    }
+    const std::vector<std::string> pathParts = spelledParts(path);
+    const std::vector<std::string> folderParts = spelledParts(folder);
+    if (pathParts.size() < folderParts.size() ||
+        !std::equal(folderParts.begin(), folderParts.end(), pathParts.begin())) {
+        return false;
+    }
+    below->assign(pathParts.begin() + static_cast<std::ptrdiff_t>(folderParts.size()), pathParts.end());
+    return true;
+}
+
+int ccOpenFolderForWriting(const std::string& folder, const std::vector<std::string>& parts, bool make,
+                           std::string* failure)
+{
+    std::string base = folder.empty() ? std::string(".") : folder;
+    std::vector<std::string> walk;
+    const std::string writable = CCFileUtilsLinux::writableFolder();
+    const std::string writableReal = realPathOf(writable);
+    if (spelledInside(base, writable, &walk) || (!writableReal.empty() && spelledInside(base, writableReal, &walk))) {
+        base = writable;
+    } else {
+        walk.clear();
+    }
+    while (base.size() > 1 && base.back() == '/') {
+        base.pop_back();
+    }
+    for (const std::string& part : parts) {
+        if (!part.empty() && part != ".") {
+            walk.push_back(part);
+        }
+    }
+    // the base as the system finds it, made as a whole when missing
+    if (make && !ccIsDirectory(base)) {
+        ccMakeDirectories(base);
+    }
+    const int root = open(base.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (root < 0) {
+        const int error = errno;
+        if (failure) {
+            *failure = ccWriteFailure(base, error);
+        }
+        errno = error;
+        return -1;
+    }
+    size_t passed = 0;
+    const int fd = ccOpenFolderAt(root, walk, make, &passed);
+    const int error = errno;
+    close(root);
+    if (fd < 0 && failure) {
+        std::string name = base == "/" ? std::string() : base;
+        for (size_t i = 0; i <= passed && i < walk.size(); ++i) {
+            name += "/" + walk[i];
+        }
+        *failure = ccWriteFailure(name, error);
+    }
+    errno = error;
+    return fd;
+}
+
+// The folder holding the path's last component, opened for writing, and
+// that component; -1 (errno and *failure set) when the path names no entry
+// of a folder or its folder cannot be reached.
+static int openParentForWriting(const std::string& path, bool make, std::string* last, std::string* failure)
+{
+    std::string trimmed = path;
+    while (trimmed.size() > 1 && trimmed.back() == '/') {
+        trimmed.pop_back();
+    }
+    const size_t slash = trimmed.find_last_of('/');
+    *last = slash == std::string::npos ? trimmed : trimmed.substr(slash + 1);
+    if (last->empty() || *last == "." || *last == ".." || trimmed.find('\0') != std::string::npos) {
+        if (failure) {
+            *failure = ccWriteFailure(path, EINVAL);
+        }
+        errno = EINVAL;
+        return -1;
+    }
+    const std::string parent =
+        slash == std::string::npos ? std::string(".") : (slash == 0 ? std::string("/") : trimmed.substr(0, slash));
+    return ccOpenFolderForWriting(parent, std::vector<std::string>(), make, failure);
+}
+
+bool ccSetModifiedTime(const std::string& path, long long seconds, std::string* failure)
+{
+    std::string last;
+    const int fd = openParentForWriting(path, false, &last, failure);
+    if (fd < 0) {
+        return false;
+    }
+    struct timespec times[2];
+    times[0].tv_sec = static_cast<time_t>(seconds);
+    times[0].tv_nsec = 0;
+    times[1] = times[0];
+    const bool set = utimensat(fd, last.c_str(), times, AT_SYMLINK_NOFOLLOW) == 0;
+    const int error = errno;
+    close(fd);
+    if (!set) {
+        if (failure) {
+            *failure = strerror(error);
+        }
+        errno = error;
+    }
+    return set;
+}
+
+bool ccMakeFolderForWriting(const std::string& path, bool parents, std::string* failure)
+{
+    std::string last;
+    const int fd = openParentForWriting(path, parents, &last, failure);
+    if (fd < 0) {
+        return false;
+    }
+    const bool made = mkdirat(fd, last.c_str(), 0777) == 0;
+    const int error = errno;
+    close(fd);
+    if (!made) {
+        if (failure) {
+            *failure = strerror(error);
+        }
+        errno = error;
+    }
+    return made;
 }
 
 bool ccSameFile(const struct stat& a, const struct stat& b)

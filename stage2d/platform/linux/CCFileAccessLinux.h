@@ -33,6 +33,18 @@ std::vector<std::string> ccPartsOf(const std::string& relative);
 // *passed (when not null) is the number of parts passed.
 int ccOpenFolderAt(int folderFd, const std::vector<std::string>& parts, bool make, size_t* passed);
 
+// Opens a folder to write into it, and then the folders `parts` (a
+// relative name's, one name each) below it. Every write into the writable
+// folder reaches its folder this way: a folder spelt inside the writable
+// folder (from the path CCFileUtils gives, or that path resolved) is walked
+// down from it as ccOpenFolderAt walks, so no part below it is followed if
+// a link and ".." is refused; any other folder is opened by its path, and
+// `parts` walked down from it the same way. With `make` the missing folders
+// are made. -1 otherwise, with errno (ELOOP for a link on the way) and
+// *failure (when not null) naming the part that stood in the way.
+int ccOpenFolderForWriting(const std::string& folder, const std::vector<std::string>& parts, bool make,
+                           std::string* failure);
+
 // Opens the folder `path` leads to when ccIsFolderWithin(path, within): walked
 // down from `within` as ccOpenFolderAt walks, so a folder on the way swapped
 // for a link since the path was resolved makes it fail. -1 otherwise (errno

@@ -4,6 +4,7 @@
 
 #include <climits>
 #include <cstdlib>
+#include <mutex>
 
 #include "cocoa/CCArray.h"
 #include "cocoa/CCDictionary.h"
@@ -16,6 +17,8 @@
 NS_CC_BEGIN
 
 static std::string s_resourceRoot;
+// Writes on any thread (the downloader's) ask for the writable folder.
+static std::mutex s_writableLock;
 static std::string s_writablePathOverride;
 static std::string s_bundleIdentifier = "stage2d";
 
@@ -122,34 +125,42 @@ std::string CCFileUtilsLinux::getResourceRootPath()
 
 void CCFileUtilsLinux::setWritablePathOverride(const std::string& path)
 {
+    std::lock_guard<std::mutex> guard(s_writableLock);
     s_writablePathOverride = path;
 }
 
 void CCFileUtilsLinux::setBundleIdentifier(const std::string& bundleId)
 {
+    std::lock_guard<std::mutex> guard(s_writableLock);
     s_bundleIdentifier = bundleId;
 }
 
-const std::string& CCFileUtilsLinux::getBundleIdentifier()
+std::string CCFileUtilsLinux::getBundleIdentifier()
 {
+    std::lock_guard<std::mutex> guard(s_writableLock);
     return s_bundleIdentifier;
+}
+
+std::string CCFileUtilsLinux::writableFolder()
+{
+    std::lock_guard<std::mutex> guard(s_writableLock);
+    if (!s_writablePathOverride.empty()) {
+        return withSlash(s_writablePathOverride);
+    }
+    std::string path;
+    const char* dataHome = getenv("XDG_DATA_HOME");
+    if (dataHome && dataHome[0] == '/') {
+        path = withSlash(dataHome);
+    } else {
+        const char* home = getenv("HOME");
+        path = withSlash(home && *home ? home : "/tmp") + ".local/share/";
+    }
+    return path + s_bundleIdentifier + "/";
 }
 
 std::string CCFileUtilsLinux::getWritablePath()
 {
-    std::string path;
-    if (!s_writablePathOverride.empty()) {
-        path = withSlash(s_writablePathOverride);
-    } else {
-        const char* dataHome = getenv("XDG_DATA_HOME");
-        if (dataHome && dataHome[0] == '/') {
-            path = withSlash(dataHome);
-        } else {
-            const char* home = getenv("HOME");
-            path = withSlash(home && *home ? home : "/tmp") + ".local/share/";
-        }
-        path += s_bundleIdentifier + "/";
-    }
+    const std::string path = writableFolder();
     // The folder exists from the program's start on the device; here it is
     // made on first use so that writes into it succeed.
     if (!ccMakeDirectories(path.substr(0, path.size() - 1))) {

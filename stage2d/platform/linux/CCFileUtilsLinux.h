@@ -38,7 +38,10 @@ public:
     static void setWritablePathOverride(const std::string& path);
     // Names the writable folder under $XDG_DATA_HOME.
     static void setBundleIdentifier(const std::string& bundleId);
-    static const std::string& getBundleIdentifier();
+    static std::string getBundleIdentifier();
+    // The writable folder getWritablePath gives, ending in "/", without
+    // making it; on any thread.
+    static std::string writableFolder();
 };
 
 NS_CC_END

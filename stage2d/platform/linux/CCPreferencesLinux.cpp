@@ -240,8 +240,9 @@ bool CCPreferences::synchronize()
         root.items.push_back(entry.second);
     }
     std::string xml = ccPlistToXML(root);
-    if (!ccWriteFileAtomically(m_pImpl->path, xml.data(), xml.size())) {
-        CCLog("can not write the preferences to %s", m_pImpl->path.c_str());
+    std::string why;
+    if (!ccWriteFileAtomically(m_pImpl->path, xml.data(), xml.size(), &why)) {
+        CCLog("can not write the preferences to %s: %s", m_pImpl->path.c_str(), why.c_str());
         return false;
     }
     m_pImpl->dirty = false;

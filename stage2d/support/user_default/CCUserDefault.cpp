@@ -1,5 +1,6 @@
 #include "support/user_default/CCUserDefault.h"
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -46,7 +47,10 @@ tinyxml2::XMLElement* getXMLNodeForKey(const char* pKey, tinyxml2::XMLDocument& 
         return nullptr;
     }
     if (!root->FirstChildElement()) {
-        remove(path.c_str());
+        // walked down from the writable folder, as writes into it are
+        if (ccRemoveInsideFolder(path, CCFileUtils::sharedFileUtils()->getWritablePath(), false) == kCCRemoveFailed) {
+            CCLog("can not remove xml file %s: %s", path.c_str(), strerror(errno));
+        }
         return nullptr;
     }
     return root->FirstChildElement(pKey);
@@ -62,8 +66,9 @@ void deleteNode(tinyxml2::XMLDocument& doc, tinyxml2::XMLElement* node)
     tinyxml2::XMLPrinter printer(nullptr, false);
     doc.Print(&printer);
     const std::string& path = CCUserDefault::getXMLFilePath();
-    if (!ccWriteFileAtomically(path, printer.CStr(), static_cast<size_t>(printer.CStrSize() - 1))) {
-        CCLog("can not write xml file %s", path.c_str());
+    std::string why;
+    if (!ccWriteFileAtomically(path, printer.CStr(), static_cast<size_t>(printer.CStrSize() - 1), &why)) {
+        CCLog("can not write xml file %s: %s", path.c_str(), why.c_str());
     }
 }
 

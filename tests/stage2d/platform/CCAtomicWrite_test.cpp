@@ -11,11 +11,18 @@
 #include <algorithm>
 #include <atomic>
 #include <functional>
+#include <map>
+#include <random>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "cocoa/CCDictionary.h"
+#include "cocoa/CCString.h"
 #include "platform/CCAtomicWrite.h"
+#include "platform/CCFileAccess.h"
+#include "platform/CCFileUtils.h"
+#include "platform/linux/CCFileUtilsLinux.h"
 #include "platform/linux/CCJpegWriter.h"
 #include "platform/linux/CCPngWriter.h"
 #include "support/TempDir.h"
@@ -453,6 +460,163 @@ TEST(AtomicBatch, TargetsAreNeverPlacedThroughALink)
     EXPECT_FALSE(CCAtomicBatch(tmp.path(), base).add("x.txt"));
     EXPECT_TRUE(CCAtomicBatch(base, tmp.path()).add("x.txt"));
     EXPECT_EQ(listFolder(outside.path()), std::vector<std::string>({ "kept.txt" }));
+}
+
+// Every writer that puts a file into the writable folder reaches its folder
+// walking down from the writable folder: a link planted on the way fails the
+// write with the link named, and nothing lands where it leads. Folders
+// outside the writable folder are written by their path, as before.
+TEST(AtomicWrite, WritesIntoTheWritableFolderNeverGoThroughALink)
+{
+    TempDir tmp;
+    TempDir outside;
+    const std::string writable = tmp.mkdir("writable") + "/";
+    CCFileUtilsLinux::setWritablePathOverride(writable);
+    tmp.mkdir("writable/real");
+    ASSERT_EQ(symlink(outside.path().c_str(), (writable + "link").c_str()), 0);
+    ASSERT_EQ(symlink(outside.path().c_str(), (writable + "real/deeper").c_str()), 0);
+    ASSERT_EQ(symlink(outside.path().c_str(), (tmp.path() + "beside").c_str()), 0);
+    const unsigned char pixels[4 * 4 * 4] = {};
+
+    struct Writer {
+        const char* what;
+        std::function<bool(const std::string& path, std::string* why)> write;
+    };
+    const Writer writers[] = {
+        { "bytes", [](const std::string& path, std::string* why) { return ccWriteFileAtomically(path, "mine", 4, why); } },
+        { "streamed",
+          [](const std::string& path, std::string* why) {
+              CCAtomicFile file;
+              const bool ok = file.open(path) && fputs("mine", file.stream()) >= 0 && file.commit();
+              *why = file.failure();
+              return ok;
+          } },
+        { "in a folder",
+          [&](const std::string& path, std::string* why) {
+              // the name's own folders are never followed; the folder's are
+              // as every write's
+              const std::string base = path.compare(0, writable.size(), writable) == 0
+                                           ? writable
+                                           : path.substr(0, path.find_last_of('/') + 1);
+              CCAtomicFile file;
+              const bool ok = file.openIn(base, path.substr(base.size())) && file.commit();
+              *why = file.failure();
+              return ok;
+          } },
+        { "property list",
+          [](const std::string& path, std::string* why) {
+              CCDictionary* dict = CCDictionary::create();
+              dict->setObject(CCString::create("mine"), "key");
+              why->clear();
+              return CCFileUtils::sharedFileUtils()->writeToFile(dict, path);
+          } },
+        { "image",
+          [&](const std::string& path, std::string* why) {
+              why->clear();
+              return writePngRGBA((path + ".png").c_str(), pixels, 4, 4, false);
+          } },
+    };
+    struct Place {
+        std::string path;
+        std::string link; // named in the failure
+    };
+    const Place places[] = {
+        { writable + "link/file", writable + "link" },
+        { writable + "real/deeper/file", writable + "real/deeper" },
+        { writable + "./real//deeper/file", writable + "real/deeper" },
+    };
+    for (const Writer& writer : writers) {
+        for (const Place& place : places) {
+            SCOPED_TRACE(std::string(writer.what) + " " + place.path);
+            std::string why;
+            EXPECT_FALSE(writer.write(place.path, &why));
+            if (!why.empty()) {
+                EXPECT_EQ(why, "\"" + place.link + "\" is a link");
+            }
+            EXPECT_EQ(listFolder(outside.path()), std::vector<std::string>());
+        }
+        // inside, through real folders
+        std::string why;
+        EXPECT_TRUE(writer.write(writable + "real/file", &why)) << writer.what << ": " << why;
+    }
+    // outside the writable folder by the path as given, links and all
+    for (const Writer& writer : writers) {
+        std::string why;
+        EXPECT_TRUE(writer.write(tmp.path() + "beside/" + writer.what, &why)) << writer.what << ": " << why;
+    }
+    EXPECT_EQ(listFolder(outside.path()).size(), sizeof(writers) / sizeof(writers[0]));
+    std::string why;
+    EXPECT_FALSE(ccWriteFileAtomically(tmp.path() + "other/../writable/./link/x", "mine", 4, &why));
+    EXPECT_EQ(why, "\"" + writable + "link\" is a link") << "spelt inside, however spelt";
+    EXPECT_FALSE(TempDir::exists(outside.path() + "x"));
+    CCFileUtilsLinux::setWritablePathOverride("");
+}
+
+// A random tree of folders and of links to a folder outside, and every path
+// through it: a write into the writable folder succeeds exactly when no link
+// is on its way (and, for a file given by its path, every folder is there),
+// and nothing ever lands outside.
+TEST(AtomicWrite, RandomTreesOfLinksNeverTakeAWriteOutside)
+{
+    TempDir tmp;
+    TempDir outside;
+    const std::string writable = tmp.mkdir("writable") + "/";
+    CCFileUtilsLinux::setWritablePathOverride(writable);
+    std::mt19937 random(20261214);
+    const char* const names[] = { "a", "b", "c" };
+    enum Kind { kMissing, kFolder, kLink };
+    // what each folder path below the writable folder is
+    std::map<std::string, Kind> kinds;
+    std::vector<std::string> paths = { "" };
+    std::vector<std::string> level = { "" };
+    for (int depth = 0; depth < 3; ++depth) {
+        std::vector<std::string> next;
+        for (const std::string& parent : level) {
+            for (const char* name : names) {
+                const std::string path = parent + name + "/";
+                Kind kind = kMissing;
+                if (parent.empty() || kinds[parent] == kFolder) {
+                    kind = static_cast<Kind>(random() % 3);
+                    if (kind == kFolder) {
+                        ASSERT_EQ(mkdir((writable + path).c_str(), 0700), 0);
+                    } else if (kind == kLink) {
+                        ASSERT_EQ(symlink(outside.path().c_str(), (writable + path.substr(0, path.size() - 1)).c_str()), 0);
+                    }
+                }
+                kinds[path] = kind;
+                next.push_back(path);
+            }
+        }
+        paths.insert(paths.end(), next.begin(), next.end());
+        level = next;
+    }
+    int written = 0;
+    for (const std::string& folder : paths) {
+        bool linked = false;
+        bool whole = true;
+        for (size_t slash = folder.find('/'); slash != std::string::npos; slash = folder.find('/', slash + 1)) {
+            const Kind kind = kinds[folder.substr(0, slash + 1)];
+            linked = linked || (whole && kind == kLink);
+            whole = whole && kind == kFolder;
+        }
+        SCOPED_TRACE(folder);
+        EXPECT_EQ(ccWriteFileAtomically(writable + folder + "by-path", "mine", 4), whole);
+        CCAtomicFile file;
+        const bool opened = file.openIn(writable, folder + "in-folder");
+        EXPECT_EQ(opened && file.commit(), !linked);
+        written += (whole ? 1 : 0) + (linked ? 0 : 1);
+        EXPECT_TRUE(listFolder(outside.path()).empty());
+    }
+    EXPECT_GT(written, 0);
+    size_t links = 0;
+    size_t folders = 0;
+    for (const auto& entry : kinds) {
+        links += entry.second == kLink ? 1 : 0;
+        folders += entry.second == kFolder ? 1 : 0;
+    }
+    EXPECT_GT(links, 2u);
+    EXPECT_GT(folders, 2u);
+    CCFileUtilsLinux::setWritablePathOverride("");
 }
 
 // A folder on the targets' way swapped for a link to another folder while

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
@@ -11,8 +12,11 @@
 #include <unistd.h>
 
 #include "platform/CCImage.h"
+#include "platform/linux/CCFileUtilsLinux.h"
 #include "platform/linux/CCImageDecoder.h"
 #include "stage2d/platform/ImageFixtures.h"
+#include "support/LogCapture.h"
+#include "support/TempDir.h"
 
 using namespace stage2d;
 using fixtures::Bytes;
@@ -608,6 +612,43 @@ TEST_F(CCImageSave, AFailedWriteIsReportedAndLeavesTheOldFile)
 
     CCImage empty;
     EXPECT_FALSE(empty.saveToFile(path.c_str(), true));
+}
+
+// A saved image that cannot be written says where and why in one line; in
+// the writable folder a link on the way fails it, and nothing lands where
+// the link leads.
+TEST_F(CCImageSave, AFailedWriteSaysWhyInOneLine)
+{
+    unsigned char px[4] = {1, 2, 3, 255};
+    CCImage image;
+    ASSERT_TRUE(image.initWithImageData(px, 4, CCImage::kFmtRawData, 1, 1, 8));
+    TempDir outside;
+    const std::string writable = m_dir + "/writable/";
+    ASSERT_EQ(0, mkdir(writable.c_str(), 0700));
+    ASSERT_EQ(0, symlink(outside.path().c_str(), (writable + "link").c_str()));
+    ASSERT_EQ(0, mkdir((m_dir + "/blocked.png").c_str(), 0755));
+    CCFileUtilsLinux::setWritablePathOverride(writable);
+    const struct {
+        std::string path;
+        int error;
+    } cases[] = {
+        {m_dir + "/missing/x.png", ENOENT},
+        {m_dir + "/blocked.png", EISDIR},
+        {writable + "link/x.png", ELOOP},
+        {writable + "link/x.jpg", ELOOP},
+    };
+    for (const auto& c : cases) {
+        stage2d::test::LogCapture log;
+        EXPECT_FALSE(image.saveToFile(c.path.c_str(), false)) << c.path;
+        EXPECT_EQ(log.all(), std::vector<std::string>{"Stage2d: can not write the image " + c.path + ": " +
+                                                      strerror(c.error)});
+    }
+    CCFileUtilsLinux::setWritablePathOverride("");
+    EXPECT_FALSE(TempDir::exists(outside.path() + "x.png"));
+    EXPECT_FALSE(TempDir::exists(outside.path() + "x.jpg"));
+    rmdir((m_dir + "/blocked.png").c_str());
+    unlink((writable + "link").c_str());
+    rmdir(writable.c_str());
 }
 
 TEST(CCImageFile, MissingOrUnreadableFilesFail)

@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 
 #include "cocoa/CCArray.h"
 #include "cocoa/CCDictionary.h"
@@ -178,7 +179,7 @@ bool MGLocalNotificationCenter::Save()
     root->setObject(list, "Notifications");
     const std::string& path = GetStorePath();
     if (!CCFileUtils::sharedFileUtils()->writeToFile(root, path)) {
-        CCLog("local notifications: cannot write %s", path.c_str());
+        CCLog("local notifications: cannot write %s: %s", path.c_str(), strerror(errno));
         return false;
     }
     return true;

@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <string>
 #include <vector>
 
@@ -213,6 +216,35 @@ TEST_F(UserDefaultTest, InterruptedFlushKeepsThePreviousStore)
     ccSetAtomicWriteHook(nullptr);
     restart();
     EXPECT_EQ(ud->getIntegerForKey("coins"), 100);
+}
+
+// The store and the legacy file sit in the writable folder itself: a link
+// in place of either is replaced as itself, and what it points to is never
+// written.
+TEST_F(UserDefaultTest, ALinkInPlaceOfAStoreIsReplacedNotWrittenThrough)
+{
+    TempDir outside;
+    const std::string victim = outside.write("victim.plist", "theirs");
+    const std::string legacyText = "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<userDefaultRoot><gems>3</gems>"
+                                   "<old>1</old></userDefaultRoot>\n";
+    const std::string victimLegacy = outside.write("legacy.xml", legacyText);
+    ud->flush();
+    CCPreferences::purgeSharedPreferences();
+    ASSERT_EQ(symlink(victim.c_str(), CCPreferences::storePath().c_str()), 0);
+    ASSERT_EQ(symlink(victimLegacy.c_str(), legacy.c_str()), 0);
+    restart();
+    ud->setIntegerForKey("coins", 7);
+    ud->flush();
+    EXPECT_EQ(ud->getIntegerForKey("gems"), 3) << "migrated, so the legacy file is written back";
+    EXPECT_EQ(TempDir::read(victim), "theirs");
+    EXPECT_EQ(TempDir::read(victimLegacy), legacyText);
+    for (const std::string& path : { CCPreferences::storePath(), legacy }) {
+        struct stat st;
+        ASSERT_EQ(lstat(path.c_str(), &st), 0) << path;
+        EXPECT_TRUE(S_ISREG(st.st_mode)) << path;
+    }
+    restart();
+    EXPECT_EQ(ud->getIntegerForKey("coins"), 7);
 }
 
 TEST_F(UserDefaultTest, CorruptStoreStartsEmpty)

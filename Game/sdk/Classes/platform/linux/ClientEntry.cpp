@@ -14,6 +14,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <map>
 #include <memory>
 
 #include "AppController.h"
@@ -167,11 +168,64 @@ bool checkStartScript(const std::string& gameFolder, std::string* error)
     return ok;
 }
 
+// The script memory limit in MiB, 0 for none; false for any other text.
+bool readScriptMemoryLimit(const MGSettings& settings, int* mib)
+{
+    return settings.ReadInt(MGSettings::kScriptMemoryLimit, 0, mib) && *mib >= 0;
+}
+
+const char* const kScriptMemoryLimitTakes = "takes a whole number of MiB (0 for no limit)";
+
+// The settings file the script memory limit came from; empty when it came
+// from the command line or is the default.
+std::string s_scriptMemoryLimitFile;
+
+// Reads one settings file over what was read before. A file in the writable
+// folder may have come with an archive or a download, and a start it stopped
+// would stop every later one until someone removed it: a value the client
+// cannot use is left out, with one line naming the file, the setting and the
+// value, and the value before it (the default when there was none) stays.
+// Only the game folder's own file must be a property list.
+bool loadSettingsFile(const std::string& path, bool required, std::string* error)
+{
+    MGSettings* pSettings = MGSettings::sharedSettings();
+    const char* const key = MGSettings::kScriptMemoryLimit;
+    const bool had = pSettings->Has(key);
+    const std::string before = pSettings->GetString(key);
+    std::map<std::string, std::string> read;
+    std::string why;
+    if (!pSettings->LoadFile(path, &why, &read)) {
+        if (required) {
+            *error = why;
+            return false;
+        }
+        CCLog("%s: %s; its settings are left out", kProgram, why.c_str());
+        return true;
+    }
+    std::map<std::string, std::string>::const_iterator it = read.find(key);
+    if (it == read.end()) {
+        return true;
+    }
+    int mib = 0;
+    if (readScriptMemoryLimit(*pSettings, &mib)) {
+        s_scriptMemoryLimitFile = path;
+        return true;
+    }
+    CCLog("%s: the setting %s in %s %s, not '%s'; it is left out", kProgram, key, path.c_str(),
+          kScriptMemoryLimitTakes, it->second.c_str());
+    if (had) {
+        pSettings->Set(key, before);
+    } else {
+        pSettings->Remove(key);
+    }
+    return true;
+}
+
 bool loadSettings(const ClientOptions& options, std::string* error)
 {
     MGSettings* pSettings = MGSettings::sharedSettings();
-    std::string gameSettings = options.gameFolder + MGSettings::kFileName;
-    if (!pSettings->LoadFile(gameSettings, error)) {
+    s_scriptMemoryLimitFile.clear();
+    if (!loadSettingsFile(options.gameFolder + MGSettings::kFileName, true, error)) {
         return false;
     }
     for (const std::string& assignment : options.settings) {
@@ -186,19 +240,20 @@ bool loadSettings(const ClientOptions& options, std::string* error)
         pSettings->Set(MGSettings::kBundleIdentifier, CCFileUtilsLinux::getBundleIdentifier());
     }
     std::string writableSettings = CCFileUtils::sharedFileUtils()->getWritablePath() + MGSettings::kFileName;
-    if (!pSettings->LoadFile(writableSettings, error)) {
-        return false;
-    }
+    loadSettingsFile(writableSettings, false, error);
     for (const std::string& assignment : options.settings) {
-        pSettings->SetFromAssignment(assignment);
+        if (pSettings->SetFromAssignment(assignment) &&
+            assignment.compare(0, strlen(MGSettings::kScriptMemoryLimit) + 1,
+                               std::string(MGSettings::kScriptMemoryLimit) + "=") == 0) {
+            s_scriptMemoryLimitFile.clear();
+        }
     }
     AppDelegate::DATAEYE_APPID = pSettings->GetString(MGSettings::kDataEyeAppId);
     AppDelegate::GAME_ANALYTICS_APPID = pSettings->GetString(MGSettings::kGameAnalyticsAppId);
     int scriptMemory = 0;
-    if (!pSettings->ReadInt(MGSettings::kScriptMemoryLimit, 0, &scriptMemory) || scriptMemory < 0) {
-        *error = std::string("the setting ") + MGSettings::kScriptMemoryLimit +
-                 " takes a whole number of MiB (0 for no limit), not '" +
-                 pSettings->GetString(MGSettings::kScriptMemoryLimit) + "'";
+    if (!readScriptMemoryLimit(*pSettings, &scriptMemory)) {
+        *error = std::string("the setting ") + MGSettings::kScriptMemoryLimit + " " + kScriptMemoryLimitTakes +
+                 ", not '" + pSettings->GetString(MGSettings::kScriptMemoryLimit) + "'";
         return false;
     }
     AppDelegate::SCRIPT_MEMORY_LIMIT = static_cast<size_t>(scriptMemory) << 20;
@@ -206,15 +261,25 @@ bool loadSettings(const ClientOptions& options, std::string* error)
 }
 
 // A script memory limit leaves room for the script libraries, or the game
-// could not start its scripts at all.
+// could not start its scripts at all. One a settings file gave is left out
+// as a value it cannot use is, with a line, and there is no limit.
 bool checkScriptMemoryLimit(const AppDelegate& application, std::string* error)
 {
     const size_t limit = AppDelegate::SCRIPT_MEMORY_LIMIT;
     if (limit == 0 || application.LuaLibrariesFit(limit)) {
         return true;
     }
-    *error = std::string("the setting ") + MGSettings::kScriptMemoryLimit + " of " + std::to_string(limit >> 20) +
-             " MiB is too small: the script libraries do not fit in it";
+    const std::string tooSmall = std::string("the setting ") + MGSettings::kScriptMemoryLimit + " of " +
+                                 std::to_string(limit >> 20) + " MiB";
+    const std::string why = " is too small: the script libraries do not fit in it";
+    if (!s_scriptMemoryLimitFile.empty()) {
+        CCLog("%s: %s in %s%s; it is left out", kProgram, tooSmall.c_str(), s_scriptMemoryLimitFile.c_str(),
+              why.c_str());
+        MGSettings::sharedSettings()->Remove(MGSettings::kScriptMemoryLimit);
+        AppDelegate::SCRIPT_MEMORY_LIMIT = 0;
+        return true;
+    }
+    *error = tooSmall + why;
     return false;
 }
 

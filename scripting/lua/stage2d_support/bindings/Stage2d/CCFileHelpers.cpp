@@ -1,6 +1,7 @@
 #include "CCFileHelpers.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <climits>
 #include <cstdint>
 #include <cstdio>
@@ -45,11 +46,17 @@ bool CCFileUtils_getLastWriteTime(CCFileUtils* utils, const std::string& name, d
     return true;
 }
 
+// Set as writes are made: inside the writable folder nothing on the way is
+// followed if a link, and a link itself has its own time set.
 bool CCFileUtils_setLastWriteTime(CCFileUtils* utils, const std::string& name, double time)
 {
-    boost::system::error_code ec;
-    fs::last_write_time(resolve(utils, name), ccSaturateCast<std::time_t>(time), ec);
-    return !ec;
+    const std::string path = resolve(utils, name);
+    std::string why;
+    if (ccSetModifiedTime(path, ccSaturateCast<long long>(time), &why)) {
+        return true;
+    }
+    CCLog("setLastWriteTime: cannot set the time of \"%s\": %s", path.c_str(), why.c_str());
+    return false;
 }
 
 int CCFileUtils_getFileSize(CCFileUtils* utils, const std::string& name)
@@ -87,16 +94,27 @@ static std::string missingFolder(const std::string& name)
     return "\"" + folder.string() + (fs::exists(status) ? "\" is not a folder" : "\" does not exist");
 }
 
+// The reason of a failed operation on names already told inside the
+// writable folder.
+static std::string reasonOf(int error)
+{
+    return error == ELOOP ? std::string("a folder on the way is a link") : std::string(strerror(error));
+}
+
 static CCRemoveResult removeInsideWritable(CCFileUtils* utils, const std::string& path, const char* what, bool tree)
 {
     const std::string writable = writableFolder(utils);
     const CCRemoveResult result = ccRemoveInsideFolder(path, writable, tree);
+    const int error = errno;
     if (result == kCCRemoveRefused) {
         std::string why = missingFolder(path);
         if (why.empty()) {
             why = "not inside the writable folder " + writable;
         }
         CCLog("%s: refused to remove \"%s\": %s", what, path.c_str(), why.c_str());
+    } else if (result == kCCRemoveFailed || (result == kCCRemoveMissing && !tree)) {
+        CCLog("%s: cannot remove \"%s\": %s", what, path.c_str(),
+              reasonOf(result == kCCRemoveMissing ? ENOENT : error).c_str());
     }
     return result;
 }
@@ -114,7 +132,10 @@ bool CCFileUtils_renameFile(CCFileUtils* utils, const std::string& from, const s
     const std::string destination = resolve(utils, to);
     const std::string writable = writableFolder(utils);
     const CCRenameResult result = ccRenameInsideFolder(source, destination, writable);
-    if (result == kCCRenameSourceRefused || result == kCCRenameDestinationRefused) {
+    if (result == kCCRenameFailed) {
+        CCLog("renameFile: cannot rename \"%s\" to \"%s\": %s", source.c_str(), destination.c_str(),
+              reasonOf(errno).c_str());
+    } else if (result == kCCRenameSourceRefused || result == kCCRenameDestinationRefused) {
         const std::string& refused = result == kCCRenameSourceRefused ? source : destination;
         std::string why = missingFolder(refused);
         if (why.empty()) {
@@ -131,18 +152,26 @@ bool CCFileUtils_removeDirectory(CCFileUtils* utils, const std::string& path)
     return result == kCCRemoved || result == kCCRemoveMissing;
 }
 
-bool CCFileUtils_createDirectory(CCFileUtils* utils, const std::string& path)
+// Folders are made as every write is: inside the writable folder, walking
+// down from it without following a link.
+static bool makeFolder(const std::string& path, bool parents, const char* what)
 {
-    boost::system::error_code ec;
-    bool created = fs::create_directory(path, ec);
-    return !ec && created;
+    std::string why;
+    if (ccMakeFolderForWriting(path, parents, &why)) {
+        return true;
+    }
+    CCLog("%s: cannot make \"%s\": %s", what, path.c_str(), why.c_str());
+    return false;
 }
 
-bool CCFileUtils_createDirectories(CCFileUtils* utils, const std::string& path)
+bool CCFileUtils_createDirectory(CCFileUtils*, const std::string& path)
 {
-    boost::system::error_code ec;
-    bool created = fs::create_directories(path, ec);
-    return !ec && created;
+    return makeFolder(path, false, "createDirectory");
+}
+
+bool CCFileUtils_createDirectories(CCFileUtils*, const std::string& path)
+{
+    return makeFolder(path, true, "createDirectories");
 }
 
 namespace {
@@ -514,6 +543,8 @@ bool CCFileUtils_unzipFile(CCFileUtils* utils, const std::string& archivePath, c
     std::string path = resolve(utils, archivePath);
     unsigned long long archiveSize = 0;
     if (!ccRegularFileSize(path, &archiveSize)) {
+        CCLog("unzipFile: cannot read %s: %s", path.c_str(),
+              ccIsDirectory(path) ? "it is a folder" : "no such file");
         return false;
     }
     const std::string writable = writableFolder(utils);
@@ -525,7 +556,11 @@ bool CCFileUtils_unzipFile(CCFileUtils* utils, const std::string& archivePath, c
     zlib_filefunc64_def reader = ArchiveBlockReader::functions();
     Archive archive(unzOpen2_64(path.c_str(), &reader));
     if (!archive) {
-        return isEmptyArchive(path);
+        if (isEmptyArchive(path)) {
+            return true;
+        }
+        CCLog("unzipFile: cannot read %s: it is not a zip archive", path.c_str());
+        return false;
     }
     if (!checkEntries(archive.get(), path, archiveSize)) {
         return false;

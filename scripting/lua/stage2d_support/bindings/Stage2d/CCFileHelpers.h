@@ -24,6 +24,8 @@ int CC_DLL CCFileUtils_getFileSize(CCFileUtils* utils, const std::string& name);
 // Removal and renaming are refused (false, and a log line) unless the names
 // lead, after ".." and links, strictly inside the writable folder; a link
 // there is removed, moved or replaced itself, never what it points to.
+// Removing, renaming, making folders and extracting that fail otherwise
+// also log one line, naming the name(s) and the system's reason.
 
 // True when something was removed.
 bool CC_DLL CCFileUtils_removeFile(CCFileUtils* utils, const std::string& name);
@@ -32,9 +34,11 @@ bool CC_DLL CCFileUtils_renameFile(CCFileUtils* utils, const std::string& from, 
 // The folder and everything in it; the path is taken as given (relative to
 // the working folder).
 bool CC_DLL CCFileUtils_removeDirectory(CCFileUtils* utils, const std::string& path);
-// One folder (its parent must exist); false when it existed. Path as given.
+// One folder (its parent must exist); false when it existed. Path as given;
+// inside the writable folder it is reached as writes are, so a link on the
+// way fails it.
 bool CC_DLL CCFileUtils_createDirectory(CCFileUtils* utils, const std::string& path);
-// The folder and its missing parents; false when it existed. Path as given.
+// The folder and its missing parents; false when it existed. The same way.
 bool CC_DLL CCFileUtils_createDirectories(CCFileUtils* utils, const std::string& path);
 // Extracts the archive into the folder (taken as given, and existing). Before
 // anything is written the whole archive is refused (false, and a log line)

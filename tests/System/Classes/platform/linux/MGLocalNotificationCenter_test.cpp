@@ -1,10 +1,17 @@
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <ctime>
 #include <string>
+#include <vector>
+
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include "platform/linux/MGLocalNotificationCenter.h"
+#include "platform/linux/CCFileUtilsLinux.h"
 #include "MGSystem.h"
 #include "support/LogCapture.h"
 #include "support/TempDir.h"
@@ -88,6 +95,30 @@ TEST_F(NotificationTest, TheScheduleOutlivesTheClient)
     add(5, 0);
     EXPECT_NE(center()->GetScheduled()[2].serial, stored[0].serial);
     EXPECT_NE(center()->GetScheduled()[2].serial, stored[1].serial);
+}
+
+// The store in the writable folder is written as every file there is: a
+// link on its way fails the write with a line, and nothing lands where it
+// leads; the schedule in memory stands.
+TEST_F(NotificationTest, TheStoreIsNeverWrittenThroughALink)
+{
+    TempDir outside;
+    const std::string writable = path() + "writable/";
+    ASSERT_EQ(mkdir(writable.c_str(), 0700), 0);
+    ASSERT_EQ(symlink(outside.path().c_str(), (writable + "link").c_str()), 0);
+    CCFileUtilsLinux::setWritablePathOverride(writable);
+    center()->SetStorePath(writable + "link/notifications.plist");
+    {
+        test::LogCapture log;
+        add(1, 1500);
+        EXPECT_EQ(log.count("local notifications: cannot write " + writable + "link/notifications.plist: " +
+                            strerror(ELOOP)),
+                  1)
+            << log.joined();
+    }
+    EXPECT_FALSE(TempDir::exists(outside.path() + "notifications.plist"));
+    EXPECT_EQ(center()->GetScheduled().size(), 1u);
+    CCFileUtilsLinux::setWritablePathOverride("");
 }
 
 TEST_F(NotificationTest, RepeatUnitsAreExactWords)

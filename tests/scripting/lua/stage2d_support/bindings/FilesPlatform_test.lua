@@ -70,6 +70,34 @@ test("file helpers: results, extra results and their error texts", function()
     T.raises(function() fileUtils:getLastWriteTime("a", nil) end, "error in function 'getLastWriteTime'.")
 end)
 
+test("a file operation that fails says why in one line naming its names", function()
+    local dir = fileUtils:getWritablePath() .. "failing/"
+    T.writefile(dir .. "full/inside.txt", "x")
+    T.writefile(dir .. "f.txt", "f")
+    fileUtils:createDirectory(dir .. "empty")
+    local results
+    local lines = T.logged(function()
+        results = T.pack(fileUtils:renameFile(dir .. "empty", dir .. "full"))
+    end)
+    T.eq(results[1], false)
+    T.eq(results[2], dir .. "empty", "the paths as the script gave them")
+    T.eq(#lines, 1)
+    T.eq(lines[1], 'Stage2d: renameFile: cannot rename "' .. dir .. 'empty" to "' .. dir .. 'full": Directory not empty')
+    lines = T.logged(function() T.eq(fileUtils:createDirectory(dir .. "empty"), false) end)
+    T.eq(lines[1], 'Stage2d: createDirectory: cannot make "' .. dir .. 'empty": File exists')
+    T.eq(#lines, 1)
+    lines = T.logged(function() T.eq(fileUtils:removeFile(dir .. "gone.txt"), false) end)
+    T.eq(lines[1], 'Stage2d: removeFile: cannot remove "' .. dir .. 'gone.txt": No such file or directory')
+    T.eq(#lines, 1)
+    -- a link on the way inside the writable folder, to a folder outside
+    local outside = T.tempdir()
+    T.eq(os.execute("ln -s '" .. outside .. "' '" .. dir .. "link'"), 0)
+    lines = T.logged(function() T.eq(fileUtils:createDirectories(dir .. "link/made"), false) end)
+    T.eq(lines[1], 'Stage2d: createDirectories: cannot make "' .. dir .. 'link/made": "' .. dir .. 'link" is a link')
+    T.ok(not T.exists(outside .. "made"), "nothing made where the link leads")
+    fileUtils:removeDirectory(dir)
+end)
+
 test("the directory helpers take paths as given, not through the search paths", function()
     -- deletion is allowed inside the writable folder only
     local dir = fileUtils:getWritablePath() .. "given/"

@@ -403,6 +403,56 @@ TEST(Client, AScriptMemoryLimitTheScriptsCannotStartInIsRefused)
     }
 }
 
+// A settings file in the writable folder (an archive or a download may put
+// one there) with a value the client cannot use does not stop every start:
+// one line names the file, the setting and the value, the value is left out
+// and the game runs. The command line's are refused as before.
+TEST(Client, AValueASettingsFileGivesThatCannotBeUsedIsLeftOutWithALine)
+{
+    TempDir tmp;
+    const std::string file = tmp.path() + "home/stage2d/ClientSettings.plist";
+    const struct {
+        std::string contents;
+        std::string line;
+    } cases[] = {
+        { "<key>ScriptMemoryLimit</key><string>lots</string>",
+          "Stage2d: client: the setting ScriptMemoryLimit in " + file +
+              " takes a whole number of MiB (0 for no limit), not 'lots'; it is left out" },
+        { "<key>ScriptMemoryLimit</key><string>-5</string>",
+          "Stage2d: client: the setting ScriptMemoryLimit in " + file +
+              " takes a whole number of MiB (0 for no limit), not '-5'; it is left out" },
+        { "<key>ScriptMemoryLimit</key><string>1</string>",
+          "Stage2d: client: the setting ScriptMemoryLimit of 1 MiB in " + file +
+              " is too small: the script libraries do not fit in it; it is left out" },
+        { "<array>",
+          "Stage2d: client: " + file + " is not a property list with a dictionary at its root; its settings are "
+          "left out" },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.contents);
+        ::remove((tmp.path() + "home/stage2d/record.txt").c_str());
+        tmp.write("home/stage2d/ClientSettings.plist",
+                  "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\"><dict>" + c.contents +
+                      "</dict></plist>\n");
+        ClientRun run = runClient(tmp, { "--frames", "1", recordingGame() });
+        EXPECT_EQ(run.status, 0) << run.err;
+        const std::vector<std::string> all = lines(run.err);
+        EXPECT_EQ(std::count(all.begin(), all.end(), c.line), 1) << run.err;
+        EXPECT_TRUE(TempDir::exists(tmp.path() + "home/stage2d/record.txt")) << "the game ran";
+    }
+
+    // the command line's bad value is still refused, whatever the file says
+    tmp.write("home/stage2d/ClientSettings.plist", "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist "
+                                                   "version=\"1.0\"><dict><key>ScriptMemoryLimit</key><string>"
+                                                   "lots</string></dict></plist>\n");
+    ClientRun refused = runClient(tmp, { "--frames", "1", "--set", "ScriptMemoryLimit=abc", recordingGame() });
+    EXPECT_EQ(refused.status, 1) << refused.err;
+    EXPECT_NE(refused.err.find("client: the setting ScriptMemoryLimit takes a whole number of MiB (0 for no limit), "
+                               "not 'abc'\n"),
+              std::string::npos)
+        << refused.err;
+}
+
 TEST(Client, AnOpenedURLReachesTheStoreKitOnlyWithItsScheme)
 {
     TempDir tmp;

@@ -3,6 +3,10 @@
 #include <minizip/zip.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <ctime>
+#include <functional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -553,6 +557,114 @@ TEST(FileHelpersTest, RenamesStayInsideTheWritableFolder)
     EXPECT_EQ(TempDir::read(elsewhere.path() + "victim.txt"), "theirs");
     EXPECT_FALSE(CCFileUtils_renameFile(utils, writable + "missing.txt", writable + "x.txt")) << "nothing to move";
     EXPECT_EQ(log.count("refused"), 0) << log.joined();
+}
+
+// A rename the file system will not make says why in one line naming both
+// names, as a refusal does; nothing moves.
+TEST(FileHelpersTest, ARenameThatFailsSaysWhyInOneLine)
+{
+    TempDir dir;
+    const std::string writable = dir.mkdir("writable") + "/";
+    WritableFolderScope scope(writable);
+    CCFileUtils* utils = CCFileUtils::sharedFileUtils();
+    dir.write("writable/file.txt", "file");
+    dir.write("writable/full/inside.txt", "inside");
+    dir.mkdir("writable/empty");
+    dir.mkdir("writable/outer/inner");
+    struct Case {
+        std::string from;
+        std::string to;
+        int error;
+    };
+    const Case cases[] = {
+        { writable + "empty", writable + "full", ENOTEMPTY },
+        { writable + "file.txt", writable + "empty", EISDIR },
+        { writable + "outer", writable + "outer/inner/moved", EINVAL },
+        { writable + "file.txt", writable + std::string(256, 'n'), ENAMETOOLONG },
+        { writable + "missing.txt", writable + "x.txt", ENOENT },
+    };
+    for (const Case& c : cases) {
+        test::LogCapture log;
+        EXPECT_FALSE(CCFileUtils_renameFile(utils, c.from, c.to)) << c.from << " -> " << c.to;
+        EXPECT_EQ(log.all(), std::vector<std::string> { "Stage2d: renameFile: cannot rename \"" + c.from + "\" to \"" +
+                                                        c.to + "\": " + strerror(c.error) })
+            << c.from << " -> " << c.to;
+    }
+    EXPECT_EQ(TempDir::read(writable + "file.txt"), "file");
+    EXPECT_EQ(TempDir::read(writable + "full/inside.txt"), "inside");
+    EXPECT_TRUE(boost::filesystem::is_directory(writable + "outer/inner"));
+    EXPECT_FALSE(TempDir::exists(writable + "outer/inner/moved"));
+}
+
+// Removals and the making of folders that fail say why in one line naming
+// the name; a folder is never made through a link inside the writable
+// folder, while one outside it is made where its path leads, as before.
+TEST(FileHelpersTest, RemovalsAndFoldersThatFailSayWhyInOneLine)
+{
+    TempDir dir;
+    TempDir outside;
+    const std::string writable = dir.mkdir("writable") + "/";
+    WritableFolderScope scope(writable);
+    CCFileUtils* utils = CCFileUtils::sharedFileUtils();
+    dir.write("writable/full/inside.txt", "inside");
+    dir.mkdir("writable/empty");
+    boost::filesystem::create_directory_symlink(outside.path(), writable + "link");
+    boost::filesystem::create_directory_symlink(outside.path(), dir.path() + "beside");
+
+    struct Case {
+        std::function<bool()> call;
+        std::string line;
+    };
+    const Case cases[] = {
+        { [&] { return CCFileUtils_removeFile(utils, writable + "full"); },
+          "removeFile: cannot remove \"" + writable + "full\": " + strerror(ENOTEMPTY) },
+        { [&] { return CCFileUtils_removeFile(utils, writable + "missing.txt"); },
+          "removeFile: cannot remove \"" + writable + "missing.txt\": " + strerror(ENOENT) },
+        { [&] { return CCFileUtils_createDirectory(utils, writable + "empty"); },
+          "createDirectory: cannot make \"" + writable + "empty\": " + strerror(EEXIST) },
+        { [&] { return CCFileUtils_createDirectory(utils, writable + "no/such"); },
+          "createDirectory: cannot make \"" + writable + "no/such\": \"" + writable + "no\": " + strerror(ENOENT) },
+        { [&] { return CCFileUtils_createDirectory(utils, writable + "link/made"); },
+          "createDirectory: cannot make \"" + writable + "link/made\": \"" + writable + "link\" is a link" },
+        { [&] { return CCFileUtils_createDirectories(utils, writable + "link/made/deeper"); },
+          "createDirectories: cannot make \"" + writable + "link/made/deeper\": \"" + writable + "link\" is a link" },
+        { [&] { return CCFileUtils_createDirectories(utils, writable + "full/inside.txt/sub"); },
+          "createDirectories: cannot make \"" + writable + "full/inside.txt/sub\": \"" + writable +
+              "full/inside.txt\" is not a folder" },
+        { [&] { return CCFileUtils_unzipFile(utils, writable + "missing.zip", writable); },
+          "unzipFile: cannot read " + writable + "missing.zip: no such file" },
+        { [&] { return CCFileUtils_unzipFile(utils, writable + "full/inside.txt", writable); },
+          "unzipFile: cannot read " + writable + "full/inside.txt: it is not a zip archive" },
+    };
+    for (const Case& c : cases) {
+        test::LogCapture log;
+        EXPECT_FALSE(c.call()) << c.line;
+        EXPECT_EQ(log.all(), std::vector<std::string> { "Stage2d: " + c.line });
+    }
+    EXPECT_TRUE(boost::filesystem::is_empty(outside.path())) << "nothing made through the link";
+    EXPECT_EQ(TempDir::read(writable + "full/inside.txt"), "inside");
+
+    // a file's time is set as writes are made
+    const std::string victim = outside.write("victim.txt", "theirs");
+    const std::time_t victimTime = boost::filesystem::last_write_time(victim);
+    {
+        test::LogCapture log;
+        EXPECT_FALSE(CCFileUtils_setLastWriteTime(utils, writable + "link/victim.txt", 5));
+        EXPECT_EQ(log.all(), std::vector<std::string> { "Stage2d: setLastWriteTime: cannot set the time of \"" +
+                                                        writable + "link/victim.txt\": \"" + writable +
+                                                        "link\" is a link" });
+    }
+    EXPECT_EQ(boost::filesystem::last_write_time(victim), victimTime);
+    boost::filesystem::remove(victim);
+
+    test::LogCapture log;
+    EXPECT_TRUE(CCFileUtils_createDirectories(utils, writable + "made/deeper"));
+    EXPECT_TRUE(CCFileUtils_createDirectory(utils, writable + "made/deeper/last"));
+    EXPECT_TRUE(boost::filesystem::is_directory(writable + "made/deeper/last"));
+    EXPECT_TRUE(CCFileUtils_removeDirectory(utils, writable + "made"));
+    EXPECT_TRUE(CCFileUtils_createDirectories(utils, dir.path() + "beside/made")) << "outside, as the path leads";
+    EXPECT_TRUE(boost::filesystem::is_directory(outside.path() + "made"));
+    EXPECT_EQ(log.all(), std::vector<std::string>());
 }
 
 } // namespace
