@@ -48,6 +48,7 @@
 #include "platform/linux/CCDirectorCaller.h"
 #include "platform/linux/CCFileUtilsLinux.h"
 #include "platform/linux/CCFrameClock.h"
+#include "platform/linux/CCStandardStreams.h"
 #include "platform/CCGL.h"
 #include "platform/CCImage.h"
 #include "script_support/CCScriptSupport.h"
@@ -390,14 +391,20 @@ int testkit_openExtensions(lua_State* L)
     return 2;
 }
 
-// testkit.spawn(script) -> exit code of a fresh driver (a new process: new
-// engine, new Lua state) running the script with this one's writable folder.
+// testkit.spawn(script[, closed]) -> exit code of a fresh driver (a new
+// process: new engine, new Lua state) running the script with this one's
+// writable folder; with `closed`, started with its standard input, output
+// and error closed.
 int testkit_spawn(lua_State* L)
 {
     std::string script = boost::filesystem::absolute(luaL_checkstring(L, 1)).string();
+    const bool closed = lua_toboolean(L, 2) != 0;
     // inherited by the child, and the value this driver runs with anyway
     setenv("STAGE2D_TEST_WRITABLE", g_driver->writablePath.c_str(), 1);
-    int code = boost::process::system(g_driver->driverPath, g_driver->testkitPath, script);
+    namespace bp = boost::process;
+    int code = closed ? bp::system(g_driver->driverPath, g_driver->testkitPath, script, bp::std_in.close(),
+                                   bp::std_out.close(), bp::std_err.close())
+                      : bp::system(g_driver->driverPath, g_driver->testkitPath, script);
     lua_pushinteger(L, code);
     return 1;
 }
@@ -474,6 +481,7 @@ const luaL_Reg kTestkit[] = {
 
 int main(int argc, char** argv)
 {
+    ccOpenClosedStandardStreams();
     if (argc != 3) {
         fprintf(stderr, "usage: %s TESTKIT.lua SCRIPT.lua\n", argv[0]);
         return 2;

@@ -282,6 +282,30 @@ TEST(Client, TheGameEndsTheProcessWithItsStatus)
     EXPECT_EQ(run.status, 3) << run.err;
 }
 
+// A launcher may start the client with standard input, output or error
+// closed. Those numbers are /dev/null before anything else is opened, so no
+// file or socket of the client's takes them (its log lines would go there).
+TEST(Client, ClosedStandardStreamsAreOpenedOnTheNullDevice)
+{
+    TempDir tmp;
+    tmp.write("game/Application.lua",
+              "local probe = io.popen('readlink /proc/$PPID/fd/0 /proc/$PPID/fd/1 /proc/$PPID/fd/2')\n"
+              "local seen = probe:read('*a') probe:close()\n"
+              "local out = io.open(RESOURCE_PATH .. 'descriptors.txt', 'w') out:write(seen) out:close()\n"
+              "CCLuaLog('a log line')\n"
+              "Application = {}\n"
+              "function Application.applicationDidFinishLaunching()\n"
+              "  CCDirector:sharedDirector():runWithScene(CCScene:create())\n"
+              "end\n");
+    ChildProcess client("/bin/sh",
+                        { "-c", "exec \"$0\" --frames 2 \"$1\" 0<&- 1>&- 2>&-", STAGE2D_CLIENT_PROGRAM,
+                          tmp.path() + "game" },
+                        tmp.path(), { "XDG_DATA_HOME=" + tmp.path() + "home" });
+    ClientRun run = client.wait();
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(TempDir::read(tmp.path() + "game/descriptors.txt"), "/dev/null\n/dev/null\n/dev/null\n");
+}
+
 // Off-screen for a number of frames: the start-up's globals and search
 // paths, a screenshot of the last frame, and the ordered teardown.
 TEST(Client, RunsTheRecordingGameForSomeFrames)
