@@ -282,6 +282,33 @@ TEST(Client, TheGameEndsTheProcessWithItsStatus)
     EXPECT_EQ(run.status, 3) << run.err;
 }
 
+// A game requires a Lua C module (built against no Lua library, as Lua's
+// modules are): it binds to the client's Lua and runs.
+TEST(Client, AGameRequiresALuaCModule)
+{
+    TempDir tmp;
+    tmp.write("game/Application.lua",
+              "local out = io.open(RESOURCE_PATH .. 'module.txt', 'w')\n"
+              "package.cpath = os.getenv('TEST_CMODULE'):match('^(.*/)') .. '?.so;' .. package.cpath\n"
+              "local ok, module = pcall(require, 'stage2d_test_cmodule')\n"
+              "if ok then\n"
+              "  local total, count = module.sum(40, 2)\n"
+              "  local _, joined = module['repeat']('ab', 2)\n"
+              "  out:write(total, ' ', count, ' ', joined, '\\n')\n"
+              "else\n"
+              "  out:write(tostring(module), '\\n')\n"
+              "end\n"
+              "out:close()\n"
+              "Application = {}\n"
+              "function Application.applicationDidFinishLaunching()\n"
+              "  CCDirector:sharedDirector():runWithScene(CCScene:create())\n"
+              "end\n");
+    ClientRun run = runClient(tmp, { "--frames", "1", tmp.path() + "game" },
+                              { std::string("TEST_CMODULE=") + STAGE2D_TEST_CMODULE });
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(TempDir::read(tmp.path() + "game/module.txt"), "42 2 abab\n") << run.err;
+}
+
 // A launcher may start the client with standard input, output or error
 // closed. Those numbers are /dev/null before anything else is opened, so no
 // file or socket of the client's takes them (its log lines would go there).
