@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "CCLuaThreads.h"
 #include "LuaStage2d.h"
 #include "Stage2dLuaLoader.h"
 #include "platform/CCCommon.h"
@@ -203,6 +204,7 @@ bool CCLuaStack::init()
     toluafix_keep_name(m_state, kTracebackName);
 
     luaL_openlibs(m_state);
+    stage2d_lua_track_coroutines(m_state);
     tolua_Stage2d_open(m_state);
     toluafix_open(m_state);
 
@@ -499,6 +501,7 @@ int CCLuaStack::callNative(lua_State* L, int numArgs, int numResults, void (*run
         lua_insert(L, -(numArgs + 2));
         lua_insert(L, -(numArgs + 2));
     }
+    CCLuaRunning running(L);
     return lua_pcall(L, numArgs + 1, numResults, 0);
 }
 
@@ -507,7 +510,14 @@ bool CCLuaStack::handleAssert(const char* msg)
     if (m_callFromLua == 0) {
         return false;
     }
-    raiseAssert(m_state, msg);
+    // raised on the thread whose call led here: a coroutine's error unwinds
+    // the coroutine back to its resume, not the call of another thread
+    lua_State* running = CCLuaRunning::thread();
+    void* allocator = nullptr;
+    if (!running || (lua_getallocf(running, &allocator), allocator != m_pAllocator.get())) {
+        running = m_state;
+    }
+    raiseAssert(running, msg);
     return true;
 }
 
@@ -533,6 +543,7 @@ bool CCLuaStack::pushMessageHandler(lua_State* L)
 
 void CCLuaStack::reportError(lua_State* L, int status)
 {
+    CCLuaRunning running(L);
     if (status == LUA_ERRMEM) {
         // Lua does not collect when an allocation fails: the failed call's
         // garbage would make every later allocation fail as well. The
@@ -577,7 +588,11 @@ int CCLuaStack::callProtected(lua_State* L, int numArgs, int numResults)
         lua_insert(L, function);
         traceback = function;
     }
-    const int error = lua_pcall(L, numArgs, numResults, traceback);
+    int error;
+    {
+        CCLuaRunning running(L);
+        error = lua_pcall(L, numArgs, numResults, traceback);
+    }
     if (traceback) {
         lua_remove(L, traceback);
     }

@@ -113,9 +113,10 @@ public:
     // Whether the value at `index` is the mark of a failed push.
     static bool isFailedPush(lua_State* L, int index);
 
-    // Inside a script call: raises "ASSERT FAILED ON LUA EXECUTE: <msg>",
-    // which unwinds the native frames in between (destructors run) back to
-    // the script call, and does not return. Outside one: false.
+    // Inside a script call: raises "ASSERT FAILED ON LUA EXECUTE: <msg>" on
+    // the script thread that runs (a coroutine's error goes back to its
+    // resume), which unwinds the native frames in between (destructors run)
+    // back to the script call, and does not return. Outside one: false.
     virtual bool handleAssert(const char* msg);
     // The same script error raised on the given script thread, for a binding
     // that checks an assertion's condition itself (it may run in a
