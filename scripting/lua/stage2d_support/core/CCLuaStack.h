@@ -16,7 +16,8 @@ NS_CC_BEGIN
 // script code. Every script call runs protected, with the scripts' global
 // "__G__TRACKBACK__" as message handler when they define one; without it the
 // error is logged, so no error goes unseen. Running out of memory is
-// reported the same way, after a full collection. Main thread only.
+// reported the same way, after a full collection, with the place it ran out
+// at (CCLuaMemoryError). Main thread only.
 //
 // Native code reaches the state from anywhere (a frame, a touch, a response,
 // an object's death), often outside any script call, where an error would

@@ -421,11 +421,17 @@ TEST(Client, ScriptsOutOfMemoryAreReportedAndTheGameEndsInOrder)
               "runaway()\n");
     ClientRun run = runClient(tmp, { "--frames", "3", "--set", "ScriptMemoryLimit=16", tmp.path() + "game" });
     EXPECT_EQ(run.status, 0) << run.err;
+    // each says where: the runaway's line, and the function in the traceback
+    const std::string script = tmp.path() + "game/Application.lua";
+    const std::vector<std::string> logged = lines(run.err);
     size_t reported = 0;
-    for (const std::string& line : lines(run.err)) {
-        reported += line == "Stage2d: [LUA ERROR] not enough memory" ? 1 : 0;
+    for (size_t i = 0; i + 2 < logged.size(); ++i) {
+        reported += logged[i] == "Stage2d: [LUA ERROR] " + script + ":1: not enough memory" &&
+                    logged[i + 1] == "stack traceback:" &&
+                    logged[i + 2].rfind("\t" + script + ":1: in function ", 0) == 0;
     }
     EXPECT_GE(reported, 4u) << "the start script, the launch, the timer's frames: " << run.err;
+    EXPECT_EQ(run.err.find("[LUA ERROR] not enough memory"), std::string::npos) << "none without its place";
     EXPECT_NE(run.err.find("destroyed with 1000 tables made\n"), std::string::npos) << run.err;
     EXPECT_EQ(run.err.find("PANIC"), std::string::npos) << run.err;
 }
