@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <memory>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -296,6 +297,13 @@ int testkit_nativeAssert(lua_State* L)
     return 0;
 }
 
+// testkit.nativeThrow(): lets a C++ exception that is no script error out
+// of this native function, as native code may.
+int testkit_nativeThrow(lua_State*)
+{
+    throw std::runtime_error("not a script error");
+}
+
 // testkit.guardsDestroyed() -> count
 int testkit_guardsDestroyed(lua_State* L)
 {
@@ -496,6 +504,7 @@ const luaL_Reg kTestkit[] = {
     {"writefile", testkit_writefile},
     {"exists", testkit_exists},
     {"nativeAssert", testkit_nativeAssert},
+    {"nativeThrow", testkit_nativeThrow},
     {"guardsDestroyed", testkit_guardsDestroyed},
     {"callDepth", testkit_callDepth},
     {"matrix", testkit_matrix},

@@ -93,6 +93,21 @@ test("a script's own pcall gets Lua's plain message", function()
     T.eq(err, "not enough memory", "the message")
 end)
 
+test("a call a native exception ended is reported, not dropped", function()
+    for _, handler in ipairs({ false, true }) do
+        local seen = {}
+        __G__TRACKBACK__ = handler and function(message) seen[#seen + 1] = message end or nil
+        local lines = T.logged(function() T.engineExecuteString("testkit.nativeThrow()") end)
+        __G__TRACKBACK__ = T.defaultTraceback
+        if handler then
+            T.eq(#lines, 0, "nothing logged: " .. table.concat(lines, " | "))
+            T.eq(table.concat(seen, " | "), "a native exception ended the script call", "the handler's")
+        else
+            T.eq(table.concat(lines, " | "), "Stage2d: [LUA ERROR] a native exception ended the script call", "logged")
+        end
+    end
+end)
+
 -- A native allocation that fails (an array of the engine past what the
 -- allocator gives, in a process of its own) inside a bound call.
 test("a std::bad_alloc in a bound call is Lua's memory error, reported with its place", function()
