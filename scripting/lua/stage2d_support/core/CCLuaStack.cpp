@@ -103,7 +103,8 @@ int collectInScript(lua_State* L)
 }
 
 const luaL_Reg kGlobalFunctions[] = {
-    {"print", lua_print},
+    // its line is a string of the C++ heap
+    {"print", stage2d_lua_guarded<lua_print>},
     {nullptr, nullptr},
 };
 
