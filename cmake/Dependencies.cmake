@@ -39,6 +39,18 @@ target_include_directories(Stage2d::tolua INTERFACE "${TOLUA_INCLUDE_DIR}")
 find_library(LUA_STATIC_LIBRARY NAMES liblua5.1-c++.a REQUIRED)
 target_include_directories(Stage2d::tolua INTERFACE ${LUA_INCLUDE_DIRS})
 target_link_libraries(Stage2d::tolua INTERFACE "${TOLUA_LIBRARY}" "${LUA_STATIC_LIBRARY}" dl m)
+# stage2d_export_lua_api(<executable>...)
+# A program running scripts exports the Lua API (lua_*, luaL_*, luaopen_*), as
+# the stock interpreter does, so that a Lua C module it loads with `require`
+# (built against no Lua library, as Debian builds them) binds to the one Lua
+# in the process. A list rather than every symbol: the rest stays hidden and
+# the program's own calls into Lua stay direct.
+function(stage2d_export_lua_api)
+  foreach(target IN LISTS ARGN)
+    target_link_options(${target} PRIVATE "LINKER:--dynamic-list=${PROJECT_SOURCE_DIR}/cmake/LuaApi.dynlist")
+    set_property(TARGET ${target} APPEND PROPERTY LINK_DEPENDS "${PROJECT_SOURCE_DIR}/cmake/LuaApi.dynlist")
+  endforeach()
+endfunction()
 # Boost: filesystem for the script host's file helpers; for networking, asio
 # (header-only) over Boost.System, the I/O threads on Boost.Thread.
 find_package(Boost 1.74 REQUIRED COMPONENTS filesystem thread system)

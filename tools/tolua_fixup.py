@@ -611,6 +611,39 @@ CHECKED_NUMBER = re.compile(r"tolua_isnumber\(tolua_S,(\d+),0,&tolua_err\)")
 CHECKED_OBJECT = re.compile(r"toluafix_isusertype\(tolua_S,(\d+),&\w+,0,&tolua_err\)")
 
 
+def out_of_memory(name, body):
+    """A std::bad_alloc the native call meets becomes Lua's memory error.
+
+    Lua, built as C++, would catch it as an unknown error with no message:
+    the body runs in a try block whose handler raises the memory error on
+    the calling thread instead (no cost while nothing is thrown)."""
+    head = "int %s(lua_State* tolua_S)\n{\n" % name
+    at = body.find(head)
+    end = body.rstrip().rfind("}")
+    if at < 0 or end < at:
+        fail("%s: no body to guard" % name)
+    start = at + len(head)
+    return (
+        body[:start]
+        + " try {\n"
+        + body[start:end]
+        + " } catch (const std::bad_alloc&) {\n }\n return ::stage2d::CCLuaMemoryError::raise(tolua_S);\n"
+        + body[end:]
+    )
+
+
+def guard_hand_written(open_text, generated):
+    """Registrations of hand-written functions go through stage2d_lua_guarded."""
+
+    def guard(m):
+        if m.group(2) in generated:
+            return m.group(0)
+        return "%sstage2d_lua_guarded<%s>%s" % (m.group(1), m.group(2), m.group(3))
+
+    open_text = re.sub(r"(tolua_function\(tolua_S,\s*\"[^\"]*\",\s*)(\w+)(\))", guard, open_text)
+    return re.sub(r"(tolua_variable\(tolua_S,\s*\"[^\"]*\",\s*)(\w+)(\s*,)", guard, open_text)
+
+
 def quick_checks(body):
     """Cheaper checks and conversions, with the same results.
 
@@ -906,6 +939,9 @@ def main():
     keyed = KeyedTypes()
     for entry in functions:
         entry[1] = quick_checks(keyed.apply(entry[1]))
+    for entry in functions:
+        entry[1] = out_of_memory(entry[0], entry[1])
+    open_text = guard_hand_written(open_text, set(name for name, _ in functions))
 
     os.makedirs(args.outdir, exist_ok=True)
     header_name = "%s_gen.h" % args.base
@@ -915,7 +951,7 @@ def main():
     decls += ["int %s(lua_State* tolua_S);" % name for name, _ in collectors]
     header = (
         "// Generated from the declaration files of the script library %s. Do not edit.\n"
-        "#ifndef %s\n#define %s\n\n%s\n#include \"LuaBindingSupport.h\"\n\n"
+        "#ifndef %s\n#define %s\n\n%s\n#include \"LuaBindingSupport.h\"\n#include \"CCLuaMemoryError.h\"\n\n"
         "namespace %s {\n%s\n} // namespace %s\n\n#endif\n"
         % (lib, guard, guard, preamble, namespace, "\n".join(decls), namespace)
     )

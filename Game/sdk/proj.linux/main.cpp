@@ -1,3 +1,4 @@
+#include "platform/linux/CCStandardStreams.h"
 #include "platform/linux/ClientEntry.h"
 #include "SdkAppDelegate.h"
 
@@ -8,5 +9,6 @@ static AppDelegate* s_pApplication = new SdkAppDelegate();
 
 int main(int argc, char** argv)
 {
+    stage2d::ccOpenClosedStandardStreams();
     return ClientMain(argc, argv, &s_pApplication);
 }

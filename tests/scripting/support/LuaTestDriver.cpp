@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <memory>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -48,6 +49,7 @@
 #include "platform/linux/CCDirectorCaller.h"
 #include "platform/linux/CCFileUtilsLinux.h"
 #include "platform/linux/CCFrameClock.h"
+#include "platform/linux/CCStandardStreams.h"
 #include "platform/CCGL.h"
 #include "platform/CCImage.h"
 #include "script_support/CCScriptSupport.h"
@@ -295,6 +297,13 @@ int testkit_nativeAssert(lua_State* L)
     return 0;
 }
 
+// testkit.nativeThrow(): lets a C++ exception that is no script error out
+// of this native function, as native code may.
+int testkit_nativeThrow(lua_State*)
+{
+    throw std::runtime_error("not a script error");
+}
+
 // testkit.guardsDestroyed() -> count
 int testkit_guardsDestroyed(lua_State* L)
 {
@@ -390,16 +399,56 @@ int testkit_openExtensions(lua_State* L)
     return 2;
 }
 
-// testkit.spawn(script) -> exit code of a fresh driver (a new process: new
-// engine, new Lua state) running the script with this one's writable folder.
+// testkit.spawn(script[, closed[, env]]) -> exit code of a fresh driver (a
+// new process: new engine, new Lua state) running the script with this
+// one's writable folder; with `closed`, started with its standard input,
+// output and error closed; `env`, a table of names and values, changes its
+// environment.
 int testkit_spawn(lua_State* L)
 {
     std::string script = boost::filesystem::absolute(luaL_checkstring(L, 1)).string();
+    const bool closed = lua_toboolean(L, 2) != 0;
     // inherited by the child, and the value this driver runs with anyway
     setenv("STAGE2D_TEST_WRITABLE", g_driver->writablePath.c_str(), 1);
-    int code = boost::process::system(g_driver->driverPath, g_driver->testkitPath, script);
+    // the changes for the child, put back after
+    std::vector<std::pair<std::string, std::unique_ptr<std::string>>> saved;
+    if (lua_istable(L, 3)) {
+        for (lua_pushnil(L); lua_next(L, 3); lua_pop(L, 1)) {
+            const std::string name = luaL_checkstring(L, -2);
+            const char* before = getenv(name.c_str());
+            saved.emplace_back(name, before ? std::make_unique<std::string>(before) : nullptr);
+            setenv(name.c_str(), luaL_checkstring(L, -1), 1);
+        }
+    }
+    namespace bp = boost::process;
+    int code = closed ? bp::system(g_driver->driverPath, g_driver->testkitPath, script, bp::std_in.close(),
+                                   bp::std_out.close(), bp::std_err.close())
+                      : bp::system(g_driver->driverPath, g_driver->testkitPath, script);
+    for (const auto& entry : saved) {
+        if (entry.second) {
+            setenv(entry.first.c_str(), entry.second->c_str(), 1);
+        } else {
+            unsetenv(entry.first.c_str());
+        }
+    }
     lua_pushinteger(L, code);
     return 1;
+}
+
+// testkit.scriptMemoryLimit(bytes): the script state may hold `bytes` more
+// than it holds now (after a full collection), as under the client's
+// ScriptMemoryLimit; nil: no limit.
+int testkit_scriptMemoryLimit(lua_State* L)
+{
+    CCLuaAllocator* allocator = stack()->getAllocator();
+    if (lua_isnoneornil(L, 1)) {
+        allocator->setLimit(0);
+        return 0;
+    }
+    const lua_Number more = luaL_checknumber(L, 1);
+    lua_gc(L, LUA_GCCOLLECT, 0);
+    allocator->setLimit(allocator->usage().total() + static_cast<size_t>(more));
+    return 0;
 }
 
 // testkit.logged(fn) -> the engine's log lines while fn runs (its errors
@@ -455,6 +504,7 @@ const luaL_Reg kTestkit[] = {
     {"writefile", testkit_writefile},
     {"exists", testkit_exists},
     {"nativeAssert", testkit_nativeAssert},
+    {"nativeThrow", testkit_nativeThrow},
     {"guardsDestroyed", testkit_guardsDestroyed},
     {"callDepth", testkit_callDepth},
     {"matrix", testkit_matrix},
@@ -466,6 +516,7 @@ const luaL_Reg kTestkit[] = {
     {"cleanup", testkit_cleanup},
     {"spawn", testkit_spawn},
     {"logged", testkit_logged},
+    {"scriptMemoryLimit", testkit_scriptMemoryLimit},
     {"verbose", testkit_verbose},
     {nullptr, nullptr},
 };
@@ -474,6 +525,7 @@ const luaL_Reg kTestkit[] = {
 
 int main(int argc, char** argv)
 {
+    ccOpenClosedStandardStreams();
     if (argc != 3) {
         fprintf(stderr, "usage: %s TESTKIT.lua SCRIPT.lua\n", argv[0]);
         return 2;

@@ -350,15 +350,30 @@ void* CCLuaAllocator::allocate(void* ud, void* ptr, size_t osize, size_t nsize)
     if (!ptr) {
         osize = 0;
     }
+    void* block;
+    if (self->m_refuseNext && nsize > osize) {
+        self->m_refuseNext = false;
+        block = nullptr;
+    } else {
+        block = self->reallocate(ptr, osize, nsize);
+    }
+    if (!block && nsize > 0 && self->m_observer) {
+        self->m_observer(self->m_observerData);
+    }
+    return block;
+}
+
+void* CCLuaAllocator::reallocate(void* ptr, size_t osize, size_t nsize)
+{
     // Lua gives a block's size back exactly: the size tells where it came
     // from (a block moved within the chunks keeps to them)
     const bool inChunk = ptr && osize <= kLargest;
     if (nsize == 0) {
         if (inChunk) {
-            self->give(ptr);
+            give(ptr);
         } else if (ptr) {
             free(ptr);
-            self->m_usage.large -= osize;
+            m_usage.large -= osize;
         }
         return nullptr;
     }
@@ -370,7 +385,7 @@ void* CCLuaAllocator::allocate(void* ud, void* ptr, size_t osize, size_t nsize)
                 STAGE2D_UNPOISON(ptr, nsize);
                 return ptr;
             }
-            void* block = self->take(nsize);
+            void* block = take(nsize);
             if (!block) {
                 if (nsize > chunk->whole) {
                     return nullptr;
@@ -381,27 +396,27 @@ void* CCLuaAllocator::allocate(void* ud, void* ptr, size_t osize, size_t nsize)
                 return ptr;
             }
             memcpy(block, ptr, osize < nsize ? osize : nsize);
-            self->give(ptr);
+            give(ptr);
             return block;
         }
         // a large block going small gives back more than a chunk takes
-        void* block = self->take(nsize, ptr != nullptr);
+        void* block = take(nsize, ptr != nullptr);
         if (block && ptr) {
             memcpy(block, ptr, nsize);
             free(ptr);
-            self->m_usage.large -= osize;
+            m_usage.large -= osize;
         }
         return block;
     }
     if (inChunk) {
-        void* block = self->largeAlloc(nullptr, 0, nsize);
+        void* block = largeAlloc(nullptr, 0, nsize);
         if (block) {
             memcpy(block, ptr, osize);
-            self->give(ptr);
+            give(ptr);
         }
         return block;
     }
-    return self->largeAlloc(ptr, osize, nsize);
+    return largeAlloc(ptr, osize, nsize);
 }
 
 lua_State* CCLuaAllocator::newState()

@@ -70,6 +70,17 @@ public:
     void setLimit(size_t bytes) { m_limit = bytes; }
     size_t getLimit() const { return m_limit; }
 
+    // The next allocation that takes more memory fails, so that Lua raises
+    // its memory error where native code met one of its own.
+    void refuseNext() { m_refuseNext = true; }
+    // Called with `data` whenever an allocation fails, before Lua raises its
+    // memory error: what the state is doing is still there to be read.
+    void setRefusalObserver(void (*observer)(void*), void* data)
+    {
+        m_observer = observer;
+        m_observerData = data;
+    }
+
 protected:
     // A kChunk-aligned mapping of `count` chunks, or null; and the release
     // of `bytes` from `start` (neighbouring chunks together).
@@ -92,6 +103,7 @@ private:
     size_t spareLimit() const;
     bool fits(size_t more) const;
     void* largeAlloc(void* ptr, size_t osize, size_t nsize);
+    void* reallocate(void* ptr, size_t osize, size_t nsize);
 
     // per size class, the chunks with a free block, the one to use first
     Chunk* m_room[kLargest / kStep] = {};
@@ -104,6 +116,9 @@ private:
     Usage m_usage;
     size_t m_limit = 0;
     char* m_lastMapped = nullptr;
+    bool m_refuseNext = false;
+    void (*m_observer)(void*) = nullptr;
+    void* m_observerData = nullptr;
 };
 
 } // namespace stage2d

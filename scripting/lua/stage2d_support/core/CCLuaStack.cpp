@@ -2,6 +2,8 @@
 
 #include <string>
 
+#include "CCLuaMemoryError.h"
+#include "CCLuaThreads.h"
 #include "LuaStage2d.h"
 #include "Stage2dLuaLoader.h"
 #include "platform/CCCommon.h"
@@ -13,6 +15,8 @@
 NS_CC_BEGIN
 
 static const char* kTracebackName = "__G__TRACKBACK__";
+// the error of a call a native exception ended
+static const char* kForeignException = "a native exception ended the script call";
 
 namespace {
 
@@ -99,7 +103,8 @@ int collectInScript(lua_State* L)
 }
 
 const luaL_Reg kGlobalFunctions[] = {
-    {"print", lua_print},
+    // its line is a string of the C++ heap
+    {"print", stage2d_lua_guarded<lua_print>},
     {nullptr, nullptr},
 };
 
@@ -187,6 +192,7 @@ bool CCLuaStack::init()
     if (!m_state) {
         return false;
     }
+    m_pAllocator->setRefusalObserver(&CCLuaMemoryError::noteRefusal, m_pAllocator.get());
     // The reporter is made once, so that reporting needs no memory; its
     // upvalue keeps the handler's name a string of the state for good, so
     // that looking the handler up needs none either.
@@ -201,8 +207,10 @@ bool CCLuaStack::init()
     lua_pushcfunction(m_state, runNative);
     lua_rawset(m_state, LUA_REGISTRYINDEX);
     toluafix_keep_name(m_state, kTracebackName);
+    toluafix_keep_name(m_state, kForeignException);
 
     luaL_openlibs(m_state);
+    stage2d_lua_track_coroutines(m_state);
     tolua_Stage2d_open(m_state);
     toluafix_open(m_state);
 
@@ -499,6 +507,7 @@ int CCLuaStack::callNative(lua_State* L, int numArgs, int numResults, void (*run
         lua_insert(L, -(numArgs + 2));
         lua_insert(L, -(numArgs + 2));
     }
+    CCLuaRunning running(L);
     return lua_pcall(L, numArgs + 1, numResults, 0);
 }
 
@@ -507,7 +516,14 @@ bool CCLuaStack::handleAssert(const char* msg)
     if (m_callFromLua == 0) {
         return false;
     }
-    raiseAssert(m_state, msg);
+    // raised on the thread whose call led here: a coroutine's error unwinds
+    // the coroutine back to its resume, not the call of another thread
+    lua_State* running = CCLuaRunning::thread();
+    void* allocator = nullptr;
+    if (!running || (lua_getallocf(running, &allocator), allocator != m_pAllocator.get())) {
+        running = m_state;
+    }
+    raiseAssert(running, msg);
     return true;
 }
 
@@ -533,7 +549,9 @@ bool CCLuaStack::pushMessageHandler(lua_State* L)
 
 void CCLuaStack::reportError(lua_State* L, int status)
 {
+    CCLuaRunning running(L);
     if (status == LUA_ERRMEM) {
+        const CCLuaMemoryError place = CCLuaMemoryError::take();
         // Lua does not collect when an allocation fails: the failed call's
         // garbage would make every later allocation fail as well. The
         // collector is made beforehand: making it now could fail too.
@@ -549,6 +567,14 @@ void CCLuaStack::reportError(lua_State* L, int status)
         if (collected != 0) {
             lua_pop(L, 1);
         }
+        // the report says where it ran out, as other errors do
+        place.describe(L);
+    }
+    if (status != LUA_ERRRUN && status != LUA_ERRSYNTAX && status != LUA_ERRMEM && status != LUA_ERRERR &&
+        status != LUA_ERRFILE) {
+        // Lua keeps whatever was on top as the error of a native exception
+        toluafix_push_kept_name(L, kForeignException);
+        lua_replace(L, -2);
     }
     lua_pushlightuserdata(L, &s_reporterKey);
     lua_rawget(L, LUA_REGISTRYINDEX);
@@ -577,14 +603,19 @@ int CCLuaStack::callProtected(lua_State* L, int numArgs, int numResults)
         lua_insert(L, function);
         traceback = function;
     }
-    const int error = lua_pcall(L, numArgs, numResults, traceback);
+    int error;
+    {
+        CCLuaRunning running(L);
+        error = lua_pcall(L, numArgs, numResults, traceback);
+    }
     if (traceback) {
         lua_remove(L, traceback);
     }
     if (error != 0) {
-        // the handler sees what the call raises, but not a lack of memory;
-        // without one, a handler the call itself defined reports it
-        if (traceback && error != LUA_ERRMEM) {
+        // the handler sees what the call raises, but not a lack of memory
+        // or a native exception that crossed the call (status -1, with no
+        // message); without one, a handler the call itself defined reports it
+        if (traceback && (error == LUA_ERRRUN || error == LUA_ERRERR)) {
             lua_pop(L, 1);
         } else {
             reportError(L, error);

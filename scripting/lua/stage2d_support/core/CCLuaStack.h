@@ -16,7 +16,8 @@ NS_CC_BEGIN
 // script code. Every script call runs protected, with the scripts' global
 // "__G__TRACKBACK__" as message handler when they define one; without it the
 // error is logged, so no error goes unseen. Running out of memory is
-// reported the same way, after a full collection. Main thread only.
+// reported the same way, after a full collection, with the place it ran out
+// at (CCLuaMemoryError). Main thread only.
 //
 // Native code reaches the state from anywhere (a frame, a touch, a response,
 // an object's death), often outside any script call, where an error would
@@ -113,9 +114,10 @@ public:
     // Whether the value at `index` is the mark of a failed push.
     static bool isFailedPush(lua_State* L, int index);
 
-    // Inside a script call: raises "ASSERT FAILED ON LUA EXECUTE: <msg>",
-    // which unwinds the native frames in between (destructors run) back to
-    // the script call, and does not return. Outside one: false.
+    // Inside a script call: raises "ASSERT FAILED ON LUA EXECUTE: <msg>" on
+    // the script thread that runs (a coroutine's error goes back to its
+    // resume), which unwinds the native frames in between (destructors run)
+    // back to the script call, and does not return. Outside one: false.
     virtual bool handleAssert(const char* msg);
     // The same script error raised on the given script thread, for a binding
     // that checks an assertion's condition itself (it may run in a

@@ -34,6 +34,7 @@
 #include "platform/linux/CCDirectorCaller.h"
 #include "platform/linux/CCFileUtilsLinux.h"
 #include "platform/linux/CCFrameClock.h"
+#include "platform/linux/CCOutOfMemory.h"
 #include "platform/linux/CCGLContextLinux.h"
 #include "platform/linux/CCPngWriter.h"
 #include "platform/linux/EAGLView.h"
@@ -473,6 +474,8 @@ bool ParseClientOptions(int argc, const char* const* argv, ClientOptions* pOptio
 
 int ClientMain(int argc, const char* const* argv, AppDelegate** ppApplication)
 {
+    // memory the process cannot get ends it with one plain line
+    ccEndPlainlyWhenOutOfMemory(kProgram);
     ClientOptions options;
     std::string error;
     if (!ParseClientOptions(argc, argv, &options, &error)) {

@@ -141,7 +141,10 @@ TEST_F(LuaStackTest, RunningOutOfMemoryIsReportedAfterAFullCollection)
     {
         stage2d::test::LogCapture log;
         EXPECT_EQ(engine->executeString(kRunaway), 0);
-        EXPECT_TRUE(log.contains("[LUA ERROR] not enough memory")) << log.joined();
+        EXPECT_TRUE(log.contains("[LUA ERROR] [string \"local t = {} for i = 1, 1e7 do t[i] = { i }...\"]:1: not "
+                                 "enough memory\nstack traceback:\n\t[string \"local t = {} for i = 1, 1e7 do t[i] = "
+                                 "{ i }...\"]:1: in main chunk"))
+            << log.joined();
     }
     EXPECT_LE(live(), liveBefore + kMargin / 8) << "the runaway's tables were collected";
     run("big = #string.rep('x', 1000000)");
@@ -160,8 +163,17 @@ TEST_F(LuaStackTest, RunningOutOfMemoryIsReportedAfterAFullCollection)
     EXPECT_EQ(lua_gettop(L), 0);
     run("count = #seen; first = seen[1]; last = seen[#seen]");
     EXPECT_EQ(globalNumber("count"), 4);
-    EXPECT_EQ(globalString("first"), "not enough memory (seen)");
-    EXPECT_EQ(globalString("last"), "not enough memory (seen)");
+    // with the place it ran out at, which a handler cannot read any more
+    EXPECT_EQ(globalString("first").rfind("[string \"return function() local t = {} for i = 1, 1...\"]:1: not enough "
+                                          "memory\nstack traceback:\n\t",
+                                          0),
+              0u)
+        << globalString("first");
+    EXPECT_EQ(globalString("last").rfind("[string \"function runaway() local t = {} for i = 1, ...\"]:1: not enough "
+                                         "memory\nstack traceback:\n\t",
+                                         0),
+              0u)
+        << globalString("last");
     EXPECT_LE(live(), liveBefore + kMargin / 4) << "each runaway's tables were collected";
     allocator->setLimit(0);
 }

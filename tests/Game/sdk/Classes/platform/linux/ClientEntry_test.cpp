@@ -282,6 +282,57 @@ TEST(Client, TheGameEndsTheProcessWithItsStatus)
     EXPECT_EQ(run.status, 3) << run.err;
 }
 
+// A game requires a Lua C module (built against no Lua library, as Lua's
+// modules are): it binds to the client's Lua and runs.
+TEST(Client, AGameRequiresALuaCModule)
+{
+    TempDir tmp;
+    tmp.write("game/Application.lua",
+              "local out = io.open(RESOURCE_PATH .. 'module.txt', 'w')\n"
+              "package.cpath = os.getenv('TEST_CMODULE'):match('^(.*/)') .. '?.so;' .. package.cpath\n"
+              "local ok, module = pcall(require, 'stage2d_test_cmodule')\n"
+              "if ok then\n"
+              "  local total, count = module.sum(40, 2)\n"
+              "  local _, joined = module['repeat']('ab', 2)\n"
+              "  out:write(total, ' ', count, ' ', joined, '\\n')\n"
+              "else\n"
+              "  out:write(tostring(module), '\\n')\n"
+              "end\n"
+              "out:close()\n"
+              "Application = {}\n"
+              "function Application.applicationDidFinishLaunching()\n"
+              "  CCDirector:sharedDirector():runWithScene(CCScene:create())\n"
+              "end\n");
+    ClientRun run = runClient(tmp, { "--frames", "1", tmp.path() + "game" },
+                              { std::string("TEST_CMODULE=") + STAGE2D_TEST_CMODULE });
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(TempDir::read(tmp.path() + "game/module.txt"), "42 2 abab\n") << run.err;
+}
+
+// A launcher may start the client with standard input, output or error
+// closed. Those numbers are /dev/null before anything else is opened, so no
+// file or socket of the client's takes them (its log lines would go there).
+TEST(Client, ClosedStandardStreamsAreOpenedOnTheNullDevice)
+{
+    TempDir tmp;
+    tmp.write("game/Application.lua",
+              "local probe = io.popen('readlink /proc/$PPID/fd/0 /proc/$PPID/fd/1 /proc/$PPID/fd/2')\n"
+              "local seen = probe:read('*a') probe:close()\n"
+              "local out = io.open(RESOURCE_PATH .. 'descriptors.txt', 'w') out:write(seen) out:close()\n"
+              "CCLuaLog('a log line')\n"
+              "Application = {}\n"
+              "function Application.applicationDidFinishLaunching()\n"
+              "  CCDirector:sharedDirector():runWithScene(CCScene:create())\n"
+              "end\n");
+    ChildProcess client("/bin/sh",
+                        { "-c", "exec \"$0\" --frames 2 \"$1\" 0<&- 1>&- 2>&-", STAGE2D_CLIENT_PROGRAM,
+                          tmp.path() + "game" },
+                        tmp.path(), { "XDG_DATA_HOME=" + tmp.path() + "home" });
+    ClientRun run = client.wait();
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(TempDir::read(tmp.path() + "game/descriptors.txt"), "/dev/null\n/dev/null\n/dev/null\n");
+}
+
 // Off-screen for a number of frames: the start-up's globals and search
 // paths, a screenshot of the last frame, and the ordered teardown.
 TEST(Client, RunsTheRecordingGameForSomeFrames)
@@ -370,11 +421,17 @@ TEST(Client, ScriptsOutOfMemoryAreReportedAndTheGameEndsInOrder)
               "runaway()\n");
     ClientRun run = runClient(tmp, { "--frames", "3", "--set", "ScriptMemoryLimit=16", tmp.path() + "game" });
     EXPECT_EQ(run.status, 0) << run.err;
+    // each says where: the runaway's line, and the function in the traceback
+    const std::string script = tmp.path() + "game/Application.lua";
+    const std::vector<std::string> logged = lines(run.err);
     size_t reported = 0;
-    for (const std::string& line : lines(run.err)) {
-        reported += line == "Stage2d: [LUA ERROR] not enough memory" ? 1 : 0;
+    for (size_t i = 0; i + 2 < logged.size(); ++i) {
+        reported += logged[i] == "Stage2d: [LUA ERROR] " + script + ":1: not enough memory" &&
+                    logged[i + 1] == "stack traceback:" &&
+                    logged[i + 2].rfind("\t" + script + ":1: in function ", 0) == 0;
     }
     EXPECT_GE(reported, 4u) << "the start script, the launch, the timer's frames: " << run.err;
+    EXPECT_EQ(run.err.find("[LUA ERROR] not enough memory"), std::string::npos) << "none without its place";
     EXPECT_NE(run.err.find("destroyed with 1000 tables made\n"), std::string::npos) << run.err;
     EXPECT_EQ(run.err.find("PANIC"), std::string::npos) << run.err;
 }
