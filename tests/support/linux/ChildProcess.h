@@ -53,21 +53,26 @@ public:
                 envp.push_back(change);
             }
         }
+        // Everything the child needs is made before the fork: a test process
+        // has threads (X proxies, servers), and one of them may hold the
+        // allocator's lock at the fork, so the child must not allocate.
+        std::vector<char*> a, e;
+        for (std::string& s : argv) {
+            a.push_back(&s[0]);
+        }
+        a.push_back(nullptr);
+        for (std::string& s : envp) {
+            e.push_back(&s[0]);
+        }
+        e.push_back(nullptr);
+        const char* outPath = m_outPath.c_str();
+        const char* errPath = m_errPath.c_str();
         m_pid = fork();
         if (m_pid == 0) {
-            int out = open(m_outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-            int err = open(m_errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+            int out = open(outPath, O_WRONLY | O_CREAT | O_TRUNC, 0600);
+            int err = open(errPath, O_WRONLY | O_CREAT | O_TRUNC, 0600);
             dup2(out, 1);
             dup2(err, 2);
-            std::vector<char*> a, e;
-            for (std::string& s : argv) {
-                a.push_back(&s[0]);
-            }
-            a.push_back(nullptr);
-            for (std::string& s : envp) {
-                e.push_back(&s[0]);
-            }
-            e.push_back(nullptr);
             execve(a[0], a.data(), e.data());
             _exit(127);
         }
