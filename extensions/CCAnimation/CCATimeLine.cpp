@@ -72,6 +72,8 @@ CCATimeLine::CCATimeLine()
     , m_bLeaving(false)
     , m_bInCleanup(false)
     , m_bCleanupPending(false)
+    , m_nPassStep(0)
+    , m_nStepPasses(0)
 {
 }
 
@@ -693,7 +695,7 @@ void CCATimeLine::ElapseChild(CCATimeLine* child, float a, float c, float d)
         if (child->IsStart()) {
             return true;
         }
-        if (!CCAStepBudget::TakePass()) {
+        if (!CCAStepBudget::TakePass(child)) {
             return false;
         }
         child->Enter();
@@ -773,17 +775,13 @@ void CCATimeLine::ElapseChild(CCATimeLine* child, float a, float c, float d)
 // ------------------------------------------------------------ step budget
 
 int CCAStepBudget::s_nDepth = 0;
-uint64_t CCAStepBudget::s_nNodes = 0;
-uint64_t CCAStepBudget::s_nPasses = 0;
-bool CCAStepBudget::s_bNodesRefused = false;
+uint64_t CCAStepBudget::s_nStep = 0;
 bool CCAStepBudget::s_bPassesRefused = false;
 
 CCAStepBudget::CCAStepBudget()
 {
     if (s_nDepth++ == 0) {
-        s_nNodes = 0;
-        s_nPasses = 0;
-        s_bNodesRefused = false;
+        ++s_nStep;
         s_bPassesRefused = false;
     }
 }
@@ -793,45 +791,59 @@ CCAStepBudget::~CCAStepBudget()
     --s_nDepth;
 }
 
-bool CCAStepBudget::TakeNodes(uint64_t nodes, CCATimeLine::KeptNodes* kept)
+bool CCAStepBudget::TakeNodes(uint64_t nodes, CCATimeLine::KeptNodes* tree, bool keep)
 {
-    if (kept && nodes > kLayoutMaxInstanceNodes - kept->count) {
-        if (!kept->refused) {
-            kept->refused = true;
+    if (tree && keep && nodes > kLayoutMaxInstanceNodes - tree->count) {
+        if (!tree->refused) {
+            tree->refused = true;
             CCLog("CCACNode: one played time line would leave more than %llu nodes in the scene; not made",
                   static_cast<unsigned long long>(kLayoutMaxInstanceNodes));
         }
         return false;
     }
-    // Outside a step the nodes are held to the limit on their own.
-    const uint64_t stepNodes = s_nDepth > 0 ? s_nNodes : 0;
+    // Outside a step, or made by no tree, the nodes are held to the limit
+    // on their own.
+    const uint64_t step = CurrentStep();
+    if (tree && step != 0 && tree->step != step) {
+        tree->step = step;
+        tree->stepNodes = 0;
+        tree->stepRefused = false;
+    }
+    const bool counted = tree && step != 0;
+    const uint64_t stepNodes = counted ? tree->stepNodes : 0;
     if (nodes > kLayoutMaxInstanceNodes - stepNodes) {
-        if (s_nDepth > 0 && !s_bNodesRefused) {
-            s_bNodesRefused = true;
-            CCLog("CCACNode: one step of the time lines would make more than %llu nodes; not made",
+        if (counted && !tree->stepRefused) {
+            tree->stepRefused = true;
+            CCLog("CCACNode: one time line would make more than %llu nodes in one step; not made",
                   static_cast<unsigned long long>(kLayoutMaxInstanceNodes));
         }
         return false;
     }
-    s_nNodes = stepNodes + nodes;
-    if (kept) {
-        kept->count += nodes;
+    if (counted) {
+        tree->stepNodes += nodes;
+    }
+    if (tree && keep) {
+        tree->count += nodes;
     }
     return true;
 }
 
-bool CCAStepBudget::TakePass()
+bool CCAStepBudget::TakePass(CCATimeLine* line)
 {
     if (s_nDepth == 0) {
         return true;
     }
-    if (s_nPasses < kTimeLineMaxStepPasses) {
-        ++s_nPasses;
+    if (line->m_nPassStep != s_nStep) {
+        line->m_nPassStep = s_nStep;
+        line->m_nStepPasses = 0;
+    }
+    if (line->m_nStepPasses < kTimeLineMaxStepPasses) {
+        ++line->m_nStepPasses;
         return true;
     }
     if (!s_bPassesRefused) {
         s_bPassesRefused = true;
-        CCLog("CCATimeLine: one step of the time lines would make more than %llu passes; the rest wait for the next step",
+        CCLog("CCATimeLine: a time line would pass more than %llu times in one step; the rest wait for the next step",
               static_cast<unsigned long long>(kTimeLineMaxStepPasses));
     }
     return false;

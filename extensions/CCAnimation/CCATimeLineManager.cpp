@@ -331,7 +331,7 @@ void CCATimeLineManager::StepTimeLine(CCATimeLine* timeLine, float t)
     for (;;) {
         if (!timeLine->IsStart()) {
             // Past the step's passes it waits for the next update.
-            if (!CCAStepBudget::TakePass()) {
+            if (!CCAStepBudget::TakePass(timeLine)) {
                 return;
             }
             timeLine->Enter();

@@ -217,14 +217,14 @@ class StepPassesTest : public AnimationFileTest {};
 
 // A looping line restarts on every pass that fits in a step, and each pass
 // posts its notifications and does its work however short the line is: the
-// passes of one step, all lines together, are held to the limit with one
-// log line a step, and the loops go on at the next step. Real loops make
-// their passes as before.
+// passes of each line within one step are held to the limit with one log
+// line a step, and the loops go on at the next step. Real loops make their
+// passes as before.
 TEST_F(StepPassesTest, PassesOfOneStepAreHeldToTheLimit)
 {
-    static_assert(stage2d::kTimeLineMaxStepPasses == 100000, "the cases below count in its terms");
+    static_assert(stage2d::kTimeLineMaxStepPasses == 4, "the cases below count in its terms");
     const std::string refusal =
-        "CCATimeLine: one step of the time lines would make more than 100000 passes; the rest wait for the next step";
+        "CCATimeLine: a time line would pass more than 4 times in one step; the rest wait for the next step";
     struct Case {
         const char* name;
         std::string xml;
@@ -234,10 +234,10 @@ TEST_F(StepPassesTest, PassesOfOneStepAreHeldToTheLimit)
     };
     const Case cases[] = {
         // Ten children of a microsecond: about 166,000 passes a 60th of a second.
-        {"short-children", hostile::timeLineManyLoops(10), 1.0f / 60, {100000, 100000}, true},
+        {"short-children", hostile::timeLineManyLoops(10), 1.0f / 60, {40, 40}, true},
         // The played line itself: about 250,000 passes in a quarter of a second.
         {"short-line", "<Root fps=\"1000000\"><TimeLine duration=\"1\" loop=\"true\"><Binder><Node/></Binder></TimeLine></Root>",
-         0.25f, {100000, 100000}, true},
+         0.25f, {4, 4}, true},
         {"real-child", "<Root><TimeLine duration=\"100\"><Binder><Node/></Binder><Childs>"
                        "<TimeLine duration=\"1\" loop=\"true\"/></Childs></TimeLine></Root>",
          3.5f, {3, 4}, false},
@@ -262,6 +262,82 @@ TEST_F(StepPassesTest, PassesOfOneStepAreHeldToTheLimit)
         }
         line->Stop(true);
     }
+}
+
+// What a pass does, however much it costs, is done a few times a step: the
+// creaters run, the affecters applied and the children walked within one
+// step are bounded by the content of the line, not by how short its loop
+// is (a microsecond here: 16,667 passes in a 60th of a second).
+TEST_F(StepPassesTest, WorkOfOneStepIsBoundedByTheContent)
+{
+    struct Case {
+        const char* name;
+        std::string content;
+        unsigned int creates; // nodes the creater made, in each step
+        unsigned int applied; // values the affecter took, in each step
+        unsigned int entered; // lines entered, the loop's 100 children among them
+    };
+    std::string children = "<Childs>";
+    for (int i = 0; i < 100; ++i) {
+        children += "<TimeLine duration=\"1e9\"/>";
+    }
+    children += "</Childs>";
+    const Case cases[] = {
+        {"creater", "<Creaters><Node><UI><Node/></UI></Node></Creaters>", 4, 0, 4},
+        {"affecter",
+         "<Tracks><KeyFrameTrack><Affecter><Record tag=\"a\"/></Affecter><Frames><Frame t=\"0\" v=\"1\"/></Frames>"
+         "</KeyFrameTrack></Tracks>",
+         0, 5, 4},
+        {"children", children, 0, 0, 4 + 4 * 100},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        file(std::string(c.name) + ".xml", hostile::timeLineShortLoop(c.content));
+        stage2d::test::LogCapture log;
+        CreaterCountingStage* stage = CreaterCountingStage::create();
+        CCATimeLine* line = CCATimeLineManager::SharedManager()->PlayTimeLine(c.name, stage);
+        ASSERT_NE(nullptr, line);
+        PassCounter counter;
+        counter.Observe(line);
+        for (int step = 1; step <= 2; ++step) {
+            stage->added = 0;
+            counter.passes = 0;
+            trace.events.clear();
+            frame(1.0f / 60);
+            EXPECT_EQ(c.creates, stage->added) << "step " << step;
+            EXPECT_EQ(c.applied, trace.events.size()) << "step " << step;
+            EXPECT_EQ(c.entered, counter.passes) << "step " << step;
+        }
+        line->Stop(true);
+    }
+}
+
+// Each line has a share of its own in every step: a line that spends its
+// share holds up no other, and a line played after it plays as it would
+// alone.
+TEST_F(StepPassesTest, ALinePlayedAfterOneThatSpendsItsShareStillPlays)
+{
+    file("spender.xml", hostile::timeLineManyLoops(10));
+    file("real.xml", "<Root><TimeLine duration=\"100\"><Binder><Node/></Binder><Childs>"
+                     "<TimeLine offset=\"0.5\" duration=\"10\"><Tracks><KeyFrameTrack><Affecter><Record tag=\"real\"/>"
+                     "</Affecter><Frames><Frame t=\"0\" v=\"1\"/></Frames></KeyFrameTrack></Tracks></TimeLine>"
+                     "</Childs></TimeLine></Root>");
+    stage2d::test::LogCapture log;
+    CCATimeLine* spender = CCATimeLineManager::SharedManager()->PlayTimeLine("spender", CCNode::create());
+    CCATimeLine* real = CCATimeLineManager::SharedManager()->PlayTimeLine("real", CCNode::create());
+    ASSERT_NE(nullptr, spender);
+    ASSERT_NE(nullptr, real);
+    PassCounter counter;
+    counter.Observe(real->GetChildByIndex(0));
+    for (int i = 0; i < 40; ++i) {
+        frame(1.0f / 60);
+    }
+    EXPECT_GE(log.count("CCATimeLine: a time line would pass more than"), 1) << "the first line spent its share";
+    EXPECT_EQ(1u, counter.passes) << "the second line's child entered after its offset";
+    ASSERT_FALSE(trace.events.empty()) << "and its track applied";
+    EXPECT_EQ("real=1", trace.events.back());
+    spender->Stop(true);
+    real->Stop(true);
 }
 
 class ReentrantStopTest : public AnimationTest {

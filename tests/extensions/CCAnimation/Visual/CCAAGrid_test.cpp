@@ -173,3 +173,24 @@ TEST_F(GridAffecterTest, BadSizesAreRefusedAndNodelessWavesApplyNothing)
 }
 
 } // namespace
+
+namespace {
+
+// A grid as large as the window goes when its track leaves, not with the
+// frame's autorelease pool: a loop shorter than a frame would otherwise
+// keep one for every pass of the frame.
+TEST_F(GridAffecterTest, TheGridOfAPassGoesWhenThePassLeaves)
+{
+    for (const char* affecter : {"<Grid3D><Grid w=\"4\" h=\"4\"/></Grid3D>", "<GridTile3D><Grid w=\"4\" h=\"4\"/></GridTile3D>"}) {
+        SCOPED_TRACE(affecter);
+        ASSERT_NE(nullptr, play(affecter));
+        ASSERT_NE(nullptr, quad->getGrid());
+        EXPECT_EQ(1u, quad->getGrid()->retainCount()) << "held by the node alone, none left for the pool";
+        const std::shared_ptr<bool> gone = DeathWatch::attach(quad->getGrid());
+        frame(2);
+        EXPECT_EQ(nullptr, quad->getGrid());
+        EXPECT_TRUE(*gone) << "freed as the track left, the frame's pool not yet drained";
+    }
+}
+
+} // namespace
