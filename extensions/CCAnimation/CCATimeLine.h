@@ -150,6 +150,7 @@ private:
         int index;
         int count;
     };
+    class WalkMark;
 
     // Advances one child while this time line steps from a to c (d = c - a).
     void ElapseChild(CCATimeLine* child, float a, float c, float d);

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -71,6 +72,35 @@ TEST_F(TimeLineManagerTest, FinishedLineWithRemoveOnFinishIsCleanedAndTheNextSti
     EXPECT_FALSE(a->IsPlay());
     ASSERT_EQ(1u, m->GetRunningNum());
     EXPECT_EQ(b, m->GetRunningByIndex(0));
+}
+
+// A line's callback that throws (out of memory, say) ends the update: the
+// manager's walk is over however it was left, a line stopped from the
+// callback leaves the list, and the next update steps every line.
+TEST_F(TimeLineManagerTest, AnUpdateLeftByAnExceptionClearsItsMark)
+{
+    CCATimeLineManager* m = manager(false);
+    ProbeTrack* probe = nullptr;
+    CCATimeLine* a = line("a", 10, &probe);
+    CCATimeLine* b = line("b", 10);
+    m->RunTimeLine(a, false);
+    m->RunTimeLine(b, false);
+    trace.take();
+    bool armed = true;
+    probe->onStep = [&](float, float) {
+        if (armed) {
+            armed = false;
+            m->StopTimeLine(a, false);
+            throw std::bad_alloc();
+        }
+    };
+    EXPECT_THROW(m->update(1), std::bad_alloc);
+    EXPECT_EQ("a@1", trace.take());
+    ASSERT_EQ(1u, m->GetRunningNum()) << "the line stopped from its callback left the list";
+    EXPECT_EQ(b, m->GetRunningByIndex(0));
+    EXPECT_FALSE(a->IsPlay());
+    m->update(1);
+    EXPECT_EQ("b@1", trace.take());
 }
 
 TEST_F(TimeLineManagerTest, RunTimeLineRefusesChildrenAndLinesAlreadyPlaying)
@@ -338,6 +368,29 @@ TEST_F(StepPassesTest, ALinePlayedAfterOneThatSpendsItsShareStillPlays)
     EXPECT_EQ("real=1", trace.events.back());
     spender->Stop(true);
     real->Stop(true);
+}
+
+// A file whose reading throws is not taken for one being read when it is
+// read again (an inheritance cycle).
+class ThrowingAffecterElemParser : public CCAAffecterElemParser {
+public:
+    CCAAffecterClass* CreateAffecterClass() override { throw std::bad_alloc(); }
+};
+CC_XML_ELEM_PARSER_FACTORY(ThrowingAffecterElemParser);
+
+TEST_F(StepPassesTest, AReadLeftByAnExceptionIsOver)
+{
+    CCXmlElemParserLibrary* library = CCATimeLineManager::SharedManager()->GetAffecterElemParserLibrary();
+    if (!library->CreateElemParser("Throwing")) {
+        library->RegistElemParserFactory("Throwing", ThrowingAffecterElemParserFactory::Create());
+    }
+    file("thrown.xml", "<Root><TimeLine duration=\"1\"><Tracks><KeyFrameTrack><Affecter><Throwing/></Affecter>"
+                       "</KeyFrameTrack></Tracks></TimeLine></Root>");
+    EXPECT_THROW(CCATimeLineManager::SharedManager()->CreateTimeLineClass("thrown", nullptr), std::bad_alloc);
+    file("thrown.xml", "<Root><TimeLine duration=\"1\"/></Root>");
+    stage2d::test::LogCapture log;
+    EXPECT_NE(nullptr, CCATimeLineManager::SharedManager()->CreateTimeLineClass("thrown", nullptr));
+    EXPECT_EQ(0, log.count("循环继承"));
 }
 
 class ReentrantStopTest : public AnimationTest {
