@@ -129,7 +129,8 @@ inline std::string timeLineShortLoop(const std::string& content, const std::stri
 // that never start, walked on every pass.
 inline std::string timeLineLabelLoop(int side = 0)
 {
-    const std::string dim = side > 0 ? "<Dim w=\"" + std::to_string(side) + "\" h=\"" + std::to_string(side) + "\"/>" : "";
+    const std::string n = std::to_string(side);
+    const std::string dim = side > 0 ? "<Dim w=\"" + n + "\" h=\"" + n + "\"/>" : "";
     return timeLineShortLoop("<Creaters><Node><UI><LabelTTF text=\"ab\">" + dim + "</LabelTTF></UI></Node></Creaters>");
 }
 

@@ -337,7 +337,8 @@ TEST_F(ModelTest, ActivationAskedForDuringAWalkRunsWhenItEnds)
 // deactivates as usual after.
 TEST_F(ModelTest, AnActivationWalkLeftByAnExceptionIsOver)
 {
-    file("thrown.xml", R"(<Root><Model name="m"><Components><Probe name="a"/><Probe name="b"/></Components></Model></Root>)");
+    file("thrown.xml",
+         R"(<Root><Model name="m"><Components><Probe name="a"/><Probe name="b"/></Components></Model></Root>)");
     CCModel* model = manager()->CreateModel("thrown");
     ASSERT_TRUE(model);
     ProbeComponent::log().clear();

@@ -1,8 +1,9 @@
 // Peak memory and time of the layout, time-line and model readers on small
 // hostile documents (classes shared through inherit and embeds, thousands
 // of embeds, a looping time line shorter than a frame that instances a
-// layout on every pass, many empty loops far shorter than a frame), and of
-// a real-sized layout of 10,000 nodes, which must still load. Each case runs
+// layout on every pass, many empty loops far shorter than a frame, loops
+// whose every pass makes a label, a grid or a sound or walks idle children),
+// and of a real-sized layout of 10,000 nodes, which must still load. Each case runs
 // in a child process of its own (see PeakInChild.h); the target for the
 // hostile ones is under 100 MB and 1 s. Counter beside the child's: file_KB.
 

@@ -253,7 +253,8 @@ TEST_F(NodeCreaterTest, ATreeThatFillsItsStepHoldsUpNoOther)
 {
     const std::string refusal = "CCACNode: one time line would make more than 100000 nodes in one step; not made";
     file("ui/big.xml", hostile::layoutInheritFanout(10, 4));
-    const std::string loop = "<TimeLine duration=\"0.01\" loop=\"true\"><Creaters><Node file=\"ui/big\"/></Creaters></TimeLine>";
+    const std::string loop =
+        "<TimeLine duration=\"0.01\" loop=\"true\"><Creaters><Node file=\"ui/big\"/></Creaters></TimeLine>";
     file("filler.xml", "<Root><TimeLine duration=\"1e6\"><Binder><Node/></Binder><Childs>" + loop + loop + loop +
                            "</Childs></TimeLine></Root>");
     file("real.xml", hostile::timeLineLoopingCreater("ui/badge", "0.25", true, true));

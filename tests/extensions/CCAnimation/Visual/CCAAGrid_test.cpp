@@ -182,7 +182,8 @@ namespace {
 // keep one for every pass of the frame.
 TEST_F(GridAffecterTest, TheGridOfAPassGoesWhenThePassLeaves)
 {
-    for (const char* affecter : {"<Grid3D><Grid w=\"4\" h=\"4\"/></Grid3D>", "<GridTile3D><Grid w=\"4\" h=\"4\"/></GridTile3D>"}) {
+    for (const char* affecter :
+         {"<Grid3D><Grid w=\"4\" h=\"4\"/></Grid3D>", "<GridTile3D><Grid w=\"4\" h=\"4\"/></GridTile3D>"}) {
         SCOPED_TRACE(affecter);
         ASSERT_NE(nullptr, play(affecter));
         ASSERT_NE(nullptr, quad->getGrid());
