@@ -2,10 +2,12 @@
 
 #include <chrono>
 #include <new>
+#include <random>
 #include <string>
 #include <vector>
 
 #include "AnimationTestSupport.h"
+#include "CCAnimation/Track/CCATKeyFrame.h"
 #include "base_nodes/CCNode.h"
 #include "support/HostileDocuments.h"
 #include "support/LogCapture.h"
@@ -101,6 +103,132 @@ TEST_F(TimeLineManagerTest, AnUpdateLeftByAnExceptionClearsItsMark)
     EXPECT_FALSE(a->IsPlay());
     m->update(1);
     EXPECT_EQ("b@1", trace.take());
+}
+
+// Callbacks all over random trees of looping and plain lines (of their
+// tracks' affecters: on entry, exit and every value, several a step for a
+// continuous step track) that throw (out of memory, say), stop the tree,
+// take lines or their own track out or give the track another affecter or
+// none, at random: after every update, thrown or
+// not, no line is left walking and the next update steps the lines (a
+// sentinel line played first hears every one), and nothing reads freed
+// memory.
+TEST_F(TimeLineManagerTest, RandomCallbacksThatThrowOrChangeTheTreeLeaveNoWalkMarked)
+{
+    std::mt19937 rng(20261214u);
+    CCATimeLineManager* m = manager(false);
+    CCATimeLine* sentinel = line("s", 1e6f);
+    m->RunTimeLine(sentinel, false);
+    int thrown = 0;
+    for (int round = 0; round < 2000; ++round) {
+        // What the round makes goes with its own pool.
+        stage2d::CCPoolManager::sharedPoolManager()->push();
+        std::vector<CCObject*> held;
+        std::vector<CCATimeLine*> lines;
+        auto hold = [&held](CCObject* object) {
+            object->retain();
+            held.push_back(object);
+        };
+        CCATimeLine* root = CCATimeLine::Create();
+        root->SetDuration(static_cast<float>(1 + rng() % 4));
+        root->SetLoop(rng() % 2 == 0);
+        lines.push_back(root);
+        const int count = 2 + static_cast<int>(rng() % 8);
+        for (int i = 0; i < count; ++i) {
+            CCATimeLine* child = lines[rng() % lines.size()]->CreateChild();
+            child->SetDuration(0.05f * static_cast<float>(1 + rng() % 20));
+            child->SetLoop(rng() % 2 == 0);
+            child->SetTimeStart(0.1f * static_cast<float>(rng() % 10));
+            lines.push_back(child);
+        }
+        // What a callback does, now and then.
+        auto act = [&, root](CCATrack* track) {
+            switch (rng() % 16) {
+            case 0:
+                throw std::bad_alloc();
+            case 1:
+                lines[rng() % lines.size()]->RemoveFromParent(rng() % 2 == 0);
+                break;
+            case 2:
+                m->StopTimeLine(root, rng() % 2 == 0);
+                break;
+            case 3:
+                track->RemoveFromTimeLine(rng() % 2 == 0);
+                break;
+            case 4:
+                track->SetAffecter(rng() % 2 ? nullptr : RecordingAffecter::Create(&trace, "n"));
+                break;
+            default:
+                break;
+            }
+        };
+        for (CCATimeLine* l : lines) {
+            hold(l);
+            ProbeTrack* probe = ProbeTrack::Create(&trace, "p");
+            probe->onStep = [&act, probe](float, float) { act(probe); };
+            l->AddTrack(probe);
+            hold(probe);
+            CCATKeyFrame* keyFrames = CCATKeyFrame::Create(EValueType_Float);
+            keyFrames->AddKeyFrameFromString(0, "0");
+            keyFrames->AddKeyFrameFromString(1, "1");
+            RecordingAffecter* affecter = RecordingAffecter::Create(&trace, "k");
+            affecter->onEnter = [&act](CCATrack* t) { act(t); };
+            affecter->onLeave = [&act](CCATrack* t) { act(t); };
+            affecter->onApply = [&act, keyFrames](float, CCValue&) { act(keyFrames); };
+            keyFrames->SetAffecter(affecter);
+            l->AddTrack(keyFrames);
+            hold(keyFrames);
+            CCATStepValue* steps = CCATStepValue::Create(EValueType_Float);
+            steps->SetContinous(true);
+            for (int f = 0; f < 4; ++f) {
+                steps->AddKeyFrameFromString(0.02f * static_cast<float>(f), std::to_string(f));
+            }
+            RecordingAffecter* stepAffecter = RecordingAffecter::Create(&trace, "v");
+            stepAffecter->onApply = [&act, steps](float, CCValue&) { act(steps); };
+            steps->SetAffecter(stepAffecter);
+            l->AddTrack(steps);
+            hold(steps);
+        }
+        auto noneWalking = [&lines] {
+            for (CCATimeLine* l : lines) {
+                if (l->IsWalking()) {
+                    return false;
+                }
+            }
+            return true;
+        };
+        try {
+            m->RunTimeLine(root, false);
+        } catch (const std::bad_alloc&) {
+            ++thrown;
+        }
+        ASSERT_TRUE(noneWalking()) << "round " << round;
+        for (int step = 0; step < 6; ++step) {
+            trace.events.clear();
+            try {
+                m->update(0.1f * static_cast<float>(1 + rng() % 5));
+            } catch (const std::bad_alloc&) {
+                ++thrown;
+            }
+            ASSERT_TRUE(noneWalking()) << "round " << round << " step " << step;
+            ASSERT_FALSE(trace.events.empty()) << "round " << round << " step " << step;
+            ASSERT_EQ('s', trace.events.front()[0]) << "the sentinel stepped first";
+        }
+        try {
+            m->StopTimeLine(root, true);
+        } catch (const std::bad_alloc&) {
+            ++thrown;
+            m->StopTimeLine(root, false);
+        }
+        ASSERT_TRUE(noneWalking()) << "round " << round;
+        for (CCObject* object : held) {
+            object->release();
+        }
+        stage2d::CCPoolManager::sharedPoolManager()->pop();
+    }
+    EXPECT_GT(thrown, 500);
+    ASSERT_EQ(1u, m->GetRunningNum());
+    EXPECT_EQ(sentinel, m->GetRunningByIndex(0));
 }
 
 TEST_F(TimeLineManagerTest, RunTimeLineRefusesChildrenAndLinesAlreadyPlaying)
