@@ -8,6 +8,7 @@
 #include "CCAnimation/CCATimeLineManager.h"
 #include "CCAnimation/Creater/CCACreater.h"
 #include "CCAnimation/Track/CCATrack.h"
+#include "CCExtCore/CCScoped.h"
 #include "cocoa/CCArray.h"
 #include "platform/CCCommon.h"
 #include "platform/CCPlatformAssert.h"
@@ -30,6 +31,11 @@ void forEachHeld(CCArray* array, Fn fn)
     }
     std::vector<T*> held;
     held.reserve(array->count());
+    auto letGo = ccOnExit([&held] {
+        for (T* element : held) {
+            element->release();
+        }
+    });
     for (unsigned int i = 0; i < array->count(); ++i) {
         T* element = static_cast<T*>(array->objectAtIndex(i));
         element->retain();
@@ -37,9 +43,6 @@ void forEachHeld(CCArray* array, Fn fn)
     }
     for (T* element : held) {
         fn(element);
-    }
-    for (T* element : held) {
-        element->release();
     }
 }
 
@@ -51,6 +54,34 @@ CCArray* createHeldArray()
 }
 
 } // namespace
+
+// Marks a walk over the line's tracks (phase 0) or children (1) for a scope
+// and clears the mark however the scope is left: a callback that throws
+// must not leave the line pointing into a dead frame. An element a callback
+// removed while it was visited goes then, as the walk would have removed it.
+class CCATimeLine::WalkMark {
+public:
+    explicit WalkMark(CCATimeLine* line) : iter{0, 0, 0, 0}, m_pLine(line) { line->m_pIterData = &iter; }
+    ~WalkMark()
+    {
+        m_pLine->m_pIterData = nullptr;
+        if (iter.removedCurrent) {
+            const unsigned int index = static_cast<unsigned int>(iter.index);
+            if (iter.phase == 0) {
+                m_pLine->RemoveTrackByIndex(index, false);
+            } else {
+                m_pLine->RemoveChildByIndex(index, false);
+            }
+        }
+    }
+    WalkMark(const WalkMark&) = delete;
+    WalkMark& operator=(const WalkMark&) = delete;
+
+    IterData iter;
+
+private:
+    CCATimeLine* m_pLine;
+};
 
 CCATimeLine::CCATimeLine()
     : m_pChildren(nullptr)
@@ -72,6 +103,8 @@ CCATimeLine::CCATimeLine()
     , m_bLeaving(false)
     , m_bInCleanup(false)
     , m_bCleanupPending(false)
+    , m_nPassStep(0)
+    , m_nStepPasses(0)
 {
 }
 
@@ -251,7 +284,7 @@ void CCATimeLine::AddChild(CCATimeLine* child)
             return;
         }
     }
-    child->retain();
+    CCHold hold(child);
     if (child->m_pParent) {
         child->m_pParent->RemoveChild(child, false);
     }
@@ -263,7 +296,6 @@ void CCATimeLine::AddChild(CCATimeLine* child)
     if (m_pIterData && m_pIterData->phase == 1) {
         ++m_pIterData->count;
     }
-    child->release();
 }
 
 CCATimeLine* CCATimeLine::GetChildByName(const std::string& name) const
@@ -315,14 +347,13 @@ void CCATimeLine::RemoveChildByIndex(unsigned int index, bool cleanup)
         return;
     }
     CCATimeLine* child = static_cast<CCATimeLine*>(m_pChildren->objectAtIndex(index));
-    child->retain();
+    CCHold hold(child);
     if (cleanup) {
         child->Cleanup();
         // The clean-up may have taken the child out already (one that
         // removes itself on finish): find it again.
         index = m_pChildren->indexOfObject(child);
         if (index >= m_pChildren->count()) {
-            child->release();
             return;
         }
     }
@@ -332,7 +363,6 @@ void CCATimeLine::RemoveChildByIndex(unsigned int index, bool cleanup)
             child->m_pParent = nullptr;
         }
     }
-    child->release();
 }
 
 void CCATimeLine::RemoveFromParent(bool cleanup)
@@ -408,12 +438,11 @@ void CCATimeLine::RemoveTrackByIndex(unsigned int index, bool cleanup)
         return;
     }
     CCATrack* track = static_cast<CCATrack*>(m_pTracks->objectAtIndex(index));
-    track->retain();
+    CCHold hold(track);
     if (cleanup) {
         track->Cleanup();
         index = m_pTracks->indexOfObject(track);
         if (index >= m_pTracks->count()) {
-            track->release();
             return;
         }
     }
@@ -423,7 +452,6 @@ void CCATimeLine::RemoveTrackByIndex(unsigned int index, bool cleanup)
             track->SetTimeLine(nullptr);
         }
     }
-    track->release();
 }
 
 // ------------------------------------------------------------ creaters
@@ -488,7 +516,7 @@ void CCATimeLine::RemoveCreaterByIndex(unsigned int index, bool cleanup)
         return;
     }
     CCACreater* creater = static_cast<CCACreater*>(m_pCreaters->objectAtIndex(index));
-    creater->retain();
+    CCHold hold(creater);
     if (cleanup) {
         creater->Cleanup();
     }
@@ -499,7 +527,6 @@ void CCATimeLine::RemoveCreaterByIndex(unsigned int index, bool cleanup)
             creater->SetTimeLine(nullptr);
         }
     }
-    creater->release();
 }
 
 // ------------------------------------------------------------ running
@@ -507,13 +534,12 @@ void CCATimeLine::RemoveCreaterByIndex(unsigned int index, bool cleanup)
 void CCATimeLine::Enter()
 {
     CC_PLATFORM_ASSERT(!IsStart());
-    retain();
+    CCHold hold(this);
     m_state = EState_Runing;
     m_fCurTime = 0.0f;
     if (CCABinder* binder = m_pBinder) {
-        binder->retain();
+        CCHold held(binder);
         binder->Bind(this);
-        binder->release();
     }
     forEachHeld<CCACreater>(m_pCreaters, [this](CCACreater* creater) {
         if (IsStart() && creater->GetTimeLine() == this) {
@@ -530,7 +556,6 @@ void CCATimeLine::Enter()
             track->Enter();
         }
     });
-    release();
 }
 
 void CCATimeLine::Leave()
@@ -539,53 +564,54 @@ void CCATimeLine::Leave()
         return;
     }
     CC_PLATFORM_ASSERT(m_pIterData == __null);
-    retain();
-    m_bLeaving = true;
+    CCHold hold(this);
+    {
+        m_bLeaving = true;
+        auto left = ccOnExit([this] { m_bLeaving = false; });
+        {
+            WalkMark walk(this);
+            IterData& iter = walk.iter;
+            iter = { 1, 0, 0, static_cast<int>(GetChildNum()) };
+            while (iter.index < iter.count && iter.index < static_cast<int>(GetChildNum())) {
+                CCATimeLine* child = GetChildByIndex(static_cast<unsigned int>(iter.index));
+                if (child->IsStart()) {
+                    child->Leave();
+                }
+                const int visited = iter.index++;
+                if (iter.removedCurrent) {
+                    iter.removedCurrent = 0;
+                    RemoveChildByIndex(static_cast<unsigned int>(visited), false);
+                }
+            }
+            iter = { 0, 0, 0, static_cast<int>(GetTrackNum()) };
+            while (iter.index < iter.count && iter.index < static_cast<int>(GetTrackNum())) {
+                static_cast<CCATrack*>(m_pTracks->objectAtIndex(static_cast<unsigned int>(iter.index)))->Leave();
+                const int visited = iter.index++;
+                if (iter.removedCurrent) {
+                    iter.removedCurrent = 0;
+                    RemoveTrackByIndex(static_cast<unsigned int>(visited), false);
+                }
+            }
+        }
 
-    IterData iter = { 1, 0, 0, static_cast<int>(GetChildNum()) };
-    m_pIterData = &iter;
-    while (iter.index < iter.count && iter.index < static_cast<int>(GetChildNum())) {
-        CCATimeLine* child = static_cast<CCATimeLine*>(m_pChildren->objectAtIndex(static_cast<unsigned int>(iter.index)));
-        if (child->IsStart()) {
-            child->Leave();
+        postNotification("Leave");
+        forEachHeld<CCACreater>(m_pCreaters, [this](CCACreater* creater) {
+            if (creater->GetTimeLine() == this) {
+                creater->DestroyObject();
+            }
+        });
+        if (CCABinder* binder = m_pBinder) {
+            CCHold held(binder);
+            binder->Unbind(this);
         }
-        const int visited = iter.index++;
-        if (iter.removedCurrent) {
-            iter.removedCurrent = 0;
-            RemoveChildByIndex(static_cast<unsigned int>(visited), false);
-        }
+        m_state = EState_End;
+        m_fCurTime = m_fDuration;
     }
-    iter = { 0, 0, 0, static_cast<int>(GetTrackNum()) };
-    while (iter.index < iter.count && iter.index < static_cast<int>(GetTrackNum())) {
-        static_cast<CCATrack*>(m_pTracks->objectAtIndex(static_cast<unsigned int>(iter.index)))->Leave();
-        const int visited = iter.index++;
-        if (iter.removedCurrent) {
-            iter.removedCurrent = 0;
-            RemoveTrackByIndex(static_cast<unsigned int>(visited), false);
-        }
-    }
-    m_pIterData = nullptr;
-
-    postNotification("Leave");
-    forEachHeld<CCACreater>(m_pCreaters, [this](CCACreater* creater) {
-        if (creater->GetTimeLine() == this) {
-            creater->DestroyObject();
-        }
-    });
-    if (CCABinder* binder = m_pBinder) {
-        binder->retain();
-        binder->Unbind(this);
-        binder->release();
-    }
-    m_state = EState_End;
-    m_fCurTime = m_fDuration;
-    m_bLeaving = false;
 
     RunPendingCleanup();
     if (m_bRemoveOnFinish && m_pParent) {
         m_pParent->RemoveChild(this, true);
     }
-    release();
 }
 
 void CCATimeLine::Reset()
@@ -615,16 +641,15 @@ void CCATimeLine::Cleanup()
         return;
     }
     m_bCleanupPending = false;
+    CCHold hold(this);
     m_bInCleanup = true;
-    retain();
+    auto done = ccOnExit([this] { m_bInCleanup = false; });
     if (IsStart()) {
         Leave();
     }
     forEachHeld<CCATimeLine>(m_pChildren, [](CCATimeLine* child) { child->Cleanup(); });
     forEachHeld<CCATrack>(m_pTracks, [](CCATrack* track) { track->Cleanup(); });
     forEachHeld<CCACreater>(m_pCreaters, [](CCACreater* creater) { creater->Cleanup(); });
-    m_bInCleanup = false;
-    release();
 }
 
 void CCATimeLine::ElapseTime(float t)
@@ -645,38 +670,39 @@ void CCATimeLine::ElapseTimeImpl(float d)
 
     CC_PLATFORM_ASSERT(m_pIterData == __null);
     CCAStepBudget step;
-    retain();
-    IterData iter = { 0, 0, 0, static_cast<int>(GetTrackNum()) };
-    m_pIterData = &iter;
-    const bool mapped = m_fDuration > 0.0f;
-    while (iter.index < iter.count && iter.index < static_cast<int>(GetTrackNum())) {
-        CCATrack* track = static_cast<CCATrack*>(m_pTracks->objectAtIndex(static_cast<unsigned int>(iter.index)));
-        const float ratio = track->GetRatio();
-        if (mapped && ratio > 0.0f) {
-            track->ElapseTime(c * ratio / m_fDuration, d * ratio / m_fDuration);
-        } else {
-            track->ElapseTime(c, d);
+    CCHold hold(this);
+    {
+        WalkMark walk(this);
+        IterData& iter = walk.iter;
+        iter = { 0, 0, 0, static_cast<int>(GetTrackNum()) };
+        const bool mapped = m_fDuration > 0.0f;
+        while (iter.index < iter.count && iter.index < static_cast<int>(GetTrackNum())) {
+            CCATrack* track = static_cast<CCATrack*>(m_pTracks->objectAtIndex(static_cast<unsigned int>(iter.index)));
+            const float ratio = track->GetRatio();
+            if (mapped && ratio > 0.0f) {
+                track->ElapseTime(c * ratio / m_fDuration, d * ratio / m_fDuration);
+            } else {
+                track->ElapseTime(c, d);
+            }
+            const int visited = iter.index++;
+            if (iter.removedCurrent) {
+                iter.removedCurrent = 0;
+                RemoveTrackByIndex(static_cast<unsigned int>(visited), false);
+            }
         }
-        const int visited = iter.index++;
-        if (iter.removedCurrent) {
-            iter.removedCurrent = 0;
-            RemoveTrackByIndex(static_cast<unsigned int>(visited), false);
-        }
-    }
 
-    iter = { 1, 0, 0, static_cast<int>(GetChildNum()) };
-    while (iter.index < iter.count && iter.index < static_cast<int>(GetChildNum())) {
-        CCATimeLine* child = static_cast<CCATimeLine*>(m_pChildren->objectAtIndex(static_cast<unsigned int>(iter.index)));
-        ElapseChild(child, a, c, d);
-        const int visited = iter.index++;
-        if (iter.removedCurrent) {
-            iter.removedCurrent = 0;
-            RemoveChildByIndex(static_cast<unsigned int>(visited), false);
+        iter = { 1, 0, 0, static_cast<int>(GetChildNum()) };
+        while (iter.index < iter.count && iter.index < static_cast<int>(GetChildNum())) {
+            CCATimeLine* child = GetChildByIndex(static_cast<unsigned int>(iter.index));
+            ElapseChild(child, a, c, d);
+            const int visited = iter.index++;
+            if (iter.removedCurrent) {
+                iter.removedCurrent = 0;
+                RemoveChildByIndex(static_cast<unsigned int>(visited), false);
+            }
         }
     }
-    m_pIterData = nullptr;
     RunPendingCleanup();
-    release();
 }
 
 void CCATimeLine::ElapseChild(CCATimeLine* child, float a, float c, float d)
@@ -693,7 +719,7 @@ void CCATimeLine::ElapseChild(CCATimeLine* child, float a, float c, float d)
         if (child->IsStart()) {
             return true;
         }
-        if (!CCAStepBudget::TakePass()) {
+        if (!CCAStepBudget::TakePass(child)) {
             return false;
         }
         child->Enter();
@@ -773,17 +799,13 @@ void CCATimeLine::ElapseChild(CCATimeLine* child, float a, float c, float d)
 // ------------------------------------------------------------ step budget
 
 int CCAStepBudget::s_nDepth = 0;
-uint64_t CCAStepBudget::s_nNodes = 0;
-uint64_t CCAStepBudget::s_nPasses = 0;
-bool CCAStepBudget::s_bNodesRefused = false;
+uint64_t CCAStepBudget::s_nStep = 0;
 bool CCAStepBudget::s_bPassesRefused = false;
 
 CCAStepBudget::CCAStepBudget()
 {
     if (s_nDepth++ == 0) {
-        s_nNodes = 0;
-        s_nPasses = 0;
-        s_bNodesRefused = false;
+        ++s_nStep;
         s_bPassesRefused = false;
     }
 }
@@ -793,45 +815,59 @@ CCAStepBudget::~CCAStepBudget()
     --s_nDepth;
 }
 
-bool CCAStepBudget::TakeNodes(uint64_t nodes, CCATimeLine::KeptNodes* kept)
+bool CCAStepBudget::TakeNodes(uint64_t nodes, CCATimeLine::KeptNodes* tree, bool keep)
 {
-    if (kept && nodes > kLayoutMaxInstanceNodes - kept->count) {
-        if (!kept->refused) {
-            kept->refused = true;
+    if (tree && keep && nodes > kLayoutMaxInstanceNodes - tree->count) {
+        if (!tree->refused) {
+            tree->refused = true;
             CCLog("CCACNode: one played time line would leave more than %llu nodes in the scene; not made",
                   static_cast<unsigned long long>(kLayoutMaxInstanceNodes));
         }
         return false;
     }
-    // Outside a step the nodes are held to the limit on their own.
-    const uint64_t stepNodes = s_nDepth > 0 ? s_nNodes : 0;
+    // Outside a step, or made by no tree, the nodes are held to the limit
+    // on their own.
+    const uint64_t step = CurrentStep();
+    if (tree && step != 0 && tree->step != step) {
+        tree->step = step;
+        tree->stepNodes = 0;
+        tree->stepRefused = false;
+    }
+    const bool counted = tree && step != 0;
+    const uint64_t stepNodes = counted ? tree->stepNodes : 0;
     if (nodes > kLayoutMaxInstanceNodes - stepNodes) {
-        if (s_nDepth > 0 && !s_bNodesRefused) {
-            s_bNodesRefused = true;
-            CCLog("CCACNode: one step of the time lines would make more than %llu nodes; not made",
+        if (counted && !tree->stepRefused) {
+            tree->stepRefused = true;
+            CCLog("CCACNode: one time line would make more than %llu nodes in one step; not made",
                   static_cast<unsigned long long>(kLayoutMaxInstanceNodes));
         }
         return false;
     }
-    s_nNodes = stepNodes + nodes;
-    if (kept) {
-        kept->count += nodes;
+    if (counted) {
+        tree->stepNodes += nodes;
+    }
+    if (tree && keep) {
+        tree->count += nodes;
     }
     return true;
 }
 
-bool CCAStepBudget::TakePass()
+bool CCAStepBudget::TakePass(CCATimeLine* line)
 {
     if (s_nDepth == 0) {
         return true;
     }
-    if (s_nPasses < kTimeLineMaxStepPasses) {
-        ++s_nPasses;
+    if (line->m_nPassStep != s_nStep) {
+        line->m_nPassStep = s_nStep;
+        line->m_nStepPasses = 0;
+    }
+    if (line->m_nStepPasses < kTimeLineMaxStepPasses) {
+        ++line->m_nStepPasses;
         return true;
     }
     if (!s_bPassesRefused) {
         s_bPassesRefused = true;
-        CCLog("CCATimeLine: one step of the time lines would make more than %llu passes; the rest wait for the next step",
+        CCLog("CCATimeLine: a time line would pass more than %llu times in one step; the rest wait for the next step",
               static_cast<unsigned long long>(kTimeLineMaxStepPasses));
     }
     return false;

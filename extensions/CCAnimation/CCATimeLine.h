@@ -91,13 +91,17 @@ public:
     // The first binder of that type from this time line up its parents.
     CCABinder* GetValidBinder(const char* type) const;
 
-    // The layout nodes the node creaters of a whole tree left in the scene
-    // and that are still there, counted on its top time line for that
-    // line's life (see CCAStepBudget). The nodes share it: each gives its
-    // part back when it leaves the scene, whether the line still lives or not.
+    // What the node creaters of a whole tree make, counted on its top time
+    // line (see CCAStepBudget): the nodes they left in the scene and that
+    // are still there, for that line's life, and those made in the step
+    // open. The kept nodes share it: each gives its part back when it leaves
+    // the scene, whether the line still lives or not.
     struct KeptNodes {
         uint64_t count = 0;
         bool refused = false;
+        uint64_t step = 0;
+        uint64_t stepNodes = 0;
+        bool stepRefused = false;
     };
     const std::shared_ptr<KeptNodes>& GetRootKeptNodes();
 
@@ -146,6 +150,7 @@ private:
         int index;
         int count;
     };
+    class WalkMark;
 
     // Advances one child while this time line steps from a to c (d = c - a).
     void ElapseChild(CCATimeLine* child, float a, float c, float d);
@@ -180,27 +185,35 @@ private:
     bool m_bCleanupPending;
     // Made on first use, on the top time line only.
     std::shared_ptr<KeptNodes> m_pKeptNodes;
+    // The passes the clock made of this line in the step numbered
+    // m_nPassStep.
+    uint64_t m_nPassStep;
+    unsigned int m_nStepPasses;
+    friend class CCAStepBudget;
 };
 
 // What one step of the clock may make. A step is an update of a time-line
 // manager, or a time line run or advanced from outside one; a step opened
-// inside another is part of it.
-// - Nodes: a looping time line shorter than a step restarts, and runs its
-//   creaters again, on every pass within the step. What the node creaters of
-//   one step make counts against the layout instancing limit together, and
-//   a node past it is not made (one log line a step). The nodes left in the
-//   scene when a pass ends (a creater that does not remove its node) also
-//   add up from step to step: those of one tree still in the scene are held
-//   to the same limit over the life of its top time line, with one log line
-//   for that line.
-// - Passes: a time line the clock enters starts a pass, and each pass posts
-//   its notifications and does its work however short the line. A looping
-//   line restarts on every pass that fits in the step, so lines far shorter
-//   than a step would make millions. Past the step's pass limit the clock
-//   enters no line within the step (one log line a step): what would have
-//   been entered waits for the next step, which catches it up as it does a
-//   line that started between two steps. A line run from outside the clock
-//   (played, or entered by a caller) is not held.
+// inside another is part of it. A looping time line shorter than a step
+// restarts on every pass that fits in the step, and each pass does all its
+// work however short the line is: it posts its notifications, runs its
+// creaters, enters its tracks and walks its children, and what it makes
+// stays in the frame's autorelease pool until the frame ends. So each line
+// has a share of its own in every step, and one line that spends it holds
+// up no other line:
+// - Passes: the clock enters one line at most kTimeLineMaxStepPasses times
+//   within a step, so what a step does is bounded by a few passes over the
+//   content (its creaters, tracks and children), not by how short its loops
+//   are. Past it the clock does not enter that line again within the step
+//   (one log line a step): the pass waits for the next step, which catches
+//   it up as it does a line that started between two steps. A line run from
+//   outside the clock (played, or entered by a caller) is not held.
+// - Nodes: what the node creaters of one tree make within one step counts
+//   against the layout instancing limit together, and a node past it is not
+//   made (one log line a step). The nodes left in the scene when a pass ends
+//   (a creater that does not remove its node) also add up from step to
+//   step: those of one tree still in the scene are held to the same limit
+//   over the life of its top time line, with one log line for that line.
 class CCAStepBudget {
 public:
     // Opens a step, or joins the one open.
@@ -209,21 +222,21 @@ public:
     CCAStepBudget(const CCAStepBudget&) = delete;
     CCAStepBudget& operator=(const CCAStepBudget&) = delete;
 
-    // Whether `nodes` more fit in the step open (outside one, whether they
-    // fit the limit on their own) and, when `kept` is given, in what a tree
-    // leaves behind (its top time line's count); counts them when they do.
-    // The part on `kept` is the caller's to hand on to the node it makes, or
+    // Whether `nodes` more fit in what the tree has made in the step open
+    // (outside a step or a tree, whether they fit the limit on their own)
+    // and, with `keep`, in what the tree leaves behind; counts them when they
+    // do. The part kept is the caller's to hand on to the node it makes, or
     // to give back when it makes none.
-    static bool TakeNodes(uint64_t nodes, CCATimeLine::KeptNodes* kept = nullptr);
-    // Whether the clock may enter one more time line in the step open
+    static bool TakeNodes(uint64_t nodes, CCATimeLine::KeptNodes* tree = nullptr, bool keep = false);
+    // Whether the clock may enter the line once more in the step open
     // (always, outside one); counts it when it may.
-    static bool TakePass();
+    static bool TakePass(CCATimeLine* line);
+    // The step open, 0 outside one; every step has a number of its own.
+    static uint64_t CurrentStep() { return s_nDepth > 0 ? s_nStep : 0; }
 
 private:
     static int s_nDepth;
-    static uint64_t s_nNodes;
-    static uint64_t s_nPasses;
-    static bool s_bNodesRefused;
+    static uint64_t s_nStep;
     static bool s_bPassesRefused;
 };
 

@@ -8,6 +8,7 @@
 #include "CCAnimation/CCATimeLineClass.h"
 #include "CCAnimation/Creater/CCACreater.h"
 #include "CCDirector.h"
+#include "CCExtCore/CCScoped.h"
 #include "CCScheduler.h"
 #include "cocoa/CCArray.h"
 #include "cocoa/CCDictionary.h"
@@ -159,9 +160,13 @@ CCATimeLineClass* CCATimeLineManager::CreateTimeLineClass(const std::string& fil
     }
 
     CCAReader* docReader = reader ? reader->CreateOutterReader() : CreateDefaultReader();
-    reading.push_back(path);
-    const bool ok = docReader->ParseDoc(path.c_str());
-    reading.pop_back();
+    bool ok = false;
+    {
+        // Read or not, the file is no longer being read when this ends.
+        reading.push_back(path);
+        auto done = ccOnExit([&reading] { reading.pop_back(); });
+        ok = docReader->ParseDoc(path.c_str());
+    }
     if (!ok) {
         CCLog("加载动画文件 %s 失败", path.c_str());
         return nullptr;
@@ -238,13 +243,12 @@ void CCATimeLineManager::RunTimeLine(CCATimeLine* timeLine, bool reset)
     }
     if (!timeLine->IsStart() && timeLine->IsEnable() && !timeLine->IsPause()) {
         CCAStepBudget step;
-        timeLine->retain();
+        CCHold hold(timeLine);
         timeLine->Enter();
         // Stopped from its own "Enter": not stepped.
         if (timeLine->IsStart() && timeLine->IsPlay()) {
             timeLine->ElapseTimeImpl(0.0f);
         }
-        timeLine->release();
     }
 }
 
@@ -265,13 +269,12 @@ void CCATimeLineManager::StopTimeLineByIndex(unsigned int index, bool cleanup)
         return;
     }
     CCATimeLine* timeLine = static_cast<CCATimeLine*>(m_pRunning->objectAtIndex(index));
-    timeLine->retain();
+    CCHold hold(timeLine);
     if (cleanup) {
         timeLine->Cleanup();
         // Its callbacks may have stopped it already: find it again.
         index = m_pRunning->indexOfObject(timeLine);
         if (index >= m_pRunning->count()) {
-            timeLine->release();
             return;
         }
     }
@@ -279,7 +282,6 @@ void CCATimeLineManager::StopTimeLineByIndex(unsigned int index, bool cleanup)
         const int i = static_cast<int>(index);
         if (i == m_pIterData->index) {
             m_pIterData->removedCurrent = 1;
-            timeLine->release();
             return;
         }
         if (i < m_pIterData->index) {
@@ -289,7 +291,6 @@ void CCATimeLineManager::StopTimeLineByIndex(unsigned int index, bool cleanup)
     }
     timeLine->SetPlay(false);
     m_pRunning->removeObjectAtIndex(index);
-    timeLine->release();
 }
 
 void CCATimeLineManager::update(float dt)
@@ -304,10 +305,18 @@ void CCATimeLineManager::update(float dt)
         // An update from inside an update would walk the list twice.
         return;
     }
-    retain();
+    CCHold hold(this);
     CCAStepBudget step;
     IterData iter = { 0, 0, static_cast<int>(m_pRunning->count()) };
     m_pIterData = &iter;
+    // The walk's mark goes however the walk is left (a line's callback that
+    // throws), and a line stopped while it was stepped leaves the list then.
+    auto walked = ccOnExit([this, &iter] {
+        m_pIterData = nullptr;
+        if (iter.removedCurrent) {
+            StopTimeLineByIndex(static_cast<unsigned int>(iter.index), false);
+        }
+    });
     while (iter.index < iter.count && iter.index < static_cast<int>(m_pRunning->count())) {
         StepTimeLine(static_cast<CCATimeLine*>(m_pRunning->objectAtIndex(static_cast<unsigned int>(iter.index))), t);
         const int visited = iter.index++;
@@ -316,8 +325,6 @@ void CCATimeLineManager::update(float dt)
             StopTimeLineByIndex(static_cast<unsigned int>(visited), false);
         }
     }
-    m_pIterData = nullptr;
-    release();
 }
 
 void CCATimeLineManager::StepTimeLine(CCATimeLine* timeLine, float t)
@@ -331,7 +338,7 @@ void CCATimeLineManager::StepTimeLine(CCATimeLine* timeLine, float t)
     for (;;) {
         if (!timeLine->IsStart()) {
             // Past the step's passes it waits for the next update.
-            if (!CCAStepBudget::TakePass()) {
+            if (!CCAStepBudget::TakePass(timeLine)) {
                 return;
             }
             timeLine->Enter();

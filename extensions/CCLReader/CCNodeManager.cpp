@@ -1,5 +1,6 @@
 #include "CCLReader/CCNodeManager.h"
 
+#include "CCExtCore/CCScoped.h"
 #include "CCLReader/CCLReader.h"
 #include "CCLReader/CCNodeClass.h"
 #include "cocoa/CCDictionary.h"
@@ -110,9 +111,13 @@ CCNodeClass* CCNodeManager::CreateNodeClass(const std::string& path, CCLReader* 
     }
 
     CCLReader* docReader = reader ? reader->CreateOutterReader() : CreateDefaultReader();
-    m_reading.insert(file);
-    const bool ok = docReader->ParseDoc(file.c_str());
-    m_reading.erase(file);
+    bool ok = false;
+    {
+        // Read or not, the file is no longer being read when this ends.
+        m_reading.insert(file);
+        auto done = ccOnExit([this, &file] { m_reading.erase(file); });
+        ok = docReader->ParseDoc(file.c_str());
+    }
     if (!ok) {
         CCLog("加载界面文件 %s 失败", file.c_str());
         return nullptr;

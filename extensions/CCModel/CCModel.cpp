@@ -1,5 +1,6 @@
 #include "CCModel/CCModel.h"
 
+#include "CCExtCore/CCScoped.h"
 #include "CCModel/CCModelManager.h"
 #include "cocoa/CCArray.h"
 #include "cocoa/CCDictionary.h"
@@ -14,18 +15,6 @@ namespace extension {
 namespace {
 
 const signed char kNoRequest = -1;
-
-// Keeps an object alive for a scope.
-class Hold {
-public:
-    explicit Hold(CCObject* object) : m_pObject(object) { m_pObject->retain(); }
-    ~Hold() { m_pObject->release(); }
-    Hold(const Hold&) = delete;
-    Hold& operator=(const Hold&) = delete;
-
-private:
-    CCObject* m_pObject;
-};
 
 template <class T>
 T* entryOf(CCDictionary* dict, const std::string& name)
@@ -173,7 +162,7 @@ void CCModel::AddChild(CCModel* child)
             return;
         }
     }
-    Hold hold(child);
+    CCHold hold(child);
     if (child->m_pParent) {
         // Moved: it keeps what it holds.
         child->m_pParent->RemoveChild(child->m_strName, false);
@@ -207,7 +196,7 @@ void CCModel::RemoveChild(const std::string& name, bool cleanup)
     if (!child) {
         return;
     }
-    Hold hold(child);
+    CCHold hold(child);
     m_pChildren->removeObjectForKey(name);
     child->SetParent(nullptr);
     if (m_bActivated) {
@@ -230,7 +219,7 @@ void CCModel::AddComponent(CCModelComponent* component)
     if (!component || component->GetModel() == this) {
         return;
     }
-    Hold hold(component);
+    CCHold hold(component);
     if (component->GetModel()) {
         component->RemoveFromModel();
     }
@@ -253,7 +242,7 @@ void CCModel::RemoveComponent(const std::string& name)
     if (!component) {
         return;
     }
-    Hold hold(component);
+    CCHold hold(component);
     m_pComponents->removeObjectForKey(name);
     if (m_bActivated) {
         component->Activate(false);
@@ -271,7 +260,7 @@ CCArray* CCModel::KeysOf(CCDictionary* dict)
 
 void CCModel::RemoveAllChild()
 {
-    Hold hold(this);
+    CCHold hold(this);
     while (CCArray* names = KeysOf(m_pChildren)) {
         for (unsigned int i = 0; i < names->count(); ++i) {
             RemoveChild(static_cast<CCString*>(names->objectAtIndex(i))->getCString(), true);
@@ -281,7 +270,7 @@ void CCModel::RemoveAllChild()
 
 void CCModel::RemoveAllComponent()
 {
-    Hold hold(this);
+    CCHold hold(this);
     while (CCArray* names = KeysOf(m_pComponents)) {
         for (unsigned int i = 0; i < names->count(); ++i) {
             RemoveComponent(static_cast<CCString*>(names->objectAtIndex(i))->getCString());
@@ -316,19 +305,8 @@ CCModel* CCModel::CreateChild(const std::string& path, const std::string& name)
     return model;
 }
 
-void CCModel::ActivateRecurse(bool activate)
+void CCModel::ActivateWalk(bool activate)
 {
-    if (m_activateState != EActivate_None) {
-        // Runs, when it still changes something, as this walk ends.
-        m_nQueuedActivate = activate ? 1 : 0;
-        return;
-    }
-    if (activate == m_bActivated) {
-        return;
-    }
-    Hold hold(this);
-    ++s_nActivateWalks;
-    m_bActivated = activate;
     if (activate) {
         if (CCArray* names = KeysOf(m_pComponents)) {
             m_activateState = EActivate_ActivateComponents;
@@ -364,8 +342,29 @@ void CCModel::ActivateRecurse(bool activate)
             }
         }
     }
-    m_activateState = EActivate_None;
-    --s_nActivateWalks;
+}
+
+void CCModel::ActivateRecurse(bool activate)
+{
+    if (m_activateState != EActivate_None) {
+        // Runs, when it still changes something, as this walk ends.
+        m_nQueuedActivate = activate ? 1 : 0;
+        return;
+    }
+    if (activate == m_bActivated) {
+        return;
+    }
+    CCHold hold(this);
+    ++s_nActivateWalks;
+    m_bActivated = activate;
+    {
+        // The walk ends however it is left (a component that throws).
+        auto walk = ccOnExit([this] {
+            m_activateState = EActivate_None;
+            --s_nActivateWalks;
+        });
+        ActivateWalk(activate);
+    }
 
     const signed char queued = m_nQueuedActivate;
     m_nQueuedActivate = kNoRequest;

@@ -93,6 +93,9 @@ public:
 private:
     // The names of the dictionary's entries now, in order; null when empty.
     static CCArray* KeysOf(CCDictionary* dict);
+    // Hands the activation state to the components and children, in the
+    // order of the direction.
+    void ActivateWalk(bool activate);
 
     friend class CCModelComponent;
 

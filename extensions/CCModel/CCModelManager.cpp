@@ -1,5 +1,6 @@
 #include "CCModel/CCModelManager.h"
 
+#include "CCExtCore/CCScoped.h"
 #include "CCModel/CCMReader/CCMReader.h"
 #include "CCModel/CCModel.h"
 #include "cocoa/CCDictionary.h"
@@ -111,9 +112,13 @@ CCModelClass* CCModelManager::CreateModelClass(const std::string& path, CCMReade
     }
 
     CCMReader* docReader = reader ? reader->CreateOutterReader() : CreateDefaultReader();
-    m_reading.insert(file);
-    const bool ok = docReader->ParseDoc(file.c_str());
-    m_reading.erase(file);
+    bool ok = false;
+    {
+        // Read or not, the file is no longer being read when this ends.
+        m_reading.insert(file);
+        auto done = ccOnExit([this, &file] { m_reading.erase(file); });
+        ok = docReader->ParseDoc(file.c_str());
+    }
     if (!ok) {
         CCLog("加载模块文件 %s 失败", file.c_str());
         return nullptr;

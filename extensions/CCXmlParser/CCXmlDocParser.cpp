@@ -1,5 +1,6 @@
 #include "CCXmlParser/CCXmlDocParser.h"
 
+#include "CCExtCore/CCScoped.h"
 #include "cocoa/CCArray.h"
 #include "platform/CCCommon.h"
 
@@ -136,6 +137,7 @@ void CCXmlDocParser::startElement(void* ctx, const char* name, const char** atts
     props.Assign(atts);
     const bool wasInUse = m_bPropsInUse;
     m_bPropsInUse = true;
+    auto done = ccOnExit([this, wasInUse] { m_bPropsInUse = wasInUse; });
     CCXmlElemParser* parent = TopElemParser();
     CCXmlElemParser* child = parent->StartChildElement(elemName, props);
     if (!child) {
@@ -147,7 +149,6 @@ void CCXmlDocParser::startElement(void* ctx, const char* name, const char** atts
     child->m_pParent = parent;
     child->m_pGlobal = ParseGlobal();
     child->StartElement(props);
-    m_bPropsInUse = wasInUse;
 }
 
 void CCXmlDocParser::textHandler(void* ctx, const char* s, int len)

@@ -326,13 +326,12 @@ bool CCSAXParser::parse(const char* pXMLData, unsigned int uDataLength)
 bool CCSAXParser::parse(const char* pszFile)
 {
     unsigned long size = 0;
-    unsigned char* buffer = CCFileUtils::sharedFileUtils()->getFileData(pszFile, "rt", &size);
-    bool ret = false;
-    if (buffer && size > 0 && size <= 0xFFFFFFFFul) {
-        ret = parse(reinterpret_cast<const char*>(buffer), static_cast<unsigned int>(size));
+    // Freed however the parse ends: a delegate may throw.
+    std::unique_ptr<unsigned char[]> buffer(CCFileUtils::sharedFileUtils()->getFileData(pszFile, "rt", &size));
+    if (!buffer || size == 0 || size > 0xFFFFFFFFul) {
+        return false;
     }
-    delete[] buffer;
-    return ret;
+    return parse(reinterpret_cast<const char*>(buffer.get()), static_cast<unsigned int>(size));
 }
 
 void CCSAXParser::setDelegator(CCSAXDelegator* pDelegator)

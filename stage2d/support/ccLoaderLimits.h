@@ -116,18 +116,21 @@ constexpr unsigned int kTextureAtlasMaxQuads = kTMXMaxMapCells;
 // prototypes (each shared part once) before anything is made, and an
 // instancing past its limit is refused. A real layout of 10,000 nodes is
 // well inside. The layouts the node creaters of time lines instance are held
-// to it together: those of one time line's tree, those made within one
-// step of the clock (a loop shorter than a step makes its nodes on every
+// to it together: those of one time line's tree, those one tree makes within
+// one step of the clock (a loop shorter than a step makes its nodes on every
 // pass), and those a played time line leaves in the scene over its life.
 constexpr uint64_t kLayoutMaxInstanceNodes = 100000;
 // Time lines with their tracks and creaters.
 constexpr uint64_t kTimeLineMaxInstanceObjects = 100000;
-// Passes all time lines start within one step of the clock (each entry of
-// a line is one): a looping line restarts on every pass that fits in the
-// step, so a few looping lines far shorter than a step, or a step made long
-// by the frame before, would make millions. A real loop passes a few times a
-// step; a line past the limit goes on at the next step.
-constexpr uint64_t kTimeLineMaxStepPasses = 100000;
+// Passes the clock makes of one time line within one step (each entry of
+// the line is one): a looping line restarts on every pass that fits in the
+// step, and each pass runs its creaters, enters its tracks and walks its
+// children, so a loop far shorter than a step would do its content millions
+// of times. Every line has this share of its own, so a step does a few
+// passes over the content whatever its loops. A real loop passes once a
+// frame, and four times in a step four times as long as itself; a line past
+// the limit goes on at the next step.
+constexpr uint64_t kTimeLineMaxStepPasses = 4;
 // Models with their components.
 constexpr uint64_t kModelMaxInstanceObjects = 100000;
 

@@ -135,6 +135,11 @@ TEST(FuzzReplay, HostileFilesRunCleanly)
         {"unzip", hostile::zipGigabyte("big.bin")},
         {"unzip", hostile::zipOverlappingEntries()},
         {"timeline", hostile::timeLineManyLoops(1000)},
+        {"timeline", hostile::timeLineLabelLoop()},
+        {"timeline", hostile::timeLineLabelLoop(1024)},
+        {"timeline", hostile::timeLineGridLoop()},
+        {"timeline", hostile::timeLineSoundLoop()},
+        {"timeline", hostile::timeLineIdleChildrenLoop(3000)},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.target);

@@ -112,6 +112,49 @@ inline std::string timeLineLoopingCreater(const std::string& layout, const std::
     return "<Root>" + looping + "<Binder><Node/></Binder>" + creater + "</TimeLine></Root>";
 }
 
+// A long line played on a node holding one looping child of `loop` frames
+// at a million frames a second (1: a microsecond) whose content is
+// `content` (its creaters, tracks or children): the loop passes 16,667
+// times in a 60th of a second, doing its content on every pass.
+inline std::string timeLineShortLoop(const std::string& content, const std::string& loop = "1")
+{
+    return "<Root fps=\"1000000\"><TimeLine duration=\"1e12\"><Binder><Node/></Binder><Childs><TimeLine duration=\"" +
+           loop + "\" loop=\"true\">" + content + "</TimeLine></Childs></TimeLine></Root>";
+}
+
+// The shapes of short loops whose passes each cost far more than the pass:
+// a node creater making a two-letter label (optionally with a text box of
+// `side` points square), a grid affecter giving the node a new grid (a
+// loop of ten microseconds), a sound creater, and `children` child lines
+// that never start, walked on every pass.
+inline std::string timeLineLabelLoop(int side = 0)
+{
+    const std::string n = std::to_string(side);
+    const std::string dim = side > 0 ? "<Dim w=\"" + n + "\" h=\"" + n + "\"/>" : "";
+    return timeLineShortLoop("<Creaters><Node><UI><LabelTTF text=\"ab\">" + dim + "</LabelTTF></UI></Node></Creaters>");
+}
+
+inline std::string timeLineGridLoop()
+{
+    return timeLineShortLoop("<Tracks><KeyFrameTrack><Affecter><Grid3D><Grid w=\"8\" h=\"8\"/></Grid3D></Affecter>"
+                             "<Frames><Frame t=\"0\" v=\"0\"/></Frames></KeyFrameTrack></Tracks>",
+                             "10");
+}
+
+inline std::string timeLineSoundLoop()
+{
+    return timeLineShortLoop("<Creaters><Sound file=\"loop.wav\"/></Creaters>");
+}
+
+inline std::string timeLineIdleChildrenLoop(int children)
+{
+    std::string content = "<Childs>";
+    for (int i = 0; i < children; ++i) {
+        content += "<TimeLine offset=\"1e9\"/>";
+    }
+    return timeLineShortLoop(content + "</Childs>");
+}
+
 } // namespace hostile
 
 #endif

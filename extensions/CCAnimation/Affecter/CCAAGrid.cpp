@@ -44,12 +44,13 @@ void CCAAGrid::OnTrackEnter(CCATrack* track)
     if (current && current->isActive()) {
         current->setActive(false);
     }
-    CCGridBase* grid = getGrid();
+    CCGridBase* grid = newGrid();
     if (!grid) {
         return;
     }
     m_pNode->setGrid(grid);
     grid->setActive(true);
+    grid->release();
     m_bInstalled = true;
 }
 
@@ -69,9 +70,24 @@ CCAAGrid3D* CCAAGrid3D::Create()
     return CCACreate<CCAAGrid3D>();
 }
 
-CCGridBase* CCAAGrid3D::getGrid()
+namespace {
+
+template <class Grid>
+CCGridBase* newGridOfSize(const CCSize& size)
 {
-    return CCGrid3D::create(m_sGridSize);
+    Grid* grid = new Grid();
+    if (!grid->initWithSize(size)) {
+        delete grid;
+        return nullptr;
+    }
+    return grid;
+}
+
+} // namespace
+
+CCGridBase* CCAAGrid3D::newGrid()
+{
+    return newGridOfSize<CCGrid3D>(m_sGridSize);
 }
 
 ccVertex3F CCAAGrid3D::originalVertex(const CCPoint& position)
@@ -92,9 +108,9 @@ CCAAGridTile3D* CCAAGridTile3D::Create()
     return CCACreate<CCAAGridTile3D>();
 }
 
-CCGridBase* CCAAGridTile3D::getGrid()
+CCGridBase* CCAAGridTile3D::newGrid()
 {
-    return CCTiledGrid3D::create(m_sGridSize);
+    return newGridOfSize<CCTiledGrid3D>(m_sGridSize);
 }
 
 CCAAWaves* CCAAWaves::Create()

@@ -25,9 +25,10 @@ public:
     virtual void OnTrackEnter(CCATrack* track) override;
     virtual void OnTrackLeave(CCATrack* track) override;
     virtual void ApplyValue(float time, CCValue& value) override {}
-    // A new autoreleased grid of the affecter's kind and size; null when the
-    // engine cannot make one.
-    virtual CCGridBase* getGrid() = 0;
+    // A new grid of the affecter's kind and size, owned by the caller (not
+    // autoreleased: a grid a short pass installs goes when the pass leaves,
+    // not with the frame's pool); null when the engine cannot make one.
+    virtual CCGridBase* newGrid() = 0;
 
     // Both sides must be above 0; another size is reported and not taken.
     void SetGridSize(const CCSize& size);
@@ -46,7 +47,7 @@ protected:
 class CCAAGrid3D : public CCAAGrid {
 public:
     static CCAAGrid3D* Create();
-    virtual CCGridBase* getGrid() override;
+    virtual CCGridBase* newGrid() override;
 
     // The vertex at grid position (x, y) of the node's vertex grid; zeros
     // without one.
@@ -58,7 +59,7 @@ public:
 class CCAAGridTile3D : public CCAAGrid {
 public:
     static CCAAGridTile3D* Create();
-    virtual CCGridBase* getGrid() override;
+    virtual CCGridBase* newGrid() override;
 };
 
 // Moves the vertices in sine waves driven by a float track; the shape

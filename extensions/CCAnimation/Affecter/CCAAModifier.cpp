@@ -5,6 +5,7 @@
 
 #include "CCAnimation/CCASupport.h"
 #include "CCAnimation/CCAReader/CCAReader.h"
+#include "CCExtCore/CCScoped.h"
 #include "CCExtCore/CCValue.h"
 #include "cocoa/CCArray.h"
 #include "cocoa/CCString.h"
@@ -27,17 +28,24 @@ CCAAContainer* CCAAContainer::Create()
     return CCACreate<CCAAContainer>();
 }
 
+// A child may change the list or let the container go while it runs.
 void CCAAContainer::OnTrackEnter(CCATrack* track)
 {
+    CCHold self(this);
     for (unsigned int i = 0; i < GetChildNum(); ++i) {
-        GetChildAt(i)->OnTrackEnter(track);
+        CCAAffecter* child = GetChildAt(i);
+        CCHold held(child);
+        child->OnTrackEnter(track);
     }
 }
 
 void CCAAContainer::OnTrackLeave(CCATrack* track)
 {
+    CCHold self(this);
     for (unsigned int i = 0; i < GetChildNum(); ++i) {
-        GetChildAt(i)->OnTrackLeave(track);
+        CCAAffecter* child = GetChildAt(i);
+        CCHold held(child);
+        child->OnTrackLeave(track);
     }
 }
 
@@ -52,15 +60,12 @@ void CCAAContainer::ApplyValue(float time, CCValue& value)
         m_pValue = nullptr;
     }
     m_pValue = value.Copy(m_pValue);
-    // A child may change the list or let the container go while it runs.
-    retain();
+    CCHold self(this);
     for (unsigned int i = 0; i < GetChildNum() && m_pValue; ++i) {
         CCAAffecter* child = GetChildAt(i);
-        child->retain();
+        CCHold held(child);
         child->ApplyValue(time, *m_pValue);
-        child->release();
     }
-    release();
 }
 
 void CCAAContainer::AddChild(CCAAffecter* child)

@@ -3,6 +3,7 @@
 #include "CCAnimation/Binder/CCABNode.h"
 #include "CCAnimation/CCASupport.h"
 #include "CCAnimation/CCATimeLine.h"
+#include "CCExtCore/CCScoped.h"
 #include "CCLReader/CCLReader.h"
 #include "CCLReader/CCNodeClass.h"
 #include "CCLReader/CCNodeManager.h"
@@ -110,13 +111,19 @@ void CCACNode::CreateObject()
     // counted on the tree's time line until it leaves the scene.
     const uint64_t nodes = nodeClass->GetInstanceNodeCount();
     const bool counted = nodes <= kLayoutMaxInstanceNodes;
-    std::shared_ptr<CCATimeLine::KeptNodes> kept;
-    if (counted && parent && !m_bNeedRemove && m_pTimeLine) {
-        kept = m_pTimeLine->GetRootKeptNodes();
+    const bool keep = parent && !m_bNeedRemove;
+    std::shared_ptr<CCATimeLine::KeptNodes> tree;
+    if (counted && m_pTimeLine) {
+        tree = m_pTimeLine->GetRootKeptNodes();
     }
-    if (counted && !CCAStepBudget::TakeNodes(nodes, kept.get())) {
+    if (counted && !CCAStepBudget::TakeNodes(nodes, tree.get(), keep)) {
         return;
     }
+    std::shared_ptr<CCATimeLine::KeptNodes> kept = keep ? tree : nullptr;
+    // The instancing may run script binds that let the parent or this
+    // creater go.
+    CCHold self(this);
+    CCHold heldParent(parent);
     CCNode* node = nodeClass->CreateNodeInstance(parent);
     if (!node) {
         if (kept) {

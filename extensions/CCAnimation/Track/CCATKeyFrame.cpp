@@ -1,6 +1,7 @@
 #include "CCAnimation/Track/CCATKeyFrame.h"
 
 #include "CCAnimation/Affecter/CCAAffecter.h"
+#include "CCExtCore/CCScoped.h"
 #include "CCExtCore/CCValue.h"
 #include "platform/CCPlatformAssert.h"
 
@@ -213,6 +214,9 @@ void CCATKeyFrame::ElapseTime(float cur, float delta)
     if (!m_pAffecter) {
         return;
     }
+    // The affecter's handler may let the track or the affecter go.
+    CCHold self(this);
+    CCHold affecter(m_pAffecter);
     m_pInterpolationValue = GetInterpolationValue(cur, m_pInterpolationValue);
     if (m_pInterpolationValue) {
         m_pAffecter->ApplyValue(cur, *m_pInterpolationValue);
@@ -261,17 +265,22 @@ void CCATStepValue::ElapseTime(float cur, float delta)
     if (d < 0.0f || last <= m_nLastStepValue) {
         return;
     }
-    // The affecter may change the frames; walk by index, re-checking the
-    // bounds, and hand over a copy of the frame's value with its time.
+    // The affecter's handler may change the track: walk the frames by
+    // index, re-checking the bounds, with the affecter the track has at each
+    // frame (none ends the walk), and hand over a copy of the frame's value
+    // with its time.
+    CCHold self(this);
     const int from = m_bContinous ? m_nLastStepValue + 1 : last;
     m_nLastStepValue = last;
-    for (int k = from; k <= last && static_cast<size_t>(k) < m_frames.size(); ++k) {
+    for (int k = from; k <= last && static_cast<size_t>(k) < m_frames.size() && m_pAffecter; ++k) {
         const CCAKeyFrame* frame = m_frames[static_cast<size_t>(k)];
         if (!frame->m_pValue) {
             continue;
         }
         m_pApplyValue = frame->m_pValue->Copy(m_pApplyValue);
-        m_pAffecter->ApplyValue(frame->m_fTime, *m_pApplyValue);
+        CCAAffecter* affecter = m_pAffecter;
+        CCHold held(affecter);
+        affecter->ApplyValue(frame->m_fTime, *m_pApplyValue);
     }
 }
 

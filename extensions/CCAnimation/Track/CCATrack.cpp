@@ -2,6 +2,7 @@
 
 #include "CCAnimation/Affecter/CCAAffecter.h"
 #include "CCAnimation/CCATimeLine.h"
+#include "CCExtCore/CCScoped.h"
 #include "cocoa/CCArray.h"
 
 namespace stage2d {
@@ -16,15 +17,19 @@ CCATrack::~CCATrack()
 
 void CCATrack::Enter()
 {
-    if (m_pAffecter) {
-        m_pAffecter->OnTrackEnter(this);
+    if (CCAAffecter* affecter = m_pAffecter) {
+        CCHold self(this);
+        CCHold held(affecter);
+        affecter->OnTrackEnter(this);
     }
 }
 
 void CCATrack::Leave()
 {
-    if (m_pAffecter) {
-        m_pAffecter->OnTrackLeave(this);
+    if (CCAAffecter* affecter = m_pAffecter) {
+        CCHold self(this);
+        CCHold held(affecter);
+        affecter->OnTrackLeave(this);
     }
 }
 

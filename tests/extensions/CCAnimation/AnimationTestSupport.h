@@ -23,6 +23,7 @@
 #include "CCExtCore/CCValue.h"
 #include "extensions/FakeScriptTestSupport.h"
 #include "CCScheduler.h"
+#include "base_nodes/CCNode.h"
 #include "cocoa/CCAutoreleasePool.h"
 #include "platform/CCFileUtils.h"
 #include "support/TempDir.h"
@@ -299,6 +300,28 @@ public:
 private:
     explicit TestCreater(Trace* trace) : m_trace(trace) {}
     Trace* m_trace;
+};
+
+// A stage that counts the nodes added to it, and how many children each
+// brought (whole layouts or not), even when they leave again.
+class CreaterCountingStage : public stage2d::CCNode {
+public:
+    static CreaterCountingStage* create()
+    {
+        CreaterCountingStage* stage = new CreaterCountingStage();
+        stage->autorelease();
+        return stage;
+    }
+    using stage2d::CCNode::addChild;
+    void addChild(stage2d::CCNode* node, int zOrder, int tag) override
+    {
+        ++added;
+        partial += node->getChildrenCount() == wholeChildren ? 0 : 1;
+        stage2d::CCNode::addChild(node, zOrder, tag);
+    }
+    unsigned int added = 0;
+    unsigned int partial = 0;
+    unsigned int wholeChildren = 0;
 };
 
 // Pumps the director's scheduler by hand, keeps a trace current, and

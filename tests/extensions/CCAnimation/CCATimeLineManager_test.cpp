@@ -1,10 +1,13 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <new>
+#include <random>
 #include <string>
 #include <vector>
 
 #include "AnimationTestSupport.h"
+#include "CCAnimation/Track/CCATKeyFrame.h"
 #include "base_nodes/CCNode.h"
 #include "support/HostileDocuments.h"
 #include "support/LogCapture.h"
@@ -71,6 +74,161 @@ TEST_F(TimeLineManagerTest, FinishedLineWithRemoveOnFinishIsCleanedAndTheNextSti
     EXPECT_FALSE(a->IsPlay());
     ASSERT_EQ(1u, m->GetRunningNum());
     EXPECT_EQ(b, m->GetRunningByIndex(0));
+}
+
+// A line's callback that throws (out of memory, say) ends the update: the
+// manager's walk is over however it was left, a line stopped from the
+// callback leaves the list, and the next update steps every line.
+TEST_F(TimeLineManagerTest, AnUpdateLeftByAnExceptionClearsItsMark)
+{
+    CCATimeLineManager* m = manager(false);
+    ProbeTrack* probe = nullptr;
+    CCATimeLine* a = line("a", 10, &probe);
+    CCATimeLine* b = line("b", 10);
+    m->RunTimeLine(a, false);
+    m->RunTimeLine(b, false);
+    trace.take();
+    bool armed = true;
+    probe->onStep = [&](float, float) {
+        if (armed) {
+            armed = false;
+            m->StopTimeLine(a, false);
+            throw std::bad_alloc();
+        }
+    };
+    EXPECT_THROW(m->update(1), std::bad_alloc);
+    EXPECT_EQ("a@1", trace.take());
+    ASSERT_EQ(1u, m->GetRunningNum()) << "the line stopped from its callback left the list";
+    EXPECT_EQ(b, m->GetRunningByIndex(0));
+    EXPECT_FALSE(a->IsPlay());
+    m->update(1);
+    EXPECT_EQ("b@1", trace.take());
+}
+
+// Callbacks all over random trees of looping and plain lines (of their
+// tracks' affecters: on entry, exit and every value, several a step for a
+// continuous step track) that throw (out of memory, say), stop the tree,
+// take lines or their own track out or give the track another affecter or
+// none, at random: after every update, thrown or
+// not, no line is left walking and the next update steps the lines (a
+// sentinel line played first hears every one), and nothing reads freed
+// memory.
+TEST_F(TimeLineManagerTest, RandomCallbacksThatThrowOrChangeTheTreeLeaveNoWalkMarked)
+{
+    std::mt19937 rng(20261214u);
+    CCATimeLineManager* m = manager(false);
+    CCATimeLine* sentinel = line("s", 1e6f);
+    m->RunTimeLine(sentinel, false);
+    int thrown = 0;
+    for (int round = 0; round < 2000; ++round) {
+        // What the round makes goes with its own pool.
+        stage2d::CCPoolManager::sharedPoolManager()->push();
+        std::vector<CCObject*> held;
+        std::vector<CCATimeLine*> lines;
+        auto hold = [&held](CCObject* object) {
+            object->retain();
+            held.push_back(object);
+        };
+        CCATimeLine* root = CCATimeLine::Create();
+        root->SetDuration(static_cast<float>(1 + rng() % 4));
+        root->SetLoop(rng() % 2 == 0);
+        lines.push_back(root);
+        const int count = 2 + static_cast<int>(rng() % 8);
+        for (int i = 0; i < count; ++i) {
+            CCATimeLine* child = lines[rng() % lines.size()]->CreateChild();
+            child->SetDuration(0.05f * static_cast<float>(1 + rng() % 20));
+            child->SetLoop(rng() % 2 == 0);
+            child->SetTimeStart(0.1f * static_cast<float>(rng() % 10));
+            lines.push_back(child);
+        }
+        // What a callback does, now and then.
+        auto act = [&, root](CCATrack* track) {
+            switch (rng() % 16) {
+            case 0:
+                throw std::bad_alloc();
+            case 1:
+                lines[rng() % lines.size()]->RemoveFromParent(rng() % 2 == 0);
+                break;
+            case 2:
+                m->StopTimeLine(root, rng() % 2 == 0);
+                break;
+            case 3:
+                track->RemoveFromTimeLine(rng() % 2 == 0);
+                break;
+            case 4:
+                track->SetAffecter(rng() % 2 ? nullptr : RecordingAffecter::Create(&trace, "n"));
+                break;
+            default:
+                break;
+            }
+        };
+        for (CCATimeLine* l : lines) {
+            hold(l);
+            ProbeTrack* probe = ProbeTrack::Create(&trace, "p");
+            probe->onStep = [&act, probe](float, float) { act(probe); };
+            l->AddTrack(probe);
+            hold(probe);
+            CCATKeyFrame* keyFrames = CCATKeyFrame::Create(EValueType_Float);
+            keyFrames->AddKeyFrameFromString(0, "0");
+            keyFrames->AddKeyFrameFromString(1, "1");
+            RecordingAffecter* affecter = RecordingAffecter::Create(&trace, "k");
+            affecter->onEnter = [&act](CCATrack* t) { act(t); };
+            affecter->onLeave = [&act](CCATrack* t) { act(t); };
+            affecter->onApply = [&act, keyFrames](float, CCValue&) { act(keyFrames); };
+            keyFrames->SetAffecter(affecter);
+            l->AddTrack(keyFrames);
+            hold(keyFrames);
+            CCATStepValue* steps = CCATStepValue::Create(EValueType_Float);
+            steps->SetContinous(true);
+            for (int f = 0; f < 4; ++f) {
+                steps->AddKeyFrameFromString(0.02f * static_cast<float>(f), std::to_string(f));
+            }
+            RecordingAffecter* stepAffecter = RecordingAffecter::Create(&trace, "v");
+            stepAffecter->onApply = [&act, steps](float, CCValue&) { act(steps); };
+            steps->SetAffecter(stepAffecter);
+            l->AddTrack(steps);
+            hold(steps);
+        }
+        auto noneWalking = [&lines] {
+            for (CCATimeLine* l : lines) {
+                if (l->IsWalking()) {
+                    return false;
+                }
+            }
+            return true;
+        };
+        try {
+            m->RunTimeLine(root, false);
+        } catch (const std::bad_alloc&) {
+            ++thrown;
+        }
+        ASSERT_TRUE(noneWalking()) << "round " << round;
+        for (int step = 0; step < 6; ++step) {
+            trace.events.clear();
+            try {
+                m->update(0.1f * static_cast<float>(1 + rng() % 5));
+            } catch (const std::bad_alloc&) {
+                ++thrown;
+            }
+            ASSERT_TRUE(noneWalking()) << "round " << round << " step " << step;
+            ASSERT_FALSE(trace.events.empty()) << "round " << round << " step " << step;
+            ASSERT_EQ('s', trace.events.front()[0]) << "the sentinel stepped first";
+        }
+        try {
+            m->StopTimeLine(root, true);
+        } catch (const std::bad_alloc&) {
+            ++thrown;
+            m->StopTimeLine(root, false);
+        }
+        ASSERT_TRUE(noneWalking()) << "round " << round;
+        for (CCObject* object : held) {
+            object->release();
+        }
+        stage2d::CCPoolManager::sharedPoolManager()->pop();
+    }
+    EXPECT_GT(thrown, 500);
+    ASSERT_EQ(1u, m->GetRunningNum());
+    EXPECT_EQ(sentinel, m->GetRunningByIndex(0));
 }
 
 TEST_F(TimeLineManagerTest, RunTimeLineRefusesChildrenAndLinesAlreadyPlaying)
@@ -217,14 +375,14 @@ class StepPassesTest : public AnimationFileTest {};
 
 // A looping line restarts on every pass that fits in a step, and each pass
 // posts its notifications and does its work however short the line is: the
-// passes of one step, all lines together, are held to the limit with one
-// log line a step, and the loops go on at the next step. Real loops make
-// their passes as before.
+// passes of each line within one step are held to the limit with one log
+// line a step, and the loops go on at the next step. Real loops make their
+// passes as before.
 TEST_F(StepPassesTest, PassesOfOneStepAreHeldToTheLimit)
 {
-    static_assert(stage2d::kTimeLineMaxStepPasses == 100000, "the cases below count in its terms");
+    static_assert(stage2d::kTimeLineMaxStepPasses == 4, "the cases below count in its terms");
     const std::string refusal =
-        "CCATimeLine: one step of the time lines would make more than 100000 passes; the rest wait for the next step";
+        "CCATimeLine: a time line would pass more than 4 times in one step; the rest wait for the next step";
     struct Case {
         const char* name;
         std::string xml;
@@ -234,10 +392,10 @@ TEST_F(StepPassesTest, PassesOfOneStepAreHeldToTheLimit)
     };
     const Case cases[] = {
         // Ten children of a microsecond: about 166,000 passes a 60th of a second.
-        {"short-children", hostile::timeLineManyLoops(10), 1.0f / 60, {100000, 100000}, true},
+        {"short-children", hostile::timeLineManyLoops(10), 1.0f / 60, {40, 40}, true},
         // The played line itself: about 250,000 passes in a quarter of a second.
         {"short-line", "<Root fps=\"1000000\"><TimeLine duration=\"1\" loop=\"true\"><Binder><Node/></Binder></TimeLine></Root>",
-         0.25f, {100000, 100000}, true},
+         0.25f, {4, 4}, true},
         {"real-child", "<Root><TimeLine duration=\"100\"><Binder><Node/></Binder><Childs>"
                        "<TimeLine duration=\"1\" loop=\"true\"/></Childs></TimeLine></Root>",
          3.5f, {3, 4}, false},
@@ -262,6 +420,105 @@ TEST_F(StepPassesTest, PassesOfOneStepAreHeldToTheLimit)
         }
         line->Stop(true);
     }
+}
+
+// What a pass does, however much it costs, is done a few times a step: the
+// creaters run, the affecters applied and the children walked within one
+// step are bounded by the content of the line, not by how short its loop
+// is (a microsecond here: 16,667 passes in a 60th of a second).
+TEST_F(StepPassesTest, WorkOfOneStepIsBoundedByTheContent)
+{
+    struct Case {
+        const char* name;
+        std::string content;
+        unsigned int creates; // nodes the creater made, in each step
+        unsigned int applied; // values the affecter took, in each step
+        unsigned int entered; // lines entered, the loop's 100 children among them
+    };
+    std::string children = "<Childs>";
+    for (int i = 0; i < 100; ++i) {
+        children += "<TimeLine duration=\"1e9\"/>";
+    }
+    children += "</Childs>";
+    const Case cases[] = {
+        {"creater", "<Creaters><Node><UI><Node/></UI></Node></Creaters>", 4, 0, 4},
+        {"affecter",
+         "<Tracks><KeyFrameTrack><Affecter><Record tag=\"a\"/></Affecter><Frames><Frame t=\"0\" v=\"1\"/></Frames>"
+         "</KeyFrameTrack></Tracks>",
+         0, 5, 4},
+        {"children", children, 0, 0, 4 + 4 * 100},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        file(std::string(c.name) + ".xml", hostile::timeLineShortLoop(c.content));
+        stage2d::test::LogCapture log;
+        CreaterCountingStage* stage = CreaterCountingStage::create();
+        CCATimeLine* line = CCATimeLineManager::SharedManager()->PlayTimeLine(c.name, stage);
+        ASSERT_NE(nullptr, line);
+        PassCounter counter;
+        counter.Observe(line);
+        for (int step = 1; step <= 2; ++step) {
+            stage->added = 0;
+            counter.passes = 0;
+            trace.events.clear();
+            frame(1.0f / 60);
+            EXPECT_EQ(c.creates, stage->added) << "step " << step;
+            EXPECT_EQ(c.applied, trace.events.size()) << "step " << step;
+            EXPECT_EQ(c.entered, counter.passes) << "step " << step;
+        }
+        line->Stop(true);
+    }
+}
+
+// Each line has a share of its own in every step: a line that spends its
+// share holds up no other, and a line played after it plays as it would
+// alone.
+TEST_F(StepPassesTest, ALinePlayedAfterOneThatSpendsItsShareStillPlays)
+{
+    file("spender.xml", hostile::timeLineManyLoops(10));
+    file("real.xml", "<Root><TimeLine duration=\"100\"><Binder><Node/></Binder><Childs>"
+                     "<TimeLine offset=\"0.5\" duration=\"10\"><Tracks><KeyFrameTrack><Affecter><Record tag=\"real\"/>"
+                     "</Affecter><Frames><Frame t=\"0\" v=\"1\"/></Frames></KeyFrameTrack></Tracks></TimeLine>"
+                     "</Childs></TimeLine></Root>");
+    stage2d::test::LogCapture log;
+    CCATimeLine* spender = CCATimeLineManager::SharedManager()->PlayTimeLine("spender", CCNode::create());
+    CCATimeLine* real = CCATimeLineManager::SharedManager()->PlayTimeLine("real", CCNode::create());
+    ASSERT_NE(nullptr, spender);
+    ASSERT_NE(nullptr, real);
+    PassCounter counter;
+    counter.Observe(real->GetChildByIndex(0));
+    for (int i = 0; i < 40; ++i) {
+        frame(1.0f / 60);
+    }
+    EXPECT_GE(log.count("CCATimeLine: a time line would pass more than"), 1) << "the first line spent its share";
+    EXPECT_EQ(1u, counter.passes) << "the second line's child entered after its offset";
+    ASSERT_FALSE(trace.events.empty()) << "and its track applied";
+    EXPECT_EQ("real=1", trace.events.back());
+    spender->Stop(true);
+    real->Stop(true);
+}
+
+// A file whose reading throws is not taken for one being read when it is
+// read again (an inheritance cycle).
+class ThrowingAffecterElemParser : public CCAAffecterElemParser {
+public:
+    CCAAffecterClass* CreateAffecterClass() override { throw std::bad_alloc(); }
+};
+CC_XML_ELEM_PARSER_FACTORY(ThrowingAffecterElemParser);
+
+TEST_F(StepPassesTest, AReadLeftByAnExceptionIsOver)
+{
+    CCXmlElemParserLibrary* library = CCATimeLineManager::SharedManager()->GetAffecterElemParserLibrary();
+    if (!library->CreateElemParser("Throwing")) {
+        library->RegistElemParserFactory("Throwing", ThrowingAffecterElemParserFactory::Create());
+    }
+    file("thrown.xml", "<Root><TimeLine duration=\"1\"><Tracks><KeyFrameTrack><Affecter><Throwing/></Affecter>"
+                       "</KeyFrameTrack></Tracks></TimeLine></Root>");
+    EXPECT_THROW(CCATimeLineManager::SharedManager()->CreateTimeLineClass("thrown", nullptr), std::bad_alloc);
+    file("thrown.xml", "<Root><TimeLine duration=\"1\"/></Root>");
+    stage2d::test::LogCapture log;
+    EXPECT_NE(nullptr, CCATimeLineManager::SharedManager()->CreateTimeLineClass("thrown", nullptr));
+    EXPECT_EQ(0, log.count("循环继承"));
 }
 
 class ReentrantStopTest : public AnimationTest {

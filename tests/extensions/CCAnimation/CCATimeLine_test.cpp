@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -423,6 +424,59 @@ TEST_F(TimeLineTest, DestroyedLineClearsTheLinksOfWhatIsHeldElsewhere)
     child->release();
     track->release();
     creater->release();
+}
+
+// Thrown out of a callback under a walk (out of memory, say): the walk's
+// mark goes however the walk is left, a track the callback took out goes
+// with it, and the line steps, leaves and is taken apart as before.
+TEST_F(TimeLineTest, AWalkLeftByAnExceptionClearsItsMark)
+{
+    CCATimeLine* parent = CCATimeLine::Create();
+    parent->SetDuration(10);
+    CCATimeLine* line = parent->CreateChild();
+    line->SetDuration(10);
+    ProbeTrack* thrower = ProbeTrack::Create(&trace, "t");
+    ProbeTrack* other = ProbeTrack::Create(&trace, "o");
+    line->AddTrack(thrower);
+    line->AddTrack(other);
+    NoteObserver::Attach(line, &trace, "L");
+    parent->Enter();
+    parent->ElapseTimeImpl(0);
+    EXPECT_EQ("L:Enter t@0 o@0", trace.take());
+
+    thrower->onStep = [&](float, float) {
+        thrower->RemoveFromTimeLine(false);
+        throw std::bad_alloc();
+    };
+    EXPECT_THROW(parent->ElapseTimeImpl(1), std::bad_alloc);
+    EXPECT_FALSE(parent->IsWalking());
+    EXPECT_FALSE(line->IsWalking());
+    EXPECT_EQ(nullptr, thrower->GetTimeLine()) << "taken out, as the walk would have";
+    EXPECT_EQ(1u, line->GetTrackNum());
+    trace.take();
+    parent->ElapseTimeImpl(1);
+    EXPECT_EQ("o@2", trace.take());
+
+    // A leave left the same way is over too: the line leaves again after.
+    RecordingAffecter* leaving = RecordingAffecter::Create(&trace, "a");
+    bool armed = true;
+    leaving->onLeave = [&](CCATrack*) {
+        if (armed) {
+            armed = false;
+            throw std::bad_alloc();
+        }
+    };
+    CCATrack* track = new CCATrack();
+    track->autorelease();
+    track->SetAffecter(leaving);
+    line->AddTrack(track);
+    EXPECT_THROW(line->Leave(), std::bad_alloc);
+    EXPECT_FALSE(line->IsWalking());
+    line->Leave();
+    EXPECT_TRUE(line->IsEnd());
+    EXPECT_EQ("L:Leave", trace.take());
+    parent->RemoveChild(line, true);
+    EXPECT_EQ(0u, parent->GetChildNum());
 }
 
 } // namespace

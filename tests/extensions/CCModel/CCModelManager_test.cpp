@@ -332,6 +332,34 @@ TEST_F(ModelTest, ActivationAskedForDuringAWalkRunsWhenItEnds)
     EXPECT_EQ(nullptr, manager()->GetRootModel());
 }
 
+// A component that throws (out of memory, say) ends the activation walk:
+// the walk is over however it was left, and the model activates and
+// deactivates as usual after.
+TEST_F(ModelTest, AnActivationWalkLeftByAnExceptionIsOver)
+{
+    file("thrown.xml",
+         R"(<Root><Model name="m"><Components><Probe name="a"/><Probe name="b"/></Components></Model></Root>)");
+    CCModel* model = manager()->CreateModel("thrown");
+    ASSERT_TRUE(model);
+    ProbeComponent::log().clear();
+    bool armed = true;
+    ProbeComponent::hook() = [&armed](ProbeComponent*, bool) {
+        if (armed) {
+            armed = false;
+            throw std::bad_alloc();
+        }
+    };
+    EXPECT_THROW(model->ActivateRecurse(true), std::bad_alloc);
+    ProbeComponent::hook() = nullptr;
+    EXPECT_FALSE(CCModel::IsActivateWalkRunning());
+    EXPECT_EQ(0, model->GetActivateState());
+    ProbeComponent::log().clear();
+    model->ActivateRecurse(false);
+    EXPECT_EQ(2u, ProbeComponent::log().size()) << ProbeComponent::joined();
+    model->ActivateRecurse(true);
+    EXPECT_EQ(4u, ProbeComponent::log().size()) << ProbeComponent::joined();
+}
+
 TEST_F(ModelTest, InheritCyclesAreReportedNotFollowed)
 {
     LogCapture log;

@@ -1,8 +1,9 @@
 // Peak memory and time of the layout, time-line and model readers on small
 // hostile documents (classes shared through inherit and embeds, thousands
 // of embeds, a looping time line shorter than a frame that instances a
-// layout on every pass, many empty loops far shorter than a frame), and of
-// a real-sized layout of 10,000 nodes, which must still load. Each case runs
+// layout on every pass, many empty loops far shorter than a frame, loops
+// whose every pass makes a label, a grid or a sound or walks idle children),
+// and of a real-sized layout of 10,000 nodes, which must still load. Each case runs
 // in a child process of its own (see PeakInChild.h); the target for the
 // hostile ones is under 100 MB and 1 s. Counter beside the child's: file_KB.
 
@@ -21,12 +22,14 @@
 #include "CCAnimation/CCATimeLineClass.h"
 #include "CCAnimation/CCATimeLineManager.h"
 #include "CCConfiguration.h"
+#include "CCDirector.h"
 #include "CCLReader/CCNodeManager.h"
 #include "CCModel/CCModelManager.h"
 #include "base_nodes/CCNode.h"
 #include "cocoa/CCArray.h"
 #include "cocoa/CCAutoreleasePool.h"
 #include "platform/CCCommon.h"
+#include "platform/CCEGLView.h"
 #include "platform/CCFileUtils.h"
 #include "platform/linux/CCGLContextLinux.h"
 #include "platform/linux/CCPngWriter.h"
@@ -67,6 +70,19 @@ bool withGL()
         return false;
     }
     CCConfiguration::sharedConfiguration()->gatherGPUInfo();
+    return true;
+}
+
+// The same with the director on a 640 x 960 view, as in the client: a grid
+// is as large as the window.
+bool withView()
+{
+    if (!withGL()) {
+        return false;
+    }
+    CCEGLView* view = CCEGLView::sharedOpenGLView();
+    view->setFrameSize(640, 960);
+    CCDirector::sharedDirector()->setOpenGLView(view);
     return true;
 }
 
@@ -215,7 +231,7 @@ static void BM_Hostile_TimeLineManyShortLoops(benchmark::State& state)
     const std::string xml = hostile::timeLineManyLoops(static_cast<int>(state.range(0)));
     writeFile("many-loops.xml", xml);
     bench::peakInChild(state, nullptr, [&] {
-        return playOnSystemClock("many-loops", frames, "CCATimeLine: one step of the time lines");
+        return playOnSystemClock("many-loops", frames, "CCATimeLine: a time line would pass");
     });
     state.counters["frames"] = frames;
     state.counters["file_KB"] = xml.size() / 1024.0;
@@ -223,6 +239,45 @@ static void BM_Hostile_TimeLineManyShortLoops(benchmark::State& state)
 BENCHMARK(BM_Hostile_TimeLineManyShortLoops)
     ->Arg(100)
     ->Arg(1000)
+    ->Iterations(1)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
+
+// A looping child of a microsecond (ten for the grid) under a long line,
+// played on a node for ten frames of the system-like clock, whose every
+// pass costs far more than the pass itself: it makes a two-letter label
+// (arg 0), the same in a text box of 1024 x 1024 (1), gives the node a grid
+// as large as the window (2), plays a sound (3), or walks 1,000 or 3,000
+// children that never start (4, 5). Each would pass tens of thousands of
+// times a frame, every pass leaving what it made in the frame's autorelease
+// pool, unless each line's passes within a step are held to the limit.
+// refused is 1 when the limit was met.
+static void BM_Hostile_TimeLineCostlyShortLoops(benchmark::State& state)
+{
+    setUp();
+    const int frames = 10;
+    const struct {
+        const char* name;
+        std::string xml;
+    } shapes[] = {
+        {"label", hostile::timeLineLabelLoop()},
+        {"label_1024x1024", hostile::timeLineLabelLoop(1024)},
+        {"grid3d", hostile::timeLineGridLoop()},
+        {"sound", hostile::timeLineSoundLoop()},
+        {"idle_1000", hostile::timeLineIdleChildrenLoop(1000)},
+        {"idle_3000", hostile::timeLineIdleChildrenLoop(3000)},
+    };
+    const auto& shape = shapes[state.range(0)];
+    writeFile("costly-loop.xml", shape.xml);
+    bench::peakInChild(state, withView, [&] {
+        return playOnSystemClock("costly-loop", frames, "CCATimeLine: a time line would pass");
+    });
+    state.SetLabel(shape.name);
+    state.counters["frames"] = frames;
+    state.counters["file_KB"] = shape.xml.size() / 1024.0;
+}
+BENCHMARK(BM_Hostile_TimeLineCostlyShortLoops)
+    ->DenseRange(0, 5)
     ->Iterations(1)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond);

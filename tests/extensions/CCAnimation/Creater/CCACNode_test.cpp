@@ -191,61 +191,50 @@ TEST_F(NodeCreaterTest, LoopingLinePlayedOnANodeKeepsItsBinder)
     EXPECT_EQ(0u, panel->getChildrenCount());
 }
 
-// A stage that counts the nodes added to it, and how many children each
-// brought (whole layouts or not), even when they leave again.
-class CreaterCountingStage : public CCNode {
-public:
-    static CreaterCountingStage* create()
-    {
-        CreaterCountingStage* stage = new CreaterCountingStage();
-        stage->autorelease();
-        return stage;
-    }
-    using CCNode::addChild;
-    void addChild(CCNode* node, int zOrder, int tag) override
-    {
-        ++added;
-        partial += node->getChildrenCount() == wholeChildren ? 0 : 1;
-        CCNode::addChild(node, zOrder, tag);
-    }
-    unsigned int added = 0;
-    unsigned int partial = 0;
-    unsigned int wholeChildren = 0;
-};
-
 // A looping line shorter than a step runs its creaters on every pass within
-// the step: what one step makes is held to the layout instancing limit, and
-// a real loop makes its node once a pass as before.
+// the step: what one tree makes in one step is held to the layout
+// instancing limit, and a real loop makes its node once a pass as before.
 TEST_F(NodeCreaterTest, CreatersOfOneStepAreHeldToTheLayoutLimit)
 {
     static_assert(stage2d::kLayoutMaxInstanceNodes == 100000, "the cases below count in its terms");
-    const std::string refusal = "CCACNode: one step of the time lines would make more than 100000 nodes; not made";
+    static_assert(stage2d::kTimeLineMaxStepPasses == 4, "and the passes of a line in its terms");
+    const std::string refusal = "CCACNode: one time line would make more than 100000 nodes in one step; not made";
     // 11,111 nodes a pass: nine passes fit the limit, the tenth does not.
     file("ui/big.xml", hostile::layoutInheritFanout(10, 4));
+    const std::string creater = "<Creaters><Node file=\"ui/big\"/></Creaters>";
+    const std::string loop = "<TimeLine duration=\"0.01\" loop=\"true\">" + creater + "</TimeLine>";
     struct Case {
         const char* name;
-        const char* loop;  // the looping line's duration
-        bool child;        // a looping child, or the played line itself
-        unsigned int made; // in the one-second step
+        std::string xml;
+        unsigned int played; // made when played
+        unsigned int made;   // in the one-second step
         bool refused;
     };
     const Case cases[] = {
-        {"short-child", "0.01", true, 9, true},
-        {"short-line", "0.01", false, 9, true},
-        {"real-child", "0.25", true, 4, false},
-        {"real-line", "0.25", false, 4, false},
+        // Three looping children of four passes a step each.
+        {"short-children",
+         "<Root><TimeLine duration=\"1e6\"><Binder><Node/></Binder><Childs>" + loop + loop + loop +
+             "</Childs></TimeLine></Root>",
+         3, 9, true},
+        // The played line, with three creaters, four passes a step.
+        {"short-line",
+         "<Root><TimeLine duration=\"0.01\" loop=\"true\"><Binder><Node/></Binder><Creaters><Node file=\"ui/big\"/>"
+         "<Node file=\"ui/big\"/><Node file=\"ui/big\"/></Creaters></TimeLine></Root>",
+         3, 9, true},
+        {"real-child", hostile::timeLineLoopingCreater("ui/big", "0.25", true, true), 1, 4, false},
+        {"real-line", hostile::timeLineLoopingCreater("ui/big", "0.25", true, false), 1, 4, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         // Each pass's node goes when the pass ends: only the step's budget
         // holds them.
-        file(std::string(c.name) + ".xml", hostile::timeLineLoopingCreater("ui/big", c.loop, true, c.child));
+        file(std::string(c.name) + ".xml", c.xml);
         CreaterCountingStage* stage = CreaterCountingStage::create();
         stage->wholeChildren = 10;
         stage2d::test::LogCapture log;
         CCATimeLine* line = CCATimeLineManager::SharedManager()->PlayTimeLine(c.name, stage);
         ASSERT_NE(nullptr, line);
-        ASSERT_EQ(1u, stage->added) << "the first pass, when played";
+        ASSERT_EQ(c.played, stage->added) << "the first pass, when played";
         // Two steps: the limit holds for each step anew, with one line each.
         for (int step = 1; step <= 2; ++step) {
             stage->added = 0;
@@ -258,6 +247,32 @@ TEST_F(NodeCreaterTest, CreatersOfOneStepAreHeldToTheLayoutLimit)
     }
 }
 
+// The nodes of one step are counted for each tree: a tree that makes all
+// the step may holds up no other.
+TEST_F(NodeCreaterTest, ATreeThatFillsItsStepHoldsUpNoOther)
+{
+    const std::string refusal = "CCACNode: one time line would make more than 100000 nodes in one step; not made";
+    file("ui/big.xml", hostile::layoutInheritFanout(10, 4));
+    const std::string loop =
+        "<TimeLine duration=\"0.01\" loop=\"true\"><Creaters><Node file=\"ui/big\"/></Creaters></TimeLine>";
+    file("filler.xml", "<Root><TimeLine duration=\"1e6\"><Binder><Node/></Binder><Childs>" + loop + loop + loop +
+                           "</Childs></TimeLine></Root>");
+    file("real.xml", hostile::timeLineLoopingCreater("ui/badge", "0.25", true, true));
+    stage2d::test::LogCapture log;
+    CreaterCountingStage* filled = CreaterCountingStage::create();
+    CCATimeLine* filler = CCATimeLineManager::SharedManager()->PlayTimeLine("filler", filled);
+    CreaterCountingStage* stage = CreaterCountingStage::create();
+    CCATimeLine* real = CCATimeLineManager::SharedManager()->PlayTimeLine("real", stage);
+    ASSERT_NE(nullptr, filler);
+    ASSERT_NE(nullptr, real);
+    stage->added = 0;
+    frame(1);
+    EXPECT_EQ(1, log.count(refusal)) << "the first tree filled its step";
+    EXPECT_EQ(4u, stage->added) << "the second made its node on every pass";
+    filler->Stop(true);
+    real->Stop(true);
+}
+
 // A creater that leaves its node in the scene adds to it on every pass, in
 // every step: the nodes one played line leaves behind are held to the layout
 // limit over its life, with one log line. Removing creaters, and kept ones
@@ -265,9 +280,10 @@ TEST_F(NodeCreaterTest, CreatersOfOneStepAreHeldToTheLayoutLimit)
 TEST_F(NodeCreaterTest, NodesOnePlayedLineLeavesBehindAreHeldToTheLayoutLimit)
 {
     const std::string kept = "CCACNode: one played time line would leave more than 100000 nodes in the scene; not made";
-    const std::string step = "CCACNode: one step of the time lines";
-    // 1,111 nodes a pass, 32 passes a step: each step is well inside the
-    // step's budget, and 90 passes (99,990 nodes) fill the limit.
+    const std::string step = "CCACNode: one time line would make more than";
+    // 1,111 nodes a pass, 32 passes a second (taken in eighths: a line
+    // passes at most four times a step): each step is well inside the step's
+    // budget, and 90 passes (99,990 nodes) fill the limit.
     file("ui/small.xml", hostile::layoutInheritFanout(10, 3));
     file("keep.xml", hostile::timeLineLoopingCreater("ui/small", "0.03125", false));
     file("drop.xml", hostile::timeLineLoopingCreater("ui/small", "0.03125", true));
@@ -286,7 +302,9 @@ TEST_F(NodeCreaterTest, NodesOnePlayedLineLeavesBehindAreHeldToTheLayoutLimit)
     ASSERT_NE(nullptr, realLine);
     std::vector<unsigned int> left;
     for (int i = 1; i <= 5; ++i) {
-        frame(1);
+        for (int eighth = 0; eighth < 8; ++eighth) {
+            frame(0.125f);
+        }
         left.push_back(keepStage->getChildrenCount());
         EXPECT_EQ(1u + 32u * i, dropStage->added) << "step " << i << ": every pass made";
         EXPECT_LE(dropStage->getChildrenCount(), 1u) << "and gone again";
@@ -315,7 +333,8 @@ TEST_F(NodeCreaterTest, NodesOnePlayedLineLeavesBehindAreHeldToTheLayoutLimit)
 TEST_F(NodeCreaterTest, KeptNodesTheGameRemovesNoLongerCount)
 {
     const std::string kept = "CCACNode: one played time line would leave more than 100000 nodes in the scene; not made";
-    // 1,111 nodes a pass, 32 passes a step, 90 passes fill the limit.
+    // 1,111 nodes a pass, 32 passes a second (in eighths, four passes
+    // each), 90 passes fill the limit.
     file("ui/small.xml", hostile::layoutInheritFanout(10, 3));
     file("keep.xml", hostile::timeLineLoopingCreater("ui/small", "0.03125", false));
     stage2d::test::LogCapture log;
@@ -323,7 +342,9 @@ TEST_F(NodeCreaterTest, KeptNodesTheGameRemovesNoLongerCount)
     CCATimeLine* line = CCATimeLineManager::SharedManager()->PlayTimeLine("keep", stage);
     ASSERT_NE(nullptr, line);
     auto step = [&] {
-        frame(1);
+        for (int eighth = 0; eighth < 8; ++eighth) {
+            frame(0.125f);
+        }
         return stage->getChildrenCount();
     };
     EXPECT_EQ(33u, step());

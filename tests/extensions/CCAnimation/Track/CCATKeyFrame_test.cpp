@@ -5,6 +5,7 @@
 
 #include "../AnimationTestSupport.h"
 #include "CCAnimation/Track/CCATKeyFrame.h"
+#include "support/DirectorTestSupport.h"
 
 using namespace stage2d;
 using namespace stage2d::extension;
@@ -221,6 +222,62 @@ TEST_F(KeyFrameTest, StepValueTrackResynchronisesWhenItsFramesChangeWhileRunning
     EXPECT_EQ("k=0", trace.take());
     shrinking->ElapseTime(6, 1);
     EXPECT_EQ("", trace.take());
+}
+
+// An affecter's handler that changes its own track while the track applies
+// several frames in one step: the track goes on with what it has then (no
+// affecter: nothing more is applied), and an affecter the handler let go of
+// lives until its call is over.
+TEST_F(KeyFrameTest, ATrackChangedByItsOwnHandlerGoesOnWithWhatItHasThen)
+{
+    struct Case {
+        const char* name;
+        bool continous;
+        bool replace;   // the handler gives the track another affecter
+        std::string applied;
+    };
+    const Case cases[] = {
+        {"dropped", true, false, "a=0"},
+        {"replaced", true, true, "a=0 b=10 b=20"},
+        {"dropped-latest", false, false, "a=20"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        CCATStepValue* track = CCATStepValue::Create(EValueType_Float);
+        track->SetContinous(c.continous);
+        track->AddKeyFrameFromString(0, "0");
+        track->AddKeyFrameFromString(1, "10");
+        track->AddKeyFrameFromString(2, "20");
+        RecordingAffecter* other = RecordingAffecter::Create(&trace, "b");
+        // The track holds the affecter alone: dropping it lets it go.
+        stage2d::CCPoolManager::sharedPoolManager()->push();
+        RecordingAffecter* affecter = RecordingAffecter::Create(&trace, "a");
+        const std::shared_ptr<bool> gone = DeathWatch::attach(affecter);
+        track->SetAffecter(affecter);
+        stage2d::CCPoolManager::sharedPoolManager()->pop();
+        affecter->onApply = [&c, track, other](float, CCValue&) { track->SetAffecter(c.replace ? other : nullptr); };
+        track->Enter();
+        track->ElapseTime(2.5f, 2.5f);
+        EXPECT_EQ(c.applied, trace.take());
+        EXPECT_TRUE(*gone);
+        EXPECT_EQ(c.replace ? other : nullptr, track->GetAffecter());
+    }
+
+    // The same from an interpolating track.
+    CCATKeyFrame* keyFrames = CCATKeyFrame::Create(EValueType_Float);
+    keyFrames->AddKeyFrameFromString(0, "0");
+    keyFrames->AddKeyFrameFromString(2, "20");
+    stage2d::CCPoolManager::sharedPoolManager()->push();
+    RecordingAffecter* affecter = RecordingAffecter::Create(&trace, "k");
+    const std::shared_ptr<bool> gone = DeathWatch::attach(affecter);
+    keyFrames->SetAffecter(affecter);
+    stage2d::CCPoolManager::sharedPoolManager()->pop();
+    affecter->onApply = [keyFrames](float, CCValue&) { keyFrames->SetAffecter(nullptr); };
+    keyFrames->Enter();
+    keyFrames->ElapseTime(1, 1);
+    keyFrames->ElapseTime(2, 1);
+    EXPECT_EQ("k=10", trace.take());
+    EXPECT_TRUE(*gone);
 }
 
 TEST_F(KeyFrameTest, ClassesMakeTracksOfTheirKindWithFramesInTimeOrder)

@@ -6,6 +6,7 @@
 #include "AnimationGLTestSupport.h"
 #include "CCAnimation/Affecter/CCAAGrid.h"
 #include "effects/CCGrid.h"
+#include "support/HostileDocuments.h"
 #include "support/LogCapture.h"
 
 using namespace stage2d;
@@ -170,6 +171,67 @@ TEST_F(GridAffecterTest, BadSizesAreRefusedAndNodelessWavesApplyNothing)
     EXPECT_NE(grid3D()->originalVertex(CCPoint(1, 1)).x, grid3D()->vertex(CCPoint(1, 1)).x);
     waves->OnTrackLeave(nullptr);
     EXPECT_EQ(nullptr, quad->getGrid());
+}
+
+} // namespace
+
+namespace {
+
+// A grid as large as the window goes when its track leaves, not with the
+// frame's autorelease pool: a loop shorter than a frame would otherwise
+// keep one for every pass of the frame.
+TEST_F(GridAffecterTest, TheGridOfAPassGoesWhenThePassLeaves)
+{
+    for (const char* affecter :
+         {"<Grid3D><Grid w=\"4\" h=\"4\"/></Grid3D>", "<GridTile3D><Grid w=\"4\" h=\"4\"/></GridTile3D>"}) {
+        SCOPED_TRACE(affecter);
+        ASSERT_NE(nullptr, play(affecter));
+        ASSERT_NE(nullptr, quad->getGrid());
+        EXPECT_EQ(1u, quad->getGrid()->retainCount()) << "held by the node alone, none left for the pool";
+        const std::shared_ptr<bool> gone = DeathWatch::attach(quad->getGrid());
+        frame(2);
+        EXPECT_EQ(nullptr, quad->getGrid());
+        EXPECT_TRUE(*gone) << "freed as the track left, the frame's pool not yet drained";
+    }
+}
+
+// Counts the grids given to it.
+class GridCountingNode : public CCNode {
+public:
+    static GridCountingNode* create()
+    {
+        GridCountingNode* node = new GridCountingNode();
+        node->autorelease();
+        return node;
+    }
+    void setGrid(CCGridBase* grid) override
+    {
+        grids += grid ? 1 : 0;
+        CCNode::setGrid(grid);
+    }
+    unsigned int grids = 0;
+};
+
+// A loop far shorter than a frame makes its labels and grids a few times a
+// frame, not on each of the 16,667 passes a microsecond loop would make.
+TEST_F(GridAffecterTest, ShortLoopsMakeLabelsAndGridsAFewTimesAFrame)
+{
+    file("labels.xml", hostile::timeLineLabelLoop());
+    file("grids.xml", hostile::timeLineGridLoop());
+    CreaterCountingStage* labels = CreaterCountingStage::create();
+    GridCountingNode* grids = GridCountingNode::create();
+    scene->addChild(labels);
+    scene->addChild(grids);
+    ASSERT_NE(nullptr, manager->PlayTimeLine("labels", labels));
+    ASSERT_NE(nullptr, manager->PlayTimeLine("grids", grids));
+    stage2d::test::LogCapture log;
+    for (int i = 0; i < 2; ++i) {
+        labels->added = 0;
+        grids->grids = 0;
+        frame(1.0 / 60);
+        EXPECT_EQ(4u, labels->added) << "labels made";
+        EXPECT_EQ(4u, grids->grids) << "grids made";
+    }
 }
 
 } // namespace

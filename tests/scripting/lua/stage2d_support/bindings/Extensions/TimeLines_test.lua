@@ -408,3 +408,36 @@ test("a colour affecter refuses a node without colour and values of another kind
     prop:SetNode(nil)
     affecter:ApplyValue(0, colour) -- no node: nothing to colour
 end)
+
+-- A continuous step track passes three frames in one step; its handler
+-- changes the track it runs for, which goes on with what it has then.
+T.writefile(files .. "anim/steps.xml", [[
+<Root>
+  <TimeLine duration="10">
+    <Tracks>
+      <StepValueTrack continous="true"><Affecter><Scale scale="1"/></Affecter>
+        <Frames><Frame t="0" v="0"/><Frame t="1" v="10"/><Frame t="2" v="20"/></Frames></StepValueTrack>
+    </Tracks>
+  </TimeLine>
+</Root>]])
+
+test("a step track's handler that drops or replaces the track's affecter", function()
+    for _, replace in ipairs({ false, true }) do
+        local line = CCATimeLineManager:SharedManager():CreateTimeLine("anim/steps")
+        line:retain()
+        local track = line:GetTrackByIndex(0)
+        local seen = {}
+        local other = CCAALuaHandler:Create(function(time, v) seen[#seen + 1] = "b" .. v end)
+        track:SetAffecter(CCAALuaHandler:Create(function(time, v)
+            seen[#seen + 1] = "a" .. v
+            track:SetAffecter(replace and other or nil)
+            collectgarbage()
+        end))
+        line:Enter()
+        line:ElapseTime(2.5)
+        T.eq(table.concat(seen, " "), replace and "a0 b10 b20" or "a0")
+        T.eq(track:GetAffecter(), replace and other or nil)
+        line:Leave()
+        line:release()
+    end
+end)
