@@ -218,8 +218,32 @@ uint64_t CCNodeClass::GetInstanceNodeCount()
     });
 }
 
+uint64_t CCNodeClass::GetInstanceCost()
+{
+    return m_instanceCost.Get(
+        [this] { return CCInstanceCount<CCNodeClass>::Add(GetNodeCost(), GetChildrenCost()); });
+}
+
+uint64_t CCNodeClass::GetChildrenCost()
+{
+    return m_childrenCost.Get([this] {
+        uint64_t cost = m_pInherit ? m_pInherit->GetChildrenCost() : 0;
+        for (unsigned int i = 0; i < GetChildNum(); ++i) {
+            cost = CCInstanceCount<CCNodeClass>::Add(cost, GetChildByIndex(i)->GetInstanceCost());
+        }
+        return cost;
+    });
+}
+
+uint64_t CCNodeClass::GetNodeCost()
+{
+    return 1;
+}
+
 void CCNodeClass::AddProp(CCCustomProp* prop)
 {
+    // a node's cost may follow its props
+    CCInstanceCount<CCNodeClass>::Invalidate();
     if (prop) {
         if (m_props.empty()) {
             // Room for the few props an element usually sets.
@@ -381,6 +405,12 @@ CCObject* CCNodeClass::CreateInstance(CCObject* param)
     if (GetInstanceNodeCount() > kLayoutMaxInstanceNodes) {
         CCLog("CCNodeClass: one instance would make more than %llu nodes; not made",
               static_cast<unsigned long long>(kLayoutMaxInstanceNodes));
+        return nullptr;
+    }
+    if (GetInstanceCost() > kLayoutMaxInstanceCost) {
+        CCLog("CCNodeClass: one instance would cost more than %llu bare nodes to make (its labels' text drawn); "
+              "not made",
+              static_cast<unsigned long long>(kLayoutMaxInstanceCost));
         return nullptr;
     }
     unsigned int taken = 0;

@@ -162,6 +162,14 @@ public:
     // The nodes one instance makes: its own, its bases' children and its
     // children's trees.
     uint64_t GetInstanceNodeCount();
+    // What making one instance costs, in units of a bare node's making: its
+    // own node's cost, and the costs of its bases' children and its
+    // children's trees.
+    uint64_t GetInstanceCost();
+    // What making this prototype's own node costs (with the props of its
+    // chain applied): 1 for a bare node; a kind that does more for each of
+    // its nodes (a label drawing its text) counts that.
+    virtual uint64_t GetNodeCost();
     // The bare engine node of the prototype's kind, autoreleased.
     virtual CCNode* CreateNode();
     // The same for an instance about to receive the props of the chain (the
@@ -244,6 +252,10 @@ private:
     std::vector<CCNodeClass*> m_childClasses;
     std::vector<CCCustomProp*> m_props;
     CCInstanceCount<CCNodeClass> m_instanceNodes;
+    CCInstanceCount<CCNodeClass> m_instanceCost;
+    // the children's trees along the chain, the bases' included
+    CCInstanceCount<CCNodeClass> m_childrenCost;
+    uint64_t GetChildrenCost();
 };
 
 } // namespace extension

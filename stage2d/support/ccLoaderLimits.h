@@ -120,6 +120,18 @@ constexpr unsigned int kTextureAtlasMaxQuads = kTMXMaxMapCells;
 // step of the clock (a loop shorter than a step makes its nodes on every
 // pass), and those a played time line leaves in the scene over its life.
 constexpr uint64_t kLayoutMaxInstanceNodes = 100000;
+// What one instancing of a layout costs, in units of a bare node's making
+// (about a microsecond and 600 bytes): a label draws its text into a picture
+// of its own, which costs tens of bare nodes for a word and grows with the
+// picture, so many labels within the node limit would take seconds. A layout
+// past it is refused as one past the node limit is; a real layout of 10,000
+// nodes with 2,000 labels costs about 400,000.
+constexpr uint64_t kLayoutMaxInstanceCost = 600000;
+// A rendered-font label: the label and its texture, each drawing of its
+// text, and the picture a drawing fills, a unit for this many pixels.
+constexpr uint64_t kLayoutLabelCost = 32;
+constexpr uint64_t kLayoutLabelDrawingCost = 16;
+constexpr uint64_t kLayoutLabelPixelsPerCost = 32;
 // Time lines with their tracks and creaters.
 constexpr uint64_t kTimeLineMaxInstanceObjects = 100000;
 // Passes all time lines start within one step of the clock (each entry of

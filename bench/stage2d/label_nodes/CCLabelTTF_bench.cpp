@@ -4,6 +4,8 @@
 
 #include <benchmark/benchmark.h>
 
+#include <string>
+
 #include "CCConfiguration.h"
 #include "cocoa/CCAutoreleasePool.h"
 #include "label_nodes/CCLabelTTF.h"
@@ -55,5 +57,40 @@ void BM_LabelTTF_TwoLetters(benchmark::State& state)
     }
 }
 BENCHMARK(BM_LabelTTF_TwoLetters)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
+
+// Longer texts and larger sizes: what a label costs grows with its picture.
+// Args: letters, font size. Counter: pixels of the picture.
+void BM_LabelTTF_Text(benchmark::State& state)
+{
+    if (!labelContext()) {
+        state.SkipWithError("no GL context");
+        return;
+    }
+    const std::string text(static_cast<size_t>(state.range(0)), 'm');
+    const float size = static_cast<float>(state.range(1));
+    double pixels = 0;
+    CCPoolManager::sharedPoolManager()->push();
+    int made = 0;
+    for (auto _ : state) {
+        CCLabelTTF* label = CCLabelTTF::create(text.c_str(), "Helvetica", size);
+        benchmark::DoNotOptimize(label);
+        if (label) {
+            pixels = label->getContentSize().width * label->getContentSize().height;
+        }
+        if (++made % 100 == 0) {
+            CCPoolManager::sharedPoolManager()->pop();
+            CCPoolManager::sharedPoolManager()->push();
+        }
+    }
+    CCPoolManager::sharedPoolManager()->pop();
+    state.counters["pixels"] = pixels;
+}
+BENCHMARK(BM_LabelTTF_Text)
+    ->Args({2, 12})
+    ->Args({2, 48})
+    ->Args({40, 20})
+    ->Args({200, 20})
+    ->Args({20, 200})
+    ->Unit(benchmark::kMicrosecond);
 
 } // namespace

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <string>
+#include <vector>
 
 #include "CCLReader/CCLControlElemParser.h"
 #include "CCLReader/CCLEffectNodeElemParser.h"
@@ -104,6 +105,69 @@ TEST_F(LayoutLimitTest, CountsFollowChangesOfAnySharedClass)
     EXPECT_EQ(5u, base->GetInstanceNodeCount());
     EXPECT_EQ(10u, derived->GetInstanceNodeCount());
     EXPECT_EQ(10u, treeSize(dynamic_cast<CCNode*>(derived->CreateInstance(nullptr))));
+}
+
+unsigned int labelsIn(CCNode* node)
+{
+    unsigned int n = dynamic_cast<CCLabelTTF*>(node) ? 1 : 0;
+    for (unsigned int i = 0; i < stage2d_test::childCount(node); ++i) {
+        n += labelsIn(stage2d_test::childAt(node, i));
+    }
+    return n;
+}
+
+const char* const kCostRefusedLog =
+    "CCNodeClass: one instance would cost more than 600000 bare nodes to make (its labels' text drawn); not made";
+
+// A label draws its text into a picture of its own, so a layout is held to
+// what its nodes cost to make, not only to how many there are: a word's
+// label costs 61 bare nodes (itself, its texture, one drawing of 360
+// pixels), more for each drawing again and for a larger picture.
+TEST_F(LayoutLimitTest, LabelsAreCountedByWhatTheyCostToMake)
+{
+    static_assert(stage2d::kLayoutMaxInstanceCost == 600000, "the log line above names the limit");
+    struct Case {
+        int fanout;
+        int depth;
+        const char* attributes;
+        uint64_t cost;
+        unsigned int labels; // made; 0: refused
+    };
+    const Case cases[] = {
+        {1, 0, R"(text="ab")", 61, 1},
+        {1, 0, R"(text="ab" fontColor="ff0000")", 89, 1}, // drawn again in its colour
+        {1, 0, R"(text="")", 33, 1},                      // nothing drawn
+        {1, 0, R"(text="abcd" fontSize="24")", 33 + 16 + 90, 1},
+        {3, 2, R"(text="ab")", 9 * 61 + 4, 9},
+        {10, 4, R"(text="ab")", 10000 * 61 + 1111, 0}, // 1.2 KB, 11,111 nodes
+        {8, 2, R"(text="ab" fontSize="1024")", 64 * (33 + 16 + 81920) + 9, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.attributes) + " fanout " + std::to_string(c.fanout) + " depth " +
+                     std::to_string(c.depth));
+        LogCapture log;
+        CCNodeClass* cls = read("labels.xml", hostile::layoutInheritFanout(c.fanout, c.depth, "LabelTTF", c.attributes));
+        ASSERT_NE(nullptr, cls);
+        EXPECT_LE(cls->GetInstanceNodeCount(), stage2d::kLayoutMaxInstanceNodes);
+        EXPECT_EQ(c.cost, cls->GetInstanceCost());
+        CCNode* node = cls->CreateNodeInstance(parent(), nullptr);
+        if (c.labels > 0) {
+            ASSERT_NE(nullptr, node);
+            EXPECT_EQ(c.labels, labelsIn(node));
+            EXPECT_FALSE(log.contains(kCostRefusedLog));
+        } else {
+            EXPECT_EQ(nullptr, node);
+            EXPECT_EQ(1u, log.all().size()) << "one line, nothing made: " << log.joined();
+            EXPECT_TRUE(log.contains(kCostRefusedLog)) << log.joined();
+        }
+    }
+    // A text box is the picture's size at least.
+    LogCapture log;
+    CCNodeClass* boxed = read("boxed.xml", R"(<UI><LabelTTF text="ab"><Dim w="65535" h="65535"/></LabelTTF></UI>)");
+    ASSERT_NE(nullptr, boxed);
+    EXPECT_GT(boxed->GetInstanceCost(), stage2d::kLayoutMaxInstanceCost);
+    EXPECT_EQ(nullptr, boxed->CreateNodeInstance(parent(), nullptr));
+    EXPECT_TRUE(log.contains(kCostRefusedLog)) << log.joined();
 }
 
 // Numbers the engine would turn into integers or reservations: outside the
