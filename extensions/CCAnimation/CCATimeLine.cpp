@@ -11,6 +11,7 @@
 #include "cocoa/CCArray.h"
 #include "platform/CCCommon.h"
 #include "platform/CCPlatformAssert.h"
+#include "platform/CCStopRequest.h"
 #include "script_support/CCScriptSupport.h"
 #include "support/ccLoaderLimits.h"
 
@@ -824,6 +825,10 @@ bool CCAStepBudget::TakePass()
 {
     if (s_nDepth == 0) {
         return true;
+    }
+    // The client is stopping: the step ends now, so that the frame does.
+    if (ccStopRequested()) {
+        return false;
     }
     if (s_nPasses < kTimeLineMaxStepPasses) {
         ++s_nPasses;
