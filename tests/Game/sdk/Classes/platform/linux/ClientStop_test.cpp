@@ -6,12 +6,16 @@
 
 #include <signal.h>
 
+#include <chrono>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "Game/ClientRun.h"
 #include "support/HostileDocuments.h"
 #include "support/TempDir.h"
+#include "support/linux/PrivateXServer.h"
+#include "support/linux/XProxy.h"
 
 namespace {
 
@@ -106,5 +110,60 @@ TEST(Client, SigtermEndsAFrameThatWouldNotEndInOrder)
             EXPECT_NE(run.err.find(c.interrupted), std::string::npos) << run.err;
         }
         EXPECT_EQ(run.err.find("did not end in time"), std::string::npos) << run.err;
+    }
+}
+
+// An X server that stops answering while the window is made (a proxy of the
+// test's own in front of a real one hangs after the client's N-th request,
+// for N across the making, up to the game's launch): the client waits for
+// an answer that never comes. SIGTERM ends it all the same, with the one
+// line saying the stop was not heard in time (or, while the display is
+// first checked, before the client has set up its signals, by the signal
+// itself), and nothing else.
+TEST(Client, SigtermEndsAClientWaitingOnAHungXServer)
+{
+    PrivateXServer server;
+    ASSERT_TRUE(server.available());
+    long launched = 0;
+    {
+        TempDir tmp;
+        XProxy proxy(server.display(), -1);
+        ClientProcess client(tmp, { "--window", recordingGame() },
+                             { "DISPLAY=" + proxy.display(), "ASAN_OPTIONS=detect_leaks=0" });
+        ASSERT_FALSE(waitForRecord(tmp.path() + "home/stage2d/record.txt", "launch").empty())
+            << "the game did not start\n" << client.err();
+        launched = proxy.requests();
+        kill(client.pid(), SIGTERM);
+        EXPECT_EQ(client.wait().status, 0);
+    }
+    ASSERT_GT(launched, 20);
+    for (long n = 1; n < launched; n += launched / 6) {
+        SCOPED_TRACE("hung after request " + std::to_string(n));
+        TempDir tmp;
+        XProxy proxy(server.display(), n, -1, -1, true);
+        ClientProcess client(tmp, { "--window", recordingGame() },
+                             { "DISPLAY=" + proxy.display(), "ASAN_OPTIONS=detect_leaks=0" });
+        for (int i = 0; i < 3000 && !proxy.hung(); ++i) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+        ASSERT_TRUE(proxy.hung()) << client.err();
+        // the client is waiting for the answer
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        kill(client.pid(), SIGTERM);
+        const ClientRun run = client.wait(30);
+        if (run.status == 128 + SIGTERM) {
+            EXPECT_EQ(run.err, "") << "ended by the signal, before it was set up";
+        } else {
+            EXPECT_EQ(run.status, 1) << run.err;
+            const std::vector<std::string> all = lines(run.err);
+            ASSERT_FALSE(all.empty());
+            EXPECT_EQ(all.back(), "client: the game did not end in time after the stop signal; ending at once")
+                << run.err;
+            for (const std::string& line : all) {
+                EXPECT_EQ(line.find("AddressSanitizer"), std::string::npos) << run.err;
+                EXPECT_EQ(line.find("Xlib"), std::string::npos) << run.err;
+            }
+        }
+        EXPECT_FALSE(TempDir::exists(tmp.path() + "home/stage2d/record.txt")) << "the game never started";
     }
 }
