@@ -1,7 +1,5 @@
 #include "CCLReader/CCLLabelElemParser.h"
 
-#include <algorithm>
-#include <cmath>
 #include <string>
 #include <vector>
 
@@ -155,35 +153,8 @@ CCNode* CCLabelTTFClass::CreateNodeTakingProps(unsigned int& taken)
     return label;
 }
 
-namespace {
-
-// What one drawing of the text costs: the picture it fills, estimated from
-// the text's bytes (a glyph at most one per byte, as wide as the size at
-// most, on a line 1.25 of the size high) and the text box.
-uint64_t labelDrawingCost(const std::string& text, float fontSize, const CCSize& box)
-{
-    if (text.empty() || !(fontSize > 0.0f)) {
-        return 0;
-    }
-    const double size = fontSize;
-    const double line = 1.25 * size;
-    double pixels = static_cast<double>(text.size()) * size * line;
-    if (box.width > 0.0f) {
-        pixels = std::max(pixels, static_cast<double>(box.width) * std::max(static_cast<double>(box.height), line));
-    }
-    // beyond any picture the engine would make, it is refused all the same
-    pixels = std::min(pixels, 1e15);
-    return kLayoutLabelDrawingCost + static_cast<uint64_t>(std::ceil(pixels / kLayoutLabelPixelsPerCost));
-}
-
-} // namespace
-
 uint64_t CCLabelTTFClass::GetNodeCost()
 {
-    std::vector<CCNodeClass*> chain;
-    for (CCNodeClass* cls = this; cls; cls = cls->GetInherit()) {
-        chain.push_back(cls);
-    }
     std::string text;
     float fontSize = 12;
     CCSize box = CCSizeZero;
@@ -191,36 +162,39 @@ uint64_t CCLabelTTFClass::GetNodeCost()
     // CreateNodeTakingProps draws the leading run of text, font name and
     // size once; every later prop of the label's own draws again.
     bool leading = true;
-    for (auto cls = chain.rbegin(); cls != chain.rend(); ++cls) {
-        for (unsigned int i = 0; i < (*cls)->GetPropNum(); ++i) {
-            CCCustomProp* prop = (*cls)->GetPropByIndex(i);
-            bool draws = true;
-            if (StringProp* string = dynamic_cast<StringProp*>(prop)) {
-                text = string->GetValue();
-            } else if (FontSizeProp* size = dynamic_cast<FontSizeProp*>(prop)) {
-                fontSize = size->GetValue();
-            } else if (dynamic_cast<FontNameProp*>(prop)) {
-            } else if (DimensionsProp* dimensions = dynamic_cast<DimensionsProp*>(prop)) {
-                box = dimensions->GetValue();
-            } else {
-                draws = dynamic_cast<ColorProp*>(prop) || dynamic_cast<DisableShadowProp*>(prop) ||
-                        dynamic_cast<DisableStrokeProp*>(prop) || dynamic_cast<StrokeProp*>(prop) ||
-                        dynamic_cast<ShadowProp*>(prop) || dynamic_cast<HorAlignProp*>(prop) ||
-                        dynamic_cast<VerAlignProp*>(prop);
-            }
-            const bool run = leading && (dynamic_cast<StringProp*>(prop) || dynamic_cast<FontSizeProp*>(prop) ||
-                                         dynamic_cast<FontNameProp*>(prop));
-            if (leading && !run) {
-                leading = false;
-                cost = CCInstanceCount<CCNodeClass>::Add(cost, labelDrawingCost(text, fontSize, CCSizeZero));
-            }
-            if (draws && !run) {
-                cost = CCInstanceCount<CCNodeClass>::Add(cost, labelDrawingCost(text, fontSize, box));
-            }
+    ForEachChainProp([&](CCCustomProp* prop) {
+        bool draws = true;
+        bool run = false;
+        if (StringProp* string = dynamic_cast<StringProp*>(prop)) {
+            text = string->GetValue();
+            run = leading;
+        } else if (FontSizeProp* size = dynamic_cast<FontSizeProp*>(prop)) {
+            fontSize = size->GetValue();
+            run = leading;
+        } else if (dynamic_cast<FontNameProp*>(prop)) {
+            run = leading;
+        } else if (DimensionsProp* dimensions = dynamic_cast<DimensionsProp*>(prop)) {
+            box = dimensions->GetValue();
+        } else if (auto* placeHolder = dynamic_cast<CCTextFieldTTFClass::PlaceHolderProp*>(prop)) {
+            // an empty field draws its placeholder
+            cost = CCInstanceCount<CCNodeClass>::Add(cost, TextDrawingCost(placeHolder->GetValue(), fontSize, box));
+            draws = false;
+        } else {
+            draws = dynamic_cast<ColorProp*>(prop) || dynamic_cast<DisableShadowProp*>(prop) ||
+                    dynamic_cast<DisableStrokeProp*>(prop) || dynamic_cast<StrokeProp*>(prop) ||
+                    dynamic_cast<ShadowProp*>(prop) || dynamic_cast<HorAlignProp*>(prop) ||
+                    dynamic_cast<VerAlignProp*>(prop);
         }
-    }
+        if (leading && !run) {
+            leading = false;
+            cost = CCInstanceCount<CCNodeClass>::Add(cost, TextDrawingCost(text, fontSize, CCSizeZero));
+        }
+        if (draws && !run) {
+            cost = CCInstanceCount<CCNodeClass>::Add(cost, TextDrawingCost(text, fontSize, box));
+        }
+    });
     if (leading) {
-        cost = CCInstanceCount<CCNodeClass>::Add(cost, labelDrawingCost(text, fontSize, CCSizeZero));
+        cost = CCInstanceCount<CCNodeClass>::Add(cost, TextDrawingCost(text, fontSize, CCSizeZero));
     }
     return cost;
 }

@@ -1,5 +1,8 @@
 #include "CCLReader/CCNodeClass.h"
 
+#include <algorithm>
+#include <cmath>
+
 #include "CCDirector.h"
 #include "CCExtCore/CCScriptBind.h"
 #include "cocoa/CCArray.h"
@@ -238,6 +241,22 @@ uint64_t CCNodeClass::GetChildrenCost()
 uint64_t CCNodeClass::GetNodeCost()
 {
     return 1;
+}
+
+uint64_t CCNodeClass::TextDrawingCost(const std::string& text, float fontSize, const CCSize& box)
+{
+    if (text.empty() || !(fontSize > 0.0f)) {
+        return 0;
+    }
+    const double size = fontSize;
+    const double line = 1.25 * size;
+    double pixels = static_cast<double>(text.size()) * size * line;
+    if (box.width > 0.0f) {
+        pixels = std::max(pixels, static_cast<double>(box.width) * std::max(static_cast<double>(box.height), line));
+    }
+    // beyond any picture the engine would make, which is refused all the same
+    pixels = std::min(pixels, 1e15);
+    return kLayoutLabelDrawingCost + static_cast<uint64_t>(std::ceil(pixels / kLayoutLabelPixelsPerCost));
 }
 
 void CCNodeClass::AddProp(CCCustomProp* prop)

@@ -170,6 +170,22 @@ public:
     // chain applied): 1 for a bare node; a kind that does more for each of
     // its nodes (a label drawing its text) counts that.
     virtual uint64_t GetNodeCost();
+    // What one drawing of a text costs, in the same units: the picture it
+    // fills, estimated from the text's bytes (a glyph at most one per byte,
+    // as wide as the size at most, on a line 1.25 of the size high) and the
+    // text box; nothing for an empty text or size.
+    static uint64_t TextDrawingCost(const std::string& text, float fontSize, const CCSize& box);
+    // fn(prop) for every prop of the chain, the bases' first.
+    template <class Fn>
+    void ForEachChainProp(Fn&& fn)
+    {
+        if (m_pInherit) {
+            m_pInherit->ForEachChainProp(fn);
+        }
+        for (CCCustomProp* prop : m_props) {
+            fn(prop);
+        }
+    }
     // The bare engine node of the prototype's kind, autoreleased.
     virtual CCNode* CreateNode();
     // The same for an instance about to receive the props of the chain (the

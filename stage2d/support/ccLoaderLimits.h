@@ -132,6 +132,11 @@ constexpr uint64_t kLayoutMaxInstanceCost = 600000;
 constexpr uint64_t kLayoutLabelCost = 32;
 constexpr uint64_t kLayoutLabelDrawingCost = 16;
 constexpr uint64_t kLayoutLabelPixelsPerCost = 32;
+// A button (its background and title label) and what an edit box adds (its
+// text and placeholder labels), beside the drawings of their texts; a rich
+// label as a label.
+constexpr uint64_t kLayoutButtonCost = 48;
+constexpr uint64_t kLayoutEditBoxCost = 32;
 // Time lines with their tracks and creaters.
 constexpr uint64_t kTimeLineMaxInstanceObjects = 100000;
 // Passes all time lines start within one step of the clock (each entry of

@@ -13,15 +13,15 @@
 namespace hostile {
 
 // Class c0 is one node (an element of the kind `leaf`, with the attributes
-// `leafAttributes`); class ck is a node whose `fanout` children each inherit
+// `leafAttributes` and the children `leafContent`); class ck is a node whose `fanout` children each inherit
 // c(k-1) (c1's as elements of the leaf's kind); the root inherits c(depth).
 // An instance would hold 1 + fanout + ... + fanout^depth nodes, fanout^depth
 // of them leaves.
 inline std::string layoutInheritFanout(int fanout, int depth, const std::string& leaf = "Node",
-                                       const std::string& leafAttributes = "")
+                                       const std::string& leafAttributes = "", const std::string& leafContent = "")
 {
     std::string xml = "<UI><Embed name=\"c0\"><UI><" + leaf + (leafAttributes.empty() ? "" : " ") + leafAttributes +
-                      "/></UI></Embed>";
+                      (leafContent.empty() ? "/>" : ">" + leafContent + "</" + leaf + ">") + "</UI></Embed>";
     for (int k = 1; k <= depth; ++k) {
         xml += "<Embed name=\"c" + std::to_string(k) + "\"><UI><Node><Childs>";
         for (int i = 0; i < fanout; ++i) {

@@ -170,6 +170,45 @@ TEST_F(LayoutLimitTest, LabelsAreCountedByWhatTheyCostToMake)
     EXPECT_TRUE(log.contains(kCostRefusedLog)) << log.joined();
 }
 
+// The other kinds that draw text cost their drawings too, beside what they
+// hold (a button's background and title, an edit box's labels); 10,000 of
+// any of them from 1.2 KB are refused, a few are made.
+TEST_F(LayoutLimitTest, OtherKindsThatDrawTextAreCountedToo)
+{
+    struct Kind {
+        const char* element;
+        const char* attributes;
+        const char* content;
+        uint64_t cost; // of one
+    };
+    const Kind kinds[] = {
+        {"Button", "", R"(<Normal text="ab"/>)", 1 + 48 + 28},
+        // the second title drawn at the size before, then at its own
+        {"Button", "", R"(<Normal text="ab"/><Active text="abcd" fontSize="24"/>)", 1 + 48 + 28 + 39 + 106},
+        {"EditBox", R"(text="ab")", "", 1 + 48 + 32 + 28},
+        {"RichLabel", R"(text="&lt;T&gt;ab&lt;/T&gt;")", "", 1 + 32 + 16 + 51},
+        {"TextTTF", R"(default="ab")", "", 1 + 32 + 28},
+    };
+    for (const Kind& k : kinds) {
+        SCOPED_TRACE(std::string(k.element) + " " + k.attributes + k.content);
+        CCNodeClass* one = read("one.xml", hostile::layoutInheritFanout(1, 0, k.element, k.attributes, k.content));
+        ASSERT_NE(nullptr, one);
+        EXPECT_EQ(k.cost, one->GetInstanceCost());
+        CCNodeClass* few = read("few.xml", hostile::layoutInheritFanout(3, 2, k.element, k.attributes, k.content));
+        ASSERT_NE(nullptr, few);
+        EXPECT_EQ(9 * k.cost + 4, few->GetInstanceCost());
+        CCNode* made = few->CreateNodeInstance(parent(), nullptr);
+        ASSERT_NE(nullptr, made);
+        EXPECT_EQ(3u, stage2d_test::childCount(made));
+        LogCapture log;
+        CCNodeClass* many = read("many.xml", hostile::layoutInheritFanout(10, 4, k.element, k.attributes, k.content));
+        ASSERT_NE(nullptr, many);
+        EXPECT_EQ(nullptr, many->CreateNodeInstance(parent(), nullptr));
+        EXPECT_EQ(1u, log.all().size()) << log.joined();
+        EXPECT_TRUE(log.contains(kCostRefusedLog)) << log.joined();
+    }
+}
+
 // Numbers the engine would turn into integers or reservations: outside the
 // range (or NaN) they are refused as any out-of-range attribute is, and the
 // element keeps its default.

@@ -136,6 +136,33 @@ static void BM_LayoutNearTheLimits(benchmark::State& state)
 }
 BENCHMARK(BM_LayoutNearTheLimits)->Arg(0)->Arg(1)->Arg(2)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 
+// 10,000 of other kinds that draw text, from the same 1.2 KB shape: a
+// button with a title, a rich label, a text field with its placeholder, an
+// edit box with a text, a bitmap-font label of 100 letters (a sprite each).
+static void BM_Hostile_LayoutTextKindFanout(benchmark::State& state)
+{
+    struct Kind {
+        const char* element;
+        const char* attributes;
+        const char* content;
+    };
+    static const Kind kinds[] = {
+        {"Button", "", "<Normal text=\"ab\"/>"},
+        {"RichLabel", "text=\"&lt;T&gt;ab&lt;/T&gt;\"", ""},
+        {"TextTTF", "default=\"ab\"", ""},
+        {"EditBox", "text=\"ab\"", ""},
+    };
+    const Kind& kind = kinds[state.range(0)];
+    layoutCase(state, "kinds.xml", hostile::layoutInheritFanout(10, 4, kind.element, kind.attributes, kind.content),
+               true, 11111);
+    state.SetLabel(kind.element);
+}
+BENCHMARK(BM_Hostile_LayoutTextKindFanout)
+    ->DenseRange(0, 3)
+    ->Iterations(1)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
+
 static void timeLineCase(benchmark::State& state, const std::string& name, const std::string& xml)
 {
     setUp();
