@@ -41,6 +41,17 @@ CCNode* CCLabelBMFontClass::CreateNode()
     return CCLabelBMFont::create();
 }
 
+uint64_t CCLabelBMFontClass::GetNodeCost()
+{
+    uint64_t cost = 1;
+    ForEachChainProp([&cost](CCCustomProp* prop) {
+        if (StringProp* text = dynamic_cast<StringProp*>(prop)) {
+            cost = CCInstanceCount<CCNodeClass>::Add(cost, text->GetValue().size());
+        }
+    });
+    return cost;
+}
+
 void CCLabelBMFontClass::AddStringProp(const std::string& text)
 {
     AddNewProp<StringProp>(text);

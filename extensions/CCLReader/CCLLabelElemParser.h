@@ -38,6 +38,8 @@ public:
     static CCLabelBMFontClass* create();
 
     virtual const char* GetClassType() const override { return "CCLabelBMFont"; }
+    // The label, and a sprite for each byte of each text it is given.
+    virtual uint64_t GetNodeCost() override;
     // Empty and without font: the texture file and capacity it inherits
     // play no part.
     virtual CCNode* CreateNode() override;

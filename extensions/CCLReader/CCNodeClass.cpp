@@ -210,10 +210,26 @@ void CCNodeClass::AddChild(CCNodeClass* child)
     CCInstanceCount<CCNodeClass>::Invalidate();
 }
 
+template <class CountFn>
+uint64_t CCNodeClass::CountInstancingProps(CountFn count) const
+{
+    uint64_t total = 0;
+    for (CCCustomProp* prop : m_props) {
+        if (InstancingProp* instancing = dynamic_cast<InstancingProp*>(prop)) {
+            if (CCNodeClass* cls = instancing->GetInstancedClass()) {
+                total = CCInstanceCount<CCNodeClass>::Add(total, count(cls));
+            }
+        }
+    }
+    return total;
+}
+
 uint64_t CCNodeClass::GetInstanceNodeCount()
 {
     return m_instanceNodes.Get([this] {
         uint64_t count = m_pInherit ? m_pInherit->GetInstanceNodeCount() : 1;
+        count = CCInstanceCount<CCNodeClass>::Add(
+            count, CountInstancingProps([](CCNodeClass* cls) { return cls->GetInstanceNodeCount(); }));
         for (unsigned int i = 0; i < GetChildNum(); ++i) {
             count = CCInstanceCount<CCNodeClass>::Add(count, GetChildByIndex(i)->GetInstanceNodeCount());
         }
@@ -224,13 +240,15 @@ uint64_t CCNodeClass::GetInstanceNodeCount()
 uint64_t CCNodeClass::GetInstanceCost()
 {
     return m_instanceCost.Get(
-        [this] { return CCInstanceCount<CCNodeClass>::Add(GetNodeCost(), GetChildrenCost()); });
+        [this] { return CCInstanceCount<CCNodeClass>::Add(GetNodeCost(), GetPartsCost()); });
 }
 
-uint64_t CCNodeClass::GetChildrenCost()
+uint64_t CCNodeClass::GetPartsCost()
 {
-    return m_childrenCost.Get([this] {
-        uint64_t cost = m_pInherit ? m_pInherit->GetChildrenCost() : 0;
+    return m_partsCost.Get([this] {
+        uint64_t cost = m_pInherit ? m_pInherit->GetPartsCost() : 0;
+        cost = CCInstanceCount<CCNodeClass>::Add(
+            cost, CountInstancingProps([](CCNodeClass* cls) { return cls->GetInstanceCost(); }));
         for (unsigned int i = 0; i < GetChildNum(); ++i) {
             cost = CCInstanceCount<CCNodeClass>::Add(cost, GetChildByIndex(i)->GetInstanceCost());
         }

@@ -133,6 +133,14 @@ public:
         CCNodeClass* GetEmbedClass() const { return static_cast<CCNodeClass*>(m_pEmbedClass); }
     };
 
+    // Base of the props that make a tree of a prototype of their own each
+    // time they apply (a progress timer's sprite, a clipping node's stencil,
+    // a menu item's label): what that tree makes and costs is the node's.
+    class InstancingProp : public CCCustomProp {
+    public:
+        virtual CCNodeClass* GetInstancedClass() const = 0;
+    };
+
     // Base of the props of other elements that name a sprite frame.
     class SpriteFramePropBase : public CCCustomProp {
     public:
@@ -160,11 +168,11 @@ public:
     // limit allows.
     virtual CCObject* CreateInstance(CCObject* param) override;
     // The nodes one instance makes: its own, its bases' children and its
-    // children's trees.
+    // children's trees, and the trees its chain's props make.
     uint64_t GetInstanceNodeCount();
     // What making one instance costs, in units of a bare node's making: its
-    // own node's cost, and the costs of its bases' children and its
-    // children's trees.
+    // own node's cost, and the costs of its bases' children, its children's
+    // trees and the trees its chain's props make.
     uint64_t GetInstanceCost();
     // What making this prototype's own node costs (with the props of its
     // chain applied): 1 for a bare node; a kind that does more for each of
@@ -269,9 +277,13 @@ private:
     std::vector<CCCustomProp*> m_props;
     CCInstanceCount<CCNodeClass> m_instanceNodes;
     CCInstanceCount<CCNodeClass> m_instanceCost;
-    // the children's trees along the chain, the bases' included
-    CCInstanceCount<CCNodeClass> m_childrenCost;
-    uint64_t GetChildrenCost();
+    // the trees along the chain beside its node (the bases' included):
+    // children's and props'
+    CCInstanceCount<CCNodeClass> m_partsCost;
+    uint64_t GetPartsCost();
+    // what the props of this prototype alone make
+    template <class CountFn>
+    uint64_t CountInstancingProps(CountFn count) const;
 };
 
 } // namespace extension

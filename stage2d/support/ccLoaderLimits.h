@@ -137,6 +137,9 @@ constexpr uint64_t kLayoutLabelPixelsPerCost = 32;
 // label as a label.
 constexpr uint64_t kLayoutButtonCost = 48;
 constexpr uint64_t kLayoutEditBoxCost = 32;
+// A particle system, for each particle it holds (its state, its quad and
+// indices, all made at once); one from a file as many as a file may hold.
+constexpr uint64_t kLayoutParticleCost = 2;
 // Time lines with their tracks and creaters.
 constexpr uint64_t kTimeLineMaxInstanceObjects = 100000;
 // Passes all time lines start within one step of the clock (each entry of

@@ -209,6 +209,53 @@ TEST_F(LayoutLimitTest, OtherKindsThatDrawTextAreCountedToo)
     }
 }
 
+// A bitmap-font label makes a sprite for each letter, a particle system room
+// for each particle; a clipping node's stencil and a progress timer's sprite
+// are trees of their own made with the node, and count as part of it.
+TEST_F(LayoutLimitTest, WhatKindsMakeBesideTheirNodeIsCounted)
+{
+    struct Case {
+        const char* element;
+        uint64_t nodes;
+        uint64_t cost;
+    };
+    const Case cases[] = {
+        {R"(<LabelBMFont text="abc"/>)", 1, 1 + 3},
+        {R"(<ParticleSystem total="100"/>)", 1, 1 + 2 * 100},
+        {R"(<ParticleSystemQuad total="16384"/>)", 1, 1 + 2 * 16384},
+        {R"(<ClippingNode><Stencil><Node inherit="c1"/></Stencil></ClippingNode>)", 1 + 4, 1 + 4},
+        {R"(<ProgressTimer><Sprite><Childs><Node inherit="c1"/></Childs></Sprite></ProgressTimer>)", 1 + 5, 1 + 5},
+    };
+    std::string classes = hostile::layoutInheritFanout(3, 1);
+    classes = classes.substr(0, classes.rfind("<Node inherit="));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.element);
+        CCNodeClass* cls = read("kinds.xml", classes + c.element + "</UI>");
+        ASSERT_NE(nullptr, cls);
+        EXPECT_EQ(c.nodes, cls->GetInstanceNodeCount());
+        EXPECT_EQ(c.cost, cls->GetInstanceCost());
+        EXPECT_NE(nullptr, cls->CreateNodeInstance(parent(), nullptr));
+    }
+    // 25 systems of the most particles; 100 clipping nodes of 1,111-node
+    // stencils
+    LogCapture log;
+    CCNodeClass* particles = read("particles.xml", hostile::layoutInheritFanout(5, 2, "Node", "",
+                                                                               R"(<Childs><ParticleSystemQuad total="16384"/></Childs>)"));
+    ASSERT_NE(nullptr, particles);
+    EXPECT_EQ(nullptr, particles->CreateNodeInstance(parent(), nullptr));
+    EXPECT_TRUE(log.contains(kCostRefusedLog)) << log.joined();
+    std::string items = hostile::layoutInheritFanout(10, 3);
+    items = items.substr(0, items.rfind("<Node inherit=")) + "<Node><Childs>";
+    for (int i = 0; i < 100; ++i) {
+        items += R"(<ClippingNode><Stencil><Node inherit="c3"/></Stencil></ClippingNode>)";
+    }
+    CCNodeClass* menu = read("menu.xml", items + "</Childs></Node></UI>");
+    ASSERT_NE(nullptr, menu);
+    EXPECT_EQ(1u + 100u * 1112u, menu->GetInstanceNodeCount());
+    EXPECT_EQ(nullptr, menu->CreateNodeInstance(parent(), nullptr));
+    EXPECT_TRUE(log.contains(kRefusedLog)) << log.joined();
+}
+
 // Numbers the engine would turn into integers or reservations: outside the
 // range (or NaN) they are refused as any out-of-range attribute is, and the
 // element keeps its default.
