@@ -7,6 +7,7 @@
 #include "CCExtCore/CCScriptBind.h"
 #include "cocoa/CCArray.h"
 #include "platform/CCCommon.h"
+#include "platform/CCStopRequest.h"
 #include "sprite_nodes/CCSpriteFrame.h"
 #include "sprite_nodes/CCSpriteFrameCache.h"
 #include "support/ccLoaderLimits.h"
@@ -535,6 +536,10 @@ void CCNodeClass::InheritChilds(CCNode* node, CCObject* param)
         m_pInherit->InheritChilds(node, param);
     }
     for (unsigned int i = 0; i < GetChildNum(); ++i) {
+        // the client is stopping: the tree is not going to be shown
+        if (ccStopRequested()) {
+            return;
+        }
         CCNodeClass* childClass = GetChildByIndex(i);
         if (CCNode* child = CCFastCast<CCNode>(childClass->CreateInstance(param))) {
             node->addChild(child);

@@ -11,6 +11,7 @@
 #include "CCLReader/CCLRichLabelElemParser.h"
 #include "LayoutTestSupport.h"
 #include "misc_nodes/CCMotionStreak.h"
+#include "platform/CCStopRequest.h"
 #include "support/HostileDocuments.h"
 #include "support/ccLoaderLimits.h"
 
@@ -254,6 +255,22 @@ TEST_F(LayoutLimitTest, WhatKindsMakeBesideTheirNodeIsCounted)
     EXPECT_EQ(1u + 100u * 1112u, menu->GetInstanceNodeCount());
     EXPECT_EQ(nullptr, menu->CreateNodeInstance(parent(), nullptr));
     EXPECT_TRUE(log.contains(kRefusedLog)) << log.joined();
+}
+
+// The client is stopping: an instancing under way makes no more children,
+// as nothing it makes is going to be shown.
+TEST_F(LayoutLimitTest, AStopRequestedEndsTheInstancing)
+{
+    CCNodeClass* cls = read("tree.xml", hostile::layoutInheritFanout(10, 3));
+    ASSERT_NE(nullptr, cls);
+    ccRequestStop();
+    CCNode* stopped = cls->CreateNodeInstance(parent(), nullptr);
+    ccClearStopRequest();
+    ASSERT_NE(nullptr, stopped);
+    EXPECT_EQ(1u, treeSize(stopped));
+    CCNode* node = cls->CreateNodeInstance(parent(), nullptr);
+    ASSERT_NE(nullptr, node);
+    EXPECT_EQ(1111u, treeSize(node));
 }
 
 // Numbers the engine would turn into integers or reservations: outside the
