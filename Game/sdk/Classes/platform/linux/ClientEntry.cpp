@@ -49,9 +49,10 @@ volatile sig_atomic_t s_memoryWarnings = 0;
 
 // What is left to the stop when the watchdog bites: the frame (or whatever
 // holds it: a wait on an X server, a native loop that does not look for the
-// stop), then the ordered shutdown.
+// stop), then the ordered shutdown, which is bounded work of its own (its
+// scripts are interrupted, below) and gets room for a loaded machine.
 const unsigned int kStopSeconds = 1;
-const unsigned int kShutdownSeconds = 2;
+const unsigned int kShutdownSeconds = 5;
 // Scripts run again in the shutdown (the game's exit functions) for this
 // long before they are interrupted as well.
 const double kShutdownScriptSeconds = 0.3;
