@@ -174,6 +174,20 @@ bool findInstalledFont(const std::string& name, std::string* path, int* index)
     return kept->second.found;
 }
 
+// Past the kept sizes' number they all go, before a font's faces take
+// theirs (a face whose active size went would have none of its own).
+void dropKeptSizesIfFull(size_t wanted)
+{
+    FontLibrary* lib = fonts();
+    if (lib->sizes.size() + wanted <= kMaxKeptSizes) {
+        return;
+    }
+    for (const auto& entry : lib->sizes) {
+        FT_Done_Size(entry.second);
+    }
+    lib->sizes.clear();
+}
+
 // Makes the face's size for this pixel size the active one, kept for the
 // next time.
 bool activateSize(FT_Face face, int pixelSize)
@@ -183,12 +197,6 @@ bool activateSize(FT_Face face, int pixelSize)
     auto kept = lib->sizes.find(key);
     if (kept != lib->sizes.end()) {
         return FT_Activate_Size(kept->second) == 0;
-    }
-    if (lib->sizes.size() >= kMaxKeptSizes) {
-        for (const auto& entry : lib->sizes) {
-            FT_Done_Size(entry.second);
-        }
-        lib->sizes.clear();
     }
     FT_Size size = nullptr;
     if (FT_New_Size(face, &size) != 0) {
@@ -454,6 +462,7 @@ std::unique_ptr<CCTextFont> CCTextFont::open(const char* fontName, int pixelSize
     if (chain->faces.empty()) {
         return nullptr;
     }
+    dropKeptSizesIfFull(chain->faces.size());
     for (FT_Face f : chain->faces) {
         if (!activateSize(f, pixelSize)) {
             return nullptr;
