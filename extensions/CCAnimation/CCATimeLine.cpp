@@ -12,6 +12,7 @@
 #include "cocoa/CCArray.h"
 #include "platform/CCCommon.h"
 #include "platform/CCPlatformAssert.h"
+#include "platform/CCStopRequest.h"
 #include "script_support/CCScriptSupport.h"
 #include "support/ccLoaderLimits.h"
 
@@ -856,6 +857,10 @@ bool CCAStepBudget::TakePass(CCATimeLine* line)
 {
     if (s_nDepth == 0) {
         return true;
+    }
+    // The client is stopping: the step ends now, so that the frame does.
+    if (ccStopRequested()) {
+        return false;
     }
     if (line->m_nPassStep != s_nStep) {
         line->m_nPassStep = s_nStep;

@@ -106,6 +106,25 @@ CCNode* CCControlButtonClass::CreateNode()
     return CCControlButton::create();
 }
 
+uint64_t CCControlButtonClass::GetNodeCost()
+{
+    uint64_t cost = 1 + kLayoutButtonCost;
+    std::string title;
+    float size = 12;
+    // a title, or its size, set on a state draws the title again
+    ForEachChainProp([&](CCCustomProp* prop) {
+        if (StateTitleProp* text = dynamic_cast<StateTitleProp*>(prop)) {
+            title = text->GetValue().text;
+        } else if (StateTitleTTFSizeProp* titleSize = dynamic_cast<StateTitleTTFSizeProp*>(prop)) {
+            size = titleSize->GetValue().size;
+        } else {
+            return;
+        }
+        cost = CCInstanceCount<CCNodeClass>::Add(cost, TextDrawingCost(title, size, CCSizeZero));
+    });
+    return cost;
+}
+
 void CCControlButtonClass::AddZoomOnTouchDownProp(bool zoom)
 {
     AddNewProp<ZoomOnTouchDownProp>(zoom);

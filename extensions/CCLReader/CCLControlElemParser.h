@@ -110,6 +110,8 @@ public:
     static CCControlButtonClass* create();
 
     virtual const char* GetClassType() const override { return "CCControlButton"; }
+    // The button, and each drawing of its title the chain's props make.
+    virtual uint64_t GetNodeCost() override;
     // An empty title label over an empty nine-slice background.
     virtual CCNode* CreateNode() override;
 

@@ -46,11 +46,12 @@ public:
 
     // The sprite prototype, instanced without owner and against the window
     // size.
-    class SpriteProp : public CCCustomProp {
+    class SpriteProp : public InstancingProp {
     public:
         explicit SpriteProp(CCNodeClass* spriteClass);
         virtual ~SpriteProp();
         virtual void Apply(CCObject* target, CCObject* param) override;
+        virtual CCNodeClass* GetInstancedClass() const override { return m_pSpriteClass; }
 
     private:
         CCNodeClass* m_pSpriteClass;
@@ -247,11 +248,12 @@ public:
 
     // The stencil prototype (may be null), instanced with the clipping
     // node's own creation parameter, so its ids go to the same owner.
-    class StencilProp : public CCCustomProp {
+    class StencilProp : public InstancingProp {
     public:
         explicit StencilProp(CCNodeClass* stencilClass);
         virtual ~StencilProp();
         virtual void Apply(CCObject* target, CCObject* param) override;
+        virtual CCNodeClass* GetInstancedClass() const override { return m_pStencilClass; }
 
     private:
         CCNodeClass* m_pStencilClass;

@@ -2,6 +2,7 @@
 
 #include "CCXmlParser/Common/CCCommonElemParser.h"
 #include "GUI/CCControlExtension/CCScale9Sprite.h"
+#include "support/ccLoaderLimits.h"
 
 namespace stage2d {
 namespace extension {
@@ -14,6 +15,34 @@ CCEditBoxClass* CCEditBoxClass::create()
 CCNode* CCEditBoxClass::CreateNode()
 {
     return CCEditBox::create(m_editSize, CCScale9Sprite::create());
+}
+
+uint64_t CCEditBoxClass::GetNodeCost()
+{
+    uint64_t cost = CCInstanceCount<CCNodeClass>::Add(CCControlButtonClass::GetNodeCost(), kLayoutEditBoxCost);
+    std::string text;
+    std::string placeHolder;
+    float size = 12;
+    float placeHolderSize = 12;
+    ForEachChainProp([&](CCCustomProp* prop) {
+        if (TextProp* value = dynamic_cast<TextProp*>(prop)) {
+            text = value->GetValue();
+        } else if (FontSizeProp* value = dynamic_cast<FontSizeProp*>(prop)) {
+            size = static_cast<float>(value->GetValue());
+        } else if (PlaceHolderProp* value = dynamic_cast<PlaceHolderProp*>(prop)) {
+            placeHolder = value->GetValue();
+            cost = CCInstanceCount<CCNodeClass>::Add(cost, TextDrawingCost(placeHolder, placeHolderSize, CCSizeZero));
+            return;
+        } else if (PlaceholderFontSizeProp* value = dynamic_cast<PlaceholderFontSizeProp*>(prop)) {
+            placeHolderSize = static_cast<float>(value->GetValue());
+            cost = CCInstanceCount<CCNodeClass>::Add(cost, TextDrawingCost(placeHolder, placeHolderSize, CCSizeZero));
+            return;
+        } else {
+            return;
+        }
+        cost = CCInstanceCount<CCNodeClass>::Add(cost, TextDrawingCost(text, size, CCSizeZero));
+    });
+    return cost;
 }
 
 void CCEditBoxClass::AddTextProp(const std::string& text)

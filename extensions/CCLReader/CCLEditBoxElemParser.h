@@ -38,6 +38,8 @@ public:
     static CCEditBoxClass* create();
 
     virtual const char* GetClassType() const override { return "CCEditBox"; }
+    // A button's, its labels, and each drawing of its text or placeholder.
+    virtual uint64_t GetNodeCost() override;
     // Of the edit size, over an empty nine-slice background.
     virtual CCNode* CreateNode() override;
 

@@ -41,6 +41,17 @@ CCNode* CCLabelBMFontClass::CreateNode()
     return CCLabelBMFont::create();
 }
 
+uint64_t CCLabelBMFontClass::GetNodeCost()
+{
+    uint64_t cost = 1;
+    ForEachChainProp([&cost](CCCustomProp* prop) {
+        if (StringProp* text = dynamic_cast<StringProp*>(prop)) {
+            cost = CCInstanceCount<CCNodeClass>::Add(cost, text->GetValue().size());
+        }
+    });
+    return cost;
+}
+
 void CCLabelBMFontClass::AddStringProp(const std::string& text)
 {
     AddNewProp<StringProp>(text);
@@ -151,6 +162,52 @@ CCNode* CCLabelTTFClass::CreateNodeTakingProps(unsigned int& taken)
     label->autorelease();
     taken = leading;
     return label;
+}
+
+uint64_t CCLabelTTFClass::GetNodeCost()
+{
+    std::string text;
+    float fontSize = 12;
+    CCSize box = CCSizeZero;
+    uint64_t cost = 1 + kLayoutLabelCost;
+    // CreateNodeTakingProps draws the leading run of text, font name and
+    // size once; every later prop of the label's own draws again.
+    bool leading = true;
+    ForEachChainProp([&](CCCustomProp* prop) {
+        bool draws = true;
+        bool run = false;
+        if (StringProp* string = dynamic_cast<StringProp*>(prop)) {
+            text = string->GetValue();
+            run = leading;
+        } else if (FontSizeProp* size = dynamic_cast<FontSizeProp*>(prop)) {
+            fontSize = size->GetValue();
+            run = leading;
+        } else if (dynamic_cast<FontNameProp*>(prop)) {
+            run = leading;
+        } else if (DimensionsProp* dimensions = dynamic_cast<DimensionsProp*>(prop)) {
+            box = dimensions->GetValue();
+        } else if (auto* placeHolder = dynamic_cast<CCTextFieldTTFClass::PlaceHolderProp*>(prop)) {
+            // an empty field draws its placeholder
+            cost = CCInstanceCount<CCNodeClass>::Add(cost, TextDrawingCost(placeHolder->GetValue(), fontSize, box));
+            draws = false;
+        } else {
+            draws = dynamic_cast<ColorProp*>(prop) || dynamic_cast<DisableShadowProp*>(prop) ||
+                    dynamic_cast<DisableStrokeProp*>(prop) || dynamic_cast<StrokeProp*>(prop) ||
+                    dynamic_cast<ShadowProp*>(prop) || dynamic_cast<HorAlignProp*>(prop) ||
+                    dynamic_cast<VerAlignProp*>(prop);
+        }
+        if (leading && !run) {
+            leading = false;
+            cost = CCInstanceCount<CCNodeClass>::Add(cost, TextDrawingCost(text, fontSize, CCSizeZero));
+        }
+        if (draws && !run) {
+            cost = CCInstanceCount<CCNodeClass>::Add(cost, TextDrawingCost(text, fontSize, box));
+        }
+    });
+    if (leading) {
+        cost = CCInstanceCount<CCNodeClass>::Add(cost, TextDrawingCost(text, fontSize, CCSizeZero));
+    }
+    return cost;
 }
 
 void CCLabelTTFClass::AddStringProp(const std::string& text)

@@ -38,6 +38,8 @@ public:
     static CCLabelBMFontClass* create();
 
     virtual const char* GetClassType() const override { return "CCLabelBMFont"; }
+    // The label, and a sprite for each byte of each text it is given.
+    virtual uint64_t GetNodeCost() override;
     // Empty and without font: the texture file and capacity it inherits
     // play no part.
     virtual CCNode* CreateNode() override;
@@ -127,6 +129,9 @@ public:
     // label's creation: each of them would draw the text again, and the
     // last drawing, with the last values, is the one that stays.
     virtual CCNode* CreateNodeTakingProps(unsigned int& taken) override;
+    // The label, and each drawing of its text the chain's props make (the
+    // leading run one drawing, as made), by the picture it would fill.
+    virtual uint64_t GetNodeCost() override;
 
     void AddStringProp(const std::string& text);
     void AddFontNameProp(const std::string& name);

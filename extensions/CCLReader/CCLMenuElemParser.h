@@ -79,11 +79,12 @@ class CCMenuItemLabelClass : public CCMenuItemClass {
 public:
     // An instance of the prototype, made with the default creation
     // parameter, becomes the item's label.
-    class LabelProp : public CCCustomProp {
+    class LabelProp : public InstancingProp {
     public:
         explicit LabelProp(CCNodeClass* labelClass);
         virtual ~LabelProp();
         virtual void Apply(CCObject* target, CCObject* param) override;
+        virtual CCNodeClass* GetInstancedClass() const override { return m_pLabelClass; }
 
     private:
         CCNodeClass* m_pLabelClass;

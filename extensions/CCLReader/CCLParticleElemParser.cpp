@@ -1,6 +1,7 @@
 #include "CCLReader/CCLParticleElemParser.h"
 
 #include "platform/CCCommon.h"
+#include "support/ccLoaderLimits.h"
 
 namespace stage2d {
 namespace extension {
@@ -31,6 +32,13 @@ CCNode* CCParticleSystemClass::CreateNode()
         CCLog("粒子文件 %s 加载失败，改为创建空的粒子系统", m_strParticleFile.c_str());
     }
     return CreateWithTotal(m_uTotalParticles);
+}
+
+uint64_t CCParticleSystemClass::GetNodeCost()
+{
+    const uint64_t particles =
+        m_strParticleFile.empty() ? m_uTotalParticles : CCParticleSystem::kMaxParticlesFromFile;
+    return 1 + kLayoutParticleCost * particles;
 }
 
 void CCParticleSystemClass::AddAutoRemoveOnFinishProp(bool autoRemove)

@@ -28,6 +28,8 @@ public:
     static CCParticleSystemClass* create();
 
     virtual const char* GetClassType() const override { return "CCParticleSystem"; }
+    // The system and every particle it makes room for.
+    virtual uint64_t GetNodeCost() override;
     // From the particle file; without one, an empty system of the given
     // size. A file that does not load is logged and the empty system made
     // instead, so the layout keeps its node.
@@ -35,9 +37,18 @@ public:
 
     void AddAutoRemoveOnFinishProp(bool autoRemove);
 
-    void SetParticleFile(const std::string& file) { m_strParticleFile = file; }
+    // (each changes what an instance costs)
+    void SetParticleFile(const std::string& file)
+    {
+        m_strParticleFile = file;
+        CCInstanceCount<CCNodeClass>::Invalidate();
+    }
     const std::string& GetParticleFile() const { return m_strParticleFile; }
-    void SetTotalParticles(unsigned int total) { m_uTotalParticles = total; }
+    void SetTotalParticles(unsigned int total)
+    {
+        m_uTotalParticles = total;
+        CCInstanceCount<CCNodeClass>::Invalidate();
+    }
     unsigned int GetTotalParticles() const { return m_uTotalParticles; }
 
 protected:

@@ -59,6 +59,24 @@ CCNode* CCRichLabelClass::CreateNode()
     return CCRichLabel::create();
 }
 
+uint64_t CCRichLabelClass::GetNodeCost()
+{
+    uint64_t cost = 1 + kLayoutLabelCost;
+    std::string text;
+    float size = 12;
+    ForEachChainProp([&](CCCustomProp* prop) {
+        if (StringProp* value = dynamic_cast<StringProp*>(prop)) {
+            text = value->GetValue();
+        } else if (FontSizeProp* value = dynamic_cast<FontSizeProp*>(prop)) {
+            size = value->GetValue();
+        } else {
+            return;
+        }
+        cost = CCInstanceCount<CCNodeClass>::Add(cost, TextDrawingCost(text, size, CCSizeZero));
+    });
+    return cost;
+}
+
 void CCRichLabelClass::AddFontNameProp(const std::string& name)
 {
     AddNewProp<FontNameProp>(name);

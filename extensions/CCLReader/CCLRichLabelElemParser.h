@@ -56,6 +56,8 @@ public:
     static CCRichLabelClass* create();
 
     virtual const char* GetClassType() const override { return "CCRichLabel"; }
+    // As a label's: its rows are drawn from its text (on its first visit).
+    virtual uint64_t GetNodeCost() override;
     virtual CCNode* CreateNode() override;
 
     void AddFontNameProp(const std::string& name);

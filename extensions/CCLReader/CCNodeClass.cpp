@@ -1,9 +1,13 @@
 #include "CCLReader/CCNodeClass.h"
 
+#include <algorithm>
+#include <cmath>
+
 #include "CCDirector.h"
 #include "CCExtCore/CCScriptBind.h"
 #include "cocoa/CCArray.h"
 #include "platform/CCCommon.h"
+#include "platform/CCStopRequest.h"
 #include "sprite_nodes/CCSpriteFrame.h"
 #include "sprite_nodes/CCSpriteFrameCache.h"
 #include "support/ccLoaderLimits.h"
@@ -207,10 +211,26 @@ void CCNodeClass::AddChild(CCNodeClass* child)
     CCInstanceCount<CCNodeClass>::Invalidate();
 }
 
+template <class CountFn>
+uint64_t CCNodeClass::CountInstancingProps(CountFn count) const
+{
+    uint64_t total = 0;
+    for (CCCustomProp* prop : m_props) {
+        if (InstancingProp* instancing = dynamic_cast<InstancingProp*>(prop)) {
+            if (CCNodeClass* cls = instancing->GetInstancedClass()) {
+                total = CCInstanceCount<CCNodeClass>::Add(total, count(cls));
+            }
+        }
+    }
+    return total;
+}
+
 uint64_t CCNodeClass::GetInstanceNodeCount()
 {
     return m_instanceNodes.Get([this] {
         uint64_t count = m_pInherit ? m_pInherit->GetInstanceNodeCount() : 1;
+        count = CCInstanceCount<CCNodeClass>::Add(
+            count, CountInstancingProps([](CCNodeClass* cls) { return cls->GetInstanceNodeCount(); }));
         for (unsigned int i = 0; i < GetChildNum(); ++i) {
             count = CCInstanceCount<CCNodeClass>::Add(count, GetChildByIndex(i)->GetInstanceNodeCount());
         }
@@ -218,8 +238,50 @@ uint64_t CCNodeClass::GetInstanceNodeCount()
     });
 }
 
+uint64_t CCNodeClass::GetInstanceCost()
+{
+    return m_instanceCost.Get(
+        [this] { return CCInstanceCount<CCNodeClass>::Add(GetNodeCost(), GetPartsCost()); });
+}
+
+uint64_t CCNodeClass::GetPartsCost()
+{
+    return m_partsCost.Get([this] {
+        uint64_t cost = m_pInherit ? m_pInherit->GetPartsCost() : 0;
+        cost = CCInstanceCount<CCNodeClass>::Add(
+            cost, CountInstancingProps([](CCNodeClass* cls) { return cls->GetInstanceCost(); }));
+        for (unsigned int i = 0; i < GetChildNum(); ++i) {
+            cost = CCInstanceCount<CCNodeClass>::Add(cost, GetChildByIndex(i)->GetInstanceCost());
+        }
+        return cost;
+    });
+}
+
+uint64_t CCNodeClass::GetNodeCost()
+{
+    return 1;
+}
+
+uint64_t CCNodeClass::TextDrawingCost(const std::string& text, float fontSize, const CCSize& box)
+{
+    if (text.empty() || !(fontSize > 0.0f)) {
+        return 0;
+    }
+    const double size = fontSize;
+    const double line = 1.25 * size;
+    double pixels = static_cast<double>(text.size()) * size * line;
+    if (box.width > 0.0f) {
+        pixels = std::max(pixels, static_cast<double>(box.width) * std::max(static_cast<double>(box.height), line));
+    }
+    // beyond any picture the engine would make, which is refused all the same
+    pixels = std::min(pixels, 1e15);
+    return kLayoutLabelDrawingCost + static_cast<uint64_t>(std::ceil(pixels / kLayoutLabelPixelsPerCost));
+}
+
 void CCNodeClass::AddProp(CCCustomProp* prop)
 {
+    // a node's cost may follow its props
+    CCInstanceCount<CCNodeClass>::Invalidate();
     if (prop) {
         if (m_props.empty()) {
             // Room for the few props an element usually sets.
@@ -383,6 +445,12 @@ CCObject* CCNodeClass::CreateInstance(CCObject* param)
               static_cast<unsigned long long>(kLayoutMaxInstanceNodes));
         return nullptr;
     }
+    if (GetInstanceCost() > kLayoutMaxInstanceCost) {
+        CCLog("CCNodeClass: one instance would cost more than %llu bare nodes to make (its labels' text drawn); "
+              "not made",
+              static_cast<unsigned long long>(kLayoutMaxInstanceCost));
+        return nullptr;
+    }
     unsigned int taken = 0;
     CCNode* node = CreateNodeTakingProps(taken);
     if (!node) {
@@ -468,6 +536,10 @@ void CCNodeClass::InheritChilds(CCNode* node, CCObject* param)
         m_pInherit->InheritChilds(node, param);
     }
     for (unsigned int i = 0; i < GetChildNum(); ++i) {
+        // the client is stopping: the tree is not going to be shown
+        if (ccStopRequested()) {
+            return;
+        }
         CCNodeClass* childClass = GetChildByIndex(i);
         if (CCNode* child = CCFastCast<CCNode>(childClass->CreateInstance(param))) {
             node->addChild(child);

@@ -133,6 +133,14 @@ public:
         CCNodeClass* GetEmbedClass() const { return static_cast<CCNodeClass*>(m_pEmbedClass); }
     };
 
+    // Base of the props that make a tree of a prototype of their own each
+    // time they apply (a progress timer's sprite, a clipping node's stencil,
+    // a menu item's label): what that tree makes and costs is the node's.
+    class InstancingProp : public CCCustomProp {
+    public:
+        virtual CCNodeClass* GetInstancedClass() const = 0;
+    };
+
     // Base of the props of other elements that name a sprite frame.
     class SpriteFramePropBase : public CCCustomProp {
     public:
@@ -160,8 +168,32 @@ public:
     // limit allows.
     virtual CCObject* CreateInstance(CCObject* param) override;
     // The nodes one instance makes: its own, its bases' children and its
-    // children's trees.
+    // children's trees, and the trees its chain's props make.
     uint64_t GetInstanceNodeCount();
+    // What making one instance costs, in units of a bare node's making: its
+    // own node's cost, and the costs of its bases' children, its children's
+    // trees and the trees its chain's props make.
+    uint64_t GetInstanceCost();
+    // What making this prototype's own node costs (with the props of its
+    // chain applied): 1 for a bare node; a kind that does more for each of
+    // its nodes (a label drawing its text) counts that.
+    virtual uint64_t GetNodeCost();
+    // What one drawing of a text costs, in the same units: the picture it
+    // fills, estimated from the text's bytes (a glyph at most one per byte,
+    // as wide as the size at most, on a line 1.25 of the size high) and the
+    // text box; nothing for an empty text or size.
+    static uint64_t TextDrawingCost(const std::string& text, float fontSize, const CCSize& box);
+    // fn(prop) for every prop of the chain, the bases' first.
+    template <class Fn>
+    void ForEachChainProp(Fn&& fn)
+    {
+        if (m_pInherit) {
+            m_pInherit->ForEachChainProp(fn);
+        }
+        for (CCCustomProp* prop : m_props) {
+            fn(prop);
+        }
+    }
     // The bare engine node of the prototype's kind, autoreleased.
     virtual CCNode* CreateNode();
     // The same for an instance about to receive the props of the chain (the
@@ -244,6 +276,14 @@ private:
     std::vector<CCNodeClass*> m_childClasses;
     std::vector<CCCustomProp*> m_props;
     CCInstanceCount<CCNodeClass> m_instanceNodes;
+    CCInstanceCount<CCNodeClass> m_instanceCost;
+    // the trees along the chain beside its node (the bases' included):
+    // children's and props'
+    CCInstanceCount<CCNodeClass> m_partsCost;
+    uint64_t GetPartsCost();
+    // what the props of this prototype alone make
+    template <class CountFn>
+    uint64_t CountInstancingProps(CountFn count) const;
 };
 
 } // namespace extension

@@ -491,6 +491,11 @@ CCObject* CCModelClass::CreateInstance(CCObject* param)
               static_cast<unsigned long long>(kLayoutMaxInstanceNodes));
         return nullptr;
     }
+    if (GetInstanceCost() > kLayoutMaxInstanceCost) {
+        CCLog("CCModelClass: one instance's layouts would cost more than %llu bare nodes to make; not made",
+              static_cast<unsigned long long>(kLayoutMaxInstanceCost));
+        return nullptr;
+    }
     return MakeInstance();
 }
 
@@ -588,6 +593,30 @@ uint64_t CCModelClass::CountInstanceNodes(CCInstanceTally& tally)
             count = Count::Add(count, static_cast<CCModelClass*>(element->getObject())->CountInstanceNodes(tally));
         }
         return count;
+    });
+}
+
+uint64_t CCModelClass::GetInstanceCost()
+{
+    CCInstanceTally tally;
+    return CountInstanceCost(tally);
+}
+
+uint64_t CCModelClass::CountInstanceCost(CCInstanceTally& tally)
+{
+    return tally.Of(this, [this, &tally] {
+        typedef CCInstanceCount<CCModelClass> Count;
+        uint64_t cost = m_pInherit ? m_pInherit->CountInstanceCost(tally) : 0;
+        CCDictElement* element = nullptr;
+        CCDICT_FOREACH(m_pComponents, element)
+        {
+            cost = Count::Add(cost, static_cast<CCModelComponentClass*>(element->getObject())->GetInstanceCost());
+        }
+        CCDICT_FOREACH(m_pChildren, element)
+        {
+            cost = Count::Add(cost, static_cast<CCModelClass*>(element->getObject())->CountInstanceCost(tally));
+        }
+        return cost;
     });
 }
 

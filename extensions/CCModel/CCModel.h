@@ -157,6 +157,8 @@ public:
     virtual void ApplyComponentProps(CCModelComponent* component);
     // The layout nodes one instance makes; none but a layout component's.
     virtual uint64_t GetInstanceNodeCount() { return 0; }
+    // What making them costs (as a layout's instance cost).
+    virtual uint64_t GetInstanceCost() { return 0; }
 
     // The name; an empty one becomes the default name first.
     const std::string& GetName();
@@ -186,6 +188,8 @@ public:
     // children's included. Taken afresh each time: the layouts are files of
     // their own, read or changed apart from the models.
     uint64_t GetInstanceNodeCount();
+    // What making those layout nodes costs, the same way.
+    uint64_t GetInstanceCost();
     void InheritModel(CCModel* model);
 
     // A base whose chain leads back to this class is refused (logged).
@@ -206,6 +210,7 @@ public:
 
 private:
     uint64_t CountInstanceNodes(CCInstanceTally& tally);
+    uint64_t CountInstanceCost(CCInstanceTally& tally);
     // CreateInstance without the limits: the children of an instance that
     // was counted whole.
     CCModel* MakeInstance();

@@ -120,6 +120,26 @@ constexpr unsigned int kTextureAtlasMaxQuads = kTMXMaxMapCells;
 // one step of the clock (a loop shorter than a step makes its nodes on every
 // pass), and those a played time line leaves in the scene over its life.
 constexpr uint64_t kLayoutMaxInstanceNodes = 100000;
+// What one instancing of a layout costs, in units of a bare node's making
+// (about a microsecond and 600 bytes): a label draws its text into a picture
+// of its own, which costs tens of bare nodes for a word and grows with the
+// picture, so many labels within the node limit would take seconds. A layout
+// past it is refused as one past the node limit is; a real layout of 10,000
+// nodes with 2,000 labels costs about 400,000.
+constexpr uint64_t kLayoutMaxInstanceCost = 600000;
+// A rendered-font label: the label and its texture, each drawing of its
+// text, and the picture a drawing fills, a unit for this many pixels.
+constexpr uint64_t kLayoutLabelCost = 32;
+constexpr uint64_t kLayoutLabelDrawingCost = 16;
+constexpr uint64_t kLayoutLabelPixelsPerCost = 32;
+// A button (its background and title label) and what an edit box adds (its
+// text and placeholder labels), beside the drawings of their texts; a rich
+// label as a label.
+constexpr uint64_t kLayoutButtonCost = 48;
+constexpr uint64_t kLayoutEditBoxCost = 32;
+// A particle system, for each particle it holds (its state, its quad and
+// indices, all made at once); one from a file as many as a file may hold.
+constexpr uint64_t kLayoutParticleCost = 2;
 // Time lines with their tracks and creaters.
 constexpr uint64_t kTimeLineMaxInstanceObjects = 100000;
 // Passes the clock makes of one time line within one step (each entry of

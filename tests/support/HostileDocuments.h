@@ -12,20 +12,24 @@
 
 namespace hostile {
 
-// Class c0 is one node; class ck is a node whose `fanout` children each
-// inherit c(k-1); the root inherits c(depth). An instance would hold
-// 1 + fanout + ... + fanout^depth nodes.
-inline std::string layoutInheritFanout(int fanout, int depth)
+// Class c0 is one node (an element of the kind `leaf`, with the attributes
+// `leafAttributes` and the children `leafContent`); class ck is a node whose `fanout` children each inherit
+// c(k-1) (c1's as elements of the leaf's kind); the root inherits c(depth).
+// An instance would hold 1 + fanout + ... + fanout^depth nodes, fanout^depth
+// of them leaves.
+inline std::string layoutInheritFanout(int fanout, int depth, const std::string& leaf = "Node",
+                                       const std::string& leafAttributes = "", const std::string& leafContent = "")
 {
-    std::string xml = "<UI><Embed name=\"c0\"><UI><Node/></UI></Embed>";
+    std::string xml = "<UI><Embed name=\"c0\"><UI><" + leaf + (leafAttributes.empty() ? "" : " ") + leafAttributes +
+                      (leafContent.empty() ? "/>" : ">" + leafContent + "</" + leaf + ">") + "</UI></Embed>";
     for (int k = 1; k <= depth; ++k) {
         xml += "<Embed name=\"c" + std::to_string(k) + "\"><UI><Node><Childs>";
         for (int i = 0; i < fanout; ++i) {
-            xml += "<Node inherit=\"c" + std::to_string(k - 1) + "\"/>";
+            xml += "<" + (k == 1 ? leaf : std::string("Node")) + " inherit=\"c" + std::to_string(k - 1) + "\"/>";
         }
         xml += "</Childs></Node></UI></Embed>";
     }
-    return xml + "<Node inherit=\"c" + std::to_string(depth) + "\"/></UI>";
+    return xml + "<" + (depth == 0 ? leaf : std::string("Node")) + " inherit=\"c" + std::to_string(depth) + "\"/></UI>";
 }
 
 // The same with embedded time lines: 1 + fanout + ... + fanout^depth time

@@ -67,6 +67,16 @@ uint64_t CCMUIComponentClass::GetInstanceNodeCount()
     return nodes > kLayoutMaxInstanceNodes ? 0 : nodes;
 }
 
+uint64_t CCMUIComponentClass::GetInstanceCost()
+{
+    CCNodeClass* cls = CCNodeManager::SharedManager()->CreateNodeClass(m_strLayoutPath + ".xml", nullptr);
+    if (!cls || cls->GetInstanceNodeCount() > kLayoutMaxInstanceNodes) {
+        return 0;
+    }
+    const uint64_t cost = cls->GetInstanceCost();
+    return cost > kLayoutMaxInstanceCost ? 0 : cost;
+}
+
 std::string CCMUIComponentClass::GetDefaultName() const
 {
     return m_strLayoutPath.empty() ? std::string("UI") : CCStrHelper::GetFileName(m_strLayoutPath);

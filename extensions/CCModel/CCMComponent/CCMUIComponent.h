@@ -46,6 +46,7 @@ public:
     // Those of the layout, read now if it is not cached; none when it cannot
     // be read or is itself past the layout limit (no component is made).
     virtual uint64_t GetInstanceNodeCount() override;
+    virtual uint64_t GetInstanceCost() override;
 
     // Without ".xml", resolved against the model file already.
     void SetLayoutPath(const std::string& path) { m_strLayoutPath = path; }

@@ -9,6 +9,7 @@
 #include <ft2build.h>
 #include FT_FREETYPE_H
 #include FT_GLYPH_H
+#include FT_SIZES_H
 #include FT_STROKER_H
 
 #include "platform/linux/CCLazyLibrary.h"
@@ -53,6 +54,24 @@ FT_Error FT_Set_Pixel_Sizes(FT_Face face, FT_UInt width, FT_UInt height)
 {
     CC_FREETYPE_ENTRY(FT_Set_Pixel_Sizes);
     return real ? real(face, width, height) : FT_Err_Invalid_Face_Handle;
+}
+
+FT_Error FT_New_Size(FT_Face face, FT_Size* size)
+{
+    CC_FREETYPE_ENTRY(FT_New_Size);
+    return real ? real(face, size) : FT_Err_Invalid_Face_Handle;
+}
+
+FT_Error FT_Done_Size(FT_Size size)
+{
+    CC_FREETYPE_ENTRY(FT_Done_Size);
+    return real ? real(size) : FT_Err_Invalid_Size_Handle;
+}
+
+FT_Error FT_Activate_Size(FT_Size size)
+{
+    CC_FREETYPE_ENTRY(FT_Activate_Size);
+    return real ? real(size) : FT_Err_Invalid_Size_Handle;
 }
 
 FT_UInt FT_Get_Char_Index(FT_Face face, FT_ULong code)

@@ -10,6 +10,7 @@
 #include <ft2build.h>
 #include FT_FREETYPE_H
 #include FT_GLYPH_H
+#include FT_SIZES_H
 #include FT_STROKER_H
 
 #include "platform/CCFileAccess.h"
@@ -24,12 +25,26 @@ const char* const kDefaultFile = "/usr/share/fonts/truetype/dejavu/DejaVuSans.tt
 const char* const kCjkFamily = "WenQuanYi Micro Hei";
 const char* const kCjkFile = "/usr/share/fonts/truetype/wqy/wqy-microhei.ttc";
 
-// Faces stay open between renderings; labels re-render often.
+struct InstalledFont {
+    bool found = false;
+    std::string path;
+    int index = 0;
+};
+
+// Faces stay open between renderings, each with its sizes, and what
+// fontconfig answered for a name is kept: labels are many and re-render
+// often, and matching a name or setting a hinted size up costs far more
+// than drawing a short text.
 struct FontLibrary {
     FT_Library ft = nullptr;
     bool fcReady = false;
     std::map<std::string, FT_Face> faces; // "path#index"
+    std::map<std::string, InstalledFont> installed;
+    std::map<std::pair<FT_Face, int>, FT_Size> sizes;
 };
+
+// Sizes kept in all; past it they are dropped together. A game uses a few.
+const size_t kMaxKeptSizes = 64;
 
 FontLibrary* s_fonts = nullptr;
 
@@ -103,12 +118,8 @@ bool familyMatches(FcPattern* font, const char* object, const std::string& wante
 // name. fontconfig always answers with some font; anything else than the
 // name asked for counts as not found, so unknown names fall back the same
 // way whatever aliases the machine has configured.
-bool findInstalledFont(const std::string& name, std::string* path, int* index)
+bool matchInstalledFont(FontLibrary* lib, const std::string& name, std::string* path, int* index)
 {
-    FontLibrary* lib = fonts();
-    if (!lib->fcReady || name.empty()) {
-        return false;
-    }
     const char* objects[2] = {FC_FAMILY, FC_POSTSCRIPT_NAME};
     for (const char* object : objects) {
         FcPattern* pattern = FcPatternCreate();
@@ -140,6 +151,63 @@ bool findInstalledFont(const std::string& name, std::string* path, int* index)
         }
     }
     return false;
+}
+
+// The installed fonts do not change while the client runs: each name is
+// matched once.
+bool findInstalledFont(const std::string& name, std::string* path, int* index)
+{
+    FontLibrary* lib = fonts();
+    if (!lib->fcReady || name.empty()) {
+        return false;
+    }
+    auto kept = lib->installed.find(name);
+    if (kept == lib->installed.end()) {
+        InstalledFont font;
+        font.found = matchInstalledFont(lib, name, &font.path, &font.index);
+        kept = lib->installed.emplace(name, font).first;
+    }
+    if (kept->second.found) {
+        *path = kept->second.path;
+        *index = kept->second.index;
+    }
+    return kept->second.found;
+}
+
+// Past the kept sizes' number they all go, before a font's faces take
+// theirs (a face whose active size went would have none of its own).
+void dropKeptSizesIfFull(size_t wanted)
+{
+    FontLibrary* lib = fonts();
+    if (lib->sizes.size() + wanted <= kMaxKeptSizes) {
+        return;
+    }
+    for (const auto& entry : lib->sizes) {
+        FT_Done_Size(entry.second);
+    }
+    lib->sizes.clear();
+}
+
+// Makes the face's size for this pixel size the active one, kept for the
+// next time.
+bool activateSize(FT_Face face, int pixelSize)
+{
+    FontLibrary* lib = fonts();
+    const auto key = std::make_pair(face, pixelSize);
+    auto kept = lib->sizes.find(key);
+    if (kept != lib->sizes.end()) {
+        return FT_Activate_Size(kept->second) == 0;
+    }
+    FT_Size size = nullptr;
+    if (FT_New_Size(face, &size) != 0) {
+        return false;
+    }
+    if (FT_Activate_Size(size) != 0 || FT_Set_Pixel_Sizes(face, 0, static_cast<FT_UInt>(pixelSize)) != 0) {
+        FT_Done_Size(size);
+        return false;
+    }
+    lib->sizes[key] = size;
+    return true;
 }
 
 FT_Face openFamily(const char* family, const char* knownFile)
@@ -217,6 +285,13 @@ bool isCjk(uint32_t c)
 bool isSpace(uint32_t c)
 {
     return c == ' ' || c == '\t' || c == 0x3000 || c == 0xa0;
+}
+
+// A coverage or colour of 0..1 to 0..255, rounded (every pixel of every
+// label goes through it: no library call).
+inline unsigned char toByte(float v)
+{
+    return static_cast<unsigned char>(std::min(std::max(v, 0.f), 1.f) * 255.f + 0.5f);
 }
 
 long ceil26(long v)
@@ -387,8 +462,9 @@ std::unique_ptr<CCTextFont> CCTextFont::open(const char* fontName, int pixelSize
     if (chain->faces.empty()) {
         return nullptr;
     }
+    dropKeptSizesIfFull(chain->faces.size());
     for (FT_Face f : chain->faces) {
-        if (FT_Set_Pixel_Sizes(f, 0, static_cast<FT_UInt>(pixelSize)) != 0) {
+        if (!activateSize(f, pixelSize)) {
             return nullptr;
         }
     }
@@ -422,6 +498,7 @@ void CCTextFont::purgeCache()
     if (!s_fonts) {
         return;
     }
+    // the faces free their sizes
     for (auto& entry : s_fonts->faces) {
         if (entry.second) {
             FT_Done_Face(entry.second);
@@ -667,9 +744,9 @@ void CCTextFont::draw(unsigned char* canvas, int canvasW, int canvasH, const cha
         }
         unsigned char* out = canvas + i * 4;
         for (int k = 0; k < 3; ++k) {
-            out[k] = static_cast<unsigned char>(std::lround(std::min(std::max(c[k], 0.f), 1.f) * 255.f));
+            out[k] = toByte(c[k]);
         }
-        out[3] = static_cast<unsigned char>(std::lround(std::min(std::max(a, 0.f), 1.f) * 255.f));
+        out[3] = toByte(a);
     }
 }
 

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <string>
+#include <vector>
 
 #include "CCLReader/CCLControlElemParser.h"
 #include "CCLReader/CCLEffectNodeElemParser.h"
@@ -10,6 +11,7 @@
 #include "CCLReader/CCLRichLabelElemParser.h"
 #include "LayoutTestSupport.h"
 #include "misc_nodes/CCMotionStreak.h"
+#include "platform/CCStopRequest.h"
 #include "support/HostileDocuments.h"
 #include "support/ccLoaderLimits.h"
 
@@ -104,6 +106,171 @@ TEST_F(LayoutLimitTest, CountsFollowChangesOfAnySharedClass)
     EXPECT_EQ(5u, base->GetInstanceNodeCount());
     EXPECT_EQ(10u, derived->GetInstanceNodeCount());
     EXPECT_EQ(10u, treeSize(dynamic_cast<CCNode*>(derived->CreateInstance(nullptr))));
+}
+
+unsigned int labelsIn(CCNode* node)
+{
+    unsigned int n = dynamic_cast<CCLabelTTF*>(node) ? 1 : 0;
+    for (unsigned int i = 0; i < stage2d_test::childCount(node); ++i) {
+        n += labelsIn(stage2d_test::childAt(node, i));
+    }
+    return n;
+}
+
+const char* const kCostRefusedLog =
+    "CCNodeClass: one instance would cost more than 600000 bare nodes to make (its labels' text drawn); not made";
+
+// A label draws its text into a picture of its own, so a layout is held to
+// what its nodes cost to make, not only to how many there are: a word's
+// label costs 61 bare nodes (itself, its texture, one drawing of 360
+// pixels), more for each drawing again and for a larger picture.
+TEST_F(LayoutLimitTest, LabelsAreCountedByWhatTheyCostToMake)
+{
+    static_assert(stage2d::kLayoutMaxInstanceCost == 600000, "the log line above names the limit");
+    struct Case {
+        int fanout;
+        int depth;
+        const char* attributes;
+        uint64_t cost;
+        unsigned int labels; // made; 0: refused
+    };
+    const Case cases[] = {
+        {1, 0, R"(text="ab")", 61, 1},
+        {1, 0, R"(text="ab" fontColor="ff0000")", 89, 1}, // drawn again in its colour
+        {1, 0, R"(text="")", 33, 1},                      // nothing drawn
+        {1, 0, R"(text="abcd" fontSize="24")", 33 + 16 + 90, 1},
+        {3, 2, R"(text="ab")", 9 * 61 + 4, 9},
+        {10, 4, R"(text="ab")", 10000 * 61 + 1111, 0}, // 1.2 KB, 11,111 nodes
+        {8, 2, R"(text="ab" fontSize="1024")", 64 * (33 + 16 + 81920) + 9, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.attributes) + " fanout " + std::to_string(c.fanout) + " depth " +
+                     std::to_string(c.depth));
+        LogCapture log;
+        CCNodeClass* cls = read("labels.xml", hostile::layoutInheritFanout(c.fanout, c.depth, "LabelTTF", c.attributes));
+        ASSERT_NE(nullptr, cls);
+        EXPECT_LE(cls->GetInstanceNodeCount(), stage2d::kLayoutMaxInstanceNodes);
+        EXPECT_EQ(c.cost, cls->GetInstanceCost());
+        CCNode* node = cls->CreateNodeInstance(parent(), nullptr);
+        if (c.labels > 0) {
+            ASSERT_NE(nullptr, node);
+            EXPECT_EQ(c.labels, labelsIn(node));
+            EXPECT_FALSE(log.contains(kCostRefusedLog));
+        } else {
+            EXPECT_EQ(nullptr, node);
+            EXPECT_EQ(1u, log.all().size()) << "one line, nothing made: " << log.joined();
+            EXPECT_TRUE(log.contains(kCostRefusedLog)) << log.joined();
+        }
+    }
+    // A text box is the picture's size at least.
+    LogCapture log;
+    CCNodeClass* boxed = read("boxed.xml", R"(<UI><LabelTTF text="ab"><Dim w="65535" h="65535"/></LabelTTF></UI>)");
+    ASSERT_NE(nullptr, boxed);
+    EXPECT_GT(boxed->GetInstanceCost(), stage2d::kLayoutMaxInstanceCost);
+    EXPECT_EQ(nullptr, boxed->CreateNodeInstance(parent(), nullptr));
+    EXPECT_TRUE(log.contains(kCostRefusedLog)) << log.joined();
+}
+
+// The other kinds that draw text cost their drawings too, beside what they
+// hold (a button's background and title, an edit box's labels); 10,000 of
+// any of them from 1.2 KB are refused, a few are made.
+TEST_F(LayoutLimitTest, OtherKindsThatDrawTextAreCountedToo)
+{
+    struct Kind {
+        const char* element;
+        const char* attributes;
+        const char* content;
+        uint64_t cost; // of one
+    };
+    const Kind kinds[] = {
+        {"Button", "", R"(<Normal text="ab"/>)", 1 + 48 + 28},
+        // the second title drawn at the size before, then at its own
+        {"Button", "", R"(<Normal text="ab"/><Active text="abcd" fontSize="24"/>)", 1 + 48 + 28 + 39 + 106},
+        {"EditBox", R"(text="ab")", "", 1 + 48 + 32 + 28},
+        {"RichLabel", R"(text="&lt;T&gt;ab&lt;/T&gt;")", "", 1 + 32 + 16 + 51},
+        {"TextTTF", R"(default="ab")", "", 1 + 32 + 28},
+    };
+    for (const Kind& k : kinds) {
+        SCOPED_TRACE(std::string(k.element) + " " + k.attributes + k.content);
+        CCNodeClass* one = read("one.xml", hostile::layoutInheritFanout(1, 0, k.element, k.attributes, k.content));
+        ASSERT_NE(nullptr, one);
+        EXPECT_EQ(k.cost, one->GetInstanceCost());
+        CCNodeClass* few = read("few.xml", hostile::layoutInheritFanout(3, 2, k.element, k.attributes, k.content));
+        ASSERT_NE(nullptr, few);
+        EXPECT_EQ(9 * k.cost + 4, few->GetInstanceCost());
+        CCNode* made = few->CreateNodeInstance(parent(), nullptr);
+        ASSERT_NE(nullptr, made);
+        EXPECT_EQ(3u, stage2d_test::childCount(made));
+        LogCapture log;
+        CCNodeClass* many = read("many.xml", hostile::layoutInheritFanout(10, 4, k.element, k.attributes, k.content));
+        ASSERT_NE(nullptr, many);
+        EXPECT_EQ(nullptr, many->CreateNodeInstance(parent(), nullptr));
+        EXPECT_EQ(1u, log.all().size()) << log.joined();
+        EXPECT_TRUE(log.contains(kCostRefusedLog)) << log.joined();
+    }
+}
+
+// A bitmap-font label makes a sprite for each letter, a particle system room
+// for each particle; a clipping node's stencil and a progress timer's sprite
+// are trees of their own made with the node, and count as part of it.
+TEST_F(LayoutLimitTest, WhatKindsMakeBesideTheirNodeIsCounted)
+{
+    struct Case {
+        const char* element;
+        uint64_t nodes;
+        uint64_t cost;
+    };
+    const Case cases[] = {
+        {R"(<LabelBMFont text="abc"/>)", 1, 1 + 3},
+        {R"(<ParticleSystem total="100"/>)", 1, 1 + 2 * 100},
+        {R"(<ParticleSystemQuad total="16384"/>)", 1, 1 + 2 * 16384},
+        {R"(<ClippingNode><Stencil><Node inherit="c1"/></Stencil></ClippingNode>)", 1 + 4, 1 + 4},
+        {R"(<ProgressTimer><Sprite><Childs><Node inherit="c1"/></Childs></Sprite></ProgressTimer>)", 1 + 5, 1 + 5},
+    };
+    std::string classes = hostile::layoutInheritFanout(3, 1);
+    classes = classes.substr(0, classes.rfind("<Node inherit="));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.element);
+        CCNodeClass* cls = read("kinds.xml", classes + c.element + "</UI>");
+        ASSERT_NE(nullptr, cls);
+        EXPECT_EQ(c.nodes, cls->GetInstanceNodeCount());
+        EXPECT_EQ(c.cost, cls->GetInstanceCost());
+        EXPECT_NE(nullptr, cls->CreateNodeInstance(parent(), nullptr));
+    }
+    // 25 systems of the most particles; 100 clipping nodes of 1,111-node
+    // stencils
+    LogCapture log;
+    CCNodeClass* particles = read("particles.xml", hostile::layoutInheritFanout(5, 2, "Node", "",
+                                                                               R"(<Childs><ParticleSystemQuad total="16384"/></Childs>)"));
+    ASSERT_NE(nullptr, particles);
+    EXPECT_EQ(nullptr, particles->CreateNodeInstance(parent(), nullptr));
+    EXPECT_TRUE(log.contains(kCostRefusedLog)) << log.joined();
+    std::string items = hostile::layoutInheritFanout(10, 3);
+    items = items.substr(0, items.rfind("<Node inherit=")) + "<Node><Childs>";
+    for (int i = 0; i < 100; ++i) {
+        items += R"(<ClippingNode><Stencil><Node inherit="c3"/></Stencil></ClippingNode>)";
+    }
+    CCNodeClass* menu = read("menu.xml", items + "</Childs></Node></UI>");
+    ASSERT_NE(nullptr, menu);
+    EXPECT_EQ(1u + 100u * 1112u, menu->GetInstanceNodeCount());
+    EXPECT_EQ(nullptr, menu->CreateNodeInstance(parent(), nullptr));
+    EXPECT_TRUE(log.contains(kRefusedLog)) << log.joined();
+}
+
+// The client is stopping: an instancing under way makes no more children,
+// as nothing it makes is going to be shown.
+TEST_F(LayoutLimitTest, AStopRequestedEndsTheInstancing)
+{
+    CCNodeClass* cls = read("tree.xml", hostile::layoutInheritFanout(10, 3));
+    ASSERT_NE(nullptr, cls);
+    ccRequestStop();
+    CCNode* stopped = cls->CreateNodeInstance(parent(), nullptr);
+    ccClearStopRequest();
+    ASSERT_NE(nullptr, stopped);
+    EXPECT_EQ(1u, treeSize(stopped));
+    CCNode* node = cls->CreateNodeInstance(parent(), nullptr);
+    ASSERT_NE(nullptr, node);
+    EXPECT_EQ(1111u, treeSize(node));
 }
 
 // Numbers the engine would turn into integers or reservations: outside the

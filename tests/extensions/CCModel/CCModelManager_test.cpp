@@ -551,6 +551,36 @@ TEST_F(ModelTest, LayoutsOfAllComponentsOfATreeAreCountedTogether)
     EXPECT_EQ(0u, layoutNodeCount(model, 10));
 }
 
+// What the layouts cost to make is counted over the tree too: 100 models
+// with a layout of 100 labels each make 11,100 nodes, but draw 10,000 texts.
+TEST_F(ModelTest, LayoutCostsOfAllComponentsOfATreeAreCountedTogether)
+{
+    static_assert(stage2d::kLayoutMaxInstanceCost == 600000, "the log line below names the limit");
+    const char* const refused =
+        "CCModelClass: one instance's layouts would cost more than 600000 bare nodes to make; not made";
+    const uint64_t layoutCost = 100u * 61u + 11u;
+    for (int depth : {1, 2}) {
+        SCOPED_TRACE("model depth " + std::to_string(depth));
+        manager()->ClearAllCache();
+        CCNodeManager::SharedManager()->ClearAllCache();
+        for (const auto& f : hostile::modelFileChain("ui", 10, depth, "<Components><UI type=\"labels\"/></Components>")) {
+            file(f.first, f.second);
+        }
+        file("labels.xml", hostile::layoutInheritFanout(10, 2, "LabelTTF", "text=\"ab\""));
+        const std::string name = "ui" + std::to_string(depth);
+        CCModelClass* cls = manager()->CreateModelClass(name, nullptr);
+        ASSERT_TRUE(cls);
+        const uint64_t leaves = depth == 1 ? 10u : 100u;
+        EXPECT_EQ(leaves * 111u, cls->GetInstanceNodeCount());
+        EXPECT_EQ(leaves * layoutCost, cls->GetInstanceCost());
+        if (depth == 2) {
+            LogCapture log;
+            EXPECT_EQ(nullptr, manager()->CreateModel(name));
+            EXPECT_TRUE(log.contains(refused)) << log.joined();
+        }
+    }
+}
+
 TEST_F(ModelTest, ComponentsOfSharedClassesCount)
 {
     file("counted.xml", R"(<Root><Model name="m" inherit="/models/base">

@@ -305,6 +305,30 @@ TEST_F(CCImageText, FontNamesResolveToFilesFamiliesOrTheDefault)
     EXPECT_EQ(pixels("DejaVu Sans Mono"), pixels("/usr/share/fonts/truetype/dejavu/DejaVuSansMono.ttf"));
 }
 
+// Fonts keep what they set up for a size between renderings, and let it go
+// past a number of sizes: each text is the same picture drawn for the first
+// time at its size or again, over 35 sizes of two fonts (of two and
+// of three faces with their fallbacks; the Chinese through the fallback).
+TEST_F(CCImageText, ATextIsTheSameWhateverSizesWereDrawnBefore)
+{
+    for (const char* text : {"Hello, world", "\xe4\xbd\xa0\xe5\xa5\xbd"}) {
+        for (int size = 5; size < 40; ++size) {
+            for (const char* font : {"Helvetica", "DejaVu Sans Mono"}) {
+                SCOPED_TRACE(std::string(text) + " " + font + " " + std::to_string(size));
+                Style style;
+                style.size = size;
+                style.font = font;
+                std::unique_ptr<CCImage> first = render(text, style);
+                std::unique_ptr<CCImage> again = render(text, style);
+                ASSERT_EQ(first->getWidth(), again->getWidth());
+                ASSERT_EQ(first->getHeight(), again->getHeight());
+                ASSERT_EQ(0, memcmp(first->getData(), again->getData(),
+                                    static_cast<size_t>(first->getWidth()) * first->getHeight() * 4));
+            }
+        }
+    }
+}
+
 TEST_F(CCImageText, InvalidUtf8DrawsNothing)
 {
     const char* invalid[] = {"\xff\xfe", "abc\xe4\xbd", "\xc0\xaf", "\xed\xa0\x80", "ok\x80"};

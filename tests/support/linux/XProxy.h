@@ -28,14 +28,19 @@
 // free), taken as an X server takes one: its lock file and its socket in the
 // abstract namespace.
 //
+// With `hang`, the limit hangs the server instead: the connections stay
+// open and the clients' bytes are read, but nothing more reaches the server
+// and no answer comes back, nor to a connection made later.
+//
 // It can also spoil requests, for a refusal on the server's side: every
 // request of the major opcode (and minor opcode, unless it is below 0) gets
 // 0 for the resource its bytes 4 to 7 name (a window to make or use, a
 // segment to attach), which the server answers with an error.
 class XProxy {
 public:
-    XProxy(const std::string& serverDisplay, long requests, int spoiledMajor = -1, int spoiledMinor = -1)
-        : m_limit(requests), m_spoiledMajor(spoiledMajor), m_spoiledMinor(spoiledMinor)
+    XProxy(const std::string& serverDisplay, long requests, int spoiledMajor = -1, int spoiledMinor = -1,
+           bool hang = false)
+        : m_limit(requests), m_spoiledMajor(spoiledMajor), m_spoiledMinor(spoiledMinor), m_hang(hang)
     {
         m_serverPath = "/tmp/.X11-unix/X" + serverDisplay.substr(serverDisplay.find(':') + 1);
         for (int n = 2000; n < 3000 && m_listen < 0; ++n) {
@@ -101,6 +106,7 @@ public:
     long requests() const { return m_requests; }
     int connections() const { return m_connections; }
     bool cut() const { return m_cut; }
+    bool hung() const { return m_hung; }
 
 private:
     // One client's connection and where it is in its current request.
@@ -176,9 +182,13 @@ private:
             return;
         }
         ++m_connections;
+        if (m_hung) {
+            close(link.server);
+            link.server = -1;
+        }
         m_links.push_back(link);
         if (m_limit == 0) {
-            cutAll();
+            reachLimit();
         }
     }
 
@@ -191,6 +201,9 @@ private:
         if (got <= 0) {
             return false;
         }
+        if (m_hung) {
+            return true;
+        }
         size_t pass = static_cast<size_t>(got);
         for (size_t i = 0; i < static_cast<size_t>(got); ++i) {
             if (step(link, buffer[i]) && ++m_requests == m_limit) {
@@ -200,7 +213,7 @@ private:
         }
         const bool sent = sendAll(link.server, buffer, pass);
         if (m_requests == m_limit) {
-            cutAll();
+            reachLimit();
         }
         return sent;
     }
@@ -209,7 +222,7 @@ private:
     {
         unsigned char buffer[65536];
         const ssize_t got = read(link.server, buffer, sizeof(buffer));
-        return got > 0 && sendAll(link.client, buffer, static_cast<size_t>(got));
+        return got > 0 && (m_hung || sendAll(link.client, buffer, static_cast<size_t>(got)));
     }
 
     // Moves past one of the client's bytes (spoiling it when it is to be);
@@ -284,6 +297,15 @@ private:
         }
     }
 
+    void reachLimit()
+    {
+        if (m_hang) {
+            m_hung = true;
+        } else {
+            cutAll();
+        }
+    }
+
     // The server "dies": every connection and the display's socket go.
     void cutAll()
     {
@@ -302,6 +324,7 @@ private:
     long m_limit;
     int m_spoiledMajor;
     int m_spoiledMinor;
+    bool m_hang;
     std::string m_serverPath;
     std::string m_display;
     std::string m_lockPath;
@@ -311,6 +334,7 @@ private:
     std::atomic<long> m_requests{ 0 };
     std::atomic<int> m_connections{ 0 };
     std::atomic<bool> m_cut{ false };
+    std::atomic<bool> m_hung{ false };
     std::thread m_thread;
 };
 

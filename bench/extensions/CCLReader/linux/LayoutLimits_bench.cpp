@@ -122,6 +122,63 @@ static void BM_Hostile_LayoutManyEmbeds(benchmark::State& state)
 }
 BENCHMARK(BM_Hostile_LayoutManyEmbeds)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 
+// 10,000 two-letter labels from four levels of ten embeds each (1.2 KB):
+// they draw their text, so each costs far more than a bare node.
+static void BM_Hostile_LayoutLabelFanout(benchmark::State& state)
+{
+    layoutCase(state, "labels.xml", hostile::layoutInheritFanout(10, 4, "LabelTTF", "text=\"ab\""), true);
+}
+BENCHMARK(BM_Hostile_LayoutLabelFanout)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+// The most a layout may make within its limits: 88,573 bare nodes (three
+// children inheriting the class before, ten deep; arg 0), 6,561 two-letter
+// labels (nine, four deep; arg 1), or 64 labels of 500 letters (eight, two
+// deep; arg 2), each near the node or the cost limit.
+static void BM_LayoutNearTheLimits(benchmark::State& state)
+{
+    const std::string wide = "text=\"" + std::string(500, 'm') + "\" fontSize=\"20\"";
+    switch (state.range(0)) {
+    case 0:
+        layoutCase(state, "near-nodes.xml", hostile::layoutInheritFanout(3, 10), false, 88573);
+        break;
+    case 1:
+        layoutCase(state, "near-labels.xml", hostile::layoutInheritFanout(9, 4, "LabelTTF", "text=\"ab\""), true,
+                   7381);
+        break;
+    default:
+        layoutCase(state, "near-pixels.xml", hostile::layoutInheritFanout(8, 2, "LabelTTF", wide), true, 73);
+        break;
+    }
+}
+BENCHMARK(BM_LayoutNearTheLimits)->Arg(0)->Arg(1)->Arg(2)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+// 10,000 of other kinds that draw text, from the same 1.2 KB shape: a
+// button with a title, a rich label, a text field with its placeholder, an
+// edit box with a text, a bitmap-font label of 100 letters (a sprite each).
+static void BM_Hostile_LayoutTextKindFanout(benchmark::State& state)
+{
+    struct Kind {
+        const char* element;
+        const char* attributes;
+        const char* content;
+    };
+    static const Kind kinds[] = {
+        {"Button", "", "<Normal text=\"ab\"/>"},
+        {"RichLabel", "text=\"&lt;T&gt;ab&lt;/T&gt;\"", ""},
+        {"TextTTF", "default=\"ab\"", ""},
+        {"EditBox", "text=\"ab\"", ""},
+    };
+    const Kind& kind = kinds[state.range(0)];
+    layoutCase(state, "kinds.xml", hostile::layoutInheritFanout(10, 4, kind.element, kind.attributes, kind.content),
+               true, 11111);
+    state.SetLabel(kind.element);
+}
+BENCHMARK(BM_Hostile_LayoutTextKindFanout)
+    ->DenseRange(0, 3)
+    ->Iterations(1)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
+
 static void timeLineCase(benchmark::State& state, const std::string& name, const std::string& xml)
 {
     setUp();

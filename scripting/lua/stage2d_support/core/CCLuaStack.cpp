@@ -8,6 +8,7 @@
 #include "Stage2dLuaLoader.h"
 #include "platform/CCCommon.h"
 #include "platform/CCFileUtils.h"
+#include "platform/CCStopRequest.h"
 #include "platform/linux/CCLuaObjcBridge.h"
 #include "support/CCSaturate.h"
 #include "tolua_fix.h"
@@ -158,6 +159,32 @@ void pushValue(lua_State* L, const CCLuaValue& value)
     }
 }
 
+// Instructions between two looks at a stop request: far apart enough to
+// cost nothing, close enough to be seen at once.
+const int kStopCheckInstructions = 10000;
+
+// Every thread of the state looks for a stop request now and then (threads
+// take the hook of the one that makes them, so coroutines do too). While
+// scripts are to be interrupted, every instruction raises the error, so a
+// loop that catches it with pcall is left all the same.
+void stopHook(lua_State* L, lua_Debug*)
+{
+    if (ccStopInterruptsScripts()) {
+        lua_sethook(L, stopHook, LUA_MASKCOUNT, 1);
+        luaL_error(L, "interrupted: the client is stopping");
+    } else {
+        lua_sethook(L, stopHook, LUA_MASKCOUNT, kStopCheckInstructions);
+    }
+}
+
+// In the signal handler: lua_sethook only stores the hook, so it is safe
+// there (and the script running on the main thread hears it at once, even
+// after a script replaced the hook).
+void interruptOnStop(void* state)
+{
+    lua_sethook(static_cast<lua_State*>(state), stopHook, LUA_MASKCOUNT, 1);
+}
+
 } // namespace
 
 CCLuaStack::CCLuaStack()
@@ -172,6 +199,7 @@ CCLuaStack::~CCLuaStack()
         if (CCLuaBridge::s_luaState == m_state) {
             CCLuaBridge::s_luaState = nullptr;
         }
+        ccRemoveStopInterrupter(m_state);
         lua_close(m_state);
         m_state = nullptr;
     }
@@ -219,6 +247,11 @@ bool CCLuaStack::init()
 
     CCLuaObjcBridge::luaopen_luaoc(m_state);
     addLuaLoader(stage2d_lua_loader);
+
+    // A stop asked for interrupts whatever script runs: the frame ends and
+    // the game ends in order.
+    lua_sethook(m_state, stopHook, LUA_MASKCOUNT, kStopCheckInstructions);
+    ccSetStopInterrupter(interruptOnStop, m_state);
     return true;
 }
 

@@ -31,6 +31,7 @@
 #include "platform/CCFileAccess.h"
 #include "platform/CCAtomicWrite.h"
 #include "platform/CCFileUtils.h"
+#include "platform/CCStopRequest.h"
 #include "platform/linux/CCDirectorCaller.h"
 #include "platform/linux/CCFileUtilsLinux.h"
 #include "platform/linux/CCFrameClock.h"
@@ -48,9 +49,34 @@ const char* const kProgram = "client";
 volatile sig_atomic_t s_stopSignal = 0;
 volatile sig_atomic_t s_memoryWarnings = 0;
 
+// What is left to the stop when the watchdog bites: the frame (or whatever
+// holds it: a wait on an X server, a native loop that does not look for the
+// stop), then the ordered shutdown, which is bounded work of its own (its
+// scripts are interrupted, below) and gets room for a loaded machine.
+const unsigned int kStopSeconds = 1;
+const unsigned int kShutdownSeconds = 5;
+// Scripts run again in the shutdown (the game's exit functions) for this
+// long before they are interrupted as well.
+const double kShutdownScriptSeconds = 0.3;
+
+// The stop was asked for and not heard in time: the process ends here, with
+// one line, as nothing can still end it in order.
+void onStopWatchdog(int)
+{
+    static const char kLine[] = "client: the game did not end in time after the stop signal; ending at once\n";
+    ssize_t written = write(STDERR_FILENO, kLine, sizeof(kLine) - 1);
+    (void)written;
+    _exit(1);
+}
+
 void onStopSignal(int signal)
 {
+    if (s_stopSignal == 0) {
+        alarm(kStopSeconds);
+    }
     s_stopSignal = signal;
+    // long steps look for it, and a running script is interrupted
+    ccRequestStop();
 }
 
 void onMemoryWarningSignal(int)
@@ -70,6 +96,8 @@ void installSignalHandlers()
     sigaction(SIGTERM, &action, nullptr);
     action.sa_handler = onMemoryWarningSignal;
     sigaction(SIGUSR1, &action, nullptr);
+    action.sa_handler = onStopWatchdog;
+    sigaction(SIGALRM, &action, nullptr);
 }
 
 void restoreSignalHandlers()
@@ -77,6 +105,8 @@ void restoreSignalHandlers()
     signal(SIGINT, SIG_DFL);
     signal(SIGTERM, SIG_DFL);
     signal(SIGUSR1, SIG_DFL);
+    alarm(0);
+    signal(SIGALRM, SIG_DFL);
 }
 
 int fail(const std::string& message)
@@ -634,6 +664,12 @@ int ClientMain(int argc, const char* const* argv, AppDelegate** ppApplication)
     }
 
     // ---- teardown: the application object first, as at a phone's exit
+    if (s_stopSignal) {
+        // The stop was heard: the shutdown gets its own time, and the
+        // scripts (interrupted until now) run again for part of it.
+        alarm(kShutdownSeconds);
+        ccBeginStopShutdown(kShutdownScriptSeconds);
+    }
     controller->applicationWillTerminate();
     delete *ppApplication;
     *ppApplication = nullptr;

@@ -7,6 +7,7 @@
 #include "CCLuaHelper.h"
 #include "CCLuaValue.h"
 #include "base_nodes/CCNode.h"
+#include "platform/CCStopRequest.h"
 #include "scripting/support/LuaTestSupport.h"
 #include "support/LogCapture.h"
 
@@ -105,6 +106,58 @@ TEST_F(LuaStackTest, ReallocateGivesASecondIdForTheSameFunction)
     engine->removeScriptHandler(handler);
     EXPECT_EQ(stack->executeFunctionByHandler(second, 0), 7);
     EXPECT_EQ(engine->reallocateScriptHandler(handler), -1);
+}
+
+int stackTestRequestStop(lua_State*)
+{
+    ccRequestStop();
+    return 0;
+}
+
+// The stop is the whole process's: no test after this one sees it.
+struct StopRequestScope {
+    ~StopRequestScope() { ccClearStopRequest(); }
+};
+
+// A stop asked for while a script runs interrupts it: a plain loop, one
+// that catches every error it can, one in a coroutine made before the stop.
+// The state goes on as before once the request is gone.
+TEST_F(LuaStackTest, AStopRequestInterruptsTheRunningScript)
+{
+    StopRequestScope scope;
+    lua_register(L, "requestStop", stackTestRequestStop);
+    const char* const scripts[] = {
+        "requestStop() while true do end",
+        "requestStop() while true do pcall(function() local t = {} for i = 1, 100 do t[i] = i end end) end",
+        "local co = coroutine.create(function() requestStop() while true do end end)\n"
+        "local ok, message = coroutine.resume(co)\n"
+        "interruptedInCoroutine = message",
+    };
+    for (const char* script : scripts) {
+        SCOPED_TRACE(script);
+        stage2d::test::LogCapture log;
+        EXPECT_EQ(engine->executeString(script), 0);
+        EXPECT_EQ(stackTestErrorLines(log).size(), 1u) << log.joined();
+        EXPECT_TRUE(log.contains("interrupted: the client is stopping")) << log.joined();
+        ccClearStopRequest();
+        EXPECT_EQ(engine->executeString("local n = 0 for i = 1, 1e5 do n = n + 1 end return n / 1000"), 100);
+    }
+}
+
+// In the ordered shutdown scripts run again (the game's exit functions),
+// until the time given to them is up.
+TEST_F(LuaStackTest, ScriptsRunInTheShutdownUntilItsTimeIsUp)
+{
+    StopRequestScope scope;
+    ccRequestStop();
+    EXPECT_TRUE(ccStopInterruptsScripts());
+    ccBeginStopShutdown(60.0);
+    EXPECT_FALSE(ccStopInterruptsScripts());
+    EXPECT_EQ(engine->executeString("local n = 0 for i = 1, 1e5 do n = n + 1 end return n / 1000"), 100);
+    ccBeginStopShutdown(0.05);
+    stage2d::test::LogCapture log;
+    EXPECT_EQ(engine->executeString("while true do end"), 0);
+    EXPECT_TRUE(log.contains("interrupted: the client is stopping")) << log.joined();
 }
 
 TEST_F(LuaStackTest, AssertionsOutsideScriptCallsAreDeclined)

@@ -1,0 +1,96 @@
+// Making a rendered-font label: the font looked up, the text measured and
+// drawn, the texture made. A short label must cost little, as layouts and
+// time lines make thousands.
+
+#include <benchmark/benchmark.h>
+
+#include <string>
+
+#include "CCConfiguration.h"
+#include "cocoa/CCAutoreleasePool.h"
+#include "label_nodes/CCLabelTTF.h"
+#include "platform/linux/CCGLContextLinux.h"
+
+using namespace stage2d;
+
+namespace {
+
+bool labelContext()
+{
+    static bool s_bReady = [] {
+        CCGLContextLinux* c = CCGLContextLinux::createHeadless(64, 64);
+        if (!c || !c->makeCurrent()) {
+            return false;
+        }
+        CCConfiguration::sharedConfiguration()->gatherGPUInfo();
+        return true;
+    }();
+    return s_bReady;
+}
+
+// A two-letter label in the default font (an unknown family: the fallback)
+// or a named installed one; arg 0 or 1. Labels go in batches of 100 with
+// their autorelease pool.
+void BM_LabelTTF_TwoLetters(benchmark::State& state)
+{
+    if (!labelContext()) {
+        state.SkipWithError("no GL context");
+        return;
+    }
+    const char* font = state.range(0) == 0 ? "Helvetica" : "DejaVu Sans";
+    int made = 0;
+    CCPoolManager::sharedPoolManager()->push();
+    for (auto _ : state) {
+        CCLabelTTF* label = CCLabelTTF::create("ab", font, 20);
+        benchmark::DoNotOptimize(label);
+        if (label) {
+            ++made;
+        }
+        if (made % 100 == 0) {
+            CCPoolManager::sharedPoolManager()->pop();
+            CCPoolManager::sharedPoolManager()->push();
+        }
+    }
+    CCPoolManager::sharedPoolManager()->pop();
+    if (made != static_cast<int>(state.iterations())) {
+        state.SkipWithError("a label was not made");
+    }
+}
+BENCHMARK(BM_LabelTTF_TwoLetters)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
+
+// Longer texts and larger sizes: what a label costs grows with its picture.
+// Args: letters, font size. Counter: pixels of the picture.
+void BM_LabelTTF_Text(benchmark::State& state)
+{
+    if (!labelContext()) {
+        state.SkipWithError("no GL context");
+        return;
+    }
+    const std::string text(static_cast<size_t>(state.range(0)), 'm');
+    const float size = static_cast<float>(state.range(1));
+    double pixels = 0;
+    CCPoolManager::sharedPoolManager()->push();
+    int made = 0;
+    for (auto _ : state) {
+        CCLabelTTF* label = CCLabelTTF::create(text.c_str(), "Helvetica", size);
+        benchmark::DoNotOptimize(label);
+        if (label) {
+            pixels = label->getContentSize().width * label->getContentSize().height;
+        }
+        if (++made % 100 == 0) {
+            CCPoolManager::sharedPoolManager()->pop();
+            CCPoolManager::sharedPoolManager()->push();
+        }
+    }
+    CCPoolManager::sharedPoolManager()->pop();
+    state.counters["pixels"] = pixels;
+}
+BENCHMARK(BM_LabelTTF_Text)
+    ->Args({2, 12})
+    ->Args({2, 48})
+    ->Args({40, 20})
+    ->Args({200, 20})
+    ->Args({20, 200})
+    ->Unit(benchmark::kMicrosecond);
+
+} // namespace
