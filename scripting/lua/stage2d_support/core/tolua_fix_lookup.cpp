@@ -80,6 +80,99 @@ static bool registeredChain(lua_State* L)
     return true;
 }
 
+// Lua's bound on a chain of index handlers (MAXTAGLOOP): a script may link
+// class metatables into a circle (setmetatable(CCNode, CCLayer)), which
+// tolua++'s handlers, walking the chain until it ends or has what they look
+// for, would follow for ever.
+static const int kMaxTagLoop = 100;
+
+// Whether the chain of metatables above the value at `index` ends within
+// that bound (two stack slots).
+static bool chainEnds(lua_State* L, int index)
+{
+    lua_pushvalue(L, index);
+    for (int level = 0; level < kMaxTagLoop; ++level) {
+        if (!lua_getmetatable(L, -1)) {
+            lua_pop(L, 1);
+            return true;
+        }
+        lua_replace(L, -2);
+    }
+    lua_pop(L, 1);
+    return false;
+}
+
+// What tolua++'s handlers look for at each level of a value's chain, and
+// stop at: the key (a name, or its field getter; an index getter for a
+// number), the key's setter, or an operator.
+enum class Wanted { Field, Setter, Operator };
+
+// Whether a level of the chain above the value at 1, within Lua's bound,
+// has what the handler looks for: for the key at 2, or the operator `op`
+// (raw reads only, so asking runs nothing).
+static bool foundOnChain(lua_State* L, Wanted wanted, const char* op)
+{
+    const bool number = wanted != Wanted::Operator && lua_isnumber(L, 2);
+    const int top = lua_gettop(L);
+    lua_pushvalue(L, 1);
+    bool found = false;
+    for (int level = 0; !found && level < kMaxTagLoop && lua_getmetatable(L, top + 1); ++level) {
+        lua_replace(L, top + 1);
+        const int mt = top + 1;
+        if (wanted == Wanted::Operator) {
+            lua_pushstring(L, op);
+            lua_rawget(L, mt);
+            found = lua_isfunction(L, -1);
+        } else if (number) {
+            lua_pushstring(L, wanted == Wanted::Field ? ".geti" : ".seti");
+            lua_rawget(L, mt);
+            found = lua_isfunction(L, -1);
+        } else {
+            if (wanted == Wanted::Field) {
+                lua_pushvalue(L, 2);
+                lua_rawget(L, mt);
+                found = !lua_isnil(L, -1);
+                lua_pop(L, 1);
+            }
+            if (!found) {
+                lua_pushstring(L, wanted == Wanted::Field ? ".get" : ".set");
+                lua_rawget(L, mt);
+                if (lua_istable(L, -1)) {
+                    lua_pushvalue(L, 2);
+                    lua_rawget(L, -2);
+                    found = lua_iscfunction(L, -1) || (wanted == Wanted::Field && lua_istable(L, -1));
+                }
+            }
+        }
+        lua_settop(L, top + 1);
+    }
+    lua_settop(L, top);
+    return found;
+}
+
+// tolua++'s lookup on an object (at 1, the key at 2) whose chain does not
+// end: left to tolua++ when a level has the key, which it stops at; else
+// the object's peer, read once, and then Lua's error.
+static int boundedIndex(lua_State* L, lua_CFunction original)
+{
+    lua_settop(L, 2);
+    if (foundOnChain(L, Wanted::Field, nullptr)) {
+        lua_pushcfunction(L, original);
+        lua_insert(L, 1);
+        lua_call(L, 2, 1);
+        return 1;
+    }
+    lua_getfenv(L, 1);
+    if (lua_istable(L, -1) && !lua_rawequal(L, -1, LUA_REGISTRYINDEX)) {
+        lua_pushvalue(L, 2);
+        lua_gettable(L, -2);
+        if (!lua_isnil(L, -1)) {
+            return 1;
+        }
+    }
+    return luaL_error(L, "loop in gettable");
+}
+
 // upvalue 1: tolua++'s index handler, 2: the class's ClassChain, 3: the
 // class's metatable, 4 on: its bases' metatables, nearest first, as they
 // were when the library opened. Each class has its own handler; all are
@@ -130,10 +223,100 @@ static int fastIndex(lua_State* L)
         }
         lua_settop(L, 2);
     }
+    // tolua++ walks an object's chain (a class table's it does not)
+    if (lua_type(L, 1) == LUA_TUSERDATA && !chainEnds(L, 1)) {
+        return boundedIndex(L, lua_tocfunction(L, lua_upvalueindex(1)));
+    }
     lua_pushvalue(L, lua_upvalueindex(1));
     lua_insert(L, 1);
     lua_call(L, lua_gettop(L) - 1, 1);
     return 1;
+}
+
+// tolua++'s other class events (upvalue 1) that walk the chain of the value
+// they are called for (assignments, operators, comparisons), behind the same
+// bound; upvalue 2 names the operator looked for (none: the key's setter).
+// Where a chain does not end and no level within the bound has it, Lua's
+// error instead (an assignment to a class table, which calls its event
+// again a level up, meets it too).
+static int boundedEvent(lua_State* L)
+{
+    if (!chainEnds(L, 1)) {
+        const char* op = lua_tostring(L, lua_upvalueindex(2));
+        if (!foundOnChain(L, op ? Wanted::Operator : Wanted::Setter, op)) {
+            return luaL_error(L, op ? "loop in gettable" : "loop in settable");
+        }
+    }
+    const int args = lua_gettop(L);
+    lua_pushvalue(L, lua_upvalueindex(1));
+    lua_insert(L, 1);
+    lua_call(L, args, LUA_MULTRET);
+    return lua_gettop(L);
+}
+
+// The events boundedEvent stands in front of, with the operator each looks
+// for.
+static const struct {
+    const char* event;
+    const char* op;
+} kBoundedEvents[] = {
+    {"__newindex", nullptr}, {"__add", ".add"}, {"__sub", ".sub"}, {"__mul", ".mul"},
+    {"__div", ".div"},       {"__lt", ".lt"},   {"__le", ".le"},   {"__eq", ".eq"},
+};
+
+// Puts boundedEvent in front of every event of the class metatable at the
+// top that is tolua++'s own handler (its originals, from the common class,
+// in the table at `originals`), once.
+static void boundEvents(lua_State* L, int originals)
+{
+    const int mt = lua_gettop(L);
+    if (lua_rawequal(L, mt, originals)) {
+        return; // filed in the registry too
+    }
+    for (const auto& bounded : kBoundedEvents) {
+        lua_getfield(L, originals, bounded.event);
+        lua_CFunction original = lua_tocfunction(L, -1);
+        lua_getfield(L, mt, bounded.event);
+        const bool own = original && lua_tocfunction(L, -1) == original;
+        lua_pop(L, 1);
+        if (!own) {
+            lua_pop(L, 1);
+            continue;
+        }
+        if (bounded.op) {
+            lua_pushstring(L, bounded.op);
+        } else {
+            lua_pushnil(L);
+        }
+        lua_pushcclosure(L, boundedEvent, 2);
+        lua_setfield(L, mt, bounded.event);
+    }
+}
+
+// Pushes tolua++'s own class event handlers, kept from the first call on
+// (the common class's events are bounded too).
+static void pushOriginalEvents(lua_State* L)
+{
+    lua_getfield(L, LUA_REGISTRYINDEX, "toluafix_class_events");
+    if (lua_istable(L, -1)) {
+        return;
+    }
+    lua_pop(L, 1);
+    lua_newtable(L);
+    lua_getfield(L, LUA_REGISTRYINDEX, "tolua_commonclass");
+    if (lua_istable(L, -1)) {
+        for (const auto& bounded : kBoundedEvents) {
+            lua_getfield(L, -1, bounded.event);
+            if (lua_tocfunction(L, -1)) {
+                lua_setfield(L, -3, bounded.event);
+            } else {
+                lua_pop(L, 1);
+            }
+        }
+    }
+    lua_pop(L, 1);
+    lua_pushvalue(L, -1);
+    lua_setfield(L, LUA_REGISTRYINDEX, "toluafix_class_events");
 }
 
 // Pushes the ClassChain of the class whose metatable is at the top (its
@@ -262,9 +445,12 @@ TOLUA_API void toluafix_install_fast_index(lua_State* L)
     lua_pop(L, 2);
     // a handler for every class metatable, those installed before included
     // (this library may have given a class fields)
+    pushOriginalEvents(L);
+    const int originals = lua_gettop(L);
     lua_pushnil(L);
     while (lua_next(L, LUA_REGISTRYINDEX) != 0) {
         if (lua_type(L, -2) == LUA_TSTRING && lua_istable(L, -1)) {
+            boundEvents(L, originals);
             lua_getfield(L, -1, "__index");
             lua_CFunction handler = lua_tocfunction(L, -1);
             lua_pop(L, 1);
@@ -285,4 +471,5 @@ TOLUA_API void toluafix_install_fast_index(lua_State* L)
         }
         lua_pop(L, 1);
     }
+    lua_pop(L, 1);
 }

@@ -226,6 +226,76 @@ test("a class given another metatable answers alike for objects with and without
     T.ok(ok, tostring(err))
 end)
 
+test("a class chain made circular is a loop error, as in stock Lua, wherever the chain is walked", function()
+    local plain, peered, layer = CCNode:create(), CCNode:create(), CCLayer:create()
+    tolua.setpeer(peered, setmetatable({ extra = 1 }, { __index = function() return nil end }))
+    local cases = {
+        -- what a script does, the error it meets
+        { function(n) return n.missing end, "loop in gettable" },
+        { function(n) n.missing = 1 end, "loop in settable" },
+        { function(n) return n + 1 end, "loop in gettable" },
+        { function(n) return n - n end, "loop in gettable" },
+        { function(n) return n * 2 end, "loop in gettable" },
+        { function(n) return n / 2 end, "loop in gettable" },
+        { function(n) return n < n end, "loop in gettable" },
+        { function(n) return n <= n end, "loop in gettable" },
+        { function(n) return n == _G[tolua.type(n)]:create() end, "loop in gettable" },
+    }
+    local common = getmetatable(CCObject)
+    local registered = { [CCNode] = getmetatable(CCNode), [common] = getmetatable(common) }
+    -- a link between two classes (one that had a metatable), and the end of
+    -- the chain given one (the common class had none)
+    local circles = {
+        { CCNode, CCLayer, { plain, peered, layer } },
+        { common, CCLayer, { plain, peered, layer, CCSprite:create() } },
+    }
+    local ok, err = pcall(function()
+        for _, setter in ipairs({ "setmetatable", "debug.setmetatable" }) do
+            local set = setter == "setmetatable" and setmetatable or debug.setmetatable
+            for c, circle in ipairs(circles) do
+                set(circle[1], circle[2])
+                for _, node in ipairs(circle[3]) do
+                    for i, case in ipairs(cases) do
+                        local what = string.format("%s, circle %d, case %d, %s%s", setter, c, i, tolua.type(node),
+                            tolua.getpeer(node) and " with a peer" or "")
+                        local err = T.raises(function() return case[1](node) end, case[2])
+                        T.ok(err:find("tolua_fix_test.lua:%d+: loop in") ~= nil, what .. ": said where: " .. err)
+                    end
+                    -- what a level before the circle has is still found
+                    T.eq(node:getTag(), -1, "a method")
+                    node:setTag(3)
+                    T.eq(node:getTag(), 3)
+                    node:setTag(-1)
+                    if tolua.getpeer(node) then
+                        T.eq(node.extra, 1, "the peer's")
+                    end
+                end
+                T.raises(function() circle[1].missing = 1 end, "loop in settable")
+                -- a value's fields, on the first level of its chain
+                local p = ccp(1, 2)
+                p.y = 5
+                T.eq(p.x + p.y, 6, "fields")
+                if circle[1] == common then
+                    T.raises(function() return p.missing end, "loop in gettable")
+                    T.raises(function() p.missing = 1 end, "loop in settable")
+                end
+                set(circle[1], registered[circle[1]])
+            end
+        end
+    end)
+    setmetatable(CCNode, registered[CCNode])
+    setmetatable(common, registered[common])
+    T.ok(ok, tostring(err))
+    -- the registered chain again: everything as before
+    for _, node in ipairs({ plain, peered, layer }) do
+        T.eq(node.missing, nil)
+        node.missing = 2
+        T.eq(node.missing, 2, "stored in its peer")
+        T.raises(function() return node + 1 end, "Attempt to perform operation on an invalid operand")
+        T.eq(node == node, true)
+    end
+end)
+
 test("a name that reads as a number is an index for objects with and without a peer", function()
     local plain, peered = CCNode:create(), CCNode:create()
     tolua.setpeer(peered, {})
