@@ -437,6 +437,18 @@ inline void stage2d_lua_pushreference(lua_State* L, Owner* owner, T* value, cons
 // frame's value, a value handed over before): both would free it. With
 // `moves`, one that another engine object holds passes: the native side
 // makes that object let it go (a delegate one label takes from another).
+// Whether the value at `lo` is one the engine object `owner` holds already
+// (a part of it): handing it back changes nothing.
+template <class Owner>
+inline bool stage2d_lua_held_by(lua_State* L, int lo, Owner* owner)
+{
+    if constexpr (std::is_base_of<::stage2d::CCObject, Owner>::value) {
+        return owner && owner->m_nLuaID != 0 && toluafix_part_owner(L, lo) == owner->m_nLuaID;
+    } else {
+        return false;
+    }
+}
+
 template <class Owner>
 inline void stage2d_lua_refuse_held(lua_State* L, int lo, Owner* owner, const char* function, bool moves)
 {
@@ -483,12 +495,13 @@ inline void stage2d_lua_handover(lua_State* L, int lo, Owner* owner, const char*
 // altogether: no longer collected, and its script value emptied, so the
 // script cannot hand it to a second owner or delete it (for values without
 // reference counts, which two owners would free twice). Refused as
-// stage2d_lua_refuse_held says.
+// stage2d_lua_refuse_held says. The value the owner holds already stays as
+// it is: the owner keeps it, and so does the script.
 template <class Owner>
 inline void stage2d_lua_takeover(lua_State* L, int lo, Owner* owner, const char* function)
 {
     void* value = tolua_tousertype(L, lo, nullptr);
-    if (!value || lua_type(L, lo) != LUA_TUSERDATA) {
+    if (!value || lua_type(L, lo) != LUA_TUSERDATA || stage2d_lua_held_by(L, lo, owner)) {
         return;
     }
     stage2d_lua_refuse_held(L, lo, owner, function, false);

@@ -166,6 +166,35 @@ test("a key frame's value and an affecter's operand: empty once their owner repl
     track:delete()
 end)
 
+test("handing an owner the value it holds already changes nothing, for the script either", function()
+    local track = CCATKeyFrame:new(EValueType_Float)
+    local label = CCRichLabel:create()
+    label:retain()
+    label:setDelegate(CCLuaRichLabelDelegate:new(function(_, link) return link end))
+    local cases = {
+        -- owner, getter, setter, what the value reads as
+        { track:AddKeyFrame(1, CCValueFloat:new(4)), "GetValue", "SetValue", floatOf },
+        { CCAAOffset:Create(CCValueFloat:new(5)), "GetOffset", "SetOffset", floatOf },
+        { CCAAMul:Create(CCValueFloat:new(6)), "GetMul", "SetMul", floatOf },
+        { label, "getDelegate", "setDelegate", function(d) return d:onClickLink(label, "link") end },
+    }
+    for _, case in ipairs(cases) do
+        local owner, get, set, read = case[1], case[2], case[3], case[4]
+        local held = owner[get](owner)
+        local before = read(held)
+        for _ = 1, 2 do
+            owner[set](owner, held)
+            owner[set](owner, owner[get](owner))
+        end
+        T.eq(read(held), before, set .. " of its own value: the script's handle still reads it")
+        T.ok(rawequal(owner[get](owner), held), set .. ": the same script value")
+        T.raises(function() tolua.takeownership(held) end, "a value its owner holds cannot be owned")
+    end
+    track:delete()
+    label:release()
+    T.drain()
+end)
+
 test("values their owner holds empty when the owner drops them or dies", function()
     local track = CCATKeyFrame:new(EValueType_Float)
     track:AddKeyFrameFromString(1, "4")
