@@ -43,6 +43,25 @@ inline void setWeakKeys(lua_State* L)
     lua_setmetatable(L, -2);
 }
 
+#define TOLUA_WEAK_ENTRIES "toluafix_weak_entries"
+
+// Gives the table at the top weak keys and values (one metatable for all
+// such tables).
+inline void setWeakEntries(lua_State* L)
+{
+    pushRegistryTable(L, TOLUA_WEAK_ENTRIES);
+    if (!lua_istable(L, -1)) {
+        lua_pop(L, 1);
+        lua_newtable(L);
+        lua_pushliteral(L, "kv");
+        lua_setfield(L, -2, "__mode");
+        lua_pushstring(L, TOLUA_WEAK_ENTRIES);
+        lua_pushvalue(L, -2);
+        lua_rawset(L, LUA_REGISTRYINDEX);
+    }
+    lua_setmetatable(L, -2);
+}
+
 // Stores a new table (with weak keys when asked) in the registry under
 // `name`, leaving it on the stack.
 inline void makeRegistryTable(lua_State* L, const char* name, bool weakKeys)
@@ -103,6 +122,16 @@ const char* className(lua_State* L, int lo);
 // the owner at `owner` (an absolute index: a script id or a script value).
 bool emptyUserdata(lua_State* L, int lo);
 void removeParts(lua_State* L, int owner);
+
+// The peer of a part that keeps what it was read out of (tolua_fix_parts.cpp;
+// its environment is then no peer of the script's): pushes it (nil for
+// none) or sets it to the value at the top (a table or nil, popped). False,
+// and nothing done, for any other value.
+bool pushKeptPeer(lua_State* L, int lo);
+bool setKeptPeer(lua_State* L, int lo);
+// debug.setfenv (upvalue 1) on such a part sets its peer instead, so that it
+// keeps what it holds.
+int keptSetfenv(lua_State* L);
 
 // Values held inline (tolua_fix_inline.cpp): sets whether the script owns
 // the value at `lo`; false when that was so already.

@@ -4,7 +4,7 @@
 #include <algorithm>
 #include <vector>
 
-#include "tolua_fix.h"
+#include "tolua_fix_internal.h"
 
 // Whether the name starts with `prefix` (lower case), in any case.
 static bool startsWithAnyCase(const char* name, const char* prefix)
@@ -442,6 +442,7 @@ TOLUA_API void toluafix_install_fast_index(lua_State* L)
     lua_pushliteral(L, "debug");
     lua_rawget(L, -2);
     watch(L, "setmetatable", watchedDebugSetmetatable);
+    watch(L, "setfenv", toluafix_detail::keptSetfenv);
     lua_pop(L, 2);
     // a handler for every class metatable, those installed before included
     // (this library may have given a class fields)

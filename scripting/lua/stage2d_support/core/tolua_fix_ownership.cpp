@@ -49,6 +49,9 @@ int checkedSetpeer(lua_State* L)
         luaL_checktype(L, 2, LUA_TTABLE);
     }
     lua_settop(L, 2);
+    if (setKeptPeer(L, 1)) {
+        return 0;
+    }
     callOriginal(L);
     return 0;
 }
@@ -57,6 +60,9 @@ int checkedGetpeer(lua_State* L)
 {
     checkPeerHolder(L);
     lua_settop(L, 1);
+    if (pushKeptPeer(L, 1)) {
+        return 1;
+    }
     return callOriginal(L);
 }
 
