@@ -906,6 +906,8 @@ def main():
     keyed = KeyedTypes()
     for entry in functions:
         entry[1] = quick_checks(keyed.apply(entry[1]))
+        # a type error names the class a value was pushed with
+        entry[1] = entry[1].replace('tolua_error(tolua_S,"#', 'toluafix_error(tolua_S,"#')
 
     os.makedirs(args.outdir, exist_ok=True)
     header_name = "%s_gen.h" % args.base

@@ -111,10 +111,20 @@ inline bool isKnownType(lua_State* L, const char* type)
     return known;
 }
 
+// Pushes the class (metatable) the userdata at `lo` (an absolute index) was
+// pushed with: its metatable, unless a script has given it another one
+// since (debug.setmetatable); nil when it has none, false when it had none.
+void pushObjectClass(lua_State* L, int lo);
+
+// Records, before debug.setmetatable gives the userdata at `lo` the
+// metatable at `mt` (absolute indexes; a table or nil), the class it was
+// pushed with, which the checks go by from then on.
+void recordMetatableChange(lua_State* L, int lo, int mt);
+
 // The registered class name of the userdata at `lo` (an object of the
 // script libraries: tolua++ keeps the name under its class metatable), or
 // null for any other value, a userdata of another library included
-// (tolua_fix_typecheck.cpp). The name lives as long as the state.
+// (tolua_fix_typecheck.cpp). The class is the one it was pushed with. The name lives as long as the state.
 const char* className(lua_State* L, int lo);
 
 // Parts (tolua_fix_parts.cpp): empties the userdata at `lo` (an absolute

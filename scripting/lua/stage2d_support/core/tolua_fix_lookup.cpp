@@ -254,18 +254,38 @@ static int boundedEvent(lua_State* L)
     return lua_gettop(L);
 }
 
-// The events boundedEvent stands in front of, with the operator each looks
-// for.
+// tolua++'s collection event (upvalue 1), run on an object as the class it
+// was pushed with: that class's collector frees it, never the collector of
+// a class whose metatable a script gave it.
+static int collectAsPushed(lua_State* L)
+{
+    toluafix_detail::pushObjectClass(L, 1);
+    if (!lua_istable(L, -1) || (lua_getmetatable(L, 1) && lua_rawequal(L, -1, -2))) {
+        lua_settop(L, 1);
+    } else {
+        lua_settop(L, 2);
+        lua_setmetatable(L, 1);
+    }
+    lua_pushvalue(L, lua_upvalueindex(1));
+    lua_insert(L, 1);
+    lua_call(L, 1, 0);
+    return 0;
+}
+
+// The events put behind a handler of the host's: boundedEvent, with the
+// operator each looks for, and collectAsPushed.
 static const struct {
     const char* event;
     const char* op;
+    lua_CFunction handler;
 } kBoundedEvents[] = {
-    {"__newindex", nullptr}, {"__add", ".add"}, {"__sub", ".sub"}, {"__mul", ".mul"},
-    {"__div", ".div"},       {"__lt", ".lt"},   {"__le", ".le"},   {"__eq", ".eq"},
+    {"__newindex", nullptr, boundedEvent}, {"__add", ".add", boundedEvent}, {"__sub", ".sub", boundedEvent},
+    {"__mul", ".mul", boundedEvent},       {"__div", ".div", boundedEvent}, {"__lt", ".lt", boundedEvent},
+    {"__le", ".le", boundedEvent},         {"__eq", ".eq", boundedEvent},   {"__gc", nullptr, collectAsPushed},
 };
 
-// Puts boundedEvent in front of every event of the class metatable at the
-// top that is tolua++'s own handler (its originals, from the common class,
+// Puts the host's handlers in front of every event of the class metatable at
+// the top that is tolua++'s own handler (its originals, from the common class,
 // in the table at `originals`), once.
 static void boundEvents(lua_State* L, int originals)
 {
@@ -288,7 +308,7 @@ static void boundEvents(lua_State* L, int originals)
         } else {
             lua_pushnil(L);
         }
-        lua_pushcclosure(L, boundedEvent, 2);
+        lua_pushcclosure(L, bounded.handler, 2);
         lua_setfield(L, mt, bounded.event);
     }
 }
@@ -375,6 +395,9 @@ static int setMetatable(lua_State* L, bool anyValue)
     lua_settop(L, 2);
     const bool relinked = lua_istable(L, 1) && lua_getmetatable(L, 1);
     lua_settop(L, 2);
+    if (lua_type(L, 1) == LUA_TUSERDATA) {
+        toluafix_detail::recordMetatableChange(L, 1, 2);
+    }
     lua_pushvalue(L, lua_upvalueindex(1));
     lua_insert(L, 1);
     lua_call(L, 2, 1);

@@ -84,7 +84,9 @@ int checkedReleaseownership(lua_State* L)
 // back their references with release.
 int checkedTakeownership(lua_State* L)
 {
-    if (lua_type(L, 1) == LUA_TUSERDATA && lua_getmetatable(L, 1)) {
+    if (lua_type(L, 1) == LUA_TUSERDATA) {
+        // by the class it was pushed with
+        pushObjectClass(L, 1);
         const bool engineObject = toluafix_metatable_is_a(L, -1, "CCObject");
         lua_pop(L, 1);
         if (engineObject) {

@@ -296,6 +296,64 @@ test("a class chain made circular is a loop error, as in stock Lua, wherever the
     end
 end)
 
+test("an object given another class's metatable is checked as the class it was pushed with", function()
+    local rectClass, spriteClass = getmetatable(CCRect(0, 0, 1, 1)), getmetatable(CCSprite:create())
+    local sprite = CCSprite:create()
+    -- a real one first, so that its class is one the checks remember
+    sprite:setFlipX(true)
+    T.eq(sprite:getDrawBlendFunc().src ~= nil, true)
+    local point, node = ccp(1, 2), CCNode:create()
+    local parent = CCNode:create()
+    parent:addChild(node, 0, 7)
+    debug.setmetatable(point, rectClass)
+    debug.setmetatable(node, spriteClass)
+    T.eq(tolua.type(node), "CCSprite", "the metatable is the one given")
+    local function refused(fn, what, provided, expected)
+        T.raises(fn, what .. "\n     argument #1 is '" .. provided .. "'; '" .. expected .. "' expected.")
+    end
+    for round = 1, 2 do
+        -- fields, methods, hand-written methods, arguments
+        refused(function() return point.size end, "error in accessing variable 'size'.", "CCPoint", "const CCRect")
+        refused(function() return point.origin end, "error in accessing variable 'origin'.", "CCPoint", "const CCRect")
+        T.raises(function() point.size = CCSizeMake(1, 1) end, "error in accessing variable 'size'.")
+        refused(function() return point:getMaxX() end, "error in function 'getMaxX'.", "CCPoint", "CCRect")
+        refused(function() node:setFlipX(true) end, "error in function 'setFlipX'.", "CCNode", "CCSprite")
+        refused(function() return node:getDrawBlendFunc() end, "error in function 'getDrawBlendFunc'.", "CCNode",
+            "CCSprite")
+        T.raises(function() return CCRect(0, 0, 1, 1):intersectsRect(point) end,
+            "argument #2 is 'CCPoint'; 'const CCRect' expected.")
+        T.eq(tolua.cast(node, "CCSprite"), nil, "no cast to a class it is not")
+        -- what the class it was pushed with has still works
+        T.eq(CCPoint.equals(point, ccp(1, 2)), true)
+        node:setTag(3)
+        T.eq(CCNode.getTag(node), 3)
+        -- pushed again by native code, under its own class
+        T.ok(rawequal(parent:getChildByTag(3), node), "the same script value")
+    end
+    -- its own class again: nothing refused
+    debug.setmetatable(point, getmetatable(ccp(0, 0)))
+    debug.setmetatable(node, getmetatable(parent))
+    T.eq(point.x + point.y, 3)
+    node:setPosition(1, 2)
+    T.eq(node:getPositionX(), 1)
+    -- a plain table or none: not an object of any class
+    debug.setmetatable(node, { __index = CCSprite })
+    refused(function() node:setFlipX(true) end, "error in function 'setFlipX'.", "CCNode", "CCSprite")
+    debug.setmetatable(node, getmetatable(parent))
+    sprite:setFlipX(false)
+    T.eq(sprite:isFlipX(), false)
+    -- collected as the class they were pushed with (the leak checker sees
+    -- to it that they are)
+    local manager = CCValueManager:SharedManager()
+    for _, given in ipairs({ getmetatable(CCValueRect:new_local(0, 0, 1, 1)), getmetatable(CCValuePoint:new_local(1, 1)),
+        getmetatable(manager:CreateValue(EValueType_Float)) }) do
+        debug.setmetatable(manager:CreateValue(EValueType_Int), given)
+        debug.setmetatable(manager:CreateValue(EValueType_Rect), given)
+    end
+    collectgarbage("collect")
+    collectgarbage("collect")
+end)
+
 test("a name that reads as a number is an index for objects with and without a peer", function()
     local plain, peered = CCNode:create(), CCNode:create()
     tolua.setpeer(peered, {})
