@@ -338,8 +338,9 @@ inline void stage2d_lua_delete(lua_State* L, T* object)
             *static_cast<void**>(lua_touserdata(L, 1)) = nullptr;
             return;
         }
-        if (object && lua_type(L, 1) == LUA_TUSERDATA && lua_getmetatable(L, 1)) {
+        if (object && lua_type(L, 1) == LUA_TUSERDATA) {
             // the runtime files each class's metatable under its name
+            toluafix_push_object_class(L, 1);
             lua_rawget(L, LUA_REGISTRYINDEX);
             if (lua_isstring(L, -1)) {
                 toluafix_forget_userdata(L, object, lua_tostring(L, -1));
@@ -507,7 +508,8 @@ inline void stage2d_lua_takeover(lua_State* L, int lo, Owner* owner, const char*
     stage2d_lua_refuse_held(L, lo, owner, function, false);
     stage2d_lua_uncollect(L, lo);
     toluafix_empty_parts(L, lo);
-    if (lua_getmetatable(L, lo)) {
+    toluafix_push_object_class(L, lo);
+    if (lua_istable(L, -1)) {
         lua_pushstring(L, "tolua_ubox");
         lua_rawget(L, -2);
         if (lua_istable(L, -1)) {
@@ -515,8 +517,9 @@ inline void stage2d_lua_takeover(lua_State* L, int lo, Owner* owner, const char*
             lua_pushnil(L);
             lua_rawset(L, -3);
         }
-        lua_pop(L, 2);
+        lua_pop(L, 1);
     }
+    lua_pop(L, 1);
     *static_cast<void**>(lua_touserdata(L, lo)) = nullptr;
 }
 

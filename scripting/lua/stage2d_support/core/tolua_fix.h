@@ -154,6 +154,11 @@ TOLUA_API int toluafix_push_metatable(lua_State* L, const toluafix_type* type);
 // the value was pushed with.
 TOLUA_API int toluafix_check_usertype(lua_State* L, int lo, toluafix_type* type, int def, tolua_Error* err);
 
+// Pushes the class (metatable) of the object at `lo` that it was pushed
+// with, whatever metatable a script has given it since; nil (or false) for
+// any other value.
+TOLUA_API void toluafix_push_object_class(lua_State* L, int lo);
+
 // tolua_isusertype for a type named at run time, by the class the value was
 // pushed with (the hand-written functions' check).
 TOLUA_API int toluafix_is_object_of(lua_State* L, int lo, const char* type, int def, tolua_Error* err);

@@ -52,8 +52,16 @@ static int makePeer(lua_State* L);
 static void leadTo(lua_State* L, int keeper)
 {
     if (lua_isnil(L, -1)) {
-        lua_pushvalue(L, keeper);
-        lua_pushcclosure(L, makePeer, 1);
+        // one for all keepers, filed in the registry under the mark
+        lua_pushlightuserdata(L, const_cast<char*>(&kKeeperMark));
+        lua_rawget(L, LUA_REGISTRYINDEX);
+        if (!lua_isfunction(L, -1)) {
+            lua_pop(L, 1);
+            lua_pushcfunction(L, makePeer);
+            lua_pushlightuserdata(L, const_cast<char*>(&kKeeperMark));
+            lua_pushvalue(L, -2);
+            lua_rawset(L, LUA_REGISTRYINDEX);
+        }
     } else {
         lua_pushvalue(L, -1);
     }
@@ -61,14 +69,17 @@ static void leadTo(lua_State* L, int keeper)
     lua_setfield(L, keeper, "__index");
 }
 
-// __newindex of a keeper that leads to no peer yet (upvalue 1: its
-// metatable): the part's first write makes one.
+// __newindex of a keeper (at 1) that leads to no peer yet: the part's first
+// write makes one.
 static int makePeer(lua_State* L)
 {
+    lua_settop(L, 3);
+    lua_getmetatable(L, 1);
     lua_newtable(L);
     lua_pushvalue(L, -1);
-    leadTo(L, lua_upvalueindex(1));
+    leadTo(L, 4);
     lua_replace(L, 1);
+    lua_settop(L, 3);
     lua_rawset(L, 1);
     return 0;
 }
@@ -196,7 +207,10 @@ bool toluafix_detail::emptyUserdata(lua_State* L, int lo)
     }
     void* ptr = *box;
     *box = nullptr;
-    if (!lua_getmetatable(L, lo)) {
+    // the box of the class tree it was pushed into
+    pushObjectClass(L, lo);
+    if (!lua_istable(L, -1)) {
+        lua_pop(L, 1);
         return true;
     }
     toluafix_push_kept_name(L, kUboxName);

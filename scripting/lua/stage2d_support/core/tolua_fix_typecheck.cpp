@@ -36,12 +36,20 @@ TOLUA_API int toluafix_metatable_is_a(lua_State* L, int index, const char* base)
 
 // The classes objects were pushed with, where a script gave them another
 // metatable since: the userdata (weak) to {the class, the metatable given
-// (false for none)}. Made at the first such change.
-#define TOLUA_PUSHED_CLASSES "toluafix_pushed_classes"
+// (false for none)}. Made at the first such change; filed in the registry
+// under this address, which is read with no string to hash or make (an
+// object's collection and death read it).
+static const char kPushedClasses = 0;
+
+static void pushPushedClasses(lua_State* L)
+{
+    lua_pushlightuserdata(L, const_cast<char*>(&kPushedClasses));
+    lua_rawget(L, LUA_REGISTRYINDEX);
+}
 
 void toluafix_detail::pushObjectClass(lua_State* L, int lo)
 {
-    pushRegistryTable(L, TOLUA_PUSHED_CLASSES);
+    pushPushedClasses(L);
     if (lua_istable(L, -1)) {
         lua_pushvalue(L, lo);
         lua_rawget(L, -2);
@@ -77,7 +85,8 @@ void toluafix_detail::recordMetatableChange(lua_State* L, int lo, int mt)
         lua_pushboolean(L, 0);
     }
     const int pushed = lua_gettop(L);
-    pushOwnTable(L, TOLUA_PUSHED_CLASSES, true);
+    lua_pushlightuserdata(L, const_cast<char*>(&kPushedClasses));
+    pushRegistryTableAt(L, true);
     lua_pushvalue(L, lo);
     if (lua_rawequal(L, pushed, mt)) {
         lua_pushnil(L); // its own class again
@@ -96,6 +105,15 @@ void toluafix_detail::recordMetatableChange(lua_State* L, int lo, int mt)
     lua_pop(L, 2);
     // the classes remembered by their metatables no longer tell
     ++toluafix_class_epoch;
+}
+
+TOLUA_API void toluafix_push_object_class(lua_State* L, int lo)
+{
+    if (lua_type(L, lo) == LUA_TUSERDATA) {
+        toluafix_detail::pushObjectClass(L, toluafix_detail::absoluteIndex(L, lo));
+    } else {
+        lua_pushnil(L);
+    }
 }
 
 const char* toluafix_detail::className(lua_State* L, int lo)
@@ -153,7 +171,7 @@ unsigned toluafix_class_epoch = 0;
 // state has given an object another metatable.
 static void rememberClass(lua_State* L, toluafix_type* type)
 {
-    toluafix_detail::pushRegistryTable(L, TOLUA_PUSHED_CLASSES);
+    pushPushedClasses(L);
     const bool changed = lua_istable(L, -1);
     lua_pop(L, 1);
     if (changed) {
