@@ -273,48 +273,81 @@ static int collectAsPushed(lua_State* L)
 }
 
 // The events put behind a handler of the host's: boundedEvent, with the
-// operator each looks for, and collectAsPushed.
+// operator each looks for, and collectAsPushed. All classes share one
+// handler of an event, but for comparisons: Lua compares two objects only
+// when their classes have the same handler.
 static const struct {
     const char* event;
     const char* op;
     lua_CFunction handler;
+    bool shared;
 } kBoundedEvents[] = {
-    {"__newindex", nullptr, boundedEvent}, {"__add", ".add", boundedEvent}, {"__sub", ".sub", boundedEvent},
-    {"__mul", ".mul", boundedEvent},       {"__div", ".div", boundedEvent}, {"__lt", ".lt", boundedEvent},
-    {"__le", ".le", boundedEvent},         {"__eq", ".eq", boundedEvent},   {"__gc", nullptr, collectAsPushed},
+    {"__newindex", nullptr, boundedEvent, true}, {"__add", ".add", boundedEvent, true},
+    {"__sub", ".sub", boundedEvent, true},       {"__mul", ".mul", boundedEvent, true},
+    {"__div", ".div", boundedEvent, true},       {"__lt", ".lt", boundedEvent, false},
+    {"__le", ".le", boundedEvent, false},        {"__eq", ".eq", boundedEvent, false},
+    {"__gc", nullptr, collectAsPushed, true},
 };
 
+// Pushes a new handler of the host's for the event, in front of tolua++'s
+// own at the top (popped).
+static void pushHandler(lua_State* L, const char* op, lua_CFunction handler)
+{
+    if (op) {
+        lua_pushstring(L, op);
+    } else {
+        lua_pushnil(L);
+    }
+    lua_pushcclosure(L, handler, 2);
+}
+
+static const int kEvents = sizeof(kBoundedEvents) / sizeof(kBoundedEvents[0]);
+
 // Puts the host's handlers in front of every event of the class metatable at
-// the top that is tolua++'s own handler (its originals, from the common class,
-// in the table at `originals`), once.
-static void boundEvents(lua_State* L, int originals)
+// the top that is tolua++'s own handler, once. At `events` the table of the
+// shared handlers (1 on) and tolua++'s originals (kEvents + 1 on), in the
+// order of kBoundedEvents; their names from `names` on (pushed once: read
+// with no string to hash, as a class has many).
+static void boundEvents(lua_State* L, int events, int names)
 {
     const int mt = lua_gettop(L);
-    if (lua_rawequal(L, mt, originals)) {
+    if (lua_rawequal(L, mt, events)) {
         return; // filed in the registry too
     }
-    for (const auto& bounded : kBoundedEvents) {
-        lua_getfield(L, originals, bounded.event);
+    for (int i = 0; i < kEvents; ++i) {
+        lua_rawgeti(L, events, kEvents + i + 1);
         lua_CFunction original = lua_tocfunction(L, -1);
-        lua_getfield(L, mt, bounded.event);
+        lua_pushvalue(L, names + i);
+        lua_rawget(L, mt);
         const bool own = original && lua_tocfunction(L, -1) == original;
         lua_pop(L, 1);
         if (!own) {
             lua_pop(L, 1);
+            // tolua++ gives a class all its events at once: one that is not
+            // its own first (a class seen before, a table of another kind)
+            // has none of them
+            if (i == 0) {
+                return;
+            }
             continue;
         }
-        if (bounded.op) {
-            lua_pushstring(L, bounded.op);
+        const auto& bounded = kBoundedEvents[i];
+        if (bounded.shared) {
+            lua_pop(L, 1);
+            lua_rawgeti(L, events, i + 1);
         } else {
-            lua_pushnil(L);
+            pushHandler(L, bounded.op, bounded.handler);
         }
-        lua_pushcclosure(L, bounded.handler, 2);
-        lua_setfield(L, mt, bounded.event);
+        // as an assignment, so that Lua sees the changed metamethod
+        lua_pushvalue(L, names + i);
+        lua_insert(L, -2);
+        lua_settable(L, mt);
     }
 }
 
-// Pushes tolua++'s own class event handlers, kept from the first call on
-// (the common class's events are bounded too).
+// Pushes the table of the host's shared event handlers and tolua++'s own
+// (see boundEvents), kept from the first call on (the common class's events
+// are bounded too).
 static void pushOriginalEvents(lua_State* L)
 {
     lua_getfield(L, LUA_REGISTRYINDEX, "toluafix_class_events");
@@ -325,10 +358,13 @@ static void pushOriginalEvents(lua_State* L)
     lua_newtable(L);
     lua_getfield(L, LUA_REGISTRYINDEX, "tolua_commonclass");
     if (lua_istable(L, -1)) {
-        for (const auto& bounded : kBoundedEvents) {
-            lua_getfield(L, -1, bounded.event);
+        for (int i = 0; i < kEvents; ++i) {
+            lua_getfield(L, -1, kBoundedEvents[i].event);
             if (lua_tocfunction(L, -1)) {
-                lua_setfield(L, -3, bounded.event);
+                lua_pushvalue(L, -1);
+                lua_rawseti(L, -4, kEvents + i + 1);
+                pushHandler(L, kBoundedEvents[i].op, kBoundedEvents[i].handler);
+                lua_rawseti(L, -3, i + 1);
             } else {
                 lua_pop(L, 1);
             }
@@ -470,11 +506,16 @@ TOLUA_API void toluafix_install_fast_index(lua_State* L)
     // a handler for every class metatable, those installed before included
     // (this library may have given a class fields)
     pushOriginalEvents(L);
-    const int originals = lua_gettop(L);
+    const int events = lua_gettop(L);
+    const int names = events + 1;
+    lua_checkstack(L, kEvents);
+    for (const auto& bounded : kBoundedEvents) {
+        lua_pushstring(L, bounded.event);
+    }
     lua_pushnil(L);
     while (lua_next(L, LUA_REGISTRYINDEX) != 0) {
         if (lua_type(L, -2) == LUA_TSTRING && lua_istable(L, -1)) {
-            boundEvents(L, originals);
+            boundEvents(L, events, names);
             lua_getfield(L, -1, "__index");
             lua_CFunction handler = lua_tocfunction(L, -1);
             lua_pop(L, 1);
@@ -495,5 +536,5 @@ TOLUA_API void toluafix_install_fast_index(lua_State* L)
         }
         lua_pop(L, 1);
     }
-    lua_pop(L, 1);
+    lua_settop(L, events - 1);
 }
