@@ -62,11 +62,9 @@ TOLUA_API void toluafix_open(lua_State* L)
     makeRegistryTable(L, TOLUA_REFID_PART_MAPPING, true);
     lua_pop(L, 1);
     // a part holds what it was read out of itself (see keepAlive)
-    for (const char* name : {TOLUA_BORROWED_VALUES, TOLUA_PART_HOLDERS}) {
-        makeRegistryTable(L, name, false);
-        setWeakEntries(L);
-        lua_pop(L, 1);
-    }
+    makeRegistryTable(L, TOLUA_BORROWED_VALUES, false);
+    setWeakEntries(L);
+    lua_pop(L, 1);
     toluafix_keep_name(L, kUboxName);
     wrapOwnershipFunctions(L);
     replaceCast(L);

@@ -28,7 +28,6 @@
 #define TOLUA_REFID_PART_MAPPING "toluafix_refid_part_mapping"
 #define TOLUA_REFID_SCRIPT_REFERENCES "toluafix_refid_script_references"
 #define TOLUA_BORROWED_VALUES "toluafix_borrowed_values"
-#define TOLUA_PART_HOLDERS "toluafix_part_holders"
 
 // A type name the bindings check or push on hot paths. Its address keys
 // two caches in a state's registry, so those paths hash no strings: its

@@ -297,11 +297,6 @@ TOLUA_API void toluafix_mark_borrowed(lua_State* L, int lo, int owner)
                 // this one lives: an engine object that frees that part
                 // finds it by its pointer, and empties this one through it
                 recordPart(L, owner, lo);
-                pushOwnTable(L, TOLUA_PART_HOLDERS, true);
-                lua_pushvalue(L, lo);
-                lua_pushvalue(L, owner);
-                lua_rawset(L, -3);
-                lua_pop(L, 1);
                 keepAlive(L, lo, owner);
             }
             if (lua_type(L, -1) == LUA_TUSERDATA) {
