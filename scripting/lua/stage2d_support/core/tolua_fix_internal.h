@@ -142,6 +142,9 @@ bool setKeptPeer(lua_State* L, int lo);
 // debug.setfenv (upvalue 1) on such a part sets its peer instead, so that it
 // keeps what it holds.
 int keptSetfenv(lua_State* L);
+// Whether the value at `index` is the environment of such a part, whose
+// metatable holds what the part keeps.
+bool isKeeper(lua_State* L, int index);
 
 // Values held inline (tolua_fix_inline.cpp): sets whether the script owns
 // the value at `lo`; false when that was so already.

@@ -429,6 +429,10 @@ static int setMetatable(lua_State* L, bool anyValue)
     }
     luaL_argcheck(L, t == LUA_TNIL || t == LUA_TTABLE, 2, "nil or table expected");
     lua_settop(L, 2);
+    if (toluafix_detail::isKeeper(L, 1)) {
+        // what a part keeps alive (reached through debug.getfenv)
+        return luaL_error(L, "cannot change a protected metatable");
+    }
     const bool relinked = lua_istable(L, 1) && lua_getmetatable(L, 1);
     lua_settop(L, 2);
     if (lua_type(L, 1) == LUA_TUSERDATA) {

@@ -22,14 +22,10 @@ using namespace toluafix_detail;
 // The keeper metatable's mark (its address).
 static const char kKeeperMark = 0;
 
-// Pushes the keeper metatable of the userdata at `lo`; false (nothing
-// pushed) when its environment is no keeper.
-static bool pushKeeper(lua_State* L, int lo)
+// Pushes the keeper metatable of the table at the top, replacing it; false
+// (the table popped) when it is no keeper.
+static bool replaceByKeeper(lua_State* L)
 {
-    if (lua_type(L, lo) != LUA_TUSERDATA) {
-        return false;
-    }
-    lua_getfenv(L, lo);
     if (lua_istable(L, -1) && lua_getmetatable(L, -1)) {
         lua_pushlightuserdata(L, const_cast<char*>(&kKeeperMark));
         lua_rawget(L, -2);
@@ -43,6 +39,27 @@ static bool pushKeeper(lua_State* L, int lo)
     }
     lua_pop(L, 1);
     return false;
+}
+
+// Pushes the keeper metatable of the userdata at `lo`; false (nothing
+// pushed) when its environment is no keeper.
+static bool pushKeeper(lua_State* L, int lo)
+{
+    if (lua_type(L, lo) != LUA_TUSERDATA) {
+        return false;
+    }
+    lua_getfenv(L, lo);
+    return replaceByKeeper(L);
+}
+
+bool toluafix_detail::isKeeper(lua_State* L, int index)
+{
+    lua_pushvalue(L, index);
+    if (!replaceByKeeper(L)) {
+        return false;
+    }
+    lua_pop(L, 1);
+    return true;
 }
 
 // Leads the keeper metatable at `keeper` to the peer at the top (popped), or

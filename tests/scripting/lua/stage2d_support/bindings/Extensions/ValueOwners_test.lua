@@ -403,9 +403,13 @@ test("a part read out of a value keeps the value alive while the part lives, and
     origin.again = 3
     T.eq(origin.again, 3)
     T.eq(origin.x, 1)
-    -- an environment set through the debug library is its peer too
+    -- an environment set through the debug library is its peer too, and what
+    -- keeps the value alive stays
     T.ok(rawequal(debug.setfenv(field, { fromDebug = 4 }), field))
     T.eq(field.fromDebug, 4)
+    for _, set in ipairs({ setmetatable, debug.setmetatable }) do
+        T.raises(function() set(debug.getfenv(field), nil) end, "cannot change a protected metatable")
+    end
     peer = nil
     for _ = 1, 3 do
         collectgarbage("collect")
