@@ -223,9 +223,15 @@ static int fastIndex(lua_State* L)
         }
         lua_settop(L, 2);
     }
-    // tolua++ walks an object's chain (a class table's it does not)
-    if (lua_type(L, 1) == LUA_TUSERDATA && !chainEnds(L, 1)) {
-        return boundedIndex(L, lua_tocfunction(L, lua_upvalueindex(1)));
+    // tolua++ walks an object's chain (a class table's it does not). One
+    // linked as registered, all of it, ends: its end had no metatable then,
+    // and a class given one since counts as a change of links.
+    if (lua_type(L, 1) == LUA_TUSERDATA) {
+        const ClassChain* chain = static_cast<ClassChain*>(lua_touserdata(L, lua_upvalueindex(2)));
+        const bool ends = chain->seen == s_relinks && chain->bases < kFastIndexBases;
+        if (!ends && !chainEnds(L, 1)) {
+            return boundedIndex(L, lua_tocfunction(L, lua_upvalueindex(1)));
+        }
     }
     lua_pushvalue(L, lua_upvalueindex(1));
     lua_insert(L, 1);
@@ -418,9 +424,9 @@ static int pushChainAndBases(lua_State* L)
 // setmetatable and debug.setmetatable of the standard libraries, upvalue 1,
 // called once their arguments passed the checks they make themselves (so
 // that the errors name them as before). A table that had a metatable may
-// be a link of a class's chain: the handlers check their chains again. A
-// table that had none can only lengthen a chain at its end, past every
-// registered level.
+// be a link of a class's chain, and a class that had none a chain's end:
+// the handlers check their chains again. Any other table that had none can
+// only lengthen a chain past its end, through a link of one of those.
 static int setMetatable(lua_State* L, bool anyValue)
 {
     const int t = lua_type(L, 2);
@@ -433,7 +439,17 @@ static int setMetatable(lua_State* L, bool anyValue)
         // what a part keeps alive (reached through debug.getfenv)
         return luaL_error(L, "cannot change a protected metatable");
     }
-    const bool relinked = lua_istable(L, 1) && lua_getmetatable(L, 1);
+    bool relinked = false;
+    if (lua_istable(L, 1)) {
+        // a class without one (the common class at the root of every
+        // chain) is a chain's end: given one, its chains go on
+        relinked = lua_getmetatable(L, 1);
+        if (!relinked) {
+            lua_pushvalue(L, 1);
+            lua_rawget(L, LUA_REGISTRYINDEX);
+            relinked = lua_type(L, -1) == LUA_TSTRING;
+        }
+    }
     lua_settop(L, 2);
     if (lua_type(L, 1) == LUA_TUSERDATA) {
         toluafix_detail::recordMetatableChange(L, 1, 2);
