@@ -939,6 +939,8 @@ def main():
     keyed = KeyedTypes()
     for entry in functions:
         entry[1] = quick_checks(keyed.apply(entry[1]))
+        # a type error names the class a value was pushed with
+        entry[1] = entry[1].replace('tolua_error(tolua_S,"#', 'toluafix_error(tolua_S,"#')
     for entry in functions:
         entry[1] = out_of_memory(entry[0], entry[1])
     open_text = guard_hand_written(open_text, set(name for name, _ in functions))

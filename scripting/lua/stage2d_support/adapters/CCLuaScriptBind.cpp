@@ -143,7 +143,7 @@ CCObject* CCLuaScriptBind::GetMember(const std::string& name, const std::string&
         tolua_Error err;
         // tolua++'s type test pushes while it looks: it needs the absolute index.
         const int value = lua_gettop(L);
-        if (!lua_isnil(L, value) && tolua_isusertype(L, value, typeName.c_str(), 0, &err)) {
+        if (!lua_isnil(L, value) && toluafix_is_object_of(L, value, typeName.c_str(), 0, &err)) {
             member = static_cast<CCObject*>(tolua_tousertype(L, value, nullptr));
         }
     });

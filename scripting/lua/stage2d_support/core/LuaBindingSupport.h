@@ -338,8 +338,9 @@ inline void stage2d_lua_delete(lua_State* L, T* object)
             *static_cast<void**>(lua_touserdata(L, 1)) = nullptr;
             return;
         }
-        if (object && lua_type(L, 1) == LUA_TUSERDATA && lua_getmetatable(L, 1)) {
+        if (object && lua_type(L, 1) == LUA_TUSERDATA) {
             // the runtime files each class's metatable under its name
+            toluafix_push_object_class(L, 1);
             lua_rawget(L, LUA_REGISTRYINDEX);
             if (lua_isstring(L, -1)) {
                 toluafix_forget_userdata(L, object, lua_tostring(L, -1));
@@ -437,6 +438,18 @@ inline void stage2d_lua_pushreference(lua_State* L, Owner* owner, T* value, cons
 // frame's value, a value handed over before): both would free it. With
 // `moves`, one that another engine object holds passes: the native side
 // makes that object let it go (a delegate one label takes from another).
+// Whether the value at `lo` is one the engine object `owner` holds already
+// (a part of it): handing it back changes nothing.
+template <class Owner>
+inline bool stage2d_lua_held_by(lua_State* L, int lo, Owner* owner)
+{
+    if constexpr (std::is_base_of<::stage2d::CCObject, Owner>::value) {
+        return owner && owner->m_nLuaID != 0 && toluafix_part_owner(L, lo) == owner->m_nLuaID;
+    } else {
+        return false;
+    }
+}
+
 template <class Owner>
 inline void stage2d_lua_refuse_held(lua_State* L, int lo, Owner* owner, const char* function, bool moves)
 {
@@ -483,18 +496,20 @@ inline void stage2d_lua_handover(lua_State* L, int lo, Owner* owner, const char*
 // altogether: no longer collected, and its script value emptied, so the
 // script cannot hand it to a second owner or delete it (for values without
 // reference counts, which two owners would free twice). Refused as
-// stage2d_lua_refuse_held says.
+// stage2d_lua_refuse_held says. The value the owner holds already stays as
+// it is: the owner keeps it, and so does the script.
 template <class Owner>
 inline void stage2d_lua_takeover(lua_State* L, int lo, Owner* owner, const char* function)
 {
     void* value = tolua_tousertype(L, lo, nullptr);
-    if (!value || lua_type(L, lo) != LUA_TUSERDATA) {
+    if (!value || lua_type(L, lo) != LUA_TUSERDATA || stage2d_lua_held_by(L, lo, owner)) {
         return;
     }
     stage2d_lua_refuse_held(L, lo, owner, function, false);
     stage2d_lua_uncollect(L, lo);
     toluafix_empty_parts(L, lo);
-    if (lua_getmetatable(L, lo)) {
+    toluafix_push_object_class(L, lo);
+    if (lua_istable(L, -1)) {
         lua_pushstring(L, "tolua_ubox");
         lua_rawget(L, -2);
         if (lua_istable(L, -1)) {
@@ -502,8 +517,9 @@ inline void stage2d_lua_takeover(lua_State* L, int lo, Owner* owner, const char*
             lua_pushnil(L);
             lua_rawset(L, -3);
         }
-        lua_pop(L, 2);
+        lua_pop(L, 1);
     }
+    lua_pop(L, 1);
     *static_cast<void**>(lua_touserdata(L, lo)) = nullptr;
 }
 

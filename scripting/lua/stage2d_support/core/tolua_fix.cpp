@@ -59,10 +59,12 @@ TOLUA_API void toluafix_open(lua_State* L)
         makeRegistryTable(L, name, false);
         lua_pop(L, 1);
     }
-    for (const char* name : {TOLUA_REFID_PART_MAPPING, TOLUA_BORROWED_VALUES, TOLUA_PART_HOLDERS}) {
-        makeRegistryTable(L, name, true);
-        lua_pop(L, 1);
-    }
+    makeRegistryTable(L, TOLUA_REFID_PART_MAPPING, true);
+    lua_pop(L, 1);
+    // a part holds what it was read out of itself (see keepAlive)
+    makeRegistryTable(L, TOLUA_BORROWED_VALUES, false);
+    setWeakEntries(L);
+    lua_pop(L, 1);
     toluafix_keep_name(L, kUboxName);
     wrapOwnershipFunctions(L);
     replaceCast(L);

@@ -28,7 +28,6 @@
 #define TOLUA_REFID_PART_MAPPING "toluafix_refid_part_mapping"
 #define TOLUA_REFID_SCRIPT_REFERENCES "toluafix_refid_script_references"
 #define TOLUA_BORROWED_VALUES "toluafix_borrowed_values"
-#define TOLUA_PART_HOLDERS "toluafix_part_holders"
 
 // A type name the bindings check or push on hot paths. Its address keys
 // two caches in a state's registry, so those paths hash no strings: its
@@ -41,6 +40,8 @@
 // of them costs no table lookup. Class metatables live as long as their
 // state; the entries are void whenever any state opens a script library
 // (a new state may reuse a closed one's memory), see toluafix_class_epoch.
+// A state where a script has given an object another metatable remembers
+// none: a check there goes by the class the object was pushed with.
 #define TOLUAFIX_TYPE_CLASSES 4
 typedef struct toluafix_type {
     const char* name;
@@ -148,10 +149,25 @@ TOLUA_API int toluafix_isfunction(lua_State* L, int lo, const char* type, int de
 TOLUA_API int toluafix_push_metatable(lua_State* L, const toluafix_type* type);
 
 // tolua_isusertype with the answer for the value's class cached (what
-// toluafix_isusertype does when the class is not remembered).
+// toluafix_isusertype does when the class is not remembered), by the class
+// the value was pushed with.
 TOLUA_API int toluafix_check_usertype(lua_State* L, int lo, toluafix_type* type, int def, tolua_Error* err);
 
-// Changes whenever a state opens a script library (toluafix_install_fast_index).
+// Pushes the class (metatable) of the object at `lo` that it was pushed
+// with, whatever metatable a script has given it since; nil (or false) for
+// any other value.
+TOLUA_API void toluafix_push_object_class(lua_State* L, int lo);
+
+// tolua_isusertype for a type named at run time, by the class the value was
+// pushed with (the hand-written functions' check).
+TOLUA_API int toluafix_is_object_of(lua_State* L, int lo, const char* type, int def, tolua_Error* err);
+
+// tolua_error, naming a script value by the class it was pushed with where
+// a script has given it another metatable since.
+TOLUA_API void toluafix_error(lua_State* L, const char* msg, tolua_Error* err);
+
+// Changes whenever a state opens a script library (toluafix_install_fast_index)
+// and whenever a script gives an object another metatable.
 extern unsigned toluafix_class_epoch;
 
 // Pushes a new script value of the type that holds its native value inline:

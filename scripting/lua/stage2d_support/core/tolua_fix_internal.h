@@ -43,6 +43,25 @@ inline void setWeakKeys(lua_State* L)
     lua_setmetatable(L, -2);
 }
 
+#define TOLUA_WEAK_ENTRIES "toluafix_weak_entries"
+
+// Gives the table at the top weak keys and values (one metatable for all
+// such tables).
+inline void setWeakEntries(lua_State* L)
+{
+    pushRegistryTable(L, TOLUA_WEAK_ENTRIES);
+    if (!lua_istable(L, -1)) {
+        lua_pop(L, 1);
+        lua_newtable(L);
+        lua_pushliteral(L, "kv");
+        lua_setfield(L, -2, "__mode");
+        lua_pushstring(L, TOLUA_WEAK_ENTRIES);
+        lua_pushvalue(L, -2);
+        lua_rawset(L, LUA_REGISTRYINDEX);
+    }
+    lua_setmetatable(L, -2);
+}
+
 // Stores a new table (with weak keys when asked) in the registry under
 // `name`, leaving it on the stack.
 inline void makeRegistryTable(lua_State* L, const char* name, bool weakKeys)
@@ -92,10 +111,20 @@ inline bool isKnownType(lua_State* L, const char* type)
     return known;
 }
 
+// Pushes the class (metatable) the userdata at `lo` (an absolute index) was
+// pushed with: its metatable, unless a script has given it another one
+// since (debug.setmetatable); nil when it has none, false when it had none.
+void pushObjectClass(lua_State* L, int lo);
+
+// Records, before debug.setmetatable gives the userdata at `lo` the
+// metatable at `mt` (absolute indexes; a table or nil), the class it was
+// pushed with, which the checks go by from then on.
+void recordMetatableChange(lua_State* L, int lo, int mt);
+
 // The registered class name of the userdata at `lo` (an object of the
 // script libraries: tolua++ keeps the name under its class metatable), or
 // null for any other value, a userdata of another library included
-// (tolua_fix_typecheck.cpp). The name lives as long as the state.
+// (tolua_fix_typecheck.cpp). The class is the one it was pushed with. The name lives as long as the state.
 const char* className(lua_State* L, int lo);
 
 // Parts (tolua_fix_parts.cpp): empties the userdata at `lo` (an absolute
@@ -103,6 +132,19 @@ const char* className(lua_State* L, int lo);
 // the owner at `owner` (an absolute index: a script id or a script value).
 bool emptyUserdata(lua_State* L, int lo);
 void removeParts(lua_State* L, int owner);
+
+// The peer of a part that keeps what it was read out of (tolua_fix_parts.cpp;
+// its environment is then no peer of the script's): pushes it (nil for
+// none) or sets it to the value at the top (a table or nil, popped). False,
+// and nothing done, for any other value.
+bool pushKeptPeer(lua_State* L, int lo);
+bool setKeptPeer(lua_State* L, int lo);
+// debug.setfenv (upvalue 1) on such a part sets its peer instead, so that it
+// keeps what it holds.
+int keptSetfenv(lua_State* L);
+// Whether the value at `index` is the environment of such a part, whose
+// metatable holds what the part keeps.
+bool isKeeper(lua_State* L, int index);
 
 // Values held inline (tolua_fix_inline.cpp): sets whether the script owns
 // the value at `lo`; false when that was so already.

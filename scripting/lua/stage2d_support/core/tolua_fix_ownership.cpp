@@ -49,6 +49,9 @@ int checkedSetpeer(lua_State* L)
         luaL_checktype(L, 2, LUA_TTABLE);
     }
     lua_settop(L, 2);
+    if (setKeptPeer(L, 1)) {
+        return 0;
+    }
     callOriginal(L);
     return 0;
 }
@@ -57,6 +60,9 @@ int checkedGetpeer(lua_State* L)
 {
     checkPeerHolder(L);
     lua_settop(L, 1);
+    if (pushKeptPeer(L, 1)) {
+        return 1;
+    }
     return callOriginal(L);
 }
 
@@ -78,7 +84,9 @@ int checkedReleaseownership(lua_State* L)
 // back their references with release.
 int checkedTakeownership(lua_State* L)
 {
-    if (lua_type(L, 1) == LUA_TUSERDATA && lua_getmetatable(L, 1)) {
+    if (lua_type(L, 1) == LUA_TUSERDATA) {
+        // by the class it was pushed with
+        pushObjectClass(L, 1);
         const bool engineObject = toluafix_metatable_is_a(L, -1, "CCObject");
         lua_pop(L, 1);
         if (engineObject) {

@@ -10,6 +10,170 @@
 
 using namespace toluafix_detail;
 
+// A part read out of a script value keeps that value (and the part it was
+// read out of) alive through its own environment, which is followed only
+// while the part is: held by a registry table, the link would keep the
+// value, and everything its peer holds, for ever (Lua 5.1 has no
+// ephemerons), the part included when the value's peer holds it. Such an
+// environment, a keeper, is an empty table whose metatable holds the kept
+// values (as keys) and leads reads and writes on to the part's peer, which
+// tolua++ takes the keeper for; the peer is made at the first write.
+
+// The keeper metatable's mark (its address).
+static const char kKeeperMark = 0;
+
+// Pushes the keeper metatable of the table at the top, replacing it; false
+// (the table popped) when it is no keeper.
+static bool replaceByKeeper(lua_State* L)
+{
+    if (lua_istable(L, -1) && lua_getmetatable(L, -1)) {
+        lua_pushlightuserdata(L, const_cast<char*>(&kKeeperMark));
+        lua_rawget(L, -2);
+        const bool keeper = lua_toboolean(L, -1);
+        lua_pop(L, 1);
+        if (keeper) {
+            lua_remove(L, -2);
+            return true;
+        }
+        lua_pop(L, 1);
+    }
+    lua_pop(L, 1);
+    return false;
+}
+
+// Pushes the keeper metatable of the userdata at `lo`; false (nothing
+// pushed) when its environment is no keeper.
+static bool pushKeeper(lua_State* L, int lo)
+{
+    if (lua_type(L, lo) != LUA_TUSERDATA) {
+        return false;
+    }
+    lua_getfenv(L, lo);
+    return replaceByKeeper(L);
+}
+
+bool toluafix_detail::isKeeper(lua_State* L, int index)
+{
+    lua_pushvalue(L, index);
+    if (!replaceByKeeper(L)) {
+        return false;
+    }
+    lua_pop(L, 1);
+    return true;
+}
+
+// Leads the keeper metatable at `keeper` to the peer at the top (popped), or
+// to a new peer made at the first write for nil. (Set as by an assignment,
+// so that Lua sees the changed metamethods.)
+static int makePeer(lua_State* L);
+static void leadTo(lua_State* L, int keeper)
+{
+    if (lua_isnil(L, -1)) {
+        // one for all keepers, filed in the registry under the mark
+        lua_pushlightuserdata(L, const_cast<char*>(&kKeeperMark));
+        lua_rawget(L, LUA_REGISTRYINDEX);
+        if (!lua_isfunction(L, -1)) {
+            lua_pop(L, 1);
+            lua_pushcfunction(L, makePeer);
+            lua_pushlightuserdata(L, const_cast<char*>(&kKeeperMark));
+            lua_pushvalue(L, -2);
+            lua_rawset(L, LUA_REGISTRYINDEX);
+        }
+    } else {
+        lua_pushvalue(L, -1);
+    }
+    lua_setfield(L, keeper, "__newindex");
+    lua_setfield(L, keeper, "__index");
+}
+
+// __newindex of a keeper (at 1) that leads to no peer yet: the part's first
+// write makes one.
+static int makePeer(lua_State* L)
+{
+    lua_settop(L, 3);
+    lua_getmetatable(L, 1);
+    lua_newtable(L);
+    lua_pushvalue(L, -1);
+    leadTo(L, 4);
+    lua_replace(L, 1);
+    lua_settop(L, 3);
+    lua_rawset(L, 1);
+    return 0;
+}
+
+// The userdata at `lo` (an absolute index) keeps the value at `kept` (an
+// absolute index) alive while it lives itself. A peer it had before stays
+// its peer.
+static void keepAlive(lua_State* L, int lo, int kept)
+{
+    if (!pushKeeper(L, lo)) {
+        lua_getfenv(L, lo);
+        const bool peer = lua_istable(L, -1) && !lua_rawequal(L, -1, LUA_REGISTRYINDEX);
+        if (!peer) {
+            lua_pop(L, 1);
+            lua_pushnil(L);
+        }
+        lua_newtable(L);
+        lua_newtable(L);
+        const int keeper = lua_gettop(L);
+        lua_pushlightuserdata(L, const_cast<char*>(&kKeeperMark));
+        lua_pushboolean(L, 1);
+        lua_rawset(L, keeper);
+        // nor can a script give the empty table another one
+        lua_pushboolean(L, 0);
+        lua_setfield(L, keeper, "__metatable");
+        lua_pushvalue(L, keeper);
+        lua_setmetatable(L, -3);
+        lua_insert(L, -2);
+        lua_setfenv(L, lo);
+        // stack: the peer before (or nil), the keeper
+        lua_insert(L, -2);
+        leadTo(L, lua_gettop(L) - 1);
+    }
+    lua_pushvalue(L, kept);
+    lua_pushboolean(L, 1);
+    lua_rawset(L, -3);
+    lua_pop(L, 1);
+}
+
+bool toluafix_detail::pushKeptPeer(lua_State* L, int lo)
+{
+    if (!pushKeeper(L, lo)) {
+        return false;
+    }
+    lua_getfield(L, -1, "__index");
+    lua_remove(L, -2);
+    if (!lua_istable(L, -1)) {
+        lua_pop(L, 1);
+        lua_pushnil(L);
+    }
+    return true;
+}
+
+int toluafix_detail::keptSetfenv(lua_State* L)
+{
+    luaL_checktype(L, 2, LUA_TTABLE);
+    lua_settop(L, 2);
+    if (setKeptPeer(L, 1)) {
+        return 1;
+    }
+    lua_pushvalue(L, lua_upvalueindex(1));
+    lua_insert(L, 1);
+    lua_call(L, 2, 1);
+    return 1;
+}
+
+bool toluafix_detail::setKeptPeer(lua_State* L, int lo)
+{
+    if (!pushKeeper(L, lo)) {
+        return false;
+    }
+    lua_insert(L, -2);
+    leadTo(L, lua_gettop(L) - 1);
+    lua_pop(L, 1);
+    return true;
+}
+
 // Adds the userdata at `part` to the parts of the owner at `owner` (absolute
 // indexes).
 static void recordPart(lua_State* L, int owner, int part)
@@ -60,7 +224,10 @@ bool toluafix_detail::emptyUserdata(lua_State* L, int lo)
     }
     void* ptr = *box;
     *box = nullptr;
-    if (!lua_getmetatable(L, lo)) {
+    // the box of the class tree it was pushed into
+    pushObjectClass(L, lo);
+    if (!lua_istable(L, -1)) {
+        lua_pop(L, 1);
         return true;
     }
     toluafix_push_kept_name(L, kUboxName);
@@ -147,15 +314,14 @@ TOLUA_API void toluafix_mark_borrowed(lua_State* L, int lo, int owner)
                 // this one lives: an engine object that frees that part
                 // finds it by its pointer, and empties this one through it
                 recordPart(L, owner, lo);
-                pushOwnTable(L, TOLUA_PART_HOLDERS, true);
-                lua_pushvalue(L, lo);
-                lua_pushvalue(L, owner);
-                lua_rawset(L, -3);
-                lua_pop(L, 1);
+                keepAlive(L, lo, owner);
+            }
+            if (lua_type(L, -1) == LUA_TUSERDATA) {
+                keepAlive(L, lo, lua_gettop(L)); // a root value
             }
             lua_pushvalue(L, lo);
             lua_insert(L, -2);
-            lua_rawset(L, borrowed); // the mark holds a root value alive
+            lua_rawset(L, borrowed);
         } else {
             lua_pop(L, 1);
         }

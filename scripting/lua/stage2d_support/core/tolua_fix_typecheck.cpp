@@ -34,9 +34,96 @@ TOLUA_API int toluafix_metatable_is_a(lua_State* L, int index, const char* base)
     return is;
 }
 
+// The classes objects were pushed with, where a script gave them another
+// metatable since: the userdata (weak) to {the class, the metatable given
+// (false for none)}. Made at the first such change; filed in the registry
+// under this address, which is read with no string to hash or make (an
+// object's collection and death read it).
+static const char kPushedClasses = 0;
+
+static void pushPushedClasses(lua_State* L)
+{
+    lua_pushlightuserdata(L, const_cast<char*>(&kPushedClasses));
+    lua_rawget(L, LUA_REGISTRYINDEX);
+}
+
+void toluafix_detail::pushObjectClass(lua_State* L, int lo)
+{
+    pushPushedClasses(L);
+    if (lua_istable(L, -1)) {
+        lua_pushvalue(L, lo);
+        lua_rawget(L, -2);
+        if (lua_istable(L, -1)) {
+            // in effect while it has the metatable given: a push under a
+            // class the given one does not derive from gives it that class
+            lua_rawgeti(L, -1, 2);
+            if (!lua_getmetatable(L, lo)) {
+                lua_pushboolean(L, 0);
+            }
+            const bool given = lua_rawequal(L, -1, -2);
+            lua_pop(L, 2);
+            if (given) {
+                lua_rawgeti(L, -1, 1);
+                lua_replace(L, -3);
+                lua_pop(L, 1);
+                return;
+            }
+        }
+        lua_pop(L, 1);
+    }
+    lua_pop(L, 1);
+    if (!lua_getmetatable(L, lo)) {
+        lua_pushnil(L);
+    }
+}
+
+void toluafix_detail::recordMetatableChange(lua_State* L, int lo, int mt)
+{
+    pushObjectClass(L, lo);
+    if (lua_isnil(L, -1)) {
+        lua_pop(L, 1);
+        lua_pushboolean(L, 0);
+    }
+    const int pushed = lua_gettop(L);
+    lua_pushlightuserdata(L, const_cast<char*>(&kPushedClasses));
+    pushRegistryTableAt(L, true);
+    lua_pushvalue(L, lo);
+    if (lua_rawequal(L, pushed, mt)) {
+        lua_pushnil(L); // its own class again
+    } else {
+        lua_createtable(L, 2, 0);
+        lua_pushvalue(L, pushed);
+        lua_rawseti(L, -2, 1);
+        if (lua_isnil(L, mt)) {
+            lua_pushboolean(L, 0);
+        } else {
+            lua_pushvalue(L, mt);
+        }
+        lua_rawseti(L, -2, 2);
+    }
+    lua_rawset(L, -3);
+    lua_pop(L, 2);
+    // the classes remembered by their metatables no longer tell
+    ++toluafix_class_epoch;
+}
+
+TOLUA_API void toluafix_push_object_class(lua_State* L, int lo)
+{
+    if (lua_type(L, lo) == LUA_TUSERDATA) {
+        toluafix_detail::pushObjectClass(L, toluafix_detail::absoluteIndex(L, lo));
+    } else {
+        lua_pushnil(L);
+    }
+}
+
 const char* toluafix_detail::className(lua_State* L, int lo)
 {
-    if (lua_type(L, lo) != LUA_TUSERDATA || !lua_getmetatable(L, lo)) {
+    if (lua_type(L, lo) != LUA_TUSERDATA) {
+        return nullptr;
+    }
+    pushObjectClass(L, absoluteIndex(L, lo));
+    if (!lua_istable(L, -1)) {
+        lua_pop(L, 1);
         return nullptr;
     }
     // registry[mt] is the name and registry[name] the metatable only for
@@ -80,9 +167,16 @@ TOLUA_API int toluafix_push_metatable(lua_State* L, const toluafix_type* type)
 unsigned toluafix_class_epoch = 0;
 
 // Remembers the class whose metatable is at the top of the stack as one that
-// passed a check for `type` (see toluafix_type).
+// passed a check for `type` (see toluafix_type), unless a script of this
+// state has given an object another metatable.
 static void rememberClass(lua_State* L, toluafix_type* type)
 {
+    pushPushedClasses(L);
+    const bool changed = lua_istable(L, -1);
+    lua_pop(L, 1);
+    if (changed) {
+        return;
+    }
     if (type->classes_state != L || type->classes_epoch != toluafix_class_epoch) {
         type->classes_state = L;
         type->classes_epoch = toluafix_class_epoch;
@@ -103,7 +197,18 @@ static void pushPassedClasses(lua_State* L, toluafix_type* type)
     toluafix_detail::pushRegistryTableAt(L);
 }
 
-TOLUA_API int toluafix_check_usertype(lua_State* L, int lo, toluafix_type* type, int def, tolua_Error* err)
+// What tolua_isusertype records of a value that fails.
+static int refuse(int lo, const char* type, tolua_Error* err)
+{
+    err->index = lo;
+    err->array = 0;
+    err->type = type;
+    return 0;
+}
+
+// tolua_isusertype by the class the value was pushed with; the answer for
+// the class is kept in `cached` when given.
+static int checkObject(lua_State* L, int lo, const char* name, int def, tolua_Error* err, toluafix_type* cached)
 {
     switch (lua_type(L, lo)) {
     case LUA_TUSERDATA:
@@ -113,36 +218,83 @@ TOLUA_API int toluafix_check_usertype(lua_State* L, int lo, toluafix_type* type,
     case LUA_TBOOLEAN:
     case LUA_TFUNCTION:
     case LUA_TTHREAD:
-        // never an object, whatever their metatables
-        err->index = lo;
-        err->array = 0;
-        err->type = type->name;
-        return 0;
-    default:
-        // tables standing for objects (".c_instance"), nil and absence
-        return tolua_isusertype(L, lo, type->name, def, err);
+    case LUA_TLIGHTUSERDATA:
+        // never an object, whatever their metatables (a raw pointer was
+        // never pushed as one)
+        return refuse(lo, name, err);
+    default: {
+        // tables standing for objects (".c_instance", which tolua++ puts in
+        // their place when they pass), nil and absence
+        const int passed = tolua_isusertype(L, lo, name, def, err);
+        if (!passed || lua_type(L, lo) != LUA_TUSERDATA) {
+            return passed;
+        }
+        break;
     }
-    if (!lua_getmetatable(L, lo)) {
-        return tolua_isusertype(L, lo, type->name, def, err);
     }
-    pushPassedClasses(L, type);
+    // by the class it was pushed with, whatever metatable a script gave it
+    toluafix_detail::pushObjectClass(L, toluafix_detail::absoluteIndex(L, lo));
+    if (!lua_istable(L, -1)) {
+        lua_pop(L, 1);
+        return refuse(lo, name, err);
+    }
+    if (!cached) {
+        const int is = toluafix_metatable_is_a(L, -1, name);
+        lua_pop(L, 1);
+        return is ? 1 : refuse(lo, name, err);
+    }
+    pushPassedClasses(L, cached);
     lua_pushvalue(L, -2);
     lua_rawget(L, -2);
     bool known = lua_toboolean(L, -1);
     lua_pop(L, 1);
     if (!known) {
-        if (!tolua_isusertype(L, lo, type->name, def, err)) {
+        if (!toluafix_metatable_is_a(L, -2, name)) {
             lua_pop(L, 2);
-            return 0;
+            return refuse(lo, name, err);
         }
-        // only a class the runtime knows passes, and class metatables live
-        // as long as the state
+        // class metatables live as long as the state
         lua_pushvalue(L, -2);
         lua_pushboolean(L, 1);
         lua_rawset(L, -3);
     }
     lua_pop(L, 1);
-    rememberClass(L, type);
+    rememberClass(L, cached);
     lua_pop(L, 1);
     return 1;
+}
+
+TOLUA_API int toluafix_check_usertype(lua_State* L, int lo, toluafix_type* type, int def, tolua_Error* err)
+{
+    return checkObject(L, lo, type->name, def, err, type);
+}
+
+TOLUA_API int toluafix_is_object_of(lua_State* L, int lo, const char* type, int def, tolua_Error* err)
+{
+    return checkObject(L, lo, type, def, err, nullptr);
+}
+
+TOLUA_API void toluafix_error(lua_State* L, const char* msg, tolua_Error* err)
+{
+    if (msg[0] == '#' && err && !err->array && lua_type(L, err->index) == LUA_TUSERDATA) {
+        const int lo = toluafix_detail::absoluteIndex(L, err->index);
+        toluafix_detail::pushObjectClass(L, lo);
+        if (!lua_getmetatable(L, lo)) {
+            lua_pushnil(L);
+        }
+        if (!lua_rawequal(L, -1, -2)) {
+            // tolua++ would name the metatable given
+            lua_pop(L, 1);
+            lua_rawget(L, LUA_REGISTRYINDEX);
+            const char* provided = lua_isstring(L, -1) ? lua_tostring(L, -1) : "[undefined]";
+            if (msg[1] == 'f') {
+                luaL_error(L, "%s\n     argument #%d is '%s'; '%s' expected.\n", msg + 2, err->index, provided,
+                           err->type);
+            } else if (msg[1] == 'v') {
+                luaL_error(L, "%s\n     value is '%s'; '%s' expected.\n", msg + 2, provided, err->type);
+            }
+        }
+        lua_pop(L, 2);
+    }
+    tolua_error(L, msg, err);
 }

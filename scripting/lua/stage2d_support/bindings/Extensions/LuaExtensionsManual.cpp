@@ -39,12 +39,12 @@ void tolua_Extensions_NumberList_collector(lua_State* tolua_S)
 int tolua_Extensions_CCDrawNode_drawPolygon00(lua_State* tolua_S)
 {
     tolua_Error tolua_err;
-    if (!tolua_isusertype(tolua_S, 1, "CCDrawNode", 0, &tolua_err) || !tolua_istable(tolua_S, 2, 0, &tolua_err) ||
+    if (!toluafix_is_object_of(tolua_S, 1, "CCDrawNode", 0, &tolua_err) || !tolua_istable(tolua_S, 2, 0, &tolua_err) ||
         !tolua_isnumber(tolua_S, 3, 0, &tolua_err) || tolua_isvaluenil(tolua_S, 4, &tolua_err) ||
-        !tolua_isusertype(tolua_S, 4, "ccColor4F", 0, &tolua_err) || !tolua_isnumber(tolua_S, 5, 0, &tolua_err) ||
-        tolua_isvaluenil(tolua_S, 6, &tolua_err) || !tolua_isusertype(tolua_S, 6, "ccColor4F", 0, &tolua_err) ||
+        !toluafix_is_object_of(tolua_S, 4, "ccColor4F", 0, &tolua_err) || !tolua_isnumber(tolua_S, 5, 0, &tolua_err) ||
+        tolua_isvaluenil(tolua_S, 6, &tolua_err) || !toluafix_is_object_of(tolua_S, 6, "ccColor4F", 0, &tolua_err) ||
         !tolua_isnoobj(tolua_S, 7, &tolua_err)) {
-        tolua_error(tolua_S, "#ferror in function 'drawPolygon'.", &tolua_err);
+        toluafix_error(tolua_S, "#ferror in function 'drawPolygon'.", &tolua_err);
         return 0;
     }
     CCDrawNode* self = static_cast<CCDrawNode*>(tolua_tousertype(tolua_S, 1, nullptr));
@@ -65,7 +65,7 @@ int tolua_Extensions_CCDrawNode_drawPolygon00(lua_State* tolua_S)
     for (unsigned int i = 0; i < count; ++i) {
         lua_rawgeti(tolua_S, 2, static_cast<int>(i + 1));
         const int top = lua_gettop(tolua_S);
-        if (lua_isnil(tolua_S, top) || !tolua_isusertype(tolua_S, top, "CCPoint", 0, &tolua_err)) {
+        if (lua_isnil(tolua_S, top) || !toluafix_is_object_of(tolua_S, top, "CCPoint", 0, &tolua_err)) {
             tolua_error(tolua_S, "invalid point in function 'drawPolygon'", nullptr);
         }
         points[i] = *static_cast<CCPoint*>(
@@ -79,9 +79,9 @@ int tolua_Extensions_CCDrawNode_drawPolygon00(lua_State* tolua_S)
 int tolua_Extensions_CCModel_SetParent00(lua_State* tolua_S)
 {
     tolua_Error tolua_err;
-    if (!tolua_isusertype(tolua_S, 1, "CCModel", 0, &tolua_err) || !tolua_isusertype(tolua_S, 2, "CCModel", 0, &tolua_err) ||
+    if (!toluafix_is_object_of(tolua_S, 1, "CCModel", 0, &tolua_err) || !toluafix_is_object_of(tolua_S, 2, "CCModel", 0, &tolua_err) ||
         !tolua_isnoobj(tolua_S, 3, &tolua_err)) {
-        tolua_error(tolua_S, "#ferror in function 'SetParent'.", &tolua_err);
+        toluafix_error(tolua_S, "#ferror in function 'SetParent'.", &tolua_err);
         return 0;
     }
     CCModel* self = static_cast<CCModel*>(tolua_tousertype(tolua_S, 1, nullptr));

@@ -170,7 +170,7 @@ int checkedCount(lua_State* L, MGNetStream* stream, const char* scriptName)
 // stream, number, number: the checks of ReadType and ReadArray.
 bool isStreamCodeCount(lua_State* L, tolua_Error* err)
 {
-    return tolua_isusertype(L, 1, kStreamType, 0, err) && tolua_isnumber(L, 2, 0, err) &&
+    return toluafix_is_object_of(L, 1, kStreamType, 0, err) && tolua_isnumber(L, 2, 0, err) &&
            tolua_isnumber(L, 3, 0, err);
 }
 
@@ -179,8 +179,8 @@ bool isStreamCodeCount(lua_State* L, tolua_Error* err)
 int tolua_MGLib_MGNetStream_Read00(lua_State* tolua_S)
 {
     tolua_Error tolua_err;
-    if (!tolua_isusertype(tolua_S, 1, kStreamType, 0, &tolua_err)) {
-        tolua_error(tolua_S, "#ferror in function 'Read'.", &tolua_err);
+    if (!toluafix_is_object_of(tolua_S, 1, kStreamType, 0, &tolua_err)) {
+        toluafix_error(tolua_S, "#ferror in function 'Read'.", &tolua_err);
         return 0;
     }
     MGNetStream* self = selfAt(tolua_S, "MGNetStream_Read");
@@ -198,8 +198,8 @@ int tolua_MGLib_MGNetStream_Read00(lua_State* tolua_S)
 int tolua_MGLib_MGNetStream_Write00(lua_State* tolua_S)
 {
     tolua_Error tolua_err;
-    if (!tolua_isusertype(tolua_S, 1, kStreamType, 0, &tolua_err)) {
-        tolua_error(tolua_S, "#ferror in function 'Write'.", &tolua_err);
+    if (!toluafix_is_object_of(tolua_S, 1, kStreamType, 0, &tolua_err)) {
+        toluafix_error(tolua_S, "#ferror in function 'Write'.", &tolua_err);
         return 0;
     }
     MGNetStream* self = selfAt(tolua_S, "MGNetStream_Write");
@@ -226,7 +226,7 @@ int tolua_MGLib_MGNetStream_ReadType00(lua_State* tolua_S)
 {
     tolua_Error tolua_err;
     if (!isStreamCodeCount(tolua_S, &tolua_err)) {
-        tolua_error(tolua_S, "#ferror in function 'ReadType'.", &tolua_err);
+        toluafix_error(tolua_S, "#ferror in function 'ReadType'.", &tolua_err);
         return 0;
     }
     MGNetStream* self = selfAt(tolua_S, "MGNetStream_ReadType");
@@ -245,8 +245,8 @@ int tolua_MGLib_MGNetStream_ReadType00(lua_State* tolua_S)
 int tolua_MGLib_MGNetStream_WriteType00(lua_State* tolua_S)
 {
     tolua_Error tolua_err;
-    if (!tolua_isusertype(tolua_S, 1, kStreamType, 0, &tolua_err) || !tolua_isnumber(tolua_S, 2, 0, &tolua_err)) {
-        tolua_error(tolua_S, "#ferror in function 'WriteType'.", &tolua_err);
+    if (!toluafix_is_object_of(tolua_S, 1, kStreamType, 0, &tolua_err) || !tolua_isnumber(tolua_S, 2, 0, &tolua_err)) {
+        toluafix_error(tolua_S, "#ferror in function 'WriteType'.", &tolua_err);
         return 0;
     }
     MGNetStream* self = selfAt(tolua_S, "MGNetStream_WriteType");
@@ -268,7 +268,7 @@ int tolua_MGLib_MGNetStream_ReadArray00(lua_State* tolua_S)
 {
     tolua_Error tolua_err;
     if (!isStreamCodeCount(tolua_S, &tolua_err)) {
-        tolua_error(tolua_S, "#ferror in function 'ReadArray'.", &tolua_err);
+        toluafix_error(tolua_S, "#ferror in function 'ReadArray'.", &tolua_err);
         return 0;
     }
     MGNetStream* self = selfAt(tolua_S, "MGNetStream_ReadArray");
@@ -286,9 +286,9 @@ int tolua_MGLib_MGNetStream_ReadArray00(lua_State* tolua_S)
 int tolua_MGLib_MGNetStream_WriteArray00(lua_State* tolua_S)
 {
     tolua_Error tolua_err;
-    if (!tolua_isusertype(tolua_S, 1, kStreamType, 0, &tolua_err) || !tolua_isnumber(tolua_S, 2, 0, &tolua_err) ||
+    if (!toluafix_is_object_of(tolua_S, 1, kStreamType, 0, &tolua_err) || !tolua_isnumber(tolua_S, 2, 0, &tolua_err) ||
         !tolua_istable(tolua_S, 3, 0, &tolua_err)) {
-        tolua_error(tolua_S, "#ferror in function 'WriteArray'.", &tolua_err);
+        toluafix_error(tolua_S, "#ferror in function 'WriteArray'.", &tolua_err);
         return 0;
     }
     MGNetStream* self = selfAt(tolua_S, "MGNetStream_WriteArray");

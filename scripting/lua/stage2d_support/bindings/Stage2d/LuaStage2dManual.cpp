@@ -14,9 +14,9 @@ using stage2d::CCString;
 int tolua_Stage2d_CCFileUtils_getFileData00(lua_State* tolua_S)
 {
     tolua_Error tolua_err;
-    if (!tolua_isusertype(tolua_S, 1, "CCFileUtils", 0, &tolua_err) || !tolua_isstring(tolua_S, 2, 0, &tolua_err) ||
+    if (!toluafix_is_object_of(tolua_S, 1, "CCFileUtils", 0, &tolua_err) || !tolua_isstring(tolua_S, 2, 0, &tolua_err) ||
         !tolua_isnoobj(tolua_S, 3, &tolua_err)) {
-        tolua_error(tolua_S, "#ferror in function 'getFileData'.", &tolua_err);
+        toluafix_error(tolua_S, "#ferror in function 'getFileData'.", &tolua_err);
         return 0;
     }
     CCFileUtils* self = static_cast<CCFileUtils*>(tolua_tousertype(tolua_S, 1, nullptr));
@@ -37,8 +37,8 @@ int tolua_Stage2d_CCFileUtils_getFileData00(lua_State* tolua_S)
 int tolua_Stage2d_CCFileUtils_setSearchPaths00(lua_State* tolua_S)
 {
     tolua_Error tolua_err;
-    if (!tolua_isusertype(tolua_S, 1, "CCFileUtils", 0, &tolua_err) || !tolua_isnoobj(tolua_S, 3, &tolua_err)) {
-        tolua_error(tolua_S, "#ferror in function 'setSearchPaths'.", &tolua_err);
+    if (!toluafix_is_object_of(tolua_S, 1, "CCFileUtils", 0, &tolua_err) || !tolua_isnoobj(tolua_S, 3, &tolua_err)) {
+        toluafix_error(tolua_S, "#ferror in function 'setSearchPaths'.", &tolua_err);
         return 0;
     }
     CCFileUtils* self = static_cast<CCFileUtils*>(tolua_tousertype(tolua_S, 1, nullptr));
@@ -67,8 +67,8 @@ int tolua_Stage2d_CCFileUtils_setSearchPaths00(lua_State* tolua_S)
 int tolua_Stage2d_CCFileUtils_getSearchPaths00(lua_State* tolua_S)
 {
     tolua_Error tolua_err;
-    if (!tolua_isusertype(tolua_S, 1, "CCFileUtils", 0, &tolua_err) || !tolua_isnoobj(tolua_S, 2, &tolua_err)) {
-        tolua_error(tolua_S, "#ferror in function 'getSearchPaths'.", &tolua_err);
+    if (!toluafix_is_object_of(tolua_S, 1, "CCFileUtils", 0, &tolua_err) || !tolua_isnoobj(tolua_S, 2, &tolua_err)) {
+        toluafix_error(tolua_S, "#ferror in function 'getSearchPaths'.", &tolua_err);
         return 0;
     }
     CCFileUtils* self = static_cast<CCFileUtils*>(tolua_tousertype(tolua_S, 1, nullptr));
@@ -90,7 +90,7 @@ int tolua_Stage2d_CCString_createWithData00(lua_State* tolua_S)
     tolua_Error tolua_err;
     if (!tolua_isusertable(tolua_S, 1, "CCString", 0, &tolua_err) || !tolua_isstring(tolua_S, 2, 0, &tolua_err) ||
         !tolua_isnumber(tolua_S, 3, 0, &tolua_err) || !tolua_isnoobj(tolua_S, 4, &tolua_err)) {
-        tolua_error(tolua_S, "#ferror in function 'createWithData'.", &tolua_err);
+        toluafix_error(tolua_S, "#ferror in function 'createWithData'.", &tolua_err);
         return 0;
     }
     size_t available = 0;

@@ -231,7 +231,7 @@ namespace {
 int argumentError(lua_State* L, const char* function, tolua_Error* err)
 {
     std::string text = std::string("#ferror in function '") + function + "'.";
-    tolua_error(L, text.c_str(), err);
+    toluafix_error(L, text.c_str(), err);
     return 0;
 }
 
@@ -269,7 +269,7 @@ bool readPoints(lua_State* L, int index, std::vector<CCPoint>* points, tolua_Err
             lua_rawgeti(L, index, static_cast<int>(i));
             // tolua++ wants absolute indexes
             const int element = lua_gettop(L);
-            if (lua_isnil(L, element) || !tolua_isusertype(L, element, "const CCPoint", 0, err)) {
+            if (lua_isnil(L, element) || !toluafix_is_object_of(L, element, "const CCPoint", 0, err)) {
                 lua_pop(L, 1);
                 err->index = index;
                 err->array = 0;
@@ -281,7 +281,7 @@ bool readPoints(lua_State* L, int index, std::vector<CCPoint>* points, tolua_Err
         }
         return true;
     }
-    if (!tolua_isusertype(L, index, "const CCPoint", 0, err)) {
+    if (!toluafix_is_object_of(L, index, "const CCPoint", 0, err)) {
         return false;
     }
     points->push_back(pointAt(L, index, index, function));
@@ -305,7 +305,7 @@ bool readPointsAndCount(lua_State* L, std::vector<CCPoint>* points, unsigned int
 int tolua_Stage2d_CCApplication_delete00(lua_State* tolua_S)
 {
     tolua_Error tolua_err;
-    if (!tolua_isusertype(tolua_S, 1, "CCApplication", 0, &tolua_err) || !tolua_isnoobj(tolua_S, 2, &tolua_err)) {
+    if (!toluafix_is_object_of(tolua_S, 1, "CCApplication", 0, &tolua_err) || !tolua_isnoobj(tolua_S, 2, &tolua_err)) {
         return argumentError(tolua_S, "delete", &tolua_err);
     }
     if (!tolua_tousertype(tolua_S, 1, nullptr)) {
@@ -319,7 +319,7 @@ int tolua_Stage2d_CCApplication_delete00(lua_State* tolua_S)
 int tolua_Stage2d_CCImage_initWithImageData00(lua_State* tolua_S)
 {
     tolua_Error tolua_err;
-    if (!tolua_isusertype(tolua_S, 1, "CCImage", 0, &tolua_err) || !tolua_isstring(tolua_S, 2, 0, &tolua_err) ||
+    if (!toluafix_is_object_of(tolua_S, 1, "CCImage", 0, &tolua_err) || !tolua_isstring(tolua_S, 2, 0, &tolua_err) ||
         !tolua_isnumber(tolua_S, 3, 0, &tolua_err) || !tolua_isnumber(tolua_S, 4, 1, &tolua_err) ||
         !tolua_isnumber(tolua_S, 5, 1, &tolua_err) || !tolua_isnumber(tolua_S, 6, 1, &tolua_err) ||
         !tolua_isnumber(tolua_S, 7, 1, &tolua_err) || !tolua_isnoobj(tolua_S, 8, &tolua_err)) {
@@ -349,7 +349,7 @@ int tolua_Stage2d_CCImage_initWithImageData00(lua_State* tolua_S)
 int tolua_Stage2d_CCImage_getData00(lua_State* tolua_S)
 {
     tolua_Error tolua_err;
-    if (!tolua_isusertype(tolua_S, 1, "CCImage", 0, &tolua_err) || !tolua_isnoobj(tolua_S, 2, &tolua_err)) {
+    if (!toluafix_is_object_of(tolua_S, 1, "CCImage", 0, &tolua_err) || !tolua_isnoobj(tolua_S, 2, &tolua_err)) {
         return argumentError(tolua_S, "getData", &tolua_err);
     }
     CCImage* self = static_cast<CCImage*>(tolua_tousertype(tolua_S, 1, nullptr));
@@ -366,7 +366,7 @@ int tolua_Stage2d_CCImage_getData00(lua_State* tolua_S)
 int tolua_Stage2d_CCImage_getDataLen00(lua_State* tolua_S)
 {
     tolua_Error tolua_err;
-    if (!tolua_isusertype(tolua_S, 1, "CCImage", 0, &tolua_err) || !tolua_isnoobj(tolua_S, 2, &tolua_err)) {
+    if (!toluafix_is_object_of(tolua_S, 1, "CCImage", 0, &tolua_err) || !tolua_isnoobj(tolua_S, 2, &tolua_err)) {
         return argumentError(tolua_S, "getDataLen", &tolua_err);
     }
     CCImage* self = static_cast<CCImage*>(tolua_tousertype(tolua_S, 1, nullptr));
@@ -416,7 +416,7 @@ int tolua_Stage2d_ccDrawSolidPoly00(lua_State* tolua_S)
     std::vector<CCPoint> points;
     unsigned int count = 0;
     if (!readPointsAndCount(tolua_S, &points, &count, &tolua_err, "ccDrawSolidPoly") ||
-        tolua_isvaluenil(tolua_S, 3, &tolua_err) || !tolua_isusertype(tolua_S, 3, "ccColor4F", 0, &tolua_err) ||
+        tolua_isvaluenil(tolua_S, 3, &tolua_err) || !toluafix_is_object_of(tolua_S, 3, "ccColor4F", 0, &tolua_err) ||
         !tolua_isnoobj(tolua_S, 4, &tolua_err)) {
         return argumentError(tolua_S, "ccDrawSolidPoly", &tolua_err);
     }
@@ -432,7 +432,7 @@ int tolua_Stage2d_ccDrawSolidPoly00(lua_State* tolua_S)
 int tolua_Stage2d_CCSprite_getDrawBlendFunc00(lua_State* tolua_S)
 {
     tolua_Error tolua_err;
-    if (!tolua_isusertype(tolua_S, 1, "CCSprite", 0, &tolua_err) || !tolua_isnoobj(tolua_S, 2, &tolua_err)) {
+    if (!toluafix_is_object_of(tolua_S, 1, "CCSprite", 0, &tolua_err) || !tolua_isnoobj(tolua_S, 2, &tolua_err)) {
         return argumentError(tolua_S, "getDrawBlendFunc", &tolua_err);
     }
     CCSprite* self = static_cast<CCSprite*>(tolua_tousertype(tolua_S, 1, nullptr));

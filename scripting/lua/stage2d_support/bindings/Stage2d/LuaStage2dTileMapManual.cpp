@@ -10,9 +10,9 @@ using stage2d::CCTMXMapInfo;
 int tolua_Stage2d_CCTMXLayer_setTiles00(lua_State* tolua_S)
 {
     tolua_Error tolua_err;
-    if (!tolua_isusertype(tolua_S, 1, "CCTMXLayer", 0, &tolua_err) || !tolua_isnumber(tolua_S, 2, 0, &tolua_err) ||
+    if (!toluafix_is_object_of(tolua_S, 1, "CCTMXLayer", 0, &tolua_err) || !tolua_isnumber(tolua_S, 2, 0, &tolua_err) ||
         !tolua_isnoobj(tolua_S, 3, &tolua_err)) {
-        tolua_error(tolua_S, "#ferror in function 'setTiles'.", &tolua_err);
+        toluafix_error(tolua_S, "#ferror in function 'setTiles'.", &tolua_err);
         return 0;
     }
     CCTMXLayer* self = static_cast<CCTMXLayer*>(tolua_tousertype(tolua_S, 1, nullptr));
@@ -27,10 +27,10 @@ int tolua_Stage2d_CCTMXLayer_setTiles00(lua_State* tolua_S)
 int tolua_Stage2d_CCTMXMapInfo_startElement00(lua_State* tolua_S)
 {
     tolua_Error tolua_err;
-    if (!tolua_isusertype(tolua_S, 1, "CCTMXMapInfo", 0, &tolua_err) ||
+    if (!toluafix_is_object_of(tolua_S, 1, "CCTMXMapInfo", 0, &tolua_err) ||
         !tolua_isuserdata(tolua_S, 2, 0, &tolua_err) || !tolua_isstring(tolua_S, 3, 0, &tolua_err) ||
         !tolua_isstring(tolua_S, 4, 0, &tolua_err) || !tolua_isnoobj(tolua_S, 5, &tolua_err)) {
-        tolua_error(tolua_S, "#ferror in function 'startElement'.", &tolua_err);
+        toluafix_error(tolua_S, "#ferror in function 'startElement'.", &tolua_err);
         return 0;
     }
     CCTMXMapInfo* self = static_cast<CCTMXMapInfo*>(tolua_tousertype(tolua_S, 1, nullptr));

@@ -226,6 +226,134 @@ test("a class given another metatable answers alike for objects with and without
     T.ok(ok, tostring(err))
 end)
 
+test("a class chain made circular is a loop error, as in stock Lua, wherever the chain is walked", function()
+    local plain, peered, layer = CCNode:create(), CCNode:create(), CCLayer:create()
+    tolua.setpeer(peered, setmetatable({ extra = 1 }, { __index = function() return nil end }))
+    local cases = {
+        -- what a script does, the error it meets
+        { function(n) return n.missing end, "loop in gettable" },
+        { function(n) n.missing = 1 end, "loop in settable" },
+        { function(n) return n + 1 end, "loop in gettable" },
+        { function(n) return n - n end, "loop in gettable" },
+        { function(n) return n * 2 end, "loop in gettable" },
+        { function(n) return n / 2 end, "loop in gettable" },
+        { function(n) return n < n end, "loop in gettable" },
+        { function(n) return n <= n end, "loop in gettable" },
+        { function(n) return n == _G[tolua.type(n)]:create() end, "loop in gettable" },
+    }
+    local common = getmetatable(CCObject)
+    local registered = { [CCNode] = getmetatable(CCNode), [common] = getmetatable(common) }
+    -- a link between two classes (one that had a metatable), and the end of
+    -- the chain given one (the common class had none)
+    local circles = {
+        { CCNode, CCLayer, { plain, peered, layer } },
+        { common, CCLayer, { plain, peered, layer, CCSprite:create() } },
+    }
+    local ok, err = pcall(function()
+        for _, setter in ipairs({ "setmetatable", "debug.setmetatable" }) do
+            local set = setter == "setmetatable" and setmetatable or debug.setmetatable
+            for c, circle in ipairs(circles) do
+                set(circle[1], circle[2])
+                for _, node in ipairs(circle[3]) do
+                    for i, case in ipairs(cases) do
+                        local what = string.format("%s, circle %d, case %d, %s%s", setter, c, i, tolua.type(node),
+                            tolua.getpeer(node) and " with a peer" or "")
+                        local err = T.raises(function() return case[1](node) end, case[2])
+                        T.ok(err:find("tolua_fix_test.lua:%d+: loop in") ~= nil, what .. ": said where: " .. err)
+                    end
+                    -- what a level before the circle has is still found
+                    T.eq(node:getTag(), -1, "a method")
+                    node:setTag(3)
+                    T.eq(node:getTag(), 3)
+                    node:setTag(-1)
+                    if tolua.getpeer(node) then
+                        T.eq(node.extra, 1, "the peer's")
+                    end
+                end
+                T.raises(function() circle[1].missing = 1 end, "loop in settable")
+                -- a value's fields, on the first level of its chain
+                local p = ccp(1, 2)
+                p.y = 5
+                T.eq(p.x + p.y, 6, "fields")
+                if circle[1] == common then
+                    T.raises(function() return p.missing end, "loop in gettable")
+                    T.raises(function() p.missing = 1 end, "loop in settable")
+                end
+                set(circle[1], registered[circle[1]])
+            end
+        end
+    end)
+    setmetatable(CCNode, registered[CCNode])
+    setmetatable(common, registered[common])
+    T.ok(ok, tostring(err))
+    -- the registered chain again: everything as before
+    for _, node in ipairs({ plain, peered, layer }) do
+        T.eq(node.missing, nil)
+        node.missing = 2
+        T.eq(node.missing, 2, "stored in its peer")
+        T.raises(function() return node + 1 end, "Attempt to perform operation on an invalid operand")
+        T.eq(node == node, true)
+    end
+end)
+
+test("an object given another class's metatable is checked as the class it was pushed with", function()
+    local rectClass, spriteClass = getmetatable(CCRect(0, 0, 1, 1)), getmetatable(CCSprite:create())
+    local sprite = CCSprite:create()
+    -- a real one first, so that its class is one the checks remember
+    sprite:setFlipX(true)
+    T.eq(sprite:getDrawBlendFunc().src ~= nil, true)
+    local point, node = ccp(1, 2), CCNode:create()
+    local parent = CCNode:create()
+    parent:addChild(node, 0, 7)
+    debug.setmetatable(point, rectClass)
+    debug.setmetatable(node, spriteClass)
+    T.eq(tolua.type(node), "CCSprite", "the metatable is the one given")
+    local function refused(fn, what, provided, expected)
+        T.raises(fn, what .. "\n     argument #1 is '" .. provided .. "'; '" .. expected .. "' expected.")
+    end
+    for round = 1, 2 do
+        -- fields, methods, hand-written methods, arguments
+        refused(function() return point.size end, "error in accessing variable 'size'.", "CCPoint", "const CCRect")
+        refused(function() return point.origin end, "error in accessing variable 'origin'.", "CCPoint", "const CCRect")
+        T.raises(function() point.size = CCSizeMake(1, 1) end, "error in accessing variable 'size'.")
+        refused(function() return point:getMaxX() end, "error in function 'getMaxX'.", "CCPoint", "CCRect")
+        refused(function() node:setFlipX(true) end, "error in function 'setFlipX'.", "CCNode", "CCSprite")
+        refused(function() return node:getDrawBlendFunc() end, "error in function 'getDrawBlendFunc'.", "CCNode",
+            "CCSprite")
+        T.raises(function() return CCRect(0, 0, 1, 1):intersectsRect(point) end,
+            "argument #2 is 'CCPoint'; 'const CCRect' expected.")
+        T.eq(tolua.cast(node, "CCSprite"), nil, "no cast to a class it is not")
+        -- what the class it was pushed with has still works
+        T.eq(CCPoint.equals(point, ccp(1, 2)), true)
+        node:setTag(3)
+        T.eq(CCNode.getTag(node), 3)
+        -- pushed again by native code, under its own class
+        T.ok(rawequal(parent:getChildByTag(3), node), "the same script value")
+    end
+    -- its own class again: nothing refused
+    debug.setmetatable(point, getmetatable(ccp(0, 0)))
+    debug.setmetatable(node, getmetatable(parent))
+    T.eq(point.x + point.y, 3)
+    node:setPosition(1, 2)
+    T.eq(node:getPositionX(), 1)
+    -- a plain table or none: not an object of any class
+    debug.setmetatable(node, { __index = CCSprite })
+    refused(function() node:setFlipX(true) end, "error in function 'setFlipX'.", "CCNode", "CCSprite")
+    debug.setmetatable(node, getmetatable(parent))
+    sprite:setFlipX(false)
+    T.eq(sprite:isFlipX(), false)
+    -- collected as the class they were pushed with (the leak checker sees
+    -- to it that they are)
+    local manager = CCValueManager:SharedManager()
+    for _, given in ipairs({ getmetatable(CCValueRect:new_local(0, 0, 1, 1)), getmetatable(CCValuePoint:new_local(1, 1)),
+        getmetatable(manager:CreateValue(EValueType_Float)) }) do
+        debug.setmetatable(manager:CreateValue(EValueType_Int), given)
+        debug.setmetatable(manager:CreateValue(EValueType_Rect), given)
+    end
+    collectgarbage("collect")
+    collectgarbage("collect")
+end)
+
 test("a name that reads as a number is an index for objects with and without a peer", function()
     local plain, peered = CCNode:create(), CCNode:create()
     tolua.setpeer(peered, {})

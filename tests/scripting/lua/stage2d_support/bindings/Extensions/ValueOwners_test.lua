@@ -166,6 +166,35 @@ test("a key frame's value and an affecter's operand: empty once their owner repl
     track:delete()
 end)
 
+test("handing an owner the value it holds already changes nothing, for the script either", function()
+    local track = CCATKeyFrame:new(EValueType_Float)
+    local label = CCRichLabel:create()
+    label:retain()
+    label:setDelegate(CCLuaRichLabelDelegate:new(function(_, link) return link end))
+    local cases = {
+        -- owner, getter, setter, what the value reads as
+        { track:AddKeyFrame(1, CCValueFloat:new(4)), "GetValue", "SetValue", floatOf },
+        { CCAAOffset:Create(CCValueFloat:new(5)), "GetOffset", "SetOffset", floatOf },
+        { CCAAMul:Create(CCValueFloat:new(6)), "GetMul", "SetMul", floatOf },
+        { label, "getDelegate", "setDelegate", function(d) return d:onClickLink(label, "link") end },
+    }
+    for _, case in ipairs(cases) do
+        local owner, get, set, read = case[1], case[2], case[3], case[4]
+        local held = owner[get](owner)
+        local before = read(held)
+        for _ = 1, 2 do
+            owner[set](owner, held)
+            owner[set](owner, owner[get](owner))
+        end
+        T.eq(read(held), before, set .. " of its own value: the script's handle still reads it")
+        T.ok(rawequal(owner[get](owner), held), set .. ": the same script value")
+        T.raises(function() tolua.takeownership(held) end, "a value its owner holds cannot be owned")
+    end
+    track:delete()
+    label:release()
+    T.drain()
+end)
+
 test("values their owner holds empty when the owner drops them or dies", function()
     local track = CCATKeyFrame:new(EValueType_Float)
     track:AddKeyFrameFromString(1, "4")
@@ -305,4 +334,85 @@ test("a field read out of a held value empties with it, whether or not the value
     manager:release()
     track:delete()
     offset:release()
+end)
+
+test("a value whose peer keeps a part read out of it is collected with the part", function()
+    local cases = {
+        -- a part of the value kept in the value's peer
+        function()
+            local v = CCRect(1, 2, 3, 4)
+            v.cache = v.origin
+        end,
+        -- a part of a part, kept in the first part's peer
+        function()
+            local r = CCValueRect:new_local(1, 2, 3, 4).m_value
+            r.keep = r.origin
+        end,
+        -- both, and the peer a script gives a part keeping the value
+        function()
+            local v = CCValueRect:new_local(1, 2, 3, 4)
+            local r = v.m_value
+            tolua.setpeer(r, { value = v, origin = r.origin })
+            r.origin.back = r
+        end,
+    }
+    -- the registry's tables keep the size they grew to: a first round sets it
+    local function round(make)
+        for _ = 1, 20000 do
+            make()
+        end
+        for _ = 1, 8 do
+            collectgarbage("collect")
+        end
+        return collectgarbage("count")
+    end
+    for i, make in ipairs(cases) do
+        local before = round(make)
+        local grown = round(make) - before
+        T.ok(grown < 512, string.format("case %d: %.0f KB more after the collections", i, grown))
+    end
+end)
+
+test("a part read out of a value keeps the value alive while the part lives, and has a peer as other values", function()
+    local origin, field
+    do
+        local v = CCRect(1, 2, 3, 4)
+        origin = v.origin
+        local value = CCValueRect:new_local(5, 6, 7, 8)
+        field = value.m_value.size
+    end
+    T.eq(tolua.getpeer(origin), nil, "no peer until one is given")
+    for _ = 1, 3 do
+        collectgarbage("collect")
+    end
+    T.eq(origin.x + origin.y, 3, "the value it was read out of lives")
+    T.eq(field.width + field.height, 15, "so do those of a part of a part")
+    origin.note = "kept"
+    T.eq(origin.note, "kept")
+    T.eq(tolua.getpeer(origin).note, "kept")
+    local peer = { other = 1 }
+    tolua.setpeer(origin, peer)
+    T.ok(rawequal(tolua.getpeer(origin), peer), "the peer given")
+    T.eq(origin.other, 1)
+    T.eq(origin.note, nil)
+    origin.more = 2
+    T.eq(peer.more, 2, "written to the peer given")
+    tolua.setpeer(origin, nil)
+    T.eq(tolua.getpeer(origin), nil)
+    T.eq(origin.other, nil)
+    origin.again = 3
+    T.eq(origin.again, 3)
+    T.eq(origin.x, 1)
+    -- an environment set through the debug library is its peer too, and what
+    -- keeps the value alive stays
+    T.ok(rawequal(debug.setfenv(field, { fromDebug = 4 }), field))
+    T.eq(field.fromDebug, 4)
+    for _, set in ipairs({ setmetatable, debug.setmetatable }) do
+        T.raises(function() set(debug.getfenv(field), nil) end, "cannot change a protected metatable")
+    end
+    peer = nil
+    for _ = 1, 3 do
+        collectgarbage("collect")
+    end
+    T.eq(origin.x + field.height, 9)
 end)
