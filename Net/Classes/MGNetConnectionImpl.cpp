@@ -67,6 +67,8 @@ MGNetConnectionImpl::MGNetConnectionImpl(const std::string& host, const std::str
     , m_watchTimer(m_ioService)
     , m_bWaitArmed(false)
     , m_bTimerArmed(false)
+    , m_nDrainsPosted(0)
+    , m_nMostDrainsPosted(0)
     , m_nPausedWorkFor(0)
     , m_nWriting(0)
     , m_nFrontSent(0)
@@ -222,6 +224,11 @@ bool MGNetConnectionImpl::IsReadPaused()
 bool MGNetConnectionImpl::IsWriteEnded()
 {
     return m_bWriteEnded.load(std::memory_order_acquire);
+}
+
+unsigned MGNetConnectionImpl::GetMostDrainsPosted()
+{
+    return m_nMostDrainsPosted.load(std::memory_order_relaxed);
 }
 
 void MGNetConnectionImpl::SetReadWaitHook(std::function<void()> hook)
@@ -386,6 +393,9 @@ void MGNetConnectionImpl::watch(const boost::system::error_code& error)
     // Armed before reading: data that arrives from here on wakes this
     // thread again, even when the read below found the socket empty.
     start_wait_read();
+    if (m_nDrainsPosted > 0) {
+        return; // the drain on its way reads what came
+    }
     drain();
 }
 
@@ -412,7 +422,7 @@ void MGNetConnectionImpl::drain()
             // The main thread is reading; it takes no more than its budget,
             // so the rest is read here once it is done, without it having to
             // wake this thread.
-            boost::asio::post(m_ioService, [this]() { drain(); });
+            post_drain();
             return;
         }
         if (m_bReadEnded) {
@@ -444,8 +454,23 @@ void MGNetConnectionImpl::drain()
         do_close();
     } else if (more) {
         // the rest without waiting for data that may never come
-        boost::asio::post(m_ioService, [this]() { drain(); });
+        post_drain();
     }
+}
+
+void MGNetConnectionImpl::post_drain()
+{
+    if (m_nDrainsPosted > 0) {
+        return;
+    }
+    ++m_nDrainsPosted;
+    if (m_nDrainsPosted > m_nMostDrainsPosted.load(std::memory_order_relaxed)) {
+        m_nMostDrainsPosted.store(m_nDrainsPosted, std::memory_order_relaxed);
+    }
+    boost::asio::post(m_ioService, [this]() {
+        --m_nDrainsPosted;
+        drain();
+    });
 }
 
 MGNetConnectionImpl::ReadEnd MGNetConnectionImpl::readAvailable(std::vector<std::unique_ptr<MGNetMsg>>& frames,

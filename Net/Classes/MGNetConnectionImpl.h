@@ -96,6 +96,9 @@ public:
     bool IsReadPaused();
     // For tests: a write failed, so nothing more is sent.
     bool IsWriteEnded();
+    // For tests: the most drains that were on their way to the event loop
+    // at once.
+    unsigned GetMostDrainsPosted();
     // For tests: run on the I/O thread each time a wait for data
     // completes, before anything is read.
     void SetReadWaitHook(std::function<void()> hook);
@@ -128,6 +131,8 @@ private:
     void resume(uint64_t pause);
     // Reads what has arrived, up to kIoReadBudget, and queues it.
     void drain();
+    // Runs drain again later, unless it is on its way already.
+    void post_drain();
     void handle_write(const boost::system::error_code& error);
     // A write failed: nothing more is sent, and reading goes on to its end.
     void end_write();
@@ -182,6 +187,12 @@ private:
     // way; a resume then starts no second one.
     bool m_bWaitArmed;
     bool m_bTimerArmed;
+    // I/O thread only: drains on their way to the event loop, one at most.
+    // Reading goes on in one chain of drains at a time, each of them
+    // another handler's turn (a write's) after it; a wait that completes
+    // meanwhile starts no second chain.
+    unsigned m_nDrainsPosted;
+    std::atomic<unsigned> m_nMostDrainsPosted; // written by the I/O thread
     // Keeps the event loop running while reading is paused and nothing
     // else is under way, so the resume the main thread posts is run.
     using PausedWork = boost::asio::executor_work_guard<boost::asio::io_context::executor_type>;

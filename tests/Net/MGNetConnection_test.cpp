@@ -8,6 +8,8 @@
 #include <thread>
 #include <vector>
 
+#include <sched.h>
+
 #include "NetTestSupport.h"
 #include "support/LogCapture.h"
 
@@ -76,6 +78,39 @@ public:
     }
     uint32_t received = 0;
     uint32_t outOfTurn = 0;
+};
+
+// Pins the threads the calling thread starts from here on, and the calling
+// thread itself, to one processor; the calling thread is let go on
+// destruction.
+class OneProcessor {
+public:
+    OneProcessor()
+    {
+        m_pinned = sched_getaffinity(0, sizeof(m_before), &m_before) == 0;
+        int cpu = 0;
+        while (m_pinned && cpu < CPU_SETSIZE && !CPU_ISSET(cpu, &m_before)) {
+            ++cpu;
+        }
+        cpu_set_t one;
+        CPU_ZERO(&one);
+        CPU_SET(cpu, &one);
+        m_pinned = m_pinned && sched_setaffinity(0, sizeof(one), &one) == 0;
+    }
+    ~OneProcessor()
+    {
+        if (m_pinned) {
+            sched_setaffinity(0, sizeof(m_before), &m_before);
+        }
+    }
+    OneProcessor(const OneProcessor&) = delete;
+    OneProcessor& operator=(const OneProcessor&) = delete;
+
+    bool pinned() const { return m_pinned; }
+
+private:
+    cpu_set_t m_before;
+    bool m_pinned;
 };
 
 // A received frame as the receive queue counts it against its cap.
@@ -1032,6 +1067,65 @@ TEST_F(NetConnectionTest, APauseSetAgainBeforeTheResumeRunsKeepsTheConnectionGoi
     EXPECT_EQ(receiver->received, pushes);
     EXPECT_EQ(receiver->outOfTurn, 0u);
     EXPECT_EQ(log, (EventLog {"L:disconnected"}));
+}
+
+// The server streams small pushes faster than the game, at its pace,
+// dispatches them, with the client's threads and the server's on one
+// processor, and leaves the game's requests unread for a while: they queue
+// up behind those the socket took. Reading goes on in one chain of drains,
+// and once the server reads again the requests all reach it, in order,
+// while the stream goes on.
+TEST_F(NetConnectionTest, RequestsQueuedDuringAStreamReachTheServerWhileItStreams)
+{
+    OneProcessor processor;
+    ASSERT_TRUE(processor.pinned());
+    newCase(); // its threads on that processor too
+    server->setHandler(silent);
+    ProbeConnection* connection = connected();
+    SequenceReceiver* receiver = new SequenceReceiver();
+    connection->StartReceiver(receiver);
+    receiver->release();
+    const uint32_t perChunk = 1u << 16;
+    const size_t chunks = 1000; // about 1.4 GB
+    server->sendRepeated(numberedPushes(perChunk, 4), chunks);
+    ASSERT_TRUE(pumpUntil([&]() { return receiver->received > 0; }));
+
+    server->holdRequests();
+    // more than the sockets hold: the rest waits for the I/O thread
+    const unsigned int requests = 24;
+    const std::string text = pattern(MGNetMsg::kMaxBodyLength - 1);
+    for (unsigned int i = 0; i < requests; ++i) {
+        TestSession* session = new TestSession(&log, "s", static_cast<int>(i));
+        session->onSend = [&text](MGNetStream& stream) { stream.WriteString(text); };
+        ASSERT_EQ(connection->StartSession(session), i + 1);
+        session->release();
+    }
+    // a game at its pace while the requests wait: the first frames
+    const std::chrono::microseconds period(16667);
+    const auto pace = [&](const std::function<bool()>& done) {
+        Clock::time_point next = Clock::now();
+        const Clock::time_point deadline = next + std::chrono::seconds(60);
+        while (!done() && server->sending() && Clock::now() < deadline) {
+            frame();
+            next = std::max(next + period, Clock::now());
+            std::this_thread::sleep_until(next);
+        }
+    };
+    const uint32_t heldFor = receiver->received + 4 * perChunk;
+    pace([&]() { return receiver->received >= heldFor; });
+    server->readRequests();
+    pace([&]() { return server->requestCount() >= requests; });
+
+    EXPECT_TRUE(server->sending()) << "the stream goes on";
+    ASSERT_EQ(server->requestCount(), requests);
+    const std::vector<NetFrame> received = server->requests();
+    for (unsigned int i = 0; i < requests; ++i) {
+        EXPECT_EQ(received[i].serial, i + 1);
+        EXPECT_EQ(received[i].id, i);
+    }
+    EXPECT_LE(connection->mostDrainsPosted(), 1u);
+    EXPECT_EQ(connection->GetState(), EMGNetState_Connected);
+    EXPECT_EQ(log, EventLog());
 }
 
 // Each case of a table starts clean: the connections the cases before left,

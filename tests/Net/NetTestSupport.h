@@ -138,6 +138,8 @@ public:
     bool readPaused() { return m_impl && m_impl->IsReadPaused(); }
     // A write failed: the network half sends nothing more.
     bool writeEnded() { return m_impl && m_impl->IsWriteEnded(); }
+    // The most drains of the network half that were on their way at once.
+    unsigned mostDrainsPosted() { return m_impl ? m_impl->GetMostDrainsPosted() : 0; }
     // Run on the I/O thread each time a wait for data completes, before
     // anything is read.
     void setReadWaitHook(std::function<void()> hook) { m_impl->SetReadWaitHook(std::move(hook)); }

@@ -183,6 +183,24 @@ public:
     // before has been written and the client's system has acknowledged it.
     void resetClient() { queue(Action::Reset, std::string()); }
 
+    // Requests are left unread from the next one on, in the socket and on
+    // the clients, until readRequests().
+    void holdRequests()
+    {
+        boost::asio::post(m_io, [this]() { m_holding = true; });
+    }
+    void readRequests()
+    {
+        boost::asio::post(m_io, [this]() {
+            m_holding = false;
+            std::vector<std::shared_ptr<Client>> held;
+            held.swap(m_held);
+            for (const std::shared_ptr<Client>& client : held) {
+                readHeader(client);
+            }
+        });
+    }
+
     // New connections are refused from here on.
     void stopListening()
     {
@@ -265,6 +283,10 @@ private:
 
     void readHeader(const std::shared_ptr<Client>& client)
     {
+        if (m_holding) {
+            m_held.push_back(client);
+            return;
+        }
         boost::asio::async_read(client->socket, boost::asio::buffer(&client->header, sizeof(client->header)),
                                 [this, client](const boost::system::error_code& error, size_t) {
                                     if (error) {
@@ -421,6 +443,10 @@ private:
     boost::asio::ip::tcp::acceptor m_acceptor;
     unsigned short m_port = 0;
     std::vector<std::shared_ptr<Client>> m_clients; // server thread only
+    // Server thread only: requests are left unread, and the clients whose
+    // next request waits for that to end.
+    bool m_holding = false;
+    std::vector<std::shared_ptr<Client>> m_held;
     std::thread m_thread;
 
     mutable std::mutex m_mutex; // guards the fields below
