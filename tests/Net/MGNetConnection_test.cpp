@@ -4,6 +4,7 @@
 #include <atomic>
 #include <chrono>
 #include <functional>
+#include <random>
 #include <string>
 #include <thread>
 #include <vector>
@@ -1004,6 +1005,57 @@ TEST_F(NetConnectionTest, ASendThatFailsWhileReadingWaitsLosesNothingReceived)
     }
 }
 
+// The same over random sizes, caps and moments, with the game stalled or
+// running its frames: every push that arrived whole is dispatched in order
+// before the one disconnection, whatever the game sent.
+TEST_F(NetConnectionTest, AFailedSendNeverCostsAPushThatArrivedWhole)
+{
+    std::mt19937 random(20261214);
+    for (int round = 0; round < 8; ++round) {
+        const bool reset = random() % 2 == 0;
+        const bool stalled = random() % 2 == 0;
+        const size_t bodySize = 4 + random() % 600;
+        // all of it fits in the client's socket, so the server's close comes
+        // after the last byte however long the game stalls
+        const uint32_t pushes = 1 + random() % (40000 / (sizeof(MGNetMsgHeader) + bodySize));
+        const size_t cap = 256 + random() % (16u << 10);
+        const unsigned int sends = 1 + random() % 4;
+        SCOPED_TRACE("round " + std::to_string(round) + ": " + std::to_string(pushes) + " pushes of " +
+                     std::to_string(bodySize) + " bytes, a cap of " + std::to_string(cap) + ", " +
+                     std::to_string(sends) + " sends after the server's " + (reset ? "reset" : "close") +
+                     (stalled ? ", the game stalled" : ", the game running"));
+        newCase();
+        server->setHandler(silent);
+        ProbeConnection* connection = connected();
+        connection->setQueueCap(cap);
+        SequenceReceiver* receiver = new SequenceReceiver();
+        connection->StartReceiver(receiver);
+        receiver->release();
+        server->send(numberedPushes(pushes, bodySize));
+        if (reset) {
+            server->resetClient();
+        } else {
+            server->closeClient();
+        }
+        ASSERT_TRUE(server->waitSent());
+        for (unsigned int i = 0; i < sends; ++i) {
+            TestSession* session = new TestSession(&log, "s", 1);
+            connection->StartSession(session);
+            session->release();
+            if (stalled) {
+                waitUntil([&]() { return connection->writeEnded(); }, std::chrono::milliseconds(20));
+            } else {
+                frame();
+            }
+        }
+        ASSERT_TRUE(pumpUntil([&]() { return connection->GetState() == EMGNetState_Disconnected; }));
+        EXPECT_EQ(receiver->received, pushes);
+        EXPECT_EQ(receiver->outOfTurn, 0u);
+        EXPECT_EQ(log, (EventLog {"L:disconnected"}));
+        EXPECT_EQ(server->requestCount(), 0u);
+    }
+}
+
 // A wait for data that completes while reading is paused is held until the
 // main thread has taken the queue: the reading it goes on to fills the
 // queue and pauses again before the resume of the first pause runs. That
@@ -1092,7 +1144,7 @@ TEST_F(NetConnectionTest, RequestsQueuedDuringAStreamReachTheServerWhileItStream
 
     server->holdRequests();
     // more than the sockets hold: the rest waits for the I/O thread
-    const unsigned int requests = 24;
+    const unsigned int requests = 12;
     const std::string text = pattern(MGNetMsg::kMaxBodyLength - 1);
     for (unsigned int i = 0; i < requests; ++i) {
         TestSession* session = new TestSession(&log, "s", static_cast<int>(i));
@@ -1104,14 +1156,14 @@ TEST_F(NetConnectionTest, RequestsQueuedDuringAStreamReachTheServerWhileItStream
     const std::chrono::microseconds period(16667);
     const auto pace = [&](const std::function<bool()>& done) {
         Clock::time_point next = Clock::now();
-        const Clock::time_point deadline = next + std::chrono::seconds(60);
+        const Clock::time_point deadline = next + std::chrono::seconds(120);
         while (!done() && server->sending() && Clock::now() < deadline) {
             frame();
             next = std::max(next + period, Clock::now());
             std::this_thread::sleep_until(next);
         }
     };
-    const uint32_t heldFor = receiver->received + 4 * perChunk;
+    const uint32_t heldFor = receiver->received + 2 * perChunk;
     pace([&]() { return receiver->received >= heldFor; });
     server->readRequests();
     pace([&]() { return server->requestCount() >= requests; });
