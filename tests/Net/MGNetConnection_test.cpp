@@ -1152,7 +1152,8 @@ TEST_F(NetConnectionTest, RequestsQueuedDuringAStreamReachTheServerWhileItStream
         ASSERT_EQ(connection->StartSession(session), i + 1);
         session->release();
     }
-    // a game at its pace while the requests wait: the first frames
+    // The game at its pace, while the requests wait and then until they
+    // have all arrived; the stream ends only when the client goes.
     const std::chrono::microseconds period(16667);
     const auto pace = [&](const std::function<bool()>& done) {
         Clock::time_point next = Clock::now();
@@ -1174,6 +1175,7 @@ TEST_F(NetConnectionTest, RequestsQueuedDuringAStreamReachTheServerWhileItStream
     for (unsigned int i = 0; i < requests; ++i) {
         EXPECT_EQ(received[i].serial, i + 1);
         EXPECT_EQ(received[i].id, i);
+        EXPECT_TRUE(received[i].body == stringBody(text)) << "request " << i;
     }
     EXPECT_LE(connection->mostDrainsPosted(), 1u);
     EXPECT_EQ(connection->GetState(), EMGNetState_Connected);
