@@ -1071,19 +1071,27 @@ TEST_F(NetConnectionTest, APauseSetAgainBeforeTheResumeRunsKeepsTheConnectionGoi
     connection->StartReceiver(receiver);
     receiver->release();
     // 1: a wait that completed while paused is held; 2: it goes on; 3: a
-    // wait completed while paused again
-    std::atomic<int> stage {0};
-    connection->setReadWaitHook([&]() {
+    // wait completed while paused again. Shared with the I/O thread, which
+    // a failed assertion leaves running past this test's end.
+    const std::shared_ptr<std::atomic<int>> stagePtr = std::make_shared<std::atomic<int>>(0);
+    std::atomic<int>& stage = *stagePtr;
+    connection->setReadWaitHook([connection, stagePtr]() {
+        std::atomic<int>& stage = *stagePtr;
         if (!connection->readPaused()) {
             return;
         }
         int expected = 0;
         if (stage.compare_exchange_strong(expected, 1)) {
-            waitUntil([&]() { return stage.load() == 2; });
+            waitUntil([&]() { return stage.load() >= 2; });
             return;
         }
         expected = 2;
         stage.compare_exchange_strong(expected, 3);
+    });
+    // a held wait never outlasts the test
+    const std::shared_ptr<void> letGo(nullptr, [stagePtr](void*) {
+        int held = 1;
+        stagePtr->compare_exchange_strong(held, 4);
     });
 
     uint32_t pushes = 0;
