@@ -67,9 +67,13 @@ MGNetConnectionImpl::MGNetConnectionImpl(const std::string& host, const std::str
     , m_watchTimer(m_ioService)
     , m_bWaitArmed(false)
     , m_bTimerArmed(false)
+    , m_nDrainsPosted(0)
+    , m_nMostDrainsPosted(0)
+    , m_nPausedWorkFor(0)
     , m_nWriting(0)
     , m_nFrontSent(0)
     , m_bClosed(false)
+    , m_bWriteEnded(false)
     , m_nPostedSent(0)
     , m_bWritePosted(false)
     , m_bIoWriting(false)
@@ -79,6 +83,8 @@ MGNetConnectionImpl::MGNetConnectionImpl(const std::string& host, const std::str
     , m_bReadPaused(false)
     , m_nRecvBytes(0)
     , m_nMaxRecvBytes(kMaxQueuedBytes)
+    , m_nPause(0)
+    , m_bReadWaitHooked(false)
 {
     m_lookup->owner = this;
     try {
@@ -169,6 +175,7 @@ void MGNetConnectionImpl::takeQueued(MGNetMsgQuene& queue)
         return; // nothing came: no lock taken
     }
     bool paused = false;
+    uint64_t pause = 0;
     {
         boost::mutex::scoped_lock lock(m_mutex);
         m_bRecvPending.store(false, std::memory_order_relaxed);
@@ -182,11 +189,12 @@ void MGNetConnectionImpl::takeQueued(MGNetMsgQuene& queue)
         }
         m_nRecvBytes = 0;
         paused = m_bReadPaused.load(std::memory_order_relaxed);
+        pause = m_nPause;
         m_bReadPaused.store(false, std::memory_order_release);
     }
     if (paused) {
         // one resume per pause: the I/O thread reads again
-        boost::asio::post(m_ioService, [this]() { resume(); });
+        boost::asio::post(m_ioService, [this, pause]() { resume(pause); });
     }
 }
 
@@ -213,6 +221,23 @@ bool MGNetConnectionImpl::IsReadPaused()
     return m_bReadPaused.load(std::memory_order_acquire);
 }
 
+bool MGNetConnectionImpl::IsWriteEnded()
+{
+    return m_bWriteEnded.load(std::memory_order_acquire);
+}
+
+unsigned MGNetConnectionImpl::GetMostDrainsPosted()
+{
+    return m_nMostDrainsPosted.load(std::memory_order_relaxed);
+}
+
+void MGNetConnectionImpl::SetReadWaitHook(std::function<void()> hook)
+{
+    boost::mutex::scoped_lock lock(m_mutex);
+    m_readWaitHook = std::move(hook);
+    m_bReadWaitHooked.store(static_cast<bool>(m_readWaitHook), std::memory_order_relaxed);
+}
+
 size_t MGNetConnectionImpl::queueRoom(size_t reading)
 {
     boost::mutex::scoped_lock lock(m_mutex);
@@ -220,7 +245,7 @@ size_t MGNetConnectionImpl::queueRoom(size_t reading)
     return held < m_nMaxRecvBytes ? m_nMaxRecvBytes - held : 0;
 }
 
-bool MGNetConnectionImpl::AddRecvMsgs(std::vector<std::unique_ptr<MGNetMsg>>& msgs, bool full)
+bool MGNetConnectionImpl::AddRecvMsgs(std::vector<std::unique_ptr<MGNetMsg>>& msgs, bool full, uint64_t& pause)
 {
     boost::mutex::scoped_lock lock(m_mutex);
     for (std::unique_ptr<MGNetMsg>& msg : msgs) {
@@ -233,6 +258,7 @@ bool MGNetConnectionImpl::AddRecvMsgs(std::vector<std::unique_ptr<MGNetMsg>>& ms
     // resumes. A queue the main thread emptied meanwhile has room again.
     if (full && !m_recvMsgs.empty()) {
         m_bReadPaused.store(true, std::memory_order_relaxed);
+        pause = ++m_nPause;
         return true;
     }
     return false;
@@ -243,6 +269,9 @@ void MGNetConnectionImpl::PostWrite(std::unique_ptr<MGNetMsg> msg)
     bool post = false;
     {
         boost::mutex::scoped_lock lock(m_postMutex);
+        if (m_bWriteEnded.load(std::memory_order_relaxed)) {
+            return; // nothing goes out any more: dropped
+        }
         if (m_nSendFd >= 0 && !m_bIoWriting && m_postedMsgs.empty()) {
             // Nothing ahead of it: sent now, without waking the I/O thread.
             const std::string& body = msg->m_body;
@@ -321,6 +350,16 @@ void MGNetConnectionImpl::start_wait_read()
     m_bWaitArmed = true;
     m_socket.async_wait(tcp::socket::wait_read, [this](const boost::system::error_code& e) {
         m_bWaitArmed = false;
+        if (m_bReadWaitHooked.load(std::memory_order_relaxed)) {
+            std::function<void()> hook;
+            {
+                boost::mutex::scoped_lock lock(m_mutex);
+                hook = m_readWaitHook;
+            }
+            if (hook) {
+                hook();
+            }
+        }
         watch(e);
     });
 }
@@ -354,12 +393,17 @@ void MGNetConnectionImpl::watch(const boost::system::error_code& error)
     // Armed before reading: data that arrives from here on wakes this
     // thread again, even when the read below found the socket empty.
     start_wait_read();
+    if (m_nDrainsPosted > 0) {
+        return; // the drain on its way reads what came
+    }
     drain();
 }
 
-void MGNetConnectionImpl::resume()
+void MGNetConnectionImpl::resume(uint64_t pause)
 {
-    m_pausedWork.reset();
+    if (pause == m_nPausedWorkFor) {
+        m_pausedWork.reset();
+    }
     // A wait or a timer left from before the pause may still be under way;
     // watch starts neither a second time.
     watch(boost::system::error_code());
@@ -378,7 +422,7 @@ void MGNetConnectionImpl::drain()
             // The main thread is reading; it takes no more than its budget,
             // so the rest is read here once it is done, without it having to
             // wake this thread.
-            boost::asio::post(m_ioService, [this]() { drain(); });
+            post_drain();
             return;
         }
         if (m_bReadEnded) {
@@ -394,10 +438,12 @@ void MGNetConnectionImpl::drain()
                 m_closeReason = refusal;
             }
             // what came before an end or a refused header is still delivered
-            const bool paused = AddRecvMsgs(frames, end == ReadFull);
+            uint64_t pause = 0;
+            const bool paused = AddRecvMsgs(frames, end == ReadFull, pause);
             if (paused) {
                 // nothing may be under way until the resume comes
                 m_pausedWork.reset(new PausedWork(boost::asio::make_work_guard(m_ioService)));
+                m_nPausedWorkFor = pause;
             }
             close = end == ReadClosed || end == ReadRefused;
             more = end == ReadBudgetUsed || (end == ReadFull && !paused);
@@ -408,8 +454,23 @@ void MGNetConnectionImpl::drain()
         do_close();
     } else if (more) {
         // the rest without waiting for data that may never come
-        boost::asio::post(m_ioService, [this]() { drain(); });
+        post_drain();
     }
+}
+
+void MGNetConnectionImpl::post_drain()
+{
+    if (m_nDrainsPosted > 0) {
+        return;
+    }
+    ++m_nDrainsPosted;
+    if (m_nDrainsPosted > m_nMostDrainsPosted.load(std::memory_order_relaxed)) {
+        m_nMostDrainsPosted.store(m_nDrainsPosted, std::memory_order_relaxed);
+    }
+    boost::asio::post(m_ioService, [this]() {
+        --m_nDrainsPosted;
+        drain();
+    });
 }
 
 MGNetConnectionImpl::ReadEnd MGNetConnectionImpl::readAvailable(std::vector<std::unique_ptr<MGNetMsg>>& frames,
@@ -517,10 +578,10 @@ void MGNetConnectionImpl::do_write()
         sent = m_nPostedSent;
         m_nPostedSent = 0;
         m_bWritePosted = false;
-        m_bIoWriting = !m_bClosed && (!posted.empty() || !m_writeMsgs.empty());
+        m_bIoWriting = !m_bClosed && !m_bWriteEnded && (!posted.empty() || !m_writeMsgs.empty());
     }
-    if (m_bClosed) {
-        return; // closed before they could go out: dropped
+    if (m_bClosed || m_bWriteEnded) {
+        return; // closed, or the connection broke, before they could go out: dropped
     }
     if (!posted.empty() && m_writeMsgs.empty()) {
         m_nFrontSent = sent; // sent in part at once, nothing was ahead of it
@@ -573,7 +634,7 @@ void MGNetConnectionImpl::handle_write(const boost::system::error_code& error)
         return;
     }
     if (error) {
-        do_close();
+        end_write();
         return;
     }
     // the requests written are done with; those queued meanwhile go next
@@ -581,6 +642,24 @@ void MGNetConnectionImpl::handle_write(const boost::system::error_code& error)
     m_nWriting = 0;
     m_nFrontSent = 0;
     start_write();
+}
+
+void MGNetConnectionImpl::end_write()
+{
+    // The peer may have sent frames before it went away, whole in the
+    // socket or in the queue: they are read and dispatched, and the end of
+    // the reading closes the connection, as it does without a send.
+    {
+        boost::mutex::scoped_lock lock(m_postMutex);
+        m_bWriteEnded.store(true, std::memory_order_release);
+        m_nSendFd = -1;
+        m_bIoWriting = false;
+        m_postedMsgs.clear();
+        m_nPostedSent = 0;
+    }
+    m_writeMsgs.clear();
+    m_nWriting = 0;
+    m_nFrontSent = 0;
 }
 
 void MGNetConnectionImpl::do_close()

@@ -5,6 +5,7 @@
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -44,6 +45,10 @@ struct MGNetLookup;
 // socket and, through TCP's flow control, on the peer, until the main thread
 // takes the queue and so starts the reading again. Nothing is lost and the
 // connection stays open, however long the main thread stalls.
+//
+// A write that fails ends the writing only: what the peer sent before it
+// went away is still read and dispatched, and the end of the reading closes
+// the connection.
 //
 // There is no timer: no connect or read timeout, no keep-alive.
 class MGNetConnectionImpl {
@@ -89,6 +94,14 @@ public:
     void SetMaxQueuedBytes(size_t bytes);
     size_t GetQueuedBytes();
     bool IsReadPaused();
+    // For tests: a write failed, so nothing more is sent.
+    bool IsWriteEnded();
+    // For tests: the most drains that were on their way to the event loop
+    // at once.
+    unsigned GetMostDrainsPosted();
+    // For tests: run on the I/O thread each time a wait for data
+    // completes, before anything is read.
+    void SetReadWaitHook(std::function<void()> hook);
     // Hands a request to the I/O thread, which owns it from here on.
     void PostWrite(std::unique_ptr<MGNetMsg> msg);
 
@@ -99,8 +112,8 @@ private:
     void SetState(EMGNetState state);
     // Queues the frames in order. When the read stopped at the cap and
     // the queue holds frames, reading pauses until the main thread takes
-    // them; true then.
-    bool AddRecvMsgs(std::vector<std::unique_ptr<MGNetMsg>>& msgs, bool full);
+    // them; true then, with the pause's generation.
+    bool AddRecvMsgs(std::vector<std::unique_ptr<MGNetMsg>>& msgs, bool full, uint64_t& pause);
     // Memory the next read may fill, by the queue's count, when a frame
     // of the given cost is being read.
     size_t queueRoom(size_t reading);
@@ -113,11 +126,16 @@ private:
     // Reads when the socket has data, or looks again later while the main
     // thread polls busily; nothing while reading is paused.
     void watch(const boost::system::error_code& error);
-    // Reading again after a pause, posted by the main thread's take.
-    void resume();
+    // Reading again after the pause of that generation, posted by the main
+    // thread's take. A newer pause set before it runs stays.
+    void resume(uint64_t pause);
     // Reads what has arrived, up to kIoReadBudget, and queues it.
     void drain();
+    // Runs drain again later, unless it is on its way already.
+    void post_drain();
     void handle_write(const boost::system::error_code& error);
+    // A write failed: nothing more is sent, and reading goes on to its end.
+    void end_write();
     void start_wait_read();
     void start_write();
 
@@ -169,10 +187,18 @@ private:
     // way; a resume then starts no second one.
     bool m_bWaitArmed;
     bool m_bTimerArmed;
+    // I/O thread only: drains on their way to the event loop, one at most.
+    // Reading goes on in one chain of drains at a time, each of them
+    // another handler's turn (a write's) after it; a wait that completes
+    // meanwhile starts no second chain.
+    unsigned m_nDrainsPosted;
+    std::atomic<unsigned> m_nMostDrainsPosted; // written by the I/O thread
     // Keeps the event loop running while reading is paused and nothing
     // else is under way, so the resume the main thread posts is run.
     using PausedWork = boost::asio::executor_work_guard<boost::asio::io_context::executor_type>;
     std::unique_ptr<PausedWork> m_pausedWork;
+    // The pause m_pausedWork is held for: only its own resume ends it.
+    uint64_t m_nPausedWorkFor;
     // Requests to send, in order; the first m_nWriting are being written,
     // of which m_nFrontSent bytes had gone out before.
     std::deque<std::unique_ptr<MGNetMsg>> m_writeMsgs;
@@ -182,6 +208,9 @@ private:
     // Set by do_close: every handler that completes afterwards returns at
     // once, so nothing new starts and the event loop runs dry.
     bool m_bClosed;
+    // Set by end_write (under m_postMutex too): requests are dropped from
+    // here on. Read by tests from any thread.
+    std::atomic<bool> m_bWriteEnded;
 
     boost::mutex m_postMutex; // guards the fields below
     // Requests posted by the main thread and not yet taken by do_write; the
@@ -210,7 +239,12 @@ private:
     MGNetMsgQuene m_recvMsgs;
     size_t m_nRecvBytes;
     size_t m_nMaxRecvBytes;
+    // Counts the pauses; the latest is the one m_bReadPaused stands for.
+    uint64_t m_nPause;
     std::string m_closeReason;
+    std::function<void()> m_readWaitHook;
+    // m_readWaitHook is set: the I/O thread takes the lock only then.
+    std::atomic<bool> m_bReadWaitHooked;
 
     boost::thread m_thread;
 };

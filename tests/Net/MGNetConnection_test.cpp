@@ -1,10 +1,15 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
+#include <functional>
+#include <random>
 #include <string>
 #include <thread>
 #include <vector>
+
+#include <sched.h>
 
 #include "NetTestSupport.h"
 #include "support/LogCapture.h"
@@ -42,15 +47,15 @@ public:
     std::vector<std::string> bodies;
 };
 
-// Pushes of message id 1 whose bodies start with their number, 0 to n - 1,
-// and are bodySize bytes long (at least 4): 22 bytes a push on the wire for
-// a bodySize of 4.
-std::string numberedPushes(uint32_t n, size_t bodySize)
+// Pushes of message id 1 whose bodies start with their number, first to
+// first + n - 1, and are bodySize bytes long (at least 4): 22 bytes a push
+// on the wire for a bodySize of 4.
+std::string numberedPushes(uint32_t n, size_t bodySize, uint32_t first = 0)
 {
     std::string bytes;
     bytes.reserve(n * (sizeof(MGNetMsgHeader) + bodySize));
     const std::string filler = pattern(bodySize - 4);
-    for (uint32_t i = 0; i < n; ++i) {
+    for (uint32_t i = first; i < first + n; ++i) {
         const char number[4] = {static_cast<char>(i), static_cast<char>(i >> 8), static_cast<char>(i >> 16),
                                 static_cast<char>(i >> 24)};
         bytes += netPush(1, std::string(number, 4) + filler);
@@ -74,6 +79,39 @@ public:
     }
     uint32_t received = 0;
     uint32_t outOfTurn = 0;
+};
+
+// Pins the threads the calling thread starts from here on, and the calling
+// thread itself, to one processor; the calling thread is let go on
+// destruction.
+class OneProcessor {
+public:
+    OneProcessor()
+    {
+        m_pinned = sched_getaffinity(0, sizeof(m_before), &m_before) == 0;
+        int cpu = 0;
+        while (m_pinned && cpu < CPU_SETSIZE && !CPU_ISSET(cpu, &m_before)) {
+            ++cpu;
+        }
+        cpu_set_t one;
+        CPU_ZERO(&one);
+        CPU_SET(cpu, &one);
+        m_pinned = m_pinned && sched_setaffinity(0, sizeof(one), &one) == 0;
+    }
+    ~OneProcessor()
+    {
+        if (m_pinned) {
+            sched_setaffinity(0, sizeof(m_before), &m_before);
+        }
+    }
+    OneProcessor(const OneProcessor&) = delete;
+    OneProcessor& operator=(const OneProcessor&) = delete;
+
+    bool pinned() const { return m_pinned; }
+
+private:
+    cpu_set_t m_before;
+    bool m_pinned;
 };
 
 // A received frame as the receive queue counts it against its cap.
@@ -289,7 +327,7 @@ TEST_F(NetConnectionTest, BrokenFramesCloseTheConnection)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        server.reset(new NetLoopbackServer());
+        newCase();
         ProbeConnection* connection = connected();
         BodyReceiver* receiver = new BodyReceiver(7);
         connection->StartReceiver(receiver);
@@ -557,7 +595,7 @@ TEST_F(NetConnectionTest, EverythingReceivedBeforeTheServerClosesIsDispatchedFir
     for (const auto& c : cases) {
         SCOPED_TRACE(std::to_string(c.pushes) + (c.oneWrite ? " pushes in one write" : " pushes, a write each") +
                      (c.pumping ? ", dispatched as they come" : ", dispatched after the close"));
-        server.reset(new NetLoopbackServer());
+        newCase();
         ProbeConnection* connection = connected();
         TestReceiver* receiver = new TestReceiver(&log, "r", 7);
         connection->StartReceiver(receiver);
@@ -872,7 +910,7 @@ TEST_F(NetConnectionTest, AStalledMainThreadHoldsTheQueueAtItsCapAndLosesNothing
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        server.reset(new NetLoopbackServer());
+        newCase();
         ProbeConnection* connection = connected();
         connection->setQueueCap(c.cap);
         SequenceReceiver* receiver = new SequenceReceiver();
@@ -908,6 +946,288 @@ TEST_F(NetConnectionTest, AStalledMainThreadHoldsTheQueueAtItsCapAndLosesNothing
         EXPECT_EQ(connection->GetState(), EMGNetState_Connected);
         EXPECT_EQ(log, EventLog());
         EXPECT_TRUE(server->waitSent());
+    }
+}
+
+// The server pushes more than the queue holds to a game stalled in a
+// handler and goes away, with a FIN or an RST; the game then sends, and
+// the send fails. Writing ends there, but reading goes on to its own end:
+// every push that arrived whole is dispatched, in order, before the one
+// disconnection, and the requests go nowhere.
+TEST_F(NetConnectionTest, ASendThatFailsWhileReadingWaitsLosesNothingReceived)
+{
+    const struct {
+        const char* what;
+        bool reset;
+    } cases[] = {
+        {"the server closes", false},
+        {"the server resets", true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        newCase();
+        server->setHandler(silent);
+        ProbeConnection* connection = connected();
+        connection->setQueueCap(4u << 10);
+        SequenceReceiver* receiver = new SequenceReceiver();
+        connection->StartReceiver(receiver);
+        receiver->release();
+        const uint32_t pushes = 1000;
+        server->send(numberedPushes(pushes, 4));
+        if (c.reset) {
+            server->resetClient();
+        } else {
+            server->closeClient();
+        }
+        ASSERT_TRUE(server->waitSent());
+        ASSERT_TRUE(waitUntil([&]() { return connection->readPaused(); }));
+
+        // Sends until one fails: a closed server answers the first with a
+        // reset, and a reset one has answered already.
+        const auto failed = [&]() {
+            return connection->writeEnded() || connection->networkState() != EMGNetState_Connected;
+        };
+        unsigned int started = 0;
+        while (started < 50 && !failed()) {
+            TestSession* session = new TestSession(&log, "s", 1);
+            EXPECT_EQ(connection->StartSession(session), ++started);
+            session->release();
+            waitUntil(failed, std::chrono::milliseconds(20));
+        }
+        EXPECT_TRUE(connection->writeEnded());
+        EXPECT_EQ(connection->networkState(), EMGNetState_Connected) << "reading waits for the game";
+
+        ASSERT_TRUE(pumpUntil([&]() { return connection->GetState() == EMGNetState_Disconnected; }));
+        EXPECT_EQ(receiver->received, pushes);
+        EXPECT_EQ(receiver->outOfTurn, 0u);
+        EXPECT_EQ(log, (EventLog {"L:disconnected"}));
+        EXPECT_EQ(server->requestCount(), 0u);
+    }
+}
+
+// The same over random sizes, caps and moments, with the game stalled or
+// running its frames: every push that arrived whole is dispatched in order
+// before the one disconnection, whatever the game sent.
+TEST_F(NetConnectionTest, AFailedSendNeverCostsAPushThatArrivedWhole)
+{
+    std::mt19937 random(20261214);
+    for (int round = 0; round < 8; ++round) {
+        const bool reset = random() % 2 == 0;
+        const bool stalled = random() % 2 == 0;
+        const size_t bodySize = 4 + random() % 600;
+        // all of it fits in the client's socket, so the server's close comes
+        // after the last byte however long the game stalls
+        const uint32_t pushes = 1 + random() % (40000 / (sizeof(MGNetMsgHeader) + bodySize));
+        const size_t cap = 256 + random() % (16u << 10);
+        const unsigned int sends = 1 + random() % 4;
+        SCOPED_TRACE("round " + std::to_string(round) + ": " + std::to_string(pushes) + " pushes of " +
+                     std::to_string(bodySize) + " bytes, a cap of " + std::to_string(cap) + ", " +
+                     std::to_string(sends) + " sends after the server's " + (reset ? "reset" : "close") +
+                     (stalled ? ", the game stalled" : ", the game running"));
+        newCase();
+        server->setHandler(silent);
+        ProbeConnection* connection = connected();
+        connection->setQueueCap(cap);
+        SequenceReceiver* receiver = new SequenceReceiver();
+        connection->StartReceiver(receiver);
+        receiver->release();
+        server->send(numberedPushes(pushes, bodySize));
+        if (reset) {
+            server->resetClient();
+        } else {
+            server->closeClient();
+        }
+        ASSERT_TRUE(server->waitSent());
+        for (unsigned int i = 0; i < sends; ++i) {
+            TestSession* session = new TestSession(&log, "s", 1);
+            connection->StartSession(session);
+            session->release();
+            if (stalled) {
+                waitUntil([&]() { return connection->writeEnded(); }, std::chrono::milliseconds(20));
+            } else {
+                frame();
+            }
+        }
+        ASSERT_TRUE(pumpUntil([&]() { return connection->GetState() == EMGNetState_Disconnected; }));
+        EXPECT_EQ(receiver->received, pushes);
+        EXPECT_EQ(receiver->outOfTurn, 0u);
+        EXPECT_EQ(log, (EventLog {"L:disconnected"}));
+        EXPECT_EQ(server->requestCount(), 0u);
+    }
+}
+
+// A wait for data that completes while reading is paused is held until the
+// main thread has taken the queue: the reading it goes on to fills the
+// queue and pauses again before the resume of the first pause runs. That
+// resume leaves the newer pause alone, and data that comes then finds the
+// connection waiting for the next take: every push arrives, a request goes
+// out and the server's close is heard.
+TEST_F(NetConnectionTest, APauseSetAgainBeforeTheResumeRunsKeepsTheConnectionGoing)
+{
+    server->setHandler(silent);
+    ProbeConnection* connection = connected();
+    connection->setQueueCap(4u << 10);
+    SequenceReceiver* receiver = new SequenceReceiver();
+    connection->StartReceiver(receiver);
+    receiver->release();
+    // 1: a wait that completed while paused is held; 2: it goes on; 3: a
+    // wait completed while paused again. Shared with the I/O thread, which
+    // a failed assertion leaves running past this test's end.
+    const std::shared_ptr<std::atomic<int>> stagePtr = std::make_shared<std::atomic<int>>(0);
+    std::atomic<int>& stage = *stagePtr;
+    connection->setReadWaitHook([connection, stagePtr]() {
+        std::atomic<int>& stage = *stagePtr;
+        if (!connection->readPaused()) {
+            return;
+        }
+        int expected = 0;
+        if (stage.compare_exchange_strong(expected, 1)) {
+            waitUntil([&]() { return stage.load() >= 2; });
+            return;
+        }
+        expected = 2;
+        stage.compare_exchange_strong(expected, 3);
+    });
+    // a held wait never outlasts the test
+    const std::shared_ptr<void> letGo(nullptr, [stagePtr](void*) {
+        int held = 1;
+        stagePtr->compare_exchange_strong(held, 4);
+    });
+
+    uint32_t pushes = 0;
+    const auto push = [&](uint32_t n) {
+        server->send(numberedPushes(n, 4, pushes));
+        pushes += n;
+    };
+    push(1000);
+    ASSERT_TRUE(waitUntil([&]() { return connection->readPaused(); }));
+    // what comes now completes the wait armed before the pause
+    push(1);
+    ASSERT_TRUE(waitUntil([&]() { return stage.load() == 1; }));
+    // The take reads what the socket holds and posts the resume, behind
+    // the held wait. What comes next is for the held wait to read, once
+    // the main thread no longer counts as polling.
+    connection->takeReceived();
+    push(1000);
+    ASSERT_TRUE(server->waitSent());
+    std::this_thread::sleep_for(2 * MGNetConnectionImpl::kBusyPoll);
+    stage = 2;
+    ASSERT_TRUE(waitUntil([&]() { return connection->readPaused(); }));
+    push(1);
+    ASSERT_TRUE(waitUntil([&]() { return stage.load() == 3; }));
+
+    ASSERT_TRUE(pumpUntil([&]() { return receiver->received >= pushes; }));
+    TestSession* session = new TestSession(&log, "s", 5);
+    ASSERT_EQ(connection->StartSession(session), 1u);
+    session->release();
+    ASSERT_TRUE(server->waitForRequests(1));
+    EXPECT_EQ(server->requests()[0].id, 5u);
+    server->closeClient();
+    ASSERT_TRUE(pumpUntil([&]() { return connection->GetState() == EMGNetState_Disconnected; }));
+    EXPECT_EQ(receiver->received, pushes);
+    EXPECT_EQ(receiver->outOfTurn, 0u);
+    EXPECT_EQ(log, (EventLog {"L:disconnected"}));
+}
+
+// The server streams small pushes faster than the game, at its pace,
+// dispatches them, with the client's threads and the server's on one
+// processor, and leaves the game's requests unread for a while: they queue
+// up behind those the socket took. Reading goes on in one chain of drains,
+// and once the server reads again the requests all reach it, in order,
+// while the stream goes on.
+TEST_F(NetConnectionTest, RequestsQueuedDuringAStreamReachTheServerWhileItStreams)
+{
+    OneProcessor processor;
+    ASSERT_TRUE(processor.pinned());
+    newCase(); // its threads on that processor too
+    server->setHandler(silent);
+    ProbeConnection* connection = connected();
+    SequenceReceiver* receiver = new SequenceReceiver();
+    connection->StartReceiver(receiver);
+    receiver->release();
+    const uint32_t perChunk = 1u << 16;
+    const size_t chunks = 1000; // about 1.4 GB
+    server->sendRepeated(numberedPushes(perChunk, 4), chunks);
+    ASSERT_TRUE(pumpUntil([&]() { return receiver->received > 0; }));
+
+    server->holdRequests();
+    // more than the sockets hold: the rest waits for the I/O thread
+    const unsigned int requests = 12;
+    const std::string text = pattern(MGNetMsg::kMaxBodyLength - 1);
+    for (unsigned int i = 0; i < requests; ++i) {
+        TestSession* session = new TestSession(&log, "s", static_cast<int>(i));
+        session->onSend = [&text](MGNetStream& stream) { stream.WriteString(text); };
+        ASSERT_EQ(connection->StartSession(session), i + 1);
+        session->release();
+    }
+    // The game at its pace, while the requests wait and then until they
+    // have all arrived; the stream ends only when the client goes.
+    const std::chrono::microseconds period(16667);
+    const auto pace = [&](const std::function<bool()>& done) {
+        Clock::time_point next = Clock::now();
+        const Clock::time_point deadline = next + std::chrono::seconds(120);
+        while (!done() && server->sending() && Clock::now() < deadline) {
+            frame();
+            next = std::max(next + period, Clock::now());
+            std::this_thread::sleep_until(next);
+        }
+    };
+    const uint32_t heldFor = receiver->received + 2 * perChunk;
+    pace([&]() { return receiver->received >= heldFor; });
+    server->readRequests();
+    pace([&]() { return server->requestCount() >= requests; });
+
+    EXPECT_TRUE(server->sending()) << "the stream goes on";
+    ASSERT_EQ(server->requestCount(), requests);
+    const std::vector<NetFrame> received = server->requests();
+    for (unsigned int i = 0; i < requests; ++i) {
+        EXPECT_EQ(received[i].serial, i + 1);
+        EXPECT_EQ(received[i].id, i);
+        EXPECT_TRUE(received[i].body == stringBody(text)) << "request " << i;
+    }
+    EXPECT_LE(connection->mostDrainsPosted(), 1u);
+    EXPECT_EQ(connection->GetState(), EMGNetState_Connected);
+    EXPECT_EQ(log, EventLog());
+}
+
+// Each case of a table starts clean: the connections the cases before left,
+// in whatever state, are gone before it starts, heard then and not in the
+// middle of it.
+TEST_F(NetConnectionTest, EachCaseOfATableStartsWithNothingLeftOfTheOnesBefore)
+{
+    const struct {
+        const char* what;
+        std::function<void(ProbeConnection*, NetLoopbackServer&)> leave;
+    } cases[] = {
+        {"connected and idle", [](ProbeConnection*, NetLoopbackServer&) {}},
+        {"held at its cap",
+         [](ProbeConnection* connection, NetLoopbackServer& server) {
+             connection->setQueueCap(1u << 10);
+             server.send(numberedPushes(1000, 4));
+             EXPECT_TRUE(waitUntil([&]() { return connection->readPaused(); }));
+         }},
+        {"closed by the server, not yet dispatched",
+         [](ProbeConnection* connection, NetLoopbackServer& server) {
+             server.closeClient();
+             EXPECT_TRUE(waitNetworkState(connection, EMGNetState_Disconnected));
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        newCase();
+        ProbeConnection* before = connected();
+        c.leave(before, *server);
+        auto beforeGone = DeathWatch::attach(before);
+
+        newCase();
+        EXPECT_TRUE(*beforeGone);
+        EXPECT_EQ(log, EventLog());
+        ProbeConnection* connection = connected();
+        for (int i = 0; i < 3; ++i) {
+            frame();
+        }
+        EXPECT_EQ(log, EventLog());
+        EXPECT_EQ(connection->GetState(), EMGNetState_Connected);
     }
 }
 

@@ -136,6 +136,13 @@ public:
     void setQueueCap(size_t bytes) { m_impl->SetMaxQueuedBytes(bytes); }
     size_t queuedBytes() { return m_impl ? m_impl->GetQueuedBytes() : 0; }
     bool readPaused() { return m_impl && m_impl->IsReadPaused(); }
+    // A write failed: the network half sends nothing more.
+    bool writeEnded() { return m_impl && m_impl->IsWriteEnded(); }
+    // The most drains of the network half that were on their way at once.
+    unsigned mostDrainsPosted() { return m_impl ? m_impl->GetMostDrainsPosted() : 0; }
+    // Run on the I/O thread each time a wait for data completes, before
+    // anything is read.
+    void setReadWaitHook(std::function<void()> hook) { m_impl->SetReadWaitHook(std::move(hook)); }
 };
 
 // A string field as a body, the way TestSession and TestReceiver read it.
@@ -158,13 +165,29 @@ protected:
 
     void TearDown() override
     {
+        releaseConnections();
+        server.reset();
+        NodeTest::TearDown();
+    }
+
+    // The next case of a table: what the cases before left is gone before
+    // it starts (their connections, whose listeners hear it now rather
+    // than in the middle of this case, and their server), and the log is
+    // empty.
+    void newCase()
+    {
+        releaseConnections();
+        server.reset(new NetLoopbackServer());
+        log.clear();
+    }
+
+    void releaseConnections()
+    {
         for (MGNetConnection* connection : connections) {
             connection->Disconnect();
             connection->release();
         }
         connections.clear();
-        server.reset();
-        NodeTest::TearDown();
     }
 
     // One frame: the scheduler, then what the frame autoreleased.

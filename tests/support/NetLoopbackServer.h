@@ -21,6 +21,9 @@
 #include <boost/asio/steady_timer.hpp>
 #include <boost/asio/write.hpp>
 
+#include <linux/sockios.h>
+#include <sys/ioctl.h>
+
 #include "MGNetMsg.h"
 
 namespace stage2d_test {
@@ -126,6 +129,20 @@ public:
         return m_requests;
     }
 
+    size_t requestCount() const
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        return m_requests.size();
+    }
+
+    // Something send(), sendRepeated(), sendBytewise(), closeClient() or
+    // resetClient() queued is not done yet.
+    bool sending() const
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        return m_pendingActions > 0;
+    }
+
     size_t clientCount() const
     {
         std::lock_guard<std::mutex> lock(m_mutex);
@@ -146,7 +163,8 @@ public:
     {
         return waitFor([&]() { return m_gone >= n; }, timeout);
     }
-    // Everything send(), sendBytewise() and closeClient() queued is done.
+    // Everything send(), sendRepeated(), sendBytewise(), closeClient() and
+    // resetClient() queued is done.
     bool waitSent(std::chrono::milliseconds timeout = kWait)
     {
         return waitFor([&]() { return m_pendingActions == 0; }, timeout);
@@ -154,10 +172,34 @@ public:
 
     // To the latest client, in call order: the bytes in one write.
     void send(std::string bytes) { queue(Action::Write, std::move(bytes)); }
+    // The bytes written times times over, a stream that takes no more
+    // memory than they do.
+    void sendRepeated(std::string bytes, size_t times) { queue(Action::Write, std::move(bytes), times); }
     // One write per byte, a millisecond apart, so each arrives on its own.
     void sendBytewise(std::string bytes) { queue(Action::Bytewise, std::move(bytes)); }
     // Closes the latest client once what was queued before has been written.
     void closeClient() { queue(Action::Close, std::string()); }
+    // Resets the latest client (an RST, not a FIN) once what was queued
+    // before has been written and the client's system has acknowledged it.
+    void resetClient() { queue(Action::Reset, std::string()); }
+
+    // Requests are left unread from the next one on, in the socket and on
+    // the clients, until readRequests().
+    void holdRequests()
+    {
+        boost::asio::post(m_io, [this]() { m_holding = true; });
+    }
+    void readRequests()
+    {
+        boost::asio::post(m_io, [this]() {
+            m_holding = false;
+            std::vector<std::shared_ptr<Client>> held;
+            held.swap(m_held);
+            for (const std::shared_ptr<Client>& client : held) {
+                readHeader(client);
+            }
+        });
+    }
 
     // New connections are refused from here on.
     void stopListening()
@@ -173,9 +215,10 @@ public:
 
 private:
     struct Action {
-        enum Kind { Write, Bytewise, Close } kind;
+        enum Kind { Write, Bytewise, Close, Reset } kind;
         std::string bytes;
         bool counted; // queued by the test, so waitSent waits for it
+        size_t times = 1; // of a write: how often the bytes go out
         size_t pos = 0;
     };
 
@@ -210,15 +253,15 @@ private:
         m_changed.notify_all();
     }
 
-    void queue(Action::Kind kind, std::string bytes)
+    void queue(Action::Kind kind, std::string bytes, size_t times = 1)
     {
         note([&]() { ++m_pendingActions; });
-        boost::asio::post(m_io, [this, kind, bytes = std::move(bytes)]() mutable {
+        boost::asio::post(m_io, [this, kind, times, bytes = std::move(bytes)]() mutable {
             if (m_clients.empty()) {
                 note([&]() { --m_pendingActions; });
                 return;
             }
-            enqueue(m_clients.back(), Action {kind, std::move(bytes), true});
+            enqueue(m_clients.back(), Action {kind, std::move(bytes), true, times});
         });
     }
 
@@ -240,6 +283,10 @@ private:
 
     void readHeader(const std::shared_ptr<Client>& client)
     {
+        if (m_holding) {
+            m_held.push_back(client);
+            return;
+        }
         boost::asio::async_read(client->socket, boost::asio::buffer(&client->header, sizeof(client->header)),
                                 [this, client](const boost::system::error_code& error, size_t) {
                                     if (error) {
@@ -341,9 +388,35 @@ private:
             finish(client);
             return;
         }
+        case Action::Reset: {
+            // what is still unacknowledged would be thrown away by the reset
+            int unacknowledged = 0;
+            if (ioctl(client->socket.native_handle(), SIOCOUTQ, &unacknowledged) == 0 && unacknowledged > 0) {
+                client->timer.expires_after(std::chrono::milliseconds(1));
+                client->timer.async_wait([this, client](const boost::system::error_code&) { next(client); });
+                return;
+            }
+            boost::system::error_code ignored;
+            client->socket.set_option(boost::asio::socket_base::linger(true, 0), ignored);
+            client->open = false;
+            client->socket.close(ignored);
+            finish(client);
+            return;
+        }
         case Action::Write:
+            if (action.pos == action.times) {
+                finish(client);
+                return;
+            }
             boost::asio::async_write(client->socket, boost::asio::buffer(action.bytes),
-                                     [this, client](const boost::system::error_code&, size_t) { finish(client); });
+                                     [this, client](const boost::system::error_code& error, size_t) {
+                                         if (error) {
+                                             finish(client);
+                                             return;
+                                         }
+                                         ++client->actions.front().pos;
+                                         next(client);
+                                     });
             return;
         case Action::Bytewise:
             if (action.pos == action.bytes.size()) {
@@ -370,6 +443,10 @@ private:
     boost::asio::ip::tcp::acceptor m_acceptor;
     unsigned short m_port = 0;
     std::vector<std::shared_ptr<Client>> m_clients; // server thread only
+    // Server thread only: requests are left unread, and the clients whose
+    // next request waits for that to end.
+    bool m_holding = false;
+    std::vector<std::shared_ptr<Client>> m_held;
     std::thread m_thread;
 
     mutable std::mutex m_mutex; // guards the fields below
