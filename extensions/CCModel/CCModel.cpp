@@ -15,18 +15,6 @@ namespace {
 
 const signed char kNoRequest = -1;
 
-// Keeps an object alive for a scope.
-class Hold {
-public:
-    explicit Hold(CCObject* object) : m_pObject(object) { m_pObject->retain(); }
-    ~Hold() { m_pObject->release(); }
-    Hold(const Hold&) = delete;
-    Hold& operator=(const Hold&) = delete;
-
-private:
-    CCObject* m_pObject;
-};
-
 template <class T>
 T* entryOf(CCDictionary* dict, const std::string& name)
 {
@@ -173,7 +161,7 @@ void CCModel::AddChild(CCModel* child)
             return;
         }
     }
-    Hold hold(child);
+    CCObjectHold hold(child);
     if (child->m_pParent) {
         // Moved: it keeps what it holds.
         child->m_pParent->RemoveChild(child->m_strName, false);
@@ -207,7 +195,7 @@ void CCModel::RemoveChild(const std::string& name, bool cleanup)
     if (!child) {
         return;
     }
-    Hold hold(child);
+    CCObjectHold hold(child);
     m_pChildren->removeObjectForKey(name);
     child->SetParent(nullptr);
     if (m_bActivated) {
@@ -230,7 +218,7 @@ void CCModel::AddComponent(CCModelComponent* component)
     if (!component || component->GetModel() == this) {
         return;
     }
-    Hold hold(component);
+    CCObjectHold hold(component);
     if (component->GetModel()) {
         component->RemoveFromModel();
     }
@@ -253,7 +241,7 @@ void CCModel::RemoveComponent(const std::string& name)
     if (!component) {
         return;
     }
-    Hold hold(component);
+    CCObjectHold hold(component);
     m_pComponents->removeObjectForKey(name);
     if (m_bActivated) {
         component->Activate(false);
@@ -271,7 +259,7 @@ CCArray* CCModel::KeysOf(CCDictionary* dict)
 
 void CCModel::RemoveAllChild()
 {
-    Hold hold(this);
+    CCObjectHold hold(this);
     while (CCArray* names = KeysOf(m_pChildren)) {
         for (unsigned int i = 0; i < names->count(); ++i) {
             RemoveChild(static_cast<CCString*>(names->objectAtIndex(i))->getCString(), true);
@@ -281,7 +269,7 @@ void CCModel::RemoveAllChild()
 
 void CCModel::RemoveAllComponent()
 {
-    Hold hold(this);
+    CCObjectHold hold(this);
     while (CCArray* names = KeysOf(m_pComponents)) {
         for (unsigned int i = 0; i < names->count(); ++i) {
             RemoveComponent(static_cast<CCString*>(names->objectAtIndex(i))->getCString());
@@ -326,7 +314,7 @@ void CCModel::ActivateRecurse(bool activate)
     if (activate == m_bActivated) {
         return;
     }
-    Hold hold(this);
+    CCObjectHold hold(this);
     ++s_nActivateWalks;
     m_bActivated = activate;
     if (activate) {

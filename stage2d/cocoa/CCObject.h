@@ -57,6 +57,19 @@ public:
     friend class CCAutoreleasePool;
 };
 
+// Keeps an object alive for a scope, e.g. across calls that run script
+// handlers, which may let its last other reference go.
+class CCObjectHold {
+public:
+    explicit CCObjectHold(CCObject* object) : m_pObject(object) { m_pObject->retain(); }
+    ~CCObjectHold() { m_pObject->release(); }
+    CCObjectHold(const CCObjectHold&) = delete;
+    CCObjectHold& operator=(const CCObjectHold&) = delete;
+
+private:
+    CCObject* m_pObject;
+};
+
 typedef void (CCObject::*SEL_SCHEDULE)(float);
 typedef void (CCObject::*SEL_CallFunc)();
 typedef void (CCObject::*SEL_CallFuncN)(class CCNode*);
