@@ -627,8 +627,7 @@ void CCNode::addChild(CCNode* child, int zOrder)
 void CCNode::addChild(CCNode* child, int zOrder, int tag)
 {
     if (!m_pChildren) {
-        m_pChildren = CCArray::createWithCapacity(4);
-        m_pChildren->retain();
+        m_pChildren = newChildList(4);
     }
 
     insertChild(child, zOrder);
@@ -650,6 +649,13 @@ void CCNode::addChild(CCNode* child, int zOrder, int tag)
             child->onEnterTransitionDidFinish();
         }
     }
+}
+
+CCArray* CCNode::newChildList(unsigned int capacity)
+{
+    CCArray* list = new CCArray(capacity);
+    list->setReadOnlyForScripts(true);
+    return list;
 }
 
 void CCNode::insertChild(CCNode* child, int z)

@@ -271,6 +271,10 @@ public:
     CCPoint convertTouchToNodeSpaceAR(CCTouch* touch);
 
 protected:
+    // A new, empty list of child nodes, the caller's reference: its elements
+    // are nodes in the owner's order, so scripts may read it but not change
+    // it.
+    static CCArray* newChildList(unsigned int capacity);
     // Appends the child unsorted and marks the list for sorting.
     void insertChild(CCNode* child, int z);
     void detachChild(CCNode* child, bool doCleanup);

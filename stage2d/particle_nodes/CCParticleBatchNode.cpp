@@ -65,8 +65,7 @@ bool CCParticleBatchNode::initWithTexture(CCTexture2D* texture, unsigned int cap
     if (!m_pTextureAtlas->initWithTexture(texture, capacity)) {
         return false;
     }
-    m_pChildren = new CCArray();
-    m_pChildren->initWithCapacity(capacity);
+    m_pChildren = newChildList(capacity);
 
     m_tBlendFunc.src = CC_BLEND_SRC;
     m_tBlendFunc.dst = CC_BLEND_DST;
@@ -119,8 +118,7 @@ void CCParticleBatchNode::addChild(CCNode* child, int zOrder, int tag)
 unsigned int CCParticleBatchNode::addChildHelper(CCParticleSystem* child, int z, int tag)
 {
     if (!m_pChildren) {
-        m_pChildren = new CCArray();
-        m_pChildren->initWithCapacity(4);
+        m_pChildren = newChildList(4);
     }
     const unsigned int pos = searchNewPositionInChildrenForZ(z);
     m_pChildren->insertObject(child, pos);

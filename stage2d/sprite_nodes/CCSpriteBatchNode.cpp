@@ -97,12 +97,10 @@ bool CCSpriteBatchNode::initWithTexture(CCTexture2D* tex, unsigned int capacity)
 
     // the children's array exists from the start, sized like the atlas
     if (!m_pChildren) {
-        m_pChildren = new CCArray();
-        m_pChildren->initWithCapacity(capacity);
+        m_pChildren = newChildList(capacity);
     }
     CC_SAFE_RELEASE(m_pobDescendants);
-    m_pobDescendants = new CCArray();
-    m_pobDescendants->initWithCapacity(capacity);
+    m_pobDescendants = newChildList(capacity);
 
     setShaderProgram(CCShaderCache::sharedShaderCache()->programForKey(kCCShader_PositionTextureColor));
     return true;

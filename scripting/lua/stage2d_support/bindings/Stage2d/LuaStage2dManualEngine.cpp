@@ -219,6 +219,18 @@ const char* stage2d_lua_switchRefusal(const char* call, CCLayerMultiplex* multip
     return refusal || !next ? refusal : stage2d_lua_addRefusal(call, multiplex, next);
 }
 
+const char* stage2d_lua_listRefusal(const char* call, CCArray* array)
+{
+    if (!array || !array->isReadOnlyForScripts()) {
+        return nullptr;
+    }
+    static std::string text;
+    text = std::string(call) +
+           " on a list a node keeps of its own (its children): the list changes only through the node"
+           " (addChild, removeChild, reorderChild)";
+    return text.c_str();
+}
+
 bool stage2d_lua_canBeStencil(CCNode* clipper, CCNode* stencil)
 {
     return !holds(stencil, clipper);
