@@ -719,8 +719,10 @@ void CCNode::removeAllChildrenWithCleanup(bool cleanup)
     }
     CC_NODE_CHILDREN_GUARD();
     CCObjectHold holdThis(this);
-    walkChildren([this, cleanup](CCNode* pNode) {
-        if (m_bRunning) {
+    // whether a child exits is its own state: from this node's exit
+    // handler on, this node no longer runs while its children still do
+    walkChildren([cleanup](CCNode* pNode) {
+        if (pNode->m_bRunning) {
             pNode->onExitTransitionDidStart();
             pNode->onExit();
         }
@@ -757,7 +759,8 @@ void CCNode::detachChild(CCNode* child, bool doCleanup)
     CCObjectHold holdChild(child);
     {
         LeavingParent leaving(child->m_bLeaving, child->m_bLeavingCleanup, doCleanup);
-        if (m_bRunning) {
+        // the child's own state, as in removeAllChildrenWithCleanup
+        if (child->m_bRunning) {
             child->onExitTransitionDidStart();
             child->onExit();
         }
@@ -896,7 +899,15 @@ void CCNode::visit()
 void CCNode::onEnter()
 {
     CC_NODE_CHILDREN_GUARD();
-    walkChildren([](CCNode* child) { child->onEnter(); });
+    // its handlers may let the last other reference to this node go
+    CCObjectHold hold(this);
+    // a child that runs already (it joined while this node was not running,
+    // and entered elsewhere) does not enter twice
+    walkChildren([](CCNode* child) {
+        if (!child->m_bRunning) {
+            child->onEnter();
+        }
+    });
 
     resumeSchedulerAndActions();
     m_bRunning = true;
@@ -909,7 +920,13 @@ void CCNode::onEnter()
 void CCNode::onEnterTransitionDidFinish()
 {
     CC_NODE_CHILDREN_GUARD();
-    walkChildren([](CCNode* child) { child->onEnterTransitionDidFinish(); });
+    // its handlers may let the last other reference to this node go
+    CCObjectHold hold(this);
+    walkChildren([](CCNode* child) {
+        if (child->m_bRunning) {
+            child->onEnterTransitionDidFinish();
+        }
+    });
 
     if (m_eScriptType == kScriptTypeJavascript) {
         if (CCScriptEngineProtocol* pEngine = scriptEngineForEvents()) {
@@ -921,7 +938,13 @@ void CCNode::onEnterTransitionDidFinish()
 void CCNode::onExitTransitionDidStart()
 {
     CC_NODE_CHILDREN_GUARD();
-    walkChildren([](CCNode* child) { child->onExitTransitionDidStart(); });
+    // its handlers may let the last other reference to this node go
+    CCObjectHold hold(this);
+    walkChildren([](CCNode* child) {
+        if (child->m_bRunning) {
+            child->onExitTransitionDidStart();
+        }
+    });
 
     if (m_eScriptType == kScriptTypeJavascript) {
         if (CCScriptEngineProtocol* pEngine = scriptEngineForEvents()) {
@@ -933,6 +956,8 @@ void CCNode::onExitTransitionDidStart()
 void CCNode::onExit()
 {
     CC_NODE_CHILDREN_GUARD();
+    // its handlers may let the last other reference to this node go
+    CCObjectHold hold(this);
     pauseSchedulerAndActions();
     m_bRunning = false;
 
@@ -940,12 +965,20 @@ void CCNode::onExit()
         pEngine->executeNodeEvent(this, kCCNodeOnExit);
     }
 
-    walkChildren([](CCNode* child) { child->onExit(); });
+    // a child that joined while this node was not running (from its exit
+    // handler) never entered, and does not exit
+    walkChildren([](CCNode* child) {
+        if (child->m_bRunning) {
+            child->onExit();
+        }
+    });
 }
 
 void CCNode::cleanup()
 {
     CC_NODE_CHILDREN_GUARD();
+    // its handlers may let the last other reference to this node go
+    CCObjectHold hold(this);
     stopAllActions();
     unscheduleAllSelectors();
 
@@ -980,6 +1013,8 @@ void CCNode::unregisterScriptHandler()
 void CCNode::setActionManager(CCActionManager* actionManager)
 {
     if (actionManager != m_pActionManager) {
+        // the old manager may hold the last reference to this node
+        CCObjectHold hold(this);
         stopAllActions();
         CC_SAFE_RETAIN(actionManager);
         CC_SAFE_RELEASE(m_pActionManager);
@@ -995,6 +1030,8 @@ CCActionManager* CCNode::getActionManager()
 void CCNode::setScheduler(CCScheduler* scheduler)
 {
     if (scheduler != m_pScheduler) {
+        // the old scheduler may hold the last reference to this node
+        CCObjectHold hold(this);
         unscheduleAllSelectors();
         CC_SAFE_RETAIN(scheduler);
         CC_SAFE_RELEASE(m_pScheduler);
@@ -1064,6 +1101,8 @@ void CCNode::scheduleUpdateWithPriority(int priority)
 
 void CCNode::scheduleUpdateWithPriorityLua(int nHandler, int priority)
 {
+    // the scheduler may hold the last reference to this node
+    CCObjectHold hold(this);
     unscheduleUpdate();
     m_nUpdateScriptHandler = nHandler;
     if (m_pScheduler) {
@@ -1073,6 +1112,8 @@ void CCNode::scheduleUpdateWithPriorityLua(int nHandler, int priority)
 
 void CCNode::unscheduleUpdate()
 {
+    // the scheduler may hold the last reference to this node
+    CCObjectHold hold(this);
     if (m_pScheduler) {
         m_pScheduler->unscheduleUpdateForTarget(this);
     }

@@ -58,11 +58,23 @@ public:
 };
 
 // Keeps an object alive for a scope, e.g. across calls that run script
-// handlers, which may let its last other reference go.
+// handlers or let go of the object, which may drop its last other
+// reference. An object already being destroyed (no reference left) is not
+// held.
 class CCObjectHold {
 public:
-    explicit CCObjectHold(CCObject* object) : m_pObject(object) { m_pObject->retain(); }
-    ~CCObjectHold() { m_pObject->release(); }
+    explicit CCObjectHold(CCObject* object) : m_pObject(object->retainCount() > 0 ? object : nullptr)
+    {
+        if (m_pObject) {
+            m_pObject->retain();
+        }
+    }
+    ~CCObjectHold()
+    {
+        if (m_pObject) {
+            m_pObject->release();
+        }
+    }
     CCObjectHold(const CCObjectHold&) = delete;
     CCObjectHold& operator=(const CCObjectHold&) = delete;
 
