@@ -42,9 +42,18 @@ bool stage2d_lua_isChildOf(CCNode* node, CCNode* parent)
     return node && children && children->containsObject(node);
 }
 
+bool stage2d_lua_takesKind(CCNode* parent, CCNode* child)
+{
+    if (dynamic_cast<CCSpriteBatchNode*>(parent)) {
+        return stage2d_lua_isSpriteTree(child);
+    }
+    CCSprite* sprite = dynamic_cast<CCSprite*>(parent);
+    return !sprite || !sprite->getBatchNode() || stage2d_lua_isSpriteTree(child);
+}
+
 bool stage2d_lua_canAdoptSprite(CCSprite* parent, CCNode* child)
 {
-    return stage2d_lua_canAdopt(parent, child) && (!parent->getBatchNode() || stage2d_lua_isSpriteTree(child));
+    return stage2d_lua_canAdopt(parent, child) && stage2d_lua_takesKind(parent, child);
 }
 
 bool stage2d_lua_isSpriteTree(CCNode* node)

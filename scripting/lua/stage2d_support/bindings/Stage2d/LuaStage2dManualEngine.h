@@ -26,6 +26,9 @@ inline bool stage2d_lua_fits(unsigned long long first, unsigned long long count,
 bool stage2d_lua_canAdopt(stage2d::CCNode* parent, stage2d::CCNode* child);
 // The node is one of the parent's children.
 bool stage2d_lua_isChildOf(stage2d::CCNode* node, stage2d::CCNode* parent);
+// The parent takes a child of that kind: a batch node, and a sprite in one,
+// hold trees of sprites only (they walk them as sprites).
+bool stage2d_lua_takesKind(stage2d::CCNode* parent, stage2d::CCNode* child);
 // As stage2d_lua_canAdopt; a batched sprite also takes sprites only.
 bool stage2d_lua_canAdoptSprite(stage2d::CCSprite* parent, stage2d::CCNode* child);
 // The sprite and all its descendants are sprites (what a batch node walks).

@@ -54,6 +54,21 @@ local LIST_CHANGES = {
     function(list) list:insertObject(CCNode:create(), 0) end,
 }
 
+-- The kinds of node a sequence makes, those with tree changes of their own
+-- among them.
+local texture = CCTextureCache:sharedTextureCache():addImage(T.scriptDir() .. "fixtures/sheet.png")
+local KINDS = {
+    function() return CCNode:create() end,
+    function() return CCNode:create() end,
+    function() return CCLayer:create() end,
+    function() return CCSprite:createWithTexture(texture) end,
+    function() return CCSprite:createWithTexture(texture) end,
+    function() return CCSpriteBatchNode:createWithTexture(texture) end,
+    function() return CCMenu:create() end,
+    function() return CCMenuItem:create() end,
+    function() return CCParallaxNode:create() end,
+}
+
 local function runSequence(seed)
     local rng = generator(seed)
     local s = { nodes = {}, state = {}, held = {}, entries = {}, problems = {}, depth = 0 }
@@ -69,7 +84,7 @@ local function runSequence(seed)
 
     -- a node whose handler hears every event, checks it and may act
     local function newNode()
-        local node = CCNode:create()
+        local node = rng.pick(KINDS)()
         local id = #s.nodes + 1
         s.nodes[id] = node
         s.state[id] = "out"
