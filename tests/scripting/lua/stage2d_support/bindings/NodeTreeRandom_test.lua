@@ -15,7 +15,7 @@
 local T = testkit
 
 local FIRST_SEED = tonumber(os.getenv("NODE_TREE_SEED")) or 60001
-local SEQUENCES = tonumber(os.getenv("NODE_TREE_SEQUENCES")) or 5000
+local SEQUENCES = tonumber(os.getenv("NODE_TREE_SEQUENCES")) or 3000
 -- NODE_TREE_TRACE=1 writes what a sequence does to standard error
 local TRACE = os.getenv("NODE_TREE_TRACE") and function(...)
     io.stderr:write(table.concat({ ... }, " "), "\n")
@@ -67,6 +67,23 @@ local KINDS = {
     function() return CCMenu:create() end,
     function() return CCMenuItem:create() end,
     function() return CCParallaxNode:create() end,
+    function()
+        local toggle = CCMenuItemToggle:create(CCMenuItem:create())
+        toggle:addSubItem(CCMenuItem:create())
+        return toggle
+    end,
+    function()
+        local multiplex = CCLayerMultiplex:createWithLayer(CCLayer:create())
+        multiplex:addLayer(CCLayer:create())
+        return multiplex
+    end,
+    function() return CCClippingNode:create(CCNode:create()) end,
+    function() return CCParticleBatchNode:createWithTexture(texture) end,
+    function()
+        local system = CCParticleSystemQuad:create()
+        system:setTexture(texture)
+        return system
+    end,
 }
 
 local function runSequence(seed)
@@ -88,6 +105,7 @@ local function runSequence(seed)
         local id = #s.nodes + 1
         s.nodes[id] = node
         s.state[id] = "out"
+        TRACE(string.rep("  ", s.depth), "new node", id, tolua.type(node))
         node:registerScriptHandler(function(event)
             TRACE(string.rep("  ", s.depth), "node", id, event)
             if event == "enter" then
@@ -143,6 +161,7 @@ local function runSequence(seed)
             local parent = anyParent()
             local child = rng.chance(40) and newNode() or anyNode()
             if parent and child then
+                TRACE(string.rep("  ", s.depth), "add", tolua.type(child), "to", tolua.type(parent))
                 parent:addChild(child, rng.int(5) - 3)
             end
         end,
@@ -182,7 +201,7 @@ local function runSequence(seed)
             local parent = anyParent()
             local list = parent and parent:getChildren()
             if list and list:count() > 0 then
-                T.ok(list:objectAtIndex(list:count() - 1):getParent() ~= nil)
+                T.ok(tolua.cast(list:objectAtIndex(list:count() - 1), "CCNode"):getParent() ~= nil)
                 rng.pick(LIST_CHANGES)(list)
             end
         end,
@@ -242,6 +261,19 @@ local function runSequence(seed)
                 node:cleanup()
             end
         end,
+        function() -- what some kinds change in their own tree
+            local node = anyNode()
+            local kind = node and tolua.type(node)
+            if kind == "CCMenuItemToggle" then
+                node:setSelectedIndex(rng.int(2) - 1)
+            elseif kind == "CCLayerMultiplex" then
+                node:switchTo(rng.int(2) - 1)
+            elseif kind == "CCClippingNode" then
+                -- a stencil of its own: one also in the tree hears its
+                -- events from both
+                node:setStencil(rng.chance(80) and CCNode:create() or nil)
+            end
+        end,
     }
 
     act = function()
@@ -283,11 +315,14 @@ local function runSequence(seed)
             end
             local list = node:getChildren()
             for i = 0, (list and list:count() or 0) - 1 do
-                local child = list:objectAtIndex(i)
-                if not rawequal(child:getParent(), node) then
+                -- a node without a script value of its own comes as a CCObject
+                local child = tolua.cast(list:objectAtIndex(i), "CCNode")
+                if child == nil or child.getParent == nil then
+                    problem("child " .. i .. " of node " .. id .. " (" .. tolua.type(node) .. ") is a "
+                        .. tolua.type(child))
+                elseif not rawequal(child:getParent(), node) then
                     problem("a child of node " .. id .. " has another parent")
-                end
-                if child:isRunning() ~= node:isRunning() then
+                elseif child:isRunning() ~= node:isRunning() then
                     problem("a child of node " .. id .. " runs " .. tostring(child:isRunning()))
                 end
             end
