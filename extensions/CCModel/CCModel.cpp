@@ -6,6 +6,7 @@
 #include "cocoa/CCString.h"
 #include "platform/CCCommon.h"
 #include "script_support/CCScriptSupport.h"
+#include "support/CCScopeExit.h"
 #include "support/ccLoaderLimits.h"
 
 namespace stage2d {
@@ -316,6 +317,15 @@ void CCModel::ActivateRecurse(bool activate)
     }
     CCObjectHold hold(this);
     ++s_nActivateWalks;
+    // the walk's marks go however it ends (an exception from a component or
+    // a child included)
+    bool walked = false;
+    CCScopeExit interrupted([this, &walked] {
+        if (!walked) {
+            m_activateState = EActivate_None;
+            --s_nActivateWalks;
+        }
+    });
     m_bActivated = activate;
     if (activate) {
         if (CCArray* names = KeysOf(m_pComponents)) {
@@ -354,6 +364,7 @@ void CCModel::ActivateRecurse(bool activate)
     }
     m_activateState = EActivate_None;
     --s_nActivateWalks;
+    walked = true;
 
     const signed char queued = m_nQueuedActivate;
     m_nQueuedActivate = kNoRequest;

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -472,6 +473,34 @@ TEST_F(NodeTest, TheNodeSaysWhileItWalksItsChildren)
     EXPECT_EQ(seen, (std::vector<std::string>{"enter:gp", "exit:gp", "enter:gp", "exit:p"}));
     EXPECT_FALSE(grandparent->isWalkingChildren() || parent->isWalkingChildren());
     grandparent->onExit();
+}
+
+// A walk or a removal that an exception ends (out of memory, say) leaves no
+// mark behind: neither the parent's walk flag nor the child's leaving mark,
+// so the same child is walked and removed afterwards as usual.
+TEST_F(NodeTest, AWalkOrRemovalEndedByAnExceptionLeavesNoMark)
+{
+    Log log;
+    LoggingNode* parent = LoggingNode::create("p", &log);
+    LoggingNode* a = LoggingNode::create("a", &log);
+    LoggingNode* b = LoggingNode::create("b", &log);
+    parent->addChild(a);
+    parent->addChild(b);
+    parent->onEnter();
+    b->onExitHook = [] { throw std::bad_alloc(); };
+
+    EXPECT_THROW(parent->removeChild(b, true), std::bad_alloc);
+    EXPECT_FALSE(b->isLeavingParent());
+    EXPECT_THROW(parent->onExit(), std::bad_alloc);
+    EXPECT_FALSE(parent->isWalkingChildren());
+
+    b->onExitHook = nullptr;
+    log.clear();
+    parent->removeChild(b, true);
+    EXPECT_EQ(log, (Log{"b:exitStart", "b:exit", "b:cleanup"}));
+    EXPECT_EQ(childNames(parent), (std::vector<std::string>{"a"}));
+    parent->removeAllChildrenWithCleanup(true);
+    EXPECT_EQ(parent->getChildrenCount(), 0u);
 }
 
 // -------------------------------------------------------- held objects
