@@ -10,7 +10,9 @@
 -- NODE_TREE_SEED and NODE_TREE_SEQUENCES choose the first seed and how many
 -- sequences run (one seed each, counting up); a failure names its seed, and
 -- the seeds run are written to standard error as they start, so that a
--- crash's seed is the last one written.
+-- crash's seed is the last one written. A sequence leaves nothing running
+-- behind it, so its seed alone mostly reproduces it; the run from the first
+-- seed always does.
 
 local T = testkit
 
@@ -328,8 +330,18 @@ local function runSequence(seed)
             end
         end
     end
+    -- nothing of this sequence acts in the next one, nor keeps a node alive
     for _, id in ipairs(s.entries) do
         scheduler:unscheduleScriptEntry(id)
+    end
+    for _, node in ipairs(s.nodes) do
+        -- either may let the node's last reference go
+        if alive(node) then
+            node:unscheduleUpdate()
+        end
+        if alive(node) then
+            node:stopAllActions()
+        end
     end
     for id, count in pairs(s.held) do
         for _ = 1, count do
@@ -349,7 +361,8 @@ test("random tree changes from handlers, actions and scheduled functions", funct
         io.stderr:flush()
         local ok, err = xpcall(function() runSequence(seed) end, debug.traceback)
         if not ok then
-            error("seed " .. seed .. " (NODE_TREE_SEED=" .. seed .. " NODE_TREE_SEQUENCES=1): " .. tostring(err), 0)
+            error(string.format("seed %d (NODE_TREE_SEED=%d NODE_TREE_SEQUENCES=1, or the run from NODE_TREE_SEED=%d"
+                .. " NODE_TREE_SEQUENCES=%d): %s", seed, seed, FIRST_SEED, seed - FIRST_SEED + 1, tostring(err)), 0)
         end
         if #T.handlerErrors > 0 then
             error("seed " .. seed .. ": a script error reached the error handler: " .. T.handlerErrors[1], 0)
