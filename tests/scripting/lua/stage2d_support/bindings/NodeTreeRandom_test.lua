@@ -263,6 +263,12 @@ local function runSequence(seed)
                 node:cleanup()
             end
         end,
+        function()
+            local node = anyNode()
+            if node then
+                node:setParent(nil)
+            end
+        end,
         function() -- what some kinds change in their own tree
             local node = anyNode()
             local kind = node and tolua.type(node)
