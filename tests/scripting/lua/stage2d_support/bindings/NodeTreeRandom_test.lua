@@ -90,7 +90,7 @@ local KINDS = {
 
 local function runSequence(seed)
     local rng = generator(seed)
-    local s = { nodes = {}, state = {}, held = {}, entries = {}, problems = {}, depth = 0 }
+    local s = { nodes = {}, state = {}, held = {}, entries = {}, problems = {}, depth = 0, pushed = 0 }
     local scene = CCScene:create()
     T.runScene(scene)
     s.scene = scene
@@ -215,6 +215,17 @@ local function runSequence(seed)
             end
             director:replaceScene(next)
             s.scene = next
+        end,
+        function() -- push a scene over the running one, or pop back (never the last: that ends the game)
+            if rng.chance(50) or s.pushed == 0 then
+                local next = CCScene:create()
+                director:pushScene(next)
+                s.scene = next
+                s.pushed = s.pushed + 1
+            else
+                director:popScene()
+                s.pushed = s.pushed - 1
+            end
         end,
         function() -- let a reference go
             for id, count in pairs(s.held) do
@@ -353,6 +364,10 @@ local function runSequence(seed)
         for _ = 1, count do
             s.nodes[id]:release()
         end
+    end
+    if s.pushed > 0 then
+        director:popToRootScene()
+        T.frame()
     end
     T.runScene(CCScene:create())
     T.drain()
