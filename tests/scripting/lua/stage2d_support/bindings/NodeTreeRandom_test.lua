@@ -213,7 +213,8 @@ local function runSequence(seed)
             if node and rng.chance(50) then
                 node:changeParentTo(next)
             end
-            director:replaceScene(next)
+            -- now and then through a transition, which runs both scenes' events itself
+            director:replaceScene(rng.chance(30) and CCTransitionMoveInL:create(2 / 60, next) or next)
             s.scene = next
         end,
         function() -- push a scene over the running one, or pop back (never the last: that ends the game)
