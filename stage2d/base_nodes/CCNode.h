@@ -43,7 +43,9 @@ enum {
 // A node's child list must not change while that node walks it in a
 // life-cycle or removal pass: doing so stops the program on "!m_iteChildren".
 // Code that restructures a parent from a child's life-cycle event defers the
-// change.
+// change. Handlers may still free what they reach, so a walk holds the
+// children it started with, and an addition or a removal holds the child and
+// the parent until the handlers it runs have returned.
 class CC_DLL CCNode : public CCObject {
 protected:
     // Set while this node walks its own child list in a life-cycle or
