@@ -62,6 +62,9 @@ test("the list is read and counted as the node's own, and changed only through t
         T.eq(list:count(), 3, change[1] .. ": the list is as it was")
         T.ok(rawequal(list:objectAtIndex(0), f.a) and rawequal(list:objectAtIndex(1), f.b), change[1])
     end
+    -- nor handed to an engine object that changes the list it keeps
+    local toggle = CCMenuItemToggle:create(CCMenuItem:create())
+    T.raises(function() toggle:setSubItems(list) end, "ASSERT FAILED ON LUA EXECUTE: setSubItems" .. OWN)
     f.parent:addChild(CCNode:create())
     T.eq(list:count(), 4, "the node's changes show in the list")
     -- a copy is the script's own
