@@ -10,6 +10,7 @@
 
 #include "cocoa/CCArray.h"
 #include "script_support/CCScriptSupport.h"
+#include "support/CCScopeExit.h"
 #include "support/data_support/ccCArray.h"
 
 NS_CC_BEGIN
@@ -525,6 +526,25 @@ void CCScheduler::resumeTarget(CCObject* pTarget)
 void CCScheduler::update(float dt)
 {
     m_bUpdateHashLocked = true;
+    // However the tick ends (an exception from a callback included), the
+    // scheduler is unlocked and on no element; a timer or an element let go
+    // of during the interrupted call goes as the call would have let it go.
+    // Updates unscheduled meanwhile go at the end of the next tick.
+    CCScopeExit endOfTick([this] {
+        if (_hashSelectorEntry* elt = m_pCurrentTarget) {
+            if (elt->currentTimer) {
+                if (elt->currentTimerSalvaged) {
+                    elt->currentTimer->release();
+                }
+                elt->currentTimer = nullptr;
+            }
+            m_pCurrentTarget = nullptr;
+            if (m_bCurrentTargetSalvaged && elt->timers->count == 0) {
+                removeHashElement(elt);
+            }
+        }
+        m_bUpdateHashLocked = false;
+    });
 
     if (m_fTimeScale != 1.0f) {
         dt *= m_fTimeScale;
@@ -594,9 +614,8 @@ void CCScheduler::update(float dt)
             if (pScriptEntry->isMarkedForDeletion()) {
                 m_pScriptHandlerEntries->removeObjectAtIndex(i);
             } else if (!pScriptEntry->isPaused()) {
-                pScriptEntry->retain();
+                CCObjectHold hold(pScriptEntry);
                 pScriptEntry->getTimer()->update(dt);
-                pScriptEntry->release();
             }
         }
     }
@@ -617,9 +636,6 @@ void CCScheduler::update(float dt)
             removeUpdateFromHash(pEntry);
         }
     }
-
-    m_bUpdateHashLocked = false;
-    m_pCurrentTarget = nullptr;
 }
 
 NS_CC_END

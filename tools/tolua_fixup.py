@@ -103,6 +103,11 @@ copies them into the preamble; this tool reads and removes them):
                                        blanks; for preconditions native code
                                        would stop the program on
 
+    $//@holds-self Class::method       self is held (retained) for the length
+                                       of the call: for calls that run script
+                                       handlers, which may let the object's
+                                       last other reference go
+
     $//@gives-reference Class::method EXPR
                                        after the call the script holds one
                                        more reference to the engine object
@@ -433,6 +438,15 @@ def hand_over(name, body, param, lua_name, helper="stage2d_lua_handover", moves=
     return body[:end] + line + body[end:]
 
 
+def hold_self(name, body):
+    """Holds self for the call block; None without self or a call block."""
+    span = call_block(body)
+    if " self = " not in body or not span:
+        return None
+    start = span[0] + len("  {\n")
+    return body[:start] + "   CCObjectHold stage2d_held_self(self);\n" + body[start:]
+
+
 def push_type(name, body, expr):
     """Pushes the result under the expression's type name; None without a push of tolua_ret."""
     fixed, count = re.subn(
@@ -719,6 +733,7 @@ def main():
     takes = []
     push_types = []
     asserts = []
+    holds_self = []
     gives_references = []
     uses_references = []
     references_of = []
@@ -773,6 +788,11 @@ def main():
             if not m:
                 fail("bad directive: %s" % stripped)
             asserts.append(m.groups())
+        elif stripped.startswith("//@holds-self "):
+            parts = stripped.split()
+            if len(parts) != 2:
+                fail("bad directive: %s" % stripped)
+            holds_self.append(parts[1])
         elif stripped.startswith("//@gives-reference "):
             parts = stripped.split(None, 2)
             if len(parts) != 3:
@@ -864,6 +884,8 @@ def main():
         apply(spec, lambda name, body: add_forget(name, body, cls, expr), "forget")
     for spec, message, expr in asserts:
         apply(spec, lambda name, body: add_assert(name, body, message, expr), "assert")
+    for spec in holds_self:
+        apply(spec, hold_self, "holds-self")
     for spec in const_selves:
         apply(spec, lambda name, body: const_self(name, body, spec.split("::", 1)[0]), "const-self")
     for spec, param, moves in hand_overs:

@@ -8,7 +8,7 @@
 #include "CCAnimation/CCATimeLineManager.h"
 #include "CCAnimation/Creater/CCACreater.h"
 #include "CCAnimation/Track/CCATrack.h"
-#include "CCExtCore/CCScoped.h"
+#include "support/CCScopeExit.h"
 #include "cocoa/CCArray.h"
 #include "platform/CCCommon.h"
 #include "platform/CCPlatformAssert.h"
@@ -32,7 +32,7 @@ void forEachHeld(CCArray* array, Fn fn)
     }
     std::vector<T*> held;
     held.reserve(array->count());
-    auto letGo = ccOnExit([&held] {
+    CCScopeExit letGo([&held] {
         for (T* element : held) {
             element->release();
         }
@@ -285,7 +285,7 @@ void CCATimeLine::AddChild(CCATimeLine* child)
             return;
         }
     }
-    CCHold hold(child);
+    CCObjectHold hold(child);
     if (child->m_pParent) {
         child->m_pParent->RemoveChild(child, false);
     }
@@ -348,7 +348,7 @@ void CCATimeLine::RemoveChildByIndex(unsigned int index, bool cleanup)
         return;
     }
     CCATimeLine* child = static_cast<CCATimeLine*>(m_pChildren->objectAtIndex(index));
-    CCHold hold(child);
+    CCObjectHold hold(child);
     if (cleanup) {
         child->Cleanup();
         // The clean-up may have taken the child out already (one that
@@ -439,7 +439,7 @@ void CCATimeLine::RemoveTrackByIndex(unsigned int index, bool cleanup)
         return;
     }
     CCATrack* track = static_cast<CCATrack*>(m_pTracks->objectAtIndex(index));
-    CCHold hold(track);
+    CCObjectHold hold(track);
     if (cleanup) {
         track->Cleanup();
         index = m_pTracks->indexOfObject(track);
@@ -517,7 +517,7 @@ void CCATimeLine::RemoveCreaterByIndex(unsigned int index, bool cleanup)
         return;
     }
     CCACreater* creater = static_cast<CCACreater*>(m_pCreaters->objectAtIndex(index));
-    CCHold hold(creater);
+    CCObjectHold hold(creater);
     if (cleanup) {
         creater->Cleanup();
     }
@@ -535,11 +535,11 @@ void CCATimeLine::RemoveCreaterByIndex(unsigned int index, bool cleanup)
 void CCATimeLine::Enter()
 {
     CC_PLATFORM_ASSERT(!IsStart());
-    CCHold hold(this);
+    CCObjectHold hold(this);
     m_state = EState_Runing;
     m_fCurTime = 0.0f;
     if (CCABinder* binder = m_pBinder) {
-        CCHold held(binder);
+        CCObjectHold held(binder);
         binder->Bind(this);
     }
     forEachHeld<CCACreater>(m_pCreaters, [this](CCACreater* creater) {
@@ -565,10 +565,10 @@ void CCATimeLine::Leave()
         return;
     }
     CC_PLATFORM_ASSERT(m_pIterData == __null);
-    CCHold hold(this);
+    CCObjectHold hold(this);
     {
         m_bLeaving = true;
-        auto left = ccOnExit([this] { m_bLeaving = false; });
+        CCScopeExit left([this] { m_bLeaving = false; });
         {
             WalkMark walk(this);
             IterData& iter = walk.iter;
@@ -602,7 +602,7 @@ void CCATimeLine::Leave()
             }
         });
         if (CCABinder* binder = m_pBinder) {
-            CCHold held(binder);
+            CCObjectHold held(binder);
             binder->Unbind(this);
         }
         m_state = EState_End;
@@ -642,9 +642,9 @@ void CCATimeLine::Cleanup()
         return;
     }
     m_bCleanupPending = false;
-    CCHold hold(this);
+    CCObjectHold hold(this);
     m_bInCleanup = true;
-    auto done = ccOnExit([this] { m_bInCleanup = false; });
+    CCScopeExit done([this] { m_bInCleanup = false; });
     if (IsStart()) {
         Leave();
     }
@@ -671,7 +671,7 @@ void CCATimeLine::ElapseTimeImpl(float d)
 
     CC_PLATFORM_ASSERT(m_pIterData == __null);
     CCAStepBudget step;
-    CCHold hold(this);
+    CCObjectHold hold(this);
     {
         WalkMark walk(this);
         IterData& iter = walk.iter;

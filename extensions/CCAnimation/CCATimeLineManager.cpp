@@ -8,7 +8,7 @@
 #include "CCAnimation/CCATimeLineClass.h"
 #include "CCAnimation/Creater/CCACreater.h"
 #include "CCDirector.h"
-#include "CCExtCore/CCScoped.h"
+#include "support/CCScopeExit.h"
 #include "CCScheduler.h"
 #include "cocoa/CCArray.h"
 #include "cocoa/CCDictionary.h"
@@ -164,7 +164,7 @@ CCATimeLineClass* CCATimeLineManager::CreateTimeLineClass(const std::string& fil
     {
         // Read or not, the file is no longer being read when this ends.
         reading.push_back(path);
-        auto done = ccOnExit([&reading] { reading.pop_back(); });
+        CCScopeExit done([&reading] { reading.pop_back(); });
         ok = docReader->ParseDoc(path.c_str());
     }
     if (!ok) {
@@ -243,7 +243,7 @@ void CCATimeLineManager::RunTimeLine(CCATimeLine* timeLine, bool reset)
     }
     if (!timeLine->IsStart() && timeLine->IsEnable() && !timeLine->IsPause()) {
         CCAStepBudget step;
-        CCHold hold(timeLine);
+        CCObjectHold hold(timeLine);
         timeLine->Enter();
         // Stopped from its own "Enter": not stepped.
         if (timeLine->IsStart() && timeLine->IsPlay()) {
@@ -269,7 +269,7 @@ void CCATimeLineManager::StopTimeLineByIndex(unsigned int index, bool cleanup)
         return;
     }
     CCATimeLine* timeLine = static_cast<CCATimeLine*>(m_pRunning->objectAtIndex(index));
-    CCHold hold(timeLine);
+    CCObjectHold hold(timeLine);
     if (cleanup) {
         timeLine->Cleanup();
         // Its callbacks may have stopped it already: find it again.
@@ -305,13 +305,13 @@ void CCATimeLineManager::update(float dt)
         // An update from inside an update would walk the list twice.
         return;
     }
-    CCHold hold(this);
+    CCObjectHold hold(this);
     CCAStepBudget step;
     IterData iter = { 0, 0, static_cast<int>(m_pRunning->count()) };
     m_pIterData = &iter;
     // The walk's mark goes however the walk is left (a line's callback that
     // throws), and a line stopped while it was stepped leaves the list then.
-    auto walked = ccOnExit([this, &iter] {
+    CCScopeExit walked([this, &iter] {
         m_pIterData = nullptr;
         if (iter.removedCurrent) {
             StopTimeLineByIndex(static_cast<unsigned int>(iter.index), false);

@@ -1,6 +1,6 @@
 #include "CCLReader/CCNodeManager.h"
 
-#include "CCExtCore/CCScoped.h"
+#include "support/CCScopeExit.h"
 #include "CCLReader/CCLReader.h"
 #include "CCLReader/CCNodeClass.h"
 #include "cocoa/CCDictionary.h"
@@ -115,7 +115,7 @@ CCNodeClass* CCNodeManager::CreateNodeClass(const std::string& path, CCLReader* 
     {
         // Read or not, the file is no longer being read when this ends.
         m_reading.insert(file);
-        auto done = ccOnExit([this, &file] { m_reading.erase(file); });
+        CCScopeExit done([this, &file] { m_reading.erase(file); });
         ok = docReader->ParseDoc(file.c_str());
     }
     if (!ok) {

@@ -1,12 +1,12 @@
 #include "CCModel/CCModel.h"
 
-#include "CCExtCore/CCScoped.h"
 #include "CCModel/CCModelManager.h"
 #include "cocoa/CCArray.h"
 #include "cocoa/CCDictionary.h"
 #include "cocoa/CCString.h"
 #include "platform/CCCommon.h"
 #include "script_support/CCScriptSupport.h"
+#include "support/CCScopeExit.h"
 #include "support/ccLoaderLimits.h"
 
 namespace stage2d {
@@ -162,7 +162,7 @@ void CCModel::AddChild(CCModel* child)
             return;
         }
     }
-    CCHold hold(child);
+    CCObjectHold hold(child);
     if (child->m_pParent) {
         // Moved: it keeps what it holds.
         child->m_pParent->RemoveChild(child->m_strName, false);
@@ -196,7 +196,7 @@ void CCModel::RemoveChild(const std::string& name, bool cleanup)
     if (!child) {
         return;
     }
-    CCHold hold(child);
+    CCObjectHold hold(child);
     m_pChildren->removeObjectForKey(name);
     child->SetParent(nullptr);
     if (m_bActivated) {
@@ -219,7 +219,7 @@ void CCModel::AddComponent(CCModelComponent* component)
     if (!component || component->GetModel() == this) {
         return;
     }
-    CCHold hold(component);
+    CCObjectHold hold(component);
     if (component->GetModel()) {
         component->RemoveFromModel();
     }
@@ -242,7 +242,7 @@ void CCModel::RemoveComponent(const std::string& name)
     if (!component) {
         return;
     }
-    CCHold hold(component);
+    CCObjectHold hold(component);
     m_pComponents->removeObjectForKey(name);
     if (m_bActivated) {
         component->Activate(false);
@@ -260,7 +260,7 @@ CCArray* CCModel::KeysOf(CCDictionary* dict)
 
 void CCModel::RemoveAllChild()
 {
-    CCHold hold(this);
+    CCObjectHold hold(this);
     while (CCArray* names = KeysOf(m_pChildren)) {
         for (unsigned int i = 0; i < names->count(); ++i) {
             RemoveChild(static_cast<CCString*>(names->objectAtIndex(i))->getCString(), true);
@@ -270,7 +270,7 @@ void CCModel::RemoveAllChild()
 
 void CCModel::RemoveAllComponent()
 {
-    CCHold hold(this);
+    CCObjectHold hold(this);
     while (CCArray* names = KeysOf(m_pComponents)) {
         for (unsigned int i = 0; i < names->count(); ++i) {
             RemoveComponent(static_cast<CCString*>(names->objectAtIndex(i))->getCString());
@@ -354,12 +354,12 @@ void CCModel::ActivateRecurse(bool activate)
     if (activate == m_bActivated) {
         return;
     }
-    CCHold hold(this);
+    CCObjectHold hold(this);
     ++s_nActivateWalks;
     m_bActivated = activate;
     {
         // The walk ends however it is left (a component that throws).
-        auto walk = ccOnExit([this] {
+        CCScopeExit walk([this] {
             m_activateState = EActivate_None;
             --s_nActivateWalks;
         });

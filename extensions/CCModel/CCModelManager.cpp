@@ -1,6 +1,6 @@
 #include "CCModel/CCModelManager.h"
 
-#include "CCExtCore/CCScoped.h"
+#include "support/CCScopeExit.h"
 #include "CCModel/CCMReader/CCMReader.h"
 #include "CCModel/CCModel.h"
 #include "cocoa/CCDictionary.h"
@@ -116,7 +116,7 @@ CCModelClass* CCModelManager::CreateModelClass(const std::string& path, CCMReade
     {
         // Read or not, the file is no longer being read when this ends.
         m_reading.insert(file);
-        auto done = ccOnExit([this, &file] { m_reading.erase(file); });
+        CCScopeExit done([this, &file] { m_reading.erase(file); });
         ok = docReader->ParseDoc(file.c_str());
     }
     if (!ok) {

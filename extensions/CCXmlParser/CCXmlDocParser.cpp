@@ -1,6 +1,6 @@
 #include "CCXmlParser/CCXmlDocParser.h"
 
-#include "CCExtCore/CCScoped.h"
+#include "support/CCScopeExit.h"
 #include "cocoa/CCArray.h"
 #include "platform/CCCommon.h"
 
@@ -137,7 +137,7 @@ void CCXmlDocParser::startElement(void* ctx, const char* name, const char** atts
     props.Assign(atts);
     const bool wasInUse = m_bPropsInUse;
     m_bPropsInUse = true;
-    auto done = ccOnExit([this, wasInUse] { m_bPropsInUse = wasInUse; });
+    CCScopeExit done([this, wasInUse] { m_bPropsInUse = wasInUse; });
     CCXmlElemParser* parent = TopElemParser();
     CCXmlElemParser* child = parent->StartChildElement(elemName, props);
     if (!child) {

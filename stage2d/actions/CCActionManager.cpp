@@ -12,6 +12,7 @@
 #include "base_nodes/CCNode.h"
 #include "cocoa/CCSet.h"
 #include "platform/CCCommon.h"
+#include "support/CCScopeExit.h"
 #include "support/data_support/ccCArray.h"
 
 NS_CC_BEGIN
@@ -269,6 +270,23 @@ unsigned int CCActionManager::numberOfRunningActionsInTarget(CCObject* pTarget)
 
 void CCActionManager::update(float dt)
 {
+    // However the pass ends (an exception from a step included), the manager
+    // is on no element; an action or an element let go of during the
+    // interrupted step goes as the step would have let it go.
+    CCScopeExit endOfPass([this] {
+        if (_hashElement* elt = m_pCurrentTarget) {
+            if (elt->currentAction) {
+                if (elt->currentActionSalvaged) {
+                    elt->currentAction->release();
+                }
+                elt->currentAction = nullptr;
+            }
+            m_pCurrentTarget = nullptr;
+            if (m_bCurrentTargetSalvaged && elt->actions->count == 0) {
+                deleteHashElement(elt);
+            }
+        }
+    });
     for (_hashElement* elt = m_pTargets; elt != nullptr;) {
         m_pCurrentTarget = elt;
         m_bCurrentTargetSalvaged = false;
@@ -315,7 +333,9 @@ void CCActionManager::update(float dt)
 
         // an entry emptied during its loop goes now, unless it got new actions
         if (m_bCurrentTargetSalvaged && m_pCurrentTarget->actions->count == 0) {
-            deleteHashElement(m_pCurrentTarget);
+            _hashElement* pGone = m_pCurrentTarget;
+            m_pCurrentTarget = nullptr;
+            deleteHashElement(pGone);
         }
     }
 

@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <memory>
 
 #include "CCCamera.h"
 #include "CCDirector.h"
@@ -18,21 +19,6 @@
 #include "support/component/CCComponent.h"
 #include "support/component/CCComponentContainer.h"
 #include "touch_dispatcher/CCTouch.h"
-
-// Calls `call` on every child in child-list order, stopping at a null slot,
-// with the guard set so that nothing reached from the calls changes this
-// node's child list. The guard is cleared however the pass ends, a script
-// error raised inside it included.
-#define CC_NODE_CHILDREN_PASS(call)                                                \
-    do {                                                                           \
-        if (m_pChildren && m_pChildren->count() > 0) {                             \
-            WalkingChildren walking_(m_iteChildren);                               \
-            CCObject* pObj_ = nullptr;                                             \
-            CCARRAY_FOREACH(m_pChildren, pObj_) {                                  \
-                static_cast<CCNode*>(pObj_)->call;                                 \
-            }                                                                      \
-        }                                                                          \
-    } while (0)
 
 // The child-list guard of the calls that change the list or walk it.
 #define CC_NODE_CHILDREN_GUARD()                                                   \
@@ -60,6 +46,67 @@ public:
 
 private:
     bool& m_flag;
+};
+
+// The children of a node when its walk starts, each held until the walk is
+// over: whatever the calls of the walk do to the tree or to the list, the
+// walk reads live nodes only, in the order it started with.
+class HeldChildren {
+public:
+    explicit HeldChildren(CCArray* children)
+    {
+        const unsigned int count = children->count();
+        if (count > kLocal) {
+            m_pHeap.reset(new CCNode*[count]);
+        }
+        CCNode** nodes = m_pHeap ? m_pHeap.get() : m_local;
+        CCObject* pObj = nullptr;
+        CCARRAY_FOREACH(children, pObj) {
+            pObj->retain();
+            nodes[m_uCount++] = static_cast<CCNode*>(pObj);
+        }
+    }
+    ~HeldChildren()
+    {
+        for (CCNode* node : *this) {
+            node->release();
+        }
+    }
+    HeldChildren(const HeldChildren&) = delete;
+    HeldChildren& operator=(const HeldChildren&) = delete;
+
+    CCNode** begin() { return m_pHeap ? m_pHeap.get() : m_local; }
+    CCNode** end() { return begin() + m_uCount; }
+
+private:
+    static const unsigned int kLocal = 8;
+    CCNode* m_local[kLocal];
+    std::unique_ptr<CCNode*[]> m_pHeap;
+    unsigned int m_uCount = 0;
+};
+
+// Marks a child as leaving its parent while its removal runs the child's
+// handlers, however that ends.
+class LeavingParent {
+public:
+    LeavingParent(bool& leaving, bool& cleanup, bool doCleanup)
+        : m_leaving(leaving)
+        , m_cleanup(cleanup)
+    {
+        m_leaving = true;
+        m_cleanup = doCleanup;
+    }
+    ~LeavingParent()
+    {
+        m_leaving = false;
+        m_cleanup = false;
+    }
+    LeavingParent(const LeavingParent&) = delete;
+    LeavingParent& operator=(const LeavingParent&) = delete;
+
+private:
+    bool& m_leaving;
+    bool& m_cleanup;
 };
 
 // A change to the child list of a node that is walking it. Reached while a
@@ -101,6 +148,8 @@ CCNode::CCNode()
     , m_bTouchPassThrough(true)
     , m_bIgnoreAnchorPointForPosition(false)
     , m_bReorderChildDirty(false)
+    , m_bLeaving(false)
+    , m_bLeavingCleanup(false)
     , m_pChildren(nullptr)
     , m_pParent(nullptr)
     , m_fRotationX(0.0f)
@@ -125,6 +174,7 @@ CCNode::CCNode()
     , m_pShaderProgram(nullptr)
     , m_eGLServerState(ccGLServerState(0))
     , m_uOrderOfArrival(0)
+    , m_uJoins(0)
     , m_pScheduler(nullptr)
     , m_pActionManager(nullptr)
     , m_nScriptHandler(0)
@@ -523,6 +573,21 @@ void CCNode::setParent(CCNode* var)
     m_pParent = var;
 }
 
+template <class Call>
+void CCNode::walkChildren(Call call)
+{
+    if (!m_pChildren || m_pChildren->count() == 0) {
+        return;
+    }
+    HeldChildren held(m_pChildren);
+    WalkingChildren walking(m_iteChildren);
+    for (CCNode* child : held) {
+        if (child->m_pParent == this && !child->m_bLeaving) {
+            call(child);
+        }
+    }
+}
+
 // ------------------------------------------------------------------ tree
 
 CCArray* CCNode::getChildren()
@@ -562,8 +627,7 @@ void CCNode::addChild(CCNode* child, int zOrder)
 void CCNode::addChild(CCNode* child, int zOrder, int tag)
 {
     if (!m_pChildren) {
-        m_pChildren = CCArray::createWithCapacity(4);
-        m_pChildren->retain();
+        m_pChildren = newChildList(4);
     }
 
     insertChild(child, zOrder);
@@ -571,11 +635,27 @@ void CCNode::addChild(CCNode* child, int zOrder, int tag)
     child->m_nTag = tag;
     child->setParent(this);
     child->setOrderOfArrival(s_globalOrderOfArrival++);
+    const unsigned int joins = ++child->m_uJoins;
 
     if (m_bRunning) {
+        // the child's enter handler may remove it, or this node, and let
+        // the last other reference go
+        CCObjectHold holdThis(this);
+        CCObjectHold holdChild(child);
         child->onEnter();
-        child->onEnterTransitionDidFinish();
+        // not when it left meanwhile, nor when it came back (it entered
+        // again then)
+        if (child->m_pParent == this && child->m_uJoins == joins) {
+            child->onEnterTransitionDidFinish();
+        }
     }
+}
+
+CCArray* CCNode::newChildList(unsigned int capacity)
+{
+    CCArray* list = new CCArray(capacity);
+    list->setReadOnlyForScripts(true);
+    return list;
 }
 
 void CCNode::insertChild(CCNode* child, int z)
@@ -638,12 +718,11 @@ void CCNode::removeAllChildrenWithCleanup(bool cleanup)
         return;
     }
     CC_NODE_CHILDREN_GUARD();
-    WalkingChildren walking(m_iteChildren);
-
-    CCObject* child = nullptr;
-    CCARRAY_FOREACH(m_pChildren, child) {
-        CCNode* pNode = static_cast<CCNode*>(child);
-        if (m_bRunning) {
+    CCObjectHold holdThis(this);
+    // whether a child exits is its own state: from this node's exit
+    // handler on, this node no longer runs while its children still do
+    walkChildren([cleanup](CCNode* pNode) {
+        if (pNode->m_bRunning) {
             pNode->onExitTransitionDidStart();
             pNode->onExit();
         }
@@ -651,23 +730,48 @@ void CCNode::removeAllChildrenWithCleanup(bool cleanup)
             pNode->cleanup();
         }
         pNode->setParent(nullptr);
+    });
+    // a child whose own removal is under way further up is let go here and
+    // finished by that removal
+    CCObject* pObj = nullptr;
+    CCARRAY_FOREACH(m_pChildren, pObj) {
+        CCNode* pNode = static_cast<CCNode*>(pObj);
+        if (pNode->m_bLeaving) {
+            pNode->m_bLeavingCleanup = pNode->m_bLeavingCleanup || cleanup;
+        }
     }
-
     m_pChildren->removeAllObjects();
 }
 
 void CCNode::detachChild(CCNode* child, bool doCleanup)
 {
     CC_NODE_CHILDREN_GUARD();
+    if (child->m_bLeaving) {
+        // a removal of the child is running its handlers further up, one of
+        // which asks again: that removal finishes it
+        child->m_bLeavingCleanup = child->m_bLeavingCleanup || doCleanup;
+        return;
+    }
 
-    if (m_bRunning) {
-        child->onExitTransitionDidStart();
-        child->onExit();
+    // the child's handlers may remove it again, remove or empty this node,
+    // and let the last other reference to either go
+    CCObjectHold holdThis(this);
+    CCObjectHold holdChild(child);
+    {
+        LeavingParent leaving(child->m_bLeaving, child->m_bLeavingCleanup, doCleanup);
+        // the child's own state, as in removeAllChildrenWithCleanup
+        if (child->m_bRunning) {
+            child->onExitTransitionDidStart();
+            child->onExit();
+        }
+        if (child->m_bLeavingCleanup) {
+            child->cleanup();
+        }
     }
-    if (doCleanup) {
-        child->cleanup();
+    if (child->m_pParent == this) {
+        child->setParent(nullptr);
     }
-    child->setParent(nullptr);
+    // gone already when this node was emptied meanwhile
     m_pChildren->removeObject(child);
 }
 
@@ -795,7 +899,15 @@ void CCNode::visit()
 void CCNode::onEnter()
 {
     CC_NODE_CHILDREN_GUARD();
-    CC_NODE_CHILDREN_PASS(onEnter());
+    // its handlers may let the last other reference to this node go
+    CCObjectHold hold(this);
+    // a child that runs already (it joined while this node was not running,
+    // and entered elsewhere) does not enter twice
+    walkChildren([](CCNode* child) {
+        if (!child->m_bRunning) {
+            child->onEnter();
+        }
+    });
 
     resumeSchedulerAndActions();
     m_bRunning = true;
@@ -808,7 +920,13 @@ void CCNode::onEnter()
 void CCNode::onEnterTransitionDidFinish()
 {
     CC_NODE_CHILDREN_GUARD();
-    CC_NODE_CHILDREN_PASS(onEnterTransitionDidFinish());
+    // its handlers may let the last other reference to this node go
+    CCObjectHold hold(this);
+    walkChildren([](CCNode* child) {
+        if (child->m_bRunning) {
+            child->onEnterTransitionDidFinish();
+        }
+    });
 
     if (m_eScriptType == kScriptTypeJavascript) {
         if (CCScriptEngineProtocol* pEngine = scriptEngineForEvents()) {
@@ -820,7 +938,13 @@ void CCNode::onEnterTransitionDidFinish()
 void CCNode::onExitTransitionDidStart()
 {
     CC_NODE_CHILDREN_GUARD();
-    CC_NODE_CHILDREN_PASS(onExitTransitionDidStart());
+    // its handlers may let the last other reference to this node go
+    CCObjectHold hold(this);
+    walkChildren([](CCNode* child) {
+        if (child->m_bRunning) {
+            child->onExitTransitionDidStart();
+        }
+    });
 
     if (m_eScriptType == kScriptTypeJavascript) {
         if (CCScriptEngineProtocol* pEngine = scriptEngineForEvents()) {
@@ -832,6 +956,8 @@ void CCNode::onExitTransitionDidStart()
 void CCNode::onExit()
 {
     CC_NODE_CHILDREN_GUARD();
+    // its handlers may let the last other reference to this node go
+    CCObjectHold hold(this);
     pauseSchedulerAndActions();
     m_bRunning = false;
 
@@ -839,12 +965,20 @@ void CCNode::onExit()
         pEngine->executeNodeEvent(this, kCCNodeOnExit);
     }
 
-    CC_NODE_CHILDREN_PASS(onExit());
+    // a child that joined while this node was not running (from its exit
+    // handler) never entered, and does not exit
+    walkChildren([](CCNode* child) {
+        if (child->m_bRunning) {
+            child->onExit();
+        }
+    });
 }
 
 void CCNode::cleanup()
 {
     CC_NODE_CHILDREN_GUARD();
+    // its handlers may let the last other reference to this node go
+    CCObjectHold hold(this);
     stopAllActions();
     unscheduleAllSelectors();
 
@@ -852,7 +986,7 @@ void CCNode::cleanup()
         pEngine->executeNodeEvent(this, kCCNodeOnCleanup);
     }
 
-    CC_NODE_CHILDREN_PASS(cleanup());
+    walkChildren([](CCNode* child) { child->cleanup(); });
 }
 
 // --------------------------------------------------------------- scripts
@@ -879,6 +1013,8 @@ void CCNode::unregisterScriptHandler()
 void CCNode::setActionManager(CCActionManager* actionManager)
 {
     if (actionManager != m_pActionManager) {
+        // the old manager may hold the last reference to this node
+        CCObjectHold hold(this);
         stopAllActions();
         CC_SAFE_RETAIN(actionManager);
         CC_SAFE_RELEASE(m_pActionManager);
@@ -894,6 +1030,8 @@ CCActionManager* CCNode::getActionManager()
 void CCNode::setScheduler(CCScheduler* scheduler)
 {
     if (scheduler != m_pScheduler) {
+        // the old scheduler may hold the last reference to this node
+        CCObjectHold hold(this);
         unscheduleAllSelectors();
         CC_SAFE_RETAIN(scheduler);
         CC_SAFE_RELEASE(m_pScheduler);
@@ -963,6 +1101,8 @@ void CCNode::scheduleUpdateWithPriority(int priority)
 
 void CCNode::scheduleUpdateWithPriorityLua(int nHandler, int priority)
 {
+    // the scheduler may hold the last reference to this node
+    CCObjectHold hold(this);
     unscheduleUpdate();
     m_nUpdateScriptHandler = nHandler;
     if (m_pScheduler) {
@@ -972,6 +1112,8 @@ void CCNode::scheduleUpdateWithPriorityLua(int nHandler, int priority)
 
 void CCNode::unscheduleUpdate()
 {
+    // the scheduler may hold the last reference to this node
+    CCObjectHold hold(this);
     if (m_pScheduler) {
         m_pScheduler->unscheduleUpdateForTarget(this);
     }
@@ -1072,7 +1214,14 @@ void CCNode::removeAllComponents()
 
 void CCNode::updateTransform()
 {
-    CC_NODE_CHILDREN_PASS(updateTransform());
+    // runs no handler: the children need no holding
+    if (m_pChildren && m_pChildren->count() > 0) {
+        WalkingChildren walking(m_iteChildren);
+        CCObject* pObj = nullptr;
+        CCARRAY_FOREACH(m_pChildren, pObj) {
+            static_cast<CCNode*>(pObj)->updateTransform();
+        }
+    }
 }
 
 CCAffineTransform CCNode::nodeToParentTransform()

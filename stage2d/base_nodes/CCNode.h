@@ -43,7 +43,9 @@ enum {
 // A node's child list must not change while that node walks it in a
 // life-cycle or removal pass: doing so stops the program on "!m_iteChildren".
 // Code that restructures a parent from a child's life-cycle event defers the
-// change.
+// change. Handlers may still free what they reach, so a walk holds the
+// children it started with, and an addition or a removal holds the child and
+// the parent until the handlers it runs have returned.
 class CC_DLL CCNode : public CCObject {
 protected:
     // Set while this node walks its own child list in a life-cycle or
@@ -155,6 +157,11 @@ public:
     // pass on it, would stop the program. Script bindings ask before such
     // calls (node event handlers run inside these walks).
     bool isWalkingChildren() const { return m_iteChildren; }
+    // Whether a removal of this node from its parent is running the node's
+    // handlers right now. A removal of it asked for meanwhile is left to
+    // that one (a cleanup asked for is added to it); walks of the parent pass
+    // over it, as it hears its events from that removal.
+    bool isLeavingParent() const { return m_bLeaving; }
 
     virtual CCGridBase* getGrid();
     virtual void setGrid(CCGridBase* pGrid);
@@ -266,9 +273,18 @@ public:
     CCPoint convertTouchToNodeSpaceAR(CCTouch* touch);
 
 protected:
+    // A new, empty list of child nodes, the caller's reference: its elements
+    // are nodes in the owner's order, so scripts may read it but not change
+    // it.
+    static CCArray* newChildList(unsigned int capacity);
     // Appends the child unsorted and marks the list for sorting.
     void insertChild(CCNode* child, int z);
     void detachChild(CCNode* child, bool doCleanup);
+    // Calls the function on every child in child-list order, up to a null
+    // slot, with the walk's guard set. The children are held for the walk;
+    // one that has left this node or is leaving it meanwhile is passed over.
+    template <class Call>
+    void walkChildren(Call call);
     // Whether the node has an engine to talk to: a script type at
     // construction and an engine installed now.
     CCScriptEngineProtocol* scriptEngineForEvents() const;
@@ -285,6 +301,10 @@ protected:
     bool m_bTouchPassThrough;
     bool m_bIgnoreAnchorPointForPosition;
     bool m_bReorderChildDirty;
+    // Set while a removal from the parent runs this node's handlers, and
+    // whether that removal cleans the node up.
+    bool m_bLeaving;
+    bool m_bLeavingCleanup;
     CCArray* m_pChildren;
     CCNode* m_pParent;
     float m_fRotationX;
@@ -309,6 +329,9 @@ protected:
     CCGLProgram* m_pShaderProgram;
     ccGLServerState m_eGLServerState;
     unsigned int m_uOrderOfArrival;
+    // Counts the additions of this node to a parent, so that an addition
+    // tells whether the node left (and came back) during its enter.
+    unsigned int m_uJoins;
     CCScheduler* m_pScheduler;
     CCActionManager* m_pActionManager;
     int m_nScriptHandler;

@@ -159,8 +159,11 @@ void CCRGBACascade<Base, Reach>::updateDisplayedColor(const ccColor3B& parentCol
 template <class Base, CCCascadeReach Reach>
 void CCRGBACascade<Base, Reach>::addChild(CCNode* child, int zOrder, int tag)
 {
+    // the child's enter handler may let this or the child go, or remove it
+    CCObjectHold holdThis(this);
+    CCObjectHold holdChild(child);
     Base::addChild(child, zOrder, tag);
-    if (Reach != kCCCascadeToCascadingChildren) {
+    if (Reach != kCCCascadeToCascadingChildren || child->getParent() != this) {
         return;
     }
     CCRGBAProtocol* item = dynamic_cast<CCRGBAProtocol*>(child);

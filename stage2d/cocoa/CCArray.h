@@ -71,6 +71,11 @@ public:
     void reverseObjects();
     void reduceMemoryFootprint();
 
+    // An array whose owner keeps its elements of one kind and in its own
+    // order (a node's children): scripts may read it but not change it.
+    void setReadOnlyForScripts(bool value) { m_bReadOnlyForScripts = value; }
+    bool isReadOnlyForScripts() const { return m_bReadOnlyForScripts; }
+
     virtual CCObject* copyWithZone(CCZone* pZone) override;
     virtual void acceptVisitor(CCDataVisitor& visitor) override;
 
@@ -80,6 +85,8 @@ public:
     explicit CCArray(unsigned int capacity);
 
 private:
+    bool m_bReadOnlyForScripts = false;
+
     bool initWithVaList(CCObject* pObject, va_list args);
 };
 

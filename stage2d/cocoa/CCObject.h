@@ -57,6 +57,31 @@ public:
     friend class CCAutoreleasePool;
 };
 
+// Keeps an object alive for a scope, e.g. across calls that run script
+// handlers or let go of the object, which may drop its last other
+// reference. Null, or an object already being destroyed (no reference
+// left), is not held.
+class CCObjectHold {
+public:
+    explicit CCObjectHold(CCObject* object) : m_pObject(object && object->retainCount() > 0 ? object : nullptr)
+    {
+        if (m_pObject) {
+            m_pObject->retain();
+        }
+    }
+    ~CCObjectHold()
+    {
+        if (m_pObject) {
+            m_pObject->release();
+        }
+    }
+    CCObjectHold(const CCObjectHold&) = delete;
+    CCObjectHold& operator=(const CCObjectHold&) = delete;
+
+private:
+    CCObject* m_pObject;
+};
+
 typedef void (CCObject::*SEL_SCHEDULE)(float);
 typedef void (CCObject::*SEL_CallFunc)();
 typedef void (CCObject::*SEL_CallFuncN)(class CCNode*);

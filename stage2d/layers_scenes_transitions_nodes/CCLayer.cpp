@@ -918,12 +918,17 @@ void CCLayerMultiplex::switchTo(unsigned int n)
     if (!m_pLayers || n >= m_pLayers->count()) {
         return;
     }
+    // the shown layer's exit and cleanup handlers may let this go, or give
+    // the next layer a parent
+    CCObjectHold hold(this);
     if (CCLayer* pCurrent = layerAt(m_nEnabledLayer)) {
         removeChild(pCurrent, true);
     }
     m_nEnabledLayer = n;
     if (CCLayer* pNext = layerAt(n)) {
-        addChild(pNext);
+        if (!pNext->getParent()) {
+            addChild(pNext);
+        }
     }
 }
 
@@ -932,6 +937,7 @@ void CCLayerMultiplex::switchToAndReleaseMe(unsigned int n)
     if (!m_pLayers || n >= m_pLayers->count()) {
         return;
     }
+    CCObjectHold hold(this); // as in switchTo
     if (CCLayer* pCurrent = layerAt(m_nEnabledLayer)) {
         removeChild(pCurrent, true);
         // the list keeps an empty slot in its place
@@ -940,7 +946,9 @@ void CCLayerMultiplex::switchToAndReleaseMe(unsigned int n)
     }
     m_nEnabledLayer = n;
     if (CCLayer* pNext = layerAt(n)) {
-        addChild(pNext);
+        if (!pNext->getParent()) {
+            addChild(pNext);
+        }
     }
 }
 

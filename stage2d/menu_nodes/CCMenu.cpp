@@ -161,6 +161,14 @@ void CCMenu::removeChild(CCNode* child, bool cleanup)
     CCLayerRGBA::removeChild(child, cleanup);
 }
 
+void CCMenu::removeAllChildrenWithCleanup(bool cleanup)
+{
+    if (m_pChildren && m_pChildren->count() > 0 && !isWalkingChildren()) {
+        m_pSelectedItem = nullptr;
+    }
+    CCLayerRGBA::removeAllChildrenWithCleanup(cleanup);
+}
+
 void CCMenu::onExit()
 {
     if (m_eState == kCCMenuStateTrackingTouch) {
@@ -258,12 +266,10 @@ void CCMenu::ccTouchEnded(CCTouch* touch, CCEvent* event)
     if (m_pSelectedItem) {
         // the target may take the item, or this menu, out of the tree
         CCMenuItem* pItem = m_pSelectedItem;
-        pItem->retain();
-        retain();
+        CCObjectHold holdItem(pItem);
+        CCObjectHold holdThis(this);
         pItem->unselected();
         pItem->activate();
-        pItem->release();
-        release();
     }
 }
 

@@ -61,6 +61,8 @@ public:
     virtual void addChild(CCNode* child, int zOrder, int tag) override;
     using CCLayerRGBA::removeChild;
     virtual void removeChild(CCNode* child, bool cleanup) override;
+    // The selected item goes with the others.
+    virtual void removeAllChildrenWithCleanup(bool cleanup) override;
 
     // Whether a visible, enabled item contains the point (menu space).
     virtual bool hitTest(float x, float y) override;

@@ -695,9 +695,16 @@ void CCMenuItemToggle::setSelectedIndex(unsigned int index)
         return;
     }
     // the index follows the shown child: a change refused while the toggle
-    // walks its children (a script error) leaves both as they were
+    // walks its children (a script error) leaves both as they were; the
+    // shown item's exit handler may let the toggle or the item go, or give
+    // the item a parent
+    CCObjectHold holdThis(this);
+    CCObjectHold holdItem(item);
     if (CCNode* pShown = getChildByTag(kCurrentItemTag)) {
         removeChild(pShown, false);
+    }
+    if (item->getParent()) {
+        return;
     }
     addChild(item, 0, kCurrentItemTag);
     m_uSelectedIndex = index;

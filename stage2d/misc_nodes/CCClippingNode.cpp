@@ -130,16 +130,27 @@ void CCClippingNode::setStencil(CCNode* pStencil)
     if (m_pStencil == pStencil) {
         return;
     }
-    if (m_bRunning && m_pStencil) {
-        m_pStencil->onExitTransitionDidStart();
-        m_pStencil->onExit();
+    // the stencils' handlers may let this node or either stencil go, or set
+    // another stencil (which then stays)
+    CCObjectHold holdThis(this);
+    CCNode* pOld = m_pStencil;
+    if (m_bRunning && pOld) {
+        CCObjectHold holdOld(pOld);
+        pOld->onExitTransitionDidStart();
+        pOld->onExit();
+        if (m_pStencil != pOld) {
+            return;
+        }
     }
     CC_SAFE_RETAIN(pStencil);
     CC_SAFE_RELEASE(m_pStencil);
     m_pStencil = pStencil;
-    if (m_bRunning && m_pStencil) {
-        m_pStencil->onEnter();
-        m_pStencil->onEnterTransitionDidFinish();
+    if (m_bRunning && pStencil) {
+        CCObjectHold holdNew(pStencil);
+        pStencil->onEnter();
+        if (m_pStencil == pStencil) {
+            pStencil->onEnterTransitionDidFinish();
+        }
     }
 }
 

@@ -65,8 +65,7 @@ bool CCParticleBatchNode::initWithTexture(CCTexture2D* texture, unsigned int cap
     if (!m_pTextureAtlas->initWithTexture(texture, capacity)) {
         return false;
     }
-    m_pChildren = new CCArray();
-    m_pChildren->initWithCapacity(capacity);
+    m_pChildren = newChildList(capacity);
 
     m_tBlendFunc.src = CC_BLEND_SRC;
     m_tBlendFunc.dst = CC_BLEND_DST;
@@ -114,13 +113,23 @@ void CCParticleBatchNode::addChild(CCNode* child, int zOrder, int tag)
     }
     insertChild(system, atlasIndex);
     system->setBatchNode(this);
+
+    // entered once its quads are in place: its enter handler may draw the
+    // batch or remove the system again, and let it go
+    if (m_bRunning) {
+        CCObjectHold holdThis(this);
+        CCObjectHold holdSystem(system);
+        system->onEnter();
+        if (system->getParent() == this && system->isRunning()) {
+            system->onEnterTransitionDidFinish();
+        }
+    }
 }
 
 unsigned int CCParticleBatchNode::addChildHelper(CCParticleSystem* child, int z, int tag)
 {
     if (!m_pChildren) {
-        m_pChildren = new CCArray();
-        m_pChildren->initWithCapacity(4);
+        m_pChildren = newChildList(4);
     }
     const unsigned int pos = searchNewPositionInChildrenForZ(z);
     m_pChildren->insertObject(child, pos);
@@ -128,11 +137,6 @@ unsigned int CCParticleBatchNode::addChildHelper(CCParticleSystem* child, int z,
     child->setTag(tag);
     child->_setZOrder(z);
     child->setParent(this);
-
-    if (m_bRunning) {
-        child->onEnter();
-        child->onEnterTransitionDidFinish();
-    }
     return pos;
 }
 
@@ -248,16 +252,23 @@ void CCParticleBatchNode::removeChild(CCNode* child, bool cleanup)
         return;
     }
     CCParticleSystem* system = static_cast<CCParticleSystem*>(child);
-    // The node's removal may drop the last reference.
-    system->retain();
+    if (system->isLeavingParent()) {
+        CCNode::removeChild(system, cleanup); // its removal under way finishes it
+        return;
+    }
+    // The handlers of the removal may drop the last reference to either.
+    CCObjectHold holdThis(this);
+    CCObjectHold hold(system);
     CCNode::removeChild(system, cleanup);
+    if (system->getBatchNode() != this) {
+        return; // the batch was emptied meanwhile, its quads with it
+    }
 
     const unsigned int total = system->getTotalParticles();
     m_pTextureAtlas->removeQuadsAtIndex(system->getAtlasIndex(), total);
     m_pTextureAtlas->fillWithEmptyQuadsFromIndex(m_pTextureAtlas->getTotalQuads(), total);
 
     system->setBatchNode(nullptr);
-    system->release();
     updateAllAtlasIndexes();
 }
 
@@ -271,6 +282,7 @@ void CCParticleBatchNode::removeChildAtIndex(unsigned int index, bool doCleanup)
 
 void CCParticleBatchNode::removeAllChildrenWithCleanup(bool doCleanup)
 {
+    CCObjectHold hold(this); // the children's handlers may let this go
     if (m_pChildren) {
         const unsigned int count = m_pChildren->count();
         for (unsigned int i = 0; i < count; ++i) {

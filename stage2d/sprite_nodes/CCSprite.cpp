@@ -632,6 +632,7 @@ void CCSprite::addChild(CCNode* pChild, int zOrder, int tag)
     if (!pChild) {
         return;
     }
+    CCObjectHold hold(this); // the child's enter handler may let this go
     if (m_pobBatchNode) {
         // the children of a batched sprite are sprites on the batch's texture
         CCSprite* pChildSprite = dynamic_cast<CCSprite*>(pChild);
@@ -660,7 +661,8 @@ void CCSprite::reorderChild(CCNode* pChild, int zOrder)
 
 void CCSprite::removeChild(CCNode* pChild, bool bCleanup)
 {
-    if (m_pobBatchNode && pChild && m_pChildren && m_pChildren->containsObject(pChild)) {
+    // a child leaving left the atlas when its removal began
+    if (m_pobBatchNode && pChild && !pChild->isLeavingParent() && m_pChildren && m_pChildren->containsObject(pChild)) {
         CCSprite* pChildSprite = dynamic_cast<CCSprite*>(pChild);
         if (pChildSprite) {
             m_pobBatchNode->removeSpriteFromAtlas(pChildSprite);
@@ -671,11 +673,12 @@ void CCSprite::removeChild(CCNode* pChild, bool bCleanup)
 
 void CCSprite::removeAllChildrenWithCleanup(bool bCleanup)
 {
+    CCObjectHold hold(this); // the children's handlers may let this go
     if (m_pobBatchNode && m_pChildren) {
         CCObject* pObject = nullptr;
         CCARRAY_FOREACH(m_pChildren, pObject) {
             CCSprite* pChild = dynamic_cast<CCSprite*>(pObject);
-            if (pChild) {
+            if (pChild && !pChild->isLeavingParent()) {
                 m_pobBatchNode->removeSpriteFromAtlas(pChild);
             }
         }

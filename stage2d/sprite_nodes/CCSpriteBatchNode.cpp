@@ -97,12 +97,10 @@ bool CCSpriteBatchNode::initWithTexture(CCTexture2D* tex, unsigned int capacity)
 
     // the children's array exists from the start, sized like the atlas
     if (!m_pChildren) {
-        m_pChildren = new CCArray();
-        m_pChildren->initWithCapacity(capacity);
+        m_pChildren = newChildList(capacity);
     }
     CC_SAFE_RELEASE(m_pobDescendants);
-    m_pobDescendants = new CCArray();
-    m_pobDescendants->initWithCapacity(capacity);
+    m_pobDescendants = newChildList(capacity);
 
     setShaderProgram(CCShaderCache::sharedShaderCache()->programForKey(kCCShader_PositionTextureColor));
     return true;
@@ -174,8 +172,14 @@ void CCSpriteBatchNode::addChild(CCNode* child, int zOrder, int tag)
     if (!pSprite) {
         return;
     }
-    CCNode::addChild(child, zOrder, tag);
+    if (isWalkingChildren()) {
+        CCNode::addChild(child, zOrder, tag); // refused by the walk's guard
+        return;
+    }
+    // in the atlas before it enters: its enter handler may draw the batch,
+    // or remove the sprite again
     appendChild(pSprite);
+    CCNode::addChild(child, zOrder, tag);
 }
 
 void CCSpriteBatchNode::reorderChild(CCNode* child, int zOrder)
@@ -191,8 +195,11 @@ void CCSpriteBatchNode::removeChild(CCNode* child, bool cleanup)
     if (!child || !m_pChildren || !m_pChildren->containsObject(child)) {
         return;
     }
-    // children are sprites: addChild takes nothing else
-    removeSpriteFromAtlas(static_cast<CCSprite*>(child));
+    // children are sprites: addChild takes nothing else; one leaving left
+    // the atlas when its removal began
+    if (!child->isLeavingParent()) {
+        removeSpriteFromAtlas(static_cast<CCSprite*>(child));
+    }
     CCNode::removeChild(child, cleanup);
 }
 
@@ -206,6 +213,7 @@ void CCSpriteBatchNode::removeChildAtIndex(unsigned int index, bool doCleanup)
 
 void CCSpriteBatchNode::removeAllChildrenWithCleanup(bool cleanup)
 {
+    CCObjectHold hold(this); // the children's handlers may let this go
     // the sprites draw themselves again
     CCObject* pObject = nullptr;
     CCARRAY_FOREACH(m_pobDescendants, pObject) {
@@ -242,6 +250,9 @@ void CCSpriteBatchNode::sortAllChildren()
 
 void CCSpriteBatchNode::updateAtlasIndex(CCSprite* sprite, int* curIndex)
 {
+    if (sprite->isLeavingParent()) {
+        return; // its removal, under way, took it and its tree out of the atlas
+    }
     // gives the sprite the index *curIndex, swapping with the sprite there
     auto place = [this, sprite, curIndex]() {
         const int oldIndex = static_cast<int>(sprite->getAtlasIndex());
@@ -283,6 +294,11 @@ void CCSpriteBatchNode::updateAtlasIndex(CCSprite* sprite, int* curIndex)
 
 void CCSpriteBatchNode::swap(int oldIndex, int newIndex)
 {
+    const unsigned int count = m_pobDescendants->count();
+    if (oldIndex < 0 || newIndex < 0 || static_cast<unsigned int>(oldIndex) >= count ||
+        static_cast<unsigned int>(newIndex) >= count || count > m_pobTextureAtlas->getTotalQuads()) {
+        return; // the tree and the atlas disagree: nothing to swap safely
+    }
     CCObject** x = m_pobDescendants->storage->items;
     ccV3F_C4B_T2F_Quad* quads = m_pobTextureAtlas->getQuads();
 

@@ -522,6 +522,11 @@ void CCTMXLayer::removeChild(CCNode* node, bool cleanup)
     if (!sprite || sprite->getParent() != this) {
         return;
     }
+    if (sprite->isLeavingParent()) {
+        // its tile went when its removal began
+        CCSpriteBatchNode::removeChild(sprite, cleanup);
+        return;
+    }
     const unsigned int atlasIndex = sprite->getAtlasIndex();
     if (m_pAtlasIndexArray && atlasIndex < m_pAtlasIndexArray->count) {
         const int z = storedZ(m_pAtlasIndexArray, atlasIndex);

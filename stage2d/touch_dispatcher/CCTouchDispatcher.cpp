@@ -4,6 +4,7 @@
 
 #include "cocoa/CCArray.h"
 #include "cocoa/CCSet.h"
+#include "support/CCScopeExit.h"
 #include "support/data_support/ccCArray.h"
 #include "touch_dispatcher/CCTouch.h"
 #include "touch_dispatcher/CCTouchHandler.h"
@@ -218,6 +219,17 @@ void CCTouchDispatcher::touches(CCSet* pTouches, CCEvent* pEvent, unsigned int u
 
     // the standard handlers see only what no targeted handler swallowed
     CCSet* pMutableTouches = bNeedsMutableSet ? pTouches->mutableCopy() : pTouches;
+    // a dispatch a delegate's exception ends unlocks as it found the lists;
+    // the changes it deferred wait for the next dispatch
+    bool bWalked = false;
+    CCScopeExit interrupted([this, bWasLocked, &bWalked, bNeedsMutableSet, pMutableTouches] {
+        if (!bWalked) {
+            if (bNeedsMutableSet) {
+                pMutableTouches->release();
+            }
+            m_bLocked = bWasLocked;
+        }
+    });
     const int sHelperType = m_sHandlerHelperData[uIndex].m_type;
 
     if (uTargetedHandlersCount > 0) {
@@ -287,6 +299,7 @@ void CCTouchDispatcher::touches(CCSet* pTouches, CCEvent* pEvent, unsigned int u
         }
     }
 
+    bWalked = true;
     if (bNeedsMutableSet) {
         pMutableTouches->release();
     }

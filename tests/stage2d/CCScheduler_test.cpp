@@ -2,6 +2,7 @@
 
 #include <climits>
 #include <functional>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -519,4 +520,33 @@ TEST_F(SchedulerTest, AScriptTimerOfItsOwnGivesBackItsHandlerWhenItDies)
     borrowing->release();
     ASSERT_EQ(engine->count("removeScriptHandler"), 1u);
     EXPECT_EQ(engine->last("removeScriptHandler").intAt(0), 51);
+}
+
+// A tick ended by an exception from a callback (out of memory, say) leaves
+// the scheduler unlocked and on no element: what the callback let go of goes.
+TEST_F(SchedulerTest, ATickEndedByAnExceptionLeavesNoLockNorCurrentElement)
+{
+    Probe* a = probe("a");
+    Probe* b = probe("b");
+    sched->scheduleUpdateForTarget(a, 0, false);
+    sched->scheduleSelector(schedule_selector(Probe::tickA), b, 0.0f, false);
+    tick(0.1f);  // starts the timer
+
+    a->onUpdate = [] { throw std::bad_alloc(); };
+    EXPECT_THROW(sched->update(0.1f), std::bad_alloc);
+    a->onUpdate = nullptr;
+    sched->unscheduleUpdateForTarget(a);
+    EXPECT_EQ(a->retainCount(), 1u) << "unscheduled at once: the tick's lock is gone";
+
+    b->onA = [&] {
+        sched->unscheduleAllForTarget(b);
+        throw std::bad_alloc();
+    };
+    EXPECT_THROW(sched->update(0.1f), std::bad_alloc);
+    EXPECT_EQ(b->retainCount(), 1u) << "the element the timer emptied went with it";
+
+    b->onA = nullptr;
+    sched->scheduleSelector(schedule_selector(Probe::tickA), b, 0.0f, false);
+    tick(0.1f);
+    EXPECT_EQ(tick(0.1f), (V{"b:a"}));
 }

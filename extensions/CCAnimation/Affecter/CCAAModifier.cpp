@@ -5,7 +5,7 @@
 
 #include "CCAnimation/CCASupport.h"
 #include "CCAnimation/CCAReader/CCAReader.h"
-#include "CCExtCore/CCScoped.h"
+#include "support/CCScopeExit.h"
 #include "CCExtCore/CCValue.h"
 #include "cocoa/CCArray.h"
 #include "cocoa/CCString.h"
@@ -31,20 +31,20 @@ CCAAContainer* CCAAContainer::Create()
 // A child may change the list or let the container go while it runs.
 void CCAAContainer::OnTrackEnter(CCATrack* track)
 {
-    CCHold self(this);
+    CCObjectHold self(this);
     for (unsigned int i = 0; i < GetChildNum(); ++i) {
         CCAAffecter* child = GetChildAt(i);
-        CCHold held(child);
+        CCObjectHold held(child);
         child->OnTrackEnter(track);
     }
 }
 
 void CCAAContainer::OnTrackLeave(CCATrack* track)
 {
-    CCHold self(this);
+    CCObjectHold self(this);
     for (unsigned int i = 0; i < GetChildNum(); ++i) {
         CCAAffecter* child = GetChildAt(i);
-        CCHold held(child);
+        CCObjectHold held(child);
         child->OnTrackLeave(track);
     }
 }
@@ -60,10 +60,10 @@ void CCAAContainer::ApplyValue(float time, CCValue& value)
         m_pValue = nullptr;
     }
     m_pValue = value.Copy(m_pValue);
-    CCHold self(this);
+    CCObjectHold self(this);
     for (unsigned int i = 0; i < GetChildNum() && m_pValue; ++i) {
         CCAAffecter* child = GetChildAt(i);
-        CCHold held(child);
+        CCObjectHold held(child);
         child->ApplyValue(time, *m_pValue);
     }
 }

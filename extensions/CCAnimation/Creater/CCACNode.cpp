@@ -3,7 +3,7 @@
 #include "CCAnimation/Binder/CCABNode.h"
 #include "CCAnimation/CCASupport.h"
 #include "CCAnimation/CCATimeLine.h"
-#include "CCExtCore/CCScoped.h"
+#include "support/CCScopeExit.h"
 #include "CCLReader/CCLReader.h"
 #include "CCLReader/CCNodeClass.h"
 #include "CCLReader/CCNodeManager.h"
@@ -122,8 +122,8 @@ void CCACNode::CreateObject()
     std::shared_ptr<CCATimeLine::KeptNodes> kept = keep ? tree : nullptr;
     // The instancing may run script binds that let the parent or this
     // creater go.
-    CCHold self(this);
-    CCHold heldParent(parent);
+    CCObjectHold self(this);
+    CCObjectHold heldParent(parent);
     CCNode* node = nodeClass->CreateNodeInstance(parent);
     if (!node) {
         if (kept) {

@@ -1,7 +1,7 @@
 #include "CCAnimation/Track/CCATKeyFrame.h"
 
 #include "CCAnimation/Affecter/CCAAffecter.h"
-#include "CCExtCore/CCScoped.h"
+#include "support/CCScopeExit.h"
 #include "CCExtCore/CCValue.h"
 #include "platform/CCPlatformAssert.h"
 
@@ -215,8 +215,8 @@ void CCATKeyFrame::ElapseTime(float cur, float delta)
         return;
     }
     // The affecter's handler may let the track or the affecter go.
-    CCHold self(this);
-    CCHold affecter(m_pAffecter);
+    CCObjectHold self(this);
+    CCObjectHold affecter(m_pAffecter);
     m_pInterpolationValue = GetInterpolationValue(cur, m_pInterpolationValue);
     if (m_pInterpolationValue) {
         m_pAffecter->ApplyValue(cur, *m_pInterpolationValue);
@@ -269,7 +269,7 @@ void CCATStepValue::ElapseTime(float cur, float delta)
     // index, re-checking the bounds, with the affecter the track has at each
     // frame (none ends the walk), and hand over a copy of the frame's value
     // with its time.
-    CCHold self(this);
+    CCObjectHold self(this);
     const int from = m_bContinous ? m_nLastStepValue + 1 : last;
     m_nLastStepValue = last;
     for (int k = from; k <= last && static_cast<size_t>(k) < m_frames.size() && m_pAffecter; ++k) {
@@ -279,7 +279,7 @@ void CCATStepValue::ElapseTime(float cur, float delta)
         }
         m_pApplyValue = frame->m_pValue->Copy(m_pApplyValue);
         CCAAffecter* affecter = m_pAffecter;
-        CCHold held(affecter);
+        CCObjectHold held(affecter);
         affecter->ApplyValue(frame->m_fTime, *m_pApplyValue);
     }
 }

@@ -2,7 +2,7 @@
 
 #include "CCAnimation/Affecter/CCAAffecter.h"
 #include "CCAnimation/CCATimeLine.h"
-#include "CCExtCore/CCScoped.h"
+#include "support/CCScopeExit.h"
 #include "cocoa/CCArray.h"
 
 namespace stage2d {
@@ -18,8 +18,8 @@ CCATrack::~CCATrack()
 void CCATrack::Enter()
 {
     if (CCAAffecter* affecter = m_pAffecter) {
-        CCHold self(this);
-        CCHold held(affecter);
+        CCObjectHold self(this);
+        CCObjectHold held(affecter);
         affecter->OnTrackEnter(this);
     }
 }
@@ -27,8 +27,8 @@ void CCATrack::Enter()
 void CCATrack::Leave()
 {
     if (CCAAffecter* affecter = m_pAffecter) {
-        CCHold self(this);
-        CCHold held(affecter);
+        CCObjectHold self(this);
+        CCObjectHold held(affecter);
         affecter->OnTrackLeave(this);
     }
 }

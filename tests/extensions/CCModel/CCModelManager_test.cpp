@@ -1,3 +1,5 @@
+#include <new>
+
 #include "extensions/CCModel/ModelTestSupport.h"
 #include "support/HostileDocuments.h"
 #include "support/ccLoaderLimits.h"
@@ -358,6 +360,35 @@ TEST_F(ModelTest, AnActivationWalkLeftByAnExceptionIsOver)
     EXPECT_EQ(2u, ProbeComponent::log().size()) << ProbeComponent::joined();
     model->ActivateRecurse(true);
     EXPECT_EQ(4u, ProbeComponent::log().size()) << ProbeComponent::joined();
+}
+
+// An activation walk that an exception ends (out of memory, say) leaves no
+// walk marked: the model deactivates at once, and a root switch is not held
+// back for a walk that is over.
+TEST_F(ModelTest, AnActivationWalkEndedByAnExceptionLeavesNoMark)
+{
+    manager()->StartRootModel("models/base");
+    CCModel* root = manager()->GetRootModel();
+    CCModel* shared = root->GetChild("shared");
+    shared->retain();
+    root->RemoveChild("shared", false);
+    ProbeComponent::hook() = [](ProbeComponent* p, bool on) {
+        if (on && p->GetName() == "s") {
+            throw std::bad_alloc();
+        }
+    };
+    EXPECT_THROW(root->AddChild(shared), std::bad_alloc);
+    ProbeComponent::hook() = nullptr;
+
+    ProbeComponent::log().clear();
+    root->RemoveChild("shared", false);
+    EXPECT_EQ("shared.s-", ProbeComponent::joined());
+    EXPECT_FALSE(shared->IsActivate());
+    shared->release();
+
+    file("next.xml", "<Root><Model name='next'><Components><Probe name='n'/></Components></Model></Root>");
+    manager()->StartRootModel("next");
+    EXPECT_EQ("next", manager()->GetRootModel()->GetModelClass()->GetName());
 }
 
 TEST_F(ModelTest, InheritCyclesAreReportedNotFollowed)

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <climits>
 #include <functional>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -421,4 +422,30 @@ TEST_F(NodeTest, TheDirectorsSchedulerStepsActionsBeforeEveryUpdate)
         u->release();
     }
     CCPoolManager::sharedPoolManager()->pop();  // while the log lives
+}
+
+// A pass ended by an exception from a step leaves the manager on no element:
+// what the step let go of goes, and the next pass runs as usual.
+TEST_F(ActionManagerTest, APassEndedByAnExceptionLeavesNoCurrentElement)
+{
+    CCNode* node = CCNode::create();
+    node->retain();
+    LoggingAction* a = LoggingAction::create("a", &log);
+    manager->addAction(a, node, false);
+    CCPoolManager::sharedPoolManager()->pop();
+    a->onStep = [&] {
+        manager->removeAllActionsFromTarget(node);
+        throw std::bad_alloc();
+    };
+    log.clear();
+    EXPECT_THROW(manager->update(0.1f), std::bad_alloc);
+    EXPECT_EQ(log, (Log{"a:step", "a:dealloc"})) << "the action the step removed is freed";
+    EXPECT_EQ(node->retainCount(), 1u) << "the entry the step emptied is gone";
+
+    LoggingAction* b = LoggingAction::create("b", &log, 1);
+    manager->addAction(b, node, false);
+    log.clear();
+    manager->update(0.1f);
+    EXPECT_EQ(log, (Log{"b:step", "b:stop"}));
+    node->release();
 }

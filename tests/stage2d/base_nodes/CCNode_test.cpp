@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -8,6 +9,7 @@
 #include "base_nodes/CCNode.h"
 #include "support/NodeTestSupport.h"
 #include "cocoa/CCArray.h"
+#include "cocoa/CCAutoreleasePool.h"
 #include "support/component/CCComponent.h"
 
 using namespace stage2d;
@@ -472,6 +474,67 @@ TEST_F(NodeTest, TheNodeSaysWhileItWalksItsChildren)
     EXPECT_EQ(seen, (std::vector<std::string>{"enter:gp", "exit:gp", "enter:gp", "exit:p"}));
     EXPECT_FALSE(grandparent->isWalkingChildren() || parent->isWalkingChildren());
     grandparent->onExit();
+}
+
+// A removal no walk runs (the parent removes the child itself) calls the
+// child's handlers with no guard up. One that removes the child again and
+// then its parent, which only the tree holds, leaves the rest to the removal
+// under way: each node hears each event once, and the removal finishes on
+// the child and the parent it holds.
+TEST_F(NodeTest, AChildsExitThatRemovesItAgainAndItsParentIsLeftToTheRemovalUnderWay)
+{
+    Log log;
+    LoggingNode* grandparent = LoggingNode::create("g", &log);
+    LoggingNode* parent = LoggingNode::create("p", &log);
+    LoggingNode* child = LoggingNode::create("c", &log);
+    LoggingNode* sibling = LoggingNode::create("s", &log);
+    grandparent->retain();
+    grandparent->addChild(parent);
+    parent->addChild(child);
+    parent->addChild(sibling);
+    grandparent->onEnter();
+    CCPoolManager::sharedPoolManager()->pop(); // only the tree holds them
+    child->onExitHook = [child, parent] {
+        EXPECT_TRUE(child->isLeavingParent());
+        child->removeFromParentAndCleanup(true);
+        parent->removeFromParentAndCleanup(true);
+    };
+
+    log.clear();
+    parent->removeChild(child, false);
+    EXPECT_EQ(log, (Log{"c:exitStart", "c:exit", "p:exitStart", "s:exitStart", "p:exit", "s:exit", "p:cleanup",
+                        "s:cleanup", "c:cleanup"}));
+    EXPECT_EQ(grandparent->getChildrenCount(), 0u);
+    grandparent->onExit();
+    grandparent->release();
+}
+
+// A walk or a removal that an exception ends (out of memory, say) leaves no
+// mark behind: neither the parent's walk flag nor the child's leaving mark,
+// so the same child is walked and removed afterwards as usual.
+TEST_F(NodeTest, AWalkOrRemovalEndedByAnExceptionLeavesNoMark)
+{
+    Log log;
+    LoggingNode* parent = LoggingNode::create("p", &log);
+    LoggingNode* a = LoggingNode::create("a", &log);
+    LoggingNode* b = LoggingNode::create("b", &log);
+    parent->addChild(a);
+    parent->addChild(b);
+    parent->onEnter();
+    b->onExitHook = [] { throw std::bad_alloc(); };
+
+    EXPECT_THROW(parent->removeChild(b, true), std::bad_alloc);
+    EXPECT_FALSE(b->isLeavingParent());
+    EXPECT_THROW(parent->onExit(), std::bad_alloc);
+    EXPECT_FALSE(parent->isWalkingChildren());
+
+    b->onExitHook = nullptr;
+    log.clear();
+    parent->removeChild(b, true);
+    EXPECT_EQ(log, (Log{"b:exitStart", "b:exit", "b:cleanup"}));
+    EXPECT_EQ(childNames(parent), (std::vector<std::string>{"a"}));
+    parent->removeAllChildrenWithCleanup(true);
+    EXPECT_EQ(parent->getChildrenCount(), 0u);
 }
 
 // -------------------------------------------------------- held objects

@@ -336,6 +336,15 @@ TEST_F(MenuTest, LeavingTheSceneOrLosingTheItemEndsTracking)
     menu->release();
 }
 
+TEST_F(MenuTest, EmptyingTheMenuWhileItTracksEndsTracking)
+{
+    touch(0, 0, 220, 480);
+    menu->removeAllChildrenWithCleanup(true);
+    EXPECT_EQ(menu->getSelectedItem(), nullptr);
+    touch(2, 0, 220, 480);
+    EXPECT_EQ(takeMenuLog(), (MenuLog{ "sel:1" }));
+}
+
 TEST_F(MenuTest, ATargetMayRemoveTheMenuWhileItActivates)
 {
     struct Remover : CCObject {

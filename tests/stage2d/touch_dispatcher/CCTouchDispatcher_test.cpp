@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <functional>
 #include <map>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -369,3 +370,28 @@ TEST_F(TouchDispatcherTest, ATouchFedInFromACallbackDoesNotApplyChangesEarly)
 }
 
 } // namespace
+
+// A dispatch a delegate's exception ends leaves the dispatcher unlocked:
+// later changes are made at once, and the next dispatch runs as usual.
+TEST_F(TouchDispatcherTest, ADispatchEndedByAnExceptionLeavesItUnlocked)
+{
+    LogDelegate* thrower = make("thrower");
+    LogDelegate* standard = make("standard");
+    LogDelegate* late = make("late");
+    dispatcher->addTargetedDelegate(thrower, 0, false);
+    dispatcher->addStandardDelegate(standard, 0);
+    thrower->hook = [](int) { throw std::bad_alloc(); };
+
+    CCSet* set = new CCSet();
+    set->addObject(touch[0]);
+    EXPECT_THROW(dispatcher->touchesBegan(set, nullptr), std::bad_alloc);
+    set->release();
+    EXPECT_FALSE(dispatcher->isLocked());
+    dispatcher->addTargetedDelegate(late, -5, false);
+    EXPECT_NE(dispatcher->findHandler(late), nullptr) << "added at once";
+
+    thrower->hook = nullptr;
+    take();
+    send(CCTOUCHBEGAN, { 1 });
+    EXPECT_EQ(take(), (Log{ "late:began:1", "thrower:began:1", "standard:began:{1}" }));
+}

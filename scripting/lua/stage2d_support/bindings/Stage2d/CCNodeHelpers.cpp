@@ -174,10 +174,23 @@ void CCNode_changeParentTo(CCNode* node, CCNode* parent, bool position, bool rot
     if (position || rotation || scale) {
         applyPRS(node, node, CCNode_nodeToOtherTransform(node, parent), position, rotation, scale);
     }
-    node->removeFromParentAndCleanup(false);
-    if (parent) {
-        parent->addChild(node);
+    if (!parent) {
+        node->removeFromParentAndCleanup(false);
+        return;
     }
+    // the node's exit handler may let the new parent go, give the node
+    // another parent, or put the new parent under the node
+    CCObjectHold holdParent(parent);
+    node->removeFromParentAndCleanup(false);
+    if (node->getParent()) {
+        return;
+    }
+    for (CCNode* ancestor = parent; ancestor; ancestor = ancestor->getParent()) {
+        if (ancestor == node) {
+            return;
+        }
+    }
+    parent->addChild(node);
 }
 
 void CCNode_copyPRSFrom(CCNode* node, CCNode* other, bool position, bool rotation, bool scale)

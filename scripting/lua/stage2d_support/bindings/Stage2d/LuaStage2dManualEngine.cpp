@@ -42,9 +42,18 @@ bool stage2d_lua_isChildOf(CCNode* node, CCNode* parent)
     return node && children && children->containsObject(node);
 }
 
+bool stage2d_lua_takesKind(CCNode* parent, CCNode* child)
+{
+    if (dynamic_cast<CCSpriteBatchNode*>(parent)) {
+        return stage2d_lua_isSpriteTree(child);
+    }
+    CCSprite* sprite = dynamic_cast<CCSprite*>(parent);
+    return !sprite || !sprite->getBatchNode() || stage2d_lua_isSpriteTree(child);
+}
+
 bool stage2d_lua_canAdoptSprite(CCSprite* parent, CCNode* child)
 {
-    return stage2d_lua_canAdopt(parent, child) && (!parent->getBatchNode() || stage2d_lua_isSpriteTree(child));
+    return stage2d_lua_canAdopt(parent, child) && stage2d_lua_takesKind(parent, child);
 }
 
 bool stage2d_lua_isSpriteTree(CCNode* node)
@@ -217,6 +226,18 @@ const char* stage2d_lua_switchRefusal(const char* call, CCLayerMultiplex* multip
     CCNode* next = static_cast<CCNode*>(layers->objectAtIndex(n));
     const char* refusal = stage2d_lua_removeFoundRefusal(call, multiplex, shown);
     return refusal || !next ? refusal : stage2d_lua_addRefusal(call, multiplex, next);
+}
+
+const char* stage2d_lua_listRefusal(const char* call, CCArray* array)
+{
+    if (!array || !array->isReadOnlyForScripts()) {
+        return nullptr;
+    }
+    static std::string text;
+    text = std::string(call) +
+           " on a list a node keeps of its own (its children): the list changes only through the node"
+           " (addChild, removeChild, reorderChild)";
+    return text.c_str();
 }
 
 bool stage2d_lua_canBeStencil(CCNode* clipper, CCNode* stencil)

@@ -26,6 +26,9 @@ inline bool stage2d_lua_fits(unsigned long long first, unsigned long long count,
 bool stage2d_lua_canAdopt(stage2d::CCNode* parent, stage2d::CCNode* child);
 // The node is one of the parent's children.
 bool stage2d_lua_isChildOf(stage2d::CCNode* node, stage2d::CCNode* parent);
+// The parent takes a child of that kind: a batch node, and a sprite in one,
+// hold trees of sprites only (they walk them as sprites).
+bool stage2d_lua_takesKind(stage2d::CCNode* parent, stage2d::CCNode* child);
 // As stage2d_lua_canAdopt; a batched sprite also takes sprites only.
 bool stage2d_lua_canAdoptSprite(stage2d::CCSprite* parent, stage2d::CCNode* child);
 // The sprite and all its descendants are sprites (what a batch node walks).
@@ -67,6 +70,11 @@ const char* stage2d_lua_passRefusal(const char* call, stage2d::CCNode* node);
 const char* stage2d_lua_moveRefusal(const char* call, stage2d::CCNode* node, stage2d::CCNode* parent);
 // The multiplexer shows its layer n in place of the current one.
 const char* stage2d_lua_switchRefusal(const char* call, stage2d::CCLayerMultiplex* multiplex, unsigned int n);
+
+// A change to the array that its owner keeps of its own (a node's
+// children): null when the array may change, else the text of the script
+// error refusing the call.
+const char* stage2d_lua_listRefusal(const char* call, stage2d::CCArray* array);
 
 // The node may be the clipping node's stencil: it is neither the clipping
 // node nor one of its ancestors (the stencil is drawn inside it).

@@ -46,6 +46,8 @@ test("the tree refuses what would break it", function()
     T.raises(function() root:addChild(nil) end, "error in function 'addChild'.")
     T.raises(function() other:reorderChild(child, 3) end, "argument out of range in function 'reorderChild'")
     T.raises(function() child:setParent(other) end, "argument out of range in function 'setParent'")
+    T.raises(function() child:setParent(nil) end, "argument out of range in function 'setParent'")
+    T.ok(rawequal(child:getParent(), root), "a child keeps the parent whose list holds it")
     child:setParent(root)
     T.raises(function() root:runAction(nil) end, "error in function 'runAction'.")
     -- changeParentTo moves a node that has a parent, but not under itself
