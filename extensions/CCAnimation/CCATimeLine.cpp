@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <utility>
 #include <vector>
 
 #include "CCAnimation/Binder/CCABinder.h"
@@ -802,6 +803,7 @@ void CCATimeLine::ElapseChild(CCATimeLine* child, float a, float c, float d)
 int CCAStepBudget::s_nDepth = 0;
 uint64_t CCAStepBudget::s_nStep = 0;
 bool CCAStepBudget::s_bPassesRefused = false;
+std::vector<CCAStepBudget::Held> CCAStepBudget::s_held;
 
 CCAStepBudget::CCAStepBudget()
 {
@@ -813,7 +815,40 @@ CCAStepBudget::CCAStepBudget()
 
 CCAStepBudget::~CCAStepBudget()
 {
-    --s_nDepth;
+    if (--s_nDepth > 0) {
+        return;
+    }
+    // What is carried into the next step goes in front, the rest is let go
+    // one by one: letting go may open and end a step of its own.
+    size_t kept = 0;
+    for (size_t i = 0; i < s_held.size(); ++i) {
+        if (s_held[i].carry && s_held[i].step == s_nStep) {
+            std::swap(s_held[kept], s_held[i]);
+            s_held[kept++].carry = false;
+        }
+    }
+    while (s_held.size() > kept) {
+        CCObject* object = s_held.back().object;
+        s_held.pop_back();
+        object->release();
+    }
+}
+
+bool CCAStepBudget::HoldForStep(CCObject* object, bool carry)
+{
+    if (s_nDepth == 0 || !object) {
+        return false;
+    }
+    for (Held& held : s_held) {
+        if (held.object == object) {
+            held.step = s_nStep;
+            held.carry = carry;
+            return true;
+        }
+    }
+    s_held.push_back({object, s_nStep, carry});
+    object->retain();
+    return true;
 }
 
 bool CCAStepBudget::TakeNodes(uint64_t nodes, CCATimeLine::KeptNodes* tree, bool keep)
