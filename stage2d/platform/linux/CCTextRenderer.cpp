@@ -388,14 +388,25 @@ void blurMask(std::vector<float>& mask, int w, int h, int r)
     }
 }
 
+// One byte of each pixel of the RGBA canvas, where a drawing keeps a
+// coverage (the fill's, the stroke's) until it composes the pixel: no mask
+// beside the canvas.
+struct Coverage {
+    unsigned char* canvas;
+    int channel;
+    int w, h;
+
+    unsigned char at(size_t i) const { return canvas[i * 4 + channel]; }
+};
+
 // Takes the coverage of a glyph bitmap into the mask where it is higher;
 // `ink` grows to the part of the canvas the bitmap covers.
-void blitCoverage(std::vector<unsigned char>& mask, int w, int h, const FT_Bitmap& bm, int left,
-                  int top, Area* ink)
+void blitCoverage(const Coverage& mask, const FT_Bitmap& bm, int left, int top, Area* ink)
 {
     if (bm.pixel_mode != FT_PIXEL_MODE_GRAY) {
         return;
     }
+    const int w = mask.w, h = mask.h;
     Area covered;
     covered.x0 = std::max(left, 0);
     covered.y0 = std::max(top, 0);
@@ -408,11 +419,11 @@ void blitCoverage(std::vector<unsigned char>& mask, int w, int h, const FT_Bitma
             continue;
         }
         const unsigned char* src = bm.buffer + static_cast<long>(row) * bm.pitch;
-        unsigned char* dst = &mask[static_cast<size_t>(y) * w];
+        unsigned char* dst = mask.canvas + static_cast<size_t>(y) * w * 4 + mask.channel;
         for (unsigned col = 0; col < bm.width; ++col) {
             int x = left + static_cast<int>(col);
-            if (x >= 0 && x < w && src[col] > dst[x]) {
-                dst[x] = src[col];
+            if (x >= 0 && x < w && src[col] > dst[x * 4]) {
+                dst[x * 4] = src[col];
             }
         }
     }
@@ -421,7 +432,7 @@ void blitCoverage(std::vector<unsigned char>& mask, int w, int h, const FT_Bitma
 // Renders one glyph outline at a 26.6 pen position into the mask; with a
 // stroker, the stroke of the outline instead of its fill.
 void renderGlyph(FT_Face face, FT_UInt index, long penX26, long baseline, FT_Stroker stroker,
-                 std::vector<unsigned char>& mask, int w, int h, Area* ink)
+                 const Coverage& mask, Area* ink)
 {
     if (FT_Load_Glyph(face, index, FT_LOAD_NO_BITMAP) != 0 ||
         face->glyph->format != FT_GLYPH_FORMAT_OUTLINE) {
@@ -438,7 +449,7 @@ void renderGlyph(FT_Face face, FT_UInt index, long penX26, long baseline, FT_Str
     FT_Vector origin = {penX26 & 63, 0};
     if (FT_Glyph_To_Bitmap(&glyph, FT_RENDER_MODE_NORMAL, &origin, 1) == 0) {
         FT_BitmapGlyph bg = reinterpret_cast<FT_BitmapGlyph>(glyph);
-        blitCoverage(mask, w, h, bg->bitmap, static_cast<int>(penX26 >> 6) + bg->left,
+        blitCoverage(mask, bg->bitmap, static_cast<int>(penX26 >> 6) + bg->left,
                      static_cast<int>(baseline) - bg->top, ink);
     }
     FT_Done_Glyph(glyph);
@@ -697,13 +708,13 @@ void CCTextFont::draw(unsigned char* canvas, int canvasW, int canvasH, const cha
     if (!shape(text, &paragraphs)) {
         return;
     }
-    const size_t count = static_cast<size_t>(canvasW) * canvasH;
-    std::vector<unsigned char> fill(count, 0);
-    std::vector<unsigned char> strokeMask;
+    // The fill's coverage goes in the alpha bytes, the stroke's in the red
+    // ones, of a canvas that comes clear.
+    const Coverage fill = {canvas, 3, canvasW, canvasH};
+    const Coverage strokeMask = {canvas, 0, canvasW, canvasH};
     FT_Stroker stroker = nullptr;
     const bool stroke = paint.stroke && paint.strokeSize > 0.f;
     if (stroke) {
-        strokeMask.assign(count, 0);
         if (FT_Stroker_New(fonts()->ft, &stroker) == 0) {
             FT_Stroker_Set(stroker, static_cast<FT_Fixed>(paint.strokeSize * 32.f),
                            FT_STROKER_LINECAP_ROUND, FT_STROKER_LINEJOIN_ROUND, 0);
@@ -741,10 +752,9 @@ void CCTextFont::draw(unsigned char* canvas, int canvasW, int canvasH, const cha
                         pen += g.kerning;
                     }
                     if (!g.space) {
-                        renderGlyph(g.face, g.index, pen, baseline, nullptr, fill, canvasW, canvasH, &ink);
+                        renderGlyph(g.face, g.index, pen, baseline, nullptr, fill, &ink);
                         if (stroker) {
-                            renderGlyph(g.face, g.index, pen, baseline, stroker, strokeMask, canvasW,
-                                        canvasH, &ink);
+                            renderGlyph(g.face, g.index, pen, baseline, stroker, strokeMask, &ink);
                         }
                     }
                     pen += g.advance - g.kerning;
@@ -764,8 +774,8 @@ void CCTextFont::draw(unsigned char* canvas, int canvasW, int canvasH, const cha
     // pixel's colour and alpha come from its own coverage alone.
     const float third = 1.f / 3.f;
     auto inkAlpha = [&](size_t i) {
-        const float s = stroke ? strokeMask[i] / 255.f : 0.f;
-        const float fa = (fill[i] / 255.f) * (1.f - s);
+        const float s = stroke ? strokeMask.at(i) / 255.f : 0.f;
+        const float fa = (fill.at(i) / 255.f) * (1.f - s);
         return fa + s;
     };
     // The shadow is the union's alpha moved by the offset and blurred. A blur
@@ -798,8 +808,8 @@ void CCTextFont::draw(unsigned char* canvas, int canvasW, int canvasH, const cha
     for (int y = drawn.y0; y < drawn.y1; ++y) {
         for (int x = drawn.x0; x < drawn.x1; ++x) {
             const size_t i = static_cast<size_t>(y) * canvasW + x;
-            const float f = fill[i] / 255.f;
-            const float s = stroke ? strokeMask[i] / 255.f : 0.f;
+            const float f = fill.at(i) / 255.f;
+            const float s = stroke ? strokeMask.at(i) / 255.f : 0.f;
             const float fa = f * (1.f - s);
             const float c3 = fa + s;
             float a = c3;
