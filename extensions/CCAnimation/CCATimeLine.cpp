@@ -11,6 +11,7 @@
 #include "CCAnimation/Track/CCATrack.h"
 #include "CCExtCore/CCScoped.h"
 #include "cocoa/CCArray.h"
+#include "cocoa/CCAutoreleasePool.h"
 #include "platform/CCCommon.h"
 #include "platform/CCPlatformAssert.h"
 #include "platform/CCStopRequest.h"
@@ -543,8 +544,14 @@ void CCATimeLine::Enter()
         CCHold held(binder);
         binder->Bind(this);
     }
+    // What a creater's making leaves for the autorelease pool goes when it
+    // ends: what it made, held by the creater, then goes when the pass lets
+    // it go, not with the frame's pool, which would keep every pass's objects
+    // (a node and its textures) for a loop shorter than a frame.
     forEachHeld<CCACreater>(m_pCreaters, [this](CCACreater* creater) {
         if (IsStart() && creater->GetTimeLine() == this) {
+            CCPoolManager::sharedPoolManager()->push();
+            auto pop = ccOnExit([] { CCPoolManager::sharedPoolManager()->pop(); });
             creater->CreateObject();
         }
     });
