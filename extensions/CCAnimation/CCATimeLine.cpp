@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <utility>
 #include <vector>
 
 #include "CCAnimation/Binder/CCABinder.h"
@@ -10,6 +11,7 @@
 #include "CCAnimation/Track/CCATrack.h"
 #include "support/CCScopeExit.h"
 #include "cocoa/CCArray.h"
+#include "cocoa/CCAutoreleasePool.h"
 #include "platform/CCCommon.h"
 #include "platform/CCPlatformAssert.h"
 #include "platform/CCStopRequest.h"
@@ -542,8 +544,14 @@ void CCATimeLine::Enter()
         CCObjectHold held(binder);
         binder->Bind(this);
     }
+    // What a creater's making leaves for the autorelease pool goes when it
+    // ends: what it made, held by the creater, then goes when the pass lets
+    // it go, not with the frame's pool, which would keep every pass's objects
+    // (a node and its textures) for a loop shorter than a frame.
     forEachHeld<CCACreater>(m_pCreaters, [this](CCACreater* creater) {
         if (IsStart() && creater->GetTimeLine() == this) {
+            CCPoolManager::sharedPoolManager()->push();
+            auto pop = ccOnExit([] { CCPoolManager::sharedPoolManager()->pop(); });
             creater->CreateObject();
         }
     });
@@ -802,6 +810,7 @@ void CCATimeLine::ElapseChild(CCATimeLine* child, float a, float c, float d)
 int CCAStepBudget::s_nDepth = 0;
 uint64_t CCAStepBudget::s_nStep = 0;
 bool CCAStepBudget::s_bPassesRefused = false;
+std::vector<CCAStepBudget::Held> CCAStepBudget::s_held;
 
 CCAStepBudget::CCAStepBudget()
 {
@@ -813,7 +822,40 @@ CCAStepBudget::CCAStepBudget()
 
 CCAStepBudget::~CCAStepBudget()
 {
-    --s_nDepth;
+    if (--s_nDepth > 0) {
+        return;
+    }
+    // What is carried into the next step goes in front, the rest is let go
+    // one by one: letting go may open and end a step of its own.
+    size_t kept = 0;
+    for (size_t i = 0; i < s_held.size(); ++i) {
+        if (s_held[i].carry && s_held[i].step == s_nStep) {
+            std::swap(s_held[kept], s_held[i]);
+            s_held[kept++].carry = false;
+        }
+    }
+    while (s_held.size() > kept) {
+        CCObject* object = s_held.back().object;
+        s_held.pop_back();
+        object->release();
+    }
+}
+
+bool CCAStepBudget::HoldForStep(CCObject* object, bool carry)
+{
+    if (s_nDepth == 0 || !object) {
+        return false;
+    }
+    for (Held& held : s_held) {
+        if (held.object == object) {
+            held.step = s_nStep;
+            held.carry = carry;
+            return true;
+        }
+    }
+    s_held.push_back({object, s_nStep, carry});
+    object->retain();
+    return true;
 }
 
 bool CCAStepBudget::TakeNodes(uint64_t nodes, CCATimeLine::KeptNodes* tree, bool keep)

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "support/CCNotificationCenter.h"
 
@@ -214,6 +215,10 @@ private:
 //   (a creater that does not remove its node) also add up from step to
 //   step: those of one tree still in the scene are held to the same limit
 //   over the life of its top time line, with one log line for that line.
+// - Held objects: what a pass lets go of and a later pass may take up again
+//   (a grid as large as the window) can be held until the step ends, or the
+//   step after for a loop's pass in the next frame, so that the passes of a
+//   loop share one instead of making and freeing one each.
 class CCAStepBudget {
 public:
     // Opens a step, or joins the one open.
@@ -233,11 +238,21 @@ public:
     static bool TakePass(CCATimeLine* line);
     // The step open, 0 outside one; every step has a number of its own.
     static uint64_t CurrentStep() { return s_nDepth > 0 ? s_nStep : 0; }
+    // Holds a reference to the object until the step open ends or, with
+    // `carry`, until the step after it ends; held again meanwhile, it stays
+    // for as long again. False, and nothing held, outside a step.
+    static bool HoldForStep(CCObject* object, bool carry);
 
 private:
     static int s_nDepth;
     static uint64_t s_nStep;
     static bool s_bPassesRefused;
+    struct Held {
+        CCObject* object;
+        uint64_t step;
+        bool carry;
+    };
+    static std::vector<Held> s_held;
 };
 
 } // namespace extension

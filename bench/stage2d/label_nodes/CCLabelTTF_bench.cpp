@@ -93,4 +93,27 @@ BENCHMARK(BM_LabelTTF_Text)
     ->Args({20, 200})
     ->Unit(benchmark::kMicrosecond);
 
+// Two letters in a text box of side x side pixels (arg), most of it empty:
+// the picture is as large as the box, but the drawing is of two glyphs.
+void BM_LabelTTF_Dimensions(benchmark::State& state)
+{
+    if (!labelContext()) {
+        state.SkipWithError("no GL context");
+        return;
+    }
+    const float side = static_cast<float>(state.range(0));
+    CCPoolManager::sharedPoolManager()->push();
+    int made = 0;
+    for (auto _ : state) {
+        CCLabelTTF* label = CCLabelTTF::create("ab", "Helvetica", 20, CCSize(side, side), kCCTextAlignmentLeft);
+        benchmark::DoNotOptimize(label);
+        if (++made % 10 == 0) {
+            CCPoolManager::sharedPoolManager()->pop();
+            CCPoolManager::sharedPoolManager()->push();
+        }
+    }
+    CCPoolManager::sharedPoolManager()->pop();
+}
+BENCHMARK(BM_LabelTTF_Dimensions)->Arg(256)->Arg(1024)->Unit(benchmark::kMicrosecond);
+
 } // namespace

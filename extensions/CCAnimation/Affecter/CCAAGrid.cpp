@@ -4,10 +4,14 @@
 #include <cstdlib>
 
 #include "CCAnimation/CCASupport.h"
+#include "CCAnimation/CCATimeLine.h"
+#include "CCAnimation/Track/CCATrack.h"
+#include "CCDirector.h"
 #include "CCExtCore/CCValue.h"
 #include "CCXmlParser/Common/CCCommonElemParser.h"
 #include "base_nodes/CCNode.h"
 #include "effects/CCGrid.h"
+#include "textures/CCTexture2D.h"
 
 namespace stage2d {
 namespace extension {
@@ -44,7 +48,10 @@ void CCAAGrid::OnTrackEnter(CCATrack* track)
     if (current && current->isActive()) {
         current->setActive(false);
     }
-    CCGridBase* grid = newGrid();
+    CCGridBase* grid = TakeSpareGrid();
+    if (!grid) {
+        grid = newGrid();
+    }
     if (!grid) {
         return;
     }
@@ -52,15 +59,60 @@ void CCAAGrid::OnTrackEnter(CCATrack* track)
     grid->setActive(true);
     grid->release();
     m_bInstalled = true;
+    m_pInstalledGrid = grid;
 }
 
 void CCAAGrid::OnTrackLeave(CCATrack* track)
 {
     if (m_pNode && m_pNode->getGrid() && m_bInstalled && m_bAutoStop) {
+        KeepSpareGrid(m_pNode->getGrid(), track);
         m_pNode->setGrid(nullptr);
     }
     m_bInstalled = false;
+    m_pInstalledGrid = nullptr;
     CCAANodeProp::OnTrackLeave(track);
+}
+
+CCGridBase* CCAAGrid::TakeSpareGrid()
+{
+    const uint64_t step = CCAStepBudget::CurrentStep();
+    const bool held = step == m_nSpareStep || (m_bSpareCarried && step == m_nSpareStep + 1);
+    if (!m_pSpareGrid || step == 0 || !held || m_bSpareInUse) {
+        return nullptr;
+    }
+    CCGridBase* grid = m_pSpareGrid;
+    CCTexture2D* texture = grid->getTexture();
+    // Only the step holds it (nothing took it up meanwhile), its picture
+    // is still the window's size, and it sets up as a new one would.
+    const CCSize window = CCDirector::sharedDirector()->getWinSizeInPixels();
+    if (grid->retainCount() != 1 || !texture || !texture->getContentSize().equals(window) ||
+        !grid->initWithSize(m_sGridSize, texture, false)) {
+        m_pSpareGrid = nullptr;
+        return nullptr;
+    }
+    m_bSpareInUse = true;
+    grid->retain();
+    return grid;
+}
+
+void CCAAGrid::KeepSpareGrid(CCGridBase* grid, CCATrack* track)
+{
+    const uint64_t step = CCAStepBudget::CurrentStep();
+    if (grid != m_pInstalledGrid || step == 0) {
+        return;
+    }
+    // A loop (of its line or a line above) enters the track again next
+    // frame; a line that ends lets its grid go with the step.
+    bool loops = false;
+    for (CCATimeLine* line = track ? track->GetTimeLine() : nullptr; line && !loops; line = line->GetParent()) {
+        loops = line->IsLoop();
+    }
+    if (CCAStepBudget::HoldForStep(grid, loops)) {
+        m_pSpareGrid = grid;
+        m_nSpareStep = step;
+        m_bSpareCarried = loops;
+        m_bSpareInUse = false;
+    }
 }
 
 // ------------------------------------------------------------ kinds

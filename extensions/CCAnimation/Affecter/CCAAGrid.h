@@ -17,10 +17,23 @@ namespace extension {
 // At entry the node gets a new grid of the affecter's kind (its own active
 // grid is switched off first), unless a grid waiting to be reused is there,
 // which is reused instead. At exit a grid this affecter installed is
-// removed again when auto-stop is on.
+// removed again when auto-stop is on. A grid is as large as the window, so
+// a pass that removes its grid leaves it, held by the step, for the next
+// pass of the same step (a loop shorter than a frame), or of the next step
+// when its line loops, which sets it up anew instead of making one.
 class CCAAGrid : public CCAANodeProp {
 public:
-    CCAAGrid() : m_sGridSize(1.0f, 1.0f), m_bAutoStop(true), m_bInstalled(false) {}
+    CCAAGrid()
+        : m_sGridSize(1.0f, 1.0f)
+        , m_bAutoStop(true)
+        , m_bInstalled(false)
+        , m_pInstalledGrid(nullptr)
+        , m_pSpareGrid(nullptr)
+        , m_nSpareStep(0)
+        , m_bSpareCarried(false)
+        , m_bSpareInUse(false)
+    {
+    }
 
     virtual void OnTrackEnter(CCATrack* track) override;
     virtual void OnTrackLeave(CCATrack* track) override;
@@ -41,6 +54,20 @@ protected:
     CCSize m_sGridSize;
     bool m_bAutoStop;
     bool m_bInstalled;
+
+private:
+    // The grid of the step's pass before, set up as new, or null.
+    CCGridBase* TakeSpareGrid();
+    void KeepSpareGrid(CCGridBase* grid, CCATrack* track);
+
+    // The grid installed at entry, only compared, never followed.
+    CCGridBase* m_pInstalledGrid;
+    // Held by the step numbered m_nSpareStep while it runs, and the step
+    // after when carried; followed only then.
+    CCGridBase* m_pSpareGrid;
+    uint64_t m_nSpareStep;
+    bool m_bSpareCarried;
+    bool m_bSpareInUse;
 };
 
 // A vertex grid of (width + 1)·(height + 1) vertices.

@@ -299,15 +299,60 @@ long ceil26(long v)
     return (v + 63) >> 6;
 }
 
-// Three box-blur passes approximate a Gaussian of the given sigma.
-void blurMask(std::vector<float>& mask, int w, int h, float sigma)
+// A rectangle of canvas pixels, right and bottom edges excluded.
+struct Area {
+    int x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+
+    bool empty() const { return x0 >= x1 || y0 >= y1; }
+    int width() const { return x1 - x0; }
+    int height() const { return y1 - y0; }
+    bool contains(int x, int y) const { return x >= x0 && x < x1 && y >= y0 && y < y1; }
+    void add(const Area& o)
+    {
+        if (o.empty()) {
+            return;
+        }
+        if (empty()) {
+            *this = o;
+            return;
+        }
+        x0 = std::min(x0, o.x0);
+        y0 = std::min(y0, o.y0);
+        x1 = std::max(x1, o.x1);
+        y1 = std::max(y1, o.y1);
+    }
+    // Moved by (dx, dy), then widened by `margin` on every side, within a
+    // w x h canvas.
+    Area moved(int dx, int dy, int margin, int w, int h) const
+    {
+        Area r;
+        if (empty()) {
+            return r;
+        }
+        r.x0 = static_cast<int>(std::max<long>(0, static_cast<long>(x0) + dx - margin));
+        r.y0 = static_cast<int>(std::max<long>(0, static_cast<long>(y0) + dy - margin));
+        r.x1 = static_cast<int>(std::min<long>(w, static_cast<long>(x1) + dx + margin));
+        r.y1 = static_cast<int>(std::min<long>(h, static_cast<long>(y1) + dy + margin));
+        return r;
+    }
+};
+
+// The box radius of the blur of the given sigma on a w x h picture; 0 for
+// none.
+int blurRadius(float sigma, int w, int h)
 {
     if (sigma <= 0.f) {
-        return;
+        return 0;
     }
     // Beyond the picture's size a wider box changes nothing.
     const double radius = (std::sqrt(4.0 * sigma * sigma + 1.0) - 1.0) / 2.0;
-    const int r = static_cast<int>(std::lround(std::min(radius, static_cast<double>(std::max(w, h)))));
+    return static_cast<int>(std::lround(std::min(radius, static_cast<double>(std::max(w, h)))));
+}
+
+// Three box-blur passes of radius r approximate a Gaussian; zeros beyond the
+// mask's edges.
+void blurMask(std::vector<float>& mask, int w, int h, int r)
+{
     if (r <= 0) {
         return;
     }
@@ -343,23 +388,42 @@ void blurMask(std::vector<float>& mask, int w, int h, float sigma)
     }
 }
 
-void blitCoverage(std::vector<unsigned char>& mask, int w, int h, const FT_Bitmap& bm, int left,
-                  int top)
+// One byte of each pixel of the RGBA canvas, where a drawing keeps a
+// coverage (the fill's, the stroke's) until it composes the pixel: no mask
+// beside the canvas.
+struct Coverage {
+    unsigned char* canvas;
+    int channel;
+    int w, h;
+
+    unsigned char at(size_t i) const { return canvas[i * 4 + channel]; }
+};
+
+// Takes the coverage of a glyph bitmap into the mask where it is higher;
+// `ink` grows to the part of the canvas the bitmap covers.
+void blitCoverage(const Coverage& mask, const FT_Bitmap& bm, int left, int top, Area* ink)
 {
     if (bm.pixel_mode != FT_PIXEL_MODE_GRAY) {
         return;
     }
+    const int w = mask.w, h = mask.h;
+    Area covered;
+    covered.x0 = std::max(left, 0);
+    covered.y0 = std::max(top, 0);
+    covered.x1 = static_cast<int>(std::min<long>(w, static_cast<long>(left) + bm.width));
+    covered.y1 = static_cast<int>(std::min<long>(h, static_cast<long>(top) + bm.rows));
+    ink->add(covered);
     for (unsigned row = 0; row < bm.rows; ++row) {
         int y = top + static_cast<int>(row);
         if (y < 0 || y >= h) {
             continue;
         }
         const unsigned char* src = bm.buffer + static_cast<long>(row) * bm.pitch;
-        unsigned char* dst = &mask[static_cast<size_t>(y) * w];
+        unsigned char* dst = mask.canvas + static_cast<size_t>(y) * w * 4 + mask.channel;
         for (unsigned col = 0; col < bm.width; ++col) {
             int x = left + static_cast<int>(col);
-            if (x >= 0 && x < w && src[col] > dst[x]) {
-                dst[x] = src[col];
+            if (x >= 0 && x < w && src[col] > dst[x * 4]) {
+                dst[x * 4] = src[col];
             }
         }
     }
@@ -368,7 +432,7 @@ void blitCoverage(std::vector<unsigned char>& mask, int w, int h, const FT_Bitma
 // Renders one glyph outline at a 26.6 pen position into the mask; with a
 // stroker, the stroke of the outline instead of its fill.
 void renderGlyph(FT_Face face, FT_UInt index, long penX26, long baseline, FT_Stroker stroker,
-                 std::vector<unsigned char>& mask, int w, int h)
+                 const Coverage& mask, Area* ink)
 {
     if (FT_Load_Glyph(face, index, FT_LOAD_NO_BITMAP) != 0 ||
         face->glyph->format != FT_GLYPH_FORMAT_OUTLINE) {
@@ -385,8 +449,8 @@ void renderGlyph(FT_Face face, FT_UInt index, long penX26, long baseline, FT_Str
     FT_Vector origin = {penX26 & 63, 0};
     if (FT_Glyph_To_Bitmap(&glyph, FT_RENDER_MODE_NORMAL, &origin, 1) == 0) {
         FT_BitmapGlyph bg = reinterpret_cast<FT_BitmapGlyph>(glyph);
-        blitCoverage(mask, w, h, bg->bitmap, static_cast<int>(penX26 >> 6) + bg->left,
-                     static_cast<int>(baseline) - bg->top);
+        blitCoverage(mask, bg->bitmap, static_cast<int>(penX26 >> 6) + bg->left,
+                     static_cast<int>(baseline) - bg->top, ink);
     }
     FT_Done_Glyph(glyph);
 }
@@ -644,13 +708,13 @@ void CCTextFont::draw(unsigned char* canvas, int canvasW, int canvasH, const cha
     if (!shape(text, &paragraphs)) {
         return;
     }
-    const size_t count = static_cast<size_t>(canvasW) * canvasH;
-    std::vector<unsigned char> fill(count, 0);
-    std::vector<unsigned char> strokeMask;
+    // The fill's coverage goes in the alpha bytes, the stroke's in the red
+    // ones, of a canvas that comes clear.
+    const Coverage fill = {canvas, 3, canvasW, canvasH};
+    const Coverage strokeMask = {canvas, 0, canvasW, canvasH};
     FT_Stroker stroker = nullptr;
     const bool stroke = paint.stroke && paint.strokeSize > 0.f;
     if (stroke) {
-        strokeMask.assign(count, 0);
         if (FT_Stroker_New(fonts()->ft, &stroker) == 0) {
             FT_Stroker_Set(stroker, static_cast<FT_Fixed>(paint.strokeSize * 32.f),
                            FT_STROKER_LINECAP_ROUND, FT_STROKER_LINEJOIN_ROUND, 0);
@@ -659,6 +723,9 @@ void CCTextFont::draw(unsigned char* canvas, int canvasW, int canvasH, const cha
         }
     }
 
+    // Where the glyphs (and their strokes) fell: only there, and where their
+    // shadow falls, is anything drawn.
+    Area ink;
     const long maxWidth26 = static_cast<long>(std::max(rectW, 0)) * 64;
     long row = 0;
     bool full = false;
@@ -685,10 +752,9 @@ void CCTextFont::draw(unsigned char* canvas, int canvasW, int canvasH, const cha
                         pen += g.kerning;
                     }
                     if (!g.space) {
-                        renderGlyph(g.face, g.index, pen, baseline, nullptr, fill, canvasW, canvasH);
+                        renderGlyph(g.face, g.index, pen, baseline, nullptr, fill, &ink);
                         if (stroker) {
-                            renderGlyph(g.face, g.index, pen, baseline, stroker, strokeMask, canvasW,
-                                        canvasH);
+                            renderGlyph(g.face, g.index, pen, baseline, stroker, strokeMask, &ink);
                         }
                     }
                     pen += g.advance - g.kerning;
@@ -704,49 +770,61 @@ void CCTextFont::draw(unsigned char* canvas, int canvasW, int canvasH, const cha
         FT_Stroker_Done(stroker);
     }
 
-    // Compose: stroke over fill, both over the shadow of their union.
-    std::vector<float> color(count * 4, 0.f);
-    for (size_t i = 0; i < count; ++i) {
-        const float f = fill[i] / 255.f;
-        const float s = stroke ? strokeMask[i] / 255.f : 0.f;
-        const float fa = f * (1.f - s);
-        float* c = &color[i * 4];
-        c[0] = paint.fillR * fa + paint.strokeR * s;
-        c[1] = paint.fillG * fa + paint.strokeG * s;
-        c[2] = paint.fillB * fa + paint.strokeB * s;
-        c[3] = fa + s;
-    }
+    // Compose: stroke over fill, both over the shadow of their union. Each
+    // pixel's colour and alpha come from its own coverage alone.
+    const float third = 1.f / 3.f;
+    auto inkAlpha = [&](size_t i) {
+        const float s = stroke ? strokeMask.at(i) / 255.f : 0.f;
+        const float fa = (fill.at(i) / 255.f) * (1.f - s);
+        return fa + s;
+    };
+    // The shadow is the union's alpha moved by the offset and blurred. A blur
+    // of radius r reaches 3r pixels in its three passes; the part of the
+    // canvas it is worked out in reaches 6(r + 1) beyond, so that it sums
+    // exactly what a blur of the whole canvas would (its zeros before the
+    // ink, the tail of its running sums after it far below a step of 1/255).
+    Area shade;
     std::vector<float> shadow;
-    if (paint.shadow) {
-        shadow.assign(count, 0.f);
+    if (paint.shadow && !ink.empty()) {
         const int dx = static_cast<int>(std::lround(paint.shadowOffsetX));
         const int dy = -static_cast<int>(std::lround(paint.shadowOffsetY)); // y up
-        for (int y = 0; y < canvasH; ++y) {
-            const int sy = y - dy;
-            if (sy < 0 || sy >= canvasH) {
-                continue;
-            }
-            for (int x = 0; x < canvasW; ++x) {
-                const int sx = x - dx;
-                if (sx >= 0 && sx < canvasW) {
-                    shadow[static_cast<size_t>(y) * canvasW + x] =
-                        color[(static_cast<size_t>(sy) * canvasW + sx) * 4 + 3];
+        const int r = blurRadius(paint.shadowBlur / 2.f, canvasW, canvasH);
+        const Area cast = ink.moved(dx, dy, 0, canvasW, canvasH);
+        if (!cast.empty()) {
+            shade = cast.moved(0, 0, r > 0 ? 6 * (r + 1) : 0, canvasW, canvasH);
+            const int sw = shade.width();
+            shadow.assign(static_cast<size_t>(sw) * shade.height(), 0.f);
+            for (int y = cast.y0; y < cast.y1; ++y) {
+                for (int x = cast.x0; x < cast.x1; ++x) {
+                    shadow[static_cast<size_t>(y - shade.y0) * sw + (x - shade.x0)] =
+                        inkAlpha(static_cast<size_t>(y - dy) * canvasW + (x - dx));
                 }
             }
+            blurMask(shadow, sw, shade.height(), r);
         }
-        blurMask(shadow, canvasW, canvasH, paint.shadowBlur / 2.f);
     }
-    for (size_t i = 0; i < count; ++i) {
-        float* c = &color[i * 4];
-        float a = c[3];
-        if (paint.shadow) {
-            a += shadow[i] * (1.f / 3.f) * (1.f - c[3]);
+    Area drawn = ink;
+    drawn.add(shade);
+    for (int y = drawn.y0; y < drawn.y1; ++y) {
+        for (int x = drawn.x0; x < drawn.x1; ++x) {
+            const size_t i = static_cast<size_t>(y) * canvasW + x;
+            const float f = fill.at(i) / 255.f;
+            const float s = stroke ? strokeMask.at(i) / 255.f : 0.f;
+            const float fa = f * (1.f - s);
+            const float c3 = fa + s;
+            float a = c3;
+            if (paint.shadow) {
+                const float under = shade.contains(x, y)
+                    ? shadow[static_cast<size_t>(y - shade.y0) * shade.width() + (x - shade.x0)]
+                    : 0.f;
+                a += under * third * (1.f - c3);
+            }
+            unsigned char* out = canvas + i * 4;
+            out[0] = toByte(paint.fillR * fa + paint.strokeR * s);
+            out[1] = toByte(paint.fillG * fa + paint.strokeG * s);
+            out[2] = toByte(paint.fillB * fa + paint.strokeB * s);
+            out[3] = toByte(a);
         }
-        unsigned char* out = canvas + i * 4;
-        for (int k = 0; k < 3; ++k) {
-            out[k] = toByte(c[k]);
-        }
-        out[3] = toByte(a);
     }
 }
 

@@ -47,10 +47,12 @@ public:
     // limit means unbounded. Text that is not valid UTF-8 measures 0 x 0.
     void measure(const char* text, int maxWidth, int maxHeight, int* width, int* height) const;
 
-    // Draws the text into a premultiplied RGBA canvas (canvasW x canvasH,
-    // rows from the top). The rectangle is in canvas pixels with y down;
-    // lines wrap at its width and stop at its bottom. Nothing is drawn for
-    // text that is not valid UTF-8.
+    // Draws the text into a clear premultiplied RGBA canvas (canvasW x
+    // canvasH, rows from the top). The rectangle is in canvas pixels with y
+    // down; lines wrap at its width and stop at its bottom. Only the pixels
+    // the glyphs and their shadow reach are written, so a large, mostly
+    // empty canvas costs what its text does. Nothing is drawn for text that
+    // is not valid UTF-8.
     void draw(unsigned char* canvas, int canvasW, int canvasH, const char* text, int rectX,
               int rectY, int rectW, int rectH, CCTextHAlign align, const CCTextPaint& paint) const;
 

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -11,6 +12,7 @@
 #include "base_nodes/CCNode.h"
 #include "cocoa/CCArray.h"
 #include "support/HostileDocuments.h"
+#include "support/DirectorTestSupport.h"
 #include "support/LogCapture.h"
 
 using namespace stage2d;
@@ -373,4 +375,52 @@ TEST_F(NodeCreaterTest, KeptNodesTheGameRemovesNoLongerCount)
     EXPECT_EQ(32u, stage->getChildrenCount()) << "left behind, as the file asks";
 }
 
+// Watches every node added to it for its end.
+class WatchingStage : public CCNode {
+public:
+    static WatchingStage* create()
+    {
+        WatchingStage* stage = new WatchingStage();
+        stage->autorelease();
+        return stage;
+    }
+    using CCNode::addChild;
+    void addChild(CCNode* node, int zOrder, int tag) override
+    {
+        gone.push_back(DeathWatch::attach(node));
+        CCNode::addChild(node, zOrder, tag);
+    }
+    unsigned int alive() const
+    {
+        unsigned int n = 0;
+        for (const auto& flag : gone) {
+            n += *flag ? 0 : 1;
+        }
+        return n;
+    }
+    std::vector<std::shared_ptr<bool>> gone;
+};
+
+// The node a pass makes and takes out again goes when the pass ends, not
+// when the frame's autorelease pool drains: a loop shorter than a frame
+// would keep every pass's node (and what it draws) until then.
+TEST_F(NodeCreaterTest, APassesNodeGoesWhenThePassEnds)
+{
+    file("short.xml", hostile::timeLineShortLoop("<Creaters><Node file=\"ui/badge\"/></Creaters>"));
+    WatchingStage* stage = WatchingStage::create();
+    stage->retain();
+    stage2d::test::LogCapture log;
+    CCATimeLine* line = CCATimeLineManager::SharedManager()->PlayTimeLine("short", stage);
+    ASSERT_NE(nullptr, line);
+    for (int i = 0; i < 2; ++i) {
+        frame(1.0f / 60);
+    }
+    EXPECT_GE(stage->gone.size(), 8u) << "nodes made, four passes a frame";
+    EXPECT_EQ(0u, stage->alive()) << "nodes kept after their pass, the frame's pool not yet drained";
+    EXPECT_EQ(0u, stage->getChildrenCount());
+    line->Stop(true);
+    stage->release();
+}
+
 } // namespace
+

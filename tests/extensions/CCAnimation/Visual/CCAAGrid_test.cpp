@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <map>
+#include <memory>
 #include <string>
 
 #include "AnimationGLTestSupport.h"
@@ -235,3 +237,67 @@ TEST_F(GridAffecterTest, ShortLoopsMakeLabelsAndGridsAFewTimesAFrame)
 }
 
 } // namespace
+
+namespace {
+
+// Tells the grids given to it apart while they live: a grid freed and a new
+// one made at the same address count as two.
+class GridWatchingNode : public CCNode {
+public:
+    static GridWatchingNode* create()
+    {
+        GridWatchingNode* node = new GridWatchingNode();
+        node->autorelease();
+        return node;
+    }
+    void setGrid(CCGridBase* grid) override
+    {
+        if (grid) {
+            ++installed;
+            auto seen = gone.find(grid);
+            if (seen == gone.end() || *seen->second) {
+                gone[grid] = DeathWatch::attach(grid);
+                ++made;
+            }
+        }
+        CCNode::setGrid(grid);
+    }
+    bool allGone() const
+    {
+        for (const auto& grid : gone) {
+            if (!*grid.second) {
+                return false;
+            }
+        }
+        return true;
+    }
+    unsigned int installed = 0;
+    unsigned int made = 0;
+    std::map<CCGridBase*, std::shared_ptr<bool>> gone;
+};
+
+// The passes of a loop far shorter than a frame share one grid, from frame
+// to frame, rather than making and freeing one as large as the window each;
+// it goes a frame after the loop stops.
+TEST_F(GridAffecterTest, ALoopsPassesShareOneGrid)
+{
+    file("shared-grid.xml", hostile::timeLineGridLoop());
+    GridWatchingNode* node = GridWatchingNode::create();
+    scene->addChild(node);
+    CCATimeLine* line = manager->PlayTimeLine("shared-grid", node);
+    ASSERT_NE(nullptr, line);
+    stage2d::test::LogCapture log;
+    for (int i = 0; i < 3; ++i) {
+        frame(1.0 / 60);
+    }
+    EXPECT_GE(node->installed, 12u) << "grids installed, four passes a frame";
+    EXPECT_EQ(1u, node->made) << "grids made";
+    manager->StopTimeLine(line, true);
+    frame(1.0 / 60);
+    frame(1.0 / 60);
+    EXPECT_EQ(nullptr, node->getGrid());
+    EXPECT_TRUE(node->allGone()) << "a grid outlived the loop";
+}
+
+} // namespace
+
