@@ -551,7 +551,7 @@ void CCATimeLine::Enter()
     forEachHeld<CCACreater>(m_pCreaters, [this](CCACreater* creater) {
         if (IsStart() && creater->GetTimeLine() == this) {
             CCPoolManager::sharedPoolManager()->push();
-            auto pop = ccOnExit([] { CCPoolManager::sharedPoolManager()->pop(); });
+            CCScopeExit pop([] { CCPoolManager::sharedPoolManager()->pop(); });
             creater->CreateObject();
         }
     });
