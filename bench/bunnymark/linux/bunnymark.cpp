@@ -59,7 +59,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
-#include <malloc.h>
 #include <string>
 #include <unistd.h>
 #include <vector>
@@ -75,6 +74,7 @@
 #include "platform/CCApplication.h"
 #include "platform/CCEGLView.h"
 #include "platform/CCGL.h"
+#include "platform/linux/CCProcessMemory.h"
 #include "platform/CCImage.h"
 #include "platform/linux/CCDirectorCaller.h"
 #include "platform/linux/CCFrameClock.h"
@@ -859,11 +859,11 @@ int main(int argc, char** argv)
         return usage(argv[0]);
     }
 
-    // glibc raises its mapping threshold when a mapped block is freed, so the
-    // driver's buffers for a second context would come from the heap and sit
-    // differently in memory from the first's: identical renderers taking
-    // turns differed by 10-15 %. A fixed threshold places them alike.
-    mallopt(M_MMAP_THRESHOLD, 128 * 1024);
+    // As the client does. Here it matters for more than memory: with glibc
+    // raising its threshold, the driver's buffers for a second context would
+    // come from the heap and sit differently in memory from the first's, and
+    // identical renderers taking turns differed by 10-15 %.
+    ccReturnLargeBlocksToTheSystem();
 
     const std::string png = writeBunnyPng();
     if (!options.compare.empty()) {

@@ -21,6 +21,8 @@
 #include <functional>
 #include <string>
 
+#include "platform/linux/CCProcessMemory.h"
+
 namespace bench {
 
 // A field of /proc/self/status in kB, as MB.
@@ -58,6 +60,8 @@ inline void peakInChild(benchmark::State& state, const std::function<bool()>& pr
         const pid_t pid = fork();
         if (pid == 0) {
             close(fds[0]);
+            // the client's memory policy, set as early as it sets it
+            stage2d::ccReturnLargeBlocksToTheSystem();
             if (prepare && !prepare()) {
                 _exit(2);
             }

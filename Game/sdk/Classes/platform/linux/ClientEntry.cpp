@@ -36,6 +36,7 @@
 #include "platform/linux/CCFileUtilsLinux.h"
 #include "platform/linux/CCFrameClock.h"
 #include "platform/linux/CCOutOfMemory.h"
+#include "platform/linux/CCProcessMemory.h"
 #include "platform/linux/CCGLContextLinux.h"
 #include "platform/linux/CCPngWriter.h"
 #include "platform/linux/EAGLView.h"
@@ -506,6 +507,7 @@ int ClientMain(int argc, const char* const* argv, AppDelegate** ppApplication)
 {
     // memory the process cannot get ends it with one plain line
     ccEndPlainlyWhenOutOfMemory(kProgram);
+    ccReturnLargeBlocksToTheSystem();
     ClientOptions options;
     std::string error;
     if (!ParseClientOptions(argc, argv, &options, &error)) {
