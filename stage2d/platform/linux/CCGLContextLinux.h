@@ -76,6 +76,9 @@ public:
     // process: the request's result says it failed, and once the connection
     // is lost every later call returns at once.
     static void* openDisplay(const char* name);
+    // A display's name (DISPLAY when null) as a line may quote it: a long
+    // one shortened, control characters as '?'.
+    static std::string displayNameInLine(const char* name);
     // Whether the current context's extension string names the extension.
     static bool hasGLExtension(const char* name);
 

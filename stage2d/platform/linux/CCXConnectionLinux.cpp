@@ -15,6 +15,7 @@
 #include <sys/socket.h>
 #include <sys/mman.h>
 #include <unistd.h>
+#include <xcb/xcb.h>
 
 // (Xlibint.h's)
 #undef min
@@ -384,6 +385,43 @@ static std::string oneLine(const std::string& text)
     return line;
 }
 
+std::string CCGLContextLinux::displayNameInLine(const char* name)
+{
+    if (!name) {
+        name = getenv("DISPLAY");
+    }
+    std::string shown = name ? name : "";
+    // (a display's name is a few dozen characters at most)
+    const size_t kLongest = 64;
+    if (shown.size() > kLongest) {
+        shown = shown.substr(0, kLongest - 16) + "... (" + std::to_string(shown.size()) + " characters)";
+    }
+    for (char& c : shown) {
+        if (static_cast<unsigned char>(c) < 0x20 || c == 0x7f) {
+            c = '?';
+        }
+    }
+    return shown;
+}
+
+// Whether Xlib can read the name: [protocol/]host:number[.screen], the
+// numbers decimal and not negative (Xlib itself gives up on one it cannot
+// read without saying why).
+static bool readableDisplayName(const char* name)
+{
+    char* host = nullptr;
+    int number = -1;
+    int screen = -1;
+    const bool parsed = xcb_parse_display(name, &host, &number, &screen) != 0;
+    free(host);
+    if (!parsed || number < 0 || screen < 0) {
+        return false;
+    }
+    // (xcb reads a number too large for an int as some other number)
+    const char* numbers = strrchr(name ? name : getenv("DISPLAY"), ':') + 1;
+    return strspn(numbers, "0123456789") <= 9 && strlen(numbers) - strcspn(numbers, ".") <= 10;
+}
+
 // A server that is slow to accept (busy, or closing many connections) turns
 // connections away with EAGAIN, for a tenth of a second at times, and one
 // that resets itself after its last client left drops new ones: asked again
@@ -396,6 +434,10 @@ void* CCGLContextLinux::openDisplay(const char* name)
         XSetErrorHandler(recordFailedXRequest);
         XSetIOErrorHandler(quietXIOError);
     });
+    if (!readableDisplayName(name)) {
+        sm_strLastError = "the display name cannot be read";
+        return nullptr;
+    }
     for (int attempt = 0;; ++attempt) {
         XOpening opening;
         openInTableOfItsOwn(name, opening);

@@ -444,3 +444,34 @@ TEST(Client, ARefusedConnectionIsOneLineWithTheServersReason)
         EXPECT_FALSE(TempDir::exists(tmp.path() + "home/stage2d/record.txt")) << c.name;
     }
 }
+
+// A DISPLAY Xlib cannot read is said to be one, at once and before the game
+// starts: one line, status 1, the name quoted short (a long one cut, with
+// its length), never as a display without a server.
+TEST(Client, AnUnreadableOrLongDisplayNameIsOneShortLine)
+{
+    TempDir tmp;
+    const std::string longNumber = ":" + std::string(70001, '9');
+    const struct {
+        std::string display;
+        std::string shown;
+    } cases[] = {
+        { ":abc", ":abc" },
+        { ":", ":" },
+        { ":-1", ":-1" },
+        { ":0.x", ":0.x" },
+        { ":12345678901", ":12345678901" },
+        { "a:b:c", "a:b:c" },
+        { ":0\nx", ":0?x" },
+        { longNumber, ":" + std::string(47, '9') + "... (70002 characters)" },
+    };
+    for (const auto& c : cases) {
+        const std::string name = c.shown;
+        ClientRun run = runClient(tmp, { "--window", recordingGame() }, { "DISPLAY=" + c.display });
+        EXPECT_EQ(run.status, 1) << name << "\n" << run.err.substr(0, 400);
+        EXPECT_EQ(run.err, "client: cannot open a window on the display '" + c.shown +
+                               "': the display name cannot be read\n")
+            << name << "\n" << run.err.substr(0, 400);
+        EXPECT_FALSE(TempDir::exists(tmp.path() + "home/stage2d/record.txt")) << name;
+    }
+}
