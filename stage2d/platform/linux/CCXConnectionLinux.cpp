@@ -9,6 +9,7 @@
 #include <X11/extensions/Xge.h>
 #include <X11/extensions/scrnsaver.h>
 #include <fcntl.h>
+#include <netdb.h>
 #include <poll.h>
 #include <sched.h>
 #include <setjmp.h>
@@ -406,20 +407,51 @@ std::string CCGLContextLinux::displayNameInLine(const char* name)
 
 // Whether Xlib can read the name: [protocol/]host:number[.screen], the
 // numbers decimal and not negative (Xlib itself gives up on one it cannot
-// read without saying why).
-static bool readableDisplayName(const char* name)
+// read without saying why). *host: the host part ("" or "unix": this
+// machine's socket).
+static bool readDisplayName(const char* name, std::string* host)
 {
-    char* host = nullptr;
+    char* hostPart = nullptr;
     int number = -1;
     int screen = -1;
-    const bool parsed = xcb_parse_display(name, &host, &number, &screen) != 0;
-    free(host);
+    const bool parsed = xcb_parse_display(name, &hostPart, &number, &screen) != 0;
+    *host = hostPart ? hostPart : "";
+    free(hostPart);
     if (!parsed || number < 0 || screen < 0) {
         return false;
     }
     // (xcb reads a number too large for an int as some other number)
     const char* numbers = strrchr(name ? name : getenv("DISPLAY"), ':') + 1;
     return strspn(numbers, "0123456789") <= 9 && strlen(numbers) - strcspn(numbers, ".") <= 10;
+}
+
+// A host that cannot be looked up stays so however often it is asked (a
+// resolver that does not answer takes seconds each time): empty when it
+// can, else why not.
+static std::string lookUpHost(const std::string& host)
+{
+    if (host.empty() || host == "unix") {
+        return std::string();
+    }
+    // ("[::1]", as a display's name writes an IPv6 address)
+    std::string bare = host;
+    if (bare.size() > 2 && bare.front() == '[' && bare.back() == ']') {
+        bare = bare.substr(1, bare.size() - 2);
+    }
+    struct addrinfo hints = {};
+    hints.ai_family = AF_UNSPEC;
+    hints.ai_socktype = SOCK_STREAM;
+    struct addrinfo* found = nullptr;
+    const int error = getaddrinfo(bare.c_str(), nullptr, &hints, &found);
+    if (found) {
+        freeaddrinfo(found);
+    }
+    if (error == 0) {
+        return std::string();
+    }
+    const std::string reason = error == EAI_SYSTEM ? strerror(errno) : gai_strerror(error);
+    return "the display's host '" + CCGLContextLinux::displayNameInLine(host.c_str()) + "' cannot be looked up: " +
+           reason;
 }
 
 // A server that is slow to accept (busy, or closing many connections) turns
@@ -434,8 +466,14 @@ void* CCGLContextLinux::openDisplay(const char* name)
         XSetErrorHandler(recordFailedXRequest);
         XSetIOErrorHandler(quietXIOError);
     });
-    if (!readableDisplayName(name)) {
+    std::string host;
+    if (!readDisplayName(name, &host)) {
         sm_strLastError = "the display name cannot be read";
+        return nullptr;
+    }
+    const std::string unknownHost = lookUpHost(host);
+    if (!unknownHost.empty()) {
+        sm_strLastError = unknownHost;
         return nullptr;
     }
     for (int attempt = 0;; ++attempt) {

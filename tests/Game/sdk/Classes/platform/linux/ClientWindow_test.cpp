@@ -475,3 +475,48 @@ TEST(Client, AnUnreadableOrLongDisplayNameIsOneShortLine)
         EXPECT_FALSE(TempDir::exists(tmp.path() + "home/stage2d/record.txt")) << name;
     }
 }
+
+// A display whose host cannot be looked up (here: in a network namespace of
+// the run's own, with no network at all) is asked once: one line naming the
+// host and the resolver's reason, status 1, before the game starts. A host
+// that is an address is no lookup: nobody answers there (the namespace has
+// not even its loopback up).
+TEST(Client, AHostThatCannotBeLookedUpIsOneLine)
+{
+    TempDir tmp;
+    {
+        ChildProcess probe("/usr/bin/unshare", { "-n", "true" }, tmp.path() + "probe-");
+        if (probe.wait().status != 0) {
+            GTEST_SKIP() << "no network namespace of the test's own (unshare -n needs root)";
+        }
+    }
+    const std::string longHost = std::string(300, 'h') + ".invalid";
+    const struct {
+        std::string display;
+        std::string line;
+    } cases[] = {
+        { "nosuchhost.invalid:0", "the display's host 'nosuchhost.invalid' cannot be looked up: " },
+        { "tcp/nosuchhost.invalid:3.0", "the display's host 'nosuchhost.invalid' cannot be looked up: " },
+        { longHost + ":0", "the display's host '" + std::string(48, 'h') + "... (308 characters)' cannot be looked up: " },
+        { "127.0.0.1:0", "no X server accepts a connection there" },
+        { "[::1]:0", "no X server accepts a connection there" },
+    };
+    for (const auto& c : cases) {
+        const std::string name = c.display.substr(0, 40);
+        ChildProcess client("/usr/bin/unshare", { "-n", STAGE2D_CLIENT_PROGRAM, "--window", recordingGame() },
+                            tmp.path(), { "DISPLAY=" + c.display, "XDG_DATA_HOME=" + tmp.path() + "home" });
+        const ClientRun run = client.wait();
+        EXPECT_EQ(run.status, 1) << name << "\n" << run.err;
+        const std::vector<std::string> all = lines(run.err);
+        ASSERT_EQ(all.size(), 1u) << name << "\n" << run.err;
+        const std::string start = "client: cannot open a window on the display '" +
+                                  (c.display.size() > 64 ? c.display.substr(0, 48) + "... (" +
+                                                               std::to_string(c.display.size()) + " characters)"
+                                                         : c.display) +
+                                  "': " + c.line;
+        EXPECT_EQ(all[0].substr(0, start.size()), start) << name << "\n" << run.err;
+        // (the resolver's own words follow)
+        EXPECT_GT(all[0].size(), start.size() + (c.line.back() == ' ' ? 4 : 0) - 1) << name;
+        EXPECT_FALSE(TempDir::exists(tmp.path() + "home/stage2d/record.txt")) << name;
+    }
+}
