@@ -13,6 +13,7 @@
 #include <poll.h>
 #include <sched.h>
 #include <setjmp.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/mman.h>
 #include <unistd.h>
@@ -273,10 +274,16 @@ static bool sendDescriptor(int channel, int fd)
     return sendmsg(channel, &sent.message, MSG_NOSIGNAL) == 1;
 }
 
+// -1 with errno EMFILE when the process had no descriptor free for it (the
+// kernel then closes the one sent).
 static int receiveDescriptor(int channel)
 {
     DescriptorMessage received;
     if (recvmsg(channel, &received.message, MSG_CMSG_CLOEXEC | MSG_DONTWAIT) != 1) {
+        return -1;
+    }
+    if (received.message.msg_flags & MSG_CTRUNC) {
+        errno = EMFILE;
         return -1;
     }
     struct cmsghdr* header = CMSG_FIRSTHDR(&received.message);
@@ -295,16 +302,27 @@ static int receiveDescriptor(int channel)
 // whose standard error is a file of its own. The connection's socket then
 // comes over to the process's table under the number Xlib knows it by, which
 // the caller holds meanwhile (a placeholder the opening thread lets go of in
-// its table, so that the socket takes it). The thread's table is a copy:
-// dropping it closes only copies (record locks would go with them; the
-// engine's are flock()s, which stay).
+// its table, so that the socket takes it), through a descriptor kept free
+// for it until then. The thread's table is a copy: dropping it closes only
+// copies (record locks would go with them; the engine's are flock()s, which
+// stay). With too few descriptors free for that, nothing is opened and
+// opening.error says so.
 static void openInTableOfItsOwn(const char* name, XOpening& opening)
 {
-    const int placeholder = open("/dev/null", O_RDONLY | O_CLOEXEC);
     int channel[2] = { -1, -1 };
-    if (placeholder < 0 || socketpair(AF_UNIX, SOCK_DGRAM | SOCK_CLOEXEC, 0, channel) != 0) {
-        if (placeholder >= 0) {
-            close(placeholder);
+    const int placeholder = open("/dev/null", O_RDONLY | O_CLOEXEC);
+    const bool paired = placeholder >= 0 && socketpair(AF_UNIX, SOCK_DGRAM | SOCK_CLOEXEC, 0, channel) == 0;
+    const int room = paired ? fcntl(placeholder, F_DUPFD_CLOEXEC, 0) : -1;
+    if (room < 0) {
+        const int error = errno;
+        for (int fd : { placeholder, channel[0], channel[1] }) {
+            if (fd >= 0) {
+                close(fd);
+            }
+        }
+        if (error == EMFILE || error == ENFILE) {
+            opening.error = error;
+            return;
         }
         openOnThisThread(name, opening);
         return;
@@ -316,6 +334,9 @@ static void openInTableOfItsOwn(const char* name, XOpening& opening)
             openOnThisThread(name, opening);
             return;
         }
+        // (the thread's copies, room for its standard error and Xlib's files)
+        close(room);
+        close(channel[0]);
         const int written = memfd_create("stage2d-x-open", MFD_CLOEXEC);
         if (written >= 0) {
             dup2(written, STDERR_FILENO);
@@ -339,13 +360,17 @@ static void openInTableOfItsOwn(const char* name, XOpening& opening)
             }
         }
     }).join();
+    close(room);
     if (moved) {
         const int socket = receiveDescriptor(channel[0]);
         if (socket < 0 || dup3(socket, placeholder, O_CLOEXEC) < 0) {
-            // (a descriptor sent is received) without its socket under the
-            // number Xlib knows, the connection is no use
+            const int error = errno;
+            // Xlib's connection is the placeholder now, which it closes; a
+            // write there fails, so closing it sends nothing.
+            watchXConnection(opening.xdpy, nullptr);
+            closeXConnection(opening.xdpy, true);
             opening.xdpy = nullptr;
-            close(placeholder);
+            opening.error = error;
         }
         if (socket >= 0) {
             close(socket);
@@ -489,6 +514,16 @@ void* CCGLContextLinux::openDisplay(const char* name)
         if (opening.lost) {
             sm_bDisplayLostWhileOpening = true;
             refuseLostDisplay();
+            return nullptr;
+        }
+        if (opening.error == EMFILE || opening.error == ENFILE) {
+            struct rlimit limit = {};
+            getrlimit(RLIMIT_NOFILE, &limit);
+            sm_strLastError = std::string("too few file descriptors are free to connect to the X server (") +
+                              strerror(opening.error) +
+                              (opening.error == EMFILE && limit.rlim_cur != RLIM_INFINITY
+                                   ? "; the process may have " + std::to_string(limit.rlim_cur) + " open)"
+                                   : ")");
             return nullptr;
         }
         const std::string reason = oneLine(opening.written);

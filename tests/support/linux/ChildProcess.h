@@ -55,8 +55,9 @@ public:
         }
         m_pid = fork();
         if (m_pid == 0) {
-            int out = open(m_outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-            int err = open(m_errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+            // (the program gets only its standard output and error of them)
+            int out = open(m_outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+            int err = open(m_errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
             dup2(out, 1);
             dup2(err, 2);
             std::vector<char*> a, e;

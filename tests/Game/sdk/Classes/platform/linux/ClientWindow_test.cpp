@@ -520,3 +520,35 @@ TEST(Client, AHostThatCannotBeLookedUpIsOneLine)
         EXPECT_FALSE(TempDir::exists(tmp.path() + "home/stage2d/record.txt")) << name;
     }
 }
+
+// With too few file descriptors free to take the X connection's socket
+// (a limit of 5 or 6 open at once), the client says so once, status 1,
+// before the game starts, having closed whatever it opened (the leak check
+// runs): never a display without a server, never asked again. With room
+// enough the game runs in the window as ever.
+TEST(Client, TooFewDescriptorsForTheConnectionIsOneLine)
+{
+    PrivateXServer server;
+    ASSERT_TRUE(server.available());
+    for (int limit : { 5, 6, 64 }) {
+        TempDir tmp;
+        const std::string name = "at most " + std::to_string(limit) + " open";
+        ChildProcess client("/usr/bin/prlimit",
+                            { "--nofile=" + std::to_string(limit), STAGE2D_CLIENT_PROGRAM, "--window", "--frames", "2",
+                              recordingGame() },
+                            tmp.path(), { "DISPLAY=" + server.display(), "XDG_DATA_HOME=" + tmp.path() + "home" });
+        const ClientRun run = client.wait();
+        if (limit == 64) {
+            EXPECT_EQ(run.status, 0) << name << "\n" << run.err;
+            EXPECT_TRUE(TempDir::exists(tmp.path() + "home/stage2d/record.txt")) << name;
+            continue;
+        }
+        EXPECT_EQ(run.status, 1) << name << "\n" << run.err;
+        EXPECT_EQ(run.err, "client: cannot open a window on the display '" + server.display() +
+                               "': too few file descriptors are free to connect to the X server (Too many open "
+                               "files; the process may have " +
+                               std::to_string(limit) + " open)\n")
+            << name;
+        EXPECT_FALSE(TempDir::exists(tmp.path() + "home/stage2d/record.txt")) << name;
+    }
+}
