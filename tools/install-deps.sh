@@ -24,7 +24,7 @@ PACKAGES=(
   fonts-dejavu-core fonts-wqy-microhei
   # GL, window; the virtual X server the window tests run on, and XTest,
   # with which they press its pointer
-  libegl-dev libgles-dev libgl1-mesa-dri libx11-dev libxcb1-dev libxext-dev libxss-dev xvfb libxtst-dev
+  libegl-dev libgles-dev libgl1-mesa-dri libx11-dev libxcb1-dev libxext-dev libxrandr-dev libxss-dev xvfb libxtst-dev
   # audio
   libopenal-dev libsndfile1-dev
   # tests and benchmarks (openssl makes the HTTPS tests' certificate)

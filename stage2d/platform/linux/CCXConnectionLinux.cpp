@@ -6,6 +6,7 @@
 
 #include <X11/Xlibint.h>
 #include <X11/extensions/XShm.h>
+#include <X11/extensions/Xrandr.h>
 #include <X11/extensions/Xge.h>
 #include <X11/extensions/scrnsaver.h>
 #include <fcntl.h>
@@ -197,6 +198,7 @@ static Display* openXConnection(const char* name, Display** lost)
         XGEQueryVersion(xdpy, &major, &minor);
         XShmQueryExtension(xdpy);
         XScreenSaverQueryExtension(xdpy, &event, &error);
+        XRRQueryVersion(xdpy, &major, &minor);
     }
     t_openingDisplay = nullptr;
     return xdpy;

@@ -28,6 +28,7 @@
 #include "support/TempDir.h"
 #include "support/linux/ChildProcess.h"
 #include "support/linux/PrivateXServer.h"
+#include "support/linux/XMonitors.h"
 #include "support/linux/XProxy.h"
 #include "support/linux/XWindowDriver.h"
 
@@ -220,6 +221,53 @@ TEST(Client, OnAScreenTooSmallTheWindowIsScaledToFit)
             EXPECT_EQ(said, 0) << name << "\n" << ended.err;
         }
     }
+}
+
+// On a screen of two monitors, a 1366 x 768 panel at its origin beside a
+// 1920 x 1080 monitor, the window is fitted to the panel it opens on, and
+// the sample's Quit spot is on it: pressed, the game hears it there.
+TEST(Client, OnTwoMonitorsTheWindowFitsTheOneItOpensOn)
+{
+    PrivateXServer server({ "-screen", "0", "3286x1080x24" });
+    ASSERT_TRUE(server.available());
+    Display* display = XOpenDisplay(server.display().c_str());
+    ASSERT_NE(display, nullptr);
+    ASSERT_TRUE(setMonitors(display, { { 0, 0, 1366, 768 }, { 1366, 0, 1920, 1080 } }))
+        << "the X server has no RandR 1.5";
+    TempDir tmp;
+    tmp.write("game/Application.lua", kStripesGame);
+    const std::string record = tmp.path() + "home/stage2d/record.txt";
+    ClientProcess client(tmp, { "--window", tmp.path() + "game" },
+                         { "DISPLAY=" + server.display(), "ASAN_OPTIONS=detect_leaks=0" });
+    ASSERT_FALSE(waitForRecord(record, "launch").empty()) << client.err();
+    const Window window = waitForShownWindow(display);
+    ASSERT_NE(window, 0u);
+    XWindowAttributes attributes;
+    ASSERT_TRUE(XGetWindowAttributes(display, window, &attributes));
+    EXPECT_EQ(attributes.width, 512);
+    EXPECT_EQ(attributes.height, 768);
+    // the design point (440, 60)
+    ASSERT_TRUE(clickInWindow(display, window, 352, 720)) << "the X server has no XTest";
+    bool touched = false;
+    for (int i = 0; i < 500 && !touched; ++i) {
+        touched = TempDir::read(record).find("touch 0 ") != std::string::npos;
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    EXPECT_TRUE(touched) << client.err();
+    XDestroyWindow(display, window);
+    XSync(display, False);
+    XCloseDisplay(display);
+    const ClientRun run = client.wait();
+    EXPECT_EQ(run.status, 0) << run.err;
+    const std::vector<std::string> err = lines(run.err);
+    EXPECT_EQ(std::count_if(err.begin(), err.end(),
+                            [](const std::string& line) { return line.find("scaled") != std::string::npos; }),
+              1)
+        << run.err;
+    EXPECT_NE(run.err.find("the window is scaled down to 512 x 768 to fit the monitor it opens on: 640 x 960 is "
+                           "larger than the monitor's 1366 x 768"),
+              std::string::npos)
+        << run.err;
 }
 
 namespace {
