@@ -33,10 +33,12 @@ struct CCGLSurfaceFormat {
 // off-screen pbuffer like a headless one and each swap hands the frame to
 // the window through an image: a shared-memory one where the X server
 // allows it (a local server), else one sent through the X connection, as
-// Mesa's software EGL window surfaces send theirs. Only a screen without a
-// visual of 8-bit red, green and blue in four bytes a pixel gets an EGL
-// window surface (Mesa's, which crashes when the server goes away while it
-// is made, so the connection is checked right before).
+// Mesa's software EGL window surfaces send theirs; on a screen without a
+// visual of 8-bit red, green and blue in four bytes a pixel (16 bits without
+// Composite) the image's pixels are made from the frame's. Only a screen
+// without a TrueColor visual gets an EGL window surface (Mesa's, which
+// crashes when the server goes away while it is made or used, so the
+// connection is checked right before).
 // A shared-memory window without retained backing or multisampling draws its
 // frames by turns into two framebuffers of its own, and a thread of the
 // context shows each once the driver has finished it: a swap returns as soon

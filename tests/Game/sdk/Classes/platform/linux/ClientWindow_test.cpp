@@ -287,6 +287,8 @@ struct GameInAWindow {
     std::unique_ptr<PrivateXServer> server;
     std::unique_ptr<TempDir> tmp;
     std::unique_ptr<ClientProcess> client;
+    // a 16-bit screen without Composite: no visual of the frame's own pixels
+    bool sixteenBits = false;
 
     std::string record() const { return tmp->path() + "home/stage2d/record.txt"; }
 
@@ -322,9 +324,10 @@ struct GameInAWindow {
 // own main thread and in order (the game's applicationWillDestroyed runs):
 // a lost X server (killed, or the game's connection killed) with one line
 // and status 1, a window another client destroyed as closing it does. No
-// crash, no line from Xlib. With the frame pipeline (shared memory) and with
-// frames sent through the connection (a server without shared memory); all
-// the games at once, each on a server of its own.
+// crash, no line from Xlib. With the frame pipeline (shared memory), with
+// frames sent through the connection (a server without shared memory), and
+// on a 16-bit screen without Composite; all the games at once, each on a
+// server of its own.
 TEST(Client, AWindowEndedFromOutsideEndsTheGameInOrder)
 {
     GameInAWindow games[] = {
@@ -334,11 +337,17 @@ TEST(Client, AWindowEndedFromOutsideEndsTheGameInOrder)
         { "connection killed, no shared memory", WindowEnd::kConnectionKilled, false, {}, {}, {} },
         { "window destroyed, pipelined", WindowEnd::kWindowDestroyed, true, {}, {}, {} },
         { "window destroyed, no shared memory", WindowEnd::kWindowDestroyed, false, {}, {}, {} },
+        { "server killed, 16 bits without Composite", WindowEnd::kServerKilled, true, {}, {}, {}, true },
+        { "connection killed, 16 bits without Composite", WindowEnd::kConnectionKilled, false, {}, {}, {}, true },
+        { "window destroyed, 16 bits without Composite", WindowEnd::kWindowDestroyed, true, {}, {}, {}, true },
     };
     for (GameInAWindow& game : games) {
         std::vector<std::string> args;
         if (!game.sharedMemory) {
             args = { "-extension", "MIT-SHM" };
+        }
+        if (game.sixteenBits) {
+            args.insert(args.end(), { "-screen", "0", "1024x1024x16", "-extension", "Composite" });
         }
         game.server.reset(new PrivateXServer(args));
     }
@@ -418,13 +427,22 @@ struct CutGame {
 // frames) meets the loss. Each run ends with the one line and status 1:
 // no crash, no line from Xlib or EGL, no off-screen drawing. A server that
 // goes before it has answered the first connection is no server at all. With
-// shared memory and without it; a few runs side by side.
+// shared memory, without it, and on a 16-bit screen without Composite; a few
+// runs side by side.
 TEST(Client, AServerLostWhileTheWindowIsMadeEndsWithOneLine)
 {
-    for (bool sharedMemory : { true, false }) {
-        PrivateXServer server(sharedMemoryArgs(sharedMemory));
+    const struct {
+        const char* mode;
+        std::vector<std::string> args;
+    } servers[] = {
+        { "shared memory", sharedMemoryArgs(true) },
+        { "no shared memory", sharedMemoryArgs(false) },
+        { "16 bits without Composite", { "-screen", "0", "1024x1024x16", "-extension", "Composite" } },
+    };
+    for (const auto& s : servers) {
+        PrivateXServer server(s.args);
         ASSERT_TRUE(server.available());
-        const char* mode = sharedMemory ? "shared memory" : "no shared memory";
+        const char* mode = s.mode;
         // the requests up to the launch, counted once
         long launched = 0;
         {
