@@ -33,7 +33,7 @@ void CCGLContextLinux::SharedImage::waitForPut()
     // Their request numbers are all they tell: they go, or they would
     // pile up on a connection whose events nobody else reads.
     XEvent event;
-    while (XCheckTypedEvent(display, completionEvent, &event)) {
+    while (shared && XCheckTypedEvent(display, completionEvent, &event)) {
     }
     pending = false;
 }
@@ -119,10 +119,14 @@ void CCGLContextLinux::SharedImage::makeOpaque()
 void CCGLContextLinux::SharedImage::put()
 {
     if (!shared) {
-        // the image is in the connection's buffer or on its way once this returns
+        // The image is in the connection's buffer or on its way once this
+        // returns (the image may be written again); the server has copied
+        // it once it has handled the request.
+        putRequest = NextRequest(display);
         XPutImage(display, window, gc, image, 0, 0, 0, 0, static_cast<unsigned>(image->width),
                   static_cast<unsigned>(image->height));
         XFlush(display);
+        pending = true;
         return;
     }
     // The server's completion event for the put says when the segment
@@ -300,7 +304,7 @@ void CCGLContextLinux::deleteSharedImage(SharedImage* shm, bool connectionLost)
 
 bool CCGLContextLinux::makeSharedImage(int width, int height)
 {
-    if (m_bSharedMemory && startPipeline(width, height)) {
+    if (m_bSharedMemory && startPipeline(width, height, true)) {
         return true;
     }
     // (the pipeline's connection may have met the server's end)
@@ -311,9 +315,15 @@ bool CCGLContextLinux::makeSharedImage(int width, int height)
         m_pShm = newSharedImage(m_xDisplay, m_xWindow, width, height, true);
     }
     // A server on another machine refuses the segment: the frames go
-    // through the connection.
+    // through the connection, from the pipeline's thread where it can be had.
     if (!m_pShm) {
         m_bSharedMemory = false;
+        if (startPipeline(width, height, false)) {
+            return true;
+        }
+        if (m_bDisplayLost) {
+            return false;
+        }
         m_pShm = newSharedImage(m_xDisplay, m_xWindow, width, height, false);
     }
     return m_pShm != nullptr;
@@ -335,7 +345,10 @@ bool CCGLContextLinux::presentSharedImage()
         glPixelStorei(GL_PACK_ALIGNMENT, 4);
         glReadPixels(0, 0, width, height, shm->readFormat, GL_UNSIGNED_BYTE, shm->frame.data());
     }
-    shm->waitForPut();
+    // (an image sent whole may be written again at once)
+    if (shm->shared) {
+        shm->waitForPut();
+    }
     // (the wait may be what meets a lost server)
     if (m_bDisplayLost) {
         return refuseLostDisplay();

@@ -136,7 +136,7 @@ decltype(g_gl.ReadPixels) PresentThreadCalls::s_realRead = nullptr;
 // Once finishPresenting says so, the frame is in the window: one read, no
 // waiting. Through the frame pipeline, the shared-memory image without it
 // (retained backing), and an image sent through the connection (a server
-// without shared memory).
+// without shared memory), by the pipeline or without it.
 TEST(GLWindowContext, AFramePresentedIsInTheWindow)
 {
     if (!glWindowDisplayPresent()) {
@@ -155,7 +155,8 @@ TEST(GLWindowContext, AFramePresentedIsInTheWindow)
     } cases[] = {
         { "pipelined", getenv("DISPLAY"), CCGLSurfaceFormat(), true, true },
         { "shared memory", getenv("DISPLAY"), retained, false, true },
-        { "no shared memory", noSharedMemory.display().c_str(), CCGLSurfaceFormat(), false, false },
+        { "no shared memory", noSharedMemory.display().c_str(), CCGLSurfaceFormat(), true, false },
+        { "no shared memory, retained", noSharedMemory.display().c_str(), retained, false, false },
     };
     for (const auto& c : cases) {
         ScopedDisplay display(c.display);
@@ -363,9 +364,9 @@ TEST(GLWindowContext, ALostServerLeavesTheContextUsable)
             ScopedDisplay display(server.display());
             context = makeGLWindow(32, 32);
         }
-        const char* name = sharedMemory ? "pipelined" : "no shared memory";
+        const char* name = sharedMemory ? "shared memory" : "no shared memory";
         ASSERT_TRUE(context) << name << ": " << CCGLContextLinux::lastError();
-        EXPECT_EQ(context->isPipelined(), sharedMemory) << name;
+        EXPECT_TRUE(context->isPipelined()) << name;
         glWindowClear(0, 0, 1);
         ASSERT_TRUE(context->swapBuffers()) << name;
         ASSERT_TRUE(context->finishPresenting()) << name;
@@ -425,7 +426,8 @@ TEST(GLWindowContext, ARefusedWindowRequestIsReportedWithItsError)
 }
 
 // A server that refuses the shared-memory segment (a server on another
-// machine does) still gets the frames, sent through the connection.
+// machine does) still gets the frames, sent through the pipeline's
+// connection.
 TEST(GLWindowContext, ARefusedSegmentSendsTheFramesThroughTheConnection)
 {
     PrivateXServer server;
@@ -443,7 +445,7 @@ TEST(GLWindowContext, ARefusedSegmentSendsTheFramesThroughTheConnection)
     std::unique_ptr<CCGLContextLinux> context = makeGLWindow(48, 32);
     ASSERT_TRUE(context) << CCGLContextLinux::lastError();
     EXPECT_FALSE(context->isSharedMemoryWindow());
-    EXPECT_FALSE(context->isPipelined());
+    EXPECT_TRUE(context->isPipelined());
     glWindowClear(1, 0, 0);
     ASSERT_TRUE(context->swapBuffers()) << CCGLContextLinux::lastError();
     ASSERT_TRUE(context->finishPresenting());
