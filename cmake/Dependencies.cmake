@@ -10,6 +10,10 @@ pkg_check_modules(PNG REQUIRED IMPORTED_TARGET libpng)
 pkg_check_modules(X11 REQUIRED IMPORTED_TARGET x11)
 pkg_check_modules(XEXT REQUIRED IMPORTED_TARGET xext)
 pkg_check_modules(XSS REQUIRED IMPORTED_TARGET xscrnsaver)
+pkg_check_modules(XCB REQUIRED IMPORTED_TARGET xcb)
+pkg_check_modules(XRANDR REQUIRED IMPORTED_TARGET xrandr)
+# (the bunnymark counts the frames reaching its window's server)
+pkg_check_modules(XDAMAGE REQUIRED IMPORTED_TARGET xdamage)
 
 find_path(UTHASH_INCLUDE_DIR uthash.h REQUIRED)
 

@@ -23,8 +23,9 @@ PACKAGES=(
   libpng-dev libjpeg-dev libtiff-dev libwebp-dev libfreetype-dev libfontconfig-dev
   fonts-dejavu-core fonts-wqy-microhei
   # GL, window; the virtual X server the window tests run on, and XTest,
-  # with which they press its pointer
-  libegl-dev libgles-dev libgl1-mesa-dri libx11-dev libxext-dev libxss-dev xvfb libxtst-dev
+  # with which they press its pointer; Damage, with which the bunnymark counts
+  # the frames reaching its window
+  libegl-dev libgles-dev libgl1-mesa-dri libx11-dev libxcb1-dev libxdamage-dev libxext-dev libxrandr-dev libxss-dev xvfb libxtst-dev
   # audio
   libopenal-dev libsndfile1-dev
   # tests and benchmarks (openssl makes the HTTPS tests' certificate)

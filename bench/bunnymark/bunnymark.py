@@ -28,6 +28,18 @@
       with a synchronous present (--synchronous: no pipeline), whose frame
       time is also its latency, as LÖVE's is. --xvfb starts a virtual X
       server for the run.
+  bunnymark.py present [--sprites 2000] [--rounds 5]
+      the window's two ways to the X server side by side: the engine in a
+      window on a virtual X server with shared memory (MIT-SHM) and on one
+      without it (a remote display's case: each frame sent through the
+      connection), alternating, each round on both; and the engine with a
+      synchronous present (--synchronous: no pipeline) on the server without
+      shared memory. For each, frames a second until the last measured frame
+      has reached the server, the mean frame time, and the measured frames
+      that reached the server (counted from the server's damage reports);
+      then the frame time without shared memory over that with it (median of
+      the rounds' ratios), which should stay within 1.10. Starts its own
+      servers.
   bunnymark.py lua [--sprites 10000] [--rounds 7]
       the bunnymark driven from Lua (positions set through the engine's
       script library every frame) against the engine's own: headless frame
@@ -250,8 +262,9 @@ def window(runner, counts, rounds, frames, warmup, only=None):
 class Xvfb:
     """A virtual X server on a display number it picks itself (-displayfd)."""
 
-    def __init__(self, nice=()):
+    def __init__(self, nice=(), args=()):
         self.nice = list(nice)
+        self.args = list(args)
 
     def __enter__(self):
         if not shutil.which("Xvfb"):
@@ -260,7 +273,7 @@ class Xvfb:
         # -noreset: as a desktop's server, which always has clients, it does
         # not reset each time the last program measured leaves
         self.proc = subprocess.Popen(self.nice + ["Xvfb", "-displayfd", str(write_end), "-screen", "0", "1280x1024x24",
-                                                  "-nolisten", "tcp", "-noreset"],
+                                                  "-nolisten", "tcp", "-noreset"] + self.args,
                                      stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, pass_fds=(write_end,))
         os.close(write_end)
         # the server writes its display number once it accepts connections
@@ -275,6 +288,42 @@ class Xvfb:
     def __exit__(self, *exc):
         self.proc.terminate()
         self.proc.wait(timeout=10)
+
+
+# ---- present
+
+def present(runner, n, rounds, frames, warmup):
+    print(f"## the window's ways to the X server, {n} sprites, 640 x 960, {frames} frames after {warmup} of "
+          f"warm-up; {rounds} rounds, alternating")
+    ways = [("shm", "MIT-SHM, pipelined", []), ("noshm", "no MIT-SHM, pipelined", []),
+            ("noshmsync", "no MIT-SHM, synchronous", ["--synchronous"])]
+    table = {name: {"fps": [], "ms": [], "reached": []} for name, _, _ in ways}
+    with Xvfb(runner.nice) as shm, Xvfb(runner.nice, ["-extension", "MIT-SHM"]) as noshm:
+        displays = {"shm": shm.display, "noshm": noshm.display, "noshmsync": noshm.display}
+        saved = runner.env
+        for r in range(rounds):
+            for name, _, extra in (ways if r % 2 == 0 else list(reversed(ways))):
+                runner.env = dict(saved, DISPLAY=displays[name])
+                try:
+                    _, out = runner.run("engine", n, frames, warmup, window=True, extra=extra)
+                finally:
+                    runner.env = saved
+                result = {k: v for line in out.stdout.splitlines() for k, v in
+                          (item.split("=", 1) for item in line.split() if "=" in item)}
+                table[name]["fps"].append(float(result["fps"]))
+                table[name]["ms"].append(float(result["mean_ms"]))
+                table[name]["reached"].append(int(result["reached"]))
+    print(f"{'':26s} {'frames/s':>9s} {'frame ms':>9s}  reached the server (of {frames}, each round)")
+    for name, label, _ in ways:
+        row = table[name]
+        print(f"{label:26s} {statistics.median(row['fps']):9.2f} {statistics.median(row['ms']):9.3f}  "
+              f"{', '.join(str(x) for x in row['reached'])}  (frames/s {spread(row['fps'])})")
+    for name, label, _ in ways[1:]:
+        ratios = [a / b for a, b in zip(table[name]["ms"], table["shm"]["ms"])]
+        print(f"{label} / MIT-SHM frame time: {statistics.median(ratios):.3f} (rounds {spread(ratios)})")
+    every = all(x >= frames for row in table.values() for x in row["reached"])
+    print("every measured frame reached the server" if every else "FRAMES WERE LOST")
+    sys.stdout.flush()
 
 
 # ---- cpu
@@ -366,7 +415,7 @@ def lua(runner, n, rounds, frames, warmup):
 
 def main():
     parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
-    parser.add_argument("what", choices=["headless", "window", "cpu", "lua", "all"])
+    parser.add_argument("what", choices=["headless", "window", "present", "cpu", "lua", "all"])
     parser.add_argument("--build", default=os.path.join(ROOT, "build", "release"))
     parser.add_argument("--sprites", default="10000,50000")
     parser.add_argument("--counts", default="0,2000,4000,6000,8000")
@@ -391,6 +440,9 @@ def main():
     print(f"load average before: {os.getloadavg()[0]:.2f} on {os.cpu_count()} cores")
     if args.what in ("headless", "all"):
         headless(runner, sprites, args.rounds or 7, args.frames, args.warmup)
+    if args.what == "present":
+        present(runner, int(args.sprites) if args.sprites.isdigit() else 2000, args.rounds or 5, args.frames,
+                args.warmup)
     if args.what in ("cpu", "all"):
         cpu(runner, sprites[0], args.rounds or 7, args.frames, args.warmup)
     if args.what in ("lua", "all"):

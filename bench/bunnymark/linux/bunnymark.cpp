@@ -31,6 +31,13 @@
 //
 //   renderer=engine window=0 sprites=10000 frames=300 mean_ms=.. median_ms=..
 //
+// and, in a window, how many of the measured frames reached the X server
+// (drawings into the window its damage reports tell of, seen from a
+// connection of the program's own) and the frames a second until the last
+// of them had:
+//
+//   reached=300 fps=..
+//
 // A frame is one pass of the loop: update, draw, present (headless: present
 // and glFinish, so the rasteriser's time is in it; a window's present hands
 // the frame to the context's own thread, which shows it once rasterised, and
@@ -59,11 +66,13 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <unistd.h>
 #include <vector>
 
 #include <X11/Xlib.h>
+#include <X11/extensions/Xdamage.h>
 
 #include "CCDirector.h"
 #include "CCLuaEngine.h"
@@ -717,7 +726,66 @@ Renderer* makeRenderer(const Options& options, const std::string& name, const st
     return new RawRenderer(own, png);
 }
 
-void printResult(const Options& options, const std::string& name, const std::vector<double>& times)
+// What reaches the X server of a window's frames, seen from a connection of
+// its own: the damage reports of the images drawn into the window that reach
+// its bottom row (an image sent through the connection goes in bands, top to
+// bottom, each a request and a report of its own).
+class ReachedFrames {
+public:
+    explicit ReachedFrames(CCGLContextLinux* context)
+    {
+        Display* shown = static_cast<Display*>(context->xDisplay());
+        m_display = shown ? XOpenDisplay(DisplayString(shown)) : nullptr;
+        int error = 0;
+        XWindowAttributes attributes;
+        if (m_display && XGetWindowAttributes(m_display, context->xWindow(), &attributes)) {
+            m_height = attributes.height;
+        }
+        if (m_height > 0 && XDamageQueryExtension(m_display, &m_event, &error)) {
+            m_damage = XDamageCreate(m_display, context->xWindow(), XDamageReportRawRectangles);
+            // (what the window held before is reported as it is made)
+            count();
+            m_reached = 0;
+        }
+    }
+    ~ReachedFrames()
+    {
+        if (m_damage) {
+            XDamageDestroy(m_display, m_damage);
+        }
+        if (m_display) {
+            XCloseDisplay(m_display);
+        }
+    }
+    // Drawings into the window so far (-1: cannot tell); the caller has
+    // waited for its frames to reach the server.
+    long count()
+    {
+        if (!m_damage) {
+            return -1;
+        }
+        XSync(m_display, False);
+        while (XPending(m_display) > 0) {
+            XEvent event;
+            XNextEvent(m_display, &event);
+            const XDamageNotifyEvent* damage = reinterpret_cast<const XDamageNotifyEvent*>(&event);
+            if (event.type == m_event + XDamageNotify && damage->area.y + damage->area.height == m_height) {
+                ++m_reached;
+            }
+        }
+        return m_reached;
+    }
+
+private:
+    Display* m_display = nullptr;
+    Damage m_damage = 0;
+    int m_event = 0;
+    int m_height = 0;
+    long m_reached = 0;
+};
+
+void printResult(const Options& options, const std::string& name, const std::vector<double>& times,
+                 long reached = -1, double drainMs = 0)
 {
     std::vector<double> sorted = times;
     std::sort(sorted.begin(), sorted.end());
@@ -730,6 +798,10 @@ void printResult(const Options& options, const std::string& name, const std::vec
            name.c_str(), options.window ? 1 : 0, options.synchronous ? 1 : 0, options.noDriver ? 1 : 0,
            options.sprites, times.size(), options.warmup, total / static_cast<double>(times.size()),
            sorted[sorted.size() / 2], sorted.front(), sorted[sorted.size() * 9 / 10]);
+    if (reached >= 0) {
+        // the measured frames until the last of them has reached the server
+        printf("reached=%ld fps=%.3f\n", reached, static_cast<double>(times.size()) * 1000.0 / (total + drainMs));
+    }
 }
 
 // The renderers take turns in blocks of frames, the order turning by one
@@ -872,16 +944,30 @@ int main(int argc, char** argv)
         return 0;
     }
     std::vector<double> times(static_cast<size_t>(options.frames));
+    long reached = -1;
+    double drainMs = 0;
     {
         Renderer* renderer = makeRenderer(options, options.renderer, png);
         std::vector<double> warmup(static_cast<size_t>(options.warmup));
         runFrames(*renderer, !options.window, warmup);
         renderer->finish();
+        std::unique_ptr<ReachedFrames> counter;
+        if (options.window) {
+            renderer->context()->finishPresenting();
+            counter.reset(new ReachedFrames(renderer->context()));
+        }
         measuredFrames(*renderer, !options.window, times);
         renderer->finish();
+        if (options.window) {
+            const auto start = std::chrono::steady_clock::now();
+            renderer->context()->finishPresenting();
+            drainMs = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+            reached = counter->count();
+            counter.reset();
+        }
         delete renderer;
     }
     std::filesystem::remove(png);
-    printResult(options, options.renderer, times);
+    printResult(options, options.renderer, times, reached, drainMs);
     return 0;
 }

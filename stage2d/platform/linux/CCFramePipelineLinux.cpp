@@ -1,6 +1,6 @@
-// The frame pipeline of a shared-memory window: frames drawn by turns into
-// two framebuffers, each shown by a thread of the context's own once the
-// driver has finished it.
+// The frame pipeline of an image window: frames drawn by turns into two
+// framebuffers, each shown by a thread of the context's own once the driver
+// has finished it.
 
 #include "platform/linux/CCGLContextLinux.h"
 
@@ -33,7 +33,8 @@ static const int kFenceWaitsWhenStopping = 10;
 // Two framebuffers drawn by turns. The context hands each finished frame
 // over with a fence; the thread, on a context of the same share group and an
 // X connection of its own, waits for the fence, reads the frame into the
-// shared-memory image and puts it in the window. The context hands a frame
+// image (in shared memory, or sent whole through that connection) and puts
+// it in the window. The context hands a frame
 // over only once the thread has read the last one, so at most one is with
 // the thread; a stopping pipeline still shows the one it holds.
 struct CCGLContextLinux::FramePipeline {
@@ -166,7 +167,10 @@ bool CCGLContextLinux::FramePipeline::readFrame(int buffer, GLsync frameFence, G
     if (waited == kWaitFailed || waited == kTimeoutExpired || *lost) {
         return false;
     }
-    shm->waitForPut();
+    // (an image sent whole may be written again at once)
+    if (shm->shared) {
+        shm->waitForPut();
+    }
     // (the wait may be what meets a lost server)
     if (*lost) {
         return false;
@@ -182,7 +186,7 @@ bool CCGLContextLinux::FramePipeline::readFrame(int buffer, GLsync frameFence, G
 // The context is current. False, with nothing left behind, when the surface
 // format (retained backing, multisampling, not RGBA8), the driver or the X
 // server does not allow it.
-bool CCGLContextLinux::startPipeline(int width, int height)
+bool CCGLContextLinux::startPipeline(int width, int height, bool sharedMemory)
 {
     // fences need ES 3.0 (the driver hands out entry points it cannot serve)
     const char* version = reinterpret_cast<const char*>(glGetString(GL_VERSION));
@@ -202,7 +206,7 @@ bool CCGLContextLinux::startPipeline(int width, int height)
     p->lost = &m_bDisplayLost;
     if (p->connection) {
         watchXConnection(p->connection, p->lost);
-        p->shm = newSharedImage(p->connection, m_xWindow, width, height, true);
+        p->shm = newSharedImage(p->connection, m_xWindow, width, height, sharedMemory);
     }
     m_pPipeline = p;
     // (a connection lost here was met on this thread, which closes it)

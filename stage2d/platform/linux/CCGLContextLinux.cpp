@@ -134,6 +134,11 @@ CCGLContextLinux::~CCGLContextLinux()
 {
     XSigpipeGuard noSigpipe;
     const bool ownsDisplay = m_xDisplay && !m_bImageWindow;
+    // EGL's window surface meets a server's end on its own requests, which
+    // Xlib does not hear of: the socket tells before the teardown's requests.
+    if (ownsDisplay && xConnectionHungUp(static_cast<Display*>(m_xDisplay))) {
+        m_bDisplayLost = true;
+    }
     freeSharedImage();
     if (m_display) {
         if (isCurrent()) {

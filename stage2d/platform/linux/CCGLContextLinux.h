@@ -33,15 +33,18 @@ struct CCGLSurfaceFormat {
 // off-screen pbuffer like a headless one and each swap hands the frame to
 // the window through an image: a shared-memory one where the X server
 // allows it (a local server), else one sent through the X connection, as
-// Mesa's software EGL window surfaces send theirs. Only a screen without a
-// visual of 8-bit red, green and blue in four bytes a pixel gets an EGL
-// window surface (Mesa's, which crashes when the server goes away while it
-// is made, so the connection is checked right before).
-// A shared-memory window without retained backing or multisampling draws its
-// frames by turns into two framebuffers of its own, and a thread of the
-// context shows each once the driver has finished it: a swap returns as soon
-// as the frame is handed over, as on a GPU, and the next frame is computed
-// while the rasteriser is still drawing the last one.
+// Mesa's software EGL window surfaces send theirs; on a screen without a
+// visual of 8-bit red, green and blue in four bytes a pixel (16 bits without
+// Composite) the image's pixels are made from the frame's. Only a screen
+// without a TrueColor visual gets an EGL window surface (Mesa's, which
+// crashes when the server goes away while it is made or used, so the
+// connection is checked right before).
+// An image window without retained backing or multisampling (and whose
+// pixels are the frame's own) draws its frames by turns into two
+// framebuffers of its own, and a thread of the context shows each once the
+// driver has finished it, through an X connection of its own: a swap
+// returns as soon as the frame is handed over, as on a GPU, and the next
+// frame is computed while the rasteriser is still drawing the last one.
 // A window whose X server goes away (it ended, or closed the connection)
 // stays usable: its frames go nowhere and isDisplayLost() says so; neither
 // the main thread nor the context's own ends the process.
@@ -76,6 +79,9 @@ public:
     // process: the request's result says it failed, and once the connection
     // is lost every later call returns at once.
     static void* openDisplay(const char* name);
+    // A display's name (DISPLAY when null) as a line may quote it: a long
+    // one shortened, control characters as '?'.
+    static std::string displayNameInLine(const char* name);
     // Whether the current context's extension string names the extension.
     static bool hasGLExtension(const char* name);
 
@@ -184,7 +190,8 @@ private:
 
     // the frame pipeline
     struct FramePipeline;
-    bool startPipeline(int width, int height);
+    // The thread's image in shared memory, or sent through its connection.
+    bool startPipeline(int width, int height, bool sharedMemory);
     void stopPipeline();
     bool handOverFrame();
     void waitForPipeline();

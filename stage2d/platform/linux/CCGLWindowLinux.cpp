@@ -1,6 +1,6 @@
 // A GL context's X11 window: frames drawn off-screen and shown through an
-// image (in shared memory where the server allows it), else EGL's window
-// surface; made, resized and freed.
+// image (in shared memory where the server allows it), else, on a screen
+// without a TrueColor visual, EGL's window surface; made, resized and freed.
 
 #include "platform/linux/CCGLContextLinux.h"
 
@@ -130,7 +130,10 @@ bool CCGLContextLinux::resizeWindow(int width, int height)
 
 // A TrueColor visual whose pixels are the four bytes B, G, R and X (or A),
 // the order frames are read in: a 24-bit one where the screen has it, else a
-// 32-bit one, which 16- and 30-bit screens offer too.
+// 32-bit one, which 16- and 30-bit screens with Composite offer too.
+// Failing that (a 16-bit screen without Composite), the screen's own
+// TrueColor visual, or its deepest one, whose pixels are made from the
+// frame's.
 static bool findFrameVisual(Display* xdpy, XVisualInfo* found)
 {
     for (int depth : { 24, 32 }) {
@@ -152,7 +155,29 @@ static bool findFrameVisual(Display* xdpy, XVisualInfo* found)
             XFree(visuals);
         }
     }
-    return false;
+    XVisualInfo want;
+    want.screen = DefaultScreen(xdpy);
+    want.c_class = TrueColor;
+    int count = 0;
+    XVisualInfo* visuals = XGetVisualInfo(xdpy, VisualScreenMask | VisualClassMask, &want, &count);
+    const VisualID screenVisual = XVisualIDFromVisual(DefaultVisual(xdpy, DefaultScreen(xdpy)));
+    int best = -1;
+    for (int i = 0; i < count; ++i) {
+        if (visuals[i].visualid == screenVisual) {
+            best = i;
+            break;
+        }
+        if (best < 0 || visuals[i].depth > visuals[best].depth) {
+            best = i;
+        }
+    }
+    if (best >= 0) {
+        *found = visuals[best];
+    }
+    if (visuals) {
+        XFree(visuals);
+    }
+    return best >= 0;
 }
 
 // The frame is drawn off-screen on the process's surfaceless display and
@@ -166,7 +191,7 @@ CCGLContextLinux* CCGLContextLinux::createImageWindow(void* display, int width, 
     *tryEGL = false;
     XVisualInfo visual;
     if (!findFrameVisual(xdpy, &visual)) {
-        sm_strLastError = "the X screen has no 24- or 32-bit TrueColor visual with 8-bit red, green and blue";
+        sm_strLastError = "the X screen has no TrueColor visual";
         *tryEGL = true;
         return nullptr;
     }

@@ -34,6 +34,15 @@ struct CCGLContextLinux::SharedImage {
     // A 32-bit window's fourth byte is its alpha, which a compositor shows
     // through: the frame's is made opaque.
     bool opaque = false;
+    // The window's pixels are not B, G, R, X (a 16-bit screen's, or 10 bits
+    // a channel): each is made of the frame's channels, as its masks say.
+    bool packed = false;
+    struct Channel {
+        int shift = 0;
+        int bits = 0;
+    } red, green, blue;
+    // bits of the pixel in no channel's mask (a 32-bit visual's alpha), set
+    unsigned long opaqueBits = 0;
     // the type of the server's completion events on this connection
     int completionEvent = 0;
     std::vector<unsigned char> frame;
@@ -46,6 +55,13 @@ struct CCGLContextLinux::SharedImage {
     // The current read framebuffer into the image, when `direct`.
     void readDirect();
     void makeOpaque();
+    // The frame read into `frame` (bottom row first) into the image.
+    void copyFrame();
+    // Where a mask's bits are, and how many (none: not one run of bits).
+    static Channel channelOf(unsigned long mask);
+    // Whether the image's pixels can be made from the frame's; *packed when
+    // they are not the frame's own B, G, R, X.
+    static bool packsPixels(XImage* image, bool* packed);
     // The image into the window.
     void put();
 };

@@ -6,15 +6,19 @@
 
 #include <X11/Xlibint.h>
 #include <X11/extensions/XShm.h>
+#include <X11/extensions/Xrandr.h>
 #include <X11/extensions/Xge.h>
 #include <X11/extensions/scrnsaver.h>
 #include <fcntl.h>
+#include <netdb.h>
 #include <poll.h>
 #include <sched.h>
 #include <setjmp.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/mman.h>
 #include <unistd.h>
+#include <xcb/xcb.h>
 
 // (Xlibint.h's)
 #undef min
@@ -194,6 +198,7 @@ static Display* openXConnection(const char* name, Display** lost)
         XGEQueryVersion(xdpy, &major, &minor);
         XShmQueryExtension(xdpy);
         XScreenSaverQueryExtension(xdpy, &event, &error);
+        XRRQueryVersion(xdpy, &major, &minor);
     }
     t_openingDisplay = nullptr;
     return xdpy;
@@ -271,10 +276,16 @@ static bool sendDescriptor(int channel, int fd)
     return sendmsg(channel, &sent.message, MSG_NOSIGNAL) == 1;
 }
 
+// -1 with errno EMFILE when the process had no descriptor free for it (the
+// kernel then closes the one sent).
 static int receiveDescriptor(int channel)
 {
     DescriptorMessage received;
     if (recvmsg(channel, &received.message, MSG_CMSG_CLOEXEC | MSG_DONTWAIT) != 1) {
+        return -1;
+    }
+    if (received.message.msg_flags & MSG_CTRUNC) {
+        errno = EMFILE;
         return -1;
     }
     struct cmsghdr* header = CMSG_FIRSTHDR(&received.message);
@@ -293,16 +304,27 @@ static int receiveDescriptor(int channel)
 // whose standard error is a file of its own. The connection's socket then
 // comes over to the process's table under the number Xlib knows it by, which
 // the caller holds meanwhile (a placeholder the opening thread lets go of in
-// its table, so that the socket takes it). The thread's table is a copy:
-// dropping it closes only copies (record locks would go with them; the
-// engine's are flock()s, which stay).
+// its table, so that the socket takes it), through a descriptor kept free
+// for it until then. The thread's table is a copy: dropping it closes only
+// copies (record locks would go with them; the engine's are flock()s, which
+// stay). With too few descriptors free for that, nothing is opened and
+// opening.error says so.
 static void openInTableOfItsOwn(const char* name, XOpening& opening)
 {
-    const int placeholder = open("/dev/null", O_RDONLY | O_CLOEXEC);
     int channel[2] = { -1, -1 };
-    if (placeholder < 0 || socketpair(AF_UNIX, SOCK_DGRAM | SOCK_CLOEXEC, 0, channel) != 0) {
-        if (placeholder >= 0) {
-            close(placeholder);
+    const int placeholder = open("/dev/null", O_RDONLY | O_CLOEXEC);
+    const bool paired = placeholder >= 0 && socketpair(AF_UNIX, SOCK_DGRAM | SOCK_CLOEXEC, 0, channel) == 0;
+    const int room = paired ? fcntl(placeholder, F_DUPFD_CLOEXEC, 0) : -1;
+    if (room < 0) {
+        const int error = errno;
+        for (int fd : { placeholder, channel[0], channel[1] }) {
+            if (fd >= 0) {
+                close(fd);
+            }
+        }
+        if (error == EMFILE || error == ENFILE) {
+            opening.error = error;
+            return;
         }
         openOnThisThread(name, opening);
         return;
@@ -314,6 +336,9 @@ static void openInTableOfItsOwn(const char* name, XOpening& opening)
             openOnThisThread(name, opening);
             return;
         }
+        // (the thread's copies, room for its standard error and Xlib's files)
+        close(room);
+        close(channel[0]);
         const int written = memfd_create("stage2d-x-open", MFD_CLOEXEC);
         if (written >= 0) {
             dup2(written, STDERR_FILENO);
@@ -337,13 +362,17 @@ static void openInTableOfItsOwn(const char* name, XOpening& opening)
             }
         }
     }).join();
+    close(room);
     if (moved) {
         const int socket = receiveDescriptor(channel[0]);
         if (socket < 0 || dup3(socket, placeholder, O_CLOEXEC) < 0) {
-            // (a descriptor sent is received) without its socket under the
-            // number Xlib knows, the connection is no use
+            const int error = errno;
+            // Xlib's connection is the placeholder now, which it closes; a
+            // write there fails, so closing it sends nothing.
+            watchXConnection(opening.xdpy, nullptr);
+            closeXConnection(opening.xdpy, true);
             opening.xdpy = nullptr;
-            close(placeholder);
+            opening.error = error;
         }
         if (socket >= 0) {
             close(socket);
@@ -384,6 +413,74 @@ static std::string oneLine(const std::string& text)
     return line;
 }
 
+std::string CCGLContextLinux::displayNameInLine(const char* name)
+{
+    if (!name) {
+        name = getenv("DISPLAY");
+    }
+    std::string shown = name ? name : "";
+    // (a display's name is a few dozen characters at most)
+    const size_t kLongest = 64;
+    if (shown.size() > kLongest) {
+        shown = shown.substr(0, kLongest - 16) + "... (" + std::to_string(shown.size()) + " characters)";
+    }
+    for (char& c : shown) {
+        if (static_cast<unsigned char>(c) < 0x20 || c == 0x7f) {
+            c = '?';
+        }
+    }
+    return shown;
+}
+
+// Whether Xlib can read the name: [protocol/]host:number[.screen], the
+// numbers decimal and not negative (Xlib itself gives up on one it cannot
+// read without saying why). *host: the host part ("" or "unix": this
+// machine's socket).
+static bool readDisplayName(const char* name, std::string* host)
+{
+    char* hostPart = nullptr;
+    int number = -1;
+    int screen = -1;
+    const bool parsed = xcb_parse_display(name, &hostPart, &number, &screen) != 0;
+    *host = hostPart ? hostPart : "";
+    free(hostPart);
+    if (!parsed || number < 0 || screen < 0) {
+        return false;
+    }
+    // (xcb reads a number too large for an int as some other number)
+    const char* numbers = strrchr(name ? name : getenv("DISPLAY"), ':') + 1;
+    return strspn(numbers, "0123456789") <= 9 && strlen(numbers) - strcspn(numbers, ".") <= 10;
+}
+
+// A host that cannot be looked up stays so however often it is asked (a
+// resolver that does not answer takes seconds each time): empty when it
+// can, else why not.
+static std::string lookUpHost(const std::string& host)
+{
+    if (host.empty() || host == "unix") {
+        return std::string();
+    }
+    // ("[::1]", as a display's name writes an IPv6 address)
+    std::string bare = host;
+    if (bare.size() > 2 && bare.front() == '[' && bare.back() == ']') {
+        bare = bare.substr(1, bare.size() - 2);
+    }
+    struct addrinfo hints = {};
+    hints.ai_family = AF_UNSPEC;
+    hints.ai_socktype = SOCK_STREAM;
+    struct addrinfo* found = nullptr;
+    const int error = getaddrinfo(bare.c_str(), nullptr, &hints, &found);
+    if (found) {
+        freeaddrinfo(found);
+    }
+    if (error == 0) {
+        return std::string();
+    }
+    const std::string reason = error == EAI_SYSTEM ? strerror(errno) : gai_strerror(error);
+    return "the display's host '" + CCGLContextLinux::displayNameInLine(host.c_str()) + "' cannot be looked up: " +
+           reason;
+}
+
 // A server that is slow to accept (busy, or closing many connections) turns
 // connections away with EAGAIN, for a tenth of a second at times, and one
 // that resets itself after its last client left drops new ones: asked again
@@ -396,6 +493,16 @@ void* CCGLContextLinux::openDisplay(const char* name)
         XSetErrorHandler(recordFailedXRequest);
         XSetIOErrorHandler(quietXIOError);
     });
+    std::string host;
+    if (!readDisplayName(name, &host)) {
+        sm_strLastError = "the display name cannot be read";
+        return nullptr;
+    }
+    const std::string unknownHost = lookUpHost(host);
+    if (!unknownHost.empty()) {
+        sm_strLastError = unknownHost;
+        return nullptr;
+    }
     for (int attempt = 0;; ++attempt) {
         XOpening opening;
         openInTableOfItsOwn(name, opening);
@@ -409,6 +516,16 @@ void* CCGLContextLinux::openDisplay(const char* name)
         if (opening.lost) {
             sm_bDisplayLostWhileOpening = true;
             refuseLostDisplay();
+            return nullptr;
+        }
+        if (opening.error == EMFILE || opening.error == ENFILE) {
+            struct rlimit limit = {};
+            getrlimit(RLIMIT_NOFILE, &limit);
+            sm_strLastError = std::string("too few file descriptors are free to connect to the X server (") +
+                              strerror(opening.error) +
+                              (opening.error == EMFILE && limit.rlim_cur != RLIM_INFINITY
+                                   ? "; the process may have " + std::to_string(limit.rlim_cur) + " open)"
+                                   : ")");
             return nullptr;
         }
         const std::string reason = oneLine(opening.written);

@@ -26,8 +26,9 @@ struct ChildRun {
 
 // A program run as a process of its own, its standard output and error
 // written to `outputs` + "out.txt" and + "err.txt". Entries "NAME=value" of
-// `env` change its environment (an entry "NAME=" removes NAME). A process
-// still running when the object goes is killed.
+// `env` change its environment (an entry "NAME=" removes NAME); it has no
+// other descriptors of the test's than those three. A process still running
+// when the object goes is killed.
 class ChildProcess {
 public:
     ChildProcess(const std::string& program, const std::vector<std::string>& args, const std::string& outputs,
@@ -73,6 +74,9 @@ public:
             int err = open(errPath, O_WRONLY | O_CREAT | O_TRUNC, 0600);
             dup2(out, 1);
             dup2(err, 2);
+            // nothing else of the test's (or of what runs the tests): the
+            // program starts with the descriptors a shell would give it
+            close_range(3, ~0U, 0);
             execve(a[0], a.data(), e.data());
             _exit(127);
         }

@@ -316,6 +316,15 @@ private:
         }
         m_links.clear();
         if (m_listen >= 0) {
+            // A copy of the socket in another descriptor table (the engine
+            // opens displays on a thread with a table of its own) would keep
+            // it listening: shut down, it refuses new connections whoever
+            // holds it, and those still waiting to be taken are closed.
+            shutdown(m_listen, SHUT_RDWR);
+            fcntl(m_listen, F_SETFL, fcntl(m_listen, F_GETFL) | O_NONBLOCK);
+            for (int waiting; (waiting = ::accept4(m_listen, nullptr, nullptr, SOCK_CLOEXEC)) >= 0;) {
+                close(waiting);
+            }
             close(m_listen);
             m_listen = -1;
         }

@@ -136,7 +136,7 @@ decltype(g_gl.ReadPixels) PresentThreadCalls::s_realRead = nullptr;
 // Once finishPresenting says so, the frame is in the window: one read, no
 // waiting. Through the frame pipeline, the shared-memory image without it
 // (retained backing), and an image sent through the connection (a server
-// without shared memory).
+// without shared memory), by the pipeline or without it.
 TEST(GLWindowContext, AFramePresentedIsInTheWindow)
 {
     if (!glWindowDisplayPresent()) {
@@ -155,7 +155,8 @@ TEST(GLWindowContext, AFramePresentedIsInTheWindow)
     } cases[] = {
         { "pipelined", getenv("DISPLAY"), CCGLSurfaceFormat(), true, true },
         { "shared memory", getenv("DISPLAY"), retained, false, true },
-        { "no shared memory", noSharedMemory.display().c_str(), CCGLSurfaceFormat(), false, false },
+        { "no shared memory", noSharedMemory.display().c_str(), CCGLSurfaceFormat(), true, false },
+        { "no shared memory, retained", noSharedMemory.display().c_str(), retained, false, false },
     };
     for (const auto& c : cases) {
         ScopedDisplay display(c.display);
@@ -265,18 +266,27 @@ TEST(GLWindowContext, ManyFramesLeaveTheHeapAsItWas)
 
 // A 16- or 30-bit screen still offers 32-bit visuals of 8-bit channels:
 // the window takes one (and makes the frame opaque, as the fourth byte is
-// alpha there), with shared memory or without.
+// alpha there), with shared memory or without. Without Composite, which
+// brings those visuals, the window has the screen's own pixels (16 bits,
+// 10 bits a channel), made from the frame's, and an 8-bit screen its 8-bit
+// TrueColor visual: an image window all the same, never Mesa's window
+// surface.
 TEST(GLWindowContext, SixteenAndThirtyBitScreensGetAWindow)
 {
     const struct {
         const char* name;
         const char* depth;
         bool sharedMemory;
+        bool composite;
     } cases[] = {
-        { "16 bits, shared memory", "16", true },
-        { "16 bits", "16", false },
-        { "30 bits, shared memory", "30", true },
-        { "30 bits", "30", false },
+        { "16 bits, shared memory", "16", true, true },
+        { "16 bits", "16", false, true },
+        { "30 bits, shared memory", "30", true, true },
+        { "30 bits", "30", false, true },
+        { "16 bits without Composite, shared memory", "16", true, false },
+        { "16 bits without Composite", "16", false, false },
+        { "30 bits without Composite, shared memory", "30", true, false },
+        { "8 bits without Composite", "8", false, false },
     };
     // the servers start side by side
     std::vector<std::unique_ptr<PrivateXServer>> servers;
@@ -284,6 +294,9 @@ TEST(GLWindowContext, SixteenAndThirtyBitScreensGetAWindow)
         std::vector<std::string> args = { "-screen", "0", std::string("64x64x") + c.depth };
         if (!c.sharedMemory) {
             args.insert(args.end(), { "-extension", "MIT-SHM" });
+        }
+        if (!c.composite) {
+            args.insert(args.end(), { "-extension", "Composite" });
         }
         servers.emplace_back(new PrivateXServer(args));
     }
@@ -294,14 +307,22 @@ TEST(GLWindowContext, SixteenAndThirtyBitScreensGetAWindow)
         std::unique_ptr<CCGLContextLinux> context = makeGLWindow(32, 32);
         ASSERT_TRUE(context) << name << ": " << CCGLContextLinux::lastError();
         EXPECT_EQ(context->isSharedMemoryWindow(), cases[i].sharedMemory) << name;
-        glWindowClear(1, 0, 0);
-        ASSERT_TRUE(context->swapBuffers()) << name;
-        ASSERT_TRUE(context->finishPresenting()) << name;
-        const GLWindowPixel pixel = readGLWindowPixel(context->xWindow(), 16, 16);
-        ASSERT_NE(pixel.redMask, 0u) << name;
-        EXPECT_EQ(pixel.value & (pixel.redMask | pixel.greenMask | pixel.blueMask), pixel.redMask) << name;
-        if (pixel.depth == 32) {
-            EXPECT_EQ(pixel.value >> 24, 0xffu) << name << ": opaque";
+        const float colours[3][3] = { { 1, 0, 0 }, { 0, 1, 0 }, { 0, 0, 1 } };
+        for (int colour = 0; colour < 3; ++colour) {
+            glWindowClear(colours[colour][0], colours[colour][1], colours[colour][2]);
+            ASSERT_TRUE(context->swapBuffers()) << name;
+            ASSERT_TRUE(context->finishPresenting()) << name;
+            const GLWindowPixel pixel = readGLWindowPixel(context->xWindow(), 16, 16);
+            const unsigned long masks[3] = { pixel.redMask, pixel.greenMask, pixel.blueMask };
+            ASSERT_NE(masks[colour], 0u) << name;
+            if (!cases[i].composite) {
+                EXPECT_EQ(pixel.depth, atoi(cases[i].depth)) << name;
+            }
+            EXPECT_EQ(pixel.value & (pixel.redMask | pixel.greenMask | pixel.blueMask), masks[colour])
+                << name << ", colour " << colour;
+            if (pixel.depth == 32) {
+                EXPECT_EQ(pixel.value >> 24, 0xffu) << name << ": opaque";
+            }
         }
     }
 }
@@ -343,9 +364,9 @@ TEST(GLWindowContext, ALostServerLeavesTheContextUsable)
             ScopedDisplay display(server.display());
             context = makeGLWindow(32, 32);
         }
-        const char* name = sharedMemory ? "pipelined" : "no shared memory";
+        const char* name = sharedMemory ? "shared memory" : "no shared memory";
         ASSERT_TRUE(context) << name << ": " << CCGLContextLinux::lastError();
-        EXPECT_EQ(context->isPipelined(), sharedMemory) << name;
+        EXPECT_TRUE(context->isPipelined()) << name;
         glWindowClear(0, 0, 1);
         ASSERT_TRUE(context->swapBuffers()) << name;
         ASSERT_TRUE(context->finishPresenting()) << name;
@@ -405,7 +426,8 @@ TEST(GLWindowContext, ARefusedWindowRequestIsReportedWithItsError)
 }
 
 // A server that refuses the shared-memory segment (a server on another
-// machine does) still gets the frames, sent through the connection.
+// machine does) still gets the frames, sent through the pipeline's
+// connection.
 TEST(GLWindowContext, ARefusedSegmentSendsTheFramesThroughTheConnection)
 {
     PrivateXServer server;
@@ -423,7 +445,7 @@ TEST(GLWindowContext, ARefusedSegmentSendsTheFramesThroughTheConnection)
     std::unique_ptr<CCGLContextLinux> context = makeGLWindow(48, 32);
     ASSERT_TRUE(context) << CCGLContextLinux::lastError();
     EXPECT_FALSE(context->isSharedMemoryWindow());
-    EXPECT_FALSE(context->isPipelined());
+    EXPECT_TRUE(context->isPipelined());
     glWindowClear(1, 0, 0);
     ASSERT_TRUE(context->swapBuffers()) << CCGLContextLinux::lastError();
     ASSERT_TRUE(context->finishPresenting());
@@ -434,14 +456,24 @@ TEST(GLWindowContext, ARefusedSegmentSendsTheFramesThroughTheConnection)
 // making it takes in turn (a proxy cuts every connection after the N-th):
 // no window, the loss said as such, and no crash, Mesa's included. Past the
 // requests the window takes, the window is made and its next frame meets the
-// loss. With shared memory (and the pipeline's second connection) and
-// without.
+// loss. With shared memory (and the pipeline's second connection), without,
+// and on a 16-bit screen without Composite (no visual of the frame's own
+// pixels).
 TEST(GLWindowContext, AServerLostWhileTheWindowIsMadeIsALostDisplay)
 {
-    for (bool sharedMemory : { true, false }) {
-        PrivateXServer server(sharedMemoryArgs(sharedMemory));
+    const std::vector<std::string> sixteenBits = { "-screen", "0", "64x64x16", "-extension", "Composite" };
+    const struct {
+        const char* mode;
+        std::vector<std::string> args;
+    } servers[] = {
+        { "shared memory", sharedMemoryArgs(true) },
+        { "no shared memory", sharedMemoryArgs(false) },
+        { "16 bits without Composite", sixteenBits },
+    };
+    for (const auto& s : servers) {
+        PrivateXServer server(s.args);
         ASSERT_TRUE(server.available());
-        const char* mode = sharedMemory ? "shared memory" : "no shared memory";
+        const char* mode = s.mode;
         auto makeWindow = [] {
             return std::unique_ptr<CCGLContextLinux>(
                 CCGLContextLinux::createWindow(32, 32, "stage2d test", CCGLSurfaceFormat(), nullptr));
@@ -474,6 +506,71 @@ TEST(GLWindowContext, AServerLostWhileTheWindowIsMadeIsALostDisplay)
             EXPECT_TRUE(CCGLContextLinux::displayLostWhileOpening()) << name << ": " << CCGLContextLinux::lastError();
             EXPECT_NE(CCGLContextLinux::lastError().find("lost"), std::string::npos)
                 << name << ": " << CCGLContextLinux::lastError();
+        }
+    }
+}
+
+// The X server goes away at any step of a window's life: while it is made,
+// while frames are shown, while it is torn down (a proxy cuts every
+// connection after the N-th request, for each N up to the last request of
+// the whole life). Nothing crashes, nothing waits for ever; a window made
+// before the cut says its display is lost once a frame or the teardown has
+// met it. With shared memory, without, and on a 16-bit screen without
+// Composite.
+TEST(GLWindowContext, AServerLostAtAnyStepOfAWindowsLifeIsALostDisplay)
+{
+    const struct {
+        const char* mode;
+        std::vector<std::string> args;
+    } servers[] = {
+        { "shared memory", sharedMemoryArgs(true) },
+        { "no shared memory", sharedMemoryArgs(false) },
+        { "16 bits without Composite", { "-screen", "0", "64x64x16", "-extension", "Composite" } },
+        { "16 bits without Composite or shared memory",
+          { "-screen", "0", "64x64x16", "-extension", "Composite", "-extension", "MIT-SHM" } },
+    };
+    for (const auto& s : servers) {
+        PrivateXServer server(s.args);
+        ASSERT_TRUE(server.available()) << s.mode;
+        // made, three frames shown, torn down; false when the window could
+        // not be made
+        auto live = [](bool* lost) {
+            std::unique_ptr<CCGLContextLinux> context(
+                CCGLContextLinux::createWindow(32, 32, "stage2d test", CCGLSurfaceFormat(), nullptr));
+            if (!context) {
+                *lost = CCGLContextLinux::displayLostWhileOpening();
+                return false;
+            }
+            for (int i = 0; i < 3; ++i) {
+                glWindowClear(0, 1, 0);
+                context->swapBuffers();
+                context->finishPresenting();
+            }
+            *lost = context->isDisplayLost();
+            context.reset();
+            return true;
+        };
+        long whole = 0;
+        {
+            XProxy counter(server.display(), -1);
+            ScopedDisplay display(counter.display());
+            bool lost = true;
+            ASSERT_TRUE(live(&lost)) << s.mode << ": " << CCGLContextLinux::lastError();
+            EXPECT_FALSE(lost) << s.mode;
+            // (how many a frame takes on the pipeline's connection depends
+            // on when the server has taken the last one)
+            whole = counter.requests();
+        }
+        ASSERT_GT(whole, 20) << s.mode;
+        for (long n = 2; n <= whole; ++n) {
+            XProxy proxy(server.display(), n);
+            ScopedDisplay display(proxy.display());
+            const std::string name = std::string(s.mode) + ", cut after request " + std::to_string(n);
+            bool lost = false;
+            const bool made = live(&lost);
+            if (!made) {
+                EXPECT_TRUE(lost) << name << ": " << CCGLContextLinux::lastError();
+            }
         }
     }
 }

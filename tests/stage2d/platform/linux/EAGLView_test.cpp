@@ -27,6 +27,7 @@
 #include "support/LogCapture.h"
 #include "support/TouchRecorder.h"
 #include "support/linux/PrivateXServer.h"
+#include "support/linux/XMonitors.h"
 #include "support/linux/XWindowDriver.h"
 #include "stage2d/text_input_node/IMETestSupport.h"
 
@@ -734,6 +735,88 @@ TEST_F(ViewTest, AWindowTooLargeForItsScreenIsScaledToFit)
     LogCapture log;
     EXPECT_TRUE(EAGLView::frameFittingScreen(CCRect(0, 0, 640, 960)).equals(CCRect(0, 0, 640, 960)));
     EXPECT_TRUE(log.all().empty()) << log.joined();
+}
+
+// A screen shown on several monitors: the window is fitted to the monitor
+// it opens on (the one at the screen's origin, where it is made; the
+// smallest of mirrored ones), within the window manager's work area there,
+// less the frame the window manager says it puts around the window. Every
+// case a server of its own; the line names the monitor.
+TEST_F(ViewTest, AWindowOnAScreenOfSeveralMonitorsFitsTheOneItOpensOn)
+{
+    const XMonitor panel = { 0, 0, 1366, 768 };
+    const struct {
+        const char* name;
+        const char* screen;
+        std::vector<XMonitor> monitors;
+        std::vector<long> workArea;
+        std::vector<long> frame;
+        int width;
+        int height;
+        const char* why;
+    } cases[] = {
+        { "a panel beside a larger monitor", "3286x1080", { panel, { 1366, 0, 1920, 1080 } }, {}, {}, 512, 768,
+          "to fit the monitor it opens on: 640 x 960 is larger than the monitor's 1366 x 768" },
+        { "a larger monitor beside a panel", "3286x1080", { { 0, 0, 1920, 1080 }, { 1920, 0, 1366, 768 } }, {}, {},
+          640, 960, nullptr },
+        { "a panel above a larger monitor", "1920x1848", { panel, { 0, 768, 1920, 1080 } }, {}, {}, 512, 768,
+          "to fit the monitor it opens on: 640 x 960 is larger than the monitor's 1366 x 768" },
+        { "a panel mirrored on a larger monitor", "1920x1080", { { 0, 0, 1920, 1080 }, { 0, 0, 1024, 768 } }, {},
+          {}, 512, 768, "to fit the monitor it opens on: 640 x 960 is larger than the monitor's 1024 x 768" },
+        { "a desktop panel across both", "3286x1080", { panel, { 1366, 0, 1920, 1080 } }, { 0, 30, 3286, 1050 }, {},
+          492, 738,
+          "to fit the monitor it opens on: 640 x 960 is larger than its usable area of 1366 x 738 (the window "
+          "manager's work area of the 1366 x 768 monitor)" },
+        { "a frame on one monitor", "800x600", {}, {}, { 4, 4, 24, 4 }, 381, 572,
+          "to fit the screen: 640 x 960 is larger than its usable area of 792 x 572 (the 800 x 600 screen less the "
+          "window manager's frame)" },
+        { "a frame on a panel beside a larger monitor", "3286x1080", { panel, { 1366, 0, 1920, 1080 } },
+          { 0, 30, 3286, 1050 }, { 2, 2, 20, 2 }, 477, 716,
+          "to fit the monitor it opens on: 640 x 960 is larger than its usable area of 1362 x 716 (the window "
+          "manager's work area of the 1366 x 768 monitor less the window manager's frame)" },
+    };
+    for (const auto& c : cases) {
+        PrivateXServer server({ "-screen", "0", std::string(c.screen) + "x24" });
+        ASSERT_TRUE(server.available()) << c.name;
+        ScopedDisplay display(server.display());
+        Display* other = openTestDisplay();
+        ASSERT_NE(other, nullptr) << c.name;
+        if (!c.monitors.empty()) {
+            ASSERT_TRUE(setMonitors(other, c.monitors)) << c.name << ": the X server has no RandR 1.5";
+        }
+        if (!c.workArea.empty()) {
+            setWorkAreas(other, c.workArea, 0);
+        }
+        std::unique_ptr<FrameTellingWindowManager> manager;
+        if (!c.frame.empty()) {
+            manager.reset(new FrameTellingWindowManager(server.display(), c.frame));
+            ASSERT_TRUE(manager->running()) << c.name;
+        }
+        EAGLView::setWindowRequested(true);
+        LogCapture log;
+        const CCRect frame = EAGLView::frameFittingScreen(CCRect(0, 0, 640, 960));
+        EAGLView* pView =
+            EAGLView::viewWithFrame(frame, kEAGLColorFormatRGBA8, GL_DEPTH24_STENCIL8_OES, false, nullptr, false, 0);
+        ASSERT_TRUE(pView->hasWindow()) << c.name << ": " << CCGLContextLinux::lastError();
+        XWindowAttributes attributes;
+        ASSERT_TRUE(XGetWindowAttributes(other, pView->getContext()->xWindow(), &attributes)) << c.name;
+        EXPECT_EQ(sizeText(attributes.width, attributes.height), sizeText(c.width, c.height)) << c.name;
+        if (c.why) {
+            EXPECT_EQ(log.count("scaled"), 1) << c.name << "\n" << log.joined();
+            EXPECT_EQ(log.count("the window is scaled down to " + sizeText(c.width, c.height) + " " + c.why), 1)
+                << c.name << "\n"
+                << log.joined();
+        } else {
+            EXPECT_EQ(log.count("scaled"), 0) << c.name << "\n" << log.joined();
+        }
+        if (manager) {
+            EXPECT_EQ(manager->told(), 1) << c.name;
+        }
+        pView->removeFromSuperview();
+        CCPoolManager::sharedPoolManager()->pop();
+        manager.reset();
+        XCloseDisplay(other);
+    }
 }
 
 // In a window scaled to fit, the design resolution shows the whole 640 x

@@ -116,10 +116,10 @@ int fail(const std::string& message)
     return 1;
 }
 
+// DISPLAY as the lines quote it
 std::string displayName()
 {
-    const char* display = getenv("DISPLAY");
-    return display ? display : "";
+    return CCGLContextLinux::displayNameInLine(nullptr);
 }
 
 // The X server went away (it ended, or closed the connection), whenever
@@ -563,7 +563,7 @@ int ClientMain(int argc, const char* const* argv, AppDelegate** ppApplication)
             if (CCGLContextLinux::displayLostWhileOpening()) {
                 return failOnLostDisplay();
             }
-            return fail(std::string("cannot open a window on the display '") + display +
+            return fail("cannot open a window on the display '" + displayName() +
                         "': " + CCGLContextLinux::lastError());
         }
         EAGLView::setWindowRequested(true);

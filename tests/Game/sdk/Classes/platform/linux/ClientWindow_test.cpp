@@ -28,6 +28,7 @@
 #include "support/TempDir.h"
 #include "support/linux/ChildProcess.h"
 #include "support/linux/PrivateXServer.h"
+#include "support/linux/XMonitors.h"
 #include "support/linux/XProxy.h"
 #include "support/linux/XWindowDriver.h"
 
@@ -222,6 +223,53 @@ TEST(Client, OnAScreenTooSmallTheWindowIsScaledToFit)
     }
 }
 
+// On a screen of two monitors, a 1366 x 768 panel at its origin beside a
+// 1920 x 1080 monitor, the window is fitted to the panel it opens on, and
+// the sample's Quit spot is on it: pressed, the game hears it there.
+TEST(Client, OnTwoMonitorsTheWindowFitsTheOneItOpensOn)
+{
+    PrivateXServer server({ "-screen", "0", "3286x1080x24" });
+    ASSERT_TRUE(server.available());
+    Display* display = XOpenDisplay(server.display().c_str());
+    ASSERT_NE(display, nullptr);
+    ASSERT_TRUE(setMonitors(display, { { 0, 0, 1366, 768 }, { 1366, 0, 1920, 1080 } }))
+        << "the X server has no RandR 1.5";
+    TempDir tmp;
+    tmp.write("game/Application.lua", kStripesGame);
+    const std::string record = tmp.path() + "home/stage2d/record.txt";
+    ClientProcess client(tmp, { "--window", tmp.path() + "game" },
+                         { "DISPLAY=" + server.display(), "ASAN_OPTIONS=detect_leaks=0" });
+    ASSERT_FALSE(waitForRecord(record, "launch").empty()) << client.err();
+    const Window window = waitForShownWindow(display);
+    ASSERT_NE(window, 0u);
+    XWindowAttributes attributes;
+    ASSERT_TRUE(XGetWindowAttributes(display, window, &attributes));
+    EXPECT_EQ(attributes.width, 512);
+    EXPECT_EQ(attributes.height, 768);
+    // the design point (440, 60)
+    ASSERT_TRUE(clickInWindow(display, window, 352, 720)) << "the X server has no XTest";
+    bool touched = false;
+    for (int i = 0; i < 500 && !touched; ++i) {
+        touched = TempDir::read(record).find("touch 0 ") != std::string::npos;
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    EXPECT_TRUE(touched) << client.err();
+    XDestroyWindow(display, window);
+    XSync(display, False);
+    XCloseDisplay(display);
+    const ClientRun run = client.wait();
+    EXPECT_EQ(run.status, 0) << run.err;
+    const std::vector<std::string> err = lines(run.err);
+    EXPECT_EQ(std::count_if(err.begin(), err.end(),
+                            [](const std::string& line) { return line.find("scaled") != std::string::npos; }),
+              1)
+        << run.err;
+    EXPECT_NE(run.err.find("the window is scaled down to 512 x 768 to fit the monitor it opens on: 640 x 960 is "
+                           "larger than the monitor's 1366 x 768"),
+              std::string::npos)
+        << run.err;
+}
+
 namespace {
 
 // How a test ends a game running in a window from outside.
@@ -239,6 +287,8 @@ struct GameInAWindow {
     std::unique_ptr<PrivateXServer> server;
     std::unique_ptr<TempDir> tmp;
     std::unique_ptr<ClientProcess> client;
+    // a 16-bit screen without Composite: no visual of the frame's own pixels
+    bool sixteenBits = false;
 
     std::string record() const { return tmp->path() + "home/stage2d/record.txt"; }
 
@@ -274,9 +324,10 @@ struct GameInAWindow {
 // own main thread and in order (the game's applicationWillDestroyed runs):
 // a lost X server (killed, or the game's connection killed) with one line
 // and status 1, a window another client destroyed as closing it does. No
-// crash, no line from Xlib. With the frame pipeline (shared memory) and with
-// frames sent through the connection (a server without shared memory); all
-// the games at once, each on a server of its own.
+// crash, no line from Xlib. With the frame pipeline (shared memory), with
+// frames sent through the connection (a server without shared memory), and
+// on a 16-bit screen without Composite; all the games at once, each on a
+// server of its own.
 TEST(Client, AWindowEndedFromOutsideEndsTheGameInOrder)
 {
     GameInAWindow games[] = {
@@ -286,11 +337,17 @@ TEST(Client, AWindowEndedFromOutsideEndsTheGameInOrder)
         { "connection killed, no shared memory", WindowEnd::kConnectionKilled, false, {}, {}, {} },
         { "window destroyed, pipelined", WindowEnd::kWindowDestroyed, true, {}, {}, {} },
         { "window destroyed, no shared memory", WindowEnd::kWindowDestroyed, false, {}, {}, {} },
+        { "server killed, 16 bits without Composite", WindowEnd::kServerKilled, true, {}, {}, {}, true },
+        { "connection killed, 16 bits without Composite", WindowEnd::kConnectionKilled, false, {}, {}, {}, true },
+        { "window destroyed, 16 bits without Composite", WindowEnd::kWindowDestroyed, true, {}, {}, {}, true },
     };
     for (GameInAWindow& game : games) {
         std::vector<std::string> args;
         if (!game.sharedMemory) {
             args = { "-extension", "MIT-SHM" };
+        }
+        if (game.sixteenBits) {
+            args.insert(args.end(), { "-screen", "0", "1024x1024x16", "-extension", "Composite" });
         }
         game.server.reset(new PrivateXServer(args));
     }
@@ -370,13 +427,22 @@ struct CutGame {
 // frames) meets the loss. Each run ends with the one line and status 1:
 // no crash, no line from Xlib or EGL, no off-screen drawing. A server that
 // goes before it has answered the first connection is no server at all. With
-// shared memory and without it; a few runs side by side.
+// shared memory, without it, and on a 16-bit screen without Composite; a few
+// runs side by side.
 TEST(Client, AServerLostWhileTheWindowIsMadeEndsWithOneLine)
 {
-    for (bool sharedMemory : { true, false }) {
-        PrivateXServer server(sharedMemoryArgs(sharedMemory));
+    const struct {
+        const char* mode;
+        std::vector<std::string> args;
+    } servers[] = {
+        { "shared memory", sharedMemoryArgs(true) },
+        { "no shared memory", sharedMemoryArgs(false) },
+        { "16 bits without Composite", { "-screen", "0", "1024x1024x16", "-extension", "Composite" } },
+    };
+    for (const auto& s : servers) {
+        PrivateXServer server(s.args);
         ASSERT_TRUE(server.available());
-        const char* mode = sharedMemory ? "shared memory" : "no shared memory";
+        const char* mode = s.mode;
         // the requests up to the launch, counted once
         long launched = 0;
         {
@@ -442,5 +508,113 @@ TEST(Client, ARefusedConnectionIsOneLineWithTheServersReason)
             << c.name;
         EXPECT_EQ(proxy.connections(), 1) << c.name;
         EXPECT_FALSE(TempDir::exists(tmp.path() + "home/stage2d/record.txt")) << c.name;
+    }
+}
+
+// A DISPLAY Xlib cannot read is said to be one, at once and before the game
+// starts: one line, status 1, the name quoted short (a long one cut, with
+// its length), never as a display without a server.
+TEST(Client, AnUnreadableOrLongDisplayNameIsOneShortLine)
+{
+    TempDir tmp;
+    const std::string longNumber = ":" + std::string(70001, '9');
+    const struct {
+        std::string display;
+        std::string shown;
+    } cases[] = {
+        { ":abc", ":abc" },
+        { ":", ":" },
+        { ":-1", ":-1" },
+        { ":0.x", ":0.x" },
+        { ":12345678901", ":12345678901" },
+        { "a:b:c", "a:b:c" },
+        { ":0\nx", ":0?x" },
+        { longNumber, ":" + std::string(47, '9') + "... (70002 characters)" },
+    };
+    for (const auto& c : cases) {
+        const std::string name = c.shown;
+        ClientRun run = runClient(tmp, { "--window", recordingGame() }, { "DISPLAY=" + c.display });
+        EXPECT_EQ(run.status, 1) << name << "\n" << run.err.substr(0, 400);
+        EXPECT_EQ(run.err, "client: cannot open a window on the display '" + c.shown +
+                               "': the display name cannot be read\n")
+            << name << "\n" << run.err.substr(0, 400);
+        EXPECT_FALSE(TempDir::exists(tmp.path() + "home/stage2d/record.txt")) << name;
+    }
+}
+
+// A display whose host cannot be looked up (here: in a network namespace of
+// the run's own, with no network at all) is asked once: one line naming the
+// host and the resolver's reason, status 1, before the game starts. A host
+// that is an address is no lookup: nobody answers there (the namespace has
+// not even its loopback up).
+TEST(Client, AHostThatCannotBeLookedUpIsOneLine)
+{
+    TempDir tmp;
+    {
+        ChildProcess probe("/usr/bin/unshare", { "-n", "true" }, tmp.path() + "probe-");
+        if (probe.wait().status != 0) {
+            GTEST_SKIP() << "no network namespace of the test's own (unshare -n needs root)";
+        }
+    }
+    const std::string longHost = std::string(300, 'h') + ".invalid";
+    const struct {
+        std::string display;
+        std::string line;
+    } cases[] = {
+        { "nosuchhost.invalid:0", "the display's host 'nosuchhost.invalid' cannot be looked up: " },
+        { "tcp/nosuchhost.invalid:3.0", "the display's host 'nosuchhost.invalid' cannot be looked up: " },
+        { longHost + ":0", "the display's host '" + std::string(48, 'h') + "... (308 characters)' cannot be looked up: " },
+        { "127.0.0.1:0", "no X server accepts a connection there" },
+        { "[::1]:0", "no X server accepts a connection there" },
+    };
+    for (const auto& c : cases) {
+        const std::string name = c.display.substr(0, 40);
+        ChildProcess client("/usr/bin/unshare", { "-n", STAGE2D_CLIENT_PROGRAM, "--window", recordingGame() },
+                            tmp.path(), { "DISPLAY=" + c.display, "XDG_DATA_HOME=" + tmp.path() + "home" });
+        const ClientRun run = client.wait();
+        EXPECT_EQ(run.status, 1) << name << "\n" << run.err;
+        const std::vector<std::string> all = lines(run.err);
+        ASSERT_EQ(all.size(), 1u) << name << "\n" << run.err;
+        const std::string start = "client: cannot open a window on the display '" +
+                                  (c.display.size() > 64 ? c.display.substr(0, 48) + "... (" +
+                                                               std::to_string(c.display.size()) + " characters)"
+                                                         : c.display) +
+                                  "': " + c.line;
+        EXPECT_EQ(all[0].substr(0, start.size()), start) << name << "\n" << run.err;
+        // (the resolver's own words follow)
+        EXPECT_GT(all[0].size(), start.size() + (c.line.back() == ' ' ? 4 : 0) - 1) << name;
+        EXPECT_FALSE(TempDir::exists(tmp.path() + "home/stage2d/record.txt")) << name;
+    }
+}
+
+// With too few file descriptors free to take the X connection's socket
+// (a limit of 5 or 6 open at once), the client says so once, status 1,
+// before the game starts, having closed whatever it opened (the leak check
+// runs): never a display without a server, never asked again. With room
+// enough the game runs in the window as ever.
+TEST(Client, TooFewDescriptorsForTheConnectionIsOneLine)
+{
+    PrivateXServer server;
+    ASSERT_TRUE(server.available());
+    for (int limit : { 5, 6, 64 }) {
+        TempDir tmp;
+        const std::string name = "at most " + std::to_string(limit) + " open";
+        ChildProcess client("/usr/bin/prlimit",
+                            { "--nofile=" + std::to_string(limit), STAGE2D_CLIENT_PROGRAM, "--window", "--frames", "2",
+                              recordingGame() },
+                            tmp.path(), { "DISPLAY=" + server.display(), "XDG_DATA_HOME=" + tmp.path() + "home" });
+        const ClientRun run = client.wait();
+        if (limit == 64) {
+            EXPECT_EQ(run.status, 0) << name << "\n" << run.err;
+            EXPECT_TRUE(TempDir::exists(tmp.path() + "home/stage2d/record.txt")) << name;
+            continue;
+        }
+        EXPECT_EQ(run.status, 1) << name << "\n" << run.err;
+        EXPECT_EQ(run.err, "client: cannot open a window on the display '" + server.display() +
+                               "': too few file descriptors are free to connect to the X server (Too many open "
+                               "files; the process may have " +
+                               std::to_string(limit) + " open)\n")
+            << name;
+        EXPECT_FALSE(TempDir::exists(tmp.path() + "home/stage2d/record.txt")) << name;
     }
 }
