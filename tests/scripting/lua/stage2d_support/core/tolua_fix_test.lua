@@ -183,6 +183,74 @@ test("a method put into a class between an object's class and the base is found"
     T.eq(old.answer, nil)
 end)
 
+test("methods found through the bases follow random changes to the classes on the way", function()
+    -- each lookup against a walk of the classes' own tables, while names
+    -- come and go at every level (fresh name strings, collected between)
+    local classes = { CCSprite, CCNodeRGBA, CCNode }
+    local objects = { CCSprite:create(), CCNode:create() }
+    local methods = { "getTag", "setTag", "isVisible", "getZOrder" }
+    local saved = {}
+    for i, class in ipairs(classes) do
+        saved[i] = {}
+        for _, name in ipairs(methods) do
+            saved[i][name] = rawget(class, name)
+        end
+    end
+    local function walked(object, name)
+        local class = getmetatable(object)
+        while class do
+            local found = rawget(class, name)
+            if found ~= nil then
+                return found
+            end
+            class = getmetatable(class)
+        end
+        return nil
+    end
+    local function pickName()
+        if math.random(2) == 1 then
+            return methods[math.random(#methods)]
+        end
+        return string.format("extra%d", math.random(3))
+    end
+    math.randomseed(20261214)
+    local ok, err = pcall(function()
+        for step = 1, 4000 do
+            local name = pickName()
+            local class = classes[math.random(#classes)]
+            local op = math.random(10)
+            if op == 1 then
+                rawset(class, name, function() return step end)
+            elseif op == 2 then
+                rawset(class, name, nil)
+            elseif op == 3 and rawget(class, name) ~= nil then
+                class[name] = function() return -step end -- a name there: no event
+            elseif op == 4 and rawget(class, name) ~= nil then
+                class[name] = nil
+            elseif op == 5 then
+                collectgarbage("collect")
+            else
+                for _, object in ipairs(objects) do
+                    for _ = 1, 2 do
+                        T.ok(rawequal(object[name], walked(object, name)),
+                            string.format("step %d: %s of a %s", step, name, tolua.type(object)))
+                    end
+                end
+            end
+        end
+    end)
+    for i, class in ipairs(classes) do
+        for _, name in ipairs(methods) do
+            rawset(class, name, saved[i][name])
+        end
+        for extra = 1, 3 do
+            rawset(class, "extra" .. extra, nil)
+        end
+    end
+    T.ok(ok, tostring(err))
+    T.eq(objects[1]:getTag(), -1, "the methods back")
+end)
+
 test("a class given another metatable answers alike for objects with and without a peer", function()
     local plain, peered = CCLayer:create(), CCLayer:create()
     local below = CCLayerColor:create(ccc4(1, 2, 3, 4))
