@@ -27,39 +27,35 @@ inline void pushRegistryTable(lua_State* L, const char* name)
 // userdata by pointer; a name the state keeps (toluafix_push_kept_name).
 extern const char kUboxName[];
 
-// Gives the table at the top weak keys (one metatable for all such tables).
-inline void setWeakKeys(lua_State* L)
+// Gives the table at the top the weak mode `mode` ("k", "kv"), with one
+// metatable for all tables of that mode, kept in the registry under `name`.
+inline void setWeakMode(lua_State* L, const char* name, const char* mode)
 {
-    pushRegistryTable(L, TOLUA_WEAK_KEYS);
+    pushRegistryTable(L, name);
     if (!lua_istable(L, -1)) {
         lua_pop(L, 1);
         lua_newtable(L);
-        lua_pushliteral(L, "k");
+        lua_pushstring(L, mode);
         lua_setfield(L, -2, "__mode");
-        lua_pushstring(L, TOLUA_WEAK_KEYS);
+        lua_pushstring(L, name);
         lua_pushvalue(L, -2);
         lua_rawset(L, LUA_REGISTRYINDEX);
     }
     lua_setmetatable(L, -2);
 }
 
+// Gives the table at the top weak keys.
+inline void setWeakKeys(lua_State* L)
+{
+    setWeakMode(L, TOLUA_WEAK_KEYS, "k");
+}
+
 #define TOLUA_WEAK_ENTRIES "toluafix_weak_entries"
 
-// Gives the table at the top weak keys and values (one metatable for all
-// such tables).
+// Gives the table at the top weak keys and values.
 inline void setWeakEntries(lua_State* L)
 {
-    pushRegistryTable(L, TOLUA_WEAK_ENTRIES);
-    if (!lua_istable(L, -1)) {
-        lua_pop(L, 1);
-        lua_newtable(L);
-        lua_pushliteral(L, "kv");
-        lua_setfield(L, -2, "__mode");
-        lua_pushstring(L, TOLUA_WEAK_ENTRIES);
-        lua_pushvalue(L, -2);
-        lua_rawset(L, LUA_REGISTRYINDEX);
-    }
-    lua_setmetatable(L, -2);
+    setWeakMode(L, TOLUA_WEAK_ENTRIES, "kv");
 }
 
 // Stores a new table (with weak keys when asked) in the registry under
