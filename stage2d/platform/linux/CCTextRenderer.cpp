@@ -3,18 +3,14 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
-#include <map>
 #include <string>
 
-#include <fontconfig/fontconfig.h>
 #include <ft2build.h>
 #include FT_FREETYPE_H
 #include FT_GLYPH_H
-#include FT_SIZES_H
 #include FT_STROKER_H
 
-#include "platform/CCFileAccess.h"
-#include "platform/CCFileUtils.h"
+#include "platform/linux/CCFontLibrary.h"
 
 NS_CC_BEGIN
 
@@ -24,215 +20,6 @@ const char* const kDefaultFamily = "DejaVu Sans";
 const char* const kDefaultFile = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
 const char* const kCjkFamily = "WenQuanYi Micro Hei";
 const char* const kCjkFile = "/usr/share/fonts/truetype/wqy/wqy-microhei.ttc";
-
-struct InstalledFont {
-    bool found = false;
-    std::string path;
-    int index = 0;
-};
-
-// Faces stay open between renderings, each with its sizes, and what
-// fontconfig answered for a name is kept: labels are many and re-render
-// often, and matching a name or setting a hinted size up costs far more
-// than drawing a short text.
-struct FontLibrary {
-    FT_Library ft = nullptr;
-    bool fcReady = false;
-    std::map<std::string, FT_Face> faces; // "path#index"
-    std::map<std::string, InstalledFont> installed;
-    std::map<std::pair<FT_Face, int>, FT_Size> sizes;
-};
-
-// Sizes kept in all; past it they are dropped together. A game uses a few.
-const size_t kMaxKeptSizes = 64;
-
-FontLibrary* s_fonts = nullptr;
-
-FontLibrary* fonts()
-{
-    if (!s_fonts) {
-        s_fonts = new FontLibrary();
-        if (FT_Init_FreeType(&s_fonts->ft) != 0) {
-            s_fonts->ft = nullptr;
-        }
-        s_fonts->fcReady = FcInit() == FcTrue;
-    }
-    return s_fonts;
-}
-
-// Where a font name names a file found through file lookup; empty when it
-// names a family instead.
-std::string fontFilePath(const std::string& name)
-{
-    std::string path = CCFileUtils::sharedFileUtils()->fullPathForFilename(name.c_str());
-    return ccIsRegularFile(path) ? path : std::string();
-}
-
-FT_Face openFace(const std::string& path, int index)
-{
-    FontLibrary* lib = fonts();
-    if (!lib->ft || path.empty()) {
-        return nullptr;
-    }
-    std::string key = path + "#" + std::to_string(index);
-    auto it = lib->faces.find(key);
-    if (it != lib->faces.end()) {
-        return it->second;
-    }
-    FT_Face face = nullptr;
-    if (FT_New_Face(lib->ft, path.c_str(), index, &face) != 0) {
-        face = nullptr;
-    } else if (!FT_IS_SCALABLE(face)) {
-        FT_Done_Face(face);
-        face = nullptr;
-    }
-    lib->faces[key] = face; // failures are remembered too
-    return face;
-}
-
-// Font names compare without case and blanks ("Marker Felt" = "MarkerFelt").
-std::string foldName(const char* name)
-{
-    std::string out;
-    for (const char* p = name; *p; ++p) {
-        if (*p != ' ' && *p != '\t') {
-            out += static_cast<char>((*p >= 'A' && *p <= 'Z') ? *p - 'A' + 'a' : *p);
-        }
-    }
-    return out;
-}
-
-bool familyMatches(FcPattern* font, const char* object, const std::string& wanted)
-{
-    const std::string folded = foldName(wanted.c_str());
-    FcChar8* value = nullptr;
-    for (int i = 0; FcPatternGetString(font, object, i, &value) == FcResultMatch; ++i) {
-        if (foldName(reinterpret_cast<const char*>(value)) == folded) {
-            return true;
-        }
-    }
-    return false;
-}
-
-// The installed font whose family (or PostScript name) is exactly the
-// name. fontconfig always answers with some font; anything else than the
-// name asked for counts as not found, so unknown names fall back the same
-// way whatever aliases the machine has configured.
-bool matchInstalledFont(FontLibrary* lib, const std::string& name, std::string* path, int* index)
-{
-    const char* objects[2] = {FC_FAMILY, FC_POSTSCRIPT_NAME};
-    for (const char* object : objects) {
-        FcPattern* pattern = FcPatternCreate();
-        if (!pattern) {
-            return false;
-        }
-        FcPatternAddString(pattern, object, reinterpret_cast<const FcChar8*>(name.c_str()));
-        FcConfigSubstitute(nullptr, pattern, FcMatchPattern);
-        FcDefaultSubstitute(pattern);
-        FcResult result = FcResultNoMatch;
-        FcPattern* match = FcFontMatch(nullptr, pattern, &result);
-        FcPatternDestroy(pattern);
-        bool found = false;
-        if (match && familyMatches(match, object, name)) {
-            FcChar8* file = nullptr;
-            int idx = 0;
-            if (FcPatternGetString(match, FC_FILE, 0, &file) == FcResultMatch) {
-                FcPatternGetInteger(match, FC_INDEX, 0, &idx);
-                *path = reinterpret_cast<const char*>(file);
-                *index = idx;
-                found = true;
-            }
-        }
-        if (match) {
-            FcPatternDestroy(match);
-        }
-        if (found) {
-            return true;
-        }
-    }
-    return false;
-}
-
-// The installed fonts do not change while the client runs: each name is
-// matched once.
-bool findInstalledFont(const std::string& name, std::string* path, int* index)
-{
-    FontLibrary* lib = fonts();
-    if (!lib->fcReady || name.empty()) {
-        return false;
-    }
-    auto kept = lib->installed.find(name);
-    if (kept == lib->installed.end()) {
-        InstalledFont font;
-        font.found = matchInstalledFont(lib, name, &font.path, &font.index);
-        kept = lib->installed.emplace(name, font).first;
-    }
-    if (kept->second.found) {
-        *path = kept->second.path;
-        *index = kept->second.index;
-    }
-    return kept->second.found;
-}
-
-// Past the kept sizes' number they all go, before a font's faces take
-// theirs (a face whose active size went would have none of its own).
-void dropKeptSizesIfFull(size_t wanted)
-{
-    FontLibrary* lib = fonts();
-    if (lib->sizes.size() + wanted <= kMaxKeptSizes) {
-        return;
-    }
-    for (const auto& entry : lib->sizes) {
-        FT_Done_Size(entry.second);
-    }
-    lib->sizes.clear();
-}
-
-// Makes the face's size for this pixel size the active one, kept for the
-// next time.
-bool activateSize(FT_Face face, int pixelSize)
-{
-    FontLibrary* lib = fonts();
-    const auto key = std::make_pair(face, pixelSize);
-    auto kept = lib->sizes.find(key);
-    if (kept != lib->sizes.end()) {
-        return FT_Activate_Size(kept->second) == 0;
-    }
-    FT_Size size = nullptr;
-    if (FT_New_Size(face, &size) != 0) {
-        return false;
-    }
-    if (FT_Activate_Size(size) != 0 || FT_Set_Pixel_Sizes(face, 0, static_cast<FT_UInt>(pixelSize)) != 0) {
-        FT_Done_Size(size);
-        return false;
-    }
-    lib->sizes[key] = size;
-    return true;
-}
-
-FT_Face openFamily(const char* family, const char* knownFile)
-{
-    std::string path;
-    int index = 0;
-    if (findInstalledFont(family, &path, &index)) {
-        if (FT_Face face = openFace(path, index)) {
-            return face;
-        }
-    }
-    return openFace(knownFile, 0);
-}
-
-// "fonts/Some Font.ttf" -> "Some Font"
-std::string baseFontName(const std::string& name)
-{
-    size_t slash = name.find_last_of('/');
-    std::string base = slash == std::string::npos ? name : name.substr(slash + 1);
-    size_t dot = base.find_last_of('.');
-    if (dot != std::string::npos && dot > 0) {
-        base.erase(dot);
-    }
-    return base;
-}
 
 bool decodeUtf8(const char* text, std::vector<uint32_t>* out)
 {
@@ -503,21 +290,21 @@ std::unique_ptr<CCTextFont> CCTextFont::open(const char* fontName, int pixelSize
     FT_Face primary = nullptr;
     std::string name = fontName ? fontName : "";
     if (!name.empty()) {
-        std::string file = fontFilePath(name);
+        std::string file = ccFontFilePath(name);
         if (!file.empty()) {
-            primary = openFace(file, 0);
+            primary = ccOpenFontFace(file, 0);
         }
         if (!primary) {
             std::string path;
             int index = 0;
-            if (findInstalledFont(baseFontName(name), &path, &index)) {
-                primary = openFace(path, index);
+            if (ccFindInstalledFont(ccBaseFontName(name), &path, &index)) {
+                primary = ccOpenFontFace(path, index);
             }
         }
     }
     std::unique_ptr<CCFontChain> chain(new CCFontChain());
-    FT_Face fallback = openFamily(kDefaultFamily, kDefaultFile);
-    FT_Face cjk = openFamily(kCjkFamily, kCjkFile);
+    FT_Face fallback = ccOpenFontFamily(kDefaultFamily, kDefaultFile);
+    FT_Face cjk = ccOpenFontFamily(kCjkFamily, kCjkFile);
     for (FT_Face f : {primary, fallback, cjk}) {
         if (f && std::find(chain->faces.begin(), chain->faces.end(), f) == chain->faces.end()) {
             chain->faces.push_back(f);
@@ -526,17 +313,13 @@ std::unique_ptr<CCTextFont> CCTextFont::open(const char* fontName, int pixelSize
     if (chain->faces.empty()) {
         return nullptr;
     }
-    dropKeptSizesIfFull(chain->faces.size());
+    ccDropKeptFontSizesIfFull(chain->faces.size());
     for (FT_Face f : chain->faces) {
-        if (!activateSize(f, pixelSize)) {
+        if (!ccActivateFontSize(f, pixelSize)) {
             return nullptr;
         }
     }
-    for (const auto& entry : fonts()->faces) {
-        if (entry.second == chain->faces.front()) {
-            chain->primaryFile = entry.first.substr(0, entry.first.rfind('#'));
-        }
-    }
+    chain->primaryFile = ccFontFileOf(chain->faces.front());
     std::unique_ptr<CCTextFont> font(new CCTextFont());
     const FT_Size_Metrics& m = chain->faces.front()->size->metrics;
     font->m_pixelSize = pixelSize;
@@ -559,20 +342,7 @@ const char* CCTextFont::primaryFile() const
 
 void CCTextFont::purgeCache()
 {
-    if (!s_fonts) {
-        return;
-    }
-    // the faces free their sizes
-    for (auto& entry : s_fonts->faces) {
-        if (entry.second) {
-            FT_Done_Face(entry.second);
-        }
-    }
-    if (s_fonts->ft) {
-        FT_Done_FreeType(s_fonts->ft);
-    }
-    delete s_fonts;
-    s_fonts = nullptr;
+    ccPurgeFonts();
 }
 
 bool CCTextFont::shape(const char* text, std::vector<std::vector<Glyph>>* paragraphs) const
@@ -715,7 +485,7 @@ void CCTextFont::draw(unsigned char* canvas, int canvasW, int canvasH, const cha
     FT_Stroker stroker = nullptr;
     const bool stroke = paint.stroke && paint.strokeSize > 0.f;
     if (stroke) {
-        if (FT_Stroker_New(fonts()->ft, &stroker) == 0) {
+        if (FT_Stroker_New(ccFontLibrary(), &stroker) == 0) {
             FT_Stroker_Set(stroker, static_cast<FT_Fixed>(paint.strokeSize * 32.f),
                            FT_STROKER_LINECAP_ROUND, FT_STROKER_LINEJOIN_ROUND, 0);
         } else {
