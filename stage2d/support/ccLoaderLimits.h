@@ -27,6 +27,11 @@ inline bool imageSizeAllowed(uint64_t width, uint64_t height)
            width * height <= kImageMaxPixels;
 }
 
+// How far a rendered text's stroke, its shadow's offset and the shadow's
+// blur reach from the letters at most, in pixels: as far as the letters are
+// high, and this far for small ones. The canvas grows by them.
+constexpr int kTextEffectMinReach = 32;
+
 // A progressive JPEG redoes its whole picture once per scan; real encoders
 // write about ten. More than this many scans is refused.
 constexpr int kJpegMaxScans = 100;
