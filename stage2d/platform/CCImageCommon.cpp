@@ -20,6 +20,7 @@
 #include "platform/linux/CCJpegWriter.h"
 #include "platform/linux/CCPngWriter.h"
 #include "platform/linux/CCTextRenderer.h"
+#include "support/CCCostBudget.h"
 #include "support/CCSaturate.h"
 #include "support/ccLoaderLimits.h"
 
@@ -313,6 +314,14 @@ bool CCImage::initWithStringShadowStroke(const char* pText, int nWidth, int nHei
         return false;
     }
     const size_t bytes = static_cast<size_t>(boxWidth * boxHeight * 4);
+    // The canvas, and the shadow's coverage worked out beside it (at most
+    // as large), with the drawing itself.
+    const uint64_t made = shadow ? 2 * static_cast<uint64_t>(bytes) : bytes;
+    if (!CCCostBudget::charge(kCostOfTextDrawing + (made + kCostPictureBytesPerUnit - 1) / kCostPictureBytesPerUnit,
+                              "a text picture of %lld x %lld pixels", static_cast<long long>(boxWidth),
+                              static_cast<long long>(boxHeight))) {
+        return false;
+    }
     unsigned char* pixels = new (std::nothrow) unsigned char[bytes];
     if (!pixels) {
         return false;
