@@ -263,7 +263,8 @@ const char* const kChargeRefusedLog = "CCNodeClass: one instance would pass its 
 
 // What an instancing makes is charged where it is made, against one budget
 // for the instancing: what the estimate cannot see (a label's stroke and
-// shadow, the letters' real widths, particles past what the limit holds) is refused as it is about to be
+// shadow, the letters' real widths, a rich label's runs at their own sizes,
+// particles past what the limit holds) is refused as it is about to be
 // made, with one line, and nothing of the instance is given; what fits is
 // made whole.
 TEST_F(LayoutLimitTest, WhatAnInstancingMakesIsChargedWhereItIsMade)
@@ -291,6 +292,13 @@ TEST_F(LayoutLimitTest, WhatAnInstancingMakesIsChargedWhereItIsMade)
          "a text picture of ", 0},
         {"twenty wide letters", R"(<UI><LabelTTF text="WWWWWWWWWWWWWWWWWWWW" fontSize="1024"/></UI>)",
          "a text picture of ", 0},
+        // each run of a rich label at its own size
+        {"a run of 3,000", hostile::layoutRichLabelRuns(1, 3000), "the rows of a rich label (1 letters, of sizes up to 3000)",
+         0},
+        {"eight runs of 2,500", hostile::layoutRichLabelRuns(8, 2500),
+         "the rows of a rich label (8 letters, of sizes up to 2500)", 0},
+        // its run and the row's empty end
+        {"a run of 40", hostile::layoutRichLabelRuns(1, 40), nullptr, 2},
         {"12 systems of 16,384 particles", hostile::layoutParticleSystems(12, 16384),
          "the quads of a particle system of 16384 particles", 0},
         {"6 systems of 16,384 particles", hostile::layoutParticleSystems(6, 16384), nullptr, 0},
