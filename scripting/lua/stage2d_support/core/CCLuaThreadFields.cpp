@@ -111,7 +111,7 @@ bool check()
     // handler is left afterwards
     lua_settop(L, 0);
     lua_pushcfunction(L, probeHandler);
-    ok = ok && luaL_loadstring(L, "error('probe')") == 0 && lua_pcall(L, 0, 0, 1) == LUA_ERRRUN;
+    ok = ok && luaL_loadstring(L, "local a return a + 1") == 0 && lua_pcall(L, 0, 0, 1) == LUA_ERRRUN;
     ok = ok && s_handlerInHandler == static_cast<ptrdiff_t>(sizeof(MirroredSlot)) && thread->messageHandler == 0;
     lua_close(L);
     return ok;

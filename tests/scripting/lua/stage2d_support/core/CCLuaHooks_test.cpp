@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "CCLuaHooks.h"
+#include "CCLuaThreadFields.h"
 #include "platform/CCStopRequest.h"
 #include "scripting/support/LuaTestSupport.h"
 #include "support/LogCapture.h"
@@ -25,12 +26,14 @@ namespace {
 // gives up its loop then, and the case fails.
 const auto kNeverInterrupted = std::chrono::seconds(60);
 
-enum class StopFrom { AnotherThread, ASignal };
+// Where the stop comes from: another thread, a signal the main thread
+// handles, or (the stop asked for before, in the shutdown that lets scripts
+// run) the end of the shutdown's time for scripts.
+enum class StopFrom { AnotherThread, ASignal, TheShutdownsEnd };
 
-// Asks for the stop once the script says it loops (`looping()`), from
-// another thread or by a signal the main thread handles. The script's loop
-// ends by the stop, or by `gaveUp()` turning true when the stop did not
-// end it long after.
+// Asks for the stop once the script says it loops (`looping()`). The
+// script's loop ends by the stop, or by `gaveUp()` turning true when the
+// stop did not end it long after.
 class StopWhileLooping {
 public:
     StopWhileLooping(lua_State* L, StopFrom from)
@@ -45,6 +48,10 @@ public:
         action.sa_handler = [](int) { ccRequestStop(); };
         sigemptyset(&action.sa_mask);
         sigaction(SIGUSR2, &action, &m_before);
+        if (from == StopFrom::TheShutdownsEnd) {
+            ccRequestStop();
+            ccBeginStopShutdown(3600);
+        }
         m_helper = std::thread([this] { run(); });
     }
     ~StopWhileLooping()
@@ -88,8 +95,10 @@ private:
         if (s_looping) {
             if (m_from == StopFrom::AnotherThread) {
                 ccRequestStop();
-            } else {
+            } else if (m_from == StopFrom::ASignal) {
                 pthread_kill(m_main, SIGUSR2);
+            } else {
+                ccBeginStopShutdown(0);
             }
         }
         if (!m_changed.wait_until(lock, deadline, [this] { return m_ended; })) {
@@ -124,12 +133,15 @@ std::vector<std::string> errorLines(const stage2d::test::LogCapture& log)
 
 // A script thread that loops where the stop must reach it. `setup` runs
 // before (no stop), `script` is the frame's call the stop comes in, and
-// `cleanup` runs once the stop is gone.
+// `cleanup` runs once the stop is gone. A `__gc` that starts after the stop
+// runs with hooks off, where only the interrupter reaches it:
+// `inTheShutdown` is false for those.
 struct LoopCase {
     const char* name;
     const char* setup;
     const char* script;
     const char* cleanup;
+    bool inTheShutdown = true;
 };
 
 const LoopCase kLoopCases[] = {
@@ -151,11 +163,11 @@ const LoopCase kLoopCases[] = {
     {"ALoopingGc", "",
      "local p = newproxy(true) getmetatable(p).__gc = function() looping() while not gaveUp() do end end p = nil "
      "collectgarbage()",
-     ""},
+     "", false},
     {"ALoopingGcInACoroutine", "",
      "coroutine.wrap(function() local p = newproxy(true) getmetatable(p).__gc = function() looping() while not "
      "gaveUp() do end end p = nil collectgarbage() end)()",
-     ""},
+     "", false},
     {"AScriptHookThatLoops", "",
      "debug.sethook(function() debug.sethook() looping() while not gaveUp() do end end, '', 1) local x = 1", ""},
     {"AScriptHookThatLoopsInACoroutine", "",
@@ -207,18 +219,30 @@ std::vector<LoopCaseParam> loopCaseParams()
     for (const LoopCase& loop : kLoopCases) {
         params.push_back({&loop, StopFrom::AnotherThread});
         params.push_back({&loop, StopFrom::ASignal});
+        if (loop.inTheShutdown) {
+            params.push_back({&loop, StopFrom::TheShutdownsEnd});
+        }
     }
     return params;
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, StopReachesTest, ::testing::ValuesIn(loopCaseParams()),
-                         [](const ::testing::TestParamInfo<LoopCaseParam>& info) {
-                             return std::string(info.param.loop->name) + (info.param.from == StopFrom::AnotherThread
-                                                                              ? "_FromAnotherThread"
-                                                                              : "_FromASignal");
-                         });
+std::string loopCaseName(const ::testing::TestParamInfo<LoopCaseParam>& info)
+{
+    const char* const from[] = {"_FromAnotherThread", "_FromASignal", "_WhenTheShutdownsTimeIsUp"};
+    return std::string(info.param.loop->name) + from[static_cast<int>(info.param.from)];
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, StopReachesTest, ::testing::ValuesIn(loopCaseParams()), loopCaseName);
 
 using LuaHooksTest = LuaEngineTest;
+
+// The mirror of a thread's fields matches the Lua library linked: without
+// it the stop would not reach a looping `__gc`, hook or message handler.
+TEST(LuaThreadFields, MatchTheLuaLibrary)
+{
+    EXPECT_TRUE(ccLuaThreadFieldsCheck());
+    EXPECT_TRUE(ccLuaThreadFieldsKnown());
+}
 
 // The game's message handler still reports the stop's error, with room to
 // do so, and a loop of protected calls that catch it still ends.
