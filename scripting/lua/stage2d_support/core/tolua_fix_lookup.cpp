@@ -590,6 +590,7 @@ TOLUA_API void toluafix_install_fast_index(lua_State* L)
     lua_pushliteral(L, "debug");
     lua_rawget(L, -2);
     watch(L, "setmetatable", watchedDebugSetmetatable);
+    watch(L, "getmetatable", toluafix_detail::keptGetmetatable);
     watch(L, "setfenv", toluafix_detail::keptSetfenv);
     lua_pop(L, 2);
     // a handler for every class metatable, those installed before included
