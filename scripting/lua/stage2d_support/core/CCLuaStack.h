@@ -43,8 +43,16 @@ public:
     // the state's memory
     CCLuaAllocator* getAllocator() { return m_pAllocator.get(); }
 
-    // package.path gets "<path>/?.lua" appended.
+    // package.path gets "<path>/?.lua" as the last of the game's folders
+    // (see addModuleFolder).
     virtual void addSearchPath(const char* path);
+    // Puts "<dir>/?.lua" among the game's own module folders in
+    // package.path: first of them, or last (`first` false); `keep` false
+    // drops the ones there were. Stock Lua's entries (package.path as the
+    // libraries opened it) stay after the game's, so that require also finds
+    // the Lua libraries installed on the system; a path a script set without
+    // them is edited as it stands. Protected, an error reported.
+    static void addModuleFolder(lua_State* L, const char* dir, bool first, bool keep);
     // The searcher becomes entry 2 of package.loaders (after the preload
     // table, before Lua's own file searcher). Null is ignored.
     virtual void addLuaLoader(lua_CFunction func);

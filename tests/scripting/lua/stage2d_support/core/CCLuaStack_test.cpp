@@ -48,13 +48,16 @@ TEST_F(LuaStackTest, LoaderGoesToEntryTwoAndNullIsIgnored)
     EXPECT_EQ(globalNumber("before"), 5) << "preload, ours, Lua file, C, all-in-one";
 }
 
+// After the game's folders, before stock Lua's entries (those the state
+// opened with).
 TEST_F(LuaStackTest, SearchPathsAreAppended)
 {
     run("old = package.path");
     stack->addSearchPath("/game/scripts");
     stack->addSearchPath("/game/scripts");
     run("path = package.path");
-    EXPECT_EQ(globalString("path"), globalString("old") + ";/game/scripts/?.lua;/game/scripts/?.lua");
+    EXPECT_EQ(globalString("path"), "/game/scripts/?.lua;/game/scripts/?.lua;" + globalString("old"));
+    run("package.path = old");
 }
 
 TEST_F(LuaStackTest, ValuesPushAsNumbersStringsAndTables)
