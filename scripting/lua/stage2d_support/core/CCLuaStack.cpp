@@ -262,6 +262,13 @@ bool CCLuaStack::init()
     return true;
 }
 
+void CCLuaStack::beginShutdown()
+{
+    if (m_pAllocator) {
+        m_pAllocator->grantShutdownReserve();
+    }
+}
+
 void CCLuaStack::addSearchPath(const char* path)
 {
     if (path) {
@@ -634,8 +641,20 @@ void CCLuaStack::reportError(lua_State* L, int status)
         if (collected != 0) {
             lua_pop(L, 1);
         }
-        // the report says where it ran out, as other errors do
-        place.describe(L);
+        // a game stuck at the limit runs out every frame: only some of
+        // those are reported
+        void* ud = nullptr;
+        const unsigned count = lua_getallocf(L, &ud) == &CCLuaAllocator::allocate
+                                   ? static_cast<CCLuaAllocator*>(ud)->countMemoryError()
+                                   : 0;
+        if (!CCLuaMemoryError::reported(count)) {
+            lua_pop(L, 1);
+            return;
+        }
+        // the report says where it ran out, as other errors do, and what
+        if (!place.describe(L, count)) {
+            return;
+        }
     }
     if (status != LUA_ERRRUN && status != LUA_ERRSYNTAX && status != LUA_ERRMEM && status != LUA_ERRERR &&
         status != LUA_ERRFILE) {

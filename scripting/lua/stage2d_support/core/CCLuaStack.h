@@ -42,6 +42,9 @@ public:
     lua_State* getLuaState() { return m_state; }
     // the state's memory
     CCLuaAllocator* getAllocator() { return m_pAllocator.get(); }
+    // The scripts that end the game begin: they get room beyond the script
+    // memory limit (CCLuaAllocator::grantShutdownReserve).
+    void beginShutdown();
 
     // package.path gets "<path>/?.lua" as the last of the game's folders
     // (see addModuleFolder).
@@ -142,8 +145,9 @@ public:
     // The error path of every script call: hands the error value on top,
     // left by a protected call that ended with `status`, to the scripts'
     // message handler (or logs it without one) and pops it. After running
-    // out of memory the state is first collected in full. Runs protected,
-    // so reporting with no memory left cannot end the process.
+    // out of memory the state is first collected in full, and only some of
+    // the memory errors are reported (CCLuaMemoryError::reported). Runs
+    // protected, so reporting with no memory left cannot end the process.
     static void reportError(lua_State* L, int status);
     // lua_pcall of the function below its numArgs arguments with that
     // handler; an error the handler has not seen (there is none, or memory
