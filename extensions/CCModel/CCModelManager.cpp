@@ -111,6 +111,9 @@ CCModelClass* CCModelManager::CreateModelClass(const std::string& path, CCMReade
         return nullptr;
     }
 
+    if (!CCXmlDocParser::DocExists("model", file)) {
+        return nullptr;
+    }
     CCMReader* docReader = reader ? reader->CreateOutterReader() : CreateDefaultReader();
     bool ok = false;
     {
