@@ -150,6 +150,7 @@ CCNode::CCNode()
     , m_bReorderChildDirty(false)
     , m_bLeaving(false)
     , m_bLeavingCleanup(false)
+    , m_bParentChanging(false)
     , m_pChildren(nullptr)
     , m_pParent(nullptr)
     , m_fRotationX(0.0f)
@@ -223,7 +224,10 @@ CCNode::~CCNode()
     if (m_pChildren && m_pChildren->count() > 0) {
         CCObject* pObj = nullptr;
         CCARRAY_FOREACH(m_pChildren, pObj) {
-            static_cast<CCNode*>(pObj)->setParent(nullptr);
+            CCNode* pChild = static_cast<CCNode*>(pObj);
+            if (pChild->m_pParent == this) {
+                setParentOf(pChild, nullptr);
+            }
         }
     }
     CC_SAFE_RELEASE(m_pChildren);
@@ -570,7 +574,31 @@ CCNode* CCNode::getParent()
 
 void CCNode::setParent(CCNode* var)
 {
-    m_pParent = var;
+    // A link set by anyone else would outlive the list's hold (a parent
+    // emptying its list would leave it behind) or name a second parent.
+    if (m_bParentChanging) {
+        m_pParent = var;
+    }
+}
+
+bool CCNode::canAdopt(CCNode* child)
+{
+    if (!child || child->m_pParent) {
+        return false;
+    }
+    for (CCNode* ancestor = this; ancestor; ancestor = ancestor->m_pParent) {
+        if (ancestor == child) {
+            return false;
+        }
+    }
+    return true;
+}
+
+void CCNode::setParentOf(CCNode* child, CCNode* parent)
+{
+    child->m_bParentChanging = true;
+    child->setParent(parent);
+    child->m_bParentChanging = false;
 }
 
 template <class Call>
@@ -626,6 +654,9 @@ void CCNode::addChild(CCNode* child, int zOrder)
 
 void CCNode::addChild(CCNode* child, int zOrder, int tag)
 {
+    if (!canAdopt(child)) {
+        return;
+    }
     if (!m_pChildren) {
         m_pChildren = newChildList(4);
     }
@@ -633,7 +664,7 @@ void CCNode::addChild(CCNode* child, int zOrder, int tag)
     insertChild(child, zOrder);
 
     child->m_nTag = tag;
-    child->setParent(this);
+    setParentOf(child, this);
     child->setOrderOfArrival(s_globalOrderOfArrival++);
     const unsigned int joins = ++child->m_uJoins;
 
@@ -729,14 +760,14 @@ void CCNode::removeAllChildrenWithCleanup(bool cleanup)
         if (cleanup) {
             pNode->cleanup();
         }
-        pNode->setParent(nullptr);
+        setParentOf(pNode, nullptr);
     });
-    // a child whose own removal is under way further up is let go here and
-    // finished by that removal
+    // a child whose own removal from this node is under way further up is
+    // let go here and finished by that removal
     CCObject* pObj = nullptr;
     CCARRAY_FOREACH(m_pChildren, pObj) {
         CCNode* pNode = static_cast<CCNode*>(pObj);
-        if (pNode->m_bLeaving) {
+        if (pNode->m_pParent == this && pNode->m_bLeaving) {
             pNode->m_bLeavingCleanup = pNode->m_bLeavingCleanup || cleanup;
         }
     }
@@ -769,7 +800,7 @@ void CCNode::detachChild(CCNode* child, bool doCleanup)
         }
     }
     if (child->m_pParent == this) {
-        child->setParent(nullptr);
+        setParentOf(child, nullptr);
     }
     // gone already when this node was emptied meanwhile
     m_pChildren->removeObject(child);

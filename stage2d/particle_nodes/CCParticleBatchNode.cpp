@@ -96,7 +96,7 @@ void CCParticleBatchNode::addChild(CCNode* child, int zOrder, int tag)
 {
     // Only particle systems have quads to lend.
     CCParticleSystem* system = dynamic_cast<CCParticleSystem*>(child);
-    if (!system) {
+    if (!system || !canAdopt(system)) {
         return;
     }
 
@@ -136,7 +136,7 @@ unsigned int CCParticleBatchNode::addChildHelper(CCParticleSystem* child, int z,
 
     child->setTag(tag);
     child->_setZOrder(z);
-    child->setParent(this);
+    setParentOf(child, this);
     return pos;
 }
 

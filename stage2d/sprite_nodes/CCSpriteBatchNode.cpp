@@ -169,7 +169,7 @@ void CCSpriteBatchNode::addChild(CCNode* child, int zOrder, int tag)
 {
     // only sprites have quads: anything else would break the atlas order
     CCSprite* pSprite = dynamic_cast<CCSprite*>(child);
-    if (!pSprite) {
+    if (!pSprite || !canAdopt(pSprite)) {
         return;
     }
     if (isWalkingChildren()) {
@@ -576,6 +576,9 @@ void CCSpriteBatchNode::insertQuadFromSprite(CCSprite* sprite, unsigned int inde
 
 CCSpriteBatchNode* CCSpriteBatchNode::addSpriteWithoutQuad(CCSprite* child, unsigned int z, int aTag)
 {
+    if (!canAdopt(child)) {
+        return this;
+    }
     child->setAtlasIndex(z);
 
     // the descendants stay in atlas order

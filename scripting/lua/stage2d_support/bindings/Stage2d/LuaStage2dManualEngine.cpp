@@ -33,7 +33,7 @@ bool holds(CCNode* node, CCNode* inner)
 
 bool stage2d_lua_canAdopt(CCNode* parent, CCNode* child)
 {
-    return parent && child && !child->getParent() && !holds(child, parent);
+    return parent && parent->canAdopt(child);
 }
 
 bool stage2d_lua_isChildOf(CCNode* node, CCNode* parent)
