@@ -685,7 +685,7 @@ void CCNode::addChild(CCNode* child, int zOrder, int tag)
 CCArray* CCNode::newChildList(unsigned int capacity)
 {
     CCArray* list = new CCArray(capacity);
-    list->setReadOnlyForScripts(true);
+    list->setKeptByOwner(true);
     return list;
 }
 
@@ -771,7 +771,7 @@ void CCNode::removeAllChildrenWithCleanup(bool cleanup)
             pNode->m_bLeavingCleanup = pNode->m_bLeavingCleanup || cleanup;
         }
     }
-    m_pChildren->removeAllObjects();
+    ccArrayRemoveAllObjects(m_pChildren->storage);
 }
 
 void CCNode::detachChild(CCNode* child, bool doCleanup)
@@ -803,7 +803,7 @@ void CCNode::detachChild(CCNode* child, bool doCleanup)
         setParentOf(child, nullptr);
     }
     // gone already when this node was emptied meanwhile
-    m_pChildren->removeObject(child);
+    ccArrayRemoveObject(m_pChildren->storage, child);
 }
 
 void CCNode::reorderChild(CCNode* child, int zOrder)

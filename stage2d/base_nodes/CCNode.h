@@ -281,9 +281,9 @@ public:
     CCPoint convertTouchToNodeSpaceAR(CCTouch* touch);
 
 protected:
-    // A new, empty list of child nodes, the caller's reference: its elements
-    // are nodes in the owner's order, so scripts may read it but not change
-    // it.
+    // A new, empty list of child nodes, the caller's reference, kept by its
+    // owner: its elements are nodes in the owner's order, and only the owner
+    // changes it (through its storage).
     static CCArray* newChildList(unsigned int capacity);
     // Appends the child unsorted and marks the list for sorting.
     void insertChild(CCNode* child, int z);
