@@ -48,12 +48,14 @@ private:
     bool& m_flag;
 };
 
-// The children of a node when its walk starts, each held until the walk is
-// over: whatever the calls of the walk do to the tree or to the list, the
-// walk reads live nodes only, in the order it started with.
-class HeldChildren {
+// The children of a node when its walk starts, in that order, whatever the
+// calls of the walk do to the list's order (a handler may reorder and draw
+// the node) or to its storage. The list itself keeps each of them alive for
+// the walk: only the node changes it, and it removes no child while it walks
+// (the guard), so no reference of the walk's own is needed.
+class WalkedChildren {
 public:
-    explicit HeldChildren(CCArray* children)
+    explicit WalkedChildren(CCArray* children)
     {
         const unsigned int count = children->count();
         if (count > kLocal) {
@@ -62,18 +64,11 @@ public:
         CCNode** nodes = m_pHeap ? m_pHeap.get() : m_local;
         CCObject* pObj = nullptr;
         CCARRAY_FOREACH(children, pObj) {
-            pObj->retain();
             nodes[m_uCount++] = static_cast<CCNode*>(pObj);
         }
     }
-    ~HeldChildren()
-    {
-        for (CCNode* node : *this) {
-            node->release();
-        }
-    }
-    HeldChildren(const HeldChildren&) = delete;
-    HeldChildren& operator=(const HeldChildren&) = delete;
+    WalkedChildren(const WalkedChildren&) = delete;
+    WalkedChildren& operator=(const WalkedChildren&) = delete;
 
     CCNode** begin() { return m_pHeap ? m_pHeap.get() : m_local; }
     CCNode** end() { return begin() + m_uCount; }
@@ -607,9 +602,9 @@ void CCNode::walkChildren(Call call)
     if (!m_pChildren || m_pChildren->count() == 0) {
         return;
     }
-    HeldChildren held(m_pChildren);
+    WalkedChildren walked(m_pChildren);
     WalkingChildren walking(m_iteChildren);
-    for (CCNode* child : held) {
+    for (CCNode* child : walked) {
         if (child->m_pParent == this && !child->m_bLeaving) {
             call(child);
         }

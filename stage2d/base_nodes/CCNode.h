@@ -43,9 +43,9 @@ enum {
 // A node's child list must not change while that node walks it in a
 // life-cycle or removal pass: doing so stops the program on "!m_iteChildren".
 // Code that restructures a parent from a child's life-cycle event defers the
-// change. Handlers may still free what they reach, so a walk holds the
-// children it started with, and an addition or a removal holds the child and
-// the parent until the handlers it runs have returned.
+// change. A walk reads the children it started with, which the list keeps
+// alive; handlers may free what they reach, so an addition or a removal holds
+// the child and the parent until the handlers it runs have returned.
 class CC_DLL CCNode : public CCObject {
 protected:
     // Set while this node walks its own child list in a life-cycle or
@@ -293,8 +293,8 @@ protected:
     static void setParentOf(CCNode* child, CCNode* parent);
     void detachChild(CCNode* child, bool doCleanup);
     // Calls the function on every child in child-list order, up to a null
-    // slot, with the walk's guard set. The children are held for the walk;
-    // one that has left this node or is leaving it meanwhile is passed over.
+    // slot, with the walk's guard set, on the children it started with; one
+    // that has left this node or is leaving it meanwhile is passed over.
     template <class Call>
     void walkChildren(Call call);
     // Whether the node has an engine to talk to: a script type at
