@@ -382,8 +382,10 @@ local function runSequence(seed)
     -- (a transition under way, which runs scenes of its own, ends first), and
     -- none was freed while it ran
     s.done = true
+    -- (asked of the object: a scene's script value made afresh, once the
+    -- one its creator had was collected, comes as a CCScene)
     for _ = 1, 10 do
-        if not tolua.type(director:getRunningScene()):find("^CCTransition") then
+        if not tolua.cast(director:getRunningScene(), "CCTransitionScene") then
             break
         end
         T.frame()
