@@ -628,19 +628,27 @@ void CCDirector::popToSceneStackLevel(int level)
 
 void CCDirector::setNextScene()
 {
+    // The scene asked for when the switch starts takes the stage. The
+    // handlers the switch runs may ask for another (push, replace, pop, also
+    // of this one): that one takes the stage from it on the next frame, with
+    // the cleanup flag its call set.
+    CCScene* next = m_pNextScene;
+    next->retain();
+    const bool sendCleanup = m_bSendCleanupToScene;
     const bool runningIsTransition = isTransitionScene(m_pRunningScene);
-    const bool newIsTransition = isTransitionScene(m_pNextScene);
+    CCTransitionScene* newTransition = dynamic_cast<CCTransitionScene*>(next);
 
-    // A transition scene starts and finishes the two scenes itself. A scene
-    // that already left the stage (popped to a lower level) gets no second
-    // exit.
-    if (!newIsTransition && m_pRunningScene) {
+    // A transition scene starts and finishes the two scenes itself: the
+    // running scene it took as its out scene leaves through it. Any other
+    // (the one a pop back to a transition leaves) leaves here. A scene that
+    // already left the stage (popped to a lower level) gets no second exit.
+    if (m_pRunningScene && !(newTransition && newTransition->getOutScene() == m_pRunningScene)) {
         if (m_pRunningScene->isRunning()) {
             m_pRunningScene->onExitTransitionDidStart();
             m_pRunningScene->onExit();
         }
 
-        if (m_bSendCleanupToScene) {
+        if (sendCleanup) {
             m_pRunningScene->cleanup();
         }
     }
@@ -648,13 +656,17 @@ void CCDirector::setNextScene()
     if (m_pRunningScene) {
         m_pRunningScene->release();
     }
-    m_pRunningScene = m_pNextScene;
-    m_pNextScene->retain();
-    m_pNextScene = nullptr;
+    m_pRunningScene = next;
+    if (m_pNextScene == next) {
+        m_pNextScene = nullptr;
+    }
 
-    if (!runningIsTransition && m_pRunningScene) {
-        m_pRunningScene->onEnter();
-        m_pRunningScene->onEnterTransitionDidFinish();
+    // The in scene of a transition that hands over runs already; any other
+    // scene enters, also one that takes the stage from a transition still
+    // under way.
+    if (!(runningIsTransition && next->isRunning())) {
+        next->onEnter();
+        next->onEnterTransitionDidFinish();
     }
 }
 

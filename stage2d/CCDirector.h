@@ -125,6 +125,10 @@ public:
 
     // ---- scenes
     CCScene* getRunningScene() const { return m_pRunningScene; }
+    // The scene the next frame makes the running one, or null; while a
+    // switch runs, the one it makes the running one, unless a handler of the
+    // switch asked for another (which then takes the stage a frame later).
+    CCScene* getNextScene() const { return m_pNextScene; }
     // Scenes on the stack: the running (or next) one and those under it.
     unsigned int getSceneStackSize() const;
     bool isSendCleanupToScene() const { return m_bSendCleanupToScene; }

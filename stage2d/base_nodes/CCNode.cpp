@@ -50,12 +50,14 @@ private:
     bool& m_flag;
 };
 
-// The children of a node when its walk starts, each held until the walk is
-// over: whatever the calls of the walk do to the tree or to the list, the
-// walk reads live nodes only, in the order it started with.
-class HeldChildren {
+// The children of a node when its walk starts, in that order, whatever the
+// calls of the walk do to the list's order (a handler may reorder and draw
+// the node) or to its storage. The list itself keeps each of them alive for
+// the walk: only the node changes it, and it removes no child while it walks
+// (the guard), so no reference of the walk's own is needed.
+class WalkedChildren {
 public:
-    explicit HeldChildren(CCArray* children)
+    explicit WalkedChildren(CCArray* children)
     {
         const unsigned int count = children->count();
         if (count > kLocal) {
@@ -64,18 +66,11 @@ public:
         CCNode** nodes = m_pHeap ? m_pHeap.get() : m_local;
         CCObject* pObj = nullptr;
         CCARRAY_FOREACH(children, pObj) {
-            pObj->retain();
             nodes[m_uCount++] = static_cast<CCNode*>(pObj);
         }
     }
-    ~HeldChildren()
-    {
-        for (CCNode* node : *this) {
-            node->release();
-        }
-    }
-    HeldChildren(const HeldChildren&) = delete;
-    HeldChildren& operator=(const HeldChildren&) = delete;
+    WalkedChildren(const WalkedChildren&) = delete;
+    WalkedChildren& operator=(const WalkedChildren&) = delete;
 
     CCNode** begin() { return m_pHeap ? m_pHeap.get() : m_local; }
     CCNode** end() { return begin() + m_uCount; }
@@ -152,6 +147,7 @@ CCNode::CCNode()
     , m_bReorderChildDirty(false)
     , m_bLeaving(false)
     , m_bLeavingCleanup(false)
+    , m_bParentChanging(false)
     , m_pChildren(nullptr)
     , m_pParent(nullptr)
     , m_fRotationX(0.0f)
@@ -228,7 +224,10 @@ CCNode::~CCNode()
     if (m_pChildren && m_pChildren->count() > 0) {
         CCObject* pObj = nullptr;
         CCARRAY_FOREACH(m_pChildren, pObj) {
-            static_cast<CCNode*>(pObj)->setParent(nullptr);
+            CCNode* pChild = static_cast<CCNode*>(pObj);
+            if (pChild->m_pParent == this) {
+                setParentOf(pChild, nullptr);
+            }
         }
     }
     CC_SAFE_RELEASE(m_pChildren);
@@ -575,7 +574,31 @@ CCNode* CCNode::getParent()
 
 void CCNode::setParent(CCNode* var)
 {
-    m_pParent = var;
+    // A link set by anyone else would outlive the list's hold (a parent
+    // emptying its list would leave it behind) or name a second parent.
+    if (m_bParentChanging) {
+        m_pParent = var;
+    }
+}
+
+bool CCNode::canAdopt(CCNode* child)
+{
+    if (!child || child->m_pParent) {
+        return false;
+    }
+    for (CCNode* ancestor = this; ancestor; ancestor = ancestor->m_pParent) {
+        if (ancestor == child) {
+            return false;
+        }
+    }
+    return true;
+}
+
+void CCNode::setParentOf(CCNode* child, CCNode* parent)
+{
+    child->m_bParentChanging = true;
+    child->setParent(parent);
+    child->m_bParentChanging = false;
 }
 
 template <class Call>
@@ -584,9 +607,9 @@ void CCNode::walkChildren(Call call)
     if (!m_pChildren || m_pChildren->count() == 0) {
         return;
     }
-    HeldChildren held(m_pChildren);
+    WalkedChildren walked(m_pChildren);
     WalkingChildren walking(m_iteChildren);
-    for (CCNode* child : held) {
+    for (CCNode* child : walked) {
         if (child->m_pParent == this && !child->m_bLeaving) {
             call(child);
         }
@@ -631,6 +654,9 @@ void CCNode::addChild(CCNode* child, int zOrder)
 
 void CCNode::addChild(CCNode* child, int zOrder, int tag)
 {
+    if (!canAdopt(child)) {
+        return;
+    }
     if (!m_pChildren) {
         m_pChildren = newChildList(4);
     }
@@ -638,7 +664,7 @@ void CCNode::addChild(CCNode* child, int zOrder, int tag)
     insertChild(child, zOrder);
 
     child->m_nTag = tag;
-    child->setParent(this);
+    setParentOf(child, this);
     child->setOrderOfArrival(s_globalOrderOfArrival++);
     const unsigned int joins = ++child->m_uJoins;
 
@@ -659,7 +685,7 @@ void CCNode::addChild(CCNode* child, int zOrder, int tag)
 CCArray* CCNode::newChildList(unsigned int capacity)
 {
     CCArray* list = new CCArray(capacity);
-    list->setReadOnlyForScripts(true);
+    list->setKeptByOwner(true);
     return list;
 }
 
@@ -734,18 +760,18 @@ void CCNode::removeAllChildrenWithCleanup(bool cleanup)
         if (cleanup) {
             pNode->cleanup();
         }
-        pNode->setParent(nullptr);
+        setParentOf(pNode, nullptr);
     });
-    // a child whose own removal is under way further up is let go here and
-    // finished by that removal
+    // a child whose own removal from this node is under way further up is
+    // let go here and finished by that removal
     CCObject* pObj = nullptr;
     CCARRAY_FOREACH(m_pChildren, pObj) {
         CCNode* pNode = static_cast<CCNode*>(pObj);
-        if (pNode->m_bLeaving) {
+        if (pNode->m_pParent == this && pNode->m_bLeaving) {
             pNode->m_bLeavingCleanup = pNode->m_bLeavingCleanup || cleanup;
         }
     }
-    m_pChildren->removeAllObjects();
+    ccArrayRemoveAllObjects(m_pChildren->storage);
 }
 
 void CCNode::detachChild(CCNode* child, bool doCleanup)
@@ -774,10 +800,10 @@ void CCNode::detachChild(CCNode* child, bool doCleanup)
         }
     }
     if (child->m_pParent == this) {
-        child->setParent(nullptr);
+        setParentOf(child, nullptr);
     }
     // gone already when this node was emptied meanwhile
-    m_pChildren->removeObject(child);
+    ccArrayRemoveObject(m_pChildren->storage, child);
 }
 
 void CCNode::reorderChild(CCNode* child, int zOrder)

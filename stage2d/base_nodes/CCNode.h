@@ -43,9 +43,9 @@ enum {
 // A node's child list must not change while that node walks it in a
 // life-cycle or removal pass: doing so stops the program on "!m_iteChildren".
 // Code that restructures a parent from a child's life-cycle event defers the
-// change. Handlers may still free what they reach, so a walk holds the
-// children it started with, and an addition or a removal holds the child and
-// the parent until the handlers it runs have returned.
+// change. A walk reads the children it started with, which the list keeps
+// alive; handlers may free what they reach, so an addition or a removal holds
+// the child and the parent until the handlers it runs have returned.
 class CC_DLL CCNode : public CCObject {
 protected:
     // Set while this node walks its own child list in a life-cycle or
@@ -136,8 +136,16 @@ public:
     // touches through. No reference is taken.
     virtual CCNode* getTouchedTarget(float x, float y);
 
+    // The link names the node whose child list holds this one, for as long
+    // as that node keeps it (until its removal of this one lets it go): only
+    // that node's additions and removals set or clear it. Any other call
+    // changes nothing; naming the parent it has is no change.
     virtual void setParent(CCNode* parent);
     virtual CCNode* getParent();
+    // Whether the node may join this one: it has no parent (a node stays
+    // with its parent until that parent lets it go), and it is neither this
+    // node nor above it. Additions of any other node change nothing.
+    bool canAdopt(CCNode* child);
     virtual void removeFromParent();
     virtual void removeFromParentAndCleanup(bool cleanup);
     virtual void removeChild(CCNode* child);
@@ -273,16 +281,20 @@ public:
     CCPoint convertTouchToNodeSpaceAR(CCTouch* touch);
 
 protected:
-    // A new, empty list of child nodes, the caller's reference: its elements
-    // are nodes in the owner's order, so scripts may read it but not change
-    // it.
+    // A new, empty list of child nodes, the caller's reference, kept by its
+    // owner: its elements are nodes in the owner's order, and only the owner
+    // changes it (through its storage).
     static CCArray* newChildList(unsigned int capacity);
     // Appends the child unsorted and marks the list for sorting.
     void insertChild(CCNode* child, int z);
+    // Sets or clears a child's parent link through its setParent: the one
+    // way the link changes, for this node's additions (the list holds the
+    // child) and removals (letting it go).
+    static void setParentOf(CCNode* child, CCNode* parent);
     void detachChild(CCNode* child, bool doCleanup);
     // Calls the function on every child in child-list order, up to a null
-    // slot, with the walk's guard set. The children are held for the walk;
-    // one that has left this node or is leaving it meanwhile is passed over.
+    // slot, with the walk's guard set, on the children it started with; one
+    // that has left this node or is leaving it meanwhile is passed over.
     template <class Call>
     void walkChildren(Call call);
     // Whether the node has an engine to talk to: a script type at
@@ -305,6 +317,8 @@ protected:
     // whether that removal cleans the node up.
     bool m_bLeaving;
     bool m_bLeavingCleanup;
+    // Set while the parent's addition or removal changes the parent link.
+    bool m_bParentChanging;
     CCArray* m_pChildren;
     CCNode* m_pParent;
     float m_fRotationX;

@@ -2,11 +2,46 @@
 #include "cocoa/CCCopyGuard.h"
 
 #include <cstdlib>
+#include <string>
 
 #include "cocoa/CCDataVisitor.h"
 #include "platform/CCFileUtils.h"
+#include "script_support/CCScriptSupport.h"
+
+// The guard of the calls that change the array.
+#define CC_ARRAY_CHANGE_GUARD()                                                    \
+    do {                                                                           \
+        if (m_bKeptByOwner) {                                                      \
+            keptListChanged(__func__);                                             \
+        }                                                                          \
+    } while (0)
 
 NS_CC_BEGIN
+
+namespace {
+
+// A change to a list its owner keeps, refused before anything changed:
+// reached while a script runs (whatever call of the script's handed the list
+// on), it is a script error; from the engine alone the program stops.
+[[noreturn]] void keptListChanged(const char* call)
+{
+    const char* text = CCArray::keptListRefusal(call);
+    if (!cc_assert_script_compatible(text)) {
+        CCLog("Assert failed: %s", text);
+    }
+    ccAssertFailed("!m_bKeptByOwner", __FILE__, __LINE__, call);
+}
+
+} // namespace
+
+const char* CCArray::keptListRefusal(const char* call)
+{
+    static std::string text;
+    text = std::string(call) +
+           " on a list a node keeps of its own (its children): the list changes only through the node"
+           " (addChild, removeChild, reorderChild)";
+    return text.c_str();
+}
 
 CCArray::CCArray() : storage(nullptr)
 {
@@ -121,6 +156,7 @@ bool CCArray::initWithObjects(CCObject* pObject, ...)
 
 bool CCArray::initWithCapacity(unsigned int capacity)
 {
+    CC_ARRAY_CHANGE_GUARD();
     ccArrayFree(storage);
     storage = ccArrayNew(capacity);
     return true;
@@ -201,56 +237,67 @@ bool CCArray::isEqualToArray(CCArray* pOtherArray)
 
 void CCArray::addObject(CCObject* object)
 {
+    CC_ARRAY_CHANGE_GUARD();
     ccArrayAppendObjectWithResize(storage, object);
 }
 
 void CCArray::addObjectsFromArray(CCArray* otherArray)
 {
+    CC_ARRAY_CHANGE_GUARD();
     ccArrayAppendArrayWithResize(storage, otherArray->storage);
 }
 
 void CCArray::insertObject(CCObject* object, unsigned int index)
 {
+    CC_ARRAY_CHANGE_GUARD();
     ccArrayInsertObjectAtIndex(storage, object, index);
 }
 
 void CCArray::removeLastObject(bool bReleaseObj)
 {
+    CC_ARRAY_CHANGE_GUARD();
     ccArrayRemoveObjectAtIndex(storage, storage->count - 1, bReleaseObj);
 }
 
 void CCArray::removeObject(CCObject* object, bool bReleaseObj)
 {
+    CC_ARRAY_CHANGE_GUARD();
     ccArrayRemoveObject(storage, object, bReleaseObj);
 }
 
 void CCArray::removeObjectAtIndex(unsigned int index, bool bReleaseObj)
 {
+    CC_ARRAY_CHANGE_GUARD();
     ccArrayRemoveObjectAtIndex(storage, index, bReleaseObj);
 }
 
 void CCArray::removeObjectsInArray(CCArray* otherArray)
 {
+    CC_ARRAY_CHANGE_GUARD();
     ccArrayRemoveArray(storage, otherArray->storage);
 }
 
 void CCArray::removeAllObjects()
 {
+    CC_ARRAY_CHANGE_GUARD();
     ccArrayRemoveAllObjects(storage);
 }
 
 void CCArray::fastRemoveObjectAtIndex(unsigned int index)
 {
+    CC_ARRAY_CHANGE_GUARD();
     ccArrayFastRemoveObjectAtIndex(storage, index);
 }
 
 void CCArray::fastRemoveObject(CCObject* object)
 {
+    CC_ARRAY_CHANGE_GUARD();
     ccArrayFastRemoveObject(storage, object);
 }
 
 void CCArray::exchangeObject(CCObject* object1, CCObject* object2)
 {
+    CC_ARRAY_CHANGE_GUARD();
     unsigned int index1 = ccArrayGetIndexOfObject(storage, object1);
     if (index1 == CC_INVALID_INDEX) {
         return;
@@ -264,17 +311,20 @@ void CCArray::exchangeObject(CCObject* object1, CCObject* object2)
 
 void CCArray::exchangeObjectAtIndex(unsigned int index1, unsigned int index2)
 {
+    CC_ARRAY_CHANGE_GUARD();
     ccArraySwapObjectsAtIndexes(storage, index1, index2);
 }
 
 void CCArray::replaceObjectAtIndex(unsigned int uIndex, CCObject* pObject, bool bReleaseObject)
 {
+    CC_ARRAY_CHANGE_GUARD();
     ccArrayInsertObjectAtIndex(storage, pObject, uIndex);
     ccArrayRemoveObjectAtIndex(storage, uIndex + 1, true);
 }
 
 void CCArray::reverseObjects()
 {
+    CC_ARRAY_CHANGE_GUARD();
     if (storage->count > 1) {
         unsigned int count = storage->count / 2;
         unsigned int maxIndex = storage->count - 1;
@@ -286,6 +336,7 @@ void CCArray::reverseObjects()
 
 void CCArray::reduceMemoryFootprint()
 {
+    CC_ARRAY_CHANGE_GUARD();
     ccArrayShrink(storage);
 }
 

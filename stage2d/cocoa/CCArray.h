@@ -71,10 +71,16 @@ public:
     void reverseObjects();
     void reduceMemoryFootprint();
 
-    // An array whose owner keeps its elements of one kind and in its own
-    // order (a node's children): scripts may read it but not change it.
-    void setReadOnlyForScripts(bool value) { m_bReadOnlyForScripts = value; }
-    bool isReadOnlyForScripts() const { return m_bReadOnlyForScripts; }
+    // A list its owner keeps of its own, its elements of one kind and in
+    // its order (a node's children, a batch node's descendants): the owner
+    // changes it through `storage`, and every call of the array's that would
+    // change it refuses, whoever makes it and whichever object it was handed
+    // to: a script error when a script led here, else the program stops.
+    // Reading and counting it are as for any array.
+    void setKeptByOwner(bool value) { m_bKeptByOwner = value; }
+    bool isKeptByOwner() const { return m_bKeptByOwner; }
+    // The text refusing a change made through `call` to such a list.
+    static const char* keptListRefusal(const char* call);
 
     virtual CCObject* copyWithZone(CCZone* pZone) override;
     virtual void acceptVisitor(CCDataVisitor& visitor) override;
@@ -85,7 +91,7 @@ public:
     explicit CCArray(unsigned int capacity);
 
 private:
-    bool m_bReadOnlyForScripts = false;
+    bool m_bKeptByOwner = false;
 
     bool initWithVaList(CCObject* pObject, va_list args);
 };

@@ -192,19 +192,36 @@ void CCTransitionScene::onEnter()
     if (CCTouchDispatcher* pDispatcher = CCDirector::sharedDirector()->getTouchDispatcher()) {
         pDispatcher->setDispatchEvents(false);
     }
-    m_pOutScene->onExitTransitionDidStart();
+    // an out scene that left already (a scene pushed over the transition
+    // took it off the stage) hears of leaving once
+    if (m_pOutScene->isRunning()) {
+        m_pOutScene->onExitTransitionDidStart();
+    }
     m_pInScene->onEnter();
 }
 
 void CCTransitionScene::onExit()
 {
+    // The director goes on with the in scene, which runs already; a scene
+    // that takes the stage before that (pushed over the transition, or put
+    // in place of it) leaves the in scene not shown: it leaves with the
+    // transition, and enters again with it after a pop. Asked before any
+    // handler runs: one may ask the director for yet another scene.
+    const bool handingOver = CCDirector::sharedDirector()->getNextScene() == m_pInScene;
     CCScene::onExit();
 
     if (CCTouchDispatcher* pDispatcher = CCDirector::sharedDirector()->getTouchDispatcher()) {
         pDispatcher->setDispatchEvents(true);
     }
-    m_pOutScene->onExit();
-    m_pInScene->onEnterTransitionDidFinish();
+    if (m_pOutScene->isRunning()) {
+        m_pOutScene->onExit();
+    }
+    if (handingOver) {
+        m_pInScene->onEnterTransitionDidFinish();
+    } else if (m_pInScene->isRunning()) {
+        m_pInScene->onExitTransitionDidStart();
+        m_pInScene->onExit();
+    }
 }
 
 void CCTransitionScene::cleanup()

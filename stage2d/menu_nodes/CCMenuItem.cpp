@@ -195,6 +195,10 @@ CCNode* CCMenuItemLabel::getLabel()
 
 void CCMenuItemLabel::setLabel(CCNode* label)
 {
+    // a label another node holds stays with it
+    if (label == m_pLabel || (label && !canAdopt(label))) {
+        return;
+    }
     if (label) {
         addChild(label);
         label->setAnchorPoint(ccp(0, 0));
@@ -444,7 +448,9 @@ CCNode* CCMenuItemSprite::getDisabledImage()
 
 void CCMenuItemSprite::setNormalImage(CCNode* pImage)
 {
-    if (pImage == m_pNormalImage) {
+    // an image another node holds (this item's other images too) stays
+    // with it
+    if (pImage == m_pNormalImage || (pImage && !canAdopt(pImage))) {
         return;
     }
     if (pImage) {
@@ -463,7 +469,7 @@ void CCMenuItemSprite::setNormalImage(CCNode* pImage)
 
 void CCMenuItemSprite::setSelectedImage(CCNode* pImage)
 {
-    if (pImage == m_pNormalImage || pImage == m_pSelectedImage) {
+    if (pImage == m_pNormalImage || pImage == m_pSelectedImage || (pImage && !canAdopt(pImage))) {
         return;
     }
     if (pImage) {
@@ -479,7 +485,7 @@ void CCMenuItemSprite::setSelectedImage(CCNode* pImage)
 
 void CCMenuItemSprite::setDisabledImage(CCNode* pImage)
 {
-    if (pImage == m_pNormalImage || pImage == m_pDisabledImage) {
+    if (pImage == m_pNormalImage || pImage == m_pDisabledImage || (pImage && !canAdopt(pImage))) {
         return;
     }
     if (pImage) {

@@ -96,7 +96,7 @@ void CCParticleBatchNode::addChild(CCNode* child, int zOrder, int tag)
 {
     // Only particle systems have quads to lend.
     CCParticleSystem* system = dynamic_cast<CCParticleSystem*>(child);
-    if (!system) {
+    if (!system || !canAdopt(system)) {
         return;
     }
 
@@ -132,11 +132,11 @@ unsigned int CCParticleBatchNode::addChildHelper(CCParticleSystem* child, int z,
         m_pChildren = newChildList(4);
     }
     const unsigned int pos = searchNewPositionInChildrenForZ(z);
-    m_pChildren->insertObject(child, pos);
+    ccArrayInsertObjectAtIndex(m_pChildren->storage, child, pos);
 
     child->setTag(tag);
     child->_setZOrder(z);
-    child->setParent(this);
+    setParentOf(child, this);
     return pos;
 }
 
@@ -231,8 +231,8 @@ void CCParticleBatchNode::reorderChild(CCNode* child, int zOrder)
         if (oldIndex != newIndex) {
             CCParticleSystem* system = static_cast<CCParticleSystem*>(child);
             system->retain();
-            m_pChildren->removeObjectAtIndex(oldIndex);
-            m_pChildren->insertObject(system, newIndex);
+            ccArrayRemoveObjectAtIndex(m_pChildren->storage, oldIndex);
+            ccArrayInsertObjectAtIndex(m_pChildren->storage, system, newIndex);
             system->release();
 
             const unsigned int oldAtlasIndex = system->getAtlasIndex();

@@ -629,7 +629,7 @@ void CCSprite::addChild(CCNode* pChild, int zOrder)
 
 void CCSprite::addChild(CCNode* pChild, int zOrder, int tag)
 {
-    if (!pChild) {
+    if (!canAdopt(pChild)) {
         return;
     }
     CCObjectHold hold(this); // the child's enter handler may let this go

@@ -169,7 +169,7 @@ void CCSpriteBatchNode::addChild(CCNode* child, int zOrder, int tag)
 {
     // only sprites have quads: anything else would break the atlas order
     CCSprite* pSprite = dynamic_cast<CCSprite*>(child);
-    if (!pSprite) {
+    if (!pSprite || !canAdopt(pSprite)) {
         return;
     }
     if (isWalkingChildren()) {
@@ -222,7 +222,7 @@ void CCSpriteBatchNode::removeAllChildrenWithCleanup(bool cleanup)
 
     CCNode::removeAllChildrenWithCleanup(cleanup);
 
-    m_pobDescendants->removeAllObjects();
+    ccArrayRemoveAllObjects(m_pobDescendants->storage);
     m_pobTextureAtlas->removeAllQuads();
 }
 
@@ -478,7 +478,7 @@ void CCSpriteBatchNode::insertChild(CCSprite* pSprite, unsigned int uIndex)
     ccV3F_C4B_T2F_Quad quad = pSprite->getQuad();
     m_pobTextureAtlas->insertQuad(&quad, uIndex);
 
-    m_pobDescendants->insertObject(pSprite, uIndex);
+    ccArrayInsertObjectAtIndex(m_pobDescendants->storage, pSprite, uIndex);
 
     // every later sprite moved up by one
     const unsigned int count = m_pobDescendants->count();
@@ -505,7 +505,7 @@ void CCSpriteBatchNode::appendChild(CCSprite* sprite)
         increaseAtlasCapacity();
     }
 
-    m_pobDescendants->addObject(sprite);
+    ccArrayAppendObjectWithResize(m_pobDescendants->storage, sprite);
     const unsigned int index = m_pobDescendants->count() - 1;
     sprite->setAtlasIndex(index);
 
@@ -531,7 +531,7 @@ void CCSpriteBatchNode::removeSpriteFromAtlas(CCSprite* pobSprite)
 
     const unsigned int uIndex = m_pobDescendants->indexOfObject(pobSprite);
     if (uIndex != CC_INVALID_INDEX) {
-        m_pobDescendants->removeObjectAtIndex(uIndex);
+        ccArrayRemoveObjectAtIndex(m_pobDescendants->storage, uIndex);
 
         const unsigned int count = m_pobDescendants->count();
         for (unsigned int i = uIndex; i < count; i++) {
@@ -576,6 +576,9 @@ void CCSpriteBatchNode::insertQuadFromSprite(CCSprite* sprite, unsigned int inde
 
 CCSpriteBatchNode* CCSpriteBatchNode::addSpriteWithoutQuad(CCSprite* child, unsigned int z, int aTag)
 {
+    if (!canAdopt(child)) {
+        return this;
+    }
     child->setAtlasIndex(z);
 
     // the descendants stay in atlas order
@@ -584,7 +587,7 @@ CCSpriteBatchNode* CCSpriteBatchNode::addSpriteWithoutQuad(CCSprite* child, unsi
     while (i < count && spriteAt(m_pobDescendants, i)->getAtlasIndex() < z) {
         i++;
     }
-    m_pobDescendants->insertObject(child, i);
+    ccArrayInsertObjectAtIndex(m_pobDescendants->storage, child, i);
 
     // the node's addChild: the quad is in the atlas already
     CCNode::addChild(child, static_cast<int>(z), aTag);

@@ -43,7 +43,7 @@ void CCParallaxNode::addChild(CCNode* /*child*/, unsigned int /*zOrder*/, int /*
 
 void CCParallaxNode::addChild(CCNode* child, unsigned int z, const CCPoint& ratio, const CCPoint& offset)
 {
-    if (!child) {
+    if (!canAdopt(child)) {
         return;
     }
     CCPointObject* obj = CCPointObject::pointWithCCPoint(ratio, offset);

@@ -100,7 +100,8 @@ bool CCScrollView::init()
 
 bool CCScrollView::initWithViewSize(CCSize size, CCNode* container)
 {
-    if (!CCLayer::init()) {
+    // a container another node holds stays with it
+    if ((container && !canAdopt(container)) || !CCLayer::init()) {
         return false;
     }
     m_pContainer = container;
@@ -284,7 +285,8 @@ void CCScrollView::setViewSize(CCSize size)
 
 void CCScrollView::setContainer(CCNode* pContainer)
 {
-    if (!pContainer) {
+    // a container another node holds (this view's own too) stays with it
+    if (!canAdopt(pContainer)) {
         return;
     }
     removeAllChildrenWithCleanup(true);
@@ -404,8 +406,10 @@ void CCScrollView::updateInset()
 
 void CCScrollView::addChild(CCNode* child, int zOrder, int tag)
 {
-    if (!child) {
-        return; // nothing to add (a script's value of a freed node)
+    // nothing to add: a script's value of a freed node, or a node that
+    // stays with its parent
+    if (!canAdopt(child)) {
+        return;
     }
     child->ignoreAnchorPointForPosition(false);
     child->setAnchorPoint(ccp(0.0f, 0.0f));

@@ -509,6 +509,64 @@ TEST_F(NodeTest, AChildsExitThatRemovesItAgainAndItsParentIsLeftToTheRemovalUnde
     grandparent->release();
 }
 
+// The parent link names the node whose list holds the child, for as long as
+// it keeps it: setParent from anyone but the parent's own additions and
+// removals changes nothing, even for a child a removal of all children has
+// let go while the list still holds it; such a child may join another node.
+// A node that has a parent is added nowhere else, nor a node under itself.
+TEST_F(NodeTest, TheParentLinkChangesOnlyThroughTheParentsAdditionsAndRemovals)
+{
+    Log log;
+    LoggingNode* parent = LoggingNode::create("p", &log);
+    LoggingNode* a = LoggingNode::create("a", &log);
+    LoggingNode* b = LoggingNode::create("b", &log);
+    LoggingNode* other = LoggingNode::create("o", &log);
+    parent->retain();
+    a->retain();
+    other->retain();
+    parent->addChild(a);
+    parent->addChild(b);
+
+    a->setParent(other);
+    EXPECT_EQ(a->getParent(), parent);
+    a->setParent(nullptr);
+    EXPECT_EQ(a->getParent(), parent);
+    other->setParent(parent);
+    EXPECT_EQ(other->getParent(), nullptr);
+
+    other->addChild(a);
+    parent->addChild(a);
+    a->addChild(parent);
+    parent->addChild(parent);
+    EXPECT_EQ(a->getParent(), parent);
+    EXPECT_EQ(other->getChildrenCount(), 0u);
+    EXPECT_EQ(childNames(parent), (std::vector<std::string>{"a", "b"}));
+    EXPECT_EQ(a->getChildrenCount(), 0u);
+    EXPECT_EQ(parent->getParent(), nullptr);
+
+    parent->onEnter();
+    std::vector<CCNode*> seen;
+    b->onExitHook = [&] {
+        seen.push_back(a->getParent());
+        a->setParent(parent);
+        seen.push_back(a->getParent());
+        other->addChild(a);
+        seen.push_back(a->getParent());
+    };
+    parent->removeAllChildrenWithCleanup(true);
+    EXPECT_EQ(seen, (std::vector<CCNode*>{nullptr, nullptr, other}));
+    EXPECT_EQ(parent->getChildrenCount(), 0u);
+    EXPECT_EQ(childNames(other), (std::vector<std::string>{"a"}));
+    parent->onExit();
+    parent->release();
+    CCPoolManager::sharedPoolManager()->pop();
+    EXPECT_EQ(a->getParent(), other);
+    other->removeAllChildrenWithCleanup(true);
+    EXPECT_EQ(a->getParent(), nullptr);
+    other->release();
+    a->release();
+}
+
 // A walk or a removal that an exception ends (out of memory, say) leaves no
 // mark behind: neither the parent's walk flag nor the child's leaving mark,
 // so the same child is walked and removed afterwards as usual.

@@ -273,3 +273,35 @@ TEST_F(ArrayTest, InitReplacesTheStorage)
     a->initWithObject(items[2]);
     EXPECT_EQ(names(a), (std::vector<std::string>{ "c" }));
 }
+
+// A list its owner keeps: the owner changes it through its storage, anyone
+// else reads and counts it; a change through any call of the array's stops
+// the program (a script error when a script led there) before anything
+// changed.
+TEST_F(ArrayTest, AKeptListChangesOnlyThroughItsStorage)
+{
+    CCArray* kept = CCArray::create(items[0], items[1], nullptr);
+    kept->setKeptByOwner(true);
+    ccArrayAppendObjectWithResize(kept->storage, items[2]);
+    EXPECT_EQ(names(kept), (std::vector<std::string>{"a", "b", "c"}));
+    EXPECT_EQ(kept->indexOfObject(items[1]), 1u);
+    EXPECT_TRUE(kept->containsObject(items[2]));
+    EXPECT_EQ(kept->lastObject(), items[2]);
+    CCArray* copy = CCArray::createWithArray(kept);
+    EXPECT_FALSE(copy->isKeptByOwner());
+    copy->removeAllObjects();
+    EXPECT_EQ(kept->count(), 3u);
+
+    const std::string refusal = "on a list a node keeps of its own \\(its children\\)";
+    EXPECT_DEATH(kept->addObject(items[3]), "addObject " + refusal);
+    EXPECT_DEATH(kept->removeAllObjects(), "removeAllObjects " + refusal);
+    EXPECT_DEATH(kept->insertObject(items[3], 0), "insertObject " + refusal);
+    EXPECT_DEATH(kept->removeObjectAtIndex(0), "removeObjectAtIndex " + refusal);
+    EXPECT_DEATH(kept->exchangeObjectAtIndex(0, 1), "exchangeObjectAtIndex " + refusal);
+    EXPECT_DEATH(kept->reduceMemoryFootprint(), "reduceMemoryFootprint " + refusal);
+    EXPECT_DEATH(kept->initWithCapacity(1), "initWithCapacity " + refusal);
+    EXPECT_EQ(names(kept), (std::vector<std::string>{"a", "b", "c"}));
+
+    ccArrayRemoveAllObjects(kept->storage);
+    EXPECT_EQ(kept->count(), 0u);
+}

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
 #include <limits>
@@ -86,8 +87,7 @@ protected:
     // Frames until B runs on its own; false if that never happens.
     bool runToEnd(int maxFrames = 200) { return runUntilRunning(b, maxFrames); }
 
-    // Frames until the scene runs on its own. (A plain scene replacing an
-    // unfinished transition would never enter.)
+    // Frames until the scene runs on its own.
     bool runUntilRunning(CCScene* scene, int maxFrames = 200)
     {
         for (int i = 0; i < maxFrames && director->getRunningScene() != scene; ++i) {
@@ -174,9 +174,142 @@ TEST_F(TransitionTest, EndingTheDirectorMidTransitionExitsTheAbandonedInScene)
     director->end();
     director->mainLoop();
     EXPECT_TRUE(*transitionGone) << "its actions no longer hold it";
-    const Log expected{ "A:exit", "B:enterDone", "B:exitStart", "B:exit", "B:cleanup" };
+    const Log expected{ "A:exit", "B:exitStart", "B:exit", "B:cleanup" };
     EXPECT_EQ(withoutDraws(takeLog()), expected);
     EXPECT_FALSE(b->isRunning());
+}
+
+// A scene that takes the stage from a transition under way runs, and the
+// transition's in scene, no longer shown, does not: pushed over it, the
+// transition leaves with its in scene and both come back with a pop, the
+// transition then going on to its end; put in its place, the in scene is
+// dropped.
+TEST_F(TransitionTest, AScenePushedOverOrPutInPlaceOfATransitionUnderWayRunsAlone)
+{
+    LoggingScene* c = LoggingScene::create("C", &log);
+    c->retain();
+    CCTransitionScene* t = CCTransitionMoveInL::create(1, b);
+    enterAndRunTo(t, 0.5f);
+    takeLog();
+
+    director->pushScene(c);
+    frame();
+    EXPECT_EQ(director->getRunningScene(), c);
+    EXPECT_EQ(withoutDraws(takeLog()), (Log{ "A:exit", "B:exitStart", "B:exit", "C:enter", "C:enterDone" }));
+    EXPECT_TRUE(c->isRunning());
+    EXPECT_FALSE(b->isRunning());
+    EXPECT_FALSE(a->isRunning());
+
+    director->popScene();
+    frame();
+    EXPECT_EQ(director->getRunningScene(), t);
+    EXPECT_EQ(withoutDraws(takeLog()), (Log{ "C:exitStart", "C:exit", "C:cleanup", "B:enter" }));
+    EXPECT_TRUE(b->isRunning());
+    EXPECT_FALSE(c->isRunning());
+    ASSERT_TRUE(runToEnd());
+    EXPECT_EQ(withoutDraws(takeLog()), (Log{ "B:enterDone", "A:cleanup" })) << "A left already, and goes for good";
+    EXPECT_TRUE(b->isRunning());
+    EXPECT_FALSE(a->isRunning());
+
+    CCTransitionScene* back = CCTransitionMoveInL::create(1, a);
+    director->replaceScene(back);
+    frame();
+    frame(0.5f);
+    EXPECT_TRUE(a->isRunning());
+    takeLog();
+    director->replaceScene(c);
+    frame();
+    EXPECT_EQ(director->getRunningScene(), c);
+    EXPECT_EQ(withoutDraws(takeLog()),
+              (Log{ "B:exit", "A:exitStart", "A:exit", "A:cleanup", "C:enter", "C:enterDone" }));
+    EXPECT_TRUE(c->isRunning());
+    EXPECT_FALSE(a->isRunning());
+    EXPECT_FALSE(b->isRunning());
+    c->release();
+}
+
+// A node that runs a call when it exits or is cleaned up.
+class ActingNode : public CCNode {
+public:
+    static ActingNode* create()
+    {
+        ActingNode* node = new ActingNode();
+        node->init();
+        node->autorelease();
+        return node;
+    }
+    void onExit() override
+    {
+        CCNode::onExit();
+        if (onExitCall) {
+            std::function<void()> call = std::move(onExitCall);
+            call();
+        }
+    }
+    void cleanup() override
+    {
+        CCNode::cleanup();
+        if (onCleanupCall) {
+            std::function<void()> call = std::move(onCleanupCall);
+            call();
+        }
+    }
+    std::function<void()> onExitCall;
+    std::function<void()> onCleanupCall;
+};
+
+// A scene asked for by a handler the director's switch runs (the leaving
+// scene's exit or cleanup) takes the stage on the next frame, from the scene
+// the switch brought in: that one runs a frame, and no scene runs but the
+// running one.
+TEST_F(TransitionTest, ASceneAskedForWhileTheDirectorSwitchesScenesComesAFrameLater)
+{
+    struct Case {
+        const char* name;
+        bool throughTransition;
+        bool fromCleanup;
+    };
+    for (const Case& c : { Case{ "a plain replace, from an exit", false, false },
+                           Case{ "a plain replace, from a cleanup", false, true },
+                           Case{ "a transition handing over, from an exit", true, false },
+                           Case{ "a transition handing over, from a cleanup", true, true } }) {
+        SCOPED_TRACE(c.name);
+        LoggingScene* pushed = LoggingScene::create("C", &log);
+        pushed->retain();
+        ActingNode* node = ActingNode::create();
+        a->addChild(node);
+        (c.fromCleanup ? node->onCleanupCall : node->onExitCall) = [this, pushed] { director->pushScene(pushed); };
+        if (c.throughTransition) {
+            enterAndRunTo(CCTransitionMoveInL::create(1, b), 0.5f);
+            frame(0.6f); // the transition's end, which asks for B
+        } else {
+            director->replaceScene(b);
+        }
+        takeLog();
+        frame();
+        EXPECT_EQ(director->getRunningScene(), b);
+        EXPECT_TRUE(b->isRunning());
+        EXPECT_FALSE(a->isRunning());
+        EXPECT_FALSE(pushed->isRunning());
+        const Log cleaned = withoutDraws(takeLog());
+        EXPECT_NE(std::find(cleaned.begin(), cleaned.end(), "A:cleanup"), cleaned.end()) << "A left for good";
+        frame();
+        EXPECT_EQ(director->getRunningScene(), pushed);
+        EXPECT_TRUE(pushed->isRunning());
+        EXPECT_FALSE(b->isRunning());
+        EXPECT_EQ(withoutDraws(takeLog()), (Log{ "B:exitStart", "B:exit", "C:enter", "C:enterDone" }));
+        director->popScene();
+        frame();
+        EXPECT_EQ(director->getRunningScene(), b);
+        EXPECT_TRUE(b->isRunning());
+        EXPECT_FALSE(pushed->isRunning());
+        pushed->release();
+        // the next case starts from A again
+        director->replaceScene(a);
+        frame();
+        ASSERT_TRUE(a->isRunning());
+        takeLog();
+    }
 }
 
 TEST_F(TransitionTest, TransitionsIntoANullOrTheRunningSceneAreRefused)

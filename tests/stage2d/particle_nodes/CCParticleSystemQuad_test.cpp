@@ -247,6 +247,24 @@ TEST_F(ParticleTest, BatchNodeKeepsChildRangesInZOrder)
     EXPECT_NE(a->getQuads(), nullptr);
 }
 
+// A system another node holds stays with it: the batch neither takes it nor
+// lends it quads.
+TEST_F(ParticleTest, ABatchNodeLeavesASystemAnotherNodeHolds)
+{
+    CCTexture2D* texture = solidTexture(4, 4);
+    CCParticleBatchNode* batch = track(CCParticleBatchNode::createWithTexture(texture, 4));
+    CCParticleSystemQuad* held = track(quadSystem(5, texture));
+    CCNode* holder = CCNode::create();
+    holder->addChild(held);
+
+    batch->addChild(held, 0);
+    EXPECT_EQ(batch->getChildrenCount(), 0u);
+    EXPECT_EQ(batch->getTextureAtlas()->getTotalQuads(), 0u);
+    EXPECT_EQ(held->getParent(), holder);
+    EXPECT_EQ(held->getBatchNode(), nullptr);
+    EXPECT_NE(held->getQuads(), nullptr);
+}
+
 TEST_F(ParticleTest, BatchedDeathsCollapseTheirQuad)
 {
     CCTexture2D* texture = solidTexture(4, 4);

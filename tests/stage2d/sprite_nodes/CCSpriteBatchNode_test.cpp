@@ -392,6 +392,32 @@ TEST_F(SpriteTest, ABatchDrawsItsTreeInZOrder)
     EXPECT_PIXEL_NEAR(375, 400, kBlack, 0);
 }
 
+// A sprite another node holds stays with it: neither the batch nor a sprite
+// in it takes it, nor does the tile helper, and the atlas keeps no quad of it.
+TEST_F(SpriteTest, ASpriteAnotherNodeHoldsIsNotBatched)
+{
+    CCTexture2D* texture = solidTexture(4, 4);
+    CCSpriteBatchNode* batch = CCSpriteBatchNode::createWithTexture(texture, 0);
+    NamedSprite* a = NamedSprite::create(texture, "A");
+    batch->addChild(a, 0);
+    CCNode* holder = CCNode::create();
+    NamedSprite* held = NamedSprite::create(texture, "held");
+    holder->addChild(held);
+
+    batch->addChild(held, 1);
+    a->addChild(held, 1);
+    batch->addSpriteWithoutQuad(held, 1, 7);
+    batch->addChild(a, 2);
+    EXPECT_EQ(atlasOrder(batch), "A@0");
+    EXPECT_EQ(batch->getTextureAtlas()->getTotalQuads(), 1u);
+    EXPECT_EQ(batch->getChildrenCount(), 1u);
+    EXPECT_EQ(a->getChildrenCount(), 0u);
+    EXPECT_EQ(held->getParent(), holder);
+    EXPECT_EQ(held->getBatchNode(), nullptr);
+    batch->visit();
+    EXPECT_EQ(atlasOrder(batch), "A@0");
+}
+
 TEST_F(SpriteTest, TileHelpersPlaceQuadsWithoutSorting)
 {
     CCTexture2D* texture = solidTexture(4, 4);

@@ -59,6 +59,22 @@ TEST_F(ParallaxTest, ChildrenFollowTheAbsolutePositionByTheirRatio)
     EXPECT_EQ(parallax->getChildrenCount(), 0u);
 }
 
+// A node another holds stays with it: the parallax node keeps no entry for it.
+TEST_F(ParallaxTest, ANodeAnotherHoldsIsNotTaken)
+{
+    CCParallaxNode* parallax = CCParallaxNode::create();
+    CCNode* holder = CCNode::create();
+    CCNode* held = CCNode::create();
+    holder->addChild(held);
+    parallax->addChild(held, 1, CCPointMake(1, 1), CCPointZero);
+    EXPECT_EQ(parallax->getParallaxArray()->count, 0u);
+    EXPECT_EQ(parallax->getChildrenCount(), 0u);
+    EXPECT_EQ(held->getParent(), holder);
+    holder->removeAllChildrenWithCleanup(true);
+    parallax->setPosition(CCPointMake(10, 0));
+    parallax->visit();
+}
+
 TEST_F(ParallaxTest, FirstVisitPlacesChildrenAtTheOffset)
 {
     CCParallaxNode* parallax = CCParallaxNode::create();

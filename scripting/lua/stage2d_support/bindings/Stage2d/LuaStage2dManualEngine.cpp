@@ -33,7 +33,7 @@ bool holds(CCNode* node, CCNode* inner)
 
 bool stage2d_lua_canAdopt(CCNode* parent, CCNode* child)
 {
-    return parent && child && !child->getParent() && !holds(child, parent);
+    return parent && parent->canAdopt(child);
 }
 
 bool stage2d_lua_isChildOf(CCNode* node, CCNode* parent)
@@ -230,14 +230,7 @@ const char* stage2d_lua_switchRefusal(const char* call, CCLayerMultiplex* multip
 
 const char* stage2d_lua_listRefusal(const char* call, CCArray* array)
 {
-    if (!array || !array->isReadOnlyForScripts()) {
-        return nullptr;
-    }
-    static std::string text;
-    text = std::string(call) +
-           " on a list a node keeps of its own (its children): the list changes only through the node"
-           " (addChild, removeChild, reorderChild)";
-    return text.c_str();
+    return array && array->isKeptByOwner() ? CCArray::keptListRefusal(call) : nullptr;
 }
 
 bool stage2d_lua_canBeStencil(CCNode* clipper, CCNode* stencil)

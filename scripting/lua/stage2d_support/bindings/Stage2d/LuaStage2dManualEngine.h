@@ -71,9 +71,9 @@ const char* stage2d_lua_moveRefusal(const char* call, stage2d::CCNode* node, sta
 // The multiplexer shows its layer n in place of the current one.
 const char* stage2d_lua_switchRefusal(const char* call, stage2d::CCLayerMultiplex* multiplex, unsigned int n);
 
-// A change to the array that its owner keeps of its own (a node's
-// children): null when the array may change, else the text of the script
-// error refusing the call.
+// An array handed to an object that keeps it as its own list and changes it:
+// null when the array may be, else (a list a node keeps of its own, its
+// children) the text of the script error refusing the call.
 const char* stage2d_lua_listRefusal(const char* call, stage2d::CCArray* array);
 
 // The node may be the clipping node's stencil: it is neither the clipping

@@ -97,3 +97,89 @@ test("children reordered and drawn by a handler while their parent walks them he
     T.eq(table.concat(f.heard, " "), "a:exit b:exit c:exit c:cleanup b:cleanup a:cleanup",
         "exit in the order the walk started with; cleanup in the new order")
 end)
+
+-- Objects that keep the list they are given as their own, and add to it:
+-- none takes a list a node keeps of its own, so a frame, a layer record or
+-- an object group never joins the children of a node.
+local texture = CCTextureCache:sharedTextureCache():addImage(T.scriptDir() .. "fixtures/sheet.png")
+local TMX = [[<?xml version="1.0"?>
+<map version="1.0" orientation="orthogonal" width="1" height="1" tilewidth="8" tileheight="8">
+ <tileset firstgid="1" name="t" tilewidth="8" tileheight="8"><image source="t.png" width="8" height="8"/></tileset>
+ <layer name="l" width="1" height="1"><data encoding="csv">1</data></layer>
+ <objectgroup name="g"><object name="o" x="0" y="0"/></objectgroup>
+</map>]]
+local HANDED = {
+    { "setFrames", function(list)
+        local animation = CCAnimation:create()
+        animation:setFrames(list)
+        animation:addSpriteFrameWithTexture(texture, CCRect(0, 0, 1, 1))
+    end },
+    { "setLayers", function(list)
+        local info = CCTMXMapInfo:formatWithXML(TMX, "")
+        info:setLayers(list)
+        info:parseXMLString(TMX)
+    end },
+    { "setObjectGroups", function(list)
+        local info = CCTMXMapInfo:formatWithXML(TMX, "")
+        info:setObjectGroups(list)
+        info:parseXMLString(TMX)
+    end },
+    { "setTilesets", function(list)
+        local info = CCTMXMapInfo:formatWithXML(TMX, "")
+        info:setTilesets(list)
+        info:parseXMLString(TMX)
+    end },
+    { "setObjects", function(list)
+        local info = CCTMXMapInfo:formatWithXML(TMX, "")
+        tolua.cast(info:getObjectGroups():lastObject(), "CCTMXObjectGroup"):setObjects(list)
+        info:startElement(nil, "object", "name")
+    end },
+    { "setObjectGroups", function(list)
+        CCTMXTiledMap:createWithXML("<map/>", ""):setObjectGroups(list)
+    end },
+    { "setSubItems", function(list)
+        local toggle = CCMenuItemToggle:create(CCMenuItem:create())
+        toggle:setSubItems(list)
+        toggle:addSubItem(CCMenuItem:create())
+    end },
+}
+local KEPT = {
+    { "children", function()
+        local parent = CCNode:create()
+        parent:addChild(CCMenuItem:create())
+        parent:addChild(CCMenuItem:create())
+        return parent, parent:getChildren()
+    end },
+    { "a batch node's descendants", function()
+        local batch = CCSpriteBatchNode:createWithTexture(texture)
+        local sprite = CCSprite:createWithTexture(texture)
+        batch:addChild(sprite)
+        sprite:addChild(CCSprite:createWithTexture(texture))
+        return batch, batch:getDescendants()
+    end },
+}
+
+for _, kept in ipairs(KEPT) do
+    test("the list of " .. kept[1] .. " is handed to no object that adds to it", function()
+        for _, handed in ipairs(HANDED) do
+            local owner, list = kept[2]()
+            owner:retain()
+            local before = {}
+            for i = 0, list:count() - 1 do
+                before[i + 1] = list:objectAtIndex(i)
+            end
+            T.raises(function() handed[2](list) end, "ASSERT FAILED ON LUA EXECUTE: " .. handed[1] .. OWN)
+            T.eq(list:count(), #before, handed[1] .. ": the list is as it was")
+            for i, node in ipairs(before) do
+                T.ok(rawequal(list:objectAtIndex(i - 1), node), handed[1])
+                T.ok(tolua.cast(node, "CCNode"):getParent() ~= nil, handed[1] .. ": a node in the tree")
+            end
+            T.runningScene():addChild(owner)
+            owner:visit()
+            owner:removeFromParentAndCleanup(true)
+            owner:removeAllChildrenWithCleanup(true)
+            T.eq(list:count(), 0)
+            owner:release()
+        end
+    end)
+end

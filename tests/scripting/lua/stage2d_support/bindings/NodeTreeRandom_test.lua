@@ -2,10 +2,13 @@
 -- changes: node event handlers ("enter", "exit", "cleanup"), actions' calls,
 -- node update handlers and scheduled functions. Each sequence builds a small
 -- tree in a new scene and lets them add, remove, reorder and empty nodes,
--- replace the scene, let references go and change lists getChildren gave,
--- each change in pcall (a refusal is a script error). Whatever they do, no
--- walk reads freed memory (the sanitizers stop the run), a node hears
--- "enter" and "exit" in turn, and at the end of a sequence the tree is whole.
+-- replace the scene, let references go, set parent links, and change the
+-- lists getChildren and getDescendants gave or hand them to objects that add
+-- to the lists they keep, each change in pcall (a refusal is a script
+-- error). Whatever they do, no walk reads freed memory (the sanitizers stop
+-- the run), a node hears "enter" and "exit" in turn, setParent changes no
+-- link, and at the end of a sequence the tree is whole: a node runs exactly
+-- when it is in the running scene's tree, and none was freed while running.
 --
 -- NODE_TREE_SEED and NODE_TREE_SEQUENCES choose the first seed and how many
 -- sequences run (one seed each, counting up); a failure names its seed, and
@@ -47,6 +50,17 @@ local function alive(node)
     return node ~= nil and pcall(function() return node:getTag() end)
 end
 
+local texture = CCTextureCache:sharedTextureCache():addImage(T.scriptDir() .. "fixtures/sheet.png")
+
+-- A map with a record of each kind a parse adds to the lists of its reader.
+local TMX = [[<?xml version="1.0"?>
+<map version="1.0" orientation="orthogonal" width="1" height="1" tilewidth="8" tileheight="8">
+ <tileset firstgid="1" name="t" tilewidth="8" tileheight="8"><image source="t.png" width="8" height="8"/></tileset>
+ <layer name="l" width="1" height="1"><data encoding="csv">1</data></layer>
+ <objectgroup name="g"><object name="o" x="0" y="0"/></objectgroup>
+</map>]]
+
+-- Changes made through a list a node keeps, or by an object it is handed to.
 local LIST_CHANGES = {
     function(list) list:removeAllObjects() end,
     function(list) list:removeObjectAtIndex(0, true) end,
@@ -54,11 +68,41 @@ local LIST_CHANGES = {
     function(list) list:exchangeObjectAtIndex(0, list:count() - 1) end,
     function(list) list:reverseObjects() end,
     function(list) list:insertObject(CCNode:create(), 0) end,
+    function(list)
+        local animation = CCAnimation:create()
+        animation:setFrames(list)
+        animation:addSpriteFrameWithTexture(texture, CCRect(0, 0, 1, 1))
+    end,
+    function(list)
+        local info = CCTMXMapInfo:formatWithXML(TMX, "")
+        info:setLayers(list)
+        info:parseXMLString(TMX)
+    end,
+    function(list)
+        local info = CCTMXMapInfo:formatWithXML(TMX, "")
+        info:setObjectGroups(list)
+        info:parseXMLString(TMX)
+    end,
+    function(list)
+        local info = CCTMXMapInfo:formatWithXML(TMX, "")
+        info:setTilesets(list)
+        info:parseXMLString(TMX)
+    end,
+    function(list)
+        local info = CCTMXMapInfo:formatWithXML(TMX, "")
+        tolua.cast(info:getObjectGroups():lastObject(), "CCTMXObjectGroup"):setObjects(list)
+        info:startElement(nil, "object", "name")
+    end,
+    function(list) CCTMXTiledMap:createWithXML("<map/>", ""):setObjectGroups(list) end,
+    function(list)
+        local toggle = CCMenuItemToggle:create(CCMenuItem:create())
+        toggle:setSubItems(list)
+        toggle:addSubItem(CCMenuItem:create())
+    end,
 }
 
 -- The kinds of node a sequence makes, those with tree changes of their own
 -- among them.
-local texture = CCTextureCache:sharedTextureCache():addImage(T.scriptDir() .. "fixtures/sheet.png")
 local KINDS = {
     function() return CCNode:create() end,
     function() return CCNode:create() end,
@@ -202,6 +246,9 @@ local function runSequence(seed)
         function()
             local parent = anyParent()
             local list = parent and parent:getChildren()
+            if list and tolua.type(parent) == "CCSpriteBatchNode" and rng.chance(50) then
+                list = parent:getDescendants()
+            end
             if list and list:count() > 0 then
                 T.ok(tolua.cast(list:objectAtIndex(list:count() - 1), "CCNode"):getParent() ~= nil)
                 rng.pick(LIST_CHANGES)(list)
@@ -275,10 +322,16 @@ local function runSequence(seed)
                 node:cleanup()
             end
         end,
-        function()
+        function() -- a parent link set by hand: no call changes it
             local node = anyNode()
             if node then
-                node:setParent(nil)
+                local parent = node:getParent()
+                local target = rng.pick({ function() end, anyNode, anyParent, function() return parent end })()
+                TRACE(string.rep("  ", s.depth), "setParent", tolua.type(node), "to", tolua.type(target))
+                local ok = pcall(function() node:setParent(target) end)
+                if not rawequal(node:getParent(), parent) then
+                    problem("setParent changed a link (" .. tostring(ok) .. ")")
+                end
             end
         end,
         function() -- what some kinds change in their own tree
@@ -325,13 +378,32 @@ local function runSequence(seed)
     T.frames(2)
 
     -- the tree is whole: each child knows its parent, runs with it and heard
-    -- what it is
+    -- what it is; a node runs exactly when the running scene is its root
+    -- (a transition under way, which runs scenes of its own, ends first), and
+    -- none was freed while it ran
     s.done = true
+    -- (asked of the object: a scene's script value made afresh, once the
+    -- one its creator had was collected, comes as a CCScene)
+    for _ = 1, 10 do
+        if not tolua.cast(director:getRunningScene(), "CCTransitionScene") then
+            break
+        end
+        T.frame()
+    end
+    local running = director:getRunningScene()
     for id, node in ipairs(s.nodes) do
         if alive(node) then
             local expected = node:isRunning() and "in" or "out"
             if s.state[id] ~= expected then
                 problem("node " .. id .. " runs " .. tostring(node:isRunning()) .. " but heard " .. s.state[id])
+            end
+            local root = node
+            while root:getParent() do
+                root = root:getParent()
+            end
+            if node:isRunning() ~= rawequal(root, running) then
+                problem("node " .. id .. " (" .. tolua.type(node) .. ") runs " .. tostring(node:isRunning())
+                    .. (rawequal(root, running) and " in" or " outside") .. " the running scene's tree")
             end
             local list = node:getChildren()
             for i = 0, (list and list:count() or 0) - 1 do
@@ -346,6 +418,8 @@ local function runSequence(seed)
                     problem("a child of node " .. id .. " runs " .. tostring(child:isRunning()))
                 end
             end
+        elseif s.state[id] ~= "out" then
+            problem("node " .. id .. " was freed after enter without exit")
         end
     end
     -- nothing of this sequence acts in the next one, nor keeps a node alive
