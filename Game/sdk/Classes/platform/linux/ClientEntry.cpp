@@ -6,7 +6,10 @@
 
 #include "ClientEntry.h"
 
+#include <pthread.h>
+#include <semaphore.h>
 #include <signal.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -14,6 +17,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <atomic>
 #include <map>
 #include <memory>
 
@@ -50,33 +54,119 @@ const char* const kProgram = "client";
 volatile sig_atomic_t s_stopSignal = 0;
 volatile sig_atomic_t s_memoryWarnings = 0;
 
-// What is left to the stop when the watchdog bites: the frame (or whatever
-// holds it: a wait on an X server, a native loop that does not look for the
-// stop), then the ordered shutdown, which is bounded work of its own (its
-// scripts are interrupted, below) and gets room for a loaded machine.
-const unsigned int kStopSeconds = 1;
-const unsigned int kShutdownSeconds = 5;
+// After a stop the game ends in order whenever the main thread can still
+// reach its shutdown, however long the frame it is in takes. The process is
+// ended at once only when nothing moves for this long after the stop: no
+// frame ends, and no time-line step, layout or script looks for the stop.
+const int kStillSeconds = 5;
 // Scripts run again in the shutdown (the game's exit functions) for this
 // long before they are interrupted as well.
 const double kShutdownScriptSeconds = 0.3;
 
-// The stop was asked for and not heard in time: the process ends here, with
-// one line, as nothing can still end it in order.
-void onStopWatchdog(int)
+// Where the main thread is, for the watchdog's line.
+enum Stage { kStageLaunch, kStageFrames, kStageShutdown, kStageCount };
+std::atomic<int> s_stage{kStageLaunch};
+
+int64_t monotonicMillis()
 {
-    static const char kLine[] = "client: the game did not end in time after the stop signal; ending at once\n";
-    ssize_t written = write(STDERR_FILENO, kLine, sizeof(kLine) - 1);
-    (void)written;
-    _exit(1);
+    timespec now;
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    return static_cast<int64_t>(now.tv_sec) * 1000 + now.tv_nsec / 1000000;
 }
+
+// The last resort after a stop, on a thread of its own: it sleeps until a
+// stop is asked for (a signal, a closed window), then watches the main
+// thread's progress and ends the process when it stays still.
+class StopWatchdog {
+public:
+    StopWatchdog()
+    {
+        // What did not move, made now: when it is said the process may be
+        // stuck anywhere, its heap included.
+        const std::string still = "client: nothing moved for " + std::to_string(kStillSeconds) + " s after the stop";
+        m_lines[kStageLaunch] = still + " in the launch (no time-line step, layout or script looked for it)";
+        m_lines[kStageFrames] =
+            still + " in the frame (it did not end, and no time-line step, layout or script looked for the stop)";
+        m_lines[kStageShutdown] = still + " in the shutdown (no exit function, script or teardown step went on)";
+        for (std::string& line : m_lines) {
+            line += "; ending at once\n";
+        }
+        sem_init(&m_wake, 0, 0);
+        ccSetStopListener(&StopWatchdog::wake, this);
+        // The stop signals go to the threads that act on them, not to this one.
+        sigset_t all, before;
+        sigfillset(&all);
+        pthread_sigmask(SIG_SETMASK, &all, &before);
+        m_started = pthread_create(&m_thread, nullptr, &StopWatchdog::run, this) == 0;
+        pthread_sigmask(SIG_SETMASK, &before, nullptr);
+    }
+
+    ~StopWatchdog()
+    {
+        ccRemoveStopListener(this);
+        m_ending.store(true);
+        sem_post(&m_wake);
+        if (m_started) {
+            pthread_join(m_thread, nullptr);
+        }
+        sem_destroy(&m_wake);
+    }
+
+    StopWatchdog(const StopWatchdog&) = delete;
+    StopWatchdog& operator=(const StopWatchdog&) = delete;
+
+private:
+    // in ccRequestStop, so possibly in a signal handler: sem_post is safe there
+    static void wake(void* self) { sem_post(&static_cast<StopWatchdog*>(self)->m_wake); }
+
+    static void* run(void* self)
+    {
+        static_cast<StopWatchdog*>(self)->watch();
+        return nullptr;
+    }
+
+    void watch()
+    {
+        while (!ccStopRequested() && !m_ending.load()) {
+            sem_wait(&m_wake);
+        }
+        unsigned long seen = ccStopProgressCount();
+        int64_t movedAt = monotonicMillis();
+        while (!m_ending.load()) {
+            timespec until;
+            clock_gettime(CLOCK_MONOTONIC, &until);
+            until.tv_nsec += 100 * 1000000;
+            if (until.tv_nsec >= 1000000000) {
+                until.tv_sec += 1;
+                until.tv_nsec -= 1000000000;
+            }
+            sem_clockwait(&m_wake, CLOCK_MONOTONIC, &until);
+            const unsigned long progress = ccStopProgressCount();
+            const int64_t now = monotonicMillis();
+            if (progress != seen) {
+                seen = progress;
+                movedAt = now;
+            } else if (now - movedAt >= kStillSeconds * 1000 && !m_ending.load()) {
+                const std::string& line = m_lines[s_stage.load()];
+                ssize_t written = write(STDERR_FILENO, line.data(), line.size());
+                (void)written;
+                _exit(1);
+            }
+        }
+    }
+
+    std::string m_lines[kStageCount];
+    sem_t m_wake;
+    pthread_t m_thread;
+    bool m_started = false;
+    std::atomic<bool> m_ending{false};
+};
 
 void onStopSignal(int signal)
 {
-    if (s_stopSignal == 0) {
-        alarm(kStopSeconds);
-    }
     s_stopSignal = signal;
-    // long steps look for it, and a running script is interrupted
+    // long steps look for it, a running script is interrupted, and the
+    // watchdog starts watching
     ccRequestStop();
 }
 
@@ -87,28 +177,35 @@ void onMemoryWarningSignal(int)
     }
 }
 
-void installSignalHandlers()
-{
-    struct sigaction action;
-    memset(&action, 0, sizeof(action));
-    sigemptyset(&action.sa_mask);
-    action.sa_handler = onStopSignal;
-    sigaction(SIGINT, &action, nullptr);
-    sigaction(SIGTERM, &action, nullptr);
-    action.sa_handler = onMemoryWarningSignal;
-    sigaction(SIGUSR1, &action, nullptr);
-    action.sa_handler = onStopWatchdog;
-    sigaction(SIGALRM, &action, nullptr);
-}
+// The stop signals and the memory warning, with the watchdog, for as long
+// as it lives.
+class StopHandling {
+public:
+    StopHandling()
+    {
+        struct sigaction action;
+        memset(&action, 0, sizeof(action));
+        sigemptyset(&action.sa_mask);
+        action.sa_handler = onStopSignal;
+        sigaction(SIGINT, &action, nullptr);
+        sigaction(SIGTERM, &action, nullptr);
+        action.sa_handler = onMemoryWarningSignal;
+        sigaction(SIGUSR1, &action, nullptr);
+    }
 
-void restoreSignalHandlers()
-{
-    signal(SIGINT, SIG_DFL);
-    signal(SIGTERM, SIG_DFL);
-    signal(SIGUSR1, SIG_DFL);
-    alarm(0);
-    signal(SIGALRM, SIG_DFL);
-}
+    ~StopHandling()
+    {
+        signal(SIGINT, SIG_DFL);
+        signal(SIGTERM, SIG_DFL);
+        signal(SIGUSR1, SIG_DFL);
+    }
+
+    StopHandling(const StopHandling&) = delete;
+    StopHandling& operator=(const StopHandling&) = delete;
+
+private:
+    StopWatchdog m_watchdog;
+};
 
 int fail(const std::string& message)
 {
@@ -588,15 +685,15 @@ int ClientMain(int argc, const char* const* argv, AppDelegate** ppApplication)
     if (!options.screenshot.empty()) {
         EAGLView::setFrameHook(&FrameCapture::hook, &capture);
     }
-    installSignalHandlers();
+    StopHandling stopHandling;
 
     // ---- launch
+    s_stage.store(kStageLaunch);
     CCLog("%s: stage2d %s, game %s", kProgram, stage2dVersion(), options.gameFolder.c_str());
     std::unique_ptr<AppController> controller(new AppController());
     if (!controller->didFinishLaunchingWithOptions(launchOptions())) {
         EAGLView::setFrameHook(nullptr, nullptr);
         CCDirectorCaller::setClockSource(nullptr);
-        restoreSignalHandlers();
         if (CCGLContextLinux::displayLostWhileOpening()) {
             return failOnLostDisplay();
         }
@@ -616,9 +713,13 @@ int ClientMain(int argc, const char* const* argv, AppDelegate** ppApplication)
     // ---- the event loop
     CCApplication* pApplication = CCApplication::sharedApplication();
     unsigned int frames = 0;
+    s_stage.store(kStageFrames);
     for (;;) {
-        if (s_stopSignal) {
-            CCLog("%s: ending on signal %d", kProgram, static_cast<int>(s_stopSignal));
+        // a stop signal, or a stop asked for otherwise (a closed window)
+        if (ccStopRequested()) {
+            if (s_stopSignal) {
+                CCLog("%s: ending on signal %d", kProgram, static_cast<int>(s_stopSignal));
+            }
             break;
         }
         while (s_memoryWarnings > 0) {
@@ -633,6 +734,7 @@ int ClientMain(int argc, const char* const* argv, AppDelegate** ppApplication)
         if (pApplication->runEventLoop(1) == 0) {
             break;
         }
+        ccStopProgress();
         // A window's frame reaches its X server a little after the swap
         // (from the context's own thread): the line waits for it, as its
         // text says.
@@ -646,6 +748,7 @@ int ClientMain(int argc, const char* const* argv, AppDelegate** ppApplication)
         }
     }
 
+    s_stage.store(kStageShutdown);
     int status = launchStatus;
     // The X server went away (it ended, or closed the connection): the game
     // ends in order all the same, and says so once.
@@ -665,28 +768,30 @@ int ClientMain(int argc, const char* const* argv, AppDelegate** ppApplication)
         EAGLView::setFrameHook(nullptr, nullptr);
     }
 
-    // ---- teardown: the application object first, as at a phone's exit
-    if (s_stopSignal) {
-        // The stop was heard: the shutdown gets its own time, and the
-        // scripts (interrupted until now) run again for part of it.
-        alarm(kShutdownSeconds);
+    // ---- teardown: the application object first, as at a phone's exit;
+    // each step of it is the shutdown moving
+    if (ccStopRequested()) {
+        // The stop was heard: the scripts (interrupted until now) run again
+        // for part of the shutdown.
         ccBeginStopShutdown(kShutdownScriptSeconds);
     }
     controller->applicationWillTerminate();
+    ccStopProgress();
     delete *ppApplication;
     *ppApplication = nullptr;
+    ccStopProgress();
     controller.reset();
     if (ccDirectorHooks().mainLoop) {
         CCDirector* pDirector = CCDirector::sharedDirector();
         pDirector->end();
         pDirector->mainLoop();
     }
+    ccStopProgress();
     CCDirectorCaller::destroy();
     CCDirectorCaller::setClockSource(nullptr);
     CCPoolManager::purgePoolManager();
     PPStoreKit::PurgeSharedKit();
     MGLocalNotificationCenter::purgeSharedCenter();
     MGSettings::purgeSharedSettings();
-    restoreSignalHandlers();
     return status;
 }

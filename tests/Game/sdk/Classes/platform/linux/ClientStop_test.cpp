@@ -1,125 +1,136 @@
 // SIGTERM heard whatever the client is doing: a frame that would not end (a
-// time line's step, a script that never returns) ends early, and the game
-// still ends in order, its exit function run.
+// time line's step, a script that never returns, native work) ends when it
+// can, and the game still ends in order, its exit function run; what cannot
+// end in order says so.
 
 #include <gtest/gtest.h>
 
 #include <signal.h>
 
 #include <chrono>
+#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "Game/ClientRun.h"
-#include "support/HostileDocuments.h"
 #include "support/TempDir.h"
 #include "support/linux/PrivateXServer.h"
 #include "support/linux/XProxy.h"
 
 namespace {
 
-// A game that records its launch and its exit function (and saves a value
-// there) in record.txt of the writable folder, after the start script in
-// `body` has set up what holds the frame; `started` is recorded once it has
-// begun.
-std::string stuckGame(const std::string& body)
+// The stopping game (fixtures/stopping) in the case named.
+struct StopCase {
+    std::string name;
+    std::vector<std::string> options; // before the game folder
+    int status;
+    std::vector<std::string> record;
+    bool saved;                      // the exit function's value is in Preferences.plist
+    std::vector<std::string> lines;  // each is in the log
+};
+
+struct StopRun {
+    std::unique_ptr<TempDir> tmp;
+    std::unique_ptr<ClientProcess> client;
+};
+
+std::string stopRecord(const TempDir& tmp)
 {
-    return "local function record(line)\n"
-           "  local out = io.open(WRITABLE_PATH .. 'record.txt', 'a')\n"
-           "  out:write(line, '\\n')\n"
-           "  out:close()\n"
-           "end\n"
-           "Application = {}\n"
-           "function Application.applicationDidFinishLaunching()\n"
-           "  local scene = CCScene:create()\n"
-           "  CCDirector:sharedDirector():runWithScene(scene)\n"
-           "  record('launch')\n" +
-           body +
-           "end\n"
-           "function Application.applicationWillDestroyed()\n"
-           "  CCUserDefault:sharedUserDefault():setStringForKey('ended', 'in order')\n"
-           "  CCUserDefault:sharedUserDefault():flush()\n"
-           "  record('destroyed')\n"
-           "end\n";
+    return tmp.path() + "home/stage2d/record.txt";
 }
 
-struct StuckCase {
-    const char* name;
-    std::string body;
-    std::string interrupted; // a line the interruption logs ("" for none)
-};
+// The cases' clients at once (each waits for its stop, so they may start
+// together), each sent SIGTERM once it has started (and told so through the
+// file "sent" of its writable folder); then each run's end is checked.
+void runStopCases(const std::vector<StopCase>& cases)
+{
+    std::vector<StopRun> runs;
+    for (const StopCase& c : cases) {
+        StopRun run;
+        run.tmp.reset(new TempDir());
+        std::vector<std::string> args = c.options;
+        args.push_back(std::string(STAGE2D_CLIENT_FIXTURES) + "/stopping");
+        run.client.reset(new ClientProcess(*run.tmp, args,
+                                           { "STOP_CASE=" + c.name,
+                                             std::string("TEST_CMODULE=") + STAGE2D_TEST_CMODULE }));
+        runs.push_back(std::move(run));
+    }
+    for (size_t i = 0; i < cases.size(); ++i) {
+        const StopCase& c = cases[i];
+        SCOPED_TRACE(c.name);
+        StopRun& run = runs[i];
+        const std::string record = stopRecord(*run.tmp);
+        EXPECT_FALSE(waitForRecord(record, "started").empty()) << "the game did not start\n" << run.client->err();
+        kill(run.client->pid(), SIGTERM);
+        run.tmp->write("home/stage2d/sent", "");
+    }
+    for (size_t i = 0; i < cases.size(); ++i) {
+        const StopCase& c = cases[i];
+        SCOPED_TRACE(c.name);
+        StopRun& run = runs[i];
+        const ClientRun ended = run.client->wait(120);
+        EXPECT_EQ(ended.status, c.status) << ended.err;
+        EXPECT_EQ(lines(TempDir::read(stopRecord(*run.tmp))), c.record) << ended.err;
+        EXPECT_EQ(TempDir::read(run.tmp->path() + "home/stage2d/Preferences.plist").find("in order") !=
+                      std::string::npos,
+                  c.saved)
+            << "the exit function's saved value\n" << ended.err;
+        for (const std::string& line : c.lines) {
+            EXPECT_NE(ended.err.find(line), std::string::npos) << line << "\n" << ended.err;
+        }
+        for (const char* never : { "launch failed", "AddressSanitizer", "Assertion" }) {
+            EXPECT_EQ(ended.err.find(never), std::string::npos) << ended.err;
+        }
+        if (c.status == 0) {
+            EXPECT_EQ(ended.err.find("nothing moved"), std::string::npos) << ended.err;
+        }
+    }
+}
+
+const char* const kEndedOnSignal = "client: ending on signal 15";
+const char* const kInterrupted = "interrupted: the client is stopping";
 
 } // namespace
 
-// The frame is held by a time line whose loop, far shorter than a frame,
-// makes a large label on every pass (a frame would take many minutes), or by a
-// scheduled script function that loops for ever, also behind a pcall of its
-// own and inside a coroutine. SIGTERM ends each in order: the exit function
-// runs and saves, and the process ends normally.
+// SIGTERM while a frame is held (a time line's step whose pass waits in
+// native code for the stop, a script that never returns, also behind a pcall
+// of its own and inside a coroutine, one native call that goes on for 2 s
+// after the stop): each ends in order, the exit function run and its value
+// saved, however long the frame goes on after the stop, as long as it moves.
+// The time line's step ends at the pass the stop came in: no later pass
+// begins.
 TEST(Client, SigtermEndsAFrameThatWouldNotEndInOrder)
 {
-    const std::vector<StuckCase> cases = {
-        { "a time line's step",
-          "  scene:runAction(CCCallFunc:create(function()\n"
-          "    record('started')\n"
-          "    CCATimeLineManager:SharedManager():PlayTimeLine('loop', scene)\n"
-          "  end))\n",
-          "" },
-        { "a script loop",
-          "  CCDirector:sharedDirector():getScheduler():scheduleScriptFunc(function()\n"
-          "    record('started')\n"
-          "    while true do end\n"
-          "  end, 0, false)\n",
-          "interrupted: the client is stopping" },
-        { "a script loop that catches errors",
-          "  CCDirector:sharedDirector():getScheduler():scheduleScriptFunc(function()\n"
-          "    record('started')\n"
-          "    while true do pcall(function() local t = {} for i = 1, 1000 do t[i] = i end end) end\n"
-          "  end, 0, false)\n",
-          "interrupted: the client is stopping" },
-        { "a script loop in a coroutine",
-          "  local co = coroutine.create(function() while true do end end)\n"
-          "  CCDirector:sharedDirector():getScheduler():scheduleScriptFunc(function()\n"
-          "    record('started')\n"
-          "    coroutine.resume(co)\n"
-          "  end, 0, false)\n",
-          "" },
-    };
-    for (const StuckCase& c : cases) {
-        SCOPED_TRACE(c.name);
-        TempDir tmp;
-        tmp.write("game/Application.lua", stuckGame(c.body));
-        // each pass draws a large label: a step of 100,000 passes
-        tmp.write("game/label.xml", "<UI><LabelTTF text=\"ab\" fontSize=\"200\"/></UI>");
-        tmp.write("game/loop.xml", hostile::timeLineLoopingCreater("label", "0.000001"));
-        const std::string record = tmp.path() + "home/stage2d/record.txt";
-        ClientProcess client(tmp, { tmp.path() + "game" });
-        ASSERT_FALSE(waitForRecord(record, "started").empty()) << "the game did not start\n" << client.err();
-        // well into the frame that does not end
-        std::this_thread::sleep_for(std::chrono::milliseconds(300));
-        kill(client.pid(), SIGTERM);
-        ClientRun run = client.wait(30);
-        EXPECT_EQ(run.status, 0) << run.err;
-        EXPECT_EQ(lines(TempDir::read(record)), std::vector<std::string>({ "launch", "started", "destroyed" }))
-            << run.err;
-        EXPECT_NE(TempDir::read(tmp.path() + "home/stage2d/Preferences.plist").find("in order"), std::string::npos)
-            << "the exit function saved its value";
-        EXPECT_NE(run.err.find("ending on signal 15"), std::string::npos) << run.err;
-        if (!c.interrupted.empty()) {
-            EXPECT_NE(run.err.find(c.interrupted), std::string::npos) << run.err;
-        }
-        EXPECT_EQ(run.err.find("did not end in time"), std::string::npos) << run.err;
-    }
+    const std::vector<std::string> ended = { "launch", "started", "destroyed" };
+    runStopCases({
+        { "time line", {}, 0, { "launch", "started", "passes 1", "destroyed" }, true, { kEndedOnSignal } },
+        { "script loop", {}, 0, ended, true, { kEndedOnSignal, kInterrupted } },
+        { "script loop catching errors", {}, 0, ended, true, { kEndedOnSignal, kInterrupted } },
+        { "script loop in a coroutine", {}, 0, ended, true, { kEndedOnSignal } },
+        { "native frame", {}, 0, ended, true, { kEndedOnSignal } },
+    });
+}
+
+// What the stop cannot end in order is said in one line, with a status that
+// is not 0: a frame that does not move (native work that goes on and never
+// looks for the stop) is ended by the watchdog.
+TEST(Client, AStopThatCannotEndInOrderSaysSo)
+{
+    runStopCases({
+        { "native frame that does not end", {}, 1, { "launch", "started" }, false,
+          { "client: nothing moved for 5 s after the stop in the frame (it did not end, and no time-line step, "
+            "layout or script looked for the stop); ending at once" } },
+    });
 }
 
 // An X server that stops answering while the window is made (a proxy of the
 // test's own in front of a real one hangs after the client's N-th request,
 // for N across the making, up to the game's launch): the client waits for
-// an answer that never comes. SIGTERM ends it all the same, with the one
-// line saying the stop was not heard in time (or, while the display is
-// first checked, before the client has set up its signals, by the signal
-// itself), and nothing else.
+// an answer that never comes, and nothing moves. SIGTERM ends it all the
+// same, with the one line saying that nothing moved after the stop (or,
+// while the display is first checked, before the client has set up its
+// signals, by the signal itself), and nothing else. The hangs run at once.
 TEST(Client, SigtermEndsAClientWaitingOnAHungXServer)
 {
     PrivateXServer server;
@@ -137,33 +148,47 @@ TEST(Client, SigtermEndsAClientWaitingOnAHungXServer)
         EXPECT_EQ(client.wait().status, 0);
     }
     ASSERT_GT(launched, 20);
+    struct Hang {
+        long after;
+        std::unique_ptr<TempDir> tmp;
+        std::unique_ptr<XProxy> proxy;
+        std::unique_ptr<ClientProcess> client;
+    };
+    std::vector<Hang> hangs;
     for (long n = 1; n < launched; n += launched / 6) {
-        SCOPED_TRACE("hung after request " + std::to_string(n));
-        TempDir tmp;
-        XProxy proxy(server.display(), n, -1, -1, true);
-        ClientProcess client(tmp, { "--window", recordingGame() },
-                             { "DISPLAY=" + proxy.display(), "ASAN_OPTIONS=detect_leaks=0" });
-        for (int i = 0; i < 3000 && !proxy.hung(); ++i) {
+        Hang hang;
+        hang.after = n;
+        hang.tmp.reset(new TempDir());
+        hang.proxy.reset(new XProxy(server.display(), n, -1, -1, true));
+        hang.client.reset(new ClientProcess(*hang.tmp, { "--window", recordingGame() },
+                                            { "DISPLAY=" + hang.proxy->display(), "ASAN_OPTIONS=detect_leaks=0" }));
+        hangs.push_back(std::move(hang));
+    }
+    for (Hang& hang : hangs) {
+        SCOPED_TRACE("hung after request " + std::to_string(hang.after));
+        for (int i = 0; i < 3000 && !hang.proxy->hung(); ++i) {
             std::this_thread::sleep_for(std::chrono::milliseconds(20));
         }
-        ASSERT_TRUE(proxy.hung()) << client.err();
-        // the client is waiting for the answer
-        std::this_thread::sleep_for(std::chrono::milliseconds(300));
-        kill(client.pid(), SIGTERM);
-        const ClientRun run = client.wait(30);
+        EXPECT_TRUE(hang.proxy->hung()) << hang.client->err();
+        kill(hang.client->pid(), SIGTERM);
+    }
+    for (Hang& hang : hangs) {
+        SCOPED_TRACE("hung after request " + std::to_string(hang.after));
+        const ClientRun run = hang.client->wait(60);
         if (run.status == 128 + SIGTERM) {
             EXPECT_EQ(run.err, "") << "ended by the signal, before it was set up";
         } else {
             EXPECT_EQ(run.status, 1) << run.err;
             const std::vector<std::string> all = lines(run.err);
             ASSERT_FALSE(all.empty());
-            EXPECT_EQ(all.back(), "client: the game did not end in time after the stop signal; ending at once")
+            EXPECT_EQ(all.back(), "client: nothing moved for 5 s after the stop in the launch (no time-line step, "
+                                  "layout or script looked for it); ending at once")
                 << run.err;
             for (const std::string& line : all) {
                 EXPECT_EQ(line.find("AddressSanitizer"), std::string::npos) << run.err;
                 EXPECT_EQ(line.find("Xlib"), std::string::npos) << run.err;
             }
         }
-        EXPECT_FALSE(TempDir::exists(tmp.path() + "home/stage2d/record.txt")) << "the game never started";
+        EXPECT_FALSE(TempDir::exists(hang.tmp->path() + "home/stage2d/record.txt")) << "the game never started";
     }
 }
