@@ -29,6 +29,7 @@
 #include "platform/CCCommon.h"
 #include "platform/CCEGLView.h"
 #include "platform/CCFileUtils.h"
+#include "platform/CCStopRequest.h"
 #include "script_support/CCScriptSupport.h"
 
 USING_NS_CC;
@@ -83,12 +84,14 @@ bool AppDelegate::applicationDidFinishLaunching()
 
     // Found through the search paths, so a downloaded copy wins. A script
     // error is the script host's to report; the start goes on, and the
-    // shell learns that the launch failed.
+    // shell learns that the launch failed. A launch a stop interrupted did
+    // not fail: the game ends in order.
     bool started = true;
     if (CCScriptEngineProtocol* pEngine = CCScriptEngineManager::sharedManager()->getScriptEngine()) {
         started = pEngine->executeScriptFile("Application.lua") == 0;
     }
-    m_bLaunchFailed = !ExecuteApplicationFunction("applicationDidFinishLaunching") || !started;
+    const bool finished = ccStopInterruptsScripts() || ExecuteApplicationFunction("applicationDidFinishLaunching");
+    m_bLaunchFailed = (!finished || !started) && !ccStopInterruptsScripts();
     return true;
 }
 

@@ -700,12 +700,13 @@ int ClientMain(int argc, const char* const* argv, AppDelegate** ppApplication)
         return fail("cannot open a window on the display '" + displayName() + "'");
     }
     // A launch that failed before any scene was run draws nothing: the run
-    // goes on as asked, and ends as the failure it is.
+    // goes on as asked, and ends as the failure it is. (One the stop cut
+    // short did not fail: the game ends in order.)
     int launchStatus = 0;
     if (*ppApplication && (*ppApplication)->LaunchFailed() && CCDirector::sharedDirector()->getSceneStackSize() == 0) {
         launchStatus = fail("no scene is running because the launch failed");
     }
-    if (!options.openURL.empty()) {
+    if (!options.openURL.empty() && !ccStopRequested()) {
         bool taken = controller->openURL(options.openURL, "", "");
         CCLogDebug("the opened URL was %s", taken ? "taken" : "declined");
     }

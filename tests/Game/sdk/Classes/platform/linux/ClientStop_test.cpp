@@ -112,6 +112,17 @@ TEST(Client, SigtermEndsAFrameThatWouldNotEndInOrder)
     });
 }
 
+// SIGTERM in the launch (the start script, applicationDidFinishLaunching)
+// while native work holds it for a while after the stop: the launch is cut
+// short, not failed, and the game ends in order.
+TEST(Client, SigtermInTheLaunchOrTheShutdownEndsInOrder)
+{
+    runStopCases({
+        { "start script", {}, 0, { "started", "destroyed" }, true, { kEndedOnSignal } },
+        { "launch", {}, 0, { "launch", "started", "destroyed" }, true, { kEndedOnSignal } },
+    });
+}
+
 // What the stop cannot end in order is said in one line, with a status that
 // is not 0: a frame that does not move (native work that goes on and never
 // looks for the stop) is ended by the watchdog.
