@@ -42,6 +42,7 @@ std::string AppDelegate::DATAEYE_APPID;
 std::string AppDelegate::GAME_ANALYTICS_APPID;
 size_t AppDelegate::SCRIPT_MEMORY_LIMIT = 0;
 std::string AppDelegate::s_appId;
+bool AppDelegate::s_bExitFunctionInterrupted = false;
 const char* const AppDelegate::kAppIdMissing = "Game Init Must Call AppDelegate::SetAppId";
 
 AppDelegate::AppDelegate()
@@ -52,7 +53,11 @@ AppDelegate::AppDelegate()
 AppDelegate::~AppDelegate()
 {
     CCLogDebug("stage2d: deallocing AppDelegate %p", static_cast<void*>(this));
-    ExecuteApplicationFunction("applicationWillDestroyed");
+    // An error raised while a stop interrupts the scripts is the stop's:
+    // the shutdown's time for them is over.
+    if (!ExecuteApplicationFunction("applicationWillDestroyed") && ccStopInterruptsScripts()) {
+        s_bExitFunctionInterrupted = true;
+    }
 
     // The managers, in this order.
     MGDataEye::purgeAll();

@@ -75,6 +75,10 @@ public:
     // Whether the start script or applicationDidFinishLaunching of the
     // scripts raised an error during the launch.
     bool LaunchFailed() const { return m_bLaunchFailed; }
+    // Whether a stop interrupted the exit function the destructor runs
+    // (the shutdown's time for scripts was over): the game may not have
+    // saved what it meant to.
+    static bool ExitFunctionInterrupted() { return s_bExitFunctionInterrupted; }
 
     // Called by InitLuaEngine after the built-in libraries, in the order of
     // registration; register before launching finishes.
@@ -99,6 +103,7 @@ private:
     bool m_bLaunchFailed;
 
     static std::string s_appId;
+    static bool s_bExitFunctionInterrupted;
 };
 
 #endif

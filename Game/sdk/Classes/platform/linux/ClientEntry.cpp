@@ -59,9 +59,10 @@ volatile sig_atomic_t s_memoryWarnings = 0;
 // ended at once only when nothing moves for this long after the stop: no
 // frame ends, and no time-line step, layout or script looks for the stop.
 const int kStillSeconds = 5;
-// Scripts run again in the shutdown (the game's exit functions) for this
-// long before they are interrupted as well.
-const double kShutdownScriptSeconds = 0.3;
+// The shutdown's own time, counted from its top whether a stop came before
+// it, comes during it or never comes: the game's exit functions run for this
+// long before a stop interrupts them.
+const double kShutdownScriptSeconds = 5.0;
 
 // Where the main thread is, for the watchdog's line.
 enum Stage { kStageLaunch, kStageFrames, kStageShutdown, kStageCount };
@@ -504,8 +505,9 @@ std::string ClientUsage()
            "Signals: SIGINT and SIGTERM end the game in order, as closing the window\n"
            "does; SIGUSR1 is a memory warning.\n"
            "Exit status: 0 on success, 1 when the game cannot start, its launch fails\n"
-           "before a scene runs, the screenshot cannot be written or the window's X\n"
-           "server is lost, 2 for a bad command line.\n";
+           "before a scene runs, the screenshot cannot be written, the window's X\n"
+           "server is lost, a stop interrupts the game's exit function or nothing\n"
+           "moves for 5 s after a stop, 2 for a bad command line.\n";
 }
 
 bool ParseClientOptions(int argc, const char* const* argv, ClientOptions* pOptions, std::string* error)
@@ -749,7 +751,12 @@ int ClientMain(int argc, const char* const* argv, AppDelegate** ppApplication)
         }
     }
 
+    // ---- teardown. The shutdown's time begins here, whether or not a stop
+    // came: a stop asked for from now on lets the exit functions finish
+    // within it, and one that came before lets the scripts (interrupted
+    // until now) run again for it.
     s_stage.store(kStageShutdown);
+    ccBeginStopShutdown(kShutdownScriptSeconds);
     int status = launchStatus;
     // The X server went away (it ended, or closed the connection): the game
     // ends in order all the same, and says so once.
@@ -769,18 +776,18 @@ int ClientMain(int argc, const char* const* argv, AppDelegate** ppApplication)
         EAGLView::setFrameHook(nullptr, nullptr);
     }
 
-    // ---- teardown: the application object first, as at a phone's exit;
-    // each step of it is the shutdown moving
-    if (ccStopRequested()) {
-        // The stop was heard: the scripts (interrupted until now) run again
-        // for part of the shutdown.
-        ccBeginStopShutdown(kShutdownScriptSeconds);
-    }
+    // The application object first, as at a phone's exit; each step of the
+    // teardown is the shutdown moving.
     controller->applicationWillTerminate();
     ccStopProgress();
     delete *ppApplication;
     *ppApplication = nullptr;
     ccStopProgress();
+    if (AppDelegate::ExitFunctionInterrupted()) {
+        // the game may not have saved what it meant to
+        status = fail("the stop interrupted the game's exit function (the shutdown gives the scripts " +
+                      std::to_string(static_cast<int>(kShutdownScriptSeconds)) + " s)");
+    }
     controller.reset();
     if (ccDirectorHooks().mainLoop) {
         CCDirector* pDirector = CCDirector::sharedDirector();

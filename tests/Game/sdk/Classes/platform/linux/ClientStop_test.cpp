@@ -114,21 +114,29 @@ TEST(Client, SigtermEndsAFrameThatWouldNotEndInOrder)
 
 // SIGTERM in the launch (the start script, applicationDidFinishLaunching)
 // while native work holds it for a while after the stop: the launch is cut
-// short, not failed, and the game ends in order.
+// short, not failed, and the game ends in order. The shutdown has its own
+// time from its top: a stop after the frames were over, while the exit
+// function runs, lets it finish and save; so does a stop before an exit
+// function that needs a second.
 TEST(Client, SigtermInTheLaunchOrTheShutdownEndsInOrder)
 {
     runStopCases({
         { "start script", {}, 0, { "started", "destroyed" }, true, { kEndedOnSignal } },
         { "launch", {}, 0, { "launch", "started", "destroyed" }, true, { kEndedOnSignal } },
+        { "after the loop", { "--frames", "2" }, 0, { "launch", "started", "destroyed" }, true, {} },
+        { "exit function of a second", {}, 0, { "launch", "started", "destroyed" }, true, { kEndedOnSignal } },
     });
 }
 
 // What the stop cannot end in order is said in one line, with a status that
-// is not 0: a frame that does not move (native work that goes on and never
-// looks for the stop) is ended by the watchdog.
+// is not 0: an exit function that does not end within the shutdown's time is
+// interrupted, and a frame that does not move (native work that goes on and
+// never looks for the stop) is ended by the watchdog.
 TEST(Client, AStopThatCannotEndInOrderSaysSo)
 {
     runStopCases({
+        { "exit function that does not end", {}, 1, { "launch", "started", "exiting" }, false,
+          { "client: the stop interrupted the game's exit function (the shutdown gives the scripts 5 s)" } },
         { "native frame that does not end", {}, 1, { "launch", "started" }, false,
           { "client: nothing moved for 5 s after the stop in the frame (it did not end, and no time-line step, "
             "layout or script looked for the stop); ending at once" } },
