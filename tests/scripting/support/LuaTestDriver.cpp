@@ -52,6 +52,7 @@
 #include "platform/linux/CCStandardStreams.h"
 #include "platform/CCGL.h"
 #include "platform/CCImage.h"
+#include "platform/CCStopRequest.h"
 #include "script_support/CCScriptSupport.h"
 #include "support/GLTestFixture.h"
 #include "support/LogCapture.h"
@@ -481,6 +482,33 @@ int testkit_verbose(lua_State* L)
     return 0;
 }
 
+// testkit.installedHook([thread]) -> whether the thread has a hook at all
+// (the scripts' own or the stop's), its mask and count as Lua holds them
+int testkit_installedHook(lua_State* L)
+{
+    lua_State* thread = lua_isthread(L, 1) ? lua_tothread(L, 1) : L;
+    lua_pushboolean(L, lua_gethook(thread) != nullptr);
+    lua_pushinteger(L, lua_gethookmask(thread));
+    lua_pushinteger(L, lua_gethookcount(thread));
+    return 3;
+}
+
+// testkit.stopInTheShutdown(): a stop asked for, in the shutdown that lets
+// scripts run (for an hour): scripts go on with the stop's hook standing in.
+int testkit_stopInTheShutdown(lua_State*)
+{
+    ccRequestStop();
+    ccBeginStopShutdown(3600);
+    return 0;
+}
+
+// testkit.forgetStop(): the stop is gone again.
+int testkit_forgetStop(lua_State*)
+{
+    ccClearStopRequest();
+    return 0;
+}
+
 // testkit.cleanup(): between cases.
 int testkit_cleanup(lua_State*)
 {
@@ -518,6 +546,9 @@ const luaL_Reg kTestkit[] = {
     {"logged", testkit_logged},
     {"scriptMemoryLimit", testkit_scriptMemoryLimit},
     {"verbose", testkit_verbose},
+    {"installedHook", testkit_installedHook},
+    {"stopInTheShutdown", testkit_stopInTheShutdown},
+    {"forgetStop", testkit_forgetStop},
     {nullptr, nullptr},
 };
 

@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "CCLuaHooks.h"
 #include "CCLuaMemoryError.h"
 #include "CCLuaThreads.h"
 #include "LuaStage2d.h"
@@ -159,32 +160,6 @@ void pushValue(lua_State* L, const CCLuaValue& value)
     }
 }
 
-// Instructions between two looks at a stop request: far apart enough to
-// cost nothing, close enough to be seen at once.
-const int kStopCheckInstructions = 10000;
-
-// Every thread of the state looks for a stop request now and then (threads
-// take the hook of the one that makes them, so coroutines do too). While
-// scripts are to be interrupted, every instruction raises the error, so a
-// loop that catches it with pcall is left all the same.
-void stopHook(lua_State* L, lua_Debug*)
-{
-    if (ccStopInterruptsScripts()) {
-        lua_sethook(L, stopHook, LUA_MASKCOUNT, 1);
-        luaL_error(L, "interrupted: the client is stopping");
-    } else {
-        lua_sethook(L, stopHook, LUA_MASKCOUNT, kStopCheckInstructions);
-    }
-}
-
-// In the signal handler: lua_sethook only stores the hook, so it is safe
-// there (and the script running on the main thread hears it at once, even
-// after a script replaced the hook).
-void interruptOnStop(void* state)
-{
-    lua_sethook(static_cast<lua_State*>(state), stopHook, LUA_MASKCOUNT, 1);
-}
-
 } // namespace
 
 CCLuaStack::CCLuaStack()
@@ -246,6 +221,7 @@ bool CCLuaStack::init()
     toluafix_keep_name(m_state, kForeignException);
 
     luaL_openlibs(m_state);
+    ccLuaOpenHooks(m_state);
     stage2d_lua_track_coroutines(m_state);
     tolua_Stage2d_open(m_state);
     toluafix_open(m_state);
@@ -258,8 +234,7 @@ bool CCLuaStack::init()
 
     // A stop asked for interrupts whatever script runs: the frame ends and
     // the game ends in order.
-    lua_sethook(m_state, stopHook, LUA_MASKCOUNT, kStopCheckInstructions);
-    ccSetStopInterrupter(interruptOnStop, m_state);
+    ccSetStopInterrupter(ccLuaInterruptRunningScript, m_state);
     return true;
 }
 
@@ -656,7 +631,12 @@ int CCLuaStack::callProtected(lua_State* L, int numArgs, int numResults)
         // the handler sees what the call raises, but not a lack of memory
         // or a native exception that crossed the call (status -1, with no
         // message); without one, a handler the call itself defined reports it
-        if (traceback && (error == LUA_ERRRUN || error == LUA_ERRERR)) {
+        if (traceback && error == LUA_ERRERR && ccStopInterruptsScripts()) {
+            // the stop interrupted the handler itself, which so never
+            // reported the error
+            CCLog("[LUA ERROR] %s", kLuaStopMessage);
+            lua_pop(L, 1);
+        } else if (traceback && (error == LUA_ERRRUN || error == LUA_ERRERR)) {
             lua_pop(L, 1);
         } else {
             reportError(L, error);
