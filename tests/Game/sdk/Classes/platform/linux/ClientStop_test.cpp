@@ -95,7 +95,8 @@ const char* const kInterrupted = "interrupted: the client is stopping";
 
 // SIGTERM while a frame is held (a time line's step whose pass waits in
 // native code for the stop, a script that never returns, also behind a pcall
-// of its own and inside a coroutine, one native call that goes on for 2 s
+// of its own, inside a coroutine, in a coroutine that set a hook of its own
+// or cleared it, and in a finalizer, one native call that goes on for 2 s
 // after the stop): each ends in order, the exit function run and its value
 // saved, however long the frame goes on after the stop, as long as it moves.
 // The time line's step ends at the pass the stop came in: no later pass
@@ -108,6 +109,9 @@ TEST(Client, SigtermEndsAFrameThatWouldNotEndInOrder)
         { "script loop", {}, 0, ended, true, { kEndedOnSignal, kInterrupted } },
         { "script loop catching errors", {}, 0, ended, true, { kEndedOnSignal, kInterrupted } },
         { "script loop in a coroutine", {}, 0, ended, true, { kEndedOnSignal } },
+        { "coroutine with its own hook", {}, 0, ended, true, { kEndedOnSignal } },
+        { "coroutine without a hook", {}, 0, ended, true, { kEndedOnSignal } },
+        { "finalizer loop", {}, 0, ended, true, { kEndedOnSignal, kInterrupted } },
         { "native frame", {}, 0, ended, true, { kEndedOnSignal } },
     });
 }
