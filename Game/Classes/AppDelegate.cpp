@@ -47,15 +47,18 @@ const char* const AppDelegate::kAppIdMissing = "Game Init Must Call AppDelegate:
 
 AppDelegate::AppDelegate()
     : m_bLaunchFailed(false)
+    , m_bStoppedBeforeStart(false)
 {
 }
 
 AppDelegate::~AppDelegate()
 {
     CCLogDebug("stage2d: deallocing AppDelegate %p", static_cast<void*>(this));
-    // An error raised while a stop interrupts the scripts is the stop's:
-    // the shutdown's time for them is over.
-    if (!ExecuteApplicationFunction("applicationWillDestroyed") && ccStopInterruptsScripts()) {
+    // A game a stop kept from starting has no exit function to run. An
+    // error raised while a stop interrupts the scripts is the stop's: the
+    // shutdown's time for them is over.
+    if (!m_bStoppedBeforeStart && !ExecuteApplicationFunction("applicationWillDestroyed") &&
+        ccStopInterruptsScripts()) {
         s_bExitFunctionInterrupted = true;
     }
 
@@ -90,9 +93,12 @@ bool AppDelegate::applicationDidFinishLaunching()
     // Found through the search paths, so a downloaded copy wins. A script
     // error is the script host's to report; the start goes on, and the
     // shell learns that the launch failed. A launch a stop interrupted did
-    // not fail: the game ends in order.
+    // not fail: the game ends in order. After a stop asked for before it
+    // (while the window was made) the game does not start at all.
+    m_bStoppedBeforeStart = ccStopInterruptsScripts();
     bool started = true;
-    if (CCScriptEngineProtocol* pEngine = CCScriptEngineManager::sharedManager()->getScriptEngine()) {
+    CCScriptEngineProtocol* pEngine = CCScriptEngineManager::sharedManager()->getScriptEngine();
+    if (pEngine && !m_bStoppedBeforeStart) {
         started = pEngine->executeScriptFile("Application.lua") == 0;
     }
     const bool finished = ccStopInterruptsScripts() || ExecuteApplicationFunction("applicationDidFinishLaunching");

@@ -101,6 +101,8 @@ public:
 private:
     std::vector<LuaLibOpener> m_vecLuaLibs;
     bool m_bLaunchFailed;
+    // a stop came before the start script would have run: it did not
+    bool m_bStoppedBeforeStart;
 
     static std::string s_appId;
     static bool s_bExitFunctionInterrupted;

@@ -9,7 +9,6 @@
 #include <pthread.h>
 #include <semaphore.h>
 #include <signal.h>
-#include <time.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -68,13 +67,6 @@ const double kShutdownScriptSeconds = 5.0;
 enum Stage { kStageLaunch, kStageFrames, kStageShutdown, kStageCount };
 std::atomic<int> s_stage{kStageLaunch};
 
-int64_t monotonicMillis()
-{
-    timespec now;
-    clock_gettime(CLOCK_MONOTONIC, &now);
-    return static_cast<int64_t>(now.tv_sec) * 1000 + now.tv_nsec / 1000000;
-}
-
 // The last resort after a stop, on a thread of its own: it sleeps until a
 // stop is asked for (a signal, a closed window), then watches the main
 // thread's progress and ends the process when it stays still.
@@ -131,23 +123,23 @@ private:
         while (!ccStopRequested() && !m_ending.load()) {
             sem_wait(&m_wake);
         }
+        // the system's clock (CLOCK_MONOTONIC), whatever clock the frames follow
+        CCSystemClock* pClock = CCSystemClock::sharedClock();
         unsigned long seen = ccStopProgressCount();
-        int64_t movedAt = monotonicMillis();
+        double movedAt = pClock->now();
         while (!m_ending.load()) {
+            // a look ten times a second
+            const double next = pClock->now() + 0.1;
             timespec until;
-            clock_gettime(CLOCK_MONOTONIC, &until);
-            until.tv_nsec += 100 * 1000000;
-            if (until.tv_nsec >= 1000000000) {
-                until.tv_sec += 1;
-                until.tv_nsec -= 1000000000;
-            }
+            until.tv_sec = static_cast<time_t>(next);
+            until.tv_nsec = static_cast<long>((next - static_cast<double>(until.tv_sec)) * 1e9);
             sem_clockwait(&m_wake, CLOCK_MONOTONIC, &until);
             const unsigned long progress = ccStopProgressCount();
-            const int64_t now = monotonicMillis();
+            const double now = pClock->now();
             if (progress != seen) {
                 seen = progress;
                 movedAt = now;
-            } else if (now - movedAt >= kStillSeconds * 1000 && !m_ending.load()) {
+            } else if (now - movedAt >= kStillSeconds && !m_ending.load()) {
                 const std::string& line = m_lines[s_stage.load()];
                 ssize_t written = write(STDERR_FILENO, line.data(), line.size());
                 (void)written;

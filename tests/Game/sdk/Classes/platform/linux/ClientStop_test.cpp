@@ -147,14 +147,15 @@ TEST(Client, AStopThatCannotEndInOrderSaysSo)
     });
 }
 
-// An X server that stops answering while the window is made (a proxy of the
-// test's own in front of a real one hangs after the client's N-th request,
-// for N across the making, up to the game's launch): the client waits for
-// an answer that never comes, and nothing moves. SIGTERM ends it all the
-// same, with the one line saying that nothing moved after the stop (or,
-// while the display is first checked, before the client has set up its
-// signals, by the signal itself), and nothing else. The hangs run at once.
-TEST(Client, SigtermEndsAClientWaitingOnAHungXServer)
+// SIGTERM while the window is made, the X server held at the client's N-th
+// request (a proxy of the test's own in front of a real one), for N across
+// the making up to the game's launch (the game does not start then). A server that answers again once the
+// stop was sent lets the launch go on: the game ends in order, status 0. One
+// that never answers leaves the client waiting and nothing moves: it ends
+// all the same, with the one line saying that nothing moved after the stop
+// (or, while the display is first checked, before the client has set up its
+// signals, by the signal itself), and nothing else. The cases run at once.
+TEST(Client, SigtermWhileTheWindowIsMade)
 {
     PrivateXServer server;
     ASSERT_TRUE(server.available());
@@ -171,34 +172,52 @@ TEST(Client, SigtermEndsAClientWaitingOnAHungXServer)
         EXPECT_EQ(client.wait().status, 0);
     }
     ASSERT_GT(launched, 20);
-    struct Hang {
+    struct Held {
         long after;
+        bool answersAgain;
         std::unique_ptr<TempDir> tmp;
         std::unique_ptr<XProxy> proxy;
         std::unique_ptr<ClientProcess> client;
     };
-    std::vector<Hang> hangs;
+    std::vector<Held> held;
+    auto hold = [&](long n, bool answersAgain) {
+        Held h;
+        h.after = n;
+        h.answersAgain = answersAgain;
+        h.tmp.reset(new TempDir());
+        h.proxy.reset(new XProxy(server.display(), n, -1, -1, !answersAgain, answersAgain));
+        h.client.reset(new ClientProcess(*h.tmp, { "--window", recordingGame() },
+                                         { "DISPLAY=" + h.proxy->display(), "ASAN_OPTIONS=detect_leaks=0" }));
+        held.push_back(std::move(h));
+    };
     for (long n = 1; n < launched; n += launched / 6) {
-        Hang hang;
-        hang.after = n;
-        hang.tmp.reset(new TempDir());
-        hang.proxy.reset(new XProxy(server.display(), n, -1, -1, true));
-        hang.client.reset(new ClientProcess(*hang.tmp, { "--window", recordingGame() },
-                                            { "DISPLAY=" + hang.proxy->display(), "ASAN_OPTIONS=detect_leaks=0" }));
-        hangs.push_back(std::move(hang));
+        hold(n, false);
     }
-    for (Hang& hang : hangs) {
-        SCOPED_TRACE("hung after request " + std::to_string(hang.after));
-        for (int i = 0; i < 3000 && !hang.proxy->hung(); ++i) {
+    // (in the making itself, past the first look at the display)
+    for (long n : { launched / 2, launched * 3 / 4, launched - 1 }) {
+        hold(n, true);
+    }
+    for (Held& h : held) {
+        SCOPED_TRACE((h.answersAgain ? "held after request " : "hung after request ") + std::to_string(h.after));
+        for (int i = 0; i < 3000 && !h.proxy->hung() && !h.proxy->paused(); ++i) {
             std::this_thread::sleep_for(std::chrono::milliseconds(20));
         }
-        EXPECT_TRUE(hang.proxy->hung()) << hang.client->err();
-        kill(hang.client->pid(), SIGTERM);
+        EXPECT_TRUE(h.proxy->hung() || h.proxy->paused()) << h.client->err();
+        kill(h.client->pid(), SIGTERM);
+        if (h.answersAgain) {
+            h.proxy->resume();
+        }
     }
-    for (Hang& hang : hangs) {
-        SCOPED_TRACE("hung after request " + std::to_string(hang.after));
-        const ClientRun run = hang.client->wait(60);
-        if (run.status == 128 + SIGTERM) {
+    for (Held& h : held) {
+        SCOPED_TRACE((h.answersAgain ? "held after request " : "hung after request ") + std::to_string(h.after));
+        const ClientRun run = h.client->wait(60);
+        if (h.answersAgain) {
+            EXPECT_EQ(run.status, 0) << run.err;
+            EXPECT_NE(run.err.find(kEndedOnSignal), std::string::npos) << run.err;
+            for (const char* never : { "launch failed", "nothing moved", "AddressSanitizer", "Xlib" }) {
+                EXPECT_EQ(run.err.find(never), std::string::npos) << run.err;
+            }
+        } else if (run.status == 128 + SIGTERM) {
             EXPECT_EQ(run.err, "") << "ended by the signal, before it was set up";
         } else {
             EXPECT_EQ(run.status, 1) << run.err;
@@ -211,7 +230,7 @@ TEST(Client, SigtermEndsAClientWaitingOnAHungXServer)
                 EXPECT_EQ(line.find("AddressSanitizer"), std::string::npos) << run.err;
                 EXPECT_EQ(line.find("Xlib"), std::string::npos) << run.err;
             }
+            EXPECT_FALSE(TempDir::exists(h.tmp->path() + "home/stage2d/record.txt")) << "the game never started";
         }
-        EXPECT_FALSE(TempDir::exists(hang.tmp->path() + "home/stage2d/record.txt")) << "the game never started";
     }
 }
