@@ -6,8 +6,6 @@
 
 #include "ClientEntry.h"
 
-#include <pthread.h>
-#include <semaphore.h>
 #include <signal.h>
 #include <unistd.h>
 
@@ -16,12 +14,12 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <atomic>
 #include <map>
 #include <memory>
 
 #include "AppController.h"
 #include "AppDelegate.h"
+#include "ClientStopWatchdog.h"
 #include "CCDirector.h"
 #include "platform/linux/MGLocalNotificationCenter.h"
 #include "MGSettings.h"
@@ -53,107 +51,10 @@ const char* const kProgram = "client";
 volatile sig_atomic_t s_stopSignal = 0;
 volatile sig_atomic_t s_memoryWarnings = 0;
 
-// After a stop the game ends in order whenever the main thread can still
-// reach its shutdown, however long the frame it is in takes. The process is
-// ended at once only when nothing moves for this long after the stop: no
-// frame ends, and no time-line step, layout or script looks for the stop.
-const int kStillSeconds = 5;
 // The shutdown's own time, counted from its top whether a stop came before
 // it, comes during it or never comes: the game's exit functions run for this
 // long before a stop interrupts them.
 const double kShutdownScriptSeconds = 5.0;
-
-// Where the main thread is, for the watchdog's line.
-enum Stage { kStageLaunch, kStageFrames, kStageShutdown, kStageCount };
-std::atomic<int> s_stage{kStageLaunch};
-
-// The last resort after a stop, on a thread of its own: it sleeps until a
-// stop is asked for (a signal, a closed window), then watches the main
-// thread's progress and ends the process when it stays still.
-class StopWatchdog {
-public:
-    StopWatchdog()
-    {
-        // What did not move, made now: when it is said the process may be
-        // stuck anywhere, its heap included.
-        const std::string still = "client: nothing moved for " + std::to_string(kStillSeconds) + " s after the stop";
-        m_lines[kStageLaunch] = still + " in the launch (no time-line step, layout or script looked for it)";
-        m_lines[kStageFrames] =
-            still + " in the frame (it did not end, and no time-line step, layout or script looked for the stop)";
-        m_lines[kStageShutdown] = still + " in the shutdown (no exit function, script or teardown step went on)";
-        for (std::string& line : m_lines) {
-            line += "; ending at once\n";
-        }
-        sem_init(&m_wake, 0, 0);
-        ccSetStopListener(&StopWatchdog::wake, this);
-        // The stop signals go to the threads that act on them, not to this one.
-        sigset_t all, before;
-        sigfillset(&all);
-        pthread_sigmask(SIG_SETMASK, &all, &before);
-        m_started = pthread_create(&m_thread, nullptr, &StopWatchdog::run, this) == 0;
-        pthread_sigmask(SIG_SETMASK, &before, nullptr);
-    }
-
-    ~StopWatchdog()
-    {
-        ccRemoveStopListener(this);
-        m_ending.store(true);
-        sem_post(&m_wake);
-        if (m_started) {
-            pthread_join(m_thread, nullptr);
-        }
-        sem_destroy(&m_wake);
-    }
-
-    StopWatchdog(const StopWatchdog&) = delete;
-    StopWatchdog& operator=(const StopWatchdog&) = delete;
-
-private:
-    // in ccRequestStop, so possibly in a signal handler: sem_post is safe there
-    static void wake(void* self) { sem_post(&static_cast<StopWatchdog*>(self)->m_wake); }
-
-    static void* run(void* self)
-    {
-        static_cast<StopWatchdog*>(self)->watch();
-        return nullptr;
-    }
-
-    void watch()
-    {
-        while (!ccStopRequested() && !m_ending.load()) {
-            sem_wait(&m_wake);
-        }
-        // the system's clock (CLOCK_MONOTONIC), whatever clock the frames follow
-        CCSystemClock* pClock = CCSystemClock::sharedClock();
-        unsigned long seen = ccStopProgressCount();
-        double movedAt = pClock->now();
-        while (!m_ending.load()) {
-            // a look ten times a second
-            const double next = pClock->now() + 0.1;
-            timespec until;
-            until.tv_sec = static_cast<time_t>(next);
-            until.tv_nsec = static_cast<long>((next - static_cast<double>(until.tv_sec)) * 1e9);
-            sem_clockwait(&m_wake, CLOCK_MONOTONIC, &until);
-            const unsigned long progress = ccStopProgressCount();
-            const double now = pClock->now();
-            if (progress != seen) {
-                seen = progress;
-                movedAt = now;
-            } else if (now - movedAt >= kStillSeconds && !m_ending.load()) {
-                const std::string& line = m_lines[s_stage.load()];
-                ssize_t written = write(STDERR_FILENO, line.data(), line.size());
-                (void)written;
-                _exit(1);
-            }
-        }
-    }
-
-    std::string m_lines[kStageCount];
-    sem_t m_wake;
-    pthread_t m_thread;
-    bool m_started = false;
-    std::atomic<bool> m_ending{false};
-};
 
 void onStopSignal(int signal)
 {
@@ -170,8 +71,8 @@ void onMemoryWarningSignal(int)
     }
 }
 
-// The stop signals and the memory warning, with the watchdog, for as long
-// as it lives.
+// The stop signals and the memory warning, with the stop's watchdog, for as
+// long as it lives.
 class StopHandling {
 public:
     StopHandling()
@@ -196,8 +97,10 @@ public:
     StopHandling(const StopHandling&) = delete;
     StopHandling& operator=(const StopHandling&) = delete;
 
+    ClientStopWatchdog& watchdog() { return m_watchdog; }
+
 private:
-    StopWatchdog m_watchdog;
+    ClientStopWatchdog m_watchdog;
 };
 
 int fail(const std::string& message)
@@ -498,8 +401,8 @@ std::string ClientUsage()
            "does; SIGUSR1 is a memory warning.\n"
            "Exit status: 0 on success, 1 when the game cannot start, its launch fails\n"
            "before a scene runs, the screenshot cannot be written, the window's X\n"
-           "server is lost, a stop interrupts the game's exit function or nothing\n"
-           "moves for 5 s after a stop, 2 for a bad command line.\n";
+           "server is lost, a stop interrupts the game's exit function or the game\n"
+           "stops moving towards its end after a stop, 2 for a bad command line.\n";
 }
 
 bool ParseClientOptions(int argc, const char* const* argv, ClientOptions* pOptions, std::string* error)
@@ -682,7 +585,6 @@ int ClientMain(int argc, const char* const* argv, AppDelegate** ppApplication)
     StopHandling stopHandling;
 
     // ---- launch
-    s_stage.store(kStageLaunch);
     CCLog("%s: stage2d %s, game %s", kProgram, stage2dVersion(), options.gameFolder.c_str());
     std::unique_ptr<AppController> controller(new AppController());
     if (!controller->didFinishLaunchingWithOptions(launchOptions())) {
@@ -708,7 +610,7 @@ int ClientMain(int argc, const char* const* argv, AppDelegate** ppApplication)
     // ---- the event loop
     CCApplication* pApplication = CCApplication::sharedApplication();
     unsigned int frames = 0;
-    s_stage.store(kStageFrames);
+    stopHandling.watchdog().setStage(ClientStopWatchdog::kFrames);
     for (;;) {
         // a stop signal, or a stop asked for otherwise (a closed window)
         if (ccStopRequested()) {
@@ -747,7 +649,7 @@ int ClientMain(int argc, const char* const* argv, AppDelegate** ppApplication)
     // came: a stop asked for from now on lets the exit functions finish
     // within it, and one that came before lets the scripts (interrupted
     // until now) run again for it.
-    s_stage.store(kStageShutdown);
+    stopHandling.watchdog().setStage(ClientStopWatchdog::kShutdown);
     ccBeginStopShutdown(kShutdownScriptSeconds);
     int status = launchStatus;
     // The X server went away (it ended, or closed the connection): the game
