@@ -41,8 +41,9 @@ std::string stopRecord(const TempDir& tmp)
 }
 
 // The cases' clients at once (each waits for its stop, so they may start
-// together), each sent SIGTERM once it has started (and told so through the
-// file "sent" of its writable folder); then each run's end is checked.
+// together), each sent SIGTERM as soon as it has started (and told so
+// through the file "sent" of its writable folder); then each run's end is
+// checked.
 void runStopCases(const std::vector<StopCase>& cases)
 {
     std::vector<StopRun> runs;
@@ -56,14 +57,23 @@ void runStopCases(const std::vector<StopCase>& cases)
                                              std::string("TEST_CMODULE=") + STAGE2D_TEST_CMODULE }));
         runs.push_back(std::move(run));
     }
+    // each as soon as it has started, whatever the others do
+    std::vector<bool> sent(cases.size(), false);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+    for (size_t left = cases.size(); left > 0 && std::chrono::steady_clock::now() < deadline;) {
+        for (size_t i = 0; i < cases.size(); ++i) {
+            StopRun& run = runs[i];
+            if (!sent[i] && TempDir::read(stopRecord(*run.tmp)).find("started\n") != std::string::npos) {
+                kill(run.client->pid(), SIGTERM);
+                run.tmp->write("home/stage2d/sent", "");
+                sent[i] = true;
+                --left;
+            }
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
     for (size_t i = 0; i < cases.size(); ++i) {
-        const StopCase& c = cases[i];
-        SCOPED_TRACE(c.name);
-        StopRun& run = runs[i];
-        const std::string record = stopRecord(*run.tmp);
-        EXPECT_FALSE(waitForRecord(record, "started").empty()) << "the game did not start\n" << run.client->err();
-        kill(run.client->pid(), SIGTERM);
-        run.tmp->write("home/stage2d/sent", "");
+        EXPECT_TRUE(sent[i]) << cases[i].name << ": the game did not start\n" << runs[i].client->err();
     }
     for (size_t i = 0; i < cases.size(); ++i) {
         const StopCase& c = cases[i];
