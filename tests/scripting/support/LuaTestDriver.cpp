@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <memory>
+#include <set>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -436,9 +437,9 @@ int testkit_spawn(lua_State* L)
     return 1;
 }
 
-// testkit.scriptMemoryLimit(bytes): the script state may hold `bytes` more
-// than it holds now (after a full collection), as under the client's
-// ScriptMemoryLimit; nil: no limit.
+// testkit.scriptMemoryLimit(bytes[, setting]): the script state may hold
+// `bytes` more than it holds now (after a full collection), as under the
+// client's ScriptMemoryLimit, raised by the setting named; nil: no limit.
 int testkit_scriptMemoryLimit(lua_State* L)
 {
     CCLuaAllocator* allocator = stack()->getAllocator();
@@ -447,8 +448,11 @@ int testkit_scriptMemoryLimit(lua_State* L)
         return 0;
     }
     const lua_Number more = luaL_checknumber(L, 1);
+    // the allocator keeps the name: the driver's for good
+    static std::set<std::string> s_settings;
+    const char* setting = lua_isnoneornil(L, 2) ? nullptr : s_settings.insert(luaL_checkstring(L, 2)).first->c_str();
     lua_gc(L, LUA_GCCOLLECT, 0);
-    allocator->setLimit(allocator->usage().total() + static_cast<size_t>(more));
+    allocator->setLimit(allocator->usage().total() + static_cast<size_t>(more), setting);
     return 0;
 }
 

@@ -28,6 +28,8 @@ char s_reporterKey;
 char s_collectorKey;
 char s_runnerKey;
 char s_failedPushKey;
+// the key of package.path as the libraries opened it, in the registry
+char s_stockPathKey;
 
 // What callNative runs.
 struct NativeRun {
@@ -222,6 +224,11 @@ bool CCLuaStack::init()
 
     luaL_openlibs(m_state);
     ccLuaOpenHooks(m_state);
+    lua_pushlightuserdata(m_state, &s_stockPathKey);
+    lua_getglobal(m_state, "package");
+    lua_getfield(m_state, -1, "path");
+    lua_replace(m_state, -2);
+    lua_rawset(m_state, LUA_REGISTRYINDEX);
     stage2d_lua_track_coroutines(m_state);
     tolua_Stage2d_open(m_state);
     toluafix_open(m_state);
@@ -238,22 +245,56 @@ bool CCLuaStack::init()
     return true;
 }
 
+void CCLuaStack::beginShutdown()
+{
+    if (m_pAllocator) {
+        m_pAllocator->grantShutdownReserve();
+    }
+}
+
 void CCLuaStack::addSearchPath(const char* path)
 {
-    if (!path) {
-        return;
+    if (path) {
+        addModuleFolder(m_state, path, false, true);
     }
-    runProtected(0, 0, [path](lua_State* L) {
+}
+
+void CCLuaStack::addModuleFolder(lua_State* l, const char* dir, bool first, bool keep)
+{
+    const std::string pattern = std::string(dir ? dir : "") + "/?.lua";
+    const int status = callNative(l, 0, 0, [&](lua_State* L) {
         lua_getglobal(L, "package");
-        lua_getfield(L, -1, "path");
-        std::string packagePath(lua_isstring(L, -1) ? lua_tostring(L, -1) : "");
-        lua_pop(L, 1);
-        packagePath += ";";
-        packagePath += path;
-        packagePath += "/?.lua";
-        lua_pushstring(L, packagePath.c_str());
-        lua_setfield(L, -2, "path");
+        if (!lua_istable(L, -1)) {
+            return;
+        }
+        lua_pushlightuserdata(L, &s_stockPathKey);
+        lua_rawget(L, LUA_REGISTRYINDEX);
+        const std::string stock = lua_isstring(L, -1) ? lua_tostring(L, -1) : "";
+        lua_getfield(L, -2, "path");
+        const std::string current = lua_isstring(L, -1) ? lua_tostring(L, -1) : "";
+        // the game's folders, and what follows them
+        std::string folders = keep ? current : "";
+        std::string after = keep ? "" : stock;
+        if (keep && !stock.empty() && folders.size() >= stock.size() &&
+            folders.compare(folders.size() - stock.size(), stock.size(), stock) == 0 &&
+            (folders.size() == stock.size() || folders[folders.size() - stock.size() - 1] == ';')) {
+            after = stock;
+            folders.resize(folders.size() > stock.size() ? folders.size() - stock.size() - 1 : 0);
+        }
+        if (folders.empty()) {
+            folders = pattern;
+        } else if (first) {
+            folders = pattern + ";" + folders;
+        } else {
+            folders += ";" + pattern;
+        }
+        const std::string path = after.empty() ? folders : folders + ";" + after;
+        lua_pushlstring(L, path.data(), path.size());
+        lua_setfield(L, -4, "path");
     });
+    if (status != 0) {
+        reportError(l, status);
+    }
 }
 
 void CCLuaStack::addLuaLoader(lua_CFunction func)
@@ -583,8 +624,20 @@ void CCLuaStack::reportError(lua_State* L, int status)
         if (collected != 0) {
             lua_pop(L, 1);
         }
-        // the report says where it ran out, as other errors do
-        place.describe(L);
+        // a game stuck at the limit runs out every frame: only some of
+        // those are reported
+        void* ud = nullptr;
+        const unsigned count = lua_getallocf(L, &ud) == &CCLuaAllocator::allocate
+                                   ? static_cast<CCLuaAllocator*>(ud)->countMemoryError()
+                                   : 0;
+        if (!CCLuaMemoryError::reported(count)) {
+            lua_pop(L, 1);
+            return;
+        }
+        // the report says where it ran out, as other errors do, and what
+        if (!place.describe(L, count)) {
+            return;
+        }
     }
     if (status != LUA_ERRRUN && status != LUA_ERRSYNTAX && status != LUA_ERRMEM && status != LUA_ERRERR &&
         status != LUA_ERRFILE) {

@@ -183,6 +183,19 @@ static int passes(lua_State* L)
     return 1;
 }
 
+/* rawset(t, key, value) -> t, written as C modules write into a table they
+   are given (lfs.attributes(path, t) fills t so): lua_rawset, which no
+   script function sees */
+static int rawset(lua_State* L)
+{
+    luaL_checktype(L, 1, LUA_TTABLE);
+    luaL_checkany(L, 2);
+    luaL_checkany(L, 3);
+    lua_settop(L, 3);
+    lua_rawset(L, 1);
+    return 1;
+}
+
 static const luaL_Reg functions[] = {
     { "sum", sum },
     { "repeat", repeat },
@@ -192,6 +205,7 @@ static const luaL_Reg functions[] = {
     { "wait_for_file", wait_for_file },
     { "pass", pass },
     { "passes", passes },
+    { "rawset", rawset },
     { NULL, NULL },
 };
 

@@ -21,6 +21,7 @@
 #include "AppDelegate.h"
 #include "ClientStopWatchdog.h"
 #include "CCDirector.h"
+#include "CCLuaEngine.h"
 #include "platform/linux/MGLocalNotificationCenter.h"
 #include "MGSettings.h"
 #include "platform/linux/PPStoreKit.h"
@@ -649,8 +650,11 @@ int ClientMain(int argc, const char* const* argv, AppDelegate** ppApplication)
     // came: a stop asked for from now on lets the exit functions finish
     // within it, and one that came before lets the scripts (interrupted
     // until now) run again for it.
+    // The scripts that end the game get room above the script memory limit
+    // too, so that the game's goodbye runs.
     stopHandling.watchdog().setStage(ClientStopWatchdog::kShutdown);
     ccBeginStopShutdown(kShutdownScriptSeconds);
+    ccLuaBeginShutdown();
     int status = launchStatus;
     // The X server went away (it ended, or closed the connection): the game
     // ends in order all the same, and says so once.
