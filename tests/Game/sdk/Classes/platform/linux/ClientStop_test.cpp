@@ -159,8 +159,10 @@ TEST(Client, AStopThatCannotEndInOrderSaysSo)
 
 // SIGTERM while the window is made, the X server held at the client's N-th
 // request (a proxy of the test's own in front of a real one), for N across
-// the making up to the game's launch (the game does not start then). A server that answers again once the
-// stop was sent lets the launch go on: the game ends in order, status 0. One
+// the making up to the game's launch. A server that answers again once the
+// stop was sent lets the launch go on: the game does not start (its start
+// script, which the stop would interrupt at once, does not run: no script
+// error) and ends in order, status 0. One
 // that never answers leaves the client waiting and nothing moves: it ends
 // all the same, with the one line saying that nothing moved after the stop
 // (or, while the display is first checked, before the client has set up its
@@ -224,7 +226,7 @@ TEST(Client, SigtermWhileTheWindowIsMade)
         if (h.answersAgain) {
             EXPECT_EQ(run.status, 0) << run.err;
             EXPECT_NE(run.err.find(kEndedOnSignal), std::string::npos) << run.err;
-            for (const char* never : { "launch failed", "nothing moved", "AddressSanitizer", "Xlib" }) {
+            for (const char* never : { "launch failed", "[LUA ERROR]", "nothing moved", "AddressSanitizer", "Xlib" }) {
                 EXPECT_EQ(run.err.find(never), std::string::npos) << run.err;
             }
         } else if (run.status == 128 + SIGTERM) {
