@@ -144,8 +144,9 @@ TEST(Client, SigtermInTheLaunchOrTheShutdownEndsInOrder)
 
 // What the stop cannot end in order is said in one line, with a status that
 // is not 0: an exit function that does not end within the shutdown's time is
-// interrupted, and a frame that does not move (native work that goes on and
-// never looks for the stop) is ended by the watchdog.
+// interrupted, and a frame that does not move (native work that, once the
+// stop was heard, sleeps on without looking for it) is ended by the
+// watchdog.
 TEST(Client, AStopThatCannotEndInOrderSaysSo)
 {
     runStopCases({
