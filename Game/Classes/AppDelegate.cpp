@@ -134,7 +134,15 @@ void AppDelegate::InitLuaEngine()
     }
 
     CCScriptEngineManager::sharedManager()->setScriptEngine(pEngine);
-    pStack->executeString("STAGE2D_DEBUG=1");
+    // Set natively, not by a script: a stop asked for while the window was
+    // made would interrupt that script.
+    const int debugStatus = CCLuaStack::callNative(L, 0, 0, [](lua_State* S) {
+        lua_pushinteger(S, 1);
+        lua_setglobal(S, "STAGE2D_DEBUG");
+    });
+    if (debugStatus != 0) {
+        CCLuaStack::reportError(L, debugStatus);
+    }
     pStack->clean();
 }
 
