@@ -30,6 +30,7 @@
 #include "platform/CCCommon.h"
 #include "platform/CCEGLView.h"
 #include "platform/CCFileUtils.h"
+#include "platform/CCStopRequest.h"
 #include "script_support/CCScriptSupport.h"
 
 USING_NS_CC;
@@ -42,17 +43,25 @@ std::string AppDelegate::DATAEYE_APPID;
 std::string AppDelegate::GAME_ANALYTICS_APPID;
 size_t AppDelegate::SCRIPT_MEMORY_LIMIT = 0;
 std::string AppDelegate::s_appId;
+bool AppDelegate::s_bExitFunctionInterrupted = false;
 const char* const AppDelegate::kAppIdMissing = "Game Init Must Call AppDelegate::SetAppId";
 
 AppDelegate::AppDelegate()
     : m_bLaunchFailed(false)
+    , m_bStoppedBeforeStart(false)
 {
 }
 
 AppDelegate::~AppDelegate()
 {
     CCLogDebug("stage2d: deallocing AppDelegate %p", static_cast<void*>(this));
-    ExecuteApplicationFunction("applicationWillDestroyed");
+    // A game a stop kept from starting has no exit function to run. An
+    // error raised while a stop interrupts the scripts is the stop's: the
+    // shutdown's time for them is over.
+    if (!m_bStoppedBeforeStart && !ExecuteApplicationFunction("applicationWillDestroyed") &&
+        ccStopInterruptsScripts()) {
+        s_bExitFunctionInterrupted = true;
+    }
 
     // The managers, in this order.
     MGDataEye::purgeAll();
@@ -84,12 +93,17 @@ bool AppDelegate::applicationDidFinishLaunching()
 
     // Found through the search paths, so a downloaded copy wins. A script
     // error is the script host's to report; the start goes on, and the
-    // shell learns that the launch failed.
+    // shell learns that the launch failed. A launch a stop interrupted did
+    // not fail: the game ends in order. After a stop asked for before it
+    // (while the window was made) the game does not start at all.
+    m_bStoppedBeforeStart = ccStopInterruptsScripts();
     bool started = true;
-    if (CCScriptEngineProtocol* pEngine = CCScriptEngineManager::sharedManager()->getScriptEngine()) {
+    CCScriptEngineProtocol* pEngine = CCScriptEngineManager::sharedManager()->getScriptEngine();
+    if (pEngine && !m_bStoppedBeforeStart) {
         started = pEngine->executeScriptFile("Application.lua") == 0;
     }
-    m_bLaunchFailed = !ExecuteApplicationFunction("applicationDidFinishLaunching") || !started;
+    const bool finished = ccStopInterruptsScripts() || ExecuteApplicationFunction("applicationDidFinishLaunching");
+    m_bLaunchFailed = (!finished || !started) && !ccStopInterruptsScripts();
     return true;
 }
 
@@ -120,7 +134,15 @@ void AppDelegate::InitLuaEngine()
     }
 
     CCScriptEngineManager::sharedManager()->setScriptEngine(pEngine);
-    pStack->executeString("STAGE2D_DEBUG=1");
+    // Set natively, not by a script: a stop asked for while the window was
+    // made would interrupt that script.
+    const int debugStatus = CCLuaStack::callNative(L, 0, 0, [](lua_State* S) {
+        lua_pushinteger(S, 1);
+        lua_setglobal(S, "STAGE2D_DEBUG");
+    });
+    if (debugStatus != 0) {
+        CCLuaStack::reportError(L, debugStatus);
+    }
     pStack->clean();
 }
 

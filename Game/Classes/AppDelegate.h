@@ -75,6 +75,10 @@ public:
     // Whether the start script or applicationDidFinishLaunching of the
     // scripts raised an error during the launch.
     bool LaunchFailed() const { return m_bLaunchFailed; }
+    // Whether a stop interrupted the exit function the destructor runs
+    // (the shutdown's time for scripts was over): the game may not have
+    // saved what it meant to.
+    static bool ExitFunctionInterrupted() { return s_bExitFunctionInterrupted; }
 
     // Called by InitLuaEngine after the built-in libraries, in the order of
     // registration; register before launching finishes.
@@ -97,8 +101,11 @@ public:
 private:
     std::vector<LuaLibOpener> m_vecLuaLibs;
     bool m_bLaunchFailed;
+    // a stop came before the start script would have run: it did not
+    bool m_bStoppedBeforeStart;
 
     static std::string s_appId;
+    static bool s_bExitFunctionInterrupted;
 };
 
 #endif

@@ -5,6 +5,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <thread>
 
 NS_CC_BEGIN
 
@@ -16,12 +17,27 @@ std::atomic<bool> s_requested{false};
 std::atomic<int64_t> s_shutdownDeadline{0};
 std::atomic<void (*)(void*)> s_interrupt{nullptr};
 std::atomic<void*> s_interruptData{nullptr};
-// calls of the interrupter under way
+// calls of the interrupter (and the listener) under way
 std::atomic<int> s_interrupting{0};
 
 static_assert(std::atomic<bool>::is_always_lock_free && std::atomic<int64_t>::is_always_lock_free &&
                   std::atomic<int>::is_always_lock_free,
               "read and written in signal handlers");
+
+std::atomic<unsigned long> s_progress{0};
+std::atomic<void (*)(void*)> s_listen{nullptr};
+std::atomic<void*> s_listenData{nullptr};
+// Static initialisation runs on the main thread.
+const std::thread::id s_mainThread = std::this_thread::get_id();
+
+// A look at the stop once it was asked for is the main thread moving
+// towards the end (another thread's look says nothing of the main one).
+void lookedForStop()
+{
+    if (std::this_thread::get_id() == s_mainThread) {
+        s_progress.fetch_add(1, std::memory_order_relaxed);
+    }
+}
 
 int64_t monotonicNanos()
 {
@@ -39,12 +55,19 @@ void ccRequestStop()
     if (void (*interrupt)(void*) = s_interrupt.load()) {
         interrupt(s_interruptData.load());
     }
+    if (void (*listen)(void*) = s_listen.load()) {
+        listen(s_listenData.load());
+    }
     s_interrupting.fetch_sub(1);
 }
 
 bool ccStopRequested()
 {
-    return s_requested.load(std::memory_order_relaxed);
+    if (!s_requested.load(std::memory_order_relaxed)) {
+        return false;
+    }
+    lookedForStop();
+    return true;
 }
 
 void ccBeginStopShutdown(double seconds)
@@ -58,6 +81,7 @@ bool ccStopInterruptsScripts()
     if (!s_requested.load()) {
         return false;
     }
+    lookedForStop();
     const int64_t deadline = s_shutdownDeadline.load();
     return deadline == 0 || monotonicNanos() >= deadline;
 }
@@ -91,6 +115,31 @@ void ccClearStopRequest()
 {
     s_requested.store(false);
     s_shutdownDeadline.store(0);
+}
+
+void ccStopProgress()
+{
+    s_progress.fetch_add(1, std::memory_order_relaxed);
+}
+
+unsigned long ccStopProgressCount()
+{
+    return s_progress.load(std::memory_order_relaxed);
+}
+
+void ccSetStopListener(void (*listen)(void*), void* data)
+{
+    s_listen.store(nullptr);
+    s_listenData.store(data);
+    s_listen.store(listen);
+}
+
+void ccRemoveStopListener(void* data)
+{
+    if (s_listenData.load() == data) {
+        s_listen.store(nullptr);
+    }
+    ccWaitForStopInterrupter();
 }
 
 NS_CC_END

@@ -35,6 +35,20 @@ CC_DLL void ccWaitForStopInterrupter();
 // Forgets a stop asked for (tests, and a process that goes on).
 CC_DLL void ccClearStopRequest();
 
+// What the main thread does after a stop, for a watchdog that ends the
+// process only when nothing moves: a frame ending counts, and so does every
+// look at the stop on the main thread (ccStopRequested, ccStopInterruptsScripts:
+// a step, a layout or a script that looks for it is about to give up).
+CC_DLL void ccStopProgress();
+// How often the main thread moved; read from any thread.
+CC_DLL unsigned long ccStopProgressCount();
+// The one listener, called by ccRequestStop after the interrupter, so with
+// the same limits (a signal handler, any thread). Set last wins; removing
+// clears it only when it still has that data, and returns once no call of
+// it is under way.
+CC_DLL void ccSetStopListener(void (*listen)(void*), void* data);
+CC_DLL void ccRemoveStopListener(void* data);
+
 NS_CC_END
 
 #endif

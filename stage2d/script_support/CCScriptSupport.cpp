@@ -11,7 +11,7 @@ NS_CC_BEGIN
 
 bool cc_assert_script_compatible(const char* msg)
 {
-    CCScriptEngineProtocol* pEngine = CCScriptEngineManager::sharedManager()->getScriptEngine();
+    CCScriptEngineProtocol* pEngine = CCScriptEngineManager::sharedManager()->getAssertingEngine();
     return pEngine && pEngine->handleAssert(msg);
 }
 
@@ -135,10 +135,13 @@ void CCScriptEngineManager::removeScriptEngine()
 {
     if (m_pScriptEngine) {
         // cleared first: objects the engine frees during its own destruction
-        // must not call back into it
+        // must not call back into it; only an assertion a script raises
+        // meanwhile still reaches it
         CCScriptEngineProtocol* pEngine = m_pScriptEngine;
         m_pScriptEngine = nullptr;
+        m_pRemovedEngine = pEngine;
         delete pEngine;
+        m_pRemovedEngine = nullptr;
     }
 }
 

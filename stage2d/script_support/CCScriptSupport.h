@@ -123,10 +123,17 @@ public:
     static CCScriptEngineManager* sharedManager();
     static void purgeSharedManager();
 
+    // The engine that takes a failed assertion's message: the installed one,
+    // or the one being removed while its destruction runs scripts (the
+    // finalizers its state runs as it closes), whose calls fail as script
+    // errors then too.
+    CCScriptEngineProtocol* getAssertingEngine() { return m_pScriptEngine ? m_pScriptEngine : m_pRemovedEngine; }
+
 private:
-    CCScriptEngineManager() : m_pScriptEngine(nullptr) {}
+    CCScriptEngineManager() : m_pScriptEngine(nullptr), m_pRemovedEngine(nullptr) {}
 
     CCScriptEngineProtocol* m_pScriptEngine;
+    CCScriptEngineProtocol* m_pRemovedEngine;
 };
 
 // Offers a failed assertion's message to the installed script engine; true

@@ -30,7 +30,9 @@
 //
 // With `hang`, the limit hangs the server instead: the connections stay
 // open and the clients' bytes are read, but nothing more reaches the server
-// and no answer comes back, nor to a connection made later.
+// and no answer comes back, nor to a connection made later. With `pause`, it
+// holds everything until resume(): nothing is read or forwarded meanwhile,
+// then all goes on as before.
 //
 // It can also spoil requests, for a refusal on the server's side: every
 // request of the major opcode (and minor opcode, unless it is below 0) gets
@@ -39,8 +41,8 @@
 class XProxy {
 public:
     XProxy(const std::string& serverDisplay, long requests, int spoiledMajor = -1, int spoiledMinor = -1,
-           bool hang = false)
-        : m_limit(requests), m_spoiledMajor(spoiledMajor), m_spoiledMinor(spoiledMinor), m_hang(hang)
+           bool hang = false, bool pause = false)
+        : m_limit(requests), m_spoiledMajor(spoiledMajor), m_spoiledMinor(spoiledMinor), m_hang(hang), m_pause(pause)
     {
         m_serverPath = "/tmp/.X11-unix/X" + serverDisplay.substr(serverDisplay.find(':') + 1);
         for (int n = 2000; n < 3000 && m_listen < 0; ++n) {
@@ -107,6 +109,14 @@ public:
     int connections() const { return m_connections; }
     bool cut() const { return m_cut; }
     bool hung() const { return m_hung; }
+    bool paused() const { return m_paused; }
+
+    // Lets a paused proxy go on.
+    void resume()
+    {
+        const char go = 'r';
+        (void)!write(m_wake[1], &go, 1);
+    }
 
 private:
     // One client's connection and where it is in its current request.
@@ -119,24 +129,31 @@ private:
         size_t at = 0;
         size_t total = 0;
         bool spoiling = false;
+        // what came after the request that paused the proxy
+        std::vector<unsigned char> held;
     };
 
     void run()
     {
         while (!m_cut) {
             std::vector<struct pollfd> fds = { { m_wake[0], POLLIN, 0 }, { m_listen, POLLIN, 0 } };
-            for (const Link& link : m_links) {
-                fds.push_back({ link.client, POLLIN, 0 });
-                fds.push_back({ link.server, POLLIN, 0 });
+            const size_t polled = m_paused ? 0 : m_links.size();
+            for (size_t i = 0; i < polled; ++i) {
+                fds.push_back({ m_links[i].client, POLLIN, 0 });
+                fds.push_back({ m_links[i].server, POLLIN, 0 });
             }
-            const size_t polled = m_links.size();
-            if (poll(fds.data(), fds.size(), -1) < 0) {
+            if (poll(fds.data(), m_paused ? 1 : fds.size(), -1) < 0) {
                 continue;
             }
             if (fds[0].revents) {
-                return;
+                char word = 0;
+                if (read(m_wake[0], &word, 1) != 1 || word != 'r') {
+                    return;
+                }
+                goOn();
+                continue;
             }
-            for (size_t i = 0; i < polled && !m_cut; ++i) {
+            for (size_t i = 0; i < polled && !m_cut && !m_paused; ++i) {
                 Link& link = m_links[i];
                 bool open = !fds[2 + 2 * i].revents || forwardRequests(link);
                 // (the last request may have cut every connection)
@@ -213,6 +230,9 @@ private:
         }
         const bool sent = sendAll(link.server, buffer, pass);
         if (m_requests == m_limit) {
+            if (m_pause) {
+                link.held.assign(buffer + pass, buffer + got);
+            }
             reachLimit();
         }
         return sent;
@@ -299,10 +319,31 @@ private:
 
     void reachLimit()
     {
-        if (m_hang) {
+        if (m_pause) {
+            m_paused = true;
+        } else if (m_hang) {
             m_hung = true;
         } else {
             cutAll();
+        }
+    }
+
+    // A paused proxy goes on: what its clients sent after the request that
+    // paused it goes first.
+    void goOn()
+    {
+        if (!m_paused) {
+            return;
+        }
+        m_paused = false;
+        for (Link& link : m_links) {
+            for (unsigned char& byte : link.held) {
+                if (step(link, byte)) {
+                    ++m_requests;
+                }
+            }
+            sendAll(link.server, link.held.data(), link.held.size());
+            link.held.clear();
         }
     }
 
@@ -334,6 +375,7 @@ private:
     int m_spoiledMajor;
     int m_spoiledMinor;
     bool m_hang;
+    bool m_pause;
     std::string m_serverPath;
     std::string m_display;
     std::string m_lockPath;
@@ -344,6 +386,7 @@ private:
     std::atomic<int> m_connections{ 0 };
     std::atomic<bool> m_cut{ false };
     std::atomic<bool> m_hung{ false };
+    std::atomic<bool> m_paused{ false };
     std::thread m_thread;
 };
 

@@ -177,7 +177,15 @@ CCLuaStack::~CCLuaStack()
             CCLuaBridge::s_luaState = nullptr;
         }
         ccRemoveStopInterrupter(m_state);
-        lua_close(m_state);
+        {
+            // The finalizers the close runs are script calls: an assertion
+            // one of them sets off (a manager asked for after its purge) is
+            // a script error, which the close drops as it drops any other.
+            CCLuaRunning running(m_state);
+            ++m_callFromLua;
+            lua_close(m_state);
+            --m_callFromLua;
+        }
         m_state = nullptr;
     }
 }

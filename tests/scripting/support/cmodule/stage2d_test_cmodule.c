@@ -1,6 +1,14 @@
 /* A Lua C module as Lua 5.1 modules are built: linked against no Lua
    library, so that the Lua API it calls is the loading program's own. */
 
+#define _POSIX_C_SOURCE 200809L
+
+#include <errno.h>
+#include <stdio.h>
+#include <string.h>
+#include <time.h>
+#include <unistd.h>
+
 #include <lauxlib.h>
 #include <lua.h>
 
@@ -41,6 +49,140 @@ static int repeat(lua_State* L)
     return 2;
 }
 
+/* Native work that holds whatever called it (a frame, the launch, an exit
+   function) for real, the way a long native call does: it looks for no
+   stop, and the process's signals do not cut it short. */
+static void sleepFor(double seconds)
+{
+    struct timespec until;
+    clock_gettime(CLOCK_MONOTONIC, &until);
+    until.tv_sec += (time_t)seconds;
+    until.tv_nsec += (long)((seconds - (double)(time_t)seconds) * 1e9);
+    if (until.tv_nsec >= 1000000000L) {
+        until.tv_sec += 1;
+        until.tv_nsec -= 1000000000L;
+    }
+    while (clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &until, NULL) == EINTR) {
+    }
+}
+
+/* sleep(seconds) */
+static int sleep_(lua_State* L)
+{
+    double seconds = luaL_checknumber(L, 1);
+    luaL_argcheck(L, seconds >= 0 && seconds <= 600, 1, "0 to 600");
+    sleepFor(seconds);
+    return 0;
+}
+
+/* The file a hold appends "started" to as it begins, when one was named
+   with started_file(path): a test learns that the hold is under way. */
+static char startedPath[4096];
+
+static int started_file(lua_State* L)
+{
+    const char* path = luaL_checkstring(L, 1);
+    luaL_argcheck(L, strlen(path) < sizeof(startedPath), 1, "too long");
+    strcpy(startedPath, path);
+    return 0;
+}
+
+static void holdStarted(void)
+{
+    FILE* out;
+    if (!startedPath[0] || !(out = fopen(startedPath, "a"))) {
+        return;
+    }
+    fputs("started\n", out);
+    fclose(out);
+}
+
+/* Whether the client interrupts the scripts of this thread now (a stop was
+   asked for and heard): a short loop is run, protected, and raises. */
+static int scriptsInterrupted(lua_State* L)
+{
+    static const char probe[] = "for i = 1, 30000 do end";
+    int interrupted = 0;
+    if (luaL_loadstring(L, probe) != 0) {
+        lua_pop(L, 1);
+        return 0;
+    }
+    if (lua_pcall(L, 0, 0, 0) != 0) {
+        const char* message = lua_tostring(L, -1);
+        interrupted = message && strstr(message, "interrupted") != NULL;
+        lua_pop(L, 1);
+    }
+    return interrupted;
+}
+
+/* wait_for_stop([seconds]): native work that goes on until the client has
+   heard a stop (its scripts are interrupted), then for `seconds` more;
+   true, or false when no stop came within ten minutes. It is said started
+   as it begins. */
+static int wait_for_stop(lua_State* L)
+{
+    double after = luaL_optnumber(L, 1, 0);
+    int tries;
+    luaL_argcheck(L, after >= 0 && after <= 600, 1, "0 to 600");
+    holdStarted();
+    for (tries = 0; tries < 60000 && !scriptsInterrupted(L); ++tries) {
+        sleepFor(0.01);
+    }
+    if (tries < 60000) {
+        sleepFor(after);
+    }
+    lua_pushboolean(L, tries < 60000);
+    return 1;
+}
+
+/* wait_for_file(path[, seconds]): native work that goes on until the file
+   exists (a test's word that it has sent the stop), then for `seconds`
+   more; true, or false when the file did not come within ten minutes. */
+static int wait_for_file(lua_State* L)
+{
+    const char* path = luaL_checkstring(L, 1);
+    double after = luaL_optnumber(L, 2, 0);
+    int tries;
+    luaL_argcheck(L, after >= 0 && after <= 600, 2, "0 to 600");
+    holdStarted();
+    for (tries = 0; tries < 60000 && access(path, F_OK) != 0; ++tries) {
+        sleepFor(0.01);
+    }
+    if (tries < 60000) {
+        sleepFor(after);
+    }
+    lua_pushboolean(L, tries < 60000);
+    return 1;
+}
+
+/* pass(...): a native observer of a time line's passes ("Enter" among its
+   arguments as a pass begins, "Leave" as it ends). The first pass to begin
+   waits for the stop as wait_for_stop does; the passes begun are counted. */
+static int passesBegun = 0;
+
+static int pass(lua_State* L)
+{
+    int i, entered = 0;
+    for (i = 1; i <= lua_gettop(L); ++i) {
+        entered = entered || (lua_type(L, i) == LUA_TSTRING && strcmp(lua_tostring(L, i), "Enter") == 0);
+    }
+    if (entered && passesBegun++ == 0) {
+        int tries;
+        holdStarted();
+        for (tries = 0; tries < 60000 && !scriptsInterrupted(L); ++tries) {
+            sleepFor(0.01);
+        }
+    }
+    return 0;
+}
+
+/* passes() -> how many passes began */
+static int passes(lua_State* L)
+{
+    lua_pushinteger(L, passesBegun);
+    return 1;
+}
+
 /* rawset(t, key, value) -> t, written as C modules write into a table they
    are given (lfs.attributes(path, t) fills t so): lua_rawset, which no
    script function sees */
@@ -57,6 +199,12 @@ static int rawset(lua_State* L)
 static const luaL_Reg functions[] = {
     { "sum", sum },
     { "repeat", repeat },
+    { "sleep", sleep_ },
+    { "started_file", started_file },
+    { "wait_for_stop", wait_for_stop },
+    { "wait_for_file", wait_for_file },
+    { "pass", pass },
+    { "passes", passes },
     { "rawset", rawset },
     { NULL, NULL },
 };

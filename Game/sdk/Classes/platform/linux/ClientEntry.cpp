@@ -19,6 +19,7 @@
 
 #include "AppController.h"
 #include "AppDelegate.h"
+#include "ClientStopWatchdog.h"
 #include "CCDirector.h"
 #include "CCLuaEngine.h"
 #include "platform/linux/MGLocalNotificationCenter.h"
@@ -51,33 +52,16 @@ const char* const kProgram = "client";
 volatile sig_atomic_t s_stopSignal = 0;
 volatile sig_atomic_t s_memoryWarnings = 0;
 
-// What is left to the stop when the watchdog bites: the frame (or whatever
-// holds it: a wait on an X server, a native loop that does not look for the
-// stop), then the ordered shutdown, which is bounded work of its own (its
-// scripts are interrupted, below) and gets room for a loaded machine.
-const unsigned int kStopSeconds = 1;
-const unsigned int kShutdownSeconds = 5;
-// Scripts run again in the shutdown (the game's exit functions) for this
-// long before they are interrupted as well.
-const double kShutdownScriptSeconds = 0.3;
-
-// The stop was asked for and not heard in time: the process ends here, with
-// one line, as nothing can still end it in order.
-void onStopWatchdog(int)
-{
-    static const char kLine[] = "client: the game did not end in time after the stop signal; ending at once\n";
-    ssize_t written = write(STDERR_FILENO, kLine, sizeof(kLine) - 1);
-    (void)written;
-    _exit(1);
-}
+// The shutdown's own time, counted from its top whether a stop came before
+// it, comes during it or never comes: the game's exit functions run for this
+// long before a stop interrupts them.
+const double kShutdownScriptSeconds = 5.0;
 
 void onStopSignal(int signal)
 {
-    if (s_stopSignal == 0) {
-        alarm(kStopSeconds);
-    }
     s_stopSignal = signal;
-    // long steps look for it, and a running script is interrupted
+    // long steps look for it, a running script is interrupted, and the
+    // watchdog starts watching
     ccRequestStop();
 }
 
@@ -88,28 +72,37 @@ void onMemoryWarningSignal(int)
     }
 }
 
-void installSignalHandlers()
-{
-    struct sigaction action;
-    memset(&action, 0, sizeof(action));
-    sigemptyset(&action.sa_mask);
-    action.sa_handler = onStopSignal;
-    sigaction(SIGINT, &action, nullptr);
-    sigaction(SIGTERM, &action, nullptr);
-    action.sa_handler = onMemoryWarningSignal;
-    sigaction(SIGUSR1, &action, nullptr);
-    action.sa_handler = onStopWatchdog;
-    sigaction(SIGALRM, &action, nullptr);
-}
+// The stop signals and the memory warning, with the stop's watchdog, for as
+// long as it lives.
+class StopHandling {
+public:
+    StopHandling()
+    {
+        struct sigaction action;
+        memset(&action, 0, sizeof(action));
+        sigemptyset(&action.sa_mask);
+        action.sa_handler = onStopSignal;
+        sigaction(SIGINT, &action, nullptr);
+        sigaction(SIGTERM, &action, nullptr);
+        action.sa_handler = onMemoryWarningSignal;
+        sigaction(SIGUSR1, &action, nullptr);
+    }
 
-void restoreSignalHandlers()
-{
-    signal(SIGINT, SIG_DFL);
-    signal(SIGTERM, SIG_DFL);
-    signal(SIGUSR1, SIG_DFL);
-    alarm(0);
-    signal(SIGALRM, SIG_DFL);
-}
+    ~StopHandling()
+    {
+        signal(SIGINT, SIG_DFL);
+        signal(SIGTERM, SIG_DFL);
+        signal(SIGUSR1, SIG_DFL);
+    }
+
+    StopHandling(const StopHandling&) = delete;
+    StopHandling& operator=(const StopHandling&) = delete;
+
+    ClientStopWatchdog& watchdog() { return m_watchdog; }
+
+private:
+    ClientStopWatchdog m_watchdog;
+};
 
 int fail(const std::string& message)
 {
@@ -408,8 +401,9 @@ std::string ClientUsage()
            "Signals: SIGINT and SIGTERM end the game in order, as closing the window\n"
            "does; SIGUSR1 is a memory warning.\n"
            "Exit status: 0 on success, 1 when the game cannot start, its launch fails\n"
-           "before a scene runs, the screenshot cannot be written or the window's X\n"
-           "server is lost, 2 for a bad command line.\n";
+           "before a scene runs, the screenshot cannot be written, the window's X\n"
+           "server is lost, a stop interrupts the game's exit function or the game\n"
+           "stops moving towards its end after a stop, 2 for a bad command line.\n";
 }
 
 bool ParseClientOptions(int argc, const char* const* argv, ClientOptions* pOptions, std::string* error)
@@ -589,7 +583,7 @@ int ClientMain(int argc, const char* const* argv, AppDelegate** ppApplication)
     if (!options.screenshot.empty()) {
         EAGLView::setFrameHook(&FrameCapture::hook, &capture);
     }
-    installSignalHandlers();
+    StopHandling stopHandling;
 
     // ---- launch
     CCLog("%s: stage2d %s, game %s", kProgram, stage2dVersion(), options.gameFolder.c_str());
@@ -597,19 +591,19 @@ int ClientMain(int argc, const char* const* argv, AppDelegate** ppApplication)
     if (!controller->didFinishLaunchingWithOptions(launchOptions())) {
         EAGLView::setFrameHook(nullptr, nullptr);
         CCDirectorCaller::setClockSource(nullptr);
-        restoreSignalHandlers();
         if (CCGLContextLinux::displayLostWhileOpening()) {
             return failOnLostDisplay();
         }
         return fail("cannot open a window on the display '" + displayName() + "'");
     }
     // A launch that failed before any scene was run draws nothing: the run
-    // goes on as asked, and ends as the failure it is.
+    // goes on as asked, and ends as the failure it is. (One the stop cut
+    // short did not fail: the game ends in order.)
     int launchStatus = 0;
     if (*ppApplication && (*ppApplication)->LaunchFailed() && CCDirector::sharedDirector()->getSceneStackSize() == 0) {
         launchStatus = fail("no scene is running because the launch failed");
     }
-    if (!options.openURL.empty()) {
+    if (!options.openURL.empty() && !ccStopRequested()) {
         bool taken = controller->openURL(options.openURL, "", "");
         CCLogDebug("the opened URL was %s", taken ? "taken" : "declined");
     }
@@ -617,9 +611,13 @@ int ClientMain(int argc, const char* const* argv, AppDelegate** ppApplication)
     // ---- the event loop
     CCApplication* pApplication = CCApplication::sharedApplication();
     unsigned int frames = 0;
+    stopHandling.watchdog().setStage(ClientStopWatchdog::kFrames);
     for (;;) {
-        if (s_stopSignal) {
-            CCLog("%s: ending on signal %d", kProgram, static_cast<int>(s_stopSignal));
+        // a stop signal, or a stop asked for otherwise (a closed window)
+        if (ccStopRequested()) {
+            if (s_stopSignal) {
+                CCLog("%s: ending on signal %d", kProgram, static_cast<int>(s_stopSignal));
+            }
             break;
         }
         while (s_memoryWarnings > 0) {
@@ -634,6 +632,7 @@ int ClientMain(int argc, const char* const* argv, AppDelegate** ppApplication)
         if (pApplication->runEventLoop(1) == 0) {
             break;
         }
+        ccStopProgress();
         // A window's frame reaches its X server a little after the swap
         // (from the context's own thread): the line waits for it, as its
         // text says.
@@ -647,6 +646,15 @@ int ClientMain(int argc, const char* const* argv, AppDelegate** ppApplication)
         }
     }
 
+    // ---- teardown. The shutdown's time begins here, whether or not a stop
+    // came: a stop asked for from now on lets the exit functions finish
+    // within it, and one that came before lets the scripts (interrupted
+    // until now) run again for it.
+    // The scripts that end the game get room above the script memory limit
+    // too, so that the game's goodbye runs.
+    stopHandling.watchdog().setStage(ClientStopWatchdog::kShutdown);
+    ccBeginStopShutdown(kShutdownScriptSeconds);
+    ccLuaBeginShutdown();
     int status = launchStatus;
     // The X server went away (it ended, or closed the connection): the game
     // ends in order all the same, and says so once.
@@ -666,29 +674,30 @@ int ClientMain(int argc, const char* const* argv, AppDelegate** ppApplication)
         EAGLView::setFrameHook(nullptr, nullptr);
     }
 
-    // ---- teardown: the application object first, as at a phone's exit
-    ccLuaBeginShutdown();
-    if (s_stopSignal) {
-        // The stop was heard: the shutdown gets its own time, and the
-        // scripts (interrupted until now) run again for part of it.
-        alarm(kShutdownSeconds);
-        ccBeginStopShutdown(kShutdownScriptSeconds);
-    }
+    // The application object first, as at a phone's exit; each step of the
+    // teardown is the shutdown moving.
     controller->applicationWillTerminate();
+    ccStopProgress();
     delete *ppApplication;
     *ppApplication = nullptr;
+    ccStopProgress();
+    if (AppDelegate::ExitFunctionInterrupted()) {
+        // the game may not have saved what it meant to
+        status = fail("the stop interrupted the game's exit function (the shutdown gives the scripts " +
+                      std::to_string(static_cast<int>(kShutdownScriptSeconds)) + " s)");
+    }
     controller.reset();
     if (ccDirectorHooks().mainLoop) {
         CCDirector* pDirector = CCDirector::sharedDirector();
         pDirector->end();
         pDirector->mainLoop();
     }
+    ccStopProgress();
     CCDirectorCaller::destroy();
     CCDirectorCaller::setClockSource(nullptr);
     CCPoolManager::purgePoolManager();
     PPStoreKit::PurgeSharedKit();
     MGLocalNotificationCenter::purgeSharedCenter();
     MGSettings::purgeSharedSettings();
-    restoreSignalHandlers();
     return status;
 }

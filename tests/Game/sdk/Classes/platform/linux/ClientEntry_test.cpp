@@ -309,6 +309,53 @@ TEST(Client, AGameRequiresALuaCModule)
     EXPECT_EQ(TempDir::read(tmp.path() + "game/module.txt"), "42 2 abab\n") << run.err;
 }
 
+// Finalizers that run as the script state closes, after the shutdown purged
+// the managers, ask each manager for itself: plainly, behind a pcall, and
+// in a coroutine. Each call fails as a script error (the plain one ends its
+// finalizer, as any error there does) and the game ends normally.
+TEST(Client, ScriptCallsWhileTheStateClosesFailAsScriptErrors)
+{
+    TempDir tmp;
+    tmp.write("game/Application.lua",
+              "local function record(line)\n"
+              "  local out = io.open(WRITABLE_PATH .. 'closing.txt', 'a') out:write(line, '\\n') out:close()\n"
+              "end\n"
+              "local calls = {\n"
+              "  plain = function(f) f() return 'returned' end,\n"
+              "  pcall = function(f) local ok, err = pcall(f) return tostring(ok) .. ' ' .. err end,\n"
+              "  coroutine = function(f)\n"
+              "    local ok, err = coroutine.resume(coroutine.create(f))\n"
+              "    return tostring(ok) .. ' ' .. err\n"
+              "  end,\n"
+              "}\n"
+              "kept = {}\n"
+              "for _, name in ipairs({ 'CCValueManager', 'CCNodeManager', 'CCATimeLineManager', 'CCModelManager' }) do\n"
+              "  for how, call in pairs(calls) do\n"
+              "    local p = newproxy(true)\n"
+              "    getmetatable(p).__gc = function()\n"
+              "      record(name .. ' ' .. how .. ' ' .. call(function() return _G[name]:SharedManager() end))\n"
+              "    end\n"
+              "    kept[#kept + 1] = p\n"
+              "  end\n"
+              "end\n"
+              "Application = {}\n"
+              "function Application.applicationDidFinishLaunching()\n"
+              "  CCDirector:sharedDirector():runWithScene(CCScene:create())\n"
+              "end\n");
+    ClientRun run = runClient(tmp, { "--frames", "1", tmp.path() + "game" });
+    EXPECT_EQ(run.status, 0) << run.err;
+    std::vector<std::string> record = lines(TempDir::read(tmp.path() + "home/stage2d/closing.txt"));
+    std::sort(record.begin(), record.end());
+    std::vector<std::string> expected;
+    for (const char* name : { "CCATimeLineManager", "CCModelManager", "CCNodeManager", "CCValueManager" }) {
+        const std::string error = std::string("ASSERT FAILED ON LUA EXECUTE: ") + name + "::SharedManager Purged";
+        expected.push_back(std::string(name) + " coroutine false " + error);
+        expected.push_back(std::string(name) + " pcall false " + error);
+    }
+    EXPECT_EQ(record, expected) << run.err;
+    EXPECT_EQ(run.err.find("Assert"), std::string::npos) << run.err;
+}
+
 // A launcher may start the client with standard input, output or error
 // closed. Those numbers are /dev/null before anything else is opened, so no
 // file or socket of the client's takes them (its log lines would go there).
