@@ -511,6 +511,48 @@ TEST(Client, ARefusedConnectionIsOneLineWithTheServersReason)
     }
 }
 
+// A DISPLAY naming a screen the server does not have (a two-screen set-up's
+// leftover) is one connection and one line naming the screen and the
+// screens there are, status 1, before the game starts: never asked again
+// as a busy server, never said to be no server. A screen the server has
+// takes the window.
+TEST(Client, AScreenTheServerLacksIsOneAttemptAndItsReason)
+{
+    PrivateXServer one;
+    PrivateXServer two({ "-screen", "1", "320x240x24" });
+    ASSERT_TRUE(one.available());
+    ASSERT_TRUE(two.available());
+    const struct {
+        PrivateXServer* server;
+        const char* screen;
+        const char* reason;
+    } cases[] = {
+        { &one, ".1", "the X server has no screen 1 (it has 1 screen, 0)" },
+        { &one, ".7", "the X server has no screen 7 (it has 1 screen, 0)" },
+        { &two, ".2", "the X server has no screen 2 (it has 2 screens, 0 to 1)" },
+        { &two, ".1", nullptr },
+        { &one, ".0", nullptr },
+    };
+    for (const auto& c : cases) {
+        TempDir tmp;
+        XProxy proxy(c.server->display(), -1);
+        ASSERT_FALSE(proxy.display().empty());
+        const std::string display = proxy.display() + c.screen;
+        ClientRun run = runClient(tmp, { "--window", "--frames", "2", recordingGame() },
+                                  { "DISPLAY=" + display, "ASAN_OPTIONS=detect_leaks=0" });
+        if (!c.reason) {
+            EXPECT_EQ(run.status, 0) << display << "\n" << run.err;
+            EXPECT_TRUE(TempDir::exists(tmp.path() + "home/stage2d/record.txt")) << display;
+            continue;
+        }
+        EXPECT_EQ(run.status, 1) << display << "\n" << run.err;
+        EXPECT_EQ(run.err, "client: cannot open a window on the display '" + display + "': " + c.reason + "\n")
+            << display;
+        EXPECT_EQ(proxy.connections(), 1) << display;
+        EXPECT_FALSE(TempDir::exists(tmp.path() + "home/stage2d/record.txt")) << display;
+    }
+}
+
 // A DISPLAY Xlib cannot read is said to be one, at once and before the game
 // starts: one line, status 1, the name quoted short (a long one cut, with
 // its length), never as a display without a server.
