@@ -98,6 +98,10 @@ public:
     // Gives the surface a new size: a new pbuffer headless, a resized window
     // otherwise. The context stays current. False when EGL refuses.
     bool resize(int width, int height);
+    // The window was given that size from outside (a window manager): the
+    // surface follows, and nothing is asked of the X server, which may
+    // already have a newer size for it. As resize() headless.
+    bool followWindowSize(int width, int height);
 
     // The surface's size as EGL reports it now (a window manager may have
     // changed a window's size).
@@ -174,7 +178,9 @@ private:
     // connection was lost.
     bool makeXWindow(void* visualInfo, int width, int height, const char* title, const std::atomic<bool>& lost);
     void freeXWindow(bool connectionLost);
-    bool resizeWindow(int width, int height);
+    // `ask`: the window is given the size; else it has it already.
+    bool resizeWindow(int width, int height, bool ask);
+    bool resizeSurface(int width, int height, bool askWindow);
 
     // the shared-memory image
     struct SharedImage;

@@ -102,8 +102,9 @@ void CCGLContextLinux::freeXWindow(bool connectionLost)
 }
 
 // An image window's frames go through a new pbuffer and image of the new
-// size.
-bool CCGLContextLinux::resizeWindow(int width, int height)
+// size. A size the window was given from outside is never asked for again:
+// by the time it is handled the window may have a newer one.
+bool CCGLContextLinux::resizeWindow(int width, int height, bool ask)
 {
     Display* xdpy = static_cast<Display*>(m_xDisplay);
     if (m_bImageWindow) {
@@ -112,11 +113,15 @@ bool CCGLContextLinux::resizeWindow(int width, int height)
             return false;
         }
     }
-    resetFailedXRequests();
-    setFixedSize(xdpy, m_xWindow, width, height);
-    XResizeWindow(xdpy, m_xWindow, static_cast<unsigned>(width), static_cast<unsigned>(height));
-    if (!checkXRequests(xdpy, m_bDisplayLost, "the window's new size")) {
-        return false;
+    if (ask) {
+        resetFailedXRequests();
+        setFixedSize(xdpy, m_xWindow, width, height);
+        XResizeWindow(xdpy, m_xWindow, static_cast<unsigned>(width), static_cast<unsigned>(height));
+        if (!checkXRequests(xdpy, m_bDisplayLost, "the window's new size")) {
+            return false;
+        }
+    } else if (m_bDisplayLost) {
+        return refuseLostDisplay();
     }
     m_nWidth = width;
     m_nHeight = height;
