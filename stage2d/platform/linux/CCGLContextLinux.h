@@ -39,10 +39,10 @@ struct CCGLSurfaceFormat {
 // without a TrueColor visual gets an EGL window surface (Mesa's, which
 // crashes when the server goes away while it is made or used, so the
 // connection is checked right before).
-// An image window without retained backing or multisampling (and whose
-// pixels are the frame's own) draws its frames by turns into two
-// framebuffers of its own, and a thread of the context shows each once the
-// driver has finished it, through an X connection of its own: a swap
+// An image window without retained backing or multisampling draws its
+// frames by turns into two framebuffers of its own, and a thread of the
+// context shows each once the driver has finished it (converting its pixels
+// where the screen's are others), through an X connection of its own: a swap
 // returns as soon as the frame is handed over, as on a GPU, and the next
 // frame is computed while the rasteriser is still drawing the last one.
 // A window whose X server goes away (it ended, or closed the connection)
