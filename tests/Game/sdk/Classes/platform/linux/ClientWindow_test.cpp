@@ -482,6 +482,82 @@ TEST(Client, AServerLostWhileTheWindowIsMadeEndsWithOneLine)
     }
 }
 
+// The X server goes away while the game's window follows a size another
+// client gave it (a proxy in front of the server cuts every connection when
+// the resize closes the old image, or opens the connection of the new one):
+// the loss is said once, the one line the client ends with, status 1, and
+// nothing else is said. With shared memory, without it, and on a 16-bit
+// screen without Composite; the games side by side, each on a server of its
+// own.
+TEST(Client, AServerLostDuringAResizeIsOneLine)
+{
+    const std::vector<std::string> sixteenBits = { "-screen", "0", "1024x1024x16", "-extension", "Composite" };
+    enum class Cut { kOldImage, kNewConnection };
+    struct LostResize {
+        const char* name;
+        std::vector<std::string> args;
+        Cut cut;
+        std::unique_ptr<PrivateXServer> server;
+        std::unique_ptr<XProxy> proxy;
+        std::unique_ptr<TempDir> tmp;
+        std::unique_ptr<ClientProcess> client;
+    } games[] = {
+        { "shared memory, the old image's segment", sharedMemoryArgs(true), Cut::kOldImage, {}, {}, {}, {} },
+        { "shared memory, the new image's connection", sharedMemoryArgs(true), Cut::kNewConnection, {}, {}, {}, {} },
+        { "no shared memory, the old image's GC", sharedMemoryArgs(false), Cut::kOldImage, {}, {}, {}, {} },
+        { "no shared memory, the new image's connection", sharedMemoryArgs(false), Cut::kNewConnection, {}, {}, {}, {} },
+        { "16 bits without Composite, the new image's connection", sixteenBits, Cut::kNewConnection, {}, {}, {}, {} },
+    };
+    for (LostResize& game : games) {
+        game.server.reset(new PrivateXServer(game.args));
+    }
+    for (LostResize& game : games) {
+        ASSERT_TRUE(game.server->available()) << game.name;
+        game.proxy.reset(new XProxy(game.server->display(), -1));
+        ASSERT_FALSE(game.proxy->display().empty()) << game.name;
+        game.tmp.reset(new TempDir());
+        game.client.reset(new ClientProcess(*game.tmp, { "--window", recordingGame() },
+                                            { "DISPLAY=" + game.proxy->display(), "ASAN_OPTIONS=detect_leaks=0" }));
+    }
+    for (LostResize& game : games) {
+        ASSERT_FALSE(waitForRecord(game.tmp->path() + "home/stage2d/record.txt", "launch").empty())
+            << game.name << ": the game did not start\n"
+            << game.client->err();
+        Display* display = XOpenDisplay(game.server->display().c_str());
+        ASSERT_NE(display, nullptr) << game.name;
+        if (game.cut == Cut::kNewConnection) {
+            game.proxy->cutAtConnection(game.proxy->connections() + 1);
+        } else {
+            int major = 0, event = 0, error = 0;
+            // X_ShmDetach, or X_FreeGC: the old image going
+            const bool shm = XQueryExtension(display, "MIT-SHM", &major, &event, &error);
+            game.proxy->cutAtRequest(shm ? major : 60, shm ? 2 : -1);
+        }
+        const Window window = waitForShownWindow(display);
+        ASSERT_NE(window, 0u) << game.name;
+        XResizeWindow(display, window, 500, 700);
+        XSync(display, False);
+        XCloseDisplay(display);
+    }
+    for (LostResize& game : games) {
+        const ClientRun run = game.client->wait();
+        EXPECT_EQ(run.status, 1) << game.name << "\n" << run.err;
+        EXPECT_EQ(countLines(run.err, "client: lost the connection to the X display '" + game.proxy->display() + "'"),
+                  1)
+            << game.name << "\n" << run.err;
+        // (the recording game logs its own steps; a failed step of the
+        // resize, or of presenting, is said only when the server is there)
+        for (const char* noise : { "failed to call context", "Failed to make complete framebuffer", "cannot present",
+                                   "cannot make" }) {
+            EXPECT_EQ(run.err.find(noise), std::string::npos) << game.name << ": " << noise << "\n" << run.err;
+        }
+        for (const char* noise : kNoise) {
+            EXPECT_EQ(run.err.find(noise), std::string::npos) << game.name << ": " << noise << "\n" << run.err;
+        }
+        EXPECT_TRUE(game.proxy->cut()) << game.name;
+    }
+}
+
 // A server that refuses the connection (the client has no cookie for it, or
 // a wrong one) is asked once: one line with the server's own reason, status
 // 1, before the game starts.
