@@ -34,6 +34,13 @@
 
 #include "platform/linux/CCGLContextLinux.h"
 
+#if defined(__SANITIZE_ADDRESS__)
+#include <sanitizer/lsan_interface.h>
+#define STAGE2D_LEAK_CHECKED 1
+#else
+#define STAGE2D_LEAK_CHECKED 0
+#endif
+
 NS_CC_BEGIN
 
 // The requests that failed on this thread, and the first one's codes.
@@ -172,6 +179,28 @@ XSigpipeGuard::~XSigpipeGuard()
     pthread_sigmask(SIG_SETMASK, &m_old, nullptr);
 }
 
+// A jump out of an extension's lookup leaves libXext's records of the
+// connection (made before the answer that never came, not yet linked where
+// its close would free them) out of anyone's reach, for good: the leak
+// check of a sanitizer build takes what the lookups make for no leak. It
+// sees every other record of libXext's.
+static thread_local bool t_lookupLeaksIgnored = false;
+
+static void ignoreLookupLeaks(bool ignored)
+{
+    if (ignored == t_lookupLeaksIgnored) {
+        return;
+    }
+    t_lookupLeaksIgnored = ignored;
+#if STAGE2D_LEAK_CHECKED
+    if (ignored) {
+        __lsan_disable();
+    } else {
+        __lsan_enable();
+    }
+#endif
+}
+
 // XOpenDisplay, or null; *lost is the display whose connection was lost
 // while it was being opened.
 static Display* openXConnection(const char* name, Display** lost)
@@ -180,6 +209,7 @@ static Display* openXConnection(const char* name, Display** lost)
     *lost = nullptr;
     if (setjmp(jump) != 0) {
         t_openingDisplay = nullptr;
+        ignoreLookupLeaks(false);
         *lost = t_lostWhileOpening;
         return nullptr;
     }
@@ -195,10 +225,12 @@ static Display* openXConnection(const char* name, Display** lost)
     // connection frees it again.
     if (xdpy) {
         int major = 0, minor = 0, event = 0, error = 0;
+        ignoreLookupLeaks(true);
         XGEQueryVersion(xdpy, &major, &minor);
         XShmQueryExtension(xdpy);
         XScreenSaverQueryExtension(xdpy, &event, &error);
         XRRQueryVersion(xdpy, &major, &minor);
+        ignoreLookupLeaks(false);
     }
     t_openingDisplay = nullptr;
     return xdpy;

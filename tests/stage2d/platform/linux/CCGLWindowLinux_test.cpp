@@ -25,6 +25,10 @@
 #include "support/linux/PrivateXServer.h"
 #include "support/linux/XProxy.h"
 
+#if defined(__SANITIZE_ADDRESS__)
+#include <sanitizer/lsan_interface.h>
+#endif
+
 using namespace stage2d;
 
 namespace {
@@ -535,6 +539,11 @@ TEST(GLWindowContext, AServerLostWhileTheWindowIsMadeIsALostDisplay)
                 << name << ": " << CCGLContextLinux::lastError();
         }
     }
+#if defined(__SANITIZE_ADDRESS__)
+    // nothing of the lost openings is left behind (libXext's records of a
+    // lookup cut short are no leak of the engine's)
+    EXPECT_EQ(__lsan_do_recoverable_leak_check(), 0);
+#endif
 }
 
 // The X server goes away at any step of a window's life: while it is made,
