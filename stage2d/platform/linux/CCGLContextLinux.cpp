@@ -139,6 +139,7 @@ CCGLContextLinux::~CCGLContextLinux()
     if (ownsDisplay && xConnectionHungUp(static_cast<Display*>(m_xDisplay))) {
         m_bDisplayLost = true;
     }
+    stopCloseWatcher();
     freeSharedImage();
     if (m_display) {
         if (isCurrent()) {

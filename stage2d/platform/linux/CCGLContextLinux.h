@@ -45,6 +45,10 @@ struct CCGLSurfaceFormat {
 // where the screen's are others), through an X connection of its own: a swap
 // returns as soon as the frame is handed over, as on a GPU, and the next
 // frame is computed while the rasteriser is still drawing the last one.
+// A window's close by the window manager, or its destruction by another
+// client, asks for a stop (ccRequestStop) at once, from a thread of the
+// context's own, as SIGTERM does, so that a script the main thread is stuck
+// in hears it; the events stay for the main thread's event handling.
 // A window whose X server goes away (it ended, or closed the connection)
 // stays usable: its frames go nowhere and isDisplayLost() says so; neither
 // the main thread nor the context's own ends the process.
@@ -194,6 +198,13 @@ private:
     void freeSharedImage();
     bool presentSharedImage();
 
+    // The window manager's close (WM_DELETE_WINDOW) and the window's
+    // destruction heard off the main thread, while it does not read the
+    // window's events (a script that does not return): a stop is asked for.
+    struct CloseWatcher;
+    void startCloseWatcher();
+    void stopCloseWatcher();
+
     // the frame pipeline
     struct FramePipeline;
     // The thread's image in shared memory, or sent through its connection.
@@ -222,6 +233,7 @@ private:
     bool m_bSharedMemory = false;
     SharedImage* m_pShm = nullptr;
     FramePipeline* m_pPipeline = nullptr;
+    CloseWatcher* m_pCloseWatcher = nullptr;
     // set by Xlib's handler on whichever thread meets the loss
     std::atomic<bool> m_bDisplayLost{ false };
 };

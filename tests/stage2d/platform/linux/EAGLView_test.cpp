@@ -20,6 +20,7 @@
 #include "platform/CCDirectorHooks.h"
 #include "platform/CCEGLView.h"
 #include "platform/CCGL.h"
+#include "platform/CCStopRequest.h"
 #include "platform/linux/CCDeviceLinux.h"
 #include "platform/linux/CCDirectorCaller.h"
 #include "platform/linux/CCES2Renderer.h"
@@ -1142,6 +1143,60 @@ TEST_F(ViewTest, AWindowDestroyedByAnotherClientIsAClose)
         EXPECT_FALSE(log.contains("cannot present")) << log.joined();
         XCloseDisplay(other);
         EAGLView::setWindowDelegate(nullptr);
+        // (the destruction asked for a stop)
+        ccClearStopRequest();
+    }
+}
+
+// The window is closed (the window manager's WM_DELETE_WINDOW, sent here by
+// another client as a window manager sends it) or destroyed while the main
+// thread reads no event (a script that does not return): a stop is asked
+// for all the same, and the event stays for the main thread's own handling,
+// which then closes the view. With shared memory and without.
+TEST_F(ViewTest, AWindowClosedWhileTheMainThreadReadsNoEventsAsksForAStop)
+{
+    PrivateXServer noSharedMemory({ "-extension", "MIT-SHM" });
+    PrivateXServer sharedMemory;
+    ASSERT_TRUE(noSharedMemory.available());
+    ASSERT_TRUE(sharedMemory.available());
+    for (PrivateXServer* server : { &sharedMemory, &noSharedMemory }) {
+        for (bool destroyed : { false, true }) {
+            const std::string name = server->display() + (destroyed ? ", destroyed" : ", closed");
+            ScopedDisplay display(server->display());
+            ccClearStopRequest();
+            EAGLView::setWindowRequested(true);
+            EAGLView* pView = makeView(32, 32);
+            ASSERT_TRUE(pView->hasWindow()) << CCGLContextLinux::lastError();
+            pView->pollEvents();
+            Display* other = openTestDisplay();
+            ASSERT_NE(other, nullptr);
+            const Window window = pView->getContext()->xWindow();
+            if (destroyed) {
+                XDestroyWindow(other, window);
+            } else {
+                XEvent close = {};
+                close.xclient.type = ClientMessage;
+                close.xclient.window = window;
+                close.xclient.message_type = XInternAtom(other, "WM_PROTOCOLS", False);
+                close.xclient.format = 32;
+                close.xclient.data.l[0] = static_cast<long>(XInternAtom(other, "WM_DELETE_WINDOW", False));
+                XSendEvent(other, window, False, NoEventMask, &close);
+            }
+            XSync(other, False);
+            bool heard = false;
+            for (int i = 0; i < 6000 && !heard; ++i) {
+                heard = ccStopRequested();
+                std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            }
+            EXPECT_TRUE(heard) << name;
+            EXPECT_FALSE(pView->isCloseRequested()) << name;
+            pView->pollEvents();
+            EXPECT_TRUE(pView->isCloseRequested()) << name;
+            pView->removeFromSuperview();
+            CCPoolManager::sharedPoolManager()->pop();
+            XCloseDisplay(other);
+            ccClearStopRequest();
+        }
     }
 }
 

@@ -482,6 +482,107 @@ TEST(Client, AServerLostWhileTheWindowIsMadeEndsWithOneLine)
     }
 }
 
+namespace {
+
+// A game whose tap handler never returns; its launch, the tap and its end
+// are recorded in record.txt of its writable folder.
+const char* const kLoopingTapGame = R"(
+local function record(line)
+  local out = io.open(WRITABLE_PATH .. "record.txt", "a")
+  out:write(line, "\n")
+  out:close()
+end
+Application = {}
+function Application.applicationDidFinishLaunching()
+  local scene = CCScene:create()
+  local touch = CCLayer:create()
+  touch:setTouchPassThrough(false)
+  touch:registerScriptTouchHandler(function(phase, x, y)
+    if phase == 0 then
+      record("looping")
+      while true do end
+    end
+    return true
+  end)
+  scene:addChild(touch)
+  CCDirector:sharedDirector():runWithScene(scene)
+  record("launch")
+end
+function Application.applicationWillDestroyed()
+  record("destroyed")
+end
+)";
+
+} // namespace
+
+// The window is closed while a tap handler loops (the main thread is in the
+// script and reads no event): the close is heard all the same, as a stop
+// like SIGTERM is, the script is interrupted and the game ends as for a
+// closed window: in order, status 0. Closed by the
+// window manager (its WM_DELETE_WINDOW message, sent here by another client
+// as a window manager sends it) and destroyed by another client; with
+// shared memory and without.
+TEST(Client, AWindowClosedWhileAScriptLoopsEndsTheGameInOrder)
+{
+    struct Closed {
+        const char* name;
+        bool destroyed;
+        bool sharedMemory;
+        std::unique_ptr<PrivateXServer> server;
+        std::unique_ptr<TempDir> tmp;
+        std::unique_ptr<ClientProcess> client;
+
+        std::string record() const { return tmp->path() + "home/stage2d/record.txt"; }
+    } games[] = {
+        { "closed by the window manager", false, true, {}, {}, {} },
+        { "closed by the window manager, no shared memory", false, false, {}, {}, {} },
+        { "destroyed by another client", true, true, {}, {}, {} },
+    };
+    for (Closed& game : games) {
+        game.server.reset(new PrivateXServer(sharedMemoryArgs(game.sharedMemory)));
+    }
+    for (Closed& game : games) {
+        ASSERT_TRUE(game.server->available()) << game.name;
+        game.tmp.reset(new TempDir());
+        game.tmp->write("game/Application.lua", kLoopingTapGame);
+        game.client.reset(new ClientProcess(*game.tmp, { "--window", game.tmp->path() + "game" },
+                                            { "DISPLAY=" + game.server->display(), "ASAN_OPTIONS=detect_leaks=0" }));
+    }
+    for (Closed& game : games) {
+        ASSERT_FALSE(waitForRecord(game.record(), "launch").empty()) << game.name << ": the game did not start\n"
+                                                                     << game.client->err();
+        Display* display = XOpenDisplay(game.server->display().c_str());
+        ASSERT_NE(display, nullptr) << game.name;
+        const Window window = waitForShownWindow(display);
+        ASSERT_NE(window, 0u) << game.name;
+        ASSERT_TRUE(clickInWindow(display, window, 100, 100)) << game.name << ": the X server has no XTest";
+        ASSERT_FALSE(waitForRecord(game.record(), "looping").empty()) << game.name << "\n" << game.client->err();
+        if (game.destroyed) {
+            XDestroyWindow(display, window);
+        } else {
+            XEvent close = {};
+            close.xclient.type = ClientMessage;
+            close.xclient.window = window;
+            close.xclient.message_type = XInternAtom(display, "WM_PROTOCOLS", False);
+            close.xclient.format = 32;
+            close.xclient.data.l[0] = static_cast<long>(XInternAtom(display, "WM_DELETE_WINDOW", False));
+            close.xclient.data.l[1] = CurrentTime;
+            XSendEvent(display, window, False, NoEventMask, &close);
+        }
+        XSync(display, False);
+        XCloseDisplay(display);
+    }
+    for (Closed& game : games) {
+        // (a close not heard leaves the game looping until the wait's end,
+        // which kills it)
+        const ClientRun run = game.client->wait();
+        EXPECT_EQ(run.status, 0) << game.name << "\n" << run.err;
+        for (const char* noise : kNoise) {
+            EXPECT_EQ(run.err.find(noise), std::string::npos) << game.name << ": " << noise << "\n" << run.err;
+        }
+    }
+}
+
 // The X server goes away while the game's window follows a size another
 // client gave it (a proxy in front of the server cuts every connection when
 // the resize closes the old image, or opens the connection of the new one):
