@@ -82,10 +82,12 @@ public:
     {
         if (m_readFd >= 0) {
             // the display number and a newline, once the server is ready
+            // (servers started side by side on a busy machine can take many
+            // seconds)
             std::string number;
             struct pollfd p = { m_readFd, POLLIN, 0 };
             char c = 0;
-            while (m_pid > 0 && poll(&p, 1, 10000) > 0 && read(m_readFd, &c, 1) == 1 && c != '\n') {
+            while (m_pid > 0 && poll(&p, 1, 60000) > 0 && read(m_readFd, &c, 1) == 1 && c != '\n') {
                 number += c;
             }
             close(m_readFd);

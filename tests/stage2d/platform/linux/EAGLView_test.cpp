@@ -1174,13 +1174,7 @@ TEST_F(ViewTest, AWindowClosedWhileTheMainThreadReadsNoEventsAsksForAStop)
             if (destroyed) {
                 XDestroyWindow(other, window);
             } else {
-                XEvent close = {};
-                close.xclient.type = ClientMessage;
-                close.xclient.window = window;
-                close.xclient.message_type = XInternAtom(other, "WM_PROTOCOLS", False);
-                close.xclient.format = 32;
-                close.xclient.data.l[0] = static_cast<long>(XInternAtom(other, "WM_DELETE_WINDOW", False));
-                XSendEvent(other, window, False, NoEventMask, &close);
+                closeWindowAsTheWindowManagerDoes(other, window);
             }
             XSync(other, False);
             bool heard = false;

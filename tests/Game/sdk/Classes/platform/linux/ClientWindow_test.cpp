@@ -560,14 +560,7 @@ TEST(Client, AWindowClosedWhileAScriptLoopsEndsTheGameInOrder)
         if (game.destroyed) {
             XDestroyWindow(display, window);
         } else {
-            XEvent close = {};
-            close.xclient.type = ClientMessage;
-            close.xclient.window = window;
-            close.xclient.message_type = XInternAtom(display, "WM_PROTOCOLS", False);
-            close.xclient.format = 32;
-            close.xclient.data.l[0] = static_cast<long>(XInternAtom(display, "WM_DELETE_WINDOW", False));
-            close.xclient.data.l[1] = CurrentTime;
-            XSendEvent(display, window, False, NoEventMask, &close);
+            closeWindowAsTheWindowManagerDoes(display, window);
         }
         XSync(display, False);
         XCloseDisplay(display);
