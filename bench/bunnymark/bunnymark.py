@@ -40,6 +40,16 @@
       then the frame time without shared memory over that with it (median of
       the rounds' ratios), which should stay within 1.10. Starts its own
       servers.
+  bunnymark.py depths [--sprites 2000] [--rounds 5]
+      every screen depth side by side with the 24-bit screen: the engine in
+      a window on virtual X servers (with MIT-SHM) whose screens are 24, 16,
+      30 and 8 bits deep, the last three without Composite (whose 32-bit
+      visuals would spare them converting pixels), alternating, each round
+      on all; for each, frames a second until the last measured frame has
+      reached the server, the mean frame time and the measured frames that
+      reached the server; then each depth's frame time over the 24-bit
+      one's (median of the rounds' ratios), which should stay within 1.30.
+      Starts its own servers.
   bunnymark.py lua [--sprites 10000] [--rounds 7]
       the bunnymark driven from Lua (positions set through the engine's
       script library every frame) against the engine's own: headless frame
@@ -262,9 +272,10 @@ def window(runner, counts, rounds, frames, warmup, only=None):
 class Xvfb:
     """A virtual X server on a display number it picks itself (-displayfd)."""
 
-    def __init__(self, nice=(), args=()):
+    def __init__(self, nice=(), args=(), depth=24):
         self.nice = list(nice)
         self.args = list(args)
+        self.depth = depth
 
     def __enter__(self):
         if not shutil.which("Xvfb"):
@@ -272,7 +283,7 @@ class Xvfb:
         read_end, write_end = os.pipe()
         # -noreset: as a desktop's server, which always has clients, it does
         # not reset each time the last program measured leaves
-        self.proc = subprocess.Popen(self.nice + ["Xvfb", "-displayfd", str(write_end), "-screen", "0", "1280x1024x24",
+        self.proc = subprocess.Popen(self.nice + ["Xvfb", "-displayfd", str(write_end), "-screen", "0", f"1280x1024x{self.depth}",
                                                   "-nolisten", "tcp", "-noreset"] + self.args,
                                      stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, pass_fds=(write_end,))
         os.close(write_end)
@@ -321,6 +332,53 @@ def present(runner, n, rounds, frames, warmup):
     for name, label, _ in ways[1:]:
         ratios = [a / b for a, b in zip(table[name]["ms"], table["shm"]["ms"])]
         print(f"{label} / MIT-SHM frame time: {statistics.median(ratios):.3f} (rounds {spread(ratios)})")
+    every = all(x >= frames for row in table.values() for x in row["reached"])
+    print("every measured frame reached the server" if every else "FRAMES WERE LOST")
+    sys.stdout.flush()
+
+
+# ---- depths
+
+def result_fields(out):
+    return {k: v for line in out.stdout.splitlines() for k, v in
+            (item.split("=", 1) for item in line.split() if "=" in item)}
+
+
+def depths(runner, n, rounds, frames, warmup):
+    print(f"## screen depths side by side, {n} sprites, 640 x 960, MIT-SHM, {frames} frames after {warmup} of "
+          f"warm-up; {rounds} rounds, alternating")
+    ways = [("24", "24 bits", 24, []), ("16", "16 bits, no Composite", 16, ["-extension", "Composite"]),
+            ("30", "30 bits, no Composite", 30, ["-extension", "Composite"]),
+            ("8", "8 bits, no Composite", 8, ["-extension", "Composite"])]
+    table = {name: {"fps": [], "ms": [], "reached": []} for name, _, _, _ in ways}
+    servers = [Xvfb(runner.nice, args, depth) for _, _, depth, args in ways]
+    for server in servers:
+        server.__enter__()
+    try:
+        displays = {name: server.display for (name, _, _, _), server in zip(ways, servers)}
+        saved = runner.env
+        for r in range(rounds):
+            for name, _, _, _ in (ways if r % 2 == 0 else list(reversed(ways))):
+                runner.env = dict(saved, DISPLAY=displays[name])
+                try:
+                    _, out = runner.run("engine", n, frames, warmup, window=True)
+                finally:
+                    runner.env = saved
+                result = result_fields(out)
+                table[name]["fps"].append(float(result["fps"]))
+                table[name]["ms"].append(float(result["mean_ms"]))
+                table[name]["reached"].append(int(result["reached"]))
+    finally:
+        for server in servers:
+            server.__exit__(None, None, None)
+    print(f"{'':26s} {'frames/s':>9s} {'frame ms':>9s}  reached the server (of {frames}, each round)")
+    for name, label, _, _ in ways:
+        row = table[name]
+        print(f"{label:26s} {statistics.median(row['fps']):9.2f} {statistics.median(row['ms']):9.3f}  "
+              f"{', '.join(str(x) for x in row['reached'])}  (frames/s {spread(row['fps'])})")
+    for name, label, _, _ in ways[1:]:
+        ratios = [a / b for a, b in zip(table[name]["ms"], table["24"]["ms"])]
+        print(f"{label} / 24 bits frame time: {statistics.median(ratios):.3f} (rounds {spread(ratios)})")
     every = all(x >= frames for row in table.values() for x in row["reached"])
     print("every measured frame reached the server" if every else "FRAMES WERE LOST")
     sys.stdout.flush()
@@ -415,7 +473,7 @@ def lua(runner, n, rounds, frames, warmup):
 
 def main():
     parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
-    parser.add_argument("what", choices=["headless", "window", "present", "cpu", "lua", "all"])
+    parser.add_argument("what", choices=["headless", "window", "present", "depths", "cpu", "lua", "all"])
     parser.add_argument("--build", default=os.path.join(ROOT, "build", "release"))
     parser.add_argument("--sprites", default="10000,50000")
     parser.add_argument("--counts", default="0,2000,4000,6000,8000")
@@ -443,6 +501,9 @@ def main():
     if args.what == "present":
         present(runner, int(args.sprites) if args.sprites.isdigit() else 2000, args.rounds or 5, args.frames,
                 args.warmup)
+    if args.what == "depths":
+        depths(runner, int(args.sprites) if args.sprites.isdigit() else 2000, args.rounds or 5, args.frames,
+               args.warmup)
     if args.what in ("cpu", "all"):
         cpu(runner, sprites[0], args.rounds or 7, args.frames, args.warmup)
     if args.what in ("lua", "all"):

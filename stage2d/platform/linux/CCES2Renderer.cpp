@@ -137,7 +137,10 @@ CCES2Renderer::~CCES2Renderer()
 
 bool CCES2Renderer::resizeFromLayer(const EAGLLayer& layer)
 {
-    if (!m_pContext->resize(layer.width, layer.height)) {
+    // (a lost X server is the program's to report, once)
+    const bool resized = layer.followsWindow ? m_pContext->followWindowSize(layer.width, layer.height)
+                                             : m_pContext->resize(layer.width, layer.height);
+    if (!resized && !m_pContext->isDisplayLost()) {
         CCLog("failed to call context");
     }
     m_pContext->updateSize();

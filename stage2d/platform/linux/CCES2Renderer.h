@@ -18,6 +18,9 @@ struct EAGLLayer {
     int height = 0;
     // the frame stays in the surface after a swap
     bool retainedBacking = false;
+    // the window already has this size (a window manager gave it): the
+    // surface follows it, nothing is asked of the window
+    bool followsWindow = false;
 };
 
 // The GL context and the surface behind the view. The surface's framebuffer

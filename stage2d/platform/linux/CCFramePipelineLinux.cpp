@@ -33,8 +33,9 @@ static const int kFenceWaitsWhenStopping = 10;
 // Two framebuffers drawn by turns. The context hands each finished frame
 // over with a fence; the thread, on a context of the same share group and an
 // X connection of its own, waits for the fence, reads the frame into the
-// image (in shared memory, or sent whole through that connection) and puts
-// it in the window. The context hands a frame
+// image (in shared memory, or sent whole through that connection; a screen
+// whose pixels are not the frame's has them converted there) and puts it
+// in the window. The context hands a frame
 // over only once the thread has read the last one, so at most one is with
 // the thread; a stopping pipeline still shows the one it holds.
 struct CCGLContextLinux::FramePipeline {
@@ -179,7 +180,12 @@ bool CCGLContextLinux::FramePipeline::readFrame(int buffer, GLsync frameFence, G
     // seen by this one once it is attached again.
     glBindFramebuffer(GL_FRAMEBUFFER, readFramebuffer);
     glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, colour[buffer], 0);
-    shm->readDirect();
+    if (shm->direct) {
+        shm->readDirect();
+    } else {
+        shm->readFrame();
+        shm->copyFrame();
+    }
     return true;
 }
 
@@ -210,7 +216,7 @@ bool CCGLContextLinux::startPipeline(int width, int height, bool sharedMemory)
     }
     m_pPipeline = p;
     // (a connection lost here was met on this thread, which closes it)
-    if (!p->shm || !p->shm->direct || m_bDisplayLost) {
+    if (!p->shm || m_bDisplayLost) {
         stopPipeline();
         return false;
     }

@@ -139,6 +139,7 @@ CCGLContextLinux::~CCGLContextLinux()
     if (ownsDisplay && xConnectionHungUp(static_cast<Display*>(m_xDisplay))) {
         m_bDisplayLost = true;
     }
+    stopCloseWatcher();
     freeSharedImage();
     if (m_display) {
         if (isCurrent()) {
@@ -243,6 +244,16 @@ bool CCGLContextLinux::finishPresenting()
 
 bool CCGLContextLinux::resize(int width, int height)
 {
+    return resizeSurface(width, height, true);
+}
+
+bool CCGLContextLinux::followWindowSize(int width, int height)
+{
+    return resizeSurface(width, height, false);
+}
+
+bool CCGLContextLinux::resizeSurface(int width, int height, bool askWindow)
+{
     if (width <= 0 || height <= 0) {
         sm_strLastError = "surface size must be positive";
         return false;
@@ -254,7 +265,7 @@ bool CCGLContextLinux::resize(int width, int height)
         return refuseLostDisplay();
     }
     XSigpipeGuard noSigpipe;
-    return m_xDisplay ? resizeWindow(width, height) : resizePbuffer(width, height);
+    return m_xDisplay ? resizeWindow(width, height, askWindow) : resizePbuffer(width, height);
 }
 
 bool CCGLContextLinux::resizePbuffer(int width, int height)

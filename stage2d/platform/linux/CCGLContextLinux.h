@@ -39,12 +39,16 @@ struct CCGLSurfaceFormat {
 // without a TrueColor visual gets an EGL window surface (Mesa's, which
 // crashes when the server goes away while it is made or used, so the
 // connection is checked right before).
-// An image window without retained backing or multisampling (and whose
-// pixels are the frame's own) draws its frames by turns into two
-// framebuffers of its own, and a thread of the context shows each once the
-// driver has finished it, through an X connection of its own: a swap
+// An image window without retained backing or multisampling draws its
+// frames by turns into two framebuffers of its own, and a thread of the
+// context shows each once the driver has finished it (converting its pixels
+// where the screen's are others), through an X connection of its own: a swap
 // returns as soon as the frame is handed over, as on a GPU, and the next
 // frame is computed while the rasteriser is still drawing the last one.
+// A window's close by the window manager, or its destruction by another
+// client, asks for a stop (ccRequestStop) at once, from a thread of the
+// context's own, as SIGTERM does, so that a script the main thread is stuck
+// in hears it; the events stay for the main thread's event handling.
 // A window whose X server goes away (it ended, or closed the connection)
 // stays usable: its frames go nowhere and isDisplayLost() says so; neither
 // the main thread nor the context's own ends the process.
@@ -98,6 +102,10 @@ public:
     // Gives the surface a new size: a new pbuffer headless, a resized window
     // otherwise. The context stays current. False when EGL refuses.
     bool resize(int width, int height);
+    // The window was given that size from outside (a window manager): the
+    // surface follows, and nothing is asked of the X server, which may
+    // already have a newer size for it. As resize() headless.
+    bool followWindowSize(int width, int height);
 
     // The surface's size as EGL reports it now (a window manager may have
     // changed a window's size).
@@ -174,7 +182,9 @@ private:
     // connection was lost.
     bool makeXWindow(void* visualInfo, int width, int height, const char* title, const std::atomic<bool>& lost);
     void freeXWindow(bool connectionLost);
-    bool resizeWindow(int width, int height);
+    // `ask`: the window is given the size; else it has it already.
+    bool resizeWindow(int width, int height, bool ask);
+    bool resizeSurface(int width, int height, bool askWindow);
 
     // the shared-memory image
     struct SharedImage;
@@ -187,6 +197,13 @@ private:
     static void deleteSharedImage(SharedImage* shm, bool connectionLost);
     void freeSharedImage();
     bool presentSharedImage();
+
+    // The window manager's close (WM_DELETE_WINDOW) and the window's
+    // destruction heard off the main thread, while it does not read the
+    // window's events (a script that does not return): a stop is asked for.
+    struct CloseWatcher;
+    void startCloseWatcher();
+    void stopCloseWatcher();
 
     // the frame pipeline
     struct FramePipeline;
@@ -216,6 +233,7 @@ private:
     bool m_bSharedMemory = false;
     SharedImage* m_pShm = nullptr;
     FramePipeline* m_pPipeline = nullptr;
+    CloseWatcher* m_pCloseWatcher = nullptr;
     // set by Xlib's handler on whichever thread meets the loss
     std::atomic<bool> m_bDisplayLost{ false };
 };

@@ -8,11 +8,19 @@
 #include <X11/extensions/XShm.h>
 #include <X11/extensions/scrnsaver.h>
 
+#include <fcntl.h>
+#include <poll.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <thread>
 
 #include "platform/CCGL.h"
+#include "platform/CCStopRequest.h"
 #include "platform/linux/CCEGLConfigLinux.h"
 #include "platform/linux/CCXConnectionLinux.h"
 
@@ -102,8 +110,9 @@ void CCGLContextLinux::freeXWindow(bool connectionLost)
 }
 
 // An image window's frames go through a new pbuffer and image of the new
-// size.
-bool CCGLContextLinux::resizeWindow(int width, int height)
+// size. A size the window was given from outside is never asked for again:
+// by the time it is handled the window may have a newer one.
+bool CCGLContextLinux::resizeWindow(int width, int height, bool ask)
 {
     Display* xdpy = static_cast<Display*>(m_xDisplay);
     if (m_bImageWindow) {
@@ -112,11 +121,15 @@ bool CCGLContextLinux::resizeWindow(int width, int height)
             return false;
         }
     }
-    resetFailedXRequests();
-    setFixedSize(xdpy, m_xWindow, width, height);
-    XResizeWindow(xdpy, m_xWindow, static_cast<unsigned>(width), static_cast<unsigned>(height));
-    if (!checkXRequests(xdpy, m_bDisplayLost, "the window's new size")) {
-        return false;
+    if (ask) {
+        resetFailedXRequests();
+        setFixedSize(xdpy, m_xWindow, width, height);
+        XResizeWindow(xdpy, m_xWindow, static_cast<unsigned>(width), static_cast<unsigned>(height));
+        if (!checkXRequests(xdpy, m_bDisplayLost, "the window's new size")) {
+            return false;
+        }
+    } else if (m_bDisplayLost) {
+        return refuseLostDisplay();
     }
     m_nWidth = width;
     m_nHeight = height;
@@ -269,6 +282,7 @@ CCGLContextLinux* CCGLContextLinux::createWindow(int width, int height, const ch
             pContext->m_bDisplayLost = true;
         }
         if (!pContext->m_bDisplayLost) {
+            pContext->startCloseWatcher();
             return pContext;
         }
         delete pContext;
@@ -375,6 +389,104 @@ CCGLContextLinux* CCGLContextLinux::createEGLWindow(void* connection, int width,
     // (takes the connection back from Mesa, or meets its loss)
     XFlush(xdpy);
     return pContext;
+}
+
+// The thread waits for the window's connection to have something to read
+// and reads it into Xlib's queue, under the display's lock, looking at what
+// came without taking it: the main thread's event handling still finds
+// every event. A close asks for the stop once; the thread then only waits
+// to be stopped. It leaves a connection that has hung up, or is known to be
+// lost, to the main thread.
+struct CCGLContextLinux::CloseWatcher {
+    Display* display = nullptr;
+    Window window = 0;
+    Atom protocols = None;
+    Atom deleteWindow = None;
+    const std::atomic<bool>* lost = nullptr;
+    int wake[2] = { -1, -1 };
+    std::thread thread;
+    bool closed = false;
+
+    static Bool isClose(Display*, XEvent* event, XPointer arg)
+    {
+        CloseWatcher* w = reinterpret_cast<CloseWatcher*>(arg);
+        if (event->type == ClientMessage && event->xclient.window == w->window &&
+            event->xclient.message_type == w->protocols && event->xclient.format == 32 &&
+            static_cast<Atom>(event->xclient.data.l[0]) == w->deleteWindow) {
+            w->closed = true;
+        } else if (event->type == DestroyNotify && event->xdestroywindow.window == w->window) {
+            w->closed = true;
+        }
+        // nothing is taken
+        return False;
+    }
+
+    void run()
+    {
+        XSigpipeGuard noSigpipe;
+        while (!closed) {
+            struct pollfd fds[2] = { { ConnectionNumber(display), POLLIN | POLLRDHUP, 0 }, { wake[0], POLLIN, 0 } };
+            if (poll(fds, 2, -1) < 0) {
+                if (errno == EINTR) {
+                    continue;
+                }
+                break;
+            }
+            if (fds[1].revents || *lost || (fds[0].revents & (POLLHUP | POLLRDHUP | POLLERR | POLLNVAL))) {
+                break;
+            }
+            XLockDisplay(display);
+            XEvent unused;
+            XCheckIfEvent(display, &unused, &CloseWatcher::isClose, reinterpret_cast<XPointer>(this));
+            XUnlockDisplay(display);
+            if (closed) {
+                ccRequestStop();
+            }
+        }
+        // (stopped, or the close heard: wait to be stopped)
+        struct pollfd stop = { wake[0], POLLIN, 0 };
+        while (poll(&stop, 1, -1) < 0 && errno == EINTR) {
+        }
+    }
+};
+
+void CCGLContextLinux::startCloseWatcher()
+{
+    Display* xdpy = static_cast<Display*>(m_xDisplay);
+    CloseWatcher* w = new CloseWatcher();
+    w->display = xdpy;
+    w->window = m_xWindow;
+    w->deleteWindow = m_xDeleteAtom;
+    w->lost = &m_bDisplayLost;
+    XSigpipeGuard noSigpipe;
+    w->protocols = XInternAtom(xdpy, "WM_PROTOCOLS", False);
+    if (pipe2(w->wake, O_CLOEXEC) != 0) {
+        delete w;
+        return;
+    }
+    w->thread = std::thread(&CloseWatcher::run, w);
+    m_pCloseWatcher = w;
+}
+
+void CCGLContextLinux::stopCloseWatcher()
+{
+    CloseWatcher* w = m_pCloseWatcher;
+    if (!w) {
+        return;
+    }
+    const char stop = 0;
+    (void)!write(w->wake[1], &stop, 1);
+    // A thread that meets a lost connection keeps Xlib's lock of it: when
+    // that was this one, the watcher may be waiting for the lock, which it
+    // is given back to leave.
+    if (m_bDisplayLost) {
+        XUnlockDisplay(w->display);
+    }
+    w->thread.join();
+    close(w->wake[0]);
+    close(w->wake[1]);
+    delete w;
+    m_pCloseWatcher = nullptr;
 }
 
 NS_CC_END

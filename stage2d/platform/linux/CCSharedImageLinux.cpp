@@ -54,51 +54,141 @@ void CCGLContextLinux::SharedImage::readDirect()
     makeOpaque();
 }
 
-// A channel of 8 bits as one of `bits`.
-static inline unsigned long scaleChannel(unsigned int value, int bits)
+void CCGLContextLinux::SharedImage::readFrame()
 {
-    return bits <= 8 ? value >> (8 - bits) : (value << (bits - 8)) | (value >> (16 - bits));
+    glPixelStorei(GL_PACK_ALIGNMENT, 4);
+    if (reverseRows) {
+        glPixelStorei(GL_PACK_REVERSE_ROW_ORDER_ANGLE, GL_TRUE);
+    }
+    glReadPixels(0, 0, image->width, image->height, readFormat, GL_UNSIGNED_BYTE, frame.data());
+    if (reverseRows) {
+        glPixelStorei(GL_PACK_REVERSE_ROW_ORDER_ANGLE, GL_FALSE);
+    }
+    frameTopFirst = reverseRows;
 }
+
+void CCGLContextLinux::SharedImage::setTerms()
+{
+    // the frame's byte of each channel: B, G, R, A or R, G, B, A
+    const int red = readFormat == GL_BGRA_EXT ? 16 : 0;
+    const int byteOf[3] = { red, 8, 16 - red };
+    const Channel* channels[3] = { &this->red, &green, &blue };
+    for (int c = 0; c < 3; ++c) {
+        const int bits = channels[c]->bits;
+        const int shift = channels[c]->shift;
+        CCImagePixelTerm& high = terms[c * 2];
+        CCImagePixelTerm& low = terms[c * 2 + 1];
+        low = CCImagePixelTerm();
+        if (bits <= 8) {
+            // the byte's top bits
+            high.from = byteOf[c] + 8 - bits;
+            high.mask = (1u << bits) - 1;
+            high.to = shift;
+        } else {
+            // the byte above, its top bits repeated below it
+            high.from = byteOf[c];
+            high.mask = 0xffu;
+            high.to = shift + bits - 8;
+            low.from = byteOf[c] + 16 - bits;
+            low.mask = 0xffu >> (16 - bits);
+            low.to = shift;
+        }
+    }
+}
+
+namespace {
+
+template <typename Pixel>
+inline Pixel swapBytes(Pixel pixel)
+{
+    Pixel swapped = 0;
+    for (size_t i = 0; i < sizeof(Pixel); ++i) {
+        swapped = static_cast<Pixel>((swapped << 8) | ((pixel >> (8 * i)) & 0xff));
+    }
+    return swapped;
+}
+
+// One row of the frame's pixels into the image's, `Pixel` wide each (its
+// bytes swapped for an image of the other byte order than this machine's).
+template <typename Pixel, bool kSwap>
+void convertRow(const unsigned char* from, unsigned char* to, int width,
+                const CCImagePixelTerm (&terms)[6], uint32_t set)
+{
+    // (the terms as locals, for the compiler to keep in registers)
+    const int f0 = terms[0].from, f1 = terms[1].from, f2 = terms[2].from;
+    const int f3 = terms[3].from, f4 = terms[4].from, f5 = terms[5].from;
+    const uint32_t m0 = terms[0].mask, m1 = terms[1].mask, m2 = terms[2].mask;
+    const uint32_t m3 = terms[3].mask, m4 = terms[4].mask, m5 = terms[5].mask;
+    const int t0 = terms[0].to, t1 = terms[1].to, t2 = terms[2].to;
+    const int t3 = terms[3].to, t4 = terms[4].to, t5 = terms[5].to;
+    for (int x = 0; x < width; ++x) {
+        uint32_t word;
+        memcpy(&word, from + static_cast<size_t>(x) * 4, 4);
+        const uint32_t value = set | (((word >> f0) & m0) << t0) | (((word >> f1) & m1) << t1) |
+                               (((word >> f2) & m2) << t2) | (((word >> f3) & m3) << t3) |
+                               (((word >> f4) & m4) << t4) | (((word >> f5) & m5) << t5);
+        Pixel pixel = static_cast<Pixel>(value);
+        if (kSwap) {
+            pixel = swapBytes(pixel);
+        }
+        memcpy(to + static_cast<size_t>(x) * sizeof(Pixel), &pixel, sizeof(Pixel));
+    }
+}
+
+// (three bytes a pixel: no machine word of that size)
+void convertRowOfThreeBytes(const unsigned char* from, unsigned char* to, int width,
+                            const CCImagePixelTerm (&terms)[6], uint32_t set, bool mostFirst)
+{
+    for (int x = 0; x < width; ++x) {
+        uint32_t word;
+        memcpy(&word, from + static_cast<size_t>(x) * 4, 4);
+        uint32_t value = set;
+        for (const auto& term : terms) {
+            value |= ((word >> term.from) & term.mask) << term.to;
+        }
+        for (int i = 0; i < 3; ++i) {
+            to[x * 3 + i] = static_cast<unsigned char>(value >> (8 * (mostFirst ? 2 - i : i)));
+        }
+    }
+}
+
+bool littleEndianMachine()
+{
+    const uint16_t one = 1;
+    unsigned char first;
+    memcpy(&first, &one, 1);
+    return first == 1;
+}
+
+} // namespace
 
 void CCGLContextLinux::SharedImage::copyFrame()
 {
     const int width = image->width;
     const int height = image->height;
     const size_t rowBytes = static_cast<size_t>(width) * 4;
-    // the frame's bytes of red and blue
-    const int r = readFormat == GL_BGRA_EXT ? 2 : 0;
-    const int b = 2 - r;
     const int pixelBytes = image->bits_per_pixel / 8;
-    const bool mostFirst = image->byte_order == MSBFirst;
+    const bool swap = (image->byte_order == MSBFirst) == littleEndianMachine();
+    // the image's own B, G, R, X: copied as read, made opaque where that is alpha
+    const bool copied = !packed && readFormat == GL_BGRA_EXT && !opaque;
+    const uint32_t set = static_cast<uint32_t>(opaqueBits);
     for (int y = 0; y < height; ++y) {
-        const unsigned char* from = &frame[static_cast<size_t>(height - 1 - y) * rowBytes];
+        const unsigned char* from = &frame[static_cast<size_t>(frameTopFirst ? y : height - 1 - y) * rowBytes];
         unsigned char* to = reinterpret_cast<unsigned char*>(image->data) +
                             static_cast<size_t>(y) * static_cast<size_t>(image->bytes_per_line);
-        if (!packed) {
-            if (readFormat == GL_BGRA_EXT) {
-                memcpy(to, from, rowBytes);
-            } else {
-                for (int x = 0; x < width; ++x) {
-                    to[x * 4 + 0] = from[x * 4 + 2];
-                    to[x * 4 + 1] = from[x * 4 + 1];
-                    to[x * 4 + 2] = from[x * 4 + 0];
-                    to[x * 4 + 3] = from[x * 4 + 3];
-                }
-            }
-            continue;
+        if (copied) {
+            memcpy(to, from, rowBytes);
+        } else if (pixelBytes == 4) {
+            swap ? convertRow<uint32_t, true>(from, to, width, terms, set)
+                 : convertRow<uint32_t, false>(from, to, width, terms, set);
+        } else if (pixelBytes == 2) {
+            swap ? convertRow<uint16_t, true>(from, to, width, terms, set)
+                 : convertRow<uint16_t, false>(from, to, width, terms, set);
+        } else if (pixelBytes == 1) {
+            convertRow<uint8_t, false>(from, to, width, terms, set);
+        } else {
+            convertRowOfThreeBytes(from, to, width, terms, set, image->byte_order == MSBFirst);
         }
-        for (int x = 0; x < width; ++x, from += 4, to += pixelBytes) {
-            const unsigned long pixel = (scaleChannel(from[r], red.bits) << red.shift) |
-                                        (scaleChannel(from[1], green.bits) << green.shift) |
-                                        (scaleChannel(from[b], blue.bits) << blue.shift) | opaqueBits;
-            for (int i = 0; i < pixelBytes; ++i) {
-                const int shift = 8 * (mostFirst ? pixelBytes - 1 - i : i);
-                to[i] = static_cast<unsigned char>(pixel >> shift);
-            }
-        }
-    }
-    if (!packed) {
-        makeOpaque();
     }
 }
 
@@ -263,16 +353,15 @@ CCGLContextLinux::SharedImage* CCGLContextLinux::finishImage(SharedImage* shm, i
     shm->gc = XCreateGC(shm->display, shm->window, 0, nullptr);
     shm->opaque = shm->image->depth == 32;
     shm->readFormat = hasGLExtension("GL_EXT_read_format_bgra") ? GL_BGRA_EXT : GL_RGBA;
-    if (shm->packed) {
-        shm->red = SharedImage::channelOf(shm->image->red_mask);
-        shm->green = SharedImage::channelOf(shm->image->green_mask);
-        shm->blue = SharedImage::channelOf(shm->image->blue_mask);
-        const unsigned long depthBits =
-            shm->image->depth >= 32 ? 0xffffffffUL : (1UL << shm->image->depth) - 1;
-        shm->opaqueBits = depthBits & ~(shm->image->red_mask | shm->image->green_mask | shm->image->blue_mask);
-    }
+    shm->red = SharedImage::channelOf(shm->image->red_mask);
+    shm->green = SharedImage::channelOf(shm->image->green_mask);
+    shm->blue = SharedImage::channelOf(shm->image->blue_mask);
+    const unsigned long depthBits = shm->image->depth >= 32 ? 0xffffffffUL : (1UL << shm->image->depth) - 1;
+    shm->opaqueBits = depthBits & ~(shm->image->red_mask | shm->image->green_mask | shm->image->blue_mask);
+    shm->setTerms();
+    shm->reverseRows = hasGLExtension("GL_ANGLE_pack_reverse_row_order");
     const int rowPixels = shm->image->bytes_per_line / 4;
-    shm->direct = !shm->packed && shm->readFormat == GL_BGRA_EXT && hasGLExtension("GL_ANGLE_pack_reverse_row_order") &&
+    shm->direct = !shm->packed && shm->readFormat == GL_BGRA_EXT && shm->reverseRows &&
                   (rowPixels == width || hasGLExtension("GL_NV_pack_subimage"));
     if (shm->direct) {
         shm->rowLength = rowPixels == width ? 0 : rowPixels;
@@ -339,11 +428,8 @@ void CCGLContextLinux::freeSharedImage()
 bool CCGLContextLinux::presentSharedImage()
 {
     SharedImage* shm = m_pShm;
-    const int width = shm->image->width;
-    const int height = shm->image->height;
     if (!shm->direct) {
-        glPixelStorei(GL_PACK_ALIGNMENT, 4);
-        glReadPixels(0, 0, width, height, shm->readFormat, GL_UNSIGNED_BYTE, shm->frame.data());
+        shm->readFrame();
     }
     // (an image sent whole may be written again at once)
     if (shm->shared) {

@@ -34,6 +34,13 @@
 
 #include "platform/linux/CCGLContextLinux.h"
 
+#if defined(__SANITIZE_ADDRESS__)
+#include <sanitizer/lsan_interface.h>
+#define STAGE2D_LEAK_CHECKED 1
+#else
+#define STAGE2D_LEAK_CHECKED 0
+#endif
+
 NS_CC_BEGIN
 
 // The requests that failed on this thread, and the first one's codes.
@@ -172,6 +179,28 @@ XSigpipeGuard::~XSigpipeGuard()
     pthread_sigmask(SIG_SETMASK, &m_old, nullptr);
 }
 
+// A jump out of an extension's lookup leaves libXext's records of the
+// connection (made before the answer that never came, not yet linked where
+// its close would free them) out of anyone's reach, for good: the leak
+// check of a sanitizer build takes what the lookups make for no leak. It
+// sees every other record of libXext's.
+static thread_local bool t_lookupLeaksIgnored = false;
+
+static void ignoreLookupLeaks(bool ignored)
+{
+    if (ignored == t_lookupLeaksIgnored) {
+        return;
+    }
+    t_lookupLeaksIgnored = ignored;
+#if STAGE2D_LEAK_CHECKED
+    if (ignored) {
+        __lsan_disable();
+    } else {
+        __lsan_enable();
+    }
+#endif
+}
+
 // XOpenDisplay, or null; *lost is the display whose connection was lost
 // while it was being opened.
 static Display* openXConnection(const char* name, Display** lost)
@@ -180,6 +209,7 @@ static Display* openXConnection(const char* name, Display** lost)
     *lost = nullptr;
     if (setjmp(jump) != 0) {
         t_openingDisplay = nullptr;
+        ignoreLookupLeaks(false);
         *lost = t_lostWhileOpening;
         return nullptr;
     }
@@ -195,10 +225,12 @@ static Display* openXConnection(const char* name, Display** lost)
     // connection frees it again.
     if (xdpy) {
         int major = 0, minor = 0, event = 0, error = 0;
+        ignoreLookupLeaks(true);
         XGEQueryVersion(xdpy, &major, &minor);
         XShmQueryExtension(xdpy);
         XScreenSaverQueryExtension(xdpy, &event, &error);
         XRRQueryVersion(xdpy, &major, &minor);
+        ignoreLookupLeaks(false);
     }
     t_openingDisplay = nullptr;
     return xdpy;
@@ -435,21 +467,61 @@ std::string CCGLContextLinux::displayNameInLine(const char* name)
 // Whether Xlib can read the name: [protocol/]host:number[.screen], the
 // numbers decimal and not negative (Xlib itself gives up on one it cannot
 // read without saying why). *host: the host part ("" or "unix": this
-// machine's socket).
-static bool readDisplayName(const char* name, std::string* host)
+// machine's socket); *screen: the screen asked for (0 when none is).
+static bool readDisplayName(const char* name, std::string* host, int* screen)
 {
     char* hostPart = nullptr;
     int number = -1;
-    int screen = -1;
-    const bool parsed = xcb_parse_display(name, &hostPart, &number, &screen) != 0;
+    *screen = -1;
+    const bool parsed = xcb_parse_display(name, &hostPart, &number, screen) != 0;
     *host = hostPart ? hostPart : "";
     free(hostPart);
-    if (!parsed || number < 0 || screen < 0) {
+    if (!parsed || number < 0 || *screen < 0) {
         return false;
     }
     // (xcb reads a number too large for an int as some other number)
     const char* numbers = strrchr(name ? name : getenv("DISPLAY"), ':') + 1;
     return strspn(numbers, "0123456789") <= 9 && strlen(numbers) - strcspn(numbers, ".") <= 10;
+}
+
+// Xlib turns down a screen number the server does not have after the server
+// has taken the connection, without a word, leaving the connection's errno
+// (EAGAIN, from its reads) as if the server had been too busy to take it: a
+// name with a screen beyond the first is opened without it, and the screen
+// taken once the server has said how many it has. The name without its
+// screen, or empty when it asks for the first.
+static std::string nameWithoutScreen(const char* name, int screen)
+{
+    if (screen == 0) {
+        return std::string();
+    }
+    std::string bare = name ? name : getenv("DISPLAY");
+    const size_t colon = bare.rfind(':');
+    const size_t dot = bare.find('.', colon);
+    return dot == std::string::npos ? std::string() : bare.substr(0, dot);
+}
+
+// The opened connection on the screen asked for: the default screen and the
+// name the connection goes by are those of the name with its screen (as if
+// Xlib had opened that name). False, with the reason, when the server has
+// no such screen.
+static bool takeScreen(Display* xdpy, const char* name, int screen, std::string* reason)
+{
+    if (screen >= ScreenCount(xdpy)) {
+        const int count = ScreenCount(xdpy);
+        *reason = "the X server has no screen " + std::to_string(screen) + " (it has " + std::to_string(count) +
+                  (count == 1 ? " screen, 0)" : " screens, 0 to " + std::to_string(count - 1) + ")");
+        return false;
+    }
+    char* full = strdup(name ? name : getenv("DISPLAY"));
+    if (!full) {
+        *reason = "no memory for the display's name";
+        return false;
+    }
+    free(xdpy->display_name);
+    xdpy->display_name = full;
+    xdpy->default_screen = screen;
+    return true;
 }
 
 // A host that cannot be looked up stays so however often it is asked (a
@@ -494,7 +566,8 @@ void* CCGLContextLinux::openDisplay(const char* name)
         XSetIOErrorHandler(quietXIOError);
     });
     std::string host;
-    if (!readDisplayName(name, &host)) {
+    int screen = 0;
+    if (!readDisplayName(name, &host, &screen)) {
         sm_strLastError = "the display name cannot be read";
         return nullptr;
     }
@@ -503,14 +576,19 @@ void* CCGLContextLinux::openDisplay(const char* name)
         sm_strLastError = unknownHost;
         return nullptr;
     }
+    const std::string bare = nameWithoutScreen(name, screen);
     for (int attempt = 0;; ++attempt) {
         XOpening opening;
-        openInTableOfItsOwn(name, opening);
+        openInTableOfItsOwn(bare.empty() ? name : bare.c_str(), opening);
         if (opening.xdpy || opening.lost) {
             passOn(opening.written);
         }
         if (opening.xdpy) {
             watchXConnection(opening.xdpy, nullptr);
+            if (!bare.empty() && !takeScreen(opening.xdpy, name, screen, &sm_strLastError)) {
+                closeXConnection(opening.xdpy, false);
+                return nullptr;
+            }
             return opening.xdpy;
         }
         if (opening.lost) {
@@ -533,6 +611,8 @@ void* CCGLContextLinux::openDisplay(const char* name)
             sm_strLastError = "the X server refused the connection: " + reason;
             return nullptr;
         }
+        // (asked again: a server too busy to take the connection, or one
+        // resetting itself; anything else is said at once)
         if ((opening.error != EAGAIN && opening.error != ECONNRESET) || attempt == 100) {
             sm_strLastError = "no X server accepts a connection there";
             return nullptr;

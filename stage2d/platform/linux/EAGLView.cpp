@@ -215,6 +215,7 @@ GLenum EAGLView::convertPixelFormat(const char* pixelFormat)
 void EAGLView::setFrame(const CCRect& frame)
 {
     m_obFrame = frame;
+    m_bLayoutFollowsWindow = false;
     setNeedsLayout();
 }
 
@@ -227,6 +228,7 @@ void EAGLView::setContentScaleFactor(float scale)
 {
     if (std::isfinite(scale) && scale > 0.0f && scale != m_fContentScaleFactor) {
         m_fContentScaleFactor = scale;
+        m_bLayoutFollowsWindow = false;
         setNeedsLayout();
     }
 }
@@ -239,6 +241,8 @@ void EAGLView::layoutSubviews()
     layer.window = m_bWindow;
     layer.width = surfacePixels(bounds.size.width);
     layer.height = surfacePixels(bounds.size.height);
+    layer.followsWindow = m_bLayoutFollowsWindow;
+    m_bLayoutFollowsWindow = false;
     m_pRenderer->resizeFromLayer(layer);
     m_obSize = CCSizeMake(static_cast<float>(m_pRenderer->getBackingWidth()),
                           static_cast<float>(m_pRenderer->getBackingHeight()));
@@ -730,11 +734,15 @@ void EAGLView::handleWindowEvent(void* pEvent)
         }
         break;
     case ConfigureNotify:
-        // a window manager that resized the window anyway: the view follows
-        if (event.xconfigure.width != static_cast<int>(m_obSize.width) ||
-            event.xconfigure.height != static_cast<int>(m_obSize.height)) {
+        // A window manager that resized the window anyway: the view follows
+        // the newest size (a drag queues many, the last of which may be the
+        // one the surface has), and never asks the window for it.
+        if (event.xconfigure.window == static_cast<Window>(m_pContext->xWindow()) &&
+            (m_bLayoutFollowsWindow || event.xconfigure.width != static_cast<int>(m_obSize.width) ||
+             event.xconfigure.height != static_cast<int>(m_obSize.height))) {
             m_obFrame.size = CCSizeMake(event.xconfigure.width / m_fContentScaleFactor,
                                         event.xconfigure.height / m_fContentScaleFactor);
+            m_bLayoutFollowsWindow = true;
             setNeedsLayout();
         }
         break;

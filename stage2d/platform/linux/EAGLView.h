@@ -247,6 +247,9 @@ private:
     CCRect m_obFrame;
     float m_fContentScaleFactor = 1.0f;
     bool m_bNeedsLayout = false;
+    // The layout gives the surface the size the window was given from
+    // outside, asking nothing of the window.
+    bool m_bLayoutFollowsWindow = false;
     bool m_bFirstResponder = false;
     bool m_bCloseRequested = false;
     bool m_bMouseDown = false;

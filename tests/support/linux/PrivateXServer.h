@@ -84,6 +84,8 @@ public:
     {
         if (m_readFd >= 0) {
             // the display number and a newline, once the server is ready
+            // (servers started side by side on a busy machine can take many
+            // seconds)
             std::string number;
             struct pollfd p = { m_readFd, POLLIN, 0 };
             char c = 0;

@@ -34,6 +34,11 @@
 // holds everything until resume(): nothing is read or forwarded meanwhile,
 // then all goes on as before.
 //
+// cutAt() makes it cut at a moment of the clients' own instead: when a
+// connection of that number is made (before it reaches the server), or when
+// a request of that major opcode (and minor, unless below 0) has gone
+// through.
+//
 // It can also spoil requests, for a refusal on the server's side: every
 // request of the major opcode (and minor opcode, unless it is below 0) gets
 // 0 for the resource its bytes 4 to 7 name (a window to make or use, a
@@ -102,6 +107,14 @@ public:
     XProxy(const XProxy&) = delete;
     XProxy& operator=(const XProxy&) = delete;
 
+    // Set before the clients connect.
+    void cutAtConnection(int number) { m_cutConnection = number; }
+    void cutAtRequest(int major, int minor)
+    {
+        m_cutMajor = major;
+        m_cutMinor = minor;
+    }
+
     const std::string& display() const { return m_display; }
     // Whole requests the clients sent (set-ups included), connections taken,
     // and whether the connections were cut.
@@ -131,6 +144,7 @@ private:
         bool spoiling = false;
         // what came after the request that paused the proxy
         std::vector<unsigned char> held;
+        bool cutting = false;
     };
 
     void run()
@@ -204,7 +218,7 @@ private:
             link.server = -1;
         }
         m_links.push_back(link);
-        if (m_limit == 0) {
+        if (m_limit == 0 || m_connections == m_cutConnection) {
             reachLimit();
         }
     }
@@ -222,14 +236,17 @@ private:
             return true;
         }
         size_t pass = static_cast<size_t>(got);
+        bool cut = false;
         for (size_t i = 0; i < static_cast<size_t>(got); ++i) {
-            if (step(link, buffer[i]) && ++m_requests == m_limit) {
+            const bool cutting = link.cutting;
+            if (step(link, buffer[i]) && (++m_requests == m_limit || cutting)) {
                 pass = i + 1;
+                cut = true;
                 break;
             }
         }
         const bool sent = sendAll(link.server, buffer, pass);
-        if (m_requests == m_limit) {
+        if (cut) {
             if (m_pause) {
                 link.held.assign(buffer + pass, buffer + got);
             }
@@ -268,6 +285,8 @@ private:
             if (at == 1) {
                 link.spoiling = static_cast<int>(h[0]) == m_spoiledMajor &&
                                 (m_spoiledMinor < 0 || static_cast<int>(h[1]) == m_spoiledMinor);
+                link.cutting = static_cast<int>(h[0]) == m_cutMajor &&
+                               (m_cutMinor < 0 || static_cast<int>(h[1]) == m_cutMinor);
             }
             if (at == 3 && card16(2) != 0) {
                 link.total = card16(2) * 4;
@@ -284,6 +303,7 @@ private:
         link.setUp = true;
         link.at = link.total = 0;
         link.spoiling = false;
+        link.cutting = false;
         return true;
     }
 
@@ -382,6 +402,9 @@ private:
     int m_listen = -1;
     int m_wake[2] = { -1, -1 };
     std::vector<Link> m_links;
+    std::atomic<int> m_cutConnection{ -1 };
+    std::atomic<int> m_cutMajor{ -1 };
+    std::atomic<int> m_cutMinor{ -1 };
     std::atomic<long> m_requests{ 0 };
     std::atomic<int> m_connections{ 0 };
     std::atomic<bool> m_cut{ false };

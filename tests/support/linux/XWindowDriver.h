@@ -85,4 +85,20 @@ inline bool clickInWindow(Display* display, Window window, int x, int y)
     return true;
 }
 
+// Closes the window as a window manager does when its user closes it: the
+// WM_DELETE_WINDOW message of the WM_PROTOCOLS, sent to the client that made
+// the window.
+inline void closeWindowAsTheWindowManagerDoes(Display* display, Window window)
+{
+    XEvent close = {};
+    close.xclient.type = ClientMessage;
+    close.xclient.window = window;
+    close.xclient.message_type = XInternAtom(display, "WM_PROTOCOLS", False);
+    close.xclient.format = 32;
+    close.xclient.data.l[0] = static_cast<long>(XInternAtom(display, "WM_DELETE_WINDOW", False));
+    close.xclient.data.l[1] = CurrentTime;
+    XSendEvent(display, window, False, NoEventMask, &close);
+    XFlush(display);
+}
+
 #endif

@@ -25,6 +25,10 @@
 #include "support/linux/PrivateXServer.h"
 #include "support/linux/XProxy.h"
 
+#if defined(__SANITIZE_ADDRESS__)
+#include <sanitizer/lsan_interface.h>
+#endif
+
 using namespace stage2d;
 
 namespace {
@@ -270,7 +274,10 @@ TEST(GLWindowContext, ManyFramesLeaveTheHeapAsItWas)
 // brings those visuals, the window has the screen's own pixels (16 bits,
 // 10 bits a channel), made from the frame's, and an 8-bit screen its 8-bit
 // TrueColor visual: an image window all the same, never Mesa's window
-// surface.
+// surface, and shown by the pipeline's thread as on a 24-bit screen (only
+// retained backing presents on the calling thread). Each channel keeps its
+// top bits, and a channel wider than 8 bits repeats them below: the exact
+// colour at the screen's precision.
 TEST(GLWindowContext, SixteenAndThirtyBitScreensGetAWindow)
 {
     const struct {
@@ -286,7 +293,9 @@ TEST(GLWindowContext, SixteenAndThirtyBitScreensGetAWindow)
         { "16 bits without Composite, shared memory", "16", true, false },
         { "16 bits without Composite", "16", false, false },
         { "30 bits without Composite, shared memory", "30", true, false },
+        { "30 bits without Composite", "30", false, false },
         { "8 bits without Composite", "8", false, false },
+        { "8 bits without Composite, shared memory", "8", true, false },
     };
     // the servers start side by side
     std::vector<std::unique_ptr<PrivateXServer>> servers;
@@ -300,28 +309,50 @@ TEST(GLWindowContext, SixteenAndThirtyBitScreensGetAWindow)
         }
         servers.emplace_back(new PrivateXServer(args));
     }
+    // a channel of 8 bits as the window's channel of that mask holds it
+    auto channel = [](unsigned long value, unsigned long mask) {
+        int shift = 0, bits = 0;
+        while (mask && !(mask & 1)) {
+            mask >>= 1;
+            ++shift;
+        }
+        while (mask & 1) {
+            mask >>= 1;
+            ++bits;
+        }
+        const unsigned long scaled =
+            bits <= 8 ? value >> (8 - bits) : (value << (bits - 8)) | (value >> (16 - bits));
+        return scaled << shift;
+    };
+    CCGLSurfaceFormat retained;
+    retained.retainedBacking = true;
     for (size_t i = 0; i < servers.size(); ++i) {
-        const char* name = cases[i].name;
-        ASSERT_TRUE(servers[i]->available()) << name;
+        ASSERT_TRUE(servers[i]->available()) << cases[i].name;
         ScopedDisplay display(servers[i]->display());
-        std::unique_ptr<CCGLContextLinux> context = makeGLWindow(32, 32);
-        ASSERT_TRUE(context) << name << ": " << CCGLContextLinux::lastError();
-        EXPECT_EQ(context->isSharedMemoryWindow(), cases[i].sharedMemory) << name;
-        const float colours[3][3] = { { 1, 0, 0 }, { 0, 1, 0 }, { 0, 0, 1 } };
-        for (int colour = 0; colour < 3; ++colour) {
-            glWindowClear(colours[colour][0], colours[colour][1], colours[colour][2]);
-            ASSERT_TRUE(context->swapBuffers()) << name;
-            ASSERT_TRUE(context->finishPresenting()) << name;
-            const GLWindowPixel pixel = readGLWindowPixel(context->xWindow(), 16, 16);
-            const unsigned long masks[3] = { pixel.redMask, pixel.greenMask, pixel.blueMask };
-            ASSERT_NE(masks[colour], 0u) << name;
-            if (!cases[i].composite) {
-                EXPECT_EQ(pixel.depth, atoi(cases[i].depth)) << name;
-            }
-            EXPECT_EQ(pixel.value & (pixel.redMask | pixel.greenMask | pixel.blueMask), masks[colour])
-                << name << ", colour " << colour;
-            if (pixel.depth == 32) {
-                EXPECT_EQ(pixel.value >> 24, 0xffu) << name << ": opaque";
+        for (const CCGLSurfaceFormat& format : { CCGLSurfaceFormat(), retained }) {
+            const std::string name = std::string(cases[i].name) + (format.retainedBacking ? ", retained" : "");
+            std::unique_ptr<CCGLContextLinux> context = makeGLWindow(32, 32, format);
+            ASSERT_TRUE(context) << name << ": " << CCGLContextLinux::lastError();
+            EXPECT_EQ(context->isSharedMemoryWindow(), cases[i].sharedMemory) << name;
+            EXPECT_EQ(context->isPipelined(), !format.retainedBacking) << name;
+            const unsigned char colours[4][3] = { { 255, 0, 0 }, { 0, 255, 0 }, { 0, 0, 255 }, { 0xb7, 0x6d, 0x5a } };
+            for (int colour = 0; colour < 4; ++colour) {
+                const unsigned char* c = colours[colour];
+                glWindowClear(c[0] / 255.0f, c[1] / 255.0f, c[2] / 255.0f);
+                ASSERT_TRUE(context->swapBuffers()) << name;
+                ASSERT_TRUE(context->finishPresenting()) << name;
+                const GLWindowPixel pixel = readGLWindowPixel(context->xWindow(), 16, 16);
+                ASSERT_NE(pixel.redMask, 0u) << name;
+                if (!cases[i].composite) {
+                    EXPECT_EQ(pixel.depth, atoi(cases[i].depth)) << name;
+                }
+                const unsigned long wanted = channel(c[0], pixel.redMask) | channel(c[1], pixel.greenMask) |
+                                             channel(c[2], pixel.blueMask);
+                EXPECT_EQ(pixel.value & (pixel.redMask | pixel.greenMask | pixel.blueMask), wanted)
+                    << name << ", colour " << colour;
+                if (pixel.depth == 32) {
+                    EXPECT_EQ(pixel.value >> 24, 0xffu) << name << ": opaque";
+                }
             }
         }
     }
@@ -508,6 +539,11 @@ TEST(GLWindowContext, AServerLostWhileTheWindowIsMadeIsALostDisplay)
                 << name << ": " << CCGLContextLinux::lastError();
         }
     }
+#if defined(__SANITIZE_ADDRESS__)
+    // nothing of the lost openings is left behind (libXext's records of a
+    // lookup cut short are no leak of the engine's)
+    EXPECT_EQ(__lsan_do_recoverable_leak_check(), 0);
+#endif
 }
 
 // The X server goes away at any step of a window's life: while it is made,

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <X11/Xutil.h>
+#include <X11/extensions/XShm.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -13,6 +15,10 @@
 #include "platform/linux/CCXConnectionLinux.h"
 #include "support/TempDir.h"
 #include "support/linux/PrivateXServer.h"
+
+#if defined(__SANITIZE_ADDRESS__)
+#include <sanitizer/lsan_interface.h>
+#endif
 
 using namespace stage2d;
 
@@ -81,4 +87,37 @@ TEST(XConnection, OpeningLeavesTheStandardErrorToTheProcess)
         expected += "another thread's line " + std::to_string(i) + "\n";
     }
     EXPECT_EQ(TempDir::read(errFile), expected);
+}
+
+// The leak check sees what libXext makes: an image of the shared-memory
+// extension nobody frees is a leak (only the records of an opening whose
+// connection was lost while it looked up the extensions are taken for none).
+TEST(XConnection, ALibXextRecordNobodyFreesIsALeak)
+{
+#if !defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "the leak check runs in the sanitizer build";
+#else
+    PrivateXServer server;
+    ASSERT_TRUE(server.available());
+    Display* xdpy = static_cast<Display*>(CCGLContextLinux::openDisplay(server.display().c_str()));
+    ASSERT_NE(xdpy, nullptr) << CCGLContextLinux::lastError();
+    ASSERT_EQ(__lsan_do_recoverable_leak_check(), 0);
+    // made on a thread that ends (its stack is not searched), the image's
+    // address kept only hidden
+    const uintptr_t kHidden = 0x5a5a5a5a5a5a5a5aULL;
+    uintptr_t hidden = 0;
+    std::thread([&] {
+        XShmSegmentInfo segment = {};
+        XImage* image = XShmCreateImage(xdpy, DefaultVisual(xdpy, DefaultScreen(xdpy)),
+                                        static_cast<unsigned>(DefaultDepth(xdpy, DefaultScreen(xdpy))), ZPixmap,
+                                        nullptr, &segment, 8, 8);
+        hidden = reinterpret_cast<uintptr_t>(image) ^ kHidden;
+    }).join();
+    ASSERT_NE(hidden, kHidden);
+    EXPECT_NE(__lsan_do_recoverable_leak_check(), 0);
+    XImage* image = reinterpret_cast<XImage*>(hidden ^ kHidden);
+    image->data = nullptr;
+    XDestroyImage(image);
+    closeXConnection(xdpy, false);
+#endif
 }

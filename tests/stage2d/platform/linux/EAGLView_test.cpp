@@ -9,6 +9,7 @@
 #include <chrono>
 #include <cmath>
 #include <cstdlib>
+#include <functional>
 #include <memory>
 #include <string>
 #include <thread>
@@ -19,6 +20,7 @@
 #include "platform/CCDirectorHooks.h"
 #include "platform/CCEGLView.h"
 #include "platform/CCGL.h"
+#include "platform/CCStopRequest.h"
 #include "platform/linux/CCDeviceLinux.h"
 #include "platform/linux/CCDirectorCaller.h"
 #include "platform/linux/CCES2Renderer.h"
@@ -596,6 +598,139 @@ TEST_F(ViewTest, AResizedWindowShowsFramesOfTheNewSize)
     EXPECT_EQ(windowColours(pView->getContext()->xWindow(), { { 2, 2 }, { 58, 48 } }, wanted), wanted);
 }
 
+namespace {
+
+// The X server's size of a window, seen from another connection.
+std::pair<int, int> serverWindowSize(Display* display, Window window)
+{
+    XWindowAttributes attributes;
+    if (!XGetWindowAttributes(display, window, &attributes)) {
+        return { -1, -1 };
+    }
+    return { attributes.width, attributes.height };
+}
+
+// Runs once, on the calling thread, at the next glDeleteFramebuffers: the
+// view is in the middle of rebuilding its surface there.
+struct DuringTheRebuild {
+    static std::function<void()> s_action;
+    static decltype(g_gl.DeleteFramebuffers) s_real;
+
+    explicit DuringTheRebuild(std::function<void()> action)
+    {
+        s_action = std::move(action);
+        s_real = g_gl.DeleteFramebuffers;
+        g_gl.DeleteFramebuffers = &call;
+    }
+    ~DuringTheRebuild()
+    {
+        glDispatchReset();
+        s_action = nullptr;
+    }
+    static void call(GLsizei n, const GLuint* framebuffers)
+    {
+        std::function<void()> action = std::move(s_action);
+        s_action = nullptr;
+        if (action) {
+            action();
+        }
+        s_real(n, framebuffers);
+    }
+};
+std::function<void()> DuringTheRebuild::s_action;
+decltype(g_gl.DeleteFramebuffers) DuringTheRebuild::s_real = nullptr;
+
+} // namespace
+
+// Another client (a window manager's drag) resizes the window again and
+// again: the view's event handling takes the newest size only (one layout
+// however many sizes came, the newest even when it is the size the surface
+// has), and never asks the window for a size it was given: a size given
+// while the view rebuilds its surface for an older one stays the window's.
+// On a server of the test's own, where no window manager answers requests.
+TEST_F(ViewTest, AWindowResizedFromOutsideTakesTheNewestSizeAndNeverImposesAnOlderOne)
+{
+    PrivateXServer server;
+    ASSERT_TRUE(server.available());
+    ScopedDisplay display(server.display());
+    EAGLView::setWindowRequested(true);
+    EAGLView* pView = makeView(40, 30);
+    ASSERT_TRUE(pView->hasWindow()) << CCGLContextLinux::lastError();
+    Display* viewDisplay = static_cast<Display*>(pView->getContext()->xDisplay());
+    const Window window = pView->getContext()->xWindow();
+    Display* other = openTestDisplay();
+    ASSERT_NE(other, nullptr);
+    auto resize = [&](int w, int h) {
+        XResizeWindow(other, window, static_cast<unsigned>(w), static_cast<unsigned>(h));
+        XSync(other, False);
+    };
+    // The view's event handling, once the events of what the other client
+    // did have reached its connection (they come before the answer to a
+    // request it makes after).
+    auto handleEvents = [&] {
+        XSync(viewDisplay, False);
+        pView->pollEvents();
+    };
+    auto surfaceSize = [&] {
+        return std::make_pair(static_cast<int>(pView->getSurfaceSize().width),
+                              static_cast<int>(pView->getSurfaceSize().height));
+    };
+    const std::pair<int, int> start(40, 30);
+    ASSERT_EQ(serverWindowSize(other, window), start);
+
+    // many sizes, the last of them the surface's own
+    s_drawScenes = 0;
+    for (int i = 0; i < 100; ++i) {
+        resize(41 + i % 37, 31 + i % 23);
+    }
+    resize(start.first, start.second);
+    handleEvents();
+    EXPECT_LE(s_drawScenes, 1);
+    EXPECT_EQ(surfaceSize(), start);
+    EXPECT_EQ(serverWindowSize(other, window), start);
+
+    // many sizes: one layout, of the last
+    s_drawScenes = 0;
+    for (int i = 0; i < 100; ++i) {
+        resize(41 + i % 37, 31 + i % 23);
+    }
+    resize(64, 48);
+    handleEvents();
+    EXPECT_EQ(s_drawScenes, 1);
+    EXPECT_EQ(surfaceSize(), std::make_pair(64, 48));
+    EXPECT_EQ(serverWindowSize(other, window), std::make_pair(64, 48));
+
+    // two sizes with the view's handling between them
+    resize(50, 40);
+    handleEvents();
+    EXPECT_EQ(surfaceSize(), std::make_pair(50, 40));
+    resize(70, 60);
+    handleEvents();
+    EXPECT_EQ(surfaceSize(), std::make_pair(70, 60));
+    EXPECT_EQ(serverWindowSize(other, window), std::make_pair(70, 60));
+
+    // a size given while the view makes its surface of the one before
+    resize(56, 44);
+    {
+        DuringTheRebuild during([&] { resize(72, 52); });
+        handleEvents();
+    }
+    EXPECT_EQ(serverWindowSize(other, window), std::make_pair(72, 52));
+    handleEvents();
+    EXPECT_EQ(surfaceSize(), std::make_pair(72, 52));
+    EXPECT_EQ(serverWindowSize(other, window), std::make_pair(72, 52));
+
+    // frames of the size the window has reach it
+    clearTo(1, 0, 0);
+    pView->swapBuffers();
+    pView->getContext()->finishPresenting();
+    XImage* image = XGetImage(other, window, 0, 0, 72, 52, AllPlanes, ZPixmap);
+    ASSERT_NE(image, nullptr);
+    EXPECT_EQ(XGetPixel(image, 70, 50) & 0xffffff, 0xff0000u);
+    XDestroyImage(image);
+    XCloseDisplay(other);
+}
+
 TEST_F(ViewTest, WindowAskedForWithoutADisplayDrawsOffScreen)
 {
     const char* old = getenv("DISPLAY");
@@ -1008,6 +1143,54 @@ TEST_F(ViewTest, AWindowDestroyedByAnotherClientIsAClose)
         EXPECT_FALSE(log.contains("cannot present")) << log.joined();
         XCloseDisplay(other);
         EAGLView::setWindowDelegate(nullptr);
+        // (the destruction asked for a stop)
+        ccClearStopRequest();
+    }
+}
+
+// The window is closed (the window manager's WM_DELETE_WINDOW, sent here by
+// another client as a window manager sends it) or destroyed while the main
+// thread reads no event (a script that does not return): a stop is asked
+// for all the same, and the event stays for the main thread's own handling,
+// which then closes the view. With shared memory and without.
+TEST_F(ViewTest, AWindowClosedWhileTheMainThreadReadsNoEventsAsksForAStop)
+{
+    PrivateXServer noSharedMemory({ "-extension", "MIT-SHM" });
+    PrivateXServer sharedMemory;
+    ASSERT_TRUE(noSharedMemory.available());
+    ASSERT_TRUE(sharedMemory.available());
+    for (PrivateXServer* server : { &sharedMemory, &noSharedMemory }) {
+        for (bool destroyed : { false, true }) {
+            const std::string name = server->display() + (destroyed ? ", destroyed" : ", closed");
+            ScopedDisplay display(server->display());
+            ccClearStopRequest();
+            EAGLView::setWindowRequested(true);
+            EAGLView* pView = makeView(32, 32);
+            ASSERT_TRUE(pView->hasWindow()) << CCGLContextLinux::lastError();
+            pView->pollEvents();
+            Display* other = openTestDisplay();
+            ASSERT_NE(other, nullptr);
+            const Window window = pView->getContext()->xWindow();
+            if (destroyed) {
+                XDestroyWindow(other, window);
+            } else {
+                closeWindowAsTheWindowManagerDoes(other, window);
+            }
+            XSync(other, False);
+            bool heard = false;
+            for (int i = 0; i < 6000 && !heard; ++i) {
+                heard = ccStopRequested();
+                std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            }
+            EXPECT_TRUE(heard) << name;
+            EXPECT_FALSE(pView->isCloseRequested()) << name;
+            pView->pollEvents();
+            EXPECT_TRUE(pView->isCloseRequested()) << name;
+            pView->removeFromSuperview();
+            CCPoolManager::sharedPoolManager()->pop();
+            XCloseDisplay(other);
+            ccClearStopRequest();
+        }
     }
 }
 

@@ -482,6 +482,176 @@ TEST(Client, AServerLostWhileTheWindowIsMadeEndsWithOneLine)
     }
 }
 
+namespace {
+
+// A game whose tap handler never returns; its launch, the tap and its end
+// are recorded in record.txt of its writable folder.
+const char* const kLoopingTapGame = R"(
+local function record(line)
+  local out = io.open(WRITABLE_PATH .. "record.txt", "a")
+  out:write(line, "\n")
+  out:close()
+end
+Application = {}
+function Application.applicationDidFinishLaunching()
+  local scene = CCScene:create()
+  local touch = CCLayer:create()
+  touch:setTouchPassThrough(false)
+  touch:registerScriptTouchHandler(function(phase, x, y)
+    if phase == 0 then
+      record("looping")
+      while true do end
+    end
+    return true
+  end)
+  scene:addChild(touch)
+  CCDirector:sharedDirector():runWithScene(scene)
+  record("launch")
+end
+function Application.applicationWillDestroyed()
+  record("destroyed")
+end
+)";
+
+} // namespace
+
+// The window is closed while a tap handler loops (the main thread is in the
+// script and reads no event): the close is heard all the same, as a stop
+// like SIGTERM is, the script is interrupted and the game ends as for a
+// closed window: in order, status 0. Closed by the
+// window manager (its WM_DELETE_WINDOW message, sent here by another client
+// as a window manager sends it) and destroyed by another client; with
+// shared memory and without.
+TEST(Client, AWindowClosedWhileAScriptLoopsEndsTheGameInOrder)
+{
+    struct Closed {
+        const char* name;
+        bool destroyed;
+        bool sharedMemory;
+        std::unique_ptr<PrivateXServer> server;
+        std::unique_ptr<TempDir> tmp;
+        std::unique_ptr<ClientProcess> client;
+
+        std::string record() const { return tmp->path() + "home/stage2d/record.txt"; }
+    } games[] = {
+        { "closed by the window manager", false, true, {}, {}, {} },
+        { "closed by the window manager, no shared memory", false, false, {}, {}, {} },
+        { "destroyed by another client", true, true, {}, {}, {} },
+    };
+    for (Closed& game : games) {
+        game.server.reset(new PrivateXServer(sharedMemoryArgs(game.sharedMemory)));
+    }
+    for (Closed& game : games) {
+        ASSERT_TRUE(game.server->available()) << game.name;
+        game.tmp.reset(new TempDir());
+        game.tmp->write("game/Application.lua", kLoopingTapGame);
+        game.client.reset(new ClientProcess(*game.tmp, { "--window", game.tmp->path() + "game" },
+                                            { "DISPLAY=" + game.server->display(), "ASAN_OPTIONS=detect_leaks=0" }));
+    }
+    for (Closed& game : games) {
+        ASSERT_FALSE(waitForRecord(game.record(), "launch").empty()) << game.name << ": the game did not start\n"
+                                                                     << game.client->err();
+        Display* display = XOpenDisplay(game.server->display().c_str());
+        ASSERT_NE(display, nullptr) << game.name;
+        const Window window = waitForShownWindow(display);
+        ASSERT_NE(window, 0u) << game.name;
+        ASSERT_TRUE(clickInWindow(display, window, 100, 100)) << game.name << ": the X server has no XTest";
+        ASSERT_FALSE(waitForRecord(game.record(), "looping").empty()) << game.name << "\n" << game.client->err();
+        if (game.destroyed) {
+            XDestroyWindow(display, window);
+        } else {
+            closeWindowAsTheWindowManagerDoes(display, window);
+        }
+        XSync(display, False);
+        XCloseDisplay(display);
+    }
+    for (Closed& game : games) {
+        // (a close not heard leaves the game looping until the wait's end,
+        // which kills it)
+        const ClientRun run = game.client->wait();
+        EXPECT_EQ(run.status, 0) << game.name << "\n" << run.err;
+        for (const char* noise : kNoise) {
+            EXPECT_EQ(run.err.find(noise), std::string::npos) << game.name << ": " << noise << "\n" << run.err;
+        }
+    }
+}
+
+// The X server goes away while the game's window follows a size another
+// client gave it (a proxy in front of the server cuts every connection when
+// the resize closes the old image, or opens the connection of the new one):
+// the loss is said once, the one line the client ends with, status 1, and
+// nothing else is said. With shared memory, without it, and on a 16-bit
+// screen without Composite; the games side by side, each on a server of its
+// own.
+TEST(Client, AServerLostDuringAResizeIsOneLine)
+{
+    const std::vector<std::string> sixteenBits = { "-screen", "0", "1024x1024x16", "-extension", "Composite" };
+    enum class Cut { kOldImage, kNewConnection };
+    struct LostResize {
+        const char* name;
+        std::vector<std::string> args;
+        Cut cut;
+        std::unique_ptr<PrivateXServer> server;
+        std::unique_ptr<XProxy> proxy;
+        std::unique_ptr<TempDir> tmp;
+        std::unique_ptr<ClientProcess> client;
+    } games[] = {
+        { "shared memory, the old image's segment", sharedMemoryArgs(true), Cut::kOldImage, {}, {}, {}, {} },
+        { "shared memory, the new image's connection", sharedMemoryArgs(true), Cut::kNewConnection, {}, {}, {}, {} },
+        { "no shared memory, the old image's GC", sharedMemoryArgs(false), Cut::kOldImage, {}, {}, {}, {} },
+        { "no shared memory, the new image's connection", sharedMemoryArgs(false), Cut::kNewConnection, {}, {}, {}, {} },
+        { "16 bits without Composite, the new image's connection", sixteenBits, Cut::kNewConnection, {}, {}, {}, {} },
+    };
+    for (LostResize& game : games) {
+        game.server.reset(new PrivateXServer(game.args));
+    }
+    for (LostResize& game : games) {
+        ASSERT_TRUE(game.server->available()) << game.name;
+        game.proxy.reset(new XProxy(game.server->display(), -1));
+        ASSERT_FALSE(game.proxy->display().empty()) << game.name;
+        game.tmp.reset(new TempDir());
+        game.client.reset(new ClientProcess(*game.tmp, { "--window", recordingGame() },
+                                            { "DISPLAY=" + game.proxy->display(), "ASAN_OPTIONS=detect_leaks=0" }));
+    }
+    for (LostResize& game : games) {
+        ASSERT_FALSE(waitForRecord(game.tmp->path() + "home/stage2d/record.txt", "launch").empty())
+            << game.name << ": the game did not start\n"
+            << game.client->err();
+        Display* display = XOpenDisplay(game.server->display().c_str());
+        ASSERT_NE(display, nullptr) << game.name;
+        if (game.cut == Cut::kNewConnection) {
+            game.proxy->cutAtConnection(game.proxy->connections() + 1);
+        } else {
+            int major = 0, event = 0, error = 0;
+            // X_ShmDetach, or X_FreeGC: the old image going
+            const bool shm = XQueryExtension(display, "MIT-SHM", &major, &event, &error);
+            game.proxy->cutAtRequest(shm ? major : 60, shm ? 2 : -1);
+        }
+        const Window window = waitForShownWindow(display);
+        ASSERT_NE(window, 0u) << game.name;
+        XResizeWindow(display, window, 500, 700);
+        XSync(display, False);
+        XCloseDisplay(display);
+    }
+    for (LostResize& game : games) {
+        const ClientRun run = game.client->wait();
+        EXPECT_EQ(run.status, 1) << game.name << "\n" << run.err;
+        EXPECT_EQ(countLines(run.err, "client: lost the connection to the X display '" + game.proxy->display() + "'"),
+                  1)
+            << game.name << "\n" << run.err;
+        // (the recording game logs its own steps; a failed step of the
+        // resize, or of presenting, is said only when the server is there)
+        for (const char* noise : { "failed to call context", "Failed to make complete framebuffer", "cannot present",
+                                   "cannot make" }) {
+            EXPECT_EQ(run.err.find(noise), std::string::npos) << game.name << ": " << noise << "\n" << run.err;
+        }
+        for (const char* noise : kNoise) {
+            EXPECT_EQ(run.err.find(noise), std::string::npos) << game.name << ": " << noise << "\n" << run.err;
+        }
+        EXPECT_TRUE(game.proxy->cut()) << game.name;
+    }
+}
+
 // A server that refuses the connection (the client has no cookie for it, or
 // a wrong one) is asked once: one line with the server's own reason, status
 // 1, before the game starts.
@@ -508,6 +678,48 @@ TEST(Client, ARefusedConnectionIsOneLineWithTheServersReason)
             << c.name;
         EXPECT_EQ(proxy.connections(), 1) << c.name;
         EXPECT_FALSE(TempDir::exists(tmp.path() + "home/stage2d/record.txt")) << c.name;
+    }
+}
+
+// A DISPLAY naming a screen the server does not have (a two-screen set-up's
+// leftover) is one connection and one line naming the screen and the
+// screens there are, status 1, before the game starts: never asked again
+// as a busy server, never said to be no server. A screen the server has
+// takes the window.
+TEST(Client, AScreenTheServerLacksIsOneAttemptAndItsReason)
+{
+    PrivateXServer one;
+    PrivateXServer two({ "-screen", "1", "320x240x24" });
+    ASSERT_TRUE(one.available());
+    ASSERT_TRUE(two.available());
+    const struct {
+        PrivateXServer* server;
+        const char* screen;
+        const char* reason;
+    } cases[] = {
+        { &one, ".1", "the X server has no screen 1 (it has 1 screen, 0)" },
+        { &one, ".7", "the X server has no screen 7 (it has 1 screen, 0)" },
+        { &two, ".2", "the X server has no screen 2 (it has 2 screens, 0 to 1)" },
+        { &two, ".1", nullptr },
+        { &one, ".0", nullptr },
+    };
+    for (const auto& c : cases) {
+        TempDir tmp;
+        XProxy proxy(c.server->display(), -1);
+        ASSERT_FALSE(proxy.display().empty());
+        const std::string display = proxy.display() + c.screen;
+        ClientRun run = runClient(tmp, { "--window", "--frames", "2", recordingGame() },
+                                  { "DISPLAY=" + display, "ASAN_OPTIONS=detect_leaks=0" });
+        if (!c.reason) {
+            EXPECT_EQ(run.status, 0) << display << "\n" << run.err;
+            EXPECT_TRUE(TempDir::exists(tmp.path() + "home/stage2d/record.txt")) << display;
+            continue;
+        }
+        EXPECT_EQ(run.status, 1) << display << "\n" << run.err;
+        EXPECT_EQ(run.err, "client: cannot open a window on the display '" + display + "': " + c.reason + "\n")
+            << display;
+        EXPECT_EQ(proxy.connections(), 1) << display;
+        EXPECT_FALSE(TempDir::exists(tmp.path() + "home/stage2d/record.txt")) << display;
     }
 }
 
