@@ -570,6 +570,9 @@ TEST(Client, AWindowClosedWhileAScriptLoopsEndsTheGameInOrder)
         // which kills it)
         const ClientRun run = game.client->wait();
         EXPECT_EQ(run.status, 0) << game.name << "\n" << run.err;
+        const std::vector<std::string> story = lines(TempDir::read(game.record()));
+        EXPECT_NE(std::find(story.begin(), story.end(), "destroyed"), story.end())
+            << game.name << ": the exit function did not run\n" << run.err;
         for (const char* noise : kNoise) {
             EXPECT_EQ(run.err.find(noise), std::string::npos) << game.name << ": " << noise << "\n" << run.err;
         }
