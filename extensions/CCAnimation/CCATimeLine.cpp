@@ -810,6 +810,7 @@ void CCATimeLine::ElapseChild(CCATimeLine* child, float a, float c, float d)
 int CCAStepBudget::s_nDepth = 0;
 uint64_t CCAStepBudget::s_nStep = 0;
 bool CCAStepBudget::s_bPassesRefused = false;
+bool CCAStepBudget::s_bCarryNothing = false;
 std::vector<CCAStepBudget::Held> CCAStepBudget::s_held;
 
 CCAStepBudget::CCAStepBudget()
@@ -825,8 +826,13 @@ CCAStepBudget::~CCAStepBudget()
     if (--s_nDepth > 0) {
         return;
     }
-    // What is carried into the next step goes in front, the rest is let go
-    // one by one: letting go may open and end a step of its own.
+    if (s_bCarryNothing) {
+        s_bCarryNothing = false;
+        ++s_nStep;
+        ReleaseHeld(0);
+        return;
+    }
+    // What is carried into the next step goes in front, the rest is let go.
     size_t kept = 0;
     for (size_t i = 0; i < s_held.size(); ++i) {
         if (s_held[i].carry && s_held[i].step == s_nStep) {
@@ -834,11 +840,29 @@ CCAStepBudget::~CCAStepBudget()
             s_held[kept++].carry = false;
         }
     }
+    ReleaseHeld(kept);
+}
+
+void CCAStepBudget::ReleaseHeld(size_t kept)
+{
+    // One by one: letting go may open and end a step of its own.
     while (s_held.size() > kept) {
         CCObject* object = s_held.back().object;
         s_held.pop_back();
         object->release();
     }
+}
+
+void CCAStepBudget::LetGoHeld()
+{
+    if (s_nDepth > 0) {
+        s_bCarryNothing = true;
+        return;
+    }
+    // A step number of its own: what was carried from the last step is not
+    // the next step's to take up.
+    ++s_nStep;
+    ReleaseHeld(0);
 }
 
 bool CCAStepBudget::HoldForStep(CCObject* object, bool carry)

@@ -242,11 +242,18 @@ public:
     // `carry`, until the step after it ends; held again meanwhile, it stays
     // for as long again. False, and nothing held, outside a step.
     static bool HoldForStep(CCObject* object, bool carry);
+    // No step follows (a manager ends): what is held goes now, or when the
+    // step open ends, and nothing is carried past it. The steps that held
+    // it count as over, so that nothing held in them is taken up again.
+    static void LetGoHeld();
 
 private:
+    static void ReleaseHeld(size_t kept);
+
     static int s_nDepth;
     static uint64_t s_nStep;
     static bool s_bPassesRefused;
+    static bool s_bCarryNothing;
     struct Held {
         CCObject* object;
         uint64_t step;

@@ -50,6 +50,8 @@ CCATimeLineManager::CCATimeLineManager()
 
 CCATimeLineManager::~CCATimeLineManager()
 {
+    // No step of this manager follows: what its last one carried goes.
+    CCAStepBudget::LetGoHeld();
     CC_SAFE_RELEASE(m_pCache);
     m_pScheduler->unscheduleUpdateForTarget(this);
     m_pScheduler->release();
@@ -94,6 +96,8 @@ void CCATimeLineManager::PurgeSharedManager()
         instance->m_pScheduler->unscheduleUpdateForTarget(instance);
         instance->release();
     }
+    // Whoever still holds it, it steps no more.
+    CCAStepBudget::LetGoHeld();
 }
 
 // ------------------------------------------------------------ cache

@@ -299,5 +299,42 @@ TEST_F(GridAffecterTest, ALoopsPassesShareOneGrid)
     EXPECT_TRUE(node->allGone()) << "a grid outlived the loop";
 }
 
+// A grid a loop hands to its next step goes when no step follows: the
+// manager ends with the loop still running, or just after it stopped.
+TEST_F(GridAffecterTest, AGridHeldForTheNextStepGoesWhenTheManagerEnds)
+{
+    // A 5 ms loop: three passes a frame.
+    file("held-grid.xml", hostile::timeLineShortLoop("<Tracks><KeyFrameTrack><Affecter><Grid3D><Grid w=\"8\" h=\"8\"/>"
+                                                     "</Grid3D></Affecter><Frames><Frame t=\"0\" v=\"0\"/></Frames>"
+                                                     "</KeyFrameTrack></Tracks>",
+                                                     "5000"));
+    for (const bool stopFirst : {false, true}) {
+        SCOPED_TRACE(stopFirst ? "stopped, then the manager ends" : "the manager ends with the loop running");
+        CCATimeLineManager* own = CCATimeLineManager::CreateDefault();
+        own->retain();
+        GridWatchingNode* node = GridWatchingNode::create();
+        node->retain();
+        scene->addChild(node);
+        CCATimeLine* line = own->PlayTimeLine("held-grid", node);
+        ASSERT_NE(nullptr, line);
+        for (int i = 0; i < 3; ++i) {
+            frame(1.0 / 60);
+        }
+        EXPECT_GE(node->installed, 9u) << "grids installed";
+        EXPECT_EQ(1u, node->made) << "one grid for every pass";
+        if (stopFirst) {
+            own->StopTimeLine(line, true);
+        }
+        director->getScheduler()->unscheduleUpdateForTarget(own);
+        own->release();
+        const auto grids = node->gone;
+        node->removeFromParent();
+        node->release();
+        for (const auto& grid : grids) {
+            EXPECT_TRUE(*grid.second) << "a grid outlived its manager";
+        }
+    }
+}
+
 } // namespace
 
