@@ -107,7 +107,7 @@ CCATimeLine::CCATimeLine()
     , m_bInCleanup(false)
     , m_bCleanupPending(false)
     , m_nPassStep(0)
-    , m_nStepPasses(0)
+    , m_fOwedTime(0.0f)
 {
 }
 
@@ -235,16 +235,16 @@ CCABinder* CCATimeLine::GetValidBinder(const char* type) const
     return nullptr;
 }
 
-const std::shared_ptr<CCATimeLine::KeptNodes>& CCATimeLine::GetRootKeptNodes()
+const std::shared_ptr<CCATimeLine::TreeBudget>& CCATimeLine::GetTreeBudget()
 {
     CCATimeLine* root = this;
     while (root->m_pParent) {
         root = root->m_pParent;
     }
-    if (!root->m_pKeptNodes) {
-        root->m_pKeptNodes = std::make_shared<KeptNodes>();
+    if (!root->m_pTreeBudget) {
+        root->m_pTreeBudget = std::make_shared<TreeBudget>();
     }
-    return root->m_pKeptNodes;
+    return root->m_pTreeBudget;
 }
 
 // ------------------------------------------------------------ walks
@@ -630,6 +630,7 @@ void CCATimeLine::Reset()
     }
     m_state = EState_Idle;
     m_fCurTime = 0.0f;
+    m_fOwedTime = 0.0f;
     forEachHeld<CCATimeLine>(m_pChildren, [](CCATimeLine* child) {
         child->Reset();
         if (child->m_bLoop) {
@@ -722,8 +723,8 @@ void CCATimeLine::ElapseChild(CCATimeLine* child, float a, float c, float d)
     // Whatever the child's callbacks did to it (removed, stopped, left) ends
     // its visit.
     auto gone = [this, child] { return WalkRemovedCurrent() || !child->IsStart(); };
-    // Enters the child unless it runs already; past the step's passes it is
-    // left for the next step, which catches it up (false).
+    // Enters the child unless it runs already; a pass the step cannot afford
+    // is left for the next step, the child keeping its phase (false).
     auto enter = [child] {
         if (child->IsStart()) {
             return true;
@@ -759,7 +760,11 @@ void CCATimeLine::ElapseChild(CCATimeLine* child, float a, float c, float d)
             const float r = static_cast<float>(fmod(static_cast<double>(a), static_cast<double>(scaled)));
             s = a - r;
             child->m_fTimeStart = s;
-            if (!enter() || gone()) {
+            if (!enter()) {
+                KeepChildPhase(child, s, c);
+                return;
+            }
+            if (gone()) {
                 return;
             }
             child->ElapseTimeImpl(r * child->m_fSpeed);
@@ -772,7 +777,11 @@ void CCATimeLine::ElapseChild(CCATimeLine* child, float a, float c, float d)
     for (;;) {
         float f = d;
         if (a < s || !child->IsStart()) {
-            if (!enter() || gone()) {
+            if (!enter()) {
+                KeepChildPhase(child, s, c);
+                return;
+            }
+            if (gone()) {
                 return;
             }
             f = d - (s - a);
@@ -805,11 +814,56 @@ void CCATimeLine::ElapseChild(CCATimeLine* child, float a, float c, float d)
     }
 }
 
+void CCATimeLine::KeepChildPhase(CCATimeLine* child, float s, float c)
+{
+    const double scaled = static_cast<double>(child->m_fDuration) * child->InverseSpeed();
+    if (!child->m_bLoop || !(scaled > 0.0) || !(c > s)) {
+        return;
+    }
+    const double loops = floor((static_cast<double>(c) - s) / scaled);
+    if (!(loops >= 1.0)) {
+        return;
+    }
+    const uint64_t whole = loops < 1e18 ? static_cast<uint64_t>(loops) : UINT64_MAX;
+    for (uint64_t i = 0; i < whole && CCAStepBudget::TakeUnplayed(child); ++i) {
+        if (!child->PassUnplayed() || WalkRemovedCurrent()) {
+            return;
+        }
+    }
+    // Whole loops on from its start: a loop started apart from others of its
+    // length stays apart.
+    child->m_fTimeStart = static_cast<float>(s + loops * scaled);
+}
+
+bool CCATimeLine::PassUnplayed()
+{
+    CCObjectHold hold(this);
+    CCATimeLine* parent = m_pParent;
+    auto still = [this, parent] { return m_state == EState_Idle && m_bEnable && m_pParent == parent; };
+    m_fCurTime = 0.0f;
+    postNotification("Enter");
+    if (!still()) {
+        return false;
+    }
+    m_fCurTime = m_fDuration;
+    postNotification("Leave");
+    m_fCurTime = 0.0f;
+    if (!still()) {
+        return false;
+    }
+    if (m_bRemoveOnFinish && m_pParent) {
+        m_pParent->RemoveChild(this, true);
+        return false;
+    }
+    return true;
+}
+
 // ------------------------------------------------------------ step budget
 
 int CCAStepBudget::s_nDepth = 0;
 uint64_t CCAStepBudget::s_nStep = 0;
 bool CCAStepBudget::s_bPassesRefused = false;
+bool CCAStepBudget::s_bUnplayedRefused = false;
 bool CCAStepBudget::s_bCarryNothing = false;
 std::vector<CCAStepBudget::Held> CCAStepBudget::s_held;
 
@@ -818,6 +872,7 @@ CCAStepBudget::CCAStepBudget()
     if (s_nDepth++ == 0) {
         ++s_nStep;
         s_bPassesRefused = false;
+        s_bUnplayedRefused = false;
     }
 }
 
@@ -882,11 +937,27 @@ bool CCAStepBudget::HoldForStep(CCObject* object, bool carry)
     return true;
 }
 
-bool CCAStepBudget::TakeNodes(uint64_t nodes, CCATimeLine::KeptNodes* tree, bool keep)
+CCATimeLine::TreeBudget* CCAStepBudget::StepTree(CCATimeLine::TreeBudget* tree)
 {
-    if (tree && keep && nodes > kLayoutMaxInstanceNodes - tree->count) {
-        if (!tree->refused) {
-            tree->refused = true;
+    if (s_nDepth == 0 || !tree) {
+        return nullptr;
+    }
+    if (tree->step != s_nStep) {
+        tree->step = s_nStep;
+        tree->stepNodes = 0;
+        tree->nodesRefused = false;
+        tree->stepWalked = 0;
+        tree->stepCost = 0;
+        tree->stepUnplayed = 0;
+    }
+    return tree;
+}
+
+bool CCAStepBudget::TakeNodes(uint64_t nodes, CCATimeLine::TreeBudget* tree, bool keep)
+{
+    if (tree && keep && nodes > kLayoutMaxInstanceNodes - tree->keptNodes) {
+        if (!tree->keptRefused) {
+            tree->keptRefused = true;
             CCLog("CCACNode: one played time line would leave more than %llu nodes in the scene; not made",
                   static_cast<unsigned long long>(kLayoutMaxInstanceNodes));
         }
@@ -894,17 +965,11 @@ bool CCAStepBudget::TakeNodes(uint64_t nodes, CCATimeLine::KeptNodes* tree, bool
     }
     // Outside a step, or made by no tree, the nodes are held to the limit
     // on their own.
-    const uint64_t step = CurrentStep();
-    if (tree && step != 0 && tree->step != step) {
-        tree->step = step;
-        tree->stepNodes = 0;
-        tree->stepRefused = false;
-    }
-    const bool counted = tree && step != 0;
+    const bool counted = StepTree(tree) != nullptr;
     const uint64_t stepNodes = counted ? tree->stepNodes : 0;
     if (nodes > kLayoutMaxInstanceNodes - stepNodes) {
-        if (counted && !tree->stepRefused) {
-            tree->stepRefused = true;
+        if (counted && !tree->nodesRefused) {
+            tree->nodesRefused = true;
             CCLog("CCACNode: one time line would make more than %llu nodes in one step; not made",
                   static_cast<unsigned long long>(kLayoutMaxInstanceNodes));
         }
@@ -914,7 +979,7 @@ bool CCAStepBudget::TakeNodes(uint64_t nodes, CCATimeLine::KeptNodes* tree, bool
         tree->stepNodes += nodes;
     }
     if (tree && keep) {
-        tree->count += nodes;
+        tree->keptNodes += nodes;
     }
     return true;
 }
@@ -928,20 +993,45 @@ bool CCAStepBudget::TakePass(CCATimeLine* line)
     if (ccStopRequested()) {
         return false;
     }
-    if (line->m_nPassStep != s_nStep) {
-        line->m_nPassStep = s_nStep;
-        line->m_nStepPasses = 0;
+    CCATimeLine::TreeBudget* tree = StepTree(line->GetTreeBudget().get());
+    const uint64_t spent = tree->stepWalked / kTimeLineWalkPerCost + tree->stepCost;
+    if (line->m_nPassStep == s_nStep && spent >= kTimeLineStepCost) {
+        if (!s_bPassesRefused) {
+            s_bPassesRefused = true;
+            CCLog("CCATimeLine: one time line's passes would cost more than %llu in one step; "
+                  "the rest are heard, not played",
+                  static_cast<unsigned long long>(kTimeLineStepCost));
+        }
+        return false;
     }
-    if (line->m_nStepPasses < kTimeLineMaxStepPasses) {
-        ++line->m_nStepPasses;
-        return true;
+    line->m_nPassStep = s_nStep;
+    tree->stepWalked += kTimeLinePassWalk + line->GetCreaterNum() + line->GetTrackNum() + line->GetChildNum();
+    return true;
+}
+
+bool CCAStepBudget::TakeUnplayed(CCATimeLine* line)
+{
+    if (s_nDepth == 0 || ccStopRequested()) {
+        return false;
     }
-    if (!s_bPassesRefused) {
-        s_bPassesRefused = true;
-        CCLog("CCATimeLine: a time line would pass more than %llu times in one step; the rest wait for the next step",
-              static_cast<unsigned long long>(kTimeLineMaxStepPasses));
+    CCATimeLine::TreeBudget* tree = StepTree(line->GetTreeBudget().get());
+    if (tree->stepUnplayed >= kTimeLineMaxStepUnplayed) {
+        if (!s_bUnplayedRefused) {
+            s_bUnplayedRefused = true;
+            CCLog("CCATimeLine: one time line would skip more than %llu loops in one step; the rest are not heard",
+                  static_cast<unsigned long long>(kTimeLineMaxStepUnplayed));
+        }
+        return false;
     }
-    return false;
+    ++tree->stepUnplayed;
+    return true;
+}
+
+void CCAStepBudget::Charge(CCATimeLine* line, uint64_t cost)
+{
+    if (CCATimeLine::TreeBudget* tree = line && s_nDepth > 0 ? StepTree(line->GetTreeBudget().get()) : nullptr) {
+        tree->stepCost = cost > UINT64_MAX - tree->stepCost ? UINT64_MAX : tree->stepCost + cost;
+    }
 }
 
 // ------------------------------------------------------------ manager

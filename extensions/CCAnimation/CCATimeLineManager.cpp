@@ -1,6 +1,7 @@
 #include "CCAnimation/CCATimeLineManager.h"
 
 #include <algorithm>
+#include <cmath>
 #include <vector>
 
 #include "CCAnimation/CCAReader/CCAReader.h"
@@ -294,6 +295,7 @@ void CCATimeLineManager::StopTimeLineByIndex(unsigned int index, bool cleanup)
         --m_pIterData->count;
     }
     timeLine->SetPlay(false);
+    timeLine->m_fOwedTime = 0.0f;
     m_pRunning->removeObjectAtIndex(index);
 }
 
@@ -331,6 +333,23 @@ void CCATimeLineManager::update(float dt)
     }
 }
 
+void CCATimeLineManager::KeepPhase(CCATimeLine* timeLine, float remaining)
+{
+    double owed = static_cast<double>(remaining) + timeLine->m_fOwedTime;
+    const double scaled = timeLine->GetScaleDuration();
+    if (timeLine->IsLoop() && scaled > 0.0 && owed >= scaled) {
+        const double loops = floor(owed / scaled);
+        const uint64_t whole = loops < 1e18 ? static_cast<uint64_t>(loops) : UINT64_MAX;
+        for (uint64_t i = 0; i < whole && CCAStepBudget::TakeUnplayed(timeLine); ++i) {
+            if (!timeLine->PassUnplayed() || WalkRemovedCurrent() || !timeLine->IsPlay()) {
+                return;
+            }
+        }
+        owed -= loops * scaled;
+    }
+    timeLine->m_fOwedTime = static_cast<float>(owed);
+}
+
 void CCATimeLineManager::StepTimeLine(CCATimeLine* timeLine, float t)
 {
     if (!timeLine->IsEnable() || timeLine->IsPause() || timeLine->IsEnd()) {
@@ -341,10 +360,14 @@ void CCATimeLineManager::StepTimeLine(CCATimeLine* timeLine, float t)
     float remaining = t;
     for (;;) {
         if (!timeLine->IsStart()) {
-            // Past the step's passes it waits for the next update.
+            // A pass the step cannot afford waits for the next update, the
+            // line keeping its phase.
             if (!CCAStepBudget::TakePass(timeLine)) {
+                KeepPhase(timeLine, remaining);
                 return;
             }
+            remaining += timeLine->m_fOwedTime;
+            timeLine->m_fOwedTime = 0.0f;
             timeLine->Enter();
             if (gone()) {
                 return;

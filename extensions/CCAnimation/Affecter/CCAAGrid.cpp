@@ -11,6 +11,7 @@
 #include "CCXmlParser/Common/CCCommonElemParser.h"
 #include "base_nodes/CCNode.h"
 #include "effects/CCGrid.h"
+#include "support/ccLoaderLimits.h"
 #include "textures/CCTexture2D.h"
 
 namespace stage2d {
@@ -55,6 +56,11 @@ void CCAAGrid::OnTrackEnter(CCATrack* track)
     if (!grid) {
         return;
     }
+    // Made or set up anew: its frame buffer and every vertex.
+    const CCSize cells = grid->getGridSize();
+    const double vertices = (static_cast<double>(cells.width) + 1) * (static_cast<double>(cells.height) + 1);
+    CCAStepBudget::Charge(track ? track->GetTimeLine() : nullptr,
+                          kTimeLineGridCost + static_cast<uint64_t>(vertices / kTimeLineGridVerticesPerCost));
     m_pNode->setGrid(grid);
     grid->setActive(true);
     grid->release();

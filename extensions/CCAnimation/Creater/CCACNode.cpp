@@ -21,7 +21,7 @@ namespace {
 // game took it out) or its last one gives its part back.
 class KeptNodeListener : public CCObjectListener {
 public:
-    KeptNodeListener(std::shared_ptr<CCATimeLine::KeptNodes> kept, uint64_t nodes)
+    KeptNodeListener(std::shared_ptr<CCATimeLine::TreeBudget> kept, uint64_t nodes)
         : m_pKept(std::move(kept))
         , m_nNodes(nodes)
     {
@@ -46,12 +46,12 @@ private:
     void GiveBack()
     {
         if (m_pKept) {
-            m_pKept->count -= m_nNodes;
+            m_pKept->keptNodes -= m_nNodes;
             m_pKept.reset();
         }
     }
 
-    std::shared_ptr<CCATimeLine::KeptNodes> m_pKept;
+    std::shared_ptr<CCATimeLine::TreeBudget> m_pKept;
     uint64_t m_nNodes;
 };
 
@@ -112,14 +112,14 @@ void CCACNode::CreateObject()
     const uint64_t nodes = nodeClass->GetInstanceNodeCount();
     const bool counted = nodes <= kLayoutMaxInstanceNodes;
     const bool keep = parent && !m_bNeedRemove;
-    std::shared_ptr<CCATimeLine::KeptNodes> tree;
+    std::shared_ptr<CCATimeLine::TreeBudget> tree;
     if (counted && m_pTimeLine) {
-        tree = m_pTimeLine->GetRootKeptNodes();
+        tree = m_pTimeLine->GetTreeBudget();
     }
     if (counted && !CCAStepBudget::TakeNodes(nodes, tree.get(), keep)) {
         return;
     }
-    std::shared_ptr<CCATimeLine::KeptNodes> kept = keep ? tree : nullptr;
+    std::shared_ptr<CCATimeLine::TreeBudget> kept = keep ? tree : nullptr;
     // The instancing may run script binds that let the parent or this
     // creater go.
     CCObjectHold self(this);
@@ -127,10 +127,11 @@ void CCACNode::CreateObject()
     CCNode* node = nodeClass->CreateNodeInstance(parent);
     if (!node) {
         if (kept) {
-            kept->count -= nodes;
+            kept->keptNodes -= nodes;
         }
         return;
     }
+    CCAStepBudget::Charge(m_pTimeLine, nodeClass->GetInstanceCost());
     if (parent) {
         parent->addChild(node);
     }

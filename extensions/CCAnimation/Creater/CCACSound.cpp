@@ -2,8 +2,10 @@
 
 #include "CCAnimation/Binder/CCABSound.h"
 #include "CCAnimation/CCASupport.h"
+#include "CCAnimation/CCATimeLine.h"
 #include "SimpleAudioEngine.h"
 #include "cocoa/CCInteger.h"
+#include "support/ccLoaderLimits.h"
 
 namespace stage2d {
 namespace extension {
@@ -29,6 +31,7 @@ void CCACSound::CreateObject()
         return;
     }
     StageAudio::SimpleAudioEngine* audio = StageAudio::SimpleAudioEngine::sharedEngine();
+    CCAStepBudget::Charge(m_pTimeLine, kTimeLineSoundCost);
     m_uSoundId = audio->playEffect(m_strSoundFile.c_str(), m_bLoop);
     m_bHeld = m_uSoundId != 0;
     if (m_bPause) {

@@ -279,8 +279,8 @@ BENCHMARK(BM_Hostile_TimeLineLoopingCreater)
 // ten frames of the system-like clock: each child passes 16,667 times in
 // the first frame, every pass posting its notifications, and each frame
 // lasts as long as the one before took, so the frames grow without end
-// unless the passes of a step are held to the limit. Arg: the children
-// (1,000 is a 36 KB file). refused is 1 when the limit was met.
+// unless what the passes of a step do is held to the tree's share. Arg: the
+// children (1,000 is a 36 KB file). refused is 1 when the share was spent.
 static void BM_Hostile_TimeLineManyShortLoops(benchmark::State& state)
 {
     setUp();
@@ -288,7 +288,7 @@ static void BM_Hostile_TimeLineManyShortLoops(benchmark::State& state)
     const std::string xml = hostile::timeLineManyLoops(static_cast<int>(state.range(0)));
     writeFile("many-loops.xml", xml);
     bench::peakInChild(state, nullptr, [&] {
-        return playOnSystemClock("many-loops", frames, "CCATimeLine: a time line would pass");
+        return playOnSystemClock("many-loops", frames, "CCATimeLine: one time line");
     });
     state.counters["frames"] = frames;
     state.counters["file_KB"] = xml.size() / 1024.0;
@@ -306,9 +306,8 @@ BENCHMARK(BM_Hostile_TimeLineManyShortLoops)
 // (arg 0), the same in a text box of 1024 x 1024 (1), gives the node a grid
 // as large as the window (2), plays a sound (3), or walks 1,000 or 3,000
 // children that never start (4, 5). Each would pass tens of thousands of
-// times a frame, every pass leaving what it made in the frame's autorelease
-// pool, unless each line's passes within a step are held to the limit.
-// refused is 1 when the limit was met.
+// times a frame unless what the passes of a step walk and make is held to
+// the tree's share of the step. refused is 1 when the share was spent.
 static void BM_Hostile_TimeLineCostlyShortLoops(benchmark::State& state)
 {
     setUp();
@@ -327,7 +326,7 @@ static void BM_Hostile_TimeLineCostlyShortLoops(benchmark::State& state)
     const auto& shape = shapes[state.range(0)];
     writeFile("costly-loop.xml", shape.xml);
     bench::peakInChild(state, withView, [&] {
-        return playOnSystemClock("costly-loop", frames, "CCATimeLine: a time line would pass");
+        return playOnSystemClock("costly-loop", frames, "CCATimeLine: one time line");
     });
     state.SetLabel(shape.name);
     state.counters["frames"] = frames;

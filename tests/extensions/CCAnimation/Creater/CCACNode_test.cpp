@@ -196,35 +196,36 @@ TEST_F(NodeCreaterTest, LoopingLinePlayedOnANodeKeepsItsBinder)
 // A looping line shorter than a step runs its creaters on every pass within
 // the step: what one tree makes in one step is held to the layout
 // instancing limit, and a real loop makes its node once a pass as before.
+// The passes past a line's first in a step are held to the tree's share of
+// the step, so the limit is met by the first passes of many lines: a file
+// holds no more than the limit's nodes, but a script adds lines to a tree.
 TEST_F(NodeCreaterTest, CreatersOfOneStepAreHeldToTheLayoutLimit)
 {
     static_assert(stage2d::kLayoutMaxInstanceNodes == 100000, "the cases below count in its terms");
-    static_assert(stage2d::kTimeLineMaxStepPasses == 4, "and the passes of a line in its terms");
     const std::string refusal = "CCACNode: one time line would make more than 100000 nodes in one step; not made";
     // 11,111 nodes a pass: nine passes fit the limit, the tenth does not.
     file("ui/big.xml", hostile::layoutInheritFanout(10, 4));
-    const std::string creater = "<Creaters><Node file=\"ui/big\"/></Creaters>";
-    const std::string loop = "<TimeLine duration=\"0.01\" loop=\"true\">" + creater + "</TimeLine>";
+    const std::string loop =
+        "<TimeLine duration=\"0.01\" loop=\"true\"><Creaters><Node file=\"ui/big\"/></Creaters></TimeLine>";
+    file("loop.xml", "<Root>" + loop + "</Root>");
+    std::string loops;
+    for (int i = 0; i < 9; ++i) {
+        loops += loop;
+    }
     struct Case {
         const char* name;
         std::string xml;
-        unsigned int played; // made when played
-        unsigned int made;   // in the one-second step
+        unsigned int made; // in each step
         bool refused;
     };
     const Case cases[] = {
-        // Three looping children of four passes a step each.
+        // Nine looping children, and a tenth the script adds: each is entered
+        // in every step.
         {"short-children",
-         "<Root><TimeLine duration=\"1e6\"><Binder><Node/></Binder><Childs>" + loop + loop + loop +
-             "</Childs></TimeLine></Root>",
-         3, 9, true},
-        // The played line, with three creaters, four passes a step.
-        {"short-line",
-         "<Root><TimeLine duration=\"0.01\" loop=\"true\"><Binder><Node/></Binder><Creaters><Node file=\"ui/big\"/>"
-         "<Node file=\"ui/big\"/><Node file=\"ui/big\"/></Creaters></TimeLine></Root>",
-         3, 9, true},
-        {"real-child", hostile::timeLineLoopingCreater("ui/big", "0.25", true, true), 1, 4, false},
-        {"real-line", hostile::timeLineLoopingCreater("ui/big", "0.25", true, false), 1, 4, false},
+         "<Root><TimeLine duration=\"1e6\"><Binder><Node/></Binder><Childs>" + loops + "</Childs></TimeLine></Root>",
+         9, true},
+        {"real-child", hostile::timeLineLoopingCreater("ui/big", "0.25", true, true), 1, false},
+        {"real-line", hostile::timeLineLoopingCreater("ui/big", "0.25", true, false), 1, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -236,24 +237,31 @@ TEST_F(NodeCreaterTest, CreatersOfOneStepAreHeldToTheLayoutLimit)
         stage2d::test::LogCapture log;
         CCATimeLine* line = CCATimeLineManager::SharedManager()->PlayTimeLine(c.name, stage);
         ASSERT_NE(nullptr, line);
-        ASSERT_EQ(c.played, stage->added) << "the first pass, when played";
-        // Two steps: the limit holds for each step anew, with one line each.
+        ASSERT_EQ(c.made, stage->added) << "the first pass, when played";
+        if (c.refused) {
+            CCATimeLine* added = CCATimeLineManager::SharedManager()->CreateTimeLine("loop", line, nullptr);
+            ASSERT_NE(nullptr, added);
+            line->AddChild(added);
+        }
+        // Two steps of four frames, each frame as long as the real loop: the
+        // limit holds for each step anew, with one line each.
         for (int step = 1; step <= 2; ++step) {
-            stage->added = 0;
-            frame(1);
-            EXPECT_EQ(c.made, stage->added) << "step " << step;
-            EXPECT_EQ(c.refused ? step : 0, log.count(refusal));
+            for (int f = 0; f < 4; ++f) {
+                stage->added = 0;
+                frame(0.25f);
+                EXPECT_EQ(c.made, stage->added) << "step " << step;
+            }
+            EXPECT_EQ(c.refused ? 4 * step : 0, log.count(refusal)) << "one line a step";
         }
         EXPECT_EQ(0u, stage->partial) << "each a whole layout";
         line->Stop(true);
     }
 }
 
-// The nodes of one step are counted for each tree: a tree that makes all
-// the step may holds up no other.
+// The share of one step is counted for each tree: a tree that spends all
+// it may holds up no other.
 TEST_F(NodeCreaterTest, ATreeThatFillsItsStepHoldsUpNoOther)
 {
-    const std::string refusal = "CCACNode: one time line would make more than 100000 nodes in one step; not made";
     file("ui/big.xml", hostile::layoutInheritFanout(10, 4));
     const std::string loop =
         "<TimeLine duration=\"0.01\" loop=\"true\"><Creaters><Node file=\"ui/big\"/></Creaters></TimeLine>";
@@ -268,8 +276,11 @@ TEST_F(NodeCreaterTest, ATreeThatFillsItsStepHoldsUpNoOther)
     ASSERT_NE(nullptr, filler);
     ASSERT_NE(nullptr, real);
     stage->added = 0;
+    filled->added = 0;
     frame(1);
-    EXPECT_EQ(1, log.count(refusal)) << "the first tree filled its step";
+    EXPECT_EQ(1, log.count("CCATimeLine: one time line's passes would cost more than"))
+        << "the first tree spent its share";
+    EXPECT_EQ(3u, filled->added) << "each of its lines once";
     EXPECT_EQ(4u, stage->added) << "the second made its node on every pass";
     filler->Stop(true);
     real->Stop(true);
@@ -283,9 +294,9 @@ TEST_F(NodeCreaterTest, NodesOnePlayedLineLeavesBehindAreHeldToTheLayoutLimit)
 {
     const std::string kept = "CCACNode: one played time line would leave more than 100000 nodes in the scene; not made";
     const std::string step = "CCACNode: one time line would make more than";
-    // 1,111 nodes a pass, 32 passes a second (taken in eighths: a line
-    // passes at most four times a step): each step is well inside the step's
-    // budget, and 90 passes (99,990 nodes) fill the limit.
+    // 1,111 nodes a pass, 32 passes a second (taken in eighths, four passes
+    // a step): each step is well inside the step's budget and share, and 90
+    // passes (99,990 nodes) fill the limit.
     file("ui/small.xml", hostile::layoutInheritFanout(10, 3));
     file("keep.xml", hostile::timeLineLoopingCreater("ui/small", "0.03125", false));
     file("drop.xml", hostile::timeLineLoopingCreater("ui/small", "0.03125", true));
@@ -415,7 +426,7 @@ TEST_F(NodeCreaterTest, APassesNodeGoesWhenThePassEnds)
     for (int i = 0; i < 2; ++i) {
         frame(1.0f / 60);
     }
-    EXPECT_GE(stage->gone.size(), 8u) << "nodes made, four passes a frame";
+    EXPECT_GE(stage->gone.size(), 8u) << "nodes made";
     EXPECT_EQ(0u, stage->alive()) << "nodes kept after their pass, the frame's pool not yet drained";
     EXPECT_EQ(0u, stage->getChildrenCount());
     line->Stop(true);
