@@ -169,7 +169,7 @@ uint64_t CCLabelTTFClass::GetNodeCost()
     std::string text;
     float fontSize = 12;
     CCSize box = CCSizeZero;
-    uint64_t cost = 1 + kLayoutLabelCost;
+    uint64_t cost = kCostOfNode;
     // CreateNodeTakingProps draws the leading run of text, font name and
     // size once; every later prop of the label's own draws again.
     bool leading = true;

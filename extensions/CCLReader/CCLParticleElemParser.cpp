@@ -36,9 +36,9 @@ CCNode* CCParticleSystemClass::CreateNode()
 
 uint64_t CCParticleSystemClass::GetNodeCost()
 {
-    const uint64_t particles =
-        m_strParticleFile.empty() ? m_uTotalParticles : CCParticleSystem::kMaxParticlesFromFile;
-    return 1 + kLayoutParticleCost * particles;
+    // a file's particles are charged when it is read
+    const uint64_t particles = m_strParticleFile.empty() ? m_uTotalParticles : 0;
+    return kCostOfNode + kLayoutParticleCost * particles;
 }
 
 void CCParticleSystemClass::AddAutoRemoveOnFinishProp(bool autoRemove)

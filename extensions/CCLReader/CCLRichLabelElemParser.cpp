@@ -61,7 +61,9 @@ CCNode* CCRichLabelClass::CreateNode()
 
 uint64_t CCRichLabelClass::GetNodeCost()
 {
-    uint64_t cost = 1 + kLayoutLabelCost;
+    // the label and its rows' container; the markup drawn as plain text (the
+    // runs are charged at their own sizes when the text is set)
+    uint64_t cost = 2 * kCostOfNode;
     std::string text;
     float size = 12;
     ForEachChainProp([&](CCCustomProp* prop) {

@@ -10,12 +10,26 @@
 #include "platform/CCStopRequest.h"
 #include "sprite_nodes/CCSpriteFrame.h"
 #include "sprite_nodes/CCSpriteFrameCache.h"
+#include "support/CCCostBudget.h"
 #include "support/ccLoaderLimits.h"
 
 namespace stage2d {
 namespace extension {
 
 namespace {
+
+// What one instancing makes is charged to a budget of its own, opened by the
+// outermost CreateInstance of a layout; the trees its props and children
+// make are part of it.
+const char* const kInstanceBudget = "CCNodeClass: one instance";
+
+// The instancing under way has been refused (by its own budget or an
+// enclosing one): nothing more is made.
+bool instancingRefused()
+{
+    const CCCostBudget* budget = CCCostBudget::current();
+    return budget && budget->refused();
+}
 
 CCScriptBindFactory* sharedScriptBindFactory()
 {
@@ -267,15 +281,16 @@ uint64_t CCNodeClass::TextDrawingCost(const std::string& text, float fontSize, c
     if (text.empty() || !(fontSize > 0.0f)) {
         return 0;
     }
+    // At least a quarter of the size's width for each byte (a narrow
+    // letter, a third of a wide one's three bytes) on a line of the size.
     const double size = fontSize;
-    const double line = 1.25 * size;
-    double pixels = static_cast<double>(text.size()) * size * line;
+    double pixels = static_cast<double>(text.size()) * size / 4 * size;
     if (box.width > 0.0f) {
-        pixels = std::max(pixels, static_cast<double>(box.width) * std::max(static_cast<double>(box.height), line));
+        pixels = std::max(pixels, static_cast<double>(box.width) * std::max(static_cast<double>(box.height), size));
     }
     // beyond any picture the engine would make, which is refused all the same
     pixels = std::min(pixels, 1e15);
-    return kLayoutLabelDrawingCost + static_cast<uint64_t>(std::ceil(pixels / kLayoutLabelPixelsPerCost));
+    return kLayoutLabelDrawingCost + static_cast<uint64_t>(pixels / kLayoutLabelPixelsPerCost);
 }
 
 void CCNodeClass::AddProp(CCCustomProp* prop)
@@ -440,6 +455,18 @@ CCNode* CCNodeClass::CreateNodeInstance(CCNode* parent)
 
 CCObject* CCNodeClass::CreateInstance(CCObject* param)
 {
+    const CCCostBudget* open = CCCostBudget::current();
+    if (open && open->name() == kInstanceBudget) {
+        return MakeInstance(param);
+    }
+    CCCostBudget budget(kInstanceBudget, kLayoutMaxInstanceCost);
+    CCObject* instance = MakeInstance(param);
+    // What was made goes with the autorelease pool.
+    return budget.refused() ? nullptr : instance;
+}
+
+CCObject* CCNodeClass::MakeInstance(CCObject* param)
+{
     if (GetInstanceNodeCount() > kLayoutMaxInstanceNodes) {
         CCLog("CCNodeClass: one instance would make more than %llu nodes; not made",
               static_cast<unsigned long long>(kLayoutMaxInstanceNodes));
@@ -536,8 +563,9 @@ void CCNodeClass::InheritChilds(CCNode* node, CCObject* param)
         m_pInherit->InheritChilds(node, param);
     }
     for (unsigned int i = 0; i < GetChildNum(); ++i) {
-        // the client is stopping: the tree is not going to be shown
-        if (ccStopRequested()) {
+        // the client is stopping, or the instancing was refused: the tree is
+        // not going to be shown
+        if (ccStopRequested() || instancingRefused()) {
             return;
         }
         CCNodeClass* childClass = GetChildByIndex(i);

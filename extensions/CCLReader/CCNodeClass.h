@@ -165,23 +165,27 @@ public:
     // A new autoreleased node tree; `param` is a CCNodeCreateParam or null
     // (no owner binding, window size). Null when the node itself cannot be
     // made, or (logged) when the tree would have more nodes than the loader
-    // limit allows.
+    // limit allows, would cost more by the estimate below, or, as it is made,
+    // charges more than the cost limit (support/CCCostBudget.h: a budget of
+    // its own, nested in any open one).
     virtual CCObject* CreateInstance(CCObject* param) override;
     // The nodes one instance makes: its own, its bases' children and its
     // children's trees, and the trees its chain's props make.
     uint64_t GetInstanceNodeCount();
-    // What making one instance costs, in units of a bare node's making: its
-    // own node's cost, and the costs of its bases' children, its children's
-    // trees and the trees its chain's props make.
+    // What making one instance costs at least, in units of a bare node's
+    // making (the early refusal; what it makes is charged as it is made):
+    // its own node's cost, and the costs of its bases' children, its
+    // children's trees and the trees its chain's props make.
     uint64_t GetInstanceCost();
     // What making this prototype's own node costs (with the props of its
     // chain applied): 1 for a bare node; a kind that does more for each of
     // its nodes (a label drawing its text) counts that.
     virtual uint64_t GetNodeCost();
-    // What one drawing of a text costs, in the same units: the picture it
-    // fills, estimated from the text's bytes (a glyph at most one per byte,
-    // as wide as the size at most, on a line 1.25 of the size high) and the
-    // text box; nothing for an empty text or size.
+    // What one drawing of a text costs at least, in the same units: the
+    // drawing and its texture, and the picture it fills, estimated from the
+    // text's bytes (a quarter of the size's width at least for each, on a
+    // line of the size) and the text box; nothing for an empty text or
+    // size. The instancing is charged what the drawing really makes.
     static uint64_t TextDrawingCost(const std::string& text, float fontSize, const CCSize& box);
     // fn(prop) for every prop of the chain, the bases' first.
     template <class Fn>
@@ -208,7 +212,8 @@ public:
     CCNode* CreateNodeInstance(CCNode* parent, CCNode* owner);
     CCNode* CreateNodeInstance(CCNode* parent);
 
-    // The steps of CreateInstance.
+    // The steps of CreateInstance: the tree, inside the instancing's budget.
+    CCObject* MakeInstance(CCObject* param);
     CCScriptBind* BindScript(CCNode* node, CCScriptBind* ownerBind);
     void InheritProps(CCNode* node, CCObject* param);
     // The same past the first `skip` props of the chain; gives back how

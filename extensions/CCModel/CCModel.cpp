@@ -6,6 +6,7 @@
 #include "cocoa/CCString.h"
 #include "platform/CCCommon.h"
 #include "script_support/CCScriptSupport.h"
+#include "support/CCCostBudget.h"
 #include "support/CCScopeExit.h"
 #include "support/ccLoaderLimits.h"
 
@@ -496,7 +497,11 @@ CCObject* CCModelClass::CreateInstance(CCObject* param)
               static_cast<unsigned long long>(kLayoutMaxInstanceCost));
         return nullptr;
     }
-    return MakeInstance();
+    // What the components' layouts make is charged as it is made, all of
+    // them together; the model goes with the autorelease pool when refused.
+    CCCostBudget budget("CCModelClass: one instance", kLayoutMaxInstanceCost);
+    CCModel* model = MakeInstance();
+    return budget.refused() ? nullptr : model;
 }
 
 CCModel* CCModelClass::MakeInstance()

@@ -15,7 +15,9 @@
 #include "kmath/kmath.h"
 #include "platform/CCPlatformAssert.h"
 #include "script_support/CCScriptSupport.h"
+#include "support/CCCostBudget.h"
 #include "support/CCPointExtension.h"
+#include "support/ccLoaderLimits.h"
 #include "support/component/CCComponent.h"
 #include "support/component/CCComponentContainer.h"
 #include "touch_dispatcher/CCTouch.h"
@@ -192,6 +194,9 @@ CCNode::CCNode()
     m_eScriptType = pEngine ? pEngine->getScriptType() : kScriptTypeNone;
 
     m_pComponentContainer = new CCComponentContainer(this);
+    // Made all the same when refused: whoever opened the budget stops making
+    // and drops the tree.
+    CCCostBudget::charge(kCostOfNode, "a node");
 }
 
 CCNode::~CCNode()

@@ -12,8 +12,10 @@
 #include "particle_nodes/CCParticleBatchNode.h"
 #include "platform/CCFileUtils.h"
 #include "platform/CCImage.h"
+#include "support/CCCostBudget.h"
 #include "support/CCPointExtension.h"
 #include "support/base64.h"
+#include "support/ccLoaderLimits.h"
 #include "support/zip_support/ZipUtils.h"
 #include "textures/CCTexture2D.h"
 #include "textures/CCTextureCache.h"
@@ -154,6 +156,11 @@ bool CCParticleSystem::init()
 bool CCParticleSystem::initWithTotalParticles(unsigned int numberOfParticles)
 {
     if (numberOfParticles > kMaxParticlesFromFile) {
+        return false;
+    }
+    const uint64_t bytes = static_cast<uint64_t>(numberOfParticles) * sizeof(sCCParticle);
+    if (!CCCostBudget::charge((bytes + kCostParticleBytesPerUnit - 1) / kCostParticleBytesPerUnit,
+                              "a particle system of %u particles", numberOfParticles)) {
         return false;
     }
     m_uTotalParticles = numberOfParticles;

@@ -12,7 +12,9 @@
 #include "shaders/ccGLInterleavedAttribs.h"
 #include "shaders/ccGLStateCache.h"
 #include "sprite_nodes/CCSpriteFrame.h"
+#include "support/CCCostBudget.h"
 #include "support/CCSaturate.h"
+#include "support/ccLoaderLimits.h"
 #include "textures/CCTexture2D.h"
 #include "textures/CCTextureAtlas.h"
 
@@ -79,16 +81,27 @@ CCParticleSystemQuad* CCParticleSystemQuad::createWithTotalParticles(unsigned in
     return createdOrNull(system, system->initWithTotalParticles(numberOfParticles));
 }
 
+namespace {
+
+// What the quads of `count` particles take: the quads and their indices,
+// and the GL buffers' copies of both. Charged before they are made.
+bool chargeQuads(uint64_t count, unsigned int total)
+{
+    const uint64_t bytes = count * (sizeof(ccV3F_C4B_T2F_Quad) + 6 * sizeof(GLushort)) * 2;
+    return CCCostBudget::charge((bytes + kCostParticleBytesPerUnit - 1) / kCostParticleBytesPerUnit,
+                                "the quads of a particle system of %u particles", total);
+}
+
+} // namespace
+
 bool CCParticleSystemQuad::initWithTotalParticles(unsigned int numberOfParticles)
 {
     // Quads are addressed with 16-bit indices.
     if (numberOfParticles > kMaxParticlesFromFile) {
         return false;
     }
-    if (!CCParticleSystem::initWithTotalParticles(numberOfParticles)) {
-        return false;
-    }
-    if (!allocMemory()) {
+    if (!CCParticleSystem::initWithTotalParticles(numberOfParticles) ||
+        !chargeQuads(numberOfParticles, numberOfParticles) || !allocMemory()) {
         return false;
     }
     initIndices();
@@ -330,6 +343,13 @@ void CCParticleSystemQuad::setTotalParticles(unsigned int tp)
 {
     if (tp > m_uAllocatedParticles) {
         if (tp > kMaxParticlesFromFile) {
+            return;
+        }
+        const uint64_t more = tp - m_uAllocatedParticles;
+        const uint64_t recordBytes = more * sizeof(sCCParticle);
+        if (!CCCostBudget::charge((recordBytes + kCostParticleBytesPerUnit - 1) / kCostParticleBytesPerUnit,
+                                  "a particle system of %u particles", tp) ||
+            !chargeQuads(more, tp)) {
             return;
         }
         sCCParticle* particles = static_cast<sCCParticle*>(realloc(static_cast<void*>(m_pParticles), tp * sizeof(sCCParticle)));

@@ -20,7 +20,9 @@
 #include "platform/linux/CCJpegWriter.h"
 #include "platform/linux/CCPngWriter.h"
 #include "platform/linux/CCTextRenderer.h"
+#include "support/CCCostBudget.h"
 #include "support/CCSaturate.h"
+#include "support/ccLoaderLimits.h"
 
 NS_CC_BEGIN
 
@@ -263,6 +265,18 @@ bool CCImage::initWithStringShadowStroke(const char* pText, int nWidth, int nHei
     if (!font) {
         return false;
     }
+    // The stroke, the shadow's offset and its blur reach as far from the
+    // letters as they are high at most (a few pixels more for small ones):
+    // the canvas grows by the stroke and the offset, and the blur is worked
+    // out over it, whatever a script or a file asked for.
+    const float reach = static_cast<float>(std::max(nSize, kTextEffectMinReach));
+    const auto bounded = [](float value, float lo, float hi) {
+        return value == value ? std::min(std::max(value, lo), hi) : 0.0f;
+    };
+    strokeSize = bounded(strokeSize, 0.0f, reach);
+    shadowOffsetX = bounded(shadowOffsetX, -reach, reach);
+    shadowOffsetY = bounded(shadowOffsetY, -reach, reach);
+    shadowBlur = bounded(shadowBlur, 0.0f, reach);
 
     int textWidth = 0, textHeight = 0;
     font->measure(pText, nWidth, nHeight, &textWidth, &textHeight);
@@ -300,6 +314,14 @@ bool CCImage::initWithStringShadowStroke(const char* pText, int nWidth, int nHei
         return false;
     }
     const size_t bytes = static_cast<size_t>(boxWidth * boxHeight * 4);
+    // The canvas, and the shadow's coverage worked out beside it (at most
+    // as large), with the drawing itself.
+    const uint64_t made = shadow ? 2 * static_cast<uint64_t>(bytes) : bytes;
+    if (!CCCostBudget::charge(kCostOfTextDrawing + (made + kCostPictureBytesPerUnit - 1) / kCostPictureBytesPerUnit,
+                              "a text picture of %lld x %lld pixels", static_cast<long long>(boxWidth),
+                              static_cast<long long>(boxHeight))) {
+        return false;
+    }
     unsigned char* pixels = new (std::nothrow) unsigned char[bytes];
     if (!pixels) {
         return false;
@@ -329,11 +351,11 @@ bool CCImage::initWithStringShadowStroke(const char* pText, int nWidth, int nHei
     paint.strokeR = strokeR;
     paint.strokeG = strokeG;
     paint.strokeB = strokeB;
-    paint.strokeSize = std::isfinite(strokeSize) ? strokeSize : 0.f;
+    paint.strokeSize = strokeSize;
     paint.shadow = shadow;
     paint.shadowOffsetX = static_cast<float>(ccSaturateInt(shadowOffsetX));
     paint.shadowOffsetY = static_cast<float>(ccSaturateInt(shadowOffsetY));
-    paint.shadowBlur = std::isfinite(shadowBlur) ? shadowBlur : 0.f;
+    paint.shadowBlur = shadowBlur;
     font->draw(pixels, static_cast<int>(boxWidth), static_cast<int>(boxHeight), pText, rectX,
                static_cast<int>(paddingY) + rectY, rectW, rectH, align, paint);
 

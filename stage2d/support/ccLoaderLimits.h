@@ -27,6 +27,11 @@ inline bool imageSizeAllowed(uint64_t width, uint64_t height)
            width * height <= kImageMaxPixels;
 }
 
+// How far a rendered text's stroke, its shadow's offset and the shadow's
+// blur reach from the letters at most, in pixels: as far as the letters are
+// high, and this far for small ones. The canvas grows by them.
+constexpr int kTextEffectMinReach = 32;
+
 // A progressive JPEG redoes its whole picture once per scan; real encoders
 // write about ten. More than this many scans is refused.
 constexpr int kJpegMaxScans = 100;
@@ -120,26 +125,31 @@ constexpr unsigned int kTextureAtlasMaxQuads = kTMXMaxMapCells;
 // one step of the clock (a loop shorter than a step makes its nodes on every
 // pass), and those a played time line leaves in the scene over its life.
 constexpr uint64_t kLayoutMaxInstanceNodes = 100000;
-// What one instancing of a layout costs, in units of a bare node's making
-// (about a microsecond and 600 bytes): a label draws its text into a picture
-// of its own, which costs tens of bare nodes for a word and grows with the
-// picture, so many labels within the node limit would take seconds. A layout
-// past it is refused as one past the node limit is; a real layout of 10,000
-// nodes with 2,000 labels costs about 400,000.
-constexpr uint64_t kLayoutMaxInstanceCost = 600000;
-// A rendered-font label: the label and its texture, each drawing of its
-// text, and the picture a drawing fills, a unit for this many pixels.
-constexpr uint64_t kLayoutLabelCost = 32;
-constexpr uint64_t kLayoutLabelDrawingCost = 16;
+// What one instancing of a layout or model may cost, in units of a bare
+// node's making: here (release build, a quiet machine) about 1.5 us and 370
+// bytes. What an instancing makes is charged as it is made (see "what
+// content makes" below), so at the limit it takes well under a second and
+// 100 MB, a large picture's real memory counted (its canvas and the
+// texture's copy, alive together while it is made). An instancing past it
+// is refused as one past the node limit is; a real layout of 10,000 nodes
+// with 2,000 labels costs about 130,000.
+constexpr uint64_t kLayoutMaxInstanceCost = 200000;
+// Before anything is made the cost is also estimated from the prototypes,
+// each shared part once, so that what would surely pass the limit (10,000
+// labels from 1.2 KB of shared classes) is refused before its first node.
+// The estimate stays below what the instancing will be charged: a label is
+// a node and, for each drawing of its text, a drawing with its texture and
+// a picture of at least a quarter of the size's width for each byte of
+// text and the size's height (its box's size when it has one), a unit for
+// this many pixels (canvas and texture).
 constexpr uint64_t kLayoutLabelPixelsPerCost = 32;
 // A button (its background and title label) and what an edit box adds (its
-// text and placeholder labels), beside the drawings of their texts; a rich
-// label as a label.
-constexpr uint64_t kLayoutButtonCost = 48;
-constexpr uint64_t kLayoutEditBoxCost = 32;
+// text and placeholder labels), beside the drawings of their texts.
+constexpr uint64_t kLayoutButtonCost = 2;
+constexpr uint64_t kLayoutEditBoxCost = 2;
 // A particle system, for each particle it holds (its state, its quad and
 // indices, all made at once); one from a file as many as a file may hold.
-constexpr uint64_t kLayoutParticleCost = 2;
+constexpr uint64_t kLayoutParticleCost = 1;
 // Time lines with their tracks and creaters.
 constexpr uint64_t kTimeLineMaxInstanceObjects = 100000;
 // What the passes of one tree of time lines (a played line with all its
@@ -174,6 +184,31 @@ constexpr uint64_t kTimeLineGridVerticesPerCost = 8;
 constexpr uint64_t kTimeLineMaxStepUnplayed = 10000;
 // Models with their components.
 constexpr uint64_t kModelMaxInstanceObjects = 100000;
+
+// ---- what content makes, charged where it is made
+
+// The makers charge what they make to the budgets open on their thread
+// (support/CCCostBudget.h), in the units of kLayoutMaxInstanceCost: a
+// layout's or a model's instancing opens one of kLayoutMaxInstanceCost.
+// A node, charged by the node itself.
+constexpr uint64_t kCostOfNode = 1;
+// A picture's buffers (a text's canvas, the texture made from it, the
+// shadow worked out beside it): a unit for this many bytes.
+constexpr uint64_t kCostPictureBytesPerUnit = 256;
+// Each drawing of a text beside its picture (the font chain set up, the
+// text shaped and its glyphs rendered), and the texture made from it beside
+// its pixels (the texture and GL's own record of it).
+constexpr uint64_t kCostOfTextDrawing = 16;
+constexpr uint64_t kCostOfTexture = 8;
+// A face set up at a pixel size it was not kept at (its hinting programs
+// run for the size).
+constexpr uint64_t kCostOfFontSize = 64;
+// A particle system's particles (the state, the quad and its indices, and
+// the GL buffers' copies of both): a unit for this many bytes.
+constexpr uint64_t kCostParticleBytesPerUnit = kCostPictureBytesPerUnit;
+// The estimate's drawing of a text, as charged.
+constexpr uint64_t kLayoutLabelDrawingCost = kCostOfTextDrawing + kCostOfTexture;
+static_assert(kLayoutLabelPixelsPerCost * 8 == kCostPictureBytesPerUnit, "a text's pixel: 4 bytes each in canvas and texture");
 
 // Numbers a layout hands to the engine as sizes and reservations; a value
 // outside (or NaN) is refused like any other out-of-range attribute. A

@@ -10,7 +10,9 @@
 #include "shaders/CCGLProgram.h"
 #include "shaders/CCShaderCache.h"
 #include "shaders/ccGLStateCache.h"
+#include "support/CCCostBudget.h"
 #include "support/CCSaturate.h"
+#include "support/ccLoaderLimits.h"
 #include "textures/CCTextureETC.h"
 #include "textures/CCTexturePVR.h"
 
@@ -416,7 +418,14 @@ bool CCTexture2D::initWithString(const char* text, ccFontDefinition* textDefinit
         textDefinition->m_fontSize, textDefinition->m_fontFillColor.r / 255.0f,
         textDefinition->m_fontFillColor.g / 255.0f, textDefinition->m_fontFillColor.b / 255.0f, shadowEnabled,
         shadowDX, shadowDY, shadowOpacity, shadowBlur, strokeEnabled, strokeR, strokeG, strokeB, strokeSize);
-    const bool ok = rendered && initWithImage(image);
+    // The texture's copy of the picture is made here.
+    const uint64_t bytes = rendered ? static_cast<uint64_t>(image->getWidth()) * image->getHeight() * 4 : 0;
+    const bool ok = rendered &&
+                    CCCostBudget::charge(kCostOfTexture + (bytes + kCostPictureBytesPerUnit - 1) / kCostPictureBytesPerUnit,
+                                         "the texture of a text picture of %u x %u pixels",
+                                         static_cast<unsigned>(image->getWidth()),
+                                         static_cast<unsigned>(image->getHeight())) &&
+                    initWithImage(image);
     image->release();
     return ok;
 }

@@ -67,6 +67,53 @@ inline std::vector<std::pair<std::string, std::string>> modelFileChain(const std
     return files;
 }
 
+// Shapes of layouts whose few attributes ask for large pictures or much
+// making: a one-letter TTF label with `content` (a <Shadow/>, <Stroke/> or
+// <Dim/>), `count` such labels side by side (each of the contents in turn).
+inline std::string layoutLabels(const std::vector<std::string>& contents, int count = 1)
+{
+    std::string xml = count > 1 ? "<UI><Node><Childs>" : "<UI>";
+    for (int i = 0; i < count; ++i) {
+        xml += "<LabelTTF text=\"a\">" + contents[static_cast<size_t>(i) % contents.size()] + "</LabelTTF>";
+    }
+    return xml + (count > 1 ? "</Childs></Node></UI>" : "</UI>");
+}
+
+// A rich label whose markup holds `runs` runs of `letters`, each at the
+// size `size` (<T s="size">), in one text element.
+inline std::string layoutRichLabelRuns(int runs, int size, const std::string& letters = "W")
+{
+    std::string markup;
+    for (int i = 0; i < runs; ++i) {
+        markup += "&lt;T s=&quot;" + std::to_string(size) + "&quot;&gt;" + letters + "&lt;/T&gt;";
+    }
+    if (runs > 1) {
+        markup = "&lt;T&gt;" + markup + "&lt;/T&gt;";
+    }
+    return "<UI><RichLabel text=\"" + markup + "\"/></UI>";
+}
+
+// `sizes` one-letter TTF labels of the sizes first, first + step, ... in
+// one class, instanced `fanout`^`depth` times through shared classes.
+inline std::string layoutLabelSizes(int sizes, int first, int step, int fanout, int depth)
+{
+    std::string labels;
+    for (int i = 0; i < sizes; ++i) {
+        labels += "<LabelTTF text=\"a\" fontSize=\"" + std::to_string(first + i * step) + "\"/>";
+    }
+    return layoutInheritFanout(fanout, depth, "Node", "", "<Childs>" + labels + "</Childs>");
+}
+
+// `count` particle systems of `total` particles each.
+inline std::string layoutParticleSystems(int count, int total)
+{
+    std::string xml = "<UI><Node><Childs>";
+    for (int i = 0; i < count; ++i) {
+        xml += "<ParticleSystemQuad total=\"" + std::to_string(total) + "\"/>";
+    }
+    return xml + "</Childs></Node></UI>";
+}
+
 // `count` one-node embeds, each a class of its own name, and a root.
 inline std::string layoutManyEmbeds(int count)
 {

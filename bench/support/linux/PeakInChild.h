@@ -6,8 +6,9 @@
 // resets its peak resident size, runs the operation and reports the peak,
 // the growth over its start and the operation's wall time.
 // Counters: peak_MB (resident peak of the child), growth_MB (peak minus the
-// resident size before the operation), refused (1 when the operation
-// answered true: the input was refused).
+// resident size before the operation), cpu_ms (the CPU time of the thread
+// that ran it, which a loaded machine stretches less than the wall time),
+// refused (1 when the operation answered true: the input was refused).
 
 #include <benchmark/benchmark.h>
 
@@ -22,6 +23,7 @@
 #include <string>
 
 #include "platform/linux/CCProcessMemory.h"
+#include "support/linux/CpuTime.h"
 
 namespace bench {
 
@@ -47,6 +49,7 @@ inline void peakInChild(benchmark::State& state, const std::function<bool()>& pr
 {
     struct Report {
         double seconds = 0;
+        double cpuSeconds = 0;
         double peakMB = 0;
         double baseMB = 0;
         int refused = 0;
@@ -70,7 +73,9 @@ inline void peakInChild(benchmark::State& state, const std::function<bool()>& pr
             std::ofstream("/proc/self/clear_refs") << "5";
             r.baseMB = statusMB("VmRSS");
             const auto t0 = std::chrono::steady_clock::now();
+            const double cpu0 = threadCpuSeconds();
             r.refused = run() ? 1 : 0;
+            r.cpuSeconds = threadCpuSeconds() - cpu0;
             r.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
             r.peakMB = statusMB("VmHWM");
             if (write(fds[1], &r, sizeof(r)) != static_cast<ssize_t>(sizeof(r))) {
@@ -93,6 +98,7 @@ inline void peakInChild(benchmark::State& state, const std::function<bool()>& pr
         state.SetIterationTime(r.seconds);
         state.counters["peak_MB"] = r.peakMB;
         state.counters["growth_MB"] = r.peakMB - r.baseMB;
+        state.counters["cpu_ms"] = r.cpuSeconds * 1e3;
         state.counters["refused"] = r.refused;
     }
 }

@@ -474,7 +474,7 @@ void CCControlButton::needsLayout()
     if (m_backgroundSprite) {
         if (m_doesAdjustBackgroundImage) {
             m_backgroundSprite->setContentSize(
-                CCSize(titleLabelSize.width + m_marginH * 2, titleLabelSize.height + m_marginV * 2));
+                CCSize(titleLabelSize.width + m_marginH * 2.0f, titleLabelSize.height + m_marginV * 2.0f));
         } else {
             CCSize preferred = m_backgroundSprite->getPreferredSize();
             if (preferred.width <= 0) {

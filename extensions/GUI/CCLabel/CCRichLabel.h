@@ -76,6 +76,7 @@ public:
 private:
     void trim();
     void updateContentSize();
+    void chargeRows();
 
     FSPage m_page;
     CCSize m_dimensions;

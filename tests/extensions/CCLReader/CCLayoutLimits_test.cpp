@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <cstdlib>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -118,15 +119,16 @@ unsigned int labelsIn(CCNode* node)
 }
 
 const char* const kCostRefusedLog =
-    "CCNodeClass: one instance would cost more than 600000 bare nodes to make (its labels' text drawn); not made";
+    "CCNodeClass: one instance would cost more than 200000 bare nodes to make (its labels' text drawn); not made";
 
 // A label draws its text into a picture of its own, so a layout is held to
-// what its nodes cost to make, not only to how many there are: a word's
-// label costs 61 bare nodes (itself, its texture, one drawing of 360
-// pixels), more for each drawing again and for a larger picture.
+// what its nodes cost to make, not only to how many there are. Before
+// anything is made the cost is estimated at least: a word's label 27 bare
+// nodes (itself, one drawing with its texture, a picture of 72 pixels or
+// more), more for each drawing again and for a larger picture.
 TEST_F(LayoutLimitTest, LabelsAreCountedByWhatTheyCostToMake)
 {
-    static_assert(stage2d::kLayoutMaxInstanceCost == 600000, "the log line above names the limit");
+    static_assert(stage2d::kLayoutMaxInstanceCost == 200000, "the log line above names the limit");
     struct Case {
         int fanout;
         int depth;
@@ -135,13 +137,13 @@ TEST_F(LayoutLimitTest, LabelsAreCountedByWhatTheyCostToMake)
         unsigned int labels; // made; 0: refused
     };
     const Case cases[] = {
-        {1, 0, R"(text="ab")", 61, 1},
-        {1, 0, R"(text="ab" fontColor="ff0000")", 89, 1}, // drawn again in its colour
-        {1, 0, R"(text="")", 33, 1},                      // nothing drawn
-        {1, 0, R"(text="abcd" fontSize="24")", 33 + 16 + 90, 1},
-        {3, 2, R"(text="ab")", 9 * 61 + 4, 9},
-        {10, 4, R"(text="ab")", 10000 * 61 + 1111, 0}, // 1.2 KB, 11,111 nodes
-        {8, 2, R"(text="ab" fontSize="1024")", 64 * (33 + 16 + 81920) + 9, 0},
+        {1, 0, R"(text="ab")", 27, 1},
+        {1, 0, R"(text="ab" fontColor="ff0000")", 53, 1}, // drawn again in its colour
+        {1, 0, R"(text="")", 1, 1},                       // nothing drawn
+        {1, 0, R"(text="abcd" fontSize="24")", 1 + 24 + 18, 1},
+        {3, 2, R"(text="ab")", 9 * 27 + 4, 9},
+        {10, 4, R"(text="ab")", 10000 * 27 + 1111, 0}, // 1.2 KB, 11,111 nodes
+        {8, 2, R"(text="ab" fontSize="1024")", 64 * (1 + 24 + 16384) + 9, 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.attributes) + " fanout " + std::to_string(c.fanout) + " depth " +
@@ -183,12 +185,12 @@ TEST_F(LayoutLimitTest, OtherKindsThatDrawTextAreCountedToo)
         uint64_t cost; // of one
     };
     const Kind kinds[] = {
-        {"Button", "", R"(<Normal text="ab"/>)", 1 + 48 + 28},
+        {"Button", "", R"(<Normal text="ab"/>)", 1 + 2 + 26},
         // the second title drawn at the size before, then at its own
-        {"Button", "", R"(<Normal text="ab"/><Active text="abcd" fontSize="24"/>)", 1 + 48 + 28 + 39 + 106},
-        {"EditBox", R"(text="ab")", "", 1 + 48 + 32 + 28},
-        {"RichLabel", R"(text="&lt;T&gt;ab&lt;/T&gt;")", "", 1 + 32 + 16 + 51},
-        {"TextTTF", R"(default="ab")", "", 1 + 32 + 28},
+        {"Button", "", R"(<Normal text="ab"/><Active text="abcd" fontSize="24"/>)", 1 + 2 + 26 + 28 + 42},
+        {"EditBox", R"(text="ab")", "", 1 + 2 + 2 + 26},
+        {"RichLabel", R"(text="&lt;T&gt;ab&lt;/T&gt;")", "", 2 + 24 + 10},
+        {"TextTTF", R"(default="ab")", "", 1 + 26},
     };
     for (const Kind& k : kinds) {
         SCOPED_TRACE(std::string(k.element) + " " + k.attributes + k.content);
@@ -222,8 +224,8 @@ TEST_F(LayoutLimitTest, WhatKindsMakeBesideTheirNodeIsCounted)
     };
     const Case cases[] = {
         {R"(<LabelBMFont text="abc"/>)", 1, 1 + 3},
-        {R"(<ParticleSystem total="100"/>)", 1, 1 + 2 * 100},
-        {R"(<ParticleSystemQuad total="16384"/>)", 1, 1 + 2 * 16384},
+        {R"(<ParticleSystem total="100"/>)", 1, 1 + 100},
+        {R"(<ParticleSystemQuad total="16384"/>)", 1, 1 + 16384},
         {R"(<ClippingNode><Stencil><Node inherit="c1"/></Stencil></ClippingNode>)", 1 + 4, 1 + 4},
         {R"(<ProgressTimer><Sprite><Childs><Node inherit="c1"/></Childs></Sprite></ProgressTimer>)", 1 + 5, 1 + 5},
     };
@@ -255,6 +257,85 @@ TEST_F(LayoutLimitTest, WhatKindsMakeBesideTheirNodeIsCounted)
     EXPECT_EQ(1u + 100u * 1112u, menu->GetInstanceNodeCount());
     EXPECT_EQ(nullptr, menu->CreateNodeInstance(parent(), nullptr));
     EXPECT_TRUE(log.contains(kRefusedLog)) << log.joined();
+}
+
+const char* const kChargeRefusedLog = "CCNodeClass: one instance would pass its cost limit of 200000 units making ";
+
+// What an instancing makes is charged where it is made, against one budget
+// for the instancing: what the estimate cannot see (a label's stroke and
+// shadow, the letters' real widths, a rich label's runs at their own sizes,
+// particles past what the limit holds) is refused as it is about to be
+// made, with one line, and nothing of the instance is given; what fits is
+// made whole.
+TEST_F(LayoutLimitTest, WhatAnInstancingMakesIsChargedWhereItIsMade)
+{
+    static_assert(stage2d::kLayoutMaxInstanceCost == 200000, "the log line above names the limit");
+    const std::string shadow = R"(<Shadow offsetX="4000" offsetY="4000"/>)";
+    const std::string stroke = R"(<Stroke size="4000"/>)";
+    const std::string blur = R"(<Shadow offsetX="4000" offsetY="4000" blur="3000"/>)";
+    struct Case {
+        const char* what;
+        std::string xml;
+        const char* refusal; // what the line names; null when made
+        unsigned int labels;  // TTF labels made (and drawn, for a rich label's runs)
+        bool early = false;   // refused by the estimate, before anything is made
+    };
+    const Case cases[] = {
+        // a stroke, a shadow and its blur reach as far as the letters are high
+        {"a shadow 4,000 away", hostile::layoutLabels({shadow}), nullptr, 1},
+        {"a stroke of 4,000", hostile::layoutLabels({stroke}), nullptr, 1},
+        {"a blur of 3,000", hostile::layoutLabels({blur}), nullptr, 1},
+        {"eight such labels", hostile::layoutLabels({shadow, stroke, blur}, 8), nullptr, 8},
+        // the canvas they pad is charged: 1,024 a side on letters of 1,024
+        {"a large letter's padded canvas",
+         R"(<UI><LabelTTF text="W" fontSize="1024"><Stroke size="1024"/><Shadow offsetX="1024" offsetY="1024"/></LabelTTF></UI>)",
+         "a text picture of ", 0},
+        {"twenty wide letters", R"(<UI><LabelTTF text="WWWWWWWWWWWWWWWWWWWW" fontSize="1024"/></UI>)",
+         "a text picture of ", 0},
+        // each run of a rich label at its own size
+        {"a run of 3,000", hostile::layoutRichLabelRuns(1, 3000), "the rows of a rich label (1 letters, of sizes up to 3000)",
+         0},
+        {"eight runs of 2,500", hostile::layoutRichLabelRuns(8, 2500),
+         "the rows of a rich label (8 letters, of sizes up to 2500)", 0},
+        // its run and the row's empty end
+        {"a run of 40", hostile::layoutRichLabelRuns(1, 40), nullptr, 2},
+        {"12 systems of 16,384 particles", hostile::layoutParticleSystems(12, 16384),
+         "the quads of a particle system of 16384 particles", 0},
+        {"6 systems of 16,384 particles", hostile::layoutParticleSystems(6, 16384), nullptr, 0},
+        // a box's picture, and particles the prototypes tell, are refused early
+        {"a box of 4,300 x 4,300", hostile::layoutLabels({R"(<Dim w="4300" h="4300"/>)"}), "", 0, true},
+        {"18 systems of 16,384 particles", hostile::layoutParticleSystems(18, 16384), "", 0, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        CCNodeClass* cls = read("charged.xml", c.xml);
+        ASSERT_NE(nullptr, cls);
+        EXPECT_EQ(c.early, cls->GetInstanceCost() > stage2d::kLayoutMaxInstanceCost);
+        LogCapture log;
+        CCNode* node = cls->CreateNodeInstance(parent(), nullptr);
+        if (c.refusal) {
+            EXPECT_EQ(nullptr, node);
+            EXPECT_EQ(1u, log.all().size()) << log.joined();
+            EXPECT_TRUE(log.contains(c.early ? std::string(kCostRefusedLog) : std::string(kChargeRefusedLog) + c.refusal))
+                << log.joined();
+            continue;
+        }
+        ASSERT_NE(nullptr, node) << log.joined();
+        EXPECT_TRUE(log.all().empty()) << log.joined();
+        node->visit();
+        EXPECT_EQ(c.labels, labelsIn(node));
+        // a padded label's picture stays within a few letters' height
+        std::function<void(CCNode*)> small = [&small](CCNode* n) {
+            if (CCLabelTTF* ttf = dynamic_cast<CCLabelTTF*>(n)) {
+                EXPECT_LE(ttf->getContentSize().width, 100);
+                EXPECT_LE(ttf->getContentSize().height, 100);
+            }
+            for (unsigned int i = 0; i < stage2d_test::childCount(n); ++i) {
+                small(stage2d_test::childAt(n, i));
+            }
+        };
+        small(node);
+    }
 }
 
 // The client is stopping: an instancing under way makes no more children,

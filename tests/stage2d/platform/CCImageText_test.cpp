@@ -372,20 +372,61 @@ TEST_F(CCImageText, OutOfRangeStyleValuesAreContained)
     EXPECT_EQ(plain->getWidth(), image->getWidth());
     EXPECT_EQ(plain->getHeight(), image->getHeight());
 
-    bool ok = true;
+    // The padding reaches 32 pixels at most for letters of 20.
     s = Style();
     s.stroke = true;
     s.strokeSize = 1e30f;
-    render("Hi", s, &ok);
-    EXPECT_FALSE(ok) << "the padded box exceeds any texture";
+    auto huge = render("Hi", s);
+    EXPECT_EQ(plain->getWidth() + 32, huge->getWidth());
+    EXPECT_EQ(plain->getHeight() + 32, huge->getHeight());
     s.strokeSize = -inf;
-    auto negative = render("Hi", s, &ok);
-    EXPECT_TRUE(ok);
+    auto negative = render("Hi", s);
     EXPECT_EQ(plain->getWidth(), negative->getWidth());
 
     s = Style();
     s.shadow = true;
     s.shadowX = -3e9f;
-    render("Hi", s, &ok);
-    EXPECT_FALSE(ok);
+    auto far = render("Hi", s);
+    EXPECT_EQ(plain->getWidth() + 32, far->getWidth());
+    EXPECT_EQ(plain->getHeight(), far->getHeight());
+}
+
+// A stroke, a shadow's offset and its blur reach as far from the letters as
+// they are high (32 pixels for small letters) whatever is asked: one letter
+// with a shadow 4,000 pixels away makes no picture of 4,000 x 4,000.
+TEST_F(CCImageText, StrokeShadowAndBlurReachAsFarAsTheLettersAreHigh)
+{
+    struct Case {
+        const char* what;
+        int size;
+        bool stroke;
+        float strokeSize, shadowX, shadowY, blur;
+        int padX, padY; // the canvas beyond the plain text's
+    };
+    const Case cases[] = {
+        {"shadow 4000", 20, false, 0, 4000, 4000, 0, 32, 32},
+        {"shadow -4000", 20, false, 0, -4000, -4000, 0, 32, 32},
+        {"stroke 4000", 20, true, 4000, 0, 0, 0, 32, 32},
+        {"blur 3000", 20, false, 0, 0, 0, 3000, 0, 0},
+        {"blur 3000, shadow 4000", 20, false, 0, 4000, 0, 3000, 32, 0},
+        {"large letters keep their reach", 100, true, 60, 0, 0, 0, 60, 60},
+        {"shadow within reach", 100, false, 0, 80, -50, 0, 80, 50},
+        {"large letters, shadow 4000", 100, false, 0, 4000, 4000, 0, 100, 100},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Style s;
+        s.size = c.size;
+        auto plain = render("W", s);
+        s.stroke = c.stroke;
+        s.strokeSize = c.strokeSize;
+        s.shadow = !c.stroke;
+        s.shadowX = c.shadowX;
+        s.shadowY = c.shadowY;
+        s.shadowBlur = c.blur;
+        auto image = render("W", s);
+        EXPECT_EQ(plain->getWidth() + c.padX, image->getWidth());
+        EXPECT_EQ(plain->getHeight() + c.padY, image->getHeight());
+        EXPECT_GT(ink(image.get()).count, 0);
+    }
 }

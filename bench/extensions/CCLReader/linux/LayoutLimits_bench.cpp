@@ -28,6 +28,7 @@
 #include "base_nodes/CCNode.h"
 #include "cocoa/CCArray.h"
 #include "cocoa/CCAutoreleasePool.h"
+#include "label_nodes/CCLabelTTF.h"
 #include "platform/CCCommon.h"
 #include "platform/CCEGLView.h"
 #include "platform/CCFileUtils.h"
@@ -73,6 +74,20 @@ bool withGL()
     return true;
 }
 
+// The same with the text renderer started (fontconfig read, the fallback
+// faces open), as in a game that has drawn a label: what a case's labels
+// cost is their own.
+bool withText()
+{
+    if (!withGL()) {
+        return false;
+    }
+    CCPoolManager::sharedPoolManager()->push();
+    const bool drawn = CCLabelTTF::create("a", "Arial", 12) != nullptr;
+    CCPoolManager::sharedPoolManager()->pop();
+    return drawn;
+}
+
 // The same with the director on a 640 x 960 view, as in the client: a grid
 // is as large as the window.
 bool withView()
@@ -86,19 +101,26 @@ bool withView()
     return true;
 }
 
-// Reads and instances a layout file; refused when nothing was made, or not
-// the whole tree when its size is given.
+// Reads and instances a layout file (and with `draw`, draws it once, as
+// the first frame does: rich labels make their rows then); refused when
+// nothing was made, or not the whole tree when its size is given.
 void layoutCase(benchmark::State& state, const std::string& name, const std::string& xml, bool gl,
-                unsigned int expectedNodes = 0)
+                unsigned int expectedNodes = 0, bool draw = false, bool text = false)
 {
     setUp();
     writeFile(name, xml);
-    bench::peakInChild(state, gl ? withGL : std::function<bool()>(), [&] {
+    bench::peakInChild(state, text ? withText : gl ? withGL : std::function<bool()>(), [&] {
         CCPoolManager::sharedPoolManager()->push();
         CCNode* parent = CCNode::create();
         parent->setContentSize(CCSize(960, 640));
         CCNode* node = CCNodeManager::SharedManager()->CreateNode(name, parent, nullptr);
         const bool whole = node && (expectedNodes == 0 || stage2d_bench::treeSize(node) == expectedNodes);
+        if (node && draw) {
+            parent->addChild(node);
+            parent->onEnter();
+            parent->visit();
+            parent->onExit();
+        }
         CCPoolManager::sharedPoolManager()->pop();
         return !whole;
     });
@@ -131,8 +153,8 @@ static void BM_Hostile_LayoutLabelFanout(benchmark::State& state)
 BENCHMARK(BM_Hostile_LayoutLabelFanout)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 // The most a layout may make within its limits: 88,573 bare nodes (three
-// children inheriting the class before, ten deep; arg 0), 6,561 two-letter
-// labels (nine, four deep; arg 1), or 64 labels of 500 letters (eight, two
+// children inheriting the class before, ten deep; arg 0), 4,096 two-letter
+// labels (eight, four deep; arg 1), or 25 labels of 500 letters (five, two
 // deep; arg 2), each near the node or the cost limit.
 static void BM_LayoutNearTheLimits(benchmark::State& state)
 {
@@ -142,11 +164,11 @@ static void BM_LayoutNearTheLimits(benchmark::State& state)
         layoutCase(state, "near-nodes.xml", hostile::layoutInheritFanout(3, 10), false, 88573);
         break;
     case 1:
-        layoutCase(state, "near-labels.xml", hostile::layoutInheritFanout(9, 4, "LabelTTF", "text=\"ab\""), true,
-                   7381);
+        layoutCase(state, "near-labels.xml", hostile::layoutInheritFanout(8, 4, "LabelTTF", "text=\"ab\""), true,
+                   4681);
         break;
     default:
-        layoutCase(state, "near-pixels.xml", hostile::layoutInheritFanout(8, 2, "LabelTTF", wide), true, 73);
+        layoutCase(state, "near-pixels.xml", hostile::layoutInheritFanout(5, 2, "LabelTTF", wide), true, 31);
         break;
     }
 }
@@ -178,6 +200,47 @@ BENCHMARK(BM_Hostile_LayoutTextKindFanout)
     ->Iterations(1)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond);
+
+// A one-letter label whose stroke, shadow or blur asks for a canvas of
+// thousands of pixels a side (arg 0 to 2), eight such labels (3), a rich
+// label with one run of size 3,000 or eight of 2,500 (4, 5; its rows are
+// drawn at the first frame), a one-letter label in a text box of 4,300 x
+// 4,300 (6), 8,000 one-letter labels in 40 sizes from 2 KB (7), 18
+// particle systems of 16,384 particles (8); what passes near them: 4,000
+// labels in 40 sizes (9), one system of 16,384 particles (10). Each is
+// refused, or made
+// within the target (under 1 s and 100 MB); the rich labels are drawn
+// once, as their rows are made then. The text renderer has drawn a label
+// before (fontconfig and the fallback faces, 11 MB, are not the case's).
+static void BM_Hostile_LayoutPictures(benchmark::State& state)
+{
+    const std::vector<std::string> effects = {
+        R"(<Shadow offsetX="4000" offsetY="4000"/>)",
+        R"(<Stroke size="4000"/>)",
+        R"(<Shadow offsetX="4000" offsetY="4000" blur="3000"/>)",
+    };
+    const struct {
+        const char* name;
+        std::string xml;
+        bool drawn;
+    } shapes[] = {
+        {"shadow_4000", hostile::layoutLabels({effects[0]}), false},
+        {"stroke_4000", hostile::layoutLabels({effects[1]}), false},
+        {"blur_3000", hostile::layoutLabels({effects[2]}), false},
+        {"eight_effects", hostile::layoutLabels(effects, 8), false},
+        {"rich_run_3000", hostile::layoutRichLabelRuns(1, 3000), true},
+        {"rich_8_runs_2500", hostile::layoutRichLabelRuns(8, 2500), true},
+        {"dim_4300", hostile::layoutLabels({R"(<Dim w="4300" h="4300"/>)"}), false},
+        {"8000_labels_40_sizes", hostile::layoutLabelSizes(40, 10, 1, 200, 1), false},
+        {"18_particle_systems", hostile::layoutParticleSystems(18, 16384), false},
+        {"4000_labels_40_sizes", hostile::layoutLabelSizes(40, 10, 1, 100, 1), false},
+        {"1_particle_system", hostile::layoutParticleSystems(1, 16384), false},
+    };
+    const auto& shape = shapes[state.range(0)];
+    layoutCase(state, "pictures.xml", shape.xml, true, 0, shape.drawn, true);
+    state.SetLabel(shape.name);
+}
+BENCHMARK(BM_Hostile_LayoutPictures)->DenseRange(0, 10)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 static void timeLineCase(benchmark::State& state, const std::string& name, const std::string& xml)
 {

@@ -1,0 +1,76 @@
+#ifndef STAGE2D_SUPPORT_CCCOSTBUDGET_H
+#define STAGE2D_SUPPORT_CCCOSTBUDGET_H
+
+#include <cstdint>
+
+#include "platform/CCPlatformMacros.h"
+
+NS_CC_BEGIN
+
+// What content makes, charged where it is made. A small file can reach the
+// makers in many ways (shared classes, embeds, attributes no estimate reads),
+// so the makers themselves (a node, the pixels of a picture, the particles
+// of a system) charge what they make against the budgets open on this
+// thread, in the units of support/ccLoaderLimits.h. Whoever makes content
+// for outside data opens a budget for as long as the making lasts: a
+// layout's or model's instancing, a time-line tree's step. Outside any
+// budget nothing is charged and nothing is refused.
+//
+//     CCCostBudget budget("CCNodeClass: one instance", kLayoutMaxInstanceCost);
+//     ... make the tree ...
+//     if (budget.refused()) { drop what was made; fail as past any limit }
+//
+// Budgets nest (an instancing inside a step): a charge counts against every
+// open budget and is refused when it would take any of them past its limit.
+// A refusal is final for that budget and for those open inside it: every
+// later charge against them is refused too, so a making under way stops at
+// its next maker, and the owner fails the whole making when it ends. The
+// first refusal of a budget writes one line naming the budget, what was
+// refused and the limit:
+//
+//     "<name> would pass its cost limit of <limit> units making <what>; refused"
+//
+// A maker that can fail (a picture, a particle system) returns its failure
+// result when charge() is false; a node is made all the same (it costs
+// little), and its owner checks refused() between nodes.
+//
+// A budget is opened and closed on one thread, innermost first (it is a
+// scope); another thread's making is never charged to it.
+class CC_DLL CCCostBudget {
+public:
+    // Opens a budget of `limit` units inside the current one. `name` (a
+    // string that outlives the budget) starts the refusal line.
+    CCCostBudget(const char* name, uint64_t limit);
+    ~CCCostBudget();
+    CCCostBudget(const CCCostBudget&) = delete;
+    CCCostBudget& operator=(const CCCostBudget&) = delete;
+
+    // The innermost budget open on this thread; null when none is.
+    static CCCostBudget* current() { return s_pCurrent; }
+
+    // Charges `units` to every open budget. True when none is open or all
+    // have room; false (nothing charged) when one would pass its limit or
+    // has refused already. `what` (printf format) names the making in the
+    // refusal line and is formatted only then.
+    static bool charge(uint64_t units, const char* what, ...) __attribute__((format(printf, 2, 3)));
+
+    const char* name() const { return m_pName; }
+    uint64_t limit() const { return m_uLimit; }
+    uint64_t spent() const { return m_uSpent; }
+    uint64_t remaining() const { return m_bRefused ? 0 : m_uLimit - m_uSpent; }
+    // A charge against this budget was refused while it was open.
+    bool refused() const { return m_bRefused; }
+
+private:
+    const char* m_pName;
+    uint64_t m_uLimit;
+    uint64_t m_uSpent = 0;
+    bool m_bRefused = false;
+    CCCostBudget* m_pOuter;
+
+    static thread_local CCCostBudget* s_pCurrent;
+};
+
+NS_CC_END
+
+#endif

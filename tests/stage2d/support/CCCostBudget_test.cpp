@@ -1,0 +1,96 @@
+#include <gtest/gtest.h>
+
+#include <thread>
+
+#include "support/CCCostBudget.h"
+#include "support/LogCapture.h"
+
+using namespace stage2d;
+using stage2d::test::LogCapture;
+
+TEST(CostBudgetTest, OutsideAnyBudgetNothingIsChargedOrRefused)
+{
+    LogCapture log;
+    EXPECT_EQ(nullptr, CCCostBudget::current());
+    EXPECT_TRUE(CCCostBudget::charge(UINT64_MAX, "everything"));
+    EXPECT_TRUE(log.all().empty());
+}
+
+TEST(CostBudgetTest, ChargesUpToTheLimitPassAndTheOnePastIsRefusedWithOneLine)
+{
+    LogCapture log;
+    {
+        CCCostBudget budget("a layout's instance", 100);
+        EXPECT_EQ(&budget, CCCostBudget::current());
+        EXPECT_TRUE(CCCostBudget::charge(60, "a node"));
+        EXPECT_TRUE(CCCostBudget::charge(40, "a node"));
+        EXPECT_EQ(100u, budget.spent());
+        EXPECT_FALSE(budget.refused());
+        EXPECT_FALSE(CCCostBudget::charge(1, "a picture of %d x %d pixels", 3, 4));
+        EXPECT_TRUE(budget.refused());
+        EXPECT_EQ(100u, budget.spent()) << "a refused charge is not taken";
+        EXPECT_EQ(0u, budget.remaining());
+        // final: nothing more is made under it, and it is said once
+        EXPECT_FALSE(CCCostBudget::charge(0, "nothing"));
+        EXPECT_FALSE(CCCostBudget::charge(1, "a node"));
+    }
+    EXPECT_EQ(nullptr, CCCostBudget::current());
+    ASSERT_EQ(1u, log.all().size()) << log.joined();
+    EXPECT_TRUE(log.contains(
+        "a layout's instance would pass its cost limit of 100 units making a picture of 3 x 4 pixels; refused"))
+        << log.joined();
+    EXPECT_TRUE(CCCostBudget::charge(1000, "a node")) << "closed: nothing is charged";
+}
+
+TEST(CostBudgetTest, NestedBudgetsAreEachChargedAndTheTighterOneRefuses)
+{
+    LogCapture log;
+    CCCostBudget step("a step", 100);
+    {
+        CCCostBudget first("an instance", 80);
+        EXPECT_TRUE(CCCostBudget::charge(70, "a node"));
+        EXPECT_EQ(70u, first.spent());
+        EXPECT_EQ(70u, step.spent());
+    }
+    {
+        // this one has room, the step has not: the step refuses, and both
+        // are done
+        CCCostBudget second("an instance", 80);
+        EXPECT_FALSE(CCCostBudget::charge(31, "a picture"));
+        EXPECT_TRUE(second.refused());
+        EXPECT_TRUE(step.refused());
+        EXPECT_EQ(0u, second.spent());
+    }
+    EXPECT_FALSE(CCCostBudget::charge(1, "a node")) << "the step refused for good";
+    ASSERT_EQ(1u, log.all().size()) << log.joined();
+    EXPECT_TRUE(log.contains("a step would pass its cost limit of 100 units making a picture; refused"))
+        << log.joined();
+}
+
+TEST(CostBudgetTest, AnInnerRefusalLeavesTheOuterBudgetOpen)
+{
+    LogCapture log;
+    CCCostBudget step("a step", 1000);
+    {
+        CCCostBudget instance("an instance", 10);
+        EXPECT_FALSE(CCCostBudget::charge(11, "a node"));
+        EXPECT_TRUE(instance.refused());
+    }
+    EXPECT_FALSE(step.refused());
+    EXPECT_EQ(0u, step.spent());
+    EXPECT_TRUE(CCCostBudget::charge(11, "a node"));
+    EXPECT_EQ(11u, step.spent());
+    EXPECT_EQ(1, log.count("an instance would pass its cost limit of 10 units making a node; refused"));
+}
+
+TEST(CostBudgetTest, AnotherThreadsMakingIsNotCharged)
+{
+    CCCostBudget budget("an instance", 10);
+    bool charged = false;
+    std::thread other([&charged] {
+        charged = CCCostBudget::current() == nullptr && CCCostBudget::charge(1000, "a picture");
+    });
+    other.join();
+    EXPECT_TRUE(charged);
+    EXPECT_EQ(0u, budget.spent());
+}
