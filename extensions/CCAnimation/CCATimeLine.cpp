@@ -16,6 +16,7 @@
 #include "platform/CCPlatformAssert.h"
 #include "platform/CCStopRequest.h"
 #include "script_support/CCScriptSupport.h"
+#include "support/CCCostBudget.h"
 #include "support/ccLoaderLimits.h"
 
 namespace stage2d {
@@ -537,6 +538,7 @@ void CCATimeLine::RemoveCreaterByIndex(unsigned int index, bool cleanup)
 void CCATimeLine::Enter()
 {
     CC_PLATFORM_ASSERT(!IsStart());
+    CCAStepBudget::TreeScope tree(this);
     CCObjectHold hold(this);
     m_state = EState_Runing;
     m_fCurTime = 0.0f;
@@ -680,6 +682,7 @@ void CCATimeLine::ElapseTimeImpl(float d)
 
     CC_PLATFORM_ASSERT(m_pIterData == __null);
     CCAStepBudget step;
+    CCAStepBudget::TreeScope tree(this);
     CCObjectHold hold(this);
     {
         WalkMark walk(this);
@@ -944,18 +947,50 @@ CCATimeLine::TreeBudget* CCAStepBudget::StepTree(CCATimeLine::TreeBudget* tree)
     }
     if (tree->step != s_nStep) {
         tree->step = s_nStep;
-        tree->stepNodes = 0;
-        tree->nodesRefused = false;
         tree->stepWalked = 0;
-        tree->stepCost = 0;
         tree->stepUnplayed = 0;
+        tree->stepMade = 0;
+        tree->makingRefused = false;
     }
     return tree;
 }
 
-bool CCAStepBudget::TakeNodes(uint64_t nodes, CCATimeLine::TreeBudget* tree, bool keep)
+namespace {
+
+const char* const kTreeStepBudget = "CCATimeLine: one tree's step";
+
+} // namespace
+
+CCAStepBudget::TreeScope::TreeScope(CCATimeLine* line)
 {
-    if (tree && keep && nodes > kLayoutMaxInstanceNodes - tree->keptNodes) {
+    if (s_nDepth == 0 || !line) {
+        return;
+    }
+    CCATimeLine::TreeBudget* tree = StepTree(line->GetTreeBudget().get());
+    if (tree->open) {
+        return;
+    }
+    // The tree's budget for the whole step: what scopes opened for it before
+    // in the step made counts, and a refusal stays one.
+    const uint64_t made = tree->stepMade < kLayoutMaxInstanceCost ? tree->stepMade : kLayoutMaxInstanceCost;
+    m_pTree = line->GetTreeBudget();
+    m_pBudget.reset(new CCCostBudget(kTreeStepBudget, tree->makingRefused ? 0 : kLayoutMaxInstanceCost - made));
+    tree->open = m_pBudget.get();
+}
+
+CCAStepBudget::TreeScope::~TreeScope()
+{
+    if (!m_pBudget) {
+        return;
+    }
+    m_pTree->stepMade += m_pBudget->spent();
+    m_pTree->makingRefused = m_pTree->makingRefused || m_pBudget->refused();
+    m_pTree->open = nullptr;
+}
+
+bool CCAStepBudget::KeepNodes(uint64_t nodes, CCATimeLine::TreeBudget* tree)
+{
+    if (nodes > kLayoutMaxInstanceNodes - tree->keptNodes) {
         if (!tree->keptRefused) {
             tree->keptRefused = true;
             CCLog("CCACNode: one played time line would leave more than %llu nodes in the scene; not made",
@@ -963,24 +998,7 @@ bool CCAStepBudget::TakeNodes(uint64_t nodes, CCATimeLine::TreeBudget* tree, boo
         }
         return false;
     }
-    // Outside a step, or made by no tree, the nodes are held to the limit
-    // on their own.
-    const bool counted = StepTree(tree) != nullptr;
-    const uint64_t stepNodes = counted ? tree->stepNodes : 0;
-    if (nodes > kLayoutMaxInstanceNodes - stepNodes) {
-        if (counted && !tree->nodesRefused) {
-            tree->nodesRefused = true;
-            CCLog("CCACNode: one time line would make more than %llu nodes in one step; not made",
-                  static_cast<unsigned long long>(kLayoutMaxInstanceNodes));
-        }
-        return false;
-    }
-    if (counted) {
-        tree->stepNodes += nodes;
-    }
-    if (tree && keep) {
-        tree->keptNodes += nodes;
-    }
+    tree->keptNodes += nodes;
     return true;
 }
 
@@ -994,8 +1012,9 @@ bool CCAStepBudget::TakePass(CCATimeLine* line)
         return false;
     }
     CCATimeLine::TreeBudget* tree = StepTree(line->GetTreeBudget().get());
-    const uint64_t spent = tree->stepWalked / kTimeLineWalkPerCost + tree->stepCost;
-    if (line->m_nPassStep == s_nStep && spent >= kTimeLineStepCost) {
+    const uint64_t made = tree->stepMade + (tree->open ? tree->open->spent() : 0);
+    const bool refused = tree->makingRefused || (tree->open && tree->open->refused());
+    if (line->m_nPassStep == s_nStep && (refused || tree->stepWalked / kTimeLineWalkPerCost + made >= kTimeLineStepCost)) {
         if (!s_bPassesRefused) {
             s_bPassesRefused = true;
             CCLog("CCATimeLine: one time line's passes would cost more than %llu in one step; "
@@ -1025,13 +1044,6 @@ bool CCAStepBudget::TakeUnplayed(CCATimeLine* line)
     }
     ++tree->stepUnplayed;
     return true;
-}
-
-void CCAStepBudget::Charge(CCATimeLine* line, uint64_t cost)
-{
-    if (CCATimeLine::TreeBudget* tree = line && s_nDepth > 0 ? StepTree(line->GetTreeBudget().get()) : nullptr) {
-        tree->stepCost = cost > UINT64_MAX - tree->stepCost ? UINT64_MAX : tree->stepCost + cost;
-    }
 }
 
 // ------------------------------------------------------------ manager

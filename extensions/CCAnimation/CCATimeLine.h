@@ -11,6 +11,7 @@
 namespace stage2d {
 
 class CCArray;
+class CCCostBudget;
 
 namespace extension {
 
@@ -101,13 +102,15 @@ public:
         uint64_t keptNodes = 0;
         bool keptRefused = false;
         uint64_t step = 0;
-        uint64_t stepNodes = 0;
-        bool nodesRefused = false;
         // Elements the passes walked (lines entered, their tracks, children
-        // and creaters), what they made, and the loops heard unplayed.
+        // and creaters) and the loops heard unplayed.
         uint64_t stepWalked = 0;
-        uint64_t stepCost = 0;
         uint64_t stepUnplayed = 0;
+        // What was made: charged to the tree's cost budget while it is open,
+        // and to the budgets opened for it earlier in the step.
+        CCCostBudget* open = nullptr;
+        uint64_t stepMade = 0;
+        bool makingRefused = false;
     };
     const std::shared_ptr<TreeBudget>& GetTreeBudget();
 
@@ -217,9 +220,13 @@ private:
 // restarts on every pass that fits in the step, and each pass does all its
 // work however short the line is: it posts its notifications, runs its
 // creaters, enters its tracks and walks its children. So what a step does is
-// held to what its passes walk and make, counted for each tree (a played line
-// with its children, however many embeds made them), and one tree that
-// spends its share holds up no other:
+// counted for each tree (a played line with its children, however many
+// embeds made them), and one tree that spends its budget holds up no other:
+// - Making: a tree's step opens a cost budget (CCCostBudget) of what one
+//   layout instancing may cost, which the makers of nodes, pictures and
+//   particles charge, and the time lines' own makers too (a sound started,
+//   a grid given); past it the making is refused with one line for the tree
+//   and step. Its node creaters' instancings are budgets inside it.
 // - Passes: every line is entered once a step whatever its tree did. Past
 //   that, the clock enters lines of a tree while what the tree's passes
 //   walked and made in the step stays within kTimeLineStepCost: a loop whose
@@ -231,12 +238,10 @@ private:
 //   rest go unheard (one log line a step); the loop it is in waits for the
 //   next step, which enters it at its phase. A line run from outside the
 //   clock (played, or entered by a caller) is not held.
-// - Nodes: what the node creaters of one tree make within one step counts
-//   against the layout instancing limit together, and a node past it is not
-//   made (one log line a step). The nodes left in the scene when a pass ends
-//   (a creater that does not remove its node) also add up from step to
-//   step: those of one tree still in the scene are held to the same limit
-//   over the life of its top time line, with one log line for that line.
+// - Kept nodes: the nodes left in the scene when a pass ends (a creater that
+//   does not remove its node) add up from step to step: those of one tree
+//   still in the scene are held to the layout instancing node limit over the
+//   life of its top time line, with one log line for that line.
 // - Held objects: what a pass lets go of and a later pass may take up again
 //   (a grid as large as the window) can be held until the step ends, or the
 //   step after for a loop's pass in the next frame, so that the passes of a
@@ -249,12 +254,24 @@ public:
     CCAStepBudget(const CCAStepBudget&) = delete;
     CCAStepBudget& operator=(const CCAStepBudget&) = delete;
 
-    // Whether `nodes` more fit in what the tree has made in the step open
-    // (outside a step or a tree, whether they fit the limit on their own)
-    // and, with `keep`, in what the tree leaves behind; counts them when they
-    // do. The part kept is the caller's to hand on to the node it makes, or
-    // to give back when it makes none.
-    static bool TakeNodes(uint64_t nodes, CCATimeLine::TreeBudget* tree = nullptr, bool keep = false);
+    // The cost budget of a line's tree in the step open, opened for the
+    // scope unless it is open already (nothing outside a step).
+    class TreeScope {
+    public:
+        explicit TreeScope(CCATimeLine* line);
+        ~TreeScope();
+        TreeScope(const TreeScope&) = delete;
+        TreeScope& operator=(const TreeScope&) = delete;
+
+    private:
+        std::shared_ptr<CCATimeLine::TreeBudget> m_pTree;
+        std::unique_ptr<CCCostBudget> m_pBudget;
+    };
+
+    // Whether `nodes` more fit in what the tree leaves behind; counts them
+    // when they do. The part kept is the caller's to hand on to the node it
+    // makes, or to give back when it makes none.
+    static bool KeepNodes(uint64_t nodes, CCATimeLine::TreeBudget* tree);
     // Whether the clock may enter the line in the step open (always outside
     // one, and the first time in a step); counts what the pass walks when it
     // may.
@@ -262,9 +279,6 @@ public:
     // Whether one more loop of the line may be heard unplayed in the step
     // open; counts it when it may.
     static bool TakeUnplayed(CCATimeLine* line);
-    // Charges the tree of the line for what a pass made, in units of a bare
-    // node's making.
-    static void Charge(CCATimeLine* line, uint64_t cost);
     // The step open, 0 outside one; every step has a number of its own.
     static uint64_t CurrentStep() { return s_nDepth > 0 ? s_nStep : 0; }
     // Holds a reference to the object until the step open ends or, with

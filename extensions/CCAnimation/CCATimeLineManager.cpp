@@ -248,6 +248,7 @@ void CCATimeLineManager::RunTimeLine(CCATimeLine* timeLine, bool reset)
     }
     if (!timeLine->IsStart() && timeLine->IsEnable() && !timeLine->IsPause()) {
         CCAStepBudget step;
+        CCAStepBudget::TreeScope tree(timeLine);
         CCObjectHold hold(timeLine);
         timeLine->Enter();
         // Stopped from its own "Enter": not stepped.
@@ -355,6 +356,7 @@ void CCATimeLineManager::StepTimeLine(CCATimeLine* timeLine, float t)
     if (!timeLine->IsEnable() || timeLine->IsPause() || timeLine->IsEnd()) {
         return;
     }
+    CCAStepBudget::TreeScope tree(timeLine);
     // Whatever its callbacks did to it (stopped, left) ends its visit.
     auto gone = [this, timeLine] { return WalkRemovedCurrent() || !timeLine->IsStart(); };
     float remaining = t;

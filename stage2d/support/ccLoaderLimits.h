@@ -121,9 +121,11 @@ constexpr unsigned int kTextureAtlasMaxQuads = kTMXMaxMapCells;
 // prototypes (each shared part once) before anything is made, and an
 // instancing past its limit is refused. A real layout of 10,000 nodes is
 // well inside. The layouts the node creaters of time lines instance are held
-// to it together: those of one time line's tree, those one tree makes within
-// one step of the clock (a loop shorter than a step makes its nodes on every
-// pass), and those a played time line leaves in the scene over its life.
+// to it together: those of one time line's tree, and those a played time
+// line leaves in the scene over its life. What one tree makes within one
+// step of the clock (a loop shorter than a step makes its nodes on every
+// pass) is charged to a cost budget of the tree's for the step, of
+// kLayoutMaxInstanceCost.
 constexpr uint64_t kLayoutMaxInstanceNodes = 100000;
 // What one instancing of a layout or model may cost, in units of a bare
 // node's making: here (release build, a quiet machine) about 1.5 us and 370

@@ -11,6 +11,7 @@
 #include "CCXmlParser/Common/CCCommonElemParser.h"
 #include "base_nodes/CCNode.h"
 #include "effects/CCGrid.h"
+#include "support/CCCostBudget.h"
 #include "support/ccLoaderLimits.h"
 #include "textures/CCTexture2D.h"
 
@@ -46,6 +47,15 @@ void CCAAGrid::OnTrackEnter(CCATrack* track)
         current->reuse();
         return;
     }
+    // Made or set up anew: its frame buffer and every vertex (the picture of
+    // a new one is charged where it is made). Refused, the node keeps what
+    // it has.
+    const double vertices = (static_cast<double>(m_sGridSize.width) + 1) * (static_cast<double>(m_sGridSize.height) + 1);
+    if (!CCCostBudget::charge(kTimeLineGridCost + static_cast<uint64_t>(vertices / kTimeLineGridVerticesPerCost),
+                              "a grid of %g x %g", static_cast<double>(m_sGridSize.width),
+                              static_cast<double>(m_sGridSize.height))) {
+        return;
+    }
     if (current && current->isActive()) {
         current->setActive(false);
     }
@@ -56,11 +66,6 @@ void CCAAGrid::OnTrackEnter(CCATrack* track)
     if (!grid) {
         return;
     }
-    // Made or set up anew: its frame buffer and every vertex.
-    const CCSize cells = grid->getGridSize();
-    const double vertices = (static_cast<double>(cells.width) + 1) * (static_cast<double>(cells.height) + 1);
-    CCAStepBudget::Charge(track ? track->GetTimeLine() : nullptr,
-                          kTimeLineGridCost + static_cast<uint64_t>(vertices / kTimeLineGridVerticesPerCost));
     m_pNode->setGrid(grid);
     grid->setActive(true);
     grid->release();

@@ -2,9 +2,9 @@
 
 #include "CCAnimation/Binder/CCABSound.h"
 #include "CCAnimation/CCASupport.h"
-#include "CCAnimation/CCATimeLine.h"
 #include "SimpleAudioEngine.h"
 #include "cocoa/CCInteger.h"
+#include "support/CCCostBudget.h"
 #include "support/ccLoaderLimits.h"
 
 namespace stage2d {
@@ -30,8 +30,11 @@ void CCACSound::CreateObject()
     if (m_strSoundFile.empty()) {
         return;
     }
+    // A loop far shorter than a frame would start one on every pass.
+    if (!CCCostBudget::charge(kTimeLineSoundCost, "a sound effect")) {
+        return;
+    }
     StageAudio::SimpleAudioEngine* audio = StageAudio::SimpleAudioEngine::sharedEngine();
-    CCAStepBudget::Charge(m_pTimeLine, kTimeLineSoundCost);
     m_uSoundId = audio->playEffect(m_strSoundFile.c_str(), m_bLoop);
     m_bHeld = m_uSoundId != 0;
     if (m_bPause) {

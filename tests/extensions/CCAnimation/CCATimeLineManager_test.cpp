@@ -593,14 +593,14 @@ TEST_F(StepPassesTest, LoopsPastWhatAStepMayHearGoUnheardWithALine)
 // passes walk and make in a step: passes that make nothing all play (a
 // microsecond loop applying a track: 16,384 passes in a 64th of a second),
 // those that make a node or walk a hundred children play as many as the
-// step's share pays for, and the rest are heard unplayed.
+// step's share pays for, and the loops past them are heard unplayed, as many
+// as a step may hear.
 TEST_F(StepPassesTest, WorkOfOneStepIsHeldToWhatItsPassesWalkAndMake)
 {
     struct Case {
         const char* name;
         std::string content;
-        bool allPlayed;
-        bool allHeard;
+        bool cheap;
     };
     std::string children = "<Childs>";
     for (int i = 0; i < 100; ++i) {
@@ -611,11 +611,9 @@ TEST_F(StepPassesTest, WorkOfOneStepIsHeldToWhatItsPassesWalkAndMake)
         {"affecter",
          "<Tracks><KeyFrameTrack><Affecter><Record tag=\"a\"/></Affecter><Frames><Frame t=\"0\" v=\"1\"/></Frames>"
          "</KeyFrameTrack></Tracks>",
-         true, true},
-        {"creater", "<Creaters><Node><UI><Node/></UI></Node></Creaters>", false, true},
-        // The passes the share pays for and those heard unplayed fall short
-        // of the loops: the rest go unheard.
-        {"children", children, false, false},
+         true},
+        {"creater", "<Creaters><Node><UI><Node/></UI></Node></Creaters>", false},
+        {"children", children, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -633,20 +631,17 @@ TEST_F(StepPassesTest, WorkOfOneStepIsHeldToWhatItsPassesWalkAndMake)
             counter.left = 0;
             trace.events.clear();
             frame(1.0f / 64);
-            if (c.allHeard) {
+            if (c.cheap) {
                 EXPECT_EQ(16384u, counter.left) << "every loop heard";
-            } else {
-                EXPECT_LT(counter.left, 16384u);
-                EXPECT_GE(counter.left, stage2d::kTimeLineMaxStepUnplayed);
-                EXPECT_EQ(step, log.count("CCATimeLine: one time line would skip more than"));
-            }
-            const unsigned int played = stage->added;
-            if (c.allPlayed) {
                 EXPECT_LE(16384u, trace.events.size()) << "every pass applied its track";
                 EXPECT_EQ(0, log.count("CCATimeLine:"));
             } else {
+                EXPECT_LT(counter.left, 16384u);
+                EXPECT_GE(counter.left, stage2d::kTimeLineMaxStepUnplayed);
                 EXPECT_EQ(step, log.count("CCATimeLine: one time line's passes would cost more than"));
+                EXPECT_EQ(step, log.count("CCATimeLine: one time line would skip more than"));
             }
+            const unsigned int played = stage->added;
             if (played) {
                 EXPECT_LE(played, stage2d::kTimeLineStepCost + 1) << "a node costs a unit at least";
                 EXPECT_GT(played, 1000u) << "far more than a few passes";

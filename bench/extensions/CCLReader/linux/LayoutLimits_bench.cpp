@@ -2,8 +2,9 @@
 // hostile documents (classes shared through inherit and embeds, thousands
 // of embeds, a looping time line shorter than a frame that instances a
 // layout on every pass, many empty loops far shorter than a frame, loops
-// whose every pass makes a label, a grid or a sound or walks idle children),
-// and of a real-sized layout of 10,000 nodes, which must still load. Each case runs
+// whose every pass makes a label, a grid or a sound or walks idle children,
+// thousands of looping lines of one tree that each make a label), and of a
+// real-sized layout of 10,000 nodes, which must still load. Each case runs
 // in a child process of its own (see PeakInChild.h); the target for the
 // hostile ones is under 100 MB and 1 s. Counter beside the child's: file_KB.
 
@@ -400,6 +401,36 @@ BENCHMARK(BM_Hostile_TimeLineCostlyShortLoops)
     ->Iterations(1)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond);
+
+// What the creaters of one tree make, played on a node for ten frames of the
+// system-like clock: 10,000 looping lines of a microsecond from 1.5 KB of
+// embeds, each making a two-letter label on every pass (arg 0), or one
+// looping line of a microsecond whose creater makes a label in a box of
+// 4,300 x 4,300 points (1). Every line is entered in every step, so the
+// first would make 10,000 labels a frame unless the tree's step is held to
+// what one instancing may cost (refused past it with a line a step); the
+// second is refused for what it would make, once. refused is 1 when either
+// was.
+static void BM_Hostile_TimeLineTreeMakes(benchmark::State& state)
+{
+    setUp();
+    const int frames = 10;
+    const struct {
+        const char* name;
+        std::string xml;
+        const char* refusal;
+    } shapes[] = {
+        {"labels_10000_lines", hostile::timeLineLabelLoopFanout(10, 4), "CCATimeLine: one tree's step would pass"},
+        {"label_4300x4300", hostile::timeLineLabelLoop(4300), "CCNodeClass: one instance would cost more than"},
+    };
+    const auto& shape = shapes[state.range(0)];
+    writeFile("tree-makes.xml", shape.xml);
+    bench::peakInChild(state, withView, [&] { return playOnSystemClock("tree-makes", frames, shape.refusal); });
+    state.SetLabel(shape.name);
+    state.counters["frames"] = frames;
+    state.counters["file_KB"] = shape.xml.size() / 1024.0;
+}
+BENCHMARK(BM_Hostile_TimeLineTreeMakes)->DenseRange(0, 1)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 // Seven model files, each of ten children inheriting the file before: a
 // million models unless refused.

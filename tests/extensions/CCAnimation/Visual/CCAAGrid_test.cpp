@@ -235,7 +235,7 @@ TEST_F(GridAffecterTest, ShortLoopsMakeLabelsAndGridsAsFarAsTheStepsSharePays)
         grids->grids = 0;
         frame(1.0 / 60);
         EXPECT_GT(labels->added, 4u) << "labels made";
-        EXPECT_LE(labels->added, stage2d::kTimeLineStepCost / stage2d::kLayoutLabelCost + 1) << "labels made";
+        EXPECT_LE(labels->added, stage2d::kTimeLineStepCost / stage2d::kLayoutLabelDrawingCost + 1) << "labels made";
         EXPECT_GT(grids->grids, 4u) << "grids given";
         EXPECT_LE(grids->grids, stage2d::kTimeLineStepCost / stage2d::kTimeLineGridCost + 1) << "grids given";
         EXPECT_EQ(i, log.count("CCATimeLine: one time line's passes would cost more than")) << "one a step";
