@@ -66,8 +66,23 @@ function(stage2d_add_library name)
   else()
     add_library(${name} STATIC ${sources} ${ARG_SOURCES} ${ARG_GENERATED})
   endif()
+  # Sources are compiled eight to a unit, as the test files are: the
+  # engine's and the standard library's headers, most of what a source's
+  # compile reads, are then read once per unit. Names at file scope must
+  # therefore differ between the sources of a library, anonymous namespaces
+  # included. Generated bindings are large units of their own already.
+  # Sources in linux/ folders are compiled alone: what they include of the
+  # system (X11's macros such as Status, None and Bool) or define over it
+  # (the GL dispatch's own names) would reach the sources after them.
+  set_target_properties(${name} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 8)
+  target_compile_options(${name} PRIVATE $<$<AND:$<CXX_COMPILER_ID:GNU>,$<COMPILE_LANGUAGE:CXX>>:-Wno-subobject-linkage>)
+  set(system_sources ${sources} ${ARG_SOURCES})
+  list(FILTER system_sources INCLUDE REGEX "(^|/)linux/")
+  if(system_sources)
+    set_source_files_properties(${system_sources} PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
+  endif()
   if(ARG_GENERATED)
-    set_source_files_properties(${ARG_GENERATED} PROPERTIES GENERATED TRUE)
+    set_source_files_properties(${ARG_GENERATED} PROPERTIES GENERATED TRUE SKIP_UNITY_BUILD_INCLUSION ON)
     set(_compiled ${ARG_GENERATED})
     list(FILTER _compiled INCLUDE REGEX "\\.(c|cc|cpp|cxx)$")
     if(_compiled)
@@ -205,4 +220,16 @@ function(stage2d_use_http_fixture)
       STAGE2D_OPENSSL="${openssl}")
     target_link_libraries(${target} PRIVATE PkgConfig::LIBCURL Boost::filesystem)
   endforeach()
+endfunction()
+
+# stage2d_fast_start(<executable>)
+# Links a program the tests start at a fixed address: a position-independent
+# one spends most of its start (half a second of CPU with the sanitizers)
+# relocating itself, and the tests start a process per folder, per Lua
+# script, per death test, and the client for each of its runs.
+# ThreadSanitizer builds stay position-independent, as it expects.
+function(stage2d_fast_start name)
+  if(NOT STAGE2D_TSAN)
+    target_link_options(${name} PRIVATE -no-pie)
+  endif()
 endfunction()

@@ -28,8 +28,9 @@ PACKAGES=(
   libegl-dev libgles-dev libgl1-mesa-dri libx11-dev libxcb1-dev libxdamage-dev libxext-dev libxrandr-dev libxss-dev xvfb libxtst-dev
   # audio
   libopenal-dev libsndfile1-dev
-  # tests and benchmarks (openssl makes the HTTPS tests' certificate)
-  libgtest-dev libgmock-dev libbenchmark-dev openssl
+  # tests and benchmarks (openssl makes the HTTPS tests' certificate; Lua
+  # libraries a Linux user has installed, which games require)
+  libgtest-dev libgmock-dev libbenchmark-dev openssl lua-dkjson lua-inspect
 )
 
 for group in "$@"; do

@@ -24,6 +24,7 @@
 #include "LuaSystemLib.h"
 #include "MGDataEye.h"
 #include "MGNetManager.h"
+#include "MGSettings.h"
 #include "SimpleAudioEngine.h"
 #include "cocoa/CCAutoreleasePool.h"
 #include "platform/CCCommon.h"
@@ -111,7 +112,7 @@ void AppDelegate::InitLuaEngine()
     // module loader.
     CCLuaEngine* pEngine = CCLuaEngine::defaultEngine();
     CCLuaStack* pStack = pEngine->getStack();
-    pStack->getAllocator()->setLimit(SCRIPT_MEMORY_LIMIT);
+    pStack->getAllocator()->setLimit(SCRIPT_MEMORY_LIMIT, MGSettings::kScriptMemoryLimit);
     lua_State* L = pStack->getLuaState();
     const int status = OpenLuaLibraries(L);
     if (status != 0) {

@@ -624,7 +624,13 @@ void MGNetConnectionImpl::start_write()
         }
     }
     m_nWriting = m_writeMsgs.size();
-    boost::asio::async_write(m_socket, m_writeBufs,
+    // Each call hands the system all it takes. Asio's own default is 64 KiB
+    // a call, and each call waits a turn behind a drain of the stream: a
+    // megabyte of requests would then need 16 MB of pushes read first.
+    const auto whatTheSocketTakes = [](const boost::system::error_code& e, size_t) -> size_t {
+        return e ? 0 : SIZE_MAX;
+    };
+    boost::asio::async_write(m_socket, m_writeBufs, whatTheSocketTakes,
                              [this](const boost::system::error_code& e, size_t) { handle_write(e); });
 }
 

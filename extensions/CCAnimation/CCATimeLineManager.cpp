@@ -164,6 +164,9 @@ CCATimeLineClass* CCATimeLineManager::CreateTimeLineClass(const std::string& fil
         return nullptr;
     }
 
+    if (!CCXmlDocParser::DocExists("time line", path)) {
+        return nullptr;
+    }
     CCAReader* docReader = reader ? reader->CreateOutterReader() : CreateDefaultReader();
     bool ok = false;
     {

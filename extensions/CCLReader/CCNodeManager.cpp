@@ -110,6 +110,9 @@ CCNodeClass* CCNodeManager::CreateNodeClass(const std::string& path, CCLReader* 
         return nullptr;
     }
 
+    if (!CCXmlDocParser::DocExists("layout", file)) {
+        return nullptr;
+    }
     CCLReader* docReader = reader ? reader->CreateOutterReader() : CreateDefaultReader();
     bool ok = false;
     {

@@ -12,8 +12,8 @@ namespace extension {
 
 namespace {
 
-CCModelManager* s_instance = nullptr;
-bool s_purged = false;
+CCModelManager* s_modelManager = nullptr;
+bool s_modelManagerPurged = false;
 
 } // namespace
 
@@ -32,18 +32,18 @@ CCModelManager::~CCModelManager()
 
 CCModelManager* CCModelManager::SharedManager()
 {
-    CCScriptAssert(!s_purged, "CCModelManager::SharedManager Purged");
-    if (!s_instance) {
-        s_instance = new CCModelManager();
+    CCScriptAssert(!s_modelManagerPurged, "CCModelManager::SharedManager Purged");
+    if (!s_modelManager) {
+        s_modelManager = new CCModelManager();
     }
-    return s_instance;
+    return s_modelManager;
 }
 
 void CCModelManager::PurgeSharedManager()
 {
-    CCModelManager* instance = s_instance;
-    s_instance = nullptr;
-    s_purged = true;
+    CCModelManager* instance = s_modelManager;
+    s_modelManager = nullptr;
+    s_modelManagerPurged = true;
     CC_SAFE_RELEASE(instance);
 }
 
@@ -111,6 +111,9 @@ CCModelClass* CCModelManager::CreateModelClass(const std::string& path, CCMReade
         return nullptr;
     }
 
+    if (!CCXmlDocParser::DocExists("model", file)) {
+        return nullptr;
+    }
     CCMReader* docReader = reader ? reader->CreateOutterReader() : CreateDefaultReader();
     bool ok = false;
     {
@@ -197,7 +200,7 @@ void CCModelManager::DoEndRootModel()
 
 void CCModelManager::RunQueuedRootSwitch()
 {
-    CCModelManager* manager = s_instance;
+    CCModelManager* manager = s_modelManager;
     if (!manager || manager->m_eQueuedSwitch == ESwitch_None) {
         return;
     }

@@ -3,6 +3,7 @@
 #include "support/CCScopeExit.h"
 #include "cocoa/CCArray.h"
 #include "platform/CCCommon.h"
+#include "platform/CCFileUtils.h"
 
 namespace stage2d {
 namespace extension {
@@ -97,6 +98,17 @@ bool CCXmlDocParser::ParseDoc(const char* path)
     }
     ParseEnd();
     return ok;
+}
+
+bool CCXmlDocParser::DocExists(const char* what, const std::string& path)
+{
+    CCFileUtils* files = CCFileUtils::sharedFileUtils();
+    const std::string fullPath = files->fullPathForFilename(path.c_str());
+    if (files->isFileExist(fullPath)) {
+        return true;
+    }
+    files->notifyMissingFile(what, path.c_str(), fullPath);
+    return false;
 }
 
 bool CCXmlDocParser::ParseInnerDoc(CCXmlDocParser* inner)

@@ -1,6 +1,8 @@
 #ifndef STAGE2D_EXTENSIONS_CCXMLPARSER_CCXMLDOCPARSER_H
 #define STAGE2D_EXTENSIONS_CCXMLPARSER_CCXMLDOCPARSER_H
 
+#include <string>
+
 #include "CCXmlParser/CCXmlElemParser.h"
 #include "platform/CCSAXParser.h"
 
@@ -24,6 +26,10 @@ public:
     // be opened or the file is missing, empty or not well-formed; the root
     // parser still ends in the latter cases.
     bool ParseDoc(const char* path);
+    // Whether the file lookup finds the document at `path`. A missing one is
+    // named once, as other missing files are (`<what> not found: "<path>"`),
+    // so that its reader says nothing more of it.
+    static bool DocExists(const char* what, const std::string& path);
 
     bool ParseBegin();
     void ParseEnd();

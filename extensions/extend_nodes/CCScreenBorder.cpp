@@ -14,7 +14,7 @@ namespace stage2d {
 namespace extension {
 
 namespace {
-void logGLError(const char* function, int line)
+void logBorderGLError(const char* function, int line)
 {
     GLenum error = glGetError();
     if (error != GL_NO_ERROR) {
@@ -139,7 +139,7 @@ void CCScreenBorder::drawQuad(const CCRect& rect)
         glVertexAttribPointer(kCCAttribLocationTexCoords, 2, GL_FLOAT, GL_FALSE, 0, texCoords);
     }
     glDrawArrays(GL_TRIANGLE_STRIP, 0, 4);
-    logGLError(__FUNCTION__, __LINE__);
+    logBorderGLError(__FUNCTION__, __LINE__);
 }
 
 } // namespace extension

@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "CCCamera.h"
+#include "actions/CCActionMaking.h"
 #include "actions/CCZoneCopy.h"
 #include "base_nodes/CCNode.h"
 
@@ -15,7 +16,6 @@ namespace {
 // Degrees to radians and back, as floats.
 const float kDegToRad = 0.017453292f;
 const float kRadToDeg = 57.29578f;
-const float kPi = 3.14159265358979f;
 
 }  // namespace
 
@@ -155,7 +155,7 @@ void CCOrbitCamera::sphericalRadius(float* newRadius, float* zenith, float* azim
     // functions give no number.
     *zenith = acosf(std::max(-1.0f, std::min(1.0f, z / r)));
     if (x < 0) {
-        *azimuth = kPi - asinf(std::max(-1.0f, std::min(1.0f, y / s)));
+        *azimuth = kActionPi - asinf(std::max(-1.0f, std::min(1.0f, y / s)));
     } else {
         *azimuth = asinf(std::max(-1.0f, std::min(1.0f, y / s)));
     }

@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "actions/CCActionMaking.h"
 #include "actions/CCZoneCopy.h"
 
 NS_CC_BEGIN
@@ -9,15 +10,7 @@ NS_CC_BEGIN
 namespace {
 
 const float kHalfPi = 1.5707964f;  // pi / 2 as a float
-const float kPi = 3.1415927f;
 const float kBackOvershoot = 1.70158f;
-
-template <class T>
-T* autoreleased(T* pAction)
-{
-    pAction->autorelease();
-    return pAction;
-}
 
 // A new autoreleased ease of class T, or null when it cannot be made.
 template <class T>
@@ -56,7 +49,7 @@ T* copyEase(CCActionInterval* pSource, CCActionInterval* pInner, CCZone* pZone)
 // (value × π) × 2 / period, the angle of the elastic curves
 float elasticAngle(float value, float period)
 {
-    return value * kPi * 2 / period;
+    return value * kActionPi * 2 / period;
 }
 
 }  // namespace
@@ -360,7 +353,7 @@ CCObject* CCEaseSineInOut::copyWithZone(CCZone* pZone)
 
 void CCEaseSineInOut::update(float t)
 {
-    updateInner(-0.5f * (cosf(kPi * t) - 1), t);
+    updateInner(-0.5f * (cosf(kActionPi * t) - 1), t);
 }
 
 CCActionInterval* CCEaseSineInOut::reverse()

@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "actions/CCActionMaking.h"
 #include "actions/CCZoneCopy.h"
 #include "base_nodes/CCNode.h"
 #include "effects/CCGrid.h"
@@ -9,17 +10,6 @@
 NS_CC_BEGIN
 
 namespace {
-
-template <class T>
-T* autoreleasedOrNull(T* pAction, bool ok)
-{
-    if (ok) {
-        pAction->autorelease();
-        return pAction;
-    }
-    delete pAction;
-    return nullptr;
-}
 
 // At least one cell, and no more cells than 16-bit indices can reach in
 // either kind of grid (so the per-tile arrays of an effect stay bounded too).

@@ -3,40 +3,13 @@
 #include <cmath>
 #include <cstdlib>
 
+#include "actions/CCActionMaking.h"
 #include "actions/CCZoneCopy.h"
 #include "base_nodes/CCNode.h"
 #include "effects/CCGrid.h"
 #include "support/CCPointExtension.h"
 
 NS_CC_BEGIN
-
-namespace {
-
-const float kPi = 3.1415927f;
-
-template <class T>
-T* autoreleasedOrNull(T* pAction, bool ok)
-{
-    if (ok) {
-        pAction->autorelease();
-        return pAction;
-    }
-    delete pAction;
-    return nullptr;
-}
-
-// An offset in -range..range-1 from the C library generator; none for a
-// range of 0.
-float randomOffset(int range)
-{
-    if (range == 0) {
-        return 0;
-    }
-    long long span = 2LL * range;
-    return static_cast<float>(static_cast<long long>(rand()) % span - range);
-}
-
-} // namespace
 
 // ----------------------------------------------------------------- CCWaves3D
 
@@ -82,7 +55,7 @@ void CCWaves3D::update(float time)
         for (int j = 0; j < m_sGridSize.height + 1; ++j) {
             CCPoint pos(static_cast<float>(i), static_cast<float>(j));
             ccVertex3F v = grid->originalVertex(pos);
-            v.z += sinf(kPi * time * m_nWaves * 2 + (v.y + v.x) * 0.01f) * m_fAmplitude * m_fAmplitudeRate;
+            v.z += sinf(kActionPi * time * m_nWaves * 2 + (v.y + v.x) * 0.01f) * m_fAmplitude * m_fAmplitudeRate;
             grid->setVertex(pos, v);
         }
     }
@@ -123,7 +96,7 @@ void CCFlipX3D::update(float time)
     if (!grid) {
         return;
     }
-    float angle = kPi * time;
+    float angle = kActionPi * time;
     float mz = sinf(angle);
     angle = angle / 2.0f;
     float mx = cosf(angle);
@@ -195,7 +168,7 @@ void CCFlipY3D::update(float time)
     if (!grid) {
         return;
     }
-    float angle = kPi * time;
+    float angle = kActionPi * time;
     float mz = sinf(angle);
     angle = angle / 2.0f;
     float my = cosf(angle);
@@ -382,7 +355,7 @@ void CCRipple3D::update(float time)
             if (r < m_fRadius) {
                 r = m_fRadius - r;
                 float rate = powf(r / m_fRadius, 2);
-                v.z += sinf(time * kPi * m_nWaves * 2 + r * 0.1f) * m_fAmplitude * m_fAmplitudeRate * rate;
+                v.z += sinf(time * kActionPi * m_nWaves * 2 + r * 0.1f) * m_fAmplitude * m_fAmplitudeRate * rate;
             }
             grid->setVertex(pos, v);
         }
@@ -485,7 +458,7 @@ void CCLiquid::update(float time)
         for (int j = 1; j < m_sGridSize.height; ++j) {
             CCPoint pos(static_cast<float>(i), static_cast<float>(j));
             ccVertex3F v = grid->originalVertex(pos);
-            float phase = time * kPi * m_nWaves * 2;
+            float phase = time * kActionPi * m_nWaves * 2;
             float ox = v.x;
             float oy = v.y;
             v.x = ox + sinf(phase + ox * 0.01f) * m_fAmplitude * m_fAmplitudeRate;
@@ -546,7 +519,7 @@ void CCWaves::update(float time)
         for (int j = 0; j < m_sGridSize.height + 1; ++j) {
             CCPoint pos(static_cast<float>(i), static_cast<float>(j));
             ccVertex3F v = grid->originalVertex(pos);
-            float phase = time * kPi * m_nWaves * 2;
+            float phase = time * kActionPi * m_nWaves * 2;
             if (m_bVertical) {
                 v.x = v.x + sinf(phase + v.y * 0.01f) * m_fAmplitude * m_fAmplitudeRate;
             }
@@ -611,7 +584,7 @@ void CCTwirl::update(float time)
             float r = ccpLength(avg);
 
             float amp = 0.1f * m_fAmplitude * m_fAmplitudeRate;
-            float a = r * cosf(kPi / 2.0f + time * kPi * m_nTwirls * 2) * amp;
+            float a = r * cosf(kActionPi / 2.0f + time * kActionPi * m_nTwirls * 2) * amp;
 
             float dx = v.x - c.x;
             float dy = v.y - c.y;

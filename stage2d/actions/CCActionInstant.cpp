@@ -3,6 +3,7 @@
 #include <cctype>
 #include <typeinfo>
 
+#include "actions/CCActionMaking.h"
 #include "actions/CCZoneCopy.h"
 #include "base_nodes/CCNode.h"
 #include "script_support/CCScriptSupport.h"
@@ -11,13 +12,6 @@
 NS_CC_BEGIN
 
 namespace {
-
-template <class T>
-T* autoreleased(T* pAction)
-{
-    pAction->autorelease();
-    return pAction;
-}
 
 CCScriptEngineProtocol* installedScriptEngine()
 {

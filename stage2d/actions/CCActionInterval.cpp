@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "actions/CCActionInstant.h"
+#include "actions/CCActionMaking.h"
 #include "actions/CCZoneCopy.h"
 #include "base_nodes/CCNode.h"
 #include "base_nodes/CCRGBAProtocol.h"
@@ -90,13 +91,6 @@ Composite* foldArray(CCArray* pActions)
         pPrev = Composite::createWithTwoActions(pPrev, pNext);
     }
     return static_cast<Composite*>(pPrev);
-}
-
-template <class T>
-T* autoreleased(T* pAction)
-{
-    pAction->autorelease();
-    return pAction;
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "CCDirector.h"
+#include "actions/CCActionMaking.h"
 #include "actions/CCZoneCopy.h"
 #include "base_nodes/CCNode.h"
 #include "effects/CCGrid.h"
@@ -12,30 +13,6 @@
 NS_CC_BEGIN
 
 namespace {
-
-const float kPi = 3.1415927f;
-
-template <class T>
-T* autoreleasedOrNull(T* pAction, bool ok)
-{
-    if (ok) {
-        pAction->autorelease();
-        return pAction;
-    }
-    delete pAction;
-    return nullptr;
-}
-
-// An offset in -range..range-1 from the C library generator; none for a
-// range of 0.
-float randomOffset(int range)
-{
-    if (range == 0) {
-        return 0;
-    }
-    long long span = 2LL * range;
-    return static_cast<float>(static_cast<long long>(rand()) % span - range);
-}
 
 // Throws one tile: x of every corner, then y, then (when asked) z.
 void throwTile(ccQuad3& coords, int range, bool withZ)
@@ -609,7 +586,7 @@ void CCWavesTiles3D::update(float time)
         for (int j = 0; j < m_sGridSize.height; ++j) {
             CCPoint pos(static_cast<float>(i), static_cast<float>(j));
             ccQuad3 coords = grid->originalTile(pos);
-            float z = sinf(time * kPi * m_nWaves * 2 + (coords.bl.y + coords.bl.x) * .01f) * m_fAmplitude *
+            float z = sinf(time * kActionPi * m_nWaves * 2 + (coords.bl.y + coords.bl.x) * .01f) * m_fAmplitude *
                       m_fAmplitudeRate;
             coords.bl.z = z;
             coords.br.z = z;
@@ -662,8 +639,8 @@ void CCJumpTiles3D::update(float time)
     if (!grid) {
         return;
     }
-    float sinz = (sinf(kPi * time * m_nJumps * 2) * m_fAmplitude * m_fAmplitudeRate);
-    float sinz2 = (sinf(kPi * (time * m_nJumps * 2 + 1)) * m_fAmplitude * m_fAmplitudeRate);
+    float sinz = (sinf(kActionPi * time * m_nJumps * 2) * m_fAmplitude * m_fAmplitudeRate);
+    float sinz2 = (sinf(kActionPi * (time * m_nJumps * 2 + 1)) * m_fAmplitude * m_fAmplitudeRate);
 
     for (int i = 0; i < m_sGridSize.width; ++i) {
         for (int j = 0; j < m_sGridSize.height; ++j) {

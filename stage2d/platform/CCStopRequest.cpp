@@ -1,5 +1,6 @@
 #include "platform/CCStopRequest.h"
 
+#include <sched.h>
 #include <time.h>
 
 #include <atomic>
@@ -15,8 +16,11 @@ std::atomic<bool> s_requested{false};
 std::atomic<int64_t> s_shutdownDeadline{0};
 std::atomic<void (*)(void*)> s_interrupt{nullptr};
 std::atomic<void*> s_interruptData{nullptr};
+// calls of the interrupter under way
+std::atomic<int> s_interrupting{0};
 
-static_assert(std::atomic<bool>::is_always_lock_free && std::atomic<int64_t>::is_always_lock_free,
+static_assert(std::atomic<bool>::is_always_lock_free && std::atomic<int64_t>::is_always_lock_free &&
+                  std::atomic<int>::is_always_lock_free,
               "read and written in signal handlers");
 
 int64_t monotonicNanos()
@@ -31,9 +35,11 @@ int64_t monotonicNanos()
 void ccRequestStop()
 {
     s_requested.store(true);
+    s_interrupting.fetch_add(1);
     if (void (*interrupt)(void*) = s_interrupt.load()) {
         interrupt(s_interruptData.load());
     }
+    s_interrupting.fetch_sub(1);
 }
 
 bool ccStopRequested()
@@ -68,6 +74,16 @@ void ccRemoveStopInterrupter(void* data)
 {
     if (s_interruptData.load() == data) {
         s_interrupt.store(nullptr);
+    }
+    ccWaitForStopInterrupter();
+}
+
+void ccWaitForStopInterrupter()
+{
+    // a call under way runs on another thread (a handler on this one has
+    // returned before this runs), and is short
+    while (s_interrupting.load() != 0) {
+        sched_yield();
     }
 }
 

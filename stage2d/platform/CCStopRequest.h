@@ -23,10 +23,14 @@ CC_DLL void ccBeginStopShutdown(double seconds);
 CC_DLL bool ccStopInterruptsScripts();
 
 // The one interrupter, called by ccRequestStop and so possibly in a signal
-// handler: it may only do what is safe there. Set last wins; removing
-// clears it only when it still has that data.
+// handler, on any thread: it may only do what is safe there. Set last wins;
+// removing clears it only when it still has that data, and returns once no
+// call of it is under way.
 CC_DLL void ccSetStopInterrupter(void (*interrupt)(void*), void* data);
 CC_DLL void ccRemoveStopInterrupter(void* data);
+// Returns once no call of the interrupter is under way: what it may be
+// working on can then be let go of.
+CC_DLL void ccWaitForStopInterrupter();
 
 // Forgets a stop asked for (tests, and a process that goes on).
 CC_DLL void ccClearStopRequest();

@@ -683,7 +683,7 @@ TEST_F(NetConnectionTest, ConnectionsThatNeverComeUpReportOnlyTheirEnd)
         connection->Connect(c.host, c.port, makeListener("L"));
         EXPECT_EQ(connection->GetState(), EMGNetState_Connecting);
         ASSERT_TRUE(
-            pumpUntil([&]() { return connection->GetState() != EMGNetState_Connecting; }, std::chrono::seconds(30)));
+            pumpUntil([&]() { return connection->GetState() != EMGNetState_Connecting; }));
         EXPECT_EQ(connection->GetState(), EMGNetState_Disconnected);
         for (int i = 0; i < 3; ++i) {
             frame();
@@ -879,14 +879,7 @@ TEST_F(NetConnectionTest, ABurstOfSmallPushesArrivesWholeWhileTheGameRunsAtItsPa
     const uint32_t pushes = 250000;
     server->send(numberedPushes(pushes, 4));
 
-    const std::chrono::microseconds period(16667);
-    const Clock::time_point deadline = Clock::now() + std::chrono::seconds(120);
-    Clock::time_point next = Clock::now();
-    while (receiver->received < pushes && connection->GetState() == EMGNetState_Connected && Clock::now() < deadline) {
-        frame();
-        next = std::max(next + period, Clock::now());
-        std::this_thread::sleep_until(next);
-    }
+    paceUntil([&]() { return receiver->received >= pushes || connection->GetState() != EMGNetState_Connected; });
     EXPECT_EQ(receiver->received, pushes);
     EXPECT_EQ(receiver->outOfTurn, 0u);
     EXPECT_EQ(connection->GetState(), EMGNetState_Connected);
@@ -940,7 +933,7 @@ TEST_F(NetConnectionTest, AStalledMainThreadHoldsTheQueueAtItsCapAndLosesNothing
         ASSERT_TRUE(waitUntil([&]() { return connection->readPaused(); }));
         heldAtTheCap();
 
-        ASSERT_TRUE(pumpUntil([&]() { return receiver->received >= c.pushes; }, std::chrono::seconds(60)));
+        ASSERT_TRUE(pumpUntil([&]() { return receiver->received >= c.pushes; }));
         EXPECT_EQ(receiver->received, c.pushes);
         EXPECT_EQ(receiver->outOfTurn, 0u);
         EXPECT_EQ(connection->GetState(), EMGNetState_Connected);
@@ -1161,21 +1154,12 @@ TEST_F(NetConnectionTest, RequestsQueuedDuringAStreamReachTheServerWhileItStream
         session->release();
     }
     // The game at its pace, while the requests wait and then until they
-    // have all arrived; the stream ends only when the client goes.
-    const std::chrono::microseconds period(16667);
-    const auto pace = [&](const std::function<bool()>& done) {
-        Clock::time_point next = Clock::now();
-        const Clock::time_point deadline = next + std::chrono::seconds(120);
-        while (!done() && server->sending() && Clock::now() < deadline) {
-            frame();
-            next = std::max(next + period, Clock::now());
-            std::this_thread::sleep_until(next);
-        }
-    };
+    // have all arrived, or the stream, far longer than they need to get
+    // through, has ended.
     const uint32_t heldFor = receiver->received + 2 * perChunk;
-    pace([&]() { return receiver->received >= heldFor; });
+    paceUntil([&]() { return receiver->received >= heldFor || !server->sending(); });
     server->readRequests();
-    pace([&]() { return server->requestCount() >= requests; });
+    paceUntil([&]() { return server->requestCount() >= requests || !server->sending(); });
 
     EXPECT_TRUE(server->sending()) << "the stream goes on";
     ASSERT_EQ(server->requestCount(), requests);

@@ -17,6 +17,7 @@
 #include "cocoa/CCAutoreleasePool.h"
 #include "platform/linux/CCFileUtilsLinux.h"
 #include "support/DirectorTestSupport.h"
+#include "support/EventWait.h"
 #include "support/HttpServerTest.h"
 #include "support/LogCapture.h"
 #include "support/NodeTestSupport.h"
@@ -28,7 +29,6 @@ using namespace stage2d_test;
 namespace {
 
 using EventLog = std::vector<std::string>;
-using Clock = std::chrono::steady_clock;
 
 // Logs "<path>:<result>" and, when the error text is not empty,
 // ":<error text>".
@@ -83,16 +83,17 @@ private:
 class ProbeDownloader : public MGWebFileDownloader {
 public:
     // Waits, without frames, until the worker has finished n results; false
-    // after ten seconds. The results stay queued, in their order.
+    // when the deadline passed first. The results stay queued, in their
+    // order.
     bool waitResults(size_t n)
     {
         LoadResultQuene held;
-        const Clock::time_point deadline = Clock::now() + std::chrono::seconds(10);
-        while (held.size() < n && Clock::now() < deadline) {
-            m_pImpl->GetResultQuene(held, 0);
-            std::this_thread::sleep_for(std::chrono::milliseconds(2));
-        }
-        const bool done = held.size() >= n;
+        const bool done = waitUntil(
+            [&]() {
+                m_pImpl->GetResultQuene(held, 0);
+                return held.size() >= n;
+            },
+            kEventDeadline, std::chrono::milliseconds(2));
         LoadResultQuene newer;
         m_pImpl->GetResultQuene(newer, 0);
         held.splice(held.end(), newer);
@@ -126,17 +127,11 @@ std::vector<std::string> filesBelow(const std::string& root)
     return files;
 }
 
-// Waits, without frames, until done() holds; false after ten seconds.
+// Waits, without frames, until done() holds; false when the deadline passed
+// first.
 bool waitFor(const std::function<bool()>& done)
 {
-    const Clock::time_point deadline = Clock::now() + std::chrono::seconds(10);
-    while (!done()) {
-        if (Clock::now() > deadline) {
-            return false;
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
-    return true;
+    return waitUntil(done, kEventDeadline, std::chrono::milliseconds(5));
 }
 
 std::string curlText(int code)
@@ -200,15 +195,13 @@ protected:
 
     bool pumpUntil(const std::function<bool()>& done)
     {
-        const Clock::time_point deadline = Clock::now() + std::chrono::seconds(15);
-        while (!done()) {
-            if (Clock::now() > deadline) {
-                return false;
+        return waitUntil([&]() {
+            if (done()) {
+                return true;
             }
             frame();
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        }
-        return true;
+            return false;
+        });
     }
 
     bool pumpDone(MGWebFileDownloader* downloader)
@@ -239,18 +232,6 @@ protected:
             totals.second += failed;
         }
         return totals;
-    }
-
-    // Forgets the server's counts once the slow answers of earlier tests
-    // are over (a client may have all of a body before the server's
-    // handler has returned).
-    void resetServer()
-    {
-        EXPECT_TRUE(waitFor([this]() {
-            const std::string stats = server().fetch("/stats");
-            return stats.size() >= 10 && stats.compare(stats.size() - 10, 10, " current=0") == 0;
-        }));
-        server().fetch("/reset");
     }
 
     // One file from the web root fails with the code, leaving nothing.
@@ -718,21 +699,21 @@ TEST_F(DownloaderTest, AListenerMayDestroyTheDownloader)
     }
 }
 
-// A downloader destroyed while a transfer runs stops at once and leaves no
-// part of the file behind.
+// A downloader destroyed while a transfer runs stops it there, rather than
+// wait for the rest (ten minutes of it), and leaves no part of the file
+// behind.
 TEST_F(DownloaderTest, DestroyingMidTransferLeavesNoFile)
 {
     resetServer();
     ProbeDownloader* downloader = makeDownloader("/slow/");
     forget(downloader);
-    downloader->AddFile("long?chunks=100&delay=50", "long.bin", fileListener(false));
+    downloader->AddFile("long?chunks=12000&delay=50", "long.bin", fileListener(false));
     ASSERT_TRUE(waitFor([&]() { return server().fetch("/stats") == "max=1 current=1"; }));
     ASSERT_TRUE(waitFor([&]() { return !filesBelow(root).empty(); })) << "the body is arriving";
-    const Clock::time_point start = Clock::now();
     downloader->release();
-    EXPECT_LT(Clock::now() - start, std::chrono::seconds(2));
     EXPECT_EQ(filesBelow(root), std::vector<std::string>());
     EXPECT_EQ(log, EventLog());
+    EXPECT_TRUE(waitFor([&]() { return server().fetch("/cuts") == "1"; })) << "the answer was cut short";
 }
 
 TEST_F(DownloaderTest, AnUnverifiedCertificateFails)

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <functional>
 #include <memory>
@@ -16,6 +17,7 @@
 #include "MGNetSession.h"
 #include "MGNetStream.h"
 #include "support/DirectorTestSupport.h"
+#include "support/EventWait.h"
 #include "support/NetLoopbackServer.h"
 #include "support/NodeTestSupport.h"
 
@@ -197,8 +199,8 @@ protected:
         stage2d::CCPoolManager::sharedPoolManager()->pop();
     }
 
-    // Frames until done() holds; false when ten seconds went by first.
-    bool pumpUntil(const std::function<bool()>& done, std::chrono::milliseconds timeout = std::chrono::seconds(10))
+    // Frames until done() holds; false when the deadline passed first.
+    bool pumpUntil(const std::function<bool()>& done, std::chrono::milliseconds deadline = kEventDeadline)
     {
         return waitUntil(
             [&]() {
@@ -208,22 +210,33 @@ protected:
                 frame();
                 return false;
             },
-            timeout);
+            deadline);
     }
 
-    // Waits, without dispatching, until done() holds; false when ten
-    // seconds went by first.
-    static bool waitUntil(const std::function<bool()>& done,
-                          std::chrono::milliseconds timeout = std::chrono::seconds(10))
+    // Frames at a game's pace, 60 a second (or back to back while a frame
+    // takes longer), until done() holds; false when the deadline passed
+    // first.
+    bool paceUntil(const std::function<bool()>& done)
     {
-        const Clock::time_point deadline = Clock::now() + timeout;
+        const std::chrono::microseconds period(16667);
+        const Clock::time_point deadline = Clock::now() + kEventDeadline;
+        Clock::time_point next = Clock::now();
         while (!done()) {
             if (Clock::now() > deadline) {
                 return false;
             }
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            frame();
+            next = std::max(next + period, Clock::now());
+            std::this_thread::sleep_until(next);
         }
         return true;
+    }
+
+    // Waits, without dispatching, until done() holds; false when the
+    // deadline passed first.
+    static bool waitUntil(const std::function<bool()>& done, std::chrono::milliseconds deadline = kEventDeadline)
+    {
+        return stage2d_test::waitUntil(done, deadline);
     }
 
     // Without dispatching: the network half reached state.

@@ -10,6 +10,8 @@
 
 #include <boost/process.hpp>
 
+#include "support/EventWait.h"
+
 namespace stage2d_test {
 
 // The HTTP(S) server of support/http_fixture_server.py (its paths are listed
@@ -67,7 +69,7 @@ public:
         const std::string target = url(path);
         curl_easy_setopt(handle, CURLOPT_URL, target.c_str());
         curl_easy_setopt(handle, CURLOPT_NOSIGNAL, 1L);
-        curl_easy_setopt(handle, CURLOPT_TIMEOUT, 10L);
+        curl_easy_setopt(handle, CURLOPT_TIMEOUT, static_cast<long>(kEventDeadline.count()));
         curl_easy_setopt(handle, CURLOPT_SSL_VERIFYPEER, 0L);
         curl_easy_setopt(handle, CURLOPT_SSL_VERIFYHOST, 0L);
         curl_easy_setopt(handle, CURLOPT_WRITEFUNCTION, appendTo);

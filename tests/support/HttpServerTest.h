@@ -3,8 +3,11 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <memory>
+#include <string>
 
+#include "support/EventWait.h"
 #include "support/HttpFixtureServer.h"
 #include "support/NodeTestSupport.h"
 
@@ -23,6 +26,20 @@ protected:
     }
 
     static HttpFixtureServer& server() { return *s_server; }
+
+    // Forgets the server's counts once the slow answers of earlier tests
+    // are over (a client may have all of a body before the server's
+    // handler has returned).
+    static void resetServer()
+    {
+        EXPECT_TRUE(waitUntil(
+            []() {
+                const std::string stats = server().fetch("/stats");
+                return stats.size() >= 10 && stats.compare(stats.size() - 10, 10, " current=0") == 0;
+            },
+            kEventDeadline, std::chrono::milliseconds(5)));
+        server().fetch("/reset");
+    }
 
 private:
     static inline std::unique_ptr<HttpFixtureServer> s_server;

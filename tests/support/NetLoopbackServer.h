@@ -25,6 +25,7 @@
 #include <sys/ioctl.h>
 
 #include "MGNetMsg.h"
+#include "support/EventWait.h"
 
 namespace stage2d_test {
 
@@ -75,7 +76,7 @@ class NetLoopbackServer {
 public:
     using RequestHandler = std::function<std::string(const NetFrame&)>;
     using Clock = std::chrono::steady_clock;
-    static constexpr std::chrono::milliseconds kWait {10000};
+    static constexpr std::chrono::milliseconds kWait {kEventDeadline};
 
     // Answers a request with a response of its id, serial and body.
     static std::string EchoResponse(const NetFrame& request)
@@ -149,7 +150,7 @@ public:
         return m_accepted;
     }
 
-    // Bounded waits: false when the time ran out.
+    // Waits for the event: false when the deadline passed first.
     bool waitForClients(size_t n, std::chrono::milliseconds timeout = kWait)
     {
         return waitFor([&]() { return m_accepted >= n; }, timeout);

@@ -12,7 +12,8 @@ Paths:
   /redirect-scheme/SCHEME   302 to SCHEME://127.0.0.1/etc/hostname
   /slow/NAME[?chunks=K&delay=MS]
                             K chunks of 100 bytes, MS apart; counted as a
-                            concurrent request while it runs
+                            concurrent request while it runs, and as cut
+                            when the client went before the last chunk
   /drop/KEY[?fails=N&size=M]
                             the first N requests for KEY announce M bytes and
                             close the connection after a third of them; later
@@ -25,6 +26,7 @@ Paths:
   /echo                     any method: "method=M", one "header=NAME: VALUE"
                             line per header, then "body=" and the body
   /stats                    "max=A current=B" of the slow requests
+  /cuts                     how many slow answers were cut by their client
   /hits?path=P              how many requests P (path and query) had
   /reset                    forgets the counts
 """
@@ -43,6 +45,7 @@ lock = threading.Lock()
 hits = {}
 slow_current = 0
 slow_max = 0
+slow_cuts = 0
 
 
 def body_of(name, size):
@@ -80,7 +83,7 @@ class Handler(BaseHTTPRequestHandler):
         return self.rfile.read(length) if length > 0 else b""
 
     def handle_any(self):
-        global slow_max
+        global slow_max, slow_cuts
         url = urlsplit(self.path)
         query = parse_qs(url.query)
         parts = url.path.split("/")[1:]
@@ -145,6 +148,10 @@ class Handler(BaseHTTPRequestHandler):
             with lock:
                 text = "max=%d current=%d" % (slow_max, slow_current)
             self.reply(200, text.encode())
+        elif head == "cuts":
+            with lock:
+                text = str(slow_cuts)
+            self.reply(200, text.encode())
         elif head == "hits":
             with lock:
                 text = str(hits.get(query.get("path", [""])[0], 0))
@@ -153,12 +160,13 @@ class Handler(BaseHTTPRequestHandler):
             with lock:
                 hits.clear()
                 slow_max = 0
+                slow_cuts = 0
             self.reply(200, b"reset")
         else:
             self.reply(404, b"no such path")
 
     def slow(self, name, chunks, delay_ms):
-        global slow_current, slow_max
+        global slow_current, slow_max, slow_cuts
         with lock:
             slow_current += 1
             slow_max = max(slow_max, slow_current)
@@ -180,6 +188,11 @@ class Handler(BaseHTTPRequestHandler):
                     counted = False
                 self.wfile.write(chunk)
                 self.wfile.flush()
+        except OSError:
+            # the client went before the answer's end
+            with lock:
+                slow_cuts += 1
+            self.close_connection = True
         finally:
             if counted:
                 with lock:

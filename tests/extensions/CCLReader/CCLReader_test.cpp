@@ -220,7 +220,7 @@ TEST_F(LayoutReaderTest, OuterFileCannotSeeAnEmbedsOwnEmbeds)
     ASSERT_NE(nullptr, cls);
     EXPECT_NE(nullptr, cls->GetChildByIndex(0)->GetInherit());
     EXPECT_EQ(nullptr, cls->GetChildByIndex(1)->GetInherit());
-    EXPECT_TRUE(log.contains("加载界面文件 Inner.xml 失败")) << log.joined();
+    EXPECT_TRUE(log.contains("layout not found: \"Inner.xml\"")) << log.joined();
 }
 
 TEST_F(LayoutReaderTest, InnerReadersSeeTheOuterEmbedsWithoutCopyingThem)

@@ -90,7 +90,8 @@ TEST_F(NodeManagerTest, FailedReadsAreNotCached)
     {
         LogCapture log;
         EXPECT_EQ(nullptr, shared()->CreateNode("later", parent(), nullptr));
-        EXPECT_TRUE(log.contains("加载界面文件 later.xml 失败")) << log.joined();
+        EXPECT_TRUE(log.contains("layout not found: \"later.xml\"")) << log.joined();
+        EXPECT_FALSE(log.contains("失败")) << log.joined();
     }
     EXPECT_FALSE(shared()->IsCache("later"));
     file("later.xml", R"(<UI><Node tag="4"/></UI>)");

@@ -123,7 +123,7 @@ TEST_F(ModelTest, ActivationRunsDownAndDeactivationBackUp)
     manager()->StartRootModel("absent");
     EXPECT_EQ(nullptr, manager()->GetRootModel());
     EXPECT_EQ("y.cy- x.cx- z.cz- .c1- .c2-", ProbeComponent::joined());
-    EXPECT_TRUE(log.contains("加载模块文件 absent.xml 失败"));
+    EXPECT_TRUE(log.contains("model not found: \"absent.xml\"")) << log.joined();
     EXPECT_TRUE(log.contains("无法创建模块类 absent"));
 }
 

@@ -17,7 +17,6 @@ using namespace stage2d_test;
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
 
 // One dispatched response as the target saw it.
 struct Heard {
@@ -105,18 +104,17 @@ protected:
         CCPoolManager::sharedPoolManager()->pop();
     }
 
-    // Frames until n responses were heard; false after fifteen seconds.
+    // Frames until n responses were heard; false when the deadline passed
+    // first.
     bool pumpHeard(size_t n)
     {
-        const Clock::time_point deadline = Clock::now() + std::chrono::seconds(15);
-        while (recorder->heard_.size() < n) {
-            if (Clock::now() > deadline) {
-                return false;
+        return waitUntil([&]() {
+            if (recorder->heard_.size() >= n) {
+                return true;
             }
             frame();
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        }
-        return true;
+            return false;
+        });
     }
 
     const Heard& heard(size_t i) const { return recorder->heard_.at(i); }
@@ -291,21 +289,23 @@ TEST_F(HttpClientTest, ACallbackMaySendMoreOrDestroyTheClient)
     EXPECT_EQ(heard(2).body, "again\n");
 }
 
-// Destroying the client ends a request under way promptly and drops the
-// queued ones, without callbacks.
+// Destroying the client ends a request under way there, rather than wait
+// for the rest of it (ten minutes), and drops the queued ones, without
+// callbacks.
 TEST_F(HttpClientTest, DestroyingTheClientStopsTheWorker)
 {
-    send(CCHttpRequest::kHttpGet, "/slow/long?chunks=200&delay=50", "slow");
+    resetServer();
+    send(CCHttpRequest::kHttpGet, "/slow/long?chunks=12000&delay=50", "slow");
     send(CCHttpRequest::kHttpGet, "/files/queued", "queued");
-    std::this_thread::sleep_for(std::chrono::milliseconds(200));
-    const Clock::time_point start = Clock::now();
+    ASSERT_TRUE(waitUntil([&]() { return server().fetch("/stats") == "max=1 current=1"; }))
+        << "the slow answer is under way";
     CCHttpClient::destroyInstance();
     client = nullptr;
-    EXPECT_LT(Clock::now() - start, std::chrono::seconds(3));
     for (int i = 0; i < 5; ++i) {
         frame();
     }
     EXPECT_TRUE(recorder->heard_.empty());
+    EXPECT_TRUE(waitUntil([&]() { return server().fetch("/cuts") == "1"; })) << "the answer was cut short";
 }
 
 // A response announced past the size limit is refused before its body

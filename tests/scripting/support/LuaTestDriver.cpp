@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <memory>
+#include <set>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -52,6 +53,7 @@
 #include "platform/linux/CCStandardStreams.h"
 #include "platform/CCGL.h"
 #include "platform/CCImage.h"
+#include "platform/CCStopRequest.h"
 #include "script_support/CCScriptSupport.h"
 #include "support/GLTestFixture.h"
 #include "support/LogCapture.h"
@@ -435,9 +437,9 @@ int testkit_spawn(lua_State* L)
     return 1;
 }
 
-// testkit.scriptMemoryLimit(bytes): the script state may hold `bytes` more
-// than it holds now (after a full collection), as under the client's
-// ScriptMemoryLimit; nil: no limit.
+// testkit.scriptMemoryLimit(bytes[, setting]): the script state may hold
+// `bytes` more than it holds now (after a full collection), as under the
+// client's ScriptMemoryLimit, raised by the setting named; nil: no limit.
 int testkit_scriptMemoryLimit(lua_State* L)
 {
     CCLuaAllocator* allocator = stack()->getAllocator();
@@ -446,8 +448,11 @@ int testkit_scriptMemoryLimit(lua_State* L)
         return 0;
     }
     const lua_Number more = luaL_checknumber(L, 1);
+    // the allocator keeps the name: the driver's for good
+    static std::set<std::string> s_settings;
+    const char* setting = lua_isnoneornil(L, 2) ? nullptr : s_settings.insert(luaL_checkstring(L, 2)).first->c_str();
     lua_gc(L, LUA_GCCOLLECT, 0);
-    allocator->setLimit(allocator->usage().total() + static_cast<size_t>(more));
+    allocator->setLimit(allocator->usage().total() + static_cast<size_t>(more), setting);
     return 0;
 }
 
@@ -478,6 +483,33 @@ int testkit_logged(lua_State* L)
 int testkit_verbose(lua_State* L)
 {
     CCLogSetVerbose(lua_toboolean(L, 1) != 0);
+    return 0;
+}
+
+// testkit.installedHook([thread]) -> whether the thread has a hook at all
+// (the scripts' own or the stop's), its mask and count as Lua holds them
+int testkit_installedHook(lua_State* L)
+{
+    lua_State* thread = lua_isthread(L, 1) ? lua_tothread(L, 1) : L;
+    lua_pushboolean(L, lua_gethook(thread) != nullptr);
+    lua_pushinteger(L, lua_gethookmask(thread));
+    lua_pushinteger(L, lua_gethookcount(thread));
+    return 3;
+}
+
+// testkit.stopInTheShutdown(): a stop asked for, in the shutdown that lets
+// scripts run (for an hour): scripts go on with the stop's hook standing in.
+int testkit_stopInTheShutdown(lua_State*)
+{
+    ccRequestStop();
+    ccBeginStopShutdown(3600);
+    return 0;
+}
+
+// testkit.forgetStop(): the stop is gone again.
+int testkit_forgetStop(lua_State*)
+{
+    ccClearStopRequest();
     return 0;
 }
 
@@ -518,6 +550,9 @@ const luaL_Reg kTestkit[] = {
     {"logged", testkit_logged},
     {"scriptMemoryLimit", testkit_scriptMemoryLimit},
     {"verbose", testkit_verbose},
+    {"installedHook", testkit_installedHook},
+    {"stopInTheShutdown", testkit_stopInTheShutdown},
+    {"forgetStop", testkit_forgetStop},
     {nullptr, nullptr},
 };
 

@@ -7,10 +7,12 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <string>
 #include <vector>
 
+#include "support/EventWait.h"
 #include "support/ScopedEnv.h"
 #include "support/TempDir.h"
 
@@ -85,7 +87,8 @@ public:
             std::string number;
             struct pollfd p = { m_readFd, POLLIN, 0 };
             char c = 0;
-            while (m_pid > 0 && poll(&p, 1, 10000) > 0 && read(m_readFd, &c, 1) == 1 && c != '\n') {
+            const int deadline = static_cast<int>(std::chrono::milliseconds(stage2d_test::kEventDeadline).count());
+            while (m_pid > 0 && poll(&p, 1, deadline) > 0 && read(m_readFd, &c, 1) == 1 && c != '\n') {
                 number += c;
             }
             close(m_readFd);

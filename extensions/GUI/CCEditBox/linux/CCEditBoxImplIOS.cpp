@@ -19,7 +19,7 @@ namespace {
 // The text field's own font when none is named.
 const char* const kSystemFontName = "Helvetica";
 
-CCEGLView* glView()
+CCEGLView* editBoxView()
 {
     CCEGLView* pView = CCDirector::sharedDirector()->getOpenGLView();
     return pView ? pView : CCEGLView::sharedOpenGLView();
@@ -55,7 +55,7 @@ float CustomUITextField::padding()
     if (scale == 0.0f) {
         scale = 1.0f;
     }
-    return 5.0f * glView()->getScaleX() / scale;
+    return 5.0f * editBoxView()->getScaleX() / scale;
 }
 
 CCRect CustomUITextField::textRectForBounds(const CCRect& bounds) const
@@ -87,7 +87,7 @@ EditBoxImplIOS::~EditBoxImplIOS()
         CCIMEDispatcher::sharedDispatcher()->detachDelegateWithIME(this);
         m_bResigning = false;
         if (!CCIMEDispatcher::sharedDispatcher()->getAttachedDelegate()) {
-            glView()->setIMEKeyboardState(false);
+            editBoxView()->setIMEKeyboardState(false);
         }
     }
     m_textField.inSuperview = false;
@@ -137,7 +137,7 @@ bool EditBoxImplIOS::becomeFirstResponder()
         return false;
     }
     m_bFirstResponder = true;
-    glView()->setIMEKeyboardState(true);
+    editBoxView()->setIMEKeyboardState(true);
     if (bKeyboardWasShown) {
         // the keyboard stays up: check this box against it
         animationSelector();
@@ -156,7 +156,7 @@ bool EditBoxImplIOS::resignFirstResponder()
     m_bResigning = false;
     textFieldShouldEndEditing();
     if (!CCIMEDispatcher::sharedDispatcher()->getAttachedDelegate()) {
-        glView()->setIMEKeyboardState(false);
+        editBoxView()->setIMEKeyboardState(false);
     }
     return true;
 }
@@ -316,7 +316,7 @@ CCEditBoxImplIOS::~CCEditBoxImplIOS()
 
 CCSize CCEditBoxImplIOS::nativeSize(const CCSize& size) const
 {
-    CCEGLView* pGLView = glView();
+    CCEGLView* pGLView = editBoxView();
     CCSize out(size.width * pGLView->getScaleX(), size.height * pGLView->getScaleY());
     if (m_bInRetinaMode) {
         out.width /= 2.0f;
@@ -388,7 +388,7 @@ void CCEditBoxImplIOS::setFont(const char* pFontName, int fontSize)
 {
     CustomUITextField* pField = m_systemControl->textField();
     std::string name = pFontName ? pFontName : "";
-    float nativeFontSize = fontSize * glView()->getScaleX() / (m_bInRetinaMode ? 2.0f : 1.0f);
+    float nativeFontSize = fontSize * editBoxView()->getScaleX() / (m_bInRetinaMode ? 2.0f : 1.0f);
     // a named font the system lacks falls back to the system font when drawn
     pField->fontName = name.empty() ? kSystemFontName : name;
     pField->fontSize = nativeFontSize;
@@ -569,7 +569,7 @@ void CCEditBoxImplIOS::adjustTextFieldPosition()
     CCSize contentSize = m_pEditBox->getContentSize();
     CCRect rect = CCRectApplyAffineTransform(CCRect(0, 0, contentSize.width, contentSize.height),
                                              m_pEditBox->nodeToWorldTransform());
-    CCEGLView* pGLView = glView();
+    CCEGLView* pGLView = editBoxView();
     const CCRect& viewPort = pGLView->getViewPortRect();
     float x = rect.origin.x * pGLView->getScaleX() + viewPort.origin.x;
     float y = (rect.origin.y + rect.size.height) * pGLView->getScaleY() + viewPort.origin.y;

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "CCLuaStack.h"
+#include "Stage2dLuaLoader.h"
 #include "platform/CCCommon.h"
 #include "platform/CCPlatformAssert.h"
 #include "tolua_fix.h"
@@ -17,42 +18,17 @@ bool endsWithE(const std::string& name)
     return name.size() >= 2 && name.compare(name.size() - 2, 2, "_E") == 0;
 }
 
-// package.path = first .. current .. last, or first alone; protected (the
-// start-up sets it, outside any script call), an error reported.
-void setPackagePath(lua_State* l, const std::string& first, bool keep, const std::string& last)
-{
-    const int status = CCLuaStack::callNative(l, 0, 0, [&](lua_State* L) {
-        lua_getglobal(L, "package");
-        if (!lua_istable(L, -1)) {
-            return;
-        }
-        std::string path = first;
-        if (keep) {
-            lua_getfield(L, -1, "path");
-            if (lua_isstring(L, -1)) {
-                path += lua_tostring(L, -1);
-            }
-            lua_pop(L, 1);
-            path += last;
-        }
-        lua_pushstring(L, path.c_str());
-        lua_setfield(L, -2, "path");
-    });
-    if (status != 0) {
-        CCLuaStack::reportError(l, status);
-    }
-}
-
 // The message handler of requiring a class script (upvalue 1: require's
-// text for that module not being found). A script that fails to compile or
-// run reaches the scripts' handler, with the place it failed; a missing one
-// is named by the module loader's own log line. Answers true when the error
-// went nowhere else, or the error to report once the call has returned.
+// text for that module not being found, 2: the module searcher's line for
+// it). A script that fails to compile or run reaches the scripts' handler,
+// with the place it failed; a missing one is named by that line, logged. Answers true when the
+// error went nowhere else, or the error to report once the call has returned.
 int classScriptMessageHandler(lua_State* l)
 {
     size_t length = 0;
     const char* notFound = lua_tolstring(l, lua_upvalueindex(1), &length);
     if (lua_type(l, 1) == LUA_TSTRING && strncmp(lua_tostring(l, 1), notFound, length) == 0) {
+        CCLog("%s", lua_tostring(l, lua_upvalueindex(2)));
         lua_pushboolean(l, 1);
         return 1;
     }
@@ -71,7 +47,8 @@ int classScriptMessageHandler(lua_State* l)
 void requireClassScript(lua_State* l, const std::string& name)
 {
     lua_pushstring(l, ("module '" + name + "' not found:").c_str());
-    lua_pushcclosure(l, classScriptMessageHandler, 1);
+    lua_pushstring(l, stage2dLuaMissingModule(name.c_str()).c_str());
+    lua_pushcclosure(l, classScriptMessageHandler, 2);
     const int handler = lua_gettop(l);
     lua_getglobal(l, "require");
     lua_pushstring(l, name.c_str());
@@ -168,13 +145,12 @@ int CCLuaHelper::ExecuteMemberFunction(lua_State* l, const char* functionName)
 
 void CCLuaHelper::AddSearchPath(lua_State* l, const char* dir, bool append)
 {
-    const std::string pattern = std::string(dir ? dir : "") + "/?.lua";
-    setPackagePath(l, append ? "" : pattern + ";", true, append ? ";" + pattern : "");
+    CCLuaStack::addModuleFolder(l, dir, !append, true);
 }
 
 void CCLuaHelper::SetSearchPath(lua_State* l, const char* dir)
 {
-    setPackagePath(l, std::string(dir ? dir : "") + "/?.lua", false, "");
+    CCLuaStack::addModuleFolder(l, dir, true, false);
 }
 
 int CCLuaHelper::CallProtected(lua_State* l, int numArgs, int numResults)

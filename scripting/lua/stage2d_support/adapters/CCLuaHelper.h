@@ -19,15 +19,19 @@ public:
     // must have left a table in the loaded-module table. 1 when bound,
     // else 0. A module that fails to compile or run is reported as every
     // script error (the scripts' "__G__TRACKBACK__", or the log); a missing
-    // one only by the module loader's log line.
+    // one only by the module searcher's line ("can not get file data of
+    // <file>"), logged.
     static int BindLuaClass(lua_State* l, CCObject* pObject, const char* className, const char* unused);
     // Calls the named member function of the object (a table or userdata on
     // top of the stack, which stays) with the object as its argument. 1 when
     // it was a function and ran without error, else 0.
     static int ExecuteMemberFunction(lua_State* l, const char* functionName);
-    // package.path gets "<dir>/?.lua" appended (true) or put first (false).
+    // package.path gets "<dir>/?.lua" as the last (true) or the first
+    // (false) of the game's folders, which come before stock Lua's entries
+    // (CCLuaStack::addModuleFolder).
     static void AddSearchPath(lua_State* l, const char* dir, bool append);
-    // package.path becomes just "<dir>/?.lua".
+    // The game's folders in package.path become just "<dir>/?.lua", stock
+    // Lua's entries after it.
     static void SetSearchPath(lua_State* l, const char* dir);
 
     // lua_pcall of the function below its numArgs arguments with the

@@ -100,7 +100,8 @@ CCLuaAllocator::~CCLuaAllocator()
 
 bool CCLuaAllocator::fits(size_t more) const
 {
-    return m_limit == 0 || (m_usage.total() <= m_limit && more <= m_limit - m_usage.total());
+    const size_t limit = m_limit + m_reserve;
+    return m_limit == 0 || (m_usage.total() <= limit && more <= limit - m_usage.total());
 }
 
 size_t CCLuaAllocator::spareLimit() const
@@ -115,6 +116,7 @@ bool CCLuaAllocator::addChunks(bool shrinking)
     size_t count = m_inUse / 4 < kLargestRun ? m_inUse / 4 : kLargestRun;
     count = count > 1 && fits(count * kChunk) ? count : 1;
     if (!shrinking && !fits(kChunk)) {
+        m_refusedAtLimit = true;
         return false;
     }
     bool fromHeap = false;
@@ -327,6 +329,7 @@ void* CCLuaAllocator::largeAlloc(void* ptr, size_t osize, size_t nsize)
 {
     const size_t more = nsize > osize ? nsize - osize : 0;
     if (more > 0 && !fits(more) && !(releaseSpares(0) && fits(more))) {
+        m_refusedAtLimit = true;
         return nullptr;
     }
     // the spare chunks go back to the system before the system says no
@@ -357,10 +360,22 @@ void* CCLuaAllocator::allocate(void* ud, void* ptr, size_t osize, size_t nsize)
     } else {
         block = self->reallocate(ptr, osize, nsize);
     }
-    if (!block && nsize > 0 && self->m_observer) {
-        self->m_observer(self->m_observerData);
+    if (!block && nsize > 0) {
+        if (self->m_observer) {
+            self->m_observer(self->m_observerData);
+        }
+        self->m_refusedAtLimit = false;
     }
     return block;
+}
+
+void CCLuaAllocator::grantShutdownReserve()
+{
+    if (m_limit == 0 || m_reserve != 0) {
+        return;
+    }
+    m_reserve = m_limit / 4 > kShutdownReserve ? m_limit / 4 : kShutdownReserve;
+    m_memoryErrors = 0;
 }
 
 void* CCLuaAllocator::reallocate(void* ptr, size_t osize, size_t nsize)

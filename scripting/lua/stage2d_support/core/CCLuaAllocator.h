@@ -67,8 +67,31 @@ public:
 
     // The most the state may hold (Usage::total), 0 for no limit: beyond it
     // an allocation fails as it does when the system has no more memory.
-    void setLimit(size_t bytes) { m_limit = bytes; }
+    // `setting` names what raises it, for the report of reaching it (a
+    // string that outlives the allocator). A shutdown's reserve goes, and
+    // the memory errors are counted anew.
+    void setLimit(size_t bytes, const char* setting = nullptr)
+    {
+        m_limit = bytes;
+        m_limitSetting = setting;
+        m_reserve = 0;
+        m_memoryErrors = 0;
+    }
     size_t getLimit() const { return m_limit; }
+    const char* getLimitSetting() const { return m_limitSetting; }
+    // Whether the allocation failing now was refused by the limit (not by
+    // the system); for the refusal observer.
+    bool refusedAtLimit() const { return m_refusedAtLimit; }
+    // Room for the scripts that end the game: the state may hold a quarter
+    // more than a limit (kShutdownReserve at least) from now on, so that
+    // they run even when the game filled what the limit allows. The memory
+    // errors are counted anew.
+    void grantShutdownReserve();
+    static constexpr size_t kShutdownReserve = 4 << 20;
+
+    // Counts a memory error of the state being reported: answers how many
+    // there were since the limit was set, this one included.
+    unsigned countMemoryError() { return ++m_memoryErrors; }
 
     // The next allocation that takes more memory fails, so that Lua raises
     // its memory error where native code met one of its own.
@@ -115,6 +138,10 @@ private:
     size_t m_spareCount = 0;
     Usage m_usage;
     size_t m_limit = 0;
+    const char* m_limitSetting = nullptr;
+    bool m_refusedAtLimit = false;
+    size_t m_reserve = 0;
+    unsigned m_memoryErrors = 0;
     char* m_lastMapped = nullptr;
     bool m_refuseNext = false;
     void (*m_observer)(void*) = nullptr;

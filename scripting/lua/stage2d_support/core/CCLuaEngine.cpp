@@ -38,6 +38,13 @@ void ccLuaReleaseHandler(int& handler)
     handler = 0;
 }
 
+void ccLuaBeginShutdown()
+{
+    if (CCLuaStack* stack = ccLuaInstalledStack()) {
+        stack->beginShutdown();
+    }
+}
+
 CCLuaEngineRef::CCLuaEngineRef()
     : m_pEngine(ccLuaInstalledStack() ? CCScriptEngineManager::sharedManager()->getScriptEngine() : nullptr)
 {

@@ -70,6 +70,10 @@ CCLuaStack* ccLuaInstalledStack();
 // Gives a handler id back to the installed script engine and sets it to 0;
 // nothing for 0.
 void ccLuaReleaseHandler(int& handler);
+// The game's end begins (called first thing by the program's teardown): the
+// installed Lua stack's scripts that end it get their room
+// (CCLuaStack::beginShutdown). Nothing without one.
+void ccLuaBeginShutdown();
 
 // The script engine an object was made under, for objects that call and
 // give back their handler ids only there. It is used only while it is still

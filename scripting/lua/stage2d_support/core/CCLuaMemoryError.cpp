@@ -7,6 +7,7 @@
 #include "CCLuaAllocator.h"
 #include "CCLuaStack.h"
 #include "CCLuaThreads.h"
+#include "platform/CCCommon.h"
 
 NS_CC_BEGIN
 
@@ -84,31 +85,63 @@ void CCLuaMemoryError::noteRefusal(void* allocator)
     } else {
         s_last.m_noted = false;
     }
+    const CCLuaAllocator* refusing = static_cast<const CCLuaAllocator*>(allocator);
+    s_last.m_limit = refusing->refusedAtLimit() ? refusing->getLimit() : 0;
+    s_last.m_setting = refusing->getLimitSetting();
 }
 
 CCLuaMemoryError CCLuaMemoryError::take()
 {
     CCLuaMemoryError taken = s_last;
     s_last.m_noted = false;
+    s_last.m_limit = 0;
     return taken;
 }
 
-void CCLuaMemoryError::describe(lua_State* L) const
+bool CCLuaMemoryError::describe(lua_State* L, unsigned count) const
 {
-    if (!m_noted || lua_type(L, -1) != LUA_TSTRING || strcmp(lua_tostring(L, -1), kMessage) != 0) {
-        return;
+    if (lua_type(L, -1) != LUA_TSTRING || strcmp(lua_tostring(L, -1), kMessage) != 0) {
+        return true;
     }
+    // made without the state's memory: it may have none left
+    char text[sizeof m_where + 256 + sizeof m_traceback];
+    size_t used = 0;
+    append(text, sizeof text, &used, "%s%s", m_noted ? m_where : "", kMessage);
+    char limit[32] = "";
+    if (m_limit % (1 << 20) == 0) {
+        snprintf(limit, sizeof limit, "%zu MiB", m_limit >> 20);
+    } else {
+        snprintf(limit, sizeof limit, "%.1f MiB", static_cast<double>(m_limit) / (1 << 20));
+    }
+    if (count > 1) {
+        append(text, sizeof text, &used, " (%u times so far%s%s; a repeat is reported when the count doubles)", count,
+               m_limit ? " at the script memory limit of " : "", m_limit ? limit : "");
+    } else if (m_limit) {
+        append(text, sizeof text, &used, ": the script memory limit of %s was reached", limit);
+        if (m_setting) {
+            append(text, sizeof text, &used, " (the setting %s raises it)", m_setting);
+        }
+    }
+    if (m_noted) {
+        append(text, sizeof text, &used, "%s", m_traceback);
+    }
+    if (strcmp(text, kMessage) == 0) {
+        return true;
+    }
+    const char* const report = text;
     lua_pushvalue(L, -1);
-    const int status = CCLuaStack::callNative(L, 1, 1, [this](lua_State* L) {
-        lua_pushfstring(L, "%s%s%s", m_where, kMessage, m_traceback);
+    const int status = CCLuaStack::callNative(L, 1, 1, [report](lua_State* L) {
+        lua_pushstring(L, report);
         lua_replace(L, 1);
     });
-    // without memory for it, the plain message stays
     if (status == 0) {
         lua_replace(L, -2);
-    } else {
-        lua_pop(L, 1);
+        return true;
     }
+    // without memory for it, logged as the report would be
+    lua_pop(L, 2);
+    CCLog("[LUA ERROR] %s", text);
+    return false;
 }
 
 int CCLuaMemoryError::raise(lua_State* L)

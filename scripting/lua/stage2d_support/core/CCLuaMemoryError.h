@@ -14,22 +14,33 @@ NS_CC_BEGIN
 // ran out on is gone: so the place is read when the allocation fails, off
 // the script thread that runs, into memory of its own, and the report of
 // that memory error says it (as "file:line: not enough memory" and the
-// traceback). Scripts' own pcall still get Lua's plain message.
+// traceback), and that the script memory limit was reached, with the
+// setting that raises it, when that is what refused. Scripts' own pcall
+// still get Lua's plain message.
 class CC_DLL CCLuaMemoryError {
 public:
     // The allocator's refusal observer (`allocator`: the CCLuaAllocator of
     // the state): notes the place of the running thread when it is one of
-    // that state's, else forgets the last place. Needs no memory.
+    // that state's, else forgets the last place, and whether the limit
+    // refused. Needs no memory.
     static void noteRefusal(void* allocator);
 
     // The place noted last, taken (a refusal while the error is reported,
     // as in its collection, notes anew).
     static CCLuaMemoryError take();
 
-    // For a memory error's report: the plain message on top of L becomes
-    // one with this place, when there is one. Runs protected; without
-    // memory for it the message stays as it is.
-    void describe(lua_State* L) const;
+    // Whether the `count`th memory error of a state (see
+    // CCLuaAllocator::countMemoryError; 0: not counted) is reported: the
+    // first, and each that doubles the count, so that a game stuck at the
+    // limit does not fill the log with the same report every frame.
+    static bool reported(unsigned count) { return (count & (count - 1)) == 0; }
+
+    // For a memory error's report (the `count`th, as above): the plain
+    // message on top of L becomes one with this place when there is one,
+    // what refused, and how many there were. Runs protected; without memory
+    // for it the report is logged as it is and false is answered (the
+    // message popped).
+    bool describe(lua_State* L, unsigned count) const;
 
     // Raises Lua's memory error on L (the thread running a native function
     // that met std::bad_alloc), noting the place as for any other; does
@@ -42,6 +53,9 @@ private:
     void note(lua_State* L);
 
     bool m_noted = false;
+    // the limit that refused, and the setting that raises it
+    size_t m_limit = 0;
+    const char* m_setting = nullptr;
     char m_where[LUA_IDSIZE + 32] = "";
     char m_traceback[kLevels * (2 * LUA_IDSIZE + 64) + 32] = "";
 };

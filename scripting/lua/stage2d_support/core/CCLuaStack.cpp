@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "CCLuaHooks.h"
 #include "CCLuaMemoryError.h"
 #include "CCLuaThreads.h"
 #include "LuaStage2d.h"
@@ -27,6 +28,8 @@ char s_reporterKey;
 char s_collectorKey;
 char s_runnerKey;
 char s_failedPushKey;
+// the key of package.path as the libraries opened it, in the registry
+char s_stockPathKey;
 
 // What callNative runs.
 struct NativeRun {
@@ -159,32 +162,6 @@ void pushValue(lua_State* L, const CCLuaValue& value)
     }
 }
 
-// Instructions between two looks at a stop request: far apart enough to
-// cost nothing, close enough to be seen at once.
-const int kStopCheckInstructions = 10000;
-
-// Every thread of the state looks for a stop request now and then (threads
-// take the hook of the one that makes them, so coroutines do too). While
-// scripts are to be interrupted, every instruction raises the error, so a
-// loop that catches it with pcall is left all the same.
-void stopHook(lua_State* L, lua_Debug*)
-{
-    if (ccStopInterruptsScripts()) {
-        lua_sethook(L, stopHook, LUA_MASKCOUNT, 1);
-        luaL_error(L, "interrupted: the client is stopping");
-    } else {
-        lua_sethook(L, stopHook, LUA_MASKCOUNT, kStopCheckInstructions);
-    }
-}
-
-// In the signal handler: lua_sethook only stores the hook, so it is safe
-// there (and the script running on the main thread hears it at once, even
-// after a script replaced the hook).
-void interruptOnStop(void* state)
-{
-    lua_sethook(static_cast<lua_State*>(state), stopHook, LUA_MASKCOUNT, 1);
-}
-
 } // namespace
 
 CCLuaStack::CCLuaStack()
@@ -238,6 +215,12 @@ bool CCLuaStack::init()
     toluafix_keep_name(m_state, kForeignException);
 
     luaL_openlibs(m_state);
+    ccLuaOpenHooks(m_state);
+    lua_pushlightuserdata(m_state, &s_stockPathKey);
+    lua_getglobal(m_state, "package");
+    lua_getfield(m_state, -1, "path");
+    lua_replace(m_state, -2);
+    lua_rawset(m_state, LUA_REGISTRYINDEX);
     stage2d_lua_track_coroutines(m_state);
     tolua_Stage2d_open(m_state);
     toluafix_open(m_state);
@@ -250,27 +233,60 @@ bool CCLuaStack::init()
 
     // A stop asked for interrupts whatever script runs: the frame ends and
     // the game ends in order.
-    lua_sethook(m_state, stopHook, LUA_MASKCOUNT, kStopCheckInstructions);
-    ccSetStopInterrupter(interruptOnStop, m_state);
+    ccSetStopInterrupter(ccLuaInterruptRunningScript, m_state);
     return true;
+}
+
+void CCLuaStack::beginShutdown()
+{
+    if (m_pAllocator) {
+        m_pAllocator->grantShutdownReserve();
+    }
 }
 
 void CCLuaStack::addSearchPath(const char* path)
 {
-    if (!path) {
-        return;
+    if (path) {
+        addModuleFolder(m_state, path, false, true);
     }
-    runProtected(0, 0, [path](lua_State* L) {
+}
+
+void CCLuaStack::addModuleFolder(lua_State* l, const char* dir, bool first, bool keep)
+{
+    const std::string pattern = std::string(dir ? dir : "") + "/?.lua";
+    const int status = callNative(l, 0, 0, [&](lua_State* L) {
         lua_getglobal(L, "package");
-        lua_getfield(L, -1, "path");
-        std::string packagePath(lua_isstring(L, -1) ? lua_tostring(L, -1) : "");
-        lua_pop(L, 1);
-        packagePath += ";";
-        packagePath += path;
-        packagePath += "/?.lua";
-        lua_pushstring(L, packagePath.c_str());
-        lua_setfield(L, -2, "path");
+        if (!lua_istable(L, -1)) {
+            return;
+        }
+        lua_pushlightuserdata(L, &s_stockPathKey);
+        lua_rawget(L, LUA_REGISTRYINDEX);
+        const std::string stock = lua_isstring(L, -1) ? lua_tostring(L, -1) : "";
+        lua_getfield(L, -2, "path");
+        const std::string current = lua_isstring(L, -1) ? lua_tostring(L, -1) : "";
+        // the game's folders, and what follows them
+        std::string folders = keep ? current : "";
+        std::string after = keep ? "" : stock;
+        if (keep && !stock.empty() && folders.size() >= stock.size() &&
+            folders.compare(folders.size() - stock.size(), stock.size(), stock) == 0 &&
+            (folders.size() == stock.size() || folders[folders.size() - stock.size() - 1] == ';')) {
+            after = stock;
+            folders.resize(folders.size() > stock.size() ? folders.size() - stock.size() - 1 : 0);
+        }
+        if (folders.empty()) {
+            folders = pattern;
+        } else if (first) {
+            folders = pattern + ";" + folders;
+        } else {
+            folders += ";" + pattern;
+        }
+        const std::string path = after.empty() ? folders : folders + ";" + after;
+        lua_pushlstring(L, path.data(), path.size());
+        lua_setfield(L, -4, "path");
     });
+    if (status != 0) {
+        reportError(l, status);
+    }
 }
 
 void CCLuaStack::addLuaLoader(lua_CFunction func)
@@ -600,8 +616,20 @@ void CCLuaStack::reportError(lua_State* L, int status)
         if (collected != 0) {
             lua_pop(L, 1);
         }
-        // the report says where it ran out, as other errors do
-        place.describe(L);
+        // a game stuck at the limit runs out every frame: only some of
+        // those are reported
+        void* ud = nullptr;
+        const unsigned count = lua_getallocf(L, &ud) == &CCLuaAllocator::allocate
+                                   ? static_cast<CCLuaAllocator*>(ud)->countMemoryError()
+                                   : 0;
+        if (!CCLuaMemoryError::reported(count)) {
+            lua_pop(L, 1);
+            return;
+        }
+        // the report says where it ran out, as other errors do, and what
+        if (!place.describe(L, count)) {
+            return;
+        }
     }
     if (status != LUA_ERRRUN && status != LUA_ERRSYNTAX && status != LUA_ERRMEM && status != LUA_ERRERR &&
         status != LUA_ERRFILE) {
@@ -648,7 +676,12 @@ int CCLuaStack::callProtected(lua_State* L, int numArgs, int numResults)
         // the handler sees what the call raises, but not a lack of memory
         // or a native exception that crossed the call (status -1, with no
         // message); without one, a handler the call itself defined reports it
-        if (traceback && (error == LUA_ERRRUN || error == LUA_ERRERR)) {
+        if (traceback && error == LUA_ERRERR && ccStopInterruptsScripts()) {
+            // the stop interrupted the handler itself, which so never
+            // reported the error
+            CCLog("[LUA ERROR] %s", kLuaStopMessage);
+            lua_pop(L, 1);
+        } else if (traceback && (error == LUA_ERRRUN || error == LUA_ERRERR)) {
             lua_pop(L, 1);
         } else {
             reportError(L, error);

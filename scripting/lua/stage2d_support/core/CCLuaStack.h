@@ -42,9 +42,20 @@ public:
     lua_State* getLuaState() { return m_state; }
     // the state's memory
     CCLuaAllocator* getAllocator() { return m_pAllocator.get(); }
+    // The scripts that end the game begin: they get room beyond the script
+    // memory limit (CCLuaAllocator::grantShutdownReserve).
+    void beginShutdown();
 
-    // package.path gets "<path>/?.lua" appended.
+    // package.path gets "<path>/?.lua" as the last of the game's folders
+    // (see addModuleFolder).
     virtual void addSearchPath(const char* path);
+    // Puts "<dir>/?.lua" among the game's own module folders in
+    // package.path: first of them, or last (`first` false); `keep` false
+    // drops the ones there were. Stock Lua's entries (package.path as the
+    // libraries opened it) stay after the game's, so that require also finds
+    // the Lua libraries installed on the system; a path a script set without
+    // them is edited as it stands. Protected, an error reported.
+    static void addModuleFolder(lua_State* L, const char* dir, bool first, bool keep);
     // The searcher becomes entry 2 of package.loaders (after the preload
     // table, before Lua's own file searcher). Null is ignored.
     virtual void addLuaLoader(lua_CFunction func);
@@ -134,8 +145,9 @@ public:
     // The error path of every script call: hands the error value on top,
     // left by a protected call that ended with `status`, to the scripts'
     // message handler (or logs it without one) and pops it. After running
-    // out of memory the state is first collected in full. Runs protected,
-    // so reporting with no memory left cannot end the process.
+    // out of memory the state is first collected in full, and only some of
+    // the memory errors are reported (CCLuaMemoryError::reported). Runs
+    // protected, so reporting with no memory left cannot end the process.
     static void reportError(lua_State* L, int status);
     // lua_pcall of the function below its numArgs arguments with that
     // handler; an error the handler has not seen (there is none, or memory

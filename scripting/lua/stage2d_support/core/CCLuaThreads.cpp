@@ -2,7 +2,8 @@
 
 NS_CC_BEGIN
 
-lua_State* CCLuaRunning::s_thread = nullptr;
+std::atomic<lua_State*> CCLuaRunning::s_thread{nullptr};
+static_assert(std::atomic<lua_State*>::is_always_lock_free, "read in signal handlers");
 
 namespace {
 
@@ -80,12 +81,27 @@ int wrapped(lua_State* L)
     return results;
 }
 
-int coroutineWrap(lua_State* L)
+// A new thread running the Lua function at index 1, on top; Lua's own,
+// and it takes the script's hook as Lua's takes it.
+lua_State* newThread(lua_State* L)
 {
     lua_State* co = lua_newthread(L);
     luaL_argcheck(L, lua_isfunction(L, 1) && !lua_iscfunction(L, 1), 1, "Lua function expected");
+    ccLuaInheritHook(L, lua_gettop(L));
     lua_pushvalue(L, 1);
     lua_xmove(L, co, 1);
+    return co;
+}
+
+int coroutineCreate(lua_State* L)
+{
+    newThread(L);
+    return 1;
+}
+
+int coroutineWrap(lua_State* L)
+{
+    newThread(L);
     lua_pushcclosure(L, wrapped, 1);
     return 1;
 }
@@ -96,6 +112,8 @@ void stage2d_lua_track_coroutines(lua_State* L)
 {
     lua_getglobal(L, "coroutine");
     if (lua_istable(L, -1)) {
+        lua_pushcfunction(L, coroutineCreate);
+        lua_setfield(L, -2, "create");
         lua_pushcfunction(L, coroutineResume);
         lua_setfield(L, -2, "resume");
         lua_pushcfunction(L, coroutineWrap);

@@ -1,39 +1,63 @@
 #ifndef STAGE2D_LUA_CCLUATHREADS_H
 #define STAGE2D_LUA_CCLUATHREADS_H
 
+#include <atomic>
+
 #include "lua.hpp"
 
+#include "CCLuaHooks.h"
 #include "platform/CCPlatformMacros.h"
+#include "platform/CCStopRequest.h"
 
 NS_CC_BEGIN
 
 // The script thread that runs now: the state a native call into script code
 // was made on, or the coroutine resumed since. Native code reached from a
 // script (an engine assertion, a failed allocation) raises its error on it:
-// raised on another thread, the error would unwind the wrong call.
-// An object marks its state as running for its lifetime (main thread only).
+// raised on another thread, the error would unwind the wrong call. The
+// stop's interrupter reads it from a signal handler or another thread.
+// An object marks its state as running for its lifetime (main thread only);
+// entering a thread, and coming back to the one before, gives it the stop's
+// hook when a stop was asked for.
 class CC_DLL CCLuaRunning {
 public:
     explicit CCLuaRunning(lua_State* L)
-        : m_outer(s_thread)
+        : m_outer(s_thread.load(std::memory_order_relaxed))
     {
-        s_thread = L;
+        s_thread.store(L, std::memory_order_relaxed);
+        // a stop asked for from now on reaches L through the interrupter,
+        // one asked for before is seen here
+        std::atomic_thread_fence(std::memory_order_seq_cst);
+        if (ccStopRequested()) {
+            ccLuaHearStopOnEntry(L);
+        }
     }
-    ~CCLuaRunning() { s_thread = m_outer; }
+    ~CCLuaRunning()
+    {
+        s_thread.store(m_outer, std::memory_order_relaxed);
+        std::atomic_thread_fence(std::memory_order_seq_cst);
+        // the thread left may be collected from now on: no interrupter may
+        // still be setting its hook
+        ccWaitForStopInterrupter();
+        if (m_outer && ccStopRequested()) {
+            ccLuaHearStopOnEntry(m_outer);
+        }
+    }
     CCLuaRunning(const CCLuaRunning&) = delete;
     CCLuaRunning& operator=(const CCLuaRunning&) = delete;
 
     // null outside script calls
-    static lua_State* thread() { return s_thread; }
+    static lua_State* thread() { return s_thread.load(); }
 
 private:
     lua_State* m_outer;
-    static lua_State* s_thread;
+    static std::atomic<lua_State*> s_thread;
 };
 
-// Replaces coroutine.resume and coroutine.wrap of the state's coroutine
-// library by ones that behave as Lua's own and mark the coroutine running
-// while it runs.
+// Replaces coroutine.create, coroutine.resume and coroutine.wrap of the
+// state's coroutine library by ones that behave as Lua's own, mark the
+// coroutine running while it runs and give a new one the script's hook as
+// Lua's would.
 void CC_DLL stage2d_lua_track_coroutines(lua_State* L);
 
 NS_CC_END

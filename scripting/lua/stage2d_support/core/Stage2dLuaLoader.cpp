@@ -7,11 +7,15 @@
 
 using namespace stage2d;
 
-extern "C" int stage2d_lua_loader(lua_State* L)
+namespace {
+
+// The file a module is read from: the name cut at its last ".lua", dots as
+// folders, ".lua" added.
+std::string moduleFile(const char* name)
 {
     static const std::string kExtension = ".lua";
 
-    std::string filename(luaL_checkstring(L, 1));
+    std::string filename(name);
     size_t pos = filename.rfind(kExtension);
     if (pos != std::string::npos) {
         filename.resize(pos);
@@ -21,21 +25,35 @@ extern "C" int stage2d_lua_loader(lua_State* L)
             c = '/';
         }
     }
-    filename += kExtension;
+    return filename + kExtension;
+}
+
+} // namespace
+
+std::string stage2dLuaMissingModule(const char* name)
+{
+    return "can not get file data of " + moduleFile(name);
+}
+
+extern "C" int stage2d_lua_loader(lua_State* L)
+{
+    const char* name = luaL_checkstring(L, 1);
+    const std::string filename = moduleFile(name);
 
     unsigned long size = 0;
     unsigned char* data = CCFileUtils::sharedFileUtils()->getFileData(filename.c_str(), "rb", &size);
     if (!data) {
-        CCLog("can not get file data of %s", filename.c_str());
-        lua_pushvalue(L, 1); // require's note for this searcher
+        // a line of require's list, which names the module when no searcher
+        // finds it
+        const std::string note = "\n\t" + stage2dLuaMissingModule(name);
+        lua_pushlstring(L, note.data(), note.size());
         return 1;
     }
 
     int status = luaL_loadbuffer(L, reinterpret_cast<const char*>(data), size, filename.c_str());
     delete[] data;
     if (status != 0) {
-        luaL_error(L, "error loading module %s from file %s :\n\t%s", lua_tostring(L, 1), filename.c_str(),
-                   lua_tostring(L, -1));
+        luaL_error(L, "error loading module %s from file %s :\n\t%s", name, filename.c_str(), lua_tostring(L, -1));
     }
     return 1;
 }

@@ -141,6 +141,9 @@ int keptSetfenv(lua_State* L);
 // Whether the value at `index` is the environment of such a part, whose
 // metatable holds what the part keeps.
 bool isKeeper(lua_State* L, int index);
+// debug.getmetatable (upvalue 1) answers for such an environment what
+// getmetatable does, so that no script reaches what the part keeps.
+int keptGetmetatable(lua_State* L);
 
 // Values held inline (tolua_fix_inline.cpp): sets whether the script owns
 // the value at `lo`; false when that was so already.

@@ -2,8 +2,6 @@
 // (see toluafix_install_fast_index).
 
 #include <algorithm>
-#include <cstdint>
-#include <iterator>
 #include <vector>
 
 #include "tolua_fix_internal.h"
@@ -31,30 +29,12 @@ static bool plainName(lua_State* L, const char* name)
     return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_';
 }
 
-// A name found in a base, and at which level (1: the nearest base), while
-// no name was put into a class since (s_classWrites): the classes below it
-// then still lack it, and only that level is read again.
-struct FoundName {
-    const char* name;
-    int level;
-    unsigned writes;
-};
-
-// The found names a class remembers, by the address of the name.
-static const int kFoundNames = 8;
-
-static int foundSlot(const char* name)
-{
-    const auto at = reinterpret_cast<uintptr_t>(name);
-    return static_cast<int>((at >> 4) ^ (at >> 7)) & (kFoundNames - 1);
-}
-
 // What a class's handler keeps beside its chain (upvalue 2, a userdata):
-// when its bases were last seen linked as registered, its field-getter
-// names and the names it found in its bases. A found name is kept by its
-// address alone: a string made at that address after it was collected is
-// in a class below only if it was put there since, which changed
-// s_classWrites.
+// when its bases were last seen linked as registered, and its field-getter
+// names. Where a name was found is not kept: a name can be put into a class
+// on the way without any event (a C module's lua_rawset into a class table,
+// an assignment once a script took __newindex out of a base), so only
+// reading the classes again finds it.
 struct ClassChain {
     // s_relinks when they were
     unsigned seen;
@@ -63,7 +43,6 @@ struct ClassChain {
     // the addresses of the ".get" keys of the class and its bases, null-ended
     // (stored after this record, in the same block)
     const char** names;
-    FoundName found[kFoundNames];
 };
 
 // Whether `name` (an interned string's text) is one of the class's
@@ -83,14 +62,6 @@ static bool fieldName(const ClassChain* chain, const char* name)
 // Changes whenever a script may have changed a link of a class's chain of
 // metatables (see setMetatable), in any state.
 static unsigned s_relinks = 0;
-
-// Changes whenever a script may have put a name into a class: through an
-// assignment to a class table (its base's __newindex, see boundedEvent) or
-// rawset (see watchedRawset), in any state. A value replaced or taken out
-// needs no change: the level a name was found at is read again. Not seen:
-// a name native code puts in raw after the libraries opened, and one an
-// assignment puts in raw after a script took __newindex out of a base.
-static unsigned s_classWrites = 0;
 
 // The bases a lookup walks without tolua++; a deeper tree goes to tolua++.
 static const int kFastIndexBases = 15;
@@ -210,11 +181,10 @@ static int boundedIndex(lua_State* L, lua_CFunction original)
 // were when the library opened. Each class has its own handler; all are
 // made anew by toluafix_install_fast_index whenever a library opens.
 //
-// Each lookup reads the class's own table, and the bases as tolua++ does
-// but for the classes a name found before was missing from, while no script
-// put a name into a class since (s_classWrites); so a name put into or
-// taken out of any class on the way (an assignment or rawset) is seen at
-// once. A name found in a base is returned only while
+// Nothing found is remembered: each lookup reads the class and its bases
+// as tolua++ does, so a name put into or taken out of any class on the way
+// (an assignment, rawset, a C module's lua_rawset) is seen at once. A name
+// found in a base is returned only while
 // the class's metatables are linked as registered, which is checked again
 // after anything may have changed a link (s_relinks): where a
 // script gave a class another metatable (setmetatable(CCLayer, mixin)),
@@ -239,16 +209,6 @@ static int fastIndex(lua_State* L)
             // Otherwise only the plain lookups along the bases remain, each
             // leaving one slot (within the 20 a C function may use).
             ClassChain* chain = static_cast<ClassChain*>(lua_touserdata(L, lua_upvalueindex(2)));
-            // found before at a level nothing was put below since: read there
-            const FoundName& found = chain->found[foundSlot(name)];
-            if (found.name == name && found.writes == s_classWrites && chain->seen == s_relinks) {
-                lua_pushvalue(L, 2);
-                lua_rawget(L, lua_upvalueindex(3 + found.level));
-                if (lua_type(L, -1) != LUA_TNIL) {
-                    return 1;
-                }
-                lua_pop(L, 1);
-            }
             if (!fieldName(chain, name)) {
                 for (int base = 4; base < 4 + chain->bases; ++base) {
                     lua_pushvalue(L, 2);
@@ -260,7 +220,6 @@ static int fastIndex(lua_State* L)
                             }
                             chain->seen = s_relinks;
                         }
-                        chain->found[foundSlot(name)] = {name, base - 3, s_classWrites};
                         return 1;
                     }
                 }
@@ -292,12 +251,8 @@ static int fastIndex(lua_State* L)
 // again a level up, meets it too).
 static int boundedEvent(lua_State* L)
 {
-    const char* op = lua_tostring(L, lua_upvalueindex(2));
-    if (!op && lua_istable(L, 1)) {
-        // an assignment to a class table may put a name into it
-        ++s_classWrites;
-    }
     if (!chainEnds(L, 1)) {
+        const char* op = lua_tostring(L, lua_upvalueindex(2));
         if (!foundOnChain(L, op ? Wanted::Operator : Wanted::Setter, op)) {
             return luaL_error(L, op ? "loop in gettable" : "loop in settable");
         }
@@ -466,7 +421,6 @@ static int pushChainAndBases(lua_State* L)
     chain->bases = bases;
     chain->names = reinterpret_cast<const char**>(static_cast<char*>(block) + sizeof(ClassChain));
     std::copy(names.begin(), names.end(), chain->names);
-    std::fill(std::begin(chain->found), std::end(chain->found), FoundName{nullptr, 0, 0});
     lua_replace(L, mt + 1);
     return bases;
 }
@@ -523,24 +477,6 @@ static int watchedDebugSetmetatable(lua_State* L)
     return setMetatable(L, true);
 }
 
-// rawset of the standard library, as it does it; a name put into a class
-// (a table the registry names) is a change the found names must see.
-static int watchedRawset(lua_State* L)
-{
-    luaL_checktype(L, 1, LUA_TTABLE);
-    luaL_checkany(L, 2);
-    luaL_checkany(L, 3);
-    lua_settop(L, 3);
-    lua_pushvalue(L, 1);
-    lua_rawget(L, LUA_REGISTRYINDEX);
-    if (lua_type(L, -1) == LUA_TSTRING) {
-        ++s_classWrites;
-    }
-    lua_pop(L, 1);
-    lua_rawset(L, 1);
-    return 1;
-}
-
 // Puts `watcher` in place of the function `name` of the table at the top,
 // once (raw reads and writes: a script may have given the table
 // metamethods).
@@ -586,10 +522,10 @@ TOLUA_API void toluafix_install_fast_index(lua_State* L)
     }
     lua_pushvalue(L, LUA_GLOBALSINDEX);
     watch(L, "setmetatable", watchedSetmetatable);
-    watch(L, "rawset", watchedRawset);
     lua_pushliteral(L, "debug");
     lua_rawget(L, -2);
     watch(L, "setmetatable", watchedDebugSetmetatable);
+    watch(L, "getmetatable", toluafix_detail::keptGetmetatable);
     watch(L, "setfenv", toluafix_detail::keptSetfenv);
     lua_pop(L, 2);
     // a handler for every class metatable, those installed before included

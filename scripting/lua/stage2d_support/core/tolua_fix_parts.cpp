@@ -163,6 +163,23 @@ int toluafix_detail::keptSetfenv(lua_State* L)
     return 1;
 }
 
+int toluafix_detail::keptGetmetatable(lua_State* L)
+{
+    luaL_checkany(L, 1);
+    lua_settop(L, 1);
+    if (isKeeper(L, 1)) {
+        // what getmetatable answers for it
+        lua_getmetatable(L, 1);
+        lua_pushliteral(L, "__metatable");
+        lua_rawget(L, -2);
+        return 1;
+    }
+    lua_pushvalue(L, lua_upvalueindex(1));
+    lua_insert(L, 1);
+    lua_call(L, 1, 1);
+    return 1;
+}
+
 bool toluafix_detail::setKeptPeer(lua_State* L, int lo)
 {
     if (!pushKeeper(L, lo)) {

@@ -109,7 +109,9 @@ TEST_F(AnimationReaderTest, FailuresGiveNullAndCacheNothing)
 {
     stage2d::test::LogCapture log;
     EXPECT_EQ(nullptr, shared()->CreateTimeLineClass("missing", nullptr));
-    EXPECT_TRUE(log.contains("加载动画文件 missing.xml 失败"));
+    // a file that is not there is named once as missing, not as unreadable
+    EXPECT_TRUE(log.contains("time line not found: \"missing.xml\"")) << log.joined();
+    EXPECT_FALSE(log.contains("失败")) << log.joined();
     EXPECT_EQ(nullptr, shared()->PlayTimeLine("missing", nullptr));
 
     file("empty.xml", "<Root fps=\"30\"><Other/></Root>");

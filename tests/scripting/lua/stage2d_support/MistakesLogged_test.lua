@@ -56,6 +56,42 @@ test("a file the game names that is not there is logged once, as the game wrote 
     T.eq(#lines, 0, table.concat(lines, "\n"))
 end)
 
+test("a time line, layout or model the game names that is not there is logged once, by its file", function()
+    local host = CCNode:create()
+    local lines = T.logged(function()
+        for _ = 1, 3 do -- played every frame, say
+            T.eq(CCATimeLineManager:SharedManager():PlayTimeLine("anim/hti", host), nil, "a misspelt time line")
+            T.eq(CCNodeManager:SharedManager():CreateNode("ui/brick"), nil, "a misspelt layout")
+            T.eq(CCModelManager:SharedManager():CreateModel("tree/farn"), nil, "a misspelt model")
+        end
+    end)
+    local all = table.concat(lines, "\n")
+    for _, line in ipairs({ 'time line not found: "anim/hti.xml"', 'layout not found: "ui/brick.xml"',
+        'model not found: "tree/farn.xml"' }) do
+        T.eq(count(lines, line), 1, line .. " in:\n" .. all)
+    end
+    T.eq(count(lines, "失败"), 0, "no reader's line:\n" .. all)
+    -- making a model says each time that it could not, as it does for any
+    -- model class it did not get
+    T.eq(count(lines, "无法创建模块类 tree/farn"), 3, all)
+    T.eq(#lines, 6, "one line a name:\n" .. all)
+
+    -- one that is there but does not parse keeps the readers' own lines,
+    -- and is not said to be missing
+    T.writefile(dir .. "anim/broken.xml", "<Root>")
+    T.writefile(dir .. "ui/broken.xml", "<UI><Node></UI>")
+    lines = T.logged(function()
+        T.eq(CCATimeLineManager:SharedManager():PlayTimeLine("anim/broken", host), nil)
+        T.eq(CCNodeManager:SharedManager():CreateNode("ui/broken"), nil)
+    end)
+    all = table.concat(lines, "\n")
+    T.eq(count(lines, "not found"), 0, all)
+    for _, line in ipairs({ "文件 anim/broken.xml 解析失败", "加载动画文件 anim/broken.xml 失败",
+        "文件 ui/broken.xml 解析失败", "加载界面文件 ui/broken.xml 失败" }) do
+        T.eq(count(lines, line), 1, line .. " in:\n" .. all)
+    end
+end)
+
 test("a file that is there but unreadable is not said to be missing", function()
     T.writefile(dir .. "img/broken.png", "not a picture")
     local lines = T.logged(function()

@@ -41,9 +41,23 @@ static int repeat(lua_State* L)
     return 2;
 }
 
+/* rawset(t, key, value) -> t, written as C modules write into a table they
+   are given (lfs.attributes(path, t) fills t so): lua_rawset, which no
+   script function sees */
+static int rawset(lua_State* L)
+{
+    luaL_checktype(L, 1, LUA_TTABLE);
+    luaL_checkany(L, 2);
+    luaL_checkany(L, 3);
+    lua_settop(L, 3);
+    lua_rawset(L, 1);
+    return 1;
+}
+
 static const luaL_Reg functions[] = {
     { "sum", sum },
     { "repeat", repeat },
+    { "rawset", rawset },
     { NULL, NULL },
 };
 

@@ -20,6 +20,7 @@
 #include "AppController.h"
 #include "AppDelegate.h"
 #include "CCDirector.h"
+#include "CCLuaEngine.h"
 #include "platform/linux/MGLocalNotificationCenter.h"
 #include "MGSettings.h"
 #include "platform/linux/PPStoreKit.h"
@@ -666,6 +667,7 @@ int ClientMain(int argc, const char* const* argv, AppDelegate** ppApplication)
     }
 
     // ---- teardown: the application object first, as at a phone's exit
+    ccLuaBeginShutdown();
     if (s_stopSignal) {
         // The stop was heard: the shutdown gets its own time, and the
         // scripts (interrupted until now) run again for part of it.

@@ -9,7 +9,7 @@ using stage2d::CCLuaStack;
 
 namespace {
 
-const char* const kStreamType = "MGNetStream";
+const char* const kStreamScriptType = "MGNetStream";
 
 } // namespace
 
@@ -77,7 +77,7 @@ void MGNetScriptSession::OnSend(MGNetStream& stream)
 {
     CCLuaStack* stack = m_nSendHandler ? m_pEngine.getStack() : nullptr;
     if (stack) {
-        stack->pushCCObject(&stream, kStreamType);
+        stack->pushCCObject(&stream, kStreamScriptType);
         stack->executeFunctionByHandler(m_nSendHandler, 1);
     }
 }
@@ -87,7 +87,7 @@ void MGNetScriptSession::OnRecv(uint32_t msgType, MGNetStream& stream)
     CCLuaStack* stack = m_nRecvHandler ? m_pEngine.getStack() : nullptr;
     if (stack) {
         stack->pushInt(static_cast<int>(msgType));
-        stack->pushCCObject(&stream, kStreamType);
+        stack->pushCCObject(&stream, kStreamScriptType);
         stack->executeFunctionByHandler(m_nRecvHandler, 2);
     }
 }
@@ -116,7 +116,7 @@ void MGNetScriptReceiver::OnRecv(MGNetStream& stream)
 {
     CCLuaStack* stack = m_nHandler ? m_pEngine.getStack() : nullptr;
     if (stack) {
-        stack->pushCCObject(&stream, kStreamType);
+        stack->pushCCObject(&stream, kStreamScriptType);
         stack->executeFunctionByHandler(m_nHandler, 1);
     }
 }

@@ -128,10 +128,28 @@ TEST_F(LuaBindTest, SearchPathPatterns)
     CCLuaHelper::AddSearchPath(L, "dl", false);
     CCLuaHelper::AddSearchPath(L, "res", true);
     run("result = package.path");
-    EXPECT_EQ("dl/?.lua;a/?.lua;res/?.lua;res/?.lua", globalString("result"));
+    EXPECT_EQ("dl/?.lua;a/?.lua;res/?.lua;res/?.lua", globalString("result")) << "a path a script set";
+
+    // the game's folders come first, stock Lua's entries (as a state with
+    // Lua's own libraries has them) after them
+    lua_State* plain = luaL_newstate();
+    luaL_openlibs(plain);
+    lua_getglobal(plain, "package");
+    lua_getfield(plain, -1, "path");
+    const std::string stock = lua_tostring(plain, -1);
+    lua_close(plain);
+    ASSERT_NE(stock.find("/usr/share/lua/5.1/?.lua"), std::string::npos) << stock;
     CCLuaHelper::SetSearchPath(L, "/downloads");
     run("result = package.path");
-    EXPECT_EQ("/downloads/?.lua", globalString("result"));
+    EXPECT_EQ("/downloads/?.lua;" + stock, globalString("result"));
+    CCLuaHelper::AddSearchPath(L, "/game", true);
+    stack->addSearchPath("/more");
+    CCLuaHelper::AddSearchPath(L, "/first", false);
+    run("result = package.path");
+    EXPECT_EQ("/first/?.lua;/downloads/?.lua;/game/?.lua;/more/?.lua;" + stock, globalString("result"));
+    CCLuaHelper::SetSearchPath(L, "/again");
+    run("result = package.path");
+    EXPECT_EQ("/again/?.lua;" + stock, globalString("result"));
 }
 
 TEST_F(LuaBindTest, BindingMembersFunctionsAndTheirClosure)

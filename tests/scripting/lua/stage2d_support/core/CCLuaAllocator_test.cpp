@@ -175,6 +175,60 @@ TEST(LuaAllocator, BurstsOfEverySizeFitUnderALimitThatHoldsOne)
     EXPECT_LE(allocator.usage().total(), kAllocatorSpares);
 }
 
+// The shutdown's room: past a full limit, a quarter of it more (4 MiB at
+// the least), once; a refusal tells the observer whether the limit refused.
+TEST(LuaAllocator, TheShutdownGetsAReserveBeyondAFullLimit)
+{
+    struct Seen {
+        CCLuaAllocator* allocator;
+        std::vector<bool> atLimit;
+    };
+    const auto observe = [](CCLuaAllocator& allocator, Seen& seen) {
+        seen.allocator = &allocator;
+        allocator.setRefusalObserver(
+            [](void* data) {
+                Seen* s = static_cast<Seen*>(data);
+                s->atLimit.push_back(s->allocator->refusedAtLimit());
+            },
+            &seen);
+    };
+    const size_t limits[] = {8 << 20, 32 << 20};
+    for (size_t limit : limits) {
+        CCLuaAllocator allocator;
+        Seen seen;
+        observe(allocator, seen);
+        allocator.setLimit(limit, "TheSetting");
+        EXPECT_EQ(std::string(allocator.getLimitSetting()), "TheSetting");
+        std::vector<void*> held = allocatorBurst(allocator, 64, 2 * limit);
+        ASSERT_EQ(CCLuaAllocator::allocate(&allocator, nullptr, 0, 64), nullptr) << "full";
+        ASSERT_EQ(CCLuaAllocator::allocate(&allocator, nullptr, 0, 5000), nullptr);
+        EXPECT_EQ(seen.atLimit, std::vector<bool>(3, true)) << "the burst's last, and both after it";
+        EXPECT_EQ(allocator.countMemoryError(), 1u);
+        EXPECT_EQ(allocator.countMemoryError(), 2u);
+
+        allocator.grantShutdownReserve();
+        allocator.grantShutdownReserve();
+        EXPECT_EQ(allocator.countMemoryError(), 1u) << "counted anew";
+        EXPECT_EQ(allocator.getLimit(), limit) << "the limit itself is as it was";
+        std::vector<void*> more = allocatorBurst(allocator, 64, 2 * limit);
+        const size_t reserve = limit / 4 > CCLuaAllocator::kShutdownReserve ? limit / 4 : CCLuaAllocator::kShutdownReserve;
+        EXPECT_GE(more.size() * 64, reserve - 2 * CCLuaAllocator::kChunk) << "a quarter more, once";
+        EXPECT_LE(more.size() * 64, reserve) << "and no more";
+        EXPECT_LE(allocator.usage().total(), limit + reserve);
+        allocatorDrop(allocator, more, 64);
+        allocatorDrop(allocator, held, 64);
+        allocator.setLimit(0);
+    }
+    // a refusal the system makes is not the limit's
+    CCLuaAllocator allocator;
+    Seen seen;
+    observe(allocator, seen);
+    allocator.setLimit(8 << 20);
+    allocator.refuseNext();
+    EXPECT_EQ(CCLuaAllocator::allocate(&allocator, nullptr, 0, 64), nullptr);
+    EXPECT_EQ(seen.atLimit, std::vector<bool>(1, false));
+}
+
 // Lua counts on a block that gets smaller never failing (it has already
 // noted the smaller size): a large block shrinks into the chunks at the
 // limit, and in place with usage above it.

@@ -48,13 +48,16 @@ TEST_F(LuaStackTest, LoaderGoesToEntryTwoAndNullIsIgnored)
     EXPECT_EQ(globalNumber("before"), 5) << "preload, ours, Lua file, C, all-in-one";
 }
 
+// After the game's folders, before stock Lua's entries (those the state
+// opened with).
 TEST_F(LuaStackTest, SearchPathsAreAppended)
 {
     run("old = package.path");
     stack->addSearchPath("/game/scripts");
     stack->addSearchPath("/game/scripts");
     run("path = package.path");
-    EXPECT_EQ(globalString("path"), globalString("old") + ";/game/scripts/?.lua;/game/scripts/?.lua");
+    EXPECT_EQ(globalString("path"), "/game/scripts/?.lua;/game/scripts/?.lua;" + globalString("old"));
+    run("package.path = old");
 }
 
 TEST_F(LuaStackTest, ValuesPushAsNumbersStringsAndTables)
@@ -195,15 +198,20 @@ TEST_F(LuaStackTest, RunningOutOfMemoryIsReportedAfterAFullCollection)
         stage2d::test::LogCapture log;
         EXPECT_EQ(engine->executeString(kRunaway), 0);
         EXPECT_TRUE(log.contains("[LUA ERROR] [string \"local t = {} for i = 1, 1e7 do t[i] = { i }...\"]:1: not "
-                                 "enough memory\nstack traceback:\n\t[string \"local t = {} for i = 1, 1e7 do t[i] = "
-                                 "{ i }...\"]:1: in main chunk"))
+                                 "enough memory: the script memory limit of "))
+            << log.joined();
+        EXPECT_TRUE(log.contains(" MiB was reached\nstack traceback:\n\t[string \"local t = {} for i = 1, 1e7 do "
+                                 "t[i] = { i }...\"]:1: in main chunk"))
             << log.joined();
     }
     EXPECT_LE(live(), liveBefore + kMargin / 8) << "the runaway's tables were collected";
     run("big = #string.rep('x', 1000000)");
     EXPECT_EQ(globalNumber("big"), 1000000) << "a later allocation succeeds";
 
-    // with a handler: it sees each one, once, with memory to work with
+    // with a handler: it sees each one reported (the first and each that
+    // doubles the count, counted anew with the limit), once, with memory to
+    // work with
+    allocator->setLimit(before + kMargin);
     run("seen = {} __G__TRACKBACK__ = function(msg) seen[#seen + 1] = msg .. ' (seen)' return msg end");
     int handler = refFunction(std::string("function() ") + kRunaway + " end");
     for (int frame = 0; frame < 3; ++frame) {
@@ -215,17 +223,22 @@ TEST_F(LuaStackTest, RunningOutOfMemoryIsReportedAfterAFullCollection)
     EXPECT_NE(CCLuaHelper::CallProtected(L, 0, 0), 0);
     EXPECT_EQ(lua_gettop(L), 0);
     run("count = #seen; first = seen[1]; last = seen[#seen]");
-    EXPECT_EQ(globalNumber("count"), 4);
+    EXPECT_EQ(globalNumber("count"), 3) << "the first, second and fourth of four";
     // with the place it ran out at, which a handler cannot read any more
     EXPECT_EQ(globalString("first").rfind("[string \"return function() local t = {} for i = 1, 1...\"]:1: not enough "
-                                          "memory\nstack traceback:\n\t",
+                                          "memory: the script memory limit of ",
                                           0),
               0u)
         << globalString("first");
+    EXPECT_NE(globalString("first").find(" was reached\nstack traceback:\n\t"), std::string::npos)
+        << globalString("first");
     EXPECT_EQ(globalString("last").rfind("[string \"function runaway() local t = {} for i = 1, ...\"]:1: not enough "
-                                         "memory\nstack traceback:\n\t",
+                                         "memory (4 times so far at the script memory limit of ",
                                          0),
               0u)
+        << globalString("last");
+    EXPECT_NE(globalString("last").find("; a repeat is reported when the count doubles)\nstack traceback:\n\t"),
+              std::string::npos)
         << globalString("last");
     EXPECT_LE(live(), liveBefore + kMargin / 4) << "each runaway's tables were collected";
     allocator->setLimit(0);

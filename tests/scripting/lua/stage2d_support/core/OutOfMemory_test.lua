@@ -2,7 +2,10 @@ local T = testkit
 
 -- Running out of memory is Lua's memory error ("not enough memory") wherever
 -- it happens: in the script state, or in native code a script called (a
--- std::bad_alloc). Its report says where, as other script errors do.
+-- std::bad_alloc). Its report says where, as other script errors do, and
+-- that the script memory limit was reached when that refused; of the errors
+-- since the limit was set, the first and each that doubles the count are
+-- reported.
 
 local SOURCE = debug.getinfo(1, "S").short_src
 
@@ -51,22 +54,73 @@ local function scheduledAtTheLimit(fn, frames)
     return lines
 end
 
-test("a runaway at the script memory limit is reported with its place, once a run", function()
+-- How many of `errors` memory errors in a row are reported: the first, and
+-- each that doubles the count.
+local function reportedOf(errors)
+    local n, count = 0, 1
+    while count <= errors do
+        n, count = n + 1, count * 2
+    end
+    return n
+end
+
+test("a runaway at the script memory limit is reported with its place, the first and each doubling", function()
     __G__TRACKBACK__ = nil
     runs = 0
-    local lines = scheduledAtTheLimit(runaway, 3)
+    local lines = scheduledAtTheLimit(runaway, 6)
     local where = SOURCE .. ":" .. RUNAWAY_LINE .. ": not enough memory"
-    local reports = 0
+    local reports = {}
     for _, line in ipairs(lines) do
         if line:find("[LUA ERROR]", 1, true) then
-            reports = reports + 1
+            reports[#reports + 1] = line
             T.eq(line:sub(1, #("Stage2d: [LUA ERROR] " .. where)), "Stage2d: [LUA ERROR] " .. where, "the place")
             T.ok(line:find("\nstack traceback:\n\t" .. SOURCE .. ":" .. RUNAWAY_LINE .. ": in function <" .. SOURCE
                 .. ":" .. RUNAWAY_DEFINED .. ">", 1, true), "the function in the traceback: " .. line)
         end
     end
-    T.ok(runs > 0, "it ran")
-    T.eq(reports, runs, "one report a run: " .. table.concat(lines, " | "))
+    T.ok(runs >= 4 and runs <= 7, "it ran each frame: " .. runs)
+    T.eq(#reports, 3, "the first, second and fourth: " .. table.concat(lines, " | "))
+    T.ok(reports[1]:find(where .. ": the script memory limit of %d+%.%d MiB was reached\n"), reports[1])
+    T.ok(reports[2]:find(where .. " (2 times so far at the script memory limit of ", 1, true), reports[2])
+    T.ok(reports[3]:find(where .. " (4 times so far at the script memory limit of ", 1, true), reports[3])
+    T.ok(reports[3]:find("; a repeat is reported when the count doubles)\nstack traceback:", 1, true), reports[3])
+end)
+
+test("a game that hoards at the script memory limit is told once which setting raises it", function()
+    __G__TRACKBACK__ = nil
+    hoard = {}
+    local function grow()
+        for i = 1, 2000 do
+            hoard[#hoard + 1] = { i } -- HOARD
+        end
+    end
+    local scheduler = CCDirector:sharedDirector():getScheduler()
+    local errors = 0
+    local lines = T.logged(function()
+        T.scriptMemoryLimit(2 * 1024 * 1024, "GameMemoryLimit")
+        local entry = scheduler:scheduleScriptFunc(function()
+            errors = errors + 1 -- counted before it runs out
+            grow()
+            errors = errors - 1
+        end, 0, false)
+        T.frames(120)
+        scheduler:unscheduleScriptEntry(entry)
+        T.scriptMemoryLimit(nil)
+    end)
+    local filled = #hoard
+    hoard = nil
+    collectgarbage()
+    T.ok(errors > 40, "it ran out again and again: " .. errors)
+    T.eq(#lines, reportedOf(errors), "reports of " .. errors .. ": " .. table.concat(lines, " | "))
+    local named = 0
+    for _, line in ipairs(lines) do
+        local _, n = line:gsub("GameMemoryLimit", "")
+        named = named + n
+    end
+    T.eq(named, 1, "the setting named once")
+    T.ok(lines[1]:find("not enough memory: the script memory limit of %d+%.%d MiB was reached %(the setting "
+        .. "GameMemoryLimit raises it%)\nstack traceback:"), lines[1])
+    T.ok(filled > 0)
 end)
 
 test("the game's message handler gets the place of a runaway", function()
@@ -76,10 +130,11 @@ test("the game's message handler gets the place of a runaway", function()
     __G__TRACKBACK__ = T.defaultTraceback
     T.eq(#lines, 0, "nothing logged beside: " .. table.concat(lines, " | "))
     T.ok(runs > 0, "it ran")
-    T.eq(#handled, runs, "one report a run")
-    local where = "mygame: error: " .. SOURCE .. ":" .. RUNAWAY_LINE .. ": not enough memory\nstack traceback:"
+    T.eq(#handled, reportedOf(runs), "the first and each doubling")
+    local where = "mygame: error: " .. SOURCE .. ":" .. RUNAWAY_LINE .. ": not enough memory"
     for _, line in ipairs(handled) do
         T.eq(line:sub(1, #where), where, "through the handler")
+        T.ok(line:find("\nstack traceback:\n", 1, true), line)
         T.ok(line:find("in function <" .. SOURCE .. ":" .. RUNAWAY_DEFINED .. ">", 1, true), line)
     end
 end)
@@ -149,6 +204,7 @@ test("scheduled, reported with its place", function()
     for _, handler in ipairs({ false, true }) do
         local seen = {}
         __G__TRACKBACK__ = handler and function(message) seen[#seen + 1] = message end or nil
+        T.scriptMemoryLimit(nil) -- the memory errors counted anew
         local array = CCArray:create()
         array:retain()
         local scheduler = CCDirector:sharedDirector():getScheduler()

@@ -40,16 +40,33 @@ test("a module that does not compile gives the loader's error text", function()
     forget("ui.main")
 end)
 
-test("a missing module falls through to Lua's own searchers", function()
+test("a missing module falls through to Lua's own searchers, and only one found nowhere is named", function()
     searchFolder()
     local other = T.tempdir()
     T.writefile(other .. "onlyonpath.lua", "return 'from package.path'")
-    local oldPath = package.path
+    local oldPath, oldCpath = package.path, package.cpath
     package.path = other .. "?.lua"
-    T.eq(require("onlyonpath"), "from package.path", "found by the next searcher")
-    package.path = oldPath
+    local lines = T.logged(function()
+        T.eq(require("onlyonpath"), "from package.path", "found by the next searcher")
+    end)
+    T.eq(table.concat(lines, "\n"), "", "nothing said of a module that loads")
+    package.cpath = other .. "?.so"
+    local err
+    lines = T.logged(function()
+        err = T.raises(function() require("nowhere.at.all") end, "module 'nowhere.at.all' not found")
+    end)
+    package.path, package.cpath = oldPath, oldCpath
     forget("onlyonpath")
-    T.raises(function() require("nowhere.at.all") end, "module 'nowhere.at.all' not found")
+    T.eq(table.concat(lines, "\n"), "", "the error says it")
+    -- one line a searcher
+    T.eq((err:gsub("^.-module", "module")), table.concat({
+        "module 'nowhere.at.all' not found:",
+        "\tno field package.preload['nowhere.at.all']",
+        "\tcan not get file data of nowhere/at/all.lua",
+        "\tno file '" .. other .. "nowhere/at/all.lua'",
+        "\tno file '" .. other .. "nowhere/at/all.so'",
+        "\tno file '" .. other .. "nowhere.so'",
+    }, "\n"))
 end)
 
 test("the searcher is entry 2 of package.loaders", function()
@@ -57,5 +74,6 @@ test("the searcher is entry 2 of package.loaders", function()
     local dir = searchFolder()
     T.writefile(dir .. "probe.lua", "return 'probe'")
     T.eq(type(package.loaders[2]("probe")), "function", "entry 2 finds files through the file lookup")
-    T.eq(package.loaders[2]("not.there"), "not.there", "and gives the name back for a missing file")
+    T.eq(package.loaders[2]("not.there"), "\n\tcan not get file data of not/there.lua",
+        "and require's note for a missing file")
 end)

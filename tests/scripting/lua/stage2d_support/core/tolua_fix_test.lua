@@ -183,6 +183,66 @@ test("a method put into a class between an object's class and the base is found"
     T.eq(old.answer, nil)
 end)
 
+-- The test C module (see CModules_test.lua), which writes into a table as C
+-- modules do.
+local function cmodule()
+    local path = os.getenv("STAGE2D_TEST_CMODULE")
+    T.ok(path, "the module's path is given")
+    local saved = package.cpath
+    package.cpath = path:match("^(.*/)") .. "?.so;" .. saved
+    local module = require("stage2d_test_cmodule")
+    package.cpath = saved
+    return module
+end
+
+test("a method a C module or a bare assignment puts between a class and its base is found at once", function()
+    local module = cmodule()
+    -- CCLayerColor and CCLayerGradient under CCLayerRGBA, under CCLayer;
+    -- CCSprite beside them, under CCNodeRGBA; all under CCNode
+    local below = CCLayerColor:create(ccc4(1, 2, 3, 4))
+    local beside = CCSprite:create()
+    local objects = { below, CCLayerGradient:create(ccc4(1, 2, 3, 4), ccc4(5, 6, 7, 8)), CCLayer:create(), beside }
+    local function tags(round)
+        for i, object in ipairs(objects) do
+            object:setTag(round * 10 + i) -- found in CCNode
+        end
+    end
+    local calls = 0
+    local function nearer(self, tag)
+        calls = calls + 1
+    end
+    local saved = rawget(CCNode, "__newindex")
+    local writes = {
+        { "a C module's lua_rawset", function(f) module.rawset(CCLayer, "setTag", f) end },
+        { "an assignment once the base's __newindex is gone", function(f)
+            rawset(CCNode, "__newindex", nil)
+            tags(2) -- looked up after rawset, before the assignment
+            CCLayer.setTag = f -- put in raw: no event
+        end },
+    }
+    local ok, err = pcall(function()
+        for _, write in ipairs(writes) do
+            tags(1)
+            tags(1)
+            calls = 0
+            write[2](nearer)
+            local before = below:getTag()
+            tags(3)
+            T.eq(calls, 3, write[1] .. ": the two below CCLayer and CCLayer's own take the nearer one")
+            T.eq(beside:getTag(), 34, write[1] .. ": the one beside keeps the base's")
+            T.eq(below:getTag(), before, write[1] .. ": the base's was not called")
+            rawset(CCNode, "__newindex", saved)
+            module.rawset(CCLayer, "setTag", nil)
+            tags(4)
+            T.eq(below:getTag(), 41, write[1] .. ": the base's again once it is gone")
+            T.eq(calls, 3)
+        end
+    end)
+    module.rawset(CCLayer, "setTag", nil)
+    rawset(CCNode, "__newindex", saved)
+    T.ok(ok, tostring(err))
+end)
+
 test("methods found through the bases follow random changes to the classes on the way", function()
     -- each lookup against a walk of the classes' own tables, while names
     -- come and go at every level (fresh name strings, collected between)

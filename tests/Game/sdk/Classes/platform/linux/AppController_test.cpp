@@ -188,6 +188,8 @@ TEST(ClientStartUp, LaunchLifeCycleAndTeardownOfTheRecordingGame)
         test::LogCapture log;
         ASSERT_TRUE(controller->didFinishLaunchingWithOptions(options));
         EXPECT_TRUE(log.contains("CCFileUtils SearchPath 0: " + writable + "Download/")) << log.joined();
+        // the modules the game required from the system loaded: not a word
+        EXPECT_FALSE(log.contains("can not get file data")) << log.joined();
     }
 
     // ---- start-up: the built-in libraries, the store's, then the

@@ -426,13 +426,69 @@ TEST(Client, ScriptsOutOfMemoryAreReportedAndTheGameEndsInOrder)
     const std::vector<std::string> logged = lines(run.err);
     size_t reported = 0;
     for (size_t i = 0; i + 2 < logged.size(); ++i) {
-        reported += logged[i] == "Stage2d: [LUA ERROR] " + script + ":1: not enough memory" &&
+        reported += logged[i].rfind("Stage2d: [LUA ERROR] " + script + ":1: not enough memory", 0) == 0 &&
                     logged[i + 1] == "stack traceback:" &&
                     logged[i + 2].rfind("\t" + script + ":1: in function ", 0) == 0;
     }
-    EXPECT_GE(reported, 4u) << "the start script, the launch, the timer's frames: " << run.err;
+    // of the five (the start script, the launch, three frames' timer) the
+    // first, second and fourth
+    EXPECT_EQ(reported, 3u) << run.err;
     EXPECT_EQ(run.err.find("[LUA ERROR] not enough memory"), std::string::npos) << "none without its place";
     EXPECT_NE(run.err.find("destroyed with 1000 tables made\n"), std::string::npos) << run.err;
+    EXPECT_EQ(run.err.find("PANIC"), std::string::npos) << run.err;
+}
+
+// A game whose hoard of tables grows for ever under the script memory
+// limit, to the last block: the first report says the limit was reached and
+// which setting raises it, the frames that run out again after it are not
+// each reported, and the game's goodbye runs.
+TEST(Client, AGameStuckAtTheScriptMemoryLimitIsToldOnceAndSaysGoodbye)
+{
+    TempDir tmp;
+    tmp.write("game/Application.lua",
+              "hoard, held = nil, 0\n"
+              "local function grow() for i = 1, 5000 do hoard = { hoard, i } held = held + 1 end end\n"
+              "Application = {}\n"
+              "function Application.applicationDidFinishLaunching()\n"
+              "  CCDirector:sharedDirector():runWithScene(CCScene:create())\n"
+              "  CCDirector:sharedDirector():getScheduler():scheduleScriptFunc(grow, 0, false)\n"
+              "end\n"
+              "function Application.applicationWillDestroyed()\n"
+              "  local t = {} for i = 1, 1000 do t[i] = { i } end\n"
+              "  io.stderr:write('goodbye after ', held, ' with ', #t, ' tables made\\n')\n"
+              "end\n");
+    const unsigned frames = 200;
+    ClientRun run = runClient(tmp, { "--frames", std::to_string(frames), "--set", "ScriptMemoryLimit=16",
+                                     tmp.path() + "game" });
+    EXPECT_EQ(run.status, 0) << run.err;
+    const std::string script = tmp.path() + "game/Application.lua";
+    const std::vector<std::string> logged = lines(run.err);
+    std::vector<std::string> reports;
+    for (const std::string& line : logged) {
+        if (line.find("[LUA ERROR]") != std::string::npos) {
+            reports.push_back(line);
+        }
+    }
+    ASSERT_FALSE(reports.empty()) << run.err;
+    EXPECT_EQ(reports[0], "Stage2d: [LUA ERROR] " + script +
+                              ":2: not enough memory: the script memory limit of 16 MiB was reached (the setting "
+                              "ScriptMemoryLimit raises it)")
+        << run.err;
+    size_t named = 0;
+    for (const std::string& line : logged) {
+        named += line.find("ScriptMemoryLimit") != std::string::npos;
+    }
+    EXPECT_EQ(named, 1u) << "the setting named once: " << run.err;
+    // a frame or two runs out every frame once the hoard fills the limit:
+    // reported at doubling counts
+    EXPECT_GE(reports.size(), 3u) << run.err;
+    EXPECT_LE(reports.size(), 12u) << run.err;
+    for (size_t i = 1; i < reports.size(); ++i) {
+        EXPECT_NE(reports[i].find("times so far at the script memory limit of 16 MiB"), std::string::npos)
+            << reports[i];
+    }
+    EXPECT_NE(run.err.find(" with 1000 tables made\n"), std::string::npos) << "the goodbye ran: " << run.err;
+    EXPECT_EQ(run.err.find("[LUA ERROR] not enough memory"), std::string::npos) << "none without its place";
     EXPECT_EQ(run.err.find("PANIC"), std::string::npos) << run.err;
 }
 

@@ -416,3 +416,40 @@ test("a part read out of a value keeps the value alive while the part lives, and
     end
     T.eq(origin.x + field.height, 9)
 end)
+
+test("what keeps a part's value alive is out of the scripts' reach", function()
+    local origin, field
+    do
+        origin = CCRect(1, 2, 3, 4).origin
+        field = CCValueRect:new_local(5, 6, 7, 8).m_value.size
+    end
+    local answers = {}
+    for _, part in ipairs({ origin, field }) do
+        -- a script that empties whatever it was handed
+        local handed = debug.getmetatable(debug.getfenv(part))
+        answers[#answers + 1] = handed
+        if type(handed) == "table" then
+            for key in pairs(handed) do
+                rawset(handed, key, nil)
+            end
+        end
+    end
+    for _ = 1, 3 do
+        collectgarbage("collect")
+    end
+    for _ = 1, 100 do
+        local _ = CCRect(9, 9, 9, 9)
+        local _ = CCValueRect:new_local(9, 9, 9, 9)
+    end
+    T.eq(origin.x + origin.y, 3, "the value it was read out of lives")
+    T.eq(field.width + field.height, 15, "so do those of a part of a part")
+    T.eq(answers[1], false, "answered as getmetatable answers")
+    T.eq(answers[2], false)
+    T.eq(getmetatable(debug.getfenv(origin)), false)
+    -- other values are answered as before
+    local mt = {}
+    T.ok(rawequal(debug.getmetatable(setmetatable({}, mt)), mt))
+    T.eq(debug.getmetatable({}), nil)
+    T.ok(rawequal(debug.getmetatable(CCNode:create()), getmetatable(CCNode:create())))
+    T.raises(function() debug.getmetatable() end, "bad argument #1 to 'getmetatable' (value expected)")
+end)
