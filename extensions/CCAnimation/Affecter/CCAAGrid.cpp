@@ -56,15 +56,15 @@ void CCAAGrid::OnTrackEnter(CCATrack* track)
                               static_cast<double>(m_sGridSize.height))) {
         return;
     }
-    if (current && current->isActive()) {
-        current->setActive(false);
-    }
     CCGridBase* grid = TakeSpareGrid();
     if (!grid) {
         grid = newGrid();
     }
     if (!grid) {
         return;
+    }
+    if (current && current->isActive()) {
+        current->setActive(false);
     }
     m_pNode->setGrid(grid);
     grid->setActive(true);
