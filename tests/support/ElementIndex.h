@@ -10,6 +10,7 @@
 #include <map>
 #include <regex>
 #include <set>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -24,6 +25,38 @@ inline std::vector<std::string> quotedNames(const std::string& text)
         names.push_back((*it)[1]);
     }
     return names;
+}
+
+// Numbers at and past every range a reader or the engine might hold them
+// to; an attribute that is not a number takes them as text.
+const char* const kExtremeValues[] = {"0", "-1", "65535", "4294967296", "1e9", "-1e9", "1e30", "nan", "inf"};
+
+// Attributes that name other documents or script objects, not amounts.
+const std::set<std::string> kNotAmounts = {"inherit", "bind", "id"};
+
+// `<name attributes>content</name>` with `attribute` set to `value` on
+// it, or on its child element `child` ("Stroke/Pos": <Stroke><Pos
+// x="..."/></Stroke>) added to the content. `attributes` starts with a
+// space when it is not empty.
+inline std::string elementWithAmount(const std::string& name, std::string attributes, std::string content,
+                                     const std::string& child, const std::string& attribute, const std::string& value)
+{
+    const std::string set = attribute + "=\"" + value + "\"";
+    if (child.empty()) {
+        attributes += " " + set;
+    } else {
+        std::vector<std::string> path;
+        std::istringstream parts(child);
+        for (std::string part; std::getline(parts, part, '/');) {
+            path.push_back(part);
+        }
+        std::string inner = "<" + path.back() + " " + set + "/>";
+        for (size_t i = path.size() - 1; i-- > 0;) {
+            inner = "<" + path[i] + ">" + inner + "</" + path[i] + ">";
+        }
+        content += inner;
+    }
+    return "<" + name + attributes + (content.empty() ? "/>" : ">" + content + "</" + name + ">");
 }
 
 #ifdef STAGE2D_REFERENCE_DIR
@@ -65,14 +98,28 @@ inline std::vector<ElementKind> referenceKinds()
     return kinds;
 }
 
+// What a sweep sets in turn on an element of the kind: (child element, or
+// empty for the element itself; attribute), those naming other documents
+// or script objects left out.
+inline std::vector<std::pair<std::string, std::string>> sweptAmounts(const ElementKind& kind)
+{
+    std::vector<std::pair<std::string, std::string>> targets;
+    for (const std::string& a : kind.attributes) {
+        if (!kNotAmounts.count(a)) {
+            targets.emplace_back("", a);
+        }
+    }
+    for (const auto& c : kind.children) {
+        for (const std::string& a : c.second) {
+            if (!kNotAmounts.count(a)) {
+                targets.emplace_back(c.first, a);
+            }
+        }
+    }
+    return targets;
+}
+
 #endif
-
-// Numbers at and past every range a reader or the engine might hold them
-// to; an attribute that is not a number takes them as text.
-const char* const kExtremeValues[] = {"0", "-1", "65535", "4294967296", "1e9", "-1e9", "1e30", "nan", "inf"};
-
-// Attributes that name other documents or script objects, not amounts.
-const std::set<std::string> kNotAmounts = {"inherit", "bind", "id"};
 
 } // namespace stage2d_test
 

@@ -33,7 +33,6 @@ using namespace stage2d;
 using namespace stage2d::extension;
 using stage2d::test::LogCapture;
 using stage2d_test::ElementKind;
-using stage2d_test::kNotAmounts;
 
 namespace {
 
@@ -182,38 +181,10 @@ TEST_F(LayoutCostSweep, EveryLayoutElementAtExtremeValuesIsRefusedOrMadeWithinWh
         const std::string liveAttributes = live != kLive.end() ? live->second.attributes : "";
         const std::string liveContent = live != kLive.end() ? live->second.content : "";
         const auto element = [&](const std::string& attribute, const std::string& child, const std::string& value) {
-            std::string attributes = " " + liveAttributes;
-            std::string content = liveContent;
-            if (child.empty()) {
-                attributes += " " + attribute + "=\"" + value + "\"";
-            } else {
-                // "Stroke/Pos": <Stroke><Pos x="..."/></Stroke>
-                std::vector<std::string> path;
-                std::istringstream parts(child);
-                for (std::string part; std::getline(parts, part, '/');) {
-                    path.push_back(part);
-                }
-                std::string inner = "<" + path.back() + " " + attribute + "=\"" + value + "\"/>";
-                for (size_t i = path.size() - 1; i-- > 0;) {
-                    inner = "<" + path[i] + ">" + inner + "</" + path[i] + ">";
-                }
-                content += inner;
-            }
-            return "<" + kind.name + attributes + (content.empty() ? "/>" : ">" + content + "</" + kind.name + ">");
+            return stage2d_test::elementWithAmount(kind.name, " " + liveAttributes, liveContent, child, attribute,
+                                                   value);
         };
-        std::vector<std::pair<std::string, std::string>> targets; // (child, attribute)
-        for (const std::string& a : kind.attributes) {
-            targets.emplace_back("", a);
-        }
-        for (const auto& c : kind.children) {
-            for (const std::string& a : c.second) {
-                targets.emplace_back(c.first, a);
-            }
-        }
-        for (const auto& target : targets) {
-            if (kNotAmounts.count(target.second)) {
-                continue;
-            }
+        for (const auto& target : stage2d_test::sweptAmounts(kind)) {
             for (const char* value : stage2d_test::kExtremeValues) {
                 const std::string xml = element(target.second, target.first, value);
                 LogCapture quiet;
