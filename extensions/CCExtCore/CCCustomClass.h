@@ -22,12 +22,19 @@ T* CreateAutoreleased()
     return pRet;
 }
 
+class CCCustomClass;
+
 // One setting of a prototype: immutable once made, applied to any number of
 // instances.
 class CCCustomProp : public CCObject {
 public:
     // `param` is what the prototype's CreateInstance was given.
     virtual void Apply(CCObject* target, CCObject* param) = 0;
+    // The prototype the prop makes an instance of each time it applies (a
+    // clipping node's stencil), whose making is part of its target's; null
+    // for most. Asked for every prop when a prototype's instance is
+    // counted, so a virtual call rather than a cast.
+    virtual CCCustomClass* GetInstancedClass() const { return nullptr; }
 };
 
 // A prototype built by a reader: it makes configured instances on request.

@@ -230,10 +230,9 @@ uint64_t CCNodeClass::CountInstancingProps(CountFn count) const
 {
     uint64_t total = 0;
     for (CCCustomProp* prop : m_props) {
-        if (InstancingProp* instancing = dynamic_cast<InstancingProp*>(prop)) {
-            if (CCNodeClass* cls = instancing->GetInstancedClass()) {
-                total = CCInstanceCount<CCNodeClass>::Add(total, count(cls));
-            }
+        // a node prototype's props instance node prototypes
+        if (CCCustomClass* cls = prop->GetInstancedClass()) {
+            total = CCInstanceCount<CCNodeClass>::Add(total, count(static_cast<CCNodeClass*>(cls)));
         }
     }
     return total;

@@ -136,10 +136,8 @@ public:
     // Base of the props that make a tree of a prototype of their own each
     // time they apply (a progress timer's sprite, a clipping node's stencil,
     // a menu item's label): what that tree makes and costs is the node's.
-    class InstancingProp : public CCCustomProp {
-    public:
-        virtual CCNodeClass* GetInstancedClass() const = 0;
-    };
+    // Each gives its node prototype as GetInstancedClass().
+    class InstancingProp : public CCCustomProp {};
 
     // Base of the props of other elements that name a sprite frame.
     class SpriteFramePropBase : public CCCustomProp {

@@ -931,11 +931,12 @@ int main(int argc, char** argv)
         return usage(argv[0]);
     }
 
-    // As the client does. Here it matters for more than memory: with glibc
-    // raising its threshold, the driver's buffers for a second context would
-    // come from the heap and sit differently in memory from the first's, and
-    // identical renderers taking turns differed by 10-15 %.
-    ccReturnLargeBlocksToTheSystem();
+    // As the client does, but from glibc's default threshold: here it
+    // matters for more than memory. With the driver's buffers for a second
+    // context served from the heap (glibc raising its threshold, or the
+    // client's, above them), they sat differently in memory from the
+    // first's, and identical renderers taking turns differed by 10-15 %.
+    ccReturnLargeBlocksToTheSystem(128 * 1024);
 
     const std::string png = writeBunnyPng();
     if (!options.compare.empty()) {

@@ -8,6 +8,8 @@
 
 #include "platform/CCFileAccess.h"
 #include "platform/CCFileUtils.h"
+#include "support/CCCostBudget.h"
+#include "support/ccLoaderLimits.h"
 
 NS_CC_BEGIN
 
@@ -17,19 +19,78 @@ struct InstalledFont {
     bool found = false;
     std::string path;
     int index = 0;
+    uint64_t lastUse = 0;
+};
+
+// A face is the file's, whatever path it was reached by.
+struct FaceKey {
+    CCFileIdentity file;
+    int index = 0;
+
+    bool operator<(const FaceKey& other) const
+    {
+        if (index != other.index) {
+            return index < other.index;
+        }
+        return file < other.file;
+    }
+};
+
+struct KeptFace {
+    FT_Face face = nullptr; // null: the file is not a font we use (remembered)
+    std::string path;       // as it was first opened
+    unsigned users = 0;     // renderings holding it
+    uint64_t lastUse = 0;
+};
+
+struct KeptSize {
+    FT_Size size = nullptr;
+    uint64_t lastUse = 0;
 };
 
 // What stays open, and what fontconfig answered for each name.
 struct FontLibrary {
     FT_Library ft = nullptr;
     bool fcReady = false;
-    std::map<std::string, FT_Face> faces; // "path#index"
+    std::map<FaceKey, KeptFace> faces;
+    // "path#index" as asked for, to its face's key: no look at the file
+    // for a path asked before
+    std::map<std::string, FaceKey> spellings;
     std::map<std::string, InstalledFont> installed;
-    std::map<std::pair<FT_Face, int>, FT_Size> sizes;
+    std::map<std::pair<FT_Face, int>, KeptSize> sizes;
+    uint64_t clock = 0;
 };
 
-// Sizes kept in all; past it they are dropped together. A game uses a few.
-const size_t kMaxKeptSizes = 64;
+// What is kept at most. A game uses a few faces (its own fonts and the two
+// fallbacks), a few sizes and names; content may ask for any number.
+const size_t kMaxKeptFaces = 32;
+const size_t kMaxKeptSpellings = 256;
+const size_t kMaxKeptSizes = 128;
+const size_t kMaxKeptNames = 256;
+
+// The least recently used entry of a map whose values have a lastUse, among
+// those `can` (given the entry) lets go; end() when none.
+template <class Map, class Can>
+typename Map::iterator leastRecentlyUsed(Map& map, Can can)
+{
+    auto oldest = map.end();
+    for (auto it = map.begin(); it != map.end(); ++it) {
+        if (can(*it) && (oldest == map.end() || it->second.lastUse < oldest->second.lastUse)) {
+            oldest = it;
+        }
+    }
+    return oldest;
+}
+
+bool faceInUse(const FontLibrary* lib, FT_Face face)
+{
+    for (const auto& entry : lib->faces) {
+        if (entry.second.face == face) {
+            return entry.second.users > 0;
+        }
+    }
+    return false;
+}
 
 FontLibrary* s_fonts = nullptr;
 
@@ -118,26 +179,94 @@ std::string ccFontFilePath(const std::string& name)
     return ccIsRegularFile(path) ? path : std::string();
 }
 
+namespace {
+
+// Closes the face (its sizes with it) and forgets every way to it.
+void closeFace(FontLibrary* lib, std::map<FaceKey, KeptFace>::iterator kept)
+{
+    if (FT_Face face = kept->second.face) {
+        for (auto it = lib->sizes.begin(); it != lib->sizes.end();) {
+            it = it->first.first == face ? lib->sizes.erase(it) : std::next(it);
+        }
+        FT_Done_Face(face);
+    }
+    for (auto it = lib->spellings.begin(); it != lib->spellings.end();) {
+        it = !(it->second < kept->first) && !(kept->first < it->second) ? lib->spellings.erase(it) : std::next(it);
+    }
+    lib->faces.erase(kept);
+}
+
+// Past the number, the least recently used faces no rendering holds go.
+void trimFaces(FontLibrary* lib)
+{
+    while (lib->faces.size() > kMaxKeptFaces) {
+        auto oldest = leastRecentlyUsed(lib->faces, [](const auto& entry) { return entry.second.users == 0; });
+        if (oldest == lib->faces.end()) {
+            return;
+        }
+        closeFace(lib, oldest);
+    }
+}
+
+} // namespace
+
 FT_Face ccOpenFontFace(const std::string& path, int index)
 {
     FontLibrary* lib = fonts();
     if (!lib->ft || path.empty()) {
         return nullptr;
     }
-    std::string key = path + "#" + std::to_string(index);
-    auto it = lib->faces.find(key);
-    if (it != lib->faces.end()) {
-        return it->second;
+    const std::string spelling = path + "#" + std::to_string(index);
+    auto known = lib->spellings.find(spelling);
+    auto kept = known != lib->spellings.end() ? lib->faces.find(known->second) : lib->faces.end();
+    if (kept == lib->faces.end()) {
+        FaceKey key;
+        key.index = index;
+        if (!ccRegularFileIdentity(path, &key.file)) {
+            return nullptr;
+        }
+        kept = lib->faces.find(key);
+        if (kept == lib->faces.end()) {
+            FT_Face face = nullptr;
+            if (FT_New_Face(lib->ft, path.c_str(), index, &face) != 0) {
+                face = nullptr;
+            } else if (!FT_IS_SCALABLE(face)) {
+                FT_Done_Face(face);
+                face = nullptr;
+            }
+            KeptFace entry;
+            entry.face = face; // failures are remembered too
+            entry.path = path;
+            kept = lib->faces.emplace(key, entry).first;
+        }
+        if (lib->spellings.size() >= kMaxKeptSpellings) {
+            lib->spellings.clear();
+        }
+        lib->spellings[spelling] = key;
     }
-    FT_Face face = nullptr;
-    if (FT_New_Face(lib->ft, path.c_str(), index, &face) != 0) {
-        face = nullptr;
-    } else if (!FT_IS_SCALABLE(face)) {
-        FT_Done_Face(face);
-        face = nullptr;
+    kept->second.lastUse = ++lib->clock;
+    FT_Face face = kept->second.face;
+    if (face) {
+        ++kept->second.users;
     }
-    lib->faces[key] = face; // failures are remembered too
+    trimFaces(lib);
     return face;
+}
+
+void ccReleaseFontFace(FT_Face face)
+{
+    if (!s_fonts || !face) {
+        return;
+    }
+    for (auto& entry : s_fonts->faces) {
+        if (entry.second.face == face) {
+            if (entry.second.users > 0) {
+                --entry.second.users;
+            }
+            break;
+        }
+    }
+    trimFaces(s_fonts);
 }
 
 // The installed fonts do not change while the client runs: each name is
@@ -150,10 +279,14 @@ bool ccFindInstalledFont(const std::string& name, std::string* path, int* index)
     }
     auto kept = lib->installed.find(name);
     if (kept == lib->installed.end()) {
+        if (lib->installed.size() >= kMaxKeptNames) {
+            lib->installed.erase(leastRecentlyUsed(lib->installed, [](const auto&) { return true; }));
+        }
         InstalledFont font;
         font.found = matchInstalledFont(lib, name, &font.path, &font.index);
         kept = lib->installed.emplace(name, font).first;
     }
+    kept->second.lastUse = ++lib->clock;
     if (kept->second.found) {
         *path = kept->second.path;
         *index = kept->second.index;
@@ -161,18 +294,23 @@ bool ccFindInstalledFont(const std::string& name, std::string* path, int* index)
     return kept->second.found;
 }
 
-// Past the kept sizes' number they all go, before a font's faces take
-// theirs (a face whose active size went would have none of its own).
+// Past the kept sizes' number the least recently used go, before a font's
+// faces take theirs (a face whose active size went would have none of its
+// own), but never the size a face a rendering holds is set to.
 void ccDropKeptFontSizesIfFull(size_t wanted)
 {
     FontLibrary* lib = fonts();
-    if (lib->sizes.size() + wanted <= kMaxKeptSizes) {
-        return;
+    while (lib->sizes.size() + wanted > kMaxKeptSizes) {
+        auto oldest = leastRecentlyUsed(lib->sizes, [lib](const auto& entry) {
+            const FT_Face face = entry.first.first;
+            return face->size != entry.second.size || !faceInUse(lib, face);
+        });
+        if (oldest == lib->sizes.end()) {
+            return;
+        }
+        FT_Done_Size(oldest->second.size);
+        lib->sizes.erase(oldest);
     }
-    for (const auto& entry : lib->sizes) {
-        FT_Done_Size(entry.second);
-    }
-    lib->sizes.clear();
 }
 
 // Makes the face's size for this pixel size the active one, kept for the
@@ -183,7 +321,12 @@ bool ccActivateFontSize(FT_Face face, int pixelSize)
     const auto key = std::make_pair(face, pixelSize);
     auto kept = lib->sizes.find(key);
     if (kept != lib->sizes.end()) {
-        return FT_Activate_Size(kept->second) == 0;
+        kept->second.lastUse = ++lib->clock;
+        return FT_Activate_Size(kept->second.size) == 0;
+    }
+    // Setting a hinted size up runs the font's programs for it.
+    if (!CCCostBudget::charge(kCostOfFontSize, "a font size of %d pixels", pixelSize)) {
+        return false;
     }
     FT_Size size = nullptr;
     if (FT_New_Size(face, &size) != 0) {
@@ -193,7 +336,10 @@ bool ccActivateFontSize(FT_Face face, int pixelSize)
         FT_Done_Size(size);
         return false;
     }
-    lib->sizes[key] = size;
+    KeptSize entry;
+    entry.size = size;
+    entry.lastUse = ++lib->clock;
+    lib->sizes[key] = entry;
     return true;
 }
 
@@ -229,11 +375,22 @@ FT_Library ccFontLibrary()
 std::string ccFontFileOf(FT_Face face)
 {
     for (const auto& entry : fonts()->faces) {
-        if (entry.second == face) {
-            return entry.first.substr(0, entry.first.rfind('#'));
+        if (entry.second.face == face) {
+            return entry.second.path;
         }
     }
     return std::string();
+}
+
+CCFontCacheCounts ccFontCacheCounts()
+{
+    CCFontCacheCounts counts;
+    if (s_fonts) {
+        counts.faces = s_fonts->faces.size();
+        counts.sizes = s_fonts->sizes.size();
+        counts.names = s_fonts->installed.size();
+    }
+    return counts;
 }
 
 void ccPurgeFonts()
@@ -243,8 +400,8 @@ void ccPurgeFonts()
     }
     // the faces free their sizes
     for (auto& entry : s_fonts->faces) {
-        if (entry.second) {
-            FT_Done_Face(entry.second);
+        if (entry.second.face) {
+            FT_Done_Face(entry.second.face);
         }
     }
     if (s_fonts->ft) {

@@ -244,11 +244,22 @@ void renderGlyph(FT_Face face, FT_UInt index, long penX26, long baseline, FT_Str
 
 } // namespace
 
-// The requested face followed by the fallbacks, sized for one rendering.
+// The requested face followed by the fallbacks, sized for one rendering;
+// it holds its faces open while it lives.
 class CCFontChain {
 public:
     std::vector<FT_Face> faces;
     std::string primaryFile;
+
+    CCFontChain() = default;
+    CCFontChain(const CCFontChain&) = delete;
+    CCFontChain& operator=(const CCFontChain&) = delete;
+    ~CCFontChain()
+    {
+        for (FT_Face f : faces) {
+            ccReleaseFontFace(f);
+        }
+    }
 
     // The first face that has the character; the first face's missing-glyph
     // box when none has it.
@@ -308,6 +319,9 @@ std::unique_ptr<CCTextFont> CCTextFont::open(const char* fontName, int pixelSize
     for (FT_Face f : {primary, fallback, cjk}) {
         if (f && std::find(chain->faces.begin(), chain->faces.end(), f) == chain->faces.end()) {
             chain->faces.push_back(f);
+        } else {
+            // held once already
+            ccReleaseFontFace(f);
         }
     }
     if (chain->faces.empty()) {
@@ -343,6 +357,11 @@ const char* CCTextFont::primaryFile() const
 void CCTextFont::purgeCache()
 {
     ccPurgeFonts();
+}
+
+CCFontCacheCounts CCTextFont::cacheCounts()
+{
+    return ccFontCacheCounts();
 }
 
 bool CCTextFont::shape(const char* text, std::vector<std::vector<Glyph>>* paragraphs) const

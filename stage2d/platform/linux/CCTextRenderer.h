@@ -1,6 +1,7 @@
 #ifndef STAGE2D_PLATFORM_LINUX_CCTEXTRENDERER_H
 #define STAGE2D_PLATFORM_LINUX_CCTEXTRENDERER_H
 
+#include <cstddef>
 #include <memory>
 #include <vector>
 
@@ -21,6 +22,14 @@ struct CCTextPaint {
     bool shadow = false;
     float shadowOffsetX = 0, shadowOffsetY = 0;
     float shadowBlur = 0;
+};
+
+// What the font cache keeps now: open faces (and files found not to be
+// fonts), sizes, names matched.
+struct CCFontCacheCounts {
+    size_t faces = 0;
+    size_t sizes = 0;
+    size_t names = 0;
 };
 
 // Horizontal placement of each line inside the drawing rectangle.
@@ -58,6 +67,7 @@ public:
 
     // Frees every cached face and the font library.
     static void purgeCache();
+    static CCFontCacheCounts cacheCounts();
 
 private:
     CCTextFont() = default;

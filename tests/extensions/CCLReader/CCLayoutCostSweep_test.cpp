@@ -114,7 +114,7 @@ protected:
 
     // Makes the document; false (with the reason) when it made more than it
     // was charged, or more than the limit.
-    ::testing::AssertionResult sweepOne(const Family& family, const std::string& element)
+    ::testing::AssertionResult sweepOne(const Family& family, const std::string& element, bool* wasMade = nullptr)
     {
         CCPoolManager::sharedPoolManager()->push();
         const size_t before = stage2d::test::heapBytesInUse();
@@ -141,6 +141,9 @@ protected:
             parent()->removeAllChildren();
         }
         CCPoolManager::sharedPoolManager()->pop();
+        if (wasMade) {
+            *wasMade = !made.refused;
+        }
 
         const uint64_t grown = after > before ? after - before : 0;
         const uint64_t allowed = charged * kBytesPerUnitAtMost + kSlackBytes;
@@ -172,6 +175,10 @@ TEST_F(LayoutCostSweep, EveryLayoutElementAtExtremeValuesIsRefusedOrMadeWithinWh
     ASSERT_FALSE(kinds.empty()) << "the reference page's index";
     const auto families = this->families();
     int swept = 0;
+    // Kinds of the swept families no case made: a kind the test's reader
+    // does not know, or one whose live setup is wrong, would pass as
+    // refused every time.
+    std::set<std::string> neverMade;
     for (const ElementKind& kind : kinds) {
         auto family = families.find(kind.family);
         if (family == families.end()) {
@@ -184,6 +191,7 @@ TEST_F(LayoutCostSweep, EveryLayoutElementAtExtremeValuesIsRefusedOrMadeWithinWh
             return stage2d_test::elementWithAmount(kind.name, " " + liveAttributes, liveContent, child, attribute,
                                                    value);
         };
+        bool kindMade = false;
         for (const auto& target : stage2d_test::sweptAmounts(kind)) {
             for (const char* value : stage2d_test::kExtremeValues) {
                 const std::string xml = element(target.second, target.first, value);
@@ -191,14 +199,21 @@ TEST_F(LayoutCostSweep, EveryLayoutElementAtExtremeValuesIsRefusedOrMadeWithinWh
                 // The first making of a kind or of a resource keeps what
                 // every later one shares (a shader, a texture, a font face):
                 // what a case holds again the second time is its own.
-                if (!sweepOne(family->second, xml)) {
-                    EXPECT_TRUE(sweepOne(family->second, xml)) << xml;
+                bool made = false;
+                if (!sweepOne(family->second, xml, &made)) {
+                    EXPECT_TRUE(sweepOne(family->second, xml, &made)) << xml;
                 }
+                kindMade = kindMade || made;
                 ++swept;
             }
         }
+        if (!kindMade) {
+            neverMade.insert(kind.name);
+        }
     }
     EXPECT_GT(swept, 1000) << "every kind's attributes were swept";
+    // The script host's table view is read by its own reader, not this one.
+    EXPECT_EQ(std::set<std::string>{"LuaTableView"}, neverMade);
 }
 
 } // namespace
