@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -206,7 +207,7 @@ protected:
 
     // Plays the document; false (with the reason) when a step was charged
     // more than a tree's budget, or made more than it was charged.
-    ::testing::AssertionResult sweepOne(const std::string& xml)
+    ::testing::AssertionResult sweepOne(const std::string& xml, bool* played)
     {
         file("sweep.xml", xml);
         stage->clear();
@@ -234,6 +235,7 @@ protected:
             line = manager->PlayTimeLine("sweep", stage);
             check("played", watch.spent());
         }
+        *played = line != nullptr;
         if (line) {
             // it may end on its own (a length of 0 frames)
             line->retain();
@@ -284,7 +286,12 @@ std::string sweptElement(const stage2d_test::ElementKind& kind, const std::strin
 
 TEST_F(TimeLineCostSweep, EveryTimeLineElementAtExtremeValuesIsRefusedOrPlayedWithinTheTreesBudget)
 {
-    std::vector<std::pair<std::string, Document>> cases;
+    struct Case {
+        std::string kind;
+        std::string element;
+        Document document;
+    };
+    std::vector<Case> cases;
     // The time line's own amounts, and the root's frame rate.
     for (const char* attribute : {"duration", "scale", "scaleDuration", "offset"}) {
         for (const char* value : stage2d_test::kExtremeValues) {
@@ -292,14 +299,14 @@ TEST_F(TimeLineCostSweep, EveryTimeLineElementAtExtremeValuesIsRefusedOrPlayedWi
             d.creaters = "<Node file=\"ui/label\"/>";
             d.line = std::string("loop=\"true\" ") + (std::string(attribute) == "duration" ? "" : "duration=\"1\" ") +
                      attribute + "=\"" + value + "\"";
-            cases.emplace_back(d.line, d);
+            cases.push_back({"TimeLine", d.line, d});
         }
     }
     for (const char* value : stage2d_test::kExtremeValues) {
         Document d;
         d.creaters = "<Node file=\"ui/label\"/>";
         d.root = std::string("fps=\"") + value + "\"";
-        cases.emplace_back(d.root, d);
+        cases.push_back({"Root", d.root, d});
     }
     int kinds = 0;
     for (const stage2d_test::ElementKind& kind : stage2d_test::referenceKinds()) {
@@ -320,15 +327,25 @@ TEST_F(TimeLineCostSweep, EveryTimeLineElementAtExtremeValuesIsRefusedOrPlayedWi
                 } else {
                     d.binder = element;
                 }
-                cases.emplace_back(element, d);
+                cases.push_back({kind.name, element, d});
             }
         }
     }
     EXPECT_GT(kinds, 40) << "the reference page's index";
-    for (const auto& c : cases) {
+    // Kinds no case played: one whose setup here is wrong would pass as
+    // refused every time.
+    std::set<std::string> neverPlayed;
+    std::set<std::string> played;
+    for (const Case& c : cases) {
         stage2d::test::LogCapture quiet;
-        EXPECT_TRUE(sweepOne(c.second.xml())) << c.first;
+        bool wasPlayed = false;
+        EXPECT_TRUE(sweepOne(c.document.xml(), &wasPlayed)) << c.element;
+        (wasPlayed ? played : neverPlayed).insert(c.kind);
     }
+    for (const std::string& kind : played) {
+        neverPlayed.erase(kind);
+    }
+    EXPECT_EQ(std::set<std::string>{}, neverPlayed);
     EXPECT_GT(cases.size(), 500u) << "every kind's attributes were swept";
 }
 
