@@ -35,6 +35,14 @@ void ensureGL();
 // paths) find the inputs written there.
 void searchScratchFolder();
 
+// Runs one input of a libFuzzer program under a limit on the CPU time the
+// process spends on it (STAGE2D_FUZZ_CPU_SECONDS, 10 by default): past it
+// the input is named a hang and the process aborts, so that libFuzzer keeps
+// the input as a finding. libFuzzer's own limit counts wall time, which a
+// loaded machine stretches for every input alike; tools/fuzz.sh sets that
+// one far higher, for inputs that wait without working.
+int runWithinCpuLimit(TargetFunction function, const uint8_t* data, size_t size);
+
 } // namespace fuzz
 } // namespace stage2d
 
@@ -43,7 +51,7 @@ void searchScratchFolder();
     static int stage2dFuzz_##name(const uint8_t* data, size_t size);                  \
     extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)           \
     {                                                                                 \
-        return stage2dFuzz_##name(data, size);                                        \
+        return ::stage2d::fuzz::runWithinCpuLimit(stage2dFuzz_##name, data, size);    \
     }                                                                                 \
     static int stage2dFuzz_##name(const uint8_t* data, size_t size)
 #else

@@ -8,10 +8,14 @@
 #   bash tools/fuzz.sh [SECONDS] [TARGET...]    (default: 60 s, every target)
 #
 # JOBS sets the build's parallelism (default 4), FUZZ_PARALLEL how many
-# targets run at once (default 3). What a target finds (crash-*, leak-*,
-# timeout-*, oom-*, slow-unit-*) is written to build/fuzz/findings/TARGET/;
-# the script then ends non-zero. Put a finding, once fixed, into
-# fuzz/regressions/TARGET/ so the test suite replays it.
+# targets run at once (default 3). One input may take STAGE2D_FUZZ_CPU_SECONDS
+# of CPU time (default 10; the targets watch it themselves and abort past it,
+# naming the hang): a loaded machine stretches the wall time of every input
+# alike, so libFuzzer's own limits, which count wall time, are set twelve
+# times higher, for an input that waits without working. What a target
+# finds (crash-*, leak-*, timeout-*, oom-*, slow-unit-*) is written to
+# build/fuzz/findings/TARGET/; the script then ends non-zero. Put a finding,
+# once fixed, into fuzz/regressions/TARGET/ so the test suite replays it.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 ROOT=$(pwd)
@@ -22,6 +26,8 @@ if [ $# -gt 0 ] && [[ "$1" =~ ^[0-9]+$ ]]; then
 fi
 JOBS=${JOBS:-4}
 FUZZ_PARALLEL=${FUZZ_PARALLEL:-3}
+export STAGE2D_FUZZ_CPU_SECONDS=${STAGE2D_FUZZ_CPU_SECONDS:-10}
+WALL_SECONDS=$((STAGE2D_FUZZ_CPU_SECONDS * 12))
 BUILD_DIR=${BUILD_DIR:-build/fuzz}
 
 bash tools/install-deps.sh fuzz
@@ -75,8 +81,8 @@ run_target() {
       [ -d "$CORPUS/$s" ] && dirs+=("$CORPUS/$s")
     done
   fi
-  "$BUILD_DIR/fuzz/fuzz_$target" "${dirs[@]}" -max_total_time="$SECONDS_PER_TARGET" -timeout=10 \
-    -rss_limit_mb=2048 -close_fd_mask=3 -print_final_stats=1 \
+  "$BUILD_DIR/fuzz/fuzz_$target" "${dirs[@]}" -max_total_time="$SECONDS_PER_TARGET" \
+    -timeout="$WALL_SECONDS" -report_slow_units="$WALL_SECONDS" -rss_limit_mb=2048 -close_fd_mask=3 -print_final_stats=1 \
     -artifact_prefix="$BUILD_DIR/findings/$target/" >"$out/log" 2>&1 || true
 }
 

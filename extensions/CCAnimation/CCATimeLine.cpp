@@ -16,6 +16,7 @@
 #include "platform/CCPlatformAssert.h"
 #include "platform/CCStopRequest.h"
 #include "script_support/CCScriptSupport.h"
+#include "support/CCCostBudget.h"
 #include "support/ccLoaderLimits.h"
 
 namespace stage2d {
@@ -107,7 +108,7 @@ CCATimeLine::CCATimeLine()
     , m_bInCleanup(false)
     , m_bCleanupPending(false)
     , m_nPassStep(0)
-    , m_nStepPasses(0)
+    , m_fOwedTime(0.0f)
 {
 }
 
@@ -235,16 +236,16 @@ CCABinder* CCATimeLine::GetValidBinder(const char* type) const
     return nullptr;
 }
 
-const std::shared_ptr<CCATimeLine::KeptNodes>& CCATimeLine::GetRootKeptNodes()
+const std::shared_ptr<CCATimeLine::TreeBudget>& CCATimeLine::GetTreeBudget()
 {
     CCATimeLine* root = this;
     while (root->m_pParent) {
         root = root->m_pParent;
     }
-    if (!root->m_pKeptNodes) {
-        root->m_pKeptNodes = std::make_shared<KeptNodes>();
+    if (!root->m_pTreeBudget) {
+        root->m_pTreeBudget = std::make_shared<TreeBudget>();
     }
-    return root->m_pKeptNodes;
+    return root->m_pTreeBudget;
 }
 
 // ------------------------------------------------------------ walks
@@ -537,6 +538,7 @@ void CCATimeLine::RemoveCreaterByIndex(unsigned int index, bool cleanup)
 void CCATimeLine::Enter()
 {
     CC_PLATFORM_ASSERT(!IsStart());
+    CCAStepBudget::TreeScope tree(this);
     CCObjectHold hold(this);
     m_state = EState_Runing;
     m_fCurTime = 0.0f;
@@ -630,6 +632,7 @@ void CCATimeLine::Reset()
     }
     m_state = EState_Idle;
     m_fCurTime = 0.0f;
+    m_fOwedTime = 0.0f;
     forEachHeld<CCATimeLine>(m_pChildren, [](CCATimeLine* child) {
         child->Reset();
         if (child->m_bLoop) {
@@ -679,6 +682,7 @@ void CCATimeLine::ElapseTimeImpl(float d)
 
     CC_PLATFORM_ASSERT(m_pIterData == __null);
     CCAStepBudget step;
+    CCAStepBudget::TreeScope tree(this);
     CCObjectHold hold(this);
     {
         WalkMark walk(this);
@@ -722,8 +726,8 @@ void CCATimeLine::ElapseChild(CCATimeLine* child, float a, float c, float d)
     // Whatever the child's callbacks did to it (removed, stopped, left) ends
     // its visit.
     auto gone = [this, child] { return WalkRemovedCurrent() || !child->IsStart(); };
-    // Enters the child unless it runs already; past the step's passes it is
-    // left for the next step, which catches it up (false).
+    // Enters the child unless it runs already; a pass the step cannot afford
+    // is left for the next step, the child keeping its phase (false).
     auto enter = [child] {
         if (child->IsStart()) {
             return true;
@@ -759,7 +763,11 @@ void CCATimeLine::ElapseChild(CCATimeLine* child, float a, float c, float d)
             const float r = static_cast<float>(fmod(static_cast<double>(a), static_cast<double>(scaled)));
             s = a - r;
             child->m_fTimeStart = s;
-            if (!enter() || gone()) {
+            if (!enter()) {
+                KeepChildPhase(child, s, c);
+                return;
+            }
+            if (gone()) {
                 return;
             }
             child->ElapseTimeImpl(r * child->m_fSpeed);
@@ -772,7 +780,11 @@ void CCATimeLine::ElapseChild(CCATimeLine* child, float a, float c, float d)
     for (;;) {
         float f = d;
         if (a < s || !child->IsStart()) {
-            if (!enter() || gone()) {
+            if (!enter()) {
+                KeepChildPhase(child, s, c);
+                return;
+            }
+            if (gone()) {
                 return;
             }
             f = d - (s - a);
@@ -805,11 +817,57 @@ void CCATimeLine::ElapseChild(CCATimeLine* child, float a, float c, float d)
     }
 }
 
+void CCATimeLine::KeepChildPhase(CCATimeLine* child, float s, float c)
+{
+    const double scaled = static_cast<double>(child->m_fDuration) * child->InverseSpeed();
+    if (!child->m_bLoop || !(scaled > 0.0) || !(c > s)) {
+        return;
+    }
+    const double loops = floor((static_cast<double>(c) - s) / scaled);
+    if (!(loops >= 1.0)) {
+        return;
+    }
+    const uint64_t whole = loops < 1e18 ? static_cast<uint64_t>(loops) : UINT64_MAX;
+    for (uint64_t i = 0; i < whole && CCAStepBudget::TakeUnplayed(child); ++i) {
+        if (!child->PassUnplayed() || WalkRemovedCurrent()) {
+            return;
+        }
+    }
+    // Whole loops on from its start: a loop started apart from others of its
+    // length stays apart.
+    child->m_fTimeStart = static_cast<float>(s + loops * scaled);
+}
+
+bool CCATimeLine::PassUnplayed()
+{
+    CCObjectHold hold(this);
+    CCATimeLine* parent = m_pParent;
+    auto still = [this, parent] { return m_state == EState_Idle && m_bEnable && m_pParent == parent; };
+    m_fCurTime = 0.0f;
+    postNotification("Enter");
+    if (!still()) {
+        return false;
+    }
+    m_fCurTime = m_fDuration;
+    postNotification("Leave");
+    m_fCurTime = 0.0f;
+    if (!still()) {
+        return false;
+    }
+    if (m_bRemoveOnFinish && m_pParent) {
+        m_pParent->RemoveChild(this, true);
+        return false;
+    }
+    return true;
+}
+
 // ------------------------------------------------------------ step budget
 
 int CCAStepBudget::s_nDepth = 0;
 uint64_t CCAStepBudget::s_nStep = 0;
 bool CCAStepBudget::s_bPassesRefused = false;
+bool CCAStepBudget::s_bUnplayedRefused = false;
+bool CCAStepBudget::s_bCarryNothing = false;
 std::vector<CCAStepBudget::Held> CCAStepBudget::s_held;
 
 CCAStepBudget::CCAStepBudget()
@@ -817,6 +875,7 @@ CCAStepBudget::CCAStepBudget()
     if (s_nDepth++ == 0) {
         ++s_nStep;
         s_bPassesRefused = false;
+        s_bUnplayedRefused = false;
     }
 }
 
@@ -825,8 +884,13 @@ CCAStepBudget::~CCAStepBudget()
     if (--s_nDepth > 0) {
         return;
     }
-    // What is carried into the next step goes in front, the rest is let go
-    // one by one: letting go may open and end a step of its own.
+    if (s_bCarryNothing) {
+        s_bCarryNothing = false;
+        ++s_nStep;
+        ReleaseHeld(0);
+        return;
+    }
+    // What is carried into the next step goes in front, the rest is let go.
     size_t kept = 0;
     for (size_t i = 0; i < s_held.size(); ++i) {
         if (s_held[i].carry && s_held[i].step == s_nStep) {
@@ -834,11 +898,29 @@ CCAStepBudget::~CCAStepBudget()
             s_held[kept++].carry = false;
         }
     }
+    ReleaseHeld(kept);
+}
+
+void CCAStepBudget::ReleaseHeld(size_t kept)
+{
+    // One by one: letting go may open and end a step of its own.
     while (s_held.size() > kept) {
         CCObject* object = s_held.back().object;
         s_held.pop_back();
         object->release();
     }
+}
+
+void CCAStepBudget::LetGoHeld()
+{
+    if (s_nDepth > 0) {
+        s_bCarryNothing = true;
+        return;
+    }
+    // A step number of its own: what was carried from the last step is not
+    // the next step's to take up.
+    ++s_nStep;
+    ReleaseHeld(0);
 }
 
 bool CCAStepBudget::HoldForStep(CCObject* object, bool carry)
@@ -858,40 +940,65 @@ bool CCAStepBudget::HoldForStep(CCObject* object, bool carry)
     return true;
 }
 
-bool CCAStepBudget::TakeNodes(uint64_t nodes, CCATimeLine::KeptNodes* tree, bool keep)
+CCATimeLine::TreeBudget* CCAStepBudget::StepTree(CCATimeLine::TreeBudget* tree)
 {
-    if (tree && keep && nodes > kLayoutMaxInstanceNodes - tree->count) {
-        if (!tree->refused) {
-            tree->refused = true;
+    if (s_nDepth == 0 || !tree) {
+        return nullptr;
+    }
+    if (tree->step != s_nStep) {
+        tree->step = s_nStep;
+        tree->stepWalked = 0;
+        tree->stepUnplayed = 0;
+        tree->stepMade = 0;
+        tree->makingRefused = false;
+    }
+    return tree;
+}
+
+namespace {
+
+const char* const kTreeStepBudget = "CCATimeLine: one tree's step";
+
+} // namespace
+
+CCAStepBudget::TreeScope::TreeScope(CCATimeLine* line)
+{
+    if (s_nDepth == 0 || !line) {
+        return;
+    }
+    CCATimeLine::TreeBudget* tree = StepTree(line->GetTreeBudget().get());
+    if (tree->open) {
+        return;
+    }
+    // The tree's budget for the whole step: what scopes opened for it before
+    // in the step made counts, and a refusal stays one.
+    const uint64_t made = tree->stepMade < kLayoutMaxInstanceCost ? tree->stepMade : kLayoutMaxInstanceCost;
+    m_pTree = line->GetTreeBudget();
+    m_pBudget.reset(new CCCostBudget(kTreeStepBudget, tree->makingRefused ? 0 : kLayoutMaxInstanceCost - made));
+    tree->open = m_pBudget.get();
+}
+
+CCAStepBudget::TreeScope::~TreeScope()
+{
+    if (!m_pBudget) {
+        return;
+    }
+    m_pTree->stepMade += m_pBudget->spent();
+    m_pTree->makingRefused = m_pTree->makingRefused || m_pBudget->refused();
+    m_pTree->open = nullptr;
+}
+
+bool CCAStepBudget::KeepNodes(uint64_t nodes, CCATimeLine::TreeBudget* tree)
+{
+    if (nodes > kLayoutMaxInstanceNodes - tree->keptNodes) {
+        if (!tree->keptRefused) {
+            tree->keptRefused = true;
             CCLog("CCACNode: one played time line would leave more than %llu nodes in the scene; not made",
                   static_cast<unsigned long long>(kLayoutMaxInstanceNodes));
         }
         return false;
     }
-    // Outside a step, or made by no tree, the nodes are held to the limit
-    // on their own.
-    const uint64_t step = CurrentStep();
-    if (tree && step != 0 && tree->step != step) {
-        tree->step = step;
-        tree->stepNodes = 0;
-        tree->stepRefused = false;
-    }
-    const bool counted = tree && step != 0;
-    const uint64_t stepNodes = counted ? tree->stepNodes : 0;
-    if (nodes > kLayoutMaxInstanceNodes - stepNodes) {
-        if (counted && !tree->stepRefused) {
-            tree->stepRefused = true;
-            CCLog("CCACNode: one time line would make more than %llu nodes in one step; not made",
-                  static_cast<unsigned long long>(kLayoutMaxInstanceNodes));
-        }
-        return false;
-    }
-    if (counted) {
-        tree->stepNodes += nodes;
-    }
-    if (tree && keep) {
-        tree->count += nodes;
-    }
+    tree->keptNodes += nodes;
     return true;
 }
 
@@ -904,20 +1011,39 @@ bool CCAStepBudget::TakePass(CCATimeLine* line)
     if (ccStopRequested()) {
         return false;
     }
-    if (line->m_nPassStep != s_nStep) {
-        line->m_nPassStep = s_nStep;
-        line->m_nStepPasses = 0;
+    CCATimeLine::TreeBudget* tree = StepTree(line->GetTreeBudget().get());
+    const uint64_t made = tree->stepMade + (tree->open ? tree->open->spent() : 0);
+    const bool refused = tree->makingRefused || (tree->open && tree->open->refused());
+    if (line->m_nPassStep == s_nStep && (refused || tree->stepWalked / kTimeLineWalkPerCost + made >= kTimeLineStepCost)) {
+        if (!s_bPassesRefused) {
+            s_bPassesRefused = true;
+            CCLog("CCATimeLine: one time line's passes would cost more than %llu in one step; "
+                  "the rest are heard, not played",
+                  static_cast<unsigned long long>(kTimeLineStepCost));
+        }
+        return false;
     }
-    if (line->m_nStepPasses < kTimeLineMaxStepPasses) {
-        ++line->m_nStepPasses;
-        return true;
+    line->m_nPassStep = s_nStep;
+    tree->stepWalked += kTimeLinePassWalk + line->GetCreaterNum() + line->GetTrackNum() + line->GetChildNum();
+    return true;
+}
+
+bool CCAStepBudget::TakeUnplayed(CCATimeLine* line)
+{
+    if (s_nDepth == 0 || ccStopRequested()) {
+        return false;
     }
-    if (!s_bPassesRefused) {
-        s_bPassesRefused = true;
-        CCLog("CCATimeLine: a time line would pass more than %llu times in one step; the rest wait for the next step",
-              static_cast<unsigned long long>(kTimeLineMaxStepPasses));
+    CCATimeLine::TreeBudget* tree = StepTree(line->GetTreeBudget().get());
+    if (tree->stepUnplayed >= kTimeLineMaxStepUnplayed) {
+        if (!s_bUnplayedRefused) {
+            s_bUnplayedRefused = true;
+            CCLog("CCATimeLine: one time line would skip more than %llu loops in one step; the rest are not heard",
+                  static_cast<unsigned long long>(kTimeLineMaxStepUnplayed));
+        }
+        return false;
     }
-    return false;
+    ++tree->stepUnplayed;
+    return true;
 }
 
 // ------------------------------------------------------------ manager

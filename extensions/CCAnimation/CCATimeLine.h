@@ -11,6 +11,7 @@
 namespace stage2d {
 
 class CCArray;
+class CCCostBudget;
 
 namespace extension {
 
@@ -92,19 +93,26 @@ public:
     // The first binder of that type from this time line up its parents.
     CCABinder* GetValidBinder(const char* type) const;
 
-    // What the node creaters of a whole tree make, counted on its top time
-    // line (see CCAStepBudget): the nodes they left in the scene and that
-    // are still there, for that line's life, and those made in the step
-    // open. The kept nodes share it: each gives its part back when it leaves
-    // the scene, whether the line still lives or not.
-    struct KeptNodes {
-        uint64_t count = 0;
-        bool refused = false;
+    // What a whole tree does, counted on its top time line (see
+    // CCAStepBudget): the nodes its node creaters left in the scene and that
+    // are still there, for that line's life, and what its passes walked and
+    // made in the step open. The kept nodes share it: each gives its part
+    // back when it leaves the scene, whether the line still lives or not.
+    struct TreeBudget {
+        uint64_t keptNodes = 0;
+        bool keptRefused = false;
         uint64_t step = 0;
-        uint64_t stepNodes = 0;
-        bool stepRefused = false;
+        // Elements the passes walked (lines entered, their tracks, children
+        // and creaters) and the loops heard unplayed.
+        uint64_t stepWalked = 0;
+        uint64_t stepUnplayed = 0;
+        // What was made: charged to the tree's cost budget while it is open,
+        // and to the budgets opened for it earlier in the step.
+        CCCostBudget* open = nullptr;
+        uint64_t stepMade = 0;
+        bool makingRefused = false;
     };
-    const std::shared_ptr<KeptNodes>& GetRootKeptNodes();
+    const std::shared_ptr<TreeBudget>& GetTreeBudget();
 
     void AddChild(CCATimeLine* child);
     CCATimeLine* GetChildByName(const std::string& name) const;
@@ -155,6 +163,16 @@ private:
 
     // Advances one child while this time line steps from a to c (d = c - a).
     void ElapseChild(CCATimeLine* child, float a, float c, float d);
+    // The child, idle since its start s and left so by the step, keeps its
+    // phase at c: the whole loops that ended by c are heard unplayed and its
+    // start moves on by them.
+    void KeepChildPhase(CCATimeLine* child, float s, float c);
+    // One loop the step could not afford, heard as a pass without its
+    // content: "Enter" and "Leave" are posted while the line stays idle, so
+    // nothing its observers do finds it running; no creater makes and no
+    // track or child is entered. False when its observers took it out of
+    // its loop (stopped, removed, disabled or entered it).
+    bool PassUnplayed();
     bool WalkRemovedCurrent() const { return m_pIterData && m_pIterData->removedCurrent; }
     // Adjusts the walk over `phase` for the removal of element i; true when
     // i is being visited and the walk will remove it.
@@ -185,12 +203,15 @@ private:
     bool m_bInCleanup;
     bool m_bCleanupPending;
     // Made on first use, on the top time line only.
-    std::shared_ptr<KeptNodes> m_pKeptNodes;
-    // The passes the clock made of this line in the step numbered
-    // m_nPassStep.
+    std::shared_ptr<TreeBudget> m_pTreeBudget;
+    // The last step the clock entered this line in.
     uint64_t m_nPassStep;
-    unsigned int m_nStepPasses;
+    // A top-level loop whose pass the step could not afford: the time of
+    // the manager's clock since that pass would have begun, taken up when it
+    // is entered.
+    float m_fOwedTime;
     friend class CCAStepBudget;
+    friend class CCATimeLineManager;
 };
 
 // What one step of the clock may make. A step is an update of a time-line
@@ -198,23 +219,29 @@ private:
 // inside another is part of it. A looping time line shorter than a step
 // restarts on every pass that fits in the step, and each pass does all its
 // work however short the line is: it posts its notifications, runs its
-// creaters, enters its tracks and walks its children, and what it makes
-// stays in the frame's autorelease pool until the frame ends. So each line
-// has a share of its own in every step, and one line that spends it holds
-// up no other line:
-// - Passes: the clock enters one line at most kTimeLineMaxStepPasses times
-//   within a step, so what a step does is bounded by a few passes over the
-//   content (its creaters, tracks and children), not by how short its loops
-//   are. Past it the clock does not enter that line again within the step
-//   (one log line a step): the pass waits for the next step, which catches
-//   it up as it does a line that started between two steps. A line run from
-//   outside the clock (played, or entered by a caller) is not held.
-// - Nodes: what the node creaters of one tree make within one step counts
-//   against the layout instancing limit together, and a node past it is not
-//   made (one log line a step). The nodes left in the scene when a pass ends
-//   (a creater that does not remove its node) also add up from step to
-//   step: those of one tree still in the scene are held to the same limit
-//   over the life of its top time line, with one log line for that line.
+// creaters, enters its tracks and walks its children. So what a step does is
+// counted for each tree (a played line with its children, however many
+// embeds made them), and one tree that spends its budget holds up no other:
+// - Making: a tree's step opens a cost budget (CCCostBudget) of what one
+//   layout instancing may cost, which the makers of nodes, pictures and
+//   particles charge, and the time lines' own makers too (a sound started,
+//   a grid given); past it the making is refused with one line for the tree
+//   and step. Its node creaters' instancings are budgets inside it.
+// - Passes: every line is entered once a step whatever its tree did. Past
+//   that, the clock enters lines of a tree while what the tree's passes
+//   walked and made in the step stays within kTimeLineStepCost: a loop whose
+//   passes make nothing plays every pass, one whose passes make much plays
+//   a few. A loop the step cannot afford keeps its phase (its start, or the
+//   time it is owed, moves on as the clock does) and its count: each whole
+//   loop it skips is heard as a pass without content (its "Enter" and
+//   "Leave"), up to kTimeLineMaxStepUnplayed a tree and step, past which the
+//   rest go unheard (one log line a step); the loop it is in waits for the
+//   next step, which enters it at its phase. A line run from outside the
+//   clock (played, or entered by a caller) is not held.
+// - Kept nodes: the nodes left in the scene when a pass ends (a creater that
+//   does not remove its node) add up from step to step: those of one tree
+//   still in the scene are held to the layout instancing node limit over the
+//   life of its top time line, with one log line for that line.
 // - Held objects: what a pass lets go of and a later pass may take up again
 //   (a grid as large as the window) can be held until the step ends, or the
 //   step after for a loop's pass in the next frame, so that the passes of a
@@ -227,26 +254,55 @@ public:
     CCAStepBudget(const CCAStepBudget&) = delete;
     CCAStepBudget& operator=(const CCAStepBudget&) = delete;
 
-    // Whether `nodes` more fit in what the tree has made in the step open
-    // (outside a step or a tree, whether they fit the limit on their own)
-    // and, with `keep`, in what the tree leaves behind; counts them when they
-    // do. The part kept is the caller's to hand on to the node it makes, or
-    // to give back when it makes none.
-    static bool TakeNodes(uint64_t nodes, CCATimeLine::KeptNodes* tree = nullptr, bool keep = false);
-    // Whether the clock may enter the line once more in the step open
-    // (always, outside one); counts it when it may.
+    // The cost budget of a line's tree in the step open, opened for the
+    // scope unless it is open already (nothing outside a step).
+    class TreeScope {
+    public:
+        explicit TreeScope(CCATimeLine* line);
+        ~TreeScope();
+        TreeScope(const TreeScope&) = delete;
+        TreeScope& operator=(const TreeScope&) = delete;
+
+    private:
+        std::shared_ptr<CCATimeLine::TreeBudget> m_pTree;
+        std::unique_ptr<CCCostBudget> m_pBudget;
+    };
+
+    // Whether `nodes` more fit in what the tree leaves behind; counts them
+    // when they do. The part kept is the caller's to hand on to the node it
+    // makes, or to give back when it makes none.
+    static bool KeepNodes(uint64_t nodes, CCATimeLine::TreeBudget* tree);
+    // Whether the clock may enter the line in the step open (always outside
+    // one, and the first time in a step); counts what the pass walks when it
+    // may.
     static bool TakePass(CCATimeLine* line);
+    // Whether one more loop of the line may be heard unplayed in the step
+    // open; counts it when it may.
+    static bool TakeUnplayed(CCATimeLine* line);
     // The step open, 0 outside one; every step has a number of its own.
     static uint64_t CurrentStep() { return s_nDepth > 0 ? s_nStep : 0; }
     // Holds a reference to the object until the step open ends or, with
     // `carry`, until the step after it ends; held again meanwhile, it stays
     // for as long again. False, and nothing held, outside a step.
     static bool HoldForStep(CCObject* object, bool carry);
+    // No step follows (a manager ends): what is held goes now, or when the
+    // step open ends, and nothing is carried past it. The steps that held
+    // it count as over, so that nothing held in them is taken up again.
+    static void LetGoHeld();
 
 private:
+    static void ReleaseHeld(size_t kept);
+
+    // The tree's record, its counts of an earlier step cleared; null outside
+    // a step.
+    static CCATimeLine::TreeBudget* StepTree(CCATimeLine::TreeBudget* tree);
+
     static int s_nDepth;
     static uint64_t s_nStep;
+    // One log line a step for each.
     static bool s_bPassesRefused;
+    static bool s_bUnplayedRefused;
+    static bool s_bCarryNothing;
     struct Held {
         CCObject* object;
         uint64_t step;

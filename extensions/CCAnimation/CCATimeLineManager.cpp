@@ -1,6 +1,7 @@
 #include "CCAnimation/CCATimeLineManager.h"
 
 #include <algorithm>
+#include <cmath>
 #include <vector>
 
 #include "CCAnimation/CCAReader/CCAReader.h"
@@ -50,6 +51,8 @@ CCATimeLineManager::CCATimeLineManager()
 
 CCATimeLineManager::~CCATimeLineManager()
 {
+    // No step of this manager follows: what its last one carried goes.
+    CCAStepBudget::LetGoHeld();
     CC_SAFE_RELEASE(m_pCache);
     m_pScheduler->unscheduleUpdateForTarget(this);
     m_pScheduler->release();
@@ -94,6 +97,8 @@ void CCATimeLineManager::PurgeSharedManager()
         instance->m_pScheduler->unscheduleUpdateForTarget(instance);
         instance->release();
     }
+    // Whoever still holds it, it steps no more.
+    CCAStepBudget::LetGoHeld();
 }
 
 // ------------------------------------------------------------ cache
@@ -246,6 +251,7 @@ void CCATimeLineManager::RunTimeLine(CCATimeLine* timeLine, bool reset)
     }
     if (!timeLine->IsStart() && timeLine->IsEnable() && !timeLine->IsPause()) {
         CCAStepBudget step;
+        CCAStepBudget::TreeScope tree(timeLine);
         CCObjectHold hold(timeLine);
         timeLine->Enter();
         // Stopped from its own "Enter": not stepped.
@@ -293,6 +299,7 @@ void CCATimeLineManager::StopTimeLineByIndex(unsigned int index, bool cleanup)
         --m_pIterData->count;
     }
     timeLine->SetPlay(false);
+    timeLine->m_fOwedTime = 0.0f;
     m_pRunning->removeObjectAtIndex(index);
 }
 
@@ -330,20 +337,42 @@ void CCATimeLineManager::update(float dt)
     }
 }
 
+void CCATimeLineManager::KeepPhase(CCATimeLine* timeLine, float remaining)
+{
+    double owed = static_cast<double>(remaining) + timeLine->m_fOwedTime;
+    const double scaled = timeLine->GetScaleDuration();
+    if (timeLine->IsLoop() && scaled > 0.0 && owed >= scaled) {
+        const double loops = floor(owed / scaled);
+        const uint64_t whole = loops < 1e18 ? static_cast<uint64_t>(loops) : UINT64_MAX;
+        for (uint64_t i = 0; i < whole && CCAStepBudget::TakeUnplayed(timeLine); ++i) {
+            if (!timeLine->PassUnplayed() || WalkRemovedCurrent() || !timeLine->IsPlay()) {
+                return;
+            }
+        }
+        owed -= loops * scaled;
+    }
+    timeLine->m_fOwedTime = static_cast<float>(owed);
+}
+
 void CCATimeLineManager::StepTimeLine(CCATimeLine* timeLine, float t)
 {
     if (!timeLine->IsEnable() || timeLine->IsPause() || timeLine->IsEnd()) {
         return;
     }
+    CCAStepBudget::TreeScope tree(timeLine);
     // Whatever its callbacks did to it (stopped, left) ends its visit.
     auto gone = [this, timeLine] { return WalkRemovedCurrent() || !timeLine->IsStart(); };
     float remaining = t;
     for (;;) {
         if (!timeLine->IsStart()) {
-            // Past the step's passes it waits for the next update.
+            // A pass the step cannot afford waits for the next update, the
+            // line keeping its phase.
             if (!CCAStepBudget::TakePass(timeLine)) {
+                KeepPhase(timeLine, remaining);
                 return;
             }
+            remaining += timeLine->m_fOwedTime;
+            timeLine->m_fOwedTime = 0.0f;
             timeLine->Enter();
             if (gone()) {
                 return;

@@ -82,6 +82,10 @@ private:
 
     // Advances one listed time line by t of the manager's clock.
     void StepTimeLine(CCATimeLine* timeLine, float t);
+    // The line, idle with `remaining` of the clock left that the step could
+    // not afford a pass for, keeps its phase: the whole loops in it are heard
+    // unplayed and the rest is owed to its next pass.
+    void KeepPhase(CCATimeLine* timeLine, float remaining);
     bool WalkRemovedCurrent() const { return m_pIterData && m_pIterData->removedCurrent; }
 
     CCArray* m_pRunning;

@@ -3,10 +3,13 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <ftw.h>
+#include <signal.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 
 #include "platform/CCFileUtils.h"
@@ -81,6 +84,71 @@ void emptyFolder(const std::string& folder)
         }
     }
     closedir(dir);
+}
+
+namespace {
+
+long s_cpuLimitSeconds = 0;
+
+void onCpuLimit(int)
+{
+    char line[160];
+    const int n = snprintf(line, sizeof(line),
+                           "==%d== fuzz: one input took more than %ld s of CPU time (a hang); aborting\n",
+                           static_cast<int>(getpid()), s_cpuLimitSeconds);
+    if (n > 0) {
+        const ssize_t written = write(STDERR_FILENO, line, static_cast<size_t>(n));
+        (void)written;
+    }
+    abort();
+}
+
+// The process's CPU-time clock, ringing SIGXCPU once the limit is spent;
+// false when the system has none (the input then runs unwatched).
+bool cpuTimer(timer_t* timer)
+{
+    static bool s_made = false;
+    static bool s_ok = false;
+    static timer_t s_timer;
+    if (!s_made) {
+        s_made = true;
+        const char* limit = getenv("STAGE2D_FUZZ_CPU_SECONDS");
+        s_cpuLimitSeconds = limit && *limit ? atol(limit) : 10;
+        struct sigaction action;
+        memset(&action, 0, sizeof(action));
+        action.sa_handler = onCpuLimit;
+        sigemptyset(&action.sa_mask);
+        struct sigevent event;
+        memset(&event, 0, sizeof(event));
+        event.sigev_notify = SIGEV_SIGNAL;
+        event.sigev_signo = SIGXCPU;
+        s_ok = s_cpuLimitSeconds > 0 && sigaction(SIGXCPU, &action, nullptr) == 0 &&
+               timer_create(CLOCK_PROCESS_CPUTIME_ID, &event, &s_timer) == 0;
+    }
+    *timer = s_timer;
+    return s_ok;
+}
+
+void setTimer(timer_t timer, long seconds)
+{
+    struct itimerspec value;
+    memset(&value, 0, sizeof(value));
+    value.it_value.tv_sec = seconds;
+    timer_settime(timer, 0, &value, nullptr);
+}
+
+} // namespace
+
+int runWithinCpuLimit(TargetFunction function, const uint8_t* data, size_t size)
+{
+    timer_t timer;
+    if (!cpuTimer(&timer)) {
+        return function(data, size);
+    }
+    setTimer(timer, s_cpuLimitSeconds);
+    const int result = function(data, size);
+    setTimer(timer, 0);
+    return result;
 }
 
 void searchScratchFolder()

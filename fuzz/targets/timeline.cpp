@@ -11,6 +11,8 @@
 #include "cocoa/CCAutoreleasePool.h"
 #include "CCScheduler.h"
 #include "sprite_nodes/CCSpriteFrameCache.h"
+#include "support/CCCostBudget.h"
+#include "support/ccLoaderLimits.h"
 
 using namespace stage2d;
 using namespace stage2d::extension;
@@ -33,9 +35,16 @@ STAGE2D_FUZZ_TARGET(timeline)
         child->setTag(i);
         root->addChild(child);
     }
-    if (manager->PlayTimeLine("timeline", root)) {
-        for (int step = 0; step < 8 && manager->GetRunningNum() > 0; ++step) {
-            manager->update(0.25f);
+    {
+        // What the whole run may make. A step may make what one instancing
+        // may (under a second in a release build), which this build, tens
+        // of times slower, takes many seconds to make; the refusals are
+        // reached all the same.
+        CCCostBudget input("the fuzz input", kLayoutMaxInstanceCost / 8);
+        if (manager->PlayTimeLine("timeline", root)) {
+            for (int step = 0; step < 8 && manager->GetRunningNum() > 0; ++step) {
+                manager->update(0.25f);
+            }
         }
     }
     while (manager->GetRunningNum() > 0) {

@@ -11,6 +11,8 @@
 #include "shaders/CCGLProgram.h"
 #include "shaders/CCShaderCache.h"
 #include "shaders/ccGLStateCache.h"
+#include "support/CCCostBudget.h"
+#include "support/ccLoaderLimits.h"
 #include "support/ccUtils.h"
 #include "textures/CCTexture2D.h"
 
@@ -143,6 +145,13 @@ bool CCGridBase::initWithSize(const CCSize& gridSize)
         return false;
     }
 
+    // The picture the node is drawn into, as large as the window: its
+    // pixels here and the texture's copy.
+    const uint64_t bytes = static_cast<uint64_t>(potWide) * potHigh * 4;
+    if (!CCCostBudget::charge(kCostOfTexture + 2 * ((bytes + kCostPictureBytesPerUnit - 1) / kCostPictureBytesPerUnit),
+                              "the picture of a grid of %u x %u pixels", potWide, potHigh)) {
+        return false;
+    }
     void* data = calloc(static_cast<size_t>(potWide) * potHigh, 4);
     if (!data) {
         CCLog("Grid: not enough memory.");

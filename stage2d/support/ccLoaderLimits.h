@@ -121,9 +121,11 @@ constexpr unsigned int kTextureAtlasMaxQuads = kTMXMaxMapCells;
 // prototypes (each shared part once) before anything is made, and an
 // instancing past its limit is refused. A real layout of 10,000 nodes is
 // well inside. The layouts the node creaters of time lines instance are held
-// to it together: those of one time line's tree, those one tree makes within
-// one step of the clock (a loop shorter than a step makes its nodes on every
-// pass), and those a played time line leaves in the scene over its life.
+// to it together: those of one time line's tree, and those a played time
+// line leaves in the scene over its life. What one tree makes within one
+// step of the clock (a loop shorter than a step makes its nodes on every
+// pass) is charged to a cost budget of the tree's for the step, of
+// kLayoutMaxInstanceCost.
 constexpr uint64_t kLayoutMaxInstanceNodes = 100000;
 // What one instancing of a layout or model may cost, in units of a bare
 // node's making: here (release build, a quiet machine) about 1.5 us and 370
@@ -152,15 +154,36 @@ constexpr uint64_t kLayoutEditBoxCost = 2;
 constexpr uint64_t kLayoutParticleCost = 1;
 // Time lines with their tracks and creaters.
 constexpr uint64_t kTimeLineMaxInstanceObjects = 100000;
-// Passes the clock makes of one time line within one step (each entry of
-// the line is one): a looping line restarts on every pass that fits in the
-// step, and each pass runs its creaters, enters its tracks and walks its
-// children, so a loop far shorter than a step would do its content millions
-// of times. Every line has this share of its own, so a step does a few
-// passes over the content whatever its loops. A real loop passes once a
-// frame, and four times in a step four times as long as itself; a line past
-// the limit goes on at the next step.
-constexpr uint64_t kTimeLineMaxStepPasses = 4;
+// What the passes of one tree of time lines (a played line with all its
+// children) walk and make within one step of the clock, in units of a bare
+// node's making, past each line's first pass of the step: a looping line
+// restarts on every pass that fits in the step, and each pass runs its
+// creaters, enters its tracks and walks its children, so a loop far shorter
+// than a step would do its content millions of times. A frame's share of
+// what one instancing may cost: a loop whose passes make nothing plays
+// every pass (a thousand a second of hundreds of lines, or all the passes a
+// long frame owes a real loop), one whose passes make labels or layouts
+// plays as many as that share pays for; the loops the step cannot afford
+// keep their phase for the next.
+constexpr uint64_t kTimeLineStepCost = kLayoutMaxInstanceCost / 60;
+// Elements a pass walks (its creaters and tracks as it enters and leaves,
+// its children at every advance) that one unit stands for; the pass itself
+// (entering, leaving and resetting its line, posting its notifications)
+// counts as kTimeLinePassWalk of them.
+constexpr uint64_t kTimeLineWalkPerCost = 64;
+constexpr uint64_t kTimeLinePassWalk = 4;
+// A sound creater's making: the effect it starts (found, loaded or taken
+// from the cache, and given a source).
+constexpr uint64_t kTimeLineSoundCost = 16;
+// A grid affecter's making: the grid it gives its node (made, or set up
+// anew from the one the pass before left), with its frame buffer, and a
+// unit for this many of its vertices.
+constexpr uint64_t kTimeLineGridCost = 8;
+constexpr uint64_t kTimeLineGridVerticesPerCost = 8;
+// Loops of one tree a step skips for want of its cost and still posts a
+// pass's notifications for, so that their count is heard; past it (loops of
+// microseconds or less, or a step of minutes) the rest are not.
+constexpr uint64_t kTimeLineMaxStepUnplayed = 10000;
 // Models with their components.
 constexpr uint64_t kModelMaxInstanceObjects = 100000;
 

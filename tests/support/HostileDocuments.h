@@ -206,6 +206,29 @@ inline std::string timeLineIdleChildrenLoop(int children)
     return timeLineShortLoop(content + "</Childs>");
 }
 
+// A long line played on a node whose tree holds fanout^depth looping lines of
+// a microsecond, made by embeds each holding `fanout` of the one before, each
+// line making a label of `text` on every pass (in a text box of `side`
+// points square when given): 10,000 lines that each make a two-letter label
+// from 1.5 KB at 10 and 4. Every line is entered in every step.
+inline std::string timeLineLabelLoopFanout(int fanout, int depth, const std::string& text = "ab", int side = 0)
+{
+    const std::string n = std::to_string(side);
+    const std::string dim = side > 0 ? "<Dim w=\"" + n + "\" h=\"" + n + "\"/>" : "";
+    std::string xml = "<Root fps=\"1000000\"><Embed name=\"c0\"><Root><TimeLine duration=\"1\" loop=\"true\">"
+                      "<Creaters><Node><UI><LabelTTF text=\"" + text + "\">" + dim +
+                      "</LabelTTF></UI></Node></Creaters></TimeLine></Root></Embed>";
+    for (int k = 1; k <= depth; ++k) {
+        xml += "<Embed name=\"c" + std::to_string(k) + "\"><Root><TimeLine><Childs>";
+        for (int i = 0; i < fanout; ++i) {
+            xml += "<TimeLine inherit=\"c" + std::to_string(k - 1) + "\"/>";
+        }
+        xml += "</Childs></TimeLine></Root></Embed>";
+    }
+    return xml + "<TimeLine duration=\"1e12\" inherit=\"c" + std::to_string(depth) +
+           "\"><Binder><Node/></Binder></TimeLine></Root>";
+}
+
 } // namespace hostile
 
 #endif

@@ -11,6 +11,8 @@
 #include "CCXmlParser/Common/CCCommonElemParser.h"
 #include "base_nodes/CCNode.h"
 #include "effects/CCGrid.h"
+#include "support/CCCostBudget.h"
+#include "support/ccLoaderLimits.h"
 #include "textures/CCTexture2D.h"
 
 namespace stage2d {
@@ -45,8 +47,14 @@ void CCAAGrid::OnTrackEnter(CCATrack* track)
         current->reuse();
         return;
     }
-    if (current && current->isActive()) {
-        current->setActive(false);
+    // Made or set up anew: its frame buffer and every vertex (the picture of
+    // a new one is charged where it is made). Refused, the node keeps what
+    // it has.
+    const double vertices = (static_cast<double>(m_sGridSize.width) + 1) * (static_cast<double>(m_sGridSize.height) + 1);
+    if (!CCCostBudget::charge(kTimeLineGridCost + static_cast<uint64_t>(vertices / kTimeLineGridVerticesPerCost),
+                              "a grid of %g x %g", static_cast<double>(m_sGridSize.width),
+                              static_cast<double>(m_sGridSize.height))) {
+        return;
     }
     CCGridBase* grid = TakeSpareGrid();
     if (!grid) {
@@ -54,6 +62,9 @@ void CCAAGrid::OnTrackEnter(CCATrack* track)
     }
     if (!grid) {
         return;
+    }
+    if (current && current->isActive()) {
+        current->setActive(false);
     }
     m_pNode->setGrid(grid);
     grid->setActive(true);

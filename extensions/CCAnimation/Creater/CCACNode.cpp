@@ -9,6 +9,8 @@
 #include "CCLReader/CCNodeManager.h"
 #include "base_nodes/CCNode.h"
 #include "cocoa/CCObjectListener.h"
+#include "platform/CCStopRequest.h"
+#include "support/CCCostBudget.h"
 #include "support/ccLoaderLimits.h"
 
 namespace stage2d {
@@ -21,7 +23,7 @@ namespace {
 // game took it out) or its last one gives its part back.
 class KeptNodeListener : public CCObjectListener {
 public:
-    KeptNodeListener(std::shared_ptr<CCATimeLine::KeptNodes> kept, uint64_t nodes)
+    KeptNodeListener(std::shared_ptr<CCATimeLine::TreeBudget> kept, uint64_t nodes)
         : m_pKept(std::move(kept))
         , m_nNodes(nodes)
     {
@@ -46,18 +48,18 @@ private:
     void GiveBack()
     {
         if (m_pKept) {
-            m_pKept->count -= m_nNodes;
+            m_pKept->keptNodes -= m_nNodes;
             m_pKept.reset();
         }
     }
 
-    std::shared_ptr<CCATimeLine::KeptNodes> m_pKept;
+    std::shared_ptr<CCATimeLine::TreeBudget> m_pKept;
     uint64_t m_nNodes;
 };
 
 } // namespace
 
-CCACNode::CCACNode() : m_pNodeClass(nullptr), m_pCreateNode(nullptr), m_bNeedRemove(true) {}
+CCACNode::CCACNode() : m_pNodeClass(nullptr), m_pCreateNode(nullptr), m_bNeedRemove(true), m_bRefused(false) {}
 
 CCACNode::~CCACNode()
 {
@@ -80,6 +82,7 @@ void CCACNode::SetNodeClass(CCCustomClass* nodeClass)
     CC_SAFE_RETAIN(nodeClass);
     CC_SAFE_RELEASE(m_pNodeClass);
     m_pNodeClass = nodeClass;
+    m_bRefused = false;
 }
 
 void CCACNode::CreateObject()
@@ -103,32 +106,34 @@ void CCACNode::CreateObject()
         }
     }
     CCNodeClass* nodeClass = dynamic_cast<CCNodeClass*>(m_pNodeClass);
-    if (!nodeClass) {
+    if (!nodeClass || m_bRefused) {
         return;
     }
-    // A prototype past the limit on its own is refused by its instancing.
-    // A node added to the scene and not removed again stays after the pass,
-    // counted on the tree's time line until it leaves the scene.
+    // What the instancing makes is charged to a budget of its own, inside
+    // the one of the tree's step. A node added to the scene and not removed
+    // again stays after the pass, counted on the tree's time line until it
+    // leaves the scene.
     const uint64_t nodes = nodeClass->GetInstanceNodeCount();
-    const bool counted = nodes <= kLayoutMaxInstanceNodes;
-    const bool keep = parent && !m_bNeedRemove;
-    std::shared_ptr<CCATimeLine::KeptNodes> tree;
-    if (counted && m_pTimeLine) {
-        tree = m_pTimeLine->GetRootKeptNodes();
+    std::shared_ptr<CCATimeLine::TreeBudget> kept;
+    if (parent && !m_bNeedRemove && m_pTimeLine && nodes <= kLayoutMaxInstanceNodes) {
+        kept = m_pTimeLine->GetTreeBudget();
+        if (!CCAStepBudget::KeepNodes(nodes, kept.get())) {
+            return;
+        }
     }
-    if (counted && !CCAStepBudget::TakeNodes(nodes, tree.get(), keep)) {
-        return;
-    }
-    std::shared_ptr<CCATimeLine::KeptNodes> kept = keep ? tree : nullptr;
     // The instancing may run script binds that let the parent or this
     // creater go.
     CCObjectHold self(this);
     CCObjectHold heldParent(parent);
+    const CCCostBudget* step = CCCostBudget::current();
     CCNode* node = nodeClass->CreateNodeInstance(parent);
     if (!node) {
         if (kept) {
-            kept->count -= nodes;
+            kept->keptNodes -= nodes;
         }
+        // Refused for what it is, not for what the step made before: said
+        // once, and not tried again on every pass.
+        m_bRefused = !(step && step->refused()) && !ccStopRequested();
         return;
     }
     if (parent) {

@@ -45,6 +45,8 @@ private:
     CCCustomClass* m_pNodeClass;
     CCNode* m_pCreateNode;
     bool m_bNeedRemove;
+    // The prototype's instancing was refused on its own (past a limit).
+    bool m_bRefused;
     std::string m_strParentNodeName;
 };
 

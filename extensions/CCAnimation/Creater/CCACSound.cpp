@@ -4,6 +4,8 @@
 #include "CCAnimation/CCASupport.h"
 #include "SimpleAudioEngine.h"
 #include "cocoa/CCInteger.h"
+#include "support/CCCostBudget.h"
+#include "support/ccLoaderLimits.h"
 
 namespace stage2d {
 namespace extension {
@@ -26,6 +28,10 @@ CCObject* CCACSound::GetCreatedObject()
 void CCACSound::CreateObject()
 {
     if (m_strSoundFile.empty()) {
+        return;
+    }
+    // A loop far shorter than a frame would start one on every pass.
+    if (!CCCostBudget::charge(kTimeLineSoundCost, "a sound effect")) {
         return;
     }
     StageAudio::SimpleAudioEngine* audio = StageAudio::SimpleAudioEngine::sharedEngine();

@@ -373,67 +373,234 @@ public:
 
 class StepPassesTest : public AnimationFileTest {};
 
-// A looping line restarts on every pass that fits in a step, and each pass
-// posts its notifications and does its work however short the line is: the
-// passes of each line within one step are held to the limit with one log
-// line a step, and the loops go on at the next step. Real loops make their
-// passes as before.
-TEST_F(StepPassesTest, PassesOfOneStepAreHeldToTheLimit)
+// Counts the notifications one line posts: a pass played or heard unplayed
+// posts one "Enter" and, when it ends, one "Leave".
+class LoopCounter : public CCObject {
+public:
+    void Observe(CCATimeLine* line)
+    {
+        line->addObserver(this, static_cast<stage2d::SEL_CallFuncO>(&LoopCounter::OnEnter), "Enter", nullptr);
+        line->addObserver(this, static_cast<stage2d::SEL_CallFuncO>(&LoopCounter::OnLeave), "Leave", nullptr);
+    }
+    void OnEnter(CCObject*) { ++entered; }
+    void OnLeave(CCObject*) { ++left; }
+    unsigned int entered = 0;
+    unsigned int left = 0;
+};
+
+// Times in 1,024ths of a second (the files' frames), exact in floats.
+constexpr float kTick = 1.0f / 1024;
+
+// The document at 2^20 frames a second instead of its own rate: a 64th of a
+// second holds 16,384 loops of one frame.
+std::string atBinaryMicroseconds(std::string xml)
 {
-    static_assert(stage2d::kTimeLineMaxStepPasses == 4, "the cases below count in its terms");
-    const std::string refusal =
-        "CCATimeLine: a time line would pass more than 4 times in one step; the rest wait for the next step";
+    const std::string fps = "fps=\"1000000\"";
+    const size_t at = xml.find(fps);
+    return at == std::string::npos ? xml : xml.replace(at, fps.size(), "fps=\"1048576\"");
+}
+
+// A loop of a millisecond or a few plays every pass at 60 frames a second,
+// its content done on each: what its passes make is far inside the step's
+// share. A frame of a 64th of a second holds 16 passes of a 1,024th.
+TEST_F(StepPassesTest, LoopsOfAMillisecondAndLongerPlayEveryPass)
+{
+    const std::string node = "<Creaters><Node><UI><Node/></UI></Node></Creaters>";
+    auto looping = [&](const std::string& name, int duration) {
+        return "<TimeLine name=\"" + name + "\" duration=\"" + std::to_string(duration) + "\" loop=\"true\">" + node +
+               "</TimeLine>";
+    };
+    std::string twenty;
+    for (int i = 0; i < 20; ++i) {
+        twenty += looping("l" + std::to_string(i), 1);
+    }
     struct Case {
         const char* name;
         std::string xml;
-        float step;
-        std::vector<unsigned int> passes; // in each of two steps
-        bool refused;
+        unsigned int lines;    // looping lines, each observed
+        unsigned int duration; // of each loop, in ticks
     };
     const Case cases[] = {
-        // Ten children of a microsecond: about 166,000 passes a 60th of a second.
-        {"short-children", hostile::timeLineManyLoops(10), 1.0f / 60, {40, 40}, true},
-        // The played line itself: about 250,000 passes in a quarter of a second.
-        {"short-line", "<Root fps=\"1000000\"><TimeLine duration=\"1\" loop=\"true\"><Binder><Node/></Binder></TimeLine></Root>",
-         0.25f, {4, 4}, true},
-        {"real-child", "<Root><TimeLine duration=\"100\"><Binder><Node/></Binder><Childs>"
-                       "<TimeLine duration=\"1\" loop=\"true\"/></Childs></TimeLine></Root>",
-         3.5f, {3, 4}, false},
-        {"real-line", "<Root><TimeLine duration=\"1\" loop=\"true\"><Binder><Node/></Binder></TimeLine></Root>", 3.5f,
-         {3, 4}, false},
+        {"played-line",
+         "<Root fps=\"1024\"><TimeLine duration=\"1\" loop=\"true\"><Binder><Node/></Binder>" + node +
+             "</TimeLine></Root>",
+         1, 1},
+        {"child", "<Root fps=\"1024\"><TimeLine duration=\"1e9\"><Binder><Node/></Binder><Childs>" + looping("l0", 1) +
+                      "</Childs></TimeLine></Root>",
+         1, 1},
+        {"child-4ms", "<Root fps=\"1024\"><TimeLine duration=\"1e9\"><Binder><Node/></Binder><Childs>" +
+                          looping("l0", 4) + "</Childs></TimeLine></Root>",
+         1, 4},
+        {"twenty-children",
+         "<Root fps=\"1024\"><TimeLine duration=\"1e9\"><Binder><Node/></Binder><Childs>" + twenty +
+             "</Childs></TimeLine></Root>",
+         20, 1},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         file(std::string(c.name) + ".xml", c.xml);
         stage2d::test::LogCapture log;
-        CCNode* stage = CCNode::create();
+        CreaterCountingStage* stage = CreaterCountingStage::create();
         CCATimeLine* line = CCATimeLineManager::SharedManager()->PlayTimeLine(c.name, stage);
         ASSERT_NE(nullptr, line);
-        PassCounter counter;
-        counter.Observe(line);
-        for (int step = 1; step <= 2; ++step) {
-            counter.passes = 0;
-            frame(c.step);
-            EXPECT_EQ(c.passes[step - 1], counter.passes) << "step " << step;
-            EXPECT_EQ(c.refused ? step : 0, log.count(refusal));
-            EXPECT_TRUE(line->IsPlay());
+        std::vector<LoopCounter> counters(c.lines);
+        for (unsigned int i = 0; i < c.lines; ++i) {
+            CCATimeLine* looping = c.lines == 1 && line->IsLoop() ? line : line->GetChildByIndex(i);
+            ASSERT_NE(nullptr, looping);
+            counters[i].Observe(looping);
+        }
+        for (int f = 0; f < 64; ++f) {
+            frame(16 * kTick);
+        }
+        // A second of 64 frames: every loop ended and the next begun.
+        const unsigned int loops = 1024 / c.duration;
+        for (unsigned int i = 0; i < c.lines; ++i) {
+            EXPECT_EQ(loops, counters[i].left) << "line " << i;
+            EXPECT_EQ(loops, counters[i].entered) << "line " << i << ": observed after the first";
+        }
+        EXPECT_EQ(c.lines * (loops + 1), stage->added) << "each pass made its node";
+        EXPECT_EQ(0, log.count("CCATimeLine:"));
+        line->Stop(true);
+    }
+}
+
+// After a long frame a loop plays every pass it owes when they make little,
+// and keeps its phase and its count when they make more than the step's
+// share pays for: each loop is heard, its "Leave" posted, and loops of one
+// length started apart stay apart.
+TEST_F(StepPassesTest, ALongFrameKeepsEveryLoopItsPhaseAndItsOffset)
+{
+    // 11,111 nodes a pass: more than a step's share on its own.
+    file("ui/big.xml", hostile::layoutInheritFanout(10, 4));
+    struct Case {
+        const char* name;
+        std::string creater;
+        bool costly;
+    };
+    const Case cases[] = {
+        {"cheap", "<Creaters><Node><UI><Node/></UI></Node></Creaters>", false},
+        {"costly", "<Creaters><Node file=\"ui/big\"/></Creaters>", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        // a and b: 32 ticks, b starting 16 after a; d: 128 ticks.
+        file(std::string(c.name) + ".xml",
+             "<Root fps=\"1024\"><TimeLine duration=\"1e9\"><Binder><Node/></Binder><Childs>"
+             "<TimeLine duration=\"32\" loop=\"true\">" + c.creater + "</TimeLine>"
+             "<TimeLine offset=\"16\" duration=\"32\" loop=\"true\">" + c.creater + "</TimeLine>"
+             "<TimeLine duration=\"128\" loop=\"true\">" + c.creater + "</TimeLine>"
+             "</Childs></TimeLine></Root>");
+        stage2d::test::LogCapture log;
+        CreaterCountingStage* stage = CreaterCountingStage::create();
+        CCATimeLine* line = CCATimeLineManager::SharedManager()->PlayTimeLine(c.name, stage);
+        ASSERT_NE(nullptr, line);
+        CCATimeLine* loops[3] = {line->GetChildByIndex(0), line->GetChildByIndex(1), line->GetChildByIndex(2)};
+        LoopCounter counters[3];
+        for (int i = 0; i < 3; ++i) {
+            counters[i].Observe(loops[i]);
+        }
+        // Four frames of a 64th of a second, one of 2.75 s, four more: 2,944
+        // ticks.
+        for (int f = 0; f < 4; ++f) {
+            frame(16 * kTick);
+        }
+        const unsigned int before = stage->added;
+        frame(2816 * kTick);
+        const unsigned int inLongFrame = stage->added - before;
+        for (int f = 0; f < 4; ++f) {
+            frame(16 * kTick);
+        }
+        const unsigned int left[3] = {2944 / 32, (2944 - 16) / 32, 2944 / 128};
+        const float phase[3] = {0, 16 * kTick, 0};
+        const float start[3] = {2944 * kTick, 2928 * kTick, 2944 * kTick};
+        for (int i = 0; i < 3; ++i) {
+            SCOPED_TRACE(i);
+            EXPECT_EQ(left[i], counters[i].left) << "loops heard";
+            EXPECT_EQ(left[i] + (i == 1 ? 1 : 0), counters[i].entered) << "b's first came after it was observed";
+            EXPECT_TRUE(loops[i]->IsStart());
+            EXPECT_EQ(phase[i], loops[i]->GetCurTime()) << "where the clock has it";
+            EXPECT_EQ(start[i], loops[i]->GetTimeStart());
+        }
+        if (c.costly) {
+            // Each made its node on its first pass of the long frame only; the
+            // rest were heard without their content, with one line.
+            EXPECT_LE(inLongFrame, 3u);
+            EXPECT_GE(log.count("CCATimeLine: one time line's passes would cost more than"), 1);
+        } else {
+            EXPECT_EQ((2816 / 32) * 2 + 2816 / 128, inLongFrame) << "every pass the long frame owed, played";
+            EXPECT_EQ(0, log.count("CCATimeLine:"));
         }
         line->Stop(true);
     }
 }
 
-// What a pass does, however much it costs, is done a few times a step: the
-// creaters run, the affecters applied and the children walked within one
-// step are bounded by the content of the line, not by how short its loop
-// is (a microsecond here: 16,667 passes in a 60th of a second).
-TEST_F(StepPassesTest, WorkOfOneStepIsBoundedByTheContent)
+// The played line itself keeps its phase too: the time of the clock it is
+// owed goes to its next pass.
+TEST_F(StepPassesTest, APlayedLoopThatCannotCatchUpKeepsItsPhase)
+{
+    file("ui/big.xml", hostile::layoutInheritFanout(10, 4));
+    file("played.xml", "<Root fps=\"1024\"><TimeLine duration=\"32\" loop=\"true\"><Binder><Node/></Binder>"
+                       "<Creaters><Node file=\"ui/big\"/></Creaters></TimeLine></Root>");
+    stage2d::test::LogCapture log;
+    CreaterCountingStage* stage = CreaterCountingStage::create();
+    CCATimeLine* line = CCATimeLineManager::SharedManager()->PlayTimeLine("played", stage);
+    ASSERT_NE(nullptr, line);
+    LoopCounter counter;
+    counter.Observe(line);
+    frame(1000 * kTick);
+    EXPECT_EQ(1000u / 32, counter.left) << "every loop heard";
+    EXPECT_EQ(1, log.count("CCATimeLine: one time line's passes would cost more than"));
+    EXPECT_LE(stage->added, 3u) << "the first and the one the step began in, at most";
+    frame(10 * kTick);
+    EXPECT_EQ(1010u / 32, counter.left);
+    EXPECT_TRUE(line->IsStart());
+    EXPECT_EQ(1010 % 32 * kTick, line->GetCurTime()) << "where the clock has it";
+    line->Stop(true);
+}
+
+// Loops far shorter than a step whose passes cost much: a few are played,
+// the loops the step owes are heard up to a limit a step, the rest go unheard
+// with one line a step; the loop keeps its phase all the same.
+TEST_F(StepPassesTest, LoopsPastWhatAStepMayHearGoUnheardWithALine)
+{
+    static_assert(stage2d::kTimeLineMaxStepUnplayed == 10000, "the log line names it");
+    file("ui/big.xml", hostile::layoutInheritFanout(10, 4));
+    // 2^20 frames a second: a 64th of a second holds 16,384 loops.
+    file("unheard.xml", atBinaryMicroseconds(hostile::timeLineShortLoop("<Creaters><Node file=\"ui/big\"/></Creaters>")));
+    stage2d::test::LogCapture log;
+    CreaterCountingStage* stage = CreaterCountingStage::create();
+    CCATimeLine* line = CCATimeLineManager::SharedManager()->PlayTimeLine("unheard", stage);
+    ASSERT_NE(nullptr, line);
+    CCATimeLine* loop = line->GetChildByIndex(0);
+    LoopCounter counter;
+    counter.Observe(loop);
+    for (int step = 1; step <= 2; ++step) {
+        SCOPED_TRACE(step);
+        counter.left = 0;
+        const unsigned int before = stage->added;
+        frame(1.0f / 64);
+        EXPECT_LE(stage->added - before, 2u) << "played";
+        EXPECT_GE(counter.left, 10000u);
+        EXPECT_LT(counter.left, 16384u);
+        EXPECT_EQ(step, log.count("CCATimeLine: one time line would skip more than 10000 loops in one step; "
+                                  "the rest are not heard"));
+        EXPECT_FLOAT_EQ(step / 64.0f, loop->GetTimeStart()) << "its phase: a loop begins with the step's end";
+    }
+    line->Stop(true);
+}
+
+// What a pass does, however short its loop, is held to what the tree's
+// passes walk and make in a step: passes that make nothing all play (a
+// microsecond loop applying a track: 16,384 passes in a 64th of a second),
+// those that make a node or walk a hundred children play as many as the
+// step's share pays for, and the loops past them are heard unplayed, as many
+// as a step may hear.
+TEST_F(StepPassesTest, WorkOfOneStepIsHeldToWhatItsPassesWalkAndMake)
 {
     struct Case {
         const char* name;
         std::string content;
-        unsigned int creates; // nodes the creater made, in each step
-        unsigned int applied; // values the affecter took, in each step
-        unsigned int entered; // lines entered, the loop's 100 children among them
+        bool cheap;
     };
     std::string children = "<Childs>";
     for (int i = 0; i < 100; ++i) {
@@ -441,30 +608,44 @@ TEST_F(StepPassesTest, WorkOfOneStepIsBoundedByTheContent)
     }
     children += "</Childs>";
     const Case cases[] = {
-        {"creater", "<Creaters><Node><UI><Node/></UI></Node></Creaters>", 4, 0, 4},
         {"affecter",
          "<Tracks><KeyFrameTrack><Affecter><Record tag=\"a\"/></Affecter><Frames><Frame t=\"0\" v=\"1\"/></Frames>"
          "</KeyFrameTrack></Tracks>",
-         0, 5, 4},
-        {"children", children, 0, 0, 4 + 4 * 100},
+         true},
+        {"creater", "<Creaters><Node><UI><Node/></UI></Node></Creaters>", false},
+        {"children", children, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        file(std::string(c.name) + ".xml", hostile::timeLineShortLoop(c.content));
+        file(std::string(c.name) + ".xml", atBinaryMicroseconds(hostile::timeLineShortLoop(c.content)));
         stage2d::test::LogCapture log;
         CreaterCountingStage* stage = CreaterCountingStage::create();
         CCATimeLine* line = CCATimeLineManager::SharedManager()->PlayTimeLine(c.name, stage);
         ASSERT_NE(nullptr, line);
-        PassCounter counter;
-        counter.Observe(line);
+        CCATimeLine* loop = line->GetChildByIndex(0);
+        LoopCounter counter;
+        counter.Observe(loop);
         for (int step = 1; step <= 2; ++step) {
+            SCOPED_TRACE(step);
             stage->added = 0;
-            counter.passes = 0;
+            counter.left = 0;
             trace.events.clear();
-            frame(1.0f / 60);
-            EXPECT_EQ(c.creates, stage->added) << "step " << step;
-            EXPECT_EQ(c.applied, trace.events.size()) << "step " << step;
-            EXPECT_EQ(c.entered, counter.passes) << "step " << step;
+            frame(1.0f / 64);
+            if (c.cheap) {
+                EXPECT_EQ(16384u, counter.left) << "every loop heard";
+                EXPECT_LE(16384u, trace.events.size()) << "every pass applied its track";
+                EXPECT_EQ(0, log.count("CCATimeLine:"));
+            } else {
+                EXPECT_LT(counter.left, 16384u);
+                EXPECT_GE(counter.left, stage2d::kTimeLineMaxStepUnplayed);
+                EXPECT_EQ(step, log.count("CCATimeLine: one time line's passes would cost more than"));
+                EXPECT_EQ(step, log.count("CCATimeLine: one time line would skip more than"));
+            }
+            const unsigned int played = stage->added;
+            if (played) {
+                EXPECT_LE(played, stage2d::kTimeLineStepCost + 1) << "a node costs a unit at least";
+                EXPECT_GT(played, 1000u) << "far more than a few passes";
+            }
         }
         line->Stop(true);
     }
@@ -490,7 +671,7 @@ TEST_F(StepPassesTest, ALinePlayedAfterOneThatSpendsItsShareStillPlays)
     for (int i = 0; i < 40; ++i) {
         frame(1.0f / 60);
     }
-    EXPECT_GE(log.count("CCATimeLine: a time line would pass more than"), 1) << "the first line spent its share";
+    EXPECT_GE(log.count("CCATimeLine: one time line"), 1) << "the first line spent its share";
     EXPECT_EQ(1u, counter.passes) << "the second line's child entered after its offset";
     ASSERT_FALSE(trace.events.empty()) << "and its track applied";
     EXPECT_EQ("real=1", trace.events.back());

@@ -16,7 +16,6 @@
 #include <fstream>
 #include <functional>
 #include <map>
-#include <regex>
 #include <set>
 #include <sstream>
 #include <string>
@@ -25,67 +24,17 @@
 #include "LayoutTestSupport.h"
 #include "label_nodes/CCLabelTTF.h"
 #include "support/CCCostBudget.h"
+#include "support/ElementIndex.h"
 #include "support/HeapInUse.h"
 #include "support/ccLoaderLimits.h"
+#include "textures/CCTexture2D.h"
 
 using namespace stage2d;
 using namespace stage2d::extension;
 using stage2d::test::LogCapture;
+using stage2d_test::ElementKind;
 
 namespace {
-
-// An element kind as the reference page lists it: its attributes and the
-// attributes of its child elements ("Dim", "Stroke/Pos"), those that hold
-// elements of a family left out.
-struct ElementKind {
-    std::string family;
-    std::string name;
-    std::vector<std::string> attributes;
-    std::map<std::string, std::vector<std::string>> children;
-};
-
-std::vector<std::string> quoted(const std::string& text)
-{
-    std::vector<std::string> names;
-    static const std::regex name("\"([^\"]*)\"");
-    for (std::sregex_iterator it(text.begin(), text.end(), name), end; it != end; ++it) {
-        names.push_back((*it)[1]);
-    }
-    return names;
-}
-
-std::vector<ElementKind> referenceKinds()
-{
-    std::ifstream in(STAGE2D_REFERENCE_DIR "/Elements.lua");
-    std::vector<ElementKind> kinds;
-    static const std::regex entry(R"re(kind = "(\w+)", name = "(\w+)", .*attributes = \{([^}]*)\}, children = )re");
-    static const std::regex child(R"re(\["([\w/]+)"\] = \{ holds = (nil|"\w+"), attributes = \{([^}]*)\} \})re");
-    for (std::string line; std::getline(in, line);) {
-        std::smatch m;
-        if (!std::regex_search(line, m, entry)) {
-            continue;
-        }
-        ElementKind kind;
-        kind.family = m[1];
-        kind.name = m[2];
-        kind.attributes = quoted(m[3]);
-        const std::string rest = line.substr(line.find("child_elements"));
-        for (std::sregex_iterator it(rest.begin(), rest.end(), child), end; it != end; ++it) {
-            if ((*it)[2] == "nil") {
-                kind.children[(*it)[1]] = quoted((*it)[3]);
-            }
-        }
-        kinds.push_back(kind);
-    }
-    return kinds;
-}
-
-// Numbers at and past every range a reader or the engine might hold them
-// to; an attribute that is not a number takes them as text.
-const char* const kExtremes[] = {"0", "-1", "65535", "4294967296", "1e9", "-1e9", "1e30", "nan", "inf"};
-
-// Attributes that name other documents or script objects, not amounts.
-const std::set<std::string> kNotAmounts = {"inherit", "bind", "id"};
 
 // What an element of a kind needs beside the swept attribute to make
 // something that an amount could make larger: a text to draw, a picture, a
@@ -222,7 +171,7 @@ protected:
 
 TEST_F(LayoutCostSweep, EveryLayoutElementAtExtremeValuesIsRefusedOrMadeWithinWhatItIsCharged)
 {
-    const std::vector<ElementKind> kinds = referenceKinds();
+    const std::vector<ElementKind> kinds = stage2d_test::referenceKinds();
     ASSERT_FALSE(kinds.empty()) << "the reference page's index";
     const auto families = this->families();
     int swept = 0;
@@ -239,40 +188,12 @@ TEST_F(LayoutCostSweep, EveryLayoutElementAtExtremeValuesIsRefusedOrMadeWithinWh
         const std::string liveAttributes = live != kLive.end() ? live->second.attributes : "";
         const std::string liveContent = live != kLive.end() ? live->second.content : "";
         const auto element = [&](const std::string& attribute, const std::string& child, const std::string& value) {
-            std::string attributes = " " + liveAttributes;
-            std::string content = liveContent;
-            if (child.empty()) {
-                attributes += " " + attribute + "=\"" + value + "\"";
-            } else {
-                // "Stroke/Pos": <Stroke><Pos x="..."/></Stroke>
-                std::vector<std::string> path;
-                std::istringstream parts(child);
-                for (std::string part; std::getline(parts, part, '/');) {
-                    path.push_back(part);
-                }
-                std::string inner = "<" + path.back() + " " + attribute + "=\"" + value + "\"/>";
-                for (size_t i = path.size() - 1; i-- > 0;) {
-                    inner = "<" + path[i] + ">" + inner + "</" + path[i] + ">";
-                }
-                content += inner;
-            }
-            return "<" + kind.name + attributes + (content.empty() ? "/>" : ">" + content + "</" + kind.name + ">");
+            return stage2d_test::elementWithAmount(kind.name, " " + liveAttributes, liveContent, child, attribute,
+                                                   value);
         };
         bool kindMade = false;
-        std::vector<std::pair<std::string, std::string>> targets; // (child, attribute)
-        for (const std::string& a : kind.attributes) {
-            targets.emplace_back("", a);
-        }
-        for (const auto& c : kind.children) {
-            for (const std::string& a : c.second) {
-                targets.emplace_back(c.first, a);
-            }
-        }
-        for (const auto& target : targets) {
-            if (kNotAmounts.count(target.second)) {
-                continue;
-            }
-            for (const char* value : kExtremes) {
+        for (const auto& target : stage2d_test::sweptAmounts(kind)) {
+            for (const char* value : stage2d_test::kExtremeValues) {
                 const std::string xml = element(target.second, target.first, value);
                 LogCapture quiet;
                 // The first making of a kind or of a resource keeps what

@@ -25,6 +25,7 @@
 #include "label_nodes/CCLabelTTF.h"
 #include "layers_scenes_transitions_nodes/CCLayer.h"
 #include "particle_nodes/CCParticleBatchNode.h"
+#include "support/ElementIndex.h"
 #include "sprite_nodes/CCSpriteBatchNode.h"
 #include "textures/CCTextureAtlas.h"
 
@@ -74,16 +75,6 @@ std::string slurp(const std::string& path)
     return out.str();
 }
 
-std::vector<std::string> quoted(const std::string& text)
-{
-    std::vector<std::string> names;
-    static const std::regex name("\"([^\"]*)\"");
-    for (std::sregex_iterator it(text.begin(), text.end(), name), end; it != end; ++it) {
-        names.push_back((*it)[1]);
-    }
-    return names;
-}
-
 struct Kind {
     std::set<std::string> attributes;
     std::map<std::string, std::string> defaults;
@@ -102,14 +93,14 @@ std::map<std::string, Kind> allKinds(std::set<std::string>* everyAttribute)
         if (!std::regex_search(line, m, entry)) {
             continue;
         }
-        for (const std::string& a : quoted(m[3])) {
+        for (const std::string& a : stage2d_test::quotedNames(m[3])) {
             everyAttribute->insert(a);
         }
         Kind& kind = kinds[m[1].str() + ":" + m[2].str()];
-        for (const std::string& a : quoted(m[3])) {
+        for (const std::string& a : stage2d_test::quotedNames(m[3])) {
             kind.attributes.insert(a);
         }
-        const std::vector<std::string> pairs = quoted(m[4]);
+        const std::vector<std::string> pairs = stage2d_test::quotedNames(m[4]);
         for (size_t i = 0; i + 1 < pairs.size(); i += 2) {
             kind.defaults[pairs[i]] = pairs[i + 1];
         }
@@ -277,9 +268,9 @@ std::map<std::string, std::map<std::string, ListedChild>> listedLayoutChildren()
         const std::string text = m[2];
         for (std::sregex_iterator it(text.begin(), text.end(), child), end; it != end; ++it) {
             ListedChild& c = children[(*it)[1]];
-            c.holds = (*it)[2] == "nil" ? "" : quoted((*it)[2])[0];
+            c.holds = (*it)[2] == "nil" ? "" : stage2d_test::quotedNames((*it)[2])[0];
             c.any = (*it)[3] == "\"any\"";
-            for (const std::string& a : quoted((*it)[3])) {
+            for (const std::string& a : stage2d_test::quotedNames((*it)[3])) {
                 c.attributes.insert(a);
             }
         }

@@ -2,8 +2,9 @@
 // hostile documents (classes shared through inherit and embeds, thousands
 // of embeds, a looping time line shorter than a frame that instances a
 // layout on every pass, many empty loops far shorter than a frame, loops
-// whose every pass makes a label, a grid or a sound or walks idle children),
-// and of a real-sized layout of 10,000 nodes, which must still load. Each case runs
+// whose every pass makes a label, a grid or a sound or walks idle children,
+// thousands of looping lines of one tree that each make a label), and of a
+// real-sized layout of 10,000 nodes, which must still load. Each case runs
 // in a child process of its own (see PeakInChild.h); the target for the
 // hostile ones is under 100 MB and 1 s. Counter beside the child's: file_KB.
 
@@ -342,8 +343,8 @@ BENCHMARK(BM_Hostile_TimeLineLoopingCreater)
 // ten frames of the system-like clock: each child passes 16,667 times in
 // the first frame, every pass posting its notifications, and each frame
 // lasts as long as the one before took, so the frames grow without end
-// unless the passes of a step are held to the limit. Arg: the children
-// (1,000 is a 36 KB file). refused is 1 when the limit was met.
+// unless what the passes of a step do is held to the tree's share. Arg: the
+// children (1,000 is a 36 KB file). refused is 1 when the share was spent.
 static void BM_Hostile_TimeLineManyShortLoops(benchmark::State& state)
 {
     setUp();
@@ -351,7 +352,7 @@ static void BM_Hostile_TimeLineManyShortLoops(benchmark::State& state)
     const std::string xml = hostile::timeLineManyLoops(static_cast<int>(state.range(0)));
     writeFile("many-loops.xml", xml);
     bench::peakInChild(state, nullptr, [&] {
-        return playOnSystemClock("many-loops", frames, "CCATimeLine: a time line would pass");
+        return playOnSystemClock("many-loops", frames, "CCATimeLine: one time line");
     });
     state.counters["frames"] = frames;
     state.counters["file_KB"] = xml.size() / 1024.0;
@@ -369,9 +370,8 @@ BENCHMARK(BM_Hostile_TimeLineManyShortLoops)
 // (arg 0), the same in a text box of 1024 x 1024 (1), gives the node a grid
 // as large as the window (2), plays a sound (3), or walks 1,000 or 3,000
 // children that never start (4, 5). Each would pass tens of thousands of
-// times a frame, every pass leaving what it made in the frame's autorelease
-// pool, unless each line's passes within a step are held to the limit.
-// refused is 1 when the limit was met.
+// times a frame unless what the passes of a step walk and make is held to
+// the tree's share of the step. refused is 1 when the share was spent.
 static void BM_Hostile_TimeLineCostlyShortLoops(benchmark::State& state)
 {
     setUp();
@@ -390,7 +390,7 @@ static void BM_Hostile_TimeLineCostlyShortLoops(benchmark::State& state)
     const auto& shape = shapes[state.range(0)];
     writeFile("costly-loop.xml", shape.xml);
     bench::peakInChild(state, withView, [&] {
-        return playOnSystemClock("costly-loop", frames, "CCATimeLine: a time line would pass");
+        return playOnSystemClock("costly-loop", frames, "CCATimeLine: one time line");
     });
     state.SetLabel(shape.name);
     state.counters["frames"] = frames;
@@ -401,6 +401,36 @@ BENCHMARK(BM_Hostile_TimeLineCostlyShortLoops)
     ->Iterations(1)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond);
+
+// What the creaters of one tree make, played on a node for ten frames of the
+// system-like clock: 10,000 looping lines of a microsecond from 1.5 KB of
+// embeds, each making a two-letter label on every pass (arg 0), or one
+// looping line of a microsecond whose creater makes a label in a box of
+// 4,300 x 4,300 points (1). Every line is entered in every step, so the
+// first would make 10,000 labels a frame unless the tree's step is held to
+// what one instancing may cost (refused past it with a line a step); the
+// second is refused for what it would make, once. refused is 1 when either
+// was.
+static void BM_Hostile_TimeLineTreeMakes(benchmark::State& state)
+{
+    setUp();
+    const int frames = 10;
+    const struct {
+        const char* name;
+        std::string xml;
+        const char* refusal;
+    } shapes[] = {
+        {"labels_10000_lines", hostile::timeLineLabelLoopFanout(10, 4), "CCATimeLine: one tree's step would pass"},
+        {"label_4300x4300", hostile::timeLineLabelLoop(4300), "CCNodeClass: one instance would cost more than"},
+    };
+    const auto& shape = shapes[state.range(0)];
+    writeFile("tree-makes.xml", shape.xml);
+    bench::peakInChild(state, withView, [&] { return playOnSystemClock("tree-makes", frames, shape.refusal); });
+    state.SetLabel(shape.name);
+    state.counters["frames"] = frames;
+    state.counters["file_KB"] = shape.xml.size() / 1024.0;
+}
+BENCHMARK(BM_Hostile_TimeLineTreeMakes)->DenseRange(0, 1)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 // Seven model files, each of ten children inheriting the file before: a
 // million models unless refused.

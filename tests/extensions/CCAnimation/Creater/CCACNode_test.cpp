@@ -193,38 +193,38 @@ TEST_F(NodeCreaterTest, LoopingLinePlayedOnANodeKeepsItsBinder)
     EXPECT_EQ(0u, panel->getChildrenCount());
 }
 
-// A looping line shorter than a step runs its creaters on every pass within
-// the step: what one tree makes in one step is held to the layout
-// instancing limit, and a real loop makes its node once a pass as before.
-TEST_F(NodeCreaterTest, CreatersOfOneStepAreHeldToTheLayoutLimit)
+// What the creaters of one tree make in one step is charged to the tree's
+// budget for the step, of what one layout instancing may cost, and a
+// layout past it is refused whole with one line a step; a real loop makes
+// its layout once a pass as before. The passes past a line's first in a
+// step are held to a share of that, so the budget is met by the first
+// passes of many lines: 11,111 nodes a pass, eighteen fit and the
+// nineteenth does not (nine lines of a file, ten more a script adds).
+TEST_F(NodeCreaterTest, CreatersOfOneStepAreHeldToTheTreesBudget)
 {
-    static_assert(stage2d::kLayoutMaxInstanceNodes == 100000, "the cases below count in its terms");
-    static_assert(stage2d::kTimeLineMaxStepPasses == 4, "and the passes of a line in its terms");
-    const std::string refusal = "CCACNode: one time line would make more than 100000 nodes in one step; not made";
-    // 11,111 nodes a pass: nine passes fit the limit, the tenth does not.
+    static_assert(stage2d::kLayoutMaxInstanceCost == 200000 && stage2d::kCostOfNode == 1,
+                  "the cases below count in its terms");
+    const std::string refusal = "CCATimeLine: one tree's step would pass its cost limit of 200000 units making a node";
     file("ui/big.xml", hostile::layoutInheritFanout(10, 4));
-    const std::string creater = "<Creaters><Node file=\"ui/big\"/></Creaters>";
-    const std::string loop = "<TimeLine duration=\"0.01\" loop=\"true\">" + creater + "</TimeLine>";
+    const std::string loop =
+        "<TimeLine duration=\"0.01\" loop=\"true\"><Creaters><Node file=\"ui/big\"/></Creaters></TimeLine>";
+    file("loop.xml", "<Root>" + loop + "</Root>");
+    std::string loops;
+    for (int i = 0; i < 9; ++i) {
+        loops += loop;
+    }
     struct Case {
         const char* name;
         std::string xml;
-        unsigned int played; // made when played
-        unsigned int made;   // in the one-second step
-        bool refused;
+        unsigned int added; // lines the script adds
+        unsigned int made;  // in each step
     };
     const Case cases[] = {
-        // Three looping children of four passes a step each.
         {"short-children",
-         "<Root><TimeLine duration=\"1e6\"><Binder><Node/></Binder><Childs>" + loop + loop + loop +
-             "</Childs></TimeLine></Root>",
-         3, 9, true},
-        // The played line, with three creaters, four passes a step.
-        {"short-line",
-         "<Root><TimeLine duration=\"0.01\" loop=\"true\"><Binder><Node/></Binder><Creaters><Node file=\"ui/big\"/>"
-         "<Node file=\"ui/big\"/><Node file=\"ui/big\"/></Creaters></TimeLine></Root>",
-         3, 9, true},
-        {"real-child", hostile::timeLineLoopingCreater("ui/big", "0.25", true, true), 1, 4, false},
-        {"real-line", hostile::timeLineLoopingCreater("ui/big", "0.25", true, false), 1, 4, false},
+         "<Root><TimeLine duration=\"1e6\"><Binder><Node/></Binder><Childs>" + loops + "</Childs></TimeLine></Root>",
+         10, 18},
+        {"real-child", hostile::timeLineLoopingCreater("ui/big", "0.25", true, true), 0, 1},
+        {"real-line", hostile::timeLineLoopingCreater("ui/big", "0.25", true, false), 0, 1},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -236,24 +236,28 @@ TEST_F(NodeCreaterTest, CreatersOfOneStepAreHeldToTheLayoutLimit)
         stage2d::test::LogCapture log;
         CCATimeLine* line = CCATimeLineManager::SharedManager()->PlayTimeLine(c.name, stage);
         ASSERT_NE(nullptr, line);
-        ASSERT_EQ(c.played, stage->added) << "the first pass, when played";
-        // Two steps: the limit holds for each step anew, with one line each.
+        for (unsigned int i = 0; i < c.added; ++i) {
+            CCATimeLine* added = CCATimeLineManager::SharedManager()->CreateTimeLine("loop", line, nullptr);
+            ASSERT_NE(nullptr, added);
+            line->AddChild(added);
+        }
+        // Two steps, each as long as the real loop: the budget holds for
+        // each step anew, with one line each.
         for (int step = 1; step <= 2; ++step) {
             stage->added = 0;
-            frame(1);
+            frame(0.25f);
             EXPECT_EQ(c.made, stage->added) << "step " << step;
-            EXPECT_EQ(c.refused ? step : 0, log.count(refusal));
+            EXPECT_EQ(c.added ? step : 0, log.count(refusal)) << "one line a step";
         }
         EXPECT_EQ(0u, stage->partial) << "each a whole layout";
         line->Stop(true);
     }
 }
 
-// The nodes of one step are counted for each tree: a tree that makes all
-// the step may holds up no other.
+// The share of one step is counted for each tree: a tree that spends all
+// it may holds up no other.
 TEST_F(NodeCreaterTest, ATreeThatFillsItsStepHoldsUpNoOther)
 {
-    const std::string refusal = "CCACNode: one time line would make more than 100000 nodes in one step; not made";
     file("ui/big.xml", hostile::layoutInheritFanout(10, 4));
     const std::string loop =
         "<TimeLine duration=\"0.01\" loop=\"true\"><Creaters><Node file=\"ui/big\"/></Creaters></TimeLine>";
@@ -268,8 +272,11 @@ TEST_F(NodeCreaterTest, ATreeThatFillsItsStepHoldsUpNoOther)
     ASSERT_NE(nullptr, filler);
     ASSERT_NE(nullptr, real);
     stage->added = 0;
+    filled->added = 0;
     frame(1);
-    EXPECT_EQ(1, log.count(refusal)) << "the first tree filled its step";
+    EXPECT_EQ(1, log.count("CCATimeLine: one time line's passes would cost more than"))
+        << "the first tree spent its share";
+    EXPECT_EQ(3u, filled->added) << "each of its lines once";
     EXPECT_EQ(4u, stage->added) << "the second made its node on every pass";
     filler->Stop(true);
     real->Stop(true);
@@ -283,9 +290,9 @@ TEST_F(NodeCreaterTest, NodesOnePlayedLineLeavesBehindAreHeldToTheLayoutLimit)
 {
     const std::string kept = "CCACNode: one played time line would leave more than 100000 nodes in the scene; not made";
     const std::string step = "CCACNode: one time line would make more than";
-    // 1,111 nodes a pass, 32 passes a second (taken in eighths: a line
-    // passes at most four times a step): each step is well inside the step's
-    // budget, and 90 passes (99,990 nodes) fill the limit.
+    // 1,111 nodes a pass, 32 passes a second (taken in 32 steps, a pass
+    // each): each step is well inside the step's budget, and 90 passes
+    // (99,990 nodes) fill the limit.
     file("ui/small.xml", hostile::layoutInheritFanout(10, 3));
     file("keep.xml", hostile::timeLineLoopingCreater("ui/small", "0.03125", false));
     file("drop.xml", hostile::timeLineLoopingCreater("ui/small", "0.03125", true));
@@ -304,8 +311,8 @@ TEST_F(NodeCreaterTest, NodesOnePlayedLineLeavesBehindAreHeldToTheLayoutLimit)
     ASSERT_NE(nullptr, realLine);
     std::vector<unsigned int> left;
     for (int i = 1; i <= 5; ++i) {
-        for (int eighth = 0; eighth < 8; ++eighth) {
-            frame(0.125f);
+        for (int f = 0; f < 32; ++f) {
+            frame(0.03125f);
         }
         left.push_back(keepStage->getChildrenCount());
         EXPECT_EQ(1u + 32u * i, dropStage->added) << "step " << i << ": every pass made";
@@ -335,8 +342,8 @@ TEST_F(NodeCreaterTest, NodesOnePlayedLineLeavesBehindAreHeldToTheLayoutLimit)
 TEST_F(NodeCreaterTest, KeptNodesTheGameRemovesNoLongerCount)
 {
     const std::string kept = "CCACNode: one played time line would leave more than 100000 nodes in the scene; not made";
-    // 1,111 nodes a pass, 32 passes a second (in eighths, four passes
-    // each), 90 passes fill the limit.
+    // 1,111 nodes a pass, 32 passes a second (in 32 steps, a pass each), 90
+    // passes fill the limit.
     file("ui/small.xml", hostile::layoutInheritFanout(10, 3));
     file("keep.xml", hostile::timeLineLoopingCreater("ui/small", "0.03125", false));
     stage2d::test::LogCapture log;
@@ -344,8 +351,8 @@ TEST_F(NodeCreaterTest, KeptNodesTheGameRemovesNoLongerCount)
     CCATimeLine* line = CCATimeLineManager::SharedManager()->PlayTimeLine("keep", stage);
     ASSERT_NE(nullptr, line);
     auto step = [&] {
-        for (int eighth = 0; eighth < 8; ++eighth) {
-            frame(0.125f);
+        for (int f = 0; f < 32; ++f) {
+            frame(0.03125f);
         }
         return stage->getChildrenCount();
     };
@@ -415,7 +422,7 @@ TEST_F(NodeCreaterTest, APassesNodeGoesWhenThePassEnds)
     for (int i = 0; i < 2; ++i) {
         frame(1.0f / 60);
     }
-    EXPECT_GE(stage->gone.size(), 8u) << "nodes made, four passes a frame";
+    EXPECT_GE(stage->gone.size(), 8u) << "nodes made";
     EXPECT_EQ(0u, stage->alive()) << "nodes kept after their pass, the frame's pool not yet drained";
     EXPECT_EQ(0u, stage->getChildrenCount());
     line->Stop(true);

@@ -51,6 +51,7 @@ protected:
         }
         director->getScheduler()->unscheduleUpdateForTarget(manager);
         manager->release();
+        NoteObserver::ReleaseAll();
         stage2d::CCFileUtils::sharedFileUtils()->setSearchPaths(savedSearchPaths);
         currentTrace() = nullptr;
         DirectorTest::TearDown();

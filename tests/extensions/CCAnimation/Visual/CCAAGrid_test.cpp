@@ -10,6 +10,7 @@
 #include "effects/CCGrid.h"
 #include "support/HostileDocuments.h"
 #include "support/LogCapture.h"
+#include "support/ccLoaderLimits.h"
 
 using namespace stage2d;
 using namespace stage2d::extension;
@@ -214,9 +215,11 @@ public:
     unsigned int grids = 0;
 };
 
-// A loop far shorter than a frame makes its labels and grids a few times a
-// frame, not on each of the 16,667 passes a microsecond loop would make.
-TEST_F(GridAffecterTest, ShortLoopsMakeLabelsAndGridsAFewTimesAFrame)
+// A loop far shorter than a frame makes its labels and grids as far as its
+// tree's share of the step pays, not on each of the 16,667 passes a
+// microsecond loop would make: a label costs its picture and more, a grid its
+// frame buffer and vertices.
+TEST_F(GridAffecterTest, ShortLoopsMakeLabelsAndGridsAsFarAsTheStepsSharePays)
 {
     file("labels.xml", hostile::timeLineLabelLoop());
     file("grids.xml", hostile::timeLineGridLoop());
@@ -227,12 +230,15 @@ TEST_F(GridAffecterTest, ShortLoopsMakeLabelsAndGridsAFewTimesAFrame)
     ASSERT_NE(nullptr, manager->PlayTimeLine("labels", labels));
     ASSERT_NE(nullptr, manager->PlayTimeLine("grids", grids));
     stage2d::test::LogCapture log;
-    for (int i = 0; i < 2; ++i) {
+    for (int i = 1; i <= 2; ++i) {
         labels->added = 0;
         grids->grids = 0;
         frame(1.0 / 60);
-        EXPECT_EQ(4u, labels->added) << "labels made";
-        EXPECT_EQ(4u, grids->grids) << "grids made";
+        EXPECT_GT(labels->added, 4u) << "labels made";
+        EXPECT_LE(labels->added, stage2d::kTimeLineStepCost / stage2d::kLayoutLabelDrawingCost + 1) << "labels made";
+        EXPECT_GT(grids->grids, 4u) << "grids given";
+        EXPECT_LE(grids->grids, stage2d::kTimeLineStepCost / stage2d::kTimeLineGridCost + 1) << "grids given";
+        EXPECT_EQ(i, log.count("CCATimeLine: one time line's passes would cost more than")) << "one a step";
     }
 }
 
@@ -290,13 +296,50 @@ TEST_F(GridAffecterTest, ALoopsPassesShareOneGrid)
     for (int i = 0; i < 3; ++i) {
         frame(1.0 / 60);
     }
-    EXPECT_GE(node->installed, 12u) << "grids installed, four passes a frame";
+    EXPECT_GE(node->installed, 12u) << "grids installed";
     EXPECT_EQ(1u, node->made) << "grids made";
     manager->StopTimeLine(line, true);
     frame(1.0 / 60);
     frame(1.0 / 60);
     EXPECT_EQ(nullptr, node->getGrid());
     EXPECT_TRUE(node->allGone()) << "a grid outlived the loop";
+}
+
+// A grid a loop hands to its next step goes when no step follows: the
+// manager ends with the loop still running, or just after it stopped.
+TEST_F(GridAffecterTest, AGridHeldForTheNextStepGoesWhenTheManagerEnds)
+{
+    // A 5 ms loop: three passes a frame.
+    file("held-grid.xml", hostile::timeLineShortLoop("<Tracks><KeyFrameTrack><Affecter><Grid3D><Grid w=\"8\" h=\"8\"/>"
+                                                     "</Grid3D></Affecter><Frames><Frame t=\"0\" v=\"0\"/></Frames>"
+                                                     "</KeyFrameTrack></Tracks>",
+                                                     "5000"));
+    for (const bool stopFirst : {false, true}) {
+        SCOPED_TRACE(stopFirst ? "stopped, then the manager ends" : "the manager ends with the loop running");
+        CCATimeLineManager* own = CCATimeLineManager::CreateDefault();
+        own->retain();
+        GridWatchingNode* node = GridWatchingNode::create();
+        node->retain();
+        scene->addChild(node);
+        CCATimeLine* line = own->PlayTimeLine("held-grid", node);
+        ASSERT_NE(nullptr, line);
+        for (int i = 0; i < 3; ++i) {
+            frame(1.0 / 60);
+        }
+        EXPECT_GE(node->installed, 9u) << "grids installed";
+        EXPECT_EQ(1u, node->made) << "one grid for every pass";
+        if (stopFirst) {
+            own->StopTimeLine(line, true);
+        }
+        director->getScheduler()->unscheduleUpdateForTarget(own);
+        own->release();
+        const auto grids = node->gone;
+        node->removeFromParent();
+        node->release();
+        for (const auto& grid : grids) {
+            EXPECT_TRUE(*grid.second) << "a grid outlived its manager";
+        }
+    }
 }
 
 } // namespace
