@@ -9,7 +9,9 @@
 #include <gtest/gtest.h>
 
 #include <dirent.h>
+#include <pthread.h>
 #include <sys/stat.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -28,6 +30,7 @@
 
 #include "FuzzTarget.h"
 #include "fuzz/FuzzReplay.h"
+#include "support/EventWait.h"
 #include "support/LogCapture.h"
 
 #if defined(__SANITIZE_ADDRESS__)
@@ -41,8 +44,9 @@ namespace {
 
 const std::string kSourceRoot = STAGE2D_TESTS_DIR "/..";
 
-// Inputs per target, and the time after which a target stops early (on a
-// loaded machine) and after which one input counts as hung.
+// Inputs per target, the time after which a target stops early (on a
+// loaded machine), and the processor seconds after which one input counts
+// as hung.
 const int kInputsPerTarget = 3000;
 const double kTargetBudgetSeconds = 40;
 const int kInputLimitSeconds = 20;
@@ -309,12 +313,18 @@ private:
     std::vector<std::string> m_tokens;
 };
 
-// Ends the process when one input runs longer than the limit, naming the
-// file that holds it. It looks twice a second, so starting an input costs
-// no more than a store.
+// Ends the process when one input works longer than the limit, naming the
+// file that holds it. It counts the processor time of the thread that runs
+// the inputs, which a loaded machine does not stretch as it stretches the
+// clock; an input that waits without working is called hung at the tests'
+// event deadline instead. It looks twice a second, so starting an input
+// costs no more than a store.
 class HangWatch {
 public:
-    explicit HangWatch(const std::string& inputFile) : m_file(inputFile), m_thread([this] { watch(); }) {}
+    explicit HangWatch(const std::string& inputFile)
+        : m_file(inputFile), m_clock(runnerClock()), m_thread([this] { watch(); })
+    {
+    }
     ~HangWatch()
     {
         m_done = true;
@@ -323,26 +333,51 @@ public:
     void started() { ++m_input; }
 
 private:
+    static clockid_t runnerClock()
+    {
+        clockid_t clock = CLOCK_PROCESS_CPUTIME_ID;
+        pthread_getcpuclockid(pthread_self(), &clock);
+        return clock;
+    }
+
+    double worked() const
+    {
+        struct timespec now = {};
+        clock_gettime(m_clock, &now);
+        return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) / 1e9;
+    }
+
+    void hung(const char* how) const
+    {
+        fprintf(stderr, "an input %s (a hang): %s\n", how, m_file.c_str());
+        fflush(stderr);
+        _exit(3);
+    }
+
     void watch()
     {
         long seen = 0;
         auto since = std::chrono::steady_clock::now();
+        double workedSince = worked();
         while (!m_done) {
             std::this_thread::sleep_for(std::chrono::milliseconds(500));
             const long input = m_input;
             const auto now = std::chrono::steady_clock::now();
+            const double work = worked();
             if (input != seen) {
                 seen = input;
                 since = now;
-            } else if (input > 0 && now - since > std::chrono::seconds(kInputLimitSeconds)) {
-                fprintf(stderr, "an input ran longer than %d s (a hang): %s\n", kInputLimitSeconds, m_file.c_str());
-                fflush(stderr);
-                _exit(3);
+                workedSince = work;
+            } else if (input > 0 && work - workedSince > kInputLimitSeconds) {
+                hung("worked longer than the limit");
+            } else if (input > 0 && now - since > stage2d_test::kEventDeadline) {
+                hung("waited past the tests' event deadline");
             }
         }
     }
 
     std::string m_file;
+    clockid_t m_clock;
     std::atomic<long> m_input{0};
     std::atomic<bool> m_done{false};
     std::thread m_thread;
