@@ -21,19 +21,6 @@ T* autoreleased(T* pAction)
     return pAction;
 }
 
-// A new action handed back autoreleased when its init succeeded, or deleted
-// and null when it failed.
-template <class T>
-T* autoreleasedOrNull(T* pAction, bool ok)
-{
-    if (ok) {
-        pAction->autorelease();
-        return pAction;
-    }
-    delete pAction;
-    return nullptr;
-}
-
 // An offset in -range..range-1 from the C library generator; none for a
 // range of 0.
 inline float randomOffset(int range)

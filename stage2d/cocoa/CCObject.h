@@ -98,6 +98,19 @@ typedef int (CCObject::*SEL_Compare)(CCObject*);
 #define menu_selector(_SELECTOR) (::stage2d::SEL_MenuHandler)(&_SELECTOR)
 #define compare_selector(_SELECTOR) (::stage2d::SEL_Compare)(&_SELECTOR)
 
+// What a create function hands back: the new object autoreleased when its
+// init succeeded, else deleted and null.
+template <class T>
+T* autoreleasedOrNull(T* object, bool initialised)
+{
+    if (!initialised) {
+        delete object;
+        return nullptr;
+    }
+    object->autorelease();
+    return object;
+}
+
 // The engine version, "2.1.5".
 const char* stage2dVersion();
 

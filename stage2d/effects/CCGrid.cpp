@@ -29,17 +29,6 @@ unsigned int cells(float f)
     return static_cast<unsigned int>(f);
 }
 
-template <class T>
-T* autoreleasedOrNull(T* pGrid, bool ok)
-{
-    if (ok) {
-        pGrid->autorelease();
-        return pGrid;
-    }
-    delete pGrid;
-    return nullptr;
-}
-
 } // namespace
 
 // ---------------------------------------------------------------- CCGridBase

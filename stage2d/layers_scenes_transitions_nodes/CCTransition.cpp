@@ -48,31 +48,20 @@ CCSize tileGridSize()
     return CCSizeMake(static_cast<float>(x), 12.0f);
 }
 
-template <typename T>
-T* finishCreate(T* pRet, bool ok)
-{
-    if (ok) {
-        pRet->autorelease();
-        return pRet;
-    }
-    delete pRet;
-    return nullptr;
-}
-
 } // namespace
 
 #define STAGE2D_TRANSITION_CREATE(Class)                                                                               \
     Class* Class::create(float t, CCScene* scene)                                                                      \
     {                                                                                                                  \
         Class* pRet = new Class();                                                                                     \
-        return finishCreate(pRet, pRet->initWithDuration(t, scene));                                                   \
+        return autoreleasedOrNull(pRet, pRet->initWithDuration(t, scene));                                                   \
     }
 
 #define STAGE2D_TRANSITION_CREATE_ORIENTED(Class)                                                                      \
     Class* Class::create(float t, CCScene* scene, tOrientation o)                                                      \
     {                                                                                                                  \
         Class* pRet = new Class();                                                                                     \
-        return finishCreate(pRet, pRet->initWithDuration(t, scene, o));                                                \
+        return autoreleasedOrNull(pRet, pRet->initWithDuration(t, scene, o));                                                \
     }
 
 #define STAGE2D_FINISH_CALL CCCallFunc::create(this, callfunc_selector(CCTransitionScene::finish))
@@ -618,7 +607,7 @@ CCTransitionFade::~CCTransitionFade()
 CCTransitionFade* CCTransitionFade::create(float duration, CCScene* scene, const ccColor3B& color)
 {
     CCTransitionFade* pRet = new CCTransitionFade();
-    return finishCreate(pRet, pRet->initWithDuration(duration, scene, color));
+    return autoreleasedOrNull(pRet, pRet->initWithDuration(duration, scene, color));
 }
 
 CCTransitionFade* CCTransitionFade::create(float duration, CCScene* scene)

@@ -61,17 +61,6 @@ CCTexture2D* whiteTexture()
     return made;
 }
 
-template <class T>
-T* autoreleasedOrNull(T* object, bool initialised)
-{
-    if (!initialised) {
-        delete object;
-        return nullptr;
-    }
-    object->autorelease();
-    return object;
-}
-
 }  // namespace
 
 // ---------------------------------------------------------------- creation

@@ -24,16 +24,6 @@ static CCRect rectOver(const CCRect& r, float s)
     return CCRect(r.origin.x / s, r.origin.y / s, r.size.width / s, r.size.height / s);
 }
 
-static CCSpriteFrame* autoreleasedOrNull(CCSpriteFrame* frame, bool ok)
-{
-    if (!ok) {
-        delete frame;
-        return nullptr;
-    }
-    frame->autorelease();
-    return frame;
-}
-
 CCSpriteFrame::CCSpriteFrame()
     : m_obOffset(CCPointZero)
     , m_obOriginalSize(CCSizeZero)
