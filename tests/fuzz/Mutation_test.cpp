@@ -46,10 +46,12 @@ const std::string kSourceRoot = STAGE2D_TESTS_DIR "/..";
 
 // Inputs per target, the time after which a target stops early (on a
 // loaded machine), and the processor seconds after which one input counts
-// as hung.
+// as hung: far past the slowest seed (a tree of 10,000 label lines, over
+// 10 s under the sanitizers when the machine's caches are shared by a full
+// test run).
 const int kInputsPerTarget = 3000;
 const double kTargetBudgetSeconds = 40;
-const int kInputLimitSeconds = 20;
+const int kInputLimitSeconds = 60;
 
 std::string readFile(const std::string& path)
 {
