@@ -41,9 +41,15 @@ for group in "$@"; do
   esac
 done
 
+# One query for all of them (the test and run commands, and the tests of the
+# run command, call this script each time): a query a package costs seconds.
+declare -A installed=()
+while read -r name status; do
+  [[ "$status" == "install ok installed" ]] && installed[$name]=1
+done < <(dpkg-query -W -f='${Package} ${Status}\n' "${PACKAGES[@]}" 2>/dev/null || true)
 missing=()
 for p in "${PACKAGES[@]}"; do
-  if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed'; then
+  if [[ -z "${installed[$p]:-}" ]]; then
     missing+=("$p")
   fi
 done
