@@ -1,6 +1,7 @@
 #ifndef STAGE2D_EXTENSIONS_CCPROP_CCPROP_H
 #define STAGE2D_EXTENSIONS_CCPROP_CCPROP_H
 
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -15,6 +16,8 @@ public:
 
     const std::string& GetName() const { return m_strName; }
     const std::string& GetValue() const { return m_strValue; }
+    // The value as a number, read as atof reads it (0 for none).
+    float GetFloat() const { return static_cast<float>(atof(m_strValue.c_str())); }
 
     std::string m_strName;
     std::string m_strValue;

@@ -1,22 +1,12 @@
 #include "CCAnimation/Affecter/CCAABezier.h"
 
 #include <cmath>
-#include <cstdlib>
 
 #include "CCAnimation/CCASupport.h"
 #include "CCExtCore/CCValue.h"
 
 namespace stage2d {
 namespace extension {
-
-namespace {
-
-float number(const CCProp& prop)
-{
-    return static_cast<float>(atof(prop.m_strValue.c_str()));
-}
-
-} // namespace
 
 CCAABezier* CCAABezier::Create()
 {
@@ -89,9 +79,9 @@ void CCAABezierElemParser::ParseProp(CCProp& prop)
 {
     CCAABezierClass* cls = dynamic_cast<CCAABezierClass*>(m_pAffecterClass);
     if (cls && prop.m_strName == "start") {
-        cls->AddStartProp(number(prop));
+        cls->AddStartProp(prop.GetFloat());
     } else if (cls && prop.m_strName == "end") {
-        cls->AddEndProp(number(prop));
+        cls->AddEndProp(prop.GetFloat());
     } else {
         CCAAffecterElemParser::ParseProp(prop);
     }
@@ -106,7 +96,7 @@ void CCAABezier2ElemParser::ParseProp(CCProp& prop)
 {
     CCAABezier2Class* cls = dynamic_cast<CCAABezier2Class*>(m_pAffecterClass);
     if (cls && prop.m_strName == "ctrl1") {
-        cls->AddControl1Prop(number(prop));
+        cls->AddControl1Prop(prop.GetFloat());
         return;
     }
     CCAABezierElemParser::ParseProp(prop);
@@ -121,7 +111,7 @@ void CCAABezier3ElemParser::ParseProp(CCProp& prop)
 {
     CCAABezier3Class* cls = dynamic_cast<CCAABezier3Class*>(m_pAffecterClass);
     if (cls && prop.m_strName == "ctrl2") {
-        cls->AddControl2Prop(number(prop));
+        cls->AddControl2Prop(prop.GetFloat());
         return;
     }
     CCAABezier2ElemParser::ParseProp(prop);

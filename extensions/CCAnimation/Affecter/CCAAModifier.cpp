@@ -445,7 +445,7 @@ void CCAAScaleElemParser::ParseProp(CCProp& prop)
 {
     CCAAScaleClass* cls = dynamic_cast<CCAAScaleClass*>(m_pAffecterClass);
     if (cls && prop.m_strName == "scale") {
-        cls->AddScaleProp(static_cast<float>(atof(prop.m_strValue.c_str())));
+        cls->AddScaleProp(prop.GetFloat());
         return;
     }
     CCAAffecterElemParser::ParseProp(prop);

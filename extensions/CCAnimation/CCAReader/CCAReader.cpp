@@ -187,7 +187,7 @@ void CCARootRootElemParser::ParseProp(CCProp& prop)
         return;
     }
     if (CCAReaderGlobal* global = dynamic_cast<CCAReaderGlobal*>(GetGlobal())) {
-        const float fps = static_cast<float>(atof(prop.m_strValue.c_str()));
+        const float fps = prop.GetFloat();
         global->SetTimeUnit(fps > 0.0f ? 1.0f / fps : 0.0f);
     }
 }

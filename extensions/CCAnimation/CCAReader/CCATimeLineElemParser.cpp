@@ -1,6 +1,5 @@
 #include "CCAnimation/CCAReader/CCATimeLineElemParser.h"
 
-#include <cstdlib>
 
 #include "CCAnimation/Binder/CCABinder.h"
 #include "CCAnimation/CCAReader/CCAReader.h"
@@ -26,11 +25,6 @@ CCATimeLineClass* enclosingClass(CCXmlElemParser* group)
 {
     CCATimeLineElemParser* parent = dynamic_cast<CCATimeLineElemParser*>(group->GetParent());
     return parent ? parent->GetTimeLineClass() : nullptr;
-}
-
-float number(const CCProp& prop)
-{
-    return static_cast<float>(atof(prop.m_strValue.c_str()));
 }
 
 } // namespace
@@ -80,13 +74,13 @@ void CCATimeLineElemParser::ParseProp(CCProp& prop)
     } else if (name == "id") {
         m_pTimeLineClass->SetId(value);
     } else if (name == "duration") {
-        m_pTimeLineClass->AddDurationProp(number(prop) * unit);
+        m_pTimeLineClass->AddDurationProp(prop.GetFloat() * unit);
     } else if (name == "scale") {
-        m_pTimeLineClass->AddScaleProp(number(prop));
+        m_pTimeLineClass->AddScaleProp(prop.GetFloat());
     } else if (name == "scaleDuration") {
-        m_pTimeLineClass->AddScaleDurationProp(number(prop) * unit);
+        m_pTimeLineClass->AddScaleDurationProp(prop.GetFloat() * unit);
     } else if (name == "offset") {
-        m_pTimeLineClass->AddOffsetProp(number(prop) * unit);
+        m_pTimeLineClass->AddOffsetProp(prop.GetFloat() * unit);
     } else if (name == "loop") {
         m_pTimeLineClass->AddLoopProp(value == "true");
     } else if (name == "handler") {

@@ -43,7 +43,7 @@ void CCATrackElemParser::ParseProp(CCProp& prop)
     } else if (prop.m_strName == "id") {
         m_pTrackClass->SetId(prop.m_strValue);
     } else if (prop.m_strName == "ratio") {
-        m_pTrackClass->AddRatioProp(static_cast<float>(atof(prop.m_strValue.c_str())) * TimeUnit());
+        m_pTrackClass->AddRatioProp(prop.GetFloat() * TimeUnit());
     } else {
         CCXmlElemParser::ParseProp(prop);
     }
