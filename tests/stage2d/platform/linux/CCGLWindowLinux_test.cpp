@@ -483,76 +483,17 @@ TEST(GLWindowContext, ARefusedSegmentSendsTheFramesThroughTheConnection)
     EXPECT_EQ(readGLWindowPixel(context->xWindow(), 24, 16).value & 0xffffff, 0xff0000u);
 }
 
-// The X server goes away while the window is made, at each of the requests
-// making it takes in turn (a proxy cuts every connection after the N-th):
-// no window, the loss said as such, and no crash, Mesa's included. Past the
-// requests the window takes, the window is made and its next frame meets the
-// loss. With shared memory (and the pipeline's second connection), without,
-// and on a 16-bit screen without Composite (no visual of the frame's own
-// pixels).
-TEST(GLWindowContext, AServerLostWhileTheWindowIsMadeIsALostDisplay)
-{
-    const std::vector<std::string> sixteenBits = { "-screen", "0", "64x64x16", "-extension", "Composite" };
-    const struct {
-        const char* mode;
-        std::vector<std::string> args;
-    } servers[] = {
-        { "shared memory", sharedMemoryArgs(true) },
-        { "no shared memory", sharedMemoryArgs(false) },
-        { "16 bits without Composite", sixteenBits },
-    };
-    for (const auto& s : servers) {
-        PrivateXServer server(s.args);
-        ASSERT_TRUE(server.available());
-        const char* mode = s.mode;
-        auto makeWindow = [] {
-            return std::unique_ptr<CCGLContextLinux>(
-                CCGLContextLinux::createWindow(32, 32, "stage2d test", CCGLSurfaceFormat(), nullptr));
-        };
-        // the requests making the window takes
-        long made = 0;
-        {
-            XProxy counter(server.display(), -1);
-            ScopedDisplay display(counter.display());
-            std::unique_ptr<CCGLContextLinux> context = makeWindow();
-            ASSERT_TRUE(context) << mode << ": " << CCGLContextLinux::lastError();
-            made = counter.requests();
-        }
-        ASSERT_GT(made, 10) << mode;
-        // (cut after the first connection's set-up request, or before it,
-        // the server never answered: no server)
-        for (long n = 2; n <= made + 1; ++n) {
-            XProxy proxy(server.display(), n);
-            ScopedDisplay display(proxy.display());
-            const std::string name = std::string(mode) + ", cut after request " + std::to_string(n);
-            std::unique_ptr<CCGLContextLinux> context = makeWindow();
-            if (context) {
-                EXPECT_GE(n, made) << name;
-                glWindowClear(0, 1, 0);
-                context->swapBuffers();
-                context->finishPresenting();
-                EXPECT_TRUE(context->isDisplayLost()) << name;
-                continue;
-            }
-            EXPECT_TRUE(CCGLContextLinux::displayLostWhileOpening()) << name << ": " << CCGLContextLinux::lastError();
-            EXPECT_NE(CCGLContextLinux::lastError().find("lost"), std::string::npos)
-                << name << ": " << CCGLContextLinux::lastError();
-        }
-    }
-#if defined(__SANITIZE_ADDRESS__)
-    // nothing of the lost openings is left behind (libXext's records of a
-    // lookup cut short are no leak of the engine's)
-    EXPECT_EQ(__lsan_do_recoverable_leak_check(), 0);
-#endif
-}
-
 // The X server goes away at any step of a window's life: while it is made,
 // while frames are shown, while it is torn down (a proxy cuts every
 // connection after the N-th request, for each N up to the last request of
-// the whole life). Nothing crashes, nothing waits for ever; a window made
-// before the cut says its display is lost once a frame or the teardown has
-// met it. With shared memory, without, and on a 16-bit screen without
-// Composite.
+// the whole life; a cut before the first connection's set-up request is
+// answered is no server at all). Nothing crashes, nothing waits for ever,
+// Mesa included. A window whose making meets the cut is not made and the
+// loss is said as such; past the requests the making takes, the window is
+// made and its next frame or its teardown meets the loss. With shared memory
+// (and the pipeline's second connection), without, and on a 16-bit screen
+// without Composite (no visual of the frame's own pixels), with and without
+// shared memory.
 TEST(GLWindowContext, AServerLostAtAnyStepOfAWindowsLifeIsALostDisplay)
 {
     const struct {
@@ -568,45 +509,70 @@ TEST(GLWindowContext, AServerLostAtAnyStepOfAWindowsLifeIsALostDisplay)
     for (const auto& s : servers) {
         PrivateXServer server(s.args);
         ASSERT_TRUE(server.available()) << s.mode;
-        // made, three frames shown, torn down; false when the window could
-        // not be made
-        auto live = [](bool* lost) {
+        // Made, three frames shown, torn down: whether the window was made,
+        // the requests up to then (when `proxy` counts them) and whether it
+        // said its display was lost (after the first frame, and at the end).
+        struct Life {
+            bool made = false;
+            long makingRequests = 0;
+            bool lostAfterAFrame = false;
+            bool lost = false;
+        };
+        auto live = [](XProxy* proxy) {
+            Life life;
             std::unique_ptr<CCGLContextLinux> context(
                 CCGLContextLinux::createWindow(32, 32, "stage2d test", CCGLSurfaceFormat(), nullptr));
+            life.makingRequests = proxy->requests();
             if (!context) {
-                *lost = CCGLContextLinux::displayLostWhileOpening();
-                return false;
+                life.lost = CCGLContextLinux::displayLostWhileOpening();
+                return life;
             }
+            life.made = true;
             for (int i = 0; i < 3; ++i) {
                 glWindowClear(0, 1, 0);
                 context->swapBuffers();
                 context->finishPresenting();
+                if (i == 0) {
+                    life.lostAfterAFrame = context->isDisplayLost();
+                }
             }
-            *lost = context->isDisplayLost();
+            life.lost = context->isDisplayLost();
             context.reset();
-            return true;
+            return life;
         };
+        long made = 0;
         long whole = 0;
         {
             XProxy counter(server.display(), -1);
             ScopedDisplay display(counter.display());
-            bool lost = true;
-            ASSERT_TRUE(live(&lost)) << s.mode << ": " << CCGLContextLinux::lastError();
-            EXPECT_FALSE(lost) << s.mode;
+            const Life life = live(&counter);
+            ASSERT_TRUE(life.made) << s.mode << ": " << CCGLContextLinux::lastError();
+            EXPECT_FALSE(life.lost) << s.mode;
+            made = life.makingRequests;
             // (how many a frame takes on the pipeline's connection depends
             // on when the server has taken the last one)
             whole = counter.requests();
         }
-        ASSERT_GT(whole, 20) << s.mode;
+        ASSERT_GT(made, 10) << s.mode;
+        ASSERT_GT(whole, made + 10) << s.mode;
         for (long n = 2; n <= whole; ++n) {
             XProxy proxy(server.display(), n);
             ScopedDisplay display(proxy.display());
             const std::string name = std::string(s.mode) + ", cut after request " + std::to_string(n);
-            bool lost = false;
-            const bool made = live(&lost);
-            if (!made) {
-                EXPECT_TRUE(lost) << name << ": " << CCGLContextLinux::lastError();
+            const Life life = live(&proxy);
+            if (!life.made) {
+                EXPECT_TRUE(life.lost) << name << ": " << CCGLContextLinux::lastError();
+                EXPECT_NE(CCGLContextLinux::lastError().find("lost"), std::string::npos)
+                    << name << ": " << CCGLContextLinux::lastError();
+            } else if (n <= made + 1) {
+                EXPECT_GE(n, made) << name;
+                EXPECT_TRUE(life.lostAfterAFrame) << name;
             }
         }
     }
+#if defined(__SANITIZE_ADDRESS__)
+    // nothing of the lost openings is left behind (libXext's records of a
+    // lookup cut short are no leak of the engine's)
+    EXPECT_EQ(__lsan_do_recoverable_leak_check(), 0);
+#endif
 }
