@@ -427,17 +427,21 @@ struct CutGame {
 // frames) meets the loss. Each run ends with the one line and status 1:
 // no crash, no line from Xlib or EGL, no off-screen drawing. A server that
 // goes before it has answered the first connection is no server at all. With
-// shared memory, without it, and on a 16-bit screen without Composite; a few
-// runs side by side.
+// shared memory (every N), without it and on a 16-bit screen without
+// Composite (every third N, the first two and the last: the engine's window
+// tests cut each request of those paths in one process, a client costs a
+// second of start); a few runs side by side.
 TEST(Client, AServerLostWhileTheWindowIsMadeEndsWithOneLine)
 {
     const struct {
         const char* mode;
         std::vector<std::string> args;
+        long every;
+        long offset;
     } servers[] = {
-        { "shared memory", sharedMemoryArgs(true) },
-        { "no shared memory", sharedMemoryArgs(false) },
-        { "16 bits without Composite", { "-screen", "0", "1024x1024x16", "-extension", "Composite" } },
+        { "shared memory", sharedMemoryArgs(true), 1, 0 },
+        { "no shared memory", sharedMemoryArgs(false), 3, 1 },
+        { "16 bits without Composite", { "-screen", "0", "1024x1024x16", "-extension", "Composite" }, 3, 2 },
     };
     for (const auto& s : servers) {
         PrivateXServer server(s.args);
@@ -455,12 +459,18 @@ TEST(Client, AServerLostWhileTheWindowIsMadeEndsWithOneLine)
             EXPECT_EQ(whole.client->wait().status, 0) << mode;
         }
         ASSERT_GT(launched, 20) << mode;
-        const int kSideBySide = 6;
-        for (long first = 0; first <= launched; first += kSideBySide) {
+        std::vector<long> cuts;
+        for (long n = 0; n <= launched; ++n) {
+            if (n < 2 || n == launched || n % s.every == s.offset) {
+                cuts.push_back(n);
+            }
+        }
+        const size_t kSideBySide = 6;
+        for (size_t first = 0; first < cuts.size(); first += kSideBySide) {
             std::vector<std::unique_ptr<CutGame>> games;
-            for (long n = first; n <= launched && n < first + kSideBySide; ++n) {
+            for (size_t i = first; i < cuts.size() && i < first + kSideBySide; ++i) {
                 // (a frame count ends a run whose loss went unnoticed)
-                games.emplace_back(new CutGame(server.display(), n, { "--frames", "300" }));
+                games.emplace_back(new CutGame(server.display(), cuts[i], { "--frames", "300" }));
             }
             for (std::unique_ptr<CutGame>& game : games) {
                 const ClientRun run = game->client->wait();
