@@ -66,7 +66,7 @@ function(stage2d_add_library name)
   else()
     add_library(${name} STATIC ${sources} ${ARG_SOURCES} ${ARG_GENERATED})
   endif()
-  # Sources are compiled eight to a unit, as the test files are: the
+  # Sources are compiled eight to a unit (the test files sixteen): the
   # engine's and the standard library's headers, most of what a source's
   # compile reads, are then read once per unit. Names at file scope must
   # therefore differ between the sources of a library, anonymous namespaces

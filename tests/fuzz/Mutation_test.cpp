@@ -44,13 +44,9 @@ namespace {
 
 const std::string kSourceRoot = STAGE2D_TESTS_DIR "/..";
 
-// Inputs per target, the time after which a target stops early (on a
-// loaded machine), and the processor seconds after which one input counts
-// as hung: far past the slowest seed (a tree of 10,000 label lines, over
-// 10 s under the sanitizers when the machine's caches are shared by a full
-// test run).
-const int kInputsPerTarget = 3000;
-const double kTargetBudgetSeconds = 40;
+// The processor seconds after which one input counts as hung: far past the
+// slowest seed (a tree of 10,000 label lines, over 10 s under the sanitizers
+// when the machine's caches are shared by a full test run).
 const int kInputLimitSeconds = 60;
 
 std::string readFile(const std::string& path)
@@ -94,6 +90,11 @@ struct TargetSeeds {
     const char* target;
     std::vector<const char*> folders; // below the source root, every file
     bool text; // XML documents: the sample game's documents of this kind are seeds too
+    // Inputs run, seeds included: the same on every machine. A time line
+    // plays eight steps of its tree, its seeds hold trees of thousands of
+    // lines (tens of milliseconds to seconds an input under the sanitizers,
+    // against a millisecond for the others).
+    int inputs;
 };
 
 // The reader tests' fixtures, the seeds kept for the fuzzer (the sample
@@ -103,12 +104,12 @@ const TargetSeeds kSeeds[] = {
      {"tests/extensions/CCLReader/layouts", "tests/scripting/lua/stage2d_support/layouts",
       "tests/extensions/CCAnimation/Visual/fixtures/ui", "tests/extensions/CCModel/models/ui", "fuzz/seeds/layout",
       "fuzz/regressions/layout"},
-     true},
-    {"model", {"tests/extensions/CCModel/models", "fuzz/seeds/model", "fuzz/regressions/model"}, true},
+     true, 3000},
+    {"model", {"tests/extensions/CCModel/models", "fuzz/seeds/model", "fuzz/regressions/model"}, true, 3000},
     {"timeline",
      {"tests/extensions/CCAnimation/Visual/fixtures/anim", "fuzz/seeds/timeline", "fuzz/regressions/timeline"},
-     true},
-    {"netframe", {"fuzz/seeds/netframe", "fuzz/regressions/netframe"}, false},
+     true, 250},
+    {"netframe", {"fuzz/seeds/netframe", "fuzz/regressions/netframe"}, false, 3000},
 };
 
 void PrintTo(const TargetSeeds& spec, std::ostream* os)
@@ -401,8 +402,9 @@ TEST_P(MutationTest, MutatedInputsRunCleanly)
     HangWatch watch(current);
     test::LogCapture quiet; // the readers' complaints about bad input
     const auto start = std::chrono::steady_clock::now();
+    ASSERT_GT(spec.inputs, static_cast<int>(seeds.size())) << "every seed is run, then mutations of them";
     int ran = 0;
-    for (; ran < kInputsPerTarget; ++ran) {
+    for (; ran < spec.inputs; ++ran) {
         const std::string input = ran < static_cast<int>(seeds.size()) ? seeds[ran] : mutator.mutate();
         {
             std::ofstream out(current, std::ios::binary | std::ios::trunc);
@@ -410,13 +412,6 @@ TEST_P(MutationTest, MutatedInputsRunCleanly)
         }
         watch.started();
         ASSERT_EQ(fuzz::run(spec.target, input), 0) << "input kept in " << current;
-        if (ran % 64 == 63) {
-            const std::chrono::duration<double> spent = std::chrono::steady_clock::now() - start;
-            if (spent.count() > kTargetBudgetSeconds) {
-                ++ran;
-                break;
-            }
-        }
     }
     const std::chrono::duration<double> spent = std::chrono::steady_clock::now() - start;
     printf("mutation %s: %d inputs from %zu seeds (%zu of the sample game) in %.1f s\n", spec.target, ran,
