@@ -116,6 +116,8 @@ TEST(FuzzReplay, InputsThatOnceFailedRunCleanly)
 
 TEST(FuzzReplay, HostileFilesRunCleanly)
 {
+    // made once: deflating its gigabyte is most of the making
+    const std::string zipOfAGigabyte = hostile::zipGigabyte("big.bin");
     const struct {
         const char* target;
         std::string bytes;
@@ -131,8 +133,8 @@ TEST(FuzzReplay, HostileFilesRunCleanly)
         {"pvr", hostile::pvrTooWide()},
         {"unzip", hostile::zipNestedFolders()},
         {"unzip", hostile::zipEmptyFiles(2000, "sub/")},
-        {"zip", hostile::zipGigabyte("big.bin")},
-        {"unzip", hostile::zipGigabyte("big.bin")},
+        {"zip", zipOfAGigabyte},
+        {"unzip", zipOfAGigabyte},
         {"unzip", hostile::zipOverlappingEntries()},
         {"timeline", hostile::timeLineManyLoops(1000)},
         {"timeline", hostile::timeLineLabelLoop()},
