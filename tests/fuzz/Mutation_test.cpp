@@ -17,10 +17,12 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
+#include <mutex>
 #include <random>
 #include <regex>
 #include <set>
@@ -321,7 +323,7 @@ private:
 // the inputs, which a loaded machine does not stretch as it stretches the
 // clock; an input that waits without working is called hung at the tests'
 // event deadline instead. It looks twice a second, so starting an input
-// costs no more than a store.
+// costs no more than a store, and ends as soon as it is told to.
 class HangWatch {
 public:
     explicit HangWatch(const std::string& inputFile)
@@ -330,7 +332,11 @@ public:
     }
     ~HangWatch()
     {
-        m_done = true;
+        {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            m_done = true;
+        }
+        m_wake.notify_one();
         m_thread.join();
     }
     void started() { ++m_input; }
@@ -362,8 +368,13 @@ private:
         long seen = 0;
         auto since = std::chrono::steady_clock::now();
         double workedSince = worked();
-        while (!m_done) {
-            std::this_thread::sleep_for(std::chrono::milliseconds(500));
+        for (;;) {
+            {
+                std::unique_lock<std::mutex> lock(m_mutex);
+                if (m_wake.wait_for(lock, std::chrono::milliseconds(500), [this] { return m_done; })) {
+                    return;
+                }
+            }
             const long input = m_input;
             const auto now = std::chrono::steady_clock::now();
             const double work = worked();
@@ -382,7 +393,9 @@ private:
     std::string m_file;
     clockid_t m_clock;
     std::atomic<long> m_input{0};
-    std::atomic<bool> m_done{false};
+    std::mutex m_mutex;
+    std::condition_variable m_wake;
+    bool m_done = false;
     std::thread m_thread;
 };
 
