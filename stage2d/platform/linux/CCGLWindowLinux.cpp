@@ -435,10 +435,11 @@ struct CCGLContextLinux::CloseWatcher {
             if (fds[1].revents || *lost || (fds[0].revents & (POLLHUP | POLLRDHUP | POLLERR | POLLNVAL))) {
                 break;
             }
-            XLockDisplay(display);
-            XEvent unused;
-            XCheckIfEvent(display, &unused, &CloseWatcher::isClose, reinterpret_cast<XPointer>(this));
-            XUnlockDisplay(display);
+            // (the hang-up may come after the poll, while reading)
+            readBesideOwner(display, [this] {
+                XEvent unused;
+                XCheckIfEvent(display, &unused, &CloseWatcher::isClose, reinterpret_cast<XPointer>(this));
+            });
             if (closed) {
                 ccRequestStop();
             }

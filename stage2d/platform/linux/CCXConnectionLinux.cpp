@@ -118,8 +118,17 @@ static int quietXIOError(Display* xdpy)
     return 0;
 }
 
+// The losses of watched connections this thread has met.
+static thread_local unsigned t_lossesMet = 0;
+
+unsigned xConnectionLossesMet()
+{
+    return t_lossesMet;
+}
+
 static void markConnectionLost(Display*, void* flag)
 {
+    ++t_lossesMet;
     if (flag) {
         static_cast<std::atomic<bool>*>(flag)->store(true);
     }

@@ -23,10 +23,31 @@ NS_CC_BEGIN
 // lost connection sets its context's flag; Xlib then returns from every
 // later call on that connection at once, and the main thread ends the game.
 // After a loss only the thread that met it may call Xlib on that connection
-// (Xlib keeps it locked for that thread), so each connection has one thread.
+// (Xlib keeps it locked for that thread), so each connection has one thread,
+// but for readings beside it (readBesideOwner).
 
 // The loss of the connection sets `lost` (null: it only ends Xlib's calls).
 void watchXConnection(Display* xdpy, std::atomic<bool>* lost);
+
+// How often this thread has met the loss of a watched connection.
+unsigned xConnectionLossesMet();
+
+// Runs `read` (of events) on a watched connection under XLockDisplay from a
+// thread beside the one that owns the connection. A loss met there is left
+// to the owner: a hold of the lock Xlib keeps for the thread that met it is
+// given back (an unlock beyond the thread's own holds does nothing), or the
+// owner would wait for the lock for ever once this thread has gone.
+template <typename Read>
+void readBesideOwner(Display* xdpy, Read read)
+{
+    const unsigned met = xConnectionLossesMet();
+    XLockDisplay(xdpy);
+    read();
+    for (unsigned n = xConnectionLossesMet(); n != met; --n) {
+        XUnlockDisplay(xdpy);
+    }
+    XUnlockDisplay(xdpy);
+}
 
 // The requests that failed on this thread since the count was last reset,
 // and the first of them: "X error 3 (BadWindow (invalid Window parameter)) on
