@@ -25,6 +25,7 @@
 #include "Game/ClientRun.h"
 #include "Game/RecordingGame.h"
 #include "support/PngFile.h"
+#include "support/EventWait.h"
 #include "support/TempDir.h"
 #include "support/linux/ChildProcess.h"
 #include "support/linux/PrivateXServer.h"
@@ -63,16 +64,47 @@ TEST(Client, InAWindowFramesAndScreenshotStillApply)
 
 namespace {
 
-// A game of three colours in design units (640 x 960, from the bottom
-// left): a red strip of 120 along the bottom, a green one of 120 along the
-// top, blue between. It records its launch and every touch, in design
-// units, in record.txt of its writable folder.
-const char* const kStripesGame = R"(
+// What the test games record, in record.txt of their writable folder: a
+// line, and "on stage" once their scene has entered the stage. The window
+// shows before the first frame puts the scene there, and only from then on
+// does the scene take touches: a press before it goes nowhere.
+const std::string kRecording = R"(
 local function record(line)
   local out = io.open(WRITABLE_PATH .. "record.txt", "a")
   out:write(line, "\n")
   out:close()
 end
+local function recordOnStage(scene)
+  scene:registerScriptHandler(function(event)
+    if event == "enter" then record("on stage") end
+  end)
+end
+)";
+
+// The record once the game's scene takes touches (empty if it never does).
+std::string waitForStage(const std::string& record)
+{
+    return waitForRecord(record, "on stage", static_cast<int>(stage2d_test::kEventDeadline.count()));
+}
+
+// The record once a touch has begun in the game (empty if none does).
+std::string waitForTouch(const std::string& record)
+{
+    std::string text;
+    stage2d_test::waitUntil(
+        [&] {
+            text = TempDir::read(record);
+            return text.find("touch 0 ") != std::string::npos;
+        },
+        stage2d_test::kEventDeadline, std::chrono::milliseconds(20));
+    return text.find("touch 0 ") != std::string::npos ? text : std::string();
+}
+
+// A game of three colours in design units (640 x 960, from the bottom
+// left): a red strip of 120 along the bottom, a green one of 120 along the
+// top, blue between. It records its launch and every touch, in design
+// units.
+const std::string kStripesGame = kRecording + R"(
 Application = {}
 function Application.applicationDidFinishLaunching()
   local scene = CCScene:create()
@@ -91,6 +123,7 @@ function Application.applicationDidFinishLaunching()
     return true
   end)
   scene:addChild(touch)
+  recordOnStage(scene)
   CCDirector:sharedDirector():runWithScene(scene)
   record("launch")
 end
@@ -168,17 +201,9 @@ TEST(Client, OnAScreenTooSmallTheWindowIsScaledToFit)
         const double scale = w / 640.0;
         const int pressX = static_cast<int>(std::lround(440 * scale));
         const int pressY = static_cast<int>(std::lround(900 * scale));
+        ASSERT_FALSE(waitForStage(run.record()).empty()) << name << "\n" << run.client->err();
         ASSERT_TRUE(clickInWindow(display, window, pressX, pressY)) << name << ": the X server has no XTest";
-        const std::string record = [&] {
-            for (int i = 0; i < 500; ++i) {
-                const std::string text = TempDir::read(run.record());
-                if (text.find("touch 0 ") != std::string::npos) {
-                    return text;
-                }
-                std::this_thread::sleep_for(std::chrono::milliseconds(20));
-            }
-            return std::string();
-        }();
+        const std::string record = waitForTouch(run.record());
         float x = -1, y = -1;
         const size_t began = record.find("touch 0 ");
         ASSERT_NE(began, std::string::npos) << name << ": no touch reached the game\n" << run.client->err();
@@ -247,13 +272,9 @@ TEST(Client, OnTwoMonitorsTheWindowFitsTheOneItOpensOn)
     EXPECT_EQ(attributes.width, 512);
     EXPECT_EQ(attributes.height, 768);
     // the design point (440, 60)
+    ASSERT_FALSE(waitForStage(record).empty()) << client.err();
     ASSERT_TRUE(clickInWindow(display, window, 352, 720)) << "the X server has no XTest";
-    bool touched = false;
-    for (int i = 0; i < 500 && !touched; ++i) {
-        touched = TempDir::read(record).find("touch 0 ") != std::string::npos;
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
-    EXPECT_TRUE(touched) << client.err();
+    EXPECT_FALSE(waitForTouch(record).empty()) << client.err();
     XDestroyWindow(display, window);
     XSync(display, False);
     XCloseDisplay(display);
@@ -495,13 +516,8 @@ TEST(Client, AServerLostWhileTheWindowIsMadeEndsWithOneLine)
 namespace {
 
 // A game whose tap handler never returns; its launch, the tap and its end
-// are recorded in record.txt of its writable folder.
-const char* const kLoopingTapGame = R"(
-local function record(line)
-  local out = io.open(WRITABLE_PATH .. "record.txt", "a")
-  out:write(line, "\n")
-  out:close()
-end
+// are recorded.
+const std::string kLoopingTapGame = kRecording + R"(
 Application = {}
 function Application.applicationDidFinishLaunching()
   local scene = CCScene:create()
@@ -515,6 +531,7 @@ function Application.applicationDidFinishLaunching()
     return true
   end)
   scene:addChild(touch)
+  recordOnStage(scene)
   CCDirector:sharedDirector():runWithScene(scene)
   record("launch")
 end
@@ -565,6 +582,7 @@ TEST(Client, AWindowClosedWhileAScriptLoopsEndsTheGameInOrder)
         ASSERT_NE(display, nullptr) << game.name;
         const Window window = waitForShownWindow(display);
         ASSERT_NE(window, 0u) << game.name;
+        ASSERT_FALSE(waitForStage(game.record()).empty()) << game.name << "\n" << game.client->err();
         ASSERT_TRUE(clickInWindow(display, window, 100, 100)) << game.name << ": the X server has no XTest";
         ASSERT_FALSE(waitForRecord(game.record(), "looping").empty()) << game.name << "\n" << game.client->err();
         if (game.destroyed) {
