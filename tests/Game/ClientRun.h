@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "Game/RecordingGame.h"
+#include "support/EventWait.h"
 #include "support/TempDir.h"
 #include "support/linux/ChildProcess.h"
 
@@ -46,7 +47,8 @@ inline std::string recordingGame()
 
 // The record of the recording game, once it holds `line` (empty when it
 // does not within the time).
-inline std::string waitForRecord(const std::string& path, const std::string& line, int seconds = 60)
+inline std::string waitForRecord(const std::string& path, const std::string& line,
+                                 int seconds = static_cast<int>(stage2d_test::kEventDeadline.count()))
 {
     auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
     while (std::chrono::steady_clock::now() < deadline) {

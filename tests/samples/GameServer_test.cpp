@@ -21,27 +21,28 @@
 #include "GameServer.h"
 #include "MGNetMsg.h"
 #include "SampleProtocol.h"
+#include "support/EventWait.h"
 
 namespace {
 
 using boost::asio::ip::tcp;
 
-// Runs io until it has nothing left to do or ten seconds went by; true when
-// it ran dry.
+// Runs io until it has nothing left to do or the event deadline passed;
+// true when it ran dry.
 bool runsDry(boost::asio::io_context& io)
 {
     io.restart();
-    io.run_for(std::chrono::seconds(10));
+    io.run_for(stage2d_test::kEventDeadline);
     return io.stopped();
 }
 
-// A blocking client whose reads give up after ten seconds.
+// A blocking client whose reads give up at the event deadline.
 struct Player {
     explicit Player(const tcp::endpoint& server)
         : socket(io)
     {
         socket.connect(server);
-        const timeval limit = { 10, 0 };
+        const timeval limit = { static_cast<time_t>(stage2d_test::kEventDeadline.count()), 0 };
         setsockopt(socket.native_handle(), SOL_SOCKET, SO_RCVTIMEO, &limit, sizeof(limit));
     }
 

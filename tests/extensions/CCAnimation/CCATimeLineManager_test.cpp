@@ -1,6 +1,5 @@
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <new>
 #include <random>
 #include <string>
@@ -324,6 +323,21 @@ TEST_F(TimeLineManagerTest, NormalizeFilePath)
     EXPECT_EQ("anim/run.XML.xml", CCATimeLineManager::NormalizeFilePath("anim/run.XML"));
 }
 
+// Counts the notifications one line posts: a pass played or heard unplayed
+// posts one "Enter" and, when it ends, one "Leave".
+class LoopCounter : public CCObject {
+public:
+    void Observe(CCATimeLine* line)
+    {
+        line->addObserver(this, static_cast<stage2d::SEL_CallFuncO>(&LoopCounter::OnEnter), "Enter", nullptr);
+        line->addObserver(this, static_cast<stage2d::SEL_CallFuncO>(&LoopCounter::OnLeave), "Leave", nullptr);
+    }
+    void OnEnter(CCObject*) { ++entered; }
+    void OnLeave(CCObject*) { ++left; }
+    unsigned int entered = 0;
+    unsigned int left = 0;
+};
+
 TEST_F(TimeLineManagerTest, TinyLoopsInALongFrameEndInBoundedTime)
 {
     CCATimeLineManager* m = manager(false);
@@ -338,11 +352,20 @@ TEST_F(TimeLineManagerTest, TinyLoopsInALongFrameEndInBoundedTime)
     child->SetTimeStart(100);
     m->RunTimeLine(tiny, false);
     m->RunTimeLine(parent, false);
+    LoopCounter tinyLoops;
+    tinyLoops.Observe(tiny);
+    LoopCounter childLoops;
+    childLoops.Observe(child);
 
-    const auto start = std::chrono::steady_clock::now();
+    // 10^12 loops a frame each: what a tree's step may walk, and the loops
+    // it skips heard up to their cap
     frame(1000);
     frame(1000);
-    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
+    const uint64_t most = 2 * (stage2d::kTimeLineStepCost + stage2d::kTimeLineMaxStepUnplayed);
+    EXPECT_LE(tinyLoops.left, most);
+    EXPECT_LE(childLoops.left, most);
+    EXPECT_GT(tinyLoops.left, 0u);
+    EXPECT_GT(childLoops.left, 0u);
     EXPECT_TRUE(tiny->IsPlay());
 }
 
@@ -372,21 +395,6 @@ public:
 };
 
 class StepPassesTest : public AnimationFileTest {};
-
-// Counts the notifications one line posts: a pass played or heard unplayed
-// posts one "Enter" and, when it ends, one "Leave".
-class LoopCounter : public CCObject {
-public:
-    void Observe(CCATimeLine* line)
-    {
-        line->addObserver(this, static_cast<stage2d::SEL_CallFuncO>(&LoopCounter::OnEnter), "Enter", nullptr);
-        line->addObserver(this, static_cast<stage2d::SEL_CallFuncO>(&LoopCounter::OnLeave), "Leave", nullptr);
-    }
-    void OnEnter(CCObject*) { ++entered; }
-    void OnLeave(CCObject*) { ++left; }
-    unsigned int entered = 0;
-    unsigned int left = 0;
-};
 
 // Times in 1,024ths of a second (the files' frames), exact in floats.
 constexpr float kTick = 1.0f / 1024;

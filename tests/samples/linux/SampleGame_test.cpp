@@ -25,6 +25,7 @@
 #include "SampleProtocol.h"
 #include "support/NetLoopbackServer.h"
 
+#include "support/EventWait.h"
 #include "support/PngFile.h"
 #include "support/TempDir.h"
 #include "support/linux/ChildProcess.h"
@@ -212,7 +213,7 @@ private:
                                     done = true;
                                 });
         m_io.restart();
-        m_io.run_for(std::chrono::seconds(10));
+        m_io.run_for(stage2d_test::kEventDeadline);
         if (!done) {
             m_socket.cancel();
             m_io.restart();
@@ -262,10 +263,10 @@ TEST(SampleGame, OnASmallScreenItsQuitButtonIsWithinReach)
     ChildProcess client(STAGE2D_CLIENT_PROGRAM, { "--window", "--verbose", "--screenshot", shot, STAGE2D_SAMPLE_GAME },
                         tmp.path(), env);
     // the scene takes touches from its first frame on
-    for (int i = 0; i < 3000 && client.err().find("first frame presented") == std::string::npos; ++i) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
-    ASSERT_NE(client.err().find("first frame presented"), std::string::npos) << client.err();
+    ASSERT_TRUE(stage2d_test::waitUntil(
+        [&] { return client.err().find("first frame presented") != std::string::npos; }, stage2d_test::kEventDeadline,
+        std::chrono::milliseconds(20)))
+        << client.err();
     Display* display = XOpenDisplay(screen.display().c_str());
     ASSERT_NE(display, nullptr);
     const Window window = waitForShownWindow(display);

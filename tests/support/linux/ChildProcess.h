@@ -13,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+#include "support/EventWait.h"
 #include "support/TempDir.h"
 
 extern char** environ;
@@ -109,7 +110,7 @@ public:
 
     // Waits until its standard output holds `text` (false when the time ran
     // out or the process ended first).
-    bool waitForOutput(const std::string& text, int seconds = 60) const
+    bool waitForOutput(const std::string& text, int seconds = static_cast<int>(stage2d_test::kEventDeadline.count())) const
     {
         auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
         while (std::chrono::steady_clock::now() < deadline) {
@@ -125,7 +126,7 @@ public:
     }
 
     // Waits for the end (at most `seconds`; killed after that).
-    ChildRun wait(int seconds = 120)
+    ChildRun wait(int seconds = static_cast<int>(stage2d_test::kEventDeadline.count()))
     {
         ChildRun run;
         int status = 0;

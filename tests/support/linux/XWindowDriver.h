@@ -10,12 +10,15 @@
 #include <utility>
 #include <vector>
 
+#include "support/EventWait.h"
+
 // A test's hands on a window, through a connection of the test's own to the
 // window's X server.
 
 // The one top-level window of the server's screen once it is shown; 0 when
 // there is not exactly one shown within the time.
-inline Window waitForShownWindow(Display* display, int seconds = 60)
+inline Window waitForShownWindow(Display* display,
+                                 int seconds = static_cast<int>(stage2d_test::kEventDeadline.count()))
 {
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
     do {
@@ -43,7 +46,7 @@ inline Window waitForShownWindow(Display* display, int seconds = 60)
 inline std::vector<unsigned long> readWindowColours(Display* display, Window window,
                                                     const std::vector<std::pair<int, int>>& points,
                                                     const std::vector<unsigned long>& wanted,
-                                                    std::chrono::milliseconds wait = std::chrono::seconds(2))
+                                                    std::chrono::milliseconds wait = stage2d_test::kEventDeadline)
 {
     std::vector<unsigned long> colours(points.size(), 0);
     const auto deadline = std::chrono::steady_clock::now() + wait;

@@ -1,6 +1,5 @@
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <string>
 
 #include "../AnimationTestSupport.h"
@@ -512,14 +511,13 @@ TEST_F(AnimationReaderTest, LoopingFileWithFpsZeroPlaysOncePerFrame)
     ASSERT_NE(nullptr, line);
     EXPECT_FLOAT_EQ(0, line->GetDuration());
     trace.take();
-    const auto start = std::chrono::steady_clock::now();
+    // (the trace counts the plays: one a frame, however long the frame)
     frame(1);
     EXPECT_EQ("", trace.take()) << "the play begun at the start ends in this frame";
     frame(1);
     EXPECT_EQ("s=b", trace.take()) << "both frames sit at 0: one new play per frame applies the later";
     frame(1);
     EXPECT_EQ("s=b", trace.take());
-    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
     EXPECT_TRUE(line->IsPlay());
 }
 

@@ -371,14 +371,12 @@ void sendPointerEvent(Display* display, Window window, int type, int x, int y, u
 template <typename Pred>
 bool pumpUntil(EAGLView* pView, Pred pred)
 {
-    for (int i = 0; i < 300; ++i) {
-        pView->pollEvents();
-        if (pred()) {
-            return true;
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    return false;
+    return stage2d_test::waitUntil(
+        [&] {
+            pView->pollEvents();
+            return pred();
+        },
+        stage2d_test::kEventDeadline, std::chrono::milliseconds(10));
 }
 
 } // namespace
@@ -439,7 +437,7 @@ namespace {
 
 // The colour (0xRRGGBB) at each point of the window, read through a
 // connection of its own once every point shows the colour wanted, or after
-// two seconds.
+// the event deadline.
 std::vector<unsigned long> windowColours(unsigned long window, const std::vector<std::pair<int, int>>& points,
                                          const std::vector<unsigned long>& wanted)
 {
@@ -1177,12 +1175,7 @@ TEST_F(ViewTest, AWindowClosedWhileTheMainThreadReadsNoEventsAsksForAStop)
                 closeWindowAsTheWindowManagerDoes(other, window);
             }
             XSync(other, False);
-            bool heard = false;
-            for (int i = 0; i < 6000 && !heard; ++i) {
-                heard = ccStopRequested();
-                std::this_thread::sleep_for(std::chrono::milliseconds(10));
-            }
-            EXPECT_TRUE(heard) << name;
+            EXPECT_TRUE(stage2d_test::waitUntil([] { return ccStopRequested(); })) << name;
             EXPECT_FALSE(pView->isCloseRequested()) << name;
             pView->pollEvents();
             EXPECT_TRUE(pView->isCloseRequested()) << name;

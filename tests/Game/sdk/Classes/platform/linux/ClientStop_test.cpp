@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "Game/ClientRun.h"
+#include "support/EventWait.h"
 #include "support/TempDir.h"
 #include "support/linux/PrivateXServer.h"
 #include "support/linux/XProxy.h"
@@ -59,7 +60,7 @@ void runStopCases(const std::vector<StopCase>& cases)
     }
     // each as soon as it has started, whatever the others do
     std::vector<bool> sent(cases.size(), false);
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+    const auto deadline = std::chrono::steady_clock::now() + stage2d_test::kEventDeadline;
     for (size_t left = cases.size(); left > 0 && std::chrono::steady_clock::now() < deadline;) {
         for (size_t i = 0; i < cases.size(); ++i) {
             StopRun& run = runs[i];
@@ -79,7 +80,7 @@ void runStopCases(const std::vector<StopCase>& cases)
         const StopCase& c = cases[i];
         SCOPED_TRACE(c.name);
         StopRun& run = runs[i];
-        const ClientRun ended = run.client->wait(120);
+        const ClientRun ended = run.client->wait();
         EXPECT_EQ(ended.status, c.status) << ended.err;
         EXPECT_EQ(lines(TempDir::read(stopRecord(*run.tmp))), c.record) << ended.err;
         EXPECT_EQ(TempDir::read(run.tmp->path() + "home/stage2d/Preferences.plist").find("in order") !=
@@ -212,10 +213,9 @@ TEST(Client, SigtermWhileTheWindowIsMade)
     }
     for (Held& h : held) {
         SCOPED_TRACE((h.answersAgain ? "held after request " : "hung after request ") + std::to_string(h.after));
-        for (int i = 0; i < 3000 && !h.proxy->hung() && !h.proxy->paused(); ++i) {
-            std::this_thread::sleep_for(std::chrono::milliseconds(20));
-        }
-        EXPECT_TRUE(h.proxy->hung() || h.proxy->paused()) << h.client->err();
+        EXPECT_TRUE(stage2d_test::waitUntil([&] { return h.proxy->hung() || h.proxy->paused(); },
+                                            stage2d_test::kEventDeadline, std::chrono::milliseconds(20)))
+            << h.client->err();
         kill(h.client->pid(), SIGTERM);
         if (h.answersAgain) {
             h.proxy->resume();
@@ -223,7 +223,7 @@ TEST(Client, SigtermWhileTheWindowIsMade)
     }
     for (Held& h : held) {
         SCOPED_TRACE((h.answersAgain ? "held after request " : "hung after request ") + std::to_string(h.after));
-        const ClientRun run = h.client->wait(60);
+        const ClientRun run = h.client->wait();
         if (h.answersAgain) {
             EXPECT_EQ(run.status, 0) << run.err;
             EXPECT_NE(run.err.find(kEndedOnSignal), std::string::npos) << run.err;

@@ -84,7 +84,7 @@ end
 // The record once the game's scene takes touches (empty if it never does).
 std::string waitForStage(const std::string& record)
 {
-    return waitForRecord(record, "on stage", static_cast<int>(stage2d_test::kEventDeadline.count()));
+    return waitForRecord(record, "on stage");
 }
 
 // The record once a touch has begun in the game (empty if none does).
@@ -193,7 +193,7 @@ TEST(Client, OnAScreenTooSmallTheWindowIsScaledToFit)
         };
         const std::vector<unsigned long> wanted = { 0x00ff00u, 0x0000ffu, 0x0000ffu, 0x0000ffu, 0xff0000u };
         const std::vector<unsigned long> shown =
-            readWindowColours(display, window, points, wanted, std::chrono::seconds(20));
+            readWindowColours(display, window, points, wanted);
         EXPECT_EQ(shown, wanted) << name;
 
         // the pointer pressed over the design point (440, 60), the spot of
