@@ -62,6 +62,9 @@ public:
         }
         const Window root = DefaultRootWindow(m_display);
         m_request = XInternAtom(m_display, "_NET_REQUEST_FRAME_EXTENTS", False);
+        // (made before the support is said: a client looks the atom up only
+        // if it exists)
+        m_extents = XInternAtom(m_display, "_NET_FRAME_EXTENTS", False);
         const long supported[] = { static_cast<long>(m_request) };
         XChangeProperty(m_display, root, XInternAtom(m_display, "_NET_SUPPORTED", False), XA_ATOM, 32,
                         PropModeReplace, reinterpret_cast<const unsigned char*>(supported), 1);
@@ -90,13 +93,12 @@ public:
 private:
     void run()
     {
-        const Atom extents = XInternAtom(m_display, "_NET_FRAME_EXTENTS", False);
         while (!m_stopping) {
             while (XPending(m_display) > 0) {
                 XEvent event;
                 XNextEvent(m_display, &event);
                 if (event.type == ClientMessage && event.xclient.message_type == m_request) {
-                    XChangeProperty(m_display, event.xclient.window, extents, XA_CARDINAL, 32, PropModeReplace,
+                    XChangeProperty(m_display, event.xclient.window, m_extents, XA_CARDINAL, 32, PropModeReplace,
                                     reinterpret_cast<const unsigned char*>(m_frame.data()),
                                     static_cast<int>(m_frame.size()));
                     XFlush(m_display);
@@ -111,6 +113,7 @@ private:
     std::vector<long> m_frame;
     Display* m_display = nullptr;
     Atom m_request = None;
+    Atom m_extents = None;
     std::atomic<bool> m_stopping{ false };
     std::atomic<int> m_told{ 0 };
     std::thread m_thread;
