@@ -55,6 +55,8 @@ void readBesideOwner(Display* xdpy, Read read)
 void resetFailedXRequests();
 int failedXRequests();
 std::string firstFailedXRequest(Display* xdpy);
+// Xlib's error handler for them (the opening sets it, once for all).
+int recordFailedXRequest(Display* xdpy, XErrorEvent* error);
 
 // The server has gone, or closed this connection: the socket says so at
 // once, events still unread or not, before Xlib or XCB has read it.
