@@ -1,6 +1,5 @@
 #include "CCAnimation/CCAReader/CCATimeLineElemParser.h"
 
-
 #include "CCAnimation/Binder/CCABinder.h"
 #include "CCAnimation/CCAReader/CCAReader.h"
 #include "CCAnimation/CCATimeLineClass.h"

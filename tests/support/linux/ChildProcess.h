@@ -110,7 +110,8 @@ public:
 
     // Waits until its standard output holds `text` (false when the time ran
     // out or the process ended first).
-    bool waitForOutput(const std::string& text, int seconds = static_cast<int>(stage2d_test::kEventDeadline.count())) const
+    bool waitForOutput(const std::string& text,
+                       int seconds = static_cast<int>(stage2d_test::kEventDeadline.count())) const
     {
         auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
         while (std::chrono::steady_clock::now() < deadline) {

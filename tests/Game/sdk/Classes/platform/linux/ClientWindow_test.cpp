@@ -24,8 +24,8 @@
 #include "platform/linux/ClientEntry.h"
 #include "Game/ClientRun.h"
 #include "Game/RecordingGame.h"
-#include "support/PngFile.h"
 #include "support/EventWait.h"
+#include "support/PngFile.h"
 #include "support/TempDir.h"
 #include "support/linux/ChildProcess.h"
 #include "support/linux/PrivateXServer.h"
@@ -91,13 +91,13 @@ std::string waitForStage(const std::string& record)
 std::string waitForTouch(const std::string& record)
 {
     std::string text;
-    stage2d_test::waitUntil(
+    const bool touched = stage2d_test::waitUntil(
         [&] {
             text = TempDir::read(record);
             return text.find("touch 0 ") != std::string::npos;
         },
         stage2d_test::kEventDeadline, std::chrono::milliseconds(20));
-    return text.find("touch 0 ") != std::string::npos ? text : std::string();
+    return touched ? text : std::string();
 }
 
 // A game of three colours in design units (640 x 960, from the bottom
