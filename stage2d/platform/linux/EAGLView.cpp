@@ -655,19 +655,25 @@ bool EAGLView::isDisplayLost() const
 void EAGLView::handleWindowEvent(void* pEvent)
 {
     XEvent& event = *static_cast<XEvent*>(pEvent);
-    // the mouse is one finger with the id 0
+    // The mouse is one finger with the id 0. Its moves wait for the end of
+    // the poll, the newest standing for them all, as a phone's touch moves
+    // once a frame: one by one, a slow touch handler would fall behind the
+    // pointer and keep the frames from being drawn. Any other event hands
+    // on the waiting move first, so the order stays.
+    if (event.type == MotionNotify) {
+        if (m_bMouseDown) {
+            m_pendingMove = { 0, event.xmotion.x / m_fContentScaleFactor, event.xmotion.y / m_fContentScaleFactor };
+            m_bMovePending = true;
+        }
+        return;
+    }
+    deliverPendingMove();
     switch (event.type) {
     case ButtonPress:
         if (event.xbutton.button == Button1 && !m_bMouseDown) {
             m_bMouseDown = true;
             EAGLTouch touch = { 0, event.xbutton.x / m_fContentScaleFactor, event.xbutton.y / m_fContentScaleFactor };
             touchesBegan(&touch, 1);
-        }
-        break;
-    case MotionNotify:
-        if (m_bMouseDown) {
-            EAGLTouch touch = { 0, event.xmotion.x / m_fContentScaleFactor, event.xmotion.y / m_fContentScaleFactor };
-            touchesMoved(&touch, 1);
         }
         break;
     case ButtonRelease:
@@ -748,6 +754,15 @@ void EAGLView::handleWindowEvent(void* pEvent)
         break;
     default:
         break;
+    }
+}
+
+void EAGLView::deliverPendingMove()
+{
+    if (m_bMovePending) {
+        m_bMovePending = false;
+        EAGLTouch touch = m_pendingMove;
+        touchesMoved(&touch, 1);
     }
 }
 
@@ -834,6 +849,7 @@ void EAGLView::pollEvents()
             XNextEvent(display, &event);
             handleWindowEvent(&event);
         }
+        deliverPendingMove();
     }
     if (m_bNeedsLayout) {
         layoutSubviews();

@@ -209,7 +209,9 @@ public:
     // A touch that begins while the keyboard is up only closes the keyboard.
     void handleTouchesAfterKeyboardShow();
 
-    // Window events and a pending layout; never waits.
+    // Window events and a pending layout; never waits. The pointer moves
+    // read in one poll reach the touch table as one move, to the newest
+    // position; every other event keeps its place among them.
     void pollEvents();
     bool hasWindow() const;
     // The window was closed by its user, or destroyed by another client.
@@ -229,6 +231,7 @@ private:
     bool setupSurface(void* sharegroup);
     void handleTouches(int phase, const EAGLTouch* touches, int count);
     void handleWindowEvent(void* xevent);
+    void deliverPendingMove();
     int surfacePixels(float points) const;
     void handleKeyPress(void* xevent);
     void dropMarkedText();
@@ -253,6 +256,9 @@ private:
     bool m_bFirstResponder = false;
     bool m_bCloseRequested = false;
     bool m_bMouseDown = false;
+    // the newest pointer move of this poll, not yet handed on
+    bool m_bMovePending = false;
+    EAGLTouch m_pendingMove = {};
     bool m_bWindow = false;
     // Mapped once; an unmap after that is the user hiding the window.
     bool m_bWindowMapped = false;

@@ -435,6 +435,106 @@ TEST_F(ViewTest, WindowOnARealDisplay)
 
 namespace {
 
+// Where each Back key fell among the touch calls: the number of calls
+// recorded before it.
+std::vector<size_t>* s_pBackKeysAfter = nullptr;
+const TouchRecorder* s_pKeyedRecorder = nullptr;
+void recordBackKeyPlace(int type)
+{
+    if (type == 1) {
+        s_pBackKeysAfter->push_back(s_pKeyedRecorder->calls.size());
+    }
+}
+
+} // namespace
+
+// The pointer's moves read in one poll reach the touch table as one move per
+// touch, to the newest position before the next other event: a release (the
+// move before it at its newest place), a key, a press that starts a new
+// touch. Presses, releases and keys are all handed on, in order, none
+// merged; moves while no button is down are nobody's.
+TEST_F(ViewTest, PointerMovesOfOnePollAreOneMoveToTheNewestPlace)
+{
+    const char* display = getenv("DISPLAY");
+    if (!display || !*display) {
+        GTEST_SKIP() << "no DISPLAY: the window path runs only on a display";
+    }
+    EAGLView::setWindowRequested(true);
+    EAGLView* pView = makeView(120, 200);
+    ASSERT_TRUE(pView->hasWindow()) << CCGLContextLinux::lastError();
+    std::vector<size_t> backKeys;
+    s_pBackKeysAfter = &backKeys;
+    s_pKeyedRecorder = &recorder;
+    ccDirectorHooks().keypadKey = &recordBackKeyPlace;
+    Display* driver = openTestDisplay();
+    ASSERT_NE(driver, nullptr);
+    Window window = pView->getContext()->xWindow();
+    // what the window had to say of its own showing
+    Display* own = static_cast<Display*>(pView->getContext()->xDisplay());
+    XSync(own, False);
+    pView->pollEvents();
+    ASSERT_TRUE(recorder.calls.empty());
+
+    auto drag = [&](int fromX, int fromY, int steps) {
+        for (int i = 1; i <= steps; ++i) {
+            sendPointerEvent(driver, window, MotionNotify, fromX + i, fromY + 2 * i, Button1Mask);
+        }
+    };
+    auto back = [&] {
+        XEvent event = {};
+        event.xkey.type = KeyPress;
+        event.xkey.window = window;
+        event.xkey.root = DefaultRootWindow(driver);
+        event.xkey.keycode = XKeysymToKeycode(driver, XK_Escape);
+        event.xkey.same_screen = True;
+        XSendEvent(driver, window, True, KeyPressMask, &event);
+    };
+    sendPointerEvent(driver, window, ButtonPress, 10, 10, 0);
+    drag(10, 10, 30);  // to (40, 70)
+    back();
+    back();
+    drag(40, 70, 20);  // to (60, 110)
+    sendPointerEvent(driver, window, ButtonRelease, 60, 110, Button1Mask);
+    sendPointerEvent(driver, window, MotionNotify, 90, 20, 0);
+    sendPointerEvent(driver, window, ButtonPress, 90, 20, 0);
+    drag(90, 20, 25);  // to (115, 70)
+    sendPointerEvent(driver, window, ButtonRelease, 115, 70, Button1Mask);
+    // Every event sent is with the window's connection once a round trip of
+    // its own has come back: the server answered the driver's requests
+    // before it, and a connection's events come before the reply.
+    XSync(driver, False);
+    XSync(own, False);
+    pView->pollEvents();
+
+    const struct {
+        TouchRecorder::Phase phase;
+        float x;
+        float y;
+    } expected[] = {
+        { TouchRecorder::kBegan, 10, 10 }, { TouchRecorder::kMoved, 40, 70 },  { TouchRecorder::kMoved, 60, 110 },
+        { TouchRecorder::kEnded, 60, 110 }, { TouchRecorder::kBegan, 90, 20 }, { TouchRecorder::kMoved, 115, 70 },
+        { TouchRecorder::kEnded, 115, 70 },
+    };
+    ASSERT_EQ(recorder.calls.size(), sizeof(expected) / sizeof(expected[0]));
+    for (size_t i = 0; i < recorder.calls.size(); ++i) {
+        const TouchRecorder::Call& call = recorder.calls[i];
+        EXPECT_EQ(call.phase, expected[i].phase) << "call " << i;
+        ASSERT_EQ(call.touches.size(), 1u) << "call " << i;
+        EXPECT_EQ(call.touches[0].id, 0) << "call " << i;
+        EXPECT_EQ(call.touches[0].point.x, expected[i].x) << "call " << i;
+        EXPECT_EQ(call.touches[0].point.y, expected[i].y) << "call " << i;
+    }
+    // both keys, after the first move and before the second
+    EXPECT_EQ(backKeys, (std::vector<size_t>{ 2, 2 }));
+
+    XCloseDisplay(driver);
+    ccDirectorHooks().keypadKey = nullptr;
+    s_pBackKeysAfter = nullptr;
+    s_pKeyedRecorder = nullptr;
+}
+
+namespace {
+
 // The colour (0xRRGGBB) at each point of the window, read through a
 // connection of its own once every point shows the colour wanted, or after
 // the event deadline.
