@@ -61,6 +61,30 @@ inline std::string waitForRecord(const std::string& path, const std::string& lin
     return std::string();
 }
 
+// What the test games in a window record, in record.txt of their writable
+// folder (a Lua prelude to their script): a line, and "on stage" once their
+// scene has entered the stage. The window shows before the first frame puts
+// the scene there, and only from then on does the scene take touches: a
+// press before it goes nowhere.
+const std::string kRecording = R"(
+local function record(line)
+  local out = io.open(WRITABLE_PATH .. "record.txt", "a")
+  out:write(line, "\n")
+  out:close()
+end
+local function recordOnStage(scene)
+  scene:registerScriptHandler(function(event)
+    if event == "enter" then record("on stage") end
+  end)
+end
+)";
+
+// The record once the game's scene takes touches (empty if it never does).
+inline std::string waitForStage(const std::string& record)
+{
+    return waitForRecord(record, "on stage");
+}
+
 inline std::vector<std::string> lines(const std::string& text)
 {
     std::vector<std::string> out;

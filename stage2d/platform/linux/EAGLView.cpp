@@ -658,8 +658,9 @@ void EAGLView::handleWindowEvent(void* pEvent)
     // The mouse is one finger with the id 0. Its moves wait for the end of
     // the poll, the newest standing for them all, as a phone's touch moves
     // once a frame: one by one, a slow touch handler would fall behind the
-    // pointer and keep the frames from being drawn. Any other event hands
-    // on the waiting move first, so the order stays.
+    // pointer and keep the frames from being drawn. Anything else the window
+    // hears but a key (a phone's keys do not wait for touches) hands on the
+    // waiting move first: a release, a hide, a loss of focus keep their place.
     if (event.type == MotionNotify) {
         if (m_bMouseDown) {
             m_pendingMove = { 0, event.xmotion.x / m_fContentScaleFactor, event.xmotion.y / m_fContentScaleFactor };
@@ -667,7 +668,9 @@ void EAGLView::handleWindowEvent(void* pEvent)
         }
         return;
     }
-    deliverPendingMove();
+    if (event.type != KeyPress) {
+        deliverPendingMove();
+    }
     switch (event.type) {
     case ButtonPress:
         if (event.xbutton.button == Button1 && !m_bMouseDown) {

@@ -209,9 +209,11 @@ public:
     // A touch that begins while the keyboard is up only closes the keyboard.
     void handleTouchesAfterKeyboardShow();
 
-    // Window events and a pending layout; never waits. The pointer moves
+    // Window events and a pending layout; never waits. The pointer's moves
     // read in one poll reach the touch table as one move, to the newest
-    // position; every other event keeps its place among them.
+    // position, ahead of whatever the window heard after them but keys,
+    // which do not wait for it; presses, releases and keys are each handed
+    // on, in order.
     void pollEvents();
     bool hasWindow() const;
     // The window was closed by its user, or destroyed by another client.

@@ -69,21 +69,55 @@ inline std::vector<unsigned long> readWindowColours(Display* display, Window win
     return colours;
 }
 
-// Presses and releases the server's own pointer (XTest) over the point of
-// the window: the server delivers it to whatever window is there, as a
-// user's mouse would be. False when the server has no XTest.
+// The server's own pointer (XTest), driven over a window as a user's mouse
+// would be: the server delivers what it does to whatever window is there.
+// Its requests go out with the connection's next flush.
+class FakePointer {
+public:
+    FakePointer(Display* display, Window window) : m_display(display)
+    {
+        int event = 0, error = 0, major = 0, minor = 0;
+        m_available = XTestQueryExtension(display, &event, &error, &major, &minor);
+        Window child = 0;
+        XTranslateCoordinates(display, window, DefaultRootWindow(display), 0, 0, &m_originX, &m_originY, &child);
+    }
+
+    // False when the server has no XTest.
+    bool available() const { return m_available; }
+    // To the point of the window.
+    void moveTo(int x, int y)
+    {
+        XTestFakeMotionEvent(m_display, DefaultScreen(m_display), m_originX + x, m_originY + y, CurrentTime);
+    }
+    // The first button, where the pointer is.
+    void press() { XTestFakeButtonEvent(m_display, 1, True, CurrentTime); }
+    void release() { XTestFakeButtonEvent(m_display, 1, False, CurrentTime); }
+    // A key pressed and released.
+    void type(KeySym keysym)
+    {
+        const KeyCode code = XKeysymToKeycode(m_display, keysym);
+        XTestFakeKeyEvent(m_display, code, True, CurrentTime);
+        XTestFakeKeyEvent(m_display, code, False, CurrentTime);
+    }
+
+private:
+    Display* m_display;
+    bool m_available = false;
+    int m_originX = 0;
+    int m_originY = 0;
+};
+
+// Presses and releases the pointer over the point of the window. False when
+// the server has no XTest.
 inline bool clickInWindow(Display* display, Window window, int x, int y)
 {
-    int event = 0, error = 0, major = 0, minor = 0;
-    if (!XTestQueryExtension(display, &event, &error, &major, &minor)) {
+    FakePointer pointer(display, window);
+    if (!pointer.available()) {
         return false;
     }
-    int rootX = 0, rootY = 0;
-    Window child = 0;
-    XTranslateCoordinates(display, window, DefaultRootWindow(display), x, y, &rootX, &rootY, &child);
-    XTestFakeMotionEvent(display, DefaultScreen(display), rootX, rootY, CurrentTime);
-    XTestFakeButtonEvent(display, 1, True, CurrentTime);
-    XTestFakeButtonEvent(display, 1, False, CurrentTime);
+    pointer.moveTo(x, y);
+    pointer.press();
+    pointer.release();
     XFlush(display);
     return true;
 }

@@ -449,10 +449,10 @@ void recordBackKeyPlace(int type)
 } // namespace
 
 // The pointer's moves read in one poll reach the touch table as one move per
-// touch, to the newest position before the next other event: a release (the
-// move before it at its newest place), a key, a press that starts a new
-// touch. Presses, releases and keys are all handed on, in order, none
-// merged; moves while no button is down are nobody's.
+// touch, to the newest position, before the touch ends (and a press starts
+// a new one). Presses, releases and keys are all handed on, in order, none
+// merged; keys, as a phone's, do not wait for the moves read before them;
+// moves while no button is down are nobody's.
 TEST_F(ViewTest, PointerMovesOfOnePollAreOneMoveToTheNewestPlace)
 {
     const char* display = getenv("DISPLAY");
@@ -511,9 +511,8 @@ TEST_F(ViewTest, PointerMovesOfOnePollAreOneMoveToTheNewestPlace)
         float x;
         float y;
     } expected[] = {
-        { TouchRecorder::kBegan, 10, 10 }, { TouchRecorder::kMoved, 40, 70 },  { TouchRecorder::kMoved, 60, 110 },
-        { TouchRecorder::kEnded, 60, 110 }, { TouchRecorder::kBegan, 90, 20 }, { TouchRecorder::kMoved, 115, 70 },
-        { TouchRecorder::kEnded, 115, 70 },
+        { TouchRecorder::kBegan, 10, 10 },  { TouchRecorder::kMoved, 60, 110 }, { TouchRecorder::kEnded, 60, 110 },
+        { TouchRecorder::kBegan, 90, 20 },  { TouchRecorder::kMoved, 115, 70 }, { TouchRecorder::kEnded, 115, 70 },
     };
     ASSERT_EQ(recorder.calls.size(), sizeof(expected) / sizeof(expected[0]));
     for (size_t i = 0; i < recorder.calls.size(); ++i) {
@@ -524,8 +523,8 @@ TEST_F(ViewTest, PointerMovesOfOnePollAreOneMoveToTheNewestPlace)
         EXPECT_EQ(call.touches[0].point.x, expected[i].x) << "call " << i;
         EXPECT_EQ(call.touches[0].point.y, expected[i].y) << "call " << i;
     }
-    // both keys, after the first move and before the second
-    EXPECT_EQ(backKeys, (std::vector<size_t>{ 2, 2 }));
+    // both keys, after the press
+    EXPECT_EQ(backKeys, (std::vector<size_t>{ 1, 1 }));
 
     XCloseDisplay(driver);
     ccDirectorHooks().keypadKey = nullptr;

@@ -64,29 +64,6 @@ TEST(Client, InAWindowFramesAndScreenshotStillApply)
 
 namespace {
 
-// What the test games record, in record.txt of their writable folder: a
-// line, and "on stage" once their scene has entered the stage. The window
-// shows before the first frame puts the scene there, and only from then on
-// does the scene take touches: a press before it goes nowhere.
-const std::string kRecording = R"(
-local function record(line)
-  local out = io.open(WRITABLE_PATH .. "record.txt", "a")
-  out:write(line, "\n")
-  out:close()
-end
-local function recordOnStage(scene)
-  scene:registerScriptHandler(function(event)
-    if event == "enter" then record("on stage") end
-  end)
-end
-)";
-
-// The record once the game's scene takes touches (empty if it never does).
-std::string waitForStage(const std::string& record)
-{
-    return waitForRecord(record, "on stage");
-}
-
 // The record once a touch has begun in the game (empty if none does).
 std::string waitForTouch(const std::string& record)
 {
