@@ -368,6 +368,20 @@ void sendPointerEvent(Display* display, Window window, int type, int x, int y, u
     XFlush(display);
 }
 
+// Sends a key press to the window the same way.
+void sendKeyPress(Display* display, Window window, KeySym keysym, unsigned int state)
+{
+    XEvent event = {};
+    event.xkey.type = KeyPress;
+    event.xkey.window = window;
+    event.xkey.root = DefaultRootWindow(display);
+    event.xkey.keycode = XKeysymToKeycode(display, keysym);
+    event.xkey.state = state;
+    event.xkey.same_screen = True;
+    XSendEvent(display, window, True, KeyPressMask, &event);
+    XFlush(display);
+}
+
 template <typename Pred>
 bool pumpUntil(EAGLView* pView, Pred pred)
 {
@@ -480,19 +494,10 @@ TEST_F(ViewTest, PointerMovesOfOnePollAreOneMoveToTheNewestPlace)
             sendPointerEvent(driver, window, MotionNotify, fromX + i, fromY + 2 * i, Button1Mask);
         }
     };
-    auto back = [&] {
-        XEvent event = {};
-        event.xkey.type = KeyPress;
-        event.xkey.window = window;
-        event.xkey.root = DefaultRootWindow(driver);
-        event.xkey.keycode = XKeysymToKeycode(driver, XK_Escape);
-        event.xkey.same_screen = True;
-        XSendEvent(driver, window, True, KeyPressMask, &event);
-    };
     sendPointerEvent(driver, window, ButtonPress, 10, 10, 0);
     drag(10, 10, 30);  // to (40, 70)
-    back();
-    back();
+    sendKeyPress(driver, window, XK_Escape, 0);
+    sendKeyPress(driver, window, XK_Escape, 0);
     drag(40, 70, 20);  // to (60, 110)
     sendPointerEvent(driver, window, ButtonRelease, 60, 110, Button1Mask);
     sendPointerEvent(driver, window, MotionNotify, 90, 20, 0);
@@ -1508,17 +1513,7 @@ TEST_F(ViewTest, WindowKeysAreTypedWhileTheKeyboardIsUp)
     Display* driver = openTestDisplay();
     ASSERT_NE(driver, nullptr);
     Window window = pView->getContext()->xWindow();
-    auto press = [&](KeySym keysym, unsigned int state) {
-        XEvent event = {};
-        event.xkey.type = KeyPress;
-        event.xkey.window = window;
-        event.xkey.root = DefaultRootWindow(driver);
-        event.xkey.keycode = XKeysymToKeycode(driver, keysym);
-        event.xkey.state = state;
-        event.xkey.same_screen = True;
-        XSendEvent(driver, window, True, KeyPressMask, &event);
-        XFlush(driver);
-    };
+    auto press = [&](KeySym keysym, unsigned int state) { sendKeyPress(driver, window, keysym, state); };
 
     press(XK_a, 0); // keyboard down: not typed
     XSync(driver, False);
@@ -1571,17 +1566,7 @@ TEST_F(ViewTest, WindowKeysStandInForThePhonesBackAndMenuKeys)
     Display* driver = openTestDisplay();
     ASSERT_NE(driver, nullptr);
     Window window = pView->getContext()->xWindow();
-    auto press = [&](KeySym keysym, unsigned int state) {
-        XEvent event = {};
-        event.xkey.type = KeyPress;
-        event.xkey.window = window;
-        event.xkey.root = DefaultRootWindow(driver);
-        event.xkey.keycode = XKeysymToKeycode(driver, keysym);
-        event.xkey.state = state;
-        event.xkey.same_screen = True;
-        XSendEvent(driver, window, True, KeyPressMask, &event);
-        XFlush(driver);
-    };
+    auto press = [&](KeySym keysym, unsigned int state) { sendKeyPress(driver, window, keysym, state); };
     auto settle = [&](size_t count) {
         EXPECT_TRUE(pumpUntil(pView, [&] { return keys.size() >= count; })) << keys.size();
         for (int i = 0; i < 5; ++i) {
