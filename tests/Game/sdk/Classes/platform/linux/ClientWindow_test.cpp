@@ -386,9 +386,10 @@ TEST(Client, AWindowEndedFromOutsideEndsTheGameInOrder)
 namespace {
 
 // Lines that tell of something beside the one line a run ends with: Xlib's,
-// EGL's, the off-screen fallback's, a crash's.
+// EGL's (its codes are 0x30..; a bare "0x30" also matched a temporary
+// folder's random name), the off-screen fallback's, a crash's.
 const char* const kNoise[] = { "Xlib",       "XIO",          "X Error",          "EGL error",
-                               "0x30",       "off-screen",   "no window",        "AddressSanitizer",
+                               "error 0x30", "off-screen",   "no window",        "AddressSanitizer",
                                "runtime error", "pure virtual" };
 
 long countLines(const std::string& text, const std::string& line)
