@@ -56,13 +56,6 @@ static float secondsBetween(const struct cc_timeval& from, const struct cc_timev
     return static_cast<float>(to.tv_sec - from.tv_sec) + static_cast<float>(to.tv_usec - from.tv_usec) / 1000000.0f;
 }
 
-// Whether the scene is a transition, which starts and finishes the two scenes
-// it joins itself.
-static bool isTransitionScene(CCScene* pScene)
-{
-    return dynamic_cast<CCTransitionScene*>(pScene) != nullptr;
-}
-
 CCDirector* CCDirector::sharedDirector()
 {
     if (!s_pSharedDirector) {
@@ -202,6 +195,7 @@ void CCDirector::installHooks()
             pDispatcher->dispatchKeypadMSG(static_cast<ccKeypadMSGType>(type));
         }
     };
+    hooks.takesInput = [](CCNode* pNode) { return CCDirector::sharedDirector()->takesInput(pNode); };
 }
 
 void CCDirector::removeHooks()
@@ -212,6 +206,7 @@ void CCDirector::removeHooks()
     hooks.drawScene = nullptr;
     hooks.convertToGL = nullptr;
     hooks.keypadKey = nullptr;
+    hooks.takesInput = nullptr;
 }
 
 void CCDirector::onDesignResolutionChanged(CCEGLViewProtocol* pView)
@@ -566,9 +561,12 @@ void CCDirector::pushScene(CCScene* pScene)
 void CCDirector::replaceScene(CCScene* pScene)
 {
     const unsigned int index = m_pobScenesStack->count();
+    CCScene* replaced = static_cast<CCScene*>(m_pobScenesStack->objectAtIndex(index - 1));
+    CCObjectHold hold(replaced);
 
     m_bSendCleanupToScene = true;
     m_pobScenesStack->replaceObjectAtIndex(index - 1, pScene);
+    letGo(replaced);
 
     m_pNextScene = pScene;
 }
@@ -580,7 +578,10 @@ unsigned int CCDirector::getSceneStackSize() const
 
 void CCDirector::popScene()
 {
+    CCScene* popped = static_cast<CCScene*>(m_pobScenesStack->lastObject());
+    CCObjectHold hold(popped);
     m_pobScenesStack->removeLastObject();
+    letGo(popped);
     const unsigned int c = m_pobScenesStack->count();
 
     if (c == 0) {
@@ -611,63 +612,147 @@ void CCDirector::popToSceneStackLevel(int level)
 
     while (c > level) {
         CCScene* current = static_cast<CCScene*>(m_pobScenesStack->lastObject());
-
-        if (current->isRunning()) {
-            current->onExitTransitionDidStart();
-            current->onExit();
-        }
-
-        current->cleanup();
+        CCObjectHold hold(current);
         m_pobScenesStack->removeLastObject();
         c--;
+        letGo(current);
     }
 
     m_pNextScene = static_cast<CCScene*>(m_pobScenesStack->lastObject());
-    m_bSendCleanupToScene = false;
+    m_bSendCleanupToScene = true;
+}
+
+void CCDirector::letGo(CCScene* pScene)
+{
+    // One on stage, or shown by the transition on stage, leaves with the
+    // switch at the next frame.
+    if (pScene && !pScene->isRunning() && !holdsScene(pScene)) {
+        pScene->cleanup();
+    }
+}
+
+bool CCDirector::holdsScene(CCScene* pScene) const
+{
+    return m_pobScenesStack && pScene && m_pobScenesStack->containsObject(pScene);
+}
+
+void CCDirector::replaceOnStack(CCScene* pOld, CCScene* pNew)
+{
+    for (unsigned int i = 0; i < m_pobScenesStack->count(); ++i) {
+        if (m_pobScenesStack->objectAtIndex(i) == pOld) {
+            m_pobScenesStack->replaceObjectAtIndex(i, pNew);
+        }
+    }
+}
+
+void CCDirector::endTransition(CCTransitionScene* pTransition)
+{
+    CCScene* in = pTransition->getInScene();
+    pTransition->bringToEnd();
+    replaceOnStack(pTransition, in);
+
+    // It leaves as at its own end: the out scene exits, the in scene hears
+    // that it is on stage, and the scenes that leave for good with the
+    // transition are cleaned up.
+    pTransition->onExitTransitionDidStart();
+    pTransition->onExit();
+    pTransition->cleanup();
+
+    in->retain();
+    m_pRunningScene = in;
+    pTransition->release();
 }
 
 void CCDirector::setNextScene()
 {
     // The scene asked for when the switch starts takes the stage. The
     // handlers the switch runs may ask for another (push, replace, pop, also
-    // of this one): that one takes the stage from it on the next frame, with
-    // the cleanup flag its call set.
-    CCScene* next = m_pNextScene;
-    next->retain();
-    const bool sendCleanup = m_bSendCleanupToScene;
-    const bool runningIsTransition = isTransitionScene(m_pRunningScene);
-    CCTransitionScene* newTransition = dynamic_cast<CCTransitionScene*>(next);
+    // of this one): that one takes the stage from it on the next frame.
+    CCScene* const requested = m_pNextScene;
+    CCObjectHold holdRequested(requested);
+    CCScene* next = requested;
 
-    // A transition scene starts and finishes the two scenes itself: the
-    // running scene it took as its out scene leaves through it. Any other
-    // (the one a pop back to a transition leaves) leaves here. A scene that
-    // already left the stage (popped to a lower level) gets no second exit.
-    if (m_pRunningScene && !(newTransition && newTransition->getOutScene() == m_pRunningScene)) {
-        if (m_pRunningScene->isRunning()) {
-            m_pRunningScene->onExitTransitionDidStart();
-            m_pRunningScene->onExit();
-        }
-
-        if (sendCleanup) {
-            m_pRunningScene->cleanup();
+    // A transition on stage comes to its end first, and the switch runs on a
+    // stack that holds its in scene in its place.
+    if (CCTransitionScene* running = dynamic_cast<CCTransitionScene*>(m_pRunningScene)) {
+        endTransition(running);
+    }
+    // A transition that ran already, or one into the scene on stage, stands
+    // for its in scene.
+    if (CCTransitionScene* transition = dynamic_cast<CCTransitionScene*>(next)) {
+        if (transition->isStarted() || transition->getInScene() == m_pRunningScene) {
+            next = transition->getInScene();
+            replaceOnStack(transition, next);
         }
     }
-
-    if (m_pRunningScene) {
-        m_pRunningScene->release();
+    // The stack holds no transition but the one that takes the stage now (or
+    // next frame, asked for by a handler meanwhile): one covered before it
+    // ever started stands for its in scene.
+    for (unsigned int i = 0; i < m_pobScenesStack->count(); ++i) {
+        CCTransitionScene* covered = dynamic_cast<CCTransitionScene*>(m_pobScenesStack->objectAtIndex(i));
+        if (covered && covered != next && covered != m_pNextScene) {
+            replaceOnStack(covered, covered->getInScene());
+        }
     }
-    m_pRunningScene = next;
-    if (m_pNextScene == next) {
+    // A scene on stage is not entered again.
+    if (next != m_pRunningScene) {
+        switchTo(next);
+    }
+    if (m_pNextScene == requested) {
         m_pNextScene = nullptr;
     }
+}
 
-    // The in scene of a transition that hands over runs already; any other
-    // scene enters, also one that takes the stage from a transition still
-    // under way.
-    if (!(runningIsTransition && next->isRunning())) {
+void CCDirector::switchTo(CCScene* next)
+{
+    // A transition takes the scene leaving the stage as its out scene, and
+    // exits it itself; any other scene leaves here, for good when the stack
+    // no longer holds it.
+    CCScene* leaving = m_pRunningScene;
+    CCTransitionScene* transition = dynamic_cast<CCTransitionScene*>(next);
+    if (leaving && transition) {
+        transition->takeStageFrom(leaving);
+    } else if (leaving) {
+        if (leaving->isRunning()) {
+            leaving->onExitTransitionDidStart();
+            leaving->onExit();
+        }
+        if (!holdsScene(leaving)) {
+            leaving->cleanup();
+        }
+    }
+
+    next->retain();
+    m_pRunningScene = next;
+    CC_SAFE_RELEASE(leaving);
+
+    if (!next->isRunning()) {
         next->onEnter();
         next->onEnterTransitionDidFinish();
     }
+}
+
+bool CCDirector::takesInput(CCNode* pNode) const
+{
+    if (!pNode) {
+        return true;
+    }
+    CCNode* root = pNode;
+    while (root->getParent()) {
+        root = root->getParent();
+    }
+    CCTransitionScene* transition = dynamic_cast<CCTransitionScene*>(m_pRunningScene);
+    const bool onStage = root == m_pRunningScene ||
+        (transition && (root == transition->getInScene() || root == transition->getOutScene()));
+    if (!onStage) {
+        return true;
+    }
+    // Once a switch is asked for, the stage hears nothing until it is made;
+    // during a transition, only the scene it brings in hears.
+    if (m_pNextScene) {
+        return false;
+    }
+    return !transition || root == transition->getInScene();
 }
 
 void CCDirector::setNotificationNode(CCNode* node)
