@@ -566,9 +566,10 @@ void CCDirector::replaceScene(CCScene* pScene)
 
     m_bSendCleanupToScene = true;
     m_pobScenesStack->replaceObjectAtIndex(index - 1, pScene);
-    letGo(replaced);
 
     m_pNextScene = pScene;
+    // last: its cleanup handlers may change the stack again
+    letGo(replaced);
 }
 
 unsigned int CCDirector::getSceneStackSize() const
@@ -581,7 +582,6 @@ void CCDirector::popScene()
     CCScene* popped = static_cast<CCScene*>(m_pobScenesStack->lastObject());
     CCObjectHold hold(popped);
     m_pobScenesStack->removeLastObject();
-    letGo(popped);
     const unsigned int c = m_pobScenesStack->count();
 
     if (c == 0) {
@@ -590,6 +590,7 @@ void CCDirector::popScene()
         m_bSendCleanupToScene = true;
         m_pNextScene = static_cast<CCScene*>(m_pobScenesStack->objectAtIndex(c - 1));
     }
+    letGo(popped);
 }
 
 void CCDirector::popToRootScene()
@@ -610,16 +611,23 @@ void CCDirector::popToSceneStackLevel(int level)
         return;
     }
 
+    CCArray* popped = new CCArray();
+    popped->initWithCapacity(static_cast<unsigned int>(c - level));
     while (c > level) {
-        CCScene* current = static_cast<CCScene*>(m_pobScenesStack->lastObject());
-        CCObjectHold hold(current);
+        popped->addObject(m_pobScenesStack->lastObject());
         m_pobScenesStack->removeLastObject();
         c--;
-        letGo(current);
     }
 
     m_pNextScene = static_cast<CCScene*>(m_pobScenesStack->lastObject());
     m_bSendCleanupToScene = true;
+    // last, from the top down: their cleanup handlers may change the stack
+    // again
+    CCObject* pObj = nullptr;
+    CCARRAY_FOREACH(popped, pObj) {
+        letGo(static_cast<CCScene*>(pObj));
+    }
+    popped->release();
 }
 
 void CCDirector::letGo(CCScene* pScene)
@@ -747,9 +755,10 @@ bool CCDirector::takesInput(CCNode* pNode) const
     if (!onStage) {
         return true;
     }
-    // Once a switch is asked for, the stage hears nothing until it is made;
-    // during a transition, only the scene it brings in hears.
-    if (m_pNextScene) {
+    // Once a switch is asked for (or the director's end), the stage hears
+    // nothing until it is made; during a transition, only the scene it
+    // brings in hears.
+    if (m_pNextScene || m_bPurgeDirectorInNextLoop) {
         return false;
     }
     return !transition || root == transition->getInScene();

@@ -156,10 +156,10 @@ public:
     void popToSceneStackLevel(int level);
     // Whether the stack holds the scene.
     bool holdsScene(CCScene* pScene) const;
-    // Whether a key or touch may reach the node: not once a switch is asked
-    // for, while the scene it belongs to is on stage (or in the transition on
-    // stage), until the switch is made; during a transition, only its in
-    // scene hears. Nodes of other trees always may.
+    // Whether a key or touch may reach the node: not once a switch (or the
+    // director's end) is asked for, while the scene it belongs to is on stage
+    // (or in the transition on stage), until the switch is made; during a
+    // transition, only its in scene hears. Nodes of other trees always may.
     bool takesInput(CCNode* pNode) const;
 
     // Visited after the running scene each frame; retained.

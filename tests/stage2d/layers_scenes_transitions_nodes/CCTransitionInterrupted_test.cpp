@@ -25,6 +25,8 @@
 #include "layers_scenes_transitions_nodes/CCTransitionPageTurn.h"
 #include "layers_scenes_transitions_nodes/CCTransitionProgress.h"
 #include "support/DirectorTestSupport.h"
+#include "keypad_dispatcher/CCKeypadDispatcher.h"
+#include "layers_scenes_transitions_nodes/CCLayer.h"
 #include "touch_dispatcher/CCTouchDispatcher.h"
 
 using namespace stage2d;
@@ -563,4 +565,112 @@ TEST_F(SwitchTest, RandomSwitchesThroughTransitionsEndAtRestWithNothingLeftOver)
         failed += !found.empty();
     }
     EXPECT_EQ(failed, 0) << "of " << kSequences << " sequences";
+}
+
+namespace {
+
+// A layer over its whole scene that logs the Back key and the touches it
+// hears as "<name>:back", "<name>:began", "<name>:ended".
+class HearingLayer : public CCLayer {
+public:
+    static HearingLayer* create(const std::string& name, std::vector<std::string>* heard)
+    {
+        HearingLayer* layer = new HearingLayer();
+        layer->init();
+        layer->autorelease();
+        layer->m_name = name;
+        layer->m_heard = heard;
+        layer->setTouchPassThrough(false);
+        layer->setKeypadEnabled(true);
+        return layer;
+    }
+    void keyBackClicked() override { m_heard->push_back(m_name + ":back"); }
+    bool ccTouchBegan(CCTouch*, CCEvent*) override
+    {
+        m_heard->push_back(m_name + ":began");
+        return true;
+    }
+    void ccTouchEnded(CCTouch*, CCEvent*) override { m_heard->push_back(m_name + ":ended"); }
+
+private:
+    std::string m_name;
+    std::vector<std::string>* m_heard = nullptr;
+};
+
+} // namespace
+
+// The scene a switch takes off the stage hears no key and no touch from the
+// moment the switch is asked for: not before the frame that makes it, not
+// during the transition it goes through (which only its in scene hears keys
+// of), nor once the director's end is asked for; a touch it had taken ends
+// without it. The scene that takes the stage hears both once it is there.
+TEST_F(SwitchTest, TheSceneASwitchTakesOffTheStageHearsNoKeyOrTouch)
+{
+    std::vector<std::string> heard;
+    auto back = [this] { director->getKeypadDispatcher()->dispatchKeypadMSG(kTypeBackClicked); };
+    auto touch = [this](int phase) {
+        int ids[1] = { 0 };
+        float xs[1] = { 320 };
+        float ys[1] = { 480 };
+        if (phase == 0) {
+            view.handleTouchesBegin(1, ids, xs, ys);
+        } else {
+            view.handleTouchesEnd(1, ids, xs, ys);
+        }
+    };
+    auto take = [&heard] {
+        std::vector<std::string> out;
+        out.swap(heard);
+        return out;
+    };
+    auto withLayer = [this, &heard](const std::string& name) {
+        LoggingScene* s = scene(name);
+        s->addChild(HearingLayer::create(name, &heard));
+        return s;
+    };
+
+    startWithA();
+    LoggingScene* title = withLayer("title");
+    director->replaceScene(title);
+    settle();
+    back();
+    touch(0);
+    touch(2);
+    EXPECT_EQ(take(), (std::vector<std::string>{ "title:back", "title:began", "title:ended" }));
+
+    // a plain push: nothing between the call and the frame
+    touch(0);
+    director->pushScene(withLayer("menu"));
+    back();
+    touch(2);
+    touch(0);
+    touch(2);
+    EXPECT_EQ(take(), (std::vector<std::string>{ "title:began" }));
+    frame();
+    back();
+    EXPECT_EQ(take(), (std::vector<std::string>{ "menu:back" }));
+    director->popScene();
+    settle();
+    take();
+
+    // through a transition: only its in scene hears keys, and no scene a touch
+    director->replaceScene(CCTransitionSlideInL::create(1, withLayer("play")));
+    back();
+    EXPECT_EQ(take(), std::vector<std::string>{}) << "asked for, not made yet";
+    frame();
+    frame(0.25);
+    back();
+    touch(0);
+    touch(2);
+    EXPECT_EQ(take(), (std::vector<std::string>{ "play:back" }));
+    settle();
+    back();
+    touch(0);
+    touch(2);
+    EXPECT_EQ(take(), (std::vector<std::string>{ "play:back", "play:began", "play:ended" }));
+
+    // the last scene popped: the director ends, and its stage hears no more
+    director->popScene();
+    back();
+    EXPECT_EQ(take(), std::vector<std::string>{});
 }
