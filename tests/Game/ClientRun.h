@@ -4,6 +4,7 @@
 // The real client run as a process of its own, on the recording game or
 // another, for the client's tests.
 
+#include <algorithm>
 #include <chrono>
 #include <string>
 #include <thread>
@@ -70,6 +71,13 @@ inline std::vector<std::string> lines(const std::string& text)
         start = end + 1;
     }
     return out;
+}
+
+// How many lines of the text are the line.
+inline long countLines(const std::string& text, const std::string& line)
+{
+    const std::vector<std::string> all = lines(text);
+    return std::count(all.begin(), all.end(), line);
 }
 
 #endif

@@ -88,6 +88,22 @@ inline bool clickInWindow(Display* display, Window window, int x, int y)
     return true;
 }
 
+// Gives the window the keyboard and presses and releases the key (XTest),
+// as a user's keyboard would. False when the server has no XTest.
+inline bool pressKeyInWindow(Display* display, Window window, KeySym keysym)
+{
+    int event = 0, error = 0, major = 0, minor = 0;
+    if (!XTestQueryExtension(display, &event, &error, &major, &minor)) {
+        return false;
+    }
+    XSetInputFocus(display, window, RevertToParent, CurrentTime);
+    const KeyCode code = XKeysymToKeycode(display, keysym);
+    XTestFakeKeyEvent(display, code, True, CurrentTime);
+    XTestFakeKeyEvent(display, code, False, CurrentTime);
+    XFlush(display);
+    return true;
+}
+
 // Closes the window as a window manager does when its user closes it: the
 // WM_DELETE_WINDOW message of the WM_PROTOCOLS, sent to the client that made
 // the window.

@@ -23,6 +23,7 @@
 
 #include "platform/linux/ClientEntry.h"
 #include "Game/ClientRun.h"
+#include "Game/ClientWindowGame.h"
 #include "Game/RecordingGame.h"
 #include "support/EventWait.h"
 #include "support/PngFile.h"
@@ -63,42 +64,6 @@ TEST(Client, InAWindowFramesAndScreenshotStillApply)
 }
 
 namespace {
-
-// What the test games record, in record.txt of their writable folder: a
-// line, and "on stage" once their scene has entered the stage. The window
-// shows before the first frame puts the scene there, and only from then on
-// does the scene take touches: a press before it goes nowhere.
-const std::string kRecording = R"(
-local function record(line)
-  local out = io.open(WRITABLE_PATH .. "record.txt", "a")
-  out:write(line, "\n")
-  out:close()
-end
-local function recordOnStage(scene)
-  scene:registerScriptHandler(function(event)
-    if event == "enter" then record("on stage") end
-  end)
-end
-)";
-
-// The record once the game's scene takes touches (empty if it never does).
-std::string waitForStage(const std::string& record)
-{
-    return waitForRecord(record, "on stage");
-}
-
-// The record once a touch has begun in the game (empty if none does).
-std::string waitForTouch(const std::string& record)
-{
-    std::string text;
-    const bool touched = stage2d_test::waitUntil(
-        [&] {
-            text = TempDir::read(record);
-            return text.find("touch 0 ") != std::string::npos;
-        },
-        stage2d_test::kEventDeadline, std::chrono::milliseconds(20));
-    return touched ? text : std::string();
-}
 
 // A game of three colours in design units (640 x 960, from the bottom
 // left): a red strip of 120 along the bottom, a green one of 120 along the
@@ -413,12 +378,6 @@ namespace {
 const char* const kNoise[] = { "Xlib",       "XIO",          "X Error",          "EGL error",
                                "0x30",       "off-screen",   "no window",        "AddressSanitizer",
                                "runtime error", "pure virtual" };
-
-long countLines(const std::string& text, const std::string& line)
-{
-    const std::vector<std::string> all = lines(text);
-    return std::count(all.begin(), all.end(), line);
-}
 
 // A client in a window on a display of its own in front of `server`, whose
 // connections the proxy cuts after `requests` requests.
