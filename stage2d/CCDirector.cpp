@@ -580,6 +580,10 @@ unsigned int CCDirector::getSceneStackSize() const
 void CCDirector::popScene()
 {
     CCScene* popped = static_cast<CCScene*>(m_pobScenesStack->lastObject());
+    if (!popped) {
+        CCLog("popScene: the scene stack is empty, there is no scene to pop");
+        return;
+    }
     CCObjectHold hold(popped);
     m_pobScenesStack->removeLastObject();
     const unsigned int c = m_pobScenesStack->count();

@@ -132,6 +132,9 @@ public:
     CCScene* getNextScene() const { return m_pNextScene; }
     // Scenes on the stack: the running (or next) one and those under it.
     unsigned int getSceneStackSize() const;
+    // Whether the switch asked for last lets the running scene go (not after
+    // a push). The switch itself cleans a scene up by whether the stack
+    // still holds it.
     bool isSendCleanupToScene() const { return m_bSendCleanupToScene; }
 
     // Each change of the stack below takes effect at the next frame. A
@@ -148,7 +151,8 @@ public:
     void pushScene(CCScene* pScene);
     // The running scene is replaced.
     void replaceScene(CCScene* pScene);
-    // Back to the scene below; popping the last scene ends the director.
+    // Back to the scene below; popping the last scene ends the director, and
+    // on an empty stack it logs one line and does nothing.
     void popScene();
     void popToRootScene();
     // Pops until `level` scenes remain: 0 ends the director, a level at or

@@ -113,6 +113,13 @@ TEST_F(DirectorTest, PopToSceneStackLevelSendsTheRunningSceneOneExit)
 
 TEST_F(DirectorTest, PoppingTheLastSceneEndsTheDirectorWithoutAnotherFrame)
 {
+    {
+        stage2d::test::LogCapture logged;
+        director->popScene();
+        EXPECT_EQ(logged.all(),
+                  (std::vector<std::string>{ "Stage2d: popScene: the scene stack is empty, there is no scene to pop" }))
+            << "nothing to pop: one line, and the director goes on";
+    }
     director->runWithScene(LoggingScene::create("A", &log));
     frame();
     takeLog();
