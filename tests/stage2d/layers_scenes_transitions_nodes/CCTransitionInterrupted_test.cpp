@@ -216,9 +216,7 @@ protected:
             director->popToRootScene();
             director->replaceScene(a);
         }
-        for (int i = 0; i < 4; ++i) {
-            frame(0.25);
-        }
+        settle();
         return a;
     }
 
@@ -237,10 +235,9 @@ protected:
         for (int i = 0; i < 100 && (dynamic_cast<CCTransitionScene*>(director->getRunningScene()) ||
                                     director->getNextScene());
              ++i) {
-            frame(0.25);
+            frame(0.5);
         }
-        frame(0.25);
-        frame(0.25);
+        frame(0.5);
     }
 
     Heard heard(const std::string& name)
