@@ -25,6 +25,7 @@
 #include "layers_scenes_transitions_nodes/CCTransitionPageTurn.h"
 #include "layers_scenes_transitions_nodes/CCTransitionProgress.h"
 #include "support/DirectorTestSupport.h"
+#include "support/NodeTestSupport.h"
 #include "keypad_dispatcher/CCKeypadDispatcher.h"
 #include "layers_scenes_transitions_nodes/CCLayer.h"
 #include "touch_dispatcher/CCTouchDispatcher.h"
@@ -32,6 +33,7 @@
 using namespace stage2d;
 using stage2d_test::DeathWatch;
 using stage2d_test::DirectorTest;
+using stage2d_test::LoggingNode;
 using stage2d_test::LoggingScene;
 
 namespace {
@@ -115,36 +117,6 @@ std::string describe(const Heard& h)
         << h.exit << ", cleanup " << h.cleanup;
     return out.str();
 }
-
-// A node that runs a call once, when it enters or when it exits.
-class SwitchingNode : public CCNode {
-public:
-    static SwitchingNode* create()
-    {
-        SwitchingNode* node = new SwitchingNode();
-        node->init();
-        node->autorelease();
-        return node;
-    }
-    void onEnter() override
-    {
-        CCNode::onEnter();
-        if (onEnterCall) {
-            std::function<void()> call = std::move(onEnterCall);
-            call();
-        }
-    }
-    void onExit() override
-    {
-        CCNode::onExit();
-        if (onExitCall) {
-            std::function<void()> call = std::move(onExitCall);
-            call();
-        }
-    }
-    std::function<void()> onEnterCall;
-    std::function<void()> onExitCall;
-};
 
 // The scenes and transitions of one sequence of switches, by name, watched
 // for their end; the scenes log their handlers into the test's log.
@@ -406,8 +378,8 @@ protected:
             { "a second transition from the in scene's enter handler",
               [this](const SwitchKind& k) {
                   LoggingScene* b = scene("B");
-                  SwitchingNode* node = SwitchingNode::create();
-                  node->onEnterCall = [this, k] { director->replaceScene(transition(k, scene("C"), "T2")); };
+                  LoggingNode* node = LoggingNode::create("enters", nullptr);
+                  node->onEnterHook = [this, k] { director->replaceScene(transition(k, scene("C"), "T2")); };
                   b->addChild(node);
                   director->replaceScene(transition(k, b, "T1"));
                   settle();
@@ -436,8 +408,8 @@ protected:
               { { "A", { 1, 1, 1, 1, 1 } }, { "B", { 1, 1, 0, 0, 0 } } } },
             { "a second transition from the leaving scene's exit handler",
               [this](const SwitchKind& k) {
-                  SwitchingNode* node = SwitchingNode::create();
-                  node->onExitCall = [this, k] { director->replaceScene(transition(k, scene("C"), "T2")); };
+                  LoggingNode* node = LoggingNode::create("exits", nullptr);
+                  node->onExitHook = [this, k] { director->replaceScene(transition(k, scene("C"), "T2")); };
                   static_cast<CCNode*>(live("A"))->addChild(node);
                   director->replaceScene(transition(k, scene("B"), "T1"));
                   settle();
