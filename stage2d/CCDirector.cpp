@@ -15,7 +15,6 @@
 #include "kmath/GL/matrix.h"
 #include "kmath/vec3.h"
 #include "layers_scenes_transitions_nodes/CCScene.h"
-#include "layers_scenes_transitions_nodes/CCTransition.h"
 #include "keypad_dispatcher/CCKeypadDispatcher.h"
 #include "label_nodes/CCLabelAtlas.h"
 #include "label_nodes/CCLabelBMFont.h"
@@ -54,13 +53,6 @@ static int platformClock(struct cc_timeval* pNow)
 static float secondsBetween(const struct cc_timeval& from, const struct cc_timeval& to)
 {
     return static_cast<float>(to.tv_sec - from.tv_sec) + static_cast<float>(to.tv_usec - from.tv_usec) / 1000000.0f;
-}
-
-// Whether the scene is a transition, which starts and finishes the two scenes
-// it joins itself.
-static bool isTransitionScene(CCScene* pScene)
-{
-    return dynamic_cast<CCTransitionScene*>(pScene) != nullptr;
 }
 
 CCDirector* CCDirector::sharedDirector()
@@ -202,6 +194,7 @@ void CCDirector::installHooks()
             pDispatcher->dispatchKeypadMSG(static_cast<ccKeypadMSGType>(type));
         }
     };
+    hooks.takesInput = [](CCNode* pNode) { return CCDirector::sharedDirector()->takesInput(pNode); };
 }
 
 void CCDirector::removeHooks()
@@ -212,6 +205,7 @@ void CCDirector::removeHooks()
     hooks.drawScene = nullptr;
     hooks.convertToGL = nullptr;
     hooks.keypadKey = nullptr;
+    hooks.takesInput = nullptr;
 }
 
 void CCDirector::onDesignResolutionChanged(CCEGLViewProtocol* pView)
@@ -545,129 +539,6 @@ void CCDirector::purgeDirector()
     m_pobOpenGLView = nullptr;
 
     release();
-}
-
-// ------------------------------------------------------------- scenes
-
-void CCDirector::runWithScene(CCScene* pScene)
-{
-    pushScene(pScene);
-    startAnimation();
-}
-
-void CCDirector::pushScene(CCScene* pScene)
-{
-    m_bSendCleanupToScene = false;
-
-    m_pobScenesStack->addObject(pScene);
-    m_pNextScene = pScene;
-}
-
-void CCDirector::replaceScene(CCScene* pScene)
-{
-    const unsigned int index = m_pobScenesStack->count();
-
-    m_bSendCleanupToScene = true;
-    m_pobScenesStack->replaceObjectAtIndex(index - 1, pScene);
-
-    m_pNextScene = pScene;
-}
-
-unsigned int CCDirector::getSceneStackSize() const
-{
-    return m_pobScenesStack ? m_pobScenesStack->count() : 0;
-}
-
-void CCDirector::popScene()
-{
-    m_pobScenesStack->removeLastObject();
-    const unsigned int c = m_pobScenesStack->count();
-
-    if (c == 0) {
-        end();
-    } else {
-        m_bSendCleanupToScene = true;
-        m_pNextScene = static_cast<CCScene*>(m_pobScenesStack->objectAtIndex(c - 1));
-    }
-}
-
-void CCDirector::popToRootScene()
-{
-    popToSceneStackLevel(1);
-}
-
-void CCDirector::popToSceneStackLevel(int level)
-{
-    // level 0: the director ends
-    if (level == 0) {
-        end();
-        return;
-    }
-
-    int c = static_cast<int>(m_pobScenesStack->count());
-    if (level >= c) {
-        return;
-    }
-
-    while (c > level) {
-        CCScene* current = static_cast<CCScene*>(m_pobScenesStack->lastObject());
-
-        if (current->isRunning()) {
-            current->onExitTransitionDidStart();
-            current->onExit();
-        }
-
-        current->cleanup();
-        m_pobScenesStack->removeLastObject();
-        c--;
-    }
-
-    m_pNextScene = static_cast<CCScene*>(m_pobScenesStack->lastObject());
-    m_bSendCleanupToScene = false;
-}
-
-void CCDirector::setNextScene()
-{
-    // The scene asked for when the switch starts takes the stage. The
-    // handlers the switch runs may ask for another (push, replace, pop, also
-    // of this one): that one takes the stage from it on the next frame, with
-    // the cleanup flag its call set.
-    CCScene* next = m_pNextScene;
-    next->retain();
-    const bool sendCleanup = m_bSendCleanupToScene;
-    const bool runningIsTransition = isTransitionScene(m_pRunningScene);
-    CCTransitionScene* newTransition = dynamic_cast<CCTransitionScene*>(next);
-
-    // A transition scene starts and finishes the two scenes itself: the
-    // running scene it took as its out scene leaves through it. Any other
-    // (the one a pop back to a transition leaves) leaves here. A scene that
-    // already left the stage (popped to a lower level) gets no second exit.
-    if (m_pRunningScene && !(newTransition && newTransition->getOutScene() == m_pRunningScene)) {
-        if (m_pRunningScene->isRunning()) {
-            m_pRunningScene->onExitTransitionDidStart();
-            m_pRunningScene->onExit();
-        }
-
-        if (sendCleanup) {
-            m_pRunningScene->cleanup();
-        }
-    }
-
-    if (m_pRunningScene) {
-        m_pRunningScene->release();
-    }
-    m_pRunningScene = next;
-    if (m_pNextScene == next) {
-        m_pNextScene = nullptr;
-    }
-
-    // The in scene of a transition that hands over runs already; any other
-    // scene enters, also one that takes the stage from a transition still
-    // under way.
-    if (!(runningIsTransition && next->isRunning())) {
-        next->onEnter();
-        next->onEnterTransitionDidFinish();
-    }
 }
 
 void CCDirector::setNotificationNode(CCNode* node)

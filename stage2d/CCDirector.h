@@ -21,6 +21,7 @@ class CCLabelAtlas;
 class CCNode;
 class CCScene;
 class CCTouchDispatcher;
+class CCTransitionScene;
 class CCScheduler;
 
 // How the director sets up the projection and model-view matrices.
@@ -131,21 +132,39 @@ public:
     CCScene* getNextScene() const { return m_pNextScene; }
     // Scenes on the stack: the running (or next) one and those under it.
     unsigned int getSceneStackSize() const;
+    // Whether the switch asked for last lets the running scene go (not after
+    // a push). The switch itself cleans a scene up by whether the stack
+    // still holds it.
     bool isSendCleanupToScene() const { return m_bSendCleanupToScene; }
 
+    // Each change of the stack below takes effect at the next frame. A
+    // transition on stage then first comes to its end, as its own end would
+    // (it stops, its two scenes stand as it leaves them, and the stage is its
+    // in scene's), and the change runs on a stack that holds its in scene in
+    // its place. A scene already on stage is not entered again; one that
+    // leaves the stage is cleaned up when the stack no longer holds it, and
+    // one off the stage as soon as the stack lets go of it.
+    //
     // Pushes the first scene and starts the frame clock.
     void runWithScene(CCScene* pScene);
-    // The running scene is kept (without cleanup) under the new one.
+    // The running scene is kept under the new one.
     void pushScene(CCScene* pScene);
-    // The running scene is replaced and cleaned up.
+    // The running scene is replaced.
     void replaceScene(CCScene* pScene);
-    // Back to the scene below; popping the last scene ends the director.
+    // Back to the scene below; popping the last scene ends the director, and
+    // on an empty stack it logs one line and does nothing.
     void popScene();
     void popToRootScene();
     // Pops until `level` scenes remain: 0 ends the director, a level at or
-    // above the stack's size does nothing. The running scene exits and is
-    // cleaned up at once; the switch at the next frame does not exit it again.
+    // above the stack's size does nothing.
     void popToSceneStackLevel(int level);
+    // Whether the stack holds the scene.
+    bool holdsScene(CCScene* pScene) const;
+    // Whether a key or touch may reach the node: not once a switch (or the
+    // director's end) is asked for, while the scene it belongs to is on stage
+    // (or in the transition on stage), until the switch is made; during a
+    // transition, only its in scene hears. Nodes of other trees always may.
+    bool takesInput(CCNode* pNode) const;
 
     // Visited after the running scene each frame; retained.
     CCNode* getNotificationNode() const { return m_pNotificationNode; }
@@ -211,6 +230,15 @@ public:
 protected:
     void purgeDirector();
     void setNextScene();
+    // The switch from the scene on stage (none, or no transition) to another.
+    void switchTo(CCScene* pNext);
+    // The transition on stage leaves it to its in scene.
+    void endTransition(CCTransitionScene* pTransition);
+    // Every place the stack holds pOld goes to pNew.
+    void replaceOnStack(CCScene* pOld, CCScene* pNew);
+    // A scene the stack let go of, off the stage, leaves for good: cleaned up
+    // unless the stack still holds it.
+    void letGo(CCScene* pScene);
     void showStats();
     void buildStatsLabels();
     void calculateDeltaTime();

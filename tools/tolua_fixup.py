@@ -64,6 +64,11 @@ copies them into the preamble; this tool reads and removes them):
                                        (over self and the converted
                                        parameters) holds; for engine
                                        operations that trust their indexes
+    $//@guard Class::method "TEXT" EXPR
+                                       the same, raising TEXT (a C string
+                                       literal's contents) instead: for a
+                                       call refused for a state the script
+                                       should be told of
     $//@collector Class                register the class's collector although
                                        no constructor is bound yet
     $//@forget Class::method EXPR      the script value of the object EXPR
@@ -354,19 +359,21 @@ def call_block(body):
     return m.start() + 1, m.end()
 
 
-def add_guard(name, body, expr, lua_name):
+GUARD_SAYS = re.compile(r'^//@guard\s+(\S+)\s+"((?:[^"\\]|\\.)*)"\s+(.+)$')
+
+
+def add_guard(name, body, expr, lua_name, says=None):
     """Checks the expression right after the self check and the refusals of
     dead objects (or, without self, right before the call); None without
     either. Overloads above 00 raise
     no argument error of their own, so the error names the function as the
-    directive does unless the body names it."""
+    directive does unless the body names it; a guard that says what is
+    wrong raises its own text."""
     named = re.search(r"#ferror in function '([^']*)'", body)
     if named:
         lua_name = named.group(1)
-    line = '  if (!(%s)) tolua_error(tolua_S,"argument out of range in function \'%s\'",NULL);\n' % (
-        expr,
-        lua_name,
-    )
+    text = says if says is not None else "argument out of range in function \'%s\'" % lua_name
+    line = '  if (!(%s)) tolua_error(tolua_S,"%s",NULL);\n' % (expr, text)
     # after the refusals of dead objects: a guard may use the object
     dead = list(re.finditer(r"\n  if \(![A-Za-z_]\w*\) tolua_error\(tolua_S,\"dead object for argument[^\n]*", body))
     if dead:
@@ -755,10 +762,11 @@ def main():
                 fail("bad directive: %s" % stripped)
             dead_refusals.append((parts[1], parts[2]))
         elif stripped.startswith("//@guard "):
-            parts = stripped.split(None, 2)
+            m = GUARD_SAYS.match(stripped)
+            parts = [None, m.group(1), m.group(3)] if m else stripped.split(None, 2)
             if len(parts) != 3:
                 fail("bad directive: %s" % stripped)
-            guards.append((parts[1], parts[2]))
+            guards.append((parts[1], parts[2], m.group(2) if m else None))
         elif stripped.startswith("//@collector "):
             extra_collectors.append(stripped.split(None, 1)[1].strip())
         elif stripped.startswith("//@forget "):
@@ -876,9 +884,9 @@ def main():
             lambda name, body: refuse_dead(name, body, param, names[name], nil_passes=True),
             "refuse-dead " + param,
         )
-    for spec, expr in guards:
+    for spec, expr, says in guards:
         lua_name = spec.split("#", 1)[0].split("::")[-1]
-        apply(spec, lambda name, body: add_guard(name, body, expr, lua_name), "guard")
+        apply(spec, lambda name, body: add_guard(name, body, expr, lua_name, says), "guard")
     for spec, expr in forgets:
         cls = spec.split("::", 1)[0]
         apply(spec, lambda name, body: add_forget(name, body, cls, expr), "forget")

@@ -1,6 +1,8 @@
 #include "keypad_dispatcher/CCKeypadDispatcher.h"
 
+#include "base_nodes/CCNode.h"
 #include "cocoa/CCArray.h"
+#include "platform/CCDirectorHooks.h"
 
 NS_CC_BEGIN
 
@@ -66,7 +68,7 @@ bool CCKeypadDispatcher::dispatchKeypadMSG(ccKeypadMSGType nMsgType)
     CCARRAY_FOREACH(pHandlers, pObj) {
         CCKeypadHandler* pHandler = static_cast<CCKeypadHandler*>(pObj);
         CCKeypadDelegate* pDelegate = pHandler->getDelegate();
-        if (!pDelegate || !m_pDelegates->containsObject(pHandler)) {
+        if (!pDelegate || !m_pDelegates->containsObject(pHandler) || !ccTakesInput(dynamic_cast<CCNode*>(pDelegate))) {
             continue;
         }
         dispatched = true;

@@ -32,7 +32,8 @@ public:
 
     // Hands the key to every delegate, in order of registration. A delegate
     // removed by an earlier one's handler is skipped; one added meanwhile
-    // waits for the next key. False when no delegate got it.
+    // waits for the next key; a node of a scene that a switch takes off the
+    // stage does not hear it (ccTakesInput). False when no delegate got it.
     bool dispatchKeypadMSG(ccKeypadMSGType nMsgType);
 
     // CCKeypadHandler entries.

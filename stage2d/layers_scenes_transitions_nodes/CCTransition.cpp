@@ -10,6 +10,8 @@
 #include "actions/CCActionInstant.h"
 #include "actions/CCActionInterval.h"
 #include "actions/CCActionTiledGrid.h"
+#include "cocoa/CCArray.h"
+#include "effects/CCGrid.h"
 #include "misc_nodes/CCRenderTexture.h"
 #include "sprite_nodes/CCSprite.h"
 #include "support/CCPointExtension.h"
@@ -74,13 +76,15 @@ CCTransitionScene::CCTransitionScene()
     , m_pOutScene(nullptr)
     , m_fDuration(0.0f)
     , m_bIsInSceneOnTop(false)
-    , m_bIsSendCleanupToScene(false)
+    , m_bStarted(false)
     , m_bHandedOver(false)
+    , m_pSceneActions(nullptr)
 {
 }
 
 CCTransitionScene::~CCTransitionScene()
 {
+    CC_SAFE_RELEASE(m_pSceneActions);
     CC_SAFE_RELEASE(m_pInScene);
     CC_SAFE_RELEASE(m_pOutScene);
 }
@@ -136,7 +140,7 @@ void CCTransitionScene::draw()
     }
 }
 
-void CCTransitionScene::finish()
+void CCTransitionScene::restScenes()
 {
     m_pInScene->setVisible(true);
     m_pInScene->setPosition(ccp(0, 0));
@@ -149,7 +153,14 @@ void CCTransitionScene::finish()
     m_pOutScene->setScale(1.0f);
     m_pOutScene->setRotation(0.0f);
     m_pOutScene->getCamera()->restore();
+}
 
+void CCTransitionScene::finish()
+{
+    if (m_bHandedOver) {
+        return;
+    }
+    restScenes();
     // Replace on the next tick, never from inside an action's step.
     schedule(schedule_selector(CCTransitionScene::setNewScene), 0);
 }
@@ -157,15 +168,82 @@ void CCTransitionScene::finish()
 void CCTransitionScene::setNewScene(float dt)
 {
     unschedule(schedule_selector(CCTransitionScene::setNewScene));
-
-    CCDirector* pDirector = CCDirector::sharedDirector();
-    // A pushed transition must leave the scene below it intact for a pop.
-    m_bIsSendCleanupToScene = pDirector->isSendCleanupToScene();
+    if (m_bHandedOver) {
+        return;
+    }
     m_bHandedOver = true;
-    pDirector->replaceScene(m_pInScene);
-
     // It may be shown again later by a pop.
     m_pOutScene->setVisible(true);
+
+    // A switch asked for meanwhile takes this transition off the stage with
+    // it, the in scene in its place.
+    CCDirector* pDirector = CCDirector::sharedDirector();
+    if (!pDirector->getNextScene()) {
+        pDirector->replaceScene(m_pInScene);
+    }
+}
+
+void CCTransitionScene::bringToEnd()
+{
+    if (m_bHandedOver) {
+        return;
+    }
+    unschedule(schedule_selector(CCTransitionScene::setNewScene));
+    stopSceneActions();
+    // its own: the grid of the splits
+    stopAllActions();
+    restScenes();
+    m_pOutScene->setVisible(true);
+    // the tile and page transitions stop their grids with their last step
+    for (CCNode* pNode : { static_cast<CCNode*>(m_pInScene), static_cast<CCNode*>(m_pOutScene),
+                           static_cast<CCNode*>(this) }) {
+        CCGridBase* pGrid = pNode->getGrid();
+        if (pGrid && pGrid->isActive()) {
+            pGrid->setActive(false);
+        }
+    }
+    m_bHandedOver = true;
+}
+
+void CCTransitionScene::takeStageFrom(CCScene* pLeaving)
+{
+    if (m_bStarted || !pLeaving || pLeaving == m_pOutScene || pLeaving == m_pInScene) {
+        return;
+    }
+    pLeaving->retain();
+    m_pOutScene->release();
+    m_pOutScene = pLeaving;
+}
+
+void CCTransitionScene::runOnScene(CCScene* pScene, CCAction* pAction)
+{
+    if (!pAction) {
+        return;
+    }
+    if (!m_pSceneActions) {
+        m_pSceneActions = new CCArray();
+        m_pSceneActions->init();
+    }
+    m_pSceneActions->addObject(pAction);
+    pScene->runAction(pAction);
+}
+
+void CCTransitionScene::stopSceneActions()
+{
+    // The actions' finish calls hold this transition: it goes once they do.
+    CCArray* pActions = m_pSceneActions;
+    m_pSceneActions = nullptr;
+    if (!pActions) {
+        return;
+    }
+    CCObject* pObj = nullptr;
+    CCARRAY_FOREACH(pActions, pObj) {
+        CCAction* pAction = static_cast<CCAction*>(pObj);
+        if (CCNode* pTarget = dynamic_cast<CCNode*>(pAction->getOriginalTarget())) {
+            pTarget->stopAction(pAction);
+        }
+    }
+    pActions->release();
 }
 
 void CCTransitionScene::hideOutShowIn()
@@ -177,12 +255,11 @@ void CCTransitionScene::hideOutShowIn()
 void CCTransitionScene::onEnter()
 {
     CCScene::onEnter();
+    m_bStarted = true;
 
     if (CCTouchDispatcher* pDispatcher = CCDirector::sharedDirector()->getTouchDispatcher()) {
         pDispatcher->setDispatchEvents(false);
     }
-    // an out scene that left already (a scene pushed over the transition
-    // took it off the stage) hears of leaving once
     if (m_pOutScene->isRunning()) {
         m_pOutScene->onExitTransitionDidStart();
     }
@@ -191,12 +268,6 @@ void CCTransitionScene::onEnter()
 
 void CCTransitionScene::onExit()
 {
-    // The director goes on with the in scene, which runs already; a scene
-    // that takes the stage before that (pushed over the transition, or put
-    // in place of it) leaves the in scene not shown: it leaves with the
-    // transition, and enters again with it after a pop. Asked before any
-    // handler runs: one may ask the director for yet another scene.
-    const bool handingOver = CCDirector::sharedDirector()->getNextScene() == m_pInScene;
     CCScene::onExit();
 
     if (CCTouchDispatcher* pDispatcher = CCDirector::sharedDirector()->getTouchDispatcher()) {
@@ -205,9 +276,11 @@ void CCTransitionScene::onExit()
     if (m_pOutScene->isRunning()) {
         m_pOutScene->onExit();
     }
-    if (handingOver) {
+    if (m_bHandedOver) {
         m_pInScene->onEnterTransitionDidFinish();
     } else if (m_pInScene->isRunning()) {
+        // dropped before its end (the director ended): the in scene is never
+        // shown
         m_pInScene->onExitTransitionDidStart();
         m_pInScene->onExit();
     }
@@ -216,21 +289,17 @@ void CCTransitionScene::onExit()
 void CCTransitionScene::cleanup()
 {
     CCScene::cleanup();
-
-    if (m_bIsSendCleanupToScene) {
-        m_pOutScene->cleanup();
+    stopSceneActions();
+    if (!m_bStarted) {
+        return;
     }
-
-    // Dropped before it finished (the director ended, or another scene
-    // replaced it): the in scene will never be shown, and the actions started
-    // on the two scenes hold this transition through their finish call.
-    if (!m_bHandedOver) {
-        if (m_pInScene->isRunning()) {
-            m_pInScene->onExitTransitionDidStart();
-            m_pInScene->onExit();
+    // The scenes it showed that leave for good with it: off the stage, and
+    // off the stack.
+    CCDirector* pDirector = CCDirector::sharedDirector();
+    for (CCScene* pScene : { m_pOutScene, m_pInScene }) {
+        if (!pScene->isRunning() && !pDirector->holdsScene(pScene)) {
+            pScene->cleanup();
         }
-        m_pInScene->cleanup();
-        m_pOutScene->stopAllActions();
     }
 }
 
@@ -274,10 +343,10 @@ void CCTransitionRotoZoom::onEnter()
         CCSpawn::create(CCScaleBy::create(half, 0.001f), CCRotateBy::create(half, 720.0f), nullptr),
         CCDelayTime::create(half), nullptr);
 
-    m_pOutScene->runAction(rotoZoom);
+    runOnScene(m_pOutScene, rotoZoom);
     CCFiniteTimeAction* back = rotoZoom->reverse();
     if (back) {
-        m_pInScene->runAction(CCSequence::create(back, STAGE2D_FINISH_CALL, nullptr));
+        runOnScene(m_pInScene, CCSequence::create(back, STAGE2D_FINISH_CALL, nullptr));
     } else {
         finish();
     }
@@ -305,8 +374,8 @@ void CCTransitionJumpZoom::onEnter()
     CCActionInterval* jumpZoomIn = CCSequence::create(jump, scaleIn, nullptr);
     CCActionInterval* delay = CCDelayTime::create(m_fDuration / 2);
 
-    m_pOutScene->runAction(jumpZoomOut);
-    m_pInScene->runAction(CCSequence::create(delay, jumpZoomIn, STAGE2D_FINISH_CALL, nullptr));
+    runOnScene(m_pOutScene, jumpZoomOut);
+    runOnScene(m_pInScene, CCSequence::create(delay, jumpZoomIn, STAGE2D_FINISH_CALL, nullptr));
 }
 
 // ------------------------------------------------------------ move-in
@@ -319,7 +388,7 @@ void CCTransitionMoveInL::onEnter()
     initScenes();
 
     CCActionInterval* a = action();
-    m_pInScene->runAction(CCSequence::create(easeActionWithAction(a), STAGE2D_FINISH_CALL, nullptr));
+    runOnScene(m_pInScene, CCSequence::create(easeActionWithAction(a), STAGE2D_FINISH_CALL, nullptr));
 }
 
 CCActionInterval* CCTransitionMoveInL::action()
@@ -373,8 +442,8 @@ void CCTransitionSlideInL::onEnter()
 
     CCActionInterval* in = action();
     CCActionInterval* out = action();
-    m_pInScene->runAction(easeActionWithAction(in));
-    m_pOutScene->runAction(CCSequence::create(easeActionWithAction(out), STAGE2D_FINISH_CALL, nullptr));
+    runOnScene(m_pInScene, easeActionWithAction(in));
+    runOnScene(m_pOutScene, CCSequence::create(easeActionWithAction(out), STAGE2D_FINISH_CALL, nullptr));
 }
 
 void CCTransitionSlideInL::sceneOrder()
@@ -472,8 +541,8 @@ void CCTransitionShrinkGrow::onEnter()
     CCActionInterval* scaleOut = CCScaleTo::create(m_fDuration, 0.01f);
     CCActionInterval* scaleIn = CCScaleTo::create(m_fDuration, 1.0f);
 
-    m_pInScene->runAction(easeActionWithAction(scaleIn));
-    m_pOutScene->runAction(CCSequence::create(easeActionWithAction(scaleOut), STAGE2D_FINISH_CALL, nullptr));
+    runOnScene(m_pInScene, easeActionWithAction(scaleIn));
+    runOnScene(m_pOutScene, CCSequence::create(easeActionWithAction(scaleOut), STAGE2D_FINISH_CALL, nullptr));
 }
 
 CCActionInterval* CCTransitionShrinkGrow::easeActionWithAction(CCActionInterval* action)
@@ -505,10 +574,16 @@ CCOrbitCamera* camera(float d, float angleZ, float deltaZ, float angleX)
     return CCOrbitCamera::create(d / 2, 1, 0, angleZ, deltaZ, angleX, 0);
 }
 
+// What a flip runs on its in and out scenes.
+struct FlipActions {
+    CCAction* in;
+    CCAction* out;
+};
+
 } // namespace
 
 // The flip transitions share one shape; only the cameras differ.
-static void runFlip(CCTransitionScene* t, CCScene* in, CCScene* out, float d, const FlipCameras& c)
+static FlipActions flipActions(CCTransitionScene* t, CCScene* in, float d, const FlipCameras& c)
 {
     in->setVisible(false);
     CCActionInterval* inA = CCSequence::create(CCDelayTime::create(d / 2), CCShow::create(),
@@ -517,12 +592,10 @@ static void runFlip(CCTransitionScene* t, CCScene* in, CCScene* out, float d, co
                                                nullptr);
     CCActionInterval* outA = CCSequence::create(camera(d, c.outAngleZ, c.outDeltaZ, c.outAngleX), CCHide::create(),
                                                 CCDelayTime::create(d / 2), nullptr);
-    in->runAction(inA);
-    out->runAction(outA);
+    return FlipActions{ inA, outA };
 }
 
-static void runZoomFlip(CCTransitionScene* t, CCScene* in, CCScene* out, float d, const FlipCameras& c,
-                        bool showAgain)
+static FlipActions zoomFlipActions(CCTransitionScene* t, CCScene* in, float d, const FlipCameras& c, bool showAgain)
 {
     in->setVisible(false);
     in->setScale(0.5f);
@@ -535,8 +608,7 @@ static void runZoomFlip(CCTransitionScene* t, CCScene* in, CCScene* out, float d
     CCActionInterval* outA = CCSequence::create(
         CCSpawn::create(camera(d, c.outAngleZ, c.outDeltaZ, c.outAngleX), CCScaleTo::create(d / 2, 0.5f), nullptr),
         CCHide::create(), CCDelayTime::create(d / 2), nullptr);
-    in->runAction(inA);
-    out->runAction(outA);
+    return FlipActions{ inA, outA };
 }
 
 STAGE2D_TRANSITION_CREATE_ORIENTED(CCTransitionFlipX)
@@ -544,8 +616,10 @@ STAGE2D_TRANSITION_CREATE_ORIENTED(CCTransitionFlipX)
 void CCTransitionFlipX::onEnter()
 {
     CCTransitionSceneOriented::onEnter();
-    runFlip(this, m_pInScene, m_pOutScene, m_fDuration,
-            flipCameras(m_eOrientation == kCCTransitionOrientationRightOver, 0, 0));
+    const FlipActions a = flipActions(this, m_pInScene, m_fDuration,
+                                      flipCameras(m_eOrientation == kCCTransitionOrientationRightOver, 0, 0));
+    runOnScene(m_pInScene, a.in);
+    runOnScene(m_pOutScene, a.out);
 }
 
 STAGE2D_TRANSITION_CREATE_ORIENTED(CCTransitionFlipY)
@@ -553,8 +627,10 @@ STAGE2D_TRANSITION_CREATE_ORIENTED(CCTransitionFlipY)
 void CCTransitionFlipY::onEnter()
 {
     CCTransitionSceneOriented::onEnter();
-    runFlip(this, m_pInScene, m_pOutScene, m_fDuration,
-            flipCameras(m_eOrientation == kCCTransitionOrientationUpOver, 90, 90));
+    const FlipActions a = flipActions(this, m_pInScene, m_fDuration,
+                                      flipCameras(m_eOrientation == kCCTransitionOrientationUpOver, 90, 90));
+    runOnScene(m_pInScene, a.in);
+    runOnScene(m_pOutScene, a.out);
 }
 
 STAGE2D_TRANSITION_CREATE_ORIENTED(CCTransitionFlipAngular)
@@ -562,8 +638,10 @@ STAGE2D_TRANSITION_CREATE_ORIENTED(CCTransitionFlipAngular)
 void CCTransitionFlipAngular::onEnter()
 {
     CCTransitionSceneOriented::onEnter();
-    runFlip(this, m_pInScene, m_pOutScene, m_fDuration,
-            flipCameras(m_eOrientation == kCCTransitionOrientationRightOver, -45, 45));
+    const FlipActions a = flipActions(this, m_pInScene, m_fDuration,
+                                      flipCameras(m_eOrientation == kCCTransitionOrientationRightOver, -45, 45));
+    runOnScene(m_pInScene, a.in);
+    runOnScene(m_pOutScene, a.out);
 }
 
 STAGE2D_TRANSITION_CREATE_ORIENTED(CCTransitionZoomFlipX)
@@ -571,8 +649,10 @@ STAGE2D_TRANSITION_CREATE_ORIENTED(CCTransitionZoomFlipX)
 void CCTransitionZoomFlipX::onEnter()
 {
     CCTransitionSceneOriented::onEnter();
-    runZoomFlip(this, m_pInScene, m_pOutScene, m_fDuration,
-                flipCameras(m_eOrientation == kCCTransitionOrientationRightOver, 0, 0), false);
+    const FlipActions a = zoomFlipActions(
+        this, m_pInScene, m_fDuration, flipCameras(m_eOrientation == kCCTransitionOrientationRightOver, 0, 0), false);
+    runOnScene(m_pInScene, a.in);
+    runOnScene(m_pOutScene, a.out);
 }
 
 STAGE2D_TRANSITION_CREATE_ORIENTED(CCTransitionZoomFlipY)
@@ -580,8 +660,10 @@ STAGE2D_TRANSITION_CREATE_ORIENTED(CCTransitionZoomFlipY)
 void CCTransitionZoomFlipY::onEnter()
 {
     CCTransitionSceneOriented::onEnter();
-    runZoomFlip(this, m_pInScene, m_pOutScene, m_fDuration,
-                flipCameras(m_eOrientation == kCCTransitionOrientationUpOver, 90, 90), false);
+    const FlipActions a = zoomFlipActions(
+        this, m_pInScene, m_fDuration, flipCameras(m_eOrientation == kCCTransitionOrientationUpOver, 90, 90), false);
+    runOnScene(m_pInScene, a.in);
+    runOnScene(m_pOutScene, a.out);
 }
 
 STAGE2D_TRANSITION_CREATE_ORIENTED(CCTransitionZoomFlipAngular)
@@ -589,8 +671,10 @@ STAGE2D_TRANSITION_CREATE_ORIENTED(CCTransitionZoomFlipAngular)
 void CCTransitionZoomFlipAngular::onEnter()
 {
     CCTransitionSceneOriented::onEnter();
-    runZoomFlip(this, m_pInScene, m_pOutScene, m_fDuration,
-                flipCameras(m_eOrientation == kCCTransitionOrientationRightOver, -45, 45), true);
+    const FlipActions a = zoomFlipActions(
+        this, m_pInScene, m_fDuration, flipCameras(m_eOrientation == kCCTransitionOrientationRightOver, -45, 45), true);
+    runOnScene(m_pInScene, a.in);
+    runOnScene(m_pOutScene, a.out);
 }
 
 // ------------------------------------------------------------ fade
@@ -649,7 +733,8 @@ void CCTransitionFade::onEnter()
 void CCTransitionFade::onExit()
 {
     CCTransitionScene::onExit();
-    removeChildByTag(kSceneFade, false);
+    // with cleanup: the layer's action, cut short, would hold the transition
+    removeChildByTag(kSceneFade, true);
 }
 
 // ------------------------------------------------------------ cross-fade
@@ -712,7 +797,8 @@ void CCTransitionCrossFade::onEnter()
 
 void CCTransitionCrossFade::onExit()
 {
-    removeChildByTag(kSceneFade, false);
+    // with cleanup: the picture's fade, cut short, would hold the transition
+    removeChildByTag(kSceneFade, true);
     CCTransitionScene::onExit();
 }
 
@@ -730,8 +816,8 @@ void CCTransitionTurnOffTiles::onEnter()
     CCTransitionScene::onEnter();
 
     CCActionInterval* toff = CCTurnOffTiles::create(m_fDuration, tileGridSize());
-    m_pOutScene->runAction(
-        CCSequence::create(easeActionWithAction(toff), STAGE2D_FINISH_CALL, CCStopGrid::create(), nullptr));
+    runOnScene(m_pOutScene,
+               CCSequence::create(easeActionWithAction(toff), STAGE2D_FINISH_CALL, CCStopGrid::create(), nullptr));
 }
 
 CCActionInterval* CCTransitionTurnOffTiles::easeActionWithAction(CCActionInterval* action)
@@ -788,8 +874,8 @@ void CCTransitionFadeTR::onEnter()
     CCTransitionScene::onEnter();
 
     CCActionInterval* action = actionWithSize(tileGridSize());
-    m_pOutScene->runAction(
-        CCSequence::create(easeActionWithAction(action), STAGE2D_FINISH_CALL, CCStopGrid::create(), nullptr));
+    runOnScene(m_pOutScene,
+               CCSequence::create(easeActionWithAction(action), STAGE2D_FINISH_CALL, CCStopGrid::create(), nullptr));
 }
 
 CCActionInterval* CCTransitionFadeTR::actionWithSize(const CCSize& size)

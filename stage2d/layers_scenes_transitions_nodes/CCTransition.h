@@ -6,7 +6,9 @@
 
 NS_CC_BEGIN
 
+class CCAction;
 class CCActionInterval;
+class CCArray;
 class CCNode;
 
 // The action an eased transition runs, possibly wrapped in an ease.
@@ -27,6 +29,9 @@ typedef enum {
 // leaves. It enters and exits both scenes itself (the director leaves them
 // alone while it runs), keeps touches off, and once its actions call finish
 // it has the director replace it with the incoming scene on the next tick.
+// It runs once: a switch the director is asked for while it is on stage
+// first brings it to its end (bringToEnd), and it goes with the stage to its
+// in scene, cleaning up the scenes it showed that leave for good with it.
 class CC_DLL CCTransitionScene : public CCScene {
 public:
     CCTransitionScene();
@@ -43,6 +48,8 @@ public:
     virtual void onExit() override;
     virtual void cleanup() override;
 
+    // Sets both scenes as they stay and has the director switch to the in
+    // scene on the next tick; nothing once the transition handed over.
     void finish();
     void hideOutShowIn();
 
@@ -51,15 +58,38 @@ public:
     float getDuration() const { return m_fDuration; }
     bool isInSceneOnTop() const { return m_bIsInSceneOnTop; }
 
+    // ---- the director's side
+    // It entered the stage once.
+    bool isStarted() const { return m_bStarted; }
+    // The stage is its in scene's: it ended, or was brought to its end.
+    bool hasHandedOver() const { return m_bHandedOver; }
+    // Before it starts: the scene leaving the stage becomes its out scene,
+    // whatever scene ran when it was made (a transition, or one that left
+    // since).
+    void takeStageFrom(CCScene* pLeaving);
+    // Ends it where it stands, as its own end would: the actions it runs on
+    // the two scenes stop, both stand as finish sets them, shown and with
+    // their grids off, and the stage is the in scene's. Nothing once it
+    // handed over.
+    void bringToEnd();
+
 protected:
     void setNewScene(float dt);
+    // Runs one of its actions on one of the two scenes (a null action is
+    // left out); one still running when it ends is stopped.
+    void runOnScene(CCScene* pScene, CCAction* pAction);
+    // The scenes' position, scale, rotation, camera and visibility at the end.
+    void restScenes();
+    void stopSceneActions();
 
     CCScene* m_pInScene;
     CCScene* m_pOutScene;
     float m_fDuration;
     bool m_bIsInSceneOnTop;
-    bool m_bIsSendCleanupToScene;
-    bool m_bHandedOver; // setNewScene gave the in scene to the director
+    bool m_bStarted;
+    bool m_bHandedOver;
+    // what runOnScene started; null until then, and once stopped
+    CCArray* m_pSceneActions;
 };
 
 class CC_DLL CCTransitionSceneOriented : public CCTransitionScene {

@@ -59,12 +59,12 @@ void CCTransitionPageTurn::onEnter()
     CCFiniteTimeAction* finishCall = CCCallFunc::create(this, callfunc_selector(CCTransitionScene::finish));
 
     if (!m_bBack) {
-        m_pOutScene->runAction(CCSequence::create(action, finishCall, CCStopGrid::create(), nullptr));
+        runOnScene(m_pOutScene, CCSequence::create(action, finishCall, CCStopGrid::create(), nullptr));
     } else {
         // Hidden until the page's first step has bent it.
         m_pInScene->setVisible(false);
-        m_pInScene->runAction(
-            CCSequence::create(CCShow::create(), action, finishCall, CCStopGrid::create(), nullptr));
+        runOnScene(m_pInScene,
+                   CCSequence::create(CCShow::create(), action, finishCall, CCStopGrid::create(), nullptr));
     }
 }
 

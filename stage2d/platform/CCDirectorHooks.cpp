@@ -22,4 +22,10 @@ CCPoint ccConvertToGL(const CCPoint& uiPoint)
     return uiPoint;
 }
 
+bool ccTakesInput(CCNode* pNode)
+{
+    bool (*takesInput)(CCNode*) = ccDirectorHooks().takesInput;
+    return !pNode || !takesInput || takesInput(pNode);
+}
+
 NS_CC_END

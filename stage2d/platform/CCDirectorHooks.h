@@ -6,6 +6,7 @@
 NS_CC_BEGIN
 
 class CCEGLViewProtocol;
+class CCNode;
 
 // The platform layer and the touches reach the director only through these
 // entries, so they build and run without one. The director fills in the
@@ -25,6 +26,9 @@ struct CC_DLL CCDirectorHooks {
     // The phone's Back (1) or Menu (2) key: the director's keypad dispatcher
     // hands it to its delegates.
     void (*keypadKey)(int type) = nullptr;
+    // Whether a key or touch may reach the node: not while the scene it
+    // belongs to leaves the stage (the director's takesInput).
+    bool (*takesInput)(CCNode* pNode) = nullptr;
 
     // The view whose design size was set last, kept whether or not a
     // director exists: a director made later starts with its design size as
@@ -38,6 +42,10 @@ CC_DLL CCDirectorHooks& ccDirectorHooks();
 // there is one, otherwise flipped within the view's design height, as the
 // director's default projection would (unchanged when there is no view).
 CC_DLL CCPoint ccConvertToGL(const CCPoint& uiPoint);
+
+// Whether a key or touch may reach the node (a delegate that is no node
+// always may): through the director when there is one.
+CC_DLL bool ccTakesInput(CCNode* pNode);
 
 NS_CC_END
 

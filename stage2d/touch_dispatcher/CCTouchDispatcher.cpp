@@ -2,8 +2,10 @@
 
 #include <algorithm>
 
+#include "base_nodes/CCNode.h"
 #include "cocoa/CCArray.h"
 #include "cocoa/CCSet.h"
+#include "platform/CCDirectorHooks.h"
 #include "support/CCScopeExit.h"
 #include "support/data_support/ccCArray.h"
 #include "touch_dispatcher/CCTouch.h"
@@ -242,6 +244,14 @@ void CCTouchDispatcher::touches(CCSet* pTouches, CCEvent* pEvent, unsigned int u
                 CCTouchDelegate* pDelegate = pHandler->getDelegate();
                 bool bClaimed = false;
 
+                if (!ccTakesInput(dynamic_cast<CCNode*>(pDelegate))) {
+                    // a scene that a switch takes off the stage: its touches
+                    // end without it
+                    if (sHelperType == CCTOUCHENDED || sHelperType == CCTOUCHCANCELLED) {
+                        pHandler->getClaimedTouches()->removeObject(pTouch);
+                    }
+                    continue;
+                }
                 if (uIndex == CCTOUCHBEGAN) {
                     bClaimed = pDelegate->ccTouchBegan(pTouch, pEvent);
                     if (bClaimed) {
@@ -280,6 +290,9 @@ void CCTouchDispatcher::touches(CCSet* pTouches, CCEvent* pEvent, unsigned int u
         CCObject* pObj = nullptr;
         CCARRAY_FOREACH(m_pStandardHandlers, pObj) {
             CCTouchDelegate* pDelegate = static_cast<CCStandardTouchHandler*>(pObj)->getDelegate();
+            if (!ccTakesInput(dynamic_cast<CCNode*>(pDelegate))) {
+                continue;
+            }
             switch (sHelperType) {
             case CCTOUCHBEGAN:
                 pDelegate->ccTouchesBegan(pMutableTouches, pEvent);

@@ -30,7 +30,9 @@ struct ccTouchHandlerHelperData {
 // offered first to the targeted handlers, one touch at a time in ascending
 // priority; the touches none of them swallowed then go to the standard
 // handlers as a set. Registrations changed while a dispatch is under way
-// (from a delegate's callback) take effect when it ends.
+// (from a delegate's callback) take effect when it ends. A delegate that is
+// a node of a scene a switch takes off the stage is passed over
+// (ccTakesInput): the touches it claimed end without it.
 class CC_DLL CCTouchDispatcher : public CCObject, public EGLTouchDelegate {
 public:
     CCTouchDispatcher();

@@ -4,6 +4,7 @@
 // The real client run as a process of its own, on the recording game or
 // another, for the client's tests.
 
+#include <algorithm>
 #include <chrono>
 #include <string>
 #include <thread>
@@ -85,6 +86,19 @@ inline std::string waitForStage(const std::string& record)
     return waitForRecord(record, "on stage");
 }
 
+// The record once a touch has begun in the game (empty if none does).
+inline std::string waitForTouch(const std::string& record)
+{
+    std::string text;
+    const bool touched = stage2d_test::waitUntil(
+        [&] {
+            text = TempDir::read(record);
+            return text.find("touch 0 ") != std::string::npos;
+        },
+        stage2d_test::kEventDeadline, std::chrono::milliseconds(20));
+    return touched ? text : std::string();
+}
+
 inline std::vector<std::string> lines(const std::string& text)
 {
     std::vector<std::string> out;
@@ -94,6 +108,13 @@ inline std::vector<std::string> lines(const std::string& text)
         start = end + 1;
     }
     return out;
+}
+
+// How many lines of the text are the line.
+inline long countLines(const std::string& text, const std::string& line)
+{
+    const std::vector<std::string> all = lines(text);
+    return std::count(all.begin(), all.end(), line);
 }
 
 #endif

@@ -82,6 +82,8 @@ TEST_F(DirectorTest, PushReplaceAndPopGiveTheLifeCycleInOrderAtTheNextFrame)
     EXPECT_EQ(view.swaps, 5) << "every frame is presented";
 }
 
+// The scenes popped off the stage leave for good at once, the one on stage
+// with the switch at the next frame, like a pop.
 TEST_F(DirectorTest, PopToSceneStackLevelSendsTheRunningSceneOneExit)
 {
     director->runWithScene(LoggingScene::create("A", &log));
@@ -96,10 +98,11 @@ TEST_F(DirectorTest, PopToSceneStackLevelSendsTheRunningSceneOneExit)
     EXPECT_TRUE(takeLog().empty());
 
     director->popToRootScene();
-    // the running scene leaves at once; the one below it never entered again
-    EXPECT_EQ(takeLog(), (Log{ "C:exitStart", "C:exit", "C:cleanup", "B:cleanup", "B:dealloc" }));
+    // the one below the running scene never enters again
+    EXPECT_EQ(takeLog(), (Log{ "B:cleanup", "B:dealloc" }));
     frame();
-    EXPECT_EQ(takeLog(), (Log{ "C:dealloc", "A:enter", "A:enterDone", "A:draw" }));
+    EXPECT_EQ(takeLog(),
+              (Log{ "C:exitStart", "C:exit", "C:cleanup", "C:dealloc", "A:enter", "A:enterDone", "A:draw" }));
 
     director->popToSceneStackLevel(0);
     EXPECT_FALSE(*directorGone);
@@ -110,6 +113,13 @@ TEST_F(DirectorTest, PopToSceneStackLevelSendsTheRunningSceneOneExit)
 
 TEST_F(DirectorTest, PoppingTheLastSceneEndsTheDirectorWithoutAnotherFrame)
 {
+    {
+        stage2d::test::LogCapture logged;
+        director->popScene();
+        EXPECT_EQ(logged.all(),
+                  (std::vector<std::string>{ "Stage2d: popScene: the scene stack is empty, there is no scene to pop" }))
+            << "nothing to pop: one line, and the director goes on";
+    }
     director->runWithScene(LoggingScene::create("A", &log));
     frame();
     takeLog();

@@ -174,42 +174,43 @@ TEST_F(TransitionTest, EndingTheDirectorMidTransitionExitsTheAbandonedInScene)
     director->end();
     director->mainLoop();
     EXPECT_TRUE(*transitionGone) << "its actions no longer hold it";
-    const Log expected{ "A:exit", "B:exitStart", "B:exit", "B:cleanup" };
+    const Log expected{ "A:exit", "B:exitStart", "B:exit", "A:cleanup", "B:cleanup" };
     EXPECT_EQ(withoutDraws(takeLog()), expected);
     EXPECT_FALSE(b->isRunning());
 }
 
-// A scene that takes the stage from a transition under way runs, and the
-// transition's in scene, no longer shown, does not: pushed over it, the
-// transition leaves with its in scene and both come back with a pop, the
-// transition then going on to its end; put in its place, the in scene is
-// dropped.
-TEST_F(TransitionTest, AScenePushedOverOrPutInPlaceOfATransitionUnderWayRunsAlone)
+// A switch asked for while a transition is under way first brings it to its
+// end, as its own end would, in the order its end has: pushed over it, the
+// scene pushed goes over its in scene, which a pop brings back; put in its
+// place, the scene replaces the in scene.
+TEST_F(TransitionTest, AScenePushedOverOrPutInPlaceOfATransitionUnderWayFollowsItsEnd)
 {
     LoggingScene* c = LoggingScene::create("C", &log);
     c->retain();
     CCTransitionScene* t = CCTransitionMoveInL::create(1, b);
+    auto transitionGone = DeathWatch::attach(t);
     enterAndRunTo(t, 0.5f);
     takeLog();
 
     director->pushScene(c);
     frame();
     EXPECT_EQ(director->getRunningScene(), c);
-    EXPECT_EQ(withoutDraws(takeLog()), (Log{ "A:exit", "B:exitStart", "B:exit", "C:enter", "C:enterDone" }));
+    EXPECT_EQ(withoutDraws(takeLog()),
+              (Log{ "A:exit", "B:enterDone", "A:cleanup", "B:exitStart", "B:exit", "C:enter", "C:enterDone" }));
+    EXPECT_TRUE(*transitionGone);
+    EXPECT_EQ(director->getSceneStackSize(), 2u);
     EXPECT_TRUE(c->isRunning());
     EXPECT_FALSE(b->isRunning());
     EXPECT_FALSE(a->isRunning());
+    EXPECT_EQ(b->getPosition().x, 0) << "where the transition's end puts it";
 
     director->popScene();
     frame();
-    EXPECT_EQ(director->getRunningScene(), t);
-    EXPECT_EQ(withoutDraws(takeLog()), (Log{ "C:exitStart", "C:exit", "C:cleanup", "B:enter" }));
+    EXPECT_EQ(director->getRunningScene(), b);
+    EXPECT_EQ(withoutDraws(takeLog()), (Log{ "C:exitStart", "C:exit", "C:cleanup", "B:enter", "B:enterDone" }));
     EXPECT_TRUE(b->isRunning());
     EXPECT_FALSE(c->isRunning());
-    ASSERT_TRUE(runToEnd());
-    EXPECT_EQ(withoutDraws(takeLog()), (Log{ "B:enterDone", "A:cleanup" })) << "A left already, and goes for good";
-    EXPECT_TRUE(b->isRunning());
-    EXPECT_FALSE(a->isRunning());
+    EXPECT_TRUE(dispatching());
 
     CCTransitionScene* back = CCTransitionMoveInL::create(1, a);
     director->replaceScene(back);
@@ -220,11 +221,12 @@ TEST_F(TransitionTest, AScenePushedOverOrPutInPlaceOfATransitionUnderWayRunsAlon
     director->replaceScene(c);
     frame();
     EXPECT_EQ(director->getRunningScene(), c);
-    EXPECT_EQ(withoutDraws(takeLog()),
-              (Log{ "B:exit", "A:exitStart", "A:exit", "A:cleanup", "C:enter", "C:enterDone" }));
+    EXPECT_EQ(withoutDraws(takeLog()), (Log{ "B:exit", "A:enterDone", "B:cleanup", "A:exitStart", "A:exit",
+                                             "A:cleanup", "C:enter", "C:enterDone" }));
     EXPECT_TRUE(c->isRunning());
     EXPECT_FALSE(a->isRunning());
     EXPECT_FALSE(b->isRunning());
+    EXPECT_EQ(a->getPosition().x, 0);
     c->release();
 }
 

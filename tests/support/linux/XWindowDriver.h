@@ -122,6 +122,20 @@ inline bool clickInWindow(Display* display, Window window, int x, int y)
     return true;
 }
 
+// Gives the window the keyboard and presses and releases the key (XTest),
+// as a user's keyboard would. False when the server has no XTest.
+inline bool pressKeyInWindow(Display* display, Window window, KeySym keysym)
+{
+    FakePointer keyboard(display, window);
+    if (!keyboard.available()) {
+        return false;
+    }
+    XSetInputFocus(display, window, RevertToParent, CurrentTime);
+    keyboard.type(keysym);
+    XFlush(display);
+    return true;
+}
+
 // Closes the window as a window manager does when its user closes it: the
 // WM_DELETE_WINDOW message of the WM_PROTOCOLS, sent to the client that made
 // the window.

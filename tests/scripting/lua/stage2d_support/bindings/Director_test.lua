@@ -7,8 +7,9 @@ local director = CCDirector:sharedDirector()
 test("no running scene before the first; scene changes need a scene and a stack", function()
     T.eq(director:getRunningScene(), nil)
     T.raises(function() director:replaceScene(CCScene:create()) end,
-        "argument out of range in function 'replaceScene'")
-    T.raises(function() director:popScene() end, "argument out of range in function 'popScene'")
+        "replaceScene: the scene stack is empty, there is no scene to replace (runWithScene puts the first)")
+    T.raises(function() director:popScene() end,
+        "popScene: the scene stack is empty, there is no scene to pop (popping the last one ends the director)")
     T.raises(function() director:runWithScene(nil) end, "error in function 'runWithScene'.")
     T.raises(function() director:pushScene(nil) end, "error in function 'pushScene'.")
     local scene = CCScene:create()

@@ -64,19 +64,6 @@ TEST(Client, InAWindowFramesAndScreenshotStillApply)
 
 namespace {
 
-// The record once a touch has begun in the game (empty if none does).
-std::string waitForTouch(const std::string& record)
-{
-    std::string text;
-    const bool touched = stage2d_test::waitUntil(
-        [&] {
-            text = TempDir::read(record);
-            return text.find("touch 0 ") != std::string::npos;
-        },
-        stage2d_test::kEventDeadline, std::chrono::milliseconds(20));
-    return touched ? text : std::string();
-}
-
 // A game of three colours in design units (640 x 960, from the bottom
 // left): a red strip of 120 along the bottom, a green one of 120 along the
 // top, blue between. It records its launch and every touch, in design
@@ -391,12 +378,6 @@ namespace {
 const char* const kNoise[] = { "Xlib",       "XIO",          "X Error",          "EGL error",
                                "error 0x30", "off-screen",   "no window",        "AddressSanitizer",
                                "runtime error", "pure virtual" };
-
-long countLines(const std::string& text, const std::string& line)
-{
-    const std::vector<std::string> all = lines(text);
-    return std::count(all.begin(), all.end(), line);
-}
 
 // A client in a window on a display of its own in front of `server`, whose
 // connections the proxy cuts after `requests` requests.

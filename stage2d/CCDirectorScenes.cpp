@@ -1,0 +1,238 @@
+// The director's scene stack and the switch it makes each frame a scene is
+// asked for: pushes, replaces and pops, a transition on stage brought to
+// its end first, and which scene hears keys and touches meanwhile.
+
+#include "CCDirector.h"
+
+#include "cocoa/CCArray.h"
+#include "layers_scenes_transitions_nodes/CCScene.h"
+#include "layers_scenes_transitions_nodes/CCTransition.h"
+#include "platform/CCCommon.h"
+
+NS_CC_BEGIN
+
+void CCDirector::runWithScene(CCScene* pScene)
+{
+    pushScene(pScene);
+    startAnimation();
+}
+
+void CCDirector::pushScene(CCScene* pScene)
+{
+    m_bSendCleanupToScene = false;
+
+    m_pobScenesStack->addObject(pScene);
+    m_pNextScene = pScene;
+}
+
+void CCDirector::replaceScene(CCScene* pScene)
+{
+    const unsigned int index = m_pobScenesStack->count();
+    CCScene* replaced = static_cast<CCScene*>(m_pobScenesStack->objectAtIndex(index - 1));
+    CCObjectHold hold(replaced);
+
+    m_bSendCleanupToScene = true;
+    m_pobScenesStack->replaceObjectAtIndex(index - 1, pScene);
+
+    m_pNextScene = pScene;
+    // last: its cleanup handlers may change the stack again
+    letGo(replaced);
+}
+
+unsigned int CCDirector::getSceneStackSize() const
+{
+    return m_pobScenesStack ? m_pobScenesStack->count() : 0;
+}
+
+void CCDirector::popScene()
+{
+    CCScene* popped = static_cast<CCScene*>(m_pobScenesStack->lastObject());
+    if (!popped) {
+        CCLog("popScene: the scene stack is empty, there is no scene to pop");
+        return;
+    }
+    CCObjectHold hold(popped);
+    m_pobScenesStack->removeLastObject();
+    const unsigned int c = m_pobScenesStack->count();
+
+    if (c == 0) {
+        end();
+    } else {
+        m_bSendCleanupToScene = true;
+        m_pNextScene = static_cast<CCScene*>(m_pobScenesStack->objectAtIndex(c - 1));
+    }
+    letGo(popped);
+}
+
+void CCDirector::popToRootScene()
+{
+    popToSceneStackLevel(1);
+}
+
+void CCDirector::popToSceneStackLevel(int level)
+{
+    // level 0: the director ends
+    if (level == 0) {
+        end();
+        return;
+    }
+
+    int c = static_cast<int>(m_pobScenesStack->count());
+    if (level >= c) {
+        return;
+    }
+
+    CCArray* popped = new CCArray();
+    popped->initWithCapacity(static_cast<unsigned int>(c - level));
+    while (c > level) {
+        popped->addObject(m_pobScenesStack->lastObject());
+        m_pobScenesStack->removeLastObject();
+        c--;
+    }
+
+    m_pNextScene = static_cast<CCScene*>(m_pobScenesStack->lastObject());
+    m_bSendCleanupToScene = true;
+    // last, from the top down: their cleanup handlers may change the stack
+    // again
+    CCObject* pObj = nullptr;
+    CCARRAY_FOREACH(popped, pObj) {
+        letGo(static_cast<CCScene*>(pObj));
+    }
+    popped->release();
+}
+
+void CCDirector::letGo(CCScene* pScene)
+{
+    // One on stage, or shown by the transition on stage, leaves with the
+    // switch at the next frame.
+    if (pScene && !pScene->isRunning() && !holdsScene(pScene)) {
+        pScene->cleanup();
+    }
+}
+
+bool CCDirector::holdsScene(CCScene* pScene) const
+{
+    return m_pobScenesStack && pScene && m_pobScenesStack->containsObject(pScene);
+}
+
+void CCDirector::replaceOnStack(CCScene* pOld, CCScene* pNew)
+{
+    for (unsigned int i = 0; i < m_pobScenesStack->count(); ++i) {
+        if (m_pobScenesStack->objectAtIndex(i) == pOld) {
+            m_pobScenesStack->replaceObjectAtIndex(i, pNew);
+        }
+    }
+}
+
+void CCDirector::endTransition(CCTransitionScene* pTransition)
+{
+    CCScene* in = pTransition->getInScene();
+    pTransition->bringToEnd();
+    replaceOnStack(pTransition, in);
+
+    // It leaves as at its own end: the out scene exits, the in scene hears
+    // that it is on stage, and the scenes that leave for good with the
+    // transition are cleaned up.
+    pTransition->onExitTransitionDidStart();
+    pTransition->onExit();
+    pTransition->cleanup();
+
+    in->retain();
+    m_pRunningScene = in;
+    pTransition->release();
+}
+
+void CCDirector::setNextScene()
+{
+    // The scene asked for when the switch starts takes the stage. The
+    // handlers the switch runs may ask for another (push, replace, pop, also
+    // of this one): that one takes the stage from it on the next frame.
+    CCScene* const requested = m_pNextScene;
+    CCObjectHold holdRequested(requested);
+    CCScene* next = requested;
+
+    // A transition on stage comes to its end first, and the switch runs on a
+    // stack that holds its in scene in its place.
+    if (CCTransitionScene* running = dynamic_cast<CCTransitionScene*>(m_pRunningScene)) {
+        endTransition(running);
+    }
+    // A transition that ran already, or one into the scene on stage, stands
+    // for its in scene.
+    if (CCTransitionScene* transition = dynamic_cast<CCTransitionScene*>(next)) {
+        if (transition->isStarted() || transition->getInScene() == m_pRunningScene) {
+            next = transition->getInScene();
+            replaceOnStack(transition, next);
+        }
+    }
+    // The stack holds no transition but the one that takes the stage now (or
+    // next frame, asked for by a handler meanwhile): one covered before it
+    // ever started stands for its in scene.
+    for (unsigned int i = 0; i < m_pobScenesStack->count(); ++i) {
+        CCTransitionScene* covered = dynamic_cast<CCTransitionScene*>(m_pobScenesStack->objectAtIndex(i));
+        if (covered && covered != next && covered != m_pNextScene) {
+            replaceOnStack(covered, covered->getInScene());
+        }
+    }
+    // A scene on stage is not entered again.
+    if (next != m_pRunningScene) {
+        switchTo(next);
+    }
+    if (m_pNextScene == requested) {
+        m_pNextScene = nullptr;
+    }
+}
+
+void CCDirector::switchTo(CCScene* next)
+{
+    // A transition takes the scene leaving the stage as its out scene, and
+    // exits it itself; any other scene leaves here, for good when the stack
+    // no longer holds it.
+    CCScene* leaving = m_pRunningScene;
+    CCTransitionScene* transition = dynamic_cast<CCTransitionScene*>(next);
+    if (leaving && transition) {
+        transition->takeStageFrom(leaving);
+    } else if (leaving) {
+        if (leaving->isRunning()) {
+            leaving->onExitTransitionDidStart();
+            leaving->onExit();
+        }
+        if (!holdsScene(leaving)) {
+            leaving->cleanup();
+        }
+    }
+
+    next->retain();
+    m_pRunningScene = next;
+    CC_SAFE_RELEASE(leaving);
+
+    if (!next->isRunning()) {
+        next->onEnter();
+        next->onEnterTransitionDidFinish();
+    }
+}
+
+bool CCDirector::takesInput(CCNode* pNode) const
+{
+    if (!pNode) {
+        return true;
+    }
+    CCNode* root = pNode;
+    while (root->getParent()) {
+        root = root->getParent();
+    }
+    CCTransitionScene* transition = dynamic_cast<CCTransitionScene*>(m_pRunningScene);
+    const bool onStage = root == m_pRunningScene ||
+        (transition && (root == transition->getInScene() || root == transition->getOutScene()));
+    if (!onStage) {
+        return true;
+    }
+    // Once a switch is asked for (or the director's end), the stage hears
+    // nothing until it is made; during a transition, only the scene it
+    // brings in hears.
+    if (m_pNextScene || m_bPurgeDirectorInNextLoop) {
+        return false;
+    }
+    return !transition || root == transition->getInScene();
+}
+
+NS_CC_END

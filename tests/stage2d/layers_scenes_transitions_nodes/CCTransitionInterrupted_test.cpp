@@ -1,0 +1,645 @@
+// Scene switches asked for while a transition is under way, for every kind
+// of transition the script library offers: the transition comes to its end
+// first, the switch then runs on a stack without it, and at rest every scene
+// stands as a finished transition leaves it, heard each handler as often as
+// it came on and left the stage, and nothing the stack does not hold lives
+// on.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cfloat>
+#include <functional>
+#include <map>
+#include <memory>
+#include <random>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "CCCamera.h"
+#include "CCDirector.h"
+#include "actions/CCActionInterval.h"
+#include "effects/CCGrid.h"
+#include "layers_scenes_transitions_nodes/CCTransition.h"
+#include "layers_scenes_transitions_nodes/CCTransitionPageTurn.h"
+#include "layers_scenes_transitions_nodes/CCTransitionProgress.h"
+#include "support/DirectorTestSupport.h"
+#include "support/NodeTestSupport.h"
+#include "keypad_dispatcher/CCKeypadDispatcher.h"
+#include "layers_scenes_transitions_nodes/CCLayer.h"
+#include "touch_dispatcher/CCTouchDispatcher.h"
+
+using namespace stage2d;
+using stage2d_test::DeathWatch;
+using stage2d_test::DirectorTest;
+using stage2d_test::LoggingNode;
+using stage2d_test::LoggingScene;
+
+namespace {
+
+struct SwitchKind {
+    const char* name;
+    std::function<CCTransitionScene*(CCScene*)> create;
+};
+
+template <class Transition>
+SwitchKind switchKind(const char* name)
+{
+    return { name, [](CCScene* s) -> CCTransitionScene* { return Transition::create(1, s); } };
+}
+
+template <class Transition>
+SwitchKind orientedSwitchKind(const char* name, tOrientation o)
+{
+    return { name, [o](CCScene* s) -> CCTransitionScene* { return Transition::create(1, s, o); } };
+}
+
+// Every transition the script library makes, with a duration of one second
+// (the flips with the orientation scripts get by default, the page turn both
+// ways).
+const std::vector<SwitchKind>& everyTransitionKind()
+{
+    static const std::vector<SwitchKind> kinds = {
+        switchKind<CCTransitionRotoZoom>("RotoZoom"),
+        switchKind<CCTransitionJumpZoom>("JumpZoom"),
+        switchKind<CCTransitionMoveInL>("MoveInL"),
+        switchKind<CCTransitionMoveInR>("MoveInR"),
+        switchKind<CCTransitionMoveInT>("MoveInT"),
+        switchKind<CCTransitionMoveInB>("MoveInB"),
+        switchKind<CCTransitionSlideInL>("SlideInL"),
+        switchKind<CCTransitionSlideInR>("SlideInR"),
+        switchKind<CCTransitionSlideInT>("SlideInT"),
+        switchKind<CCTransitionSlideInB>("SlideInB"),
+        switchKind<CCTransitionShrinkGrow>("ShrinkGrow"),
+        orientedSwitchKind<CCTransitionFlipX>("FlipX", kCCTransitionOrientationRightOver),
+        orientedSwitchKind<CCTransitionFlipY>("FlipY", kCCTransitionOrientationUpOver),
+        orientedSwitchKind<CCTransitionFlipAngular>("FlipAngular", kCCTransitionOrientationRightOver),
+        orientedSwitchKind<CCTransitionZoomFlipX>("ZoomFlipX", kCCTransitionOrientationRightOver),
+        orientedSwitchKind<CCTransitionZoomFlipY>("ZoomFlipY", kCCTransitionOrientationUpOver),
+        orientedSwitchKind<CCTransitionZoomFlipAngular>("ZoomFlipAngular", kCCTransitionOrientationRightOver),
+        switchKind<CCTransitionFade>("Fade"),
+        switchKind<CCTransitionCrossFade>("CrossFade"),
+        switchKind<CCTransitionTurnOffTiles>("TurnOffTiles"),
+        switchKind<CCTransitionSplitCols>("SplitCols"),
+        switchKind<CCTransitionSplitRows>("SplitRows"),
+        switchKind<CCTransitionFadeTR>("FadeTR"),
+        switchKind<CCTransitionFadeBL>("FadeBL"),
+        switchKind<CCTransitionFadeUp>("FadeUp"),
+        switchKind<CCTransitionFadeDown>("FadeDown"),
+        switchKind<CCTransitionProgressRadialCCW>("ProgressRadialCCW"),
+        switchKind<CCTransitionProgressRadialCW>("ProgressRadialCW"),
+        { "PageTurn", [](CCScene* s) -> CCTransitionScene* { return CCTransitionPageTurn::create(1, s, false); } },
+        { "PageTurn backwards",
+          [](CCScene* s) -> CCTransitionScene* { return CCTransitionPageTurn::create(1, s, true); } },
+        switchKind<CCTransitionProgressHorizontal>("ProgressHorizontal"),
+        switchKind<CCTransitionProgressVertical>("ProgressVertical"),
+        switchKind<CCTransitionProgressInOut>("ProgressInOut"),
+        switchKind<CCTransitionProgressOutIn>("ProgressOutIn"),
+    };
+    return kinds;
+}
+
+// How often a scene heard each handler.
+struct Heard {
+    int enter, enterDone, exitStart, exit, cleanup;
+    bool operator==(const Heard& o) const
+    {
+        return enter == o.enter && enterDone == o.enterDone && exitStart == o.exitStart && exit == o.exit &&
+            cleanup == o.cleanup;
+    }
+};
+
+std::string describe(const Heard& h)
+{
+    std::ostringstream out;
+    out << "enter " << h.enter << ", enterDone " << h.enterDone << ", exitStart " << h.exitStart << ", exit "
+        << h.exit << ", cleanup " << h.cleanup;
+    return out.str();
+}
+
+// The scenes and transitions of one sequence of switches, by name, watched
+// for their end; the scenes log their handlers into the test's log.
+class SwitchTest : public DirectorTest {
+protected:
+    using SwitchLog = std::vector<std::string>;
+
+    // A small window: the pictures and grids the transitions draw through
+    // cost less.
+    void SetUp() override
+    {
+        DirectorTest::SetUp();
+        view.setDesignResolutionSize(160, 240, kResolutionShowAll);
+    }
+
+    struct Watched {
+        std::string name;
+        CCObject* object;
+        std::shared_ptr<bool> gone;
+    };
+
+    // A scene that logs as `name`, with a child that keeps an action running
+    // (lost when the scene is cleaned up).
+    LoggingScene* scene(const std::string& name)
+    {
+        LoggingScene* s = LoggingScene::create(name, logs.back().get());
+        CCNode* pulse = CCNode::create();
+        pulse->runAction(CCRepeatForever::create(CCRotateBy::create(1, 90)));
+        s->addChild(pulse, 0, kPulseTag);
+        watch(name, s);
+        return s;
+    }
+
+    CCTransitionScene* transition(const SwitchKind& kind, CCScene* in, const std::string& name)
+    {
+        CCTransitionScene* t = kind.create(in);
+        if (t) {
+            watch(name, t);
+        }
+        return t;
+    }
+
+    void watch(const std::string& name, CCObject* object)
+    {
+        watched.push_back({ name, object, DeathWatch::attach(object) });
+    }
+
+    // The live object of that name (null when gone or never made).
+    CCObject* live(const std::string& name)
+    {
+        for (const Watched& w : watched) {
+            if (w.name == name && !*w.gone) {
+                return w.object;
+            }
+        }
+        return nullptr;
+    }
+
+    // A fresh scene "A" alone on the stack, with a log and a watch list of
+    // their own (the scenes of the sequence before leave meanwhile).
+    LoggingScene* startWithA()
+    {
+        watched.clear();
+        logs.emplace_back(new SwitchLog());
+        LoggingScene* a = scene("A");
+        if (director->getSceneStackSize() == 0) {
+            director->runWithScene(a);
+        } else {
+            director->popToRootScene();
+            director->replaceScene(a);
+        }
+        settle();
+        return a;
+    }
+
+    // The frame that enters a transition asked for, its actions' first step
+    // and half of its time.
+    void toMidway()
+    {
+        frame();
+        frame(0);
+        frame(0.5);
+    }
+
+    // Frames until no transition runs and no switch waits.
+    void settle()
+    {
+        for (int i = 0; i < 100 && (dynamic_cast<CCTransitionScene*>(director->getRunningScene()) ||
+                                    director->getNextScene());
+             ++i) {
+            frame(0.5);
+        }
+        frame(0.5);
+    }
+
+    Heard heard(const std::string& name)
+    {
+        Heard h{};
+        for (const std::string& entry : *logs.back()) {
+            const std::string what = entry.substr(entry.find(':') + 1);
+            if (entry.compare(0, name.size() + 1, name + ":") != 0) {
+                continue;
+            }
+            h.enter += what == "enter";
+            h.enterDone += what == "enterDone";
+            h.exitStart += what == "exitStart";
+            h.exit += what == "exit";
+            h.cleanup += what == "cleanup";
+        }
+        return h;
+    }
+
+    // What is wrong with the stage once the switches settled: the stack must
+    // hold the named scenes (bottom to top) and nothing else may live; each
+    // of them must stand at rest with its own action, the top one alone on
+    // stage; touches must be on and every scene must have heard its handlers
+    // as often as given.
+    std::vector<std::string> problems(const std::vector<std::string>& stack, const std::map<std::string, Heard>& counts)
+    {
+        std::vector<std::string> found;
+        auto say = [&found](const std::string& what) { found.push_back(what); };
+
+        if (director->getSceneStackSize() != stack.size()) {
+            say("the stack holds " + std::to_string(director->getSceneStackSize()) + " scenes, not " +
+                std::to_string(stack.size()));
+        }
+        for (const Watched& w : watched) {
+            const bool kept = std::find(stack.begin(), stack.end(), w.name) != stack.end();
+            if (!kept && !*w.gone) {
+                say(w.name + " lives on");
+            }
+            if (kept && *w.gone) {
+                say(w.name + " was freed");
+            }
+        }
+        for (size_t i = 0; i < stack.size(); ++i) {
+            CCScene* s = dynamic_cast<CCScene*>(live(stack[i]));
+            if (!s) {
+                continue;
+            }
+            const std::string& n = stack[i];
+            const bool top = i + 1 == stack.size();
+            if (top && director->getRunningScene() != s) {
+                say(n + " is not on stage");
+            }
+            if (s->isRunning() != top) {
+                say(n + (top ? " does not run" : " runs off stage"));
+            }
+            if (s->getPositionX() != 0 || s->getPositionY() != 0) {
+                say(n + " stands at " + std::to_string(s->getPositionX()) + "," + std::to_string(s->getPositionY()));
+            }
+            if (s->getScaleX() != 1 || s->getScaleY() != 1) {
+                say(n + " is scaled " + std::to_string(s->getScaleX()));
+            }
+            if (s->getRotation() != 0) {
+                say(n + " is turned " + std::to_string(s->getRotation()));
+            }
+            float x = 0, y = 0, z = 0;
+            s->getCamera()->getEyeXYZ(&x, &y, &z);
+            if (x != 0 || y != 0 || z != FLT_EPSILON) {
+                say(n + "'s camera is moved");
+            }
+            if (!s->isVisible()) {
+                say(n + " is hidden");
+            }
+            if (s->getGrid() && s->getGrid()->isActive()) {
+                say(n + " has its grid on");
+            }
+            CCNode* pulse = s->getChildByTag(kPulseTag);
+            if (!pulse || pulse->numberOfRunningActions() != 1) {
+                say(n + " lost its own action");
+            }
+        }
+        if (!director->getTouchDispatcher()->isDispatchEvents()) {
+            say("touches are off");
+        }
+        for (const auto& c : counts) {
+            const Heard h = heard(c.first);
+            if (!(h == c.second)) {
+                say(c.first + " heard " + describe(h) + "; wanted " + describe(c.second));
+            }
+        }
+        return found;
+    }
+
+    // What is wrong with what the scenes heard, for a stack of the named
+    // scenes (bottom to top): a scene heard enter once more than exit while
+    // on stage and as often otherwise, each enter and exit in full, and
+    // cleanup never while the stack holds it, once when it left for good.
+    std::vector<std::string> lifeProblems(const std::vector<std::string>& stack)
+    {
+        std::vector<std::string> found;
+        for (const Watched& w : watched) {
+            if (w.name[0] == 'T') {
+                continue; // a transition: problems() wants it gone
+            }
+            const Heard h = heard(w.name);
+            const bool onStage = !stack.empty() && stack.back() == w.name;
+            const bool kept = std::find(stack.begin(), stack.end(), w.name) != stack.end();
+            if (h.enter - h.exit != (onStage ? 1 : 0) || h.enterDone != h.enter || h.exitStart != h.exit ||
+                (kept && h.cleanup != 0) || (!kept && h.cleanup > 1) || (!kept && h.enter > 0 && h.cleanup != 1)) {
+                found.push_back(w.name + " heard " + describe(h) + (onStage ? " (on stage)" : kept ? " (kept)" : ""));
+            }
+        }
+        return found;
+    }
+
+    static constexpr int kPulseTag = 0x5057;
+    std::vector<Watched> watched;
+    // one a sequence; its scenes keep writing to it until they go
+    std::vector<std::unique_ptr<SwitchLog>> logs;
+};
+
+// One way to interrupt a transition, and the stage it must leave.
+struct Interruption {
+    const char* name;
+    // plays it with a kind of transition, from "A" alone on the stack
+    std::function<void(const SwitchKind&)> play;
+    std::vector<std::string> stack;
+    std::map<std::string, Heard> counts;
+};
+
+class InterruptedTransitionTest : public SwitchTest {
+protected:
+    std::vector<Interruption> interruptions()
+    {
+        return {
+            { "a pop",
+              [this](const SwitchKind& k) {
+                  director->pushScene(transition(k, scene("B"), "T"));
+                  toMidway();
+                  director->popScene();
+                  settle();
+              },
+              { "A" },
+              { { "A", { 2, 2, 1, 1, 0 } }, { "B", { 1, 1, 1, 1, 1 } } } },
+            { "a push then a pop",
+              [this](const SwitchKind& k) {
+                  director->pushScene(transition(k, scene("B"), "T"));
+                  toMidway();
+                  director->pushScene(scene("C"));
+                  settle();
+                  director->popScene();
+                  settle();
+              },
+              { "A", "B" },
+              { { "A", { 1, 1, 1, 1, 0 } }, { "B", { 2, 2, 1, 1, 0 } }, { "C", { 1, 1, 1, 1, 1 } } } },
+            { "a second transition, pushed",
+              [this](const SwitchKind& k) {
+                  director->pushScene(transition(k, scene("B"), "T1"));
+                  toMidway();
+                  director->pushScene(transition(k, scene("C"), "T2"));
+                  settle();
+                  director->popScene();
+                  settle();
+              },
+              { "A", "B" },
+              { { "A", { 1, 1, 1, 1, 0 } }, { "B", { 2, 2, 1, 1, 0 } }, { "C", { 1, 1, 1, 1, 1 } } } },
+            { "a second transition from the in scene's enter handler",
+              [this](const SwitchKind& k) {
+                  LoggingScene* b = scene("B");
+                  LoggingNode* node = LoggingNode::create("enters", nullptr);
+                  node->onEnterHook = [this, k] { director->replaceScene(transition(k, scene("C"), "T2")); };
+                  b->addChild(node);
+                  director->replaceScene(transition(k, b, "T1"));
+                  settle();
+              },
+              { "C" },
+              { { "A", { 1, 1, 1, 1, 1 } }, { "B", { 1, 1, 1, 1, 1 } }, { "C", { 1, 1, 0, 0, 0 } } } },
+            { "the same scene again",
+              [this](const SwitchKind& k) {
+                  LoggingScene* b = scene("B");
+                  director->replaceScene(transition(k, b, "T1"));
+                  toMidway();
+                  director->replaceScene(transition(k, b, "T2"));
+                  settle();
+              },
+              { "B" },
+              { { "A", { 1, 1, 1, 1, 1 } }, { "B", { 1, 1, 0, 0, 0 } } } },
+            { "a skip to its own in scene",
+              [this](const SwitchKind& k) {
+                  LoggingScene* b = scene("B");
+                  director->replaceScene(transition(k, b, "T"));
+                  toMidway();
+                  director->replaceScene(b);
+                  settle();
+              },
+              { "B" },
+              { { "A", { 1, 1, 1, 1, 1 } }, { "B", { 1, 1, 0, 0, 0 } } } },
+            { "a second transition from the leaving scene's exit handler",
+              [this](const SwitchKind& k) {
+                  LoggingNode* node = LoggingNode::create("exits", nullptr);
+                  node->onExitHook = [this, k] { director->replaceScene(transition(k, scene("C"), "T2")); };
+                  static_cast<CCNode*>(live("A"))->addChild(node);
+                  director->replaceScene(transition(k, scene("B"), "T1"));
+                  settle();
+              },
+              { "C" },
+              { { "A", { 1, 1, 1, 1, 1 } }, { "B", { 1, 1, 1, 1, 1 } }, { "C", { 1, 1, 0, 0, 0 } } } },
+            { "a replace over it then a pop",
+              [this](const SwitchKind& k) {
+                  director->pushScene(transition(k, scene("B"), "T"));
+                  toMidway();
+                  director->replaceScene(scene("C"));
+                  settle();
+                  director->popScene();
+                  settle();
+              },
+              { "A" },
+              { { "A", { 2, 2, 1, 1, 0 } }, { "B", { 1, 1, 1, 1, 1 } }, { "C", { 1, 1, 1, 1, 1 } } } },
+            { "a pop to the root",
+              [this](const SwitchKind& k) {
+                  director->pushScene(scene("X"));
+                  settle();
+                  director->pushScene(transition(k, scene("B"), "T"));
+                  toMidway();
+                  director->popToRootScene();
+                  settle();
+              },
+              { "A" },
+              { { "A", { 2, 2, 1, 1, 0 } }, { "X", { 1, 1, 1, 1, 1 } }, { "B", { 1, 1, 1, 1, 1 } } } },
+        };
+    }
+};
+
+} // namespace
+
+TEST_F(InterruptedTransitionTest, EveryKindInterruptedEveryWayEndsAtRestWithNothingLeftOver)
+{
+    for (const Interruption& way : interruptions()) {
+        int failed = 0;
+        for (const SwitchKind& kind : everyTransitionKind()) {
+            SCOPED_TRACE(std::string(kind.name) + ", interrupted by " + way.name);
+            startWithA();
+            way.play(kind);
+            const std::vector<std::string> found = problems(way.stack, way.counts);
+            std::string text;
+            for (const std::string& p : found) {
+                text += "\n  " + p;
+            }
+            EXPECT_TRUE(found.empty()) << text;
+            failed += !found.empty();
+        }
+        if (failed) {
+            ADD_FAILURE() << way.name << ": " << failed << " of " << everyTransitionKind().size() << " kinds";
+        }
+    }
+}
+
+// Random orders of pushes, replaces, pops and pops to the root, each through
+// a transition of a random kind or none, the next one asked for at once, mid-
+// way or after the end; every sequence settles with its scenes at rest,
+// each having heard its handlers in full, and nothing left that the stack
+// does not hold.
+TEST_F(SwitchTest, RandomSwitchesThroughTransitionsEndAtRestWithNothingLeftOver)
+{
+    const std::vector<SwitchKind>& kinds = everyTransitionKind();
+    const double steps[] = { 0, 1.0 / 60, 0.3, 0.7 };
+    int failed = 0;
+    const unsigned int kSequences = 20;
+    for (unsigned int seed = 1; seed <= kSequences; ++seed) {
+        startWithA();
+        std::mt19937 rng(seed);
+        auto pick = [&rng](int low, int high) { return std::uniform_int_distribution<int>(low, high)(rng); };
+        std::vector<std::string> model{ "A" };
+        std::string played;
+        for (int step = 1; step <= 40; ++step) {
+            const std::string name = "S" + std::to_string(step);
+            const int kindIndex = pick(0, static_cast<int>(kinds.size()) - 1);
+            const SwitchKind* kind = pick(0, 2) ? &kinds[static_cast<size_t>(kindIndex)] : nullptr;
+            auto through = [&](CCScene* s) -> CCScene* { return kind ? transition(*kind, s, "T" + name) : s; };
+            const int op = pick(0, 10);
+            std::string what;
+            if (op < 4) {
+                director->pushScene(through(scene(name)));
+                model.push_back(name);
+                what = "push " + name;
+            } else if (op < 7) {
+                director->replaceScene(through(scene(name)));
+                model.back() = name;
+                what = "replace " + name;
+            } else if (op < 9 && model.size() > 1) {
+                director->popScene();
+                model.pop_back();
+                what = "pop";
+                kind = nullptr;
+            } else if (op == 9) {
+                director->popToRootScene();
+                model.resize(1);
+                what = "pop to root";
+                kind = nullptr;
+            } else if (CCScene* top = dynamic_cast<CCScene*>(live(model.back()))) {
+                director->replaceScene(top);
+                what = "replace " + model.back() + " again";
+                kind = nullptr;
+            }
+            if (!what.empty()) {
+                played += " " + what + (kind ? std::string(" (") + kind->name + ")" : "");
+            }
+            for (int frames = pick(0, 3); frames > 0; --frames) {
+                frame(steps[pick(0, 3)]);
+            }
+        }
+        settle();
+        SCOPED_TRACE("seed " + std::to_string(seed) + ":" + played);
+        std::vector<std::string> found = problems(model, {});
+        for (const std::string& p : lifeProblems(model)) {
+            found.push_back(p);
+        }
+        std::string text;
+        for (const std::string& p : found) {
+            text += "\n  " + p;
+        }
+        EXPECT_TRUE(found.empty()) << text;
+        failed += !found.empty();
+    }
+    EXPECT_EQ(failed, 0) << "of " << kSequences << " sequences";
+}
+
+namespace {
+
+// A layer over its whole scene that logs the Back key and the touches it
+// hears as "<name>:back", "<name>:began", "<name>:ended".
+class HearingLayer : public CCLayer {
+public:
+    static HearingLayer* create(const std::string& name, std::vector<std::string>* heard)
+    {
+        HearingLayer* layer = new HearingLayer();
+        layer->init();
+        layer->autorelease();
+        layer->m_name = name;
+        layer->m_heard = heard;
+        layer->setTouchPassThrough(false);
+        layer->setKeypadEnabled(true);
+        return layer;
+    }
+    void keyBackClicked() override { m_heard->push_back(m_name + ":back"); }
+    bool ccTouchBegan(CCTouch*, CCEvent*) override
+    {
+        m_heard->push_back(m_name + ":began");
+        return true;
+    }
+    void ccTouchEnded(CCTouch*, CCEvent*) override { m_heard->push_back(m_name + ":ended"); }
+
+private:
+    std::string m_name;
+    std::vector<std::string>* m_heard = nullptr;
+};
+
+} // namespace
+
+// The scene a switch takes off the stage hears no key and no touch from the
+// moment the switch is asked for: not before the frame that makes it, not
+// during the transition it goes through (which only its in scene hears keys
+// of), nor once the director's end is asked for; a touch it had taken ends
+// without it. The scene that takes the stage hears both once it is there.
+TEST_F(SwitchTest, TheSceneASwitchTakesOffTheStageHearsNoKeyOrTouch)
+{
+    std::vector<std::string> heard;
+    auto back = [this] { director->getKeypadDispatcher()->dispatchKeypadMSG(kTypeBackClicked); };
+    auto touch = [this](int phase) {
+        int ids[1] = { 0 };
+        float xs[1] = { 320 };
+        float ys[1] = { 480 };
+        if (phase == 0) {
+            view.handleTouchesBegin(1, ids, xs, ys);
+        } else {
+            view.handleTouchesEnd(1, ids, xs, ys);
+        }
+    };
+    auto take = [&heard] {
+        std::vector<std::string> out;
+        out.swap(heard);
+        return out;
+    };
+    auto withLayer = [this, &heard](const std::string& name) {
+        LoggingScene* s = scene(name);
+        s->addChild(HearingLayer::create(name, &heard));
+        return s;
+    };
+
+    startWithA();
+    LoggingScene* title = withLayer("title");
+    director->replaceScene(title);
+    settle();
+    back();
+    touch(0);
+    touch(2);
+    EXPECT_EQ(take(), (std::vector<std::string>{ "title:back", "title:began", "title:ended" }));
+
+    // a plain push: nothing between the call and the frame
+    touch(0);
+    director->pushScene(withLayer("menu"));
+    back();
+    touch(2);
+    touch(0);
+    touch(2);
+    EXPECT_EQ(take(), (std::vector<std::string>{ "title:began" }));
+    frame();
+    back();
+    EXPECT_EQ(take(), (std::vector<std::string>{ "menu:back" }));
+    director->popScene();
+    settle();
+    take();
+
+    // through a transition: only its in scene hears keys, and no scene a touch
+    director->replaceScene(CCTransitionSlideInL::create(1, withLayer("play")));
+    back();
+    EXPECT_EQ(take(), std::vector<std::string>{}) << "asked for, not made yet";
+    frame();
+    frame(0.25);
+    back();
+    touch(0);
+    touch(2);
+    EXPECT_EQ(take(), (std::vector<std::string>{ "play:back" }));
+    settle();
+    back();
+    touch(0);
+    touch(2);
+    EXPECT_EQ(take(), (std::vector<std::string>{ "play:back", "play:began", "play:ended" }));
+
+    // the last scene popped: the director ends, and its stage hears no more
+    director->popScene();
+    back();
+    EXPECT_EQ(take(), std::vector<std::string>{});
+}
