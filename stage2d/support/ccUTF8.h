@@ -3,8 +3,10 @@
 
 // UTF-8 to 16-bit character conversion and white-space helpers for the
 // bitmap-font label. One 16-bit unit per character: code points above 0xFFFF
-// keep only their low 16 bits, invalid sequences become 0xFFFF.
+// keep only their low 16 bits, invalid sequences become 0xFFFF. And the
+// strict decoding of the text the font renderer draws.
 
+#include <cstdint>
 #include <vector>
 
 #include "platform/CCPlatformMacros.h"
@@ -36,6 +38,12 @@ std::vector<unsigned short> cc_utf16_vec_from_utf16_str(const unsigned short* st
 // New 0-terminated 16-bit string of cc_utf8_strlen(str, length) units; the
 // caller frees it with delete[]. The unit count goes to `rUtf16Size` when given.
 unsigned short* cc_utf8_to_utf16(const char* str, int length = -1, int* rUtf16Size = nullptr);
+
+// Appends the code points of the 0-terminated UTF-8 text (text drawn by the
+// font renderer): false at the first byte that is not valid UTF-8 (an
+// overlong form, a surrogate, a code point past 0x10FFFF, a sequence cut
+// short).
+bool cc_utf8_decode(const char* text, std::vector<uint32_t>* out);
 
 NS_CC_END
 
