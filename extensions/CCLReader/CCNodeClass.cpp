@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <vector>
 
 #include "CCDirector.h"
 #include "CCExtCore/CCScriptBind.h"
@@ -278,9 +277,9 @@ uint64_t CCNodeClass::GetNodeCost()
 
 uint64_t CCNodeClass::TextDrawingCost(const std::string& text, float fontSize, const CCSize& box)
 {
-    std::vector<uint32_t> codes;
     // text that is not UTF-8 is drawn as nothing
-    if (text.empty() || !(fontSize > 0.0f) || !cc_utf8_decode(text.c_str(), &codes)) {
+    const long characters = text.empty() || !(fontSize > 0.0f) ? -1 : cc_utf8_count(text.c_str());
+    if (characters <= 0) {
         return 0;
     }
     // In a box, at least the box's width on a line of the size; without
@@ -293,15 +292,16 @@ uint64_t CCNodeClass::TextDrawingCost(const std::string& text, float fontSize, c
         pixels = static_cast<double>(box.width) * std::max(static_cast<double>(box.height), size);
     } else {
         size_t wide = 0;
-        for (uint32_t c : codes) {
+        uint32_t c = 0;
+        for (const char* p = text.c_str(); cc_utf8_next(&p, &c);) {
             wide += (c > 0x20 && c < 0x7f) || (c >= 0x4e00 && c <= 0x9fff) ? 1 : 0;
         }
         pixels = static_cast<double>(wide) * size / 4 * size;
     }
     // beyond any picture the engine would make, which is refused all the same
     pixels = std::min(pixels, 1e15);
-    const uint64_t characters = (codes.size() + kCostCharactersPerUnit - 1) / kCostCharactersPerUnit;
-    return kLayoutLabelDrawingCost + characters + static_cast<uint64_t>(pixels / kLayoutLabelPixelsPerCost);
+    const uint64_t shaping = (static_cast<uint64_t>(characters) + kCostCharactersPerUnit - 1) / kCostCharactersPerUnit;
+    return kLayoutLabelDrawingCost + shaping + static_cast<uint64_t>(pixels / kLayoutLabelPixelsPerCost);
 }
 
 void CCNodeClass::AddProp(CCCustomProp* prop)

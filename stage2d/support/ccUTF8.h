@@ -39,11 +39,13 @@ std::vector<unsigned short> cc_utf16_vec_from_utf16_str(const unsigned short* st
 // caller frees it with delete[]. The unit count goes to `rUtf16Size` when given.
 unsigned short* cc_utf8_to_utf16(const char* str, int length = -1, int* rUtf16Size = nullptr);
 
-// Appends the code points of the 0-terminated UTF-8 text (text drawn by the
-// font renderer): false at the first byte that is not valid UTF-8 (an
-// overlong form, a surrogate, a code point past 0x10FFFF, a sequence cut
-// short).
-bool cc_utf8_decode(const char* text, std::vector<uint32_t>* out);
+// The code point at `*text` of 0-terminated UTF-8 text (text drawn by the
+// font renderer), `*text` moved past it; false at its end or at a byte that
+// is not valid UTF-8 (an overlong form, a surrogate, a code point past
+// 0x10FFFF, a sequence cut short).
+bool cc_utf8_next(const char** text, uint32_t* out);
+// The code points of such text; -1 when it is not valid UTF-8.
+long cc_utf8_count(const char* text);
 
 NS_CC_END
 

@@ -1,7 +1,9 @@
 #include "platform/linux/CCTextRenderer.h"
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <string>
 
@@ -243,12 +245,13 @@ public:
     }
 };
 
+// 16 bytes a character: a text of any length is shaped whole.
 struct CCShapedText::Glyphs {
     struct Glyph {
-        FT_Face face;
         FT_UInt index;
-        long advance; // 26.6, with the kerning against the previous glyph
-        long kerning; // part of advance that belongs to the pair
+        int32_t advance; // 26.6, with the kerning against the previous glyph
+        int32_t kerning; // part of advance that belongs to the pair
+        uint8_t face;    // in the font chain
         bool space;
         bool cjk;
     };
@@ -281,8 +284,9 @@ CCTextWorkCounts s_work;
 
 // Greedy word wrap: a line breaks after spaces or next to CJK characters;
 // a word wider than the line breaks between characters. Spaces at a break
-// hang outside the line and do not start the next one.
-void wrap(const std::vector<Glyph>& glyphs, long maxWidth26, std::vector<Line>* lines)
+// hang outside the line and do not start the next one. Only the first
+// `most` lines are wanted (those that fit a box): the rest are not made.
+void wrap(const std::vector<Glyph>& glyphs, long maxWidth26, size_t most, std::vector<Line>* lines)
 {
     const size_t n = glyphs.size();
     size_t start = 0;
@@ -290,7 +294,7 @@ void wrap(const std::vector<Glyph>& glyphs, long maxWidth26, std::vector<Line>* 
         lines->push_back(Line{0, 0, 0});
         return;
     }
-    while (start < n) {
+    while (start < n && lines->size() < most) {
         long width = 0;
         size_t breakAt = start;
         size_t j = start;
@@ -423,26 +427,26 @@ bool CCTextFont::shape(const char* text, CCShapedText* shaped) const
     CCShapedText::Glyphs& out = *shaped->m_glyphs;
     out.valid = false;
     out.paragraphs.clear();
-    std::vector<uint32_t> codes;
-    if (!text || !cc_utf8_decode(text, &codes)) {
+    const long characters = text ? cc_utf8_count(text) : -1;
+    if (characters < 0) {
         return true;
     }
     // Each character is looked up, measured and placed: a unit for a few
     // dozen, whatever their size.
-    if (!CCCostBudget::charge((codes.size() + kCostCharactersPerUnit - 1) / kCostCharactersPerUnit,
-                              "the shaping of a text of %zu characters", codes.size())) {
+    if (!CCCostBudget::charge((static_cast<uint64_t>(characters) + kCostCharactersPerUnit - 1) / kCostCharactersPerUnit,
+                              "the shaping of a text of %ld characters", characters)) {
         return false;
     }
-    s_work.characters += codes.size();
+    s_work.characters += static_cast<uint64_t>(characters);
     out.valid = true;
     out.paragraphs.emplace_back();
-    out.paragraphs.back().reserve(codes.size());
-    FT_Face prevFace = nullptr;
+    int prevFace = -1;
     FT_UInt prevIndex = 0;
-    for (uint32_t c : codes) {
+    uint32_t c = 0;
+    for (const char* p = text; cc_utf8_next(&p, &c);) {
         if (c == '\n') {
             out.paragraphs.emplace_back();
-            prevFace = nullptr;
+            prevFace = -1;
             continue;
         }
         if (c < 0x20 && c != '\t') {
@@ -453,14 +457,17 @@ bool CCTextFont::shape(const char* text, CCShapedText* shaped) const
         g.cjk = isCjk(c);
         const size_t k = m_chain->lookup(c == '\t' ? ' ' : c, &g.index);
         CCGlyphMetrics& metrics = *m_chain->metrics[k];
-        g.face = m_chain->faces[k];
-        g.advance = metrics.advance(g.face, g.index);
+        FT_Face face = m_chain->faces[k];
+        g.face = static_cast<uint8_t>(k);
+        long advance = metrics.advance(face, g.index);
         g.kerning = 0;
-        if (prevFace == g.face) {
-            g.kerning = metrics.kerning(g.face, prevIndex, g.index);
-            g.advance += g.kerning;
+        if (prevFace == static_cast<int>(k)) {
+            const long kerning = metrics.kerning(face, prevIndex, g.index);
+            g.kerning = static_cast<int32_t>(kerning);
+            advance += kerning;
         }
-        prevFace = g.face;
+        g.advance = static_cast<int32_t>(std::min<long>(std::max<long>(advance, INT32_MIN), INT32_MAX));
+        prevFace = static_cast<int>(k);
         prevIndex = g.index;
         out.paragraphs.back().push_back(g);
     }
@@ -483,11 +490,8 @@ void CCTextFont::measure(const CCShapedText& shaped, int maxWidth, int maxHeight
     std::vector<Line> lines;
     for (const auto& glyphs : shaped.m_glyphs->paragraphs) {
         lines.clear();
-        wrap(glyphs, maxWidth26, &lines);
-        size_t rows = lines.size();
-        if (rowsAllowed > 0 && rows > static_cast<size_t>(rowsAllowed)) {
-            rows = static_cast<size_t>(rowsAllowed);
-        }
+        wrap(glyphs, maxWidth26, rowsAllowed > 0 ? static_cast<size_t>(rowsAllowed) : SIZE_MAX, &lines);
+        const size_t rows = lines.size();
         for (size_t i = 0; i < rows; ++i) {
             *width = std::max(*width, static_cast<int>(ceil26(lines[i].width)));
         }
@@ -525,9 +529,11 @@ bool CCTextFont::draw(unsigned char* canvas, int canvasW, int canvasH, const CCS
     long row = 0;
     bool full = false;
     std::vector<Line> lines;
+    // the rows that fit the rectangle (the first always shows)
+    const long rows = std::max(1L, static_cast<long>(rectH / m_lineHeight));
     for (const auto& glyphs : shaped.m_glyphs->paragraphs) {
         lines.clear();
-        wrap(glyphs, maxWidth26, &lines);
+        wrap(glyphs, maxWidth26, static_cast<size_t>(std::max(rows - row, 1L)), &lines);
         for (const Line& line : lines) {
             // Lines stop at the rectangle's bottom; the first always shows.
             if (row > 0 && (row + 1) * m_lineHeight > rectH) {
@@ -583,9 +589,10 @@ bool CCTextFont::draw(unsigned char* canvas, int canvasW, int canvasH, const CCS
                 pen += g.kerning;
             }
             if (!g.space) {
-                renderGlyph(g.face, g.index, pen, p.baseline, nullptr, fill, &ink);
+                FT_Face face = m_chain->faces[g.face];
+                renderGlyph(face, g.index, pen, p.baseline, nullptr, fill, &ink);
                 if (stroker) {
-                    renderGlyph(g.face, g.index, pen, p.baseline, stroker, strokeMask, &ink);
+                    renderGlyph(face, g.index, pen, p.baseline, stroker, strokeMask, &ink);
                 }
             }
             pen += g.advance - g.kerning;

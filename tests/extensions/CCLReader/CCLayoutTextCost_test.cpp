@@ -39,10 +39,9 @@ uint64_t heldUnits(CCNode* node)
     if (CCLabelTTF* label = dynamic_cast<CCLabelTTF*>(node)) {
         if (CCTexture2D* texture = label->getTexture()) {
             const uint64_t bytes = static_cast<uint64_t>(texture->getPixelsWide()) * texture->getPixelsHigh() * 4;
-            std::vector<uint32_t> codes;
-            cc_utf8_decode(label->getString(), &codes);
+            const long characters = cc_utf8_count(label->getString());
             units += kCostOfTextDrawing + kCostOfTexture + 2 * unitsFor(bytes, kCostPictureBytesPerUnit) +
-                     unitsFor(codes.size(), kCostCharactersPerUnit);
+                     unitsFor(characters > 0 ? static_cast<uint64_t>(characters) : 0, kCostCharactersPerUnit);
         }
     }
     for (unsigned int i = 0; i < stage2d_test::childCount(node); ++i) {
