@@ -134,7 +134,8 @@ constexpr uint64_t kLayoutMaxInstanceNodes = 100000;
 // 100 MB, a large picture's real memory counted (its canvas and the
 // texture's copy, alive together while it is made). An instancing past it
 // is refused as one past the node limit is; a real layout of 10,000 nodes
-// with 2,000 labels costs about 130,000.
+// with 2,000 labels costs about 160,000 (their letters shaped and drawn
+// counted).
 constexpr uint64_t kLayoutMaxInstanceCost = 200000;
 // Before anything is made the cost is also estimated from the prototypes,
 // each shared part once, so that what would surely pass the limit (10,000
@@ -216,7 +217,7 @@ constexpr uint64_t kCostOfFontName = 160;
 // and turned into coverage, however small: a large one's pixels are the
 // picture's), a stroke's again.
 constexpr uint64_t kCostCharactersPerUnit = 32;
-constexpr uint64_t kCostOfGlyph = 2;
+constexpr uint64_t kCostOfGlyph = 1;
 // A cell a table view asks its data source for (a script's handler called
 // with it, its place taken among the cells in use), beside what making it
 // costs; and the places it works out for the cells it counts (one asked of

@@ -155,11 +155,11 @@ BENCHMARK(BM_Hostile_LayoutLabelFanout)->Iterations(1)->UseManualTime()->Unit(be
 
 // The most a layout may make within its limits: 88,573 bare nodes (three
 // children inheriting the class before, ten deep; arg 0), 4,096 two-letter
-// labels (eight, four deep; arg 1), or 25 labels of 500 letters (five, two
+// labels (eight, four deep; arg 1), or 25 labels of 450 letters (five, two
 // deep; arg 2), each near the node or the cost limit.
 static void BM_LayoutNearTheLimits(benchmark::State& state)
 {
-    const std::string wide = "text=\"" + std::string(500, 'm') + "\" fontSize=\"20\"";
+    const std::string wide = "text=\"" + std::string(450, 'm') + "\" fontSize=\"20\"";
     switch (state.range(0)) {
     case 0:
         layoutCase(state, "near-nodes.xml", hostile::layoutInheritFanout(3, 10), false, 88573);
