@@ -9,23 +9,18 @@
 
 #include <benchmark/benchmark.h>
 
-#include <unistd.h>
-
-#include <cstdlib>
-#include <fstream>
 #include <string>
 
-#include "CCConfiguration.h"
 #include "CCLLuaTableViewElemParser.h"
 #include "CCLReader/CCLNodeElemParserLibrary.h"
 #include "CCLReader/CCNodeManager.h"
 #include "CCLuaTableView.h"
 #include "cocoa/CCArray.h"
 #include "cocoa/CCAutoreleasePool.h"
-#include "label_nodes/CCLabelTTF.h"
 #include "platform/CCFileUtils.h"
-#include "platform/linux/CCGLContextLinux.h"
 #include "support/HostileDocuments.h"
+#include "support/TempDir.h"
+#include "support/linux/ChildContext.h"
 #include "support/linux/PeakInChild.h"
 
 using namespace stage2d;
@@ -33,29 +28,13 @@ using namespace stage2d::extension;
 
 namespace {
 
-std::string s_folder;
-
-void writeFile(const std::string& name, const std::string& bytes)
-{
-    std::ofstream(s_folder + name, std::ios::binary | std::ios::trunc) << bytes;
-}
-
-// The child's GL context and the script host's table-view element, with the
-// text renderer started (fontconfig read, the fallback faces open), as in a
-// game that has drawn a label.
+// The script host's table-view element, with a GL context and the text
+// renderer started.
 bool withTables()
 {
-    CCGLContextLinux* context = CCGLContextLinux::createHeadless(64, 64);
-    if (!context || !context->makeCurrent()) {
-        return false;
-    }
-    CCConfiguration::sharedConfiguration()->gatherGPUInfo();
     CCLNodeElemParserLibrary::SharedLibrary()->RegistElemParserFactory("LuaTableView",
                                                                       CCLLuaTableViewElemParserFactory::Create());
-    CCPoolManager::sharedPoolManager()->push();
-    const bool drawn = CCLabelTTF::create("a", "Arial", 12) != nullptr;
-    CCPoolManager::sharedPoolManager()->pop();
-    return drawn;
+    return bench::withText();
 }
 
 } // namespace
@@ -65,12 +44,8 @@ bool withTables()
 // cells of 640 x 100 in a view of 640 x 960 (2).
 static void BM_Hostile_LuaTableViewCells(benchmark::State& state)
 {
-    if (s_folder.empty()) {
-        char pattern[] = "/tmp/stage2d-table-limits-XXXXXX";
-        const char* made = mkdtemp(pattern);
-        s_folder = made ? std::string(made) + "/" : "/tmp/";
-        CCFileUtils::sharedFileUtils()->setSearchPaths({s_folder});
-    }
+    TempDir folder;
+    CCFileUtils::sharedFileUtils()->setSearchPaths({folder.path()});
     const struct {
         const char* name;
         std::string xml;
@@ -80,8 +55,8 @@ static void BM_Hostile_LuaTableViewCells(benchmark::State& state)
         {"50_cells_view_960", hostile::layoutTableView("50", "640", "960", "640", "100", "cell")},
     };
     const auto& shape = shapes[state.range(0)];
-    writeFile("cell.xml", hostile::layoutTableCell(3));
-    writeFile("table.xml", shape.xml);
+    folder.write("cell.xml", hostile::layoutTableCell(3));
+    folder.write("table.xml", shape.xml);
     bench::peakInChild(state, withTables, [&] {
         CCPoolManager::sharedPoolManager()->push();
         CCNode* parent = CCNode::create();

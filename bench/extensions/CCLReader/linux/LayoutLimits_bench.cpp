@@ -22,21 +22,19 @@
 
 #include "CCAnimation/CCATimeLineClass.h"
 #include "CCAnimation/CCATimeLineManager.h"
-#include "CCConfiguration.h"
 #include "CCDirector.h"
 #include "CCLReader/CCNodeManager.h"
 #include "CCModel/CCModelManager.h"
 #include "base_nodes/CCNode.h"
 #include "cocoa/CCArray.h"
 #include "cocoa/CCAutoreleasePool.h"
-#include "label_nodes/CCLabelTTF.h"
 #include "platform/CCCommon.h"
 #include "platform/CCEGLView.h"
 #include "platform/CCFileUtils.h"
-#include "platform/linux/CCGLContextLinux.h"
 #include "platform/linux/CCPngWriter.h"
 #include "support/HostileDocuments.h"
 #include "support/NodeTree.h"
+#include "support/linux/ChildContext.h"
 #include "support/linux/PeakInChild.h"
 
 using namespace stage2d;
@@ -64,36 +62,11 @@ void setUp()
     CCFileUtils::sharedFileUtils()->setSearchPaths({s_folder});
 }
 
-// The child's GL context: labels and sprites need textures.
-bool withGL()
-{
-    CCGLContextLinux* context = CCGLContextLinux::createHeadless(64, 64);
-    if (!context || !context->makeCurrent()) {
-        return false;
-    }
-    CCConfiguration::sharedConfiguration()->gatherGPUInfo();
-    return true;
-}
-
-// The same with the text renderer started (fontconfig read, the fallback
-// faces open), as in a game that has drawn a label: what a case's labels
-// cost is their own.
-bool withText()
-{
-    if (!withGL()) {
-        return false;
-    }
-    CCPoolManager::sharedPoolManager()->push();
-    const bool drawn = CCLabelTTF::create("a", "Arial", 12) != nullptr;
-    CCPoolManager::sharedPoolManager()->pop();
-    return drawn;
-}
-
 // The same with the director on a 640 x 960 view, as in the client: a grid
 // is as large as the window.
 bool withView()
 {
-    if (!withGL()) {
+    if (!bench::withGL()) {
         return false;
     }
     CCEGLView* view = CCEGLView::sharedOpenGLView();
@@ -110,7 +83,7 @@ void layoutCase(benchmark::State& state, const std::string& name, const std::str
 {
     setUp();
     writeFile(name, xml);
-    bench::peakInChild(state, text ? withText : gl ? withGL : std::function<bool()>(), [&] {
+    bench::peakInChild(state, text ? bench::withText : gl ? bench::withGL : std::function<bool()>(), [&] {
         CCPoolManager::sharedPoolManager()->push();
         CCNode* parent = CCNode::create();
         parent->setContentSize(CCSize(960, 640));
