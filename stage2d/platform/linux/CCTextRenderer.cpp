@@ -440,6 +440,7 @@ bool CCTextFont::shape(const char* text, CCShapedText* shaped) const
     s_work.characters += static_cast<uint64_t>(characters);
     out.valid = true;
     out.paragraphs.emplace_back();
+    out.paragraphs.back().reserve(static_cast<size_t>(characters));
     int prevFace = -1;
     FT_UInt prevIndex = 0;
     uint32_t c = 0;
