@@ -119,95 +119,40 @@ CCNode* CCLabelTTFClass::CreateNode()
     return CCLabelTTF::create();
 }
 
-CCNode* CCLabelTTFClass::CreateNodeTakingProps(unsigned int& taken)
+void CCLabelTTFClass::BeginProps(CCNode* node)
 {
-    taken = 0;
-    std::vector<CCNodeClass*> chain;
-    for (CCNodeClass* cls = this; cls; cls = cls->GetInherit()) {
-        chain.push_back(cls);
+    if (CCLabelTTF* label = dynamic_cast<CCLabelTTF*>(node)) {
+        label->holdRendering();
     }
-    // What a label made empty in the default font at 12 holds after the
-    // leading props.
-    std::string text;
-    std::string fontName = CCLabelTTF::getDefaultFontName();
-    float fontSize = 12;
-    unsigned int leading = 0;
-    bool run = true;
-    for (auto cls = chain.rbegin(); run && cls != chain.rend(); ++cls) {
-        for (unsigned int i = 0; run && i < (*cls)->GetPropNum(); ++i) {
-            CCCustomProp* prop = (*cls)->GetPropByIndex(i);
-            if (StringProp* string = dynamic_cast<StringProp*>(prop)) {
-                text = string->GetValue();
-            } else if (FontNameProp* name = dynamic_cast<FontNameProp*>(prop)) {
-                fontName = name->GetValue();
-            } else if (FontSizeProp* size = dynamic_cast<FontSizeProp*>(prop)) {
-                fontSize = size->GetValue();
-            } else {
-                run = false;
-                break;
-            }
-            ++leading;
-        }
+}
+
+void CCLabelTTFClass::EndProps(CCNode* node)
+{
+    if (CCLabelTTF* label = dynamic_cast<CCLabelTTF*>(node)) {
+        label->releaseRendering();
     }
-    // Without text nothing was drawn; text set and then emptied again was
-    // drawn empty, which a new label is not.
-    if (leading == 0 || text.empty()) {
-        return CreateNode();
-    }
-    CCLabelTTF* label = new CCLabelTTF();
-    if (!label->initWithString(text.c_str(), fontName.c_str(), fontSize)) {
-        delete label;
-        return CreateNode();
-    }
-    label->autorelease();
-    taken = leading;
-    return label;
 }
 
 uint64_t CCLabelTTFClass::GetNodeCost()
 {
     std::string text;
+    std::string placeHolder;
     float fontSize = 12;
     CCSize box = CCSizeZero;
-    uint64_t cost = kCostOfNode;
-    // CreateNodeTakingProps draws the leading run of text, font name and
-    // size once; every later prop of the label's own draws again.
-    bool leading = true;
     ForEachChainProp([&](CCCustomProp* prop) {
-        bool draws = true;
-        bool run = false;
         if (StringProp* string = dynamic_cast<StringProp*>(prop)) {
             text = string->GetValue();
-            run = leading;
         } else if (FontSizeProp* size = dynamic_cast<FontSizeProp*>(prop)) {
             fontSize = size->GetValue();
-            run = leading;
-        } else if (dynamic_cast<FontNameProp*>(prop)) {
-            run = leading;
         } else if (DimensionsProp* dimensions = dynamic_cast<DimensionsProp*>(prop)) {
             box = dimensions->GetValue();
-        } else if (auto* placeHolder = dynamic_cast<CCTextFieldTTFClass::PlaceHolderProp*>(prop)) {
-            // an empty field draws its placeholder
-            cost = CCInstanceCount<CCNodeClass>::Add(cost, TextDrawingCost(placeHolder->GetValue(), fontSize, box));
-            draws = false;
-        } else {
-            draws = dynamic_cast<ColorProp*>(prop) || dynamic_cast<DisableShadowProp*>(prop) ||
-                    dynamic_cast<DisableStrokeProp*>(prop) || dynamic_cast<StrokeProp*>(prop) ||
-                    dynamic_cast<ShadowProp*>(prop) || dynamic_cast<HorAlignProp*>(prop) ||
-                    dynamic_cast<VerAlignProp*>(prop);
-        }
-        if (leading && !run) {
-            leading = false;
-            cost = CCInstanceCount<CCNodeClass>::Add(cost, TextDrawingCost(text, fontSize, CCSizeZero));
-        }
-        if (draws && !run) {
-            cost = CCInstanceCount<CCNodeClass>::Add(cost, TextDrawingCost(text, fontSize, box));
+        } else if (auto* holder = dynamic_cast<CCTextFieldTTFClass::PlaceHolderProp*>(prop)) {
+            placeHolder = holder->GetValue();
         }
     });
-    if (leading) {
-        cost = CCInstanceCount<CCNodeClass>::Add(cost, TextDrawingCost(text, fontSize, CCSizeZero));
-    }
-    return cost;
+    // an empty field shows its placeholder
+    const std::string& shown = text.empty() ? placeHolder : text;
+    return CCInstanceCount<CCNodeClass>::Add(kCostOfNode, TextDrawingCost(shown, fontSize, box));
 }
 
 void CCLabelTTFClass::AddStringProp(const std::string& text)
@@ -273,12 +218,6 @@ CCTextFieldTTFClass* CCTextFieldTTFClass::create()
 CCNode* CCTextFieldTTFClass::CreateNode()
 {
     return CCTextFieldTTF::textFieldWithPlaceHolder("", CCLabelTTF::getDefaultFontName(), 12);
-}
-
-CCNode* CCTextFieldTTFClass::CreateNodeTakingProps(unsigned int& taken)
-{
-    taken = 0;
-    return CreateNode();
 }
 
 void CCTextFieldTTFClass::AddPlaceHolderProp(const std::string& text)

@@ -125,12 +125,15 @@ public:
     virtual const char* GetClassType() const override { return "CCLabelTTF"; }
     // Empty, in the default font at size 12.
     virtual CCNode* CreateNode() override;
-    // The leading run of text, font name and font size props becomes the
-    // label's creation: each of them would draw the text again, and the
-    // last drawing, with the last values, is the one that stays.
-    virtual CCNode* CreateNodeTakingProps(unsigned int& taken) override;
-    // The label, and each drawing of its text the chain's props make (the
-    // leading run one drawing, as made), by the picture it would fill.
+    // The label's rendering is held while the props apply: each of them
+    // (the text, the font, the box, the look) would draw the text again,
+    // and only the last drawing stays. It is drawn once, in its box, as
+    // they leave it.
+    virtual void BeginProps(CCNode* node) override;
+    virtual void EndProps(CCNode* node) override;
+    // The label, and the one drawing of the text it shows at the end (a
+    // text field's placeholder while its text is empty), by the picture it
+    // would fill.
     virtual uint64_t GetNodeCost() override;
 
     void AddStringProp(const std::string& text);
@@ -155,8 +158,6 @@ public:
     virtual const char* GetClassType() const override { return "CCTextFieldTTF"; }
     // Empty placeholder, the default font at size 12.
     virtual CCNode* CreateNode() override;
-    // Takes none: a text field draws its placeholder.
-    virtual CCNode* CreateNodeTakingProps(unsigned int& taken) override;
 
     void AddPlaceHolderProp(const std::string& text);
 };

@@ -61,22 +61,15 @@ CCNode* CCRichLabelClass::CreateNode()
 
 uint64_t CCRichLabelClass::GetNodeCost()
 {
-    // the label and its rows' container; the markup drawn as plain text (the
-    // runs are charged at their own sizes when the text is set)
-    uint64_t cost = 2 * kCostOfNode;
-    std::string text;
-    float size = 12;
-    ForEachChainProp([&](CCCustomProp* prop) {
-        if (StringProp* value = dynamic_cast<StringProp*>(prop)) {
-            text = value->GetValue();
-        } else if (FontSizeProp* value = dynamic_cast<FontSizeProp*>(prop)) {
-            size = value->GetValue();
-        } else {
-            return;
-        }
-        cost = CCInstanceCount<CCNodeClass>::Add(cost, TextDrawingCost(text, size, CCSizeZero));
-    });
-    return cost;
+    return 2 * kCostOfNode;
+}
+
+void CCRichLabelClass::EndProps(CCNode* node)
+{
+    CCRichLabel* label = dynamic_cast<CCRichLabel*>(node);
+    if (label && label->isVisible()) {
+        label->updateRows();
+    }
 }
 
 void CCRichLabelClass::AddFontNameProp(const std::string& name)

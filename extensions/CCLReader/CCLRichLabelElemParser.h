@@ -56,9 +56,15 @@ public:
     static CCRichLabelClass* create();
 
     virtual const char* GetClassType() const override { return "CCRichLabel"; }
-    // As a label's: its rows are drawn from its text (on its first visit).
+    // The label and its rows' container: what its rows make is charged as
+    // they are made (the markup's runs may be of any size, its tags drawn
+    // as nothing).
     virtual uint64_t GetNodeCost() override;
     virtual CCNode* CreateNode() override;
+    // Its rows are made once its props have set its text, size and box, as
+    // they are laid out, within the instancing (a visible label's; an
+    // invisible one makes them at its first visit).
+    virtual void EndProps(CCNode* node) override;
 
     void AddFontNameProp(const std::string& name);
     void AddFontSizeProp(float size);

@@ -12,6 +12,7 @@
 #include "sprite_nodes/CCSpriteFrameCache.h"
 #include "support/CCCostBudget.h"
 #include "support/ccLoaderLimits.h"
+#include "support/ccUTF8.h"
 
 namespace stage2d {
 namespace extension {
@@ -27,8 +28,7 @@ const char* const kInstanceBudget = "CCNodeClass: one instance";
 // enclosing one): nothing more is made.
 bool instancingRefused()
 {
-    const CCCostBudget* budget = CCCostBudget::current();
-    return budget && budget->refused();
+    return CCCostBudget::refusing();
 }
 
 CCScriptBindFactory* sharedScriptBindFactory()
@@ -196,11 +196,11 @@ CCNode* CCNodeClass::CreateNode()
     return CCNode::create();
 }
 
-CCNode* CCNodeClass::CreateNodeTakingProps(unsigned int& taken)
-{
-    taken = 0;
-    return CreateNode();
-}
+void CCNodeClass::BeginProps(CCNode* node) {}
+
+void CCNodeClass::EndProps(CCNode* node) {}
+
+void CCNodeClass::EndInstance(CCNode* node) {}
 
 void CCNodeClass::SetInherit(CCNodeClass* base)
 {
@@ -277,19 +277,31 @@ uint64_t CCNodeClass::GetNodeCost()
 
 uint64_t CCNodeClass::TextDrawingCost(const std::string& text, float fontSize, const CCSize& box)
 {
-    if (text.empty() || !(fontSize > 0.0f)) {
+    // text that is not UTF-8 is drawn as nothing
+    const long characters = text.empty() || !(fontSize > 0.0f) ? -1 : cc_utf8_count(text.c_str());
+    if (characters <= 0) {
         return 0;
     }
-    // At least a quarter of the size's width for each byte (a narrow
-    // letter, a third of a wide one's three bytes) on a line of the size.
+    // In a box, at least the box's width on a line of the size; without
+    // one, at least a quarter of the size's width for each letter, digit or
+    // sign of ASCII and each CJK character (no font draws them narrower), on
+    // a line of the size.
     const double size = fontSize;
-    double pixels = static_cast<double>(text.size()) * size / 4 * size;
+    double pixels = 0;
     if (box.width > 0.0f) {
-        pixels = std::max(pixels, static_cast<double>(box.width) * std::max(static_cast<double>(box.height), size));
+        pixels = static_cast<double>(box.width) * std::max(static_cast<double>(box.height), size);
+    } else {
+        size_t wide = 0;
+        uint32_t c = 0;
+        for (const char* p = text.c_str(); cc_utf8_next(&p, &c);) {
+            wide += (c > 0x20 && c < 0x7f) || (c >= 0x4e00 && c <= 0x9fff) ? 1 : 0;
+        }
+        pixels = static_cast<double>(wide) * size / 4 * size;
     }
     // beyond any picture the engine would make, which is refused all the same
     pixels = std::min(pixels, 1e15);
-    return kLayoutLabelDrawingCost + static_cast<uint64_t>(pixels / kLayoutLabelPixelsPerCost);
+    const uint64_t shaping = (static_cast<uint64_t>(characters) + kCostCharactersPerUnit - 1) / kCostCharactersPerUnit;
+    return kLayoutLabelDrawingCost + shaping + static_cast<uint64_t>(pixels / kLayoutLabelPixelsPerCost);
 }
 
 void CCNodeClass::AddProp(CCCustomProp* prop)
@@ -466,6 +478,10 @@ CCObject* CCNodeClass::CreateInstance(CCObject* param)
 
 CCObject* CCNodeClass::MakeInstance(CCObject* param)
 {
+    // refused already (a tree or a table making more): nothing is made
+    if (instancingRefused()) {
+        return nullptr;
+    }
     if (GetInstanceNodeCount() > kLayoutMaxInstanceNodes) {
         CCLog("CCNodeClass: one instance would make more than %llu nodes; not made",
               static_cast<unsigned long long>(kLayoutMaxInstanceNodes));
@@ -477,8 +493,7 @@ CCObject* CCNodeClass::MakeInstance(CCObject* param)
               static_cast<unsigned long long>(kLayoutMaxInstanceCost));
         return nullptr;
     }
-    unsigned int taken = 0;
-    CCNode* node = CreateNodeTakingProps(taken);
+    CCNode* node = CreateNode();
     if (!node) {
         // A node that needs a file that is missing: the parent goes on
         // without this subtree.
@@ -489,15 +504,17 @@ CCObject* CCNodeClass::MakeInstance(CCObject* param)
     CCScriptBind* ownBind = BindScript(node, ownerBind);
 
     CCNodeCreateParam* childParam = nullptr;
+    BeginProps(node);
     if (given && !ownBind) {
         // The props see the binding and the layout size this node was given:
         // the given param serves them as it is.
-        InheritProps(node, given, taken);
+        InheritProps(node, given);
     } else {
         childParam = given ? new CCNodeCreateParam(ownBind ? ownBind : ownerBind, given->GetLayoutSize())
                            : new CCNodeCreateParam(ownBind);
-        InheritProps(node, childParam, taken);
+        InheritProps(node, childParam);
     }
+    EndProps(node);
     // One node in all means no child anywhere in the chain.
     if (GetInstanceNodeCount() > 1) {
         if (childParam) {
@@ -508,6 +525,9 @@ CCObject* CCNodeClass::MakeInstance(CCObject* param)
         InheritChilds(node, childParam);
     }
     CC_SAFE_RELEASE(childParam);
+    if (!instancingRefused()) {
+        EndInstance(node);
+    }
     return node;
 }
 
@@ -540,20 +560,14 @@ CCScriptBind* CCNodeClass::BindScript(CCNode* node, CCScriptBind* ownerBind)
 
 void CCNodeClass::InheritProps(CCNode* node, CCObject* param)
 {
-    InheritProps(node, param, 0);
-}
-
-unsigned int CCNodeClass::InheritProps(CCNode* node, CCObject* param, unsigned int skip)
-{
     if (m_pInherit) {
-        skip = m_pInherit->InheritProps(node, param, skip);
+        m_pInherit->InheritProps(node, param);
     }
     // Only AddProp fills the list: every entry is a prop.
     const unsigned int count = GetPropNum();
-    for (unsigned int i = skip; i < count; ++i) {
+    for (unsigned int i = 0; i < count; ++i) {
         GetPropByIndex(i)->Apply(node, param);
     }
-    return skip > count ? skip - count : 0;
 }
 
 void CCNodeClass::InheritChilds(CCNode* node, CCObject* param)

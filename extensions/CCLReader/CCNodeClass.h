@@ -180,10 +180,11 @@ public:
     // its nodes (a label drawing its text) counts that.
     virtual uint64_t GetNodeCost();
     // What one drawing of a text costs at least, in the same units: the
-    // drawing and its texture, and the picture it fills, estimated from the
-    // text's bytes (a quarter of the size's width at least for each, on a
-    // line of the size) and the text box; nothing for an empty text or
-    // size. The instancing is charged what the drawing really makes.
+    // drawing and its texture, its characters shaped, and the picture it
+    // fills, estimated from the text's letters (a quarter of the size's
+    // width at least for each, on a line of the size) or the text box;
+    // nothing for an empty text or size. The instancing is charged what the
+    // drawing really makes.
     static uint64_t TextDrawingCost(const std::string& text, float fontSize, const CCSize& box);
     // fn(prop) for every prop of the chain, the bases' first.
     template <class Fn>
@@ -198,11 +199,16 @@ public:
     }
     // The bare engine node of the prototype's kind, autoreleased.
     virtual CCNode* CreateNode();
-    // The same for an instance about to receive the props of the chain (the
-    // bases' first): a kind may build the leading ones into its creation
-    // when that ends in the node they would make, and tells how many it took;
-    // those are not applied again. By default CreateNode(), none taken.
-    virtual CCNode* CreateNodeTakingProps(unsigned int& taken);
+    // Around the props of the chain (the bases' first) on a new instance: a
+    // kind whose props each redraw what it shows (a label's text, box and
+    // look) holds that from BeginProps and draws once, as they leave it, in
+    // EndProps, before its children are made in its size. None by default.
+    virtual void BeginProps(CCNode* node);
+    virtual void EndProps(CCNode* node);
+    // After the instance's children, when nothing was refused: a kind that
+    // makes more from all of them (a table's cells) makes it here, within
+    // the instancing. None by default.
+    virtual void EndInstance(CCNode* node);
 
     // Neither adds the new node to the parent. The owner's script object
     // receives the ids; without an owner the one-argument form takes the
@@ -214,9 +220,6 @@ public:
     CCObject* MakeInstance(CCObject* param);
     CCScriptBind* BindScript(CCNode* node, CCScriptBind* ownerBind);
     void InheritProps(CCNode* node, CCObject* param);
-    // The same past the first `skip` props of the chain; gives back how
-    // many of them were not in this part of the chain.
-    unsigned int InheritProps(CCNode* node, CCObject* param, unsigned int skip);
     void InheritChilds(CCNode* node, CCObject* param);
 
     // A base whose chain leads back to this prototype is refused (logged):

@@ -25,6 +25,9 @@ CCLabelTTF::CCLabelTTF()
     , m_strokeColor(ccBLACK)
     , m_strokeSize(0.0f)
     , m_textFillColor(ccWHITE)
+    , m_uRenderHolds(0)
+    , m_bRenderOwed(false)
+    , m_bContentSizeSet(false)
 {
 }
 
@@ -175,8 +178,43 @@ void CCLabelTTF::setFontName(const char* fontName)
     }
 }
 
+void CCLabelTTF::holdRendering()
+{
+    if (m_uRenderHolds++ == 0) {
+        m_bRenderOwed = false;
+        m_bContentSizeSet = false;
+    }
+}
+
+void CCLabelTTF::releaseRendering()
+{
+    if (m_uRenderHolds == 0 || --m_uRenderHolds > 0 || !m_bRenderOwed) {
+        return;
+    }
+    m_bRenderOwed = false;
+    const bool keepSize = m_bContentSizeSet;
+    const CCSize size = getContentSize();
+    updateTexture();
+    if (keepSize) {
+        setContentSize(size);
+    }
+}
+
+void CCLabelTTF::setContentSize(const CCSize& contentSize)
+{
+    if (m_uRenderHolds > 0) {
+        m_bContentSizeSet = true;
+    }
+    CCSprite::setContentSize(contentSize);
+}
+
 bool CCLabelTTF::updateTexture()
 {
+    if (m_uRenderHolds > 0) {
+        m_bRenderOwed = true;
+        m_bContentSizeSet = false;
+        return true;
+    }
     CCTexture2D* tex = new CCTexture2D();
     ccFontDefinition texDef = _prepareTextDefinition(true);
     // a failed rendering leaves the empty texture: the label shows nothing

@@ -62,6 +62,18 @@ public:
     // factor (pixels) or not (points, the font size still truncated).
     ccFontDefinition _prepareTextDefinition(bool adjustForResolution = false);
 
+    // While held, the setters store what they are given and render
+    // nothing; when the last hold is let go, the label renders once, as it
+    // then is, if any of them asked for it. A look set in several steps (a
+    // layout's attributes, then its box) is drawn once, as it ends up. A
+    // content size set after the last such setter is kept over the
+    // texture's, as it would have been.
+    void holdRendering();
+    void releaseRendering();
+    bool isRenderingHeld() const { return m_uRenderHolds > 0; }
+
+    virtual void setContentSize(const CCSize& contentSize) override;
+
     // The font of labels made by init; "Helvetica" at start.
     static void setDefaultFontName(const char* fontName);
     static const char* getDefaultFontName();
@@ -84,6 +96,11 @@ protected:
     ccColor3B m_strokeColor;
     float m_strokeSize;
     ccColor3B m_textFillColor;
+    unsigned int m_uRenderHolds;
+    // while held: a setter asked for a rendering; a content size was set
+    // after the last that did
+    bool m_bRenderOwed;
+    bool m_bContentSizeSet;
 
     static std::string m_defFontName;
 };

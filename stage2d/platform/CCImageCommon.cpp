@@ -258,11 +258,17 @@ bool CCImage::initWithStringShadowStroke(const char* pText, int nWidth, int nHei
                                          float strokeR, float strokeG, float strokeB,
                                          float strokeSize)
 {
-    if (!pText) {
+    // A making refused already draws nothing, at no cost.
+    if (!pText || CCCostBudget::refusing()) {
         return false;
     }
     std::unique_ptr<CCTextFont> font = CCTextFont::open(pFontName, nSize);
     if (!font) {
+        return false;
+    }
+    // Shaped once, for the measure and the drawing.
+    CCShapedText shaped;
+    if (!font->shape(pText, &shaped)) {
         return false;
     }
     // The stroke, the shadow's offset and its blur reach as far from the
@@ -279,7 +285,7 @@ bool CCImage::initWithStringShadowStroke(const char* pText, int nWidth, int nHei
     shadowBlur = bounded(shadowBlur, 0.0f, reach);
 
     int textWidth = 0, textHeight = 0;
-    font->measure(pText, nWidth, nHeight, &textWidth, &textHeight);
+    font->measure(shaped, nWidth, nHeight, &textWidth, &textHeight);
 
     const int vertical = (eAlignMask >> 4) & 0x0f;
     int startY = 0;
@@ -356,8 +362,11 @@ bool CCImage::initWithStringShadowStroke(const char* pText, int nWidth, int nHei
     paint.shadowOffsetX = static_cast<float>(ccSaturateInt(shadowOffsetX));
     paint.shadowOffsetY = static_cast<float>(ccSaturateInt(shadowOffsetY));
     paint.shadowBlur = shadowBlur;
-    font->draw(pixels, static_cast<int>(boxWidth), static_cast<int>(boxHeight), pText, rectX,
-               static_cast<int>(paddingY) + rectY, rectW, rectH, align, paint);
+    if (!font->draw(pixels, static_cast<int>(boxWidth), static_cast<int>(boxHeight), shaped, rectX,
+                    static_cast<int>(paddingY) + rectY, rectW, rectH, align, paint)) {
+        delete[] pixels;
+        return false;
+    }
 
     delete[] m_pData;
     m_pData = pixels;

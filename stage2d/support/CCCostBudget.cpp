@@ -21,6 +21,16 @@ CCCostBudget::~CCCostBudget()
     s_pCurrent = m_pOuter;
 }
 
+bool CCCostBudget::refusing()
+{
+    for (const CCCostBudget* budget = s_pCurrent; budget; budget = budget->m_pOuter) {
+        if (budget->m_bRefused) {
+            return true;
+        }
+    }
+    return false;
+}
+
 bool CCCostBudget::charge(uint64_t units, const char* what, ...)
 {
     CCCostBudget* refusing = nullptr;

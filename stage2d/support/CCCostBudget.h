@@ -32,7 +32,10 @@ NS_CC_BEGIN
 //
 // A maker that can fail (a picture, a particle system) returns its failure
 // result when charge() is false; a node is made all the same (it costs
-// little), and its owner checks refused() between nodes.
+// little), and its owner checks refused() between nodes. A maker whose work
+// comes before what it can charge (a text's font looked up, a table's cell
+// asked for) looks at refusing() first, so that a making refused goes on
+// at no cost until its owner stops it.
 //
 // A budget is opened and closed on one thread, innermost first (it is a
 // scope); another thread's making is never charged to it.
@@ -47,6 +50,8 @@ public:
 
     // The innermost budget open on this thread; null when none is.
     static CCCostBudget* current() { return s_pCurrent; }
+    // A budget open on this thread has refused: every charge is refused.
+    static bool refusing();
 
     // Charges `units` to every open budget. True when none is open or all
     // have room; false (nothing charged) when one would pass its limit or

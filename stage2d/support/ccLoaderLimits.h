@@ -134,16 +134,19 @@ constexpr uint64_t kLayoutMaxInstanceNodes = 100000;
 // 100 MB, a large picture's real memory counted (its canvas and the
 // texture's copy, alive together while it is made). An instancing past it
 // is refused as one past the node limit is; a real layout of 10,000 nodes
-// with 2,000 labels costs about 130,000.
+// with 2,000 labels costs about 160,000 (their letters shaped and drawn
+// counted).
 constexpr uint64_t kLayoutMaxInstanceCost = 200000;
 // Before anything is made the cost is also estimated from the prototypes,
 // each shared part once, so that what would surely pass the limit (10,000
 // labels from 1.2 KB of shared classes) is refused before its first node.
 // The estimate stays below what the instancing will be charged: a label is
-// a node and, for each drawing of its text, a drawing with its texture and
-// a picture of at least a quarter of the size's width for each byte of
-// text and the size's height (its box's size when it has one), a unit for
-// this many pixels (canvas and texture).
+// a node and the one drawing of its text (it is drawn once, as its
+// attributes and children leave it), a drawing with its texture, its
+// characters shaped, and a picture of at least a quarter of the size's
+// width for each letter of text and the size's height (its box's width and
+// height when it has one), a unit for this many pixels (canvas and
+// texture).
 constexpr uint64_t kLayoutLabelPixelsPerCost = 32;
 // A button (its background and title label) and what an edit box adds (its
 // text and placeholder labels), beside the drawings of their texts.
@@ -205,6 +208,26 @@ constexpr uint64_t kCostOfTexture = 8;
 // A face set up at a pixel size it was not kept at (its hinting programs
 // run for the size).
 constexpr uint64_t kCostOfFontSize = 64;
+// A font name the font cache does not hold, matched against the installed
+// fonts (fontconfig's match, for the family and for the PostScript name).
+constexpr uint64_t kCostOfFontName = 160;
+// The characters a drawing of a text shapes (each looked up in the font
+// chain, its advance and kerning taken), a unit for this many or part,
+// whatever their size; and each glyph it renders (loaded with its hinting
+// and turned into coverage, however small: a large one's pixels are the
+// picture's), a stroke's again.
+constexpr uint64_t kCostCharactersPerUnit = 32;
+constexpr uint64_t kCostOfGlyph = 1;
+// A cell a table view asks its data source for (a script's handler called
+// with it, its place taken among the cells in use), beside what making it
+// costs; and the places it works out for the cells it counts (one asked of
+// the data source, and kept, for each), a unit for this many.
+constexpr uint64_t kCostOfTableCell = 4;
+constexpr uint64_t kCostTableCellsPlacedPerUnit = 64;
+// The symbols a rich text's markup is read into (each character, picture or
+// animation, held by the label's page with its place in the rows), a unit
+// for this many.
+constexpr uint64_t kCostRichSymbolsPerUnit = 4;
 // A particle system's particles (the state, the quad and its indices, and
 // the GL buffers' copies of both): a unit for this many bytes.
 constexpr uint64_t kCostParticleBytesPerUnit = kCostPictureBytesPerUnit;

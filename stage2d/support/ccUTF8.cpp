@@ -175,4 +175,58 @@ unsigned short* cc_utf8_to_utf16(const char* str, int length, int* rUtf16Size)
     return out;
 }
 
+bool cc_utf8_next(const char** text, uint32_t* out)
+{
+    const unsigned char* p = reinterpret_cast<const unsigned char*>(*text);
+    uint32_t c = *p;
+    int extra = 0;
+    uint32_t min = 0;
+    if (c == 0) {
+        return false;
+    }
+    if (c < 0x80) {
+        extra = 0;
+    } else if ((c & 0xe0) == 0xc0) {
+        extra = 1;
+        c &= 0x1f;
+        min = 0x80;
+    } else if ((c & 0xf0) == 0xe0) {
+        extra = 2;
+        c &= 0x0f;
+        min = 0x800;
+    } else if ((c & 0xf8) == 0xf0) {
+        extra = 3;
+        c &= 0x07;
+        min = 0x10000;
+    } else {
+        return false;
+    }
+    ++p;
+    for (int i = 0; i < extra; ++i, ++p) {
+        if ((*p & 0xc0) != 0x80) {
+            return false;
+        }
+        c = (c << 6) | (*p & 0x3f);
+    }
+    if (c < min || c > 0x10ffff || (c >= 0xd800 && c <= 0xdfff)) {
+        return false;
+    }
+    *out = c;
+    *text = reinterpret_cast<const char*>(p);
+    return true;
+}
+
+long cc_utf8_count(const char* text)
+{
+    long count = 0;
+    uint32_t c = 0;
+    while (*text) {
+        if (!cc_utf8_next(&text, &c)) {
+            return -1;
+        }
+        ++count;
+    }
+    return count;
+}
+
 NS_CC_END

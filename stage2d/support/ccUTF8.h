@@ -3,8 +3,10 @@
 
 // UTF-8 to 16-bit character conversion and white-space helpers for the
 // bitmap-font label. One 16-bit unit per character: code points above 0xFFFF
-// keep only their low 16 bits, invalid sequences become 0xFFFF.
+// keep only their low 16 bits, invalid sequences become 0xFFFF. And the
+// strict decoding of the text the font renderer draws.
 
+#include <cstdint>
 #include <vector>
 
 #include "platform/CCPlatformMacros.h"
@@ -36,6 +38,14 @@ std::vector<unsigned short> cc_utf16_vec_from_utf16_str(const unsigned short* st
 // New 0-terminated 16-bit string of cc_utf8_strlen(str, length) units; the
 // caller frees it with delete[]. The unit count goes to `rUtf16Size` when given.
 unsigned short* cc_utf8_to_utf16(const char* str, int length = -1, int* rUtf16Size = nullptr);
+
+// The code point at `*text` of 0-terminated UTF-8 text (text drawn by the
+// font renderer), `*text` moved past it; false at its end or at a byte that
+// is not valid UTF-8 (an overlong form, a surrogate, a code point past
+// 0x10FFFF, a sequence cut short).
+bool cc_utf8_next(const char** text, uint32_t* out);
+// The code points of such text; -1 when it is not valid UTF-8.
+long cc_utf8_count(const char* text);
 
 NS_CC_END
 

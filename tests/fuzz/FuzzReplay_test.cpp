@@ -142,6 +142,10 @@ TEST(FuzzReplay, HostileFilesRunCleanly)
         {"timeline", hostile::timeLineGridLoop()},
         {"timeline", hostile::timeLineSoundLoop()},
         {"timeline", hostile::timeLineIdleChildrenLoop(3000)},
+        {"timeline", hostile::timeLineLabelLoopFanout(10, 4)},
+        {"layout", hostile::layoutLongTextLabels(10, 3, 8000, 1, 8)},
+        {"layout", hostile::layoutLongTextLabels(10, 2, 8000, 1, 8)},
+        {"layout", hostile::layoutFontNames(260, 20)},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.target);

@@ -229,6 +229,67 @@ inline std::string timeLineLabelLoopFanout(int fanout, int depth, const std::str
            "\"><Binder><Node/></Binder></TimeLine></Root>";
 }
 
+// Words of lower-case letters and spaces, `letters` bytes long, the same
+// every time.
+inline std::string proseText(size_t letters)
+{
+    static const char kWords[] = "the quick brown fox jumps over the lazy dog and keeps running ";
+    std::string text;
+    text.reserve(letters);
+    while (text.size() < letters) {
+        text += kWords[text.size() % (sizeof(kWords) - 1)];
+    }
+    return text;
+}
+
+// fanout^depth TTF labels from shared classes, all drawing one text of
+// `letters` letters at `size`, in a box of `side` points square when given:
+// 1,000 labels of 8,000 letters at size 1 in a box of 8 x 8 from 9 KB at
+// 10, 3, 8000, 1, 8.
+inline std::string layoutLongTextLabels(int fanout, int depth, size_t letters, int size, int side = 0)
+{
+    const std::string n = std::to_string(side);
+    return layoutInheritFanout(fanout, depth, "LabelTTF",
+                               "text=\"" + proseText(letters) + "\" fontSize=\"" + std::to_string(size) + "\"",
+                               side > 0 ? "<Dim w=\"" + n + "\" h=\"" + n + "\"/>" : "");
+}
+
+// `repeats` nodes inheriting one class of `names` two-letter labels, each
+// in a font of its own name that no system has: names x repeats labels,
+// the names in turn (5,200 labels cycling 260 names at 260, 20).
+inline std::string layoutFontNames(int names, int repeats)
+{
+    std::string labels;
+    for (int i = 0; i < names; ++i) {
+        labels += "<LabelTTF text=\"ab\" fontName=\"NoSuchFont" + std::to_string(i) + "\"/>";
+    }
+    std::string xml = "<UI><Embed name=\"names\"><UI><Node><Childs>" + labels + "</Childs></Node></UI></Embed><Node><Childs>";
+    for (int i = 0; i < repeats; ++i) {
+        xml += "<Node inherit=\"names\"/>";
+    }
+    return xml + "</Childs></Node></UI>";
+}
+
+// A script table view of `cells` cells of `cellW` x `cellH` in a view of
+// `viewW` x `viewH`, each cell instanced from the layout `cell` (129 bytes
+// at 10000, 100, 65535, 100, 1 and "cell").
+inline std::string layoutTableView(const std::string& cells, const std::string& viewW, const std::string& viewH,
+                                   const std::string& cellW, const std::string& cellH, const std::string& cell)
+{
+    return "<UI><LuaTableView cellNum=\"" + cells + "\" cellTemplate=\"" + cell + "\"><ViewSize w=\"" + viewW +
+           "\" h=\"" + viewH + "\"/><CellSize w=\"" + cellW + "\" h=\"" + cellH + "\"/></LuaTableView></UI>";
+}
+
+// A table cell holding `labels` short labels (187 bytes at 3).
+inline std::string layoutTableCell(int labels)
+{
+    std::string xml = "<UI><TableViewCell><Childs>";
+    for (int i = 0; i < labels; ++i) {
+        xml += "<LabelTTF text=\"cell " + std::to_string(i) + "\" fontSize=\"20\"/>";
+    }
+    return xml + "</Childs></TableViewCell></UI>";
+}
+
 } // namespace hostile
 
 #endif

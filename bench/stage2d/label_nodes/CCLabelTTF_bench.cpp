@@ -10,6 +10,8 @@
 #include "cocoa/CCAutoreleasePool.h"
 #include "label_nodes/CCLabelTTF.h"
 #include "platform/linux/CCGLContextLinux.h"
+#include "platform/linux/CCTextRenderer.h"
+#include "support/HostileDocuments.h"
 
 using namespace stage2d;
 
@@ -115,5 +117,60 @@ void BM_LabelTTF_Dimensions(benchmark::State& state)
     CCPoolManager::sharedPoolManager()->pop();
 }
 BENCHMARK(BM_LabelTTF_Dimensions)->Arg(256)->Arg(1024)->Unit(benchmark::kMicrosecond);
+
+// What the cost units of a text's work stand for, in a release build: a
+// label of `letters` letters (arg 0) at size 1 in a box of 8 x 8 (most of it
+// shaped and not drawn: the time a character shaped takes), or at size
+// `size` (arg 1) without a box, every glyph drawn. Counters: characters and
+// glyphs rendered per label.
+void BM_LabelTTF_TextWork(benchmark::State& state)
+{
+    if (!labelContext()) {
+        state.SkipWithError("no GL context");
+        return;
+    }
+    const std::string text = hostile::proseText(static_cast<size_t>(state.range(0)));
+    const float size = static_cast<float>(state.range(1));
+    const CCSize box = size <= 1 ? CCSize(8, 8) : CCSizeZero;
+    const CCTextWorkCounts before = CCTextFont::workCounts();
+    CCPoolManager::sharedPoolManager()->push();
+    int made = 0;
+    for (auto _ : state) {
+        CCLabelTTF* label = CCLabelTTF::create(text.c_str(), "Helvetica", size, box, kCCTextAlignmentLeft);
+        benchmark::DoNotOptimize(label);
+        if (++made % 10 == 0) {
+            CCPoolManager::sharedPoolManager()->pop();
+            CCPoolManager::sharedPoolManager()->push();
+        }
+    }
+    CCPoolManager::sharedPoolManager()->pop();
+    const CCTextWorkCounts after = CCTextFont::workCounts();
+    state.counters["characters"] = static_cast<double>(after.characters - before.characters) / made;
+    state.counters["glyphs"] = static_cast<double>(after.glyphs - before.glyphs) / made;
+}
+BENCHMARK(BM_LabelTTF_TextWork)->Args({8000, 1})->Args({2000, 1})->Args({200, 1})->Args({200, 12})->Unit(benchmark::kMicrosecond);
+
+// A two-letter label in a font name the font cache does not hold (each
+// iteration a new one no system has): the name matched by fontconfig.
+void BM_LabelTTF_UnknownFontName(benchmark::State& state)
+{
+    if (!labelContext()) {
+        state.SkipWithError("no GL context");
+        return;
+    }
+    CCPoolManager::sharedPoolManager()->push();
+    int made = 0;
+    for (auto _ : state) {
+        const std::string name = "No Such Font " + std::to_string(made);
+        CCLabelTTF* label = CCLabelTTF::create("ab", name.c_str(), 12);
+        benchmark::DoNotOptimize(label);
+        if (++made % 100 == 0) {
+            CCPoolManager::sharedPoolManager()->pop();
+            CCPoolManager::sharedPoolManager()->push();
+        }
+    }
+    CCPoolManager::sharedPoolManager()->pop();
+}
+BENCHMARK(BM_LabelTTF_UnknownFontName)->Unit(benchmark::kMicrosecond);
 
 } // namespace

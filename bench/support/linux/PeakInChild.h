@@ -9,6 +9,10 @@
 // resident size before the operation), cpu_ms (the CPU time of the thread
 // that ran it, which a loaded machine stretches less than the wall time),
 // refused (1 when the operation answered true: the input was refused).
+// An operation that plays frames reports each with noteFrame: the worst
+// frame, not their average, is then the iteration's time (worst_frame_ms,
+// worst_frame_cpu_ms beside it; frames_noted). One that counts what it made
+// reports it with noteMade (the counter made).
 
 #include <benchmark/benchmark.h>
 
@@ -26,6 +30,44 @@
 #include "support/linux/CpuTime.h"
 
 namespace bench {
+
+// The longest frame the operation in this child noted so far, in seconds of
+// wall and of CPU time (of the frame that took the longest wall time).
+struct WorstFrame {
+    double seconds = 0;
+    double cpuSeconds = 0;
+    int frames = 0;
+};
+
+inline WorstFrame& worstFrame()
+{
+    static WorstFrame s_worst;
+    return s_worst;
+}
+
+// One frame of the operation, as long as it took.
+inline void noteFrame(double seconds, double cpuSeconds)
+{
+    WorstFrame& worst = worstFrame();
+    if (worst.frames == 0 || seconds > worst.seconds) {
+        worst.seconds = seconds;
+        worst.cpuSeconds = cpuSeconds;
+    }
+    ++worst.frames;
+}
+
+// What the operation in this child made, in its own terms (cells, labels);
+// negative while not told.
+inline double& madeCount()
+{
+    static double s_made = -1;
+    return s_made;
+}
+
+inline void noteMade(double made)
+{
+    madeCount() = made;
+}
 
 // A field of /proc/self/status in kB, as MB.
 inline double statusMB(const char* field)
@@ -53,6 +95,8 @@ inline void peakInChild(benchmark::State& state, const std::function<bool()>& pr
         double peakMB = 0;
         double baseMB = 0;
         int refused = 0;
+        WorstFrame worst;
+        double made = -1;
     };
     for (auto _ : state) {
         int fds[2];
@@ -78,6 +122,8 @@ inline void peakInChild(benchmark::State& state, const std::function<bool()>& pr
             r.cpuSeconds = threadCpuSeconds() - cpu0;
             r.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
             r.peakMB = statusMB("VmHWM");
+            r.worst = worstFrame();
+            r.made = madeCount();
             if (write(fds[1], &r, sizeof(r)) != static_cast<ssize_t>(sizeof(r))) {
                 _exit(3);
             }
@@ -95,7 +141,15 @@ inline void peakInChild(benchmark::State& state, const std::function<bool()>& pr
             state.SkipWithError("the case did not finish");
             return;
         }
-        state.SetIterationTime(r.seconds);
+        state.SetIterationTime(r.worst.frames > 0 ? r.worst.seconds : r.seconds);
+        if (r.worst.frames > 0) {
+            state.counters["worst_frame_ms"] = r.worst.seconds * 1e3;
+            state.counters["worst_frame_cpu_ms"] = r.worst.cpuSeconds * 1e3;
+            state.counters["frames_noted"] = r.worst.frames;
+        }
+        if (r.made >= 0) {
+            state.counters["made"] = r.made;
+        }
         state.counters["peak_MB"] = r.peakMB;
         state.counters["growth_MB"] = r.peakMB - r.baseMB;
         state.counters["cpu_ms"] = r.cpuSeconds * 1e3;

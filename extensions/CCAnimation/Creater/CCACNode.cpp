@@ -106,7 +106,8 @@ void CCACNode::CreateObject()
         }
     }
     CCNodeClass* nodeClass = dynamic_cast<CCNodeClass*>(m_pNodeClass);
-    if (!nodeClass || m_bRefused) {
+    // refused, for what it would make or (this step) for what the tree made
+    if (!nodeClass || m_bRefused || CCCostBudget::refusing()) {
         return;
     }
     // What the instancing makes is charged to a budget of its own, inside
@@ -125,7 +126,6 @@ void CCACNode::CreateObject()
     // creater go.
     CCObjectHold self(this);
     CCObjectHold heldParent(parent);
-    const CCCostBudget* step = CCCostBudget::current();
     CCNode* node = nodeClass->CreateNodeInstance(parent);
     if (!node) {
         if (kept) {
@@ -133,7 +133,7 @@ void CCACNode::CreateObject()
         }
         // Refused for what it is, not for what the step made before: said
         // once, and not tried again on every pass.
-        m_bRefused = !(step && step->refused()) && !ccStopRequested();
+        m_bRefused = !CCCostBudget::refusing() && !ccStopRequested();
         return;
     }
     if (parent) {

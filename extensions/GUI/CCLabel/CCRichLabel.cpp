@@ -1,12 +1,9 @@
 #include "GUI/CCLabel/CCRichLabel.h"
 
-#include <algorithm>
 #include <cfloat>
 
 #include "label_nodes/CCLabelTTF.h"
-#include "support/CCCostBudget.h"
 #include "support/CCSaturate.h"
-#include "support/ccLoaderLimits.h"
 #include "touch_dispatcher/CCTouch.h"
 
 namespace stage2d {
@@ -98,56 +95,10 @@ void CCRichLabel::updateContentSize()
     m_bRedraw = true;
 }
 
-// The rows are drawn at the next visit, each run of letters of one format a
-// label of its own size, so what they will make is charged when the text
-// or its size is set, to the budget of whoever sets it (an instancing): each
-// letter a picture an em wide and 1.25 em high with its texture, each run a
-// label, a drawing and a texture, each row a node. A text refused is
-// dropped.
-void CCRichLabel::chargeRows()
-{
-    if (!CCCostBudget::current()) {
-        return;
-    }
-    uint64_t units = 0;
-    uint64_t bytes = 0;
-    uint32_t letters = 0;
-    uint32_t largest = 0;
-    for (uint32_t r = 0; r < m_page.GetRows(); ++r) {
-        const FSRow* row = m_page.GetRow(r);
-        units += kCostOfNode;
-        const FSCharFormat* run = nullptr;
-        for (uint32_t i = row->m_nStart; i < row->m_nEnd && i < m_page.GetSymbolCount(); ++i) {
-            const FSDrawSymbol* symbol = m_page.GetSymbol(i);
-            if (symbol->m_nType != FS_SYMBOL_CHAR) {
-                run = nullptr;
-                continue;
-            }
-            const FSCharFormat* format = static_cast<const FSCharSymbol*>(symbol)->m_pFormat;
-            if (format != run) {
-                run = format;
-                units += kCostOfNode + kCostOfTextDrawing + kCostOfTexture;
-            }
-            if (symbol->m_nWidth == 0) {
-                continue;
-            }
-            const uint64_t size = format->m_nSize;
-            bytes += size * ((size * 5 + 3) / 4) * 4 * 2;
-            ++letters;
-            largest = std::max<uint32_t>(largest, format->m_nSize);
-        }
-    }
-    units += (bytes + kCostPictureBytesPerUnit - 1) / kCostPictureBytesPerUnit;
-    if (!CCCostBudget::charge(units, "the rows of a rich label (%u letters, of sizes up to %u)", letters, largest)) {
-        m_page.SetText("");
-    }
-}
-
 void CCRichLabel::setString(const char* markup)
 {
     m_page.SetText(markup ? markup : "");
     trim();
-    chargeRows();
     updateContentSize();
 }
 
@@ -158,7 +109,6 @@ void CCRichLabel::appendString(const char* markup)
     }
     m_page.AppendText(markup);
     trim();
-    chargeRows();
     updateContentSize();
 }
 
@@ -185,11 +135,7 @@ void CCRichLabel::setFontSize(float size)
 {
     // Truncated to the 16-bit size the format stores; out-of-range values saturate.
     uint16_t s = size <= 0 || size != size ? 0 : (size >= 65535.0f ? 0xFFFF : (uint16_t)size);
-    if (s != m_page.GetDefaultFormat().m_nSize) {
-        m_page.GetDefaultFormat().m_nSize = s;
-        // the letters of the default format draw at the new size
-        chargeRows();
-    }
+    m_page.GetDefaultFormat().m_nSize = s;
 }
 
 float CCRichLabel::getFontSize()
@@ -285,21 +231,27 @@ void CCRichLabel::setDelegate(CCRichLabelDelegate* delegate)
     }
 }
 
+void CCRichLabel::updateRows()
+{
+    if (!m_bRedraw) {
+        return;
+    }
+    m_bRedraw = false;
+    m_pContainer->removeAllChildrenWithCleanup(false);
+    FSDrawDevice device;
+    device.x = 0;
+    device.y = ccSaturateInt(getContentSize().height);
+    device.rect = m_bHasVisibleRect ? &m_visibleRect : nullptr;
+    device.parent = m_pContainer;
+    m_page.Draw(device);
+}
+
 void CCRichLabel::visit()
 {
     if (!isVisible()) {
         return;
     }
-    if (m_bRedraw) {
-        m_bRedraw = false;
-        m_pContainer->removeAllChildrenWithCleanup(false);
-        FSDrawDevice device;
-        device.x = 0;
-        device.y = ccSaturateInt(getContentSize().height);
-        device.rect = m_bHasVisibleRect ? &m_visibleRect : nullptr;
-        device.parent = m_pContainer;
-        m_page.Draw(device);
-    }
+    updateRows();
     CCLayer::visit();
 }
 

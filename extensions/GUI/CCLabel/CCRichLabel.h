@@ -40,6 +40,10 @@ public:
     void setString(const char* markup);
     void appendString(const char* markup);
     void updateLayout();
+    // Makes the rows' nodes (their labels drawn) when a change asked for
+    // it, as the next visit would; a layout's instancing makes them within
+    // its cost budget, as they are laid out.
+    void updateRows();
 
     void setFontName(const char* name);
     const char* getFontName();
@@ -76,7 +80,6 @@ public:
 private:
     void trim();
     void updateContentSize();
-    void chargeRows();
 
     FSPage m_page;
     CCSize m_dimensions;

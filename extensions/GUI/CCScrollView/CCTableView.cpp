@@ -1,13 +1,42 @@
 #include "GUI/CCScrollView/CCTableView.h"
 
+#include <algorithm>
+#include <optional>
+
+#include "platform/CCStopRequest.h"
+#include "support/CCCostBudget.h"
 #include "support/CCPointExtension.h"
+#include "support/ccLoaderLimits.h"
 #include "touch_dispatcher/CCTouch.h"
 
 namespace stage2d {
 namespace extension {
 
 namespace {
+
 const unsigned int kInvalid = CCTableViewCell::CC_INVALID_INDEX_CELL;
+
+// A reload's or a scroll's making, outside any other: a budget of its own,
+// of what one instancing may cost.
+class MakingBudget {
+public:
+    MakingBudget()
+    {
+        if (!CCCostBudget::current()) {
+            m_own.emplace("CCTableView: one reload or scroll", kLayoutMaxInstanceCost);
+        }
+    }
+
+private:
+    std::optional<CCCostBudget> m_own;
+};
+
+// The cells asked for end: the making was refused, or the client is stopping.
+bool makingEnds()
+{
+    return CCCostBudget::refusing() || ccStopRequested();
+}
+
 } // namespace
 
 CCTableView* CCTableView::create(CCTableViewDataSource* dataSource, CCSize size)
@@ -102,6 +131,7 @@ void CCTableView::setVerticalFillOrder(CCTableViewVerticalFillOrder fillOrder)
 
 void CCTableView::reloadData()
 {
+    MakingBudget budget;
     m_eOldDirection = kCCScrollViewDirectionNone;
     CCObject* pObj = nullptr;
     CCARRAY_FOREACH(m_pCellsUsed, pObj)
@@ -145,6 +175,10 @@ void CCTableView::updateCellAtIndex(unsigned int idx)
     if (uCountOfItems == 0 || idx > uCountOfItems - 1) {
         return;
     }
+    MakingBudget budget;
+    if (!CCCostBudget::charge(kCostOfTableCell, "a cell of a table view")) {
+        return;
+    }
     CCTableViewCell* cell = cellAtIndex(idx);
     if (cell) {
         _moveCellOutOfSight(cell);
@@ -164,6 +198,10 @@ void CCTableView::insertCellAtIndex(unsigned int idx)
     }
     const unsigned int uCountOfItems = m_pDataSource->numberOfCellsInTableView(this);
     if (uCountOfItems == 0 || idx > uCountOfItems - 1) {
+        return;
+    }
+    MakingBudget budget;
+    if (!CCCostBudget::charge(kCostOfTableCell, "a cell of a table view")) {
         return;
     }
     CCTableViewCell* cell = cellAtIndex(idx);
@@ -228,14 +266,28 @@ void CCTableView::_addCellIfNecessary(CCTableViewCell* cell)
     if (cell->getParent() != getContainer()) {
         getContainer()->addChild(cell);
     }
-    m_pCellsUsed->insertSortedObject(cell);
+    // Cells are mostly asked for in order: one past the last goes at the end
+    // without a walk of the cells in use (only cells, in order, are there).
+    CCTableViewCell* last = static_cast<CCTableViewCell*>(m_pCellsUsed->lastObject());
+    if (!last || last->getIdx() < cell->getIdx()) {
+        m_pCellsUsed->addObject(cell);
+    } else {
+        m_pCellsUsed->insertSortedObject(cell);
+    }
     m_pIndices->insert(cell->getIdx());
+}
+
+unsigned int CCTableView::_placedCellCount()
+{
+    const unsigned int count = m_pDataSource ? m_pDataSource->numberOfCellsInTableView(this) : 0;
+    const size_t placed = m_vCellsPositions.empty() ? 0 : m_vCellsPositions.size() - 1;
+    return static_cast<unsigned int>(std::min<size_t>(count, placed));
 }
 
 void CCTableView::_updateContentSize()
 {
     CCSize size = CCSizeZero;
-    const unsigned int cellsCount = m_pDataSource ? m_pDataSource->numberOfCellsInTableView(this) : 0;
+    const unsigned int cellsCount = _placedCellCount();
     if (cellsCount > 0) {
         const float maxPosition = m_vCellsPositions[cellsCount];
         if (getDirection() == kCCScrollViewDirectionHorizontal) {
@@ -279,7 +331,7 @@ CCPoint CCTableView::__offsetFromIndex(unsigned int index)
 
 unsigned int CCTableView::_indexFromOffset(CCPoint offset)
 {
-    const unsigned int maxIdx = m_pDataSource->numberOfCellsInTableView(this) - 1;
+    const unsigned int maxIdx = _placedCellCount() - 1;
     if (m_eVordering == kCCTableViewFillTopDown) {
         offset.y = getContainer()->getContentSize().height - offset.y;
     }
@@ -297,7 +349,7 @@ unsigned int CCTableView::_indexFromOffset(CCPoint offset)
 int CCTableView::__indexFromOffset(CCPoint offset)
 {
     int low = 0;
-    int high = static_cast<int>(m_pDataSource->numberOfCellsInTableView(this)) - 1;
+    int high = static_cast<int>(_placedCellCount()) - 1;
     const float search = getDirection() == kCCScrollViewDirectionHorizontal ? offset.x : offset.y;
     while (high >= low) {
         const int index = low + (high - low) / 2;
@@ -323,7 +375,14 @@ void CCTableView::_moveCellOutOfSight(CCTableViewCell* cell)
         m_pTableViewDelegate->tableCellWillRecycle(this, cell);
     }
     m_pCellsFreed->addObject(cell);
-    m_pCellsUsed->removeSortedObject(cell);
+    // the first or the last in use without a walk of the others
+    if (m_pCellsUsed->lastObject() == cell) {
+        m_pCellsUsed->removeLastObject();
+    } else if (m_pCellsUsed->count() > 0 && m_pCellsUsed->objectAtIndex(0) == cell) {
+        m_pCellsUsed->removeObjectAtIndex(0);
+    } else {
+        m_pCellsUsed->removeSortedObject(cell);
+    }
     m_pIndices->erase(cell->getIdx());
     cell->reset();
     if (cell->getParent() == getContainer()) {
@@ -341,6 +400,14 @@ void CCTableView::_setIndexForCell(unsigned int index, CCTableViewCell* cell)
 void CCTableView::_updateCellPositions()
 {
     const unsigned int cellsCount = m_pDataSource ? m_pDataSource->numberOfCellsInTableView(this) : 0;
+    // a place for each cell, asked of the data source: refused, none is
+    // placed and the view shows no cell
+    MakingBudget budget;
+    if (!CCCostBudget::charge(cellsCount / kCostTableCellsPlacedPerUnit + 1, "the places of %u cells of a table view",
+                              cellsCount)) {
+        m_vCellsPositions.assign(1, 0.0f);
+        return;
+    }
     m_vCellsPositions.resize(cellsCount + 1, 0.0f);
     if (cellsCount > 0) {
         float currentPos = 0;
@@ -355,10 +422,11 @@ void CCTableView::_updateCellPositions()
 
 void CCTableView::scrollViewDidScroll(CCScrollView*)
 {
-    const unsigned int uCountOfItems = m_pDataSource ? m_pDataSource->numberOfCellsInTableView(this) : 0;
+    const unsigned int uCountOfItems = _placedCellCount();
     if (uCountOfItems == 0) {
         return;
     }
+    MakingBudget budget;
     if (m_pTableViewDelegate) {
         m_pTableViewDelegate->scrollViewDidScroll(this);
     }
@@ -412,7 +480,7 @@ void CCTableView::scrollViewDidScroll(CCScrollView*)
         }
     }
 
-    for (unsigned int i = startIdx; i <= endIdx; i++) {
+    for (unsigned int i = startIdx; i <= endIdx && !makingEnds(); i++) {
         if (m_pIndices->find(i) != m_pIndices->end()) {
             continue;
         }
@@ -426,7 +494,7 @@ bool CCTableView::ccTouchBegan(CCTouch* pTouch, CCEvent* pEvent)
         return false;
     }
     if (m_pTouches->count() == 1 && !isTouchDistributed()) {
-        const unsigned int count = m_pDataSource ? m_pDataSource->numberOfCellsInTableView(this) : 0;
+        const unsigned int count = _placedCellCount();
         unsigned int index = kInvalid;
         if (count > 0) {
             const CCPoint point = getContainer()->convertTouchToNodeSpace(pTouch);

@@ -42,6 +42,12 @@ public:
 
 // A scroll view over a long list that keeps only the visible cells in the
 // node tree; cells scrolled out of sight wait on a free list for reuse.
+// What placing and making cells costs (each cell asked of the data source,
+// and what that makes) is charged to the cost budget open on this thread,
+// a layout's instancing that holds the table, or else to one of a reload's
+// or a scroll's own (support/CCCostBudget.h): the cells it asks for end
+// when that refuses, or when the client is stopping, and the view shows
+// those it has.
 class CCTableView : public CCScrollView, public CCScrollViewDelegate {
 public:
     CCTableView();
@@ -88,6 +94,9 @@ protected:
     void _updateCellPositions();
     void _updateContentSize();
     void _keep(CCObject*& kept, CCObject* keeper);
+    // The cells the positions were worked out for (the data source's count,
+    // unless it changed since, or placing them was refused).
+    unsigned int _placedCellCount();
 
     CCTableViewCell* m_pTouchedCell;
     CCTableViewVerticalFillOrder m_eVordering;

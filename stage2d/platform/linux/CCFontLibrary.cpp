@@ -1,5 +1,7 @@
 #include "platform/linux/CCFontLibrary.h"
 
+#include <algorithm>
+#include <climits>
 #include <map>
 #include <utility>
 
@@ -46,6 +48,7 @@ struct KeptFace {
 struct KeptSize {
     FT_Size size = nullptr;
     uint64_t lastUse = 0;
+    std::shared_ptr<CCGlyphMetrics> metrics;
 };
 
 // What stays open, and what fontconfig answered for each name.
@@ -93,6 +96,8 @@ bool faceInUse(const FontLibrary* lib, FT_Face face)
 }
 
 FontLibrary* s_fonts = nullptr;
+// Names fontconfig matched, over purges.
+uint64_t s_namesMatched = 0;
 
 FontLibrary* fonts()
 {
@@ -279,6 +284,11 @@ bool ccFindInstalledFont(const std::string& name, std::string* path, int* index)
     }
     auto kept = lib->installed.find(name);
     if (kept == lib->installed.end()) {
+        // fontconfig's match of a name (twice: family, then PostScript name)
+        if (!CCCostBudget::charge(kCostOfFontName, "the lookup of the font name \"%.64s\"", name.c_str())) {
+            return false;
+        }
+        ++s_namesMatched;
         if (lib->installed.size() >= kMaxKeptNames) {
             lib->installed.erase(leastRecentlyUsed(lib->installed, [](const auto&) { return true; }));
         }
@@ -339,8 +349,89 @@ bool ccActivateFontSize(FT_Face face, int pixelSize)
     KeptSize entry;
     entry.size = size;
     entry.lastUse = ++lib->clock;
+    entry.metrics = std::make_shared<CCGlyphMetrics>();
     lib->sizes[key] = entry;
     return true;
+}
+
+std::shared_ptr<CCGlyphMetrics> ccGlyphMetricsOf(FT_Face face, int pixelSize)
+{
+    FontLibrary* lib = fonts();
+    auto kept = lib->sizes.find(std::make_pair(face, pixelSize));
+    return kept != lib->sizes.end() ? kept->second.metrics : nullptr;
+}
+
+namespace {
+
+// A value of 26.6 units kept in 32 bits; INT32_MIN stands for not known.
+int32_t keptValue(long value)
+{
+    return static_cast<int32_t>(std::min<long>(std::max<long>(value, INT32_MIN + 1), INT32_MAX));
+}
+
+template <class Map>
+int32_t* mappedSlot(Map& map, typename Map::key_type key, size_t most)
+{
+    auto found = map.find(key);
+    if (found != map.end()) {
+        return &found->second;
+    }
+    if (map.size() >= most) {
+        map.clear();
+    }
+    return &map.emplace(key, INT32_MIN).first->second;
+}
+
+} // namespace
+
+FT_UInt CCGlyphMetrics::index(FT_Face face, uint32_t c)
+{
+    if (c >= 128) {
+        return FT_Get_Char_Index(face, c);
+    }
+    if (m_ascii.empty()) {
+        m_ascii.resize(128);
+        for (uint32_t a = 0; a < 128; ++a) {
+            m_ascii[a] = FT_Get_Char_Index(face, a);
+        }
+    }
+    return m_ascii[c];
+}
+
+long CCGlyphMetrics::advance(FT_Face face, FT_UInt glyph)
+{
+    int32_t* known = nullptr;
+    if (glyph < kLow) {
+        if (m_low.empty()) {
+            m_low.assign(kLow, INT32_MIN);
+        }
+        known = &m_low[glyph];
+    } else {
+        known = mappedSlot(m_high, glyph, kMaxMapped);
+    }
+    if (*known == INT32_MIN) {
+        // as a rendering loads it: hinted, at the active size
+        *known = keptValue(FT_Load_Glyph(face, glyph, FT_LOAD_NO_BITMAP) == 0 ? face->glyph->advance.x : 0);
+    }
+    return *known;
+}
+
+long CCGlyphMetrics::kerning(FT_Face face, FT_UInt left, FT_UInt right)
+{
+    if (!FT_HAS_KERNING(face)) {
+        return 0;
+    }
+    int32_t* known = mappedSlot(m_kerning, (static_cast<uint64_t>(left) << 32) | right, kMaxMapped);
+    if (*known == INT32_MIN) {
+        FT_Vector kern;
+        *known = keptValue(FT_Get_Kerning(face, left, right, FT_KERNING_DEFAULT, &kern) == 0 ? kern.x : 0);
+    }
+    return *known;
+}
+
+uint64_t ccFontNamesMatched()
+{
+    return s_namesMatched;
 }
 
 FT_Face ccOpenFontFamily(const char* family, const char* knownFile)

@@ -11,7 +11,11 @@
 // used going first, never a face a rendering holds.
 
 #include <cstddef>
+#include <cstdint>
+#include <memory>
 #include <string>
+#include <unordered_map>
+#include <vector>
 
 #include <ft2build.h>
 #include FT_FREETYPE_H
@@ -35,7 +39,12 @@ std::string ccBaseFontName(const std::string& name);
 FT_Face ccOpenFontFace(const std::string& path, int index);
 void ccReleaseFontFace(FT_Face face);
 // The installed font whose family (or PostScript name) is exactly `name`.
+// A name the cache does not hold is matched by fontconfig, which costs
+// tens of microseconds: charged to the cost budgets open on this thread
+// (kCostOfFontName), and not found, not matched, when that is refused.
 bool ccFindInstalledFont(const std::string& name, std::string* path, int* index);
+// The names matched by fontconfig since the process started.
+uint64_t ccFontNamesMatched();
 // The installed family, else the known file; held as ccOpenFontFace's.
 FT_Face ccOpenFontFamily(const char* family, const char* knownFile);
 // The file a kept face was opened from.
@@ -48,6 +57,36 @@ void ccDropKeptFontSizesIfFull(size_t wanted);
 // Makes the face's size for this pixel size the active one, kept for the
 // next time.
 bool ccActivateFontSize(FT_Face face, int pixelSize);
+
+// What shaping asks of a face at one size, kept with the size: a text is
+// shaped without looking up, loading (and hinting) or kerning again what an
+// earlier one did. Held shared, so that a rendering keeps it even when the
+// kept size goes. Each answer is FreeType's, for the face at its active
+// size, which must be the one these are of.
+class CCGlyphMetrics {
+public:
+    // The character's glyph in the face; 0 when it has none.
+    FT_UInt index(FT_Face face, uint32_t c);
+    // The glyph's hinted advance (26.6).
+    long advance(FT_Face face, FT_UInt glyph);
+    // The kerning (26.6, rounded as FT_KERNING_DEFAULT rounds it) between
+    // two glyphs; 0 for a face without kerning.
+    long kerning(FT_Face face, FT_UInt left, FT_UInt right);
+
+private:
+    // ASCII's glyphs; advances of the glyphs below kLow (the Latin and
+    // common ones of most fonts) in a table; the others, and kernings, in
+    // maps of a bounded size.
+    static const FT_UInt kLow = 1024;
+    static const size_t kMaxMapped = 8192;
+    std::vector<FT_UInt> m_ascii;
+    std::vector<int32_t> m_low;
+    std::unordered_map<FT_UInt, int32_t> m_high;
+    std::unordered_map<uint64_t, int32_t> m_kerning;
+};
+// Those of the face at the pixel size, after ccActivateFontSize; null when
+// the size is not kept.
+std::shared_ptr<CCGlyphMetrics> ccGlyphMetricsOf(FT_Face face, int pixelSize);
 
 // Closes every face and the library.
 void ccPurgeFonts();

@@ -1,7 +1,9 @@
 #include "platform/linux/CCTextRenderer.h"
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <string>
 
@@ -11,6 +13,9 @@
 #include FT_STROKER_H
 
 #include "platform/linux/CCFontLibrary.h"
+#include "support/CCCostBudget.h"
+#include "support/ccLoaderLimits.h"
+#include "support/ccUTF8.h"
 
 NS_CC_BEGIN
 
@@ -20,45 +25,6 @@ const char* const kDefaultFamily = "DejaVu Sans";
 const char* const kDefaultFile = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
 const char* const kCjkFamily = "WenQuanYi Micro Hei";
 const char* const kCjkFile = "/usr/share/fonts/truetype/wqy/wqy-microhei.ttc";
-
-bool decodeUtf8(const char* text, std::vector<uint32_t>* out)
-{
-    const unsigned char* p = reinterpret_cast<const unsigned char*>(text);
-    while (*p) {
-        uint32_t c = *p;
-        int extra = 0;
-        uint32_t min = 0;
-        if (c < 0x80) {
-            extra = 0;
-        } else if ((c & 0xe0) == 0xc0) {
-            extra = 1;
-            c &= 0x1f;
-            min = 0x80;
-        } else if ((c & 0xf0) == 0xe0) {
-            extra = 2;
-            c &= 0x0f;
-            min = 0x800;
-        } else if ((c & 0xf8) == 0xf0) {
-            extra = 3;
-            c &= 0x07;
-            min = 0x10000;
-        } else {
-            return false;
-        }
-        ++p;
-        for (int i = 0; i < extra; ++i, ++p) {
-            if ((*p & 0xc0) != 0x80) {
-                return false;
-            }
-            c = (c << 6) | (*p & 0x3f);
-        }
-        if (c < min || c > 0x10ffff || (c >= 0xd800 && c <= 0xdfff)) {
-            return false;
-        }
-        out->push_back(c);
-    }
-    return true;
-}
 
 // Characters a line may break before or after, as in CJK typesetting.
 bool isCjk(uint32_t c)
@@ -245,10 +211,12 @@ void renderGlyph(FT_Face face, FT_UInt index, long penX26, long baseline, FT_Str
 } // namespace
 
 // The requested face followed by the fallbacks, sized for one rendering;
-// it holds its faces open while it lives.
+// it holds its faces open while it lives, and what shaping asks of them at
+// the size.
 class CCFontChain {
 public:
     std::vector<FT_Face> faces;
+    std::vector<std::shared_ptr<CCGlyphMetrics>> metrics;
     std::string primaryFile;
 
     CCFontChain() = default;
@@ -261,154 +229,64 @@ public:
         }
     }
 
-    // The first face that has the character; the first face's missing-glyph
-    // box when none has it.
-    void lookup(uint32_t c, FT_Face* face, FT_UInt* index) const
+    // The first face that has the character (its position in the chain);
+    // the first face's missing-glyph box when none has it.
+    size_t lookup(uint32_t c, FT_UInt* index) const
     {
-        for (FT_Face f : faces) {
-            FT_UInt i = FT_Get_Char_Index(f, c);
+        for (size_t k = 0; k < faces.size(); ++k) {
+            FT_UInt i = metrics[k]->index(faces[k], c);
             if (i != 0) {
-                *face = f;
                 *index = i;
-                return;
+                return k;
             }
         }
-        *face = faces.front();
         *index = 0;
+        return 0;
     }
 };
 
-struct CCTextFont::Glyph {
-    FT_Face face;
-    FT_UInt index;
-    long advance; // 26.6, with the kerning against the previous glyph
-    long kerning; // part of advance that belongs to the pair
-    bool space;
-    bool cjk;
+// 16 bytes a character: a text of any length is shaped whole.
+struct CCShapedText::Glyphs {
+    struct Glyph {
+        FT_UInt index;
+        int32_t advance; // 26.6, with the kerning against the previous glyph
+        int32_t kerning; // part of advance that belongs to the pair
+        uint8_t face;    // in the font chain
+        bool space;
+        bool cjk;
+    };
+    struct Line {
+        size_t begin;
+        size_t end; // past the last glyph drawn (trailing spaces excluded)
+        long width; // 26.6
+    };
+
+    bool valid = false;
+    std::vector<std::vector<Glyph>> paragraphs;
 };
 
-struct CCTextFont::Line {
-    size_t begin;
-    size_t end;  // past the last glyph drawn (trailing spaces excluded)
-    long width;  // 26.6
-};
+CCShapedText::CCShapedText() : m_glyphs(new Glyphs()) {}
 
-std::unique_ptr<CCTextFont> CCTextFont::open(const char* fontName, int pixelSize)
+CCShapedText::~CCShapedText() = default;
+
+bool CCShapedText::valid() const
 {
-    if (pixelSize <= 0) {
-        return nullptr;
-    }
-    FT_Face primary = nullptr;
-    std::string name = fontName ? fontName : "";
-    if (!name.empty()) {
-        std::string file = ccFontFilePath(name);
-        if (!file.empty()) {
-            primary = ccOpenFontFace(file, 0);
-        }
-        if (!primary) {
-            std::string path;
-            int index = 0;
-            if (ccFindInstalledFont(ccBaseFontName(name), &path, &index)) {
-                primary = ccOpenFontFace(path, index);
-            }
-        }
-    }
-    std::unique_ptr<CCFontChain> chain(new CCFontChain());
-    FT_Face fallback = ccOpenFontFamily(kDefaultFamily, kDefaultFile);
-    FT_Face cjk = ccOpenFontFamily(kCjkFamily, kCjkFile);
-    for (FT_Face f : {primary, fallback, cjk}) {
-        if (f && std::find(chain->faces.begin(), chain->faces.end(), f) == chain->faces.end()) {
-            chain->faces.push_back(f);
-        } else {
-            // held once already
-            ccReleaseFontFace(f);
-        }
-    }
-    if (chain->faces.empty()) {
-        return nullptr;
-    }
-    ccDropKeptFontSizesIfFull(chain->faces.size());
-    for (FT_Face f : chain->faces) {
-        if (!ccActivateFontSize(f, pixelSize)) {
-            return nullptr;
-        }
-    }
-    chain->primaryFile = ccFontFileOf(chain->faces.front());
-    std::unique_ptr<CCTextFont> font(new CCTextFont());
-    const FT_Size_Metrics& m = chain->faces.front()->size->metrics;
-    font->m_pixelSize = pixelSize;
-    font->m_ascent = static_cast<int>(ceil26(m.ascender));
-    int descent = static_cast<int>(ceil26(-m.descender));
-    font->m_lineHeight = std::max(static_cast<int>(ceil26(m.height)), font->m_ascent + descent);
-    if (font->m_lineHeight <= 0) {
-        font->m_lineHeight = pixelSize;
-    }
-    font->m_chain = std::move(chain);
-    return font;
+    return m_glyphs->valid;
 }
 
-CCTextFont::~CCTextFont() = default;
+namespace {
 
-const char* CCTextFont::primaryFile() const
-{
-    return m_chain->primaryFile.c_str();
-}
+using Glyph = CCShapedText::Glyphs::Glyph;
+using Line = CCShapedText::Glyphs::Line;
 
-void CCTextFont::purgeCache()
-{
-    ccPurgeFonts();
-}
-
-CCFontCacheCounts CCTextFont::cacheCounts()
-{
-    return ccFontCacheCounts();
-}
-
-bool CCTextFont::shape(const char* text, std::vector<std::vector<Glyph>>* paragraphs) const
-{
-    std::vector<uint32_t> codes;
-    if (!text || !decodeUtf8(text, &codes)) {
-        return false;
-    }
-    paragraphs->emplace_back();
-    FT_Face prevFace = nullptr;
-    FT_UInt prevIndex = 0;
-    for (uint32_t c : codes) {
-        if (c == '\n') {
-            paragraphs->emplace_back();
-            prevFace = nullptr;
-            continue;
-        }
-        if (c < 0x20 && c != '\t') {
-            continue;
-        }
-        Glyph g;
-        g.space = isSpace(c);
-        g.cjk = isCjk(c);
-        m_chain->lookup(c == '\t' ? ' ' : c, &g.face, &g.index);
-        g.advance = 0;
-        g.kerning = 0;
-        if (FT_Load_Glyph(g.face, g.index, FT_LOAD_NO_BITMAP) == 0) {
-            g.advance = g.face->glyph->advance.x;
-        }
-        if (prevFace == g.face && FT_HAS_KERNING(g.face)) {
-            FT_Vector k;
-            if (FT_Get_Kerning(g.face, prevIndex, g.index, FT_KERNING_DEFAULT, &k) == 0) {
-                g.kerning = k.x;
-                g.advance += k.x;
-            }
-        }
-        prevFace = g.face;
-        prevIndex = g.index;
-        paragraphs->back().push_back(g);
-    }
-    return true;
-}
+// What the renderer did, for the tests (the main thread's making).
+CCTextWorkCounts s_work;
 
 // Greedy word wrap: a line breaks after spaces or next to CJK characters;
 // a word wider than the line breaks between characters. Spaces at a break
-// hang outside the line and do not start the next one.
-void CCTextFont::wrap(const std::vector<Glyph>& glyphs, long maxWidth26, std::vector<Line>* lines) const
+// hang outside the line and do not start the next one. Only the first
+// `most` lines are wanted (those that fit a box): the rest are not made.
+void wrap(const std::vector<Glyph>& glyphs, long maxWidth26, size_t most, std::vector<Line>* lines)
 {
     const size_t n = glyphs.size();
     size_t start = 0;
@@ -416,7 +294,7 @@ void CCTextFont::wrap(const std::vector<Glyph>& glyphs, long maxWidth26, std::ve
         lines->push_back(Line{0, 0, 0});
         return;
     }
-    while (start < n) {
+    while (start < n && lines->size() < most) {
         long width = 0;
         size_t breakAt = start;
         size_t j = start;
@@ -457,12 +335,151 @@ void CCTextFont::wrap(const std::vector<Glyph>& glyphs, long maxWidth26, std::ve
     }
 }
 
-void CCTextFont::measure(const char* text, int maxWidth, int maxHeight, int* width, int* height) const
+} // namespace
+
+std::unique_ptr<CCTextFont> CCTextFont::open(const char* fontName, int pixelSize)
+{
+    if (pixelSize <= 0 || CCCostBudget::refusing()) {
+        return nullptr;
+    }
+    FT_Face primary = nullptr;
+    std::string name = fontName ? fontName : "";
+    if (!name.empty()) {
+        std::string file = ccFontFilePath(name);
+        if (!file.empty()) {
+            primary = ccOpenFontFace(file, 0);
+        }
+        if (!primary) {
+            std::string path;
+            int index = 0;
+            if (ccFindInstalledFont(ccBaseFontName(name), &path, &index)) {
+                primary = ccOpenFontFace(path, index);
+            }
+        }
+    }
+    std::unique_ptr<CCFontChain> chain(new CCFontChain());
+    FT_Face fallback = ccOpenFontFamily(kDefaultFamily, kDefaultFile);
+    FT_Face cjk = ccOpenFontFamily(kCjkFamily, kCjkFile);
+    // A name whose lookup was refused is not the fallback's: nothing is drawn.
+    const bool refused = CCCostBudget::refusing();
+    for (FT_Face f : {primary, fallback, cjk}) {
+        if (f && std::find(chain->faces.begin(), chain->faces.end(), f) == chain->faces.end()) {
+            chain->faces.push_back(f);
+        } else {
+            // held once already
+            ccReleaseFontFace(f);
+        }
+    }
+    if (chain->faces.empty() || refused) {
+        return nullptr;
+    }
+    ccDropKeptFontSizesIfFull(chain->faces.size());
+    for (FT_Face f : chain->faces) {
+        if (!ccActivateFontSize(f, pixelSize)) {
+            return nullptr;
+        }
+        std::shared_ptr<CCGlyphMetrics> metrics = ccGlyphMetricsOf(f, pixelSize);
+        if (!metrics) {
+            return nullptr;
+        }
+        chain->metrics.push_back(metrics);
+    }
+    chain->primaryFile = ccFontFileOf(chain->faces.front());
+    std::unique_ptr<CCTextFont> font(new CCTextFont());
+    const FT_Size_Metrics& m = chain->faces.front()->size->metrics;
+    font->m_pixelSize = pixelSize;
+    font->m_ascent = static_cast<int>(ceil26(m.ascender));
+    int descent = static_cast<int>(ceil26(-m.descender));
+    font->m_lineHeight = std::max(static_cast<int>(ceil26(m.height)), font->m_ascent + descent);
+    if (font->m_lineHeight <= 0) {
+        font->m_lineHeight = pixelSize;
+    }
+    font->m_chain = std::move(chain);
+    return font;
+}
+
+CCTextFont::~CCTextFont() = default;
+
+const char* CCTextFont::primaryFile() const
+{
+    return m_chain->primaryFile.c_str();
+}
+
+void CCTextFont::purgeCache()
+{
+    ccPurgeFonts();
+}
+
+CCFontCacheCounts CCTextFont::cacheCounts()
+{
+    return ccFontCacheCounts();
+}
+
+CCTextWorkCounts CCTextFont::workCounts()
+{
+    CCTextWorkCounts counts = s_work;
+    counts.namesMatched = ccFontNamesMatched();
+    return counts;
+}
+
+bool CCTextFont::shape(const char* text, CCShapedText* shaped) const
+{
+    CCShapedText::Glyphs& out = *shaped->m_glyphs;
+    out.valid = false;
+    out.paragraphs.clear();
+    const long characters = text ? cc_utf8_count(text) : -1;
+    if (characters < 0) {
+        return true;
+    }
+    // Each character is looked up, measured and placed: a unit for a few
+    // dozen, whatever their size.
+    if (!CCCostBudget::charge((static_cast<uint64_t>(characters) + kCostCharactersPerUnit - 1) / kCostCharactersPerUnit,
+                              "the shaping of a text of %ld characters", characters)) {
+        return false;
+    }
+    s_work.characters += static_cast<uint64_t>(characters);
+    out.valid = true;
+    out.paragraphs.emplace_back();
+    out.paragraphs.back().reserve(static_cast<size_t>(characters));
+    int prevFace = -1;
+    FT_UInt prevIndex = 0;
+    uint32_t c = 0;
+    for (const char* p = text; cc_utf8_next(&p, &c);) {
+        if (c == '\n') {
+            out.paragraphs.emplace_back();
+            prevFace = -1;
+            continue;
+        }
+        if (c < 0x20 && c != '\t') {
+            continue;
+        }
+        Glyph g;
+        g.space = isSpace(c);
+        g.cjk = isCjk(c);
+        const size_t k = m_chain->lookup(c == '\t' ? ' ' : c, &g.index);
+        CCGlyphMetrics& metrics = *m_chain->metrics[k];
+        FT_Face face = m_chain->faces[k];
+        g.face = static_cast<uint8_t>(k);
+        long advance = metrics.advance(face, g.index);
+        g.kerning = 0;
+        if (prevFace == static_cast<int>(k)) {
+            const long kerning = metrics.kerning(face, prevIndex, g.index);
+            g.kerning = static_cast<int32_t>(kerning);
+            advance += kerning;
+        }
+        g.advance = static_cast<int32_t>(std::min<long>(std::max<long>(advance, INT32_MIN), INT32_MAX));
+        prevFace = static_cast<int>(k);
+        prevIndex = g.index;
+        out.paragraphs.back().push_back(g);
+    }
+    return true;
+}
+
+void CCTextFont::measure(const CCShapedText& shaped, int maxWidth, int maxHeight, int* width, int* height) const
 {
     *width = 0;
     *height = 0;
-    std::vector<std::vector<Glyph>> paragraphs;
-    if (!shape(text, &paragraphs)) {
+    if (!shaped.valid()) {
         return;
     }
     const long maxWidth26 = maxWidth > 0 ? static_cast<long>(maxWidth) * 64 : (1L << 40);
@@ -471,13 +488,11 @@ void CCTextFont::measure(const char* text, int maxWidth, int maxHeight, int* wid
         rowsAllowed = std::max(1, maxHeight / m_lineHeight);
     }
     long total = 0;
-    for (const auto& glyphs : paragraphs) {
-        std::vector<Line> lines;
-        wrap(glyphs, maxWidth26, &lines);
-        size_t rows = lines.size();
-        if (rowsAllowed > 0 && rows > static_cast<size_t>(rowsAllowed)) {
-            rows = static_cast<size_t>(rowsAllowed);
-        }
+    std::vector<Line> lines;
+    for (const auto& glyphs : shaped.m_glyphs->paragraphs) {
+        lines.clear();
+        wrap(glyphs, maxWidth26, rowsAllowed > 0 ? static_cast<size_t>(rowsAllowed) : SIZE_MAX, &lines);
+        const size_t rows = lines.size();
         for (size_t i = 0; i < rows; ++i) {
             *width = std::max(*width, static_cast<int>(ceil26(lines[i].width)));
         }
@@ -486,23 +501,69 @@ void CCTextFont::measure(const char* text, int maxWidth, int maxHeight, int* wid
     *height = static_cast<int>(std::min<long>(total, 1L << 30));
 }
 
-void CCTextFont::draw(unsigned char* canvas, int canvasW, int canvasH, const char* text, int rectX,
-                      int rectY, int rectW, int rectH, CCTextHAlign align,
-                      const CCTextPaint& paint) const
+bool CCTextFont::draw(unsigned char* canvas, int canvasW, int canvasH, const char* text, int rectX, int rectY,
+                      int rectW, int rectH, CCTextHAlign align, const CCTextPaint& paint) const
 {
-    if (!canvas || canvasW <= 0 || canvasH <= 0) {
-        return;
+    CCShapedText shaped;
+    return shape(text, &shaped) &&
+           draw(canvas, canvasW, canvasH, shaped, rectX, rectY, rectW, rectH, align, paint);
+}
+
+bool CCTextFont::draw(unsigned char* canvas, int canvasW, int canvasH, const CCShapedText& shaped, int rectX,
+                      int rectY, int rectW, int rectH, CCTextHAlign align, const CCTextPaint& paint) const
+{
+    if (!canvas || canvasW <= 0 || canvasH <= 0 || !shaped.valid()) {
+        return true;
     }
-    std::vector<std::vector<Glyph>> paragraphs;
-    if (!shape(text, &paragraphs)) {
-        return;
+    const bool stroke = paint.stroke && paint.strokeSize > 0.f;
+
+    // The lines that fit the rectangle and reach the canvas, with their
+    // baselines: only their glyphs are rendered, and charged first.
+    struct Placed {
+        const std::vector<Glyph>* glyphs;
+        Line line;
+        long baseline;
+    };
+    std::vector<Placed> placed;
+    uint64_t renders = 0;
+    const long maxWidth26 = static_cast<long>(std::max(rectW, 0)) * 64;
+    long row = 0;
+    bool full = false;
+    std::vector<Line> lines;
+    // the rows that fit the rectangle (the first always shows)
+    const long rows = std::max(1L, static_cast<long>(rectH / m_lineHeight));
+    for (const auto& glyphs : shaped.m_glyphs->paragraphs) {
+        lines.clear();
+        wrap(glyphs, maxWidth26, static_cast<size_t>(std::max(rows - row, 1L)), &lines);
+        for (const Line& line : lines) {
+            // Lines stop at the rectangle's bottom; the first always shows.
+            if (row > 0 && (row + 1) * m_lineHeight > rectH) {
+                full = true;
+                break;
+            }
+            const long baseline = rectY + row * m_lineHeight + m_ascent;
+            if (baseline - m_ascent < canvasH && baseline + m_lineHeight > 0) {
+                placed.push_back(Placed{&glyphs, line, baseline});
+                for (size_t k = line.begin; k < line.end; ++k) {
+                    renders += glyphs[k].space ? 0 : (stroke ? 2 : 1);
+                }
+            }
+            ++row;
+        }
+        if (full) {
+            break;
+        }
     }
+    if (!CCCostBudget::charge(renders * kCostOfGlyph, "the %llu glyphs of a text", static_cast<unsigned long long>(renders))) {
+        return false;
+    }
+    s_work.glyphs += renders;
+
     // The fill's coverage goes in the alpha bytes, the stroke's in the red
     // ones, of a canvas that comes clear.
     const Coverage fill = {canvas, 3, canvasW, canvasH};
     const Coverage strokeMask = {canvas, 0, canvasW, canvasH};
     FT_Stroker stroker = nullptr;
-    const bool stroke = paint.stroke && paint.strokeSize > 0.f;
     if (stroke) {
         if (FT_Stroker_New(ccFontLibrary(), &stroker) == 0) {
             FT_Stroker_Set(stroker, static_cast<FT_Fixed>(paint.strokeSize * 32.f),
@@ -515,44 +576,27 @@ void CCTextFont::draw(unsigned char* canvas, int canvasW, int canvasH, const cha
     // Where the glyphs (and their strokes) fell: only there, and where their
     // shadow falls, is anything drawn.
     Area ink;
-    const long maxWidth26 = static_cast<long>(std::max(rectW, 0)) * 64;
-    long row = 0;
-    bool full = false;
-    for (const auto& glyphs : paragraphs) {
-        std::vector<Line> lines;
-        wrap(glyphs, maxWidth26, &lines);
-        for (const Line& line : lines) {
-            // Lines stop at the rectangle's bottom; the first always shows.
-            if (row > 0 && (row + 1) * m_lineHeight > rectH) {
-                full = true;
-                break;
+    for (const Placed& p : placed) {
+        const std::vector<Glyph>& glyphs = *p.glyphs;
+        long pen = static_cast<long>(rectX) * 64;
+        if (align == kCCTextHAlignCenter) {
+            pen += (maxWidth26 - p.line.width) / 2;
+        } else if (align == kCCTextHAlignRight) {
+            pen += maxWidth26 - p.line.width;
+        }
+        for (size_t k = p.line.begin; k < p.line.end; ++k) {
+            const Glyph& g = glyphs[k];
+            if (k > p.line.begin) {
+                pen += g.kerning;
             }
-            long pen = static_cast<long>(rectX) * 64;
-            if (align == kCCTextHAlignCenter) {
-                pen += (maxWidth26 - line.width) / 2;
-            } else if (align == kCCTextHAlignRight) {
-                pen += maxWidth26 - line.width;
-            }
-            const long baseline = rectY + row * m_lineHeight + m_ascent;
-            if (baseline - m_ascent < canvasH && baseline + m_lineHeight > 0) {
-                for (size_t k = line.begin; k < line.end; ++k) {
-                    const Glyph& g = glyphs[k];
-                    if (k > line.begin) {
-                        pen += g.kerning;
-                    }
-                    if (!g.space) {
-                        renderGlyph(g.face, g.index, pen, baseline, nullptr, fill, &ink);
-                        if (stroker) {
-                            renderGlyph(g.face, g.index, pen, baseline, stroker, strokeMask, &ink);
-                        }
-                    }
-                    pen += g.advance - g.kerning;
+            if (!g.space) {
+                FT_Face face = m_chain->faces[g.face];
+                renderGlyph(face, g.index, pen, p.baseline, nullptr, fill, &ink);
+                if (stroker) {
+                    renderGlyph(face, g.index, pen, p.baseline, stroker, strokeMask, &ink);
                 }
             }
-            ++row;
-        }
-        if (full) {
-            break;
+            pen += g.advance - g.kerning;
         }
     }
     if (stroker) {
@@ -615,6 +659,7 @@ void CCTextFont::draw(unsigned char* canvas, int canvasW, int canvasH, const cha
             out[3] = toByte(a);
         }
     }
+    return true;
 }
 
 NS_CC_END

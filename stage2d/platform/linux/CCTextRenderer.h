@@ -2,8 +2,8 @@
 #define STAGE2D_PLATFORM_LINUX_CCTEXTRENDERER_H
 
 #include <cstddef>
+#include <cstdint>
 #include <memory>
-#include <vector>
 
 #include "platform/CCPlatformMacros.h"
 
@@ -32,6 +32,38 @@ struct CCFontCacheCounts {
     size_t names = 0;
 };
 
+// The work the text renderer did since the process started, for the tests
+// that hold it to what it was charged: characters shaped, glyphs rendered
+// (a stroke renders each again), font names matched against the installed
+// fonts.
+struct CCTextWorkCounts {
+    uint64_t characters = 0;
+    uint64_t glyphs = 0;
+    uint64_t namesMatched = 0;
+};
+
+// A text shaped once with one font, measured and drawn from the same
+// glyphs: each character is looked up in the font chain and its advance
+// taken once per drawing.
+class CCShapedText {
+public:
+    CCShapedText();
+    ~CCShapedText();
+    CCShapedText(const CCShapedText&) = delete;
+    CCShapedText& operator=(const CCShapedText&) = delete;
+
+    // Text that is not valid UTF-8 shapes to nothing: it measures 0 x 0 and
+    // draws nothing.
+    bool valid() const;
+
+    // Its glyphs, paragraph by paragraph (the renderer's own).
+    struct Glyphs;
+
+private:
+    friend class CCTextFont;
+    std::unique_ptr<Glyphs> m_glyphs;
+};
+
 // Horizontal placement of each line inside the drawing rectangle.
 enum CCTextHAlign { kCCTextHAlignLeft = 0, kCCTextHAlignCenter = 1, kCCTextHAlignRight = 2 };
 
@@ -50,31 +82,38 @@ public:
     // Path of the file the requested font resolved to.
     const char* primaryFile() const;
 
-    // Size of UTF-8 text split at "\n", each line word-wrapped within
+    // Shapes UTF-8 text for measure and draw, charging the characters to
+    // the cost budgets open on this thread (a unit for each
+    // kCostCharactersPerUnit of them or part); false, with nothing shaped,
+    // when that is refused.
+    bool shape(const char* text, CCShapedText* shaped) const;
+
+    // Size of the shaped text split at "\n", each line word-wrapped within
     // maxWidth (CJK text between characters). maxHeight limits each line to
     // the whole wrapped rows that fit in it (at least one). A non-positive
-    // limit means unbounded. Text that is not valid UTF-8 measures 0 x 0.
-    void measure(const char* text, int maxWidth, int maxHeight, int* width, int* height) const;
+    // limit means unbounded.
+    void measure(const CCShapedText& shaped, int maxWidth, int maxHeight, int* width, int* height) const;
 
-    // Draws the text into a clear premultiplied RGBA canvas (canvasW x
-    // canvasH, rows from the top). The rectangle is in canvas pixels with y
-    // down; lines wrap at its width and stop at its bottom. Only the pixels
-    // the glyphs and their shadow reach are written, so a large, mostly
-    // empty canvas costs what its text does. Nothing is drawn for text that
-    // is not valid UTF-8.
-    void draw(unsigned char* canvas, int canvasW, int canvasH, const char* text, int rectX,
-              int rectY, int rectW, int rectH, CCTextHAlign align, const CCTextPaint& paint) const;
+    // Draws the shaped text into a clear premultiplied RGBA canvas (canvasW
+    // x canvasH, rows from the top). The rectangle is in canvas pixels with
+    // y down; lines wrap at its width and stop at its bottom. Only the
+    // pixels the glyphs and their shadow reach are written, so a large,
+    // mostly empty canvas costs what its text does. The glyphs it renders
+    // (the lines that fit) are charged first, kCostOfGlyph each (a stroke's
+    // again): false, with nothing drawn, when that is refused.
+    bool draw(unsigned char* canvas, int canvasW, int canvasH, const CCShapedText& shaped, int rectX, int rectY,
+              int rectW, int rectH, CCTextHAlign align, const CCTextPaint& paint) const;
+    // The same for text not shaped yet.
+    bool draw(unsigned char* canvas, int canvasW, int canvasH, const char* text, int rectX, int rectY, int rectW,
+              int rectH, CCTextHAlign align, const CCTextPaint& paint) const;
 
     // Frees every cached face and the font library.
     static void purgeCache();
     static CCFontCacheCounts cacheCounts();
+    static CCTextWorkCounts workCounts();
 
 private:
     CCTextFont() = default;
-    struct Glyph;
-    struct Line;
-    bool shape(const char* text, std::vector<std::vector<Glyph>>* paragraphs) const;
-    void wrap(const std::vector<Glyph>& glyphs, long maxWidth26, std::vector<Line>* lines) const;
 
     std::unique_ptr<CCFontChain> m_chain;
     int m_pixelSize = 0;

@@ -2,17 +2,24 @@
 // takes (and each attribute of its child elements) set in turn to extreme
 // values, read and instanced under a parent, then drawn once: each is
 // refused, or made within the cost limit, and what it made (the heap it
-// holds afterwards, its nodes, its labels' pixels) is no more than what it
-// was charged. The kinds, their attributes and child elements come from the
-// reference page the build writes (docs/reference/Elements.lua), so a kind
-// or attribute added to a reader is swept as soon as it is there.
+// holds afterwards, its nodes, its labels' pixels, the characters its texts
+// shaped, the glyphs they rendered, the font names looked up) is no more
+// than what it was charged. The kinds, their attributes and child elements
+// come from the reference page the build writes (docs/reference/Elements.lua),
+// so a kind or attribute added to a reader is swept as soon as it is there.
+// The kinds that draw text are swept again with a long text at a tiny size,
+// their own amounts (those a bare node does not take) at extreme values;
+// and layouts of many labels that share long texts, or cycle through more
+// font names than the font cache holds, are held to the same.
 //
 // The families of documents are a table: a family says how one element is
 // put into a document and made; time lines are swept the same way.
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <iterator>
 #include <fstream>
 #include <functional>
 #include <map>
@@ -23,9 +30,11 @@
 
 #include "LayoutTestSupport.h"
 #include "label_nodes/CCLabelTTF.h"
+#include "platform/linux/CCTextRenderer.h"
 #include "support/CCCostBudget.h"
 #include "support/ElementIndex.h"
 #include "support/HeapInUse.h"
+#include "support/HostileDocuments.h"
 #include "support/ccLoaderLimits.h"
 #include "textures/CCTexture2D.h"
 
@@ -40,8 +49,8 @@ namespace {
 // something that an amount could make larger: a text to draw, a picture, a
 // stencil. Kinds not listed are swept bare.
 struct Live {
-    const char* attributes;
-    const char* content;
+    std::string attributes;
+    std::string content;
 };
 const std::map<std::string, Live> kLive = {
     {"LabelTTF", {R"(text="W")", ""}},
@@ -65,11 +74,44 @@ const std::map<std::string, Live> kLive = {
     {"DrawNode", {"", R"(<Shapes><Dot x="1" y="1" radius="2"/></Shapes>)"}},
 };
 
+// The kinds that draw text, each with a long text at a tiny size: of 2,000
+// letters in a box of 8 x 8 where it takes one (most of the text shaped and
+// not drawn), of 500 where the kind has no box and draws every glyph (a
+// sprite each for the bitmap font).
+std::map<std::string, Live> longTextKinds()
+{
+    static const std::string text = hostile::proseText(2000);
+    static const std::string drawn = hostile::proseText(500);
+    static const std::string blocks = [] {
+        std::string ab;
+        for (size_t i = 0; i < drawn.size(); ++i) {
+            ab += i % 2 ? 'B' : 'A';
+        }
+        return ab;
+    }();
+    static const std::string t = "text=\"" + text + "\"";
+    static const std::string rich = "text=\"&lt;T s=&quot;1&quot;&gt;" + text + "&lt;/T&gt;\" fontSize=\"1\"";
+    static const std::string edit =
+        "text=\"" + drawn + "\" fontSize=\"1\" placeHolder=\"" + drawn + "\" placeHolderFontSize=\"1\"";
+    static const std::string title = "<Normal text=\"" + drawn + "\" fontSize=\"1\"/>";
+    static const std::map<std::string, Live> kinds = {
+        {"LabelTTF", {t + " fontSize=\"1\"", R"(<Dim w="8" h="8"/>)"}},
+        {"TextTTF", {t + " default=\"" + text + "\" fontSize=\"1\"", R"(<Dim w="8" h="8"/>)"}},
+        {"RichLabel", {rich, R"(<Dim w="8" h="8"/>)"}},
+        {"LabelBMFont", {"text=\"" + blocks + "\" fntFile=\"font.fnt\"", ""}},
+        {"Button", {"", title}},
+        {"EditBox", {edit, ""}},
+    };
+    return kinds;
+}
+
 // What a case made, counted apart from what it was charged.
 struct Made {
     bool refused = true;
     uint64_t nodes = 0;
     uint64_t labelPixels = 0;
+    // the text renderer's work, while it was made
+    CCTextWorkCounts text;
 };
 
 void countTree(CCNode* node, Made* made)
@@ -124,9 +166,14 @@ protected:
         {
             // Holds what the instancing charges (its own budget is opened
             // inside); drawing happens outside it.
+            const CCTextWorkCounts textBefore = CCTextFont::workCounts();
             CCCostBudget watch("the sweep", UINT64_MAX);
             node = family.make(this, family.document(element));
             charged = watch.spent();
+            const CCTextWorkCounts textAfter = CCTextFont::workCounts();
+            made.text.characters = textAfter.characters - textBefore.characters;
+            made.text.glyphs = textAfter.glyphs - textBefore.glyphs;
+            made.text.namesMatched = textAfter.namesMatched - textBefore.namesMatched;
         }
         if (node) {
             made.refused = false;
@@ -159,7 +206,63 @@ protected:
         if (made.labelPixels * 4 / kCostPictureBytesPerUnit > charged) {
             return ::testing::AssertionFailure() << made.labelPixels << " label pixels, charged " << charged;
         }
+        // Whether made or refused, the text work done is no more than what
+        // was charged for it.
+        const uint64_t textWork = made.text.characters / kCostCharactersPerUnit + made.text.glyphs * kCostOfGlyph +
+                                  made.text.namesMatched * kCostOfFontName;
+        if (textWork > charged) {
+            return ::testing::AssertionFailure()
+                   << made.text.characters << " characters shaped, " << made.text.glyphs << " glyphs rendered, "
+                   << made.text.namesMatched << " font names looked up; charged " << charged;
+        }
         return ::testing::AssertionSuccess();
+    }
+
+    // Sweeps `values` over the amounts of the kind (or only those a bare
+    // node does not take, with `ownOnly`), the element holding `live`;
+    // false for a kind no case made.
+    bool sweepKind(const Family& family, const ElementKind& kind, const Live& live, bool ownOnly,
+                   const std::vector<std::string>& values, int* swept)
+    {
+        static const ElementKind node = [] {
+            for (const ElementKind& k : stage2d_test::referenceKinds()) {
+                if (k.family == "layout" && k.name == "Node") {
+                    return k;
+                }
+            }
+            return ElementKind();
+        }();
+        bool kindMade = false;
+        for (const auto& target : stage2d_test::sweptAmounts(kind)) {
+            const std::vector<std::string>& nodeOnes =
+                target.first.empty() ? node.attributes
+                                     : (node.children.count(target.first) ? node.children.at(target.first)
+                                                                          : std::vector<std::string>());
+            if (ownOnly && std::find(nodeOnes.begin(), nodeOnes.end(), target.second) != nodeOnes.end()) {
+                continue;
+            }
+            // the swept value in place of the live one, where it sets it
+            std::string attributes = " " + live.attributes;
+            const size_t set = target.first.empty() ? attributes.find(" " + target.second + "=\"") : std::string::npos;
+            if (set != std::string::npos) {
+                attributes.erase(set, attributes.find('"', set + target.second.size() + 3) + 1 - set);
+            }
+            for (const std::string& value : values) {
+                const std::string xml = stage2d_test::elementWithAmount(kind.name, attributes, live.content,
+                                                                       target.first, target.second, value);
+                LogCapture quiet;
+                // The first making of a kind or of a resource keeps what
+                // every later one shares (a shader, a texture, a font face):
+                // what a case holds again the second time is its own.
+                bool made = false;
+                if (!sweepOne(family, xml, &made)) {
+                    EXPECT_TRUE(sweepOne(family, xml, &made)) << xml.substr(0, 300);
+                }
+                kindMade = kindMade || made;
+                ++*swept;
+            }
+        }
+        return kindMade;
     }
 
     // The most bytes a unit may stand for here (a node of a larger kind,
@@ -174,6 +277,8 @@ TEST_F(LayoutCostSweep, EveryLayoutElementAtExtremeValuesIsRefusedOrMadeWithinWh
     const std::vector<ElementKind> kinds = stage2d_test::referenceKinds();
     ASSERT_FALSE(kinds.empty()) << "the reference page's index";
     const auto families = this->families();
+    const std::vector<std::string> values(std::begin(stage2d_test::kExtremeValues),
+                                          std::end(stage2d_test::kExtremeValues));
     int swept = 0;
     // Kinds of the swept families no case made: a kind the test's reader
     // does not know, or one whose live setup is wrong, would pass as
@@ -185,35 +290,66 @@ TEST_F(LayoutCostSweep, EveryLayoutElementAtExtremeValuesIsRefusedOrMadeWithinWh
             continue;
         }
         const auto live = kLive.find(kind.name);
-        const std::string liveAttributes = live != kLive.end() ? live->second.attributes : "";
-        const std::string liveContent = live != kLive.end() ? live->second.content : "";
-        const auto element = [&](const std::string& attribute, const std::string& child, const std::string& value) {
-            return stage2d_test::elementWithAmount(kind.name, " " + liveAttributes, liveContent, child, attribute,
-                                                   value);
-        };
-        bool kindMade = false;
-        for (const auto& target : stage2d_test::sweptAmounts(kind)) {
-            for (const char* value : stage2d_test::kExtremeValues) {
-                const std::string xml = element(target.second, target.first, value);
-                LogCapture quiet;
-                // The first making of a kind or of a resource keeps what
-                // every later one shares (a shader, a texture, a font face):
-                // what a case holds again the second time is its own.
-                bool made = false;
-                if (!sweepOne(family->second, xml, &made)) {
-                    EXPECT_TRUE(sweepOne(family->second, xml, &made)) << xml;
-                }
-                kindMade = kindMade || made;
-                ++swept;
-            }
-        }
-        if (!kindMade) {
+        if (!sweepKind(family->second, kind, live != kLive.end() ? live->second : Live(), false, values, &swept)) {
             neverMade.insert(kind.name);
         }
     }
     EXPECT_GT(swept, 1000) << "every kind's attributes were swept";
     // The script host's table view is read by its own reader, not this one.
     EXPECT_EQ(std::set<std::string>{"LuaTableView"}, neverMade);
+}
+
+// The kinds that draw text, with a long text at a tiny size, their own
+// amounts at extreme values and at tiny sizes.
+TEST_F(LayoutCostSweep, TextKindsWithALongTextAtATinySizeAreRefusedOrMadeWithinWhatTheyAreCharged)
+{
+    const auto families = this->families();
+    std::vector<std::string> values(std::begin(stage2d_test::kExtremeValues), std::end(stage2d_test::kExtremeValues));
+    values.insert(values.end(), {"1", "0.5"});
+    const auto kinds = longTextKinds();
+    int swept = 0;
+    std::set<std::string> made;
+    for (const ElementKind& kind : stage2d_test::referenceKinds()) {
+        const auto live = kinds.find(kind.name);
+        if (kind.family != "layout" || live == kinds.end()) {
+            continue;
+        }
+        if (sweepKind(families.at("layout"), kind, live->second, true, values, &swept)) {
+            made.insert(kind.name);
+        }
+    }
+    EXPECT_GT(swept, 300) << "every text kind's own amounts were swept";
+    EXPECT_EQ(kinds.size(), made.size()) << "each text kind was made with its long text";
+}
+
+// Many labels from shared classes, each shaping a long text at a tiny size
+// in a small box, or each in a font name no system has, more names than
+// the font cache holds: each is refused, or made within the limit, with the
+// characters it shaped and the names it looked up charged.
+TEST_F(LayoutCostSweep, ManyLabelsOfLongTextsOrManyFontNamesAreRefusedOrMadeWithinWhatTheyAreCharged)
+{
+    const Family layout = families().at("layout");
+    const struct {
+        const char* name;
+        std::string xml;
+        bool made;
+    } cases[] = {
+        {"10 labels of 8,000 letters", hostile::layoutLongTextLabels(10, 1, 8000, 1, 8), true},
+        {"100 labels of 8,000 letters", hostile::layoutLongTextLabels(10, 2, 8000, 1, 8), true},
+        {"1,000 labels of 8,000 letters", hostile::layoutLongTextLabels(10, 3, 8000, 1, 8), false},
+        {"300 labels of 300 font names", hostile::layoutFontNames(300, 1), true},
+        {"3,000 labels cycling 300 font names", hostile::layoutFontNames(300, 10), false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        LogCapture quiet;
+        const std::string inner = c.xml.substr(4, c.xml.size() - 9);
+        bool made = false;
+        if (!sweepOne(layout, inner, &made)) {
+            EXPECT_TRUE(sweepOne(layout, inner, &made));
+        }
+        EXPECT_EQ(c.made, made);
+    }
 }
 
 } // namespace

@@ -123,9 +123,10 @@ const char* const kCostRefusedLog =
 
 // A label draws its text into a picture of its own, so a layout is held to
 // what its nodes cost to make, not only to how many there are. Before
-// anything is made the cost is estimated at least: a word's label 27 bare
-// nodes (itself, one drawing with its texture, a picture of 72 pixels or
-// more), more for each drawing again and for a larger picture.
+// anything is made the cost is estimated at least: a word's label 28 bare
+// nodes (itself, its one drawing with its texture, its characters shaped, a
+// picture of 72 pixels or more), more for a larger picture; a label is
+// drawn once whatever its attributes, as they leave it.
 TEST_F(LayoutLimitTest, LabelsAreCountedByWhatTheyCostToMake)
 {
     static_assert(stage2d::kLayoutMaxInstanceCost == 200000, "the log line above names the limit");
@@ -137,13 +138,13 @@ TEST_F(LayoutLimitTest, LabelsAreCountedByWhatTheyCostToMake)
         unsigned int labels; // made; 0: refused
     };
     const Case cases[] = {
-        {1, 0, R"(text="ab")", 27, 1},
-        {1, 0, R"(text="ab" fontColor="ff0000")", 53, 1}, // drawn again in its colour
+        {1, 0, R"(text="ab")", 28, 1},
+        {1, 0, R"(text="ab" fontColor="ff0000")", 28, 1}, // drawn once, in its colour
         {1, 0, R"(text="")", 1, 1},                       // nothing drawn
-        {1, 0, R"(text="abcd" fontSize="24")", 1 + 24 + 18, 1},
-        {3, 2, R"(text="ab")", 9 * 27 + 4, 9},
-        {10, 4, R"(text="ab")", 10000 * 27 + 1111, 0}, // 1.2 KB, 11,111 nodes
-        {8, 2, R"(text="ab" fontSize="1024")", 64 * (1 + 24 + 16384) + 9, 0},
+        {1, 0, R"(text="abcd" fontSize="24")", 1 + 24 + 1 + 18, 1},
+        {3, 2, R"(text="ab")", 9 * 28 + 4, 9},
+        {10, 4, R"(text="ab")", 10000 * 28 + 1111, 0}, // 1.2 KB, 11,111 nodes
+        {8, 2, R"(text="ab" fontSize="1024")", 64 * (1 + 24 + 1 + 16384) + 9, 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.attributes) + " fanout " + std::to_string(c.fanout) + " depth " +
@@ -175,7 +176,9 @@ TEST_F(LayoutLimitTest, LabelsAreCountedByWhatTheyCostToMake)
 
 // The other kinds that draw text cost their drawings too, beside what they
 // hold (a button's background and title, an edit box's labels); 10,000 of
-// any of them from 1.2 KB are refused, a few are made.
+// any of them from 1.2 KB are refused, a few are made. A rich label is
+// estimated at its two nodes: its markup's runs may be of any size, and are
+// charged as its rows draw them.
 TEST_F(LayoutLimitTest, OtherKindsThatDrawTextAreCountedToo)
 {
     struct Kind {
@@ -185,12 +188,12 @@ TEST_F(LayoutLimitTest, OtherKindsThatDrawTextAreCountedToo)
         uint64_t cost; // of one
     };
     const Kind kinds[] = {
-        {"Button", "", R"(<Normal text="ab"/>)", 1 + 2 + 26},
+        {"Button", "", R"(<Normal text="ab"/>)", 1 + 2 + 27},
         // the second title drawn at the size before, then at its own
-        {"Button", "", R"(<Normal text="ab"/><Active text="abcd" fontSize="24"/>)", 1 + 2 + 26 + 28 + 42},
-        {"EditBox", R"(text="ab")", "", 1 + 2 + 2 + 26},
-        {"RichLabel", R"(text="&lt;T&gt;ab&lt;/T&gt;")", "", 2 + 24 + 10},
-        {"TextTTF", R"(default="ab")", "", 1 + 26},
+        {"Button", "", R"(<Normal text="ab"/><Active text="abcd" fontSize="24"/>)", 1 + 2 + 27 + 29 + 43},
+        {"EditBox", R"(text="ab")", "", 1 + 2 + 2 + 27},
+        {"RichLabel", R"(text="&lt;T&gt;ab&lt;/T&gt;")", "", 2},
+        {"TextTTF", R"(default="ab")", "", 1 + 27},
     };
     for (const Kind& k : kinds) {
         SCOPED_TRACE(std::string(k.element) + " " + k.attributes + k.content);
@@ -208,7 +211,11 @@ TEST_F(LayoutLimitTest, OtherKindsThatDrawTextAreCountedToo)
         ASSERT_NE(nullptr, many);
         EXPECT_EQ(nullptr, many->CreateNodeInstance(parent(), nullptr));
         EXPECT_EQ(1u, log.all().size()) << log.joined();
-        EXPECT_TRUE(log.contains(kCostRefusedLog)) << log.joined();
+        // refused before anything is made, or (the rich labels) as they are
+        EXPECT_TRUE(log.contains(std::string(k.element) == "RichLabel"
+                                     ? "CCNodeClass: one instance would pass its cost limit of 200000 units making"
+                                     : kCostRefusedLog))
+            << log.joined();
     }
 }
 
@@ -287,16 +294,15 @@ TEST_F(LayoutLimitTest, WhatAnInstancingMakesIsChargedWhereItIsMade)
         {"a blur of 3,000", hostile::layoutLabels({blur}), nullptr, 1},
         {"eight such labels", hostile::layoutLabels({shadow, stroke, blur}, 8), nullptr, 8},
         // the canvas they pad is charged: 1,024 a side on letters of 1,024
+        // (drawn once, its texture's copy is what passes the limit)
         {"a large letter's padded canvas",
          R"(<UI><LabelTTF text="W" fontSize="1024"><Stroke size="1024"/><Shadow offsetX="1024" offsetY="1024"/></LabelTTF></UI>)",
-         "a text picture of ", 0},
+         "the texture of a text picture of ", 0},
         {"twenty wide letters", R"(<UI><LabelTTF text="WWWWWWWWWWWWWWWWWWWW" fontSize="1024"/></UI>)",
          "a text picture of ", 0},
-        // each run of a rich label at its own size
-        {"a run of 3,000", hostile::layoutRichLabelRuns(1, 3000), "the rows of a rich label (1 letters, of sizes up to 3000)",
-         0},
-        {"eight runs of 2,500", hostile::layoutRichLabelRuns(8, 2500),
-         "the rows of a rich label (8 letters, of sizes up to 2500)", 0},
+        // each run of a rich label at its own size, as its rows draw it
+        {"a run of 3,000", hostile::layoutRichLabelRuns(1, 3000), "the texture of a text picture of ", 0},
+        {"eight runs of 2,500", hostile::layoutRichLabelRuns(8, 2500), "", 0},
         // its run and the row's empty end
         {"a run of 40", hostile::layoutRichLabelRuns(1, 40), nullptr, 2},
         {"12 systems of 16,384 particles", hostile::layoutParticleSystems(12, 16384),

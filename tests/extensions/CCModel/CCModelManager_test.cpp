@@ -589,7 +589,7 @@ TEST_F(ModelTest, LayoutCostsOfAllComponentsOfATreeAreCountedTogether)
     static_assert(stage2d::kLayoutMaxInstanceCost == 200000, "the log line below names the limit");
     const char* const refused =
         "CCModelClass: one instance's layouts would cost more than 200000 bare nodes to make; not made";
-    const uint64_t layoutCost = 100u * 27u + 11u;
+    const uint64_t layoutCost = 100u * 28u + 11u;
     for (int depth : {1, 2}) {
         SCOPED_TRACE("model depth " + std::to_string(depth));
         manager()->ClearAllCache();

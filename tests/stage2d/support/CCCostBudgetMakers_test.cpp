@@ -10,8 +10,10 @@
 #include "label_nodes/CCLabelTTF.h"
 #include "particle_nodes/CCParticleSystemQuad.h"
 #include "platform/CCImage.h"
+#include "platform/linux/CCTextRenderer.h"
 #include "support/CCCostBudget.h"
 #include "support/GLTestFixture.h"
+#include "support/HostileDocuments.h"
 #include "support/LogCapture.h"
 #include "support/ccLoaderLimits.h"
 #include "textures/CCTexture2D.h"
@@ -50,26 +52,28 @@ TEST_F(CostBudgetMakersTest, ANodeChargesItsMaking)
 }
 
 // A text's picture is charged for its canvas, then the texture for its copy
-// beside the drawing; a budget that has no room for the picture gets no
-// picture, and the label shows nothing.
+// beside the drawing, with the characters shaped and the glyphs rendered; a
+// budget that has no room for the picture gets no picture, and the label
+// shows nothing.
 TEST_F(CostBudgetMakersTest, ATextPictureAndItsTextureAreChargedBeforeTheyAreMade)
 {
     CCImage plain;
     ASSERT_TRUE(plain.initWithString("Hi", 0, 0, CCImage::kAlignLeft, "Helvetica", 20));
     const uint64_t bytes = static_cast<uint64_t>(plain.getWidth()) * plain.getHeight() * 4;
     const uint64_t pictureUnits = (bytes + kCostPictureBytesPerUnit - 1) / kCostPictureBytesPerUnit;
+    // two characters shaped, two glyphs rendered
+    const uint64_t drawing = kCostOfTextDrawing + pictureUnits + 1 + 2 * kCostOfGlyph;
     {
         CCCostBudget budget("a test's budget", UINT64_MAX);
         CCImage image;
         ASSERT_TRUE(image.initWithString("Hi", 0, 0, CCImage::kAlignLeft, "Helvetica", 20));
-        EXPECT_EQ(kCostOfTextDrawing + pictureUnits, budget.spent());
+        EXPECT_EQ(drawing, budget.spent());
         CCLabelTTF* label = CCLabelTTF::create("Hi", "Helvetica", 20);
         ASSERT_NE(nullptr, label);
-        EXPECT_EQ(2 * (kCostOfTextDrawing + pictureUnits) + kCostOfTexture + pictureUnits + kCostOfNode,
-                  budget.spent());
+        EXPECT_EQ(2 * drawing + kCostOfTexture + pictureUnits + kCostOfNode, budget.spent());
     }
     LogCapture log;
-    CCCostBudget small("a small budget", kCostOfNode + kCostOfTextDrawing + pictureUnits - 1);
+    CCCostBudget small("a small budget", kCostOfNode + 1 + kCostOfTextDrawing + pictureUnits - 1);
     CCLabelTTF* label = CCLabelTTF::create("Hi", "Helvetica", 20);
     ASSERT_NE(nullptr, label) << "the label is made, its picture is not";
     EXPECT_TRUE(label->getContentSize().equals(CCSizeZero));
@@ -80,6 +84,53 @@ TEST_F(CostBudgetMakersTest, ATextPictureAndItsTextureAreChargedBeforeTheyAreMad
                              std::to_string(plain.getWidth()) + " x " + std::to_string(plain.getHeight()) +
                              " pixels; refused"))
         << log.joined();
+}
+
+// A text is shaped once for each drawing, its characters charged a unit for
+// each kCostCharactersPerUnit or part whatever their size, and only the
+// glyphs of the lines that fit its box are rendered, each charged; a font
+// name the font cache does not hold is charged its lookup, one it holds
+// nothing. Once a budget has refused, a text costs no work at all.
+TEST_F(CostBudgetMakersTest, ATextsCharactersGlyphsAndFontNamesAreChargedAsTheWorkIsDone)
+{
+    const std::string text = hostile::proseText(8000);
+    // the size set up outside, as for any later drawing
+    CCImage plain;
+    ASSERT_TRUE(plain.initWithString(text.c_str(), 8, 8, CCImage::kAlignLeft, "Helvetica", 1));
+    const uint64_t bytes = static_cast<uint64_t>(plain.getWidth()) * plain.getHeight() * 4;
+    {
+        const CCTextWorkCounts before = CCTextFont::workCounts();
+        CCCostBudget budget("a test's budget", UINT64_MAX);
+        CCImage image;
+        ASSERT_TRUE(image.initWithString(text.c_str(), 8, 8, CCImage::kAlignLeft, "Helvetica", 1));
+        const CCTextWorkCounts after = CCTextFont::workCounts();
+        EXPECT_EQ(8000u, after.characters - before.characters) << "shaped once";
+        const uint64_t glyphs = after.glyphs - before.glyphs;
+        EXPECT_GT(glyphs, 0u);
+        EXPECT_LT(glyphs, 200u) << "the lines in the box";
+        EXPECT_EQ(kCostOfTextDrawing + (bytes + kCostPictureBytesPerUnit - 1) / kCostPictureBytesPerUnit +
+                      8000 / kCostCharactersPerUnit + glyphs * kCostOfGlyph,
+                  budget.spent());
+    }
+    {
+        CCCostBudget budget("a test's budget", UINT64_MAX);
+        const CCTextWorkCounts before = CCTextFont::workCounts();
+        ASSERT_NE(nullptr, CCLabelTTF::create("ab", "No Such Font Of The Costs", 12));
+        const uint64_t first = budget.spent();
+        ASSERT_NE(nullptr, CCLabelTTF::create("ab", "No Such Font Of The Costs", 12));
+        EXPECT_EQ(1u, CCTextFont::workCounts().namesMatched - before.namesMatched);
+        EXPECT_EQ(first - kCostOfFontName, budget.spent() - first) << "the name looked up once";
+    }
+    LogCapture log;
+    CCCostBudget small("a small budget", 100);
+    const CCTextWorkCounts before = CCTextFont::workCounts();
+    for (int i = 0; i < 10; ++i) {
+        CCLabelTTF::create(text.c_str(), ("No Such Font " + std::to_string(i)).c_str(), 12);
+    }
+    EXPECT_TRUE(small.refused());
+    EXPECT_EQ(0u, CCTextFont::workCounts().characters - before.characters);
+    EXPECT_EQ(0u, CCTextFont::workCounts().namesMatched - before.namesMatched);
+    EXPECT_EQ(1u, log.all().size()) << log.joined();
 }
 
 TEST_F(CostBudgetMakersTest, AParticleSystemIsChargedForItsParticlesAndIsNotMadePastTheLimit)

@@ -22,21 +22,19 @@
 
 #include "CCAnimation/CCATimeLineClass.h"
 #include "CCAnimation/CCATimeLineManager.h"
-#include "CCConfiguration.h"
 #include "CCDirector.h"
 #include "CCLReader/CCNodeManager.h"
 #include "CCModel/CCModelManager.h"
 #include "base_nodes/CCNode.h"
 #include "cocoa/CCArray.h"
 #include "cocoa/CCAutoreleasePool.h"
-#include "label_nodes/CCLabelTTF.h"
 #include "platform/CCCommon.h"
 #include "platform/CCEGLView.h"
 #include "platform/CCFileUtils.h"
-#include "platform/linux/CCGLContextLinux.h"
 #include "platform/linux/CCPngWriter.h"
 #include "support/HostileDocuments.h"
 #include "support/NodeTree.h"
+#include "support/linux/ChildContext.h"
 #include "support/linux/PeakInChild.h"
 
 using namespace stage2d;
@@ -64,36 +62,11 @@ void setUp()
     CCFileUtils::sharedFileUtils()->setSearchPaths({s_folder});
 }
 
-// The child's GL context: labels and sprites need textures.
-bool withGL()
-{
-    CCGLContextLinux* context = CCGLContextLinux::createHeadless(64, 64);
-    if (!context || !context->makeCurrent()) {
-        return false;
-    }
-    CCConfiguration::sharedConfiguration()->gatherGPUInfo();
-    return true;
-}
-
-// The same with the text renderer started (fontconfig read, the fallback
-// faces open), as in a game that has drawn a label: what a case's labels
-// cost is their own.
-bool withText()
-{
-    if (!withGL()) {
-        return false;
-    }
-    CCPoolManager::sharedPoolManager()->push();
-    const bool drawn = CCLabelTTF::create("a", "Arial", 12) != nullptr;
-    CCPoolManager::sharedPoolManager()->pop();
-    return drawn;
-}
-
 // The same with the director on a 640 x 960 view, as in the client: a grid
 // is as large as the window.
 bool withView()
 {
-    if (!withGL()) {
+    if (!bench::withGL()) {
         return false;
     }
     CCEGLView* view = CCEGLView::sharedOpenGLView();
@@ -110,7 +83,7 @@ void layoutCase(benchmark::State& state, const std::string& name, const std::str
 {
     setUp();
     writeFile(name, xml);
-    bench::peakInChild(state, text ? withText : gl ? withGL : std::function<bool()>(), [&] {
+    bench::peakInChild(state, text ? bench::withText : gl ? bench::withGL : std::function<bool()>(), [&] {
         CCPoolManager::sharedPoolManager()->push();
         CCNode* parent = CCNode::create();
         parent->setContentSize(CCSize(960, 640));
@@ -155,11 +128,11 @@ BENCHMARK(BM_Hostile_LayoutLabelFanout)->Iterations(1)->UseManualTime()->Unit(be
 
 // The most a layout may make within its limits: 88,573 bare nodes (three
 // children inheriting the class before, ten deep; arg 0), 4,096 two-letter
-// labels (eight, four deep; arg 1), or 25 labels of 500 letters (five, two
+// labels (eight, four deep; arg 1), or 25 labels of 450 letters (five, two
 // deep; arg 2), each near the node or the cost limit.
 static void BM_LayoutNearTheLimits(benchmark::State& state)
 {
-    const std::string wide = "text=\"" + std::string(500, 'm') + "\" fontSize=\"20\"";
+    const std::string wide = "text=\"" + std::string(450, 'm') + "\" fontSize=\"20\"";
     switch (state.range(0)) {
     case 0:
         layoutCase(state, "near-nodes.xml", hostile::layoutInheritFanout(3, 10), false, 88573);
@@ -243,6 +216,30 @@ static void BM_Hostile_LayoutPictures(benchmark::State& state)
 }
 BENCHMARK(BM_Hostile_LayoutPictures)->DenseRange(0, 10)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 
+// What a layout asks of the text renderer beside its pictures: 1,000
+// labels sharing one text of 8,000 letters at size 1 in a box of 8 x 8
+// points (9 KB; arg 0), 100 of them (1), 5,200 two-letter labels cycling
+// 260 font names no system has (2: the font cache holds 256 names) and the
+// same labels in one such name (3). Each is refused, or made and drawn
+// within the target: the letters each text shapes and the names looked up
+// are charged where the work is done.
+static void BM_Hostile_LayoutTextWork(benchmark::State& state)
+{
+    const struct {
+        const char* name;
+        std::string xml;
+    } shapes[] = {
+        {"1000_labels_8000_letters_size_1", hostile::layoutLongTextLabels(10, 3, 8000, 1, 8)},
+        {"100_labels_8000_letters_size_1", hostile::layoutLongTextLabels(10, 2, 8000, 1, 8)},
+        {"5200_labels_260_font_names", hostile::layoutFontNames(260, 20)},
+        {"5200_labels_1_font_name", hostile::layoutFontNames(1, 5200)},
+    };
+    const auto& shape = shapes[state.range(0)];
+    layoutCase(state, "text-work.xml", shape.xml, true, 0, false, true);
+    state.SetLabel(shape.name);
+}
+BENCHMARK(BM_Hostile_LayoutTextWork)->DenseRange(0, 3)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+
 static void timeLineCase(benchmark::State& state, const std::string& name, const std::string& xml)
 {
     setUp();
@@ -284,8 +281,8 @@ void noteRefusal(const char* line)
 
 // Plays the time-line file on a node for some frames of a clock that, as the
 // system clock does, makes each step as long as the frame before took (a
-// 60th of a second at least); true when a log line holding `refusal` (a
-// limit met) was written.
+// 60th of a second at least), each frame noted (the case's time is its
+// worst); true when a log line holding `refusal` (a limit met) was written.
 bool playOnSystemClock(const std::string& file, int frames, const char* refusal)
 {
     s_refusal = refusal;
@@ -297,11 +294,13 @@ bool playOnSystemClock(const std::string& file, int frames, const char* refusal)
         float dt = 1.0f / 60;
         for (int i = 0; i < frames; ++i) {
             const auto t0 = std::chrono::steady_clock::now();
+            const double cpu0 = bench::threadCpuSeconds();
             // a frame's objects go with its autorelease pool
             CCPoolManager::sharedPoolManager()->push();
             manager->update(dt);
             CCPoolManager::sharedPoolManager()->pop();
             const float took = std::chrono::duration<float>(std::chrono::steady_clock::now() - t0).count();
+            bench::noteFrame(took, bench::threadCpuSeconds() - cpu0);
             dt = took > 1.0f / 60 ? took : 1.0f / 60;
         }
     }
@@ -404,13 +403,16 @@ BENCHMARK(BM_Hostile_TimeLineCostlyShortLoops)
 
 // What the creaters of one tree make, played on a node for ten frames of the
 // system-like clock: 10,000 looping lines of a microsecond from 1.5 KB of
-// embeds, each making a two-letter label on every pass (arg 0), or one
+// embeds, each making a two-letter label on every pass (arg 0), one
 // looping line of a microsecond whose creater makes a label in a box of
-// 4,300 x 4,300 points (1). Every line is entered in every step, so the
-// first would make 10,000 labels a frame unless the tree's step is held to
-// what one instancing may cost (refused past it with a line a step); the
-// second is refused for what it would make, once. refused is 1 when either
-// was.
+// 4,300 x 4,300 points (1), or a looping line of ten microseconds whose
+// creater makes a layout of 100 labels of 8,000 letters at size 1 in
+// boxes of 8 x 8 (2). Every line is entered in every step, so the first
+// would make 10,000 labels a frame unless the tree's step is held to what
+// one instancing may cost (refused past it with a line a step); the second
+// is refused for what it would make, once; the third makes its layout once
+// a step, its letters charged. refused is 1 when a limit was met. The time
+// is the worst frame's (the first, for the first).
 static void BM_Hostile_TimeLineTreeMakes(benchmark::State& state)
 {
     setUp();
@@ -422,15 +424,17 @@ static void BM_Hostile_TimeLineTreeMakes(benchmark::State& state)
     } shapes[] = {
         {"labels_10000_lines", hostile::timeLineLabelLoopFanout(10, 4), "CCATimeLine: one tree's step would pass"},
         {"label_4300x4300", hostile::timeLineLabelLoop(4300), "CCNodeClass: one instance would cost more than"},
+        {"100_labels_8000_letters_loop", hostile::timeLineLoopingCreater("long-labels", "0.00001"), "cost limit"},
     };
     const auto& shape = shapes[state.range(0)];
+    writeFile("long-labels.xml", hostile::layoutLongTextLabels(10, 2, 8000, 1, 8));
     writeFile("tree-makes.xml", shape.xml);
     bench::peakInChild(state, withView, [&] { return playOnSystemClock("tree-makes", frames, shape.refusal); });
     state.SetLabel(shape.name);
     state.counters["frames"] = frames;
     state.counters["file_KB"] = shape.xml.size() / 1024.0;
 }
-BENCHMARK(BM_Hostile_TimeLineTreeMakes)->DenseRange(0, 1)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Hostile_TimeLineTreeMakes)->DenseRange(0, 2)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 // Seven model files, each of ten children inheriting the file before: a
 // million models unless refused.

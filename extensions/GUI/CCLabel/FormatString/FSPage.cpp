@@ -9,8 +9,10 @@
 #include "label_nodes/CCLabelBMFont.h"
 #include "label_nodes/CCLabelTTF.h"
 #include "platform/CCPlatformMacros.h"
+#include "platform/CCStopRequest.h"
 #include "sprite_nodes/CCAnimation.h"
 #include "sprite_nodes/CCSprite.h"
+#include "support/CCCostBudget.h"
 #include "support/CCSaturate.h"
 
 namespace stage2d {
@@ -57,6 +59,11 @@ void addUntouchable(CCNode* row, CCNode* child)
     row->addChild(child);
 }
 
+bool makingEnds()
+{
+    return CCCostBudget::refusing() || ccStopRequested();
+}
+
 ccColor3B colorOf(int32_t c)
 {
     return ccc3((GLubyte)((c >> 16) & 0xFF), (GLubyte)((c >> 8) & 0xFF), (GLubyte)(c & 0xFF));
@@ -73,7 +80,8 @@ void FSRow::CreateDrawNodes()
 
     uint32_t x = 0;
     uint32_t i = m_nStart;
-    while (i < m_nEnd) {
+    // a making refused, or a stop asked for, ends the row: it is not shown
+    while (i < m_nEnd && !makingEnds()) {
         FSDrawSymbol* symbol = m_pPage->GetSymbol(i);
         if (symbol->m_nType == FS_SYMBOL_ANIMATION) {
             FSAnimationSymbol* anim = static_cast<FSAnimationSymbol*>(symbol);
@@ -405,6 +413,9 @@ void FSPage::Draw(const FSDrawDevice& device)
     int64_t top = device.y;
     if (!device.rect) {
         for (FSRow* row : m_rows) {
+            if (makingEnds()) {
+                return;
+            }
             row->Draw(device.x, top, device.parent);
             top -= span(row);
         }
@@ -424,7 +435,7 @@ void FSPage::Draw(const FSDrawDevice& device)
     }
     for (; i < m_rows.size(); ++i) {
         FSRow* row = m_rows[i];
-        if (top < lower) {
+        if (top < lower || makingEnds()) {
             break;
         }
         row->Draw(device.x, top, device.parent);

@@ -8,6 +8,8 @@
 
 #include "platform/CCCommon.h"
 #include "platform/CCPlatformMacros.h"
+#include "support/CCCostBudget.h"
+#include "support/ccLoaderLimits.h"
 
 namespace stage2d {
 namespace extension {
@@ -169,14 +171,32 @@ void FSSymbolParser::ParseTextElem(const tinyxml2::XMLElement* elem)
     m_stackCharFormat.pop_back();
 }
 
+bool FSSymbolParser::TakeSymbol()
+{
+    if (!m_bRefused && m_nMade % kCostRichSymbolsPerUnit == 0) {
+        m_bRefused = !CCCostBudget::charge(1, "the symbols of a rich text (%lu so far)", m_nMade);
+    }
+    if (m_bRefused) {
+        return false;
+    }
+    ++m_nMade;
+    return true;
+}
+
 void FSSymbolParser::ParseImageElem(const tinyxml2::XMLElement* elem)
 {
+    if (!TakeSymbol()) {
+        return;
+    }
     FSImageSymbol* symbol = new FSImageSymbol();
     ParseMediaElem(elem, "image", symbol, symbol->m_strImage, 's', symbol->m_strSheet);
 }
 
 void FSSymbolParser::ParseAnimationElem(const tinyxml2::XMLElement* elem)
 {
+    if (!TakeSymbol()) {
+        return;
+    }
     FSAnimationSymbol* symbol = new FSAnimationSymbol();
     ParseMediaElem(elem, "animation", symbol, symbol->m_strFile, 'n', symbol->m_strName);
 }
@@ -248,6 +268,9 @@ void FSSymbolParser::ParseTextString(const char* text)
         }
         if (len == 0 || total - i < len) {
             CCLog("invalid utf8 str: %s", text);
+            return;
+        }
+        if (!TakeSymbol()) {
             return;
         }
         FSCharSymbol* symbol = new FSCharSymbol(format, text + i, (int)len);

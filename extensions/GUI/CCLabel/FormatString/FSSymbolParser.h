@@ -35,6 +35,14 @@ private:
     // content) and "l" (a link; without one the enclosing text's link).
     void ParseMediaElem(const tinyxml2::XMLElement* elem, const char* kind, FSMediaSymbol* symbol, std::string& file,
                         char secondKey, std::string& second);
+    // Before a symbol is made: the symbols a page holds are charged to the
+    // cost budgets open on this thread, a unit for each
+    // kCostRichSymbolsPerUnit of them; false, and no symbol made from then
+    // on, when that is refused.
+    bool TakeSymbol();
+
+    unsigned long m_nMade = 0;
+    bool m_bRefused = false;
 
     FSSymbolList* m_pSymbols;
     FSCharFormat* m_pDefaultFormat;

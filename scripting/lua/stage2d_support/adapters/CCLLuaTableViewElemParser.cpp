@@ -30,13 +30,11 @@ CCNode* CCLuaTableViewClass::CreateNode()
     return CCLuaTableView::create();
 }
 
-CCObject* CCLuaTableViewClass::CreateInstance(CCObject* param)
+void CCLuaTableViewClass::EndInstance(CCNode* node)
 {
-    CCObject* instance = CCScrollViewClass::CreateInstance(param);
-    if (CCLuaTableView* table = dynamic_cast<CCLuaTableView*>(instance)) {
+    if (CCLuaTableView* table = dynamic_cast<CCLuaTableView*>(node)) {
         table->reloadData();
     }
-    return instance;
 }
 
 void CCLuaTableViewClass::AddCellNumProp(unsigned int num)
@@ -106,7 +104,11 @@ void CCLLuaTableViewElemParser::ParseProp(CCProp& prop)
         const int num = atoi(value.c_str());
         cls->AddCellNumProp(num > 0 ? static_cast<unsigned int>(num) : 0u);
     } else if (name == "fillOrder") {
-        cls->AddVerticalFillOrderProp(static_cast<CCTableViewVerticalFillOrder>(atoi(value.c_str())));
+        // Only the two orders exist; another number is refused.
+        int order = 0;
+        if (ParseIntInRange(prop, kCCTableViewFillTopDown, kCCTableViewFillBottomUp, order)) {
+            cls->AddVerticalFillOrderProp(static_cast<CCTableViewVerticalFillOrder>(order));
+        }
     } else if (name == "cellTemplate") {
         CCXmlParseGlobal* global = GetGlobal();
         cls->AddCellTemplateProp(global ? global->TranslatePath(value) : value);

@@ -66,8 +66,9 @@ public:
 
     virtual const char* GetClassType() const override { return "CCLuaTableView"; }
     virtual CCNode* CreateNode() override;
-    // The view, after all its props, has asked for its visible cells.
-    virtual CCObject* CreateInstance(CCObject* param) override;
+    // The view, after all its props and children, asks for its visible
+    // cells within the instancing: what they make is the instance's.
+    virtual void EndInstance(CCNode* node) override;
 
     void AddCellNumProp(unsigned int num);
     void AddVerticalFillOrderProp(CCTableViewVerticalFillOrder order);

@@ -9,6 +9,7 @@
 #include "StageAudio/AudioTestSupport.h"
 #include "effects/CCGrid.h"
 #include "label_nodes/CCLabelTTF.h"
+#include "platform/linux/CCTextRenderer.h"
 #include "support/CCCostBudget.h"
 #include "support/ElementIndex.h"
 #include "support/HostileDocuments.h"
@@ -74,12 +75,27 @@ private:
 
 class TreeStepCostTest : public AnimationGLTest {
 protected:
-    // One frame, and what the time lines were charged in it.
-    uint64_t chargedFrame(double dt)
+    // One frame, and what the time lines were charged in it (and, given
+    // `work`, the text renderer's work in it).
+    uint64_t chargedFrame(double dt, CCTextWorkCounts* work = nullptr)
     {
+        const CCTextWorkCounts before = CCTextFont::workCounts();
         CCCostBudget watch("the test's frame", UINT64_MAX);
         frame(dt);
+        if (work) {
+            *work = workSince(before);
+        }
         return watch.spent();
+    }
+
+    static CCTextWorkCounts workSince(const CCTextWorkCounts& before)
+    {
+        const CCTextWorkCounts after = CCTextFont::workCounts();
+        CCTextWorkCounts done;
+        done.characters = after.characters - before.characters;
+        done.glyphs = after.glyphs - before.glyphs;
+        done.namesMatched = after.namesMatched - before.namesMatched;
+        return done;
     }
 };
 
@@ -165,11 +181,13 @@ const char* const kSweepKeyFrames = "<Frames><Frame t=\"0\" v=\"1\"/><Frame t=\"
 // creaters and binders, as the reference page the build writes lists them,
 // and the time line's and the root's own attributes), each attribute and
 // each attribute of its child elements set in turn to extreme values, in a
-// looping line of a millisecond whose passes make a node (a label where the
-// line's own amounts are swept): played for a frame and a long one, each is
-// refused, or each step is charged no more than one tree's budget and what
-// it made (its nodes, its labels' pixels, the node's grid) is no more than
-// what it was charged.
+// looping line of a millisecond whose passes make a node (where the line's
+// own amounts are swept: a label, a label of a long text at a tiny size, or
+// 300 labels in font names no system has): played for a frame and a long
+// one, each is refused, or each step is charged no more than one tree's
+// budget and what it made (its nodes, its labels' pixels, the node's grid,
+// the characters its texts shaped and the glyphs they rendered, the font
+// names looked up) is no more than what it was charged.
 class TimeLineCostSweep : public TreeStepCostTest {
 protected:
     void SetUp() override
@@ -178,6 +196,9 @@ protected:
         useSilentAudio();
         writeWav16(dir, "loop.wav");
         file("ui/label.xml", "<UI><LabelTTF text=\"ab\"/></UI>");
+        file("ui/long.xml", "<UI><LabelTTF text=\"" + hostile::proseText(2000) +
+                                "\" fontSize=\"1\"><Dim w=\"8\" h=\"8\"/></LabelTTF></UI>");
+        file("ui/names.xml", hostile::layoutFontNames(300, 1));
         file("ui/node.xml", "<UI><Node/></UI>");
         stage = MadeCountingStage::create();
         scene->addChild(stage);
@@ -213,8 +234,14 @@ protected:
         stage->clear();
         uint64_t total = 0;
         std::ostringstream failure;
-        auto check = [&](const char* when, uint64_t charged) {
+        auto check = [&](const char* when, uint64_t charged, const CCTextWorkCounts& work) {
             total += charged;
+            const uint64_t textWork = work.characters / kCostCharactersPerUnit + work.glyphs * kCostOfGlyph +
+                                      work.namesMatched * kCostOfFontName;
+            if (textWork > charged) {
+                failure << when << ": " << work.characters << " characters, " << work.glyphs << " glyphs, "
+                        << work.namesMatched << " font names, charged " << charged << "; ";
+            }
             if (charged > kLayoutMaxInstanceCost) {
                 failure << when << ": charged " << charged << " units; ";
             }
@@ -231,16 +258,19 @@ protected:
         };
         CCATimeLine* line = nullptr;
         {
+            const CCTextWorkCounts before = CCTextFont::workCounts();
             CCCostBudget watch("the sweep's play", UINT64_MAX);
             line = manager->PlayTimeLine("sweep", stage);
-            check("played", watch.spent());
+            check("played", watch.spent(), workSince(before));
         }
         *played = line != nullptr;
         if (line) {
             // it may end on its own (a length of 0 frames)
             line->retain();
             for (double dt : {1.0 / 60, 0.25}) {
-                check("frame", chargedFrame(dt));
+                CCTextWorkCounts work;
+                const uint64_t charged = chargedFrame(dt, &work);
+                check("frame", charged, work);
             }
             if (CCGridBase* grid = stage->getGrid()) {
                 const CCSize cells = grid->getGridSize();
@@ -292,21 +322,27 @@ TEST_F(TimeLineCostSweep, EveryTimeLineElementAtExtremeValuesIsRefusedOrPlayedWi
         Document document;
     };
     std::vector<Case> cases;
-    // The time line's own amounts, and the root's frame rate.
-    for (const char* attribute : {"duration", "scale", "scaleDuration", "offset"}) {
+    // The time line's own amounts, and the root's frame rate, its passes
+    // making a label, one of a long text at a tiny size, or labels in many
+    // font names.
+    for (const char* layout : {"ui/label", "ui/long", "ui/names"}) {
+        const std::string creater = std::string("<Node file=\"") + layout + "\"/>";
+        for (const char* attribute : {"duration", "scale", "scaleDuration", "offset"}) {
+            for (const char* value : stage2d_test::kExtremeValues) {
+                Document d;
+                d.creaters = creater;
+                d.line = std::string("loop=\"true\" ") +
+                         (std::string(attribute) == "duration" ? "" : "duration=\"1\" ") + attribute + "=\"" + value +
+                         "\"";
+                cases.push_back({"TimeLine", d.line + " " + layout, d});
+            }
+        }
         for (const char* value : stage2d_test::kExtremeValues) {
             Document d;
-            d.creaters = "<Node file=\"ui/label\"/>";
-            d.line = std::string("loop=\"true\" ") + (std::string(attribute) == "duration" ? "" : "duration=\"1\" ") +
-                     attribute + "=\"" + value + "\"";
-            cases.push_back({"TimeLine", d.line, d});
+            d.creaters = creater;
+            d.root = std::string("fps=\"") + value + "\"";
+            cases.push_back({"Root", d.root + " " + layout, d});
         }
-    }
-    for (const char* value : stage2d_test::kExtremeValues) {
-        Document d;
-        d.creaters = "<Node file=\"ui/label\"/>";
-        d.root = std::string("fps=\"") + value + "\"";
-        cases.push_back({"Root", d.root, d});
     }
     int kinds = 0;
     for (const stage2d_test::ElementKind& kind : stage2d_test::referenceKinds()) {

@@ -6,12 +6,17 @@
 #include "GUI/CCScrollView/CCSorting.h"
 #include "GUI/CCScrollView/CCTableView.h"
 #include "ScrollTestSupport.h"
+#include "platform/CCStopRequest.h"
+#include "support/CCCostBudget.h"
+#include "support/LogCapture.h"
+#include "support/ccLoaderLimits.h"
 
 using namespace stage2d;
 using namespace stage2d::extension;
 using scroll_test::ButtonLayer;
 using scroll_test::Log;
 using scroll_test::ScrollSceneTest;
+using stage2d::test::LogCapture;
 
 namespace {
 
@@ -279,6 +284,88 @@ TEST(SortedArrayTest, KeepsObjectsInIdOrder)
     probe.setObjectID(11);
     EXPECT_EQ(array->indexOfSortedObject(&probe), 2u);
     array->release();
+}
+
+namespace {
+
+// `count` cells of one size, each costing `cellCost` units more than a bare
+// cell (a cell of labels); asks for the stop at its call `stopAt` (0:
+// never), and notes whether a cell was asked for after the making was
+// refused.
+class CostlySource : public CCTableViewDataSource {
+public:
+    CostlySource(unsigned int count, CCSize size, uint64_t cellCost) : count(count), size(size), cellCost(cellCost) {}
+
+    CCSize cellSizeForTable(CCTableView*) override { return size; }
+    CCTableViewCell* tableCellAtIndex(CCTableView* table, unsigned int) override
+    {
+        askedWhileRefused = askedWhileRefused || CCCostBudget::refusing();
+        if (++asked == stopAt) {
+            ccRequestStop();
+        }
+        CCCostBudget::charge(cellCost, "a costly cell");
+        CCTableViewCell* cell = table->dequeueCell();
+        return cell ? cell : CCTableViewCell::create();
+    }
+    unsigned int numberOfCellsInTableView(CCTableView*) override { return count; }
+
+    unsigned int count;
+    CCSize size;
+    uint64_t cellCost;
+    unsigned int stopAt = 0;
+    unsigned int asked = 0;
+    bool askedWhileRefused = false;
+};
+
+} // namespace
+
+// A view of 65,535 points of cells one point high would ask for 10,000 cells
+// in one reload: the cells it asks for are charged to a budget of the
+// reload's own (outside any other), and the reload ends when it refuses, or
+// at the stop, with the cells it has.
+TEST_F(TableViewTest, AReloadAsksForCellsUntilItsBudgetRefusesOrTheStopIsAsked)
+{
+    LogCapture log;
+    CostlySource source(10000, CCSize(100, 1), 1000);
+    CCTableView* table = CCTableView::create(&source, CCSize(100, 65535));
+    ASSERT_NE(nullptr, table);
+    EXPECT_LE(source.asked, kLayoutMaxInstanceCost / (1000 + kCostOfTableCell) + 1);
+    EXPECT_GT(source.asked, 10u);
+    EXPECT_FALSE(source.askedWhileRefused);
+    EXPECT_EQ(source.asked, table->getContainer()->getChildrenCount()) << "the cells it has are shown";
+    EXPECT_EQ(1, log.count("CCTableView: one reload or scroll would pass its cost limit of 200000 units making"))
+        << log.joined();
+
+    // inside an instancing's budget, its cells are the instancing's
+    {
+        CCCostBudget instancing("an instancing", 50000);
+        source.asked = 0;
+        table->reloadData();
+        EXPECT_TRUE(instancing.refused());
+        EXPECT_LE(source.asked, 50000 / (1000 + kCostOfTableCell) + 1);
+    }
+
+    CostlySource stopping(10000, CCSize(100, 1), 0);
+    stopping.stopAt = 10;
+    CCTableView::create(&stopping, CCSize(100, 65535));
+    EXPECT_EQ(10u, stopping.asked) << "no cell asked for after the stop";
+    ccClearStopRequest();
+}
+
+// A count of cells past what could be placed is refused before the places
+// are made: the view shows no cell.
+TEST_F(TableViewTest, ACountPastWhatCanBePlacedIsRefusedBeforeItsPlacesAreMade)
+{
+    LogCapture log;
+    CostlySource source(0x7fffffffu, CCSize(100, 20), 0);
+    CCTableView* table = CCTableView::create(&source, CCSize(100, 200));
+    ASSERT_NE(nullptr, table);
+    EXPECT_EQ(0u, source.asked);
+    EXPECT_EQ(0u, table->getContainer()->getChildrenCount());
+    EXPECT_TRUE(log.contains("making the places of 2147483647 cells of a table view")) << log.joined();
+    // touches and scrolls over it find no cell
+    table->setContentOffset(ccp(0, -1000));
+    EXPECT_EQ(nullptr, table->cellAtIndex(0));
 }
 
 TEST(SortedArrayDeathTest, InsertingNullStopsTheProgram)
