@@ -133,7 +133,7 @@ void CCACNode::CreateObject()
         }
         // Refused for what it is, not for what the step made before: said
         // once, and not tried again on every pass.
-        m_bRefused = !(step && step->refused()) && !ccStopRequested();
+        m_bRefused = !(step && step->refused()) && !ccStopCut();
         return;
     }
     if (parent) {

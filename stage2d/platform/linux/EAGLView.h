@@ -229,6 +229,8 @@ private:
     bool setupSurface(void* sharegroup);
     void handleTouches(int phase, const EAGLTouch* touches, int count);
     void handleWindowEvent(void* xevent);
+    // The window manager's close, or the window destroyed.
+    bool isCloseEvent(void* xevent) const;
     int surfacePixels(float points) const;
     void handleKeyPress(void* xevent);
     void dropMarkedText();

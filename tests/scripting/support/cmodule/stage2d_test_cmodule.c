@@ -97,44 +97,6 @@ static void holdStarted(void)
     fclose(out);
 }
 
-/* Whether the client interrupts the scripts of this thread now (a stop was
-   asked for and heard): a short loop is run, protected, and raises. */
-static int scriptsInterrupted(lua_State* L)
-{
-    static const char probe[] = "for i = 1, 30000 do end";
-    int interrupted = 0;
-    if (luaL_loadstring(L, probe) != 0) {
-        lua_pop(L, 1);
-        return 0;
-    }
-    if (lua_pcall(L, 0, 0, 0) != 0) {
-        const char* message = lua_tostring(L, -1);
-        interrupted = message && strstr(message, "interrupted") != NULL;
-        lua_pop(L, 1);
-    }
-    return interrupted;
-}
-
-/* wait_for_stop([seconds]): native work that goes on until the client has
-   heard a stop (its scripts are interrupted), then for `seconds` more;
-   true, or false when no stop came within ten minutes. It is said started
-   as it begins. */
-static int wait_for_stop(lua_State* L)
-{
-    double after = luaL_optnumber(L, 1, 0);
-    int tries;
-    luaL_argcheck(L, after >= 0 && after <= 600, 1, "0 to 600");
-    holdStarted();
-    for (tries = 0; tries < 60000 && !scriptsInterrupted(L); ++tries) {
-        sleepFor(0.01);
-    }
-    if (tries < 60000) {
-        sleepFor(after);
-    }
-    lua_pushboolean(L, tries < 60000);
-    return 1;
-}
-
 /* wait_for_file(path[, seconds]): native work that goes on until the file
    exists (a test's word that it has sent the stop), then for `seconds`
    more; true, or false when the file did not come within ten minutes. */
@@ -157,8 +119,18 @@ static int wait_for_file(lua_State* L)
 
 /* pass(...): a native observer of a time line's passes ("Enter" among its
    arguments as a pass begins, "Leave" as it ends). The first pass to begin
-   waits for the stop as wait_for_stop does; the passes begun are counted. */
+   is said started and waits, as wait_for_file does, for the file named with
+   pass_waits_for(path); the passes begun are counted. */
 static int passesBegun = 0;
+static char passWaitsFor[4096];
+
+static int pass_waits_for(lua_State* L)
+{
+    const char* path = luaL_checkstring(L, 1);
+    luaL_argcheck(L, strlen(path) < sizeof(passWaitsFor), 1, "too long");
+    strcpy(passWaitsFor, path);
+    return 0;
+}
 
 static int pass(lua_State* L)
 {
@@ -169,7 +141,7 @@ static int pass(lua_State* L)
     if (entered && passesBegun++ == 0) {
         int tries;
         holdStarted();
-        for (tries = 0; tries < 60000 && !scriptsInterrupted(L); ++tries) {
+        for (tries = 0; tries < 60000 && passWaitsFor[0] && access(passWaitsFor, F_OK) != 0; ++tries) {
             sleepFor(0.01);
         }
     }
@@ -201,9 +173,9 @@ static const luaL_Reg functions[] = {
     { "repeat", repeat },
     { "sleep", sleep_ },
     { "started_file", started_file },
-    { "wait_for_stop", wait_for_stop },
     { "wait_for_file", wait_for_file },
     { "pass", pass },
+    { "pass_waits_for", pass_waits_for },
     { "passes", passes },
     { "rawset", rawset },
     { NULL, NULL },
