@@ -405,7 +405,7 @@ struct CCGLContextLinux::CloseWatcher {
     Window window = 0;
     Atom protocols = None;
     Atom deleteWindow = None;
-    const std::atomic<bool>* lost = nullptr;
+    std::atomic<bool>* lost = nullptr;
     // the losses the main thread had met when the watcher started
     unsigned lossesMet = 0;
     int wake[2] = { -1, -1 };
@@ -441,6 +441,8 @@ struct CCGLContextLinux::CloseWatcher {
                 break;
             }
             if (*lost || (fds[0].revents & (POLLHUP | POLLRDHUP | POLLERR | POLLNVAL))) {
+                // (the server said it is gone: nothing more is sent to it)
+                lost->store(true);
                 ccRequestStop();
                 break;
             }

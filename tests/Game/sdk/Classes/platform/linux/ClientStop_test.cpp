@@ -395,6 +395,50 @@ TEST(Client, AStopKeepsTheGamesSaveWhole)
     });
 }
 
+// The system gives a process's signals to any of its threads that takes
+// them: the client's main thread is the only one that does (its own
+// threads, the driver's and the window's leave them to it), so that a stop
+// is acted on where the game runs.
+TEST(Client, OnlyTheMainThreadTakesTheSignals)
+{
+    PrivateXServer server;
+    ASSERT_TRUE(server.available());
+    TempDir tmp;
+    ClientProcess client(tmp, { "--window", recordingGame() },
+                         { "DISPLAY=" + server.display(), "ASAN_OPTIONS=detect_leaks=0" });
+    ASSERT_FALSE(waitForRecord(tmp.path() + "home/stage2d/record.txt", "launch").empty()) << client.err();
+    Display* display = XOpenDisplay(server.display().c_str());
+    ASSERT_NE(display, nullptr);
+    ASSERT_NE(waitForShownWindow(display), 0u);
+    XCloseDisplay(display);
+    const std::string tasks = "/proc/" + std::to_string(client.pid()) + "/task/";
+    const unsigned long long stopSignals = (1ull << (SIGINT - 1)) | (1ull << (SIGTERM - 1)) | (1ull << (SIGUSR1 - 1));
+    int threads = 0;
+    DIR* dir = opendir(tasks.c_str());
+    ASSERT_NE(dir, nullptr);
+    while (dirent* entry = readdir(dir)) {
+        if (entry->d_name[0] == '.') {
+            continue;
+        }
+        const std::string status = TempDir::read(tasks + entry->d_name + "/status");
+        const size_t at = status.find("SigBlk:");
+        ASSERT_NE(at, std::string::npos) << status;
+        const unsigned long long blocked = std::stoull(status.substr(at + 7), nullptr, 16);
+        const size_t name = status.find("Name:");
+        const std::string thread = status.substr(name, status.find('\n', name) - name);
+        if (std::to_string(client.pid()) == entry->d_name) {
+            EXPECT_EQ(blocked & stopSignals, 0ull) << "the main thread: " << thread;
+        } else {
+            EXPECT_EQ(blocked & stopSignals, stopSignals) << thread;
+        }
+        ++threads;
+    }
+    closedir(dir);
+    EXPECT_GE(threads, 4) << "the main thread, the watchdog, the window's watcher and presenter, the driver's";
+    kill(client.pid(), SIGTERM);
+    EXPECT_EQ(client.wait().status, 0);
+}
+
 // SIGTERM while the window is made, the X server held at the client's N-th
 // request (a proxy of the test's own in front of a real one), for N across
 // the making up to the game's launch. A server that answers again once the
