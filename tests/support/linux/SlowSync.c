@@ -6,26 +6,12 @@
 #define _GNU_SOURCE
 
 #include <dlfcn.h>
-#include <errno.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
-#include <time.h>
 #include <unistd.h>
 
-static void hold(double seconds)
-{
-    struct timespec until;
-    clock_gettime(CLOCK_MONOTONIC, &until);
-    until.tv_sec += (time_t)seconds;
-    until.tv_nsec += (long)((seconds - (double)(time_t)seconds) * 1e9);
-    if (until.tv_nsec >= 1000000000L) {
-        until.tv_sec += 1;
-        until.tv_nsec -= 1000000000L;
-    }
-    while (clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &until, NULL) == EINTR) {
-    }
-}
+#include "support/linux/SleepFor.h"
 
 int fsync(int fd)
 {
@@ -42,7 +28,7 @@ int fsync(int fd)
     if (seconds && length > 0) {
         path[length] = '\0';
         if (strstr(path, "/.stage2d~")) {
-            hold(atof(seconds));
+            stage2dTestSleepFor(atof(seconds));
         }
     }
     return realSync ? realSync(fd) : -1;

@@ -3,14 +3,14 @@
 
 #define _POSIX_C_SOURCE 200809L
 
-#include <errno.h>
 #include <stdio.h>
 #include <string.h>
-#include <time.h>
 #include <unistd.h>
 
 #include <lauxlib.h>
 #include <lua.h>
+
+#include "support/linux/SleepFor.h"
 
 /* sum(...) -> the sum of its numbers, and how many there were */
 static int sum(lua_State* L)
@@ -50,20 +50,10 @@ static int repeat(lua_State* L)
 }
 
 /* Native work that holds whatever called it (a frame, the launch, an exit
-   function) for real, the way a long native call does: it looks for no
-   stop, and the process's signals do not cut it short. */
+   function) for real, the way a long native call does. */
 static void sleepFor(double seconds)
 {
-    struct timespec until;
-    clock_gettime(CLOCK_MONOTONIC, &until);
-    until.tv_sec += (time_t)seconds;
-    until.tv_nsec += (long)((seconds - (double)(time_t)seconds) * 1e9);
-    if (until.tv_nsec >= 1000000000L) {
-        until.tv_sec += 1;
-        until.tv_nsec -= 1000000000L;
-    }
-    while (clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &until, NULL) == EINTR) {
-    }
+    stage2dTestSleepFor(seconds);
 }
 
 /* sleep(seconds) */
@@ -97,23 +87,32 @@ static void holdStarted(void)
     fclose(out);
 }
 
-/* wait_for_file(path[, seconds]): native work that goes on until the file
-   exists (a test's word that it has sent the stop), then for `seconds`
-   more; true, or false when the file did not come within ten minutes. */
-static int wait_for_file(lua_State* L)
+/* Native work that is said started and goes on until the file exists (a
+   test's word that it has sent the stop); false when it did not come within
+   ten minutes. */
+static int holdUntilFile(const char* path)
 {
-    const char* path = luaL_checkstring(L, 1);
-    double after = luaL_optnumber(L, 2, 0);
     int tries;
-    luaL_argcheck(L, after >= 0 && after <= 600, 2, "0 to 600");
     holdStarted();
     for (tries = 0; tries < 60000 && access(path, F_OK) != 0; ++tries) {
         sleepFor(0.01);
     }
-    if (tries < 60000) {
+    return tries < 60000;
+}
+
+/* wait_for_file(path[, seconds]): the hold until the file exists, then for
+   `seconds` more; true, or false when the file did not come. */
+static int wait_for_file(lua_State* L)
+{
+    const char* path = luaL_checkstring(L, 1);
+    double after = luaL_optnumber(L, 2, 0);
+    int came;
+    luaL_argcheck(L, after >= 0 && after <= 600, 2, "0 to 600");
+    came = holdUntilFile(path);
+    if (came) {
         sleepFor(after);
     }
-    lua_pushboolean(L, tries < 60000);
+    lua_pushboolean(L, came);
     return 1;
 }
 
@@ -138,12 +137,8 @@ static int pass(lua_State* L)
     for (i = 1; i <= lua_gettop(L); ++i) {
         entered = entered || (lua_type(L, i) == LUA_TSTRING && strcmp(lua_tostring(L, i), "Enter") == 0);
     }
-    if (entered && passesBegun++ == 0) {
-        int tries;
-        holdStarted();
-        for (tries = 0; tries < 60000 && passWaitsFor[0] && access(passWaitsFor, F_OK) != 0; ++tries) {
-            sleepFor(0.01);
-        }
+    if (entered && passesBegun++ == 0 && passWaitsFor[0]) {
+        holdUntilFile(passWaitsFor);
     }
     return 0;
 }
