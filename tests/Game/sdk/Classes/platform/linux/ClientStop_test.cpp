@@ -250,15 +250,8 @@ void sendStop(const StopCase& c, StopRun* run)
 // (and its second stop as soon as its exit function has), whatever the
 // others do; then each run's end is checked: its status, the line saying
 // what the stop cut, its record and the saves on disk.
-void runStopCases(const std::vector<StopCase>& all)
+void runStopCases(const std::vector<StopCase>& cases)
 {
-    std::vector<StopCase> cases;
-    for (const StopCase& c : all) {
-        const char* only = getenv("DEBUG_ONLY_CASE");
-        if (!only || c.name().find(only) != std::string::npos) {
-            cases.push_back(c);
-        }
-    }
     std::vector<StopRun> runs(cases.size());
     for (size_t i = 0; i < cases.size(); ++i) {
         startStopCase(cases[i], &runs[i]);
