@@ -61,7 +61,6 @@ AppDelegate::~AppDelegate()
     // the stop cut the game short no script runs at all. An exit function
     // that does not return because the cut came is the stop's.
     if (!m_bStoppedBeforeStart && !m_bLaunchCut && !ccStopCut()) {
-        s_exitFunction = kExitFunctionRunning;
         const bool returned = ExecuteApplicationFunction("applicationWillDestroyed");
         s_exitFunction = !returned && ccStopCut() ? kExitFunctionCut : kExitFunctionRan;
     }

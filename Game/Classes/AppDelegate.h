@@ -76,10 +76,10 @@ public:
     // scripts raised an error during the launch.
     bool LaunchFailed() const { return m_bLaunchFailed; }
     // What became of the game's exit function, which the destructor runs:
-    // not run (yet, or at all), running, run to its end, or cut by the stop
-    // (its time was up, or a second stop came): the game may not have saved
-    // what it meant to.
-    enum ExitFunction { kExitFunctionNotRun, kExitFunctionRunning, kExitFunctionRan, kExitFunctionCut };
+    // not run (yet, or at all), run to its end, or cut by the stop (its
+    // time was up, or a second stop came): the game may not have saved what
+    // it meant to.
+    enum ExitFunction { kExitFunctionNotRun, kExitFunctionRan, kExitFunctionCut };
     static ExitFunction ExitFunctionOutcome() { return s_exitFunction; }
 
     // Called by InitLuaEngine after the built-in libraries, in the order of
