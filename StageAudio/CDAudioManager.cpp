@@ -2,6 +2,7 @@
 
 #include "CDOpenALSupport.h"
 #include "platform/CCCommon.h"
+#include "platform/CCStopRequest.h"
 
 #include <chrono>
 #include <cstring>
@@ -221,6 +222,8 @@ void CDAudioManager::initAsynchronously(int mode)
     s_configuredMode = mode;
     s_configured = true;
     std::lock_guard<std::mutex> holdThread(s_initThreadLock);
+    // (the sound library's threads it starts take none either)
+    stage2d::CCSignalsToMainThread signalsToMain;
     s_initThread = std::thread([] {
         CDAsynchInitialiser initialiser;
         initialiser.main();

@@ -43,9 +43,18 @@ public:
             proc(rate);
         }
     }
-    void* openDevice() override { return alcOpenDevice(nullptr); }
+    // (the sound library's mixing threads take no signals)
+    void* openDevice() override
+    {
+        stage2d::CCSignalsToMainThread signalsToMain;
+        return alcOpenDevice(nullptr);
+    }
     void closeDevice(void* device) override { alcCloseDevice((ALCdevice*)device); }
-    void* createContext(void* device) override { return alcCreateContext((ALCdevice*)device, nullptr); }
+    void* createContext(void* device) override
+    {
+        stage2d::CCSignalsToMainThread signalsToMain;
+        return alcCreateContext((ALCdevice*)device, nullptr);
+    }
     void destroyContext(void* context) override { alcDestroyContext((ALCcontext*)context); }
     bool makeContextCurrent(void* context) override { return alcMakeContextCurrent((ALCcontext*)context) == ALC_TRUE; }
     void* currentContext() override { return alcGetCurrentContext(); }

@@ -8,6 +8,7 @@
 #include <mutex>
 
 #include "platform/CCCommon.h"
+#include "platform/CCStopRequest.h"
 
 bool CDSoundEngine::s_mixerRateSet = false;
 float CDSoundEngine::s_mixerSampleRate = CD_SAMPLE_RATE_DEFAULT;
@@ -1026,6 +1027,7 @@ void CDSoundEngine::loadBuffersAsynchronously(const std::vector<CDBufferLoadRequ
     asynchLoadProgress_ = 0;
     loader_ = new CDAsynchBufferLoader(loadRequests, this);
     CDAsynchBufferLoader* loader = loader_;
+    stage2d::CCSignalsToMainThread signalsToMain;
     loaderThread_ = std::thread([loader] { loader->main(); });
 }
 

@@ -43,24 +43,26 @@ std::string AppDelegate::DATAEYE_APPID;
 std::string AppDelegate::GAME_ANALYTICS_APPID;
 size_t AppDelegate::SCRIPT_MEMORY_LIMIT = 0;
 std::string AppDelegate::s_appId;
-bool AppDelegate::s_bExitFunctionInterrupted = false;
+AppDelegate::ExitFunction AppDelegate::s_exitFunction = AppDelegate::kExitFunctionNotRun;
 const char* const AppDelegate::kAppIdMissing = "Game Init Must Call AppDelegate::SetAppId";
 
 AppDelegate::AppDelegate()
     : m_bLaunchFailed(false)
     , m_bStoppedBeforeStart(false)
+    , m_bLaunchCut(false)
 {
 }
 
 AppDelegate::~AppDelegate()
 {
     CCLogDebug("stage2d: deallocing AppDelegate %p", static_cast<void*>(this));
-    // A game a stop kept from starting has no exit function to run. An
-    // error raised while a stop interrupts the scripts is the stop's: the
-    // shutdown's time for them is over.
-    if (!m_bStoppedBeforeStart && !ExecuteApplicationFunction("applicationWillDestroyed") &&
-        ccStopInterruptsScripts()) {
-        s_bExitFunctionInterrupted = true;
+    // The launch and the exit function come in pairs: a game a stop kept
+    // from starting, or whose launch the stop cut, has none to run; after
+    // the stop cut the game short no script runs at all. An exit function
+    // that does not return because the cut came is the stop's.
+    if (!m_bStoppedBeforeStart && !m_bLaunchCut && !ccStopCut()) {
+        const bool returned = ExecuteApplicationFunction("applicationWillDestroyed");
+        s_exitFunction = !returned && ccStopCut() ? kExitFunctionCut : kExitFunctionRan;
     }
 
     // The managers, in this order.
@@ -93,17 +95,24 @@ bool AppDelegate::applicationDidFinishLaunching()
 
     // Found through the search paths, so a downloaded copy wins. A script
     // error is the script host's to report; the start goes on, and the
-    // shell learns that the launch failed. A launch a stop interrupted did
-    // not fail: the game ends in order. After a stop asked for before it
-    // (while the window was made) the game does not start at all.
-    m_bStoppedBeforeStart = ccStopInterruptsScripts();
+    // shell learns that the launch failed. A stop that comes while the
+    // start script or the launch function runs lets both run to their end
+    // (the game then ends, its exit function run); one asked for before
+    // them (while the window was made) keeps the game from starting. Only
+    // a cut ends them early: that launch did not fail, and has no exit
+    // function.
+    m_bStoppedBeforeStart = ccStopRequested();
     bool started = true;
     CCScriptEngineProtocol* pEngine = CCScriptEngineManager::sharedManager()->getScriptEngine();
     if (pEngine && !m_bStoppedBeforeStart) {
         started = pEngine->executeScriptFile("Application.lua") == 0;
     }
-    const bool finished = ccStopInterruptsScripts() || ExecuteApplicationFunction("applicationDidFinishLaunching");
-    m_bLaunchFailed = (!finished || !started) && !ccStopInterruptsScripts();
+    bool finished = true;
+    if (!m_bStoppedBeforeStart) {
+        finished = ExecuteApplicationFunction("applicationDidFinishLaunching");
+    }
+    m_bLaunchCut = ccStopCutShort();
+    m_bLaunchFailed = (!finished || !started) && !m_bLaunchCut;
     return true;
 }
 
@@ -134,8 +143,8 @@ void AppDelegate::InitLuaEngine()
     }
 
     CCScriptEngineManager::sharedManager()->setScriptEngine(pEngine);
-    // Set natively, not by a script: a stop asked for while the window was
-    // made would interrupt that script.
+    // Set natively, not by a script: after a stop cut the window's making
+    // no script runs.
     const int debugStatus = CCLuaStack::callNative(L, 0, 0, [](lua_State* S) {
         lua_pushinteger(S, 1);
         lua_setglobal(S, "STAGE2D_DEBUG");

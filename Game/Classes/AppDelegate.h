@@ -75,10 +75,12 @@ public:
     // Whether the start script or applicationDidFinishLaunching of the
     // scripts raised an error during the launch.
     bool LaunchFailed() const { return m_bLaunchFailed; }
-    // Whether a stop interrupted the exit function the destructor runs
-    // (the shutdown's time for scripts was over): the game may not have
-    // saved what it meant to.
-    static bool ExitFunctionInterrupted() { return s_bExitFunctionInterrupted; }
+    // What became of the game's exit function, which the destructor runs:
+    // not run (yet, or at all), run to its end, or cut by the stop (its
+    // time was up, or a second stop came): the game may not have saved what
+    // it meant to.
+    enum ExitFunction { kExitFunctionNotRun, kExitFunctionRan, kExitFunctionCut };
+    static ExitFunction ExitFunctionOutcome() { return s_exitFunction; }
 
     // Called by InitLuaEngine after the built-in libraries, in the order of
     // registration; register before launching finishes.
@@ -103,9 +105,11 @@ private:
     bool m_bLaunchFailed;
     // a stop came before the start script would have run: it did not
     bool m_bStoppedBeforeStart;
+    // the stop cut the start script or the launch function
+    bool m_bLaunchCut;
 
     static std::string s_appId;
-    static bool s_bExitFunctionInterrupted;
+    static ExitFunction s_exitFunction;
 };
 
 #endif

@@ -9,6 +9,7 @@
 #include "cocoa/CCDictionary.h"
 #include "platform/CCCommon.h"
 #include "platform/CCPlatformAssert.h"
+#include "platform/CCStopRequest.h"
 #include "support/data_support/ccCArray.h"
 
 using stage2d::CCArray;
@@ -197,6 +198,10 @@ void MGNetConnection::update(float dt)
 
 void MGNetConnection::dispatch()
 {
+    // after a stop nothing more reaches the game
+    if (stage2d::ccStopRequested()) {
+        return;
+    }
     const EMGNetState state = m_impl->GetState();
     if (state == EMGNetState_Disconnected) {
         DispatchClosed();
@@ -240,8 +245,9 @@ void MGNetConnection::DispatchClosed()
 void MGNetConnection::DispatchQuene()
 {
     // A handler that disconnects empties the queue: nothing after the
-    // current message is dispatched.
-    while (!m_msgQuene.empty()) {
+    // current message is dispatched. Nor is anything after a stop: the game
+    // ends after the handler that runs.
+    while (!m_msgQuene.empty() && !stage2d::ccStopRequested()) {
         std::unique_ptr<MGNetMsg> msg = std::move(m_msgQuene.front());
         m_msgQuene.pop_front();
         const uint32_t serial = msg->m_header.msg_serial;

@@ -14,6 +14,7 @@
 #include <boost/asio/write.hpp>
 
 #include "MGNetSocketNow.h"
+#include "platform/CCStopRequest.h"
 
 using boost::asio::ip::tcp;
 
@@ -88,6 +89,7 @@ MGNetConnectionImpl::MGNetConnectionImpl(const std::string& host, const std::str
 {
     m_lookup->owner = this;
     try {
+        stage2d::CCSignalsToMainThread signalsToMain;
         // A standard thread: a detached thread of the threads library hands
         // its bookkeeping back in a way the race checker cannot follow.
         std::thread(&MGNetLookup::run, m_lookup, host, port).detach();

@@ -9,6 +9,7 @@
 #include "MGWebFileDownloaderImpl.h"
 #include "platform/CCCommon.h"
 #include "platform/CCPlatformAssert.h"
+#include "platform/CCStopRequest.h"
 #include "script_support/CCScriptSupport.h"
 
 using stage2d::CCDirector;
@@ -187,6 +188,11 @@ void MGWebFileDownloader::update(float dt)
     unsigned int succeeded = 0;
     unsigned int failed = 0;
     for (const LoadResult& result : results) {
+        // after a stop nothing more reaches the game
+        if (stage2d::ccStopRequested()) {
+            pAlive->release();
+            return;
+        }
         if (!result.m_strFailure.empty()) {
             stage2d::CCLog("MGWebFileDownloader: %s failed: %s", result.m_strPath.c_str(), result.m_strFailure.c_str());
         }

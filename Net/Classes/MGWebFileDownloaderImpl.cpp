@@ -14,6 +14,7 @@
 #include "platform/CCAtomicWrite.h"
 #include "platform/CCFileAccess.h"
 #include "platform/CCPlatformAssert.h"
+#include "platform/CCStopRequest.h"
 
 using stage2d::CCAtomicFile;
 
@@ -271,6 +272,7 @@ MGWebFileDownloaderImpl::MGWebFileDownloaderImpl()
 {
     m_pMulti = curl_multi_init();
     CC_PLATFORM_ASSERT(m_pMulti != nullptr);
+    stage2d::CCSignalsToMainThread signalsToMain;
     m_thread = std::thread(&MGWebFileDownloaderImpl::Run, this);
 }
 

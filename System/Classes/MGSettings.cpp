@@ -4,6 +4,7 @@
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
+#include <cstring>
 
 #include "cocoa/CCDictionary.h"
 #include "cocoa/CCString.h"
@@ -28,6 +29,8 @@ const char* const MGSettings::kStoreUpdatePasses = "StoreUpdatePasses";
 const char* const MGSettings::kAdvertisingIdentifier = "AdvertisingIdentifier";
 const char* const MGSettings::kNetworkInterfaces = "NetworkInterfaces";
 const char* const MGSettings::kScriptMemoryLimit = "ScriptMemoryLimit";
+const char* const MGSettings::kStopGraceSeconds = "StopGraceSeconds";
+const char* const MGSettings::kExitFunctionSeconds = "ExitFunctionSeconds";
 
 static MGSettings* s_pSharedSettings = nullptr;
 
@@ -111,6 +114,28 @@ bool MGSettings::ReadInt(const std::string& key, int def, int* value) const
         return false;
     }
     *value = static_cast<int>(number);
+    return true;
+}
+
+bool MGSettings::ReadSeconds(const std::string& key, double def, double* value) const
+{
+    auto it = m_values.find(key);
+    if (it == m_values.end()) {
+        *value = def;
+        return true;
+    }
+    const char* text = it->second.c_str();
+    if (!isdigit(static_cast<unsigned char>(text[0])) && text[0] != '.') {
+        return false;
+    }
+    char* end = nullptr;
+    errno = 0;
+    const double number = strtod(text, &end);
+    // (a hexadecimal number or an exponent is no plain number of seconds)
+    if (errno != 0 || end == text || *end != '\0' || strpbrk(text, "xXeE") || !(number > 0) || number > 1e6) {
+        return false;
+    }
+    *value = number;
     return true;
 }
 

@@ -29,6 +29,8 @@ public:
     static const char* const kAdvertisingIdentifier; // ""
     static const char* const kNetworkInterfaces;  // interfaces that count as the device's own network
     static const char* const kScriptMemoryLimit;  // the most the script state may hold, in MiB; 0: no limit
+    static const char* const kStopGraceSeconds;   // the work's processor time after a stop before it is cut; 5
+    static const char* const kExitFunctionSeconds; // the exit functions' processor time at the end; 10
 
     static MGSettings* sharedSettings();
     static void purgeSharedSettings();
@@ -52,6 +54,10 @@ public:
     // The value as a whole number in range into *value (the default when
     // it is absent); false, *value untouched, when it is some other text.
     bool ReadInt(const std::string& key, int def, int* value) const;
+    // The value as a number of seconds above 0 and at most a million
+    // (decimals allowed) into *value (the default when it is absent);
+    // false, *value untouched, when it is some other text.
+    bool ReadSeconds(const std::string& key, double def, double* value) const;
     // "1", "true", "yes" and "0", "false", "no" (any case); else the default.
     bool GetBool(const std::string& key, bool def) const;
 

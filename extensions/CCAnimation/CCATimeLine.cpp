@@ -1007,8 +1007,9 @@ bool CCAStepBudget::TakePass(CCATimeLine* line)
     if (s_nDepth == 0) {
         return true;
     }
-    // The client is stopping: the step ends now, so that the frame does.
-    if (ccStopRequested()) {
+    // The stop's cut: the step ends now, so that the frame does.
+    if (ccStopCut()) {
+        ccStopNoteCut("a time line's step");
         return false;
     }
     CCATimeLine::TreeBudget* tree = StepTree(line->GetTreeBudget().get());
@@ -1030,7 +1031,7 @@ bool CCAStepBudget::TakePass(CCATimeLine* line)
 
 bool CCAStepBudget::TakeUnplayed(CCATimeLine* line)
 {
-    if (s_nDepth == 0 || ccStopRequested()) {
+    if (s_nDepth == 0 || ccStopCut()) {
         return false;
     }
     CCATimeLine::TreeBudget* tree = StepTree(line->GetTreeBudget().get());

@@ -576,9 +576,13 @@ void CCNodeClass::InheritChilds(CCNode* node, CCObject* param)
         m_pInherit->InheritChilds(node, param);
     }
     for (unsigned int i = 0; i < GetChildNum(); ++i) {
-        // the client is stopping, or the instancing was refused: the tree is
-        // not going to be shown
-        if (ccStopRequested() || instancingRefused()) {
+        // the stop's cut, or the instancing was refused: the tree is not
+        // going to be shown
+        if (ccStopCut()) {
+            ccStopNoteCut("a layout being made");
+            return;
+        }
+        if (instancingRefused()) {
             return;
         }
         CCNodeClass* childClass = GetChildByIndex(i);

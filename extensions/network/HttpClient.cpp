@@ -16,6 +16,7 @@
 #include "CCScheduler.h"
 #include "MGCurl.h"
 #include "platform/CCPlatformAssert.h"
+#include "platform/CCStopRequest.h"
 
 namespace stage2d {
 namespace extension {
@@ -96,6 +97,7 @@ public:
     CCHttpClientWorker()
         : m_quit(false)
     {
+        CCSignalsToMainThread signalsToMain;
         m_thread = std::thread(&CCHttpClientWorker::run, this);
     }
 

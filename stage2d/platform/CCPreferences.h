@@ -10,7 +10,9 @@ NS_CC_BEGIN
 // The application's per-user preferences: typed values under string keys,
 // read from a file under the writable folder on first use and written back
 // by synchronize, which replaces the file atomically. Pending changes are
-// also written when the store is purged and at program exit.
+// also written when the store is purged and at program exit, but never once
+// a stop cut the game short (ccStopCutShort): the last synchronize then
+// stands.
 //
 // Reading a key with another type than it holds converts: numbers and
 // booleans to one another, to their text, and from text ("yes" or "true" or
@@ -38,7 +40,8 @@ public:
     void setString(const std::string& key, const std::string& value);
     void removeKey(const std::string& key);
 
-    // Writes the store when it has changed; false when the write failed.
+    // Writes the store when it has changed; false when the write failed or
+    // a stop cut the game short.
     bool synchronize();
 
     ~CCPreferences();

@@ -1,53 +1,123 @@
 #ifndef STAGE2D_PLATFORM_CCSTOPREQUEST_H
 #define STAGE2D_PLATFORM_CCSTOPREQUEST_H
 
-// A stop asked for from outside the frame (SIGTERM, SIGINT). The shell ends
-// the game in order once the frame is over, so whatever could keep a frame
-// from ending looks here and gives up early: long loops poll
-// ccStopRequested(), and the script host interrupts a running script.
+// A stop asked for from outside the game: SIGTERM or SIGINT, the window
+// closed, destroyed or lost. The game ends where its state is whole: what
+// runs when the stop comes (a script and the handler it is in, a time-line
+// step, a layout being made) runs to its end, nothing still queued after it
+// is dispatched (input, network messages, callbacks), and the game ends
+// between frames.
+//
+// Only work that goes on long after the stop is cut: once the main thread
+// has used the stop's grace of processor time since the stop came (work
+// done rather than the clock, so a loaded machine cuts nothing that moves),
+// or at once after a second stop. The main thread alone decides: a request
+// from another thread is handed to it, the grace's timer is the main
+// thread's processor clock and rings on it, and the cutter (the script
+// host's interruption of the running script) runs there. Steps and layouts
+// look at ccStopCut().
 
 #include "platform/CCPlatformMacros.h"
 
 NS_CC_BEGIN
 
-// Asks for the stop and calls the interrupter. Safe in a signal handler.
+// Makes the calling thread the main one for the stop and gives the work
+// `graceSeconds` of its processor time after a stop (and the same again for
+// a later stop once the shutdown's room is set). Installs the grace's timer
+// and the handler of the signal it rings with (SIGVTALRM), which also
+// carries requests from other threads. Without it no timer runs, and other
+// threads' requests take effect where they are made.
+CC_DLL void ccInstallStopHandling(double graceSeconds);
+
+// Asks for the stop; a later request changes nothing. Safe in a signal
+// handler and on any thread (another thread's is handed to the main one).
 CC_DLL void ccRequestStop();
+// Asks for the stop and cuts the work at once: a second stop, meaning "now".
+// Safe in a signal handler and on any thread.
+CC_DLL void ccRequestStopNow();
 // Whether a stop was asked for; cheap enough for every pass of a loop.
 CC_DLL bool ccStopRequested();
 
-// The ordered shutdown has begun: scripts run again (the game's exit
-// functions, saving), for `seconds` at most.
+// Whether the stop cuts the work in progress now: its grace (or the
+// shutdown's room) is used up, or a second stop came. A script entered
+// from now on is interrupted at once; a time-line step or a layout being
+// made ends, and says so through ccStopNoteCut.
+CC_DLL bool ccStopCut();
+// The cut ended work in progress (main thread): `what` names it, a script's
+// place ("Application.lua:12") or "a time line's step". The first is kept.
+CC_DLL void ccStopNoteCut(const char* what);
+// What the cut ended first; empty while it ended nothing.
+CC_DLL const char* ccStopCutWhat();
+// Whether a second stop came.
+CC_DLL bool ccStopNowAsked();
+// The stop cut the game short: it ended work in progress, or a second stop
+// came. What the game had not saved then stays unsaved: no script runs any
+// more, and the user defaults are not written again.
+CC_DLL bool ccStopCutShort();
+
+// The ordered shutdown begins (main thread). Unless the stop cut the game
+// short, the cut is lifted, and the game's exit functions get `seconds` of
+// the main thread's processor time from now: a stop that came before or
+// comes while they run cuts them once that is used; one that comes after
+// it, at once.
 CC_DLL void ccBeginStopShutdown(double seconds);
-// Whether a running script is to be interrupted now: a stop was asked for
-// and the shutdown has not begun, or its time is up.
-CC_DLL bool ccStopInterruptsScripts();
 
-// The one interrupter, called by ccRequestStop and so possibly in a signal
-// handler, on any thread: it may only do what is safe there. Set last wins;
-// removing clears it only when it still has that data, and returns once no
-// call of it is under way.
-CC_DLL void ccSetStopInterrupter(void (*interrupt)(void*), void* data);
-CC_DLL void ccRemoveStopInterrupter(void* data);
-// Returns once no call of the interrupter is under way: what it may be
-// working on can then be let go of.
-CC_DLL void ccWaitForStopInterrupter();
+// The one cutter, called on the main thread as the cut comes, mostly in a
+// signal handler: it may only do what is safe there. Set last wins (main
+// thread); removing clears it only when it still has that data.
+CC_DLL void ccSetStopCutter(void (*cut)(void*), void* data);
+CC_DLL void ccRemoveStopCutter(void* data);
 
-// Forgets a stop asked for (tests, and a process that goes on).
+// Forgets a stop asked for, its cut and the shutdown's room (tests, and a
+// process that goes on).
 CC_DLL void ccClearStopRequest();
 
 // What the main thread does after a stop, for a watchdog that ends the
-// process only when nothing moves: a frame ending counts, and so does every
-// look at the stop on the main thread (ccStopRequested, ccStopInterruptsScripts:
-// a step, a layout or a script that looks for it is about to give up).
+// process only when the main thread cannot move: a frame ending and each
+// step of the teardown count.
 CC_DLL void ccStopProgress();
-// How often the main thread moved; read from any thread.
+// How often the main thread moved, and how often the cut came; read from
+// any thread.
 CC_DLL unsigned long ccStopProgressCount();
-// The one listener, called by ccRequestStop after the interrupter, so with
-// the same limits (a signal handler, any thread). Set last wins; removing
-// clears it only when it still has that data, and returns once no call of
-// it is under way.
+CC_DLL unsigned long ccStopCutCount();
+// The one listener, told of the first request (where it is made, so
+// possibly in a signal handler, on any thread: it may only do what is safe
+// there). Set last wins; removing clears it only when it still has that
+// data, and returns once no call of it is under way.
 CC_DLL void ccSetStopListener(void (*listen)(void*), void* data);
 CC_DLL void ccRemoveStopListener(void* data);
+
+// While one lives on the main thread, the main thread writes a file the
+// game keeps (a save: its temporary, the sync, the rename): a wait for the
+// storage there is no thread that cannot move. Nests; on other threads it
+// does nothing.
+class CC_DLL CCStopPatientWrite {
+public:
+    CCStopPatientWrite();
+    ~CCStopPatientWrite();
+    CCStopPatientWrite(const CCStopPatientWrite&) = delete;
+    CCStopPatientWrite& operator=(const CCStopPatientWrite&) = delete;
+
+private:
+    bool m_bMain;
+};
+// Whether the main thread is in such a write; read from any thread.
+CC_DLL bool ccStopInPatientWrite();
+
+// While one lives, the threads the calling thread starts (and the threads
+// the libraries it calls start) take none of the process's asynchronous
+// signals: they reach the main thread, which acts on them.
+class CC_DLL CCSignalsToMainThread {
+public:
+    CCSignalsToMainThread();
+    ~CCSignalsToMainThread();
+    CCSignalsToMainThread(const CCSignalsToMainThread&) = delete;
+    CCSignalsToMainThread& operator=(const CCSignalsToMainThread&) = delete;
+
+private:
+    // the thread's signal mask before (a sigset_t)
+    unsigned long m_saved[16];
+};
 
 NS_CC_END
 

@@ -12,6 +12,7 @@
 #include <sched.h>
 
 #include "NetTestSupport.h"
+#include "platform/CCStopRequest.h"
 #include "support/LogCapture.h"
 
 using namespace stage2d_test;
@@ -1251,6 +1252,48 @@ TEST_F(NetConnectionTest, ABacklogUnderTheCapIsDispatchedInOneFrame)
     frame();
     ASSERT_EQ(receiver->bodies.size(), 1000u);
     EXPECT_EQ(receiver->bodies.front(), "0");
+    EXPECT_EQ(receiver->bodies.back(), "999");
+}
+
+// Asks for the client's stop as it takes the push whose body is "10".
+class StopAtTenReceiver : public BodyReceiver {
+public:
+    StopAtTenReceiver()
+        : BodyReceiver(1)
+    {
+    }
+    void OnRecv(MGNetStream& stream) override
+    {
+        BodyReceiver::OnRecv(stream);
+        if (bodies.back() == "10") {
+            stage2d::ccRequestStop();
+        }
+    }
+};
+
+// After a stop nothing more reaches the game: the handler that runs ends,
+// and the pushes queued behind it wait, each still there for a process that
+// goes on.
+TEST_F(NetConnectionTest, AfterAStopNoQueuedPushIsDispatched)
+{
+    ProbeConnection* connection = connected();
+    StopAtTenReceiver* receiver = new StopAtTenReceiver();
+    connection->StartReceiver(receiver);
+    receiver->release();
+    std::string bytes;
+    for (int i = 0; i < 1000; ++i) {
+        bytes += netPush(1, std::to_string(i));
+    }
+    server->send(bytes);
+    ASSERT_TRUE(waitReceived(connection, 1000));
+    frame();
+    EXPECT_EQ(receiver->bodies.size(), 11u);
+    frame();
+    EXPECT_EQ(receiver->bodies.size(), 11u);
+    stage2d::ccClearStopRequest();
+    frame();
+    ASSERT_EQ(receiver->bodies.size(), 1000u);
+    EXPECT_EQ(receiver->bodies[11], "11");
     EXPECT_EQ(receiver->bodies.back(), "999");
 }
 

@@ -133,7 +133,7 @@ void CCACNode::CreateObject()
         }
         // Refused for what it is, not for what the step made before: said
         // once, and not tried again on every pass.
-        m_bRefused = !CCCostBudget::refusing() && !ccStopRequested();
+        m_bRefused = !CCCostBudget::refusing() && !ccStopCut();
         return;
     }
     if (parent) {

@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "platform/CCFileAccess.h"
+#include "platform/CCStopRequest.h"
 #include "platform/linux/CCFileAccessLinux.h"
 
 NS_CC_BEGIN
@@ -348,6 +349,8 @@ bool ccWriteFileAtomically(const std::string& path, CCFileWriteFn write, void* c
         }
         return false;
     }
+    // a wait for slow storage here is no main thread that cannot move
+    CCStopPatientWrite patient;
     CCAtomicFile file;
     bool ok = file.open(path);
     if (ok && !write(file.stream(), context)) {

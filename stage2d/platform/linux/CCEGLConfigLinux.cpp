@@ -4,6 +4,8 @@
 
 #include <X11/Xutil.h>
 
+#include "platform/CCStopRequest.h"
+
 NS_CC_BEGIN
 
 PFNEGLGETPLATFORMDISPLAYEXTPROC platformDisplayFunction()
@@ -104,6 +106,8 @@ EGLConfig chooseScreenColourEGLConfig(EGLDisplay display, Display* xdpy, const C
 EGLContext makeES2Context(EGLDisplay display, EGLConfig config, void* shareContext)
 {
     const EGLint contextAttribs[] = { EGL_CONTEXT_CLIENT_VERSION, 2, EGL_NONE };
+    // the driver's threads (the rasteriser's) take no signals
+    CCSignalsToMainThread signalsToMain;
     return eglCreateContext(display, config, shareContext ? static_cast<EGLContext>(shareContext) : EGL_NO_CONTEXT,
                             contextAttribs);
 }

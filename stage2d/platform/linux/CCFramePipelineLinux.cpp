@@ -12,6 +12,7 @@
 #include <thread>
 
 #include "platform/CCGL.h"
+#include "platform/CCStopRequest.h"
 #include "platform/linux/CCEGLConfigLinux.h"
 #include "platform/linux/CCSharedImageLinux.h"
 #include "platform/linux/CCXConnectionLinux.h"
@@ -267,7 +268,10 @@ bool CCGLContextLinux::startPipeline(int width, int height, bool sharedMemory)
         p->surface = eglCreatePbufferSurface(m_display, m_config, surfaceAttribs);
     }
     if (p->context != EGL_NO_CONTEXT && p->surface != EGL_NO_SURFACE) {
-        p->thread = std::thread(&FramePipeline::run, p);
+        {
+            CCSignalsToMainThread signalsToMain;
+            p->thread = std::thread(&FramePipeline::run, p);
+        }
         std::unique_lock<std::mutex> lock(p->mutex);
         p->changed.wait(lock, [p] { return p->started; });
     }

@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "platform/CCGL.h"
+#include "platform/CCStopRequest.h"
 #include "platform/linux/CCEGLConfigLinux.h"
 #include "platform/linux/CCSharedImageLinux.h"
 #include "platform/linux/CCXConnectionLinux.h"
@@ -73,7 +74,13 @@ CCGLContextLinux* CCGLContextLinux::createHeadless(int width, int height, const 
         return nullptr;
     }
     EGLint major = 0, minor = 0;
-    if (!eglInitialize(display, &major, &minor)) {
+    bool initialized = false;
+    {
+        // the driver's threads (the rasteriser's) take no signals
+        CCSignalsToMainThread signalsToMain;
+        initialized = eglInitialize(display, &major, &minor);
+    }
+    if (!initialized) {
         fail("eglInitialize");
         return nullptr;
     }

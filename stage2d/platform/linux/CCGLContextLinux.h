@@ -133,6 +133,8 @@ public:
     unsigned long xWindow() const { return m_xWindow; }
     // The WM_DELETE_WINDOW atom the window asks the window manager for.
     unsigned long xDeleteWindowAtom() const { return m_xDeleteAtom; }
+    // The number of the X screen the window is on.
+    int xScreen() const { return m_nXScreen; }
     // The window's connection to its X server, or the one its frames are
     // shown through, was lost. Safe to ask from any thread.
     bool isDisplayLost() const { return m_bDisplayLost.load(); }
@@ -225,6 +227,7 @@ private:
     unsigned long m_xWindow = 0;
     unsigned long m_xColormap = 0;
     unsigned long m_xDeleteAtom = 0;
+    int m_nXScreen = 0;
     bool m_bSaverSuspended = false; // the window holds the screen saver off
 
     // frames drawn off-screen and shown through an image, in shared memory

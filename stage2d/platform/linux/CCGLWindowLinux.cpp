@@ -52,6 +52,7 @@ bool CCGLContextLinux::makeXWindow(void* visualInfo, int width, int height, cons
     }
     resetFailedXRequests();
     XVisualInfo* visual = static_cast<XVisualInfo*>(visualInfo);
+    m_nXScreen = visual->screen;
     Window root = RootWindow(xdpy, visual->screen);
     Colormap colormap = XCreateColormap(xdpy, root, visual->visual, AllocNone);
     m_xColormap = colormap;
@@ -394,15 +395,19 @@ CCGLContextLinux* CCGLContextLinux::createEGLWindow(void* connection, int width,
 // The thread waits for the window's connection to have something to read
 // and reads it into Xlib's queue, under the display's lock, looking at what
 // came without taking it: the main thread's event handling still finds
-// every event. A close asks for the stop once; the thread then only waits
-// to be stopped. It leaves a connection that has hung up, or is known to be
-// lost, to the main thread.
+// every event. A close asks the main thread for the stop, once, as does a
+// connection that has hung up or is known to be lost (an xkill, a server
+// gone), which the thread leaves to the main thread; the thread then only
+// waits to be stopped. It touches nothing of the game's: a script that runs
+// goes on until the stop ends or cuts it.
 struct CCGLContextLinux::CloseWatcher {
     Display* display = nullptr;
     Window window = 0;
     Atom protocols = None;
     Atom deleteWindow = None;
-    const std::atomic<bool>* lost = nullptr;
+    std::atomic<bool>* lost = nullptr;
+    // the losses the main thread had met when the watcher started
+    unsigned lossesMet = 0;
     int wake[2] = { -1, -1 };
     std::thread thread;
     bool closed = false;
@@ -432,7 +437,13 @@ struct CCGLContextLinux::CloseWatcher {
                 }
                 break;
             }
-            if (fds[1].revents || *lost || (fds[0].revents & (POLLHUP | POLLRDHUP | POLLERR | POLLNVAL))) {
+            if (fds[1].revents) {
+                break;
+            }
+            if (*lost || (fds[0].revents & (POLLHUP | POLLRDHUP | POLLERR | POLLNVAL))) {
+                // (the server said it is gone: nothing more is sent to it)
+                lost->store(true);
+                ccRequestStop();
                 break;
             }
             // (the hang-up may come after the poll, while reading)
@@ -456,6 +467,7 @@ void CCGLContextLinux::startCloseWatcher()
     Display* xdpy = static_cast<Display*>(m_xDisplay);
     CloseWatcher* w = new CloseWatcher();
     w->display = xdpy;
+    w->lossesMet = xConnectionLossesMet();
     w->window = m_xWindow;
     w->deleteWindow = m_xDeleteAtom;
     w->lost = &m_bDisplayLost;
@@ -465,7 +477,10 @@ void CCGLContextLinux::startCloseWatcher()
         delete w;
         return;
     }
-    w->thread = std::thread(&CloseWatcher::run, w);
+    {
+        CCSignalsToMainThread signalsToMain;
+        w->thread = std::thread(&CloseWatcher::run, w);
+    }
     m_pCloseWatcher = w;
 }
 
@@ -477,10 +492,11 @@ void CCGLContextLinux::stopCloseWatcher()
     }
     const char stop = 0;
     (void)!write(w->wake[1], &stop, 1);
-    // A thread that meets a lost connection keeps Xlib's lock of it: when
-    // that was this one, the watcher may be waiting for the lock, which it
-    // is given back to leave.
-    if (m_bDisplayLost) {
+    // A thread that meets a lost connection keeps a hold of Xlib's lock of
+    // it each time: when that was this one, the watcher may be waiting for
+    // the lock, which it is given back to leave, by the count met since the
+    // watcher started (as readBesideOwner does).
+    for (unsigned n = xConnectionLossesMet(); n != w->lossesMet; --n) {
         XUnlockDisplay(w->display);
     }
     w->thread.join();

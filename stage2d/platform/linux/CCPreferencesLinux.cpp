@@ -9,6 +9,7 @@
 #include "platform/CCCommon.h"
 #include "platform/CCFileUtils.h"
 #include "platform/CCAtomicWrite.h"
+#include "platform/CCStopRequest.h"
 #include "platform/linux/CCPlistLinux.h"
 #include "support/CCSaturate.h"
 
@@ -233,6 +234,12 @@ bool CCPreferences::synchronize()
 {
     if (!m_pImpl->dirty) {
         return true;
+    }
+    // The game's flush is its commit point: once the stop cut the game
+    // short, what it set since its last one may be half a save, and stays
+    // unwritten.
+    if (ccStopCutShort()) {
+        return false;
     }
     CCPlistValue root = CCPlistValue::makeDict();
     for (const auto& entry : m_pImpl->values) {

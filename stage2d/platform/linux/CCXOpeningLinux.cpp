@@ -32,6 +32,7 @@
 #include <string>
 #include <thread>
 
+#include "platform/CCStopRequest.h"
 #include "platform/linux/CCGLContextLinux.h"
 
 #if defined(__SANITIZE_ADDRESS__)
@@ -243,37 +244,42 @@ static void openInTableOfItsOwn(const char* name, XOpening& opening)
     }
     bool moved = false;
     bool stranded = false;
-    std::thread([&] {
-        if (unshare(CLONE_FILES) != 0) {
+    std::thread opener;
+    {
+        CCSignalsToMainThread signalsToMain;
+        opener = std::thread([&] {
+            if (unshare(CLONE_FILES) != 0) {
+                openOnThisThread(name, opening);
+                return;
+            }
+            // (the thread's copies, room for its standard error and Xlib's files)
+            close(room);
+            close(channel[0]);
+            const int written = memfd_create("stage2d-x-open", MFD_CLOEXEC);
+            if (written >= 0) {
+                dup2(written, STDERR_FILENO);
+                close(written);
+            }
+            close(placeholder);
             openOnThisThread(name, opening);
-            return;
-        }
-        // (the thread's copies, room for its standard error and Xlib's files)
-        close(room);
-        close(channel[0]);
-        const int written = memfd_create("stage2d-x-open", MFD_CLOEXEC);
-        if (written >= 0) {
-            dup2(written, STDERR_FILENO);
-            close(written);
-        }
-        close(placeholder);
-        openOnThisThread(name, opening);
-        if (written >= 0) {
-            char buffer[1024];
-            ssize_t got = 0;
-            for (off_t at = 0; (got = pread(STDERR_FILENO, buffer, sizeof(buffer), at)) > 0; at += got) {
-                opening.written.append(buffer, static_cast<size_t>(got));
+            if (written >= 0) {
+                char buffer[1024];
+                ssize_t got = 0;
+                for (off_t at = 0; (got = pread(STDERR_FILENO, buffer, sizeof(buffer), at)) > 0; at += got) {
+                    opening.written.append(buffer, static_cast<size_t>(got));
+                }
             }
-        }
-        if (opening.xdpy) {
-            moved = ConnectionNumber(opening.xdpy) == placeholder && sendDescriptor(channel[1], placeholder);
-            if (!moved) {
-                closeXConnection(opening.xdpy, false);
-                opening.xdpy = nullptr;
-                stranded = true;
+            if (opening.xdpy) {
+                moved = ConnectionNumber(opening.xdpy) == placeholder && sendDescriptor(channel[1], placeholder);
+                if (!moved) {
+                    closeXConnection(opening.xdpy, false);
+                    opening.xdpy = nullptr;
+                    stranded = true;
+                }
             }
-        }
-    }).join();
+        });
+    }
+    opener.join();
     close(room);
     if (moved) {
         const int socket = receiveDescriptor(channel[0]);

@@ -12,6 +12,7 @@
 #include "platform/CCCommon.h"
 #include "platform/CCDirectorHooks.h"
 #include "platform/CCPlatformAssert.h"
+#include "platform/CCStopRequest.h"
 #include "platform/linux/CCDeviceLinux.h"
 #include "platform/linux/CCEGLView.h"
 #include "platform/linux/CCES2Renderer.h"
@@ -742,19 +743,24 @@ void EAGLView::handleWindowEvent(void* pEvent)
             }
         }
         break;
-    case ConfigureNotify:
+    case ConfigureNotify: {
         // A window manager that resized the window anyway: the view follows
         // the newest size (a drag queues many, the last of which may be the
-        // one the surface has), and never asks the window for it.
+        // one the surface has), and never asks the window for it. The
+        // surface is never larger than the screen can show, whatever size
+        // another client gives the window.
+        Screen* screen = ScreenOfDisplay(static_cast<Display*>(m_pContext->xDisplay()), m_pContext->xScreen());
+        const int width = std::min(event.xconfigure.width, WidthOfScreen(screen));
+        const int height = std::min(event.xconfigure.height, HeightOfScreen(screen));
         if (event.xconfigure.window == static_cast<Window>(m_pContext->xWindow()) &&
-            (m_bLayoutFollowsWindow || event.xconfigure.width != static_cast<int>(m_obSize.width) ||
-             event.xconfigure.height != static_cast<int>(m_obSize.height))) {
-            m_obFrame.size = CCSizeMake(event.xconfigure.width / m_fContentScaleFactor,
-                                        event.xconfigure.height / m_fContentScaleFactor);
+            (m_bLayoutFollowsWindow || width != static_cast<int>(m_obSize.width) ||
+             height != static_cast<int>(m_obSize.height))) {
+            m_obFrame.size = CCSizeMake(width / m_fContentScaleFactor, height / m_fContentScaleFactor);
             m_bLayoutFollowsWindow = true;
             setNeedsLayout();
         }
         break;
+    }
     default:
         break;
     }
@@ -762,11 +768,24 @@ void EAGLView::handleWindowEvent(void* pEvent)
 
 void EAGLView::deliverPendingMove()
 {
+    // a move still waiting when the stop came goes with the rest of the input
     if (m_bMovePending) {
         m_bMovePending = false;
-        EAGLTouch touch = m_pendingMove;
-        touchesMoved(&touch, 1);
+        if (!ccStopRequested()) {
+            EAGLTouch touch = m_pendingMove;
+            touchesMoved(&touch, 1);
+        }
     }
+}
+
+bool EAGLView::isCloseEvent(void* pEvent) const
+{
+    const XEvent& event = *static_cast<const XEvent*>(pEvent);
+    if (event.type == ClientMessage) {
+        return static_cast<unsigned long>(event.xclient.data.l[0]) == m_pContext->xDeleteWindowAtom();
+    }
+    return event.type == DestroyNotify &&
+           event.xdestroywindow.window == static_cast<Window>(m_pContext->xWindow());
 }
 
 void EAGLView::handleKeyPress(void* pEvent)
@@ -850,6 +869,10 @@ void EAGLView::pollEvents()
         while (XPending(display) > 0) {
             XEvent event;
             XNextEvent(display, &event);
+            // after a stop nothing more reaches the game; a close is heard
+            if (ccStopRequested() && !isCloseEvent(&event)) {
+                continue;
+            }
             handleWindowEvent(&event);
         }
         deliverPendingMove();

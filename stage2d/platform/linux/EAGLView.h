@@ -234,6 +234,8 @@ private:
     void handleTouches(int phase, const EAGLTouch* touches, int count);
     void handleWindowEvent(void* xevent);
     void deliverPendingMove();
+    // The window manager's close, or the window destroyed.
+    bool isCloseEvent(void* xevent) const;
     int surfacePixels(float points) const;
     void handleKeyPress(void* xevent);
     void dropMarkedText();

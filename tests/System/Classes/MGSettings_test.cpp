@@ -85,3 +85,27 @@ TEST(MGSettings, TypedValuesFallBackToTheirDefaults)
         }
     }
 }
+
+// Seconds are a plain number above 0 and at most a million; anything else is
+// told apart from the default.
+TEST(MGSettings, SecondsAreAPlainNumberAboveZero)
+{
+    MGSettings settings;
+    const struct {
+        const char* text;
+        double seconds; // 0: refused
+    } cases[] = {
+        { "5", 5 },  { "0.3", 0.3 }, { ".25", 0.25 }, { "1000000", 1e6 }, { "0", 0 },    { "-1", 0 },
+        { "", 0 },   { "soon", 0 },  { "1e3", 0 },    { "0x10", 0 },      { "inf", 0 },  { "nan", 0 },
+        { "3 ", 0 }, { " 3", 0 },    { "1000001", 0 },
+    };
+    for (const auto& c : cases) {
+        settings.Set("k", c.text);
+        double value = -1;
+        EXPECT_EQ(settings.ReadSeconds("k", 7, &value), c.seconds > 0) << '"' << c.text << '"';
+        EXPECT_EQ(value, c.seconds > 0 ? c.seconds : -1) << '"' << c.text << '"';
+    }
+    double value = -1;
+    EXPECT_TRUE(settings.ReadSeconds("absent", 7, &value));
+    EXPECT_EQ(value, 7);
+}

@@ -344,20 +344,23 @@ TEST_F(LayoutLimitTest, WhatAnInstancingMakesIsChargedWhereItIsMade)
     }
 }
 
-// The client is stopping: an instancing under way makes no more children,
-// as nothing it makes is going to be shown.
-TEST_F(LayoutLimitTest, AStopRequestedEndsTheInstancing)
+// A stop lets an instancing under way make its whole tree; once the stop
+// cuts the work, it makes no more children, and says what it cut.
+TEST_F(LayoutLimitTest, OnlyTheStopsCutEndsTheInstancing)
 {
     CCNodeClass* cls = read("tree.xml", hostile::layoutInheritFanout(10, 3));
     ASSERT_NE(nullptr, cls);
     ccRequestStop();
-    CCNode* stopped = cls->CreateNodeInstance(parent(), nullptr);
+    CCNode* whole = cls->CreateNodeInstance(parent(), nullptr);
+    ASSERT_NE(nullptr, whole);
+    EXPECT_EQ(1111u, treeSize(whole));
+    ccRequestStopNow();
+    CCNode* cut = cls->CreateNodeInstance(parent(), nullptr);
+    const std::string what = ccStopCutWhat();
     ccClearStopRequest();
-    ASSERT_NE(nullptr, stopped);
-    EXPECT_EQ(1u, treeSize(stopped));
-    CCNode* node = cls->CreateNodeInstance(parent(), nullptr);
-    ASSERT_NE(nullptr, node);
-    EXPECT_EQ(1111u, treeSize(node));
+    ASSERT_NE(nullptr, cut);
+    EXPECT_EQ(1u, treeSize(cut));
+    EXPECT_EQ(what, "a layout being made");
 }
 
 // Numbers the engine would turn into integers or reservations: outside the

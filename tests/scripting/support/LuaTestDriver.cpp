@@ -497,12 +497,12 @@ int testkit_installedHook(lua_State* L)
     return 3;
 }
 
-// testkit.stopInTheShutdown(): a stop asked for, in the shutdown that lets
-// scripts run (for an hour): scripts go on with the stop's hook standing in.
-int testkit_stopInTheShutdown(lua_State*)
+// testkit.requestStop(): a stop asked for, which does not cut (its grace is
+// an hour): scripts run on to their end.
+int testkit_requestStop(lua_State*)
 {
+    ccInstallStopHandling(3600);
     ccRequestStop();
-    ccBeginStopShutdown(3600);
     return 0;
 }
 
@@ -551,7 +551,7 @@ const luaL_Reg kTestkit[] = {
     {"scriptMemoryLimit", testkit_scriptMemoryLimit},
     {"verbose", testkit_verbose},
     {"installedHook", testkit_installedHook},
-    {"stopInTheShutdown", testkit_stopInTheShutdown},
+    {"requestStop", testkit_requestStop},
     {"forgetStop", testkit_forgetStop},
     {nullptr, nullptr},
 };

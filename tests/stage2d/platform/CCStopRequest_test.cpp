@@ -1,9 +1,17 @@
-// What a stop asked for tells the client's watchdog: its listener hears the
-// request, and the main thread's looks at the stop count as progress, while
-// another thread's (the window's watcher, say) do not.
+// The stop as the main thread decides it: a request made on any thread is
+// acted on by the main one, the cut comes once the main thread has used the
+// grace of processor time since the stop (or at once on a second stop), the
+// shutdown lifts a cut that ended nothing and gives the exit functions
+// their room, and the threads the engine starts leave the signals to the
+// main thread.
 
 #include <gtest/gtest.h>
 
+#include <pthread.h>
+#include <signal.h>
+#include <time.h>
+
+#include <atomic>
 #include <thread>
 
 #include "platform/CCStopRequest.h"
@@ -12,41 +20,191 @@ USING_NS_CC;
 
 namespace {
 
-void countStopHeard(void* calls)
+double mainProcessorTime()
 {
-    ++*static_cast<int*>(calls);
+    timespec used;
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &used);
+    return static_cast<double>(used.tv_sec) + static_cast<double>(used.tv_nsec) * 1e-9;
 }
+
+// Works on the calling thread until `done` holds or it used `most` seconds
+// of processor time; the time it used.
+template <typename Done>
+double workUntil(Done done, double most)
+{
+    const double from = mainProcessorTime();
+    volatile unsigned long sink = 0;
+    while (!done() && mainProcessorTime() - from < most) {
+        for (int i = 0; i < 10000; ++i) {
+            sink = sink + static_cast<unsigned long>(i);
+        }
+    }
+    return mainProcessorTime() - from;
+}
+
+struct Heard {
+    std::atomic<int> calls{0};
+    std::atomic<bool> onMain{false};
+    pthread_t main = pthread_self();
+};
+
+void listen(void* data)
+{
+    Heard* heard = static_cast<Heard*>(data);
+    heard->calls.fetch_add(1);
+    heard->onMain.store(pthread_equal(pthread_self(), heard->main) != 0);
+}
+
+void countCut(void* data)
+{
+    static_cast<Heard*>(data)->calls.fetch_add(1);
+    static_cast<Heard*>(data)->onMain.store(pthread_equal(pthread_self(), static_cast<Heard*>(data)->main) != 0);
+}
+
+// The stop is the whole process's: no test after one sees it.
+struct StopScope {
+    explicit StopScope(double grace) { ccInstallStopHandling(grace); }
+    ~StopScope()
+    {
+        ccClearStopRequest();
+        // (no timer rings for a later test)
+        ccInstallStopHandling(5);
+    }
+};
 
 } // namespace
 
-TEST(CCStopRequest, TheMainThreadsLooksAfterAStopAreItsProgress)
+TEST(CCStopRequest, ARequestFromAnotherThreadIsActedOnByTheMainOne)
 {
-    int heard = 0;
-    ccSetStopListener(countStopHeard, &heard);
-    const unsigned long before = ccStopProgressCount();
-    EXPECT_FALSE(ccStopRequested());
-    EXPECT_FALSE(ccStopInterruptsScripts());
-    EXPECT_EQ(ccStopProgressCount(), before) << "no stop yet: a look is no progress";
-
-    ccRequestStop();
-    EXPECT_EQ(heard, 1);
+    StopScope scope(5);
+    Heard heard;
+    ccSetStopListener(listen, &heard);
+    const unsigned long progress = ccStopProgressCount();
+    std::thread([] { ccRequestStop(); }).join();
+    // (handed over by a signal, which the main thread takes at its next
+    // return from the kernel)
+    workUntil([] { return ccStopRequested(); }, 60);
     EXPECT_TRUE(ccStopRequested());
-    EXPECT_TRUE(ccStopInterruptsScripts());
-    EXPECT_EQ(ccStopProgressCount(), before + 2);
-
-    std::thread other([] {
-        for (int i = 0; i < 100; ++i) {
-            EXPECT_TRUE(ccStopRequested());
-        }
-    });
-    other.join();
-    EXPECT_EQ(ccStopProgressCount(), before + 2) << "another thread's looks";
-
+    EXPECT_EQ(heard.calls.load(), 1);
+    EXPECT_TRUE(heard.onMain.load());
+    EXPECT_FALSE(ccStopCut()) << "the grace is not used up";
+    EXPECT_EQ(ccStopProgressCount(), progress) << "a look at the stop is no progress";
     ccStopProgress();
-    EXPECT_EQ(ccStopProgressCount(), before + 3);
+    EXPECT_EQ(ccStopProgressCount(), progress + 1);
 
-    ccRemoveStopListener(&heard);
     ccRequestStop();
-    EXPECT_EQ(heard, 1) << "removed";
-    ccClearStopRequest();
+    EXPECT_EQ(heard.calls.load(), 1) << "told of the first request only";
+    ccRemoveStopListener(&heard);
+}
+
+// The cut comes once the main thread used the grace of processor time since
+// the stop: not before, however long it waits.
+TEST(CCStopRequest, TheCutComesWithTheGracesProcessorTime)
+{
+    StopScope scope(0.05);
+    Heard cut;
+    ccSetStopCutter(countCut, &cut);
+    ccRequestStop();
+    EXPECT_FALSE(ccStopCut());
+    const double beforeGrace = workUntil([] { return ccStopCut(); }, 0.04);
+    EXPECT_FALSE(ccStopCut()) << "cut after " << beforeGrace << " s of processor time";
+    const double used = beforeGrace + workUntil([] { return ccStopCut(); }, 60);
+    EXPECT_TRUE(ccStopCut());
+    EXPECT_GE(used, 0.05);
+    EXPECT_EQ(cut.calls.load(), 1);
+    EXPECT_TRUE(cut.onMain.load());
+    EXPECT_EQ(ccStopCutCount() > 0, true);
+    EXPECT_FALSE(ccStopCutShort()) << "nothing was cut yet";
+    EXPECT_STREQ(ccStopCutWhat(), "");
+
+    // a cut that ended nothing is lifted for the exit functions, which get
+    // their own room
+    ccBeginStopShutdown(0.05);
+    EXPECT_FALSE(ccStopCut());
+    workUntil([] { return ccStopCut(); }, 60);
+    EXPECT_TRUE(ccStopCut());
+    EXPECT_EQ(cut.calls.load(), 2);
+
+    // one that ended something stays: no script runs any more
+    ccStopNoteCut("Application.lua:12");
+    ccStopNoteCut("a time line's step");
+    EXPECT_STREQ(ccStopCutWhat(), "Application.lua:12");
+    EXPECT_TRUE(ccStopCutShort());
+    ccBeginStopShutdown(60);
+    EXPECT_TRUE(ccStopCut());
+    ccRemoveStopCutter(&cut);
+}
+
+// A second stop cuts at once, on the main thread, whichever thread asks.
+TEST(CCStopRequest, ASecondStopCutsAtOnce)
+{
+    StopScope scope(60);
+    Heard cut;
+    ccSetStopCutter(countCut, &cut);
+    ccRequestStop();
+    std::thread([] { ccRequestStopNow(); }).join();
+    workUntil([] { return ccStopCut(); }, 60);
+    EXPECT_TRUE(ccStopCut());
+    EXPECT_TRUE(ccStopNowAsked());
+    EXPECT_TRUE(ccStopCutShort());
+    EXPECT_TRUE(cut.onMain.load());
+    ccRemoveStopCutter(&cut);
+}
+
+// A stop that comes once the exit functions' room is used up cuts at once.
+TEST(CCStopRequest, AStopAfterTheRoomIsUsedCutsAtOnce)
+{
+    StopScope scope(60);
+    ccBeginStopShutdown(0.02);
+    workUntil([] { return false; }, 0.05);
+    EXPECT_FALSE(ccStopCut()) << "no stop came";
+    ccRequestStop();
+    EXPECT_TRUE(ccStopCut());
+}
+
+// The threads started under it take none of the process's signals; the
+// starting thread's own mask is as before.
+TEST(CCStopRequest, ThreadsStartedForTheMainThreadTakeNoSignals)
+{
+    sigset_t before;
+    pthread_sigmask(SIG_SETMASK, nullptr, &before);
+    bool blocked[3] = { false, false, false };
+    {
+        CCSignalsToMainThread signalsToMain;
+        std::thread([&blocked] {
+            sigset_t mask;
+            pthread_sigmask(SIG_SETMASK, nullptr, &mask);
+            blocked[0] = sigismember(&mask, SIGTERM);
+            blocked[1] = sigismember(&mask, SIGINT) && sigismember(&mask, SIGUSR1) && sigismember(&mask, SIGVTALRM);
+            blocked[2] = sigismember(&mask, SIGSEGV);
+        }).join();
+    }
+    EXPECT_TRUE(blocked[0]);
+    EXPECT_TRUE(blocked[1]);
+    EXPECT_FALSE(blocked[2]) << "a fault is the faulting thread's";
+    sigset_t after;
+    pthread_sigmask(SIG_SETMASK, nullptr, &after);
+    EXPECT_EQ(sigismember(&after, SIGTERM), sigismember(&before, SIGTERM));
+}
+
+// Only the main thread's save is one the watchdog waits for.
+TEST(CCStopRequest, APatientWriteIsTheMainThreads)
+{
+    EXPECT_FALSE(ccStopInPatientWrite());
+    {
+        CCStopPatientWrite writing;
+        EXPECT_TRUE(ccStopInPatientWrite());
+        bool seen = false;
+        std::thread([&seen] {
+            CCStopPatientWrite other;
+            seen = true;
+        }).join();
+        EXPECT_TRUE(seen);
+        EXPECT_TRUE(ccStopInPatientWrite());
+    }
+    EXPECT_FALSE(ccStopInPatientWrite());
+    std::thread([] {
+        CCStopPatientWrite other;
+        EXPECT_FALSE(ccStopInPatientWrite());
+    }).join();
 }

@@ -15,7 +15,7 @@ using namespace stage2d;
 namespace {
 
 // What the stop costs scripts while no stop is asked: a pure-Lua loop in a
-// state of the host, with the stop's interrupter and hooks in place and
+// state of the host, with the stop's cutter and hooks in place and
 // called as the host calls scripts, against the same loop in a plain Lua
 // state with no hook at all, called with lua_pcall. Blocks of the two take
 // turns, so that load elsewhere weighs on both alike. Counter "ratio"

@@ -1,7 +1,7 @@
 #include "CCLuaHooks.h"
 
-#include <algorithm>
 #include <atomic>
+#include <cstdio>
 #include <cstring>
 
 #include "CCLuaThreadFields.h"
@@ -15,18 +15,6 @@ const char* const kLuaStopMessage = "interrupted: the client is stopping";
 
 namespace {
 
-// Instructions between two looks at the stop while the shutdown lets
-// scripts run: far apart enough to cost nothing, close enough to end a
-// script soon after its time is up.
-const int kStopCheckInstructions = 10000;
-// Instructions the message handler of the stop's error may run before it
-// is interrupted as well: room to report where the script was.
-const int kHandlerInstructions = 100000;
-// Handlers given that room per stop asked for. Past them every handler is
-// interrupted at once, so that protected calls in a loop cannot go on for
-// good by catching the stop's error in turn.
-const int kHandlerRooms = 16;
-
 // the key of the table of the threads' own hooks in the registry
 char s_hooksKey;
 
@@ -35,26 +23,12 @@ char s_hooksKey;
 struct ScriptHook {
     int mask;
     int count;
-    // instructions to its next count event while the stop's hook stands in
-    int left;
-    // its function runs: no event goes to it (the stop can let hooks run
-    // inside it)
-    bool running;
 };
-
-// The message handler of the stop's error, called at call depth depth + 1
-// on `thread`, within its room (main thread only).
-struct HandlerRoom {
-    lua_State* thread;
-    int depth;
-};
-HandlerRoom s_room = {nullptr, 0};
-std::atomic<int> s_roomsLeft {kHandlerRooms};
 
 const char* const kEventNames[] = {"call", "return", "line", "count", "tail return"};
 
 void scriptHook(lua_State* L, lua_Debug* ar);
-void stopHook(lua_State* L, lua_Debug* ar);
+void cutHook(lua_State* L, lua_Debug* ar);
 
 int eventMask(int event)
 {
@@ -141,7 +115,7 @@ ScriptHook* pushNewRecord(lua_State* L, int thread)
     lua_pushlightuserdata(L, &s_hooksKey);
     toluafix_detail::pushRegistryTableAt(L, true);
     ScriptHook* hook = static_cast<ScriptHook*>(lua_newuserdata(L, sizeof(ScriptHook)));
-    *hook = ScriptHook {0, 0, 0, false};
+    *hook = ScriptHook {0, 0};
     lua_newtable(L);
     lua_setfenv(L, -2);
     lua_pushvalue(L, thread);
@@ -151,9 +125,14 @@ ScriptHook* pushNewRecord(lua_State* L, int thread)
     return hook;
 }
 
-void installStopHook(lua_State* T, const ScriptHook* hook);
+// The cut's hook at the next instruction. Safe in a signal handler: it only
+// stores the hook.
+void hearCut(lua_State* L)
+{
+    lua_sethook(L, cutHook, LUA_MASKCOUNT, 1);
+}
 
-// The hook as the script set it: plain Lua's.
+// The hook as the script set it: plain Lua's, unless the cut came.
 void installScriptHook(lua_State* T, const ScriptHook* hook)
 {
     if (hook) {
@@ -161,64 +140,18 @@ void installScriptHook(lua_State* T, const ScriptHook* hook)
     } else {
         lua_sethook(T, nullptr, 0, 0);
     }
-    // an interrupter that set the stop's hook meanwhile may have been
-    // partly overwritten
+    // a cut that set its hook meanwhile may have been partly overwritten
     std::atomic_thread_fence(std::memory_order_seq_cst);
-    if (ccStopRequested()) {
-        installStopHook(T, hook);
+    if (ccStopCut()) {
+        hearCut(T);
     }
 }
-
-// The stop's hook, with the events the script asked for: at the next
-// instruction while scripts are to be interrupted, now and then while the
-// shutdown lets them run, after the room of a handler of its error.
-void installStopHook(lua_State* T, const ScriptHook* hook)
-{
-    int mask = (hook ? hook->mask : 0) | LUA_MASKCOUNT;
-    int count = 1;
-    if (s_room.thread == T) {
-        // its return ends the room
-        mask |= LUA_MASKRET;
-        count = kHandlerInstructions;
-    } else if (!ccStopInterruptsScripts()) {
-        count = kStopCheckInstructions;
-        if (hook && (hook->mask & LUA_MASKCOUNT)) {
-            count = std::min(count, std::max(hook->left, 1));
-        }
-    }
-    lua_sethook(T, stopHook, mask, count);
-}
-
-// The stop's hook at the next instruction, keeping the events the script
-// asked for. Safe in a signal handler: it only stores the hook.
-void hearStop(lua_State* L)
-{
-    const lua_Hook hook = lua_gethook(L);
-    const int mask = hook == scriptHook || hook == stopHook ? lua_gethookmask(L) : 0;
-    lua_sethook(L, stopHook, mask | LUA_MASKCOUNT, 1);
-}
-
-class RunningScriptHook {
-public:
-    explicit RunningScriptHook(ScriptHook* hook)
-        : m_hook(hook)
-    {
-        m_hook->running = true;
-    }
-    ~RunningScriptHook() { m_hook->running = false; }
-    RunningScriptHook(const RunningScriptHook&) = delete;
-    RunningScriptHook& operator=(const RunningScriptHook&) = delete;
-
-private:
-    ScriptHook* m_hook;
-};
 
 // Calls the script's hook function for the event, as plain Lua does, when
-// the script asked for it; the record is on top and stays. `stopHeard`: the
-// stop's hook goes on looking inside the function.
-void callScriptHook(lua_State* L, lua_Debug* ar, ScriptHook* hook, bool stopHeard)
+// the script asked for it; the record is on top and stays.
+void callScriptHook(lua_State* L, lua_Debug* ar, ScriptHook* hook)
 {
-    if (hook->running || !(hook->mask & eventMask(ar->event))) {
+    if (!(hook->mask & eventMask(ar->event))) {
         return;
     }
     lua_getfenv(L, -1);
@@ -233,100 +166,59 @@ void callScriptHook(lua_State* L, lua_Debug* ar, ScriptHook* hook, bool stopHear
     } else {
         lua_pushnil(L);
     }
-    RunningScriptHook running(hook);
-    if (stopHeard) {
-        ccLuaAllowHooks(L);
-    }
     lua_call(L, 2, 0);
     lua_pop(L, 1);
 }
 
-// Raises the stop's error on L. A message handler it goes to gets a room
-// (when handlers are reachable at all); whatever catches the error hears
-// the stop at its next instruction.
-void interrupt(lua_State* L, lua_Debug* ar, const ScriptHook* hook, bool mayGiveRoom)
+// Where the thread is: "file:line" of the function that runs.
+void noteWhere(lua_State* L, lua_Debug* ar)
 {
-    if (mayGiveRoom && ar->event != LUA_HOOKTAILRET && ccLuaHasMessageHandler(L) && s_roomsLeft.load() > 0) {
-        s_roomsLeft.fetch_sub(1);
-        s_room = HandlerRoom {L, ar->i_ci};
+    char where[256];
+    if (!lua_getinfo(L, "Sl", ar)) {
+        ccStopNoteCut("a script");
+        return;
     }
-    installStopHook(L, hook);
-    // Lua runs the handler inside this hook, where hooks are off
-    ccLuaAllowHooks(L);
-    luaL_error(L, "%s", kLuaStopMessage);
+    const char* source = ar->source && ar->source[0] == '@' ? ar->source + 1 : ar->short_src;
+    if (ar->currentline > 0) {
+        snprintf(where, sizeof(where), "%s:%d", source, ar->currentline);
+    } else {
+        snprintf(where, sizeof(where), "%s", source);
+    }
+    ccStopNoteCut(where);
 }
 
 void scriptHook(lua_State* L, lua_Debug* ar)
 {
-    if (ccStopRequested()) {
-        stopHook(L, ar);
+    if (ccStopCut()) {
+        cutHook(L, ar);
         return;
     }
     if (ScriptHook* hook = pushOwnRecord(L)) {
-        callScriptHook(L, ar, hook, false);
+        callScriptHook(L, ar, hook);
         lua_pop(L, 1);
     }
 }
 
-void stopHook(lua_State* L, lua_Debug* ar)
+// Raises the stop's error at every event: whatever catches it (a pcall, a
+// message handler, a `__gc` the error sets off) is interrupted at its next
+// instruction too, until no script runs.
+void cutHook(lua_State* L, lua_Debug* ar)
 {
-    ScriptHook* hook = pushOwnRecord(L);
-    if (!ccStopRequested()) {
-        // the stop was forgotten (a process that goes on): the script's
-        // own hook again
-        if (s_room.thread == L) {
-            s_room.thread = nullptr;
-        }
+    if (!ccStopCut()) {
+        // the cut was lifted (the shutdown, or a process that goes on):
+        // the script's own hook again
+        ScriptHook* hook = pushOwnRecord(L);
         installScriptHook(L, hook);
         if (hook) {
-            hook->left = hook->count;
-            callScriptHook(L, ar, hook, false);
+            callScriptHook(L, ar, hook);
             lua_pop(L, 1);
         }
         return;
     }
-    if (ccStopInterruptsScripts()) {
-        if (s_room.thread == L) {
-            if (ar->event != LUA_HOOKCOUNT) {
-                if (ar->event == LUA_HOOKRET && ar->i_ci == s_room.depth + 1) {
-                    // the handler returns: the error goes on, and what
-                    // catches it is interrupted at once
-                    s_room.thread = nullptr;
-                    installStopHook(L, hook);
-                }
-                if (hook) {
-                    callScriptHook(L, ar, hook, true);
-                    lua_pop(L, 1);
-                }
-                return;
-            }
-            // the handler used up its room
-            s_room.thread = nullptr;
-            interrupt(L, ar, hook, false);
-            return;
-        }
-        interrupt(L, ar, hook, true);
-        return;
-    }
-    // the shutdown lets scripts run until its time is up
-    if (s_room.thread == L) {
-        s_room.thread = nullptr;
-    }
-    bool call = ar->event != LUA_HOOKCOUNT;
-    if (!call && hook && (hook->mask & LUA_MASKCOUNT)) {
-        hook->left -= lua_gethookcount(L);
-        if (hook->left <= 0) {
-            hook->left = hook->count;
-            call = true;
-        }
-    }
-    installStopHook(L, hook);
-    if (hook) {
-        if (call) {
-            callScriptHook(L, ar, hook, true);
-        }
-        lua_pop(L, 1);
-    }
+    noteWhere(L, ar);
+    // Lua runs a message handler inside this hook, where hooks are off
+    ccLuaAllowHooks(L);
+    luaL_error(L, "%s", kLuaStopMessage);
 }
 
 // The thread the first argument names, or L; *arg is 1 when it named one.
@@ -342,7 +234,7 @@ lua_State* threadArgument(lua_State* L, int* arg)
 
 // debug.sethook([thread,] function, mask [, count]) and
 // debug.sethook([thread]): plain Lua's, for the thread's own hook; the
-// stop's hook, when it stands, stays.
+// cut's hook, when it stands, stays.
 int hostSethook(lua_State* L)
 {
     int arg;
@@ -368,12 +260,11 @@ int hostSethook(lua_State* L)
     }
     hook->mask = mask;
     hook->count = count;
-    hook->left = count;
     lua_getfenv(L, -1);
     lua_pushvalue(L, function);
     lua_rawseti(L, -2, 1);
-    if (ccStopRequested() || lua_gethook(T) == stopHook) {
-        installStopHook(T, hook);
+    if (lua_gethook(T) == cutHook) {
+        hearCut(T);
     } else {
         installScriptHook(T, hook);
     }
@@ -393,7 +284,7 @@ int hostGethook(lua_State* L)
     if (!arg) {
         lua_pushthread(L);
     }
-    if (installed != nullptr && installed != scriptHook && installed != stopHook) {
+    if (installed != nullptr && installed != scriptHook && installed != cutHook) {
         lua_pushliteral(L, "external hook");
     } else {
         ScriptHook* hook = pushRecord(L, 1);
@@ -403,7 +294,7 @@ int hostGethook(lua_State* L)
         } else {
             lua_pushnil(L);
         }
-        if (installed == stopHook) {
+        if (installed == cutHook) {
             mask = hook ? hook->mask : 0;
             count = hook ? hook->count : 0;
         }
@@ -436,7 +327,7 @@ void ccLuaOpenHooks(lua_State* L)
 void ccLuaInheritHook(lua_State* L, int thread)
 {
     const lua_Hook installed = lua_gethook(L);
-    if (installed != scriptHook && installed != stopHook) {
+    if (installed != scriptHook && installed != cutHook) {
         return;
     }
     ScriptHook* own = pushOwnRecord(L);
@@ -449,23 +340,18 @@ void ccLuaInheritHook(lua_State* L, int thread)
     ScriptHook* inherited = pushNewRecord(L, thread);
     inherited->mask = mask;
     inherited->count = count;
-    inherited->left = count;
     lua_pop(L, 1);
 }
 
-void ccLuaHearStopOnEntry(lua_State* L)
+void ccLuaHearCutOnEntry(lua_State* L)
 {
-    // the handler of the stop's error keeps its room
-    if (s_room.thread != L) {
-        hearStop(L);
-    }
+    hearCut(L);
 }
 
-void ccLuaInterruptRunningScript(void*)
+void ccLuaCutRunningScript(void*)
 {
-    s_roomsLeft.store(kHandlerRooms);
     if (lua_State* L = CCLuaRunning::thread()) {
-        hearStop(L);
+        hearCut(L);
         // a hook or a `__gc` that loops hears it too
         ccLuaAllowHooks(L);
     }

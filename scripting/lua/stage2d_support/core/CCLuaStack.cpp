@@ -176,7 +176,9 @@ CCLuaStack::~CCLuaStack()
         if (CCLuaBridge::s_luaState == m_state) {
             CCLuaBridge::s_luaState = nullptr;
         }
-        ccRemoveStopInterrupter(m_state);
+        // (a cut while the state closes would hook a thread the close
+        // frees: a finalizer entered after a cut hears it on entry)
+        ccRemoveStopCutter(m_state);
         {
             // The finalizers the close runs are script calls: an assertion
             // one of them sets off (a manager asked for after its purge) is
@@ -239,9 +241,8 @@ bool CCLuaStack::init()
     CCLuaObjcBridge::luaopen_luaoc(m_state);
     addLuaLoader(stage2d_lua_loader);
 
-    // A stop asked for interrupts whatever script runs: the frame ends and
-    // the game ends in order.
-    ccSetStopInterrupter(ccLuaInterruptRunningScript, m_state);
+    // The stop's cut interrupts whatever script runs.
+    ccSetStopCutter(ccLuaCutRunningScript, m_state);
     return true;
 }
 
@@ -606,6 +607,11 @@ bool CCLuaStack::pushMessageHandler(lua_State* L)
 
 void CCLuaStack::reportError(lua_State* L, int status)
 {
+    if (ccStopCut()) {
+        // what the stop cut is said once, by the program
+        lua_pop(L, 1);
+        return;
+    }
     CCLuaRunning running(L);
     if (status == LUA_ERRMEM) {
         const CCLuaMemoryError place = CCLuaMemoryError::take();
@@ -656,9 +662,12 @@ void CCLuaStack::reportError(lua_State* L, int status)
     }
     lua_pushvalue(L, -2);
     if (lua_pcall(L, 1, 0, 0) != 0) {
-        // the handler failed, or there was no memory to call it
-        logError(L, -2);
-        logError(L, -1);
+        // the handler failed, or there was no memory to call it (or the
+        // stop cut it, which the program says)
+        if (!ccStopCut()) {
+            logError(L, -2);
+            logError(L, -1);
+        }
         lua_pop(L, 1);
     }
     lua_pop(L, 1);
@@ -683,13 +692,9 @@ int CCLuaStack::callProtected(lua_State* L, int numArgs, int numResults)
     if (error != 0) {
         // the handler sees what the call raises, but not a lack of memory
         // or a native exception that crossed the call (status -1, with no
-        // message); without one, a handler the call itself defined reports it
-        if (traceback && error == LUA_ERRERR && ccStopInterruptsScripts()) {
-            // the stop interrupted the handler itself, which so never
-            // reported the error
-            CCLog("[LUA ERROR] %s", kLuaStopMessage);
-            lua_pop(L, 1);
-        } else if (traceback && (error == LUA_ERRRUN || error == LUA_ERRERR)) {
+        // message); without one, a handler the call itself defined reports
+        // it. What the stop cut is said once, by the program.
+        if (ccStopCut() || (traceback && (error == LUA_ERRRUN || error == LUA_ERRERR))) {
             lua_pop(L, 1);
         } else {
             reportError(L, error);

@@ -1,7 +1,6 @@
 #include "CCLuaThreadFields.h"
 
 #include <atomic>
-#include <cstddef>
 
 NS_CC_BEGIN
 
@@ -13,9 +12,9 @@ struct MirroredSlot {
     int type;
 };
 
-// The head of a thread in Lua 5.1.5 as built for x86-64, up to its message
-// handler. The host uses allowHook and messageHandler; the other fields
-// place them, and the check below proves the places against the library.
+// The head of a thread in Lua 5.1.5 as built for x86-64, up to its hook.
+// The host uses allowHook; the other fields place it, and the check below
+// proves the places against the library.
 struct MirroredThread {
     void* nextObject;
     unsigned char objectType;
@@ -39,13 +38,6 @@ struct MirroredThread {
     int baseHookCount;
     int hookCount;
     lua_Hook hook;
-    MirroredSlot globals;
-    MirroredSlot environment;
-    void* openUpvalues;
-    void* collectorList;
-    void* errorJump;
-    // bytes from the stack's start to the handler's slot; 0 for none
-    ptrdiff_t messageHandler;
 };
 
 MirroredThread* mirror(lua_State* L)
@@ -55,20 +47,13 @@ MirroredThread* mirror(lua_State* L)
 
 std::atomic<bool> s_known {false};
 
-// what the probes saw
+// what the probe saw
 int s_allowHookInHook = -1;
-ptrdiff_t s_handlerInHandler = -1;
 
 void probeHook(lua_State* L, lua_Debug*)
 {
     s_allowHookInHook = mirror(L)->allowHook;
     lua_sethook(L, nullptr, 0, 0);
-}
-
-int probeHandler(lua_State* L)
-{
-    s_handlerInHandler = mirror(L)->messageHandler;
-    return 1;
 }
 
 bool hookFieldsAre(lua_State* L, lua_Hook hook, int mask, int count)
@@ -87,9 +72,8 @@ bool check()
         return false;
     }
     MirroredThread* thread = mirror(L);
-    bool ok = thread->messageHandler == 0;
     lua_sethook(L, probeHook, LUA_MASKCOUNT | LUA_MASKLINE, 12345);
-    ok = ok && hookFieldsAre(L, probeHook, LUA_MASKCOUNT | LUA_MASKLINE, 12345);
+    bool ok = hookFieldsAre(L, probeHook, LUA_MASKCOUNT | LUA_MASKLINE, 12345);
     lua_sethook(L, probeHook, LUA_MASKCALL, 678);
     ok = ok && hookFieldsAre(L, probeHook, LUA_MASKCALL, 678);
     lua_sethook(L, nullptr, 0, 0);
@@ -106,13 +90,6 @@ bool check()
     ok = ok && luaL_loadstring(L, "local a = 1") == 0 && lua_pcall(L, 0, 0, 0) == 0;
     ok = ok && s_allowHookInHook == 0 && thread->allowHook == 1;
     lua_sethook(L, nullptr, 0, 0);
-
-    // the handler at index 1 is the second slot while it runs, and no
-    // handler is left afterwards
-    lua_settop(L, 0);
-    lua_pushcfunction(L, probeHandler);
-    ok = ok && luaL_loadstring(L, "local a return a + 1") == 0 && lua_pcall(L, 0, 0, 1) == LUA_ERRRUN;
-    ok = ok && s_handlerInHandler == static_cast<ptrdiff_t>(sizeof(MirroredSlot)) && thread->messageHandler == 0;
     lua_close(L);
     return ok;
 }
@@ -134,15 +111,10 @@ bool ccLuaThreadFieldsKnown()
 void ccLuaAllowHooks(lua_State* L)
 {
     if (ccLuaThreadFieldsKnown()) {
-        // possibly from another thread than the one running L: a byte,
-        // stored as such
+        // possibly in a signal handler, while L runs: a byte, stored as
+        // such
         *static_cast<volatile unsigned char*>(&mirror(L)->allowHook) = 1;
     }
-}
-
-bool ccLuaHasMessageHandler(lua_State* L)
-{
-    return ccLuaThreadFieldsKnown() && mirror(L)->messageHandler != 0;
 }
 
 NS_CC_END

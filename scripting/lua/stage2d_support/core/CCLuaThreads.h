@@ -15,32 +15,29 @@ NS_CC_BEGIN
 // was made on, or the coroutine resumed since. Native code reached from a
 // script (an engine assertion, a failed allocation) raises its error on it:
 // raised on another thread, the error would unwind the wrong call. The
-// stop's interrupter reads it from a signal handler or another thread.
-// An object marks its state as running for its lifetime (main thread only);
-// entering a thread, and coming back to the one before, gives it the stop's
-// hook when a stop was asked for.
+// stop's cutter reads it in a signal handler on the main thread. An object
+// marks its state as running for its lifetime (main thread only); entering
+// a thread, and coming back to the one before, gives it the cut's hook once
+// the stop cuts the work.
 class CC_DLL CCLuaRunning {
 public:
     explicit CCLuaRunning(lua_State* L)
         : m_outer(s_thread.load(std::memory_order_relaxed))
     {
         s_thread.store(L, std::memory_order_relaxed);
-        // a stop asked for from now on reaches L through the interrupter,
-        // one asked for before is seen here
+        // a cut from now on reaches L through the cutter, one before is
+        // seen here
         std::atomic_thread_fence(std::memory_order_seq_cst);
-        if (ccStopRequested()) {
-            ccLuaHearStopOnEntry(L);
+        if (ccStopCut()) {
+            ccLuaHearCutOnEntry(L);
         }
     }
     ~CCLuaRunning()
     {
         s_thread.store(m_outer, std::memory_order_relaxed);
         std::atomic_thread_fence(std::memory_order_seq_cst);
-        // the thread left may be collected from now on: no interrupter may
-        // still be setting its hook
-        ccWaitForStopInterrupter();
-        if (m_outer && ccStopRequested()) {
-            ccLuaHearStopOnEntry(m_outer);
+        if (m_outer && ccStopCut()) {
+            ccLuaHearCutOnEntry(m_outer);
         }
     }
     CCLuaRunning(const CCLuaRunning&) = delete;

@@ -5,6 +5,7 @@
 
 #include "MGSettings.h"
 #include "platform/CCCommon.h"
+#include "platform/CCStopRequest.h"
 
 static PPStoreKit* s_pSharedKit = nullptr;
 
@@ -125,7 +126,8 @@ void PPStoreKit::Queue(CallbackKind kind, int code, const std::string& text)
 
 void PPStoreKit::DeliverPending()
 {
-    for (size_t n = m_queue.size(); n > 0 && !m_queue.empty(); --n) {
+    // (after a stop nothing more reaches the game)
+    for (size_t n = m_queue.size(); n > 0 && !m_queue.empty() && !stage2d::ccStopRequested(); --n) {
         Callback callback = m_queue.front();
         m_queue.pop_front();
         if (callback.kind == kLogin) {

@@ -3,14 +3,14 @@
 
 #define _POSIX_C_SOURCE 200809L
 
-#include <errno.h>
 #include <stdio.h>
 #include <string.h>
-#include <time.h>
 #include <unistd.h>
 
 #include <lauxlib.h>
 #include <lua.h>
+
+#include "support/linux/SleepFor.h"
 
 /* sum(...) -> the sum of its numbers, and how many there were */
 static int sum(lua_State* L)
@@ -50,20 +50,10 @@ static int repeat(lua_State* L)
 }
 
 /* Native work that holds whatever called it (a frame, the launch, an exit
-   function) for real, the way a long native call does: it looks for no
-   stop, and the process's signals do not cut it short. */
+   function) for real, the way a long native call does. */
 static void sleepFor(double seconds)
 {
-    struct timespec until;
-    clock_gettime(CLOCK_MONOTONIC, &until);
-    until.tv_sec += (time_t)seconds;
-    until.tv_nsec += (long)((seconds - (double)(time_t)seconds) * 1e9);
-    if (until.tv_nsec >= 1000000000L) {
-        until.tv_sec += 1;
-        until.tv_nsec -= 1000000000L;
-    }
-    while (clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &until, NULL) == EINTR) {
-    }
+    stage2dTestSleepFor(seconds);
 }
 
 /* sleep(seconds) */
@@ -97,68 +87,49 @@ static void holdStarted(void)
     fclose(out);
 }
 
-/* Whether the client interrupts the scripts of this thread now (a stop was
-   asked for and heard): a short loop is run, protected, and raises. */
-static int scriptsInterrupted(lua_State* L)
+/* Native work that is said started and goes on until the file exists (a
+   test's word that it has sent the stop); false when it did not come within
+   ten minutes. */
+static int holdUntilFile(const char* path)
 {
-    static const char probe[] = "for i = 1, 30000 do end";
-    int interrupted = 0;
-    if (luaL_loadstring(L, probe) != 0) {
-        lua_pop(L, 1);
-        return 0;
-    }
-    if (lua_pcall(L, 0, 0, 0) != 0) {
-        const char* message = lua_tostring(L, -1);
-        interrupted = message && strstr(message, "interrupted") != NULL;
-        lua_pop(L, 1);
-    }
-    return interrupted;
-}
-
-/* wait_for_stop([seconds]): native work that goes on until the client has
-   heard a stop (its scripts are interrupted), then for `seconds` more;
-   true, or false when no stop came within ten minutes. It is said started
-   as it begins. */
-static int wait_for_stop(lua_State* L)
-{
-    double after = luaL_optnumber(L, 1, 0);
     int tries;
-    luaL_argcheck(L, after >= 0 && after <= 600, 1, "0 to 600");
-    holdStarted();
-    for (tries = 0; tries < 60000 && !scriptsInterrupted(L); ++tries) {
-        sleepFor(0.01);
-    }
-    if (tries < 60000) {
-        sleepFor(after);
-    }
-    lua_pushboolean(L, tries < 60000);
-    return 1;
-}
-
-/* wait_for_file(path[, seconds]): native work that goes on until the file
-   exists (a test's word that it has sent the stop), then for `seconds`
-   more; true, or false when the file did not come within ten minutes. */
-static int wait_for_file(lua_State* L)
-{
-    const char* path = luaL_checkstring(L, 1);
-    double after = luaL_optnumber(L, 2, 0);
-    int tries;
-    luaL_argcheck(L, after >= 0 && after <= 600, 2, "0 to 600");
     holdStarted();
     for (tries = 0; tries < 60000 && access(path, F_OK) != 0; ++tries) {
         sleepFor(0.01);
     }
-    if (tries < 60000) {
+    return tries < 60000;
+}
+
+/* wait_for_file(path[, seconds]): the hold until the file exists, then for
+   `seconds` more; true, or false when the file did not come. */
+static int wait_for_file(lua_State* L)
+{
+    const char* path = luaL_checkstring(L, 1);
+    double after = luaL_optnumber(L, 2, 0);
+    int came;
+    luaL_argcheck(L, after >= 0 && after <= 600, 2, "0 to 600");
+    came = holdUntilFile(path);
+    if (came) {
         sleepFor(after);
     }
-    lua_pushboolean(L, tries < 60000);
+    lua_pushboolean(L, came);
     return 1;
 }
 
 /* pass(...): a native observer of a time line's passes ("Enter" among its
    arguments as a pass begins, "Leave" as it ends). The first pass to begin
-   waits for the stop as wait_for_stop does; the passes begun are counted. */
+   is said started and waits, as wait_for_file does, for the file named with
+   pass_waits_for(path); the passes begun are counted. */
 static int passesBegun = 0;
+static char passWaitsFor[4096];
+
+static int pass_waits_for(lua_State* L)
+{
+    const char* path = luaL_checkstring(L, 1);
+    luaL_argcheck(L, strlen(path) < sizeof(passWaitsFor), 1, "too long");
+    strcpy(passWaitsFor, path);
+    return 0;
+}
 
 static int pass(lua_State* L)
 {
@@ -166,12 +137,8 @@ static int pass(lua_State* L)
     for (i = 1; i <= lua_gettop(L); ++i) {
         entered = entered || (lua_type(L, i) == LUA_TSTRING && strcmp(lua_tostring(L, i), "Enter") == 0);
     }
-    if (entered && passesBegun++ == 0) {
-        int tries;
-        holdStarted();
-        for (tries = 0; tries < 60000 && !scriptsInterrupted(L); ++tries) {
-            sleepFor(0.01);
-        }
+    if (entered && passesBegun++ == 0 && passWaitsFor[0]) {
+        holdUntilFile(passWaitsFor);
     }
     return 0;
 }
@@ -201,9 +168,9 @@ static const luaL_Reg functions[] = {
     { "repeat", repeat },
     { "sleep", sleep_ },
     { "started_file", started_file },
-    { "wait_for_stop", wait_for_stop },
     { "wait_for_file", wait_for_file },
     { "pass", pass },
+    { "pass_waits_for", pass_waits_for },
     { "passes", passes },
     { "rawset", rawset },
     { NULL, NULL },

@@ -78,6 +78,9 @@ protected:
         }
         // the views' creation references
         CCPoolManager::purgePoolManager();
+        // A window a test closed or lost asked for a stop (its watcher, now
+        // gone, handed the request to this thread): the next test has none.
+        ccClearStopRequest();
         ccDirectorHooks().drawScene = nullptr;
         EAGLView::setWindowRequested(false);
         CCDeviceLinux::setScreenScale(1.0f);
@@ -830,6 +833,75 @@ TEST_F(ViewTest, AWindowResizedFromOutsideTakesTheNewestSizeAndNeverImposesAnOld
     ASSERT_NE(image, nullptr);
     EXPECT_EQ(XGetPixel(image, 70, 50) & 0xffffff, 0xff0000u);
     XDestroyImage(image);
+    XCloseDisplay(other);
+}
+
+// Another client makes the window far larger than its screen: the surface
+// follows it only as far as the screen can show.
+TEST_F(ViewTest, AWindowMadeLargerThanItsScreenKeepsItsSurfaceWithinIt)
+{
+    PrivateXServer server({ "-screen", "0", "320x240x24" });
+    ASSERT_TRUE(server.available());
+    ScopedDisplay display(server.display());
+    EAGLView::setWindowRequested(true);
+    EAGLView* pView = makeView(40, 30);
+    ASSERT_TRUE(pView->hasWindow()) << CCGLContextLinux::lastError();
+    Display* viewDisplay = static_cast<Display*>(pView->getContext()->xDisplay());
+    const Window window = pView->getContext()->xWindow();
+    Display* other = openTestDisplay();
+    ASSERT_NE(other, nullptr);
+    const struct {
+        int width, height;
+        std::pair<int, int> surface;
+    } sizes[] = {
+        { 16384, 16384, { 320, 240 } },
+        { 100, 5000, { 100, 240 } },
+        { 300, 200, { 300, 200 } },
+    };
+    for (const auto& size : sizes) {
+        XResizeWindow(other, window, static_cast<unsigned>(size.width), static_cast<unsigned>(size.height));
+        XSync(other, False);
+        XSync(viewDisplay, False);
+        pView->pollEvents();
+        EXPECT_EQ(std::make_pair(static_cast<int>(pView->getSurfaceSize().width),
+                                 static_cast<int>(pView->getSurfaceSize().height)),
+                  size.surface)
+            << size.width << " x " << size.height;
+        EXPECT_EQ(std::make_pair(pView->getContext()->getWidth(), pView->getContext()->getHeight()), size.surface);
+    }
+    XCloseDisplay(other);
+}
+
+// After a stop nothing more reaches the game: input still queued is not
+// handed on (a close still is: the test of a close while the main thread
+// reads no events).
+TEST_F(ViewTest, AfterAStopQueuedInputGoesNowhere)
+{
+    PrivateXServer server;
+    ASSERT_TRUE(server.available());
+    ScopedDisplay display(server.display());
+    EAGLView::setWindowRequested(true);
+    EAGLView* pView = makeView(64, 48);
+    ASSERT_TRUE(pView->hasWindow()) << CCGLContextLinux::lastError();
+    pView->pollEvents();
+    Display* viewDisplay = static_cast<Display*>(pView->getContext()->xDisplay());
+    const Window window = pView->getContext()->xWindow();
+    Display* other = openTestDisplay();
+    ASSERT_NE(other, nullptr);
+    sendPointerEvent(other, window, ButtonPress, 10, 10, 0);
+    sendPointerEvent(other, window, MotionNotify, 12, 12, Button1Mask);
+    sendPointerEvent(other, window, ButtonRelease, 14, 14, Button1Mask);
+    XSync(other, False);
+    XSync(viewDisplay, False);
+    ccRequestStop();
+    pView->pollEvents();
+    ccClearStopRequest();
+    EXPECT_TRUE(recorder.calls.empty()) << recorder.calls.size() << " touch calls after the stop";
+    // the same input without a stop reaches the game
+    sendPointerEvent(other, window, ButtonPress, 10, 10, 0);
+    sendPointerEvent(other, window, ButtonRelease, 14, 14, Button1Mask);
+    XSync(other, False);
+    ASSERT_TRUE(pumpUntil(pView, [&] { return recorder.calls.size() >= 2; }));
     XCloseDisplay(other);
 }
 

@@ -6,7 +6,6 @@
 
 #include "ClientEntry.h"
 
-#include <signal.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -19,7 +18,8 @@
 
 #include "AppController.h"
 #include "AppDelegate.h"
-#include "ClientStopWatchdog.h"
+#include "ClientSettings.h"
+#include "ClientStop.h"
 #include "CCDirector.h"
 #include "CCLuaEngine.h"
 #include "platform/linux/MGLocalNotificationCenter.h"
@@ -48,61 +48,6 @@ USING_NS_CC;
 namespace {
 
 const char* const kProgram = "client";
-
-volatile sig_atomic_t s_stopSignal = 0;
-volatile sig_atomic_t s_memoryWarnings = 0;
-
-// The shutdown's own time, counted from its top whether a stop came before
-// it, comes during it or never comes: the game's exit functions run for this
-// long before a stop interrupts them.
-const double kShutdownScriptSeconds = 5.0;
-
-void onStopSignal(int signal)
-{
-    s_stopSignal = signal;
-    // long steps look for it, a running script is interrupted, and the
-    // watchdog starts watching
-    ccRequestStop();
-}
-
-void onMemoryWarningSignal(int)
-{
-    if (s_memoryWarnings < 1000) {
-        s_memoryWarnings = s_memoryWarnings + 1;
-    }
-}
-
-// The stop signals and the memory warning, with the stop's watchdog, for as
-// long as it lives.
-class StopHandling {
-public:
-    StopHandling()
-    {
-        struct sigaction action;
-        memset(&action, 0, sizeof(action));
-        sigemptyset(&action.sa_mask);
-        action.sa_handler = onStopSignal;
-        sigaction(SIGINT, &action, nullptr);
-        sigaction(SIGTERM, &action, nullptr);
-        action.sa_handler = onMemoryWarningSignal;
-        sigaction(SIGUSR1, &action, nullptr);
-    }
-
-    ~StopHandling()
-    {
-        signal(SIGINT, SIG_DFL);
-        signal(SIGTERM, SIG_DFL);
-        signal(SIGUSR1, SIG_DFL);
-    }
-
-    StopHandling(const StopHandling&) = delete;
-    StopHandling& operator=(const StopHandling&) = delete;
-
-    ClientStopWatchdog& watchdog() { return m_watchdog; }
-
-private:
-    ClientStopWatchdog m_watchdog;
-};
 
 int fail(const std::string& message)
 {
@@ -194,121 +139,6 @@ bool checkStartScript(const std::string& gameFolder, std::string* error)
     return ok;
 }
 
-// The script memory limit in MiB, 0 for none; false for any other text.
-bool readScriptMemoryLimit(const MGSettings& settings, int* mib)
-{
-    return settings.ReadInt(MGSettings::kScriptMemoryLimit, 0, mib) && *mib >= 0;
-}
-
-const char* const kScriptMemoryLimitTakes = "takes a whole number of MiB (0 for no limit)";
-
-// The settings file the script memory limit came from; empty when it came
-// from the command line or is the default.
-std::string s_scriptMemoryLimitFile;
-
-// Reads one settings file over what was read before. A file in the writable
-// folder may have come with an archive or a download, and a start it stopped
-// would stop every later one until someone removed it: a value the client
-// cannot use is left out, with one line naming the file, the setting and the
-// value, and the value before it (the default when there was none) stays.
-// Only the game folder's own file must be a property list.
-bool loadSettingsFile(const std::string& path, bool required, std::string* error)
-{
-    MGSettings* pSettings = MGSettings::sharedSettings();
-    const char* const key = MGSettings::kScriptMemoryLimit;
-    const bool had = pSettings->Has(key);
-    const std::string before = pSettings->GetString(key);
-    std::map<std::string, std::string> read;
-    std::string why;
-    if (!pSettings->LoadFile(path, &why, &read)) {
-        if (required) {
-            *error = why;
-            return false;
-        }
-        CCLog("%s: %s; its settings are left out", kProgram, why.c_str());
-        return true;
-    }
-    std::map<std::string, std::string>::const_iterator it = read.find(key);
-    if (it == read.end()) {
-        return true;
-    }
-    int mib = 0;
-    if (readScriptMemoryLimit(*pSettings, &mib)) {
-        s_scriptMemoryLimitFile = path;
-        return true;
-    }
-    CCLog("%s: the setting %s in %s %s, not '%s'; it is left out", kProgram, key, path.c_str(),
-          kScriptMemoryLimitTakes, it->second.c_str());
-    if (had) {
-        pSettings->Set(key, before);
-    } else {
-        pSettings->Remove(key);
-    }
-    return true;
-}
-
-bool loadSettings(const ClientOptions& options, std::string* error)
-{
-    MGSettings* pSettings = MGSettings::sharedSettings();
-    s_scriptMemoryLimitFile.clear();
-    if (!loadSettingsFile(options.gameFolder + MGSettings::kFileName, true, error)) {
-        return false;
-    }
-    for (const std::string& assignment : options.settings) {
-        pSettings->SetFromAssignment(assignment);
-    }
-    // The bundle's identifier names the writable folder, whose settings
-    // come next; the command line has the last word.
-    if (pSettings->Has(MGSettings::kBundleIdentifier) &&
-        !pSettings->GetString(MGSettings::kBundleIdentifier).empty()) {
-        CCFileUtilsLinux::setBundleIdentifier(pSettings->GetString(MGSettings::kBundleIdentifier));
-    } else {
-        pSettings->Set(MGSettings::kBundleIdentifier, CCFileUtilsLinux::getBundleIdentifier());
-    }
-    std::string writableSettings = CCFileUtils::sharedFileUtils()->getWritablePath() + MGSettings::kFileName;
-    loadSettingsFile(writableSettings, false, error);
-    for (const std::string& assignment : options.settings) {
-        if (pSettings->SetFromAssignment(assignment) &&
-            assignment.compare(0, strlen(MGSettings::kScriptMemoryLimit) + 1,
-                               std::string(MGSettings::kScriptMemoryLimit) + "=") == 0) {
-            s_scriptMemoryLimitFile.clear();
-        }
-    }
-    AppDelegate::DATAEYE_APPID = pSettings->GetString(MGSettings::kDataEyeAppId);
-    AppDelegate::GAME_ANALYTICS_APPID = pSettings->GetString(MGSettings::kGameAnalyticsAppId);
-    int scriptMemory = 0;
-    if (!readScriptMemoryLimit(*pSettings, &scriptMemory)) {
-        *error = std::string("the setting ") + MGSettings::kScriptMemoryLimit + " " + kScriptMemoryLimitTakes +
-                 ", not '" + pSettings->GetString(MGSettings::kScriptMemoryLimit) + "'";
-        return false;
-    }
-    AppDelegate::SCRIPT_MEMORY_LIMIT = static_cast<size_t>(scriptMemory) << 20;
-    return true;
-}
-
-// A script memory limit leaves room for the script libraries, or the game
-// could not start its scripts at all. One a settings file gave is left out
-// as a value it cannot use is, with a line, and there is no limit.
-bool checkScriptMemoryLimit(const AppDelegate& application, std::string* error)
-{
-    const size_t limit = AppDelegate::SCRIPT_MEMORY_LIMIT;
-    if (limit == 0 || application.LuaLibrariesFit(limit)) {
-        return true;
-    }
-    const std::string tooSmall = std::string("the setting ") + MGSettings::kScriptMemoryLimit + " of " +
-                                 std::to_string(limit >> 20) + " MiB";
-    const std::string why = " is too small: the script libraries do not fit in it";
-    if (!s_scriptMemoryLimitFile.empty()) {
-        CCLog("%s: %s in %s%s; it is left out", kProgram, tooSmall.c_str(), s_scriptMemoryLimitFile.c_str(),
-              why.c_str());
-        MGSettings::sharedSettings()->Remove(MGSettings::kScriptMemoryLimit);
-        AppDelegate::SCRIPT_MEMORY_LIMIT = 0;
-        return true;
-    }
-    *error = tooSmall + why;
-    return false;
-}
-
 // The screenshot's path made absolute against the current folder, so that
 // the line saying where it went can be followed from anywhere.
 std::string absolutePath(const std::string& path)
@@ -367,6 +197,10 @@ void deliverDueNotifications(AppController* pController)
     std::vector<MGLocalNotification> due =
         MGLocalNotificationCenter::sharedCenter()->TakeDue(MGLocalNotificationCenter::Now());
     for (const MGLocalNotification& notification : due) {
+        // (after a stop nothing more reaches the game)
+        if (ccStopRequested()) {
+            return;
+        }
         CCLogDebug("local notification %d delivered: %s", notification.nid, notification.alertBody.c_str());
         pController->didReceiveLocalNotification(notification);
     }
@@ -398,12 +232,13 @@ std::string ClientUsage()
            "  --help             show this text and exit\n"
            "  --version          show the version and exit\n"
            "\n"
-           "Signals: SIGINT and SIGTERM end the game in order, as closing the window\n"
-           "does; SIGUSR1 is a memory warning.\n"
+           "Signals: SIGINT and SIGTERM end the game in order where its state is\n"
+           "whole, as closing the window does; a second one ends it at once;\n"
+           "SIGUSR1 is a memory warning.\n"
            "Exit status: 0 on success, 1 when the game cannot start, its launch fails\n"
            "before a scene runs, the screenshot cannot be written, the window's X\n"
-           "server is lost, a stop interrupts the game's exit function or the game\n"
-           "stops moving towards its end after a stop, 2 for a bad command line.\n";
+           "server is lost, the stop cuts the game's scripts or the game cannot move\n"
+           "towards its end after a stop, 2 for a bad command line.\n";
 }
 
 bool ParseClientOptions(int argc, const char* const* argv, ClientOptions* pOptions, std::string* error)
@@ -534,7 +369,8 @@ int ClientMain(int argc, const char* const* argv, AppDelegate** ppApplication)
         return fail("the game folder holds no start script: " + options.gameFolder + "Application.lua not found");
     }
     CCFileUtilsLinux::setResourceRootPath(options.gameFolder);
-    if (!loadSettings(options, &error) || !checkScriptMemoryLimit(**ppApplication, &error)) {
+    ClientRunSettings settings;
+    if (!LoadClientSettings(options, &settings, &error) || !CheckScriptMemoryLimit(**ppApplication, &error)) {
         return fail(error);
     }
     if (!checkStartScript(options.gameFolder, &error)) {
@@ -583,7 +419,7 @@ int ClientMain(int argc, const char* const* argv, AppDelegate** ppApplication)
     if (!options.screenshot.empty()) {
         EAGLView::setFrameHook(&FrameCapture::hook, &capture);
     }
-    StopHandling stopHandling;
+    ClientStop stop(settings.stopGraceSeconds);
 
     // ---- launch
     CCLog("%s: stage2d %s, game %s", kProgram, stage2dVersion(), options.gameFolder.c_str());
@@ -598,7 +434,7 @@ int ClientMain(int argc, const char* const* argv, AppDelegate** ppApplication)
     }
     // A launch that failed before any scene was run draws nothing: the run
     // goes on as asked, and ends as the failure it is. (One the stop cut
-    // short did not fail: the game ends in order.)
+    // did not fail: the line says what the stop cut.)
     int launchStatus = 0;
     if (*ppApplication && (*ppApplication)->LaunchFailed() && CCDirector::sharedDirector()->getSceneStackSize() == 0) {
         launchStatus = fail("no scene is running because the launch failed");
@@ -611,17 +447,18 @@ int ClientMain(int argc, const char* const* argv, AppDelegate** ppApplication)
     // ---- the event loop
     CCApplication* pApplication = CCApplication::sharedApplication();
     unsigned int frames = 0;
-    stopHandling.watchdog().setStage(ClientStopWatchdog::kFrames);
+    stop.watchdog().setStage(ClientStopWatchdog::kFrames);
     for (;;) {
-        // a stop signal, or a stop asked for otherwise (a closed window)
+        // The game ends between frames: after a stop signal, or a stop asked
+        // for otherwise (the window closed or lost), nothing more is
+        // dispatched.
         if (ccStopRequested()) {
-            if (s_stopSignal) {
-                CCLog("%s: ending on signal %d", kProgram, static_cast<int>(s_stopSignal));
+            if (ClientStop::stopSignal()) {
+                CCLog("%s: ending on signal %d", kProgram, ClientStop::stopSignal());
             }
             break;
         }
-        while (s_memoryWarnings > 0) {
-            s_memoryWarnings = s_memoryWarnings - 1;
+        while (!ccStopRequested() && ClientStop::takeMemoryWarning()) {
             CCLog("%s: memory warning", kProgram);
             controller->applicationDidReceiveMemoryWarning();
         }
@@ -646,14 +483,16 @@ int ClientMain(int argc, const char* const* argv, AppDelegate** ppApplication)
         }
     }
 
-    // ---- teardown. The shutdown's time begins here, whether or not a stop
-    // came: a stop asked for from now on lets the exit functions finish
-    // within it, and one that came before lets the scripts (interrupted
-    // until now) run again for it.
-    // The scripts that end the game get room above the script memory limit
-    // too, so that the game's goodbye runs.
-    stopHandling.watchdog().setStage(ClientStopWatchdog::kShutdown);
-    ccBeginStopShutdown(kShutdownScriptSeconds);
+    // ---- teardown. The exit functions' room of processor time begins here,
+    // whether or not a stop came: a stop that came before or comes while
+    // they run cuts them once it is used. Unless the stop cut the game
+    // short (then no script runs any more), a cut that came between frames
+    // is lifted for them. The scripts that end the game get room above the
+    // script memory limit too, so that the game's goodbye runs.
+    const bool cutBeforeShutdown = ccStopCutShort();
+    stop.watchdog().setStage(ClientStopWatchdog::kShutdown);
+    ccStopProgress();
+    ccBeginStopShutdown(settings.exitFunctionSeconds);
     ccLuaBeginShutdown();
     int status = launchStatus;
     // The X server went away (it ended, or closed the connection): the game
@@ -681,10 +520,12 @@ int ClientMain(int argc, const char* const* argv, AppDelegate** ppApplication)
     delete *ppApplication;
     *ppApplication = nullptr;
     ccStopProgress();
-    if (AppDelegate::ExitFunctionInterrupted()) {
-        // the game may not have saved what it meant to
-        status = fail("the stop interrupted the game's exit function (the shutdown gives the scripts " +
-                      std::to_string(static_cast<int>(kShutdownScriptSeconds)) + " s)");
+    // what the stop cut, if anything: the game may not have saved what it
+    // meant to
+    const std::string cut = ClientStop::cutLine(cutBeforeShutdown, AppDelegate::ExitFunctionOutcome(),
+                                                settings.stopGraceSeconds, settings.exitFunctionSeconds);
+    if (!cut.empty()) {
+        status = fail(cut);
     }
     controller.reset();
     if (ccDirectorHooks().mainLoop) {

@@ -1,8 +1,13 @@
 #include "ClientStopWatchdog.h"
 
+#include <fcntl.h>
 #include <signal.h>
+#include <sys/syscall.h>
 #include <time.h>
 #include <unistd.h>
+
+#include <cstdio>
+#include <cstring>
 
 #include "platform/CCStopRequest.h"
 #include "platform/linux/CCFrameClock.h"
@@ -23,59 +28,67 @@ double seconds(const timespec& t)
 
 } // namespace
 
-ClientStopStillness::ClientStopStillness(double waitSeconds, double workSeconds)
-    : m_waitSeconds(waitSeconds)
+ClientStopStillness::ClientStopStillness(double asleepSeconds, double workSeconds)
+    : m_asleepSeconds(asleepSeconds)
     , m_workSeconds(workSeconds)
 {
 }
 
-ClientStopStillness::Verdict ClientStopStillness::sample(double now, unsigned long progress, double processorTime)
+ClientStopStillness::Verdict ClientStopStillness::sample(const Sample& s)
 {
-    if (!m_started || progress != m_progress) {
-        m_started = true;
-        m_progress = progress;
-        m_movedAt = m_idleSince = m_markAt = now;
-        m_markTime = processorTime;
-        return kMoving;
+    const bool moved = !m_started || s.progress != m_progress;
+    if (moved || s.cuts != m_cuts) {
+        m_workFrom = s.used;
+    }
+    if (!m_started) {
+        m_markAt = s.now;
+        m_markUsed = s.used;
+    }
+    m_started = true;
+    m_progress = s.progress;
+    m_cuts = s.cuts;
+    if (moved || s.runnable || s.writing) {
+        m_awakeAt = s.now;
     }
     // processor time is judged a second at a time, so that a thread the
-    // scheduler serves now and then is not taken for a waiting one
-    if (now - m_markAt >= 1.0) {
-        if (processorTime - m_markTime >= kWorkShare * (now - m_markAt)) {
-            m_idleSince = now;
+    // scheduler serves now and then is not taken for a sleeping one
+    if (s.now - m_markAt >= 1.0) {
+        if (s.used - m_markUsed >= kWorkShare * (s.now - m_markAt)) {
+            m_awakeAt = s.now;
         }
-        m_markAt = now;
-        m_markTime = processorTime;
+        m_markAt = s.now;
+        m_markUsed = s.used;
     }
-    if (now - m_idleSince >= m_waitSeconds) {
-        return kWaitedTooLong;
+    if (s.now - m_awakeAt >= m_asleepSeconds) {
+        return kAsleep;
     }
-    if (now - m_movedAt >= m_workSeconds) {
-        return kWorkedTooLong;
+    if (s.cut && s.used - m_workFrom >= m_workSeconds) {
+        return kWorkedOn;
     }
     return kMoving;
 }
 
 ClientStopWatchdog::ClientStopWatchdog()
 {
-    const std::string stop = " s after the stop";
-    const std::string waited = "client: nothing moved for " + std::to_string(kWaitSeconds) + stop;
-    m_waited[kLaunch] = waited + " in the launch (no time-line step, layout or script looked for it)";
-    m_waited[kFrames] =
-        waited + " in the frame (it did not end, and no time-line step, layout or script looked for the stop)";
-    m_waited[kShutdown] = waited + " in the shutdown (no exit function, script or teardown step went on)";
-    const std::string worked = "client: the main thread worked for " + std::to_string(kWorkSeconds) + stop;
-    m_worked[kLaunch] = worked + " in the launch without looking for it";
-    m_worked[kFrames] = worked + " in the frame without ending it or looking for the stop";
-    m_worked[kShutdown] = worked + " in the shutdown without an exit function, script or teardown step going on";
+    const std::string asleep = "client: nothing moved for " + std::to_string(kAsleepSeconds) + " s after the stop";
+    m_asleep[kLaunch] = asleep + " in the launch (the main thread waited, and no step of it went on)";
+    m_asleep[kFrames] = asleep + " in the frame (the main thread waited, and the frame did not end)";
+    m_asleep[kShutdown] =
+        asleep + " in the shutdown (the main thread waited, and no exit function or teardown step went on)";
+    const std::string worked = "client: the main thread worked for " + std::to_string(kWorkSeconds) +
+                               " s of processor time after the stop's cut";
+    m_workedOn[kLaunch] = worked + " in the launch without ending it";
+    m_workedOn[kFrames] = worked + " in the frame without ending it";
+    m_workedOn[kShutdown] = worked + " in the shutdown without a teardown step going on";
     for (int i = 0; i < kStageCount; ++i) {
-        m_waited[i] += "; ending at once\n";
-        m_worked[i] += "; ending at once\n";
+        m_asleep[i] += "; ending at once\n";
+        m_workedOn[i] += "; ending at once\n";
     }
+    snprintf(m_statPath, sizeof(m_statPath), "/proc/self/task/%ld/stat", static_cast<long>(syscall(SYS_gettid)));
     m_haveMainClock = pthread_getcpuclockid(pthread_self(), &m_mainClock) == 0;
     sem_init(&m_wake, 0, 0);
     ccSetStopListener(&ClientStopWatchdog::wake, this);
-    // The stop signals go to the threads that act on them, not to this one.
+    // The signals go to the main thread, not to this one.
     sigset_t all, before;
     sigfillset(&all);
     pthread_sigmask(SIG_SETMASK, &all, &before);
@@ -94,7 +107,8 @@ ClientStopWatchdog::~ClientStopWatchdog()
     sem_destroy(&m_wake);
 }
 
-// in ccRequestStop, so possibly in a signal handler: sem_post is safe there
+// told of the first request where it is made, so possibly in a signal
+// handler: sem_post is safe there
 void ClientStopWatchdog::wake(void* self)
 {
     sem_post(&static_cast<ClientStopWatchdog*>(self)->m_wake);
@@ -106,6 +120,26 @@ void* ClientStopWatchdog::run(void* self)
     return nullptr;
 }
 
+bool ClientStopWatchdog::mainRunnable() const
+{
+    // "tid (name) S ...": the state follows the name's last parenthesis
+    char stat[512];
+    const int fd = open(m_statPath, O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+        return false;
+    }
+    const ssize_t n = read(fd, stat, sizeof(stat) - 1);
+    close(fd);
+    if (n <= 0) {
+        return false;
+    }
+    stat[n] = '\0';
+    const char* end = strrchr(stat, ')');
+    // (a thread waiting for the disk is not asleep either: the storage
+    // answers)
+    return end && end[1] == ' ' && (end[2] == 'R' || end[2] == 'D');
+}
+
 void ClientStopWatchdog::watch()
 {
     while (!ccStopRequested() && !m_ending.load()) {
@@ -113,17 +147,23 @@ void ClientStopWatchdog::watch()
     }
     // the system's clock (CLOCK_MONOTONIC), whatever clock the frames follow
     CCSystemClock* pClock = CCSystemClock::sharedClock();
-    ClientStopStillness stillness(kWaitSeconds, kWorkSeconds);
+    ClientStopStillness stillness(kAsleepSeconds, kWorkSeconds);
     while (!m_ending.load()) {
+        ClientStopStillness::Sample s;
+        s.now = pClock->now();
+        s.progress = ccStopProgressCount();
+        s.cuts = ccStopCutCount();
+        s.cut = ccStopCut();
+        s.writing = ccStopInPatientWrite();
+        s.runnable = mainRunnable();
         timespec used = {0, 0};
         if (m_haveMainClock) {
             clock_gettime(m_mainClock, &used);
         }
-        const ClientStopStillness::Verdict verdict =
-            stillness.sample(pClock->now(), ccStopProgressCount(), seconds(used));
+        s.used = seconds(used);
+        const ClientStopStillness::Verdict verdict = stillness.sample(s);
         if (verdict != ClientStopStillness::kMoving && !m_ending.load()) {
-            const std::string& line =
-                (verdict == ClientStopStillness::kWaitedTooLong ? m_waited : m_worked)[m_stage.load()];
+            const std::string& line = (verdict == ClientStopStillness::kAsleep ? m_asleep : m_workedOn)[m_stage.load()];
             ssize_t written = write(STDERR_FILENO, line.data(), line.size());
             (void)written;
             _exit(1);

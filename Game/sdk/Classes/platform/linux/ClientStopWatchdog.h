@@ -1,52 +1,67 @@
 #ifndef MOBILEGAME_GAME_SDK_LINUX_CLIENTSTOPWATCHDOG_H
 #define MOBILEGAME_GAME_SDK_LINUX_CLIENTSTOPWATCHDOG_H
 
-// The client's last resort after a stop. The game ends in order whenever the
-// main thread can still reach its shutdown, however long the frame it is in
-// takes: the process is ended at once only when the main thread no longer
-// moves towards it.
+// The client's last resort after a stop. The game ends where its state is
+// whole, and work that goes on too long is cut (the stop's grace); the
+// process is ended at once only when the main thread cannot move towards
+// the end: it sleeps without moving (an X server that does not answer,
+// native work that sleeps), or it works on long after the cut (native work
+// that never returns). A main thread that is runnable but given little of a
+// busy processor, or that waits for the storage in a save's write, moves.
 
 #include <pthread.h>
 #include <semaphore.h>
+#include <sys/types.h>
 
 #include <atomic>
 #include <string>
 
 // Whether the main thread still moves, from samples taken after a stop. It
-// moves while its progress count changes (a frame ends, a step, a layout or
-// a script looks for the stop) and works while it uses the processor, a
-// little at least (a loaded machine gives it little). It is stuck when it has
-// neither moved nor worked for `waitSeconds` (waiting for what does not come:
-// an X server that does not answer, native work that sleeps), or has not
-// moved for `workSeconds`, however much it worked (a native loop that never
-// looks for the stop).
+// moves while its progress count changes (a frame ends, a teardown step
+// goes on), while it is runnable (running, or waiting for a processor),
+// while it writes a save, and while it uses the processor, a little at least
+// (a loaded machine gives it little). It sleeps too long when it has done
+// none of these for `asleepSeconds` of the clock, and works on too long when,
+// while the stop's cut stands, it has used `workSeconds` of processor time
+// since the cut came or it last moved.
 class ClientStopStillness {
 public:
-    enum Verdict { kMoving, kWaitedTooLong, kWorkedTooLong };
+    enum Verdict { kMoving, kAsleep, kWorkedOn };
 
-    ClientStopStillness(double waitSeconds, double workSeconds);
+    struct Sample {
+        double now = 0;            // seconds of the system's clock
+        unsigned long progress = 0;
+        double used = 0;           // the main thread's processor time, seconds
+        bool runnable = false;
+        bool writing = false;      // in a save's write
+        bool cut = false;          // the stop's cut stands
+        unsigned long cuts = 0;    // how often the cut came
+    };
 
-    // A sample at `now` (seconds) of the progress count and of the
-    // processor time the main thread used (seconds), in time order.
-    Verdict sample(double now, unsigned long progress, double processorTime);
+    ClientStopStillness(double asleepSeconds, double workSeconds);
+
+    // The samples in time order.
+    Verdict sample(const Sample& s);
 
 private:
-    double m_waitSeconds;
+    double m_asleepSeconds;
     double m_workSeconds;
     bool m_started = false;
     unsigned long m_progress = 0;
-    double m_movedAt = 0;
+    unsigned long m_cuts = 0;
     // since when it neither moved nor worked
-    double m_idleSince = 0;
+    double m_awakeAt = 0;
     // where the current second of processor time began
     double m_markAt = 0;
-    double m_markTime = 0;
+    double m_markUsed = 0;
+    // the processor time used when the cut came or it last moved
+    double m_workFrom = 0;
 };
 
 // The watchdog, on a thread of its own: it sleeps until a stop is asked for
-// (a signal, a closed window: any ccRequestStop), then samples the main
-// thread (the one that makes it) ten times a second and ends the process
-// with one line when it is stuck. It goes with the object.
+// (a signal, the window closed or lost: any ccRequestStop), then samples
+// the main thread (the one that makes it) ten times a second and ends the
+// process with one line when it cannot move. It goes with the object.
 class ClientStopWatchdog {
 public:
     // Where the main thread stands, for the line.
@@ -59,18 +74,22 @@ public:
 
     void setStage(Stage stage) { m_stage.store(stage); }
 
-    static const int kWaitSeconds = 5;
-    static const int kWorkSeconds = 20;
+    // seconds of the clock asleep; seconds of processor time after the cut
+    static const int kAsleepSeconds = 5;
+    static const int kWorkSeconds = 15;
 
 private:
     static void wake(void* self);
     static void* run(void* self);
     void watch();
+    // Whether the main thread is runnable now, from its entry in /proc.
+    bool mainRunnable() const;
 
     // made at the start: when one is said the process may be stuck
     // anywhere, its heap included
-    std::string m_waited[kStageCount];
-    std::string m_worked[kStageCount];
+    std::string m_asleep[kStageCount];
+    std::string m_workedOn[kStageCount];
+    char m_statPath[64];
     std::atomic<int> m_stage{kLaunch};
     clockid_t m_mainClock;
     bool m_haveMainClock = false;

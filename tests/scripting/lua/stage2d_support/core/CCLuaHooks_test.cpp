@@ -22,47 +22,50 @@ using stage2d_test::LuaEngineTest;
 
 namespace {
 
-// Far past any machine that still works: a script the stop does not reach
+// Far past any machine that still works: a script the cut does not reach
 // gives up its loop then, and the case fails.
-const auto kNeverInterrupted = std::chrono::seconds(60);
+const auto kNeverCut = std::chrono::seconds(60);
 
-// Where the stop comes from: another thread, a signal the main thread
-// handles, or (the stop asked for before, in the shutdown that lets scripts
-// run) the end of the shutdown's time for scripts.
-enum class StopFrom { AnotherThread, ASignal, TheShutdownsEnd };
+// Where the cut comes from: the stop's grace of processor time used up
+// while the script loops, a second stop from another thread or from a
+// signal the main thread handles, or the end of the exit functions' room.
+enum class CutBy { TheGrace, ASecondStopFromAnotherThread, ASecondStopFromASignal, TheRoomsEnd };
 
-// Asks for the stop once the script says it loops (`looping()`). The
-// script's loop ends by the stop, or by `gaveUp()` turning true when the
-// stop did not end it long after.
-class StopWhileLooping {
+// Asks for the stop once the script says it loops (`looping()`), and for
+// the cut as the case has it. The script's loop ends by the cut, or by
+// `gaveUp()` turning true when the cut did not end it long after.
+class CutWhileLooping {
 public:
-    StopWhileLooping(lua_State* L, StopFrom from)
-        : m_from(from)
+    CutWhileLooping(lua_State* L, CutBy by)
+        : m_by(by)
         , m_main(pthread_self())
     {
+        s_by = by;
         s_looping = false;
         s_gaveUp = false;
-        lua_register(L, "looping", &StopWhileLooping::looping);
-        lua_register(L, "gaveUp", &StopWhileLooping::gaveUp);
+        lua_register(L, "looping", &CutWhileLooping::looping);
+        lua_register(L, "gaveUp", &CutWhileLooping::gaveUp);
+        ccInstallStopHandling(by == CutBy::TheGrace ? 0.05 : 3600);
         struct sigaction action = {};
-        action.sa_handler = [](int) { ccRequestStop(); };
+        action.sa_handler = [](int) { ccRequestStopNow(); };
         sigemptyset(&action.sa_mask);
         sigaction(SIGUSR2, &action, &m_before);
-        if (from == StopFrom::TheShutdownsEnd) {
+        if (by == CutBy::TheRoomsEnd) {
             ccRequestStop();
             ccBeginStopShutdown(3600);
         }
         m_helper = std::thread([this] { run(); });
     }
-    ~StopWhileLooping()
+    ~CutWhileLooping()
     {
         ended();
         m_helper.join();
         sigaction(SIGUSR2, &m_before, nullptr);
         ccClearStopRequest();
+        ccInstallStopHandling(5);
     }
-    StopWhileLooping(const StopWhileLooping&) = delete;
-    StopWhileLooping& operator=(const StopWhileLooping&) = delete;
+    CutWhileLooping(const CutWhileLooping&) = delete;
+    CutWhileLooping& operator=(const CutWhileLooping&) = delete;
 
     // The script call is over.
     void ended()
@@ -71,12 +74,19 @@ public:
         m_ended = true;
         m_changed.notify_all();
     }
-    bool gaveUpOnTheStop() const { return s_gaveUp; }
+    bool gaveUpOnTheCut() const { return s_gaveUp; }
 
 private:
+    // on the main thread, as the script begins its loop
     static int looping(lua_State*)
     {
-        s_looping = true;
+        if (!s_looping.exchange(true)) {
+            if (s_by == CutBy::TheGrace) {
+                ccRequestStop();
+            } else if (s_by == CutBy::TheRoomsEnd) {
+                ccBeginStopShutdown(0.05);
+            }
+        }
         return 0;
     }
     static int gaveUp(lua_State* L)
@@ -88,17 +98,16 @@ private:
     void run()
     {
         std::unique_lock<std::mutex> lock(m_mutex);
-        const auto deadline = std::chrono::steady_clock::now() + kNeverInterrupted;
+        const auto deadline = std::chrono::steady_clock::now() + kNeverCut;
         while (!s_looping && !m_ended && std::chrono::steady_clock::now() < deadline) {
             m_changed.wait_for(lock, std::chrono::milliseconds(1));
         }
         if (s_looping) {
-            if (m_from == StopFrom::AnotherThread) {
+            if (m_by == CutBy::ASecondStopFromAnotherThread) {
                 ccRequestStop();
-            } else if (m_from == StopFrom::ASignal) {
+                ccRequestStopNow();
+            } else if (m_by == CutBy::ASecondStopFromASignal) {
                 pthread_kill(m_main, SIGUSR2);
-            } else {
-                ccBeginStopShutdown(0);
             }
         }
         if (!m_changed.wait_until(lock, deadline, [this] { return m_ended; })) {
@@ -106,9 +115,10 @@ private:
         }
     }
 
+    static std::atomic<CutBy> s_by;
     static std::atomic<bool> s_looping;
     static std::atomic<bool> s_gaveUp;
-    StopFrom m_from;
+    CutBy m_by;
     pthread_t m_main;
     struct sigaction m_before;
     std::mutex m_mutex;
@@ -117,8 +127,9 @@ private:
     std::thread m_helper;
 };
 
-std::atomic<bool> StopWhileLooping::s_looping {false};
-std::atomic<bool> StopWhileLooping::s_gaveUp {false};
+std::atomic<CutBy> CutWhileLooping::s_by {CutBy::TheGrace};
+std::atomic<bool> CutWhileLooping::s_looping {false};
+std::atomic<bool> CutWhileLooping::s_gaveUp {false};
 
 std::vector<std::string> errorLines(const stage2d::test::LogCapture& log)
 {
@@ -131,21 +142,20 @@ std::vector<std::string> errorLines(const stage2d::test::LogCapture& log)
     return errors;
 }
 
-// A script thread that loops where the stop must reach it. `setup` runs
-// before (no stop), `script` is the frame's call the stop comes in, and
-// `cleanup` runs once the stop is gone. A `__gc` that starts after the stop
-// runs with hooks off, where only the interrupter reaches it:
-// `inTheShutdown` is false for those.
+// A script thread that loops where the cut must reach it. `setup` runs
+// before (no stop), `script` is the frame's call the cut comes in, and
+// `cleanup` runs once the stop is gone.
 struct LoopCase {
     const char* name;
     const char* setup;
     const char* script;
     const char* cleanup;
-    bool inTheShutdown = true;
 };
 
 const LoopCase kLoopCases[] = {
     {"TheMainThread", "", "looping() while not gaveUp() do end", ""},
+    {"ALoopCatchingEveryError", "",
+     "looping() while not gaveUp() do pcall(function() local t = {} for i = 1, 100 do t[i] = i end end) end", ""},
     {"ACoroutineWithItsOwnCountHook", "",
      "local co = coroutine.create(function() debug.sethook(function() end, '', 1000) looping() while not gaveUp() do "
      "end end) coroutine.resume(co)",
@@ -163,11 +173,11 @@ const LoopCase kLoopCases[] = {
     {"ALoopingGc", "",
      "local p = newproxy(true) getmetatable(p).__gc = function() looping() while not gaveUp() do end end p = nil "
      "collectgarbage()",
-     "", false},
+     ""},
     {"ALoopingGcInACoroutine", "",
      "coroutine.wrap(function() local p = newproxy(true) getmetatable(p).__gc = function() looping() while not "
      "gaveUp() do end end p = nil collectgarbage() end)()",
-     "", false},
+     ""},
     {"AScriptHookThatLoops", "",
      "debug.sethook(function() debug.sethook() looping() while not gaveUp() do end end, '', 1) local x = 1", ""},
     {"AScriptHookThatLoopsInACoroutine", "",
@@ -187,27 +197,29 @@ const LoopCase kLoopCases[] = {
 
 struct LoopCaseParam {
     const LoopCase* loop;
-    StopFrom from;
+    CutBy by;
 };
 
-class StopReachesTest : public LuaEngineTest, public ::testing::WithParamInterface<LoopCaseParam> {};
+class CutReachesTest : public LuaEngineTest, public ::testing::WithParamInterface<LoopCaseParam> {};
 
-// The stop reaches the thread that runs, whichever it is, and the frame's
-// call ends with the stop's error, once; the state goes on afterwards.
-TEST_P(StopReachesTest, TheLoopingThread)
+// The cut reaches the thread that runs, whichever it is, and the frame's
+// call ends, nothing reported (the program says where it cut), the place
+// noted; the state goes on once the stop is gone.
+TEST_P(CutReachesTest, TheLoopingThread)
 {
     const LoopCase& loop = *GetParam().loop;
     ASSERT_EQ(engine->executeString(loop.setup), 0);
     stage2d::test::LogCapture log;
+    std::string where;
     {
-        StopWhileLooping stop(L, GetParam().from);
+        CutWhileLooping cut(L, GetParam().by);
         engine->executeString(loop.script);
-        stop.ended();
-        EXPECT_FALSE(stop.gaveUpOnTheStop()) << "the stop never ended the loop";
+        cut.ended();
+        EXPECT_FALSE(cut.gaveUpOnTheCut()) << "the cut never ended the loop";
+        where = ccStopCutWhat();
     }
-    const std::vector<std::string> errors = errorLines(log);
-    ASSERT_EQ(errors.size(), 1u) << log.joined();
-    EXPECT_NE(errors[0].find(kLuaStopMessage), std::string::npos) << errors[0];
+    EXPECT_TRUE(errorLines(log).empty()) << log.joined();
+    EXPECT_NE(where.find("[string \""), std::string::npos) << where;
     ASSERT_EQ(engine->executeString(loop.cleanup), 0);
     EXPECT_EQ(engine->executeString("local n = 0 for i = 1, 1e5 do n = n + 1 end return n / 1000"), 100);
     EXPECT_EQ(lua_gethook(L), nullptr) << "no hook once the stop is gone";
@@ -217,10 +229,9 @@ std::vector<LoopCaseParam> loopCaseParams()
 {
     std::vector<LoopCaseParam> params;
     for (const LoopCase& loop : kLoopCases) {
-        params.push_back({&loop, StopFrom::AnotherThread});
-        params.push_back({&loop, StopFrom::ASignal});
-        if (loop.inTheShutdown) {
-            params.push_back({&loop, StopFrom::TheShutdownsEnd});
+        for (CutBy by : {CutBy::TheGrace, CutBy::ASecondStopFromAnotherThread, CutBy::ASecondStopFromASignal,
+                         CutBy::TheRoomsEnd}) {
+            params.push_back({&loop, by});
         }
     }
     return params;
@@ -228,28 +239,29 @@ std::vector<LoopCaseParam> loopCaseParams()
 
 std::string loopCaseName(const ::testing::TestParamInfo<LoopCaseParam>& info)
 {
-    const char* const from[] = {"_FromAnotherThread", "_FromASignal", "_WhenTheShutdownsTimeIsUp"};
-    return std::string(info.param.loop->name) + from[static_cast<int>(info.param.from)];
+    const char* const by[] = {"_ByTheGrace", "_ByASecondStopFromAnotherThread", "_ByASecondStopFromASignal",
+                              "_ByTheRoomsEnd"};
+    return std::string(info.param.loop->name) + by[static_cast<int>(info.param.by)];
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, StopReachesTest, ::testing::ValuesIn(loopCaseParams()), loopCaseName);
+INSTANTIATE_TEST_SUITE_P(Cases, CutReachesTest, ::testing::ValuesIn(loopCaseParams()), loopCaseName);
 
 using LuaHooksTest = LuaEngineTest;
 
 // The mirror of a thread's fields matches the Lua library linked: without
-// it the stop would not reach a looping `__gc`, hook or message handler.
+// it the cut would not reach a looping `__gc`, hook or message handler.
 TEST(LuaThreadFields, MatchTheLuaLibrary)
 {
     EXPECT_TRUE(ccLuaThreadFieldsCheck());
     EXPECT_TRUE(ccLuaThreadFieldsKnown());
 }
 
-// The game's message handler still reports the stop's error, with room to
-// do so, and a loop of protected calls that catch it still ends.
-TEST_F(LuaHooksTest, TheMessageHandlerReportsTheStopAndCatchingItEndsNothing)
+// Once the cut came, no script runs: the game's message handler hears
+// nothing of it, and protected calls that would catch its error end too.
+TEST_F(LuaHooksTest, AfterTheCutNoScriptRuns)
 {
-    ASSERT_EQ(engine->executeString("reported = {} __G__TRACKBACK__ = function(m) local t = {} for i = 1, 1000 do "
-                                    "t[i] = i end reported[#reported + 1] = m .. ' ' .. #t return m end"),
+    ASSERT_EQ(engine->executeString("reported = {} __G__TRACKBACK__ = function(m) reported[#reported + 1] = m "
+                                    "return m end"),
               0);
     const char* const scripts[] = {
         "looping() while not gaveUp() do end",
@@ -261,38 +273,45 @@ TEST_F(LuaHooksTest, TheMessageHandlerReportsTheStopAndCatchingItEndsNothing)
         SCOPED_TRACE(script);
         stage2d::test::LogCapture log;
         {
-            StopWhileLooping stop(L, StopFrom::AnotherThread);
+            CutWhileLooping cut(L, CutBy::ASecondStopFromAnotherThread);
             engine->executeString(script);
-            stop.ended();
-            EXPECT_FALSE(stop.gaveUpOnTheStop()) << "the stop never ended the loop";
+            cut.ended();
+            EXPECT_FALSE(cut.gaveUpOnTheCut()) << "the cut never ended the loop";
+            engine->executeString("ranAfter = true");
         }
         EXPECT_TRUE(errorLines(log).empty()) << log.joined();
-        run("count = #reported; last = reported[#reported]; reported = {}");
-        EXPECT_EQ(globalNumber("count"), 1);
-        EXPECT_NE(globalString("last").find(std::string(kLuaStopMessage) + " 1000"), std::string::npos)
-            << globalString("last");
+        run("count = #reported; reported = {}");
+        EXPECT_EQ(globalNumber("count"), 0);
+        run("after = ranAfter and 1 or 0; ranAfter = nil");
+        EXPECT_EQ(globalNumber("after"), 0) << "a script entered after the cut";
     }
     run("__G__TRACKBACK__ = nil");
 }
 
-// Before any stop no thread has a hook, so scripts pay nothing for it; a
-// stop asked for while no script runs reaches the next one that starts.
-TEST_F(LuaHooksTest, NoHookUntilAStopAndTheNextScriptHearsIt)
+// Until the cut no thread has a hook, so scripts pay nothing for the stop,
+// and a script that runs when the stop comes runs to its end.
+TEST_F(LuaHooksTest, AStopLetsTheScriptEndAndOnlyItsCutInterrupts)
 {
+    ccInstallStopHandling(3600);
     EXPECT_EQ(lua_gethook(L), nullptr);
+    ccRequestStop();
     EXPECT_EQ(engine->executeString("co = coroutine.create(function() coroutine.yield(1) end) coroutine.resume(co) "
-                                    "local n = 0 for i = 1, 1e4 do n = n + 1 end return n"),
-              10000);
+                                    "local n = 0 for i = 1, 1e5 do n = n + 1 end return n / 1000"),
+              100);
     EXPECT_EQ(lua_gethook(L), nullptr);
     lua_getglobal(L, "co");
     EXPECT_EQ(lua_gethook(lua_tothread(L, -1)), nullptr);
     lua_pop(L, 1);
 
+    ccRequestStopNow();
+    EXPECT_TRUE(ccStopCut());
     stage2d::test::LogCapture log;
-    ccRequestStop();
-    engine->executeString("while true do end");
+    engine->executeString("entered = true while true do end");
     ccClearStopRequest();
-    EXPECT_TRUE(log.contains(kLuaStopMessage)) << log.joined();
+    ccInstallStopHandling(5);
+    EXPECT_TRUE(log.all().empty()) << log.joined();
+    run("after = entered and 1 or 0");
+    EXPECT_EQ(globalNumber("after"), 0) << "the script after the cut did not run";
 }
 
 } // namespace

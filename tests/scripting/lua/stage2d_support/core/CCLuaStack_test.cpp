@@ -119,16 +119,25 @@ int stackTestRequestStop(lua_State*)
 
 // The stop is the whole process's: no test after this one sees it.
 struct StopRequestScope {
-    ~StopRequestScope() { ccClearStopRequest(); }
+    StopRequestScope() { ccInstallStopHandling(0.05); }
+    ~StopRequestScope()
+    {
+        ccClearStopRequest();
+        ccInstallStopHandling(5);
+    }
 };
 
-// A stop asked for while a script runs interrupts it: a plain loop, one
-// that catches every error it can, one in a coroutine made before the stop.
-// The state goes on as before once the request is gone.
-TEST_F(LuaStackTest, AStopRequestInterruptsTheRunningScript)
+// A stop asked for while a script runs lets it run on; only once the main
+// thread used the stop's grace of processor time is it cut: a plain loop,
+// one that catches every error it can, one in a coroutine made before the
+// stop. The cut is reported by nobody here (the program says where it
+// cut), and the state goes on as before once the request is gone.
+TEST_F(LuaStackTest, AStopLetsTheScriptRunUntilItsGraceIsUsed)
 {
     StopRequestScope scope;
     lua_register(L, "requestStop", stackTestRequestStop);
+    EXPECT_EQ(engine->executeString("requestStop() local n = 0 for i = 1, 1e5 do n = n + 1 end return n / 1000"), 100);
+    ccClearStopRequest();
     const char* const scripts[] = {
         "requestStop() while true do end",
         "requestStop() while true do pcall(function() local t = {} for i = 1, 100 do t[i] = i end end) end",
@@ -140,27 +149,27 @@ TEST_F(LuaStackTest, AStopRequestInterruptsTheRunningScript)
         SCOPED_TRACE(script);
         stage2d::test::LogCapture log;
         EXPECT_EQ(engine->executeString(script), 0);
-        EXPECT_EQ(stackTestErrorLines(log).size(), 1u) << log.joined();
-        EXPECT_TRUE(log.contains("interrupted: the client is stopping")) << log.joined();
+        EXPECT_TRUE(ccStopCut());
+        EXPECT_EQ(stackTestErrorLines(log).size(), 0u) << log.joined();
+        EXPECT_NE(std::string(ccStopCutWhat()).find("[string \""), std::string::npos) << ccStopCutWhat();
         ccClearStopRequest();
         EXPECT_EQ(engine->executeString("local n = 0 for i = 1, 1e5 do n = n + 1 end return n / 1000"), 100);
     }
 }
 
-// In the ordered shutdown scripts run again (the game's exit functions),
-// until the time given to them is up.
-TEST_F(LuaStackTest, ScriptsRunInTheShutdownUntilItsTimeIsUp)
+// In the ordered shutdown the exit functions run for their room of
+// processor time; a stop then cuts one that is still running.
+TEST_F(LuaStackTest, TheExitFunctionsRoomEndsAScriptThatDoesNotEnd)
 {
     StopRequestScope scope;
-    ccRequestStop();
-    EXPECT_TRUE(ccStopInterruptsScripts());
     ccBeginStopShutdown(60.0);
-    EXPECT_FALSE(ccStopInterruptsScripts());
     EXPECT_EQ(engine->executeString("local n = 0 for i = 1, 1e5 do n = n + 1 end return n / 1000"), 100);
     ccBeginStopShutdown(0.05);
+    ccRequestStop();
     stage2d::test::LogCapture log;
     EXPECT_EQ(engine->executeString("while true do end"), 0);
-    EXPECT_TRUE(log.contains("interrupted: the client is stopping")) << log.joined();
+    EXPECT_TRUE(ccStopCut());
+    EXPECT_TRUE(ccStopCutShort());
 }
 
 TEST_F(LuaStackTest, AssertionsOutsideScriptCallsAreDeclined)

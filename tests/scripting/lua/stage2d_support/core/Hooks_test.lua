@@ -1,8 +1,8 @@
 local T = testkit
 
--- Scripts see and set their own hooks only, exactly as under plain Lua 5.1,
--- whether or not the stop's hook stands in; and no thread has any hook
--- while no stop is asked for and no script set one.
+-- Scripts see and set their own hooks only, exactly as under plain Lua 5.1;
+-- and no thread has any hook but the scripts' own until a stop cuts them
+-- (a stop alone lets them run on).
 
 local function answer(...)
     local parts = { tostring(select("#", ...)) }
@@ -175,28 +175,23 @@ test("debug.gethook and debug.sethook answer as plain Lua", function()
     checkAnswers("no stop")
 end)
 
-test("they answer the same while the stop's hook stands in, which stays", function()
-    T.stopInTheShutdown()
+test("a stop leaves the scripts and their hooks as they are until it cuts", function()
+    T.requestStop()
     local ok, err = pcall(function()
-        T.ok(T.installedHook(), "the stop's hook")
-        checkAnswers("in the shutdown")
-        local installed, mask = T.installedHook()
-        T.ok(installed and mask == 8, "the stop's hook is left after the script cleared its own: " .. tostring(mask))
-        -- a coroutine's own hook and its clearing leave it too
+        T.eq(T.installedHook(), false, "no hook of the stop's")
+        checkAnswers("after a stop")
         local co = coroutine.create(function()
             debug.sethook(function() end, "", 1000)
             coroutine.yield(T.installedHook())
             debug.sethook()
             return T.installedHook()
         end)
-        T.eq(select(2, coroutine.resume(co)), true, "with its own hook")
-        T.eq(select(2, coroutine.resume(co)), true, "after clearing it")
-        T.eq(answer(debug.gethook(co)), "3 nil  0", "the script sees none")
+        T.eq(select(2, coroutine.resume(co)), true, "a coroutine with its own hook")
+        T.eq(select(2, coroutine.resume(co)), false, "after clearing it")
+        local n = 0
+        for i = 1, 100000 do n = n + i end
+        T.eq(n, 5000050000, "a loop runs to its end")
     end)
     T.forgetStop()
     assert(ok, err)
-    -- gone at the stop's next look
-    for _ = 1, 30000 do
-    end
-    T.eq(T.installedHook(), false, "no hook once the stop is forgotten")
 end)

@@ -584,6 +584,12 @@ TEST(Client, AValueASettingsFileGivesThatCannotBeUsedIsLeftOutWithALine)
         { "<key>ScriptMemoryLimit</key><string>1</string>",
           "Stage2d: client: the setting ScriptMemoryLimit of 1 MiB in " + file +
               " is too small: the script libraries do not fit in it; it is left out" },
+        { "<key>StopGraceSeconds</key><string>soon</string>",
+          "Stage2d: client: the setting StopGraceSeconds in " + file +
+              " takes a number of seconds above 0 (at most 1000000), not 'soon'; it is left out" },
+        { "<key>ExitFunctionSeconds</key><string>0</string>",
+          "Stage2d: client: the setting ExitFunctionSeconds in " + file +
+              " takes a number of seconds above 0 (at most 1000000), not '0'; it is left out" },
         { "<array>",
           "Stage2d: client: " + file + " is not a property list with a dictionary at its root; its settings are "
           "left out" },
@@ -611,6 +617,12 @@ TEST(Client, AValueASettingsFileGivesThatCannotBeUsedIsLeftOutWithALine)
                                "not 'abc'\n"),
               std::string::npos)
         << refused.err;
+    ClientRun seconds = runClient(tmp, { "--frames", "1", "--set", "ExitFunctionSeconds=-2", recordingGame() });
+    EXPECT_EQ(seconds.status, 1) << seconds.err;
+    EXPECT_NE(seconds.err.find("client: the setting ExitFunctionSeconds takes a number of seconds above 0 (at most "
+                               "1000000), not '-2'\n"),
+              std::string::npos)
+        << seconds.err;
 }
 
 TEST(Client, AnOpenedURLReachesTheStoreKitOnlyWithItsScheme)

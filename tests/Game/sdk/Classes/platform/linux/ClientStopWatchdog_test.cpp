@@ -1,5 +1,6 @@
-// When the stop's watchdog takes the main thread for stuck, from samples ten
-// times a second of its progress count and its processor time.
+// When the stop's watchdog takes the main thread for one that cannot move,
+// from samples ten times a second of its progress count, its processor
+// time, its state and the stop's cut.
 
 #include <gtest/gtest.h>
 
@@ -12,20 +13,22 @@ namespace {
 
 struct StillnessCase {
     std::string name;
-    // the progress count and the processor time used at a time
-    std::function<unsigned long(double)> progress;
-    std::function<double(double)> used;
+    // the sample at a time (seconds after the first): now and the verdict's
+    // inputs are filled in by the case
+    std::function<void(double, ClientStopStillness::Sample*)> at;
     ClientStopStillness::Verdict verdict;
-    double at; // first sample that gives it (seconds), or -1 for none in a minute
+    double when; // first sample that gives it (seconds), or -1 for none in four minutes
 };
 
 // The first sample's time with a verdict other than moving, and that verdict.
 double firstStillSample(const StillnessCase& c, ClientStopStillness::Verdict* verdict)
 {
-    ClientStopStillness stillness(5, 20);
-    for (int tenth = 0; tenth <= 600; ++tenth) {
-        const double now = 1000 + tenth / 10.0;
-        *verdict = stillness.sample(now, c.progress(tenth / 10.0), c.used(tenth / 10.0));
+    ClientStopStillness stillness(5, 15);
+    for (int tenth = 0; tenth <= 2400; ++tenth) {
+        ClientStopStillness::Sample s;
+        c.at(tenth / 10.0, &s);
+        s.now = 1000 + tenth / 10.0;
+        *verdict = stillness.sample(s);
         if (*verdict != ClientStopStillness::kMoving) {
             return tenth / 10.0;
         }
@@ -35,36 +38,65 @@ double firstStillSample(const StillnessCase& c, ClientStopStillness::Verdict* ve
 
 } // namespace
 
-TEST(ClientStopStillness, StuckWhenItNeitherMovesNorWorksOrWorksWithoutMoving)
+TEST(ClientStopStillness, EndsOnlyAThreadThatSleepsOrWorksOnPastTheCut)
 {
-    const auto none = [](double) { return 0.0; };
-    const auto still = [](double) { return 7ul; };
+    using S = ClientStopStillness::Sample;
     const std::vector<StillnessCase> cases = {
-        { "waiting", still, none, ClientStopStillness::kWaitedTooLong, 5 },
+        // sleeping: an X server that does not answer
+        { "sleeping", [](double, S*) {}, ClientStopStillness::kAsleep, 5 },
         // a trickle of processor time (a retry now and then) is no work
-        { "waiting with a trickle", still, [](double t) { return t * 0.005; }, ClientStopStillness::kWaitedTooLong,
-          5 },
-        // a thread a busy machine serves a twentieth of the time works
-        { "working on a busy machine", still, [](double t) { return t * 0.05; }, ClientStopStillness::kWorkedTooLong,
-          20 },
-        { "working flat out", still, [](double t) { return t; }, ClientStopStillness::kWorkedTooLong, 20 },
-        // 8 s of work, then a wait: stuck 5 s after the last second it worked
-        { "working then waiting", still, [](double t) { return t < 8 ? t : 8.0; },
-          ClientStopStillness::kWaitedTooLong, 13 },
-        // moving every 3 s, however it waits or works in between
-        { "moving now and then", [](double t) { return static_cast<unsigned long>(t / 3); }, none,
+        { "sleeping with a trickle", [](double t, S* s) { s->used = t * 0.005; }, ClientStopStillness::kAsleep, 5 },
+        // runnable but given next to none of a busy processor: it moves
+        { "starved", [](double, S* s) { s->runnable = true; }, ClientStopStillness::kMoving, -1 },
+        // a save's sync on slow storage: it moves
+        { "syncing a save", [](double, S* s) { s->writing = true; }, ClientStopStillness::kMoving, -1 },
+        // a thread a busy machine serves a twentieth of the time works, and
+        // the stop's grace cuts what it does long before this would end it
+        { "working on a busy machine", [](double t, S* s) { s->used = t * 0.05; }, ClientStopStillness::kMoving, -1 },
+        { "working flat out", [](double t, S* s) { s->used = t; }, ClientStopStillness::kMoving, -1 },
+        // working on after the cut came at 5 s of processor time: 15 s more
+        { "working on past the cut",
+          [](double t, S* s) {
+              s->used = t;
+              s->runnable = true;
+              s->cut = t >= 5;
+              s->cuts = t >= 5 ? 1 : 0;
+          },
+          ClientStopStillness::kWorkedOn, 20 },
+        // on a busy machine the same takes longer on the clock
+        { "working on past the cut, served a tenth",
+          [](double t, S* s) {
+              s->used = t / 10;
+              s->runnable = true;
+              s->cut = t >= 50;
+              s->cuts = t >= 50 ? 1 : 0;
+          },
+          ClientStopStillness::kWorkedOn, 200 },
+        // a teardown step after the cut moves: the 15 s count from it
+        { "moving after the cut",
+          [](double t, S* s) {
+              s->used = t;
+              s->cut = true;
+              s->cuts = 1;
+              s->progress = t >= 10 ? 1 : 0;
+          },
+          ClientStopStillness::kWorkedOn, 25 },
+        // 8 s of work, then a sleep: ended 5 s after the last second it worked
+        { "working then sleeping", [](double t, S* s) { s->used = t < 8 ? t : 8.0; }, ClientStopStillness::kAsleep,
+          13 },
+        // moving every 3 s, however it sleeps in between
+        { "moving now and then", [](double t, S* s) { s->progress = static_cast<unsigned long>(t / 3); },
           ClientStopStillness::kMoving, -1 },
-        { "moving now and then while working", [](double t) { return static_cast<unsigned long>(t / 3); },
-          [](double t) { return t; }, ClientStopStillness::kMoving, -1 },
-        // moving until 10 s, then waiting
-        { "moving then waiting", [](double t) { return t < 10 ? static_cast<unsigned long>(t * 10) : 100ul; }, none,
-          ClientStopStillness::kWaitedTooLong, 15 },
+        // moving until 10 s, then sleeping
+        { "moving then sleeping",
+          [](double t, S* s) { s->progress = t < 10 ? static_cast<unsigned long>(t * 10) : 100ul; },
+          ClientStopStillness::kAsleep, 15 },
     };
     for (const StillnessCase& c : cases) {
         SCOPED_TRACE(c.name);
         ClientStopStillness::Verdict verdict = ClientStopStillness::kMoving;
-        const double at = firstStillSample(c, &verdict);
+        const double when = firstStillSample(c, &verdict);
         EXPECT_EQ(verdict, c.verdict);
-        EXPECT_NEAR(at, c.at, 0.15);
+        EXPECT_NEAR(when, c.when, 0.15);
     }
 }

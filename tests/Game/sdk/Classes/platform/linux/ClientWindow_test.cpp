@@ -501,18 +501,21 @@ end
 
 } // namespace
 
-// The window is closed while a tap handler loops (the main thread is in the
-// script and reads no event): the close is heard all the same, as a stop
-// like SIGTERM is, the script is interrupted and the game ends as for a
-// closed window: in order, status 0. Closed by the
-// window manager (its WM_DELETE_WINDOW message, sent here by another client
-// as a window manager sends it) and destroyed by another client; with
-// shared memory and without.
-TEST(Client, AWindowClosedWhileAScriptLoopsEndsTheGameInOrder)
+// The window is closed or destroyed, or its X connection is killed (xkill)
+// or its X server ends, while a tap handler loops (the main thread is in the
+// script and reads no event): each is heard all the same, a stop as SIGTERM
+// is, and the script that does not return is cut once it used up its grace
+// of processor time (0.3 s here): one line says where, the game's exit
+// function does not run, status 1 (and a lost server is said once, too).
+// Closed by the window manager (its WM_DELETE_WINDOW message, sent here by
+// another client as a window manager sends it), with shared memory and
+// without.
+TEST(Client, AWindowClosedOrLostWhileAScriptLoopsCutsTheScriptAfterItsGrace)
 {
-    struct Closed {
+    struct Looping {
         const char* name;
-        bool destroyed;
+        bool closed;          // else ended from outside as `end` says
+        WindowEnd end;
         bool sharedMemory;
         std::unique_ptr<PrivateXServer> server;
         std::unique_ptr<TempDir> tmp;
@@ -520,49 +523,72 @@ TEST(Client, AWindowClosedWhileAScriptLoopsEndsTheGameInOrder)
 
         std::string record() const { return tmp->path() + "home/stage2d/record.txt"; }
     } games[] = {
-        { "closed by the window manager", false, true, {}, {}, {} },
-        { "closed by the window manager, no shared memory", false, false, {}, {}, {} },
-        { "destroyed by another client", true, true, {}, {}, {} },
+        { "closed by the window manager", true, WindowEnd::kWindowDestroyed, true, {}, {}, {} },
+        { "closed by the window manager, no shared memory", true, WindowEnd::kWindowDestroyed, false, {}, {}, {} },
+        { "destroyed by another client", false, WindowEnd::kWindowDestroyed, true, {}, {}, {} },
+        { "connection killed", false, WindowEnd::kConnectionKilled, true, {}, {}, {} },
+        { "server killed", false, WindowEnd::kServerKilled, false, {}, {}, {} },
     };
-    for (Closed& game : games) {
+    for (Looping& game : games) {
         game.server.reset(new PrivateXServer(sharedMemoryArgs(game.sharedMemory)));
     }
-    for (Closed& game : games) {
-        ASSERT_TRUE(game.server->available()) << game.name;
-        game.tmp.reset(new TempDir());
-        game.tmp->write("game/Application.lua", kLoopingTapGame);
-        game.client.reset(new ClientProcess(*game.tmp, { "--window", game.tmp->path() + "game" },
-                                            { "DISPLAY=" + game.server->display(), "ASAN_OPTIONS=detect_leaks=0" }));
+    const std::string game = kLoopingTapGame;
+    const size_t loopAt = game.find("while true do end");
+    const std::string loopLine = std::to_string(std::count(game.begin(), game.begin() + loopAt, '\n') + 1);
+    for (Looping& looping : games) {
+        ASSERT_TRUE(looping.server->available()) << looping.name;
+        looping.tmp.reset(new TempDir());
+        looping.tmp->write("game/Application.lua", game);
+        looping.client.reset(new ClientProcess(
+            *looping.tmp, { "--window", "--set", "StopGraceSeconds=0.3", looping.tmp->path() + "game" },
+            { "DISPLAY=" + looping.server->display(), "ASAN_OPTIONS=detect_leaks=0" }));
     }
-    for (Closed& game : games) {
-        ASSERT_FALSE(waitForRecord(game.record(), "launch").empty()) << game.name << ": the game did not start\n"
-                                                                     << game.client->err();
-        Display* display = XOpenDisplay(game.server->display().c_str());
-        ASSERT_NE(display, nullptr) << game.name;
+    for (Looping& looping : games) {
+        ASSERT_FALSE(waitForRecord(looping.record(), "launch").empty()) << looping.name
+                                                                        << ": the game did not start\n"
+                                                                        << looping.client->err();
+        Display* display = XOpenDisplay(looping.server->display().c_str());
+        ASSERT_NE(display, nullptr) << looping.name;
         const Window window = waitForShownWindow(display);
-        ASSERT_NE(window, 0u) << game.name;
-        ASSERT_FALSE(waitForStage(game.record()).empty()) << game.name << "\n" << game.client->err();
-        ASSERT_TRUE(clickInWindow(display, window, 100, 100)) << game.name << ": the X server has no XTest";
-        ASSERT_FALSE(waitForRecord(game.record(), "looping").empty()) << game.name << "\n" << game.client->err();
-        if (game.destroyed) {
-            XDestroyWindow(display, window);
-        } else {
+        ASSERT_NE(window, 0u) << looping.name;
+        ASSERT_FALSE(waitForStage(looping.record()).empty()) << looping.name << "\n" << looping.client->err();
+        ASSERT_TRUE(clickInWindow(display, window, 100, 100)) << looping.name << ": the X server has no XTest";
+        ASSERT_FALSE(waitForRecord(looping.record(), "looping").empty()) << looping.name << "\n"
+                                                                         << looping.client->err();
+        if (looping.closed) {
             closeWindowAsTheWindowManagerDoes(display, window);
+            XSync(display, False);
+            XCloseDisplay(display);
+        } else {
+            XCloseDisplay(display);
+            GameInAWindow ended = { looping.name, looping.end, looping.sharedMemory, {}, {}, {} };
+            ended.server = std::move(looping.server);
+            ended.endFromOutside();
+            looping.server = std::move(ended.server);
         }
-        XSync(display, False);
-        XCloseDisplay(display);
     }
-    for (Closed& game : games) {
-        // (a close not heard leaves the game looping until the wait's end,
+    for (Looping& looping : games) {
+        // (a stop not heard leaves the game looping until the wait's end,
         // which kills it)
-        const ClientRun run = game.client->wait();
-        EXPECT_EQ(run.status, 0) << game.name << "\n" << run.err;
-        const std::vector<std::string> story = lines(TempDir::read(game.record()));
-        EXPECT_NE(std::find(story.begin(), story.end(), "destroyed"), story.end())
-            << game.name << ": the exit function did not run\n" << run.err;
+        const ClientRun run = looping.client->wait();
+        EXPECT_EQ(run.status, 1) << looping.name << "\n" << run.err;
+        const std::vector<std::string> story = lines(TempDir::read(looping.record()));
+        EXPECT_EQ(std::find(story.begin(), story.end(), "destroyed"), story.end())
+            << looping.name << ": the exit function ran after the cut\n" << run.err;
+        const std::string cut = "client: the stop cut the game at " + looping.tmp->path() + "game/Application.lua:" +
+                                loopLine + " (it went on for 0.3 s of the main thread's processor time after the "
+                                "stop); the game's exit function does not run, and what the game did not flush is "
+                                "dropped";
+        EXPECT_EQ(countLines(run.err, cut), 1) << looping.name << "\n" << run.err;
+        const bool lost = !looping.closed && looping.end != WindowEnd::kWindowDestroyed;
+        EXPECT_EQ(countLines(run.err, "client: lost the connection to the X display '" +
+                                          looping.server->display() + "'"),
+                  lost ? 1 : 0)
+            << looping.name << "\n" << run.err;
         for (const char* noise : kNoise) {
-            EXPECT_EQ(run.err.find(noise), std::string::npos) << game.name << ": " << noise << "\n" << run.err;
+            EXPECT_EQ(run.err.find(noise), std::string::npos) << looping.name << ": " << noise << "\n" << run.err;
         }
+        EXPECT_EQ(run.err.find("[LUA ERROR]"), std::string::npos) << looping.name << "\n" << run.err;
     }
 }
 

@@ -1,0 +1,415 @@
+#include "platform/CCStopRequest.h"
+
+#include <pthread.h>
+#include <sched.h>
+#include <signal.h>
+#include <sys/syscall.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
+#include <cstdint>
+#include <cstring>
+#include <initializer_list>
+
+// (glibc names the field only from 2.37)
+#ifndef sigev_notify_thread_id
+#define sigev_notify_thread_id _sigev_un._tid
+#endif
+
+NS_CC_BEGIN
+
+namespace {
+
+// The signal of the grace's timer and of requests handed to the main thread.
+const int kStopSignal = SIGVTALRM;
+
+std::atomic<bool> s_requested{false};
+std::atomic<bool> s_now{false};
+std::atomic<bool> s_cut{false};
+// the room given by the shutdown ran out before a stop was asked for
+std::atomic<bool> s_roomOver{false};
+std::atomic<bool> s_shutdown{false};
+// requests made on other threads, for the main thread to act on
+std::atomic<bool> s_handedStop{false};
+std::atomic<bool> s_handedNow{false};
+std::atomic<unsigned long> s_cuts{0};
+std::atomic<unsigned long> s_progress{0};
+std::atomic<int> s_patientWrites{0};
+
+std::atomic<bool> s_noted{false};
+char s_cutWhat[256];
+
+std::atomic<void (*)(void*)> s_cutter{nullptr};
+std::atomic<void*> s_cutterData{nullptr};
+std::atomic<void (*)(void*)> s_listen{nullptr};
+std::atomic<void*> s_listenData{nullptr};
+// calls of the listener under way
+std::atomic<int> s_listening{0};
+
+static_assert(std::atomic<bool>::is_always_lock_free && std::atomic<int64_t>::is_always_lock_free &&
+                  std::atomic<int>::is_always_lock_free && std::atomic<unsigned long>::is_always_lock_free,
+              "read and written in signal handlers");
+
+// Static initialisation runs on the main thread; the installation says so
+// again.
+pthread_t s_main = pthread_self();
+std::atomic<bool> s_installed{false};
+timer_t s_timer;
+std::atomic<bool> s_timerArmed{false};
+std::atomic<int64_t> s_graceNanos{5000000000};
+
+bool onMainThread()
+{
+    return pthread_equal(pthread_self(), s_main) != 0;
+}
+
+// Rings after `nanos` more of the main thread's processor time (at least
+// one, as none would disarm it).
+void armTimer(int64_t nanos)
+{
+    if (!s_installed.load()) {
+        return;
+    }
+    nanos = nanos > 0 ? nanos : 1;
+    itimerspec spec;
+    memset(&spec, 0, sizeof(spec));
+    spec.it_value.tv_sec = static_cast<time_t>(nanos / 1000000000);
+    spec.it_value.tv_nsec = static_cast<long>(nanos % 1000000000);
+    s_timerArmed.store(true);
+    timer_settime(s_timer, 0, &spec, nullptr);
+}
+
+void disarmTimer()
+{
+    if (!s_installed.load()) {
+        return;
+    }
+    s_timerArmed.store(false);
+    itimerspec none;
+    memset(&none, 0, sizeof(none));
+    timer_settime(s_timer, 0, &none, nullptr);
+}
+
+// Main thread.
+void cut()
+{
+    if (s_cut.exchange(true)) {
+        return;
+    }
+    s_cuts.fetch_add(1);
+    if (void (*cutter)(void*) = s_cutter.load()) {
+        cutter(s_cutterData.load());
+    }
+}
+
+void tellListener()
+{
+    s_listening.fetch_add(1);
+    if (void (*listen)(void*) = s_listen.load()) {
+        listen(s_listenData.load());
+    }
+    s_listening.fetch_sub(1);
+}
+
+// Main thread, its stop signals held off or in their handler.
+void requestOnMain()
+{
+    if (s_requested.exchange(true)) {
+        return;
+    }
+    if (!s_shutdown.load()) {
+        armTimer(s_graceNanos.load());
+    } else if (s_roomOver.load()) {
+        cut();
+    }
+    tellListener();
+}
+
+void nowOnMain()
+{
+    s_now.store(true);
+    requestOnMain();
+    cut();
+}
+
+void takeHandedRequests()
+{
+    if (s_handedNow.exchange(false)) {
+        nowOnMain();
+    }
+    if (s_handedStop.exchange(false)) {
+        requestOnMain();
+    }
+}
+
+// Whether the armed timer has rung: it is armed and has nothing left.
+bool timerRang()
+{
+    if (!s_timerArmed.load()) {
+        return false;
+    }
+    itimerspec left;
+    if (timer_gettime(s_timer, &left) != 0 || left.it_value.tv_sec != 0 || left.it_value.tv_nsec != 0) {
+        return false;
+    }
+    s_timerArmed.store(false);
+    return true;
+}
+
+void onStopSignal(int)
+{
+    const int saved = errno;
+    takeHandedRequests();
+    // (two of these signals at once are one: each is looked at)
+    if (timerRang()) {
+        if (s_requested.load()) {
+            cut();
+        } else {
+            s_roomOver.store(true);
+        }
+    }
+    errno = saved;
+}
+
+sigset_t stopSignals()
+{
+    sigset_t set;
+    sigemptyset(&set);
+    sigaddset(&set, kStopSignal);
+    sigaddset(&set, SIGINT);
+    sigaddset(&set, SIGTERM);
+    return set;
+}
+
+// The main thread's own changes of the stop, its stop signals held off.
+class StopSignalsHeld {
+public:
+    StopSignalsHeld()
+    {
+        const sigset_t set = stopSignals();
+        pthread_sigmask(SIG_BLOCK, &set, &m_before);
+    }
+    ~StopSignalsHeld() { pthread_sigmask(SIG_SETMASK, &m_before, nullptr); }
+    StopSignalsHeld(const StopSignalsHeld&) = delete;
+    StopSignalsHeld& operator=(const StopSignalsHeld&) = delete;
+
+private:
+    sigset_t m_before;
+};
+
+// Hands a request made on another thread to the main thread.
+void handToMain(std::atomic<bool>& handed)
+{
+    handed.store(true);
+    pthread_kill(s_main, kStopSignal);
+}
+
+} // namespace
+
+void ccInstallStopHandling(double graceSeconds)
+{
+    StopSignalsHeld held;
+    s_main = pthread_self();
+    s_graceNanos.store(graceSeconds > 0 ? static_cast<int64_t>(graceSeconds * 1e9) : 0);
+    if (s_installed.load()) {
+        return;
+    }
+    struct sigaction action;
+    memset(&action, 0, sizeof(action));
+    action.sa_handler = onStopSignal;
+    action.sa_mask = stopSignals();
+    action.sa_flags = SA_RESTART;
+    if (sigaction(kStopSignal, &action, nullptr) != 0) {
+        return;
+    }
+    clockid_t clock;
+    if (pthread_getcpuclockid(pthread_self(), &clock) != 0) {
+        return;
+    }
+    sigevent event;
+    memset(&event, 0, sizeof(event));
+    event.sigev_notify = SIGEV_THREAD_ID;
+    event.sigev_signo = kStopSignal;
+    event.sigev_notify_thread_id = static_cast<pid_t>(syscall(SYS_gettid));
+    if (timer_create(clock, &event, &s_timer) != 0) {
+        return;
+    }
+    s_installed.store(true);
+}
+
+void ccRequestStop()
+{
+    if (s_installed.load() && !onMainThread()) {
+        if (!s_requested.load()) {
+            handToMain(s_handedStop);
+        }
+        return;
+    }
+    requestOnMain();
+}
+
+void ccRequestStopNow()
+{
+    if (s_installed.load() && !onMainThread()) {
+        handToMain(s_handedNow);
+        return;
+    }
+    if (!onMainThread()) {
+        // nobody cuts on the main thread: the request alone
+        s_now.store(true);
+        requestOnMain();
+        return;
+    }
+    nowOnMain();
+}
+
+bool ccStopRequested()
+{
+    return s_requested.load(std::memory_order_relaxed);
+}
+
+bool ccStopCut()
+{
+    return s_cut.load(std::memory_order_relaxed);
+}
+
+void ccStopNoteCut(const char* what)
+{
+    if (!what || s_noted.load()) {
+        return;
+    }
+    strncpy(s_cutWhat, what, sizeof(s_cutWhat) - 1);
+    s_cutWhat[sizeof(s_cutWhat) - 1] = '\0';
+    s_noted.store(true);
+}
+
+const char* ccStopCutWhat()
+{
+    return s_noted.load() ? s_cutWhat : "";
+}
+
+bool ccStopNowAsked()
+{
+    return s_now.load();
+}
+
+bool ccStopCutShort()
+{
+    return s_now.load() || s_noted.load();
+}
+
+void ccBeginStopShutdown(double seconds)
+{
+    StopSignalsHeld held;
+    s_shutdown.store(true);
+    if (ccStopCutShort()) {
+        return;
+    }
+    s_cut.store(false);
+    s_roomOver.store(false);
+    armTimer(seconds > 0 ? static_cast<int64_t>(seconds * 1e9) : 0);
+}
+
+void ccSetStopCutter(void (*cut)(void*), void* data)
+{
+    // the data is in place before a handler can see the function
+    s_cutter.store(nullptr);
+    s_cutterData.store(data);
+    s_cutter.store(cut);
+}
+
+void ccRemoveStopCutter(void* data)
+{
+    if (s_cutterData.load() == data) {
+        s_cutter.store(nullptr);
+    }
+}
+
+void ccClearStopRequest()
+{
+    StopSignalsHeld held;
+    disarmTimer();
+    s_handedStop.store(false);
+    s_handedNow.store(false);
+    s_requested.store(false);
+    s_now.store(false);
+    s_cut.store(false);
+    s_roomOver.store(false);
+    s_shutdown.store(false);
+    s_noted.store(false);
+}
+
+void ccStopProgress()
+{
+    s_progress.fetch_add(1, std::memory_order_relaxed);
+}
+
+unsigned long ccStopProgressCount()
+{
+    return s_progress.load(std::memory_order_relaxed);
+}
+
+unsigned long ccStopCutCount()
+{
+    return s_cuts.load();
+}
+
+void ccSetStopListener(void (*listen)(void*), void* data)
+{
+    s_listen.store(nullptr);
+    s_listenData.store(data);
+    s_listen.store(listen);
+}
+
+void ccRemoveStopListener(void* data)
+{
+    if (s_listenData.load() == data) {
+        s_listen.store(nullptr);
+    }
+    // a call under way runs on another thread, and is short
+    while (s_listening.load() != 0) {
+        sched_yield();
+    }
+}
+
+CCStopPatientWrite::CCStopPatientWrite()
+    : m_bMain(onMainThread())
+{
+    if (m_bMain) {
+        s_patientWrites.fetch_add(1);
+    }
+}
+
+CCStopPatientWrite::~CCStopPatientWrite()
+{
+    if (m_bMain) {
+        s_patientWrites.fetch_sub(1);
+    }
+}
+
+bool ccStopInPatientWrite()
+{
+    return s_patientWrites.load() > 0;
+}
+
+CCSignalsToMainThread::CCSignalsToMainThread()
+{
+    static_assert(sizeof(sigset_t) <= sizeof(m_saved), "a signal mask fits");
+    sigset_t all;
+    sigfillset(&all);
+    // faults are the faulting thread's own, and a write to a closed socket
+    // is the writer's to see
+    for (int synchronous : { SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGTRAP, SIGSYS, SIGABRT, SIGPIPE }) {
+        sigdelset(&all, synchronous);
+    }
+    pthread_sigmask(SIG_BLOCK, &all, reinterpret_cast<sigset_t*>(m_saved));
+}
+
+CCSignalsToMainThread::~CCSignalsToMainThread()
+{
+    pthread_sigmask(SIG_SETMASK, reinterpret_cast<sigset_t*>(m_saved), nullptr);
+}
+
+NS_CC_END

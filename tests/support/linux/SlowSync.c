@@ -1,0 +1,35 @@
+/* Preloaded into a program (LD_PRELOAD), it holds each sync of one of the
+   engine's temporary files (".stage2d~...", the file a save is written to
+   before it is put in place) for STAGE2D_TEST_SYNC_SECONDS seconds before
+   it syncs: the slow storage a save may meet. Other syncs go on at once. */
+
+#define _GNU_SOURCE
+
+#include <dlfcn.h>
+#include <stdio.h>
+#include <stdlib.h>
+#include <string.h>
+#include <unistd.h>
+
+#include "support/linux/SleepFor.h"
+
+int fsync(int fd)
+{
+    static int (*realSync)(int) = NULL;
+    const char* seconds = getenv("STAGE2D_TEST_SYNC_SECONDS");
+    char link[64];
+    char path[4096];
+    ssize_t length;
+    if (!realSync) {
+        realSync = (int (*)(int))dlsym(RTLD_NEXT, "fsync");
+    }
+    snprintf(link, sizeof(link), "/proc/self/fd/%d", fd);
+    length = readlink(link, path, sizeof(path) - 1);
+    if (seconds && length > 0) {
+        path[length] = '\0';
+        if (strstr(path, "/.stage2d~")) {
+            stage2dTestSleepFor(atof(seconds));
+        }
+    }
+    return realSync ? realSync(fd) : -1;
+}
