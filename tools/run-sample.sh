@@ -153,15 +153,17 @@ if [[ "$(realpath -m "$game")" == "$root/samples" && -z "${STAGE2D_SAMPLE_SERVER
   echo "run-sample: the sample's game server listens on $STAGE2D_SAMPLE_SERVER"
 fi
 
-# A client that does not end on SIGTERM is killed five seconds later. A run
-# of --frames N ends by itself; should it not, it is ended after
+# A run of --frames N ends by itself; should it not, it is ended after
 # SAMPLE_TIMEOUT seconds (default 600). A window stays until its player
-# closes it.
+# closes it. The client is never killed after the SIGTERM: it ends by
+# itself once the game's exit function has saved (its own watchdog ends a
+# client that cannot move), and a kill by the clock could land in the
+# middle of a game's save on a busy machine.
 timed=()
 if [[ -n "$timed_run" ]]; then
-  timed=(timeout --foreground --preserve-status -k 5 -s TERM "${SAMPLE_SECONDS:-5}")
+  timed=(timeout --foreground --preserve-status -s TERM "${SAMPLE_SECONDS:-5}")
 elif [[ -z "$windowed" ]]; then
-  timed=(timeout --foreground --preserve-status -k 5 -s TERM "${SAMPLE_TIMEOUT:-600}")
+  timed=(timeout --foreground --preserve-status -s TERM "${SAMPLE_TIMEOUT:-600}")
 fi
 status=0
 "${timed[@]}" "$BUILD_DIR/Game/client" --screenshot "$screenshot" "${client_args[@]}" -- "$game" "${extra_args[@]}" || status=$?
