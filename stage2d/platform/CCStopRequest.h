@@ -1,7 +1,7 @@
 #ifndef STAGE2D_PLATFORM_CCSTOPREQUEST_H
 #define STAGE2D_PLATFORM_CCSTOPREQUEST_H
 
-// A stop asked for from outside the game: SIGTERM or SIGINT, the window
+// A stop asked for from outside the game: SIGTERM, SIGINT or SIGHUP, the window
 // closed, destroyed or lost. The game ends where its state is whole: what
 // runs when the stop comes (a script and the handler it is in, a time-line
 // step, a layout being made) runs to its end, nothing still queued after it

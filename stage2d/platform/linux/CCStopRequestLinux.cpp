@@ -180,6 +180,7 @@ sigset_t stopSignals()
     sigaddset(&set, kStopSignal);
     sigaddset(&set, SIGINT);
     sigaddset(&set, SIGTERM);
+    sigaddset(&set, SIGHUP);
     return set;
 }
 

@@ -59,11 +59,18 @@ ClientStop::ClientStop(double graceSeconds)
     sigemptyset(&action.sa_mask);
     sigaddset(&action.sa_mask, SIGINT);
     sigaddset(&action.sa_mask, SIGTERM);
+    sigaddset(&action.sa_mask, SIGHUP);
     sigaddset(&action.sa_mask, SIGVTALRM);
     action.sa_flags = SA_RESTART;
     action.sa_handler = onStopSignal;
     sigaction(SIGINT, &action, nullptr);
     sigaction(SIGTERM, &action, nullptr);
+    // A hang-up (the terminal closed, the session logged out) is a stop too,
+    // unless the client was started to ignore it (nohup).
+    struct sigaction hangUp;
+    if (sigaction(SIGHUP, nullptr, &hangUp) == 0 && hangUp.sa_handler != SIG_IGN) {
+        sigaction(SIGHUP, &action, nullptr);
+    }
     action.sa_handler = onMemoryWarningSignal;
     sigaction(SIGUSR1, &action, nullptr);
 }

@@ -1,9 +1,9 @@
 #ifndef MOBILEGAME_GAME_SDK_LINUX_CLIENTSTOP_H
 #define MOBILEGAME_GAME_SDK_LINUX_CLIENTSTOP_H
 
-// The client's stop. SIGINT and SIGTERM ask for it (one that comes after a
-// stop was asked for means "now"), SIGUSR1 is a memory warning: the main
-// thread acts on all three, whichever thread the system gave them to. The
+// The client's stop. SIGINT, SIGTERM and SIGHUP ask for it (one that comes
+// after a stop was asked for means "now"), SIGUSR1 is a memory warning: the
+// main thread acts on all four, whichever thread the system gave them to. The
 // game's work gets the stop's grace of the main thread's processor time,
 // and the watchdog is the last resort. The handlers stay to the process's
 // end: a second stop after the game's save ends nothing by force.

@@ -33,7 +33,7 @@ namespace {
 const std::string kStoppingGame = std::string(STAGE2D_CLIENT_FIXTURES) + "/stopping";
 
 // How the stop comes.
-enum class StopBy { kSigterm, kSigint, kWindowClosed };
+enum class StopBy { kSigterm, kSigint, kSighup, kWindowClosed };
 
 // What shares the client's run: nothing, busy loops on the one processor the
 // client is given (started with the stop), or storage whose sync of a save
@@ -57,7 +57,7 @@ struct StopCase {
 
     std::string name() const
     {
-        const char* const by[] = { "SIGTERM", "SIGINT", "the window closed" };
+        const char* const by[] = { "SIGTERM", "SIGINT", "SIGHUP", "the window closed" };
         const char* const beside[] = { "", ", beside busy loops", ", on slow storage" };
         return game + ", by " + by[static_cast<int>(this->by)] + beside[static_cast<int>(this->beside)];
     }
@@ -241,7 +241,7 @@ void sendStop(const StopCase& c, StopRun* run)
         XSync(display, False);
         XCloseDisplay(display);
     } else {
-        kill(run->client->pid(), c.by == StopBy::kSigint ? SIGINT : SIGTERM);
+        kill(run->client->pid(), c.by == StopBy::kSigint ? SIGINT : c.by == StopBy::kSighup ? SIGHUP : SIGTERM);
     }
     run->tmp->write("home/stage2d/sent", "");
 }
@@ -352,6 +352,8 @@ TEST(Client, AStopKeepsTheGamesSaveWhole)
         { "own save file", term, quick, none, 2000, false, 0, 2, inOrder, onTerm },
         { "own save file", StopBy::kSigint, quick, none, 2000, false, 0, 2, inOrder,
           "Stage2d: client: ending on signal 2" },
+        { "own save file", StopBy::kSighup, quick, none, 2000, false, 0, 2, inOrder,
+          "Stage2d: client: ending on signal 1" },
         { "own save file", StopBy::kWindowClosed, quick, none, 2000, false, 0, 2, inOrder, "" },
         // the exit function's save takes long, and lands whole: beside busy
         // loops on the client's processor, or on storage whose sync is slow
@@ -405,7 +407,8 @@ TEST(Client, OnlyTheMainThreadTakesTheSignals)
     ASSERT_NE(waitForShownWindow(display), 0u);
     XCloseDisplay(display);
     const std::string tasks = "/proc/" + std::to_string(client.pid()) + "/task/";
-    const unsigned long long stopSignals = (1ull << (SIGINT - 1)) | (1ull << (SIGTERM - 1)) | (1ull << (SIGUSR1 - 1));
+    const unsigned long long stopSignals =
+        (1ull << (SIGINT - 1)) | (1ull << (SIGTERM - 1)) | (1ull << (SIGHUP - 1)) | (1ull << (SIGUSR1 - 1));
     int threads = 0;
     DIR* dir = opendir(tasks.c_str());
     ASSERT_NE(dir, nullptr);
