@@ -160,6 +160,10 @@ public:
     void popToSceneStackLevel(int level);
     // Whether the stack holds the scene.
     bool holdsScene(CCScene* pScene) const;
+    // A scene let go of (by the stack, or by a transition that showed it)
+    // leaves for good if it is off the stage: cleaned up unless the stack
+    // still holds it.
+    void letGo(CCScene* pScene);
     // Whether a key or touch may reach the node: not once a switch (or the
     // director's end) is asked for, while the scene it belongs to is on stage
     // (or in the transition on stage), until the switch is made; during a
@@ -236,9 +240,6 @@ protected:
     void endTransition(CCTransitionScene* pTransition);
     // Every place the stack holds pOld goes to pNew.
     void replaceOnStack(CCScene* pOld, CCScene* pNew);
-    // A scene the stack let go of, off the stage, leaves for good: cleaned up
-    // unless the stack still holds it.
-    void letGo(CCScene* pScene);
     void showStats();
     void buildStatsLabels();
     void calculateDeltaTime();

@@ -196,9 +196,7 @@ void CCDirector::switchTo(CCScene* next)
             leaving->onExitTransitionDidStart();
             leaving->onExit();
         }
-        if (!holdsScene(leaving)) {
-            leaving->cleanup();
-        }
+        letGo(leaving);
     }
 
     next->retain();

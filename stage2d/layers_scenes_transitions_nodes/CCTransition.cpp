@@ -296,11 +296,8 @@ void CCTransitionScene::cleanup()
     // The scenes it showed that leave for good with it: off the stage, and
     // off the stack.
     CCDirector* pDirector = CCDirector::sharedDirector();
-    for (CCScene* pScene : { m_pOutScene, m_pInScene }) {
-        if (!pScene->isRunning() && !pDirector->holdsScene(pScene)) {
-            pScene->cleanup();
-        }
-    }
+    pDirector->letGo(m_pOutScene);
+    pDirector->letGo(m_pInScene);
 }
 
 // ------------------------------------------------------------ oriented

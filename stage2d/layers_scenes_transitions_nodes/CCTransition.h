@@ -61,8 +61,6 @@ public:
     // ---- the director's side
     // It entered the stage once.
     bool isStarted() const { return m_bStarted; }
-    // The stage is its in scene's: it ended, or was brought to its end.
-    bool hasHandedOver() const { return m_bHandedOver; }
     // Before it starts: the scene leaving the stage becomes its out scene,
     // whatever scene ran when it was made (a transition, or one that left
     // since).
