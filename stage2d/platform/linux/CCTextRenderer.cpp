@@ -375,10 +375,7 @@ std::unique_ptr<CCTextFont> CCTextFont::open(const char* fontName, int pixelSize
     }
     ccDropKeptFontSizesIfFull(chain->faces.size());
     for (FT_Face f : chain->faces) {
-        if (!ccActivateFontSize(f, pixelSize)) {
-            return nullptr;
-        }
-        std::shared_ptr<CCGlyphMetrics> metrics = ccGlyphMetricsOf(f, pixelSize);
+        std::shared_ptr<CCGlyphMetrics> metrics = ccActivateFontSize(f, pixelSize);
         if (!metrics) {
             return nullptr;
         }
