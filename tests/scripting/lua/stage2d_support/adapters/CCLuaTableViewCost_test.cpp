@@ -171,9 +171,9 @@ TEST_F(LuaTableViewCostTest, EveryAmountOfAScriptTableViewAtExtremeValuesIsRefus
     EXPECT_GT(made, swept / 2) << "most are made";
 }
 
-// The shape: a view 65,535 points high of cells one point high,
-// each of three labels. The cells it asks for end where the instancing's
-// budget refuses; the view is not given.
+// A view 65,535 points high of cells one point high, each of three labels:
+// the cells it asks for end where the instancing's budget refuses; the view
+// is not given.
 TEST_F(LuaTableViewCostTest, ATallViewOfShortCellsIsRefusedWhereItsCellsPassTheLimit)
 {
     for (const char* cells : {"10000", "100000", "2147483647"}) {
