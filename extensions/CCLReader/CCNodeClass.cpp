@@ -277,30 +277,34 @@ uint64_t CCNodeClass::GetNodeCost()
 
 uint64_t CCNodeClass::TextDrawingCost(const std::string& text, float fontSize, const CCSize& box)
 {
+    if (text.empty() || !(fontSize > 0.0f)) {
+        return 0;
+    }
+    // Its characters, and those no font draws narrower than a quarter of
+    // the size's width: the letters, digits and signs of ASCII, and CJK.
+    uint64_t characters = 0;
+    size_t wide = 0;
+    const char* p = text.c_str();
+    for (uint32_t c = 0; cc_utf8_next(&p, &c); ++characters) {
+        wide += (c > 0x20 && c < 0x7f) || (c >= 0x4e00 && c <= 0x9fff) ? 1 : 0;
+    }
     // text that is not UTF-8 is drawn as nothing
-    const long characters = text.empty() || !(fontSize > 0.0f) ? -1 : cc_utf8_count(text.c_str());
-    if (characters <= 0) {
+    if (characters == 0 || *p != '\0') {
         return 0;
     }
     // In a box, at least the box's width on a line of the size; without
-    // one, at least a quarter of the size's width for each letter, digit or
-    // sign of ASCII and each CJK character (no font draws them narrower), on
-    // a line of the size.
+    // one, at least a quarter of the size's width for each wide character,
+    // on a line of the size.
     const double size = fontSize;
     double pixels = 0;
     if (box.width > 0.0f) {
         pixels = static_cast<double>(box.width) * std::max(static_cast<double>(box.height), size);
     } else {
-        size_t wide = 0;
-        uint32_t c = 0;
-        for (const char* p = text.c_str(); cc_utf8_next(&p, &c);) {
-            wide += (c > 0x20 && c < 0x7f) || (c >= 0x4e00 && c <= 0x9fff) ? 1 : 0;
-        }
         pixels = static_cast<double>(wide) * size / 4 * size;
     }
     // beyond any picture the engine would make, which is refused all the same
     pixels = std::min(pixels, 1e15);
-    const uint64_t shaping = (static_cast<uint64_t>(characters) + kCostCharactersPerUnit - 1) / kCostCharactersPerUnit;
+    const uint64_t shaping = (characters + kCostCharactersPerUnit - 1) / kCostCharactersPerUnit;
     return kLayoutLabelDrawingCost + shaping + static_cast<uint64_t>(pixels / kLayoutLabelPixelsPerCost);
 }
 

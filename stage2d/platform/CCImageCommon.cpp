@@ -258,10 +258,10 @@ bool CCImage::initWithStringShadowStroke(const char* pText, int nWidth, int nHei
                                          float strokeR, float strokeG, float strokeB,
                                          float strokeSize)
 {
-    // A making refused already draws nothing, at no cost.
-    if (!pText || CCCostBudget::refusing()) {
+    if (!pText) {
         return false;
     }
+    // none for a making refused already: it draws nothing, at no cost
     std::unique_ptr<CCTextFont> font = CCTextFont::open(pFontName, nSize);
     if (!font) {
         return false;

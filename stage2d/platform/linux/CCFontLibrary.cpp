@@ -324,41 +324,34 @@ void ccDropKeptFontSizesIfFull(size_t wanted)
 }
 
 // Makes the face's size for this pixel size the active one, kept for the
-// next time.
-bool ccActivateFontSize(FT_Face face, int pixelSize)
+// next time, with what shaping asks of the face at it.
+std::shared_ptr<CCGlyphMetrics> ccActivateFontSize(FT_Face face, int pixelSize)
 {
     FontLibrary* lib = fonts();
     const auto key = std::make_pair(face, pixelSize);
     auto kept = lib->sizes.find(key);
     if (kept != lib->sizes.end()) {
         kept->second.lastUse = ++lib->clock;
-        return FT_Activate_Size(kept->second.size) == 0;
+        return FT_Activate_Size(kept->second.size) == 0 ? kept->second.metrics : nullptr;
     }
     // Setting a hinted size up runs the font's programs for it.
     if (!CCCostBudget::charge(kCostOfFontSize, "a font size of %d pixels", pixelSize)) {
-        return false;
+        return nullptr;
     }
     FT_Size size = nullptr;
     if (FT_New_Size(face, &size) != 0) {
-        return false;
+        return nullptr;
     }
     if (FT_Activate_Size(size) != 0 || FT_Set_Pixel_Sizes(face, 0, static_cast<FT_UInt>(pixelSize)) != 0) {
         FT_Done_Size(size);
-        return false;
+        return nullptr;
     }
     KeptSize entry;
     entry.size = size;
     entry.lastUse = ++lib->clock;
     entry.metrics = std::make_shared<CCGlyphMetrics>();
     lib->sizes[key] = entry;
-    return true;
-}
-
-std::shared_ptr<CCGlyphMetrics> ccGlyphMetricsOf(FT_Face face, int pixelSize)
-{
-    FontLibrary* lib = fonts();
-    auto kept = lib->sizes.find(std::make_pair(face, pixelSize));
-    return kept != lib->sizes.end() ? kept->second.metrics : nullptr;
+    return entry.metrics;
 }
 
 namespace {

@@ -25,6 +25,8 @@
 
 NS_CC_BEGIN
 
+class CCGlyphMetrics;
+
 // The FreeType library the faces come from; null when it did not start.
 FT_Library ccFontLibrary();
 
@@ -55,8 +57,9 @@ CCFontCacheCounts ccFontCacheCounts();
 // Makes room for `wanted` more kept sizes, before faces take theirs.
 void ccDropKeptFontSizesIfFull(size_t wanted);
 // Makes the face's size for this pixel size the active one, kept for the
-// next time.
-bool ccActivateFontSize(FT_Face face, int pixelSize);
+// next time; gives what shaping asks of the face at it, null when the size
+// could not be made active (its set-up refused, or FreeType failing).
+std::shared_ptr<CCGlyphMetrics> ccActivateFontSize(FT_Face face, int pixelSize);
 
 // What shaping asks of a face at one size, kept with the size: a text is
 // shaped without looking up, loading (and hinting) or kerning again what an
@@ -84,9 +87,6 @@ private:
     std::unordered_map<FT_UInt, int32_t> m_high;
     std::unordered_map<uint64_t, int32_t> m_kerning;
 };
-// Those of the face at the pixel size, after ccActivateFontSize; null when
-// the size is not kept.
-std::shared_ptr<CCGlyphMetrics> ccGlyphMetricsOf(FT_Face face, int pixelSize);
 
 // Closes every face and the library.
 void ccPurgeFonts();

@@ -375,10 +375,7 @@ std::unique_ptr<CCTextFont> CCTextFont::open(const char* fontName, int pixelSize
     }
     ccDropKeptFontSizesIfFull(chain->faces.size());
     for (FT_Face f : chain->faces) {
-        if (!ccActivateFontSize(f, pixelSize)) {
-            return nullptr;
-        }
-        std::shared_ptr<CCGlyphMetrics> metrics = ccGlyphMetricsOf(f, pixelSize);
+        std::shared_ptr<CCGlyphMetrics> metrics = ccActivateFontSize(f, pixelSize);
         if (!metrics) {
             return nullptr;
         }
@@ -528,19 +525,16 @@ bool CCTextFont::draw(unsigned char* canvas, int canvasW, int canvasH, const CCS
     uint64_t renders = 0;
     const long maxWidth26 = static_cast<long>(std::max(rectW, 0)) * 64;
     long row = 0;
-    bool full = false;
     std::vector<Line> lines;
-    // the rows that fit the rectangle (the first always shows)
+    // Lines stop at the rectangle's bottom; the first always shows.
     const long rows = std::max(1L, static_cast<long>(rectH / m_lineHeight));
     for (const auto& glyphs : shaped.m_glyphs->paragraphs) {
+        if (row >= rows) {
+            break;
+        }
         lines.clear();
-        wrap(glyphs, maxWidth26, static_cast<size_t>(std::max(rows - row, 1L)), &lines);
+        wrap(glyphs, maxWidth26, static_cast<size_t>(rows - row), &lines);
         for (const Line& line : lines) {
-            // Lines stop at the rectangle's bottom; the first always shows.
-            if (row > 0 && (row + 1) * m_lineHeight > rectH) {
-                full = true;
-                break;
-            }
             const long baseline = rectY + row * m_lineHeight + m_ascent;
             if (baseline - m_ascent < canvasH && baseline + m_lineHeight > 0) {
                 placed.push_back(Placed{&glyphs, line, baseline});
@@ -549,9 +543,6 @@ bool CCTextFont::draw(unsigned char* canvas, int canvasW, int canvasH, const CCS
                 }
             }
             ++row;
-        }
-        if (full) {
-            break;
         }
     }
     if (!CCCostBudget::charge(renders * kCostOfGlyph, "the %llu glyphs of a text", static_cast<unsigned long long>(renders))) {

@@ -73,7 +73,8 @@ class CCTextFont {
 public:
     // fontName: a font file path, a family or PostScript name, or a path
     // whose base name (without extension) is a family name. Unknown names
-    // use DejaVu Sans. Null when no font at all could be opened.
+    // use DejaVu Sans. Null when no font at all could be opened, or when a
+    // cost budget open on this thread has refused (nothing looked up).
     static std::unique_ptr<CCTextFont> open(const char* fontName, int pixelSize);
     ~CCTextFont();
 

@@ -35,6 +35,7 @@
 #include "support/ElementIndex.h"
 #include "support/HeapInUse.h"
 #include "support/HostileDocuments.h"
+#include "support/TextWork.h"
 #include "support/ccLoaderLimits.h"
 #include "textures/CCTexture2D.h"
 
@@ -170,10 +171,7 @@ protected:
             CCCostBudget watch("the sweep", UINT64_MAX);
             node = family.make(this, family.document(element));
             charged = watch.spent();
-            const CCTextWorkCounts textAfter = CCTextFont::workCounts();
-            made.text.characters = textAfter.characters - textBefore.characters;
-            made.text.glyphs = textAfter.glyphs - textBefore.glyphs;
-            made.text.namesMatched = textAfter.namesMatched - textBefore.namesMatched;
+            made.text = stage2d::test::textWorkSince(textBefore);
         }
         if (node) {
             made.refused = false;
@@ -208,9 +206,7 @@ protected:
         }
         // Whether made or refused, the text work done is no more than what
         // was charged for it.
-        const uint64_t textWork = made.text.characters / kCostCharactersPerUnit + made.text.glyphs * kCostOfGlyph +
-                                  made.text.namesMatched * kCostOfFontName;
-        if (textWork > charged) {
+        if (stage2d::test::textWorkUnits(made.text) > charged) {
             return ::testing::AssertionFailure()
                    << made.text.characters << " characters shaped, " << made.text.glyphs << " glyphs rendered, "
                    << made.text.namesMatched << " font names looked up; charged " << charged;

@@ -16,6 +16,7 @@
 #include "platform/linux/CCTextRenderer.h"
 #include "support/CCCostBudget.h"
 #include "support/HostileDocuments.h"
+#include "support/TextWork.h"
 #include "support/ccLoaderLimits.h"
 #include "support/ccUTF8.h"
 #include "textures/CCTexture2D.h"
@@ -93,10 +94,7 @@ protected:
         CCCostBudget watch("the screen", UINT64_MAX);
         CCNode* node = instance(xml);
         *charged = watch.spent();
-        const CCTextWorkCounts after = CCTextFont::workCounts();
-        work->characters = after.characters - before.characters;
-        work->glyphs = after.glyphs - before.glyphs;
-        work->namesMatched = after.namesMatched - before.namesMatched;
+        *work = stage2d::test::textWorkSince(before);
         return node;
     }
 };

@@ -15,6 +15,7 @@
 #include "support/GLTestFixture.h"
 #include "support/HostileDocuments.h"
 #include "support/LogCapture.h"
+#include "support/TextWork.h"
 #include "support/ccLoaderLimits.h"
 #include "textures/CCTexture2D.h"
 
@@ -103,9 +104,9 @@ TEST_F(CostBudgetMakersTest, ATextsCharactersGlyphsAndFontNamesAreChargedAsTheWo
         CCCostBudget budget("a test's budget", UINT64_MAX);
         CCImage image;
         ASSERT_TRUE(image.initWithString(text.c_str(), 8, 8, CCImage::kAlignLeft, "Helvetica", 1));
-        const CCTextWorkCounts after = CCTextFont::workCounts();
-        EXPECT_EQ(8000u, after.characters - before.characters) << "shaped once";
-        const uint64_t glyphs = after.glyphs - before.glyphs;
+        const CCTextWorkCounts done = stage2d::test::textWorkSince(before);
+        EXPECT_EQ(8000u, done.characters) << "shaped once";
+        const uint64_t glyphs = done.glyphs;
         EXPECT_GT(glyphs, 0u);
         EXPECT_LT(glyphs, 200u) << "the lines in the box";
         EXPECT_EQ(kCostOfTextDrawing + (bytes + kCostPictureBytesPerUnit - 1) / kCostPictureBytesPerUnit +
@@ -118,7 +119,7 @@ TEST_F(CostBudgetMakersTest, ATextsCharactersGlyphsAndFontNamesAreChargedAsTheWo
         ASSERT_NE(nullptr, CCLabelTTF::create("ab", "No Such Font Of The Costs", 12));
         const uint64_t first = budget.spent();
         ASSERT_NE(nullptr, CCLabelTTF::create("ab", "No Such Font Of The Costs", 12));
-        EXPECT_EQ(1u, CCTextFont::workCounts().namesMatched - before.namesMatched);
+        EXPECT_EQ(1u, stage2d::test::textWorkSince(before).namesMatched);
         EXPECT_EQ(first - kCostOfFontName, budget.spent() - first) << "the name looked up once";
     }
     LogCapture log;
@@ -128,8 +129,9 @@ TEST_F(CostBudgetMakersTest, ATextsCharactersGlyphsAndFontNamesAreChargedAsTheWo
         CCLabelTTF::create(text.c_str(), ("No Such Font " + std::to_string(i)).c_str(), 12);
     }
     EXPECT_TRUE(small.refused());
-    EXPECT_EQ(0u, CCTextFont::workCounts().characters - before.characters);
-    EXPECT_EQ(0u, CCTextFont::workCounts().namesMatched - before.namesMatched);
+    const CCTextWorkCounts done = stage2d::test::textWorkSince(before);
+    EXPECT_EQ(0u, done.characters);
+    EXPECT_EQ(0u, done.namesMatched);
     EXPECT_EQ(1u, log.all().size()) << log.joined();
 }
 

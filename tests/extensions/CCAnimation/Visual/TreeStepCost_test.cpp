@@ -14,6 +14,7 @@
 #include "support/ElementIndex.h"
 #include "support/HostileDocuments.h"
 #include "support/LogCapture.h"
+#include "support/TextWork.h"
 #include "support/ccLoaderLimits.h"
 #include "textures/CCTexture2D.h"
 
@@ -83,19 +84,9 @@ protected:
         CCCostBudget watch("the test's frame", UINT64_MAX);
         frame(dt);
         if (work) {
-            *work = workSince(before);
+            *work = stage2d::test::textWorkSince(before);
         }
         return watch.spent();
-    }
-
-    static CCTextWorkCounts workSince(const CCTextWorkCounts& before)
-    {
-        const CCTextWorkCounts after = CCTextFont::workCounts();
-        CCTextWorkCounts done;
-        done.characters = after.characters - before.characters;
-        done.glyphs = after.glyphs - before.glyphs;
-        done.namesMatched = after.namesMatched - before.namesMatched;
-        return done;
     }
 };
 
@@ -236,9 +227,7 @@ protected:
         std::ostringstream failure;
         auto check = [&](const char* when, uint64_t charged, const CCTextWorkCounts& work) {
             total += charged;
-            const uint64_t textWork = work.characters / kCostCharactersPerUnit + work.glyphs * kCostOfGlyph +
-                                      work.namesMatched * kCostOfFontName;
-            if (textWork > charged) {
+            if (stage2d::test::textWorkUnits(work) > charged) {
                 failure << when << ": " << work.characters << " characters, " << work.glyphs << " glyphs, "
                         << work.namesMatched << " font names, charged " << charged << "; ";
             }
@@ -261,7 +250,7 @@ protected:
             const CCTextWorkCounts before = CCTextFont::workCounts();
             CCCostBudget watch("the sweep's play", UINT64_MAX);
             line = manager->PlayTimeLine("sweep", stage);
-            check("played", watch.spent(), workSince(before));
+            check("played", watch.spent(), stage2d::test::textWorkSince(before));
         }
         *played = line != nullptr;
         if (line) {

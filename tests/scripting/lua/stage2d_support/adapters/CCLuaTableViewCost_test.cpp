@@ -27,6 +27,7 @@
 #include "support/LogCapture.h"
 #include "support/SearchPathScope.h"
 #include "support/TempDir.h"
+#include "support/TextWork.h"
 #include "support/ccLoaderLimits.h"
 
 using namespace stage2d;
@@ -90,7 +91,7 @@ protected:
             node = CCNodeManager::SharedManager()->CreateNode("table", parent, nullptr);
             charged = watch.spent();
         }
-        const CCTextWorkCounts after = CCTextFont::workCounts();
+        const uint64_t work = stage2d::test::textWorkUnits(stage2d::test::textWorkSince(before));
         Made counted;
         if (node) {
             countTree(node, &counted);
@@ -98,9 +99,6 @@ protected:
         *made = node != nullptr;
         CCPoolManager::sharedPoolManager()->pop();
 
-        const uint64_t work = (after.characters - before.characters) / kCostCharactersPerUnit +
-                              (after.glyphs - before.glyphs) * kCostOfGlyph +
-                              (after.namesMatched - before.namesMatched) * kCostOfFontName;
         if (node && charged > kLayoutMaxInstanceCost) {
             return ::testing::AssertionFailure() << "made past the limit: charged " << charged;
         }
@@ -173,9 +171,9 @@ TEST_F(LuaTableViewCostTest, EveryAmountOfAScriptTableViewAtExtremeValuesIsRefus
     EXPECT_GT(made, swept / 2) << "most are made";
 }
 
-// The shape: a view 65,535 points high of cells one point high,
-// each of three labels. The cells it asks for end where the instancing's
-// budget refuses; the view is not given.
+// A view 65,535 points high of cells one point high, each of three labels:
+// the cells it asks for end where the instancing's budget refuses; the view
+// is not given.
 TEST_F(LuaTableViewCostTest, ATallViewOfShortCellsIsRefusedWhereItsCellsPassTheLimit)
 {
     for (const char* cells : {"10000", "100000", "2147483647"}) {
