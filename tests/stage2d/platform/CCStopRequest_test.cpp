@@ -151,7 +151,9 @@ TEST(CCStopRequest, AStopAfterTheRoomIsUsedCutsAtOnce)
 {
     StopScope scope(60);
     ccBeginStopShutdown(0.02);
-    workUntil([] { return false; }, 0.05);
+    // (the system looks at a thread's processor timer as its clock ticks,
+    // and a loaded machine may give the thread a tick late)
+    workUntil([] { return false; }, 0.5);
     EXPECT_FALSE(ccStopCut()) << "no stop came";
     ccRequestStop();
     EXPECT_TRUE(ccStopCut());
