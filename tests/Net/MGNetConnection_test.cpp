@@ -64,6 +64,17 @@ std::string numberedPushes(uint32_t n, size_t bodySize, uint32_t first = 0)
     return bytes;
 }
 
+// Pushes of message id 1 whose bodies are their numbers in decimal, "0" to
+// n - 1.
+std::string decimalPushes(int n)
+{
+    std::string bytes;
+    for (int i = 0; i < n; ++i) {
+        bytes += netPush(1, std::to_string(i));
+    }
+    return bytes;
+}
+
 // Counts the pushes numberedPushes made, and those that came out of turn.
 class SequenceReceiver : public MGNetReceiver {
 public:
@@ -1243,11 +1254,7 @@ TEST_F(NetConnectionTest, ABacklogUnderTheCapIsDispatchedInOneFrame)
     BodyReceiver* receiver = new BodyReceiver(1);
     connection->StartReceiver(receiver);
     receiver->release();
-    std::string bytes;
-    for (int i = 0; i < 1000; ++i) {
-        bytes += netPush(1, std::to_string(i));
-    }
-    server->send(bytes);
+    server->send(decimalPushes(1000));
     ASSERT_TRUE(waitReceived(connection, 1000));
     frame();
     ASSERT_EQ(receiver->bodies.size(), 1000u);
@@ -1280,11 +1287,7 @@ TEST_F(NetConnectionTest, AfterAStopNoQueuedPushIsDispatched)
     StopAtTenReceiver* receiver = new StopAtTenReceiver();
     connection->StartReceiver(receiver);
     receiver->release();
-    std::string bytes;
-    for (int i = 0; i < 1000; ++i) {
-        bytes += netPush(1, std::to_string(i));
-    }
-    server->send(bytes);
+    server->send(decimalPushes(1000));
     ASSERT_TRUE(waitReceived(connection, 1000));
     frame();
     EXPECT_EQ(receiver->bodies.size(), 11u);

@@ -41,10 +41,36 @@ std::atomic<int> s_patientWrites{0};
 std::atomic<bool> s_noted{false};
 char s_cutWhat[256];
 
-std::atomic<void (*)(void*)> s_cutter{nullptr};
-std::atomic<void*> s_cutterData{nullptr};
-std::atomic<void (*)(void*)> s_listen{nullptr};
-std::atomic<void*> s_listenData{nullptr};
+// The cutter or the listener: set last wins, called possibly in a signal
+// handler.
+struct StopCallback {
+    std::atomic<void (*)(void*)> function{nullptr};
+    std::atomic<void*> data{nullptr};
+
+    void set(void (*f)(void*), void* d)
+    {
+        // the data is in place before a handler can see the function
+        function.store(nullptr);
+        data.store(d);
+        function.store(f);
+    }
+    // clears it only when it still has that data
+    void remove(void* d)
+    {
+        if (data.load() == d) {
+            function.store(nullptr);
+        }
+    }
+    void call()
+    {
+        if (void (*f)(void*) = function.load()) {
+            f(data.load());
+        }
+    }
+};
+
+StopCallback s_cutter;
+StopCallback s_listener;
 // calls of the listener under way
 std::atomic<int> s_listening{0};
 
@@ -99,17 +125,13 @@ void cut()
         return;
     }
     s_cuts.fetch_add(1);
-    if (void (*cutter)(void*) = s_cutter.load()) {
-        cutter(s_cutterData.load());
-    }
+    s_cutter.call();
 }
 
 void tellListener()
 {
     s_listening.fetch_add(1);
-    if (void (*listen)(void*) = s_listen.load()) {
-        listen(s_listenData.load());
-    }
+    s_listener.call();
     s_listening.fetch_sub(1);
 }
 
@@ -315,17 +337,12 @@ void ccBeginStopShutdown(double seconds)
 
 void ccSetStopCutter(void (*cut)(void*), void* data)
 {
-    // the data is in place before a handler can see the function
-    s_cutter.store(nullptr);
-    s_cutterData.store(data);
-    s_cutter.store(cut);
+    s_cutter.set(cut, data);
 }
 
 void ccRemoveStopCutter(void* data)
 {
-    if (s_cutterData.load() == data) {
-        s_cutter.store(nullptr);
-    }
+    s_cutter.remove(data);
 }
 
 void ccClearStopRequest()
@@ -359,16 +376,12 @@ unsigned long ccStopCutCount()
 
 void ccSetStopListener(void (*listen)(void*), void* data)
 {
-    s_listen.store(nullptr);
-    s_listenData.store(data);
-    s_listen.store(listen);
+    s_listener.set(listen, data);
 }
 
 void ccRemoveStopListener(void* data)
 {
-    if (s_listenData.load() == data) {
-        s_listen.store(nullptr);
-    }
+    s_listener.remove(data);
     // a call under way runs on another thread, and is short
     while (s_listening.load() != 0) {
         sched_yield();

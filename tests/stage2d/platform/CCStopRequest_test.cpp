@@ -48,17 +48,12 @@ struct Heard {
     pthread_t main = pthread_self();
 };
 
-void listen(void* data)
+// The listener or the cutter: counts its calls, and says where it ran.
+void hear(void* data)
 {
     Heard* heard = static_cast<Heard*>(data);
     heard->calls.fetch_add(1);
     heard->onMain.store(pthread_equal(pthread_self(), heard->main) != 0);
-}
-
-void countCut(void* data)
-{
-    static_cast<Heard*>(data)->calls.fetch_add(1);
-    static_cast<Heard*>(data)->onMain.store(pthread_equal(pthread_self(), static_cast<Heard*>(data)->main) != 0);
 }
 
 // The stop is the whole process's: no test after one sees it.
@@ -78,7 +73,7 @@ TEST(CCStopRequest, ARequestFromAnotherThreadIsActedOnByTheMainOne)
 {
     StopScope scope(5);
     Heard heard;
-    ccSetStopListener(listen, &heard);
+    ccSetStopListener(hear, &heard);
     const unsigned long progress = ccStopProgressCount();
     std::thread([] { ccRequestStop(); }).join();
     // (handed over by a signal, which the main thread takes at its next
@@ -103,7 +98,7 @@ TEST(CCStopRequest, TheCutComesWithTheGracesProcessorTime)
 {
     StopScope scope(0.05);
     Heard cut;
-    ccSetStopCutter(countCut, &cut);
+    ccSetStopCutter(hear, &cut);
     ccRequestStop();
     EXPECT_FALSE(ccStopCut());
     const double beforeGrace = workUntil([] { return ccStopCut(); }, 0.04);
@@ -140,7 +135,7 @@ TEST(CCStopRequest, ASecondStopCutsAtOnce)
 {
     StopScope scope(60);
     Heard cut;
-    ccSetStopCutter(countCut, &cut);
+    ccSetStopCutter(hear, &cut);
     ccRequestStop();
     std::thread([] { ccRequestStopNow(); }).join();
     workUntil([] { return ccStopCut(); }, 60);
@@ -156,7 +151,9 @@ TEST(CCStopRequest, AStopAfterTheRoomIsUsedCutsAtOnce)
 {
     StopScope scope(60);
     ccBeginStopShutdown(0.02);
-    workUntil([] { return false; }, 0.05);
+    // (the system looks at a thread's processor timer as its clock ticks,
+    // and a loaded machine may give the thread a tick late)
+    workUntil([] { return false; }, 0.5);
     EXPECT_FALSE(ccStopCut()) << "no stop came";
     ccRequestStop();
     EXPECT_TRUE(ccStopCut());

@@ -692,9 +692,8 @@ int CCLuaStack::callProtected(lua_State* L, int numArgs, int numResults)
     if (error != 0) {
         // the handler sees what the call raises, but not a lack of memory
         // or a native exception that crossed the call (status -1, with no
-        // message); without one, a handler the call itself defined reports
-        // it. What the stop cut is said once, by the program.
-        if (ccStopCut() || (traceback && (error == LUA_ERRRUN || error == LUA_ERRERR))) {
+        // message); without one, a handler the call itself defined reports it
+        if (traceback && (error == LUA_ERRRUN || error == LUA_ERRERR)) {
             lua_pop(L, 1);
         } else {
             reportError(L, error);

@@ -49,20 +49,22 @@ static int repeat(lua_State* L)
     return 2;
 }
 
-/* Native work that holds whatever called it (a frame, the launch, an exit
-   function) for real, the way a long native call does. */
-static void sleepFor(double seconds)
-{
-    stage2dTestSleepFor(seconds);
-}
-
-/* sleep(seconds) */
+/* sleep(seconds): native work that holds whatever called it (a frame, the
+   launch, an exit function) for real, the way a long native call does */
 static int sleep_(lua_State* L)
 {
     double seconds = luaL_checknumber(L, 1);
     luaL_argcheck(L, seconds >= 0 && seconds <= 600, 1, "0 to 600");
-    sleepFor(seconds);
+    stage2dTestSleepFor(seconds);
     return 0;
+}
+
+/* The path of the first argument into `into` (of `size` bytes). */
+static void checkPath(lua_State* L, char* into, size_t size)
+{
+    const char* path = luaL_checkstring(L, 1);
+    luaL_argcheck(L, strlen(path) < size, 1, "too long");
+    strcpy(into, path);
 }
 
 /* The file a hold appends "started" to as it begins, when one was named
@@ -71,9 +73,7 @@ static char startedPath[4096];
 
 static int started_file(lua_State* L)
 {
-    const char* path = luaL_checkstring(L, 1);
-    luaL_argcheck(L, strlen(path) < sizeof(startedPath), 1, "too long");
-    strcpy(startedPath, path);
+    checkPath(L, startedPath, sizeof(startedPath));
     return 0;
 }
 
@@ -95,7 +95,7 @@ static int holdUntilFile(const char* path)
     int tries;
     holdStarted();
     for (tries = 0; tries < 60000 && access(path, F_OK) != 0; ++tries) {
-        sleepFor(0.01);
+        stage2dTestSleepFor(0.01);
     }
     return tries < 60000;
 }
@@ -110,7 +110,7 @@ static int wait_for_file(lua_State* L)
     luaL_argcheck(L, after >= 0 && after <= 600, 2, "0 to 600");
     came = holdUntilFile(path);
     if (came) {
-        sleepFor(after);
+        stage2dTestSleepFor(after);
     }
     lua_pushboolean(L, came);
     return 1;
@@ -125,9 +125,7 @@ static char passWaitsFor[4096];
 
 static int pass_waits_for(lua_State* L)
 {
-    const char* path = luaL_checkstring(L, 1);
-    luaL_argcheck(L, strlen(path) < sizeof(passWaitsFor), 1, "too long");
-    strcpy(passWaitsFor, path);
+    checkPath(L, passWaitsFor, sizeof(passWaitsFor));
     return 0;
 }
 
