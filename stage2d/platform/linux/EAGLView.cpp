@@ -653,15 +653,40 @@ bool EAGLView::isDisplayLost() const
     return m_pRenderer && m_pRenderer->isWindowLost();
 }
 
+namespace {
+
+// Whether the game hears the event in the order of the mouse's touch.
+bool handsOnTheMove(const XEvent& event)
+{
+    switch (event.type) {
+    case ButtonPress:
+    case ButtonRelease:
+        return event.xbutton.button == Button1;
+    case ClientMessage:
+    case DestroyNotify:
+    case MapNotify:
+    case UnmapNotify:
+    case FocusIn:
+    case FocusOut:
+        return true;
+    default:
+        return false;
+    }
+}
+
+} // namespace
+
 void EAGLView::handleWindowEvent(void* pEvent)
 {
     XEvent& event = *static_cast<XEvent*>(pEvent);
     // The mouse is one finger with the id 0. Its moves wait for the end of
     // the poll, the newest standing for them all, as a phone's touch moves
     // once a frame: one by one, a slow touch handler would fall behind the
-    // pointer and keep the frames from being drawn. Anything else the window
-    // hears but a key (a phone's keys do not wait for touches) hands on the
-    // waiting move first: a release, a hide, a loss of focus keep their place.
+    // pointer and keep the frames from being drawn. What the game hears in
+    // the touch's order (a press or release, a hide or show, a change of
+    // focus, a close) hands on the waiting move first; keys (a phone's keys
+    // do not wait for touches) and what the game does not hear (the wheel,
+    // exposures, sizes) let it wait on.
     if (event.type == MotionNotify) {
         if (m_bMouseDown) {
             m_pendingMove = { 0, event.xmotion.x / m_fContentScaleFactor, event.xmotion.y / m_fContentScaleFactor };
@@ -669,7 +694,7 @@ void EAGLView::handleWindowEvent(void* pEvent)
         }
         return;
     }
-    if (event.type != KeyPress) {
+    if (handsOnTheMove(event)) {
         deliverPendingMove();
     }
     switch (event.type) {

@@ -347,7 +347,8 @@ namespace {
 
 // Sends a pointer event to the window through a connection of its own, as
 // another client (a test driver) would.
-void sendPointerEvent(Display* display, Window window, int type, int x, int y, unsigned int state)
+void sendPointerEvent(Display* display, Window window, int type, int x, int y, unsigned int state,
+                      unsigned int button = Button1)
 {
     XEvent event = {};
     if (type == MotionNotify) {
@@ -363,7 +364,7 @@ void sendPointerEvent(Display* display, Window window, int type, int x, int y, u
         event.xbutton.window = window;
         event.xbutton.x = x;
         event.xbutton.y = y;
-        event.xbutton.button = Button1;
+        event.xbutton.button = button;
         event.xbutton.state = state;
         event.xbutton.same_screen = True;
         XSendEvent(display, window, True, type == ButtonPress ? ButtonPressMask : ButtonReleaseMask, &event);
@@ -468,8 +469,9 @@ void recordBackKeyPlace(int type)
 // The pointer's moves read in one poll reach the touch table as one move per
 // touch, to the newest position, before the touch ends (and a press starts
 // a new one). Presses, releases and keys are all handed on, in order, none
-// merged; keys, as a phone's, do not wait for the moves read before them;
-// moves while no button is down are nobody's.
+// merged; keys, as a phone's, do not wait for the moves read before them,
+// nor do the events the game does not hear wait for them; moves while no
+// button is down are nobody's.
 TEST_F(ViewTest, PointerMovesOfOnePollAreOneMoveToTheNewestPlace)
 {
     const char* display = getenv("DISPLAY");
@@ -501,7 +503,20 @@ TEST_F(ViewTest, PointerMovesOfOnePollAreOneMoveToTheNewestPlace)
     drag(10, 10, 30);  // to (40, 70)
     sendKeyPress(driver, window, XK_Escape, 0);
     sendKeyPress(driver, window, XK_Escape, 0);
-    drag(40, 70, 20);  // to (60, 110)
+    // a wheel's clicks and an exposure, which the game does not hear, let
+    // the move wait on
+    drag(40, 70, 5);  // to (45, 80)
+    sendPointerEvent(driver, window, ButtonPress, 45, 80, Button1Mask, Button4);
+    drag(45, 80, 5);  // to (50, 90)
+    sendPointerEvent(driver, window, ButtonRelease, 50, 90, Button1Mask, Button4);
+    drag(50, 90, 5);  // to (55, 100)
+    XEvent exposed = {};
+    exposed.xexpose.type = Expose;
+    exposed.xexpose.window = window;
+    exposed.xexpose.width = 10;
+    exposed.xexpose.height = 10;
+    XSendEvent(driver, window, False, ExposureMask, &exposed);
+    drag(55, 100, 5);  // to (60, 110)
     sendPointerEvent(driver, window, ButtonRelease, 60, 110, Button1Mask);
     sendPointerEvent(driver, window, MotionNotify, 90, 20, 0);
     sendPointerEvent(driver, window, ButtonPress, 90, 20, 0);
