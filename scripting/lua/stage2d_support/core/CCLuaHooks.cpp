@@ -126,10 +126,13 @@ ScriptHook* pushNewRecord(lua_State* L, int thread)
 }
 
 // The cut's hook at the next instruction. Safe in a signal handler: it only
-// stores the hook.
+// stores the hook. Lines too: Lua counts down with a load and a store, and
+// a signal between them has the count set here overwritten by one that
+// runs from below zero; a line event comes at every line and every jump
+// back, whatever the count.
 void hearCut(lua_State* L)
 {
-    lua_sethook(L, cutHook, LUA_MASKCOUNT, 1);
+    lua_sethook(L, cutHook, LUA_MASKCOUNT | LUA_MASKLINE, 1);
 }
 
 // The hook as the script set it: plain Lua's, unless the cut came.

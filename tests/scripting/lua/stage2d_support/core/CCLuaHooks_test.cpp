@@ -314,4 +314,28 @@ TEST_F(LuaHooksTest, AStopLetsTheScriptEndAndOnlyItsCutInterrupts)
     EXPECT_EQ(globalNumber("after"), 0) << "the script after the cut did not run";
 }
 
+// Lua counts a hook's instructions down with a load and a store: a signal
+// between the two that cuts has the count it set overwritten by the old
+// one less one, and the count then runs down from below zero. The cut
+// reaches the loop at its next line all the same.
+TEST_F(LuaHooksTest, ACutWhoseCountTheInterpreterOverwroteStillEndsTheLoop)
+{
+    ccInstallStopHandling(3600);
+    lua_register(L, "cutAndLoseTheCount", [](lua_State* T) -> int {
+        ccRequestStop();
+        ccRequestStopNow();
+        // what the interrupted count-down leaves: the cut's hook and mask
+        lua_sethook(T, lua_gethook(T), lua_gethookmask(T), 0);
+        return 0;
+    });
+    stage2d::test::LogCapture log;
+    engine->executeString("cutAndLoseTheCount() for i = 1, 1e7 do end finished = true");
+    const bool cut = ccStopCut();
+    ccClearStopRequest();
+    ccInstallStopHandling(5);
+    EXPECT_TRUE(cut);
+    run("after = finished and 1 or 0");
+    EXPECT_EQ(globalNumber("after"), 0) << "the loop ran to its end: the cut never reached it";
+}
+
 } // namespace
