@@ -324,10 +324,16 @@ void runStopCases(const std::vector<StopCase>& cases)
 // Every stop the client can meet, each with the save on disk after it, the
 // exit status and the line; the cases run at once. The scripts' grace and
 // the exit functions' room are 0.3 s of the main thread's processor time
-// where a case uses them up.
+// where a case uses them up, and the grace where a native call waits 2 s
+// after the stop (the clock is not charged). A case whose work runs to its
+// end keeps the settings' own, as a player's client does: the same work is
+// charged several times the processor time on a machine whose processors
+// many share (a start script and launch of 0.05 s on a quiet machine went
+// past 0.3 s in a crowded run).
 TEST(Client, AStopKeepsTheGamesSaveWhole)
 {
     const std::vector<std::string> quick = { "--set", "StopGraceSeconds=0.3", "--set", "ExitFunctionSeconds=0.3" };
+    const std::vector<std::string> ownGrace;
     const std::vector<std::string> inOrder = { "launch", "started", "destroyed" };
     const std::vector<std::string> cut = { "launch", "started" };
     const std::string graceUsed = " (it went on for 0.3 s of the main thread's processor time after the stop); the "
@@ -342,19 +348,19 @@ TEST(Client, AStopKeepsTheGamesSaveWhole)
         // The launch, the start script, a frame's handler, a time line's
         // step and a long native call run to their end after the stop, and
         // the exit function saves.
-        { "launch loads the save", term, quick, none, 2000, false, 0, 2, { "launch", "started", "destroyed" }, onTerm },
-        { "start script", term, quick, none, 2000, false, 0, 2, { "started", "launch", "destroyed" }, onTerm },
-        { "frame moves coins", term, quick, none, 2000, false, 0, 2, inOrder, onTerm },
-        { "time line", term, {}, none, 2000, false, 0, 2,
+        { "launch loads the save", term, ownGrace, none, 2000, false, 0, 2, { "launch", "started", "destroyed" }, onTerm },
+        { "start script", term, ownGrace, none, 2000, false, 0, 2, { "started", "launch", "destroyed" }, onTerm },
+        { "frame moves coins", term, ownGrace, none, 2000, false, 0, 2, inOrder, onTerm },
+        { "time line", term, ownGrace, none, 2000, false, 0, 2,
           { "launch", "started", "several passes", "destroyed" }, onTerm },
-        { "native frame", term, quick, none, 2000, false, 0, 2, inOrder, onTerm },
+        { "native frame", term, { "--set", "StopGraceSeconds=0.3" }, none, 2000, false, 0, 2, inOrder, onTerm },
         // the game's own file, written every frame, whatever stops it
-        { "own save file", term, quick, none, 2000, false, 0, 2, inOrder, onTerm },
-        { "own save file", StopBy::kSigint, quick, none, 2000, false, 0, 2, inOrder,
+        { "own save file", term, ownGrace, none, 2000, false, 0, 2, inOrder, onTerm },
+        { "own save file", StopBy::kSigint, ownGrace, none, 2000, false, 0, 2, inOrder,
           "Stage2d: client: ending on signal 2" },
-        { "own save file", StopBy::kSighup, quick, none, 2000, false, 0, 2, inOrder,
+        { "own save file", StopBy::kSighup, ownGrace, none, 2000, false, 0, 2, inOrder,
           "Stage2d: client: ending on signal 1" },
-        { "own save file", StopBy::kWindowClosed, quick, none, 2000, false, 0, 2, inOrder, "" },
+        { "own save file", StopBy::kWindowClosed, ownGrace, none, 2000, false, 0, 2, inOrder, "" },
         // the exit function's save takes long, and lands whole: beside busy
         // loops on the client's processor, or on storage whose sync is slow
         { "save after a stop", term, {}, Beside::kBusyLoops, 60000, false, 0, 2, inOrder, onTerm },
