@@ -363,10 +363,10 @@ TEST(Client, AStopKeepsTheGamesSaveWhole)
         { "own save file", StopBy::kWindowClosed, ownGrace, none, 2000, false, 0, 2, inOrder, "" },
         // the exit function's save takes long, and lands whole: beside busy
         // loops on the client's processor, or on storage whose sync is slow
-        { "save after a stop", term, {}, Beside::kBusyLoops, 60000, false, 0, 2, inOrder, onTerm },
-        { "save after a stop", term, {}, Beside::kSlowSync, 2000, false, 0, 2, inOrder, onTerm },
+        { "save after a stop", term, ownGrace, Beside::kBusyLoops, 60000, false, 0, 2, inOrder, onTerm },
+        { "save after a stop", term, ownGrace, Beside::kSlowSync, 2000, false, 0, 2, inOrder, onTerm },
         { "after the loop", term, { "--frames", "2" }, none, 2000, false, 0, 2, inOrder, "" },
-        { "exit function of a second", term, {}, none, 2000, false, 0, 2, inOrder, onTerm },
+        { "exit function of a second", term, ownGrace, none, 2000, false, 0, 2, inOrder, onTerm },
         // Scripts that never return are cut once they used up the grace, in
         // whatever thread, hook, finalizer or handler they loop: no exit
         // function, and the values they set unflushed are dropped.
@@ -387,7 +387,7 @@ TEST(Client, AStopKeepsTheGamesSaveWhole)
           { "launch", "started", "exiting" },
           exitCut + cutPlace("exit function that does not end") +
               " (the shutdown gives the scripts 0.3 s of the main thread's processor time)" + dropped },
-        { "second stop in the exit function", term, {}, none, 2000, true, 1, 1, { "launch", "started", "exiting" },
+        { "second stop in the exit function", term, ownGrace, none, 2000, true, 1, 1, { "launch", "started", "exiting" },
           exitCut + cutPlace("second stop in the exit function") + " (a second stop came)" + dropped },
         // native work that sleeps on after the stop: the watchdog ends it
         { "native frame that does not end", term, quick, none, 2000, false, 1, 1, cut,
