@@ -239,6 +239,11 @@ void MGNetConnection::DispatchClosed()
             return; // a handler disconnected or connected again
         }
     }
+    // The close is news of the network like its messages: after a stop in a
+    // handler above, the listener does not hear it.
+    if (stage2d::ccStopRequested()) {
+        return;
+    }
     Disconnect();
 }
 

@@ -187,12 +187,17 @@ void MGWebFileDownloader::update(float dt)
     pAlive->retain();
     unsigned int succeeded = 0;
     unsigned int failed = 0;
-    for (const LoadResult& result : results) {
-        // after a stop nothing more reaches the game
+    for (LoadResultQuene::iterator at = results.begin(); at != results.end(); ++at) {
+        // After a stop nothing more reaches the game; what is left waits,
+        // for a process that goes on.
         if (stage2d::ccStopRequested()) {
+            LoadResultQuene rest;
+            rest.splice(rest.end(), results, at, results.end());
+            m_pImpl->ReturnResultQuene(rest);
             pAlive->release();
             return;
         }
+        const LoadResult& result = *at;
         if (!result.m_strFailure.empty()) {
             stage2d::CCLog("MGWebFileDownloader: %s failed: %s", result.m_strPath.c_str(), result.m_strFailure.c_str());
         }
@@ -223,7 +228,8 @@ void MGWebFileDownloader::update(float dt)
     }
 
     UpdateSchedule();
-    if (m_pListener) {
+    // (the queue's news is a callback of its own)
+    if (m_pListener && !stage2d::ccStopRequested()) {
         MGWebFileLoaderListener* pListener = m_pListener;
         pListener->retain();
         pListener->OnQueneUpdated(this, GetFileNum(), succeeded, failed);

@@ -317,6 +317,12 @@ void MGWebFileDownloaderImpl::GetResultQuene(LoadResultQuene& results, unsigned 
     moveFirst(m_resultQuene, results, most == 0 ? m_resultQuene.size() : most);
 }
 
+void MGWebFileDownloaderImpl::ReturnResultQuene(LoadResultQuene& results)
+{
+    std::lock_guard<std::mutex> guard(m_lock);
+    m_resultQuene.splice(m_resultQuene.begin(), results);
+}
+
 void MGWebFileDownloaderImpl::GetNextLoadQuene(LoadInfoQuene& infos, unsigned int most)
 {
     std::lock_guard<std::mutex> guard(m_lock);

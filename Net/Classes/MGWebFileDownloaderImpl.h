@@ -80,6 +80,9 @@ public:
     void RemoveFile(const std::string& path);
     // Moves the oldest `most` results (all for 0) to the end of `results`.
     void GetResultQuene(LoadResultQuene& results, unsigned int most);
+    // Puts results taken and not handed out back before the others, in
+    // their order.
+    void ReturnResultQuene(LoadResultQuene& results);
 
     // worker thread
     void GetNextLoadQuene(LoadInfoQuene& infos, unsigned int most);

@@ -346,6 +346,11 @@ void CCHttpClient::send(CCHttpRequest* request)
 
 void CCHttpClient::dispatchResponseCallbacks(float delta)
 {
+    // After a stop nothing more reaches the game: a response ready waits,
+    // for a process that goes on.
+    if (ccStopRequested()) {
+        return;
+    }
     HttpResult result;
     if (m_pWorker && !m_pending.empty() && m_pWorker->pop(result)) {
         // one worker serves the requests in order: the result is the oldest's

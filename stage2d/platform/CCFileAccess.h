@@ -120,6 +120,14 @@ enum CCRenameResult {
 // outside.
 CCRenameResult ccRenameInsideFolder(const std::string& from, const std::string& to, const std::string& folder);
 
+// Moves what the path names aside, beside itself, to the first of the names
+// path + mark, path + mark + "-2", "-3", ... that nothing has: what is there
+// already is never replaced. Its folder is reached as every write reaches
+// its folder (see ccMakeFolderForWriting), and a link is moved as itself.
+// True with *kept (when not null) the path it now has; false, nothing
+// moved, with errno and *failure (when not null) saying why.
+bool ccMoveAside(const std::string& path, const std::string& mark, std::string* kept, std::string* failure);
+
 // Whether the path leads, once ".." and links are resolved, to the folder
 // itself or to an existing folder inside it: where things may be put inside
 // the folder.

@@ -12,7 +12,10 @@ NS_CC_BEGIN
 // by synchronize, which replaces the file atomically. Pending changes are
 // also written when the store is purged and at program exit, but never once
 // a stop cut the game short (ccStopCutShort): the last synchronize then
-// stands.
+// stands. A file there that cannot be read as the store (damaged on disk) is
+// never written over: it is moved aside as "Preferences.plist.damaged" (or
+// "-2", "-3", ... after that name when taken), one line names it, and the
+// store starts empty; when it cannot be moved, nothing is written this run.
 //
 // Reading a key with another type than it holds converts: numbers and
 // booleans to one another, to their text, and from text ("yes" or "true" or
@@ -40,14 +43,15 @@ public:
     void setString(const std::string& key, const std::string& value);
     void removeKey(const std::string& key);
 
-    // Writes the store when it has changed; false when the write failed or
-    // a stop cut the game short.
+    // Writes the store when it has changed; false when the write failed, a
+    // stop cut the game short, or an unreadable save could not be kept aside.
     bool synchronize();
 
     ~CCPreferences();
 
 private:
     CCPreferences();
+    void keepUnreadable();
     struct Impl;
     Impl* m_pImpl;
 };

@@ -1300,6 +1300,33 @@ TEST_F(NetConnectionTest, AfterAStopNoQueuedPushIsDispatched)
     EXPECT_EQ(receiver->bodies.back(), "999");
 }
 
+// The network's close is news like its messages: one the frame found behind
+// the push whose handler asked for the stop is not heard (the listener could
+// connect again in the ending frame); it waits, for a process that goes on.
+TEST_F(NetConnectionTest, AfterAStopTheListenerDoesNotHearTheClose)
+{
+    ProbeConnection* connection = connected();
+    StopAtTenReceiver* receiver = new StopAtTenReceiver();
+    connection->StartReceiver(receiver);
+    receiver->release();
+    server->send(decimalPushes(12));
+    server->closeClient();
+    ASSERT_TRUE(waitNetworkState(connection, EMGNetState_Disconnected));
+    frame();
+    frame();
+    const EventLog heard = log;
+    const size_t bodies = receiver->bodies.size();
+    const EMGNetState state = connection->GetState();
+    stage2d::ccClearStopRequest();
+    EXPECT_EQ(bodies, 11u);
+    EXPECT_EQ(heard, EventLog {}) << "no OnDisconnected after the stop";
+    EXPECT_EQ(state, EMGNetState_Connected);
+    frame();
+    EXPECT_EQ(receiver->bodies.size(), 12u);
+    EXPECT_EQ(log, (EventLog {"L:disconnected"}));
+    EXPECT_EQ(connection->GetState(), EMGNetState_Disconnected);
+}
+
 // Counts into the log when it runs: an update entry of priority 0.
 class ZeroPriorityUpdate : public stage2d::CCObject {
 public:

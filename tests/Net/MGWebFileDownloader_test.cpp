@@ -15,6 +15,7 @@
 #include "MGWebFileDownloader.h"
 #include "MGWebFileDownloaderImpl.h"
 #include "cocoa/CCAutoreleasePool.h"
+#include "platform/CCStopRequest.h"
 #include "platform/linux/CCFileUtilsLinux.h"
 #include "support/DirectorTestSupport.h"
 #include "support/EventWait.h"
@@ -635,6 +636,36 @@ TEST_F(DownloaderTest, ResultsPerFrameAndTheSleepTime)
     downloader->SetSleepTime(0);
     frame();
     EXPECT_EQ(log, (EventLog { "queue:0:1:0" }));
+}
+
+// After a stop nothing more reaches the game: the file listener the stop
+// came in ends the frame's results, and the queue's news is not told; the
+// results left wait, in order, for a process that goes on.
+TEST_F(DownloaderTest, AfterAStopNoResultIsHandedOut)
+{
+    ProbeDownloader* downloader = makeDownloader("/files/");
+    downloader->SetListener(queueListener());
+    downloader->SetUpdateNumPerFrame(0);
+    int results = 0;
+    for (const char* name : { "stop-a", "stop-b", "stop-c" }) {
+        FileListener* listener = fileListener(false);
+        listener->hook = [&results](const std::string&) {
+            if (++results == 1) {
+                ccRequestStop();
+            }
+        };
+        downloader->AddFile(name, "", listener);
+    }
+    ASSERT_TRUE(downloader->waitResults(3));
+    frame();
+    frame();
+    const EventLog heard = log;
+    ccClearStopRequest();
+    EXPECT_EQ(heard.size(), 1u) << ::testing::PrintToString(heard);
+    frame();
+    ASSERT_EQ(log.size(), 4u);
+    EXPECT_EQ(log.back(), "queue:0:2:0");
+    EXPECT_EQ(downloader->GetFileNum(), 0u);
 }
 
 // The listener of x removes x itself and y, which is reported in the same

@@ -31,10 +31,16 @@ private:
     std::optional<CCCostBudget> m_own;
 };
 
-// The cells asked for end: the making was refused, or the client is stopping.
+// The cells asked for end: the making was refused, or the stop cuts the
+// work. A stop only asked for changes nothing: the script that asked for the
+// cells sees them all.
 bool makingEnds()
 {
-    return CCCostBudget::refusing() || ccStopRequested();
+    if (ccStopCut()) {
+        ccStopNoteCut("a table view's cells being made");
+        return true;
+    }
+    return CCCostBudget::refusing();
 }
 
 } // namespace

@@ -46,8 +46,8 @@ public:
 // and what that makes) is charged to the cost budget open on this thread,
 // a layout's instancing that holds the table, or else to one of a reload's
 // or a scroll's own (support/CCCostBudget.h): the cells it asks for end
-// when that refuses, or when the client is stopping, and the view shows
-// those it has.
+// when that refuses, or when the client's stop cuts the work (a stop only
+// asked for lets them all be made), and the view shows those it has.
 class CCTableView : public CCScrollView, public CCScrollViewDelegate {
 public:
     CCTableView();

@@ -540,6 +540,41 @@ bool ccMakeFolderForWriting(const std::string& path, bool parents, std::string* 
     return made;
 }
 
+bool ccMoveAside(const std::string& path, const std::string& mark, std::string* kept, std::string* failure)
+{
+    std::string last;
+    const int fd = openParentForWriting(path, false, &last, failure);
+    if (fd < 0) {
+        return false;
+    }
+    const std::string folder = path.substr(0, path.size() - last.size());
+    bool moved = false;
+    int error = EEXIST;
+    // (a bound, so that a folder full of kept files ends the search)
+    for (int n = 1; n <= 1000 && !moved && error == EEXIST; ++n) {
+        const std::string name = last + mark + (n > 1 ? "-" + std::to_string(n) : std::string());
+        if (renameat2(fd, last.c_str(), fd, name.c_str(), RENAME_NOREPLACE) == 0) {
+            moved = true;
+        } else if (errno == EINVAL) {
+            // a file system that cannot rename without replacing: a second
+            // name, which is not made over another, then the first removed
+            moved = linkat(fd, last.c_str(), fd, name.c_str(), 0) == 0 && unlinkat(fd, last.c_str(), 0) == 0;
+        }
+        error = moved ? 0 : errno;
+        if (moved && kept) {
+            *kept = folder + name;
+        }
+    }
+    if (moved) {
+        fsync(fd);
+    } else if (failure) {
+        *failure = strerror(error);
+    }
+    close(fd);
+    errno = error;
+    return moved;
+}
+
 bool ccSameFile(const struct stat& a, const struct stat& b)
 {
     return a.st_dev == b.st_dev && a.st_ino == b.st_ino;

@@ -7,6 +7,7 @@
 #include <map>
 
 #include "platform/CCCommon.h"
+#include "platform/CCFileAccess.h"
 #include "platform/CCFileUtils.h"
 #include "platform/CCAtomicWrite.h"
 #include "platform/CCStopRequest.h"
@@ -19,6 +20,8 @@ struct CCPreferences::Impl {
     std::string path;
     std::map<std::string, CCPlistValue> values;
     bool dirty = false;
+    // an unreadable save stays where it is: nothing is written over it
+    bool keepFailed = false;
 
     const CCPlistValue* find(const std::string& key) const
     {
@@ -119,11 +122,8 @@ CCPreferences::CCPreferences()
 {
     m_pImpl->path = storePath();
     CCPlistValue root;
-    if (!ccPlistReadFile(m_pImpl->path, root)) {
-        return;
-    }
-    if (root.kind != CCPlistValue::kDict) {
-        CCLog("preferences file %s is not a dictionary; starting empty", m_pImpl->path.c_str());
+    if (!ccPlistReadFile(m_pImpl->path, root) || root.kind != CCPlistValue::kDict) {
+        keepUnreadable();
         return;
     }
     for (size_t i = 0; i < root.items.size(); ++i) {
@@ -132,6 +132,27 @@ CCPreferences::CCPreferences()
             m_pImpl->values[root.keys[i]] = v;
         }
     }
+}
+
+// A save there that cannot be read still holds the player's progress: the
+// next flush must not write over it.
+void CCPreferences::keepUnreadable()
+{
+    const std::string& path = m_pImpl->path;
+    if (!ccRegularFileSize(path, nullptr)) {
+        return; // no save yet
+    }
+    std::string kept;
+    std::string why;
+    if (ccMoveAside(path, ".damaged", &kept, &why)) {
+        CCLog("the saved values in %s can not be read; the file is kept as %s, and the game starts with no values",
+              path.c_str(), kept.c_str());
+        return;
+    }
+    m_pImpl->keepFailed = true;
+    CCLog("the saved values in %s can not be read, and the file can not be kept aside (%s); the game starts with no "
+          "values and saves none over it",
+          path.c_str(), why.c_str());
 }
 
 CCPreferences::~CCPreferences()
@@ -238,7 +259,7 @@ bool CCPreferences::synchronize()
     // The game's flush is its commit point: once the stop cut the game
     // short, what it set since its last one may be half a save, and stays
     // unwritten.
-    if (ccStopCutShort()) {
+    if (ccStopCutShort() || m_pImpl->keepFailed) {
         return false;
     }
     CCPlistValue root = CCPlistValue::makeDict();

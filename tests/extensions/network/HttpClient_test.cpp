@@ -8,6 +8,7 @@
 
 #include "cocoa/CCAutoreleasePool.h"
 #include "network/HttpClient.h"
+#include "platform/CCStopRequest.h"
 #include "support/HttpServerTest.h"
 #include "support/TempDir.h"
 
@@ -128,6 +129,32 @@ protected:
 bool contains(const std::string& text, const std::string& part)
 {
     return text.find(part) != std::string::npos;
+}
+
+// After a stop nothing more reaches the game: the callback the stop came in
+// ends, and a response ready then (the worker, which serves in order, has
+// the next request's successor at the server) waits, for a process that
+// goes on.
+TEST_F(HttpClientTest, AfterAStopNoResponseIsDispatched)
+{
+    recorder->hook = [](CCHttpResponse* response) {
+        if (std::string(response->getHttpRequest()->getTag()) == "a") {
+            ccRequestStop();
+        }
+    };
+    send(CCHttpRequest::kHttpGet, "/files/stop-a", "a");
+    send(CCHttpRequest::kHttpGet, "/files/stop-b", "b");
+    ASSERT_TRUE(pumpHeard(1));
+    send(CCHttpRequest::kHttpGet, "/files/stop-c", "c");
+    ASSERT_TRUE(waitUntil([] { return server().hits("/files/stop-c") == 1; }));
+    for (int i = 0; i < 3; ++i) {
+        frame();
+    }
+    ccClearStopRequest();
+    ASSERT_EQ(recorder->heard_.size(), 1u) << "b's response is ready, and not dispatched";
+    ASSERT_TRUE(pumpHeard(3));
+    EXPECT_EQ(heard(1).tag, "b");
+    EXPECT_EQ(heard(2).tag, "c");
 }
 
 TEST_F(HttpClientTest, GetFollowsRedirects)

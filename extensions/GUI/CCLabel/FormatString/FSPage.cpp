@@ -59,9 +59,14 @@ void addUntouchable(CCNode* row, CCNode* child)
     row->addChild(child);
 }
 
+// A stop only asked for changes nothing: its cut alone ends the rows.
 bool makingEnds()
 {
-    return CCCostBudget::refusing() || ccStopRequested();
+    if (ccStopCut()) {
+        ccStopNoteCut("a rich label's rows being made");
+        return true;
+    }
+    return CCCostBudget::refusing();
 }
 
 ccColor3B colorOf(int32_t c)
@@ -80,7 +85,7 @@ void FSRow::CreateDrawNodes()
 
     uint32_t x = 0;
     uint32_t i = m_nStart;
-    // a making refused, or a stop asked for, ends the row: it is not shown
+    // a making refused, or the stop's cut, ends the row: it is not shown
     while (i < m_nEnd && !makingEnds()) {
         FSDrawSymbol* symbol = m_pPage->GetSymbol(i);
         if (symbol->m_nType == FS_SYMBOL_ANIMATION) {

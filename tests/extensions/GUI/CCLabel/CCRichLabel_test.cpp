@@ -8,6 +8,7 @@
 
 #include "GUI/CCLabel/CCRichLabel.h"
 #include "layers_scenes_transitions_nodes/CCScene.h"
+#include "platform/CCStopRequest.h"
 #include "support/DirectorTestSupport.h"
 #include "support/LogCapture.h"
 
@@ -174,6 +175,25 @@ TEST_F(RichLabelTest, VisitDrawsRowsIntoTheContainer)
     EXPECT_EQ(CCRect(0, 0, 0, 0), label->getVisibleRect());
     frame();
     EXPECT_EQ(3u, label->getContainer()->getChildrenCount());
+}
+
+// A stop only asked for changes nothing the label shows: its rows are all
+// made, as without one. Only the stop's cut ends them, and says so.
+TEST_F(RichLabelTest, OnlyTheStopsCutEndsTheRows)
+{
+    makeLabel();
+    label->setString("<T>ab\ncd\nef</T>");
+    ccRequestStop();
+    run();
+    EXPECT_EQ(3u, label->getContainer()->getChildrenCount());
+    EXPECT_FALSE(ccStopCutShort());
+    ccRequestStopNow();
+    label->setString("<T>gh\nij</T>");
+    frame();
+    const std::string what = ccStopCutWhat();
+    ccClearStopRequest();
+    EXPECT_EQ(0u, label->getContainer()->getChildrenCount());
+    EXPECT_EQ(what, "a rich label's rows being made");
 }
 
 // Boxes and line spaces a script may set past what an int holds: the rows

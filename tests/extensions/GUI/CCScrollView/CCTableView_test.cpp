@@ -290,8 +290,8 @@ namespace {
 
 // `count` cells of one size, each costing `cellCost` units more than a bare
 // cell (a cell of labels); asks for the stop at its call `stopAt` (0:
-// never), and notes whether a cell was asked for after the making was
-// refused.
+// never), a stop that cuts at once with `cutAt`, and notes whether a cell
+// was asked for after the making was refused.
 class CostlySource : public CCTableViewDataSource {
 public:
     CostlySource(unsigned int count, CCSize size, uint64_t cellCost) : count(count), size(size), cellCost(cellCost) {}
@@ -300,8 +300,12 @@ public:
     CCTableViewCell* tableCellAtIndex(CCTableView* table, unsigned int) override
     {
         askedWhileRefused = askedWhileRefused || CCCostBudget::refusing();
-        if (++asked == stopAt) {
+        ++asked;
+        if (asked == stopAt) {
             ccRequestStop();
+        }
+        if (asked == cutAt) {
+            ccRequestStopNow();
         }
         CCCostBudget::charge(cellCost, "a costly cell");
         CCTableViewCell* cell = table->dequeueCell();
@@ -313,6 +317,7 @@ public:
     CCSize size;
     uint64_t cellCost;
     unsigned int stopAt = 0;
+    unsigned int cutAt = 0;
     unsigned int asked = 0;
     bool askedWhileRefused = false;
 };
@@ -322,8 +327,9 @@ public:
 // A view of 65,535 points of cells one point high would ask for 10,000 cells
 // in one reload: the cells it asks for are charged to a budget of the
 // reload's own (outside any other), and the reload ends when it refuses, or
-// at the stop, with the cells it has.
-TEST_F(TableViewTest, AReloadAsksForCellsUntilItsBudgetRefusesOrTheStopIsAsked)
+// at the stop's cut, with the cells it has. A stop only asked for changes
+// nothing the data source sees.
+TEST_F(TableViewTest, AReloadAsksForCellsUntilItsBudgetRefusesOrTheStopCuts)
 {
     LogCapture log;
     CostlySource source(10000, CCSize(100, 1), 1000);
@@ -345,11 +351,24 @@ TEST_F(TableViewTest, AReloadAsksForCellsUntilItsBudgetRefusesOrTheStopIsAsked)
         EXPECT_LE(source.asked, 50000 / (1000 + kCostOfTableCell) + 1);
     }
 
+    CostlySource unstopped(10000, CCSize(100, 1), 0);
+    CCTableView::create(&unstopped, CCSize(100, 65535));
     CostlySource stopping(10000, CCSize(100, 1), 0);
     stopping.stopAt = 10;
-    CCTableView::create(&stopping, CCSize(100, 65535));
-    EXPECT_EQ(10u, stopping.asked) << "no cell asked for after the stop";
+    CCTableView* stopped = CCTableView::create(&stopping, CCSize(100, 65535));
+    EXPECT_GT(unstopped.asked, 10u);
+    EXPECT_EQ(stopping.asked, unstopped.asked) << "every cell asked for, as without the stop";
+    EXPECT_EQ(stopped->getContainer()->getChildrenCount(), stopping.asked);
+    EXPECT_FALSE(ccStopCutShort());
     ccClearStopRequest();
+
+    CostlySource cut(10000, CCSize(100, 1), 0);
+    cut.cutAt = 10;
+    CCTableView::create(&cut, CCSize(100, 65535));
+    const std::string what = ccStopCutWhat();
+    ccClearStopRequest();
+    EXPECT_EQ(10u, cut.asked) << "no cell asked for after the cut";
+    EXPECT_EQ(what, "a table view's cells being made");
 }
 
 // A count of cells past what could be placed is refused before the places

@@ -247,17 +247,61 @@ TEST_F(UserDefaultTest, ALinkInPlaceOfAStoreIsReplacedNotWrittenThrough)
     EXPECT_EQ(ud->getIntegerForKey("coins"), 7);
 }
 
-TEST_F(UserDefaultTest, CorruptStoreStartsEmpty)
+// A save that cannot be read (damaged on disk, or holding no dictionary)
+// still holds the player's progress: it is moved aside beside the store
+// under a name that says so, never over another, one line names it, the
+// game starts with no values, and its next flush writes a new store. When
+// every such name is taken, it stays in place and nothing is saved over it.
+// No store at all is no damage.
+TEST_F(UserDefaultTest, AnUnreadableStoreIsKeptAsideAndTheGameStartsEmpty)
 {
+    const std::string store = CCPreferences::storePath();
     ud->setIntegerForKey("coins", 100);
     restart();
+    EXPECT_EQ(ud->getIntegerForKey("coins", -1), 100);
+    EXPECT_TRUE(s_log.empty()) << s_log.front();
+    auto kept = [&](const std::string& as) {
+        return std::vector<std::string>{ "Stage2d: the saved values in " + store +
+                                         " can not be read; the file is kept as " + as +
+                                         ", and the game starts with no values" };
+    };
+    const std::string torn = "<plist><dict><key>coins</key><integer>100</integer><key>gems</key>";
+    const std::string notADictionary = "<plist><array><integer>1</integer></array></plist>";
+    const std::vector<std::pair<std::string, std::string>> cases = {
+        { torn, store + ".damaged" },
+        { notADictionary, store + ".damaged-2" },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.second);
+        CCUserDefault::purgeSharedUserDefault();
+        tmp.write("data/Preferences.plist", c.first);
+        s_log.clear();
+        ud = CCUserDefault::sharedUserDefault();
+        EXPECT_EQ(ud->getIntegerForKey("coins", -1), -1);
+        EXPECT_EQ(s_log, kept(c.second));
+        EXPECT_EQ(TempDir::read(c.second), c.first);
+        ud->setIntegerForKey("coins", 1);
+        ud->flush();
+        restart();
+        EXPECT_EQ(ud->getIntegerForKey("coins", -1), 1);
+    }
+    EXPECT_EQ(TempDir::read(store + ".damaged"), torn) << "a kept save is never written over";
+
+    for (int n = 3; n <= 1000; ++n) {
+        tmp.write("data/Preferences.plist.damaged-" + std::to_string(n), "");
+    }
     CCUserDefault::purgeSharedUserDefault();
-    tmp.write("data/Preferences.plist", "<plist><dict><key>coins</key>");
+    tmp.write("data/Preferences.plist", torn);
+    s_log.clear();
     ud = CCUserDefault::sharedUserDefault();
     EXPECT_EQ(ud->getIntegerForKey("coins", -1), -1);
-    ud->setIntegerForKey("coins", 1);
-    restart();
-    EXPECT_EQ(ud->getIntegerForKey("coins", -1), 1);
+    EXPECT_EQ(s_log, std::vector<std::string>{ "Stage2d: the saved values in " + store +
+                                               " can not be read, and the file can not be kept aside (File exists); "
+                                               "the game starts with no values and saves none over it" });
+    ud->setIntegerForKey("coins", 2);
+    ud->flush();
+    CCUserDefault::purgeSharedUserDefault();
+    EXPECT_EQ(TempDir::read(store), torn);
 }
 
 }  // namespace

@@ -53,7 +53,7 @@ struct StopCase {
     int status;
     int generation; // of the save on disk, whole: 1 the old one, 2 the new one
     std::vector<std::string> record;
-    std::string line; // a line the run ends with, once; empty: none to look for
+    std::string line; // a line of the run, once; empty: none to look for
 
     std::string name() const
     {
@@ -187,11 +187,19 @@ struct StopRun {
     }
 };
 
+// The save of the "damaged save" case: a whole save cut short on disk.
+std::string damagedSave(int records)
+{
+    const std::string whole = savedFile(1, records);
+    return whole.substr(0, whole.size() / 2);
+}
+
 // Starts the case's client on its save.
 void startStopCase(const StopCase& c, StopRun* run)
 {
     run->tmp.reset(new TempDir());
-    run->tmp->write("home/stage2d/Preferences.plist", savedFile(1, c.records));
+    run->tmp->write("home/stage2d/Preferences.plist",
+                    c.game == "damaged save" ? damagedSave(c.records) : savedFile(1, c.records));
     std::vector<std::string> env = { "STOP_CASE=" + c.game, std::string("TEST_CMODULE=") + STAGE2D_TEST_CMODULE };
     std::vector<std::string> args = c.options;
     if (c.by == StopBy::kWindowClosed) {
@@ -288,7 +296,12 @@ void runStopCases(const std::vector<StopCase>& cases)
 
         const std::vector<std::string> err = lines(ended.err);
         if (!c.line.empty()) {
-            EXPECT_EQ(std::count(err.begin(), err.end(), c.line), 1) << c.line << "\n" << ended.err;
+            // (<home> stands for the run's writable folder)
+            std::string line = c.line;
+            for (size_t at; (at = line.find("<home>")) != std::string::npos;) {
+                line.replace(at, 6, run.home());
+            }
+            EXPECT_EQ(std::count(err.begin(), err.end(), line), 1) << line << "\n" << ended.err;
         }
         for (const char* never : { "[LUA ERROR]", "launch failed", "AddressSanitizer", "runtime error", "Assertion",
                                    "worked for" }) {
@@ -304,11 +317,18 @@ void runStopCases(const std::vector<StopCase>& cases)
         int generation = 0;
         EXPECT_EQ(wholeSave(saved, &generation), "") << "the save is torn";
         EXPECT_EQ(generation, c.generation) << "1: the old save, 2: the new one";
-        EXPECT_EQ(saved.count("count") ? saved.at("count") : "", std::to_string(c.records));
+        // (the damaged save is kept aside whole; the game saved its own,
+        // of no records and no coins, beside it)
+        const bool damaged = c.game == "damaged save";
+        if (damaged) {
+            EXPECT_EQ(TempDir::read(run.home() + "Preferences.plist.damaged"), damagedSave(c.records));
+        }
+        EXPECT_EQ(saved.count("count") ? saved.at("count") : "", std::to_string(damaged ? 0 : c.records));
         const int wallet = saved.count("wallet") ? std::stoi(saved.at("wallet")) : -1;
         const int bank = saved.count("bank") ? std::stoi(saved.at("bank")) : -1;
-        EXPECT_EQ(wallet + bank, 500) << "wallet " << wallet << ", bank " << bank;
-        if (c.game == "frame moves coins") {
+        EXPECT_EQ(wallet + bank, damaged ? -2 : 500) << "wallet " << wallet << ", bank " << bank;
+        if (c.game == "frame moves coins" || c.game == "table view in the handler" ||
+            c.game == "rich label in the handler") {
             EXPECT_EQ(bank, 100) << "the handler's move was flushed whole";
         }
         if (c.game == "own save file") {
@@ -393,6 +413,17 @@ TEST(Client, AStopKeepsTheGamesSaveWhole)
         { "native frame that does not end", term, quick, none, 2000, false, 1, 1, cut,
           "client: nothing moved for 5 s after the stop in the frame (the main thread waited, and the frame did not "
           "end); ending at once" },
+
+        // What the handler the stop lands in makes (a table view's cells from
+        // a layout, a rich label's rows) is made as without a stop, and the
+        // handler ends whole; a save that cannot be read is kept aside, named.
+        { "table view in the handler", term, ownGrace, none, 20, false, 0, 2,
+          { "launch", "started", "cell 0 of 10, its node 3", "destroyed" }, onTerm },
+        { "rich label in the handler", term, ownGrace, none, 20, false, 0, 2,
+          { "launch", "started", "rows 3, the first shown true", "destroyed" }, onTerm },
+        { "damaged save", term, ownGrace, none, 20, false, 0, 1, inOrder,
+          "Stage2d: the saved values in <home>Preferences.plist can not be read; the file is kept as "
+          "<home>Preferences.plist.damaged, and the game starts with no values" },
     });
 }
 
