@@ -260,11 +260,12 @@ void CCTouchDispatcher::cancelSilencedTouches()
         return;
     }
     m_bToCancel = false;
-    // the handlers as they are now: a cancel's changes wait for the end
-    CCArray* pHandlers = CCArray::createWithCapacity(m_pTargetedHandlers->count() + m_pStandardHandlers->count());
+    // the handlers as they are now: a cancel's changes wait for the end.
+    // Not pooled: a scene that goes is let go of with the switch.
+    CCArray* pHandlers = new CCArray();
+    pHandlers->initWithCapacity(m_pTargetedHandlers->count() + m_pStandardHandlers->count());
     pHandlers->addObjectsFromArray(m_pTargetedHandlers);
     pHandlers->addObjectsFromArray(m_pStandardHandlers);
-    pHandlers->retain();
     {
         m_bLocked = true;
         CCScopeExit unlock([this, pHandlers] {
@@ -302,8 +303,8 @@ void CCTouchDispatcher::applyDeferredChanges()
         if (m_bToAdd) {
             m_bToAdd = false;
             CCArray* pAdded = m_pHandlersToAdd;
-            m_pHandlersToAdd = CCArray::createWithCapacity(8);
-            m_pHandlersToAdd->retain();
+            m_pHandlersToAdd = new CCArray();
+            m_pHandlersToAdd->initWithCapacity(8);
             CCObject* pObj = nullptr;
             CCARRAY_FOREACH(pAdded, pObj) {
                 CCTouchHandler* pHandler = static_cast<CCTouchHandler*>(pObj);
