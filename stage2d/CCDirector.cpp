@@ -489,6 +489,7 @@ void CCDirector::resume()
 void CCDirector::end()
 {
     m_bPurgeDirectorInNextLoop = true;
+    cancelStageTouches();
 }
 
 void CCDirector::purgeDirector()

@@ -236,6 +236,9 @@ protected:
     void setNextScene();
     // The switch from the scene on stage (none, or no transition) to another.
     void switchTo(CCScene* pNext);
+    // Once a switch or the end is asked for, the stage hears nothing: the
+    // touches its nodes hold end for them now, cancelled.
+    void cancelStageTouches();
     // The transition on stage leaves it to its in scene.
     void endTransition(CCTransitionScene* pTransition);
     // Every place the stack holds pOld goes to pNew.

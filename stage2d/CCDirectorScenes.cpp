@@ -8,6 +8,7 @@
 #include "layers_scenes_transitions_nodes/CCScene.h"
 #include "layers_scenes_transitions_nodes/CCTransition.h"
 #include "platform/CCCommon.h"
+#include "touch_dispatcher/CCTouchDispatcher.h"
 
 NS_CC_BEGIN
 
@@ -23,6 +24,7 @@ void CCDirector::pushScene(CCScene* pScene)
 
     m_pobScenesStack->addObject(pScene);
     m_pNextScene = pScene;
+    cancelStageTouches();
 }
 
 void CCDirector::replaceScene(CCScene* pScene)
@@ -35,6 +37,7 @@ void CCDirector::replaceScene(CCScene* pScene)
     m_pobScenesStack->replaceObjectAtIndex(index - 1, pScene);
 
     m_pNextScene = pScene;
+    cancelStageTouches();
     // last: its cleanup handlers may change the stack again
     letGo(replaced);
 }
@@ -60,6 +63,7 @@ void CCDirector::popScene()
     } else {
         m_bSendCleanupToScene = true;
         m_pNextScene = static_cast<CCScene*>(m_pobScenesStack->objectAtIndex(c - 1));
+        cancelStageTouches();
     }
     letGo(popped);
 }
@@ -92,6 +96,7 @@ void CCDirector::popToSceneStackLevel(int level)
 
     m_pNextScene = static_cast<CCScene*>(m_pobScenesStack->lastObject());
     m_bSendCleanupToScene = true;
+    cancelStageTouches();
     // last, from the top down: their cleanup handlers may change the stack
     // again
     CCObject* pObj = nullptr;
@@ -206,6 +211,13 @@ void CCDirector::switchTo(CCScene* next)
     if (!next->isRunning()) {
         next->onEnter();
         next->onEnterTransitionDidFinish();
+    }
+}
+
+void CCDirector::cancelStageTouches()
+{
+    if (m_pTouchDispatcher) {
+        m_pTouchDispatcher->cancelSilencedTouches();
     }
 }
 

@@ -277,6 +277,7 @@ void CCMenu::ccTouchCancelled(CCTouch* touch, CCEvent* event)
 {
     if (m_pSelectedItem) {
         m_pSelectedItem->unselected();
+        m_pSelectedItem = nullptr;
     }
     m_eState = kCCMenuStateWaiting;
 }

@@ -1,6 +1,7 @@
 #include "touch_dispatcher/CCTouchDispatcher.h"
 
 #include <algorithm>
+#include <vector>
 
 #include "base_nodes/CCNode.h"
 #include "cocoa/CCArray.h"
@@ -22,6 +23,7 @@ CCTouchDispatcher::CCTouchDispatcher()
     , m_pHandlersToAdd(nullptr)
     , m_pHandlersToRemove(nullptr)
     , m_bToQuit(false)
+    , m_bToCancel(false)
     , m_bDispatchEvents(false)
 {
     for (int i = 0; i < ccTouchMax; ++i) {
@@ -60,6 +62,7 @@ bool CCTouchDispatcher::init()
     m_bToRemove = false;
     m_bToAdd = false;
     m_bToQuit = false;
+    m_bToCancel = false;
     m_bLocked = false;
     return true;
 }
@@ -115,19 +118,35 @@ void CCTouchDispatcher::addTargetedDelegate(CCTouchDelegate* pDelegate, int nPri
 
 void CCTouchDispatcher::forceRemoveDelegate(CCTouchDelegate* pDelegate)
 {
-    CCObject* pObj = nullptr;
-    CCARRAY_FOREACH(m_pStandardHandlers, pObj) {
-        CCTouchHandler* h = static_cast<CCTouchHandler*>(pObj);
-        if (h->getDelegate() == pDelegate) {
-            m_pStandardHandlers->removeObject(h);
-            break;
+    // Held through the cancel: the handler may hold the delegate's last
+    // reference.
+    CCTouchHandler* gone[2] = { findHandler(m_pStandardHandlers, pDelegate),
+                                findHandler(m_pTargetedHandlers, pDelegate) };
+    for (CCTouchHandler* pHandler : gone) {
+        if (pHandler) {
+            pHandler->retain();
         }
     }
-    CCARRAY_FOREACH(m_pTargetedHandlers, pObj) {
-        CCTouchHandler* h = static_cast<CCTouchHandler*>(pObj);
-        if (h->getDelegate() == pDelegate) {
-            m_pTargetedHandlers->removeObject(h);
-            break;
+    if (gone[0]) {
+        m_pStandardHandlers->removeObject(gone[0]);
+    }
+    if (gone[1]) {
+        m_pTargetedHandlers->removeObject(gone[1]);
+    }
+    // A delegate that goes while it holds touches hears them end.
+    {
+        const bool bWasLocked = m_bLocked;
+        m_bLocked = true;
+        CCScopeExit unlock([this, bWasLocked, &gone] {
+            m_bLocked = bWasLocked;
+            for (CCTouchHandler* pHandler : gone) {
+                CC_SAFE_RELEASE(pHandler);
+            }
+        });
+        for (CCTouchHandler* pHandler : gone) {
+            if (pHandler) {
+                cancelTouchesOf(pHandler);
+            }
         }
     }
 }
@@ -139,6 +158,7 @@ void CCTouchDispatcher::removeDelegate(CCTouchDelegate* pDelegate)
     }
     if (!m_bLocked) {
         forceRemoveDelegate(pDelegate);
+        applyDeferredChanges();
         return;
     }
     // a handler still waiting to be added is simply dropped
@@ -203,6 +223,111 @@ void CCTouchDispatcher::setPriority(int nPriority, CCTouchDelegate* pDelegate)
     rearrangeHandlers(m_pStandardHandlers);
 }
 
+// ------------------------------------------------------------------ cancels
+
+void CCTouchDispatcher::cancelTouchesOf(CCTouchHandler* pHandler)
+{
+    CCTouchDelegate* pDelegate = pHandler->getDelegate();
+    if (CCTargetedTouchHandler* pTargeted = dynamic_cast<CCTargetedTouchHandler*>(pHandler)) {
+        CCSet* pClaimed = pTargeted->getClaimedTouches();
+        if (pClaimed->count() == 0) {
+            return;
+        }
+        // dropped before the delegate hears: a cancel asked for from its
+        // handler finds nothing left to cancel
+        CCSet* pTouches = pClaimed->mutableCopy();
+        CCScopeExit release([pTouches] { pTouches->release(); });
+        pClaimed->removeAllObjects();
+        for (CCObject* pTouch : *pTouches) {
+            pDelegate->ccTouchCancelled(static_cast<CCTouch*>(pTouch), nullptr);
+        }
+    } else if (CCStandardTouchHandler* pStandard = dynamic_cast<CCStandardTouchHandler*>(pHandler)) {
+        CCSet* pHeld = pStandard->getHeldTouches();
+        if (pHeld->count() == 0) {
+            return;
+        }
+        CCSet* pTouches = pHeld->mutableCopy();
+        CCScopeExit release([pTouches] { pTouches->release(); });
+        pHeld->removeAllObjects();
+        pDelegate->ccTouchesCancelled(pTouches, nullptr);
+    }
+}
+
+void CCTouchDispatcher::cancelSilencedTouches()
+{
+    if (m_bLocked) {
+        m_bToCancel = true;
+        return;
+    }
+    m_bToCancel = false;
+    // the handlers as they are now: a cancel's changes wait for the end.
+    // Not pooled: a scene that goes is let go of with the switch.
+    CCArray* pHandlers = new CCArray();
+    pHandlers->initWithCapacity(m_pTargetedHandlers->count() + m_pStandardHandlers->count());
+    pHandlers->addObjectsFromArray(m_pTargetedHandlers);
+    pHandlers->addObjectsFromArray(m_pStandardHandlers);
+    {
+        m_bLocked = true;
+        CCScopeExit unlock([this, pHandlers] {
+            m_bLocked = false;
+            pHandlers->release();
+        });
+        CCObject* pObj = nullptr;
+        CCARRAY_FOREACH(pHandlers, pObj) {
+            CCTouchHandler* pHandler = static_cast<CCTouchHandler*>(pObj);
+            if (!ccTakesInput(dynamic_cast<CCNode*>(pHandler->getDelegate()))) {
+                cancelTouchesOf(pHandler);
+            }
+        }
+    }
+    applyDeferredChanges();
+}
+
+void CCTouchDispatcher::applyDeferredChanges()
+{
+    // A removal's or a cancel's delegate may ask for more: on until none is
+    // left.
+    while (!m_bLocked && (m_bToRemove || m_bToAdd || m_bToQuit || m_bToCancel)) {
+        if (m_bToRemove) {
+            m_bToRemove = false;
+            std::vector<CCTouchDelegate*> removed;
+            for (unsigned int i = 0; i < m_pHandlersToRemove->count; ++i) {
+                removed.push_back(static_cast<CCTouchDelegate*>(m_pHandlersToRemove->items[i]));
+            }
+            ccCArrayRemoveAllValues(m_pHandlersToRemove);
+            for (CCTouchDelegate* pDelegate : removed) {
+                forceRemoveDelegate(pDelegate);
+            }
+        }
+
+        if (m_bToAdd) {
+            m_bToAdd = false;
+            CCArray* pAdded = m_pHandlersToAdd;
+            m_pHandlersToAdd = new CCArray();
+            m_pHandlersToAdd->initWithCapacity(8);
+            CCObject* pObj = nullptr;
+            CCARRAY_FOREACH(pAdded, pObj) {
+                CCTouchHandler* pHandler = static_cast<CCTouchHandler*>(pObj);
+                if (dynamic_cast<CCTargetedTouchHandler*>(pHandler)) {
+                    forceAddHandler(pHandler, m_pTargetedHandlers);
+                } else {
+                    forceAddHandler(pHandler, m_pStandardHandlers);
+                }
+            }
+            pAdded->release();
+        }
+
+        if (m_bToQuit) {
+            m_bToQuit = false;
+            forceRemoveAllDelegates();
+        }
+
+        if (m_bToCancel) {
+            cancelSilencedTouches();
+        }
+    }
+}
+
 // ----------------------------------------------------------------- dispatch
 
 void CCTouchDispatcher::touches(CCSet* pTouches, CCEvent* pEvent, unsigned int uIndex)
@@ -245,10 +370,12 @@ void CCTouchDispatcher::touches(CCSet* pTouches, CCEvent* pEvent, unsigned int u
                 bool bClaimed = false;
 
                 if (!ccTakesInput(dynamic_cast<CCNode*>(pDelegate))) {
-                    // a scene that a switch takes off the stage: its touches
-                    // end without it
-                    if (sHelperType == CCTOUCHENDED || sHelperType == CCTOUCHCANCELLED) {
+                    // a scene that a switch takes off the stage: a touch it
+                    // still holds ends for it as cancelled
+                    if ((sHelperType == CCTOUCHENDED || sHelperType == CCTOUCHCANCELLED) &&
+                        pHandler->getClaimedTouches()->containsObject(pTouch)) {
                         pHandler->getClaimedTouches()->removeObject(pTouch);
+                        pDelegate->ccTouchCancelled(pTouch, pEvent);
                     }
                     continue;
                 }
@@ -289,22 +416,71 @@ void CCTouchDispatcher::touches(CCSet* pTouches, CCEvent* pEvent, unsigned int u
     if (uStandardHandlersCount > 0 && pMutableTouches->count() > 0) {
         CCObject* pObj = nullptr;
         CCARRAY_FOREACH(m_pStandardHandlers, pObj) {
-            CCTouchDelegate* pDelegate = static_cast<CCStandardTouchHandler*>(pObj)->getDelegate();
+            CCStandardTouchHandler* pHandler = static_cast<CCStandardTouchHandler*>(pObj);
+            CCTouchDelegate* pDelegate = pHandler->getDelegate();
+            CCSet* pHeld = pHandler->getHeldTouches();
+            const bool bEnds = sHelperType == CCTOUCHENDED || sHelperType == CCTOUCHCANCELLED;
             if (!ccTakesInput(dynamic_cast<CCNode*>(pDelegate))) {
+                // as above: the ending touches it still holds, cancelled
+                if (bEnds) {
+                    CCSet* pEnding = new CCSet();
+                    CCScopeExit release([pEnding] { pEnding->release(); });
+                    for (CCObject* pTouch : *pMutableTouches) {
+                        if (pHeld->containsObject(pTouch)) {
+                            pHeld->removeObject(pTouch);
+                            pEnding->addObject(pTouch);
+                        }
+                    }
+                    if (pEnding->count() > 0) {
+                        pDelegate->ccTouchesCancelled(pEnding, pEvent);
+                    }
+                }
+                continue;
+            }
+            // the later phases of the touches it was handed at their began
+            CCSet* pHandled = pMutableTouches;
+            CCSet* pOwn = nullptr;
+            if (sHelperType == CCTOUCHBEGAN) {
+                for (CCObject* pTouch : *pMutableTouches) {
+                    pHeld->addObject(pTouch);
+                }
+            } else {
+                for (CCObject* pTouch : *pMutableTouches) {
+                    if (!pHeld->containsObject(pTouch)) {
+                        pOwn = new CCSet();
+                        break;
+                    }
+                }
+                if (pOwn) {
+                    for (CCObject* pTouch : *pMutableTouches) {
+                        if (pHeld->containsObject(pTouch)) {
+                            pOwn->addObject(pTouch);
+                        }
+                    }
+                    pHandled = pOwn;
+                }
+                if (bEnds) {
+                    for (CCObject* pTouch : *pHandled) {
+                        pHeld->removeObject(pTouch);
+                    }
+                }
+            }
+            CCScopeExit releaseOwn([pOwn] { CC_SAFE_RELEASE(pOwn); });
+            if (pHandled->count() == 0) {
                 continue;
             }
             switch (sHelperType) {
             case CCTOUCHBEGAN:
-                pDelegate->ccTouchesBegan(pMutableTouches, pEvent);
+                pDelegate->ccTouchesBegan(pHandled, pEvent);
                 break;
             case CCTOUCHMOVED:
-                pDelegate->ccTouchesMoved(pMutableTouches, pEvent);
+                pDelegate->ccTouchesMoved(pHandled, pEvent);
                 break;
             case CCTOUCHENDED:
-                pDelegate->ccTouchesEnded(pMutableTouches, pEvent);
+                pDelegate->ccTouchesEnded(pHandled, pEvent);
                 break;
             case CCTOUCHCANCELLED:
-                pDelegate->ccTouchesCancelled(pMutableTouches, pEvent);
+                pDelegate->ccTouchesCancelled(pHandled, pEvent);
                 break;
             default:
                 break;
@@ -321,33 +497,7 @@ void CCTouchDispatcher::touches(CCSet* pTouches, CCEvent* pEvent, unsigned int u
         return;
     }
     m_bLocked = false;
-
-    if (m_bToRemove) {
-        m_bToRemove = false;
-        for (unsigned int i = 0; i < m_pHandlersToRemove->count; ++i) {
-            forceRemoveDelegate(static_cast<CCTouchDelegate*>(m_pHandlersToRemove->items[i]));
-        }
-        ccCArrayRemoveAllValues(m_pHandlersToRemove);
-    }
-
-    if (m_bToAdd) {
-        m_bToAdd = false;
-        CCObject* pObj = nullptr;
-        CCARRAY_FOREACH(m_pHandlersToAdd, pObj) {
-            CCTouchHandler* pHandler = static_cast<CCTouchHandler*>(pObj);
-            if (dynamic_cast<CCTargetedTouchHandler*>(pHandler)) {
-                forceAddHandler(pHandler, m_pTargetedHandlers);
-            } else {
-                forceAddHandler(pHandler, m_pStandardHandlers);
-            }
-        }
-        m_pHandlersToAdd->removeAllObjects();
-    }
-
-    if (m_bToQuit) {
-        m_bToQuit = false;
-        forceRemoveAllDelegates();
-    }
+    applyDeferredChanges();
 }
 
 void CCTouchDispatcher::touchesBegan(CCSet* touches, CCEvent* pEvent)

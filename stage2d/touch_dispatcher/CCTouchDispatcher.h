@@ -29,10 +29,13 @@ struct ccTouchHandlerHelperData {
 // Hands the view's touch sets to the registered delegates. Each touch is
 // offered first to the targeted handlers, one touch at a time in ascending
 // priority; the touches none of them swallowed then go to the standard
-// handlers as a set. Registrations changed while a dispatch is under way
+// handlers as a set, whose later phases each hears of the touches it was
+// handed at their began. Registrations changed while a dispatch is under way
 // (from a delegate's callback) take effect when it ends. A delegate that is
 // a node of a scene a switch takes off the stage is passed over
-// (ccTakesInput): the touches it claimed end without it.
+// (ccTakesInput), and the touches it holds end for it with their cancel,
+// once: when the director asks (cancelSilencedTouches), else when they end.
+// A delegate removed while it holds touches hears them cancelled too.
 class CC_DLL CCTouchDispatcher : public CCObject, public EGLTouchDelegate {
 public:
     CCTouchDispatcher();
@@ -49,7 +52,13 @@ public:
     void addStandardDelegate(CCTouchDelegate* pDelegate, int nPriority);
     void addTargetedDelegate(CCTouchDelegate* pDelegate, int nPriority, bool bSwallowsTouches);
     void removeDelegate(CCTouchDelegate* pDelegate);
+    // Drops every registration without a cancel (the director's purge).
     void removeAllDelegates();
+
+    // Every touch a delegate holds (claimed, or handed to it at its began)
+    // while it takes no input ends for it now with its cancel. Asked for
+    // during a dispatch, it is done when the dispatch ends.
+    void cancelSilencedTouches();
 
     // Moves a registered delegate to a new priority; both lists are sorted
     // again, so equal priorities may change order.
@@ -73,6 +82,10 @@ public:
 
 protected:
     void forceRemoveDelegate(CCTouchDelegate* pDelegate);
+    // The handler's touches end for its delegate, cancelled; run locked.
+    void cancelTouchesOf(CCTouchHandler* pHandler);
+    // The changes deferred while locked, until none is left; run unlocked.
+    void applyDeferredChanges();
     void forceAddHandler(CCTouchHandler* pHandler, CCArray* pArray);
     void forceRemoveAllDelegates();
     void rearrangeHandlers(CCArray* pArray);
@@ -88,6 +101,7 @@ protected:
     // delegates, not retained: their handlers still hold them
     _ccCArray* m_pHandlersToRemove;
     bool m_bToQuit;
+    bool m_bToCancel;
     bool m_bDispatchEvents;
 
     ccTouchHandlerHelperData m_sHandlerHelperData[ccTouchMax];

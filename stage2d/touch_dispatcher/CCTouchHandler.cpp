@@ -48,6 +48,16 @@ CCTouchHandler* CCTouchHandler::handlerWithDelegate(CCTouchDelegate* pDelegate, 
     return nullptr;
 }
 
+CCStandardTouchHandler::CCStandardTouchHandler()
+    : m_pHeldTouches(new CCSet())
+{
+}
+
+CCStandardTouchHandler::~CCStandardTouchHandler()
+{
+    CC_SAFE_RELEASE(m_pHeldTouches);
+}
+
 CCStandardTouchHandler* CCStandardTouchHandler::handlerWithDelegate(CCTouchDelegate* pDelegate, int nPriority)
 {
     CCStandardTouchHandler* pHandler = new CCStandardTouchHandler();

@@ -39,8 +39,18 @@ protected:
 // A handler that gets the touch set of each phase at once.
 class CC_DLL CCStandardTouchHandler : public CCTouchHandler {
 public:
+    CCStandardTouchHandler();
+    virtual ~CCStandardTouchHandler();
+
+    // The touches handed to the delegate at their began that have not ended
+    // yet: what a cancel of the delegate's touches ends.
+    CCSet* getHeldTouches() { return m_pHeldTouches; }
+
     // Autoreleased; null when init fails.
     static CCStandardTouchHandler* handlerWithDelegate(CCTouchDelegate* pDelegate, int nPriority);
+
+protected:
+    CCSet* m_pHeldTouches;
 };
 
 // A handler that is offered one touch at a time and gets the later phases of

@@ -82,6 +82,7 @@ void CCControl::onEnter()
 
 void CCControl::onExit()
 {
+    forgetTouch();
     CCLayer::onExit();
 }
 

@@ -99,6 +99,12 @@ public:
     void setSwallowsTouches(bool value) { m_bSwallowsTouches = value; }
 
 protected:
+    // What a touch left behind (a pushed look, a grey thumb, a repeat) is
+    // cleared, as if the touch had ended without effect: on a cancel, and
+    // when the control leaves the tree mid-touch, so that it answers the
+    // next touch afresh.
+    virtual void forgetTouch() {}
+
     bool m_bIsOpacityModifyRGB;
     bool m_bSwallowsTouches;
     CCControlState m_eState;

@@ -592,5 +592,13 @@ void CCControlButton::ccTouchCancelled(CCTouch* pTouch, CCEvent* pEvent)
     CCLayer::ccTouchCancelled(pTouch, pEvent);
 }
 
+void CCControlButton::forgetTouch()
+{
+    if (m_isPushed) {
+        m_isPushed = false;
+        setHighlighted(false);
+    }
+}
+
 } // namespace extension
 } // namespace stage2d

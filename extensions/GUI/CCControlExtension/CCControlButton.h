@@ -101,6 +101,8 @@ public:
     bool isPushed() const { return m_isPushed; }
 
 protected:
+    virtual void forgetTouch() override;
+
     CCString* m_currentTitle;
     ccColor3B m_currentTitleColor;
     bool m_doesAdjustBackgroundImage;

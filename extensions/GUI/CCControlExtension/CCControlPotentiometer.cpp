@@ -176,6 +176,18 @@ void CCControlPotentiometer::ccTouchEnded(CCTouch* pTouch, CCEvent* /*pEvent*/)
     potentiometerEnded(CCPointZero);
 }
 
+void CCControlPotentiometer::ccTouchCancelled(CCTouch* /*pTouch*/, CCEvent* /*pEvent*/)
+{
+    forgetTouch();
+}
+
+void CCControlPotentiometer::forgetTouch()
+{
+    if (isSelected()) {
+        potentiometerEnded(CCPointZero);
+    }
+}
+
 float CCControlPotentiometer::distanceBetweenPointAndPoint(CCPoint point1, CCPoint point2)
 {
     const float dx = point1.x - point2.x;

@@ -31,6 +31,7 @@ public:
     virtual bool ccTouchBegan(CCTouch* pTouch, CCEvent* pEvent) override;
     virtual void ccTouchMoved(CCTouch* pTouch, CCEvent* pEvent) override;
     virtual void ccTouchEnded(CCTouch* pTouch, CCEvent* pEvent) override;
+    virtual void ccTouchCancelled(CCTouch* pTouch, CCEvent* pEvent) override;
 
     virtual CCSprite* getThumbSprite() { return m_pThumbSprite; }
     virtual void setThumbSprite(CCSprite* sprite);
@@ -48,6 +49,8 @@ public:
     void potentiometerEnded(CCPoint location);
 
 protected:
+    virtual void forgetTouch() override;
+
     CCSprite* m_pThumbSprite;
     CCProgressTimer* m_pProgressTimer;
     CCPoint m_tPreviousLocation;

@@ -212,6 +212,22 @@ void CCControlSlider::ccTouchEnded(CCTouch* /*pTouch*/, CCEvent* /*pEvent*/)
     sliderEnded(CCPointZero);
 }
 
+void CCControlSlider::ccTouchCancelled(CCTouch* /*pTouch*/, CCEvent* /*pEvent*/)
+{
+    forgetTouch();
+}
+
+void CCControlSlider::forgetTouch()
+{
+    // the value stays where the touch left it
+    if (isSelected()) {
+        if (m_thumbSprite) {
+            m_thumbSprite->setColor(ccc3(255, 255, 255));
+        }
+        setSelected(false);
+    }
+}
+
 void CCControlSlider::needsLayout()
 {
     if (!m_thumbSprite || !m_backgroundSprite || !m_progressSprite) {

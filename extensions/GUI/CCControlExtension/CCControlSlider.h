@@ -22,6 +22,7 @@ public:
     virtual bool ccTouchBegan(CCTouch* pTouch, CCEvent* pEvent) override;
     virtual void ccTouchMoved(CCTouch* pTouch, CCEvent* pEvent) override;
     virtual void ccTouchEnded(CCTouch* pTouch, CCEvent* pEvent) override;
+    virtual void ccTouchCancelled(CCTouch* pTouch, CCEvent* pEvent) override;
 
     virtual float getValue() { return m_value; }
     virtual void setValue(float value);
@@ -48,6 +49,8 @@ public:
     void sliderEnded(CCPoint location);
 
 protected:
+    virtual void forgetTouch() override;
+
     float valueForLocation(CCPoint location);
 
     float m_value;

@@ -319,5 +319,20 @@ void CCControlStepper::ccTouchEnded(CCTouch* pTouch, CCEvent* /*pEvent*/)
     }
 }
 
+void CCControlStepper::ccTouchCancelled(CCTouch* /*pTouch*/, CCEvent* /*pEvent*/)
+{
+    forgetTouch();
+}
+
+void CCControlStepper::forgetTouch()
+{
+    // no step, and no repeat going on by itself once the stepper is back
+    stopAutorepeat();
+    m_bTouchInsideFlag = false;
+    m_eTouchedPart = kCCControlStepperPartNone;
+    tint(m_pMinusSprite, kWhite);
+    tint(m_pPlusSprite, kWhite);
+}
+
 } // namespace extension
 } // namespace stage2d

@@ -26,6 +26,7 @@ public:
     virtual bool ccTouchBegan(CCTouch* pTouch, CCEvent* pEvent) override;
     virtual void ccTouchMoved(CCTouch* pTouch, CCEvent* pEvent) override;
     virtual void ccTouchEnded(CCTouch* pTouch, CCEvent* pEvent) override;
+    virtual void ccTouchCancelled(CCTouch* pTouch, CCEvent* pEvent) override;
 
     virtual void setWraps(bool wraps);
     virtual void setMinimumValue(double minimumValue);
@@ -57,6 +58,8 @@ public:
     int getTouchedPart() const { return m_eTouchedPart; }
 
 protected:
+    virtual void forgetTouch() override;
+
     CCSprite* m_pMinusSprite;
     CCSprite* m_pPlusSprite;
     CCLabelTTF* m_pMinusLabel;

@@ -239,6 +239,7 @@ CCControlSwitch::CCControlSwitch()
     , m_fInitialTouchXPosition(0)
     , m_bMoved(false)
     , m_bOn(false)
+    , m_bTracking(false)
 {
 }
 
@@ -344,6 +345,7 @@ bool CCControlSwitch::ccTouchBegan(CCTouch* pTouch, CCEvent* /*pEvent*/)
     }
     CCPoint location = locationFromTouch(pTouch);
     m_bMoved = false;
+    m_bTracking = true;
     m_fInitialTouchXPosition = location.x - m_pSwitchSprite->getSliderXPosition();
     m_pSwitchSprite->getThumbSprite()->setColor(ccc3(166, 166, 166));
     m_pSwitchSprite->needsLayout();
@@ -365,6 +367,7 @@ void CCControlSwitch::touchFinished(CCTouch* pTouch)
     if (!m_pSwitchSprite) {
         return;
     }
+    m_bTracking = false;
     CCPoint location = locationFromTouch(pTouch);
     m_pSwitchSprite->getThumbSprite()->setColor(ccc3(255, 255, 255));
     if (m_bMoved) {
@@ -382,6 +385,26 @@ void CCControlSwitch::ccTouchEnded(CCTouch* pTouch, CCEvent* /*pEvent*/)
 void CCControlSwitch::ccTouchCancelled(CCTouch* pTouch, CCEvent* /*pEvent*/)
 {
     touchFinished(pTouch);
+}
+
+void CCControlSwitch::cleanup()
+{
+    CCControl::cleanup();
+    if (m_pSwitchSprite) {
+        m_pSwitchSprite->setSliderXPosition(m_bOn ? m_pSwitchSprite->getOnPosition()
+                                                  : m_pSwitchSprite->getOffPosition());
+    }
+}
+
+void CCControlSwitch::forgetTouch()
+{
+    if (!m_bTracking || !m_pSwitchSprite) {
+        return;
+    }
+    m_bTracking = false;
+    m_bMoved = false;
+    m_pSwitchSprite->getThumbSprite()->setColor(ccc3(255, 255, 255));
+    m_pSwitchSprite->setSliderXPosition(m_bOn ? m_pSwitchSprite->getOnPosition() : m_pSwitchSprite->getOffPosition());
 }
 
 } // namespace extension

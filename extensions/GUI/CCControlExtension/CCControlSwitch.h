@@ -89,14 +89,21 @@ public:
     virtual void ccTouchMoved(CCTouch* pTouch, CCEvent* pEvent) override;
     virtual void ccTouchEnded(CCTouch* pTouch, CCEvent* pEvent) override;
     virtual void ccTouchCancelled(CCTouch* pTouch, CCEvent* pEvent) override;
+    // The thumb's slide stops with the actions: it rests where the state
+    // puts it, not half way.
+    virtual void cleanup() override;
 
 protected:
     void touchFinished(CCTouch* pTouch);
+    // Left mid-touch: the thumb as at rest, where the state puts it.
+    virtual void forgetTouch() override;
 
     CCControlSwitchSprite* m_pSwitchSprite;
     float m_fInitialTouchXPosition;
     bool m_bMoved;
     bool m_bOn;
+    // a touch began and has not finished
+    bool m_bTracking;
 };
 
 } // namespace extension

@@ -177,12 +177,32 @@ void CCScrollView::setTouchEnabled(bool e)
 {
     CCNode::setTouchEnabled(e);
     if (!e) {
-        m_bDragging = false;
-        m_bTouchMoved = false;
-        if (m_pTouches) {
-            m_pTouches->removeAllObjects();
-        }
+        forgetTouches();
     }
+}
+
+void CCScrollView::forgetTouches()
+{
+    m_bDragging = false;
+    m_bTouchMoved = false;
+    m_bTouchDistributed = false;
+    m_bDescendantMoved = false;
+    m_fTouchLength = 0.0f;
+    if (m_pTouches) {
+        m_pTouches->removeAllObjects();
+    }
+}
+
+void CCScrollView::onExit()
+{
+    if (m_pTouches && m_pTouches->count() > 0) {
+        // a drag past the edge goes back within it, as at a cancel
+        if (m_bTouchMoved) {
+            relocateContainer(false);
+        }
+        forgetTouches();
+    }
+    CCLayer::onExit();
 }
 
 void CCScrollView::registerWithTouchDispatcher()

@@ -100,6 +100,9 @@ public:
 
     // Turning touches off also forgets the held touches and the drag.
     void setTouchEnabled(bool e);
+    // A view that leaves the tree mid-touch forgets the touch as a cancel
+    // would: the next touch, once it is back, starts afresh.
+    virtual void onExit() override;
 
     virtual void registerWithTouchDispatcher() override;
 
@@ -143,6 +146,8 @@ protected:
     void afterDraw();
     CCRect getViewRect();
     unsigned int ownLockBits() const;
+    // No touch held, no drag, no zoom under way.
+    void forgetTouches();
 
     static float s_fScrollDirectionAdjust;
 

@@ -550,11 +550,23 @@ void CCTableView::ccTouchEnded(CCTouch* pTouch, CCEvent* pEvent)
 void CCTableView::ccTouchCancelled(CCTouch* pTouch, CCEvent* pEvent)
 {
     CCScrollView::ccTouchCancelled(pTouch, pEvent);
+    unhighlightTouchedCell();
+}
+
+void CCTableView::onExit()
+{
+    unhighlightTouchedCell();
+    CCScrollView::onExit();
+}
+
+void CCTableView::unhighlightTouchedCell()
+{
     if (m_pTouchedCell) {
-        if (m_pTableViewDelegate) {
-            m_pTableViewDelegate->tableCellUnhighlight(this, m_pTouchedCell);
-        }
+        CCTableViewCell* pCell = m_pTouchedCell;
         m_pTouchedCell = nullptr;
+        if (m_pTableViewDelegate) {
+            m_pTableViewDelegate->tableCellUnhighlight(this, pCell);
+        }
     }
 }
 

@@ -82,6 +82,8 @@ public:
     virtual void ccTouchMoved(CCTouch* pTouch, CCEvent* pEvent) override;
     virtual void ccTouchEnded(CCTouch* pTouch, CCEvent* pEvent) override;
     virtual void ccTouchCancelled(CCTouch* pTouch, CCEvent* pEvent) override;
+    // A cell highlighted by a touch the table still holds is unhighlighted.
+    virtual void onExit() override;
 
 protected:
     unsigned int _indexFromOffset(CCPoint offset);
@@ -97,6 +99,7 @@ protected:
     // The cells the positions were worked out for (the data source's count,
     // unless it changed since, or placing them was refused).
     unsigned int _placedCellCount();
+    void unhighlightTouchedCell();
 
     CCTableViewCell* m_pTouchedCell;
     CCTableViewVerticalFillOrder m_eVordering;

@@ -145,7 +145,8 @@ bool EAGLView::setupSurface(void* sharegroup)
         Window window = static_cast<Window>(m_pContext->xWindow());
         XWindowAttributes attributes;
         if (XGetWindowAttributes(display, window, &attributes)) {
-            XSelectInput(display, window, attributes.your_event_mask | FocusChangeMask | StructureNotifyMask);
+            XSelectInput(display, window,
+                         attributes.your_event_mask | FocusChangeMask | StructureNotifyMask | LeaveWindowMask);
         }
     }
     m_bMultiSampling = m_pRenderer->isMultiSampling();
@@ -690,6 +691,7 @@ void EAGLView::handleWindowEvent(void* pEvent)
     if (event.type == MotionNotify) {
         if (m_bMouseDown) {
             m_pendingMove = { 0, event.xmotion.x / m_fContentScaleFactor, event.xmotion.y / m_fContentScaleFactor };
+            m_mouseTouch = m_pendingMove;
             m_bMovePending = true;
         }
         return;
@@ -702,6 +704,7 @@ void EAGLView::handleWindowEvent(void* pEvent)
         if (event.xbutton.button == Button1 && !m_bMouseDown) {
             m_bMouseDown = true;
             EAGLTouch touch = { 0, event.xbutton.x / m_fContentScaleFactor, event.xbutton.y / m_fContentScaleFactor };
+            m_mouseTouch = touch;
             touchesBegan(&touch, 1);
         }
         break;
@@ -745,6 +748,7 @@ void EAGLView::handleWindowEvent(void* pEvent)
             handleWindowEvent(&destroyed);
             break;
         }
+        cancelMouseTouch();
         // the window manager unmaps a minimised window
         if (m_bWindowMapped && !m_bWindowHidden) {
             m_bWindowHidden = true;
@@ -759,13 +763,23 @@ void EAGLView::handleWindowEvent(void* pEvent)
         // a grab (a menu, a window being dragged) moves the focus only for
         // its length, and the pointer's own focus is not the window's
         if (event.xfocus.mode == NotifyNormal || event.xfocus.mode == NotifyWhileGrabbed) {
-            if (event.xfocus.detail != NotifyPointer && event.xfocus.detail != NotifyInferior && s_pWindowDelegate) {
-                if (event.type == FocusIn) {
+            if (event.xfocus.detail != NotifyPointer && event.xfocus.detail != NotifyInferior) {
+                if (event.type == FocusOut) {
+                    cancelMouseTouch();
+                }
+                if (s_pWindowDelegate && event.type == FocusIn) {
                     s_pWindowDelegate->windowDidGainFocus();
-                } else {
+                } else if (s_pWindowDelegate) {
                     s_pWindowDelegate->windowDidLoseFocus();
                 }
             }
+        }
+        break;
+    case LeaveNotify:
+        // another client's grab took the pointer, or the button's own grab
+        // ended without its release reaching the window
+        if (event.xcrossing.mode == NotifyGrab || event.xcrossing.mode == NotifyUngrab) {
+            cancelMouseTouch();
         }
         break;
     case ConfigureNotify: {
@@ -801,6 +815,17 @@ void EAGLView::deliverPendingMove()
             touchesMoved(&touch, 1);
         }
     }
+}
+
+void EAGLView::cancelMouseTouch()
+{
+    if (!m_bMouseDown) {
+        return;
+    }
+    deliverPendingMove();
+    m_bMouseDown = false;
+    EAGLTouch touch = m_mouseTouch;
+    touchesCancelled(&touch, 1);
 }
 
 bool EAGLView::isCloseEvent(void* pEvent) const

@@ -234,6 +234,10 @@ private:
     void handleTouches(int phase, const EAGLTouch* touches, int count);
     void handleWindowEvent(void* xevent);
     void deliverPendingMove();
+    // The window will not hear the button's release (it hides, or loses the
+    // focus or the pointer's grab): the mouse's touch ends now, cancelled,
+    // and the next press starts a new one.
+    void cancelMouseTouch();
     // The window manager's close, or the window destroyed.
     bool isCloseEvent(void* xevent) const;
     int surfacePixels(float points) const;
@@ -260,6 +264,8 @@ private:
     bool m_bFirstResponder = false;
     bool m_bCloseRequested = false;
     bool m_bMouseDown = false;
+    // where the mouse's touch was last heard of
+    EAGLTouch m_mouseTouch = {};
     // the newest pointer move of this poll, not yet handed on
     bool m_bMovePending = false;
     EAGLTouch m_pendingMove = {};

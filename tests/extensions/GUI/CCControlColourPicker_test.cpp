@@ -18,8 +18,8 @@ using namespace stage2d::extension;
 
 namespace {
 
-// The picker's sheet made on the fly: one image and its frames put in the
-// frame cache by name (panel 160, hue ring 140, square 90, dragger 10).
+// The picker's sheet made on the fly: one image, and its frames put in the
+// frame cache by name.
 class ColourPickerTest : public stage2d_test::ValueControlTest {
 protected:
     void SetUp() override
@@ -32,17 +32,7 @@ protected:
         CCFileUtils::sharedFileUtils()->addSearchPath(dir.path().c_str(), 0);
         CCTexture2D* tex = CCTextureCache::sharedTextureCache()->addImage(png.c_str());
         ASSERT_NE(tex, nullptr);
-        struct Frame {
-            const char* name;
-            float size;
-        };
-        const Frame frames[] = { { "menuColourPanelBackground.png", 160 }, { "huePickerBackground.png", 140 },
-                                 { "colourPicker.png", 10 },               { "colourPickerBackground.png", 90 },
-                                 { "colourPickerOverlay.png", 90 },        { "colourPickerShadow.png", 90 } };
-        for (const Frame& f : frames) {
-            CCSpriteFrameCache::sharedSpriteFrameCache()->addSpriteFrame(
-                CCSpriteFrame::createWithTexture(tex, CCRect(0, 0, f.size, f.size)), f.name);
-        }
+        addColourPickerFrames(tex);
     }
 
     void TearDown() override

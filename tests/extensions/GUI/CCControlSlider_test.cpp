@@ -125,11 +125,16 @@ TEST_F(SliderTest, TouchesSetTheValueWithinTheAllowedRange)
     touch(2, 400, 110);
     EXPECT_FALSE(s->isSelected());
 
-    // a cancelled touch leaves the slider selected with a grey thumb
+    // a cancelled touch leaves the value where it took it, and the slider
+    // at rest: not selected, its thumb white again
     touch(0, 150, 110);
-    touch(3, 150, 110);
     EXPECT_TRUE(s->isSelected());
     EXPECT_EQ(s->getThumbSprite()->getColor().r, 166);
+    touch(1, 170, 110);
+    touch(3, 170, 110);
+    EXPECT_NEAR(s->getValue(), 3.5, 0.1);
+    EXPECT_FALSE(s->isSelected());
+    EXPECT_EQ(s->getThumbSprite()->getColor().r, 255);
 }
 
 TEST_F(SliderTest, TouchInsideIsWidenedByTheThumbAndDisablingDimsIt)

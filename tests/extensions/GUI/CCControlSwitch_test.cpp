@@ -16,23 +16,6 @@ namespace {
 
 class SwitchTest : public stage2d_test::ValueControlTest {
 protected:
-    // A sprite of one solid colour (the mask needs a real texture).
-    static CCSprite* solid(unsigned w, unsigned h, unsigned char r, unsigned char g, unsigned char b)
-    {
-        std::vector<unsigned char> px(w * h * 4);
-        for (size_t i = 0; i < px.size(); i += 4) {
-            px[i] = r;
-            px[i + 1] = g;
-            px[i + 2] = b;
-            px[i + 3] = 255;
-        }
-        CCTexture2D* t = new CCTexture2D();
-        t->initWithData(px.data(), kCCTexture2DPixelFormat_RGBA8888, w, h, CCSize(w, h));
-        CCSprite* s = CCSprite::createWithTexture(t);
-        t->release();
-        return s;
-    }
-
     // Mask, on and off 100 x 40, thumb 40 x 40; centred at (200, 200), so its
     // node space starts at GL (150, 180).
     CCControlSwitch* makeSwitch()

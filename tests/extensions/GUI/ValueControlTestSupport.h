@@ -1,10 +1,15 @@
 #ifndef STAGE2D_TESTS_EXTENSIONS_GUI_VALUECONTROLTESTSUPPORT_H
 #define STAGE2D_TESTS_EXTENSIONS_GUI_VALUECONTROLTESTSUPPORT_H
 
+#include <vector>
+
 #include "GUI/CCControlExtension/CCControl.h"
 #include "layers_scenes_transitions_nodes/CCScene.h"
 #include "sprite_nodes/CCSprite.h"
+#include "sprite_nodes/CCSpriteFrame.h"
+#include "sprite_nodes/CCSpriteFrameCache.h"
 #include "support/DirectorTestSupport.h"
+#include "textures/CCTexture2D.h"
 
 namespace stage2d_test {
 
@@ -38,6 +43,40 @@ protected:
         stage2d::CCSprite* s = stage2d::CCSprite::create();
         s->setTextureRect(stage2d::CCRect(0, 0, w, h));
         return s;
+    }
+
+    // A sprite of one solid colour (a switch's mask needs a real texture).
+    static stage2d::CCSprite* solid(unsigned w, unsigned h, unsigned char r, unsigned char g, unsigned char b)
+    {
+        std::vector<unsigned char> px(w * h * 4);
+        for (size_t i = 0; i < px.size(); i += 4) {
+            px[i] = r;
+            px[i + 1] = g;
+            px[i + 2] = b;
+            px[i + 3] = 255;
+        }
+        stage2d::CCTexture2D* t = new stage2d::CCTexture2D();
+        t->initWithData(px.data(), stage2d::kCCTexture2DPixelFormat_RGBA8888, w, h, stage2d::CCSize(w, h));
+        stage2d::CCSprite* s = stage2d::CCSprite::createWithTexture(t);
+        t->release();
+        return s;
+    }
+
+    // The colour picker's frames, cut from the texture and put in the frame
+    // cache by name: panel 160, hue ring 140, square 90, dragger 10.
+    static void addColourPickerFrames(stage2d::CCTexture2D* texture)
+    {
+        struct Frame {
+            const char* name;
+            float size;
+        };
+        const Frame frames[] = { { "menuColourPanelBackground.png", 160 }, { "huePickerBackground.png", 140 },
+                                 { "colourPicker.png", 10 },               { "colourPickerBackground.png", 90 },
+                                 { "colourPickerOverlay.png", 90 },        { "colourPickerShadow.png", 90 } };
+        for (const Frame& f : frames) {
+            stage2d::CCSpriteFrameCache::sharedSpriteFrameCache()->addSpriteFrame(
+                stage2d::CCSpriteFrame::createWithTexture(texture, stage2d::CCRect(0, 0, f.size, f.size)), f.name);
+        }
     }
 
     void run(stage2d::extension::CCControl* control)

@@ -259,6 +259,30 @@ test("the guide's picture, actions, sound and saved values do what it says", fun
     T.eq(bestScore(), 7, "read back from its file")
 end)
 
+-- What the touch section says of a cancel, on its aim: a scene asked to
+-- leave mid-touch cancels the touch there and then, once.
+test("the guide's aim lets go when its scene leaves mid-touch", function()
+    local scene = T.runningScene()
+    local layer, aiming = aimLayer()
+    layer:setContentSize(CCSize(640, 960))
+    scene:addChild(layer)
+    T.frame()
+    T.touch("began", { 1, 160, 240 })
+    T.ok(aiming(), "aiming while the finger is down")
+    local director = CCDirector:sharedDirector()
+    director:pushScene(CCScene:create())
+    T.ok(not aiming(), "let go as soon as the switch is asked for")
+    T.frame()
+    T.touch("ended", { 1, 160, 240 })
+    director:popScene()
+    T.frame()
+    T.touch("began", { 1, 160, 240 })
+    T.ok(aiming(), "the next touch aims again")
+    T.touch("ended", { 1, 160, 240 })
+    T.ok(not aiming(), "and lets go when lifted")
+    layer:removeFromParentAndCleanup(true)
+end)
+
 test("the guide's connection reaches a game server and its session is answered", function()
     local port = T.serverStart()
     local events = {}

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -58,12 +60,18 @@ public:
     void ccTouchEnded(CCTouch* t, CCEvent*) override { note(2, t); }
     void ccTouchCancelled(CCTouch* t, CCEvent*) override { note(3, t); }
 
+    // Runs after each phase is logged.
+    std::function<void(int phase)> hook;
+
 private:
     void note(int phase, CCTouch* t)
     {
         CCPoint p = t->getLocation();
         m_log->push_back(m_name + ":" + kScenePhase[phase] + ":" + std::to_string(t->getID()) + "@" +
                          std::to_string(tens(p.x)) + "," + std::to_string(tens(p.y)));
+        if (hook) {
+            hook(phase);
+        }
     }
 
     std::string m_name;
@@ -249,6 +257,171 @@ TEST_F(SceneTest, TouchesAtTheViewReachTheLayerUnderThemInDesignCoordinates)
     EXPECT_EQ(scripted, (Log{ "0@480,720", "2@480,720" }));
     EXPECT_EQ(engine->last("executeLayerTouchEvent").ptrAt(0), panel);
     frame();
+}
+
+
+// A layer that takes touch sets (a standard delegate) and logs
+// "<name>:<phase>:<count>".
+class TouchSetLayer : public CCLayer {
+public:
+    static TouchSetLayer* create(const std::string& name, Log* log)
+    {
+        TouchSetLayer* layer = new TouchSetLayer();
+        layer->init();
+        layer->autorelease();
+        layer->m_name = name;
+        layer->m_log = log;
+        return layer;
+    }
+    void ccTouchesBegan(CCSet* s, CCEvent*) override { note(0, s); }
+    void ccTouchesMoved(CCSet* s, CCEvent*) override { note(1, s); }
+    void ccTouchesEnded(CCSet* s, CCEvent*) override { note(2, s); }
+    void ccTouchesCancelled(CCSet* s, CCEvent*) override { note(3, s); }
+
+private:
+    void note(int phase, CCSet* s)
+    {
+        m_log->push_back(m_name + ":" + kScenePhase[phase] + ":" + std::to_string(s->count()));
+    }
+    std::string m_name;
+    Log* m_log = nullptr;
+};
+
+// A touch layer whose began asks for a switch to the scene it holds, and
+// notes when its began is over.
+class SwitchAskingLayer : public CCLayer {
+public:
+    static SwitchAskingLayer* create(Log* log, CCScene* next)
+    {
+        SwitchAskingLayer* layer = new SwitchAskingLayer();
+        layer->init();
+        layer->autorelease();
+        layer->m_log = log;
+        layer->m_pNext = next;
+        layer->setTouchPassThrough(false);
+        return layer;
+    }
+    bool ccTouchBegan(CCTouch*, CCEvent*) override
+    {
+        m_log->push_back("asker:began");
+        CCDirector::sharedDirector()->pushScene(m_pNext);
+        m_log->push_back("asker:began over");
+        return true;
+    }
+    void ccTouchEnded(CCTouch*, CCEvent*) override { m_log->push_back("asker:ended"); }
+    void ccTouchCancelled(CCTouch*, CCEvent*) override { m_log->push_back("asker:cancelled"); }
+
+private:
+    Log* m_log = nullptr;
+    CCScene* m_pNext = nullptr;
+};
+
+// From the moment a switch is asked for, every touch a node of the scene on
+// stage holds ends for it with a cancel, once: the layer the scene handed it
+// to, a layer registered on its own beside the scene, and a layer that takes
+// touch sets. A delegate off the stage keeps its touch and hears its end.
+TEST_F(SceneTest, TouchesHeldWhenASwitchIsAskedForEndForTheirHoldersCancelledOnce)
+{
+    Log log;
+    CCScene* scene = CCScene::create();
+    scene->addChild(SpotLayer::create("left", &log, CCRect(0, 0, 320, 960)));
+    SpotLayer* watcher = SpotLayer::create("watcher", &log, CCRect(0, 0, 640, 960));
+    // (the scene hands it nothing: it has its own registration)
+    watcher->setTouchPassThrough(true);
+    TouchSetLayer* sets = TouchSetLayer::create("sets", &log);
+    scene->addChild(watcher);
+    scene->addChild(sets);
+    director->runWithScene(scene);
+    frame();
+    // a node of no scene: it always takes input
+    SpotLayer* outsider = SpotLayer::create("outsider", &log, CCRect(0, 0, 640, 960));
+    dispatcher()->addTargetedDelegate(outsider, -20, false);
+    dispatcher()->addTargetedDelegate(watcher, -10, false);
+    dispatcher()->addStandardDelegate(sets, 0);
+
+    touch(0, 5, 100, 480);  // on the left layer: the scene swallows it
+    touch(0, 6, 500, 480);  // on nothing of the scene: the sets see it
+    EXPECT_EQ(log, (Log{ "outsider:began:0@100,480", "watcher:began:0@100,480", "left:began:0@100,480",
+                         "outsider:began:1@500,480", "watcher:began:1@500,480", "sets:began:1" }));
+    log.clear();
+
+    director->pushScene(CCScene::create());
+    // (one holder's touches come in no particular order)
+    std::sort(log.begin(), log.end());
+    EXPECT_EQ(log, (Log{ "left:cancelled:0@100,480", "sets:cancelled:1", "watcher:cancelled:0@100,480",
+                         "watcher:cancelled:1@500,480" }));
+    log.clear();
+    // their ends, before the frame and after it, reach only the outsider
+    touch(2, 5, 110, 480);
+    frame();
+    touch(2, 6, 510, 480);
+    EXPECT_EQ(log, (Log{ "outsider:ended:0@110,480", "outsider:ended:1@510,480" }));
+    dispatcher()->removeDelegate(outsider);
+}
+
+// A switch asked for from a touch's began: the touch ends for the layer with
+// a cancel once the dispatch is over, not inside its began.
+TEST_F(SceneTest, ASwitchAskedForFromABeganCancelsTheTouchOnceTheBeganIsOver)
+{
+    Log log;
+    CCScene* scene = CCScene::create();
+    CCScene* next = CCScene::create();
+    CCObjectHold holdNext(next); // past the frame that drains the pool
+    scene->addChild(SwitchAskingLayer::create(&log, next));
+    director->runWithScene(scene);
+    frame();
+    touch(0, 5, 100, 480);
+    EXPECT_EQ(log, (Log{ "asker:began", "asker:began over", "asker:cancelled" }));
+    EXPECT_EQ(targeted(scene)->getClaimedTouches()->count(), 0);
+    frame();
+    touch(2, 5, 100, 480);
+    EXPECT_EQ(log.size(), 3u);
+}
+
+// A layer taken off the dispatcher while it holds a touch hears it
+// cancelled: at once, or, taken off from its own callback, once the
+// dispatch is over; so does a layer that takes touch sets.
+TEST_F(SceneTest, ADelegateTakenOffTheDispatcherHearsTheTouchesItHeldCancelled)
+{
+    Log log;
+    CCScene* scene = CCScene::create();
+    director->runWithScene(scene);
+    frame();
+    // registered on their own: the scene hands them nothing
+    SpotLayer* direct = SpotLayer::create("direct", &log, CCRect(0, 0, 640, 960));
+    direct->setTouchPassThrough(true);
+    scene->addChild(direct);
+    dispatcher()->addTargetedDelegate(direct, -10, true);
+    touch(0, 5, 100, 480);
+    dispatcher()->removeDelegate(direct);
+    touch(2, 5, 100, 480);
+    EXPECT_EQ(log, (Log{ "direct:began:0@100,480", "direct:cancelled:0@100,480" }));
+    log.clear();
+
+    SpotLayer* leaver = SpotLayer::create("leaver", &log, CCRect(0, 0, 640, 960));
+    leaver->setTouchPassThrough(true);
+    scene->addChild(leaver);
+    dispatcher()->addTargetedDelegate(leaver, -10, true);
+    leaver->hook = [this, leaver](int phase) {
+        if (phase == CCTOUCHMOVED) {
+            dispatcher()->removeDelegate(leaver);
+        }
+    };
+    touch(0, 5, 100, 480);
+    touch(1, 5, 110, 480);
+    touch(2, 5, 110, 480);
+    EXPECT_EQ(log, (Log{ "leaver:began:0@100,480", "leaver:moved:0@110,480", "leaver:cancelled:0@110,480" }));
+    log.clear();
+
+    TouchSetLayer* sets = TouchSetLayer::create("sets", &log);
+    scene->addChild(sets);
+    dispatcher()->addStandardDelegate(sets, 0);
+    touch(0, 5, 100, 480);
+    touch(0, 6, 200, 480);
+    dispatcher()->removeDelegate(sets);
+    touch(2, 5, 100, 480);
+    touch(2, 6, 200, 480);
+    EXPECT_EQ(log, (Log{ "sets:began:1", "sets:began:1", "sets:cancelled:2" }));
 }
 
 } // namespace

@@ -539,7 +539,7 @@ TEST_F(SwitchTest, RandomSwitchesThroughTransitionsEndAtRestWithNothingLeftOver)
 namespace {
 
 // A layer over its whole scene that logs the Back key and the touches it
-// hears as "<name>:back", "<name>:began", "<name>:ended".
+// hears as "<name>:back", "<name>:began", "<name>:ended", "<name>:cancelled".
 class HearingLayer : public CCLayer {
 public:
     static HearingLayer* create(const std::string& name, std::vector<std::string>* heard)
@@ -560,6 +560,7 @@ public:
         return true;
     }
     void ccTouchEnded(CCTouch*, CCEvent*) override { m_heard->push_back(m_name + ":ended"); }
+    void ccTouchCancelled(CCTouch*, CCEvent*) override { m_heard->push_back(m_name + ":cancelled"); }
 
 private:
     std::string m_name;
@@ -572,7 +573,7 @@ private:
 // moment the switch is asked for: not before the frame that makes it, not
 // during the transition it goes through (which only its in scene hears keys
 // of), nor once the director's end is asked for; a touch it had taken ends
-// without it. The scene that takes the stage hears both once it is there.
+// for it with a cancel, there and then. The scene that takes the stage hears both once it is there.
 TEST_F(SwitchTest, TheSceneASwitchTakesOffTheStageHearsNoKeyOrTouch)
 {
     std::vector<std::string> heard;
@@ -614,7 +615,7 @@ TEST_F(SwitchTest, TheSceneASwitchTakesOffTheStageHearsNoKeyOrTouch)
     touch(2);
     touch(0);
     touch(2);
-    EXPECT_EQ(take(), (std::vector<std::string>{ "title:began" }));
+    EXPECT_EQ(take(), (std::vector<std::string>{ "title:began", "title:cancelled" }));
     frame();
     back();
     EXPECT_EQ(take(), (std::vector<std::string>{ "menu:back" }));

@@ -1290,6 +1290,97 @@ TEST_F(ViewTest, AWindowReportsHidingShowingAndFocus)
     EAGLView::setWindowDelegate(nullptr);
 }
 
+// The button held while the window hides, loses the keyboard focus, or
+// loses the pointer to another client's grab: its touch is cancelled there,
+// at the newest place, after the move still waiting; the release that
+// follows is nobody's, and the next press starts a touch of its own.
+TEST_F(ViewTest, AButtonHeldWhenTheWindowHidesOrLosesFocusOrThePointerIsCancelled)
+{
+    // (a server of its own: nobody else's pointer or focus)
+    PrivateXServer server;
+    ASSERT_TRUE(server.available());
+    ScopedDisplay display(server.display());
+    EAGLView::setWindowRequested(true);
+    EAGLView* pView = makeView(64, 64);
+    ASSERT_TRUE(pView->hasWindow()) << CCGLContextLinux::lastError();
+    Display* other = openTestDisplay();
+    ASSERT_NE(other, nullptr);
+    const Window window = pView->getContext()->xWindow();
+    XWindowAttributes attributes;
+    auto shown = [&] {
+        return pumpUntil(pView, [&] {
+            return XGetWindowAttributes(other, window, &attributes) && attributes.map_state == IsViewable;
+        });
+    };
+    ASSERT_TRUE(shown());
+
+    auto hide = [&] { XUnmapWindow(other, window); };
+    auto loseFocus = [&] {
+        XEvent event = {};
+        event.xfocus.type = FocusOut;
+        event.xfocus.window = window;
+        event.xfocus.mode = NotifyNormal;
+        event.xfocus.detail = NotifyNonlinear;
+        XSendEvent(other, window, False, FocusChangeMask, &event);
+    };
+    auto grabAway = [&] {
+        XEvent event = {};
+        event.xcrossing.type = LeaveNotify;
+        event.xcrossing.window = window;
+        event.xcrossing.mode = NotifyGrab;
+        event.xcrossing.detail = NotifyAncestor;
+        event.xcrossing.same_screen = True;
+        XSendEvent(other, window, False, LeaveWindowMask, &event);
+    };
+    const struct {
+        const char* what;
+        std::function<void()> lose;
+        bool hidden;
+    } ways[] = { { "hidden", hide, true }, { "focus lost", loseFocus, false }, { "pointer grabbed away", grabAway, false } };
+    for (const auto& way : ways) {
+        SCOPED_TRACE(way.what);
+        recorder.calls.clear();
+        sendPointerEvent(other, window, ButtonPress, 10, 12, 0);
+        sendPointerEvent(other, window, MotionNotify, 20, 22, Button1Mask);
+        way.lose();
+        XFlush(other);
+        ASSERT_TRUE(pumpUntil(pView, [&] { return recorder.calls.size() >= 3; }));
+        // the release, if the window gets it at all, ends nothing
+        sendPointerEvent(other, window, ButtonRelease, 24, 26, Button1Mask);
+        if (way.hidden) {
+            XMapWindow(other, window);
+            XFlush(other);
+            ASSERT_TRUE(shown());
+        }
+        sendPointerEvent(other, window, ButtonPress, 30, 32, 0);
+        sendPointerEvent(other, window, ButtonRelease, 30, 32, Button1Mask);
+        ASSERT_TRUE(pumpUntil(pView, [&] { return recorder.calls.size() >= 5; }));
+        XSync(other, False);
+        XSync(static_cast<Display*>(pView->getContext()->xDisplay()), False);
+        pView->pollEvents();
+
+        const struct {
+            TouchRecorder::Phase phase;
+            float x;
+            float y;
+        } expected[] = { { TouchRecorder::kBegan, 10, 12 },     { TouchRecorder::kMoved, 20, 22 },
+                         { TouchRecorder::kCancelled, 20, 22 }, { TouchRecorder::kBegan, 30, 32 },
+                         { TouchRecorder::kEnded, 30, 32 } };
+        ASSERT_EQ(recorder.calls.size(), sizeof(expected) / sizeof(expected[0]));
+        for (size_t i = 0; i < recorder.calls.size(); ++i) {
+            const TouchRecorder::Call& call = recorder.calls[i];
+            EXPECT_EQ(call.phase, expected[i].phase) << "call " << i;
+            ASSERT_EQ(call.touches.size(), 1u) << "call " << i;
+            EXPECT_EQ(call.touches[0].point.x, expected[i].x) << "call " << i;
+            EXPECT_EQ(call.touches[0].point.y, expected[i].y) << "call " << i;
+        }
+    }
+    XCloseDisplay(other);
+    // (before its server goes)
+    pView->removeFromSuperview();
+    CCPoolManager::sharedPoolManager()->pop();
+}
+
 // Another client destroys the window: the game ends as if it had been
 // closed, not after a trip to the background (a destroyed window is
 // unmapped first). With shared memory and without.

@@ -100,9 +100,11 @@ TEST(Client, BackDuringASlideInLeavesTheSceneBelowWhereATapFindsIt)
         },
         stage2d_test::kEventDeadline, std::chrono::milliseconds(20)))
         << text << client.err();
-    // the first tap's release went nowhere: the switch it asked for had begun
-    EXPECT_EQ(lines(text), (std::vector<std::string>{ "launch", "on stage", "touch 0 100 480 at 0.0", "above enters",
-                                                     "backClicked", "on stage", "touch 0 100 480 at 0.0",
+    // the first tap's touch ended with the switch it asked for, cancelled
+    // there and then; its release went nowhere
+    EXPECT_EQ(lines(text), (std::vector<std::string>{ "launch", "on stage", "touch 0 100 480 at 0.0",
+                                                     "touch 3 100 480 at 0.0", "above enters", "backClicked",
+                                                     "on stage", "touch 0 100 480 at 0.0",
                                                      "touch 2 100 480 at 0.0" }))
         << client.err();
 
