@@ -213,11 +213,20 @@ constexpr uint64_t kCostOfFontSize = 64;
 constexpr uint64_t kCostOfFontName = 160;
 // The characters a drawing of a text shapes (each looked up in the font
 // chain, its advance and kerning taken), a unit for this many or part,
-// whatever their size; and each glyph it renders (loaded with its hinting
-// and turned into coverage, however small: a large one's pixels are the
-// picture's), a stroke's again.
+// whatever their size; each glyph whose advance is loaded for a size it
+// was not loaded at before (its outline loaded and hinted at the size: a
+// text of many distinct characters in ever new sizes loads each again);
+// and each glyph it renders (loaded with its hinting and turned into
+// coverage), a stroke's again, with a unit for this many pixels of the
+// coverage it is turned into (its bitmap, a byte a pixel, as a picture's
+// bytes): the pixels are a glyph's, wherever it lands, since glyphs with
+// no advance (combining marks, in fonts that give them none) do not widen
+// their line, and any number of them, stroked as wide as they are high,
+// are drawn on one spot of a small picture.
 constexpr uint64_t kCostCharactersPerUnit = 32;
+constexpr uint64_t kCostOfGlyphMetrics = 2;
 constexpr uint64_t kCostOfGlyph = 1;
+constexpr uint64_t kCostGlyphPixelsPerUnit = kCostPictureBytesPerUnit;
 // A cell a table view asks its data source for (a script's handler called
 // with it, its place taken among the cells in use), beside what making it
 // costs; and the places it works out for the cells it counts (one asked of
