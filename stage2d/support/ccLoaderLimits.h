@@ -197,6 +197,14 @@ constexpr uint64_t kModelMaxInstanceObjects = 100000;
 // layout's or a model's instancing opens one of kLayoutMaxInstanceCost.
 // A node, charged by the node itself.
 constexpr uint64_t kCostOfNode = 1;
+// A node that draws (one given a shader program), for what its drawing
+// costs the GL driver: a draw whose texture or program differs from the
+// one before it is a state of the driver's own, some 10 KB copied into the
+// frame's commands, into memory the driver takes anew (page by page) the
+// first time a frame draws that much. Labels, whose pictures are each a
+// texture, and pictures drawn in turns are all such draws; a sprite drawn
+// by its batch node is charged all the same.
+constexpr uint64_t kCostOfDrawState = 24;
 // A picture's buffers (a text's canvas, the texture made from it, the
 // shadow worked out beside it): a unit for this many bytes.
 constexpr uint64_t kCostPictureBytesPerUnit = 256;

@@ -16,7 +16,8 @@
 // or time line can ask for: glyphs drawn on one spot, animation symbols
 // whose file names missing sprite sheets, large pictures a layout names,
 // distinct characters at many sizes, thousands of looping lines that make
-// labels, and pictures drawn in turns.
+// labels, and pictures drawn in turns; beside them, a real layout of 5,001
+// nodes, which must be made, and one twice its size.
 
 #include <benchmark/benchmark.h>
 
@@ -36,6 +37,7 @@
 
 #include "support/HostileDocuments.h"
 #include "support/HostileInputs.h"
+#include "support/RealLayout.h"
 #include "support/TempDir.h"
 
 namespace {
@@ -244,9 +246,15 @@ std::vector<Case> cases()
         // 2,000 distinct CJK characters at 90 sizes
         {"characters_2000_90_sizes", "STAGE2D_BENCH_LAYOUT", {{"case.xml", hostile::layoutCharactersAtSizes(2000, 90)}}},
         // 10,000 looping lines of one tree each making a label on every
-        // pass; 20,000 sprites drawn in turns from two pictures
+        // pass; 20,000 and 5,000 sprites drawn in turns from two pictures
         {"label_lines_10000", "STAGE2D_BENCH_TIMELINE", {{"case.xml", hostile::timeLineLabelLoopFanout(10, 4)}}},
         {"sprites_20000_in_turns", "STAGE2D_BENCH_LAYOUT", {{"case.xml", layoutAlternatingSprites(10, 4)}}},
+        {"sprites_5000_in_turns", "STAGE2D_BENCH_LAYOUT", {{"case.xml", layoutAlternatingSprites(50, 2)}}},
+        // what must pass: a real layout of 5,001 nodes (500 rows, each of
+        // a tinted layer, two labels and two pictures); one of 10,001,
+        // whose first drawing alone takes most of a second here
+        {"real_layout_5000_nodes", "STAGE2D_BENCH_LAYOUT", {{"case.xml", stage2d_bench::realLayout(false)}}},
+        {"real_layout_10000_nodes", "STAGE2D_BENCH_LAYOUT", {{"case.xml", stage2d_bench::realLayout(false, 1000)}}},
     };
 }
 
@@ -282,4 +290,4 @@ static void BM_ClientHostileContent(benchmark::State& state)
     }
     state.counters["file_KB"] = bytes / 1024.0;
 }
-BENCHMARK(BM_ClientHostileContent)->DenseRange(0, 10)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ClientHostileContent)->DenseRange(0, 13)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);

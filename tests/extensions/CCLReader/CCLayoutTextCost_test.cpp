@@ -32,11 +32,12 @@ uint64_t unitsFor(uint64_t amount, uint64_t perUnit)
     return (amount + perUnit - 1) / perUnit;
 }
 
-// What a made tree holds, in cost units: its nodes, and for each text label
-// its drawing, its characters shaped, its picture and the texture's copy.
+// What a made tree holds, in cost units: its nodes (and the drawing of those
+// that draw), and for each text label its drawing, its characters shaped,
+// its picture and the texture's copy.
 uint64_t heldUnits(CCNode* node)
 {
-    uint64_t units = kCostOfNode;
+    uint64_t units = kCostOfNode + (node->getShaderProgram() ? kCostOfDrawState : 0);
     if (CCLabelTTF* label = dynamic_cast<CCLabelTTF*>(node)) {
         if (CCTexture2D* texture = label->getTexture()) {
             const uint64_t bytes = static_cast<uint64_t>(texture->getPixelsWide()) * texture->getPixelsHigh() * 4;

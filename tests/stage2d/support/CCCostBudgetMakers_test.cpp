@@ -8,9 +8,11 @@
 #include "base_nodes/CCNode.h"
 #include "cocoa/CCAutoreleasePool.h"
 #include "label_nodes/CCLabelTTF.h"
+#include "layers_scenes_transitions_nodes/CCLayer.h"
 #include "particle_nodes/CCParticleSystemQuad.h"
 #include "platform/CCImage.h"
 #include "platform/linux/CCTextRenderer.h"
+#include "shaders/CCShaderCache.h"
 #include "support/CCCostBudget.h"
 #include "support/GLTestFixture.h"
 #include "support/HostileDocuments.h"
@@ -52,10 +54,26 @@ TEST_F(CostBudgetMakersTest, ANodeChargesItsMaking)
     EXPECT_EQ(2 * kCostOfNode, budget.spent());
 }
 
+// A node that draws (a layer of a colour, a sprite of a picture made before)
+// is charged beside its making what its drawing costs the driver, once,
+// whatever programs it is given later.
+TEST_F(CostBudgetMakersTest, ANodeThatDrawsChargesItsDrawingOnce)
+{
+    CCCostBudget budget("nodes", 1000);
+    CCLayerColor* layer = CCLayerColor::create(ccc4(10, 20, 30, 40));
+    ASSERT_NE(nullptr, layer);
+    EXPECT_EQ(kCostOfNode + kCostOfDrawState, budget.spent());
+    layer->setShaderProgram(CCShaderCache::sharedShaderCache()->programForKey(kCCShader_PositionTextureColor));
+    EXPECT_EQ(kCostOfNode + kCostOfDrawState, budget.spent()) << "charged once";
+    CCLayer::create();
+    EXPECT_EQ(2 * kCostOfNode + kCostOfDrawState, budget.spent()) << "a layer that does not draw";
+}
+
 // A text's picture is charged for its canvas, then the texture for its copy
 // beside the drawing, with the characters shaped and the glyphs rendered
-// with their pixels; a budget that has no room for the picture gets no
-// picture, and the label shows nothing.
+// with their pixels, and the label for its node and its drawing; a budget
+// that has no room for the picture gets no picture, and the label shows
+// nothing.
 TEST_F(CostBudgetMakersTest, ATextPictureAndItsTextureAreChargedBeforeTheyAreMade)
 {
     CCImage plain;
@@ -75,10 +93,10 @@ TEST_F(CostBudgetMakersTest, ATextPictureAndItsTextureAreChargedBeforeTheyAreMad
         EXPECT_EQ(drawing, budget.spent());
         CCLabelTTF* label = CCLabelTTF::create("Hi", "Helvetica", 20);
         ASSERT_NE(nullptr, label);
-        EXPECT_EQ(2 * drawing + kCostOfTexture + pictureUnits + kCostOfNode, budget.spent());
+        EXPECT_EQ(2 * drawing + kCostOfTexture + pictureUnits + kCostOfNode + kCostOfDrawState, budget.spent());
     }
     LogCapture log;
-    CCCostBudget small("a small budget", kCostOfNode + 1 + kCostOfTextDrawing + pictureUnits - 1);
+    CCCostBudget small("a small budget", kCostOfNode + kCostOfDrawState + 1 + kCostOfTextDrawing + pictureUnits - 1);
     CCLabelTTF* label = CCLabelTTF::create("Hi", "Helvetica", 20);
     ASSERT_NE(nullptr, label) << "the label is made, its picture is not";
     EXPECT_TRUE(label->getContentSize().equals(CCSizeZero));
