@@ -130,12 +130,13 @@ constexpr uint64_t kLayoutMaxInstanceNodes = 100000;
 // What one instancing of a layout or model may cost, in units of a bare
 // node's making: here (release build, a quiet machine) about 1.5 us and 370
 // bytes. What an instancing makes is charged as it is made (see "what
-// content makes" below), so at the limit it takes well under a second and
-// 100 MB, a large picture's real memory counted (its canvas and the
-// texture's copy, alive together while it is made). An instancing past it
-// is refused as one past the node limit is; a real layout of 10,000 nodes
-// with 2,000 labels costs about 160,000 (their letters shaped and drawn
-// counted).
+// content makes" below), so at the limit it takes, with its first drawing,
+// well under a second and 100 MB, a large picture's real memory counted
+// (its canvas and the texture's copy, alive together while it is made). An
+// instancing past it is refused as one past the node limit is; a real
+// layout of 5,000 nodes with 1,000 labels and 1,000 pictures costs about
+// 144,000 (their letters shaped and drawn, and the drawing of the 2,500
+// nodes that draw, counted).
 constexpr uint64_t kLayoutMaxInstanceCost = 200000;
 // Before anything is made the cost is also estimated from the prototypes,
 // each shared part once, so that what would surely pass the limit (10,000
