@@ -33,20 +33,27 @@ void forEachHeld(CCArray* array, Fn fn)
     if (!array || array->count() == 0) {
         return;
     }
-    std::vector<T*> held;
-    held.reserve(array->count());
-    CCScopeExit letGo([&held] {
-        for (T* element : held) {
-            element->release();
+    // A line's lists hold a few elements, walked on every pass of a loop:
+    // those are held on the stack.
+    const unsigned int count = array->count();
+    T* few[4];
+    std::vector<T*> many;
+    T** held = few;
+    if (count > sizeof(few) / sizeof(few[0])) {
+        many.resize(count);
+        held = many.data();
+    }
+    for (unsigned int i = 0; i < count; ++i) {
+        held[i] = static_cast<T*>(array->objectAtIndex(i));
+        held[i]->retain();
+    }
+    CCScopeExit letGo([held, count] {
+        for (unsigned int i = 0; i < count; ++i) {
+            held[i]->release();
         }
     });
-    for (unsigned int i = 0; i < array->count(); ++i) {
-        T* element = static_cast<T*>(array->objectAtIndex(i));
-        element->retain();
-        held.push_back(element);
-    }
-    for (T* element : held) {
-        fn(element);
+    for (unsigned int i = 0; i < count; ++i) {
+        fn(held[i]);
     }
 }
 
@@ -549,8 +556,10 @@ void CCATimeLine::Enter()
     // What a creater's making leaves for the autorelease pool goes when it
     // ends: what it made, held by the creater, then goes when the pass lets
     // it go, not with the frame's pool, which would keep every pass's objects
-    // (a node and its textures) for a loop shorter than a frame.
-    forEachHeld<CCACreater>(m_pCreaters, [this](CCACreater* creater) {
+    // (a node and its textures) for a loop shorter than a frame. Once a
+    // budget open here has refused, a creater makes nothing: the passes of
+    // a tree that spent its step skip them.
+    forEachHeld<CCACreater>(CCCostBudget::refusing() ? nullptr : m_pCreaters, [this](CCACreater* creater) {
         if (IsStart() && creater->GetTimeLine() == this) {
             CCPoolManager::sharedPoolManager()->push();
             CCScopeExit pop([] { CCPoolManager::sharedPoolManager()->pop(); });

@@ -549,6 +549,10 @@ CCGLProgram* CCNode::getShaderProgram()
 
 void CCNode::setShaderProgram(CCGLProgram* pShaderProgram)
 {
+    if (!m_pShaderProgram && pShaderProgram) {
+        // a node that draws; made all the same when refused, as the node
+        CCCostBudget::charge(kCostOfDrawState, "the drawing of a node");
+    }
     CC_SAFE_RETAIN(pShaderProgram);
     CC_SAFE_RELEASE(m_pShaderProgram);
     m_pShaderProgram = pShaderProgram;

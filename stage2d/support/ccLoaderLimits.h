@@ -130,12 +130,13 @@ constexpr uint64_t kLayoutMaxInstanceNodes = 100000;
 // What one instancing of a layout or model may cost, in units of a bare
 // node's making: here (release build, a quiet machine) about 1.5 us and 370
 // bytes. What an instancing makes is charged as it is made (see "what
-// content makes" below), so at the limit it takes well under a second and
-// 100 MB, a large picture's real memory counted (its canvas and the
-// texture's copy, alive together while it is made). An instancing past it
-// is refused as one past the node limit is; a real layout of 10,000 nodes
-// with 2,000 labels costs about 160,000 (their letters shaped and drawn
-// counted).
+// content makes" below), so at the limit it takes, with its first drawing,
+// well under a second and 100 MB, a large picture's real memory counted
+// (its canvas and the texture's copy, alive together while it is made). An
+// instancing past it is refused as one past the node limit is; a real
+// layout of 5,000 nodes with 1,000 labels and 1,000 pictures costs about
+// 144,000 (their letters shaped and drawn, and the drawing of the 2,500
+// nodes that draw, counted).
 constexpr uint64_t kLayoutMaxInstanceCost = 200000;
 // Before anything is made the cost is also estimated from the prototypes,
 // each shared part once, so that what would surely pass the limit (10,000
@@ -197,6 +198,14 @@ constexpr uint64_t kModelMaxInstanceObjects = 100000;
 // layout's or a model's instancing opens one of kLayoutMaxInstanceCost.
 // A node, charged by the node itself.
 constexpr uint64_t kCostOfNode = 1;
+// A node that draws (one given a shader program), for what its drawing
+// costs the GL driver: a draw whose texture or program differs from the
+// one before it is a state of the driver's own, some 10 KB copied into the
+// frame's commands, into memory the driver takes anew (page by page) the
+// first time a frame draws that much. Labels, whose pictures are each a
+// texture, and pictures drawn in turns are all such draws; a sprite drawn
+// by its batch node is charged all the same.
+constexpr uint64_t kCostOfDrawState = 24;
 // A picture's buffers (a text's canvas, the texture made from it, the
 // shadow worked out beside it): a unit for this many bytes.
 constexpr uint64_t kCostPictureBytesPerUnit = 256;
@@ -213,11 +222,20 @@ constexpr uint64_t kCostOfFontSize = 64;
 constexpr uint64_t kCostOfFontName = 160;
 // The characters a drawing of a text shapes (each looked up in the font
 // chain, its advance and kerning taken), a unit for this many or part,
-// whatever their size; and each glyph it renders (loaded with its hinting
-// and turned into coverage, however small: a large one's pixels are the
-// picture's), a stroke's again.
+// whatever their size; each glyph whose advance is loaded for a size it
+// was not loaded at before (its outline loaded and hinted at the size: a
+// text of many distinct characters in ever new sizes loads each again);
+// and each glyph it renders (loaded with its hinting and turned into
+// coverage), a stroke's again, with a unit for this many pixels of the
+// coverage it is turned into (its bitmap, a byte a pixel, as a picture's
+// bytes): the pixels are a glyph's, wherever it lands, since glyphs with
+// no advance (combining marks, in fonts that give them none) do not widen
+// their line, and any number of them, stroked as wide as they are high,
+// are drawn on one spot of a small picture.
 constexpr uint64_t kCostCharactersPerUnit = 32;
+constexpr uint64_t kCostOfGlyphMetrics = 2;
 constexpr uint64_t kCostOfGlyph = 1;
+constexpr uint64_t kCostGlyphPixelsPerUnit = kCostPictureBytesPerUnit;
 // A cell a table view asks its data source for (a script's handler called
 // with it, its place taken among the cells in use), beside what making it
 // costs; and the places it works out for the cells it counts (one asked of

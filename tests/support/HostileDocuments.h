@@ -6,6 +6,7 @@
 // far more than the file holds. Made fresh by the tests and the memory
 // benchmark.
 
+#include <cstdint>
 #include <string>
 #include <utility>
 #include <vector>
@@ -252,6 +253,52 @@ inline std::string layoutLongTextLabels(int fanout, int depth, size_t letters, i
     return layoutInheritFanout(fanout, depth, "LabelTTF",
                                "text=\"" + proseText(letters) + "\" fontSize=\"" + std::to_string(size) + "\"",
                                side > 0 ? "<Dim w=\"" + n + "\" h=\"" + n + "\"/>" : "");
+}
+
+// A TTF label of a "W" and `marks` combining double graves (U+030F) in the
+// font `font`, at `size` pixels, with a stroke of `stroke` (none at 0): in
+// a font that gives the marks no advance (the CJK fallback, WenQuanYi
+// Micro Hei) they do not widen the line, and all are drawn on the "W"
+// (2.1 KB at 1000 marks).
+inline std::string layoutMarksLabel(int marks, int size, int stroke, const std::string& font = "WenQuanYi Micro Hei")
+{
+    std::string text = "W";
+    for (int i = 0; i < marks; ++i) {
+        text += "\xcc\x8f";
+    }
+    return "<UI><LabelTTF text=\"" + text + "\" fontName=\"" + font + "\" fontSize=\"" + std::to_string(size) + "\">" +
+           (stroke > 0 ? "<Stroke size=\"" + std::to_string(stroke) + "\"/>" : std::string()) + "</LabelTTF></UI>";
+}
+
+// `count` distinct CJK characters in UTF-8, from U+4E00 on, with a line
+// break after every `perLine` of them when given.
+inline std::string cjkCharacters(int count, int perLine = 0)
+{
+    std::string text;
+    for (uint32_t i = 0; i < static_cast<uint32_t>(count); ++i) {
+        if (perLine > 0 && i > 0 && i % static_cast<uint32_t>(perLine) == 0) {
+            text += '\n';
+        }
+        const uint32_t c = 0x4e00 + i;
+        text += static_cast<char>(0xe0 | (c >> 12));
+        text += static_cast<char>(0x80 | ((c >> 6) & 0x3f));
+        text += static_cast<char>(0x80 | (c & 0x3f));
+    }
+    return text;
+}
+
+// `characters` distinct CJK characters in one label class with a box of
+// 8 x 8 (most of the text shaped and not drawn), instanced at `sizes`
+// sizes from `first` up, a point apart: every glyph's advance loaded again
+// for each size (9.4 KB at 2000, 90).
+inline std::string layoutCharactersAtSizes(int characters, int sizes, int first = 10)
+{
+    std::string xml = "<UI><Embed name=\"text\"><UI><LabelTTF text=\"" + cjkCharacters(characters) +
+                      "\"><Dim w=\"8\" h=\"8\"/></LabelTTF></UI></Embed><Node><Childs>";
+    for (int i = 0; i < sizes; ++i) {
+        xml += "<LabelTTF inherit=\"text\" fontSize=\"" + std::to_string(first + i) + "\"/>";
+    }
+    return xml + "</Childs></Node></UI>";
 }
 
 // `repeats` nodes inheriting one class of `names` two-letter labels, each

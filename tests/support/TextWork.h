@@ -18,17 +18,21 @@ inline CCTextWorkCounts textWorkSince(const CCTextWorkCounts& before)
     const CCTextWorkCounts now = CCTextFont::workCounts();
     CCTextWorkCounts done;
     done.characters = now.characters - before.characters;
+    done.metricsLoaded = now.metricsLoaded - before.metricsLoaded;
     done.glyphs = now.glyphs - before.glyphs;
+    done.glyphPixels = now.glyphPixels - before.glyphPixels;
     done.namesMatched = now.namesMatched - before.namesMatched;
     return done;
 }
 
 // The least that work was charged, in cost units: a unit for each whole
 // kCostCharactersPerUnit characters shaped (a text is charged its part of
-// one too), and each glyph rendered and font name matched at its cost.
+// one too) and kCostGlyphPixelsPerUnit pixels of glyph coverage, and each
+// glyph advance loaded, glyph rendered and font name matched at its cost.
 inline uint64_t textWorkUnits(const CCTextWorkCounts& work)
 {
-    return work.characters / kCostCharactersPerUnit + work.glyphs * kCostOfGlyph +
+    return work.characters / kCostCharactersPerUnit + work.metricsLoaded * kCostOfGlyphMetrics +
+           work.glyphs * kCostOfGlyph + work.glyphPixels / kCostGlyphPixelsPerUnit +
            work.namesMatched * kCostOfFontName;
 }
 

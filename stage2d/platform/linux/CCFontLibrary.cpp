@@ -391,6 +391,15 @@ FT_UInt CCGlyphMetrics::index(FT_Face face, uint32_t c)
     return m_ascii[c];
 }
 
+bool CCGlyphMetrics::knowsAdvance(FT_UInt glyph) const
+{
+    if (glyph < kLow) {
+        return !m_low.empty() && m_low[glyph] != INT32_MIN;
+    }
+    auto known = m_high.find(glyph);
+    return known != m_high.end() && known->second != INT32_MIN;
+}
+
 long CCGlyphMetrics::advance(FT_Face face, FT_UInt glyph)
 {
     int32_t* known = nullptr;

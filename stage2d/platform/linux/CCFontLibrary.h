@@ -70,7 +70,10 @@ class CCGlyphMetrics {
 public:
     // The character's glyph in the face; 0 when it has none.
     FT_UInt index(FT_Face face, uint32_t c);
-    // The glyph's hinted advance (26.6).
+    // Whether the glyph's advance is kept: advance() then loads nothing.
+    bool knowsAdvance(FT_UInt glyph) const;
+    // The glyph's hinted advance (26.6), loaded (its outline, hinted at the
+    // size) the first time it is asked for.
     long advance(FT_Face face, FT_UInt glyph);
     // The kerning (26.6, rounded as FT_KERNING_DEFAULT rounds it) between
     // two glyphs; 0 for a face without kerning.

@@ -9,6 +9,7 @@
 #include <ft2build.h>
 #include FT_FREETYPE_H
 #include FT_GLYPH_H
+#include FT_OUTLINE_H
 #include FT_SIZES_H
 #include FT_STROKER_H
 
@@ -110,6 +111,16 @@ FT_Error FT_Glyph_To_Bitmap(FT_Glyph* glyph, FT_Render_Mode mode, const FT_Vecto
 {
     CC_FREETYPE_ENTRY(FT_Glyph_To_Bitmap);
     return real ? real(glyph, mode, origin, destroy) : FT_Err_Invalid_Glyph_Format;
+}
+
+void FT_Outline_Get_CBox(const FT_Outline* outline, FT_BBox* box)
+{
+    CC_FREETYPE_ENTRY(FT_Outline_Get_CBox);
+    if (real) {
+        real(outline, box);
+    } else {
+        *box = FT_BBox{0, 0, 0, 0};
+    }
 }
 
 FT_Error FT_Glyph_Stroke(FT_Glyph* glyph, FT_Stroker stroker, FT_Bool destroy)

@@ -10,6 +10,7 @@
 #include <ft2build.h>
 #include FT_FREETYPE_H
 #include FT_GLYPH_H
+#include FT_OUTLINE_H
 #include FT_STROKER_H
 
 #include "platform/linux/CCFontLibrary.h"
@@ -39,6 +40,9 @@ bool isSpace(uint32_t c)
 {
     return c == ' ' || c == '\t' || c == 0x3000 || c == 0xa0;
 }
+
+// What the renderer did, for the tests (the main thread's making).
+CCTextWorkCounts s_work;
 
 // A coverage or colour of 0..1 to 0..255, rounded (every pixel of every
 // label goes through it: no library call).
@@ -182,30 +186,80 @@ void blitCoverage(const Coverage& mask, const FT_Bitmap& bm, int left, int top, 
     }
 }
 
+// The coverage pixels the glyphs of one drawing are turned into, charged
+// before each glyph is: a unit for each kCostGlyphPixelsPerUnit or part of
+// all of them so far, so that many small glyphs cost what their pixels do.
+class GlyphPixelCharge {
+public:
+    // False (nothing charged) when the budget refuses `pixels` more.
+    bool take(uint64_t pixels)
+    {
+        if (m_taken + pixels <= m_paid) {
+            m_taken += pixels;
+            return true;
+        }
+        const uint64_t units = (m_taken + pixels - m_paid + kCostGlyphPixelsPerUnit - 1) / kCostGlyphPixelsPerUnit;
+        if (!CCCostBudget::charge(units, "the glyphs of a text (%llu pixels of coverage)",
+                                  static_cast<unsigned long long>(m_taken + pixels))) {
+            return false;
+        }
+        m_taken += pixels;
+        m_paid += units * kCostGlyphPixelsPerUnit;
+        return true;
+    }
+
+private:
+    uint64_t m_taken = 0;
+    uint64_t m_paid = 0;
+};
+
+// The pixels of the bitmap an outline placed `originX` (26.6) right of its
+// pen is rendered into: its control box, moved, out to whole pixels.
+uint64_t bitmapPixels(const FT_Outline& outline, long originX)
+{
+    FT_BBox box;
+    FT_Outline_Get_CBox(&outline, &box);
+    const int64_t width = ((static_cast<int64_t>(box.xMax) + originX + 63) >> 6) -
+                          ((static_cast<int64_t>(box.xMin) + originX) >> 6);
+    const int64_t height = ((static_cast<int64_t>(box.yMax) + 63) >> 6) - (static_cast<int64_t>(box.yMin) >> 6);
+    return width > 0 && height > 0 ? static_cast<uint64_t>(width) * static_cast<uint64_t>(height) : 0;
+}
+
 // Renders one glyph outline at a 26.6 pen position into the mask; with a
-// stroker, the stroke of the outline instead of its fill.
-void renderGlyph(FT_Face face, FT_UInt index, long penX26, long baseline, FT_Stroker stroker,
-                 const Coverage& mask, Area* ink)
+// stroker, the stroke of the outline instead of its fill. Its coverage's
+// pixels are charged before it is turned into them: false, with nothing
+// rendered, when that is refused.
+bool renderGlyph(FT_Face face, FT_UInt index, long penX26, long baseline, FT_Stroker stroker,
+                 const Coverage& mask, Area* ink, GlyphPixelCharge* charge)
 {
     if (FT_Load_Glyph(face, index, FT_LOAD_NO_BITMAP) != 0 ||
         face->glyph->format != FT_GLYPH_FORMAT_OUTLINE) {
-        return;
+        return true;
     }
     FT_Glyph glyph = nullptr;
     if (FT_Get_Glyph(face->glyph, &glyph) != 0) {
-        return;
+        return true;
     }
     if (stroker && FT_Glyph_Stroke(&glyph, stroker, 1) != 0) {
         FT_Done_Glyph(glyph);
-        return;
+        return true;
     }
     FT_Vector origin = {penX26 & 63, 0};
+    const uint64_t pixels = glyph->format == FT_GLYPH_FORMAT_OUTLINE
+        ? bitmapPixels(reinterpret_cast<FT_OutlineGlyph>(glyph)->outline, origin.x)
+        : 0;
+    if (!charge->take(pixels)) {
+        FT_Done_Glyph(glyph);
+        return false;
+    }
     if (FT_Glyph_To_Bitmap(&glyph, FT_RENDER_MODE_NORMAL, &origin, 1) == 0) {
         FT_BitmapGlyph bg = reinterpret_cast<FT_BitmapGlyph>(glyph);
+        s_work.glyphPixels += static_cast<uint64_t>(bg->bitmap.width) * bg->bitmap.rows;
         blitCoverage(mask, bg->bitmap, static_cast<int>(penX26 >> 6) + bg->left,
                      static_cast<int>(baseline) - bg->top, ink);
     }
     FT_Done_Glyph(glyph);
+    return true;
 }
 
 } // namespace
@@ -278,9 +332,6 @@ namespace {
 
 using Glyph = CCShapedText::Glyphs::Glyph;
 using Line = CCShapedText::Glyphs::Line;
-
-// What the renderer did, for the tests (the main thread's making).
-CCTextWorkCounts s_work;
 
 // Greedy word wrap: a line breaks after spaces or next to CJK characters;
 // a word wider than the line breaks between characters. Spaces at a break
@@ -457,6 +508,16 @@ bool CCTextFont::shape(const char* text, CCShapedText* shaped) const
         CCGlyphMetrics& metrics = *m_chain->metrics[k];
         FT_Face face = m_chain->faces[k];
         g.face = static_cast<uint8_t>(k);
+        if (!metrics.knowsAdvance(g.index)) {
+            // loaded at this size for the first time (or again, once the
+            // size's kept metrics were dropped)
+            if (!CCCostBudget::charge(kCostOfGlyphMetrics, "the metrics of a glyph at %d pixels", m_pixelSize)) {
+                out.valid = false;
+                out.paragraphs.clear();
+                return false;
+            }
+            ++s_work.metricsLoaded;
+        }
         long advance = metrics.advance(face, g.index);
         g.kerning = 0;
         if (prevFace == static_cast<int>(k)) {
@@ -567,7 +628,12 @@ bool CCTextFont::draw(unsigned char* canvas, int canvasW, int canvasH, const CCS
     // Where the glyphs (and their strokes) fell: only there, and where their
     // shadow falls, is anything drawn.
     Area ink;
+    GlyphPixelCharge pixels;
+    bool refused = false;
     for (const Placed& p : placed) {
+        if (refused) {
+            break;
+        }
         const std::vector<Glyph>& glyphs = *p.glyphs;
         long pen = static_cast<long>(rectX) * 64;
         if (align == kCCTextHAlignCenter) {
@@ -575,23 +641,24 @@ bool CCTextFont::draw(unsigned char* canvas, int canvasW, int canvasH, const CCS
         } else if (align == kCCTextHAlignRight) {
             pen += maxWidth26 - p.line.width;
         }
-        for (size_t k = p.line.begin; k < p.line.end; ++k) {
+        for (size_t k = p.line.begin; k < p.line.end && !refused; ++k) {
             const Glyph& g = glyphs[k];
             if (k > p.line.begin) {
                 pen += g.kerning;
             }
             if (!g.space) {
                 FT_Face face = m_chain->faces[g.face];
-                renderGlyph(face, g.index, pen, p.baseline, nullptr, fill, &ink);
-                if (stroker) {
-                    renderGlyph(face, g.index, pen, p.baseline, stroker, strokeMask, &ink);
-                }
+                refused = !renderGlyph(face, g.index, pen, p.baseline, nullptr, fill, &ink, &pixels) ||
+                          (stroker && !renderGlyph(face, g.index, pen, p.baseline, stroker, strokeMask, &ink, &pixels));
             }
             pen += g.advance - g.kerning;
         }
     }
     if (stroker) {
         FT_Stroker_Done(stroker);
+    }
+    if (refused) {
+        return false;
     }
 
     // Compose: stroke over fill, both over the shadow of their union. Each

@@ -33,12 +33,14 @@ struct CCFontCacheCounts {
 };
 
 // The work the text renderer did since the process started, for the tests
-// that hold it to what it was charged: characters shaped, glyphs rendered
-// (a stroke renders each again), font names matched against the installed
-// fonts.
+// that hold it to what it was charged: characters shaped, glyph advances
+// loaded for a size, glyphs rendered (a stroke renders each again) and the
+// pixels of their coverage, font names matched against the installed fonts.
 struct CCTextWorkCounts {
     uint64_t characters = 0;
+    uint64_t metricsLoaded = 0;
     uint64_t glyphs = 0;
+    uint64_t glyphPixels = 0;
     uint64_t namesMatched = 0;
 };
 
@@ -85,8 +87,9 @@ public:
 
     // Shapes UTF-8 text for measure and draw, charging the characters to
     // the cost budgets open on this thread (a unit for each
-    // kCostCharactersPerUnit of them or part); false, with nothing shaped,
-    // when that is refused.
+    // kCostCharactersPerUnit of them or part) first, and each glyph whose
+    // advance is loaded at the size as it is (kCostOfGlyphMetrics); false,
+    // with nothing shaped, when that is refused.
     bool shape(const char* text, CCShapedText* shaped) const;
 
     // Size of the shaped text split at "\n", each line word-wrapped within
@@ -101,7 +104,9 @@ public:
     // pixels the glyphs and their shadow reach are written, so a large,
     // mostly empty canvas costs what its text does. The glyphs it renders
     // (the lines that fit) are charged first, kCostOfGlyph each (a stroke's
-    // again): false, with nothing drawn, when that is refused.
+    // again), and the pixels of each one's coverage before it is turned
+    // into them (a unit for each kCostGlyphPixelsPerUnit of them all):
+    // false when that is refused, the canvas then not whole.
     bool draw(unsigned char* canvas, int canvasW, int canvasH, const CCShapedText& shaped, int rectX, int rectY,
               int rectW, int rectH, CCTextHAlign align, const CCTextPaint& paint) const;
     // The same for text not shaped yet.

@@ -3,14 +3,16 @@
 // values, read and instanced under a parent, then drawn once: each is
 // refused, or made within the cost limit, and what it made (the heap it
 // holds afterwards, its nodes, its labels' pixels, the characters its texts
-// shaped, the glyphs they rendered, the font names looked up) is no more
-// than what it was charged. The kinds, their attributes and child elements
+// shaped, the glyph advances loaded for their sizes, the glyphs they
+// rendered and their pixels, the font names looked up) is no more than
+// what it was charged. The kinds, their attributes and child elements
 // come from the reference page the build writes (docs/reference/Elements.lua),
 // so a kind or attribute added to a reader is swept as soon as it is there.
 // The kinds that draw text are swept again with a long text at a tiny size,
 // their own amounts (those a bare node does not take) at extreme values;
 // and layouts of many labels that share long texts, or cycle through more
-// font names than the font cache holds, are held to the same.
+// font names than the font cache holds, of marks with no advance drawn on
+// one spot, or of distinct characters at many sizes, are held to the same.
 //
 // The families of documents are a table: a family says how one element is
 // put into a document and made; time lines are swept the same way.
@@ -208,8 +210,9 @@ protected:
         // was charged for it.
         if (stage2d::test::textWorkUnits(made.text) > charged) {
             return ::testing::AssertionFailure()
-                   << made.text.characters << " characters shaped, " << made.text.glyphs << " glyphs rendered, "
-                   << made.text.namesMatched << " font names looked up; charged " << charged;
+                   << made.text.characters << " characters shaped, " << made.text.metricsLoaded
+                   << " glyph advances loaded, " << made.text.glyphs << " glyphs rendered (" << made.text.glyphPixels
+                   << " pixels), " << made.text.namesMatched << " font names looked up; charged " << charged;
         }
         return ::testing::AssertionSuccess();
     }
@@ -344,6 +347,45 @@ TEST_F(LayoutCostSweep, ManyLabelsOfLongTextsOrManyFontNamesAreRefusedOrMadeWith
         if (!sweepOne(layout, inner, &made)) {
             EXPECT_TRUE(sweepOne(layout, inner, &made));
         }
+        EXPECT_EQ(c.made, made);
+    }
+}
+
+// Glyphs charged by what drawing them costs: combining marks that a font
+// gives no advance are drawn on one spot however many a line holds, each
+// charged its coverage's pixels (a stroke's again), and a text of distinct
+// characters at ever new sizes is charged each glyph's advance loaded for
+// a size. Each case is refused, or made within the limit and what it was
+// charged, by the count of the glyphs, pixels and advances it made.
+TEST_F(LayoutCostSweep, MarksOnOneSpotAndCharactersAtManySizesAreRefusedOrMadeWithinWhatTheyAreCharged)
+{
+    const Family layout = families().at("layout");
+    {
+        // the marks take no room: the line is the "W"'s
+        LogCapture quiet;
+        CCLabelTTF* w = dynamic_cast<CCLabelTTF*>(instance(hostile::layoutMarksLabel(0, 64, 0)));
+        CCLabelTTF* marked = dynamic_cast<CCLabelTTF*>(instance(hostile::layoutMarksLabel(100, 64, 0)));
+        ASSERT_TRUE(w && marked);
+        ASSERT_EQ(w->getContentSize().width, marked->getContentSize().width);
+    }
+    const struct {
+        const char* name;
+        std::string xml;
+        bool made;
+    } cases[] = {
+        {"1,000 marks at 64 px", hostile::layoutMarksLabel(1000, 64, 0), true},
+        {"1,000 marks at 64 px, stroked 64 px", hostile::layoutMarksLabel(1000, 64, 64), true},
+        {"1,000 marks at 1024 px", hostile::layoutMarksLabel(1000, 1024, 0), false},
+        {"1,000 marks at 1024 px, stroked 1024 px", hostile::layoutMarksLabel(1000, 1024, 1024), false},
+        {"2,000 characters at 10 sizes", hostile::layoutCharactersAtSizes(2000, 10), true},
+        {"2,000 characters at 90 sizes", hostile::layoutCharactersAtSizes(2000, 90), false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        LogCapture quiet;
+        const std::string inner = c.xml.substr(4, c.xml.size() - 9);
+        bool made = false;
+        EXPECT_TRUE(sweepOne(layout, inner, &made));
         EXPECT_EQ(c.made, made);
     }
 }

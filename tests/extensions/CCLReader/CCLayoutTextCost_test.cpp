@@ -32,11 +32,12 @@ uint64_t unitsFor(uint64_t amount, uint64_t perUnit)
     return (amount + perUnit - 1) / perUnit;
 }
 
-// What a made tree holds, in cost units: its nodes, and for each text label
-// its drawing, its characters shaped, its picture and the texture's copy.
+// What a made tree holds, in cost units: its nodes (and the drawing of those
+// that draw), and for each text label its drawing, its characters shaped,
+// its picture and the texture's copy.
 uint64_t heldUnits(CCNode* node)
 {
-    uint64_t units = kCostOfNode;
+    uint64_t units = kCostOfNode + (node->getShaderProgram() ? kCostOfDrawState : 0);
     if (CCLabelTTF* label = dynamic_cast<CCLabelTTF*>(node)) {
         if (CCTexture2D* texture = label->getTexture()) {
             const uint64_t bytes = static_cast<uint64_t>(texture->getPixelsWide()) * texture->getPixelsHigh() * 4;
@@ -49,6 +50,25 @@ uint64_t heldUnits(CCNode* node)
         units += heldUnits(stage2d_test::childAt(node, i));
     }
     return units;
+}
+
+// What a drawing's work beside its picture was charged at most, in cost
+// units: each glyph advance loaded and each glyph rendered, and the pixels
+// of their coverage (a drawing's part of a unit for each of `drawings`).
+uint64_t glyphUnits(const CCTextWorkCounts& work, uint64_t drawings)
+{
+    return work.metricsLoaded * kCostOfGlyphMetrics + work.glyphs * kCostOfGlyph +
+           work.glyphPixels / kCostGlyphPixelsPerUnit + drawings;
+}
+
+// The text labels of a tree.
+uint64_t labelCount(CCNode* node)
+{
+    uint64_t labels = dynamic_cast<CCLabelTTF*>(node) ? 1 : 0;
+    for (unsigned int i = 0; i < stage2d_test::childCount(node); ++i) {
+        labels += labelCount(stage2d_test::childAt(node, i));
+    }
+    return labels;
 }
 
 // A chat log: 50 messages, each a sender's name and a line of text in runs
@@ -101,8 +121,8 @@ protected:
 
 // The rows of a rich label are charged as laid out and drawn, once: at 40
 // and 48 pixels, the chat log is made, and charged what its rows' labels
-// hold, the glyphs they rendered and the symbols of its text, with room only
-// for the font sizes set up.
+// hold, the glyphs they rendered (with their pixels) and the symbols of its
+// text, with room only for the font sizes set up.
 TEST_F(LayoutTextCostTest, AChatLogInARichLabelIsMadeAndChargedWhatItsRowsDraw)
 {
     const std::string markup = chatLog();
@@ -120,7 +140,8 @@ TEST_F(LayoutTextCostTest, AChatLogInARichLabelIsMadeAndChargedWhatItsRowsDraw)
         EXPECT_GE(label->getPage().GetRows(), 50u) << "a message a row at least";
         EXPECT_GT(label->getContainer()->getChildrenCount(), 50u) << "its rows made as laid out";
         const uint64_t symbols = label->getPage().GetSymbolCount();
-        const uint64_t drawn = heldUnits(label) + work.glyphs * kCostOfGlyph + unitsFor(symbols, kCostRichSymbolsPerUnit);
+        const uint64_t drawn =
+            heldUnits(label) + glyphUnits(work, labelCount(label)) + unitsFor(symbols, kCostRichSymbolsPerUnit);
         EXPECT_GE(work.glyphs, 2500u) << "its letters drawn";
         EXPECT_LE(charged, drawn + 4 * kCostOfFontSize) << "held " << drawn;
     }
@@ -150,7 +171,7 @@ TEST_F(LayoutTextCostTest, AHelpPageOfThreeBoxedParagraphsIsMadeAndChargedWhatIt
     }
     EXPECT_EQ(6000u, work.characters) << "each paragraph shaped once";
     EXPECT_LE(charged, kLayoutMaxInstanceCost);
-    EXPECT_LE(charged, heldUnits(page) + work.glyphs * kCostOfGlyph + 4 * kCostOfFontSize);
+    EXPECT_LE(charged, heldUnits(page) + glyphUnits(work, 3) + 4 * kCostOfFontSize);
 }
 
 // Whatever the order of its attributes and children, a label's text, font,

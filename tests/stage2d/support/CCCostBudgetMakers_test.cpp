@@ -8,9 +8,11 @@
 #include "base_nodes/CCNode.h"
 #include "cocoa/CCAutoreleasePool.h"
 #include "label_nodes/CCLabelTTF.h"
+#include "layers_scenes_transitions_nodes/CCLayer.h"
 #include "particle_nodes/CCParticleSystemQuad.h"
 #include "platform/CCImage.h"
 #include "platform/linux/CCTextRenderer.h"
+#include "shaders/CCShaderCache.h"
 #include "support/CCCostBudget.h"
 #include "support/GLTestFixture.h"
 #include "support/HostileDocuments.h"
@@ -52,18 +54,38 @@ TEST_F(CostBudgetMakersTest, ANodeChargesItsMaking)
     EXPECT_EQ(2 * kCostOfNode, budget.spent());
 }
 
+// A node that draws (a layer of a colour, a sprite of a picture made before)
+// is charged beside its making what its drawing costs the driver, once,
+// whatever programs it is given later.
+TEST_F(CostBudgetMakersTest, ANodeThatDrawsChargesItsDrawingOnce)
+{
+    CCCostBudget budget("nodes", 1000);
+    CCLayerColor* layer = CCLayerColor::create(ccc4(10, 20, 30, 40));
+    ASSERT_NE(nullptr, layer);
+    EXPECT_EQ(kCostOfNode + kCostOfDrawState, budget.spent());
+    layer->setShaderProgram(CCShaderCache::sharedShaderCache()->programForKey(kCCShader_PositionTextureColor));
+    EXPECT_EQ(kCostOfNode + kCostOfDrawState, budget.spent()) << "charged once";
+    CCLayer::create();
+    EXPECT_EQ(2 * kCostOfNode + kCostOfDrawState, budget.spent()) << "a layer that does not draw";
+}
+
 // A text's picture is charged for its canvas, then the texture for its copy
-// beside the drawing, with the characters shaped and the glyphs rendered; a
-// budget that has no room for the picture gets no picture, and the label
-// shows nothing.
+// beside the drawing, with the characters shaped and the glyphs rendered
+// with their pixels, and the label for its node and its drawing; a budget
+// that has no room for the picture gets no picture, and the label shows
+// nothing.
 TEST_F(CostBudgetMakersTest, ATextPictureAndItsTextureAreChargedBeforeTheyAreMade)
 {
     CCImage plain;
+    const CCTextWorkCounts before = CCTextFont::workCounts();
     ASSERT_TRUE(plain.initWithString("Hi", 0, 0, CCImage::kAlignLeft, "Helvetica", 20));
+    const uint64_t glyphPixels = stage2d::test::textWorkSince(before).glyphPixels;
+    ASSERT_GT(glyphPixels, 0u);
     const uint64_t bytes = static_cast<uint64_t>(plain.getWidth()) * plain.getHeight() * 4;
     const uint64_t pictureUnits = (bytes + kCostPictureBytesPerUnit - 1) / kCostPictureBytesPerUnit;
-    // two characters shaped, two glyphs rendered
-    const uint64_t drawing = kCostOfTextDrawing + pictureUnits + 1 + 2 * kCostOfGlyph;
+    // two characters shaped, two glyphs rendered with their coverage
+    const uint64_t drawing = kCostOfTextDrawing + pictureUnits + 1 + 2 * kCostOfGlyph +
+                             (glyphPixels + kCostGlyphPixelsPerUnit - 1) / kCostGlyphPixelsPerUnit;
     {
         CCCostBudget budget("a test's budget", UINT64_MAX);
         CCImage image;
@@ -71,10 +93,10 @@ TEST_F(CostBudgetMakersTest, ATextPictureAndItsTextureAreChargedBeforeTheyAreMad
         EXPECT_EQ(drawing, budget.spent());
         CCLabelTTF* label = CCLabelTTF::create("Hi", "Helvetica", 20);
         ASSERT_NE(nullptr, label);
-        EXPECT_EQ(2 * drawing + kCostOfTexture + pictureUnits + kCostOfNode, budget.spent());
+        EXPECT_EQ(2 * drawing + kCostOfTexture + pictureUnits + kCostOfNode + kCostOfDrawState, budget.spent());
     }
     LogCapture log;
-    CCCostBudget small("a small budget", kCostOfNode + 1 + kCostOfTextDrawing + pictureUnits - 1);
+    CCCostBudget small("a small budget", kCostOfNode + kCostOfDrawState + 1 + kCostOfTextDrawing + pictureUnits - 1);
     CCLabelTTF* label = CCLabelTTF::create("Hi", "Helvetica", 20);
     ASSERT_NE(nullptr, label) << "the label is made, its picture is not";
     EXPECT_TRUE(label->getContentSize().equals(CCSizeZero));
@@ -109,8 +131,10 @@ TEST_F(CostBudgetMakersTest, ATextsCharactersGlyphsAndFontNamesAreChargedAsTheWo
         const uint64_t glyphs = done.glyphs;
         EXPECT_GT(glyphs, 0u);
         EXPECT_LT(glyphs, 200u) << "the lines in the box";
+        EXPECT_EQ(0u, done.metricsLoaded) << "the size's advances kept";
         EXPECT_EQ(kCostOfTextDrawing + (bytes + kCostPictureBytesPerUnit - 1) / kCostPictureBytesPerUnit +
-                      8000 / kCostCharactersPerUnit + glyphs * kCostOfGlyph,
+                      8000 / kCostCharactersPerUnit + glyphs * kCostOfGlyph +
+                      (done.glyphPixels + kCostGlyphPixelsPerUnit - 1) / kCostGlyphPixelsPerUnit,
                   budget.spent());
     }
     {
@@ -118,9 +142,11 @@ TEST_F(CostBudgetMakersTest, ATextsCharactersGlyphsAndFontNamesAreChargedAsTheWo
         const CCTextWorkCounts before = CCTextFont::workCounts();
         ASSERT_NE(nullptr, CCLabelTTF::create("ab", "No Such Font Of The Costs", 12));
         const uint64_t first = budget.spent();
+        const uint64_t loaded = stage2d::test::textWorkSince(before).metricsLoaded;
         ASSERT_NE(nullptr, CCLabelTTF::create("ab", "No Such Font Of The Costs", 12));
         EXPECT_EQ(1u, stage2d::test::textWorkSince(before).namesMatched);
-        EXPECT_EQ(first - kCostOfFontName, budget.spent() - first) << "the name looked up once";
+        EXPECT_EQ(first - kCostOfFontName - loaded * kCostOfGlyphMetrics, budget.spent() - first)
+            << "the name looked up once";
     }
     LogCapture log;
     CCCostBudget small("a small budget", 100);
@@ -133,6 +159,64 @@ TEST_F(CostBudgetMakersTest, ATextsCharactersGlyphsAndFontNamesAreChargedAsTheWo
     EXPECT_EQ(0u, done.characters);
     EXPECT_EQ(0u, done.namesMatched);
     EXPECT_EQ(1u, log.all().size()) << log.joined();
+}
+
+// A glyph's advance is charged as it is loaded for a size, once while the
+// size is kept; a glyph rendered is charged the pixels of its coverage (a
+// stroke's again), wherever it lands: marks with no advance, drawn on one
+// spot of a picture no wider than their base letter, cost their pixels
+// each, and a budget refuses them as they come.
+TEST_F(CostBudgetMakersTest, GlyphAdvancesLoadedAndGlyphPixelsRenderedAreCharged)
+{
+    const std::string cjk = hostile::cjkCharacters(100);
+    for (int pass = 0; pass < 2; ++pass) {
+        const CCTextWorkCounts before = CCTextFont::workCounts();
+        CCCostBudget budget("a test's budget", UINT64_MAX);
+        CCImage image;
+        ASSERT_TRUE(image.initWithString(cjk.c_str(), 8, 8, CCImage::kAlignLeft, "WenQuanYi Micro Hei", 37));
+        const CCTextWorkCounts done = stage2d::test::textWorkSince(before);
+        EXPECT_EQ(pass == 0 ? 100u : 0u, done.metricsLoaded) << "each loaded once at the size";
+        EXPECT_GE(budget.spent(), done.metricsLoaded * kCostOfGlyphMetrics + 100 / kCostCharactersPerUnit);
+    }
+
+    std::string marks = "W";
+    for (int i = 0; i < 100; ++i) {
+        marks += "\xcc\x8f";
+    }
+    CCImage w;
+    ASSERT_TRUE(w.initWithString("W", 0, 0, CCImage::kAlignLeft, "WenQuanYi Micro Hei", 64));
+    for (bool stroke : {false, true}) {
+        SCOPED_TRACE(stroke ? "stroked" : "filled");
+        const CCTextWorkCounts before = CCTextFont::workCounts();
+        CCCostBudget budget("a test's budget", UINT64_MAX);
+        CCImage image;
+        ASSERT_TRUE(image.initWithStringShadowStroke(marks.c_str(), 0, 0, CCImage::kAlignLeft, "WenQuanYi Micro Hei",
+                                                     64, 1, 1, 1, false, 0, 0, 0, 0, stroke, 1, 1, 1, 16));
+        EXPECT_EQ(w.getWidth() + (stroke ? 16 : 0), image.getWidth()) << "the marks take no room";
+        const CCTextWorkCounts done = stage2d::test::textWorkSince(before);
+        EXPECT_EQ(stroke ? 202u : 101u, done.glyphs);
+        EXPECT_GT(done.glyphPixels, 100u * 64) << "each mark's pixels";
+        const uint64_t bytes = static_cast<uint64_t>(image.getWidth()) * image.getHeight() * 4;
+        EXPECT_EQ(kCostOfTextDrawing + (bytes + kCostPictureBytesPerUnit - 1) / kCostPictureBytesPerUnit + 4 +
+                      done.metricsLoaded * kCostOfGlyphMetrics + done.glyphs * kCostOfGlyph +
+                      (done.glyphPixels + kCostGlyphPixelsPerUnit - 1) / kCostGlyphPixelsPerUnit,
+                  budget.spent());
+
+        // refused where the pixels come to the limit, the glyphs after not rendered
+        LogCapture log;
+        const uint64_t room = budget.spent() - (done.glyphPixels / 2) / kCostGlyphPixelsPerUnit;
+        const CCTextWorkCounts again = CCTextFont::workCounts();
+        CCCostBudget small("a small budget", room);
+        CCImage refused;
+        EXPECT_FALSE(refused.initWithStringShadowStroke(marks.c_str(), 0, 0, CCImage::kAlignLeft,
+                                                        "WenQuanYi Micro Hei", 64, 1, 1, 1, false, 0, 0, 0, 0, stroke, 1,
+                                                        1, 1, 16));
+        EXPECT_TRUE(small.refused());
+        EXPECT_LT(stage2d::test::textWorkSince(again).glyphPixels, done.glyphPixels * 3 / 4);
+        EXPECT_TRUE(log.contains("a small budget would pass its cost limit of " + std::to_string(room) +
+                                 " units making the glyphs of a text"))
+            << log.joined();
+    }
 }
 
 TEST_F(CostBudgetMakersTest, AParticleSystemIsChargedForItsParticlesAndIsNotMadePastTheLimit)

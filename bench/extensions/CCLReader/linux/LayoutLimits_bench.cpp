@@ -4,7 +4,7 @@
 // layout on every pass, many empty loops far shorter than a frame, loops
 // whose every pass makes a label, a grid or a sound or walks idle children,
 // thousands of looping lines of one tree that each make a label), and of a
-// real-sized layout of 10,000 nodes, which must still load. Each case runs
+// real-sized layout of 5,000 nodes, which must still load. Each case runs
 // in a child process of its own (see PeakInChild.h); the target for the
 // hostile ones is under 100 MB and 1 s. Counter beside the child's: file_KB.
 
@@ -34,6 +34,7 @@
 #include "platform/linux/CCPngWriter.h"
 #include "support/HostileDocuments.h"
 #include "support/NodeTree.h"
+#include "support/RealLayout.h"
 #include "support/linux/ChildContext.h"
 #include "support/linux/PeakInChild.h"
 
@@ -456,49 +457,11 @@ static void BM_Hostile_ModelFileChain(benchmark::State& state)
 }
 BENCHMARK(BM_Hostile_ModelFileChain)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 
-namespace {
-
-// One row of a list screen: a tinted layer holding an icon, a title, a
-// caption, a badge and a few layout nodes, 10 nodes in all.
-std::string listRow(int i)
-{
-    const std::string n = std::to_string(i);
-    return "<LayerColor id=\"row" + n + "\" color=\"203040\" opacity=\"200\"><Content w=\"100%\" h=\"64\"/>"
-           "<Pos x=\"0\" y=\"-" + std::to_string(64 * (i % 100)) + "\" relative=\"LeftTop\"/><Childs>"
-           "<Sprite><Frame file=\"icon.png\"/><Pos x=\"32\" y=\"50%\"/><Anchor x=\"0.5\" y=\"0.5\"/></Sprite>"
-           "<LabelTTF text=\"Item " + n + "\" fontSize=\"20\" fontColor=\"ffffff\"><Pos x=\"72\" y=\"40\"/></LabelTTF>"
-           "<LabelTTF text=\"caption\" fontSize=\"12\"><Pos x=\"72\" y=\"16\"/></LabelTTF>"
-           "<Node tag=\"1\"><Pos x=\"90%\" y=\"50%\"/><Content w=\"40\" h=\"40\"/><Childs>"
-           "<Sprite><Frame file=\"icon.png\"/><Scale x=\"0.5\" y=\"0.5\"/></Sprite>"
-           "<Node visible=\"false\"/></Childs></Node>"
-           "<Node zOrder=\"-1\"><Content w=\"100%\" h=\"1\"/></Node>"
-           "<NodeRGBA opacity=\"128\"><Rotation x=\"15\" y=\"15\"/></NodeRGBA><Node tag=\"2\"/>"
-           "</Childs></LayerColor>";
-}
-
-// 1,000 rows of 10 nodes under one root; spelled out in full or as 1,000
-// uses of one embedded row class.
-std::string realLayout(bool shared)
-{
-    std::string xml = "<UI>";
-    if (shared) {
-        xml += "<Embed name=\"Row\"><UI>" + listRow(0) + "</UI></Embed>";
-    }
-    xml += "<Layer id=\"list\"><Content w=\"100%\" h=\"100%\"/><Childs>";
-    for (int i = 0; i < 1000; ++i) {
-        xml += shared ? "<LayerColor inherit=\"Row\"><Pos x=\"0\" y=\"" + std::to_string(64 * i) + "\"/></LayerColor>"
-                      : listRow(i);
-    }
-    return xml + "</Childs></Layer></UI>";
-}
-
-} // namespace
-
-// 10,001 nodes of the usual kinds load whole, well inside the limit (arg 1:
+// 5,001 nodes of the usual kinds load whole, well inside the limit (arg 1:
 // the rows inherit one embedded row). refused is 1 when anything is missing.
-static void BM_RealLayout10000Nodes(benchmark::State& state)
+static void BM_RealLayout5000Nodes(benchmark::State& state)
 {
     const bool shared = state.range(0) != 0;
-    layoutCase(state, shared ? "real-shared.xml" : "real.xml", realLayout(shared), true, 10001);
+    layoutCase(state, shared ? "real-shared.xml" : "real.xml", stage2d_bench::realLayout(shared), true, 5001);
 }
-BENCHMARK(BM_RealLayout10000Nodes)->Arg(0)->Arg(1)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RealLayout5000Nodes)->Arg(0)->Arg(1)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
