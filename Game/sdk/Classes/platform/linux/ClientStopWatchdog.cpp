@@ -6,11 +6,12 @@
 #include <time.h>
 #include <unistd.h>
 
+#include <climits>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 #include "platform/CCStopRequest.h"
-#include "platform/linux/CCFrameClock.h"
 
 USING_NS_CC;
 
@@ -25,6 +26,18 @@ double seconds(const timespec& t)
 {
     return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
 }
+
+// The system's clock, read without an object: the watchdog may still run
+// while exit() destroys the program's static ones (a game's os.exit).
+double monotonicNow()
+{
+    timespec now;
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    return seconds(now);
+}
+
+// The watchdog that runs, for the exit to stop.
+std::atomic<ClientStopWatchdog*> s_running{nullptr};
 
 } // namespace
 
@@ -94,17 +107,37 @@ ClientStopWatchdog::ClientStopWatchdog()
     pthread_sigmask(SIG_SETMASK, &all, &before);
     m_started = pthread_create(&m_thread, nullptr, &ClientStopWatchdog::run, this) == 0;
     pthread_sigmask(SIG_SETMASK, &before, nullptr);
+    // A game that ends the process itself (os.exit) leaves this object to
+    // the exit: the watchdog stands down before the exit's other work.
+    static bool s_atExit = atexit(&ClientStopWatchdog::standDownAtExit) == 0;
+    (void)s_atExit;
+    s_running.store(this);
 }
 
 ClientStopWatchdog::~ClientStopWatchdog()
 {
+    s_running.store(nullptr);
+    stop();
+    sem_destroy(&m_wake);
+}
+
+void ClientStopWatchdog::stop()
+{
     ccRemoveStopListener(this);
-    m_ending.store(true);
+    if (m_ending.exchange(true)) {
+        return;
+    }
     sem_post(&m_wake);
     if (m_started) {
         pthread_join(m_thread, nullptr);
     }
-    sem_destroy(&m_wake);
+}
+
+void ClientStopWatchdog::standDownAtExit()
+{
+    if (ClientStopWatchdog* pRunning = s_running.exchange(nullptr)) {
+        pRunning->stop();
+    }
 }
 
 // told of the first request where it is made, so possibly in a signal
@@ -140,17 +173,39 @@ bool ClientStopWatchdog::mainRunnable() const
     return end && end[1] == ' ' && (end[2] == 'R' || end[2] == 'D');
 }
 
+void ClientStopWatchdog::endWrite()
+{
+    char target[PATH_MAX];
+    const CCStopWriteEnd end = ccStopEndPatientWrite(target, sizeof(target));
+    if (end == kCCStopNoWrite || m_ending.load()) {
+        return;
+    }
+    const std::string file = target[0] ? std::string(target) : std::string("a save");
+    const std::string line =
+        "client: a second stop ended the game at once in its write of " + file +
+        (end == kCCStopTemporaryRemoved ? ", which keeps what it held before"
+                                        : ", whose new contents were in place already") +
+        "; what the game did not flush is dropped\n";
+    ssize_t written = write(STDERR_FILENO, line.data(), line.size());
+    (void)written;
+    _exit(1);
+}
+
 void ClientStopWatchdog::watch()
 {
     while (!ccStopRequested() && !m_ending.load()) {
         sem_wait(&m_wake);
     }
-    // the system's clock (CLOCK_MONOTONIC), whatever clock the frames follow
-    CCSystemClock* pClock = CCSystemClock::sharedClock();
     ClientStopStillness stillness(kAsleepSeconds, kWorkSeconds);
     while (!m_ending.load()) {
+        // A second stop ends a save the storage does not let return: what
+        // the game did not flush is dropped in any case.
+        if (ccStopNowAsked() && ccStopInPatientWrite()) {
+            endWrite();
+        }
         ClientStopStillness::Sample s;
-        s.now = pClock->now();
+        // the system's clock, whatever clock the frames follow
+        s.now = monotonicNow();
         s.progress = ccStopProgressCount();
         s.cuts = ccStopCutCount();
         s.cut = ccStopCut();
@@ -169,7 +224,7 @@ void ClientStopWatchdog::watch()
             _exit(1);
         }
         // a look ten times a second
-        const double next = pClock->now() + 0.1;
+        const double next = monotonicNow() + 0.1;
         timespec until;
         until.tv_sec = static_cast<time_t>(next);
         until.tv_nsec = static_cast<long>((next - static_cast<double>(until.tv_sec)) * 1e9);

@@ -81,7 +81,13 @@ public:
 private:
     static void wake(void* self);
     static void* run(void* self);
+    static void standDownAtExit();
     void watch();
+    // Ends the thread, once.
+    void stop();
+    // Ends the main thread's save that a second stop came in, and the
+    // process with one line.
+    void endWrite();
     // Whether the main thread is runnable now, from its entry in /proc.
     bool mainRunnable() const;
 
