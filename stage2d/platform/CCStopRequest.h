@@ -44,7 +44,9 @@ CC_DLL bool ccStopRequested();
 CC_DLL double ccStopAskedAt();
 // Sleeps until the monotonic clock reaches `until` (seconds) or a stop is
 // asked for, whichever comes first: at once when one was asked for already.
-// A request made anywhere (a signal, another thread) ends the sleep.
+// On the main thread, with the stop handling installed, a request made
+// anywhere (a signal, another thread) ends the sleep as it comes;
+// elsewhere it is seen within a second.
 CC_DLL void ccStopSleepUntil(double until);
 
 // Whether the stop cuts the work in progress now: its grace (or the

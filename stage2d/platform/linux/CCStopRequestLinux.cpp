@@ -4,7 +4,6 @@
 #include <pthread.h>
 #include <sched.h>
 #include <signal.h>
-#include <sys/eventfd.h>
 #include <sys/syscall.h>
 #include <time.h>
 #include <unistd.h>
@@ -46,9 +45,6 @@ char s_cutWhat[256];
 
 // nanoseconds of the monotonic clock at the first request
 std::atomic<int64_t> s_askedAt{0};
-// Readable from the first request on, so that a sleep that looks at it
-// misses no request, whenever and wherever it is made.
-const int s_wakeFd = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
 
 // The main thread's write in progress, for another thread to end: its file
 // and temporary, under a lock either side holds only to copy them.
@@ -187,11 +183,6 @@ void requestOnMain()
         return;
     }
     s_askedAt.store(monotonicNanos());
-    if (s_wakeFd >= 0) {
-        const uint64_t one = 1;
-        ssize_t written = write(s_wakeFd, &one, sizeof(one));
-        (void)written;
-    }
     if (!s_shutdown.load()) {
         armTimer(s_graceNanos.load());
     } else if (s_roomOver.load()) {
@@ -354,26 +345,29 @@ void ccStopSleepUntil(double until)
     if (!(until == until)) {
         return;
     }
+    // The stop's signals are held while the request is looked at and let in
+    // by the sleep itself: one that comes in between ends the sleep at once.
+    // (A request from another thread reaches the main thread as one.)
+    const sigset_t held = stopSignals();
+    sigset_t before;
+    pthread_sigmask(SIG_BLOCK, &held, &before);
     for (;;) {
         if (ccStopRequested()) {
-            return;
+            break;
         }
         const double left = until - static_cast<double>(monotonicNanos()) * 1e-9;
         if (left <= 0) {
-            return;
+            break;
         }
-        // a second at most at a time: a huge deadline cannot overflow it
+        // a second at most at a time: a huge deadline cannot overflow it,
+        // and a thread no signal reaches looks again
         const double step = left > 1.0 ? 1.0 : left;
         timespec wait;
         wait.tv_sec = static_cast<time_t>(step);
         wait.tv_nsec = static_cast<long>((step - static_cast<double>(wait.tv_sec)) * 1e9);
-        if (s_wakeFd >= 0) {
-            pollfd wake = { s_wakeFd, POLLIN, 0 };
-            ppoll(&wake, 1, &wait, nullptr);
-        } else {
-            nanosleep(&wait, nullptr);
-        }
+        ppoll(nullptr, 0, &wait, &before);
     }
+    pthread_sigmask(SIG_SETMASK, &before, nullptr);
 }
 
 bool ccStopCut()
@@ -441,11 +435,6 @@ void ccClearStopRequest()
     s_shutdown.store(false);
     s_noted.store(false);
     s_askedAt.store(0);
-    if (s_wakeFd >= 0) {
-        uint64_t count;
-        ssize_t taken = read(s_wakeFd, &count, sizeof(count));
-        (void)taken;
-    }
 }
 
 void ccStopProgress()
