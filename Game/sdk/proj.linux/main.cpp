@@ -23,5 +23,7 @@ int main(int argc, char** argv)
 {
     ClientStop::atStart();
     stage2d::ccOpenClosedStandardStreams();
-    return ClientMain(argc, argv, &s_pApplication);
+    const int status = ClientMain(argc, argv, &s_pApplication);
+    ClientStop::exiting();
+    return status;
 }

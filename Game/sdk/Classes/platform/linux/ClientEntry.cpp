@@ -404,8 +404,8 @@ int ClientMain(int argc, const char* const* argv, AppDelegate** ppApplication)
     // From here on a stop is taken (one that came before was held until
     // now): before the start script it keeps the game from starting, and
     // the watchdog ends a start that cannot move after it (an X server that
-    // does not answer).
-    ClientStop stop(settings.stopGraceSeconds);
+    // does not answer), and an exit that cannot after the game's end.
+    ClientStop& stop = ClientStop::forTheProcess(settings.stopGraceSeconds);
     if (!checkStartScript(options.gameFolder, &error)) {
         return fail(error);
     }

@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 #include "platform/CCStopRequest.h"
@@ -18,6 +19,8 @@ namespace {
 // The signals the client takes: the three stops and the memory warning.
 const int kTakenSignals[] = { SIGINT, SIGTERM, SIGHUP, SIGUSR1 };
 
+// the process's one (kept to the end, where the exit's leak check finds it)
+ClientStop* s_pProcessStop = nullptr;
 volatile sig_atomic_t s_stopSignal = 0;
 volatile sig_atomic_t s_memoryWarnings = 0;
 pthread_t s_mainThread;
@@ -134,6 +137,8 @@ void ClientStop::holdSignals()
 void ClientStop::atStart()
 {
     holdSignals();
+    // (before the libraries register theirs: the handlers run in reverse)
+    atexit(&ClientStopWatchdog::standDownAtExit);
     // (unless the client was started ignoring it)
     struct sigaction pipe;
     if (sigaction(SIGPIPE, nullptr, &pipe) == 0 && pipe.sa_handler != SIG_IGN) {
@@ -172,6 +177,22 @@ ClientStop::ClientStop(double graceSeconds)
     // what came while they were held is taken now
     const sigset_t held = takenSignals();
     pthread_sigmask(SIG_UNBLOCK, &held, nullptr);
+}
+
+ClientStop& ClientStop::forTheProcess(double graceSeconds)
+{
+    if (!s_pProcessStop) {
+        s_pProcessStop = new ClientStop(graceSeconds);
+    }
+    return *s_pProcessStop;
+}
+
+void ClientStop::exiting()
+{
+    if (s_pProcessStop) {
+        s_pProcessStop->watchdog().setStage(ClientStopWatchdog::kExit);
+        ccStopProgress();
+    }
 }
 
 int ClientStop::stopSignal()

@@ -22,13 +22,18 @@ class ClientStop {
 public:
     // Sets the handlers, and takes what came while the signals were held.
     explicit ClientStop(double graceSeconds);
+    // The process's one, made once and kept to the process's end: its
+    // watchdog watches the exit after the game's end too.
+    static ClientStop& forTheProcess(double graceSeconds);
+    // The game has ended: what follows is the process's exit.
+    static void exiting();
 
     // Holds the signals the client takes until a ClientStop is made; safe
     // before the C library has started (a program's pre-initialisation).
     static void holdSignals();
-    // The first thing the program does: holds the signals, and makes a
-    // line written to a pipe whose reader is gone fail rather than end the
-    // process.
+    // The first thing the program does: holds the signals, makes a line
+    // written to a pipe whose reader is gone fail rather than end the
+    // process, and has the watchdog stand down at the very end of the exit.
     static void atStart();
     ClientStop(const ClientStop&) = delete;
     ClientStop& operator=(const ClientStop&) = delete;

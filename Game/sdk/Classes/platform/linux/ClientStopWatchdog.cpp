@@ -8,7 +8,6 @@
 
 #include <climits>
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
 
 #include "platform/CCStopRequest.h"
@@ -36,7 +35,7 @@ double monotonicNow()
     return seconds(now);
 }
 
-// The watchdog that runs, for the exit to stop.
+// The watchdog that runs, for the exit to end.
 std::atomic<ClientStopWatchdog*> s_running{nullptr};
 
 } // namespace
@@ -88,11 +87,13 @@ ClientStopWatchdog::ClientStopWatchdog()
     m_asleep[kFrames] = asleep + " in the frame (the main thread waited, and the frame did not end)";
     m_asleep[kShutdown] =
         asleep + " in the shutdown (the main thread waited, and no exit function or teardown step went on)";
+    m_asleep[kExit] = asleep + " in the process's exit (the main thread waited, and the exit did not go on)";
     const std::string worked = "client: the main thread worked for " + std::to_string(kWorkSeconds) +
                                " s of processor time after the stop's cut";
     m_workedOn[kLaunch] = worked + " in the launch without ending it";
     m_workedOn[kFrames] = worked + " in the frame without ending it";
     m_workedOn[kShutdown] = worked + " in the shutdown without a teardown step going on";
+    m_workedOn[kExit] = worked + " in the process's exit without ending it";
     for (int i = 0; i < kStageCount; ++i) {
         m_asleep[i] += "; ending at once\n";
         m_workedOn[i] += "; ending at once\n";
@@ -107,10 +108,6 @@ ClientStopWatchdog::ClientStopWatchdog()
     pthread_sigmask(SIG_SETMASK, &all, &before);
     m_started = pthread_create(&m_thread, nullptr, &ClientStopWatchdog::run, this) == 0;
     pthread_sigmask(SIG_SETMASK, &before, nullptr);
-    // A game that ends the process itself (os.exit) leaves this object to
-    // the exit: the watchdog stands down before the exit's other work.
-    static bool s_atExit = atexit(&ClientStopWatchdog::standDownAtExit) == 0;
-    (void)s_atExit;
     s_running.store(this);
 }
 

@@ -575,6 +575,10 @@ TEST(Client, AStopKeepsTheGamesSaveWhole)
         // client's touches what the exit destroys
         { "os.exit in the exit function", term, ownGrace, none, 2000, false, 0, 2, inOrder, onTerm },
         { "os.exit in a handler", term, ownGrace, none, 2000, false, 0, 1, { "launch", "started" }, "" },
+        // the exit after the game's end does not end: the watchdog ends it
+        { "exit that does not end", term, ownGrace, none, 2000, false, 1, 2, inOrder,
+          "client: nothing moved for 5 s after the stop in the process's exit (the main thread waited, and the exit "
+          "did not go on); ending at once" },
     });
 }
 
