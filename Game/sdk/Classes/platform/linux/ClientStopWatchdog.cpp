@@ -6,6 +6,7 @@
 #include <time.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <climits>
 #include <cstdio>
 #include <cstring>
@@ -26,8 +27,8 @@ double seconds(const timespec& t)
     return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
 }
 
-// The system's clock, read without an object: the watchdog may still run
-// while exit() destroys the program's static ones (a game's os.exit).
+// The system's clock, read without an object: the watchdog sees the exit
+// through, while exit() destroys the program's static objects.
 double monotonicNow()
 {
     timespec now;
@@ -172,18 +173,24 @@ bool ClientStopWatchdog::mainRunnable() const
 
 void ClientStopWatchdog::endWrite()
 {
-    char target[PATH_MAX];
-    const CCStopWriteEnd end = ccStopEndPatientWrite(target, sizeof(target));
-    if (end == kCCStopNoWrite || m_ending.load()) {
+    if (m_ending.load()) {
         return;
     }
-    const std::string file = target[0] ? std::string(target) : std::string("a save");
-    const std::string line =
-        "client: a second stop ended the game at once in its write of " + file +
-        (end == kCCStopTemporaryRemoved ? ", which keeps what it held before"
-                                        : ", whose new contents were in place already") +
-        "; what the game did not flush is dropped\n";
-    ssize_t written = write(STDERR_FILENO, line.data(), line.size());
+    char target[PATH_MAX];
+    const CCStopWriteEnd end = ccStopEndPatientWrite(target, sizeof(target));
+    if (end == kCCStopNoWrite) {
+        return;
+    }
+    // (in a buffer of its own, as the lines made at the start: nothing of
+    // the heap)
+    char line[PATH_MAX + 256];
+    const int length =
+        snprintf(line, sizeof(line), "client: a second stop ended the game at once in its write of %s, which %s; %s\n",
+                 target[0] ? target : "a save",
+                 end == kCCStopTemporaryRemoved ? "keeps what it held before" : "is whole (as it was, or as written)",
+                 "what the game did not flush is dropped");
+    const size_t size = length > 0 ? std::min(static_cast<size_t>(length), sizeof(line) - 1) : 0;
+    ssize_t written = write(STDERR_FILENO, line, size);
     (void)written;
     _exit(1);
 }
