@@ -67,6 +67,9 @@ public:
     bool isOpen() const { return m_fp != nullptr; }
     // The temporary file's stream; null when not open.
     FILE* stream() const { return m_fp; }
+    // The temporary file's path (spelt through the target's); empty when
+    // not open.
+    const std::string& temporaryPath() const { return m_tempPath; }
     // Empties the temporary file to start over; false when that fails.
     bool truncate();
     // Flushes, syncs and renames the temporary file over the target; false

@@ -17,6 +17,8 @@
 // host's interruption of the running script) runs there. Steps and layouts
 // look at ccStopCut().
 
+#include <cstddef>
+
 #include "platform/CCPlatformMacros.h"
 
 NS_CC_BEGIN
@@ -37,6 +39,15 @@ CC_DLL void ccRequestStop();
 CC_DLL void ccRequestStopNow();
 // Whether a stop was asked for; cheap enough for every pass of a loop.
 CC_DLL bool ccStopRequested();
+// When the stop was first asked for, in seconds of the system's monotonic
+// clock (CLOCK_MONOTONIC); 0 while none was.
+CC_DLL double ccStopAskedAt();
+// Sleeps until the monotonic clock reaches `until` (seconds) or a stop is
+// asked for, whichever comes first: at once when one was asked for already.
+// On the main thread, with the stop handling installed, a request made
+// anywhere (a signal, another thread) ends the sleep as it comes;
+// elsewhere it is seen within a second.
+CC_DLL void ccStopSleepUntil(double until);
 
 // Whether the stop cuts the work in progress now: its grace (or the
 // shutdown's room) is used up, or a second stop came. A script entered
@@ -98,11 +109,29 @@ public:
     CCStopPatientWrite(const CCStopPatientWrite&) = delete;
     CCStopPatientWrite& operator=(const CCStopPatientWrite&) = delete;
 
+    // The file the write puts in place and the temporary it writes first
+    // (beside it), once that is made: what ccStopEndPatientWrite removes.
+    void setFiles(const char* target, const char* temporary);
+
 private:
     bool m_bMain;
 };
 // Whether the main thread is in such a write; read from any thread.
 CC_DLL bool ccStopInPatientWrite();
+
+// What ending the main thread's write found.
+enum CCStopWriteEnd {
+    kCCStopNoWrite,           // no write under way
+    kCCStopTemporaryRemoved,  // its temporary removed: the file keeps what it held
+    kCCStopNothingRemoved,    // no temporary to remove (not made yet, or put in place)
+};
+// Ends the main thread's write from another thread, when a second stop
+// comes while the storage does not return: its temporary is removed, so
+// that the rename that would put it in place finds nothing, and the file
+// keeps what it held before. The file's path is copied to `target` (of
+// `size` bytes; empty when not known yet). The process is to end right
+// after, as the write goes on.
+CC_DLL CCStopWriteEnd ccStopEndPatientWrite(char* target, size_t size);
 
 // While one lives, the threads the calling thread starts (and the threads
 // the libraries it calls start) take none of the process's asynchronous

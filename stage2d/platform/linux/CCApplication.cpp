@@ -10,6 +10,7 @@
 
 #include "platform/CCCommon.h"
 #include "platform/CCPlatformAssert.h"
+#include "platform/CCStopRequest.h"
 #include "platform/linux/CCDeviceLinux.h"
 #include "platform/linux/CCDirectorCaller.h"
 #include "platform/linux/EAGLView.h"
@@ -251,6 +252,10 @@ unsigned int CCApplication::runEventLoop(unsigned int maxFrames)
             if (maxFrames && frames >= maxFrames) {
                 break;
             }
+        } else if (ccStopRequested()) {
+            // the stop came while the next frame was awaited: the game ends
+            // between frames, now rather than at that frame
+            break;
         }
     }
     return frames;

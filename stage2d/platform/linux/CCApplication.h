@@ -34,8 +34,9 @@ public:
     // The program's event loop, standing in for the platform's: window
     // events, then the next frame when the clock says so. Runs until the
     // frame clock is gone (the director ended), the window is closed or its
-    // X server lost, quit() is called, or maxFrames frames have run (0: no
-    // limit). Returns the number of frames run.
+    // X server lost, quit() is called, a stop is asked for while the next
+    // frame is awaited, or maxFrames frames have run (0: no limit). Returns
+    // the number of frames run.
     unsigned int runEventLoop(unsigned int maxFrames = 0);
     // Makes runEventLoop return after the current frame.
     void quit() { m_bQuit = true; }

@@ -349,10 +349,14 @@ bool ccWriteFileAtomically(const std::string& path, CCFileWriteFn write, void* c
         }
         return false;
     }
-    // a wait for slow storage here is no main thread that cannot move
+    // a wait for slow storage here is no main thread that cannot move; a
+    // second stop ends it, its temporary removed
     CCStopPatientWrite patient;
     CCAtomicFile file;
     bool ok = file.open(path);
+    if (ok) {
+        patient.setFiles(path.c_str(), file.temporaryPath().c_str());
+    }
     if (ok && !write(file.stream(), context)) {
         const int error = ferror(file.stream()) && errno != 0 ? errno : EIO;
         if (failure) {

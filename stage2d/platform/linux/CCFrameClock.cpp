@@ -1,6 +1,7 @@
 #include "platform/linux/CCFrameClock.h"
 
-#include <cerrno>
+#include "platform/CCStopRequest.h"
+
 #include <cmath>
 #include <ctime>
 
@@ -15,24 +16,8 @@ double CCSystemClock::now()
 
 void CCSystemClock::waitUntil(double t)
 {
-    if (!(t == t)) {
-        return;
-    }
-    for (;;) {
-        double remaining = t - now();
-        if (remaining <= 0) {
-            return;
-        }
-        // never more than a second at a time, so a huge deadline cannot
-        // overflow the request
-        if (remaining > 1.0) {
-            remaining = 1.0;
-        }
-        struct timespec req;
-        req.tv_sec = static_cast<time_t>(remaining);
-        req.tv_nsec = static_cast<long>((remaining - static_cast<double>(req.tv_sec)) * 1e9);
-        nanosleep(&req, nullptr);
-    }
+    // the same clock as now()'s
+    ccStopSleepUntil(t);
 }
 
 CCSystemClock* CCSystemClock::sharedClock()

@@ -15,7 +15,9 @@ public:
     virtual ~CCClockSource() {}
     // seconds, monotonic
     virtual double now() = 0;
-    // Returns once now() has reached t (at once when it has already).
+    // Returns once now() has reached t (at once when it has already); the
+    // system one returns sooner when a stop is asked for, so that the main
+    // loop hears it at once, however far off the next frame is.
     virtual void waitUntil(double t) = 0;
 };
 

@@ -1,5 +1,6 @@
 #include "platform/CCStopRequest.h"
 
+#include <poll.h>
 #include <pthread.h>
 #include <sched.h>
 #include <signal.h>
@@ -9,6 +10,7 @@
 
 #include <atomic>
 #include <cerrno>
+#include <climits>
 #include <cstdint>
 #include <cstring>
 #include <initializer_list>
@@ -40,6 +42,45 @@ std::atomic<int> s_patientWrites{0};
 
 std::atomic<bool> s_noted{false};
 char s_cutWhat[256];
+
+// nanoseconds of the monotonic clock at the first request
+std::atomic<int64_t> s_askedAt{0};
+
+// The main thread's write in progress, for another thread to end: its file
+// and temporary, under a lock either side holds only to copy them.
+std::atomic_flag s_writeLock = ATOMIC_FLAG_INIT;
+char s_writeTarget[PATH_MAX];
+char s_writeTemporary[PATH_MAX];
+
+class WriteFilesLock {
+public:
+    WriteFilesLock()
+    {
+        while (s_writeLock.test_and_set(std::memory_order_acquire)) {
+            sched_yield();
+        }
+    }
+    ~WriteFilesLock() { s_writeLock.clear(std::memory_order_release); }
+    WriteFilesLock(const WriteFilesLock&) = delete;
+    WriteFilesLock& operator=(const WriteFilesLock&) = delete;
+};
+
+void copyText(char* to, size_t size, const char* from)
+{
+    if (size == 0) {
+        return;
+    }
+    const size_t length = from ? strnlen(from, size - 1) : 0;
+    memcpy(to, from ? from : "", length);
+    to[length] = '\0';
+}
+
+int64_t monotonicNanos()
+{
+    timespec now;
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    return static_cast<int64_t>(now.tv_sec) * 1000000000 + now.tv_nsec;
+}
 
 // The cutter or the listener: set last wins, called possibly in a signal
 // handler.
@@ -141,6 +182,7 @@ void requestOnMain()
     if (s_requested.exchange(true)) {
         return;
     }
+    s_askedAt.store(monotonicNanos());
     if (!s_shutdown.load()) {
         armTimer(s_graceNanos.load());
     } else if (s_roomOver.load()) {
@@ -293,6 +335,41 @@ bool ccStopRequested()
     return s_requested.load(std::memory_order_relaxed);
 }
 
+double ccStopAskedAt()
+{
+    return static_cast<double>(s_askedAt.load()) * 1e-9;
+}
+
+void ccStopSleepUntil(double until)
+{
+    if (!(until == until)) {
+        return;
+    }
+    // The stop's signals are held while the request is looked at and let in
+    // by the sleep itself: one that comes in between ends the sleep at once.
+    // (A request from another thread reaches the main thread as one.)
+    const sigset_t held = stopSignals();
+    sigset_t before;
+    pthread_sigmask(SIG_BLOCK, &held, &before);
+    for (;;) {
+        if (ccStopRequested()) {
+            break;
+        }
+        const double left = until - static_cast<double>(monotonicNanos()) * 1e-9;
+        if (left <= 0) {
+            break;
+        }
+        // a second at most at a time: a huge deadline cannot overflow it,
+        // and a thread no signal reaches looks again
+        const double step = left > 1.0 ? 1.0 : left;
+        timespec wait;
+        wait.tv_sec = static_cast<time_t>(step);
+        wait.tv_nsec = static_cast<long>((step - static_cast<double>(wait.tv_sec)) * 1e9);
+        ppoll(nullptr, 0, &wait, &before);
+    }
+    pthread_sigmask(SIG_SETMASK, &before, nullptr);
+}
+
 bool ccStopCut()
 {
     return s_cut.load(std::memory_order_relaxed);
@@ -357,6 +434,7 @@ void ccClearStopRequest()
     s_roomOver.store(false);
     s_shutdown.store(false);
     s_noted.store(false);
+    s_askedAt.store(0);
 }
 
 void ccStopProgress()
@@ -399,13 +477,43 @@ CCStopPatientWrite::CCStopPatientWrite()
 CCStopPatientWrite::~CCStopPatientWrite()
 {
     if (m_bMain) {
-        s_patientWrites.fetch_sub(1);
+        WriteFilesLock lock;
+        if (s_patientWrites.fetch_sub(1) == 1) {
+            s_writeTarget[0] = '\0';
+            s_writeTemporary[0] = '\0';
+        }
+    }
+}
+
+void CCStopPatientWrite::setFiles(const char* target, const char* temporary)
+{
+    if (m_bMain) {
+        WriteFilesLock lock;
+        copyText(s_writeTarget, sizeof(s_writeTarget), target);
+        copyText(s_writeTemporary, sizeof(s_writeTemporary), temporary);
     }
 }
 
 bool ccStopInPatientWrite()
 {
     return s_patientWrites.load() > 0;
+}
+
+CCStopWriteEnd ccStopEndPatientWrite(char* target, size_t size)
+{
+    char temporary[PATH_MAX];
+    {
+        WriteFilesLock lock;
+        if (s_patientWrites.load() == 0) {
+            copyText(target, size, "");
+            return kCCStopNoWrite;
+        }
+        copyText(target, size, s_writeTarget);
+        copyText(temporary, sizeof(temporary), s_writeTemporary);
+    }
+    // (a rename that came first leaves nothing under the name: the new
+    // file is in place, whole)
+    return temporary[0] != '\0' && unlink(temporary) == 0 ? kCCStopTemporaryRemoved : kCCStopNothingRemoved;
 }
 
 CCSignalsToMainThread::CCSignalsToMainThread()

@@ -12,9 +12,13 @@
 #include <time.h>
 
 #include <atomic>
+#include <climits>
+#include <string>
 #include <thread>
 
+#include "platform/CCAtomicWrite.h"
 #include "platform/CCStopRequest.h"
+#include "support/TempDir.h"
 
 USING_NS_CC;
 
@@ -204,4 +208,59 @@ TEST(CCStopRequest, APatientWriteIsTheMainThreads)
         CCStopPatientWrite other;
         EXPECT_FALSE(ccStopInPatientWrite());
     }).join();
+}
+
+// A wait for the next frame ends as the stop is asked for, from any thread,
+// however far off its end is; once one was asked for it does not wait.
+TEST(CCStopRequest, ASleepEndsAtTheStop)
+{
+    StopScope scope(60);
+    EXPECT_EQ(ccStopAskedAt(), 0.0);
+    timespec now;
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    const double from = static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
+    std::thread asking([] { ccRequestStop(); });
+    ccStopSleepUntil(from + 300);
+    asking.join();
+    EXPECT_TRUE(ccStopRequested());
+    EXPECT_GE(ccStopAskedAt(), from);
+    ccStopSleepUntil(from + 300);
+}
+
+// A second stop ends the main thread's save the storage holds up: its
+// temporary is removed, so that the rename finds nothing and the file keeps
+// what it held; the file's name is told.
+TEST(CCStopRequest, EndingAPatientWriteKeepsTheFileAsItWas)
+{
+    char target[PATH_MAX];
+    EXPECT_EQ(ccStopEndPatientWrite(target, sizeof(target)), kCCStopNoWrite);
+    EXPECT_STREQ(target, "");
+
+    TempDir tmp;
+    const std::string file = tmp.write("save.plist", "old");
+    static CCStopWriteEnd s_end;
+    static char s_target[PATH_MAX];
+    // (the hook runs on the main thread once the temporary is synced, as a
+    // second stop would come while its storage is slow)
+    ccSetAtomicWriteHook([](const std::string&) {
+        std::thread([] { s_end = ccStopEndPatientWrite(s_target, sizeof(s_target)); }).join();
+        return true;
+    });
+    std::string failure;
+    EXPECT_FALSE(ccWriteFileAtomically(file, "new", 3, &failure));
+    ccSetAtomicWriteHook(nullptr);
+    EXPECT_EQ(s_end, kCCStopTemporaryRemoved);
+    EXPECT_EQ(std::string(s_target), file);
+    EXPECT_EQ(TempDir::read(file), "old");
+    EXPECT_FALSE(ccStopInPatientWrite());
+
+    // a write whose temporary was put in place, or not made yet
+    {
+        CCStopPatientWrite writing;
+        EXPECT_EQ(ccStopEndPatientWrite(target, sizeof(target)), kCCStopNothingRemoved);
+        writing.setFiles(file.c_str(), (file + ".gone").c_str());
+        EXPECT_EQ(ccStopEndPatientWrite(target, sizeof(target)), kCCStopNothingRemoved);
+        EXPECT_EQ(std::string(target), file);
+    }
+    EXPECT_EQ(TempDir::read(file), "old");
 }

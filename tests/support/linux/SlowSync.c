@@ -1,7 +1,9 @@
 /* Preloaded into a program (LD_PRELOAD), it holds each sync of one of the
    engine's temporary files (".stage2d~...", the file a save is written to
    before it is put in place) for STAGE2D_TEST_SYNC_SECONDS seconds before
-   it syncs: the slow storage a save may meet. Other syncs go on at once. */
+   it syncs: the slow storage a save may meet. Other syncs go on at once.
+   With STAGE2D_TEST_SYNC_NOTE naming a file, each hold appends "syncing"
+   to it as it begins. */
 
 #define _GNU_SOURCE
 
@@ -28,6 +30,12 @@ int fsync(int fd)
     if (seconds && length > 0) {
         path[length] = '\0';
         if (strstr(path, "/.stage2d~")) {
+            const char* note = getenv("STAGE2D_TEST_SYNC_NOTE");
+            FILE* out = note ? fopen(note, "a") : NULL;
+            if (out) {
+                fputs("syncing\n", out);
+                fclose(out);
+            }
             stage2dTestSleepFor(atof(seconds));
         }
     }

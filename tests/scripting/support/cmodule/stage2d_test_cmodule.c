@@ -1,9 +1,11 @@
 /* A Lua C module as Lua 5.1 modules are built: linked against no Lua
    library, so that the Lua API it calls is the loading program's own. */
 
-#define _POSIX_C_SOURCE 200809L
+#define _GNU_SOURCE
 
+#include <dlfcn.h>
 #include <stdio.h>
+#include <stdlib.h>
 #include <string.h>
 #include <unistd.h>
 
@@ -56,6 +58,30 @@ static int sleep_(lua_State* L)
     double seconds = luaL_checknumber(L, 1);
     luaL_argcheck(L, seconds >= 0 && seconds <= 600, 1, "0 to 600");
     stage2dTestSleepFor(seconds);
+    return 0;
+}
+
+/* sleep_at_exit(seconds): the process's exit holds for that long first, as
+   a library whose exit handler waits does */
+static double secondsAtExit = 0;
+
+static void sleepAtExit(void)
+{
+    stage2dTestSleepFor(secondsAtExit);
+}
+
+static int sleep_at_exit(lua_State* L)
+{
+    Dl_info self;
+    secondsAtExit = luaL_checknumber(L, 1);
+    luaL_argcheck(L, secondsAtExit >= 0 && secondsAtExit <= 600, 1, "0 to 600");
+    /* (a handler of a library unloaded before the exit, as the script
+       state's close unloads its modules, runs at the unloading: this one
+       stays) */
+    if (!dladdr((void*)sleepAtExit, &self) || !dlopen(self.dli_fname, RTLD_NOW | RTLD_NOLOAD | RTLD_NODELETE)) {
+        return luaL_error(L, "cannot keep the module to the exit");
+    }
+    atexit(sleepAtExit);
     return 0;
 }
 
@@ -165,6 +191,7 @@ static const luaL_Reg functions[] = {
     { "sum", sum },
     { "repeat", repeat },
     { "sleep", sleep_ },
+    { "sleep_at_exit", sleep_at_exit },
     { "started_file", started_file },
     { "wait_for_file", wait_for_file },
     { "pass", pass },

@@ -42,6 +42,7 @@
 #include "platform/linux/CCGLContextLinux.h"
 #include "platform/linux/CCPngWriter.h"
 #include "platform/linux/EAGLView.h"
+#include "support/user_default/CCUserDefault.h"
 
 USING_NS_CC;
 
@@ -206,6 +207,32 @@ void deliverDueNotifications(AppController* pController)
     }
 }
 
+// os.exit as the client ends the process: what the exit would write is
+// written (the user defaults the game set since its last flush, unless a
+// stop cut the game short, and the C streams its files are written
+// through), and the process ends with the status asked for, destroying
+// nothing. The threads the engine and its libraries run (the watchdog, the
+// window's, the network's, the sound's) go on using what they use until
+// the end instead of meeting it destroyed by the exit.
+int exitTheClient(lua_State* L)
+{
+    const int status = static_cast<int>(luaL_optinteger(L, 1, EXIT_SUCCESS));
+    CCUserDefault::purgeSharedUserDefault();
+    fflush(nullptr);
+    _exit(status);
+}
+
+int openClientExit(lua_State* L)
+{
+    lua_getglobal(L, "os");
+    if (lua_istable(L, -1)) {
+        lua_pushcfunction(L, exitTheClient);
+        lua_setfield(L, -2, "exit");
+    }
+    lua_pop(L, 1);
+    return 0;
+}
+
 } // namespace
 
 std::string ClientUsage()
@@ -233,8 +260,8 @@ std::string ClientUsage()
            "  --version          show the version and exit\n"
            "\n"
            "Signals: SIGINT, SIGTERM and SIGHUP end the game in order where its state is\n"
-           "whole, as closing the window does; a second one ends it at once;\n"
-           "SIGUSR1 is a memory warning.\n"
+           "whole, as closing the window does; a SIGINT or SIGTERM a second or more after\n"
+           "the first ends it at once; SIGUSR1 is a memory warning.\n"
            "Exit status: 0 on success, 1 when the game cannot start, its launch fails\n"
            "before a scene runs, the screenshot cannot be written, the window's X\n"
            "server is lost, the stop cuts the game's scripts or the game cannot move\n"
@@ -369,10 +396,16 @@ int ClientMain(int argc, const char* const* argv, AppDelegate** ppApplication)
         return fail("the game folder holds no start script: " + options.gameFolder + "Application.lua not found");
     }
     CCFileUtilsLinux::setResourceRootPath(options.gameFolder);
+    (*ppApplication)->RegistLuaLib(openClientExit);
     ClientRunSettings settings;
     if (!LoadClientSettings(options, &settings, &error) || !CheckScriptMemoryLimit(**ppApplication, &error)) {
         return fail(error);
     }
+    // From here on a stop is taken (one that came before was held until
+    // now): before the start script it keeps the game from starting, and
+    // the watchdog ends a start that cannot move after it (an X server that
+    // does not answer), and an exit that cannot after the game's end.
+    ClientStop& stop = ClientStop::forTheProcess(settings.stopGraceSeconds);
     if (!checkStartScript(options.gameFolder, &error)) {
         return fail(error);
     }
@@ -419,7 +452,6 @@ int ClientMain(int argc, const char* const* argv, AppDelegate** ppApplication)
     if (!options.screenshot.empty()) {
         EAGLView::setFrameHook(&FrameCapture::hook, &capture);
     }
-    ClientStop stop(settings.stopGraceSeconds);
 
     // ---- launch
     CCLog("%s: stage2d %s, game %s", kProgram, stage2dVersion(), options.gameFolder.c_str());
@@ -465,8 +497,12 @@ int ClientMain(int argc, const char* const* argv, AppDelegate** ppApplication)
         deliverDueNotifications(controller.get());
         PPStoreKit::SharedKit()->DeliverPending();
         // window events, then one frame; none when the window was closed or
-        // lost, or the game ended the director
+        // lost, or the game ended the director (or a stop came while the
+        // frame was awaited: the loop's top ends the game)
         if (pApplication->runEventLoop(1) == 0) {
+            if (ccStopRequested()) {
+                continue;
+            }
             break;
         }
         ccStopProgress();

@@ -2,8 +2,12 @@
 
 #include <pthread.h>
 #include <signal.h>
+#include <sys/syscall.h>
+#include <time.h>
+#include <unistd.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 #include "platform/CCStopRequest.h"
@@ -12,21 +16,77 @@ USING_NS_CC;
 
 namespace {
 
+// The signals the client takes: the three stops and the memory warning.
+const int kTakenSignals[] = { SIGINT, SIGTERM, SIGHUP, SIGUSR1 };
+
+// the process's one (kept to the end, where the exit's leak check finds it)
+ClientStop* s_pProcessStop = nullptr;
 volatile sig_atomic_t s_stopSignal = 0;
 volatile sig_atomic_t s_memoryWarnings = 0;
 pthread_t s_mainThread;
+// Stop signals sent by others than the parent, by signal, not yet matched
+// by the parent's copy of them: a wrapper the client runs under (`timeout
+// --foreground`) passes on the Ctrl-C the terminal gave the whole process
+// group, so the client gets it twice.
+volatile sig_atomic_t s_uncopied[NSIG];
 
-void onStopSignal(int signal)
+// A second stop means "now" only when a person asks again: at least this
+// long after the first on the clock.
+const double kSecondStopSeconds = 1.0;
+
+double monotonicSeconds()
 {
+    timespec now;
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
+}
+
+// Whether the signal a stop was already asked for means "now". One event
+// of the system sends several: a logout SIGTERM and then SIGHUP, a closed
+// terminal two SIGHUPs (the shell's to its job and the kernel's), a
+// wrapper its copy of the signal; none of them is a person asking again.
+bool meansNow(int signal, bool fromParent)
+{
+    if (signal == SIGHUP) {
+        return false;
+    }
+    if (fromParent && s_uncopied[signal] > 0) {
+        s_uncopied[signal] = s_uncopied[signal] - 1;
+        return false;
+    }
+    return monotonicSeconds() - ccStopAskedAt() >= kSecondStopSeconds;
+}
+
+void onStopSignal(int signal, siginfo_t* info, void*)
+{
+    // Who sent it: the kernel (the terminal's Ctrl-C or hang-up) or a
+    // process. Another thread of the client hands it on with the sender.
+    const bool sentByProcess = info && info->si_code <= 0;
+    pid_t sender = sentByProcess ? info->si_pid : 0;
+    if (info && info->si_code == SI_QUEUE && info->si_pid == getpid()) {
+        sender = static_cast<pid_t>(info->si_value.sival_int);
+    }
     // (the engine's threads take none; a library's thread may)
     if (!pthread_equal(pthread_self(), s_mainThread)) {
-        pthread_kill(s_mainThread, signal);
+        sigval value;
+        value.sival_int = static_cast<int>(sender);
+        pthread_sigqueue(s_mainThread, signal, value);
         return;
     }
+    const bool fromParent = sender != 0 && sender == getppid();
     if (!ccStopRequested()) {
         s_stopSignal = signal;
+        if (!fromParent) {
+            s_uncopied[signal] = s_uncopied[signal] + 1;
+        }
         ccRequestStop();
-    } else {
+        return;
+    }
+    const bool now = meansNow(signal, fromParent);
+    if (!fromParent) {
+        s_uncopied[signal] = s_uncopied[signal] + 1;
+    }
+    if (now) {
         if (s_stopSignal == 0) {
             s_stopSignal = signal;
         }
@@ -34,11 +94,27 @@ void onStopSignal(int signal)
     }
 }
 
+// Every line the client writes may meet a reader that is gone (a pipe to
+// `tee` ended with the terminal): it is dropped, and the client goes on.
+// A handler rather than ignoring it, as the programs it starts must not
+// inherit that.
+void onBrokenPipe(int) {}
+
 void onMemoryWarningSignal(int)
 {
     if (s_memoryWarnings < 1000) {
         s_memoryWarnings = s_memoryWarnings + 1;
     }
+}
+
+sigset_t takenSignals()
+{
+    sigset_t set;
+    sigemptyset(&set);
+    for (int signal : kTakenSignals) {
+        sigaddset(&set, signal);
+    }
+    return set;
 }
 
 std::string secondsText(double seconds)
@@ -50,8 +126,32 @@ std::string secondsText(double seconds)
 
 } // namespace
 
+void ClientStop::holdSignals()
+{
+    // (the system call itself: this may run before the C library and the
+    // sanitizers have started)
+    const sigset_t held = takenSignals();
+    syscall(SYS_rt_sigprocmask, SIG_BLOCK, &held, nullptr, _NSIG / 8);
+}
+
+void ClientStop::atStart()
+{
+    holdSignals();
+    // (before the libraries register theirs: the handlers run in reverse)
+    atexit(&ClientStopWatchdog::standDownAtExit);
+    // (unless the client was started ignoring it)
+    struct sigaction pipe;
+    if (sigaction(SIGPIPE, nullptr, &pipe) == 0 && pipe.sa_handler != SIG_IGN) {
+        memset(&pipe, 0, sizeof(pipe));
+        sigemptyset(&pipe.sa_mask);
+        pipe.sa_handler = onBrokenPipe;
+        sigaction(SIGPIPE, &pipe, nullptr);
+    }
+}
+
 ClientStop::ClientStop(double graceSeconds)
 {
+    holdSignals();
     s_mainThread = pthread_self();
     ccInstallStopHandling(graceSeconds);
     struct sigaction action;
@@ -61,8 +161,8 @@ ClientStop::ClientStop(double graceSeconds)
     sigaddset(&action.sa_mask, SIGTERM);
     sigaddset(&action.sa_mask, SIGHUP);
     sigaddset(&action.sa_mask, SIGVTALRM);
-    action.sa_flags = SA_RESTART;
-    action.sa_handler = onStopSignal;
+    action.sa_flags = SA_RESTART | SA_SIGINFO;
+    action.sa_sigaction = onStopSignal;
     sigaction(SIGINT, &action, nullptr);
     sigaction(SIGTERM, &action, nullptr);
     // A hang-up (the terminal closed, the session logged out) is a stop too,
@@ -71,8 +171,28 @@ ClientStop::ClientStop(double graceSeconds)
     if (sigaction(SIGHUP, nullptr, &hangUp) == 0 && hangUp.sa_handler != SIG_IGN) {
         sigaction(SIGHUP, &action, nullptr);
     }
+    action.sa_flags = SA_RESTART;
     action.sa_handler = onMemoryWarningSignal;
     sigaction(SIGUSR1, &action, nullptr);
+    // what came while they were held is taken now
+    const sigset_t held = takenSignals();
+    pthread_sigmask(SIG_UNBLOCK, &held, nullptr);
+}
+
+ClientStop& ClientStop::forTheProcess(double graceSeconds)
+{
+    if (!s_pProcessStop) {
+        s_pProcessStop = new ClientStop(graceSeconds);
+    }
+    return *s_pProcessStop;
+}
+
+void ClientStop::exiting()
+{
+    if (s_pProcessStop) {
+        s_pProcessStop->watchdog().setStage(ClientStopWatchdog::kExit);
+        ccStopProgress();
+    }
 }
 
 int ClientStop::stopSignal()

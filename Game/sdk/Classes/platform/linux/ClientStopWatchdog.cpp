@@ -6,11 +6,12 @@
 #include <time.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <climits>
 #include <cstdio>
 #include <cstring>
 
 #include "platform/CCStopRequest.h"
-#include "platform/linux/CCFrameClock.h"
 
 USING_NS_CC;
 
@@ -25,6 +26,18 @@ double seconds(const timespec& t)
 {
     return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
 }
+
+// The system's clock, read without an object: the watchdog sees the exit
+// through, while exit() destroys the program's static objects.
+double monotonicNow()
+{
+    timespec now;
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    return seconds(now);
+}
+
+// The watchdog that runs, for the exit to end.
+std::atomic<ClientStopWatchdog*> s_running{nullptr};
 
 } // namespace
 
@@ -75,11 +88,13 @@ ClientStopWatchdog::ClientStopWatchdog()
     m_asleep[kFrames] = asleep + " in the frame (the main thread waited, and the frame did not end)";
     m_asleep[kShutdown] =
         asleep + " in the shutdown (the main thread waited, and no exit function or teardown step went on)";
+    m_asleep[kExit] = asleep + " in the process's exit (the main thread waited, and the exit did not go on)";
     const std::string worked = "client: the main thread worked for " + std::to_string(kWorkSeconds) +
                                " s of processor time after the stop's cut";
     m_workedOn[kLaunch] = worked + " in the launch without ending it";
     m_workedOn[kFrames] = worked + " in the frame without ending it";
     m_workedOn[kShutdown] = worked + " in the shutdown without a teardown step going on";
+    m_workedOn[kExit] = worked + " in the process's exit without ending it";
     for (int i = 0; i < kStageCount; ++i) {
         m_asleep[i] += "; ending at once\n";
         m_workedOn[i] += "; ending at once\n";
@@ -94,17 +109,33 @@ ClientStopWatchdog::ClientStopWatchdog()
     pthread_sigmask(SIG_SETMASK, &all, &before);
     m_started = pthread_create(&m_thread, nullptr, &ClientStopWatchdog::run, this) == 0;
     pthread_sigmask(SIG_SETMASK, &before, nullptr);
+    s_running.store(this);
 }
 
 ClientStopWatchdog::~ClientStopWatchdog()
 {
+    s_running.store(nullptr);
+    stop();
+    sem_destroy(&m_wake);
+}
+
+void ClientStopWatchdog::stop()
+{
     ccRemoveStopListener(this);
-    m_ending.store(true);
+    if (m_ending.exchange(true)) {
+        return;
+    }
     sem_post(&m_wake);
     if (m_started) {
         pthread_join(m_thread, nullptr);
     }
-    sem_destroy(&m_wake);
+}
+
+void ClientStopWatchdog::standDownAtExit()
+{
+    if (ClientStopWatchdog* pRunning = s_running.exchange(nullptr)) {
+        pRunning->stop();
+    }
 }
 
 // told of the first request where it is made, so possibly in a signal
@@ -140,17 +171,45 @@ bool ClientStopWatchdog::mainRunnable() const
     return end && end[1] == ' ' && (end[2] == 'R' || end[2] == 'D');
 }
 
+void ClientStopWatchdog::endWrite()
+{
+    if (m_ending.load()) {
+        return;
+    }
+    char target[PATH_MAX];
+    const CCStopWriteEnd end = ccStopEndPatientWrite(target, sizeof(target));
+    if (end == kCCStopNoWrite) {
+        return;
+    }
+    // (in a buffer of its own, as the lines made at the start: nothing of
+    // the heap)
+    char line[PATH_MAX + 256];
+    const int length =
+        snprintf(line, sizeof(line), "client: a second stop ended the game at once in its write of %s, which %s; %s\n",
+                 target[0] ? target : "a save",
+                 end == kCCStopTemporaryRemoved ? "keeps what it held before" : "is whole (as it was, or as written)",
+                 "what the game did not flush is dropped");
+    const size_t size = length > 0 ? std::min(static_cast<size_t>(length), sizeof(line) - 1) : 0;
+    ssize_t written = write(STDERR_FILENO, line, size);
+    (void)written;
+    _exit(1);
+}
+
 void ClientStopWatchdog::watch()
 {
     while (!ccStopRequested() && !m_ending.load()) {
         sem_wait(&m_wake);
     }
-    // the system's clock (CLOCK_MONOTONIC), whatever clock the frames follow
-    CCSystemClock* pClock = CCSystemClock::sharedClock();
     ClientStopStillness stillness(kAsleepSeconds, kWorkSeconds);
     while (!m_ending.load()) {
+        // A second stop ends a save the storage does not let return: what
+        // the game did not flush is dropped in any case.
+        if (ccStopNowAsked() && ccStopInPatientWrite()) {
+            endWrite();
+        }
         ClientStopStillness::Sample s;
-        s.now = pClock->now();
+        // the system's clock, whatever clock the frames follow
+        s.now = monotonicNow();
         s.progress = ccStopProgressCount();
         s.cuts = ccStopCutCount();
         s.cut = ccStopCut();
@@ -169,7 +228,7 @@ void ClientStopWatchdog::watch()
             _exit(1);
         }
         // a look ten times a second
-        const double next = pClock->now() + 0.1;
+        const double next = monotonicNow() + 0.1;
         timespec until;
         until.tv_sec = static_cast<time_t>(next);
         until.tv_nsec = static_cast<long>((next - static_cast<double>(until.tv_sec)) * 1e9);

@@ -61,11 +61,13 @@ private:
 // The watchdog, on a thread of its own: it sleeps until a stop is asked for
 // (a signal, the window closed or lost: any ccRequestStop), then samples
 // the main thread (the one that makes it) ten times a second and ends the
-// process with one line when it cannot move. It goes with the object.
+// process with one line when it cannot move. It goes with the object, or
+// at the process's exit, whichever comes first.
 class ClientStopWatchdog {
 public:
-    // Where the main thread stands, for the line.
-    enum Stage { kLaunch, kFrames, kShutdown, kStageCount };
+    // Where the main thread stands, for the line: the exit is the process's
+    // end after the game's (what the libraries and static objects do).
+    enum Stage { kLaunch, kFrames, kShutdown, kExit, kStageCount };
 
     ClientStopWatchdog();
     ~ClientStopWatchdog();
@@ -73,6 +75,11 @@ public:
     ClientStopWatchdog& operator=(const ClientStopWatchdog&) = delete;
 
     void setStage(Stage stage) { m_stage.store(stage); }
+
+    // Ends the running watchdog's thread: registered with atexit() before
+    // the libraries register theirs, it runs after them, so that the
+    // watchdog sees the process's end through.
+    static void standDownAtExit();
 
     // seconds of the clock asleep; seconds of processor time after the cut
     static const int kAsleepSeconds = 5;
@@ -82,6 +89,11 @@ private:
     static void wake(void* self);
     static void* run(void* self);
     void watch();
+    // Ends the thread, once.
+    void stop();
+    // Ends the main thread's save that a second stop came in, and the
+    // process with one line.
+    void endWrite();
     // Whether the main thread is runnable now, from its entry in /proc.
     bool mainRunnable() const;
 

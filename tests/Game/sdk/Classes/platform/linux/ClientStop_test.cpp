@@ -10,10 +10,15 @@
 
 #include <X11/Xlib.h>
 #include <dirent.h>
+#include <fcntl.h>
 #include <sched.h>
 #include <signal.h>
+#include <sys/inotify.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <map>
 #include <memory>
 #include <regex>
@@ -32,13 +37,28 @@ namespace {
 
 const std::string kStoppingGame = std::string(STAGE2D_CLIENT_FIXTURES) + "/stopping";
 
-// How the stop comes.
-enum class StopBy { kSigterm, kSigint, kSighup, kWindowClosed };
+// How the stop comes. Then as one event of the system sends it: SIGTERM
+// and SIGHUP together (a logout), two SIGHUPs (a closed terminal), SIGINT to
+// the process group of the README's run command (Ctrl-C: its `timeout`
+// passes on a copy), SIGINT once the reader of the client's output (a pipe)
+// has gone, or SIGINT from another process whose copy the client's parent
+// passes on late (its second stop, a second after).
+enum class StopBy {
+    kSigterm,
+    kSigint,
+    kSighup,
+    kWindowClosed,
+    kSigtermAndSighup,
+    kTwoSighups,
+    kSigintToTheRunCommand,
+    kSigintWithTheReaderGone,
+    kSigintPassedOnLate,
+};
 
 // What shares the client's run: nothing, busy loops on the one processor the
-// client is given (started with the stop), or storage whose sync of a save
-// takes 6 s.
-enum class Beside { kNothing, kBusyLoops, kSlowSync };
+// client is given (started with the stop), storage whose sync of a save
+// takes 6 s, or one whose sync does not return (600 s).
+enum class Beside { kNothing, kBusyLoops, kSlowSync, kHungSync };
 
 // A case of the stopping game (fixtures/stopping), named by the game's case
 // and how it was stopped.
@@ -48,18 +68,26 @@ struct StopCase {
     std::vector<std::string> options; // before the game folder
     Beside beside;
     int records;     // of the save the run starts with
-    bool secondStop; // SIGINT once the exit function has started
+    bool secondStop; // SIGINT a second after the record says secondStopAfter
     // what it comes to
     int status;
     int generation; // of the save on disk, whole: 1 the old one, 2 the new one
     std::vector<std::string> record;
     std::string line; // a line of the run, once; empty: none to look for
+    // (<save> in it stands for the save's path)
+    std::string otherLine = ""; // one that may come in the line's place
+    // the record's line after which the second stop comes, a second later
+    // on the clock (a person asking again)
+    std::string secondStopAfter = "exiting";
 
     std::string name() const
     {
-        const char* const by[] = { "SIGTERM", "SIGINT", "SIGHUP", "the window closed" };
-        const char* const beside[] = { "", ", beside busy loops", ", on slow storage" };
-        return game + ", by " + by[static_cast<int>(this->by)] + beside[static_cast<int>(this->beside)];
+        const char* const by[] = { "SIGTERM", "SIGINT", "SIGHUP", "the window closed", "SIGTERM and SIGHUP",
+                                   "two SIGHUPs", "SIGINT to the run command's process group",
+                                   "SIGINT once its output's reader has gone", "SIGINT its parent passes on late" };
+        const char* const beside[] = { "", ", beside busy loops", ", on slow storage", ", on storage that hangs" };
+        return game + ", by " + by[static_cast<int>(this->by)] + beside[static_cast<int>(this->beside)] +
+               (secondStop ? " and a second stop" : "");
     }
 };
 
@@ -172,6 +200,22 @@ int temporariesIn(const std::string& folder)
 
 const int kBusyLoops = 6;
 
+// Whether the signal waits to be taken by the process (or its main thread).
+bool signalPending(pid_t pid, int signal)
+{
+    const std::string status = TempDir::read("/proc/" + std::to_string(pid) + "/status");
+    for (const char* field : { "ShdPnd:", "SigPnd:" }) {
+        const size_t at = status.find(field);
+        if (at != std::string::npos && (std::stoull(status.substr(at + 7), nullptr, 16) >> (signal - 1)) & 1) {
+            return true;
+        }
+    }
+    return false;
+}
+
+// A second stop means "now" when it comes a second or more after the first.
+const std::chrono::milliseconds kSecondStopAfter(1100);
+
 struct StopRun {
     std::unique_ptr<TempDir> tmp;
     std::unique_ptr<PrivateXServer> server;
@@ -179,6 +223,22 @@ struct StopRun {
     std::vector<std::unique_ptr<ChildProcess>> busy;
     bool sent = false;
     bool sentSecond = false;
+    // when the second stop is due (once the record says so)
+    std::chrono::steady_clock::time_point secondDue;
+    // the reader of the client's output, where the case gives it a pipe
+    int outputReader = -1;
+    // the process group the run command's processes are in, or 0
+    pid_t group = 0;
+
+    ~StopRun()
+    {
+        if (outputReader >= 0) {
+            close(outputReader);
+        }
+        if (group > 0) {
+            kill(-group, SIGKILL);
+        }
+    }
 
     std::string home() const { return tmp->path() + "home/stage2d/"; }
     bool recorded(const std::string& line) const
@@ -194,6 +254,44 @@ std::string damagedSave(int records)
     return whole.substr(0, whole.size() / 2);
 }
 
+// Starts the client through the README's run command (tools/run-sample.sh,
+// which runs it under `timeout --foreground`) as a terminal's job would be:
+// in a process group of its own. The command's build steps are stood in for
+// by a build folder configured as it asks, holding the client, and a
+// `cmake` that does nothing.
+void startThroughTheRunCommand(const std::vector<std::string>& clientArgs, std::vector<std::string> env,
+                               StopRun* run)
+{
+    const TempDir& tmp = *run->tmp;
+    const std::string cmake = tmp.write("bin/cmake", "#!/bin/sh\nexit 0\n");
+    ASSERT_EQ(chmod(cmake.c_str(), 0755), 0);
+    tmp.mkdir("build/Game");
+    ASSERT_EQ(symlink(STAGE2D_CLIENT_PROGRAM, (tmp.path() + "build/Game/client").c_str()), 0);
+    const std::string script = STAGE2D_RUN_SAMPLE_SCRIPT;
+    char* source = realpath(script.substr(0, script.rfind("/tools/")).c_str(), nullptr);
+    ASSERT_NE(source, nullptr);
+    tmp.write("build/build.ninja", "");
+    tmp.write("build/CMakeCache.txt", std::string("CMAKE_HOME_DIRECTORY:INTERNAL=") + source + "\n" +
+                                          "CMAKE_GENERATOR:INTERNAL=Ninja\n"
+                                          "CMAKE_BUILD_TYPE:STRING=Release\n"
+                                          "STAGE2D_BUILD_TESTS:BOOL=OFF\n"
+                                          "STAGE2D_BUILD_BENCH:BOOL=ON\n"
+                                          "STAGE2D_WERROR:BOOL=OFF\n");
+    free(source);
+    const char* path = getenv("PATH");
+    for (const std::string& change :
+         { "BUILD_DIR=" + tmp.path() + "build", "PATH=" + tmp.path() + "bin:" + (path ? path : "/usr/bin:/bin"),
+           "XDG_DATA_HOME=" + tmp.path() + "home", std::string("STAGE2D_WERROR=OFF"), std::string("SAMPLE_SECONDS=600"),
+           std::string("STAGE2D_SAMPLE_SERVER=") }) {
+        env.push_back(change);
+    }
+    // setsid and env leave the process as it is: the script's pid is the group's
+    std::vector<std::string> args = { "/usr/bin/env", "-C", tmp.path(), "bash", script };
+    args.insert(args.end(), clientArgs.begin(), clientArgs.end());
+    run->client.reset(new ChildProcess("/usr/bin/setsid", args, tmp.path(), env));
+    run->group = run->client->pid();
+}
+
 // Starts the case's client on its save.
 void startStopCase(const StopCase& c, StopRun* run)
 {
@@ -207,16 +305,34 @@ void startStopCase(const StopCase& c, StopRun* run)
         env.push_back("DISPLAY=" + run->server->display());
         args.insert(args.begin(), "--window");
     }
-    if (c.beside == Beside::kSlowSync) {
+    if (c.beside == Beside::kSlowSync || c.beside == Beside::kHungSync) {
         env.push_back(std::string("LD_PRELOAD=") + STAGE2D_TEST_SLOW_SYNC);
-        env.push_back("STAGE2D_TEST_SYNC_SECONDS=6");
+        if (c.beside == Beside::kSlowSync) {
+            env.push_back("STAGE2D_TEST_SYNC_SECONDS=6");
+        } else {
+            // (the record says when the sync hangs)
+            env.push_back("STAGE2D_TEST_SYNC_SECONDS=600");
+            env.push_back("STAGE2D_TEST_SYNC_NOTE=" + run->home() + "record.txt");
+        }
         // (the preloaded library comes before the sanitizer's runtime)
         const char* asan = getenv("ASAN_OPTIONS");
         env.push_back(std::string("ASAN_OPTIONS=") + (asan ? std::string(asan) + ":" : "") +
                       "verify_asan_link_order=0");
     }
     args.push_back(kStoppingGame);
-    if (c.beside == Beside::kBusyLoops) {
+    if (c.by == StopBy::kSigintToTheRunCommand) {
+        startThroughTheRunCommand(args, env, run);
+    } else if (c.by == StopBy::kSigintWithTheReaderGone) {
+        // its output goes into a pipe the test reads
+        const std::string pipe = run->tmp->path() + "output";
+        ASSERT_EQ(mkfifo(pipe.c_str(), 0600), 0);
+        run->outputReader = open(pipe.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+        ASSERT_GE(run->outputReader, 0);
+        args.insert(args.begin(), { "-c", "exec \"$@\" >\"$STOP_OUTPUT\" 2>&1", "sh", STAGE2D_CLIENT_PROGRAM });
+        env.push_back("STOP_OUTPUT=" + pipe);
+        env.push_back("XDG_DATA_HOME=" + run->tmp->path() + "home");
+        run->client.reset(new ChildProcess("/bin/sh", args, run->tmp->path(), env));
+    } else if (c.beside == Beside::kBusyLoops) {
         args.insert(args.begin(), { "-c", std::to_string(firstProcessor()), STAGE2D_CLIENT_PROGRAM });
         run->client.reset(new ChildProcess("/usr/bin/taskset", args, run->tmp->path(),
                                            [&] {
@@ -248,6 +364,32 @@ void sendStop(const StopCase& c, StopRun* run)
         closeWindowAsTheWindowManagerDoes(display, window);
         XSync(display, False);
         XCloseDisplay(display);
+    } else if (c.by == StopBy::kSigtermAndSighup) {
+        kill(run->client->pid(), SIGTERM);
+        kill(run->client->pid(), SIGHUP);
+    } else if (c.by == StopBy::kTwoSighups) {
+        // (two of one signal pending at once are one: the second comes once
+        // the first was taken)
+        kill(run->client->pid(), SIGHUP);
+        EXPECT_TRUE(stage2d_test::waitUntil([&] { return !signalPending(run->client->pid(), SIGHUP); },
+                                            stage2d_test::kEventDeadline, std::chrono::milliseconds(1)));
+        kill(run->client->pid(), SIGHUP);
+    } else if (c.by == StopBy::kSigintToTheRunCommand) {
+        kill(-run->group, SIGINT);
+    } else if (c.by == StopBy::kSigintPassedOnLate) {
+        // (the test is the client's parent: this one comes from another)
+        EXPECT_EQ(ChildProcess("/bin/kill", { "-s", "INT", std::to_string(run->client->pid()) },
+                                   run->tmp->path() + "kill-")
+                      .wait()
+                      .status,
+                  0);
+    } else if (c.by == StopBy::kSigintWithTheReaderGone) {
+        char drained[4096];
+        while (read(run->outputReader, drained, sizeof(drained)) > 0) {
+        }
+        close(run->outputReader);
+        run->outputReader = -1;
+        kill(run->client->pid(), SIGINT);
     } else {
         kill(run->client->pid(), c.by == StopBy::kSigint ? SIGINT : c.by == StopBy::kSighup ? SIGHUP : SIGTERM);
     }
@@ -273,11 +415,17 @@ void runStopCases(const std::vector<StopCase>& cases)
                 run.sent = true;
                 left -= cases[i].secondStop ? 0 : 1;
             }
-            if (cases[i].secondStop && run.sent && !run.sentSecond && run.recorded("exiting")) {
-                kill(run.client->pid(), SIGINT);
-                run.tmp->write("home/stage2d/sent2", "");
-                run.sentSecond = true;
-                --left;
+            // (the client took the first stop before the record said so)
+            if (cases[i].secondStop && run.sent && !run.sentSecond && run.recorded(cases[i].secondStopAfter)) {
+                const auto now = std::chrono::steady_clock::now();
+                if (run.secondDue == std::chrono::steady_clock::time_point()) {
+                    run.secondDue = now + kSecondStopAfter;
+                } else if (now >= run.secondDue) {
+                    kill(run.client->pid(), SIGINT);
+                    run.tmp->write("home/stage2d/sent2", "");
+                    run.sentSecond = true;
+                    --left;
+                }
             }
         }
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
@@ -296,12 +444,20 @@ void runStopCases(const std::vector<StopCase>& cases)
 
         const std::vector<std::string> err = lines(ended.err);
         if (!c.line.empty()) {
-            // (<home> stands for the run's writable folder)
-            std::string line = c.line;
-            for (size_t at; (at = line.find("<home>")) != std::string::npos;) {
-                line.replace(at, 6, run.home());
-            }
-            EXPECT_EQ(std::count(err.begin(), err.end(), line), 1) << line << "\n" << ended.err;
+            // (<home> stands for the run's writable folder, <save> for its save)
+            auto spelt = [&](std::string line) {
+                for (size_t at; (at = line.find("<save>")) != std::string::npos;) {
+                    line.replace(at, 6, "<home>Preferences.plist");
+                }
+                for (size_t at; (at = line.find("<home>")) != std::string::npos;) {
+                    line.replace(at, 6, run.home());
+                }
+                return line;
+            };
+            EXPECT_EQ(std::count(err.begin(), err.end(), spelt(c.line)) +
+                          (c.otherLine.empty() ? 0 : std::count(err.begin(), err.end(), spelt(c.otherLine))),
+                      1)
+                << spelt(c.line) << "\n" << ended.err;
         }
         for (const char* never : { "[LUA ERROR]", "launch failed", "AddressSanitizer", "runtime error", "Assertion",
                                    "worked for" }) {
@@ -424,7 +580,152 @@ TEST(Client, AStopKeepsTheGamesSaveWhole)
         { "damaged save", term, ownGrace, none, 20, false, 0, 1, inOrder,
           "Stage2d: the saved values in <home>Preferences.plist can not be read; the file is kept as "
           "<home>Preferences.plist.damaged, and the game starts with no values" },
+
+        // ---- One event of the system is one stop, however it sends it: a
+        // logout's SIGTERM and SIGHUP, a closed terminal's two SIGHUPs, the
+        // Ctrl-C the run command's `timeout` passes on, a Ctrl-C whose line
+        // meets a pipe without a reader. The handler the stop lands in
+        // ends, and the exit function saves.
+        { "frame moves coins", StopBy::kSigtermAndSighup, ownGrace, none, 2000, false, 0, 2, inOrder, onTerm,
+          "Stage2d: client: ending on signal 1" },
+        { "frame moves coins", StopBy::kTwoSighups, ownGrace, none, 2000, false, 0, 2, inOrder,
+          "Stage2d: client: ending on signal 1" },
+        { "frame moves coins", StopBy::kSigintToTheRunCommand, ownGrace, none, 2000, false, 0, 2, inOrder,
+          "Stage2d: client: ending on signal 2" },
+        { "frame moves coins", StopBy::kSigintWithTheReaderGone, ownGrace, none, 2000, false, 0, 2, inOrder, "" },
+        { "second stop in the exit function", StopBy::kSigintPassedOnLate, ownGrace, none, 2000, true, 0, 2,
+          { "launch", "started", "exiting", "destroyed" }, "Stage2d: client: ending on signal 2" },
+        // the stop while the next frame is 8 s away
+        { "idle menu", term, ownGrace, none, 2000, false, 0, 2, inOrder, onTerm },
+        // a second stop a second after the first ends a save whose sync does
+        // not return: the old one stays, its temporary removed
+        { "save after a stop", term, ownGrace, Beside::kHungSync, 2000, true, 1, 1, { "launch", "started", "syncing" },
+          "client: a second stop ended the game at once in its write of <save>, which keeps what it held before; "
+          "what the game did not flush is dropped",
+          "", "syncing" },
+        // the game ends the process itself after the stop: nothing of the
+        // client's touches what the exit destroys
+        { "os.exit in the exit function", term, ownGrace, none, 2000, false, 0, 2, inOrder, onTerm },
+        { "os.exit in a handler", term, ownGrace, none, 2000, false, 0, 1, { "launch", "started" }, "" },
+        // the exit after the game's end does not end: the watchdog ends it
+        { "exit that does not end", term, ownGrace, none, 2000, false, 1, 2, inOrder,
+          "client: nothing moved for 5 s after the stop in the process's exit (the main thread waited, and the exit "
+          "did not go on); ending at once" },
     });
+}
+
+// A stop signal at any moment of the start, from the program's first
+// instruction on, is a stop as documented: one before the start script runs
+// neither function, one during the start script or the launch lets both
+// run, and the game ends in order with its one line and its save whole (the
+// old one, or the new one its exit function wrote). The moments are marked
+// by what the client does: its signals held (before its static
+// initialisation), its settings read, its start script checked, then run,
+// and its launch function. Each client runs on a copy of the game, whose
+// reads it watches.
+TEST(Client, AStopAtAnyMomentOfTheStartIsOne)
+{
+    enum Moment { kHeld, kSettingsRead, kStartScriptChecked, kStartScriptRun, kLaunched, kMoments };
+    const char* const names[] = { "its signals held", "its settings read", "its start script checked",
+                                  "its start script run", "its launch function" };
+    struct Start {
+        std::unique_ptr<TempDir> tmp;
+        std::unique_ptr<ClientProcess> client;
+        int watch = -1;
+        int settingsOpened = 0;
+        int scriptOpened = 0;
+        bool sent = false;
+    };
+    std::vector<Start> starts(kMoments);
+    for (int m = 0; m < kMoments; ++m) {
+        Start& start = starts[m];
+        start.tmp.reset(new TempDir());
+        start.tmp->write("home/stage2d/Preferences.plist", savedFile(1, 10));
+        for (const char* file : { "Application.lua", "StopLine.lua", "loop.xml" }) {
+            start.tmp->write(std::string("game/") + file, TempDir::read(kStoppingGame + "/" + file));
+        }
+        start.tmp->write("game/ClientSettings.plist", "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+                                                      "<plist version=\"1.0\">\n<dict/>\n</plist>\n");
+        start.watch = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+        ASSERT_GE(start.watch, 0);
+        // (each open's close comes between two opens: identical events in a
+        // row would be one)
+        const std::string game = start.tmp->path() + "game";
+        ASSERT_GE(inotify_add_watch(start.watch, game.c_str(), IN_OPEN | IN_CLOSE_NOWRITE), 0);
+        start.client.reset(new ClientProcess(*start.tmp, { game },
+                                             { "STOP_CASE=frame moves coins",
+                                               std::string("TEST_CMODULE=") + STAGE2D_TEST_CMODULE }));
+    }
+    const auto deadline = std::chrono::steady_clock::now() + stage2d_test::kEventDeadline;
+    for (size_t left = starts.size(); left > 0 && std::chrono::steady_clock::now() < deadline;) {
+        for (int m = 0; m < kMoments; ++m) {
+            Start& start = starts[m];
+            if (start.sent) {
+                continue;
+            }
+            alignas(inotify_event) char events[4096];
+            for (ssize_t n; (n = read(start.watch, events, sizeof(events))) > 0;) {
+                for (char* at = events; at < events + n;) {
+                    const inotify_event* event = reinterpret_cast<const inotify_event*>(at);
+                    const std::string name = event->len ? event->name : "";
+                    const bool opened = (event->mask & IN_OPEN) != 0;
+                    start.settingsOpened += opened && name == "ClientSettings.plist" ? 1 : 0;
+                    start.scriptOpened += opened && name == "Application.lua" ? 1 : 0;
+                    at += sizeof(inotify_event) + event->len;
+                }
+            }
+            const std::string status = TempDir::read("/proc/" + std::to_string(start.client->pid()) + "/status");
+            const size_t blocked = status.find("SigBlk:");
+            const bool held = blocked != std::string::npos &&
+                              ((std::stoull(status.substr(blocked + 7), nullptr, 16) >> (SIGTERM - 1)) & 1);
+            const bool now = m == kHeld              ? held || start.settingsOpened > 0
+                             : m == kSettingsRead       ? start.settingsOpened > 0
+                             : m == kStartScriptChecked ? start.scriptOpened > 0
+                             : m == kStartScriptRun     ? start.scriptOpened > 1
+                                                        : TempDir::exists(start.tmp->path() + "home/stage2d/record.txt");
+            if (now) {
+                kill(start.client->pid(), SIGTERM);
+                // (a frame's hold would wait for the word)
+                start.tmp->write("home/stage2d/sent", "");
+                start.sent = true;
+                --left;
+            }
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    for (int m = 0; m < kMoments; ++m) {
+        Start& start = starts[m];
+        SCOPED_TRACE(std::string("SIGTERM at ") + names[m]);
+        close(start.watch);
+        EXPECT_TRUE(start.sent) << start.client->err();
+        const ClientRun ended = start.client->wait();
+        EXPECT_EQ(ended.status, 0) << ended.err;
+        EXPECT_EQ(countLines(ended.err, "Stage2d: client: ending on signal 15"), 1) << ended.err;
+        for (const char* never : { "[LUA ERROR]", "launch failed", "AddressSanitizer", "runtime error", "nothing moved" }) {
+            EXPECT_EQ(ended.err.find(never), std::string::npos) << never << "\n" << ended.err;
+        }
+        // both functions or neither (and the first frame's handler, when
+        // the stop came as late as that)
+        const std::vector<std::string> record = lines(TempDir::read(start.tmp->path() + "home/stage2d/record.txt"));
+        const bool launched = !record.empty();
+        if (launched && record.size() != 3) {
+            EXPECT_EQ(record, std::vector<std::string>({ "launch", "destroyed" }));
+        } else if (launched) {
+            EXPECT_EQ(record, std::vector<std::string>({ "launch", "started", "destroyed" }));
+        }
+        if (m >= kLaunched) {
+            EXPECT_TRUE(launched) << "stopped in its launch function";
+        }
+        const std::map<std::string, std::string> saved =
+            readPreferences(start.tmp->path() + "home/stage2d/Preferences.plist");
+        int generation = 0;
+        EXPECT_EQ(wholeSave(saved, &generation), "") << "the save is torn";
+        EXPECT_EQ(generation, launched ? 2 : 1) << "1: the old save, 2: the new one";
+        const int wallet = saved.count("wallet") ? std::stoi(saved.at("wallet")) : -1;
+        const int bank = saved.count("bank") ? std::stoi(saved.at("bank")) : -1;
+        EXPECT_EQ(wallet + bank, 500) << "wallet " << wallet << ", bank " << bank;
+        EXPECT_EQ(temporariesIn(start.tmp->path() + "home/stage2d/"), 0) << "a save's temporary left";
+    }
 }
 
 // The system gives a process's signals to any of its threads that takes
@@ -479,8 +780,8 @@ TEST(Client, OnlyTheMainThreadTakesTheSignals)
 // script does not run: no script error) and ends in order, status 0. One
 // that never answers leaves the client waiting and nothing moves: it ends
 // all the same, with the one line saying that nothing moved after the stop
-// (or, while the display is first checked, before the client has set up its
-// signals, by the signal itself), and nothing else. The cases run at once.
+// (while the display is first checked too), and nothing else. The cases run
+// at once.
 TEST(Client, SigtermWhileTheWindowIsMade)
 {
     PrivateXServer server;
@@ -542,8 +843,6 @@ TEST(Client, SigtermWhileTheWindowIsMade)
             for (const char* never : { "launch failed", "[LUA ERROR]", "nothing moved", "AddressSanitizer", "Xlib" }) {
                 EXPECT_EQ(run.err.find(never), std::string::npos) << run.err;
             }
-        } else if (run.status == 128 + SIGTERM) {
-            EXPECT_EQ(run.err, "") << "ended by the signal, before it was set up";
         } else {
             EXPECT_EQ(run.status, 1) << run.err;
             const std::vector<std::string> all = lines(run.err);
