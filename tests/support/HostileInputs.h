@@ -301,6 +301,22 @@ inline std::string cgbiHugeHeader()
     return png;
 }
 
+// A greyscale PNG of one bit a pixel, side x side and all black: 8192 x
+// 8192 (64 Mpx, 256 MB decoded) in 8.2 KB.
+inline std::string oneBitPng(uint32_t side)
+{
+    std::string png("\x89PNG\r\n\x1a\n", 8);
+    std::string ihdr;
+    putBE32(&ihdr, side);
+    putBE32(&ihdr, side);
+    ihdr += std::string("\x01\x00\x00\x00\x00", 5);
+    pngChunk(&png, "IHDR", ihdr);
+    // each row a filter byte and side / 8 bytes of pixels, all zero
+    pngChunk(&png, "IDAT", deflateRepeated(std::string(1, '\0'), static_cast<uint64_t>(side) * (1 + (side + 7) / 8)));
+    pngChunk(&png, "IEND", "");
+    return png;
+}
+
 // JPEG markers of a progressive picture of side x side pixels, greyscale or
 // with three full-size components, whose Huffman tables make every DC
 // difference and the 14-bit end-of-band run one bit long; then its first DC
