@@ -352,6 +352,51 @@ TEST_F(TableViewTest, AReloadAsksForCellsUntilItsBudgetRefusesOrTheStopIsAsked)
     ccClearStopRequest();
 }
 
+// Cells that cost nothing beside their own node are each charged their
+// asking all the same: 65,535 of them in sight would cost more than one
+// reload may, and the reload ends where its budget refuses.
+TEST_F(TableViewTest, EachCellAskedForIsChargedWhateverItCosts)
+{
+    LogCapture log;
+    CostlySource bare(100000, CCSize(100, 1), 0);
+    uint64_t charged = 0;
+    {
+        CCCostBudget watch("the test", UINT64_MAX);
+        CCTableView::create(&bare, CCSize(100, 65535));
+        charged = watch.spent();
+    }
+    EXPECT_GE(charged, bare.asked * kCostOfTableCell);
+    // without a budget of its own the reload is held to nothing: one opened
+    {
+        bare.asked = 0;
+        CCTableView* table = CCTableView::create(&bare, CCSize(100, 65535));
+        ASSERT_NE(nullptr, table);
+        EXPECT_LE(bare.asked, kLayoutMaxInstanceCost / (kCostOfTableCell + kCostOfNode) + 1);
+        EXPECT_LT(bare.asked, 65535u) << "refused before all in sight were asked for";
+    }
+    EXPECT_EQ(1, log.count("CCTableView: one reload or scroll would pass its cost limit of 200000 units making"))
+        << log.joined();
+}
+
+// The largest count of cells is refused where the places are sized, however
+// large the budget open around it: a place for each and one past the last
+// would not fit the count's type.
+TEST_F(TableViewTest, ACountPastTheCapIsRefusedWhereThePlacesAreSized)
+{
+    LogCapture log;
+    CostlySource source(0xffffffffu, CCSize(100, 20), 0);
+    CCCostBudget roomy("a roomy making", UINT64_MAX);
+    CCTableView* table = CCTableView::create(&source, CCSize(100, 200));
+    ASSERT_NE(nullptr, table);
+    EXPECT_EQ(0u, source.asked);
+    EXPECT_EQ(0u, table->getContainer()->getChildrenCount());
+    EXPECT_TRUE(roomy.refused());
+    EXPECT_TRUE(log.contains("CCTableView: 4294967295 cells are more than the 12800000 a table view places; none "
+                             "placed"))
+        << log.joined();
+    static_assert(kTableViewMaxCells == 12800000, "the line above names it");
+}
+
 // A count of cells past what could be placed is refused before the places
 // are made: the view shows no cell.
 TEST_F(TableViewTest, ACountPastWhatCanBePlacedIsRefusedBeforeItsPlacesAreMade)
