@@ -201,6 +201,20 @@ inline std::string binaryPlistSharedString(size_t stringLength = 40000, size_t i
     return out;
 }
 
+// An animation file of one animation, "a", that names `sheets` sprite
+// sheets none of which is there (9.6 KB at 290).
+inline std::string animationFileOfMissingSheets(int sheets)
+{
+    std::string names;
+    for (int i = 0; i < sheets; ++i) {
+        names += "<string>missing" + std::to_string(i) + ".plist</string>";
+    }
+    return "<?xml version=\"1.0\" encoding=\"UTF-8\"?><plist version=\"1.0\"><dict><key>animations</key><dict>"
+           "<key>a</key><dict><key>delayPerUnit</key><string>0.1</string><key>frames</key><array/></dict></dict>"
+           "<key>properties</key><dict><key>format</key><integer>2</integer><key>spritesheets</key><array>" +
+           names + "</array></dict></dict></plist>";
+}
+
 // ---- TMX maps
 
 inline std::string tmxTileset(int firstGid, const std::string& image)

@@ -33,20 +33,6 @@ using stage2d::test::LogCapture;
 
 namespace {
 
-// An animation file of one animation whose `sheets` sprite sheets are not
-// there.
-std::string animationFileOfMissingSheets(int sheets)
-{
-    std::string names;
-    for (int i = 0; i < sheets; ++i) {
-        names += "<string>sheets/missing_" + std::to_string(i) + ".plist</string>";
-    }
-    return "<?xml version=\"1.0\" encoding=\"UTF-8\"?><plist version=\"1.0\"><dict><key>animations</key><dict>"
-           "<key>a</key><dict><key>delayPerUnit</key><string>0.1</string><key>frames</key><array/></dict></dict>"
-           "<key>properties</key><dict><key>format</key><integer>2</integer><key>spritesheets</key><array>" +
-           names + "</array></dict></dict></plist>";
-}
-
 class CostBudgetFilesTest : public stage2d::test::GLTest {
 protected:
     void SetUp() override
@@ -108,7 +94,7 @@ TEST_F(CostBudgetFilesTest, AFileReadIsChargedForItsBytesAndAPathThatCannotBeOpe
 // one making: read once, each sheet looked for once; its values charged.
 TEST_F(CostBudgetFilesTest, AnAnimationFileAndItsMissingSheetsAreReadOnceAMaking)
 {
-    dir.write("anim.plist", animationFileOfMissingSheets(290));
+    dir.write("anim.plist", hostile::animationFileOfMissingSheets(290));
     LogCapture quiet;
     CCAnimationCache* cache = CCAnimationCache::sharedAnimationCache();
     for (int making = 0; making < 2; ++making) {
