@@ -353,29 +353,24 @@ TEST_F(TableViewTest, AReloadAsksForCellsUntilItsBudgetRefusesOrTheStopIsAsked)
 }
 
 // Cells that cost nothing beside their own node are each charged their
-// asking all the same: 65,535 of them in sight would cost more than one
-// reload may, and the reload ends where its budget refuses.
+// asking all the same, and a reload in an instancing's budget ends where it
+// refuses: without the charge it would ask for five times as many.
 TEST_F(TableViewTest, EachCellAskedForIsChargedWhateverItCosts)
 {
     LogCapture log;
     CostlySource bare(100000, CCSize(100, 1), 0);
-    uint64_t charged = 0;
     {
         CCCostBudget watch("the test", UINT64_MAX);
-        CCTableView::create(&bare, CCSize(100, 65535));
-        charged = watch.spent();
+        CCTableView::create(&bare, CCSize(100, 500));
+        EXPECT_GE(bare.asked, 500u) << "the cells in sight";
+        EXPECT_GE(watch.spent(), bare.asked * kCostOfTableCell);
     }
-    EXPECT_GE(charged, bare.asked * kCostOfTableCell);
-    // without a budget of its own the reload is held to nothing: one opened
-    {
-        bare.asked = 0;
-        CCTableView* table = CCTableView::create(&bare, CCSize(100, 65535));
-        ASSERT_NE(nullptr, table);
-        EXPECT_LE(bare.asked, kLayoutMaxInstanceCost / (kCostOfTableCell + kCostOfNode) + 1);
-        EXPECT_LT(bare.asked, 65535u) << "refused before all in sight were asked for";
-    }
-    EXPECT_EQ(1, log.count("CCTableView: one reload or scroll would pass its cost limit of 200000 units making"))
-        << log.joined();
+    bare.asked = 0;
+    CCCostBudget instancing("an instancing", 10000);
+    CCTableView::create(&bare, CCSize(100, 65535));
+    EXPECT_TRUE(instancing.refused());
+    EXPECT_LE(bare.asked, 10000 / (kCostOfTableCell + kCostOfNode) + 1);
+    EXPECT_EQ(1, log.count("an instancing would pass its cost limit of 10000 units making")) << log.joined();
 }
 
 // The largest count of cells is refused where the places are sized, however
