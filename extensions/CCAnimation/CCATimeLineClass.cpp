@@ -137,15 +137,20 @@ void CCATimeLineClass::SetInherit(CCATimeLineClass* pInherit)
             return;
         }
     }
+    CCInstanceCount<CCATimeLineClass>::Invalidate();
+    if (!m_depth.Link(pInherit->m_depth)) {
+        return;
+    }
     m_pInherit = pInherit;
     m_pInherit->retain();
-    CCInstanceCount<CCATimeLineClass>::Invalidate();
 }
 
 void CCATimeLineClass::AddChild(CCATimeLineClass* child)
 {
-    AppendProp(m_pChilds, child);
     CCInstanceCount<CCATimeLineClass>::Invalidate();
+    if (child && m_depth.Link(child->m_depth)) {
+        AppendProp(m_pChilds, child);
+    }
 }
 
 void CCATimeLineClass::AddTrack(CCATrackClass* track)
@@ -295,6 +300,11 @@ CCATimeLine* CCATimeLineClass::CreateTimeLine(CCATimeLine* parent, CCATimeLine* 
 
 CCObject* CCATimeLineClass::CreateInstance(CCObject* param)
 {
+    if (m_depth.TooDeep()) {
+        CCLog("CCATimeLineClass: one instance would nest its time lines more than %u deep; not made",
+              kPrototypeMaxDepth);
+        return nullptr;
+    }
     if (GetInstanceObjectCount() > kTimeLineMaxInstanceObjects) {
         CCLog("CCATimeLineClass: one instance would make more than %llu time lines, tracks and creaters; not made",
               static_cast<unsigned long long>(kTimeLineMaxInstanceObjects));

@@ -94,7 +94,9 @@ public:
     // nor started. Both may be null.
     CCATimeLine* CreateTimeLine(CCATimeLine* parent, CCATimeLine* owner);
 
-    // Once per class.
+    // Once per class. A base or child that would take this class past
+    // kPrototypeMaxDepth is left out, and this class is then refused when
+    // instanced.
     void SetInherit(CCATimeLineClass* inherit);
     CCATimeLineClass* GetInherit() const { return m_pInherit; }
     void SetBindName(const std::string& name) { m_strBindName = name; }
@@ -136,6 +138,7 @@ private:
     std::string m_strBindName;
     std::string m_strId;
     CCATimeLineClass* m_pInherit;
+    CCPrototypeDepth m_depth;
     CCArray* m_pChilds;
     CCArray* m_pTracks;
     CCArray* m_pCreaters;

@@ -1,9 +1,12 @@
 #include "CCExtCore/CCCustomClass.h"
 
+#include <algorithm>
+
 #include "CCExtCore/CCObjectRef.h"
 #include "CCExtCore/CCScriptBind.h"
 #include "platform/CCCommon.h"
 #include "cocoa/CCArray.h"
+#include "support/ccLoaderLimits.h"
 
 namespace stage2d {
 namespace extension {
@@ -65,6 +68,21 @@ void CCEmbedClassPropBase::BindEmbedClass(CCScriptBind* bind, const char* typeNa
     }
     bind->BindMember(m_strName, m_pEmbedClass, typeName);
     bind->BindMemberAndTakeOwner("ref_" + m_strName, new CCObjectRef(m_pEmbedClass), "CCObjectRef");
+}
+
+bool CCPrototypeDepth::Link(const CCPrototypeDepth& part)
+{
+    if (part.TooDeep() || part.m_nDepth + 1 > kPrototypeMaxDepth) {
+        m_nDepth = kPrototypeMaxDepth + 1;
+        return false;
+    }
+    m_nDepth = std::max(m_nDepth, part.m_nDepth + 1);
+    return true;
+}
+
+bool CCPrototypeDepth::TooDeep() const
+{
+    return m_nDepth > kPrototypeMaxDepth;
 }
 
 } // namespace extension

@@ -121,6 +121,27 @@ private:
     std::unordered_map<const void*, uint64_t> m_counts;
 };
 
+// How deep a prototype reaches (support/ccLoaderLimits.h,
+// kPrototypeMaxDepth): one level for itself and one more than the deepest of
+// its base, its children and the prototypes its props make. Prototypes are
+// linked bottom up (a part is whole before it is linked), so the depth is
+// kept at each link rather than counted by a walk. A link that would take a
+// prototype past the limit is not made, and the prototype is too deep from
+// then on: its instancing is refused, and so is that of every prototype
+// linking it.
+class CCPrototypeDepth {
+public:
+    // Whether `part` may be linked below: false (the owner leaves it out)
+    // when it is too deep or would take the owner past the limit; the owner
+    // is then too deep.
+    bool Link(const CCPrototypeDepth& part);
+    bool TooDeep() const;
+    unsigned int Get() const { return m_nDepth; }
+
+private:
+    unsigned int m_nDepth = 1;
+};
+
 class CCScriptBind;
 
 // Hands an embedded prototype (retained, may be null) to the script object

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <string>
+#include <vector>
 
 #include "CCDirector.h"
 #include "CCExtCore/CCScriptBind.h"
@@ -29,6 +31,77 @@ const char* const kInstanceBudget = "CCNodeClass: one instance";
 bool instancingRefused()
 {
     return CCCostBudget::refusing();
+}
+
+// The steps of the layout makings under way on this thread, and the files
+// whose roots they are making, outermost first.
+thread_local unsigned int s_layoutNesting = 0;
+thread_local std::vector<std::string> s_layoutFilesMaking;
+
+// One step of a making: past kInstancingMaxNesting the making is refused.
+class LayoutNestedStep {
+public:
+    LayoutNestedStep() { ++s_layoutNesting; }
+    ~LayoutNestedStep() { --s_layoutNesting; }
+    LayoutNestedStep(const LayoutNestedStep&) = delete;
+    LayoutNestedStep& operator=(const LayoutNestedStep&) = delete;
+
+    // Refuses the making (one line naming the innermost file being made)
+    // when it nests too deep.
+    static bool TooDeep();
+};
+
+// A file's root being made: refused (one line naming the files) when the
+// file is being made already further out.
+class MakingLayoutFile {
+public:
+    explicit MakingLayoutFile(const std::string& file) : m_bPushed(!file.empty())
+    {
+        if (m_bPushed) {
+            s_layoutFilesMaking.push_back(file);
+        }
+    }
+    ~MakingLayoutFile()
+    {
+        if (m_bPushed) {
+            s_layoutFilesMaking.pop_back();
+        }
+    }
+    MakingLayoutFile(const MakingLayoutFile&) = delete;
+    MakingLayoutFile& operator=(const MakingLayoutFile&) = delete;
+
+    static bool Again(const std::string& file)
+    {
+        if (file.empty()) {
+            return false;
+        }
+        auto first = std::find(s_layoutFilesMaking.begin(), s_layoutFilesMaking.end(), file);
+        if (first == s_layoutFilesMaking.end()) {
+            return false;
+        }
+        std::string chain;
+        for (auto it = first; it != s_layoutFilesMaking.end(); ++it) {
+            chain += *it + " > ";
+        }
+        chain += file;
+        CCCostBudget::refuse("CCNodeClass: %s would be made again inside its own making (%s); refused", file.c_str(),
+                             chain.c_str());
+        return true;
+    }
+
+private:
+    bool m_bPushed;
+};
+
+bool LayoutNestedStep::TooDeep()
+{
+    if (s_layoutNesting <= kInstancingMaxNesting) {
+        return false;
+    }
+    const char* making = s_layoutFilesMaking.empty() ? "a layout" : s_layoutFilesMaking.back().c_str();
+    CCCostBudget::refuse("CCNodeClass: one instance would nest its makings more than %u deep (making %s); refused",
+                         kInstancingMaxNesting, making);
+    return true;
 }
 
 CCScriptBindFactory* sharedScriptBindFactory()
@@ -210,6 +283,10 @@ void CCNodeClass::SetInherit(CCNodeClass* base)
             return;
         }
     }
+    CCInstanceCount<CCNodeClass>::Invalidate();
+    if (base && !m_depth.Link(base->m_depth)) {
+        return;
+    }
     CC_SAFE_RETAIN(base);
     CC_SAFE_RELEASE(m_pInherit);
     m_pInherit = base;
@@ -218,7 +295,7 @@ void CCNodeClass::SetInherit(CCNodeClass* base)
 
 void CCNodeClass::AddChild(CCNodeClass* child)
 {
-    if (child) {
+    if (child && m_depth.Link(child->m_depth)) {
         child->retain();
         m_childClasses.push_back(child);
     }
@@ -312,6 +389,11 @@ void CCNodeClass::AddProp(CCCustomProp* prop)
 {
     // a node's cost may follow its props
     CCInstanceCount<CCNodeClass>::Invalidate();
+    // a node prototype's props instance node prototypes
+    CCNodeClass* made = prop ? static_cast<CCNodeClass*>(prop->GetInstancedClass()) : nullptr;
+    if (made && !m_depth.Link(made->m_depth)) {
+        return;
+    }
     if (prop) {
         if (m_props.empty()) {
             // Room for the few props an element usually sets.
@@ -486,6 +568,15 @@ CCObject* CCNodeClass::MakeInstance(CCObject* param)
     if (instancingRefused()) {
         return nullptr;
     }
+    LayoutNestedStep step;
+    if (LayoutNestedStep::TooDeep() || MakingLayoutFile::Again(m_strDocPath)) {
+        return nullptr;
+    }
+    MakingLayoutFile making(m_strDocPath);
+    if (m_depth.TooDeep()) {
+        CCLog("CCNodeClass: one instance would nest its prototypes more than %u deep; not made", kPrototypeMaxDepth);
+        return nullptr;
+    }
     if (GetInstanceNodeCount() > kLayoutMaxInstanceNodes) {
         CCLog("CCNodeClass: one instance would make more than %llu nodes; not made",
               static_cast<unsigned long long>(kLayoutMaxInstanceNodes));
@@ -564,6 +655,10 @@ CCScriptBind* CCNodeClass::BindScript(CCNode* node, CCScriptBind* ownerBind)
 
 void CCNodeClass::InheritProps(CCNode* node, CCObject* param)
 {
+    LayoutNestedStep step;
+    if (LayoutNestedStep::TooDeep()) {
+        return;
+    }
     if (m_pInherit) {
         m_pInherit->InheritProps(node, param);
     }
@@ -576,6 +671,10 @@ void CCNodeClass::InheritProps(CCNode* node, CCObject* param)
 
 void CCNodeClass::InheritChilds(CCNode* node, CCObject* param)
 {
+    LayoutNestedStep step;
+    if (LayoutNestedStep::TooDeep()) {
+        return;
+    }
     if (m_pInherit) {
         m_pInherit->InheritChilds(node, param);
     }

@@ -165,7 +165,8 @@ public:
     // made, or (logged) when the tree would have more nodes than the loader
     // limit allows, would cost more by the estimate below, or, as it is made,
     // charges more than the cost limit (support/CCCostBudget.h: a budget of
-    // its own, nested in any open one).
+    // its own, nested in any open one), makes a file's root inside its own
+    // making, or nests its makings deeper than kInstancingMaxNesting.
     virtual CCObject* CreateInstance(CCObject* param) override;
     // The nodes one instance makes: its own, its bases' children and its
     // children's trees, and the trees its chain's props make.
@@ -223,13 +224,22 @@ public:
     void InheritChilds(CCNode* node, CCObject* param);
 
     // A base whose chain leads back to this prototype is refused (logged):
-    // instancing walks the chain.
+    // instancing walks the chain. A base, child or prop's prototype that
+    // would take this one past kPrototypeMaxDepth is left out, and this
+    // prototype is then refused when instanced.
     void SetInherit(CCNodeClass* base);
     CCNodeClass* GetInherit() const { return m_pInherit; }
     void SetBindName(const std::string& name) { m_strBindName = name; }
     const std::string& GetBindName() const { return m_strBindName; }
     void SetId(const std::string& id) { m_strId = id; }
     const std::string& GetId() const { return m_strId; }
+    // The layout file whose root this is (its normalised path), empty for
+    // any other prototype. A file's root made again inside its own making
+    // (a table's cells of the file holding the table, directly or through
+    // other files) is refused with a line naming the files.
+    void SetDocumentPath(const std::string& path) { m_strDocPath = path; }
+    const std::string& GetDocumentPath() const { return m_strDocPath; }
+    const CCPrototypeDepth& GetDepth() const { return m_depth; }
 
     void AddChild(CCNodeClass* child);
     void AddProp(CCCustomProp* prop);
@@ -277,7 +287,9 @@ protected:
 private:
     std::string m_strBindName;
     std::string m_strId;
+    std::string m_strDocPath;
     CCNodeClass* m_pInherit;
+    CCPrototypeDepth m_depth;
     // Each entry retained; prototypes are many and small, so plain vectors.
     std::vector<CCNodeClass*> m_childClasses;
     std::vector<CCCustomProp*> m_props;

@@ -126,6 +126,9 @@ CCNodeClass* CCNodeManager::CreateNodeClass(const std::string& path, CCLReader* 
         return nullptr;
     }
     CCNodeClass* root = docReader->GetRootNode();
+    if (root) {
+        root->SetDocumentPath(file);
+    }
     if (root && m_pCache) {
         m_pCache->setObject(root, file);
     }

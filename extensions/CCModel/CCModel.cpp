@@ -480,6 +480,10 @@ CCModelClass* CCModelClass::create()
 
 CCObject* CCModelClass::CreateInstance(CCObject* param)
 {
+    if (m_depth.TooDeep()) {
+        CCLog("CCModelClass: one instance would nest its models more than %u deep; not made", kPrototypeMaxDepth);
+        return nullptr;
+    }
     if (GetInstanceObjectCount() > kModelMaxInstanceObjects) {
         CCLog("CCModelClass: one instance would make more than %llu models and components; not made",
               static_cast<unsigned long long>(kModelMaxInstanceObjects));
@@ -556,10 +560,13 @@ void CCModelClass::SetInherit(CCModelClass* base)
             return;
         }
     }
+    CCInstanceCount<CCModelClass>::Invalidate();
+    if (base && !m_depth.Link(base->m_depth)) {
+        return;
+    }
     CC_SAFE_RETAIN(base);
     CC_SAFE_RELEASE(m_pInherit);
     m_pInherit = base;
-    CCInstanceCount<CCModelClass>::Invalidate();
 }
 
 uint64_t CCModelClass::GetInstanceObjectCount()
@@ -653,6 +660,10 @@ void CCModelClass::AddComponentParam(const std::string& name, CCModelComponentCl
 
 void CCModelClass::AddChild(const std::string& name, CCModelClass* cls)
 {
+    if (cls && !m_depth.Link(cls->m_depth)) {
+        CCInstanceCount<CCModelClass>::Invalidate();
+        return;
+    }
     putEntry(m_pChildren, name, cls);
 }
 

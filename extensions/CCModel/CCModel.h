@@ -192,7 +192,9 @@ public:
     uint64_t GetInstanceCost();
     void InheritModel(CCModel* model);
 
-    // A base whose chain leads back to this class is refused (logged).
+    // A base whose chain leads back to this class is refused (logged). A
+    // base or child that would take this class past kPrototypeMaxDepth is
+    // left out, and this class is then refused when instanced.
     void SetInherit(CCModelClass* base);
     CCModelClass* GetInherit() const { return m_pInherit; }
     void SetName(const std::string& name) { m_strName = name; }
@@ -216,6 +218,7 @@ private:
     CCModel* MakeInstance();
 
     CCModelClass* m_pInherit;
+    CCPrototypeDepth m_depth;
     CCDictionary* m_pComponents;
     CCDictionary* m_pChildren;
     CCDictionary* m_pComponentParams;

@@ -4,6 +4,7 @@
 #include "cocoa/CCArray.h"
 #include "platform/CCCommon.h"
 #include "platform/CCFileUtils.h"
+#include "support/ccLoaderLimits.h"
 
 namespace stage2d {
 namespace extension {
@@ -80,12 +81,25 @@ void CCXmlDocParser::ParseEnd()
     }
 }
 
+namespace {
+
+// Documents being read on this thread, each inside the one naming it.
+thread_local unsigned int s_docReadNesting = 0;
+
+} // namespace
+
 bool CCXmlDocParser::ParseDoc(const char* path)
 {
+    const char* file = path ? path : "";
+    if (s_docReadNesting >= kDocumentMaxNesting) {
+        CCLog("CCXmlDocParser: %s would be read inside %u other documents; not read", file, s_docReadNesting);
+        return false;
+    }
     if (!ParseBegin()) {
         return false;
     }
-    const char* file = path ? path : "";
+    ++s_docReadNesting;
+    CCScopeExit nested([] { --s_docReadNesting; });
     CCSAXParser parser;
     parser.init("UTF-8");
     parser.setDelegator(this);

@@ -1,6 +1,7 @@
 #ifndef STAGE2D_PLATFORM_CCFILEACCESS_H
 #define STAGE2D_PLATFORM_CCFILEACCESS_H
 
+#include <cstdint>
 #include <string>
 #include <tuple>
 
@@ -42,8 +43,22 @@ bool ccRegularFileIdentity(const std::string& path, CCFileIdentity* identity);
 
 // A regular file read whole into a new[] buffer the caller frees with
 // delete[] (an empty file gives an empty buffer, not null). Null and *size 0
-// when the path is not a regular file or cannot be read.
+// when the path is not a regular file or cannot be read. Inside a making
+// (support/CCCostBudget.h) the read and its bytes are charged to it, and
+// null is the result when it refuses them; a path that could not be
+// opened is noted for the making and not tried again while it lasts.
 unsigned char* ccReadRegularFile(const std::string& path, unsigned long* size);
+
+// What this thread asked of the file system: files opened to be read whole
+// (ccReadRegularFile, found or not), the bytes read, and the paths checked
+// for a regular file (ccIsRegularFile). For the tests that hold a making
+// to what it was charged.
+struct CCFileWorkCounts {
+    uint64_t reads = 0;
+    uint64_t bytes = 0;
+    uint64_t checks = 0;
+};
+CCFileWorkCounts ccFileWorkCounts();
 
 // Creates the folder and its missing parents with the given mode; true when
 // the folder exists afterwards.

@@ -14,6 +14,7 @@
 #include "platform/CCCommon.h"
 #include "platform/CCFileAccess.h"
 #include "platform/linux/CCFileUtilsLinux.h"
+#include "support/CCCostBudget.h"
 #include "support/ccLoaderLimits.h"
 
 NS_CC_BEGIN
@@ -193,6 +194,12 @@ std::string CCFileUtils::fullPathForFilename(const char* pszFileName)
     if (cached != m_fullPathCache.end()) {
         return cached->second;
     }
+    // Found nowhere already in the making under way: however many of its
+    // parts name it, it is looked for once.
+    static const char* const kNotFound = "a name found in no search path";
+    if (CCCostBudget::noted(kNotFound, name)) {
+        return name;
+    }
 
     std::string newFilename = getNewFilename(pszFileName);
     for (const std::string& searchPath : m_searchPathArray) {
@@ -204,6 +211,7 @@ std::string CCFileUtils::fullPathForFilename(const char* pszFileName)
             }
         }
     }
+    CCCostBudget::note(kNotFound, name);
     return name;
 }
 

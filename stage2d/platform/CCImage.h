@@ -1,6 +1,8 @@
 #ifndef STAGE2D_PLATFORM_CCIMAGE_H
 #define STAGE2D_PLATFORM_CCIMAGE_H
 
+#include <cstdint>
+
 #include "cocoa/CCObject.h"
 
 NS_CC_BEGIN
@@ -79,6 +81,10 @@ public:
 
     // Releases the font faces kept between text renderings.
     static void purgeFontCache();
+
+    // The pixels this thread has decoded from pictures' bytes, for the tests
+    // that hold a making to what it was charged.
+    static uint64_t decodedPixelCount();
 
 protected:
     bool _initWithPlatformData(const void* pData, int nDataLen);

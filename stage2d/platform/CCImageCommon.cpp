@@ -69,6 +69,17 @@ void CCImage::purgeFontCache()
     CCTextFont::purgeCache();
 }
 
+namespace {
+
+thread_local uint64_t s_decodedPixels = 0;
+
+} // namespace
+
+uint64_t CCImage::decodedPixelCount()
+{
+    return s_decodedPixels;
+}
+
 bool CCImage::initWithImageFile(const char* strPath, EImageFormat eImgFmt)
 {
     if (!strPath) {
@@ -124,6 +135,7 @@ bool CCImage::_initWithPlatformData(const void* pData, int nDataLen)
                              &decoded)) {
         return false;
     }
+    s_decodedPixels += static_cast<uint64_t>(decoded.width) * decoded.height;
     delete[] m_pData;
     m_pData = decoded.pixels;
     m_nWidth = static_cast<unsigned short>(decoded.width);
@@ -160,6 +172,9 @@ bool CCImage::_initWithJpngData(const void* pData, int nDataLen)
         return false;
     }
     const uint64_t compressedLength = length - kJpngHeaderSize - jpegLength;
+    if (!CCCostBudget::chargePicture("a decoded picture's alpha", m_nWidth, m_nHeight, 1)) {
+        return false;
+    }
     unsigned char* alpha = new (std::nothrow) unsigned char[pixels];
     if (!alpha) {
         return false;
@@ -190,7 +205,8 @@ bool CCImage::_initWithWebpData(const void* pData, int nDataLen)
     }
     const int width = config.input.width;
     const int height = config.input.height;
-    if (width <= 0 || height <= 0 || !imageSizeAllowed(width, height)) {
+    if (width <= 0 || height <= 0 || !imageSizeAllowed(width, height) ||
+        !CCCostBudget::chargePicture("a decoded picture", width, height, 4)) {
         return false;
     }
     const size_t stride = static_cast<size_t>(width) * 4;
@@ -204,6 +220,7 @@ bool CCImage::_initWithWebpData(const void* pData, int nDataLen)
     config.output.u.RGBA.rgba = pixels;
     config.output.u.RGBA.stride = static_cast<int>(stride);
     config.output.u.RGBA.size = size;
+    s_decodedPixels += static_cast<uint64_t>(width) * height;
     const bool ok = WebPDecode(bytes, static_cast<size_t>(nDataLen), &config) == VP8_STATUS_OK;
     WebPFreeDecBuffer(&config.output);
     if (!ok) {

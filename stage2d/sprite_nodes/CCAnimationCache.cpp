@@ -14,6 +14,7 @@
 #include "sprite_nodes/CCAnimation.h"
 #include "sprite_nodes/CCSpriteFrame.h"
 #include "sprite_nodes/CCSpriteFrameCache.h"
+#include "support/CCCostBudget.h"
 
 NS_CC_BEGIN
 
@@ -376,6 +377,14 @@ void CCAnimationCache::addAnimationsWithFile(const char* plist)
         return;
     }
     const std::string fullPath = CCFileUtils::sharedFileUtils()->fullPathForFilename(plist);
+    // Read once in a making, however many of its parts name it: what it
+    // added is in the cache from then on, and a file that added nothing
+    // would add nothing again.
+    static const char* const kFileAdded = "an animation file added";
+    if (CCCostBudget::noted(kFileAdded, fullPath)) {
+        return;
+    }
+    CCCostBudget::note(kFileAdded, fullPath);
     CCDictionary* dictionary = CCDictionary::createWithContentsOfFile(fullPath.c_str());
     if (dictionary) {
         addAnimationsWithDictionary(dictionary);

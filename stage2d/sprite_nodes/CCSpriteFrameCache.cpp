@@ -12,6 +12,7 @@
 #include "platform/CCCommon.h"
 #include "platform/CCFileUtils.h"
 #include "sprite_nodes/CCSpriteFrame.h"
+#include "support/CCCostBudget.h"
 #include "textures/CCTexture2D.h"
 #include "textures/CCTextureCache.h"
 
@@ -348,6 +349,13 @@ void CCSpriteFrameCache::addSpriteFramesWithFile(const char* plist)
     if (!plist || !*plist || isLoadedFile(plist)) {
         return;
     }
+    // A sheet that does not load (not there, unsound, its picture missing)
+    // is tried once in a making, however many of its parts name it.
+    static const char* const kSheetTried = "a sprite sheet tried";
+    if (CCCostBudget::noted(kSheetTried, plist)) {
+        return;
+    }
+    CCCostBudget::note(kSheetTried, plist);
     CCDictionary* dict = readSheet(plist);
     if (!dict) {
         return;

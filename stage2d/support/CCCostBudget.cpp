@@ -2,12 +2,19 @@
 
 #include <cstdarg>
 #include <cstdio>
+#include <unordered_set>
 
 #include "platform/CCCommon.h"
+#include "support/ccLoaderLimits.h"
 
 NS_CC_BEGIN
 
 thread_local CCCostBudget* CCCostBudget::s_pCurrent = nullptr;
+
+// "kind\0name" of each note
+struct CCCostBudget::Notes {
+    std::unordered_set<std::string> keys;
+};
 
 CCCostBudget::CCCostBudget(const char* name, uint64_t limit)
     : m_pName(name ? name : ""), m_uLimit(limit), m_pOuter(s_pCurrent)
@@ -19,6 +26,7 @@ CCCostBudget::~CCCostBudget()
 {
     // scopes close innermost first
     s_pCurrent = m_pOuter;
+    delete m_pNotes;
 }
 
 bool CCCostBudget::refusing()
@@ -62,6 +70,73 @@ bool CCCostBudget::charge(uint64_t units, const char* what, ...)
               static_cast<unsigned long long>(refusing->m_uLimit), made);
     }
     return false;
+}
+
+uint64_t CCCostBudget::pictureUnits(uint64_t bytes)
+{
+    return bytes / kCostPictureBytesPerUnit + (bytes % kCostPictureBytesPerUnit != 0 ? 1 : 0);
+}
+
+bool CCCostBudget::chargePicture(const char* what, uint64_t width, uint64_t height, uint64_t bytesPerPixel,
+                                 uint64_t units)
+{
+    // sides are held to 16 bits before anything is charged for them
+    const uint64_t bytes = width * height * bytesPerPixel;
+    return charge(units + pictureUnits(bytes), "%s of %llu x %llu pixels", what,
+                  static_cast<unsigned long long>(width), static_cast<unsigned long long>(height));
+}
+
+void CCCostBudget::refuse(const char* line, ...)
+{
+    if (refusing()) {
+        return;
+    }
+    if (s_pCurrent) {
+        s_pCurrent->m_bRefused = true;
+    }
+    char text[512];
+    va_list args;
+    va_start(args, line);
+    vsnprintf(text, sizeof(text), line, args);
+    va_end(args);
+    CCLog("%s", text);
+}
+
+CCCostBudget* CCCostBudget::outermost()
+{
+    CCCostBudget* budget = s_pCurrent;
+    while (budget && budget->m_pOuter) {
+        budget = budget->m_pOuter;
+    }
+    return budget;
+}
+
+namespace {
+
+std::string notedKey(const char* kind, const std::string& name)
+{
+    std::string key(kind ? kind : "");
+    key += '\0';
+    key += name;
+    return key;
+}
+
+} // namespace
+
+void CCCostBudget::note(const char* kind, const std::string& name)
+{
+    if (CCCostBudget* budget = outermost()) {
+        if (!budget->m_pNotes) {
+            budget->m_pNotes = new Notes();
+        }
+        budget->m_pNotes->keys.insert(notedKey(kind, name));
+    }
+}
+
+bool CCCostBudget::noted(const char* kind, const std::string& name)
+{
+    const CCCostBudget* budget = outermost();
+    return budget && budget->m_pNotes && budget->m_pNotes->keys.count(notedKey(kind, name)) > 0;
 }
 
 NS_CC_END

@@ -2,6 +2,7 @@
 #define STAGE2D_SUPPORT_CCCOSTBUDGET_H
 
 #include <cstdint>
+#include <string>
 
 #include "platform/CCPlatformMacros.h"
 
@@ -37,6 +38,16 @@ NS_CC_BEGIN
 // asked for) looks at refusing() first, so that a making refused goes on
 // at no cost until its owner stops it.
 //
+// A making that must not go on for what it is rather than for what it costs
+// (a layout that would make itself again) is refused with refuse(): the
+// innermost budget and those inside it refuse from then on, as after a
+// charge past the limit, and the line given is written instead.
+//
+// What a making reads from files is noted for as long as its outermost
+// budget is open, so that a file many parts name is read once a making and
+// a name found nowhere is looked for once (note() and noted(), by the
+// readers themselves).
+//
 // A budget is opened and closed on one thread, innermost first (it is a
 // scope); another thread's making is never charged to it.
 class CC_DLL CCCostBudget {
@@ -59,6 +70,28 @@ public:
     // refusal line and is formatted only then.
     static bool charge(uint64_t units, const char* what, ...) __attribute__((format(printf, 2, 3)));
 
+    // What a picture's `bytes` (a canvas, a texture's copy) cost: a unit for
+    // kCostPictureBytesPerUnit of them or part.
+    static uint64_t pictureUnits(uint64_t bytes);
+    // Charges a picture of `width` x `height` pixels made for the making
+    // under way (decoded from a file's bytes, or its texture's copy),
+    // `bytesPerPixel` bytes each, and `units` beside; the refusal line names
+    // it "<what> of <width> x <height> pixels".
+    static bool chargePicture(const char* what, uint64_t width, uint64_t height, uint64_t bytesPerPixel,
+                              uint64_t units = 0);
+
+    // The innermost open budget refuses from now on (and so every one inside
+    // it); the line (printf format) is written unless an open budget refused
+    // already. Outside any budget the line is written all the same: the
+    // caller refuses what it was making.
+    static void refuse(const char* line, ...) __attribute__((format(printf, 1, 2)));
+
+    // Notes `name` of `kind` (a file read, a name not found) for the making
+    // under way: the outermost open budget keeps it until it closes. Outside
+    // any budget nothing is kept. noted() tells whether it was.
+    static void note(const char* kind, const std::string& name);
+    static bool noted(const char* kind, const std::string& name);
+
     const char* name() const { return m_pName; }
     uint64_t limit() const { return m_uLimit; }
     uint64_t spent() const { return m_uSpent; }
@@ -72,7 +105,11 @@ private:
     uint64_t m_uSpent = 0;
     bool m_bRefused = false;
     CCCostBudget* m_pOuter;
+    // what the making noted, kept by the outermost budget
+    struct Notes;
+    Notes* m_pNotes = nullptr;
 
+    static CCCostBudget* outermost();
     static thread_local CCCostBudget* s_pCurrent;
 };
 

@@ -190,6 +190,21 @@ constexpr uint64_t kTimeLineGridVerticesPerCost = 8;
 constexpr uint64_t kTimeLineMaxStepUnplayed = 10000;
 // Models with their components.
 constexpr uint64_t kModelMaxInstanceObjects = 100000;
+// How deep prototypes of layouts, time lines and models reach: the longest
+// chain below one of its bases, its children and the prototypes its props
+// make, each a level. Instancing and counting walk that chain by recursion,
+// so a link that would take a prototype past it is not made and the
+// prototype is refused when instanced; real ones reach a few dozen levels.
+constexpr unsigned int kPrototypeMaxDepth = 128;
+// Documents read inside one another (a layout inheriting a file that
+// inherits another, and so on): each is read inside the one naming it, and
+// past this many the next is not read.
+constexpr unsigned int kDocumentMaxNesting = kPrototypeMaxDepth;
+// The steps of layout instancings nested on one thread (each node made
+// inside its parent's making, a table's cells inside the layout holding the
+// table, the layouts those cells hold, ...): past this the instancing is
+// refused. A prototype at the depth limit takes at most twice as many.
+constexpr unsigned int kInstancingMaxNesting = 4 * kPrototypeMaxDepth;
 
 // ---- what content makes, charged where it is made
 
@@ -242,10 +257,28 @@ constexpr uint64_t kCostGlyphPixelsPerUnit = kCostPictureBytesPerUnit;
 // the data source, and kept, for each), a unit for this many.
 constexpr uint64_t kCostOfTableCell = 4;
 constexpr uint64_t kCostTableCellsPlacedPerUnit = 64;
+// The most cells a table view places (their places are made at once): as
+// many as what one instancing may cost places. A larger count is refused
+// however large the budgets open around it.
+constexpr uint64_t kTableViewMaxCells = kLayoutMaxInstanceCost * kCostTableCellsPlacedPerUnit;
 // The symbols a rich text's markup is read into (each character, picture or
 // animation, held by the label's page with its place in the rows), a unit
 // for this many.
 constexpr uint64_t kCostRichSymbolsPerUnit = 4;
+// The files a making reads whole (layouts, property lists such as sprite
+// sheets and animation files, pictures, fonts' descriptions): each read (the
+// file opened, its size taken, its bytes copied), and its bytes, a unit for
+// this many or part (read, and then parsed or decoded). A file many parts
+// of one making name is read once for it, and a name found nowhere looked
+// for once (the readers note them on the making's budget).
+constexpr uint64_t kCostOfFileRead = 4;
+constexpr uint64_t kCostFileBytesPerUnit = 64;
+// A property list read from a file (a sprite sheet, an animation file, a
+// particle system's): each value it holds made into an object of its own.
+constexpr uint64_t kCostOfPlistValue = 1;
+// A picture decoded from a file's bytes: its pixels, 4 bytes each, a unit
+// for kCostPictureBytesPerUnit bytes; and the texture made from it beside,
+// as a text's (kCostOfTexture and its bytes again).
 // A particle system's particles (the state, the quad and its indices, and
 // the GL buffers' copies of both): a unit for this many bytes.
 constexpr uint64_t kCostParticleBytesPerUnit = kCostPictureBytesPerUnit;

@@ -9,6 +9,8 @@
 #include "cocoa/CCString.h"
 #include "platform/CCFileUtils.h"
 #include "platform/CCImage.h"
+#include "support/CCCostBudget.h"
+#include "support/ccLoaderLimits.h"
 #include "textures/CCTexture2D.h"
 
 NS_CC_BEGIN
@@ -118,6 +120,16 @@ bool contains(const std::string& text, const char* part)
     return text.find(part) != std::string::npos;
 }
 
+// Noted for the making under way: a picture's file that did not load.
+const char* const kPictureTried = "a picture that did not load";
+
+// The texture's copy of a picture, charged to the making under way.
+bool chargePictureTexture(CCImage* image)
+{
+    return CCCostBudget::chargePicture("the texture of a picture", image->getWidth(), image->getHeight(), 4,
+                                       kCostOfTexture);
+}
+
 } // namespace
 
 CCTexture2D* CCTextureCache::addImage(const char* path)
@@ -155,10 +167,20 @@ CCTexture2D* CCTextureCache::addImage(const char* path)
         format = CCImage::kFmtUnKnown;
     }
 
+    // A picture that did not load is tried once in a making, however many
+    // of its parts name it.
+    if (CCCostBudget::noted(kPictureTried, key)) {
+        return nullptr;
+    }
     CCImage* image = new CCImage();
     if (!image->initWithImageFile(key.c_str(), format)) {
         image->release();
+        CCCostBudget::note(kPictureTried, key);
         CCFileUtils::sharedFileUtils()->notifyMissingFile("image", path, key);
+        return nullptr;
+    }
+    if (!chargePictureTexture(image)) {
+        image->release();
         return nullptr;
     }
     texture = new CCTexture2D();
@@ -226,6 +248,9 @@ CCTexture2D* CCTextureCache::addUIImage(CCImage* image, const char* key)
         }
     }
 
+    if (!image || !chargePictureTexture(image)) {
+        return nullptr;
+    }
     CCTexture2D* texture = new CCTexture2D();
     if (!texture->initWithImage(image)) {
         texture->release();

@@ -7,6 +7,7 @@
 #include "CCConfiguration.h"
 #include "platform/CCFileUtils.h"
 #include "shaders/ccGLStateCache.h"
+#include "support/CCCostBudget.h"
 #include "support/ccLoaderLimits.h"
 #include "support/ccUtils.h"
 #include "support/zip_support/ZipUtils.h"
@@ -379,6 +380,15 @@ bool CCTexturePVR::createGLTexture()
         return false;
     }
 
+    // The texture's copy of the levels, as for any picture.
+    uint64_t bytes = 0;
+    for (unsigned int i = 0; i < m_uNumberOfMipmaps; ++i) {
+        bytes += m_asMipmaps[i].len;
+    }
+    if (!CCCostBudget::charge(kCostOfTexture + CCCostBudget::pictureUnits(bytes),
+                              "the texture of a PVR picture of %u x %u pixels", m_uWidth, m_uHeight)) {
+        return false;
+    }
     if (m_uName != 0) {
         ccGLDeleteTexture(m_uName);
         m_uName = 0;

@@ -327,6 +327,26 @@ inline std::string layoutTableView(const std::string& cells, const std::string& 
            "\" h=\"" + viewH + "\"/><CellSize w=\"" + cellW + "\" h=\"" + cellH + "\"/></LuaTableView></UI>";
 }
 
+// `labels` rich labels side by side, each of `symbols` times the markup
+// `symbol` (an animation or picture symbol: <A f="anim.plist" n="a"/>).
+inline std::string layoutRichLabelsOf(const std::string& symbol, int symbols, int labels = 1)
+{
+    std::string escaped;
+    for (char c : symbol) {
+        escaped += c == '<' ? "&lt;" : c == '>' ? "&gt;" : c == '"' ? "&quot;" : std::string(1, c);
+    }
+    std::string markup = "&lt;T&gt;";
+    for (int i = 0; i < symbols; ++i) {
+        markup += escaped;
+    }
+    markup += "&lt;/T&gt;";
+    std::string xml = "<UI><Node><Childs>";
+    for (int i = 0; i < labels; ++i) {
+        xml += "<RichLabel text=\"" + markup + "\"/>";
+    }
+    return xml + "</Childs></Node></UI>";
+}
+
 // A table cell holding `labels` short labels (187 bytes at 3).
 inline std::string layoutTableCell(int labels)
 {

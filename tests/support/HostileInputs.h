@@ -201,6 +201,20 @@ inline std::string binaryPlistSharedString(size_t stringLength = 40000, size_t i
     return out;
 }
 
+// An animation file of one animation, "a", that names `sheets` sprite
+// sheets none of which is there (9.6 KB at 290).
+inline std::string animationFileOfMissingSheets(int sheets)
+{
+    std::string names;
+    for (int i = 0; i < sheets; ++i) {
+        names += "<string>missing" + std::to_string(i) + ".plist</string>";
+    }
+    return "<?xml version=\"1.0\" encoding=\"UTF-8\"?><plist version=\"1.0\"><dict><key>animations</key><dict>"
+           "<key>a</key><dict><key>delayPerUnit</key><string>0.1</string><key>frames</key><array/></dict></dict>"
+           "<key>properties</key><dict><key>format</key><integer>2</integer><key>spritesheets</key><array>" +
+           names + "</array></dict></dict></plist>";
+}
+
 // ---- TMX maps
 
 inline std::string tmxTileset(int firstGid, const std::string& image)
@@ -297,6 +311,22 @@ inline std::string cgbiHugeHeader()
     ihdr += std::string("\x10\x06\x00\x00\x00", 5);
     pngChunk(&png, "IHDR", ihdr);
     pngChunk(&png, "IDAT", deflateRepeated(std::string(1, '\0'), 1, -15));
+    pngChunk(&png, "IEND", "");
+    return png;
+}
+
+// A greyscale PNG of one bit a pixel, side x side and all black: 8192 x
+// 8192 (64 Mpx, 256 MB decoded) in 8.2 KB.
+inline std::string oneBitPng(uint32_t side)
+{
+    std::string png("\x89PNG\r\n\x1a\n", 8);
+    std::string ihdr;
+    putBE32(&ihdr, side);
+    putBE32(&ihdr, side);
+    ihdr += std::string("\x01\x00\x00\x00\x00", 5);
+    pngChunk(&png, "IHDR", ihdr);
+    // each row a filter byte and side / 8 bytes of pixels, all zero
+    pngChunk(&png, "IDAT", deflateRepeated(std::string(1, '\0'), static_cast<uint64_t>(side) * (1 + (side + 7) / 8)));
     pngChunk(&png, "IEND", "");
     return png;
 }

@@ -414,7 +414,15 @@ void CCTableView::_updateCellPositions()
         m_vCellsPositions.assign(1, 0.0f);
         return;
     }
-    m_vCellsPositions.resize(cellsCount + 1, 0.0f);
+    // Past the cap however large the budgets around it: a place each and
+    // one past the last must be a size the vector can take.
+    if (cellsCount > kTableViewMaxCells) {
+        CCCostBudget::refuse("CCTableView: %u cells are more than the %llu a table view places; none placed",
+                             cellsCount, static_cast<unsigned long long>(kTableViewMaxCells));
+        m_vCellsPositions.assign(1, 0.0f);
+        return;
+    }
+    m_vCellsPositions.resize(static_cast<size_t>(cellsCount) + 1, 0.0f);
     if (cellsCount > 0) {
         float currentPos = 0;
         for (unsigned int i = 0; i < cellsCount; i++) {

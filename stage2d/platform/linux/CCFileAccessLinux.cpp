@@ -16,11 +16,28 @@
 
 #include "platform/linux/CCFileAccessLinux.h"
 #include "platform/linux/CCFileUtilsLinux.h"
+#include "support/CCCostBudget.h"
+#include "support/ccLoaderLimits.h"
 
 NS_CC_BEGIN
 
+namespace {
+
+thread_local CCFileWorkCounts s_fileWork;
+
+// Noted for the making under way: a path that could not be opened.
+const char* const kUnreadableFile = "a file that cannot be read";
+
+} // namespace
+
+CCFileWorkCounts ccFileWorkCounts()
+{
+    return s_fileWork;
+}
+
 bool ccIsRegularFile(const std::string& path)
 {
+    ++s_fileWork.checks;
     struct stat st;
     return !path.empty() && stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
 }
@@ -62,11 +79,13 @@ unsigned char* ccReadRegularFile(const std::string& path, unsigned long* size)
     unsigned long sizeStore = 0;
     unsigned long* got = size ? size : &sizeStore;
     *got = 0;
-    if (path.empty()) {
+    if (path.empty() || CCCostBudget::noted(kUnreadableFile, path)) {
         return nullptr;
     }
+    ++s_fileWork.reads;
     FILE* fp = fopen(path.c_str(), "rb");
     if (!fp) {
+        CCCostBudget::note(kUnreadableFile, path);
         return nullptr;
     }
     // The size comes from the open file itself, so a file swapped between a
@@ -74,12 +93,20 @@ unsigned char* ccReadRegularFile(const std::string& path, unsigned long* size)
     struct stat st;
     if (fstat(fileno(fp), &st) != 0 || !S_ISREG(st.st_mode) || st.st_size < 0) {
         fclose(fp);
+        CCCostBudget::note(kUnreadableFile, path);
         return nullptr;
     }
     const size_t length = static_cast<size_t>(st.st_size);
+    if (!CCCostBudget::charge(kCostOfFileRead + (static_cast<uint64_t>(length) + kCostFileBytesPerUnit - 1) /
+                                                    kCostFileBytesPerUnit,
+                              "a read of %zu bytes of %s", length, path.c_str())) {
+        fclose(fp);
+        return nullptr;
+    }
     unsigned char* buffer = new (std::nothrow) unsigned char[length > 0 ? length : 1];
     if (buffer) {
         *got = static_cast<unsigned long>(fread(buffer, 1, length, fp));
+        s_fileWork.bytes += *got;
         if (ferror(fp)) {
             delete[] buffer;
             buffer = nullptr;

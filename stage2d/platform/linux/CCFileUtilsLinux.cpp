@@ -13,6 +13,8 @@
 #include "platform/CCAtomicWrite.h"
 #include "platform/CCFileAccess.h"
 #include "platform/linux/CCPlistLinux.h"
+#include "support/CCCostBudget.h"
+#include "support/ccLoaderLimits.h"
 
 NS_CC_BEGIN
 
@@ -93,6 +95,24 @@ static bool plistFromObject(CCObject* object, CCPlistValue& out)
         return true;
     }
     return false;
+}
+
+// The values of a property list read for the making under way, each made
+// into an object: charged before they are made.
+static uint64_t plistValueCount(const CCPlistValue& value)
+{
+    uint64_t count = 1;
+    for (const CCPlistValue& item : value.items) {
+        count += plistValueCount(item);
+    }
+    return count;
+}
+
+static bool chargePlistValues(const CCPlistValue& root, const std::string& path)
+{
+    const uint64_t values = plistValueCount(root);
+    return CCCostBudget::charge(values * kCostOfPlistValue, "the %llu values of the property list %s",
+                                static_cast<unsigned long long>(values), path.c_str());
 }
 
 CCFileUtilsLinux::CCFileUtilsLinux()
@@ -199,7 +219,7 @@ CCDictionary* CCFileUtilsLinux::createCCDictionaryWithContentsOfFile(const std::
 {
     std::string fullPath = fullPathForFilename(filename.c_str());
     CCPlistValue root;
-    if (!ccPlistReadFile(fullPath, root) || root.kind != CCPlistValue::kDict) {
+    if (!ccPlistReadFile(fullPath, root) || root.kind != CCPlistValue::kDict || !chargePlistValues(root, fullPath)) {
         return nullptr;
     }
     return static_cast<CCDictionary*>(objectFromPlist(root));
@@ -219,7 +239,7 @@ CCArray* CCFileUtilsLinux::createCCArrayWithContentsOfFile(const std::string& fi
 {
     std::string fullPath = fullPathForFilename(filename.c_str());
     CCPlistValue root;
-    if (!ccPlistReadFile(fullPath, root) || root.kind != CCPlistValue::kArray) {
+    if (!ccPlistReadFile(fullPath, root) || root.kind != CCPlistValue::kArray || !chargePlistValues(root, fullPath)) {
         return new CCArray();
     }
     return static_cast<CCArray*>(objectFromPlist(root));

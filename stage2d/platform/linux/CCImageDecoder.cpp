@@ -12,6 +12,8 @@
 #include <tiffio.h>
 #include <zlib.h>
 
+#include "support/CCCostBudget.h"
+
 // The libpng and libjpeg decoders below report errors by longjmp back to
 // their setjmp point. They are written C-style on purpose: between setjmp
 // and a possible longjmp no object with a destructor is alive, and whatever
@@ -121,7 +123,7 @@ bool decodePng(const unsigned char* data, size_t length, CCDecodedImage* out, bo
     png_uint_32 width = 0, height = 0;
     int bitDepth = 0, colorType = 0;
     png_get_IHDR(png, info, &width, &height, &bitDepth, &colorType, nullptr, nullptr, nullptr);
-    if (!imageSizeAllowed(width, height)) {
+    if (!imageSizeAllowed(width, height) || !CCCostBudget::chargePicture("a decoded picture", width, height, 4)) {
         png_error(png, "image too large");
     }
     const bool hasTrns = png_get_valid(png, info, PNG_INFO_tRNS) != 0;
@@ -396,7 +398,8 @@ bool decodeJpeg(const unsigned char* data, size_t length, CCDecodedImage* out)
     cinfo.mem->max_memory_to_use = static_cast<long>(kJpegMaxDecoderMemory);
     jpeg_mem_src(&cinfo, data, static_cast<unsigned long>(length));
     jpeg_read_header(&cinfo, TRUE);
-    if (!imageSizeAllowed(cinfo.image_width, cinfo.image_height)) {
+    if (!imageSizeAllowed(cinfo.image_width, cinfo.image_height) ||
+        !CCCostBudget::chargePicture("a decoded picture", cinfo.image_width, cinfo.image_height, 4)) {
         ERREXIT(&cinfo, JERR_IMAGE_TOO_BIG);
     }
     const bool cmyk = cinfo.jpeg_color_space == JCS_CMYK || cinfo.jpeg_color_space == JCS_YCCK;
@@ -522,7 +525,7 @@ bool decodeTiff(const unsigned char* data, size_t length, CCDecodedImage* out)
     uint16_t* extraTypes = nullptr;
     bool ok = TIFFGetField(tif, TIFFTAG_IMAGEWIDTH, &width) == 1 &&
               TIFFGetField(tif, TIFFTAG_IMAGELENGTH, &height) == 1 &&
-              imageSizeAllowed(width, height);
+              imageSizeAllowed(width, height) && CCCostBudget::chargePicture("a decoded picture", width, height, 8);
     TIFFGetFieldDefaulted(tif, TIFFTAG_EXTRASAMPLES, &extraCount, &extraTypes);
     const bool hasAlpha = extraCount > 0;
     const size_t count = static_cast<size_t>(width) * height;

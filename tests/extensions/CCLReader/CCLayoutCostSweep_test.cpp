@@ -32,11 +32,14 @@
 
 #include "LayoutTestSupport.h"
 #include "label_nodes/CCLabelTTF.h"
+#include "sprite_nodes/CCAnimationCache.h"
 #include "platform/linux/CCTextRenderer.h"
 #include "support/CCCostBudget.h"
 #include "support/ElementIndex.h"
+#include "support/FileWork.h"
 #include "support/HeapInUse.h"
 #include "support/HostileDocuments.h"
+#include "support/HostileInputs.h"
 #include "support/TextWork.h"
 #include "support/ccLoaderLimits.h"
 #include "textures/CCTexture2D.h"
@@ -113,8 +116,9 @@ struct Made {
     bool refused = true;
     uint64_t nodes = 0;
     uint64_t labelPixels = 0;
-    // the text renderer's work, while it was made
+    // the text renderer's work, and the files read, while it was made
     CCTextWorkCounts text;
+    stage2d::test::FileWork files;
 };
 
 void countTree(CCNode* node, Made* made)
@@ -159,7 +163,8 @@ protected:
 
     // Makes the document; false (with the reason) when it made more than it
     // was charged, or more than the limit.
-    ::testing::AssertionResult sweepOne(const Family& family, const std::string& element, bool* wasMade = nullptr)
+    ::testing::AssertionResult sweepOne(const Family& family, const std::string& element, bool* wasMade = nullptr,
+                                        stage2d::test::FileWork* files = nullptr)
     {
         CCPoolManager::sharedPoolManager()->push();
         const size_t before = stage2d::test::heapBytesInUse();
@@ -170,16 +175,18 @@ protected:
             // Holds what the instancing charges (its own budget is opened
             // inside); drawing happens outside it.
             const CCTextWorkCounts textBefore = CCTextFont::workCounts();
+            const stage2d::test::FileWork filesBefore = stage2d::test::fileWorkNow();
             CCCostBudget watch("the sweep", UINT64_MAX);
             node = family.make(this, family.document(element));
             charged = watch.spent();
             made.text = stage2d::test::textWorkSince(textBefore);
+            made.files = stage2d::test::fileWorkSince(filesBefore);
         }
         if (node) {
             made.refused = false;
             parent()->addChild(node);
             parent()->onEnter();
-            parent()->visit();
+            drawOnce();
             countTree(node, &made);
         }
         const size_t after = stage2d::test::heapBytesInUse();
@@ -190,6 +197,9 @@ protected:
         CCPoolManager::sharedPoolManager()->pop();
         if (wasMade) {
             *wasMade = !made.refused;
+        }
+        if (files) {
+            *files = made.files;
         }
 
         const uint64_t grown = after > before ? after - before : 0;
@@ -214,14 +224,49 @@ protected:
                    << " glyph advances loaded, " << made.text.glyphs << " glyphs rendered (" << made.text.glyphPixels
                    << " pixels), " << made.text.namesMatched << " font names looked up; charged " << charged;
         }
+        // and the files it read and the pictures it decoded
+        if (stage2d::test::fileWorkUnits(made.files) > charged) {
+            return ::testing::AssertionFailure() << made.files.files.bytes << " bytes read, "
+                                                 << made.files.decodedPixels << " pixels decoded; charged " << charged;
+        }
         return ::testing::AssertionSuccess();
+    }
+
+    // Draws the parent once into a viewport of one pixel: everything a
+    // drawing makes and keeps (a rich label's rows, a texture's upload, a
+    // grid) is made all the same, without the rasterizer filling the whole
+    // surface, which was most of a case's time.
+    void drawOnce()
+    {
+        GLint viewport[4] = {0, 0, 0, 0};
+        glGetIntegerv(GL_VIEWPORT, viewport);
+        glViewport(0, 0, 1, 1);
+        parent()->visit();
+        glViewport(viewport[0], viewport[1], viewport[2], viewport[3]);
+    }
+
+    // Makes the document and lets it go, unmeasured.
+    void warmUp(const Family& family, const std::string& element)
+    {
+        CCPoolManager::sharedPoolManager()->push();
+        if (CCNode* node = family.make(this, family.document(element))) {
+            parent()->addChild(node);
+            parent()->onEnter();
+            drawOnce();
+            parent()->onExit();
+            parent()->removeAllChildren();
+        }
+        CCPoolManager::sharedPoolManager()->pop();
     }
 
     // Sweeps `values` over the amounts of the kind (or only those a bare
     // node does not take, with `ownOnly`), the element holding `live`;
-    // false for a kind no case made.
+    // false for a kind no case made. Each case is made once unmeasured
+    // first, holding `warmLive` in place of `live` when given (a short text
+    // in place of a long one: what the amount makes for good is made as
+    // well, for less).
     bool sweepKind(const Family& family, const ElementKind& kind, const Live& live, bool ownOnly,
-                   const std::vector<std::string>& values, int* swept)
+                   const std::vector<std::string>& values, int* swept, const Live* warmLive = nullptr)
     {
         static const ElementKind node = [] {
             for (const ElementKind& k : stage2d_test::referenceKinds()) {
@@ -241,22 +286,25 @@ protected:
                 continue;
             }
             // the swept value in place of the live one, where it sets it
-            std::string attributes = " " + live.attributes;
-            const size_t set = target.first.empty() ? attributes.find(" " + target.second + "=\"") : std::string::npos;
-            if (set != std::string::npos) {
-                attributes.erase(set, attributes.find('"', set + target.second.size() + 3) + 1 - set);
-            }
+            auto withValue = [&](const Live& element, const std::string& value) {
+                std::string attributes = " " + element.attributes;
+                const size_t set =
+                    target.first.empty() ? attributes.find(" " + target.second + "=\"") : std::string::npos;
+                if (set != std::string::npos) {
+                    attributes.erase(set, attributes.find('"', set + target.second.size() + 3) + 1 - set);
+                }
+                return stage2d_test::elementWithAmount(kind.name, attributes, element.content, target.first,
+                                                       target.second, value);
+            };
             for (const std::string& value : values) {
-                const std::string xml = stage2d_test::elementWithAmount(kind.name, attributes, live.content,
-                                                                       target.first, target.second, value);
+                const std::string xml = withValue(live, value);
                 LogCapture quiet;
                 // The first making of a kind or of a resource keeps what
                 // every later one shares (a shader, a texture, a font face):
-                // what a case holds again the second time is its own.
+                // a making comes first, and the case is measured once after.
+                warmUp(family, warmLive ? withValue(*warmLive, value) : xml);
                 bool made = false;
-                if (!sweepOne(family, xml, &made)) {
-                    EXPECT_TRUE(sweepOne(family, xml, &made)) << xml.substr(0, 300);
-                }
+                EXPECT_TRUE(sweepOne(family, xml, &made)) << xml.substr(0, 300);
                 kindMade = kindMade || made;
                 ++*swept;
             }
@@ -313,7 +361,7 @@ TEST_F(LayoutCostSweep, TextKindsWithALongTextAtATinySizeAreRefusedOrMadeWithinW
         if (kind.family != "layout" || live == kinds.end()) {
             continue;
         }
-        if (sweepKind(families.at("layout"), kind, live->second, true, values, &swept)) {
+        if (sweepKind(families.at("layout"), kind, live->second, true, values, &swept, &kLive.at(kind.name))) {
             made.insert(kind.name);
         }
     }
@@ -343,10 +391,9 @@ TEST_F(LayoutCostSweep, ManyLabelsOfLongTextsOrManyFontNamesAreRefusedOrMadeWith
         SCOPED_TRACE(c.name);
         LogCapture quiet;
         const std::string inner = c.xml.substr(4, c.xml.size() - 9);
+        warmUp(layout, inner);
         bool made = false;
-        if (!sweepOne(layout, inner, &made)) {
-            EXPECT_TRUE(sweepOne(layout, inner, &made));
-        }
+        EXPECT_TRUE(sweepOne(layout, inner, &made));
         EXPECT_EQ(c.made, made);
     }
 }
@@ -387,6 +434,65 @@ TEST_F(LayoutCostSweep, MarksOnOneSpotAndCharactersAtManySizesAreRefusedOrMadeWi
         bool made = false;
         EXPECT_TRUE(sweepOne(layout, inner, &made));
         EXPECT_EQ(c.made, made);
+    }
+}
+
+// Files a layout names many times over: a rich label's animation symbols
+// naming a file of 290 sprite sheets that are not there, 300 to a label, in
+// one label and in ten; 300 picture symbols naming a picture that is not
+// there; pictures of 64 Mpx in 8.2 KB named by six sprites and by a picture
+// symbol. Each is refused, or made within the limit, charged for what it
+// read and decoded; and each file is read, and each name looked for, once a
+// making however many parts name it.
+TEST_F(LayoutCostSweep, FilesAndPicturesALayoutNamesAreReadOnceAndChargedWhatWasReadAndDecoded)
+{
+    const std::string anim = hostile::animationFileOfMissingSheets(290);
+    ASSERT_LT(anim.size(), 10u * 1024);
+    file("anim_many.plist", anim);
+    const std::string huge = hostile::oneBitPng(8192);
+    for (int i = 0; i < 6; ++i) {
+        file("huge" + std::to_string(i) + ".png", huge);
+    }
+    std::string sprites = "<UI><Node><Childs>";
+    for (int i = 0; i < 6; ++i) {
+        sprites += "<Sprite><Frame file=\"huge" + std::to_string(i) + ".png\"/></Sprite>";
+    }
+    sprites += "</Childs></Node></UI>";
+    const std::string symbol = "<A f=\"anim_many.plist\" n=\"a\"/>";
+    const struct {
+        const char* name;
+        std::string xml;
+        bool made;
+        // the distinct files the layout names, each read or looked for once
+        uint64_t files;
+    } cases[] = {
+        {"300 animation symbols", hostile::layoutRichLabelsOf(symbol, 300), true, 1 + 290},
+        {"ten labels of 300 animation symbols", hostile::layoutRichLabelsOf(symbol, 300, 10), true, 1 + 290},
+        {"300 symbols of a missing picture", hostile::layoutRichLabelsOf("<P f=\"none.png\"/>", 300), true, 1},
+        {"six 64-Mpx pictures of sprites", sprites, false, 6},
+        {"a 64-Mpx picture of a symbol", hostile::layoutRichLabelsOf("<P f=\"huge0.png\"/>", 1), false, 1},
+    };
+    {
+        LogCapture quiet;
+        warmUp(families().at("layout"), "<RichLabel text=\"&lt;T&gt;W&lt;/T&gt;\"/>");
+    }
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        LogCapture log;
+        const std::string inner = c.xml.substr(4, c.xml.size() - 9);
+        bool made = false;
+        stage2d::test::FileWork work;
+        EXPECT_TRUE(sweepOne(families().at("layout"), inner, &made, &work));
+        EXPECT_EQ(c.made, made) << log.joined();
+        // the layout and each file it names opened once; each looked for
+        // once in the two search paths, and said missing once
+        EXPECT_LE(work.files.reads, c.files + 1);
+        EXPECT_LE(work.files.checks, 4 * (c.files + 1));
+        if (!c.made) {
+            EXPECT_EQ(0u, work.decodedPixels);
+            EXPECT_TRUE(log.contains("making a decoded picture of 8192 x 8192 pixels; refused")) << log.joined();
+        }
+        CCAnimationCache::sharedAnimationCache()->removeAnimationByName("a");
     }
 }
 

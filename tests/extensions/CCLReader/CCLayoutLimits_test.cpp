@@ -92,6 +92,55 @@ TEST_F(LayoutLimitTest, FilesInheritedFromFilesAreCountedToo)
     EXPECT_EQ(111u, treeSize(node));
 }
 
+// Classes reach as deep as kPrototypeMaxDepth (128): a chain of bases or of
+// children one level deeper is refused with one line, and each walk of it
+// stays that deep; so is a chain of files read inside one another.
+TEST_F(LayoutLimitTest, ClassesAndFilesNestedPastTheirDepthAreRefusedWithALine)
+{
+    static_assert(stage2d::kPrototypeMaxDepth == 128, "the lines below name it");
+    const char* const deepLine = "CCNodeClass: one instance would nest its prototypes more than 128 deep; not made";
+    std::string bases = "<UI><Embed name=\"b0\"><UI><Node/></UI></Embed>";
+    for (int k = 1; k <= 200; ++k) {
+        bases += "<Embed name=\"b" + std::to_string(k) + "\"><UI><Node inherit=\"b" + std::to_string(k - 1) +
+                 "\"/></UI></Embed>";
+    }
+    const struct {
+        const char* name;
+        std::string xml;
+        bool made;
+    } cases[] = {
+        // each level a class and its one child: 2 x 63 + 2 deep
+        {"children 63 deep", hostile::layoutInheritFanout(1, 63), true},
+        {"children 64 deep", hostile::layoutInheritFanout(1, 64), false},
+        {"children 5,000 deep", hostile::layoutInheritFanout(1, 5000), false},
+        {"bases 127 deep", bases + "<Node inherit=\"b126\"/></UI>", true},
+        {"bases 128 deep", bases + "<Node inherit=\"b127\"/></UI>", false},
+        {"bases 200 deep", bases + "<Node inherit=\"b200\"/></UI>", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        LogCapture log;
+        CCNodeClass* cls = read("deep.xml", c.xml);
+        ASSERT_NE(nullptr, cls);
+        CCNode* node = cls->CreateNodeInstance(parent(), nullptr);
+        EXPECT_EQ(c.made, node != nullptr);
+        EXPECT_EQ(c.made ? 0 : 1, log.count(deepLine)) << log.joined();
+        EXPECT_EQ(c.made ? 0u : 1u, log.all().size()) << log.joined();
+    }
+    // 200 files, each inheriting the one before: the 129th read inside the
+    // others is not read, and the chain holds the 128 above it.
+    file("n0.xml", "<UI><Node tag=\"1\"/></UI>");
+    for (int k = 1; k <= 200; ++k) {
+        file("n" + std::to_string(k) + ".xml", "<UI><Node inherit=\"n" + std::to_string(k - 1) + "\"/></UI>");
+    }
+    LogCapture log;
+    CCNode* node = CCNodeManager::SharedManager()->CreateNode("n200", parent(), nullptr);
+    ASSERT_NE(nullptr, node);
+    EXPECT_EQ(1, log.count("CCXmlDocParser: n72.xml would be read inside 128 other documents; not read"))
+        << log.joined();
+    EXPECT_NE(1, node->getTag()) << "its chain ends above the file not read";
+}
+
 TEST_F(LayoutLimitTest, CountsFollowChangesOfAnySharedClass)
 {
     CCNodeClass* leaf = CCNodeClass::create();

@@ -501,6 +501,25 @@ TEST_F(ModelTest, AChainOfModelFilesIsCountedBeforeAnyModelIsMade)
     EXPECT_EQ(111u, modelCount(model, 10));
 }
 
+// Models reach as deep as kPrototypeMaxDepth (128): a chain of model files
+// each with a child inheriting the file before is refused one level past it,
+// with one line.
+TEST_F(ModelTest, ModelsNestedPastTheirDepthAreRefusedWithALine)
+{
+    static_assert(stage2d::kPrototypeMaxDepth == 128, "the line below names it");
+    for (const auto& f : hostile::modelFileChain("deep", 1, 100)) {
+        file(f.first, f.second);
+    }
+    LogCapture log;
+    // each file a model and its child: 2 x 63 + 1 deep
+    ASSERT_TRUE(manager()->CreateModel("deep63"));
+    EXPECT_TRUE(log.all().empty()) << log.joined();
+    EXPECT_EQ(nullptr, manager()->CreateModel("deep64"));
+    EXPECT_EQ(nullptr, manager()->CreateModel("deep100"));
+    EXPECT_EQ(2, log.count("CCModelClass: one instance would nest its models more than 128 deep; not made"))
+        << log.joined();
+}
+
 unsigned int nodeCount(CCNode* node)
 {
     unsigned int n = 1;

@@ -94,3 +94,44 @@ TEST(CostBudgetTest, AnotherThreadsMakingIsNotCharged)
     EXPECT_TRUE(charged);
     EXPECT_EQ(0u, budget.spent());
 }
+
+// A making refused for what it is: the innermost budget refuses from then
+// on with the line given, said once; the budget outside stays open.
+TEST(CostBudgetTest, ARefusalForWhatIsMadeEndsTheInnermostBudgetWithItsOwnLine)
+{
+    LogCapture log;
+    CCCostBudget step("a step", 1000);
+    {
+        CCCostBudget instance("an instance", 100);
+        CCCostBudget::refuse("%s would be made inside itself; refused", "a.xml");
+        EXPECT_TRUE(instance.refused());
+        EXPECT_TRUE(CCCostBudget::refusing());
+        EXPECT_FALSE(CCCostBudget::charge(1, "a node"));
+        CCCostBudget::refuse("said again");
+    }
+    EXPECT_FALSE(step.refused());
+    EXPECT_TRUE(CCCostBudget::charge(1, "a node"));
+    ASSERT_EQ(1u, log.all().size()) << log.joined();
+    EXPECT_TRUE(log.contains("a.xml would be made inside itself; refused")) << log.joined();
+}
+
+// What a making notes (a file read, a name found nowhere) is kept by its
+// outermost budget until that closes; outside any budget nothing is kept.
+TEST(CostBudgetTest, NotesLastAsLongAsTheOutermostBudget)
+{
+    CCCostBudget::note("a file", "a.plist");
+    EXPECT_FALSE(CCCostBudget::noted("a file", "a.plist")) << "no making";
+    {
+        CCCostBudget step("a step", 1000);
+        {
+            CCCostBudget instance("an instance", 100);
+            CCCostBudget::note("a file", "a.plist");
+            EXPECT_TRUE(CCCostBudget::noted("a file", "a.plist"));
+            EXPECT_FALSE(CCCostBudget::noted("a name", "a.plist")) << "kinds apart";
+            EXPECT_FALSE(CCCostBudget::noted("a file", "b.plist"));
+        }
+        EXPECT_TRUE(CCCostBudget::noted("a file", "a.plist")) << "the step's making goes on";
+    }
+    CCCostBudget next("the next step", 1000);
+    EXPECT_FALSE(CCCostBudget::noted("a file", "a.plist"));
+}

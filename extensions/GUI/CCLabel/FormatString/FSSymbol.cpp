@@ -9,6 +9,8 @@
 #include "sprite_nodes/CCSprite.h"
 #include "sprite_nodes/CCSpriteFrame.h"
 #include "sprite_nodes/CCSpriteFrameCache.h"
+#include "textures/CCTexture2D.h"
+#include "textures/CCTextureCache.h"
 
 namespace stage2d {
 namespace extension {
@@ -135,41 +137,65 @@ FSMediaSymbol::~FSMediaSymbol()
     }
 }
 
-CCSprite* FSImageSymbol::CreateSprite() const
+FSImageSymbol::~FSImageSymbol()
 {
+    CC_SAFE_RELEASE(m_pFrame);
+    CC_SAFE_RELEASE(m_pTexture);
+}
+
+void FSImageSymbol::Load()
+{
+    CC_SAFE_RELEASE_NULL(m_pFrame);
+    CC_SAFE_RELEASE_NULL(m_pTexture);
     if (m_strImage.empty()) {
-        return nullptr;
+        return;
     }
     if (!m_strSheet.empty()) {
         CCSpriteFrameCache* cache = CCSpriteFrameCache::sharedSpriteFrameCache();
         cache->addSpriteFramesWithFile(m_strSheet.c_str());
-        if (!cache->spriteFrameByName(m_strImage.c_str())) {
-            return nullptr;
-        }
-        return CCSprite::createWithSpriteFrameName(m_strImage.c_str());
+        m_pFrame = cache->spriteFrameByName(m_strImage.c_str());
+        CC_SAFE_RETAIN(m_pFrame);
+        return;
     }
-    return CCSprite::create(m_strImage.c_str());
+    m_pTexture = CCTextureCache::sharedTextureCache()->addImage(m_strImage.c_str());
+    CC_SAFE_RETAIN(m_pTexture);
+}
+
+CCSprite* FSImageSymbol::CreateSprite() const
+{
+    if (m_pFrame) {
+        return CCSprite::createWithSpriteFrame(m_pFrame);
+    }
+    return m_pTexture ? CCSprite::createWithTexture(m_pTexture) : nullptr;
 }
 
 CCSize FSImageSymbol::NaturalSize() const
 {
-    CCSprite* sprite = CreateSprite();
-    return sprite ? sprite->getContentSize() : CCSizeZero;
+    if (m_pFrame) {
+        return m_pFrame->getOriginalSize();
+    }
+    return m_pTexture ? m_pTexture->getContentSize() : CCSizeZero;
 }
 
-CCAnimation* FSAnimationSymbol::CreateAnimation() const
+FSAnimationSymbol::~FSAnimationSymbol()
 {
+    CC_SAFE_RELEASE(m_pAnimation);
+}
+
+void FSAnimationSymbol::Load()
+{
+    CC_SAFE_RELEASE_NULL(m_pAnimation);
     CCAnimationCache* cache = CCAnimationCache::sharedAnimationCache();
     if (!m_strFile.empty()) {
         cache->addAnimationsWithFile(m_strFile.c_str());
     }
-    return cache->animationByName(m_strName.c_str());
+    m_pAnimation = cache->animationByName(m_strName.c_str());
+    CC_SAFE_RETAIN(m_pAnimation);
 }
 
 CCSize FSAnimationSymbol::NaturalSize() const
 {
-    CCAnimation* animation = CreateAnimation();
-    CCArray* frames = animation ? animation->getFrames() : nullptr;
+    CCArray* frames = m_pAnimation ? m_pAnimation->getFrames() : nullptr;
     if (!frames || frames->count() == 0) {
         return CCSizeZero;
     }

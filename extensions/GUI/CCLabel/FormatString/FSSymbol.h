@@ -9,6 +9,8 @@
 namespace stage2d {
 class CCSprite;
 class CCAnimation;
+class CCSpriteFrame;
+class CCTexture2D;
 
 namespace extension {
 
@@ -94,11 +96,16 @@ public:
 };
 
 // Content drawn from files (an image or an animation), with its own link.
+// What it draws is taken from its files once, when the markup is read (in
+// the making that reads it, which reads each file once), and kept for every
+// drawing of its row.
 class FSMediaSymbol : public FSDrawSymbol {
 public:
     explicit FSMediaSymbol(uint8_t type) : FSDrawSymbol(type), m_pLink(nullptr) {}
     ~FSMediaSymbol() override;
     FSLinkFormat* GetLink() const override { return m_pLink; }
+    // Takes the content from its files; nothing kept when it cannot be made.
+    virtual void Load() = 0;
     // The size the content has by itself, for a width or height the markup
     // leaves out; zero when the content cannot be made.
     virtual CCSize NaturalSize() const = 0;
@@ -108,24 +115,37 @@ public:
 
 class FSImageSymbol : public FSMediaSymbol {
 public:
-    FSImageSymbol() : FSMediaSymbol(FS_SYMBOL_IMAGE) {}
-    // Autoreleased sprite or null.
+    FSImageSymbol() : FSMediaSymbol(FS_SYMBOL_IMAGE), m_pFrame(nullptr), m_pTexture(nullptr) {}
+    ~FSImageSymbol() override;
+    void Load() override;
+    // Autoreleased sprite of what Load kept, or null.
     CCSprite* CreateSprite() const;
     CCSize NaturalSize() const override;
 
     std::string m_strImage;
     std::string m_strSheet;
+
+private:
+    // the sheet's frame, or the image file's texture (retained)
+    CCSpriteFrame* m_pFrame;
+    CCTexture2D* m_pTexture;
 };
 
 class FSAnimationSymbol : public FSMediaSymbol {
 public:
-    FSAnimationSymbol() : FSMediaSymbol(FS_SYMBOL_ANIMATION) {}
-    CCAnimation* CreateAnimation() const;
+    FSAnimationSymbol() : FSMediaSymbol(FS_SYMBOL_ANIMATION), m_pAnimation(nullptr) {}
+    ~FSAnimationSymbol() override;
+    void Load() override;
+    // What Load kept, or null.
+    CCAnimation* CreateAnimation() const { return m_pAnimation; }
     // The original size of the first frame.
     CCSize NaturalSize() const override;
 
     std::string m_strFile;
     std::string m_strName;
+
+private:
+    CCAnimation* m_pAnimation; // retained
 };
 
 } // namespace extension

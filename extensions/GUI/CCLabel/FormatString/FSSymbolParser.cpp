@@ -235,6 +235,7 @@ void FSSymbolParser::ParseMediaElem(const tinyxml2::XMLElement* elem, const char
             symbol->m_pLink->Retain();
         }
     }
+    symbol->Load();
     if (symbol->m_nWidth == 0 || symbol->m_nHeight == 0) {
         const CCSize size = symbol->NaturalSize();
         if (symbol->m_nWidth == 0) {

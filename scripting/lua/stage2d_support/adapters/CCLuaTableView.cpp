@@ -5,6 +5,7 @@
 #include "CCLuaCallbackAdapters.h"
 #include "CCLuaEngine.h"
 #include "platform/CCCommon.h"
+#include "support/CCCostBudget.h"
 #include "tolua_fix.h"
 
 NS_CC_BEGIN
@@ -168,6 +169,11 @@ CCTableViewCell* CCLuaTableView::tableCellAtIndex(CCTableView* table, unsigned i
         CCNodeClass* cls = CCNodeManager::SharedManager()->CreateNodeClass(m_strCellTemplate, nullptr);
         CCNode* node = cls ? dynamic_cast<CCNode*>(cls->CreateInstance(nullptr)) : nullptr;
         cell = dynamic_cast<CCTableViewCell*>(node);
+        if (!cell && CCCostBudget::refusing()) {
+            // the making that asks for it was refused (for what it costs, or
+            // as a template made inside itself): it said why, and ends
+            return nullptr;
+        }
         if (!cell) {
             // The table needs a cell for every index below the count.
             if (!m_bCellTemplateReported) {

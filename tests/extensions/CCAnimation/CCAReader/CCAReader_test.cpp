@@ -310,11 +310,15 @@ TEST_F(AnimationReaderTest, InnerReadersSeeTheOuterEmbedsWithoutCopyingThem)
 
 TEST_F(AnimationReaderTest, ThousandsOfEmbedsEachSeeingTheOnesBefore)
 {
+    // Each inherits the one before, in runs of 100: no deeper than a class
+    // may reach (kPrototypeMaxDepth).
     const int kEmbeds = 3000;
+    const int kRun = 100;
+    static_assert(kRun < stage2d::kPrototypeMaxDepth, "a run is linked whole");
     std::string xml = "<Root>";
     for (int i = 0; i < kEmbeds; ++i) {
         xml += "<Embed name=\"e" + std::to_string(i) + "\"><Root><TimeLine duration=\"" + std::to_string(i) + "\"" +
-               (i > 0 ? " inherit=\"e" + std::to_string(i - 1) + "\"" : std::string()) + "/></Root></Embed>";
+               (i % kRun > 0 ? " inherit=\"e" + std::to_string(i - 1) + "\"" : std::string()) + "/></Root></Embed>";
     }
     xml += "<TimeLine inherit=\"e" + std::to_string(kEmbeds - 1) + "\"/></Root>";
     file("many.xml", xml);
@@ -324,7 +328,7 @@ TEST_F(AnimationReaderTest, ThousandsOfEmbedsEachSeeingTheOnesBefore)
     for (CCATimeLineClass* b = cls->GetInherit(); b; b = b->GetInherit()) {
         ++depth;
     }
-    EXPECT_EQ(kEmbeds, depth);
+    EXPECT_EQ(kRun, depth);
 }
 
 unsigned int timeLineCount(CCATimeLine* line)
@@ -334,6 +338,42 @@ unsigned int timeLineCount(CCATimeLine* line)
         n += timeLineCount(line->GetChildByIndex(i));
     }
     return n;
+}
+
+// Time lines reach as deep as kPrototypeMaxDepth (128): a chain of children
+// or bases one level deeper is refused with one line, and each walk of it
+// (counting, instancing, playing, letting go) stays that deep.
+TEST_F(AnimationReaderTest, TimeLinesNestedPastTheirDepthAreRefusedWithALine)
+{
+    static_assert(stage2d::kPrototypeMaxDepth == 128, "the line below names it");
+    const char* const deepLine =
+        "CCATimeLineClass: one instance would nest its time lines more than 128 deep; not made";
+    std::string bases = "<Root><Embed name=\"b0\"><Root><TimeLine duration=\"1\"/></Root></Embed>";
+    for (int k = 1; k <= 200; ++k) {
+        bases += "<Embed name=\"b" + std::to_string(k) + "\"><Root><TimeLine inherit=\"b" + std::to_string(k - 1) +
+                 "\"/></Root></Embed>";
+    }
+    const struct {
+        const char* name;
+        std::string xml;
+        bool made;
+    } cases[] = {
+        {"children 63 deep", hostile::timeLineInheritFanout(1, 63), true},
+        {"children 64 deep", hostile::timeLineInheritFanout(1, 64), false},
+        {"children 5,000 deep", hostile::timeLineInheritFanout(1, 5000), false},
+        {"bases 127 deep", bases + "<TimeLine inherit=\"b126\"/></Root>", true},
+        {"bases 200 deep", bases + "<TimeLine inherit=\"b200\"/></Root>", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        file("deep.xml", c.xml);
+        stage2d::test::LogCapture log;
+        CCATimeLineClass* cls = shared()->CreateTimeLineClass("deep.xml", nullptr);
+        shared()->ClearCache("deep.xml");
+        ASSERT_NE(nullptr, cls);
+        EXPECT_EQ(c.made, cls->CreateTimeLine(nullptr, nullptr) != nullptr);
+        EXPECT_EQ(c.made ? 0 : 1, log.count(deepLine)) << log.joined();
+    }
 }
 
 TEST_F(AnimationReaderTest, SharedEmbedsAreCountedBeforeAnyTimeLineIsMade)

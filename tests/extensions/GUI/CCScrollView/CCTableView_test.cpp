@@ -371,6 +371,46 @@ TEST_F(TableViewTest, AReloadAsksForCellsUntilItsBudgetRefusesOrTheStopCuts)
     EXPECT_EQ(what, "a table view's cells being made");
 }
 
+// Cells that cost nothing beside their own node are each charged their
+// asking all the same, and a reload in an instancing's budget ends where it
+// refuses: without the charge it would ask for five times as many.
+TEST_F(TableViewTest, EachCellAskedForIsChargedWhateverItCosts)
+{
+    LogCapture log;
+    CostlySource bare(100000, CCSize(100, 1), 0);
+    {
+        CCCostBudget watch("the test", UINT64_MAX);
+        CCTableView::create(&bare, CCSize(100, 500));
+        EXPECT_GE(bare.asked, 500u) << "the cells in sight";
+        EXPECT_GE(watch.spent(), bare.asked * kCostOfTableCell);
+    }
+    bare.asked = 0;
+    CCCostBudget instancing("an instancing", 10000);
+    CCTableView::create(&bare, CCSize(100, 65535));
+    EXPECT_TRUE(instancing.refused());
+    EXPECT_LE(bare.asked, 10000 / (kCostOfTableCell + kCostOfNode) + 1);
+    EXPECT_EQ(1, log.count("an instancing would pass its cost limit of 10000 units making")) << log.joined();
+}
+
+// The largest count of cells is refused where the places are sized, however
+// large the budget open around it: a place for each and one past the last
+// would not fit the count's type.
+TEST_F(TableViewTest, ACountPastTheCapIsRefusedWhereThePlacesAreSized)
+{
+    LogCapture log;
+    CostlySource source(0xffffffffu, CCSize(100, 20), 0);
+    CCCostBudget roomy("a roomy making", UINT64_MAX);
+    CCTableView* table = CCTableView::create(&source, CCSize(100, 200));
+    ASSERT_NE(nullptr, table);
+    EXPECT_EQ(0u, source.asked);
+    EXPECT_EQ(0u, table->getContainer()->getChildrenCount());
+    EXPECT_TRUE(roomy.refused());
+    EXPECT_TRUE(log.contains("CCTableView: 4294967295 cells are more than the 12800000 a table view places; none "
+                             "placed"))
+        << log.joined();
+    static_assert(kTableViewMaxCells == 12800000, "the line above names it");
+}
+
 // A count of cells past what could be placed is refused before the places
 // are made: the view shows no cell.
 TEST_F(TableViewTest, ACountPastWhatCanBePlacedIsRefusedBeforeItsPlacesAreMade)

@@ -4,14 +4,29 @@
 // refused, or made within the cost limit, its cells, nodes and text work
 // no more than what the instancing was charged. The amounts come from the
 // reference page the build writes, as for the layout reader's sweep.
+//
+// Layouts that name their own file, every way one can (a table's cells, a
+// class, an embedded layout, a model's layout; directly and through a second
+// file), made from a layout, a time line and a model: each is refused with
+// one line naming the file, and nothing nests past its limits.
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 #include <set>
 #include <string>
+#include <utility>
+#include <vector>
 
+#include "CCAnimation/CCATimeLine.h"
+#include "CCAnimation/CCATimeLineManager.h"
 #include "CCConfiguration.h"
+#include "CCDirector.h"
+#include "CCScheduler.h"
+#include "CCModel/CCMComponent/CCMUIComponent.h"
+#include "CCModel/CCModel.h"
+#include "CCModel/CCModelManager.h"
 #include "CCLLuaTableViewElemParser.h"
 #include "CCLReader/CCLNodeElemParserLibrary.h"
 #include "CCLReader/CCNodeManager.h"
@@ -136,6 +151,14 @@ TEST_F(LuaTableViewCostTest, EveryAmountOfAScriptTableViewAtExtremeValuesIsRefus
     int swept = 0;
     int made = 0;
     std::set<std::string> amounts;
+    {
+        // What the first making keeps for every later one (the cell's
+        // prototype, its fonts) is made before the cases are measured.
+        LogCapture quiet;
+        bool wasMade = false;
+        sweepOne("<UI><LuaTableView" + live + ">" + content + "</LuaTableView></UI>", &wasMade);
+        ASSERT_TRUE(wasMade);
+    }
     for (const auto& target : stage2d_test::sweptAmounts(*table)) {
         amounts.insert((target.first.empty() ? "" : target.first + "/") + target.second);
         // the swept value in place of the live one
@@ -157,9 +180,7 @@ TEST_F(LuaTableViewCostTest, EveryAmountOfAScriptTableViewAtExtremeValuesIsRefus
                                     "</UI>";
             LogCapture quiet;
             bool wasMade = false;
-            if (!sweepOne(xml, &wasMade)) {
-                EXPECT_TRUE(sweepOne(xml, &wasMade)) << xml;
-            }
+            EXPECT_TRUE(sweepOne(xml, &wasMade)) << xml;
             made += wasMade ? 1 : 0;
             ++swept;
         }
@@ -184,6 +205,168 @@ TEST_F(LuaTableViewCostTest, ATallViewOfShortCellsIsRefusedWhereItsCellsPassTheL
         EXPECT_FALSE(made);
         EXPECT_EQ(1, log.count("CCNodeClass: one instance would pass its cost limit")) << log.joined();
     }
+}
+
+// A layout document of the file `self` that names the file `next` one way
+// (the two are one file when it names itself), its tables of `cells` cells.
+struct SelfShape {
+    const char* name;
+    // named when the file is read (an inherit): the link is refused; else
+    // when it is made: the making is refused
+    bool whenRead;
+    bool hasTable;
+    std::function<std::string(const std::string& next, int cells)> document;
+};
+
+std::string tableCellNaming(const std::string& next, int cells)
+{
+    return "<TableViewCell><Childs><LuaTableView cellNum=\"" + std::to_string(cells) + "\" cellTemplate=\"" + next +
+           "\"><ViewSize w=\"100\" h=\"100\"/><CellSize w=\"100\" h=\"20\"/></LuaTableView></Childs></TableViewCell>";
+}
+
+const std::vector<SelfShape>& selfShapes()
+{
+    static const std::vector<SelfShape> shapes = {
+        {"a table's cell", false, true,
+         [](const std::string& next, int cells) { return "<UI>" + tableCellNaming(next, cells) + "</UI>"; }},
+        {"a class", true, false,
+         [](const std::string& next, int) { return "<UI><Node inherit=\"" + next + "\"/></UI>"; }},
+        {"a class whose table names the file", false, true,
+         [](const std::string& next, int cells) {
+             return "<UI><Embed name=\"row\"><UI>" + tableCellNaming(next, cells) +
+                    "</UI></Embed><TableViewCell inherit=\"row\"/></UI>";
+         }},
+        {"an embedded layout's class", true, false,
+         [](const std::string& next, int) {
+             return "<UI><Embed name=\"e\"><UI><Node inherit=\"" + next + "\"/></UI></Embed><Node inherit=\"e\"/></UI>";
+         }},
+        {"an embedded layout's table", false, true,
+         [](const std::string& next, int cells) {
+             return "<UI><Embed name=\"e\"><UI><Node><Childs>" + tableCellNaming(next, cells) +
+                    "</Childs></Node></UI></Embed><Node inherit=\"e\"/></UI>";
+         }},
+    };
+    return shapes;
+}
+
+// The lines saying a file was made, or read, inside itself.
+int selfReferenceLines(const LogCapture& log)
+{
+    return log.count("would be made again inside its own making") + log.count("循环继承");
+}
+
+TEST_F(LuaTableViewCostTest, EveryWayALayoutNamesItsOwnFileIsRefusedWithALineNamingIt)
+{
+    LogCapture quiet;
+    CCATimeLineManager* lines = CCATimeLineManager::CreateDefault();
+    lines->retain();
+    CCModelManager* models = CCModelManager::SharedManager();
+    // as the client has it
+    models->GetComponentElemParserLibrary()->RegistElemParserFactory("UI", CCMUIComponentElemParserFactory::Create());
+    int cases = 0;
+    for (const SelfShape& shape : selfShapes()) {
+        for (bool chain : {false, true}) {
+            for (int cells : {1, 2}) {
+                if (cells == 2 && !shape.hasTable) {
+                    continue;
+                }
+                for (const char* from : {"layout", "time line", "model"}) {
+                    const std::string tag = "s" + std::to_string(cases++);
+                    const std::string first = tag + "a";
+                    const std::string second = chain ? tag + "b" : first;
+                    SCOPED_TRACE(std::string(shape.name) + (chain ? " through a second file" : " directly") +
+                                 ", " + std::to_string(cells) + " cells, from a " + from);
+                    dir.write(first + ".xml", shape.document(second, cells));
+                    if (chain) {
+                        dir.write(second + ".xml", shape.document(first, cells));
+                    }
+                    CCPoolManager::sharedPoolManager()->push();
+                    LogCapture log;
+                    // what was made of the first file, when it was
+                    bool made = false;
+                    if (std::string(from) == "layout") {
+                        made = CCNodeManager::SharedManager()->CreateNode(first, nullptr, nullptr) != nullptr;
+                    } else if (std::string(from) == "time line") {
+                        dir.write(tag + "t.xml", "<Root><TimeLine duration=\"1\"><Binder><Node/></Binder><Creaters>"
+                                                 "<Node file=\"" + first + "\"/></Creaters></TimeLine></Root>");
+                        CCNode* stage = CCNode::create();
+                        CCATimeLine* line = lines->PlayTimeLine(tag + "t", stage);
+                        ASSERT_NE(nullptr, line);
+                        lines->update(1.0f / 60);
+                        made = stage->getChildrenCount() > 0;
+                        lines->StopTimeLine(line, true);
+                    } else {
+                        dir.write(tag + "m.xml", "<Root><Model name=\"m\"><Components><UI name=\"ui\" type=\"/" +
+                                                     first + "\"/></Components></Model></Root>");
+                        CCModel* model = models->CreateModel(tag + "m");
+                        ASSERT_NE(nullptr, model);
+                        made = model->GetComponent("ui") != nullptr;
+                    }
+                    EXPECT_EQ(1, selfReferenceLines(log)) << log.joined();
+                    EXPECT_EQ(1, log.count(first + ".xml would be made again") + log.count(first + ".xml 循环继承"))
+                        << "names the file: " << log.joined();
+                    // read inside itself: made without the link; made inside
+                    // itself: not made
+                    EXPECT_EQ(shape.whenRead, made);
+                    CCPoolManager::sharedPoolManager()->pop();
+                    CCNodeManager::SharedManager()->ClearAllCache();
+                    lines->ClearAllCache();
+                    models->ClearAllCache();
+                }
+            }
+        }
+    }
+    // it schedules itself on the director
+    CCDirector::sharedDirector()->getScheduler()->unscheduleUpdateForTarget(lines);
+    lines->release();
+    EXPECT_EQ(48, cases);
+}
+
+// A model that inherits its own file, directly or through a second one.
+TEST_F(LuaTableViewCostTest, AModelNamingItsOwnFileIsRefusedWithALineNamingIt)
+{
+    CCModelManager* models = CCModelManager::SharedManager();
+    for (bool chain : {false, true}) {
+        SCOPED_TRACE(chain);
+        const std::string first = chain ? "ma" : "mself";
+        const std::string second = chain ? "mb" : first;
+        dir.write(first + ".xml", "<Root><Model name=\"m\" inherit=\"/" + second + "\"/></Root>");
+        if (chain) {
+            dir.write(second + ".xml", "<Root><Model name=\"n\" inherit=\"/" + first + "\"/></Root>");
+        }
+        LogCapture log;
+        EXPECT_NE(nullptr, models->CreateModel(first));
+        EXPECT_EQ(1, selfReferenceLines(log)) << log.joined();
+        EXPECT_EQ(1, log.count(first + ".xml 循环继承")) << log.joined();
+        models->ClearAllCache();
+    }
+}
+
+// Tables whose cells are layouts of tables, each of another file, 300
+// files deep: the making is refused where it nests past its limit, with a
+// line, and the stack holds.
+TEST_F(LuaTableViewCostTest, TablesOfTablesOfOtherFilesAreRefusedWhereTheyNestTooDeep)
+{
+    const int files = 300;
+    for (int i = 0; i < files; ++i) {
+        const std::string next = "deep" + std::to_string(i + 1);
+        dir.write("deep" + std::to_string(i) + ".xml", "<UI>" + tableCellNaming(next, 1) + "</UI>");
+    }
+    dir.write("deep" + std::to_string(files) + ".xml", "<UI><TableViewCell/></UI>");
+    {
+        LogCapture log;
+        EXPECT_EQ(nullptr, CCNodeManager::SharedManager()->CreateNode("deep0", nullptr, nullptr));
+        EXPECT_EQ(1, log.count("CCNodeClass: one instance would nest its makings more than 512 deep")) << log.joined();
+    }
+    // 20 deep is made whole
+    LogCapture log;
+    CCNode* node = CCNodeManager::SharedManager()->CreateNode("deep280", nullptr, nullptr);
+    ASSERT_NE(nullptr, node);
+    int depth = 0;
+    for (CCNode* n = node; n; ++depth) {
+        n = n->getChildrenCount() > 0 ? static_cast<CCNode*>(n->getChildren()->objectAtIndex(0)) : nullptr;
+    }
+    EXPECT_GT(depth, 20 * 2) << log.joined();
 }
 
 } // namespace
