@@ -167,7 +167,8 @@ public:
     // Whether a key or touch may reach the node: not once a switch (or the
     // director's end) is asked for, while the scene it belongs to is on stage
     // (or in the transition on stage), until the switch is made; during a
-    // transition, only its in scene hears. Nodes of other trees always may.
+    // transition, only the scene it brings in hears. Nodes of other trees
+    // always may.
     bool takesInput(CCNode* pNode) const;
 
     // Visited after the running scene each frame; retained.
@@ -234,8 +235,10 @@ public:
 protected:
     void purgeDirector();
     void setNextScene();
-    // The switch from the scene on stage (none, or no transition) to another.
-    void switchTo(CCScene* pNext);
+    // The switch from the scene on stage (none, or no transition) to another;
+    // false when the leaving scene's handlers dropped that one, which then
+    // does not enter.
+    bool switchTo(CCScene* pNext);
     // Once a switch or the end is asked for, the stage hears nothing: the
     // touches its nodes hold end for them now, cancelled.
     void cancelStageTouches();

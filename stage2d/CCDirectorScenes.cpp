@@ -129,6 +129,17 @@ void CCDirector::replaceOnStack(CCScene* pOld, CCScene* pNew)
     }
 }
 
+// The scene a transition brings in at last, through the transitions it
+// brings in inside it.
+static CCScene* innermostScene(CCTransitionScene* pTransition)
+{
+    CCScene* in = pTransition->getInScene();
+    while (CCTransitionScene* nested = dynamic_cast<CCTransitionScene*>(in)) {
+        in = nested->getInScene();
+    }
+    return in;
+}
+
 void CCDirector::endTransition(CCTransitionScene* pTransition)
 {
     CCScene* in = pTransition->getInScene();
@@ -156,52 +167,64 @@ void CCDirector::setNextScene()
     CCObjectHold holdRequested(requested);
     CCScene* next = requested;
 
-    // A transition on stage comes to its end first, and the switch runs on a
-    // stack that holds its in scene in its place.
-    if (CCTransitionScene* running = dynamic_cast<CCTransitionScene*>(m_pRunningScene)) {
+    // A transition on stage comes to its end first, and any it brings in
+    // inside it with it, and the switch runs on a stack that holds the scene
+    // they brought in in its place.
+    while (CCTransitionScene* running = dynamic_cast<CCTransitionScene*>(m_pRunningScene)) {
         endTransition(running);
     }
     // A transition that ran already, or one into the scene on stage, stands
-    // for its in scene.
+    // for the scene it brings in.
     if (CCTransitionScene* transition = dynamic_cast<CCTransitionScene*>(next)) {
         if (transition->isStarted() || transition->getInScene() == m_pRunningScene) {
-            next = transition->getInScene();
+            next = innermostScene(transition);
             replaceOnStack(transition, next);
         }
     }
     // The stack holds no transition but the one that takes the stage now (or
     // next frame, asked for by a handler meanwhile): one covered before it
-    // ever started stands for its in scene.
+    // ever started stands for the scene it brings in.
     for (unsigned int i = 0; i < m_pobScenesStack->count(); ++i) {
         CCTransitionScene* covered = dynamic_cast<CCTransitionScene*>(m_pobScenesStack->objectAtIndex(i));
         if (covered && covered != next && covered != m_pNextScene) {
-            replaceOnStack(covered, covered->getInScene());
+            replaceOnStack(covered, innermostScene(covered));
         }
     }
     // A scene on stage is not entered again.
-    if (next != m_pRunningScene) {
-        switchTo(next);
-    }
+    const bool entered = next == m_pRunningScene || switchTo(next);
     if (m_pNextScene == requested) {
         m_pNextScene = nullptr;
     }
+    // The leaving scene's handlers dropped the scene coming in and asked for
+    // another: that one takes the empty stage at once.
+    if (!entered && m_pNextScene && !m_bPurgeDirectorInNextLoop) {
+        setNextScene();
+    }
 }
 
-void CCDirector::switchTo(CCScene* next)
+bool CCDirector::switchTo(CCScene* next)
 {
-    // A transition takes the scene leaving the stage as its out scene, and
-    // exits it itself; any other scene leaves here, for good when the stack
-    // no longer holds it.
+    // A transition takes the scene leaving the stage (or an empty stage) as
+    // its out scene, and exits it itself; any other scene leaves here, for
+    // good when the stack no longer holds it.
     CCScene* leaving = m_pRunningScene;
     CCTransitionScene* transition = dynamic_cast<CCTransitionScene*>(next);
-    if (leaving && transition) {
+    if (transition) {
         transition->takeStageFrom(leaving);
     } else if (leaving) {
+        const bool held = holdsScene(next);
         if (leaving->isRunning()) {
             leaving->onExitTransitionDidStart();
             leaving->onExit();
         }
         letGo(leaving);
+        // Its handlers replaced or popped the scene coming in, which heard
+        // its cleanup: it never enters, and the stage is left empty.
+        if (held && !holdsScene(next)) {
+            m_pRunningScene = nullptr;
+            leaving->release();
+            return false;
+        }
     }
 
     next->retain();
@@ -212,6 +235,7 @@ void CCDirector::switchTo(CCScene* next)
         next->onEnter();
         next->onEnterTransitionDidFinish();
     }
+    return true;
 }
 
 void CCDirector::cancelStageTouches()
@@ -231,8 +255,11 @@ bool CCDirector::takesInput(CCNode* pNode) const
         root = root->getParent();
     }
     CCTransitionScene* transition = dynamic_cast<CCTransitionScene*>(m_pRunningScene);
-    const bool onStage = root == m_pRunningScene ||
-        (transition && (root == transition->getInScene() || root == transition->getOutScene()));
+    // (the scenes of the transitions it brings in inside it too)
+    bool onStage = root == m_pRunningScene;
+    for (CCTransitionScene* t = transition; t; t = dynamic_cast<CCTransitionScene*>(t->getInScene())) {
+        onStage = onStage || root == t->getInScene() || root == t->getOutScene();
+    }
     if (!onStage) {
         return true;
     }
@@ -242,7 +269,7 @@ bool CCDirector::takesInput(CCNode* pNode) const
     if (m_pNextScene || m_bPurgeDirectorInNextLoop) {
         return false;
     }
-    return !transition || root == transition->getInScene();
+    return !transition || root == innermostScene(transition);
 }
 
 NS_CC_END

@@ -78,6 +78,8 @@ CCTransitionScene::CCTransitionScene()
     , m_bIsInSceneOnTop(false)
     , m_bStarted(false)
     , m_bHandedOver(false)
+    , m_bNested(false)
+    , m_bEmptyStage(false)
     , m_pSceneActions(nullptr)
 {
 }
@@ -95,8 +97,10 @@ bool CCTransitionScene::initWithDuration(float t, CCScene* scene)
 {
     CCDirector* pDirector = CCDirector::sharedDirector();
     // The in scene would enter twice and the director would keep it as its
-    // own out scene.
-    if (!scene || scene == this || scene == pDirector->getRunningScene() || m_pInScene) {
+    // own out scene; a transition that ran already would play again.
+    CCTransitionScene* nested = dynamic_cast<CCTransitionScene*>(scene);
+    if (!scene || scene == this || scene == pDirector->getRunningScene() || m_pInScene ||
+        (nested && nested->isStarted())) {
         return false;
     }
     if (!CCScene::init()) {
@@ -109,14 +113,11 @@ bool CCTransitionScene::initWithDuration(float t, CCScene* scene)
     m_pInScene->retain();
 
     m_pOutScene = pDirector->getRunningScene();
-    if (!m_pOutScene) {
-        m_pOutScene = CCScene::create();
-        if (!m_pOutScene) {
-            return false;
-        }
-        m_pOutScene->init();
+    if (m_pOutScene) {
+        m_pOutScene->retain();
+    } else if (!takeEmptyStage()) {
+        return false;
     }
-    m_pOutScene->retain();
 
     sceneOrder();
     return true;
@@ -172,6 +173,11 @@ void CCTransitionScene::setNewScene(float dt)
         return;
     }
     m_bHandedOver = true;
+    // The in scene of another transition stands at its end until that one
+    // ends, and it with it.
+    if (m_bNested) {
+        return;
+    }
     // It may be shown again later by a pop.
     m_pOutScene->setVisible(true);
 
@@ -207,12 +213,33 @@ void CCTransitionScene::bringToEnd()
 
 void CCTransitionScene::takeStageFrom(CCScene* pLeaving)
 {
-    if (m_bStarted || !pLeaving || pLeaving == m_pOutScene || pLeaving == m_pInScene) {
+    if (m_bStarted || pLeaving == m_pOutScene || pLeaving == m_pInScene) {
+        return;
+    }
+    // from an empty stage: whatever ran when it was made has left already
+    if (!pLeaving) {
+        if (!m_bEmptyStage) {
+            takeEmptyStage();
+        }
         return;
     }
     pLeaving->retain();
     m_pOutScene->release();
     m_pOutScene = pLeaving;
+    m_bEmptyStage = false;
+}
+
+bool CCTransitionScene::takeEmptyStage()
+{
+    CCScene* pEmpty = CCScene::create();
+    if (!pEmpty) {
+        return false;
+    }
+    pEmpty->retain();
+    CC_SAFE_RELEASE(m_pOutScene);
+    m_pOutScene = pEmpty;
+    m_bEmptyStage = true;
+    return true;
 }
 
 void CCTransitionScene::runOnScene(CCScene* pScene, CCAction* pAction)
@@ -260,8 +287,18 @@ void CCTransitionScene::onEnter()
     if (CCTouchDispatcher* pDispatcher = CCDirector::sharedDirector()->getTouchDispatcher()) {
         pDispatcher->setDispatchEvents(false);
     }
-    if (m_pOutScene->isRunning()) {
+    // an empty stage of its own runs with it, so that the actions on it do
+    if (m_bEmptyStage) {
+        m_pOutScene->onEnter();
+    } else if (m_pOutScene->isRunning()) {
         m_pOutScene->onExitTransitionDidStart();
+    }
+    // A transition coming in inside this one plays at the same time, from
+    // an empty stage of its own (the scene leaving is this one's to show
+    // and exit), and comes to its end with this one.
+    if (CCTransitionScene* nested = dynamic_cast<CCTransitionScene*>(m_pInScene)) {
+        nested->m_bNested = true;
+        nested->takeStageFrom(nullptr);
     }
     m_pInScene->onEnter();
 }

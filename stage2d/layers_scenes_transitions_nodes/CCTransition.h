@@ -37,7 +37,11 @@ public:
     CCTransitionScene();
     virtual ~CCTransitionScene();
 
-    // Null when the in scene is null, is the running scene, or init fails.
+    // Null when the in scene is null, is the running scene, is a transition
+    // that started already, or init fails. An in scene that is a transition
+    // plays inside this one, from an empty stage of its own, and comes to its
+    // end when this one does (its own end waits for this one's); the stage
+    // is then its in scene's.
     static CCTransitionScene* create(float t, CCScene* scene);
 
     virtual bool initWithDuration(float t, CCScene* scene);
@@ -63,7 +67,7 @@ public:
     bool isStarted() const { return m_bStarted; }
     // Before it starts: the scene leaving the stage becomes its out scene,
     // whatever scene ran when it was made (a transition, or one that left
-    // since).
+    // since); null, an empty stage: an empty scene.
     void takeStageFrom(CCScene* pLeaving);
     // Ends it where it stands, as its own end would: the actions it runs on
     // the two scenes stop, both stand as finish sets them, shown and with
@@ -73,6 +77,8 @@ public:
 
 protected:
     void setNewScene(float dt);
+    // An empty scene of its own as the out scene; false when none is made.
+    bool takeEmptyStage();
     // Runs one of its actions on one of the two scenes (a null action is
     // left out); one still running when it ends is stopped.
     void runOnScene(CCScene* pScene, CCAction* pAction);
@@ -86,6 +92,10 @@ protected:
     bool m_bIsInSceneOnTop;
     bool m_bStarted;
     bool m_bHandedOver;
+    // the in scene of another transition: it never hands over itself
+    bool m_bNested;
+    // its out scene is an empty one of its own, entered and exited with it
+    bool m_bEmptyStage;
     // what runOnScene started; null until then, and once stopped
     CCArray* m_pSceneActions;
 };

@@ -79,6 +79,7 @@ void CCEGLViewProtocol::setDesignResolutionSize(float width, float height, Resol
     if (width == 0.0f || height == 0.0f) {
         return;
     }
+    m_obDesignResolutionAsked.setSize(width, height);
     m_obDesignResolutionSize.setSize(width, height);
 
     m_fScaleX = m_obScreenSize.width / m_obDesignResolutionSize.width;
@@ -126,6 +127,16 @@ void CCEGLViewProtocol::setFrameSize(float width, float height)
 {
     m_obDesignResolutionSize = m_obScreenSize = CCSizeMake(width, height);
     ccDirectorHooks().view = this;
+}
+
+void CCEGLViewProtocol::resizeFrame(float width, float height)
+{
+    if (m_eResolutionPolicy == kResolutionUnKnown) {
+        setFrameSize(width, height);
+        return;
+    }
+    m_obScreenSize = CCSizeMake(width, height);
+    setDesignResolutionSize(m_obDesignResolutionAsked.width, m_obDesignResolutionAsked.height, m_eResolutionPolicy);
 }
 
 CCSize CCEGLViewProtocol::getVisibleSize() const

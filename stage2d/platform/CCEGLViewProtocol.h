@@ -45,6 +45,10 @@ public:
     virtual const CCSize& getFrameSize() const;
     // frame size := design size := (width, height)
     virtual void setFrameSize(float width, float height);
+    // The surface took a new size (its window was resized): the design
+    // resolution set last is laid out for it again, with its policy, as if
+    // it were set now. As setFrameSize while none is set.
+    void resizeFrame(float width, float height);
     // The part of the design area that is on screen: less than the design
     // size only with kResolutionNoBorder.
     virtual CCSize getVisibleSize() const;
@@ -88,6 +92,8 @@ protected:
     CCSize m_obScreenSize;
     // the resolution the game is laid out in (adjusted by the fit policies)
     CCSize m_obDesignResolutionSize;
+    // the one it was set to, before a policy adjusted it
+    CCSize m_obDesignResolutionAsked;
     // where the design area lands on the surface, in pixels
     CCRect m_obViewPortRect;
     char m_szViewName[50];

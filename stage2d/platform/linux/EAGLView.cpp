@@ -238,6 +238,7 @@ void EAGLView::setContentScaleFactor(float scale)
 void EAGLView::layoutSubviews()
 {
     m_bNeedsLayout = false;
+    const CCSize before = m_obSize;
     CCRect bounds = getBounds();
     EAGLLayer layer;
     layer.window = m_bWindow;
@@ -248,6 +249,13 @@ void EAGLView::layoutSubviews()
     m_pRenderer->resizeFromLayer(layer);
     m_obSize = CCSizeMake(static_cast<float>(m_pRenderer->getBackingWidth()),
                           static_cast<float>(m_pRenderer->getBackingHeight()));
+    // The game's view, whose frame was this surface, is laid out for the new
+    // size as at launch: its design resolution shown as its policy says, and
+    // touches mapped to what is drawn under them.
+    CCEGLView* pGLView = CCEGLView::sharedOpenGLView();
+    if (s_pSharedView == this && !m_obSize.equals(before) && pGLView->getFrameSize().equals(before)) {
+        pGLView->resizeFrame(m_obSize.width, m_obSize.height);
+    }
 
     void (*drawScene)() = ccDirectorHooks().drawScene;
     if (drawScene) {
@@ -795,6 +803,8 @@ void EAGLView::handleWindowEvent(void* pEvent)
             (m_bLayoutFollowsWindow || width != static_cast<int>(m_obSize.width) ||
              height != static_cast<int>(m_obSize.height))) {
             m_obFrame.size = CCSizeMake(width / m_fContentScaleFactor, height / m_fContentScaleFactor);
+            // the window is the screen: the keyboard runs along its new bottom
+            m_obOriginalRect.size = m_obFrame.size;
             m_bLayoutFollowsWindow = true;
             setNeedsLayout();
         }

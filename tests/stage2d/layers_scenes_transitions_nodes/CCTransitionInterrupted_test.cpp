@@ -1,9 +1,10 @@
-// Scene switches asked for while a transition is under way, for every kind
-// of transition the script library offers: the transition comes to its end
-// first, the switch then runs on a stack without it, and at rest every scene
-// stands as a finished transition leaves it, heard each handler as often as
-// it came on and left the stage, and nothing the stack does not hold lives
-// on.
+// Scene switches asked for while a transition is under way, a transition
+// into a transition, and a switch whose scene the leaving scene's handlers
+// drop, for every kind of transition the script library offers: the
+// transition comes to its end first (with the one inside it), the switch
+// then runs on a stack without it, and at rest every scene stands as a
+// finished transition leaves it, heard each handler as often as it came on
+// and left the stage, and nothing the stack does not hold lives on.
 
 #include <gtest/gtest.h>
 
@@ -193,17 +194,20 @@ protected:
     }
 
     // The frame that enters a transition asked for, its actions' first step
-    // and half of its time.
-    void toMidway()
+    // and `at` seconds of its time.
+    void toPoint(double at)
     {
         frame();
         frame(0);
-        frame(0.5);
+        frame(at);
     }
 
-    // Frames until no transition runs and no switch waits.
+    // The frame that makes a switch asked for, without moving a transition
+    // on stage any further (its time would run before the switch), then
+    // frames until no transition runs and no switch waits.
     void settle()
     {
+        frame(0);
         for (int i = 0; i < 100 && (dynamic_cast<CCTransitionScene*>(director->getRunningScene()) ||
                                     director->getNextScene());
              ++i) {
@@ -333,10 +337,13 @@ protected:
 // One way to interrupt a transition, and the stage it must leave.
 struct Interruption {
     const char* name;
-    // plays it with a kind of transition, from "A" alone on the stack
-    std::function<void(const SwitchKind&)> play;
+    // plays it with a kind of transition, from "A" alone on the stack; a
+    // switch asked for while a transition runs comes `at` seconds into it
+    std::function<void(const SwitchKind&, double at)> play;
     std::vector<std::string> stack;
     std::map<std::string, Heard> counts;
+    // whether it cuts a transition short, at `at`; else it plays once
+    bool timed = true;
 };
 
 class InterruptedTransitionTest : public SwitchTest {
@@ -345,18 +352,18 @@ protected:
     {
         return {
             { "a pop",
-              [this](const SwitchKind& k) {
+              [this](const SwitchKind& k, double at) {
                   director->pushScene(transition(k, scene("B"), "T"));
-                  toMidway();
+                  toPoint(at);
                   director->popScene();
                   settle();
               },
               { "A" },
               { { "A", { 2, 2, 1, 1, 0 } }, { "B", { 1, 1, 1, 1, 1 } } } },
             { "a push then a pop",
-              [this](const SwitchKind& k) {
+              [this](const SwitchKind& k, double at) {
                   director->pushScene(transition(k, scene("B"), "T"));
-                  toMidway();
+                  toPoint(at);
                   director->pushScene(scene("C"));
                   settle();
                   director->popScene();
@@ -365,9 +372,9 @@ protected:
               { "A", "B" },
               { { "A", { 1, 1, 1, 1, 0 } }, { "B", { 2, 2, 1, 1, 0 } }, { "C", { 1, 1, 1, 1, 1 } } } },
             { "a second transition, pushed",
-              [this](const SwitchKind& k) {
+              [this](const SwitchKind& k, double at) {
                   director->pushScene(transition(k, scene("B"), "T1"));
-                  toMidway();
+                  toPoint(at);
                   director->pushScene(transition(k, scene("C"), "T2"));
                   settle();
                   director->popScene();
@@ -376,7 +383,7 @@ protected:
               { "A", "B" },
               { { "A", { 1, 1, 1, 1, 0 } }, { "B", { 2, 2, 1, 1, 0 } }, { "C", { 1, 1, 1, 1, 1 } } } },
             { "a second transition from the in scene's enter handler",
-              [this](const SwitchKind& k) {
+              [this](const SwitchKind& k, double) {
                   LoggingScene* b = scene("B");
                   LoggingNode* node = LoggingNode::create("enters", nullptr);
                   node->onEnterHook = [this, k] { director->replaceScene(transition(k, scene("C"), "T2")); };
@@ -385,29 +392,30 @@ protected:
                   settle();
               },
               { "C" },
-              { { "A", { 1, 1, 1, 1, 1 } }, { "B", { 1, 1, 1, 1, 1 } }, { "C", { 1, 1, 0, 0, 0 } } } },
+              { { "A", { 1, 1, 1, 1, 1 } }, { "B", { 1, 1, 1, 1, 1 } }, { "C", { 1, 1, 0, 0, 0 } } },
+              false },
             { "the same scene again",
-              [this](const SwitchKind& k) {
+              [this](const SwitchKind& k, double at) {
                   LoggingScene* b = scene("B");
                   director->replaceScene(transition(k, b, "T1"));
-                  toMidway();
+                  toPoint(at);
                   director->replaceScene(transition(k, b, "T2"));
                   settle();
               },
               { "B" },
               { { "A", { 1, 1, 1, 1, 1 } }, { "B", { 1, 1, 0, 0, 0 } } } },
             { "a skip to its own in scene",
-              [this](const SwitchKind& k) {
+              [this](const SwitchKind& k, double at) {
                   LoggingScene* b = scene("B");
                   director->replaceScene(transition(k, b, "T"));
-                  toMidway();
+                  toPoint(at);
                   director->replaceScene(b);
                   settle();
               },
               { "B" },
               { { "A", { 1, 1, 1, 1, 1 } }, { "B", { 1, 1, 0, 0, 0 } } } },
             { "a second transition from the leaving scene's exit handler",
-              [this](const SwitchKind& k) {
+              [this](const SwitchKind& k, double) {
                   LoggingNode* node = LoggingNode::create("exits", nullptr);
                   node->onExitHook = [this, k] { director->replaceScene(transition(k, scene("C"), "T2")); };
                   static_cast<CCNode*>(live("A"))->addChild(node);
@@ -415,11 +423,12 @@ protected:
                   settle();
               },
               { "C" },
-              { { "A", { 1, 1, 1, 1, 1 } }, { "B", { 1, 1, 1, 1, 1 } }, { "C", { 1, 1, 0, 0, 0 } } } },
+              { { "A", { 1, 1, 1, 1, 1 } }, { "B", { 1, 1, 1, 1, 1 } }, { "C", { 1, 1, 0, 0, 0 } } },
+              false },
             { "a replace over it then a pop",
-              [this](const SwitchKind& k) {
+              [this](const SwitchKind& k, double at) {
                   director->pushScene(transition(k, scene("B"), "T"));
-                  toMidway();
+                  toPoint(at);
                   director->replaceScene(scene("C"));
                   settle();
                   director->popScene();
@@ -428,40 +437,123 @@ protected:
               { "A" },
               { { "A", { 2, 2, 1, 1, 0 } }, { "B", { 1, 1, 1, 1, 1 } }, { "C", { 1, 1, 1, 1, 1 } } } },
             { "a pop to the root",
-              [this](const SwitchKind& k) {
+              [this](const SwitchKind& k, double at) {
                   director->pushScene(scene("X"));
                   settle();
                   director->pushScene(transition(k, scene("B"), "T"));
-                  toMidway();
+                  toPoint(at);
                   director->popToRootScene();
                   settle();
               },
               { "A" },
               { { "A", { 2, 2, 1, 1, 0 } }, { "X", { 1, 1, 1, 1, 1 } }, { "B", { 1, 1, 1, 1, 1 } } } },
+            // A transition whose in scene is a transition: both play, and the
+            // inner one ends with the outer one, however long it is.
+            { "a transition around a slide",
+              [this](const SwitchKind& k, double) {
+                  director->replaceScene(transition(k, slide(scene("B"), "Tin"), "T"));
+                  settle();
+              },
+              { "B" },
+              { { "A", { 1, 1, 1, 1, 1 } }, { "B", { 1, 1, 0, 0, 0 } } },
+              false },
+            { "a slide around a transition",
+              [this](const SwitchKind& k, double) {
+                  director->replaceScene(slide(transition(k, scene("B"), "Tin"), "T"));
+                  settle();
+              },
+              { "B" },
+              { { "A", { 1, 1, 1, 1, 1 } }, { "B", { 1, 1, 0, 0, 0 } } },
+              false },
+            { "a transition around a slide, pushed, then a pop",
+              [this](const SwitchKind& k, double) {
+                  director->pushScene(transition(k, slide(scene("B"), "Tin"), "T"));
+                  settle();
+                  director->popScene();
+                  settle();
+              },
+              { "A" },
+              { { "A", { 2, 2, 1, 1, 0 } }, { "B", { 1, 1, 1, 1, 1 } } },
+              false },
+            { "a pop of a transition around a slide",
+              [this](const SwitchKind& k, double at) {
+                  director->pushScene(transition(k, slide(scene("B"), "Tin"), "T"));
+                  toPoint(at);
+                  director->popScene();
+                  settle();
+              },
+              { "A" },
+              { { "A", { 2, 2, 1, 1, 0 } }, { "B", { 1, 1, 1, 1, 1 } } } },
+            // The scene a switch brings in, dropped by the leaving scene's exit
+            // handler: it heard its cleanup there, and never enters.
+            { "a replace of the scene coming in, from the leaving scene's exit handler",
+              [this](const SwitchKind& k, double) {
+                  LoggingNode* node = LoggingNode::create("exits", nullptr);
+                  node->onExitHook = [this, k] { director->replaceScene(transition(k, scene("C"), "T")); };
+                  static_cast<CCNode*>(live("A"))->addChild(node);
+                  director->replaceScene(scene("B"));
+                  settle();
+              },
+              { "C" },
+              { { "A", { 1, 1, 1, 1, 1 } }, { "B", { 0, 0, 0, 0, 1 } }, { "C", { 1, 1, 0, 0, 0 } } },
+              false },
+            { "a pop of the scene coming in, from the leaving scene's exit handler",
+              [this](const SwitchKind& k, double) {
+                  LoggingScene* x = scene("X");
+                  LoggingNode* node = LoggingNode::create("exits", nullptr);
+                  node->onExitHook = [this] { director->popScene(); };
+                  x->addChild(node);
+                  director->pushScene(transition(k, x, "T"));
+                  settle();
+                  director->replaceScene(scene("B"));
+                  settle();
+              },
+              { "A" },
+              { { "A", { 2, 2, 1, 1, 0 } }, { "X", { 1, 1, 1, 1, 1 } }, { "B", { 0, 0, 0, 0, 1 } } },
+              false },
         };
+    }
+
+    // A slide in from the left of two seconds, twice a kind's time.
+    CCTransitionScene* slide(CCScene* in, const std::string& name)
+    {
+        CCTransitionScene* t = CCTransitionSlideInL::create(2, in);
+        if (t) {
+            watch(name, t);
+        }
+        return t;
     }
 };
 
 } // namespace
 
+// Each kind cut short at a quarter and at three quarters of its second, by
+// every way that cuts it short; played once by the others.
 TEST_F(InterruptedTransitionTest, EveryKindInterruptedEveryWayEndsAtRestWithNothingLeftOver)
 {
     for (const Interruption& way : interruptions()) {
-        int failed = 0;
-        for (const SwitchKind& kind : everyTransitionKind()) {
-            SCOPED_TRACE(std::string(kind.name) + ", interrupted by " + way.name);
-            startWithA();
-            way.play(kind);
-            const std::vector<std::string> found = problems(way.stack, way.counts);
-            std::string text;
-            for (const std::string& p : found) {
-                text += "\n  " + p;
+        for (const double at : way.timed ? std::vector<double>{ 0.25, 0.75 } : std::vector<double>{ 0 }) {
+            std::ostringstream how;
+            how << way.name;
+            if (way.timed) {
+                how << " at " << at << " s";
             }
-            EXPECT_TRUE(found.empty()) << text;
-            failed += !found.empty();
-        }
-        if (failed) {
-            ADD_FAILURE() << way.name << ": " << failed << " of " << everyTransitionKind().size() << " kinds";
+            int failed = 0;
+            for (const SwitchKind& kind : everyTransitionKind()) {
+                SCOPED_TRACE(std::string(kind.name) + ", interrupted by " + how.str());
+                startWithA();
+                way.play(kind, at);
+                const std::vector<std::string> found = problems(way.stack, way.counts);
+                std::string text;
+                for (const std::string& p : found) {
+                    text += "\n  " + p;
+                }
+                EXPECT_TRUE(found.empty()) << text;
+                failed += !found.empty();
+            }
+            if (failed) {
+                ADD_FAILURE() << how.str() << ": " << failed << " of " << everyTransitionKind().size() << " kinds";
+            }
         }
     }
 }

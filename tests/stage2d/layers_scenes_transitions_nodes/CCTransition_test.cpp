@@ -179,6 +179,26 @@ TEST_F(TransitionTest, EndingTheDirectorMidTransitionExitsTheAbandonedInScene)
     EXPECT_FALSE(b->isRunning());
 }
 
+// The same with a transition into a transition: each scene the two show
+// leaves once, and both transitions go.
+TEST_F(TransitionTest, EndingTheDirectorMidNestedTransitionExitsEachSceneOnce)
+{
+    CCTransitionScene* inner = CCTransitionSlideInL::create(2, b);
+    auto innerGone = DeathWatch::attach(inner);
+    CCTransitionScene* outer = CCTransitionFade::create(1, inner);
+    auto outerGone = DeathWatch::attach(outer);
+    enterAndRunTo(outer, 0.25f);
+    takeLog();
+
+    director->end();
+    director->mainLoop();
+    EXPECT_TRUE(*outerGone);
+    EXPECT_TRUE(*innerGone);
+    const Log expected{ "A:exit", "B:exitStart", "B:exit", "A:cleanup", "B:cleanup" };
+    EXPECT_EQ(withoutDraws(takeLog()), expected);
+    EXPECT_FALSE(b->isRunning());
+}
+
 // A switch asked for while a transition is under way first brings it to its
 // end, as its own end would, in the order its end has: pushed over it, the
 // scene pushed goes over its in scene, which a pop brings back; put in its

@@ -119,10 +119,17 @@ private:
 };
 
 // Xvfb's arguments for a server with shared memory (MIT-SHM, its default) or
-// without.
-inline std::vector<std::string> sharedMemoryArgs(bool sharedMemory)
+// without, and with a screen of that WxHxD when one is given.
+inline std::vector<std::string> sharedMemoryArgs(bool sharedMemory, const std::string& screen = std::string())
 {
-    return sharedMemory ? std::vector<std::string>() : std::vector<std::string>{ "-extension", "MIT-SHM" };
+    std::vector<std::string> args;
+    if (!screen.empty()) {
+        args = { "-screen", "0", screen };
+    }
+    if (!sharedMemory) {
+        args.insert(args.end(), { "-extension", "MIT-SHM" });
+    }
+    return args;
 }
 
 // DISPLAY names the display for one scope.

@@ -5,7 +5,9 @@
 #include <X11/Xutil.h>
 #include <X11/extensions/XTest.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <thread>
 #include <utility>
 #include <vector>
@@ -150,6 +152,50 @@ inline void closeWindowAsTheWindowManagerDoes(Display* display, Window window)
     close.xclient.data.l[1] = CurrentTime;
     XSendEvent(display, window, False, NoEventMask, &close);
     XFlush(display);
+}
+
+// The 640 x 960 design area shown whole in a window of w x h, as large as
+// it fits and centred (the show-all fit), with the picture the window tests
+// draw in it: green along its top 120 units, red along its bottom 120, blue
+// between, black beside it. Points of the window to read (in its strips,
+// at its sides and, where there is room, beside it) with their colours.
+struct ShownDesign {
+    double scale;
+    // where the design area starts in the window
+    double left;
+    double top;
+    std::vector<std::pair<int, int>> points;
+    std::vector<unsigned long> colours;
+
+    // the window's point over a design point (from the bottom left)
+    std::pair<int, int> at(double x, double y) const
+    {
+        return { static_cast<int>(std::lround(left + x * scale)),
+                 static_cast<int>(std::lround(top + (960 - y) * scale)) };
+    }
+};
+
+inline ShownDesign shownStripes(int w, int h)
+{
+    ShownDesign d;
+    d.scale = std::min(w / 640.0, h / 960.0);
+    d.left = (w - 640 * d.scale) / 2;
+    d.top = (h - 960 * d.scale) / 2;
+    const int x0 = static_cast<int>(d.left);
+    const int y0 = static_cast<int>(d.top);
+    const int x1 = static_cast<int>(d.left + 640 * d.scale);
+    const int y1 = static_cast<int>(d.top + 960 * d.scale);
+    d.points = { { w / 2, y0 + 3 }, { x0 + 3, h / 2 }, { w / 2, h / 2 }, { x1 - 4, h / 2 }, { w / 2, y1 - 4 } };
+    d.colours = { 0x00ff00u, 0x0000ffu, 0x0000ffu, 0x0000ffu, 0xff0000u };
+    if (x0 > 4) {
+        d.points.insert(d.points.end(), { { x0 / 2, h / 2 }, { (x1 + w) / 2, h / 2 } });
+        d.colours.insert(d.colours.end(), { 0u, 0u });
+    }
+    if (y0 > 4) {
+        d.points.insert(d.points.end(), { { w / 2, y0 / 2 }, { w / 2, (y1 + h) / 2 } });
+        d.colours.insert(d.colours.end(), { 0u, 0u });
+    }
+    return d;
 }
 
 #endif

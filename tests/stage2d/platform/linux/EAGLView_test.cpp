@@ -6,6 +6,7 @@
 #include <X11/extensions/scrnsaver.h>
 #include <X11/keysym.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdlib>
@@ -576,6 +577,23 @@ void clearTo(float r, float g, float b)
 {
     glClearColor(r, g, b, 1.0f);
     glClear(GL_COLOR_BUFFER_BIT);
+}
+
+// The design area in blue, with its top 120 units green and its bottom 120
+// units red (in design units, from the bottom left), drawn through the GL
+// view's design resolution; the rest of the surface black, or blue too.
+void drawStripes(bool blackAround)
+{
+    CCEGLView* pGLView = CCEGLView::sharedOpenGLView();
+    clearTo(0, 0, blackAround ? 0 : 1);
+    glEnable(GL_SCISSOR_TEST);
+    pGLView->setScissorInPoints(0, 0, 640, 960);
+    clearTo(0, 0, 1);
+    pGLView->setScissorInPoints(0, 840, 640, 120);
+    clearTo(0, 1, 0);
+    pGLView->setScissorInPoints(0, 0, 640, 120);
+    clearTo(1, 0, 0);
+    glDisable(GL_SCISSOR_TEST);
 }
 
 } // namespace
@@ -1163,15 +1181,7 @@ TEST_F(ViewTest, AFittedWindowShowsTheWholeDesignAndTakesTouchesInDesignUnits)
     pGLView->setFrameSize(static_cast<float>(pView->getWidth()), static_cast<float>(pView->getHeight()));
     pGLView->setDesignResolutionSize(640, 960, kResolutionShowAll);
 
-    // the design area in blue, with its top 120 units green and its bottom
-    // 120 units red (in design units, from the bottom left)
-    clearTo(0, 0, 1);
-    glEnable(GL_SCISSOR_TEST);
-    pGLView->setScissorInPoints(0, 840, 640, 120);
-    clearTo(0, 1, 0);
-    pGLView->setScissorInPoints(0, 0, 640, 120);
-    clearTo(1, 0, 0);
-    glDisable(GL_SCISSOR_TEST);
+    drawStripes(false);
     pView->swapBuffers();
     // 120 design units are 75 of the window's rows
     const std::vector<std::pair<int, int>> points = { { 200, 3 },   { 200, 70 },  { 200, 80 }, { 3, 300 },
@@ -1202,6 +1212,115 @@ TEST_F(ViewTest, AFittedWindowShowsTheWholeDesignAndTakesTouchesInDesignUnits)
     // (before its server goes)
     pView->removeFromSuperview();
     CCPoolManager::sharedPoolManager()->pop();
+}
+
+// A window another client resizes (a window manager that ignores the size
+// hints, xdotool's windowsize) is laid out for its new size as the fit at
+// launch lays out a small one: the whole 640 x 960 design area, centred, as
+// large as the window takes it, and a press of the X server's pointer
+// reaches the engine at the design point drawn under it; the frame read
+// back (the screenshot's) has the window's size. Through every way frames
+// reach the window: the pipeline's thread and an image of the window's own
+// (retained backing), each in shared memory and through the connection. A
+// server of its own each.
+TEST_F(ViewTest, AWindowResizedByAnotherClientShowsTheWholeDesignAndTakesTouchesWhereItIsDrawn)
+{
+    struct PresentPath {
+        const char* name;
+        bool retained;
+        bool sharedMemory;
+        std::unique_ptr<PrivateXServer> server;
+    } paths[] = {
+        { "pipelined, in shared memory", false, true, {} },
+        { "pipelined, through the connection", false, false, {} },
+        { "an image of its own, in shared memory", true, true, {} },
+        { "an image of its own, through the connection", true, false, {} },
+    };
+    for (PresentPath& path : paths) {
+        path.server.reset(new PrivateXServer(sharedMemoryArgs(path.sharedMemory, "1280x1024x24")));
+    }
+    for (PresentPath& path : paths) {
+        ASSERT_TRUE(path.server->available()) << path.name;
+        ScopedDisplay display(path.server->display());
+        EAGLView::setWindowRequested(true);
+        EAGLView* pView = EAGLView::viewWithFrame(CCRect(0, 0, 640, 960), kEAGLColorFormatRGBA8,
+                                                  GL_DEPTH24_STENCIL8_OES, path.retained, nullptr, false, 0);
+        ASSERT_TRUE(pView->hasWindow()) << path.name << ": " << CCGLContextLinux::lastError();
+        EXPECT_EQ(pView->getContext()->isPipelined(), !path.retained) << path.name;
+        EXPECT_EQ(pView->getContext()->isSharedMemoryWindow(), path.sharedMemory) << path.name;
+        keepWindowContents(pView);
+        CCEGLView* pGLView = CCEGLView::sharedOpenGLView();
+        pGLView->setFrameSize(640, 960);
+        pGLView->setDesignResolutionSize(640, 960, kResolutionShowAll);
+        Display* viewDisplay = static_cast<Display*>(pView->getContext()->xDisplay());
+        const Window window = pView->getContext()->xWindow();
+        Display* other = openTestDisplay();
+        ASSERT_NE(other, nullptr) << path.name;
+
+        for (const std::pair<int, int>& size : { std::make_pair(900, 1000), std::make_pair(500, 800) }) {
+            const int w = size.first;
+            const int h = size.second;
+            const std::string name = std::string(path.name) + ", " + sizeText(w, h);
+            XResizeWindow(other, window, static_cast<unsigned>(w), static_cast<unsigned>(h));
+            XSync(other, False);
+            XSync(viewDisplay, False);
+            pView->pollEvents();
+            ASSERT_EQ(sizeText(static_cast<int>(pView->getSurfaceSize().width),
+                               static_cast<int>(pView->getSurfaceSize().height)),
+                      sizeText(w, h))
+                << name;
+            // the design area, shown whole and centred
+            const ShownDesign design = shownStripes(w, h);
+            const float scale = static_cast<float>(design.scale);
+            EXPECT_EQ(sizeText(static_cast<int>(pGLView->getFrameSize().width),
+                               static_cast<int>(pGLView->getFrameSize().height)),
+                      sizeText(w, h))
+                << name;
+            EXPECT_FLOAT_EQ(pGLView->getScaleX(), scale) << name;
+            EXPECT_FLOAT_EQ(pGLView->getScaleY(), scale) << name;
+            EXPECT_EQ(pGLView->getDesignResolutionSize().width, 640) << name;
+            EXPECT_EQ(pGLView->getDesignResolutionSize().height, 960) << name;
+
+            drawStripes(true);
+            EXPECT_EQ(pView->readPixels().size(), static_cast<size_t>(w) * h * 4) << name;
+            pView->swapBuffers();
+            // (once the frame is in the window: no waiting for a picture
+            // that may never come)
+            ASSERT_TRUE(pView->getContext()->finishPresenting()) << name;
+            EXPECT_EQ(readWindowColours(other, window, design.points, design.colours, std::chrono::milliseconds(0)),
+                      design.colours)
+                << name;
+
+            // the design point (440, 60) from the bottom, where the sample's
+            // menu is
+            recorder.calls.clear();
+            const std::pair<int, int> press = design.at(440, 60);
+            ASSERT_TRUE(clickInWindow(other, window, press.first, press.second)) << "the X server has no XTest";
+            ASSERT_TRUE(pumpUntil(pView, [&] { return recorder.calls.size() >= 2; })) << name;
+            EXPECT_EQ(recorder.calls[0].phase, TouchRecorder::kBegan) << name;
+            EXPECT_EQ(recorder.calls[1].phase, TouchRecorder::kEnded) << name;
+            for (const TouchRecorder::Call& call : recorder.calls) {
+                ASSERT_EQ(call.touches.size(), 1u) << name;
+                EXPECT_NEAR(call.touches[0].point.x, 440.0f, 1.0f) << name;
+                EXPECT_NEAR(call.touches[0].point.y, 900.0f, 1.0f) << name;
+            }
+
+            // the window is the screen: the keyboard slides up along its
+            // new bottom edge, as wide as it
+            std::vector<std::string> log;
+            RecordingIMEDelegate listener("L", &log);
+            pView->becomeFirstResponder();
+            pView->resignFirstResponder();
+            const float k = static_cast<float>(EAGLView::kKeyboardHeight);
+            EXPECT_NEAR(listener.lastInfo.begin.origin.y, 0.0f, 0.01f) << name;
+            EXPECT_NEAR(listener.lastInfo.begin.size.height, k / scale, 0.01f) << name;
+            EXPECT_NEAR(listener.lastInfo.begin.size.width, w / scale, 0.01f) << name;
+        }
+        XCloseDisplay(other);
+        // (before its server goes)
+        pView->removeFromSuperview();
+        CCPoolManager::sharedPoolManager()->pop();
+    }
 }
 
 // ------------------------------------------------------------------ hooks

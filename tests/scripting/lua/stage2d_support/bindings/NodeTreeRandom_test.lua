@@ -271,8 +271,10 @@ local function runSequence(seed)
                 s.scene = next
                 s.pushed = s.pushed + 1
             else
-                director:popScene()
+                -- (counted first: the stack is popped before the popped
+                -- scene's cleanup handlers run, which may be refused)
                 s.pushed = s.pushed - 1
+                director:popScene()
             end
         end,
         function() -- let a reference go

@@ -212,6 +212,107 @@ TEST(Client, OnAScreenTooSmallTheWindowIsScaledToFit)
     }
 }
 
+// The client's window resized by another program (a window manager that
+// ignores the size hints, xdotool's windowsize) while the game runs: the
+// game is laid out for each new size as at launch, its whole design area
+// scaled into the window and centred, a press of the pointer reaches the
+// game at the design point drawn under it, and the screenshot is the
+// window's picture at its last size. With frames shown in shared memory and
+// through the connection, each game on a server of its own, side by side.
+TEST(Client, AWindowResizedByAnotherProgramShowsTheWholeGameAndTakesTapsWhereDrawn)
+{
+    struct Resized {
+        const char* name;
+        bool sharedMemory;
+        std::unique_ptr<PrivateXServer> server;
+        std::unique_ptr<TempDir> tmp;
+        std::unique_ptr<ClientProcess> client;
+
+        std::string record() const { return tmp->path() + "home/stage2d/record.txt"; }
+        std::string shot() const { return tmp->path() + "shot.png"; }
+    } games[] = {
+        { "shared memory", true, {}, {}, {} },
+        { "no shared memory", false, {}, {}, {} },
+    };
+    for (Resized& game : games) {
+        game.server.reset(new PrivateXServer(sharedMemoryArgs(game.sharedMemory, "1280x1024x24")));
+    }
+    for (Resized& game : games) {
+        ASSERT_TRUE(game.server->available()) << game.name;
+        game.tmp.reset(new TempDir());
+        game.tmp->write("game/Application.lua", kStripesGame);
+        game.client.reset(new ClientProcess(*game.tmp,
+                                            { "--window", "--screenshot", game.shot(), game.tmp->path() + "game" },
+                                            { "DISPLAY=" + game.server->display(), "ASAN_OPTIONS=detect_leaks=0" }));
+    }
+    for (Resized& game : games) {
+        ASSERT_FALSE(waitForStage(game.record()).empty()) << game.name << ": the game did not start\n"
+                                                          << game.client->err();
+        Display* display = XOpenDisplay(game.server->display().c_str());
+        ASSERT_NE(display, nullptr) << game.name;
+        const Window window = waitForShownWindow(display);
+        ASSERT_NE(window, 0u) << game.name;
+        std::vector<std::pair<int, int>> points;
+        std::vector<unsigned long> shown;
+        int w = 0, h = 0;
+        long taps = 0;
+        for (const std::pair<int, int>& size : { std::make_pair(900, 1000), std::make_pair(500, 800) }) {
+            w = size.first;
+            h = size.second;
+            const std::string name = std::string(game.name) + ", " + std::to_string(w) + " x " + std::to_string(h);
+            XResizeWindow(display, window, static_cast<unsigned>(w), static_cast<unsigned>(h));
+            XSync(display, False);
+            // the design area, shown whole and centred
+            const ShownDesign design = shownStripes(w, h);
+            points = design.points;
+            shown = readWindowColours(display, window, points, design.colours);
+            EXPECT_EQ(shown, design.colours) << name;
+
+            // the pointer pressed over the design point (440, 60), the spot of
+            // the sample's Quit button
+            const std::pair<int, int> press = design.at(440, 60);
+            ASSERT_TRUE(clickInWindow(display, window, press.first, press.second))
+                << name << ": the X server has no XTest";
+            ++taps;
+            std::string record;
+            ASSERT_TRUE(stage2d_test::waitUntil(
+                [&] {
+                    record = TempDir::read(game.record());
+                    const std::vector<std::string> all = lines(record);
+                    return std::count_if(all.begin(), all.end(), [](const std::string& line) {
+                               return line.compare(0, 8, "touch 0 ") == 0;
+                           }) >= taps;
+                },
+                stage2d_test::kEventDeadline, std::chrono::milliseconds(20)))
+                << name << ": no touch reached the game\n"
+                << game.client->err();
+            float x = -1, y = -1;
+            const size_t began = record.rfind("touch 0 ");
+            ASSERT_EQ(sscanf(record.c_str() + began, "touch 0 %f %f", &x, &y), 2) << record;
+            // (within a unit, as at launch: the 3D projection's eye)
+            EXPECT_NEAR(x, 440, 1.0) << name << "\n" << record;
+            EXPECT_NEAR(y, 60, 1.0) << name << "\n" << record;
+        }
+
+        XDestroyWindow(display, window);
+        XSync(display, False);
+        XCloseDisplay(display);
+        const ClientRun ended = game.client->wait();
+        EXPECT_EQ(ended.status, 0) << game.name << "\n" << ended.err;
+        std::vector<unsigned char> pixels;
+        unsigned int shotWidth = 0, shotHeight = 0;
+        ASSERT_TRUE(readPngFile(game.shot(), &shotWidth, &shotHeight, &pixels)) << game.name << "\n" << ended.err;
+        ASSERT_EQ(shotWidth, static_cast<unsigned>(w)) << game.name;
+        ASSERT_EQ(shotHeight, static_cast<unsigned>(h)) << game.name;
+        for (size_t p = 0; p < points.size(); ++p) {
+            const unsigned char* rgb =
+                pixels.data() + (static_cast<size_t>(points[p].second) * shotWidth + points[p].first) * 4;
+            EXPECT_EQ((static_cast<unsigned long>(rgb[0]) << 16) | (rgb[1] << 8) | rgb[2], shown[p])
+                << game.name << ": the screenshot at " << points[p].first << "," << points[p].second;
+        }
+    }
+}
+
 // On a screen of two monitors, a 1366 x 768 panel at its origin beside a
 // 1920 x 1080 monitor, the window is fitted to the panel it opens on, and
 // the sample's Quit spot is on it: pressed, the game hears it there.
