@@ -241,7 +241,8 @@ void CCLayer::onEnterTransitionDidFinish()
 
 void CCLayer::onExit()
 {
-    clearDistributeTargets();
+    // (before the children exit: a target hears its cancel while it runs)
+    cancelDistributeTargets();
 
     CCDirector* pDirector = CCDirector::sharedDirector();
     if (m_bAccelerometerEnabled && pDirector->getAccelerometer()) {
@@ -336,37 +337,58 @@ CCNode* CCLayer::getDistributeTouchTarget(CCTouch* pTouch, bool bIsBegan)
         if (!pCandidate) {
             return nullptr;
         }
-        if (!m_pDistributeTargets) {
-            m_pDistributeTargets = new std::vector<CCNode*>();
-        }
-        m_pDistributeTargets->resize(slot + 1, nullptr);
-    }
-
-    CCNode*& rSlot = (*m_pDistributeTargets)[slot];
-    if (!bIsBegan) {
-        if (!rSlot) {
+    } else {
+        DistributeSlot& held = (*m_pDistributeTargets)[slot];
+        if (!bIsBegan && !held.pTarget) {
             return nullptr;
         }
-        if (rSlot->isRunning()) {
-            return rSlot;
+        if (!bIsBegan && held.pTarget->isRunning()) {
+            return held.pTarget;
         }
-        // the target left the running tree: let it go
+        // Every touch a target took ends for it once: one that left the
+        // running tree, or whose touch never ended through here before its
+        // id began again, hears it cancelled as it is let go. (Its handler
+        // may change this layer's slots: the slot is emptied first.)
+        DistributeSlot old = takeDistributeSlot(slot);
+        if (old.pTarget) {
+            static_cast<CCLayer*>(old.pTarget)->ccTouchCancelled(old.pTouch, nullptr);
+            old.pTarget->release();
+            CC_SAFE_RELEASE(old.pTouch);
+        }
+    }
+    if (!pCandidate) {
+        return nullptr;
     }
 
-    CCNode* pOld = rSlot;
-    rSlot = pCandidate;
-    CC_SAFE_RELEASE(pOld);
+    if (!m_pDistributeTargets) {
+        m_pDistributeTargets = new std::vector<DistributeSlot>();
+    }
+    if (m_pDistributeTargets->size() < slot + 1) {
+        m_pDistributeTargets->resize(slot + 1, DistributeSlot{ nullptr, nullptr });
+    }
+    // (a slot a cancel's handler filled again lets that go: the began wins)
+    DistributeSlot displaced = takeDistributeSlot(slot);
+    pTouch->retain();
+    (*m_pDistributeTargets)[slot] = DistributeSlot{ pCandidate, pTouch };
+    CC_SAFE_RELEASE(displaced.pTarget);
+    CC_SAFE_RELEASE(displaced.pTouch);
     return pCandidate;
+}
+
+CCLayer::DistributeSlot CCLayer::takeDistributeSlot(size_t slot)
+{
+    DistributeSlot taken = (*m_pDistributeTargets)[slot];
+    (*m_pDistributeTargets)[slot] = DistributeSlot{ nullptr, nullptr };
+    return taken;
 }
 
 void CCLayer::releaseDistributeSlot(int touchId, CCNode* pTarget)
 {
-    if (m_pDistributeTargets && touchId >= 0 && static_cast<size_t>(touchId) < m_pDistributeTargets->size()) {
-        CCNode*& rSlot = (*m_pDistributeTargets)[static_cast<size_t>(touchId)];
-        if (rSlot == pTarget) {
-            rSlot = nullptr;
-            pTarget->release();
-        }
+    if (m_pDistributeTargets && touchId >= 0 && static_cast<size_t>(touchId) < m_pDistributeTargets->size() &&
+        (*m_pDistributeTargets)[static_cast<size_t>(touchId)].pTarget == pTarget) {
+        DistributeSlot taken = takeDistributeSlot(static_cast<size_t>(touchId));
+        taken.pTarget->release();
+        CC_SAFE_RELEASE(taken.pTouch);
     }
 }
 
@@ -414,10 +436,31 @@ void CCLayer::clearDistributeTargets()
         return;
     }
     // detach first: a release may run code that touches this layer again
-    std::vector<CCNode*>* pTargets = m_pDistributeTargets;
+    std::vector<DistributeSlot>* pTargets = m_pDistributeTargets;
     m_pDistributeTargets = nullptr;
-    for (CCNode* pTarget : *pTargets) {
-        CC_SAFE_RELEASE(pTarget);
+    for (const DistributeSlot& held : *pTargets) {
+        CC_SAFE_RELEASE(held.pTarget);
+        CC_SAFE_RELEASE(held.pTouch);
+    }
+    delete pTargets;
+}
+
+void CCLayer::cancelDistributeTargets()
+{
+    if (!m_pDistributeTargets) {
+        return;
+    }
+    // detached first, as above: a target's cancel may reach this layer again
+    std::vector<DistributeSlot>* pTargets = m_pDistributeTargets;
+    m_pDistributeTargets = nullptr;
+    for (const DistributeSlot& held : *pTargets) {
+        if (held.pTarget) {
+            static_cast<CCLayer*>(held.pTarget)->ccTouchCancelled(held.pTouch, nullptr);
+        }
+    }
+    for (const DistributeSlot& held : *pTargets) {
+        CC_SAFE_RELEASE(held.pTarget);
+        CC_SAFE_RELEASE(held.pTouch);
     }
     delete pTargets;
 }
@@ -427,7 +470,7 @@ CCNode* CCLayer::getDistributeTarget(int touchId) const
     if (!m_pDistributeTargets || touchId < 0 || static_cast<size_t>(touchId) >= m_pDistributeTargets->size()) {
         return nullptr;
     }
-    return (*m_pDistributeTargets)[static_cast<size_t>(touchId)];
+    return (*m_pDistributeTargets)[static_cast<size_t>(touchId)].pTarget;
 }
 
 // ------------------------------------------------------------- CCLayerRGBA

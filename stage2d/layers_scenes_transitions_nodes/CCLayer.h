@@ -103,9 +103,10 @@ public:
     // The layer the touch belongs to. On began: the deepest touchable layer
     // under the touch other than this one, kept (retained) in the touch's
     // slot in place of whatever was there. Later: the slotted layer while it
-    // is running; one that left the tree is let go and null answered.
+    // is running; one that left the tree hears the touch cancelled, is let
+    // go, and null is answered.
     CCNode* getDistributeTouchTarget(CCTouch* pTouch, bool bIsBegan);
-    // Lets every held target go.
+    // Lets every held target go, without a word (the layer's end).
     void clearDistributeTargets();
     // The layer held for a touch id, or null.
     CCNode* getDistributeTarget(int touchId) const;
@@ -125,12 +126,22 @@ protected:
     int m_nTouchPriority;
     ccTouchesMode m_eTouchMode;
 
-    // Indexed by touch id, each entry retained; made when first needed.
-    std::vector<CCNode*>* m_pDistributeTargets;
+    // A touch's target and the touch it holds, both retained.
+    struct DistributeSlot {
+        CCNode* pTarget;
+        CCTouch* pTouch;
+    };
+    // Indexed by touch id; made when first needed.
+    std::vector<DistributeSlot>* m_pDistributeTargets;
 
 private:
     // Lets go of the target in the slot of touchId if it is still there.
     void releaseDistributeSlot(int touchId, CCNode* pTarget);
+    // Empties the slot (null target); what it held is the caller's to release.
+    DistributeSlot takeDistributeSlot(size_t slot);
+    // Every target still holding a touch hears it cancelled, then all are let
+    // go: a layer leaving the tree takes its targets' touches with it.
+    void cancelDistributeTargets();
 };
 
 extern template class CCRGBACascade<CCLayer, kCCCascadeToEveryChild>;

@@ -514,18 +514,17 @@ void CCTouchDispatcher::touchesMoved(CCSet* touches, CCEvent* pEvent)
     }
 }
 
+// With dispatching off (a transition runs) a touch a delegate took before
+// still ends for it, cancelled: the cancel phase reaches only the delegates
+// that hold the touch.
 void CCTouchDispatcher::touchesEnded(CCSet* touches, CCEvent* pEvent)
 {
-    if (m_bDispatchEvents) {
-        this->touches(touches, pEvent, CCTOUCHENDED);
-    }
+    this->touches(touches, pEvent, m_bDispatchEvents ? CCTOUCHENDED : CCTOUCHCANCELLED);
 }
 
 void CCTouchDispatcher::touchesCancelled(CCSet* touches, CCEvent* pEvent)
 {
-    if (m_bDispatchEvents) {
-        this->touches(touches, pEvent, CCTOUCHCANCELLED);
-    }
+    this->touches(touches, pEvent, CCTOUCHCANCELLED);
 }
 
 NS_CC_END

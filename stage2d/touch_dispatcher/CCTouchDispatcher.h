@@ -44,7 +44,8 @@ public:
     bool init();
 
     bool isDispatchEvents() const { return m_bDispatchEvents; }
-    // Off: the view's touches are dropped without any bookkeeping.
+    // Off: the view's touches are dropped, but for the end of a touch a
+    // delegate took before, which it hears as cancelled.
     void setDispatchEvents(bool bDispatchEvents) { m_bDispatchEvents = bDispatchEvents; }
 
     // A second registration of a delegate in the same list is ignored. Among

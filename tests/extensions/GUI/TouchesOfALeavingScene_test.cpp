@@ -104,8 +104,7 @@ struct Kind {
     std::function<bool()> answers;
     // Nothing of a touch stays in it between its phases.
     bool stateless = false;
-    // The widget of the row under way; null for a script layer, which
-    // clears nothing of its own.
+    // The widget (or script layer) of the row under way.
     std::function<CCNode*()> widget = nullptr;
 };
 
@@ -547,7 +546,7 @@ std::vector<Kind> LeavingSceneTest::kinds()
     const std::function<CCNode*()> widgets[] = {
         [=] { return *menu; },   [=] { return *scroll; }, [=] { return *table; }, [=] { return *button; },
         [=] { return *stepper; }, [=] { return *slider; }, [=] { return *toggle; }, [=] { return *pot; },
-        [=] { return *hue; },    [=] { return *square; }, [=] { return *box; },
+        [=] { return *hue; },    [=] { return *square; }, [=] { return *box; },   [=] { return *layer; },
     };
     for (size_t i = 0; i < sizeof(widgets) / sizeof(widgets[0]); ++i) {
         out.at(i).widget = widgets[i];
@@ -629,10 +628,11 @@ TEST_F(LeavingSceneTest, AWidgetHeldWhenItsSceneLeavesHearsOneCancelAndAnswersTh
     }
 }
 
-// Each widget taken out of its scene mid-touch and put back: its exit
-// cleared what the touch left, nothing moves by itself, and it answers the
-// next touch.
-TEST_F(LeavingSceneTest, AWidgetTakenOutOfItsSceneMidTouchAnswersTheNextTouchOnceBack)
+// Each widget and a script layer taken out of its scene mid-touch (the
+// scene stays) and put back: it hears the touch cancelled once, when the
+// finger lifts, its exit cleared what the touch left, nothing moves by
+// itself, and it answers the next touch.
+TEST_F(LeavingSceneTest, AWidgetTakenOutOfItsSceneMidTouchHearsOneCancelAndAnswersTheNextTouchOnceBack)
 {
     CCScene* scene = CCScene::create();
     director->runWithScene(scene);
@@ -650,9 +650,11 @@ TEST_F(LeavingSceneTest, AWidgetTakenOutOfItsSceneMidTouchAnswersTheNextTouchOnc
         touch(1, kind.drag.x, kind.drag.y);
         touch(1, kind.drag.x, kind.drag.y + 1);
 
+        const int cancelsBefore = kind.cancels();
         widget->removeFromParentAndCleanup(false);
         frame();
         touch(2, kind.drag.x, kind.drag.y + 1);
+        EXPECT_EQ(kind.cancels(), cancelsBefore + 1);
         scene->addChild(widget);
         const double valueBack = kind.value ? kind.value() : 0;
         for (int i = 0; i < 4; ++i) {

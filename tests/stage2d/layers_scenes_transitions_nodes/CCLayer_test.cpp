@@ -215,39 +215,69 @@ TEST_F(LayerTouchTest, TwoFingersOnTwoLayersStayApart)
                             "right:moved:1", "right:ended:1" }));
 }
 
-TEST_F(LayerTouchTest, ATargetThatLeavesTheTreeGetsNothingMoreAndItsSlotIsCleared)
+// A target taken out of the tree mid-touch hears its touch cancelled once,
+// at the touch's next phase whatever it is, and is let go.
+TEST_F(LayerTouchTest, ATargetThatLeavesTheTreeHearsItsTouchCancelledOnceAndIsLetGo)
 {
-    left->retain();
-    EXPECT_TRUE(began(0, 50, 50));
-    EXPECT_EQ(left->retainCount(), 3u);  // ours, the tree's, the slot's
-    left->removeFromParent();
-    EXPECT_FALSE(phase(0, CCTOUCHMOVED));
-    EXPECT_FALSE(phase(0, CCTOUCHENDED));
-    EXPECT_EQ(take(), (Log{ "left:began:0" }));
-    EXPECT_EQ(root->getDistributeTarget(0), nullptr);
-    EXPECT_EQ(left->retainCount(), 1u);
-    left->release();
+    for (int next : { CCTOUCHMOVED, CCTOUCHENDED, CCTOUCHCANCELLED }) {
+        SCOPED_TRACE(kPhase[next]);
+        left->retain();
+        EXPECT_TRUE(began(0, 50, 50));
+        EXPECT_EQ(left->retainCount(), 3u);  // ours, the tree's, the slot's
+        left->removeFromParent();
+        EXPECT_FALSE(phase(0, next));
+        EXPECT_FALSE(phase(0, CCTOUCHENDED));
+        EXPECT_EQ(take(), (Log{ "left:began:0", "left:cancelled:0" }));
+        EXPECT_EQ(root->getDistributeTarget(0), nullptr);
+        EXPECT_EQ(left->retainCount(), 1u);
+        root->addChild(left);
+        left->release();
+    }
 }
 
-TEST_F(LayerTouchTest, ANewBeganReplacesAnUnfinishedTouch)
+// A touch whose end never came through here (its id begins again): its
+// target hears it cancelled before the new touch's began.
+TEST_F(LayerTouchTest, ANewBeganReplacesAnUnfinishedTouchWhoseTargetHearsItCancelled)
 {
     EXPECT_TRUE(began(0, 50, 50));
     EXPECT_TRUE(began(0, 250, 50));
     EXPECT_EQ(root->getDistributeTarget(0), right);
     EXPECT_EQ(left->retainCount(), 1u);
     EXPECT_TRUE(phase(0, CCTOUCHENDED));
-    EXPECT_EQ(take(), (Log{ "left:began:0", "right:began:0", "right:ended:0" }));
+    EXPECT_EQ(take(), (Log{ "left:began:0", "left:cancelled:0", "right:began:0", "right:ended:0" }));
 }
 
-TEST_F(LayerTouchTest, LeavingTheTreeLetsEveryTargetGo)
+// A distributing layer that leaves the tree (a list taken away mid-drag)
+// takes its targets' touches with it: each hears its touch cancelled once,
+// while it still runs, and is let go.
+TEST_F(LayerTouchTest, LeavingTheTreeCancelsEveryTargetsTouchAndLetsItGo)
 {
     EXPECT_TRUE(began(0, 50, 50));
     EXPECT_TRUE(began(2, 250, 50));
+    bool leftRan = false;
+    left->hook = [&](int ph) {
+        if (ph == CCTOUCHCANCELLED) {
+            leftRan = left->isRunning();
+        }
+    };
     root->onExit();
+    EXPECT_TRUE(leftRan);
+    EXPECT_EQ(take(), (Log{ "left:began:0", "right:began:2", "left:cancelled:0", "right:cancelled:2" }));
     EXPECT_EQ(root->getDistributeTarget(0), nullptr);
     EXPECT_EQ(root->getDistributeTarget(2), nullptr);
     EXPECT_EQ(left->retainCount(), 1u);
     EXPECT_EQ(right->retainCount(), 1u);
+
+    // a nested distributor taken out of the tree mid-touch: its target
+    // hears the cancel; the outer one has nothing left for it
+    root->onEnter();
+    touch[1]->setTouchInfo(1, 215, 15);
+    EXPECT_TRUE(right->distributeTouchEvent(touch[1], nullptr, CCTOUCHBEGAN));
+    right->retain();
+    right->removeFromParent();
+    EXPECT_EQ(take(), (Log{ "inner:began:1", "inner:cancelled:1" }));
+    EXPECT_EQ(inner->retainCount(), 1u);
+    right->release();
 }
 
 TEST_F(LayerTouchTest, ATargetMayTakeTheDistributorOutOfTheTreeFromItsHandler)
@@ -262,6 +292,23 @@ TEST_F(LayerTouchTest, ATargetMayTakeTheDistributorOutOfTheTreeFromItsHandler)
     };
     left->acceptsBegan = false;
     EXPECT_FALSE(began(0, 50, 50));
+    // (the touch it was taking ended with the distributor)
+    EXPECT_EQ(take(), (Log{ "left:began:0", "left:cancelled:0" }));
+    EXPECT_EQ(left->retainCount(), 1u);
+    holder->onExit();
+
+    // so may a target hearing the cancel of a touch whose id begins again
+    left->hook = [&](int ph) {
+        if (ph == CCTOUCHCANCELLED) {
+            root->removeFromParent();
+        }
+    };
+    left->acceptsBegan = true;
+    holder->addChild(root);
+    holder->onEnter();
+    EXPECT_TRUE(began(0, 50, 50));
+    EXPECT_TRUE(began(0, 250, 50));
+    EXPECT_EQ(take(), (Log{ "left:began:0", "left:cancelled:0", "right:began:0" }));
     EXPECT_EQ(left->retainCount(), 1u);
     holder->onExit();
 }

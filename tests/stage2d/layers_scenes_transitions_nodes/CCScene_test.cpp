@@ -11,6 +11,7 @@
 #include "cocoa/CCSet.h"
 #include "layers_scenes_transitions_nodes/CCLayer.h"
 #include "layers_scenes_transitions_nodes/CCScene.h"
+#include "layers_scenes_transitions_nodes/CCTransition.h"
 #include "support/DirectorTestSupport.h"
 #include "support/RecordingScriptEngine.h"
 #include "touch_dispatcher/CCTouch.h"
@@ -422,6 +423,32 @@ TEST_F(SceneTest, ADelegateTakenOffTheDispatcherHearsTheTouchesItHeldCancelled)
     touch(2, 5, 100, 480);
     touch(2, 6, 200, 480);
     EXPECT_EQ(log, (Log{ "sets:began:1", "sets:began:1", "sets:cancelled:2" }));
+}
+
+// A touch held by a delegate of no scene when a transition starts (which
+// turns dispatching off) still ends for it: cancelled, once, whether the
+// finger lifts or the window hides mid-transition; touches begun meanwhile
+// reach nobody.
+TEST_F(SceneTest, ATouchHeldOffStageWhenATransitionStartsEndsCancelledDuringIt)
+{
+    for (int ending : { 2, 3 }) {
+        SCOPED_TRACE(kScenePhase[ending]);
+        Log log;
+        director->runWithScene(CCScene::create());
+        frame();
+        SpotLayer* outsider = SpotLayer::create("outsider", &log, CCRect(0, 0, 640, 960));
+        dispatcher()->addTargetedDelegate(outsider, -20, false);
+        touch(0, 5, 100, 480);
+        director->replaceScene(CCTransitionFade::create(1.0f, CCScene::create()));
+        frame();
+        ASSERT_FALSE(dispatcher()->isDispatchEvents());
+        touch(0, 6, 200, 480);
+        touch(1, 5, 110, 480);
+        touch(ending, 5, 110, 480);
+        touch(ending, 6, 200, 480);
+        EXPECT_EQ(log, (Log{ "outsider:began:0@100,480", "outsider:cancelled:0@110,480" }));
+        dispatcher()->removeDelegate(outsider);
+    }
 }
 
 } // namespace

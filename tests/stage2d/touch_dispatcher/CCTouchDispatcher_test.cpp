@@ -330,22 +330,38 @@ TEST_F(TouchDispatcherTest, RemovingEverythingDuringADispatchWaitsForItsEnd)
     EXPECT_EQ(dispatcher->getTargetedHandlers()->count(), 0u);
 }
 
-TEST_F(TouchDispatcherTest, DispatchingOffCallsNobodyAndKeepsTheClaims)
+// Dispatching off (a transition runs): began and moved reach nobody, but a
+// touch a delegate took before ends for it, cancelled, once, whether it is
+// lifted or cancelled (the window hidden); a delegate holding nothing hears
+// nothing.
+TEST_F(TouchDispatcherTest, DispatchingOffDropsNewTouchesButEndsHeldOnesCancelled)
 {
-    LogDelegate* a = make("a");
-    dispatcher->addTargetedDelegate(a, 0, true);
-    send(CCTOUCHBEGAN, { 0 });
-    take();
-    dispatcher->setDispatchEvents(false);
-    send(CCTOUCHENDED, { 0 });
-    send(CCTOUCHBEGAN, { 1 });
-    EXPECT_TRUE(take().empty());
-    CCTargetedTouchHandler* h = static_cast<CCTargetedTouchHandler*>(dispatcher->findHandler(a));
-    EXPECT_TRUE(h->getClaimedTouches()->containsObject(touch[0]));
+    for (int ending : { CCTOUCHENDED, CCTOUCHCANCELLED }) {
+        SCOPED_TRACE(kPhaseNames[ending]);
+        LogDelegate* a = make("a");
+        LogDelegate* idle = make("idle", false);
+        LogDelegate* sets = make("sets");
+        dispatcher->addTargetedDelegate(a, 0, false);
+        dispatcher->addTargetedDelegate(idle, 1, false);
+        dispatcher->addStandardDelegate(sets, 0);
+        send(CCTOUCHBEGAN, { 0 });
+        take();
+        dispatcher->setDispatchEvents(false);
+        send(CCTOUCHBEGAN, { 1 });
+        send(CCTOUCHMOVED, { 0, 1 });
+        EXPECT_TRUE(take().empty());
+        send(ending, { 0, 1 });
+        EXPECT_EQ(take(), (Log{ "a:cancelled:0", "sets:cancelled:{0}" }));
+        CCTargetedTouchHandler* h = static_cast<CCTargetedTouchHandler*>(dispatcher->findHandler(a));
+        EXPECT_EQ(h->getClaimedTouches()->count(), 0);
+        send(ending, { 0 });
+        EXPECT_TRUE(take().empty());
 
-    dispatcher->setDispatchEvents(true);
-    send(CCTOUCHENDED, { 0 });
-    EXPECT_EQ(take(), (Log{ "a:ended:0" }));
+        dispatcher->setDispatchEvents(true);
+        send(CCTOUCHENDED, { 0, 1 });
+        EXPECT_TRUE(take().empty());
+        dispatcher->removeAllDelegates();
+    }
 }
 
 TEST_F(TouchDispatcherTest, ATouchFedInFromACallbackDoesNotApplyChangesEarly)
