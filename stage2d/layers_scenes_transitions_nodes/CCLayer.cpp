@@ -242,7 +242,7 @@ void CCLayer::onEnterTransitionDidFinish()
 void CCLayer::onExit()
 {
     // (before the children exit: a target hears its cancel while it runs)
-    cancelDistributeTargets();
+    letGoOfDistributeTargets(true);
 
     CCDirector* pDirector = CCDirector::sharedDirector();
     if (m_bAccelerometerEnabled && pDirector->getAccelerometer()) {
@@ -432,30 +432,23 @@ bool CCLayer::distributeTouchEvent(CCTouch* pTouch, CCEvent* pEvent, int phase)
 
 void CCLayer::clearDistributeTargets()
 {
-    if (!m_pDistributeTargets) {
-        return;
-    }
-    // detach first: a release may run code that touches this layer again
-    std::vector<DistributeSlot>* pTargets = m_pDistributeTargets;
-    m_pDistributeTargets = nullptr;
-    for (const DistributeSlot& held : *pTargets) {
-        CC_SAFE_RELEASE(held.pTarget);
-        CC_SAFE_RELEASE(held.pTouch);
-    }
-    delete pTargets;
+    letGoOfDistributeTargets(false);
 }
 
-void CCLayer::cancelDistributeTargets()
+void CCLayer::letGoOfDistributeTargets(bool bCancelTouches)
 {
     if (!m_pDistributeTargets) {
         return;
     }
-    // detached first, as above: a target's cancel may reach this layer again
+    // detach first: a cancel or a release may run code that touches this
+    // layer again
     std::vector<DistributeSlot>* pTargets = m_pDistributeTargets;
     m_pDistributeTargets = nullptr;
-    for (const DistributeSlot& held : *pTargets) {
-        if (held.pTarget) {
-            static_cast<CCLayer*>(held.pTarget)->ccTouchCancelled(held.pTouch, nullptr);
+    if (bCancelTouches) {
+        for (const DistributeSlot& held : *pTargets) {
+            if (held.pTarget) {
+                static_cast<CCLayer*>(held.pTarget)->ccTouchCancelled(held.pTouch, nullptr);
+            }
         }
     }
     for (const DistributeSlot& held : *pTargets) {

@@ -139,9 +139,10 @@ private:
     void releaseDistributeSlot(int touchId, CCNode* pTarget);
     // Empties the slot (null target); what it held is the caller's to release.
     DistributeSlot takeDistributeSlot(size_t slot);
-    // Every target still holding a touch hears it cancelled, then all are let
-    // go: a layer leaving the tree takes its targets' touches with it.
-    void cancelDistributeTargets();
+    // Lets every held target go; with bCancelTouches each hears its touch
+    // cancelled first (a layer leaving the tree takes its targets' touches
+    // with it).
+    void letGoOfDistributeTargets(bool bCancelTouches);
 };
 
 extern template class CCRGBACascade<CCLayer, kCCCascadeToEveryChild>;
