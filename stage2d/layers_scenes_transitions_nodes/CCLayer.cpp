@@ -349,12 +349,7 @@ CCNode* CCLayer::getDistributeTouchTarget(CCTouch* pTouch, bool bIsBegan)
         // running tree, or whose touch never ended through here before its
         // id began again, hears it cancelled as it is let go. (Its handler
         // may change this layer's slots: the slot is emptied first.)
-        DistributeSlot old = takeDistributeSlot(slot);
-        if (old.pTarget) {
-            static_cast<CCLayer*>(old.pTarget)->ccTouchCancelled(old.pTouch, nullptr);
-            old.pTarget->release();
-            CC_SAFE_RELEASE(old.pTouch);
-        }
+        letGoOfSlot(takeDistributeSlot(slot), true);
     }
     if (!pCandidate) {
         return nullptr;
@@ -370,8 +365,7 @@ CCNode* CCLayer::getDistributeTouchTarget(CCTouch* pTouch, bool bIsBegan)
     DistributeSlot displaced = takeDistributeSlot(slot);
     pTouch->retain();
     (*m_pDistributeTargets)[slot] = DistributeSlot{ pCandidate, pTouch };
-    CC_SAFE_RELEASE(displaced.pTarget);
-    CC_SAFE_RELEASE(displaced.pTouch);
+    letGoOfSlot(displaced, false);
     return pCandidate;
 }
 
@@ -382,13 +376,20 @@ CCLayer::DistributeSlot CCLayer::takeDistributeSlot(size_t slot)
     return taken;
 }
 
+void CCLayer::letGoOfSlot(const DistributeSlot& held, bool bCancelTouch)
+{
+    if (bCancelTouch && held.pTarget) {
+        static_cast<CCLayer*>(held.pTarget)->ccTouchCancelled(held.pTouch, nullptr);
+    }
+    CC_SAFE_RELEASE(held.pTarget);
+    CC_SAFE_RELEASE(held.pTouch);
+}
+
 void CCLayer::releaseDistributeSlot(int touchId, CCNode* pTarget)
 {
     if (m_pDistributeTargets && touchId >= 0 && static_cast<size_t>(touchId) < m_pDistributeTargets->size() &&
         (*m_pDistributeTargets)[static_cast<size_t>(touchId)].pTarget == pTarget) {
-        DistributeSlot taken = takeDistributeSlot(static_cast<size_t>(touchId));
-        taken.pTarget->release();
-        CC_SAFE_RELEASE(taken.pTouch);
+        letGoOfSlot(takeDistributeSlot(static_cast<size_t>(touchId)), false);
     }
 }
 
@@ -444,16 +445,9 @@ void CCLayer::letGoOfDistributeTargets(bool bCancelTouches)
     // layer again
     std::vector<DistributeSlot>* pTargets = m_pDistributeTargets;
     m_pDistributeTargets = nullptr;
-    if (bCancelTouches) {
-        for (const DistributeSlot& held : *pTargets) {
-            if (held.pTarget) {
-                static_cast<CCLayer*>(held.pTarget)->ccTouchCancelled(held.pTouch, nullptr);
-            }
-        }
-    }
+    // (each slot holds its own target through its cancel)
     for (const DistributeSlot& held : *pTargets) {
-        CC_SAFE_RELEASE(held.pTarget);
-        CC_SAFE_RELEASE(held.pTouch);
+        letGoOfSlot(held, bCancelTouches);
     }
     delete pTargets;
 }

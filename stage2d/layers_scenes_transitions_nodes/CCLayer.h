@@ -139,6 +139,9 @@ private:
     void releaseDistributeSlot(int touchId, CCNode* pTarget);
     // Empties the slot (null target); what it held is the caller's to release.
     DistributeSlot takeDistributeSlot(size_t slot);
+    // Releases what a taken slot held; with bCancelTouch its target hears
+    // the touch cancelled first.
+    static void letGoOfSlot(const DistributeSlot& held, bool bCancelTouch);
     // Lets every held target go; with bCancelTouches each hears its touch
     // cancelled first (a layer leaving the tree takes its targets' touches
     // with it).
