@@ -28,8 +28,9 @@ struct ChildRun {
 // A program run as a process of its own, its standard output and error
 // written to `outputs` + "out.txt" and + "err.txt". Entries "NAME=value" of
 // `env` change its environment (an entry "NAME=" removes NAME); it has no
-// other descriptors of the test's than those three. A process still running
-// when the object goes is killed.
+// other descriptors of the test's than those three, and every signal's
+// disposition is the default. A process still running when the object goes
+// is killed.
 class ChildProcess {
 public:
     ChildProcess(const std::string& program, const std::vector<std::string>& args, const std::string& outputs,
@@ -76,8 +77,19 @@ public:
             dup2(out, 1);
             dup2(err, 2);
             // nothing else of the test's (or of what runs the tests): the
-            // program starts with the descriptors a shell would give it
+            // program starts with the descriptors a shell would give it, and
+            // with no signal ignored or held (a runner started under nohup
+            // or in the background ignores SIGHUP or SIGINT, which the
+            // program would keep and honour)
             close_range(3, ~0U, 0);
+            struct sigaction byDefault = {};
+            byDefault.sa_handler = SIG_DFL;
+            for (int signal = 1; signal < NSIG; ++signal) {
+                sigaction(signal, &byDefault, nullptr);
+            }
+            sigset_t none;
+            sigemptyset(&none);
+            sigprocmask(SIG_SETMASK, &none, nullptr);
             execve(a[0], a.data(), e.data());
             _exit(127);
         }

@@ -42,7 +42,8 @@ const std::string kStoppingGame = std::string(STAGE2D_CLIENT_FIXTURES) + "/stopp
 // the process group of the README's run command (Ctrl-C: its `timeout`
 // passes on a copy), SIGINT once the reader of the client's output (a pipe)
 // has gone, or SIGINT from another process whose copy the client's parent
-// passes on late (its second stop, a second after).
+// passes on late (its second stop, a second after). A client started under
+// nohup keeps ignoring SIGHUP: it is stopped by the SIGTERM after it.
 enum class StopBy {
     kSigterm,
     kSigint,
@@ -53,6 +54,7 @@ enum class StopBy {
     kSigintToTheRunCommand,
     kSigintWithTheReaderGone,
     kSigintPassedOnLate,
+    kSighupUnderNohupThenSigterm,
 };
 
 // What shares the client's run: nothing, busy loops on the one processor the
@@ -84,7 +86,8 @@ struct StopCase {
     {
         const char* const by[] = { "SIGTERM", "SIGINT", "SIGHUP", "the window closed", "SIGTERM and SIGHUP",
                                    "two SIGHUPs", "SIGINT to the run command's process group",
-                                   "SIGINT once its output's reader has gone", "SIGINT its parent passes on late" };
+                                   "SIGINT once its output's reader has gone", "SIGINT its parent passes on late",
+                                   "SIGHUP under nohup, then SIGTERM" };
         const char* const beside[] = { "", ", beside busy loops", ", on slow storage", ", on storage that hangs" };
         return game + ", by " + by[static_cast<int>(this->by)] + beside[static_cast<int>(this->beside)] +
                (secondStop ? " and a second stop" : "");
@@ -322,6 +325,10 @@ void startStopCase(const StopCase& c, StopRun* run)
     args.push_back(kStoppingGame);
     if (c.by == StopBy::kSigintToTheRunCommand) {
         startThroughTheRunCommand(args, env, run);
+    } else if (c.by == StopBy::kSighupUnderNohupThenSigterm) {
+        args.insert(args.begin(), STAGE2D_CLIENT_PROGRAM);
+        env.push_back("XDG_DATA_HOME=" + run->tmp->path() + "home");
+        run->client.reset(new ChildProcess("/usr/bin/nohup", args, run->tmp->path(), env));
     } else if (c.by == StopBy::kSigintWithTheReaderGone) {
         // its output goes into a pipe the test reads
         const std::string pipe = run->tmp->path() + "output";
@@ -383,6 +390,11 @@ void sendStop(const StopCase& c, StopRun* run)
                       .wait()
                       .status,
                   0);
+    } else if (c.by == StopBy::kSighupUnderNohupThenSigterm) {
+        kill(run->client->pid(), SIGHUP);
+        EXPECT_TRUE(stage2d_test::waitUntil([&] { return !signalPending(run->client->pid(), SIGHUP); },
+                                            stage2d_test::kEventDeadline, std::chrono::milliseconds(1)));
+        kill(run->client->pid(), SIGTERM);
     } else if (c.by == StopBy::kSigintWithTheReaderGone) {
         char drained[4096];
         while (read(run->outputReader, drained, sizeof(drained)) > 0) {
@@ -593,6 +605,8 @@ TEST(Client, AStopKeepsTheGamesSaveWhole)
         { "frame moves coins", StopBy::kSigintToTheRunCommand, ownGrace, none, 2000, false, 0, 2, inOrder,
           "Stage2d: client: ending on signal 2" },
         { "frame moves coins", StopBy::kSigintWithTheReaderGone, ownGrace, none, 2000, false, 0, 2, inOrder, "" },
+        { "frame moves coins", StopBy::kSighupUnderNohupThenSigterm, ownGrace, none, 2000, false, 0, 2, inOrder,
+          onTerm },
         { "second stop in the exit function", StopBy::kSigintPassedOnLate, ownGrace, none, 2000, true, 0, 2,
           { "launch", "started", "exiting", "destroyed" }, "Stage2d: client: ending on signal 2" },
         // the stop while the next frame is 8 s away
