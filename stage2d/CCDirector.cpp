@@ -304,7 +304,12 @@ void CCDirector::drawScene()
         m_pScheduler->update(m_fDeltaTime);
     }
 
-    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    // The stencil with the depth: the view's buffer holds both, and clearing
+    // one alone keeps the other's bits, which a software rasteriser does
+    // pixel by pixel (half the processor time of a test of many frames under
+    // llvmpipe). Nothing reads the stencil from one frame to the next:
+    // clipping nodes write the bits they test.
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
 
     if (m_pNextScene) {
         setNextScene();

@@ -77,7 +77,7 @@ static void BM_RawClearAndPresent(benchmark::State& state)
     Stage stage;
     const auto start = std::chrono::steady_clock::now();
     for (auto _ : state) {
-        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
         stage.view()->swapBuffers();
         glFinish();
     }

@@ -12,7 +12,7 @@
 //             premultiplied blending, a colour-only clear, one indexed draw
 //   rawfixed  the raw program with the engine's fixed GL choices: 24-byte
 //             vertices with colour, the model-view-projection product in the
-//             vertex stage, colour and depth cleared
+//             vertex stage, colour, depth and stencil cleared
 //
 // --clear color|depth gives either raw program the other clear,
 // --projection-2d the engine the 2D projection instead of the default 3D
@@ -114,8 +114,8 @@ struct Options {
     // the window presents synchronously (retained backing: no pipeline)
     bool synchronous = false;
     bool noDriver = false;
-    // The raw programs' clear: "color", "depth" (colour and depth, as the
-    // director clears) or "" for the variant's own.
+    // The raw programs' clear: "color", "depth" (colour, depth and stencil,
+    // as the director clears) or "" for the variant's own.
     std::string clear;
     // The engine with the 2D projection instead of the default 3D one.
     bool projection2D = false;
@@ -507,7 +507,7 @@ public:
     {
         m_clearMask = GL_COLOR_BUFFER_BIT;
         if (options.clear == "depth" || (options.clear.empty() && m_bFixed)) {
-            m_clearMask |= GL_DEPTH_BUFFER_BIT;
+            m_clearMask |= GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT;
         }
         CCGLSurfaceFormat format; // RGBA8, depth 24, stencil 8, as the engine's view
         format.retainedBacking = options.synchronous;
