@@ -2,8 +2,7 @@
 # Installs what is missing, builds the test suite with AddressSanitizer and
 # UndefinedBehaviorSanitizer, and runs every test. The networking suite runs
 # once more under ThreadSanitizer, from a build of its own that holds only
-# what that suite needs, built and run beside the main build (its output is
-# shown once that is done). The window tests run on a virtual X server (Xvfb)
+# what that suite needs. The window tests run on a virtual X server (Xvfb)
 # started for the run, whatever DISPLAY says. STAGE2D_WERROR=ON makes
 # compiler warnings errors (CI sets it). JOBS sets how many compiles and
 # tests run at once (default: CMAKE_BUILD_PARALLEL_LEVEL when set, else one a
@@ -14,51 +13,14 @@ bash tools/install-deps.sh
 BUILD_DIR=${BUILD_DIR:-build/test}
 TSAN_BUILD_DIR=${TSAN_BUILD_DIR:-build/tsan}
 JOBS=${JOBS:-${CMAKE_BUILD_PARALLEL_LEVEL:-$(nproc)}}
-
-# What this run started in the background, stopped when it ends.
-XVFB_PID=
-XVFB_DIR=
-TSAN_PID=
-TSAN_LOG=$(mktemp)
-cleanup() {
-  if [[ -n "$TSAN_PID" ]]; then
-    kill -- "-$TSAN_PID" 2>/dev/null || true
-    wait "$TSAN_PID" 2>/dev/null || true
-  fi
-  if [[ -n "$XVFB_PID" ]]; then
-    kill "$XVFB_PID" 2>/dev/null || true
-    wait "$XVFB_PID" 2>/dev/null || true
-  fi
-  rm -rf "$TSAN_LOG" ${XVFB_DIR:+"$XVFB_DIR"}
-}
-trap cleanup EXIT
-
-# The thread-sanitizer build and its run go on beside the main build, a
-# quarter of the jobs (at least one): the main build's compiles fill the
-# time its configuring, links and the network tests' waits leave over.
-tsan_jobs=$((JOBS / 4 > 0 ? JOBS / 4 : 1))
-# (a process group of its own, which the end of this run stops whole)
-setsid --wait bash -c '
-  cmake -S . -B "$1" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DSTAGE2D_TSAN=ON \
-        -DSTAGE2D_BUILD_TESTS=ON -DSTAGE2D_BUILD_BENCH=OFF -DSTAGE2D_WERROR="$2" &&
-    cmake --build "$1" --parallel "$3" --target net_tests &&
-    ctest --test-dir "$1" --output-on-failure --parallel 2 -R "^net_tests/"' \
-  tsan "$TSAN_BUILD_DIR" "${STAGE2D_WERROR:-OFF}" "$tsan_jobs" >"$TSAN_LOG" 2>&1 &
-TSAN_PID=$!
-
 cmake -S . -B "$BUILD_DIR" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DSTAGE2D_SANITIZE=ON \
       -DSTAGE2D_BUILD_TESTS=ON -DSTAGE2D_BUILD_BENCH=OFF -DSTAGE2D_WERROR="${STAGE2D_WERROR:-OFF}"
 cmake --build "$BUILD_DIR" --parallel "$JOBS"
 
-echo "The network tests under ThreadSanitizer ($TSAN_BUILD_DIR):"
-tsan_status=0
-wait "$TSAN_PID" || tsan_status=$?
-TSAN_PID=
-cat "$TSAN_LOG"
-if ((tsan_status != 0)); then
-  echo "run-tests.sh: the thread-sanitizer build or its run of the network tests failed (above)" >&2
-  exit 1
-fi
+cmake -S . -B "$TSAN_BUILD_DIR" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DSTAGE2D_TSAN=ON \
+      -DSTAGE2D_BUILD_TESTS=ON -DSTAGE2D_BUILD_BENCH=OFF -DSTAGE2D_WERROR="${STAGE2D_WERROR:-OFF}"
+cmake --build "$TSAN_BUILD_DIR" --parallel "$JOBS" --target net_tests
+ctest --test-dir "$TSAN_BUILD_DIR" --output-on-failure --parallel "$JOBS" -R '^net_tests/'
 
 # Each failing case with its CTest entry (a test file, or a Lua script); an
 # entry that failed without a failing case (a crash, a leak, a time-out) is
@@ -86,6 +48,7 @@ failing_cases() {
 XVFB_DIR=$(mktemp -d)
 Xvfb -displayfd 3 -nolisten tcp -noreset -screen 0 1280x1024x24 3>"$XVFB_DIR/display" 2>"$XVFB_DIR/log" &
 XVFB_PID=$!
+trap 'kill "$XVFB_PID" 2>/dev/null || true; wait "$XVFB_PID" 2>/dev/null || true; rm -rf "$XVFB_DIR"' EXIT
 for _ in $(seq 300); do
   if grep -q '^[0-9]' "$XVFB_DIR/display" 2>/dev/null || ! kill -0 "$XVFB_PID" 2>/dev/null; then
     break
