@@ -433,7 +433,7 @@ def cpu(runner, n, rounds, frames, warmup):
         print(f"  callgrind, whole frame with the rasteriser on the calling thread (LP_NUM_THREADS=0), {n} sprites:")
         totals = {}
         variants = (("engine", "engine", ()), ("raw", "raw", ()), ("rawfixed", "rawfixed", ()),
-                    ("raw, colour and depth cleared", "raw", ("--clear", "depth")),
+                    ("raw, colour, depth and stencil cleared", "raw", ("--clear", "depth")),
                     ("rawfixed, colour cleared", "rawfixed", ("--clear", "color")))
         for label, variant, extra in variants:
             totals[label] = callgrind_instructions(runner, variant, n, 3, env={"LP_NUM_THREADS": "0"},
