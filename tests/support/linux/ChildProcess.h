@@ -84,8 +84,8 @@ public:
             close_range(3, ~0U, 0);
             struct sigaction byDefault = {};
             byDefault.sa_handler = SIG_DFL;
-            for (int signal = 1; signal < NSIG; ++signal) {
-                sigaction(signal, &byDefault, nullptr);
+            for (int number = 1; number < NSIG; ++number) {
+                sigaction(number, &byDefault, nullptr);
             }
             sigset_t none;
             sigemptyset(&none);

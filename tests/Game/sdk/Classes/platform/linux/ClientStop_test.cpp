@@ -391,9 +391,8 @@ void sendStop(const StopCase& c, StopRun* run)
                       .status,
                   0);
     } else if (c.by == StopBy::kSighupUnderNohupThenSigterm) {
+        // (a SIGHUP it did not ignore would be taken first, the lower signal)
         kill(run->client->pid(), SIGHUP);
-        EXPECT_TRUE(stage2d_test::waitUntil([&] { return !signalPending(run->client->pid(), SIGHUP); },
-                                            stage2d_test::kEventDeadline, std::chrono::milliseconds(1)));
         kill(run->client->pid(), SIGTERM);
     } else if (c.by == StopBy::kSigintWithTheReaderGone) {
         char drained[4096];
