@@ -33,11 +33,19 @@ public:
 
     const std::string& path() const { return m_path; }
 
-    // Writes a file below the folder, making its parent folders.
+    // Writes a file below the folder, making its parent folders. A plain
+    // file written before is removed first, not truncated: ext4 writes a
+    // truncated file back to the disk as it is closed, which made tests that
+    // rewrite a document per case wait on the disk (a tenth of a
+    // millisecond and more a write). Links are written through as before.
     std::string write(const std::string& relative, const std::string& content) const
     {
         std::string full = m_path + relative;
         makeParents(full);
+        struct stat st;
+        if (lstat(full.c_str(), &st) == 0 && S_ISREG(st.st_mode) && st.st_nlink == 1) {
+            ::unlink(full.c_str());
+        }
         std::ofstream out(full, std::ios::binary | std::ios::trunc);
         out << content;
         return full;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <climits>
 #include <map>
+#include <set>
 #include <utility>
 
 #include <fontconfig/fontconfig.h>
@@ -60,6 +61,10 @@ struct FontLibrary {
     // for a path asked before
     std::map<std::string, FaceKey> spellings;
     std::map<std::string, InstalledFont> installed;
+    // every installed font's families and PostScript names, folded; listed
+    // at the first lookup
+    std::set<std::string> installedNames;
+    bool namesListed = false;
     std::map<std::pair<FT_Face, int>, KeptSize> sizes;
     uint64_t clock = 0;
 };
@@ -139,8 +144,46 @@ bool familyMatches(FcPattern* font, const char* object, const std::string& wante
 // name. fontconfig always answers with some font; anything else than the
 // name asked for counts as not found, so unknown names fall back the same
 // way whatever aliases the machine has configured.
+// The folded families and PostScript names of the installed fonts.
+void listInstalledNames(FontLibrary* lib)
+{
+    lib->namesListed = true;
+    FcPattern* all = FcPatternCreate();
+    FcObjectSet* objects = FcObjectSetCreate();
+    FcFontSet* set = all && objects && FcObjectSetAdd(objects, FC_FAMILY) && FcObjectSetAdd(objects, FC_POSTSCRIPT_NAME)
+                         ? FcFontList(nullptr, all, objects)
+                         : nullptr;
+    for (int f = 0; set && f < set->nfont; ++f) {
+        for (const char* object : {FC_FAMILY, FC_POSTSCRIPT_NAME}) {
+            FcChar8* value = nullptr;
+            for (int i = 0; FcPatternGetString(set->fonts[f], object, i, &value) == FcResultMatch; ++i) {
+                lib->installedNames.insert(foldName(reinterpret_cast<const char*>(value)));
+            }
+        }
+    }
+    if (set) {
+        FcFontSetDestroy(set);
+    }
+    if (objects) {
+        FcObjectSetDestroy(objects);
+    }
+    if (all) {
+        FcPatternDestroy(all);
+    }
+}
+
 bool matchInstalledFont(FontLibrary* lib, const std::string& name, std::string* path, int* index)
 {
+    // A name no installed font has is not matched at all: the match would
+    // answer with another font, counted as not found. Two matches of a name
+    // cost a millisecond and more, a look in the list nothing; content may
+    // name hundreds.
+    if (!lib->namesListed) {
+        listInstalledNames(lib);
+    }
+    if (!lib->installedNames.empty() && !lib->installedNames.count(foldName(name.c_str()))) {
+        return false;
+    }
     const char* objects[2] = {FC_FAMILY, FC_POSTSCRIPT_NAME};
     for (const char* object : objects) {
         FcPattern* pattern = FcPatternCreate();

@@ -197,6 +197,40 @@ FcPattern* FcFontMatch(FcConfig* config, FcPattern* pattern, FcResult* result)
     return real ? real(config, pattern, result) : nullptr;
 }
 
+FcObjectSet* FcObjectSetCreate(void)
+{
+    CC_FONTCONFIG_ENTRY(FcObjectSetCreate);
+    return real ? real() : nullptr;
+}
+
+FcBool FcObjectSetAdd(FcObjectSet* set, const char* object)
+{
+    CC_FONTCONFIG_ENTRY(FcObjectSetAdd);
+    return real ? real(set, object) : FcFalse;
+}
+
+void FcObjectSetDestroy(FcObjectSet* set)
+{
+    CC_FONTCONFIG_ENTRY(FcObjectSetDestroy);
+    if (real) {
+        real(set);
+    }
+}
+
+FcFontSet* FcFontList(FcConfig* config, FcPattern* pattern, FcObjectSet* objects)
+{
+    CC_FONTCONFIG_ENTRY(FcFontList);
+    return real ? real(config, pattern, objects) : nullptr;
+}
+
+void FcFontSetDestroy(FcFontSet* set)
+{
+    CC_FONTCONFIG_ENTRY(FcFontSetDestroy);
+    if (real) {
+        real(set);
+    }
+}
+
 FcResult FcPatternGetString(const FcPattern* pattern, const char* object, int n, FcChar8** value)
 {
     CC_FONTCONFIG_ENTRY(FcPatternGetString);

@@ -301,6 +301,13 @@ TEST_F(CCImageText, FontNamesResolveToFilesFamiliesOrTheDefault)
     const auto serif = pixels("DejaVu Serif");
     EXPECT_NE(sans, serif);
     EXPECT_EQ(serif, pixels("fonts/DejaVu Serif.ttf"));
+    // A family is named in any case, with or without its blanks, and a face
+    // by its PostScript name; a part of a name names nothing.
+    EXPECT_EQ(serif, pixels("dejavuserif"));
+    EXPECT_EQ(serif, pixels("DEJAVU  SERIF"));
+    EXPECT_EQ(pixels("/usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf"), pixels("DejaVuSans-Bold"));
+    EXPECT_NE(sans, pixels("DejaVuSans-Bold"));
+    EXPECT_EQ(sans, pixels("DejaVu Seri"));
     // A font file that exists is used directly.
     EXPECT_EQ(pixels("DejaVu Sans Mono"), pixels("/usr/share/fonts/truetype/dejavu/DejaVuSansMono.ttf"));
 }
