@@ -140,10 +140,6 @@ bool familyMatches(FcPattern* font, const char* object, const std::string& wante
     return false;
 }
 
-// The installed font whose family (or PostScript name) is exactly the
-// name. fontconfig always answers with some font; anything else than the
-// name asked for counts as not found, so unknown names fall back the same
-// way whatever aliases the machine has configured.
 // The folded families and PostScript names of the installed fonts.
 void listInstalledNames(FontLibrary* lib)
 {
@@ -172,6 +168,10 @@ void listInstalledNames(FontLibrary* lib)
     }
 }
 
+// The installed font whose family (or PostScript name) is exactly the
+// name. fontconfig always answers with some font; anything else than the
+// name asked for counts as not found, so unknown names fall back the same
+// way whatever aliases the machine has configured.
 bool matchInstalledFont(FontLibrary* lib, const std::string& name, std::string* path, int* index)
 {
     // A name no installed font has is not matched at all: the match would
