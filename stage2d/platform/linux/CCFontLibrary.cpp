@@ -14,6 +14,13 @@
 #include "support/CCCostBudget.h"
 #include "support/ccLoaderLimits.h"
 
+#if defined(__SANITIZE_ADDRESS__)
+#include <sanitizer/lsan_interface.h>
+#define STAGE2D_LEAK_CHECKED 1
+#else
+#define STAGE2D_LEAK_CHECKED 0
+#endif
+
 NS_CC_BEGIN
 
 namespace {
@@ -111,7 +118,18 @@ FontLibrary* fonts()
         if (FT_Init_FreeType(&s_fonts->ft) != 0) {
             s_fonts->ft = nullptr;
         }
+        // fontconfig's reading of its configuration loses a pattern of its
+        // own for good (288 bytes) that nobody can free: the leak check of a
+        // sanitizer build takes what it makes for no leak, as a leak found at
+        // exit, even one suppressed, costs the process the start of the
+        // symbolizer (a third of a second).
+#if STAGE2D_LEAK_CHECKED
+        __lsan_disable();
+#endif
         s_fonts->fcReady = FcInit() == FcTrue;
+#if STAGE2D_LEAK_CHECKED
+        __lsan_enable();
+#endif
     }
     return s_fonts;
 }
