@@ -2,6 +2,20 @@
 find_package(PkgConfig REQUIRED)
 find_package(Threads REQUIRED)
 find_package(ZLIB REQUIRED)
+# The build runs its scripts with the interpreter itself, not through a
+# version manager's stand-in for it (pyenv's shim, first in the PATH, takes
+# over a second to start one).
+if(NOT DEFINED Python3_EXECUTABLE)
+  find_program(STAGE2D_PYTHON3_COMMAND python3)
+  if(STAGE2D_PYTHON3_COMMAND)
+    execute_process(COMMAND "${STAGE2D_PYTHON3_COMMAND}" -c "import sys; print(sys.executable)"
+                    OUTPUT_VARIABLE interpreter OUTPUT_STRIP_TRAILING_WHITESPACE
+                    RESULT_VARIABLE interpreter_found ERROR_QUIET)
+    if(interpreter_found EQUAL 0 AND IS_ABSOLUTE "${interpreter}" AND EXISTS "${interpreter}")
+      set(Python3_EXECUTABLE "${interpreter}" CACHE FILEPATH "The Python 3 interpreter the build runs its scripts with")
+    endif()
+  endif()
+endif()
 find_package(Python3 REQUIRED COMPONENTS Interpreter)
 
 pkg_check_modules(EGL REQUIRED IMPORTED_TARGET egl)
