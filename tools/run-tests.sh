@@ -2,7 +2,8 @@
 # Installs what is missing, builds the test suite with AddressSanitizer and
 # UndefinedBehaviorSanitizer, and runs every test. The networking suite runs
 # once more under ThreadSanitizer, from a build of its own that holds only
-# what that suite needs. The window tests run on a virtual X server (Xvfb)
+# what that suite needs, made as a step of the main build (a quarter of the
+# jobs) and run as one of its tests. The window tests run on a virtual X server (Xvfb)
 # started for the run, whatever DISPLAY says. STAGE2D_WERROR=ON makes
 # compiler warnings errors (CI sets it). JOBS sets how many compiles and
 # tests run at once (default: CMAKE_BUILD_PARALLEL_LEVEL when set, else one a
@@ -13,14 +14,11 @@ bash tools/install-deps.sh
 BUILD_DIR=${BUILD_DIR:-build/test}
 TSAN_BUILD_DIR=${TSAN_BUILD_DIR:-build/tsan}
 JOBS=${JOBS:-${CMAKE_BUILD_PARALLEL_LEVEL:-$(nproc)}}
+TSAN_JOBS=$((JOBS / 4 > 0 ? JOBS / 4 : 1))
 cmake -S . -B "$BUILD_DIR" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DSTAGE2D_SANITIZE=ON \
-      -DSTAGE2D_BUILD_TESTS=ON -DSTAGE2D_BUILD_BENCH=OFF -DSTAGE2D_WERROR="${STAGE2D_WERROR:-OFF}"
+      -DSTAGE2D_BUILD_TESTS=ON -DSTAGE2D_BUILD_BENCH=OFF -DSTAGE2D_WERROR="${STAGE2D_WERROR:-OFF}" \
+      -DSTAGE2D_TSAN_BUILD_DIR="$TSAN_BUILD_DIR" -DSTAGE2D_TSAN_JOBS="$TSAN_JOBS"
 cmake --build "$BUILD_DIR" --parallel "$JOBS"
-
-cmake -S . -B "$TSAN_BUILD_DIR" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DSTAGE2D_TSAN=ON \
-      -DSTAGE2D_BUILD_TESTS=ON -DSTAGE2D_BUILD_BENCH=OFF -DSTAGE2D_WERROR="${STAGE2D_WERROR:-OFF}"
-cmake --build "$TSAN_BUILD_DIR" --parallel "$JOBS" --target net_tests
-ctest --test-dir "$TSAN_BUILD_DIR" --output-on-failure --parallel "$JOBS" -R '^net_tests/'
 
 # Each failing case with its CTest entry (a test file, or a Lua script); an
 # entry that failed without a failing case (a crash, a leak, a time-out) is
