@@ -11,15 +11,9 @@
 
 #include "platform/CCFileAccess.h"
 #include "platform/CCFileUtils.h"
+#include "platform/linux/CCLeakCheck.h"
 #include "support/CCCostBudget.h"
 #include "support/ccLoaderLimits.h"
-
-#if defined(__SANITIZE_ADDRESS__)
-#include <sanitizer/lsan_interface.h>
-#define STAGE2D_LEAK_CHECKED 1
-#else
-#define STAGE2D_LEAK_CHECKED 0
-#endif
 
 NS_CC_BEGIN
 
@@ -123,13 +117,9 @@ FontLibrary* fonts()
         // sanitizer build takes what it makes for no leak, as a leak found at
         // exit, even one suppressed, costs the process the start of the
         // symbolizer (a third of a second).
-#if STAGE2D_LEAK_CHECKED
-        __lsan_disable();
-#endif
+        ccPauseLeakCheck(true);
         s_fonts->fcReady = FcInit() == FcTrue;
-#if STAGE2D_LEAK_CHECKED
-        __lsan_enable();
-#endif
+        ccPauseLeakCheck(false);
     }
     return s_fonts;
 }

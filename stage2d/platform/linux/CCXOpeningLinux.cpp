@@ -34,13 +34,7 @@
 
 #include "platform/CCStopRequest.h"
 #include "platform/linux/CCGLContextLinux.h"
-
-#if defined(__SANITIZE_ADDRESS__)
-#include <sanitizer/lsan_interface.h>
-#define STAGE2D_LEAK_CHECKED 1
-#else
-#define STAGE2D_LEAK_CHECKED 0
-#endif
+#include "platform/linux/CCLeakCheck.h"
 
 NS_CC_BEGIN
 
@@ -73,13 +67,7 @@ static void ignoreLookupLeaks(bool ignored)
         return;
     }
     t_lookupLeaksIgnored = ignored;
-#if STAGE2D_LEAK_CHECKED
-    if (ignored) {
-        __lsan_disable();
-    } else {
-        __lsan_enable();
-    }
-#endif
+    ccPauseLeakCheck(ignored);
 }
 
 // XOpenDisplay, or null; *lost is the display whose connection was lost
