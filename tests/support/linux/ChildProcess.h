@@ -3,6 +3,7 @@
 
 #include <fcntl.h>
 #include <signal.h>
+#include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -56,9 +57,6 @@ public:
                 envp.push_back(change);
             }
         }
-        // Everything the child needs is made before the fork: a test process
-        // has threads (X proxies, servers), and one of them may hold the
-        // allocator's lock at the fork, so the child must not allocate.
         std::vector<char*> a, e;
         for (std::string& s : argv) {
             a.push_back(&s[0]);
@@ -68,31 +66,36 @@ public:
             e.push_back(&s[0]);
         }
         e.push_back(nullptr);
-        const char* outPath = m_outPath.c_str();
-        const char* errPath = m_errPath.c_str();
-        m_pid = fork();
-        if (m_pid == 0) {
-            int out = open(outPath, O_WRONLY | O_CREAT | O_TRUNC, 0600);
-            int err = open(errPath, O_WRONLY | O_CREAT | O_TRUNC, 0600);
-            dup2(out, 1);
-            dup2(err, 2);
-            // nothing else of the test's (or of what runs the tests): the
-            // program starts with the descriptors a shell would give it, and
-            // with no signal ignored or held (a runner started under nohup
-            // or in the background ignores SIGHUP or SIGINT, which the
-            // program would keep and honour)
-            close_range(3, ~0U, 0);
-            struct sigaction byDefault = {};
-            byDefault.sa_handler = SIG_DFL;
-            for (int number = 1; number < NSIG; ++number) {
-                sigaction(number, &byDefault, nullptr);
+        // Spawned, not forked: a fork copies the page tables of a test
+        // process that the sanitizer made hundreds of megabytes large, and
+        // each page the test writes after it faults once more. The program
+        // starts with the descriptors a shell would give it (nothing else of
+        // the test's, or of what runs the tests) and with no signal ignored
+        // or held: a runner started under nohup or in the background ignores
+        // SIGHUP or SIGINT, which the program would keep and honour.
+        posix_spawn_file_actions_t files;
+        posix_spawn_file_actions_init(&files);
+        posix_spawn_file_actions_addopen(&files, 1, m_outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        posix_spawn_file_actions_addopen(&files, 2, m_errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        posix_spawn_file_actions_addclosefrom_np(&files, 3);
+        posix_spawnattr_t attributes;
+        posix_spawnattr_init(&attributes);
+        sigset_t all, none;
+        sigfillset(&all);
+        sigemptyset(&none);
+        posix_spawnattr_setsigdefault(&attributes, &all);
+        posix_spawnattr_setsigmask(&attributes, &none);
+        posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK);
+        if (posix_spawn(&m_pid, a[0], &files, &attributes, a.data(), e.data()) != 0) {
+            // (a program that cannot be started ends at once with 127, as
+            // from a shell)
+            m_pid = fork();
+            if (m_pid == 0) {
+                _exit(127);
             }
-            sigset_t none;
-            sigemptyset(&none);
-            sigprocmask(SIG_SETMASK, &none, nullptr);
-            execve(a[0], a.data(), e.data());
-            _exit(127);
         }
+        posix_spawnattr_destroy(&attributes);
+        posix_spawn_file_actions_destroy(&files);
     }
 
     ~ChildProcess()

@@ -4,6 +4,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
+#include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -15,6 +16,8 @@
 #include "support/EventWait.h"
 #include "support/ScopedEnv.h"
 #include "support/TempDir.h"
+
+extern char** environ;
 
 // A virtual X server (Xvfb) of one test's own, for what would harm a shared
 // one: killing it, changing its screen saver, another screen depth, no
@@ -31,10 +34,9 @@ public:
         if (pipe2(fds, O_CLOEXEC) != 0) {
             return;
         }
-        // Everything the child needs is made before the fork: a test process
-        // may have threads, and between fork and exec only async-signal-safe
-        // calls are allowed. The server keeps a copy of the write end that
-        // survives exec.
+        // The server keeps a copy of the write end that survives its start.
+        // (Spawned, not forked: a fork copies the page tables of a test
+        // process that the sanitizer made hundreds of megabytes large.)
         const int writeFd = fcntl(fds[1], F_DUPFD, 3);
         const int null = open("/dev/null", O_RDWR | O_CLOEXEC);
         std::vector<std::string> argv = { "Xvfb", "-displayfd", std::to_string(writeFd), "-nolisten", "tcp",
@@ -46,14 +48,15 @@ public:
         }
         a.push_back(nullptr);
         if (writeFd >= 0 && null >= 0) {
-            m_pid = fork();
-        }
-        if (m_pid == 0) {
-            dup2(null, 0);
-            dup2(null, 1);
-            dup2(null, 2);
-            execvp("Xvfb", a.data());
-            _exit(127);
+            posix_spawn_file_actions_t files;
+            posix_spawn_file_actions_init(&files);
+            for (int fd = 0; fd <= 2; ++fd) {
+                posix_spawn_file_actions_adddup2(&files, null, fd);
+            }
+            if (posix_spawnp(&m_pid, "Xvfb", &files, nullptr, a.data(), environ) != 0) {
+                m_pid = -1; // not installed: no server
+            }
+            posix_spawn_file_actions_destroy(&files);
         }
         close(fds[1]);
         if (writeFd >= 0) {
