@@ -774,7 +774,20 @@ TEST(Client, OnlyTheMainThreadTakesTheSignals)
         const size_t name = status.find("Name:");
         const std::string thread = status.substr(name, status.find('\n', name) - name);
         if (std::to_string(client.pid()) == entry->d_name) {
-            EXPECT_EQ(blocked & stopSignals, 0ull) << "the main thread: " << thread;
+            // (it holds them off for a moment of its own now and then: while
+            // it looks whether a stop came before it sleeps, and while it
+            // changes the stop; it is read until it is seen taking them)
+            unsigned long long mainBlocked = blocked;
+            stage2d_test::waitUntil(
+                [&] {
+                    const std::string now = TempDir::read(tasks + entry->d_name + "/status");
+                    const size_t field = now.find("SigBlk:");
+                    mainBlocked = field == std::string::npos ? stopSignals
+                                                             : std::stoull(now.substr(field + 7), nullptr, 16);
+                    return (mainBlocked & stopSignals) == 0;
+                },
+                stage2d_test::kEventDeadline, std::chrono::milliseconds(1));
+            EXPECT_EQ(mainBlocked & stopSignals, 0ull) << "the main thread: " << thread;
         } else {
             EXPECT_EQ(blocked & stopSignals, stopSignals) << thread;
         }
