@@ -66,15 +66,16 @@ function(stage2d_add_library name)
   else()
     add_library(${name} STATIC ${sources} ${ARG_SOURCES} ${ARG_GENERATED})
   endif()
-  # Sources are compiled eight to a unit (the test files sixteen): the
+  # Sources are compiled sixteen to a unit, as the test files are: the
   # engine's and the standard library's headers, most of what a source's
-  # compile reads, are then read once per unit. Names at file scope must
+  # compile reads, are then read once per unit (eight to a unit took a
+  # tenth longer to build the libraries on two cores). Names at file scope must
   # therefore differ between the sources of a library, anonymous namespaces
   # included. Generated bindings are large units of their own already.
   # Sources in linux/ folders are compiled alone: what they include of the
   # system (X11's macros such as Status, None and Bool) or define over it
   # (the GL dispatch's own names) would reach the sources after them.
-  set_target_properties(${name} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 8)
+  set_target_properties(${name} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 16)
   target_compile_options(${name} PRIVATE $<$<AND:$<CXX_COMPILER_ID:GNU>,$<COMPILE_LANGUAGE:CXX>>:-Wno-subobject-linkage>)
   set(system_sources ${sources} ${ARG_SOURCES})
   list(FILTER system_sources INCLUDE REGEX "(^|/)linux/")
