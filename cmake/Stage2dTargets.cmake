@@ -207,8 +207,9 @@ endfunction()
 
 # stage2d_use_http_fixture(<target>...)
 # The targets run the HTTP(S) test server tests/support/http_fixture_server.py
-# (started through Boost.Process) and talk to it with libcurl. Their HTTPS
-# cases make a certificate with the openssl command, and skip without it.
+# (support/linux/HttpFixtureServer.h) and talk to it with libcurl. Their
+# HTTPS cases make a certificate with the openssl command, and skip without
+# it.
 find_program(STAGE2D_OPENSSL_PROGRAM openssl)
 function(stage2d_use_http_fixture)
   set(openssl "")

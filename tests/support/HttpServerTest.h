@@ -8,7 +8,7 @@
 #include <string>
 
 #include "support/EventWait.h"
-#include "support/HttpFixtureServer.h"
+#include "support/linux/HttpFixtureServer.h"
 #include "support/NodeTestSupport.h"
 
 namespace stage2d_test {

@@ -1,6 +1,6 @@
 // The Lua test driver's servers: a game server on 127.0.0.1
 // (support/NetLoopbackServer.h) and the HTTP fixture server
-// (support/HttpFixtureServer.h), each started and stopped by the script,
+// (support/linux/HttpFixtureServer.h), each started and stopped by the script,
 // plus a wall clock and a sleep for pumping frames while they answer.
 //
 //   testkit.serverStart([echo = true]) -> port (a string); echo: every
@@ -27,7 +27,7 @@
 
 #include "LuaNetTestkit.h"
 #include "MGNetStream.h"
-#include "support/HttpFixtureServer.h"
+#include "support/linux/HttpFixtureServer.h"
 #include "support/NetLoopbackServer.h"
 #include "tolua_fix.h"
 

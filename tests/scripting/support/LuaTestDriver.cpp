@@ -7,6 +7,10 @@
 //
 //   lua_test_driver TESTKIT.lua SCRIPT.lua
 
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -17,7 +21,6 @@
 #include <vector>
 
 #include <boost/filesystem.hpp>
-#include <boost/process.hpp>
 
 #include "CCDirector.h"
 #include "CCLClassBindLua.h"
@@ -422,10 +425,27 @@ int testkit_spawn(lua_State* L)
             setenv(name.c_str(), luaL_checkstring(L, -1), 1);
         }
     }
-    namespace bp = boost::process;
-    int code = closed ? bp::system(g_driver->driverPath, g_driver->testkitPath, script, bp::std_in.close(),
-                                   bp::std_out.close(), bp::std_err.close())
-                      : bp::system(g_driver->driverPath, g_driver->testkitPath, script);
+    std::vector<std::string> argv = { g_driver->driverPath, g_driver->testkitPath, script };
+    std::vector<char*> a;
+    for (std::string& arg : argv) {
+        a.push_back(&arg[0]);
+    }
+    a.push_back(nullptr);
+    posix_spawn_file_actions_t files;
+    posix_spawn_file_actions_init(&files);
+    if (closed) {
+        for (int fd = 0; fd <= 2; ++fd) {
+            posix_spawn_file_actions_addclose(&files, fd);
+        }
+    }
+    // (spawned, not forked: this process is a large sanitized one)
+    pid_t child = -1;
+    int code = -1;
+    int status = 0;
+    if (posix_spawn(&child, a[0], &files, nullptr, a.data(), environ) == 0 && waitpid(child, &status, 0) == child) {
+        code = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    }
+    posix_spawn_file_actions_destroy(&files);
     for (const auto& entry : saved) {
         if (entry.second) {
             setenv(entry.first.c_str(), entry.second->c_str(), 1);

@@ -1,16 +1,23 @@
-#ifndef STAGE2D_TESTS_SUPPORT_HTTPFIXTURESERVER_H
-#define STAGE2D_TESTS_SUPPORT_HTTPFIXTURESERVER_H
+#ifndef STAGE2D_TESTS_SUPPORT_LINUX_HTTPFIXTURESERVER_H
+#define STAGE2D_TESTS_SUPPORT_LINUX_HTTPFIXTURESERVER_H
 
 #include <curl/curl.h>
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <cstdlib>
-#include <memory>
 #include <string>
-
-#include <boost/process.hpp>
+#include <thread>
+#include <vector>
 
 #include "support/EventWait.h"
+
+extern char** environ;
 
 namespace stage2d_test {
 
@@ -20,29 +27,72 @@ namespace stage2d_test {
 // from the build (STAGE2D_HTTP_FIXTURE, STAGE2D_PYTHON).
 class HttpFixtureServer {
 public:
-    // With a certificate and key the server speaks HTTPS.
+    // With a certificate and key the server speaks HTTPS. The server gets
+    // a pipe for its standard input and one for its standard output, whose
+    // first line is its port.
     explicit HttpFixtureServer(const std::string& certFile = std::string(), const std::string& keyFile = std::string())
         : m_scheme(certFile.empty() ? "http" : "https")
     {
-        namespace bp = boost::process;
-        std::vector<std::string> args = { STAGE2D_HTTP_FIXTURE };
+        std::vector<std::string> argv = { STAGE2D_PYTHON, STAGE2D_HTTP_FIXTURE };
         if (!certFile.empty()) {
-            args.insert(args.end(), { "--cert", certFile, "--key", keyFile });
+            argv.insert(argv.end(), { "--cert", certFile, "--key", keyFile });
         }
-        m_child.reset(new bp::child(STAGE2D_PYTHON, bp::args(args), bp::std_in < m_in, bp::std_out > m_out));
+        std::vector<char*> a;
+        for (std::string& arg : argv) {
+            a.push_back(&arg[0]);
+        }
+        a.push_back(nullptr);
+        int input[2], output[2];
+        if (pipe2(input, O_CLOEXEC) != 0) {
+            return;
+        }
+        if (pipe2(output, O_CLOEXEC) != 0) {
+            close(input[0]);
+            close(input[1]);
+            return;
+        }
+        posix_spawn_file_actions_t files;
+        posix_spawn_file_actions_init(&files);
+        posix_spawn_file_actions_adddup2(&files, input[0], 0);
+        posix_spawn_file_actions_adddup2(&files, output[1], 1);
+        if (posix_spawn(&m_pid, a[0], &files, nullptr, a.data(), environ) != 0) {
+            m_pid = -1;
+        }
+        posix_spawn_file_actions_destroy(&files);
+        close(input[0]);
+        close(output[1]);
+        m_input = input[1];
         std::string line;
-        if (std::getline(m_out, line)) {
-            m_port = std::atoi(line.c_str());
+        char c = 0;
+        struct pollfd ready = { output[0], POLLIN, 0 };
+        const int deadline = static_cast<int>(std::chrono::milliseconds(kEventDeadline).count());
+        while (m_pid > 0 && poll(&ready, 1, deadline) > 0 && read(output[0], &c, 1) == 1 && c != '\n') {
+            line += c;
         }
+        m_output = output[0];
+        m_port = c == '\n' ? std::atoi(line.c_str()) : 0;
     }
 
     ~HttpFixtureServer()
     {
         // The server ends when its input closes; a server that does not is
         // killed.
-        m_in.pipe().close();
-        if (m_child && m_child->running() && !m_child->wait_for(std::chrono::seconds(5))) {
-            m_child->terminate();
+        if (m_input >= 0) {
+            close(m_input);
+        }
+        if (m_pid > 0) {
+            const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+            while (waitpid(m_pid, nullptr, WNOHANG) == 0) {
+                if (std::chrono::steady_clock::now() > deadline) {
+                    kill(m_pid, SIGKILL);
+                    waitpid(m_pid, nullptr, 0);
+                    break;
+                }
+                std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            }
+        }
+        if (m_output >= 0) {
+            close(m_output);
         }
     }
 
@@ -114,9 +164,9 @@ private:
 
     std::string m_scheme;
     int m_port = 0;
-    boost::process::opstream m_in;
-    boost::process::ipstream m_out;
-    std::unique_ptr<boost::process::child> m_child;
+    pid_t m_pid = -1;
+    int m_input = -1;  // the server's standard input
+    int m_output = -1; // and its output, read no further than the port
 };
 
 } // namespace stage2d_test
