@@ -10,7 +10,7 @@
 #include "CCScheduler.h"
 #include "MGWebFileDownloader.h"
 #include "cocoa/CCAutoreleasePool.h"
-#include "support/HttpFixtureServer.h"
+#include "support/linux/HttpFixtureServer.h"
 #include "support/TempDir.h"
 
 using namespace stage2d;

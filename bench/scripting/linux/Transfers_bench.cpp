@@ -24,7 +24,7 @@
 #include "network/HttpClient.h"
 #include "platform/linux/CCFileUtilsLinux.h"
 #include "support/HostileInputs.h"
-#include "support/HttpFixtureServer.h"
+#include "support/linux/HttpFixtureServer.h"
 #include "support/linux/PeakInChild.h"
 #include "support/TempDir.h"
 
