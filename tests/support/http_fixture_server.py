@@ -23,6 +23,15 @@ Paths:
   /endless?send=M           200 without a length: M zero bytes (at most
                             1 GiB) in 64 KiB pieces, then the connection
                             closed; ends early when the client goes
+  /hold/NAME                200 announcing 200 bytes of body_of(NAME): the
+                            first 100 go out, the rest when /release/NAME
+                            asks; notices a client that goes meanwhile
+  /release/NAME[?cut=1]     lets /hold/NAME send the rest (with cut=1: close
+                            the connection instead); "released", or the
+                            hold's state when it no longer waits
+  /held/NAME                the hold's state: "none" (not yet holding),
+                            "waiting", "sent", "dropped" (cut by /release)
+                            or "cut" (its client went)
   /echo                     any method: "method=M", one "header=NAME: VALUE"
                             line per header, then "body=" and the body
   /stats                    "max=A current=B" of the slow requests
@@ -33,6 +42,7 @@ Paths:
 
 import argparse
 import os
+import select
 import socket
 import ssl
 import sys
@@ -46,6 +56,7 @@ hits = {}
 slow_current = 0
 slow_max = 0
 slow_cuts = 0
+holds = {}
 
 
 def body_of(name, size):
@@ -110,6 +121,24 @@ class Handler(BaseHTTPRequestHandler):
             self.reply(302, b"elsewhere", [("Location", parts[1] + "://127.0.0.1/etc/hostname")])
         elif head == "slow":
             self.slow("/".join(parts[1:]), int(query.get("chunks", ["5"])[0]), int(query.get("delay", ["50"])[0]))
+        elif head == "hold":
+            self.hold("/".join(parts[1:]))
+        elif head == "release":
+            name = "/".join(parts[1:])
+            with lock:
+                entry = holds.get(name)
+                if entry is None or entry["state"] != "waiting":
+                    text = entry["state"] if entry else "none"
+                else:
+                    entry["cut"] = query.get("cut", ["0"])[0] == "1"
+                    entry["event"].set()
+                    text = "released"
+            self.reply(200, text.encode())
+        elif head == "held":
+            with lock:
+                entry = holds.get("/".join(parts[1:]))
+                text = entry["state"] if entry else "none"
+            self.reply(200, text.encode())
         elif head == "drop":
             fails = int(query.get("fails", ["1"])[0])
             size = int(query.get("size", ["3000"])[0])
@@ -159,6 +188,7 @@ class Handler(BaseHTTPRequestHandler):
         elif head == "reset":
             with lock:
                 hits.clear()
+                holds.clear()
                 slow_max = 0
                 slow_cuts = 0
             self.reply(200, b"reset")
@@ -197,6 +227,38 @@ class Handler(BaseHTTPRequestHandler):
             if counted:
                 with lock:
                     slow_current -= 1
+
+    def hold(self, name):
+        body = body_of(name, 200)
+        entry = {"state": "waiting", "event": threading.Event(), "cut": False}
+        try:
+            self.send_response(200)
+            self.send_header("Content-Length", str(len(body)))
+            self.end_headers()
+            self.wfile.write(body[:100])
+            self.wfile.flush()
+            with lock:
+                holds[name] = entry
+            while not entry["event"].wait(0.02):
+                # the client sends nothing more on this connection: it is
+                # readable only once the client closed it
+                readable, _, _ = select.select([self.connection], [], [], 0)
+                if readable and not self.connection.recv(1, socket.MSG_PEEK):
+                    raise ConnectionResetError("the client went")
+            if entry["cut"]:
+                with lock:
+                    entry["state"] = "dropped"
+                self.close_connection = True
+                self.connection.shutdown(socket.SHUT_RDWR)
+                return
+            self.wfile.write(body[100:])
+            self.wfile.flush()
+            with lock:
+                entry["state"] = "sent"
+        except OSError:
+            with lock:
+                entry["state"] = "cut"
+            self.close_connection = True
 
     do_GET = do_POST = do_PUT = do_DELETE = do_PATCH = do_HEAD = handle_any
 
