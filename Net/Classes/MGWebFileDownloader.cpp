@@ -57,7 +57,7 @@ MGWebFileDownloader::~MGWebFileDownloader()
 {
     m_pTicker->Detach();
     for (FileMap::iterator it = m_files.begin(); it != m_files.end(); ++it) {
-        CC_SAFE_RELEASE(it->second);
+        CC_SAFE_RELEASE(it->second.listener);
     }
     m_files.clear();
     UpdateSchedule();
@@ -108,10 +108,12 @@ void MGWebFileDownloader::SetListener(MGWebFileLoaderListener* pListener)
 bool MGWebFileDownloader::AddFile(const std::string& path, const std::string& localName,
                                   MGWebFileLoadListener* pListener)
 {
-    if (!m_files.insert(FileMap::value_type(path, pListener)).second) {
+    const PendingFile pending = { pListener, 0 };
+    std::pair<FileMap::iterator, bool> added = m_files.insert(FileMap::value_type(path, pending));
+    if (!added.second) {
         return false;
     }
-    m_pImpl->AddFile(path, localName);
+    added.first->second.request = m_pImpl->AddFile(path, localName);
     CC_SAFE_RETAIN(pListener);
     UpdateSchedule();
     return true;
@@ -123,9 +125,10 @@ void MGWebFileDownloader::RemoveFile(const std::string& path)
     if (it == m_files.end()) {
         return;
     }
-    MGWebFileLoadListener* pListener = it->second;
+    MGWebFileLoadListener* pListener = it->second.listener;
+    const uint64_t request = it->second.request;
     m_files.erase(it);
-    m_pImpl->RemoveFile(path);
+    m_pImpl->CancelFile(request);
     UpdateSchedule();
     // last: the listener's release may run code that uses this downloader
     CC_SAFE_RELEASE(pListener);
@@ -202,10 +205,10 @@ void MGWebFileDownloader::update(float dt)
             stage2d::CCLog("MGWebFileDownloader: %s failed: %s", result.m_strPath.c_str(), result.m_strFailure.c_str());
         }
         FileMap::iterator it = m_files.find(result.m_strPath);
-        if (it == m_files.end()) {
-            continue; // removed while its transfer ran
+        if (it == m_files.end() || it->second.request != result.m_nRequest) {
+            continue; // removed (and perhaps added again) while its transfer ran
         }
-        MGWebFileLoadListener* pListener = it->second;
+        MGWebFileLoadListener* pListener = it->second.listener;
         m_files.erase(it);
         if (result.m_nCode == 0) {
             ++succeeded;

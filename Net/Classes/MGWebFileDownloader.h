@@ -70,7 +70,9 @@ public:
     // local name stores the file under its path.
     bool AddFile(const std::string& path, const std::string& localName = std::string(),
                  MGWebFileLoadListener* pListener = nullptr);
-    // Forgets a pending file; a transfer already running ends unreported.
+    // Forgets a pending file: its transfer is stopped (a finished one's
+    // result dropped) and its listener hears nothing. The path may be added
+    // again at once; that request hears only its own transfer.
     void RemoveFile(const std::string& path);
     void NotifyQueneUpdated(unsigned int succeeded, unsigned int failed);
 
@@ -87,7 +89,12 @@ public:
     void update(float dt) override;
 
 protected:
-    typedef std::map<std::string, MGWebFileLoadListener*> FileMap;
+    // A pending file: its listener and the worker's id of its request.
+    struct PendingFile {
+        MGWebFileLoadListener* listener;
+        uint64_t request;
+    };
+    typedef std::map<std::string, PendingFile> FileMap;
 
     MGWebFileDownloaderImpl* m_pImpl;
     FileMap m_files;

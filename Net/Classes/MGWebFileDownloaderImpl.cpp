@@ -172,6 +172,7 @@ public:
         CC_PLATFORM_ASSERT(m_running.find(handle) == m_running.end());
         HandleInfo& info = m_running[handle];
         info.path = load.m_strPath;
+        info.request = load.m_nRequest;
         info.localPath = localPath;
         info.index = index;
         info.retriesLeft = retries;
@@ -189,6 +190,28 @@ public:
             return Fail(load, CURLE_FAILED_INIT);
         }
         return true;
+    }
+
+    // Stops the running transfers of the requests: their handles leave the
+    // multi handle (which drops any message of theirs not yet read), their
+    // temporary files are removed, and no result of theirs is handed over.
+    void Cancel(const std::vector<uint64_t>& requests)
+    {
+        if (requests.empty()) {
+            return;
+        }
+        for (std::map<CURL*, HandleInfo>::iterator it = m_running.begin(); it != m_running.end();) {
+            if (std::find(requests.begin(), requests.end(), it->second.request) == requests.end()) {
+                ++it;
+                continue;
+            }
+            curl_multi_remove_handle(m_multi, it->first);
+            m_freeIndices.push_back(it->second.index);
+            it = m_running.erase(it);
+        }
+        m_results.remove_if([&requests](const LoadResult& result) {
+            return std::find(requests.begin(), requests.end(), result.m_nRequest) != requests.end();
+        });
     }
 
     // Takes in the finished transfers: each is retried while it has
@@ -228,7 +251,7 @@ public:
                 failure = "\"" + info.localPath + "\" could not be written whole";
             }
             info.file.reset();
-            m_results.push_back(LoadResult(info.path, code, failure));
+            m_results.push_back(LoadResult(info.path, code, failure, info.request));
             m_freeIndices.push_back(info.index);
             m_running.erase(it);
         }
@@ -240,6 +263,7 @@ private:
     struct HandleInfo {
         std::string path;
         std::string localPath;
+        uint64_t request;
         size_t index; // in the handle pool
         unsigned int retriesLeft;
         BodySink sink;
@@ -248,7 +272,7 @@ private:
 
     bool Fail(const LoadInfo& load, int code, const std::string& failure = std::string())
     {
-        m_results.push_back(LoadResult(load.m_strPath, code, failure));
+        m_results.push_back(LoadResult(load.m_strPath, code, failure, load.m_nRequest));
         return false;
     }
 
@@ -263,7 +287,8 @@ private:
 } // namespace
 
 MGWebFileDownloaderImpl::MGWebFileDownloaderImpl()
-    : m_nMaxConnection(3)
+    : m_nLastRequest(0)
+    , m_nMaxConnection(3)
     , m_nMaxRetryTimes(2)
     , m_nMaxFileSize(kDefaultMaxFileSize)
     , m_bStop(false)
@@ -291,24 +316,45 @@ void MGWebFileDownloaderImpl::Wake()
     curl_multi_wakeup(static_cast<CURLM*>(m_pMulti));
 }
 
-void MGWebFileDownloaderImpl::AddFile(const std::string& path, const std::string& localName)
+uint64_t MGWebFileDownloaderImpl::AddFile(const std::string& path, const std::string& localName)
+{
+    uint64_t request;
+    {
+        std::lock_guard<std::mutex> guard(m_lock);
+        request = ++m_nLastRequest;
+        m_loadQuene.push_back(LoadInfo(path, localName, request));
+    }
+    Wake();
+    return request;
+}
+
+void MGWebFileDownloaderImpl::CancelFile(uint64_t request)
 {
     {
         std::lock_guard<std::mutex> guard(m_lock);
-        m_loadQuene.push_back(LoadInfo(path, localName));
+        for (LoadInfoQuene::iterator it = m_loadQuene.begin(); it != m_loadQuene.end(); ++it) {
+            if (it->m_nRequest == request) {
+                m_loadQuene.erase(it);
+                return;
+            }
+        }
+        for (LoadResultQuene::iterator it = m_resultQuene.begin(); it != m_resultQuene.end(); ++it) {
+            if (it->m_nRequest == request) {
+                m_resultQuene.erase(it);
+                return;
+            }
+        }
+        // running, or its result not yet handed over
+        m_cancelled.push_back(request);
     }
     Wake();
 }
 
-void MGWebFileDownloaderImpl::RemoveFile(const std::string& path)
+void MGWebFileDownloaderImpl::TakeCancelled(std::vector<uint64_t>& requests)
 {
     std::lock_guard<std::mutex> guard(m_lock);
-    for (LoadInfoQuene::iterator it = m_loadQuene.begin(); it != m_loadQuene.end(); ++it) {
-        if (it->m_strPath == path) {
-            m_loadQuene.erase(it);
-            return;
-        }
-    }
+    requests.clear();
+    requests.swap(m_cancelled);
 }
 
 void MGWebFileDownloaderImpl::GetResultQuene(LoadResultQuene& results, unsigned int most)
@@ -383,10 +429,15 @@ void MGWebFileDownloaderImpl::Run()
     CURLM* multi = static_cast<CURLM*>(m_pMulti);
     TransferSet transfers(multi);
     LoadInfoQuene starting;
+    std::vector<uint64_t> cancelled;
 
     while (!m_bStop) {
         int stillRunning = 0;
         curl_multi_perform(multi, &stillRunning);
+        // Before anything finished is taken in: a file cancelled before a
+        // later request for its name was queued never lands after it.
+        TakeCancelled(cancelled);
+        transfers.Cancel(cancelled);
         bool added = transfers.Collect();
 
         // New transfers, up to the cap; files that fail before their

@@ -8,34 +8,39 @@
 #include <mutex>
 #include <string>
 #include <thread>
+#include <vector>
 
-// One file to load: its path under the web root (also the key its result is
-// reported under) and its path under the local root, empty for the same as
-// the path.
+// One file to load: its path under the web root, its path under the local
+// root (empty for the same as the path) and the id of the request, which
+// its result carries: a path removed and added again is another request.
 struct LoadInfo {
-    LoadInfo(const std::string& path, const std::string& localName)
+    LoadInfo(const std::string& path, const std::string& localName, uint64_t request = 0)
         : m_strPath(path)
         , m_strLocalName(localName)
+        , m_nRequest(request)
     {
     }
 
     std::string m_strPath;
     std::string m_strLocalName;
+    uint64_t m_nRequest;
 };
 
 // One finished file: libcurl's result code of its last attempt, 0 for a
 // file now complete on disk; a file that could not be written says why.
 struct LoadResult {
-    LoadResult(const std::string& path, int code, const std::string& failure = std::string())
+    LoadResult(const std::string& path, int code, const std::string& failure = std::string(), uint64_t request = 0)
         : m_strPath(path)
         , m_nCode(code)
         , m_strFailure(failure)
+        , m_nRequest(request)
     {
     }
 
     std::string m_strPath;
     int m_nCode;
     std::string m_strFailure;
+    uint64_t m_nRequest;
 };
 
 class MGCurlGlobal;
@@ -54,6 +59,9 @@ typedef std::list<LoadResult> LoadResultQuene;
 // local root are refused without touching the disk; the folders of a name
 // are walked down from the local root without following a link (a link on
 // the way fails the file), as every write into the writable folder is.
+//
+// A cancelled request ends without a result: dropped from the queue, or its
+// transfer stopped where it is and its temporary file removed.
 //
 // Nothing here calls into the engine or the scripts. The worker starts with
 // the object and is stopped and joined by its destructor.
@@ -75,9 +83,12 @@ public:
     MGWebFileDownloaderImpl& operator=(const MGWebFileDownloaderImpl&) = delete;
 
     // main thread
-    void AddFile(const std::string& path, const std::string& localName);
-    // Drops the first queued entry of the path; a started transfer goes on.
-    void RemoveFile(const std::string& path);
+    // Queues the file; returns the id its result will carry (never 0).
+    uint64_t AddFile(const std::string& path, const std::string& localName);
+    // Cancels the request: it gets no result. A queued one is dropped; a
+    // running transfer is stopped by the worker before it takes in
+    // anything more, so its file never lands after a request made later.
+    void CancelFile(uint64_t request);
     // Moves the oldest `most` results (all for 0) to the end of `results`.
     void GetResultQuene(LoadResultQuene& results, unsigned int most);
     // Puts results taken and not handed out back before the others, in
@@ -91,6 +102,8 @@ public:
     // set before files were added always applies to them.
     void TakeStartable(LoadInfoQuene& infos, size_t running);
     void AddResultQuene(LoadResultQuene& results);
+    // Moves the requests cancelled since the last call to `requests`.
+    void TakeCancelled(std::vector<uint64_t>& requests);
 
     std::string GetWebRoot();
     void SetWebRoot(const std::string& root);
@@ -121,6 +134,8 @@ private:
     std::mutex m_lock;
     LoadInfoQuene m_loadQuene;
     LoadResultQuene m_resultQuene;
+    std::vector<uint64_t> m_cancelled; // requests that may be running
+    uint64_t m_nLastRequest;
     std::atomic<unsigned int> m_nMaxConnection;
     std::atomic<unsigned int> m_nMaxRetryTimes;
     std::atomic<uint64_t> m_nMaxFileSize;

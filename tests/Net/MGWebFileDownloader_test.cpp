@@ -570,19 +570,21 @@ TEST_F(DownloaderTest, AddingAPendingPathAgainChangesNothing)
 }
 
 // A file removed while queued is never fetched; one removed while its
-// transfer runs ends without a listener call and is not counted.
+// transfer runs is stopped there, without a listener call, a count or a file.
 TEST_F(DownloaderTest, RemovedFilesEndUnreported)
 {
     resetServer();
     ProbeDownloader* downloader = makeDownloader();
     downloader->SetMaxConnection(1);
     downloader->SetListener(queueListener());
-    downloader->AddFile("slow/r1?chunks=6&delay=50", "r1", fileListener(false));
+    // (a minute of body, so that only a stopped transfer is cut short)
+    downloader->AddFile("slow/r1?chunks=1200&delay=50", "r1", fileListener(false));
     downloader->AddFile("files/r2", "", fileListener(false));
     downloader->AddFile("files/r3", "", fileListener(false));
     ASSERT_TRUE(waitFor([&]() { return server().fetch("/stats") == "max=1 current=1"; }));
-    downloader->RemoveFile("slow/r1?chunks=6&delay=50");
+    // r2 first: once r1 stops, the free connection takes whatever is queued
     downloader->RemoveFile("files/r2");
+    downloader->RemoveFile("slow/r1?chunks=1200&delay=50");
     downloader->RemoveFile("not/pending");
     EXPECT_EQ(downloader->GetFileNum(), 1u);
 
@@ -591,7 +593,73 @@ TEST_F(DownloaderTest, RemovedFilesEndUnreported)
     EXPECT_EQ(entries("slow/"), EventLog());
     EXPECT_EQ(queueTotals(), std::make_pair(1u, 0u));
     EXPECT_EQ(server().hits("/files/r2"), 0);
-    EXPECT_TRUE(TempDir::exists(root + "r1")) << "the running transfer went on";
+    EXPECT_TRUE(waitFor([&]() { return server().fetch("/cuts") == "1"; })) << "the running transfer stopped";
+    EXPECT_EQ(filesBelow(root), std::vector<std::string> { "files/r3" }) << "nothing of r1, not even a temporary file";
+}
+
+// A file removed and added again (from another mirror) while the first
+// request's transfer runs, or after it ended but before its result was
+// handed out: the first transfer is stopped (a finished one's result
+// dropped), its listener hears nothing, and the new listener hears its own
+// transfer's outcome once, with that transfer's body in place.
+TEST_F(DownloaderTest, AFileAddedAgainHearsOnlyItsOwnTransfer)
+{
+    struct Case {
+        std::string key;
+        bool running; // else finished before the removal
+        const char* release; // how the server would end the first transfer
+    };
+    const std::vector<Case> cases = {
+        { "finished", false, "" },
+        { "whole", true, "" },
+        { "cut", true, "?cut=1" },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.key);
+        log.clear();
+        EventLog firstLog;
+        const std::string local = c.key + ".bin";
+        const std::string oldName = "old-" + c.key;
+        const std::string newName = "new-" + c.key;
+        ProbeDownloader* downloader = makeDownloader();
+        downloader->SetMaxRetryTimes(0);
+        downloader->SetUpdateNumPerFrame(0);
+
+        FileListener* first = new FileListener(&firstLog, false);
+        first->autorelease();
+        downloader->SetWebRoot(server().url(c.running ? "/hold/old-" : "/files/old-"));
+        ASSERT_TRUE(downloader->AddFile(c.key, local, first));
+        if (c.running) {
+            ASSERT_TRUE(waitFor([&]() { return server().fetch("/held/" + oldName) == "waiting"; }));
+        } else {
+            ASSERT_TRUE(downloader->waitResults(1));
+        }
+        downloader->RemoveFile(c.key);
+
+        std::vector<std::string> found; // the file when the new listener hears
+        FileListener* second = fileListener(false);
+        second->hook = [&](const std::string&) { found.push_back(TempDir::read(root + local)); };
+        downloader->SetWebRoot(server().url("/hold/new-"));
+        ASSERT_TRUE(downloader->AddFile(c.key, local, second));
+        ASSERT_TRUE(waitFor([&]() { return server().fetch("/held/" + newName) == "waiting"; }));
+        if (c.running) {
+            EXPECT_TRUE(waitFor([&]() { return server().fetch("/held/" + oldName) == "cut"; }))
+                << "the first transfer stopped";
+            server().fetch("/release/" + oldName + c.release);
+        }
+        frame();
+        frame();
+        EXPECT_EQ(log, EventLog()) << "nothing heard before the new transfer ends";
+
+        server().fetch("/release/" + newName);
+        ASSERT_TRUE(pumpDone(downloader));
+        EXPECT_EQ(log, (EventLog { c.key + ":success" }));
+        EXPECT_EQ(found, std::vector<std::string> { bodyOf(newName, 200) });
+        EXPECT_EQ(firstLog, EventLog());
+        EXPECT_EQ(TempDir::read(root + local), bodyOf(newName, 200));
+        EXPECT_EQ(filesBelow(root), std::vector<std::string> { local }) << "no temporary file is left behind";
+        boost::filesystem::remove(root + local);
+    }
 }
 
 TEST_F(DownloaderTest, ResultsPerFrameAndTheSleepTime)
@@ -668,17 +736,22 @@ TEST_F(DownloaderTest, AfterAStopNoResultIsHandedOut)
     EXPECT_EQ(downloader->GetFileNum(), 0u);
 }
 
-// The listener of x removes x itself and y, which is reported in the same
-// frame, and adds x again: y goes unheard, x is fetched once more.
+// The listener of x removes x itself and y, whose result is taken in the
+// same frame, and adds both again: the first y goes unheard, x and y are
+// fetched once more and each new request hears its own transfer.
 TEST_F(DownloaderTest, ListenersMayRemoveAndAddFiles)
 {
     ProbeDownloader* downloader = makeDownloader("/files/");
     downloader->SetUpdateNumPerFrame(0);
     FileListener* first = fileListener(false);
+    std::vector<std::string> foundY; // y's file when its new listener hears
     first->hook = [&](const std::string&) {
         downloader->RemoveFile("x");
         downloader->RemoveFile("y");
         EXPECT_TRUE(downloader->AddFile("x", "x-again", fileListener(false)));
+        FileListener* again = fileListener(false);
+        again->hook = [&](const std::string&) { foundY.push_back(TempDir::read(root + "y-again")); };
+        EXPECT_TRUE(downloader->AddFile("y", "y-again", again));
     };
     downloader->AddFile("x", "", first);
     ASSERT_TRUE(downloader->waitResults(1));
@@ -687,11 +760,15 @@ TEST_F(DownloaderTest, ListenersMayRemoveAndAddFiles)
     ASSERT_TRUE(downloader->waitResults(3));
     frame();
     EXPECT_EQ(log, (EventLog { "x:success", "z:success" }));
-    EXPECT_EQ(downloader->GetFileNum(), 1u);
+    EXPECT_EQ(downloader->GetFileNum(), 2u);
 
     ASSERT_TRUE(pumpDone(downloader));
-    EXPECT_EQ(log.back(), "x:success");
+    ASSERT_EQ(log.size(), 4u);
+    std::sort(log.begin() + 2, log.end());
+    EXPECT_EQ(log, (EventLog { "x:success", "z:success", "x:success", "y:success" }));
+    EXPECT_EQ(foundY, std::vector<std::string> { "y\n" });
     EXPECT_EQ(server().hits("/files/x"), 2);
+    EXPECT_EQ(server().hits("/files/y"), 2);
     EXPECT_TRUE(TempDir::exists(root + "x-again"));
 }
 

@@ -131,6 +131,32 @@ test("settings read back, and files can be removed", function()
     T.eq(table.concat(heard, ","), "b.txt")
 end)
 
+test("a file removed and added again hears only its own transfer", function()
+    local d, root = downloader()
+    d:SetMaxRetryTimes(0)
+    d:SetWebRoot(base .. "/files/old-")
+    local first, second = {}, {}
+    d:AddFile("f", "f.bin", MGWebFileLoadScriptListener:Create(function(path, result)
+        first[#first + 1] = result
+    end, false))
+    -- no frames: the first transfer ends, its result not handed out
+    local deadline = T.clock() + 10
+    while readFile(root .. "f.bin") ~= "old-f\n" and T.clock() < deadline do
+        T.sleep(1)
+    end
+    T.eq(readFile(root .. "f.bin"), "old-f\n", "the first transfer ended")
+    d:RemoveFile("f")
+    d:SetWebRoot(base .. "/slow/new-")
+    T.eq(d:AddFile("f", "f.bin", MGWebFileLoadScriptListener:Create(function(path, result)
+        second[#second + 1] = path .. ":" .. result .. ":" .. readFile(root .. "f.bin"):sub(1, 6)
+    end, false)), true)
+    T.ok(pump(function() return d:GetFileNum() == 0 end), "done")
+    N.pumpFor(0.1)
+    T.eq(#first, 0, "the removed request hears nothing")
+    T.eq(table.concat(second, ","), "f:success:new-f\n", "its own transfer's outcome, once")
+    T.eq(#readFile(root .. "f.bin"), 500)
+end)
+
 test("the queue listener can only be replaced through nil", function()
     local d = downloader()
     local f = function() end
