@@ -32,6 +32,9 @@ std::vector<std::string>& filesBeingRead()
     return s_files;
 }
 
+// Noted for the making under way: a time line file read, with its root.
+const char* const kTimeLineRead = "a time line file read";
+
 } // namespace
 
 CCATimeLineManager::CCATimeLineManager()
@@ -163,10 +166,17 @@ CCATimeLineClass* CCATimeLineManager::CreateTimeLineClass(const std::string& fil
         CCLog("动画文件 %s 循环继承", path.c_str());
         return nullptr;
     }
+    // Read once a making, root or none (a file of embeds only is named as
+    // often as any other and is not cached).
+    CCObject* read = nullptr;
+    if (CCXmlMakingRead::Done(kTimeLineRead, path, &read)) {
+        return static_cast<CCATimeLineClass*>(read);
+    }
 
     if (!CCXmlDocParser::DocExists("time line", path)) {
         return nullptr;
     }
+    CCXmlMakingRead once(kTimeLineRead, path, "CCATimeLineManager: one time line's reading");
     CCAReader* docReader = reader ? reader->CreateOutterReader() : CreateDefaultReader();
     bool ok = false;
     {
@@ -177,9 +187,10 @@ CCATimeLineClass* CCATimeLineManager::CreateTimeLineClass(const std::string& fil
     }
     if (!ok) {
         CCLog("加载动画文件 %s 失败", path.c_str());
+        once.Finish(nullptr);
         return nullptr;
     }
-    CCATimeLineClass* root = docReader->GetRootTimeLineClass();
+    CCATimeLineClass* root = static_cast<CCATimeLineClass*>(once.Finish(docReader->GetRootTimeLineClass()));
     if (root && m_pCache) {
         m_pCache->setObject(root, path);
     }

@@ -15,6 +15,9 @@ namespace {
 CCNodeManager* s_instance = nullptr;
 bool s_purged = false;
 
+// Noted for the making under way: a layout file read, with its root.
+const char* const kLayoutRead = "a layout file read";
+
 } // namespace
 
 CCNodeManager::CCNodeManager() : m_pCache(new CCDictionary()) {}
@@ -109,10 +112,17 @@ CCNodeClass* CCNodeManager::CreateNodeClass(const std::string& path, CCLReader* 
         CCLog("界面文件 %s 循环继承", file.c_str());
         return nullptr;
     }
+    // Read once a making, root or none (a file of embeds only is named as
+    // often as any other and is not cached).
+    CCObject* read = nullptr;
+    if (CCXmlMakingRead::Done(kLayoutRead, file, &read)) {
+        return static_cast<CCNodeClass*>(read);
+    }
 
     if (!CCXmlDocParser::DocExists("layout", file)) {
         return nullptr;
     }
+    CCXmlMakingRead reading(kLayoutRead, file, "CCNodeManager: one layout's reading");
     CCLReader* docReader = reader ? reader->CreateOutterReader() : CreateDefaultReader();
     bool ok = false;
     {
@@ -123,9 +133,10 @@ CCNodeClass* CCNodeManager::CreateNodeClass(const std::string& path, CCLReader* 
     }
     if (!ok) {
         CCLog("加载界面文件 %s 失败", file.c_str());
+        reading.Finish(nullptr);
         return nullptr;
     }
-    CCNodeClass* root = docReader->GetRootNode();
+    CCNodeClass* root = static_cast<CCNodeClass*>(reading.Finish(docReader->GetRootNode()));
     if (root) {
         root->SetDocumentPath(file);
     }

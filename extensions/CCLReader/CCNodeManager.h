@@ -44,7 +44,9 @@ public:
     // The root prototype of the file: cached, or read now with an outer
     // reader of `reader` (or a default one). Null for an empty path, a file
     // that cannot be read, one without a root node element, or one that is
-    // being read already (it inherits itself).
+    // being read already (it inherits itself). Inside a making a file is
+    // read once, whatever it gives, and its reading is charged to the
+    // making (CCXmlMakingRead); outside one the reading is a making.
     CCNodeClass* CreateNodeClass(const std::string& path, CCLReader* reader = nullptr);
     // The file's prototype instanced for the parent and owner; the node is
     // not added to the parent. Null when there is no prototype.

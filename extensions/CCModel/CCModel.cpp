@@ -480,6 +480,11 @@ CCModelClass* CCModelClass::create()
 
 CCObject* CCModelClass::CreateInstance(CCObject* param)
 {
+    // What the components' layouts make is charged as it is made, all of
+    // them together, and so is what the counts below read (a layout file
+    // is read once for the making); the model goes with the autorelease
+    // pool when refused.
+    CCCostBudget budget("CCModelClass: one instance", kLayoutMaxInstanceCost);
     if (m_depth.TooDeep()) {
         CCLog("CCModelClass: one instance would nest its models more than %u deep; not made", kPrototypeMaxDepth);
         return nullptr;
@@ -501,9 +506,6 @@ CCObject* CCModelClass::CreateInstance(CCObject* param)
               static_cast<unsigned long long>(kLayoutMaxInstanceCost));
         return nullptr;
     }
-    // What the components' layouts make is charged as it is made, all of
-    // them together; the model goes with the autorelease pool when refused.
-    CCCostBudget budget("CCModelClass: one instance", kLayoutMaxInstanceCost);
     CCModel* model = MakeInstance();
     return budget.refused() ? nullptr : model;
 }

@@ -15,6 +15,9 @@ namespace {
 CCModelManager* s_modelManager = nullptr;
 bool s_modelManagerPurged = false;
 
+// Noted for the making under way: a model file read, with its root.
+const char* const kModelRead = "a model file read";
+
 } // namespace
 
 CCModelManager::CCModelManager()
@@ -110,10 +113,15 @@ CCModelClass* CCModelManager::CreateModelClass(const std::string& path, CCMReade
         CCLog("模块文件 %s 循环继承", file.c_str());
         return nullptr;
     }
+    CCObject* read = nullptr;
+    if (CCXmlMakingRead::Done(kModelRead, file, &read)) {
+        return static_cast<CCModelClass*>(read);
+    }
 
     if (!CCXmlDocParser::DocExists("model", file)) {
         return nullptr;
     }
+    CCXmlMakingRead reading(kModelRead, file, "CCModelManager: one model's reading");
     CCMReader* docReader = reader ? reader->CreateOutterReader() : CreateDefaultReader();
     bool ok = false;
     {
@@ -124,9 +132,10 @@ CCModelClass* CCModelManager::CreateModelClass(const std::string& path, CCMReade
     }
     if (!ok) {
         CCLog("加载模块文件 %s 失败", file.c_str());
+        reading.Finish(nullptr);
         return nullptr;
     }
-    CCModelClass* cls = docReader->GetRootModelClass();
+    CCModelClass* cls = static_cast<CCModelClass*>(reading.Finish(docReader->GetRootModelClass()));
     if (!cls) {
         return nullptr;
     }

@@ -125,6 +125,26 @@ bool CCXmlDocParser::DocExists(const char* what, const std::string& path)
     return false;
 }
 
+bool CCXmlMakingRead::Done(const char* kind, const std::string& path, CCObject** result)
+{
+    *result = nullptr;
+    return CCCostBudget::refusing() || CCCostBudget::noted(kind, path, result);
+}
+
+CCXmlMakingRead::CCXmlMakingRead(const char* kind, const std::string& path, const char* budget)
+    : m_pKind(kind), m_strPath(path), m_budget(budget, kLayoutMaxInstanceCost)
+{
+}
+
+CCObject* CCXmlMakingRead::Finish(CCObject* result)
+{
+    if (m_budget.refused()) {
+        result = nullptr;
+    }
+    CCCostBudget::note(m_pKind, m_strPath, result);
+    return result;
+}
+
 bool CCXmlDocParser::ParseInnerDoc(CCXmlDocParser* inner)
 {
     if (!inner || inner == this || !inner->ParseBegin()) {

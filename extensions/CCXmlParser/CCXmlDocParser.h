@@ -5,6 +5,7 @@
 
 #include "CCXmlParser/CCXmlElemParser.h"
 #include "platform/CCSAXParser.h"
+#include "support/CCCostBudget.h"
 
 namespace stage2d {
 
@@ -64,6 +65,33 @@ private:
     // own.
     CCPropList m_props;
     bool m_bPropsInUse;
+};
+
+// The reading of a document a making names (support/CCCostBudget.h): read
+// and parsed once for the making, whatever it gives (its root, none, or a
+// failure), however many of its parts name it; and charged where it is
+// named, a budget of the reader's open while it lasts, inside those open
+// where it is named (the reading of the document naming it, an instancing,
+// a time line's step).
+class CCXmlMakingRead {
+public:
+    // Whether the making under way has read the document of `kind` at `path`
+    // already, or is refused (then nothing more is read); *result is what the
+    // reading gave, null for a failure, a refusal or no root.
+    static bool Done(const char* kind, const std::string& path, CCObject** result);
+
+    // Opens the reading's budget, named `budget` (a string that outlives it).
+    CCXmlMakingRead(const char* kind, const std::string& path, const char* budget);
+    CCXmlMakingRead(const CCXmlMakingRead&) = delete;
+    CCXmlMakingRead& operator=(const CCXmlMakingRead&) = delete;
+
+    // What the reading gave (null when it was refused), noted for the making.
+    CCObject* Finish(CCObject* result);
+
+private:
+    const char* m_pKind;
+    std::string m_strPath;
+    CCCostBudget m_budget;
 };
 
 } // namespace extension

@@ -2,8 +2,9 @@
 
 #include <cstdarg>
 #include <cstdio>
-#include <unordered_set>
+#include <unordered_map>
 
+#include "cocoa/CCObject.h"
 #include "platform/CCCommon.h"
 #include "support/ccLoaderLimits.h"
 
@@ -11,9 +12,16 @@ NS_CC_BEGIN
 
 thread_local CCCostBudget* CCCostBudget::s_pCurrent = nullptr;
 
-// "kind\0name" of each note
+// "kind\0name" of each note, and what it keeps (retained, or null)
 struct CCCostBudget::Notes {
-    std::unordered_set<std::string> keys;
+    std::unordered_map<std::string, CCObject*> kept;
+
+    ~Notes()
+    {
+        for (auto& entry : kept) {
+            CC_SAFE_RELEASE(entry.second);
+        }
+    }
 };
 
 CCCostBudget::CCCostBudget(const char* name, uint64_t limit)
@@ -123,20 +131,33 @@ std::string notedKey(const char* kind, const std::string& name)
 
 } // namespace
 
-void CCCostBudget::note(const char* kind, const std::string& name)
+void CCCostBudget::note(const char* kind, const std::string& name, CCObject* kept)
 {
     if (CCCostBudget* budget = outermost()) {
         if (!budget->m_pNotes) {
             budget->m_pNotes = new Notes();
         }
-        budget->m_pNotes->keys.insert(notedKey(kind, name));
+        CCObject*& slot = budget->m_pNotes->kept[notedKey(kind, name)];
+        CC_SAFE_RETAIN(kept);
+        CC_SAFE_RELEASE(slot);
+        slot = kept;
     }
 }
 
-bool CCCostBudget::noted(const char* kind, const std::string& name)
+bool CCCostBudget::noted(const char* kind, const std::string& name, CCObject** kept)
 {
     const CCCostBudget* budget = outermost();
-    return budget && budget->m_pNotes && budget->m_pNotes->keys.count(notedKey(kind, name)) > 0;
+    if (!budget || !budget->m_pNotes) {
+        return false;
+    }
+    const auto found = budget->m_pNotes->kept.find(notedKey(kind, name));
+    if (found == budget->m_pNotes->kept.end()) {
+        return false;
+    }
+    if (kept) {
+        *kept = found->second;
+    }
+    return true;
 }
 
 NS_CC_END

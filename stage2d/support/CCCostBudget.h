@@ -8,6 +8,8 @@
 
 NS_CC_BEGIN
 
+class CCObject;
+
 // What content makes, charged where it is made. A small file can reach the
 // makers in many ways (shared classes, embeds, attributes no estimate reads),
 // so the makers themselves (a node, the pixels of a picture, the particles
@@ -46,7 +48,8 @@ NS_CC_BEGIN
 // What a making reads from files is noted for as long as its outermost
 // budget is open, so that a file many parts name is read once a making and
 // a name found nowhere is looked for once (note() and noted(), by the
-// readers themselves).
+// readers themselves); a note may keep what the reading gave, for the later
+// names to take.
 //
 // A budget is opened and closed on one thread, innermost first (it is a
 // scope); another thread's making is never charged to it.
@@ -87,10 +90,12 @@ public:
     static void refuse(const char* line, ...) __attribute__((format(printf, 1, 2)));
 
     // Notes `name` of `kind` (a file read, a name not found) for the making
-    // under way: the outermost open budget keeps it until it closes. Outside
-    // any budget nothing is kept. noted() tells whether it was.
-    static void note(const char* kind, const std::string& name);
-    static bool noted(const char* kind, const std::string& name);
+    // under way, with what it gave (`kept`, retained while the note lasts;
+    // may be null): the outermost open budget keeps it until it closes.
+    // Outside any budget nothing is kept. noted() tells whether it was, and
+    // gives what was kept with it.
+    static void note(const char* kind, const std::string& name, CCObject* kept = nullptr);
+    static bool noted(const char* kind, const std::string& name, CCObject** kept = nullptr);
 
     const char* name() const { return m_pName; }
     uint64_t limit() const { return m_uLimit; }

@@ -68,6 +68,47 @@ inline std::vector<std::pair<std::string, std::string>> modelFileChain(const std
     return files;
 }
 
+// A chain of `files` layout files (name, content), the first the one to
+// name: `prefix`k names `prefix`(k+1) `names` times, and the last is one bare
+// node. Without `root` no file has a root node, each name a node of an embed
+// of its own (a file of embeds only gives no prototype); with it the names
+// are the root's children. Unless a making reads a file once, however many
+// times it is named, reading the first reads `prefix`k names^k times.
+inline std::vector<std::pair<std::string, std::string>> layoutFileChain(const std::string& prefix, int names,
+                                                                         int files, bool root = false)
+{
+    std::vector<std::pair<std::string, std::string>> chain;
+    for (int k = 0; k < files; ++k) {
+        const std::string node =
+            k + 1 < files ? "<Node inherit=\"" + prefix + std::to_string(k + 1) + "\"/>" : std::string("<Node/>");
+        const int count = k + 1 < files ? names : 1;
+        std::string xml = root ? "<UI><Node><Childs>" : "<UI>";
+        for (int i = 0; i < count; ++i) {
+            xml += root ? node : "<Embed name=\"e" + std::to_string(i) + "\"><UI>" + node + "</UI></Embed>";
+        }
+        chain.emplace_back(prefix + std::to_string(k) + ".xml", xml + (root ? "</Childs></Node></UI>" : "</UI>"));
+    }
+    return chain;
+}
+
+// The same of time-line files without a root time line: `prefix`k holds
+// `names` embeds, each a time line inheriting `prefix`(k+1).
+inline std::vector<std::pair<std::string, std::string>> timeLineFileChain(const std::string& prefix, int names,
+                                                                           int files)
+{
+    std::vector<std::pair<std::string, std::string>> chain;
+    for (int k = 0; k < files; ++k) {
+        const std::string line = k + 1 < files ? "<TimeLine inherit=\"" + prefix + std::to_string(k + 1) + "\"/>"
+                                               : std::string("<TimeLine duration=\"1\"/>");
+        std::string xml = "<Root>";
+        for (int i = 0; i < (k + 1 < files ? names : 1); ++i) {
+            xml += "<Embed name=\"e" + std::to_string(i) + "\"><Root>" + line + "</Root></Embed>";
+        }
+        chain.emplace_back(prefix + std::to_string(k) + ".xml", xml + "</Root>");
+    }
+    return chain;
+}
+
 // Shapes of layouts whose few attributes ask for large pictures or much
 // making: a one-letter TTF label with `content` (a <Shadow/>, <Stroke/> or
 // <Dim/>), `count` such labels side by side (each of the contents in turn).

@@ -1,7 +1,18 @@
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <string>
+
+#include "CCAnimation/CCATimeLineClass.h"
+#include "CCAnimation/CCATimeLineManager.h"
 #include "CCLReader/CCLLayerElemParser.h"
+#include "CCModel/CCMComponent/CCMUIComponent.h"
+#include "CCModel/CCMReader/CCMReader.h"
+#include "CCModel/CCModel.h"
+#include "CCModel/CCModelManager.h"
 #include "LayoutTestSupport.h"
+#include "support/FileWork.h"
+#include "support/HostileDocuments.h"
 #include "support/LogCapture.h"
 
 using namespace stage2d_test;
@@ -165,6 +176,81 @@ TEST_F(NodeManagerTest, InheritCyclesReturnNullWithTheirLogLine)
     CCNodeManager* other = CCNodeManager::Create();
     EXPECT_NE(nullptr, other->CreateNodeClass("cycle_b", nullptr));
     EXPECT_TRUE(log.contains("循环继承")) << log.joined();
+}
+
+// A making reads each file it names once, whatever the file holds (a root
+// node, or embeds only, which give no prototype and are not cached), with
+// the cache on or off, whoever names it: a layout, a model's layout
+// components (their counts and their making), a time line's node creaters,
+// another model or time line. Four files each naming the next eight times
+// would be read 585 times otherwise.
+TEST_F(NodeManagerTest, AMakingReadsEachFileItNamesOnce)
+{
+    const int kNames = 8;
+    const int kFiles = 4;
+    const struct {
+        const char* name;
+        std::vector<std::pair<std::string, std::string>> files;
+        // the files read: the chain's, and the namer's own
+        uint64_t reads;
+        bool made;
+        // makes what names the chain's first file "p0"; true when it was made
+        std::function<bool()> make;
+    } cases[] = {
+        {"layout of embeds only", hostile::layoutFileChain("p", kNames, kFiles), kFiles, false,
+         [] { return CCNodeManager::SharedManager()->CreateNode("p0", nullptr, nullptr) != nullptr; }},
+        {"layout with a root, the cache off", hostile::layoutFileChain("p", kNames, kFiles, true), kFiles, true,
+         [] {
+             // the shared manager reads the files the layouts name
+             CCNodeManager* manager = CCNodeManager::SharedManager();
+             manager->EnableCache(false);
+             const bool made = manager->CreateNode("p0", nullptr, nullptr) != nullptr;
+             manager->EnableCache(true);
+             return made;
+         }},
+        {"model's layout components", hostile::layoutFileChain("p", kNames, kFiles), kFiles + 1, true,
+         [this] {
+             file("model.xml", "<Root><Model name=\"m\"><Components><UI name=\"a\" type=\"p0\"/>"
+                               "<UI name=\"b\" type=\"p0\"/><UI name=\"c\" type=\"p0\"/></Components></Model></Root>");
+             CCModelManager* models = new CCModelManager();
+             models->GetComponentElemParserLibrary()->RegistElemParserFactory(
+                 "UI", CCMUIComponentElemParserFactory::Create());
+             CCModel* model = models->CreateModel("model");
+             models->release();
+             return model != nullptr;
+         }},
+        {"time line's node creaters", hostile::layoutFileChain("p", kNames, kFiles), kFiles + 1, true,
+         [this] {
+             file("line.xml", "<Root><TimeLine duration=\"1\"><Creaters><Node file=\"p0\"/><Node file=\"p0\"/>"
+                              "</Creaters></TimeLine></Root>");
+             CCATimeLineManager* lines = CCATimeLineManager::CreateDefault();
+             CCATimeLineClass* cls = lines->CreateTimeLineClass("line", nullptr);
+             return cls && cls->CreateTimeLine(nullptr, nullptr);
+         }},
+        {"model files, the cache off", hostile::modelFileChain("p", kNames, kFiles - 1), kFiles, true,
+         [] {
+             CCModelManager* models = CCModelManager::SharedManager();
+             models->EnableCache(false);
+             const bool made = models->CreateModel("p3") != nullptr;
+             models->EnableCache(true);
+             return made;
+         }},
+        {"time line of embeds only", hostile::timeLineFileChain("p", kNames, kFiles), kFiles, false,
+         [] { return CCATimeLineManager::CreateDefault()->CreateTimeLineClass("p0", nullptr) != nullptr; }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (const auto& f : c.files) {
+            file(f.first, f.second);
+        }
+        CCPoolManager::sharedPoolManager()->push();
+        const stage2d::test::FileWork before = stage2d::test::fileWorkNow();
+        EXPECT_EQ(c.made, c.make());
+        const stage2d::test::FileWork done = stage2d::test::fileWorkSince(before);
+        CCPoolManager::sharedPoolManager()->pop();
+        EXPECT_EQ(c.reads, done.files.reads);
+        shared()->ClearAllCache();
+    }
 }
 
 } // namespace
