@@ -985,6 +985,9 @@ CCAStepBudget::TreeScope::TreeScope(CCATimeLine* line)
     m_pTree = line->GetTreeBudget();
     m_pBudget.reset(new CCCostBudget(kTreeStepBudget, tree->makingRefused ? 0 : kLayoutMaxInstanceCost - made));
     tree->open = m_pBudget.get();
+    if (!tree->file.empty()) {
+        m_pSubject.reset(new CCCostBudget::Subject("time line", tree->file));
+    }
 }
 
 CCAStepBudget::TreeScope::~TreeScope()

@@ -6,12 +6,12 @@
 #include <string>
 #include <vector>
 
+#include "support/CCCostBudget.h"
 #include "support/CCNotificationCenter.h"
 
 namespace stage2d {
 
 class CCArray;
-class CCCostBudget;
 
 namespace extension {
 
@@ -111,6 +111,9 @@ public:
         CCCostBudget* open = nullptr;
         uint64_t stepMade = 0;
         bool makingRefused = false;
+        // The file of the top time line, when it is a file's root: named in
+        // the refusal line of a picture the tree loads.
+        std::string file;
     };
     const std::shared_ptr<TreeBudget>& GetTreeBudget();
 
@@ -266,6 +269,7 @@ public:
     private:
         std::shared_ptr<CCATimeLine::TreeBudget> m_pTree;
         std::unique_ptr<CCCostBudget> m_pBudget;
+        std::unique_ptr<CCCostBudget::Subject> m_pSubject;
     };
 
     // Whether `nodes` more fit in what the tree leaves behind; counts them

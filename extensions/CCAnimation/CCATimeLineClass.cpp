@@ -318,7 +318,11 @@ CCObject* CCATimeLineClass::CreateInstance(CCObject* param)
               static_cast<unsigned long long>(kLayoutMaxInstanceNodes));
         return nullptr;
     }
-    return MakeInstance(dynamic_cast<CCATimeLineCreateParam*>(param));
+    CCATimeLine* timeLine = MakeInstance(dynamic_cast<CCATimeLineCreateParam*>(param));
+    if (!m_strDocPath.empty()) {
+        timeLine->GetTreeBudget()->file = m_strDocPath;
+    }
+    return timeLine;
 }
 
 CCATimeLine* CCATimeLineClass::MakeInstance(CCATimeLineCreateParam* given)

@@ -103,6 +103,11 @@ public:
     const std::string& GetBindName() const { return m_strBindName; }
     void SetId(const std::string& id) { m_strId = id; }
     const std::string& GetId() const { return m_strId; }
+    // The time-line file whose root this is (its normalised path), empty for
+    // any other class; an instance made of it names the file in the refusal
+    // line of a picture its tree loads.
+    void SetDocumentPath(const std::string& path) { m_strDocPath = path; }
+    const std::string& GetDocumentPath() const { return m_strDocPath; }
 
     void AddChild(CCATimeLineClass* child);
     void AddTrack(CCATrackClass* track);
@@ -137,6 +142,7 @@ private:
 
     std::string m_strBindName;
     std::string m_strId;
+    std::string m_strDocPath;
     CCATimeLineClass* m_pInherit;
     CCPrototypeDepth m_depth;
     CCArray* m_pChilds;

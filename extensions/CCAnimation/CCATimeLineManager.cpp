@@ -191,6 +191,9 @@ CCATimeLineClass* CCATimeLineManager::CreateTimeLineClass(const std::string& fil
         return nullptr;
     }
     CCATimeLineClass* root = static_cast<CCATimeLineClass*>(once.Finish(docReader->GetRootTimeLineClass()));
+    if (root) {
+        root->SetDocumentPath(path);
+    }
     if (root && m_pCache) {
         m_pCache->setObject(root, path);
     }

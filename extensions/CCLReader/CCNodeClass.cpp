@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -59,6 +60,7 @@ public:
     {
         if (m_bPushed) {
             s_layoutFilesMaking.push_back(file);
+            m_subject.emplace("layout", file);
         }
     }
     ~MakingLayoutFile()
@@ -91,6 +93,8 @@ public:
 
 private:
     bool m_bPushed;
+    // names the file in the refusal line of a picture it loads
+    std::optional<CCCostBudget::Subject> m_subject;
 };
 
 bool LayoutNestedStep::TooDeep()

@@ -11,6 +11,46 @@
 NS_CC_BEGIN
 
 thread_local CCCostBudget* CCCostBudget::s_pCurrent = nullptr;
+thread_local CCCostBudget::Subject* CCCostBudget::Subject::s_pCurrent = nullptr;
+thread_local CCCostBudget::Picture* CCCostBudget::Picture::s_pCurrent = nullptr;
+
+CCCostBudget::Subject::Subject(const char* kind, const std::string& name)
+    : m_pKind(kind ? kind : ""), m_strName(name), m_pOuter(s_pCurrent)
+{
+    s_pCurrent = this;
+}
+
+CCCostBudget::Subject::~Subject()
+{
+    s_pCurrent = m_pOuter;
+}
+
+CCCostBudget::Picture::Picture(const std::string& name, const char* remedy)
+    : m_strName(name), m_pRemedy(remedy ? remedy : ""), m_pOuter(s_pCurrent)
+{
+    s_pCurrent = this;
+}
+
+CCCostBudget::Picture::~Picture()
+{
+    s_pCurrent = m_pOuter;
+}
+
+std::string CCCostBudget::refusedPicture()
+{
+    const Picture* picture = Picture::s_pCurrent;
+    if (!picture) {
+        return std::string();
+    }
+    std::string text = ": the picture " + picture->m_strName;
+    if (const Subject* subject = Subject::s_pCurrent) {
+        text += std::string(" of the ") + subject->m_pKind + " " + subject->m_strName;
+    }
+    if (*picture->m_pRemedy) {
+        text += std::string("; ") + picture->m_pRemedy;
+    }
+    return text;
+}
 
 // "kind\0name" of each note, and what it keeps (retained, or null)
 struct CCCostBudget::Notes {
@@ -74,8 +114,8 @@ bool CCCostBudget::charge(uint64_t units, const char* what, ...)
         va_start(args, what);
         vsnprintf(made, sizeof(made), what, args);
         va_end(args);
-        CCLog("%s would pass its cost limit of %llu units making %s; refused", refusing->m_pName,
-              static_cast<unsigned long long>(refusing->m_uLimit), made);
+        CCLog("%s would pass its cost limit of %llu units making %s; refused%s", refusing->m_pName,
+              static_cast<unsigned long long>(refusing->m_uLimit), made, refusedPicture().c_str());
     }
     return false;
 }

@@ -33,6 +33,11 @@ class CCObject;
 //
 //     "<name> would pass its cost limit of <limit> units making <what>; refused"
 //
+// and, for a picture loaded from a file (a Picture scope open), which
+// picture, what the making is of and what to do:
+//
+//     "...; refused: the picture bg.png of the layout ui/title.xml; <remedy>"
+//
 // A maker that can fail (a picture, a particle system) returns its failure
 // result when charge() is false; a node is made all the same (it costs
 // little), and its owner checks refused() between nodes. A maker whose work
@@ -97,6 +102,44 @@ public:
     static void note(const char* kind, const std::string& name, CCObject* kept = nullptr);
     static bool noted(const char* kind, const std::string& name, CCObject** kept = nullptr);
 
+    // What the makings inside it are of (a scope): a file of content, of
+    // `kind` ("layout", "time line"). The innermost names the making in the
+    // refusal line of a picture.
+    class Subject {
+    public:
+        Subject(const char* kind, const std::string& name);
+        ~Subject();
+        Subject(const Subject&) = delete;
+        Subject& operator=(const Subject&) = delete;
+
+    private:
+        friend class CCCostBudget;
+        const char* m_pKind;
+        std::string m_strName;
+        Subject* m_pOuter;
+        static thread_local Subject* s_pCurrent;
+    };
+
+    // A picture loaded from the file `name` (as its loader was given it),
+    // for as long as it lives (a scope): the refusal line of a charge made
+    // inside it (the picture's read, its pixels, its texture) goes on after
+    // "refused" with the picture, the making's subject and `remedy` (a
+    // string that outlives it).
+    class Picture {
+    public:
+        Picture(const std::string& name, const char* remedy);
+        ~Picture();
+        Picture(const Picture&) = delete;
+        Picture& operator=(const Picture&) = delete;
+
+    private:
+        friend class CCCostBudget;
+        std::string m_strName;
+        const char* m_pRemedy;
+        Picture* m_pOuter;
+        static thread_local Picture* s_pCurrent;
+    };
+
     const char* name() const { return m_pName; }
     uint64_t limit() const { return m_uLimit; }
     uint64_t spent() const { return m_uSpent; }
@@ -115,6 +158,9 @@ private:
     Notes* m_pNotes = nullptr;
 
     static CCCostBudget* outermost();
+    // What follows "refused" in a refusal line: the picture being loaded,
+    // what the making is of and what to do; empty outside a picture.
+    static std::string refusedPicture();
     static thread_local CCCostBudget* s_pCurrent;
 };
 

@@ -123,6 +123,10 @@ bool contains(const std::string& text, const char* part)
 // Noted for the making under way: a picture's file that did not load.
 const char* const kPictureTried = "a picture that did not load";
 
+// What the guide says of a picture too large for the making that loads it.
+const char* const kLoadPictureBefore =
+    "load such pictures with CCTextureCache:sharedTextureCache():addImage before the screen";
+
 // The texture's copy of a picture, charged to the making under way.
 bool chargePictureTexture(CCImage* image)
 {
@@ -145,6 +149,9 @@ CCTexture2D* CCTextureCache::addImage(const char* path)
     if (texture) {
         return texture;
     }
+    // Loaded outside a making, the picture costs the making nothing: a
+    // refusal of it says so.
+    CCCostBudget::Picture naming(path, kLoadPictureBefore);
 
     // The first extension found anywhere in the path decides.
     const std::string lower = lowerCase(key);

@@ -13,7 +13,9 @@
 #include "LayoutTestSupport.h"
 #include "misc_nodes/CCMotionStreak.h"
 #include "platform/CCStopRequest.h"
+#include "textures/CCTextureCache.h"
 #include "support/HostileDocuments.h"
+#include "support/HostileInputs.h"
 #include "support/ccLoaderLimits.h"
 
 using namespace stage2d;
@@ -535,6 +537,30 @@ TEST_F(LayoutLimitTest, StreaksThatWouldKeepTooManyPointsAreRefused)
     CCNode* node = instance(xml + "</Childs></Node></UI>");
     ASSERT_NE(nullptr, node);
     EXPECT_EQ(200u, stage2d_test::childCount(node));
+}
+
+// A picture too large for the making that loads it (a 4096 x 4096
+// background: 64 MB decoded) is refused with one line naming the picture,
+// its size, the layout and what the guide says to do; done so, the picture
+// loaded before the layout, the layout is made.
+TEST_F(LayoutLimitTest, ARefusedPictureIsNamedWithItsLayoutAndTheRemedy)
+{
+    file("bg.png", hostile::oneBitPng(4096));
+    file("title.xml", R"(<UI><Node><Childs><Sprite><Frame file="bg.png"/></Sprite></Childs></Node></UI>)");
+    {
+        LogCapture log;
+        EXPECT_EQ(nullptr, CCNodeManager::SharedManager()->CreateNode("title", parent(), nullptr));
+        EXPECT_EQ(1, log.count("CCNodeClass: one instance would pass its cost limit of 200000 units making a decoded "
+                               "picture of 4096 x 4096 pixels; refused: the picture bg.png of the layout title.xml; "
+                               "load such pictures with CCTextureCache:sharedTextureCache():addImage before the "
+                               "screen"))
+            << log.joined();
+        EXPECT_EQ(1, log.count("refused")) << log.joined();
+    }
+    CCTextureCache* textures = CCTextureCache::sharedTextureCache();
+    ASSERT_NE(nullptr, textures->addImage("bg.png"));
+    EXPECT_NE(nullptr, CCNodeManager::SharedManager()->CreateNode("title", parent(), nullptr));
+    textures->removeTextureForKey("bg.png");
 }
 
 } // namespace

@@ -7,6 +7,7 @@
 #include "sprite_nodes/CCSprite.h"
 #include "sprite_nodes/CCSpriteFrame.h"
 #include "sprite_nodes/CCSpriteFrameCache.h"
+#include "support/HostileInputs.h"
 #include "support/LogCapture.h"
 #include "textures/CCTextureCache.h"
 
@@ -111,6 +112,19 @@ TEST_F(SpriteFrameTest, WrongKindsAndNodesAreLogged)
     CCValueString a("a.png");
     frames->ApplyValue(0, a);
     EXPECT_TRUE(log.contains("Assert failed: SpriteFrame Affecter Must Apply with Sprite Node"));
+}
+
+// A picture too large for the step that loads it is refused with one line
+// naming the picture, its size, the time line and what to do.
+TEST_F(SpriteFrameTest, ARefusedPictureIsNamedWithItsTimeLineAndTheRemedy)
+{
+    file("bg.png", hostile::oneBitPng(4096));
+    stage2d::test::LogCapture log;
+    play("backdrop", "<SpriteFrame/>", "string", R"(<Frame t="0" v="bg.png"/>)", sprite);
+    EXPECT_EQ(1, log.count("CCATimeLine: one tree's step would pass its cost limit of 200000 units making a decoded "
+                           "picture of 4096 x 4096 pixels; refused: the picture bg.png of the time line backdrop.xml; "
+                           "load such pictures with CCTextureCache:sharedTextureCache():addImage before the screen"))
+        << log.joined();
 }
 
 } // namespace
