@@ -319,7 +319,7 @@ CCObject* CCATimeLineClass::CreateInstance(CCObject* param)
         return nullptr;
     }
     CCATimeLine* timeLine = MakeInstance(dynamic_cast<CCATimeLineCreateParam*>(param));
-    if (!m_strDocPath.empty()) {
+    if (timeLine && !m_strDocPath.empty()) {
         timeLine->GetTreeBudget()->file = m_strDocPath;
     }
     return timeLine;
