@@ -1,13 +1,14 @@
 -- The game of the client's hostile-content benchmark. For a few frames it
 -- shows a label and a picture, as a game that has drawn text and pictures
 -- before; then, in one frame, it makes the content the benchmark names
--- (a layout added to the scene, or a time line played on a node of it) and
--- plays on. Each frame from the making on is said in one line: its
+-- (a layout added to the scene, a model, or a time line played on a node of
+-- it) and plays on. Each frame from the making on is said in one line: its
 -- processor time (all of the client's threads) and how far the resident
 -- peak has grown over the resident size before the making. The benchmark
 -- times the lines for the frames' wall time.
 --
---   STAGE2D_BENCH_LAYOUT    a layout to make and add to the scene, or
+--   STAGE2D_BENCH_LAYOUT    a layout to make and add to the scene,
+--   STAGE2D_BENCH_MODEL     a model to make, or
 --   STAGE2D_BENCH_TIMELINE  a time line to play on a node of the scene
 --   STAGE2D_BENCH_FRAMES    frames from the making on (default 10)
 
@@ -62,12 +63,16 @@ function Application.applicationDidFinishLaunching()
             last = os.clock()
             local layout = os.getenv("STAGE2D_BENCH_LAYOUT")
             local timeLine = os.getenv("STAGE2D_BENCH_TIMELINE")
+            local model = os.getenv("STAGE2D_BENCH_MODEL")
             if layout then
                 local node = CCNodeManager:SharedManager():CreateNode(layout)
                 say(node and "made" or "not made")
                 if node then
                     scene:addChild(node)
                 end
+            elseif model then
+                local made = CCModelManager:SharedManager():CreateModel(model)
+                say(made and "made" or "not made")
             elseif timeLine then
                 local stage = CCNode:create()
                 scene:addChild(stage)

@@ -16,8 +16,9 @@
 // or time line can ask for: glyphs drawn on one spot, animation symbols
 // whose file names missing sprite sheets, large pictures a layout names,
 // distinct characters at many sizes, thousands of looping lines that make
-// labels, and pictures drawn in turns; beside them, a real layout of 5,001
-// nodes, which must be made, and one twice its size.
+// labels, pictures drawn in turns, and files of embeds only that name one
+// another, named by a layout, a model or a time line; beside them, a real
+// layout of 5,001 nodes, which must be made, and one twice its size.
 
 #include <benchmark/benchmark.h>
 
@@ -208,9 +209,17 @@ std::string layoutAlternatingSprites(int fanout, int depth)
 
 struct Case {
     const char* name;
-    const char* kind; // the harness's variable: a layout or a time line
+    const char* kind; // the harness's variable: a layout, a model or a time line
     Files files;      // the first is the one made or played
 };
+
+// `first` followed by the files of a chain.
+Files withChain(const std::pair<std::string, std::string>& first, const Files& chain)
+{
+    Files files{first};
+    files.insert(files.end(), chain.begin(), chain.end());
+    return files;
+}
 
 std::vector<Case> cases()
 {
@@ -225,6 +234,9 @@ std::vector<Case> cases()
     pictures6.insert(pictures6.begin(), {"case.xml", layoutPictures(6)});
     picture1.insert(picture1.begin(), {"case.xml", layoutPictures(1)});
     const std::string anim = animationMissingSheets(290);
+    // seven layout files of embeds only, each naming the next eight times
+    // (2 KB): 8^6 reads of the last unless a making reads a file once
+    const Files layoutChain = hostile::layoutFileChain("chain", 8, 7);
     return {
         // glyphs on one spot: 1,000 and 100 marks at 1024 px with a
         // 1024-px stroke, 1,000 at 64 px, and a looping line making the
@@ -250,6 +262,21 @@ std::vector<Case> cases()
         {"label_lines_10000", "STAGE2D_BENCH_TIMELINE", {{"case.xml", hostile::timeLineLabelLoopFanout(10, 4)}}},
         {"sprites_20000_in_turns", "STAGE2D_BENCH_LAYOUT", {{"case.xml", layoutAlternatingSprites(10, 4)}}},
         {"sprites_5000_in_turns", "STAGE2D_BENCH_LAYOUT", {{"case.xml", layoutAlternatingSprites(50, 2)}}},
+        // the chain of layouts of embeds only, named by a layout, by three
+        // layout components of a model and by a time line's node creater;
+        // and seven time-line files of embeds only, each naming the next
+        // eight times
+        {"rootless_layouts_7_files_8_names", "STAGE2D_BENCH_LAYOUT", layoutChain},
+        {"rootless_layouts_from_a_model", "STAGE2D_BENCH_MODEL",
+         withChain({"case.xml", "<Root><Model name=\"m\"><Components><UI name=\"a\" type=\"chain0\"/>"
+                                "<UI name=\"b\" type=\"chain0\"/><UI name=\"c\" type=\"chain0\"/>"
+                                "</Components></Model></Root>"},
+                   layoutChain)},
+        {"rootless_layouts_from_a_time_line", "STAGE2D_BENCH_TIMELINE",
+         withChain({"case.xml", "<Root><TimeLine duration=\"1\"><Binder><Node/></Binder><Creaters>"
+                                "<Node file=\"chain0\"/></Creaters></TimeLine></Root>"},
+                   layoutChain)},
+        {"rootless_time_lines_7_files_8_names", "STAGE2D_BENCH_TIMELINE", hostile::timeLineFileChain("chain", 8, 7)},
         // what must pass: a real layout of 5,001 nodes (500 rows, each of
         // a tinted layer, two labels and two pictures); one of 10,001,
         // whose first drawing alone takes most of a second here
@@ -290,4 +317,4 @@ static void BM_ClientHostileContent(benchmark::State& state)
     }
     state.counters["file_KB"] = bytes / 1024.0;
 }
-BENCHMARK(BM_ClientHostileContent)->DenseRange(0, 13)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ClientHostileContent)->DenseRange(0, 17)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);

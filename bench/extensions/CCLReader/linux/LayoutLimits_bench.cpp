@@ -3,10 +3,11 @@
 // of embeds, a looping time line shorter than a frame that instances a
 // layout on every pass, many empty loops far shorter than a frame, loops
 // whose every pass makes a label, a grid or a sound or walks idle children,
-// thousands of looping lines of one tree that each make a label), and of a
-// real-sized layout of 5,000 nodes, which must still load. Each case runs
-// in a child process of its own (see PeakInChild.h); the target for the
-// hostile ones is under 100 MB and 1 s. Counter beside the child's: file_KB.
+// thousands of looping lines of one tree that each make a label, files of
+// embeds only naming one another), and of a real-sized layout of 5,000
+// nodes, which must still load. Each case runs in a child process of its
+// own (see PeakInChild.h); the target for the hostile ones is under 100 MB
+// and 1 s. Counter beside the child's: file_KB.
 
 #include <benchmark/benchmark.h>
 
@@ -24,6 +25,8 @@
 #include "CCAnimation/CCATimeLineManager.h"
 #include "CCDirector.h"
 #include "CCLReader/CCNodeManager.h"
+#include "CCModel/CCMComponent/CCMUIComponent.h"
+#include "CCModel/CCMReader/CCMReader.h"
 #include "CCModel/CCModelManager.h"
 #include "base_nodes/CCNode.h"
 #include "cocoa/CCArray.h"
@@ -456,6 +459,50 @@ static void BM_Hostile_ModelFileChain(benchmark::State& state)
     state.counters["file_KB"] = bytes / 1024.0;
 }
 BENCHMARK(BM_Hostile_ModelFileChain)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+// Seven layout files of embeds only, each naming the next eight times
+// (2 KB): 8^6 reads of the last unless a making reads a file once. Named by
+// a layout (arg 0), by three layout components of a model (1), by a time
+// line's node creater (2); and seven time-line files of the same shape (3).
+// refused is 1 when nothing was made (a file of embeds only gives none).
+static void BM_Hostile_RootlessFileChain(benchmark::State& state)
+{
+    setUp();
+    const int shape = static_cast<int>(state.range(0));
+    const auto chain = shape == 3 ? hostile::timeLineFileChain("chain", 8, 7) : hostile::layoutFileChain("chain", 8, 7);
+    size_t bytes = 0;
+    for (const auto& f : chain) {
+        writeFile(f.first, f.second);
+        bytes += f.second.size();
+    }
+    writeFile("chain-model.xml", "<Root><Model name=\"m\"><Components><UI name=\"a\" type=\"chain0\"/>"
+                                 "<UI name=\"b\" type=\"chain0\"/><UI name=\"c\" type=\"chain0\"/>"
+                                 "</Components></Model></Root>");
+    writeFile("chain-line.xml", "<Root><TimeLine duration=\"1\"><Creaters><Node file=\"chain0\"/></Creaters>"
+                                "</TimeLine></Root>");
+    static const char* const kLabels[] = {"layout", "model", "time_line", "time_lines"};
+    bench::peakInChild(state, nullptr, [&] {
+        CCPoolManager::sharedPoolManager()->push();
+        bool made = false;
+        if (shape == 0) {
+            made = CCNodeManager::SharedManager()->CreateNode("chain0", nullptr, nullptr) != nullptr;
+        } else if (shape == 1) {
+            CCModelManager* models = CCModelManager::SharedManager();
+            models->GetComponentElemParserLibrary()->RegistElemParserFactory(
+                "UI", CCMUIComponentElemParserFactory::Create());
+            made = models->CreateModel("chain-model") != nullptr;
+        } else {
+            CCATimeLineManager* manager = CCATimeLineManager::CreateDefault();
+            CCATimeLineClass* cls = manager->CreateTimeLineClass(shape == 2 ? "chain-line" : "chain0", nullptr);
+            made = cls && cls->CreateTimeLine(nullptr, nullptr);
+        }
+        CCPoolManager::sharedPoolManager()->pop();
+        return !made;
+    });
+    state.SetLabel(kLabels[shape]);
+    state.counters["file_KB"] = bytes / 1024.0;
+}
+BENCHMARK(BM_Hostile_RootlessFileChain)->DenseRange(0, 3)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 // 5,001 nodes of the usual kinds load whole, well inside the limit (arg 1:
 // the rows inherit one embedded row). refused is 1 when anything is missing.
