@@ -132,13 +132,17 @@ bool CCXmlMakingRead::Done(const char* kind, const std::string& path, CCObject**
 }
 
 CCXmlMakingRead::CCXmlMakingRead(const char* kind, const std::string& path, const char* budget)
-    : m_pKind(kind), m_strPath(path), m_budget(budget, kLayoutMaxInstanceCost)
+    : m_pKind(kind), m_strPath(path)
 {
+    if (!CCCostBudget::current()) {
+        m_budget.emplace(budget, kLayoutMaxInstanceCost);
+    }
 }
 
 CCObject* CCXmlMakingRead::Finish(CCObject* result)
 {
-    if (m_budget.refused()) {
+    // refused while it was read: what it gave is not whole
+    if (CCCostBudget::refusing()) {
         result = nullptr;
     }
     CCCostBudget::note(m_pKind, m_strPath, result);

@@ -1,6 +1,7 @@
 #ifndef STAGE2D_EXTENSIONS_CCXMLPARSER_CCXMLDOCPARSER_H
 #define STAGE2D_EXTENSIONS_CCXMLPARSER_CCXMLDOCPARSER_H
 
+#include <optional>
 #include <string>
 
 #include "CCXmlParser/CCXmlElemParser.h"
@@ -70,9 +71,9 @@ private:
 // The reading of a document a making names (support/CCCostBudget.h): read
 // and parsed once for the making, whatever it gives (its root, none, or a
 // failure), however many of its parts name it; and charged where it is
-// named, a budget of the reader's open while it lasts, inside those open
-// where it is named (the reading of the document naming it, an instancing,
-// a time line's step).
+// named, to the budgets open there (the reading of the document naming it,
+// an instancing, a time line's step). A reading outside any making is a
+// making of its own, with a budget of the reader's.
 class CCXmlMakingRead {
 public:
     // Whether the making under way has read the document of `kind` at `path`
@@ -80,18 +81,20 @@ public:
     // reading gave, null for a failure, a refusal or no root.
     static bool Done(const char* kind, const std::string& path, CCObject** result);
 
-    // Opens the reading's budget, named `budget` (a string that outlives it).
+    // Outside any budget, opens the reading's own, named `budget` (a string
+    // that outlives it).
     CCXmlMakingRead(const char* kind, const std::string& path, const char* budget);
     CCXmlMakingRead(const CCXmlMakingRead&) = delete;
     CCXmlMakingRead& operator=(const CCXmlMakingRead&) = delete;
 
-    // What the reading gave (null when it was refused), noted for the making.
+    // What the reading gave (null when the making was refused), noted for
+    // the making.
     CCObject* Finish(CCObject* result);
 
 private:
     const char* m_pKind;
     std::string m_strPath;
-    CCCostBudget m_budget;
+    std::optional<CCCostBudget> m_budget;
 };
 
 } // namespace extension

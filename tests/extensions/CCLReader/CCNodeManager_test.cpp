@@ -14,6 +14,7 @@
 #include "support/FileWork.h"
 #include "support/HostileDocuments.h"
 #include "support/LogCapture.h"
+#include "support/ccLoaderLimits.h"
 
 using namespace stage2d_test;
 using stage2d::test::LogCapture;
@@ -251,6 +252,23 @@ TEST_F(NodeManagerTest, AMakingReadsEachFileItNamesOnce)
         EXPECT_EQ(c.reads, done.files.reads);
         shared()->ClearAllCache();
     }
+}
+
+// The reading of a layout is a making of its own, charged with what it
+// reads, the files it names included: a layout naming a file larger than
+// the limit is refused with one line, and nothing of it is kept.
+TEST_F(NodeManagerTest, TheReadingOfALayoutIsChargedWithTheFilesItNames)
+{
+    static_assert(kLayoutMaxInstanceCost * kCostFileBytesPerUnit < 13000000, "the file below passes the limit");
+    file("huge.xml", "<UI><Node/>" + std::string(13000000, ' ') + "</UI>");
+    file("main.xml", R"(<UI><Node inherit="huge"/></UI>)");
+    LogCapture log;
+    EXPECT_EQ(nullptr, shared()->CreateNodeClass("main", nullptr));
+    EXPECT_EQ(1, log.count("CCNodeManager: one layout's reading would pass its cost limit of 200000 units making a "
+                           "read of 13000016 bytes of "))
+        << log.joined();
+    EXPECT_FALSE(shared()->IsCache("main"));
+    EXPECT_FALSE(shared()->IsCache("huge"));
 }
 
 } // namespace
