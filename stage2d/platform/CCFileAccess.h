@@ -43,10 +43,12 @@ bool ccRegularFileIdentity(const std::string& path, CCFileIdentity* identity);
 
 // A regular file read whole into a new[] buffer the caller frees with
 // delete[] (an empty file gives an empty buffer, not null). Null and *size 0
-// when the path is not a regular file or cannot be read. Inside a making
-// (support/CCCostBudget.h) the read and its bytes are charged to it, and
-// null is the result when it refuses them; a path that could not be
-// opened is noted for the making and not tried again while it lasts.
+// when the path is not a regular file or cannot be read, errno saying why:
+// ENOENT nothing there, EISDIR or EINVAL not a regular file, else why the
+// system did not open or read it. Inside a making (support/CCCostBudget.h)
+// the read and its bytes are charged to it, and null is the result when it
+// refuses them (ECANCELED); a path that could not be opened is noted for the
+// making and taken as not there (ENOENT) while it lasts.
 unsigned char* ccReadRegularFile(const std::string& path, unsigned long* size);
 
 // What this thread asked of the file system: files opened to be read whole

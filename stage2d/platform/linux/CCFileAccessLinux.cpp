@@ -80,40 +80,61 @@ unsigned char* ccReadRegularFile(const std::string& path, unsigned long* size)
     unsigned long* got = size ? size : &sizeStore;
     *got = 0;
     if (path.empty() || CCCostBudget::noted(kUnreadableFile, path)) {
+        errno = ENOENT;
         return nullptr;
     }
     ++s_fileWork.reads;
-    FILE* fp = fopen(path.c_str(), "rb");
-    if (!fp) {
+    // (not held by a pipe or device of the name waiting for a writer)
+    const int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) {
+        const int error = errno;
         CCCostBudget::note(kUnreadableFile, path);
+        errno = error;
         return nullptr;
     }
     // The size comes from the open file itself, so a file swapped between a
     // check and the read cannot slip through.
     struct stat st;
-    if (fstat(fileno(fp), &st) != 0 || !S_ISREG(st.st_mode) || st.st_size < 0) {
-        fclose(fp);
+    int error = 0;
+    if (fstat(fd, &st) != 0) {
+        error = errno;
+    } else if (!S_ISREG(st.st_mode) || st.st_size < 0) {
+        error = S_ISDIR(st.st_mode) ? EISDIR : EINVAL;
+    }
+    if (error != 0) {
+        close(fd);
         CCCostBudget::note(kUnreadableFile, path);
+        errno = error;
         return nullptr;
     }
     const size_t length = static_cast<size_t>(st.st_size);
     if (!CCCostBudget::charge(kCostOfFileRead + (static_cast<uint64_t>(length) + kCostFileBytesPerUnit - 1) /
                                                     kCostFileBytesPerUnit,
                               "a read of %zu bytes of %s", length, path.c_str())) {
-        fclose(fp);
+        close(fd);
+        errno = ECANCELED;
         return nullptr;
     }
     unsigned char* buffer = new (std::nothrow) unsigned char[length > 0 ? length : 1];
-    if (buffer) {
-        *got = static_cast<unsigned long>(fread(buffer, 1, length, fp));
-        s_fileWork.bytes += *got;
-        if (ferror(fp)) {
+    size_t done = 0;
+    error = buffer ? 0 : ENOMEM;
+    while (buffer && done < length) {
+        const ssize_t n = read(fd, buffer + done, length - done);
+        if (n > 0) {
+            done += static_cast<size_t>(n);
+        } else if (n == 0) {
+            break; // shorter now than it was: what it holds is read
+        } else if (errno != EINTR) {
+            error = errno;
             delete[] buffer;
             buffer = nullptr;
-            *got = 0;
+            done = 0;
         }
     }
-    fclose(fp);
+    close(fd);
+    *got = static_cast<unsigned long>(done);
+    s_fileWork.bytes += done;
+    errno = error;
     return buffer;
 }
 
