@@ -12,10 +12,15 @@ NS_CC_BEGIN
 // by synchronize, which replaces the file atomically. Pending changes are
 // also written when the store is purged and at program exit, but never once
 // a stop cut the game short (ccStopCutShort): the last synchronize then
-// stands. A file there that cannot be read as the store (damaged on disk) is
-// never written over: it is moved aside as "Preferences.plist.damaged" (or
-// "-2", "-3", ... after that name when taken), one line names it, and the
-// store starts empty; when it cannot be moved, nothing is written this run.
+// stands. A file there whose bytes, read whole, are not a store (damaged on
+// disk) is never written over: it is moved aside as
+// "Preferences.plist.damaged" (or "-2", "-3", ... after that name when
+// taken), one line names it, and the store starts empty; when it cannot be
+// moved, nothing is written this run. A file the system does not let be
+// read (permission, descriptors, an I/O error) is left where it is: one line
+// names it and the reason, the store starts empty, and nothing is written
+// over it this run. The store is read and written outside any making's cost
+// budget (support/CCCostBudget.h), whichever making first asks for it.
 //
 // Reading a key with another type than it holds converts: numbers and
 // booleans to one another, to their text, and from text ("yes" or "true" or
@@ -44,14 +49,15 @@ public:
     void removeKey(const std::string& key);
 
     // Writes the store when it has changed; false when the write failed, a
-    // stop cut the game short, or an unreadable save could not be kept aside.
+    // stop cut the game short, or a save there was not read or kept aside.
     bool synchronize();
 
     ~CCPreferences();
 
 private:
     CCPreferences();
-    void keepUnreadable();
+    void keepDamaged();
+    void keepUnread(int error);
     struct Impl;
     Impl* m_pImpl;
 };

@@ -56,6 +56,12 @@ class CCObject;
 // readers themselves); a note may keep what the reading gave, for the later
 // names to take.
 //
+// The engine's own state is no content: the save, the scripts it loads and
+// the files a script reads for itself are read inside an Outside scope,
+// where no budget of the thread counts. A making refused goes on refusing
+// what it makes; what is read for the engine there is neither charged, nor
+// noted, nor refused.
+//
 // A budget is opened and closed on one thread, innermost first (it is a
 // scope); another thread's making is never charged to it.
 class CC_DLL CCCostBudget {
@@ -138,6 +144,23 @@ public:
         const char* m_pRemedy;
         Picture* m_pOuter;
         static thread_local Picture* s_pCurrent;
+    };
+
+    // For as long as it is open no budget of this thread is (one opened
+    // inside it stands alone); those open before count again once it closes.
+    class CC_DLL Outside {
+    public:
+        Outside()
+            : m_pInside(s_pCurrent)
+        {
+            s_pCurrent = nullptr;
+        }
+        ~Outside() { s_pCurrent = m_pInside; }
+        Outside(const Outside&) = delete;
+        Outside& operator=(const Outside&) = delete;
+
+    private:
+        CCCostBudget* m_pInside;
     };
 
     const char* name() const { return m_pName; }

@@ -1,10 +1,13 @@
 #include "platform/CCPreferences.h"
 
 #include <cctype>
+#include <cerrno>
 #include <climits>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <map>
+#include <memory>
 
 #include "platform/CCCommon.h"
 #include "platform/CCFileAccess.h"
@@ -12,6 +15,7 @@
 #include "platform/CCAtomicWrite.h"
 #include "platform/CCStopRequest.h"
 #include "platform/linux/CCPlistLinux.h"
+#include "support/CCCostBudget.h"
 #include "support/CCSaturate.h"
 
 NS_CC_BEGIN
@@ -20,7 +24,8 @@ struct CCPreferences::Impl {
     std::string path;
     std::map<std::string, CCPlistValue> values;
     bool dirty = false;
-    // an unreadable save stays where it is: nothing is written over it
+    // a save there that was not read, or not kept aside, stays where it is:
+    // nothing is written over it
     bool keepFailed = false;
 
     const CCPlistValue* find(const std::string& key) const
@@ -121,9 +126,19 @@ CCPreferences::CCPreferences()
     : m_pImpl(new Impl())
 {
     m_pImpl->path = storePath();
+    // the save is the game's own, whatever making asked for it first
+    CCCostBudget::Outside outside;
+    unsigned long size = 0;
+    std::unique_ptr<unsigned char[]> bytes(ccReadRegularFile(m_pImpl->path, &size));
+    if (!bytes) {
+        if (errno != ENOENT) {
+            keepUnread(errno);
+        }
+        return; // else no save yet
+    }
     CCPlistValue root;
-    if (!ccPlistReadFile(m_pImpl->path, root) || root.kind != CCPlistValue::kDict) {
-        keepUnreadable();
+    if (!ccPlistParse(bytes.get(), size, root) || root.kind != CCPlistValue::kDict) {
+        keepDamaged();
         return;
     }
     for (size_t i = 0; i < root.items.size(); ++i) {
@@ -134,14 +149,11 @@ CCPreferences::CCPreferences()
     }
 }
 
-// A save there that cannot be read still holds the player's progress: the
-// next flush must not write over it.
-void CCPreferences::keepUnreadable()
+// A save whose bytes, read whole, are not a store still holds the player's
+// progress: it is moved aside, and the next flush writes a new one.
+void CCPreferences::keepDamaged()
 {
     const std::string& path = m_pImpl->path;
-    if (!ccRegularFileSize(path, nullptr)) {
-        return; // no save yet
-    }
     std::string kept;
     std::string why;
     if (ccMoveAside(path, ".damaged", &kept, &why)) {
@@ -153,6 +165,17 @@ void CCPreferences::keepUnreadable()
     CCLog("the saved values in %s can not be read, and the file can not be kept aside (%s); the game starts with no "
           "values and saves none over it",
           path.c_str(), why.c_str());
+}
+
+// A save the system did not let be read (permission, descriptors, the
+// disk) says nothing of its bytes: it stays where it is, and nothing is
+// written over it this run.
+void CCPreferences::keepUnread(int error)
+{
+    m_pImpl->keepFailed = true;
+    CCLog("the saved values in %s can not be read (%s); the file is left as it is, and the game starts with no "
+          "values and saves none over it",
+          m_pImpl->path.c_str(), strerror(error));
 }
 
 CCPreferences::~CCPreferences()
@@ -262,6 +285,7 @@ bool CCPreferences::synchronize()
     if (ccStopCutShort() || m_pImpl->keepFailed) {
         return false;
     }
+    CCCostBudget::Outside outside;
     CCPlistValue root = CCPlistValue::makeDict();
     for (const auto& entry : m_pImpl->values) {
         root.keys.push_back(entry.first);

@@ -12,6 +12,7 @@
 #include "platform/CCFileAccess.h"
 #include "platform/CCFileUtils.h"
 #include "platform/CCPreferences.h"
+#include "support/CCCostBudget.h"
 
 #define XML_FILE_NAME "UserDefault.xml"
 
@@ -33,6 +34,8 @@ tinyxml2::XMLElement* getXMLNodeForKey(const char* pKey, tinyxml2::XMLDocument& 
     }
     const std::string& path = CCUserDefault::getXMLFilePath();
     unsigned long size = 0;
+    // the game's save, whatever making asks for it
+    CCCostBudget::Outside outside;
     unsigned char* buffer = CCFileUtils::sharedFileUtils()->getFileData(path.c_str(), "rb", &size);
     if (!buffer) {
         CCLog("can not read xml file");

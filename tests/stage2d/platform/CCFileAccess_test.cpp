@@ -1,14 +1,17 @@
 #include <gtest/gtest.h>
 
 #include <dirent.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <atomic>
+#include <cerrno>
 #include <climits>
 #include <cstdlib>
 #include <memory>
 #include <string>
 #include <thread>
+#include <utility>
 
 #include "platform/CCFileAccess.h"
 #include "support/TempDir.h"
@@ -63,11 +66,21 @@ TEST(FileAccess, ReadsRegularFilesWholeAndNothingElse)
     EXPECT_TRUE(got);
     EXPECT_EQ(size, 0u);
 
-    for (const std::string& notAFile : { tmp.mkdir("dir"), tmp.path() + "missing", std::string(), std::string("/dev/zero") }) {
+    // What is not there, or not a regular file, says so in errno; a pipe of
+    // the name is not waited on for a writer.
+    const std::string pipe = tmp.path() + "pipe";
+    ASSERT_EQ(mkfifo(pipe.c_str(), 0600), 0);
+    const std::pair<std::string, int> notFiles[] = {
+        { tmp.mkdir("dir"), EISDIR }, { tmp.path() + "missing", ENOENT }, { std::string(), ENOENT },
+        { std::string("/dev/zero"), EINVAL }, { pipe, EINVAL },
+    };
+    for (const auto& notAFile : notFiles) {
         size = 7;
-        readWhole(notAFile, &size, &got);
-        EXPECT_FALSE(got) << notAFile;
-        EXPECT_EQ(size, 0u) << notAFile;
+        errno = 0;
+        readWhole(notAFile.first, &size, &got);
+        EXPECT_EQ(errno, notAFile.second) << notAFile.first;
+        EXPECT_FALSE(got) << notAFile.first;
+        EXPECT_EQ(size, 0u) << notAFile.first;
     }
     EXPECT_EQ(ccReadRegularFile(tmp.path() + "missing", nullptr), nullptr);
 }

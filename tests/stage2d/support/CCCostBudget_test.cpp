@@ -135,3 +135,34 @@ TEST(CostBudgetTest, NotesLastAsLongAsTheOutermostBudget)
     CCCostBudget next("the next step", 1000);
     EXPECT_FALSE(CCCostBudget::noted("a file", "a.plist"));
 }
+
+// What is read for the engine itself (an Outside scope) stands apart from
+// the making around it, even one that has refused: nothing there is
+// charged, refused or noted, a budget opened there stands alone, and once
+// it closes the making refuses on as before.
+TEST(CostBudgetTest, OutsideScopeStandsApartFromTheMakingsAroundIt)
+{
+    LogCapture log;
+    CCCostBudget step("a step", 1000);
+    CCCostBudget instance("an instance", 10);
+    CCCostBudget::note("a file", "a.plist");
+    EXPECT_FALSE(CCCostBudget::charge(11, "a picture"));
+    {
+        CCCostBudget::Outside outside;
+        EXPECT_EQ(nullptr, CCCostBudget::current());
+        EXPECT_FALSE(CCCostBudget::refusing());
+        EXPECT_TRUE(CCCostBudget::charge(5000, "the save"));
+        EXPECT_FALSE(CCCostBudget::noted("a file", "a.plist"));
+        CCCostBudget::note("a file", "b.plist");
+        CCCostBudget own("a making of its own", 100);
+        EXPECT_TRUE(CCCostBudget::charge(100, "a node"));
+        EXPECT_FALSE(CCCostBudget::charge(1, "a node"));
+    }
+    EXPECT_EQ(&instance, CCCostBudget::current());
+    EXPECT_TRUE(CCCostBudget::refusing());
+    EXPECT_FALSE(CCCostBudget::charge(1, "a node"));
+    EXPECT_TRUE(CCCostBudget::noted("a file", "a.plist"));
+    EXPECT_FALSE(CCCostBudget::noted("a file", "b.plist"));
+    EXPECT_EQ(0u, step.spent());
+    EXPECT_EQ(2u, log.all().size()) << log.joined();
+}

@@ -11,6 +11,7 @@
 #include "platform/CCFileUtils.h"
 #include "platform/CCStopRequest.h"
 #include "platform/linux/CCLuaObjcBridge.h"
+#include "support/CCCostBudget.h"
 #include "support/CCSaturate.h"
 #include "tolua_fix.h"
 
@@ -360,7 +361,12 @@ int CCLuaStack::executeScriptFile(const char* filename)
     if (!filename) {
         return 1;
     }
-    std::string fullPath = CCFileUtils::sharedFileUtils()->fullPathForFilename(filename);
+    std::string fullPath;
+    {
+        // a script is no content of the making that runs it
+        CCCostBudget::Outside outside;
+        fullPath = CCFileUtils::sharedFileUtils()->fullPathForFilename(filename);
+    }
 
     // loading names the chunk by a new string before it protects itself
     int error = 0;

@@ -4,6 +4,7 @@
 
 #include "platform/CCCommon.h"
 #include "platform/CCFileUtils.h"
+#include "support/CCCostBudget.h"
 
 using namespace stage2d;
 
@@ -41,7 +42,12 @@ extern "C" int stage2d_lua_loader(lua_State* L)
     const std::string filename = moduleFile(name);
 
     unsigned long size = 0;
-    unsigned char* data = CCFileUtils::sharedFileUtils()->getFileData(filename.c_str(), "rb", &size);
+    unsigned char* data = nullptr;
+    {
+        // a script is no content of the making that requires it
+        CCCostBudget::Outside outside;
+        data = CCFileUtils::sharedFileUtils()->getFileData(filename.c_str(), "rb", &size);
+    }
     if (!data) {
         // a line of require's list, which names the module when no searcher
         // finds it

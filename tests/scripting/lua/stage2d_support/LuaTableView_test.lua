@@ -87,3 +87,40 @@ test("every handler id is given back when the view dies", function()
     T.drain()
     T.eq(T.handlerCount(), before, "all released")
 end)
+
+-- What a cell's handler reads for itself (a module it requires, found only
+-- through the file lookup, and a file's bytes) is its own, not the making's:
+-- it is read after the making was refused for the cell's pictures, which
+-- the refusal still ends (the pictures past its limit are not made).
+test("a cell's handler reads its modules and files after its making was refused", function()
+    local dir = T.tempdir()
+    CCFileUtils:sharedFileUtils():setSearchPaths({ here, dir })
+    local pictures = {}
+    for i = 1, 8 do
+        pictures[i] = T.solidPng(dir .. "picture" .. i .. ".png", 1024, 1024, 20 * i, 0, 0)
+    end
+    T.writefile(dir .. "cellmodule.lua", "return 'a module'")
+    T.writefile(dir .. "coins.txt", "1200 coins")
+    local view = CCLuaTableView:create()
+    view:setViewSize(CCSize(100, 100))
+    view:SetCellSize(100, 10)
+    view:SetCellTemplate("layouts/rows/row")
+    view:SetCellNum(1)
+    local made, read = 0, nil
+    view:SetCellUpdateHandler(function()
+        for _, picture in ipairs(pictures) do
+            made = made + (CCSprite:create(picture) and 1 or 0)
+        end
+        local ok, module = pcall(require, "cellmodule")
+        read = (ok and module or "no module") .. ", " .. tostring(CCFileUtils:sharedFileUtils():getFileData("coins.txt"))
+    end)
+    local lines = T.logged(function() view:reloadData() end)
+    T.ok(made > 0 and made < #pictures, made .. " of the pictures made")
+    T.eq(read, "a module, 1200 coins", "what the handler read")
+    T.eq(#lines, 1, "one line: " .. table.concat(lines, "\n"))
+    T.ok(lines[1]:find("^Stage2d: CCTableView: one reload or scroll would pass its cost limit of 200000 units " ..
+        "making .* of 1024 x 1024 pixels; refused$"), "the refusal: " .. tostring(lines[1]))
+    package.loaded.cellmodule = nil
+    CCFileUtils:sharedFileUtils():setSearchPaths({ here })
+    CCTextureCache:sharedTextureCache():removeUnusedTextures()
+end)

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -11,6 +13,7 @@
 #include "platform/CCFileUtils.h"
 #include "platform/CCPreferences.h"
 #include "platform/linux/CCFileUtilsLinux.h"
+#include "support/CCCostBudget.h"
 #include "support/TempDir.h"
 #include "support/user_default/CCUserDefault.h"
 
@@ -302,6 +305,84 @@ TEST_F(UserDefaultTest, AnUnreadableStoreIsKeptAsideAndTheGameStartsEmpty)
     ud->flush();
     CCUserDefault::purgeSharedUserDefault();
     EXPECT_EQ(TempDir::read(store), torn);
+}
+
+// The save is the game's own state, never content: inside a making that
+// was refused (its budget passed its limit, so that it refuses every later
+// charge), the store's first read, a legacy key's move to the store and a
+// flush are made as outside it, and the making goes on refusing its own.
+TEST_F(UserDefaultTest, TheSaveIsReadAndWrittenInsideARefusedMaking)
+{
+    ud->setIntegerForKey("coins", 1200);
+    restart();
+    writeLegacy("<gems>3</gems>");
+    s_log.clear();
+    {
+        CCCostBudget making("a cell's making", 10);
+        EXPECT_FALSE(CCCostBudget::charge(11, "two pictures"));
+        ASSERT_TRUE(making.refused());
+        EXPECT_EQ(ud->getIntegerForKey("coins", -1), 1200);
+        EXPECT_EQ(ud->getIntegerForKey("gems", -1), 3);
+        ud->setIntegerForKey("coins", 1300);
+        ud->flush();
+        EXPECT_TRUE(CCCostBudget::refusing());
+        EXPECT_FALSE(CCCostBudget::charge(1, "a node"));
+        EXPECT_EQ(making.spent(), 0u);
+    }
+    EXPECT_EQ(s_log, std::vector<std::string>{ "Stage2d: a cell's making would pass its cost limit of 10 units "
+                                               "making two pictures; refused" });
+    EXPECT_FALSE(TempDir::exists(CCPreferences::storePath() + ".damaged"));
+    restart();
+    EXPECT_EQ(ud->getIntegerForKey("coins"), 1300);
+    EXPECT_EQ(ud->getIntegerForKey("gems"), 3);
+}
+
+// While it lives the process has no descriptor left: the next file opened
+// fails (EMFILE), as in a game that holds too many.
+class DescriptorsUsedUp {
+public:
+    DescriptorsUsedUp()
+    {
+        getrlimit(RLIMIT_NOFILE, &m_limit);
+        const int lowestFree = open("/dev/null", O_RDONLY | O_CLOEXEC);
+        close(lowestFree);
+        struct rlimit held = m_limit;
+        held.rlim_cur = static_cast<rlim_t>(lowestFree);
+        setrlimit(RLIMIT_NOFILE, &held);
+    }
+    ~DescriptorsUsedUp() { setrlimit(RLIMIT_NOFILE, &m_limit); }
+
+private:
+    struct rlimit m_limit;
+};
+
+// A save the system does not let be read (permission, descriptors, the
+// disk) says nothing of its bytes: it stays where it is, one line names it
+// and the reason, the game starts with no values, and no flush of the run
+// writes over it. The next run reads it.
+TEST_F(UserDefaultTest, ASaveTheSystemDoesNotLetBeReadStaysAsItIs)
+{
+    ud->setIntegerForKey("coins", 1200);
+    CCUserDefault::purgeSharedUserDefault();
+    const std::string store = CCPreferences::storePath();
+    const std::string saved = TempDir::read(store);
+    ud = CCUserDefault::sharedUserDefault();
+    s_log.clear();
+    {
+        DescriptorsUsedUp held;
+        EXPECT_EQ(ud->getIntegerForKey("coins", -1), -1);
+    }
+    EXPECT_EQ(s_log, std::vector<std::string>{ "Stage2d: the saved values in " + store +
+                                               " can not be read (Too many open files); the file is left as it is, "
+                                               "and the game starts with no values and saves none over it" });
+    ud->setIntegerForKey("coins", 5);
+    EXPECT_EQ(ud->getIntegerForKey("coins", -1), 5);
+    ud->flush();
+    CCUserDefault::purgeSharedUserDefault();
+    EXPECT_EQ(TempDir::read(store), saved);
+    EXPECT_FALSE(TempDir::exists(store + ".damaged"));
+    restart();
+    EXPECT_EQ(ud->getIntegerForKey("coins"), 1200);
 }
 
 }  // namespace

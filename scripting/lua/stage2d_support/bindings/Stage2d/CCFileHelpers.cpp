@@ -18,6 +18,7 @@
 #include "platform/CCCommon.h"
 #include "platform/CCFileAccess.h"
 #include "platform/CCFileUtils.h"
+#include "support/CCCostBudget.h"
 #include "support/CCSaturate.h"
 #include "support/ccLoaderLimits.h"
 
@@ -25,8 +26,11 @@ namespace fs = boost::filesystem;
 
 NS_CC_BEGIN
 
+// What a script looks up and reads here is its own, never the content of
+// a making it runs in.
 static std::string resolve(CCFileUtils* utils, const std::string& name)
 {
+    CCCostBudget::Outside outside;
     if (!utils) {
         utils = CCFileUtils::sharedFileUtils();
     }
@@ -526,6 +530,7 @@ bool isEmptyArchive(const std::string& path)
         return false;
     }
     unsigned long length = 0;
+    CCCostBudget::Outside outside;
     std::unique_ptr<unsigned char[]> record(ccReadRegularFile(path, &length));
     if (!record || length < 22) {
         return false;

@@ -7,6 +7,7 @@
 #include "LuaBindingSupport.h"
 #include "cocoa/CCString.h"
 #include "platform/CCFileUtils.h"
+#include "support/CCCostBudget.h"
 
 using stage2d::CCFileUtils;
 using stage2d::CCString;
@@ -25,7 +26,12 @@ int tolua_Stage2d_CCFileUtils_getFileData00(lua_State* tolua_S)
         tolua_error(tolua_S, "invalid 'self' in function 'getFileData'", nullptr);
     }
     unsigned long size = 0;
-    std::unique_ptr<unsigned char[]> data(self->getFileData(name, "rb", &size));
+    std::unique_ptr<unsigned char[]> data;
+    {
+        // what a script reads for itself is no content of the making it runs in
+        stage2d::CCCostBudget::Outside outside;
+        data.reset(self->getFileData(name, "rb", &size));
+    }
     if (data) {
         lua_pushlstring(tolua_S, reinterpret_cast<const char*>(data.get()), size);
     } else {
