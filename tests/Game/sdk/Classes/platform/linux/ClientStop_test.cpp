@@ -28,6 +28,7 @@
 
 #include "Game/ClientRun.h"
 #include "support/EventWait.h"
+#include "support/HostileInputs.h"
 #include "support/TempDir.h"
 #include "support/linux/PrivateXServer.h"
 #include "support/linux/XProxy.h"
@@ -59,8 +60,9 @@ enum class StopBy {
 
 // What shares the client's run: nothing, busy loops on the one processor the
 // client is given (started with the stop), storage whose sync of a save
-// takes 6 s, or one whose sync does not return (600 s).
-enum class Beside { kNothing, kBusyLoops, kSlowSync, kHungSync };
+// takes 6 s, one whose sync does not return (600 s), or one that fails
+// every read of the save (an I/O error).
+enum class Beside { kNothing, kBusyLoops, kSlowSync, kHungSync, kFailingRead };
 
 // A case of the stopping game (fixtures/stopping), named by the game's case
 // and how it was stopped.
@@ -88,7 +90,8 @@ struct StopCase {
                                    "two SIGHUPs", "SIGINT to the run command's process group",
                                    "SIGINT once its output's reader has gone", "SIGINT its parent passes on late",
                                    "SIGHUP under nohup, then SIGTERM" };
-        const char* const beside[] = { "", ", beside busy loops", ", on slow storage", ", on storage that hangs" };
+        const char* const beside[] = { "", ", beside busy loops", ", on slow storage", ", on storage that hangs",
+                                       ", on storage that fails the save's read" };
         return game + ", by " + by[static_cast<int>(this->by)] + beside[static_cast<int>(this->beside)] +
                (secondStop ? " and a second stop" : "");
     }
@@ -307,6 +310,18 @@ void startStopCase(const StopCase& c, StopRun* run)
         run->server.reset(new PrivateXServer());
         env.push_back("DISPLAY=" + run->server->display());
         args.insert(args.begin(), "--window");
+    }
+    if (c.game == "save first read in a refused cell") {
+        for (const char* picture : { "picture1.png", "picture2.png" }) {
+            run->tmp->write(std::string("home/stage2d/") + picture, hostile::oneBitPng(2048));
+        }
+    }
+    if (c.beside == Beside::kFailingRead) {
+        env.push_back(std::string("LD_PRELOAD=") + STAGE2D_TEST_FAILING_READ);
+        env.push_back("STAGE2D_TEST_READ_FAILS=Preferences.plist");
+        const char* asan = getenv("ASAN_OPTIONS");
+        env.push_back(std::string("ASAN_OPTIONS=") + (asan ? std::string(asan) + ":" : "") +
+                      "verify_asan_link_order=0");
     }
     if (c.beside == Beside::kSlowSync || c.beside == Beside::kHungSync) {
         env.push_back(std::string("LD_PRELOAD=") + STAGE2D_TEST_SLOW_SYNC);
@@ -591,6 +606,17 @@ TEST(Client, AStopKeepsTheGamesSaveWhole)
         { "damaged save", term, ownGrace, none, 20, false, 0, 1, inOrder,
           "Stage2d: the saved values in <home>Preferences.plist can not be read; the file is kept as "
           "<home>Preferences.plist.damaged, and the game starts with no values" },
+        // The save is the game's own, never content: first read in a cell's
+        // handler whose making was refused, it is read (so are a module and a
+        // file the script reads); one the disk does not let be read stays as
+        // it is, and nothing is written over it.
+        { "save first read in a refused cell", term, ownGrace, none, 20, false, 0, 2,
+          { "launch", "started", "pictures 1, records 20, coins 500, a module table, a file string", "destroyed" },
+          "Stage2d: CCTableView: one reload or scroll would pass its cost limit of 200000 units making the texture "
+          "of a picture of 2048 x 2048 pixels; refused" },
+        { "save after a stop", term, ownGrace, Beside::kFailingRead, 20, false, 0, 1, inOrder,
+          "Stage2d: the saved values in <save> can not be read (Input/output error); the file is left as it is, and "
+          "the game starts with no values and saves none over it" },
 
         // ---- One event of the system is one stop, however it sends it: a
         // logout's SIGTERM and SIGHUP, a closed terminal's two SIGHUPs, the
