@@ -67,7 +67,8 @@ CCTableView* CCTableView::create(CCTableViewDataSource* dataSource, CCSize size,
 }
 
 CCTableView::CCTableView()
-    : m_pTouchedCell(nullptr), m_eVordering(kCCTableViewFillBottomUp), m_pIndices(nullptr), m_pCellsUsed(nullptr),
+    : m_pTouchedCell(nullptr), m_nTouchedCellTouchId(-1), m_bTouchedRowAway(false), m_uTouchedRow(kInvalid),
+      m_nCancelledTouchId(-1), m_bCancelHeard(false), m_eVordering(kCCTableViewFillBottomUp), m_pIndices(nullptr), m_pCellsUsed(nullptr),
       m_pCellsFreed(nullptr), m_pDataSource(nullptr), m_pTableViewDelegate(nullptr), m_pDataSourceKeeper(nullptr),
       m_pDelegateKeeper(nullptr), m_eOldDirection(kCCScrollViewDirectionNone)
 {
@@ -139,6 +140,7 @@ void CCTableView::reloadData()
 {
     MakingBudget budget;
     m_eOldDirection = kCCScrollViewDirectionNone;
+    _touchedCellLeaves(m_pTouchedCell);
     CCObject* pObj = nullptr;
     CCARRAY_FOREACH(m_pCellsUsed, pObj)
     {
@@ -162,6 +164,7 @@ void CCTableView::reloadData()
     if (m_pDataSource && m_pDataSource->numberOfCellsInTableView(this) > 0) {
         scrollViewDidScroll(this);
     }
+    _findTouchedRow(false);
 }
 
 CCTableViewCell* CCTableView::cellAtIndex(unsigned int idx)
@@ -173,6 +176,12 @@ CCTableViewCell* CCTableView::cellAtIndex(unsigned int idx)
 }
 
 void CCTableView::updateCellAtIndex(unsigned int idx)
+{
+    _updateCellAtIndex(idx);
+    _findTouchedRow(false);
+}
+
+void CCTableView::_updateCellAtIndex(unsigned int idx)
 {
     if (idx == kInvalid || !m_pDataSource) {
         return;
@@ -253,6 +262,8 @@ void CCTableView::removeCellAtIndex(unsigned int idx)
         _setIndexForCell(moved->getIdx() - 1, moved);
         m_pIndices->insert(moved->getIdx());
     }
+    // the rows after it moved up: the touched one went with its cell
+    _findTouchedRow(true);
 }
 
 CCTableViewCell* CCTableView::dequeueCell()
@@ -377,6 +388,7 @@ int CCTableView::__indexFromOffset(CCPoint offset)
 
 void CCTableView::_moveCellOutOfSight(CCTableViewCell* cell)
 {
+    _touchedCellLeaves(cell);
     if (m_pTableViewDelegate) {
         m_pTableViewDelegate->tableCellWillRecycle(this, cell);
     }
@@ -498,12 +510,69 @@ void CCTableView::scrollViewDidScroll(CCScrollView*)
         if (m_pIndices->find(i) != m_pIndices->end()) {
             continue;
         }
-        updateCellAtIndex(i);
+        _updateCellAtIndex(i);
     }
+    _findTouchedRow(false);
+}
+
+void CCTableView::_touchedCellLeaves(CCTableViewCell* cell)
+{
+    if (!cell || cell != m_pTouchedCell) {
+        return;
+    }
+    m_bTouchedRowAway = true;
+    m_uTouchedRow = cell->getIdx();
+    // unhighlighted while it is still its row's
+    unhighlightTouchedCell();
+}
+
+void CCTableView::_findTouchedRow(bool bRowGone)
+{
+    if (!m_bTouchedRowAway) {
+        return;
+    }
+    m_bTouchedRowAway = false;
+    CCTableViewCell* cell = nullptr;
+    if (!bRowGone && m_uTouchedRow < _placedCellCount()) {
+        cell = cellAtIndex(m_uTouchedRow);
+    }
+    if (!cell) {
+        m_nCancelledTouchId = m_nTouchedCellTouchId;
+        m_bCancelHeard = false;
+        return;
+    }
+    m_pTouchedCell = cell;
+    if (m_pTableViewDelegate) {
+        m_pTableViewDelegate->tableCellHighlight(this, cell);
+    }
+}
+
+bool CCTableView::_takeCancelledTouch(CCTouch* pTouch, CCEvent* pEvent, bool bLastPhase)
+{
+    if (m_nCancelledTouchId < 0 || pTouch->getID() != m_nCancelledTouchId) {
+        return false;
+    }
+    const bool bHeard = m_bCancelHeard;
+    m_nCancelledTouchId = -1;
+    m_bCancelHeard = false;
+    if (!bHeard) {
+        // (as any cancel: a subclass hears it too)
+        ccTouchCancelled(pTouch, pEvent);
+    }
+    if (!bLastPhase) {
+        m_nCancelledTouchId = pTouch->getID();
+        m_bCancelHeard = true;
+    }
+    return true;
 }
 
 bool CCTableView::ccTouchBegan(CCTouch* pTouch, CCEvent* pEvent)
 {
+    // a new touch under an id whose old one was cancelled here
+    if (pTouch->getID() == m_nCancelledTouchId) {
+        m_nCancelledTouchId = -1;
+        m_bCancelHeard = false;
+    }
     if (!CCScrollView::ccTouchBegan(pTouch, pEvent)) {
         return false;
     }
@@ -515,6 +584,7 @@ bool CCTableView::ccTouchBegan(CCTouch* pTouch, CCEvent* pEvent)
             index = _indexFromOffset(point);
         }
         m_pTouchedCell = index == kInvalid ? nullptr : cellAtIndex(index);
+        m_nTouchedCellTouchId = pTouch->getID();
         if (m_pTouchedCell && m_pTableViewDelegate) {
             m_pTableViewDelegate->tableCellHighlight(this, m_pTouchedCell);
         }
@@ -529,6 +599,9 @@ bool CCTableView::ccTouchBegan(CCTouch* pTouch, CCEvent* pEvent)
 
 void CCTableView::ccTouchMoved(CCTouch* pTouch, CCEvent* pEvent)
 {
+    if (_takeCancelledTouch(pTouch, pEvent, false)) {
+        return;
+    }
     CCScrollView::ccTouchMoved(pTouch, pEvent);
     if (m_pTouchedCell && isTouchMoved()) {
         if (m_pTableViewDelegate) {
@@ -540,6 +613,9 @@ void CCTableView::ccTouchMoved(CCTouch* pTouch, CCEvent* pEvent)
 
 void CCTableView::ccTouchEnded(CCTouch* pTouch, CCEvent* pEvent)
 {
+    if (_takeCancelledTouch(pTouch, pEvent, true)) {
+        return;
+    }
     // an invisible table still ends the touch, so it is not held for ever
     if (isVisible() && m_pTouchedCell) {
         CCRect bb = boundingBox();
@@ -557,6 +633,15 @@ void CCTableView::ccTouchEnded(CCTouch* pTouch, CCEvent* pEvent)
 
 void CCTableView::ccTouchCancelled(CCTouch* pTouch, CCEvent* pEvent)
 {
+    // the cancel of a touch already cancelled here is its end
+    if (pTouch->getID() == m_nCancelledTouchId) {
+        const bool bHeard = m_bCancelHeard;
+        m_nCancelledTouchId = -1;
+        m_bCancelHeard = false;
+        if (bHeard) {
+            return;
+        }
+    }
     CCScrollView::ccTouchCancelled(pTouch, pEvent);
     unhighlightTouchedCell();
 }
@@ -564,6 +649,9 @@ void CCTableView::ccTouchCancelled(CCTouch* pTouch, CCEvent* pEvent)
 void CCTableView::onExit()
 {
     unhighlightTouchedCell();
+    m_bTouchedRowAway = false;
+    m_nCancelledTouchId = -1;
+    m_bCancelHeard = false;
     CCScrollView::onExit();
 }
 

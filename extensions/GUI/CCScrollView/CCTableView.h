@@ -78,6 +78,13 @@ public:
     virtual void scrollViewDidScroll(CCScrollView* view) override;
     virtual void scrollViewDidZoom(CCScrollView*) override {}
 
+    // A touch that highlighted a row stays on that row to its end while the
+    // row is in the table: a reload or an update that makes the row's cell
+    // anew unhighlights the old cell and highlights the new one. When the
+    // row goes (a reload with fewer rows, its removal, or no cell for it in
+    // sight), its cell is unhighlighted while it is still that row's, and
+    // the touch's next phase reaches the table as a cancel; what follows of
+    // that touch is dropped.
     virtual bool ccTouchBegan(CCTouch* pTouch, CCEvent* pEvent) override;
     virtual void ccTouchMoved(CCTouch* pTouch, CCEvent* pEvent) override;
     virtual void ccTouchEnded(CCTouch* pTouch, CCEvent* pEvent) override;
@@ -100,8 +107,28 @@ protected:
     // unless it changed since, or placing them was refused).
     unsigned int _placedCellCount();
     void unhighlightTouchedCell();
+    // Before a cell is recycled: when it is the touched one, it is
+    // unhighlighted and its row kept to be found again.
+    void _touchedCellLeaves(CCTableViewCell* cell);
+    // After cells were remade: the touched row's new cell, highlighted, or
+    // (bRowGone, or no cell for the row) the touch cancelled.
+    void _findTouchedRow(bool bRowGone);
+    // The touch's phase that a vanished row turned into a cancel (or that
+    // follows it): true when it was handled here.
+    bool _takeCancelledTouch(CCTouch* pTouch, CCEvent* pEvent, bool bLastPhase);
+    // updateCellAtIndex without looking for the touched row afterwards
+    void _updateCellAtIndex(unsigned int idx);
 
     CCTableViewCell* m_pTouchedCell;
+    // the touch that highlighted m_pTouchedCell
+    int m_nTouchedCellTouchId;
+    // the touched cell was recycled; its row is to be found again
+    bool m_bTouchedRowAway;
+    unsigned int m_uTouchedRow;
+    // the touch whose row went: its next phase is a cancel (-1: none), and
+    // whether that cancel was heard already
+    int m_nCancelledTouchId;
+    bool m_bCancelHeard;
     CCTableViewVerticalFillOrder m_eVordering;
     std::set<unsigned int>* m_pIndices;
     std::vector<float> m_vCellsPositions;

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -226,6 +227,106 @@ TEST_F(TableViewTest, TouchesHighlightTouchAndUnhighlightCells)
     touch(0, 150, 200);
     touch(3, 150, 200);
     EXPECT_EQ(source.take(), (Log{ "highlight:0", "unhighlight:0" }));
+}
+
+// A table that counts the cancels it hears.
+class CancelCountingTable : public CCTableView {
+public:
+    static CancelCountingTable* create(TestSource& source, CCSize viewSize)
+    {
+        CancelCountingTable* table = new CancelCountingTable();
+        table->autorelease();
+        table->initWithViewSize(viewSize);
+        table->setDataSource(&source);
+        table->setDelegate(&source);
+        table->setVerticalFillOrder(kCCTableViewFillTopDown);
+        table->reloadData();
+        return table;
+    }
+    void ccTouchCancelled(CCTouch* pTouch, CCEvent* pEvent) override
+    {
+        ++cancels;
+        CCTableView::ccTouchCancelled(pTouch, pEvent);
+    }
+    int cancels = 0;
+};
+
+// A row held while the table changes under it (a list the server updates):
+// while the row is in the table the touch ends on it, on its cell of the
+// moment; once it is gone the touch is cancelled, once, and no handler is
+// told of a cell outside the table.
+TEST_F(TableViewTest, ARowHeldWhileTheTableChangesEndsOnItOrIsCancelledWhenItGoes)
+{
+    struct Case {
+        const char* name;
+        // rows 0..9 of 50 at the start; row 1 is held
+        std::function<void(TestSource&, CCTableView*)> change;
+        // the log from the change to the release
+        Log heard;
+        bool cancelled;
+    };
+    const Case cases[] = {
+        { "a reload with fewer rows",
+          [](TestSource& s, CCTableView* t) {
+              s.sizes.resize(1);
+              t->reloadData();
+          },
+          { "unhighlight:1", "recycle:0", "recycle:1", "recycle:2", "cell:0" }, true },
+        { "a reload with no rows",
+          [](TestSource& s, CCTableView* t) {
+              s.sizes.clear();
+              t->reloadData();
+          },
+          { "unhighlight:1", "recycle:0", "recycle:1", "recycle:2" }, true },
+        { "a reload that keeps the row",
+          [](TestSource& s, CCTableView* t) {
+              s.sizes.resize(2);
+              t->reloadData();
+          },
+          { "unhighlight:1", "recycle:0", "recycle:1", "recycle:2", "cell:0", "cell:1", "highlight:1",
+            "unhighlight:1", "touched:1" },
+          false },
+        { "the row removed",
+          [](TestSource& s, CCTableView* t) {
+              s.sizes.pop_back();
+              t->removeCellAtIndex(1);
+          },
+          { "unhighlight:1", "recycle:1" }, true },
+        { "a row before it removed",
+          [](TestSource& s, CCTableView* t) {
+              s.sizes.pop_back();
+              t->removeCellAtIndex(0);
+          },
+          { "recycle:0", "unhighlight:0", "touched:0" }, false },
+        { "the row made anew",
+          [](TestSource&, CCTableView* t) { t->updateCellAtIndex(1); },
+          { "unhighlight:1", "recycle:1", "cell:1", "highlight:1", "unhighlight:1", "touched:1" }, false },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TestSource source(10, CCSize(200, 50));
+        CancelCountingTable* table = CancelCountingTable::create(source, CCSize(200, 120));
+        table->setPosition(ccp(100, 100));
+        scene->addChild(table);
+        source.take();
+        // row 1 spans world y 120..170
+        touch(0, 150, 160);
+        ASSERT_EQ(source.take(), (Log{ "highlight:1" }));
+        c.change(source, table);
+        touch(2, 150, 160);
+        EXPECT_EQ(source.take(), c.heard);
+        EXPECT_EQ(table->cancels, c.cancelled ? 1 : 0);
+        EXPECT_FALSE(table->isDragging());
+
+        // the table takes the next touch as ever
+        source.sizes.assign(10, CCSize(200, 50));
+        table->reloadData();
+        source.take();
+        touch(0, 150, 200);
+        touch(2, 150, 200);
+        EXPECT_EQ(source.take(), (Log{ "highlight:0", "unhighlight:0", "touched:0" }));
+        table->removeFromParentAndCleanup(true);
+    }
 }
 
 TEST_F(TableViewTest, ATouchTakenByAButtonInACellHighlightsNothing)

@@ -74,6 +74,38 @@ test("a tap lights a row and touches it", function()
     T.eq(events(screen), "zoom CCLuaTableView", "zoom only when a script calls it")
 end)
 
+test("a row held while the list reloads with fewer rows: the touch is cancelled, no row outside the list", function()
+    local screen = tableScreen()
+    local view = screen.table
+    local phases = {}
+    view:registerScriptTouchHandler(function(phase)
+        phases[#phases + 1] = phase
+        return true
+    end)
+    events(screen)
+    T.touch("began", { 1, 160, 470 })
+    T.eq(events(screen), "highlight 4 true", "the lowest visible row lit")
+    -- the server's new list has three rows
+    view:SetCellNum(3)
+    view:reloadData()
+    T.touch("ended", { 1, 160, 470 })
+    local seen = events(screen)
+    T.ok(seen:find("highlight 4 false", 1, true), "the row went dark while it was row 4: " .. seen)
+    T.eq(seen:find("touch", 1, true), nil, "no row touched: " .. seen)
+    for idx in seen:gmatch("(%d+)") do
+        T.ok(tonumber(idx) < 50, "only rows of the list: " .. seen)
+    end
+    -- (0 began, 2 ended, 3 cancelled)
+    T.eq(table.concat(phases, " "), "0 3", "the touch heard cancelled")
+
+    -- the list of three takes the next tap
+    T.touch("began", { 1, 160, 470 })
+    T.touch("ended", { 1, 160, 470 })
+    seen = events(screen)
+    T.eq(seen:find("4294967295", 1, true), nil, seen)
+    T.eq(table.concat(phases, " "), "0 3 0 2", "the next tap")
+end)
+
 test("every handler id is given back when the view dies", function()
     T.runScene(CCScene:create())
     T.frame()
