@@ -579,10 +579,11 @@ CCRect EAGLView::convertRectFromViewToSurface(const CCRect& rect) const
 
 void EAGLView::handleTouches(int phase, const EAGLTouch* touches, int count)
 {
-    if (m_bKeyboardShown) {
-        if (phase == kPhaseBegan) {
-            handleTouchesAfterKeyboardShow();
-        }
+    // A touch that begins while the keyboard is up only closes it. The
+    // keyboard changes which touches begin in the engine, never the end of
+    // one that did (its began may be what opened the keyboard).
+    if (phase == kPhaseBegan && m_bKeyboardShown) {
+        handleTouchesAfterKeyboardShow();
         return;
     }
     if (!touches || count < 0) {
@@ -595,11 +596,29 @@ void EAGLView::handleTouches(int phase, const EAGLTouch* touches, int count)
     int ids[kMaxTouchesPerEvent] = {};
     float xs[kMaxTouchesPerEvent] = {};
     float ys[kMaxTouchesPerEvent] = {};
+    int taken = 0;
     for (int i = 0; i < count; ++i) {
-        ids[i] = touches[i].id;
-        xs[i] = touches[i].x * m_fContentScaleFactor;
-        ys[i] = touches[i].y * m_fContentScaleFactor;
+        const int id = touches[i].id;
+        auto held = std::find(m_vEngineTouchIds.begin(), m_vEngineTouchIds.end(), id);
+        if (phase == kPhaseBegan) {
+            if (held == m_vEngineTouchIds.end()) {
+                m_vEngineTouchIds.push_back(id);
+            }
+        } else if (held == m_vEngineTouchIds.end()) {
+            // its began closed the keyboard, or never came
+            continue;
+        } else if (phase != kPhaseMoved) {
+            m_vEngineTouchIds.erase(held);
+        }
+        ids[taken] = id;
+        xs[taken] = touches[i].x * m_fContentScaleFactor;
+        ys[taken] = touches[i].y * m_fContentScaleFactor;
+        ++taken;
     }
+    if (taken == 0 && count > 0) {
+        return;
+    }
+    count = taken;
     CCEGLView* pGLView = CCEGLView::sharedOpenGLView();
     switch (phase) {
     case kPhaseBegan:

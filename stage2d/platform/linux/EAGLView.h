@@ -206,7 +206,10 @@ public:
     void touchesMoved(const EAGLTouch* touches, int count);
     void touchesEnded(const EAGLTouch* touches, int count);
     void touchesCancelled(const EAGLTouch* touches, int count);
-    // A touch that begins while the keyboard is up only closes the keyboard.
+    // A touch that begins while the keyboard is up only closes the keyboard,
+    // and none of its later phases reach the engine. A touch that began
+    // before the keyboard came up (its began may have opened it) goes on
+    // reaching the engine to its end.
     void handleTouchesAfterKeyboardShow();
 
     // Window events and a pending layout; never waits. The pointer's moves
@@ -264,6 +267,9 @@ private:
     bool m_bFirstResponder = false;
     bool m_bCloseRequested = false;
     bool m_bMouseDown = false;
+    // the platform ids of the touches whose began reached the engine and
+    // that have not ended: only their later phases are handed on
+    std::vector<int> m_vEngineTouchIds;
     // where the mouse's touch was last heard of
     EAGLTouch m_mouseTouch = {};
     // the newest pointer move of this poll, not yet handed on
