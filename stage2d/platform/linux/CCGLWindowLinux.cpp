@@ -60,13 +60,17 @@ bool CCGLContextLinux::makeXWindow(void* visualInfo, int width, int height, cons
     attributes.colormap = colormap;
     attributes.border_pixel = 0;
     attributes.background_pixel = 0;
+    // A window resized from outside keeps its picture where it was until
+    // the frame of the new size arrives: touches are mapped by that picture
+    // meanwhile, so it is what the player sees, not a cleared window.
+    attributes.bit_gravity = NorthWestGravity;
     attributes.event_mask =
         ButtonPressMask | ButtonReleaseMask | Button1MotionMask | KeyPressMask | StructureNotifyMask | ExposureMask;
     // The server answers a window it refuses with an error some time
     // later: the round trip below is where that is known.
     m_xWindow = XCreateWindow(xdpy, root, 0, 0, static_cast<unsigned>(width), static_cast<unsigned>(height), 0,
                               visual->depth, InputOutput, visual->visual,
-                              CWColormap | CWBorderPixel | CWBackPixel | CWEventMask, &attributes);
+                              CWColormap | CWBorderPixel | CWBackPixel | CWBitGravity | CWEventMask, &attributes);
     XStoreName(xdpy, m_xWindow, title ? title : "stage2d");
     Atom deleteAtom = XInternAtom(xdpy, "WM_DELETE_WINDOW", False);
     XSetWMProtocols(xdpy, m_xWindow, &deleteAtom, 1);

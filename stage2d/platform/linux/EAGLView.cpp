@@ -557,6 +557,66 @@ void EAGLView::swapBuffers()
     if (!m_pRenderer->presentRenderbuffer() && !isDisplayLost()) {
         CCLog("cannot present the frame: %s", CCGLContextLinux::lastError().c_str());
     }
+    if (!m_bWindow || s_pSharedView != this) {
+        return;
+    }
+    const TouchLayout drawn = currentTouchLayout();
+    if (!m_bShownLayoutKnown) {
+        m_bShownLayoutKnown = true;
+        m_shownLayout = drawn;
+        return;
+    }
+    if (drawn == (m_bNewLayoutShown ? m_newLayout : m_shownLayout)) {
+        return;
+    }
+    // The first frame of a new layout. Until it is in the window the player
+    // sees, and taps, the last one: what the window heard until then is
+    // handled as on that picture, the rest by the new layout.
+    if (!m_pContext->finishPresenting()) {
+        m_bNewLayoutShown = false;
+        m_shownLayout = drawn;
+        return;
+    }
+    Display* display = static_cast<Display*>(m_pContext->xDisplay());
+    XSigpipeGuard noSigpipe;
+    XSync(display, False);
+    m_bNewLayoutShown = true;
+    m_newLayout = drawn;
+    m_nEventsBeforeNewLayout = XQLength(display);
+}
+
+EAGLView::TouchLayout EAGLView::currentTouchLayout()
+{
+    CCEGLView* pGLView = CCEGLView::sharedOpenGLView();
+    const CCRect& viewport = pGLView->getViewPortRect();
+    return TouchLayout{ viewport.origin.x, viewport.origin.y, pGLView->getScaleX(), pGLView->getScaleY(),
+                        pGLView->getDesignResolutionSize().height };
+}
+
+void EAGLView::mapToCurrentLayout(float* x, float* y) const
+{
+    if (!m_bShownLayoutKnown) {
+        return;
+    }
+    const TouchLayout now = currentTouchLayout();
+    const TouchLayout& shown = m_shownLayout;
+    if (now == shown || shown.scaleX == 0.0f || shown.scaleY == 0.0f) {
+        return;
+    }
+    // the design point under the pixel in the picture on screen, where the
+    // game's view now expects it (GL's y counts from the design height)
+    const float designX = (*x - shown.originX) / shown.scaleX;
+    const float glY = shown.designHeight - (*y - shown.originY) / shown.scaleY;
+    *x = designX * now.scaleX + now.originX;
+    *y = (now.designHeight - glY) * now.scaleY + now.originY;
+}
+
+void EAGLView::takeNewTouchLayout()
+{
+    // a move heard on the old picture goes as on it
+    deliverPendingMove();
+    m_bNewLayoutShown = false;
+    m_shownLayout = m_newLayout;
 }
 
 CCPoint EAGLView::convertPointFromViewToSurface(const CCPoint& point) const
@@ -613,6 +673,9 @@ void EAGLView::handleTouches(int phase, const EAGLTouch* touches, int count)
         ids[taken] = id;
         xs[taken] = touches[i].x * m_fContentScaleFactor;
         ys[taken] = touches[i].y * m_fContentScaleFactor;
+        if (m_bWindow) {
+            mapToCurrentLayout(&xs[taken], &ys[taken]);
+        }
         ++taken;
     }
     if (taken == 0 && count > 0) {
@@ -945,14 +1008,19 @@ void EAGLView::pollEvents()
     if (m_bWindow && !m_pContext->isDisplayLost()) {
         XSigpipeGuard noSigpipe;
         Display* display = static_cast<Display*>(m_pContext->xDisplay());
+        if (m_bNewLayoutShown && m_nEventsBeforeNewLayout <= 0) {
+            takeNewTouchLayout();
+        }
         while (XPending(display) > 0) {
             XEvent event;
             XNextEvent(display, &event);
             // after a stop nothing more reaches the game; a close is heard
-            if (ccStopRequested() && !isCloseEvent(&event)) {
-                continue;
+            if (!ccStopRequested() || isCloseEvent(&event)) {
+                handleWindowEvent(&event);
             }
-            handleWindowEvent(&event);
+            if (m_bNewLayoutShown && --m_nEventsBeforeNewLayout <= 0) {
+                takeNewTouchLayout();
+            }
         }
         deliverPendingMove();
     }

@@ -195,7 +195,11 @@ public:
     int getReturnKeyType() const { return m_nReturnKeyType; }
     void setReturnKeyType(int type) { m_nReturnKeyType = type; }
 
-    // Presents the frame.
+    // Presents the frame. In a window, the first frame of a new layout of
+    // the game's view (a new size, a new design resolution) is seen into
+    // the window before this returns, and touches are mapped by the new
+    // layout only from the events the window heard after that: until then
+    // they land where the picture on screen shows.
     void swapBuffers();
 
     CCPoint convertPointFromViewToSurface(const CCPoint& point) const;
@@ -247,6 +251,24 @@ private:
     void handleKeyPress(void* xevent);
     void dropMarkedText();
 
+    // How the game's view maps view pixels to design points: its viewport's
+    // origin and scale, and its design height (GL's y runs up from it).
+    struct TouchLayout {
+        float originX, originY, scaleX, scaleY, designHeight;
+        bool operator==(const TouchLayout& o) const
+        {
+            return originX == o.originX && originY == o.originY && scaleX == o.scaleX && scaleY == o.scaleY &&
+                   designHeight == o.designHeight;
+        }
+        bool operator!=(const TouchLayout& o) const { return !(*this == o); }
+    };
+    static TouchLayout currentTouchLayout();
+    // A view pixel of the picture on screen, as the game's view now maps it.
+    void mapToCurrentLayout(float* x, float* y) const;
+    // The window's events heard before the new picture showed have all been
+    // handled: touches follow the layout that picture was drawn with.
+    void takeNewTouchLayout();
+
     CCES2Renderer* m_pRenderer = nullptr;
     CCGLContextLinux* m_pContext = nullptr;
     const char* m_pszPixelFormat = nullptr;
@@ -276,6 +298,15 @@ private:
     bool m_bMovePending = false;
     EAGLTouch m_pendingMove = {};
     bool m_bWindow = false;
+    // The layout of the picture in the window, which touches are mapped by;
+    // known from the first frame presented.
+    bool m_bShownLayoutKnown = false;
+    TouchLayout m_shownLayout = {};
+    // A frame of a newer layout is in the window; the events queued before
+    // it showed (this many still to handle) keep the older one.
+    bool m_bNewLayoutShown = false;
+    TouchLayout m_newLayout = {};
+    int m_nEventsBeforeNewLayout = 0;
     // Mapped once; an unmap after that is the user hiding the window.
     bool m_bWindowMapped = false;
     bool m_bWindowHidden = false;

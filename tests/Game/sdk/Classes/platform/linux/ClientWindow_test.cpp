@@ -313,6 +313,134 @@ TEST(Client, AWindowResizedByAnotherProgramShowsTheWholeGameAndTakesTapsWhereDra
     }
 }
 
+namespace {
+
+// Two halves in design units, A red on the left and B green on the right,
+// each recording its taps ("tap A"). Each new size of the window is
+// recorded ("size <w> <h>") in the frame that first draws it, which then
+// takes a second of the main thread, as a frame does on a busy machine: the
+// window keeps showing the picture of the old size meanwhile.
+const std::string kHalvesGame = kRecording + R"(
+Application = {}
+function Application.applicationDidFinishLaunching()
+  local director = CCDirector:sharedDirector()
+  local scene = CCScene:create()
+  for _, half in ipairs({ { "A", ccc4(255, 0, 0, 255), 0 }, { "B", ccc4(0, 255, 0, 255), 320 } }) do
+    local layer = CCLayerColor:create(half[2], 320, 960)
+    layer:setPosition(ccp(half[3], 0))
+    layer:setTouchPassThrough(false)
+    layer:registerScriptTouchHandler(function(phase)
+      if phase == 0 then record("tap " .. half[1]) end
+      return true
+    end)
+    scene:addChild(layer)
+  end
+  local shown = CCSize(0, 0)
+  director:getScheduler():scheduleScriptFunc(function()
+    local size = CCEGLView:sharedOpenGLView():getFrameSize()
+    if size.width ~= shown.width or size.height ~= shown.height then
+      local first = shown.width == 0
+      shown = CCSize(size.width, size.height)
+      record(string.format("size %d %d", size.width, size.height))
+      if not first then
+        local start = os.clock()
+        while os.clock() - start < 1 do end
+      end
+    end
+  end, 0, false)
+  recordOnStage(scene)
+  director:runWithScene(scene)
+end
+)";
+
+const unsigned long kRed = 0xff0000u;
+const unsigned long kGreen = 0x00ff00u;
+
+} // namespace
+
+// The window resized by another program, and tapped at once, while the
+// game draws its first frame of the new size: the tap lands on the half
+// drawn under it when it was made, the old picture's or the new one's.
+// Going from 640 to 1280 wide and back, the window's point (480, 480) is B
+// in the narrow picture and A in the wide one (the design area centred).
+// With frames shown in shared memory and through the connection.
+TEST(Client, ATapRightAfterTheWindowIsResizedLandsOnWhatIsDrawnUnderIt)
+{
+    for (const bool sharedMemory : { true, false }) {
+        const std::string way = sharedMemory ? "shared memory" : "no shared memory";
+        SCOPED_TRACE(way);
+        PrivateXServer server(sharedMemoryArgs(sharedMemory, "1280x1024x24"));
+        ASSERT_TRUE(server.available());
+        TempDir tmp;
+        tmp.write("game/Application.lua", kHalvesGame);
+        const std::string record = tmp.path() + "home/stage2d/record.txt";
+        ClientProcess client(tmp, { "--window", tmp.path() + "game" },
+                             { "DISPLAY=" + server.display(), "ASAN_OPTIONS=detect_leaks=0" });
+        ASSERT_FALSE(waitForStage(record).empty()) << client.err();
+        Display* display = XOpenDisplay(server.display().c_str());
+        ASSERT_NE(display, nullptr);
+        const Window window = waitForShownWindow(display);
+        ASSERT_NE(window, 0u);
+        const std::vector<std::pair<int, int>> spot = { { 480, 480 } };
+        ASSERT_EQ(readWindowColours(display, window, spot, { kGreen }), std::vector<unsigned long>{ kGreen });
+        FakePointer pointer(display, window);
+        ASSERT_TRUE(pointer.available()) << "the X server has no XTest";
+
+        long taps = 0;
+        int judged = 0;
+        for (int turn = 0; turn < 4; ++turn) {
+            const bool wide = turn % 2 == 0;
+            const int w = wide ? 1280 : 640;
+            XResizeWindow(display, window, static_cast<unsigned>(w), 960);
+            XSync(display, False);
+            const std::string size = "size " + std::to_string(w) + " 960";
+            ASSERT_TRUE(stage2d_test::waitUntil(
+                // (the narrow size is the first too)
+                [&] { return countLines(TempDir::read(record), size) >= turn / 2 + 1 + (wide ? 0 : 1); },
+                stage2d_test::kEventDeadline, std::chrono::milliseconds(5)))
+                << size << "\n" << client.err();
+
+            // what the window shows at the tap: read before and after it
+            const unsigned long before = readWindowColours(display, window, spot, {}, std::chrono::milliseconds(0))[0];
+            pointer.moveTo(480, 480);
+            pointer.press();
+            pointer.release();
+            XSync(display, False);
+            const unsigned long after = readWindowColours(display, window, spot, {}, std::chrono::milliseconds(0))[0];
+            ++taps;
+            std::string text;
+            ASSERT_TRUE(stage2d_test::waitUntil(
+                [&] {
+                    text = TempDir::read(record);
+                    const std::vector<std::string> all = lines(text);
+                    return std::count_if(all.begin(), all.end(), [](const std::string& line) {
+                               return line.compare(0, 4, "tap ") == 0;
+                           }) >= taps;
+                },
+                stage2d_test::kEventDeadline, std::chrono::milliseconds(10)))
+                << "no tap reached the game\n" << text << client.err();
+            const std::string heard = text.substr(text.rfind("tap "), 5);
+            if (before == after && (before == kRed || before == kGreen)) {
+                ++judged;
+                EXPECT_EQ(heard, before == kRed ? "tap A" : "tap B")
+                    << (wide ? "widened" : "narrowed") << ", the window showing " << std::hex << before;
+            }
+            // the new picture in place before the next turn
+            ASSERT_EQ(readWindowColours(display, window, spot, { wide ? kRed : kGreen })[0], wide ? kRed : kGreen);
+        }
+        EXPECT_GT(judged, 0) << "the picture changed during every tap";
+
+        XDestroyWindow(display, window);
+        XSync(display, False);
+        XCloseDisplay(display);
+        const ClientRun ended = client.wait();
+        EXPECT_EQ(ended.status, 0) << ended.err;
+        for (const char* noise : { "AddressSanitizer", "runtime error", "X Error" }) {
+            EXPECT_EQ(ended.err.find(noise), std::string::npos) << noise << "\n" << ended.err;
+        }
+    }
+}
+
 // On a screen of two monitors, a 1366 x 768 panel at its origin beside a
 // 1920 x 1080 monitor, the window is fitted to the panel it opens on, and
 // the sample's Quit spot is on it: pressed, the game hears it there.
