@@ -151,7 +151,8 @@ test("a cell's handler reads its modules and files after its making was refused"
     T.eq(read, "a module, 1200 coins", "what the handler read")
     T.eq(#lines, 1, "one line: " .. table.concat(lines, "\n"))
     T.ok(lines[1]:find("^Stage2d: CCTableView: one reload or scroll would pass its cost limit of 200000 units " ..
-        "making .* of 1024 x 1024 pixels; refused$"), "the refusal: " .. tostring(lines[1]))
+        "making .* of 1024 x 1024 pixels; refused: the picture .*picture%d%.png; load such pictures with " ..
+        "CCTextureCache:sharedTextureCache%(%):addImage before the screen$"), "the refusal: " .. tostring(lines[1]))
     package.loaded.cellmodule = nil
     CCFileUtils:sharedFileUtils():setSearchPaths({ here })
     CCTextureCache:sharedTextureCache():removeUnusedTextures()
