@@ -92,6 +92,8 @@ CCDirector::CCDirector()
     , m_pNextScene(nullptr)
     , m_bSendCleanupToScene(false)
     , m_pobScenesStack(nullptr)
+    , m_nStageChanges(0)
+    , m_pScenesLetGo(nullptr)
     , m_tLastUpdate()
     , m_bNextDeltaTimeZero(false)
     , m_eProjection(kCCDirectorProjectionDefault)
@@ -110,6 +112,7 @@ CCDirector::~CCDirector()
     CC_SAFE_RELEASE(m_pRunningScene);
     CC_SAFE_RELEASE(m_pNotificationNode);
     CC_SAFE_RELEASE(m_pobScenesStack);
+    CC_SAFE_RELEASE(m_pScenesLetGo);
     CC_SAFE_RELEASE(m_pScheduler);
     CC_SAFE_RELEASE(m_pActionManager);
     // the view keeps no reference on its touch delegate
@@ -145,6 +148,8 @@ bool CCDirector::init()
 
     m_pobScenesStack = new CCArray();
     m_pobScenesStack->init();
+    m_pScenesLetGo = new CCArray();
+    m_pScenesLetGo->init();
 
     m_tLastUpdate.tv_sec = 0;
     m_tLastUpdate.tv_usec = 0;
@@ -514,6 +519,7 @@ void CCDirector::purgeDirector()
     m_pNextScene = nullptr;
 
     m_pobScenesStack->removeAllObjects();
+    m_pScenesLetGo->removeAllObjects();
 
     stopAnimation();
 

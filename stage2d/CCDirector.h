@@ -162,7 +162,10 @@ public:
     bool holdsScene(CCScene* pScene) const;
     // A scene let go of (by the stack, or by a transition that showed it)
     // leaves for good if it is off the stage: cleaned up unless the stack
-    // still holds it.
+    // still holds it. While the director changes the stack or the stage
+    // (whose handlers may let go of a scene whose exit is still running, or
+    // of one twice), it is cleaned up once that change is over, before the
+    // next scene enters.
     void letGo(CCScene* pScene);
     // Whether a key or touch may reach the node: not once a switch (or the
     // director's end) is asked for, while the scene it belongs to is on stage
@@ -244,6 +247,10 @@ protected:
     void cancelStageTouches();
     // The transition on stage leaves it to its in scene.
     void endTransition(CCTransitionScene* pTransition);
+    // Runs one change of the stack or the stage; the scenes let go of
+    // meanwhile are cleaned up when the outermost change is over.
+    void changeStage(const std::function<void()>& change);
+    void cleanUpLetGoScenes();
     // Every place the stack holds pOld goes to pNew.
     void replaceOnStack(CCScene* pOld, CCScene* pNew);
     void showStats();
@@ -295,6 +302,9 @@ protected:
     CCScene* m_pNextScene;
     bool m_bSendCleanupToScene;
     CCArray* m_pobScenesStack;
+    // changes of the stage under way, and the scenes they let go of
+    int m_nStageChanges;
+    CCArray* m_pScenesLetGo;
 
     struct cc_timeval m_tLastUpdate;
     bool m_bNextDeltaTimeZero;

@@ -8,6 +8,7 @@
 #include "layers_scenes_transitions_nodes/CCScene.h"
 #include "layers_scenes_transitions_nodes/CCTransition.h"
 #include "platform/CCCommon.h"
+#include "support/CCScopeExit.h"
 #include "touch_dispatcher/CCTouchDispatcher.h"
 
 NS_CC_BEGIN
@@ -20,26 +21,29 @@ void CCDirector::runWithScene(CCScene* pScene)
 
 void CCDirector::pushScene(CCScene* pScene)
 {
-    m_bSendCleanupToScene = false;
+    changeStage([this, pScene] {
+        m_bSendCleanupToScene = false;
 
-    m_pobScenesStack->addObject(pScene);
-    m_pNextScene = pScene;
-    cancelStageTouches();
+        m_pobScenesStack->addObject(pScene);
+        m_pNextScene = pScene;
+        cancelStageTouches();
+    });
 }
 
 void CCDirector::replaceScene(CCScene* pScene)
 {
-    const unsigned int index = m_pobScenesStack->count();
-    CCScene* replaced = static_cast<CCScene*>(m_pobScenesStack->objectAtIndex(index - 1));
-    CCObjectHold hold(replaced);
+    changeStage([this, pScene] {
+        const unsigned int index = m_pobScenesStack->count();
+        CCScene* replaced = static_cast<CCScene*>(m_pobScenesStack->objectAtIndex(index - 1));
+        CCObjectHold hold(replaced);
 
-    m_bSendCleanupToScene = true;
-    m_pobScenesStack->replaceObjectAtIndex(index - 1, pScene);
+        m_bSendCleanupToScene = true;
+        m_pobScenesStack->replaceObjectAtIndex(index - 1, pScene);
 
-    m_pNextScene = pScene;
-    cancelStageTouches();
-    // last: its cleanup handlers may change the stack again
-    letGo(replaced);
+        m_pNextScene = pScene;
+        cancelStageTouches();
+        letGo(replaced);
+    });
 }
 
 unsigned int CCDirector::getSceneStackSize() const
@@ -54,18 +58,20 @@ void CCDirector::popScene()
         CCLog("popScene: the scene stack is empty, there is no scene to pop");
         return;
     }
-    CCObjectHold hold(popped);
-    m_pobScenesStack->removeLastObject();
-    const unsigned int c = m_pobScenesStack->count();
+    changeStage([this, popped] {
+        CCObjectHold hold(popped);
+        m_pobScenesStack->removeLastObject();
+        const unsigned int c = m_pobScenesStack->count();
 
-    if (c == 0) {
-        end();
-    } else {
-        m_bSendCleanupToScene = true;
-        m_pNextScene = static_cast<CCScene*>(m_pobScenesStack->objectAtIndex(c - 1));
-        cancelStageTouches();
-    }
-    letGo(popped);
+        if (c == 0) {
+            end();
+        } else {
+            m_bSendCleanupToScene = true;
+            m_pNextScene = static_cast<CCScene*>(m_pobScenesStack->objectAtIndex(c - 1));
+            cancelStageTouches();
+        }
+        letGo(popped);
+    });
 }
 
 void CCDirector::popToRootScene()
@@ -86,32 +92,72 @@ void CCDirector::popToSceneStackLevel(int level)
         return;
     }
 
-    CCArray* popped = new CCArray();
-    popped->initWithCapacity(static_cast<unsigned int>(c - level));
-    while (c > level) {
-        popped->addObject(m_pobScenesStack->lastObject());
-        m_pobScenesStack->removeLastObject();
-        c--;
-    }
+    changeStage([this, level, c]() mutable {
+        CCArray* popped = new CCArray();
+        popped->initWithCapacity(static_cast<unsigned int>(c - level));
+        while (c > level) {
+            popped->addObject(m_pobScenesStack->lastObject());
+            m_pobScenesStack->removeLastObject();
+            c--;
+        }
 
-    m_pNextScene = static_cast<CCScene*>(m_pobScenesStack->lastObject());
-    m_bSendCleanupToScene = true;
-    cancelStageTouches();
-    // last, from the top down: their cleanup handlers may change the stack
-    // again
-    CCObject* pObj = nullptr;
-    CCARRAY_FOREACH(popped, pObj) {
-        letGo(static_cast<CCScene*>(pObj));
-    }
-    popped->release();
+        m_pNextScene = static_cast<CCScene*>(m_pobScenesStack->lastObject());
+        m_bSendCleanupToScene = true;
+        cancelStageTouches();
+        // from the top down
+        CCObject* pObj = nullptr;
+        CCARRAY_FOREACH(popped, pObj) {
+            letGo(static_cast<CCScene*>(pObj));
+        }
+        popped->release();
+    });
 }
 
 void CCDirector::letGo(CCScene* pScene)
 {
+    if (!pScene) {
+        return;
+    }
+    if (m_nStageChanges > 0) {
+        if (!m_pScenesLetGo->containsObject(pScene)) {
+            m_pScenesLetGo->addObject(pScene);
+        }
+        return;
+    }
     // One on stage, or shown by the transition on stage, leaves with the
     // switch at the next frame.
-    if (pScene && !pScene->isRunning() && !holdsScene(pScene)) {
+    if (!pScene->isRunning() && !holdsScene(pScene)) {
         pScene->cleanup();
+    }
+}
+
+void CCDirector::changeStage(const std::function<void()>& change)
+{
+    ++m_nStageChanges;
+    {
+        CCScopeExit done([this] { --m_nStageChanges; });
+        change();
+    }
+    if (m_nStageChanges == 0) {
+        cleanUpLetGoScenes();
+    }
+}
+
+void CCDirector::cleanUpLetGoScenes()
+{
+    // Judged now that the change is over: a scene whose exit was running
+    // when its own handler let go of it has left the stage by now, and one a
+    // handler put back on the stack stays. Their cleanup handlers may change
+    // the stack again: what they let go of joins the list.
+    ++m_nStageChanges;
+    CCScopeExit done([this] { --m_nStageChanges; });
+    while (m_pScenesLetGo->count() > 0) {
+        CCScene* pScene = static_cast<CCScene*>(m_pScenesLetGo->objectAtIndex(0));
+        CCObjectHold hold(pScene);
+        m_pScenesLetGo->removeObjectAtIndex(0);
+        if (!pScene->isRunning() && !holdsScene(pScene)) {
+            pScene->cleanup();
+        }
     }
 }
 
@@ -149,9 +195,11 @@ void CCDirector::endTransition(CCTransitionScene* pTransition)
     // It leaves as at its own end: the out scene exits, the in scene hears
     // that it is on stage, and the scenes that leave for good with the
     // transition are cleaned up.
-    pTransition->onExitTransitionDidStart();
-    pTransition->onExit();
-    pTransition->cleanup();
+    changeStage([pTransition] {
+        pTransition->onExitTransitionDidStart();
+        pTransition->onExit();
+        pTransition->cleanup();
+    });
 
     in->retain();
     m_pRunningScene = in;
@@ -208,19 +256,25 @@ bool CCDirector::switchTo(CCScene* next)
     // its out scene, and exits it itself; any other scene leaves here, for
     // good when the stack no longer holds it.
     CCScene* leaving = m_pRunningScene;
+    // The handlers of the switch so far (a transition's end) replaced or
+    // popped the scene coming in: it never enters.
+    if (!holdsScene(next)) {
+        return false;
+    }
     CCTransitionScene* transition = dynamic_cast<CCTransitionScene*>(next);
     if (transition) {
         transition->takeStageFrom(leaving);
     } else if (leaving) {
-        const bool held = holdsScene(next);
-        if (leaving->isRunning()) {
-            leaving->onExitTransitionDidStart();
-            leaving->onExit();
-        }
-        letGo(leaving);
+        changeStage([this, leaving] {
+            if (leaving->isRunning()) {
+                leaving->onExitTransitionDidStart();
+                leaving->onExit();
+            }
+            letGo(leaving);
+        });
         // Its handlers replaced or popped the scene coming in, which heard
         // its cleanup: it never enters, and the stage is left empty.
-        if (held && !holdsScene(next)) {
+        if (!holdsScene(next)) {
             m_pRunningScene = nullptr;
             leaving->release();
             return false;

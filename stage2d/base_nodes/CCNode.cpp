@@ -843,6 +843,19 @@ void CCNode::sortAllChildren()
 
 // --------------------------------------------------------- touch routing
 
+void CCNode::setTouchEnabled(bool value)
+{
+    if (value == m_bTouchEnabled) {
+        return;
+    }
+    m_bTouchEnabled = value;
+    touchEnabledChanged();
+}
+
+void CCNode::touchEnabledChanged()
+{
+}
+
 bool CCNode::hitTest(float x, float y)
 {
     const CCSize& size = getContentSize();

@@ -256,7 +256,9 @@ public:
 
     // ---- touch flags
     bool isTouchEnabled() const { return m_bTouchEnabled; }
-    void setTouchEnabled(bool value) { m_bTouchEnabled = value; }
+    // A change reaches touchEnabledChanged, whichever class the caller
+    // reaches it through.
+    void setTouchEnabled(bool value);
     bool isTouchChildrenEnabled() const { return m_bTouchChildrenEnabled; }
     void setTouchChildrenEnabled(bool value) { m_bTouchChildrenEnabled = value; }
     bool isTouchPassThrough() const { return m_bTouchPassThrough; }
@@ -300,6 +302,9 @@ protected:
     // Whether the node has an engine to talk to: a script type at
     // construction and an engine installed now.
     CCScriptEngineProtocol* scriptEngineForEvents() const;
+    // The touch switch changed: a node that takes part in touch dispatch
+    // follows it while it runs. Nothing here.
+    virtual void touchEnabledChanged();
 
     // What a frame reads and writes for a moving node comes first, so that
     // it shares as few cache lines as it can: the flags, the tree links and

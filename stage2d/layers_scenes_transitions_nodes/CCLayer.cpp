@@ -11,6 +11,7 @@
 #include "shaders/CCGLProgram.h"
 #include "shaders/CCShaderCache.h"
 #include "support/CCPointExtension.h"
+#include "support/CCScopeExit.h"
 #include "touch_dispatcher/CCTouch.h"
 #include "touch_dispatcher/CCTouchDispatcher.h"
 
@@ -450,6 +451,45 @@ void CCLayer::letGoOfDistributeTargets(bool bCancelTouches)
         letGoOfSlot(held, bCancelTouches);
     }
     delete pTargets;
+}
+
+void CCLayer::touchEnabledChanged()
+{
+    CCNode::touchEnabledChanged();
+    if (m_bTouchEnabled || !m_bRunning) {
+        return;
+    }
+    // (the cancels' handlers may change the tree: the distributors found now
+    // are held through them)
+    CCArray* pDistributors = new CCArray();
+    pDistributors->init();
+    CCScopeExit release([pDistributors] { pDistributors->release(); });
+    for (CCNode* pNode = m_pParent; pNode; pNode = pNode->getParent()) {
+        if (dynamic_cast<CCLayer*>(pNode)) {
+            pDistributors->addObject(pNode);
+        }
+    }
+    CCObjectHold hold(this);
+    CCObject* pObj = nullptr;
+    CCARRAY_FOREACH(pDistributors, pObj) {
+        static_cast<CCLayer*>(pObj)->cancelDistributeTargetsUnder(this);
+    }
+    letGoOfDistributeTargets(true);
+}
+
+void CCLayer::cancelDistributeTargetsUnder(CCNode* pNode)
+{
+    // (a cancel may let go of every slot, or fill them again)
+    for (size_t slot = 0; m_pDistributeTargets && slot < m_pDistributeTargets->size(); ++slot) {
+        CCNode* pTarget = (*m_pDistributeTargets)[slot].pTarget;
+        CCNode* pUp = pTarget;
+        while (pUp && pUp != pNode) {
+            pUp = pUp->getParent();
+        }
+        if (pUp) {
+            letGoOfSlot(takeDistributeSlot(slot), true);
+        }
+    }
 }
 
 CCNode* CCLayer::getDistributeTarget(int touchId) const

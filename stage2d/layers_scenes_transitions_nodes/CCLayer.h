@@ -116,6 +116,11 @@ public:
     static const int kMaxDistributeTouchId = 1024;
 
 protected:
+    // Turned off while it runs: the touches held by it or by a node under it
+    // (a distributing ancestor's targets) and those it handed on end, each
+    // cancelled once.
+    virtual void touchEnabledChanged() override;
+
     bool m_bAccelerometerEnabled;
     bool m_bKeypadEnabled;
 
@@ -146,6 +151,9 @@ private:
     // cancelled first (a layer leaving the tree takes its targets' touches
     // with it).
     void letGoOfDistributeTargets(bool bCancelTouches);
+    // Lets the targets at or under pNode go, each hearing its touch
+    // cancelled.
+    void cancelDistributeTargetsUnder(CCNode* pNode);
 };
 
 extern template class CCRGBACascade<CCLayer, kCCCascadeToEveryChild>;

@@ -40,20 +40,36 @@ bool CCScene::init()
 
 void CCScene::onEnter()
 {
-    if (isTouchEnabled() && !m_pParent) {
+    CCLayer::onEnter();
+    // as its switch stands once it runs (its handlers may have turned it)
+    if (m_bRunning && isTouchEnabled() && !m_pParent) {
         registerWithTouchDispatcher();
     }
-    CCLayer::onEnter();
 }
 
 void CCScene::onExit()
 {
-    if (isTouchEnabled() && !m_pParent) {
-        if (CCTouchDispatcher* pDispatcher = CCDirector::sharedDirector()->getTouchDispatcher()) {
-            pDispatcher->removeDelegate(this);
-        }
+    // whatever its switch says: the dispatcher's entry would keep it alive
+    // and hand it touches off the stage
+    if (CCTouchDispatcher* pDispatcher = CCDirector::sharedDirector()->getTouchDispatcher()) {
+        pDispatcher->removeDelegate(this);
     }
     CCLayer::onExit();
+}
+
+void CCScene::touchEnabledChanged()
+{
+    if (m_bRunning && !m_pParent) {
+        if (CCTouchDispatcher* pDispatcher = CCDirector::sharedDirector()->getTouchDispatcher()) {
+            if (isTouchEnabled()) {
+                registerWithTouchDispatcher();
+            } else {
+                // (its touches end for it with their cancel)
+                pDispatcher->removeDelegate(this);
+            }
+        }
+    }
+    CCLayer::touchEnabledChanged();
 }
 
 bool CCScene::ccTouchBegan(CCTouch* pTouch, CCEvent* pEvent)

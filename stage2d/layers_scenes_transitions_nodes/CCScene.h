@@ -8,10 +8,12 @@ NS_CC_BEGIN
 // The root of a screen: the director runs one scene at a time. A scene is a
 // layer the size of the window, centred on its position.
 //
-// A scene that enters as a root (it has no parent) is the touch dispatcher's
-// targeted delegate, priority 0, swallowing, until it exits; it hands each
-// touch to the layer under the finger through distributeTouchEvent. A scene
-// that is some node's child takes no part in touches.
+// A root scene (it has no parent) that runs with its touch switch on is the
+// touch dispatcher's targeted delegate, priority 0, swallowing: from its
+// enter or the switch turned on, until its exit or the switch turned off.
+// It hands each touch to the layer under the finger through
+// distributeTouchEvent. A scene that is some node's child takes no part in
+// touches.
 class CC_DLL CCScene : public CCLayer {
 public:
     CCScene();
@@ -37,6 +39,9 @@ public:
     virtual void ccTouchesMoved(CCSet* pTouches, CCEvent* pEvent) override;
     virtual void ccTouchesEnded(CCSet* pTouches, CCEvent* pEvent) override;
     virtual void ccTouchesCancelled(CCSet* pTouches, CCEvent* pEvent) override;
+
+protected:
+    virtual void touchEnabledChanged() override;
 };
 
 NS_CC_END

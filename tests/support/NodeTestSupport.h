@@ -59,6 +59,9 @@ public:
     void cleanup() override
     {
         note("cleanup");
+        if (onCleanupHook) {
+            onCleanupHook();
+        }
         stage2d::CCNode::cleanup();
     }
     void tick(float dt)
@@ -69,7 +72,7 @@ public:
 
     const std::string& name() const { return m_name; }
 
-    std::function<void()> onEnterHook, onExitHook;
+    std::function<void()> onEnterHook, onExitHook, onCleanupHook;
     std::vector<float> ticks;
 
 private:

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -19,6 +20,7 @@
 #include "touch_dispatcher/CCTouchHandler.h"
 
 using namespace stage2d;
+using stage2d_test::DeathWatch;
 using stage2d_test::DirectorTest;
 using stage2d_test::RecordingScriptEngine;
 using stage2d_test::ScriptCall;
@@ -448,6 +450,98 @@ TEST_F(SceneTest, ATouchHeldOffStageWhenATransitionStartsEndsCancelledDuringIt)
         touch(ending, 6, 200, 480);
         EXPECT_EQ(log, (Log{ "outsider:began:0@100,480", "outsider:cancelled:0@110,480" }));
         dispatcher()->removeDelegate(outsider);
+    }
+}
+
+
+// One row of the touch switch's table: steps played on a scene "S" shown
+// over a base scene, and what the taps meanwhile reached. The steps: "on"
+// and "off" turn the subject's switch, "show" pushes S, "leave" pops it,
+// "hold" keeps it past its leaving (a script's reference), "tap" is a touch
+// began and ended, "press" and "lift" are its two halves.
+struct SwitchRow {
+    const char* name;
+    std::vector<std::string> steps;
+    Log heard;
+};
+
+// The touch switch acts when it changes, on the scene and on a layer of it:
+// what is on stage answers the taps its switch allows, what left the stage
+// answers none, a touch held when the switch goes off ends cancelled once,
+// and the scene is freed once it has left and nothing else holds it.
+TEST_F(SceneTest, TheTouchSwitchActsWhenItChangesAndALeavingSceneIsFreed)
+{
+    const std::vector<SwitchRow> rows = {
+        { "off at enter, then on", { "off", "show", "tap", "on", "tap", "leave", "tap" },
+          { "S:began", "S:ended", "base:began", "base:ended" } },
+        { "on at enter, then off, then on", { "show", "tap", "off", "tap", "on", "tap", "leave" },
+          { "S:began", "S:ended", "S:began", "S:ended" } },
+        { "off when it leaves", { "show", "off", "leave", "tap" }, { "base:began", "base:ended" } },
+        { "on after it left", { "show", "off", "hold", "leave", "on", "tap", "off", "on", "tap" },
+          { "base:began", "base:ended", "base:began", "base:ended" } },
+        { "off during a press", { "show", "press", "off", "lift", "on", "tap" },
+          { "S:began", "S:cancelled", "S:began", "S:ended" } },
+        { "off and on during a press", { "show", "press", "off", "on", "lift", "tap" },
+          { "S:began", "S:cancelled", "S:began", "S:ended" } },
+    };
+    for (const char* subject : { "scene", "layer" }) {
+        for (const SwitchRow& row : rows) {
+            SCOPED_TRACE(std::string(subject) + ": " + row.name);
+            Log heard;
+            auto note = [&heard](const char* name) {
+                return [&heard, name](int phase) { heard.push_back(std::string(name) + ":" + kScenePhase[phase]); };
+            };
+            CCScene* base = CCScene::create();
+            SpotLayer* baseLayer = SpotLayer::create("base", &log, CCRect(0, 0, 640, 960));
+            baseLayer->hook = note("base");
+            base->addChild(baseLayer);
+            if (director->getSceneStackSize() == 0) {
+                director->runWithScene(base);
+            } else {
+                director->replaceScene(base);
+            }
+            frame();
+
+            CCScene* scene = CCScene::create();
+            SpotLayer* layer = SpotLayer::create("S", &log, CCRect(0, 0, 640, 960));
+            layer->hook = note("S");
+            scene->addChild(layer);
+            std::shared_ptr<bool> gone = DeathWatch::attach(scene);
+            CCNode* switched = std::string(subject) == "scene" ? static_cast<CCNode*>(scene) : layer;
+            auto hold = std::make_unique<CCObjectHold>(scene); // until it is first shown
+            std::unique_ptr<CCObjectHold> kept;
+            for (const std::string& step : row.steps) {
+                if (step == "on" || step == "off") {
+                    switched->setTouchEnabled(step == "on");
+                } else if (step == "show") {
+                    director->pushScene(scene);
+                    frame();
+                    hold.reset();
+                } else if (step == "leave") {
+                    director->popScene();
+                    frame();
+                    frame();
+                } else if (step == "hold") {
+                    kept = std::make_unique<CCObjectHold>(scene);
+                } else if (step == "tap" || step == "press") {
+                    touch(0, 3, 320, 480);
+                }
+                if (step == "tap" || step == "lift") {
+                    touch(2, 3, 320, 480);
+                }
+            }
+            EXPECT_EQ(heard, row.heard);
+            hold.reset();
+            kept.reset();
+            if (!*gone && scene->isRunning()) {
+                director->popScene();
+            }
+            frame();
+            frame();
+            EXPECT_TRUE(*gone) << "the scene lives on once gone";
+            EXPECT_EQ(dispatcher()->getTargetedHandlers()->count(), 1u) << "the base scene's entry alone";
+            log.clear();
+        }
     }
 }
 

@@ -328,6 +328,33 @@ protected:
         return found;
     }
 
+    // What is wrong with the order of what the scenes heard: a scene of the
+    // sequence the stack let go of heard its cleanup exactly once, and none
+    // entered after its cleanup.
+    std::vector<std::string> cleanupOrderProblems(const std::vector<std::string>& stack)
+    {
+        std::vector<std::string> found;
+        for (const Watched& w : watched) {
+            if (w.name[0] == 'T') {
+                continue;
+            }
+            const bool kept = std::find(stack.begin(), stack.end(), w.name) != stack.end();
+            if (!kept && heard(w.name).cleanup != 1) {
+                found.push_back(w.name + " heard cleanup " + std::to_string(heard(w.name).cleanup) + " times");
+            }
+            bool cleaned = false;
+            for (const std::string& entry : *logs.back()) {
+                if (entry == w.name + ":cleanup") {
+                    cleaned = true;
+                } else if (cleaned && entry == w.name + ":enter") {
+                    found.push_back(w.name + " entered after its cleanup");
+                    break;
+                }
+            }
+        }
+        return found;
+    }
+
     static constexpr int kPulseTag = 0x5057;
     std::vector<Watched> watched;
     // one a sequence; its scenes keep writing to it until they go
@@ -626,6 +653,138 @@ TEST_F(SwitchTest, RandomSwitchesThroughTransitionsEndAtRestWithNothingLeftOver)
         failed += !found.empty();
     }
     EXPECT_EQ(failed, 0) << "of " << kSequences << " sequences";
+}
+
+// A switch asked for from a handler of the scene leaving the stage, while a
+// switch runs: its exit, or its cleanup once the stack let it go. It is
+// made on the stack the switch left, and every scene is entered at most once
+// each time it comes on stage, never after its cleanup, and hears its
+// cleanup exactly once when the stack lets it go.
+TEST_F(SwitchTest, ASwitchFromAnExitOrCleanupHandlerDuringASwitchIsOrderedAfterIt)
+{
+    // the stack the sequence is to leave, as the calls change it
+    std::vector<std::string> model;
+    struct Action {
+        const char* name;
+        std::function<void()> ask;
+    };
+    const std::vector<Action> actions = {
+        { "pops",
+          [&] {
+              director->popScene();
+              model.pop_back();
+          } },
+        { "replaces",
+          [&] {
+              director->replaceScene(scene("Z"));
+              model.back() = "Z";
+          } },
+        { "pops to the root",
+          [&] {
+              director->popToRootScene();
+              model.resize(1);
+          } },
+    };
+    auto in = [this](const SwitchKind* k, const std::string& name) -> CCScene* {
+        return k ? static_cast<CCScene*>(transition(*k, scene(name), "T")) : scene(name);
+    };
+    // Each from "A", "X", "Y" with "Y" on stage; a pop and a pop to the root
+    // through a transition are asked for while a push of one runs ("Back").
+    struct Switch {
+        const char* name;
+        std::function<void(const SwitchKind*)> play;
+    };
+    const std::vector<Switch> switches = {
+        { "a push",
+          [&](const SwitchKind* k) {
+              director->pushScene(in(k, "B"));
+              model.push_back("B");
+          } },
+        { "a replace",
+          [&](const SwitchKind* k) {
+              director->replaceScene(in(k, "B"));
+              model.back() = "B";
+          } },
+        { "a pop",
+          [&](const SwitchKind* k) {
+              if (k) {
+                  director->pushScene(in(k, "B"));
+                  model.push_back("B");
+                  toPoint(0.25);
+              }
+              director->popScene();
+              model.pop_back();
+          } },
+        { "a pop to the root",
+          [&](const SwitchKind* k) {
+              if (k) {
+                  director->pushScene(in(k, "B"));
+                  model.push_back("B");
+                  toPoint(0.25);
+              }
+              director->popToRootScene();
+              model.resize(1);
+          } },
+    };
+    std::vector<const SwitchKind*> kinds{ nullptr };
+    for (const SwitchKind& k : everyTransitionKind()) {
+        kinds.push_back(&k);
+    }
+    int failed = 0;
+    int sequences = 0;
+    for (const Switch& sw : switches) {
+        for (const Action& action : actions) {
+            // (a pop on the root alone would end the director)
+            if (std::string(sw.name) == "a pop to the root" && std::string(action.name) == "pops") {
+                continue;
+            }
+            for (const bool fromCleanup : { false, true }) {
+                for (const SwitchKind* k : kinds) {
+                    const std::string how = std::string(sw.name) + (k ? std::string(" through ") + k->name : "") +
+                        ", Y's " + (fromCleanup ? "cleanup" : "exit") + " handler " + action.name;
+                    SCOPED_TRACE(how);
+                    startWithA();
+                    model = { "A", "X", "Y" };
+                    director->pushScene(scene("X"));
+                    settle();
+                    LoggingScene* y = scene("Y");
+                    LoggingNode* handler = LoggingNode::create("handler", nullptr);
+                    // once, and not once the sequence is over (Y may live on)
+                    auto armed = std::make_shared<bool>(true);
+                    std::function<void()> once = [armed, ask = action.ask] {
+                        if (*armed) {
+                            *armed = false;
+                            ask();
+                        }
+                    };
+                    (fromCleanup ? handler->onCleanupHook : handler->onExitHook) = once;
+                    y->addChild(handler);
+                    director->pushScene(y);
+                    settle();
+
+                    sw.play(k);
+                    settle();
+
+                    std::vector<std::string> found = problems(model, {});
+                    for (const std::string& p : lifeProblems(model)) {
+                        found.push_back(p);
+                    }
+                    for (const std::string& p : cleanupOrderProblems(model)) {
+                        found.push_back(p);
+                    }
+                    std::string text;
+                    for (const std::string& p : found) {
+                        text += "\n  " + p;
+                    }
+                    EXPECT_TRUE(found.empty()) << text;
+                    failed += !found.empty();
+                    ++sequences;
+                    *armed = false;
+                }
+            }
+        }
+    }
+    EXPECT_EQ(failed, 0) << "of " << sequences << " sequences";
 }
 
 namespace {
