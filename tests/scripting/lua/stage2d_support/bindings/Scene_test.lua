@@ -203,6 +203,222 @@ test("every transition ends on its scene", function()
     expectColor(100, 100, 255, 0, 0, "the new scene's sprite")
 end)
 
+local function alive(object)
+    return pcall(function() return object:retainCount() end)
+end
+
+-- A layer over the window whose touch handler notes "<name>:<phase>".
+local function tapLayer(name, heard)
+    local phases = { [0] = "began", "moved", "ended", "cancelled" }
+    local layer = CCLayer:create()
+    layer:setTouchPassThrough(false)
+    layer:registerScriptTouchHandler(function(phase)
+        heard[#heard + 1] = name .. ":" .. phases[phase]
+        return true
+    end)
+    return layer
+end
+
+-- The steps: "on" and "off" turn the switch, "show" pushes the scene S over
+-- a base scene, "leave" pops it, "hold" keeps it past its leaving (a
+-- reference of the script's own), "tap" is a touch began and ended, "press"
+-- and "lift" its two halves.
+test("the touch switch of a scene and of its layer acts when it changes; a scene that left is freed", function()
+    local director = CCDirector:sharedDirector()
+    local rows = {
+        { "off at enter, then on", { "off", "show", "tap", "on", "tap", "leave", "tap" },
+          { "S:began", "S:ended", "base:began", "base:ended" } },
+        { "on at enter, then off, then on", { "show", "tap", "off", "tap", "on", "tap", "leave" },
+          { "S:began", "S:ended", "S:began", "S:ended" } },
+        { "off when it leaves", { "show", "off", "leave", "tap" }, { "base:began", "base:ended" } },
+        { "on after it left", { "show", "off", "hold", "leave", "on", "tap", "off", "on", "tap" },
+          { "base:began", "base:ended", "base:began", "base:ended" } },
+        { "off during a press", { "show", "press", "off", "lift", "on", "tap" },
+          { "S:began", "S:cancelled", "S:began", "S:ended" } },
+    }
+    for _, subject in ipairs({ "scene", "layer" }) do
+        for _, row in ipairs(rows) do
+            local what = subject .. ", " .. row[1]
+            local heard = {}
+            local base = CCScene:create()
+            base:addChild(tapLayer("base", heard))
+            T.runScene(base)
+            local scene = CCScene:create()
+            local layer = tapLayer("S", heard)
+            scene:addChild(layer)
+            local switched = subject == "scene" and scene or layer
+            local held = false
+            for _, step in ipairs(row[2]) do
+                if step == "on" or step == "off" then
+                    switched:setTouchEnabled(step == "on")
+                elseif step == "show" then
+                    director:pushScene(scene)
+                    T.frame()
+                elseif step == "leave" then
+                    director:popScene()
+                    T.frames(2)
+                elseif step == "hold" then
+                    scene:retain()
+                    held = true
+                end
+                if step == "tap" or step == "press" then
+                    T.touch("began", { 1, 160, 240 })
+                end
+                if step == "tap" or step == "lift" then
+                    T.touch("ended", { 1, 160, 240 })
+                end
+            end
+            T.eq(table.concat(heard, " "), table.concat(row[3], " "), what)
+            if held then
+                scene:release()
+            end
+            if alive(scene) and scene:isRunning() then
+                director:popScene()
+            end
+            T.frames(2)
+            T.ok(not alive(scene), what .. ": the scene is freed once gone")
+        end
+    end
+end)
+
+-- A switch asked for from a handler of the scene that leaves the stage
+-- while a switch runs, from its exit or from its cleanup, is made on the
+-- stack that switch left: every scene enters at most once each time it
+-- comes on stage, never after its cleanup, and hears its cleanup once when
+-- the stack lets it go.
+test("a switch from a scene's exit or cleanup handler during a switch comes after it", function()
+    local director = CCDirector:sharedDirector()
+    local function settle()
+        T.frame(0)
+        T.frames(6, 0.2)
+    end
+    local kinds = { false, "CCTransitionFade", "CCTransitionSlideInL", "CCTransitionCrossFade" }
+    -- per sequence: the scenes by name, what they heard, the stack to end with
+    local scenes, heard, model
+    local function scene(name)
+        local s = CCScene:create()
+        -- (a scene of a sequence before may still leave now)
+        local log = heard
+        s:registerScriptHandler(function(event)
+            log[#log + 1] = { name, event }
+        end)
+        scenes[name] = s
+        return s
+    end
+    local function through(kind, s)
+        return kind and _G[kind]:create(0.3, s) or s
+    end
+    local actions = {
+        pops = function()
+            director:popScene()
+            model[#model] = nil
+        end,
+        replaces = function()
+            director:replaceScene(scene("Z"))
+            model[#model] = "Z"
+        end,
+        ["pops to the root"] = function()
+            director:popToRootScene()
+            model = { model[1] }
+        end,
+    }
+    local function back(kind)
+        if kind then
+            director:pushScene(through(kind, scene("B")))
+            model[#model + 1] = "B"
+            T.frame()
+            T.frame(0)
+            T.frame(0.1)
+        end
+    end
+    local switches = {
+        ["a push"] = function(kind)
+            director:pushScene(through(kind, scene("B")))
+            model[#model + 1] = "B"
+        end,
+        ["a replace"] = function(kind)
+            director:replaceScene(through(kind, scene("B")))
+            model[#model] = "B"
+        end,
+        ["a pop"] = function(kind)
+            back(kind)
+            director:popScene()
+            model[#model] = nil
+        end,
+        ["a pop to the root"] = function(kind)
+            back(kind)
+            director:popToRootScene()
+            model = { model[1] }
+        end,
+    }
+    local count = 0
+    for switchName, play in pairs(switches) do
+        for actionName, ask in pairs(actions) do
+            for _, when in ipairs({ "exit", "cleanup" }) do
+                for _, kind in ipairs(kinds) do
+                    -- (a pop of the root alone would end the director)
+                    if not (switchName == "a pop to the root" and actionName == "pops") then
+                        local what = string.format("%s%s, Y's %s handler %s", switchName,
+                            kind and (" through " .. kind) or "", when, actionName)
+                        scenes, heard, model = {}, {}, { "A", "X", "Y" }
+                        T.runScene(scene("A"))
+                        director:pushScene(scene("X"))
+                        settle()
+                        local y = scene("Y")
+                        local armed, log = true, heard
+                        y:registerScriptHandler(function(event)
+                            log[#log + 1] = { "Y", event }
+                            if armed and event == when then
+                                armed = false
+                                ask()
+                            end
+                        end)
+                        director:pushScene(y)
+                        settle()
+                        play(kind)
+                        settle()
+                        armed = false
+
+                        T.ok(rawequal(director:getRunningScene(), scenes[model[#model]]),
+                            what .. ": " .. model[#model] .. " is on stage")
+                        for name, s in pairs(scenes) do
+                            local kept = false
+                            for _, m in ipairs(model) do
+                                kept = kept or m == name
+                            end
+                            local enter, exit, cleanup, enteredAfter = 0, 0, 0, false
+                            for _, e in ipairs(heard) do
+                                if e[1] == name then
+                                    enteredAfter = enteredAfter or (e[2] == "enter" and cleanup > 0)
+                                    enter = enter + (e[2] == "enter" and 1 or 0)
+                                    exit = exit + (e[2] == "exit" and 1 or 0)
+                                    cleanup = cleanup + (e[2] == "cleanup" and 1 or 0)
+                                end
+                            end
+                            local onStage = name == model[#model]
+                            local counts = string.format("%s: %s heard enter %d, exit %d, cleanup %d", what, name,
+                                enter, exit, cleanup)
+                            T.eq(cleanup, kept and 0 or 1, counts)
+                            T.ok(not enteredAfter, counts .. ": entered after its cleanup")
+                            T.eq(enter - exit, onStage and 1 or 0, counts)
+                            T.eq(alive(s), kept, counts .. ": alive")
+                        end
+                        -- the rest of the stack, from the top down
+                        for i = #model - 1, 1, -1 do
+                            director:popScene()
+                            T.frame()
+                            T.ok(rawequal(director:getRunningScene(), scenes[model[i]]),
+                                what .. ": " .. model[i] .. " below")
+                        end
+                        count = count + 1
+                    end
+                end
+            end
+        end
+    end
+    T.eq(count, 88)
+end)
+
 test("transition arguments: defaults, required parts, and a transition is a scene", function()
     local scene = CCScene:create()
     T.ok(CCTransitionFlipX:create(1, scene) ~= nil, "orientation defaults")
