@@ -328,10 +328,11 @@ protected:
         return found;
     }
 
-    // What is wrong with the order of what the scenes heard: a scene of the
-    // sequence the stack let go of heard its cleanup exactly once, and none
-    // entered after its cleanup.
-    std::vector<std::string> cleanupOrderProblems(const std::vector<std::string>& stack)
+    // What is wrong with the order of what the scenes heard: none entered
+    // after its cleanup; with evenUnentered, a scene of the sequence the
+    // stack let go of heard its cleanup exactly once even if it never
+    // entered (a transition dropped before it started lets go of nothing).
+    std::vector<std::string> cleanupOrderProblems(const std::vector<std::string>& stack, bool evenUnentered)
     {
         std::vector<std::string> found;
         for (const Watched& w : watched) {
@@ -339,7 +340,7 @@ protected:
                 continue;
             }
             const bool kept = std::find(stack.begin(), stack.end(), w.name) != stack.end();
-            if (!kept && heard(w.name).cleanup != 1) {
+            if (evenUnentered && !kept && heard(w.name).cleanup != 1) {
                 found.push_back(w.name + " heard cleanup " + std::to_string(heard(w.name).cleanup) + " times");
             }
             bool cleaned = false;
@@ -655,6 +656,103 @@ TEST_F(SwitchTest, RandomSwitchesThroughTransitionsEndAtRestWithNothingLeftOver)
     EXPECT_EQ(failed, 0) << "of " << kSequences << " sequences";
 }
 
+// As above, with scenes whose exit or cleanup handler asks for a switch of
+// its own, once: it is made on the stack as the calls left it.
+TEST_F(SwitchTest, RandomSwitchesWithHandlersThatSwitchEndAtRestWithNothingLeftOver)
+{
+    const std::vector<SwitchKind>& kinds = everyTransitionKind();
+    const double steps[] = { 0, 1.0 / 60, 0.3, 0.7 };
+    int failed = 0;
+    const unsigned int kSequences = 20;
+    for (unsigned int seed = 1; seed <= kSequences; ++seed) {
+        startWithA();
+        std::mt19937 rng(seed);
+        auto pick = [&rng](int low, int high) { return std::uniform_int_distribution<int>(low, high)(rng); };
+        std::vector<std::string> model{ "A" };
+        std::string played;
+        // every handler of the sequence, disarmed at its end (scenes may live on)
+        std::vector<std::shared_ptr<bool>> armed;
+        int made = 0;
+        // a switch of a random kind; what it did, or "" when there was none
+        std::function<std::string(bool)> ask = [&](bool fromHandler) -> std::string {
+            const std::string name = "S" + std::to_string(++made);
+            const int kindIndex = pick(0, static_cast<int>(kinds.size()) - 1);
+            const SwitchKind* kind = pick(0, 2) ? &kinds[static_cast<size_t>(kindIndex)] : nullptr;
+            auto make = [&]() -> CCScene* {
+                LoggingScene* s = scene(name);
+                if (!fromHandler && pick(0, 2) == 0) {
+                    LoggingNode* handler = LoggingNode::create("handler", nullptr);
+                    auto flag = std::make_shared<bool>(true);
+                    armed.push_back(flag);
+                    std::function<void()> once = [flag, &ask, &played, name] {
+                        if (*flag) {
+                            *flag = false;
+                            const std::string what = ask(true);
+                            if (!what.empty()) {
+                                played += " [" + name + "'s handler: " + what + "]";
+                            }
+                        }
+                    };
+                    (pick(0, 1) ? handler->onExitHook : handler->onCleanupHook) = once;
+                    s->addChild(handler);
+                }
+                return kind ? static_cast<CCScene*>(transition(*kind, s, "T" + name)) : s;
+            };
+            const int op = pick(0, 9);
+            std::string what;
+            // (the model first: the call may run handlers that switch)
+            if (op < 4) {
+                model.push_back(name);
+                director->pushScene(make());
+                what = "push " + name;
+            } else if (op < 7) {
+                model.back() = name;
+                director->replaceScene(make());
+                what = "replace " + name;
+            } else if (op < 9 && model.size() > 1) {
+                model.pop_back();
+                director->popScene();
+                what = "pop";
+                kind = nullptr;
+            } else if (op == 9) {
+                model.resize(1);
+                director->popToRootScene();
+                what = "pop to root";
+                kind = nullptr;
+            }
+            return what.empty() ? what : what + (kind ? std::string(" (") + kind->name + ")" : "");
+        };
+        for (int step = 1; step <= 40; ++step) {
+            const std::string what = ask(false);
+            if (!what.empty()) {
+                played += " " + what;
+            }
+            for (int frames = pick(0, 3); frames > 0; --frames) {
+                frame(steps[pick(0, 3)]);
+            }
+        }
+        settle();
+        for (const std::shared_ptr<bool>& flag : armed) {
+            *flag = false;
+        }
+        SCOPED_TRACE("seed " + std::to_string(seed) + ":" + played);
+        std::vector<std::string> found = problems(model, {});
+        for (const std::string& p : lifeProblems(model)) {
+            found.push_back(p);
+        }
+        for (const std::string& p : cleanupOrderProblems(model, false)) {
+            found.push_back(p);
+        }
+        std::string text;
+        for (const std::string& p : found) {
+            text += "\n  " + p;
+        }
+        EXPECT_TRUE(found.empty()) << text;
+        failed += !found.empty();
+    }
+    EXPECT_EQ(failed, 0) << "of " << kSequences << " sequences";
+}
+
 // A switch asked for from a handler of the scene leaving the stage, while a
 // switch runs: its exit, or its cleanup once the stack let it go. It is
 // made on the stack the switch left, and every scene is entered at most once
@@ -671,18 +769,18 @@ TEST_F(SwitchTest, ASwitchFromAnExitOrCleanupHandlerDuringASwitchIsOrderedAfterI
     const std::vector<Action> actions = {
         { "pops",
           [&] {
-              director->popScene();
               model.pop_back();
+              director->popScene();
           } },
         { "replaces",
           [&] {
-              director->replaceScene(scene("Z"));
               model.back() = "Z";
+              director->replaceScene(scene("Z"));
           } },
         { "pops to the root",
           [&] {
-              director->popToRootScene();
               model.resize(1);
+              director->popToRootScene();
           } },
     };
     auto in = [this](const SwitchKind* k, const std::string& name) -> CCScene* {
@@ -697,33 +795,33 @@ TEST_F(SwitchTest, ASwitchFromAnExitOrCleanupHandlerDuringASwitchIsOrderedAfterI
     const std::vector<Switch> switches = {
         { "a push",
           [&](const SwitchKind* k) {
-              director->pushScene(in(k, "B"));
               model.push_back("B");
+              director->pushScene(in(k, "B"));
           } },
         { "a replace",
           [&](const SwitchKind* k) {
-              director->replaceScene(in(k, "B"));
               model.back() = "B";
+              director->replaceScene(in(k, "B"));
           } },
         { "a pop",
           [&](const SwitchKind* k) {
               if (k) {
-                  director->pushScene(in(k, "B"));
                   model.push_back("B");
+                  director->pushScene(in(k, "B"));
                   toPoint(0.25);
               }
-              director->popScene();
               model.pop_back();
+              director->popScene();
           } },
         { "a pop to the root",
           [&](const SwitchKind* k) {
               if (k) {
-                  director->pushScene(in(k, "B"));
                   model.push_back("B");
+                  director->pushScene(in(k, "B"));
                   toPoint(0.25);
               }
-              director->popToRootScene();
               model.resize(1);
+              director->popToRootScene();
           } },
     };
     std::vector<const SwitchKind*> kinds{ nullptr };
@@ -769,7 +867,7 @@ TEST_F(SwitchTest, ASwitchFromAnExitOrCleanupHandlerDuringASwitchIsOrderedAfterI
                     for (const std::string& p : lifeProblems(model)) {
                         found.push_back(p);
                     }
-                    for (const std::string& p : cleanupOrderProblems(model)) {
+                    for (const std::string& p : cleanupOrderProblems(model, true)) {
                         found.push_back(p);
                     }
                     std::string text;
