@@ -356,6 +356,115 @@ protected:
         return found;
     }
 
+    // Twenty sequences of forty random switches from "A" alone, each checked
+    // once it settled; with handlersSwitch, a third of the scenes the steps
+    // bring in get an exit or a cleanup handler that asks for one more.
+    void playRandomSequences(bool handlersSwitch)
+    {
+        const std::vector<SwitchKind>& kinds = everyTransitionKind();
+        const double steps[] = { 0, 1.0 / 60, 0.3, 0.7 };
+        int failed = 0;
+        const unsigned int kSequences = 20;
+        for (unsigned int seed = 1; seed <= kSequences; ++seed) {
+            startWithA();
+            std::mt19937 rng(seed);
+            auto pick = [&rng](int low, int high) { return std::uniform_int_distribution<int>(low, high)(rng); };
+            std::vector<std::string> model{ "A" };
+            std::string played;
+            // the handlers of the sequence, disarmed at its end (scenes may live on)
+            std::vector<std::shared_ptr<bool>> armed;
+            int made = 0;
+            // one switch; what it was, or "" for none
+            std::function<std::string(bool)> ask = [&](bool fromHandler) -> std::string {
+                const std::string name = "S" + std::to_string(++made);
+                const int kindIndex = pick(0, static_cast<int>(kinds.size()) - 1);
+                const SwitchKind* kind = pick(0, 2) ? &kinds[static_cast<size_t>(kindIndex)] : nullptr;
+                auto make = [&]() -> CCScene* {
+                    LoggingScene* s = scene(name);
+                    if (handlersSwitch && !fromHandler && pick(0, 2) == 0) {
+                        LoggingNode* handler = LoggingNode::create("handler", nullptr);
+                        auto flag = std::make_shared<bool>(true);
+                        armed.push_back(flag);
+                        std::function<void()> once = [flag, &ask, &played, name] {
+                            if (*flag) {
+                                *flag = false;
+                                const std::string what = ask(true);
+                                if (!what.empty()) {
+                                    played += " [" + name + "'s handler: " + what + "]";
+                                }
+                            }
+                        };
+                        (pick(0, 1) ? handler->onExitHook : handler->onCleanupHook) = once;
+                        s->addChild(handler);
+                    }
+                    return kind ? static_cast<CCScene*>(transition(*kind, s, "T" + name)) : s;
+                };
+                const int op = pick(0, 10);
+                std::string what;
+                // (the model first: the call may run handlers that switch)
+                if (op < 4) {
+                    model.push_back(name);
+                    director->pushScene(make());
+                    what = "push " + name;
+                } else if (op < 7) {
+                    model.back() = name;
+                    director->replaceScene(make());
+                    what = "replace " + name;
+                } else if (op < 9 && model.size() > 1) {
+                    model.pop_back();
+                    director->popScene();
+                    what = "pop";
+                    kind = nullptr;
+                } else if (op == 9) {
+                    model.resize(1);
+                    director->popToRootScene();
+                    what = "pop to root";
+                    kind = nullptr;
+                } else if (CCScene* top = dynamic_cast<CCScene*>(live(model.back()))) {
+                    director->replaceScene(top);
+                    what = "replace " + model.back() + " again";
+                    kind = nullptr;
+                }
+                return what.empty() ? what : what + (kind ? std::string(" (") + kind->name + ")" : "");
+            };
+            for (int step = 1; step <= 40; ++step) {
+                const std::string what = ask(false);
+                if (!what.empty()) {
+                    played += " " + what;
+                }
+                for (int frames = pick(0, 3); frames > 0; --frames) {
+                    frame(steps[pick(0, 3)]);
+                }
+            }
+            settle();
+            for (const std::shared_ptr<bool>& flag : armed) {
+                *flag = false;
+            }
+            SCOPED_TRACE("seed " + std::to_string(seed) + ":" + played);
+            failed += !expectAtRest(model, false);
+        }
+        EXPECT_EQ(failed, 0) << "of " << kSequences << " sequences";
+    }
+
+    // Expects the stage at rest on the named stack (problems, lifeProblems,
+    // cleanupOrderProblems); whether it was.
+    bool expectAtRest(const std::vector<std::string>& stack, bool evenUnentered)
+    {
+        std::vector<std::string> found = problems(stack, {});
+        for (const std::string& p : lifeProblems(stack)) {
+            found.push_back(p);
+        }
+        for (const std::string& p : cleanupOrderProblems(stack, evenUnentered)) {
+            found.push_back(p);
+        }
+        std::string text;
+        for (const std::string& p : found) {
+            text += "\n  " + p;
+        }
+        EXPECT_TRUE(found.empty()) << text;
+        return found.empty();
+    }
+
     static constexpr int kPulseTag = 0x5057;
     std::vector<Watched> watched;
     // one a sequence; its scenes keep writing to it until they go
@@ -593,164 +702,14 @@ TEST_F(InterruptedTransitionTest, EveryKindInterruptedEveryWayEndsAtRestWithNoth
 // does not hold.
 TEST_F(SwitchTest, RandomSwitchesThroughTransitionsEndAtRestWithNothingLeftOver)
 {
-    const std::vector<SwitchKind>& kinds = everyTransitionKind();
-    const double steps[] = { 0, 1.0 / 60, 0.3, 0.7 };
-    int failed = 0;
-    const unsigned int kSequences = 20;
-    for (unsigned int seed = 1; seed <= kSequences; ++seed) {
-        startWithA();
-        std::mt19937 rng(seed);
-        auto pick = [&rng](int low, int high) { return std::uniform_int_distribution<int>(low, high)(rng); };
-        std::vector<std::string> model{ "A" };
-        std::string played;
-        for (int step = 1; step <= 40; ++step) {
-            const std::string name = "S" + std::to_string(step);
-            const int kindIndex = pick(0, static_cast<int>(kinds.size()) - 1);
-            const SwitchKind* kind = pick(0, 2) ? &kinds[static_cast<size_t>(kindIndex)] : nullptr;
-            auto through = [&](CCScene* s) -> CCScene* { return kind ? transition(*kind, s, "T" + name) : s; };
-            const int op = pick(0, 10);
-            std::string what;
-            if (op < 4) {
-                director->pushScene(through(scene(name)));
-                model.push_back(name);
-                what = "push " + name;
-            } else if (op < 7) {
-                director->replaceScene(through(scene(name)));
-                model.back() = name;
-                what = "replace " + name;
-            } else if (op < 9 && model.size() > 1) {
-                director->popScene();
-                model.pop_back();
-                what = "pop";
-                kind = nullptr;
-            } else if (op == 9) {
-                director->popToRootScene();
-                model.resize(1);
-                what = "pop to root";
-                kind = nullptr;
-            } else if (CCScene* top = dynamic_cast<CCScene*>(live(model.back()))) {
-                director->replaceScene(top);
-                what = "replace " + model.back() + " again";
-                kind = nullptr;
-            }
-            if (!what.empty()) {
-                played += " " + what + (kind ? std::string(" (") + kind->name + ")" : "");
-            }
-            for (int frames = pick(0, 3); frames > 0; --frames) {
-                frame(steps[pick(0, 3)]);
-            }
-        }
-        settle();
-        SCOPED_TRACE("seed " + std::to_string(seed) + ":" + played);
-        std::vector<std::string> found = problems(model, {});
-        for (const std::string& p : lifeProblems(model)) {
-            found.push_back(p);
-        }
-        std::string text;
-        for (const std::string& p : found) {
-            text += "\n  " + p;
-        }
-        EXPECT_TRUE(found.empty()) << text;
-        failed += !found.empty();
-    }
-    EXPECT_EQ(failed, 0) << "of " << kSequences << " sequences";
+    playRandomSequences(false);
 }
 
 // As above, with scenes whose exit or cleanup handler asks for a switch of
 // its own, once: it is made on the stack as the calls left it.
 TEST_F(SwitchTest, RandomSwitchesWithHandlersThatSwitchEndAtRestWithNothingLeftOver)
 {
-    const std::vector<SwitchKind>& kinds = everyTransitionKind();
-    const double steps[] = { 0, 1.0 / 60, 0.3, 0.7 };
-    int failed = 0;
-    const unsigned int kSequences = 20;
-    for (unsigned int seed = 1; seed <= kSequences; ++seed) {
-        startWithA();
-        std::mt19937 rng(seed);
-        auto pick = [&rng](int low, int high) { return std::uniform_int_distribution<int>(low, high)(rng); };
-        std::vector<std::string> model{ "A" };
-        std::string played;
-        // every handler of the sequence, disarmed at its end (scenes may live on)
-        std::vector<std::shared_ptr<bool>> armed;
-        int made = 0;
-        // a switch of a random kind; what it did, or "" when there was none
-        std::function<std::string(bool)> ask = [&](bool fromHandler) -> std::string {
-            const std::string name = "S" + std::to_string(++made);
-            const int kindIndex = pick(0, static_cast<int>(kinds.size()) - 1);
-            const SwitchKind* kind = pick(0, 2) ? &kinds[static_cast<size_t>(kindIndex)] : nullptr;
-            auto make = [&]() -> CCScene* {
-                LoggingScene* s = scene(name);
-                if (!fromHandler && pick(0, 2) == 0) {
-                    LoggingNode* handler = LoggingNode::create("handler", nullptr);
-                    auto flag = std::make_shared<bool>(true);
-                    armed.push_back(flag);
-                    std::function<void()> once = [flag, &ask, &played, name] {
-                        if (*flag) {
-                            *flag = false;
-                            const std::string what = ask(true);
-                            if (!what.empty()) {
-                                played += " [" + name + "'s handler: " + what + "]";
-                            }
-                        }
-                    };
-                    (pick(0, 1) ? handler->onExitHook : handler->onCleanupHook) = once;
-                    s->addChild(handler);
-                }
-                return kind ? static_cast<CCScene*>(transition(*kind, s, "T" + name)) : s;
-            };
-            const int op = pick(0, 9);
-            std::string what;
-            // (the model first: the call may run handlers that switch)
-            if (op < 4) {
-                model.push_back(name);
-                director->pushScene(make());
-                what = "push " + name;
-            } else if (op < 7) {
-                model.back() = name;
-                director->replaceScene(make());
-                what = "replace " + name;
-            } else if (op < 9 && model.size() > 1) {
-                model.pop_back();
-                director->popScene();
-                what = "pop";
-                kind = nullptr;
-            } else if (op == 9) {
-                model.resize(1);
-                director->popToRootScene();
-                what = "pop to root";
-                kind = nullptr;
-            }
-            return what.empty() ? what : what + (kind ? std::string(" (") + kind->name + ")" : "");
-        };
-        for (int step = 1; step <= 40; ++step) {
-            const std::string what = ask(false);
-            if (!what.empty()) {
-                played += " " + what;
-            }
-            for (int frames = pick(0, 3); frames > 0; --frames) {
-                frame(steps[pick(0, 3)]);
-            }
-        }
-        settle();
-        for (const std::shared_ptr<bool>& flag : armed) {
-            *flag = false;
-        }
-        SCOPED_TRACE("seed " + std::to_string(seed) + ":" + played);
-        std::vector<std::string> found = problems(model, {});
-        for (const std::string& p : lifeProblems(model)) {
-            found.push_back(p);
-        }
-        for (const std::string& p : cleanupOrderProblems(model, false)) {
-            found.push_back(p);
-        }
-        std::string text;
-        for (const std::string& p : found) {
-            text += "\n  " + p;
-        }
-        EXPECT_TRUE(found.empty()) << text;
-        failed += !found.empty();
-    }
-    EXPECT_EQ(failed, 0) << "of " << kSequences << " sequences";
+    playRandomSequences(true);
 }
 
 // A switch asked for from a handler of the scene leaving the stage, while a
@@ -863,19 +822,7 @@ TEST_F(SwitchTest, ASwitchFromAnExitOrCleanupHandlerDuringASwitchIsOrderedAfterI
                     sw.play(k);
                     settle();
 
-                    std::vector<std::string> found = problems(model, {});
-                    for (const std::string& p : lifeProblems(model)) {
-                        found.push_back(p);
-                    }
-                    for (const std::string& p : cleanupOrderProblems(model, true)) {
-                        found.push_back(p);
-                    }
-                    std::string text;
-                    for (const std::string& p : found) {
-                        text += "\n  " + p;
-                    }
-                    EXPECT_TRUE(found.empty()) << text;
-                    failed += !found.empty();
+                    failed += !expectAtRest(model, true);
                     ++sequences;
                     *armed = false;
                 }
