@@ -174,6 +174,9 @@ bool CCParticleSystem::initWithTotalParticles(unsigned int numberOfParticles)
         return false;
     }
     m_uAllocatedParticles = numberOfParticles;
+    // a system set up again lost its live particles with their records
+    m_uParticleCount = 0;
+    m_uParticleIdx = 0;
 
     if (m_pBatchNode) {
         for (unsigned int i = 0; i < m_uTotalParticles; ++i) {

@@ -202,8 +202,11 @@ public:
     sCCParticle* getParticles() { return m_pParticles; }
 
 protected:
-    // Autoreleases a freshly made system, or destroys it when its init
-    // failed; a failed init may already have scheduled the update.
+    // Autoreleases a freshly made system, or lets it go when its init
+    // failed. A failed init may have scheduled the update already, and the
+    // scheduler holds what it updates: inside the scheduler's own update it
+    // lets go only at the end of the tick, so the system goes through a
+    // release, never a delete.
     template <class T>
     static T* createdOrNull(T* system, bool initialised)
     {
@@ -212,7 +215,7 @@ protected:
             return system;
         }
         system->unscheduleUpdate();
-        delete system;
+        system->release();
         return nullptr;
     }
 

@@ -7,6 +7,10 @@
 #include "cocoa/CCDictionary.h"
 #include "cocoa/CCString.h"
 #include "platform/CCFileUtils.h"
+#include "support/CCCostBudget.h"
+#include "support/LogCapture.h"
+#include "support/SchedulerUpdate.h"
+#include "support/ccLoaderLimits.h"
 #include "textures/CCTextureCache.h"
 
 using namespace stage2d;
@@ -173,6 +177,65 @@ TEST_F(ParticleTest, BadFilesGiveNoSystem)
     EXPECT_EQ(CCParticleSystemQuad::create(junk.c_str()), nullptr);
     const std::string garbage = dir.write("garbage.plist", textBytes("\x01\x02 not xml at all"));
     EXPECT_EQ(CCParticleSystemQuad::create(garbage.c_str()), nullptr);
+}
+
+// A file that fails after its system was set up (its update scheduled)
+// made inside the scheduler's own update, as a frame handler, a timer or a
+// time line makes it: the scheduler holds what it updates until the tick
+// ends, and lets it go then. So does a system whose quads its making
+// cannot pay for.
+TEST_F(ParticleTest, SystemsThatFailInsideAnUpdateAreLetGoByTheScheduler)
+{
+    ScratchDir dir;
+    struct Case {
+        const char* name;
+        Plist plist;
+    };
+    const Case cases[] = {
+        {"emitter type 2", gravityPlist().integer("emitterType", 2)},
+        {"not base64", gravityPlist().string("textureImageData", "!!!!")},
+        {"not an image", gravityPlist().string("textureImageData", base64(wrapGzip(textBytes("hello world"))))},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string path = dir.write(std::string(c.name) + ".plist", textBytes(c.plist.text()));
+        insideSchedulerUpdate([&] {
+            EXPECT_EQ(CCParticleSystemQuad::create(path.c_str()), nullptr);
+            EXPECT_EQ(CCParticleSystem::create(path.c_str()), nullptr);
+        });
+        insideSchedulerUpdate([] {});
+    }
+
+    // room for the 40 particles' records, none for their quads
+    const uint64_t records = (40 * sizeof(sCCParticle) + kCostParticleBytesPerUnit - 1) / kCostParticleBytesPerUnit;
+    insideSchedulerUpdate([&] {
+        LogCapture quiet;
+        CCCostBudget budget("the test", records);
+        EXPECT_EQ(CCParticleSystemQuad::createWithTotalParticles(40), nullptr);
+    });
+    insideSchedulerUpdate([] {});
+}
+
+// A system set up again (a script may call its init once more) with fewer
+// particles than it has alive starts empty: its live particles were in the
+// records it let go.
+TEST_F(ParticleTest, ASystemSetUpAgainStartsEmpty)
+{
+    for (const bool quad : {false, true}) {
+        SCOPED_TRACE(quad ? "quads" : "plain");
+        CCParticleSystem* system = quad ? static_cast<CCParticleSystem*>(CCParticleSystemQuad::createWithTotalParticles(50))
+                                        : CCParticleSystem::createWithTotalParticles(50);
+        track(system);
+        system->setLife(100);
+        system->setEmissionRate(1000);
+        system->setDuration(kCCParticleDurationInfinity);
+        system->update(1);
+        ASSERT_EQ(50u, system->getParticleCount());
+        ASSERT_TRUE(system->initWithTotalParticles(10));
+        EXPECT_EQ(0u, system->getParticleCount());
+        system->update(1);
+        EXPECT_EQ(10u, system->getParticleCount());
+    }
 }
 
 TEST_F(ParticleTest, UnreadableNumbersAndMissingLifeStayFinite)
