@@ -1,10 +1,19 @@
 #include "CCLReader/CCLParticleElemParser.h"
 
 #include "platform/CCCommon.h"
+#include "support/CCCostBudget.h"
 #include "support/ccLoaderLimits.h"
 
 namespace stage2d {
 namespace extension {
+
+namespace {
+
+// Noted for the making under way: a particle file whose systems were made
+// empty.
+const char* const kParticleFileSaid = "a particle file that did not load";
+
+} // namespace
 
 // ------------------------------------------------------------ systems
 
@@ -29,7 +38,11 @@ CCNode* CCParticleSystemClass::CreateNode()
         if (CCParticleSystem* system = CreateFromFile(m_strParticleFile.c_str())) {
             return system;
         }
-        CCLog("粒子文件 %s 加载失败，改为创建空的粒子系统", m_strParticleFile.c_str());
+        // said once a making, however many of its systems name the file
+        if (!CCCostBudget::noted(kParticleFileSaid, m_strParticleFile)) {
+            CCCostBudget::note(kParticleFileSaid, m_strParticleFile);
+            CCLog("粒子文件 %s 加载失败，改为创建空的粒子系统", m_strParticleFile.c_str());
+        }
     }
     return CreateWithTotal(m_uTotalParticles);
 }

@@ -68,6 +68,41 @@ struct ByteBuffers {
     }
 };
 
+// What a making keeps of the particle files its systems name: each file's
+// dictionary, read once however many systems name it, or the note that it
+// gave none; and each embedded picture, decoded once, or the note that it
+// did not decode.
+const char* const kParticleFile = "a particle file";
+const char* const kEmbeddedPicture = "a particle file's embedded picture";
+
+// The texture of a picture embedded as Base64 text of a gzip or zlib stream,
+// added to the texture cache as `textureName`; null when it does not decode.
+// Its inflated bytes are charged as a file's read.
+CCTexture2D* embeddedTexture(const CCString* imageData, const std::string& textureName)
+{
+    ByteBuffers buffers;
+    const int decodedLength = base64Decode(reinterpret_cast<const unsigned char*>(imageData->getCString()),
+                                           imageData->length(), &buffers.decoded);
+    if (decodedLength <= 0 || !buffers.decoded) {
+        return nullptr;
+    }
+    const int inflatedLength = ZipUtils::ccInflateMemory(buffers.decoded, static_cast<unsigned int>(decodedLength),
+                                                         &buffers.inflated);
+    if (inflatedLength <= 0 || !buffers.inflated ||
+        !CCCostBudget::charge((static_cast<uint64_t>(inflatedLength) + kCostFileBytesPerUnit - 1) /
+                                  kCostFileBytesPerUnit,
+                              "the %d bytes of a picture a particle file embeds", inflatedLength)) {
+        return nullptr;
+    }
+    CCImage* image = new CCImage();
+    CCTexture2D* texture = nullptr;
+    if (image->initWithImageData(buffers.inflated, inflatedLength, CCImage::kFmtUnKnown, 0, 0, 8)) {
+        texture = CCTextureCache::sharedTextureCache()->addUIImage(image, textureName.c_str());
+    }
+    image->release();
+    return texture;
+}
+
 }  // namespace
 
 CCParticleSystem::CCParticleSystem()
@@ -201,7 +236,16 @@ bool CCParticleSystem::initWithFile(const char* plistFile)
         return false;
     }
     const std::string fullPath = CCFileUtils::sharedFileUtils()->fullPathForFilename(plistFile);
-    CCDictionary* dict = CCDictionary::createWithContentsOfFileThreadSafe(fullPath.c_str());
+    // noted with no dictionary: it did not read, and is not tried again
+    CCObject* kept = nullptr;
+    CCDictionary* dict = nullptr;
+    if (CCCostBudget::noted(kParticleFile, fullPath, &kept)) {
+        dict = static_cast<CCDictionary*>(kept);
+        CC_SAFE_RETAIN(dict);
+    } else {
+        dict = CCDictionary::createWithContentsOfFileThreadSafe(fullPath.c_str());
+        CCCostBudget::note(kParticleFile, fullPath, dict);
+    }
     if (!dict) {
         CCFileUtils::sharedFileUtils()->notifyMissingFile("particle file", plistFile, fullPath);
         return false;
@@ -338,26 +382,16 @@ bool CCParticleSystem::initWithDictionary(CCDictionary* dictionary, const char* 
     if (imageData->length() == 0) {
         return true;
     }
-
-    ByteBuffers buffers;
-    const int decodedLength = base64Decode(reinterpret_cast<const unsigned char*>(imageData->getCString()),
-                                           imageData->length(), &buffers.decoded);
-    if (decodedLength <= 0 || !buffers.decoded) {
-        return false;
+    // Many systems of one making may embed one picture: it is decoded once
+    // for them, or found once not to decode.
+    const std::string data(imageData->getCString(), imageData->length());
+    CCObject* kept = nullptr;
+    if (CCCostBudget::noted(kEmbeddedPicture, data, &kept)) {
+        texture = static_cast<CCTexture2D*>(kept);
+    } else {
+        texture = embeddedTexture(imageData, textureName);
+        CCCostBudget::note(kEmbeddedPicture, data, texture);
     }
-    const int inflatedLength = ZipUtils::ccInflateMemory(buffers.decoded, static_cast<unsigned int>(decodedLength),
-                                                         &buffers.inflated);
-    if (inflatedLength <= 0 || !buffers.inflated) {
-        return false;
-    }
-
-    CCImage* image = new CCImage();
-    if (!image->initWithImageData(buffers.inflated, inflatedLength, CCImage::kFmtUnKnown, 0, 0, 8)) {
-        image->release();
-        return false;
-    }
-    texture = CCTextureCache::sharedTextureCache()->addUIImage(image, textureName.c_str());
-    image->release();
     if (!texture) {
         return false;
     }

@@ -270,7 +270,10 @@ constexpr uint64_t kCostRichSymbolsPerUnit = 4;
 // file opened, its size taken, its bytes copied), and its bytes, a unit for
 // this many or part (read, and then parsed or decoded). A file many parts
 // of one making name is read once for it, and a name found nowhere looked
-// for once (the readers note them on the making's budget).
+// for once (the readers note them on the making's budget). A picture a
+// file embeds (a particle file's, Base64 of its zlib or gzip stream) is
+// charged its inflated bytes as a file's, once a making, and its pixels
+// where they are decoded.
 constexpr uint64_t kCostOfFileRead = 4;
 constexpr uint64_t kCostFileBytesPerUnit = 64;
 // A property list read from a file (a sprite sheet, an animation file, a

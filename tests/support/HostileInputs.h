@@ -215,6 +215,36 @@ inline std::string animationFileOfMissingSheets(int sheets)
            names + "</array></dict></dict></plist>";
 }
 
+// ---- particle files
+
+// The text a particle file embeds a picture's bytes as: Base64 of their
+// zlib stream.
+inline std::string embeddedPicture(const std::string& bytes)
+{
+    return base64(deflateRepeated(bytes, bytes.size()));
+}
+
+// 6 MB of zero bytes embedded as a particle file's picture (8.8 KB of
+// text): inflated in full before its decoding fails.
+inline std::string embeddedSixMegabytesOfNoPicture()
+{
+    return base64(deflateRepeated(std::string(1, '\0'), 6u << 20));
+}
+
+// A particle file of 10 particles living a second, of the emitter type
+// given (0 and 1 are the two there are), whose texture is the file
+// `textureFileName` or, where that is not there, the picture embedded as
+// `embedded` (embeddedPicture()).
+inline std::string particleFile(int emitterType, const std::string& textureFileName, const std::string& embedded)
+{
+    return "<?xml version=\"1.0\" encoding=\"UTF-8\"?><plist version=\"1.0\"><dict>"
+           "<key>maxParticles</key><integer>10</integer><key>particleLifespan</key><real>1</real>"
+           "<key>duration</key><real>-1</real><key>startParticleSize</key><real>4</real>"
+           "<key>emitterType</key><integer>" +
+           std::to_string(emitterType) + "</integer><key>textureFileName</key><string>" + textureFileName +
+           "</string><key>textureImageData</key><string>" + embedded + "</string></dict></plist>";
+}
+
 // ---- TMX maps
 
 inline std::string tmxTileset(int firstGid, const std::string& image)

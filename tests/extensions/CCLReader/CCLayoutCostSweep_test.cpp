@@ -30,7 +30,10 @@
 #include <string>
 #include <vector>
 
+#include "CCAnimation/CCATimeLine.h"
+#include "CCAnimation/CCATimeLineManager.h"
 #include "LayoutTestSupport.h"
+#include "particle_nodes/CCParticleSystem.h"
 #include "label_nodes/CCLabelTTF.h"
 #include "sprite_nodes/CCAnimationCache.h"
 #include "platform/linux/CCTextRenderer.h"
@@ -40,6 +43,7 @@
 #include "support/HeapInUse.h"
 #include "support/HostileDocuments.h"
 #include "support/HostileInputs.h"
+#include "support/SchedulerUpdate.h"
 #include "support/TextWork.h"
 #include "support/ccLoaderLimits.h"
 #include "textures/CCTexture2D.h"
@@ -164,7 +168,7 @@ protected:
     // Makes the document; false (with the reason) when it made more than it
     // was charged, or more than the limit.
     ::testing::AssertionResult sweepOne(const Family& family, const std::string& element, bool* wasMade = nullptr,
-                                        stage2d::test::FileWork* files = nullptr)
+                                        stage2d::test::FileWork* files = nullptr, uint64_t* wasCharged = nullptr)
     {
         CCPoolManager::sharedPoolManager()->push();
         const size_t before = stage2d::test::heapBytesInUse();
@@ -200,6 +204,9 @@ protected:
         }
         if (files) {
             *files = made.files;
+        }
+        if (wasCharged) {
+            *wasCharged = charged;
         }
 
         const uint64_t grown = after > before ? after - before : 0;
@@ -493,6 +500,121 @@ TEST_F(LayoutCostSweep, FilesAndPicturesALayoutNamesAreReadOnceAndChargedWhatWas
             EXPECT_TRUE(log.contains("making a decoded picture of 8192 x 8192 pixels; refused")) << log.joined();
         }
         CCAnimationCache::sharedAnimationCache()->removeAnimationByName("a");
+    }
+}
+
+// Particle files that fail each way they can (an emitter type neither mode
+// has, an embedded picture that does not decode, a texture that is not there
+// and nothing embedded), named by a layout's systems and by a time line's
+// creater, made inside the scheduler's update as a frame handler, a timer
+// or a time line makes them (the update a failed system had scheduled is
+// let go only when the tick ends). A file that fails is said once, and its
+// system made without it; one without its texture is made without one.
+TEST_F(LayoutCostSweep, ParticleFilesThatFailAreMadeInsideAnUpdateAndSaidOnce)
+{
+    file("emitter.plist", hostile::particleFile(2, "", ""));
+    file("picture.plist", hostile::particleFile(0, "missing.png", hostile::embeddedSixMegabytesOfNoPicture()));
+    file("texture.plist", hostile::particleFile(0, "missing.png", ""));
+    const struct {
+        const char* file;
+        bool fails;
+    } files[] = {{"emitter.plist", true}, {"picture.plist", true}, {"texture.plist", false}};
+    CCATimeLineManager* manager = CCATimeLineManager::SharedManager();
+    int swept = 0;
+    for (const auto& f : files) {
+        for (const char* kind : {"ParticleSystemQuad", "ParticleSystem"}) {
+            const std::string element = std::string("<") + kind + " plist=\"" + f.file + "\"/>";
+            SCOPED_TRACE(element);
+            const int lines = f.fails ? 1 : 0;
+            // made by a layout, two systems naming the file
+            {
+                LogCapture log;
+                CCNode* made = nullptr;
+                stage2d::test::insideSchedulerUpdate(
+                    [&] { made = instance("<UI><Node><Childs>" + element + element + "</Childs></Node></UI>"); });
+                stage2d::test::insideSchedulerUpdate([] {});
+                ASSERT_NE(nullptr, made) << log.joined();
+                ASSERT_EQ(2u, stage2d_test::childCount(made));
+                CCParticleSystem* system = dynamic_cast<CCParticleSystem*>(stage2d_test::childAt(made, 0));
+                ASSERT_NE(nullptr, system);
+                EXPECT_EQ(f.fails ? 150u : 10u, system->getTotalParticles()) << "made from the file, or empty";
+                EXPECT_EQ(nullptr, system->getTexture());
+                EXPECT_EQ(lines, log.count(f.file)) << log.joined();
+            }
+            // made by a time line's creater: played inside an update, and
+            // passing again in the manager's later steps
+            for (const bool loop : {false, true}) {
+                // a looping line of two frames passes every other tick; the
+                // other lasts for all of them
+                file("line.xml", std::string("<Root fps=\"60\"><TimeLine duration=\"") +
+                                     (loop ? "2\" loop=\"true\"" : "600\"") +
+                                     "><Binder><Node/></Binder><Creaters><Node><UI>" + element +
+                                     "</UI></Node></Creaters></TimeLine></Root>");
+                manager->ClearAllCache();
+                LogCapture log;
+                CCNode* stage = CCNode::create();
+                CCATimeLine* line = nullptr;
+                stage2d::test::insideSchedulerUpdate([&] { line = manager->PlayTimeLine("line", stage); });
+                ASSERT_NE(nullptr, line);
+                line->retain();
+                const int ticks = 4;
+                for (int tick = 0; tick < ticks; ++tick) {
+                    stage2d::test::insideSchedulerUpdate([] {});
+                }
+                EXPECT_GE(stage->getChildrenCount(), 1u) << "the creater made its node";
+                if (loop) {
+                    EXPECT_LE(log.count(f.file), lines * (ticks + 1)) << "once a step at most";
+                } else {
+                    EXPECT_EQ(lines, log.count(f.file)) << log.joined();
+                }
+                manager->StopTimeLine(line, true);
+                line->release();
+                ++swept;
+            }
+        }
+    }
+    EXPECT_EQ(12, swept);
+}
+
+// A particle file 100 systems of one layout name, its picture embedded:
+// the file is read once for the making, and its picture inflated and
+// decoded once, charged for its bytes and its pixels; or found once not to
+// be a picture (6 MB of zero bytes in 8.8 KB, which 100 systems inflating
+// it each took seconds for) and said once.
+TEST_F(LayoutCostSweep, AParticleFileManySystemsNameIsReadAndItsPictureDecodedOnceAMaking)
+{
+    const uint32_t side = 512;
+    file("picture.plist", hostile::particleFile(0, "", hostile::embeddedPicture(hostile::oneBitPng(side))));
+    file("nopicture.plist", hostile::particleFile(0, "", hostile::embeddedSixMegabytesOfNoPicture()));
+    const struct {
+        const char* file;
+        uint64_t pixels;
+        uint64_t inflatedBytes;
+    } cases[] = {
+        {"picture.plist", uint64_t(side) * side, hostile::oneBitPng(side).size()},
+        {"nopicture.plist", 0, 6u << 20},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.file);
+        std::string xml = "<Node><Childs>";
+        for (int i = 0; i < 100; ++i) {
+            xml += std::string("<ParticleSystemQuad plist=\"") + c.file + "\"/>";
+        }
+        xml += "</Childs></Node>";
+        LogCapture log;
+        bool made = false;
+        stage2d::test::FileWork work;
+        uint64_t charged = 0;
+        EXPECT_TRUE(sweepOne(families().at("layout"), xml, &made, &work, &charged));
+        EXPECT_TRUE(made) << log.joined();
+        EXPECT_LE(work.files.reads, 2u) << "the layout and the particle file";
+        EXPECT_EQ(c.pixels, work.decodedPixels) << "decoded once";
+        EXPECT_GE(charged, c.inflatedBytes / kCostFileBytesPerUnit + c.pixels * 4 / kCostPictureBytesPerUnit)
+            << "its bytes and pixels charged";
+        EXPECT_LE(charged, 2 * (c.inflatedBytes / kCostFileBytesPerUnit) + 2 * c.pixels * 4 / kCostPictureBytesPerUnit +
+                               100 * 64)
+            << "once";
+        EXPECT_EQ(c.pixels ? 0 : 1, log.count(c.file)) << log.joined();
     }
 }
 

@@ -2,6 +2,7 @@
 
 #include <thread>
 
+#include "cocoa/CCObject.h"
 #include "support/CCCostBudget.h"
 #include "support/LogCapture.h"
 
@@ -165,4 +166,36 @@ TEST(CostBudgetTest, OutsideScopeStandsApartFromTheMakingsAroundIt)
     EXPECT_FALSE(CCCostBudget::noted("a file", "b.plist"));
     EXPECT_EQ(0u, step.spent());
     EXPECT_EQ(2u, log.all().size()) << log.joined();
+}
+
+// What a note keeps (a file's dictionary, a picture it embeds) is held by
+// the making's outermost budget until that closes, and let go then; outside
+// any budget nothing is kept.
+TEST(CostBudgetTest, WhatANoteKeepsIsHeldAsLongAsTheOutermostBudget)
+{
+    const auto kept = [](const char* kind) -> CCObject* {
+        CCObject* found = nullptr;
+        return CCCostBudget::noted(kind, "a.plist", &found) ? found : nullptr;
+    };
+    CCObject* object = new CCObject();
+    CCCostBudget::note("a file", "a.plist", object);
+    EXPECT_EQ(1u, object->retainCount()) << "no making";
+    EXPECT_EQ(nullptr, kept("a file"));
+    {
+        CCCostBudget step("a step", 1000);
+        {
+            CCCostBudget instance("an instance", 100);
+            CCCostBudget::note("a file", "a.plist", object);
+            EXPECT_EQ(2u, object->retainCount());
+            EXPECT_EQ(object, kept("a file"));
+            EXPECT_EQ(nullptr, kept("a name")) << "kinds apart";
+            CCCostBudget::note("a file", "a.plist", object);
+            EXPECT_EQ(2u, object->retainCount()) << "kept once";
+        }
+        EXPECT_EQ(object, kept("a file")) << "the step's making goes on";
+    }
+    EXPECT_EQ(1u, object->retainCount()) << "let go when the making ends";
+    CCCostBudget next("the next step", 1000);
+    EXPECT_EQ(nullptr, kept("a file"));
+    object->release();
 }
