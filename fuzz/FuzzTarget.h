@@ -8,6 +8,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string>
 
 namespace stage2d {
@@ -34,6 +35,12 @@ void ensureGL();
 // File lookup searches the scratch folder, so readers that take names (not
 // paths) find the inputs written there.
 void searchScratchFolder();
+
+// Runs `work` inside one update of the director's scheduler, as a game's
+// frame handlers, timers and time lines make what they make: while it runs
+// the scheduler only marks what is unscheduled, and lets it go when the
+// update ends. Targets that make nodes make them outside and inside.
+void insideSchedulerUpdate(const std::function<void()>& work);
 
 // Runs one input of a libFuzzer program under a limit on the CPU time the
 // process spends on it (STAGE2D_FUZZ_CPU_SECONDS, 10 by default): past it

@@ -7,11 +7,14 @@
 #include <time.h>
 #include <unistd.h>
 
+#include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
 
+#include "CCDirector.h"
+#include "CCScheduler.h"
 #include "platform/CCFileUtils.h"
 
 namespace stage2d {
@@ -84,6 +87,37 @@ void emptyFolder(const std::string& folder)
         }
     }
     closedir(dir);
+}
+
+namespace {
+
+// Runs its work once, from the scheduler's update.
+class UpdateRunner : public CCObject {
+public:
+    explicit UpdateRunner(const std::function<void()>& work) : m_work(work) {}
+    void update(float) override
+    {
+        if (m_work) {
+            std::function<void()> work;
+            work.swap(m_work);
+            work();
+        }
+    }
+
+private:
+    std::function<void()> m_work;
+};
+
+} // namespace
+
+void insideSchedulerUpdate(const std::function<void()>& work)
+{
+    CCScheduler* scheduler = CCDirector::sharedDirector()->getScheduler();
+    UpdateRunner* runner = new UpdateRunner(work);
+    scheduler->scheduleUpdateForTarget(runner, INT_MIN, false);
+    scheduler->update(1.0f / 60);
+    scheduler->unscheduleUpdateForTarget(runner);
+    runner->release();
 }
 
 namespace {

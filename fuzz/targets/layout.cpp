@@ -16,23 +16,27 @@ STAGE2D_FUZZ_TARGET(layout)
     fuzz::ensureGL();
     fuzz::searchScratchFolder();
     fuzz::writeInput("layout.xml", data, size);
-    CCPoolManager::sharedPoolManager()->push();
-    CCNodeManager* manager = CCNodeManager::SharedManager();
-    CCNode* parent = CCNode::create();
-    parent->setContentSize(CCSize(400, 300));
-    if (CCNode* node = manager->CreateNode("layout", parent, nullptr)) {
-        parent->addChild(node);
-        parent->onEnter();
-        parent->onEnterTransitionDidFinish();
-        // what a frame does with it: rich labels lay out their rows here
-        parent->visit();
-        parent->onExitTransitionDidStart();
-        parent->onExit();
-    }
-    parent->cleanup();
-    parent->removeAllChildren();
-    manager->ClearAllCache();
-    CCPoolManager::sharedPoolManager()->pop();
+    const auto make = [] {
+        CCPoolManager::sharedPoolManager()->push();
+        CCNodeManager* manager = CCNodeManager::SharedManager();
+        CCNode* parent = CCNode::create();
+        parent->setContentSize(CCSize(400, 300));
+        if (CCNode* node = manager->CreateNode("layout", parent, nullptr)) {
+            parent->addChild(node);
+            parent->onEnter();
+            parent->onEnterTransitionDidFinish();
+            // what a frame does with it: rich labels lay out their rows here
+            parent->visit();
+            parent->onExitTransitionDidStart();
+            parent->onExit();
+        }
+        parent->cleanup();
+        parent->removeAllChildren();
+        manager->ClearAllCache();
+        CCPoolManager::sharedPoolManager()->pop();
+    };
+    make();
+    fuzz::insideSchedulerUpdate(make);
     CCSpriteFrameCache::purgeSharedSpriteFrameCache();
     CCTextureCache::sharedTextureCache()->removeUnusedTextures();
     return 0;

@@ -13,14 +13,18 @@ STAGE2D_FUZZ_TARGET(model)
 {
     fuzz::searchScratchFolder();
     fuzz::writeInput("model.xml", data, size);
-    CCPoolManager::sharedPoolManager()->push();
-    CCModelManager* manager = CCModelManager::SharedManager();
-    if (CCModel* model = manager->CreateModel("model")) {
-        model->ActivateRecurse(true);
-        model->ActivateRecurse(false);
-        model->Cleanup();
-    }
-    manager->ClearAllCache();
-    CCPoolManager::sharedPoolManager()->pop();
+    const auto make = [] {
+        CCPoolManager::sharedPoolManager()->push();
+        CCModelManager* manager = CCModelManager::SharedManager();
+        if (CCModel* model = manager->CreateModel("model")) {
+            model->ActivateRecurse(true);
+            model->ActivateRecurse(false);
+            model->Cleanup();
+        }
+        manager->ClearAllCache();
+        CCPoolManager::sharedPoolManager()->pop();
+    };
+    make();
+    fuzz::insideSchedulerUpdate(make);
     return 0;
 }

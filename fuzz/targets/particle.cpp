@@ -12,13 +12,18 @@ STAGE2D_FUZZ_TARGET(particle)
 {
     fuzz::ensureGL();
     const std::string path = fuzz::writeInput("input.plist", data, size);
-    CCPoolManager::sharedPoolManager()->push();
-    if (CCParticleSystemQuad* system = CCParticleSystemQuad::create(path.c_str())) {
-        for (int i = 0; i < 5; ++i) {
-            system->update(0.05f);
+    const auto make = [&path] {
+        CCPoolManager::sharedPoolManager()->push();
+        if (CCParticleSystemQuad* system = CCParticleSystemQuad::create(path.c_str())) {
+            for (int i = 0; i < 5; ++i) {
+                system->update(0.05f);
+            }
+            system->unscheduleUpdate();
         }
-    }
-    CCPoolManager::sharedPoolManager()->pop();
+        CCPoolManager::sharedPoolManager()->pop();
+    };
+    make();
+    fuzz::insideSchedulerUpdate(make);
     CCTextureCache::sharedTextureCache()->removeUnusedTextures();
     return 0;
 }

@@ -25,9 +25,13 @@ STAGE2D_FUZZ_TARGET(richtext)
     for (FSDrawSymbol* symbol : symbols) {
         delete symbol;
     }
-    CCPoolManager::sharedPoolManager()->push();
-    CCRichLabel::create(markup.c_str(), "Arial", 12, CCSizeMake(200, 120));
-    CCPoolManager::sharedPoolManager()->pop();
+    const auto make = [&markup] {
+        CCPoolManager::sharedPoolManager()->push();
+        CCRichLabel::create(markup.c_str(), "Arial", 12, CCSizeMake(200, 120));
+        CCPoolManager::sharedPoolManager()->pop();
+    };
+    make();
+    fuzz::insideSchedulerUpdate(make);
     CCTextureCache::sharedTextureCache()->removeUnusedTextures();
     return 0;
 }

@@ -29,13 +29,18 @@ STAGE2D_FUZZ_TARGET(timeline)
     CCPoolManager::sharedPoolManager()->push();
     CCATimeLineManager* manager = CCATimeLineManager::CreateDefault();
     manager->retain();
+    // stepped by hand below, not by the scheduler's ticks (its update entry
+    // would hold the manager too)
+    CCDirector::sharedDirector()->getScheduler()->unscheduleUpdateForTarget(manager);
     CCNodeRGBA* root = CCNodeRGBA::create();
     for (int i = 0; i < 3; ++i) {
         CCNodeRGBA* child = CCNodeRGBA::create();
         child->setTag(i);
         root->addChild(child);
     }
-    {
+    // Played and stepped inside the scheduler's update, as a game's time
+    // lines are.
+    fuzz::insideSchedulerUpdate([manager, root] {
         // What the whole run may make. A step may make what one instancing
         // may (under a second in a release build), which this build, tens
         // of times slower, takes many seconds to make; the refusals are
@@ -46,15 +51,13 @@ STAGE2D_FUZZ_TARGET(timeline)
                 manager->update(0.25f);
             }
         }
-    }
+    });
     while (manager->GetRunningNum() > 0) {
         manager->StopTimeLineByIndex(0, true);
     }
     manager->ClearAllCache();
     // the input may also be read as a layout
     CCNodeManager::SharedManager()->ClearAllCache();
-    // the scheduler's update entry holds the manager too
-    CCDirector::sharedDirector()->getScheduler()->unscheduleUpdateForTarget(manager);
     manager->release();
     root->cleanup();
     CCPoolManager::sharedPoolManager()->pop();

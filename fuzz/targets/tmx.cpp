@@ -28,6 +28,11 @@ STAGE2D_FUZZ_TARGET(tmx)
     CCTMXMapInfo::formatWithXML(text.c_str(), s_resources.c_str());
     CCTMXTiledMap::createWithXML(text.c_str(), s_resources.c_str());
     CCPoolManager::sharedPoolManager()->pop();
+    fuzz::insideSchedulerUpdate([&text] {
+        CCPoolManager::sharedPoolManager()->push();
+        CCTMXTiledMap::createWithXML(text.c_str(), s_resources.c_str());
+        CCPoolManager::sharedPoolManager()->pop();
+    });
     CCTextureCache::sharedTextureCache()->removeUnusedTextures();
     return 0;
 }
