@@ -29,6 +29,7 @@ end
 
 test("every function of the batch answers bad argument lists", function()
     local started = os.time()
+    K.useFailingFiles(T.tempdir())
     local figures = K.run(K.batch(K.inventory(), index, count), "batch " .. spec)
     local line = string.format("sweep batch %s: %d functions called, %d calls made, %d script errors raised, "
         .. "%d with a well-typed argument list, %d skipped, %d open defects left out, 0 crashes (%d s)", spec,

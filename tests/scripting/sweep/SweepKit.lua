@@ -429,6 +429,78 @@ probe = function(fn, args, depth)
     return false
 end
 
+-- ---------------------------------------------------------------- failing files
+
+-- Content a game downloads may fail in: particle files failing each way
+-- they can (an emitter type neither mode has, an embedded picture that
+-- does not decode, a texture that is not there and nothing embedded), a
+-- layout whose systems name each, and a time line whose creater makes that
+-- layout. Every function whose well-typed argument list takes a string is
+-- called with each of their names in each such place inside a script timer
+-- (the scheduler's update), as a game's timer would make them.
+local failingFolder
+
+local function writeFailingFiles()
+    local function particleFile(emitterType, texture, embedded)
+        return '<?xml version="1.0" encoding="UTF-8"?><plist version="1.0"><dict>'
+            .. "<key>maxParticles</key><integer>10</integer><key>particleLifespan</key><real>1</real>"
+            .. "<key>emitterType</key><integer>" .. emitterType .. "</integer>"
+            .. "<key>textureFileName</key><string>" .. texture .. "</string>"
+            .. "<key>textureImageData</key><string>" .. embedded .. "</string></dict></plist>"
+    end
+    local f = failingFolder
+    T.writefile(f .. "emitter.plist", particleFile(2, "", ""))
+    -- zlib of a line of text: inflates, and is no picture
+    T.writefile(f .. "picture.plist", particleFile(0, "missing.png", "eJwrycgsVgCivHyFgszkktKiVB2F/LycSoXy/KKUYgCqwwsr"))
+    T.writefile(f .. "texture.plist", particleFile(0, "missing.png", ""))
+    local systems = ""
+    for _, name in ipairs({ "emitter", "picture", "texture" }) do
+        systems = systems .. '<ParticleSystemQuad plist="' .. f .. name .. '.plist"/><ParticleSystem plist="' .. f
+            .. name .. '.plist"/>'
+    end
+    T.writefile(f .. "particles.xml", "<UI><Node><Childs>" .. systems .. "</Childs></Node></UI>")
+    T.writefile(f .. "line.xml", '<Root><TimeLine duration="2"><Binder><Node/></Binder><Creaters><Node file="' .. f
+        .. 'particles"/></Creaters></TimeLine></Root>')
+end
+
+-- The names the sweep hands over in string places, written into `folder`.
+function K.useFailingFiles(folder)
+    failingFolder = folder
+    writeFailingFiles()
+    K.failingNames = { folder .. "emitter.plist", folder .. "picture.plist", folder .. "texture.plist",
+        folder .. "particles", folder .. "line" }
+end
+
+-- Runs work in a script timer of the scheduler, within two frames (the
+-- first starts the timer's clock); a call before may have paused the
+-- director or stopped its clock, so it runs with them going again, and
+-- outside the timer if even then it did not fire. Each frame empties a
+-- pool of its own, so what the sweep's calls made lives on as it did
+-- without the frames. Answers whether it ran inside.
+local function insideTimer(work)
+    local director = CCDirector:sharedDirector()
+    local scheduler = director:getScheduler()
+    director:resume()
+    scheduler:setTimeScale(1)
+    N.pushPool()
+    N.pushPool()
+    local ran = false
+    local id = scheduler:scheduleScriptFunc(function()
+        if not ran then
+            ran = true
+            work()
+        end
+    end, 0, false)
+    T.frame()
+    T.frame()
+    scheduler:unscheduleScriptEntry(id)
+    if not ran then
+        work()
+        return false
+    end
+    return true
+end
+
 -- ---------------------------------------------------------------- sweep
 
 -- Well-typed argument lists of functions that raise no argument errors to
@@ -615,6 +687,37 @@ function K.sweepFunction(f)
             list[place] = values[i]
             call(list, math.max(args.n, place))
         end
+    end
+    -- the failing files' names in each string place, and one past the
+    -- list (an overload taking a name beside the one that took the list:
+    -- create() and create(file)), inside a timer
+    local places = {}
+    for j = 1, probed and K.failingNames and args.n or 0 do
+        if type(args[j]) == "string" then
+            places[#places + 1] = j
+        end
+    end
+    if probed and K.failingNames then
+        places[#places + 1] = args.n + 1
+    end
+    if #places > 0 then
+        writeFailingFiles() -- afresh: a call before may have written over them
+        insideTimer(function()
+            for _, place in ipairs(places) do
+                for _, name in ipairs(K.failingNames) do
+                    local list = {}
+                    for j = 1, args.n do
+                        list[j] = args[j]
+                        local class = className(list[j])
+                        if class and not N.alive(list[j]) then
+                            list[j] = instanceOf(class) or list[j]
+                        end
+                    end
+                    list[place] = name
+                    call(list, math.max(args.n, place))
+                end
+            end
+        end)
     end
     if f.owner == "tolua" and f.name == "cast" then
         local more, refused = K.sweepCasts(f.fn)
