@@ -16,6 +16,12 @@
         }                                                                          \
     } while (0)
 
+// A removal may let go of the last reference to the array itself (a script
+// may put an array into itself): it is held until the removal is done.
+#define CC_ARRAY_REMOVAL_GUARD()                                                   \
+    CC_ARRAY_CHANGE_GUARD();                                                       \
+    CCObjectHold holdThisArray(this)
+
 NS_CC_BEGIN
 
 namespace {
@@ -255,43 +261,43 @@ void CCArray::insertObject(CCObject* object, unsigned int index)
 
 void CCArray::removeLastObject(bool bReleaseObj)
 {
-    CC_ARRAY_CHANGE_GUARD();
+    CC_ARRAY_REMOVAL_GUARD();
     ccArrayRemoveObjectAtIndex(storage, storage->count - 1, bReleaseObj);
 }
 
 void CCArray::removeObject(CCObject* object, bool bReleaseObj)
 {
-    CC_ARRAY_CHANGE_GUARD();
+    CC_ARRAY_REMOVAL_GUARD();
     ccArrayRemoveObject(storage, object, bReleaseObj);
 }
 
 void CCArray::removeObjectAtIndex(unsigned int index, bool bReleaseObj)
 {
-    CC_ARRAY_CHANGE_GUARD();
+    CC_ARRAY_REMOVAL_GUARD();
     ccArrayRemoveObjectAtIndex(storage, index, bReleaseObj);
 }
 
 void CCArray::removeObjectsInArray(CCArray* otherArray)
 {
-    CC_ARRAY_CHANGE_GUARD();
+    CC_ARRAY_REMOVAL_GUARD();
     ccArrayRemoveArray(storage, otherArray->storage);
 }
 
 void CCArray::removeAllObjects()
 {
-    CC_ARRAY_CHANGE_GUARD();
+    CC_ARRAY_REMOVAL_GUARD();
     ccArrayRemoveAllObjects(storage);
 }
 
 void CCArray::fastRemoveObjectAtIndex(unsigned int index)
 {
-    CC_ARRAY_CHANGE_GUARD();
+    CC_ARRAY_REMOVAL_GUARD();
     ccArrayFastRemoveObjectAtIndex(storage, index);
 }
 
 void CCArray::fastRemoveObject(CCObject* object)
 {
-    CC_ARRAY_CHANGE_GUARD();
+    CC_ARRAY_REMOVAL_GUARD();
     ccArrayFastRemoveObject(storage, object);
 }
 
@@ -317,7 +323,7 @@ void CCArray::exchangeObjectAtIndex(unsigned int index1, unsigned int index2)
 
 void CCArray::replaceObjectAtIndex(unsigned int uIndex, CCObject* pObject, bool bReleaseObject)
 {
-    CC_ARRAY_CHANGE_GUARD();
+    CC_ARRAY_REMOVAL_GUARD();
     ccArrayInsertObjectAtIndex(storage, pObject, uIndex);
     ccArrayRemoveObjectAtIndex(storage, uIndex + 1, true);
 }

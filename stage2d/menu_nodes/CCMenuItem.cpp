@@ -233,6 +233,8 @@ void CCMenuItemLabel::selected()
         return;
     }
     CCMenuItem::selected();
+    // the zoom stopped may be all that holds this item
+    CCObjectHold hold(this);
 
     if (CCAction* pRunning = getActionByTag(kZoomActionTag)) {
         // an unfinished zoom: keep the scale it started from, so repeated
@@ -252,6 +254,8 @@ void CCMenuItemLabel::unselected()
         return;
     }
     CCMenuItem::unselected();
+    // the zoom stopped may be all that holds this item
+    CCObjectHold hold(this);
     stopActionByTag(kZoomActionTag);
     CCAction* pZoom = CCScaleTo::create(0.1f, m_fOriginalScale);
     pZoom->setTag(kZoomActionTag);

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "cocoa/CCArray.h"
@@ -158,6 +160,31 @@ TEST_F(ArrayTest, RemovalKeepsOrderAndReleasesTheFirstOccurrence)
     EXPECT_EQ(names(a), (std::vector<std::string>{ "e", "c" }));
     EXPECT_EQ(a->indexOfObject(items[2]), 1u);
     EXPECT_EQ(a->indexOfObject(items[9]), UINT_MAX);
+}
+
+// An array that holds itself, and that nothing else holds, lets go of
+// itself only once the removal is done (a script may put an array into
+// itself).
+TEST_F(ArrayTest, AnArrayRemovingItselfWhenNothingElseHoldsItFinishesTheRemovalFirst)
+{
+    const std::pair<const char*, std::function<void(CCArray*)>> cases[] = {
+        {"fastRemoveObjectAtIndex", [](CCArray* a) { a->fastRemoveObjectAtIndex(1); }},
+        {"fastRemoveObject", [](CCArray* a) { a->fastRemoveObject(a); }},
+        {"removeObjectAtIndex", [](CCArray* a) { a->removeObjectAtIndex(1); }},
+        {"removeObject", [](CCArray* a) { a->removeObject(a); }},
+        {"removeLastObject", [](CCArray* a) { a->removeLastObject(); }},
+        {"removeAllObjects", [](CCArray* a) { a->removeAllObjects(); }},
+        {"replaceObjectAtIndex", [this](CCArray* a) { a->replaceObjectAtIndex(1, items[1]); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.first);
+        CCArray* a = new CCArray();
+        a->addObject(items[0]);
+        a->addObject(a);
+        a->release();
+        EXPECT_EQ(1u, a->retainCount()) << "only itself";
+        c.second(a);
+    }
 }
 
 TEST_F(ArrayTest, ReplaceAlwaysReleasesTheOldElement)

@@ -228,6 +228,22 @@ TEST_F(MenuItemTest, FontItemsTakeTheClassDefaultsWhenMade)
     EXPECT_EQ(dynamic_cast<CCLabelTTF*>(first->getLabel())->getFontSize(), 48);
 }
 
+// A label item whose zoom is all that holds it (a script keeps no
+// reference) is held while its zoom is changed for the next.
+TEST_F(MenuItemTest, ALabelItemThatOnlyItsZoomHoldsOutlivesTheChangeOfZoom)
+{
+    CCMenuItemLabel* item = new CCMenuItemLabel();
+    ASSERT_TRUE(item->initWithLabel(CCLabelTTF::create("Go", "Arial", 24), nullptr, nullptr));
+    item->selected();
+    item->release();
+    ASSERT_EQ(1u, item->retainCount()) << "only its zoom";
+    item->unselected();
+    ASSERT_EQ(1u, item->retainCount()) << "the next zoom";
+    item->selected();
+    ASSERT_EQ(1u, item->retainCount());
+    item->stopAllActions();
+}
+
 TEST_F(MenuItemTest, AnAtlasFontItemShowsACharacterMapLabel)
 {
     const std::string map = png("digits.png", 40, 8);
