@@ -2,6 +2,9 @@
 
 #include <cstdarg>
 #include <cstdio>
+#include <cstring>
+
+#include "platform/linux/CCStandardStreams.h"
 
 NS_CC_BEGIN
 
@@ -24,7 +27,10 @@ static void logLine(const char* pszFormat, va_list ap)
     if (s_logSink) {
         s_logSink(buf);
     } else {
-        fprintf(stderr, "%s\n", buf);
+        // (never waiting for the output: a stop must not wait on it)
+        const size_t length = strlen(buf);
+        buf[length] = '\n';
+        ccWriteOwnOutput(2, buf, length + 1);
     }
 }
 

@@ -1,6 +1,8 @@
 #ifndef STAGE2D_PLATFORM_LINUX_CCSTANDARDSTREAMS_H
 #define STAGE2D_PLATFORM_LINUX_CCSTANDARDSTREAMS_H
 
+#include <cstddef>
+
 #include "platform/CCPlatformMacros.h"
 
 NS_CC_BEGIN
@@ -11,6 +13,20 @@ NS_CC_BEGIN
 // first file or socket it opens, and its log lines would be written there.
 // Called first thing in main(), before anything opens a descriptor.
 void CC_DLL ccOpenClosedStandardStreams();
+
+// Writes what the program says for itself (its log lines) to the standard
+// output or error (`fd` 1 or 2) without ever waiting for it: a pipe nobody
+// reads (`client GAME | less` before the pager scrolls) or a terminal
+// paused with Ctrl-S would otherwise hold the thread that writes, and with
+// it a stop. What the output does not take at once waits (64 KiB at most)
+// for the next line, and what does not fit there is dropped, counted in one
+// line once the output takes lines again. Any thread.
+void CC_DLL ccWriteOwnOutput(int fd, const char* data, size_t size);
+
+// The same in one attempt, with no lock and no memory of the heap, for a
+// line that ends the process (the watchdog's): what is not taken at once
+// is dropped.
+void CC_DLL ccWriteOwnOutputAtOnce(int fd, const char* data, size_t size);
 
 NS_CC_END
 

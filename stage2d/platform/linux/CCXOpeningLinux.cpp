@@ -35,6 +35,7 @@
 #include "platform/CCStopRequest.h"
 #include "platform/linux/CCGLContextLinux.h"
 #include "platform/linux/CCLeakCheck.h"
+#include "platform/linux/CCStandardStreams.h"
 
 NS_CC_BEGIN
 
@@ -116,13 +117,7 @@ struct XOpening {
 
 static void passOn(const std::string& text)
 {
-    for (size_t at = 0; at < text.size();) {
-        const ssize_t written = write(STDERR_FILENO, text.data() + at, text.size() - at);
-        if (written <= 0) {
-            return;
-        }
-        at += static_cast<size_t>(written);
-    }
+    ccWriteOwnOutput(STDERR_FILENO, text.data(), text.size());
 }
 
 // One opening on this thread. A connection lost while it was being opened is
