@@ -82,6 +82,9 @@ public:
     const std::string& failure() const { return m_failure; }
 
 private:
+    friend void ccRemoveOpenTemporaries();
+    void removeTemporary() const;
+
     bool openFolder(const std::string& folder, const std::vector<std::string>& parts, bool make,
                     const std::string& path);
     void close();
@@ -171,6 +174,12 @@ private:
     size_t m_placed;
     std::string m_failure;
 };
+
+// Removes the temporary file of every CCAtomicFile open (a download under
+// way), for a process that ends at once, destroying nothing (os.exit): what
+// they were to replace stays as it was, as when a stop ends them. Files
+// opened after it fail. Any thread.
+void ccRemoveOpenTemporaries();
 
 // Called after the temporary file is complete and synced, before it replaces
 // the target. Returning false stops the write right there, as a crash would:

@@ -118,6 +118,10 @@ private:
 };
 // Whether the main thread is in such a write; read from any thread.
 CC_DLL bool ccStopInPatientWrite();
+// Whether a second stop (a "now") came while the main thread is in such a
+// write: one that came before the write began has cut what it was to cut,
+// and the write (a screenshot after the cut) goes on; read from any thread.
+CC_DLL bool ccStopNowInPatientWrite();
 
 // What ending the main thread's write found.
 enum CCStopWriteEnd {

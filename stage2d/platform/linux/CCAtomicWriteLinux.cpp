@@ -191,6 +191,28 @@ static int createTemporary(std::string& name, Create create)
     return -1;
 }
 
+// The temporaries of the writes under way, for a process that ends at once
+// without destroying their writers (os.exit): it removes them as a discard
+// would, and no write begins after that. A writer's folder and name stay
+// as they are while it is listed.
+static std::mutex s_openLock;
+static std::set<const CCAtomicFile*> s_openFiles;
+static bool s_removedOpen = false;
+
+void ccRemoveOpenTemporaries()
+{
+    std::lock_guard<std::mutex> guard(s_openLock);
+    s_removedOpen = true;
+    for (const CCAtomicFile* file : s_openFiles) {
+        file->removeTemporary();
+    }
+}
+
+void CCAtomicFile::removeTemporary() const
+{
+    unlinkat(m_folderFd, m_tempName.c_str(), 0);
+}
+
 CCAtomicFile::CCAtomicFile()
     : m_folderFd(-1)
     , m_fp(nullptr)
@@ -242,7 +264,19 @@ bool CCAtomicFile::openFolder(const std::string& folder, const std::vector<std::
     }
     m_path = path;
     m_tempPath = path.substr(0, slash == std::string::npos ? 0 : slash + 1) + m_tempName;
-    return true;
+    {
+        std::lock_guard<std::mutex> guard(s_openLock);
+        if (!s_removedOpen) {
+            s_openFiles.insert(this);
+            return true;
+        }
+    }
+    // the process is ending
+    unlinkat(m_folderFd, m_tempName.c_str(), 0);
+    m_failure = ccWriteFailure(path, ECANCELED);
+    close();
+    errno = ECANCELED;
+    return false;
 }
 
 bool CCAtomicFile::open(const std::string& path)
@@ -279,6 +313,10 @@ bool CCAtomicFile::truncate()
 // Closes the stream (the lock goes with it) and the folder.
 void CCAtomicFile::close()
 {
+    {
+        std::lock_guard<std::mutex> guard(s_openLock);
+        s_openFiles.erase(this);
+    }
     if (m_fp) {
         fclose(m_fp);
         m_fp = nullptr;

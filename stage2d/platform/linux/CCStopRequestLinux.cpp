@@ -39,6 +39,10 @@ std::atomic<bool> s_handedNow{false};
 std::atomic<unsigned long> s_cuts{0};
 std::atomic<unsigned long> s_progress{0};
 std::atomic<int> s_patientWrites{0};
+// how many "now" requests came, and how many had when the main thread's
+// write began
+std::atomic<unsigned long> s_nows{0};
+std::atomic<unsigned long> s_nowsBeforeWrite{0};
 
 std::atomic<bool> s_noted{false};
 char s_cutWhat[256];
@@ -193,6 +197,7 @@ void requestOnMain()
 
 void nowOnMain()
 {
+    s_nows.fetch_add(1);
     s_now.store(true);
     requestOnMain();
     cut();
@@ -323,6 +328,7 @@ void ccRequestStopNow()
     }
     if (!onMainThread()) {
         // nobody cuts on the main thread: the request alone
+        s_nows.fetch_add(1);
         s_now.store(true);
         requestOnMain();
         return;
@@ -470,6 +476,11 @@ CCStopPatientWrite::CCStopPatientWrite()
     : m_bMain(onMainThread())
 {
     if (m_bMain) {
+        // (only the main thread changes the count: the mark is set before
+        // the write shows)
+        if (s_patientWrites.load() == 0) {
+            s_nowsBeforeWrite.store(s_nows.load());
+        }
         s_patientWrites.fetch_add(1);
     }
 }
@@ -497,6 +508,11 @@ void CCStopPatientWrite::setFiles(const char* target, const char* temporary)
 bool ccStopInPatientWrite()
 {
     return s_patientWrites.load() > 0;
+}
+
+bool ccStopNowInPatientWrite()
+{
+    return s_patientWrites.load() > 0 && s_nows.load() != s_nowsBeforeWrite.load();
 }
 
 CCStopWriteEnd ccStopEndPatientWrite(char* target, size_t size)
