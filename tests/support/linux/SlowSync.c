@@ -3,11 +3,15 @@
    before it is put in place) for STAGE2D_TEST_SYNC_SECONDS seconds before
    it syncs: the slow storage a save may meet. Other syncs go on at once.
    With STAGE2D_TEST_SYNC_NOTE naming a file, each hold appends "syncing"
-   to it as it begins. */
+   to it as it begins. With STAGE2D_TEST_SYNC_HOLDS_SIGNALS set, the hold
+   runs no signal handler until it ends, as a sync that waits in the kernel
+   on storage that hangs: the signals stay pending. */
 
 #define _GNU_SOURCE
 
 #include <dlfcn.h>
+#include <pthread.h>
+#include <signal.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
@@ -36,7 +40,16 @@ int fsync(int fd)
                 fputs("syncing\n", out);
                 fclose(out);
             }
-            stage2dTestSleepFor(atof(seconds));
+            if (getenv("STAGE2D_TEST_SYNC_HOLDS_SIGNALS")) {
+                sigset_t all;
+                sigset_t before;
+                sigfillset(&all);
+                pthread_sigmask(SIG_BLOCK, &all, &before);
+                stage2dTestSleepFor(atof(seconds));
+                pthread_sigmask(SIG_SETMASK, &before, NULL);
+            } else {
+                stage2dTestSleepFor(atof(seconds));
+            }
         }
     }
     return realSync ? realSync(fd) : -1;

@@ -39,6 +39,7 @@
 #include "platform/linux/CCFrameClock.h"
 #include "platform/linux/CCOutOfMemory.h"
 #include "platform/linux/CCProcessMemory.h"
+#include "platform/linux/CCStandardStreams.h"
 #include "platform/linux/CCGLContextLinux.h"
 #include "platform/linux/CCPngWriter.h"
 #include "platform/linux/EAGLView.h"
@@ -52,7 +53,8 @@ const char* const kProgram = "client";
 
 int fail(const std::string& message)
 {
-    fprintf(stderr, "%s: %s\n", kProgram, message.c_str());
+    const std::string line = std::string(kProgram) + ": " + message + "\n";
+    ccWriteOwnOutput(STDERR_FILENO, line.data(), line.size());
     return 1;
 }
 
@@ -210,7 +212,8 @@ void deliverDueNotifications(AppController* pController)
 // os.exit as the client ends the process: what the exit would write is
 // written (the user defaults the game set since its last flush, unless a
 // stop cut the game short, and the C streams its files are written
-// through), and the process ends with the status asked for, destroying
+// through), what it would remove is removed (the temporaries of downloads
+// under way), and the process ends with the status asked for, destroying
 // nothing. The threads the engine and its libraries run (the watchdog, the
 // window's, the network's, the sound's) go on using what they use until
 // the end instead of meeting it destroyed by the exit.
@@ -219,6 +222,7 @@ int exitTheClient(lua_State* L)
     const int status = static_cast<int>(luaL_optinteger(L, 1, EXIT_SUCCESS));
     CCUserDefault::purgeSharedUserDefault();
     fflush(nullptr);
+    ccRemoveOpenTemporaries();
     _exit(status);
 }
 
@@ -260,8 +264,9 @@ std::string ClientUsage()
            "  --version          show the version and exit\n"
            "\n"
            "Signals: SIGINT, SIGTERM and SIGHUP end the game in order where its state is\n"
-           "whole, as closing the window does; a SIGINT or SIGTERM a second or more after\n"
-           "the first ends it at once; SIGUSR1 is a memory warning.\n"
+           "whole, as closing the window does; a SIGINT a second or more after the first\n"
+           "stop ends it at once (a later SIGTERM or SIGHUP never does); SIGUSR1 is a\n"
+           "memory warning.\n"
            "Exit status: 0 on success, 1 when the game cannot start, its launch fails\n"
            "before a scene runs, the screenshot cannot be written, the window's X\n"
            "server is lost, the stop cuts the game's scripts or the game cannot move\n"

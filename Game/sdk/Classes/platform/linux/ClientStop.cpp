@@ -41,13 +41,15 @@ double monotonicSeconds()
     return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
 }
 
-// Whether the signal a stop was already asked for means "now". One event
-// of the system sends several: a logout SIGTERM and then SIGHUP, a closed
-// terminal two SIGHUPs (the shell's to its job and the kernel's), a
-// wrapper its copy of the signal; none of them is a person asking again.
+// Whether the signal a stop was already asked for means "now". Only a
+// person asks again, and a person's signal is SIGINT (Ctrl-C). SIGTERM and
+// SIGHUP are the system's: a logout sends them after a close or a Ctrl-C
+// (and SIGKILL on its own timeout), a closed terminal two SIGHUPs (the
+// shell's to its job and the kernel's). A wrapper's copy of the signal is
+// no person asking again either.
 bool meansNow(int signal, bool fromParent)
 {
-    if (signal == SIGHUP) {
+    if (signal != SIGINT) {
         return false;
     }
     if (fromParent && s_uncopied[signal] > 0) {
@@ -57,15 +59,36 @@ bool meansNow(int signal, bool fromParent)
     return monotonicSeconds() - ccStopAskedAt() >= kSecondStopSeconds;
 }
 
-void onStopSignal(int signal, siginfo_t* info, void*)
+// Who sent it: the kernel (the terminal's Ctrl-C or hang-up, 0) or a
+// process. Another thread of the client hands it on with the sender.
+pid_t senderOf(const siginfo_t* info)
 {
-    // Who sent it: the kernel (the terminal's Ctrl-C or hang-up) or a
-    // process. Another thread of the client hands it on with the sender.
     const bool sentByProcess = info && info->si_code <= 0;
     pid_t sender = sentByProcess ? info->si_pid : 0;
     if (info && info->si_code == SI_QUEUE && info->si_pid == getpid()) {
         sender = static_cast<pid_t>(info->si_value.sival_int);
     }
+    return sender;
+}
+
+// A stop signal after the first stop: whether it means "now", its copies
+// counted.
+bool secondStopMeansNow(int signal, pid_t sender)
+{
+    const bool fromParent = sender != 0 && sender == getppid();
+    const bool now = meansNow(signal, fromParent);
+    if (!fromParent) {
+        s_uncopied[signal] = s_uncopied[signal] + 1;
+    }
+    if (now && s_stopSignal == 0) {
+        s_stopSignal = signal;
+    }
+    return now;
+}
+
+void onStopSignal(int signal, siginfo_t* info, void*)
+{
+    const pid_t sender = senderOf(info);
     // (the engine's threads take none; a library's thread may)
     if (!pthread_equal(pthread_self(), s_mainThread)) {
         sigval value;
@@ -73,25 +96,24 @@ void onStopSignal(int signal, siginfo_t* info, void*)
         pthread_sigqueue(s_mainThread, signal, value);
         return;
     }
-    const bool fromParent = sender != 0 && sender == getppid();
     if (!ccStopRequested()) {
         s_stopSignal = signal;
-        if (!fromParent) {
+        if (sender == 0 || sender != getppid()) {
             s_uncopied[signal] = s_uncopied[signal] + 1;
         }
         ccRequestStop();
         return;
     }
-    const bool now = meansNow(signal, fromParent);
-    if (!fromParent) {
-        s_uncopied[signal] = s_uncopied[signal] + 1;
-    }
-    if (now) {
-        if (s_stopSignal == 0) {
-            s_stopSignal = signal;
-        }
+    if (secondStopMeansNow(signal, sender)) {
         ccRequestStopNow();
     }
+}
+
+// A stop signal the watchdog took for the main thread, which could not run
+// its handler (a save's sync waiting in the kernel), after the first stop.
+bool judgeHeldSignal(int signal, const siginfo_t& info)
+{
+    return secondStopMeansNow(signal, senderOf(&info));
 }
 
 // Every line the client writes may meet a reader that is gone (a pipe to
@@ -154,6 +176,7 @@ ClientStop::ClientStop(double graceSeconds)
     holdSignals();
     s_mainThread = pthread_self();
     ccInstallStopHandling(graceSeconds);
+    m_watchdog.setHeldSignalJudge(&judgeHeldSignal);
     struct sigaction action;
     memset(&action, 0, sizeof(action));
     sigemptyset(&action.sa_mask);
@@ -163,13 +186,16 @@ ClientStop::ClientStop(double graceSeconds)
     sigaddset(&action.sa_mask, SIGVTALRM);
     action.sa_flags = SA_RESTART | SA_SIGINFO;
     action.sa_sigaction = onStopSignal;
-    sigaction(SIGINT, &action, nullptr);
     sigaction(SIGTERM, &action, nullptr);
-    // A hang-up (the terminal closed, the session logged out) is a stop too,
-    // unless the client was started to ignore it (nohup).
-    struct sigaction hangUp;
-    if (sigaction(SIGHUP, nullptr, &hangUp) == 0 && hangUp.sa_handler != SIG_IGN) {
-        sigaction(SIGHUP, &action, nullptr);
+    // A Ctrl-C and a hang-up (the terminal closed, the session logged out)
+    // are stops too, unless the client was started to ignore them: a script
+    // starts its `&` jobs ignoring SIGINT, so that a Ctrl-C meant for its
+    // foreground program leaves them be, and nohup ignores SIGHUP.
+    for (int signal : { SIGINT, SIGHUP }) {
+        struct sigaction before;
+        if (sigaction(signal, nullptr, &before) == 0 && before.sa_handler != SIG_IGN) {
+            sigaction(signal, &action, nullptr);
+        }
     }
     action.sa_flags = SA_RESTART;
     action.sa_handler = onMemoryWarningSignal;

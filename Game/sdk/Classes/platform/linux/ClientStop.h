@@ -4,11 +4,11 @@
 // The client's stop. SIGINT, SIGTERM and SIGHUP ask for it, SIGUSR1 is a
 // memory warning: the main thread acts on all four, whichever thread the
 // system gave them to. A second stop means "now" only when a person asks
-// again: a SIGINT or SIGTERM a second or more after the first stop, and
-// not the copy a wrapper (the client's parent) passes on of a signal the
-// client got itself; a hang-up never does. The game's work gets the stop's
-// grace of the main thread's processor time, and the watchdog is the last
-// resort. The handlers stay to the process's end: a second stop after the
+// again: a SIGINT a second or more after the first stop, and not the copy
+// a wrapper (the client's parent) passes on of a signal the client got
+// itself; SIGTERM and SIGHUP, the system's, never do. The game's work gets
+// the stop's grace of the main thread's processor time, and the watchdog
+// is the last resort. The handlers stay to the process's end: a second stop after the
 // game's save ends nothing by force. The signals are held from the
 // process's first instruction until the handlers are set, so that a stop
 // at any moment of the start is one.

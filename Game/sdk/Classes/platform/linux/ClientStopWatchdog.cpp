@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <signal.h>
+#include <stdint.h>
 #include <sys/syscall.h>
 #include <time.h>
 #include <unistd.h>
@@ -9,9 +10,11 @@
 #include <algorithm>
 #include <climits>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 #include "platform/CCStopRequest.h"
+#include "platform/linux/CCStandardStreams.h"
 
 USING_NS_CC;
 
@@ -21,6 +24,12 @@ namespace {
 // thread uses next to none, one the scheduler gives a small share of a busy
 // machine far more.
 const double kWorkShare = 0.02;
+// The most one pause between two samples counts on the watchdog's clock.
+const double kLongestStep = 0.2;
+// How long a SIGINT stays pending while the main thread writes a save
+// before the watchdog takes it: a thread that can run its handler takes it
+// at once.
+const double kHeldSignalSeconds = 0.5;
 
 double seconds(const timespec& t)
 {
@@ -53,26 +62,29 @@ ClientStopStillness::Verdict ClientStopStillness::sample(const Sample& s)
     if (moved || s.cuts != m_cuts) {
         m_workFrom = s.used;
     }
-    if (!m_started) {
-        m_markAt = s.now;
-        m_markUsed = s.used;
+    if (m_started) {
+        m_clock += std::min(std::max(s.now - m_lastNow, 0.0), kLongestStep);
+    } else {
+        m_markAt = m_clock;
+        m_markUsed = s.processUsed;
     }
+    m_lastNow = s.now;
     m_started = true;
     m_progress = s.progress;
     m_cuts = s.cuts;
     if (moved || s.runnable || s.writing) {
-        m_awakeAt = s.now;
+        m_awakeAt = m_clock;
     }
-    // processor time is judged a second at a time, so that a thread the
+    // processor time is judged a second at a time, so that a process the
     // scheduler serves now and then is not taken for a sleeping one
-    if (s.now - m_markAt >= 1.0) {
-        if (s.used - m_markUsed >= kWorkShare * (s.now - m_markAt)) {
-            m_awakeAt = s.now;
+    if (m_clock - m_markAt >= 1.0) {
+        if (s.processUsed - m_markUsed >= kWorkShare * (m_clock - m_markAt)) {
+            m_awakeAt = m_clock;
         }
-        m_markAt = s.now;
-        m_markUsed = s.used;
+        m_markAt = m_clock;
+        m_markUsed = s.processUsed;
     }
-    if (s.now - m_awakeAt >= m_asleepSeconds) {
+    if (m_clock - m_awakeAt >= m_asleepSeconds) {
         return kAsleep;
     }
     if (s.cut && s.used - m_workFrom >= m_workSeconds) {
@@ -99,7 +111,9 @@ ClientStopWatchdog::ClientStopWatchdog()
         m_asleep[i] += "; ending at once\n";
         m_workedOn[i] += "; ending at once\n";
     }
-    snprintf(m_statPath, sizeof(m_statPath), "/proc/self/task/%ld/stat", static_cast<long>(syscall(SYS_gettid)));
+    // (looked at now: the line that ends the process is written with no
+    // lock and no memory of the heap)
+    ccWriteOwnOutputAtOnce(STDERR_FILENO, "", 0);
     m_haveMainClock = pthread_getcpuclockid(pthread_self(), &m_mainClock) == 0;
     sem_init(&m_wake, 0, 0);
     ccSetStopListener(&ClientStopWatchdog::wake, this);
@@ -147,18 +161,27 @@ void ClientStopWatchdog::wake(void* self)
 
 void* ClientStopWatchdog::run(void* self)
 {
-    static_cast<ClientStopWatchdog*>(self)->watch();
+    ClientStopWatchdog* watchdog = static_cast<ClientStopWatchdog*>(self);
+    watchdog->m_ownTid = static_cast<long>(syscall(SYS_gettid));
+    watchdog->watch();
     return nullptr;
 }
 
-bool ClientStopWatchdog::mainRunnable() const
+namespace {
+
+// Whether the thread's entry says it runs, waits for a processor or waits
+// for the disk (the storage answers: no sleep either). No memory of the
+// heap.
+bool threadRunnable(int tasks, const char* tid)
 {
-    // "tid (name) S ...": the state follows the name's last parenthesis
-    char stat[512];
-    const int fd = open(m_statPath, O_RDONLY | O_CLOEXEC);
+    char path[64];
+    snprintf(path, sizeof(path), "%s/stat", tid);
+    const int fd = openat(tasks, path, O_RDONLY | O_CLOEXEC);
     if (fd < 0) {
         return false;
     }
+    // "tid (name) S ...": the state follows the name's last parenthesis
+    char stat[512];
     const ssize_t n = read(fd, stat, sizeof(stat) - 1);
     close(fd);
     if (n <= 0) {
@@ -166,9 +189,66 @@ bool ClientStopWatchdog::mainRunnable() const
     }
     stat[n] = '\0';
     const char* end = strrchr(stat, ')');
-    // (a thread waiting for the disk is not asleep either: the storage
-    // answers)
     return end && end[1] == ' ' && (end[2] == 'R' || end[2] == 'D');
+}
+
+} // namespace
+
+bool ClientStopWatchdog::processRunnable() const
+{
+    const int tasks = open("/proc/self/task", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (tasks < 0) {
+        return false;
+    }
+    // (the entries read with the system call itself: opendir takes memory
+    // of the heap)
+    bool runnable = false;
+    alignas(8) char entries[4096];
+    for (long n; !runnable && (n = syscall(SYS_getdents64, tasks, entries, sizeof(entries))) > 0;) {
+        for (long at = 0; !runnable && at < n;) {
+            struct Entry {
+                uint64_t inode;
+                int64_t offset;
+                unsigned short length;
+                unsigned char type;
+                char name[1];
+            };
+            const Entry* entry = reinterpret_cast<const Entry*>(entries + at);
+            at += entry->length;
+            if (entry->name[0] < '0' || entry->name[0] > '9' || atol(entry->name) == m_ownTid) {
+                continue;
+            }
+            runnable = threadRunnable(tasks, entry->name);
+        }
+    }
+    close(tasks);
+    return runnable;
+}
+
+bool ClientStopWatchdog::takeHeldSecondStop(double now)
+{
+    sigset_t pending;
+    // (every signal is held on this thread: the process's pending ones show)
+    if (sigpending(&pending) != 0 || !sigismember(&pending, SIGINT)) {
+        m_heldSince = 0;
+        return false;
+    }
+    if (m_heldSince == 0) {
+        m_heldSince = now;
+        return false;
+    }
+    const HeldSignalJudge judge = m_judge.load();
+    if (now - m_heldSince < kHeldSignalSeconds || !judge) {
+        return false;
+    }
+    m_heldSince = 0;
+    sigset_t taken;
+    sigemptyset(&taken);
+    sigaddset(&taken, SIGINT);
+    siginfo_t info;
+    const timespec none = {0, 0};
+    // (the main thread may have taken it meanwhile)
+    return sigtimedwait(&taken, &info, &none) == SIGINT && judge(SIGINT, info);
 }
 
 void ClientStopWatchdog::endWrite()
@@ -190,8 +270,7 @@ void ClientStopWatchdog::endWrite()
                  end == kCCStopTemporaryRemoved ? "keeps what it held before" : "is whole (as it was, or as written)",
                  "what the game did not flush is dropped");
     const size_t size = length > 0 ? std::min(static_cast<size_t>(length), sizeof(line) - 1) : 0;
-    ssize_t written = write(STDERR_FILENO, line, size);
-    (void)written;
+    ccWriteOwnOutputAtOnce(STDERR_FILENO, line, size);
     _exit(1);
 }
 
@@ -202,29 +281,42 @@ void ClientStopWatchdog::watch()
     }
     ClientStopStillness stillness(kAsleepSeconds, kWorkSeconds);
     while (!m_ending.load()) {
-        // A second stop ends a save the storage does not let return: what
-        // the game did not flush is dropped in any case.
-        if (ccStopNowAsked() && ccStopInPatientWrite()) {
+        // the system's clock, whatever clock the frames follow
+        const double now = monotonicNow();
+        // A second stop that came while a save is written ends the save the
+        // storage does not let return: what the game did not flush is
+        // dropped in any case. One the main thread cannot take there is
+        // taken here.
+        if (ccStopNowInPatientWrite()) {
             endWrite();
+        } else if (!ccStopInPatientWrite()) {
+            m_heldSince = 0;
+        } else if (takeHeldSecondStop(now)) {
+            endWrite();
+            // (the write ended meanwhile: the main thread takes the "now")
+            ccRequestStopNow();
         }
         ClientStopStillness::Sample s;
-        // the system's clock, whatever clock the frames follow
-        s.now = monotonicNow();
+        s.now = now;
         s.progress = ccStopProgressCount();
         s.cuts = ccStopCutCount();
         s.cut = ccStopCut();
         s.writing = ccStopInPatientWrite();
-        s.runnable = mainRunnable();
+        s.runnable = processRunnable();
         timespec used = {0, 0};
         if (m_haveMainClock) {
             clock_gettime(m_mainClock, &used);
         }
         s.used = seconds(used);
+        timespec process = {0, 0};
+        timespec own = {0, 0};
+        clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &process);
+        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &own);
+        s.processUsed = seconds(process) - seconds(own);
         const ClientStopStillness::Verdict verdict = stillness.sample(s);
         if (verdict != ClientStopStillness::kMoving && !m_ending.load()) {
             const std::string& line = (verdict == ClientStopStillness::kAsleep ? m_asleep : m_workedOn)[m_stage.load()];
-            ssize_t written = write(STDERR_FILENO, line.data(), line.size());
-            (void)written;
+            ccWriteOwnOutputAtOnce(STDERR_FILENO, line.data(), line.size());
             _exit(1);
         }
         // a look ten times a second

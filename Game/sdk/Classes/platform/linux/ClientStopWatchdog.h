@@ -4,13 +4,16 @@
 // The client's last resort after a stop. The game ends where its state is
 // whole, and work that goes on too long is cut (the stop's grace); the
 // process is ended at once only when the main thread cannot move towards
-// the end: it sleeps without moving (an X server that does not answer,
-// native work that sleeps), or it works on long after the cut (native work
-// that never returns). A main thread that is runnable but given little of a
-// busy processor, or that waits for the storage in a save's write, moves.
+// the end: the process sleeps without moving (an X server that does not
+// answer, native work that sleeps), or the main thread works on long after
+// the cut (native work that never returns). A process whose threads are
+// runnable but given little of a busy processor, a main thread that waits
+// for another thread that works, or one that waits for the storage in a
+// save's write, moves.
 
 #include <pthread.h>
 #include <semaphore.h>
+#include <signal.h>
 #include <sys/types.h>
 
 #include <atomic>
@@ -18,12 +21,16 @@
 
 // Whether the main thread still moves, from samples taken after a stop. It
 // moves while its progress count changes (a frame ends, a teardown step
-// goes on), while it is runnable (running, or waiting for a processor),
-// while it writes a save, and while it uses the processor, a little at least
-// (a loaded machine gives it little). It sleeps too long when it has done
-// none of these for `asleepSeconds` of the clock, and works on too long when,
-// while the stop's cut stands, it has used `workSeconds` of processor time
-// since the cut came or it last moved.
+// goes on), while a thread of the process is runnable (running, or waiting
+// for a processor), while it writes a save, and while the process uses the
+// processor, a little at least (a loaded machine gives it little; the main
+// thread may wait for another that works). It sleeps too long when none of
+// these happened for `asleepSeconds` of the watchdog's own clock: the
+// clock as the watchdog is served, each pause between two samples counted
+// a fifth of a second at most, so that a watchdog a loaded machine serves
+// late does not take the time it waited for the process's. It works on too
+// long when, while the stop's cut stands, the main thread has used
+// `workSeconds` of processor time since the cut came or it last moved.
 class ClientStopStillness {
 public:
     enum Verdict { kMoving, kAsleep, kWorkedOn };
@@ -32,7 +39,8 @@ public:
         double now = 0;            // seconds of the system's clock
         unsigned long progress = 0;
         double used = 0;           // the main thread's processor time, seconds
-        bool runnable = false;
+        double processUsed = 0;    // the process's, every thread but the watchdog
+        bool runnable = false;     // a thread of the process, but the watchdog
         bool writing = false;      // in a save's write
         bool cut = false;          // the stop's cut stands
         unsigned long cuts = 0;    // how often the cut came
@@ -49,6 +57,9 @@ private:
     bool m_started = false;
     unsigned long m_progress = 0;
     unsigned long m_cuts = 0;
+    // the watchdog's own clock, and the system's at the last sample
+    double m_clock = 0;
+    double m_lastNow = 0;
     // since when it neither moved nor worked
     double m_awakeAt = 0;
     // where the current second of processor time began
@@ -60,9 +71,16 @@ private:
 
 // The watchdog, on a thread of its own: it sleeps until a stop is asked for
 // (a signal, the window closed or lost: any ccRequestStop), then samples
-// the main thread (the one that makes it) ten times a second and ends the
-// process with one line when it cannot move. It goes with the object, or
-// at the process's exit, whichever comes first.
+// the process and its main thread (the one that makes it) ten times a
+// second and ends the process with one line when it cannot move. It goes
+// with the object, or at the process's exit, whichever comes first.
+//
+// It also hears a second stop the main thread cannot: a save's sync that
+// waits in the kernel runs no signal handler until it returns (storage that
+// hangs), so a SIGINT stays pending. One pending that long while the main
+// thread writes a save is taken here, judged as the main thread would judge
+// it, and when it means "now" the write is ended (its temporary removed)
+// and so is the process.
 class ClientStopWatchdog {
 public:
     // Where the main thread stands, for the line: the exit is the process's
@@ -75,6 +93,11 @@ public:
     ClientStopWatchdog& operator=(const ClientStopWatchdog&) = delete;
 
     void setStage(Stage stage) { m_stage.store(stage); }
+
+    // How a stop signal the watchdog took for the main thread is judged:
+    // whether it means "now". Set before a stop can come.
+    typedef bool (*HeldSignalJudge)(int signal, const siginfo_t& info);
+    void setHeldSignalJudge(HeldSignalJudge judge) { m_judge.store(judge); }
 
     // Ends the running watchdog's thread: registered with atexit() before
     // the libraries register theirs, it runs after them, so that the
@@ -94,17 +117,25 @@ private:
     // Ends the main thread's save that a second stop came in, and the
     // process with one line.
     void endWrite();
-    // Whether the main thread is runnable now, from its entry in /proc.
-    bool mainRunnable() const;
+    // Takes a SIGINT pending for the process that the main thread has not
+    // taken for a while as it writes a save; whether it meant "now".
+    bool takeHeldSecondStop(double now);
+    // Whether a thread of the process other than the watchdog is runnable
+    // now (or waits for the disk), from the entries in /proc.
+    bool processRunnable() const;
 
     // made at the start: when one is said the process may be stuck
     // anywhere, its heap included
     std::string m_asleep[kStageCount];
     std::string m_workedOn[kStageCount];
-    char m_statPath[64];
     std::atomic<int> m_stage{kLaunch};
     clockid_t m_mainClock;
     bool m_haveMainClock = false;
+    std::atomic<HeldSignalJudge> m_judge{nullptr};
+    // the watchdog's own thread id, and since when a SIGINT is pending (0:
+    // none is)
+    long m_ownTid = 0;
+    double m_heldSince = 0;
     sem_t m_wake;
     pthread_t m_thread;
     bool m_started = false;

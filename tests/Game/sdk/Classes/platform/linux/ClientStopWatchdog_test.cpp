@@ -1,9 +1,10 @@
 // When the stop's watchdog takes the main thread for one that cannot move,
 // from samples ten times a second of its progress count, its processor
-// time, its state and the stop's cut.
+// time and the process's, the process's threads' states and the stop's cut.
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <string>
 
@@ -13,8 +14,8 @@ namespace {
 
 struct StillnessCase {
     std::string name;
-    // the sample at a time (seconds after the first): now and the verdict's
-    // inputs are filled in by the case
+    // the sample at a time (seconds after the first): the verdict's inputs
+    // are filled in by the case (now too, when the watchdog is served late)
     std::function<void(double, ClientStopStillness::Sample*)> at;
     ClientStopStillness::Verdict verdict;
     double when; // first sample that gives it (seconds), or -1 for none in four minutes
@@ -26,8 +27,10 @@ double firstStillSample(const StillnessCase& c, ClientStopStillness::Verdict* ve
     ClientStopStillness stillness(5, 15);
     for (int tenth = 0; tenth <= 2400; ++tenth) {
         ClientStopStillness::Sample s;
-        c.at(tenth / 10.0, &s);
         s.now = 1000 + tenth / 10.0;
+        c.at(tenth / 10.0, &s);
+        // (the main thread is one of the process's)
+        s.processUsed = std::max(s.processUsed, s.used);
         *verdict = stillness.sample(s);
         if (*verdict != ClientStopStillness::kMoving) {
             return tenth / 10.0;
@@ -87,6 +90,16 @@ TEST(ClientStopStillness, EndsOnlyAThreadThatSleepsOrWorksOnPastTheCut)
         // moving every 3 s, however it sleeps in between
         { "moving now and then", [](double t, S* s) { s->progress = static_cast<unsigned long>(t / 3); },
           ClientStopStillness::kMoving, -1 },
+        // the main thread waits for another thread of the process, which
+        // works (a little, on a busy machine) or waits for a processor
+        { "waiting for a thread that works", [](double t, S* s) { s->processUsed = t * 0.05; },
+          ClientStopStillness::kMoving, -1 },
+        { "waiting for a runnable thread", [](double, S* s) { s->runnable = true; }, ClientStopStillness::kMoving,
+          -1 },
+        // the watchdog served once in two seconds: each pause counts a fifth
+        // of a second, not the two the process was not looked at
+        { "sleeping, looked at late", [](double t, S* s) { s->now = 1000 + t * 20; }, ClientStopStillness::kAsleep,
+          2.5 },
         // moving until 10 s, then sleeping
         { "moving then sleeping",
           [](double t, S* s) { s->progress = t < 10 ? static_cast<unsigned long>(t * 10) : 100ul; },

@@ -30,6 +30,7 @@
 #include "support/EventWait.h"
 #include "support/HostileInputs.h"
 #include "support/TempDir.h"
+#include "support/linux/HttpFixtureServer.h"
 #include "support/linux/PrivateXServer.h"
 #include "support/linux/XProxy.h"
 #include "support/linux/XWindowDriver.h"
@@ -44,7 +45,11 @@ const std::string kStoppingGame = std::string(STAGE2D_CLIENT_FIXTURES) + "/stopp
 // passes on a copy), SIGINT once the reader of the client's output (a pipe)
 // has gone, or SIGINT from another process whose copy the client's parent
 // passes on late (its second stop, a second after). A client started under
-// nohup keeps ignoring SIGHUP: it is stopped by the SIGTERM after it.
+// nohup keeps ignoring SIGHUP, and one started ignoring SIGINT (a script's
+// `&` job) keeps ignoring that: each is stopped by the SIGTERM after it.
+// SIGTERM while the client's output is a pipe nobody reads (`client GAME
+// 2>&1 | less` before the pager scrolls). The game's own os.exit once a
+// download of the test's server is under way.
 enum class StopBy {
     kSigterm,
     kSigint,
@@ -56,13 +61,17 @@ enum class StopBy {
     kSigintWithTheReaderGone,
     kSigintPassedOnLate,
     kSighupUnderNohupThenSigterm,
+    kSigintIgnoredThenSigterm,
+    kSigtermWithTheOutputUnread,
+    kTheGamesOsExitInADownload,
 };
 
 // What shares the client's run: nothing, busy loops on the one processor the
 // client is given (started with the stop), storage whose sync of a save
-// takes 6 s, one whose sync does not return (600 s), or one that fails
-// every read of the save (an I/O error).
-enum class Beside { kNothing, kBusyLoops, kSlowSync, kHungSync, kFailingRead };
+// takes 6 s, or one whose sync does not return (600 s), or does not for
+// 120 s and runs no signal handler meanwhile (a sync that waits in the
+// kernel), or one that fails every read of the save (an I/O error).
+enum class Beside { kNothing, kBusyLoops, kSlowSync, kHungSync, kHungSyncRunningNoHandler, kFailingRead };
 
 // A case of the stopping game (fixtures/stopping), named by the game's case
 // and how it was stopped.
@@ -83,17 +92,25 @@ struct StopCase {
     // the record's line after which the second stop comes, a second later
     // on the clock (a person asking again)
     std::string secondStopAfter = "exiting";
+    // the signals the second stop sends, in this order
+    std::vector<int> secondSignals = { SIGINT };
 
     std::string name() const
     {
         const char* const by[] = { "SIGTERM", "SIGINT", "SIGHUP", "the window closed", "SIGTERM and SIGHUP",
                                    "two SIGHUPs", "SIGINT to the run command's process group",
                                    "SIGINT once its output's reader has gone", "SIGINT its parent passes on late",
-                                   "SIGHUP under nohup, then SIGTERM" };
+                                   "SIGHUP under nohup, then SIGTERM", "SIGINT it was started ignoring, then SIGTERM",
+                                   "SIGTERM, its output a pipe nobody reads", "its own os.exit in a download" };
         const char* const beside[] = { "", ", beside busy loops", ", on slow storage", ", on storage that hangs",
+                                       ", on storage that hangs running no handler",
                                        ", on storage that fails the save's read" };
+        std::string second;
+        for (int signal : secondSignals) {
+            second += std::string(second.empty() ? " and a second stop (" : " and ") + strsignal(signal);
+        }
         return game + ", by " + by[static_cast<int>(this->by)] + beside[static_cast<int>(this->beside)] +
-               (secondStop ? " and a second stop" : "");
+               (secondStop ? second + ")" : "");
     }
 };
 
@@ -235,6 +252,8 @@ struct StopRun {
     int outputReader = -1;
     // the process group the run command's processes are in, or 0
     pid_t group = 0;
+    // where the game downloads from: the test's server
+    std::string webRoot;
 
     ~StopRun()
     {
@@ -304,8 +323,15 @@ void startStopCase(const StopCase& c, StopRun* run)
     run->tmp.reset(new TempDir());
     run->tmp->write("home/stage2d/Preferences.plist",
                     c.game == "damaged save" ? damagedSave(c.records) : savedFile(1, c.records));
-    std::vector<std::string> env = { "STOP_CASE=" + c.game, std::string("TEST_CMODULE=") + STAGE2D_TEST_CMODULE };
+    std::vector<std::string> env = { "STOP_CASE=" + c.game, std::string("TEST_CMODULE=") + STAGE2D_TEST_CMODULE,
+                                     "STOP_WEB_ROOT=" + run->webRoot };
+    // (<home> in an option stands for the run's writable folder)
     std::vector<std::string> args = c.options;
+    for (std::string& arg : args) {
+        for (size_t at; (at = arg.find("<home>")) != std::string::npos;) {
+            arg.replace(at, 6, run->home());
+        }
+    }
     if (c.by == StopBy::kWindowClosed) {
         run->server.reset(new PrivateXServer());
         env.push_back("DISPLAY=" + run->server->display());
@@ -323,14 +349,18 @@ void startStopCase(const StopCase& c, StopRun* run)
         env.push_back(std::string("ASAN_OPTIONS=") + (asan ? std::string(asan) + ":" : "") +
                       "verify_asan_link_order=0");
     }
-    if (c.beside == Beside::kSlowSync || c.beside == Beside::kHungSync) {
+    if (c.beside == Beside::kSlowSync || c.beside == Beside::kHungSync || c.beside == Beside::kHungSyncRunningNoHandler) {
         env.push_back(std::string("LD_PRELOAD=") + STAGE2D_TEST_SLOW_SYNC);
         if (c.beside == Beside::kSlowSync) {
             env.push_back("STAGE2D_TEST_SYNC_SECONDS=6");
         } else {
             // (the record says when the sync hangs)
-            env.push_back("STAGE2D_TEST_SYNC_SECONDS=600");
+            env.push_back(c.beside == Beside::kHungSync ? "STAGE2D_TEST_SYNC_SECONDS=600"
+                                                        : "STAGE2D_TEST_SYNC_SECONDS=120");
             env.push_back("STAGE2D_TEST_SYNC_NOTE=" + run->home() + "record.txt");
+        }
+        if (c.beside == Beside::kHungSyncRunningNoHandler) {
+            env.push_back("STAGE2D_TEST_SYNC_HOLDS_SIGNALS=1");
         }
         // (the preloaded library comes before the sanitizer's runtime)
         const char* asan = getenv("ASAN_OPTIONS");
@@ -344,8 +374,14 @@ void startStopCase(const StopCase& c, StopRun* run)
         args.insert(args.begin(), STAGE2D_CLIENT_PROGRAM);
         env.push_back("XDG_DATA_HOME=" + run->tmp->path() + "home");
         run->client.reset(new ChildProcess("/usr/bin/nohup", args, run->tmp->path(), env));
-    } else if (c.by == StopBy::kSigintWithTheReaderGone) {
-        // its output goes into a pipe the test reads
+    } else if (c.by == StopBy::kSigintIgnoredThenSigterm) {
+        // (as a script's `&` job is started)
+        args.insert(args.begin(), { "-c", "trap '' INT; exec \"$@\"", "sh", STAGE2D_CLIENT_PROGRAM });
+        env.push_back("XDG_DATA_HOME=" + run->tmp->path() + "home");
+        run->client.reset(new ChildProcess("/bin/sh", args, run->tmp->path(), env));
+    } else if (c.by == StopBy::kSigintWithTheReaderGone || c.by == StopBy::kSigtermWithTheOutputUnread) {
+        // its output goes into a pipe the test reads (or leaves unread until
+        // the client has ended)
         const std::string pipe = run->tmp->path() + "output";
         ASSERT_EQ(mkfifo(pipe.c_str(), 0600), 0);
         run->outputReader = open(pipe.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
@@ -409,6 +445,11 @@ void sendStop(const StopCase& c, StopRun* run)
         // (a SIGHUP it did not ignore would be taken first, the lower signal)
         kill(run->client->pid(), SIGHUP);
         kill(run->client->pid(), SIGTERM);
+    } else if (c.by == StopBy::kSigintIgnoredThenSigterm) {
+        kill(run->client->pid(), SIGINT);
+        kill(run->client->pid(), SIGTERM);
+    } else if (c.by == StopBy::kTheGamesOsExitInADownload) {
+        // (the game ends itself once it has the word)
     } else if (c.by == StopBy::kSigintWithTheReaderGone) {
         char drained[4096];
         while (read(run->outputReader, drained, sizeof(drained)) > 0) {
@@ -417,6 +458,7 @@ void sendStop(const StopCase& c, StopRun* run)
         run->outputReader = -1;
         kill(run->client->pid(), SIGINT);
     } else {
+        // (kSigtermWithTheOutputUnread too)
         kill(run->client->pid(), c.by == StopBy::kSigint ? SIGINT : c.by == StopBy::kSighup ? SIGHUP : SIGTERM);
     }
     run->tmp->write("home/stage2d/sent", "");
@@ -428,15 +470,23 @@ void sendStop(const StopCase& c, StopRun* run)
 // what the stop cut, its record and the saves on disk.
 void runStopCases(const std::vector<StopCase>& cases)
 {
+    std::unique_ptr<stage2d_test::HttpFixtureServer> web;
     std::vector<StopRun> runs(cases.size());
     for (size_t i = 0; i < cases.size(); ++i) {
+        if (cases[i].by == StopBy::kTheGamesOsExitInADownload && !web) {
+            web.reset(new stage2d_test::HttpFixtureServer());
+            ASSERT_TRUE(web->ok());
+        }
+        runs[i].webRoot = web ? web->url("/slow/") : "";
         startStopCase(cases[i], &runs[i]);
     }
     const auto deadline = std::chrono::steady_clock::now() + stage2d_test::kEventDeadline;
     for (size_t left = cases.size(); left > 0 && std::chrono::steady_clock::now() < deadline;) {
         for (size_t i = 0; i < cases.size(); ++i) {
             StopRun& run = runs[i];
-            if (!run.sent && run.recorded("started")) {
+            // (a download is under way once its temporary is made)
+            if (!run.sent && run.recorded("started") &&
+                (cases[i].by != StopBy::kTheGamesOsExitInADownload || temporariesIn(run.home() + "Download/") > 0)) {
                 sendStop(cases[i], &run);
                 run.sent = true;
                 left -= cases[i].secondStop ? 0 : 1;
@@ -447,7 +497,9 @@ void runStopCases(const std::vector<StopCase>& cases)
                 if (run.secondDue == std::chrono::steady_clock::time_point()) {
                     run.secondDue = now + kSecondStopAfter;
                 } else if (now >= run.secondDue) {
-                    kill(run.client->pid(), SIGINT);
+                    for (int signal : cases[i].secondSignals) {
+                        kill(run.client->pid(), signal);
+                    }
                     run.tmp->write("home/stage2d/sent2", "");
                     run.sentSecond = true;
                     --left;
@@ -463,8 +515,15 @@ void runStopCases(const std::vector<StopCase>& cases)
         const StopCase& c = cases[i];
         SCOPED_TRACE(c.name());
         StopRun& run = runs[i];
-        const ClientRun ended = run.client->wait();
+        ClientRun ended = run.client->wait();
         run.busy.clear();
+        // (what the pipe nobody read took, read now)
+        if (c.by == StopBy::kSigtermWithTheOutputUnread) {
+            char taken[4096];
+            for (ssize_t n; (n = read(run.outputReader, taken, sizeof(taken))) > 0;) {
+                ended.err.append(taken, static_cast<size_t>(n));
+            }
+        }
         EXPECT_EQ(ended.status, c.status) << ended.err;
         EXPECT_EQ(lines(TempDir::read(run.home() + "record.txt")), c.record) << ended.err;
 
@@ -518,6 +577,7 @@ void runStopCases(const std::vector<StopCase>& cases)
                 << "the game's own file\n" << TempDir::read(run.home() + "save.txt").substr(0, 200);
         }
         EXPECT_EQ(temporariesIn(run.home()), 0) << "a save's temporary left";
+        EXPECT_EQ(temporariesIn(run.home() + "Download/"), 0) << "a download's temporary left";
     }
 }
 
@@ -650,6 +710,37 @@ TEST(Client, AStopKeepsTheGamesSaveWhole)
         { "exit that does not end", term, ownGrace, none, 2000, false, 1, 2, inOrder,
           "client: nothing moved for 5 s after the stop in the process's exit (the main thread waited, and the exit "
           "did not go on); ending at once" },
+
+        // ---- A second stop is a person's Ctrl-C only: a logout's SIGTERM
+        // and SIGHUP after a close or a Ctrl-C let the exit function's save
+        // land, and a SIGINT the client was started ignoring stays ignored.
+        { "second stop in the exit function", StopBy::kWindowClosed, ownGrace, none, 2000, true, 0, 2,
+          { "launch", "started", "exiting", "destroyed" }, "", "", "exiting", { SIGTERM, SIGHUP } },
+        { "second stop in the exit function", StopBy::kSigint, ownGrace, none, 2000, true, 0, 2,
+          { "launch", "started", "exiting", "destroyed" }, "Stage2d: client: ending on signal 2", "", "exiting",
+          { SIGHUP, SIGTERM } },
+        { "frame moves coins", StopBy::kSigintIgnoredThenSigterm, ownGrace, none, 2000, false, 0, 2, inOrder, onTerm },
+        // log lines an output nobody reads does not take hold nothing up
+        { "log lines after the stop", StopBy::kSigtermWithTheOutputUnread, { "--verbose" }, none, 2000, false, 0, 2,
+          inOrder, "" },
+        // a second stop ends a save whose sync runs no handler while it
+        // waits: the old save stays, its temporary removed
+        { "save after a stop", term, ownGrace, Beside::kHungSyncRunningNoHandler, 2000, true, 1, 1,
+          { "launch", "started", "syncing" },
+          "client: a second stop ended the game at once in its write of <save>, which keeps what it held before; "
+          "what the game did not flush is dropped",
+          "", "syncing" },
+        // the screenshot is written (slowly) after a second stop cut a
+        // looping script: the line names the script's line
+        { "script loop after frames", term, { "--screenshot", "<home>shot.png" }, Beside::kSlowSync, 2000, true, 1, 1,
+          cut,
+          "client: the stop cut the game at " + cutPlace("script loop after frames") +
+              " (a second stop came); the game's exit function does not run, and what the game did not flush is "
+              "dropped",
+          "", "started" },
+        // os.exit removes the temporary of the download under way
+        { "os.exit during a download", StopBy::kTheGamesOsExitInADownload, ownGrace, none, 2000, false, 0, 1, cut,
+          "" },
     });
 }
 
