@@ -68,9 +68,9 @@ enum class StopBy {
 
 // What shares the client's run: nothing, busy loops on the one processor the
 // client is given (started with the stop), storage whose sync of a save
-// takes 6 s, or one whose sync does not return (600 s), or does not for
-// 120 s and runs no signal handler meanwhile (a sync that waits in the
-// kernel), or one that fails every read of the save (an I/O error).
+// takes 6 s, or one whose sync does not return (600 s), that one also
+// running no signal handler meanwhile (a sync that waits in the kernel), or
+// one that fails every read of the save (an I/O error).
 enum class Beside { kNothing, kBusyLoops, kSlowSync, kHungSync, kHungSyncRunningNoHandler, kFailingRead };
 
 // A case of the stopping game (fixtures/stopping), named by the game's case
@@ -355,8 +355,7 @@ void startStopCase(const StopCase& c, StopRun* run)
             env.push_back("STAGE2D_TEST_SYNC_SECONDS=6");
         } else {
             // (the record says when the sync hangs)
-            env.push_back(c.beside == Beside::kHungSync ? "STAGE2D_TEST_SYNC_SECONDS=600"
-                                                        : "STAGE2D_TEST_SYNC_SECONDS=120");
+            env.push_back("STAGE2D_TEST_SYNC_SECONDS=600");
             env.push_back("STAGE2D_TEST_SYNC_NOTE=" + run->home() + "record.txt");
         }
         if (c.beside == Beside::kHungSyncRunningNoHandler) {
