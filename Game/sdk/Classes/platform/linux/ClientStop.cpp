@@ -47,7 +47,8 @@ double monotonicSeconds()
 // (and SIGKILL on its own timeout), a closed terminal two SIGHUPs (the
 // shell's to its job and the kernel's). A wrapper's copy of the signal is
 // no person asking again either.
-bool meansNow(int signal, bool fromParent)
+// `at`: when it came, in seconds of the monotonic clock.
+bool meansNow(int signal, bool fromParent, double at)
 {
     if (signal != SIGINT) {
         return false;
@@ -56,7 +57,7 @@ bool meansNow(int signal, bool fromParent)
         s_uncopied[signal] = s_uncopied[signal] - 1;
         return false;
     }
-    return monotonicSeconds() - ccStopAskedAt() >= kSecondStopSeconds;
+    return at - ccStopAskedAt() >= kSecondStopSeconds;
 }
 
 // Who sent it: the kernel (the terminal's Ctrl-C or hang-up, 0) or a
@@ -71,12 +72,12 @@ pid_t senderOf(const siginfo_t* info)
     return sender;
 }
 
-// A stop signal after the first stop: whether it means "now", its copies
-// counted.
-bool secondStopMeansNow(int signal, pid_t sender)
+// A stop signal after the first stop, come at `at`: whether it means
+// "now", its copies counted.
+bool secondStopMeansNow(int signal, pid_t sender, double at)
 {
     const bool fromParent = sender != 0 && sender == getppid();
-    const bool now = meansNow(signal, fromParent);
+    const bool now = meansNow(signal, fromParent, at);
     if (!fromParent) {
         s_uncopied[signal] = s_uncopied[signal] + 1;
     }
@@ -104,16 +105,16 @@ void onStopSignal(int signal, siginfo_t* info, void*)
         ccRequestStop();
         return;
     }
-    if (secondStopMeansNow(signal, sender)) {
+    if (secondStopMeansNow(signal, sender, monotonicSeconds())) {
         ccRequestStopNow();
     }
 }
 
 // A stop signal the watchdog took for the main thread, which could not run
 // its handler (a save's sync waiting in the kernel), after the first stop.
-bool judgeHeldSignal(int signal, const siginfo_t& info)
+bool judgeHeldSignal(int signal, const siginfo_t& info, double at)
 {
-    return secondStopMeansNow(signal, senderOf(&info));
+    return secondStopMeansNow(signal, senderOf(&info), at);
 }
 
 // Every line the client writes may meet a reader that is gone (a pipe to

@@ -241,6 +241,7 @@ bool ClientStopWatchdog::takeHeldSecondStop(double now)
     if (now - m_heldSince < kHeldSignalSeconds || !judge) {
         return false;
     }
+    const double came = m_heldSince;
     m_heldSince = 0;
     sigset_t taken;
     sigemptyset(&taken);
@@ -248,7 +249,7 @@ bool ClientStopWatchdog::takeHeldSecondStop(double now)
     siginfo_t info;
     const timespec none = {0, 0};
     // (the main thread may have taken it meanwhile)
-    return sigtimedwait(&taken, &info, &none) == SIGINT && judge(SIGINT, info);
+    return sigtimedwait(&taken, &info, &none) == SIGINT && judge(SIGINT, info, came);
 }
 
 void ClientStopWatchdog::endWrite()

@@ -95,8 +95,9 @@ public:
     void setStage(Stage stage) { m_stage.store(stage); }
 
     // How a stop signal the watchdog took for the main thread is judged:
-    // whether it means "now". Set before a stop can come.
-    typedef bool (*HeldSignalJudge)(int signal, const siginfo_t& info);
+    // whether it means "now", come at `at` (seconds of the monotonic
+    // clock, when it was first seen pending). Set before a stop can come.
+    typedef bool (*HeldSignalJudge)(int signal, const siginfo_t& info, double at);
     void setHeldSignalJudge(HeldSignalJudge judge) { m_judge.store(judge); }
 
     // Ends the running watchdog's thread: registered with atexit() before
