@@ -210,6 +210,36 @@ TEST(CCStopRequest, APatientWriteIsTheMainThreads)
     }).join();
 }
 
+// A second stop ends only a write it came in: one that came before the
+// write began cut what it cut, and the write after it (a screenshot after
+// the cut) is no write the storage holds up.
+TEST(CCStopRequest, ASecondStopEndsOnlyTheWriteItCameIn)
+{
+    StopScope scope(60);
+    ccRequestStop();
+    ccRequestStopNow();
+    {
+        CCStopPatientWrite writing;
+        EXPECT_TRUE(ccStopInPatientWrite());
+        EXPECT_FALSE(ccStopNowInPatientWrite()) << "the second stop came before the write";
+        ccRequestStopNow();
+        EXPECT_TRUE(ccStopNowInPatientWrite());
+        {
+            CCStopPatientWrite nested;
+            EXPECT_TRUE(ccStopNowInPatientWrite()) << "the outer write is the one";
+        }
+    }
+    EXPECT_FALSE(ccStopNowInPatientWrite());
+    {
+        CCStopPatientWrite next;
+        EXPECT_FALSE(ccStopNowInPatientWrite());
+        std::thread([] { ccRequestStopNow(); }).join();
+        // (a request from another thread is acted on by the main one)
+        ccStopSleepUntil(0);
+        EXPECT_TRUE(ccStopNowInPatientWrite());
+    }
+}
+
 // A wait for the next frame ends as the stop is asked for, from any thread,
 // however far off its end is; once one was asked for it does not wait.
 TEST(CCStopRequest, ASleepEndsAtTheStop)
