@@ -2,7 +2,8 @@
 // state is whole: what runs when it comes runs to its end and the game ends
 // between frames, its exit function run. Only a script that goes on long
 // after the stop (by the main thread's processor time) is cut, and a second
-// stop cuts at once; then no script runs any more and what the game did not
+// stop (a SIGINT a second or more later; a SIGTERM or SIGHUP never is one)
+// cuts at once; then no script runs any more and what the game did not
 // flush stays unwritten. What is on disk after any stop is a save the game
 // flushed whole: the old one or the new one.
 
@@ -236,7 +237,8 @@ bool signalPending(pid_t pid, int signal)
     return false;
 }
 
-// A second stop means "now" when it comes a second or more after the first.
+// A second SIGINT means "now" when it comes a second or more after the first
+// stop.
 const std::chrono::milliseconds kSecondStopAfter(1100);
 
 struct StopRun {
