@@ -674,7 +674,8 @@ TEST(Client, AStopKeepsTheGamesSaveWhole)
         { "save first read in a refused cell", term, ownGrace, none, 20, false, 0, 2,
           { "launch", "started", "pictures 1, records 20, coins 500, a module table, a file string", "destroyed" },
           "Stage2d: CCTableView: one reload or scroll would pass its cost limit of 200000 units making the texture "
-          "of a picture of 2048 x 2048 pixels; refused" },
+          "of a picture of 2048 x 2048 pixels; refused: the picture <home>picture2.png; load such pictures with "
+          "CCTextureCache:sharedTextureCache():addImage before the screen" },
         { "save after a stop", term, ownGrace, Beside::kFailingRead, 20, false, 0, 1, inOrder,
           "Stage2d: the saved values in <save> can not be read (Input/output error); the file is left as it is, and "
           "the game starts with no values and saves none over it" },
