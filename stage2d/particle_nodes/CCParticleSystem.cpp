@@ -89,8 +89,7 @@ CCTexture2D* embeddedTexture(const CCString* imageData, const std::string& textu
     const int inflatedLength = ZipUtils::ccInflateMemory(buffers.decoded, static_cast<unsigned int>(decodedLength),
                                                          &buffers.inflated);
     if (inflatedLength <= 0 || !buffers.inflated ||
-        !CCCostBudget::charge((static_cast<uint64_t>(inflatedLength) + kCostFileBytesPerUnit - 1) /
-                                  kCostFileBytesPerUnit,
+        !CCCostBudget::charge(ccCostOfFileBytes(static_cast<uint64_t>(inflatedLength)),
                               "the %d bytes of a picture a particle file embeds", inflatedLength)) {
         return nullptr;
     }

@@ -276,6 +276,11 @@ constexpr uint64_t kCostRichSymbolsPerUnit = 4;
 // where they are decoded.
 constexpr uint64_t kCostOfFileRead = 4;
 constexpr uint64_t kCostFileBytesPerUnit = 64;
+// The units of `bytes` read or inflated, the read itself not counted.
+constexpr uint64_t ccCostOfFileBytes(uint64_t bytes)
+{
+    return (bytes + kCostFileBytesPerUnit - 1) / kCostFileBytesPerUnit;
+}
 // A property list read from a file (a sprite sheet, an animation file, a
 // particle system's): each value it holds made into an object of its own.
 constexpr uint64_t kCostOfPlistValue = 1;

@@ -108,8 +108,7 @@ unsigned char* ccReadRegularFile(const std::string& path, unsigned long* size)
         return nullptr;
     }
     const size_t length = static_cast<size_t>(st.st_size);
-    if (!CCCostBudget::charge(kCostOfFileRead + (static_cast<uint64_t>(length) + kCostFileBytesPerUnit - 1) /
-                                                    kCostFileBytesPerUnit,
+    if (!CCCostBudget::charge(kCostOfFileRead + ccCostOfFileBytes(length),
                               "a read of %zu bytes of %s", length, path.c_str())) {
         close(fd);
         errno = ECANCELED;
