@@ -211,11 +211,16 @@ test("an archive or a file helper never writes the save or the engine's other fi
         end
     end
 
-    local archive = T.tempdir() .. "update.zip"
-    T.writezip(archive, {
+    -- a game's update, and one holding every file of the engine's
+    local emptySave = '<?xml version="1.0" encoding="UTF-8"?>\n<plist version="1.0"><dict>'
+                      .. "<key>coins</key><integer>0</integer></dict></plist>\n"
+    local update = T.tempdir() .. "update.zip"
+    T.writezip(update, { { "readme.txt", "new readme" }, { "Preferences.plist", emptySave },
+                         { "levels/1.txt", "level one" } })
+    local every = T.tempdir() .. "every.zip"
+    T.writezip(every, {
         { "readme.txt", "new readme" },
-        { "Preferences.plist", '<?xml version="1.0" encoding="UTF-8"?>\n<plist version="1.0"><dict>'
-                               .. "<key>coins</key><integer>0</integer></dict></plist>\n" },
+        { "Preferences.plist", emptySave },
         { "Preferences.plist.damaged-2", "theirs" },
         { "UserDefault.xml", "<userDefaultRoot/>" },
         { "LocalNotifications.plist", "theirs" },
@@ -223,30 +228,38 @@ test("an archive or a file helper never writes the save or the engine's other fi
         { "Preferences.plist.damaged/inside.txt", "theirs" },
         { "levels/1.txt", "level one" },
     })
+    local archives = {
+        { update, "Preferences.plist" },
+        { every, "Preferences.plist,Preferences.plist.damaged-2,UserDefault.xml,LocalNotifications.plist,"
+                 .. "Preferences.plist.damaged/,Preferences.plist.damaged/inside.txt" },
+    }
     T.eq(os.execute(string.format("ln -s '%s' '%sloop'", writable, writable)), 0, "a link to the writable folder")
     fileUtils:createDirectory(writable .. "sub")
     for _, folder in ipairs({ writable, writable .. "sub/..", writable .. "loop", writable .. "loop/" }) do
-        local result
-        local lines = T.logged(function() result = fileUtils:unzipFile(archive, folder) end)
-        T.eq(result, false, folder)
-        local refused = {}
-        for _, line in ipairs(lines) do
-            local entry, named = line:match('unzipFile: refused entry "([^"]*)" of [^:]*: "([^"]*)" is the engine\'s own file')
-            if entry then
-                refused[#refused + 1] = entry
-                T.ok(line:find("nothing is written for it", 1, true), line)
-                T.eq(named:sub(1, #writable), writable, "named where it is: " .. line)
+        for _, case in ipairs(archives) do
+            local archive, expected = case[1], case[2]
+            local what = archive .. " into " .. folder
+            local result
+            local lines = T.logged(function() result = fileUtils:unzipFile(archive, folder) end)
+            T.eq(result, false, what)
+            unchanged(what)
+            T.eq(fileUtils:getFileData(writable .. "readme.txt"), "new readme", "the rest is extracted: " .. what)
+            T.eq(fileUtils:getFileData(writable .. "levels/1.txt"), "level one")
+            local refused = {}
+            for _, line in ipairs(lines) do
+                local entry, named =
+                    line:match('unzipFile: refused entry "([^"]*)" of [^:]*: "([^"]*)" is the engine\'s own file')
+                if entry then
+                    refused[#refused + 1] = entry
+                    T.ok(line:find("nothing is written for it", 1, true), line)
+                    T.eq(named:sub(1, #writable), writable, "named where it is: " .. line)
+                end
             end
+            T.eq(table.concat(refused, ","), expected, "each refused entry is named: " .. table.concat(lines, "\n"))
+            T.eq(#lines, #refused, table.concat(lines, "\n"))
+            fileUtils:removeFile(writable .. "readme.txt")
+            fileUtils:removeDirectory(writable .. "levels")
         end
-        T.eq(table.concat(refused, ","), "Preferences.plist,Preferences.plist.damaged-2,UserDefault.xml,"
-             .. "LocalNotifications.plist,Preferences.plist.damaged/,Preferences.plist.damaged/inside.txt",
-             "each refused entry is named: " .. table.concat(lines, "\n"))
-        T.eq(#lines, #refused, table.concat(lines, "\n"))
-        unchanged(folder)
-        T.eq(fileUtils:getFileData(writable .. "readme.txt"), "new readme", "the rest is extracted")
-        T.eq(fileUtils:getFileData(writable .. "levels/1.txt"), "level one")
-        fileUtils:removeFile(writable .. "readme.txt")
-        fileUtils:removeDirectory(writable .. "levels")
     end
 
     -- the file helpers
