@@ -114,17 +114,23 @@ bool MGWebFileDownloader::AddFile(const std::string& path, const std::string& lo
         return false;
     }
     // Two requests for one local file would each land there, the last to
-    // end winning whatever listener heard "success".
-    const std::string localPath = stage2d::ccResolvedPath(m_pImpl->LocalPathOf(path, localName));
+    // end winning whatever listener heard "success". (A name refused at its
+    // turn writes nothing, and holds no file.)
+    std::string localPath;
+    if (MGWebFileDownloaderImpl::IsSafeLocalName(localName.empty() ? path : localName)) {
+        localPath = stage2d::ccResolvedPath(m_pImpl->LocalPathOf(path, localName));
+    }
     std::map<std::string, std::string>::const_iterator owner = m_localOwners.find(localPath);
-    if (owner != m_localOwners.end()) {
+    if (!localPath.empty() && owner != m_localOwners.end()) {
         stage2d::CCLog("MGWebFileDownloader: \"%s\" is not added: its local file %s is that of \"%s\", still pending",
                        path.c_str(), localPath.c_str(), owner->second.c_str());
         return false;
     }
     const PendingFile pending = { pListener, 0, localPath };
     FileMap::iterator added = m_files.insert(FileMap::value_type(path, pending)).first;
-    m_localOwners[localPath] = path;
+    if (!localPath.empty()) {
+        m_localOwners[localPath] = path;
+    }
     added->second.request = m_pImpl->AddFile(path, localName);
     CC_SAFE_RETAIN(pListener);
     UpdateSchedule();
@@ -148,7 +154,9 @@ void MGWebFileDownloader::RemoveFile(const std::string& path)
 
 void MGWebFileDownloader::ForgetFile(FileMap::iterator it)
 {
-    m_localOwners.erase(it->second.localPath);
+    if (!it->second.localPath.empty()) {
+        m_localOwners.erase(it->second.localPath);
+    }
     m_files.erase(it);
 }
 

@@ -97,7 +97,7 @@ public:
 
 protected:
     // A pending file: its listener, the worker's id of its request and its
-    // local file, resolved.
+    // local file, resolved (empty for a name that is refused at its turn).
     struct PendingFile {
         MGWebFileLoadListener* listener;
         uint64_t request;
