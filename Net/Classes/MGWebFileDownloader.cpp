@@ -8,6 +8,7 @@
 #include "CCScheduler.h"
 #include "MGWebFileDownloaderImpl.h"
 #include "platform/CCCommon.h"
+#include "platform/CCFileAccess.h"
 #include "platform/CCPlatformAssert.h"
 #include "platform/CCStopRequest.h"
 #include "script_support/CCScriptSupport.h"
@@ -60,6 +61,7 @@ MGWebFileDownloader::~MGWebFileDownloader()
         CC_SAFE_RELEASE(it->second.listener);
     }
     m_files.clear();
+    m_localOwners.clear();
     UpdateSchedule();
     CC_SAFE_RELEASE_NULL(m_pListener);
     delete m_pImpl;
@@ -108,12 +110,28 @@ void MGWebFileDownloader::SetListener(MGWebFileLoaderListener* pListener)
 bool MGWebFileDownloader::AddFile(const std::string& path, const std::string& localName,
                                   MGWebFileLoadListener* pListener)
 {
-    const PendingFile pending = { pListener, 0 };
-    std::pair<FileMap::iterator, bool> added = m_files.insert(FileMap::value_type(path, pending));
-    if (!added.second) {
+    if (m_files.find(path) != m_files.end()) {
         return false;
     }
-    added.first->second.request = m_pImpl->AddFile(path, localName);
+    // Two requests for one local file would each land there, the last to
+    // end winning whatever listener heard "success". (A name refused at its
+    // turn writes nothing, and holds no file.)
+    std::string localPath;
+    if (MGWebFileDownloaderImpl::IsSafeLocalName(localName.empty() ? path : localName)) {
+        localPath = stage2d::ccResolvedPath(m_pImpl->LocalPathOf(path, localName));
+    }
+    std::map<std::string, std::string>::const_iterator owner = m_localOwners.find(localPath);
+    if (!localPath.empty() && owner != m_localOwners.end()) {
+        stage2d::CCLog("MGWebFileDownloader: \"%s\" is not added: its local file %s is that of \"%s\", still pending",
+                       path.c_str(), localPath.c_str(), owner->second.c_str());
+        return false;
+    }
+    const PendingFile pending = { pListener, 0, localPath };
+    FileMap::iterator added = m_files.insert(FileMap::value_type(path, pending)).first;
+    if (!localPath.empty()) {
+        m_localOwners[localPath] = path;
+    }
+    added->second.request = m_pImpl->AddFile(path, localName);
     CC_SAFE_RETAIN(pListener);
     UpdateSchedule();
     return true;
@@ -127,11 +145,19 @@ void MGWebFileDownloader::RemoveFile(const std::string& path)
     }
     MGWebFileLoadListener* pListener = it->second.listener;
     const uint64_t request = it->second.request;
-    m_files.erase(it);
+    ForgetFile(it);
     m_pImpl->CancelFile(request);
     UpdateSchedule();
     // last: the listener's release may run code that uses this downloader
     CC_SAFE_RELEASE(pListener);
+}
+
+void MGWebFileDownloader::ForgetFile(FileMap::iterator it)
+{
+    if (!it->second.localPath.empty()) {
+        m_localOwners.erase(it->second.localPath);
+    }
+    m_files.erase(it);
 }
 
 void MGWebFileDownloader::NotifyQueneUpdated(unsigned int succeeded, unsigned int failed)
@@ -209,7 +235,7 @@ void MGWebFileDownloader::update(float dt)
             continue; // removed (and perhaps added again) while its transfer ran
         }
         MGWebFileLoadListener* pListener = it->second.listener;
-        m_files.erase(it);
+        ForgetFile(it);
         if (result.m_nCode == 0) {
             ++succeeded;
         } else {

@@ -66,13 +66,20 @@ public:
     // Precondition: no listener is set, or pListener is null.
     void SetListener(MGWebFileLoaderListener* pListener);
 
-    // False, changing nothing, when the path is already pending. An empty
-    // local name stores the file under its path.
+    // An empty local name stores the file under its path, below the local
+    // root set now. False, changing nothing, when the path is already
+    // pending, or when its local file (resolved, as stage2d::ccResolvedPath
+    // resolves it) is that of a pending file, with a line naming both: a
+    // local file has one pending request at a time, so what lands there is
+    // the body of the request whose listener hears "success". A local file
+    // that is one of the engine's own (stage2d::ccIsEngineFile: the saved
+    // values, ...) fails, its listener hearing "fail", with a line naming it.
     bool AddFile(const std::string& path, const std::string& localName = std::string(),
                  MGWebFileLoadListener* pListener = nullptr);
     // Forgets a pending file: its transfer is stopped (a finished one's
-    // result dropped) and its listener hears nothing. The path may be added
-    // again at once; that request hears only its own transfer.
+    // result dropped) and its listener hears nothing. The path, and its
+    // local file, may be added again at once; that request hears only its
+    // own transfer.
     void RemoveFile(const std::string& path);
     void NotifyQueneUpdated(unsigned int succeeded, unsigned int failed);
 
@@ -89,15 +96,22 @@ public:
     void update(float dt) override;
 
 protected:
-    // A pending file: its listener and the worker's id of its request.
+    // A pending file: its listener, the worker's id of its request and its
+    // local file, resolved (empty for a name that is refused at its turn).
     struct PendingFile {
         MGWebFileLoadListener* listener;
         uint64_t request;
+        std::string localPath;
     };
     typedef std::map<std::string, PendingFile> FileMap;
 
+    // Forgets the entry and its hold on its local file.
+    void ForgetFile(FileMap::iterator it);
+
     MGWebFileDownloaderImpl* m_pImpl;
     FileMap m_files;
+    // the pending files' local files, resolved, to their paths
+    std::map<std::string, std::string> m_localOwners;
     MGWebFileLoaderListener* m_pListener;
     MGWebFileDownloaderTicker* m_pTicker;
     bool m_bScheduled;

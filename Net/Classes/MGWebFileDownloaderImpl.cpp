@@ -137,8 +137,7 @@ public:
 
     // Starts the file's transfer; false when the file failed at once (its
     // result is recorded).
-    bool Start(const LoadInfo& load, const std::string& webRoot, const std::string& localRoot,
-               unsigned int retries, uint64_t maxSize)
+    bool Start(const LoadInfo& load, const std::string& webRoot, unsigned int retries, uint64_t maxSize)
     {
         const std::string& name = load.m_strLocalName.empty() ? load.m_strPath : load.m_strLocalName;
         if (load.m_strPath.empty() || load.m_strPath.find('\0') != std::string::npos ||
@@ -148,7 +147,12 @@ public:
 
         // The root is a prefix of the local path: the folders from its last
         // slash on are walked down like the name's own.
+        const std::string& localRoot = load.m_strLocalRoot;
         const std::string localPath = localRoot + name;
+        std::string owned;
+        if (stage2d::ccIsEngineFile(localPath, &owned)) {
+            return Fail(load, MGWebFileDownloaderImpl::kCodeRefusedName, owned + "; nothing is written for it");
+        }
         const std::string folder = localRoot.substr(0, localRoot.find_last_of('/') + 1);
         std::unique_ptr<CCAtomicFile> file(new CCAtomicFile());
         if (!file->openIn(folder, localPath.substr(folder.size()))) {
@@ -322,10 +326,15 @@ uint64_t MGWebFileDownloaderImpl::AddFile(const std::string& path, const std::st
     {
         std::lock_guard<std::mutex> guard(m_lock);
         request = ++m_nLastRequest;
-        m_loadQuene.push_back(LoadInfo(path, localName, request));
+        m_loadQuene.push_back(LoadInfo(path, localName, request, m_strLocalRoot));
     }
     Wake();
     return request;
+}
+
+std::string MGWebFileDownloaderImpl::LocalPathOf(const std::string& path, const std::string& localName)
+{
+    return GetLocalRoot() + (localName.empty() ? path : localName);
 }
 
 void MGWebFileDownloaderImpl::CancelFile(uint64_t request)
@@ -448,9 +457,8 @@ void MGWebFileDownloaderImpl::Run()
                 break;
             }
             const std::string webRoot = GetWebRoot();
-            const std::string localRoot = GetLocalRoot();
             for (const LoadInfo& load : starting) {
-                if (transfers.Start(load, webRoot, localRoot, m_nMaxRetryTimes, m_nMaxFileSize)) {
+                if (transfers.Start(load, webRoot, m_nMaxRetryTimes, m_nMaxFileSize)) {
                     added = true;
                 }
             }

@@ -11,18 +11,22 @@
 #include <vector>
 
 // One file to load: its path under the web root, its path under the local
-// root (empty for the same as the path) and the id of the request, which
-// its result carries: a path removed and added again is another request.
+// root (empty for the same as the path), the local root set when it was
+// added and the id of the request, which its result carries: a path removed
+// and added again is another request.
 struct LoadInfo {
-    LoadInfo(const std::string& path, const std::string& localName, uint64_t request = 0)
+    LoadInfo(const std::string& path, const std::string& localName, uint64_t request = 0,
+             const std::string& localRoot = std::string())
         : m_strPath(path)
         , m_strLocalName(localName)
+        , m_strLocalRoot(localRoot)
         , m_nRequest(request)
     {
     }
 
     std::string m_strPath;
     std::string m_strLocalName;
+    std::string m_strLocalRoot;
     uint64_t m_nRequest;
 };
 
@@ -58,7 +62,10 @@ typedef std::list<LoadResult> LoadResultQuene;
 // retry empties and a failure or a stop removes. Names that would leave the
 // local root are refused without touching the disk; the folders of a name
 // are walked down from the local root without following a link (a link on
-// the way fails the file), as every write into the writable folder is.
+// the way fails the file), as every write into the writable folder is. A
+// local path that is one of the engine's own files (stage2d::ccIsEngineFile:
+// the saved values, ...) fails the file the same way, with a line naming it.
+// A file goes under the local root set when it was added.
 //
 // A cancelled request ends without a result: dropped from the queue, or its
 // transfer stopped where it is and its temporary file removed.
@@ -83,8 +90,12 @@ public:
     MGWebFileDownloaderImpl& operator=(const MGWebFileDownloaderImpl&) = delete;
 
     // main thread
-    // Queues the file; returns the id its result will carry (never 0).
+    // Queues the file under the local root set now; returns the id its
+    // result will carry (never 0).
     uint64_t AddFile(const std::string& path, const std::string& localName);
+    // The local file of a path and its local name (empty for the path) under
+    // the local root set now.
+    std::string LocalPathOf(const std::string& path, const std::string& localName);
     // Cancels the request: it gets no result. A queued one is dropped; a
     // running transfer is stopped by the worker before it takes in
     // anything more, so its file never lands after a request made later.

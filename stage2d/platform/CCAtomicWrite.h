@@ -31,6 +31,25 @@ bool ccIsTemporaryName(const char* name);
 // a leftover (or go with one) by a later sweep, so none is written there.
 bool ccHasTemporaryPart(const std::string& path);
 
+// The files the engine keeps in the writable folder for itself: the saved
+// values, the damaged ones kept aside beside them (the mark, then "-2",
+// "-3", ... after it), the old saved values and the scheduled local
+// notifications. Their writers take their names from here.
+extern const char kCCPreferencesFileName[];
+extern const char kCCDamagedMark[];
+extern const char kCCUserDefaultFileName[];
+extern const char kCCLocalNotificationsFileName[];
+
+// Whether what the path names is the engine's own: one of those files in the
+// writable folder (or anything below one of their names), or a name with a
+// temporary's part anywhere. The path and the writable folder are compared
+// resolved (ccResolvedPath), so no spelling of a name and no link on the way
+// reaches them. Content (an archive's entries, a download, what a script
+// writes, moves or removes through the engine) never writes these: each
+// such write asks this first and is refused when it answers true, with
+// *what (when not null) naming the file and what it is. Any thread.
+bool ccIsEngineFile(const std::string& path, std::string* what = nullptr);
+
 // Every write reaches its folder as ccOpenFolderForWriting reaches it: into
 // the writable folder, walking down from it without following a link, so a
 // link on the way fails the write instead of leading it elsewhere.

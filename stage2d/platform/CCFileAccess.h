@@ -92,6 +92,13 @@ bool ccSetModifiedTime(const std::string& path, long long seconds, std::string* 
 // themselves.
 bool ccIsRelativeNameInside(const std::string& name);
 
+// The path as the system would reach it: made absolute, with the links and
+// ".." of the folders on its way that exist resolved and the rest as spelt
+// ("." and empty names dropped, a ".." taking the name before it away). The
+// last component is not followed, as writes, removals and renames take a
+// link there as itself. "" for an empty path or one holding NUL.
+std::string ccResolvedPath(const std::string& path);
+
 // Whether the path names something strictly inside the folder once ".." and
 // the symbolic links of the folders on its way are resolved. The last
 // component itself is not followed, so a link inside the folder counts as

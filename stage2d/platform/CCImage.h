@@ -63,7 +63,8 @@ public:
                                     float strokeG = 1, float strokeB = 1, float strokeSize = 1);
 
     // PNG when the path contains ".png", otherwise JPEG. Returns whether the
-    // file was really written; a failure is logged with its reason.
+    // file was really written; a failure is logged with its reason. One of
+    // the engine's own files (ccIsEngineFile) is never written.
     bool saveToFile(const char* pszFilePath, bool bIsToRGB = true);
 
     virtual unsigned short getWidth() const { return m_nWidth; }

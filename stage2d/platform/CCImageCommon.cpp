@@ -14,6 +14,7 @@
 #include <webp/decode.h>
 #include <zlib.h>
 
+#include "platform/CCAtomicWrite.h"
 #include "platform/CCCommon.h"
 #include "platform/CCFileUtils.h"
 #include "platform/linux/CCImageDecoder.h"
@@ -398,6 +399,13 @@ bool CCImage::initWithStringShadowStroke(const char* pText, int nWidth, int nHei
 bool CCImage::saveToFile(const char* pszFilePath, bool bIsToRGB)
 {
     if (!pszFilePath || !m_pData || m_nWidth == 0 || m_nHeight == 0) {
+        return false;
+    }
+    // a script's picture never replaces the save or another file of the
+    // engine's
+    std::string owned;
+    if (ccIsEngineFile(pszFilePath, &owned)) {
+        CCLog("can not write the image %s: %s", pszFilePath, owned.c_str());
         return false;
     }
     if (!writeFile(pszFilePath, bIsToRGB)) {

@@ -474,6 +474,56 @@ static bool spelledInside(const std::string& path, const std::string& folder, st
     return true;
 }
 
+std::string ccResolvedPath(const std::string& path)
+{
+    if (path.empty() || path.find('\0') != std::string::npos) {
+        return std::string();
+    }
+    std::string absolute = path;
+    if (absolute[0] != '/') {
+        char* cwd = getcwd(nullptr, 0);
+        if (!cwd) {
+            return std::string();
+        }
+        absolute = std::string(cwd) + "/" + path;
+        free(cwd);
+    }
+    std::vector<std::string> parts;
+    for (const std::string& part : ccPartsOf(absolute)) {
+        if (!part.empty()) {
+            parts.push_back(part);
+        }
+    }
+    // A last "." or ".." names a folder by one of its spellings: that
+    // folder, followed as the folders on the way are.
+    const bool lastFollowed = parts.empty() || parts.back() == "." || parts.back() == "..";
+    const size_t folders = lastFollowed ? parts.size() : parts.size() - 1;
+    // the longest run of existing folders, resolved; "/" always is one
+    std::string base = "/";
+    size_t resolvedParts = 0;
+    for (size_t count = folders; count > 0; --count) {
+        std::string prefix;
+        for (size_t i = 0; i < count; ++i) {
+            prefix += "/" + parts[i];
+        }
+        const std::string real = realPathOf(prefix);
+        if (!real.empty()) {
+            base = real;
+            resolvedParts = count;
+            break;
+        }
+    }
+    std::string rest;
+    for (size_t i = resolvedParts; i < parts.size(); ++i) {
+        rest += "/" + parts[i];
+    }
+    std::string resolved;
+    for (const std::string& part : spelledParts(base + rest)) {
+        resolved += "/" + part;
+    }
+    return resolved.empty() ? std::string("/") : resolved;
+}
+
 int ccOpenFolderForWriting(const std::string& folder, const std::vector<std::string>& parts, bool make,
                            std::string* failure)
 {

@@ -119,7 +119,7 @@ void CCPreferences::purgeSharedPreferences()
 
 std::string CCPreferences::storePath()
 {
-    return CCFileUtils::sharedFileUtils()->getWritablePath() + "Preferences.plist";
+    return CCFileUtils::sharedFileUtils()->getWritablePath() + kCCPreferencesFileName;
 }
 
 CCPreferences::CCPreferences()
@@ -156,7 +156,7 @@ void CCPreferences::keepDamaged()
     const std::string& path = m_pImpl->path;
     std::string kept;
     std::string why;
-    if (ccMoveAside(path, ".damaged", &kept, &why)) {
+    if (ccMoveAside(path, kCCDamagedMark, &kept, &why)) {
         CCLog("the saved values in %s can not be read; the file is kept as %s, and the game starts with no values",
               path.c_str(), kept.c_str());
         return;

@@ -14,7 +14,6 @@
 #include "platform/CCPreferences.h"
 #include "support/CCCostBudget.h"
 
-#define XML_FILE_NAME "UserDefault.xml"
 
 NS_CC_BEGIN
 
@@ -145,7 +144,7 @@ void CCUserDefault::purgeSharedUserDefault()
 void CCUserDefault::initXMLFilePath()
 {
     if (!m_sbIsFilePathInitialized) {
-        m_sFilePath = CCFileUtils::sharedFileUtils()->getWritablePath() + XML_FILE_NAME;
+        m_sFilePath = CCFileUtils::sharedFileUtils()->getWritablePath() + kCCUserDefaultFileName;
         m_sbIsFilePathInitialized = true;
     }
 }

@@ -61,6 +61,7 @@
 #include "support/GLTestFixture.h"
 #include "support/LogCapture.h"
 #include "support/TempDir.h"
+#include "support/ZipWriter.h"
 #include "text_input_node/CCIMEDispatcher.h"
 #include "touch_dispatcher/CCTouch.h"
 #include "tolua_fix.h"
@@ -277,6 +278,35 @@ int testkit_writefile(lua_State* L)
     bool ok = (slash == std::string::npos || slash == 0 || ccMakeDirectories(path.substr(0, slash))) &&
               ccWriteFileAtomically(path, data, length);
     lua_pushboolean(L, ok);
+    return 1;
+}
+
+// testkit.writezip(path, {{name, contents}, ...}) -> boolean: an archive of
+// the entries in order (a name ending in "/" is a folder entry).
+int testkit_writezip(lua_State* L)
+{
+    const std::string path = luaL_checkstring(L, 1);
+    luaL_checktype(L, 2, LUA_TTABLE);
+    std::vector<std::pair<std::string, std::string>> entries;
+    for (int i = 1; ; ++i) {
+        lua_rawgeti(L, 2, i);
+        if (lua_isnil(L, -1)) {
+            lua_pop(L, 1);
+            break;
+        }
+        luaL_checktype(L, -1, LUA_TTABLE);
+        lua_rawgeti(L, -1, 1);
+        lua_rawgeti(L, -2, 2);
+        size_t length = 0;
+        const char* name = lua_tostring(L, -2);
+        const char* contents = lua_tolstring(L, -1, &length);
+        if (!name || !contents) {
+            return luaL_error(L, "writezip: entry %d is not {name, contents}", i);
+        }
+        entries.emplace_back(name, std::string(contents, length));
+        lua_pop(L, 3);
+    }
+    lua_pushboolean(L, test::writeZip(path, entries));
     return 1;
 }
 
@@ -554,6 +584,7 @@ const luaL_Reg kTestkit[] = {
     {"accelerate", testkit_accelerate},
     {"tempdir", testkit_tempdir},
     {"writefile", testkit_writefile},
+    {"writezip", testkit_writezip},
     {"exists", testkit_exists},
     {"nativeAssert", testkit_nativeAssert},
     {"nativeThrow", testkit_nativeThrow},

@@ -22,6 +22,7 @@
 #include "platform/CCAtomicWrite.h"
 #include "platform/CCFileAccess.h"
 #include "platform/CCFileUtils.h"
+#include "platform/CCImage.h"
 #include "platform/linux/CCFileUtilsLinux.h"
 #include "platform/linux/CCJpegWriter.h"
 #include "platform/linux/CCPngWriter.h"
@@ -678,3 +679,93 @@ TEST(AtomicBatch, AnInterruptedBatchIsSweptByTheNextProcess)
 }
 
 } // namespace
+
+// The engine's own files in the writable folder are told by the path a write
+// would reach, whatever its spelling and whatever link leads there; a link
+// standing under another name is replaced as itself, so it is no way to
+// them. The image writer a script reaches refuses them.
+TEST(EngineFiles, AreToldByThePathAWriteWouldReach)
+{
+    TempDir tmp;
+    const std::string writable = tmp.mkdir("writable") + "/";
+    tmp.mkdir("writable/sub");
+    tmp.mkdir("elsewhere");
+    ASSERT_EQ(symlink(writable.c_str(), (writable + "loop").c_str()), 0);
+    ASSERT_EQ(symlink(writable.c_str(), (tmp.path() + "elsewhere/to-writable").c_str()), 0);
+    ASSERT_EQ(symlink((writable + "Preferences.plist").c_str(), (writable + "sub/to-save").c_str()), 0);
+    ASSERT_EQ(symlink(writable.c_str(), (tmp.path() + "writable-link").c_str()), 0);
+
+    struct Case {
+        std::string path;
+        bool engines;
+    };
+    const Case cases[] = {
+        { writable + "Preferences.plist", true },
+        { writable + "Preferences.plist.damaged", true },
+        { writable + "Preferences.plist.damaged-2", true },
+        { writable + "Preferences.plist.damaged-1000", true },
+        { writable + "UserDefault.xml", true },
+        { writable + "LocalNotifications.plist", true },
+        { writable + "Preferences.plist/inside.txt", true },
+        { writable + "sub/../Preferences.plist", true },
+        { writable + "missing/../Preferences.plist", true },
+        { writable + ".//./Preferences.plist", true },
+        { writable + "Preferences.plist/", true },
+        { writable + "loop/Preferences.plist", true },
+        { writable + "loop/loop/UserDefault.xml", true },
+        { tmp.path() + "elsewhere/to-writable/Preferences.plist", true },
+        { tmp.path() + "writable-link/Preferences.plist.damaged-3", true },
+        { writable + "sub/.stage2d~0123456789abcdef.tmp", true },
+        { tmp.path() + "elsewhere/.stage2d~0123456789abcdef.tmp/x", true },
+        { writable + "Preferences.plist.damaged-", false },
+        { writable + "Preferences.plist.damaged-x", false },
+        { writable + "Preferences.plist.bak", false },
+        { writable + "preferences.plist", false },
+        { writable + "ClientSettings.plist", false },
+        { writable + "sub/Preferences.plist", false },
+        { writable + "Download/UserDefault.xml", false },
+        { writable + "sub/to-save", false },
+        { writable + "sub", false },
+        { writable, false },
+        { tmp.path() + "elsewhere/Preferences.plist", false },
+        { tmp.path() + "Preferences.plist", false },
+        { "", false },
+    };
+    for (const char* folder : { "", "link" }) {
+        // the writable folder as CCFileUtils spells it: itself, or a link to it
+        CCFileUtilsLinux::setWritablePathOverride(*folder ? tmp.path() + "writable-link/" : writable);
+        for (const Case& c : cases) {
+            EXPECT_EQ(ccIsEngineFile(c.path), c.engines) << c.path << " (writable folder " << folder << ")";
+        }
+    }
+    std::string what;
+    EXPECT_TRUE(ccIsEngineFile(writable + "loop/Preferences.plist.damaged-2", &what));
+    EXPECT_EQ(what, "\"" + writable + "Preferences.plist.damaged-2\" is the engine's own file (damaged saved values "
+                    "kept aside)");
+    EXPECT_TRUE(ccIsEngineFile(writable + "sub/.stage2d~0123456789abcdef.tmp", &what));
+    EXPECT_EQ(what, "\"" + writable + "sub/.stage2d~0123456789abcdef.tmp\" takes the name of the engine's "
+                    "temporary files");
+
+    // relative paths are taken from the working folder
+    char* cwd = getcwd(nullptr, 0);
+    ASSERT_EQ(chdir((writable + "sub").c_str()), 0);
+    EXPECT_TRUE(ccIsEngineFile("../Preferences.plist"));
+    EXPECT_FALSE(ccIsEngineFile("Preferences.plist"));
+    EXPECT_EQ(ccResolvedPath("x/./y/../z"), writable + "sub/x/z");
+    EXPECT_EQ(ccResolvedPath("to-save"), writable + "sub/to-save") << "the last component is not followed";
+    EXPECT_EQ(chdir(cwd), 0);
+    free(cwd);
+
+    // a picture a script saves
+    const std::string save = "<plist/>";
+    tmp.write("writable/Preferences.plist", save);
+    CCImage* image = new CCImage();
+    const unsigned char pixels[4 * 4 * 4] = {};
+    ASSERT_TRUE(image->initWithImageData(const_cast<unsigned char*>(pixels), sizeof(pixels), CCImage::kFmtRawData, 4,
+                                         4, 8));
+    EXPECT_FALSE(image->saveToFile((writable + "loop/Preferences.plist").c_str()));
+    EXPECT_EQ(TempDir::read(writable + "Preferences.plist"), save);
+    EXPECT_TRUE(image->saveToFile((writable + "sub/shot.png").c_str()));
+    image->release();
+    CCFileUtilsLinux::setWritablePathOverride("");
+}

@@ -12,13 +12,14 @@
 #include "cocoa/CCArray.h"
 #include "cocoa/CCDictionary.h"
 #include "cocoa/CCString.h"
+#include "platform/CCAtomicWrite.h"
 #include "platform/CCCommon.h"
 #include "platform/CCFileAccess.h"
 #include "platform/CCFileUtils.h"
 
 USING_NS_CC;
 
-const char* const MGLocalNotificationCenter::kStoreFileName = "LocalNotifications.plist";
+const char* const MGLocalNotificationCenter::kStoreFileName = kCCLocalNotificationsFileName;
 
 static MGLocalNotificationCenter* s_pSharedCenter = nullptr;
 

@@ -184,3 +184,120 @@ test("renaming and unpacking outside the writable folder are refused and logged"
     T.eq(fileUtils:getFileData(dir .. "mine.txt"), "mine")
     T.eq(T.exists(dir .. "taken.txt"), false)
 end)
+
+-- The client's own files in the writable folder are never content: an
+-- update unpacked into the writable folder (however its folder is spelt,
+-- through a link too) leaves out the entries over them with a line naming
+-- each, extracts the rest and answers false; the file helpers and a saved
+-- picture refuse them. The save keeps its bytes and the game its coins.
+test("an archive or a file helper never writes the save or the engine's other files", function()
+    local writable = fileUtils:getWritablePath()
+    local defaults = CCUserDefault:sharedUserDefault()
+    defaults:setIntegerForKey("coins", 1200)
+    defaults:flush()
+    local own = { "Preferences.plist", "Preferences.plist.damaged", "Preferences.plist.damaged-2",
+                  "UserDefault.xml", "LocalNotifications.plist" }
+    for i = 2, #own do
+        T.writefile(writable .. own[i], "kept " .. own[i])
+    end
+    local kept = {}
+    for _, name in ipairs(own) do
+        kept[name] = fileUtils:getFileData(writable .. name)
+    end
+    T.ok(kept["Preferences.plist"]:find("<integer>1200</integer>", 1, true), "the save holds the coins")
+    local function unchanged(what)
+        for _, name in ipairs(own) do
+            T.eq(fileUtils:getFileData(writable .. name), kept[name], what .. ": " .. name)
+        end
+    end
+
+    -- a game's update, and one holding every file of the engine's
+    local emptySave = '<?xml version="1.0" encoding="UTF-8"?>\n<plist version="1.0"><dict>'
+                      .. "<key>coins</key><integer>0</integer></dict></plist>\n"
+    local update = T.tempdir() .. "update.zip"
+    T.writezip(update, { { "readme.txt", "new readme" }, { "Preferences.plist", emptySave },
+                         { "levels/1.txt", "level one" } })
+    local every = T.tempdir() .. "every.zip"
+    T.writezip(every, {
+        { "readme.txt", "new readme" },
+        { "Preferences.plist", emptySave },
+        { "Preferences.plist.damaged-2", "theirs" },
+        { "UserDefault.xml", "<userDefaultRoot/>" },
+        { "LocalNotifications.plist", "theirs" },
+        { "Preferences.plist.damaged/", "" },
+        { "Preferences.plist.damaged/inside.txt", "theirs" },
+        { "levels/1.txt", "level one" },
+    })
+    local archives = {
+        { update, "Preferences.plist" },
+        { every, "Preferences.plist,Preferences.plist.damaged-2,UserDefault.xml,LocalNotifications.plist,"
+                 .. "Preferences.plist.damaged/,Preferences.plist.damaged/inside.txt" },
+    }
+    T.eq(os.execute(string.format("ln -s '%s' '%sloop'", writable, writable)), 0, "a link to the writable folder")
+    fileUtils:createDirectory(writable .. "sub")
+    for _, folder in ipairs({ writable, writable .. "sub/..", writable .. "loop", writable .. "loop/" }) do
+        for _, case in ipairs(archives) do
+            local archive, expected = case[1], case[2]
+            local what = archive .. " into " .. folder
+            local result
+            local lines = T.logged(function() result = fileUtils:unzipFile(archive, folder) end)
+            T.eq(result, false, what)
+            unchanged(what)
+            T.eq(fileUtils:getFileData(writable .. "readme.txt"), "new readme", "the rest is extracted: " .. what)
+            T.eq(fileUtils:getFileData(writable .. "levels/1.txt"), "level one")
+            local refused = {}
+            for _, line in ipairs(lines) do
+                local entry, named =
+                    line:match('unzipFile: refused entry "([^"]*)" of [^:]*: "([^"]*)" is the engine\'s own file')
+                if entry then
+                    refused[#refused + 1] = entry
+                    T.ok(line:find("nothing is written for it", 1, true), line)
+                    T.eq(named:sub(1, #writable), writable, "named where it is: " .. line)
+                end
+            end
+            T.eq(table.concat(refused, ","), expected, "each refused entry is named: " .. table.concat(lines, "\n"))
+            T.eq(#lines, #refused, table.concat(lines, "\n"))
+            fileUtils:removeFile(writable .. "readme.txt")
+            fileUtils:removeDirectory(writable .. "levels")
+        end
+    end
+
+    -- the file helpers
+    T.writefile(writable .. "other.plist", "theirs")
+    local refused = {
+        { "renameFile", { writable .. "other.plist", writable .. "Preferences.plist" }, "Preferences.plist" },
+        { "renameFile", { writable .. "other.plist", writable .. "loop/UserDefault.xml" }, "UserDefault.xml" },
+        { "renameFile", { writable .. "Preferences.plist", writable .. "moved.plist" }, "Preferences.plist" },
+        { "removeFile", { writable .. "Preferences.plist.damaged" }, "Preferences.plist.damaged" },
+        { "removeFile", { writable .. "sub/../LocalNotifications.plist" }, "LocalNotifications.plist" },
+        { "createDirectory", { writable .. "Preferences.plist.damaged-3" }, "Preferences.plist.damaged-3" },
+        { "createDirectories", { writable .. "loop/Preferences.plist.damaged-4/x" }, "Preferences.plist.damaged-4" },
+    }
+    for _, case in ipairs(refused) do
+        local method, args, named = case[1], case[2], case[3]
+        local result
+        local lines = T.logged(function() result = fileUtils[method](fileUtils, unpack(args)) end)
+        local what = method .. " " .. table.concat(args, " ")
+        T.eq(result, false, what)
+        T.eq(#lines, 1, what .. ": " .. table.concat(lines, "\n"))
+        T.ok(lines[1] and lines[1]:find(method .. ": refused", 1, true)
+             and lines[1]:find('"' .. writable .. named .. '" is the engine\'s own file', 1, true),
+             what .. ": " .. tostring(lines[1]))
+    end
+    T.eq(T.exists(writable .. "moved.plist"), false)
+    T.eq(T.exists(writable .. "Preferences.plist.damaged-3"), false)
+    T.eq(T.exists(writable .. "Preferences.plist.damaged-4"), false)
+    T.eq(fileUtils:getFileData(writable .. "other.plist"), "theirs")
+
+    -- a picture saved over the save
+    local texture = CCRenderTexture:create(4, 4)
+    local lines = T.logged(function()
+        T.eq(texture:saveToFile("Preferences.plist", kCCImageFormatPNG), false, "a picture over the save")
+    end)
+    T.ok(lines[1] and lines[1]:find("is the engine's own file (the saved values)", 1, true), tostring(lines[1]))
+    unchanged("the file helpers and the picture")
+
+    CCUserDefault:purgeSharedUserDefault()
+    T.eq(CCUserDefault:sharedUserDefault():getIntegerForKey("coins"), 1200, "the game reads its coins")
+    os.remove(writable .. "loop")
+end)

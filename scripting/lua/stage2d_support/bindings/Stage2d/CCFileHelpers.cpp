@@ -105,8 +105,22 @@ static std::string reasonOf(int error)
     return error == ELOOP ? std::string("a folder on the way is a link") : std::string(strerror(error));
 }
 
+// The engine's own files (the save, its temporaries, ...) are never what a
+// script's operation writes, moves, removes or makes: why not, naming the
+// file, when `path` names one; else empty.
+static std::string engineFileNamed(const std::string& path)
+{
+    std::string why;
+    return ccIsEngineFile(path, &why) ? why : std::string();
+}
+
 static CCRemoveResult removeInsideWritable(CCFileUtils* utils, const std::string& path, const char* what, bool tree)
 {
+    const std::string owned = engineFileNamed(path);
+    if (!owned.empty()) {
+        CCLog("%s: refused to remove \"%s\": %s", what, path.c_str(), owned.c_str());
+        return kCCRemoveRefused;
+    }
     const std::string writable = writableFolder(utils);
     const CCRemoveResult result = ccRemoveInsideFolder(path, writable, tree);
     const int error = errno;
@@ -134,6 +148,15 @@ bool CCFileUtils_renameFile(CCFileUtils* utils, const std::string& from, const s
 {
     const std::string source = resolve(utils, from);
     const std::string destination = resolve(utils, to);
+    std::string owned = engineFileNamed(source);
+    if (owned.empty()) {
+        owned = engineFileNamed(destination);
+    }
+    if (!owned.empty()) {
+        CCLog("renameFile: refused to rename \"%s\" to \"%s\": %s", source.c_str(), destination.c_str(),
+              owned.c_str());
+        return false;
+    }
     const std::string writable = writableFolder(utils);
     const CCRenameResult result = ccRenameInsideFolder(source, destination, writable);
     if (result == kCCRenameFailed) {
@@ -160,6 +183,11 @@ bool CCFileUtils_removeDirectory(CCFileUtils* utils, const std::string& path)
 // down from it without following a link.
 static bool makeFolder(const std::string& path, bool parents, const char* what)
 {
+    const std::string owned = engineFileNamed(path);
+    if (!owned.empty()) {
+        CCLog("%s: refused to make \"%s\": %s", what, path.c_str(), owned.c_str());
+        return false;
+    }
     std::string why;
     if (ccMakeFolderForWriting(path, parents, &why)) {
         return true;
@@ -582,7 +610,16 @@ bool CCFileUtils_unzipFile(CCFileUtils* utils, const std::string& archivePath, c
     std::vector<std::string> names; // of the batch's targets, in its order
     std::string failed;
     const char* why = nullptr;
+    bool refused = false;
     const bool walked = forEachEntry(archive.get(), [&](const char* name, const unz_file_info& info) {
+        // an entry over the engine's own files is left out, the rest goes on
+        std::string owned;
+        if (ccIsEngineFile(folder + "/" + name, &owned)) {
+            CCLog("unzipFile: refused entry \"%s\" of %s: %s; nothing is written for it", name, path.c_str(),
+                  owned.c_str());
+            refused = true;
+            return true;
+        }
         if (isFolderEntry(name)) {
             std::string relative(name);
             relative.pop_back();
@@ -611,7 +648,7 @@ bool CCFileUtils_unzipFile(CCFileUtils* utils, const std::string& archivePath, c
         CCLog("unzipFile: stopped in %s: the archive cannot be read after entry \"%s\"", path.c_str(),
               names.empty() ? "" : names.back().c_str());
     }
-    return walked && committed;
+    return walked && committed && !refused;
 }
 
 NS_CC_END

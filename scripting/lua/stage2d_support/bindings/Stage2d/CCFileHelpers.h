@@ -24,6 +24,10 @@ int CC_DLL CCFileUtils_getFileSize(CCFileUtils* utils, const std::string& name);
 // Removal and renaming are refused (false, and a log line) unless the names
 // lead, after ".." and links, strictly inside the writable folder; a link
 // there is removed, moved or replaced itself, never what it points to.
+// Removing, renaming and making a folder are refused the same way when a
+// name is one of the engine's own files (ccIsEngineFile: the saved values,
+// the damaged ones kept aside, the engine's temporary files, ...), the line
+// naming that file.
 // Removing, renaming, making folders and extracting that fail otherwise
 // also log one line, naming the name(s) and the system's reason.
 
@@ -55,7 +59,11 @@ bool CC_DLL CCFileUtils_createDirectories(CCFileUtils* utils, const std::string&
 // it are not (false, and a log line naming the entry and why). An entry
 // fails when it cannot be read whole or fails its check, or cannot be put in
 // place: a file where its folder would be, a folder under its name, or a
-// link on its way (nothing is written through a link).
+// link on its way (nothing is written through a link). An entry that would
+// be one of the engine's own files in the writable folder (ccIsEngineFile,
+// the folder and the name resolved), or a folder over one, is left out with
+// a line naming it: nothing is written for it, the others are extracted as
+// if it were not there, and the result is false.
 bool CC_DLL CCFileUtils_unzipFile(CCFileUtils* utils, const std::string& archive, const std::string& folder);
 
 NS_CC_END

@@ -157,6 +157,111 @@ test("a file removed and added again hears only its own transfer", function()
     T.eq(#readFile(root .. "f.bin"), 500)
 end)
 
+-- A download whose local file is one of the client's own in the writable
+-- folder (the save, ...), however the local root reaches it, fails with a
+-- line naming the file and writes nothing; the rest of the queue goes on.
+test("a download never replaces the save or another file of the engine's", function()
+    local writable = CCFileUtils:sharedFileUtils():getWritablePath()
+    local defaults = CCUserDefault:sharedUserDefault()
+    defaults:setIntegerForKey("coins", 1200)
+    defaults:flush()
+    T.writefile(writable .. "LocalNotifications.plist", "kept")
+    local save = readFile(writable .. "Preferences.plist")
+    T.ok(save:find("<integer>1200</integer>", 1, true), "the save holds the coins")
+    local link = T.tempdir() .. "to-writable"
+    T.eq(os.execute(string.format("ln -s '%s' '%s'", writable, link)), 0)
+
+    for _, root in ipairs({ writable, writable .. "Download/../", link .. "/" }) do
+        local d = MGWebFileDownloader()
+        d:SetWebRoot(base .. "/files/")
+        d:SetLocalRoot(root)
+        local heard = {}
+        local function listener()
+            return MGWebFileLoadScriptListener:Create(function(path, result) heard[path] = result end, false)
+        end
+        T.eq(d:AddFile("Preferences.plist", "", listener()), true, root)
+        T.eq(d:AddFile("update.txt", "", listener()), true)
+        T.eq(d:AddFile("schedule", "LocalNotifications.plist", listener()), true)
+        T.eq(d:AddFile("damaged", "sub/../Preferences.plist.damaged-2", listener()), true)
+        local lines = T.logged(function()
+            T.ok(pump(function() return d:GetFileNum() == 0 end), "all ended")
+        end)
+        T.eq(heard["Preferences.plist"], "fail", root)
+        T.eq(heard["schedule"], "fail")
+        T.eq(heard["damaged"], "fail")
+        T.eq(heard["update.txt"], "success", "the rest of the queue goes on")
+        local named = {}
+        for _, line in ipairs(lines) do
+            local file = line:match('MGWebFileDownloader: [^ ]* failed: "' .. writable:gsub("%p", "%%%0")
+                                    .. '([^"]*)" is the engine\'s own file %(.*%); nothing is written for it')
+            named[#named + 1] = file or line
+        end
+        T.eq(table.concat(named, ","), "Preferences.plist,LocalNotifications.plist", root)
+        T.eq(readFile(writable .. "Preferences.plist"), save, "the save is unchanged")
+        T.eq(readFile(writable .. "LocalNotifications.plist"), "kept")
+        T.eq(readFile(writable .. "Preferences.plist.damaged-2"), nil)
+        T.eq(readFile(writable .. "update.txt"), "update.txt\n")
+        os.remove(writable .. "update.txt")
+    end
+    CCUserDefault:purgeSharedUserDefault()
+    T.eq(CCUserDefault:sharedUserDefault():getIntegerForKey("coins"), 1200, "the game reads its coins")
+end)
+
+-- One local file has one pending request: a second request for it (another
+-- mirror, under any spelling of it) is refused with a line until the first
+-- has been heard or removed, so the bytes on disk are always those of the
+-- request whose listener heard "success". With results held and three
+-- mirrors of different bytes, the first mirror's listener hears, and its
+-- bytes are the file's.
+test("a local file has one pending request, whose bytes are the file's", function()
+    local d, root = downloader()
+    d:SetWebRoot(base .. "/files/")
+    d:SetUpdateNumPerFrame(0)
+    local heard = {}
+    local function listener()
+        return MGWebFileLoadScriptListener:Create(function(path, result)
+            heard[#heard + 1] = path .. ":" .. result .. ":" .. tostring(readFile(root .. "update.bin"))
+        end, false)
+    end
+    T.eq(os.execute(string.format("ln -s '%s' '%salias'", root, root)), 0)
+    d:SetSleepTime(3600) -- results held
+    T.eq(d:AddFile("m1/update.bin", "update.bin", listener()), true)
+    local added = {}
+    local lines = T.logged(function()
+        added[1] = d:AddFile("m2/update.bin", "update.bin", listener())
+        added[2] = d:AddFile("m3/update.bin", "./update.bin", listener())
+        d:SetLocalRoot(root .. "alias/")
+        added[3] = d:AddFile("m4/update.bin", "update.bin", listener())
+        d:SetLocalRoot(root)
+    end)
+    T.eq(added[1], false, "another mirror for the same file")
+    T.eq(added[2], false, "spelt otherwise")
+    T.eq(added[3], false, "through a link")
+    T.eq(#lines, 3, table.concat(lines, "\n"))
+    T.ok(lines[1]:find('"m2/update.bin" is not added: its local file ' .. root .. 'update.bin is that of '
+                       .. '"m1/update.bin", still pending', 1, true), lines[1])
+    T.eq(d:GetFileNum(), 1)
+    local deadline = T.clock() + 10
+    while readFile(root .. "update.bin") == nil and T.clock() < deadline do
+        T.sleep(1)
+    end
+    d:SetSleepTime(0)
+    T.ok(pump(function() return d:GetFileNum() == 0 end), "done")
+    N.pumpFor(0.1)
+    T.eq(table.concat(heard, ","), "m1/update.bin:success:m1/update.bin\n")
+    T.eq(readFile(root .. "update.bin"), "m1/update.bin\n")
+
+    -- heard, or removed: the file is free again
+    heard = {}
+    T.eq(d:AddFile("m2/update.bin", "update.bin", listener()), true, "the first was heard")
+    T.eq(d:RemoveFile("m2/update.bin"), "m2/update.bin")
+    T.eq(d:AddFile("m3/update.bin", "update.bin", listener()), true, "the second was removed")
+    T.ok(pump(function() return d:GetFileNum() == 0 end), "done again")
+    N.pumpFor(0.1)
+    T.eq(table.concat(heard, ","), "m3/update.bin:success:m3/update.bin\n")
+    T.eq(readFile(root .. "update.bin"), "m3/update.bin\n")
+end)
+
 test("the queue listener can only be replaced through nil", function()
     local d = downloader()
     local f = function() end

@@ -1,7 +1,5 @@
 #include <gtest/gtest.h>
 
-#include <minizip/zip.h>
-
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
@@ -18,6 +16,7 @@
 #include "support/HostileInputs.h"
 #include "support/LogCapture.h"
 #include "support/TempDir.h"
+#include "support/ZipWriter.h"
 #include "support/ccLoaderLimits.h"
 
 using namespace stage2d;
@@ -33,29 +32,6 @@ public:
     WritableFolderScope(const WritableFolderScope&) = delete;
     WritableFolderScope& operator=(const WritableFolderScope&) = delete;
 };
-
-// Writes an archive of (name, contents) entries in order; a name ending in
-// "/" is a folder entry.
-bool makeZip(const std::string& path, const std::vector<std::pair<std::string, std::string>>& entries,
-             int method = Z_DEFLATED)
-{
-    zipFile zip = zipOpen(path.c_str(), APPEND_STATUS_CREATE);
-    if (!zip) {
-        return false;
-    }
-    bool ok = true;
-    for (const auto& entry : entries) {
-        zip_fileinfo info = {};
-        ok = ok && zipOpenNewFileInZip(zip, entry.first.c_str(), &info, nullptr, 0, nullptr, 0, nullptr, method,
-                                       Z_DEFAULT_COMPRESSION) == ZIP_OK;
-        if (!entry.second.empty()) {
-            ok = ok &&
-                 zipWriteInFileInZip(zip, entry.second.data(), static_cast<unsigned>(entry.second.size())) == ZIP_OK;
-        }
-        ok = ok && zipCloseFileInZip(zip) == ZIP_OK;
-    }
-    return zipClose(zip, nullptr) == ZIP_OK && ok;
-}
 
 class UnzipTest : public ::testing::Test {
 protected:
@@ -110,7 +86,7 @@ namespace {
 
 TEST_F(UnzipTest, ExtractsFoldersAndFilesWithOrWithoutATrailingSlash)
 {
-    ASSERT_TRUE(makeZip(archive, {{"dir/", ""}, {"dir/a.txt", "alpha"}, {"top.txt", "top"}, {"dir/e.txt", ""}}));
+    ASSERT_TRUE(test::writeZip(archive, {{"dir/", ""}, {"dir/a.txt", "alpha"}, {"top.txt", "top"}, {"dir/e.txt", ""}}));
     EXPECT_TRUE(unzip(target));
     EXPECT_EQ(TempDir::read(target + "/dir/a.txt"), "alpha");
     EXPECT_EQ(TempDir::read(target + "/top.txt"), "top");
@@ -125,7 +101,7 @@ TEST_F(UnzipTest, ExtractsFoldersAndFilesWithOrWithoutATrailingSlash)
 // inside the target folder, which itself must exist.
 TEST_F(UnzipTest, MissingFoldersAreMadeInsideTheTargetFolder)
 {
-    ASSERT_TRUE(makeZip(archive, {{"first.txt", "1"}, {"sub/deeper/b.txt", "b"}, {"x/y/", ""}, {"last.txt", "2"}}));
+    ASSERT_TRUE(test::writeZip(archive, {{"first.txt", "1"}, {"sub/deeper/b.txt", "b"}, {"x/y/", ""}, {"last.txt", "2"}}));
     EXPECT_TRUE(unzip(target));
     EXPECT_EQ(written(), (std::vector<std::string> {"target/", "target/first.txt", "target/last.txt", "target/sub/",
                                                     "target/sub/deeper/", "target/sub/deeper/b.txt", "target/x/",
@@ -265,7 +241,7 @@ TEST_F(UnzipTest, EntriesWithImpossibleSizesAreRefused)
         {"deflated, past deflate's largest ratio", Z_DEFLATED, 1000000},
     };
     for (const Case& c : cases) {
-        ASSERT_TRUE(makeZip(archive, {{"good.txt", "fine"}, {"q.txt", data}}, c.method));
+        ASSERT_TRUE(test::writeZip(archive, {{"good.txt", "fine"}, {"q.txt", data}}, c.method));
         std::string bytes = TempDir::read(archive);
         size_t central = bytes.rfind("PK\x01\x02");
         ASSERT_NE(central, std::string::npos);
@@ -280,7 +256,7 @@ TEST_F(UnzipTest, EntriesWithImpossibleSizesAreRefused)
 
 TEST_F(UnzipTest, EmptyMissingAndBrokenArchives)
 {
-    ASSERT_TRUE(makeZip(archive, {}));
+    ASSERT_TRUE(test::writeZip(archive, {}));
     EXPECT_TRUE(unzip(target)) << "an empty archive";
     EXPECT_FALSE(CCFileUtils_unzipFile(nullptr, dir.path() + "missing.zip", target));
     dir.write("notzip.zip", "this is not an archive");
@@ -289,7 +265,7 @@ TEST_F(UnzipTest, EmptyMissingAndBrokenArchives)
     // a damaged entry: the read fails its check, and nothing is left under
     // its name (nor a temporary file); what came before stays
     std::string data(4096, 'z');
-    ASSERT_TRUE(makeZip(archive, {{"first.txt", "1"}, {"data.bin", data}, {"last.txt", "2"}}));
+    ASSERT_TRUE(test::writeZip(archive, {{"first.txt", "1"}, {"data.bin", data}, {"last.txt", "2"}}));
     std::string bytes = TempDir::read(archive);
     size_t pos = bytes.find("data.bin") + 8; // the local header's name, then the stored bytes
     for (size_t i = pos; i < pos + 8 && i < bytes.size(); ++i) {
@@ -343,7 +319,7 @@ TEST_F(UnzipTest, AnArchiveThatFailsMidwayLeavesWhatOneByOneExtractionWould)
          "entry \"a/b\" cannot be put in place: \"a\" is not a folder"},
     };
     for (const Case& c : cases) {
-        ASSERT_TRUE(makeZip(archive, c.entries, 0)) << c.what;
+        ASSERT_TRUE(test::writeZip(archive, c.entries, 0)) << c.what;
         if (c.damaged) {
             dir.write("pack.zip", withDamagedEntry(TempDir::read(archive), c.damaged));
         }
@@ -373,7 +349,7 @@ TEST_F(UnzipTest, EntriesAreWrittenInsideTheWritableFolderAndNeverThroughALink)
 {
     TempDir elsewhere;
     elsewhere.write("victim.txt", "theirs");
-    ASSERT_TRUE(makeZip(archive, {{"w.txt", "w"}}));
+    ASSERT_TRUE(test::writeZip(archive, {{"w.txt", "w"}}));
     for (const std::string& folder : {elsewhere.path(), dir.path() + "to-elsewhere", dir.path() + ".."}) {
         boost::filesystem::create_directory_symlink(elsewhere.path(), dir.path() + "to-elsewhere");
         test::LogCapture log;
@@ -407,7 +383,7 @@ TEST_F(UnzipTest, EntriesAreWrittenInsideTheWritableFolderAndNeverThroughALink)
          "entry \"sub/a/b/new.txt\" cannot be put in place: \"sub/a\" is a link"},
     };
     for (const Case& c : cases) {
-        ASSERT_TRUE(makeZip(archive, c.entries)) << c.what;
+        ASSERT_TRUE(test::writeZip(archive, c.entries)) << c.what;
         const std::string link = c.link;
         if (link.find('/') != std::string::npos) {
             dir.mkdir("target/" + link.substr(0, link.rfind('/')));
@@ -430,7 +406,7 @@ TEST_F(UnzipTest, EntriesAreWrittenInsideTheWritableFolderAndNeverThroughALink)
 
     // a link under a file's name goes as itself
     boost::filesystem::create_symlink(elsewhere.path() + "victim.txt", target + "/f.txt");
-    ASSERT_TRUE(makeZip(archive, {{"f.txt", "mine"}}));
+    ASSERT_TRUE(test::writeZip(archive, {{"f.txt", "mine"}}));
     EXPECT_TRUE(unzip(target));
     EXPECT_EQ(written(), (std::vector<std::string> {"target/", "target/f.txt"}));
     EXPECT_EQ(TempDir::read(target + "/f.txt"), "mine");
@@ -451,7 +427,7 @@ TEST_F(UnzipTest, EntriesThatWouldLeaveTheFolderRefuseTheWholeArchive)
         {"name longer than the name buffer", std::string(600, 'n')},
     };
     for (const Case& c : cases) {
-        ASSERT_TRUE(makeZip(archive, {{"good.txt", "fine"}, {c.name, "bad"}})) << c.what;
+        ASSERT_TRUE(test::writeZip(archive, {{"good.txt", "fine"}, {c.name, "bad"}})) << c.what;
         EXPECT_FALSE(unzip(target)) << c.what;
         EXPECT_EQ(written(), (std::vector<std::string> {"outside/", "target/"})) << c.what << ": nothing written";
     }
