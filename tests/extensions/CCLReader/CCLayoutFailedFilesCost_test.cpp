@@ -285,4 +285,25 @@ TEST_F(LayoutFailedFilesCost, AScriptsCreateOfAHugeEmbeddedPictureIsRefusedAtOnc
     }
 }
 
+// Two particle files embedding different pictures with no texture name of
+// their own, in the top folder and in a folder of their own: each system
+// has its own picture (a name shared by all such pictures gave each the
+// first one's texture).
+TEST_F(LayoutFailedFilesCost, PicturesEmbeddedWithoutANameAreEachTheirOwn)
+{
+    for (const char* folder : {"", "fx/"}) {
+        SCOPED_TRACE(folder);
+        const std::string a = std::string(folder) + "a.plist";
+        const std::string b = std::string(folder) + "b.plist";
+        file(a, hostile::particleFile(0, "", hostile::embeddedPicture(hostile::oneBitPng(32))));
+        file(b, hostile::particleFile(0, "", hostile::embeddedPicture(hostile::oneBitPng(16))));
+        CCParticleSystemQuad* first = CCParticleSystemQuad::create(a.c_str());
+        CCParticleSystemQuad* second = CCParticleSystemQuad::create(b.c_str());
+        ASSERT_TRUE(first && second && first->getTexture() && second->getTexture());
+        EXPECT_EQ(32u, first->getTexture()->getPixelsWide());
+        EXPECT_EQ(16u, second->getTexture()->getPixelsWide());
+        CCTextureCache::sharedTextureCache()->removeUnusedTextures();
+    }
+}
+
 } // namespace
