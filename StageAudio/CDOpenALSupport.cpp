@@ -5,11 +5,10 @@
 #include <cctype>
 #include <cstdlib>
 #include <cstring>
-#include <mutex>
-#include <set>
 #include <vector>
 
 #include "platform/CCFileAccess.h"
+#include "support/CCFailedContent.h"
 
 namespace {
 
@@ -17,34 +16,22 @@ std::string s_bundlePath;
 
 // The system's sound-file library leaks a few kilobytes inside its open call
 // for some malformed headers (a truncated Ogg Vorbis one, for example). Files
-// that failed to open are remembered by identity, so a game that retries the
+// that failed to open are remembered for the run, so a game that retries the
 // same bad file does not leak on every attempt; a file replaced since (a new
 // download) is tried again.
-const size_t kMaxRememberedFailures = 256;
-std::mutex s_failedLock;
-std::set<stage2d::CCFileIdentity> s_failedOpens;
-
 struct SndFile {
     SNDFILE* file = nullptr;
     SF_INFO info;
     explicit SndFile(const char* path)
     {
         memset(&info, 0, sizeof(info));
-        stage2d::CCFileIdentity id;
-        const bool known = stage2d::ccRegularFileIdentity(path, &id);
-        if (known) {
-            std::lock_guard<std::mutex> hold(s_failedLock);
-            if (s_failedOpens.count(id)) {
-                return;
-            }
+        stage2d::CCFailedContent sound("sound file", path);
+        if (sound.failedBefore()) {
+            return;
         }
         file = sf_open(path, SFM_READ, &info);
-        if (!file && known) {
-            std::lock_guard<std::mutex> hold(s_failedLock);
-            if (s_failedOpens.size() >= kMaxRememberedFailures) {
-                s_failedOpens.clear();
-            }
-            s_failedOpens.insert(id);
+        if (!file) {
+            sound.failed(nullptr);
         }
     }
     ~SndFile()

@@ -1,14 +1,15 @@
 #include "CCEncode/CCEncode.h"
 
-#include <md5.h>
 #include <zlib.h>
 
 #include <algorithm>
+#include <cstring>
 #include <cstdio>
 #include <vector>
 
 #include "cocoa/CCString.h"
 #include "support/base64.h"
+#include "support/ccDigest.h"
 #include "support/zip_support/ZipUtils.h"
 
 namespace Core {
@@ -47,19 +48,13 @@ const unsigned char* Base64::Decode(const std::string& text, unsigned int* lengt
 
 MD5::MD5(const std::string& text)
 {
-    MD5_CTX context;
-    MD5Init(&context);
-    MD5Update(&context, reinterpret_cast<const uint8_t*>(text.data()), text.size());
-    MD5Final(m_digest, &context);
+    const std::string digest = stage2d::ccMD5Digest(text.data(), text.size());
+    memcpy(m_digest, digest.data(), sizeof(m_digest));
 }
 
 std::string MD5::ToString() const
 {
-    char hex[2 * sizeof(m_digest) + 1];
-    for (size_t i = 0; i < sizeof(m_digest); ++i) {
-        snprintf(hex + 2 * i, 3, "%02x", m_digest[i]);
-    }
-    return std::string(hex, 2 * sizeof(m_digest));
+    return stage2d::ccHexDigits(std::string(reinterpret_cast<const char*>(m_digest), sizeof(m_digest)));
 }
 
 std::string md5(const std::string& text)

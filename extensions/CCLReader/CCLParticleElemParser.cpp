@@ -2,6 +2,7 @@
 
 #include "platform/CCCommon.h"
 #include "support/CCCostBudget.h"
+#include "support/CCFailedContent.h"
 #include "support/ccLoaderLimits.h"
 
 namespace stage2d {
@@ -35,11 +36,15 @@ CCParticleSystem* CCParticleSystemClass::CreateWithTotal(unsigned int total)
 CCNode* CCParticleSystemClass::CreateNode()
 {
     if (!m_strParticleFile.empty()) {
+        const uint64_t failuresBefore = CCFailedContent::failuresMet();
         if (CCParticleSystem* system = CreateFromFile(m_strParticleFile.c_str())) {
             return system;
         }
-        // said once a making, however many of its systems name the file
-        if (!CCCostBudget::noted(kParticleFileSaid, m_strParticleFile)) {
+        // A file that failed on its own was said once for the run where it
+        // failed; another failure (a file not there, a making refused) once
+        // a making, however many of its systems name the file.
+        if (CCFailedContent::failuresMet() == failuresBefore &&
+            !CCCostBudget::noted(kParticleFileSaid, m_strParticleFile)) {
             CCCostBudget::note(kParticleFileSaid, m_strParticleFile);
             CCLog("粒子文件 %s 加载失败，改为创建空的粒子系统", m_strParticleFile.c_str());
         }

@@ -4,6 +4,7 @@
 #include <fcntl.h>
 #include <ftw.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <time.h>
 #include <unistd.h>
 
@@ -70,6 +71,12 @@ std::string writeInput(const char* name, const uint8_t* data, size_t size)
         }
         done += static_cast<size_t>(n);
     }
+    // Each input a version of the file of its own: a file that failed is
+    // known by its size and modification time, and two inputs of one size
+    // written within a tick of the file system's clock would look the same.
+    static long long s_inputs = 0;
+    const struct timespec times[2] = {{0, UTIME_OMIT}, {static_cast<time_t>(++s_inputs), 0}};
+    futimens(fd, times);
     close(fd);
     return path;
 }

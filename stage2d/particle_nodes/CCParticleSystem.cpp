@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <string>
 
 #include "cocoa/CCDictionary.h"
@@ -13,8 +14,10 @@
 #include "platform/CCFileUtils.h"
 #include "platform/CCImage.h"
 #include "support/CCCostBudget.h"
+#include "support/CCFailedContent.h"
 #include "support/CCPointExtension.h"
 #include "support/base64.h"
+#include "support/ccDigest.h"
 #include "support/ccLoaderLimits.h"
 #include "support/zip_support/ZipUtils.h"
 #include "textures/CCTexture2D.h"
@@ -74,6 +77,16 @@ struct ByteBuffers {
 // did not decode.
 const char* const kParticleFile = "a particle file";
 const char* const kEmbeddedPicture = "a particle file's embedded picture";
+
+// What the guide says of a picture too large for the making of the system
+// that embeds it.
+const char* const kNameThePicture =
+    "give the particle file a textureFileName and load that picture with "
+    "CCTextureCache:sharedTextureCache():addImage before the screen";
+
+// The particle file whose dictionary is being made into a system on this
+// thread (as its maker was given it): what owns an embedded picture.
+thread_local const char* t_particleFile = nullptr;
 
 // The texture of a picture embedded as Base64 text of a gzip or zlib stream,
 // added to the texture cache as `textureName`; null when it does not decode.
@@ -235,6 +248,15 @@ bool CCParticleSystem::initWithFile(const char* plistFile)
         return false;
     }
     const std::string fullPath = CCFileUtils::sharedFileUtils()->fullPathForFilename(plistFile);
+    // A file that failed to make a system is refused for the run until it
+    // changes, at no cost, however often it is named.
+    CCFailedContent file("particle file", fullPath);
+    if (file.failedBefore()) {
+        return false;
+    }
+    // Made anywhere (a script's create too), a system is charged what its
+    // file, its particles and its picture cost.
+    CCCostBudget budget("a particle system from a file", kParticleSystemMaxCost);
     // noted with no dictionary: it did not read, and is not tried again
     CCObject* kept = nullptr;
     CCDictionary* dict = nullptr;
@@ -247,6 +269,7 @@ bool CCParticleSystem::initWithFile(const char* plistFile)
     }
     if (!dict) {
         CCFileUtils::sharedFileUtils()->notifyMissingFile("particle file", plistFile, fullPath);
+        file.failed("does not read");
         return false;
     }
 
@@ -254,8 +277,14 @@ bool CCParticleSystem::initWithFile(const char* plistFile)
     const std::string::size_type slash = name.rfind('/');
     const std::string dirname = slash == std::string::npos ? std::string() : name.substr(0, slash + 1);
 
+    const char* const outerFile = t_particleFile;
+    t_particleFile = plistFile;
     const bool ok = initWithDictionary(dict, dirname.c_str());
+    t_particleFile = outerFile;
     dict->release();
+    if (!ok) {
+        file.failed("does not make a particle system");
+    }
     return ok;
 }
 
@@ -265,6 +294,12 @@ bool CCParticleSystem::initWithDictionary(CCDictionary* dictionary, const char* 
         return false;
     }
     CCDictionary* d = dictionary;
+    // A dictionary made into a system outside any making is charged to a
+    // budget of its own (one from a file is inside its file's).
+    std::unique_ptr<CCCostBudget> budget;
+    if (!CCCostBudget::current()) {
+        budget.reset(new CCCostBudget("a particle system from a dictionary", kParticleSystemMaxCost));
+    }
 
     // A capacity from a file must be addressable by 16-bit quad indices.
     const int maxParticles = readInt(d, "maxParticles");
@@ -382,14 +417,37 @@ bool CCParticleSystem::initWithDictionary(CCDictionary* dictionary, const char* 
         return true;
     }
     // Many systems of one making may embed one picture: it is decoded once
-    // for them, or found once not to decode.
+    // for them; and one that does not decode is not tried again for the
+    // run, whichever file embeds it.
     const std::string data(imageData->getCString(), imageData->length());
+    const std::string owner = t_particleFile ? std::string("the particle file ") + t_particleFile
+                                             : std::string("a particle system's dictionary");
     CCObject* kept = nullptr;
     if (CCCostBudget::noted(kEmbeddedPicture, data, &kept)) {
         texture = static_cast<CCTexture2D*>(kept);
     } else {
-        texture = embeddedTexture(imageData, textureName);
+        CCFailedContent picture("picture", data.data(), data.size(), "embedded in " + owner);
+        if (picture.failedBefore()) {
+            return false;
+        }
+        // A picture the file gives no name of its own is the texture cache's
+        // by its digest: a name shared by all such pictures would give each
+        // the first one's texture, and found by none, each is decoded anew.
+        const bool named = !textureName.empty() && textureName.back() != '/';
+        const std::string key =
+            named ? textureName : "picture embedded as " + ccHexDigits(ccMD5Digest(data.data(), data.size()));
+        if (!named) {
+            texture = CCTextureCache::sharedTextureCache()->textureForKey(key.c_str());
+        }
+        if (!texture) {
+            // a refusal of it names the file and what to do
+            CCCostBudget::Picture naming("embedded in " + owner, kNameThePicture);
+            texture = embeddedTexture(imageData, key);
+        }
         CCCostBudget::note(kEmbeddedPicture, data, texture);
+        if (!texture) {
+            picture.failed("does not decode");
+        }
     }
     if (!texture) {
         return false;

@@ -22,6 +22,7 @@
 #include "platform/linux/CCPngWriter.h"
 #include "platform/linux/CCTextRenderer.h"
 #include "support/CCCostBudget.h"
+#include "support/CCFailedContent.h"
 #include "support/CCSaturate.h"
 #include "support/ccLoaderLimits.h"
 
@@ -95,11 +96,20 @@ bool CCImage::initWithImageFileThreadSafe(const char* fullpath, EImageFormat ima
     if (!fullpath) {
         return false;
     }
+    // A picture whose file does not decode is not read again for the run
+    // until the file changes, however often it is named.
+    CCFailedContent file("picture", fullpath, imageType);
+    if (file.failedBefore()) {
+        return false;
+    }
     unsigned long size = 0;
     unsigned char* buffer = CCFileUtils::sharedFileUtils()->getFileData(fullpath, "rb", &size);
     bool ok = false;
     if (buffer && size > 0 && size <= static_cast<unsigned long>(INT32_MAX)) {
         ok = initWithImageData(buffer, static_cast<int>(size), imageType, 0, 0, 8);
+    }
+    if (!ok && buffer) {
+        file.failed(size > 0 ? "does not decode" : "is empty");
     }
     delete[] buffer;
     return ok;

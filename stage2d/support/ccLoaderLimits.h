@@ -290,6 +290,10 @@ constexpr uint64_t kCostOfPlistValue = 1;
 // A particle system's particles (the state, the quad and its indices, and
 // the GL buffers' copies of both): a unit for this many bytes.
 constexpr uint64_t kCostParticleBytesPerUnit = kCostPictureBytesPerUnit;
+// What one particle system made from a file or a dictionary may cost (its
+// file, its particles and the picture it embeds), wherever it is made: a
+// script's create opens a budget of its own as a layout's instancing does.
+constexpr uint64_t kParticleSystemMaxCost = kLayoutMaxInstanceCost;
 // The estimate's drawing of a text, as charged.
 constexpr uint64_t kLayoutLabelDrawingCost = kCostOfTextDrawing + kCostOfTexture;
 static_assert(kLayoutLabelPixelsPerCost * 8 == kCostPictureBytesPerUnit, "a text's pixel: 4 bytes each in canvas and texture");

@@ -361,6 +361,29 @@ inline std::string oneBitPng(uint32_t side)
     return png;
 }
 
+// An RGBA PNG of side x side pixels, all zero, whose last row's filter byte
+// is not one there is: every row before it is inflated and unfiltered before
+// its decoding fails. 1536 x 1536 (9.4 MB of rows) is 9.3 KB.
+inline std::string pngFailingOnItsLastRow(uint32_t side)
+{
+    std::string png("\x89PNG\r\n\x1a\n", 8);
+    std::string ihdr;
+    putBE32(&ihdr, side);
+    putBE32(&ihdr, side);
+    ihdr += std::string("\x08\x06\x00\x00\x00", 5);
+    pngChunk(&png, "IHDR", ihdr);
+    const size_t row = 1 + 4 * static_cast<size_t>(side);
+    std::string rows(row * side, '\0');
+    rows[row * (side - 1)] = 5;
+    std::string idat("\x78\xDA", 2);
+    idat += rawDeflate(rows, nullptr, Z_FINISH);
+    putBE32(&idat, static_cast<uint32_t>(adler32(adler32(0, nullptr, 0), reinterpret_cast<const Bytef*>(rows.data()),
+                                                 static_cast<uInt>(rows.size()))));
+    pngChunk(&png, "IDAT", idat);
+    pngChunk(&png, "IEND", "");
+    return png;
+}
+
 // JPEG markers of a progressive picture of side x side pixels, greyscale or
 // with three full-size components, whose Huffman tables make every DC
 // difference and the 14-bit end-of-band run one bit long; then its first DC

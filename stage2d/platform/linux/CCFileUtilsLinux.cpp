@@ -219,7 +219,7 @@ CCDictionary* CCFileUtilsLinux::createCCDictionaryWithContentsOfFile(const std::
 {
     std::string fullPath = fullPathForFilename(filename.c_str());
     CCPlistValue root;
-    if (!ccPlistReadFile(fullPath, root) || root.kind != CCPlistValue::kDict || !chargePlistValues(root, fullPath)) {
+    if (!ccPlistReadFile(fullPath, CCPlistValue::kDict, root) || !chargePlistValues(root, fullPath)) {
         return nullptr;
     }
     return static_cast<CCDictionary*>(objectFromPlist(root));
@@ -239,7 +239,7 @@ CCArray* CCFileUtilsLinux::createCCArrayWithContentsOfFile(const std::string& fi
 {
     std::string fullPath = fullPathForFilename(filename.c_str());
     CCPlistValue root;
-    if (!ccPlistReadFile(fullPath, root) || root.kind != CCPlistValue::kArray || !chargePlistValues(root, fullPath)) {
+    if (!ccPlistReadFile(fullPath, CCPlistValue::kArray, root) || !chargePlistValues(root, fullPath)) {
         return new CCArray();
     }
     return static_cast<CCArray*>(objectFromPlist(root));

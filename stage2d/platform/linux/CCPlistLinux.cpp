@@ -12,6 +12,7 @@
 #include <tinyxml2.h>
 
 #include "platform/CCFileAccess.h"
+#include "support/CCFailedContent.h"
 #include "support/ccLoaderLimits.h"
 
 NS_CC_BEGIN
@@ -603,11 +604,26 @@ bool ccPlistParse(const unsigned char* data, size_t size, CCPlistValue& out)
     return parseXML(data, size, out);
 }
 
-bool ccPlistReadFile(const std::string& path, CCPlistValue& out)
+bool ccPlistReadFile(const std::string& path, CCPlistValue::Kind kind, CCPlistValue& out)
 {
+    CCFailedContent file("property list", path, kind);
+    if (file.failedBefore()) {
+        return false;
+    }
     unsigned long size = 0;
     std::unique_ptr<unsigned char[]> bytes(ccReadRegularFile(path, &size));
-    return bytes && ccPlistParse(bytes.get(), size, out);
+    if (!bytes) {
+        return false;
+    }
+    if (!ccPlistParse(bytes.get(), size, out)) {
+        file.failed("does not parse");
+        return false;
+    }
+    if (out.kind != kind) {
+        file.failed(kind == CCPlistValue::kDict ? "does not hold a dictionary" : "does not hold a list");
+        return false;
+    }
+    return true;
 }
 
 std::string ccPlistToXML(const CCPlistValue& value)

@@ -44,8 +44,11 @@ std::string ccFormatReal(double d);
 // and shared containers are bounded. False for anything malformed.
 bool ccPlistParse(const unsigned char* data, size_t size, CCPlistValue& out);
 
-// Reads and parses the regular file at path.
-bool ccPlistReadFile(const std::string& path, CCPlistValue& out);
+// Reads and parses the regular file at path, whose root must be of `kind`.
+// A file that does not parse, or holds another kind, is remembered as
+// failed for the run (support/CCFailedContent.h) and not read again until
+// it changes.
+bool ccPlistReadFile(const std::string& path, CCPlistValue::Kind kind, CCPlistValue& out);
 
 // The XML property-list form of the value.
 std::string ccPlistToXML(const CCPlistValue& value);

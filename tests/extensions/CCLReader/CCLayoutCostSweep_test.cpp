@@ -508,8 +508,9 @@ TEST_F(LayoutCostSweep, FilesAndPicturesALayoutNamesAreReadOnceAndChargedWhatWas
 // and nothing embedded), named by a layout's systems and by a time line's
 // creater, made inside the scheduler's update as a frame handler, a timer
 // or a time line makes them (the update a failed system had scheduled is
-// let go only when the tick ends). A file that fails is said once, and its
-// system made without it; one without its texture is made without one.
+// let go only when the tick ends). A file that fails is said once for the
+// run, where it is first named, and its system made without it; one without
+// its texture is made without one.
 TEST_F(LayoutCostSweep, ParticleFilesThatFailAreMadeInsideAnUpdateAndSaidOnce)
 {
     file("emitter.plist", hostile::particleFile(2, "", ""));
@@ -521,11 +522,13 @@ TEST_F(LayoutCostSweep, ParticleFilesThatFailAreMadeInsideAnUpdateAndSaidOnce)
     } files[] = {{"emitter.plist", true}, {"picture.plist", true}, {"texture.plist", false}};
     CCATimeLineManager* manager = CCATimeLineManager::SharedManager();
     int swept = 0;
+    std::set<std::string> said;
     for (const auto& f : files) {
         for (const char* kind : {"ParticleSystemQuad", "ParticleSystem"}) {
             const std::string element = std::string("<") + kind + " plist=\"" + f.file + "\"/>";
             SCOPED_TRACE(element);
-            const int lines = f.fails ? 1 : 0;
+            // said where the run first names it, and never again
+            int lines = f.fails && said.insert(f.file).second ? 1 : 0;
             // made by a layout, two systems naming the file
             {
                 LogCapture log;
@@ -540,6 +543,7 @@ TEST_F(LayoutCostSweep, ParticleFilesThatFailAreMadeInsideAnUpdateAndSaidOnce)
                 EXPECT_EQ(f.fails ? 150u : 10u, system->getTotalParticles()) << "made from the file, or empty";
                 EXPECT_EQ(nullptr, system->getTexture());
                 EXPECT_EQ(lines, log.count(f.file)) << log.joined();
+                lines = 0;
             }
             // made by a time line's creater: played inside an update, and
             // passing again in the manager's later steps
@@ -585,14 +589,18 @@ TEST_F(LayoutCostSweep, AParticleFileManySystemsNameIsReadAndItsPictureDecodedOn
 {
     const uint32_t side = 512;
     file("picture.plist", hostile::particleFile(0, "", hostile::embeddedPicture(hostile::oneBitPng(side))));
-    file("nopicture.plist", hostile::particleFile(0, "", hostile::embeddedSixMegabytesOfNoPicture()));
+    // (6 MB and a byte: a picture of its own, not one found before not to
+    // decode, which costs nothing)
+    const uint64_t noPicture = (6u << 20) + 1;
+    file("nopicture.plist",
+         hostile::particleFile(0, "", hostile::base64(hostile::deflateRepeated(std::string(1, '\0'), noPicture))));
     const struct {
         const char* file;
         uint64_t pixels;
         uint64_t inflatedBytes;
     } cases[] = {
         {"picture.plist", uint64_t(side) * side, hostile::oneBitPng(side).size()},
-        {"nopicture.plist", 0, 6u << 20},
+        {"nopicture.plist", 0, noPicture},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.file);

@@ -2,6 +2,7 @@
 // widget table: it is heard to its release.
 
 #include "LeavingSceneTestSupport.h"
+#include "touch_dispatcher/CCTouchDispatcher.h"
 
 namespace leaving_scene_test {
 

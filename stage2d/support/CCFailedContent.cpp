@@ -1,0 +1,92 @@
+#include "support/CCFailedContent.h"
+
+#include <mutex>
+#include <unordered_set>
+
+#include "platform/CCCommon.h"
+#include "platform/CCFileAccess.h"
+#include "support/CCCostBudget.h"
+#include "support/ccDigest.h"
+
+NS_CC_BEGIN
+
+namespace {
+
+// Kept small: a game naming ever new failing files forgets the old ones
+// (and reads each once more) rather than growing without end.
+const size_t kMaxRememberedFailures = 4096;
+
+std::mutex s_failedLock;
+std::unordered_set<std::string> s_failed;
+thread_local uint64_t t_failuresMet = 0;
+
+bool rememberedFailure(const std::string& key)
+{
+    std::lock_guard<std::mutex> hold(s_failedLock);
+    return s_failed.count(key) != 0;
+}
+
+} // namespace
+
+CCFailedContent::CCFailedContent(const char* kind, const std::string& path, int variant)
+    : m_strWhat(std::string("the ") + (kind ? kind : "file") + " " + path), m_bFile(true),
+      m_uMetBefore(t_failuresMet)
+{
+    CCFileIdentity file;
+    if (!ccRegularFileIdentity(path, &file)) {
+        return;
+    }
+    m_strKey = std::string("file\0", 5) + (kind ? kind : "") + '\0' + std::to_string(variant) + '\0' + path + '\0' +
+               std::to_string(file.device) + ':' + std::to_string(file.inode) + ':' + std::to_string(file.size) +
+               ':' + std::to_string(file.modifiedSeconds) + '.' + std::to_string(file.modifiedNanoseconds);
+}
+
+CCFailedContent::CCFailedContent(const char* kind, const void* data, size_t length, const std::string& where)
+    : m_strWhat(std::string("the ") + (kind ? kind : "data") + " " + where), m_bFile(false),
+      m_uMetBefore(t_failuresMet)
+{
+    if (!data) {
+        return;
+    }
+    m_strKey = std::string("data\0", 5) + (kind ? kind : "") + '\0' + std::to_string(length) + '\0' +
+               ccMD5Digest(data, length);
+}
+
+CCFailedContent::~CCFailedContent() = default;
+
+bool CCFailedContent::failedBefore() const
+{
+    if (m_strKey.empty() || !rememberedFailure(m_strKey)) {
+        return false;
+    }
+    ++t_failuresMet;
+    return true;
+}
+
+void CCFailedContent::failed(const char* why)
+{
+    // a refused making fails whatever it reads; the content is not to blame
+    if (m_strKey.empty() || CCCostBudget::refusing()) {
+        return;
+    }
+    {
+        std::lock_guard<std::mutex> hold(s_failedLock);
+        if (s_failed.size() >= kMaxRememberedFailures) {
+            s_failed.clear();
+        }
+        s_failed.insert(m_strKey);
+    }
+    const bool saidInside = t_failuresMet != m_uMetBefore;
+    ++t_failuresMet;
+    if (why && !saidInside) {
+        CCLog("%s %s; %s", m_strWhat.c_str(), why,
+              m_bFile ? "it is not read again until the file changes" : "it is not tried again");
+    }
+}
+
+uint64_t CCFailedContent::failuresMet()
+{
+    return t_failuresMet;
+}
+
+NS_CC_END

@@ -1,0 +1,309 @@
+// The layout cost sweep's files that fail, named over and over as a game
+// names a spark where bullets hit: a particle file whose embedded picture
+// does not decode, one whose real picture has no texture name, and a PNG
+// whose last row does not decode, each named by a layout a frame timer makes
+// ten times a frame, by a script's create ten times a frame and by a looping
+// time line's step, for five frames. The first frame pays for the file once
+// (within the usual limit) and says its one line; every later frame reads
+// nothing, decodes nothing, says nothing and costs next to no processor
+// time. A file fixed on disk is read again. And a script's create of a
+// particle file embedding a picture too large for any making is refused at
+// once, with a line naming the picture's file and what to do.
+
+#include <gtest/gtest.h>
+
+#include <time.h>
+
+#include <fstream>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "CCAnimation/CCATimeLine.h"
+#include "CCAnimation/CCATimeLineManager.h"
+#include "CCLReader/CCNodeManager.h"
+#include "LayoutTestSupport.h"
+#include "particle_nodes/CCParticleSystemQuad.h"
+#include "sprite_nodes/CCSprite.h"
+#include "support/FileWork.h"
+#include "support/HostileInputs.h"
+#include "support/SchedulerUpdate.h"
+#include "textures/CCTexture2D.h"
+#include "textures/CCTextureCache.h"
+
+using namespace stage2d;
+using namespace stage2d::extension;
+using stage2d::test::LogCapture;
+
+namespace {
+
+double threadProcessorSeconds()
+{
+    timespec t = {};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
+}
+
+// The most a frame that names only files known to fail may work: 10 ms as
+// the player measures it, ten times that under the sanitizers (a
+// frame paying for such a file again took seconds in either build).
+#if defined(__SANITIZE_ADDRESS__)
+constexpr double kLaterFrameSeconds = 0.1;
+#else
+constexpr double kLaterFrameSeconds = 0.01;
+#endif
+
+// The peak of the process's resident memory since `reset` was last called,
+// in bytes; and its resident memory now.
+void resetResidentPeak()
+{
+    std::ofstream("/proc/self/clear_refs") << "5";
+}
+
+uint64_t residentKilobytes(const char* field)
+{
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line)) {
+        if (line.compare(0, strlen(field), field) == 0) {
+            return std::stoull(line.substr(strlen(field)));
+        }
+    }
+    return 0;
+}
+
+class LayoutFailedFilesCost : public stage2d_test::LayoutTest {
+protected:
+    void SetUp() override
+    {
+        LayoutTest::SetUp();
+        // made in the test's own pool, not in a frame's
+        parent();
+    }
+
+    // What a frame did: its processor time, the files it read and the
+    // pixels it decoded, and the lines it said naming the file.
+    struct Frame {
+        double seconds = 0;
+        stage2d::test::FileWork work;
+        int lines = 0;
+        std::string log;
+    };
+
+    Frame frame(const std::string& named, const std::function<void()>& work)
+    {
+        CCPoolManager::sharedPoolManager()->push();
+        LogCapture log;
+        Frame f;
+        const stage2d::test::FileWork before = stage2d::test::fileWorkNow();
+        const double start = threadProcessorSeconds();
+        stage2d::test::insideSchedulerUpdate(work);
+        f.seconds = threadProcessorSeconds() - start;
+        f.work = stage2d::test::fileWorkSince(before);
+        f.lines = log.count(named);
+        f.log = log.joined();
+        CCPoolManager::sharedPoolManager()->pop();
+        return f;
+    }
+};
+
+// Each failing file, by each route, for five frames.
+TEST_F(LayoutFailedFilesCost, AFileThatFailsIsPaidForOnceWhoeverNamesItAndHoweverOften)
+{
+    const uint32_t pictureSide = 2048;
+    struct Failing {
+        const char* what;
+        // the file's contents, made for route `r` (each route, and each
+        // test of the run, its own data: a picture found not to decode is
+        // known by its digest wherever it is embedded)
+        std::function<std::string(int r)> contents;
+        const char* suffix;
+        // how a layout names it, and a script makes it
+        std::function<std::string(const std::string& name)> element;
+        std::function<CCNode*(const std::string& name)> create;
+        // it fails (and says so once); else it is made, its picture
+        // decoded once
+        bool fails;
+    };
+    const Failing failing[] = {
+        {"a particle file whose embedded picture does not decode",
+         [](int r) {
+             return hostile::particleFile(
+                 0, "", hostile::base64(hostile::deflateRepeated(std::string(1, '\0'), (6u << 20) - 1 - r)));
+         },
+         ".plist", [](const std::string& name) { return "<ParticleSystemQuad plist=\"" + name + "\"/>"; },
+         [](const std::string& name) -> CCNode* { return CCParticleSystemQuad::create(name.c_str()); }, true},
+        {"a particle file whose real picture has no texture name",
+         [](int r) { return hostile::particleFile(0, "", hostile::embeddedPicture(hostile::oneBitPng(pictureSide - r))); },
+         ".plist", [](const std::string& name) { return "<ParticleSystemQuad plist=\"" + name + "\"/>"; },
+         [](const std::string& name) -> CCNode* { return CCParticleSystemQuad::create(name.c_str()); }, false},
+        {"a PNG that fails on its last row", [](int r) { return hostile::pngFailingOnItsLastRow(1536 - r); }, ".png",
+         [](const std::string& name) { return "<Sprite><Frame file=\"" + name + "\"/></Sprite>"; },
+         [](const std::string& name) -> CCNode* { return CCSprite::create(name.c_str()); }, true},
+    };
+    ASSERT_LT(failing[0].contents(0).size(), 10000u);
+    ASSERT_LT(failing[1].contents(0).size(), 2000u);
+    ASSERT_LT(failing[2].contents(0).size(), 10000u);
+
+    CCNodeManager* layouts = CCNodeManager::SharedManager();
+    CCATimeLineManager* lines = CCATimeLineManager::SharedManager();
+    const char* const routes[] = {"layout", "script", "time line"};
+    for (const Failing& f : failing) {
+        for (int r = 0; r < 3; ++r) {
+            SCOPED_TRACE(std::string(f.what) + ", by a " + routes[r]);
+            const std::string name = "spark" + std::to_string(r) + f.suffix;
+            file(name, f.contents(r));
+            file("spark.xml", "<UI>" + f.element(name) + "</UI>");
+            layouts->ClearAllCache();
+            file("line.xml", "<Root fps=\"60\"><TimeLine duration=\"1\" loop=\"true\"><Binder><Node/></Binder>"
+                             "<Creaters><Node><UI>" +
+                                 f.element(name) + "</UI></Node></Creaters></TimeLine></Root>");
+            lines->ClearAllCache();
+            CCNode* stage = CCNode::create();
+            stage->retain();
+            CCATimeLine* line = nullptr;
+            // as a frame timer, a script's timer or the time line makes it
+            // (played in the first frame, then stepping in each)
+            auto work = [&] {
+                if (r == 2) {
+                    if (!line) {
+                        line = lines->PlayTimeLine("line", stage);
+                        ASSERT_NE(nullptr, line);
+                        line->retain();
+                    }
+                    return;
+                }
+                for (int i = 0; i < 10; ++i) {
+                    CCNode* made = nullptr;
+                    if (r == 0) {
+                        CCNodeClass* cls = layouts->CreateNodeClass("spark.xml", nullptr);
+                        made = cls ? cls->CreateNodeInstance(parent(), nullptr) : nullptr;
+                        ASSERT_NE(nullptr, made) << "the layout is made, its system or sprite empty";
+                    } else {
+                        made = f.create(name);
+                        EXPECT_EQ(f.fails, made == nullptr);
+                    }
+                    if (made) {
+                        stage->addChild(made);
+                    }
+                }
+            };
+            const uint64_t side = f.suffix == std::string(".png") ? 1536 - r : pictureSide - r;
+            for (int n = 0; n < 5; ++n) {
+                SCOPED_TRACE("frame " + std::to_string(n + 1));
+                const Frame fr = frame(name, work);
+                if (n == 0) {
+                    // the file read once, and its picture decoded once at most
+                    EXPECT_LE(fr.work.files.bytes, 64u * 1024) << fr.log;
+                    EXPECT_LE(fr.work.decodedPixels, side * side);
+                    EXPECT_EQ(f.fails ? 1 : 0, fr.lines) << fr.log;
+                } else {
+                    // a file that makes its system is read once a making
+                    // (the spark's layout is the cache's); none decoded
+                    EXPECT_EQ(f.fails ? 0u : fr.work.files.reads * f.contents(r).size(), fr.work.files.bytes)
+                        << "nothing read again";
+                    EXPECT_EQ(0u, fr.work.decodedPixels) << "nothing decoded again";
+                    EXPECT_EQ(0, fr.lines) << fr.log;
+                    EXPECT_LT(fr.seconds, kLaterFrameSeconds);
+                }
+                stage->removeAllChildren();
+            }
+            if (line) {
+                lines->StopTimeLine(line, true);
+                line->release();
+            }
+            stage->release();
+        }
+    }
+}
+
+// A file that failed and is then fixed on disk (another size, another
+// modification time), or replaced by a download, is read again.
+TEST_F(LayoutFailedFilesCost, AFailedFileFixedOnDiskIsReadAgain)
+{
+    const struct {
+        const char* name;
+        std::string broken;
+        std::string fixed;
+        std::function<CCNode*(const char*)> create;
+    } cases[] = {
+        {"fixed.plist",
+         hostile::particleFile(0, "", hostile::base64(hostile::deflateRepeated(std::string(1, '\0'), 5u << 20))),
+         hostile::particleFile(0, "", hostile::embeddedPicture(hostile::oneBitPng(64))),
+         [](const char* name) -> CCNode* { return CCParticleSystemQuad::create(name); }},
+        {"fixed.png", hostile::pngFailingOnItsLastRow(64), hostile::oneBitPng(64),
+         [](const char* name) -> CCNode* { return CCSprite::create(name); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        file(c.name, c.broken);
+        {
+            LogCapture log;
+            EXPECT_EQ(nullptr, c.create(c.name));
+            EXPECT_EQ(1, log.count(c.name)) << log.joined();
+        }
+        {
+            LogCapture log;
+            const stage2d::test::FileWork before = stage2d::test::fileWorkNow();
+            EXPECT_EQ(nullptr, c.create(c.name));
+            EXPECT_EQ(0u, stage2d::test::fileWorkSince(before).files.bytes) << "not read again";
+            EXPECT_EQ(0, log.count(c.name)) << log.joined();
+        }
+        file(c.name, c.fixed);
+        const stage2d::test::FileWork before = stage2d::test::fileWorkNow();
+        CCNode* made = c.create(c.name);
+        ASSERT_NE(nullptr, made) << "read again, and made";
+        EXPECT_EQ(64u * 64, stage2d::test::fileWorkSince(before).decodedPixels);
+    }
+}
+
+// A particle file of 1.9 KB embedding an 8192 x 8192 PNG (compressed twice),
+// made by a script's create outside any making: refused at once, within
+// 0.2 s of processor time and 100 MB, with a line naming the picture's file
+// and the remedy; and, a refusal being the making's and not the file's, it
+// is refused again the next time rather than remembered as failed.
+TEST_F(LayoutFailedFilesCost, AScriptsCreateOfAHugeEmbeddedPictureIsRefusedAtOnceAndNamed)
+{
+    const std::string huge = hostile::particleFile(0, "", hostile::embeddedPicture(hostile::oneBitPng(8192)));
+    ASSERT_LT(huge.size(), 4000u);
+    file("huge.plist", huge);
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        SCOPED_TRACE(attempt);
+        LogCapture log;
+        resetResidentPeak();
+        const uint64_t residentBefore = residentKilobytes("VmRSS:");
+        const double start = threadProcessorSeconds();
+        CCNode* made = CCParticleSystemQuad::create("huge.plist");
+        const double seconds = threadProcessorSeconds() - start;
+        const uint64_t peak = residentKilobytes("VmHWM:");
+        EXPECT_EQ(nullptr, made);
+        EXPECT_LT(seconds, 0.2);
+        EXPECT_LT(peak > residentBefore ? peak - residentBefore : 0, 100u * 1024) << "kilobytes";
+        EXPECT_EQ(1, log.count("making a decoded picture of 8192 x 8192 pixels; refused: the picture embedded in "
+                               "the particle file huge.plist; give the particle file a textureFileName"))
+            << log.joined();
+    }
+}
+
+// Two particle files embedding different pictures with no texture name of
+// their own, in the top folder and in a folder of their own: each system
+// has its own picture (a name shared by all such pictures gave each the
+// first one's texture).
+TEST_F(LayoutFailedFilesCost, PicturesEmbeddedWithoutANameAreEachTheirOwn)
+{
+    for (const char* folder : {"", "fx/"}) {
+        SCOPED_TRACE(folder);
+        const std::string a = std::string(folder) + "a.plist";
+        const std::string b = std::string(folder) + "b.plist";
+        file(a, hostile::particleFile(0, "", hostile::embeddedPicture(hostile::oneBitPng(32))));
+        file(b, hostile::particleFile(0, "", hostile::embeddedPicture(hostile::oneBitPng(16))));
+        CCParticleSystemQuad* first = CCParticleSystemQuad::create(a.c_str());
+        CCParticleSystemQuad* second = CCParticleSystemQuad::create(b.c_str());
+        ASSERT_TRUE(first && second && first->getTexture() && second->getTexture());
+        EXPECT_EQ(32u, first->getTexture()->getPixelsWide());
+        EXPECT_EQ(16u, second->getTexture()->getPixelsWide());
+        CCTextureCache::sharedTextureCache()->removeUnusedTextures();
+    }
+}
+
+} // namespace
