@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <string>
 #include <vector>
@@ -326,6 +327,59 @@ TEST_F(TableViewTest, ARowHeldWhileTheTableChangesEndsOnItOrIsCancelledWhenItGoe
         touch(2, 150, 200);
         EXPECT_EQ(source.take(), (Log{ "highlight:0", "unhighlight:0", "touched:0" }));
         table->removeFromParentAndCleanup(true);
+    }
+}
+
+// A list flicked to its end glides there, past it and back within its
+// bounds; reloaded with fewer rows (or as many) at any frame of that, it
+// comes to rest within its new bounds, as a drag that ends past them does.
+TEST_F(TableViewTest, AListReloadedWhileItGlidesComesToRestWithinItsNewBounds)
+{
+    struct Case {
+        const char* name;
+        CCTableViewVerticalFillOrder order;
+        float flick;
+        unsigned int rows;
+    };
+    const Case cases[] = {
+        { "top down, flicked up, three rows", kCCTableViewFillTopDown, 60, 3 },
+        { "top down, flicked down, three rows", kCCTableViewFillTopDown, -60, 3 },
+        { "top down, flicked up, as many rows", kCCTableViewFillTopDown, 60, 20 },
+        { "bottom up, flicked down, three rows", kCCTableViewFillBottomUp, -60, 3 },
+        { "bottom up, flicked up, twelve rows", kCCTableViewFillBottomUp, 60, 12 },
+        { "top down, flicked up, no rows", kCCTableViewFillTopDown, 60, 0 },
+    };
+    for (const Case& c : cases) {
+        // the reload at each frame of the glide and of its way back
+        for (int reloadAt = 0; reloadAt < 60; reloadAt += 3) {
+            SCOPED_TRACE(std::string(c.name) + ", reloaded at frame " + std::to_string(reloadAt));
+            TestSource source(20, CCSize(200, 50));
+            CCTableView* table = makeTable(source, CCSize(200, 250), c.order);
+            // near the end the flick goes to
+            table->setContentOffset(ccp(0, c.flick > 0 ? -100 : -650));
+            // the view spans world y 100..350
+            float y = c.flick > 0 ? 120 : 330;
+            touch(0, 150, y);
+            for (int i = 0; i < 3; ++i) {
+                y += c.flick;
+                touch(1, 150, y);
+                frame();
+            }
+            touch(2, 150, y);
+            for (int i = 0; i < reloadAt; ++i) {
+                frame();
+            }
+            source.sizes.resize(c.rows, CCSize(200, 50));
+            table->reloadData();
+            for (int i = 0; i < 120; ++i) {
+                frame();
+            }
+            const float at = table->getContentOffset().y;
+            const float lo = table->minContainerOffset().y;
+            const float hi = table->maxContainerOffset().y;
+            EXPECT_EQ(at, std::max(std::min(at, hi), lo)) << "at rest at " << at << ", bounds " << lo << " .. " << hi;
+            table->removeFromParentAndCleanup(true);
+        }
     }
 }
 
