@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -37,6 +38,8 @@ public:
             cell = CCTableViewCell::create();
             ++created;
         }
+        // a cell handed out is drawn afresh, unlit
+        lit.erase(cell);
         if (buttonIn) {
             cell->removeAllChildren();
             cell->addChild(ButtonLayer::create("button", &log, CCRect(0, 0, 200, 50)));
@@ -45,11 +48,29 @@ public:
     }
     unsigned int numberOfCellsInTableView(CCTableView*) override { return sizes.size(); }
 
-    void scrollViewDidScroll(CCScrollView*) override { ++scrolls; }
+    void scrollViewDidScroll(CCScrollView*) override
+    {
+        ++scrolls;
+        heard("scroll", nullptr);
+    }
     void scrollViewDidZoom(CCScrollView*) override {}
-    void tableCellTouched(CCTableView*, CCTableViewCell* c) override { note("touched", c); }
-    void tableCellHighlight(CCTableView*, CCTableViewCell* c) override { note("highlight", c); }
-    void tableCellUnhighlight(CCTableView*, CCTableViewCell* c) override { note("unhighlight", c); }
+    void tableCellTouched(CCTableView*, CCTableViewCell* c) override
+    {
+        note("touched", c);
+        heard("touched", c);
+    }
+    void tableCellHighlight(CCTableView*, CCTableViewCell* c) override
+    {
+        note("highlight", c);
+        lit.insert(c);
+        heard("highlight", c);
+    }
+    void tableCellUnhighlight(CCTableView*, CCTableViewCell* c) override
+    {
+        note("unhighlight", c);
+        lit.erase(c);
+        heard("unhighlight", c);
+    }
     void tableCellWillRecycle(CCTableView*, CCTableViewCell* c) override { note("recycle", c); }
 
     Log take()
@@ -64,8 +85,19 @@ public:
     int created = 0;
     int scrolls = 0;
     bool buttonIn = false;
+    // the cells drawn lit
+    std::set<CCTableViewCell*> lit;
+    // what the game does when a handler of a touch runs ("highlight",
+    // "unhighlight", "touched")
+    std::function<void(const std::string&, CCTableViewCell*)> onHandler;
 
 private:
+    void heard(const std::string& what, CCTableViewCell* c)
+    {
+        if (onHandler) {
+            onHandler(what, c);
+        }
+    }
     void note(const char* what, CCTableViewCell* c) { log.push_back(std::string(what) + ":" + std::to_string(c->getIdx())); }
 };
 
@@ -219,11 +251,11 @@ TEST_F(TableViewTest, TouchesHighlightTouchAndUnhighlightCells)
     table->setContentOffset(ccp(0, -380));
     source.take();
 
-    // released outside the table's box: no notification
+    // released outside the table's box: put out, not touched
     touch(0, 150, 200);
     touch(1, 320, 200);  // sideways: no vertical movement
     touch(2, 320, 200);
-    EXPECT_EQ(source.take(), (Log{ "highlight:0" }));
+    EXPECT_EQ(source.take(), (Log{ "highlight:0", "unhighlight:0" }));
     // a cancelled touch unhighlights
     touch(0, 150, 200);
     touch(3, 150, 200);
@@ -327,6 +359,103 @@ TEST_F(TableViewTest, ARowHeldWhileTheTableChangesEndsOnItOrIsCancelledWhenItGoe
         touch(2, 150, 200);
         EXPECT_EQ(source.take(), (Log{ "highlight:0", "unhighlight:0", "touched:0" }));
         table->removeFromParentAndCleanup(true);
+    }
+}
+
+// A list whose handlers change it as they run (a shop that marks the tapped
+// row bought, or refreshes its list): whichever handler of a touch on a row
+// redraws, reloads or removes the row, the touch (a tap, a cancel, a drag
+// away) leaves no row lit, each handler is heard once (a row that went is
+// touched no more), and the next tap is answered as ever. A scroll handler
+// that does it while the row is held is a change from outside: the row
+// goes dark and lights again on its new cell, or the touch is cancelled.
+TEST_F(TableViewTest, AHandlerOfATouchThatChangesItsListLeavesNoRowLit)
+{
+    struct Change {
+        const char* name;
+        std::function<void(TestSource&, CCTableView*, unsigned int)> run;
+        bool rowStays;
+    };
+    const Change changes[] = {
+        { "redraws the row", [](TestSource&, CCTableView* t, unsigned int row) { t->updateCellAtIndex(row); }, true },
+        { "reloads as many rows", [](TestSource&, CCTableView* t, unsigned int) { t->reloadData(); }, true },
+        { "reloads fewer rows",
+          [](TestSource& s, CCTableView* t, unsigned int) {
+              s.sizes.resize(1);
+              t->reloadData();
+          },
+          false },
+        { "removes the row",
+          [](TestSource& s, CCTableView* t, unsigned int row) {
+              if (row < s.sizes.size()) {
+                  s.sizes.pop_back();
+                  t->removeCellAtIndex(row);
+              }
+          },
+          false },
+    };
+    const float t = thresholdPoints();
+    for (const std::string end : { "tap", "cancel", "drag" }) {
+        for (const std::string handler : { "highlight", "unhighlight", "touched", "scroll" }) {
+            for (const Change& change : changes) {
+                SCOPED_TRACE(end + ", the " + handler + " handler " + change.name);
+                TestSource source(10, CCSize(200, 50));
+                CCTableView* table = makeTable(source, CCSize(200, 120), kCCTableViewFillTopDown);
+                // (bounded, so that a handler heard again and again ends)
+                const int bound = handler == "scroll" ? 1 : 50;
+                int runs = 0;
+                source.onHandler = [&](const std::string& what, CCTableViewCell* c) {
+                    if (what == handler && runs++ < bound) {
+                        change.run(source, table, c ? c->getIdx() : 1);
+                    }
+                };
+                // row 1 spans world y 120..170
+                touch(0, 150, 160);
+                if (handler == "scroll") {
+                    table->setContentOffset(table->getContentOffset());
+                }
+                if (end == "tap") {
+                    touch(2, 150, 160);
+                } else if (end == "cancel") {
+                    touch(3, 150, 160);
+                } else {
+                    touch(1, 150, 162 + t);
+                    touch(2, 150, 162 + t);
+                }
+                source.onHandler = nullptr;
+                const Log log = source.take();
+                auto heard = [&](const std::string& what) {
+                    return std::count_if(log.begin(), log.end(),
+                                         [&](const std::string& line) { return line.rfind(what + ":", 0) == 0; });
+                };
+                // a change from outside the row's handlers puts it out and
+                // lights it again on its new cell
+                const int lit = handler == "scroll" && change.rowStays ? 2 : 1;
+                const bool touched = end == "tap" && (change.rowStays || handler == "touched");
+                EXPECT_EQ(heard("highlight"), lit);
+                EXPECT_EQ(heard("unhighlight"), lit);
+                EXPECT_EQ(heard("touched"), touched ? 1 : 0);
+                if (touched) {
+                    EXPECT_EQ(std::count(log.begin(), log.end(), "touched:1"), 1) << "the row tapped";
+                }
+                for (unsigned i = 0; i < source.sizes.size(); ++i) {
+                    CCTableViewCell* cell = table->cellAtIndex(i);
+                    EXPECT_TRUE(!cell || !source.lit.count(cell)) << "row " << i << " lit";
+                }
+                EXPECT_FALSE(table->isDragging());
+
+                for (int i = 0; i < 60; ++i) {
+                    frame();
+                }
+                source.sizes.assign(10, CCSize(200, 50));
+                table->reloadData();
+                source.take();
+                touch(0, 150, 200);
+                touch(2, 150, 200);
+                EXPECT_EQ(source.take(), (Log{ "highlight:0", "unhighlight:0", "touched:0" }));
+                table->removeFromParentAndCleanup(true);
+            }
+        }
     }
 }
 
