@@ -194,6 +194,45 @@ test("a handler of a tap that changes its list leaves no row lit and is heard on
     end
 end)
 
+-- A list of twenty rows flicked to its end glides there, past it and
+-- back; the server's new list of three rows reloaded at any frame of that,
+-- it comes to rest within its new bounds.
+test("a list reloaded with fewer rows while it glides comes to rest within its bounds", function()
+    for reloadAt = 0, 14 do
+        local scene = CCScene:create()
+        T.runScene(scene)
+        local view = CCLuaTableView:create()
+        view:setViewSize(CCSize(640, 500))
+        view:SetCellSize(640, 100)
+        view:setVerticalFillOrder(kCCTableViewFillTopDown)
+        view:SetCellTemplate("layouts/rows/row")
+        view:SetCellNum(20)
+        view:SetCellUpdateHandler(function() end)
+        scene:addChild(view)
+        view:reloadData()
+        -- near the list's end; the finger goes up 60 points a frame
+        view:setContentOffset(ccp(0, -100))
+        T.touch("began", { 1, 160, 470 })
+        for y = 440, 380, -30 do
+            T.touch("moved", { 1, 160, y })
+            T.frame()
+        end
+        T.touch("ended", { 1, 160, 380 })
+        for _ = 1, reloadAt do
+            T.frame()
+        end
+        view:SetCellNum(3)
+        view:reloadData()
+        for _ = 1, 120 do
+            T.frame()
+        end
+        local at = view:getContentOffset().y
+        local lo, hi = view:minContainerOffset().y, view:maxContainerOffset().y
+        T.eq(at, math.max(math.min(at, hi), lo), "reloaded at frame " .. reloadAt .. ": at rest within " .. lo .. " .. " .. hi)
+        view:removeFromParentAndCleanup(true)
+    end
+end)
+
 test("every handler id is given back when the view dies", function()
     T.runScene(CCScene:create())
     T.frame()
