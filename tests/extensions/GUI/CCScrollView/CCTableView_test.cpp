@@ -114,6 +114,18 @@ protected:
         return table;
     }
 
+    // Ten rows again; a tap on row 0 (world y 170..220 from the top) is
+    // answered as ever.
+    void expectNextTapAnswered(TestSource& source, CCTableView* table)
+    {
+        source.sizes.assign(10, CCSize(200, 50));
+        table->reloadData();
+        source.take();
+        touch(0, 150, 200);
+        touch(2, 150, 200);
+        EXPECT_EQ(source.take(), (Log{ "highlight:0", "unhighlight:0", "touched:0" }));
+    }
+
     // The indices of the cells attached to the container, with their y (or
     // x) positions.
     static std::vector<std::pair<unsigned, float>> layout(CCTableView* table, bool horizontal = false)
@@ -352,12 +364,7 @@ TEST_F(TableViewTest, ARowHeldWhileTheTableChangesEndsOnItOrIsCancelledWhenItGoe
         EXPECT_FALSE(table->isDragging());
 
         // the table takes the next touch as ever
-        source.sizes.assign(10, CCSize(200, 50));
-        table->reloadData();
-        source.take();
-        touch(0, 150, 200);
-        touch(2, 150, 200);
-        EXPECT_EQ(source.take(), (Log{ "highlight:0", "unhighlight:0", "touched:0" }));
+        expectNextTapAnswered(source, table);
         table->removeFromParentAndCleanup(true);
     }
 }
@@ -447,12 +454,7 @@ TEST_F(TableViewTest, AHandlerOfATouchThatChangesItsListLeavesNoRowLit)
                 for (int i = 0; i < 60; ++i) {
                     frame();
                 }
-                source.sizes.assign(10, CCSize(200, 50));
-                table->reloadData();
-                source.take();
-                touch(0, 150, 200);
-                touch(2, 150, 200);
-                EXPECT_EQ(source.take(), (Log{ "highlight:0", "unhighlight:0", "touched:0" }));
+                expectNextTapAnswered(source, table);
                 table->removeFromParentAndCleanup(true);
             }
         }

@@ -106,6 +106,21 @@ test("a row held while the list reloads with fewer rows: the touch is cancelled,
     T.eq(table.concat(phases, " "), "0 3 0 2", "the next tap")
 end)
 
+-- A script list of `count` rows of 100 over the lowest 500 points of a
+-- running scene, the first at the top, not yet filled.
+local function rowsOnStage(count)
+    local scene = CCScene:create()
+    T.runScene(scene)
+    local view = CCLuaTableView:create()
+    view:setViewSize(CCSize(640, 500))
+    view:SetCellSize(640, 100)
+    view:setVerticalFillOrder(kCCTableViewFillTopDown)
+    view:SetCellTemplate("layouts/rows/row")
+    view:SetCellNum(count)
+    scene:addChild(view)
+    return view
+end
+
 -- A shop's list whose handlers change it as they run: the tapped row
 -- marked bought (redrawn), the list refreshed with as many rows or fewer,
 -- the row taken out. Whichever handler of a tap does it, the tap leaves no
@@ -131,15 +146,7 @@ test("a handler of a tap that changes its list leaves no row lit and is heard on
         for _, change in ipairs(changes) do
             local name, rowStays, run = change[1], change[2], change[3]
             local what = handler .. " handler " .. name
-            local scene = CCScene:create()
-            T.runScene(scene)
-            -- ten rows of 100 over the lowest 500 points, the first at the top
-            local view = CCLuaTableView:create()
-            view:setViewSize(CCSize(640, 500))
-            view:SetCellSize(640, 100)
-            view:setVerticalFillOrder(kCCTableViewFillTopDown)
-            view:SetCellTemplate("layouts/rows/row")
-            view:SetCellNum(10)
+            local view = rowsOnStage(10)
             local lit, heard, touched, runs = {}, {}, {}, 0
             local function hear(kind, cell)
                 heard[kind] = (heard[kind] or 0) + 1
@@ -159,7 +166,6 @@ test("a handler of a tap that changes its list leaves no row lit and is heard on
                 touched[#touched + 1] = cell:getIdx()
                 hear("touch", cell)
             end)
-            scene:addChild(view)
             view:reloadData()
             -- row 4, at the list's foot
             local lines = T.logged(function()
@@ -199,16 +205,8 @@ end)
 -- it comes to rest within its new bounds.
 test("a list reloaded with fewer rows while it glides comes to rest within its bounds", function()
     for reloadAt = 0, 14 do
-        local scene = CCScene:create()
-        T.runScene(scene)
-        local view = CCLuaTableView:create()
-        view:setViewSize(CCSize(640, 500))
-        view:SetCellSize(640, 100)
-        view:setVerticalFillOrder(kCCTableViewFillTopDown)
-        view:SetCellTemplate("layouts/rows/row")
-        view:SetCellNum(20)
+        local view = rowsOnStage(20)
         view:SetCellUpdateHandler(function() end)
-        scene:addChild(view)
         view:reloadData()
         -- near the list's end; the finger goes up 60 points a frame
         view:setContentOffset(ccp(0, -100))
