@@ -574,7 +574,18 @@ void CCTableView::_findTouchedRow(bool bRowGone)
     }
     m_pTouchedCell = cell;
     if (!bQuiet) {
-        _tellHighlight(cell, true);
+        _lightTouchedCell(cell);
+    }
+}
+
+void CCTableView::_lightTouchedCell(CCTableViewCell* cell)
+{
+    CCObjectHold hold(cell);
+    _tellHighlight(cell, true);
+    // its handler let go of the row (took it away, or the table off the
+    // stage): the cell it lit is put out
+    if (!m_pTouchedCell && !m_bTouchedRowAway) {
+        _tellHighlight(cell, false);
     }
 }
 
@@ -638,13 +649,7 @@ bool CCTableView::ccTouchBegan(CCTouch* pTouch, CCEvent* pEvent)
         m_pTouchedCell = cell;
         m_nTouchedCellTouchId = pTouch->getID();
         if (cell) {
-            CCObjectHold hold(cell);
-            _tellHighlight(cell, true);
-            // the handler's own change took the row away (the touch is
-            // cancelled): the cell it lit is put out
-            if (!m_pTouchedCell && !m_bTouchedRowAway && m_nCancelledTouchId == pTouch->getID()) {
-                _tellHighlight(cell, false);
-            }
+            _lightTouchedCell(cell);
         }
     } else {
         unhighlightTouchedCell();
@@ -732,7 +737,12 @@ void CCTableView::unhighlightTouchedCell()
         // forgotten first: what the handler changes finds nothing held
         CCTableViewCell* pCell = m_pTouchedCell;
         m_pTouchedCell = nullptr;
-        _tellHighlight(pCell, false);
+        // within the row's own highlight or unhighlight handler (the table
+        // taken off the stage) it is only let go: that handler's caller
+        // ends the row
+        if (m_nHighlightCalls == 0) {
+            _tellHighlight(pCell, false);
+        }
     }
 }
 

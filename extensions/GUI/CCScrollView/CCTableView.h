@@ -115,6 +115,9 @@ protected:
     // The delegate's highlight (or unhighlight) of the cell, counted in
     // m_nHighlightCalls while it runs.
     void _tellHighlight(CCTableViewCell* cell, bool bOn);
+    // The held cell highlighted; put out again when its handler let go of
+    // the row.
+    void _lightTouchedCell(CCTableViewCell* cell);
     // Before a cell is recycled: when it is the touched one, it is
     // unhighlighted (quietly dropped within a highlight handler) and its
     // row kept to be found again.

@@ -371,8 +371,8 @@ TEST_F(TableViewTest, ARowHeldWhileTheTableChangesEndsOnItOrIsCancelledWhenItGoe
 
 // A list whose handlers change it as they run (a shop that marks the tapped
 // row bought, or refreshes its list): whichever handler of a touch on a row
-// redraws, reloads or removes the row, the touch (a tap, a cancel, a drag
-// away) leaves no row lit, each handler is heard once (a row that went is
+// redraws, reloads or removes the row, or takes the list off the stage, the
+// touch (a tap, a cancel, a drag away) leaves no row lit, each handler is heard once (a row that went is
 // touched no more), and the next tap is answered as ever. A scroll handler
 // that does it while the row is held is a change from outside: the row
 // goes dark and lights again on its new cell, or the touch is cancelled.
@@ -400,6 +400,8 @@ TEST_F(TableViewTest, AHandlerOfATouchThatChangesItsListLeavesNoRowLit)
               }
           },
           false },
+        { "takes the list off the stage", [](TestSource&, CCTableView* t, unsigned int) { t->removeFromParent(); },
+          false },
     };
     const float t = thresholdPoints();
     for (const std::string end : { "tap", "cancel", "drag" }) {
@@ -408,6 +410,7 @@ TEST_F(TableViewTest, AHandlerOfATouchThatChangesItsListLeavesNoRowLit)
                 SCOPED_TRACE(end + ", the " + handler + " handler " + change.name);
                 TestSource source(10, CCSize(200, 50));
                 CCTableView* table = makeTable(source, CCSize(200, 120), kCCTableViewFillTopDown);
+                CCObjectHold hold(table);
                 // (bounded, so that a handler heard again and again ends)
                 const int bound = handler == "scroll" ? 1 : 50;
                 int runs = 0;
@@ -453,6 +456,9 @@ TEST_F(TableViewTest, AHandlerOfATouchThatChangesItsListLeavesNoRowLit)
 
                 for (int i = 0; i < 60; ++i) {
                     frame();
+                }
+                if (!table->getParent()) {
+                    scene->addChild(table);
                 }
                 expectNextTapAnswered(source, table);
                 table->removeFromParentAndCleanup(true);
