@@ -26,6 +26,8 @@ const float kScrollDeaccelDist = 1.0f;
 const float kBounceDuration = 0.15f;
 const float kInsetRatio = 0.2f;
 const float kMoveInch = 7.0f / 160.0f; // 0.04375 inch
+// the container's action of an animated scroll
+const int kAnimatedScrollTag = 0x5c011;
 
 CCEGLView* glView()
 {
@@ -40,7 +42,7 @@ CCScrollView::CCScrollView()
       m_bDeaccelerateScrollingEnabled(true), m_pContainer(nullptr), m_bTouchMoved(false),
       m_bTouchDistributed(false), m_bScrollingEnabled(true), m_bDescendantMoved(false), m_uLockMask(0),
       m_bBounceable(false), m_bClippingToBounds(false), m_fTouchLength(0.0f), m_pTouches(nullptr),
-      m_fMinScale(0.0f), m_fMaxScale(0.0f), m_bScissorRestored(false)
+      m_fMinScale(0.0f), m_fMaxScale(0.0f), m_bScissorRestored(false), m_bSettling(false)
 {
     setTouchPassThrough(false);
 }
@@ -222,6 +224,9 @@ void CCScrollView::setContentOffset(CCPoint offset, bool animated)
         offset.x = std::max(minOffset.x, std::min(maxOffset.x, offset.x));
         offset.y = std::max(minOffset.y, std::min(maxOffset.y, offset.y));
     }
+    // The content placed outright ends a scroll under way, whose moves
+    // would go on from wherever it is put.
+    stopAnimatedScroll();
     m_pContainer->setPosition(offset);
     if (m_pDelegate) {
         m_pDelegate->scrollViewDidScroll(this);
@@ -230,11 +235,23 @@ void CCScrollView::setContentOffset(CCPoint offset, bool animated)
 
 void CCScrollView::setContentOffsetInDuration(CCPoint offset, float dt)
 {
+    stopAnimatedScroll();
     CCFiniteTimeAction* scroll = CCMoveTo::create(dt, offset);
     CCFiniteTimeAction* expire =
         CCCallFuncN::create(this, callfuncN_selector(CCScrollView::stoppedAnimatedScroll));
-    m_pContainer->runAction(CCSequence::create(scroll, expire, nullptr));
+    CCAction* animated = CCSequence::create(scroll, expire, nullptr);
+    animated->setTag(kAnimatedScrollTag);
+    m_pContainer->runAction(animated);
     schedule(schedule_selector(CCScrollView::performedAnimatedScroll));
+}
+
+void CCScrollView::stopAnimatedScroll()
+{
+    m_bSettling = false;
+    if (m_pContainer && m_pContainer->getActionByTag(kAnimatedScrollTag)) {
+        m_pContainer->stopActionByTag(kAnimatedScrollTag);
+        unschedule(schedule_selector(CCScrollView::performedAnimatedScroll));
+    }
 }
 
 CCPoint CCScrollView::getContentOffset()
@@ -332,6 +349,7 @@ void CCScrollView::relocateContainer(bool animated)
     }
     if (newY != oldPoint.y || newX != oldPoint.x) {
         setContentOffset(ccp(newX, newY), animated);
+        m_bSettling = animated;
     }
 }
 
@@ -382,6 +400,7 @@ void CCScrollView::deaccelerateScrolling(float)
 
 void CCScrollView::stoppedAnimatedScroll(CCNode*)
 {
+    m_bSettling = false;
     unschedule(schedule_selector(CCScrollView::performedAnimatedScroll));
     if (m_pDelegate) {
         m_pDelegate->scrollViewDidScroll(this);
@@ -409,6 +428,11 @@ void CCScrollView::setContentSize(const CCSize& size)
     if (m_pContainer) {
         m_pContainer->setContentSize(size);
         updateInset();
+        // content going back within the old bounds goes within the new ones
+        if (m_bSettling) {
+            stopAnimatedScroll();
+            relocateContainer(true);
+        }
     }
 }
 

@@ -142,6 +142,8 @@ protected:
     void deaccelerateScrolling(float dt);
     void performedAnimatedScroll(float dt);
     void stoppedAnimatedScroll(CCNode* node);
+    // Ends the animated scroll under way, if any, where it is.
+    void stopAnimatedScroll();
     void beforeDraw();
     void afterDraw();
     CCRect getViewRect();
@@ -174,6 +176,8 @@ protected:
     float m_fMaxScale;
     CCRect m_tParentScissorRect;
     bool m_bScissorRestored;
+    // the animated scroll under way takes the content back within its bounds
+    bool m_bSettling;
 };
 
 } // namespace extension

@@ -67,10 +67,11 @@ CCTableView* CCTableView::create(CCTableViewDataSource* dataSource, CCSize size,
 }
 
 CCTableView::CCTableView()
-    : m_pTouchedCell(nullptr), m_nTouchedCellTouchId(-1), m_bTouchedRowAway(false), m_uTouchedRow(kInvalid),
-      m_nCancelledTouchId(-1), m_bCancelHeard(false), m_eVordering(kCCTableViewFillBottomUp), m_pIndices(nullptr), m_pCellsUsed(nullptr),
-      m_pCellsFreed(nullptr), m_pDataSource(nullptr), m_pTableViewDelegate(nullptr), m_pDataSourceKeeper(nullptr),
-      m_pDelegateKeeper(nullptr), m_eOldDirection(kCCScrollViewDirectionNone)
+    : m_pTouchedCell(nullptr), m_nTouchedCellTouchId(-1), m_bTouchedRowAway(false), m_bTouchedRowQuiet(false),
+      m_uTouchedRow(kInvalid), m_nHighlightCalls(0), m_nCancelledTouchId(-1), m_bCancelHeard(false),
+      m_eVordering(kCCTableViewFillBottomUp), m_pIndices(nullptr), m_pCellsUsed(nullptr), m_pCellsFreed(nullptr),
+      m_pDataSource(nullptr), m_pTableViewDelegate(nullptr), m_pDataSourceKeeper(nullptr), m_pDelegateKeeper(nullptr),
+      m_eOldDirection(kCCScrollViewDirectionNone)
 {
 }
 
@@ -198,6 +199,10 @@ void CCTableView::_updateCellAtIndex(unsigned int idx)
     if (cell) {
         _moveCellOutOfSight(cell);
     }
+    // an unhighlight handler heard as the old cell left made the row anew
+    if (cellAtIndex(idx)) {
+        return;
+    }
     cell = m_pDataSource->tableCellAtIndex(this, idx);
     if (!cell) {
         return;
@@ -253,7 +258,12 @@ void CCTableView::removeCellAtIndex(unsigned int idx)
         return;
     }
     const unsigned int newIdx = m_pCellsUsed->indexOfSortedObject(cell);
-    _moveCellOutOfSight(cell);
+    if (!_moveCellOutOfSight(cell)) {
+        // an unhighlight handler heard as it left remade the table from
+        // the data source, which has the row removed
+        _findTouchedRow(true);
+        return;
+    }
     m_pIndices->erase(idx);
     _updateCellPositions();
     for (unsigned int i = newIdx; i < m_pCellsUsed->count(); i++) {
@@ -386,9 +396,14 @@ int CCTableView::__indexFromOffset(CCPoint offset)
     return -1;
 }
 
-void CCTableView::_moveCellOutOfSight(CCTableViewCell* cell)
+bool CCTableView::_moveCellOutOfSight(CCTableViewCell* cell)
 {
+    const unsigned int idx = cell->getIdx();
+    CCObjectHold hold(cell);
     _touchedCellLeaves(cell);
+    if (cellAtIndex(idx) != cell) {
+        return false;
+    }
     if (m_pTableViewDelegate) {
         m_pTableViewDelegate->tableCellWillRecycle(this, cell);
     }
@@ -406,6 +421,7 @@ void CCTableView::_moveCellOutOfSight(CCTableViewCell* cell)
     if (cell->getParent() == getContainer()) {
         getContainer()->removeChild(cell, true);
     }
+    return true;
 }
 
 void CCTableView::_setIndexForCell(unsigned int index, CCTableViewCell* cell)
@@ -448,13 +464,18 @@ void CCTableView::_updateCellPositions()
 
 void CCTableView::scrollViewDidScroll(CCScrollView*)
 {
-    const unsigned int uCountOfItems = _placedCellCount();
-    if (uCountOfItems == 0) {
+    if (_placedCellCount() == 0) {
         return;
     }
     MakingBudget budget;
     if (m_pTableViewDelegate) {
         m_pTableViewDelegate->scrollViewDidScroll(this);
+    }
+    // counted after the delegate, whose handler may have reloaded the list
+    const unsigned int uCountOfItems = _placedCellCount();
+    if (uCountOfItems == 0) {
+        _findTouchedRow(false);
+        return;
     }
 
     unsigned int startIdx = 0, endIdx = 0, maxIdx = uCountOfItems - 1;
@@ -522,16 +543,26 @@ void CCTableView::_touchedCellLeaves(CCTableViewCell* cell)
     }
     m_bTouchedRowAway = true;
     m_uTouchedRow = cell->getIdx();
+    // a highlight handler remaking its row: the handler is not heard again
+    m_bTouchedRowQuiet = m_nHighlightCalls > 0;
+    if (m_bTouchedRowQuiet) {
+        m_pTouchedCell = nullptr;
+        return;
+    }
     // unhighlighted while it is still its row's
     unhighlightTouchedCell();
 }
 
 void CCTableView::_findTouchedRow(bool bRowGone)
 {
-    if (!m_bTouchedRowAway) {
+    // a change made by the unhighlight handler of the row's leaving: the
+    // change the row left in finds it once the handler is done
+    if (!m_bTouchedRowAway || (m_nHighlightCalls > 0 && !m_bTouchedRowQuiet)) {
         return;
     }
     m_bTouchedRowAway = false;
+    const bool bQuiet = m_bTouchedRowQuiet;
+    m_bTouchedRowQuiet = false;
     CCTableViewCell* cell = nullptr;
     if (!bRowGone && m_uTouchedRow < _placedCellCount()) {
         cell = cellAtIndex(m_uTouchedRow);
@@ -542,8 +573,39 @@ void CCTableView::_findTouchedRow(bool bRowGone)
         return;
     }
     m_pTouchedCell = cell;
-    if (m_pTableViewDelegate) {
+    if (!bQuiet) {
+        _lightTouchedCell(cell);
+    }
+}
+
+void CCTableView::_lightTouchedCell(CCTableViewCell* cell)
+{
+    CCObjectHold hold(cell);
+    _tellHighlight(cell, true);
+    // its handler let go of the row (took it away, or the table off the
+    // stage): the cell it lit is put out
+    if (!m_pTouchedCell && !m_bTouchedRowAway) {
+        _tellHighlight(cell, false);
+    }
+}
+
+void CCTableView::_tellHighlight(CCTableViewCell* cell, bool bOn)
+{
+    if (!m_pTableViewDelegate || !cell) {
+        return;
+    }
+    // the handler may let go of the table or the cell
+    CCObjectHold holdTable(this);
+    CCObjectHold holdCell(cell);
+    struct Running {
+        explicit Running(int& n) : n(n) { ++n; }
+        ~Running() { --n; }
+        int& n;
+    } running(m_nHighlightCalls);
+    if (bOn) {
         m_pTableViewDelegate->tableCellHighlight(this, cell);
+    } else {
+        m_pTableViewDelegate->tableCellUnhighlight(this, cell);
     }
 }
 
@@ -583,16 +645,14 @@ bool CCTableView::ccTouchBegan(CCTouch* pTouch, CCEvent* pEvent)
             const CCPoint point = getContainer()->convertTouchToNodeSpace(pTouch);
             index = _indexFromOffset(point);
         }
-        m_pTouchedCell = index == kInvalid ? nullptr : cellAtIndex(index);
+        CCTableViewCell* cell = index == kInvalid ? nullptr : cellAtIndex(index);
+        m_pTouchedCell = cell;
         m_nTouchedCellTouchId = pTouch->getID();
-        if (m_pTouchedCell && m_pTableViewDelegate) {
-            m_pTableViewDelegate->tableCellHighlight(this, m_pTouchedCell);
+        if (cell) {
+            _lightTouchedCell(cell);
         }
-    } else if (m_pTouchedCell) {
-        if (m_pTableViewDelegate) {
-            m_pTableViewDelegate->tableCellUnhighlight(this, m_pTouchedCell);
-        }
-        m_pTouchedCell = nullptr;
+    } else {
+        unhighlightTouchedCell();
     }
     return true;
 }
@@ -603,11 +663,8 @@ void CCTableView::ccTouchMoved(CCTouch* pTouch, CCEvent* pEvent)
         return;
     }
     CCScrollView::ccTouchMoved(pTouch, pEvent);
-    if (m_pTouchedCell && isTouchMoved()) {
-        if (m_pTableViewDelegate) {
-            m_pTableViewDelegate->tableCellUnhighlight(this, m_pTouchedCell);
-        }
-        m_pTouchedCell = nullptr;
+    if (isTouchMoved()) {
+        unhighlightTouchedCell();
     }
 }
 
@@ -616,18 +673,36 @@ void CCTableView::ccTouchEnded(CCTouch* pTouch, CCEvent* pEvent)
     if (_takeCancelledTouch(pTouch, pEvent, true)) {
         return;
     }
+    CCObjectHold holdTable(this);
+    CCTableViewCell* cell = m_pTouchedCell;
     // an invisible table still ends the touch, so it is not held for ever
-    if (isVisible() && m_pTouchedCell) {
+    bool bTapped = false;
+    if (cell && isVisible()) {
         CCRect bb = boundingBox();
         if (getParent()) {
             bb.origin = getParent()->convertToWorldSpace(bb.origin);
         }
-        if (bb.containsPoint(pTouch->getLocation()) && m_pTableViewDelegate) {
-            m_pTableViewDelegate->tableCellUnhighlight(this, m_pTouchedCell);
-            m_pTableViewDelegate->tableCellTouched(this, m_pTouchedCell);
+        bTapped = bb.containsPoint(pTouch->getLocation());
+    }
+    if (cell) {
+        // The row is put out while still held, so that what its handler
+        // remakes is followed without a word; then it is forgotten, and
+        // the touched handler gets the row's cell of now.
+        _tellHighlight(cell, false);
+        cell = m_pTouchedCell;
+        m_pTouchedCell = nullptr;
+        m_bTouchedRowAway = false;
+        m_bTouchedRowQuiet = false;
+        if (m_nCancelledTouchId == pTouch->getID()) {
+            // its row went: this end is the touch's last phase
+            m_nCancelledTouchId = -1;
+            m_bCancelHeard = false;
         }
     }
-    m_pTouchedCell = nullptr;
+    if (bTapped && cell && m_pTableViewDelegate) {
+        CCObjectHold hold(cell);
+        m_pTableViewDelegate->tableCellTouched(this, cell);
+    }
     CCScrollView::ccTouchEnded(pTouch, pEvent);
 }
 
@@ -650,6 +725,7 @@ void CCTableView::onExit()
 {
     unhighlightTouchedCell();
     m_bTouchedRowAway = false;
+    m_bTouchedRowQuiet = false;
     m_nCancelledTouchId = -1;
     m_bCancelHeard = false;
     CCScrollView::onExit();
@@ -658,10 +734,14 @@ void CCTableView::onExit()
 void CCTableView::unhighlightTouchedCell()
 {
     if (m_pTouchedCell) {
+        // forgotten first: what the handler changes finds nothing held
         CCTableViewCell* pCell = m_pTouchedCell;
         m_pTouchedCell = nullptr;
-        if (m_pTableViewDelegate) {
-            m_pTableViewDelegate->tableCellUnhighlight(this, pCell);
+        // within the row's own highlight or unhighlight handler (the table
+        // taken off the stage) it is only let go: that handler's caller
+        // ends the row
+        if (m_nHighlightCalls == 0) {
+            _tellHighlight(pCell, false);
         }
     }
 }

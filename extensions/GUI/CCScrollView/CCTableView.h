@@ -85,6 +85,12 @@ public:
     // sight), its cell is unhighlighted while it is still that row's, and
     // the touch's next phase reaches the table as a cancel; what follows of
     // that touch is dropped.
+    // The delegate's own highlight or unhighlight handler that remakes the
+    // row is not heard again: the row's new cell is held as the handler
+    // left it (a row its highlight handler took away has that cell
+    // unhighlighted once the handler returns). At the touch's end the row
+    // is unhighlighted and forgotten before its touched handler runs, which
+    // gets the row's cell of that moment (none when the row went).
     virtual bool ccTouchBegan(CCTouch* pTouch, CCEvent* pEvent) override;
     virtual void ccTouchMoved(CCTouch* pTouch, CCEvent* pEvent) override;
     virtual void ccTouchEnded(CCTouch* pTouch, CCEvent* pEvent) override;
@@ -97,7 +103,6 @@ protected:
     int __indexFromOffset(CCPoint offset);
     CCPoint _offsetFromIndex(unsigned int index);
     CCPoint __offsetFromIndex(unsigned int index);
-    void _moveCellOutOfSight(CCTableViewCell* cell);
     void _setIndexForCell(unsigned int index, CCTableViewCell* cell);
     void _addCellIfNecessary(CCTableViewCell* cell);
     void _updateCellPositions();
@@ -107,8 +112,15 @@ protected:
     // unless it changed since, or placing them was refused).
     unsigned int _placedCellCount();
     void unhighlightTouchedCell();
+    // The delegate's highlight (or unhighlight) of the cell, counted in
+    // m_nHighlightCalls while it runs.
+    void _tellHighlight(CCTableViewCell* cell, bool bOn);
+    // The held cell highlighted; put out again when its handler let go of
+    // the row.
+    void _lightTouchedCell(CCTableViewCell* cell);
     // Before a cell is recycled: when it is the touched one, it is
-    // unhighlighted and its row kept to be found again.
+    // unhighlighted (quietly dropped within a highlight handler) and its
+    // row kept to be found again.
     void _touchedCellLeaves(CCTableViewCell* cell);
     // After cells were remade: the touched row's new cell, highlighted, or
     // (bRowGone, or no cell for the row) the touch cancelled.
@@ -118,13 +130,19 @@ protected:
     bool _takeCancelledTouch(CCTouch* pTouch, CCEvent* pEvent, bool bLastPhase);
     // updateCellAtIndex without looking for the touched row afterwards
     void _updateCellAtIndex(unsigned int idx);
+    // false when a handler heard on the way recycled the cell itself
+    bool _moveCellOutOfSight(CCTableViewCell* cell);
 
     CCTableViewCell* m_pTouchedCell;
     // the touch that highlighted m_pTouchedCell
     int m_nTouchedCellTouchId;
     // the touched cell was recycled; its row is to be found again
     bool m_bTouchedRowAway;
+    // it left within a highlight handler: found again without a word
+    bool m_bTouchedRowQuiet;
     unsigned int m_uTouchedRow;
+    // the delegate's highlight or unhighlight calls running
+    int m_nHighlightCalls;
     // the touch whose row went: its next phase is a cancel (-1: none), and
     // whether that cancel was heard already
     int m_nCancelledTouchId;

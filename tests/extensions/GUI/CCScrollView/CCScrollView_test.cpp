@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 
 #include "GUI/CCScrollView/CCScrollView.h"
@@ -300,6 +301,63 @@ TEST_F(ScrollViewTest, DecelerationStopsAtTheBounceZoneAndRelocates)
     touch(1, 200, 210 + t);
     touch(3, 200, 210 + t);
     EXPECT_NEAR(v->getContentOffset().y, 0, 0.01);
+}
+
+// Content flicked past its end glides there and goes back within its
+// bounds; its size changed at any frame of that (a list refreshed), it
+// comes to rest within the new bounds. Content placed outright during an
+// animated scroll stays where it was put.
+TEST_F(ScrollViewTest, ContentResizedWhileItGlidesComesToRestWithinItsNewBounds)
+{
+    for (const float height : { 500.0f, 250.0f, 2000.0f }) {
+        bool gliding = true;
+        int resized = 0;
+        for (int resizeAt = 0; gliding; resizeAt += 2) {
+            SCOPED_TRACE("made " + std::to_string(height) + " high at frame " + std::to_string(resizeAt));
+            CCScrollView* v = makeView(kCCScrollViewDirectionVertical);
+            v->setContentOffset(ccp(0, -650));
+            // the finger goes down: towards the min offset at -700
+            float y = 330;
+            touch(0, 200, y);
+            for (int i = 0; i < 3; ++i) {
+                y -= 60;
+                touch(1, 200, y);
+                frame();
+            }
+            touch(2, 200, y);
+            for (int i = 0; i < resizeAt; ++i) {
+                const float before = v->getContentOffset().y;
+                frame();
+                // (at rest, back at its end: a change of size from here on
+                // is no longer made while it glides)
+                const float after = v->getContentOffset().y;
+                gliding = after != before && after != -700;
+            }
+            if (!gliding) {
+                v->removeFromParentAndCleanup(true);
+                break;
+            }
+            ++resized;
+            v->setContentSize(CCSize(400, height));
+            for (int i = 0; i < 120; ++i) {
+                frame();
+            }
+            const float at = v->getContentOffset().y;
+            const float lo = v->minContainerOffset().y;
+            EXPECT_EQ(at, std::max(std::min(at, 0.0f), lo)) << "at rest at " << at << ", bounds " << lo << " .. 0";
+            v->removeFromParentAndCleanup(true);
+        }
+        EXPECT_GE(resized, 4) << "changes made while it glides";
+    }
+
+    CCScrollView* v = makeView(kCCScrollViewDirectionVertical);
+    v->setContentOffset(ccp(0, -400), true);
+    frame();
+    v->setContentOffset(ccp(0, -100));
+    for (int i = 0; i < 30; ++i) {
+        frame();
+    }
+    EXPECT_EQ(v->getContentOffset().y, -100);
 }
 
 TEST_F(ScrollViewTest, ATapReachesTheLayerInsideAndADragTakesItAway)

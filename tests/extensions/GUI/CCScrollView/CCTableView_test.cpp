@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -36,6 +38,8 @@ public:
             cell = CCTableViewCell::create();
             ++created;
         }
+        // a cell handed out is drawn afresh, unlit
+        lit.erase(cell);
         if (buttonIn) {
             cell->removeAllChildren();
             cell->addChild(ButtonLayer::create("button", &log, CCRect(0, 0, 200, 50)));
@@ -44,11 +48,29 @@ public:
     }
     unsigned int numberOfCellsInTableView(CCTableView*) override { return sizes.size(); }
 
-    void scrollViewDidScroll(CCScrollView*) override { ++scrolls; }
+    void scrollViewDidScroll(CCScrollView*) override
+    {
+        ++scrolls;
+        heard("scroll", nullptr);
+    }
     void scrollViewDidZoom(CCScrollView*) override {}
-    void tableCellTouched(CCTableView*, CCTableViewCell* c) override { note("touched", c); }
-    void tableCellHighlight(CCTableView*, CCTableViewCell* c) override { note("highlight", c); }
-    void tableCellUnhighlight(CCTableView*, CCTableViewCell* c) override { note("unhighlight", c); }
+    void tableCellTouched(CCTableView*, CCTableViewCell* c) override
+    {
+        note("touched", c);
+        heard("touched", c);
+    }
+    void tableCellHighlight(CCTableView*, CCTableViewCell* c) override
+    {
+        note("highlight", c);
+        lit.insert(c);
+        heard("highlight", c);
+    }
+    void tableCellUnhighlight(CCTableView*, CCTableViewCell* c) override
+    {
+        note("unhighlight", c);
+        lit.erase(c);
+        heard("unhighlight", c);
+    }
     void tableCellWillRecycle(CCTableView*, CCTableViewCell* c) override { note("recycle", c); }
 
     Log take()
@@ -63,8 +85,19 @@ public:
     int created = 0;
     int scrolls = 0;
     bool buttonIn = false;
+    // the cells drawn lit
+    std::set<CCTableViewCell*> lit;
+    // what the game does when a handler of a touch runs ("highlight",
+    // "unhighlight", "touched")
+    std::function<void(const std::string&, CCTableViewCell*)> onHandler;
 
 private:
+    void heard(const std::string& what, CCTableViewCell* c)
+    {
+        if (onHandler) {
+            onHandler(what, c);
+        }
+    }
     void note(const char* what, CCTableViewCell* c) { log.push_back(std::string(what) + ":" + std::to_string(c->getIdx())); }
 };
 
@@ -79,6 +112,18 @@ protected:
         scene->addChild(table);
         source.take();
         return table;
+    }
+
+    // Ten rows again; a tap on row 0 (world y 170..220 from the top) is
+    // answered as ever.
+    void expectNextTapAnswered(TestSource& source, CCTableView* table)
+    {
+        source.sizes.assign(10, CCSize(200, 50));
+        table->reloadData();
+        source.take();
+        touch(0, 150, 200);
+        touch(2, 150, 200);
+        EXPECT_EQ(source.take(), (Log{ "highlight:0", "unhighlight:0", "touched:0" }));
     }
 
     // The indices of the cells attached to the container, with their y (or
@@ -218,11 +263,11 @@ TEST_F(TableViewTest, TouchesHighlightTouchAndUnhighlightCells)
     table->setContentOffset(ccp(0, -380));
     source.take();
 
-    // released outside the table's box: no notification
+    // released outside the table's box: put out, not touched
     touch(0, 150, 200);
     touch(1, 320, 200);  // sideways: no vertical movement
     touch(2, 320, 200);
-    EXPECT_EQ(source.take(), (Log{ "highlight:0" }));
+    EXPECT_EQ(source.take(), (Log{ "highlight:0", "unhighlight:0" }));
     // a cancelled touch unhighlights
     touch(0, 150, 200);
     touch(3, 150, 200);
@@ -319,13 +364,159 @@ TEST_F(TableViewTest, ARowHeldWhileTheTableChangesEndsOnItOrIsCancelledWhenItGoe
         EXPECT_FALSE(table->isDragging());
 
         // the table takes the next touch as ever
-        source.sizes.assign(10, CCSize(200, 50));
-        table->reloadData();
-        source.take();
-        touch(0, 150, 200);
-        touch(2, 150, 200);
-        EXPECT_EQ(source.take(), (Log{ "highlight:0", "unhighlight:0", "touched:0" }));
+        expectNextTapAnswered(source, table);
         table->removeFromParentAndCleanup(true);
+    }
+}
+
+// A list whose handlers change it as they run (a shop that marks the tapped
+// row bought, or refreshes its list): whichever handler of a touch on a row
+// redraws, reloads or removes the row, or takes the list off the stage, the
+// touch (a tap, a cancel, a drag away) leaves no row lit, each handler is heard once (a row that went is
+// touched no more), and the next tap is answered as ever. A scroll handler
+// that does it while the row is held is a change from outside: the row
+// goes dark and lights again on its new cell, or the touch is cancelled.
+TEST_F(TableViewTest, AHandlerOfATouchThatChangesItsListLeavesNoRowLit)
+{
+    struct Change {
+        const char* name;
+        std::function<void(TestSource&, CCTableView*, unsigned int)> run;
+        bool rowStays;
+    };
+    const Change changes[] = {
+        { "redraws the row", [](TestSource&, CCTableView* t, unsigned int row) { t->updateCellAtIndex(row); }, true },
+        { "reloads as many rows", [](TestSource&, CCTableView* t, unsigned int) { t->reloadData(); }, true },
+        { "reloads fewer rows",
+          [](TestSource& s, CCTableView* t, unsigned int) {
+              s.sizes.resize(1);
+              t->reloadData();
+          },
+          false },
+        { "removes the row",
+          [](TestSource& s, CCTableView* t, unsigned int row) {
+              if (row < s.sizes.size()) {
+                  s.sizes.pop_back();
+                  t->removeCellAtIndex(row);
+              }
+          },
+          false },
+        { "takes the list off the stage", [](TestSource&, CCTableView* t, unsigned int) { t->removeFromParent(); },
+          false },
+    };
+    const float t = thresholdPoints();
+    for (const std::string end : { "tap", "cancel", "drag" }) {
+        for (const std::string handler : { "highlight", "unhighlight", "touched", "scroll" }) {
+            for (const Change& change : changes) {
+                SCOPED_TRACE(end + ", the " + handler + " handler " + change.name);
+                TestSource source(10, CCSize(200, 50));
+                CCTableView* table = makeTable(source, CCSize(200, 120), kCCTableViewFillTopDown);
+                CCObjectHold hold(table);
+                // (bounded, so that a handler heard again and again ends)
+                const int bound = handler == "scroll" ? 1 : 50;
+                int runs = 0;
+                source.onHandler = [&](const std::string& what, CCTableViewCell* c) {
+                    if (what == handler && runs++ < bound) {
+                        change.run(source, table, c ? c->getIdx() : 1);
+                    }
+                };
+                // row 1 spans world y 120..170
+                touch(0, 150, 160);
+                if (handler == "scroll") {
+                    table->setContentOffset(table->getContentOffset());
+                }
+                if (end == "tap") {
+                    touch(2, 150, 160);
+                } else if (end == "cancel") {
+                    touch(3, 150, 160);
+                } else {
+                    touch(1, 150, 162 + t);
+                    touch(2, 150, 162 + t);
+                }
+                source.onHandler = nullptr;
+                const Log log = source.take();
+                auto heard = [&](const std::string& what) {
+                    return std::count_if(log.begin(), log.end(),
+                                         [&](const std::string& line) { return line.rfind(what + ":", 0) == 0; });
+                };
+                // a change from outside the row's handlers puts it out and
+                // lights it again on its new cell
+                const int lit = handler == "scroll" && change.rowStays ? 2 : 1;
+                const bool touched = end == "tap" && (change.rowStays || handler == "touched");
+                EXPECT_EQ(heard("highlight"), lit);
+                EXPECT_EQ(heard("unhighlight"), lit);
+                EXPECT_EQ(heard("touched"), touched ? 1 : 0);
+                if (touched) {
+                    EXPECT_EQ(std::count(log.begin(), log.end(), "touched:1"), 1) << "the row tapped";
+                }
+                for (unsigned i = 0; i < source.sizes.size(); ++i) {
+                    CCTableViewCell* cell = table->cellAtIndex(i);
+                    EXPECT_TRUE(!cell || !source.lit.count(cell)) << "row " << i << " lit";
+                }
+                EXPECT_FALSE(table->isDragging());
+
+                for (int i = 0; i < 60; ++i) {
+                    frame();
+                }
+                if (!table->getParent()) {
+                    scene->addChild(table);
+                }
+                expectNextTapAnswered(source, table);
+                table->removeFromParentAndCleanup(true);
+            }
+        }
+    }
+}
+
+// A list flicked to its end glides there, past it and back within its
+// bounds; reloaded with fewer rows (or as many) at any frame of that, it
+// comes to rest within its new bounds, as a drag that ends past them does.
+TEST_F(TableViewTest, AListReloadedWhileItGlidesComesToRestWithinItsNewBounds)
+{
+    struct Case {
+        const char* name;
+        CCTableViewVerticalFillOrder order;
+        float flick;
+        unsigned int rows;
+    };
+    const Case cases[] = {
+        { "top down, flicked up, three rows", kCCTableViewFillTopDown, 60, 3 },
+        { "top down, flicked down, three rows", kCCTableViewFillTopDown, -60, 3 },
+        { "top down, flicked up, as many rows", kCCTableViewFillTopDown, 60, 20 },
+        { "bottom up, flicked down, three rows", kCCTableViewFillBottomUp, -60, 3 },
+        { "bottom up, flicked up, twelve rows", kCCTableViewFillBottomUp, 60, 12 },
+        { "top down, flicked up, no rows", kCCTableViewFillTopDown, 60, 0 },
+    };
+    for (const Case& c : cases) {
+        // the reload at each frame of the glide and of its way back
+        for (int reloadAt = 0; reloadAt < 60; reloadAt += 3) {
+            SCOPED_TRACE(std::string(c.name) + ", reloaded at frame " + std::to_string(reloadAt));
+            TestSource source(20, CCSize(200, 50));
+            CCTableView* table = makeTable(source, CCSize(200, 250), c.order);
+            // near the end the flick goes to
+            table->setContentOffset(ccp(0, c.flick > 0 ? -100 : -650));
+            // the view spans world y 100..350
+            float y = c.flick > 0 ? 120 : 330;
+            touch(0, 150, y);
+            for (int i = 0; i < 3; ++i) {
+                y += c.flick;
+                touch(1, 150, y);
+                frame();
+            }
+            touch(2, 150, y);
+            for (int i = 0; i < reloadAt; ++i) {
+                frame();
+            }
+            source.sizes.resize(c.rows, CCSize(200, 50));
+            table->reloadData();
+            for (int i = 0; i < 120; ++i) {
+                frame();
+            }
+            const float at = table->getContentOffset().y;
+            const float lo = table->minContainerOffset().y;
+            const float hi = table->maxContainerOffset().y;
+            EXPECT_EQ(at, std::max(std::min(at, hi), lo)) << "at rest at " << at << ", bounds " << lo << " .. " << hi;
+            table->removeFromParentAndCleanup(true);
+        }
     }
 }
 

@@ -106,6 +106,131 @@ test("a row held while the list reloads with fewer rows: the touch is cancelled,
     T.eq(table.concat(phases, " "), "0 3 0 2", "the next tap")
 end)
 
+-- A script list of `count` rows of 100 over the lowest 500 points of a
+-- running scene, the first at the top, not yet filled.
+local function rowsOnStage(count)
+    local scene = CCScene:create()
+    T.runScene(scene)
+    local view = CCLuaTableView:create()
+    view:setViewSize(CCSize(640, 500))
+    view:SetCellSize(640, 100)
+    view:setVerticalFillOrder(kCCTableViewFillTopDown)
+    view:SetCellTemplate("layouts/rows/row")
+    view:SetCellNum(count)
+    scene:addChild(view)
+    return view
+end
+
+-- A shop's list whose handlers change it as they run: the tapped row
+-- marked bought (redrawn), the list refreshed with as many rows or fewer,
+-- the row taken out. Whichever handler of a tap does it, the tap leaves no
+-- row lit, the highlight handler is heard once at the press and once at the
+-- release, the touch handler once on the tapped row (not at all when the
+-- row went), with no script error; the next tap is as ever.
+test("a handler of a tap that changes its list leaves no row lit and is heard once", function()
+    local changes = {
+        { "redraws the row", true, function(view, cell) view:updateCellAtIndex(cell:getIdx()) end },
+        { "reloads as many rows", true, function(view) view:reloadData() end },
+        { "reloads fewer rows", false, function(view)
+            view:SetCellNum(2)
+            view:reloadData()
+        end },
+        { "removes the row", false, function(view, cell)
+            if cell:getIdx() < view:GetCellNum() then
+                view:SetCellNum(view:GetCellNum() - 1)
+                view:removeCellAtIndex(cell:getIdx())
+            end
+        end },
+    }
+    for _, handler in ipairs({ "highlight", "unhighlight", "touch" }) do
+        for _, change in ipairs(changes) do
+            local name, rowStays, run = change[1], change[2], change[3]
+            local what = handler .. " handler " .. name
+            local view = rowsOnStage(10)
+            local lit, heard, touched, runs = {}, {}, {}, 0
+            local function hear(kind, cell)
+                heard[kind] = (heard[kind] or 0) + 1
+                -- (bounded, so that a handler heard again and again ends)
+                if kind == handler and runs < 50 then
+                    runs = runs + 1
+                    run(view, cell)
+                end
+            end
+            -- a cell filled anew is drawn unlit
+            view:SetCellUpdateHandler(function(cell) lit[cell] = nil end)
+            view:SetCellHighlightHandler(function(cell, on)
+                lit[cell] = on or nil
+                hear(on and "highlight" or "unhighlight", cell)
+            end)
+            view:SetCellTouchHandler(function(cell)
+                touched[#touched + 1] = cell:getIdx()
+                hear("touch", cell)
+            end)
+            view:reloadData()
+            -- row 4, at the list's foot
+            local lines = T.logged(function()
+                T.touch("began", { 1, 160, 470 })
+                T.touch("ended", { 1, 160, 470 })
+            end)
+            T.eq(table.concat(lines, "\n"), "", what .. ": no script error")
+            T.eq(heard.highlight, 1, what .. ": lit once")
+            T.eq(heard.unhighlight, 1, what .. ": put out once")
+            local tapped = (rowStays or handler == "touch") and "4" or ""
+            T.eq(table.concat(touched, " "), tapped, what .. ": the rows touched")
+            for i = 0, view:GetCellNum() - 1 do
+                local cell = view:cellAtIndex(i)
+                T.ok(not (cell and lit[cell]), what .. ": row " .. i .. " lit")
+            end
+
+            view:SetCellHighlightHandler(function(cell, on) lit[cell] = on or nil end)
+            view:SetCellTouchHandler(function(cell) touched[#touched + 1] = cell:getIdx() end)
+            view:SetCellNum(10)
+            view:reloadData()
+            touched = {}
+            T.touch("began", { 1, 160, 470 })
+            T.ok(lit[view:cellAtIndex(4)], what .. ": the next tap lights its row")
+            T.touch("ended", { 1, 160, 470 })
+            T.eq(table.concat(touched, " "), "4", what .. ": the next tap")
+            for i = 0, 9 do
+                local cell = view:cellAtIndex(i)
+                T.ok(not (cell and lit[cell]), what .. ": row " .. i .. " lit after the next tap")
+            end
+            view:removeFromParentAndCleanup(true)
+        end
+    end
+end)
+
+-- A list of twenty rows flicked to its end glides there, past it and
+-- back; the server's new list of three rows reloaded at any frame of that,
+-- it comes to rest within its new bounds.
+test("a list reloaded with fewer rows while it glides comes to rest within its bounds", function()
+    for reloadAt = 0, 14 do
+        local view = rowsOnStage(20)
+        view:SetCellUpdateHandler(function() end)
+        view:reloadData()
+        -- near the list's end; the finger goes up 60 points a frame
+        view:setContentOffset(ccp(0, -100))
+        T.touch("began", { 1, 160, 470 })
+        for y = 440, 380, -30 do
+            T.touch("moved", { 1, 160, y })
+            T.frame()
+        end
+        T.touch("ended", { 1, 160, 380 })
+        for _ = 1, reloadAt do
+            T.frame()
+        end
+        view:SetCellNum(3)
+        view:reloadData()
+        for _ = 1, 120 do
+            T.frame()
+        end
+        local at = view:getContentOffset().y
+        local lo, hi = view:minContainerOffset().y, view:maxContainerOffset().y
+        T.eq(at, math.max(math.min(at, hi), lo), "reloaded at frame " .. reloadAt .. ": at rest within " .. lo .. " .. " .. hi)
+        view:removeFromParentAndCleanup(true)
+    end
+end)
+
 test("every handler id is given back when the view dies", function()
     T.runScene(CCScene:create())
     T.frame()
