@@ -110,6 +110,7 @@ CCDirector::~CCDirector()
     CC_SAFE_RELEASE(m_pSPFLabel);
     CC_SAFE_RELEASE(m_pDrawsLabel);
     CC_SAFE_RELEASE(m_pRunningScene);
+    CC_SAFE_RELEASE(m_pNextScene);
     CC_SAFE_RELEASE(m_pNotificationNode);
     CC_SAFE_RELEASE(m_pobScenesStack);
     CC_SAFE_RELEASE(m_pScenesLetGo);
@@ -516,7 +517,7 @@ void CCDirector::purgeDirector()
         m_pRunningScene->release();
     }
     m_pRunningScene = nullptr;
-    m_pNextScene = nullptr;
+    nameNextScene(nullptr);
 
     m_pobScenesStack->removeAllObjects();
     m_pScenesLetGo->removeAllObjects();

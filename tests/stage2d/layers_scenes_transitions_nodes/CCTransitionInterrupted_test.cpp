@@ -15,6 +15,7 @@
 #include <memory>
 #include <random>
 #include <sstream>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -825,6 +826,119 @@ TEST_F(SwitchTest, ASwitchFromAnExitOrCleanupHandlerDuringASwitchIsOrderedAfterI
                     failed += !expectAtRest(model, true);
                     ++sequences;
                     *armed = false;
+                }
+            }
+        }
+    }
+    EXPECT_EQ(failed, 0) << "of " << sequences << " sequences";
+}
+
+// A transition into a transition, replaced or pushed, and a push asked for
+// meanwhile (at once, or while both run): the switch to it first brings both
+// to their end, which runs the handlers of the scene they take off the stage
+// ("Y", exit and then cleanup) or the push runs those of the scene they
+// bring in ("B"). A pop, replace or pop to the root asked for there is made
+// on the stack the calls left, after the whole switch: the stage ends on the
+// scene asked for last, every scene entered once each time it comes on
+// stage and cleaned up once when the stack lets go of it, none freed while
+// the stage names it.
+TEST_F(SwitchTest, ASwitchFromAHandlerInsideANestedTransitionsEndIsOrderedAfterIt)
+{
+    std::vector<std::string> model;
+    struct Action {
+        const char* name;
+        std::function<void()> ask;
+    };
+    const std::vector<Action> actions = {
+        { "pops",
+          [&] {
+              model.pop_back();
+              director->popScene();
+          } },
+        { "replaces",
+          [&] {
+              model.back() = "Z";
+              director->replaceScene(scene("Z"));
+          } },
+        { "pops to the root",
+          [&] {
+              model.resize(1);
+              director->popToRootScene();
+          } },
+    };
+    auto kind = [](const char* name) -> const SwitchKind& {
+        for (const SwitchKind& k : everyTransitionKind()) {
+            if (std::string(k.name) == name) {
+                return k;
+            }
+        }
+        throw std::runtime_error(name);
+    };
+    // (outer, inner): a fade around a flip, and pairs of the other families
+    const std::vector<std::pair<const char*, const char*>> pairs = {
+        { "Fade", "FlipX" },
+        { "FlipX", "Fade" },
+        { "SlideInL", "CrossFade" },
+        { "PageTurn", "SplitCols" },
+        { "ProgressRadialCCW", "TurnOffTiles" },
+    };
+    int failed = 0;
+    int sequences = 0;
+    for (const auto& pair : pairs) {
+        const SwitchKind& outer = kind(pair.first);
+        const SwitchKind& inner = kind(pair.second);
+        for (const bool pushed : { false, true }) {
+            for (const double at : { -1.0, 0.25 }) {
+                for (const char* leaver : { "Y", "B" }) {
+                    for (const bool fromCleanup : { false, true }) {
+                        for (const Action& action : actions) {
+                            const std::string how = std::string(pushed ? "a push of " : "a replace by ") + pair.first +
+                                "(" + pair.second + "(B)), C pushed " +
+                                (at < 0 ? std::string("at once") : "at " + std::to_string(at) + " s") + ", " + leaver +
+                                "'s " + (fromCleanup ? "cleanup" : "exit") + " handler " + action.name;
+                            SCOPED_TRACE(how);
+                            startWithA();
+                            model = { "A", "X", "Y" };
+                            director->pushScene(scene("X"));
+                            settle();
+                            auto armed = std::make_shared<bool>(true);
+                            auto withHandler = [&](LoggingScene* s) {
+                                LoggingNode* handler = LoggingNode::create("handler", nullptr);
+                                std::function<void()> once = [armed, ask = action.ask] {
+                                    if (*armed) {
+                                        *armed = false;
+                                        ask();
+                                    }
+                                };
+                                (fromCleanup ? handler->onCleanupHook : handler->onExitHook) = once;
+                                s->addChild(handler);
+                                return s;
+                            };
+                            LoggingScene* y = scene("Y");
+                            director->pushScene(leaver[0] == 'Y' ? withHandler(y) : y);
+                            settle();
+
+                            LoggingScene* b = scene("B");
+                            CCScene* nested = transition(outer, transition(inner, leaver[0] == 'B' ? withHandler(b) : b, "Tin"), "T");
+                            if (pushed) {
+                                model.push_back("B");
+                                director->pushScene(nested);
+                            } else {
+                                model.back() = "B";
+                                director->replaceScene(nested);
+                            }
+                            if (at >= 0) {
+                                toPoint(at);
+                            }
+                            model.push_back("C");
+                            director->pushScene(scene("C"));
+                            settle();
+
+                            failed += !expectAtRest(model, false);
+                            ++sequences;
+                            *armed = false;
+                        }
+                    }
                 }
             }
         }
