@@ -201,6 +201,10 @@ void CCDirector::installHooks()
         }
     };
     hooks.takesInput = [](CCNode* pNode) { return CCDirector::sharedDirector()->takesInput(pNode); };
+    hooks.switchWaits = [] {
+        CCDirector* pDirector = CCDirector::sharedDirector();
+        return pDirector->getNextScene() && !pDirector->m_bPurgeDirectorInNextLoop;
+    };
 }
 
 void CCDirector::removeHooks()
@@ -212,6 +216,7 @@ void CCDirector::removeHooks()
     hooks.convertToGL = nullptr;
     hooks.keypadKey = nullptr;
     hooks.takesInput = nullptr;
+    hooks.switchWaits = nullptr;
 }
 
 void CCDirector::onDesignResolutionChanged(CCEGLViewProtocol* pView)
@@ -319,6 +324,11 @@ void CCDirector::drawScene()
 
     if (m_pNextScene) {
         setNextScene();
+    }
+    // the keys pressed since the switch was asked for, to the scene it
+    // brought in
+    if (m_pKeypadDispatcher) {
+        m_pKeypadDispatcher->deliverHeldKeys();
     }
 
     kmGLPushMatrix();
