@@ -110,6 +110,7 @@ CCDirector::~CCDirector()
     CC_SAFE_RELEASE(m_pSPFLabel);
     CC_SAFE_RELEASE(m_pDrawsLabel);
     CC_SAFE_RELEASE(m_pRunningScene);
+    CC_SAFE_RELEASE(m_pNextScene);
     CC_SAFE_RELEASE(m_pNotificationNode);
     CC_SAFE_RELEASE(m_pobScenesStack);
     CC_SAFE_RELEASE(m_pScenesLetGo);
@@ -200,6 +201,10 @@ void CCDirector::installHooks()
         }
     };
     hooks.takesInput = [](CCNode* pNode) { return CCDirector::sharedDirector()->takesInput(pNode); };
+    hooks.switchWaits = [] {
+        CCDirector* pDirector = CCDirector::sharedDirector();
+        return pDirector->getNextScene() && !pDirector->m_bPurgeDirectorInNextLoop;
+    };
 }
 
 void CCDirector::removeHooks()
@@ -211,6 +216,7 @@ void CCDirector::removeHooks()
     hooks.convertToGL = nullptr;
     hooks.keypadKey = nullptr;
     hooks.takesInput = nullptr;
+    hooks.switchWaits = nullptr;
 }
 
 void CCDirector::onDesignResolutionChanged(CCEGLViewProtocol* pView)
@@ -318,6 +324,11 @@ void CCDirector::drawScene()
 
     if (m_pNextScene) {
         setNextScene();
+    }
+    // the keys pressed since the switch was asked for, to the scene it
+    // brought in
+    if (m_pKeypadDispatcher) {
+        m_pKeypadDispatcher->deliverHeldKeys();
     }
 
     kmGLPushMatrix();
@@ -516,7 +527,7 @@ void CCDirector::purgeDirector()
         m_pRunningScene->release();
     }
     m_pRunningScene = nullptr;
-    m_pNextScene = nullptr;
+    nameNextScene(nullptr);
 
     m_pobScenesStack->removeAllObjects();
     m_pScenesLetGo->removeAllObjects();

@@ -238,6 +238,8 @@ public:
 protected:
     void purgeDirector();
     void setNextScene();
+    // The scene the next frame's switch brings in, or null; retained.
+    void nameNextScene(CCScene* pScene);
     // The switch from the scene on stage (none, or no transition) to another;
     // false when the leaving scene's handlers dropped that one, which then
     // does not enter.
@@ -298,7 +300,7 @@ protected:
     float m_fSecondsPerFrame;
 
     CCScene* m_pRunningScene;
-    // Not retained: the stack holds it.
+    // retained (nameNextScene)
     CCScene* m_pNextScene;
     bool m_bSendCleanupToScene;
     CCArray* m_pobScenesStack;

@@ -25,7 +25,7 @@ void CCDirector::pushScene(CCScene* pScene)
         m_bSendCleanupToScene = false;
 
         m_pobScenesStack->addObject(pScene);
-        m_pNextScene = pScene;
+        nameNextScene(pScene);
         cancelStageTouches();
     });
 }
@@ -40,10 +40,19 @@ void CCDirector::replaceScene(CCScene* pScene)
         m_bSendCleanupToScene = true;
         m_pobScenesStack->replaceObjectAtIndex(index - 1, pScene);
 
-        m_pNextScene = pScene;
+        nameNextScene(pScene);
         cancelStageTouches();
         letGo(replaced);
     });
+}
+
+void CCDirector::nameNextScene(CCScene* pScene)
+{
+    // Held: the handlers of a switch may take it off the stack (a pop, or the
+    // end of the transition it is) while the switch still names it.
+    CC_SAFE_RETAIN(pScene);
+    CC_SAFE_RELEASE(m_pNextScene);
+    m_pNextScene = pScene;
 }
 
 unsigned int CCDirector::getSceneStackSize() const
@@ -67,7 +76,7 @@ void CCDirector::popScene()
             end();
         } else {
             m_bSendCleanupToScene = true;
-            m_pNextScene = static_cast<CCScene*>(m_pobScenesStack->objectAtIndex(c - 1));
+            nameNextScene(static_cast<CCScene*>(m_pobScenesStack->objectAtIndex(c - 1)));
             cancelStageTouches();
         }
         letGo(popped);
@@ -101,7 +110,7 @@ void CCDirector::popToSceneStackLevel(int level)
             c--;
         }
 
-        m_pNextScene = static_cast<CCScene*>(m_pobScenesStack->lastObject());
+        nameNextScene(static_cast<CCScene*>(m_pobScenesStack->lastObject()));
         m_bSendCleanupToScene = true;
         cancelStageTouches();
         // from the top down
@@ -241,7 +250,7 @@ void CCDirector::setNextScene()
     // A scene on stage is not entered again.
     const bool entered = next == m_pRunningScene || switchTo(next);
     if (m_pNextScene == requested) {
-        m_pNextScene = nullptr;
+        nameNextScene(nullptr);
     }
     // The leaving scene's handlers dropped the scene coming in and asked for
     // another: that one takes the empty stage at once.

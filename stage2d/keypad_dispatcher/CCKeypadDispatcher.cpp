@@ -3,11 +3,13 @@
 #include "base_nodes/CCNode.h"
 #include "cocoa/CCArray.h"
 #include "platform/CCDirectorHooks.h"
+#include "support/CCScopeExit.h"
 
 NS_CC_BEGIN
 
 CCKeypadDispatcher::CCKeypadDispatcher()
     : m_pDelegates(CCArray::create())
+    , m_bDeliveringHeld(false)
 {
     m_pDelegates->retain();
 }
@@ -53,11 +55,49 @@ void CCKeypadDispatcher::forceRemoveDelegate(CCKeypadDelegate* pDelegate)
     }
 }
 
+// Keys held while switches wait, beyond which a key is dropped: a game whose
+// every scene asks for another as it enters never lets them through.
+static const size_t kMaxHeldKeys = 64;
+
 bool CCKeypadDispatcher::dispatchKeypadMSG(ccKeypadMSGType nMsgType)
 {
     if (nMsgType != kTypeBackClicked && nMsgType != kTypeMenuClicked) {
         return false;
     }
+    // The scene on stage is leaving and the one coming has not entered (its
+    // layers are not registered yet): the key waits for it. Keys held
+    // before keep their order.
+    if (ccSwitchWaits() || !m_heldKeys.empty()) {
+        if (m_heldKeys.size() >= kMaxHeldKeys) {
+            return false;
+        }
+        m_heldKeys.push_back(nMsgType);
+        deliverHeldKeys();
+        return true;
+    }
+    return deliver(nMsgType);
+}
+
+void CCKeypadDispatcher::deliverHeldKeys()
+{
+    // (a key handler that hands in a key appends it: this walk delivers it)
+    if (m_bDeliveringHeld) {
+        return;
+    }
+    // held by the walk: a key's handler may end the director and with it
+    // this dispatcher
+    CCObjectHold hold(this);
+    m_bDeliveringHeld = true;
+    CCScopeExit done([this] { m_bDeliveringHeld = false; });
+    while (!m_heldKeys.empty() && !ccSwitchWaits()) {
+        const ccKeypadMSGType nMsgType = m_heldKeys.front();
+        m_heldKeys.pop_front();
+        deliver(nMsgType);
+    }
+}
+
+bool CCKeypadDispatcher::deliver(ccKeypadMSGType nMsgType)
+{
     // A shallow copy holds the handlers, and they their delegates, for the
     // walk.
     CCArray* pHandlers = new CCArray();

@@ -1,6 +1,8 @@
 #ifndef STAGE2D_KEYPAD_DISPATCHER_CCKEYPADDISPATCHER_H
 #define STAGE2D_KEYPAD_DISPATCHER_CCKEYPADDISPATCHER_H
 
+#include <deque>
+
 #include "cocoa/CCObject.h"
 #include "keypad_dispatcher/CCKeypadDelegate.h"
 
@@ -9,7 +11,9 @@ NS_CC_BEGIN
 class CCArray;
 
 // The keys a keypad message names, as the layers pass them to scripts.
-enum ccKeypadMSGType {
+// (int-based: a key number from outside, checked by the dispatcher, is a
+// value of the type whatever it is)
+enum ccKeypadMSGType : int {
     kTypeBackClicked = 1,
     kTypeMenuClicked,
 };
@@ -34,13 +38,24 @@ public:
     // removed by an earlier one's handler is skipped; one added meanwhile
     // waits for the next key; a node of a scene that a switch takes off the
     // stage does not hear it (ccTakesInput). False when no delegate got it.
+    // While a scene switch waits for its frame (ccSwitchWaits), or keys
+    // held before wait, the key is held (true) for the scene it brings in:
+    // the player pressed it at what comes next.
     bool dispatchKeypadMSG(ccKeypadMSGType nMsgType);
+    // The held keys, in order, once no switch waits; a key's handler that
+    // asks for a switch holds the rest again. The director calls it each
+    // frame after the switch.
+    void deliverHeldKeys();
 
     // CCKeypadHandler entries.
     CCArray* getDelegates() { return m_pDelegates; }
 
 protected:
+    bool deliver(ccKeypadMSGType nMsgType);
+
     CCArray* m_pDelegates;
+    std::deque<ccKeypadMSGType> m_heldKeys;
+    bool m_bDeliveringHeld;
 };
 
 NS_CC_END

@@ -28,4 +28,10 @@ bool ccTakesInput(CCNode* pNode)
     return !pNode || !takesInput || takesInput(pNode);
 }
 
+bool ccSwitchWaits()
+{
+    bool (*switchWaits)() = ccDirectorHooks().switchWaits;
+    return switchWaits && switchWaits();
+}
+
 NS_CC_END

@@ -29,6 +29,9 @@ struct CC_DLL CCDirectorHooks {
     // Whether a key or touch may reach the node: not while the scene it
     // belongs to leaves the stage (the director's takesInput).
     bool (*takesInput)(CCNode* pNode) = nullptr;
+    // Whether a scene switch is asked for and not made yet (the director's
+    // getNextScene, unless its end is asked for): keys wait for it.
+    bool (*switchWaits)() = nullptr;
 
     // The view whose design size was set last, kept whether or not a
     // director exists: a director made later starts with its design size as
@@ -46,6 +49,10 @@ CC_DLL CCPoint ccConvertToGL(const CCPoint& uiPoint);
 // Whether a key or touch may reach the node (a delegate that is no node
 // always may): through the director when there is one.
 CC_DLL bool ccTakesInput(CCNode* pNode);
+
+// Whether a scene switch waits for the next frame: through the director
+// when there is one.
+CC_DLL bool ccSwitchWaits();
 
 NS_CC_END
 

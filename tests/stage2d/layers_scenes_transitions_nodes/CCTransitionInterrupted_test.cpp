@@ -15,6 +15,7 @@
 #include <memory>
 #include <random>
 #include <sstream>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -832,6 +833,119 @@ TEST_F(SwitchTest, ASwitchFromAnExitOrCleanupHandlerDuringASwitchIsOrderedAfterI
     EXPECT_EQ(failed, 0) << "of " << sequences << " sequences";
 }
 
+// A transition into a transition, replaced or pushed, and a push asked for
+// meanwhile (at once, or while both run): the switch to it first brings both
+// to their end, which runs the handlers of the scene they take off the stage
+// ("Y", exit and then cleanup) or the push runs those of the scene they
+// bring in ("B"). A pop, replace or pop to the root asked for there is made
+// on the stack the calls left, after the whole switch: the stage ends on the
+// scene asked for last, every scene entered once each time it comes on
+// stage and cleaned up once when the stack lets go of it, none freed while
+// the stage names it.
+TEST_F(SwitchTest, ASwitchFromAHandlerInsideANestedTransitionsEndIsOrderedAfterIt)
+{
+    std::vector<std::string> model;
+    struct Action {
+        const char* name;
+        std::function<void()> ask;
+    };
+    const std::vector<Action> actions = {
+        { "pops",
+          [&] {
+              model.pop_back();
+              director->popScene();
+          } },
+        { "replaces",
+          [&] {
+              model.back() = "Z";
+              director->replaceScene(scene("Z"));
+          } },
+        { "pops to the root",
+          [&] {
+              model.resize(1);
+              director->popToRootScene();
+          } },
+    };
+    auto kind = [](const char* name) -> const SwitchKind& {
+        for (const SwitchKind& k : everyTransitionKind()) {
+            if (std::string(k.name) == name) {
+                return k;
+            }
+        }
+        throw std::runtime_error(name);
+    };
+    // (outer, inner): a fade around a flip, and pairs of the other families
+    const std::vector<std::pair<const char*, const char*>> pairs = {
+        { "Fade", "FlipX" },
+        { "FlipX", "Fade" },
+        { "SlideInL", "CrossFade" },
+        { "PageTurn", "SplitCols" },
+        { "ProgressRadialCCW", "TurnOffTiles" },
+    };
+    int failed = 0;
+    int sequences = 0;
+    for (const auto& pair : pairs) {
+        const SwitchKind& outer = kind(pair.first);
+        const SwitchKind& inner = kind(pair.second);
+        for (const bool pushed : { false, true }) {
+            for (const double at : { -1.0, 0.25 }) {
+                for (const char* leaver : { "Y", "B" }) {
+                    for (const bool fromCleanup : { false, true }) {
+                        for (const Action& action : actions) {
+                            const std::string how = std::string(pushed ? "a push of " : "a replace by ") + pair.first +
+                                "(" + pair.second + "(B)), C pushed " +
+                                (at < 0 ? std::string("at once") : "at " + std::to_string(at) + " s") + ", " + leaver +
+                                "'s " + (fromCleanup ? "cleanup" : "exit") + " handler " + action.name;
+                            SCOPED_TRACE(how);
+                            startWithA();
+                            model = { "A", "X", "Y" };
+                            director->pushScene(scene("X"));
+                            settle();
+                            auto armed = std::make_shared<bool>(true);
+                            auto withHandler = [&](LoggingScene* s) {
+                                LoggingNode* handler = LoggingNode::create("handler", nullptr);
+                                std::function<void()> once = [armed, ask = action.ask] {
+                                    if (*armed) {
+                                        *armed = false;
+                                        ask();
+                                    }
+                                };
+                                (fromCleanup ? handler->onCleanupHook : handler->onExitHook) = once;
+                                s->addChild(handler);
+                                return s;
+                            };
+                            LoggingScene* y = scene("Y");
+                            director->pushScene(leaver[0] == 'Y' ? withHandler(y) : y);
+                            settle();
+
+                            LoggingScene* b = scene("B");
+                            CCScene* nested = transition(outer, transition(inner, leaver[0] == 'B' ? withHandler(b) : b, "Tin"), "T");
+                            if (pushed) {
+                                model.push_back("B");
+                                director->pushScene(nested);
+                            } else {
+                                model.back() = "B";
+                                director->replaceScene(nested);
+                            }
+                            if (at >= 0) {
+                                toPoint(at);
+                            }
+                            model.push_back("C");
+                            director->pushScene(scene("C"));
+                            settle();
+
+                            failed += !expectAtRest(model, false);
+                            ++sequences;
+                            *armed = false;
+                        }
+                    }
+                }
+            }
+        }
+    }
+    EXPECT_EQ(failed, 0) << "of " << sequences << " sequences";
+}
+
 namespace {
 
 // A layer over its whole scene that logs the Back key and the touches it
@@ -849,7 +963,20 @@ public:
         layer->setKeypadEnabled(true);
         return layer;
     }
-    void keyBackClicked() override { m_heard->push_back(m_name + ":back"); }
+    void keyBackClicked() override
+    {
+        m_heard->push_back(m_name + ":back");
+        if (onBack) {
+            onBack();
+        }
+    }
+    void keyMenuClicked() override
+    {
+        m_heard->push_back(m_name + ":menu");
+        if (onMenu) {
+            onMenu();
+        }
+    }
     bool ccTouchBegan(CCTouch*, CCEvent*) override
     {
         m_heard->push_back(m_name + ":began");
@@ -857,6 +984,8 @@ public:
     }
     void ccTouchEnded(CCTouch*, CCEvent*) override { m_heard->push_back(m_name + ":ended"); }
     void ccTouchCancelled(CCTouch*, CCEvent*) override { m_heard->push_back(m_name + ":cancelled"); }
+
+    std::function<void()> onBack, onMenu;
 
 private:
     std::string m_name;
@@ -869,7 +998,8 @@ private:
 // moment the switch is asked for: not before the frame that makes it, not
 // during the transition it goes through (which only its in scene hears keys
 // of), nor once the director's end is asked for; a touch it had taken ends
-// for it with a cancel, there and then. The scene that takes the stage hears both once it is there.
+// for it with a cancel, there and then. The scene that takes the stage hears both once it is there;
+// a key pressed before its frame waits for it.
 TEST_F(SwitchTest, TheSceneASwitchTakesOffTheStageHearsNoKeyOrTouch)
 {
     std::vector<std::string> heard;
@@ -904,7 +1034,8 @@ TEST_F(SwitchTest, TheSceneASwitchTakesOffTheStageHearsNoKeyOrTouch)
     touch(2);
     EXPECT_EQ(take(), (std::vector<std::string>{ "title:back", "title:began", "title:ended" }));
 
-    // a plain push: nothing between the call and the frame
+    // a plain push: nothing between the call and the frame; the key waits
+    // for the scene that comes
     touch(0);
     director->pushScene(withLayer("menu"));
     back();
@@ -913,6 +1044,7 @@ TEST_F(SwitchTest, TheSceneASwitchTakesOffTheStageHearsNoKeyOrTouch)
     touch(2);
     EXPECT_EQ(take(), (std::vector<std::string>{ "title:began", "title:cancelled" }));
     frame();
+    EXPECT_EQ(take(), (std::vector<std::string>{ "menu:back" }));
     back();
     EXPECT_EQ(take(), (std::vector<std::string>{ "menu:back" }));
     director->popScene();
@@ -924,6 +1056,7 @@ TEST_F(SwitchTest, TheSceneASwitchTakesOffTheStageHearsNoKeyOrTouch)
     back();
     EXPECT_EQ(take(), std::vector<std::string>{}) << "asked for, not made yet";
     frame();
+    EXPECT_EQ(take(), (std::vector<std::string>{ "play:back" })) << "held for the scene coming in";
     frame(0.25);
     back();
     touch(0);
@@ -939,4 +1072,118 @@ TEST_F(SwitchTest, TheSceneASwitchTakesOffTheStageHearsNoKeyOrTouch)
     director->popScene();
     back();
     EXPECT_EQ(take(), std::vector<std::string>{});
+}
+
+// A key pressed between a switch's call and the frame that makes it waits
+// for that frame and goes to the scene the switch brings in (through a
+// transition: the scene it brings in, which alone hears keys meanwhile),
+// for a push, a pop and a replace; every key is heard by one scene.
+TEST_F(SwitchTest, AKeyPressedBeforeTheFrameOfASwitchIsHeardByTheSceneThatComes)
+{
+    std::vector<std::string> heard;
+    auto key = [this](ccKeypadMSGType type) { director->getKeypadDispatcher()->dispatchKeypadMSG(type); };
+    auto take = [&heard] {
+        std::vector<std::string> out;
+        out.swap(heard);
+        return out;
+    };
+    auto withLayer = [this, &heard](const std::string& name) {
+        LoggingScene* s = scene(name);
+        s->addChild(HearingLayer::create(name, &heard));
+        return s;
+    };
+    struct Switch {
+        const char* name;
+        std::function<void(CCScene*)> ask;
+        // the scene that comes: the one asked for, or the one below
+        bool below;
+    };
+    const std::vector<Switch> switches = {
+        { "a push", [this](CCScene* s) { director->pushScene(s); }, false },
+        { "a replace", [this](CCScene* s) { director->replaceScene(s); }, false },
+        { "a pop", [this](CCScene*) { director->popScene(); }, true },
+        { "a pop to the root", [this](CCScene*) { director->popToRootScene(); }, true },
+    };
+    const SwitchKind* slideKind = nullptr;
+    for (const SwitchKind& k : everyTransitionKind()) {
+        if (std::string(k.name) == "SlideInL") {
+            slideKind = &k;
+        }
+    }
+    ASSERT_NE(slideKind, nullptr);
+    for (const Switch& sw : switches) {
+        for (const bool through : { false, true }) {
+            if (through && sw.below) {
+                continue; // (a pop comes through no transition)
+            }
+            for (const ccKeypadMSGType type : { kTypeBackClicked, kTypeMenuClicked }) {
+                const std::string how = std::string(sw.name) + (through ? " through a slide" : "") +
+                    (type == kTypeBackClicked ? ", Back" : ", Menu");
+                SCOPED_TRACE(how);
+                startWithA();
+                director->replaceScene(withLayer("root"));
+                settle();
+                director->pushScene(withLayer("top"));
+                settle();
+                take();
+
+                LoggingScene* comes = withLayer("comes");
+                sw.ask(through ? static_cast<CCScene*>(transition(*slideKind, comes, "T")) : comes);
+                key(type);
+                key(type);
+                EXPECT_EQ(take(), std::vector<std::string>{}) << "asked for, not made yet";
+                frame();
+                const std::string who = sw.below ? "root" : "comes";
+                const std::string what = type == kTypeBackClicked ? ":back" : ":menu";
+                EXPECT_EQ(take(), (std::vector<std::string>{ who + what, who + what }));
+                settle();
+                key(type);
+                EXPECT_EQ(take(), (std::vector<std::string>{ who + what }));
+            }
+        }
+    }
+}
+
+// Menu opens a pop-up and Back closes it, the two pressed back to back
+// between frames, six times: six pushes and six pops, and the title on
+// stage at the end; as fast with a pop-up that comes in through a
+// transition.
+TEST_F(SwitchTest, APopUpOpenedAndClosedBetweenTwoFramesHearsItsBackKey)
+{
+    std::vector<std::string> heard;
+    auto key = [this](ccKeypadMSGType type) { director->getKeypadDispatcher()->dispatchKeypadMSG(type); };
+    for (const bool through : { false, true }) {
+        SCOPED_TRACE(through ? "through a fade" : "at once");
+        startWithA();
+        LoggingScene* title = scene("title");
+        HearingLayer* titleKeys = HearingLayer::create("title", &heard);
+        int opened = 0;
+        titleKeys->onMenu = [&, through] {
+            LoggingScene* popUp = scene("popUp" + std::to_string(++opened));
+            HearingLayer* popUpKeys = HearingLayer::create("popUp", &heard);
+            popUpKeys->onBack = [this] { director->popScene(); };
+            popUp->addChild(popUpKeys);
+            director->pushScene(through ? static_cast<CCScene*>(CCTransitionFade::create(0.3f, popUp)) : popUp);
+        };
+        title->addChild(titleKeys);
+        director->replaceScene(title);
+        settle();
+        heard.clear();
+        for (int i = 0; i < 6; ++i) {
+            key(kTypeMenuClicked);
+            key(kTypeBackClicked);
+            frame(0.1);
+            frame(0.1);
+        }
+        settle();
+        std::vector<std::string> wanted;
+        for (int i = 0; i < 6; ++i) {
+            wanted.push_back("title:menu");
+            wanted.push_back("popUp:back");
+        }
+        EXPECT_EQ(heard, wanted);
+        EXPECT_EQ(opened, 6);
+        EXPECT_EQ(director->getSceneStackSize(), 1u);
+        EXPECT_EQ(director->getRunningScene(), live("title"));
+    }
 }

@@ -535,3 +535,150 @@ test("the clipping node: stencils, threshold, inversion", function()
     T.ok(CCClippingNode:create() ~= nil)
     T.frame()
 end)
+
+-- A fade around a flip, replacing or pushed over "Y" on "A", "X", "Y"; a
+-- timer pushes "C" while both run; Y's exit or cleanup handler, which their
+-- end runs, pops, replaces or pops to the root. The stage ends on the scene
+-- asked for last, and every scene heard its cleanup once when let go of.
+test("a switch from a leaving scene's handler inside the end of a transition into a transition comes after it", function()
+    local director = CCDirector:sharedDirector()
+    local scheduler = director:getScheduler()
+    local scenes, heard, model
+    local function scene(name)
+        local s = CCScene:create()
+        local log = heard
+        s:registerScriptHandler(function(event)
+            log[#log + 1] = { name, event }
+        end)
+        scenes[name] = s
+        return s
+    end
+    local actions = {
+        pops = function()
+            director:popScene()
+            model[#model] = nil
+        end,
+        replaces = function()
+            director:replaceScene(scene("Z"))
+            model[#model] = "Z"
+        end,
+        ["pops to the root"] = function()
+            director:popToRootScene()
+            model = { model[1] }
+        end,
+    }
+    local count = 0
+    for _, pushed in ipairs({ false, true }) do
+        for actionName, ask in pairs(actions) do
+            for _, when in ipairs({ "exit", "cleanup" }) do
+                local what = string.format("%s Fade(FlipX(B)), C pushed by a timer, Y's %s handler %s",
+                    pushed and "a push of" or "a replace by", when, actionName)
+                scenes, heard, model = {}, {}, { "A", "X", "Y" }
+                director:popToRootScene()
+                T.runScene(scene("A"))
+                director:pushScene(scene("X"))
+                T.frames(2)
+                local y = scene("Y")
+                local armed, log = true, heard
+                y:registerScriptHandler(function(event)
+                    log[#log + 1] = { "Y", event }
+                    if armed and event == when then
+                        armed = false
+                        ask()
+                    end
+                end)
+                director:pushScene(y)
+                T.frames(2)
+                local nested = CCTransitionFade:create(0.5, CCTransitionFlipX:create(0.5, scene("B")))
+                if pushed then
+                    director:pushScene(nested)
+                    model[#model + 1] = "B"
+                else
+                    director:replaceScene(nested)
+                    model[#model] = "B"
+                end
+                T.frame()
+                local id
+                id = scheduler:scheduleScriptFunc(function()
+                    scheduler:unscheduleScriptEntry(id)
+                    director:pushScene(scene("C"))
+                    model[#model + 1] = "C"
+                end, 0.1, false)
+                T.frames(3, 0.1)
+                T.frame(0)
+                T.frames(6, 0.2)
+                armed = false
+
+                T.ok(rawequal(director:getRunningScene(), scenes[model[#model]]),
+                    what .. ": " .. model[#model] .. " is on stage")
+                for name, s in pairs(scenes) do
+                    local kept = false
+                    for _, m in ipairs(model) do
+                        kept = kept or m == name
+                    end
+                    local enter, exit, cleanup = 0, 0, 0
+                    for _, e in ipairs(heard) do
+                        if e[1] == name then
+                            enter = enter + (e[2] == "enter" and 1 or 0)
+                            exit = exit + (e[2] == "exit" and 1 or 0)
+                            cleanup = cleanup + (e[2] == "cleanup" and 1 or 0)
+                        end
+                    end
+                    local counts = string.format("%s: %s heard enter %d, exit %d, cleanup %d", what, name,
+                        enter, exit, cleanup)
+                    T.eq(cleanup, kept and 0 or 1, counts)
+                    T.eq(enter - exit, name == model[#model] and 1 or 0, counts)
+                    T.eq(alive(s), kept, counts .. ": alive")
+                end
+                count = count + 1
+            end
+        end
+    end
+    T.eq(count, 12)
+end)
+
+-- Menu opens a pop-up and Back closes it, typed back to back between two
+-- frames of 100 ms, six times, with and without a transition: each Back is
+-- heard by the pop-up Menu opened, and the title is on stage at the end.
+test("a key typed right after the key that opens a pop-up reaches the pop-up", function()
+    local director = CCDirector:sharedDirector()
+    for _, fade in ipairs({ false, true }) do
+        local heard = {}
+        local title = CCScene:create()
+        local keys = CCLayer:create()
+        keys:setKeypadEnabled(true)
+        keys:registerScriptKeypadHandler(function(key)
+            heard[#heard + 1] = "title:" .. key
+            if key == "menuClicked" then
+                local popUp = CCScene:create()
+                local popUpKeys = CCLayer:create()
+                popUpKeys:setKeypadEnabled(true)
+                popUpKeys:registerScriptKeypadHandler(function(k)
+                    heard[#heard + 1] = "popUp:" .. k
+                    if k == "backClicked" then
+                        director:popScene()
+                    end
+                end)
+                popUp:addChild(popUpKeys)
+                director:pushScene(fade and CCTransitionFade:create(0.3, popUp) or popUp)
+            end
+        end)
+        title:addChild(keys)
+        director:popToRootScene()
+        T.runScene(title)
+        T.frames(2)
+        for _ = 1, 6 do
+            T.keypad(kTypeMenuClicked)
+            T.keypad(kTypeBackClicked)
+            T.frames(2, 0.1)
+        end
+        T.frames(4, 0.2)
+        local what = fade and "through a fade" or "at once"
+        local wanted = {}
+        for _ = 1, 6 do
+            wanted[#wanted + 1] = "title:menuClicked popUp:backClicked"
+        end
+        T.eq(table.concat(heard, " "), table.concat(wanted, " "), what)
+        T.ok(rawequal(director:getRunningScene(), title), what .. ": the title on stage")
+    end
+end)
