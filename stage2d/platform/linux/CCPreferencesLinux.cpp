@@ -25,9 +25,11 @@ struct CCPreferences::Impl {
     std::map<std::string, CCPlistValue> values;
     bool dirty = false;
     // a save there that was not read, or not kept aside, stays where it is:
-    // nothing is written over it; why, for the lines that say so
+    // nothing is written over it; why, and what mends it, for the lines
+    // that say so
     bool keepFailed = false;
     std::string keptBecause;
+    std::string mend;
 
     const CCPlistValue* find(const std::string& key) const
     {
@@ -163,6 +165,7 @@ void CCPreferences::keepDamaged()
     }
     m_pImpl->keepFailed = true;
     m_pImpl->keptBecause = "are damaged and could not be kept aside (" + why + ")";
+    m_pImpl->mend = "let it be moved aside (its folder's permissions, the disk)";
     CCLog("the saved values in %s can not be read, and the file can not be kept aside (%s); the game starts with no "
           "values and saves none over it",
           path.c_str(), why.c_str());
@@ -175,6 +178,7 @@ void CCPreferences::keepUnread(int error)
 {
     m_pImpl->keepFailed = true;
     m_pImpl->keptBecause = std::string("could not be read at the start (") + strerror(error) + ")";
+    m_pImpl->mend = "make it readable (its permissions, the disk)";
     CCLog("the saved values in %s can not be read (%s); the file is left as it is, and the game starts with no "
           "values and saves none over it",
           m_pImpl->path.c_str(), strerror(error));
@@ -187,9 +191,9 @@ void CCPreferences::finish()
     if (!m_pImpl->keepFailed) {
         synchronize();
     } else if (m_pImpl->dirty) {
-        CCLog("this play was not saved: the saved values in %s %s, and the file is kept as it is; make it readable "
-              "(its permissions, the disk) before the game starts again, which then plays on from it",
-              m_pImpl->path.c_str(), m_pImpl->keptBecause.c_str());
+        CCLog("this play was not saved: the saved values in %s %s, and the file is kept as it is; %s before the game "
+              "starts again, which then plays on from it",
+              m_pImpl->path.c_str(), m_pImpl->keptBecause.c_str(), m_pImpl->mend.c_str());
     }
 }
 
