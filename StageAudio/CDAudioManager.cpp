@@ -234,6 +234,7 @@ void CDAudioManager::waitForAsynchronousInit()
 {
     std::lock_guard<std::mutex> hold(s_initThreadLock);
     if (s_initThread.joinable()) {
+        stage2d::CCStopAwaitThreads awaiting;
         s_initThread.join();
     }
 }

@@ -49,7 +49,12 @@ public:
         stage2d::CCSignalsToMainThread signalsToMain;
         return alcOpenDevice(nullptr);
     }
-    void closeDevice(void* device) override { alcCloseDevice((ALCdevice*)device); }
+    // (the closing joins the library's mixing thread)
+    void closeDevice(void* device) override
+    {
+        stage2d::CCStopAwaitThreads awaiting;
+        alcCloseDevice((ALCdevice*)device);
+    }
     void* createContext(void* device) override
     {
         stage2d::CCSignalsToMainThread signalsToMain;

@@ -310,7 +310,10 @@ MGWebFileDownloaderImpl::~MGWebFileDownloaderImpl()
     m_bStop = true;
     Wake();
     // joining from the worker itself throws, as the thread library does
-    m_thread.join();
+    {
+        stage2d::CCStopAwaitThreads awaiting;
+        m_thread.join();
+    }
     curl_multi_cleanup(static_cast<CURLM*>(m_pMulti));
     m_pMulti = nullptr;
 }

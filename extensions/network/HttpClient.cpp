@@ -110,6 +110,7 @@ public:
             m_quit = true;
         }
         m_wake.notify_all();
+        CCStopAwaitThreads awaiting;
         m_thread.join();
     }
 

@@ -19,8 +19,10 @@ NS_CC_BEGIN
 // moved, nothing is written this run. A file the system does not let be
 // read (permission, descriptors, an I/O error) is left where it is: one line
 // names it and the reason, the store starts empty, and nothing is written
-// over it this run. The store is read and written outside any making's cost
-// budget (support/CCCostBudget.h), whichever making first asks for it.
+// over it this run, even once it reads again: each flush says it writes
+// nothing, and the store's end (the program's) that the play was not
+// saved. The store is read and written outside any making's cost budget
+// (support/CCCostBudget.h), whichever making first asks for it.
 //
 // Reading a key with another type than it holds converts: numbers and
 // booleans to one another, to their text, and from text ("yes" or "true" or
@@ -58,6 +60,7 @@ private:
     CCPreferences();
     void keepDamaged();
     void keepUnread(int error);
+    void finish();
     struct Impl;
     Impl* m_pImpl;
 };

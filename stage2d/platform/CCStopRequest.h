@@ -129,6 +129,9 @@ enum CCStopWriteEnd {
     kCCStopTemporaryRemoved,  // its temporary removed: the file keeps what it held
     kCCStopNothingRemoved,    // no temporary to remove (not made yet, or put in place)
 };
+// The file the main thread's write puts in place, copied to `target` (of
+// `size` bytes; empty when not known yet); false when no write is under way.
+CC_DLL bool ccStopPatientWriteTarget(char* target, size_t size);
 // Ends the main thread's write from another thread, when a second stop
 // comes while the storage does not return: its temporary is removed, so
 // that the rename that would put it in place finds nothing, and the file
@@ -136,6 +139,25 @@ enum CCStopWriteEnd {
 // `size` bytes; empty when not known yet). The process is to end right
 // after, as the write goes on.
 CC_DLL CCStopWriteEnd ccStopEndPatientWrite(char* target, size_t size);
+
+// While one lives on the main thread, the main thread waits for other
+// threads of the process (it joins them, or waits for one to take a
+// frame): their work is the main thread's moving. Nests; on other threads
+// it does nothing.
+class CC_DLL CCStopAwaitThreads {
+public:
+    CCStopAwaitThreads();
+    ~CCStopAwaitThreads();
+    CCStopAwaitThreads(const CCStopAwaitThreads&) = delete;
+    CCStopAwaitThreads& operator=(const CCStopAwaitThreads&) = delete;
+
+private:
+    bool m_bMain;
+};
+// Whether the main thread is in such a wait, and how many it began; read
+// from any thread.
+CC_DLL bool ccStopAwaitingThreads();
+CC_DLL unsigned long ccStopThreadAwaitsBegun();
 
 // While one lives, the threads the calling thread starts (and the threads
 // the libraries it calls start) take none of the process's asynchronous

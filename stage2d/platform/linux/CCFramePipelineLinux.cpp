@@ -272,6 +272,7 @@ bool CCGLContextLinux::startPipeline(int width, int height, bool sharedMemory)
             CCSignalsToMainThread signalsToMain;
             p->thread = std::thread(&FramePipeline::run, p);
         }
+        CCStopAwaitThreads awaiting;
         std::unique_lock<std::mutex> lock(p->mutex);
         p->changed.wait(lock, [p] { return p->started; });
     }
@@ -295,6 +296,7 @@ void CCGLContextLinux::stopPipeline()
             p->stopping = true;
         }
         p->changed.notify_all();
+        CCStopAwaitThreads awaiting;
         p->thread.join();
     }
     if (p->context != EGL_NO_CONTEXT) {
@@ -327,6 +329,7 @@ bool CCGLContextLinux::handOverFrame()
     {
         // The last frame is read before this one goes to the rasteriser: a
         // read made while it draws would wait for it to finish.
+        CCStopAwaitThreads awaiting;
         std::unique_lock<std::mutex> lock(p->mutex);
         p->changed.wait(lock, [p] { return p->handedOver < 0; });
     }
@@ -353,6 +356,7 @@ bool CCGLContextLinux::handOverFrame()
 void CCGLContextLinux::waitForPipeline()
 {
     FramePipeline* p = m_pPipeline;
+    CCStopAwaitThreads awaiting;
     std::unique_lock<std::mutex> lock(p->mutex);
     p->settleWanted = true;
     p->changed.notify_all();

@@ -503,7 +503,10 @@ void CCGLContextLinux::stopCloseWatcher()
     for (unsigned n = xConnectionLossesMet(); n != w->lossesMet; --n) {
         XUnlockDisplay(w->display);
     }
-    w->thread.join();
+    {
+        CCStopAwaitThreads awaiting;
+        w->thread.join();
+    }
     close(w->wake[0]);
     close(w->wake[1]);
     delete w;

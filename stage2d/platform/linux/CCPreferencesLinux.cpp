@@ -25,8 +25,11 @@ struct CCPreferences::Impl {
     std::map<std::string, CCPlistValue> values;
     bool dirty = false;
     // a save there that was not read, or not kept aside, stays where it is:
-    // nothing is written over it
+    // nothing is written over it; why, and what mends it, for the lines
+    // that say so
     bool keepFailed = false;
+    std::string keptBecause;
+    std::string mend;
 
     const CCPlistValue* find(const std::string& key) const
     {
@@ -45,13 +48,12 @@ static CCPreferences* s_sharedPreferences = nullptr;
 
 namespace {
 
-// Writes what is still pending when the program ends.
+// Writes what is still pending when the program ends (or says that the play
+// was not saved).
 struct FlushAtExit {
     ~FlushAtExit()
     {
-        if (s_sharedPreferences) {
-            s_sharedPreferences->synchronize();
-        }
+        CCPreferences::purgeSharedPreferences();
     }
 } s_flushAtExit;
 
@@ -111,7 +113,7 @@ CCPreferences* CCPreferences::sharedPreferences()
 void CCPreferences::purgeSharedPreferences()
 {
     if (s_sharedPreferences) {
-        s_sharedPreferences->synchronize();
+        s_sharedPreferences->finish();
         delete s_sharedPreferences;
         s_sharedPreferences = nullptr;
     }
@@ -162,6 +164,8 @@ void CCPreferences::keepDamaged()
         return;
     }
     m_pImpl->keepFailed = true;
+    m_pImpl->keptBecause = "are damaged and could not be kept aside (" + why + ")";
+    m_pImpl->mend = "let it be moved aside (its folder's permissions, the disk)";
     CCLog("the saved values in %s can not be read, and the file can not be kept aside (%s); the game starts with no "
           "values and saves none over it",
           path.c_str(), why.c_str());
@@ -173,9 +177,24 @@ void CCPreferences::keepDamaged()
 void CCPreferences::keepUnread(int error)
 {
     m_pImpl->keepFailed = true;
+    m_pImpl->keptBecause = std::string("could not be read at the start (") + strerror(error) + ")";
+    m_pImpl->mend = "make it readable (its permissions, the disk)";
     CCLog("the saved values in %s can not be read (%s); the file is left as it is, and the game starts with no "
           "values and saves none over it",
           m_pImpl->path.c_str(), strerror(error));
+}
+
+// The store's end: what is pending is written, or the play that set it
+// was not saved, said once.
+void CCPreferences::finish()
+{
+    if (!m_pImpl->keepFailed) {
+        synchronize();
+    } else if (m_pImpl->dirty) {
+        CCLog("this play was not saved: the saved values in %s %s, and the file is kept as it is; %s before the game "
+              "starts again, which then plays on from it",
+              m_pImpl->path.c_str(), m_pImpl->keptBecause.c_str(), m_pImpl->mend.c_str());
+    }
 }
 
 CCPreferences::~CCPreferences()
@@ -282,7 +301,15 @@ bool CCPreferences::synchronize()
     // The game's flush is its commit point: once the stop cut the game
     // short, what it set since its last one may be half a save, and stays
     // unwritten.
-    if (ccStopCutShort() || m_pImpl->keepFailed) {
+    if (ccStopCutShort()) {
+        return false;
+    }
+    // What the game set was built on values it never got: written over the
+    // save, it would lose more than this play. A save readable by now is
+    // kept all the same, and the loss is said at each flush.
+    if (m_pImpl->keepFailed) {
+        CCLog("the flush writes nothing to %s: the saved values there %s, and the file is kept as it is",
+              m_pImpl->path.c_str(), m_pImpl->keptBecause.c_str());
         return false;
     }
     CCCostBudget::Outside outside;

@@ -39,6 +39,9 @@ std::atomic<bool> s_handedNow{false};
 std::atomic<unsigned long> s_cuts{0};
 std::atomic<unsigned long> s_progress{0};
 std::atomic<int> s_patientWrites{0};
+// the main thread's waits for other threads: under way, and begun
+std::atomic<int> s_threadAwaits{0};
+std::atomic<unsigned long> s_threadAwaitsBegun{0};
 // how many "now" requests came, and how many had when the main thread's
 // write began
 std::atomic<unsigned long> s_nows{0};
@@ -515,6 +518,13 @@ bool ccStopNowInPatientWrite()
     return s_patientWrites.load() > 0 && s_nows.load() != s_nowsBeforeWrite.load();
 }
 
+bool ccStopPatientWriteTarget(char* target, size_t size)
+{
+    WriteFilesLock lock;
+    copyText(target, size, s_patientWrites.load() > 0 ? s_writeTarget : "");
+    return s_patientWrites.load() > 0;
+}
+
 CCStopWriteEnd ccStopEndPatientWrite(char* target, size_t size)
 {
     char temporary[PATH_MAX];
@@ -530,6 +540,32 @@ CCStopWriteEnd ccStopEndPatientWrite(char* target, size_t size)
     // (a rename that came first leaves nothing under the name: the new
     // file is in place, whole)
     return temporary[0] != '\0' && unlink(temporary) == 0 ? kCCStopTemporaryRemoved : kCCStopNothingRemoved;
+}
+
+CCStopAwaitThreads::CCStopAwaitThreads()
+    : m_bMain(onMainThread())
+{
+    if (m_bMain) {
+        s_threadAwaits.fetch_add(1);
+        s_threadAwaitsBegun.fetch_add(1);
+    }
+}
+
+CCStopAwaitThreads::~CCStopAwaitThreads()
+{
+    if (m_bMain) {
+        s_threadAwaits.fetch_sub(1);
+    }
+}
+
+bool ccStopAwaitingThreads()
+{
+    return s_threadAwaits.load() > 0;
+}
+
+unsigned long ccStopThreadAwaitsBegun()
+{
+    return s_threadAwaitsBegun.load();
 }
 
 CCSignalsToMainThread::CCSignalsToMainThread()

@@ -262,7 +262,10 @@ static void openInTableOfItsOwn(const char* name, XOpening& opening)
             }
         });
     }
-    opener.join();
+    {
+        CCStopAwaitThreads awaiting;
+        opener.join();
+    }
     close(room);
     if (moved) {
         const int socket = receiveDescriptor(channel[0]);

@@ -1,6 +1,8 @@
 /* Preloaded into a program (LD_PRELOAD), it fails each read of a file
    named STAGE2D_TEST_READ_FAILS (its last path component) with an I/O
    error, as a failing disk does: the file opens, its bytes never come.
+   With STAGE2D_TEST_READ_MENDED naming a file, the reads go on once that
+   file exists: a disk mended (or a mode 000 made readable) during the run.
    Other reads go on as they would. */
 
 #define _GNU_SOURCE
@@ -22,7 +24,8 @@ ssize_t read(int fd, void* buffer, size_t count)
     if (!realRead) {
         realRead = (ssize_t(*)(int, void*, size_t))dlsym(RTLD_NEXT, "read");
     }
-    if (name && *name) {
+    const char* mended = getenv("STAGE2D_TEST_READ_MENDED");
+    if (name && *name && !(mended && *mended && access(mended, F_OK) == 0)) {
         snprintf(link, sizeof(link), "/proc/self/fd/%d", fd);
         length = readlink(link, path, sizeof(path) - 1);
         if (length > 0) {

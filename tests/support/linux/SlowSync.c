@@ -5,11 +5,15 @@
    With STAGE2D_TEST_SYNC_NOTE naming a file, each hold appends "syncing"
    to it as it begins. With STAGE2D_TEST_SYNC_HOLDS_SIGNALS set, the hold
    runs no signal handler until it ends, as a sync that waits in the kernel
-   on storage that hangs: the signals stay pending. */
+   on storage that hangs: the signals stay pending. With
+   STAGE2D_TEST_UNLINK_HANGS set too, the removal of such a temporary holds
+   as long, from any thread, and removes nothing: the storage does not
+   answer it either. */
 
 #define _GNU_SOURCE
 
 #include <dlfcn.h>
+#include <errno.h>
 #include <pthread.h>
 #include <signal.h>
 #include <stdio.h>
@@ -18,6 +22,27 @@
 #include <unistd.h>
 
 #include "support/linux/SleepFor.h"
+
+/* Whether the path is one of the engine's temporaries. */
+static int engineTemporary(const char* path)
+{
+    return strstr(path, "/.stage2d~") != NULL;
+}
+
+int unlink(const char* path)
+{
+    static int (*realUnlink)(const char*) = NULL;
+    const char* seconds = getenv("STAGE2D_TEST_SYNC_SECONDS");
+    if (!realUnlink) {
+        realUnlink = (int (*)(const char*))dlsym(RTLD_NEXT, "unlink");
+    }
+    if (seconds && getenv("STAGE2D_TEST_UNLINK_HANGS") && engineTemporary(path)) {
+        stage2dTestSleepFor(atof(seconds));
+        errno = EIO;
+        return -1;
+    }
+    return realUnlink ? realUnlink(path) : -1;
+}
 
 int fsync(int fd)
 {
@@ -33,7 +58,7 @@ int fsync(int fd)
     length = readlink(link, path, sizeof(path) - 1);
     if (seconds && length > 0) {
         path[length] = '\0';
-        if (strstr(path, "/.stage2d~")) {
+        if (engineTemporary(path)) {
             const char* note = getenv("STAGE2D_TEST_SYNC_NOTE");
             FILE* out = note ? fopen(note, "a") : NULL;
             if (out) {

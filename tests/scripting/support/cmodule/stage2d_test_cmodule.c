@@ -4,6 +4,8 @@
 #define _GNU_SOURCE
 
 #include <dlfcn.h>
+#include <pthread.h>
+#include <signal.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
@@ -70,18 +72,66 @@ static void sleepAtExit(void)
     stage2dTestSleepFor(secondsAtExit);
 }
 
-static int sleep_at_exit(lua_State* L)
+/* Keeps the module loaded to the process's end: the script state's close
+   unloads its modules, and a handler or thread of it may run after. */
+static int keepLoaded(void* code)
 {
     Dl_info self;
+    return dladdr(code, &self) && dlopen(self.dli_fname, RTLD_NOW | RTLD_NOLOAD | RTLD_NODELETE);
+}
+
+static int sleep_at_exit(lua_State* L)
+{
     secondsAtExit = luaL_checknumber(L, 1);
     luaL_argcheck(L, secondsAtExit >= 0 && secondsAtExit <= 600, 1, "0 to 600");
     /* (a handler of a library unloaded before the exit, as the script
        state's close unloads its modules, runs at the unloading: this one
        stays) */
-    if (!dladdr((void*)sleepAtExit, &self) || !dlopen(self.dli_fname, RTLD_NOW | RTLD_NOLOAD | RTLD_NODELETE)) {
+    if (!keepLoaded((void*)sleepAtExit)) {
         return luaL_error(L, "cannot keep the module to the exit");
     }
     atexit(sleepAtExit);
+    return 0;
+}
+
+/* working_thread(): a thread of the module's own that works 3 ms of
+   processor time in every 100 ms all along, as a sound library's mixing
+   thread does; it takes none of the process's signals */
+static void* workALittle(void* unused)
+{
+    (void)unused;
+    for (;;) {
+        struct timespec from;
+        struct timespec now;
+        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &from);
+        do {
+            clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+        } while ((double)(now.tv_sec - from.tv_sec) + (double)(now.tv_nsec - from.tv_nsec) * 1e-9 < 0.003);
+        stage2dTestSleepFor(0.097);
+    }
+    return NULL;
+}
+
+static int working_thread(lua_State* L)
+{
+    pthread_t thread;
+    pthread_attr_t attributes;
+    sigset_t all;
+    sigset_t before;
+    int made;
+    if (!keepLoaded((void*)workALittle)) {
+        return luaL_error(L, "cannot keep the module to the exit");
+    }
+    sigfillset(&all);
+    pthread_attr_init(&attributes);
+    pthread_attr_setdetachstate(&attributes, PTHREAD_CREATE_DETACHED);
+    pthread_sigmask(SIG_BLOCK, &all, &before);
+    made = pthread_create(&thread, &attributes, workALittle, NULL) == 0;
+    pthread_sigmask(SIG_SETMASK, &before, NULL);
+    pthread_attr_destroy(&attributes);
+    if (!made) {
+        return luaL_error(L, "cannot start the thread");
+    }
     return 0;
 }
 
@@ -198,6 +248,7 @@ static const luaL_Reg functions[] = {
     { "pass_waits_for", pass_waits_for },
     { "passes", passes },
     { "rawset", rawset },
+    { "working_thread", working_thread },
     { NULL, NULL },
 };
 

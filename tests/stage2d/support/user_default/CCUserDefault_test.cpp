@@ -302,9 +302,18 @@ TEST_F(UserDefaultTest, AnUnreadableStoreIsKeptAsideAndTheGameStartsEmpty)
                                                " can not be read, and the file can not be kept aside (File exists); "
                                                "the game starts with no values and saves none over it" });
     ud->setIntegerForKey("coins", 2);
+    s_log.clear();
     ud->flush();
     CCUserDefault::purgeSharedUserDefault();
     EXPECT_EQ(TempDir::read(store), torn);
+    // the flush and the end each say that nothing was saved
+    const std::string keptAsItIs =
+        " are damaged and could not be kept aside (File exists), and the file is kept as it is";
+    EXPECT_EQ(s_log, (std::vector<std::string>{
+                         "Stage2d: the flush writes nothing to " + store + ": the saved values there" + keptAsItIs,
+                         "Stage2d: this play was not saved: the saved values in " + store + keptAsItIs +
+                             "; let it be moved aside (its folder's permissions, the disk) before the game starts "
+                             "again, which then plays on from it" }));
 }
 
 // The save is the game's own state, never content: inside a making that
@@ -359,7 +368,8 @@ private:
 // A save the system does not let be read (permission, descriptors, the
 // disk) says nothing of its bytes: it stays where it is, one line names it
 // and the reason, the game starts with no values, and no flush of the run
-// writes over it. The next run reads it.
+// writes over it, even once it reads again (the descriptors freed): each
+// says so, and so does the store's end. The next run reads it.
 TEST_F(UserDefaultTest, ASaveTheSystemDoesNotLetBeReadStaysAsItIs)
 {
     ud->setIntegerForKey("coins", 1200);
@@ -377,9 +387,18 @@ TEST_F(UserDefaultTest, ASaveTheSystemDoesNotLetBeReadStaysAsItIs)
                                                "and the game starts with no values and saves none over it" });
     ud->setIntegerForKey("coins", 5);
     EXPECT_EQ(ud->getIntegerForKey("coins", -1), 5);
+    s_log.clear();
+    ud->flush();
     ud->flush();
     CCUserDefault::purgeSharedUserDefault();
     EXPECT_EQ(TempDir::read(store), saved);
+    const std::string unread = " could not be read at the start (Too many open files), and the file is kept as it is";
+    const std::string flushed = "Stage2d: the flush writes nothing to " + store + ": the saved values there" + unread;
+    EXPECT_EQ(s_log, (std::vector<std::string>{
+                         flushed, flushed,
+                         "Stage2d: this play was not saved: the saved values in " + store + unread +
+                             "; make it readable (its permissions, the disk) before the game starts again, which "
+                             "then plays on from it" }));
     EXPECT_FALSE(TempDir::exists(store + ".damaged"));
     restart();
     EXPECT_EQ(ud->getIntegerForKey("coins"), 1200);

@@ -4,12 +4,14 @@
 // The client's last resort after a stop. The game ends where its state is
 // whole, and work that goes on too long is cut (the stop's grace); the
 // process is ended at once only when the main thread cannot move towards
-// the end: the process sleeps without moving (an X server that does not
-// answer, native work that sleeps), or the main thread works on long after
-// the cut (native work that never returns). A process whose threads are
-// runnable but given little of a busy processor, a main thread that waits
-// for another thread that works, or one that waits for the storage in a
-// save's write, moves.
+// the end: it sleeps without moving (an X server or a program that does not
+// answer, native work that sleeps), or it works on long after
+// the cut (native work that never returns). What the watchdog judges is the
+// main thread: one runnable but given little of a busy processor, one that
+// waits for a program it runs that works, for another thread it joins that
+// works, or for the storage in a save's write, moves; the process's other
+// threads (a sound library's mixer, the GL driver's) count for nothing
+// else.
 
 #include <pthread.h>
 #include <semaphore.h>
@@ -21,10 +23,12 @@
 
 // Whether the main thread still moves, from samples taken after a stop. It
 // moves while its progress count changes (a frame ends, a teardown step
-// goes on), while a thread of the process is runnable (running, or waiting
-// for a processor), while it writes a save, and while the process uses the
-// processor, a little at least (a loaded machine gives it little; the main
-// thread may wait for another that works). It sleeps too long when none of
+// goes on), while it or a process it runs is runnable (running, waiting for
+// a processor or for the disk), while it writes a save, and while it or the
+// processes it runs use the processor, a little at least (a loaded machine
+// gives them little). While it waits for the process's other threads (it
+// joins them), their being runnable and their processor time count too; at
+// any other time they count for nothing. It sleeps too long when none of
 // these happened for `asleepSeconds` of the watchdog's own clock: the
 // clock as the watchdog is served, each pause between two samples counted
 // a fifth of a second at most, so that a watchdog a loaded machine serves
@@ -36,14 +40,18 @@ public:
     enum Verdict { kMoving, kAsleep, kWorkedOn };
 
     struct Sample {
-        double now = 0;            // seconds of the system's clock
+        double now = 0;               // seconds of the system's clock
         unsigned long progress = 0;
-        double used = 0;           // the main thread's processor time, seconds
-        double processUsed = 0;    // the process's, every thread but the watchdog
-        bool runnable = false;     // a thread of the process, but the watchdog
-        bool writing = false;      // in a save's write
-        bool cut = false;          // the stop's cut stands
-        unsigned long cuts = 0;    // how often the cut came
+        double used = 0;              // the main thread's processor time, seconds
+        double childrenUsed = 0;      // that of the processes it runs, and theirs
+        double othersUsed = 0;        // the other threads', but the watchdog's
+        bool runnable = false;        // the main thread, or a process it runs
+        bool othersRunnable = false;  // another thread, but the watchdog
+        bool awaiting = false;        // the main thread waits for other threads
+                                      // (or did since the last sample)
+        bool writing = false;         // in a save's write
+        bool cut = false;             // the stop's cut stands
+        unsigned long cuts = 0;       // how often the cut came
     };
 
     ClientStopStillness(double asleepSeconds, double workSeconds);
@@ -62,6 +70,12 @@ private:
     double m_lastNow = 0;
     // since when it neither moved nor worked
     double m_awakeAt = 0;
+    // the processor time that counts as the main thread's moving, and its
+    // parts at the last sample
+    double m_counted = 0;
+    double m_lastUsed = 0;
+    double m_lastChildrenUsed = 0;
+    double m_lastOthersUsed = 0;
     // where the current second of processor time began
     double m_markAt = 0;
     double m_markUsed = 0;
@@ -79,8 +93,9 @@ private:
 // waits in the kernel runs no signal handler until it returns (storage that
 // hangs), so a SIGINT stays pending. One pending that long while the main
 // thread writes a save is taken here, judged as the main thread would judge
-// it, and when it means "now" the write is ended (its temporary removed)
-// and so is the process.
+// it, and when it means "now" the write is ended and so is the process:
+// its temporary's removal is given a moment on a thread of its own, and
+// the line and the end come whether the storage answers it or not.
 class ClientStopWatchdog {
 public:
     // Where the main thread stands, for the line: the exit is the process's
@@ -121,9 +136,14 @@ private:
     // Takes a SIGINT pending for the process that the main thread has not
     // taken for a while as it writes a save; whether it meant "now".
     bool takeHeldSecondStop(double now);
-    // Whether a thread of the process other than the watchdog is runnable
-    // now (or waits for the disk), from the entries in /proc.
-    bool processRunnable() const;
+    // Whether a thread of the process other than the watchdog and the main
+    // thread is runnable now (or waits for the disk), from the entries in
+    // /proc.
+    bool othersRunnable() const;
+    // The processor time of the processes the main thread runs, theirs and
+    // that of the children the process waited for, in seconds; whether one
+    // is runnable.
+    double childrenUsed(bool* runnable) const;
 
     // made at the start: when one is said the process may be stuck
     // anywhere, its heap included
@@ -132,6 +152,9 @@ private:
     std::atomic<int> m_stage{kLaunch};
     clockid_t m_mainClock;
     bool m_haveMainClock = false;
+    long m_mainTid = 0;
+    double m_tick = 0.01; // seconds a clock tick of /proc
+    unsigned long m_awaitsSeen = 0;
     std::atomic<HeldSignalJudge> m_judge{nullptr};
     // the watchdog's own thread id, and since when a SIGINT is pending (0:
     // none is)

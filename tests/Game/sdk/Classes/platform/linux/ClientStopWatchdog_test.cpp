@@ -1,6 +1,7 @@
 // When the stop's watchdog takes the main thread for one that cannot move,
 // from samples ten times a second of its progress count, its processor
-// time and the process's, the process's threads' states and the stop's cut.
+// time, that of the programs it runs and of the process's other threads,
+// their states and the stop's cut.
 
 #include <gtest/gtest.h>
 
@@ -29,8 +30,6 @@ double firstStillSample(const StillnessCase& c, ClientStopStillness::Verdict* ve
         ClientStopStillness::Sample s;
         s.now = 1000 + tenth / 10.0;
         c.at(tenth / 10.0, &s);
-        // (the main thread is one of the process's)
-        s.processUsed = std::max(s.processUsed, s.used);
         *verdict = stillness.sample(s);
         if (*verdict != ClientStopStillness::kMoving) {
             return tenth / 10.0;
@@ -90,12 +89,42 @@ TEST(ClientStopStillness, EndsOnlyAThreadThatSleepsOrWorksOnPastTheCut)
         // moving every 3 s, however it sleeps in between
         { "moving now and then", [](double t, S* s) { s->progress = static_cast<unsigned long>(t / 3); },
           ClientStopStillness::kMoving, -1 },
-        // the main thread waits for another thread of the process, which
-        // works (a little, on a busy machine) or waits for a processor
-        { "waiting for a thread that works", [](double t, S* s) { s->processUsed = t * 0.05; },
+        // the main thread waits for another thread of the process (a join),
+        // which works (a little, on a busy machine) or waits for a processor
+        { "waiting for a thread that works",
+          [](double t, S* s) {
+              s->awaiting = true;
+              s->othersUsed = t * 0.05;
+          },
           ClientStopStillness::kMoving, -1 },
-        { "waiting for a runnable thread", [](double, S* s) { s->runnable = true; }, ClientStopStillness::kMoving,
-          -1 },
+        { "waiting for a runnable thread",
+          [](double, S* s) {
+              s->awaiting = true;
+              s->othersRunnable = true;
+          },
+          ClientStopStillness::kMoving, -1 },
+        // another thread works beside a main thread that waits for something
+        // else (a sound library's mixer, 3 % of a processor): nothing moves
+        { "sleeping beside a thread that works",
+          [](double t, S* s) {
+              s->othersUsed = t * 0.03;
+              s->othersRunnable = static_cast<int>(t * 10) % 10 == 0;
+          },
+          ClientStopStillness::kAsleep, 5 },
+        // a join from 3.5 s of a thread that worked until 3 s: what it did
+        // before the join is not the main thread's moving
+        { "joining a thread that worked before",
+          [](double t, S* s) {
+              s->othersUsed = t < 3 ? t * 0.5 : 1.5;
+              s->awaiting = t >= 3.5;
+          },
+          ClientStopStillness::kAsleep, 5 },
+        // the main thread waits for a program it runs (and what that runs),
+        // which computes, or is runnable
+        { "waiting for a program that computes", [](double t, S* s) { s->childrenUsed = t * 0.5; },
+          ClientStopStillness::kMoving, -1 },
+        { "waiting for a program that computes on a busy machine",
+          [](double t, S* s) { s->childrenUsed = t * 0.03; }, ClientStopStillness::kMoving, -1 },
         // the watchdog served once in two seconds: each pause counts a fifth
         // of a second, not the two the process was not looked at
         { "sleeping, looked at late", [](double t, S* s) { s->now = 1000 + t * 20; }, ClientStopStillness::kAsleep,

@@ -71,8 +71,19 @@ enum class StopBy {
 // client is given (started with the stop), storage whose sync of a save
 // takes 6 s, or one whose sync does not return (600 s), that one also
 // running no signal handler meanwhile (a sync that waits in the kernel), or
-// one that fails every read of the save (an I/O error).
-enum class Beside { kNothing, kBusyLoops, kSlowSync, kHungSync, kHungSyncRunningNoHandler, kFailingRead };
+// one that fails every read of the save (an I/O error); one that fails them
+// until the stop was sent (mended during the run); one whose sync and
+// removal of a save's temporary both hang, running no handler.
+enum class Beside {
+    kNothing,
+    kBusyLoops,
+    kSlowSync,
+    kHungSync,
+    kHungSyncRunningNoHandler,
+    kFailingRead,
+    kFailingReadThenMended,
+    kHungSyncAndRemoval,
+};
 
 // A case of the stopping game (fixtures/stopping), named by the game's case
 // and how it was stopped.
@@ -105,7 +116,9 @@ struct StopCase {
                                    "SIGTERM, its output a pipe nobody reads", "its own os.exit in a download" };
         const char* const beside[] = { "", ", beside busy loops", ", on slow storage", ", on storage that hangs",
                                        ", on storage that hangs running no handler",
-                                       ", on storage that fails the save's read" };
+                                       ", on storage that fails the save's read",
+                                       ", on storage that fails the save's read until the stop",
+                                       ", on storage whose sync and removal hang" };
         std::string second;
         for (int signal : secondSignals) {
             second += std::string(second.empty() ? " and a second stop (" : " and ") + strsignal(signal);
@@ -344,14 +357,19 @@ void startStopCase(const StopCase& c, StopRun* run)
             run->tmp->write(std::string("home/stage2d/") + picture, hostile::oneBitPng(2048));
         }
     }
-    if (c.beside == Beside::kFailingRead) {
+    if (c.beside == Beside::kFailingRead || c.beside == Beside::kFailingReadThenMended) {
         env.push_back(std::string("LD_PRELOAD=") + STAGE2D_TEST_FAILING_READ);
         env.push_back("STAGE2D_TEST_READ_FAILS=Preferences.plist");
+        if (c.beside == Beside::kFailingReadThenMended) {
+            env.push_back("STAGE2D_TEST_READ_MENDED=" + run->home() + "sent");
+        }
         const char* asan = getenv("ASAN_OPTIONS");
         env.push_back(std::string("ASAN_OPTIONS=") + (asan ? std::string(asan) + ":" : "") +
                       "verify_asan_link_order=0");
     }
-    if (c.beside == Beside::kSlowSync || c.beside == Beside::kHungSync || c.beside == Beside::kHungSyncRunningNoHandler) {
+    const bool hungRemoval = c.beside == Beside::kHungSyncAndRemoval;
+    if (c.beside == Beside::kSlowSync || c.beside == Beside::kHungSync ||
+        c.beside == Beside::kHungSyncRunningNoHandler || hungRemoval) {
         env.push_back(std::string("LD_PRELOAD=") + STAGE2D_TEST_SLOW_SYNC);
         if (c.beside == Beside::kSlowSync) {
             env.push_back("STAGE2D_TEST_SYNC_SECONDS=6");
@@ -360,8 +378,11 @@ void startStopCase(const StopCase& c, StopRun* run)
             env.push_back("STAGE2D_TEST_SYNC_SECONDS=600");
             env.push_back("STAGE2D_TEST_SYNC_NOTE=" + run->home() + "record.txt");
         }
-        if (c.beside == Beside::kHungSyncRunningNoHandler) {
+        if (c.beside == Beside::kHungSyncRunningNoHandler || hungRemoval) {
             env.push_back("STAGE2D_TEST_SYNC_HOLDS_SIGNALS=1");
+        }
+        if (hungRemoval) {
+            env.push_back("STAGE2D_TEST_UNLINK_HANGS=1");
         }
         // (the preloaded library comes before the sanitizer's runtime)
         const char* asan = getenv("ASAN_OPTIONS");
@@ -468,15 +489,20 @@ void sendStop(const StopCase& c, StopRun* run)
 // The cases' clients at once, each sent its stop as soon as it has started
 // (and its second stop as soon as its exit function has), whatever the
 // others do; then each run's end is checked: its status, the line saying
-// what the stop cut, its record and the saves on disk.
-void runStopCases(const std::vector<StopCase>& cases)
+// what the stop cut, its record and the saves on disk. Gives each run's
+// output.
+std::vector<std::string> runStopCases(const std::vector<StopCase>& cases)
 {
+    std::vector<std::string> outputs(cases.size());
     std::unique_ptr<stage2d_test::HttpFixtureServer> web;
     std::vector<StopRun> runs(cases.size());
     for (size_t i = 0; i < cases.size(); ++i) {
         if (cases[i].by == StopBy::kTheGamesOsExitInADownload && !web) {
             web.reset(new stage2d_test::HttpFixtureServer());
-            ASSERT_TRUE(web->ok());
+            EXPECT_TRUE(web->ok());
+            if (!web->ok()) {
+                return outputs;
+            }
         }
         runs[i].webRoot = web ? web->url("/slow/") : "";
         startStopCase(cases[i], &runs[i]);
@@ -525,6 +551,7 @@ void runStopCases(const std::vector<StopCase>& cases)
                 ended.err.append(taken, static_cast<size_t>(n));
             }
         }
+        outputs[i] = ended.err;
         EXPECT_EQ(ended.status, c.status) << ended.err;
         EXPECT_EQ(lines(TempDir::read(run.home() + "record.txt")), c.record) << ended.err;
 
@@ -569,17 +596,22 @@ void runStopCases(const std::vector<StopCase>& cases)
         const int wallet = saved.count("wallet") ? std::stoi(saved.at("wallet")) : -1;
         const int bank = saved.count("bank") ? std::stoi(saved.at("bank")) : -1;
         EXPECT_EQ(wallet + bank, damaged ? -2 : 500) << "wallet " << wallet << ", bank " << bank;
-        if (c.game == "frame moves coins" || c.game == "table view in the handler" ||
-            c.game == "rich label in the handler") {
+        // (where the save on disk is the new one)
+        if ((c.game == "frame moves coins" || c.game == "table view in the handler" ||
+             c.game == "rich label in the handler") &&
+            c.generation == 2) {
             EXPECT_EQ(bank, 100) << "the handler's move was flushed whole";
         }
         if (c.game == "own save file") {
             EXPECT_TRUE(wholeOwnFile(TempDir::read(run.home() + "save.txt")))
                 << "the game's own file\n" << TempDir::read(run.home() + "save.txt").substr(0, 200);
         }
-        EXPECT_EQ(temporariesIn(run.home()), 0) << "a save's temporary left";
+        // (storage that does not answer the removal keeps the temporary)
+        EXPECT_EQ(temporariesIn(run.home()), c.beside == Beside::kHungSyncAndRemoval ? 1 : 0)
+            << "a save's temporary left";
         EXPECT_EQ(temporariesIn(run.home() + "Download/"), 0) << "a download's temporary left";
     }
+    return outputs;
 }
 
 } // namespace
@@ -1001,5 +1033,65 @@ TEST(Client, SigtermWhileTheWindowIsMade)
             }
             EXPECT_FALSE(TempDir::exists(h.tmp->path() + "home/stage2d/record.txt")) << "the game never started";
         }
+    }
+}
+
+// The watchdog judges the main thread, and a play that cannot be saved says
+// so. A frame that waits for a program that never answers is ended about 5 s
+// after the stop, and so is an exit function's native sleep, though a thread
+// of the game works a little all along (a sound library's mixer); an exit
+// function that waits for a program computing 8 s is not ended. A save the
+// disk did not let be read at the start stays as it was, whether the disk
+// is mended during the run or not: each flush says it writes nothing, and
+// the end of the run that this play was not saved. On storage whose sync
+// and removal both hang, a second stop's line comes and the process ends.
+TEST(Client, AStopEndsWhatIsStuckAndSaysWhatIsNotSaved)
+{
+    const std::vector<std::string> ownGrace;
+    const std::vector<std::string> inOrder = { "launch", "started", "destroyed" };
+    const std::string onTerm = "Stage2d: client: ending on signal 15";
+    const StopBy term = StopBy::kSigterm;
+    const std::string unread = " could not be read at the start (Input/output error), and the file is kept as it is";
+    const std::string flushLine = "Stage2d: the flush writes nothing to <save>: the saved values there" + unread;
+    const std::string endLine = "Stage2d: this play was not saved: the saved values in <save>" + unread +
+                                "; make it readable (its permissions, the disk) before the game starts again, which "
+                                "then plays on from it";
+    const std::vector<StopCase> cases = {
+        { "frame waits on a child beside a working thread", term, ownGrace, Beside::kNothing, 2000, false, 1, 1,
+          { "launch", "started" },
+          "client: nothing moved for 5 s after the stop in the frame (the main thread waited, and the frame did not "
+          "end); ending at once" },
+        { "exit function sleeps beside a working thread", term, ownGrace, Beside::kNothing, 2000, false, 1, 1,
+          { "launch", "started" },
+          "client: nothing moved for 5 s after the stop in the shutdown (the main thread waited, and no exit function "
+          "or teardown step went on); ending at once" },
+        { "exit function waits on a computing child", term, ownGrace, Beside::kNothing, 2000, false, 0, 2, inOrder,
+          onTerm },
+        { "frame moves coins", term, ownGrace, Beside::kFailingRead, 20, false, 0, 1, inOrder, endLine },
+        { "frame moves coins", term, ownGrace, Beside::kFailingReadThenMended, 20, false, 0, 1, inOrder, endLine },
+        { "save after a stop", term, ownGrace, Beside::kHungSyncAndRemoval, 2000, true, 1, 1,
+          { "launch", "started", "syncing" },
+          "client: a second stop ended the game at once in its write of <save>, which is whole (as it was, or as "
+          "written); the storage did not answer the removal of its temporary, which may stay beside it; what the "
+          "game did not flush is dropped",
+          "", "syncing" },
+    };
+    const std::vector<std::string> outputs = runStopCases(cases);
+    ASSERT_EQ(outputs.size(), cases.size());
+    for (size_t i = 0; i < cases.size(); ++i) {
+        SCOPED_TRACE(cases[i].name());
+        // the frame's flush and the exit function's each say so
+        const bool unreadSave = cases[i].beside == Beside::kFailingRead ||
+                                cases[i].beside == Beside::kFailingReadThenMended;
+        const std::string before = flushLine.substr(0, flushLine.find("<save>"));
+        const std::string after = "/Preferences.plist" + flushLine.substr(flushLine.find("<save>") + 6);
+        int flushes = 0;
+        for (const std::string& line : lines(outputs[i])) {
+            flushes += line.size() > before.size() + after.size() && line.compare(0, before.size(), before) == 0 &&
+                               line.compare(line.size() - after.size(), after.size(), after) == 0
+                           ? 1
+                           : 0;
+        }
+        EXPECT_EQ(flushes, unreadSave ? 2 : 0) << outputs[i];
     }
 }
