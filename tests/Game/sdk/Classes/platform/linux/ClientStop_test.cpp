@@ -1122,6 +1122,83 @@ long droppedAtTheEnd(const std::string& line)
     return std::regex_match(line, found, count) ? std::stol(found[1]) : -1;
 }
 
+// The case's end: its status, record and save, and what its reader got.
+void checkOutputRun(const OutputCase& c, OutputRun& run)
+{
+    EXPECT_TRUE(run.sent) << "the game did not start";
+    if (!run.ended) {
+        run.run = run.client->wait();
+    }
+    takeOutput(run, ~size_t(0));
+    std::string text;
+    for (char ch : run.output) {
+        if (ch != '\r') {
+            text += ch;
+        }
+    }
+    EXPECT_EQ(run.run.status, 0) << text.substr(text.size() > 4000 ? text.size() - 4000 : 0);
+    EXPECT_EQ(lines(TempDir::read(run.home() + "record.txt")), c.record);
+    const std::map<std::string, std::string> saved = readPreferences(run.home() + "Preferences.plist");
+    int generation = 0;
+    EXPECT_EQ(wholeSave(saved, &generation), "") << "the save is torn";
+    EXPECT_EQ(generation, 2) << "the exit function's save";
+    EXPECT_EQ(temporariesIn(run.home()), 0) << "a save's temporary left";
+    for (const char* never : { "nothing moved", "the stop cut", "interrupted", "AddressSanitizer", "runtime error" }) {
+        EXPECT_EQ(text.find(never), std::string::npos) << never;
+    }
+    const std::vector<std::string> all = lines(text);
+    ASSERT_FALSE(all.empty()) << "nothing arrived";
+    EXPECT_EQ(text.back(), '\n') << "a line cut short";
+    if (c.reader == OutputReader::kPipeReadAfterTheEnd) {
+        // the frames' lines in order, then the count of those that did not fit
+        int frame = 0;
+        for (const std::string& line : all) {
+            int f = 0;
+            if (sscanf(line.c_str(), "frame %d line", &f) == 1) {
+                EXPECT_GE(f, frame) << line;
+                frame = f;
+            }
+        }
+        EXPECT_GT(frame, 1);
+        // (the engine's lines of the process's exit may follow it)
+        const auto count = std::find_if(all.begin(), all.end(),
+                                        [](const std::string& line) { return droppedAtTheEnd(line) > 0; });
+        ASSERT_NE(count, all.end()) << text.substr(text.size() > 2000 ? text.size() - 2000 : 0);
+        for (auto later = count; later != all.end(); ++later) {
+            EXPECT_NE(later->compare(0, 6, "frame "), 0) << *later;
+        }
+    } else if (c.reader == OutputReader::kTerminalReadAtItsPace) {
+        // every line, then the error, then the stop's line
+        size_t after = 0;
+        EXPECT_EQ(burstLines(all, &after), 10000);
+        const auto error = std::find_if(all.begin() + static_cast<std::ptrdiff_t>(after), all.end(),
+                                        [](const std::string& line) {
+                                            return line.find("[LUA ERROR]") != std::string::npos &&
+                                                   line.find("the error after the burst") != std::string::npos;
+                                        });
+        ASSERT_NE(error, all.end()) << "the script error after the burst";
+        EXPECT_NE(std::find(error, all.end(), "Stage2d: client: ending on signal 15"), all.end());
+        EXPECT_EQ(text.find("dropped"), std::string::npos);
+    } else {
+        // the first lines in order; the rest arrived, or the last line
+        // counts at least those that did not
+        size_t after = 0;
+        const int shown = burstLines(all, &after);
+        EXPECT_GT(shown, 0);
+        const long dropped = after < all.size() ? droppedAtTheEnd(all[after]) : -1;
+        if (dropped < 0) {
+            EXPECT_EQ(shown, 10000);
+            const size_t error = text.find("the error after the burst");
+            EXPECT_NE(error, std::string::npos);
+            EXPECT_NE(text.find("Stage2d: client: ending on signal 15\n", error), std::string::npos);
+        } else {
+            // (right after the lines shown: the burst's rest, the error
+            // and the stop's line)
+            EXPECT_GE(dropped, 10000 - shown + 2);
+        }
+    }
+}
+
 } // namespace
 
 // Every line the game writes reaches a reader that reads, however slowly,
@@ -1149,8 +1226,9 @@ TEST(Client, LogLinesReachTheirReaderAndNeverHoldTheStop)
             const OutputCase& c = cases[i];
             OutputRun& run = runs[i];
             if (c.reader == OutputReader::kTerminalReadAtItsPace) {
-                // (a terminal that draws 4 KiB every couple of milliseconds)
-                takeOutput(run, 4096);
+                // (a terminal that draws 1 KiB every couple of
+                // milliseconds: slower than the burst comes)
+                takeOutput(run, 1024);
             }
             if (!run.sent && TempDir::read(run.home() + "record.txt").find("started\n") != std::string::npos) {
                 // (the game's lines each frame: once the pipe is full, what
@@ -1183,80 +1261,7 @@ TEST(Client, LogLinesReachTheirReaderAndNeverHoldTheStop)
         std::this_thread::sleep_for(std::chrono::milliseconds(2));
     }
     for (size_t i = 0; i < cases.size(); ++i) {
-        const OutputCase& c = cases[i];
-        OutputRun& run = runs[i];
-        SCOPED_TRACE(c.name());
-        EXPECT_TRUE(run.sent) << "the game did not start";
-        if (!run.ended) {
-            run.run = run.client->wait();
-        }
-        takeOutput(run, ~size_t(0));
-        std::string text;
-        for (char ch : run.output) {
-            if (ch != '\r') {
-                text += ch;
-            }
-        }
-        EXPECT_EQ(run.run.status, 0) << text.substr(text.size() > 4000 ? text.size() - 4000 : 0);
-        EXPECT_EQ(lines(TempDir::read(run.home() + "record.txt")), c.record);
-        const std::map<std::string, std::string> saved = readPreferences(run.home() + "Preferences.plist");
-        int generation = 0;
-        EXPECT_EQ(wholeSave(saved, &generation), "") << "the save is torn";
-        EXPECT_EQ(generation, 2) << "the exit function's save";
-        EXPECT_EQ(temporariesIn(run.home()), 0) << "a save's temporary left";
-        for (const char* never : { "nothing moved", "the stop cut", "interrupted", "AddressSanitizer", "runtime error" }) {
-            EXPECT_EQ(text.find(never), std::string::npos) << never;
-        }
-        const std::vector<std::string> all = lines(text);
-        ASSERT_FALSE(all.empty()) << "nothing arrived";
-        EXPECT_EQ(text.back(), '\n') << "a line cut short";
-        if (c.reader == OutputReader::kPipeReadAfterTheEnd) {
-            // the frames' lines in order, then the count of those that did not fit
-            int frame = 0;
-            for (const std::string& line : all) {
-                int f = 0;
-                if (sscanf(line.c_str(), "frame %d line", &f) == 1) {
-                    EXPECT_GE(f, frame) << line;
-                    frame = f;
-                }
-            }
-            EXPECT_GT(frame, 1);
-            // (the engine's lines of the process's exit may follow it)
-            const auto count = std::find_if(all.begin(), all.end(),
-                                            [](const std::string& line) { return droppedAtTheEnd(line) > 0; });
-            ASSERT_NE(count, all.end()) << text.substr(text.size() > 2000 ? text.size() - 2000 : 0);
-            for (auto later = count; later != all.end(); ++later) {
-                EXPECT_NE(later->compare(0, 6, "frame "), 0) << *later;
-            }
-        } else if (c.reader == OutputReader::kTerminalReadAtItsPace) {
-            // every line, then the error, then the stop's line
-            size_t after = 0;
-            EXPECT_EQ(burstLines(all, &after), 10000);
-            const auto error = std::find_if(all.begin() + static_cast<std::ptrdiff_t>(after), all.end(),
-                                            [](const std::string& line) {
-                                                return line.find("[LUA ERROR]") != std::string::npos &&
-                                                       line.find("the error after the burst") != std::string::npos;
-                                            });
-            ASSERT_NE(error, all.end()) << "the script error after the burst";
-            EXPECT_NE(std::find(error, all.end(), "Stage2d: client: ending on signal 15"), all.end());
-            EXPECT_EQ(text.find("dropped"), std::string::npos);
-        } else {
-            // the first lines in order; the rest arrived, or the last line
-            // counts at least those that did not
-            size_t after = 0;
-            const int shown = burstLines(all, &after);
-            EXPECT_GT(shown, 0);
-            const long dropped = after < all.size() ? droppedAtTheEnd(all[after]) : -1;
-            if (dropped < 0) {
-                EXPECT_EQ(shown, 10000);
-                const size_t error = text.find("the error after the burst");
-                EXPECT_NE(error, std::string::npos);
-                EXPECT_NE(text.find("Stage2d: client: ending on signal 15\n", error), std::string::npos);
-            } else {
-                // (right after the lines shown: the burst's rest, the error
-                // and the stop's line)
-                EXPECT_GE(dropped, 10000 - shown + 2);
-            }
-        }
+        SCOPED_TRACE(cases[i].name());
+        checkOutputRun(cases[i], runs[i]);
     }
 }
