@@ -73,6 +73,14 @@ private:
     int m_reader = -1;
 };
 
+// The numbered lines the tests read back.
+void logNumberedLines(int count, const std::string& filler)
+{
+    for (int i = 0; i < count; ++i) {
+        CCLog("line %d %s", i, filler.c_str());
+    }
+}
+
 struct Arrived {
     int shown = 0;
     unsigned long dropped = 0;
@@ -123,9 +131,7 @@ TEST(CCStandardStreams, OwnLinesNeverWaitForTheOutputAndAllArrive)
     const int count = 5000;
     const std::string filler(100, '-');
     const auto begun = std::chrono::steady_clock::now();
-    for (int i = 0; i < count; ++i) {
-        CCLog("line %d %s", i, filler.c_str());
-    }
+    logNumberedLines(count, filler);
     CCLog("the last line");
     EXPECT_LT(std::chrono::steady_clock::now() - begun, stage2d_test::kEventDeadline) << "the writes waited";
     const Arrived arrived = linesArrived(output.takeUntil("Stage2d: the last line\n"), filler);
@@ -141,9 +147,7 @@ TEST(CCStandardStreams, LinesPastWhatMayWaitAreCounted)
     ErrorIntoAPipe output;
     const int count = 60000;
     const std::string filler(100, '-');
-    for (int i = 0; i < count; ++i) {
-        CCLog("line %d %s", i, filler.c_str());
-    }
+    logNumberedLines(count, filler);
     // (read while later lines come, until the count of those dropped has
     // come with one; then one more line, which ends what arrives)
     std::string out;
@@ -173,9 +177,7 @@ TEST(CCStandardStreams, TheEndCountsWhatTheOutputDidNotTake)
     ErrorIntoAPipe output;
     const int count = 3000;
     const std::string filler(100, '-');
-    for (int i = 0; i < count; ++i) {
-        CCLog("line %d %s", i, filler.c_str());
-    }
+    logNumberedLines(count, filler);
     const auto begun = std::chrono::steady_clock::now();
     ccFinishOwnOutput(0.5);
     const auto took = std::chrono::steady_clock::now() - begun;
@@ -189,9 +191,7 @@ TEST(CCStandardStreams, TheEndCountsWhatTheOutputDidNotTake)
     ASSERT_GE(out.size(), ending.size());
     EXPECT_EQ(out.substr(out.size() - ending.size()), ending) << "the count is the last line";
 
-    for (int i = 0; i < count; ++i) {
-        CCLog("line %d %s", i, filler.c_str());
-    }
+    logNumberedLines(count, filler);
     std::string later;
     std::thread reading([&] {
         const std::string last = "Stage2d: line " + std::to_string(count - 1) + " " + filler + "\n";
