@@ -230,8 +230,8 @@ TOLUA_API int toluafix_remove_ccobject_by_refid(lua_State* L, int refid)
     clearEntry(L, TOLUA_REFID_TYPE_MAPPING, refid);
     int result = toluafix_clear_boxed(L, ptr, type.c_str());
     if (result == -1) {
-        stage2d::CCLog("[LUA ERROR] remove CCObject with NULL userdata, refid: %d, ptr: %p, type: %s", refid, ptr,
-              type.c_str());
+        stage2d::CCLog("[LUA ERROR] remove CCObject with NULL userdata, refid: %d, ptr: %p, type: %s", refid,
+                       ptr, type.c_str());
     }
     return result;
 }

@@ -212,11 +212,12 @@ void deliverDueNotifications(AppController* pController)
 // os.exit as the client ends the process: what the exit would write is
 // written (the user defaults the game set since its last flush, unless a
 // stop cut the game short, the C streams its files are written through,
-// and the log lines that wait for a slow output), what it would remove is removed (the temporaries of downloads
-// under way), and the process ends with the status asked for, destroying
-// nothing. The threads the engine and its libraries run (the watchdog, the
-// window's, the network's, the sound's) go on using what they use until
-// the end instead of meeting it destroyed by the exit.
+// and the log lines that wait for a slow output), what it would remove is
+// removed (the temporaries of downloads under way), and the process ends
+// with the status asked for, destroying nothing. The threads the engine and
+// its libraries run (the watchdog, the window's, the network's, the sound's)
+// go on using what they use until the end instead of meeting it destroyed
+// by the exit.
 int exitTheClient(lua_State* L)
 {
     const int status = static_cast<int>(luaL_optinteger(L, 1, EXIT_SUCCESS));
