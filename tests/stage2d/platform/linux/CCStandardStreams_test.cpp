@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "platform/CCCommon.h"
+#include "platform/CCStopRequest.h"
 #include "platform/linux/CCStandardStreams.h"
 #include "support/EventWait.h"
 
@@ -106,8 +107,11 @@ Arrived linesArrived(const std::string& out, const std::string& filler)
             ++arrived.shown;
         } else if (sscanf(line.c_str(), "Stage2d: %lu log lines were dropped%63[^:]", &d, why) >= 1) {
             if (std::string(why) == " at the end") {
-                EXPECT_EQ(line, "Stage2d: " + std::to_string(d) +
-                                    " log lines were dropped at the end: the output took nothing for 0.5 s");
+                EXPECT_TRUE(line == "Stage2d: " + std::to_string(d) +
+                                        " log lines were dropped at the end: the output took nothing for 0.5 s" ||
+                            line == "Stage2d: " + std::to_string(d) + " log lines were dropped at the end: a second "
+                                                                      "stop came")
+                    << line;
                 arrived.droppedAtTheEnd += d;
             } else {
                 EXPECT_EQ(line, "Stage2d: " + std::to_string(d) + " log lines were dropped: the output did not take them");
@@ -208,4 +212,28 @@ TEST(CCStandardStreams, TheEndCountsWhatTheOutputDidNotTake)
     const Arrived all = linesArrived(later, filler);
     EXPECT_EQ(all.shown, count);
     EXPECT_EQ(all.droppedAtTheEnd, 0ul);
+}
+
+// After a second stop the end waits for nothing: what waits is counted at
+// once.
+TEST(CCStandardStreams, TheEndWaitsForNothingAfterASecondStop)
+{
+    ErrorIntoAPipe output;
+    const int count = 3000;
+    const std::string filler(100, '-');
+    logNumberedLines(count, filler);
+    ccInstallStopHandling(60);
+    ccRequestStop();
+    ccRequestStopNow();
+    ASSERT_TRUE(ccStopNowAsked());
+    ccFinishOwnOutput(5.0);
+    ccClearStopRequest();
+    // (no timer rings for a later test)
+    ccInstallStopHandling(5);
+    const std::string out = output.take();
+    const Arrived arrived = linesArrived(out, filler);
+    EXPECT_EQ(static_cast<unsigned long>(arrived.shown) + arrived.droppedAtTheEnd, static_cast<unsigned long>(count));
+    const std::string ending = " log lines were dropped at the end: a second stop came\n";
+    ASSERT_GE(out.size(), ending.size());
+    EXPECT_EQ(out.substr(out.size() - ending.size()), ending) << "the count is the last line";
 }
