@@ -3,6 +3,7 @@
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
+#include <string>
 
 #include "platform/linux/CCStandardStreams.h"
 
@@ -74,7 +75,10 @@ void CCLogDebug(const char* pszFormat, ...)
 
 void CCLuaLog(const char* pszText)
 {
-    puts(pszText ? pszText : "");
+    // (the standard output, as puts wrote it, but never waiting for it)
+    std::string line = pszText ? pszText : "";
+    line += '\n';
+    ccWriteOwnOutput(1, line.data(), line.size());
 }
 
 void CCMessageBox(const char* pszMsg, const char* pszTitle)

@@ -1,9 +1,11 @@
 #include "script_support/CCScriptSupport.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 
 #include "CCScheduler.h"
+#include "platform/linux/CCStandardStreams.h"
 
 NS_CC_BEGIN
 
@@ -18,8 +20,13 @@ bool cc_assert_script_compatible(const char* msg)
 void ccAssertFailed(const char* expr, const char* file, unsigned int line, const char* function)
 {
     // the standard assertion's report, whether or not NDEBUG is defined
-    fprintf(stderr, "%s:%u: %s: Assertion `%s' failed.\n", file, line, function, expr);
-    fflush(stderr);
+    char report[1024];
+    const int length = snprintf(report, sizeof(report), "%s:%u: %s: Assertion `%s' failed.\n", file, line, function, expr);
+    if (length > 0) {
+        ccWriteOwnOutput(2, report, std::min(static_cast<size_t>(length), sizeof(report) - 1));
+    }
+    // (the lines before it, and it, reach the reader before the abort)
+    ccFinishOwnOutput(2.0);
     abort();
 }
 

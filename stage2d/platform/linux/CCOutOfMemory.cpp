@@ -2,11 +2,15 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <exception>
 #include <new>
+
+#include "platform/linux/CCStandardStreams.h"
 
 NS_CC_BEGIN
 
@@ -34,10 +38,11 @@ std::terminate_handler s_runtimeHandler = nullptr;
     // after the first wait for its exit.
     static std::atomic<bool> said(false);
     if (!said.exchange(true)) {
-        static const char kLine[] = ": the process ran out of memory\n";
-        if (write(STDERR_FILENO, s_program, strlen(s_program)) < 0 ||
-            write(STDERR_FILENO, kLine, sizeof kLine - 1) < 0) {
-            // nowhere to say it: the status still does
+        // (never waiting for the output: an output nobody reads would hold the end)
+        static char line[256];
+        const int length = snprintf(line, sizeof line, "%s: the process ran out of memory\n", s_program);
+        if (length > 0) {
+            ccWriteOwnOutputAtOnce(STDERR_FILENO, line, std::min(static_cast<size_t>(length), sizeof line - 1));
         }
         _exit(1);
     }

@@ -6,6 +6,8 @@
 #include <cstring>
 #include <new>
 
+#include "platform/CCCommon.h"
+
 #if defined(__SANITIZE_ADDRESS__)
 #include <sanitizer/asan_interface.h>
 #include <sanitizer/lsan_interface.h>
@@ -84,7 +86,8 @@ Node* sortByAddress(Node* list)
 int panic(lua_State* L)
 {
     const char* message = lua_tostring(L, -1);
-    fprintf(stderr, "PANIC: unprotected error in call to Lua API (%s)\n", message ? message : "?");
+    // (Lua exits after it: the exit writes what waits)
+    CCLog("PANIC: unprotected error in call to Lua API (%s)", message ? message : "?");
     return 0;
 }
 

@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "platform/CCCommon.h"
 #include "tolua_fix_internal.h"
 
 using namespace toluafix_detail;
@@ -221,7 +222,7 @@ TOLUA_API int toluafix_remove_ccobject_by_refid(lua_State* L, int refid)
     pushEntry(L, TOLUA_REFID_TYPE_MAPPING, refid);
     if (lua_type(L, -1) != LUA_TSTRING) {
         lua_pop(L, 1);
-        printf("[LUA ERROR] remove CCObject with NULL type, refid: %d, ptr: %p\n", refid, ptr);
+        stage2d::CCLog("[LUA ERROR] remove CCObject with NULL type, refid: %d, ptr: %p", refid, ptr);
         return -1;
     }
     std::string type = lua_tostring(L, -1);
@@ -229,8 +230,8 @@ TOLUA_API int toluafix_remove_ccobject_by_refid(lua_State* L, int refid)
     clearEntry(L, TOLUA_REFID_TYPE_MAPPING, refid);
     int result = toluafix_clear_boxed(L, ptr, type.c_str());
     if (result == -1) {
-        printf("[LUA ERROR] remove CCObject with NULL userdata, refid: %d, ptr: %p, type: %s\n", refid, ptr,
-               type.c_str());
+        stage2d::CCLog("[LUA ERROR] remove CCObject with NULL userdata, refid: %d, ptr: %p, type: %s", refid,
+                       ptr, type.c_str());
     }
     return result;
 }

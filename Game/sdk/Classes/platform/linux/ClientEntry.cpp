@@ -211,18 +211,20 @@ void deliverDueNotifications(AppController* pController)
 
 // os.exit as the client ends the process: what the exit would write is
 // written (the user defaults the game set since its last flush, unless a
-// stop cut the game short, and the C streams its files are written
-// through), what it would remove is removed (the temporaries of downloads
-// under way), and the process ends with the status asked for, destroying
-// nothing. The threads the engine and its libraries run (the watchdog, the
-// window's, the network's, the sound's) go on using what they use until
-// the end instead of meeting it destroyed by the exit.
+// stop cut the game short, the C streams its files are written through,
+// and the log lines that wait for a slow output), what it would remove is
+// removed (the temporaries of downloads under way), and the process ends
+// with the status asked for, destroying nothing. The threads the engine and
+// its libraries run (the watchdog, the window's, the network's, the sound's)
+// go on using what they use until the end instead of meeting it destroyed
+// by the exit.
 int exitTheClient(lua_State* L)
 {
     const int status = static_cast<int>(luaL_optinteger(L, 1, EXIT_SUCCESS));
     CCUserDefault::purgeSharedUserDefault();
     fflush(nullptr);
     ccRemoveOpenTemporaries();
+    ccFinishOwnOutput(2.0);
     _exit(status);
 }
 
@@ -373,7 +375,7 @@ int ClientMain(int argc, const char* const* argv, AppDelegate** ppApplication)
     ClientOptions options;
     std::string error;
     if (!ParseClientOptions(argc, argv, &options, &error)) {
-        fprintf(stderr, "%s: %s\n(%s --help lists the options)\n", kProgram, error.c_str(), kProgram);
+        fail(error + "\n(" + kProgram + " --help lists the options)");
         return 2;
     }
     if (options.help) {

@@ -1095,3 +1095,265 @@ TEST(Client, AStopEndsWhatIsStuckAndSaysWhatIsNotSaved)
         EXPECT_EQ(flushes, unreadSave ? 2 : 0) << outputs[i];
     }
 }
+
+// ---- The game's log lines and their readers.
+#include <sys/ioctl.h>
+#include <termios.h>
+
+namespace {
+
+// Who reads the client's output (standard output and error as one): a pipe
+// nobody reads until the client has ended, a pseudo-terminal read at the
+// test's own pace while the client runs, or a pipe read 6 s after the end.
+enum class OutputReader { kPipeReadAfterTheEnd, kTerminalReadAtItsPace, kPipeReadLate };
+
+struct OutputCase {
+    std::string game;
+    OutputReader reader;
+    std::vector<std::string> options;
+    std::vector<std::string> record;
+
+    std::string name() const
+    {
+        const char* const readers[] = { "into a pipe nobody reads", "into a pseudo-terminal read at its own pace",
+                                        "into a pipe read 6 s after the end" };
+        return game + ", " + readers[static_cast<int>(reader)];
+    }
+};
+
+struct OutputRun {
+    std::unique_ptr<TempDir> tmp;
+    std::unique_ptr<ChildProcess> client;
+    int reader = -1; // the pipe's reading end, or the terminal's master
+    bool sent = false;
+    bool ended = false;
+    ChildRun run;
+    std::chrono::steady_clock::time_point endedAt;
+    std::string output;
+    // what the pipe held when last looked at, and since when
+    int held = -1;
+    std::chrono::steady_clock::time_point heldSince;
+
+    ~OutputRun()
+    {
+        if (reader >= 0) {
+            close(reader);
+        }
+    }
+    std::string home() const { return tmp->path() + "home/stage2d/"; }
+};
+
+// Takes what the reader holds now, at most `most` bytes.
+void takeOutput(OutputRun& run, size_t most)
+{
+    char taken[4096];
+    for (ssize_t n; most > 0 && (n = read(run.reader, taken, std::min(sizeof(taken), most))) > 0;) {
+        run.output.append(taken, static_cast<size_t>(n));
+        most -= static_cast<size_t>(n);
+    }
+}
+
+void startOutputCase(const OutputCase& c, OutputRun* run)
+{
+    run->tmp.reset(new TempDir());
+    run->tmp->write("home/stage2d/Preferences.plist", savedFile(1, 2000));
+    std::string path;
+    if (c.reader == OutputReader::kTerminalReadAtItsPace) {
+        run->reader = posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
+        ASSERT_GE(run->reader, 0);
+        ASSERT_EQ(grantpt(run->reader), 0);
+        ASSERT_EQ(unlockpt(run->reader), 0);
+        path = ptsname(run->reader);
+        ASSERT_EQ(fcntl(run->reader, F_SETFL, O_NONBLOCK), 0);
+        // (raw: the lines arrive as written, with no carriage returns)
+        const int terminal = open(path.c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC);
+        ASSERT_GE(terminal, 0);
+        termios mode;
+        ASSERT_EQ(tcgetattr(terminal, &mode), 0);
+        cfmakeraw(&mode);
+        ASSERT_EQ(tcsetattr(terminal, TCSANOW, &mode), 0);
+        close(terminal);
+    } else {
+        path = run->tmp->path() + "output";
+        ASSERT_EQ(mkfifo(path.c_str(), 0600), 0);
+        run->reader = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+        ASSERT_GE(run->reader, 0);
+    }
+    std::vector<std::string> args = { "-c", "exec \"$@\" >\"$STOP_OUTPUT\" 2>&1", "sh", STAGE2D_CLIENT_PROGRAM };
+    args.insert(args.end(), c.options.begin(), c.options.end());
+    args.push_back(kStoppingGame);
+    run->client.reset(new ChildProcess("/bin/sh", args, run->tmp->path(),
+                                       { "STOP_CASE=" + c.game, std::string("TEST_CMODULE=") + STAGE2D_TEST_CMODULE,
+                                         "STOP_OUTPUT=" + path, "XDG_DATA_HOME=" + run->tmp->path() + "home" }));
+}
+
+// The burst's lines in what arrived: in order, each once, from the first;
+// how many, and where the last one ended.
+int burstLines(const std::vector<std::string>& all, size_t* after)
+{
+    int next = 1;
+    *after = 0;
+    for (size_t i = 0; i < all.size(); ++i) {
+        int n = 0;
+        if (sscanf(all[i].c_str(), "Stage2d: burst line %d", &n) == 1) {
+            EXPECT_EQ(all[i], "Stage2d: burst line " + std::to_string(n) + " " + std::string(60, '-'));
+            EXPECT_EQ(n, next) << "in order, each once";
+            next = n + 1;
+            *after = i + 1;
+        }
+    }
+    return next - 1;
+}
+
+// The count of lines dropped at the end, when `line` is it; else -1.
+long droppedAtTheEnd(const std::string& line)
+{
+    static const std::regex count("Stage2d: ([0-9]+) log lines were dropped at the end: the output took nothing for "
+                                  "2 s");
+    std::smatch found;
+    return std::regex_match(line, found, count) ? std::stol(found[1]) : -1;
+}
+
+// The case's end: its status, record and save, and what its reader got.
+void checkOutputRun(const OutputCase& c, OutputRun& run)
+{
+    EXPECT_TRUE(run.sent) << "the game did not start";
+    if (!run.ended) {
+        run.run = run.client->wait();
+    }
+    takeOutput(run, ~size_t(0));
+    std::string text;
+    for (char ch : run.output) {
+        if (ch != '\r') {
+            text += ch;
+        }
+    }
+    EXPECT_EQ(run.run.status, 0) << text.substr(text.size() > 4000 ? text.size() - 4000 : 0);
+    EXPECT_EQ(lines(TempDir::read(run.home() + "record.txt")), c.record);
+    const std::map<std::string, std::string> saved = readPreferences(run.home() + "Preferences.plist");
+    int generation = 0;
+    EXPECT_EQ(wholeSave(saved, &generation), "") << "the save is torn";
+    EXPECT_EQ(generation, 2) << "the exit function's save";
+    EXPECT_EQ(temporariesIn(run.home()), 0) << "a save's temporary left";
+    for (const char* never : { "nothing moved", "the stop cut", "interrupted", "AddressSanitizer", "runtime error" }) {
+        EXPECT_EQ(text.find(never), std::string::npos) << never;
+    }
+    const std::vector<std::string> all = lines(text);
+    ASSERT_FALSE(all.empty()) << "nothing arrived";
+    EXPECT_EQ(text.back(), '\n') << "a line cut short";
+    if (c.reader == OutputReader::kPipeReadAfterTheEnd) {
+        // the frames' lines in order, then the count of those that did not fit
+        int frame = 0;
+        for (const std::string& line : all) {
+            int f = 0;
+            if (sscanf(line.c_str(), "frame %d line", &f) == 1) {
+                EXPECT_GE(f, frame) << line;
+                frame = f;
+            }
+        }
+        EXPECT_GT(frame, 1);
+        // (the engine's lines of the process's exit may follow it)
+        const auto count = std::find_if(all.begin(), all.end(),
+                                        [](const std::string& line) { return droppedAtTheEnd(line) > 0; });
+        ASSERT_NE(count, all.end()) << text.substr(text.size() > 2000 ? text.size() - 2000 : 0);
+        for (auto later = count; later != all.end(); ++later) {
+            EXPECT_NE(later->compare(0, 6, "frame "), 0) << *later;
+        }
+    } else if (c.reader == OutputReader::kTerminalReadAtItsPace) {
+        // every line, then the error, then the stop's line
+        size_t after = 0;
+        EXPECT_EQ(burstLines(all, &after), 10000);
+        const auto error = std::find_if(all.begin() + static_cast<std::ptrdiff_t>(after), all.end(),
+                                        [](const std::string& line) {
+                                            return line.find("[LUA ERROR]") != std::string::npos &&
+                                                   line.find("the error after the burst") != std::string::npos;
+                                        });
+        ASSERT_NE(error, all.end()) << "the script error after the burst";
+        EXPECT_NE(std::find(error, all.end(), "Stage2d: client: ending on signal 15"), all.end());
+        EXPECT_EQ(text.find("dropped"), std::string::npos);
+    } else {
+        // the first lines in order; the rest arrived, or the last line
+        // counts at least those that did not
+        size_t after = 0;
+        const int shown = burstLines(all, &after);
+        EXPECT_GT(shown, 0);
+        const long dropped = after < all.size() ? droppedAtTheEnd(all[after]) : -1;
+        if (dropped < 0) {
+            EXPECT_EQ(shown, 10000);
+            const size_t error = text.find("the error after the burst");
+            EXPECT_NE(error, std::string::npos);
+            EXPECT_NE(text.find("Stage2d: client: ending on signal 15\n", error), std::string::npos);
+        } else {
+            // (right after the lines shown: the burst's rest, the error
+            // and the stop's line)
+            EXPECT_GE(dropped, 10000 - shown + 2);
+        }
+    }
+}
+
+} // namespace
+
+// Every line the game writes reaches a reader that reads, however slowly,
+// in order, and no output ever holds the game or its stop: the game's own
+// lines each frame into a pipe nobody reads, then SIGTERM; a burst of
+// 10,000 lines then a script error into a terminal read at its own pace
+// (every line arrives), and into a pipe read 6 s after the end (the first
+// lines, and a count of the rest). In each the exit function saves whole.
+TEST(Client, LogLinesReachTheirReaderAndNeverHoldTheStop)
+{
+    const std::vector<std::string> inOrder = { "launch", "started", "destroyed" };
+    const std::vector<OutputCase> cases = {
+        { "log lines each frame", OutputReader::kPipeReadAfterTheEnd, {}, inOrder },
+        { "burst then an error", OutputReader::kTerminalReadAtItsPace, { "--verbose" }, inOrder },
+        { "burst then an error", OutputReader::kPipeReadLate, { "--verbose" }, inOrder },
+    };
+    std::vector<OutputRun> runs(cases.size());
+    for (size_t i = 0; i < cases.size(); ++i) {
+        startOutputCase(cases[i], &runs[i]);
+    }
+    const auto deadline = std::chrono::steady_clock::now() + stage2d_test::kEventDeadline;
+    const auto late = std::chrono::seconds(6);
+    for (size_t left = cases.size(); left > 0 && std::chrono::steady_clock::now() < deadline;) {
+        for (size_t i = 0; i < cases.size(); ++i) {
+            const OutputCase& c = cases[i];
+            OutputRun& run = runs[i];
+            if (c.reader == OutputReader::kTerminalReadAtItsPace) {
+                // (a terminal that draws 1 KiB every couple of
+                // milliseconds: slower than the burst comes)
+                takeOutput(run, 1024);
+            }
+            if (!run.sent && TempDir::read(run.home() + "record.txt").find("started\n") != std::string::npos) {
+                // (the game's lines each frame: once the pipe is full, what
+                // it holds unchanged for a while)
+                int held = 0;
+                const auto now = std::chrono::steady_clock::now();
+                if (c.reader == OutputReader::kPipeReadAfterTheEnd && ioctl(run.reader, FIONREAD, &held) == 0 &&
+                    held != run.held) {
+                    run.held = held;
+                    run.heldSince = now;
+                }
+                if (c.reader != OutputReader::kPipeReadAfterTheEnd ||
+                    (run.held >= 60000 && now - run.heldSince >= std::chrono::milliseconds(500))) {
+                    kill(run.client->pid(), SIGTERM);
+                    run.sent = true;
+                }
+            }
+            if (run.sent && !run.ended && !run.client->running()) {
+                run.run = run.client->wait();
+                run.ended = true;
+                run.endedAt = std::chrono::steady_clock::now();
+                left -= c.reader == OutputReader::kPipeReadLate ? 0 : 1;
+            }
+            if (run.ended && c.reader == OutputReader::kPipeReadLate && run.output.empty() &&
+                std::chrono::steady_clock::now() >= run.endedAt + late) {
+                takeOutput(run, ~size_t(0));
+                --left;
+            }
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    for (size_t i = 0; i < cases.size(); ++i) {
+        SCOPED_TRACE(cases[i].name());
+        checkOutputRun(cases[i], runs[i]);
+    }
+}
