@@ -186,7 +186,9 @@ CCATimeLineClass* CCATimeLineManager::CreateTimeLineClass(const std::string& fil
         ok = docReader->ParseDoc(path.c_str());
     }
     if (!ok) {
-        CCLog("加载动画文件 %s 失败", path.c_str());
+        if (!docReader->FailedBefore()) {
+            CCLog("加载动画文件 %s 失败", path.c_str());
+        }
         once.Finish(nullptr);
         return nullptr;
     }

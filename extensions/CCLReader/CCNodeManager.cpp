@@ -132,7 +132,9 @@ CCNodeClass* CCNodeManager::CreateNodeClass(const std::string& path, CCLReader* 
         ok = docReader->ParseDoc(file.c_str());
     }
     if (!ok) {
-        CCLog("加载界面文件 %s 失败", file.c_str());
+        if (!docReader->FailedBefore()) {
+            CCLog("加载界面文件 %s 失败", file.c_str());
+        }
         reading.Finish(nullptr);
         return nullptr;
     }
