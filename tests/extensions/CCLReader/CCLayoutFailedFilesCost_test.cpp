@@ -282,12 +282,12 @@ TEST_F(LayoutFailedFilesCost, EachKindOfFileThatFailsIsReadOnceUntilItIsFixed)
             });
             const size_t other = 10 * k.otherBytes;
             if (n == 0) {
-                EXPECT_LE(fr.work.files.bytes, k.broken.size() + other) << "read once";
+                EXPECT_LE(fr.work.files.bytes, k.broken.size() + other) << "read once\n" << fr.log;
                 EXPECT_GE(fr.lines, 1) << fr.log;
                 EXPECT_LE(fr.lines, 2) << "said by its first naming only\n" << fr.log;
             } else {
                 EXPECT_LE(fr.work.files.bytes, other) << "not read again";
-                EXPECT_EQ(0, fr.lines) << fr.log;
+                EXPECT_EQ("", fr.log) << "nothing said of it, nor of what named it";
             }
         }
         file(k.name, k.fixed);
