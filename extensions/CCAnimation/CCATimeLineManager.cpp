@@ -189,7 +189,10 @@ CCATimeLineClass* CCATimeLineManager::CreateTimeLineClass(const std::string& fil
         if (!docReader->FailedBefore()) {
             CCLog("加载动画文件 %s 失败", path.c_str());
         }
-        once.Finish(nullptr);
+        // noted for the making only when the run does not remember it
+        if (!docReader->FailedOnItsOwn()) {
+            once.Finish(nullptr);
+        }
         return nullptr;
     }
     CCATimeLineClass* root = static_cast<CCATimeLineClass*>(once.Finish(docReader->GetRootTimeLineClass()));

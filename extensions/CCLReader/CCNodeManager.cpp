@@ -135,7 +135,10 @@ CCNodeClass* CCNodeManager::CreateNodeClass(const std::string& path, CCLReader* 
         if (!docReader->FailedBefore()) {
             CCLog("加载界面文件 %s 失败", file.c_str());
         }
-        reading.Finish(nullptr);
+        // noted for the making only when the run does not remember it
+        if (!docReader->FailedOnItsOwn()) {
+            reading.Finish(nullptr);
+        }
         return nullptr;
     }
     CCNodeClass* root = static_cast<CCNodeClass*>(reading.Finish(docReader->GetRootNode()));

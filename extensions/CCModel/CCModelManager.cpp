@@ -135,7 +135,10 @@ CCModelClass* CCModelManager::CreateModelClass(const std::string& path, CCMReade
         if (!docReader->FailedBefore()) {
             CCLog("加载模块文件 %s 失败", file.c_str());
         }
-        reading.Finish(nullptr);
+        // noted for the making only when the run does not remember it
+        if (!docReader->FailedOnItsOwn()) {
+            reading.Finish(nullptr);
+        }
         return nullptr;
     }
     CCModelClass* cls = static_cast<CCModelClass*>(reading.Finish(docReader->GetRootModelClass()));

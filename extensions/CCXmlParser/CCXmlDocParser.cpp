@@ -13,7 +13,7 @@ namespace extension {
 CCXmlDocParser::CCXmlDocParser(CCXmlElemParser* root, CCObject* global)
     : m_pParserStack(CCArray::createWithCapacity(4)), m_pGlobal(global),
       m_pParseGlobal(dynamic_cast<CCXmlParseGlobal*>(global)), m_pInnerDocParser(nullptr),
-      m_bPropsInUse(false), m_bFailedBefore(false)
+      m_bPropsInUse(false), m_bFailedBefore(false), m_bFailedOnItsOwn(false)
 {
     m_pParserStack->retain();
     if (root) {
@@ -93,6 +93,7 @@ bool CCXmlDocParser::ParseDoc(const char* path)
 {
     const char* file = path ? path : "";
     m_bFailedBefore = false;
+    m_bFailedOnItsOwn = false;
     if (s_docReadNesting >= kDocumentMaxNesting) {
         CCLog("CCXmlDocParser: %s would be read inside %u other documents; not read", file, s_docReadNesting);
         return false;
@@ -113,10 +114,14 @@ bool CCXmlDocParser::ParseDoc(const char* path)
     // when it failed.
     CCFailedContent document("document", CCFileUtils::sharedFileUtils()->fullPathForFilename(file));
     m_bFailedBefore = document.failedBefore();
+    m_bFailedOnItsOwn = m_bFailedBefore;
     const bool ok = !m_bFailedBefore && parser.parse(file);
     if (!ok && !m_bFailedBefore) {
         CCLog("文件 %s 解析失败", file);
+        // remembered unless a refusal or a missing file failed it
+        const uint64_t met = CCFailedContent::failuresMet();
         document.failed(nullptr);
+        m_bFailedOnItsOwn = CCFailedContent::failuresMet() != met;
     }
     ParseEnd();
     return ok;
