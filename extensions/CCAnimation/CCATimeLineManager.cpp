@@ -186,8 +186,13 @@ CCATimeLineClass* CCATimeLineManager::CreateTimeLineClass(const std::string& fil
         ok = docReader->ParseDoc(path.c_str());
     }
     if (!ok) {
-        CCLog("加载动画文件 %s 失败", path.c_str());
-        once.Finish(nullptr);
+        if (!docReader->FailedBefore()) {
+            CCLog("加载动画文件 %s 失败", path.c_str());
+        }
+        // noted for the making only when the run does not remember it
+        if (!docReader->FailedOnItsOwn()) {
+            once.Finish(nullptr);
+        }
         return nullptr;
     }
     CCATimeLineClass* root = static_cast<CCATimeLineClass*>(once.Finish(docReader->GetRootTimeLineClass()));

@@ -132,8 +132,13 @@ CCNodeClass* CCNodeManager::CreateNodeClass(const std::string& path, CCLReader* 
         ok = docReader->ParseDoc(file.c_str());
     }
     if (!ok) {
-        CCLog("加载界面文件 %s 失败", file.c_str());
-        reading.Finish(nullptr);
+        if (!docReader->FailedBefore()) {
+            CCLog("加载界面文件 %s 失败", file.c_str());
+        }
+        // noted for the making only when the run does not remember it
+        if (!docReader->FailedOnItsOwn()) {
+            reading.Finish(nullptr);
+        }
         return nullptr;
     }
     CCNodeClass* root = static_cast<CCNodeClass*>(reading.Finish(docReader->GetRootNode()));

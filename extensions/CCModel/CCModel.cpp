@@ -7,6 +7,7 @@
 #include "platform/CCCommon.h"
 #include "script_support/CCScriptSupport.h"
 #include "support/CCCostBudget.h"
+#include "support/CCFailedContent.h"
 #include "support/CCScopeExit.h"
 #include "support/ccLoaderLimits.h"
 
@@ -528,9 +529,11 @@ void CCModelClass::InheritModel(CCModel* model)
             continue;
         }
         CCModelComponentClass* cls = static_cast<CCModelComponentClass*>(element->getObject());
+        const uint64_t failuresBefore = CCFailedContent::failuresMet();
         if (CCModelComponent* component = dynamic_cast<CCModelComponent*>(cls->CreateInstance(nullptr))) {
             model->AddComponent(component);
-        } else {
+        } else if (CCFailedContent::failuresMet() == failuresBefore) {
+            // (a file of its own that failed was said once for the run)
             CCLog("创建模块 %s 的组件 %s 失败", model->GetName().c_str(), element->getStrKey());
         }
     }

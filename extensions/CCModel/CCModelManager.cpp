@@ -6,6 +6,7 @@
 #include "cocoa/CCDictionary.h"
 #include "platform/CCCommon.h"
 #include "script_support/CCScriptSupport.h"
+#include "support/CCFailedContent.h"
 
 namespace stage2d {
 namespace extension {
@@ -131,8 +132,13 @@ CCModelClass* CCModelManager::CreateModelClass(const std::string& path, CCMReade
         ok = docReader->ParseDoc(file.c_str());
     }
     if (!ok) {
-        CCLog("加载模块文件 %s 失败", file.c_str());
-        reading.Finish(nullptr);
+        if (!docReader->FailedBefore()) {
+            CCLog("加载模块文件 %s 失败", file.c_str());
+        }
+        // noted for the making only when the run does not remember it
+        if (!docReader->FailedOnItsOwn()) {
+            reading.Finish(nullptr);
+        }
         return nullptr;
     }
     CCModelClass* cls = static_cast<CCModelClass*>(reading.Finish(docReader->GetRootModelClass()));
@@ -148,9 +154,13 @@ CCModelClass* CCModelManager::CreateModelClass(const std::string& path, CCMReade
 
 CCModel* CCModelManager::CreateModel(const std::string& path)
 {
+    const uint64_t failuresBefore = CCFailedContent::failuresMet();
     CCModelClass* cls = CreateModelClass(path, nullptr);
     if (!cls) {
-        CCLog("无法创建模块类 %s", path.c_str());
+        // a file that failed on its own was said once for the run
+        if (CCFailedContent::failuresMet() == failuresBefore) {
+            CCLog("无法创建模块类 %s", path.c_str());
+        }
         return nullptr;
     }
     return dynamic_cast<CCModel*>(cls->CreateInstance(nullptr));

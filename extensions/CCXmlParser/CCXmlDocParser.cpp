@@ -4,6 +4,7 @@
 #include "cocoa/CCArray.h"
 #include "platform/CCCommon.h"
 #include "platform/CCFileUtils.h"
+#include "support/CCFailedContent.h"
 #include "support/ccLoaderLimits.h"
 
 namespace stage2d {
@@ -12,7 +13,7 @@ namespace extension {
 CCXmlDocParser::CCXmlDocParser(CCXmlElemParser* root, CCObject* global)
     : m_pParserStack(CCArray::createWithCapacity(4)), m_pGlobal(global),
       m_pParseGlobal(dynamic_cast<CCXmlParseGlobal*>(global)), m_pInnerDocParser(nullptr),
-      m_bPropsInUse(false)
+      m_bPropsInUse(false), m_bFailedBefore(false), m_bFailedOnItsOwn(false)
 {
     m_pParserStack->retain();
     if (root) {
@@ -91,6 +92,8 @@ thread_local unsigned int s_docReadNesting = 0;
 bool CCXmlDocParser::ParseDoc(const char* path)
 {
     const char* file = path ? path : "";
+    m_bFailedBefore = false;
+    m_bFailedOnItsOwn = false;
     if (s_docReadNesting >= kDocumentMaxNesting) {
         CCLog("CCXmlDocParser: %s would be read inside %u other documents; not read", file, s_docReadNesting);
         return false;
@@ -106,9 +109,19 @@ bool CCXmlDocParser::ParseDoc(const char* path)
     if (CCXmlParseGlobal* global = ParseGlobal()) {
         global->SetDocPath(file);
     }
-    const bool ok = parser.parse(file);
-    if (!ok) {
+    // A document that did not read or parse is not read again for the run
+    // until the file changes, however often it is named: its lines were said
+    // when it failed.
+    CCFailedContent document("document", CCFileUtils::sharedFileUtils()->fullPathForFilename(file));
+    m_bFailedBefore = document.failedBefore();
+    m_bFailedOnItsOwn = m_bFailedBefore;
+    const bool ok = !m_bFailedBefore && parser.parse(file);
+    if (!ok && !m_bFailedBefore) {
         CCLog("文件 %s 解析失败", file);
+        // remembered unless a refusal or a missing file failed it
+        const uint64_t met = CCFailedContent::failuresMet();
+        document.failed(nullptr);
+        m_bFailedOnItsOwn = CCFailedContent::failuresMet() != met;
     }
     ParseEnd();
     return ok;

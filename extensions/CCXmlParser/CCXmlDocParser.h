@@ -28,6 +28,14 @@ public:
     // be opened or the file is missing, empty or not well-formed; the root
     // parser still ends in the latter cases.
     bool ParseDoc(const char* path);
+    // Whether the last ParseDoc refused a document that failed before as it
+    // is now (support/CCFailedContent.h): nothing was read or said, and its
+    // reader says nothing more of it either.
+    bool FailedBefore() const { return m_bFailedBefore; }
+    // Whether the last ParseDoc failed for the file's own fault, remembered
+    // for the run (then or before): a making need not note it as well, and
+    // whoever names it again meets it as failed before.
+    bool FailedOnItsOwn() const { return m_bFailedOnItsOwn; }
     // Whether the file lookup finds the document at `path`. A missing one is
     // named once, as other missing files are (`<what> not found: "<path>"`),
     // so that its reader says nothing more of it.
@@ -66,6 +74,8 @@ private:
     // own.
     CCPropList m_props;
     bool m_bPropsInUse;
+    bool m_bFailedBefore;
+    bool m_bFailedOnItsOwn;
 };
 
 // The reading of a document a making names (support/CCCostBudget.h): read

@@ -8,6 +8,7 @@
 #include "platform/CCFileUtils.h"
 #include "shaders/ccGLStateCache.h"
 #include "support/CCCostBudget.h"
+#include "support/CCFailedContent.h"
 #include "support/ccLoaderLimits.h"
 #include "support/ccUtils.h"
 #include "support/zip_support/ZipUtils.h"
@@ -213,12 +214,18 @@ void CCTexturePVR::reset()
 
 bool CCTexturePVR::initWithContentsOfFile(const char* path)
 {
-    FileBytes file;
-    if (path) {
-        readPVRFile(path, &file);
+    // A file that did not read or decode is not read again for the run
+    // until it changes, however often it is named.
+    CCFailedContent failed("compressed picture", path ? path : "");
+    if (!path || failed.failedBefore()) {
+        release();
+        return false;
     }
+    FileBytes file;
+    readPVRFile(path, &file);
     if (file.length < 0 || !file.data || static_cast<unsigned long>(file.length) < kPVRHeaderLength ||
         static_cast<unsigned long>(file.length) > UINT32_MAX) {
+        failed.failed("does not read");
         release();
         return false;
     }
@@ -228,8 +235,12 @@ bool CCTexturePVR::initWithContentsOfFile(const char* path)
     reset();
 
     const unsigned int length = static_cast<unsigned int>(file.length);
-    const bool ok =
-        (unpackPVRv2Data(file.data, length) || unpackPVRv3Data(file.data, length)) && createGLTexture();
+    const bool unpacked = unpackPVRv2Data(file.data, length) || unpackPVRv3Data(file.data, length);
+    if (!unpacked) {
+        failed.failed("does not decode");
+    }
+    // a texture the driver does not make is not the file's failure
+    const bool ok = unpacked && createGLTexture();
 
     // The level records pointed into the file data.
     for (CCPVRMipmap& mipmap : m_asMipmaps) {

@@ -10,6 +10,7 @@
 #include "cocoa/CCDictionary.h"
 #include "cocoa/CCString.h"
 #include "platform/CCFileUtils.h"
+#include "support/CCFailedContent.h"
 #include "support/CCSaturate.h"
 #include "support/base64.h"
 #include "support/ccLoaderLimits.h"
@@ -346,7 +347,19 @@ bool CCTMXMapInfo::parseXMLFile(const char* xmlFilename)
         return false;
     }
     parser.setDelegator(this);
-    return parser.parse(CCFileUtils::sharedFileUtils()->fullPathForFilename(xmlFilename).c_str()) && !m_bRefused;
+    // A map that did not read or parse is not read again for the run until
+    // the file changes (one refused for a tileset it names is, as that may
+    // change).
+    const std::string path = CCFileUtils::sharedFileUtils()->fullPathForFilename(xmlFilename);
+    CCFailedContent map("tile map", path);
+    if (map.failedBefore()) {
+        return false;
+    }
+    if (!parser.parse(path.c_str())) {
+        map.failed("does not parse");
+        return false;
+    }
+    return !m_bRefused;
 }
 
 bool CCTMXMapInfo::parseXMLString(const char* xmlString)

@@ -22,6 +22,7 @@
 #include "CCAnimation/CCATimeLine.h"
 #include "CCAnimation/CCATimeLineManager.h"
 #include "CCLReader/CCNodeManager.h"
+#include "CCModel/CCModelManager.h"
 #include "LayoutTestSupport.h"
 #include "particle_nodes/CCParticleSystemQuad.h"
 #include "sprite_nodes/CCSprite.h"
@@ -30,6 +31,7 @@
 #include "support/SchedulerUpdate.h"
 #include "textures/CCTexture2D.h"
 #include "textures/CCTextureCache.h"
+#include "tilemap_parallax_nodes/CCTMXTiledMap.h"
 
 using namespace stage2d;
 using namespace stage2d::extension;
@@ -71,6 +73,11 @@ uint64_t residentKilobytes(const char* field)
     }
     return 0;
 }
+
+// A tile map of no layers.
+const char* const kFixedTileMap =
+    "<map version=\"1.0\" orientation=\"orthogonal\" width=\"1\" height=\"1\" tilewidth=\"8\" tileheight=\"8\">"
+    "</map>";
 
 class LayoutFailedFilesCost : public stage2d_test::LayoutTest {
 protected:
@@ -214,6 +221,77 @@ TEST_F(LayoutFailedFilesCost, AFileThatFailsIsPaidForOnceWhoeverNamesItAndHoweve
             }
             stage->release();
         }
+    }
+}
+
+// Each other kind of file a layout or a script names that can fail on its
+// own: a layout, a time line and a model that are broken XML, a layout whose
+// sub-layout is broken XML (made with the layout cache off, so each making
+// reads it), a PVR whose level is wider than any picture, and a tile map that
+// is broken XML. Named ten times a frame for five frames: the first naming
+// reads it and says its lines, the later ones read nothing of it and say
+// nothing; fixed on disk, it is read again and made.
+TEST_F(LayoutFailedFilesCost, EachKindOfFileThatFailsIsReadOnceUntilItIsFixed)
+{
+    CCNodeManager* layouts = CCNodeManager::SharedManager();
+    const std::string outer = "<UI><Node inherit=\"sub\"/></UI>";
+    const struct {
+        const char* name;
+        std::string broken;
+        std::string fixed;
+        std::function<bool(const std::string& name)> made;
+        // the bytes a naming reads of other files
+        size_t otherBytes;
+    } kinds[] = {
+        {"broken.xml", "<UI><Node></UI>", "<UI><Node/></UI>",
+         [&](const std::string& name) { return layouts->CreateNode(name, parent(), nullptr) != nullptr; }, 0},
+        {"sub.xml", "<UI><Node></UI>", "<UI><Node tag=\"7\"/></UI>",
+         [&](const std::string&) {
+             layouts->EnableCache(false);
+             CCNode* made = layouts->CreateNode("outer.xml", parent(), nullptr);
+             layouts->EnableCache(true);
+             return made && made->getTag() == 7;
+         },
+         outer.size()},
+        {"line.xml", "<Root fps=\"60\"><TimeLine>", "<Root fps=\"60\"><TimeLine duration=\"1\"/></Root>",
+         [](const std::string& name) {
+             return CCATimeLineManager::SharedManager()->CreateTimeLineClass(name, nullptr) != nullptr;
+         },
+         0},
+        {"model.xml", "<Root><Model>", "<Root><Model name=\"m\"/></Root>",
+         [](const std::string& name) { return CCModelManager::SharedManager()->CreateModel(name) != nullptr; }, 0},
+        {"wide.pvr", hostile::pvrTooWide(), hostile::pvrTooWide(8, 8),
+         [](const std::string& name) { return CCSprite::create(name.c_str()) != nullptr; }, 0},
+        {"map.tmx", "<map version=\"1.0\"", kFixedTileMap,
+         [](const std::string& name) { return CCTMXTiledMap::create(name.c_str()) != nullptr; }, 0},
+    };
+    file("outer.xml", outer);
+    // as the other tests left them: none of these names is cached
+    layouts->ClearAllCache();
+    CCATimeLineManager::SharedManager()->ClearAllCache();
+    for (const auto& k : kinds) {
+        SCOPED_TRACE(k.name);
+        file(k.name, k.broken);
+        const std::string name = k.name;
+        for (int n = 0; n < 5; ++n) {
+            SCOPED_TRACE("frame " + std::to_string(n + 1));
+            const Frame fr = frame(name, [&] {
+                for (int i = 0; i < 10; ++i) {
+                    EXPECT_FALSE(k.made(name));
+                }
+            });
+            const size_t other = 10 * k.otherBytes;
+            if (n == 0) {
+                EXPECT_LE(fr.work.files.bytes, k.broken.size() + other) << "read once\n" << fr.log;
+                EXPECT_GE(fr.lines, 1) << fr.log;
+                EXPECT_LE(fr.lines, 2) << "said by its first naming only\n" << fr.log;
+            } else {
+                EXPECT_LE(fr.work.files.bytes, other) << "not read again";
+                EXPECT_EQ("", fr.log) << "nothing said of it, nor of what named it";
+            }
+        }
+        file(k.name, k.fixed);
+        EXPECT_TRUE(k.made(name)) << "read again, and made";
     }
 }
 

@@ -1,6 +1,7 @@
 #include <new>
 
 #include "extensions/CCModel/ModelTestSupport.h"
+#include "support/FileWork.h"
 #include "support/HostileDocuments.h"
 #include "support/ccLoaderLimits.h"
 
@@ -438,6 +439,30 @@ TEST_F(ModelTest, BadFilesAndComponentsAreReportedAndSkipped)
     EXPECT_TRUE(log.contains("Nope"));
     EXPECT_TRUE(m->GetComponent("ok"));
     EXPECT_EQ(nullptr, m->GetComponent("p"));
+}
+
+// A model whose panel's layout is broken XML, made over and over (a frame
+// timer's): the layout's failure is said by the first making only; the
+// later ones read nothing and say nothing, of the layout or of the panel.
+TEST_F(ModelTest, APanelWhoseLayoutFailedIsSaidOnce)
+{
+    file("broken_panel.xml", "<UI><Node></UI>");
+    file("hud.xml", R"(<Root><Model name="hud"><Components><UI name="panel" type="broken_panel"/></Components>
+        </Model></Root>)");
+    for (int n = 0; n < 3; ++n) {
+        SCOPED_TRACE(n);
+        LogCapture log;
+        const stage2d::test::FileWork before = stage2d::test::fileWorkNow();
+        CCModel* m = manager()->CreateModel("hud");
+        ASSERT_TRUE(m);
+        EXPECT_EQ(nullptr, m->GetComponent("panel"));
+        if (n == 0) {
+            EXPECT_TRUE(log.contains("broken_panel.xml")) << log.joined();
+        } else {
+            EXPECT_EQ(0u, stage2d::test::fileWorkSince(before).files.bytes) << "nothing read again";
+            EXPECT_TRUE(log.all().empty()) << log.joined();
+        }
+    }
 }
 
 TEST_F(ModelTest, LayoutComponentsInstanceOnceAndLetGoOnDeactivation)
