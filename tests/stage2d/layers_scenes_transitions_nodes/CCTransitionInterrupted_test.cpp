@@ -161,6 +161,33 @@ protected:
         return t;
     }
 
+    // A switch a handler asks for, and what it makes of `model`, the stack
+    // the calls are to leave.
+    struct Action {
+        const char* name;
+        std::function<void()> ask;
+    };
+    std::vector<Action> switchesOf(std::vector<std::string>& model)
+    {
+        return {
+            { "pops",
+              [&model, this] {
+                  model.pop_back();
+                  director->popScene();
+              } },
+            { "replaces",
+              [&model, this] {
+                  model.back() = "Z";
+                  director->replaceScene(scene("Z"));
+              } },
+            { "pops to the root",
+              [&model, this] {
+                  model.resize(1);
+                  director->popToRootScene();
+              } },
+        };
+    }
+
     void watch(const std::string& name, CCObject* object)
     {
         watched.push_back({ name, object, DeathWatch::attach(object) });
@@ -722,27 +749,7 @@ TEST_F(SwitchTest, ASwitchFromAnExitOrCleanupHandlerDuringASwitchIsOrderedAfterI
 {
     // the stack the sequence is to leave, as the calls change it
     std::vector<std::string> model;
-    struct Action {
-        const char* name;
-        std::function<void()> ask;
-    };
-    const std::vector<Action> actions = {
-        { "pops",
-          [&] {
-              model.pop_back();
-              director->popScene();
-          } },
-        { "replaces",
-          [&] {
-              model.back() = "Z";
-              director->replaceScene(scene("Z"));
-          } },
-        { "pops to the root",
-          [&] {
-              model.resize(1);
-              director->popToRootScene();
-          } },
-    };
+    const std::vector<Action> actions = switchesOf(model);
     auto in = [this](const SwitchKind* k, const std::string& name) -> CCScene* {
         return k ? static_cast<CCScene*>(transition(*k, scene(name), "T")) : scene(name);
     };
@@ -845,27 +852,7 @@ TEST_F(SwitchTest, ASwitchFromAnExitOrCleanupHandlerDuringASwitchIsOrderedAfterI
 TEST_F(SwitchTest, ASwitchFromAHandlerInsideANestedTransitionsEndIsOrderedAfterIt)
 {
     std::vector<std::string> model;
-    struct Action {
-        const char* name;
-        std::function<void()> ask;
-    };
-    const std::vector<Action> actions = {
-        { "pops",
-          [&] {
-              model.pop_back();
-              director->popScene();
-          } },
-        { "replaces",
-          [&] {
-              model.back() = "Z";
-              director->replaceScene(scene("Z"));
-          } },
-        { "pops to the root",
-          [&] {
-              model.resize(1);
-              director->popToRootScene();
-          } },
-    };
+    const std::vector<Action> actions = switchesOf(model);
     auto kind = [](const char* name) -> const SwitchKind& {
         for (const SwitchKind& k : everyTransitionKind()) {
             if (std::string(k.name) == name) {
