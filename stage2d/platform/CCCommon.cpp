@@ -5,7 +5,7 @@
 #include <cstring>
 #include <string>
 
-#include "platform/linux/CCStandardStreams.h"
+#include "platform/CCStandardStreams.h"
 
 NS_CC_BEGIN
 

@@ -5,7 +5,7 @@
 #include <cstdlib>
 
 #include "CCScheduler.h"
-#include "platform/linux/CCStandardStreams.h"
+#include "platform/CCStandardStreams.h"
 
 NS_CC_BEGIN
 
