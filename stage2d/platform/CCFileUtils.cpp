@@ -362,6 +362,14 @@ void CCFileUtils::notifyMissingFile(const char* what, const char* name, const st
     if (!s_bPopupNotify || !name || !*name || isFileExist(fullPath)) {
         return;
     }
+    notifyMissing(what, name);
+}
+
+void CCFileUtils::notifyMissing(const char* what, const char* name)
+{
+    if (!s_bPopupNotify || !name || !*name) {
+        return;
+    }
     // loaders of sounds may run on their own threads
     static std::mutex s_lock;
     static std::set<std::string> s_named;

@@ -74,6 +74,9 @@ public:
     // once). Nothing while popup notify is off, as it is for a caller trying
     // a name it can do without.
     void notifyMissingFile(const char* what, const char* name, const std::string& fullPath);
+    // The same line for a thing of content other than a file that is not
+    // there (a sprite frame a name asks for), once per name.
+    static void notifyMissing(const char* what, const char* name);
 
     virtual bool init();
 

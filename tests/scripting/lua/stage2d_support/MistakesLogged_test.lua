@@ -130,3 +130,21 @@ test("the warnings of a misspelt layout element are headed once by its file and 
     T.eq(lines[18], "Stage2d: element <LabelTTF> has an unknown attribute colr", all)
     T.eq(#lines, 18, all)
 end)
+
+test("a sprite frame the game names that is not in the cache is logged once, by the name asked for", function()
+    CCFileUtils:sharedFileUtils():addSearchPath(T.scriptDir() .. "bindings/fixtures")
+    CCSpriteFrameCache:sharedSpriteFrameCache():addSpriteFramesWithFile("sheet.plist")
+    T.writefile(dir .. "ui/tiles.xml", [[
+<UI><Node><Childs><Sprite id="tile"><Frame file="tile0" sheet="sheet.plist"/></Sprite></Childs></Node></UI>]])
+    local lines = T.logged(function()
+        for _ = 1, 3 do -- asked every frame, say
+            T.eq(CCSprite:createWithSpriteFrameName("tile0O"), nil, "a misspelt frame")
+            T.ok(CCNodeManager:SharedManager():CreateNode("ui/tiles"), "the layout")
+        end
+        T.ok(CCSprite:createWithSpriteFrameName("tile00"), "the frame as it is")
+    end)
+    local all = table.concat(lines, "\n")
+    T.eq(count(lines, 'sprite frame not found: "tile0O"'), 1, "from a script:\n" .. all)
+    T.eq(count(lines, 'sprite frame not found: "tile0"'), 1, "from a layout:\n" .. all)
+    T.eq(#lines, 2, all)
+end)
