@@ -237,6 +237,11 @@ void CCFileUtils::forgetChangedNames()
         m_fullPathCache.clear();
         return;
     }
+    // (most components are told apart by their length alone, at no cost)
+    std::set<size_t> lengths;
+    for (const std::string& name : changed) {
+        lengths.insert(name.size());
+    }
     for (auto entry = m_fullPathCache.begin(); entry != m_fullPathCache.end();) {
         const std::string& path = entry->second;
         bool through = false;
@@ -245,7 +250,8 @@ void CCFileUtils::forgetChangedNames()
             if (slash == std::string::npos) {
                 slash = path.size();
             }
-            through = slash > from && changed.count(path.substr(from, slash - from)) > 0;
+            through =
+                slash > from && lengths.count(slash - from) > 0 && changed.count(path.substr(from, slash - from)) > 0;
             from = slash + 1;
         }
         entry = through ? m_fullPathCache.erase(entry) : std::next(entry);
