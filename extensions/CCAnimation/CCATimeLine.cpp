@@ -291,7 +291,7 @@ void CCATimeLine::AddChild(CCATimeLine* child)
     }
     for (const CCATimeLine* line = this; line; line = line->m_pParent) {
         if (line == child) {
-            CCLog("CCATimeLine::AddChild %s 不能成为自己的子TimeLine", child->m_strName.c_str());
+            CCLog("CCATimeLine::AddChild: %s cannot be a child TimeLine of itself", child->m_strName.c_str());
             return;
         }
     }

@@ -65,12 +65,12 @@ void CCATimeLineClass::HandlerProp::Apply(CCObject* target, CCObject* param)
     }
     CCScriptBind* bind = bindOf(param);
     if (!bind) {
-        CCLog("时间轴没有创建脚本绑定，无法获取绑定函数 %s", m_strName.c_str());
+        CCLog("the time line has no script binding: cannot get the bound function %s", m_strName.c_str());
         return;
     }
     const int handler = bind->GetFunction(m_strName);
     if (handler == 0) {
-        CCLog("时间轴无法获取绑定函数 %s", m_strName.c_str());
+        CCLog("the time line's script binding has no function %s", m_strName.c_str());
         return;
     }
     observe(timeLine, bind, handler, "Enter");
@@ -100,7 +100,8 @@ void CCATimeLineClass::BinderProp::Apply(CCObject* target, CCObject* param)
 
 void CCATimeLineClass::EmbedClassProp::Apply(CCObject* target, CCObject* param)
 {
-    BindEmbedClass(bindOf(param), "CCATimeLineClass", "时间轴没有创建脚本绑定，无法绑定嵌入类 %s");
+    BindEmbedClass(bindOf(param), "CCATimeLineClass",
+                   "the time line has no script binding: cannot bind the embedded class %s");
 }
 
 // ------------------------------------------------------------ class
@@ -133,7 +134,7 @@ void CCATimeLineClass::SetInherit(CCATimeLineClass* pInherit)
     // Instancing walks the chain: it must end.
     for (const CCATimeLineClass* cls = pInherit; cls; cls = cls->m_pInherit) {
         if (cls == this) {
-            CCLog("CCATimeLineClass::SetInherit 继承形成循环，已忽略");
+            CCLog("CCATimeLineClass::SetInherit: the inheritance forms a cycle; ignored");
             return;
         }
     }

@@ -163,7 +163,7 @@ CCATimeLineClass* CCATimeLineManager::CreateTimeLineClass(const std::string& fil
     }
     std::vector<std::string>& reading = filesBeingRead();
     if (std::find(reading.begin(), reading.end(), path) != reading.end()) {
-        CCLog("动画文件 %s 循环继承", path.c_str());
+        CCLog("the animation file %s inherits in a cycle", path.c_str());
         return nullptr;
     }
     // Read once a making, root or none (a file of embeds only is named as
@@ -187,7 +187,7 @@ CCATimeLineClass* CCATimeLineManager::CreateTimeLineClass(const std::string& fil
     }
     if (!ok) {
         if (!docReader->FailedBefore()) {
-            CCLog("加载动画文件 %s 失败", path.c_str());
+            CCLog("loading the animation file %s failed", path.c_str());
         }
         // noted for the making only when the run does not remember it
         if (!docReader->FailedOnItsOwn()) {
@@ -253,7 +253,7 @@ void CCATimeLineManager::RunTimeLine(CCATimeLine* timeLine, bool reset)
         return;
     }
     if (timeLine->GetParent()) {
-        CCLog("CCATimeLineManager::RunTimeLine 只有最顶级的TimeLine才能播放");
+        CCLog("CCATimeLineManager::RunTimeLine: only a top-level TimeLine can be played");
         return;
     }
     if (timeLine->IsPlay()) {

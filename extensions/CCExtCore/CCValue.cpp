@@ -406,7 +406,7 @@ char CCValueManager::ValueTypeFromString(const std::string& name)
             return static_cast<char>(entry.first);
         }
     }
-    CCLog("CCValueManager::ValueTypeFromString 找不到Value类型 %s", name.c_str());
+    CCLog("CCValueManager::ValueTypeFromString: no value type %s", name.c_str());
     return EValueType_Int;
 }
 

@@ -130,7 +130,7 @@ void CCLProgressTimerElemParser::ParseProp(CCProp& prop)
         } else if (value == "bar") {
             cls->AddTypeProp(kCCProgressTimerTypeBar);
         } else {
-            CCLog("ProgressTimer元素无效的progressType类型 %s", value.c_str());
+            CCLog("ProgressTimer element: invalid progressType %s", value.c_str());
         }
     } else if (name == "percent") {
         cls->AddPercentageProp(ParseFloat(value));

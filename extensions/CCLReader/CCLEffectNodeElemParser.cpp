@@ -19,7 +19,7 @@ void CCOutlineSpriteClass::OutlineWidthProp::Apply(CCObject* target, CCObject* p
         return;
     }
     if (!(m_fWidth > 0)) {
-        CCLog("OutlineSprite元素的olWidth %f 必须大于0，已忽略", m_fWidth);
+        CCLog("OutlineSprite element: olWidth %f must be greater than 0; ignored", m_fWidth);
         return;
     }
     sprite->SetOutlineWidth(m_fWidth);
@@ -70,7 +70,7 @@ CCNode* CCMotionStreakClass::CreateNode()
             : CCMotionStreak::create(m_fFade, m_fMinSeg, m_fStroke, m_color, m_strTextureFile.c_str());
     if (!streak) {
         // a fade that is not above 0: the streak is left out with its subtree
-        CCLog("MotionStreak元素无法创建 (fade %f)", m_fFade);
+        CCLog("MotionStreak element cannot be made (fade %f)", m_fFade);
     }
     return streak;
 }

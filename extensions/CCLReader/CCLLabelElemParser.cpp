@@ -19,7 +19,7 @@ bool CCLabelBMFontClass::IsFntFileLoadable(const std::string& file)
     if (config && CCTextureCache::sharedTextureCache()->addImage(config->getAtlasName().c_str())) {
         return true;
     }
-    CCLog("字体文件 %s 无法加载，已忽略", file.c_str());
+    CCLog("the font file %s cannot be loaded; ignored", file.c_str());
     return false;
 }
 
@@ -325,7 +325,8 @@ void CCLLabelTTFElemParser::EndDimElement(const std::string& name, CCXmlElemPars
     const CCSize dim = size->GetSize();
     if (!(dim.width >= 0.0f && dim.width <= kLayoutMaxTextBoxSide && dim.height >= 0.0f &&
           dim.height <= kLayoutMaxTextBoxSide)) {
-        CCLog("元素<%s>的子元素 Dim 取值 %f, %f 无效，已忽略", GetElemName().c_str(), dim.width, dim.height);
+        CCLog("element <%s>: child element Dim has the invalid value %f, %f; ignored", GetElemName().c_str(), dim.width,
+              dim.height);
         return;
     }
     cls->AddDimensionsProp(dim);

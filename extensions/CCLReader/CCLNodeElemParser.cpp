@@ -58,7 +58,8 @@ namespace {
 
 void logInvalidValue(const std::string& elem, const CCProp& prop)
 {
-    CCLog("元素<%s>的属性 %s 取值 %s 无效，已忽略", elem.c_str(), prop.m_strName.c_str(), prop.m_strValue.c_str());
+    CCLog("element <%s>: attribute %s has the invalid value %s; ignored", elem.c_str(), prop.m_strName.c_str(),
+          prop.m_strValue.c_str());
 }
 
 } // namespace
@@ -94,7 +95,7 @@ bool CCLNodeElemParser::ParseFloatInRange(const std::string& elemName, const CCP
 ccColor3B CCLNodeElemParser::ParseColor(const std::string& text)
 {
     if (text.size() < 6) {
-        CCLog("颜色值 %s 不足6位，缺少的分量按0处理", text.c_str());
+        CCLog("the colour value %s has fewer than 6 digits; the missing components are taken as 0", text.c_str());
     }
     unsigned char parts[3] = {0, 0, 0};
     for (size_t i = 0; i < 3; ++i) {

@@ -46,7 +46,8 @@ CCNode* CCParticleSystemClass::CreateNode()
         if (CCFailedContent::failuresMet() == failuresBefore &&
             !CCCostBudget::noted(kParticleFileSaid, m_strParticleFile)) {
             CCCostBudget::note(kParticleFileSaid, m_strParticleFile);
-            CCLog("粒子文件 %s 加载失败，改为创建空的粒子系统", m_strParticleFile.c_str());
+            CCLog("the particle file %s failed to load; an empty particle system is made instead",
+                  m_strParticleFile.c_str());
         }
     }
     return CreateWithTotal(m_uTotalParticles);

@@ -193,7 +193,7 @@ void CCLUIElemParser::EndChildNodeElement(const std::string& name, CCXmlElemPars
     }
     if (global->GetRootNode()) {
         // The first root stays; reading goes on.
-        CCLog("UI 只能有一个根元素");
+        CCLog("a UI has only one root element; the later ones are ignored");
         return;
     }
     global->SetRootNode(nodeParser->GetNodeClass());

@@ -34,14 +34,14 @@ void CCRichLabelClass::DelegateProp::Apply(CCObject* target, CCObject* param)
     }
     CCScriptBind* bind = CCNodeCreateParam::BindOf(param);
     if (!param || (!bind && !m_strName.empty())) {
-        CCLog("没有创建脚本绑定，无法获取绑定函数 %s", m_strName.c_str());
+        CCLog("no script binding was made: cannot get the bound function %s", m_strName.c_str());
         return;
     }
     int handler = 0;
     if (!m_strName.empty()) {
         handler = bind->GetFunction(m_strName);
         if (!handler) {
-            CCLog("无法获取绑定函数 %s", m_strName.c_str());
+            CCLog("the script binding has no function %s", m_strName.c_str());
         }
     }
     if (CCScriptExtend* extend = CCScriptExtend::SharedScriptExtend()) {
@@ -180,7 +180,7 @@ void CCLRichLabelElemParser::EndDimElement(const std::string& name, CCXmlElemPar
     auto inRange = [](float v) { return std::fabs(v) <= kLayoutMaxTextBoxSide; };
     if (!(inRange(dim.m_width.m_fScale) && inRange(dim.m_width.m_fOffset) && inRange(dim.m_height.m_fScale) &&
           inRange(dim.m_height.m_fOffset))) {
-        CCLog("元素<%s>的子元素 Dim 取值 %g%%%+g, %g%%%+g 无效，已忽略", GetElemName().c_str(),
+        CCLog("element <%s>: child element Dim has the invalid value %g%%%+g, %g%%%+g; ignored", GetElemName().c_str(),
               dim.m_width.m_fScale * 100.0, dim.m_width.m_fOffset, dim.m_height.m_fScale * 100.0,
               dim.m_height.m_fOffset);
         return;

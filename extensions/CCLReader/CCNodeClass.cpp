@@ -166,7 +166,7 @@ bool CCNodeClass::GetScriptFunction(CCObject* param, const std::string& name, in
 {
     CCScriptBind* bind = CCNodeCreateParam::BindOf(param);
     if (!bind) {
-        CCLog("没有创建脚本绑定，无法获取绑定函数 %s", name.c_str());
+        CCLog("no script binding was made: cannot get the bound function %s", name.c_str());
         return false;
     }
     handler = bind->GetFunction(name);
@@ -230,7 +230,8 @@ void CCNodeClass::RelativeContentSizeProp::Apply(CCObject* target, CCObject* par
 
 void CCNodeClass::EmbedClassProp::Apply(CCObject* target, CCObject* param)
 {
-    BindEmbedClass(CCNodeCreateParam::BindOf(param), "CCNodeClass", "节点没有创建脚本绑定，无法绑定嵌入类 %s");
+    BindEmbedClass(CCNodeCreateParam::BindOf(param), "CCNodeClass",
+                   "the node has no script binding: cannot bind the embedded class %s");
 }
 
 CCSpriteFrame* CCNodeClass::SpriteFramePropBase::CreateSpriteFrame()
@@ -283,7 +284,7 @@ void CCNodeClass::SetInherit(CCNodeClass* base)
 {
     for (const CCNodeClass* cls = base; cls; cls = cls->m_pInherit) {
         if (cls == this) {
-            CCLog("CCNodeClass::SetInherit 继承形成循环，已忽略");
+            CCLog("CCNodeClass::SetInherit: the inheritance forms a cycle; ignored");
             return;
         }
     }

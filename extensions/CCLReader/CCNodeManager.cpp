@@ -109,7 +109,7 @@ CCNodeClass* CCNodeManager::CreateNodeClass(const std::string& path, CCLReader* 
         }
     }
     if (m_reading.count(file)) {
-        CCLog("界面文件 %s 循环继承", file.c_str());
+        CCLog("the layout file %s inherits in a cycle", file.c_str());
         return nullptr;
     }
     // Read once a making, root or none (a file of embeds only is named as
@@ -133,7 +133,7 @@ CCNodeClass* CCNodeManager::CreateNodeClass(const std::string& path, CCLReader* 
     }
     if (!ok) {
         if (!docReader->FailedBefore()) {
-            CCLog("加载界面文件 %s 失败", file.c_str());
+            CCLog("loading the layout file %s failed", file.c_str());
         }
         // noted for the making only when the run does not remember it
         if (!docReader->FailedOnItsOwn()) {

@@ -160,7 +160,7 @@ void CCModel::AddChild(CCModel* child)
     }
     for (CCModel* model = this; model; model = model->m_pParent) {
         if (model == child) {
-            CCLog("CCModel::AddChild 不能添加自身或祖先模块 %s", child->m_strName.c_str());
+            CCLog("CCModel::AddChild: cannot add the model itself or an ancestor: %s", child->m_strName.c_str());
             return;
         }
     }
@@ -534,7 +534,7 @@ void CCModelClass::InheritModel(CCModel* model)
             model->AddComponent(component);
         } else if (CCFailedContent::failuresMet() == failuresBefore) {
             // (a file of its own that failed was said once for the run)
-            CCLog("创建模块 %s 的组件 %s 失败", model->GetName().c_str(), element->getStrKey());
+            CCLog("making the component %s of the model \"%s\" failed", element->getStrKey(), model->GetName().c_str());
         }
     }
     if (m_pInherit) {
@@ -545,7 +545,7 @@ void CCModelClass::InheritModel(CCModel* model)
     {
         CCModelComponent* component = model->GetComponent(element->getKey());
         if (!component) {
-            CCLog("找不到组件 %s，无法应用参数", element->getStrKey());
+            CCLog("component not found: %s; its parameters are not applied", element->getStrKey());
             continue;
         }
         static_cast<CCModelComponentClass*>(element->getObject())->ApplyComponentProps(component);
@@ -561,7 +561,7 @@ void CCModelClass::SetInherit(CCModelClass* base)
 {
     for (const CCModelClass* cls = base; cls; cls = cls->m_pInherit) {
         if (cls == this) {
-            CCLog("CCModelClass::SetInherit 继承形成循环，已忽略");
+            CCLog("CCModelClass::SetInherit: the inheritance forms a cycle; ignored");
             return;
         }
     }

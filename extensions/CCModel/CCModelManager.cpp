@@ -111,7 +111,7 @@ CCModelClass* CCModelManager::CreateModelClass(const std::string& path, CCMReade
         }
     }
     if (m_reading.count(file)) {
-        CCLog("模块文件 %s 循环继承", file.c_str());
+        CCLog("the model file %s inherits in a cycle", file.c_str());
         return nullptr;
     }
     CCObject* read = nullptr;
@@ -133,7 +133,7 @@ CCModelClass* CCModelManager::CreateModelClass(const std::string& path, CCMReade
     }
     if (!ok) {
         if (!docReader->FailedBefore()) {
-            CCLog("加载模块文件 %s 失败", file.c_str());
+            CCLog("loading the model file %s failed", file.c_str());
         }
         // noted for the making only when the run does not remember it
         if (!docReader->FailedOnItsOwn()) {
@@ -159,7 +159,7 @@ CCModel* CCModelManager::CreateModel(const std::string& path)
     if (!cls) {
         // a file that failed on its own was said once for the run
         if (CCFailedContent::failuresMet() == failuresBefore) {
-            CCLog("无法创建模块类 %s", path.c_str());
+            CCLog("cannot make the model class %s", path.c_str());
         }
         return nullptr;
     }

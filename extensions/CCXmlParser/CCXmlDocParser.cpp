@@ -47,7 +47,7 @@ bool CCXmlDocParser::ParseBegin()
 {
     m_pInnerDocParser = nullptr;
     if (m_pParserStack->count() != 1) {
-        CCLog("没有设置根处理元素，请先调用SetRootElemParser设置");
+        CCLog("no root element parser is set; call SetRootElemParser first");
         return false;
     }
     CCXmlParseGlobal* global = ParseGlobal();
@@ -71,9 +71,9 @@ void CCXmlDocParser::ParseEnd()
     if (m_pParserStack->count() > 1) {
         CCXmlParseGlobal* global = ParseGlobal();
         if (global && !global->GetDocPath().empty()) {
-            CCLog("解析文件(%s)根元素未正常结束", global->GetDocPath().c_str());
+            CCLog("parsing the file (%s): the root element did not end properly", global->GetDocPath().c_str());
         } else {
-            CCLog("解析xml根元素未正常结束");
+            CCLog("parsing xml: the root element did not end properly");
         }
         RemoveChildElemParser();
     }
@@ -117,7 +117,7 @@ bool CCXmlDocParser::ParseDoc(const char* path)
     m_bFailedOnItsOwn = m_bFailedBefore;
     const bool ok = !m_bFailedBefore && parser.parse(file);
     if (!ok && !m_bFailedBefore) {
-        CCLog("文件 %s 解析失败", file);
+        CCLog("the file %s failed to parse", file);
         // remembered unless a refusal or a missing file failed it
         const uint64_t met = CCFailedContent::failuresMet();
         document.failed(nullptr);
@@ -186,7 +186,7 @@ void CCXmlDocParser::RemoveChildElemParser()
 void CCXmlDocParser::startElement(void* ctx, const char* name, const char** atts)
 {
     if (m_pParserStack->count() == 0) {
-        CCLog("没有设置根元素处理器，或已超过根元素结尾, <%s>", name ? name : "");
+        CCLog("no root element parser is set, or the root element has ended: <%s>", name ? name : "");
         return;
     }
     if (m_pInnerDocParser) {
@@ -217,7 +217,7 @@ void CCXmlDocParser::startElement(void* ctx, const char* name, const char** atts
 void CCXmlDocParser::textHandler(void* ctx, const char* s, int len)
 {
     if (m_pParserStack->count() == 0) {
-        CCLog("没有设置根元素处理器，或已超过根元素结尾");
+        CCLog("no root element parser is set, or the root element has ended");
         return;
     }
     if (m_pInnerDocParser) {
@@ -230,7 +230,7 @@ void CCXmlDocParser::textHandler(void* ctx, const char* s, int len)
 void CCXmlDocParser::endElement(void* ctx, const char* name)
 {
     if (m_pParserStack->count() == 0) {
-        CCLog("没有设置根元素处理器，或已超过根元素结尾, </%s>", name ? name : "");
+        CCLog("no root element parser is set, or the root element has ended: </%s>", name ? name : "");
         return;
     }
     if (m_pInnerDocParser) {
@@ -251,11 +251,11 @@ void CCXmlDocParser::endElement(void* ctx, const char* name)
     // from here on.
     const std::string& startName = top->m_strElemName;
     if (startName != elemName) {
-        CCLog("元素<%s>中读取到无效的元素结尾</%s>", startName.c_str(), elemName);
+        CCLog("element <%s>: invalid element end </%s>", startName.c_str(), elemName);
         return;
     }
     if (m_pParserStack->count() < 2) {
-        CCLog("读取到无效的根元素结尾</%s>", elemName);
+        CCLog("invalid root element end </%s>", elemName);
         return;
     }
     top->EndElement();

@@ -25,7 +25,7 @@ void CCXmlElemParser::StartElement(CCPropList& props)
         ParseProp(prop);
         if (!m_bPropHandled) {
             ReportWhere(false);
-            CCLog("元素<%s>中包含未知的属性 %s", m_strElemName.c_str(), prop.m_strName.c_str());
+            CCLog("element <%s> has an unknown attribute %s", m_strElemName.c_str(), prop.m_strName.c_str());
         }
     }
 }
@@ -93,14 +93,14 @@ CCUnknowElemParser* CCUnknowElemParser::Create()
 void CCUnknowElemParser::StartElement(CCPropList& props)
 {
     ReportWhere(true);
-    CCLog("元素<%s>中包含未知的元素开始标志 <%s>", GetParent() ? GetParent()->GetElemName().c_str() : "",
+    CCLog("element <%s> has an unknown element start tag <%s>", GetParent() ? GetParent()->GetElemName().c_str() : "",
           GetElemName().c_str());
     CCXmlElemParser::StartElement(props);
 }
 
 void CCUnknowElemParser::EndElement()
 {
-    CCLog("元素<%s>中包含未知的元素结束标志 <%s>", GetParent() ? GetParent()->GetElemName().c_str() : "",
+    CCLog("element <%s> has an unknown element end tag <%s>", GetParent() ? GetParent()->GetElemName().c_str() : "",
           GetElemName().c_str());
 }
 
@@ -128,7 +128,7 @@ void CCXmlElemParserLibrary::RegistElemParserFactory(const std::string& name, CC
         return;
     }
     if (!m_mapFactories.emplace(name, factory).second) {
-        CCLog("重复注册元素创建工厂 %s", name.c_str());
+        CCLog("element factory registered twice: %s", name.c_str());
         return;
     }
     factory->retain();

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <string>
 #include <tuple>
+#include <unordered_set>
 
 #include "platform/CCPlatformMacros.h"
 
@@ -61,6 +62,20 @@ struct CCFileWorkCounts {
     uint64_t checks = 0;
 };
 CCFileWorkCounts ccFileWorkCounts();
+
+// The engine's writers call this for every path they put a file at, move
+// something from or to, or remove (CCAtomicFile, CCAtomicBatch and the
+// removals, renames and moves below), so that names the file lookup found
+// elsewhere, or found nowhere, before are looked for again at their next
+// look-up. Any thread.
+void ccNoteChangedPath(const std::string& path);
+// How many changes have been noted in the process so far.
+uint64_t ccChangedPathCount();
+// Moves the last components of the paths noted since the last call into
+// `names` ("" for a path whose last component names no entry, "." or
+// ".."), and sets *count to the count they go up to. For the file lookup,
+// its one reader.
+void ccTakeChangedNames(std::unordered_set<std::string>* names, uint64_t* count);
 
 // Creates the folder and its missing parents with the given mode; true when
 // the folder exists afterwards.

@@ -3,9 +3,11 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <iterator>
 #include <mutex>
 #include <new>
 #include <set>
+#include <unordered_set>
 
 #include <minizip/unzip.h>
 
@@ -43,6 +45,7 @@ void CCFileUtils::purgeFileUtils()
 
 CCFileUtils::CCFileUtils()
     : m_pFilenameLookupDict(nullptr)
+    , m_uChangesSeen(ccChangedPathCount())
 {
 }
 
@@ -190,14 +193,19 @@ std::string CCFileUtils::fullPathForFilename(const char* pszFileName)
         return name;
     }
 
+    if (ccChangedPathCount() != m_uChangesSeen) {
+        forgetChangedNames();
+    }
     auto cached = m_fullPathCache.find(name);
     if (cached != m_fullPathCache.end()) {
         return cached->second;
     }
     // Found nowhere already in the making under way: however many of its
-    // parts name it, it is looked for once.
+    // parts name it, it is looked for once (once again after the engine
+    // changed a file).
     static const char* const kNotFound = "a name found in no search path";
-    if (CCCostBudget::noted(kNotFound, name)) {
+    const std::string notFound = std::to_string(m_uChangesSeen) + ':' + name;
+    if (CCCostBudget::noted(kNotFound, notFound)) {
         return name;
     }
 
@@ -211,8 +219,43 @@ std::string CCFileUtils::fullPathForFilename(const char* pszFileName)
             }
         }
     }
-    CCCostBudget::note(kNotFound, name);
+    CCCostBudget::note(kNotFound, notFound);
     return name;
+}
+
+// A file put in place can hide one found under a later search path or
+// resolution, or be one found nowhere before, and every path a name can
+// resolve to ends in that name's last component; a removal or a move
+// can take a found file, or a folder on its way, away. So a resolved name
+// is forgotten when any component of its path is the last component of a
+// changed path: few are, and the rest keep their paths.
+void CCFileUtils::forgetChangedNames()
+{
+    std::unordered_set<std::string> changed;
+    ccTakeChangedNames(&changed, &m_uChangesSeen);
+    if (changed.count(std::string())) {
+        m_fullPathCache.clear();
+        return;
+    }
+    // (most components are told apart by their length alone, at no cost)
+    std::set<size_t> lengths;
+    for (const std::string& name : changed) {
+        lengths.insert(name.size());
+    }
+    for (auto entry = m_fullPathCache.begin(); entry != m_fullPathCache.end();) {
+        const std::string& path = entry->second;
+        bool through = false;
+        for (size_t from = 0; from <= path.size() && !through;) {
+            size_t slash = path.find('/', from);
+            if (slash == std::string::npos) {
+                slash = path.size();
+            }
+            through =
+                slash > from && lengths.count(slash - from) > 0 && changed.count(path.substr(from, slash - from)) > 0;
+            from = slash + 1;
+        }
+        entry = through ? m_fullPathCache.erase(entry) : std::next(entry);
+    }
 }
 
 const char* CCFileUtils::fullPathFromRelativeFile(const char* pszFilename, const char* pszRelativeFile)
@@ -360,6 +403,14 @@ CCArray* CCFileUtils::createCCArrayWithContentsOfFile(const std::string& filenam
 void CCFileUtils::notifyMissingFile(const char* what, const char* name, const std::string& fullPath)
 {
     if (!s_bPopupNotify || !name || !*name || isFileExist(fullPath)) {
+        return;
+    }
+    notifyMissing(what, name);
+}
+
+void CCFileUtils::notifyMissing(const char* what, const char* name)
+{
+    if (!s_bPopupNotify || !name || !*name) {
         return;
     }
     // loaders of sounds may run on their own threads

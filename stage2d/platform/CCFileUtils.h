@@ -1,6 +1,7 @@
 #ifndef STAGE2D_PLATFORM_CCFILEUTILS_H
 #define STAGE2D_PLATFORM_CCFILEUTILS_H
 
+#include <cstdint>
 #include <map>
 #include <string>
 #include <vector>
@@ -15,7 +16,10 @@ class CCDictionary;
 
 // Turns short resource names into full paths and reads files. Search paths
 // are tried in order, and inside each of them the resolution directories in
-// order; a found name is remembered so that it is searched only once.
+// order; a found name is remembered so that it is searched only once. What
+// the engine itself writes, moves or removes (ccNoteChangedPath) is
+// searched again at the next look-up of the names it may change, so an
+// update unpacked or downloaded into a search path is found at once.
 // One instance per process, of the platform's class.
 class CC_DLL CCFileUtils : public TypeInfo {
 public:
@@ -26,7 +30,8 @@ public:
 
     virtual ~CCFileUtils();
 
-    // Forgets every resolved name.
+    // Forgets every resolved name (for files changed other than through the
+    // engine).
     virtual void purgeCachedEntries();
 
     // The whole file, found through fullPathForFilename; a new[] buffer the
@@ -74,6 +79,9 @@ public:
     // once). Nothing while popup notify is off, as it is for a caller trying
     // a name it can do without.
     void notifyMissingFile(const char* what, const char* name, const std::string& fullPath);
+    // The same line for a thing of content other than a file that is not
+    // there (a sprite frame a name asks for), once per name.
+    static void notifyMissing(const char* what, const char* name);
 
     virtual bool init();
 
@@ -99,12 +107,19 @@ public:
 protected:
     CCFileUtils();
 
+    // Forgets the resolved names whose paths lead through a file or folder
+    // the engine changed since the last look-up.
+    void forgetChangedNames();
+
     CCDictionary* m_pFilenameLookupDict;
     std::vector<std::string> m_searchResolutionsOrderArray;
     std::vector<std::string> m_searchPathArray;
     // Prefix of relative search paths.
     std::string m_strDefaultResRootPath;
     std::map<std::string, std::string> m_fullPathCache;
+    // The count of the engine's file changes the cache has been checked
+    // against.
+    uint64_t m_uChangesSeen;
 
     static CCFileUtils* s_sharedFileUtils;
     static bool s_bPopupNotify;

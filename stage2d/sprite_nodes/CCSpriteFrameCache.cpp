@@ -403,10 +403,13 @@ CCSpriteFrame* CCSpriteFrameCache::spriteFrameByName(const char* name)
             frame = static_cast<CCSpriteFrame*>(m_pSpriteFrames->objectForKey(target->text));
         }
     }
-    if (frame) {
-        frame->retain();
-        frame->autorelease();
+    if (!frame) {
+        // a misspelt name leaves a sprite unmade or a frame unchanged
+        CCFileUtils::notifyMissing("sprite frame", name);
+        return nullptr;
     }
+    frame->retain();
+    frame->autorelease();
     return frame;
 }
 

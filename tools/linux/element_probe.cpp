@@ -286,7 +286,8 @@ bool read(const std::string& family, const std::string& kind, const std::string&
     } else {
         CCATimeLineManager::SharedManager()->CreateTimeLineClass(path, nullptr);
     }
-    const std::string unknownKind = std::string("元素<") + parentOf(family) + ">中包含未知的元素开始标志 <" + kind + ">";
+    const std::string unknownKind =
+        std::string("element <") + parentOf(family) + "> has an unknown element start tag <" + kind + ">";
     for (const std::string& line : g_log) {
         if (line.find(unknownKind) != std::string::npos) {
             return false;
@@ -306,9 +307,9 @@ std::set<std::string> loggedUnknown(const std::string& element, bool children)
         g_logIndexed = true;
         s_attributes.clear();
         s_children.clear();
-        static const std::string head = "元素<";
-        static const std::string attribute = ">中包含未知的属性 ";
-        static const std::string child = ">中包含未知的元素开始标志 <";
+        static const std::string head = "element <";
+        static const std::string attribute = "> has an unknown attribute ";
+        static const std::string child = "> has an unknown element start tag <";
         for (const std::string& line : g_log) {
             const size_t at = line.find(head);
             const size_t end = at == std::string::npos ? at : line.find('>', at + head.size());

@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "platform/CCFileAccess.h"
 #include "platform/CCFileUtils.h"
 #include "platform/linux/CCFileUtilsLinux.h"
 #include "platform/linux/CCPlistLinux.h"
@@ -62,6 +63,29 @@ void BM_FullPathSearched(benchmark::State& state)
     }
 }
 BENCHMARK(BM_FullPathSearched);
+
+// A cached look-up right after the engine wrote a file (a save, a download)
+// while the cache holds state.range(0) names: the names the write may
+// change are forgotten first, and the rest keep their paths.
+void BM_FullPathCachedAfterAWrite(benchmark::State& state)
+{
+    LookupFixture fx;
+    fx.fu->fullPathForFilename("x.png");
+    const std::string folder = fx.root + "last/sub/";
+    mkdir(folder.c_str(), 0700);
+    for (int i = 0; i < state.range(0); ++i) {
+        const std::string name = "name" + std::to_string(i) + ".png";
+        fclose(fopen((folder + name).c_str(), "w"));
+        fx.fu->fullPathForFilename(("sub/" + name).c_str());
+        remove((folder + name).c_str());
+    }
+    rmdir(folder.c_str());
+    for (auto _ : state) {
+        ccNoteChangedPath(fx.root + "Download/Preferences.plist");
+        benchmark::DoNotOptimize(fx.fu->fullPathForFilename("x.png"));
+    }
+}
+BENCHMARK(BM_FullPathCachedAfterAWrite)->Arg(1000);
 
 // A sprite sheet of n frames in the XML form.
 std::string spriteSheet(int n)

@@ -53,7 +53,7 @@ CCAMathFunc ParseMathFunc(const std::string& name)
             return entry.func;
         }
     }
-    CCLog("不支持的数学函数 %s", name.c_str());
+    CCLog("unsupported math function %s", name.c_str());
     return nullptr;
 }
 
@@ -90,7 +90,7 @@ void CCAAMath2::ApplyValue(float time, CCValue& value)
 {
     std::vector<float> numbers = value.GetNumberList();
     if (numbers.size() != 2) {
-        CCLog("CCAAMath2 只支持2个参数的变量");
+        CCLog("CCAAMath2 takes only values of 2 numbers");
         return;
     }
     if (m_pFunc1) {

@@ -50,7 +50,7 @@ void CCAANodeProp::OnTrackEnter(CCATrack* track)
         CCScriptExtend* extend = CCScriptExtend::SharedScriptExtend();
         CCScriptBindFactory* factory = extend ? extend->GetScriptBindFactory() : nullptr;
         if (!factory || !factory->ExistScriptBind(bound, "CCNode")) {
-            CCLog("CCAANodeProp 父节点Node对象不是一个有效的绑定");
+            CCLog("CCAANodeProp: the parent Node object is not a valid binding");
             return;
         }
         CCScriptBind* bind = factory->GetScriptBind(bound, "CCNode");
@@ -59,7 +59,7 @@ void CCAANodeProp::OnTrackEnter(CCATrack* track)
         }
         node = dynamic_cast<CCNode*>(bind->GetMember(m_strNodeID, "CCNode"));
         if (!node) {
-            CCLog("CCAANodeProp::OnTrackEnter 无法绑定Node对象 %s ，对象不存在", m_strNodeID.c_str());
+            CCLog("CCAANodeProp::OnTrackEnter: cannot bind the Node object %s: no such object", m_strNodeID.c_str());
             return;
         }
     }

@@ -60,7 +60,7 @@ void CCABNode::Bind(CCATimeLine* timeLine)
 {
     if (m_pNode) {
         if (!m_strNodeName.empty()) {
-            CCAReportFault("CCABNode对象指针和名称只能设置一个");
+            CCAReportFault("CCABNode: only one of the object pointer and the name can be set");
         }
         return;
     }
@@ -69,20 +69,20 @@ void CCABNode::Bind(CCATimeLine* timeLine)
     }
     CCATimeLine* parent = timeLine->GetParent();
     if (!parent) {
-        CCLog("CCABNode 顶级TimeLine无法绑定Node对象");
+        CCLog("CCABNode: a top-level TimeLine cannot bind a Node object");
         return;
     }
     CCABinder* binder = parent->GetValidBinder(BINDER_TYPE);
     CCNode* parentNode = binder ? dynamic_cast<CCNode*>(binder->GetBindObject()) : nullptr;
     if (!parentNode) {
-        CCLog("CCABNode 找不到父节点Node对象,无法绑定Node对象");
+        CCLog("CCABNode: no parent Node object found, so no Node object can be bound");
         return;
     }
     m_pNode = GetScriptBindMemberNode(parentNode, m_strNodeName);
     if (m_pNode) {
         m_pNode->retain();
     } else {
-        CCLog("CCABNode 无法绑定Node对象 %s ，对象不存在", m_strNodeName.c_str());
+        CCLog("CCABNode: cannot bind the Node object %s: no such object", m_strNodeName.c_str());
     }
 }
 

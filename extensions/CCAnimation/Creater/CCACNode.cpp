@@ -88,7 +88,7 @@ void CCACNode::SetNodeClass(CCCustomClass* nodeClass)
 void CCACNode::CreateObject()
 {
     if (m_pCreateNode) {
-        CCAReportFault("CCACNode::CreateObject 重复调用");
+        CCAReportFault("CCACNode::CreateObject called twice");
         return;
     }
     CCABinder* binder = m_pTimeLine ? m_pTimeLine->GetValidBinder(CCABNode::BINDER_TYPE) : nullptr;
@@ -96,12 +96,12 @@ void CCACNode::CreateObject()
     CCNode* parent = candidate;
     if (!m_strParentNodeName.empty()) {
         if (!candidate) {
-            CCLog("CCACNode 找不到有效的上层节点, 是否忘写bind属性");
+            CCLog("CCACNode: no valid parent node found; is the bind attribute missing?");
             return;
         }
         parent = CCABNode::GetScriptBindMemberNode(candidate, m_strParentNodeName);
         if (!parent) {
-            CCLog("CCACNode 找不到父节点 %s", m_strParentNodeName.c_str());
+            CCLog("CCACNode: parent node not found: %s", m_strParentNodeName.c_str());
             return;
         }
     }
@@ -146,7 +146,8 @@ void CCACNode::CreateObject()
     }
     node->retain();
     m_pCreateNode = node;
-    InstallBinder(CCABNode::Create(node), "CCACNode 绑定Node到TimeLine失败，已经存在绑定对象");
+    InstallBinder(CCABNode::Create(node),
+                  "CCACNode: binding the Node to the TimeLine failed: it has a bound object already");
 }
 
 void CCACNode::ClearCreateNode()

@@ -41,7 +41,7 @@ void CCACSound::CreateObject()
         audio->pauseEffect(m_uSoundId);
     }
     InstallBinder(CCABSound::Create(CCInteger::create(static_cast<int>(m_uSoundId))),
-                  "CCACSound 绑定Sound到TimeLine失败，已经存在绑定对象");
+                  "CCACSound: binding the Sound to the TimeLine failed: it has a bound object already");
 }
 
 void CCACSound::ClearCreateSound()

@@ -109,7 +109,7 @@ void CCATKeyFrameBaseElemParser::EndFrameElement(CCAKeyFrameElemParser* frame)
         }
         return;
     }
-    CCLog("出现无效的关键帧，时间 %f 值 %s", static_cast<double>(frame->GetTime()), frame->GetValue().c_str());
+    CCLog("invalid key frame: time %f value %s", static_cast<double>(frame->GetTime()), frame->GetValue().c_str());
 }
 
 CCATrackClass* CCATKeyFrameElemParser::CreateTrackClass()

@@ -375,6 +375,7 @@ bool CCAtomicFile::commit()
     fclose(m_fp);
     m_fp = nullptr;
     fsync(m_folderFd);
+    ccNoteChangedPath(m_path);
     close();
     return true;
 }
@@ -599,6 +600,7 @@ bool CCAtomicBatch::placeTarget(const Target& target, const std::string& file)
         m_failure = ccWriteFailure(target.name, errno);
         return false;
     }
+    ccNoteChangedPath(last);
     return true;
 }
 

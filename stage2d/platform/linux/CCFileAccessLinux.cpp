@@ -6,11 +6,13 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <climits>
+#include <atomic>
 #include <cerrno>
+#include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <mutex>
 #include <new>
 #include <vector>
 
@@ -25,14 +27,64 @@ namespace {
 
 thread_local CCFileWorkCounts s_fileWork;
 
-// Noted for the making under way: a path that could not be opened.
+// Noted for the making under way: a path that could not be opened (by the
+// count of changes noted when it was, so a write since is read).
 const char* const kUnreadableFile = "a file that cannot be read";
+
+// The changes noted and not yet taken by the file lookup. The count is read
+// at every look-up, so it is an atomic of its own.
+std::mutex s_changedLock;
+std::unordered_set<std::string> s_changedNames;
+std::atomic<uint64_t> s_changedCount(0);
+
+std::string unreadableKey(const std::string& path)
+{
+    return std::to_string(ccChangedPathCount()) + ':' + path;
+}
 
 } // namespace
 
 CCFileWorkCounts ccFileWorkCounts()
 {
     return s_fileWork;
+}
+
+void ccNoteChangedPath(const std::string& path)
+{
+    std::string last = path;
+    while (last.size() > 1 && last.back() == '/') {
+        last.pop_back();
+    }
+    const size_t slash = last.find_last_of('/');
+    if (slash != std::string::npos) {
+        last.erase(0, slash + 1);
+    }
+    if (last == "." || last == "..") {
+        last.clear();
+    }
+    std::lock_guard<std::mutex> hold(s_changedLock);
+    s_changedNames.insert(std::move(last));
+    s_changedCount.fetch_add(1, std::memory_order_release);
+}
+
+uint64_t ccChangedPathCount()
+{
+    return s_changedCount.load(std::memory_order_acquire);
+}
+
+void ccTakeChangedNames(std::unordered_set<std::string>* names, uint64_t* count)
+{
+    std::unordered_set<std::string> taken;
+    {
+        std::lock_guard<std::mutex> hold(s_changedLock);
+        taken.swap(s_changedNames);
+        *count = s_changedCount.load(std::memory_order_relaxed);
+    }
+    if (names->empty()) {
+        names->swap(taken);
+    } else {
+        names->insert(taken.begin(), taken.end());
+    }
 }
 
 bool ccIsRegularFile(const std::string& path)
@@ -79,7 +131,7 @@ unsigned char* ccReadRegularFile(const std::string& path, unsigned long* size)
     unsigned long sizeStore = 0;
     unsigned long* got = size ? size : &sizeStore;
     *got = 0;
-    if (path.empty() || CCCostBudget::noted(kUnreadableFile, path)) {
+    if (path.empty() || CCCostBudget::noted(kUnreadableFile, unreadableKey(path))) {
         errno = ENOENT;
         return nullptr;
     }
@@ -88,7 +140,7 @@ unsigned char* ccReadRegularFile(const std::string& path, unsigned long* size)
     const int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0) {
         const int error = errno;
-        CCCostBudget::note(kUnreadableFile, path);
+        CCCostBudget::note(kUnreadableFile, unreadableKey(path));
         errno = error;
         return nullptr;
     }
@@ -103,7 +155,7 @@ unsigned char* ccReadRegularFile(const std::string& path, unsigned long* size)
     }
     if (error != 0) {
         close(fd);
-        CCCostBudget::note(kUnreadableFile, path);
+        CCCostBudget::note(kUnreadableFile, unreadableKey(path));
         errno = error;
         return nullptr;
     }
@@ -303,6 +355,9 @@ CCRemoveResult ccRemoveInsideFolder(const std::string& path, const std::string& 
     }
     const int error = errno;
     close(fd);
+    if (result == kCCRemoved || result == kCCRemoveFailed) {
+        ccNoteChangedPath(target);
+    }
     errno = error;
     return result;
 }
@@ -332,6 +387,10 @@ CCRenameResult ccRenameInsideFolder(const std::string& from, const std::string& 
     }
     if (destinationFd >= 0) {
         close(destinationFd);
+    }
+    if (renamed) {
+        ccNoteChangedPath(source);
+        ccNoteChangedPath(destination);
     }
     errno = error;
     return renamed ? kCCRenamed : kCCRenameFailed;
@@ -664,6 +723,8 @@ bool ccMoveAside(const std::string& path, const std::string& mark, std::string* 
     }
     if (moved) {
         fsync(fd);
+        ccNoteChangedPath(path);
+        ccNoteChangedPath(folder + last + mark);
     } else if (failure) {
         *failure = strerror(error);
     }

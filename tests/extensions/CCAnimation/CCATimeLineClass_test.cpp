@@ -118,8 +118,8 @@ TEST_F(TimeLineClassTest, ScriptSideWithoutABindingIsLoggedAndTheLineStillPlays)
     stage2d::test::LogCapture log;
     CCATimeLine* line = cls->CreateTimeLine(nullptr, nullptr);
     ASSERT_NE(nullptr, line);
-    EXPECT_TRUE(log.contains("时间轴没有创建脚本绑定，无法获取绑定函数 onNote"));
-    EXPECT_TRUE(log.contains("时间轴没有创建脚本绑定，无法绑定嵌入类 part"));
+    EXPECT_TRUE(log.contains("the time line has no script binding: cannot get the bound function onNote"));
+    EXPECT_TRUE(log.contains("the time line has no script binding: cannot bind the embedded class part"));
 }
 
 TEST_F(TimeLineClassTest, ScriptObjectsMembersAndHandlers)
@@ -153,8 +153,9 @@ TEST_F(TimeLineClassTest, ScriptObjectsMembersAndHandlers)
         stage2d::test::LogCapture log;
         line = hero->CreateTimeLine(nullptr, owner);
         ASSERT_NE(nullptr, line);
-        EXPECT_TRUE(log.contains("时间轴无法获取绑定函数 onNote")) << "not a function of the new object";
-        EXPECT_TRUE(log.contains("时间轴无法获取绑定函数 onChild"));
+        EXPECT_TRUE(log.contains("the time line's script binding has no function onNote"))
+            << "not a function of the new object";
+        EXPECT_TRUE(log.contains("the time line's script binding has no function onChild"));
     }
     EXPECT_EQ("anim.Hero", script.objects[line]) << "the inherited bind name gives the script class";
     auto member = [&](const CCObject* of, const std::string& name) { return script.members[{ of, name }]; };

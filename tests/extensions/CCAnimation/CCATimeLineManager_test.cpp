@@ -238,7 +238,7 @@ TEST_F(TimeLineManagerTest, RunTimeLineRefusesChildrenAndLinesAlreadyPlaying)
     child->SetName("kid");
     stage2d::test::LogCapture log;
     m->RunTimeLine(child, false);
-    EXPECT_TRUE(log.contains("CCATimeLineManager::RunTimeLine 只有最顶级的TimeLine才能播放"));
+    EXPECT_TRUE(log.contains("CCATimeLineManager::RunTimeLine: only a top-level TimeLine can be played"));
     EXPECT_EQ(0u, m->GetRunningNum());
 
     m->RunTimeLine(parent, false);
@@ -707,7 +707,7 @@ TEST_F(StepPassesTest, AReadLeftByAnExceptionIsOver)
     file("thrown.xml", "<Root><TimeLine duration=\"1\"/></Root>");
     stage2d::test::LogCapture log;
     EXPECT_NE(nullptr, CCATimeLineManager::SharedManager()->CreateTimeLineClass("thrown", nullptr));
-    EXPECT_EQ(0, log.count("循环继承"));
+    EXPECT_EQ(0, log.count("inherits in a cycle"));
 }
 
 class ReentrantStopTest : public AnimationTest {

@@ -67,8 +67,8 @@ TEST_F(CCValueTest, EveryKindHasItsCodeNameAndDefault)
 
     EXPECT_EQ(manager->ValueTypeFromString("Color"), EValueType_Int);
     EXPECT_EQ(manager->ValueTypeFromString(""), EValueType_Int);
-    EXPECT_EQ(log.all(), (std::vector<std::string>{"Stage2d: CCValueManager::ValueTypeFromString 找不到Value类型 Color",
-                                                   "Stage2d: CCValueManager::ValueTypeFromString 找不到Value类型 "}));
+    EXPECT_EQ(log.all(), (std::vector<std::string> {"Stage2d: CCValueManager::ValueTypeFromString: no value type Color",
+                                                    "Stage2d: CCValueManager::ValueTypeFromString: no value type "}));
     EXPECT_EQ(manager->CreateValue(13), nullptr);
     EXPECT_EQ(manager->CreateValue(-1), nullptr);
     EXPECT_EQ(manager->CreateValueFromString(13, "1"), nullptr);

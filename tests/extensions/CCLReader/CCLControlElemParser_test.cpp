@@ -75,7 +75,7 @@ TEST_F(ControlElementTest, StatesSizesAndMargins)
     EXPECT_EQ(128, button->getOpacity());
     EXPECT_EQ(3, button->getTouchPriority()) << "the layer's attributes";
     EXPECT_FALSE(log.contains("anchorPoint")) << log.joined();
-    EXPECT_TRUE(log.contains("元素<Selected>中包含未知的属性 font")) << log.joined();
+    EXPECT_TRUE(log.contains("element <Selected> has an unknown attribute font")) << log.joined();
 }
 
 TEST_F(ControlElementTest, StateBackgroundsFromFrames)
@@ -186,8 +186,8 @@ TEST_F(ControlElementTest, EditBoxKeyboardNumbersThatNameNothingAreRefused)
     EXPECT_EQ(CustomUITextField::kReturnDefault,
               static_cast<CCEditBoxImplIOS*>(box->getImpl())->getSystemControl()->textField()->returnKeyType)
         << "text that is no number reads as 0";
-    EXPECT_TRUE(log.contains("元素<EditBox>的属性 inputMode 取值 9 无效")) << log.joined();
-    EXPECT_TRUE(log.contains("元素<EditBox>的属性 inputFlag 取值 -1 无效")) << log.joined();
+    EXPECT_TRUE(log.contains("element <EditBox>: attribute inputMode has the invalid value 9")) << log.joined();
+    EXPECT_TRUE(log.contains("element <EditBox>: attribute inputFlag has the invalid value -1")) << log.joined();
 }
 
 TEST_F(ControlElementTest, EditBoxHandlerNeedsAnOwner)
@@ -202,7 +202,7 @@ TEST_F(ControlElementTest, EditBoxHandlerNeedsAnOwner)
     CCEditBox* alone = instanceAs<CCEditBox>(R"(<EditBox eventHandler="onEdit"/>)");
     ASSERT_NE(nullptr, alone);
     EXPECT_EQ(0, alone->getScriptEditBoxHandler());
-    EXPECT_TRUE(log.contains("没有创建脚本绑定，无法获取绑定函数 onEdit")) << log.joined();
+    EXPECT_TRUE(log.contains("no script binding was made: cannot get the bound function onEdit")) << log.joined();
 }
 
 TEST_F(ControlElementTest, NineSliceSprite)

@@ -52,8 +52,8 @@ TEST_F(DrawElementTest, ProgressTimerWithoutSpriteOrWithAWrongType)
     EXPECT_EQ(nullptr, timer->getSprite());
     EXPECT_EQ(kCCProgressTimerTypeRadial, timer->getType());
     EXPECT_EQ(0, timer->getPercentage());
-    EXPECT_TRUE(log.contains("ProgressTimer元素无效的progressType类型 Radial")) << log.joined();
-    EXPECT_TRUE(log.contains("元素<ProgressTimer>中包含未知的属性 opacity")) << "no colour attributes";
+    EXPECT_TRUE(log.contains("ProgressTimer element: invalid progressType Radial")) << log.joined();
+    EXPECT_TRUE(log.contains("element <ProgressTimer> has an unknown attribute opacity")) << "no colour attributes";
 }
 
 TEST_F(DrawElementTest, TheProgressSpriteBindsIntoNoOwner)
@@ -129,7 +129,7 @@ TEST_F(DrawElementTest, UnknownShapesAndAttributesAreReported)
         R"(<DrawNode><Shapes><Circle/><Dot size="3"/></Shapes></DrawNode>)");
     ASSERT_NE(nullptr, node);
     EXPECT_TRUE(log.contains("<Circle>")) << log.joined();
-    EXPECT_TRUE(log.contains("元素<Dot>中包含未知的属性 size")) << log.joined();
+    EXPECT_TRUE(log.contains("element <Dot> has an unknown attribute size")) << log.joined();
     EXPECT_GT(node->getBufferCount(), 0) << "the dot is still drawn";
 }
 

@@ -39,8 +39,8 @@ TEST_F(EffectElementTest, MotionStreakCreationParameters)
     EXPECT_EQ(1u, streak->getTextureDirection());
     EXPECT_TRUE(streak->isCascadeOpacityEnabled());
     EXPECT_TRUE(streak->isCascadeColorEnabled());
-    EXPECT_FALSE(log.contains("未知")) << "\"opacity\" is accepted (a streak has no opacity of its own): "
-                                       << log.joined();
+    EXPECT_FALSE(log.contains("unknown"))
+        << "\"opacity\" is accepted (a streak has no opacity of its own): " << log.joined();
     EXPECT_EQ(static_cast<GLenum>(GL_ONE), streak->getBlendFunc().src);
 }
 
@@ -62,7 +62,7 @@ TEST_F(EffectElementTest, AStreakThatCannotBeMadeIsLeftOutWithItsSubtree)
     ASSERT_NE(nullptr, node);
     ASSERT_EQ(1u, stage2d_test::childCount(node));
     EXPECT_EQ(2, stage2d_test::childAt(node, 0)->getTag());
-    EXPECT_TRUE(log.contains("MotionStreak元素无法创建 (fade 0.000000)")) << log.joined();
+    EXPECT_TRUE(log.contains("MotionStreak element cannot be made (fade 0.000000)")) << log.joined();
 }
 
 TEST_F(EffectElementTest, OutlineSprite)
@@ -83,7 +83,7 @@ TEST_F(EffectElementTest, OutlineSprite)
 
     LogCapture log;
     ASSERT_NE(nullptr, instanceAs<CCSprite>(R"(<Sprite outline="true"/>)"));
-    EXPECT_TRUE(log.contains("元素<Sprite>中包含未知的属性 outline")) << log.joined();
+    EXPECT_TRUE(log.contains("element <Sprite> has an unknown attribute outline")) << log.joined();
 }
 
 TEST_F(EffectElementTest, ScreenBorder)

@@ -69,7 +69,7 @@ TEST_F(LabelElementTest, TrueTypeAttributesAndChildren)
     EXPECT_EQ(0, def.m_shadow.m_shadowBlur);
     EXPECT_EQ(3, def.m_shadow.m_shadowOffset.width);
     EXPECT_EQ(static_cast<GLenum>(GL_ONE), label->getBlendFunc().src) << "the sprite element's children";
-    EXPECT_FALSE(log.contains("未知")) << log.joined();
+    EXPECT_FALSE(log.contains("unknown")) << log.joined();
 }
 
 TEST_F(LabelElementTest, DisablingSwitchesOffWhatABaseEnabledWhicheverFlag)
@@ -158,7 +158,7 @@ TEST_F(LabelElementTest, BitmapFontLabel)
     EXPECT_EQ(44, label->getOpacity());
     EXPECT_EQ(static_cast<GLenum>(GL_ONE), label->getBlendFunc().src);
     EXPECT_EQ(2u, stage2d_test::childCount(label)) << "one glyph sprite per character";
-    EXPECT_FALSE(log.contains("未知")) << "texture and capacity are accepted: " << log.joined();
+    EXPECT_FALSE(log.contains("unknown")) << "texture and capacity are accepted: " << log.joined();
     EXPECT_FALSE(log.contains("ignored.png")) << "and play no part";
 }
 
@@ -169,7 +169,7 @@ TEST_F(LabelElementTest, AlignmentsThatNameNothingAreRefused)
     CCLabelBMFont* label = instanceAs<CCLabelBMFont>(R"(<LabelBMFont align="7"/>)");
     ASSERT_NE(nullptr, label);
     EXPECT_EQ(CCLabelBMFont::create()->getAlignment(), label->getAlignment());
-    EXPECT_TRUE(log.contains("元素<LabelBMFont>的属性 align 取值 7 无效")) << log.joined();
+    EXPECT_TRUE(log.contains("element <LabelBMFont>: attribute align has the invalid value 7")) << log.joined();
 }
 
 TEST_F(LabelDrawTest, BitmapAndTrueTypeLabelsDraw)

@@ -88,7 +88,7 @@ TEST_F(LayerElementTest, SceneTakesOnlyNodeAttributes)
     ASSERT_NE(nullptr, scene);
     EXPECT_EQ(8, scene->getTag());
     EXPECT_FALSE(scene->isKeypadEnabled());
-    EXPECT_TRUE(log.contains("元素<Scene>中包含未知的属性 keypadEnabled")) << log.joined();
+    EXPECT_TRUE(log.contains("element <Scene> has an unknown attribute keypadEnabled")) << log.joined();
     EXPECT_TRUE(log.contains("<TouchScript>")) << log.joined();
 }
 
@@ -115,7 +115,7 @@ TEST_F(LayerElementTest, TouchScriptAttributes)
     LogCapture log;
     CCNodeClass* cls = read("t.xml", R"(<UI><Layer><TouchScript bogus="1"/></Layer></UI>)");
     ASSERT_NE(nullptr, cls);
-    EXPECT_TRUE(log.contains("元素<TouchScript>中包含未知的属性 bogus"));
+    EXPECT_TRUE(log.contains("element <TouchScript> has an unknown attribute bogus"));
     ASSERT_EQ(1u, cls->GetPropNum()) << "a TouchScript without a name still adds its prop";
 }
 

@@ -64,14 +64,14 @@ TEST_F(MenuElementTest, TapHandlerComesFromTheOwner)
 
     LogCapture log;
     EXPECT_NE(nullptr, instance(R"(<UI><MenuItem tapHandler="onOk"/></UI>)"));
-    EXPECT_TRUE(log.contains("没有创建脚本绑定，无法获取绑定函数 onOk"));
+    EXPECT_TRUE(log.contains("no script binding was made: cannot get the bound function onOk"));
 }
 
 TEST_F(MenuElementTest, ToggleHasNoImageAttributes)
 {
     LogCapture log;
     EXPECT_NE(nullptr, read("t.xml", R"(<UI><MenuItemToggle norFile="a.png"/></UI>)"));
-    EXPECT_TRUE(log.contains("元素<MenuItemToggle>中包含未知的属性 norFile")) << log.joined();
+    EXPECT_TRUE(log.contains("element <MenuItemToggle> has an unknown attribute norFile")) << log.joined();
 }
 
 TEST_F(MenuElementTest, LabelChildNeedsALabelElementInTheLibrary)

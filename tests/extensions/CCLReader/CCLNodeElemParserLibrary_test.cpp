@@ -94,7 +94,7 @@ TEST_F(ElementLibraryTest, EveryBuiltInElementMakesItsNodeUnderItsTypeName)
         EXPECT_EQ(5, node->getTag()) << c.element << ": the Node element's attributes apply";
     }
     EXPECT_EQ(31u, sizeof(cases) / sizeof(cases[0]));
-    EXPECT_FALSE(log.contains("未知")) << log.joined();
+    EXPECT_FALSE(log.contains("unknown")) << log.joined();
 }
 
 TEST_F(ElementLibraryTest, AnOwnerGetsAnIdTypedWithTheNodesClass)

@@ -80,7 +80,7 @@ TEST_F(ParticleElementTest, CountsThatWouldExhaustMemoryAreRefused)
             instanceAs<CCParticleSystem>(std::string(R"(<ParticleSystemQuad total=")") + total + "\"/>");
         ASSERT_NE(nullptr, system) << total;
         EXPECT_EQ(150u, system->getTotalParticles()) << total;
-        EXPECT_TRUE(log.contains(std::string("的属性 total 取值 ") + total + " 无效")) << log.joined();
+        EXPECT_TRUE(log.contains(std::string(": attribute total has the invalid value ") + total + "")) << log.joined();
     }
 }
 

@@ -24,7 +24,7 @@ TEST_F(LayoutReaderTest, NodeAttributesBecomePropsInDocumentOrder)
     EXPECT_EQ(3, dynamic_cast<CCNodeClass::ZOrderProp*>(cls->GetPropByIndex(0))->GetValue());
     EXPECT_FALSE(dynamic_cast<CCNodeClass::VisibleProp*>(cls->GetPropByIndex(1))->GetValue());
     EXPECT_EQ(7, dynamic_cast<CCNodeClass::TagProp*>(cls->GetPropByIndex(2))->GetValue());
-    EXPECT_TRUE(log.contains("元素<Node>中包含未知的属性 foo")) << log.joined();
+    EXPECT_TRUE(log.contains("element <Node> has an unknown attribute foo")) << log.joined();
 
     CCNode* node = cls->CreateNodeInstance(nullptr, nullptr);
     EXPECT_EQ(3, node->getZOrder());
@@ -112,8 +112,8 @@ TEST_F(LayoutReaderTest, ChildsKeepDocumentOrderAndSkipUnknownElements)
     EXPECT_EQ(1, childAt(node, 0)->getTag());
     EXPECT_EQ(2, childAt(node, 1)->getTag());
     EXPECT_NE(nullptr, dynamic_cast<CCLayerColor*>(childAt(node, 1)));
-    EXPECT_TRUE(log.contains("元素<Childs>中包含未知的元素开始标志 <Bogus>")) << log.joined();
-    EXPECT_TRUE(log.contains("元素<Childs>中包含未知的元素开始标志 <node>")) << log.joined();
+    EXPECT_TRUE(log.contains("element <Childs> has an unknown element start tag <Bogus>")) << log.joined();
+    EXPECT_TRUE(log.contains("element <Childs> has an unknown element start tag <node>")) << log.joined();
 }
 
 TEST_F(LayoutReaderTest, BindPathIsResolvedAgainstTheDocumentAndDotted)
@@ -141,7 +141,7 @@ TEST_F(LayoutReaderTest, DocumentStructureFaults)
         CCNodeClass* cls = read("two.xml", R"(<UI><Node tag="1"/><Layer tag="2"/><Embed id="late"><UI><Node/></UI></Embed></UI>)");
         ASSERT_NE(nullptr, cls);
         EXPECT_STREQ("CCNode", cls->GetClassType());
-        EXPECT_TRUE(log.contains("UI 只能有一个根元素"));
+        EXPECT_TRUE(log.contains("a UI has only one root element; the later ones are ignored"));
         EXPECT_NE(nullptr, dynamic_cast<CCNodeClass::EmbedClassProp*>(cls->GetPropByIndex(cls->GetPropNum() - 1)))
             << "the embed after the second root still reaches the first";
     }
@@ -186,7 +186,7 @@ TEST_F(LayoutReaderTest, EmbedPropsFollowTheRootsOwnInDocumentOrder)
     // Without any owner the embeds are logged and the tree still made.
     LogCapture log;
     EXPECT_NE(nullptr, cls->CreateNodeInstance(nullptr, nullptr));
-    EXPECT_TRUE(log.contains("节点没有创建脚本绑定，无法绑定嵌入类 cell")) << log.joined();
+    EXPECT_TRUE(log.contains("the node has no script binding: cannot bind the embedded class cell")) << log.joined();
 }
 
 TEST_F(LayoutReaderTest, InheritFindsEarlierEmbedsOtherwiseAFile)
@@ -274,7 +274,7 @@ TEST_F(LayoutReaderTest, ThousandsOfEmbedsEachSeeingTheOnesBefore)
         ++depth;
     }
     EXPECT_EQ(kRun, depth);
-    EXPECT_FALSE(log.contains("加载界面文件")) << "every inherit found its embed";
+    EXPECT_FALSE(log.contains("loading the layout file")) << "every inherit found its embed";
     CCNode* node = cls->CreateNodeInstance(parent(), nullptr);
     ASSERT_NE(nullptr, node);
     EXPECT_EQ(kEmbeds - 1, node->getTag());

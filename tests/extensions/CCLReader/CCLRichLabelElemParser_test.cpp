@@ -32,7 +32,7 @@ TEST_F(RichLabelElementTest, AttributesAndTheLayerElements)
     EXPECT_EQ(4, label->getTouchPriority());
     EXPECT_TRUE(label->getPosition().equals(CCPoint(7, 8)));
     EXPECT_GT(label->getPage().GetSymbolCount(), 0u);
-    EXPECT_FALSE(log.contains("未知")) << log.joined();
+    EXPECT_FALSE(log.contains("unknown")) << log.joined();
 }
 
 TEST_F(RichLabelElementTest, TextChildAndTextAttributeLastOneWins)
@@ -70,11 +70,11 @@ TEST_F(RichLabelElementTest, DelegateNeedsABindingForANamedFunction)
     }();
     const Case cases[] = {
         {R"(<Delegate link="onLink"/>)", true, {onLink}, nullptr},
-        {R"(<Delegate link="missing"/>)", true, {0}, "无法获取绑定函数 missing"},
+        {R"(<Delegate link="missing"/>)", true, {0}, "the script binding has no function missing"},
         {R"(<Delegate/>)", true, {0}, nullptr},
         {R"(<Delegate/>)", false, {0}, nullptr},
-        {R"(<Delegate link="onLink"/>)", false, {}, "没有创建脚本绑定，无法获取绑定函数 onLink"},
-        {R"(<Delegate ref="x"/>)", false, {0}, "元素<Delegate>中包含未知的属性 ref"},
+        {R"(<Delegate link="onLink"/>)", false, {}, "no script binding was made: cannot get the bound function onLink"},
+        {R"(<Delegate ref="x"/>)", false, {0}, "element <Delegate> has an unknown attribute ref"},
     };
     for (const Case& c : cases) {
         LogCapture log;

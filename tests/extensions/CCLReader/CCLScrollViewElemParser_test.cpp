@@ -34,7 +34,8 @@ TEST_F(ScrollViewElementTest, DirectionIsANumber)
         ASSERT_NE(nullptr, view) << c.direction;
         EXPECT_EQ(c.logged ? CCScrollView::create()->getDirection() : c.expected, view->getDirection())
             << c.direction;
-        EXPECT_EQ(c.logged, log.contains("元素<ScrollView>的属性 direction 取值")) << log.joined();
+        EXPECT_EQ(c.logged, log.contains("element <ScrollView>: attribute direction has the invalid value"))
+            << log.joined();
     }
 }
 
@@ -55,7 +56,8 @@ TEST_F(ScrollViewElementTest, SwitchesViewSizeAndChildren)
     EXPECT_TRUE(view->getViewSize().equals(CCSize(400, 150)));
     EXPECT_EQ(2, view->getTouchPriority()) << "the layer's attributes";
     EXPECT_TRUE(log.contains("<TouchScript>")) << "not a scroll view's child: " << log.joined();
-    EXPECT_TRUE(log.contains("没有创建脚本绑定，无法获取绑定函数 onTouch")) << "the attribute is the layer's";
+    EXPECT_TRUE(log.contains("no script binding was made: cannot get the bound function onTouch"))
+        << "the attribute is the layer's";
     ASSERT_EQ(2u, stage2d_test::childCount(view->getContainer()));
     EXPECT_EQ(1, stage2d_test::childAt(view->getContainer(), 0)->getTag()) << "children go into the container";
 }

@@ -158,7 +158,7 @@ TEST_F(SpriteElementTest, SpriteAttributesAreTheColourNodes)
     LogCapture log;
     CCSprite* sprite = instanceAs<CCSprite>(R"(<Sprite texture="a.png" color="ff0000" opacity="300" tag="3"/>)");
     ASSERT_NE(nullptr, sprite);
-    EXPECT_TRUE(log.contains("元素<Sprite>中包含未知的属性 texture")) << log.joined();
+    EXPECT_TRUE(log.contains("element <Sprite> has an unknown attribute texture")) << log.joined();
     EXPECT_EQ(255, sprite->getColor().r);
     EXPECT_EQ(0, sprite->getColor().g);
     EXPECT_EQ(44, sprite->getOpacity());
@@ -181,8 +181,9 @@ TEST_F(SpriteElementTest, BatchNodeCapacityAndTexture)
         {R"(<SpriteBatchNode texture="missing.png" capacity="3"/>)", 3, false, nullptr},
         {R"(<SpriteBatchNode/>)", 29, false, nullptr},
         // the atlas is allocated at creation: refused
-        {R"(<SpriteBatchNode capacity="-5"/>)", 29, false, "元素<SpriteBatchNode>的属性 capacity 取值 -5 无效"},
-        {R"(<SpriteBatchNode capacity="2000000000"/>)", 29, false, "capacity 取值 2000000000 无效"},
+        {R"(<SpriteBatchNode capacity="-5"/>)", 29, false,
+         "element <SpriteBatchNode>: attribute capacity has the invalid value -5"},
+        {R"(<SpriteBatchNode capacity="2000000000"/>)", 29, false, "capacity has the invalid value 2000000000"},
     };
     for (const Case& c : cases) {
         LogCapture log;

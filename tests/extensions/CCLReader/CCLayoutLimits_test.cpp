@@ -433,7 +433,8 @@ TEST_F(LayoutLimitTest, ExtremeFontSizesAreRefused)
         LogCapture log;
         CCLabelTTF* label = instanceAs<CCLabelTTF>(std::string(R"(<LabelTTF text="Hi" fontSize=")") + c.value + "\"/>");
         ASSERT_NE(nullptr, label);
-        const std::string refused = std::string("元素<LabelTTF>的属性 fontSize 取值 ") + c.value + " 无效，已忽略";
+        const std::string refused =
+            std::string("element <LabelTTF>: attribute fontSize has the invalid value ") + c.value + "; ignored";
         EXPECT_EQ(!c.kept, log.contains(refused)) << log.joined();
         if (c.kept) {
             EXPECT_EQ(static_cast<float>(atof(c.value)), label->getFontSize());
@@ -444,7 +445,8 @@ TEST_F(LayoutLimitTest, ExtremeFontSizesAreRefused)
     // A button's title label reads its size the same way.
     LogCapture log;
     ASSERT_NE(nullptr, instanceAs<CCControlButton>(R"(<Button><Normal fontSize="1e30" text="t"/></Button>)"));
-    EXPECT_TRUE(log.contains("元素<Normal>的属性 fontSize 取值 1e30 无效，已忽略")) << log.joined();
+    EXPECT_TRUE(log.contains("element <Normal>: attribute fontSize has the invalid value 1e30; ignored"))
+        << log.joined();
 }
 
 TEST_F(LayoutLimitTest, ExtremeTextBoxesAreRefused)
@@ -464,7 +466,7 @@ TEST_F(LayoutLimitTest, ExtremeTextBoxesAreRefused)
         CCLabelTTF* label =
             instanceAs<CCLabelTTF>(std::string(R"(<LabelTTF text="Hi" fontSize="12"><Dim )") + c.dim + "/></LabelTTF>");
         ASSERT_NE(nullptr, label);
-        EXPECT_EQ(!c.kept, log.contains("的子元素 Dim 取值")) << log.joined();
+        EXPECT_EQ(!c.kept, log.contains(": child element Dim has the invalid value")) << log.joined();
         if (!c.kept) {
             EXPECT_TRUE(label->getDimensions().equals(CCSizeZero));
         }
@@ -500,7 +502,8 @@ TEST_F(LayoutLimitTest, ExtremeRichLabelBoxesAreRefused)
             std::string(R"(<RichLabel text="&lt;T&gt;Hi&lt;/T&gt;"><Dim )") + c.dim + "/></RichLabel>");
         ASSERT_NE(nullptr, label);
         const bool refused = c.kept.equals(CCSizeZero);
-        EXPECT_EQ(refused, log.contains("元素<RichLabel>的子元素 Dim 取值")) << log.joined();
+        EXPECT_EQ(refused, log.contains("element <RichLabel>: child element Dim has the invalid value"))
+            << log.joined();
         EXPECT_TRUE(label->getDimensions().equals(c.kept))
             << label->getDimensions().width << " x " << label->getDimensions().height;
         label->visit();
@@ -527,7 +530,7 @@ TEST_F(LayoutLimitTest, StreaksThatWouldKeepTooManyPointsAreRefused)
         CCMotionStreak* streak = instanceAs<CCMotionStreak>(std::string(R"(<MotionStreak fade=")") + c.fade + "\"/>");
         ASSERT_NE(nullptr, streak);
         EXPECT_EQ(c.maxPoints, streak->getMaxPoints());
-        EXPECT_EQ(c.maxPoints == 32, log.contains("的属性 fade 取值")) << log.joined();
+        EXPECT_EQ(c.maxPoints == 32, log.contains(": attribute fade has the invalid value")) << log.joined();
     }
     // 200 streaks at the longest fade stay small.
     std::string xml = "<UI><Node><Childs>";

@@ -43,8 +43,10 @@ TEST_F(LayoutMendTest, OutlineWidthsNotAboveZero)
         EXPECT_TRUE(sprite->IsOutline()) << id;
         EXPECT_EQ(2.0f, sprite->GetOutlineWidth()) << id;
     }
-    EXPECT_TRUE(log.contains("OutlineSprite元素的olWidth 0.000000 必须大于0，已忽略")) << log.joined();
-    EXPECT_TRUE(log.contains("OutlineSprite元素的olWidth -3.000000 必须大于0，已忽略")) << log.joined();
+    EXPECT_TRUE(log.contains("OutlineSprite element: olWidth 0.000000 must be greater than 0; ignored"))
+        << log.joined();
+    EXPECT_TRUE(log.contains("OutlineSprite element: olWidth -3.000000 must be greater than 0; ignored"))
+        << log.joined();
 }
 
 TEST_F(LayoutMendTest, FontFilesThatDoNotLoad)
@@ -52,7 +54,7 @@ TEST_F(LayoutMendTest, FontFilesThatDoNotLoad)
     writeBitmapFont();
     LogCapture log;
     ASSERT_NE(nullptr, showFor("mend_font_file"));
-    EXPECT_TRUE(log.contains("字体文件 missing.fnt 无法加载，已忽略")) << log.joined();
+    EXPECT_TRUE(log.contains("the font file missing.fnt cannot be loaded; ignored")) << log.joined();
 
     CCLabelBMFont* missing = dynamic_cast<CCLabelBMFont*>(member(owner, "missing"));
     ASSERT_NE(nullptr, missing);
@@ -73,7 +75,9 @@ TEST_F(LayoutMendTest, AParticleFileThatDoesNotLoad)
 {
     LogCapture log;
     ASSERT_NE(nullptr, showFor("mend_particle_file"));
-    EXPECT_TRUE(log.contains("粒子文件 missing.plist 加载失败，改为创建空的粒子系统")) << log.joined();
+    EXPECT_TRUE(
+        log.contains("the particle file missing.plist failed to load; an empty particle system is made instead"))
+        << log.joined();
     CCParticleSystemQuad* system = dynamic_cast<CCParticleSystemQuad*>(member(owner, "fx"));
     ASSERT_NE(nullptr, system) << "the node and its id are kept";
     EXPECT_EQ(5u, system->getTotalParticles());
@@ -84,9 +88,12 @@ TEST_F(LayoutMendTest, ColoursShorterThanTheirComponents)
 {
     LogCapture log;
     ASSERT_NE(nullptr, showFor("mend_short_colour"));
-    EXPECT_TRUE(log.contains("颜色值 ff8 不足6位，缺少的分量按0处理")) << log.joined();
-    EXPECT_TRUE(log.contains("颜色值 f0 不足6位，缺少的分量按0处理")) << log.joined();
-    EXPECT_TRUE(log.contains("颜色值  不足6位，缺少的分量按0处理")) << log.joined();
+    EXPECT_TRUE(log.contains("the colour value ff8 has fewer than 6 digits; the missing components are taken as 0"))
+        << log.joined();
+    EXPECT_TRUE(log.contains("the colour value f0 has fewer than 6 digits; the missing components are taken as 0"))
+        << log.joined();
+    EXPECT_TRUE(log.contains("the colour value  has fewer than 6 digits; the missing components are taken as 0"))
+        << log.joined();
 
     CCLayerColor* layer = dynamic_cast<CCLayerColor*>(member(owner, "layer"));
     ASSERT_NE(nullptr, layer);

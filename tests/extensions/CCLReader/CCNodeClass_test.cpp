@@ -127,7 +127,8 @@ TEST_F(NodeClassTest, HandlersNeedABinding)
     EXPECT_EQ(nullptr, layer->getScriptKeypadHandlerEntry());
     EXPECT_EQ(nullptr, layer->getScriptAccelerateHandlerEntry());
     for (const char* name : {"onEnter", "onTouch", "onKey", "onAcc"}) {
-        EXPECT_TRUE(log.contains(std::string("没有创建脚本绑定，无法获取绑定函数 ") + name)) << name;
+        EXPECT_TRUE(log.contains(std::string("no script binding was made: cannot get the bound function ") + name))
+            << name;
     }
 }
 
@@ -168,7 +169,7 @@ TEST_F(NodeClassTest, InheritCyclesBetweenPrototypesAreRefused)
     EXPECT_EQ(nullptr, a->GetInherit());
     a->SetInherit(a);
     EXPECT_EQ(nullptr, a->GetInherit());
-    EXPECT_TRUE(log.contains("继承形成循环"));
+    EXPECT_TRUE(log.contains("the inheritance forms a cycle"));
     b->SetInherit(nullptr);
     EXPECT_EQ(nullptr, b->GetInherit());
 }

@@ -103,7 +103,7 @@ TEST_F(NodeManagerTest, FailedReadsAreNotCached)
         LogCapture log;
         EXPECT_EQ(nullptr, shared()->CreateNode("later", parent(), nullptr));
         EXPECT_TRUE(log.contains("layout not found: \"later.xml\"")) << log.joined();
-        EXPECT_FALSE(log.contains("失败")) << log.joined();
+        EXPECT_FALSE(log.contains("failed")) << log.joined();
     }
     EXPECT_FALSE(shared()->IsCache("later"));
     file("later.xml", R"(<UI><Node tag="4"/></UI>)");
@@ -115,7 +115,7 @@ TEST_F(NodeManagerTest, FailedReadsAreNotCached)
     file("rootless.xml", R"(<UI/>)");
     LogCapture log;
     EXPECT_EQ(nullptr, shared()->CreateNodeClass("broken", nullptr));
-    EXPECT_TRUE(log.contains("加载界面文件 broken.xml 失败"));
+    EXPECT_TRUE(log.contains("loading the layout file broken.xml failed"));
     EXPECT_EQ(nullptr, shared()->CreateNodeClass("rootless", nullptr));
     EXPECT_FALSE(shared()->IsCache("rootless"));
 }
@@ -157,7 +157,7 @@ TEST_F(NodeManagerTest, InheritCyclesReturnNullWithTheirLogLine)
         LogCapture log;
         CCNodeClass* self = shared()->CreateNodeClass("cycle_self", nullptr);
         ASSERT_NE(nullptr, self);
-        EXPECT_TRUE(log.contains("界面文件 cycle_self.xml 循环继承")) << log.joined();
+        EXPECT_TRUE(log.contains("the layout file cycle_self.xml inherits in a cycle")) << log.joined();
         EXPECT_EQ(nullptr, self->GetChildByIndex(0)->GetInherit());
         EXPECT_NE(nullptr, shared()->CreateNode("cycle_self", nullptr, nullptr));
     }
@@ -165,7 +165,7 @@ TEST_F(NodeManagerTest, InheritCyclesReturnNullWithTheirLogLine)
         LogCapture log;
         CCNodeClass* a = shared()->CreateNodeClass("cycle_a", nullptr);
         ASSERT_NE(nullptr, a);
-        EXPECT_TRUE(log.contains("界面文件 cycle_a.xml 循环继承")) << log.joined();
+        EXPECT_TRUE(log.contains("the layout file cycle_a.xml inherits in a cycle")) << log.joined();
         ASSERT_NE(nullptr, a->GetInherit());
         EXPECT_EQ(nullptr, a->GetInherit()->GetInherit()) << "the chain ends where it came back";
         CCNode* node = a->CreateNodeInstance(nullptr, nullptr);
@@ -176,7 +176,7 @@ TEST_F(NodeManagerTest, InheritCyclesReturnNullWithTheirLogLine)
     LogCapture log;
     CCNodeManager* other = CCNodeManager::Create();
     EXPECT_NE(nullptr, other->CreateNodeClass("cycle_b", nullptr));
-    EXPECT_TRUE(log.contains("循环继承")) << log.joined();
+    EXPECT_TRUE(log.contains("inherits in a cycle")) << log.joined();
 }
 
 // A making reads each file it names once, whatever the file holds (a root

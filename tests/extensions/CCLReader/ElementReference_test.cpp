@@ -63,7 +63,7 @@ protected:
             file(name, "<Root fps=\"10\"><TimeLine duration=\"1\">" + inner + "</TimeLine></Root>");
             CCATimeLineManager::SharedManager()->CreateTimeLineClass(name, nullptr);
         }
-        return !log.contains("未知的元素开始标志 <" + kind + ">");
+        return !log.contains("unknown element start tag <" + kind + ">");
     }
 };
 
@@ -151,7 +151,7 @@ TEST_F(ElementReferenceTest, EveryKindListsTheAttributesItsReaderTakes)
         if (!readElement(family, name, all, log)) {
             continue; // registered by the script host, not by the reader alone
         }
-        const std::string unknown = "元素<" + name + ">中包含未知的属性 ";
+        const std::string unknown = "element <" + name + "> has an unknown attribute ";
         std::set<std::string> refused;
         for (const std::string& line : log.all()) {
             const size_t at = line.find(unknown);
@@ -312,10 +312,13 @@ TEST_F(ElementReferenceTest, EveryLayoutKindsChildElementsAreWhatItsReaderTakes)
             }
             ++checked;
             const std::string where = kind.first + "/" + c.first;
-            EXPECT_FALSE(log.contains("元素<" + kind.first + ">中包含未知的元素开始标志 <" + c.first + ">")) << where;
-            EXPECT_EQ(!c.second.any, log.contains("元素<" + c.first + ">中包含未知的属性 " + sentinel)) << where;
+            EXPECT_FALSE(
+                log.contains("element <" + kind.first + "> has an unknown element start tag <" + c.first + ">"))
+                << where;
+            EXPECT_EQ(!c.second.any, log.contains("element <" + c.first + "> has an unknown attribute " + sentinel))
+                << where;
             for (const std::string& a : c.second.attributes) {
-                const std::string refused = "元素<" + c.first + ">中包含未知的属性 " + a;
+                const std::string refused = "element <" + c.first + "> has an unknown attribute " + a;
                 bool isRefused = false;
                 for (const std::string& line : log.all()) {
                     isRefused = isRefused || (line.size() >= refused.size() &&
@@ -323,7 +326,8 @@ TEST_F(ElementReferenceTest, EveryLayoutKindsChildElementsAreWhatItsReaderTakes)
                 }
                 EXPECT_FALSE(isRefused) << where << " " << a;
             }
-            EXPECT_EQ(c.second.holds == "node", !log.contains("元素<" + c.first + ">中包含未知的元素开始标志 <Node>"))
+            EXPECT_EQ(c.second.holds == "node",
+                      !log.contains("element <" + c.first + "> has an unknown element start tag <Node>"))
                 << where;
         }
     }

@@ -74,7 +74,7 @@ TEST_F(ModelTest, InstancesInheritComponentsParamsAndChildren)
     EXPECT_EQ(77, ui->GetRootNode()->getTag());
     EXPECT_EQ(ui, model->GetComponentByType("CCMUIComponent"));
     EXPECT_EQ(b, model->GetComponentByType("ProbeComponent")) << "the first added: derived before base";
-    EXPECT_TRUE(log.contains("找不到组件 missing，无法应用参数"));
+    EXPECT_TRUE(log.contains("component not found: missing; its parameters are not applied"));
     EXPECT_TRUE(log.contains("Unknown"));
 
     // Base children first; a derived child of the same name replaces one.
@@ -125,7 +125,7 @@ TEST_F(ModelTest, ActivationRunsDownAndDeactivationBackUp)
     EXPECT_EQ(nullptr, manager()->GetRootModel());
     EXPECT_EQ("y.cy- x.cx- z.cz- .c1- .c2-", ProbeComponent::joined());
     EXPECT_TRUE(log.contains("model not found: \"absent.xml\"")) << log.joined();
-    EXPECT_TRUE(log.contains("无法创建模块类 absent"));
+    EXPECT_TRUE(log.contains("cannot make the model class absent"));
 }
 
 TEST_F(ModelTest, FindModelPaths)
@@ -397,7 +397,7 @@ TEST_F(ModelTest, InheritCyclesAreReportedNotFollowed)
     LogCapture log;
     CCModelClass* a = manager()->CreateModelClass("models/cycle_a", nullptr);
     ASSERT_TRUE(a);
-    EXPECT_TRUE(log.contains("模块文件 models/cycle_a.xml 循环继承"));
+    EXPECT_TRUE(log.contains("the model file models/cycle_a.xml inherits in a cycle"));
     ASSERT_TRUE(a->GetInherit());
     EXPECT_EQ(nullptr, a->GetInherit()->GetInherit());
     CCModel* model = dynamic_cast<CCModel*>(a->CreateInstance(nullptr));
@@ -406,7 +406,7 @@ TEST_F(ModelTest, InheritCyclesAreReportedNotFollowed)
     CCModelClass* self = manager()->CreateModelClass("models/cycle_self", nullptr);
     ASSERT_TRUE(self);
     EXPECT_EQ(nullptr, self->GetInherit());
-    EXPECT_TRUE(log.contains("模块文件 models/cycle_self.xml 循环继承"));
+    EXPECT_TRUE(log.contains("the model file models/cycle_self.xml inherits in a cycle"));
 
     // Classes put together by hand are refused too.
     CCModelClass* x = CCModelClass::create();
@@ -421,20 +421,20 @@ TEST_F(ModelTest, BadFilesAndComponentsAreReportedAndSkipped)
     LogCapture log;
     file("empty.xml", "<Root version='2'/>");
     EXPECT_EQ(nullptr, manager()->CreateModelClass("empty", nullptr));
-    EXPECT_FALSE(log.contains("empty.xml 失败")) << log.joined();
+    EXPECT_FALSE(log.contains("empty.xml failed")) << log.joined();
     file("other.xml", "<Model name='x'/>");
     EXPECT_EQ(nullptr, manager()->CreateModelClass("other", nullptr));
     file("broken.xml", "<Root><Model>");
     EXPECT_EQ(nullptr, manager()->CreateModelClass("broken", nullptr));
-    EXPECT_TRUE(log.contains("加载模块文件 broken.xml 失败"));
+    EXPECT_TRUE(log.contains("loading the model file broken.xml failed"));
 
     CCModel* m = model("bad.xml", R"(<Root><Model name="bad" colour="red">
         <Components><Probe name="p" fail="true"/><Probe name="ok"/><Nope/><UI name="noLayout"/><UI/></Components>
         </Model></Root>)");
     ASSERT_TRUE(m);
-    EXPECT_TRUE(log.contains("创建模块  的组件 p 失败")) << "the model is not named yet";
-    EXPECT_TRUE(log.contains("创建模块  的组件 noLayout 失败"));
-    EXPECT_TRUE(log.contains("创建模块  的组件 UI 失败"));
+    EXPECT_TRUE(log.contains("making the component p of the model \"\" failed")) << "the model is not named yet";
+    EXPECT_TRUE(log.contains("making the component noLayout of the model \"\" failed"));
+    EXPECT_TRUE(log.contains("making the component UI of the model \"\" failed"));
     EXPECT_TRUE(log.contains("colour"));
     EXPECT_TRUE(log.contains("Nope"));
     EXPECT_TRUE(m->GetComponent("ok"));

@@ -99,7 +99,7 @@ TEST_F(XmlDocParserTest, MissingOrMalformedFileFailsButTheRootStillEnds)
         CCXmlDocParser* doc = makeParser();
         LogCapture log;
         EXPECT_FALSE(doc->ParseDoc(path.c_str())) << path;
-        EXPECT_EQ(log.all(), prefixed({"文件 " + path + " 解析失败"}));
+        EXPECT_EQ(log.all(), prefixed({"the file " + path + " failed to parse"}));
         EXPECT_EQ(trace.events, (Lines{"doc:start ", "doc:end "})) << "no element event reaches the parsers";
     }
 }
@@ -112,7 +112,7 @@ TEST_F(XmlDocParserTest, NullRootRefusesToReadTheFile)
     global->release();
     LogCapture log;
     EXPECT_FALSE(doc->ParseDoc(path.c_str()));
-    EXPECT_EQ(log.all(), prefixed({"没有设置根处理元素，请先调用SetRootElemParser设置"}));
+    EXPECT_EQ(log.all(), prefixed({"no root element parser is set; call SetRootElemParser first"}));
     EXPECT_EQ(global->GetDocPath(), "") << "the file is never opened";
     EXPECT_EQ(doc->GetRootElemParser(), nullptr);
     doc->release();
@@ -124,8 +124,9 @@ TEST_F(XmlDocParserTest, UnknownAttributesAreLoggedInOrderAndKnownOnesStillAppli
     LogCapture log;
     EXPECT_TRUE(makeParser()->ParseDoc(path.c_str()));
     // the file and the element once, then the reader's own warnings
-    EXPECT_EQ(log.all(), prefixed({path + ": the warnings below are about UI", "元素<UI>中包含未知的属性 a",
-                                   "元素<UI>中包含未知的属性 b"}));
+    EXPECT_EQ(log.all(),
+              prefixed({path + ": the warnings below are about UI", "element <UI> has an unknown attribute a",
+                        "element <UI> has an unknown attribute b"}));
     EXPECT_EQ(trace.events[2], "doc:prop UI w=2");
     EXPECT_EQ(trace.events[3], "doc:prop UI h=4");
 }
@@ -140,15 +141,15 @@ TEST_F(XmlDocParserTest, UnknownElementIsSkippedWholeWithItsContentLogged)
     EXPECT_EQ(log.all(), prefixed({
                              path + ": UI/Bogus is not an element the reader knows there; it is skipped with all "
                                     "it holds (the warnings below)",
-                             "元素<UI>中包含未知的元素开始标志 <Bogus>",
-                             "元素<Bogus>中包含未知的属性 p",
-                             "元素<Bogus>中包含未知的元素开始标志 <Inner>",
-                             "元素<Inner>中包含未知的属性 q",
-                             "元素<Inner>中包含未知的元素开始标志 <Node>",
-                             "元素<Node>中包含未知的属性 x",
-                             "元素<Inner>中包含未知的元素结束标志 <Node>",
-                             "元素<Bogus>中包含未知的元素结束标志 <Inner>",
-                             "元素<UI>中包含未知的元素结束标志 <Bogus>",
+                             "element <UI> has an unknown element start tag <Bogus>",
+                             "element <Bogus> has an unknown attribute p",
+                             "element <Bogus> has an unknown element start tag <Inner>",
+                             "element <Inner> has an unknown attribute q",
+                             "element <Inner> has an unknown element start tag <Node>",
+                             "element <Node> has an unknown attribute x",
+                             "element <Inner> has an unknown element end tag <Node>",
+                             "element <Bogus> has an unknown element end tag <Inner>",
+                             "element <UI> has an unknown element end tag <Bogus>",
                          }));
     // The handler UI set before refusing Bogus does not fire for it; the
     // known sibling after it is read as usual.
@@ -200,7 +201,8 @@ TEST_F(XmlDocParserTest, MismatchedEndTagLeavesTheElementOpenUntilTheReadCloses)
     doc->startElement(nullptr, "Node", none);
     doc->endElement(nullptr, "UI");
     doc->ParseEnd();
-    EXPECT_EQ(log.all(), prefixed({"元素<Node>中读取到无效的元素结尾</UI>", "解析文件(ui/main.xml)根元素未正常结束"}));
+    EXPECT_EQ(log.all(), prefixed({"element <Node>: invalid element end </UI>",
+                                   "parsing the file (ui/main.xml): the root element did not end properly"}));
     // The open parsers are dropped without EndElement; the root still ends.
     EXPECT_EQ(trace.events, (Lines{"doc:start ", "doc:start UI", "doc:start Node", "doc:end "}));
 
@@ -223,10 +225,10 @@ TEST_F(XmlDocParserTest, EveryLogText)
     } cases[] = {
         {"begin without a root",
          [&] { CCXmlDocParser(nullptr, nullptr).ParseBegin(); },
-         {"没有设置根处理元素，请先调用SetRootElemParser设置"}},
+         {"no root element parser is set; call SetRootElemParser first"}},
         {"reader failure",
          [&] { makeParser()->ParseDoc("no/such/file.xml"); },
-         {"文件 no/such/file.xml 解析失败"}},
+         {"the file no/such/file.xml failed to parse"}},
         {"open elements with a document path",
          [&] {
              CCXmlDocParser* doc = makeParser();
@@ -235,7 +237,7 @@ TEST_F(XmlDocParserTest, EveryLogText)
              doc->startElement(nullptr, "UI", none);
              doc->ParseEnd();
          },
-         {"解析文件(a/b.xml)根元素未正常结束"}},
+         {"parsing the file (a/b.xml): the root element did not end properly"}},
         {"open elements without a document path",
          [&] {
              CCXmlDocParser doc(RecordingElemParser::Create(&trace, "x", &root), nullptr);
@@ -243,7 +245,7 @@ TEST_F(XmlDocParserTest, EveryLogText)
              doc.startElement(nullptr, "UI", none);
              doc.ParseEnd();
          },
-         {"解析xml根元素未正常结束"}},
+         {"parsing xml: the root element did not end properly"}},
         {"events without a root",
          [&] {
              CCXmlDocParser doc(nullptr, nullptr);
@@ -252,8 +254,10 @@ TEST_F(XmlDocParserTest, EveryLogText)
              doc.endElement(nullptr, "UI");
              doc.startElement(nullptr, nullptr, nullptr);
          },
-         {"没有设置根元素处理器，或已超过根元素结尾, <UI>", "没有设置根元素处理器，或已超过根元素结尾",
-          "没有设置根元素处理器，或已超过根元素结尾, </UI>", "没有设置根元素处理器，或已超过根元素结尾, <>"}},
+         {"no root element parser is set, or the root element has ended: <UI>",
+          "no root element parser is set, or the root element has ended",
+          "no root element parser is set, or the root element has ended: </UI>",
+          "no root element parser is set, or the root element has ended: <>"}},
         {"unknown element and attribute",
          [&] {
              CCXmlDocParser* doc = makeParser();
@@ -265,8 +269,8 @@ TEST_F(XmlDocParserTest, EveryLogText)
              doc->ParseEnd();
          },
          {"UI/What is not an element the reader knows there; it is skipped with all it holds (the warnings below)",
-          "元素<UI>中包含未知的元素开始标志 <What>", "元素<What>中包含未知的属性 zz",
-          "元素<UI>中包含未知的元素结束标志 <What>"}},
+          "element <UI> has an unknown element start tag <What>", "element <What> has an unknown attribute zz",
+          "element <UI> has an unknown element end tag <What>"}},
         {"wrong end tag, then the root's own end",
          [&] {
              CCXmlDocParser* doc = makeParser();
@@ -278,14 +282,14 @@ TEST_F(XmlDocParserTest, EveryLogText)
              doc->endElement(nullptr, nullptr);
              doc->ParseEnd();
          },
-         {"元素<UI>中读取到无效的元素结尾</Node>", "读取到无效的根元素结尾</>", "读取到无效的根元素结尾</>"}},
+         {"element <UI>: invalid element end </Node>", "invalid root element end </>", "invalid root element end </>"}},
         {"second factory under a taken name",
          [&] {
              CCXmlElemParserLibrary* library = CCXmlElemParserLibrary::Create();
              library->RegistElemParserFactory("Node", PlainElemParserFactory::Create());
              library->RegistElemParserFactory("Node", PlainElemParserFactory::Create());
          },
-         {"重复注册元素创建工厂 Node"}},
+         {"element factory registered twice: Node"}},
     };
     for (const Case& c : cases) {
         LogCapture log;
@@ -400,8 +404,9 @@ TEST_F(XmlDocParserTest, InnerDocumentStillOpenWhenTheOuterReadClosesIsClosedFir
               (Lines{"outer:start ", "outer:start UI", "outer:start Embed", "inner:start ", "inner:end ", "outer:end "}));
     EXPECT_EQ(log.all(), prefixed({"Lost is not an element the reader knows there; it is skipped with all it holds "
                                    "(the warnings below)",
-                                   "元素<>中包含未知的元素开始标志 <Lost>", "解析xml根元素未正常结束",
-                                   "解析xml根元素未正常结束"}));
+                                   "element <> has an unknown element start tag <Lost>",
+                                   "parsing xml: the root element did not end properly",
+                                   "parsing xml: the root element did not end properly"}));
 }
 
 } // namespace

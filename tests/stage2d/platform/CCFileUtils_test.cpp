@@ -3,13 +3,17 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <thread>
 #include <typeinfo>
 #include <vector>
 
 #include <minizip/zip.h>
 
+#include "platform/CCAtomicWrite.h"
+#include "platform/CCFileAccess.h"
 #include "platform/CCFileUtils.h"
 #include "platform/linux/CCFileUtilsLinux.h"
+#include "support/CCCostBudget.h"
 #include "support/HostileInputs.h"
 #include "support/TempDir.h"
 
@@ -128,6 +132,77 @@ TEST_F(FileUtilsTest, MissesAreNotCachedAndComeBackUnchanged)
     EXPECT_EQ(fu->fullPathForFilename("later.png"), "later.png");
     std::string made = res("later.png");
     EXPECT_EQ(fu->fullPathForFilename("later.png"), made);
+}
+
+// An update the engine puts in the download folder (searched first) is
+// what the next look-up of a name finds, whichever of its writers put it
+// there, and what it moves or removes there gives the name back to the game
+// folder; names none of that can change keep their remembered paths.
+TEST_F(FileUtilsTest, WhatTheEngineChangesIsFoundAtTheNextLookUp)
+{
+    const std::string writable = fu->getWritablePath();
+    const std::string download = writable + "Download/";
+    ASSERT_TRUE(ccMakeDirectories(download + "img"));
+    const std::string own = res("img/ball.png", "old");
+    const std::string other = res("snd/other.wav");
+    fu->setSearchPaths({download, ""});
+    const std::string update = download + "img/ball.png";
+    EXPECT_EQ(fu->fullPathForFilename("img/ball.png"), own);
+    EXPECT_EQ(fu->fullPathForFilename("snd/other.wav"), other);
+    // gone behind the engine's back: still remembered, as a hit is never
+    // checked on disk
+    remove(other.c_str());
+
+    // the file helpers' and the saves' write
+    ASSERT_TRUE(ccWriteFileAtomically(update, "new", 3));
+    EXPECT_EQ(fu->fullPathForFilename("img/ball.png"), update) << "a write";
+    EXPECT_EQ(readAll("img/ball.png"), "new");
+    ASSERT_EQ(ccRemoveInsideFolder(update, writable, false), kCCRemoved);
+    EXPECT_EQ(fu->fullPathForFilename("img/ball.png"), own) << "a removal";
+
+    // an archive's entries
+    {
+        CCAtomicBatch batch(download, writable);
+        ASSERT_TRUE(batch.add("img/ball.png"));
+        fputs("unzipped", batch.stream());
+        ASSERT_TRUE(batch.finish());
+        ASSERT_TRUE(batch.commit());
+    }
+    EXPECT_EQ(fu->fullPathForFilename("img/ball.png"), update) << "an archive";
+    EXPECT_EQ(readAll("img/ball.png"), "unzipped");
+
+    // a rename: the old name falls back, the new one (missed before) is found
+    EXPECT_EQ(fu->fullPathForFilename("img/moved.png"), "img/moved.png");
+    ASSERT_EQ(ccRenameInsideFolder(update, download + "img/moved.png", writable), kCCRenamed);
+    EXPECT_EQ(fu->fullPathForFilename("img/ball.png"), own) << "a rename's source";
+    EXPECT_EQ(fu->fullPathForFilename("img/moved.png"), download + "img/moved.png") << "a rename's destination";
+    // a folder on the way moved, then removed with what it holds
+    ASSERT_EQ(ccRenameInsideFolder(download + "img", download + "pics", writable), kCCRenamed);
+    EXPECT_EQ(fu->fullPathForFilename("img/moved.png"), "img/moved.png") << "its folder renamed";
+    EXPECT_EQ(fu->fullPathForFilename("pics/moved.png"), download + "pics/moved.png");
+    ASSERT_EQ(ccRemoveInsideFolder(download + "pics", writable, true), kCCRemoved);
+    EXPECT_EQ(fu->fullPathForFilename("pics/moved.png"), "pics/moved.png") << "its folder removed";
+
+    // a download, committed on the downloader's thread
+    std::thread downloader([&] {
+        CCAtomicFile file;
+        ASSERT_TRUE(file.openIn(download, "img/ball.png"));
+        fputs("downloaded", file.stream());
+        ASSERT_TRUE(file.commit());
+    });
+    downloader.join();
+    EXPECT_EQ(fu->fullPathForFilename("img/ball.png"), update) << "a download";
+    EXPECT_EQ(readAll("img/ball.png"), "downloaded");
+
+    // a name a making found nowhere is found once written in that making
+    {
+        CCCostBudget making("the test", 1u << 30);
+        EXPECT_EQ(fu->fullPathForFilename("img/late.png"), "img/late.png");
+        ASSERT_TRUE(ccWriteFileAtomically(download + "img/late.png", "late", 4));
+        EXPECT_EQ(fu->fullPathForFilename("img/late.png"), download + "img/late.png") << "missed in the making";
+    }
+
+    EXPECT_EQ(fu->fullPathForFilename("snd/other.wav"), other) << "its path kept through all of that";
 }
 
 TEST_F(FileUtilsTest, AbsoluteNamesComeBackUnchanged)

@@ -161,7 +161,7 @@ CCTableViewCell* CCLuaTableView::tableCellAtIndex(CCTableView* table, unsigned i
         // nothing to make cells from: the table shows none
         if (!m_bCellTemplateReported) {
             m_bCellTemplateReported = true;
-            CCLog("CCLuaTableView::tableCellAtIndex 没有表格单元模板，无法创建表格单元");
+            CCLog("CCLuaTableView::tableCellAtIndex: no cell template is set, so no table cell can be made");
         }
         return nullptr;
     }
@@ -178,7 +178,8 @@ CCTableViewCell* CCLuaTableView::tableCellAtIndex(CCTableView* table, unsigned i
             // The table needs a cell for every index below the count.
             if (!m_bCellTemplateReported) {
                 m_bCellTemplateReported = true;
-                CCLog("表格单元模板 %s 无法创建表格单元，使用空单元", m_strCellTemplate.c_str());
+                CCLog("the cell template %s cannot make a table cell; an empty cell is used",
+                      m_strCellTemplate.c_str());
             }
             cell = CCTableViewCell::create();
         }

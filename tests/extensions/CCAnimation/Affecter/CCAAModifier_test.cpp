@@ -104,16 +104,16 @@ TEST_F(ModifierTest, UnknownNamesAndWrongKindsAreLoggedAndPassUnchanged)
 {
     stage2d::test::LogCapture log;
     EXPECT_EQ("out=3", pipe("<Math func=\"Sin\"/>", "float", "3"));
-    EXPECT_TRUE(log.contains("不支持的数学函数 Sin"));
+    EXPECT_TRUE(log.contains("unsupported math function Sin"));
 
     EXPECT_EQ("out=3", pipe("<Math2 func1=\"sqrt\"/>", "float", "3"));
-    EXPECT_TRUE(log.contains("CCAAMath2 只支持2个参数的变量"));
+    EXPECT_TRUE(log.contains("CCAAMath2 takes only values of 2 numbers"));
 
     // a point text without a comma leaves the copy of the first value
     EXPECT_EQ("out=2,4", pipe("<Offset offset=\"7\"/>", "point", "1,2"));
 
     EXPECT_EQ("out=3", pipe("<Scale scale=\"2\" size=\"9\"/><Unknown/>", "float", "1.5"));
-    EXPECT_TRUE(log.contains("元素<Scale>中包含未知的属性 size"));
+    EXPECT_TRUE(log.contains("element <Scale> has an unknown attribute size"));
 }
 
 TEST_F(ModifierTest, DeltaPassesChangesAndStartsAfreshAtEachEntry)

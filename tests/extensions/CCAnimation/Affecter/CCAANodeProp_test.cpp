@@ -321,10 +321,10 @@ TEST_F(NodePropTest, NodesFoundThroughTheBinderAndTheBoundNodesScriptObject)
     stage2d::test::LogCapture log;
     script.members.clear();
     frame(2);
-    EXPECT_TRUE(log.contains("CCAANodeProp::OnTrackEnter 无法绑定Node对象 hero ，对象不存在"));
+    EXPECT_TRUE(log.contains("CCAANodeProp::OnTrackEnter: cannot bind the Node object hero: no such object"));
     script.objects.clear();
     frame(2);
-    EXPECT_TRUE(log.contains("CCAANodeProp 父节点Node对象不是一个有效的绑定"));
+    EXPECT_TRUE(log.contains("CCAANodeProp: the parent Node object is not a valid binding"));
     line->Stop(true);
 }
 
@@ -366,17 +366,17 @@ TEST_F(NodePropTest, NodeBinderResolvesItsNameFromTheEnclosingLinesNode)
     top->SetBinder(CCABNode::Create(std::string("title")));
     top->Enter();
     top->Leave();
-    EXPECT_TRUE(log.contains("CCABNode 顶级TimeLine无法绑定Node对象"));
+    EXPECT_TRUE(log.contains("CCABNode: a top-level TimeLine cannot bind a Node object"));
     CCATimeLine* orphan = top->CreateChild();
     orphan->SetBinder(CCABNode::Create(std::string("title")));
     orphan->Enter();
-    EXPECT_TRUE(log.contains("CCABNode 找不到父节点Node对象,无法绑定Node对象"));
+    EXPECT_TRUE(log.contains("CCABNode: no parent Node object found, so no Node object can be bound"));
     orphan->Leave();
     top->SetBinder(CCABNode::Create(panel));
     script.objects.erase(root);
     script.objects[panel] = "Panel";
     orphan->Enter();
-    EXPECT_TRUE(log.contains("CCABNode 无法绑定Node对象 title ，对象不存在"));
+    EXPECT_TRUE(log.contains("CCABNode: cannot bind the Node object title: no such object"));
     orphan->Leave();
 }
 
@@ -399,7 +399,7 @@ TEST_F(NodePropTest, NodeBinderContractsAreLoggedAndChangeNothing)
     EXPECT_TRUE(log.contains("Assert failed: dynamic_cast<CCNode *>(pObject)"));
     binder->SetNodeName("both");
     line->Enter();
-    EXPECT_TRUE(log.contains("Assert failed: CCABNode对象指针和名称只能设置一个"));
+    EXPECT_TRUE(log.contains("Assert failed: CCABNode: only one of the object pointer and the name can be set"));
     EXPECT_EQ(node, binder->GetNode());
     line->Leave();
 }
@@ -423,7 +423,7 @@ TEST_F(NodePropTest, SoundBinderHoldsAnInteger)
     CCABSound* made = dynamic_cast<CCABSound*>(line->GetBinder());
     ASSERT_NE(nullptr, made);
     EXPECT_EQ(nullptr, made->GetBindObject());
-    EXPECT_TRUE(log.contains("元素<Sound>中包含未知的属性 id"));
+    EXPECT_TRUE(log.contains("element <Sound> has an unknown attribute id"));
 }
 
 } // namespace

@@ -110,7 +110,7 @@ TEST_F(AnimationReaderTest, FailuresGiveNullAndCacheNothing)
     EXPECT_EQ(nullptr, shared()->CreateTimeLineClass("missing", nullptr));
     // a file that is not there is named once as missing, not as unreadable
     EXPECT_TRUE(log.contains("time line not found: \"missing.xml\"")) << log.joined();
-    EXPECT_FALSE(log.contains("失败")) << log.joined();
+    EXPECT_FALSE(log.contains("failed")) << log.joined();
     EXPECT_EQ(nullptr, shared()->PlayTimeLine("missing", nullptr));
 
     file("empty.xml", "<Root fps=\"30\"><Other/></Root>");
@@ -118,7 +118,7 @@ TEST_F(AnimationReaderTest, FailuresGiveNullAndCacheNothing)
     EXPECT_EQ(nullptr, shared()->CreateTimeLineClass("empty", nullptr));
     EXPECT_FALSE(shared()->IsCache("empty"));
     for (size_t i = before; i < log.all().size(); ++i) {
-        EXPECT_EQ(std::string::npos, log.all()[i].find("加载动画文件")) << log.all()[i];
+        EXPECT_EQ(std::string::npos, log.all()[i].find("loading the animation file")) << log.all()[i];
     }
 }
 
@@ -190,11 +190,11 @@ TEST_F(AnimationReaderTest, UnknownContentIsReportedAndSkipped)
       <TimeLine duration="1" colour="red"><Childs><Track/></Childs><Tracks><nodepos/></Tracks>
         <Creaters><Node/></Creaters><Binder><Node/></Binder><Wrong/></TimeLine></Root>)");
     ASSERT_NE(nullptr, line);
-    EXPECT_TRUE(log.contains("元素<Embed>中包含未知的属性 extra"));
-    EXPECT_TRUE(log.contains("元素<TimeLine>中包含未知的属性 colour"));
-    EXPECT_TRUE(log.contains("元素<Childs>中包含未知的元素开始标志 <Track>"));
-    EXPECT_TRUE(log.contains("元素<Tracks>中包含未知的元素开始标志 <nodepos>"));
-    EXPECT_TRUE(log.contains("元素<TimeLine>中包含未知的元素开始标志 <Wrong>"));
+    EXPECT_TRUE(log.contains("element <Embed> has an unknown attribute extra"));
+    EXPECT_TRUE(log.contains("element <TimeLine> has an unknown attribute colour"));
+    EXPECT_TRUE(log.contains("element <Childs> has an unknown element start tag <Track>"));
+    EXPECT_TRUE(log.contains("element <Tracks> has an unknown element start tag <nodepos>"));
+    EXPECT_TRUE(log.contains("element <TimeLine> has an unknown element start tag <Wrong>"));
     EXPECT_FALSE(log.contains("unused")) << "Root takes any attribute silently";
     EXPECT_EQ(0u, line->GetChildNum());
     EXPECT_EQ(0u, line->GetTrackNum());
@@ -205,7 +205,7 @@ TEST_F(AnimationReaderTest, UnknownContentIsReportedAndSkipped)
     CCATimeLineClass* cls = bare->CreateTimeLineClass("track", nullptr);
     ASSERT_NE(nullptr, cls);
     EXPECT_EQ(0u, cls->GetTrackNum());
-    EXPECT_TRUE(log.contains("元素<Tracks>中包含未知的元素开始标志 <KeyFrameTrack>"));
+    EXPECT_TRUE(log.contains("element <Tracks> has an unknown element start tag <KeyFrameTrack>"));
 }
 
 TEST_F(AnimationReaderTest, TrackAndFrameElements)
@@ -234,9 +234,9 @@ TEST_F(AnimationReaderTest, TrackAndFrameElements)
         EXPECT_FLOAT_EQ(times[i], k->GetKeyFrame(i)->GetTime());
         EXPECT_EQ(values[i], valueText(*k->GetKeyFrame(i)->GetValue()));
     }
-    EXPECT_TRUE(log.contains("出现无效的关键帧，时间 -0.100000 值 9"));
-    EXPECT_TRUE(log.contains("出现无效的关键帧，时间 -1.000000 值 9"));
-    EXPECT_TRUE(log.contains("出现无效的关键帧，时间 0.300000 值 "));
+    EXPECT_TRUE(log.contains("invalid key frame: time -0.100000 value 9"));
+    EXPECT_TRUE(log.contains("invalid key frame: time -1.000000 value 9"));
+    EXPECT_TRUE(log.contains("invalid key frame: time 0.300000 value "));
 
     CCATStepValue* point = dynamic_cast<CCATStepValue*>(line->GetTrackByIndex(1));
     ASSERT_NE(nullptr, point);
@@ -245,7 +245,7 @@ TEST_F(AnimationReaderTest, TrackAndFrameElements)
     CCATStepValue* unknown = dynamic_cast<CCATStepValue*>(line->GetTrackByIndex(2));
     ASSERT_NE(nullptr, unknown);
     EXPECT_EQ(EValueType_Int, unknown->GetValueType());
-    EXPECT_TRUE(log.contains("CCValueManager::ValueTypeFromString 找不到Value类型 vector"));
+    EXPECT_TRUE(log.contains("CCValueManager::ValueTypeFromString: no value type vector"));
 
     EXPECT_TRUE(log.contains("use <Container> to contain one more affecter"));
     CCATrack* withAffecter = line->GetTrackByIndex(3);
@@ -485,12 +485,12 @@ TEST_F(AnimationReaderTest, InheritanceCyclesBetweenFilesAreDetected)
     ASSERT_NE(nullptr, a);
     ASSERT_NE(nullptr, a->GetInherit());
     EXPECT_EQ(nullptr, a->GetInherit()->GetInherit());
-    EXPECT_TRUE(log.contains("动画文件 cyc/a.xml 循环继承"));
+    EXPECT_TRUE(log.contains("the animation file cyc/a.xml inherits in a cycle"));
 
     CCATimeLineClass* self = shared()->CreateTimeLineClass("cyc/self", nullptr);
     ASSERT_NE(nullptr, self);
     EXPECT_EQ(nullptr, self->GetInherit());
-    EXPECT_TRUE(log.contains("动画文件 cyc/self.xml 循环继承"));
+    EXPECT_TRUE(log.contains("the animation file cyc/self.xml inherits in a cycle"));
     EXPECT_FLOAT_EQ(3, self->CreateTimeLine(nullptr, nullptr)->GetDuration());
 }
 

@@ -123,10 +123,10 @@ TEST_F(NodeCreaterTest, MissingParentsAndLayoutsCreateNothing)
     file("orphan.xml", R"(<Root><TimeLine duration="1"><Creaters><Node file="ui/badge" parent="body"/></Creaters>
       </TimeLine></Root>)");
     ASSERT_NE(nullptr, CCATimeLineManager::SharedManager()->PlayTimeLine("orphan", nullptr));
-    EXPECT_TRUE(log.contains("CCACNode 找不到有效的上层节点, 是否忘写bind属性"));
+    EXPECT_TRUE(log.contains("CCACNode: no valid parent node found; is the bind attribute missing?"));
 
     playWithChild("nomember", "<Node file=\"ui/badge\" parent=\"body\"/>");
-    EXPECT_TRUE(log.contains("CCACNode 找不到父节点 body"));
+    EXPECT_TRUE(log.contains("CCACNode: parent node not found: body"));
     EXPECT_EQ(0u, panel->getChildrenCount());
 
     playWithChild("nofile", "<Node file=\"ui/missing\" bind=\"true\"/><Node bind=\"true\"><UI/></Node>");
@@ -160,10 +160,10 @@ TEST_F(NodeCreaterTest, SecondCreateAndSecondBinderAreLogged)
     EXPECT_EQ(1u, panel->getChildrenCount());
     EXPECT_EQ(1u, aNode->getChildrenCount());
 
-    EXPECT_TRUE(log.contains("CCACNode 绑定Node到TimeLine失败，已经存在绑定对象"));
+    EXPECT_TRUE(log.contains("CCACNode: binding the Node to the TimeLine failed: it has a bound object already"));
     CCObject* first = a->GetCreatedObject();
     a->CreateObject();
-    EXPECT_TRUE(log.contains("Assert failed: CCACNode::CreateObject 重复调用"));
+    EXPECT_TRUE(log.contains("Assert failed: CCACNode::CreateObject called twice"));
     EXPECT_EQ(first, a->GetCreatedObject());
     EXPECT_EQ(1u, panel->getChildrenCount());
 
@@ -185,7 +185,7 @@ TEST_F(NodeCreaterTest, LoopingLinePlayedOnANodeKeepsItsBinder)
     for (int loop = 0; loop < 3; ++loop) {
         frame(1);
     }
-    EXPECT_TRUE(log.contains("CCACNode 绑定Node到TimeLine失败，已经存在绑定对象"));
+    EXPECT_TRUE(log.contains("CCACNode: binding the Node to the TimeLine failed: it has a bound object already"));
     EXPECT_EQ(panel, line->GetBinderObject());
     EXPECT_FLOAT_EQ(7, panel->getRotation());
     EXPECT_EQ(1u, panel->getChildrenCount()) << "each loop's node goes before the next one comes";

@@ -178,7 +178,7 @@ TEST_F(SoundAnimationTest, BindFlagMakesTheEffectTheLinesBoundObject)
     CCABSound* binder = dynamic_cast<CCABSound*>(line->GetBinder());
     ASSERT_NE(nullptr, binder);
     EXPECT_EQ(static_cast<int>(a->GetSoundId()), binder->GetSoundId()) << "the first one stays bound";
-    EXPECT_TRUE(log.contains("CCACSound 绑定Sound到TimeLine失败，已经存在绑定对象"));
+    EXPECT_TRUE(log.contains("CCACSound: binding the Sound to the TimeLine failed: it has a bound object already"));
     line->retain();
     frame(1);
     EXPECT_EQ(nullptr, line->GetBinder());
@@ -200,7 +200,7 @@ TEST_F(SoundAnimationTest, LoopingLinePlayedOnANodeKeepsItsBinder)
     stage2d::test::LogCapture log;
     CCATimeLine* line = CCATimeLineManager::SharedManager()->PlayTimeLine("node", node);
     ASSERT_NE(nullptr, line);
-    EXPECT_TRUE(log.contains("CCACSound 绑定Sound到TimeLine失败，已经存在绑定对象"));
+    EXPECT_TRUE(log.contains("CCACSound: binding the Sound to the TimeLine failed: it has a bound object already"));
     for (int loop = 0; loop < 3; ++loop) {
         frame(1);
     }

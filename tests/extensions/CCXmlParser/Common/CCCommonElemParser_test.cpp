@@ -91,13 +91,13 @@ TEST_F(CommonElemParserTest, ValueElementsReadTheirAttributes)
                      "<URect x=\"10\" y=\"100%-50\" w=\"25%\" h=\"40\"/>"
                      "<Text>a<b/>b</Text>"
                      "</Values>"));
-    EXPECT_EQ(log.all(), (std::vector<std::string>{
+    EXPECT_EQ(log.all(), (std::vector<std::string> {
                              "Stage2d: the warnings below are about Values/Pos",
-                             "Stage2d: 元素<Pos>中包含未知的属性 z",
+                             "Stage2d: element <Pos> has an unknown attribute z",
                              "Stage2d: Values/Text/b is not an element the reader knows there; it is skipped with "
                              "all it holds (the warnings below)",
-                             "Stage2d: 元素<Text>中包含未知的元素开始标志 <b>",
-                             "Stage2d: 元素<Text>中包含未知的元素结束标志 <b>",
+                             "Stage2d: element <Text> has an unknown element start tag <b>",
+                             "Stage2d: element <Text> has an unknown element end tag <b>",
                          }));
     EXPECT_FLOAT_EQ(values.point.x, 3.5f);
     EXPECT_FLOAT_EQ(values.point.y, 0.0f);

@@ -70,10 +70,10 @@ test("a time line, layout or model the game names that is not there is logged on
         'model not found: "tree/farn.xml"' }) do
         T.eq(count(lines, line), 1, line .. " in:\n" .. all)
     end
-    T.eq(count(lines, "失败"), 0, "no reader's line:\n" .. all)
+    T.eq(count(lines, "failed"), 0, "no reader's line:\n" .. all)
     -- making a model says each time that it could not, as it does for any
     -- model class it did not get
-    T.eq(count(lines, "无法创建模块类 tree/farn"), 3, all)
+    T.eq(count(lines, "cannot make the model class tree/farn"), 3, all)
     T.eq(#lines, 6, "one line a name:\n" .. all)
 
     -- one that is there but does not parse keeps the readers' own lines,
@@ -86,8 +86,8 @@ test("a time line, layout or model the game names that is not there is logged on
     end)
     all = table.concat(lines, "\n")
     T.eq(count(lines, "not found"), 0, all)
-    for _, line in ipairs({ "文件 anim/broken.xml 解析失败", "加载动画文件 anim/broken.xml 失败",
-        "文件 ui/broken.xml 解析失败", "加载界面文件 ui/broken.xml 失败" }) do
+    for _, line in ipairs({ "the file anim/broken.xml failed to parse", "loading the animation file anim/broken.xml failed",
+        "the file ui/broken.xml failed to parse", "loading the layout file ui/broken.xml failed" }) do
         T.eq(count(lines, line), 1, line .. " in:\n" .. all)
     end
 end)
@@ -120,13 +120,31 @@ test("the warnings of a misspelt layout element are headed once by its file and 
         .. "it is skipped with all it holds (the warnings below)", all)
     -- the reader's own fifteen warnings follow as they were: the element,
     -- its attribute and its three children with theirs
-    T.eq(lines[2], "Stage2d: 元素<Childs>中包含未知的元素开始标志 <Sprit>", all)
-    T.eq(count(lines, "元素<Sprit>中包含未知的元素开始标志 <"), 3, all)
-    T.eq(count(lines, "元素<Sprit>中包含未知的元素结束标志 <"), 3, all)
-    T.eq(count(lines, "中包含未知的属性 "), 8, all)
-    T.eq(lines[16], "Stage2d: 元素<Childs>中包含未知的元素结束标志 <Sprit>", all)
+    T.eq(lines[2], "Stage2d: element <Childs> has an unknown element start tag <Sprit>", all)
+    T.eq(count(lines, "element <Sprit> has an unknown element start tag <"), 3, all)
+    T.eq(count(lines, "element <Sprit> has an unknown element end tag <"), 3, all)
+    T.eq(count(lines, " has an unknown attribute "), 8, all)
+    T.eq(lines[16], "Stage2d: element <Childs> has an unknown element end tag <Sprit>", all)
     -- an unknown attribute of a known element: its file and place, once
     T.eq(lines[17], "Stage2d: ui/typo.xml: the warnings below are about UI/Node/Childs/LabelTTF", all)
-    T.eq(lines[18], "Stage2d: 元素<LabelTTF>中包含未知的属性 colr", all)
+    T.eq(lines[18], "Stage2d: element <LabelTTF> has an unknown attribute colr", all)
     T.eq(#lines, 18, all)
+end)
+
+test("a sprite frame the game names that is not in the cache is logged once, by the name asked for", function()
+    CCFileUtils:sharedFileUtils():addSearchPath(T.scriptDir() .. "bindings/fixtures")
+    CCSpriteFrameCache:sharedSpriteFrameCache():addSpriteFramesWithFile("sheet.plist")
+    T.writefile(dir .. "ui/tiles.xml", [[
+<UI><Node><Childs><Sprite id="tile"><Frame file="tile0" sheet="sheet.plist"/></Sprite></Childs></Node></UI>]])
+    local lines = T.logged(function()
+        for _ = 1, 3 do -- asked every frame, say
+            T.eq(CCSprite:createWithSpriteFrameName("tile0O"), nil, "a misspelt frame")
+            T.ok(CCNodeManager:SharedManager():CreateNode("ui/tiles"), "the layout")
+        end
+        T.ok(CCSprite:createWithSpriteFrameName("tile00"), "the frame as it is")
+    end)
+    local all = table.concat(lines, "\n")
+    T.eq(count(lines, 'sprite frame not found: "tile0O"'), 1, "from a script:\n" .. all)
+    T.eq(count(lines, 'sprite frame not found: "tile0"'), 1, "from a layout:\n" .. all)
+    T.eq(#lines, 2, all)
 end)

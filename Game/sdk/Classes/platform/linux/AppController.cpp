@@ -49,7 +49,7 @@ void AppController::setSdkController(SdkController* pController)
 bool AppController::didFinishLaunchingWithOptions(const AppLaunchOptions& options)
 {
 #ifndef NDEBUG
-    CCLog("这是DEBUG版本！");
+    CCLog("this is a DEBUG build");
 #endif
     if (options.hasLocalNotification) {
         MGSystem_ReceiveNotification(options.localNotification);

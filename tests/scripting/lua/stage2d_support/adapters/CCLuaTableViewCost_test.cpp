@@ -252,7 +252,7 @@ const std::vector<SelfShape>& selfShapes()
 // The lines saying a file was made, or read, inside itself.
 int selfReferenceLines(const LogCapture& log)
 {
-    return log.count("would be made again inside its own making") + log.count("循环继承");
+    return log.count("would be made again inside its own making") + log.count("inherits in a cycle");
 }
 
 TEST_F(LuaTableViewCostTest, EveryWayALayoutNamesItsOwnFileIsRefusedWithALineNamingIt)
@@ -303,7 +303,8 @@ TEST_F(LuaTableViewCostTest, EveryWayALayoutNamesItsOwnFileIsRefusedWithALineNam
                         made = model->GetComponent("ui") != nullptr;
                     }
                     EXPECT_EQ(1, selfReferenceLines(log)) << log.joined();
-                    EXPECT_EQ(1, log.count(first + ".xml would be made again") + log.count(first + ".xml 循环继承"))
+                    EXPECT_EQ(1, log.count(first + ".xml would be made again") +
+                                     log.count(first + ".xml inherits in a cycle"))
                         << "names the file: " << log.joined();
                     // read inside itself: made without the link; made inside
                     // itself: not made
@@ -337,7 +338,7 @@ TEST_F(LuaTableViewCostTest, AModelNamingItsOwnFileIsRefusedWithALineNamingIt)
         LogCapture log;
         EXPECT_NE(nullptr, models->CreateModel(first));
         EXPECT_EQ(1, selfReferenceLines(log)) << log.joined();
-        EXPECT_EQ(1, log.count(first + ".xml 循环继承")) << log.joined();
+        EXPECT_EQ(1, log.count(first + ".xml inherits in a cycle")) << log.joined();
         models->ClearAllCache();
     }
 }

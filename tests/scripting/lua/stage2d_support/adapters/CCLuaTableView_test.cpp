@@ -98,7 +98,7 @@ TEST_F(LuaTableViewTest, CellsAreFilledForTheirIndexesAndRecycled)
     EXPECT_EQ(3u, table->getContainer()->getChildrenCount());
     int reports = 0;
     for (const std::string& line : log.all()) {
-        reports += line.find("表格单元模板 missing/cell") != std::string::npos;
+        reports += line.find("the cell template missing/cell") != std::string::npos;
     }
     EXPECT_EQ(1, reports) << "a template that gives no cell is reported once: " << log.joined();
 
@@ -137,7 +137,7 @@ TEST_F(LuaTableViewTest, WithoutACellTemplateNoCellIsMadeAndThatIsReportedOnce)
     EXPECT_EQ("", calls());
     int reports = 0;
     for (const std::string& line : log.all()) {
-        reports += line.find("没有表格单元模板") != std::string::npos;
+        reports += line.find("no cell template is set") != std::string::npos;
     }
     EXPECT_EQ(1, reports) << log.joined();
 }
@@ -150,7 +150,7 @@ TEST_F(LuaTableViewTest, ACellTemplateThatIsNotACellGivesEmptyCells)
     LogCapture log;
     table->reloadData();
     EXPECT_NE(std::string::npos, calls().find("update 0 CCTableViewCell, update 1 CCTableViewCell"));
-    EXPECT_TRUE(log.contains("表格单元模板 plain"));
+    EXPECT_TRUE(log.contains("the cell template plain"));
     CCTableViewCell* cell = table->cellAtIndex(0);
     ASSERT_TRUE(cell);
     EXPECT_EQ(0u, cell->getChildrenCount());

@@ -126,7 +126,7 @@ TEST_F(ScriptComponentTest, ComponentsWithoutAClassAreNotMade)
     ASSERT_TRUE(model);
     for (const char* name : {"none", "missing", "broken", "nothing"}) {
         EXPECT_EQ(nullptr, model->GetComponent(name)) << name;
-        EXPECT_TRUE(log.contains(std::string("创建模块  的组件 ") + name + " 失败")) << name;
+        EXPECT_TRUE(log.contains("making the component " + std::string(name) + " of the model \"\" failed")) << name;
     }
     run("errorCount = #errors; firstError = errors[1]");
     EXPECT_EQ("1", globalString("errorCount")) << "only a module that fails is a script error";

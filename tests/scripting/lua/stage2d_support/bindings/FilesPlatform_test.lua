@@ -32,6 +32,43 @@ test("lookup, search paths and the existence tests", function()
     T.eq(fileUtils:isPopupNotify(), true)
 end)
 
+-- As the client searches: the download folder first, then the game's.
+test("what unzipFile, renameFile and removeFile change in the download folder is what the next look-up finds",
+    function()
+    local game, elsewhere = T.tempdir(), T.tempdir()
+    local download = fileUtils:getWritablePath() .. "Download/"
+    fileUtils:createDirectories(download)
+    local old = fileUtils:getSearchPaths()
+    fileUtils:setSearchPaths({ download, game })
+    T.writefile(game .. "img/.keep", "")
+    T.solidPng(game .. "img/ball.png", 4, 4, 255, 0, 0)
+    T.solidPng(elsewhere .. "ball.png", 8, 8, 0, 255, 0)
+    local f = io.open(elsewhere .. "ball.png", "rb")
+    local png = f:read("*a")
+    f:close()
+    T.writezip(elsewhere .. "update.zip", { { "img/ball.png", png }, { "img/new.png", png } })
+    local function width(name)
+        local sprite = CCSprite:create(name)
+        return sprite and sprite:getContentSize().width
+    end
+
+    T.eq(width("img/ball.png"), 4, "the game's own")
+    T.eq(width("img/new.png"), nil, "not there yet")
+    T.eq(fileUtils:unzipFile(elsewhere .. "update.zip", download), true)
+    T.eq(width("img/ball.png"), 8, "unpacked over a name looked up")
+    T.eq(width("img/new.png"), 8, "unpacked under a name missed before")
+    T.eq(fileUtils:renameFile(download .. "img/ball.png", download .. "img/kept.png"), true)
+    T.eq(width("img/ball.png"), 4, "moved away: the game's own again")
+    T.eq(width("img/kept.png"), 8, "where it went")
+    T.eq(fileUtils:renameFile(download .. "img/kept.png", download .. "img/ball.png"), true)
+    T.eq(width("img/ball.png"), 8, "moved back")
+    T.eq(fileUtils:removeFile(download .. "img/ball.png"), true)
+    T.eq(width("img/ball.png"), 4, "removed: the game's own again")
+    fileUtils:removeDirectory(download .. "img")
+    T.eq(width("img/new.png"), nil, "its folder removed")
+    fileUtils:setSearchPaths(old)
+end)
+
 test("the writable folder under both names; the misspelt one reports the real name", function()
     local path = fileUtils:getWritablePath()
     T.eq(path:sub(-1), "/")

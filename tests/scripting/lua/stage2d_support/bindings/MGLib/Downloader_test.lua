@@ -31,6 +31,23 @@ test("the test server runs", function()
     T.ok(base ~= nil, "HTTP server started")
 end)
 
+test("a downloaded file is what the next look-up of its name finds", function()
+    local d, root = downloader()
+    local game = T.tempdir()
+    T.writefile(game .. "a.txt", "the game's own")
+    local fileUtils = CCFileUtils:sharedFileUtils()
+    local old = fileUtils:getSearchPaths()
+    fileUtils:setSearchPaths({ root, game })
+    T.eq(fileUtils:fullPathForFilename("a.txt"), game .. "a.txt", "the game's own")
+    local result
+    d:AddFile("a.txt", "a.txt", MGWebFileLoadScriptListener:Create(function(_, r) result = r end, false))
+    T.ok(pump(function() return result ~= nil end), "the download ended")
+    T.eq(result, "success")
+    T.eq(fileUtils:fullPathForFilename("a.txt"), root .. "a.txt", "the download over a name looked up")
+    T.ok(readFile(root .. "a.txt") ~= "the game's own")
+    fileUtils:setSearchPaths(old)
+end)
+
 test("queued files reach their listeners and the disk", function()
     local d, root = downloader()
     local results, queue = {}, {}
