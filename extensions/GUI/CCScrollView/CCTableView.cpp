@@ -170,8 +170,23 @@ void CCTableView::reloadData()
 
 CCTableViewCell* CCTableView::cellAtIndex(unsigned int idx)
 {
-    if (m_pIndices->find(idx) != m_pIndices->end()) {
-        return dynamic_cast<CCTableViewCell*>(m_pCellsUsed->objectWithObjectID(idx));
+    if (m_pIndices->find(idx) == m_pIndices->end()) {
+        return nullptr;
+    }
+    // the cells in use are in index order: halved, with no search object
+    unsigned int low = 0;
+    unsigned int high = m_pCellsUsed->count();
+    while (low < high) {
+        const unsigned int mid = low + (high - low) / 2;
+        CCTableViewCell* cell = static_cast<CCTableViewCell*>(m_pCellsUsed->objectAtIndex(mid));
+        if (cell->getIdx() == idx) {
+            return cell;
+        }
+        if (cell->getIdx() < idx) {
+            low = mid + 1;
+        } else {
+            high = mid;
+        }
     }
     return nullptr;
 }
@@ -198,10 +213,10 @@ void CCTableView::_updateCellAtIndex(unsigned int idx)
     CCTableViewCell* cell = cellAtIndex(idx);
     if (cell) {
         _moveCellOutOfSight(cell);
-    }
-    // an unhighlight handler heard as the old cell left made the row anew
-    if (cellAtIndex(idx)) {
-        return;
+        // an unhighlight handler heard as the old cell left made the row anew
+        if (cellAtIndex(idx)) {
+            return;
+        }
     }
     cell = m_pDataSource->tableCellAtIndex(this, idx);
     if (!cell) {
@@ -398,11 +413,16 @@ int CCTableView::__indexFromOffset(CCPoint offset)
 
 bool CCTableView::_moveCellOutOfSight(CCTableViewCell* cell)
 {
-    const unsigned int idx = cell->getIdx();
-    CCObjectHold hold(cell);
-    _touchedCellLeaves(cell);
-    if (cellAtIndex(idx) != cell) {
-        return false;
+    // Only the held row's leaving is heard before its cell goes, and its
+    // handler may remake the row or the list: only then is the cell looked
+    // for again.
+    if (cell == m_pTouchedCell) {
+        const unsigned int idx = cell->getIdx();
+        CCObjectHold hold(cell);
+        _touchedCellLeaves(cell);
+        if (cellAtIndex(idx) != cell) {
+            return false;
+        }
     }
     if (m_pTableViewDelegate) {
         m_pTableViewDelegate->tableCellWillRecycle(this, cell);
