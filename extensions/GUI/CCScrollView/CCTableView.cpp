@@ -233,27 +233,27 @@ void CCTableView::insertCellAtIndex(unsigned int idx)
         return;
     }
     MakingBudget budget;
-    if (!CCCostBudget::charge(kCostOfTableCell, "a cell of a table view")) {
-        return;
-    }
-    CCTableViewCell* cell = cellAtIndex(idx);
-    if (cell) {
-        unsigned int newIdx = m_pCellsUsed->indexOfSortedObject(cell);
-        // renumbered from the end so the index set never holds a clash
-        for (unsigned int i = m_pCellsUsed->count(); i-- > newIdx;) {
-            CCTableViewCell* moved = static_cast<CCTableViewCell*>(m_pCellsUsed->objectAtIndex(i));
-            m_pIndices->erase(moved->getIdx());
-            _setIndexForCell(moved->getIdx() + 1, moved);
-            m_pIndices->insert(moved->getIdx());
+    CCObjectHold holdTable(this);
+    // the rows from it on move down a place, renumbered from the end so the
+    // index set never holds a clash
+    for (unsigned int i = m_pCellsUsed->count(); i-- > 0;) {
+        CCTableViewCell* moved = static_cast<CCTableViewCell*>(m_pCellsUsed->objectAtIndex(i));
+        if (moved->getIdx() < idx) {
+            break;
         }
+        m_pIndices->erase(moved->getIdx());
+        moved->setIdx(moved->getIdx() + 1);
+        m_pIndices->insert(moved->getIdx());
     }
-    cell = m_pDataSource->tableCellAtIndex(this, idx);
-    if (cell) {
-        _setIndexForCell(idx, cell);
-        _addCellIfNecessary(cell);
+    if (m_bTouchedRowAway && m_uTouchedRow != kInvalid && m_uTouchedRow >= idx) {
+        m_uTouchedRow++;
     }
-    _updateCellPositions();
-    _updateContentSize();
+    _placeRowsAnew();
+    // the new row made when it is in sight, a row pushed out of it recycled
+    if (!m_bTouchMoved && !m_bSettling) {
+        relocateContainer(false);
+    }
+    _showCellsInSight();
 }
 
 void CCTableView::removeCellAtIndex(unsigned int idx)
@@ -285,22 +285,7 @@ void CCTableView::removeCellAtIndex(unsigned int idx)
     if (m_bTouchedRowAway && m_uTouchedRow != kInvalid && m_uTouchedRow >= idx) {
         m_uTouchedRow = m_uTouchedRow == idx ? kInvalid : m_uTouchedRow - 1;
     }
-    // The list shrinks at once. Filled from the top, its rows are placed
-    // from its top edge: the content moves by what it lost, so that the rows
-    // before the removed one stay where they are on the screen.
-    const float oldHeight = getContainer()->getContentSize().height;
-    _updateCellPositions();
-    const CCSize size = _contentSize();
-    if (m_eVordering == kCCTableViewFillTopDown) {
-        CCPoint offset = getContainer()->getPosition();
-        offset.y += (oldHeight - size.height) * getContainer()->getScaleY();
-        getContainer()->setPosition(offset);
-    }
-    _updateContentSize();
-    for (unsigned int i = 0; i < m_pCellsUsed->count(); i++) {
-        CCTableViewCell* placed = static_cast<CCTableViewCell*>(m_pCellsUsed->objectAtIndex(i));
-        _setIndexForCell(placed->getIdx(), placed);
-    }
+    _placeRowsAnew();
     if (cell) {
         _touchedCellLeaves(cell, true);
         if (m_pTableViewDelegate) {
@@ -352,6 +337,25 @@ unsigned int CCTableView::_placedCellCount()
     const unsigned int count = m_pDataSource ? m_pDataSource->numberOfCellsInTableView(this) : 0;
     const size_t placed = m_vCellsPositions.empty() ? 0 : m_vCellsPositions.size() - 1;
     return static_cast<unsigned int>(std::min<size_t>(count, placed));
+}
+
+void CCTableView::_placeRowsAnew()
+{
+    const float oldHeight = getContainer()->getContentSize().height;
+    _updateCellPositions();
+    // Filled from the top, the rows hang from the content's top edge: the
+    // content moves by what it grew or lost, so that the rows before the
+    // change stay where they are on the screen.
+    if (m_eVordering == kCCTableViewFillTopDown) {
+        CCPoint offset = getContainer()->getPosition();
+        offset.y += (oldHeight - _contentSize().height) * getContainer()->getScaleY();
+        getContainer()->setPosition(offset);
+    }
+    _updateContentSize();
+    for (unsigned int i = 0; i < m_pCellsUsed->count(); i++) {
+        CCTableViewCell* placed = static_cast<CCTableViewCell*>(m_pCellsUsed->objectAtIndex(i));
+        _setIndexForCell(placed->getIdx(), placed);
+    }
 }
 
 CCSize CCTableView::_contentSize()

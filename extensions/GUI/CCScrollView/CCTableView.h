@@ -69,6 +69,9 @@ public:
     bool initWithViewSize(CCSize size, CCNode* container = nullptr);
 
     void updateCellAtIndex(unsigned int idx);
+    // Puts in a row its data source has already: the rows from it on move
+    // down a place and the content grows at once; the rows before it keep
+    // their place on the screen, and the new row is made when in sight.
     void insertCellAtIndex(unsigned int idx);
     // Takes out a row of the list as placed, its data source having lost it
     // already (so the last row too, with the count one lower): the rows
@@ -116,6 +119,9 @@ protected:
     // The content's size for the cells placed.
     CCSize _contentSize();
     void _updateContentSize();
+    // After the rows were renumbered for one taken out or put in: their
+    // places and the content's size at once, each cell on its row.
+    void _placeRowsAnew();
     void _keep(CCObject*& kept, CCObject* keeper);
     // The cells the positions were worked out for (the data source's count,
     // unless it changed since, or placing them was refused).

@@ -42,6 +42,11 @@ public:
         sizes.erase(sizes.begin() + row);
         items.erase(items.begin() + row);
     }
+    void insertRow(unsigned int row)
+    {
+        sizes.insert(sizes.begin() + row, sizes.empty() ? CCSize(200, 50) : sizes.front());
+        items.insert(items.begin() + row, nextItem++);
+    }
     void resize(unsigned int rows)
     {
         sizes.resize(rows, sizes.empty() ? CCSize(200, 50) : sizes.back());
@@ -282,13 +287,14 @@ TEST_F(TableViewTest, InsertRemoveAndUpdateRenumberTheCellsInUse)
     CCTableViewCell* four = table->cellAtIndex(4);
     source.sizes.push_back(CCSize(200, 50));
     table->insertCellAtIndex(4);
-    EXPECT_EQ(source.take(), (Log{ "cell:4" }));
-    EXPECT_EQ(layout(table), (Layout{ { 3, 150 }, { 4, 200 }, { 5, 250 }, { 6, 300 }, { 7, 350 }, { 8, 400 } }));
+    // the row pushed out of sight at the top recycled for the new one
+    EXPECT_EQ(source.take(), (Log{ "recycle:8", "cell:4" }));
+    EXPECT_EQ(layout(table), (Layout{ { 3, 150 }, { 4, 200 }, { 5, 250 }, { 6, 300 }, { 7, 350 } }));
     EXPECT_EQ(table->cellAtIndex(5), four);
 
     table->updateCellAtIndex(5);
     EXPECT_EQ(source.take(), (Log{ "recycle:5", "cell:5" }));
-    EXPECT_EQ(layout(table).size(), 6u);
+    EXPECT_EQ(layout(table).size(), 5u);
 
     // out of range: ignored
     table->updateCellAtIndex(0xFFFFFFFFu);
@@ -562,12 +568,13 @@ TEST_F(TableViewTest, AHandlerOfATouchThatChangesItsListLeavesNoRowLit)
     }
 }
 
-// A shop takes a sold item out of its list (its own list first, then the
-// table's row): the row goes, each row shows its own item, the row uncovered
-// at the end is filled and the content is a row shorter at once. The rows
-// before the removed one stay where they were on the screen; a list then
-// past its end comes back within it.
-TEST_F(TableViewTest, ARemovedRowLeavesEachRowItsItemAndTheListARowShorter)
+// A shop takes a sold item out of its list, or puts a new one in (its own
+// list first, then the table's row): each row shows its own item, the row
+// uncovered at the end is filled (a row pushed out of sight recycled) and
+// the content is as long as the rows at once. The rows before the changed
+// one stay where they were on the screen; a list then past its end comes
+// back within it.
+TEST_F(TableViewTest, ARowTakenOutOrPutInLeavesEachRowItsItemAndTheListItsLengthAtOnce)
 {
     struct Case {
         const char* name;
@@ -576,8 +583,10 @@ TEST_F(TableViewTest, ARemovedRowLeavesEachRowItsItemAndTheListARowShorter)
         unsigned int rows;
         // the content offset on the scroll's axis
         float offset;
+        // the row taken out (or put in)
         unsigned int removed;
         bool rowsBeforeStay;
+        bool putIn = false;
     };
     // 120 points in sight of rows of 50
     const Case cases[] = {
@@ -591,6 +600,11 @@ TEST_F(TableViewTest, ARemovedRowLeavesEachRowItsItemAndTheListARowShorter)
         { "bottom up, part of a row scrolled, a row in sight", kCCTableViewFillBottomUp, false, 20, -130, 3, true },
         { "bottom up, its last row at the top of the sight", kCCTableViewFillBottomUp, false, 20, -880, 19, false },
         { "left to right, part of a row scrolled, a row in sight", kCCTableViewFillBottomUp, true, 20, -130, 3, true },
+        { "top down, a row put in in sight", kCCTableViewFillTopDown, false, 20, -860, 1, true, true },
+        { "top down, a row put in above the sight", kCCTableViewFillTopDown, false, 20, -760, 0, true, true },
+        { "top down, a row put in at its end", kCCTableViewFillTopDown, false, 20, 0, 20, true, true },
+        { "bottom up, a row put in below the sight", kCCTableViewFillBottomUp, false, 20, -130, 1, true, true },
+        { "left to right, a row put in in sight", kCCTableViewFillBottomUp, true, 20, -130, 3, true, true },
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -607,8 +621,13 @@ TEST_F(TableViewTest, ARemovedRowLeavesEachRowItsItemAndTheListARowShorter)
         const CCPoint beforeAt = before ? before->convertToWorldSpace(CCPointZero) : CCPointZero;
         source.take();
 
-        source.removeRow(c.removed);
-        table->removeCellAtIndex(c.removed);
+        if (c.putIn) {
+            source.insertRow(c.removed);
+            table->insertCellAtIndex(c.removed);
+        } else {
+            source.removeRow(c.removed);
+            table->removeCellAtIndex(c.removed);
+        }
         const auto rows = shownAndWanted(source, table);
         EXPECT_EQ(rows.first, rows.second) << "what the rows show";
         const CCPoint at = table->getContentOffset();
