@@ -38,32 +38,32 @@ __attribute__((noinline)) void scrollListOnce(CCTableView* table, float y)
     table->setContentOffset(ccp(0, y));
 }
 
-// A list of 1,000 rows, ten in sight, scrolled 20 points a step from one end
-// to the other and back: each step moves the rows in sight, and about every
-// other step a row leaves and another is made from its cell.
+// A list of 200 rows, ten in sight, scrolled 20 points a step from its top
+// to its end and back each iteration (950 scrolls): each step moves the rows
+// in sight, and about every other step a row leaves and another is made
+// from its cell. The time is an iteration's; scrolls/s the rate of scrolls.
 void BM_TableViewScroll(benchmark::State& state)
 {
-    Rows rows(1000);
+    Rows rows(200);
     CCTableView* table = CCTableView::create(&rows, CCSize(320, 500));
     table->retain();
     table->setVerticalFillOrder(kCCTableViewFillTopDown);
     table->reloadData();
     const float top = table->minContainerOffset().y;
-    float y = top;
-    float step = 20;
+    const int steps = static_cast<int>(-top / 20);
     for (auto _ : state) {
-        y += step;
-        if (y > 0 || y < top) {
-            step = -step;
-            y += 2 * step;
+        for (int i = 1; i <= steps; ++i) {
+            scrollListOnce(table, top + 20.0f * i);
         }
-        scrollListOnce(table, y);
+        for (int i = steps - 1; i >= 0; --i) {
+            scrollListOnce(table, top + 20.0f * i);
+        }
     }
     state.counters["scrolls/s"] =
-        benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
+        benchmark::Counter(static_cast<double>(state.iterations()) * 2 * steps, benchmark::Counter::kIsRate);
     table->release();
     CCPoolManager::sharedPoolManager()->pop();
 }
-BENCHMARK(BM_TableViewScroll)->Unit(benchmark::kNanosecond);
+BENCHMARK(BM_TableViewScroll)->Unit(benchmark::kMicrosecond);
 
 } // namespace
