@@ -42,7 +42,7 @@ CCScrollView::CCScrollView()
       m_bDeaccelerateScrollingEnabled(true), m_pContainer(nullptr), m_bTouchMoved(false),
       m_bTouchDistributed(false), m_bScrollingEnabled(true), m_bDescendantMoved(false), m_uLockMask(0),
       m_bBounceable(false), m_bClippingToBounds(false), m_fTouchLength(0.0f), m_pTouches(nullptr),
-      m_fMinScale(0.0f), m_fMaxScale(0.0f), m_bScissorRestored(false), m_bSettling(false)
+      m_fMinScale(0.0f), m_fMaxScale(0.0f), m_bScissorRestored(false), m_bSettling(false), m_bAnimatedScroll(false)
 {
     setTouchPassThrough(false);
 }
@@ -242,12 +242,19 @@ void CCScrollView::setContentOffsetInDuration(CCPoint offset, float dt)
     CCAction* animated = CCSequence::create(scroll, expire, nullptr);
     animated->setTag(kAnimatedScrollTag);
     m_pContainer->runAction(animated);
+    m_bAnimatedScroll = true;
     schedule(schedule_selector(CCScrollView::performedAnimatedScroll));
 }
 
 void CCScrollView::stopAnimatedScroll()
 {
     m_bSettling = false;
+    // (every scroll comes here: the container's actions are looked up only
+    // while one may be under way)
+    if (!m_bAnimatedScroll) {
+        return;
+    }
+    m_bAnimatedScroll = false;
     if (m_pContainer && m_pContainer->getActionByTag(kAnimatedScrollTag)) {
         m_pContainer->stopActionByTag(kAnimatedScrollTag);
         unschedule(schedule_selector(CCScrollView::performedAnimatedScroll));
@@ -401,6 +408,7 @@ void CCScrollView::deaccelerateScrolling(float)
 void CCScrollView::stoppedAnimatedScroll(CCNode*)
 {
     m_bSettling = false;
+    m_bAnimatedScroll = false;
     unschedule(schedule_selector(CCScrollView::performedAnimatedScroll));
     if (m_pDelegate) {
         m_pDelegate->scrollViewDidScroll(this);

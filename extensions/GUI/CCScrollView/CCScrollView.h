@@ -178,6 +178,8 @@ protected:
     bool m_bScissorRestored;
     // the animated scroll under way takes the content back within its bounds
     bool m_bSettling;
+    // an animated scroll was started and not yet seen to end
+    bool m_bAnimatedScroll;
 };
 
 } // namespace extension

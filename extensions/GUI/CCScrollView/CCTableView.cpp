@@ -141,7 +141,7 @@ void CCTableView::reloadData()
 {
     MakingBudget budget;
     m_eOldDirection = kCCScrollViewDirectionNone;
-    _touchedCellLeaves(m_pTouchedCell);
+    _touchedCellLeaves(m_pTouchedCell, false);
     CCObject* pObj = nullptr;
     CCARRAY_FOREACH(m_pCellsUsed, pObj)
     {
@@ -150,10 +150,7 @@ void CCTableView::reloadData()
             m_pTableViewDelegate->tableCellWillRecycle(this, cell);
         }
         m_pCellsFreed->addObject(cell);
-        cell->reset();
-        if (cell->getParent() == getContainer()) {
-            getContainer()->removeChild(cell, true);
-        }
+        _takeCellOff(cell);
     }
     m_pIndices->clear();
     m_pCellsUsed->release();
@@ -165,13 +162,28 @@ void CCTableView::reloadData()
     if (m_pDataSource && m_pDataSource->numberOfCellsInTableView(this) > 0) {
         scrollViewDidScroll(this);
     }
-    _findTouchedRow(false);
+    _findTouchedRow();
 }
 
 CCTableViewCell* CCTableView::cellAtIndex(unsigned int idx)
 {
-    if (m_pIndices->find(idx) != m_pIndices->end()) {
-        return dynamic_cast<CCTableViewCell*>(m_pCellsUsed->objectWithObjectID(idx));
+    if (m_pIndices->find(idx) == m_pIndices->end()) {
+        return nullptr;
+    }
+    // the cells in use are in index order: halved, with no search object
+    unsigned int low = 0;
+    unsigned int high = m_pCellsUsed->count();
+    while (low < high) {
+        const unsigned int mid = low + (high - low) / 2;
+        CCTableViewCell* cell = static_cast<CCTableViewCell*>(m_pCellsUsed->objectAtIndex(mid));
+        if (cell->getIdx() == idx) {
+            return cell;
+        }
+        if (cell->getIdx() < idx) {
+            low = mid + 1;
+        } else {
+            high = mid;
+        }
     }
     return nullptr;
 }
@@ -179,7 +191,7 @@ CCTableViewCell* CCTableView::cellAtIndex(unsigned int idx)
 void CCTableView::updateCellAtIndex(unsigned int idx)
 {
     _updateCellAtIndex(idx);
-    _findTouchedRow(false);
+    _findTouchedRow();
 }
 
 void CCTableView::_updateCellAtIndex(unsigned int idx)
@@ -198,10 +210,10 @@ void CCTableView::_updateCellAtIndex(unsigned int idx)
     CCTableViewCell* cell = cellAtIndex(idx);
     if (cell) {
         _moveCellOutOfSight(cell);
-    }
-    // an unhighlight handler heard as the old cell left made the row anew
-    if (cellAtIndex(idx)) {
-        return;
+        // an unhighlight handler heard as the old cell left made the row anew
+        if (cellAtIndex(idx)) {
+            return;
+        }
     }
     cell = m_pDataSource->tableCellAtIndex(this, idx);
     if (!cell) {
@@ -221,59 +233,75 @@ void CCTableView::insertCellAtIndex(unsigned int idx)
         return;
     }
     MakingBudget budget;
-    if (!CCCostBudget::charge(kCostOfTableCell, "a cell of a table view")) {
-        return;
-    }
-    CCTableViewCell* cell = cellAtIndex(idx);
-    if (cell) {
-        unsigned int newIdx = m_pCellsUsed->indexOfSortedObject(cell);
-        // renumbered from the end so the index set never holds a clash
-        for (unsigned int i = m_pCellsUsed->count(); i-- > newIdx;) {
-            CCTableViewCell* moved = static_cast<CCTableViewCell*>(m_pCellsUsed->objectAtIndex(i));
-            m_pIndices->erase(moved->getIdx());
-            _setIndexForCell(moved->getIdx() + 1, moved);
-            m_pIndices->insert(moved->getIdx());
+    CCObjectHold holdTable(this);
+    // the rows from it on move down a place, renumbered from the end so the
+    // index set never holds a clash
+    for (unsigned int i = m_pCellsUsed->count(); i-- > 0;) {
+        CCTableViewCell* moved = static_cast<CCTableViewCell*>(m_pCellsUsed->objectAtIndex(i));
+        if (moved->getIdx() < idx) {
+            break;
         }
+        m_pIndices->erase(moved->getIdx());
+        moved->setIdx(moved->getIdx() + 1);
+        m_pIndices->insert(moved->getIdx());
     }
-    cell = m_pDataSource->tableCellAtIndex(this, idx);
-    if (cell) {
-        _setIndexForCell(idx, cell);
-        _addCellIfNecessary(cell);
+    if (m_bTouchedRowAway && m_uTouchedRow != kInvalid && m_uTouchedRow >= idx) {
+        m_uTouchedRow++;
     }
-    _updateCellPositions();
-    _updateContentSize();
+    _placeRowsAnew();
+    // the new row made when it is in sight, a row pushed out of it recycled
+    if (!m_bTouchMoved && !m_bSettling) {
+        relocateContainer(false);
+    }
+    _showCellsInSight();
 }
 
 void CCTableView::removeCellAtIndex(unsigned int idx)
 {
-    if (idx == kInvalid || !m_pDataSource) {
+    // a row of the list as it was placed: the data source, which has it
+    // removed already, may count one row fewer
+    if (idx == kInvalid || !m_pDataSource || m_vCellsPositions.empty() || idx >= m_vCellsPositions.size() - 1) {
         return;
     }
-    const unsigned int uCountOfItems = m_pDataSource->numberOfCellsInTableView(this);
-    if (uCountOfItems == 0 || idx > uCountOfItems - 1) {
-        return;
-    }
+    MakingBudget budget;
+    CCObjectHold holdTable(this);
+    // The row leaves the list and the rows after it move up a place before
+    // any handler hears of it: what a handler changes, it changes in the
+    // list as the data source now has it.
     CCTableViewCell* cell = cellAtIndex(idx);
-    if (!cell) {
-        return;
+    CCObjectHold holdCell(cell);
+    if (cell) {
+        m_pCellsUsed->removeObjectAtIndex(m_pCellsUsed->indexOfSortedObject(cell));
+        m_pIndices->erase(idx);
     }
-    const unsigned int newIdx = m_pCellsUsed->indexOfSortedObject(cell);
-    if (!_moveCellOutOfSight(cell)) {
-        // an unhighlight handler heard as it left remade the table from
-        // the data source, which has the row removed
-        _findTouchedRow(true);
-        return;
-    }
-    m_pIndices->erase(idx);
-    _updateCellPositions();
-    for (unsigned int i = newIdx; i < m_pCellsUsed->count(); i++) {
+    for (unsigned int i = 0; i < m_pCellsUsed->count(); i++) {
         CCTableViewCell* moved = static_cast<CCTableViewCell*>(m_pCellsUsed->objectAtIndex(i));
-        m_pIndices->erase(moved->getIdx());
-        _setIndexForCell(moved->getIdx() - 1, moved);
-        m_pIndices->insert(moved->getIdx());
+        if (moved->getIdx() > idx) {
+            m_pIndices->erase(moved->getIdx());
+            moved->setIdx(moved->getIdx() - 1);
+            m_pIndices->insert(moved->getIdx());
+        }
     }
-    // the rows after it moved up: the touched one went with its cell
-    _findTouchedRow(true);
+    if (m_bTouchedRowAway && m_uTouchedRow != kInvalid && m_uTouchedRow >= idx) {
+        m_uTouchedRow = m_uTouchedRow == idx ? kInvalid : m_uTouchedRow - 1;
+    }
+    _placeRowsAnew();
+    if (cell) {
+        _touchedCellLeaves(cell, true);
+        if (m_pTableViewDelegate) {
+            m_pTableViewDelegate->tableCellWillRecycle(this, cell);
+        }
+        m_pCellsFreed->addObject(cell);
+        _takeCellOff(cell);
+    }
+    // a list now past its end comes back within it, unless a finger drags
+    // it or a bounce takes it there
+    if (!m_bTouchMoved && !m_bSettling) {
+        relocateContainer(false);
+    }
+    // the row uncovered at the end filled, and the touch of a held row that
+    // went cancelled
+    _showCellsInSight();
 }
 
 CCTableViewCell* CCTableView::dequeueCell()
@@ -311,19 +339,41 @@ unsigned int CCTableView::_placedCellCount()
     return static_cast<unsigned int>(std::min<size_t>(count, placed));
 }
 
+void CCTableView::_placeRowsAnew()
+{
+    const float oldHeight = getContainer()->getContentSize().height;
+    _updateCellPositions();
+    // Filled from the top, the rows hang from the content's top edge: the
+    // content moves by what it grew or lost, so that the rows before the
+    // change stay where they are on the screen.
+    if (m_eVordering == kCCTableViewFillTopDown) {
+        CCPoint offset = getContainer()->getPosition();
+        offset.y += (oldHeight - _contentSize().height) * getContainer()->getScaleY();
+        getContainer()->setPosition(offset);
+    }
+    _updateContentSize();
+    for (unsigned int i = 0; i < m_pCellsUsed->count(); i++) {
+        CCTableViewCell* placed = static_cast<CCTableViewCell*>(m_pCellsUsed->objectAtIndex(i));
+        _setIndexForCell(placed->getIdx(), placed);
+    }
+}
+
+CCSize CCTableView::_contentSize()
+{
+    const unsigned int cellsCount = _placedCellCount();
+    if (cellsCount == 0) {
+        return CCSizeZero;
+    }
+    const float maxPosition = m_vCellsPositions[cellsCount];
+    if (getDirection() == kCCScrollViewDirectionHorizontal) {
+        return CCSize(maxPosition, m_tViewSize.height);
+    }
+    return CCSize(m_tViewSize.width, maxPosition);
+}
+
 void CCTableView::_updateContentSize()
 {
-    CCSize size = CCSizeZero;
-    const unsigned int cellsCount = _placedCellCount();
-    if (cellsCount > 0) {
-        const float maxPosition = m_vCellsPositions[cellsCount];
-        if (getDirection() == kCCScrollViewDirectionHorizontal) {
-            size = CCSize(maxPosition, m_tViewSize.height);
-        } else {
-            size = CCSize(m_tViewSize.width, maxPosition);
-        }
-    }
-    setContentSize(size);
+    setContentSize(_contentSize());
 
     if (m_eOldDirection != m_eDirection) {
         if (m_eDirection == kCCScrollViewDirectionHorizontal) {
@@ -398,11 +448,16 @@ int CCTableView::__indexFromOffset(CCPoint offset)
 
 bool CCTableView::_moveCellOutOfSight(CCTableViewCell* cell)
 {
-    const unsigned int idx = cell->getIdx();
-    CCObjectHold hold(cell);
-    _touchedCellLeaves(cell);
-    if (cellAtIndex(idx) != cell) {
-        return false;
+    // Only the held row's leaving is heard before its cell goes, and its
+    // handler may remake the row or the list: only then is the cell looked
+    // for again.
+    if (cell == m_pTouchedCell) {
+        const unsigned int idx = cell->getIdx();
+        CCObjectHold hold(cell);
+        _touchedCellLeaves(cell, false);
+        if (cellAtIndex(idx) != cell) {
+            return false;
+        }
     }
     if (m_pTableViewDelegate) {
         m_pTableViewDelegate->tableCellWillRecycle(this, cell);
@@ -417,11 +472,16 @@ bool CCTableView::_moveCellOutOfSight(CCTableViewCell* cell)
         m_pCellsUsed->removeSortedObject(cell);
     }
     m_pIndices->erase(cell->getIdx());
+    _takeCellOff(cell);
+    return true;
+}
+
+void CCTableView::_takeCellOff(CCTableViewCell* cell)
+{
     cell->reset();
     if (cell->getParent() == getContainer()) {
         getContainer()->removeChild(cell, true);
     }
-    return true;
 }
 
 void CCTableView::_setIndexForCell(unsigned int index, CCTableViewCell* cell)
@@ -471,10 +531,15 @@ void CCTableView::scrollViewDidScroll(CCScrollView*)
     if (m_pTableViewDelegate) {
         m_pTableViewDelegate->scrollViewDidScroll(this);
     }
-    // counted after the delegate, whose handler may have reloaded the list
+    _showCellsInSight();
+}
+
+void CCTableView::_showCellsInSight()
+{
+    // counted now: a handler heard before may have reloaded the list
     const unsigned int uCountOfItems = _placedCellCount();
     if (uCountOfItems == 0) {
-        _findTouchedRow(false);
+        _findTouchedRow();
         return;
     }
 
@@ -533,27 +598,27 @@ void CCTableView::scrollViewDidScroll(CCScrollView*)
         }
         _updateCellAtIndex(i);
     }
-    _findTouchedRow(false);
+    _findTouchedRow();
 }
 
-void CCTableView::_touchedCellLeaves(CCTableViewCell* cell)
+void CCTableView::_touchedCellLeaves(CCTableViewCell* cell, bool bRowGone)
 {
     if (!cell || cell != m_pTouchedCell) {
         return;
     }
     m_bTouchedRowAway = true;
-    m_uTouchedRow = cell->getIdx();
+    m_uTouchedRow = bRowGone ? kInvalid : cell->getIdx();
     // a highlight handler remaking its row: the handler is not heard again
     m_bTouchedRowQuiet = m_nHighlightCalls > 0;
     if (m_bTouchedRowQuiet) {
         m_pTouchedCell = nullptr;
         return;
     }
-    // unhighlighted while it is still its row's
+    // unhighlighted while it still has its row's index
     unhighlightTouchedCell();
 }
 
-void CCTableView::_findTouchedRow(bool bRowGone)
+void CCTableView::_findTouchedRow()
 {
     // a change made by the unhighlight handler of the row's leaving: the
     // change the row left in finds it once the handler is done
@@ -564,7 +629,7 @@ void CCTableView::_findTouchedRow(bool bRowGone)
     const bool bQuiet = m_bTouchedRowQuiet;
     m_bTouchedRowQuiet = false;
     CCTableViewCell* cell = nullptr;
-    if (!bRowGone && m_uTouchedRow < _placedCellCount()) {
+    if (m_uTouchedRow < _placedCellCount()) {
         cell = cellAtIndex(m_uTouchedRow);
     }
     if (!cell) {

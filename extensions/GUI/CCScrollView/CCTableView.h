@@ -69,7 +69,16 @@ public:
     bool initWithViewSize(CCSize size, CCNode* container = nullptr);
 
     void updateCellAtIndex(unsigned int idx);
+    // Puts in a row its data source has already: the rows from it on move
+    // down a place and the content grows at once; the rows before it keep
+    // their place on the screen, and the new row is made when in sight.
     void insertCellAtIndex(unsigned int idx);
+    // Takes out a row of the list as placed, its data source having lost it
+    // already (so the last row too, with the count one lower): the rows
+    // after it move up a place, the row uncovered at the end is filled and
+    // the content shrinks, before any handler hears of the row's cell. The
+    // rows before it keep their place on the screen; a list left past its
+    // end comes back within it unless a finger drags it.
     void removeCellAtIndex(unsigned int idx);
     void reloadData();
     CCTableViewCell* dequeueCell();
@@ -82,9 +91,10 @@ public:
     // row is in the table: a reload or an update that makes the row's cell
     // anew unhighlights the old cell and highlights the new one. When the
     // row goes (a reload with fewer rows, its removal, or no cell for it in
-    // sight), its cell is unhighlighted while it is still that row's, and
-    // the touch's next phase reaches the table as a cancel; what follows of
-    // that touch is dropped.
+    // sight), its cell is unhighlighted while it still has that row's index
+    // (a removed row's cell is out of the list by then), and the touch's
+    // next phase reaches the table as a cancel; what follows of that touch
+    // is dropped.
     // The delegate's own highlight or unhighlight handler that remakes the
     // row is not heard again: the row's new cell is held as the handler
     // left it (a row its highlight handler took away has that cell
@@ -106,7 +116,12 @@ protected:
     void _setIndexForCell(unsigned int index, CCTableViewCell* cell);
     void _addCellIfNecessary(CCTableViewCell* cell);
     void _updateCellPositions();
+    // The content's size for the cells placed.
+    CCSize _contentSize();
     void _updateContentSize();
+    // After the rows were renumbered for one taken out or put in: their
+    // places and the content's size at once, each cell on its row.
+    void _placeRowsAnew();
     void _keep(CCObject*& kept, CCObject* keeper);
     // The cells the positions were worked out for (the data source's count,
     // unless it changed since, or placing them was refused).
@@ -120,11 +135,11 @@ protected:
     void _lightTouchedCell(CCTableViewCell* cell);
     // Before a cell is recycled: when it is the touched one, it is
     // unhighlighted (quietly dropped within a highlight handler) and its
-    // row kept to be found again.
-    void _touchedCellLeaves(CCTableViewCell* cell);
+    // row kept to be found again, unless the row is gone.
+    void _touchedCellLeaves(CCTableViewCell* cell, bool bRowGone);
     // After cells were remade: the touched row's new cell, highlighted, or
-    // (bRowGone, or no cell for the row) the touch cancelled.
-    void _findTouchedRow(bool bRowGone);
+    // (the row gone, or no cell for it) the touch cancelled.
+    void _findTouchedRow();
     // The touch's phase that a vanished row turned into a cancel (or that
     // follows it): true when it was handled here.
     bool _takeCancelledTouch(CCTouch* pTouch, CCEvent* pEvent, bool bLastPhase);
@@ -132,6 +147,11 @@ protected:
     void _updateCellAtIndex(unsigned int idx);
     // false when a handler heard on the way recycled the cell itself
     bool _moveCellOutOfSight(CCTableViewCell* cell);
+    // A cell leaving the list: its index forgotten, off the container.
+    void _takeCellOff(CCTableViewCell* cell);
+    // The cells of the rows in sight made, those out of sight recycled
+    // (within the caller's making budget).
+    void _showCellsInSight();
 
     CCTableViewCell* m_pTouchedCell;
     // the touch that highlighted m_pTouchedCell

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <map>
 #include <set>
 #include <string>
 #include <vector>
@@ -24,10 +25,38 @@ using stage2d::test::LogCapture;
 namespace {
 
 // Cells of per-index sizes; builds cells from the free list when it can and
-// logs every call as "<what>:<index>".
+// logs every call as "<what>:<index>". Row i holds items[i] (its first index
+// unless rows were removed), which the cell handed out for it shows.
 class TestSource : public CCTableViewDataSource, public CCTableViewDelegate {
 public:
-    TestSource(unsigned int n, CCSize size) : sizes(n, size) {}
+    TestSource(unsigned int n, CCSize size) : sizes(n, size)
+    {
+        for (unsigned int i = 0; i < n; ++i) {
+            items.push_back(i);
+        }
+    }
+
+    // The game's own list changed, before it tells the table.
+    void removeRow(unsigned int row)
+    {
+        sizes.erase(sizes.begin() + row);
+        items.erase(items.begin() + row);
+    }
+    void insertRow(unsigned int row)
+    {
+        sizes.insert(sizes.begin() + row, sizes.empty() ? CCSize(200, 50) : sizes.front());
+        items.insert(items.begin() + row, nextItem++);
+    }
+    void resize(unsigned int rows)
+    {
+        sizes.resize(rows, sizes.empty() ? CCSize(200, 50) : sizes.back());
+        while (items.size() > rows) {
+            items.pop_back();
+        }
+        while (items.size() < rows) {
+            items.push_back(nextItem++);
+        }
+    }
 
     CCSize tableCellSizeForIndex(CCTableView*, unsigned int idx) override { return sizes.at(idx); }
     CCTableViewCell* tableCellAtIndex(CCTableView* table, unsigned int idx) override
@@ -38,8 +67,9 @@ public:
             cell = CCTableViewCell::create();
             ++created;
         }
-        // a cell handed out is drawn afresh, unlit
+        // a cell handed out is drawn afresh, unlit, with its row's item
         lit.erase(cell);
+        shows[cell] = idx < items.size() ? static_cast<int>(items[idx]) : -1;
         if (buttonIn) {
             cell->removeAllChildren();
             cell->addChild(ButtonLayer::create("button", &log, CCRect(0, 0, 200, 50)));
@@ -81,6 +111,10 @@ public:
     }
 
     std::vector<CCSize> sizes;
+    std::vector<unsigned int> items;
+    unsigned int nextItem = 1000;
+    // the item each cell was drawn with
+    std::map<CCTableViewCell*, int> shows;
     Log log;
     int created = 0;
     int scrolls = 0;
@@ -141,6 +175,51 @@ protected:
         return out;
     }
     using Layout = std::vector<std::pair<unsigned, float>>;
+
+    // What the rows in sight show, "row=item" ("row=nil" for a row in sight
+    // without a cell), with the cells kept just out of sight; and the rows
+    // the list should show that way. The cells stand where their rows are,
+    // and the content is as long as the rows.
+    static std::pair<std::string, std::string> shownAndWanted(TestSource& source, CCTableView* table)
+    {
+        const bool horizontal = table->getDirection() == kCCScrollViewDirectionHorizontal;
+        const bool topDown = !horizontal && table->getVerticalFillOrder() == kCCTableViewFillTopDown;
+        float length = 0;
+        for (const CCSize& size : source.sizes) {
+            length += horizontal ? size.width : size.height;
+        }
+        const CCSize content = table->getContainer()->getContentSize();
+        EXPECT_EQ(horizontal ? content.width : content.height, length) << "the content's length";
+        const float from = -(horizontal ? table->getContentOffset().x : table->getContentOffset().y);
+        const float to = from + (horizontal ? table->getViewSize().width : table->getViewSize().height);
+        std::string shown, wanted;
+        unsigned int cells = 0;
+        float start = 0;
+        for (unsigned i = 0; i < source.sizes.size() + 4; ++i) {
+            const bool row = i < source.sizes.size();
+            const float extent = row ? (horizontal ? source.sizes[i].width : source.sizes[i].height) : 0;
+            const float at = topDown ? length - start - extent : start;
+            start += extent;
+            const bool inSight = row && at < to && at + extent > from;
+            CCTableViewCell* cell = table->cellAtIndex(i);
+            if (cell) {
+                ++cells;
+                shown += " " + std::to_string(i) + "=" + std::to_string(source.shows[cell]);
+                EXPECT_EQ(cell->getParent(), table->getContainer()) << "row " << i;
+                if (row) {
+                    EXPECT_EQ(horizontal ? cell->getPosition().x : cell->getPosition().y, at)
+                        << "row " << i << "'s place";
+                }
+            } else if (inSight) {
+                shown += " " + std::to_string(i) + "=nil";
+            }
+            if (cell || inSight) {
+                wanted += " " + std::to_string(i) + "=" + (row ? std::to_string(source.items[i]) : "gone");
+            }
+        }
+        EXPECT_EQ(table->getContainer()->getChildrenCount(), cells) << "the cells drawn are those of rows";
+        return { shown, wanted };
+    }
 };
 
 TEST_F(TableViewTest, TopDownShowsTheFirstCellsAtTheTopAndRecyclesWhileScrolling)
@@ -200,14 +279,16 @@ TEST_F(TableViewTest, InsertRemoveAndUpdateRenumberTheCellsInUse)
     CCTableViewCell* five = table->cellAtIndex(5);
     source.sizes.pop_back();
     table->removeCellAtIndex(4);
-    EXPECT_EQ(source.take(), (Log{ "recycle:4" }));
-    EXPECT_EQ(layout(table), (Layout{ { 3, 150 }, { 4, 200 }, { 5, 250 }, { 6, 300 } }));
+    // the row uncovered at the top filled with the removed row's cell
+    EXPECT_EQ(source.take(), (Log{ "recycle:4", "cell:7" }));
+    EXPECT_EQ(layout(table), (Layout{ { 3, 150 }, { 4, 200 }, { 5, 250 }, { 6, 300 }, { 7, 350 } }));
     EXPECT_EQ(table->cellAtIndex(4), five);
 
     CCTableViewCell* four = table->cellAtIndex(4);
     source.sizes.push_back(CCSize(200, 50));
     table->insertCellAtIndex(4);
-    EXPECT_EQ(source.take(), (Log{ "cell:4" }));
+    // the row pushed out of sight at the top recycled for the new one
+    EXPECT_EQ(source.take(), (Log{ "recycle:8", "cell:4" }));
     EXPECT_EQ(layout(table), (Layout{ { 3, 150 }, { 4, 200 }, { 5, 250 }, { 6, 300 }, { 7, 350 } }));
     EXPECT_EQ(table->cellAtIndex(5), four);
 
@@ -220,7 +301,6 @@ TEST_F(TableViewTest, InsertRemoveAndUpdateRenumberTheCellsInUse)
     table->updateCellAtIndex(10);
     table->insertCellAtIndex(10);
     table->removeCellAtIndex(10);
-    table->removeCellAtIndex(0);  // not in use
     EXPECT_TRUE(source.take().empty());
 
     // the free list: oldest first, empty gives null
@@ -232,11 +312,13 @@ TEST_F(TableViewTest, InsertRemoveAndUpdateRenumberTheCellsInUse)
     while (table->dequeueCell()) {
     }
     EXPECT_EQ(table->dequeueCell(), nullptr);
-    // removing the only cell renumbers nothing
+    // the only row removed: no row is left drawn
     source.take();
     source.sizes.clear();
     table->removeCellAtIndex(0);
-    EXPECT_TRUE(source.take().empty()) << "no cells counted: ignored";
+    EXPECT_EQ(source.take(), (Log{ "recycle:0" }));
+    EXPECT_EQ(table->getContainer()->getChildrenCount(), 0u);
+    EXPECT_EQ(table->getContainer()->getContentSize().height, 0);
 }
 
 TEST_F(TableViewTest, TouchesHighlightTouchAndUnhighlightCells)
@@ -336,13 +418,13 @@ TEST_F(TableViewTest, ARowHeldWhileTheTableChangesEndsOnItOrIsCancelledWhenItGoe
               s.sizes.pop_back();
               t->removeCellAtIndex(1);
           },
-          { "unhighlight:1", "recycle:1" }, true },
+          { "unhighlight:1", "recycle:1", "cell:2" }, true },
         { "a row before it removed",
           [](TestSource& s, CCTableView* t) {
               s.sizes.pop_back();
               t->removeCellAtIndex(0);
           },
-          { "recycle:0", "unhighlight:0", "touched:0" }, false },
+          { "recycle:0", "cell:2", "unhighlight:0", "touched:0" }, false },
         { "the row made anew",
           [](TestSource&, CCTableView* t) { t->updateCellAtIndex(1); },
           { "unhighlight:1", "recycle:1", "cell:1", "highlight:1", "unhighlight:1", "touched:1" }, false },
@@ -388,14 +470,14 @@ TEST_F(TableViewTest, AHandlerOfATouchThatChangesItsListLeavesNoRowLit)
         { "reloads as many rows", [](TestSource&, CCTableView* t, unsigned int) { t->reloadData(); }, true },
         { "reloads fewer rows",
           [](TestSource& s, CCTableView* t, unsigned int) {
-              s.sizes.resize(1);
+              s.resize(1);
               t->reloadData();
           },
           false },
         { "removes the row",
           [](TestSource& s, CCTableView* t, unsigned int row) {
               if (row < s.sizes.size()) {
-                  s.sizes.pop_back();
+                  s.removeRow(row);
                   t->removeCellAtIndex(row);
               }
           },
@@ -404,66 +486,166 @@ TEST_F(TableViewTest, AHandlerOfATouchThatChangesItsListLeavesNoRowLit)
           false },
     };
     const float t = thresholdPoints();
-    for (const std::string end : { "tap", "cancel", "drag" }) {
-        for (const std::string handler : { "highlight", "unhighlight", "touched", "scroll" }) {
-            for (const Change& change : changes) {
-                SCOPED_TRACE(end + ", the " + handler + " handler " + change.name);
-                TestSource source(10, CCSize(200, 50));
-                CCTableView* table = makeTable(source, CCSize(200, 120), kCCTableViewFillTopDown);
-                CCObjectHold hold(table);
-                // (bounded, so that a handler heard again and again ends)
-                const int bound = handler == "scroll" ? 1 : 50;
-                int runs = 0;
-                source.onHandler = [&](const std::string& what, CCTableViewCell* c) {
-                    if (what == handler && runs++ < bound) {
-                        change.run(source, table, c ? c->getIdx() : 1);
+    for (const bool gameRemoves : { false, true }) {
+        for (const std::string end : { "tap", "cancel", "drag" }) {
+            for (const std::string handler : { "highlight", "unhighlight", "touched", "scroll" }) {
+                for (const Change& change : changes) {
+                    SCOPED_TRACE(end + ", the " + handler + " handler " + change.name +
+                                 (gameRemoves ? ", the game removes the held row" : ""));
+                    TestSource source(10, CCSize(200, 50));
+                    CCTableView* table = makeTable(source, CCSize(200, 120), kCCTableViewFillTopDown);
+                    CCObjectHold hold(table);
+                    if (gameRemoves) {
+                        // scrolled by part of a row, and back a little: a
+                        // recycled cell waits on the free list
+                        table->setContentOffset(ccp(0, -340));
+                        table->setContentOffset(ccp(0, -360));
+                        source.take();
                     }
-                };
-                // row 1 spans world y 120..170
-                touch(0, 150, 160);
-                if (handler == "scroll") {
-                    table->setContentOffset(table->getContentOffset());
-                }
-                if (end == "tap") {
-                    touch(2, 150, 160);
-                } else if (end == "cancel") {
-                    touch(3, 150, 160);
-                } else {
-                    touch(1, 150, 162 + t);
-                    touch(2, 150, 162 + t);
-                }
-                source.onHandler = nullptr;
-                const Log log = source.take();
-                auto heard = [&](const std::string& what) {
-                    return std::count_if(log.begin(), log.end(),
-                                         [&](const std::string& line) { return line.rfind(what + ":", 0) == 0; });
-                };
-                // a change from outside the row's handlers puts it out and
-                // lights it again on its new cell
-                const int lit = handler == "scroll" && change.rowStays ? 2 : 1;
-                const bool touched = end == "tap" && (change.rowStays || handler == "touched");
-                EXPECT_EQ(heard("highlight"), lit);
-                EXPECT_EQ(heard("unhighlight"), lit);
-                EXPECT_EQ(heard("touched"), touched ? 1 : 0);
-                if (touched) {
-                    EXPECT_EQ(std::count(log.begin(), log.end(), "touched:1"), 1) << "the row tapped";
-                }
-                for (unsigned i = 0; i < source.sizes.size(); ++i) {
-                    CCTableViewCell* cell = table->cellAtIndex(i);
-                    EXPECT_TRUE(!cell || !source.lit.count(cell)) << "row " << i << " lit";
-                }
-                EXPECT_FALSE(table->isDragging());
+                    // (bounded, so that a handler heard again and again ends)
+                    const int bound = handler == "scroll" ? 1 : 50;
+                    int runs = 0;
+                    source.onHandler = [&](const std::string& what, CCTableViewCell* c) {
+                        if (what == handler && runs++ < bound) {
+                            change.run(source, table, c ? c->getIdx() : 1);
+                        }
+                    };
+                    // row 1 spans world y 120..170 (140..190 scrolled)
+                    touch(0, 150, 160);
+                    if (handler == "scroll") {
+                        table->setContentOffset(table->getContentOffset());
+                    }
+                    if (gameRemoves && source.sizes.size() > 1) {
+                        // (a sale the server reports while the player holds the row)
+                        source.removeRow(1);
+                        table->removeCellAtIndex(1);
+                    }
+                    if (end == "tap") {
+                        touch(2, 150, 160);
+                    } else if (end == "cancel") {
+                        touch(3, 150, 160);
+                    } else {
+                        touch(1, 150, 162 + t);
+                        touch(2, 150, 162 + t);
+                    }
+                    source.onHandler = nullptr;
+                    const Log log = source.take();
+                    auto heard = [&](const std::string& what) {
+                        return std::count_if(log.begin(), log.end(),
+                                             [&](const std::string& line) { return line.rfind(what + ":", 0) == 0; });
+                    };
+                    // a change from outside the row's handlers puts it out and
+                    // lights it again on its new cell
+                    const int lit = handler == "scroll" && change.rowStays ? 2 : 1;
+                    const bool touched = end == "tap" && !gameRemoves && (change.rowStays || handler == "touched");
+                    EXPECT_EQ(heard("highlight"), lit);
+                    EXPECT_EQ(heard("unhighlight"), lit);
+                    EXPECT_EQ(heard("touched"), touched ? 1 : 0);
+                    if (touched) {
+                        EXPECT_EQ(std::count(log.begin(), log.end(), "touched:1"), 1) << "the row tapped";
+                    }
+                    for (unsigned i = 0; i < source.sizes.size(); ++i) {
+                        CCTableViewCell* cell = table->cellAtIndex(i);
+                        EXPECT_TRUE(!cell || !source.lit.count(cell)) << "row " << i << " lit";
+                    }
+                    EXPECT_FALSE(table->isDragging());
+                    if (gameRemoves) {
+                        const auto rows = shownAndWanted(source, table);
+                        EXPECT_EQ(rows.first, rows.second) << "what the rows show";
+                    }
 
-                for (int i = 0; i < 60; ++i) {
-                    frame();
+                    for (int i = 0; i < 60; ++i) {
+                        frame();
+                    }
+                    if (!table->getParent()) {
+                        scene->addChild(table);
+                    }
+                    expectNextTapAnswered(source, table);
+                    table->removeFromParentAndCleanup(true);
                 }
-                if (!table->getParent()) {
-                    scene->addChild(table);
-                }
-                expectNextTapAnswered(source, table);
-                table->removeFromParentAndCleanup(true);
             }
         }
+    }
+}
+
+// A shop takes a sold item out of its list, or puts a new one in (its own
+// list first, then the table's row): each row shows its own item, the row
+// uncovered at the end is filled (a row pushed out of sight recycled) and
+// the content is as long as the rows at once. The rows before the changed
+// one stay where they were on the screen; a list then past its end comes
+// back within it.
+TEST_F(TableViewTest, ARowTakenOutOrPutInLeavesEachRowItsItemAndTheListItsLengthAtOnce)
+{
+    struct Case {
+        const char* name;
+        CCTableViewVerticalFillOrder order;
+        bool horizontal;
+        unsigned int rows;
+        // the content offset on the scroll's axis
+        float offset;
+        // the row taken out (or put in)
+        unsigned int removed;
+        bool rowsBeforeStay;
+        bool putIn = false;
+    };
+    // 120 points in sight of rows of 50
+    const Case cases[] = {
+        { "top down, part of a row scrolled, a row in sight", kCCTableViewFillTopDown, false, 20, -860, 1, true },
+        { "top down, the row partly in sight at the foot", kCCTableViewFillTopDown, false, 20, -860, 2, true },
+        { "top down, a row above the sight", kCCTableViewFillTopDown, false, 20, -760, 0, true },
+        { "top down, a row below the sight", kCCTableViewFillTopDown, false, 20, -860, 9, true },
+        { "top down, at its end", kCCTableViewFillTopDown, false, 20, -10, 17, false },
+        { "top down, its last row", kCCTableViewFillTopDown, false, 20, 0, 19, false },
+        { "top down, its only row", kCCTableViewFillTopDown, false, 1, 70, 0, false },
+        { "bottom up, part of a row scrolled, a row in sight", kCCTableViewFillBottomUp, false, 20, -130, 3, true },
+        { "bottom up, its last row at the top of the sight", kCCTableViewFillBottomUp, false, 20, -880, 19, false },
+        { "left to right, part of a row scrolled, a row in sight", kCCTableViewFillBottomUp, true, 20, -130, 3, true },
+        { "top down, a row put in in sight", kCCTableViewFillTopDown, false, 20, -860, 1, true, true },
+        { "top down, a row put in above the sight", kCCTableViewFillTopDown, false, 20, -760, 0, true, true },
+        { "top down, a row put in at its end", kCCTableViewFillTopDown, false, 20, 0, 20, true, true },
+        { "bottom up, a row put in below the sight", kCCTableViewFillBottomUp, false, 20, -130, 1, true, true },
+        { "left to right, a row put in in sight", kCCTableViewFillBottomUp, true, 20, -130, 3, true, true },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TestSource source(c.rows, c.horizontal ? CCSize(50, 120) : CCSize(200, 50));
+        CCTableView* table = makeTable(source, CCSize(c.horizontal ? 120 : 200, 120), c.order);
+        if (c.horizontal) {
+            table->setDirection(kCCScrollViewDirectionHorizontal);
+            table->reloadData();
+        }
+        table->setContentOffset(c.horizontal ? ccp(c.offset, 0) : ccp(0, c.offset));
+        ASSERT_EQ(shownAndWanted(source, table).first, shownAndWanted(source, table).second);
+        // where the row before the removed one is on the screen
+        CCTableViewCell* before = c.removed > 0 ? table->cellAtIndex(c.removed - 1) : nullptr;
+        const CCPoint beforeAt = before ? before->convertToWorldSpace(CCPointZero) : CCPointZero;
+        source.take();
+
+        if (c.putIn) {
+            source.insertRow(c.removed);
+            table->insertCellAtIndex(c.removed);
+        } else {
+            source.removeRow(c.removed);
+            table->removeCellAtIndex(c.removed);
+        }
+        const auto rows = shownAndWanted(source, table);
+        EXPECT_EQ(rows.first, rows.second) << "what the rows show";
+        const CCPoint at = table->getContentOffset();
+        const CCPoint lo = table->minContainerOffset();
+        EXPECT_EQ(c.horizontal ? at.x : at.y,
+                  c.horizontal ? std::max(std::min(at.x, 0.0f), lo.x) : std::max(std::min(at.y, 0.0f), lo.y))
+            << "within its bounds";
+        if (c.rowsBeforeStay && before) {
+            EXPECT_EQ(table->cellAtIndex(c.removed - 1), before);
+            EXPECT_EQ(before->convertToWorldSpace(CCPointZero).x, beforeAt.x);
+            EXPECT_EQ(before->convertToWorldSpace(CCPointZero).y, beforeAt.y);
+        }
+        // it scrolls and reloads as ever
+        table->setContentOffset(c.horizontal ? ccp(lo.x, 0) : ccp(0, lo.y));
+        EXPECT_EQ(shownAndWanted(source, table).first, shownAndWanted(source, table).second) << "scrolled";
+        table->reloadData();
+        EXPECT_EQ(shownAndWanted(source, table).first, shownAndWanted(source, table).second) << "reloaded";
+        table->removeFromParentAndCleanup(true);
     }
 }
 

@@ -200,6 +200,41 @@ test("a handler of a tap that changes its list leaves no row lit and is heard on
     end
 end)
 
+-- A shop sells the item whose row the player holds: the game takes it out
+-- of its list and the row out of the view while the finger is on it, and the
+-- highlight handler redraws its row as the row goes dark. After the list
+-- was dragged by part of a row, each row shows its own item, the row
+-- uncovered at the foot is filled and the list is a row shorter at once.
+test("a row the game removes while it is held leaves each row its own item", function()
+    local view = rowsOnStage(20)
+    view:SetCellSize(640, 90)
+    local items, shows = {}, {}
+    for i = 1, 20 do
+        items[i] = "item" .. (i - 1)
+    end
+    view:SetCellUpdateHandler(function(cell, idx) shows[cell] = items[idx + 1] end)
+    view:SetCellHighlightHandler(function(cell) view:updateCellAtIndex(cell:getIdx()) end)
+    view:reloadData()
+    -- down by two thirds of a row and back by a third: rows 0 to 5 in sight
+    view:setContentOffset(ccp(0, 500 - 1800 + 60))
+    view:setContentOffset(ccp(0, 500 - 1800 + 30))
+    -- row 2 spans 260 .. 350 points up
+    T.touch("began", { 1, 160, 330 })
+    table.remove(items, 3)
+    view:SetCellNum(#items)
+    view:removeCellAtIndex(2)
+    T.touch("ended", { 1, 160, 330 })
+    local shown, wanted = {}, {}
+    for i = 0, 8 do
+        local cell = view:cellAtIndex(i)
+        shown[#shown + 1] = i .. "=" .. (cell and shows[cell] or "nil")
+        wanted[#wanted + 1] = i .. "=" .. ((cell or i <= 5) and items[i + 1] or "nil")
+    end
+    T.eq(table.concat(shown, " "), table.concat(wanted, " "), "what the rows show")
+    T.eq(view:getContainer():getContentSize().height, 19 * 90, "the list's length")
+    view:removeFromParentAndCleanup(true)
+end)
+
 -- A list of twenty rows flicked to its end glides there, past it and
 -- back; the server's new list of three rows reloaded at any frame of that,
 -- it comes to rest within its new bounds.
