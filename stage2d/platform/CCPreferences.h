@@ -21,7 +21,9 @@ NS_CC_BEGIN
 // names it and the reason, the store starts empty, and nothing is written
 // over it this run, even once it reads again: each flush says it writes
 // nothing, and the store's end (the program's) that the play was not
-// saved. The store is read and written outside any making's cost budget
+// saved; the lines name the system's reason and what mends it (a
+// process out of file descriptors is not a file to make readable). The store
+// is read and written outside any making's cost budget
 // (support/CCCostBudget.h), whichever making first asks for it.
 //
 // One running process saves in a writable folder: the store takes it

@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include <cctype>
@@ -87,6 +88,50 @@ std::string holderOf(int fd)
     }
     return "another running client (process " + pid + ")";
 }
+
+// Why the system did not let the save be read, and what mends it: a
+// shortage of the process or the system is no fault of the file.
+void unreadReason(int error, std::string* why, std::string* mend)
+{
+    *why = strerror(error);
+    switch (error) {
+    case EMFILE: {
+        struct rlimit limit = {};
+        getrlimit(RLIMIT_NOFILE, &limit);
+        *why += ": the game had all the ";
+        if (limit.rlim_cur != RLIM_INFINITY) {
+            *why += std::to_string(static_cast<unsigned long long>(limit.rlim_cur)) + " ";
+        }
+        *why += "file descriptors it may have open in use, not a fault of the file";
+        *mend = "let the game hold fewer files open at once, or raise its limit of open files (ulimit -n),";
+        break;
+    }
+    case ENFILE:
+        *why += ": the system had no file descriptor left, not a fault of the file";
+        *mend = "close programs that hold many files open, or raise the system's limit (fs.file-max),";
+        break;
+    case ENOMEM:
+        *why += ": the system was short of memory, not a fault of the file";
+        *mend = "free memory";
+        break;
+    case EACCES:
+    case EPERM:
+        *mend = "make it readable (its permissions)";
+        break;
+    default:
+        *mend = "make it readable (its permissions, the disk)";
+        break;
+    }
+}
+
+// Writes what is still pending when the program ends (or says that the play
+// was not saved).
+struct FlushAtExit {
+    ~FlushAtExit()
+    {
+        CCPreferences::purgeSharedPreferences();
+    }
+} s_flushAtExit;
 
 int saturateToInt(int64_t i, bool isUnsigned)
 {
@@ -279,12 +324,13 @@ void CCPreferences::keepDamaged()
 // written over it this run.
 void CCPreferences::keepUnread(int error)
 {
+    std::string why;
+    unreadReason(error, &why, &m_pImpl->mend);
     m_pImpl->keepFailed = true;
-    m_pImpl->keptBecause = std::string("could not be read at the start (") + strerror(error) + ")";
-    m_pImpl->mend = "make it readable (its permissions, the disk)";
+    m_pImpl->keptBecause = "could not be read at the start (" + why + ")";
     CCLog("the saved values in %s can not be read (%s); the file is left as it is, and the game starts with no "
           "values and saves none over it",
-          m_pImpl->path.c_str(), strerror(error));
+          m_pImpl->path.c_str(), why.c_str());
 }
 
 // The store's end: what is pending is written, or the play that set it

@@ -359,18 +359,24 @@ public:
         struct rlimit held = m_limit;
         held.rlim_cur = static_cast<rlim_t>(lowestFree);
         setrlimit(RLIMIT_NOFILE, &held);
+        m_held = lowestFree;
     }
     ~DescriptorsUsedUp() { setrlimit(RLIMIT_NOFILE, &m_limit); }
 
+    // the limit while it lives
+    int held() const { return m_held; }
+
 private:
     struct rlimit m_limit;
+    int m_held = 0;
 };
 
 // A save the system does not let be read (permission, descriptors, the
 // disk) says nothing of its bytes: it stays where it is, one line names it
 // and the reason, the game starts with no values, and no flush of the run
 // writes over it, even once it reads again (the descriptors freed): each
-// says so, and so does the store's end. The next run reads it.
+// says so, and so does the store's end. The lines name the shortage and
+// its remedy, not the file's permissions. The next run reads it.
 TEST_F(UserDefaultTest, ASaveTheSystemDoesNotLetBeReadStaysAsItIs)
 {
     ud->setIntegerForKey("coins", 1200);
@@ -379,12 +385,15 @@ TEST_F(UserDefaultTest, ASaveTheSystemDoesNotLetBeReadStaysAsItIs)
     const std::string saved = TempDir::read(store);
     ud = CCUserDefault::sharedUserDefault();
     s_log.clear();
+    std::string shortage;
     {
         DescriptorsUsedUp held;
         EXPECT_EQ(ud->getIntegerForKey("coins", -1), -1);
+        shortage = "Too many open files: the game had all the " + std::to_string(held.held()) +
+                   " file descriptors it may have open in use, not a fault of the file";
     }
-    EXPECT_EQ(s_log, std::vector<std::string>{ "Stage2d: the saved values in " + store +
-                                               " can not be read (Too many open files); the file is left as it is, "
+    EXPECT_EQ(s_log, std::vector<std::string>{ "Stage2d: the saved values in " + store + " can not be read (" +
+                                               shortage + "); the file is left as it is, "
                                                "and the game starts with no values and saves none over it" });
     ud->setIntegerForKey("coins", 5);
     EXPECT_EQ(ud->getIntegerForKey("coins", -1), 5);
@@ -393,13 +402,13 @@ TEST_F(UserDefaultTest, ASaveTheSystemDoesNotLetBeReadStaysAsItIs)
     ud->flush();
     CCUserDefault::purgeSharedUserDefault();
     EXPECT_EQ(TempDir::read(store), saved);
-    const std::string unread = " could not be read at the start (Too many open files), and the file is kept as it is";
+    const std::string unread = " could not be read at the start (" + shortage + "), and the file is kept as it is";
     const std::string flushed = "Stage2d: the flush writes nothing to " + store + ": the saved values there" + unread;
     EXPECT_EQ(s_log, (std::vector<std::string>{
                          flushed, flushed,
                          "Stage2d: this play was not saved: the saved values in " + store + unread +
-                             "; make it readable (its permissions, the disk) before the game starts again, which "
-                             "then plays on from it" }));
+                             "; let the game hold fewer files open at once, or raise its limit of open files "
+                             "(ulimit -n), before the game starts again, which then plays on from it" }));
     EXPECT_FALSE(TempDir::exists(store + ".damaged"));
     restart();
     EXPECT_EQ(ud->getIntegerForKey("coins"), 1200);
