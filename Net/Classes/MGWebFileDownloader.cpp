@@ -124,11 +124,13 @@ bool MGWebFileDownloader::AddFile(const std::string& path, const std::string& lo
         localPath = stage2d::ccResolvedPath(m_pImpl->LocalPathOf(path, localName));
     }
     const uint64_t request = MGWebFileDownloaderImpl::NewRequest();
-    MGLocalFileOwners::Owner holder = { nullptr, std::string(), 0 };
-    if (!localPath.empty() && !MGLocalFileOwners::Claim(localPath, { this, path, request }, &holder)) {
+    MGLocalFileOwners::Owner holder = { nullptr, std::string(), std::string(), 0 };
+    if (!localPath.empty() &&
+        !MGLocalFileOwners::Claim(localPath, { this, m_pImpl->GetWebRoot(), path, request }, &holder)) {
+        const std::string whose =
+            holder.downloader == this ? std::string() : " of another downloader (web root " + holder.webRoot + ")";
         stage2d::CCLog("MGWebFileDownloader: \"%s\" is not added: its local file %s is that of \"%s\"%s, still pending",
-                       path.c_str(), localPath.c_str(), holder.path.c_str(),
-                       holder.downloader == this ? "" : " of another downloader");
+                       path.c_str(), localPath.c_str(), holder.path.c_str(), whose.c_str());
         return false;
     }
     const PendingFile pending = { pListener, request, localPath };

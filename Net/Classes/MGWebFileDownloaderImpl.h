@@ -64,6 +64,7 @@ class MGLocalFileOwners {
 public:
     struct Owner {
         const void* downloader;
+        std::string webRoot;
         std::string path; // under the web root
         uint64_t request;
     };

@@ -685,11 +685,10 @@ TEST_F(DownloaderTest, ALocalFileHasOnePendingRequestAcrossDownloaders)
             test::LogCapture lines;
             EXPECT_FALSE(other->AddFile("second", "update.bin", fileListener(false)));
             EXPECT_FALSE(other->AddFile("third", "./update.bin", fileListener(false)));
-            EXPECT_EQ(lines.all(), (std::vector<std::string> {
-                                       "Stage2d: MGWebFileDownloader: \"second\" is not added: its local file " + root +
-                                           "update.bin is that of \"" + first + "\" of another downloader, still pending",
-                                       "Stage2d: MGWebFileDownloader: \"third\" is not added: its local file " + root +
-                                           "update.bin is that of \"" + first + "\" of another downloader, still pending" }));
+            const std::string held = " is not added: its local file " + root + "update.bin is that of \"" + first +
+                                     "\" of another downloader (web root " + server().url("/hold/") + "), still pending";
+            EXPECT_EQ(lines.all(), (std::vector<std::string> { "Stage2d: MGWebFileDownloader: \"second\"" + held,
+                                                               "Stage2d: MGWebFileDownloader: \"third\"" + held }));
         }
         EXPECT_EQ(other->GetFileNum(), 0u);
         if (how == "heard") {

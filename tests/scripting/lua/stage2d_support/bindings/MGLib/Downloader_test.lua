@@ -263,7 +263,7 @@ test("a local file has one pending request, whose bytes are the file's", functio
         T.eq(added[2], false, "spelt otherwise " .. where)
         T.eq(added[3], false, "through a link " .. where)
         T.eq(#lines, 3, table.concat(lines, "\n"))
-        local elsewhere = layout[2] == layout[1] and "" or " of another downloader"
+        local elsewhere = layout[2] == layout[1] and "" or " of another downloader (web root " .. base .. "/files/)"
         T.ok(lines[1]:find('"m2/update.bin" is not added: its local file ' .. root .. 'update.bin is that of '
                            .. '"m1/update.bin"' .. elsewhere .. ', still pending', 1, true), lines[1])
         T.eq(pending(), 1, where)
