@@ -57,11 +57,13 @@ MGWebFileDownloader::MGWebFileDownloader()
 MGWebFileDownloader::~MGWebFileDownloader()
 {
     m_pTicker->Detach();
-    for (FileMap::iterator it = m_files.begin(); it != m_files.end(); ++it) {
-        CC_SAFE_RELEASE(it->second.listener);
+    // the local files go free at once: what the worker still has under way
+    // is never put in place
+    while (!m_files.empty()) {
+        MGWebFileLoadListener* pListener = m_files.begin()->second.listener;
+        ForgetFile(m_files.begin());
+        CC_SAFE_RELEASE(pListener);
     }
-    m_files.clear();
-    m_localOwners.clear();
     UpdateSchedule();
     CC_SAFE_RELEASE_NULL(m_pListener);
     delete m_pImpl;
@@ -113,25 +115,27 @@ bool MGWebFileDownloader::AddFile(const std::string& path, const std::string& lo
     if (m_files.find(path) != m_files.end()) {
         return false;
     }
-    // Two requests for one local file would each land there, the last to
-    // end winning whatever listener heard "success". (A name refused at its
-    // turn writes nothing, and holds no file.)
+    // Two requests for one local file, from this downloader or another,
+    // would each land there, the last to end winning whatever listener heard
+    // "success". (A name refused at its turn writes nothing, and holds no
+    // file.)
     std::string localPath;
     if (MGWebFileDownloaderImpl::IsSafeLocalName(localName.empty() ? path : localName)) {
         localPath = stage2d::ccResolvedPath(m_pImpl->LocalPathOf(path, localName));
     }
-    std::map<std::string, std::string>::const_iterator owner = m_localOwners.find(localPath);
-    if (!localPath.empty() && owner != m_localOwners.end()) {
-        stage2d::CCLog("MGWebFileDownloader: \"%s\" is not added: its local file %s is that of \"%s\", still pending",
-                       path.c_str(), localPath.c_str(), owner->second.c_str());
+    const uint64_t request = MGWebFileDownloaderImpl::NewRequest();
+    MGLocalFileOwners::Owner holder = { nullptr, std::string(), std::string(), 0 };
+    if (!localPath.empty() &&
+        !MGLocalFileOwners::Claim(localPath, { this, m_pImpl->GetWebRoot(), path, request }, &holder)) {
+        const std::string whose =
+            holder.downloader == this ? std::string() : " of another downloader (web root " + holder.webRoot + ")";
+        stage2d::CCLog("MGWebFileDownloader: \"%s\" is not added: its local file %s is that of \"%s\"%s, still pending",
+                       path.c_str(), localPath.c_str(), holder.path.c_str(), whose.c_str());
         return false;
     }
-    const PendingFile pending = { pListener, 0, localPath };
-    FileMap::iterator added = m_files.insert(FileMap::value_type(path, pending)).first;
-    if (!localPath.empty()) {
-        m_localOwners[localPath] = path;
-    }
-    added->second.request = m_pImpl->AddFile(path, localName);
+    const PendingFile pending = { pListener, request, localPath };
+    m_files.insert(FileMap::value_type(path, pending));
+    m_pImpl->AddOwnedFile(path, localName, request, localPath);
     CC_SAFE_RETAIN(pListener);
     UpdateSchedule();
     return true;
@@ -155,7 +159,7 @@ void MGWebFileDownloader::RemoveFile(const std::string& path)
 void MGWebFileDownloader::ForgetFile(FileMap::iterator it)
 {
     if (!it->second.localPath.empty()) {
-        m_localOwners.erase(it->second.localPath);
+        MGLocalFileOwners::Release(it->second.localPath, it->second.request);
     }
     m_files.erase(it);
 }

@@ -69,9 +69,11 @@ public:
     // An empty local name stores the file under its path, below the local
     // root set now. False, changing nothing, when the path is already
     // pending, or when its local file (resolved, as stage2d::ccResolvedPath
-    // resolves it) is that of a pending file, with a line naming both: a
-    // local file has one pending request at a time, so what lands there is
-    // the body of the request whose listener hears "success". A local file
+    // resolves it) is that of a pending file of any downloader of the
+    // process, with a line naming both: a local file has one pending request
+    // at a time, so what lands there is the body of the request whose
+    // listener hears "success". It goes free when that result is heard, the
+    // file is removed or its downloader destroyed. A local file
     // that is one of the engine's own (stage2d::ccIsEngineFile: the saved
     // values, ...) fails, its listener hearing "fail", with a line naming it.
     bool AddFile(const std::string& path, const std::string& localName = std::string(),
@@ -110,8 +112,6 @@ protected:
 
     MGWebFileDownloaderImpl* m_pImpl;
     FileMap m_files;
-    // the pending files' local files, resolved, to their paths
-    std::map<std::string, std::string> m_localOwners;
     MGWebFileLoaderListener* m_pListener;
     MGWebFileDownloaderTicker* m_pTicker;
     bool m_bScheduled;

@@ -3,6 +3,7 @@
 #include <curl/curl.h>
 
 #include <algorithm>
+#include <condition_variable>
 #include <cstdint>
 #include <cstdio>
 #include <limits>
@@ -178,6 +179,7 @@ public:
         info.path = load.m_strPath;
         info.request = load.m_nRequest;
         info.localPath = localPath;
+        info.ownedPath = load.m_strOwnedPath;
         info.index = index;
         info.retriesLeft = retries;
         info.sink.file = file->stream();
@@ -247,6 +249,16 @@ public:
                 }
                 code = MGWebFileDownloaderImpl::kCodeWriteError;
             }
+            // A request let go of (removed, its downloader gone) puts
+            // nothing in place, and hears nothing: the file may be another
+            // request's by now.
+            const bool placing = code == CURLE_OK && !info.ownedPath.empty();
+            if (placing && !MGLocalFileOwners::BeginPlacing(info.ownedPath, info.request)) {
+                info.file.reset();
+                m_freeIndices.push_back(info.index);
+                m_running.erase(it);
+                continue;
+            }
             std::string failure;
             if (code == CURLE_OK && !info.file->commit()) {
                 code = MGWebFileDownloaderImpl::kCodeWriteError;
@@ -255,6 +267,9 @@ public:
                 failure = "\"" + info.localPath + "\" could not be written whole";
             }
             info.file.reset();
+            if (placing) {
+                MGLocalFileOwners::EndPlacing(info.ownedPath);
+            }
             m_results.push_back(LoadResult(info.path, code, failure, info.request));
             m_freeIndices.push_back(info.index);
             m_running.erase(it);
@@ -267,6 +282,7 @@ private:
     struct HandleInfo {
         std::string path;
         std::string localPath;
+        std::string ownedPath; // as claimed among the process's downloads; empty for none
         uint64_t request;
         size_t index; // in the handle pool
         unsigned int retriesLeft;
@@ -290,9 +306,83 @@ private:
 
 } // namespace
 
+namespace {
+
+// The owners of local files and the files being put in place, under one
+// lock; never destroyed, so a downloader that outlives the statics still
+// finds it.
+struct LocalFileOwnership {
+    std::mutex lock;
+    std::condition_variable placed;
+    std::map<std::string, MGLocalFileOwners::Owner> owners;
+    std::map<std::string, unsigned int> placing;
+
+    static LocalFileOwnership& shared()
+    {
+        static LocalFileOwnership* s_ownership = new LocalFileOwnership();
+        return *s_ownership;
+    }
+};
+
+std::atomic<uint64_t> s_lastRequest(0);
+
+} // namespace
+
+bool MGLocalFileOwners::Claim(const std::string& localPath, const Owner& owner, Owner* holder)
+{
+    LocalFileOwnership& ownership = LocalFileOwnership::shared();
+    std::lock_guard<std::mutex> guard(ownership.lock);
+    std::map<std::string, Owner>::const_iterator held = ownership.owners.find(localPath);
+    if (held != ownership.owners.end()) {
+        if (holder) {
+            *holder = held->second;
+        }
+        return false;
+    }
+    ownership.owners[localPath] = owner;
+    return true;
+}
+
+void MGLocalFileOwners::Release(const std::string& localPath, uint64_t request)
+{
+    LocalFileOwnership& ownership = LocalFileOwnership::shared();
+    std::lock_guard<std::mutex> guard(ownership.lock);
+    std::map<std::string, Owner>::iterator held = ownership.owners.find(localPath);
+    if (held != ownership.owners.end() && held->second.request == request) {
+        ownership.owners.erase(held);
+    }
+}
+
+bool MGLocalFileOwners::BeginPlacing(const std::string& localPath, uint64_t request)
+{
+    LocalFileOwnership& ownership = LocalFileOwnership::shared();
+    std::unique_lock<std::mutex> guard(ownership.lock);
+    // (only a request let go of while it was putting its file in place can
+    // be placing beside the owner, and it is done in a rename's time)
+    ownership.placed.wait(guard, [&]() { return ownership.placing.count(localPath) == 0; });
+    std::map<std::string, Owner>::const_iterator held = ownership.owners.find(localPath);
+    if (held == ownership.owners.end() || held->second.request != request) {
+        return false;
+    }
+    ++ownership.placing[localPath];
+    return true;
+}
+
+void MGLocalFileOwners::EndPlacing(const std::string& localPath)
+{
+    LocalFileOwnership& ownership = LocalFileOwnership::shared();
+    {
+        std::lock_guard<std::mutex> guard(ownership.lock);
+        std::map<std::string, unsigned int>::iterator at = ownership.placing.find(localPath);
+        if (at != ownership.placing.end() && --at->second == 0) {
+            ownership.placing.erase(at);
+        }
+    }
+    ownership.placed.notify_all();
+}
+
 MGWebFileDownloaderImpl::MGWebFileDownloaderImpl()
-    : m_nLastRequest(0)
-    , m_nMaxConnection(3)
+    : m_nMaxConnection(3)
     , m_nMaxRetryTimes(2)
     , m_nMaxFileSize(kDefaultMaxFileSize)
     , m_bStop(false)
@@ -323,16 +413,26 @@ void MGWebFileDownloaderImpl::Wake()
     curl_multi_wakeup(static_cast<CURLM*>(m_pMulti));
 }
 
+uint64_t MGWebFileDownloaderImpl::NewRequest()
+{
+    return ++s_lastRequest;
+}
+
 uint64_t MGWebFileDownloaderImpl::AddFile(const std::string& path, const std::string& localName)
 {
-    uint64_t request;
+    const uint64_t request = NewRequest();
+    AddOwnedFile(path, localName, request, std::string());
+    return request;
+}
+
+void MGWebFileDownloaderImpl::AddOwnedFile(const std::string& path, const std::string& localName, uint64_t request,
+                                           const std::string& ownedPath)
+{
     {
         std::lock_guard<std::mutex> guard(m_lock);
-        request = ++m_nLastRequest;
-        m_loadQuene.push_back(LoadInfo(path, localName, request, m_strLocalRoot));
+        m_loadQuene.push_back(LoadInfo(path, localName, request, m_strLocalRoot, ownedPath));
     }
     Wake();
-    return request;
 }
 
 std::string MGWebFileDownloaderImpl::LocalPathOf(const std::string& path, const std::string& localName)

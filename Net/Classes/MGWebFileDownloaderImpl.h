@@ -12,14 +12,16 @@
 
 // One file to load: its path under the web root, its path under the local
 // root (empty for the same as the path), the local root set when it was
-// added and the id of the request, which its result carries: a path removed
-// and added again is another request.
+// added, the id of the request, which its result carries (a path removed
+// and added again is another request), and the local file it owns among
+// the process's downloads (resolved; empty when it claimed none).
 struct LoadInfo {
     LoadInfo(const std::string& path, const std::string& localName, uint64_t request = 0,
-             const std::string& localRoot = std::string())
+             const std::string& localRoot = std::string(), const std::string& ownedPath = std::string())
         : m_strPath(path)
         , m_strLocalName(localName)
         , m_strLocalRoot(localRoot)
+        , m_strOwnedPath(ownedPath)
         , m_nRequest(request)
     {
     }
@@ -27,6 +29,7 @@ struct LoadInfo {
     std::string m_strPath;
     std::string m_strLocalName;
     std::string m_strLocalRoot;
+    std::string m_strOwnedPath;
     uint64_t m_nRequest;
 };
 
@@ -49,6 +52,35 @@ struct LoadResult {
 
 class MGCurlGlobal;
 
+// The local files of the process's pending downloads, by resolved path
+// (stage2d::ccResolvedPath), shared by every downloader: a local file has
+// one owning request at a time, whichever downloader made it, so that what
+// lands there is the body of the request whose listener hears "success".
+// The main thread claims and releases; a worker puts a file in place only
+// while its request owns it, and only once a file put there by an earlier
+// request (removed while it was being put in place) is in, so the owner's
+// body is always the last to land. Any thread.
+class MGLocalFileOwners {
+public:
+    struct Owner {
+        const void* downloader;
+        std::string webRoot;
+        std::string path; // under the web root
+        uint64_t request;
+    };
+
+    // Claims the file for the request; false, with *holder (when not null)
+    // the request that holds it, when another one does.
+    static bool Claim(const std::string& localPath, const Owner& owner, Owner* holder);
+    // Lets go of the file when the request holds it.
+    static void Release(const std::string& localPath, uint64_t request);
+    // Whether the request still owns the file, which it may then put in
+    // place until EndPlacing; waits while a file of an earlier request is
+    // being put there.
+    static bool BeginPlacing(const std::string& localPath, uint64_t request);
+    static void EndPlacing(const std::string& localPath);
+};
+
 typedef std::list<LoadInfo> LoadInfoQuene;
 typedef std::list<LoadResult> LoadResultQuene;
 
@@ -68,7 +100,9 @@ typedef std::list<LoadResult> LoadResultQuene;
 // A file goes under the local root set when it was added.
 //
 // A cancelled request ends without a result: dropped from the queue, or its
-// transfer stopped where it is and its temporary file removed.
+// transfer stopped where it is and its temporary file removed. So does one
+// whose claim on its local file (MGLocalFileOwners) was let go of before
+// its body was put in place.
 //
 // Nothing here calls into the engine or the scripts. The worker starts with
 // the object and is stopped and joined by its destructor.
@@ -89,10 +123,17 @@ public:
     MGWebFileDownloaderImpl(const MGWebFileDownloaderImpl&) = delete;
     MGWebFileDownloaderImpl& operator=(const MGWebFileDownloaderImpl&) = delete;
 
+    // A new request id, never 0 and never given twice in the process.
+    static uint64_t NewRequest();
+
     // main thread
     // Queues the file under the local root set now; returns the id its
-    // result will carry (never 0).
+    // result will carry.
     uint64_t AddFile(const std::string& path, const std::string& localName);
+    // The same for a request that claimed its local file (resolved) from
+    // MGLocalFileOwners: its body is put in place only while it owns it.
+    void AddOwnedFile(const std::string& path, const std::string& localName, uint64_t request,
+                      const std::string& ownedPath);
     // The local file of a path and its local name (empty for the path) under
     // the local root set now.
     std::string LocalPathOf(const std::string& path, const std::string& localName);
@@ -146,7 +187,6 @@ private:
     LoadInfoQuene m_loadQuene;
     LoadResultQuene m_resultQuene;
     std::vector<uint64_t> m_cancelled; // requests that may be running
-    uint64_t m_nLastRequest;
     std::atomic<unsigned int> m_nMaxConnection;
     std::atomic<unsigned int> m_nMaxRetryTimes;
     std::atomic<uint64_t> m_nMaxFileSize;

@@ -33,10 +33,12 @@ bool ccHasTemporaryPart(const std::string& path);
 
 // The files the engine keeps in the writable folder for itself: the saved
 // values, the damaged ones kept aside beside them (the mark, then "-2",
-// "-3", ... after it), the old saved values and the scheduled local
-// notifications. Their writers take their names from here.
+// "-3", ... after it), the lock of the running client that saves there, the
+// old saved values and the scheduled local notifications. Their writers take
+// their names from here.
 extern const char kCCPreferencesFileName[];
 extern const char kCCDamagedMark[];
+extern const char kCCSaveLockFileName[];
 extern const char kCCUserDefaultFileName[];
 extern const char kCCLocalNotificationsFileName[];
 

@@ -21,8 +21,17 @@ NS_CC_BEGIN
 // names it and the reason, the store starts empty, and nothing is written
 // over it this run, even once it reads again: each flush says it writes
 // nothing, and the store's end (the program's) that the play was not
-// saved. The store is read and written outside any making's cost budget
+// saved; the lines name the system's reason and what mends it (a
+// process out of file descriptors is not a file to make readable). The store
+// is read and written outside any making's cost budget
 // (support/CCCostBudget.h), whichever making first asks for it.
+//
+// One running process saves in a writable folder: the store takes it
+// (claimSaveFolder) before it reads. In a process started on a folder
+// another holds, the store reads the values saved there but writes nothing
+// all run, moves nothing aside and leaves the old saved values' file as it
+// is: each flush says so, and so does the store's end when the play set
+// anything.
 //
 // Reading a key with another type than it holds converts: numbers and
 // booleans to one another, to their text, and from text ("yes" or "true" or
@@ -35,6 +44,20 @@ public:
 
     // The file the store lives in: the writable path + "Preferences.plist".
     static std::string storePath();
+
+    // Takes the writable folder for this process's saves: an exclusive
+    // advisory lock on its file kCCSaveLockFileName, held until the process
+    // ends, however it ends (or until a claim for another writable folder).
+    // False when another running process holds it: one line names the
+    // folder, that process and the remedy (a folder of its own through
+    // XDG_DATA_HOME), once a folder. A lock that cannot be taken for another
+    // reason (the file system has none) says so once, and saves go on
+    // without it. The client claims at its start; the store does before its
+    // first read.
+    static bool claimSaveFolder();
+    // Whether this store writes its file: false in a process that found its
+    // folder held by another.
+    bool writesSave() const;
 
     bool hasKey(const std::string& key) const;
     bool boolForKey(const std::string& key) const;
@@ -60,6 +83,7 @@ private:
     CCPreferences();
     void keepDamaged();
     void keepUnread(int error);
+    void readWhileHeld();
     void finish();
     struct Impl;
     Impl* m_pImpl;

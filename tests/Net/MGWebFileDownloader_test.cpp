@@ -3,6 +3,7 @@
 #include <curl/curl.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <functional>
 #include <memory>
@@ -15,6 +16,7 @@
 #include "MGWebFileDownloader.h"
 #include "MGWebFileDownloaderImpl.h"
 #include "cocoa/CCAutoreleasePool.h"
+#include "platform/CCAtomicWrite.h"
 #include "platform/CCStopRequest.h"
 #include "platform/linux/CCFileUtilsLinux.h"
 #include "support/DirectorTestSupport.h"
@@ -660,6 +662,103 @@ TEST_F(DownloaderTest, AFileAddedAgainHearsOnlyItsOwnTransfer)
         EXPECT_EQ(filesBelow(root), std::vector<std::string> { local }) << "no temporary file is left behind";
         boost::filesystem::remove(root + local);
     }
+}
+
+// One local file has one pending request across every downloader of the
+// process (the guide's helper makes one per file): another downloader's
+// request for it, under any spelling, is refused with a line until the first
+// has been heard, removed or its downloader destroyed; then it is added,
+// and the file holds its body when its listener hears "success".
+TEST_F(DownloaderTest, ALocalFileHasOnePendingRequestAcrossDownloaders)
+{
+    const char* const letGo[] = { "heard", "removed", "destroyed" };
+    for (const char* name : letGo) {
+        const std::string how = name;
+        SCOPED_TRACE(how);
+        log.clear();
+        const std::string first = "first-" + how;
+        ProbeDownloader* holding = makeDownloader("/hold/");
+        ProbeDownloader* other = makeDownloader("/files/");
+        ASSERT_TRUE(holding->AddFile(first, "update.bin", fileListener(false)));
+        ASSERT_TRUE(waitFor([&]() { return server().fetch("/held/" + first) == "waiting"; }));
+        {
+            test::LogCapture lines;
+            EXPECT_FALSE(other->AddFile("second", "update.bin", fileListener(false)));
+            EXPECT_FALSE(other->AddFile("third", "./update.bin", fileListener(false)));
+            const std::string held = " is not added: its local file " + root + "update.bin is that of \"" + first +
+                                     "\" of another downloader (web root " + server().url("/hold/") + "), still pending";
+            EXPECT_EQ(lines.all(), (std::vector<std::string> { "Stage2d: MGWebFileDownloader: \"second\"" + held,
+                                                               "Stage2d: MGWebFileDownloader: \"third\"" + held }));
+        }
+        EXPECT_EQ(other->GetFileNum(), 0u);
+        if (how == "heard") {
+            server().fetch("/release/" + first);
+            ASSERT_TRUE(pumpDone(holding));
+            EXPECT_EQ(log, (EventLog { first + ":success" }));
+        } else if (how == "removed") {
+            holding->RemoveFile(first);
+        } else {
+            forget(holding);
+            holding->release();
+        }
+
+        std::vector<std::string> found; // the file when the listener hears
+        FileListener* listener = fileListener(false);
+        listener->hook = [&](const std::string&) { found.push_back(TempDir::read(root + "update.bin")); };
+        ASSERT_TRUE(other->AddFile("second", "update.bin", listener));
+        ASSERT_TRUE(pumpDone(other));
+        if (how != "heard") {
+            server().fetch("/release/" + first);
+        }
+        frame();
+        EXPECT_EQ(entries("second"), (EventLog { "second:success" }));
+        EXPECT_EQ(found, std::vector<std::string> { "second\n" });
+        EXPECT_EQ(TempDir::read(root + "update.bin"), "second\n");
+        boost::filesystem::remove(root + "update.bin");
+    }
+}
+
+// The first request's body is put in place (synced, its rename due) when it
+// is removed and another downloader's request for the file ends: that
+// body, already on its way, lands first, and the new request's body after
+// it, so the file holds what its listener heard of.
+static std::atomic<int> s_placings(0);
+static std::atomic<bool> s_placingHeld(false);
+static bool holdTheFirstPlacing(const std::string&)
+{
+    if (s_placings++ == 0) {
+        while (s_placingHeld) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        }
+    }
+    return true;
+}
+
+TEST_F(DownloaderTest, ABodyPutInPlaceAsItsRequestIsRemovedLandsBeforeTheNextOne)
+{
+    ProbeDownloader* first = makeDownloader("/files/");
+    ProbeDownloader* second = makeDownloader("/files/");
+    s_placings = 0;
+    s_placingHeld = true;
+    ccSetAtomicWriteHook(holdTheFirstPlacing);
+    ASSERT_TRUE(first->AddFile("old", "update.bin", fileListener(false)));
+    ASSERT_TRUE(waitFor([]() { return s_placings > 0; })) << "the first body is being put in place";
+    first->RemoveFile("old");
+    std::vector<std::string> found;
+    FileListener* listener = fileListener(false);
+    listener->hook = [&](const std::string&) { found.push_back(TempDir::read(root + "update.bin")); };
+    ASSERT_TRUE(second->AddFile("new", "update.bin", listener));
+    // (the new body arrives and waits for the first's to land; a while for
+    // it to be ready to land)
+    waitUntil([&]() { return server().hits("/files/new") > 0; }, kEventDeadline, std::chrono::milliseconds(5));
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    s_placingHeld = false;
+    ASSERT_TRUE(pumpDone(second));
+    ccSetAtomicWriteHook(nullptr);
+    EXPECT_EQ(log, (EventLog { "new:success" }));
+    EXPECT_EQ(found, std::vector<std::string> { "new\n" });
+    EXPECT_EQ(TempDir::read(root + "update.bin"), "new\n");
+    EXPECT_EQ(filesBelow(root), std::vector<std::string> { "update.bin" });
 }
 
 TEST_F(DownloaderTest, ResultsPerFrameAndTheSleepTime)

@@ -10,6 +10,7 @@ NS_CC_BEGIN
 
 const char kCCPreferencesFileName[] = "Preferences.plist";
 const char kCCDamagedMark[] = ".damaged";
+const char kCCSaveLockFileName[] = "Preferences.plist.lock";
 const char kCCUserDefaultFileName[] = "UserDefault.xml";
 const char kCCLocalNotificationsFileName[] = "LocalNotifications.plist";
 
@@ -27,6 +28,9 @@ static const char* engineFileKind(const std::string& name)
             (rest.size() > 1 && rest[0] == '-' && rest.find_first_not_of("0123456789", 1) == std::string::npos)) {
             return "damaged saved values kept aside";
         }
+    }
+    if (name == kCCSaveLockFileName) {
+        return "the lock of the client that saves there";
     }
     if (name == kCCUserDefaultFileName) {
         return "the old saved values";

@@ -1,5 +1,10 @@
 #include "platform/CCPreferences.h"
 
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/resource.h>
+#include <unistd.h>
+
 #include <cctype>
 #include <cerrno>
 #include <climits>
@@ -8,12 +13,14 @@
 #include <cstring>
 #include <map>
 #include <memory>
+#include <vector>
 
 #include "platform/CCCommon.h"
 #include "platform/CCFileAccess.h"
 #include "platform/CCFileUtils.h"
 #include "platform/CCAtomicWrite.h"
 #include "platform/CCStopRequest.h"
+#include "platform/linux/CCFileAccessLinux.h"
 #include "platform/linux/CCPlistLinux.h"
 #include "support/CCCostBudget.h"
 #include "support/CCSaturate.h"
@@ -30,6 +37,8 @@ struct CCPreferences::Impl {
     bool keepFailed = false;
     std::string keptBecause;
     std::string mend;
+    // the folder is another running process's: nothing is written there
+    bool heldElsewhere = false;
 
     const CCPlistValue* find(const std::string& key) const
     {
@@ -47,6 +56,73 @@ struct CCPreferences::Impl {
 static CCPreferences* s_sharedPreferences = nullptr;
 
 namespace {
+
+// The writable folder this process claimed for its saves, its lock and
+// whether another process holds it instead. Never destroyed: the store's
+// end at the program's exit still asks.
+struct SaveFolderClaim {
+    std::string folder;
+    bool claimed = false;
+    bool heldElsewhere = false;
+    std::string holder; // who holds it, for the lines
+    int fd = -1;
+
+    static SaveFolderClaim& shared()
+    {
+        static SaveFolderClaim* s_claim = new SaveFolderClaim();
+        return *s_claim;
+    }
+};
+
+const char kOwnFolderRemedy[] = "a folder of its own (XDG_DATA_HOME set to another folder)";
+
+// The process named in a holder's lock file, as it wrote it: its id alone.
+std::string holderOf(int fd)
+{
+    char text[32] = {};
+    const ssize_t n = pread(fd, text, sizeof(text) - 1, 0);
+    std::string pid(text, n > 0 ? static_cast<size_t>(n) : 0);
+    pid = pid.substr(0, pid.find('\n'));
+    if (pid.empty() || pid.size() > 10 || pid.find_first_not_of("0123456789") != std::string::npos) {
+        return "another running client";
+    }
+    return "another running client (process " + pid + ")";
+}
+
+// Why the system did not let the save be read, and what mends it: a
+// shortage of the process or the system is no fault of the file.
+void unreadReason(int error, std::string* why, std::string* mend)
+{
+    *why = strerror(error);
+    switch (error) {
+    case EMFILE: {
+        struct rlimit limit = {};
+        getrlimit(RLIMIT_NOFILE, &limit);
+        *why += ": the game had all the ";
+        if (limit.rlim_cur != RLIM_INFINITY) {
+            *why += std::to_string(static_cast<unsigned long long>(limit.rlim_cur)) + " ";
+        }
+        *why += "file descriptors it may have open in use, not a fault of the file";
+        *mend = "let the game hold fewer files open at once, or raise its limit of open files (ulimit -n),";
+        break;
+    }
+    case ENFILE:
+        *why += ": the system had no file descriptor left, not a fault of the file";
+        *mend = "close programs that hold many files open, or raise the system's limit (fs.file-max),";
+        break;
+    case ENOMEM:
+        *why += ": the system was short of memory, not a fault of the file";
+        *mend = "free memory";
+        break;
+    case EACCES:
+    case EPERM:
+        *mend = "make it readable (its permissions)";
+        break;
+    default:
+        *mend = "make it readable (its permissions, the disk)";
+        break;
+    }
+}
 
 // Writes what is still pending when the program ends (or says that the play
 // was not saved).
@@ -124,10 +200,75 @@ std::string CCPreferences::storePath()
     return CCFileUtils::sharedFileUtils()->getWritablePath() + kCCPreferencesFileName;
 }
 
+// Two processes saving in one folder would each replace the whole save with
+// their own values, the last to flush wiping what the other won. The lock
+// goes with its process (a crash, SIGKILL), and not to the programs it runs.
+bool CCPreferences::claimSaveFolder()
+{
+    SaveFolderClaim& claim = SaveFolderClaim::shared();
+    const std::string folder = CCFileUtils::sharedFileUtils()->getWritablePath();
+    if (claim.claimed && claim.folder == folder) {
+        return !claim.heldElsewhere;
+    }
+    if (claim.fd >= 0) {
+        close(claim.fd);
+        claim.fd = -1;
+    }
+    claim.folder = folder;
+    claim.claimed = true;
+    claim.heldElsewhere = false;
+    claim.holder.clear();
+
+    std::string failure;
+    const int folderFd = ccOpenFolderForWriting(folder, std::vector<std::string>(), true, &failure);
+    int fd = -1;
+    if (folderFd >= 0) {
+        fd = openat(folderFd, kCCSaveLockFileName, O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
+        if (fd < 0) {
+            failure = ccWriteFailure(folder + kCCSaveLockFileName, errno);
+        }
+        close(folderFd);
+    }
+    if (fd >= 0) {
+        if (flock(fd, LOCK_EX | LOCK_NB) == 0) {
+            // names this process to a second one (nothing else reads it)
+            const std::string pid = std::to_string(static_cast<long long>(getpid())) + "\n";
+            if (ftruncate(fd, 0) != 0 || pwrite(fd, pid.data(), pid.size(), 0) < 0) {
+                CCLogDebug("the lock %s%s does not name this process: %s", folder.c_str(), kCCSaveLockFileName,
+                           strerror(errno));
+            }
+            claim.fd = fd;
+            return true;
+        }
+        const int error = errno;
+        if (error == EWOULDBLOCK) {
+            claim.heldElsewhere = true;
+            claim.holder = holderOf(fd);
+            close(fd);
+            CCLog("the save folder %s is in use by %s: this one reads the saved values there but writes none; to save "
+                  "its play, run it with %s",
+                  folder.c_str(), claim.holder.c_str(), kOwnFolderRemedy);
+            return false;
+        }
+        failure = strerror(error);
+        close(fd);
+    }
+    CCLog("the save folder %s can not be locked for this client (%s); it saves there without the lock, which keeps a "
+          "second client from writing over its saves",
+          folder.c_str(), failure.c_str());
+    return true;
+}
+
+bool CCPreferences::writesSave() const
+{
+    return !m_pImpl->heldElsewhere && !m_pImpl->keepFailed;
+}
+
 CCPreferences::CCPreferences()
     : m_pImpl(new Impl())
 {
     m_pImpl->path = storePath();
+    m_pImpl->heldElsewhere = !claimSaveFolder();
     // the save is the game's own, whatever making asked for it first
     CCCostBudget::Outside outside;
     unsigned long size = 0;
@@ -140,6 +281,13 @@ CCPreferences::CCPreferences()
     }
     CCPlistValue root;
     if (!ccPlistParse(bytes.get(), size, root) || root.kind != CCPlistValue::kDict) {
+        if (m_pImpl->heldElsewhere) {
+            // the holder's to keep aside
+            CCLog("the saved values in %s can not be read; the file is left as it is for %s, and this one starts with "
+                  "no values",
+                  m_pImpl->path.c_str(), SaveFolderClaim::shared().holder.c_str());
+            return;
+        }
         keepDamaged();
         return;
     }
@@ -176,19 +324,27 @@ void CCPreferences::keepDamaged()
 // written over it this run.
 void CCPreferences::keepUnread(int error)
 {
+    std::string why;
+    unreadReason(error, &why, &m_pImpl->mend);
     m_pImpl->keepFailed = true;
-    m_pImpl->keptBecause = std::string("could not be read at the start (") + strerror(error) + ")";
-    m_pImpl->mend = "make it readable (its permissions, the disk)";
+    m_pImpl->keptBecause = "could not be read at the start (" + why + ")";
     CCLog("the saved values in %s can not be read (%s); the file is left as it is, and the game starts with no "
           "values and saves none over it",
-          m_pImpl->path.c_str(), strerror(error));
+          m_pImpl->path.c_str(), why.c_str());
 }
 
 // The store's end: what is pending is written, or the play that set it
 // was not saved, said once.
 void CCPreferences::finish()
 {
-    if (!m_pImpl->keepFailed) {
+    if (m_pImpl->heldElsewhere) {
+        if (m_pImpl->dirty) {
+            CCLog("this play was not saved: its save folder %s is in use by %s; run it with %s, or one client at a "
+                  "time",
+                  SaveFolderClaim::shared().folder.c_str(), SaveFolderClaim::shared().holder.c_str(),
+                  kOwnFolderRemedy);
+        }
+    } else if (!m_pImpl->keepFailed) {
         synchronize();
     } else if (m_pImpl->dirty) {
         CCLog("this play was not saved: the saved values in %s %s, and the file is kept as it is; %s before the game "
@@ -302,6 +458,13 @@ bool CCPreferences::synchronize()
     // short, what it set since its last one may be half a save, and stays
     // unwritten.
     if (ccStopCutShort()) {
+        return false;
+    }
+    // Written over the save, what this process set would wipe what the
+    // folder's holder saves.
+    if (m_pImpl->heldElsewhere) {
+        CCLog("the flush writes nothing to %s: its folder is in use by %s; run this one with %s", m_pImpl->path.c_str(),
+              SaveFolderClaim::shared().holder.c_str(), kOwnFolderRemedy);
         return false;
     }
     // What the game set was built on values it never got: written over the

@@ -48,7 +48,7 @@ tinyxml2::XMLElement* getXMLNodeForKey(const char* pKey, tinyxml2::XMLDocument& 
         CCLog("read root node error");
         return nullptr;
     }
-    if (!root->FirstChildElement()) {
+    if (!root->FirstChildElement() && CCPreferences::sharedPreferences()->writesSave()) {
         // walked down from the writable folder, as writes into it are
         if (ccRemoveInsideFolder(path, CCFileUtils::sharedFileUtils()->getWritablePath(), false) == kCCRemoveFailed) {
             CCLog("can not remove xml file %s: %s", path.c_str(), strerror(errno));
@@ -58,10 +58,11 @@ tinyxml2::XMLElement* getXMLNodeForKey(const char* pKey, tinyxml2::XMLDocument& 
     return root->FirstChildElement(pKey);
 }
 
-// Removes the element and writes the document back in place of the file.
+// Removes the element and writes the document back in place of the file;
+// never while the store writes nothing (its values would be lost with it).
 void deleteNode(tinyxml2::XMLDocument& doc, tinyxml2::XMLElement* node)
 {
-    if (!node) {
+    if (!node || !CCPreferences::sharedPreferences()->writesSave()) {
         return;
     }
     doc.DeleteNode(node);
@@ -94,23 +95,29 @@ bool takeLegacyText(const char* pKey, tinyxml2::XMLDocument& doc, tinyxml2::XMLE
 
 // A key still in the legacy file moves to the store on its first read: the
 // legacy text is parsed, stored (and flushed) and only then removed from the
-// file. Otherwise the store answers, or the default.
+// file. Otherwise the store answers, or the default. A store that writes
+// nothing answers first, and the legacy file, which stays as it is, after.
 template <typename T, typename Parse, typename Store, typename Read>
 T readMigrating(const char* pKey, const T& defaultValue, Parse parse, Store store, Read read)
 {
+    CCPreferences* prefs = CCPreferences::sharedPreferences();
+    if (pKey && !prefs->writesSave() && prefs->hasKey(pKey)) {
+        return read(prefs);
+    }
     tinyxml2::XMLDocument doc(true, tinyxml2::PRESERVE_WHITESPACE);
     tinyxml2::XMLElement* node = nullptr;
     std::string text;
     if (takeLegacyText(pKey, doc, node, text)) {
         T ret = parse(text);
-        store(ret);
-        deleteNode(doc, node);
+        if (prefs->writesSave()) {
+            store(ret);
+            deleteNode(doc, node);
+        }
         return ret;
     }
     if (!pKey) {
         return defaultValue;
     }
-    CCPreferences* prefs = CCPreferences::sharedPreferences();
     return prefs->hasKey(pKey) ? read(prefs) : defaultValue;
 }
 

@@ -706,6 +706,7 @@ TEST(EngineFiles, AreToldByThePathAWriteWouldReach)
         { writable + "Preferences.plist.damaged-1000", true },
         { writable + "UserDefault.xml", true },
         { writable + "LocalNotifications.plist", true },
+        { writable + "Preferences.plist.lock", true },
         { writable + "Preferences.plist/inside.txt", true },
         { writable + "sub/../Preferences.plist", true },
         { writable + "missing/../Preferences.plist", true },

@@ -16,6 +16,7 @@
 #include "platform/CCCommon.h"
 #include "platform/CCFileAccess.h"
 #include "platform/CCFileUtils.h"
+#include "platform/CCPreferences.h"
 
 USING_NS_CC;
 
@@ -162,6 +163,17 @@ void MGLocalNotificationCenter::Load()
 
 bool MGLocalNotificationCenter::Save()
 {
+    const std::string& path = GetStorePath();
+    if (path == CCFileUtils::sharedFileUtils()->getWritablePath() + kStoreFileName &&
+        !CCPreferences::claimSaveFolder()) {
+        if (!m_bToldUnwritten) {
+            m_bToldUnwritten = true;
+            CCLog("local notifications: nothing is written to %s: its folder is in use by another running client, "
+                  "whose schedule it is; this one's changes to it last for its run",
+                  path.c_str());
+        }
+        return false;
+    }
     CCArray* list = CCArray::create();
     for (const MGLocalNotification& n : m_vecScheduled) {
         CCDictionary* entry = CCDictionary::create();
@@ -178,7 +190,6 @@ bool MGLocalNotificationCenter::Save()
     CCDictionary* root = CCDictionary::create();
     root->setObject(CCString::create(numberText(static_cast<double>(m_uNextSerial))), "NextSerial");
     root->setObject(list, "Notifications");
-    const std::string& path = GetStorePath();
     if (!CCFileUtils::sharedFileUtils()->writeToFile(root, path)) {
         CCLog("local notifications: cannot write %s: %s", path.c_str(), strerror(errno));
         return false;

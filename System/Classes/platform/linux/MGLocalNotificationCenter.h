@@ -9,7 +9,10 @@
 // The device's local-notification schedule, standing in for the operating
 // system's: kept in a file of the writable folder (replaced atomically on
 // every change) so it outlives the client, and delivered while the client
-// runs. Main thread only.
+// runs. A client started on a writable folder another running client holds
+// (CCPreferences::claimSaveFolder) reads the schedule there but keeps its
+// changes to its run: written, they would drop what the holder scheduled.
+// Main thread only.
 class MGLocalNotificationCenter {
 public:
     static const char* const kStoreFileName;
@@ -51,6 +54,7 @@ private:
 
     std::string m_strStorePath;
     bool m_bLoaded = false;
+    bool m_bToldUnwritten = false;
     std::vector<MGLocalNotification> m_vecScheduled;
     unsigned long long m_uNextSerial = 1;
 };

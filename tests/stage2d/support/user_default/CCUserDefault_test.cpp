@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -358,18 +359,24 @@ public:
         struct rlimit held = m_limit;
         held.rlim_cur = static_cast<rlim_t>(lowestFree);
         setrlimit(RLIMIT_NOFILE, &held);
+        m_held = lowestFree;
     }
     ~DescriptorsUsedUp() { setrlimit(RLIMIT_NOFILE, &m_limit); }
 
+    // the limit while it lives
+    int held() const { return m_held; }
+
 private:
     struct rlimit m_limit;
+    int m_held = 0;
 };
 
 // A save the system does not let be read (permission, descriptors, the
 // disk) says nothing of its bytes: it stays where it is, one line names it
 // and the reason, the game starts with no values, and no flush of the run
 // writes over it, even once it reads again (the descriptors freed): each
-// says so, and so does the store's end. The next run reads it.
+// says so, and so does the store's end. The lines name the shortage and
+// its remedy, not the file's permissions. The next run reads it.
 TEST_F(UserDefaultTest, ASaveTheSystemDoesNotLetBeReadStaysAsItIs)
 {
     ud->setIntegerForKey("coins", 1200);
@@ -378,12 +385,15 @@ TEST_F(UserDefaultTest, ASaveTheSystemDoesNotLetBeReadStaysAsItIs)
     const std::string saved = TempDir::read(store);
     ud = CCUserDefault::sharedUserDefault();
     s_log.clear();
+    std::string shortage;
     {
         DescriptorsUsedUp held;
         EXPECT_EQ(ud->getIntegerForKey("coins", -1), -1);
+        shortage = "Too many open files: the game had all the " + std::to_string(held.held()) +
+                   " file descriptors it may have open in use, not a fault of the file";
     }
-    EXPECT_EQ(s_log, std::vector<std::string>{ "Stage2d: the saved values in " + store +
-                                               " can not be read (Too many open files); the file is left as it is, "
+    EXPECT_EQ(s_log, std::vector<std::string>{ "Stage2d: the saved values in " + store + " can not be read (" +
+                                               shortage + "); the file is left as it is, "
                                                "and the game starts with no values and saves none over it" });
     ud->setIntegerForKey("coins", 5);
     EXPECT_EQ(ud->getIntegerForKey("coins", -1), 5);
@@ -392,16 +402,111 @@ TEST_F(UserDefaultTest, ASaveTheSystemDoesNotLetBeReadStaysAsItIs)
     ud->flush();
     CCUserDefault::purgeSharedUserDefault();
     EXPECT_EQ(TempDir::read(store), saved);
-    const std::string unread = " could not be read at the start (Too many open files), and the file is kept as it is";
+    const std::string unread = " could not be read at the start (" + shortage + "), and the file is kept as it is";
     const std::string flushed = "Stage2d: the flush writes nothing to " + store + ": the saved values there" + unread;
     EXPECT_EQ(s_log, (std::vector<std::string>{
                          flushed, flushed,
                          "Stage2d: this play was not saved: the saved values in " + store + unread +
-                             "; make it readable (its permissions, the disk) before the game starts again, which "
-                             "then plays on from it" }));
+                             "; let the game hold fewer files open at once, or raise its limit of open files "
+                             "(ulimit -n), before the game starts again, which then plays on from it" }));
     EXPECT_FALSE(TempDir::exists(store + ".damaged"));
     restart();
     EXPECT_EQ(ud->getIntegerForKey("coins"), 1200);
+}
+
+// Another running client's hold on a save folder, as a client takes it:
+// the folder's lock file opened and locked, naming its process.
+class FolderHeldElsewhere {
+public:
+    FolderHeldElsewhere(const std::string& folder, const std::string& pid)
+        : m_fd(open((folder + "Preferences.plist.lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600))
+    {
+        EXPECT_EQ(flock(m_fd, LOCK_EX | LOCK_NB), 0);
+        EXPECT_EQ(write(m_fd, pid.data(), pid.size()), static_cast<ssize_t>(pid.size()));
+    }
+    ~FolderHeldElsewhere() { close(m_fd); }
+
+private:
+    int m_fd;
+};
+
+// One running client saves in a folder. The store holds its own folder
+// (naming its process in the lock). In a folder another client holds, it
+// reads the values saved there (the old saved values' file too), says so at
+// its first use, and writes nothing: each flush and its end say so, naming
+// the folder, the holder and the remedy, and the save, the old file and a
+// damaged save stay as they are.
+TEST_F(UserDefaultTest, ASaveFolderAnotherClientHoldsIsReadAndNeverWritten)
+{
+    ud->setIntegerForKey("coins", 1200);
+    ud->flush();
+    const int probe = open((tmp.path() + "data/Preferences.plist.lock").c_str(), O_RDWR | O_CLOEXEC);
+    ASSERT_GE(probe, 0);
+    EXPECT_EQ(flock(probe, LOCK_EX | LOCK_NB), -1) << "the store holds its folder";
+    EXPECT_EQ(errno, EWOULDBLOCK);
+    close(probe);
+    EXPECT_EQ(TempDir::read(tmp.path() + "data/Preferences.plist.lock"), std::to_string(getpid()) + "\n");
+
+    const std::string folder = tmp.path() + "held/";
+    const std::string store = folder + "Preferences.plist";
+    const std::string save = tmp.write("held/Preferences.plist",
+                                       "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\"><dict>"
+                                       "<key>stars</key><integer>3</integer><key>coins</key><integer>185</integer>"
+                                       "</dict></plist>\n");
+    const std::string savedText = TempDir::read(save);
+    const std::string old = tmp.write("held/UserDefault.xml", "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n"
+                                                              "<userDefaultRoot><name>first</name></userDefaultRoot>\n");
+    const std::string oldText = TempDir::read(old);
+    {
+        FolderHeldElsewhere held(folder, "4242\n");
+        CCUserDefault::purgeSharedUserDefault();
+        CCFileUtilsLinux::setWritablePathOverride(folder);
+        restart();
+        s_log.clear();
+        EXPECT_EQ(ud->getIntegerForKey("coins"), 185);
+        EXPECT_EQ(ud->getIntegerForKey("stars"), 3);
+        EXPECT_EQ(ud->getStringForKey("name"), "first");
+        ud->setStringForKey("name", "second");
+        ud->setIntegerForKey("coins", 5);
+        EXPECT_EQ(ud->getStringForKey("name"), "second");
+        EXPECT_EQ(ud->getIntegerForKey("coins"), 5);
+        ud->flush();
+        ud->flush();
+        CCUserDefault::purgeSharedUserDefault();
+    }
+    EXPECT_EQ(TempDir::read(save), savedText);
+    EXPECT_EQ(TempDir::read(old), oldText);
+    const std::string holder = "another running client (process 4242)";
+    const std::string remedy = "a folder of its own (XDG_DATA_HOME set to another folder)";
+    const std::string flushed =
+        "Stage2d: the flush writes nothing to " + store + ": its folder is in use by " + holder + "; run this one with " +
+        remedy;
+    EXPECT_EQ(s_log, (std::vector<std::string>{
+                         "Stage2d: the save folder " + folder + " is in use by " + holder +
+                             ": this one reads the saved values there but writes none; to save its play, run it "
+                             "with " + remedy,
+                         flushed, flushed,
+                         "Stage2d: this play was not saved: its save folder " + folder + " is in use by " + holder +
+                             "; run it with " + remedy + ", or one client at a time" }));
+
+    // a damaged save there is the holder's to keep aside
+    const std::string damaged = tmp.write("damaged/Preferences.plist", "<plist><dict><key>coins</key>");
+    {
+        FolderHeldElsewhere held(tmp.path() + "damaged/", "");
+        CCFileUtilsLinux::setWritablePathOverride(tmp.path() + "damaged");
+        restart();
+        s_log.clear();
+        EXPECT_EQ(ud->getIntegerForKey("coins", -1), -1);
+        CCUserDefault::purgeSharedUserDefault();
+    }
+    EXPECT_EQ(s_log, (std::vector<std::string>{
+                         "Stage2d: the save folder " + tmp.path() + "damaged/ is in use by another running client: "
+                             "this one reads the saved values there but writes none; to save its play, run it with " +
+                             remedy,
+                         "Stage2d: the saved values in " + damaged + " can not be read; the file is left as it is "
+                             "for another running client, and this one starts with no values" }));
+    EXPECT_EQ(TempDir::read(damaged), "<plist><dict><key>coins</key>");
+    EXPECT_FALSE(TempDir::exists(damaged + ".damaged"));
 }
 
 }  // namespace

@@ -43,6 +43,7 @@
 #include "platform/linux/CCGLContextLinux.h"
 #include "platform/linux/CCPngWriter.h"
 #include "platform/linux/EAGLView.h"
+#include "platform/CCPreferences.h"
 #include "support/user_default/CCUserDefault.h"
 
 USING_NS_CC;
@@ -462,6 +463,9 @@ int ClientMain(int argc, const char* const* argv, AppDelegate** ppApplication)
 
     // ---- launch
     CCLog("%s: stage2d %s, game %s", kProgram, stage2dVersion(), options.gameFolder.c_str());
+    // one running client saves in a folder: a second says so now, not at
+    // its first flush
+    CCPreferences::claimSaveFolder();
     std::unique_ptr<AppController> controller(new AppController());
     if (!controller->didFinishLaunchingWithOptions(launchOptions())) {
         EAGLView::setFrameHook(nullptr, nullptr);

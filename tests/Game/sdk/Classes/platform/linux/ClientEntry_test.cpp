@@ -638,3 +638,74 @@ TEST(Client, AnOpenedURLReachesTheStoreKitOnlyWithItsScheme)
     EXPECT_EQ(refused.status, 0) << refused.err;
     EXPECT_NE(refused.err.find("the opened URL was declined"), std::string::npos) << refused.err;
 }
+
+// A game started twice on one save folder (a player launching it again, two
+// clients of a network game): the first client saves there; the second
+// reads what the first saved but writes nothing all run, saying so at its
+// start, at its flush and at its end, naming the folder, the first client
+// and the remedy. The lock goes with its process, even killed: the next
+// client saves again.
+TEST(Client, ASecondClientOnOneSaveFolderNeverWritesOverTheFirstsSave)
+{
+    TempDir tmp;
+    TempDir second;
+    TempDir third;
+    const std::string writable = tmp.path() + "home/stage2d/";
+    tmp.write("game/Application.lua", R"(
+Application = {}
+function Application.applicationDidFinishLaunching()
+  CCDirector:sharedDirector():runWithScene(CCScene:create())
+  local role = os.getenv("ROLE")
+  local saved = CCUserDefault:sharedUserDefault()
+  io.stdout:write(role, " starts: ", saved:getIntegerForKey("stars"), " stars, ", saved:getIntegerForKey("coins"),
+                  " coins, level ", saved:getIntegerForKey("level"), "\n")
+  if role == "first" then
+    saved:setIntegerForKey("stars", 3)
+    saved:setIntegerForKey("coins", 185)
+  elseif role == "second" then
+    saved:setIntegerForKey("level", 2)
+    saved:setIntegerForKey("coins", 0)
+  else
+    saved:setIntegerForKey("coins", 200)
+  end
+  saved:flush()
+  io.stdout:write(role, " flushed\n")
+  io.stdout:flush()
+end
+)");
+    const std::string game = tmp.path() + "game";
+    ClientProcess first(tmp, { game }, { "ROLE=first" });
+    ASSERT_TRUE(first.waitForOutput("first flushed\n")) << first.err();
+    const std::string save = TempDir::read(writable + "Preferences.plist");
+    ASSERT_NE(save.find("<integer>185</integer>"), std::string::npos) << save;
+
+    ClientRun run = ChildProcess(STAGE2D_CLIENT_PROGRAM, { "--frames", "2", game }, second.path(),
+                                 { "ROLE=second", "XDG_DATA_HOME=" + tmp.path() + "home" })
+                        .wait();
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.out, "second starts: 3 stars, 185 coins, level 0\nsecond flushed\n") << run.err;
+    EXPECT_EQ(TempDir::read(writable + "Preferences.plist"), save) << "the first's save, whole";
+    const std::string holder = "another running client (process " + std::to_string(first.pid()) + ")";
+    const std::string remedy = "a folder of its own (XDG_DATA_HOME set to another folder)";
+    for (const std::string& line : {
+             "Stage2d: the save folder " + writable + " is in use by " + holder +
+                 ": this one reads the saved values there but writes none; to save its play, run it with " + remedy,
+             "Stage2d: the flush writes nothing to " + writable + "Preferences.plist: its folder is in use by " +
+                 holder + "; run this one with " + remedy,
+             "Stage2d: this play was not saved: its save folder " + writable + " is in use by " + holder +
+                 "; run it with " + remedy + ", or one client at a time" }) {
+        EXPECT_EQ(countLines(run.err, line), 1) << line << "\n" << run.err;
+    }
+    EXPECT_TRUE(first.running()) << first.err();
+    EXPECT_EQ(first.err().find("in use by"), std::string::npos) << first.err();
+
+    kill(first.pid(), SIGKILL);
+    first.wait();
+    ClientRun next = ChildProcess(STAGE2D_CLIENT_PROGRAM, { "--frames", "2", game }, third.path(),
+                                  { "ROLE=third", "XDG_DATA_HOME=" + tmp.path() + "home" })
+                         .wait();
+    EXPECT_EQ(next.status, 0) << next.err;
+    EXPECT_EQ(next.out, "third starts: 3 stars, 185 coins, level 0\nthird flushed\n") << next.err;
+    EXPECT_EQ(next.err.find("in use by"), std::string::npos) << next.err;
+    EXPECT_NE(TempDir::read(writable + "Preferences.plist").find("<integer>200</integer>"), std::string::npos);
+}

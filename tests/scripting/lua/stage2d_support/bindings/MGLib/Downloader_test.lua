@@ -224,59 +224,118 @@ test("a download never replaces the save or another file of the engine's", funct
     T.eq(CCUserDefault:sharedUserDefault():getIntegerForKey("coins"), 1200, "the game reads its coins")
 end)
 
--- One local file has one pending request: a second request for it (another
--- mirror, under any spelling of it) is refused with a line until the first
--- has been heard or removed, so the bytes on disk are always those of the
--- request whose listener heard "success". With results held and three
--- mirrors of different bytes, the first mirror's listener hears, and its
--- bytes are the file's.
+-- One local file has one pending request, across every downloader of the
+-- process (the guide's downloadInto makes one per call): a second request
+-- for it (another mirror, under any spelling of it, from this downloader or
+-- another) is refused with a line until the first has been heard or
+-- removed, so the bytes on disk are always those of the request whose
+-- listener heard "success". With results held and three mirrors of
+-- different bytes, in one, two or three downloaders, the first mirror's
+-- listener hears, and its bytes are the file's.
 test("a local file has one pending request, whose bytes are the file's", function()
-    local d, root = downloader()
-    d:SetWebRoot(base .. "/files/")
-    d:SetUpdateNumPerFrame(0)
-    local heard = {}
-    local function listener()
-        return MGWebFileLoadScriptListener:Create(function(path, result)
-            heard[#heard + 1] = path .. ":" .. result .. ":" .. tostring(readFile(root .. "update.bin"))
-        end, false)
-    end
+    local root = T.tempdir()
     T.eq(os.execute(string.format("ln -s '%s' '%salias'", root, root)), 0)
-    d:SetSleepTime(3600) -- results held
-    T.eq(d:AddFile("m1/update.bin", "update.bin", listener()), true)
-    local added = {}
-    local lines = T.logged(function()
-        added[1] = d:AddFile("m2/update.bin", "update.bin", listener())
-        added[2] = d:AddFile("m3/update.bin", "./update.bin", listener())
-        d:SetLocalRoot(root .. "alias/")
-        added[3] = d:AddFile("m4/update.bin", "update.bin", listener())
-        d:SetLocalRoot(root)
-    end)
-    T.eq(added[1], false, "another mirror for the same file")
-    T.eq(added[2], false, "spelt otherwise")
-    T.eq(added[3], false, "through a link")
-    T.eq(#lines, 3, table.concat(lines, "\n"))
-    T.ok(lines[1]:find('"m2/update.bin" is not added: its local file ' .. root .. 'update.bin is that of '
-                       .. '"m1/update.bin", still pending', 1, true), lines[1])
-    T.eq(d:GetFileNum(), 1)
-    local deadline = T.clock() + 10
-    while readFile(root .. "update.bin") == nil and T.clock() < deadline do
-        T.sleep(1)
-    end
-    d:SetSleepTime(0)
-    T.ok(pump(function() return d:GetFileNum() == 0 end), "done")
-    N.pumpFor(0.1)
-    T.eq(table.concat(heard, ","), "m1/update.bin:success:m1/update.bin\n")
-    T.eq(readFile(root .. "update.bin"), "m1/update.bin\n")
+    -- which downloader each mirror's request goes through
+    for _, layout in ipairs({ { 1, 1, 1, 1 }, { 1, 2, 2, 1 }, { 1, 2, 3, 3 } }) do
+        local where = table.concat(layout, ",")
+        local downloaders = {}
+        for i = 1, 3 do
+            local d = MGWebFileDownloader()
+            d:SetWebRoot(base .. "/files/")
+            d:SetLocalRoot(root)
+            d:SetUpdateNumPerFrame(0)
+            d:SetSleepTime(3600) -- results held
+            downloaders[i] = d
+        end
+        local function through(mirror)
+            return downloaders[layout[mirror]]
+        end
+        local function pending()
+            return downloaders[1]:GetFileNum() + downloaders[2]:GetFileNum() + downloaders[3]:GetFileNum()
+        end
+        local function pumpAll()
+            for _, d in ipairs(downloaders) do
+                d:SetSleepTime(0)
+            end
+            T.ok(pump(function() return pending() == 0 end), "done " .. where)
+            N.pumpFor(0.1)
+        end
+        local heard = {}
+        local function listener()
+            return MGWebFileLoadScriptListener:Create(function(path, result)
+                heard[#heard + 1] = path .. ":" .. result .. ":" .. tostring(readFile(root .. "update.bin"))
+            end, false)
+        end
+        os.remove(root .. "update.bin")
+        T.eq(through(1):AddFile("m1/update.bin", "update.bin", listener()), true, where)
+        local added = {}
+        local lines = T.logged(function()
+            added[1] = through(2):AddFile("m2/update.bin", "update.bin", listener())
+            added[2] = through(3):AddFile("m3/update.bin", "./update.bin", listener())
+            through(4):SetLocalRoot(root .. "alias/")
+            added[3] = through(4):AddFile("m4/update.bin", "update.bin", listener())
+            through(4):SetLocalRoot(root)
+        end)
+        T.eq(added[1], false, "another mirror for the same file " .. where)
+        T.eq(added[2], false, "spelt otherwise " .. where)
+        T.eq(added[3], false, "through a link " .. where)
+        T.eq(#lines, 3, table.concat(lines, "\n"))
+        local elsewhere = layout[2] == layout[1] and "" or " of another downloader (web root " .. base .. "/files/)"
+        T.ok(lines[1]:find('"m2/update.bin" is not added: its local file ' .. root .. 'update.bin is that of '
+                           .. '"m1/update.bin"' .. elsewhere .. ', still pending', 1, true), lines[1])
+        T.eq(pending(), 1, where)
+        local deadline = T.clock() + 10
+        while readFile(root .. "update.bin") == nil and T.clock() < deadline do
+            T.sleep(1)
+        end
+        pumpAll()
+        T.eq(table.concat(heard, ","), "m1/update.bin:success:m1/update.bin\n", where)
+        T.eq(readFile(root .. "update.bin"), "m1/update.bin\n", where)
 
-    -- heard, or removed: the file is free again
-    heard = {}
-    T.eq(d:AddFile("m2/update.bin", "update.bin", listener()), true, "the first was heard")
-    T.eq(d:RemoveFile("m2/update.bin"), "m2/update.bin")
-    T.eq(d:AddFile("m3/update.bin", "update.bin", listener()), true, "the second was removed")
-    T.ok(pump(function() return d:GetFileNum() == 0 end), "done again")
-    N.pumpFor(0.1)
-    T.eq(table.concat(heard, ","), "m3/update.bin:success:m3/update.bin\n")
-    T.eq(readFile(root .. "update.bin"), "m3/update.bin\n")
+        -- heard, or removed: the file is free again
+        heard = {}
+        T.eq(through(2):AddFile("m2/update.bin", "update.bin", listener()), true, "the first was heard " .. where)
+        T.eq(through(2):RemoveFile("m2/update.bin"), "m2/update.bin")
+        T.eq(through(3):AddFile("m3/update.bin", "update.bin", listener()), true, "the second was removed " .. where)
+        pumpAll()
+        T.eq(table.concat(heard, ","), "m3/update.bin:success:m3/update.bin\n", where)
+        T.eq(readFile(root .. "update.bin"), "m3/update.bin\n", where)
+        downloaders = nil
+        collectgarbage("collect")
+    end
+end)
+
+-- The guide's helper, three mirrors at once with nothing held: the mirrors
+-- whose request is refused say so at once, and the one whose listener hears
+-- "success" finds its own bytes in the file.
+test("three mirrors at once through the guide's helper", function()
+    local root = T.tempdir()
+    local function downloadInto(webRoot, name, onDone)
+        local downloader = MGWebFileDownloader()
+        downloader:SetWebRoot(webRoot)
+        downloader:SetLocalRoot(root)
+        if not downloader:AddFile(name, name, MGWebFileLoadScriptListener:Create(function(path, result, err)
+            onDone(path, result == MGWebFileLoadListener.RESULT_SUCCESS, err)
+        end, true)) then
+            return nil
+        end
+        return downloader
+    end
+    for round = 1, 5 do
+        os.remove(root .. "update.bin")
+        local heard, kept = {}, {}
+        for _, mirror in ipairs({ "m1", "m2", "m3" }) do
+            kept[mirror] = downloadInto(base .. "/files/" .. mirror .. "/", "update.bin", function(path, ok)
+                heard[#heard + 1] = mirror .. ":" .. tostring(ok) .. ":" .. tostring(readFile(root .. path))
+            end)
+        end
+        T.ok(kept.m1 ~= nil and kept.m2 == nil and kept.m3 == nil, "the first mirror's request is the one " .. round)
+        T.ok(pump(function() return #heard == 1 end), "heard " .. round)
+        N.pumpFor(0.05)
+        T.eq(table.concat(heard, ","), "m1:true:m1/update.bin\n", round)
+        kept = nil
+        collectgarbage("collect")
+    end
 end)
 
 test("the queue listener can only be replaced through nil", function()
