@@ -201,6 +201,9 @@ bool CCGLContextLinux::swapBuffers()
         return handOverFrame();
     }
     if (!m_xDisplay) {
+        // A pbuffer's swap does nothing, not even the flush a window's swap
+        // does: unflushed, the driver keeps every frame's commands for good.
+        glFlush();
         return eglSwapBuffers(m_display, m_surface) ? true : fail("eglSwapBuffers");
     }
     XSigpipeGuard noSigpipe;

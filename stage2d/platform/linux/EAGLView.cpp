@@ -1,5 +1,6 @@
 #include "platform/linux/EAGLView.h"
 
+#include <X11/XKBlib.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <X11/keysym.h>
@@ -33,6 +34,7 @@ static std::string s_strWindowTitle = "stage2d";
 static EAGLWindowDelegate* s_pWindowDelegate = nullptr;
 static EAGLFrameHook s_frameHook = nullptr;
 static void* s_pFrameHookContext = nullptr;
+static bool s_bDetectableKeyRepeatAsked = true;
 
 // Largest surface side made; EGL refuses far larger ones anyway.
 static const int kMaxSurfaceSide = 16384;
@@ -138,16 +140,27 @@ bool EAGLView::setupSurface(void* sharegroup)
     m_bWindow = m_pContext->isWindow();
     m_bWindowMapped = false;
     m_bWindowHidden = false;
+    m_keysDown.reset();
+    m_uReleasedKey = 0;
+    m_bDetectableKeyRepeat = false;
     if (m_bWindow) {
-        // focus changes too, beside what the window was made to report
+        // focus changes and key releases too, beside what the window was
+        // made to report: a key held is one press, however often the
+        // server repeats it
         XSigpipeGuard noSigpipe;
         Display* display = static_cast<Display*>(m_pContext->xDisplay());
         Window window = static_cast<Window>(m_pContext->xWindow());
         XWindowAttributes attributes;
         if (XGetWindowAttributes(display, window, &attributes)) {
             XSelectInput(display, window,
-                         attributes.your_event_mask | FocusChangeMask | StructureNotifyMask | LeaveWindowMask);
+                         attributes.your_event_mask | KeyReleaseMask | FocusChangeMask | StructureNotifyMask |
+                             LeaveWindowMask);
         }
+        Bool supported = False;
+        if (s_bDetectableKeyRepeatAsked) {
+            XkbSetDetectableAutoRepeat(display, True, &supported);
+        }
+        m_bDetectableKeyRepeat = supported;
     }
     m_bMultiSampling = m_pRenderer->isMultiSampling();
     ccLogPendingGLErrors(__func__, __LINE__);
@@ -185,6 +198,11 @@ void EAGLView::setFrameHook(EAGLFrameHook hook, void* context)
 {
     s_frameHook = hook;
     s_pFrameHookContext = hook ? context : nullptr;
+}
+
+void EAGLView::setDetectableKeyRepeatAsked(bool bAsk)
+{
+    s_bDetectableKeyRepeatAsked = bAsk;
 }
 
 int EAGLView::surfacePixels(float points) const
@@ -805,8 +823,27 @@ void EAGLView::handleWindowEvent(void* pEvent)
             touchesEnded(&touch, 1);
         }
         break;
-    case KeyPress:
-        handleKeyPress(pEvent);
+    case KeyPress: {
+        const unsigned int code = event.xkey.keycode;
+        bool repeat = code < m_keysDown.size() && m_keysDown.test(code);
+        // A server without detectable repeats sends each as a release and a
+        // press at one time (not always read together).
+        if (!m_bDetectableKeyRepeat && code == m_uReleasedKey && event.xkey.time == m_releaseTime) {
+            repeat = true;
+        }
+        m_uReleasedKey = 0;
+        if (code < m_keysDown.size()) {
+            m_keysDown.set(code);
+        }
+        handleKeyPress(pEvent, repeat);
+        break;
+    }
+    case KeyRelease:
+        if (event.xkey.keycode < m_keysDown.size()) {
+            m_keysDown.reset(event.xkey.keycode);
+        }
+        m_uReleasedKey = event.xkey.keycode;
+        m_releaseTime = event.xkey.time;
         break;
     case ClientMessage:
         if (static_cast<unsigned long>(event.xclient.data.l[0]) == m_pContext->xDeleteWindowAtom()) {
@@ -850,6 +887,12 @@ void EAGLView::handleWindowEvent(void* pEvent)
     }
     case FocusIn:
     case FocusOut:
+        // The releases of keys held now go elsewhere, a grab's (a window
+        // manager's switcher) too: none stays down for the next press.
+        if (event.type == FocusOut) {
+            m_keysDown.reset();
+            m_uReleasedKey = 0;
+        }
         // a grab (a menu, a window being dragged) moves the focus only for
         // its length, and the pointer's own focus is not the window's
         if (event.xfocus.mode == NotifyNormal || event.xfocus.mode == NotifyWhileGrabbed) {
@@ -930,7 +973,7 @@ bool EAGLView::isCloseEvent(void* pEvent) const
            event.xdestroywindow.window == static_cast<Window>(m_pContext->xWindow());
 }
 
-void EAGLView::handleKeyPress(void* pEvent)
+void EAGLView::handleKeyPress(void* pEvent, bool repeat)
 {
     // shortcuts are neither text nor the phone's keys
     XKeyEvent& key = static_cast<XEvent*>(pEvent)->xkey;
@@ -940,16 +983,17 @@ void EAGLView::handleKeyPress(void* pEvent)
     char buffer[32];
     KeySym keysym = NoSymbol;
     XLookupString(&key, buffer, sizeof(buffer), &keysym, nullptr);
-    // The phone's Back and Menu keys; BackSpace deletes text while the
-    // keyboard is up and is Back otherwise.
+    // The phone's Back and Menu keys, pressed once however long they are
+    // held; BackSpace deletes text while the keyboard is up (repeating, as
+    // typed text does) and is Back otherwise.
     if (keysym == XK_Escape || (keysym == XK_BackSpace && !m_bFirstResponder)) {
-        if (ccDirectorHooks().keypadKey) {
+        if (ccDirectorHooks().keypadKey && !repeat) {
             ccDirectorHooks().keypadKey(1);
         }
         return;
     }
     if (keysym == XK_Menu || keysym == XK_F1) {
-        if (ccDirectorHooks().keypadKey) {
+        if (ccDirectorHooks().keypadKey && !repeat) {
             ccDirectorHooks().keypadKey(2);
         }
         return;

@@ -1,6 +1,7 @@
 #ifndef STAGE2D_PLATFORM_LINUX_EAGLVIEW_H
 #define STAGE2D_PLATFORM_LINUX_EAGLVIEW_H
 
+#include <bitset>
 #include <string>
 #include <vector>
 
@@ -111,6 +112,11 @@ public:
     static void setWindowDelegate(EAGLWindowDelegate* pDelegate);
     // One hook for every view; null removes it.
     static void setFrameHook(EAGLFrameHook hook, void* context);
+    // Whether new windows ask the X server to send a held key's repeats as
+    // presses alone (XKB's detectable auto-repeat). On by default; off, the
+    // window meets repeats as a server without it sends them: a release and
+    // a press at one time.
+    static void setDetectableKeyRepeatAsked(bool bAsk);
 
     // bounds x content scale factor, truncated
     int getWidth() const;
@@ -248,7 +254,8 @@ private:
     // The window manager's close, or the window destroyed.
     bool isCloseEvent(void* xevent) const;
     int surfacePixels(float points) const;
-    void handleKeyPress(void* xevent);
+    // `repeat`: the key was already down, its press is the server's repeat.
+    void handleKeyPress(void* xevent, bool repeat);
     void dropMarkedText();
 
     // How the game's view maps view pixels to design points: its viewport's
@@ -307,6 +314,16 @@ private:
     bool m_bNewLayoutShown = false;
     TouchLayout m_newLayout = {};
     int m_nEventsBeforeNewLayout = 0;
+    // The keys pressed in the window and not released, by key code: a press
+    // of one of them is the server repeating it while it is held. Forgotten
+    // when the window loses the focus, as their releases go elsewhere.
+    std::bitset<256> m_keysDown;
+    // The server sends repeats as presses alone (else as a release and a
+    // press at one time).
+    bool m_bDetectableKeyRepeat = false;
+    // The last key event's key and time when it was a release (else 0).
+    unsigned int m_uReleasedKey = 0;
+    unsigned long m_releaseTime = 0;
     // Mapped once; an unmap after that is the user hiding the window.
     bool m_bWindowMapped = false;
     bool m_bWindowHidden = false;

@@ -119,6 +119,14 @@ public:
                info.si_pid == 0;
     }
 
+    // Its resident memory now, in kilobytes (0 once it has ended).
+    unsigned long residentKilobytes() const
+    {
+        const std::string status = TempDir::read("/proc/" + std::to_string(m_pid) + "/status");
+        const size_t at = status.find("\nVmRSS:");
+        return at == std::string::npos ? 0 : std::stoul(status.substr(at + 7));
+    }
+
     // What it has written so far.
     std::string out() const { return TempDir::read(m_outPath); }
     std::string err() const { return TempDir::read(m_errPath); }

@@ -1,6 +1,7 @@
 #ifndef STAGE2D_TESTS_SUPPORT_LINUX_XWINDOWDRIVER_H
 #define STAGE2D_TESTS_SUPPORT_LINUX_XWINDOWDRIVER_H
 
+#include <X11/XKBlib.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <X11/extensions/XTest.h>
@@ -97,9 +98,18 @@ public:
     // A key pressed and released.
     void type(KeySym keysym)
     {
-        const KeyCode code = XKeysymToKeycode(m_display, keysym);
-        XTestFakeKeyEvent(m_display, code, True, CurrentTime);
-        XTestFakeKeyEvent(m_display, code, False, CurrentTime);
+        keyDown(keysym);
+        keyUp(keysym);
+    }
+    // A key pressed, to be held: the server repeats it until it is released,
+    // as its keyboard's auto-repeat says.
+    void keyDown(KeySym keysym)
+    {
+        XTestFakeKeyEvent(m_display, XKeysymToKeycode(m_display, keysym), True, CurrentTime);
+    }
+    void keyUp(KeySym keysym)
+    {
+        XTestFakeKeyEvent(m_display, XKeysymToKeycode(m_display, keysym), False, CurrentTime);
     }
 
 private:
@@ -108,6 +118,19 @@ private:
     int m_originX = 0;
     int m_originY = 0;
 };
+
+// The server's keyboard repeats a held key after `delayMs`, `perSecond`
+// times a second, for every client (as `xset r rate` does). False when the
+// server has no XKB.
+inline bool setKeyRepeat(Display* display, unsigned int delayMs, unsigned int perSecond)
+{
+    if (!XkbSetAutoRepeatRate(display, XkbUseCoreKbd, delayMs, 1000 / perSecond)) {
+        return false;
+    }
+    XAutoRepeatOn(display);
+    XSync(display, False);
+    return true;
+}
 
 // Presses and releases the pointer over the point of the window. False when
 // the server has no XTest.

@@ -84,6 +84,7 @@ protected:
         ccClearStopRequest();
         ccDirectorHooks().drawScene = nullptr;
         EAGLView::setWindowRequested(false);
+        EAGLView::setDetectableKeyRepeatAsked(true);
         CCDeviceLinux::setScreenScale(1.0f);
     }
 
@@ -373,7 +374,7 @@ void sendPointerEvent(Display* display, Window window, int type, int x, int y, u
     XFlush(display);
 }
 
-// Sends a key press to the window the same way.
+// Sends a key's press and its release to the window the same way.
 void sendKeyPress(Display* display, Window window, KeySym keysym, unsigned int state)
 {
     XEvent event = {};
@@ -384,6 +385,8 @@ void sendKeyPress(Display* display, Window window, KeySym keysym, unsigned int s
     event.xkey.state = state;
     event.xkey.same_screen = True;
     XSendEvent(display, window, True, KeyPressMask, &event);
+    event.xkey.type = KeyRelease;
+    XSendEvent(display, window, True, KeyReleaseMask, &event);
     XFlush(display);
 }
 
@@ -1904,6 +1907,118 @@ TEST_F(ViewTest, WindowKeysStandInForThePhonesBackAndMenuKeys)
 
     XCloseDisplay(driver);
     ASSERT_TRUE(field.detachWithIME());
+    ccDirectorHooks().keypadKey = nullptr;
+    s_pKeypadKeys = nullptr;
+}
+
+// A key held down is one press however often the X server repeats it (here
+// after 200 ms, 30 times a second): Escape, F1 and BackSpace held are one
+// Back, one Menu and one Back, as the phone's keys are, also while the
+// keyboard is up, while BackSpace and letters typed in a text field repeat.
+// Pressed again after its release, a key is a press again, also when it
+// was released while the window had lost the focus. With the server's
+// repeats as presses alone (XKB's detectable auto-repeat) and as a server
+// without it sends them, a release and a press at one time.
+TEST_F(ViewTest, AKeyHeldIsOnePressOfThePhonesKeys)
+{
+    // (a server of its own: its keyboard's repeat and focus are the test's)
+    PrivateXServer server;
+    ASSERT_TRUE(server.available());
+    ScopedDisplay display(server.display());
+    Display* driver = openTestDisplay();
+    ASSERT_NE(driver, nullptr);
+    ASSERT_TRUE(setKeyRepeat(driver, 200, 30)) << "the X server has no XKB";
+    std::vector<int> keys;
+    s_pKeypadKeys = &keys;
+    ccDirectorHooks().keypadKey = &recordKeypadKey;
+    std::vector<std::string> log;
+    RecordingIMEDelegate field("F", &log);
+    EAGLView::setWindowRequested(true);
+    for (const bool detectable : { true, false }) {
+        SCOPED_TRACE(detectable ? "repeats as presses alone" : "repeats as a release and a press");
+        EAGLView::setDetectableKeyRepeatAsked(detectable);
+        EAGLView* pView = makeView(32, 32);
+        ASSERT_TRUE(pView->hasWindow()) << CCGLContextLinux::lastError();
+        Display* own = static_cast<Display*>(pView->getContext()->xDisplay());
+        const Window window = pView->getContext()->xWindow();
+        ASSERT_TRUE(pumpUntil(pView, [&] {
+            XWindowAttributes attributes;
+            return XGetWindowAttributes(driver, window, &attributes) && attributes.map_state == IsViewable;
+        }));
+        FakePointer keyboard(driver, window);
+        ASSERT_TRUE(keyboard.available()) << "the X server has no XTest";
+        auto focus = [&](Window where) {
+            XSetInputFocus(driver, where, RevertToPointerRoot, CurrentTime);
+            XSync(driver, False);
+        };
+        // every event the server sent the window so far handled
+        auto settle = [&] {
+            XSync(driver, False);
+            XSync(own, False);
+            pView->pollEvents();
+        };
+        // the key down for `ms`, the window's events read meanwhile as the
+        // frames read them
+        auto hold = [&](KeySym keysym, int ms) {
+            keyboard.keyDown(keysym);
+            XFlush(driver);
+            const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+            while (std::chrono::steady_clock::now() < until) {
+                pView->pollEvents();
+                std::this_thread::sleep_for(std::chrono::milliseconds(5));
+            }
+            keyboard.keyUp(keysym);
+            settle();
+        };
+        auto tap = [&](KeySym keysym) {
+            keyboard.type(keysym);
+            settle();
+            // (apart, as a hand types: a server without detectable repeats
+            // tells a repeat by its release and press at one time)
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        };
+        focus(window);
+        keys.clear();
+        hold(XK_Escape, 700);
+        hold(XK_F1, 700);
+        hold(XK_BackSpace, 700);
+        tap(XK_Escape);
+        tap(XK_Escape);
+        EXPECT_EQ(keys, (std::vector<int>{ 1, 2, 1, 1, 1 }));
+
+        // held while the focus goes, released elsewhere, pressed again
+        keys.clear();
+        keyboard.keyDown(XK_Escape);
+        settle();
+        focus(PointerRoot);
+        settle();
+        keyboard.keyUp(XK_Escape);
+        focus(window);
+        settle();
+        tap(XK_Escape);
+        EXPECT_EQ(keys, (std::vector<int>{ 1, 1 }));
+
+        // with the keyboard up, text repeats and Escape is still one Back
+        ASSERT_TRUE(field.attachWithIME());
+        pView->becomeFirstResponder();
+        keys.clear();
+        log.clear();
+        hold(XK_BackSpace, 700);
+        const long deleted = std::count(log.begin(), log.end(), "F:delete");
+        hold(XK_a, 700);
+        const long typed = std::count(log.begin(), log.end(), "F:insert a");
+        hold(XK_Escape, 700);
+        EXPECT_GE(deleted, 5);
+        EXPECT_GE(typed, 5);
+        EXPECT_EQ(static_cast<size_t>(deleted + typed), log.size());
+        EXPECT_EQ(keys, std::vector<int>{ 1 });
+        pView->resignFirstResponder();
+        ASSERT_TRUE(field.detachWithIME());
+
+        pView->removeFromSuperview();
+        CCPoolManager::sharedPoolManager()->pop(); // the view and its window go
+    }
+    XCloseDisplay(driver);
     ccDirectorHooks().keypadKey = nullptr;
     s_pKeypadKeys = nullptr;
 }

@@ -407,6 +407,67 @@ TEST(Client, RunsTheRecordingGameForSomeFrames)
     EXPECT_NE(run.err.find("wrote " + shot + " after 5 frames"), std::string::npos) << run.err;
 }
 
+namespace {
+
+// The statistics overlay on an empty scene, recording each thousandth frame
+// drawn ("frame 1000").
+const std::string kOverlayGame = kRecording + R"(
+Application = {}
+function Application.applicationDidFinishLaunching()
+  local director = CCDirector:sharedDirector()
+  director:setDisplayStats(true)
+  local frames = 0
+  director:getScheduler():scheduleScriptFunc(function()
+    frames = frames + 1
+    if frames % 1000 == 0 then record("frame " .. frames) end
+  end, 0, false)
+  director:runWithScene(CCScene:create())
+end
+)";
+
+} // namespace
+
+// Off-screen, a frame is finished as a window's is: 20,000 frames of the
+// statistics overlay leave the resident memory as it was after 2,000 (the
+// GL driver kept every frame's commands of a surface never flushed, 16 KB
+// a frame). The test ends the run at the first reading past the bound.
+TEST(Client, OffScreenFramesLeaveTheResidentMemoryFlat)
+{
+    TempDir tmp;
+    tmp.write("game/Application.lua", kOverlayGame);
+    const std::string record = tmp.path() + "home/stage2d/record.txt";
+    // (the sanitizer's quarantine holds up to 256 MB of freed blocks, which
+    // would look like growth)
+    ClientProcess client(tmp, { "--frames", "21500", tmp.path() + "game" },
+                         { "ASAN_OPTIONS=detect_leaks=1:intercept_tls_get_addr=0:quarantine_size_mb=1" });
+    const unsigned long kBoundKilobytes = 8 * 1024;
+    unsigned long early = 0, late = 0;
+    size_t lateThousands = 0;
+    stage2d_test::waitUntil(
+        [&] {
+            const unsigned long resident = client.residentKilobytes();
+            const size_t thousands = lines(TempDir::read(record)).size();
+            // (read before the record: once it says 21,000 frames, the
+            // reading may have been of the teardown, 500 frames later)
+            if (thousands >= 2 && thousands <= 20 && resident > 0) {
+                if (early == 0) {
+                    early = resident;
+                }
+                late = resident;
+                lateThousands = thousands;
+            }
+            return !client.running() || (early > 0 && late > early + kBoundKilobytes);
+        },
+        stage2d_test::kEventDeadline, std::chrono::milliseconds(20));
+    ASSERT_GT(early, 0u) << client.err();
+    EXPECT_LE(late, early + kBoundKilobytes) << "after " << lateThousands << " thousand frames";
+    if (late <= early + kBoundKilobytes) {
+        EXPECT_EQ(lateThousands, 20u);
+        const ClientRun run = client.wait();
+        EXPECT_EQ(run.status, 0) << run.err;
+    }
+}
+
 // Without a frame count the game runs until it is told to stop: a memory
 // warning (SIGUSR1) collects the scripts' garbage, SIGTERM tears down in
 // order and ends the process normally.

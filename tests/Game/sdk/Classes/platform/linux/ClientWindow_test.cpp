@@ -1,11 +1,12 @@
 // The client in an X11 window, on the tests' shared X server and on servers
 // of their own: frames and screenshots, a screen too small for the window, a
 // window or server ended from outside, a server lost while the window is
-// made or resized.
+// made or resized, keys held.
 
 #include <gtest/gtest.h>
 
 #include <X11/Xlib.h>
+#include <X11/keysym.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -24,6 +25,7 @@
 #include "platform/linux/ClientEntry.h"
 #include "Game/ClientRun.h"
 #include "Game/RecordingGame.h"
+#include "Game/WindowedGame.h"
 #include "support/EventWait.h"
 #include "support/PngFile.h"
 #include "support/TempDir.h"
@@ -894,5 +896,188 @@ TEST(Client, AServerLostDuringAResizeIsOneLine)
             EXPECT_EQ(run.err.find(noise), std::string::npos) << game.name << ": " << noise << "\n" << run.err;
         }
         EXPECT_TRUE(game.proxy->cut()) << game.name;
+    }
+}
+
+namespace {
+
+// A title whose Back ends the game (it pops the last scene) and whose Menu
+// fades in a pop-up; the pop-up's Back closes it. Each is recorded: "quit",
+// "open", "close", and any other key the pop-up hears ("pop-up <key>").
+const std::string kPopUpGame = kRecording + R"(
+Application = {}
+function Application.applicationDidFinishLaunching()
+  local director = CCDirector:sharedDirector()
+  local title = CCScene:create()
+  recordOnStage(title)
+  local keys = CCLayer:create()
+  keys:setKeypadEnabled(true)
+  keys:registerScriptKeypadHandler(function(key)
+    if key == "backClicked" then
+      record("quit")
+      director:popScene()
+      return
+    end
+    record("open")
+    local popUp = CCScene:create()
+    local popUpKeys = CCLayer:create()
+    popUpKeys:setKeypadEnabled(true)
+    popUpKeys:registerScriptKeypadHandler(function(key)
+      if key == "backClicked" then
+        record("close")
+        director:popScene()
+      else
+        record("pop-up " .. key)
+      end
+    end)
+    popUp:addChild(popUpKeys)
+    director:pushScene(CCTransitionFade:create(0.5, popUp))
+  end)
+  title:addChild(keys)
+  director:runWithScene(title)
+end
+)";
+
+// A text field with the keyboard up, holding 40 letters; Back records the
+// field's text ("backClicked <text>").
+const std::string kTextFieldGame = kRecording + R"(
+Application = {}
+function Application.applicationDidFinishLaunching()
+  local scene = CCScene:create()
+  recordOnStage(scene)
+  local field = CCTextFieldTTF:textFieldWithPlaceHolder("name", "Arial", 20)
+  field:setString(string.rep("abcdefghij", 4))
+  field:setPosition(ccp(320, 480))
+  scene:addChild(field)
+  local keys = CCLayer:create()
+  keys:setKeypadEnabled(true)
+  keys:registerScriptKeypadHandler(function(key)
+    record(key .. " " .. field:getString())
+  end)
+  scene:addChild(keys)
+  CCDirector:sharedDirector():runWithScene(scene)
+  field:attachWithIME()
+end
+)";
+
+} // namespace
+
+// With the X server's key repeat on (after 200 ms, 30 times a second), a
+// key held is one press of the phone's key it stands for: F1 held opens one
+// pop-up; Escape held 1 s and 2 s, and BackSpace held, while the pop-up
+// fades in close it once, and the title under it, whose Back ends the game,
+// hears none of the repeats; F1 then Escape pressed six times open and close
+// it six times. In a text field BackSpace and letters held repeat. Each game
+// on a server of its own, side by side.
+TEST(Client, AKeyHeldIsOnePressOfThePhonesKey)
+{
+    WindowedGame popUp(kPopUpGame);
+    WindowedGame field(kTextFieldGame);
+    for (WindowedGame* game : { &popUp, &field }) {
+        ASSERT_TRUE(game->server.available());
+        ASSERT_TRUE(game->ready()) << game->text() << game->client->err();
+        ASSERT_TRUE(setKeyRepeat(game->display, 200, 30)) << "the X server has no XKB";
+        XSetInputFocus(game->display, game->window, RevertToParent, CurrentTime);
+    }
+    FakePointer popUpKeys(popUp.display, popUp.window);
+    FakePointer fieldKeys(field.display, field.window);
+    ASSERT_TRUE(popUpKeys.available() && fieldKeys.available()) << "the X server has no XTest";
+    auto hold = [](FakePointer& keyboard, Display* display, KeySym keysym, int ms) {
+        keyboard.keyDown(keysym);
+        XSync(display, False);
+        std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+        keyboard.keyUp(keysym);
+        XSync(display, False);
+    };
+    auto tap = [](FakePointer& keyboard, Display* display, KeySym keysym) {
+        keyboard.type(keysym);
+        XSync(display, False);
+    };
+
+    // each begins on the title; the pop-up opens and closes once
+    const struct {
+        const char* name;
+        KeySym opens;
+        int openHeld;
+        KeySym closes;
+        int closeHeld;
+    } rounds[] = {
+        { "F1 held 1 s", XK_F1, 1000, XK_Escape, 0 },
+        { "Escape held 1 s during the fade", XK_F1, 0, XK_Escape, 1000 },
+        { "Escape held 2 s during the fade", XK_F1, 0, XK_Escape, 2000 },
+        { "BackSpace held 1 s during the fade", XK_F1, 0, XK_BackSpace, 1000 },
+    };
+    long closes = 0;
+    for (const auto& round : rounds) {
+        if (round.openHeld) {
+            hold(popUpKeys, popUp.display, round.opens, round.openHeld);
+        } else {
+            tap(popUpKeys, popUp.display, round.opens);
+        }
+        if (round.closeHeld) {
+            hold(popUpKeys, popUp.display, round.closes, round.closeHeld);
+        } else {
+            ASSERT_TRUE(popUp.waitFor("open", closes + 1)) << round.name << "\n" << popUp.text();
+            tap(popUpKeys, popUp.display, round.closes);
+        }
+        ++closes;
+        ASSERT_TRUE(popUp.waitFor("close", closes)) << round.name << "\n" << popUp.text();
+    }
+    for (int i = 0; i < 6; ++i) {
+        tap(popUpKeys, popUp.display, XK_F1);
+        ASSERT_TRUE(popUp.waitFor("open", closes + 1)) << popUp.text();
+        tap(popUpKeys, popUp.display, XK_Escape);
+        ++closes;
+        ASSERT_TRUE(popUp.waitFor("close", closes)) << popUp.text();
+    }
+    std::vector<std::string> story;
+    for (const std::string& line : lines(popUp.text())) {
+        if (line != "on stage") {
+            story.push_back(line);
+        }
+    }
+    std::vector<std::string> expected;
+    for (long i = 0; i < closes; ++i) {
+        expected.insert(expected.end(), { "open", "close" });
+    }
+    EXPECT_EQ(story, expected);
+    EXPECT_TRUE(popUp.client->running());
+
+    // in the text field: BackSpace held deletes letter after letter, a
+    // letter held is typed again and again; Escape reads the text out
+    auto readOut = [&](size_t n) {
+        std::vector<std::string> texts;
+        stage2d_test::waitUntil(
+            [&] {
+                texts.clear();
+                for (const std::string& line : lines(field.text())) {
+                    if (line.compare(0, 12, "backClicked ") == 0) {
+                        texts.push_back(line.substr(12));
+                    }
+                }
+                return texts.size() >= n || !field.client->running();
+            },
+            stage2d_test::kEventDeadline, std::chrono::milliseconds(10));
+        return texts.size() >= n ? texts[n - 1] : std::string("(not read out)");
+    };
+    std::string letters;
+    for (int i = 0; i < 4; ++i) {
+        letters += "abcdefghij";
+    }
+    hold(fieldKeys, field.display, XK_BackSpace, 1000);
+    tap(fieldKeys, field.display, XK_Escape);
+    const std::string left = readOut(1);
+    EXPECT_LE(left.size() + 5, letters.size()) << left;
+    EXPECT_EQ(letters.compare(0, left.size(), left), 0) << left;
+    hold(fieldKeys, field.display, XK_x, 1000);
+    tap(fieldKeys, field.display, XK_Escape);
+    const std::string typed = readOut(2);
+    EXPECT_GE(typed.size(), left.size() + 5) << typed;
+    EXPECT_EQ(typed.compare(0, left.size(), left), 0) << typed;
+    EXPECT_EQ(typed.find_first_not_of('x', left.size()), std::string::npos) << typed;
+
+    for (WindowedGame* game : { &popUp, &field }) {
+        const ClientRun run = game->end();
+        EXPECT_EQ(run.status, 0) << run.err;
     }
 }
