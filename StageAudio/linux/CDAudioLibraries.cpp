@@ -254,3 +254,10 @@ int sf_error(SNDFILE* file)
     CD_SNDFILE_ENTRY(sf_error);
     return real ? real(file) : SF_ERR_SYSTEM;
 }
+
+const char* sf_strerror(SNDFILE* file)
+{
+    CD_SNDFILE_ENTRY(sf_strerror);
+    const char* text = real ? real(file) : nullptr;
+    return text ? text : "the sound-file library is not open";
+}
