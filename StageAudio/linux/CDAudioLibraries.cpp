@@ -21,10 +21,15 @@ stage2d::CCLazyLibrary s_sndfile("libsndfile.so.1", "no sound file opens");
 
 } // namespace
 
-// Each entry is looked up once; function-local statics make that safe from
-// the loading threads.
-#define CD_OPENAL_ENTRY(name) static const auto real = s_openal.entry<decltype(&::name)>(#name)
-#define CD_SNDFILE_ENTRY(name) static const auto real = s_sndfile.entry<decltype(&::name)>(#name)
+// Each entry is kept once found, in a function-local atomic (safe from the
+// loading threads): one asked for while the library could not be opened is
+// looked up again when it is next called.
+#define CD_OPENAL_ENTRY(name) \
+    static std::atomic<void*> kept; \
+    const auto real = s_openal.entry<decltype(&::name)>(#name, kept)
+#define CD_SNDFILE_ENTRY(name) \
+    static std::atomic<void*> kept; \
+    const auto real = s_sndfile.entry<decltype(&::name)>(#name, kept)
 
 ALCdevice* alcOpenDevice(const ALCchar* devicename)
 {

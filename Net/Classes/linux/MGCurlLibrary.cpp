@@ -19,9 +19,12 @@ stage2d::CCLazyLibrary s_curl("libcurl.so.4", "HTTP transfers fail");
 
 } // namespace
 
-// Each entry is looked up once; function-local statics make that safe from
-// the transfer threads.
-#define MG_CURL_ENTRY(name) static const auto real = s_curl.entry<decltype(&::name)>(#name)
+// Each entry is kept once found, in a function-local atomic (safe from the
+// transfer threads): one asked for while the library could not be opened is
+// looked up again when it is next called.
+#define MG_CURL_ENTRY(name) \
+    static std::atomic<void*> kept; \
+    const auto real = s_curl.entry<decltype(&::name)>(#name, kept)
 
 CURLcode curl_global_init(long flags)
 {

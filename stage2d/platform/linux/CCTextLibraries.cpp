@@ -22,10 +22,15 @@ stage2d::CCLazyLibrary s_fontconfig("libfontconfig.so.1", "fonts are not found b
 
 } // namespace
 
-// Each entry is looked up once; function-local statics make that safe from
-// any thread.
-#define CC_FREETYPE_ENTRY(name) static const auto real = s_freetype.entry<decltype(&::name)>(#name)
-#define CC_FONTCONFIG_ENTRY(name) static const auto real = s_fontconfig.entry<decltype(&::name)>(#name)
+// Each entry is kept once found, in a function-local atomic (safe from any
+// thread): one asked for while the library could not be opened is looked up
+// again when it is next called.
+#define CC_FREETYPE_ENTRY(name) \
+    static std::atomic<void*> kept; \
+    const auto real = s_freetype.entry<decltype(&::name)>(#name, kept)
+#define CC_FONTCONFIG_ENTRY(name) \
+    static std::atomic<void*> kept; \
+    const auto real = s_fontconfig.entry<decltype(&::name)>(#name, kept)
 
 FT_Error FT_Init_FreeType(FT_Library* library)
 {
