@@ -21,15 +21,9 @@ stage2d::CCLazyLibrary s_sndfile("libsndfile.so.1", "no sound file opens");
 
 } // namespace
 
-// Each entry is kept once found, in a function-local atomic (safe from the
-// loading threads): one asked for while the library could not be opened is
-// looked up again when it is next called.
-#define CD_OPENAL_ENTRY(name) \
-    static std::atomic<void*> kept; \
-    const auto real = s_openal.entry<decltype(&::name)>(#name, kept)
-#define CD_SNDFILE_ENTRY(name) \
-    static std::atomic<void*> kept; \
-    const auto real = s_sndfile.entry<decltype(&::name)>(#name, kept)
+// Each entry is looked up as CC_LAZY_ENTRY says.
+#define CD_OPENAL_ENTRY(name) CC_LAZY_ENTRY(s_openal, name)
+#define CD_SNDFILE_ENTRY(name) CC_LAZY_ENTRY(s_sndfile, name)
 
 ALCdevice* alcOpenDevice(const ALCchar* devicename)
 {

@@ -235,7 +235,11 @@ bool CCImage::_initWithWebpData(const void* pData, int nDataLen)
     config.output.u.RGBA.stride = static_cast<int>(stride);
     config.output.u.RGBA.size = size;
     s_decodedPixels += static_cast<uint64_t>(width) * height;
-    const bool ok = WebPDecode(bytes, static_cast<size_t>(nDataLen), &config) == VP8_STATUS_OK;
+    const VP8StatusCode status = WebPDecode(bytes, static_cast<size_t>(nDataLen), &config);
+    const bool ok = status == VP8_STATUS_OK;
+    if (status == VP8_STATUS_OUT_OF_MEMORY) {
+        CCFailedContent::systemFailed(ENOMEM);
+    }
     WebPFreeDecBuffer(&config.output);
     if (!ok) {
         delete[] pixels;

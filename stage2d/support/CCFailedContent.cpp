@@ -87,7 +87,7 @@ void CCFailedContent::failed(const char* why)
         ++t_failuresMet;
         if (!saidInside) {
             CCLog("%s: %s was not %s; it is tried again when it is next named", t_systemReason.c_str(),
-                  m_strWhat.c_str(), m_bFile ? "read" : "decoded");
+                  m_strWhat.c_str(), m_bFile ? "loaded" : "decoded");
         }
         return;
     }

@@ -55,7 +55,7 @@ public:
     // null). Nothing is remembered while a budget of this thread refuses,
     // or for a file that is not there. When the system failed this thread
     // since this reading began, nothing is remembered either and
-    // "<the system's reason>: the <kind> <name> was not read; ..." is said
+    // "<the system's reason>: the <kind> <name> was not loaded; ..." is said
     // instead (whatever `why`), unless a reading inside said it.
     void failed(const char* why);
     // The system failed this thread since this reading began.

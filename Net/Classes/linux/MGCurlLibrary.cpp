@@ -19,12 +19,8 @@ stage2d::CCLazyLibrary s_curl("libcurl.so.4", "HTTP transfers fail");
 
 } // namespace
 
-// Each entry is kept once found, in a function-local atomic (safe from the
-// transfer threads): one asked for while the library could not be opened is
-// looked up again when it is next called.
-#define MG_CURL_ENTRY(name) \
-    static std::atomic<void*> kept; \
-    const auto real = s_curl.entry<decltype(&::name)>(#name, kept)
+// Each entry is looked up as CC_LAZY_ENTRY says.
+#define MG_CURL_ENTRY(name) CC_LAZY_ENTRY(s_curl, name)
 
 CURLcode curl_global_init(long flags)
 {

@@ -34,18 +34,10 @@ void jpegFailWithoutLibrary(j_common_ptr cinfo)
 
 } // namespace
 
-// Each entry is kept once found, in a function-local atomic (safe from the
-// loading threads): one asked for while the library could not be opened is
-// looked up again when it is next called.
-#define CC_JPEG_ENTRY(name) \
-    static std::atomic<void*> kept; \
-    const auto real = s_jpeg.entry<decltype(&::name)>(#name, kept)
-#define CC_TIFF_ENTRY(name) \
-    static std::atomic<void*> kept; \
-    const auto real = s_tiff.entry<decltype(&::name)>(#name, kept)
-#define CC_WEBP_ENTRY(name) \
-    static std::atomic<void*> kept; \
-    const auto real = s_webp.entry<decltype(&::name)>(#name, kept)
+// Each entry is looked up as CC_LAZY_ENTRY says.
+#define CC_JPEG_ENTRY(name) CC_LAZY_ENTRY(s_jpeg, name)
+#define CC_TIFF_ENTRY(name) CC_LAZY_ENTRY(s_tiff, name)
+#define CC_WEBP_ENTRY(name) CC_LAZY_ENTRY(s_webp, name)
 
 struct jpeg_error_mgr* jpeg_std_error(struct jpeg_error_mgr* err)
 {

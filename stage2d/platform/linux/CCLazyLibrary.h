@@ -66,4 +66,13 @@ private:
 
 NS_CC_END
 
+// Declares `real`, the entry `name` (a function declared by the library's
+// header) of the CCLazyLibrary `library`, kept once found in a
+// function-local atomic: for the stand-ins that forward to a library's
+// entries. One asked for while the library could not be opened is looked up
+// again when it is next called.
+#define CC_LAZY_ENTRY(library, name) \
+    static std::atomic<void*> kept;  \
+    const auto real = (library).entry<decltype(&::name)>(#name, kept)
+
 #endif

@@ -22,15 +22,9 @@ stage2d::CCLazyLibrary s_fontconfig("libfontconfig.so.1", "fonts are not found b
 
 } // namespace
 
-// Each entry is kept once found, in a function-local atomic (safe from any
-// thread): one asked for while the library could not be opened is looked up
-// again when it is next called.
-#define CC_FREETYPE_ENTRY(name) \
-    static std::atomic<void*> kept; \
-    const auto real = s_freetype.entry<decltype(&::name)>(#name, kept)
-#define CC_FONTCONFIG_ENTRY(name) \
-    static std::atomic<void*> kept; \
-    const auto real = s_fontconfig.entry<decltype(&::name)>(#name, kept)
+// Each entry is looked up as CC_LAZY_ENTRY says.
+#define CC_FREETYPE_ENTRY(name) CC_LAZY_ENTRY(s_freetype, name)
+#define CC_FONTCONFIG_ENTRY(name) CC_LAZY_ENTRY(s_fontconfig, name)
 
 FT_Error FT_Init_FreeType(FT_Library* library)
 {

@@ -663,8 +663,9 @@ TEST_F(FailedFilesShortage, EachKindNamedInAShortageIsMadeOnceItEnds)
             said += line + "\n";
         }
         if (!made) {
-            ASSERT_FALSE(lines.empty()) << "the failure is said";
-            EXPECT_NE(std::string::npos, lines.front().find(shortage.said())) << said;
+            EXPECT_FALSE(lines.empty()) << "the failure is said";
+            EXPECT_NE(std::string::npos, lines.empty() ? std::string::npos : lines.front().find(shortage.said()))
+                << "the first line names the shortage\n" << said;
             EXPECT_EQ(std::string::npos, said.find("until the file changes")) << said;
         } else {
             EXPECT_TRUE(k.mayEscape) << "the shortage reaches it\n" << said;

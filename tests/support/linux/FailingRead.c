@@ -91,21 +91,8 @@ int open(const char* path, int flags, ...)
     return opened(real, path, flags, mode);
 }
 
-int open64(const char* path, int flags, ...)
-{
-    mode_t mode = 0;
-    if (flags & (O_CREAT | O_TMPFILE)) {
-        va_list rest;
-        va_start(rest, flags);
-        mode = va_arg(rest, mode_t);
-        va_end(rest);
-    }
-    static Open real = NULL;
-    if (!real) {
-        real = (Open)dlsym(RTLD_NEXT, "open64");
-    }
-    return opened(real, path, flags, mode);
-}
+/* (the same function on this system's 64-bit files) */
+int open64(const char* path, int flags, ...) __attribute__((alias("open")));
 
 int openat(int folder, const char* path, int flags, ...)
 {
