@@ -36,10 +36,9 @@ struct CCFileIdentity {
 
     bool operator<(const CCFileIdentity& other) const
     {
-        return std::tie(device, inode, size, modifiedSeconds, modifiedNanoseconds, changedSeconds,
-                        changedNanoseconds) < std::tie(other.device, other.inode, other.size, other.modifiedSeconds,
-                                                       other.modifiedNanoseconds, other.changedSeconds,
-                                                       other.changedNanoseconds);
+        return std::tie(device, inode, size, modifiedSeconds, modifiedNanoseconds, changedSeconds, changedNanoseconds) <
+               std::tie(other.device, other.inode, other.size, other.modifiedSeconds, other.modifiedNanoseconds,
+                        other.changedSeconds, other.changedNanoseconds);
     }
 };
 

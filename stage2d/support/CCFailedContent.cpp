@@ -34,22 +34,26 @@ bool rememberedFailure(const std::string& key)
 } // namespace
 
 CCFailedContent::CCFailedContent(const char* kind, const std::string& path, int variant)
-    : m_strWhat(std::string("the ") + (kind ? kind : "file") + " " + path), m_bFile(true),
-      m_uMetBefore(t_failuresMet), m_uSystemBefore(t_systemFailures)
+    : m_strWhat(std::string("the ") + (kind ? kind : "file") + " " + path)
+    , m_bFile(true)
+    , m_uMetBefore(t_failuresMet)
+    , m_uSystemBefore(t_systemFailures)
 {
     CCFileIdentity file;
     if (!ccRegularFileIdentity(path, &file)) {
         return;
     }
     m_strKey = std::string("file\0", 5) + (kind ? kind : "") + '\0' + std::to_string(variant) + '\0' + path + '\0' +
-               std::to_string(file.device) + ':' + std::to_string(file.inode) + ':' + std::to_string(file.size) +
-               ':' + std::to_string(file.modifiedSeconds) + '.' + std::to_string(file.modifiedNanoseconds) +
-               ':' + std::to_string(file.changedSeconds) + '.' + std::to_string(file.changedNanoseconds);
+               std::to_string(file.device) + ':' + std::to_string(file.inode) + ':' + std::to_string(file.size) + ':' +
+               std::to_string(file.modifiedSeconds) + '.' + std::to_string(file.modifiedNanoseconds) + ':' +
+               std::to_string(file.changedSeconds) + '.' + std::to_string(file.changedNanoseconds);
 }
 
 CCFailedContent::CCFailedContent(const char* kind, const void* data, size_t length, const std::string& where)
-    : m_strWhat(std::string("the ") + (kind ? kind : "data") + " " + where), m_bFile(false),
-      m_uMetBefore(t_failuresMet), m_uSystemBefore(t_systemFailures)
+    : m_strWhat(std::string("the ") + (kind ? kind : "data") + " " + where)
+    , m_bFile(false)
+    , m_uMetBefore(t_failuresMet)
+    , m_uSystemBefore(t_systemFailures)
 {
     if (!data) {
         return;

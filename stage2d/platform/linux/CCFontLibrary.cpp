@@ -14,8 +14,8 @@
 #include "platform/CCFileAccess.h"
 #include "platform/CCFileUtils.h"
 #include "platform/linux/CCLeakCheck.h"
-#include "support/CCFailedContent.h"
 #include "support/CCCostBudget.h"
+#include "support/CCFailedContent.h"
 #include "support/ccLoaderLimits.h"
 
 NS_CC_BEGIN

@@ -57,7 +57,7 @@ private:
     const char* m_soname;
     const char* m_withoutIt;
     std::mutex m_lock;
-    std::atomic<void*> m_handle{nullptr};
+    std::atomic<void*> m_handle {nullptr};
     // not there: not tried again
     bool m_bGivenUp = false;
     // what the last failure said, said once in a row

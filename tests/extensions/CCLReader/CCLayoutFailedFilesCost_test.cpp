@@ -24,18 +24,18 @@
 
 #include <chrono>
 #include <fstream>
-#include <thread>
 #include <functional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "CCAnimation/CCATimeLine.h"
 #include "CCAnimation/CCATimeLineManager.h"
 #include "CCLReader/CCNodeManager.h"
 #include "CCModel/CCModelManager.h"
+#include "CDAudioOutput.h"
 #include "LayoutTestSupport.h"
 #include "SimpleAudioEngine.h"
-#include "CDAudioOutput.h"
 #include "StageAudio.h"
 #include "label_nodes/CCLabelTTF.h"
 #include "particle_nodes/CCParticleSystemQuad.h"
@@ -457,8 +457,8 @@ TEST_F(LayoutFailedFilesCost, AFailedFileMendedInPlaceWithItsSizeAndTimeKeptIsRe
         SCOPED_TRACE(c.name);
         std::string broken = c.broken;
         // (a PNG's fixed bytes padded after its end to the broken one's size)
-        std::string fixed = c.fixed + std::string(broken.size() > c.fixed.size() ? broken.size() - c.fixed.size() : 0,
-                                                  ' ');
+        std::string fixed =
+            c.fixed + std::string(broken.size() > c.fixed.size() ? broken.size() - c.fixed.size() : 0, ' ');
         broken += std::string(fixed.size() - broken.size(), ' ');
         ASSERT_EQ(broken.size(), fixed.size());
         const std::string path = dir.write(c.name, broken);
@@ -484,6 +484,8 @@ TEST_F(LayoutFailedFilesCost, AFailedFileMendedInPlaceWithItsSizeAndTimeKeptIsRe
         ASSERT_EQ(before.st_size, after.st_size);
         ASSERT_EQ(before.st_mtim.tv_sec, after.st_mtim.tv_sec);
         ASSERT_EQ(before.st_mtim.tv_nsec, after.st_mtim.tv_nsec);
+        ASSERT_TRUE(before.st_ctim.tv_sec != after.st_ctim.tv_sec || before.st_ctim.tv_nsec != after.st_ctim.tv_nsec)
+            << "the change time moved on";
         EXPECT_TRUE(c.made(c.name)) << "read again, and made";
     }
 }
@@ -502,8 +504,8 @@ TEST_F(LayoutFailedFilesCost, AFailedFileMendedInPlaceWithItsSizeAndTimeKeptIsRe
 class Shortage {
 public:
     Shortage()
-        : m_kind(getenv("STAGE2D_TEST_SHORTAGE") ? getenv("STAGE2D_TEST_SHORTAGE") : ""),
-          m_ended(getenv("STAGE2D_TEST_SHORTAGE_ENDED") ? getenv("STAGE2D_TEST_SHORTAGE_ENDED") : "")
+        : m_kind(getenv("STAGE2D_TEST_SHORTAGE") ? getenv("STAGE2D_TEST_SHORTAGE") : "")
+        , m_ended(getenv("STAGE2D_TEST_SHORTAGE_ENDED") ? getenv("STAGE2D_TEST_SHORTAGE_ENDED") : "")
     {
         end();
     }
@@ -524,7 +526,8 @@ public:
     std::string said() const
     {
         return m_kind == "descriptors" ? "Too many open files"
-                                       : m_kind == "memory" ? "Cannot allocate memory" : "Input/output error";
+               : m_kind == "memory"    ? "Cannot allocate memory"
+                                       : "Input/output error";
     }
 
 private:
@@ -532,8 +535,7 @@ private:
     std::string m_ended;
 };
 
-class FailedFilesShortage : public LayoutFailedFilesCost {
-};
+class FailedFilesShortage : public LayoutFailedFilesCost {};
 
 // Each kind of file, named while the system is short and again once it is
 // not. In the shortage it fails (where the shortage reaches it: 256 KiB of
@@ -665,7 +667,8 @@ TEST_F(FailedFilesShortage, EachKindNamedInAShortageIsMadeOnceItEnds)
         if (!made) {
             EXPECT_FALSE(lines.empty()) << "the failure is said";
             EXPECT_NE(std::string::npos, lines.empty() ? std::string::npos : lines.front().find(shortage.said()))
-                << "the first line names the shortage\n" << said;
+                << "the first line names the shortage\n"
+                << said;
             EXPECT_EQ(std::string::npos, said.find("until the file changes")) << said;
         } else {
             EXPECT_TRUE(k.mayEscape) << "the shortage reaches it\n" << said;
