@@ -3,6 +3,7 @@
 #include <sndfile.h>
 
 #include <cctype>
+#include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <vector>
@@ -14,11 +15,18 @@ namespace {
 
 std::string s_bundlePath;
 
+// A failure of the system met while a file was opened or read.
+bool isSystemError(int error)
+{
+    return error == EMFILE || error == ENFILE || error == ENOMEM || error == EIO || error == EINTR;
+}
+
 // The system's sound-file library leaks a few kilobytes inside its open call
 // for some malformed headers (a truncated Ogg Vorbis one, for example). Files
 // that failed to open are remembered for the run, so a game that retries the
 // same bad file does not leak on every attempt; a file replaced since (a new
-// download) is tried again.
+// download), or one the system did not let be opened or read, is tried
+// again.
 struct SndFile {
     SNDFILE* file = nullptr;
     SF_INFO info;
@@ -29,8 +37,17 @@ struct SndFile {
         if (sound.failedBefore()) {
             return;
         }
+        errno = 0;
         file = sf_open(path, SFM_READ, &info);
         if (!file) {
+            const int error = errno;
+            if (sf_error(nullptr) == SF_ERR_SYSTEM || isSystemError(error)) {
+                // the library could not open or read it: the system's, said
+                // as such, and tried again
+                stage2d::CCFailedContent::systemFailed(error != 0 ? error : EIO);
+            } else if (strstr(sf_strerror(nullptr), "malloc")) {
+                stage2d::CCFailedContent::systemFailed(ENOMEM);
+            }
             sound.failed(nullptr);
         }
     }

@@ -21,10 +21,9 @@ stage2d::CCLazyLibrary s_sndfile("libsndfile.so.1", "no sound file opens");
 
 } // namespace
 
-// Each entry is looked up once; function-local statics make that safe from
-// the loading threads.
-#define CD_OPENAL_ENTRY(name) static const auto real = s_openal.entry<decltype(&::name)>(#name)
-#define CD_SNDFILE_ENTRY(name) static const auto real = s_sndfile.entry<decltype(&::name)>(#name)
+// Each entry is looked up as CC_LAZY_ENTRY says.
+#define CD_OPENAL_ENTRY(name) CC_LAZY_ENTRY(s_openal, name)
+#define CD_SNDFILE_ENTRY(name) CC_LAZY_ENTRY(s_sndfile, name)
 
 ALCdevice* alcOpenDevice(const ALCchar* devicename)
 {
@@ -253,4 +252,11 @@ int sf_error(SNDFILE* file)
 {
     CD_SNDFILE_ENTRY(sf_error);
     return real ? real(file) : SF_ERR_SYSTEM;
+}
+
+const char* sf_strerror(SNDFILE* file)
+{
+    CD_SNDFILE_ENTRY(sf_strerror);
+    const char* text = real ? real(file) : nullptr;
+    return text ? text : "the sound-file library is not open";
 }

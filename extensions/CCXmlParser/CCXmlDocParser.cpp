@@ -117,11 +117,15 @@ bool CCXmlDocParser::ParseDoc(const char* path)
     m_bFailedOnItsOwn = m_bFailedBefore;
     const bool ok = !m_bFailedBefore && parser.parse(file);
     if (!ok && !m_bFailedBefore) {
-        CCLog("the file %s failed to parse", file);
-        // remembered unless a refusal or a missing file failed it
+        // remembered unless a refusal, the system or a missing file failed
+        // it; the system's failure is said as such, first
+        const bool system = document.systemFailedSince();
         const uint64_t met = CCFailedContent::failuresMet();
         document.failed(nullptr);
-        m_bFailedOnItsOwn = CCFailedContent::failuresMet() != met;
+        m_bFailedOnItsOwn = !system && CCFailedContent::failuresMet() != met;
+        if (!system) {
+            CCLog("the file %s failed to parse", file);
+        }
     }
     ParseEnd();
     return ok;

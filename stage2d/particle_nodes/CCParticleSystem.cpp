@@ -74,7 +74,7 @@ struct ByteBuffers {
 // What a making keeps of the particle files its systems name: each file's
 // dictionary, read once however many systems name it, or the note that it
 // gave none; and each embedded picture, decoded once, or the note that it
-// did not decode.
+// did not decode (its bytes' failure, not the making's or the system's).
 const char* const kParticleFile = "a particle file";
 const char* const kEmbeddedPicture = "a particle file's embedded picture";
 
@@ -265,7 +265,11 @@ bool CCParticleSystem::initWithFile(const char* plistFile)
         CC_SAFE_RETAIN(dict);
     } else {
         dict = CCDictionary::createWithContentsOfFileThreadSafe(fullPath.c_str());
-        CCCostBudget::note(kParticleFile, fullPath, dict);
+        // (one the system did not let be read is read again at its next
+        // naming, in this making too)
+        if (dict || !file.systemFailedSince()) {
+            CCCostBudget::note(kParticleFile, fullPath, dict);
+        }
     }
     if (!dict) {
         CCFileUtils::sharedFileUtils()->notifyMissingFile("particle file", plistFile, fullPath);
@@ -444,7 +448,12 @@ bool CCParticleSystem::initWithDictionary(CCDictionary* dictionary, const char* 
             CCCostBudget::Picture naming("embedded in " + owner, kNameThePicture);
             texture = embeddedTexture(imageData, key);
         }
-        CCCostBudget::note(kEmbeddedPicture, data, texture);
+        // A picture the making refused, or the system did not let be
+        // decoded, is tried again at its next naming (a smaller making's
+        // may take it, or a texture of its name loaded since serve).
+        if (texture || !(CCCostBudget::refusing() || picture.systemFailedSince())) {
+            CCCostBudget::note(kEmbeddedPicture, data, texture);
+        }
         if (!texture) {
             picture.failed("does not decode");
         }

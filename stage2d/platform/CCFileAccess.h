@@ -22,20 +22,24 @@ bool ccIsDirectory(const std::string& path);
 bool ccRegularFileSize(const std::string& path, unsigned long long* size);
 
 // What tells one version of a regular file from another: the file system's
-// identity of the file, its size and its modification time. The same
-// unchanged file gives equal values; a file rewritten or replaced since
-// gives others.
+// identity of the file, its size, its modification time and its change
+// time. The same unchanged file gives equal values; a file rewritten or
+// replaced since gives others, even one given its old size and modification
+// time back (nothing sets the change time back).
 struct CCFileIdentity {
     unsigned long long device = 0;
     unsigned long long inode = 0;
     unsigned long long size = 0;
     long long modifiedSeconds = 0;
     long long modifiedNanoseconds = 0;
+    long long changedSeconds = 0;
+    long long changedNanoseconds = 0;
 
     bool operator<(const CCFileIdentity& other) const
     {
-        return std::tie(device, inode, size, modifiedSeconds, modifiedNanoseconds) <
-               std::tie(other.device, other.inode, other.size, other.modifiedSeconds, other.modifiedNanoseconds);
+        return std::tie(device, inode, size, modifiedSeconds, modifiedNanoseconds, changedSeconds, changedNanoseconds) <
+               std::tie(other.device, other.inode, other.size, other.modifiedSeconds, other.modifiedNanoseconds,
+                        other.changedSeconds, other.changedNanoseconds);
     }
 };
 
@@ -46,10 +50,13 @@ bool ccRegularFileIdentity(const std::string& path, CCFileIdentity* identity);
 // delete[] (an empty file gives an empty buffer, not null). Null and *size 0
 // when the path is not a regular file or cannot be read, errno saying why:
 // ENOENT nothing there, EISDIR or EINVAL not a regular file, else why the
-// system did not open or read it. Inside a making (support/CCCostBudget.h)
-// the read and its bytes are charged to it, and null is the result when it
-// refuses them (ECANCELED); a path that could not be opened is noted for the
-// making and taken as not there (ENOENT) while it lasts.
+// system did not open or read it (out of descriptors or memory, an I/O
+// error, no permission), which is also told to the memory of failed content
+// (support/CCFailedContent.h): the file is not to blame. Inside a making
+// (support/CCCostBudget.h) the read and its bytes are charged to it, and
+// null is the result when it refuses them (ECANCELED); a path that is not
+// there is noted for the making and taken as not there (ENOENT) while it
+// lasts, while one the system did not let be read is tried again.
 unsigned char* ccReadRegularFile(const std::string& path, unsigned long* size);
 
 // What this thread asked of the file system: files opened to be read whole

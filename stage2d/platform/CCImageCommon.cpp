@@ -108,8 +108,9 @@ bool CCImage::initWithImageFileThreadSafe(const char* fullpath, EImageFormat ima
     if (buffer && size > 0 && size <= static_cast<unsigned long>(INT32_MAX)) {
         ok = initWithImageData(buffer, static_cast<int>(size), imageType, 0, 0, 8);
     }
-    if (!ok && buffer) {
-        file.failed(size > 0 ? "does not decode" : "is empty");
+    // (a file the system did not let be read is tried again, said as such)
+    if (!ok && (buffer || file.systemFailedSince())) {
+        file.failed(size > 0 || !buffer ? "does not decode" : "is empty");
     }
     delete[] buffer;
     return ok;
@@ -188,6 +189,7 @@ bool CCImage::_initWithJpngData(const void* pData, int nDataLen)
     }
     unsigned char* alpha = new (std::nothrow) unsigned char[pixels];
     if (!alpha) {
+        CCFailedContent::systemFailed(ENOMEM);
         return false;
     }
     uLongf alphaSize = static_cast<uLongf>(pixels);
@@ -224,6 +226,7 @@ bool CCImage::_initWithWebpData(const void* pData, int nDataLen)
     const size_t size = stride * height;
     unsigned char* pixels = new (std::nothrow) unsigned char[size];
     if (!pixels) {
+        CCFailedContent::systemFailed(ENOMEM);
         return false;
     }
     config.output.colorspace = MODE_RGBA;
@@ -232,7 +235,11 @@ bool CCImage::_initWithWebpData(const void* pData, int nDataLen)
     config.output.u.RGBA.stride = static_cast<int>(stride);
     config.output.u.RGBA.size = size;
     s_decodedPixels += static_cast<uint64_t>(width) * height;
-    const bool ok = WebPDecode(bytes, static_cast<size_t>(nDataLen), &config) == VP8_STATUS_OK;
+    const VP8StatusCode status = WebPDecode(bytes, static_cast<size_t>(nDataLen), &config);
+    const bool ok = status == VP8_STATUS_OK;
+    if (status == VP8_STATUS_OUT_OF_MEMORY) {
+        CCFailedContent::systemFailed(ENOMEM);
+    }
     WebPFreeDecBuffer(&config.output);
     if (!ok) {
         delete[] pixels;
@@ -259,6 +266,7 @@ bool CCImage::_initWithRawData(const void* pData, int nDataLen, int nWidth, int 
     }
     unsigned char* pixels = new (std::nothrow) unsigned char[size];
     if (!pixels) {
+        CCFailedContent::systemFailed(ENOMEM);
         return false;
     }
     memcpy(pixels, pData, size);

@@ -9,22 +9,25 @@
 
 NS_CC_BEGIN
 
-// Content that failed on its own, remembered for the run: a file that did
-// not read, parse or decode, as it is on disk (its identity, size and
-// modification time, so a file fixed or replaced since is read again), or
-// data a file embeds, by its digest. A small file that fails can be named
-// by a layout a timer makes ten times a frame: whoever names it again is
-// refused at once, at no cost and without a word; its one line was said
-// when it failed.
+// Content that failed on its own, remembered for the run: a file that was
+// read whole and did not parse or decode, as it is on disk (its identity,
+// size, modification and change times, so a file fixed or replaced since is
+// read again), or data a file embeds, by its digest. A small file that fails
+// can be named by a layout a timer makes ten times a frame: whoever names it
+// again is refused at once, at no cost and without a word; its one line was
+// said when it failed.
 //
 //     CCFailedContent picture("picture", fullPath);
 //     if (picture.failedBefore()) { return false; }
 //     ... read and decode ...
 //     if (!decoded) { picture.failed("does not decode"); return false; }
 //
-// A failure a making's budget caused (a charge refused while it is open) is
-// the making's, not the content's: it is not remembered. Nor is a file that
-// is not there (it may come with a download).
+// Only the content's own failure is remembered. A failure a making's budget
+// caused (a charge refused while it is open) is the making's; one the system
+// caused while it was read (out of descriptors or memory, an I/O error, see
+// systemFailed) is the system's: the next naming tries again, and the
+// system's is said naming its reason. Nor is a file that is not there
+// remembered (it may come with a download).
 //
 // A reading inside another's (a particle file's dictionary, its embedded
 // picture) says its own failure; the outer one is remembered then without
@@ -50,8 +53,25 @@ public:
     // It failed now: remembered, and "the <kind> <name> <why>; ..." said
     // unless a reading inside this one said why it failed (or `why` is
     // null). Nothing is remembered while a budget of this thread refuses,
-    // or for a file that is not there.
+    // or for a file that is not there. When the system failed this thread
+    // since this reading began, nothing is remembered either and
+    // "<the system's reason>: the <kind> <name> was not loaded; ..." is said
+    // instead (whatever `why`), unless a reading inside said it.
     void failed(const char* why);
+    // The system failed this thread since this reading began.
+    bool systemFailedSince() const;
+
+    // The system failed what this thread is reading, not its bytes: `error`
+    // (an errno) from an open or read, or an allocation refused (ENOMEM).
+    // Readers of the engine's own and decoders call it where they meet it;
+    // the readings open on this thread then fail for the system.
+    static void systemFailed(int error);
+    // The same with the reason said by a library ("out of memory" of a
+    // decoder), put as it is in the line.
+    static void systemFailed(const char* reason);
+    // What a failure of the system is called in its line: "out of file
+    // descriptors", "out of memory", "an I/O error", ...
+    static std::string systemReason(int error);
 
     // Failures this thread met (said, or refused as failed before): a maker
     // that says a line of its own for a failure compares the counts before
@@ -64,6 +84,7 @@ private:
     std::string m_strKey;
     bool m_bFile;
     uint64_t m_uMetBefore;
+    uint64_t m_uSystemBefore;
 };
 
 NS_CC_END

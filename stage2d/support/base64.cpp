@@ -1,6 +1,9 @@
 #include "support/base64.h"
 
+#include <cerrno>
 #include <new>
+
+#include "support/CCFailedContent.h"
 
 NS_CC_BEGIN
 
@@ -134,6 +137,7 @@ int base64DecodeStrict(const unsigned char* in, unsigned int inLength, unsigned 
     const unsigned long long size = static_cast<unsigned long long>(data) / 4 * 3 + (rest ? rest - 1 : 0);
     unsigned char* buffer = new (std::nothrow) unsigned char[size > 0 ? size : 1];
     if (!buffer) {
+        CCFailedContent::systemFailed(ENOMEM);
         return -1;
     }
     unsigned int written = 0;
@@ -152,6 +156,7 @@ int base64Decode(const unsigned char* in, unsigned int inLength, unsigned char**
     const unsigned long long size = static_cast<unsigned long long>(inLength) * 3 / 4 + 1;
     *out = new (std::nothrow) unsigned char[size];
     if (!*out) {
+        CCFailedContent::systemFailed(ENOMEM);
         return 0;
     }
     unsigned int outLength = 0;

@@ -19,9 +19,8 @@ stage2d::CCLazyLibrary s_curl("libcurl.so.4", "HTTP transfers fail");
 
 } // namespace
 
-// Each entry is looked up once; function-local statics make that safe from
-// the transfer threads.
-#define MG_CURL_ENTRY(name) static const auto real = s_curl.entry<decltype(&::name)>(#name)
+// Each entry is looked up as CC_LAZY_ENTRY says.
+#define MG_CURL_ENTRY(name) CC_LAZY_ENTRY(s_curl, name)
 
 CURLcode curl_global_init(long flags)
 {

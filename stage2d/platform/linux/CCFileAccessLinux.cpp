@@ -19,6 +19,7 @@
 #include "platform/linux/CCFileAccessLinux.h"
 #include "platform/linux/CCFileUtilsLinux.h"
 #include "support/CCCostBudget.h"
+#include "support/CCFailedContent.h"
 #include "support/ccLoaderLimits.h"
 
 NS_CC_BEGIN
@@ -27,7 +28,7 @@ namespace {
 
 thread_local CCFileWorkCounts s_fileWork;
 
-// Noted for the making under way: a path that could not be opened (by the
+// Noted for the making under way: a path with no file to open (by the
 // count of changes noted when it was, so a write since is read).
 const char* const kUnreadableFile = "a file that cannot be read";
 
@@ -40,6 +41,21 @@ std::atomic<uint64_t> s_changedCount(0);
 std::string unreadableKey(const std::string& path)
 {
     return std::to_string(ccChangedPathCount()) + ':' + path;
+}
+
+// Nothing there to open: what is not the system's failure.
+bool notThere(int error)
+{
+    return error == ENOENT || error == ENOTDIR || error == ENAMETOOLONG || error == ELOOP;
+}
+
+// The system did not let the file be read: said to the memory of failed
+// content, which then blames the system rather than the file, and errno
+// kept for the caller.
+void systemRefusedRead(int error)
+{
+    CCFailedContent::systemFailed(error);
+    errno = error;
 }
 
 } // namespace
@@ -123,6 +139,8 @@ bool ccRegularFileIdentity(const std::string& path, CCFileIdentity* identity)
     identity->size = static_cast<unsigned long long>(st.st_size);
     identity->modifiedSeconds = static_cast<long long>(st.st_mtim.tv_sec);
     identity->modifiedNanoseconds = static_cast<long long>(st.st_mtim.tv_nsec);
+    identity->changedSeconds = static_cast<long long>(st.st_ctim.tv_sec);
+    identity->changedNanoseconds = static_cast<long long>(st.st_ctim.tv_nsec);
     return true;
 }
 
@@ -140,8 +158,13 @@ unsigned char* ccReadRegularFile(const std::string& path, unsigned long* size)
     const int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0) {
         const int error = errno;
-        CCCostBudget::note(kUnreadableFile, unreadableKey(path));
-        errno = error;
+        if (notThere(error)) {
+            CCCostBudget::note(kUnreadableFile, unreadableKey(path));
+            errno = error;
+        } else {
+            // (a moment short of descriptors: the next naming tries again)
+            systemRefusedRead(error);
+        }
         return nullptr;
     }
     // The size comes from the open file itself, so a file swapped between a
@@ -155,8 +178,12 @@ unsigned char* ccReadRegularFile(const std::string& path, unsigned long* size)
     }
     if (error != 0) {
         close(fd);
-        CCCostBudget::note(kUnreadableFile, unreadableKey(path));
-        errno = error;
+        if (error == EISDIR || error == EINVAL) {
+            CCCostBudget::note(kUnreadableFile, unreadableKey(path));
+            errno = error;
+        } else {
+            systemRefusedRead(error);
+        }
         return nullptr;
     }
     const size_t length = static_cast<size_t>(st.st_size);
@@ -185,7 +212,11 @@ unsigned char* ccReadRegularFile(const std::string& path, unsigned long* size)
     close(fd);
     *got = static_cast<unsigned long>(done);
     s_fileWork.bytes += done;
-    errno = error;
+    if (error != 0) {
+        systemRefusedRead(error);
+    } else {
+        errno = 0;
+    }
     return buffer;
 }
 

@@ -1,8 +1,10 @@
 #include "platform/linux/CCFontLibrary.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <climits>
 #include <map>
+#include <memory>
 #include <set>
 #include <utility>
 
@@ -13,6 +15,7 @@
 #include "platform/CCFileUtils.h"
 #include "platform/linux/CCLeakCheck.h"
 #include "support/CCCostBudget.h"
+#include "support/CCFailedContent.h"
 #include "support/ccLoaderLimits.h"
 
 NS_CC_BEGIN
@@ -91,6 +94,25 @@ typename Map::iterator leastRecentlyUsed(Map& map, Can can)
     return oldest;
 }
 
+// Whether the system, not the file, failed FreeType's opening of it: out of
+// memory, or the file cannot be read now (out of descriptors, an I/O
+// error), which FreeType does not tell from a file that is no font. Said
+// to the memory of failed content (support/CCFailedContent.h).
+bool systemFailedOpening(FT_Error error, const std::string& path)
+{
+    if (error == FT_Err_Out_Of_Memory) {
+        CCFailedContent::systemFailed(ENOMEM);
+        return true;
+    }
+    // a look at the file, for no making (a failure it meets is said to the
+    // memory by the read itself)
+    CCCostBudget::Outside look;
+    unsigned long size = 0;
+    std::unique_ptr<unsigned char[]> bytes(ccReadRegularFile(path, &size));
+    const int why = errno;
+    return !bytes && why != ENOENT && why != ENOTDIR && why != EISDIR && why != EINVAL;
+}
+
 bool faceInUse(const FontLibrary* lib, FT_Face face)
 {
     for (const auto& entry : lib->faces) {
@@ -109,9 +131,15 @@ FontLibrary* fonts()
 {
     if (!s_fonts) {
         s_fonts = new FontLibrary();
-        if (FT_Init_FreeType(&s_fonts->ft) != 0) {
-            s_fonts->ft = nullptr;
-        }
+    }
+    // FreeType that did not start (its library not opened while the process
+    // was out of descriptors, say) starts at the next use: a moment's
+    // shortage does not leave every text of the run empty.
+    if (!s_fonts->ft && FT_Init_FreeType(&s_fonts->ft) != 0) {
+        s_fonts->ft = nullptr;
+    }
+    if (!s_fonts->fcReady) {
+        // (as FreeType: fontconfig that did not start starts at the next use)
         // fontconfig's reading of its configuration loses a pattern of its
         // own for good (288 bytes) that nobody can free: the leak check of a
         // sanitizer build takes what it makes for no leak, as a leak found at
@@ -284,14 +312,22 @@ FT_Face ccOpenFontFace(const std::string& path, int index)
         kept = lib->faces.find(key);
         if (kept == lib->faces.end()) {
             FT_Face face = nullptr;
-            if (FT_New_Face(lib->ft, path.c_str(), index, &face) != 0) {
+            CCFailedContent file("font file", path);
+            const FT_Error error = FT_New_Face(lib->ft, path.c_str(), index, &face);
+            if (error != 0) {
                 face = nullptr;
+                if (systemFailedOpening(error, path)) {
+                    // not the file's failure: said, and opened again at the
+                    // next use rather than replaced by a fallback for the run
+                    file.failed(nullptr);
+                    return nullptr;
+                }
             } else if (!FT_IS_SCALABLE(face)) {
                 FT_Done_Face(face);
                 face = nullptr;
             }
             KeptFace entry;
-            entry.face = face; // failures are remembered too
+            entry.face = face; // the file's failures are remembered too
             entry.path = path;
             kept = lib->faces.emplace(key, entry).first;
         }

@@ -13,6 +13,7 @@
 #include <zlib.h>
 
 #include "support/CCCostBudget.h"
+#include "support/CCFailedContent.h"
 
 // The libpng and libjpeg decoders below report errors by longjmp back to
 // their setjmp point. They are written C-style on purpose: between setjmp
@@ -57,8 +58,13 @@ void pngReadData(png_structp png, png_bytep out, png_size_t count)
     src->pos += count;
 }
 
-void pngErrorFn(png_structp png, png_const_charp)
+// libpng names a failed allocation of its own ("Out of memory",
+// "insufficient memory", "zlib memory error"): the system's, not the file's.
+void pngErrorFn(png_structp png, png_const_charp message)
 {
+    if (message && (strstr(message, "memory") || strstr(message, "Memory"))) {
+        CCFailedContent::systemFailed(ENOMEM);
+    }
     png_longjmp(png, 1);
 }
 
@@ -101,10 +107,12 @@ bool decodePng(const unsigned char* data, size_t length, CCDecodedImage* out, bo
     PngSource src = {data, length, 0};
     png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, pngErrorFn, pngWarningFn);
     if (!png) {
+        CCFailedContent::systemFailed(ENOMEM);
         return false;
     }
     png_infop info = png_create_info_struct(png);
     if (!info) {
+        CCFailedContent::systemFailed(ENOMEM);
         png_destroy_read_struct(&png, nullptr, nullptr);
         return false;
     }
@@ -412,6 +420,7 @@ bool decodeJpeg(const unsigned char* data, size_t length, CCDecodedImage* out)
     const unsigned height = cinfo.output_height;
     pixels = new (std::nothrow) unsigned char[static_cast<size_t>(width) * height * 4];
     if (!pixels) {
+        CCFailedContent::systemFailed(ENOMEM);
         ERREXIT(&cinfo, JERR_OUT_OF_MEMORY);
     }
     while (cinfo.output_scanline < height) {
@@ -533,6 +542,9 @@ bool decodeTiff(const unsigned char* data, size_t length, CCDecodedImage* out)
     if (ok) {
         raster = new (std::nothrow) uint32_t[count];
         ok = raster != nullptr;
+        if (!ok) {
+            CCFailedContent::systemFailed(ENOMEM);
+        }
     }
     // libtiff delivers associated (premultiplied) alpha, converting
     // unassociated alpha itself.
@@ -546,6 +558,7 @@ bool decodeTiff(const unsigned char* data, size_t length, CCDecodedImage* out)
     }
     unsigned char* pixels = new (std::nothrow) unsigned char[count * 4];
     if (!pixels) {
+        CCFailedContent::systemFailed(ENOMEM);
         delete[] raster;
         return false;
     }

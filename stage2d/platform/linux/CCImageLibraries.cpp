@@ -34,11 +34,10 @@ void jpegFailWithoutLibrary(j_common_ptr cinfo)
 
 } // namespace
 
-// Each entry is looked up once; function-local statics make that safe from
-// the loading threads.
-#define CC_JPEG_ENTRY(name) static const auto real = s_jpeg.entry<decltype(&::name)>(#name)
-#define CC_TIFF_ENTRY(name) static const auto real = s_tiff.entry<decltype(&::name)>(#name)
-#define CC_WEBP_ENTRY(name) static const auto real = s_webp.entry<decltype(&::name)>(#name)
+// Each entry is looked up as CC_LAZY_ENTRY says.
+#define CC_JPEG_ENTRY(name) CC_LAZY_ENTRY(s_jpeg, name)
+#define CC_TIFF_ENTRY(name) CC_LAZY_ENTRY(s_tiff, name)
+#define CC_WEBP_ENTRY(name) CC_LAZY_ENTRY(s_webp, name)
 
 struct jpeg_error_mgr* jpeg_std_error(struct jpeg_error_mgr* err)
 {

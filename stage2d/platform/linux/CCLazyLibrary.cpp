@@ -2,20 +2,58 @@
 
 #include <dlfcn.h>
 
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+
 #include "platform/CCCommon.h"
 
 NS_CC_BEGIN
 
+namespace {
+
+// The loader could not open the library for a failure of the system, not
+// for its absence: its text names the system's error.
+bool systemFailure(int error, const char* reason)
+{
+    for (int e : {EMFILE, ENFILE, ENOMEM, EIO, EINTR, EAGAIN}) {
+        char text[128];
+        if (error == e || (reason && strstr(reason, strerror_r(e, text, sizeof text)))) {
+            return true;
+        }
+    }
+    return false;
+}
+
+} // namespace
+
 void* CCLazyLibrary::symbol(const char* name)
 {
-    std::call_once(m_opened, [this] {
-        m_handle = dlopen(m_soname, RTLD_NOW | RTLD_LOCAL);
-        if (!m_handle && m_withoutIt) {
-            const char* reason = dlerror();
-            CCLog("%s cannot be opened (%s): %s", m_soname, reason ? reason : "no reason given", m_withoutIt);
+    void* handle = m_handle.load(std::memory_order_acquire);
+    if (!handle) {
+        std::lock_guard<std::mutex> hold(m_lock);
+        handle = m_handle.load(std::memory_order_relaxed);
+        if (!handle && !m_bGivenUp) {
+            errno = 0;
+            handle = dlopen(m_soname, RTLD_NOW | RTLD_LOCAL);
+            const int error = errno;
+            if (handle) {
+                m_handle.store(handle, std::memory_order_release);
+                m_lastSaid[0] = '\0';
+            } else {
+                const char* said = dlerror();
+                const char* reason = said ? said : "no reason given";
+                const bool again = systemFailure(error, said);
+                m_bGivenUp = !again;
+                if (m_withoutIt && strncmp(reason, m_lastSaid, sizeof m_lastSaid - 1) != 0) {
+                    snprintf(m_lastSaid, sizeof m_lastSaid, "%s", reason);
+                    CCLog("%s cannot be opened (%s): %s%s", m_soname, reason, m_withoutIt,
+                          again ? " for now; it is opened again at its next use" : "");
+                }
+            }
         }
-    });
-    return m_handle && name ? dlsym(m_handle, name) : nullptr;
+    }
+    return handle && name ? dlsym(handle, name) : nullptr;
 }
 
 NS_CC_END

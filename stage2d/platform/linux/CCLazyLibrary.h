@@ -1,6 +1,7 @@
 #ifndef STAGE2D_PLATFORM_LINUX_CCLAZYLIBRARY_H
 #define STAGE2D_PLATFORM_LINUX_CCLAZYLIBRARY_H
 
+#include <atomic>
 #include <mutex>
 
 #include "platform/CCPlatformMacros.h"
@@ -11,8 +12,11 @@ NS_CC_BEGIN
 // the dynamic loader at start: a library that, with what it pulls in, costs
 // the start more than a game needs before its first frame (the HTTP and the
 // audio libraries). Its entries are looked up by name; when it cannot be
-// opened, that is logged once with what fails without it, and every entry
-// is null. Safe to use from any thread; meant to be a static object.
+// opened, that is logged with what fails without it, and every entry is
+// null. A library that is not there is given up for the run, said once; one
+// the system did not let be opened (out of descriptors or memory for a
+// moment, an I/O error) is opened again at the next use, as its line says.
+// Safe to use from any thread; meant to be a static object.
 class CC_DLL CCLazyLibrary {
 public:
     // `soname` as dlopen takes it (with the major version); `withoutIt`
@@ -33,14 +37,42 @@ public:
     {
         return reinterpret_cast<Function>(symbol(name));
     }
+    // The same, kept in `kept` once found (a static of the caller's), so
+    // that an entry asked for while the library could not be opened is
+    // found once it opens.
+    template <typename Function>
+    Function entry(const char* name, std::atomic<void*>& kept)
+    {
+        void* found = kept.load(std::memory_order_acquire);
+        if (!found) {
+            found = symbol(name);
+            if (found) {
+                kept.store(found, std::memory_order_release);
+            }
+        }
+        return reinterpret_cast<Function>(found);
+    }
 
 private:
     const char* m_soname;
     const char* m_withoutIt;
-    std::once_flag m_opened;
-    void* m_handle = nullptr;
+    std::mutex m_lock;
+    std::atomic<void*> m_handle {nullptr};
+    // not there: not tried again
+    bool m_bGivenUp = false;
+    // what the last failure said, said once in a row
+    char m_lastSaid[256] = {};
 };
 
 NS_CC_END
+
+// Declares `real`, the entry `name` (a function declared by the library's
+// header) of the CCLazyLibrary `library`, kept once found in a
+// function-local atomic: for the stand-ins that forward to a library's
+// entries. One asked for while the library could not be opened is looked up
+// again when it is next called.
+#define CC_LAZY_ENTRY(library, name) \
+    static std::atomic<void*> kept;  \
+    const auto real = (library).entry<decltype(&::name)>(#name, kept)
 
 #endif

@@ -613,6 +613,9 @@ bool ccPlistReadFile(const std::string& path, CCPlistValue::Kind kind, CCPlistVa
     unsigned long size = 0;
     std::unique_ptr<unsigned char[]> bytes(ccReadRegularFile(path, &size));
     if (!bytes) {
+        if (file.systemFailedSince()) {
+            file.failed(nullptr); // said as the system's, tried again
+        }
         return false;
     }
     if (!ccPlistParse(bytes.get(), size, out)) {

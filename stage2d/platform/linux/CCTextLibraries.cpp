@@ -22,10 +22,9 @@ stage2d::CCLazyLibrary s_fontconfig("libfontconfig.so.1", "fonts are not found b
 
 } // namespace
 
-// Each entry is looked up once; function-local statics make that safe from
-// any thread.
-#define CC_FREETYPE_ENTRY(name) static const auto real = s_freetype.entry<decltype(&::name)>(#name)
-#define CC_FONTCONFIG_ENTRY(name) static const auto real = s_fontconfig.entry<decltype(&::name)>(#name)
+// Each entry is looked up as CC_LAZY_ENTRY says.
+#define CC_FREETYPE_ENTRY(name) CC_LAZY_ENTRY(s_freetype, name)
+#define CC_FONTCONFIG_ENTRY(name) CC_LAZY_ENTRY(s_fontconfig, name)
 
 FT_Error FT_Init_FreeType(FT_Library* library)
 {

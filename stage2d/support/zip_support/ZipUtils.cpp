@@ -3,12 +3,14 @@
 #include <zlib.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <new>
 
 #include "platform/CCFileUtils.h"
+#include "support/CCFailedContent.h"
 #include "support/zip_support/ccFileBytes.h"
 
 NS_CC_BEGIN
@@ -63,6 +65,7 @@ int inflateCCZData(const unsigned char* data, unsigned long size, unsigned char*
     }
     unsigned char* buffer = static_cast<unsigned char*>(malloc(std::max(length, 1ul)));
     if (!buffer) {
+        CCFailedContent::systemFailed(ENOMEM);
         return -1;
     }
     uLongf produced = length;
@@ -93,6 +96,7 @@ int ZipUtils::ccInflateMemoryWithHint(const unsigned char* in, unsigned int inLe
     unsigned int size = std::min(std::max(outLengthHint, 1u), cap);
     unsigned char* buffer = new (std::nothrow) unsigned char[size];
     if (!buffer) {
+        CCFailedContent::systemFailed(ENOMEM);
         return Z_MEM_ERROR;
     }
 
@@ -105,6 +109,9 @@ int ZipUtils::ccInflateMemoryWithHint(const unsigned char* in, unsigned int inLe
     // 15 window bits, +32: accept a zlib or a gzip header.
     int err = inflateInit2(&stream, 15 + 32);
     if (err != Z_OK) {
+        if (err == Z_MEM_ERROR) {
+            CCFailedContent::systemFailed(ENOMEM);
+        }
         delete[] buffer;
         return err;
     }
@@ -116,6 +123,8 @@ int ZipUtils::ccInflateMemoryWithHint(const unsigned char* in, unsigned int inLe
         }
         if (err == Z_NEED_DICT) {
             err = Z_DATA_ERROR;
+        } else if (err == Z_MEM_ERROR) {
+            CCFailedContent::systemFailed(ENOMEM); // (zlib's own state)
         }
         if (err != Z_OK && err != Z_BUF_ERROR) {
             break;
@@ -132,6 +141,7 @@ int ZipUtils::ccInflateMemoryWithHint(const unsigned char* in, unsigned int inLe
         const unsigned int grown = static_cast<unsigned int>(std::min<unsigned long long>(2ull * size, cap));
         unsigned char* bigger = new (std::nothrow) unsigned char[grown];
         if (!bigger) {
+            CCFailedContent::systemFailed(ENOMEM);
             err = Z_MEM_ERROR;
             break;
         }
@@ -179,11 +189,15 @@ int ZipUtils::ccUncompressMemory(const unsigned char* in, unsigned int inLength,
     }
     unsigned char* buffer = new (std::nothrow) unsigned char[std::max(maxLength, 1u)];
     if (!buffer) {
+        CCFailedContent::systemFailed(ENOMEM);
         return Z_MEM_ERROR;
     }
     uLongf produced = maxLength;
     const int err = uncompress(buffer, &produced, in, inLength);
     if (err != Z_OK) {
+        if (err == Z_MEM_ERROR) {
+            CCFailedContent::systemFailed(ENOMEM);
+        }
         delete[] buffer;
         return err;
     }
@@ -200,6 +214,10 @@ int ZipUtils::ccInflateGZipFile(const char* path, unsigned char** out)
     }
     gzFile file = gzopen(path, "rb");
     if (!file) {
+        const int error = errno;
+        if (error != 0 && error != ENOENT && error != ENOTDIR) {
+            CCFailedContent::systemFailed(error);
+        }
         return -1;
     }
 
@@ -210,9 +228,18 @@ int ZipUtils::ccInflateGZipFile(const char* path, unsigned char** out)
     unsigned long long total = 0;
     unsigned char* buffer = static_cast<unsigned char*>(malloc(request));
     bool ok = buffer != nullptr;
+    if (!ok) {
+        CCFailedContent::systemFailed(ENOMEM);
+    }
     while (ok) {
+        errno = 0;
         const int n = gzread(file, buffer + total, request);
         if (n < 0) {
+            int errnum = Z_OK;
+            gzerror(file, &errnum);
+            if (errnum == Z_ERRNO || errnum == Z_MEM_ERROR) {
+                CCFailedContent::systemFailed(errnum == Z_ERRNO && errno != 0 ? errno : ENOMEM);
+            }
             ok = false;
             break;
         }
@@ -228,6 +255,7 @@ int ZipUtils::ccInflateGZipFile(const char* path, unsigned char** out)
             std::min<unsigned long long>(2ull * request, kInflateOutputCap + 1ull - total));
         unsigned char* bigger = static_cast<unsigned char*>(realloc(buffer, total + request));
         if (!bigger) {
+            CCFailedContent::systemFailed(ENOMEM);
             ok = false;
             break;
         }

@@ -9,26 +9,42 @@
 // time. A file fixed on disk is read again. And a script's create of a
 // particle file embedding a picture too large for any making is refused at
 // once, with a line naming the picture's file and what to do.
+//
+// Only a file's own failure is remembered: each kind of file named while
+// the system is short (of descriptors, of memory, of reads a disk gives) is
+// said to fail for the system, and made once the shortage ends. Such
+// shortages are made in a process of their own.
 
 #include <gtest/gtest.h>
 
+#include <stdlib.h>
+#include <sys/stat.h>
 #include <time.h>
+#include <unistd.h>
 
+#include <chrono>
 #include <fstream>
 #include <functional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "CCAnimation/CCATimeLine.h"
 #include "CCAnimation/CCATimeLineManager.h"
 #include "CCLReader/CCNodeManager.h"
 #include "CCModel/CCModelManager.h"
+#include "CDAudioOutput.h"
 #include "LayoutTestSupport.h"
+#include "SimpleAudioEngine.h"
+#include "StageAudio.h"
+#include "label_nodes/CCLabelTTF.h"
 #include "particle_nodes/CCParticleSystemQuad.h"
+#include "platform/CCFileAccess.h"
 #include "sprite_nodes/CCSprite.h"
 #include "support/FileWork.h"
 #include "support/HostileInputs.h"
 #include "support/SchedulerUpdate.h"
+#include "support/linux/ChildProcess.h"
 #include "textures/CCTexture2D.h"
 #include "textures/CCTextureCache.h"
 #include "tilemap_parallax_nodes/CCTMXTiledMap.h"
@@ -381,6 +397,322 @@ TEST_F(LayoutFailedFilesCost, PicturesEmbeddedWithoutANameAreEachTheirOwn)
         EXPECT_EQ(32u, first->getTexture()->getPixelsWide());
         EXPECT_EQ(16u, second->getTexture()->getPixelsWide());
         CCTextureCache::sharedTextureCache()->removeUnusedTextures();
+    }
+}
+
+// A layout naming one particle file twice, whose embedded picture (4096 x
+// 4096, named big.png) is more than the making may decode: refused, and not
+// remembered as broken by its second naming; the remedy its line gives
+// (the picture loaded before the screen) then makes both systems.
+TEST_F(LayoutFailedFilesCost, AFileRefusedForItsMakingIsNotBrokenForItsSecondNaming)
+{
+    const std::string picture = hostile::oneBitPng(4096);
+    file("big.png", picture);
+    file("big.plist", hostile::particleFile(0, "big.png", hostile::embeddedPicture(picture)));
+    file("sparks.xml", "<UI><Node><Childs><ParticleSystemQuad plist=\"big.plist\"/>"
+                       "<ParticleSystemQuad plist=\"big.plist\"/></Childs></Node></UI>");
+    CCNodeManager* layouts = CCNodeManager::SharedManager();
+    {
+        LogCapture log;
+        layouts->CreateNode("sparks.xml", parent(), nullptr);
+        EXPECT_TRUE(log.contains("refused")) << log.joined();
+        EXPECT_FALSE(log.contains("until the file changes")) << log.joined();
+    }
+    layouts->ClearAllCache();
+    ASSERT_NE(nullptr, CCTextureCache::sharedTextureCache()->addImage("big.png"));
+    LogCapture log;
+    CCNode* made = layouts->CreateNode("sparks.xml", parent(), nullptr);
+    ASSERT_NE(nullptr, made) << log.joined();
+    ASSERT_EQ(2u, made->getChildrenCount());
+    for (int i = 0; i < 2; ++i) {
+        CCParticleSystem* system = dynamic_cast<CCParticleSystem*>(made->getChildren()->objectAtIndex(i));
+        ASSERT_NE(nullptr, system) << log.joined();
+        ASSERT_NE(nullptr, system->getTexture()) << "made with the picture loaded\n" << log.joined();
+        EXPECT_EQ(4096u, system->getTexture()->getPixelsWide());
+    }
+    CCTextureCache::sharedTextureCache()->removeTextureForKey("big.png");
+}
+
+// A failing file mended in place, as a game's own file helpers or an
+// archive that keeps its entries' times leave it: the same size and the
+// same modification time as the broken one. It is read again.
+TEST_F(LayoutFailedFilesCost, AFailedFileMendedInPlaceWithItsSizeAndTimeKeptIsReadAgain)
+{
+    const struct {
+        const char* name;
+        std::string broken;
+        std::string fixed;
+        std::function<bool(const std::string& name)> made;
+    } cases[] = {
+        {"same.tmx", std::string(kFixedTileMap).replace(1, 3, "bad"), kFixedTileMap,
+         [](const std::string& name) { return CCTMXTiledMap::create(name.c_str()) != nullptr; }},
+        {"same.xml", "<UI><Node></UI>", "<UI><Node/>\n</UI>",
+         [&](const std::string& name) {
+             return CCNodeManager::SharedManager()->CreateNode(name, parent(), nullptr) != nullptr;
+         }},
+        {"same.png", hostile::pngFailingOnItsLastRow(64), hostile::oneBitPng(64),
+         [](const std::string& name) { return CCSprite::create(name.c_str()) != nullptr; }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string broken = c.broken;
+        // (a PNG's fixed bytes padded after its end to the broken one's size)
+        std::string fixed =
+            c.fixed + std::string(broken.size() > c.fixed.size() ? broken.size() - c.fixed.size() : 0, ' ');
+        broken += std::string(fixed.size() - broken.size(), ' ');
+        ASSERT_EQ(broken.size(), fixed.size());
+        const std::string path = dir.write(c.name, broken);
+        const long long time = 1700000000;
+        ASSERT_TRUE(ccSetModifiedTime(path, time, nullptr));
+        {
+            LogCapture quiet;
+            EXPECT_FALSE(c.made(c.name));
+            const stage2d::test::FileWork before = stage2d::test::fileWorkNow();
+            EXPECT_FALSE(c.made(c.name));
+            EXPECT_EQ(0u, stage2d::test::fileWorkSince(before).files.bytes) << "remembered as failed";
+        }
+        struct stat before = {};
+        ASSERT_EQ(0, stat(path.c_str(), &before));
+        // (the change time moves on with the file system's clock, a tick
+        // of which may be milliseconds)
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        std::ofstream(path, std::ios::binary | std::ios::in | std::ios::out) << fixed;
+        ASSERT_TRUE(ccSetModifiedTime(path, time, nullptr));
+        struct stat after = {};
+        ASSERT_EQ(0, stat(path.c_str(), &after));
+        ASSERT_EQ(before.st_ino, after.st_ino) << "mended in place";
+        ASSERT_EQ(before.st_size, after.st_size);
+        ASSERT_EQ(before.st_mtim.tv_sec, after.st_mtim.tv_sec);
+        ASSERT_EQ(before.st_mtim.tv_nsec, after.st_mtim.tv_nsec);
+        ASSERT_TRUE(before.st_ctim.tv_sec != after.st_ctim.tv_sec || before.st_ctim.tv_nsec != after.st_ctim.tv_nsec)
+            << "the change time moved on";
+        EXPECT_TRUE(c.made(c.name)) << "read again, and made";
+    }
+}
+
+// ---- a moment of shortage
+
+// The shortage a process of its own is put through, as
+// STAGE2D_TEST_SHORTAGE names it, for every file named short*: opening it
+// fails as in a process out of descriptors ("descriptors"), its reads fail
+// with an I/O error ("reads"; both through FailingRead.c), or the nothrow
+// allocations of 256 KiB and more are refused ("memory", through
+// FailingAllocation.c). It begins and ends by hand: it lasts while the file
+// STAGE2D_TEST_SHORTAGE_ENDED names is not there. (A real limit of
+// descriptors would starve the sanitizers, which check memory through a
+// pipe; the libraries' opening under one is CCLazyLibrary's test.)
+class Shortage {
+public:
+    Shortage()
+        : m_kind(getenv("STAGE2D_TEST_SHORTAGE") ? getenv("STAGE2D_TEST_SHORTAGE") : "")
+        , m_ended(getenv("STAGE2D_TEST_SHORTAGE_ENDED") ? getenv("STAGE2D_TEST_SHORTAGE_ENDED") : "")
+    {
+        end();
+    }
+    ~Shortage() { end(); }
+
+    const std::string& kind() const { return m_kind; }
+
+    void begin() { unlink(m_ended.c_str()); }
+
+    void end()
+    {
+        if (!m_ended.empty()) {
+            std::ofstream(m_ended) << "ended";
+        }
+    }
+
+    // What the line of a failure of this shortage says.
+    std::string said() const
+    {
+        return m_kind == "descriptors" ? "Too many open files"
+               : m_kind == "memory"    ? "Cannot allocate memory"
+                                       : "Input/output error";
+    }
+
+private:
+    std::string m_kind;
+    std::string m_ended;
+};
+
+class FailedFilesShortage : public LayoutFailedFilesCost {};
+
+// Each kind of file, named while the system is short and again once it is
+// not. In the shortage it fails (where the shortage reaches it: 256 KiB of
+// memory does not reach a font's opening or a short sound) with a first line
+// naming the system's failure, and nothing blames the file; once the
+// shortage ends it is made.
+TEST_F(FailedFilesShortage, EachKindNamedInAShortageIsMadeOnceItEnds)
+{
+    Shortage shortage;
+    if (shortage.kind().empty()) {
+        GTEST_SKIP() << "run in a process of its own, by EachShortageCostsItsMomentOnly";
+    }
+    // large enough for the memory's shortage to reach each read of it
+    const std::string padding = "<!-- " + std::string(300 * 1024, 'x') + " -->";
+    const std::string plistPadding = "<key>padding</key><string>" + std::string(300 * 1024, 'x') + "</string>";
+    file("short-font.ttf", TempDir::read("/usr/share/fonts/truetype/dejavu/DejaVuSansMono.ttf"));
+    std::string wav = "RIFF";
+    hostile::putLE32(&wav, 36 + 4000);
+    wav += "WAVEfmt ";
+    for (uint32_t field : {16u, 1u | (1u << 16), 22050u, 44100u, 2u | (16u << 16)}) {
+        hostile::putLE32(&wav, field);
+    }
+    wav += "data";
+    hostile::putLE32(&wav, 4000);
+    for (int i = 0; i < 2000; ++i) {
+        hostile::putLE16(&wav, static_cast<uint32_t>((i % 50) * 400));
+    }
+    const std::string sound = dir.write("short-sound.wav", wav);
+    file("short-layout.xml", "<UI><Node/>" + padding + "</UI>");
+    file("short-model.xml", "<Root><Model name=\"m\"/>" + padding + "</Root>");
+    file("short-line.xml", "<Root fps=\"60\"><TimeLine duration=\"1\"/>" + padding + "</Root>");
+    file("short-spark.png", hostile::oneBitPng(8));
+    std::string particle = hostile::particleFile(0, "short-spark.png", "");
+    particle.insert(particle.rfind("</dict>"), plistPadding);
+    file("short-particle.plist", particle);
+    std::string map = kFixedTileMap;
+    map.insert(map.rfind("</map>"), padding);
+    file("short-map.tmx", map);
+    file("short-texture.pvr", hostile::pvrTooWide(512, 512));
+    file("short-picture.png", hostile::oneBitPng(512));
+    file("short-embedded.plist", hostile::particleFile(0, "", hostile::embeddedPicture(hostile::oneBitPng(512))));
+
+    // (the silent output: the device a player's opens is no file's)
+    CDSetAudioOutputKind(kCDAudioOutputNull);
+    StageAudio::SimpleAudioEngine* audio = StageAudio::SimpleAudioEngine::sharedEngine();
+    CCTextureCache* textures = CCTextureCache::sharedTextureCache();
+    // the width of the text in the fallback font, once a font opens
+    float fallbackWidth = 0;
+    auto labelWidth = [](const char* font) {
+        CCLabelTTF* label = CCLabelTTF::create("Hello, world", font, 24);
+        return label ? label->getContentSize().width : 0.0f;
+    };
+    const bool memory = shortage.kind() == "memory";
+    const struct {
+        const char* what;
+        // the shortage may not reach it
+        bool mayEscape;
+        std::function<bool()> made;
+    } kinds[] = {
+        {"font", memory,
+         [&] {
+             const float width = labelWidth("short-font.ttf");
+             if (width > 0 && fallbackWidth == 0) {
+                 fallbackWidth = labelWidth("No Such Font Family");
+             }
+             return width > 0 && width != fallbackWidth;
+         }},
+        {"sound", memory,
+         [&] {
+             const unsigned int played = audio->playEffect(sound.c_str());
+             audio->stopAllEffects();
+             audio->unloadEffect(sound.c_str());
+             return played != kCDSoundRefused;
+         }},
+        {"layout", false,
+         [&] {
+             CCNodeManager::SharedManager()->ClearAllCache();
+             return CCNodeManager::SharedManager()->CreateNode("short-layout.xml", parent(), nullptr) != nullptr;
+         }},
+        {"model", false, [] { return CCModelManager::SharedManager()->CreateModel("short-model.xml") != nullptr; }},
+        {"time line", false,
+         [] {
+             CCATimeLineManager::SharedManager()->ClearAllCache();
+             return CCATimeLineManager::SharedManager()->CreateTimeLineClass("short-line.xml", nullptr) != nullptr;
+         }},
+        {"particle file", false,
+         [&] {
+             CCParticleSystemQuad* system = CCParticleSystemQuad::create("short-particle.plist");
+             textures->removeUnusedTextures();
+             return system && system->getTexture();
+         }},
+        {"tile map", false, [] { return CCTMXTiledMap::create("short-map.tmx") != nullptr; }},
+        {"PVR", false,
+         [&] {
+             const bool made = CCSprite::create("short-texture.pvr") != nullptr;
+             textures->removeUnusedTextures();
+             return made;
+         }},
+        {"PNG picture", false,
+         [&] {
+             const bool made = CCSprite::create("short-picture.png") != nullptr;
+             textures->removeUnusedTextures();
+             return made;
+         }},
+        {"embedded picture", false,
+         [&] {
+             CCParticleSystemQuad* system = CCParticleSystemQuad::create("short-embedded.plist");
+             textures->removeUnusedTextures();
+             return system && system->getTexture();
+         }},
+    };
+    for (const auto& k : kinds) {
+        SCOPED_TRACE(std::string(k.what) + ", short of " + shortage.kind());
+        bool made = false;
+        std::vector<std::string> lines;
+        {
+            LogCapture log;
+            shortage.begin();
+            CCPoolManager::sharedPoolManager()->push();
+            made = k.made();
+            CCPoolManager::sharedPoolManager()->pop();
+            shortage.end();
+            lines = log.all();
+        }
+        std::string said;
+        for (const std::string& line : lines) {
+            said += line + "\n";
+        }
+        if (!made) {
+            EXPECT_FALSE(lines.empty()) << "the failure is said";
+            EXPECT_NE(std::string::npos, lines.empty() ? std::string::npos : lines.front().find(shortage.said()))
+                << "the first line names the shortage\n"
+                << said;
+            EXPECT_EQ(std::string::npos, said.find("until the file changes")) << said;
+        } else {
+            EXPECT_TRUE(k.mayEscape) << "the shortage reaches it\n" << said;
+        }
+        LogCapture log;
+        CCPoolManager::sharedPoolManager()->push();
+        EXPECT_TRUE(k.made()) << "made once the shortage ends\n" << log.joined();
+        CCPoolManager::sharedPoolManager()->pop();
+    }
+}
+
+// The kinds above, in a process put through each shortage.
+TEST(FailedFilesShortageRuns, EachShortageCostsItsMomentOnly)
+{
+    char self[4096] = {};
+    ASSERT_GT(readlink("/proc/self/exe", self, sizeof self - 1), 0);
+    const char* asan = getenv("ASAN_OPTIONS");
+    const std::string asanOptions =
+        std::string("ASAN_OPTIONS=") + (asan ? std::string(asan) + ":" : "") + "verify_asan_link_order=0";
+    const struct {
+        const char* kind;
+        std::vector<std::string> env;
+    } runs[] = {
+        {"descriptors", {std::string("LD_PRELOAD=") + STAGE2D_TEST_FAILING_READ, "STAGE2D_TEST_OPEN_FAILS=short*"}},
+        {"memory",
+         {std::string("LD_PRELOAD=") + STAGE2D_TEST_FAILING_ALLOCATION, "STAGE2D_TEST_ALLOCATION_FAILS_FROM=262144"}},
+        {"reads", {std::string("LD_PRELOAD=") + STAGE2D_TEST_FAILING_READ, "STAGE2D_TEST_READ_FAILS=short*"}},
+    };
+    for (const auto& r : runs) {
+        SCOPED_TRACE(r.kind);
+        TempDir outputs;
+        const std::string ended = outputs.path() + "ended";
+        std::vector<std::string> env = r.env;
+        env.push_back(std::string("STAGE2D_TEST_SHORTAGE=") + r.kind);
+        env.push_back("STAGE2D_TEST_SHORTAGE_ENDED=" + ended);
+        env.push_back("STAGE2D_TEST_ALLOCATION_MENDED=" + ended);
+        env.push_back("STAGE2D_TEST_READ_MENDED=" + ended);
+        env.push_back(asanOptions);
+        // (no shortage until the process begins one)
+        std::ofstream(ended) << "ended";
+        ChildProcess child(self, {"--gtest_filter=FailedFilesShortage.*"}, outputs.path(), env);
+        const ChildRun run = child.wait(600);
+        EXPECT_EQ(0, run.status) << run.out << run.err;
+        EXPECT_NE(std::string::npos, run.out.find("[  PASSED  ] 1 test")) << run.out << run.err;
     }
 }
 

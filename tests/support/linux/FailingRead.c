@@ -1,46 +1,153 @@
 /* Preloaded into a program (LD_PRELOAD), it fails each read of a file
-   named STAGE2D_TEST_READ_FAILS (its last path component) with an I/O
-   error, as a failing disk does: the file opens, its bytes never come.
-   With STAGE2D_TEST_READ_MENDED naming a file, the reads go on once that
-   file exists: a disk mended (or a mode 000 made readable) during the run.
-   Other reads go on as they would. */
+   named STAGE2D_TEST_READ_FAILS (its last path component; a name ending in
+   '*' stands for every name it starts) with an I/O error, as a failing disk
+   does: the file opens, its bytes never come. A mapping of such a file
+   fails too (ENODEV), so that a reader that maps files reads them instead.
+   Each opening of a file named STAGE2D_TEST_OPEN_FAILS (named the same
+   way) fails as in a process out of descriptors (EMFILE). With
+   STAGE2D_TEST_READ_MENDED naming a file, both go on while that file
+   exists: a disk mended (or a mode 000 made readable, descriptors freed)
+   during the run. Other reads and openings go on as they would. */
 
 #define _GNU_SOURCE
 
 #include <dlfcn.h>
 #include <errno.h>
+#include <fcntl.h>
+#include <stdarg.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
+#include <sys/mman.h>
 #include <unistd.h>
+
+/* Whether the path is one the variable `pattern` names, failing now. */
+static int named(const char* pattern, const char* path)
+{
+    const char* name = getenv(pattern);
+    const char* mended = getenv("STAGE2D_TEST_READ_MENDED");
+    const char* last;
+    size_t compared;
+    if (!name || !*name || !path || (mended && *mended && access(mended, F_OK) == 0)) {
+        return 0;
+    }
+    last = strrchr(path, '/');
+    last = last ? last + 1 : path;
+    compared = strlen(name);
+    if (name[compared - 1] == '*') {
+        return strncmp(last, name, compared - 1) == 0;
+    }
+    return strcmp(last, name) == 0;
+}
+
+/* Whether reads of the descriptor's file fail now. */
+static int failing(int fd)
+{
+    char link[64];
+    char path[4096];
+    ssize_t length;
+    const char* name = getenv("STAGE2D_TEST_READ_FAILS");
+    if (!name || !*name) {
+        return 0;
+    }
+    snprintf(link, sizeof(link), "/proc/self/fd/%d", fd);
+    length = readlink(link, path, sizeof(path) - 1);
+    if (length <= 0) {
+        return 0;
+    }
+    path[length] = '\0';
+    return named("STAGE2D_TEST_READ_FAILS", path);
+}
+
+typedef int (*Open)(const char*, int, ...);
+typedef int (*OpenAt)(int, const char*, int, ...);
+
+static int opened(Open open, const char* path, int flags, mode_t mode)
+{
+    if (named("STAGE2D_TEST_OPEN_FAILS", path)) {
+        errno = EMFILE;
+        return -1;
+    }
+    if (!open) {
+        errno = ENOSYS;
+        return -1;
+    }
+    return open(path, flags, mode);
+}
+
+int open(const char* path, int flags, ...)
+{
+    mode_t mode = 0;
+    if (flags & (O_CREAT | O_TMPFILE)) {
+        va_list rest;
+        va_start(rest, flags);
+        mode = va_arg(rest, mode_t);
+        va_end(rest);
+    }
+    static Open real = NULL;
+    if (!real) {
+        real = (Open)dlsym(RTLD_NEXT, "open");
+    }
+    return opened(real, path, flags, mode);
+}
+
+/* (the same function on this system's 64-bit files) */
+int open64(const char* path, int flags, ...) __attribute__((alias("open")));
+
+int openat(int folder, const char* path, int flags, ...)
+{
+    static OpenAt real = NULL;
+    mode_t mode = 0;
+    if (!real) {
+        real = (OpenAt)dlsym(RTLD_NEXT, "openat");
+    }
+    if (flags & (O_CREAT | O_TMPFILE)) {
+        va_list rest;
+        va_start(rest, flags);
+        mode = va_arg(rest, mode_t);
+        va_end(rest);
+    }
+    if (named("STAGE2D_TEST_OPEN_FAILS", path)) {
+        errno = EMFILE;
+        return -1;
+    }
+    if (!real) {
+        errno = ENOSYS;
+        return -1;
+    }
+    return real(folder, path, flags, mode);
+}
 
 ssize_t read(int fd, void* buffer, size_t count)
 {
     static ssize_t (*realRead)(int, void*, size_t) = NULL;
-    const char* name = getenv("STAGE2D_TEST_READ_FAILS");
-    char link[64];
-    char path[4096];
-    ssize_t length;
     if (!realRead) {
         realRead = (ssize_t(*)(int, void*, size_t))dlsym(RTLD_NEXT, "read");
     }
-    const char* mended = getenv("STAGE2D_TEST_READ_MENDED");
-    if (name && *name && !(mended && *mended && access(mended, F_OK) == 0)) {
-        snprintf(link, sizeof(link), "/proc/self/fd/%d", fd);
-        length = readlink(link, path, sizeof(path) - 1);
-        if (length > 0) {
-            const char* last;
-            path[length] = '\0';
-            last = strrchr(path, '/');
-            if (strcmp(last ? last + 1 : path, name) == 0) {
-                errno = EIO;
-                return -1;
-            }
-        }
+    if (failing(fd)) {
+        errno = EIO;
+        return -1;
     }
     if (!realRead) {
         errno = ENOSYS;
         return -1;
     }
     return realRead(fd, buffer, count);
+}
+
+void* mmap(void* address, size_t length, int protection, int flags, int fd, off_t offset)
+{
+    static void* (*realMap)(void*, size_t, int, int, int, off_t) = NULL;
+    if (!realMap) {
+        realMap = (void* (*)(void*, size_t, int, int, int, off_t))dlsym(RTLD_NEXT, "mmap");
+    }
+    if (fd >= 0 && !(flags & MAP_ANONYMOUS) && failing(fd)) {
+        errno = ENODEV;
+        return MAP_FAILED;
+    }
+    if (!realMap) {
+        errno = ENOSYS;
+        return MAP_FAILED;
+    }
+    return realMap(address, length, protection, flags, fd, offset);
 }

@@ -2,7 +2,6 @@
 
 #include <fcntl.h>
 #include <sys/file.h>
-#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -16,6 +15,7 @@
 #include "platform/linux/CCFileUtilsLinux.h"
 #include "support/CCCostBudget.h"
 #include "support/TempDir.h"
+#include "support/linux/DescriptorsUsedUp.h"
 #include "support/user_default/CCUserDefault.h"
 
 using namespace stage2d;
@@ -346,30 +346,6 @@ TEST_F(UserDefaultTest, TheSaveIsReadAndWrittenInsideARefusedMaking)
     EXPECT_EQ(ud->getIntegerForKey("coins"), 1300);
     EXPECT_EQ(ud->getIntegerForKey("gems"), 3);
 }
-
-// While it lives the process has no descriptor left: the next file opened
-// fails (EMFILE), as in a game that holds too many.
-class DescriptorsUsedUp {
-public:
-    DescriptorsUsedUp()
-    {
-        getrlimit(RLIMIT_NOFILE, &m_limit);
-        const int lowestFree = open("/dev/null", O_RDONLY | O_CLOEXEC);
-        close(lowestFree);
-        struct rlimit held = m_limit;
-        held.rlim_cur = static_cast<rlim_t>(lowestFree);
-        setrlimit(RLIMIT_NOFILE, &held);
-        m_held = lowestFree;
-    }
-    ~DescriptorsUsedUp() { setrlimit(RLIMIT_NOFILE, &m_limit); }
-
-    // the limit while it lives
-    int held() const { return m_held; }
-
-private:
-    struct rlimit m_limit;
-    int m_held = 0;
-};
 
 // A save the system does not let be read (permission, descriptors, the
 // disk) says nothing of its bytes: it stays where it is, one line names it
