@@ -339,26 +339,27 @@ TEST(ClientAwaitedPrograms, AreWhatTheThreadWaitsOn)
             tid = syscall(SYS_gettid);
             c.wait(started);
         });
-        ASSERT_TRUE(stage2d_test::waitUntil([&] { return tid.load() != 0; }, std::chrono::seconds(60)));
+        EXPECT_TRUE(stage2d_test::waitUntil([&] { return tid.load() != 0; }));
         std::set<long> expected;
         for (size_t i : c.awaited) {
             expected.insert(started.pids[i]);
         }
-        // (seen once the thread is in its wait; none at any moment of it)
+        // (looked at once the thread waits in a system call, and again
+        // until what it waits for shows)
+        const std::string call = "/proc/self/task/" + std::to_string(tid.load()) + "/syscall";
+        EXPECT_TRUE(stage2d_test::waitUntil(
+            [&] {
+                const std::string text = TempDir::read(call);
+                return !text.empty() && isdigit(static_cast<unsigned char>(text[0]));
+            },
+            std::chrono::seconds(5), std::chrono::milliseconds(10)));
         std::set<long> found;
-        if (expected.empty()) {
-            for (int look = 0; look < 30 && found.empty(); ++look) {
-                std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        stage2d_test::waitUntil(
+            [&] {
                 found = awaitedBy(tid);
-            }
-        } else {
-            stage2d_test::waitUntil(
-                [&] {
-                    found = awaitedBy(tid);
-                    return found == expected;
-                },
-                std::chrono::seconds(10), std::chrono::milliseconds(10));
-        }
+                return found == expected && !expected.empty();
+            },
+            std::chrono::seconds(expected.empty() ? 1 : 5), std::chrono::milliseconds(10));
         EXPECT_EQ(found, expected);
         for (const auto& child : children) {
             kill(child->pid(), SIGSTOP);
