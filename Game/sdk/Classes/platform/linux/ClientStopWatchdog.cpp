@@ -761,7 +761,8 @@ void ClientStopWatchdog::watch()
         s.used = seconds(used);
         const ClientStopStillness::Verdict verdict = stillness.sample(s);
         if (verdict != ClientStopStillness::kMoving && !m_ending.load()) {
-            const std::string& line = (verdict == ClientStopStillness::kAsleep ? asleepLines : m_workedOn)[m_stage.load()];
+            const std::string& line =
+                (verdict == ClientStopStillness::kAsleep ? asleepLines : m_workedOn)[m_stage.load()];
             ccWriteOwnOutputAtOnce(STDERR_FILENO, line.data(), line.size());
             _exit(1);
         }

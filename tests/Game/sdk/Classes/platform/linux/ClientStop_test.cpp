@@ -114,9 +114,10 @@ struct StopCase {
     // the signals the second stop sends, in this order
     std::vector<int> secondSignals = { SIGINT };
     // how long after its stop (or the record's "started", when the game
-    // ends by itself) the run is waited for before it is ended and fails;
-    // 0: the test's deadline
-    int within = 0;
+    // ends by itself) the run is waited for before it is ended and fails:
+    // a run whose fix is taken out fails within a minute, not at the
+    // test's deadline
+    int within = 55;
 
     std::string name() const
     {
@@ -361,7 +362,8 @@ void startStopCase(const StopCase& c, StopRun* run)
             arg.replace(at, 6, run->home());
         }
     }
-    if (c.by == StopBy::kWindowClosed || c.beside == Beside::kWindow || c.beside == Beside::kXServerThatStopsAnswering) {
+    if (c.by == StopBy::kWindowClosed || c.beside == Beside::kWindow ||
+        c.beside == Beside::kXServerThatStopsAnswering) {
         run->server.reset(new PrivateXServer());
         env.push_back("DISPLAY=" + run->server->display());
         args.insert(args.begin(), "--window");
@@ -446,12 +448,21 @@ void startStopCase(const StopCase& c, StopRun* run)
 void sendStop(const StopCase& c, StopRun* run)
 {
     if (c.beside == Beside::kXServerThatStopsAnswering) {
-        // (the stop once the main thread waits in a frame, which it then
-        // does for good)
+        // (the stop once the main thread has waited a second for a frame
+        // handed over, which it then does for good: a wait for the sound's
+        // start, or for a frame the server did not need, ends sooner)
         run->server->stopAnswering();
         const std::string waits = "/proc/" + std::to_string(run->client->pid()) + "/wchan";
-        EXPECT_TRUE(stage2d_test::waitUntil([&] { return TempDir::read(waits).find("futex") != std::string::npos; },
-                                            std::chrono::seconds(30), std::chrono::milliseconds(10)))
+        auto since = std::chrono::steady_clock::now();
+        EXPECT_TRUE(stage2d_test::waitUntil(
+            [&] {
+                const auto now = std::chrono::steady_clock::now();
+                if (TempDir::read(waits).find("futex") == std::string::npos) {
+                    since = now;
+                }
+                return now - since >= std::chrono::seconds(1);
+            },
+            std::chrono::seconds(30), std::chrono::milliseconds(10)))
             << "the main thread does not wait: " << TempDir::read(waits);
     }
     if (c.beside == Beside::kBusyLoops) {
@@ -515,8 +526,9 @@ void sendStop(const StopCase& c, StopRun* run)
 // The cases' clients at once, each sent its stop as soon as it has started
 // (and its second stop as soon as its exit function has), whatever the
 // others do; then each run's end is checked: its status, the line saying
-// what the stop cut, its record and the saves on disk. Gives each run's
-// output.
+// what the stop cut, its record and the saves on disk. One that has not
+// ended its case's time after the stop is ended and fails. Gives each
+// run's output.
 std::vector<std::string> runStopCases(const std::vector<StopCase>& cases)
 {
     std::vector<std::string> outputs(cases.size());
@@ -572,9 +584,10 @@ std::vector<std::string> runStopCases(const std::vector<StopCase>& cases)
         // (a run that does not end within its time after the stop fails
         // then: it is ended, and what it wrote is looked at all the same)
         int seconds = static_cast<int>(stage2d_test::kEventDeadline.count());
-        if (c.within > 0 && run.sent) {
-            const auto waited = std::chrono::steady_clock::now() - run.sentAt;
-            seconds = std::max(1, c.within - static_cast<int>(std::chrono::duration_cast<std::chrono::seconds>(waited).count()));
+        if (run.sent) {
+            const auto waited = std::chrono::duration_cast<std::chrono::seconds>(std::chrono::steady_clock::now() -
+                                                                                  run.sentAt);
+            seconds = std::max(1, c.within - static_cast<int>(waited.count()));
         }
         ClientRun ended = run.client->wait(seconds);
         run.busy.clear();
@@ -1102,9 +1115,7 @@ TEST(Client, SigtermWhileTheWindowIsMade)
 // let be read at the start stays as it was, whether the disk is mended
 // during the run or not: each flush says it writes nothing, and the end of
 // the run that this play was not saved. On storage whose sync and removal
-// both hang, a second stop's line comes and the process ends. Each run
-// fails 45 s after its stop (or its start, when it ends by itself) at the
-// latest.
+// both hang, a second stop's line comes and the process ends.
 TEST(Client, AStopEndsWhatIsStuckAndSaysWhatIsNotSaved)
 {
     const std::vector<std::string> ownGrace;
@@ -1122,7 +1133,7 @@ TEST(Client, AStopEndsWhatIsStuckAndSaysWhatIsNotSaved)
     const std::string watcher = leftRunning + "sh -c 'while kill -0 $PPID 2>/dev/null; do sleep 0.2; done')";
     const std::string deaf = leftRunning + "tail --pid=$PPID -f /dev/null)";
     const StopBy itself = StopBy::kTheGameItself;
-    std::vector<StopCase> cases = {
+    const std::vector<StopCase> cases = {
         { "frame waits on a child beside a working thread", term, ownGrace, Beside::kNothing, 2000, false, 1, 1,
           { "launch", "started" }, frameAsleep },
         { "frame reads beside a computing helper", term, ownGrace, Beside::kNothing, 2000, false, 1, 1,
@@ -1154,9 +1165,6 @@ TEST(Client, AStopEndsWhatIsStuckAndSaysWhatIsNotSaved)
           "game did not flush is dropped",
           "", "syncing" },
     };
-    for (StopCase& c : cases) {
-        c.within = 45;
-    }
     const std::vector<std::string> outputs = runStopCases(cases);
     ASSERT_EQ(outputs.size(), cases.size());
     for (size_t i = 0; i < cases.size(); ++i) {
