@@ -369,7 +369,9 @@ void startStopCase(const StopCase& c, StopRun* run)
         args.insert(args.begin(), "--window");
     }
     if (c.game.find("music") != std::string::npos) {
+        // (played by the sound library's own mixer, on its silent device)
         writeSound(run->home() + "music.wav", SF_FORMAT_WAV | SF_FORMAT_PCM_16, 1, 22050, 11025);
+        env.push_back("ALSOFT_DRIVERS=null");
     }
     if (c.game == "save first read in a refused cell") {
         for (const char* picture : { "picture1.png", "picture2.png" }) {
