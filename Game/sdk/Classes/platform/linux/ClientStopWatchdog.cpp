@@ -554,7 +554,7 @@ bool holdsPipe(long pid, const Awaited& what)
 int ClientAwaitedPrograms::find(long tid, long* pids, int most)
 {
     Awaited what;
-    if (!readAwaited(tid, &what)) {
+    if (most <= 0 || !readAwaited(tid, &what)) {
         return 0;
     }
     char path[64];
