@@ -234,7 +234,7 @@ void CDAudioManager::waitForAsynchronousInit()
 {
     std::lock_guard<std::mutex> hold(s_initThreadLock);
     if (s_initThread.joinable()) {
-        stage2d::CCStopAwaitThreads awaiting;
+        stage2d::CCStopAwaitThreads awaiting({ stage2d::ccThreadId(s_initThread) });
         s_initThread.join();
     }
 }

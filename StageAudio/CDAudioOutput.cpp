@@ -4,6 +4,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "platform/CCStopRequest.h"
+
 namespace {
 
 CDAudioOutputKind kindFromEnvironment()
@@ -43,24 +45,35 @@ public:
             proc(rate);
         }
     }
-    // (the sound library's mixing threads take no signals)
+    // (the sound library's mixing threads take no signals; they are the
+    // ones it starts as it opens)
     void* openDevice() override
     {
         stage2d::CCSignalsToMainThread signalsToMain;
-        return alcOpenDevice(nullptr);
+        stage2d::CCThreadsStarted started;
+        void* device = alcOpenDevice(nullptr);
+        m_libraryThreads.add(started.ids());
+        return device;
     }
-    // (the closing joins the library's mixing thread)
+    // (the closing joins them)
     void closeDevice(void* device) override
     {
-        stage2d::CCStopAwaitThreads awaiting;
+        stage2d::CCStopAwaitThreads awaiting(m_libraryThreads);
         alcCloseDevice((ALCdevice*)device);
     }
     void* createContext(void* device) override
     {
         stage2d::CCSignalsToMainThread signalsToMain;
-        return alcCreateContext((ALCdevice*)device, nullptr);
+        stage2d::CCThreadsStarted started;
+        void* context = alcCreateContext((ALCdevice*)device, nullptr);
+        m_libraryThreads.add(started.ids());
+        return context;
     }
-    void destroyContext(void* context) override { alcDestroyContext((ALCcontext*)context); }
+    void destroyContext(void* context) override
+    {
+        stage2d::CCStopAwaitThreads awaiting(m_libraryThreads);
+        alcDestroyContext((ALCcontext*)context);
+    }
     bool makeContextCurrent(void* context) override { return alcMakeContextCurrent((ALCcontext*)context) == ALC_TRUE; }
     void* currentContext() override { return alcGetCurrentContext(); }
     void* contextDevice(void* context) override { return alcGetContextsDevice((ALCcontext*)context); }
@@ -86,6 +99,9 @@ public:
     void sourceRewind(ALuint s) override { alSourceRewind(s); }
     void listenerf(ALenum p, ALfloat v) override { alListenerf(p, v); }
     void getListenerf(ALenum p, ALfloat* v) override { alGetListenerf(p, v); }
+
+private:
+    stage2d::CCThreadIds m_libraryThreads;
 };
 
 int bytesPerFrame(ALenum format)

@@ -1019,7 +1019,7 @@ void CDSoundEngine::loadBuffersAsynchronously(const std::vector<CDBufferLoadRequ
     std::lock_guard<std::mutex> hold(loaderLock_);
     // One loader at a time: the previous one finishes first.
     if (loaderThread_.joinable()) {
-        stage2d::CCStopAwaitThreads awaiting;
+        stage2d::CCStopAwaitThreads awaiting({ stage2d::ccThreadId(loaderThread_) });
         loaderThread_.join();
     }
     if (loader_) {
@@ -1036,7 +1036,7 @@ void CDSoundEngine::waitForAsynchronousLoads()
 {
     std::lock_guard<std::mutex> hold(loaderLock_);
     if (loaderThread_.joinable()) {
-        stage2d::CCStopAwaitThreads awaiting;
+        stage2d::CCStopAwaitThreads awaiting({ stage2d::ccThreadId(loaderThread_) });
         loaderThread_.join();
     }
     if (loader_) {

@@ -56,14 +56,7 @@ AppDelegate::AppDelegate()
 AppDelegate::~AppDelegate()
 {
     CCLogDebug("stage2d: deallocing AppDelegate %p", static_cast<void*>(this));
-    // The launch and the exit function come in pairs: a game a stop kept
-    // from starting, or whose launch the stop cut, has none to run; after
-    // the stop cut the game short no script runs at all. An exit function
-    // that does not return because the cut came is the stop's.
-    if (!m_bStoppedBeforeStart && !m_bLaunchCut && !ccStopCut()) {
-        const bool returned = ExecuteApplicationFunction("applicationWillDestroyed");
-        s_exitFunction = !returned && ccStopCut() ? kExitFunctionCut : kExitFunctionRan;
-    }
+    RunExitFunction();
 
     // The managers, in this order.
     MGDataEye::purgeAll();
@@ -78,6 +71,22 @@ AppDelegate::~AppDelegate()
     CCLClassBindLibrary::PurgeSharedLibrary();
     CCLNodeElemParserLibrary::PurgeSharedLibrary();
     StageAudio::SimpleAudioEngine::end();
+}
+
+void AppDelegate::RunExitFunction()
+{
+    if (m_bExitFunctionDone) {
+        return;
+    }
+    m_bExitFunctionDone = true;
+    // The launch and the exit function come in pairs: a game a stop kept
+    // from starting, or whose launch the stop cut, has none to run; after
+    // the stop cut the game short no script runs at all. An exit function
+    // that does not return because the cut came is the stop's.
+    if (!m_bStoppedBeforeStart && !m_bLaunchCut && !ccStopCut()) {
+        const bool returned = ExecuteApplicationFunction("applicationWillDestroyed");
+        s_exitFunction = !returned && ccStopCut() ? kExitFunctionCut : kExitFunctionRan;
+    }
 }
 
 bool AppDelegate::applicationDidFinishLaunching()

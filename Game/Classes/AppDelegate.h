@@ -75,12 +75,16 @@ public:
     // Whether the start script or applicationDidFinishLaunching of the
     // scripts raised an error during the launch.
     bool LaunchFailed() const { return m_bLaunchFailed; }
-    // What became of the game's exit function, which the destructor runs:
-    // not run (yet, or at all), run to its end, or cut by the stop (its
-    // time was up, or a second stop came): the game may not have saved what
-    // it meant to.
+    // What became of the game's exit function, which the destructor runs
+    // unless RunExitFunction did: not run (yet, or at all), run to its end,
+    // or cut by the stop (its time was up, or a second stop came): the game
+    // may not have saved what it meant to.
     enum ExitFunction { kExitFunctionNotRun, kExitFunctionRan, kExitFunctionCut };
     static ExitFunction ExitFunctionOutcome() { return s_exitFunction; }
+    // Runs the game's exit function, once, ahead of the rest of the
+    // destructor's teardown (the managers, the script host's close): the
+    // client watches what comes after it as the game's end.
+    void RunExitFunction();
 
     // Called by InitLuaEngine after the built-in libraries, in the order of
     // registration; register before launching finishes.
@@ -107,6 +111,7 @@ private:
     bool m_bStoppedBeforeStart;
     // the stop cut the start script or the launch function
     bool m_bLaunchCut;
+    bool m_bExitFunctionDone = false;
 
     static std::string s_appId;
     static ExitFunction s_exitFunction;

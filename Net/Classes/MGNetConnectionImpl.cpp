@@ -114,7 +114,7 @@ MGNetConnectionImpl::~MGNetConnectionImpl()
     abandonLookup();
     boost::asio::post(m_ioService, [this]() { do_close(); });
     if (m_thread.joinable()) {
-        stage2d::CCStopAwaitThreads awaiting;
+        stage2d::CCStopAwaitThreads awaiting({ stage2d::ccThreadId(m_thread) });
         m_thread.join();
     }
     // The I/O thread has ended: whatever it left is the main thread's now,

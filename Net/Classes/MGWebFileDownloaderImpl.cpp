@@ -401,7 +401,7 @@ MGWebFileDownloaderImpl::~MGWebFileDownloaderImpl()
     Wake();
     // joining from the worker itself throws, as the thread library does
     {
-        stage2d::CCStopAwaitThreads awaiting;
+        stage2d::CCStopAwaitThreads awaiting({ stage2d::ccThreadId(m_thread) });
         m_thread.join();
     }
     curl_multi_cleanup(static_cast<CURLM*>(m_pMulti));

@@ -110,7 +110,7 @@ public:
             m_quit = true;
         }
         m_wake.notify_all();
-        CCStopAwaitThreads awaiting;
+        CCStopAwaitThreads awaiting({ ccThreadId(m_thread) });
         m_thread.join();
     }
 

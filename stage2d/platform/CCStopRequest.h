@@ -18,6 +18,8 @@
 // look at ccStopCut().
 
 #include <cstddef>
+#include <initializer_list>
+#include <vector>
 
 #include "platform/CCPlatformMacros.h"
 
@@ -140,24 +142,67 @@ CC_DLL bool ccStopPatientWriteTarget(char* target, size_t size);
 // after, as the write goes on.
 CC_DLL CCStopWriteEnd ccStopEndPatientWrite(char* target, size_t size);
 
-// While one lives on the main thread, the main thread waits for other
-// threads of the process (it joins them, or waits for one to take a
-// frame): their work is the main thread's moving. Nests; on other threads
-// it does nothing.
+// A few threads of the process by the kernel's ids of them (the names of
+// /proc/self/task): those a wait of the main thread waits for.
+class CC_DLL CCThreadIds {
+public:
+    static constexpr int kMost = 40;
+
+    CCThreadIds() {}
+    CCThreadIds(std::initializer_list<long> ids);
+
+    // 0, an id it holds already and any past the most are left out.
+    void add(long id);
+    void add(const CCThreadIds& ids);
+    int count() const { return m_count; }
+    long operator[](int i) const { return m_ids[i]; }
+
+private:
+    long m_ids[kMost] = {};
+    int m_count = 0;
+};
+// The id of a thread by its native handle, while it runs or waits to be
+// joined.
+CC_DLL long ccThreadIdOfHandle(unsigned long handle);
+// The id of a thread object's thread (std::thread, boost::thread) started
+// and not yet joined; 0 for none.
+template <typename Thread>
+long ccThreadId(Thread& thread)
+{
+    return thread.joinable() ? ccThreadIdOfHandle(static_cast<unsigned long>(thread.native_handle())) : 0;
+}
+
+// The threads of the process that start while one lives and still run: a
+// library's own, which it starts as it opens (a sound library's mixer, the
+// GL driver's rasteriser).
+class CC_DLL CCThreadsStarted {
+public:
+    CCThreadsStarted();
+    CCThreadIds ids() const;
+
+private:
+    std::vector<long> m_before;
+};
+
+// While one lives on the main thread, the main thread waits for the
+// threads it names (it joins them, or waits for one to take a frame):
+// their work is the main thread's moving, and no other thread's is. Nests;
+// on other threads it does nothing.
 class CC_DLL CCStopAwaitThreads {
 public:
-    CCStopAwaitThreads();
+    explicit CCStopAwaitThreads(const CCThreadIds& threads);
     ~CCStopAwaitThreads();
     CCStopAwaitThreads(const CCStopAwaitThreads&) = delete;
     CCStopAwaitThreads& operator=(const CCStopAwaitThreads&) = delete;
 
 private:
     bool m_bMain;
+    int m_below = 0;
 };
-// Whether the main thread is in such a wait, and how many it began; read
-// from any thread.
-CC_DLL bool ccStopAwaitingThreads();
-CC_DLL unsigned long ccStopThreadAwaitsBegun();
+// The threads the main thread waits for in such waits, those under way and
+// those that began and ended since the last call, into `ids` (`most` at
+// most); how many. For one caller (the watchdog), from any thread.
+CC_DLL int ccStopTakeAwaitedThreads(long* ids, int most);
 
 // While one lives, the threads the calling thread starts (and the threads
 // the libraries it calls start) take none of the process's asynchronous

@@ -4,36 +4,15 @@
 #include <gtest/gtest.h>
 #include <sndfile.h>
 
-#include <cmath>
 #include <string>
-#include <vector>
 
 #include "CDAudioManager.h"
 #include "CDAudioOutput.h"
 #include "SimpleAudioEngine.h"
 #include "SimpleAudioEngine_platform.h"
 #include "cocoa/CCAutoreleasePool.h"
+#include "support/SoundFile.h"
 #include "support/TempDir.h"
-
-// Writes a short tone through libsndfile; `format` is a full SF_FORMAT_* value.
-inline std::string writeSound(const std::string& path, int format, int channels, int rate, int frames)
-{
-    SF_INFO info = {};
-    info.samplerate = rate;
-    info.channels = channels;
-    info.format = format;
-    SNDFILE* f = sf_open(path.c_str(), SFM_WRITE, &info);
-    if (!f) return path;
-    std::vector<short> samples((size_t)(frames * channels));
-    for (int i = 0; i < frames; ++i) {
-        for (int c = 0; c < channels; ++c) {
-            samples[(size_t)(i * channels + c)] = (short)(8000 * sin(i * 0.05));
-        }
-    }
-    sf_writef_short(f, samples.data(), frames);
-    sf_close(f);
-    return path;
-}
 
 inline std::string writeWav16(const TempDir& dir, const std::string& name, int channels = 1, int frames = 22050)
 {

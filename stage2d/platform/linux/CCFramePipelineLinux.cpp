@@ -54,6 +54,9 @@ struct CCGLContextLinux::FramePipeline {
     // on it.
     Display* connection = nullptr;
     SharedImage* shm = nullptr;
+    // what a wait for the thread's frame waits for: the thread, and the
+    // driver's rasteriser that finishes the frame for it
+    CCThreadIds awaited;
     // the context's flag, set when this connection is lost
     std::atomic<bool>* lost = nullptr;
     EGLDisplay eglDisplay = EGL_NO_DISPLAY;
@@ -272,7 +275,9 @@ bool CCGLContextLinux::startPipeline(int width, int height, bool sharedMemory)
             CCSignalsToMainThread signalsToMain;
             p->thread = std::thread(&FramePipeline::run, p);
         }
-        CCStopAwaitThreads awaiting;
+        p->awaited.add(ccThreadId(p->thread));
+        p->awaited.add(driverThreads());
+        CCStopAwaitThreads awaiting(p->awaited);
         std::unique_lock<std::mutex> lock(p->mutex);
         p->changed.wait(lock, [p] { return p->started; });
     }
@@ -296,7 +301,7 @@ void CCGLContextLinux::stopPipeline()
             p->stopping = true;
         }
         p->changed.notify_all();
-        CCStopAwaitThreads awaiting;
+        CCStopAwaitThreads awaiting(p->awaited);
         p->thread.join();
     }
     if (p->context != EGL_NO_CONTEXT) {
@@ -329,7 +334,7 @@ bool CCGLContextLinux::handOverFrame()
     {
         // The last frame is read before this one goes to the rasteriser: a
         // read made while it draws would wait for it to finish.
-        CCStopAwaitThreads awaiting;
+        CCStopAwaitThreads awaiting(p->awaited);
         std::unique_lock<std::mutex> lock(p->mutex);
         p->changed.wait(lock, [p] { return p->handedOver < 0; });
     }
@@ -356,7 +361,7 @@ bool CCGLContextLinux::handOverFrame()
 void CCGLContextLinux::waitForPipeline()
 {
     FramePipeline* p = m_pPipeline;
-    CCStopAwaitThreads awaiting;
+    CCStopAwaitThreads awaiting(p->awaited);
     std::unique_lock<std::mutex> lock(p->mutex);
     p->settleWanted = true;
     p->changed.notify_all();

@@ -17,6 +17,15 @@ NS_CC_BEGIN
 std::string CCGLContextLinux::sm_strLastError;
 bool CCGLContextLinux::sm_bDisplayLostWhileOpening = false;
 
+namespace {
+CCThreadIds s_driverThreads;
+}
+
+const CCThreadIds& CCGLContextLinux::driverThreads()
+{
+    return s_driverThreads;
+}
+
 // A call that failed, with EGL's reason when it gave one (a call may fail
 // without an EGL error, as a config search that finds nothing).
 bool CCGLContextLinux::fail(const char* what)
@@ -78,7 +87,9 @@ CCGLContextLinux* CCGLContextLinux::createHeadless(int width, int height, const 
     {
         // the driver's threads (the rasteriser's) take no signals
         CCSignalsToMainThread signalsToMain;
+        CCThreadsStarted started;
         initialized = eglInitialize(display, &major, &minor);
+        s_driverThreads.add(started.ids());
     }
     if (!initialized) {
         fail("eglInitialize");
@@ -101,7 +112,9 @@ CCGLContextLinux* CCGLContextLinux::createHeadless(int width, int height, const 
         fail("eglCreatePbufferSurface");
         return nullptr;
     }
+    CCThreadsStarted started;
     EGLContext context = makeES2Context(display, config, shareContext);
+    s_driverThreads.add(started.ids());
     if (context == EGL_NO_CONTEXT) {
         fail("eglCreateContext(ES2)");
         eglDestroySurface(display, surface);

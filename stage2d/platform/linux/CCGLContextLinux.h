@@ -9,6 +9,8 @@
 
 NS_CC_BEGIN
 
+class CCThreadIds;
+
 // Bits of the drawing surface. Asked for when creating a context; the context
 // reports what EGL actually gave.
 struct CCGLSurfaceFormat {
@@ -209,6 +211,9 @@ private:
 
     // the frame pipeline
     struct FramePipeline;
+    // The threads the GL driver started for the headless display (its
+    // rasteriser's), which a frame handed over waits for too.
+    static const CCThreadIds& driverThreads();
     // The thread's image in shared memory, or sent through its connection.
     bool startPipeline(int width, int height, bool sharedMemory);
     void stopPipeline();

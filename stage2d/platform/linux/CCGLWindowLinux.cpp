@@ -504,7 +504,7 @@ void CCGLContextLinux::stopCloseWatcher()
         XUnlockDisplay(w->display);
     }
     {
-        CCStopAwaitThreads awaiting;
+        CCStopAwaitThreads awaiting({ ccThreadId(w->thread) });
         w->thread.join();
     }
     close(w->wake[0]);

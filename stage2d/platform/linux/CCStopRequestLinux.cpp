@@ -1,5 +1,6 @@
 #include "platform/CCStopRequest.h"
 
+#include <dirent.h>
 #include <poll.h>
 #include <pthread.h>
 #include <sched.h>
@@ -8,12 +9,15 @@
 #include <time.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <climits>
+#include <cstdlib>
 #include <cstdint>
 #include <cstring>
 #include <initializer_list>
+#include <type_traits>
 
 // (glibc names the field only from 2.37)
 #ifndef sigev_notify_thread_id
@@ -39,9 +43,14 @@ std::atomic<bool> s_handedNow{false};
 std::atomic<unsigned long> s_cuts{0};
 std::atomic<unsigned long> s_progress{0};
 std::atomic<int> s_patientWrites{0};
-// the main thread's waits for other threads: under way, and begun
-std::atomic<int> s_threadAwaits{0};
-std::atomic<unsigned long> s_threadAwaitsBegun{0};
+// The threads the main thread's waits for other threads name, a wait's
+// above those of the wait it nests in. Slots above the top keep the ids of
+// a wait that ended until another wait takes them, for the watchdog's
+// look after it; the peak is the most in use since that look.
+const int kAwaitedSlots = 96;
+std::atomic<long> s_awaited[kAwaitedSlots];
+std::atomic<int> s_awaitedTop{0};
+std::atomic<int> s_awaitedPeak{0};
 // how many "now" requests came, and how many had when the main thread's
 // write began
 std::atomic<unsigned long> s_nows{0};
@@ -542,30 +551,112 @@ CCStopWriteEnd ccStopEndPatientWrite(char* target, size_t size)
     return temporary[0] != '\0' && unlink(temporary) == 0 ? kCCStopTemporaryRemoved : kCCStopNothingRemoved;
 }
 
-CCStopAwaitThreads::CCStopAwaitThreads()
+CCThreadIds::CCThreadIds(std::initializer_list<long> ids)
+{
+    for (long id : ids) {
+        add(id);
+    }
+}
+
+void CCThreadIds::add(long id)
+{
+    if (id <= 0 || m_count == kMost || std::find(m_ids, m_ids + m_count, id) != m_ids + m_count) {
+        return;
+    }
+    m_ids[m_count++] = id;
+}
+
+void CCThreadIds::add(const CCThreadIds& ids)
+{
+    for (int i = 0; i < ids.count(); ++i) {
+        add(ids[i]);
+    }
+}
+
+long ccThreadIdOfHandle(unsigned long handle)
+{
+    static_assert(std::is_same<pthread_t, unsigned long>::value, "a thread's handle is a pthread_t");
+    // A thread's processor clock is the kernel's id of it, encoded: ~id
+    // shifted past the three bits that say a thread's scheduler clock.
+    clockid_t clock;
+    if (pthread_getcpuclockid(static_cast<pthread_t>(handle), &clock) != 0 || (clock & 7) != 6) {
+        return 0;
+    }
+    return ~static_cast<long>(clock >> 3);
+}
+
+namespace {
+
+std::vector<long> threadsNow()
+{
+    std::vector<long> ids;
+    if (DIR* tasks = opendir("/proc/self/task")) {
+        while (dirent* entry = readdir(tasks)) {
+            const long id = atol(entry->d_name);
+            if (id > 0) {
+                ids.push_back(id);
+            }
+        }
+        closedir(tasks);
+    }
+    return ids;
+}
+
+} // namespace
+
+CCThreadsStarted::CCThreadsStarted()
+    : m_before(threadsNow())
+{
+}
+
+CCThreadIds CCThreadsStarted::ids() const
+{
+    CCThreadIds started;
+    for (long id : threadsNow()) {
+        if (std::find(m_before.begin(), m_before.end(), id) == m_before.end()) {
+            started.add(id);
+        }
+    }
+    return started;
+}
+
+CCStopAwaitThreads::CCStopAwaitThreads(const CCThreadIds& threads)
     : m_bMain(onMainThread())
 {
-    if (m_bMain) {
-        s_threadAwaits.fetch_add(1);
-        s_threadAwaitsBegun.fetch_add(1);
+    if (!m_bMain) {
+        return;
+    }
+    // (only the main thread changes the slots: the ids are in place before
+    // the top shows them)
+    m_below = s_awaitedTop.load();
+    int top = m_below;
+    for (int i = 0; i < threads.count() && top < kAwaitedSlots; ++i) {
+        s_awaited[top++].store(threads[i]);
+    }
+    s_awaitedTop.store(top);
+    for (int peak = s_awaitedPeak.load(); peak < top && !s_awaitedPeak.compare_exchange_weak(peak, top);) {
     }
 }
 
 CCStopAwaitThreads::~CCStopAwaitThreads()
 {
     if (m_bMain) {
-        s_threadAwaits.fetch_sub(1);
+        s_awaitedTop.store(m_below);
     }
 }
 
-bool ccStopAwaitingThreads()
+int ccStopTakeAwaitedThreads(long* ids, int most)
 {
-    return s_threadAwaits.load() > 0;
-}
-
-unsigned long ccStopThreadAwaitsBegun()
-{
-    return s_threadAwaitsBegun.load();
+    const int top = s_awaitedTop.load();
+    const int peak = std::max(s_awaitedPeak.exchange(top), top);
+    int taken = 0;
+    for (int i = 0; i < peak && taken < most; ++i) {
+        const long id = s_awaited[i].load();
+        if (id > 0 && std::find(ids, ids + taken, id) == ids + taken) {
+            ids[taken++] = id;
+        }
+    }
+    return taken;
 }
 
 CCSignalsToMainThread::CCSignalsToMainThread()

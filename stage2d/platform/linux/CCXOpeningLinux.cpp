@@ -263,7 +263,7 @@ static void openInTableOfItsOwn(const char* name, XOpening& opening)
         });
     }
     {
-        CCStopAwaitThreads awaiting;
+        CCStopAwaitThreads awaiting({ ccThreadId(opener) });
         opener.join();
     }
     close(room);

@@ -26,16 +26,18 @@ struct ChildRun {
     std::string err;
 };
 
-// A program run as a process of its own, its standard output and error
-// written to `outputs` + "out.txt" and + "err.txt". Entries "NAME=value" of
-// `env` change its environment (an entry "NAME=" removes NAME); it has no
-// other descriptors of the test's than those three, and every signal's
-// disposition is the default. A process still running when the object goes
-// is killed.
+// A program run as a process of its own (a child of the thread that makes
+// the object), its standard output and error written to `outputs` +
+// "out.txt" and + "err.txt". Entries "NAME=value" of `env` change its
+// environment (an entry "NAME=" removes NAME); it has no other descriptors
+// of the test's than those three, and every signal's disposition is the
+// default. A descriptor of the test's may be its standard input, or its
+// output in place of the file (a pipe's end). A process still running when
+// the object goes is killed.
 class ChildProcess {
 public:
     ChildProcess(const std::string& program, const std::vector<std::string>& args, const std::string& outputs,
-                 const std::vector<std::string>& env = {})
+                 const std::vector<std::string>& env = {}, int input = -1, int output = -1)
         : m_outPath(outputs + "out.txt"), m_errPath(outputs + "err.txt")
     {
         std::vector<std::string> argv = { program };
@@ -75,7 +77,14 @@ public:
         // SIGHUP or SIGINT, which the program would keep and honour.
         posix_spawn_file_actions_t files;
         posix_spawn_file_actions_init(&files);
-        posix_spawn_file_actions_addopen(&files, 1, m_outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        if (input >= 0) {
+            posix_spawn_file_actions_adddup2(&files, input, 0);
+        }
+        if (output >= 0) {
+            posix_spawn_file_actions_adddup2(&files, output, 1);
+        } else {
+            posix_spawn_file_actions_addopen(&files, 1, m_outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        }
         posix_spawn_file_actions_addopen(&files, 2, m_errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
         posix_spawn_file_actions_addclosefrom_np(&files, 3);
         posix_spawnattr_t attributes;

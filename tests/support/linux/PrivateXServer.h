@@ -105,6 +105,15 @@ public:
         return m_display;
     }
 
+    // The server stops answering (it is stopped, SIGSTOP), as a hung one
+    // does; its connections stay open. kill() still ends it.
+    void stopAnswering()
+    {
+        if (m_pid > 0) {
+            ::kill(m_pid, SIGSTOP);
+        }
+    }
+
     // Ends the server at once (SIGKILL), as a crash would.
     void kill()
     {

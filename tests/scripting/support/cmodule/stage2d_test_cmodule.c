@@ -4,6 +4,7 @@
 #define _GNU_SOURCE
 
 #include <dlfcn.h>
+#include <fcntl.h>
 #include <pthread.h>
 #include <signal.h>
 #include <stdio.h>
@@ -13,6 +14,7 @@
 
 #include <lauxlib.h>
 #include <lua.h>
+#include <lualib.h>
 
 #include "support/linux/SleepFor.h"
 
@@ -224,6 +226,31 @@ static int passes(lua_State* L)
     return 1;
 }
 
+/* fill_pipe(file): the pipe behind a file of io.popen's written until it
+   takes no more, and a few bytes more left waiting in the file for its
+   close: what a program that stopped reading its input leaves */
+static int fill_pipe(lua_State* L)
+{
+    FILE** file = (FILE**)luaL_checkudata(L, 1, LUA_FILEHANDLE);
+    char block[4096];
+    int fd;
+    int flags;
+    luaL_argcheck(L, *file != NULL, 1, "a closed file");
+    fd = fileno(*file);
+    flags = fcntl(fd, F_GETFL);
+    memset(block, 'x', sizeof(block));
+    fflush(*file);
+    fcntl(fd, F_SETFL, flags | O_NONBLOCK);
+    while (write(fd, block, sizeof(block)) > 0) {
+    }
+    /* (what is left of the last block, should it not have fitted) */
+    while (write(fd, block, 1) > 0) {
+    }
+    fcntl(fd, F_SETFL, flags);
+    fputs("waiting", *file);
+    return 0;
+}
+
 /* rawset(t, key, value) -> t, written as C modules write into a table they
    are given (lfs.attributes(path, t) fills t so): lua_rawset, which no
    script function sees */
@@ -248,6 +275,7 @@ static const luaL_Reg functions[] = {
     { "pass_waits_for", pass_waits_for },
     { "passes", passes },
     { "rawset", rawset },
+    { "fill_pipe", fill_pipe },
     { "working_thread", working_thread },
     { NULL, NULL },
 };

@@ -18,6 +18,7 @@
 
 #include "AppController.h"
 #include "AppDelegate.h"
+#include "ClientPrograms.h"
 #include "ClientSettings.h"
 #include "ClientStop.h"
 #include "CCDirector.h"
@@ -52,11 +53,40 @@ namespace {
 
 const char* const kProgram = "client";
 
-int fail(const std::string& message)
+void say(const std::string& message)
 {
     const std::string line = std::string(kProgram) + ": " + message + "\n";
     ccWriteOwnOutput(STDERR_FILENO, line.data(), line.size());
+}
+
+int fail(const std::string& message)
+{
+    say(message);
     return 1;
+}
+
+// How long the programs the game runs are waited for at its end, all of
+// them: one that has its end of file (its input closed, its output no
+// longer read) ends within moments.
+const double kProgramsEndSeconds = 1.0;
+
+// The game has ended (its exit function returned, or os.exit): the client
+// is gone within seconds whatever the programs it started do. The
+// watchdog watches the end, and the programs are waited for a moment at
+// most.
+void endTheGame()
+{
+    ClientPrograms::gameEnded(kProgramsEndSeconds);
+    ClientStop::gameEnded();
+}
+
+// The programs the game left running, named once they are known.
+void sayWhatWasLeftRunning()
+{
+    const std::string named = ClientPrograms::leftRunningLine();
+    if (!named.empty()) {
+        say(named);
+    }
 }
 
 // DISPLAY as the lines quote it
@@ -222,6 +252,9 @@ void deliverDueNotifications(AppController* pController)
 int exitTheClient(lua_State* L)
 {
     const int status = static_cast<int>(luaL_optinteger(L, 1, EXIT_SUCCESS));
+    endTheGame();
+    ClientPrograms::closeAll();
+    sayWhatWasLeftRunning();
     CCUserDefault::purgeSharedUserDefault();
     fflush(nullptr);
     ccRemoveOpenTemporaries();
@@ -273,7 +306,7 @@ std::string ClientUsage()
            "Exit status: 0 on success, 1 when the game cannot start, its launch fails\n"
            "before a scene runs, the screenshot cannot be written, the window's X\n"
            "server is lost, the stop cuts the game's scripts or the game cannot move\n"
-           "towards its end after a stop, 2 for a bad command line.\n";
+           "towards its end after a stop or its own end, 2 for a bad command line.\n";
 }
 
 bool ParseClientOptions(int argc, const char* const* argv, ClientOptions* pOptions, std::string* error)
@@ -405,6 +438,7 @@ int ClientMain(int argc, const char* const* argv, AppDelegate** ppApplication)
     }
     CCFileUtilsLinux::setResourceRootPath(options.gameFolder);
     (*ppApplication)->RegistLuaLib(openClientExit);
+    (*ppApplication)->RegistLuaLib(ClientPrograms::open);
     ClientRunSettings settings;
     if (!LoadClientSettings(options, &settings, &error) || !CheckScriptMemoryLimit(**ppApplication, &error)) {
         return fail(error);
@@ -561,12 +595,18 @@ int ClientMain(int argc, const char* const* argv, AppDelegate** ppApplication)
     }
 
     // The application object first, as at a phone's exit; each step of the
-    // teardown is the shutdown moving.
+    // teardown is the shutdown moving. Once the game's exit function has
+    // returned, the game has ended: what follows (the script host's close
+    // among it) is watched as its end.
     controller->applicationWillTerminate();
     ccStopProgress();
+    (*ppApplication)->RunExitFunction();
+    ccStopProgress();
+    endTheGame();
     delete *ppApplication;
     *ppApplication = nullptr;
     ccStopProgress();
+    sayWhatWasLeftRunning();
     // what the stop cut, if anything: the game may not have saved what it
     // meant to
     const std::string cut = ClientStop::cutLine(cutBeforeShutdown, AppDelegate::ExitFunctionOutcome(),

@@ -214,6 +214,13 @@ ClientStop& ClientStop::forTheProcess(double graceSeconds)
     return *s_pProcessStop;
 }
 
+void ClientStop::gameEnded()
+{
+    if (s_pProcessStop) {
+        s_pProcessStop->watchdog().watchTheEnd();
+    }
+}
+
 void ClientStop::exiting()
 {
     if (s_pProcessStop) {

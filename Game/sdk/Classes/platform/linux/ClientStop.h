@@ -25,7 +25,11 @@ public:
     // The process's one, made once and kept to the process's end: its
     // watchdog watches the exit after the game's end too.
     static ClientStop& forTheProcess(double graceSeconds);
-    // The game has ended: what follows is the process's exit.
+    // The game has ended, by itself or after a stop (its exit function
+    // returned, or os.exit): the watchdog watches the end from now on, the
+    // programs the game runs not counting.
+    static void gameEnded();
+    // What follows is the process's exit.
     static void exiting();
 
     // Holds the signals the client takes until a ClientStop is made; safe

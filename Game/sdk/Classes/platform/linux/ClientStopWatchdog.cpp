@@ -1,9 +1,13 @@
 #include "ClientStopWatchdog.h"
 
 #include <fcntl.h>
+#include <poll.h>
 #include <signal.h>
 #include <stdint.h>
+#include <sys/select.h>
 #include <sys/syscall.h>
+#include <sys/uio.h>
+#include <sys/wait.h>
 #include <time.h>
 #include <unistd.h>
 
@@ -72,21 +76,31 @@ ClientStopStillness::Verdict ClientStopStillness::sample(const Sample& s)
         m_markAt = m_clock;
         m_markUsed = m_counted;
     }
-    // the main thread's own, that of the processes it runs, and the other
-    // threads' while it waits for them (a part that went down, a process
-    // gone from the count, counts nothing)
+    // the main thread's own, and that of what it waits for since the last
+    // sample, when it waited for it then too (a part that went down counts
+    // nothing)
+    bool awaitedRunnable = false;
     if (m_started) {
-        m_counted += std::max(s.used - m_lastUsed, 0.0) + std::max(s.childrenUsed - m_lastChildrenUsed, 0.0) +
-                     (s.awaiting ? std::max(s.othersUsed - m_lastOthersUsed, 0.0) : 0.0);
+        m_counted += std::max(s.used - m_lastUsed, 0.0);
     }
+    for (int i = 0; i < s.awaitedCount; ++i) {
+        const Work& work = s.awaited[i];
+        awaitedRunnable = awaitedRunnable || work.runnable;
+        for (int j = 0; j < m_lastAwaitedCount; ++j) {
+            if (m_lastAwaited[j].id == work.id) {
+                m_counted += std::max(work.used - m_lastAwaited[j].used, 0.0);
+                break;
+            }
+        }
+    }
+    m_lastAwaitedCount = std::min(std::max(s.awaitedCount, 0), kMostWork);
+    std::copy(s.awaited, s.awaited + m_lastAwaitedCount, m_lastAwaited);
     m_lastUsed = s.used;
-    m_lastChildrenUsed = s.childrenUsed;
-    m_lastOthersUsed = s.othersUsed;
     m_lastNow = s.now;
     m_started = true;
     m_progress = s.progress;
     m_cuts = s.cuts;
-    if (moved || s.runnable || (s.awaiting && s.othersRunnable) || s.writing) {
+    if (moved || s.runnable || awaitedRunnable || s.writing) {
         m_awakeAt = m_clock;
     }
     // processor time is judged a second at a time, so that a process the
@@ -109,12 +123,20 @@ ClientStopStillness::Verdict ClientStopStillness::sample(const Sample& s)
 
 ClientStopWatchdog::ClientStopWatchdog()
 {
-    const std::string asleep = "client: nothing moved for " + std::to_string(kAsleepSeconds) + " s after the stop";
-    m_asleep[kLaunch] = asleep + " in the launch (the main thread waited, and no step of it went on)";
-    m_asleep[kFrames] = asleep + " in the frame (the main thread waited, and the frame did not end)";
-    m_asleep[kShutdown] =
-        asleep + " in the shutdown (the main thread waited, and no exit function or teardown step went on)";
-    m_asleep[kExit] = asleep + " in the process's exit (the main thread waited, and the exit did not go on)";
+    const char* const since[2] = { " after the stop", " after the game's end" };
+    for (int after = 0; after < 2; ++after) {
+        const std::string asleep =
+            "client: nothing moved for " + std::to_string(kAsleepSeconds) + " s" + since[after];
+        std::string* lines = m_asleep[after];
+        lines[kLaunch] = asleep + " in the launch (the main thread waited, and no step of it went on)";
+        lines[kFrames] = asleep + " in the frame (the main thread waited, and the frame did not end)";
+        lines[kShutdown] =
+            asleep + " in the shutdown (the main thread waited, and no exit function or teardown step went on)";
+        lines[kExit] = asleep + " in the process's exit (the main thread waited, and the exit did not go on)";
+        for (int i = 0; i < kStageCount; ++i) {
+            lines[i] += "; ending at once\n";
+        }
+    }
     const std::string worked = "client: the main thread worked for " + std::to_string(kWorkSeconds) +
                                " s of processor time after the stop's cut";
     m_workedOn[kLaunch] = worked + " in the launch without ending it";
@@ -122,7 +144,6 @@ ClientStopWatchdog::ClientStopWatchdog()
     m_workedOn[kShutdown] = worked + " in the shutdown without a teardown step going on";
     m_workedOn[kExit] = worked + " in the process's exit without ending it";
     for (int i = 0; i < kStageCount; ++i) {
-        m_asleep[i] += "; ending at once\n";
         m_workedOn[i] += "; ending at once\n";
     }
     // (looked at now: the line that ends the process is written with no
@@ -159,6 +180,13 @@ void ClientStopWatchdog::stop()
     sem_post(&m_wake);
     if (m_started) {
         pthread_join(m_thread, nullptr);
+    }
+}
+
+void ClientStopWatchdog::watchTheEnd()
+{
+    if (!m_end.exchange(true)) {
+        sem_post(&m_wake);
     }
 }
 
@@ -265,118 +293,300 @@ void forEachNumbered(int fd, Each each)
     }
 }
 
-// How deep and how many processes the count of the main thread's children
+// How deep and how many processes the look at the main thread's programs
 // follows: a program, the shell that runs it, what that runs.
 const int kDeepestChild = 16;
 const int kMostChildren = 256;
 
-struct ChildCount {
-    unsigned long long ticks = 0;
-    bool runnable = false;
-    int seen = 0;
-};
-
-void countChildren(const char* childrenList, int depth, ChildCount* count);
-
-// The process `pid`, and the children each of its threads runs.
-void countProcess(long pid, int depth, ChildCount* count)
+// A folder of the process `pid` in /proc ("task", "fd"), opened; -1 when
+// it is gone.
+int openProcessFolder(long pid, const char* folder)
 {
-    if (depth > kDeepestChild || count->seen >= kMostChildren) {
-        return;
-    }
-    ++count->seen;
     char path[64];
-    snprintf(path, sizeof(path), "/proc/%ld", pid);
-    const int process = open(path, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (process < 0) {
-        return;
-    }
-    char stat[512];
-    StatEntry entry;
-    if (readEntry(process, "stat", stat, sizeof(stat)) && parseStat(stat, &entry)) {
-        count->ticks += entry.ticks + entry.childTicks;
-        count->runnable = count->runnable || entry.runnable;
-    }
-    const int tasks = openat(process, "task", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    close(process);
-    if (tasks < 0) {
-        return;
-    }
-    forEachNumbered(tasks, [&](const char* tid) {
-        char children[64];
-        snprintf(children, sizeof(children), "%s/children", tid);
-        char list[1024];
-        if (readEntry(tasks, children, list, sizeof(list))) {
-            countChildren(list, depth + 1, count);
-        }
-        return count->seen < kMostChildren;
-    });
-    close(tasks);
+    snprintf(path, sizeof(path), "/proc/%ld/%s", pid, folder);
+    return open(path, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
 }
 
-// The processes of a children entry ("pid pid ...").
-void countChildren(const char* childrenList, int depth, ChildCount* count)
+// The inode of the pipe a descriptor's link (relative to `at`) names; 0
+// when it names none.
+unsigned long pipeBehind(int at, const char* link)
 {
-    for (const char* at = childrenList; *at;) {
+    char target[64];
+    const ssize_t length = readlinkat(at, link, target, sizeof(target) - 1);
+    unsigned long inode = 0;
+    if (length <= 0) {
+        return 0;
+    }
+    target[length] = '\0';
+    return sscanf(target, "pipe:[%lu]", &inode) == 1 ? inode : 0;
+}
+
+// The processes of a children entry ("pid pid ..."), each with `each`
+// until it returns false; false then.
+template <typename Each>
+bool forEachListed(const char* list, Each each)
+{
+    for (const char* at = list; *at;) {
         char* next = nullptr;
         const long pid = strtol(at, &next, 10);
         if (next == at) {
             break;
         }
-        if (pid > 0) {
-            countProcess(pid, depth, count);
+        if (pid > 0 && !each(pid)) {
+            return false;
         }
         at = next;
     }
+    return true;
+}
+
+// Calls `each` with the process `pid` and every process it runs (the
+// children of each of its threads, and theirs), until it returns false;
+// false then. `budget` counts the processes seen, against kMostChildren.
+template <typename Each>
+bool forEachInTree(long pid, int depth, int* budget, Each& each)
+{
+    if (depth > kDeepestChild || *budget <= 0) {
+        return true;
+    }
+    --*budget;
+    if (!each(pid)) {
+        return false;
+    }
+    const int tasks = openProcessFolder(pid, "task");
+    if (tasks < 0) {
+        return true;
+    }
+    bool going = true;
+    forEachNumbered(tasks, [&](const char* tid) {
+        char children[64];
+        snprintf(children, sizeof(children), "%s/children", tid);
+        char list[1024];
+        if (readEntry(tasks, children, list, sizeof(list))) {
+            going = forEachListed(list, [&](long child) { return forEachInTree(child, depth + 1, budget, each); });
+        }
+        return going && *budget > 0;
+    });
+    close(tasks);
+    return going;
+}
+
+// What a thread waits for, from its system call: a child to end (one, or
+// any), or descriptors (of pipes, to be matched with what its children
+// hold).
+const int kMostPipes = 64;
+const int kMostPolled = 256;
+
+struct Awaited {
+    bool anyChild = false;
+    long child = 0;
+    unsigned long pipes[kMostPipes];
+    int pipeCount = 0;
+
+    // The pipe behind a descriptor of the process, if it is one.
+    void addDescriptor(long fd)
+    {
+        char link[64];
+        snprintf(link, sizeof(link), "/proc/self/fd/%ld", fd);
+        const unsigned long inode = pipeBehind(AT_FDCWD, link);
+        if (inode != 0 && pipeCount < kMostPipes && !holds(inode)) {
+            pipes[pipeCount++] = inode;
+        }
+    }
+    bool holds(unsigned long inode) const
+    {
+        return inode != 0 && std::find(pipes, pipes + pipeCount, inode) != pipes + pipeCount;
+    }
+};
+
+// Copies `size` bytes of the process's memory at `address` (a system
+// call's argument: it may point anywhere); false when they are not there.
+bool readOwnMemory(unsigned long address, void* into, size_t size)
+{
+    iovec local = { into, size };
+    iovec remote = { reinterpret_cast<void*>(address), size };
+    return size == 0 || process_vm_readv(getpid(), &local, 1, &remote, 1, 0) == static_cast<ssize_t>(size);
+}
+
+void addPolled(unsigned long address, unsigned long count, Awaited* what)
+{
+    pollfd polled[kMostPolled];
+    const size_t n = std::min(count, static_cast<unsigned long>(kMostPolled));
+    if (readOwnMemory(address, polled, n * sizeof(pollfd))) {
+        for (size_t i = 0; i < n; ++i) {
+            if (polled[i].fd >= 0) {
+                what->addDescriptor(polled[i].fd);
+            }
+        }
+    }
+}
+
+void addSelected(unsigned long count, const unsigned long* sets, Awaited* what)
+{
+    const unsigned long n = std::min(count, static_cast<unsigned long>(FD_SETSIZE));
+    for (int set = 0; set < 3; ++set) {
+        fd_set fds;
+        FD_ZERO(&fds);
+        if (sets[set] == 0 || !readOwnMemory(sets[set], &fds, (n + 7) / 8)) {
+            continue;
+        }
+        for (unsigned long fd = 0; fd < n; ++fd) {
+            if (reinterpret_cast<const unsigned char*>(&fds)[fd / 8] & (1u << (fd % 8))) {
+                what->addDescriptor(static_cast<long>(fd));
+            }
+        }
+    }
+}
+
+// The descriptors an epoll instance watches ("tfd: N ..." lines of its
+// fdinfo).
+void addWatched(unsigned long epoll, Awaited* what)
+{
+    char path[64];
+    snprintf(path, sizeof(path), "/proc/self/fdinfo/%lu", epoll);
+    char info[8192];
+    if (!readEntry(AT_FDCWD, path, info, sizeof(info))) {
+        return;
+    }
+    for (const char* at = strstr(info, "tfd:"); at; at = strstr(at + 4, "tfd:")) {
+        what->addDescriptor(strtol(at + 4, nullptr, 10));
+    }
+}
+
+// What thread `tid` waits for; false when it waits for no program (it runs,
+// or waits for something else). A system call that cannot be read (a
+// kernel that does not say) is taken for a wait for any child, as it may
+// be one.
+bool readAwaited(long tid, Awaited* what)
+{
+    char path[64];
+    snprintf(path, sizeof(path), "/proc/self/task/%ld/syscall", tid);
+    char text[256];
+    if (!readEntry(AT_FDCWD, path, text, sizeof(text))) {
+        what->anyChild = true;
+        return true;
+    }
+    // "nr arg1 ... arg6 sp pc" in a system call; "running", or "-1 sp pc"
+    // outside one
+    char* next = nullptr;
+    const long number = strtol(text, &next, 10);
+    if (next == text || number < 0) {
+        return false;
+    }
+    unsigned long args[6] = { 0, 0, 0, 0, 0, 0 };
+    for (unsigned long& arg : args) {
+        arg = strtoul(next, &next, 16);
+    }
+    switch (number) {
+    case SYS_read:
+    case SYS_write:
+    case SYS_pread64:
+    case SYS_pwrite64:
+    case SYS_readv:
+    case SYS_writev:
+    case SYS_preadv:
+    case SYS_pwritev:
+    case SYS_preadv2:
+    case SYS_pwritev2:
+    case SYS_recvfrom:
+    case SYS_sendto:
+    case SYS_recvmsg:
+    case SYS_sendmsg:
+    case SYS_recvmmsg:
+    case SYS_sendmmsg:
+        what->addDescriptor(static_cast<long>(args[0]));
+        break;
+#ifdef SYS_poll
+    case SYS_poll:
+#endif
+    case SYS_ppoll:
+        addPolled(args[0], args[1], what);
+        break;
+#ifdef SYS_select
+    case SYS_select:
+#endif
+    case SYS_pselect6:
+        addSelected(args[0], args + 1, what);
+        break;
+#ifdef SYS_epoll_wait
+    case SYS_epoll_wait:
+#endif
+#ifdef SYS_epoll_pwait2
+    case SYS_epoll_pwait2:
+#endif
+    case SYS_epoll_pwait:
+        addWatched(args[0], what);
+        break;
+    case SYS_wait4: {
+        const long pid = static_cast<int>(args[0]);
+        what->anyChild = pid <= 0;
+        what->child = pid;
+        return true;
+    }
+    case SYS_waitid:
+        what->anyChild = args[0] != P_PID;
+        what->child = static_cast<long>(args[1]);
+        return true;
+    default:
+        return false;
+    }
+    return what->pipeCount > 0;
+}
+
+// Whether a process holds one of the pipes.
+bool holdsPipe(long pid, const Awaited& what)
+{
+    const int fds = openProcessFolder(pid, "fd");
+    if (fds < 0) {
+        return false;
+    }
+    bool held = false;
+    forEachNumbered(fds, [&](const char* fd) {
+        held = what.holds(pipeBehind(fds, fd));
+        return !held;
+    });
+    close(fds);
+    return held;
 }
 
 } // namespace
 
-bool ClientStopWatchdog::othersRunnable() const
+int ClientAwaitedPrograms::find(long tid, long* pids, int most)
 {
-    const int tasks = open("/proc/self/task", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (tasks < 0) {
-        return false;
-    }
-    bool runnable = false;
-    forEachNumbered(tasks, [&](const char* tid) {
-        const long id = atol(tid);
-        if (id != m_ownTid && id != m_mainTid) {
-            char path[64];
-            snprintf(path, sizeof(path), "%s/stat", tid);
-            char stat[512];
-            StatEntry entry;
-            runnable = readEntry(tasks, path, stat, sizeof(stat)) && parseStat(stat, &entry) && entry.runnable;
-        }
-        return !runnable;
-    });
-    close(tasks);
-    return runnable;
-}
-
-double ClientStopWatchdog::childrenUsed(bool* runnable) const
-{
-    ChildCount count;
-    // the children the process waited for: their time is its own now
-    char stat[512];
-    StatEntry own;
-    const int self = open("/proc/self", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (self < 0) {
-        *runnable = false;
+    Awaited what;
+    if (most <= 0 || !readAwaited(tid, &what)) {
         return 0;
     }
-    if (readEntry(self, "stat", stat, sizeof(stat)) && parseStat(stat, &own)) {
-        count.ticks += own.childTicks;
+    char path[64];
+    snprintf(path, sizeof(path), "/proc/self/task/%ld/children", tid);
+    char list[2048];
+    if (!readEntry(AT_FDCWD, path, list, sizeof(list))) {
+        return 0;
     }
-    char children[64];
-    snprintf(children, sizeof(children), "task/%ld/children", m_mainTid);
-    char list[1024];
-    if (readEntry(self, children, list, sizeof(list))) {
-        countChildren(list, 1, &count);
-    }
-    close(self);
-    *runnable = count.runnable;
-    return static_cast<double>(count.ticks) * m_tick;
+    int found = 0;
+    int budget = kMostChildren;
+    forEachListed(list, [&](long child) {
+        bool awaited = what.anyChild || what.child == child;
+        if (!awaited && what.pipeCount > 0) {
+            // (the program a pipe leads to may be the shell that runs it,
+            // or a process that shell runs)
+            int looked = kMostChildren;
+            auto lookForPipe = [&](long pid) {
+                awaited = holdsPipe(pid, what);
+                return !awaited;
+            };
+            forEachInTree(child, 0, &looked, lookForPipe);
+        }
+        if (awaited) {
+            auto take = [&](long pid) {
+                pids[found++] = pid;
+                return found < most;
+            };
+            forEachInTree(child, 0, &budget, take);
+        }
+        return found < most && budget > 0;
+    });
+    return found;
 }
 
 bool ClientStopWatchdog::takeHeldSecondStop(double now)
@@ -473,11 +683,46 @@ void ClientStopWatchdog::endWrite()
     _exit(1);
 }
 
+void ClientStopWatchdog::sampleAwaited(ClientStopStillness::Sample* s) const
+{
+    const int most = ClientStopStillness::kMostWork;
+    auto add = [&](long id, int at, const char* path) {
+        char stat[512];
+        StatEntry entry;
+        if (s->awaitedCount < most && readEntry(at, path, stat, sizeof(stat)) && parseStat(stat, &entry)) {
+            ClientStopStillness::Work& work = s->awaited[s->awaitedCount++];
+            work.id = id;
+            work.used = static_cast<double>(entry.ticks + entry.childTicks) * m_tick;
+            work.runnable = entry.runnable;
+        }
+    };
+    long ids[most];
+    const int threads = ccStopTakeAwaitedThreads(ids, most);
+    for (int i = 0; i < threads; ++i) {
+        if (ids[i] != m_ownTid && ids[i] != m_mainTid) {
+            char path[64];
+            snprintf(path, sizeof(path), "/proc/self/task/%ld/stat", ids[i]);
+            add(ids[i], AT_FDCWD, path);
+        }
+    }
+    if (m_end.load()) {
+        return;
+    }
+    const int programs = ClientAwaitedPrograms::find(m_mainTid, ids, most - s->awaitedCount);
+    for (int i = 0; i < programs; ++i) {
+        char path[64];
+        snprintf(path, sizeof(path), "/proc/%ld/stat", ids[i]);
+        add(ids[i], AT_FDCWD, path);
+    }
+}
+
 void ClientStopWatchdog::watch()
 {
-    while (!ccStopRequested() && !m_ending.load()) {
+    while (!ccStopRequested() && !m_end.load() && !m_ending.load()) {
         sem_wait(&m_wake);
     }
+    // (the lines say what the watch began with)
+    const std::string* const asleepLines = m_asleep[ccStopRequested() ? 0 : 1];
     ClientStopStillness stillness(kAsleepSeconds, kWorkSeconds);
     while (!m_ending.load()) {
         // the system's clock, whatever clock the frames follow
@@ -486,9 +731,11 @@ void ClientStopWatchdog::watch()
         // storage does not let return: what the game did not flush is
         // dropped in any case. One the main thread cannot take there is
         // taken here.
+        // (before a stop, a watch of the game's end leaves a SIGINT to the
+        // main thread: it is the first stop)
         if (ccStopNowInPatientWrite()) {
             endWrite();
-        } else if (!ccStopInPatientWrite()) {
+        } else if (!ccStopInPatientWrite() || !ccStopRequested()) {
             m_heldSince = 0;
         } else if (takeHeldSecondStop(now)) {
             endWrite();
@@ -501,33 +748,21 @@ void ClientStopWatchdog::watch()
         s.cuts = ccStopCutCount();
         s.cut = ccStopCut();
         s.writing = ccStopInPatientWrite();
-        // the other threads count while the main thread waits for them, or
-        // waited since the last look
-        const unsigned long awaits = ccStopThreadAwaitsBegun();
-        s.awaiting = ccStopAwaitingThreads() || awaits != m_awaitsSeen;
-        m_awaitsSeen = awaits;
         char stat[512];
         char mainStat[64];
         snprintf(mainStat, sizeof(mainStat), "/proc/self/task/%ld/stat", m_mainTid);
         StatEntry main;
         s.runnable = readEntry(AT_FDCWD, mainStat, stat, sizeof(stat)) && parseStat(stat, &main) && main.runnable;
-        bool childRunnable = false;
-        s.childrenUsed = childrenUsed(&childRunnable);
-        s.runnable = s.runnable || childRunnable;
-        s.othersRunnable = s.awaiting && othersRunnable();
+        sampleAwaited(&s);
         timespec used = {0, 0};
         if (m_haveMainClock) {
             clock_gettime(m_mainClock, &used);
         }
         s.used = seconds(used);
-        timespec process = {0, 0};
-        timespec own = {0, 0};
-        clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &process);
-        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &own);
-        s.othersUsed = seconds(process) - seconds(own) - s.used;
         const ClientStopStillness::Verdict verdict = stillness.sample(s);
         if (verdict != ClientStopStillness::kMoving && !m_ending.load()) {
-            const std::string& line = (verdict == ClientStopStillness::kAsleep ? m_asleep : m_workedOn)[m_stage.load()];
+            const std::string& line =
+                (verdict == ClientStopStillness::kAsleep ? asleepLines : m_workedOn)[m_stage.load()];
             ccWriteOwnOutputAtOnce(STDERR_FILENO, line.data(), line.size());
             _exit(1);
         }

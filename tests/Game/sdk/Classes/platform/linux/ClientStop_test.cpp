@@ -30,6 +30,7 @@
 #include "Game/ClientRun.h"
 #include "support/EventWait.h"
 #include "support/HostileInputs.h"
+#include "support/SoundFile.h"
 #include "support/TempDir.h"
 #include "support/linux/HttpFixtureServer.h"
 #include "support/linux/PrivateXServer.h"
@@ -50,7 +51,8 @@ const std::string kStoppingGame = std::string(STAGE2D_CLIENT_FIXTURES) + "/stopp
 // `&` job) keeps ignoring that: each is stopped by the SIGTERM after it.
 // SIGTERM while the client's output is a pipe nobody reads (`client GAME
 // 2>&1 | less` before the pager scrolls). The game's own os.exit once a
-// download of the test's server is under way.
+// download of the test's server is under way. No stop: the game ends by
+// itself.
 enum class StopBy {
     kSigterm,
     kSigint,
@@ -65,6 +67,7 @@ enum class StopBy {
     kSigintIgnoredThenSigterm,
     kSigtermWithTheOutputUnread,
     kTheGamesOsExitInADownload,
+    kTheGameItself,
 };
 
 // What shares the client's run: nothing, busy loops on the one processor the
@@ -73,7 +76,9 @@ enum class StopBy {
 // running no signal handler meanwhile (a sync that waits in the kernel), or
 // one that fails every read of the save (an I/O error); one that fails them
 // until the stop was sent (mended during the run); one whose sync and
-// removal of a save's temporary both hang, running no handler.
+// removal of a save's temporary both hang, running no handler. A window (on
+// a private X server), or one whose X server stops answering once the
+// game has started (the stop comes once the main thread waits for it).
 enum class Beside {
     kNothing,
     kBusyLoops,
@@ -83,6 +88,8 @@ enum class Beside {
     kFailingRead,
     kFailingReadThenMended,
     kHungSyncAndRemoval,
+    kWindow,
+    kXServerThatStopsAnswering,
 };
 
 // A case of the stopping game (fixtures/stopping), named by the game's case
@@ -99,13 +106,18 @@ struct StopCase {
     int generation; // of the save on disk, whole: 1 the old one, 2 the new one
     std::vector<std::string> record;
     std::string line; // a line of the run, once; empty: none to look for
-    // (<save> in it stands for the save's path)
+    // (<save> in it stands for the save's path, <pid> for a process id)
     std::string otherLine = ""; // one that may come in the line's place
     // the record's line after which the second stop comes, a second later
     // on the clock (a person asking again)
     std::string secondStopAfter = "exiting";
     // the signals the second stop sends, in this order
     std::vector<int> secondSignals = { SIGINT };
+    // how long after its stop (or the record's "started", when the game
+    // ends by itself) the run is waited for before it is ended and fails:
+    // a run whose fix is taken out fails within a minute, not at the
+    // test's deadline
+    int within = 55;
 
     std::string name() const
     {
@@ -113,12 +125,14 @@ struct StopCase {
                                    "two SIGHUPs", "SIGINT to the run command's process group",
                                    "SIGINT once its output's reader has gone", "SIGINT its parent passes on late",
                                    "SIGHUP under nohup, then SIGTERM", "SIGINT it was started ignoring, then SIGTERM",
-                                   "SIGTERM, its output a pipe nobody reads", "its own os.exit in a download" };
+                                   "SIGTERM, its output a pipe nobody reads", "its own os.exit in a download",
+                                   "itself" };
         const char* const beside[] = { "", ", beside busy loops", ", on slow storage", ", on storage that hangs",
                                        ", on storage that hangs running no handler",
                                        ", on storage that fails the save's read",
                                        ", on storage that fails the save's read until the stop",
-                                       ", on storage whose sync and removal hang" };
+                                       ", on storage whose sync and removal hang", ", in a window",
+                                       ", in a window whose X server stops answering" };
         std::string second;
         for (int signal : secondSignals) {
             second += std::string(second.empty() ? " and a second stop (" : " and ") + strsignal(signal);
@@ -260,6 +274,7 @@ struct StopRun {
     std::unique_ptr<ChildProcess> client;
     std::vector<std::unique_ptr<ChildProcess>> busy;
     bool sent = false;
+    std::chrono::steady_clock::time_point sentAt;
     bool sentSecond = false;
     // when the second stop is due (once the record says so)
     std::chrono::steady_clock::time_point secondDue;
@@ -347,10 +362,16 @@ void startStopCase(const StopCase& c, StopRun* run)
             arg.replace(at, 6, run->home());
         }
     }
-    if (c.by == StopBy::kWindowClosed) {
+    if (c.by == StopBy::kWindowClosed || c.beside == Beside::kWindow ||
+        c.beside == Beside::kXServerThatStopsAnswering) {
         run->server.reset(new PrivateXServer());
         env.push_back("DISPLAY=" + run->server->display());
         args.insert(args.begin(), "--window");
+    }
+    if (c.game.find("music") != std::string::npos) {
+        // (played by the sound library's own mixer, on its silent device)
+        writeSound(run->home() + "music.wav", SF_FORMAT_WAV | SF_FORMAT_PCM_16, 1, 22050, 11025);
+        env.push_back("ALSOFT_DRIVERS=null");
     }
     if (c.game == "save first read in a refused cell") {
         for (const char* picture : { "picture1.png", "picture2.png" }) {
@@ -428,6 +449,24 @@ void startStopCase(const StopCase& c, StopRun* run)
 // client's window; busy loops start beside the client then.
 void sendStop(const StopCase& c, StopRun* run)
 {
+    if (c.beside == Beside::kXServerThatStopsAnswering) {
+        // (the stop once the main thread has waited a second for a frame
+        // handed over, which it then does for good: a wait for the sound's
+        // start, or for a frame the server did not need, ends sooner)
+        run->server->stopAnswering();
+        const std::string waits = "/proc/" + std::to_string(run->client->pid()) + "/wchan";
+        auto since = std::chrono::steady_clock::now();
+        EXPECT_TRUE(stage2d_test::waitUntil(
+            [&] {
+                const auto now = std::chrono::steady_clock::now();
+                if (TempDir::read(waits).find("futex") == std::string::npos) {
+                    since = now;
+                }
+                return now - since >= std::chrono::seconds(1);
+            },
+            std::chrono::seconds(30), std::chrono::milliseconds(10)))
+            << "the main thread does not wait: " << TempDir::read(waits);
+    }
     if (c.beside == Beside::kBusyLoops) {
         for (int i = 0; i < kBusyLoops; ++i) {
             run->busy.emplace_back(new ChildProcess("/usr/bin/taskset",
@@ -470,8 +509,8 @@ void sendStop(const StopCase& c, StopRun* run)
     } else if (c.by == StopBy::kSigintIgnoredThenSigterm) {
         kill(run->client->pid(), SIGINT);
         kill(run->client->pid(), SIGTERM);
-    } else if (c.by == StopBy::kTheGamesOsExitInADownload) {
-        // (the game ends itself once it has the word)
+    } else if (c.by == StopBy::kTheGamesOsExitInADownload || c.by == StopBy::kTheGameItself) {
+        // (the game ends itself, once it has the word or on its own)
     } else if (c.by == StopBy::kSigintWithTheReaderGone) {
         char drained[4096];
         while (read(run->outputReader, drained, sizeof(drained)) > 0) {
@@ -489,8 +528,9 @@ void sendStop(const StopCase& c, StopRun* run)
 // The cases' clients at once, each sent its stop as soon as it has started
 // (and its second stop as soon as its exit function has), whatever the
 // others do; then each run's end is checked: its status, the line saying
-// what the stop cut, its record and the saves on disk. Gives each run's
-// output.
+// what the stop cut, its record and the saves on disk. One that has not
+// ended its case's time after the stop is ended and fails. Gives each
+// run's output.
 std::vector<std::string> runStopCases(const std::vector<StopCase>& cases)
 {
     std::vector<std::string> outputs(cases.size());
@@ -516,6 +556,7 @@ std::vector<std::string> runStopCases(const std::vector<StopCase>& cases)
                 (cases[i].by != StopBy::kTheGamesOsExitInADownload || temporariesIn(run.home() + "Download/") > 0)) {
                 sendStop(cases[i], &run);
                 run.sent = true;
+                run.sentAt = std::chrono::steady_clock::now();
                 left -= cases[i].secondStop ? 0 : 1;
             }
             // (the client took the first stop before the record said so)
@@ -542,7 +583,15 @@ std::vector<std::string> runStopCases(const std::vector<StopCase>& cases)
         const StopCase& c = cases[i];
         SCOPED_TRACE(c.name());
         StopRun& run = runs[i];
-        ClientRun ended = run.client->wait();
+        // (a run that does not end within its time after the stop fails
+        // then: it is ended, and what it wrote is looked at all the same)
+        int seconds = static_cast<int>(stage2d_test::kEventDeadline.count());
+        if (run.sent) {
+            const auto waited = std::chrono::duration_cast<std::chrono::seconds>(std::chrono::steady_clock::now() -
+                                                                                  run.sentAt);
+            seconds = std::max(1, c.within - static_cast<int>(waited.count()));
+        }
+        ClientRun ended = run.client->wait(seconds);
         run.busy.clear();
         // (what the pipe nobody read took, read now)
         if (c.by == StopBy::kSigtermWithTheOutputUnread) {
@@ -557,7 +606,8 @@ std::vector<std::string> runStopCases(const std::vector<StopCase>& cases)
 
         const std::vector<std::string> err = lines(ended.err);
         if (!c.line.empty()) {
-            // (<home> stands for the run's writable folder, <save> for its save)
+            // (<home> stands for the run's writable folder, <save> for its
+            // save, <pid> for any process id)
             auto spelt = [&](std::string line) {
                 for (size_t at; (at = line.find("<save>")) != std::string::npos;) {
                     line.replace(at, 6, "<home>Preferences.plist");
@@ -567,10 +617,26 @@ std::vector<std::string> runStopCases(const std::vector<StopCase>& cases)
                 }
                 return line;
             };
-            EXPECT_EQ(std::count(err.begin(), err.end(), spelt(c.line)) +
-                          (c.otherLine.empty() ? 0 : std::count(err.begin(), err.end(), spelt(c.otherLine))),
-                      1)
-                << spelt(c.line) << "\n" << ended.err;
+            auto count = [&](const std::string& line) {
+                const std::string wanted = spelt(line);
+                if (wanted.empty() || wanted.find("<pid>") == std::string::npos) {
+                    return wanted.empty() ? 0 : std::count(err.begin(), err.end(), wanted);
+                }
+                std::string pattern;
+                for (size_t at = 0; at < wanted.size();) {
+                    if (wanted.compare(at, 5, "<pid>") == 0) {
+                        pattern += "[0-9]+";
+                        at += 5;
+                    } else {
+                        pattern += std::string(strchr("^$\\.*+?()[]{}|/", wanted[at]) ? "\\" : "") + wanted[at];
+                        ++at;
+                    }
+                }
+                const std::regex matched(pattern);
+                return std::count_if(err.begin(), err.end(),
+                                     [&](const std::string& each) { return std::regex_match(each, matched); });
+            };
+            EXPECT_EQ(count(c.line) + count(c.otherLine), 1) << spelt(c.line) << "\n" << ended.err;
         }
         for (const char* never : { "[LUA ERROR]", "launch failed", "AddressSanitizer", "runtime error", "Assertion",
                                    "worked for" }) {
@@ -1036,15 +1102,22 @@ TEST(Client, SigtermWhileTheWindowIsMade)
     }
 }
 
-// The watchdog judges the main thread, and a play that cannot be saved says
-// so. A frame that waits for a program that never answers is ended about 5 s
-// after the stop, and so is an exit function's native sleep, though a thread
-// of the game works a little all along (a sound library's mixer); an exit
-// function that waits for a program computing 8 s is not ended. A save the
-// disk did not let be read at the start stays as it was, whether the disk
-// is mended during the run or not: each flush says it writes nothing, and
-// the end of the run that this play was not saved. On storage whose sync
-// and removal both hang, a second stop's line comes and the process ends.
+// The watchdog judges what the main thread waits for, the game's own end is
+// watched, and a play that cannot be saved says so. A frame that waits for
+// a program that never answers is ended about 5 s after the stop, though
+// another program the game started computes beside it, and so is an exit
+// function's native sleep, though a thread of the game works a little all
+// along (a sound library's mixer), and a frame's native sleep with music
+// playing; so is a frame handed over to an X server that stops answering,
+// with music playing. An exit function that waits for a program computing
+// 8 s is not ended. A game that ends by itself (its Quit, its last scene
+// popped, the frames asked for, os.exit after its save; in a window too)
+// with a program it started still running ends at once, its save whole,
+// status 0, and names the program left running. A save the disk did not
+// let be read at the start stays as it was, whether the disk is mended
+// during the run or not: each flush says it writes nothing, and the end of
+// the run that this play was not saved. On storage whose sync and removal
+// both hang, a second stop's line comes and the process ends.
 TEST(Client, AStopEndsWhatIsStuckAndSaysWhatIsNotSaved)
 {
     const std::vector<std::string> ownGrace;
@@ -1056,11 +1129,29 @@ TEST(Client, AStopEndsWhatIsStuckAndSaysWhatIsNotSaved)
     const std::string endLine = "Stage2d: this play was not saved: the saved values in <save>" + unread +
                                 "; make it readable (its permissions, the disk) before the game starts again, which "
                                 "then plays on from it";
+    const std::string frameAsleep = "client: nothing moved for 5 s after the stop in the frame (the main thread "
+                                    "waited, and the frame did not end); ending at once";
+    const std::string leftRunning = "client: not waiting for the programs the game left running: <pid> (exec ";
+    const std::string watcher = leftRunning + "sh -c 'while kill -0 $PPID 2>/dev/null; do sleep 0.2; done')";
+    const std::string deaf = leftRunning + "tail --pid=$PPID -f /dev/null)";
+    const StopBy itself = StopBy::kTheGameItself;
     const std::vector<StopCase> cases = {
         { "frame waits on a child beside a working thread", term, ownGrace, Beside::kNothing, 2000, false, 1, 1,
-          { "launch", "started" },
-          "client: nothing moved for 5 s after the stop in the frame (the main thread waited, and the frame did not "
-          "end); ending at once" },
+          { "launch", "started" }, frameAsleep },
+        { "frame reads beside a computing helper", term, ownGrace, Beside::kNothing, 2000, false, 1, 1,
+          { "launch", "started" }, frameAsleep },
+        { "frame sleeps with music", term, ownGrace, Beside::kNothing, 2000, false, 1, 1, { "launch", "started" },
+          frameAsleep },
+        { "frames with music", term, ownGrace, Beside::kXServerThatStopsAnswering, 2000, false, 1, 1,
+          { "launch", "started" }, frameAsleep },
+        { "quits with a helper open", itself, ownGrace, Beside::kNothing, 2000, false, 0, 2, inOrder, watcher },
+        { "quits with a helper open", itself, ownGrace, Beside::kWindow, 2000, false, 0, 2, inOrder, watcher },
+        { "pops its last scene with a helper open", itself, ownGrace, Beside::kNothing, 2000, false, 0, 2, inOrder,
+          watcher },
+        { "keeps a helper open", itself, { "--frames", "3" }, Beside::kNothing, 2000, false, 0, 2, inOrder, watcher },
+        { "quits with a full pipe to a helper", itself, ownGrace, Beside::kNothing, 2000, false, 0, 2, inOrder, deaf },
+        { "os.exit after its save with a full pipe to a helper", itself, ownGrace, Beside::kNothing, 2000, false, 0,
+          2, inOrder, deaf },
         { "exit function sleeps beside a working thread", term, ownGrace, Beside::kNothing, 2000, false, 1, 1,
           { "launch", "started" },
           "client: nothing moved for 5 s after the stop in the shutdown (the main thread waited, and no exit function "
