@@ -1,5 +1,7 @@
 #include "CDAudioOutput.h"
 
+#include <atomic>
+#include <cerrno>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -18,6 +20,7 @@ CDAudioOutputKind kindFromEnvironment()
     return kCDAudioOutputAuto;
 }
 
+std::atomic<uint64_t> s_deviceOpenings {0};
 bool s_kindSet = false;
 CDAudioOutputKind s_kind = kCDAudioOutputAuto;
 std::weak_ptr<CDAudioOutput> s_current;
@@ -47,7 +50,11 @@ public:
     void* openDevice() override
     {
         stage2d::CCSignalsToMainThread signalsToMain;
-        return alcOpenDevice(nullptr);
+        s_deviceOpenings.fetch_add(1, std::memory_order_relaxed);
+        errno = 0;
+        ALCdevice* device = alcOpenDevice(nullptr);
+        m_openError = device ? 0 : errno;
+        return device;
     }
     // (the closing joins the library's mixing thread)
     void closeDevice(void* device) override
@@ -58,8 +65,12 @@ public:
     void* createContext(void* device) override
     {
         stage2d::CCSignalsToMainThread signalsToMain;
-        return alcCreateContext((ALCdevice*)device, nullptr);
+        errno = 0;
+        ALCcontext* made = alcCreateContext((ALCdevice*)device, nullptr);
+        m_openError = made ? 0 : errno;
+        return made;
     }
+    int openError() const override { return m_openError; }
     void destroyContext(void* context) override { alcDestroyContext((ALCcontext*)context); }
     bool makeContextCurrent(void* context) override { return alcMakeContextCurrent((ALCcontext*)context) == ALC_TRUE; }
     void* currentContext() override { return alcGetCurrentContext(); }
@@ -86,6 +97,9 @@ public:
     void sourceRewind(ALuint s) override { alSourceRewind(s); }
     void listenerf(ALenum p, ALfloat v) override { alListenerf(p, v); }
     void getListenerf(ALenum p, ALfloat* v) override { alGetListenerf(p, v); }
+
+private:
+    int m_openError = 0;
 };
 
 int bytesPerFrame(ALenum format)
@@ -121,6 +135,11 @@ std::shared_ptr<CDAudioOutput> CDMakeOpenALOutput()
 {
     return std::make_shared<OpenALOutput>();
 }
+uint64_t CDDeviceOpenings()
+{
+    return s_deviceOpenings.load(std::memory_order_relaxed);
+}
+
 std::shared_ptr<CDAudioOutput> CDMakeNullOutput()
 {
     return std::make_shared<CDNullAudioOutput>();
