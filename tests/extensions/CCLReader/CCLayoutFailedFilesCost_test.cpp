@@ -40,7 +40,9 @@
 #include "label_nodes/CCLabelTTF.h"
 #include "particle_nodes/CCParticleSystemQuad.h"
 #include "platform/CCFileAccess.h"
+#include "platform/CCImage.h"
 #include "sprite_nodes/CCSprite.h"
+#include "stage2d/platform/ImageFixtures.h"
 #include "support/FileWork.h"
 #include "support/HostileInputs.h"
 #include "support/SchedulerUpdate.h"
@@ -243,8 +245,9 @@ TEST_F(LayoutFailedFilesCost, AFileThatFailsIsPaidForOnceWhoeverNamesItAndHoweve
 // Each other kind of file a layout or a script names that can fail on its
 // own: a layout, a time line and a model that are broken XML, a layout whose
 // sub-layout is broken XML (made with the layout cache off, so each making
-// reads it), a PVR whose level is wider than any picture, and a tile map that
-// is broken XML. Named ten times a frame for five frames: the first naming
+// reads it), a PVR whose level is wider than any picture, a tile map that
+// is broken XML, and a JPEG whose decoding would take more memory than the
+// decoder may. Named ten times a frame for five frames: the first naming
 // reads it and says its lines, the later ones read nothing of it and say
 // nothing; fixed on disk, it is read again and made.
 TEST_F(LayoutFailedFilesCost, EachKindOfFileThatFailsIsReadOnceUntilItIsFixed)
@@ -280,6 +283,15 @@ TEST_F(LayoutFailedFilesCost, EachKindOfFileThatFailsIsReadOnceUntilItIsFixed)
          [](const std::string& name) { return CCSprite::create(name.c_str()) != nullptr; }, 0},
         {"map.tmx", "<map version=\"1.0\"", kFixedTileMap,
          [](const std::string& name) { return CCTMXTiledMap::create(name.c_str()) != nullptr; }, 0},
+        // past the decoder's cap on its memory (a progressive picture keeps
+        // every coefficient): the file's failure, not the system's
+        {"big.jpg", hostile::progressiveJpegHead(8192, 3) + "\xFF\xD9",
+         hostile::progressiveJpegHead(64, 3) + "\xFF\xD9",
+         [](const std::string& name) {
+             CCImage image;
+             return image.initWithImageFile(name.c_str());
+         },
+         0},
     };
     file("outer.xml", outer);
     // as the other tests left them: none of these names is cached
@@ -495,12 +507,13 @@ TEST_F(LayoutFailedFilesCost, AFailedFileMendedInPlaceWithItsSizeAndTimeKeptIsRe
 // The shortage a process of its own is put through, as
 // STAGE2D_TEST_SHORTAGE names it, for every file named short*: opening it
 // fails as in a process out of descriptors ("descriptors"), its reads fail
-// with an I/O error ("reads"; both through FailingRead.c), or the nothrow
-// allocations of 256 KiB and more are refused ("memory", through
-// FailingAllocation.c). It begins and ends by hand: it lasts while the file
-// STAGE2D_TEST_SHORTAGE_ENDED names is not there. (A real limit of
-// descriptors would starve the sanitizers, which check memory through a
-// pipe; the libraries' opening under one is CCLazyLibrary's test.)
+// with an I/O error ("reads"; both through FailingRead.c), or the
+// allocations of 256 KiB and more by malloc and the nothrow new are refused
+// ("memory", through FailingAllocation.c). It begins and ends by hand: it
+// lasts while the file STAGE2D_TEST_SHORTAGE_ENDED names is not there. (A
+// real limit of descriptors would starve the sanitizers, which check memory
+// through a pipe; the libraries' opening under one is CCLazyLibrary's
+// test.)
 class Shortage {
 public:
     Shortage()
@@ -577,6 +590,16 @@ TEST_F(FailedFilesShortage, EachKindNamedInAShortageIsMadeOnceItEnds)
     file("short-texture.pvr", hostile::pvrTooWide(512, 512));
     file("short-picture.png", hostile::oneBitPng(512));
     file("short-embedded.plist", hostile::particleFile(0, "", hostile::embeddedPicture(hostile::oneBitPng(512))));
+    // a progressive JPEG, whose decoder takes 1.5 MiB for its coefficients
+    // before the pixels are asked for
+    file("short-picture.jpg", hostile::progressiveJpegHead(512, 3) + "\xFF\xD9");
+    // a TIFF of a strip a row, whose library takes 320 KB for where they are
+    // before the 160 KB of pixels are asked for
+    {
+        const fixtures::Bytes tiff =
+            fixtures::encodeTiff(fixtures::Bytes(40000 * 3, 0x80), 1, 40000, 3, dir.path() + "scratch.tiff");
+        file("short-picture.tiff", std::string(tiff.begin(), tiff.end()));
+    }
 
     // (the silent output: the device a player's opens is no file's)
     CDSetAudioOutputKind(kCDAudioOutputNull);
@@ -645,6 +668,18 @@ TEST_F(FailedFilesShortage, EachKindNamedInAShortageIsMadeOnceItEnds)
              CCParticleSystemQuad* system = CCParticleSystemQuad::create("short-embedded.plist");
              textures->removeUnusedTextures();
              return system && system->getTexture();
+         }},
+        {"JPEG picture", false,
+         [&] {
+             const bool made = CCSprite::create("short-picture.jpg") != nullptr;
+             textures->removeUnusedTextures();
+             return made;
+         }},
+        // (taller than a texture may be: the picture alone)
+        {"TIFF picture", false,
+         [] {
+             CCImage image;
+             return image.initWithImageFile("short-picture.tiff");
          }},
     };
     for (const auto& k : kinds) {
