@@ -509,11 +509,12 @@ TEST_F(LayoutFailedFilesCost, AFailedFileMendedInPlaceWithItsSizeAndTimeKeptIsRe
 // fails as in a process out of descriptors ("descriptors"), its reads fail
 // with an I/O error ("reads"; both through FailingRead.c), or the
 // allocations of 256 KiB and more by malloc and the nothrow new are refused
-// ("memory", through FailingAllocation.c). It begins and ends by hand: it
-// lasts while the file STAGE2D_TEST_SHORTAGE_ENDED names is not there. (A
-// real limit of descriptors would starve the sanitizers, which check memory
-// through a pipe; the libraries' opening under one is CCLazyLibrary's
-// test.)
+// ("memory", through FailingAllocation.c); or opening any file fails
+// ("files"), the libraries' own (fontconfig's configuration) too. It begins
+// and ends by hand: it lasts while the file STAGE2D_TEST_SHORTAGE_ENDED
+// names is not there. (A real limit of descriptors would starve the
+// sanitizers, which check memory through a pipe; the libraries' opening
+// under one is CCLazyLibrary's test.)
 class Shortage {
 public:
     Shortage()
@@ -538,9 +539,9 @@ public:
     // What the line of a failure of this shortage says.
     std::string said() const
     {
-        return m_kind == "descriptors" ? "Too many open files"
-               : m_kind == "memory"    ? "Cannot allocate memory"
-                                       : "Input/output error";
+        return m_kind == "descriptors" || m_kind == "files" ? "Too many open files"
+               : m_kind == "memory"                         ? "Cannot allocate memory"
+                                                            : "Input/output error";
     }
 
 private:
@@ -552,9 +553,12 @@ class FailedFilesShortage : public LayoutFailedFilesCost {};
 
 // Each kind of file, named while the system is short and again once it is
 // not. In the shortage it fails (where the shortage reaches it: 256 KiB of
-// memory does not reach a font's opening or a short sound) with a first line
-// naming the system's failure, and nothing blames the file; once the
-// shortage ends it is made.
+// memory does not reach a font's opening or a short sound, nor do short*
+// files fontconfig's) with a first line naming the system's failure, and
+// nothing blames the file; once the shortage ends it is made (what a
+// library the system failed finds is made a second later, when the library
+// is tried again). The first kind, a font named by family, starts the
+// text libraries.
 TEST_F(FailedFilesShortage, EachKindNamedInAShortageIsMadeOnceItEnds)
 {
     Shortage shortage;
@@ -612,12 +616,22 @@ TEST_F(FailedFilesShortage, EachKindNamedInAShortageIsMadeOnceItEnds)
         return label ? label->getContentSize().width : 0.0f;
     };
     const bool memory = shortage.kind() == "memory";
+    const bool everyFile = shortage.kind() == "files";
     const struct {
         const char* what;
         // the shortage may not reach it
         bool mayEscape;
         std::function<bool()> made;
+        // made once the library the system failed is tried again
+        bool aSecondLater = false;
     } kinds[] = {
+        {"font family", !everyFile,
+         [&] {
+             // the family's own face, not the fallback
+             const float width = labelWidth("DejaVu Sans Mono");
+             return width > 0 && width == labelWidth("/usr/share/fonts/truetype/dejavu/DejaVuSansMono.ttf");
+         },
+         true},
         {"font", memory,
          [&] {
              const float width = labelWidth("short-font.ttf");
@@ -708,6 +722,9 @@ TEST_F(FailedFilesShortage, EachKindNamedInAShortageIsMadeOnceItEnds)
         } else {
             EXPECT_TRUE(k.mayEscape) << "the shortage reaches it\n" << said;
         }
+        if (k.aSecondLater && !made) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(1300));
+        }
         LogCapture log;
         CCPoolManager::sharedPoolManager()->push();
         EXPECT_TRUE(k.made()) << "made once the shortage ends\n" << log.joined();
@@ -731,6 +748,7 @@ TEST(FailedFilesShortageRuns, EachShortageCostsItsMomentOnly)
         {"memory",
          {std::string("LD_PRELOAD=") + STAGE2D_TEST_FAILING_ALLOCATION, "STAGE2D_TEST_ALLOCATION_FAILS_FROM=262144"}},
         {"reads", {std::string("LD_PRELOAD=") + STAGE2D_TEST_FAILING_READ, "STAGE2D_TEST_READ_FAILS=short*"}},
+        {"files", {std::string("LD_PRELOAD=") + STAGE2D_TEST_FAILING_READ, "STAGE2D_TEST_OPEN_FAILS=*"}},
     };
     for (const auto& r : runs) {
         SCOPED_TRACE(r.kind);
