@@ -597,11 +597,11 @@ TEST_F(FailedFilesShortage, EachKindNamedInAShortageIsMadeOnceItEnds)
     // a progressive JPEG, whose decoder takes 1.5 MiB for its coefficients
     // before the pixels are asked for
     file("short-picture.jpg", hostile::progressiveJpegHead(512, 3) + "\xFF\xD9");
-    // a TIFF of a strip a row, whose library takes 320 KB for where they are
-    // before the 160 KB of pixels are asked for
+    // a TIFF of 16-bit samples in one strip, for which its library takes
+    // 320 KB besides the 160 KB of pixels
     {
-        const fixtures::Bytes tiff =
-            fixtures::encodeTiff(fixtures::Bytes(40000 * 3, 0x80), 1, 40000, 3, dir.path() + "scratch.tiff");
+        const fixtures::Bytes tiff = fixtures::encodeTiff(fixtures::Bytes(200 * 200 * 8, 0x80), 200, 200, 4,
+                                                          dir.path() + "scratch.tiff", 16, 200);
         file("short-picture.tiff", std::string(tiff.begin(), tiff.end()));
     }
 
@@ -689,11 +689,11 @@ TEST_F(FailedFilesShortage, EachKindNamedInAShortageIsMadeOnceItEnds)
              textures->removeUnusedTextures();
              return made;
          }},
-        // (taller than a texture may be: the picture alone)
         {"TIFF picture", false,
-         [] {
-             CCImage image;
-             return image.initWithImageFile("short-picture.tiff");
+         [&] {
+             const bool made = CCSprite::create("short-picture.tiff") != nullptr;
+             textures->removeUnusedTextures();
+             return made;
          }},
     };
     for (const auto& k : kinds) {
