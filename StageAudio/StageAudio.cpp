@@ -771,7 +771,7 @@ bool CDSoundEngine::_soundSourceAttachToBuffer(CDSoundSource* soundSource, int s
     if (soundId < 0 || soundId >= bufferTotal) {
         return false;
     }
-    ALuint source = soundSource->_sourceId;
+    ALuint source = soundSource->sourceId();
     if (_isPlaying(source)) {
         output_->sourceStop(source);
     }
@@ -825,6 +825,12 @@ CDSoundSource::~CDSoundSource()
     }
 }
 
+ALuint CDSoundSource::sourceId() const
+{
+    const ALuint current = _engine ? _engine->sourceIdAtIndex(_sourceIndex) : 0;
+    return current ? current : _sourceId;
+}
+
 CDAudioOutput* CDSoundSource::al() const
 {
     return _engine->output().get();
@@ -832,13 +838,13 @@ CDAudioOutput* CDSoundSource::al() const
 
 void CDSoundSource::setPitch(float pitch)
 {
-    al()->sourcef(_sourceId, AL_PITCH, pitch);
+    al()->sourcef(sourceId(), AL_PITCH, pitch);
     lastError_ = al()->getError();
 }
 
 void CDSoundSource::setLooping(bool looping)
 {
-    al()->sourcei(_sourceId, AL_LOOPING, looping ? AL_TRUE : AL_FALSE);
+    al()->sourcei(sourceId(), AL_LOOPING, looping ? AL_TRUE : AL_FALSE);
     lastError_ = al()->getError();
 }
 
@@ -847,21 +853,21 @@ void CDSoundSource::setGain(float gain)
     if (mute_) {
         _preMuteGain = gain;
     } else {
-        al()->sourcef(_sourceId, AL_GAIN, gain);
+        al()->sourcef(sourceId(), AL_GAIN, gain);
         lastError_ = al()->getError();
     }
 }
 
 void CDSoundSource::setPan(float pan)
 {
-    al()->source3f(_sourceId, AL_POSITION, pan, 0.0f, 0.0f);
+    al()->source3f(sourceId(), AL_POSITION, pan, 0.0f, 0.0f);
     lastError_ = al()->getError();
 }
 
 float CDSoundSource::pitch()
 {
     ALfloat value = 0;
-    al()->getSourcef(_sourceId, AL_PITCH, &value);
+    al()->getSourcef(sourceId(), AL_PITCH, &value);
     lastError_ = al()->getError();
     return value;
 }
@@ -869,7 +875,7 @@ float CDSoundSource::pitch()
 float CDSoundSource::pan()
 {
     ALfloat x = 0, y = 0, z = 0;
-    al()->getSource3f(_sourceId, AL_POSITION, &x, &y, &z);
+    al()->getSource3f(sourceId(), AL_POSITION, &x, &y, &z);
     lastError_ = al()->getError();
     return x;
 }
@@ -880,7 +886,7 @@ float CDSoundSource::gain()
         return _preMuteGain;
     }
     ALfloat value = 0;
-    al()->getSourcef(_sourceId, AL_GAIN, &value);
+    al()->getSourcef(sourceId(), AL_GAIN, &value);
     lastError_ = al()->getError();
     return value;
 }
@@ -888,7 +894,7 @@ float CDSoundSource::gain()
 bool CDSoundSource::looping()
 {
     ALfloat value = 0;
-    al()->getSourcef(_sourceId, AL_LOOPING, &value);
+    al()->getSourcef(sourceId(), AL_LOOPING, &value);
     lastError_ = al()->getError();
     return (int)value != 0;
 }
@@ -896,7 +902,7 @@ bool CDSoundSource::looping()
 bool CDSoundSource::isPlaying()
 {
     ALint state = 0;
-    al()->getSourcei(_sourceId, AL_SOURCE_STATE, &state);
+    al()->getSourcei(sourceId(), AL_SOURCE_STATE, &state);
     lastError_ = al()->getError();
     return state == AL_PLAYING;
 }
@@ -906,7 +912,7 @@ bool CDSoundSource::play()
     if (!enabled_) {
         return false;
     }
-    al()->sourcePlay(_sourceId);
+    al()->sourcePlay(sourceId());
     lastError_ = al()->getError();
     if (lastError_ != AL_NO_ERROR) {
         if (al()->currentContext() == nullptr) {
@@ -919,21 +925,21 @@ bool CDSoundSource::play()
 
 bool CDSoundSource::stop()
 {
-    al()->sourceStop(_sourceId);
+    al()->sourceStop(sourceId());
     lastError_ = al()->getError();
     return lastError_ == AL_NO_ERROR;
 }
 
 bool CDSoundSource::pause()
 {
-    al()->sourcePause(_sourceId);
+    al()->sourcePause(sourceId());
     lastError_ = al()->getError();
     return lastError_ == AL_NO_ERROR;
 }
 
 bool CDSoundSource::rewind()
 {
-    al()->sourceRewind(_sourceId);
+    al()->sourceRewind(sourceId());
     lastError_ = al()->getError();
     return lastError_ == AL_NO_ERROR;
 }
@@ -955,7 +961,7 @@ void CDSoundSource::setMute(bool mute)
     }
     if (mute) {
         _preMuteGain = gain();
-        al()->sourcef(_sourceId, AL_GAIN, 0.0f);
+        al()->sourcef(sourceId(), AL_GAIN, 0.0f);
         lastError_ = al()->getError();
         mute_ = true;
     } else {

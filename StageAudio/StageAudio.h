@@ -206,7 +206,9 @@ public:
     void setMute(bool mute) override;
     bool enabled() const { return enabled_; }
     void setEnabled(bool enabled) override;
-    ALuint sourceId() const { return _sourceId; }
+    // Its source in the engine's table (a device opened since the handle
+    // was made names it anew).
+    ALuint sourceId() const;
     int sourceIndex() const { return _sourceIndex; }
 
 private:
