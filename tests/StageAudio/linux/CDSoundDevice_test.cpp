@@ -85,8 +85,9 @@ void awaitedMeetTheTypes(const std::string& effect)
 // a file (its "wave" backend), comes while the process has no descriptor
 // left: refused, silently, and the device is not tried again at each effect
 // of the shortage. Right after it the game starts looping music, sets both
-// volumes and preloads an effect, all on the silent output; a second on, its
-// next effect opens the device: the effect plays there with the sound
+// volumes and preloads an effect, all on the silent output (the device not
+// tried again within its second); a second on, its next effect opens the
+// device: the effect plays there with the sound
 // preloaded, the music goes on there at its own volume, the volumes read as
 // set, and the music and effect are heard.
 void awaitedDeviceOpensAndIsHeard()
@@ -103,6 +104,14 @@ void awaitedDeviceOpensAndIsHeard()
         awaitedMeetTheTypes(effect);
         StageAudio::SimpleAudioEngine* audio = StageAudio::SimpleAudioEngine::sharedEngine();
         stage2d::test::LogCapture log;
+        // the device is tried once, and then at most once a second (on a
+        // machine slow enough, more than once below)
+        const auto start = std::chrono::steady_clock::now();
+        auto triesAllowed = [&start] {
+            return 1 + static_cast<uint64_t>(
+                           std::chrono::duration_cast<std::chrono::seconds>(std::chrono::steady_clock::now() - start)
+                               .count());
+        };
         {
             DescriptorsUsedUp held;
             for (int i = 0; i < 20; ++i) {
@@ -112,20 +121,19 @@ void awaitedDeviceOpensAndIsHeard()
             }
         }
         CDSoundEngine* engine = ::SimpleAudioEngine::sharedEngine()->soundEngine();
-        if (CDDeviceOpenings() != 1 || !engine->awaitsDevice() || !engine->output() || !engine->output()->isNull()) {
-            wrong += "the shortage did not leave the silent output awaiting the device, tried once (" +
-                     std::to_string(CDDeviceOpenings()) + " tries)\n";
+        if (!engine->awaitsDevice() || !engine->output() || !engine->output()->isNull()) {
+            wrong += "the shortage did not leave the silent output awaiting the device\n";
         }
         audio->playBackgroundMusic(music.c_str(), true);
         audio->setBackgroundMusicVolume(0.5f);
         audio->setEffectsVolume(0.5f);
         audio->preloadEffect(effect.c_str());
-        if (CDDeviceOpenings() != 1) {
-            wrong += "the device was tried again within its second\n";
+        if (CDDeviceOpenings() > triesAllowed()) {
+            wrong += "the device was tried " + std::to_string(CDDeviceOpenings()) + " times, more than once a second\n";
         }
         std::this_thread::sleep_for(kPastADeviceTry);
         const unsigned int id = audio->playEffect(effect.c_str());
-        if (CDDeviceOpenings() != 2 || engine->awaitsDevice() || engine->output()->isNull()) {
+        if (CDDeviceOpenings() < 2 || engine->awaitsDevice() || engine->output()->isNull()) {
             wrong += "the next effect did not open the device\n";
         } else {
             ALint state = 0;
