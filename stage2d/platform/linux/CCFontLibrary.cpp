@@ -62,9 +62,9 @@ struct KeptSize {
 struct FontLibrary {
     FT_Library ft = nullptr;
     bool fcReady = false;
-    // fontconfig started while the system failed it (startedShort): what
-    // it finds is not kept, and it starts again at a lookup, at most once a
-    // second
+    // fontconfig started while the system failed it (noteFontconfigStart):
+    // what it finds is not kept, and it starts again at a lookup, at most
+    // once a second
     bool fcShort = false;
     std::chrono::steady_clock::time_point fcNextStart;
     std::map<FaceKey, KeptFace> faces;
