@@ -1,5 +1,7 @@
 #include "CDAudioOutput.h"
 
+#include <atomic>
+#include <cerrno>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -20,6 +22,7 @@ CDAudioOutputKind kindFromEnvironment()
     return kCDAudioOutputAuto;
 }
 
+std::atomic<uint64_t> s_deviceOpenings {0};
 bool s_kindSet = false;
 CDAudioOutputKind s_kind = kCDAudioOutputAuto;
 std::weak_ptr<CDAudioOutput> s_current;
@@ -51,7 +54,10 @@ public:
     {
         stage2d::CCSignalsToMainThread signalsToMain;
         stage2d::CCThreadsStarted started;
-        void* device = alcOpenDevice(nullptr);
+        s_deviceOpenings.fetch_add(1, std::memory_order_relaxed);
+        errno = 0;
+        ALCdevice* device = alcOpenDevice(nullptr);
+        m_openError = device ? 0 : errno;
         m_libraryThreads.add(started.ids());
         return device;
     }
@@ -65,10 +71,13 @@ public:
     {
         stage2d::CCSignalsToMainThread signalsToMain;
         stage2d::CCThreadsStarted started;
-        void* context = alcCreateContext((ALCdevice*)device, nullptr);
+        errno = 0;
+        ALCcontext* made = alcCreateContext((ALCdevice*)device, nullptr);
+        m_openError = made ? 0 : errno;
         m_libraryThreads.add(started.ids());
-        return context;
+        return made;
     }
+    int openError() const override { return m_openError; }
     void destroyContext(void* context) override
     {
         stage2d::CCStopAwaitThreads awaiting(m_libraryThreads);
@@ -102,6 +111,7 @@ public:
 
 private:
     stage2d::CCThreadIds m_libraryThreads;
+    int m_openError = 0;
 };
 
 int bytesPerFrame(ALenum format)
@@ -137,6 +147,11 @@ std::shared_ptr<CDAudioOutput> CDMakeOpenALOutput()
 {
     return std::make_shared<OpenALOutput>();
 }
+uint64_t CDDeviceOpenings()
+{
+    return s_deviceOpenings.load(std::memory_order_relaxed);
+}
+
 std::shared_ptr<CDAudioOutput> CDMakeNullOutput()
 {
     return std::make_shared<CDNullAudioOutput>();

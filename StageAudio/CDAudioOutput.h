@@ -4,6 +4,7 @@
 #include <AL/al.h>
 #include <AL/alc.h>
 
+#include <cstdint>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -25,6 +26,10 @@ public:
     virtual bool makeContextCurrent(void* context) = 0;
     virtual void* currentContext() = 0;
     virtual void* contextDevice(void* context) = 0;
+    // Why the last openDevice or createContext failed, an errno: a failure
+    // of the system that may pass (CCFailedContent::isSystemError) says the
+    // device may open later; 0 or another says this machine has none.
+    virtual int openError() const { return 0; }
 
     virtual ALenum getError() = 0;
     virtual void genBuffers(ALsizei n, ALuint* names) = 0;
@@ -59,6 +64,9 @@ void CDSetAudioOutputKind(CDAudioOutputKind kind);
 CDAudioOutputKind CDGetAudioOutputKind();
 
 std::shared_ptr<CDAudioOutput> CDMakeOpenALOutput();
+// How often an OpenAL output was asked to open a device in this run (tests
+// and tools: what looking for a device costs a run).
+uint64_t CDDeviceOpenings();
 std::shared_ptr<CDAudioOutput> CDMakeNullOutput();
 
 // The output of the sound engine alive now (null when there is none); the

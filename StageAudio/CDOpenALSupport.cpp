@@ -15,12 +15,6 @@ namespace {
 
 std::string s_bundlePath;
 
-// A failure of the system met while a file was opened or read.
-bool isSystemError(int error)
-{
-    return error == EMFILE || error == ENFILE || error == ENOMEM || error == EIO || error == EINTR;
-}
-
 // The system's sound-file library leaks a few kilobytes inside its open call
 // for some malformed headers (a truncated Ogg Vorbis one, for example). Files
 // that failed to open are remembered for the run, so a game that retries the
@@ -41,7 +35,7 @@ struct SndFile {
         file = sf_open(path, SFM_READ, &info);
         if (!file) {
             const int error = errno;
-            if (sf_error(nullptr) == SF_ERR_SYSTEM || isSystemError(error)) {
+            if (sf_error(nullptr) == SF_ERR_SYSTEM || stage2d::CCFailedContent::isSystemError(error)) {
                 // the library could not open or read it: the system's, said
                 // as such, and tried again
                 stage2d::CCFailedContent::systemFailed(error != 0 ? error : EIO);

@@ -144,7 +144,12 @@ CDAudioPlayer::~CDAudioPlayer()
 bool CDAudioPlayer::ensureSource()
 {
     if (m_source) {
-        return m_output->currentContext() == m_context;
+        const std::shared_ptr<CDAudioOutput> current = CDCurrentAudioOutput();
+        if (!current || current == m_output) {
+            return m_output->currentContext() == m_context;
+        }
+        followOutput();
+        return m_source != 0;
     }
     m_output = CDCurrentAudioOutput();
     if (!m_output || !m_output->currentContext()) {
@@ -165,6 +170,33 @@ bool CDAudioPlayer::ensureSource()
     applyLooping();
     m_output->getError();
     return true;
+}
+
+// The engine moved to another output (the sound device opened where the
+// silent output stood in): the sound moves there and goes on from where it
+// was, playing if it played.
+void CDAudioPlayer::followOutput()
+{
+    if (m_output->currentContext() == m_context) {
+        if (m_playing) {
+            ALfloat offset = 0;
+            m_output->getSourcef(m_source, AL_SEC_OFFSET, &offset);
+            m_position = offset;
+        }
+        m_output->sourceStop(m_source);
+        m_output->sourcei(m_source, AL_BUFFER, 0);
+        m_output->deleteSources(1, &m_source);
+        m_output->deleteBuffers(1, &m_buffer);
+        m_output->getError();
+    }
+    m_source = 0;
+    m_buffer = 0;
+    m_output.reset();
+    if (ensureSource() && m_playing) {
+        m_output->sourcePlay(m_source);
+        m_output->sourcef(m_source, AL_SEC_OFFSET, (ALfloat)m_position);
+        m_output->getError();
+    }
 }
 
 void CDAudioPlayer::applyLooping()

@@ -127,6 +127,7 @@ public:
 private:
     CDAudioPlayer() {}
     bool ensureSource();
+    void followOutput();
     void applyLooping();
 
     std::shared_ptr<CDAudioOutput> m_output;

@@ -42,12 +42,25 @@ void SimpleAudioEngine::frameTick(float)
     // the frame's own time, not the scheduler's scaled one: the fixed time
     // line of a counted run, the system clock otherwise
     const float seconds = stage2d::CCDirector::sharedDirector()->getDeltaTime();
+    // music playing silently is a use of the engine: it is heard once the
+    // awaited device opens, whether or not the game plays another sound
+    CDLongAudioSource* playing = am->backgroundMusic();
+    if (soundEngine_->awaitsDevice() && playing && playing->isPlaying()) {
+        soundEngine_->openAwaitedDevice();
+    }
     std::shared_ptr<CDAudioOutput> output = CDCurrentAudioOutput();
     if (output && output->isNull() && seconds > 0) {
         static_cast<CDNullAudioOutput*>(output.get())->advance(seconds);
     }
     if (CDLongAudioSource* music = am->backgroundMusic()) {
         music->update();
+    }
+}
+
+void SimpleAudioEngine::useDevice()
+{
+    if (soundEngine_->awaitsDevice()) {
+        soundEngine_->openAwaitedDevice();
     }
 }
 
@@ -80,14 +93,16 @@ void SimpleAudioEngine::end()
 
 void SimpleAudioEngine::preloadBackgroundMusic(const std::string& filePath)
 {
+    useDevice();
     am->preloadBackgroundMusic(filePath);
 }
 void SimpleAudioEngine::playBackgroundMusic(const std::string& filePath)
 {
-    am->playBackgroundMusic(filePath, true);
+    playBackgroundMusic(filePath, true);
 }
 void SimpleAudioEngine::playBackgroundMusic(const std::string& filePath, bool loop)
 {
+    useDevice();
     am->playBackgroundMusic(filePath, loop);
 }
 void SimpleAudioEngine::stopBackgroundMusic()
@@ -122,6 +137,7 @@ ALuint SimpleAudioEngine::playEffect(const std::string& filePath, bool loop)
 
 ALuint SimpleAudioEngine::playEffect(const std::string& filePath, bool loop, float pitch, float pan, float gain)
 {
+    useDevice();
     int soundId = bufferManager_->bufferForFile(filePath, true);
     if (soundId == -1) {
         return kCDSoundRefused;
@@ -155,6 +171,7 @@ void SimpleAudioEngine::stopAllEffects()
 }
 void SimpleAudioEngine::preloadEffect(const std::string& filePath)
 {
+    useDevice();
     bufferManager_->bufferForFile(filePath, true);
 }
 void SimpleAudioEngine::unloadEffect(const std::string& filePath)
@@ -199,6 +216,7 @@ void SimpleAudioEngine::setEffectsVolume(float volume)
 
 CDSoundSource* SimpleAudioEngine::soundSourceForFile(const std::string& filePath)
 {
+    useDevice();
     int soundId = bufferManager_->bufferForFile(filePath, true);
     if (soundId == -1) {
         return nullptr;

@@ -52,6 +52,9 @@ private:
     // Once a frame, with the frame's time: the silent output plays on as a
     // device would (sounds end), and music that ended says so.
     void frameTick(float dt);
+    // A sound or music played or loaded: the device the engine awaits opens
+    // now when it can (CDSoundEngine::openAwaitedDevice).
+    void useDevice();
 
     bool mute_ = false;
     bool enabled_ = true;

@@ -2,6 +2,7 @@
 
 #include "CDOpenALSupport.h"
 
+#include <chrono>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -9,6 +10,7 @@
 
 #include "platform/CCCommon.h"
 #include "platform/CCStopRequest.h"
+#include "support/CCFailedContent.h"
 
 bool CDSoundEngine::s_mixerRateSet = false;
 float CDSoundEngine::s_mixerSampleRate = CD_SAMPLE_RATE_DEFAULT;
@@ -18,6 +20,49 @@ void CDSoundEngine::setMixerSampleRate(float sampleRate)
     s_mixerRateSet = true;
     s_mixerSampleRate = sampleRate;
 }
+
+namespace {
+
+// A device that did not open for a moment's failure of the system is tried
+// again at a use of the engine, at most this often: a shortage that lasts
+// costs one try a second, not one a sound.
+const std::chrono::milliseconds kDeviceRetryInterval(1000);
+
+// The sound device's output, opened with its context; or why not (an errno).
+struct OpenedDevice {
+    std::shared_ptr<CDAudioOutput> output;
+    void* device = nullptr;
+    void* context = nullptr;
+    int error = 0;
+};
+
+OpenedDevice openSoundDevice(float mixerRate)
+{
+    OpenedDevice opened;
+    opened.output = CDMakeOpenALOutput();
+    opened.output->setMixerOutputRate(mixerRate);
+    opened.device = opened.output->openDevice();
+    if (opened.device) {
+        opened.context = opened.output->createContext(opened.device);
+        if (!opened.context) {
+            opened.error = opened.output->openError();
+            opened.output->closeDevice(opened.device);
+            opened.device = nullptr;
+        }
+    } else {
+        opened.error = opened.output->openError();
+    }
+    return opened;
+}
+
+void closeSoundDevice(const OpenedDevice& opened)
+{
+    opened.output->makeContextCurrent(nullptr);
+    opened.output->destroyContext(opened.context);
+    opened.output->closeDevice(opened.device);
+}
+
+} // namespace
 
 CDSoundEngine::CDSoundEngine()
 {
@@ -41,37 +86,139 @@ CDSoundEngine::CDSoundEngine()
 bool CDSoundEngine::_initOpenAL()
 {
     context = nullptr;
+    device_ = nullptr;
     if (!s_mixerRateSet) {
         s_mixerSampleRate = CD_SAMPLE_RATE_DEFAULT;
     }
     CDAudioOutputKind kind = CDGetAudioOutputKind();
     if (kind != kCDAudioOutputNull) {
-        output_ = CDMakeOpenALOutput();
-        output_->setMixerOutputRate(s_mixerSampleRate);
-        device_ = output_->openDevice();
-    }
-    if (!device_ && kind != kCDAudioOutputDevice) {
-        // No sound device: play silently rather than not at all, and say so
-        // once (what the sound library said of it is in the debug log).
-        if (kind == kCDAudioOutputAuto) {
+        const OpenedDevice opened = openSoundDevice(s_mixerSampleRate);
+        if (opened.device) {
+            output_ = opened.output;
+            device_ = opened.device;
+            context = opened.context;
+        } else if (stage2d::CCFailedContent::isSystemError(opened.error)) {
+            // a moment's shortage, not a machine without sound: the device
+            // is awaited, and opened at a use of the engine once it can be
+            deviceAwaited_ = true;
+            nextDeviceTry_ = std::chrono::steady_clock::now() + kDeviceRetryInterval;
+            stage2d::CCLog("Audio: the sound device does not open for now (%s); %s until it opens, which is tried "
+                           "again at the next sound",
+                           stage2d::CCFailedContent::systemReason(opened.error).c_str(),
+                           kind == kCDAudioOutputAuto ? "sounds are silent" : "no sound plays");
+        } else if (kind == kCDAudioOutputAuto) {
+            // No sound device: play silently rather than not at all, and say
+            // so once (what the sound library said of it is in the debug log).
             static std::once_flag s_said;
             std::call_once(s_said, [] { stage2d::CCLog("Audio: no sound device opens; the silent output is used"); });
         }
+    }
+    if (!device_ && kind != kCDAudioOutputDevice) {
         output_ = CDMakeNullOutput();
         output_->setMixerOutputRate(s_mixerSampleRate);
         device_ = output_->openDevice();
+        context = device_ ? output_->createContext(device_) : nullptr;
     }
     if (!device_) {
         output_.reset();
         return false;
     }
-    context = output_->createContext(device_);
     if (context) {
         output_->makeContextCurrent(context);
         _generateBuffers(0, bufferTotal - 1);
         _generateSources();
     }
     output_->getError();
+    CDSetCurrentAudioOutput(output_);
+    return true;
+}
+
+bool CDSoundEngine::openAwaitedDevice()
+{
+    if (!deviceAwaited_.load(std::memory_order_acquire)) {
+        return false;
+    }
+    const auto now = std::chrono::steady_clock::now();
+    if (now < nextDeviceTry_) {
+        return false;
+    }
+    nextDeviceTry_ = now + kDeviceRetryInterval;
+    const OpenedDevice opened = openSoundDevice(s_mixerSampleRate);
+    if (!opened.device) {
+        if (!stage2d::CCFailedContent::isSystemError(opened.error)) {
+            // not a moment's after all: no device on this machine
+            std::lock_guard<std::mutex> hold(awaitedLock_);
+            deviceAwaited_ = false;
+            awaitedSounds_.clear();
+            stage2d::CCLog("Audio: no sound device opens; %s",
+                           functioning_ ? "the silent output is used" : "no sound plays");
+        }
+        return false;
+    }
+    if (!_adoptDevice(opened.output, opened.device, opened.context)) {
+        closeSoundDevice(opened);
+        return false;
+    }
+    stage2d::CCLog("Audio: the sound device opened; sounds are heard from now on");
+    return true;
+}
+
+// The sources are made first: a device that gives fewer than the engine's
+// groups hold (short of memory still) is not taken yet. What played on the
+// silent output is let go; the music players follow to the device at their
+// next call (CDAudioPlayer), from where their sound had come.
+bool CDSoundEngine::_adoptDevice(const std::shared_ptr<CDAudioOutput>& output, void* device, void* deviceContext)
+{
+    output->makeContextCurrent(deviceContext);
+    sourceInfo* sources = (sourceInfo*)calloc(CD_SOURCE_LIMIT, sizeof(sourceInfo));
+    const int made = sources ? _makeSources(output.get(), sources) : 0;
+    if (made == 0 || (functioning_ && made < sourceTotal_)) {
+        free(sources);
+        return false;
+    }
+    std::lock_guard<std::mutex> hold(_mutexBufferLoad);
+    std::lock_guard<std::mutex> holdAwaited(awaitedLock_);
+    const float gain = !functioning_ ? 1.0f : mute_ ? _preMuteGain : masterGain();
+    if (output_) {
+        stopAllSounds();
+    }
+    free(_sources);
+    _sources = sources;
+    sourceTotal_ = made;
+    output_ = output;
+    device_ = device;
+    context = deviceContext;
+    // every buffer is made again there, the loaded ones with their sounds
+    for (int i = 0; i < bufferTotal; ++i) {
+        const int state = _buffers[i].bufferState;
+        output_->getError();
+        output_->genBuffers(1, &_buffers[i].bufferId);
+        if (output_->getError() != AL_NO_ERROR) {
+            _buffers[i].bufferState = CD_BS_FAILED;
+            continue;
+        }
+        auto kept = awaitedSounds_.find(i);
+        if (state == CD_BS_LOADED && kept != awaitedSounds_.end()) {
+            output_->bufferData(_buffers[i].bufferId, _buffers[i].format, kept->second.data(), _buffers[i].sizeInBytes,
+                                _buffers[i].frequencyInHertz);
+            _buffers[i].bufferState = output_->getError() == AL_NO_ERROR ? CD_BS_LOADED : CD_BS_FAILED;
+        } else {
+            _buffers[i].bufferState = state == CD_BS_LOADED ? CD_BS_EMPTY : state;
+        }
+    }
+    awaitedSounds_.clear();
+    if (!_sourceGroups) {
+        int groups[1] = {sourceTotal_};
+        _setUpSourceGroups(groups, 1);
+    }
+    functioning_ = true;
+    if (!mute_) {
+        _preMuteGain = gain;
+    }
+    output_->listenerf(AL_GAIN, mute_ ? 0.0f : gain);
+    output_->getError();
+    _testGetGain();
+    deviceAwaited_ = false;
     CDSetCurrentAudioOutput(output_);
     return true;
 }
@@ -138,27 +285,30 @@ bool CDSoundEngine::_resizeBuffers(int increment)
 void CDSoundEngine::_generateSources()
 {
     _sources = (sourceInfo*)calloc(CD_SOURCE_LIMIT, sizeof(sourceInfo));
-    sourceTotal_ = 0;
-    output_->getError();
-    bool failed = false;
-    while (sourceTotal_ < CD_SOURCE_LIMIT && !failed) {
-        output_->genSources(1, &_sources[sourceTotal_].sourceId);
-        if (output_->getError() != AL_NO_ERROR) {
-            failed = true;
+    sourceTotal_ = _sources ? _makeSources(output_.get(), _sources) : 0;
+}
+
+int CDSoundEngine::_makeSources(CDAudioOutput* output, sourceInfo* sources)
+{
+    int made = 0;
+    output->getError();
+    while (made < CD_SOURCE_LIMIT) {
+        output->genSources(1, &sources[made].sourceId);
+        if (output->getError() != AL_NO_ERROR) {
             break;
         }
-        output_->sourcei(_sources[sourceTotal_].sourceId, AL_BUFFER, 0);
-        if (output_->getError() != AL_NO_ERROR) {
-            failed = true;
+        output->sourcei(sources[made].sourceId, AL_BUFFER, 0);
+        if (output->getError() != AL_NO_ERROR) {
             break;
         }
-        _sources[sourceTotal_].usable = true;
-        _sources[sourceTotal_].attachedBufferId = 0;
-        ++sourceTotal_;
+        sources[made].usable = true;
+        sources[made].attachedBufferId = 0;
+        ++made;
     }
-    for (int i = sourceTotal_; i < CD_SOURCE_LIMIT; ++i) {
-        _sources[i].usable = false;
+    for (int i = made; i < CD_SOURCE_LIMIT; ++i) {
+        sources[i].usable = false;
     }
+    return made;
 }
 
 void CDSoundEngine::_testGetGain()
@@ -505,6 +655,13 @@ bool CDSoundEngine::loadBufferFromData(int soundId, void* soundData, ALenum form
         _buffers[soundId].sizeInBytes = size;
         _buffers[soundId].frequencyInHertz = freq;
         _buffers[soundId].bufferState = CD_BS_LOADED;
+        if (deviceAwaited_.load(std::memory_order_relaxed) && size > 0) {
+            // the silent output keeps no samples: they are kept here for
+            // the device, once it opens
+            const unsigned char* bytes = static_cast<const unsigned char*>(soundData);
+            std::lock_guard<std::mutex> holdAwaited(awaitedLock_);
+            awaitedSounds_[soundId].assign(bytes, bytes + size);
+        }
         return true;
     }
     _buffers[soundId].bufferState = CD_BS_FAILED;
@@ -515,6 +672,10 @@ bool CDSoundEngine::unloadBuffer(int soundId)
 {
     if (soundId < 0 || soundId >= bufferTotal || !output_) {
         return false;
+    }
+    {
+        std::lock_guard<std::mutex> holdAwaited(awaitedLock_);
+        awaitedSounds_.erase(soundId);
     }
     ALuint buffer = _buffers[soundId].bufferId;
     for (int i = 0; i < sourceTotal_; ++i) {
@@ -610,7 +771,7 @@ bool CDSoundEngine::_soundSourceAttachToBuffer(CDSoundSource* soundSource, int s
     if (soundId < 0 || soundId >= bufferTotal) {
         return false;
     }
-    ALuint source = soundSource->_sourceId;
+    ALuint source = soundSource->sourceId();
     if (_isPlaying(source)) {
         output_->sourceStop(source);
     }
@@ -664,6 +825,12 @@ CDSoundSource::~CDSoundSource()
     }
 }
 
+ALuint CDSoundSource::sourceId() const
+{
+    const ALuint current = _engine ? _engine->sourceIdAtIndex(_sourceIndex) : 0;
+    return current ? current : _sourceId;
+}
+
 CDAudioOutput* CDSoundSource::al() const
 {
     return _engine->output().get();
@@ -671,13 +838,13 @@ CDAudioOutput* CDSoundSource::al() const
 
 void CDSoundSource::setPitch(float pitch)
 {
-    al()->sourcef(_sourceId, AL_PITCH, pitch);
+    al()->sourcef(sourceId(), AL_PITCH, pitch);
     lastError_ = al()->getError();
 }
 
 void CDSoundSource::setLooping(bool looping)
 {
-    al()->sourcei(_sourceId, AL_LOOPING, looping ? AL_TRUE : AL_FALSE);
+    al()->sourcei(sourceId(), AL_LOOPING, looping ? AL_TRUE : AL_FALSE);
     lastError_ = al()->getError();
 }
 
@@ -686,21 +853,21 @@ void CDSoundSource::setGain(float gain)
     if (mute_) {
         _preMuteGain = gain;
     } else {
-        al()->sourcef(_sourceId, AL_GAIN, gain);
+        al()->sourcef(sourceId(), AL_GAIN, gain);
         lastError_ = al()->getError();
     }
 }
 
 void CDSoundSource::setPan(float pan)
 {
-    al()->source3f(_sourceId, AL_POSITION, pan, 0.0f, 0.0f);
+    al()->source3f(sourceId(), AL_POSITION, pan, 0.0f, 0.0f);
     lastError_ = al()->getError();
 }
 
 float CDSoundSource::pitch()
 {
     ALfloat value = 0;
-    al()->getSourcef(_sourceId, AL_PITCH, &value);
+    al()->getSourcef(sourceId(), AL_PITCH, &value);
     lastError_ = al()->getError();
     return value;
 }
@@ -708,7 +875,7 @@ float CDSoundSource::pitch()
 float CDSoundSource::pan()
 {
     ALfloat x = 0, y = 0, z = 0;
-    al()->getSource3f(_sourceId, AL_POSITION, &x, &y, &z);
+    al()->getSource3f(sourceId(), AL_POSITION, &x, &y, &z);
     lastError_ = al()->getError();
     return x;
 }
@@ -719,7 +886,7 @@ float CDSoundSource::gain()
         return _preMuteGain;
     }
     ALfloat value = 0;
-    al()->getSourcef(_sourceId, AL_GAIN, &value);
+    al()->getSourcef(sourceId(), AL_GAIN, &value);
     lastError_ = al()->getError();
     return value;
 }
@@ -727,7 +894,7 @@ float CDSoundSource::gain()
 bool CDSoundSource::looping()
 {
     ALfloat value = 0;
-    al()->getSourcef(_sourceId, AL_LOOPING, &value);
+    al()->getSourcef(sourceId(), AL_LOOPING, &value);
     lastError_ = al()->getError();
     return (int)value != 0;
 }
@@ -735,7 +902,7 @@ bool CDSoundSource::looping()
 bool CDSoundSource::isPlaying()
 {
     ALint state = 0;
-    al()->getSourcei(_sourceId, AL_SOURCE_STATE, &state);
+    al()->getSourcei(sourceId(), AL_SOURCE_STATE, &state);
     lastError_ = al()->getError();
     return state == AL_PLAYING;
 }
@@ -745,7 +912,7 @@ bool CDSoundSource::play()
     if (!enabled_) {
         return false;
     }
-    al()->sourcePlay(_sourceId);
+    al()->sourcePlay(sourceId());
     lastError_ = al()->getError();
     if (lastError_ != AL_NO_ERROR) {
         if (al()->currentContext() == nullptr) {
@@ -758,21 +925,21 @@ bool CDSoundSource::play()
 
 bool CDSoundSource::stop()
 {
-    al()->sourceStop(_sourceId);
+    al()->sourceStop(sourceId());
     lastError_ = al()->getError();
     return lastError_ == AL_NO_ERROR;
 }
 
 bool CDSoundSource::pause()
 {
-    al()->sourcePause(_sourceId);
+    al()->sourcePause(sourceId());
     lastError_ = al()->getError();
     return lastError_ == AL_NO_ERROR;
 }
 
 bool CDSoundSource::rewind()
 {
-    al()->sourceRewind(_sourceId);
+    al()->sourceRewind(sourceId());
     lastError_ = al()->getError();
     return lastError_ == AL_NO_ERROR;
 }
@@ -794,7 +961,7 @@ void CDSoundSource::setMute(bool mute)
     }
     if (mute) {
         _preMuteGain = gain();
-        al()->sourcef(_sourceId, AL_GAIN, 0.0f);
+        al()->sourcef(sourceId(), AL_GAIN, 0.0f);
         lastError_ = al()->getError();
         mute_ = true;
     } else {

@@ -6,6 +6,7 @@
 #include "cocoa/CCObject.h"
 
 #include <atomic>
+#include <chrono>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -117,6 +118,15 @@ public:
     // The OpenAL source name of a source in the table (tests, tools).
     ALuint sourceIdAtIndex(int index) const;
     const std::shared_ptr<CDAudioOutput>& output() const { return output_; }
+    // The sound device did not open for a moment's failure of the system
+    // (out of descriptors or memory, OpenAL not loadable for now): the
+    // silent output stands in (in device-only mode, none) until it opens.
+    bool awaitsDevice() const { return deviceAwaited_.load(); }
+    // Opens the awaited device, at most once a second; a use of the engine
+    // calls it (a sound or music played or loaded). True when the engine
+    // plays on the device from now on: the loaded sounds, the groups, the
+    // volume and mute go with it. Main thread.
+    bool openAwaitedDevice();
 
     CDSoundSource* soundSourceForSound(int soundId, int sourceGroupId);
 
@@ -127,9 +137,11 @@ public:
 
 private:
     bool _initOpenAL();
+    bool _adoptDevice(const std::shared_ptr<CDAudioOutput>& output, void* device, void* deviceContext);
     void _generateBuffers(int startIndex, int endIndex);
     bool _resizeBuffers(int increment);
     void _generateSources();
+    static int _makeSources(CDAudioOutput* output, sourceInfo* sources);
     void _testGetGain();
     void _setUpSourceGroups(const int* definitions, int total);
     void _freeSourceGroups();
@@ -156,6 +168,11 @@ private:
     int sourceTotal_ = 0;
     int bufferTotal = CD_BUFFERS_START;
     std::shared_ptr<CDAudioOutput> output_;
+    std::atomic<bool> deviceAwaited_ {false};
+    std::chrono::steady_clock::time_point nextDeviceTry_;
+    // the samples of the sounds loaded while the device is awaited, by id
+    std::map<int, std::vector<unsigned char>> awaitedSounds_;
+    std::mutex awaitedLock_;
 
     static bool s_mixerRateSet;
     static float s_mixerSampleRate;
@@ -189,7 +206,9 @@ public:
     void setMute(bool mute) override;
     bool enabled() const { return enabled_; }
     void setEnabled(bool enabled) override;
-    ALuint sourceId() const { return _sourceId; }
+    // Its source in the engine's table (a device opened since the handle
+    // was made names it anew).
+    ALuint sourceId() const;
     int sourceIndex() const { return _sourceIndex; }
 
 private:

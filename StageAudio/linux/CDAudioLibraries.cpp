@@ -3,13 +3,17 @@
 // of what the dynamic loader does before main, and a game plays no sound
 // before its first frame. The functions here stand in for the entries the
 // audio engine calls and forward to them. Without OpenAL no device opens
-// and the engine stays silent, as on a machine without sound; without
-// libsndfile no sound file opens. What OpenAL and ALSA say while a device
-// is looked for and opened is quieted (CDSoundLibraryLog.h).
+// and the engine stays silent, as on a machine without sound (OpenAL that
+// the system did not let open, out of descriptors say, is opened again at
+// its next use, and the device with it); without libsndfile no sound file
+// opens. What OpenAL and ALSA say while a device is looked for and opened
+// is quieted (CDSoundLibraryLog.h).
 
 #include <AL/al.h>
 #include <AL/alc.h>
 #include <sndfile.h>
+
+#include <cerrno>
 
 #include "CDSoundLibraryLog.h"
 #include "platform/linux/CCLazyLibrary.h"
@@ -29,7 +33,14 @@ ALCdevice* alcOpenDevice(const ALCchar* devicename)
 {
     CDQuietSoundLibraries();
     CD_OPENAL_ENTRY(alcOpenDevice);
-    return real ? real(devicename) : nullptr;
+    if (!real) {
+        // as a device that does not open says why: the system's error when
+        // the library is opened again at its next use, none when it is not
+        // there
+        errno = s_openal.systemError();
+        return nullptr;
+    }
+    return real(devicename);
 }
 
 ALCboolean alcCloseDevice(ALCdevice* device)

@@ -1,5 +1,6 @@
 #include "CDSoundLibraryLog.h"
 
+#include <atomic>
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
@@ -61,12 +62,22 @@ void CDQuietSoundLibraries()
 {
     using Handler = void (*)(const char*, int, const char*, int, const char*, ...);
     using SetHandler = int (*)(Handler);
-    static std::once_flag hooked;
-    std::call_once(hooked, [] {
-        const auto setHandler = s_alsa.entry<SetHandler>("snd_lib_error_set_handler");
-        if (setHandler) {
-            s_alsaStrerror = s_alsa.entry<AlsaStrerror>("snd_strerror");
-            setHandler(alsaErrorToTheLog);
-        }
-    });
+    // Hooked once ALSA opens: one the system did not let open (out of
+    // descriptors at the run's first sound) is looked for again at the next
+    // call, before OpenAL, which would open it, opens a device again.
+    static std::atomic<bool> s_hooked {false};
+    static std::mutex s_hooking;
+    if (s_hooked.load(std::memory_order_acquire)) {
+        return;
+    }
+    std::lock_guard<std::mutex> hold(s_hooking);
+    if (s_hooked.load(std::memory_order_relaxed)) {
+        return;
+    }
+    const auto setHandler = s_alsa.entry<SetHandler>("snd_lib_error_set_handler");
+    if (setHandler) {
+        s_alsaStrerror = s_alsa.entry<AlsaStrerror>("snd_strerror");
+        setHandler(alsaErrorToTheLog);
+        s_hooked.store(true, std::memory_order_release);
+    }
 }

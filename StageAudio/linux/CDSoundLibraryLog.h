@@ -10,8 +10,8 @@
 // (ALSOFT_LOGLEVEL), and ALSA's lines go through its error hook to the
 // debug log ("Audio: " and ALSA's line).
 //
-// Installs the ALSA hook, once; called before each device-level call
-// (opening, closing, making a context), so that it is in place before
+// Installs the ALSA hook, once ALSA opens; called before each device-level
+// call (opening, closing, making a context), so that it is in place before
 // OpenAL loads its backends.
 void CDQuietSoundLibraries();
 

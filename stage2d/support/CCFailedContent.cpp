@@ -144,6 +144,11 @@ std::string CCFailedContent::systemReason(int error)
     return std::string(name) + " (" + strerror_r(error, text, sizeof text) + ")";
 }
 
+bool CCFailedContent::isSystemError(int error)
+{
+    return error == EMFILE || error == ENFILE || error == ENOMEM || error == EIO || error == EINTR || error == EAGAIN;
+}
+
 void CCFailedContent::systemFailed(int error)
 {
     systemFailed(systemReason(error).c_str());

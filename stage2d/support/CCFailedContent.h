@@ -72,6 +72,10 @@ public:
     // What a failure of the system is called in its line: "out of file
     // descriptors", "out of memory", "an I/O error", ...
     static std::string systemReason(int error);
+    // Whether `error` (an errno) is such a failure of the system, one that
+    // may pass (out of descriptors or memory, an I/O error, an interrupted
+    // or refused-for-now call), rather than the file's or a lasting one.
+    static bool isSystemError(int error);
 
     // Failures this thread met (said, or refused as failed before): a maker
     // that says a line of its own for a failure compares the counts before

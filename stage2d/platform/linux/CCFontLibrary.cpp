@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <climits>
 #include <map>
 #include <memory>
@@ -11,6 +12,7 @@
 #include <fontconfig/fontconfig.h>
 #include FT_SIZES_H
 
+#include "platform/CCCommon.h"
 #include "platform/CCFileAccess.h"
 #include "platform/CCFileUtils.h"
 #include "platform/linux/CCLeakCheck.h"
@@ -60,6 +62,11 @@ struct KeptSize {
 struct FontLibrary {
     FT_Library ft = nullptr;
     bool fcReady = false;
+    // fontconfig started while the system failed it (noteFontconfigStart):
+    // what it finds is not kept, and it starts again at a lookup, at most
+    // once a second
+    bool fcShort = false;
+    std::chrono::steady_clock::time_point fcNextStart;
     std::map<FaceKey, KeptFace> faces;
     // "path#index" as asked for, to its face's key: no look at the file
     // for a path asked before
@@ -123,6 +130,49 @@ bool faceInUse(const FontLibrary* lib, FT_Face face)
     return false;
 }
 
+// fontconfig started short is started again at a lookup at most this
+// often: a shortage that lasts costs a reading of its configuration a
+// second, not one a text.
+const std::chrono::milliseconds kFontconfigRestartInterval(1000);
+
+// Right after fontconfig started (or started again; errno cleared before):
+// whether the system failed it, which fontconfig does not say. Out of
+// descriptors it reads none of its configuration and caches, and knows no
+// font; short of some, or of memory, it leaves that in errno.
+void noteFontconfigStart(FontLibrary* lib)
+{
+    const int error = errno;
+    const FcFontSet* known = FcConfigGetFonts(nullptr, FcSetSystem);
+    const bool wasShort = lib->fcShort;
+    lib->fcShort = error == EMFILE || error == ENFILE || error == ENOMEM || !known || known->nfont == 0;
+    lib->fcNextStart = std::chrono::steady_clock::now() + kFontconfigRestartInterval;
+    if (lib->fcShort && !wasShort) {
+        CCLog("%s: fontconfig started without its fonts; a font named by family falls back until fontconfig "
+              "starts again, tried at a later text",
+              CCFailedContent::isSystemError(error) ? CCFailedContent::systemReason(error).c_str() : "no font found");
+    }
+}
+
+// fontconfig started short starts again, when its second is over: what it
+// knows of its fonts is read anew.
+void restartFontconfigIfDue(FontLibrary* lib)
+{
+    if (std::chrono::steady_clock::now() < lib->fcNextStart) {
+        return;
+    }
+    // (its reading loses a pattern as its first start does: see fonts())
+    ccPauseLeakCheck(true);
+    errno = 0;
+    if (FcInitReinitialize() == FcTrue) {
+        noteFontconfigStart(lib);
+        lib->namesListed = false;
+        lib->installedNames.clear();
+    } else {
+        lib->fcNextStart = std::chrono::steady_clock::now() + kFontconfigRestartInterval;
+    }
+    ccPauseLeakCheck(false);
+}
+
 FontLibrary* s_fonts = nullptr;
 // Names fontconfig matched, over purges.
 uint64_t s_namesMatched = 0;
@@ -146,7 +196,11 @@ FontLibrary* fonts()
         // exit, even one suppressed, costs the process the start of the
         // symbolizer (a third of a second).
         ccPauseLeakCheck(true);
+        errno = 0;
         s_fonts->fcReady = FcInit() == FcTrue;
+        if (s_fonts->fcReady) {
+            noteFontconfigStart(s_fonts);
+        }
         ccPauseLeakCheck(false);
     }
     return s_fonts;
@@ -207,8 +261,9 @@ void listInstalledNames(FontLibrary* lib)
 // The installed font whose family (or PostScript name) is exactly the
 // name. fontconfig always answers with some font; anything else than the
 // name asked for counts as not found, so unknown names fall back the same
-// way whatever aliases the machine has configured.
-bool matchInstalledFont(FontLibrary* lib, const std::string& name, std::string* path, int* index)
+// way whatever aliases the machine has configured. No answer at all is
+// fontconfig's failure, not the name's: `failed` says so.
+bool matchInstalledFont(FontLibrary* lib, const std::string& name, std::string* path, int* index, bool* failed)
 {
     // A name no installed font has is not matched at all: the match would
     // answer with another font, counted as not found. Two matches of a name
@@ -224,6 +279,7 @@ bool matchInstalledFont(FontLibrary* lib, const std::string& name, std::string* 
     for (const char* object : objects) {
         FcPattern* pattern = FcPatternCreate();
         if (!pattern) {
+            *failed = true;
             return false;
         }
         FcPatternAddString(pattern, object, reinterpret_cast<const FcChar8*>(name.c_str()));
@@ -232,6 +288,7 @@ bool matchInstalledFont(FontLibrary* lib, const std::string& name, std::string* 
         FcResult result = FcResultNoMatch;
         FcPattern* match = FcFontMatch(nullptr, pattern, &result);
         FcPatternDestroy(pattern);
+        *failed = *failed || !match;
         bool found = false;
         if (match && familyMatches(match, object, name)) {
             FcChar8* file = nullptr;
@@ -362,12 +419,15 @@ void ccReleaseFontFace(FT_Face face)
 }
 
 // The installed fonts do not change while the client runs: each name is
-// matched once.
+// matched once, once fontconfig knows them.
 bool ccFindInstalledFont(const std::string& name, std::string* path, int* index)
 {
     FontLibrary* lib = fonts();
     if (!lib->fcReady || name.empty()) {
         return false;
+    }
+    if (lib->fcShort) {
+        restartFontconfigIfDue(lib);
     }
     auto kept = lib->installed.find(name);
     if (kept == lib->installed.end()) {
@@ -376,11 +436,21 @@ bool ccFindInstalledFont(const std::string& name, std::string* path, int* index)
             return false;
         }
         ++s_namesMatched;
+        InstalledFont font;
+        bool failed = false;
+        font.found = matchInstalledFont(lib, name, &font.path, &font.index, &failed);
+        if (failed || lib->fcShort) {
+            // what fontconfig answers while the system fails it is for now:
+            // the name is matched again, not kept as another font
+            if (font.found) {
+                *path = font.path;
+                *index = font.index;
+            }
+            return font.found;
+        }
         if (lib->installed.size() >= kMaxKeptNames) {
             lib->installed.erase(leastRecentlyUsed(lib->installed, [](const auto&) { return true; }));
         }
-        InstalledFont font;
-        font.found = matchInstalledFont(lib, name, &font.path, &font.index);
         kept = lib->installed.emplace(name, font).first;
     }
     kept->second.lastUse = ++lib->clock;

@@ -1,5 +1,6 @@
 #include "platform/linux/CCImageDecoder.h"
 
+#include <cerrno>
 #include <csetjmp>
 #include <cstdio>
 #include <cstring>
@@ -346,9 +347,16 @@ void jpegProgress(j_common_ptr cinfo)
     }
 }
 
+// An allocation of the decoder's that the system refused is the system's
+// failure: malloc says so in errno, cleared before the decode. The decoder's
+// own cap on its memory allocates nothing and fails otherwise (no backing
+// store), so a picture past the cap stays the file's failure.
 void jpegErrorExit(j_common_ptr cinfo)
 {
     JpegErrorManager* err = reinterpret_cast<JpegErrorManager*>(cinfo->err);
+    if (err->pub.msg_code == JERR_OUT_OF_MEMORY && errno == ENOMEM) {
+        CCFailedContent::systemFailed(ENOMEM);
+    }
     longjmp(err->jump, 1);
 }
 
@@ -401,6 +409,7 @@ bool decodeJpeg(const unsigned char* data, size_t length, CCDecodedImage* out)
     }
     struct jpeg_progress_mgr progress;
     progress.progress_monitor = jpegProgress;
+    errno = 0;
     jpeg_create_decompress(&cinfo);
     cinfo.progress = &progress;
     cinfo.mem->max_memory_to_use = static_cast<long>(kJpegMaxDecoderMemory);
@@ -420,7 +429,7 @@ bool decodeJpeg(const unsigned char* data, size_t length, CCDecodedImage* out)
     const unsigned height = cinfo.output_height;
     pixels = new (std::nothrow) unsigned char[static_cast<size_t>(width) * height * 4];
     if (!pixels) {
-        CCFailedContent::systemFailed(ENOMEM);
+        errno = ENOMEM;
         ERREXIT(&cinfo, JERR_OUT_OF_MEMORY);
     }
     while (cinfo.output_scanline < height) {
@@ -508,25 +517,38 @@ void tiffUnmap(thandle_t, void*, toff_t)
 {
 }
 
-int tiffQuietHandler(TIFF*, void*, const char*, const char*, va_list)
+// Said nothing of; an error met just after an allocation the system refused
+// (malloc's ENOMEM, errno cleared before each call) marks the decode as the
+// system's failure. libtiff's own cap on an allocation allocates nothing.
+int tiffQuietHandler(TIFF*, void* systemShort, const char*, const char*, va_list)
 {
+    if (errno == ENOMEM) {
+        *static_cast<bool*>(systemShort) = true;
+    }
+    errno = 0;
     return 1;
 }
 
 bool decodeTiff(const unsigned char* data, size_t length, CCDecodedImage* out)
 {
     TiffSource src = {data, static_cast<toff_t>(length), 0};
+    bool systemShort = false;
+    errno = 0;
     TIFFOpenOptions* opts = TIFFOpenOptionsAlloc();
     if (!opts) {
+        CCFailedContent::systemFailed(ENOMEM);
         return false;
     }
-    TIFFOpenOptionsSetErrorHandlerExtR(opts, tiffQuietHandler, nullptr);
-    TIFFOpenOptionsSetWarningHandlerExtR(opts, tiffQuietHandler, nullptr);
+    TIFFOpenOptionsSetErrorHandlerExtR(opts, tiffQuietHandler, &systemShort);
+    TIFFOpenOptionsSetWarningHandlerExtR(opts, tiffQuietHandler, &systemShort);
     TIFFOpenOptionsSetMaxSingleMemAlloc(opts, static_cast<tmsize_t>(kImageMaxPixels * 4));
     TIFF* tif = TIFFClientOpenExt("memory", "rm", &src, tiffRead, tiffWrite, tiffSeek, tiffClose,
                                   tiffSize, tiffMap, tiffUnmap, opts);
     TIFFOpenOptionsFree(opts);
     if (!tif) {
+        if (systemShort) {
+            CCFailedContent::systemFailed(ENOMEM);
+        }
         return false;
     }
     uint32_t width = 0, height = 0;
@@ -553,6 +575,9 @@ bool decodeTiff(const unsigned char* data, size_t length, CCDecodedImage* out)
     }
     TIFFClose(tif);
     if (!ok) {
+        if (systemShort) {
+            CCFailedContent::systemFailed(ENOMEM);
+        }
         delete[] raster;
         return false;
     }

@@ -7,22 +7,28 @@
 #include <cstring>
 
 #include "platform/CCCommon.h"
+#include "support/CCFailedContent.h"
 
 NS_CC_BEGIN
 
 namespace {
 
-// The loader could not open the library for a failure of the system, not
-// for its absence: its text names the system's error.
-bool systemFailure(int error, const char* reason)
+// The system's error (an errno) when the loader could not open the library
+// for a failure of the system, not for its absence (its text names the
+// error); 0 otherwise.
+int systemFailure(int error, const char* reason)
 {
-    for (int e : {EMFILE, ENFILE, ENOMEM, EIO, EINTR, EAGAIN}) {
+    if (CCFailedContent::isSystemError(error)) {
+        return error;
+    }
+    // (the loader's text says an error of a library it opened inside)
+    for (int e = 1; reason && e < 256; ++e) {
         char text[128];
-        if (error == e || (reason && strstr(reason, strerror_r(e, text, sizeof text)))) {
-            return true;
+        if (CCFailedContent::isSystemError(e) && strstr(reason, strerror_r(e, text, sizeof text))) {
+            return e;
         }
     }
-    return false;
+    return 0;
 }
 
 } // namespace
@@ -39,11 +45,14 @@ void* CCLazyLibrary::symbol(const char* name)
             const int error = errno;
             if (handle) {
                 m_handle.store(handle, std::memory_order_release);
+                m_systemError.store(0, std::memory_order_relaxed);
                 m_lastSaid[0] = '\0';
             } else {
                 const char* said = dlerror();
                 const char* reason = said ? said : "no reason given";
-                const bool again = systemFailure(error, said);
+                const int systemError = systemFailure(error, said);
+                const bool again = systemError != 0;
+                m_systemError.store(systemError, std::memory_order_relaxed);
                 m_bGivenUp = !again;
                 if (m_withoutIt && strncmp(reason, m_lastSaid, sizeof m_lastSaid - 1) != 0) {
                     snprintf(m_lastSaid, sizeof m_lastSaid, "%s", reason);
@@ -54,6 +63,11 @@ void* CCLazyLibrary::symbol(const char* name)
         }
     }
     return handle && name ? dlsym(handle, name) : nullptr;
+}
+
+int CCLazyLibrary::systemError() const
+{
+    return m_systemError.load(std::memory_order_relaxed);
 }
 
 NS_CC_END

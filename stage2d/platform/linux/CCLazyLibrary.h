@@ -53,6 +53,11 @@ public:
         return reinterpret_cast<Function>(found);
     }
 
+    // The system's error (an errno) that kept the library from opening at
+    // its last try, when it is opened again at its next use; 0 when it is
+    // open, not tried yet, or given up (not there).
+    int systemError() const;
+
 private:
     const char* m_soname;
     const char* m_withoutIt;
@@ -60,6 +65,7 @@ private:
     std::atomic<void*> m_handle {nullptr};
     // not there: not tried again
     bool m_bGivenUp = false;
+    std::atomic<int> m_systemError {0};
     // what the last failure said, said once in a row
     char m_lastSaid[256] = {};
 };

@@ -156,6 +156,18 @@ FcBool FcInit(void)
     return real ? real() : FcFalse;
 }
 
+FcBool FcInitReinitialize(void)
+{
+    CC_FONTCONFIG_ENTRY(FcInitReinitialize);
+    return real ? real() : FcFalse;
+}
+
+FcFontSet* FcConfigGetFonts(FcConfig* config, FcSetName set)
+{
+    CC_FONTCONFIG_ENTRY(FcConfigGetFonts);
+    return real ? real(config, set) : nullptr;
+}
+
 FcPattern* FcPatternCreate(void)
 {
     CC_FONTCONFIG_ENTRY(FcPatternCreate);

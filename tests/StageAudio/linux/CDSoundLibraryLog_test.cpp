@@ -20,43 +20,11 @@
 #include "linux/CDSoundLibraryLog.h"
 #include "support/LogCapture.h"
 #include "support/TempDir.h"
+#include "support/linux/StderrToFile.h"
 
 using stage2d::test::LogCapture;
 
 namespace {
-
-// This process's standard error sent to a file while it lives: what reached
-// the real one.
-class SoundLogStderrFile {
-public:
-    SoundLogStderrFile()
-    {
-        fflush(stderr);
-        m_saved = dup(STDERR_FILENO);
-        m_file = m_dir.write("stderr.txt", "");
-        FILE* f = fopen(m_file.c_str(), "w");
-        dup2(fileno(f), STDERR_FILENO);
-        fclose(f);
-    }
-    ~SoundLogStderrFile() { finish(); }
-
-    // Restores standard error; what was written to it meanwhile.
-    std::string finish()
-    {
-        if (m_saved >= 0) {
-            fflush(stderr);
-            dup2(m_saved, STDERR_FILENO);
-            close(m_saved);
-            m_saved = -1;
-        }
-        return TempDir::read(m_file);
-    }
-
-private:
-    TempDir m_dir;
-    std::string m_file;
-    int m_saved = -1;
-};
 
 int soundLogCount(const std::vector<std::string>& lines, const std::string& part)
 {
@@ -80,7 +48,7 @@ void soundLogStartWithoutADevice(void (*setting)(), const std::vector<std::pair<
     setting();
     CDSetAudioOutputKind(kCDAudioOutputAuto);
     stage2d::CCLogSetVerbose(true);
-    SoundLogStderrFile err;
+    StderrToFile err;
     std::vector<std::string> lines;
     bool silent = false;
     std::atomic<bool> starting(true);

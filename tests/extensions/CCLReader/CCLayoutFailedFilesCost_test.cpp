@@ -40,7 +40,9 @@
 #include "label_nodes/CCLabelTTF.h"
 #include "particle_nodes/CCParticleSystemQuad.h"
 #include "platform/CCFileAccess.h"
+#include "platform/CCImage.h"
 #include "sprite_nodes/CCSprite.h"
+#include "stage2d/platform/ImageFixtures.h"
 #include "support/FileWork.h"
 #include "support/HostileInputs.h"
 #include "support/SchedulerUpdate.h"
@@ -243,8 +245,9 @@ TEST_F(LayoutFailedFilesCost, AFileThatFailsIsPaidForOnceWhoeverNamesItAndHoweve
 // Each other kind of file a layout or a script names that can fail on its
 // own: a layout, a time line and a model that are broken XML, a layout whose
 // sub-layout is broken XML (made with the layout cache off, so each making
-// reads it), a PVR whose level is wider than any picture, and a tile map that
-// is broken XML. Named ten times a frame for five frames: the first naming
+// reads it), a PVR whose level is wider than any picture, a tile map that
+// is broken XML, and a JPEG whose decoding would take more memory than the
+// decoder may. Named ten times a frame for five frames: the first naming
 // reads it and says its lines, the later ones read nothing of it and say
 // nothing; fixed on disk, it is read again and made.
 TEST_F(LayoutFailedFilesCost, EachKindOfFileThatFailsIsReadOnceUntilItIsFixed)
@@ -280,6 +283,15 @@ TEST_F(LayoutFailedFilesCost, EachKindOfFileThatFailsIsReadOnceUntilItIsFixed)
          [](const std::string& name) { return CCSprite::create(name.c_str()) != nullptr; }, 0},
         {"map.tmx", "<map version=\"1.0\"", kFixedTileMap,
          [](const std::string& name) { return CCTMXTiledMap::create(name.c_str()) != nullptr; }, 0},
+        // past the decoder's cap on its memory (a progressive picture keeps
+        // every coefficient): the file's failure, not the system's
+        {"big.jpg", hostile::progressiveJpegHead(8192, 3) + "\xFF\xD9",
+         hostile::progressiveJpegHead(64, 3) + "\xFF\xD9",
+         [](const std::string& name) {
+             CCImage image;
+             return image.initWithImageFile(name.c_str());
+         },
+         0},
     };
     file("outer.xml", outer);
     // as the other tests left them: none of these names is cached
@@ -495,12 +507,14 @@ TEST_F(LayoutFailedFilesCost, AFailedFileMendedInPlaceWithItsSizeAndTimeKeptIsRe
 // The shortage a process of its own is put through, as
 // STAGE2D_TEST_SHORTAGE names it, for every file named short*: opening it
 // fails as in a process out of descriptors ("descriptors"), its reads fail
-// with an I/O error ("reads"; both through FailingRead.c), or the nothrow
-// allocations of 256 KiB and more are refused ("memory", through
-// FailingAllocation.c). It begins and ends by hand: it lasts while the file
-// STAGE2D_TEST_SHORTAGE_ENDED names is not there. (A real limit of
-// descriptors would starve the sanitizers, which check memory through a
-// pipe; the libraries' opening under one is CCLazyLibrary's test.)
+// with an I/O error ("reads"; both through FailingRead.c), or the
+// allocations of 256 KiB and more by malloc and the nothrow new are refused
+// ("memory", through FailingAllocation.c); or opening any file fails
+// ("files"), the libraries' own (fontconfig's configuration) too. It begins
+// and ends by hand: it lasts while the file STAGE2D_TEST_SHORTAGE_ENDED
+// names is not there. (A real limit of descriptors would starve the
+// sanitizers, which check memory through a pipe; the libraries' opening
+// under one is CCLazyLibrary's test.)
 class Shortage {
 public:
     Shortage()
@@ -525,9 +539,9 @@ public:
     // What the line of a failure of this shortage says.
     std::string said() const
     {
-        return m_kind == "descriptors" ? "Too many open files"
-               : m_kind == "memory"    ? "Cannot allocate memory"
-                                       : "Input/output error";
+        return m_kind == "descriptors" || m_kind == "files" ? "Too many open files"
+               : m_kind == "memory"                         ? "Cannot allocate memory"
+                                                            : "Input/output error";
     }
 
 private:
@@ -539,9 +553,12 @@ class FailedFilesShortage : public LayoutFailedFilesCost {};
 
 // Each kind of file, named while the system is short and again once it is
 // not. In the shortage it fails (where the shortage reaches it: 256 KiB of
-// memory does not reach a font's opening or a short sound) with a first line
-// naming the system's failure, and nothing blames the file; once the
-// shortage ends it is made.
+// memory does not reach a font's opening or a short sound, nor do short*
+// files fontconfig's) with a first line naming the system's failure, and
+// nothing blames the file; once the shortage ends it is made (what a
+// library the system failed finds is made a second later, when the library
+// is tried again). The first kind, a font named by family, starts the
+// text libraries.
 TEST_F(FailedFilesShortage, EachKindNamedInAShortageIsMadeOnceItEnds)
 {
     Shortage shortage;
@@ -577,6 +594,16 @@ TEST_F(FailedFilesShortage, EachKindNamedInAShortageIsMadeOnceItEnds)
     file("short-texture.pvr", hostile::pvrTooWide(512, 512));
     file("short-picture.png", hostile::oneBitPng(512));
     file("short-embedded.plist", hostile::particleFile(0, "", hostile::embeddedPicture(hostile::oneBitPng(512))));
+    // a progressive JPEG, whose decoder takes 1.5 MiB for its coefficients
+    // before the pixels are asked for
+    file("short-picture.jpg", hostile::progressiveJpegHead(512, 3) + "\xFF\xD9");
+    // a TIFF of 16-bit samples in one strip, for which its library takes
+    // 320 KB besides the 160 KB of pixels
+    {
+        const fixtures::Bytes tiff = fixtures::encodeTiff(fixtures::Bytes(200 * 200 * 8, 0x80), 200, 200, 4,
+                                                          dir.path() + "scratch.tiff", 16, 200);
+        file("short-picture.tiff", std::string(tiff.begin(), tiff.end()));
+    }
 
     // (the silent output: the device a player's opens is no file's)
     CDSetAudioOutputKind(kCDAudioOutputNull);
@@ -589,12 +616,22 @@ TEST_F(FailedFilesShortage, EachKindNamedInAShortageIsMadeOnceItEnds)
         return label ? label->getContentSize().width : 0.0f;
     };
     const bool memory = shortage.kind() == "memory";
+    const bool everyFile = shortage.kind() == "files";
     const struct {
         const char* what;
         // the shortage may not reach it
         bool mayEscape;
         std::function<bool()> made;
+        // made once the library the system failed is tried again
+        bool aSecondLater = false;
     } kinds[] = {
+        {"font family", !everyFile,
+         [&] {
+             // the family's own face, not the fallback
+             const float width = labelWidth("DejaVu Sans Mono");
+             return width > 0 && width == labelWidth("/usr/share/fonts/truetype/dejavu/DejaVuSansMono.ttf");
+         },
+         true},
         {"font", memory,
          [&] {
              const float width = labelWidth("short-font.ttf");
@@ -646,6 +683,18 @@ TEST_F(FailedFilesShortage, EachKindNamedInAShortageIsMadeOnceItEnds)
              textures->removeUnusedTextures();
              return system && system->getTexture();
          }},
+        {"JPEG picture", false,
+         [&] {
+             const bool made = CCSprite::create("short-picture.jpg") != nullptr;
+             textures->removeUnusedTextures();
+             return made;
+         }},
+        {"TIFF picture", false,
+         [&] {
+             const bool made = CCSprite::create("short-picture.tiff") != nullptr;
+             textures->removeUnusedTextures();
+             return made;
+         }},
     };
     for (const auto& k : kinds) {
         SCOPED_TRACE(std::string(k.what) + ", short of " + shortage.kind());
@@ -673,6 +722,9 @@ TEST_F(FailedFilesShortage, EachKindNamedInAShortageIsMadeOnceItEnds)
         } else {
             EXPECT_TRUE(k.mayEscape) << "the shortage reaches it\n" << said;
         }
+        if (k.aSecondLater && !made) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(1300));
+        }
         LogCapture log;
         CCPoolManager::sharedPoolManager()->push();
         EXPECT_TRUE(k.made()) << "made once the shortage ends\n" << log.joined();
@@ -696,6 +748,7 @@ TEST(FailedFilesShortageRuns, EachShortageCostsItsMomentOnly)
         {"memory",
          {std::string("LD_PRELOAD=") + STAGE2D_TEST_FAILING_ALLOCATION, "STAGE2D_TEST_ALLOCATION_FAILS_FROM=262144"}},
         {"reads", {std::string("LD_PRELOAD=") + STAGE2D_TEST_FAILING_READ, "STAGE2D_TEST_READ_FAILS=short*"}},
+        {"files", {std::string("LD_PRELOAD=") + STAGE2D_TEST_FAILING_READ, "STAGE2D_TEST_OPEN_FAILS=*"}},
     };
     for (const auto& r : runs) {
         SCOPED_TRACE(r.kind);

@@ -170,10 +170,11 @@ inline void writeFile(const std::string& path, const Bytes& data)
     }
 }
 
-// 8-bit TIFF with 3 or 4 samples a pixel (the fourth unassociated alpha),
+// TIFF with 3 or 4 samples a pixel (the fourth unassociated alpha) of 8 or
+// 16 bits (native order), LZW-compressed in strips of `rowsPerStrip` rows,
 // written by libtiff to a scratch file and read back.
-inline Bytes encodeTiff(const Bytes& pixels, int width, int height, int samples,
-                        const std::string& scratchPath)
+inline Bytes encodeTiff(const Bytes& pixels, int width, int height, int samples, const std::string& scratchPath,
+                        int bitsPerSample = 8, int rowsPerStrip = 1)
 {
     TIFF* tif = TIFFOpen(scratchPath.c_str(), "w");
     if (!tif) {
@@ -182,17 +183,18 @@ inline Bytes encodeTiff(const Bytes& pixels, int width, int height, int samples,
     TIFFSetField(tif, TIFFTAG_IMAGEWIDTH, width);
     TIFFSetField(tif, TIFFTAG_IMAGELENGTH, height);
     TIFFSetField(tif, TIFFTAG_SAMPLESPERPIXEL, samples);
-    TIFFSetField(tif, TIFFTAG_BITSPERSAMPLE, 8);
+    TIFFSetField(tif, TIFFTAG_BITSPERSAMPLE, bitsPerSample);
     TIFFSetField(tif, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_RGB);
     TIFFSetField(tif, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
     TIFFSetField(tif, TIFFTAG_COMPRESSION, COMPRESSION_LZW);
-    TIFFSetField(tif, TIFFTAG_ROWSPERSTRIP, 1);
+    TIFFSetField(tif, TIFFTAG_ROWSPERSTRIP, rowsPerStrip);
     if (samples == 4) {
         uint16_t extra = EXTRASAMPLE_UNASSALPHA;
         TIFFSetField(tif, TIFFTAG_EXTRASAMPLES, 1, &extra);
     }
+    const size_t row = static_cast<size_t>(width) * samples * (bitsPerSample / 8);
     for (int y = 0; y < height; ++y) {
-        TIFFWriteScanline(tif, const_cast<unsigned char*>(pixels.data() + static_cast<size_t>(y) * width * samples), y, 0);
+        TIFFWriteScanline(tif, const_cast<unsigned char*>(pixels.data() + static_cast<size_t>(y) * row), y, 0);
     }
     TIFFClose(tif);
     Bytes out = readFile(scratchPath);

@@ -1,11 +1,12 @@
 /* Preloaded into a program (LD_PRELOAD), it refuses every allocation of at
-   least STAGE2D_TEST_ALLOCATION_FAILS_FROM bytes by the nothrow operator
-   new (the engine's way to ask for a buffer it can do without) as a process
-   out of memory does: null. With STAGE2D_TEST_ALLOCATION_MENDED naming a
-   file, they go on while that file exists: memory come back during the run.
-   Smaller ones, and the other ways to allocate, go on as they would. (malloc
-   is left alone: the loader and a sanitizer's start call it before anything
-   could be looked up.) */
+   least STAGE2D_TEST_ALLOCATION_FAILS_FROM bytes by malloc and by the
+   nothrow operator new (the engine's way to ask for a buffer it can do
+   without) as a process out of memory does: null, errno ENOMEM. With
+   STAGE2D_TEST_ALLOCATION_MENDED naming a file, they go on while that file
+   exists: memory come back during the run. Smaller ones, and the other ways
+   to allocate, go on as they would. (malloc goes on to the sanitizer's when
+   there is one, found as the program is loaded: the loader calls malloc
+   before anything could be looked up by name.) */
 
 #define _GNU_SOURCE
 
@@ -16,11 +17,16 @@
 
 typedef void* (*AllocateNothrow)(size_t, const void*);
 
+extern char** environ;
+
 static int refused(size_t size)
 {
     static size_t s_from = 0;
     const char* mended;
     if (s_from == 0) {
+        if (!environ) {
+            return 0; /* (the loader's, before the environment is there) */
+        }
         const char* from = getenv("STAGE2D_TEST_ALLOCATION_FAILS_FROM");
         s_from = from && *from ? (size_t)strtoull(from, NULL, 10) : (size_t)-1;
     }
@@ -53,4 +59,18 @@ void* _ZnamRKSt9nothrow_t(size_t size, const void* tag)
         real = (AllocateNothrow)dlsym(RTLD_NEXT, "_ZnamRKSt9nothrow_t");
     }
     return refused(size) || !real ? NULL : real(size, tag);
+}
+
+/* the sanitizer's malloc, else the C library's, jumped to (the build
+   optimises this file): the sanitizer's leak check takes what the loader
+   allocates for no leak by the caller it sees */
+extern void* __interceptor_malloc(size_t) __attribute__((weak));
+extern void* __libc_malloc(size_t);
+
+void* malloc(size_t size)
+{
+    if (refused(size)) {
+        return NULL;
+    }
+    return __interceptor_malloc ? __interceptor_malloc(size) : __libc_malloc(size);
 }

@@ -1,13 +1,14 @@
 /* Preloaded into a program (LD_PRELOAD), it fails each read of a file
    named STAGE2D_TEST_READ_FAILS (its last path component; a name ending in
-   '*' stands for every name it starts) with an I/O error, as a failing disk
-   does: the file opens, its bytes never come. A mapping of such a file
-   fails too (ENODEV), so that a reader that maps files reads them instead.
-   Each opening of a file named STAGE2D_TEST_OPEN_FAILS (named the same
-   way) fails as in a process out of descriptors (EMFILE). With
-   STAGE2D_TEST_READ_MENDED naming a file, both go on while that file
-   exists: a disk mended (or a mode 000 made readable, descriptors freed)
-   during the run. Other reads and openings go on as they would. */
+   '*' stands for every name it starts, '*' alone for every file) with an
+   I/O error, as a failing disk does: the file opens, its bytes never come.
+   A mapping of such a file fails too (ENODEV), so that a reader that maps
+   files reads them instead. Each opening of a file named
+   STAGE2D_TEST_OPEN_FAILS (named the same way) fails as in a process out of
+   descriptors (EMFILE). With STAGE2D_TEST_READ_MENDED naming a file, both
+   go on while that file exists: a disk mended (or a mode 000 made readable,
+   descriptors freed) during the run. Other reads and openings go on as they
+   would. */
 
 #define _GNU_SOURCE
 
@@ -117,6 +118,19 @@ int openat(int folder, const char* path, int flags, ...)
     }
     return real(folder, path, flags, mode);
 }
+
+/* (the same, as libraries built with fortified calls open: fontconfig) */
+int __open_2(const char* path, int flags)
+{
+    return open(path, flags);
+}
+int __open64_2(const char* path, int flags) __attribute__((alias("__open_2")));
+
+int __openat_2(int folder, const char* path, int flags)
+{
+    return openat(folder, path, flags);
+}
+int __openat64_2(int folder, const char* path, int flags) __attribute__((alias("__openat_2")));
 
 ssize_t read(int fd, void* buffer, size_t count)
 {
