@@ -33,6 +33,7 @@
 #include "support/TempDir.h"
 #include "support/linux/HttpFixtureServer.h"
 #include "support/linux/PrivateXServer.h"
+#include "support/linux/PseudoTerminal.h"
 #include "support/linux/XProxy.h"
 #include "support/linux/XWindowDriver.h"
 
@@ -1128,6 +1129,7 @@ struct OutputRun {
     bool sent = false;
     bool ended = false;
     ChildRun run;
+    std::chrono::steady_clock::time_point sentAt;
     std::chrono::steady_clock::time_point endedAt;
     std::string output;
     // what the pipe held when last looked at, and since when
@@ -1159,11 +1161,8 @@ void startOutputCase(const OutputCase& c, OutputRun* run)
     run->tmp->write("home/stage2d/Preferences.plist", savedFile(1, 2000));
     std::string path;
     if (c.reader == OutputReader::kTerminalReadAtItsPace) {
-        run->reader = posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
+        run->reader = openPseudoTerminal(&path);
         ASSERT_GE(run->reader, 0);
-        ASSERT_EQ(grantpt(run->reader), 0);
-        ASSERT_EQ(unlockpt(run->reader), 0);
-        path = ptsname(run->reader);
         ASSERT_EQ(fcntl(run->reader, F_SETFL, O_NONBLOCK), 0);
         // (raw: the lines arrive as written, with no carriage returns)
         const int terminal = open(path.c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC);
@@ -1208,8 +1207,8 @@ int burstLines(const std::vector<std::string>& all, size_t* after)
 // The count of lines dropped at the end, when `line` is it; else -1.
 long droppedAtTheEnd(const std::string& line)
 {
-    static const std::regex count("Stage2d: ([0-9]+) log lines were dropped at the end: the output took nothing for "
-                                  "2 s");
+    static const std::regex count("Stage2d: ([0-9]+) log lines were dropped at the end: the output did not take "
+                                  "them within 2 s");
     std::smatch found;
     return std::regex_match(line, found, count) ? std::stol(found[1]) : -1;
 }
@@ -1318,9 +1317,10 @@ TEST(Client, LogLinesReachTheirReaderAndNeverHoldTheStop)
             const OutputCase& c = cases[i];
             OutputRun& run = runs[i];
             if (c.reader == OutputReader::kTerminalReadAtItsPace) {
-                // (a terminal that draws 1 KiB every couple of
-                // milliseconds: slower than the burst comes)
-                takeOutput(run, 1024);
+                // (a terminal that draws 8 KiB every couple of
+                // milliseconds: slower than the burst comes, and fast
+                // enough for the end's 2 s)
+                takeOutput(run, 8192);
             }
             if (!run.sent && TempDir::read(run.home() + "record.txt").find("started\n") != std::string::npos) {
                 // (the game's lines each frame: once the pipe is full, what
@@ -1336,9 +1336,18 @@ TEST(Client, LogLinesReachTheirReaderAndNeverHoldTheStop)
                     (run.held >= 60000 && now - run.heldSince >= std::chrono::milliseconds(500))) {
                     kill(run.client->pid(), SIGTERM);
                     run.sent = true;
+                    run.sentAt = now;
                 }
             }
-            if (run.sent && !run.ended && !run.client->running()) {
+            // (the end waits 2 s for the output: one still running a minute
+            // after the stop is held by it)
+            const bool heldOn = run.sent && !run.ended && run.client->running() &&
+                                std::chrono::steady_clock::now() >= run.sentAt + std::chrono::seconds(60);
+            if (heldOn) {
+                ADD_FAILURE() << c.name() << ": still running a minute after the stop";
+                kill(run.client->pid(), SIGKILL);
+            }
+            if (run.sent && !run.ended && (heldOn || !run.client->running())) {
                 run.run = run.client->wait();
                 run.ended = true;
                 run.endedAt = std::chrono::steady_clock::now();
