@@ -123,9 +123,7 @@ struct Destination {
     Stream* streams[2] = { nullptr, nullptr };
     int streamCount = 0;
     bool pipe = false;
-    bool file = false;   // a file on disk
     size_t pageFill = 0; // of the pipe's last page, as its writes filled it
-    double tookAt = 0;   // when it last took text
     pthread_t writer;
     bool started = false;
     bool broken = false;    // it refused for good (its reader gone)
@@ -282,12 +280,8 @@ void keep(Output& out, Stream& s, const char* data, size_t size)
 }
 
 // Reads what the stream's pipe holds into its queue (its reading lock
-// held, the queues' lock not: the writers go on while it reads). Where
-// `patient`, text that does not fit waits a moment for room while the
-// stream goes to a file on disk that takes it (a burst larger than the
-// bound into a file loses nothing), and never for an output that takes
-// nothing.
-void drain(Output& out, Stream& s, bool patient)
+// held, the queues' lock not: the writers go on while it reads).
+void drain(Output& out, Stream& s)
 {
     // (a bounded turn: a program that never stops writing does not hold an
     // end that drains)
@@ -300,12 +294,6 @@ void drain(Output& out, Stream& s, bool patient)
             return;
         }
         pthread_mutex_lock(&out.lock);
-        const Destination& d = *s.to;
-        while (patient && n > 0 && d.file && !d.broken && !d.held && !out.ending &&
-               s.cost + static_cast<size_t>(n) + kPieceCost > kStreamCost && monotonicNow() < d.tookAt + 0.1) {
-            const timespec at = monotonicAt(monotonicNow() + 0.05);
-            pthread_cond_clockwait(&out.changed, &out.lock, CLOCK_MONOTONIC, &at);
-        }
         if (n > 0) {
             keep(out, s, s.readBuffer, static_cast<size_t>(n));
         } else {
@@ -327,7 +315,7 @@ void drainAll(Output& out)
         if (s.reader >= 0) {
             pthread_mutex_lock(&s.reading);
             if (s.open) {
-                drain(out, s, false);
+                drain(out, s);
             }
             pthread_mutex_unlock(&s.reading);
         }
@@ -364,7 +352,7 @@ void* drainPipe(void* self)
             s.open = false;
             pthread_mutex_unlock(&out.lock);
         } else {
-            drain(out, s, true);
+            drain(out, s);
         }
         const bool open = s.open;
         pthread_mutex_unlock(&s.reading);
@@ -534,7 +522,6 @@ void* writeDestination(void* self)
             piece.at += static_cast<size_t>(n);
             out.taken += static_cast<unsigned long long>(n);
             d.pageFill = (d.pageFill + static_cast<size_t>(n)) % kPipePage;
-            d.tookAt = monotonicNow();
             d.midLine = data[n - 1] != '\n';
             d.midLineOf = choice.stream;
             d.midLineSince = monotonicNow();
@@ -879,7 +866,6 @@ void ccTakeOverStandardStreams()
             d.output = created;
             d.fd = original;
             d.pipe = S_ISFIFO(seen[i].st_mode);
-            d.file = S_ISREG(seen[i].st_mode);
             d.streams[d.streamCount++] = &s;
             s.to = &d;
         }
