@@ -113,6 +113,11 @@ struct Stream {
     bool dropping = false;
     bool lineStart = true;
     bool keptMidLine = false;
+    // what the end took out of its pipe: whether anything, its lines and
+    // its last byte
+    bool endRead = false;
+    unsigned long endLines = 0;
+    char endLastByte = 0;
 };
 
 // An original file, with the thread that writes to it: one for both streams
@@ -213,7 +218,8 @@ void add(Output& out, Stream& s, const char* data, size_t size)
 void addCountLine(Output& out, Stream& s)
 {
     char line[160];
-    const int length = snprintf(line, sizeof(line), "%sStage2d: %lu log lines were dropped: the output did not take them\n",
+    const int length = snprintf(line, sizeof(line),
+                                "%sStage2d: %lu log lines were dropped: the output did not take them\n",
                                 s.keptMidLine ? "\n" : "", s.dropped);
     add(out, s, line, std::min(static_cast<size_t>(std::max(length, 0)), sizeof(line) - 1));
     s.dropped = 0;
@@ -308,26 +314,46 @@ void drain(Output& out, Stream& s)
     }
 }
 
-// What both pipes hold now, into the queues (the queues' lock not held).
-void drainAll(Output& out)
+// What both pipes hold now, taken out and counted for the end (the queues'
+// lock not held): into no queue, as no memory of the heap is taken.
+void countWhatPipesHold(Output& out)
 {
     for (Stream& s : out.streams) {
-        if (s.reader >= 0) {
-            pthread_mutex_lock(&s.reading);
-            if (s.open) {
-                drain(out, s);
-            }
-            pthread_mutex_unlock(&s.reading);
+        if (s.reader < 0) {
+            continue;
         }
+        pthread_mutex_lock(&s.reading);
+        for (int turn = 0; s.open && turn < 16; ++turn) {
+            const ssize_t n = read(s.reader, s.readBuffer, sizeof(s.readBuffer));
+            if (n < 0 && errno == EINTR) {
+                continue;
+            }
+            if (n <= 0) {
+                break;
+            }
+            s.endRead = true;
+            s.endLines += newlinesIn(s.readBuffer, static_cast<size_t>(n));
+            s.endLastByte = s.readBuffer[n - 1];
+        }
+        pthread_mutex_unlock(&s.reading);
     }
 }
 
-// Whether a pipe holds text not yet read (the queues' lock held).
+// Whether a pipe holds text not yet in its queue: unread, or read by its
+// drain thread this moment (the queues' lock held).
 bool pipesHold(Output& out)
 {
     for (Stream& s : out.streams) {
+        if (s.reader < 0 || !s.open || s.to->broken) {
+            continue;
+        }
+        if (pthread_mutex_trylock(&s.reading) != 0) {
+            return true;
+        }
         int held = 0;
-        if (s.reader >= 0 && s.open && !s.to->broken && ioctl(s.reader, FIONREAD, &held) == 0 && held > 0) {
+        const bool holds = ioctl(s.reader, FIONREAD, &held) == 0 && held > 0;
+        pthread_mutex_unlock(&s.reading);
+        if (holds) {
             return true;
         }
     }
@@ -438,6 +464,7 @@ Choice choose(Destination& d, double now, double* until)
     return choice;
 }
 
+// What waits for the destination goes unwritten (its writer frees it).
 void dropAllOf(Destination& d)
 {
     for (int i = 0; i < d.streamCount; ++i) {
@@ -448,7 +475,6 @@ void dropAllOf(Destination& d)
                 piece.at = piece.text.size();
             }
         }
-        popWritten(*d.streams[i]);
     }
 }
 
@@ -598,6 +624,8 @@ bool writeLast(Destination& d)
     return at == d.lastSize;
 }
 
+// The lines of the stream not written: dropped, waiting, or still in its
+// pipe at the end; a line begun counts.
 unsigned long unwrittenLines(Stream& s)
 {
     unsigned long lines = s.dropped + (s.dropping && !s.lineStart ? 1 : 0);
@@ -607,6 +635,10 @@ unsigned long unwrittenLines(Stream& s)
             lines += newlinesIn(piece.text.data() + piece.at, piece.text.size() - piece.at);
             lastByte = piece.text.back();
         }
+    }
+    if (s.endRead) {
+        lines += s.endLines;
+        lastByte = s.endLastByte;
     }
     return lines + (lastByte != '\n' ? 1 : 0);
 }
@@ -636,9 +668,9 @@ void endWaiting(Output& out, const char* why, int lineFd, const char* line, size
     while (out.ending && pthread_cond_clockwait(&out.changed, &out.lock, CLOCK_MONOTONIC, &wait) != ETIMEDOUT) {
     }
     out.ending = true;
-    // (the pipes' reading comes before the queues' lock)
+    // (a pipe's reading comes before the queues' lock)
     pthread_mutex_unlock(&out.lock);
-    drainAll(out);
+    countWhatPipesHold(out);
     pthread_mutex_lock(&out.lock);
     const double until = monotonicNow() + kLastLinesSeconds;
     for (int i = 0; i < out.destinationCount; ++i) {
@@ -691,6 +723,8 @@ void endWaiting(Output& out, const char* why, int lineFd, const char* line, size
         for (int j = 0; j < d.streamCount; ++j) {
             Stream& s = *d.streams[j];
             lines += unwrittenLines(s);
+            s.endRead = false;
+            s.endLines = 0;
             s.dropped = 0;
             s.dropping = false;
             s.keptMidLine = false;
