@@ -206,7 +206,8 @@ void everyMeansGoesThrough()
     CCLuaLog("the last line");
     fflush(stdout);
     const std::string out = o.takeUntil(o.output, "the last line\n");
-    for (const char* line : { "\nLoading... done\n", "\nwritten to descriptor 1\n", "\na line of a program it started\n" }) {
+    for (const char* line :
+         { "\nLoading... done\n", "\nwritten to descriptor 1\n", "\na line of a program it started\n" }) {
         o.check(out.find(line) != std::string::npos, std::string("missing on the output: ") + line);
     }
     const std::string err = o.takeUntil(o.error, "an error line of C's stream\n");
@@ -276,7 +277,8 @@ void theEndIsBounded()
         o.check(arrived.problems.empty(), arrived.problems);
         o.check(arrived.countLast && arrived.endReason == "the output did not take them within 0.5 s",
                 "the count is the last line: " + out.substr(out.size() > 200 ? out.size() - 200 : 0));
-        o.check(static_cast<unsigned long>(arrived.shown) + arrived.droppedAtTheEnd == static_cast<unsigned long>(count),
+        o.check(static_cast<unsigned long>(arrived.shown) + arrived.droppedAtTheEnd ==
+                    static_cast<unsigned long>(count),
                 "every line shown or counted");
     }
     logNumberedLines(count, filler);
@@ -332,7 +334,8 @@ void theEndWaitsForNoSecondStop()
         const LinesArrived arrived = linesArrived(out, filler);
         o.check(arrived.problems.empty(), arrived.problems);
         o.check(arrived.countLast && arrived.endReason == "a second stop came", "the count is the last line");
-        o.check(static_cast<unsigned long>(arrived.shown) + arrived.droppedAtTheEnd == static_cast<unsigned long>(count),
+        o.check(static_cast<unsigned long>(arrived.shown) + arrived.droppedAtTheEnd ==
+                    static_cast<unsigned long>(count),
                 "every line shown or counted");
     }
     o.end();

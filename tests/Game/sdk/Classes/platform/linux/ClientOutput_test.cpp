@@ -36,9 +36,11 @@ namespace {
 const std::string kOutputGame = std::string(STAGE2D_CLIENT_FIXTURES) + "/output";
 
 // How long a client may take to end after its stop before the case calls it
-// held: far past the output's 2 s and a save on a busy machine, and short
-// enough that a held client fails its case within a minute.
+// held, and to start its game: far past the output's 2 s and a save or a
+// start on a busy machine, and short enough that a held client fails its
+// case within a minute.
 const std::chrono::seconds kEndAfterTheStop(30);
+const std::chrono::seconds kStartingAtMost(30);
 
 // Where the game's output goes, and who reads it.
 enum class Holder {
@@ -227,6 +229,7 @@ void runHeldOutputRows(const std::vector<HeldOutputRow>& rows)
     for (size_t i = 0; i < rows.size(); ++i) {
         startHeldOutputRow(rows[i], &runs[i]);
     }
+    const auto begun = std::chrono::steady_clock::now();
     const auto deadline = std::chrono::steady_clock::now() + stage2d_test::kEventDeadline;
     for (size_t left = rows.size(); left > 0 && std::chrono::steady_clock::now() < deadline;) {
         const auto now = std::chrono::steady_clock::now();
@@ -267,7 +270,8 @@ void runHeldOutputRows(const std::vector<HeldOutputRow>& rows)
                 run.run = run.client->wait();
                 run.ended = true;
                 --left;
-            } else if (run.stopped && now >= run.stoppedAt + kEndAfterTheStop) {
+            } else if ((run.stopped && now >= run.stoppedAt + kEndAfterTheStop) ||
+                       (!run.stopped && !started && now >= begun + kStartingAtMost)) {
                 run.held = true;
                 kill(run.client->pid(), SIGKILL);
                 run.run = run.client->wait();
@@ -282,11 +286,13 @@ void runHeldOutputRows(const std::vector<HeldOutputRow>& rows)
         SCOPED_TRACE(row.name());
         HeldOutputRun& run = runs[i];
         ASSERT_TRUE(run.ended) << "the game did not start";
+        EXPECT_TRUE(run.stopped) << "the game did not start within " << kStartingAtMost.count() << " s";
         if (row.holder != Holder::kPausedTerminal) {
             run.take(~size_t(0));
         }
         const std::string tail = run.read.substr(run.read.size() > 2000 ? run.read.size() - 2000 : 0);
-        EXPECT_FALSE(run.held) << "still running " << kEndAfterTheStop.count() << " s after the stop\n" << tail;
+        EXPECT_FALSE(run.held && run.stopped) << "still running " << kEndAfterTheStop.count() << " s after the stop\n"
+                                              << tail;
         const std::string errors = TempDir::read(run.tmp->path() + "errors.txt");
         for (const char* never : { "AddressSanitizer", "runtime error" }) {
             EXPECT_EQ(run.read.find(never), std::string::npos) << never;
@@ -361,7 +367,8 @@ TEST(ClientOutput, ManyEmptyLinesCostTheirBytes)
                             { "OUTPUT_CASE=empty lines", "XDG_DATA_HOME=" + tmp.path() + "home",
                               "OUTPUT=" + (unread ? output : std::string("/dev/null")) });
         long peak = -1;
-        if (!waitForRecord(tmp.path() + "home/stage2d/record.txt", "started").empty()) {
+        if (!waitForRecord(tmp.path() + "home/stage2d/record.txt", "started", static_cast<int>(kStartingAtMost.count()))
+                 .empty()) {
             // (a moment for the last lines to reach the queue)
             std::this_thread::sleep_for(std::chrono::seconds(1));
             const std::string status = TempDir::read("/proc/" + std::to_string(client.pid()) + "/status");

@@ -1310,7 +1310,8 @@ TEST(Client, LogLinesReachTheirReaderAndNeverHoldTheStop)
     for (size_t i = 0; i < cases.size(); ++i) {
         startOutputCase(cases[i], &runs[i]);
     }
-    const auto deadline = std::chrono::steady_clock::now() + stage2d_test::kEventDeadline;
+    const auto begun = std::chrono::steady_clock::now();
+    const auto deadline = begun + stage2d_test::kEventDeadline;
     const auto late = std::chrono::seconds(6);
     for (size_t left = cases.size(); left > 0 && std::chrono::steady_clock::now() < deadline;) {
         for (size_t i = 0; i < cases.size(); ++i) {
@@ -1340,12 +1341,15 @@ TEST(Client, LogLinesReachTheirReaderAndNeverHoldTheStop)
                 }
             }
             // (the end waits 2 s for the output: one still running a minute
-            // after the stop is held by it)
-            const bool heldOn = run.sent && !run.ended && run.client->running() &&
-                                std::chrono::steady_clock::now() >= run.sentAt + std::chrono::seconds(60);
+            // after the stop, or not started after one, is held by it)
+            const auto now = std::chrono::steady_clock::now();
+            const bool heldOn = !run.ended && run.client->running() &&
+                                now >= (run.sent ? run.sentAt : begun) + std::chrono::seconds(60);
             if (heldOn) {
-                ADD_FAILURE() << c.name() << ": still running a minute after the stop";
+                ADD_FAILURE() << c.name() << ": "
+                              << (run.sent ? "still running a minute after the stop" : "not started after a minute");
                 kill(run.client->pid(), SIGKILL);
+                run.sent = true;
             }
             if (run.sent && !run.ended && (heldOn || !run.client->running())) {
                 run.run = run.client->wait();
