@@ -3,7 +3,6 @@
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
-#include <string>
 
 #include "platform/CCStandardStreams.h"
 
@@ -28,7 +27,7 @@ static void logLine(const char* pszFormat, va_list ap)
     if (s_logSink) {
         s_logSink(buf);
     } else {
-        // (never waiting for the output: a stop must not wait on it)
+        // (the line in one write, never mixed with another thread's)
         const size_t length = strlen(buf);
         buf[length] = '\n';
         ccWriteOwnOutput(2, buf, length + 1);
@@ -75,10 +74,9 @@ void CCLogDebug(const char* pszFormat, ...)
 
 void CCLuaLog(const char* pszText)
 {
-    // (the standard output, as puts wrote it, but never waiting for it)
-    std::string line = pszText ? pszText : "";
-    line += '\n';
-    ccWriteOwnOutput(1, line.data(), line.size());
+    // (C's standard output, in order with the scripts' io.write; where the
+    // client took it over, it never waits for the reader)
+    puts(pszText ? pszText : "");
 }
 
 void CCMessageBox(const char* pszMsg, const char* pszTitle)

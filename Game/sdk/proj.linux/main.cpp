@@ -23,6 +23,9 @@ int main(int argc, char** argv)
 {
     ClientStop::atStart();
     stage2d::ccOpenClosedStandardStreams();
+    // (before anything writes or starts a thread: whatever the game writes,
+    // by any means, never holds it)
+    stage2d::ccTakeOverStandardStreams();
     const int status = ClientMain(argc, argv, &s_pApplication);
     ClientStop::exiting();
     return status;

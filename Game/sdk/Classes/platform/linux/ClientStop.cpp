@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "platform/CCStandardStreams.h"
 #include "platform/CCStopRequest.h"
 
 USING_NS_CC;
@@ -105,7 +106,14 @@ void onStopSignal(int signal, siginfo_t* info, void*)
         ccRequestStop();
         return;
     }
-    if (secondStopMeansNow(signal, sender, monotonicSeconds())) {
+    // A second stop of any kind (but a wrapper's copy, or a signal of the
+    // event that sent the first) ends the wait for the output at the end.
+    const double at = monotonicSeconds();
+    const bool copy = sender != 0 && sender == getppid() && s_uncopied[signal] > 0;
+    if (!copy && at - ccStopAskedAt() >= kSecondStopSeconds) {
+        ccHurryOwnOutput();
+    }
+    if (secondStopMeansNow(signal, sender, at)) {
         ccRequestStopNow();
     }
 }

@@ -34,6 +34,7 @@
 #include "support/TempDir.h"
 #include "support/linux/HttpFixtureServer.h"
 #include "support/linux/PrivateXServer.h"
+#include "support/linux/PseudoTerminal.h"
 #include "support/linux/XProxy.h"
 #include "support/linux/XWindowDriver.h"
 
@@ -1219,6 +1220,7 @@ struct OutputRun {
     bool sent = false;
     bool ended = false;
     ChildRun run;
+    std::chrono::steady_clock::time_point sentAt;
     std::chrono::steady_clock::time_point endedAt;
     std::string output;
     // what the pipe held when last looked at, and since when
@@ -1250,11 +1252,8 @@ void startOutputCase(const OutputCase& c, OutputRun* run)
     run->tmp->write("home/stage2d/Preferences.plist", savedFile(1, 2000));
     std::string path;
     if (c.reader == OutputReader::kTerminalReadAtItsPace) {
-        run->reader = posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
+        run->reader = openPseudoTerminal(&path);
         ASSERT_GE(run->reader, 0);
-        ASSERT_EQ(grantpt(run->reader), 0);
-        ASSERT_EQ(unlockpt(run->reader), 0);
-        path = ptsname(run->reader);
         ASSERT_EQ(fcntl(run->reader, F_SETFL, O_NONBLOCK), 0);
         // (raw: the lines arrive as written, with no carriage returns)
         const int terminal = open(path.c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC);
@@ -1299,8 +1298,8 @@ int burstLines(const std::vector<std::string>& all, size_t* after)
 // The count of lines dropped at the end, when `line` is it; else -1.
 long droppedAtTheEnd(const std::string& line)
 {
-    static const std::regex count("Stage2d: ([0-9]+) log lines were dropped at the end: the output took nothing for "
-                                  "2 s");
+    static const std::regex count("Stage2d: ([0-9]+) log lines were dropped at the end: the output did not take "
+                                  "them within 2 s");
     std::smatch found;
     return std::regex_match(line, found, count) ? std::stol(found[1]) : -1;
 }
@@ -1402,16 +1401,18 @@ TEST(Client, LogLinesReachTheirReaderAndNeverHoldTheStop)
     for (size_t i = 0; i < cases.size(); ++i) {
         startOutputCase(cases[i], &runs[i]);
     }
-    const auto deadline = std::chrono::steady_clock::now() + stage2d_test::kEventDeadline;
+    const auto begun = std::chrono::steady_clock::now();
+    const auto deadline = begun + stage2d_test::kEventDeadline;
     const auto late = std::chrono::seconds(6);
     for (size_t left = cases.size(); left > 0 && std::chrono::steady_clock::now() < deadline;) {
         for (size_t i = 0; i < cases.size(); ++i) {
             const OutputCase& c = cases[i];
             OutputRun& run = runs[i];
             if (c.reader == OutputReader::kTerminalReadAtItsPace) {
-                // (a terminal that draws 1 KiB every couple of
-                // milliseconds: slower than the burst comes)
-                takeOutput(run, 1024);
+                // (a terminal that draws 8 KiB every couple of
+                // milliseconds: slower than the burst comes, and fast
+                // enough for the end's 2 s)
+                takeOutput(run, 8192);
             }
             if (!run.sent && TempDir::read(run.home() + "record.txt").find("started\n") != std::string::npos) {
                 // (the game's lines each frame: once the pipe is full, what
@@ -1427,9 +1428,21 @@ TEST(Client, LogLinesReachTheirReaderAndNeverHoldTheStop)
                     (run.held >= 60000 && now - run.heldSince >= std::chrono::milliseconds(500))) {
                     kill(run.client->pid(), SIGTERM);
                     run.sent = true;
+                    run.sentAt = now;
                 }
             }
-            if (run.sent && !run.ended && !run.client->running()) {
+            // (the end waits 2 s for the output: one still running a minute
+            // after the stop, or not started after one, is held by it)
+            const auto now = std::chrono::steady_clock::now();
+            const bool heldOn = !run.ended && run.client->running() &&
+                                now >= (run.sent ? run.sentAt : begun) + std::chrono::seconds(60);
+            if (heldOn) {
+                ADD_FAILURE() << c.name() << ": "
+                              << (run.sent ? "still running a minute after the stop" : "not started after a minute");
+                kill(run.client->pid(), SIGKILL);
+                run.sent = true;
+            }
+            if (run.sent && !run.ended && (heldOn || !run.client->running())) {
                 run.run = run.client->wait();
                 run.ended = true;
                 run.endedAt = std::chrono::steady_clock::now();

@@ -1,0 +1,397 @@
+// Whatever the game writes, by any means (the scripts' io.write, the
+// engine's log lines, a script's error, a program it starts), never holds
+// the game or its stop, wherever its output goes: into a pipe nobody reads
+// (`client GAME | less` before the pager scrolls), a terminal paused with
+// Ctrl-S, one the client has no right to open again (run as another user),
+// or one read slowly. The standard error never waits behind the standard
+// output. After the exit function, what waits gets 2 s in all (none after a
+// second stop), and what is not written then is counted. In each the exit
+// function saves, and the client ends with status 0.
+
+#include <gtest/gtest.h>
+
+#include <X11/Xlib.h>
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/ioctl.h>
+#include <sys/stat.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <memory>
+#include <regex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "Game/ClientRun.h"
+#include "support/TempDir.h"
+#include "support/linux/PrivateXServer.h"
+#include "support/linux/PseudoTerminal.h"
+#include "support/linux/XWindowDriver.h"
+
+namespace {
+
+const std::string kOutputGame = std::string(STAGE2D_CLIENT_FIXTURES) + "/output";
+
+// How long a client may take to end after its stop before the case calls it
+// held, and to start its game: far past the output's 2 s and a save or a
+// start on a busy machine, and short enough that a held client fails its
+// case within a minute.
+const std::chrono::seconds kEndAfterTheStop(30);
+const std::chrono::seconds kStartingAtMost(30);
+
+// Where the game's output goes, and who reads it.
+enum class Holder {
+    kUnreadPipe,            // both streams into a pipe nobody reads
+    kPausedTerminal,        // both into a terminal paused with Ctrl-S
+    kUnreadPipeNotReopened, // a pipe nobody reads, which the client has no right to open again
+    kOutputUnreadErrorFile, // the standard output into a pipe nobody reads, the error into a file
+    kPipeReadSlowly,        // both into a pipe read at 20 KB/s
+};
+
+// How the game is stopped: SIGTERM; its window closed; SIGTERM, and
+// another once the exit function runs, a second or more later.
+enum class EndBy { kSigterm, kWindowClosed, kTwoSigterms };
+
+struct HeldOutputRow {
+    std::string game;
+    Holder holder;
+    EndBy end;
+    // why the last line says the lines it counts were dropped; empty: no
+    // count is looked for (a paused terminal takes none)
+    std::string countReason;
+    // lines the error's file holds
+    std::vector<std::string> errorLines = {};
+    // the game hangs in a frame once its output is held, and the stop
+    // comes then: the watchdog ends it (status 1, no exit function)
+    bool hangs = false;
+
+    std::string name() const
+    {
+        const char* const holders[] = { "into a pipe nobody reads", "into a terminal paused with Ctrl-S",
+                                        "into a pipe nobody reads that it may not open again",
+                                        "its output into a pipe nobody reads, its error into a file",
+                                        "into a pipe read at 20 KB/s" };
+        const char* const ends[] = { "SIGTERM", "the window closed", "two SIGTERMs" };
+        return game + ", " + holders[static_cast<int>(holder)] + ", by " + ends[static_cast<int>(end)] +
+               (hangs ? ", hung" : "");
+    }
+};
+
+struct HeldOutputRun {
+    std::unique_ptr<TempDir> tmp;
+    std::unique_ptr<PrivateXServer> server;
+    std::unique_ptr<ChildProcess> client;
+    int reader = -1;   // the pipe's reading end, or the terminal's master
+    int terminal = -1; // the paused terminal, held open by the test
+    std::string read;  // what the reader took
+    // when the game said it started; what the pipe held when last looked
+    // at, and since when
+    std::chrono::steady_clock::time_point startedAt;
+    int pipeHeld = -1;
+    std::chrono::steady_clock::time_point heldSince;
+    bool stopped = false;
+    bool secondSent = false;
+    bool ended = false;
+    bool held = false;
+    std::chrono::steady_clock::time_point stoppedAt;
+    ChildRun run;
+
+    ~HeldOutputRun()
+    {
+        for (int fd : { reader, terminal }) {
+            if (fd >= 0) {
+                close(fd);
+            }
+        }
+    }
+    std::string home() const { return tmp->path() + "home/stage2d/"; }
+    bool recorded(const std::string& line) const
+    {
+        return TempDir::read(home() + "record.txt").find(line + "\n") != std::string::npos;
+    }
+    void take(size_t most)
+    {
+        char taken[4096];
+        for (ssize_t n; most > 0 && (n = ::read(reader, taken, std::min(sizeof(taken), most))) > 0;) {
+            read.append(taken, static_cast<size_t>(n));
+            most -= static_cast<size_t>(n);
+        }
+    }
+};
+
+void startHeldOutputRow(const HeldOutputRow& row, HeldOutputRun* run)
+{
+    run->tmp.reset(new TempDir());
+    run->tmp->mkdir("home/stage2d");
+    std::vector<std::string> env = { "OUTPUT_CASE=" + row.game, "XDG_DATA_HOME=" + run->tmp->path() + "home",
+                                     std::string("TEST_CMODULE=") + STAGE2D_TEST_CMODULE };
+    std::vector<std::string> args;
+    std::string script = "exec \"$@\" >\"$OUTPUT\" 2>&1";
+    std::string output;
+    if (row.holder == Holder::kPausedTerminal) {
+        run->reader = openPseudoTerminal(&output);
+        ASSERT_GE(run->reader, 0);
+        run->terminal = open(output.c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC);
+        ASSERT_GE(run->terminal, 0);
+        // (as Ctrl-S does)
+        ASSERT_EQ(tcflow(run->terminal, TCOOFF), 0);
+    } else {
+        output = run->tmp->path() + "output";
+        ASSERT_EQ(mkfifo(output.c_str(), 0600), 0);
+        run->reader = open(output.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+        ASSERT_GE(run->reader, 0);
+    }
+    if (row.holder == Holder::kOutputUnreadErrorFile) {
+        script = "exec \"$@\" >\"$OUTPUT\" 2>\"$OUTPUT_ERRORS\"";
+        env.push_back("OUTPUT_ERRORS=" + run->tmp->path() + "errors.txt");
+    }
+    if (row.holder == Holder::kUnreadPipeNotReopened) {
+        // The pipe as another user's: opened, then its permissions taken
+        // away, and the client without the power to pass over them.
+        script = "exec 3>\"$OUTPUT\" && chmod 0 \"$OUTPUT\" && exec \"$@\" >&3 2>&3 3>&-";
+        if (geteuid() == 0) {
+            args.insert(args.end(), { "/usr/bin/setpriv", "--bounding-set=-dac_override,-dac_read_search" });
+        }
+    }
+    if (row.end == EndBy::kWindowClosed) {
+        run->server.reset(new PrivateXServer());
+        env.push_back("DISPLAY=" + run->server->display());
+    }
+    if (row.end == EndBy::kTwoSigterms) {
+        env.push_back("OUTPUT_EXIT_AWAITS=second");
+    }
+    env.push_back("OUTPUT=" + output);
+    args.insert(args.begin(), { "-c", script, "sh" });
+    args.push_back(STAGE2D_CLIENT_PROGRAM);
+    if (row.end == EndBy::kWindowClosed) {
+        args.push_back("--window");
+    }
+    args.push_back(kOutputGame);
+    run->client.reset(new ChildProcess("/bin/sh", args, run->tmp->path(), env));
+}
+
+// Whether the game's output is held now, once it has started: an unread
+// pipe that holds something, unchanged for a while (the game writes every
+// frame, so the pipe is full); a paused terminal a second after the start.
+// One read slowly at once.
+bool outputHeld(const HeldOutputRow& row, HeldOutputRun* run, std::chrono::steady_clock::time_point now)
+{
+    if (row.holder == Holder::kPipeReadSlowly) {
+        return true;
+    }
+    if (row.holder == Holder::kPausedTerminal) {
+        return now >= run->startedAt + std::chrono::seconds(1);
+    }
+    int held = 0;
+    if (ioctl(run->reader, FIONREAD, &held) == 0 && held != run->pipeHeld) {
+        run->pipeHeld = held;
+        run->heldSince = now;
+    }
+    return run->pipeHeld >= 16 * 1024 && now >= run->heldSince + std::chrono::milliseconds(500);
+}
+
+void stopHeldOutputRow(const HeldOutputRow& row, HeldOutputRun* run)
+{
+    if (row.end == EndBy::kWindowClosed) {
+        Display* display = XOpenDisplay(run->server->display().c_str());
+        ASSERT_NE(display, nullptr);
+        const Window window = waitForShownWindow(display);
+        ASSERT_NE(window, 0u);
+        closeWindowAsTheWindowManagerDoes(display, window);
+        XSync(display, False);
+        XCloseDisplay(display);
+    } else {
+        kill(run->client->pid(), SIGTERM);
+    }
+}
+
+// The count of lines dropped at the end in what was read, and why (empty
+// when there is none).
+std::string countAtTheEnd(const std::string& text, long* dropped)
+{
+    static const std::regex count("(^|\n)Stage2d: ([0-9]+) log lines were dropped at the end: ([^\n]*)\n");
+    std::smatch found;
+    if (!std::regex_search(text, found, count)) {
+        return std::string();
+    }
+    *dropped = std::stol(found[2]);
+    return found[3];
+}
+
+// Runs the rows' clients at once: each is stopped once it has started, and
+// must end within kEndAfterTheStop; then each end is checked.
+void runHeldOutputRows(const std::vector<HeldOutputRow>& rows)
+{
+    std::vector<HeldOutputRun> runs(rows.size());
+    for (size_t i = 0; i < rows.size(); ++i) {
+        startHeldOutputRow(rows[i], &runs[i]);
+    }
+    const auto begun = std::chrono::steady_clock::now();
+    const auto deadline = std::chrono::steady_clock::now() + stage2d_test::kEventDeadline;
+    for (size_t left = rows.size(); left > 0 && std::chrono::steady_clock::now() < deadline;) {
+        const auto now = std::chrono::steady_clock::now();
+        for (size_t i = 0; i < rows.size(); ++i) {
+            const HeldOutputRow& row = rows[i];
+            HeldOutputRun& run = runs[i];
+            if (run.ended) {
+                continue;
+            }
+            if (row.holder == Holder::kPipeReadSlowly) {
+                // (400 bytes every 20 ms)
+                run.take(400);
+            }
+            if (run.startedAt == std::chrono::steady_clock::time_point() && run.recorded("started")) {
+                run.startedAt = now;
+            }
+            // (a game that cannot get that far, its output holding it, is
+            // stopped all the same after a while)
+            const bool started = run.startedAt != std::chrono::steady_clock::time_point();
+            const bool late = started && now >= run.startedAt + kEndAfterTheStop;
+            const bool held = !run.stopped && started && (outputHeld(row, &run, now) || late);
+            if (held && row.hangs && !run.recorded("hanging") && !late) {
+                run.tmp->write("home/stage2d/hang", "");
+            } else if (held) {
+                stopHeldOutputRow(row, &run);
+                run.stopped = true;
+                run.stoppedAt = now;
+            }
+            // (the exit function waits for the second, which comes a
+            // second or more after the first)
+            if (row.end == EndBy::kTwoSigterms && run.stopped && !run.secondSent &&
+                now >= run.stoppedAt + std::chrono::milliseconds(1100)) {
+                kill(run.client->pid(), SIGTERM);
+                run.tmp->write("home/stage2d/second", "");
+                run.secondSent = true;
+            }
+            if (run.stopped && !run.client->running()) {
+                run.run = run.client->wait();
+                run.ended = true;
+                --left;
+            } else if ((run.stopped && now >= run.stoppedAt + kEndAfterTheStop) ||
+                       (!run.stopped && !started && now >= begun + kStartingAtMost)) {
+                run.held = true;
+                kill(run.client->pid(), SIGKILL);
+                run.run = run.client->wait();
+                run.ended = true;
+                --left;
+            }
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    for (size_t i = 0; i < rows.size(); ++i) {
+        const HeldOutputRow& row = rows[i];
+        SCOPED_TRACE(row.name());
+        HeldOutputRun& run = runs[i];
+        ASSERT_TRUE(run.ended) << "the game did not start";
+        EXPECT_TRUE(run.stopped) << "the game did not start within " << kStartingAtMost.count() << " s";
+        if (row.holder != Holder::kPausedTerminal) {
+            run.take(~size_t(0));
+        }
+        const std::string tail = run.read.substr(run.read.size() > 2000 ? run.read.size() - 2000 : 0);
+        EXPECT_FALSE(run.held && run.stopped) << "still running " << kEndAfterTheStop.count() << " s after the stop\n"
+                                              << tail;
+        const std::string errors = TempDir::read(run.tmp->path() + "errors.txt");
+        for (const char* never : { "AddressSanitizer", "runtime error" }) {
+            EXPECT_EQ(run.read.find(never), std::string::npos) << never;
+            EXPECT_EQ(errors.find(never), std::string::npos) << never;
+        }
+        const std::string record = TempDir::read(run.home() + "record.txt");
+        if (row.hangs) {
+            // the count, then the watchdog's line, last, each a line of its own
+            static const std::regex end("\nStage2d: [0-9]+ log lines were dropped at the end: the client ended at "
+                                        "once\nclient: [^\n]*; ending at once\n$");
+            EXPECT_TRUE(std::regex_search(run.read, end)) << tail;
+            EXPECT_EQ(run.run.status, 1) << tail;
+            EXPECT_EQ(lines(record), (std::vector<std::string>{ "launch", "started", "hanging" }));
+            continue;
+        }
+        EXPECT_EQ(run.read.find("nothing moved"), std::string::npos);
+        EXPECT_EQ(run.run.status, 0) << tail;
+        EXPECT_EQ(lines(record), (std::vector<std::string>{ "launch", "started", "destroyed" }));
+        EXPECT_NE(TempDir::read(run.home() + "Preferences.plist").find("<key>exitSave</key>"), std::string::npos)
+            << "the exit function's save";
+        if (!row.countReason.empty()) {
+            long dropped = 0;
+            EXPECT_EQ(countAtTheEnd(run.read, &dropped), row.countReason) << tail;
+            EXPECT_GT(dropped, 0);
+        }
+        for (const std::string& line : row.errorLines) {
+            EXPECT_NE(errors.find(line), std::string::npos) << line << "\n" << errors;
+        }
+    }
+}
+
+} // namespace
+
+// The game's io.write each frame, the engine's lines each frame where the
+// client may not open its output again, script errors beside an unread
+// standard output, a burst read slowly, a second SIGTERM: each stop ends
+// within seconds, the exit function saving, and what waits is counted. A
+// frame that hangs is ended by the watchdog, whose line follows the count.
+TEST(ClientOutput, WhatTheGameWritesNeverHoldsItsStop)
+{
+    const std::string notTaken = "the output did not take them within 2 s";
+    runHeldOutputRows({
+        { "io.write each frame", Holder::kUnreadPipe, EndBy::kSigterm, notTaken },
+        { "io.write each frame", Holder::kUnreadPipe, EndBy::kWindowClosed, notTaken },
+        { "io.write each frame", Holder::kPausedTerminal, EndBy::kSigterm, "" },
+        { "log lines each frame", Holder::kUnreadPipeNotReopened, EndBy::kSigterm, notTaken },
+        { "an error each frame", Holder::kOutputUnreadErrorFile, EndBy::kSigterm, notTaken,
+          { "a line of io.stderr\n", "a line of a program the game started\n", "[LUA ERROR] ",
+            ": the error of frame 1\n", ": the error of frame 5\n", "Stage2d: client: ending on signal 15\n" } },
+        { "burst", Holder::kPipeReadSlowly, EndBy::kSigterm, notTaken },
+        { "burst", Holder::kUnreadPipe, EndBy::kTwoSigterms, "a second stop came" },
+        { "log lines, then a frame that hangs", Holder::kUnreadPipe, EndBy::kSigterm, "", {}, true },
+    });
+}
+
+// A million empty lines into a pipe nobody reads cost what the output's
+// bound allows, not a record each: the client's peak memory, beside that of
+// the same game writing them to /dev/null.
+TEST(ClientOutput, ManyEmptyLinesCostTheirBytes)
+{
+    auto peakAfterTheLines = [](bool unread) {
+        TempDir tmp;
+        const std::string output = tmp.path() + "output";
+        int reader = -1;
+        if (unread) {
+            EXPECT_EQ(mkfifo(output.c_str(), 0600), 0);
+            reader = open(output.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+        }
+        ChildProcess client("/bin/sh",
+                            { "-c", "exec \"$@\" >\"$OUTPUT\" 2>&1", "sh", STAGE2D_CLIENT_PROGRAM, kOutputGame },
+                            tmp.path(),
+                            { "OUTPUT_CASE=empty lines", "XDG_DATA_HOME=" + tmp.path() + "home",
+                              "OUTPUT=" + (unread ? output : std::string("/dev/null")) });
+        long peak = -1;
+        if (!waitForRecord(tmp.path() + "home/stage2d/record.txt", "started", static_cast<int>(kStartingAtMost.count()))
+                 .empty()) {
+            // (a moment for the last lines to reach the queue)
+            std::this_thread::sleep_for(std::chrono::seconds(1));
+            const std::string status = TempDir::read("/proc/" + std::to_string(client.pid()) + "/status");
+            const size_t at = status.find("VmHWM:");
+            peak = at == std::string::npos ? -1 : std::stol(status.substr(at + 6)) / 1024;
+        }
+        kill(client.pid(), SIGTERM);
+        const ChildRun run = client.wait(static_cast<int>(kEndAfterTheStop.count()));
+        std::string read;
+        if (reader >= 0) {
+            char taken[4096];
+            for (ssize_t n; (n = ::read(reader, taken, sizeof(taken))) > 0;) {
+                read.append(taken, static_cast<size_t>(n));
+            }
+            close(reader);
+        }
+        EXPECT_EQ(run.status, 0) << run.err << read.substr(read.size() > 2000 ? read.size() - 2000 : 0);
+        return peak;
+    };
+    const long unread = peakAfterTheLines(true);
+    const long discarded = peakAfterTheLines(false);
+    ASSERT_GT(unread, 0);
+    ASSERT_GT(discarded, 0);
+    EXPECT_LT(unread - discarded, 32) << "MiB: " << unread << " into an unread pipe, " << discarded
+                                      << " into /dev/null";
+}
