@@ -146,9 +146,6 @@ ClientStopWatchdog::ClientStopWatchdog()
     for (int i = 0; i < kStageCount; ++i) {
         m_workedOn[i] += "; ending at once\n";
     }
-    // (looked at now: the line that ends the process is written with no
-    // lock and no memory of the heap)
-    ccWriteOwnOutputAtOnce(STDERR_FILENO, "", 0);
     m_haveMainClock = pthread_getcpuclockid(pthread_self(), &m_mainClock) == 0;
     m_mainTid = static_cast<long>(syscall(SYS_gettid));
     const long ticks = sysconf(_SC_CLK_TCK);
