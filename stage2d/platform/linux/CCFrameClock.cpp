@@ -9,9 +9,22 @@ NS_CC_BEGIN
 
 double CCSystemClock::now()
 {
+    return seconds();
+}
+
+double CCSystemClock::seconds()
+{
     struct timespec ts;
     clock_gettime(CLOCK_MONOTONIC, &ts);
     return static_cast<double>(ts.tv_sec) + static_cast<double>(ts.tv_nsec) * 1e-9;
+}
+
+timespec CCSystemClock::at(double seconds)
+{
+    timespec at;
+    at.tv_sec = static_cast<time_t>(seconds);
+    at.tv_nsec = static_cast<long>((seconds - static_cast<double>(at.tv_sec)) * 1e9);
+    return at;
 }
 
 void CCSystemClock::waitUntil(double t)

@@ -1,6 +1,7 @@
 #ifndef STAGE2D_PLATFORM_LINUX_CCFRAMECLOCK_H
 #define STAGE2D_PLATFORM_LINUX_CCFRAMECLOCK_H
 
+#include <ctime>
 #include <functional>
 
 #include "platform/CCPlatformMacros.h"
@@ -27,6 +28,12 @@ public:
     virtual void waitUntil(double t) override;
 
     static CCSystemClock* sharedClock();
+
+    // now()'s clock read without an object (in a signal handler, at the
+    // process's exit, on any thread), and one of its times as the system's
+    // timed waits take it.
+    static double seconds();
+    static timespec at(double seconds);
 };
 
 // Time moves only when told: advance() by hand, or waitUntil() jumping to the

@@ -23,6 +23,7 @@
 #include <string>
 
 #include "platform/CCStopRequest.h"
+#include "platform/linux/CCFrameClock.h"
 
 NS_CC_BEGIN
 
@@ -66,21 +67,6 @@ const rlim_t kFewestDescriptors = 64;
 const size_t kPipePage = PIPE_BUF;
 // Ends a writer's write that waits: the end's, never anyone else's.
 const int kInterruptSignal = SIGURG;
-
-double monotonicNow()
-{
-    timespec now;
-    clock_gettime(CLOCK_MONOTONIC, &now);
-    return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
-}
-
-timespec monotonicAt(double seconds)
-{
-    timespec at;
-    at.tv_sec = static_cast<time_t>(seconds);
-    at.tv_nsec = static_cast<long>((seconds - static_cast<double>(at.tv_sec)) * 1e9);
-    return at;
-}
 
 // Text that waits for its output, in the order both streams' text came.
 struct Piece {
@@ -209,7 +195,7 @@ void add(Output& out, Stream& s, const char* data, size_t size)
         const size_t before = tail->text.capacity();
         tail->text.append(data, n);
         s.cost += tail->text.capacity() - before;
-        tail->lastAdded = monotonicNow();
+        tail->lastAdded = CCSystemClock::seconds();
         data += n;
         size -= n;
     }
@@ -502,7 +488,7 @@ void* writeDestination(void* self)
         for (int i = 0; i < d.streamCount; ++i) {
             popWritten(*d.streams[i]);
         }
-        const double now = monotonicNow();
+        const double now = CCSystemClock::seconds();
         if (d.lastDue && !d.lastDone) {
             writeLast(d);
             continue;
@@ -525,7 +511,7 @@ void* writeDestination(void* self)
                 pthread_mutex_lock(&out.lock);
                 continue;
             }
-            const timespec at = monotonicAt(std::min(until, now + kStdioFlushSeconds));
+            const timespec at = CCSystemClock::at(std::min(until, now + kStdioFlushSeconds));
             pthread_cond_clockwait(&out.changed, &out.lock, CLOCK_MONOTONIC, &at);
             continue;
         }
@@ -550,7 +536,7 @@ void* writeDestination(void* self)
             d.pageFill = (d.pageFill + static_cast<size_t>(n)) % kPipePage;
             d.midLine = data[n - 1] != '\n';
             d.midLineOf = choice.stream;
-            d.midLineSince = monotonicNow();
+            d.midLineSince = CCSystemClock::seconds();
             if (piece.abandoned) {
                 piece.at = piece.text.size();
             }
@@ -585,7 +571,7 @@ bool writeLast(Destination& d)
     size_t at = 0;
     bool enlarged = false;
     while (at < d.lastSize) {
-        const double left = d.lastUntil - monotonicNow();
+        const double left = d.lastUntil - CCSystemClock::seconds();
         if (left <= 0) {
             break;
         }
@@ -664,7 +650,7 @@ bool anyWaiting(Output& out)
 void endWaiting(Output& out, const char* why, int lineFd, const char* line, size_t lineSize)
 {
     // (one end at a time: a second waits for the first)
-    const timespec wait = monotonicAt(monotonicNow() + 2 * kLastLinesSeconds + 1);
+    const timespec wait = CCSystemClock::at(CCSystemClock::seconds() + 2 * kLastLinesSeconds + 1);
     while (out.ending && pthread_cond_clockwait(&out.changed, &out.lock, CLOCK_MONOTONIC, &wait) != ETIMEDOUT) {
     }
     out.ending = true;
@@ -672,14 +658,14 @@ void endWaiting(Output& out, const char* why, int lineFd, const char* line, size
     pthread_mutex_unlock(&out.lock);
     countWhatPipesHold(out);
     pthread_mutex_lock(&out.lock);
-    const double until = monotonicNow() + kLastLinesSeconds;
+    const double until = CCSystemClock::seconds() + kLastLinesSeconds;
     for (int i = 0; i < out.destinationCount; ++i) {
         out.destinations[i].held = true;
     }
     pthread_cond_broadcast(&out.changed);
     // (the signal is sent again and again: one sent just before the writer
     // entered its write would find none to end)
-    for (bool writing = true; writing && monotonicNow() < until - kLastLinesSeconds / 2;) {
+    for (bool writing = true; writing && CCSystemClock::seconds() < until - kLastLinesSeconds / 2;) {
         writing = false;
         for (int i = 0; i < out.destinationCount; ++i) {
             Destination& d = out.destinations[i];
@@ -689,7 +675,7 @@ void endWaiting(Output& out, const char* why, int lineFd, const char* line, size
             }
         }
         if (writing) {
-            const timespec at = monotonicAt(monotonicNow() + 0.005);
+            const timespec at = CCSystemClock::at(CCSystemClock::seconds() + 0.005);
             pthread_cond_clockwait(&out.changed, &out.lock, CLOCK_MONOTONIC, &at);
         }
     }
@@ -758,11 +744,11 @@ void endWaiting(Output& out, const char* why, int lineFd, const char* line, size
             const Destination& d = out.destinations[i];
             due = due || (d.lastDue && !d.lastDone);
         }
-        const double now = monotonicNow();
+        const double now = CCSystemClock::seconds();
         if (!due || now >= until) {
             break;
         }
-        const timespec at = monotonicAt(until);
+        const timespec at = CCSystemClock::at(until);
         pthread_cond_clockwait(&out.changed, &out.lock, CLOCK_MONOTONIC, &at);
     }
     // What comes later (the process's exit) goes as before.
@@ -782,7 +768,7 @@ void endWaiting(Output& out, const char* why, int lineFd, const char* line, size
 // that cannot move holds it): then the end goes without it.
 bool lockForTheEnd(Output& out)
 {
-    const timespec at = monotonicAt(monotonicNow() + 1.0);
+    const timespec at = CCSystemClock::at(CCSystemClock::seconds() + 1.0);
     return pthread_mutex_clocklock(&out.lock, CLOCK_MONOTONIC, &at) == 0;
 }
 
@@ -963,7 +949,7 @@ void ccFinishOwnOutput(double seconds)
     Output& out = *taken;
     flushStdio(stdout);
     flushStdio(stderr);
-    const double waitUntil = monotonicNow() + std::max(seconds - kLastLinesSeconds, 0.0);
+    const double waitUntil = CCSystemClock::seconds() + std::max(seconds - kLastLinesSeconds, 0.0);
     if (!lockForTheEnd(out)) {
         return;
     }
@@ -974,11 +960,11 @@ void ccFinishOwnOutput(double seconds)
     bool hurried = false;
     for (;;) {
         hurried = s_hurried.load() || ccStopNowAsked() || (!stopBefore && ccStopRequested());
-        const double now = monotonicNow();
+        const double now = CCSystemClock::seconds();
         if ((!anyWaiting(out) && !pipesHold(out)) || hurried || now >= waitUntil) {
             break;
         }
-        const timespec at = monotonicAt(std::min(waitUntil, now + 0.02));
+        const timespec at = CCSystemClock::at(std::min(waitUntil, now + 0.02));
         pthread_cond_clockwait(&out.changed, &out.lock, CLOCK_MONOTONIC, &at);
         if (out.taken != took) {
             // (the end is moving)

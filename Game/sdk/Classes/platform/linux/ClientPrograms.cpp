@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "lua.hpp"
+#include "platform/linux/CCFrameClock.h"
 
 extern char** environ;
 
@@ -35,17 +36,10 @@ std::vector<Program> s_leftRunning;
 // once the game has ended; 0 while it runs
 double s_endsBy = 0;
 
-double monotonicNow()
-{
-    timespec now;
-    clock_gettime(CLOCK_MONOTONIC, &now);
-    return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
-}
-
 // milliseconds until the end's time is up, 0 at the least
 int msLeft()
 {
-    return std::max(0, static_cast<int>(std::ceil((s_endsBy - monotonicNow()) * 1000)));
+    return std::max(0, static_cast<int>(std::ceil((s_endsBy - stage2d::CCSystemClock::seconds()) * 1000)));
 }
 
 // As Lua's io library answers: true, or nil, the error and its number.
@@ -227,7 +221,7 @@ int open(lua_State* L)
 void gameEnded(double seconds)
 {
     if (s_endsBy == 0) {
-        s_endsBy = monotonicNow() + std::max(seconds, 0.001);
+        s_endsBy = stage2d::CCSystemClock::seconds() + std::max(seconds, 0.001);
     }
 }
 

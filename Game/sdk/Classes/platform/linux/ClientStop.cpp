@@ -12,6 +12,7 @@
 
 #include "platform/CCStandardStreams.h"
 #include "platform/CCStopRequest.h"
+#include "platform/linux/CCFrameClock.h"
 
 USING_NS_CC;
 
@@ -34,13 +35,6 @@ volatile sig_atomic_t s_uncopied[NSIG];
 // A second stop means "now" only when a person asks again: at least this
 // long after the first on the clock.
 const double kSecondStopSeconds = 1.0;
-
-double monotonicSeconds()
-{
-    timespec now;
-    clock_gettime(CLOCK_MONOTONIC, &now);
-    return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
-}
 
 // Whether the signal a stop was already asked for means "now". Only a
 // person asks again, and a person's signal is SIGINT (Ctrl-C). SIGTERM and
@@ -108,7 +102,7 @@ void onStopSignal(int signal, siginfo_t* info, void*)
     }
     // A second stop of any kind (but a wrapper's copy, or a signal of the
     // event that sent the first) ends the wait for the output at the end.
-    const double at = monotonicSeconds();
+    const double at = stage2d::CCSystemClock::seconds();
     const bool copy = sender != 0 && sender == getppid() && s_uncopied[signal] > 0;
     if (!copy && at - ccStopAskedAt() >= kSecondStopSeconds) {
         ccHurryOwnOutput();
