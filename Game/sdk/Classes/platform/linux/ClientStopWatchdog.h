@@ -94,18 +94,6 @@ private:
     double m_workFrom = 0;
 };
 
-// The programs a thread of the process waits for, read from /proc with no
-// memory of the heap: the children it runs (and what they run) it waits to
-// end (wait4, waitid: that one, or any), and those that hold a pipe it
-// reads, writes or polls (read, write, poll, select, epoll and their
-// kin). A thread that runs, or waits for anything else, waits for none.
-class ClientAwaitedPrograms {
-public:
-    // The processes of what thread `tid` waits for (each program, then the
-    // processes it runs), into `pids`; how many, `most` at most.
-    static int find(long tid, long* pids, int most);
-};
-
 // The watchdog, on a thread of its own: it sleeps until a stop is asked for
 // (a signal, the window closed or lost: any ccRequestStop) or the game has
 // ended by itself, then samples the process and its main thread (the one

@@ -27,6 +27,7 @@
 #include <thread>
 #include <vector>
 
+#include "platform/linux/ClientAwaitedPrograms.h"
 #include "platform/linux/ClientStopWatchdog.h"
 #include "support/EventWait.h"
 #include "support/TempDir.h"

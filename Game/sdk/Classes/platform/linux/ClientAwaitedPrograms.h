@@ -1,0 +1,16 @@
+#ifndef MOBILEGAME_GAME_SDK_LINUX_CLIENTAWAITEDPROGRAMS_H
+#define MOBILEGAME_GAME_SDK_LINUX_CLIENTAWAITEDPROGRAMS_H
+
+// The programs a thread of the process waits for, read from /proc with no
+// memory of the heap: the children it runs (and what they run) it waits to
+// end (wait4, waitid: that one, or any), and those that hold a pipe it
+// reads, writes or polls (read, write, poll, select, epoll and their
+// kin). A thread that runs, or waits for anything else, waits for none.
+class ClientAwaitedPrograms {
+public:
+    // The processes of what thread `tid` waits for (each program, then the
+    // processes it runs), into `pids`; how many, `most` at most.
+    static int find(long tid, long* pids, int most);
+};
+
+#endif
