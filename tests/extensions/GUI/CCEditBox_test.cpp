@@ -6,6 +6,7 @@
 #include "GUI/CCControlExtension/CCScale9Sprite.h"
 #include "GUI/CCEditBox/CCEditBox.h"
 #include "GUI/CCEditBox/linux/CCEditBoxImplIOS.h"
+#include "draw_nodes/CCDrawNode.h"
 #include "label_nodes/CCLabelTTF.h"
 #include "layers_scenes_transitions_nodes/CCScene.h"
 #include "support/DirectorTestSupport.h"
@@ -15,6 +16,7 @@
 
 using namespace stage2d;
 using namespace stage2d::extension;
+using stage2d_test::ColourQuad;
 using stage2d_test::DirectorTest;
 using stage2d_test::RecordingScriptEngine;
 
@@ -90,6 +92,25 @@ protected:
     {
         stage2d::test::LogCapture quiet;
         CCIMEDispatcher::sharedDispatcher()->dispatchInsertText(text, len < 0 ? static_cast<int>(strlen(text)) : len);
+    }
+
+    void backSpace()
+    {
+        stage2d::test::LogCapture quiet;
+        CCIMEDispatcher::sharedDispatcher()->dispatchDeleteBackward();
+    }
+
+    // Pixels drawn dark in the rectangle (GL coordinates), one read.
+    static int darkPixels(int x, int y, int w, int h)
+    {
+        std::vector<unsigned char> pixels(static_cast<size_t>(w) * h * 4);
+        glPixelStorei(GL_PACK_ALIGNMENT, 1);
+        glReadPixels(x, y, w, h, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
+        int n = 0;
+        for (size_t i = 0; i < pixels.size(); i += 4) {
+            n += pixels[i] < 100 && pixels[i + 1] < 100 && pixels[i + 2] < 100;
+        }
+        return n;
     }
 };
 
@@ -364,6 +385,73 @@ TEST_F(EditBoxTest, OpeningASecondBoxEndsTheFirst)
     EXPECT_STREQ(second->getText(), "two");
     type("\n");
     EXPECT_EQ(CCIMEDispatcher::sharedDispatcher()->getAttachedDelegate(), nullptr);
+}
+
+// Black text on a white screen: what is typed is drawn in the box, with a
+// caret after it, before the return key; after it the box's own label
+// shows the text where the field drew it.
+TEST_F(EditBoxTest, TypedTextAndCaretAreDrawnWhileEditing)
+{
+    CCEditBox* box = runningBox(); // x 220 .. 420, y 460 .. 500
+    box->getParent()->addChild(ColourQuad::create(ccc4f(1, 1, 1, 1), CCSize(640, 960)), -1);
+    box->setFontColor(ccBLACK);
+    box->setPlaceHolder("Name");
+    CCEditBoxImplIOS* i = impl(box);
+    auto inBox = [this]() {
+        frame();
+        return darkPixels(222, 462, 196, 36);
+    };
+    auto rightOfBox = [this]() { return darkPixels(421, 450, 100, 60); };
+
+    EXPECT_EQ(inBox(), 0) << "the grey placeholder only";
+    tap(320, 480);
+    const int caretOnly = inBox();
+    EXPECT_GT(caretOnly, 20) << "a caret in the empty field";
+    EXPECT_STREQ(i->getTextFieldView().getLabel()->getString(), "Name") << "the placeholder while empty";
+
+    std::vector<int> typed;
+    for (const char* letter : { "G", "e", "m" }) {
+        type(letter);
+        typed.push_back(inBox());
+    }
+    EXPECT_GT(typed[0], caretOnly + 20);
+    EXPECT_GT(typed[1], typed[0]);
+    EXPECT_GT(typed[2], typed[1]);
+    EXPECT_EQ(rightOfBox(), 0);
+
+    backSpace();
+    const int afterBackSpace = inBox();
+    EXPECT_EQ(afterBackSpace, typed[1]) << "\"Ge\" again";
+
+    type("\n");
+    const int idle = inBox();
+    EXPECT_FALSE(i->getTextFieldView().getLabel()->isVisible());
+    EXPECT_FALSE(i->getTextFieldView().getCaret()->isVisible());
+    EXPECT_STREQ(i->getLabel()->getString(), "Ge");
+    EXPECT_GT(idle, 0);
+    EXPECT_LT(idle, afterBackSpace) << "the same text without the caret";
+    EXPECT_GE(idle, afterBackSpace - caretOnly - 10);
+
+    // text longer than the field shows its end, with the caret, inside the box
+    tap(320, 480);
+    type(" a rather long line of text, much wider than the box is");
+    EXPECT_GT(inBox(), typed[2]);
+    EXPECT_EQ(rightOfBox(), 0);
+    EXPECT_STREQ(i->getTextFieldView().getLabel()->getString(), box->getText());
+    type("\n");
+}
+
+TEST_F(EditBoxTest, PasswordIsDrawnMaskedWhileEditing)
+{
+    CCEditBox* box = runningBox();
+    box->setInputFlag(kEditBoxInputFlagPassword);
+    CCEditBoxImplIOS* i = impl(box);
+    tap(320, 480);
+    type("a\xc3\xa9");
+    // one bullet per character as typed; the idle label keeps one per byte
+    EXPECT_EQ(std::string(i->getTextFieldView().getLabel()->getString()), kBullet + kBullet);
+    type("\n");
+    EXPECT_EQ(std::string(i->getLabel()->getString()), kBullet + kBullet + kBullet);
 }
 
 } // namespace

@@ -235,6 +235,8 @@ bool EditBoxImplIOS::shouldChangeCharactersInRange(int location16, int length16,
 
 void EditBoxImplIOS::textChanged()
 {
+    // the field shows the new text before anyone hears of it
+    m_pEditBox->updateTextField();
     CCEditBoxDelegate* pDelegate = m_pEditBox->getDelegate();
     if (pDelegate) {
         pDelegate->onEditBoxChanged(m_pEditBox->getCCEditBox(), m_pEditBox->getText());
@@ -349,6 +351,8 @@ void CCEditBoxImplIOS::initInactiveLabels(const CCSize& size)
     m_pLabelPlaceHolder->setColor(ccc3(166, 166, 166));
     m_pEditBox->addChild(m_pLabelPlaceHolder, 9999);
 
+    m_fieldView.init(m_pEditBox, pDefaultFontName, 10.0f);
+
     std::string fontName = pDefaultFontName;
     int fontSize = static_cast<int>(size.height * 2 / 3);
     setFont(fontName.c_str(), fontSize);
@@ -365,12 +369,7 @@ void CCEditBoxImplIOS::setInactiveText(const char* pText)
 {
     CustomUITextField* pField = m_systemControl->textField();
     if (pField->secureTextEntry) {
-        std::string bullets;
-        size_t len = pText ? std::strlen(pText) : 0;
-        for (size_t i = 0; i < len; ++i) {
-            bullets += "\u25CF";
-        }
-        m_pLabel->setString(bullets.c_str());
+        m_pLabel->setString(editBoxBullets(pText ? std::strlen(pText) : 0).c_str());
     } else {
         m_pLabel->setString(getText());
     }
@@ -398,12 +397,15 @@ void CCEditBoxImplIOS::setFont(const char* pFontName, int fontSize)
     m_pLabel->setFontSize(static_cast<float>(fontSize));
     m_pLabelPlaceHolder->setFontName(pLabelFont);
     m_pLabelPlaceHolder->setFontSize(static_cast<float>(fontSize));
+    m_fieldView.setFont(pLabelFont, static_cast<float>(fontSize));
+    updateTextField();
 }
 
 void CCEditBoxImplIOS::setFontColor(const ccColor3B& color)
 {
     m_systemControl->textField()->textColor = color;
     m_pLabel->setColor(color);
+    updateTextField();
 }
 
 void CCEditBoxImplIOS::setPlaceholderFont(const char* pFontName, int fontSize)
@@ -442,6 +444,7 @@ void CCEditBoxImplIOS::setInputFlag(EditBoxInputFlag inputFlag)
         break;
     default: break;
     }
+    updateTextField();
 }
 
 void CCEditBoxImplIOS::setMaxLength(int maxLength)
@@ -489,6 +492,7 @@ void CCEditBoxImplIOS::setText(const char* pText)
             m_pLabel->setVisible(true);
         }
     }
+    updateTextField();
 }
 
 const char* CCEditBoxImplIOS::getText()
@@ -503,6 +507,7 @@ void CCEditBoxImplIOS::setPlaceHolder(const char* pText)
     }
     m_systemControl->textField()->placeholder = pText;
     m_pLabelPlaceHolder->setString(pText);
+    updateTextField();
 }
 
 void CCEditBoxImplIOS::doAnimationWhenKeyboardMove(float duration, float distance)
@@ -519,6 +524,7 @@ void CCEditBoxImplIOS::openKeyboard()
     m_systemControl->textField()->hidden = false;
     adjustTextFieldPosition();
     m_systemControl->openKeyboard();
+    updateTextField();
 }
 
 void CCEditBoxImplIOS::closeKeyboard()
@@ -542,6 +548,7 @@ void CCEditBoxImplIOS::setContentSize(const CCSize& size)
     CCLog("[Edit text] content size = (%f, %f)", size.width, size.height);
     placeInactiveLabels();
     m_systemControl->setContentSize(nativeSize(size));
+    updateTextField();
 }
 
 void CCEditBoxImplIOS::setAnchorPoint(const CCPoint& anchorPoint)
@@ -589,6 +596,7 @@ void CCEditBoxImplIOS::onEndEditing()
 {
     CustomUITextField* pField = m_systemControl->textField();
     pField->hidden = true;
+    m_fieldView.hide();
     if (!pField->text.empty()) {
         m_pLabel->setVisible(true);
         m_pLabelPlaceHolder->setVisible(false);
@@ -597,6 +605,16 @@ void CCEditBoxImplIOS::onEndEditing()
         m_pLabel->setVisible(false);
         m_pLabelPlaceHolder->setVisible(true);
     }
+}
+
+void CCEditBoxImplIOS::updateTextField()
+{
+    const CustomUITextField* pField = m_systemControl ? m_systemControl->textField() : nullptr;
+    if (!pField || pField->hidden) {
+        return;
+    }
+    // the field lies over the box's content rectangle
+    m_fieldView.show(*pField, m_pEditBox->getContentSize(), m_systemControl->isFirstResponder());
 }
 
 } // namespace extension

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "GUI/CCEditBox/CCEditBoxImpl.h"
+#include "GUI/CCEditBox/linux/EditBoxFieldView.h"
 
 namespace stage2d {
 
@@ -123,16 +124,20 @@ public:
     void placeInactiveLabels();
     void setInactiveText(const char* pText);
     void adjustTextFieldPosition();
+    // Redraws the open text field as it now is; nothing while it is hidden.
+    void updateTextField();
 
     CCLabelTTF* getLabel() const { return m_pLabel; }
     CCLabelTTF* getLabelPlaceHolder() const { return m_pLabelPlaceHolder; }
     EditBoxImplIOS* getSystemControl() const { return m_systemControl; }
+    const EditBoxFieldView& getTextFieldView() const { return m_fieldView; }
 
 private:
     CCSize nativeSize(const CCSize& size) const;
 
     CCLabelTTF* m_pLabel = nullptr;
     CCLabelTTF* m_pLabelPlaceHolder = nullptr;
+    EditBoxFieldView m_fieldView;
     CCSize m_tContentSize;
     CCPoint m_obPosition;
     CCPoint m_obAnchorPoint;

@@ -1,0 +1,51 @@
+#ifndef STAGE2D_EXTENSIONS_GUI_CCEDITBOX_LINUX_EDITBOXFIELDVIEW_H
+#define STAGE2D_EXTENSIONS_GUI_CCEDITBOX_LINUX_EDITBOXFIELDVIEW_H
+
+#include <cstddef>
+#include <string>
+
+#include "cocoa/CCGeometry.h"
+#include "ccTypes.h"
+
+namespace stage2d {
+
+class CCDrawNode;
+class CCLabelTTF;
+class CCNode;
+
+namespace extension {
+
+class CustomUITextField;
+
+// What a secure entry shows for `count` units of its text.
+std::string editBoxBullets(size_t count);
+
+// What the open text field shows over its edit box: the text in the field's
+// font and colour (one bullet per character in secure entry), its
+// placeholder in the system's grey while the text is empty, and a steady
+// caret after the text; text wider than the field shows its end, where the
+// caret is. The system draws its own field; here two nodes on the box do.
+class EditBoxFieldView {
+public:
+    // Adds the nodes to the box, hidden, above its idle labels.
+    void init(CCNode* pBox, const char* pFontName, float fontSize);
+    // The field's font at its size in the box's points.
+    void setFont(const char* pFontName, float fontSize);
+    // Draws the field as it now is within a box of the given size; the caret
+    // only while the field takes the typing.
+    void show(const CustomUITextField& field, const CCSize& boxSize, bool withCaret);
+    void hide();
+
+    CCLabelTTF* getLabel() const { return m_pLabel; }
+    CCDrawNode* getCaret() const { return m_pCaret; }
+
+private:
+    // children of the box, which owns them
+    CCLabelTTF* m_pLabel = nullptr;
+    CCDrawNode* m_pCaret = nullptr;
+};
+
+} // namespace extension
+} // namespace stage2d
+
+#endif
