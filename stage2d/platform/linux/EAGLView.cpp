@@ -113,6 +113,9 @@ bool EAGLView::initWithFrame(const CCRect& frame, const char* pixelFormat, GLuin
         retain();
         EAGLView* pOld = s_pSharedView;
         s_pSharedView = this;
+        if (pOld) {
+            pOld->m_vSubviews.clear();
+        }
         CC_SAFE_RELEASE(pOld);
     }
     m_obOriginalRect = m_obFrame;
@@ -285,9 +288,23 @@ void EAGLView::removeFromSuperview()
 {
     if (s_pSharedView == this) {
         s_pSharedView = nullptr;
+        m_vSubviews.clear();
         // may delete this view: the last thing done here
         release();
     }
+}
+
+void EAGLView::addSubview(EAGLTextFieldView* pField)
+{
+    if (pField && s_pSharedView == this &&
+        std::find(m_vSubviews.begin(), m_vSubviews.end(), pField) == m_vSubviews.end()) {
+        m_vSubviews.push_back(pField);
+    }
+}
+
+void EAGLView::removeSubview(EAGLTextFieldView* pField)
+{
+    m_vSubviews.erase(std::remove(m_vSubviews.begin(), m_vSubviews.end(), pField), m_vSubviews.end());
 }
 
 bool EAGLView::becomeFirstResponder()
@@ -739,9 +756,22 @@ void EAGLView::touchesCancelled(const EAGLTouch* touches, int count)
 
 void EAGLView::handleTouchesAfterKeyboardShow()
 {
-    // This view is the only keyboard receiver: the touch closes its
-    // keyboard and goes no further. The text field that had the keyboard
-    // stays attached and reopens it when attached again.
+    // A field over the view that holds the keyboard ends its editing, which
+    // closes the keyboard. Otherwise this view is the keyboard's receiver:
+    // the touch closes its keyboard and goes no further, and the engine's
+    // text field that had it stays attached and reopens it when attached
+    // again.
+    EAGLTextFieldView* pHolder = nullptr;
+    for (EAGLTextFieldView* pField : m_vSubviews) {
+        if (pField->isFirstResponder()) {
+            pHolder = pField;
+            break;
+        }
+    }
+    if (pHolder) {
+        pHolder->resignFirstResponder();
+        return;
+    }
     if (m_bFirstResponder) {
         resignFirstResponder();
     }

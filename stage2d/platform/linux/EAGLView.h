@@ -50,6 +50,16 @@ public:
     virtual void windowDidGainFocus() = 0;
 };
 
+// A platform text field laid over the view (the edit box's), which holds
+// the keyboard in place of the view's own text input.
+class CC_DLL EAGLTextFieldView {
+public:
+    virtual ~EAGLTextFieldView() {}
+    virtual bool isFirstResponder() const = 0;
+    // Ends the field's editing and lets the keyboard go.
+    virtual bool resignFirstResponder() = 0;
+};
+
 // Called with each frame just before it is presented, while the surface
 // still holds it (a window's back buffer is undefined after the swap).
 typedef void (*EAGLFrameHook)(EAGLView* pView, void* context);
@@ -149,6 +159,11 @@ public:
     // Takes the view off the screen; the screen's reference goes.
     void removeFromSuperview();
 
+    // The text fields over the view, in the order they came; not owned. Only
+    // the shared view keeps them: one that stops being shared forgets them.
+    void addSubview(EAGLTextFieldView* pField);
+    void removeSubview(EAGLTextFieldView* pField);
+
     // The synthesised keyboard: its height in points and the length of its
     // show and hide animations in seconds.
     static constexpr int kKeyboardHeight = 216;
@@ -216,8 +231,9 @@ public:
     void touchesMoved(const EAGLTouch* touches, int count);
     void touchesEnded(const EAGLTouch* touches, int count);
     void touchesCancelled(const EAGLTouch* touches, int count);
-    // A touch that begins while the keyboard is up only closes the keyboard,
-    // and none of its later phases reach the engine. A touch that began
+    // A touch that begins while the keyboard is up only closes the keyboard
+    // (a text field over the view that holds it ends its editing), and none
+    // of its later phases reach the engine. A touch that began
     // before the keyboard came up (its began may have opened it) goes on
     // reaching the engine to its end.
     void handleTouchesAfterKeyboardShow();
@@ -329,6 +345,7 @@ private:
     bool m_bWindowHidden = false;
 
     bool m_bUseUITextField = true;
+    std::vector<EAGLTextFieldView*> m_vSubviews;
     bool m_bHasMarkedText = false;
     std::string m_strMarkedText;
     CCRect m_obCaretRect;

@@ -2,6 +2,7 @@
 // widget table: it is heard to its release.
 
 #include "LeavingSceneTestSupport.h"
+#include "GUI/CCEditBox/CCEditBoxImpl.h"
 #include "touch_dispatcher/CCTouchDispatcher.h"
 
 namespace leaving_scene_test {
@@ -133,6 +134,60 @@ TEST_F(LeavingSceneTest, ATouchWhoseBeganOpensTheKeyboardIsHeardToItsRelease)
         ASSERT_NO_FATAL_FAILURE(settleOn(home));
     }
     view.setDesignResolutionSize(640, 960, kResolutionShowAll);
+}
+
+// Names the edit box's delegate calls, in order.
+class EditEvents : public CCEditBoxDelegate {
+public:
+    void onEditBoxBegan(CCEditBox*) override { names.push_back("began"); }
+    void onEditBoxEnded(CCEditBox* box) override { names.push_back(std::string("ended:") + box->getText()); }
+    void onEditBoxReturn(CCEditBox*) override { names.push_back("return"); }
+    std::vector<std::string> names;
+};
+
+// An edit box opened by a tap: a tap beside it while it has the keyboard
+// ends its editing as the return key does, closes the keyboard and reaches
+// nothing else; the next tap on the box opens it again.
+TEST_F(LeavingSceneTest, ATapBesideAnOpenEditBoxEndsItsEditing)
+{
+    CCScene* scene = CCScene::create();
+    CCEditBox* box = CCEditBox::create(CCSize(200, 40), CCScale9Sprite::create());
+    box->setAnchorPoint(CCPoint(0.5f, 0.5f));
+    box->setPosition(CCPoint(320, 480));
+    scene->addChild(box);
+    EditEvents events;
+    box->setDelegate(&events);
+    director->runWithScene(scene);
+    frame();
+    PlatformView platform(director->getTouchDispatcher(), context());
+    auto type = [](const char* text) {
+        CCIMEDispatcher::sharedDispatcher()->dispatchInsertText(text, static_cast<int>(strlen(text)));
+    };
+
+    platform.touch(0, 320, 480);
+    platform.touch(2, 320, 480);
+    ASSERT_TRUE(box->getImpl()->isEditing());
+    EXPECT_TRUE(platform.keyboardShown());
+    type("Gem");
+
+    platform.touch(0, 320, 200);
+    platform.touch(2, 320, 200);
+    frame();
+    EXPECT_EQ(events.names, (std::vector<std::string>{ "began", "ended:Gem", "return" }));
+    EXPECT_FALSE(box->getImpl()->isEditing());
+    EXPECT_FALSE(platform.keyboardShown());
+    EXPECT_EQ(CCIMEDispatcher::sharedDispatcher()->getAttachedDelegate(), nullptr);
+    type("x");
+    EXPECT_STREQ(box->getText(), "Gem") << "no typing without the keyboard";
+
+    platform.touch(0, 320, 480);
+    platform.touch(2, 320, 480);
+    EXPECT_TRUE(box->getImpl()->isEditing());
+    EXPECT_TRUE(platform.keyboardShown());
+    type("s\n");
+    EXPECT_STREQ(box->getText(), "Gems");
+    EXPECT_EQ(events.names.size(), 6u);
+    box->setDelegate(nullptr);
 }
 
 } // namespace leaving_scene_test

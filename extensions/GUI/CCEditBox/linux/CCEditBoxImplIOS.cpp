@@ -90,7 +90,16 @@ EditBoxImplIOS::~EditBoxImplIOS()
             editBoxView()->setIMEKeyboardState(false);
         }
     }
+    leaveSuperview();
+}
+
+void EditBoxImplIOS::leaveSuperview()
+{
     m_textField.inSuperview = false;
+    EAGLView* pView = EAGLView::sharedEGLView();
+    if (pView) {
+        pView->removeSubview(this);
+    }
 }
 
 void EditBoxImplIOS::doAnimationWhenKeyboardMoveWithDuration(float duration, float distance)
@@ -104,13 +113,18 @@ void EditBoxImplIOS::doAnimationWhenKeyboardMoveWithDuration(float duration, flo
 void EditBoxImplIOS::openKeyboard()
 {
     m_textField.inSuperview = true;
+    // over the view, a touch beside it while it has the keyboard ends its editing
+    EAGLView* pView = EAGLView::sharedEGLView();
+    if (pView) {
+        pView->addSubview(this);
+    }
     becomeFirstResponder();
 }
 
 void EditBoxImplIOS::closeKeyboard()
 {
     resignFirstResponder();
-    m_textField.inSuperview = false;
+    leaveSuperview();
 }
 
 void EditBoxImplIOS::animationSelector()

@@ -5,6 +5,7 @@
 
 #include "GUI/CCEditBox/CCEditBoxImpl.h"
 #include "GUI/CCEditBox/linux/EditBoxFieldView.h"
+#include "platform/linux/EAGLView.h"
 
 namespace stage2d {
 
@@ -42,8 +43,8 @@ public:
     CCRect editingRectForBounds(const CCRect& bounds) const { return textRectForBounds(bounds); }
 };
 
-// Owner and delegate of the text field.
-class EditBoxImplIOS : public CCIMEDelegate {
+// Owner and delegate of the text field; over the GL view while open.
+class EditBoxImplIOS : public CCIMEDelegate, public EAGLTextFieldView {
 public:
     EditBoxImplIOS(const CCRect& frame, CCEditBoxImplIOS* editBox);
     virtual ~EditBoxImplIOS();
@@ -51,7 +52,7 @@ public:
     CustomUITextField* textField() { return &m_textField; }
     CCEditBoxImplIOS* editBox() const { return m_pEditBox; }
     bool isEditState() const { return m_bEditState; }
-    bool isFirstResponder() const { return m_bFirstResponder; }
+    bool isFirstResponder() const override { return m_bFirstResponder; }
 
     void doAnimationWhenKeyboardMoveWithDuration(float duration, float distance);
     void setPosition(const CCPoint& pos) { m_textField.frame.origin = pos; }
@@ -69,7 +70,7 @@ public:
     void textChanged();
 
     bool becomeFirstResponder();
-    bool resignFirstResponder();
+    bool resignFirstResponder() override;
 
 protected:
     bool canAttachWithIME() override { return true; }
@@ -81,6 +82,7 @@ protected:
 
 private:
     void insertPlain(const char* text, int len);
+    void leaveSuperview();
     void sendScriptEvent(const char* name);
 
     CustomUITextField m_textField;
