@@ -57,7 +57,9 @@ HANDLERS = {
     "accHandler": "x, y, z of an accelerometer sample and its time",
     "keypadHandler": "`\"backClicked\"` or `\"menuClicked\"`",
     "tapHandler": "the item's tag and the item, when it is tapped (a touch that ends on it)",
-    "eventHandler": "`\"began\"`, `\"changed\"`, `\"ended\"` or `\"return\"`, and the edit box",
+    "eventHandler": "`\"began\"`, `\"changed\"` (each change of the text), `\"ended\"` or `\"return\"`, and "
+                    "the edit box; `\"return\"` comes right after `\"ended\"` however editing ends (the Return key, "
+                    "a tap while the box has the keyboard, another box opened, the box leaving the scene)",
     "Event.handler": "the control and the event (a `CCControlEvent*` bit of `value`)",
     "LuaHandler.handler": "the time and the track's value (a number, a bool, a string, or the numbers of a point, "
                           "size, rectangle or colour)",
