@@ -89,7 +89,10 @@ void EditBoxFieldView::show(const CustomUITextField& field, const CCSize& boxSiz
                            ccp(x, bottom + height) };
     const ccColor4F colour = ccc4FFromccc3B(field.textColor);
     m_pCaret->clear();
-    m_pCaret->drawPolygon(corners, 4, colour, 0.0f, colour);
+    // a box too low for any text has no room for a caret either
+    if (height > 0.0f) {
+        m_pCaret->drawPolygon(corners, 4, colour, 0.0f, colour);
+    }
     m_pCaret->setVisible(withCaret);
 }
 
