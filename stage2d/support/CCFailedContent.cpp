@@ -180,15 +180,15 @@ void CCFailedContent::failed(const char* why)
         s_failed.insert(m_strKey);
     }
     const char* const notAgain = m_bFile ? "it is not read again until the file changes" : "it is not tried again";
-    if (saidInside) {
-        m_bSaid = true;
-    } else if (system) {
+    if (system) {
         // what the system refuses this file for good (its permissions) is
         // the file's condition: said once, whatever the maker's `why`
         m_bSaid = true;
-        CCLog("%s: %s was not %s; %s", t_systemReason.c_str(), m_strWhat.c_str(), m_bFile ? "loaded" : "decoded",
-              notAgain);
-    } else if (why) {
+        if (!saidInside) {
+            CCLog("%s: %s was not %s; %s", t_systemReason.c_str(), m_strWhat.c_str(),
+                  m_bFile ? "loaded" : "decoded", notAgain);
+        }
+    } else if (why && !saidInside) {
         m_bSaid = true;
         CCLog("%s %s; %s", m_strWhat.c_str(), why, notAgain);
     }

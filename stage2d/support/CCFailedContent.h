@@ -64,9 +64,9 @@ public:
     // failure lasts; nothing is remembered unless the failure is one that
     // does not pass (isSystemError).
     void failed(const char* why);
-    // Its failure was said, here, by a reading inside or before (refused by
-    // failedBefore, or a lasting failure of the system counted): a maker
-    // says no line of its own for it.
+    // Its failure was said as the memory says it: refused by failedBefore,
+    // the system's (said here or by a reading inside, or counted while it
+    // lasts), or its own said here: a maker adds no line of its own.
     bool said() const;
     // The system failed this thread since this reading began.
     bool systemFailedSince() const;

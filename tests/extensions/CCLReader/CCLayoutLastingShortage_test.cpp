@@ -2,9 +2,10 @@
 // layout a timer makes, a spark, a sound): each kind of file is said to fail
 // once while the shortage lasts, the maker adding no line of its own, and
 // when it passes the file is made at its next naming with one line counting
-// the namings the shortage refused. A file the account may not read is the
-// file's condition: said once, not read again until the file changes, and
-// made once it has. Each shortage is made in a process of its own.
+// the namings the shortage refused (a line every ten seconds counts them
+// while it lasts). A file the account may not read is the file's
+// condition: said once, not read again until the file changes, and made
+// once it has. Each shortage is made in a process of its own.
 
 #include <gtest/gtest.h>
 
@@ -21,6 +22,7 @@
 #include "label_nodes/CCLabelTTF.h"
 #include "particle_nodes/CCParticleSystemQuad.h"
 #include "sprite_nodes/CCSprite.h"
+#include "support/EventWait.h"
 #include "support/HostileInputs.h"
 #include "support/SoundFile.h"
 #include "support/linux/Shortage.h"
@@ -193,11 +195,47 @@ TEST_F(LastingShortage, IsSaidOnceForEachFileAndCountedWhenItPasses)
     }
 }
 
+// A shortage that outlasts the first line's ten seconds is said again, with
+// the namings it refused since; when it passes the count is of them all.
+TEST_F(LastingShortage, IsSaidAgainWithItsCountWhileItLasts)
+{
+    Shortage shortage;
+    if (shortage.kind() != "descriptors") {
+        GTEST_SKIP() << "run in a process of its own, by EachLastingShortageIsSaidOnce";
+    }
+    file("short-long.xml", "<UI><Node/></UI>");
+    auto made = [this] {
+        return CCNodeManager::SharedManager()->CreateNode("short-long.xml", parent(), nullptr) != nullptr;
+    };
+    LogCapture log;
+    shortage.begin();
+    int namings = 0;
+    // (named as a game names it, until the line comes)
+    const bool saidAgain = stage2d_test::waitUntil(
+        [&] {
+            EXPECT_FALSE(made());
+            ++namings;
+            return log.contains("was still not loaded");
+        },
+        stage2d_test::kEventDeadline, std::chrono::milliseconds(0));
+    shortage.end();
+    ASSERT_TRUE(saidAgain) << log.joined();
+    ASSERT_EQ(2u, log.all().size()) << log.joined();
+    EXPECT_NE(std::string::npos,
+              log.all().back().find("at " + std::to_string(namings - 1) + " namings in "))
+        << log.joined();
+
+    EXPECT_TRUE(made());
+    ASSERT_EQ(3u, log.all().size()) << log.joined();
+    EXPECT_NE(std::string::npos, log.all().back().find("; " + std::to_string(namings - 1) + " later namings"))
+        << log.joined();
+}
+
 // The kinds above, in a process put through each lasting shortage.
 TEST(LastingShortageRuns, EachLastingShortageIsSaidOnce)
 {
     const std::string failingRead = std::string("LD_PRELOAD=") + STAGE2D_TEST_FAILING_READ;
-    Shortage::runIn("descriptors", {failingRead, "STAGE2D_TEST_OPEN_FAILS=short*"}, "LastingShortage.*", 1);
+    Shortage::runIn("descriptors", {failingRead, "STAGE2D_TEST_OPEN_FAILS=short*"}, "LastingShortage.*", 2);
     Shortage::runIn("reads", {failingRead, "STAGE2D_TEST_READ_FAILS=short*"}, "LastingShortage.*", 1);
     Shortage::runIn("denied", {failingRead, "STAGE2D_TEST_OPEN_DENIED=short*"}, "LastingShortage.*", 1);
 }
