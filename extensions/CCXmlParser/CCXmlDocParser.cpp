@@ -117,8 +117,9 @@ bool CCXmlDocParser::ParseDoc(const char* path)
     m_bFailedOnItsOwn = failedBefore;
     const bool ok = !failedBefore && parser.parse(file);
     if (!ok && !failedBefore) {
-        // remembered unless a refusal, the system or a missing file failed
-        // it; the system's failure is said as such, and alone
+        // remembered unless a refusal, a moment's shortage of the system or
+        // a missing file failed it; the system's failure is said as such,
+        // and alone
         const bool system = document.systemFailedSince();
         const uint64_t met = CCFailedContent::failuresMet();
         document.failed(nullptr);

@@ -101,8 +101,9 @@ private:
     // what it is remembered by; empty: nothing to remember it by
     std::string m_strKey;
     bool m_bFile;
-    // failed() took it; its failure was said (here, inside or before)
+    // failed() took it
     bool m_bFailed;
+    // said() holds
     mutable bool m_bSaid;
     uint64_t m_uMetBefore;
     uint64_t m_uSystemBefore;
