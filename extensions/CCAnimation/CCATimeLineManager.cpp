@@ -186,7 +186,7 @@ CCATimeLineClass* CCATimeLineManager::CreateTimeLineClass(const std::string& fil
         ok = docReader->ParseDoc(path.c_str());
     }
     if (!ok) {
-        if (!docReader->FailedBefore()) {
+        if (!docReader->FailureSaid()) {
             CCLog("loading the animation file %s failed", path.c_str());
         }
         // noted for the making only when the run does not remember it

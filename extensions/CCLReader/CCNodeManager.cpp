@@ -132,7 +132,7 @@ CCNodeClass* CCNodeManager::CreateNodeClass(const std::string& path, CCLReader* 
         ok = docReader->ParseDoc(file.c_str());
     }
     if (!ok) {
-        if (!docReader->FailedBefore()) {
+        if (!docReader->FailureSaid()) {
             CCLog("loading the layout file %s failed", file.c_str());
         }
         // noted for the making only when the run does not remember it

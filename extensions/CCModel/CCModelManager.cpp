@@ -132,7 +132,7 @@ CCModelClass* CCModelManager::CreateModelClass(const std::string& path, CCMReade
         ok = docReader->ParseDoc(file.c_str());
     }
     if (!ok) {
-        if (!docReader->FailedBefore()) {
+        if (!docReader->FailureSaid()) {
             CCLog("loading the model file %s failed", file.c_str());
         }
         // noted for the making only when the run does not remember it

@@ -13,7 +13,7 @@ namespace extension {
 CCXmlDocParser::CCXmlDocParser(CCXmlElemParser* root, CCObject* global)
     : m_pParserStack(CCArray::createWithCapacity(4)), m_pGlobal(global),
       m_pParseGlobal(dynamic_cast<CCXmlParseGlobal*>(global)), m_pInnerDocParser(nullptr),
-      m_bPropsInUse(false), m_bFailedBefore(false), m_bFailedOnItsOwn(false)
+      m_bPropsInUse(false), m_bFailureSaid(false), m_bFailedOnItsOwn(false)
 {
     m_pParserStack->retain();
     if (root) {
@@ -92,7 +92,7 @@ thread_local unsigned int s_docReadNesting = 0;
 bool CCXmlDocParser::ParseDoc(const char* path)
 {
     const char* file = path ? path : "";
-    m_bFailedBefore = false;
+    m_bFailureSaid = false;
     m_bFailedOnItsOwn = false;
     if (s_docReadNesting >= kDocumentMaxNesting) {
         CCLog("CCXmlDocParser: %s would be read inside %u other documents; not read", file, s_docReadNesting);
@@ -113,12 +113,13 @@ bool CCXmlDocParser::ParseDoc(const char* path)
     // until the file changes, however often it is named: its lines were said
     // when it failed.
     CCFailedContent document("document", CCFileUtils::sharedFileUtils()->fullPathForFilename(file));
-    m_bFailedBefore = document.failedBefore();
-    m_bFailedOnItsOwn = m_bFailedBefore;
-    const bool ok = !m_bFailedBefore && parser.parse(file);
-    if (!ok && !m_bFailedBefore) {
-        // remembered unless a refusal, the system or a missing file failed
-        // it; the system's failure is said as such, first
+    const bool failedBefore = document.failedBefore();
+    m_bFailedOnItsOwn = failedBefore;
+    const bool ok = !failedBefore && parser.parse(file);
+    if (!ok && !failedBefore) {
+        // remembered unless a refusal, a moment's shortage of the system or
+        // a missing file failed it; the system's failure is said as such,
+        // and alone
         const bool system = document.systemFailedSince();
         const uint64_t met = CCFailedContent::failuresMet();
         document.failed(nullptr);
@@ -127,6 +128,7 @@ bool CCXmlDocParser::ParseDoc(const char* path)
             CCLog("the file %s failed to parse", file);
         }
     }
+    m_bFailureSaid = !ok && document.said();
     ParseEnd();
     return ok;
 }

@@ -28,10 +28,12 @@ public:
     // be opened or the file is missing, empty or not well-formed; the root
     // parser still ends in the latter cases.
     bool ParseDoc(const char* path);
-    // Whether the last ParseDoc refused a document that failed before as it
-    // is now (support/CCFailedContent.h): nothing was read or said, and its
-    // reader says nothing more of it either.
-    bool FailedBefore() const { return m_bFailedBefore; }
+    // Whether the last ParseDoc's failure was said by the memory of failed
+    // content (support/CCFailedContent.h): a document that failed before as
+    // it is now, refused unread and unsaid, or one the system did not let be
+    // read, said naming the file and the system's reason (once while that
+    // lasts). Its reader says nothing more of it either.
+    bool FailureSaid() const { return m_bFailureSaid; }
     // Whether the last ParseDoc failed for the file's own fault, remembered
     // for the run (then or before): a making need not note it as well, and
     // whoever names it again meets it as failed before.
@@ -74,7 +76,7 @@ private:
     // own.
     CCPropList m_props;
     bool m_bPropsInUse;
-    bool m_bFailedBefore;
+    bool m_bFailureSaid;
     bool m_bFailedOnItsOwn;
 };
 

@@ -1,9 +1,13 @@
 #include "support/CCFailedContent.h"
 
+#include <atomic>
 #include <cerrno>
+#include <chrono>
 #include <cstring>
 #include <mutex>
+#include <unordered_map>
 #include <unordered_set>
+#include <vector>
 
 #include "platform/CCCommon.h"
 #include "platform/CCFileAccess.h"
@@ -21,9 +25,11 @@ const size_t kMaxRememberedFailures = 4096;
 std::mutex s_failedLock;
 std::unordered_set<std::string> s_failed;
 thread_local uint64_t t_failuresMet = 0;
-// failures of the system this thread met, and the last one's reason
+// failures of the system this thread met, the last one's reason, and whether
+// it may pass (a shortage) or is the file's lasting condition (no permission)
 thread_local uint64_t t_systemFailures = 0;
 thread_local std::string t_systemReason;
+thread_local bool t_systemMayPass = true;
 
 bool rememberedFailure(const std::string& key)
 {
@@ -31,11 +37,60 @@ bool rememberedFailure(const std::string& key)
     return s_failed.count(key) != 0;
 }
 
+// A shortage said for a file (or data) and not yet seen to pass: a file
+// named ten times a frame while descriptors are used up is said once, the
+// namings it refuses since are counted, and the count is said when it passes
+// (or now and then while it lasts).
+const double kLastingShortageSaidEvery = 10.0;
+
+struct Lasting {
+    std::string reason;
+    // namings refused since it was first said, and since its last line
+    uint64_t refused = 0;
+    uint64_t refusedSinceSaid = 0;
+    double saidAt = 0;
+};
+
+std::mutex s_lastingLock;
+std::unordered_map<std::string, std::vector<Lasting>> s_lasting;
+// (read by every reading that ends, mostly while nothing lasts)
+std::atomic<size_t> s_lastingFiles(0);
+
+double secondsNow()
+{
+    return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
+}
+
+// The lines that end the shortages `what` met: it was read past them.
+std::vector<std::string> endLasting(const std::string& what)
+{
+    std::vector<std::string> lines;
+    if (s_lastingFiles.load(std::memory_order_acquire) == 0) {
+        return lines;
+    }
+    std::lock_guard<std::mutex> hold(s_lastingLock);
+    auto found = s_lasting.find(what);
+    if (found == s_lasting.end()) {
+        return lines;
+    }
+    for (const Lasting& l : found->second) {
+        if (l.refused > 0) {
+            lines.push_back(l.reason + " has passed for " + what + "; " + std::to_string(l.refused) +
+                            " later namings were refused while it lasted");
+        }
+    }
+    s_lasting.erase(found);
+    s_lastingFiles.store(s_lasting.size(), std::memory_order_release);
+    return lines;
+}
+
 } // namespace
 
 CCFailedContent::CCFailedContent(const char* kind, const std::string& path, int variant)
     : m_strWhat(std::string("the ") + (kind ? kind : "file") + " " + path)
     , m_bFile(true)
+    , m_bFailed(false)
+    , m_bSaid(false)
     , m_uMetBefore(t_failuresMet)
     , m_uSystemBefore(t_systemFailures)
 {
@@ -52,6 +107,8 @@ CCFailedContent::CCFailedContent(const char* kind, const std::string& path, int 
 CCFailedContent::CCFailedContent(const char* kind, const void* data, size_t length, const std::string& where)
     : m_strWhat(std::string("the ") + (kind ? kind : "data") + " " + where)
     , m_bFile(false)
+    , m_bFailed(false)
+    , m_bSaid(false)
     , m_uMetBefore(t_failuresMet)
     , m_uSystemBefore(t_systemFailures)
 {
@@ -62,7 +119,16 @@ CCFailedContent::CCFailedContent(const char* kind, const void* data, size_t leng
                ccMD5Digest(data, length);
 }
 
-CCFailedContent::~CCFailedContent() = default;
+CCFailedContent::~CCFailedContent()
+{
+    // read (or found missing) with no failure of its own or the system's: a
+    // shortage it met has passed
+    if (!m_bSaid && !m_bFailed && !systemFailedSince() && !CCCostBudget::refusing()) {
+        for (const std::string& line : endLasting(m_strWhat)) {
+            CCLog("%s", line.c_str());
+        }
+    }
+}
 
 bool CCFailedContent::failedBefore() const
 {
@@ -70,7 +136,13 @@ bool CCFailedContent::failedBefore() const
         return false;
     }
     ++t_failuresMet;
+    m_bSaid = true;
     return true;
+}
+
+bool CCFailedContent::said() const
+{
+    return m_bSaid;
 }
 
 bool CCFailedContent::systemFailedSince() const
@@ -84,16 +156,21 @@ void CCFailedContent::failed(const char* why)
     if (m_strKey.empty() || CCCostBudget::refusing()) {
         return;
     }
-    if (systemFailedSince()) {
+    m_bFailed = true;
+    const bool saidInside = t_failuresMet != m_uMetBefore;
+    ++t_failuresMet;
+    const bool system = systemFailedSince();
+    if (system && t_systemMayPass) {
         // nor is it for a moment's shortage of the system: tried again when
-        // named again, and the line says what failed
-        const bool saidInside = t_failuresMet != m_uMetBefore;
-        ++t_failuresMet;
+        // named again, and the line says what failed, once while it lasts
+        m_bSaid = true;
         if (!saidInside) {
-            CCLog("%s: %s was not %s; it is tried again when it is next named", t_systemReason.c_str(),
-                  m_strWhat.c_str(), m_bFile ? "loaded" : "decoded");
+            sayShortage();
         }
         return;
+    }
+    for (const std::string& line : endLasting(m_strWhat)) {
+        CCLog("%s", line.c_str());
     }
     {
         std::lock_guard<std::mutex> hold(s_failedLock);
@@ -102,11 +179,61 @@ void CCFailedContent::failed(const char* why)
         }
         s_failed.insert(m_strKey);
     }
-    const bool saidInside = t_failuresMet != m_uMetBefore;
-    ++t_failuresMet;
-    if (why && !saidInside) {
-        CCLog("%s %s; %s", m_strWhat.c_str(), why,
-              m_bFile ? "it is not read again until the file changes" : "it is not tried again");
+    const char* const notAgain = m_bFile ? "it is not read again until the file changes" : "it is not tried again";
+    if (system) {
+        // what the system refuses this file for good (its permissions) is
+        // the file's condition: said once, whatever the maker's `why`
+        m_bSaid = true;
+        if (!saidInside) {
+            CCLog("%s: %s was not %s; %s", t_systemReason.c_str(), m_strWhat.c_str(),
+                  m_bFile ? "loaded" : "decoded", notAgain);
+        }
+    } else if (why && !saidInside) {
+        m_bSaid = true;
+        CCLog("%s %s; %s", m_strWhat.c_str(), why, notAgain);
+    }
+}
+
+void CCFailedContent::sayShortage()
+{
+    const double now = secondsNow();
+    uint64_t refused = 0;
+    double lasted = 0;
+    {
+        std::lock_guard<std::mutex> hold(s_lastingLock);
+        // kept small, as the failures are: one forgotten is said again
+        if (s_lasting.size() >= kMaxRememberedFailures && s_lasting.count(m_strWhat) == 0) {
+            s_lasting.clear();
+        }
+        std::vector<Lasting>& met = s_lasting[m_strWhat];
+        Lasting* lasting = nullptr;
+        for (Lasting& l : met) {
+            if (l.reason == t_systemReason) {
+                lasting = &l;
+            }
+        }
+        if (!lasting) {
+            met.push_back(Lasting{t_systemReason, 0, 0, now});
+            s_lastingFiles.store(s_lasting.size(), std::memory_order_release);
+        } else {
+            ++lasting->refused;
+            ++lasting->refusedSinceSaid;
+            if (now - lasting->saidAt < kLastingShortageSaidEvery) {
+                return;
+            }
+            refused = lasting->refusedSinceSaid;
+            lasted = now - lasting->saidAt;
+            lasting->refusedSinceSaid = 0;
+            lasting->saidAt = now;
+        }
+    }
+    if (refused == 0) {
+        CCLog("%s: %s was not %s; it is tried again when it is next named", t_systemReason.c_str(),
+              m_strWhat.c_str(), m_bFile ? "loaded" : "decoded");
+    } else {
+        CCLog("%s: %s was still not %s at %llu namings in %.0f s; it is tried again when it is next named",
+              t_systemReason.c_str(), m_strWhat.c_str(), m_bFile ? "loaded" : "decoded",
+              static_cast<unsigned long long>(refused), lasted);
     }
 }
 
@@ -152,12 +279,14 @@ bool CCFailedContent::isSystemError(int error)
 void CCFailedContent::systemFailed(int error)
 {
     systemFailed(systemReason(error).c_str());
+    t_systemMayPass = isSystemError(error);
 }
 
 void CCFailedContent::systemFailed(const char* reason)
 {
     ++t_systemFailures;
     t_systemReason = reason && *reason ? reason : "the system's failure";
+    t_systemMayPass = true;
 }
 
 NS_CC_END

@@ -26,8 +26,12 @@ NS_CC_BEGIN
 // caused (a charge refused while it is open) is the making's; one the system
 // caused while it was read (out of descriptors or memory, an I/O error, see
 // systemFailed) is the system's: the next naming tries again, and the
-// system's is said naming its reason. Nor is a file that is not there
-// remembered (it may come with a download).
+// system's is said naming its reason, once for each content and reason
+// while it lasts. The namings it refuses then are counted, and the count is
+// said when the content is next read past it (and every ten seconds while
+// it lasts). What the system refuses a file for good (the account may not
+// read it) is the file's condition, remembered as its own failure. Nor is
+// a file that is not there remembered (it may come with a download).
 //
 // A reading inside another's (a particle file's dictionary, its embedded
 // picture) says its own failure; the outer one is remembered then without
@@ -54,10 +58,16 @@ public:
     // unless a reading inside this one said why it failed (or `why` is
     // null). Nothing is remembered while a budget of this thread refuses,
     // or for a file that is not there. When the system failed this thread
-    // since this reading began, nothing is remembered either and
-    // "<the system's reason>: the <kind> <name> was not loaded; ..." is said
-    // instead (whatever `why`), unless a reading inside said it.
+    // since this reading began, "<the system's reason>: the <kind> <name>
+    // was not loaded; ..." is said instead (whatever `why`), unless a
+    // reading inside said it or it was said for this content while the
+    // failure lasts; nothing is remembered unless the failure is one that
+    // does not pass (isSystemError).
     void failed(const char* why);
+    // Its failure was said as the memory says it: refused by failedBefore,
+    // the system's (said here or by a reading inside, or counted while it
+    // lasts), or its own said here: a maker adds no line of its own.
+    bool said() const;
     // The system failed this thread since this reading began.
     bool systemFailedSince() const;
 
@@ -83,10 +93,18 @@ public:
     static uint64_t failuresMet();
 
 private:
+    // The system's failure that may pass, said the first time it meets this
+    // content, then counted.
+    void sayShortage();
+
     std::string m_strWhat;
     // what it is remembered by; empty: nothing to remember it by
     std::string m_strKey;
     bool m_bFile;
+    // failed() took it
+    bool m_bFailed;
+    // said() holds
+    mutable bool m_bSaid;
     uint64_t m_uMetBefore;
     uint64_t m_uSystemBefore;
 };

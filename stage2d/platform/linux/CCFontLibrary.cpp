@@ -101,15 +101,16 @@ typename Map::iterator leastRecentlyUsed(Map& map, Can can)
     return oldest;
 }
 
-// Whether the system, not the file, failed FreeType's opening of it: out of
-// memory, or the file cannot be read now (out of descriptors, an I/O
-// error), which FreeType does not tell from a file that is no font. Said
-// to the memory of failed content (support/CCFailedContent.h).
-bool systemFailedOpening(FT_Error error, const std::string& path)
+// The system's failure (an errno) of FreeType's opening of the file, or 0
+// when the file's own: out of memory, or the file cannot be read (out of
+// descriptors, an I/O error, no permission), which FreeType does not tell
+// from a file that is no font. Said to the memory of failed content
+// (support/CCFailedContent.h).
+int systemFailedOpening(FT_Error error, const std::string& path)
 {
     if (error == FT_Err_Out_Of_Memory) {
         CCFailedContent::systemFailed(ENOMEM);
-        return true;
+        return ENOMEM;
     }
     // a look at the file, for no making (a failure it meets is said to the
     // memory by the read itself)
@@ -117,7 +118,7 @@ bool systemFailedOpening(FT_Error error, const std::string& path)
     unsigned long size = 0;
     std::unique_ptr<unsigned char[]> bytes(ccReadRegularFile(path, &size));
     const int why = errno;
-    return !bytes && why != ENOENT && why != ENOTDIR && why != EISDIR && why != EINVAL;
+    return !bytes && why != ENOENT && why != ENOTDIR && why != EISDIR && why != EINVAL ? why : 0;
 }
 
 bool faceInUse(const FontLibrary* lib, FT_Face face)
@@ -373,11 +374,15 @@ FT_Face ccOpenFontFace(const std::string& path, int index)
             const FT_Error error = FT_New_Face(lib->ft, path.c_str(), index, &face);
             if (error != 0) {
                 face = nullptr;
-                if (systemFailedOpening(error, path)) {
-                    // not the file's failure: said, and opened again at the
-                    // next use rather than replaced by a fallback for the run
+                if (const int system = systemFailedOpening(error, path)) {
+                    // said; a moment's is not the file's failure: opened
+                    // again at the next use rather than replaced by a
+                    // fallback for the run (one that lasts, as a file the
+                    // account may not read, is kept as the file's)
                     file.failed(nullptr);
-                    return nullptr;
+                    if (CCFailedContent::isSystemError(system)) {
+                        return nullptr;
+                    }
                 }
             } else if (!FT_IS_SCALABLE(face)) {
                 FT_Done_Face(face);

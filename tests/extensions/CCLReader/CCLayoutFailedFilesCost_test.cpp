@@ -47,6 +47,7 @@
 #include "support/HostileInputs.h"
 #include "support/SchedulerUpdate.h"
 #include "support/linux/ChildProcess.h"
+#include "support/linux/Shortage.h"
 #include "textures/CCTexture2D.h"
 #include "textures/CCTextureCache.h"
 #include "tilemap_parallax_nodes/CCTMXTiledMap.h"
@@ -504,51 +505,6 @@ TEST_F(LayoutFailedFilesCost, AFailedFileMendedInPlaceWithItsSizeAndTimeKeptIsRe
 
 // ---- a moment of shortage
 
-// The shortage a process of its own is put through, as
-// STAGE2D_TEST_SHORTAGE names it, for every file named short*: opening it
-// fails as in a process out of descriptors ("descriptors"), its reads fail
-// with an I/O error ("reads"; both through FailingRead.c), or the
-// allocations of 256 KiB and more by malloc and the nothrow new are refused
-// ("memory", through FailingAllocation.c); or opening any file fails
-// ("files"), the libraries' own (fontconfig's configuration) too. It begins
-// and ends by hand: it lasts while the file STAGE2D_TEST_SHORTAGE_ENDED
-// names is not there. (A real limit of descriptors would starve the
-// sanitizers, which check memory through a pipe; the libraries' opening
-// under one is CCLazyLibrary's test.)
-class Shortage {
-public:
-    Shortage()
-        : m_kind(getenv("STAGE2D_TEST_SHORTAGE") ? getenv("STAGE2D_TEST_SHORTAGE") : "")
-        , m_ended(getenv("STAGE2D_TEST_SHORTAGE_ENDED") ? getenv("STAGE2D_TEST_SHORTAGE_ENDED") : "")
-    {
-        end();
-    }
-    ~Shortage() { end(); }
-
-    const std::string& kind() const { return m_kind; }
-
-    void begin() { unlink(m_ended.c_str()); }
-
-    void end()
-    {
-        if (!m_ended.empty()) {
-            std::ofstream(m_ended) << "ended";
-        }
-    }
-
-    // What the line of a failure of this shortage says.
-    std::string said() const
-    {
-        return m_kind == "descriptors" || m_kind == "files" ? "Too many open files"
-               : m_kind == "memory"                         ? "Cannot allocate memory"
-                                                            : "Input/output error";
-    }
-
-private:
-    std::string m_kind;
-    std::string m_ended;
-};
-
 class FailedFilesShortage : public LayoutFailedFilesCost {};
 
 // Each kind of file, named while the system is short and again once it is
@@ -735,37 +691,19 @@ TEST_F(FailedFilesShortage, EachKindNamedInAShortageIsMadeOnceItEnds)
 // The kinds above, in a process put through each shortage.
 TEST(FailedFilesShortageRuns, EachShortageCostsItsMomentOnly)
 {
-    char self[4096] = {};
-    ASSERT_GT(readlink("/proc/self/exe", self, sizeof self - 1), 0);
-    const char* asan = getenv("ASAN_OPTIONS");
-    const std::string asanOptions =
-        std::string("ASAN_OPTIONS=") + (asan ? std::string(asan) + ":" : "") + "verify_asan_link_order=0";
+    const std::string failingRead = std::string("LD_PRELOAD=") + STAGE2D_TEST_FAILING_READ;
     const struct {
         const char* kind;
         std::vector<std::string> env;
     } runs[] = {
-        {"descriptors", {std::string("LD_PRELOAD=") + STAGE2D_TEST_FAILING_READ, "STAGE2D_TEST_OPEN_FAILS=short*"}},
+        {"descriptors", {failingRead, "STAGE2D_TEST_OPEN_FAILS=short*"}},
         {"memory",
          {std::string("LD_PRELOAD=") + STAGE2D_TEST_FAILING_ALLOCATION, "STAGE2D_TEST_ALLOCATION_FAILS_FROM=262144"}},
-        {"reads", {std::string("LD_PRELOAD=") + STAGE2D_TEST_FAILING_READ, "STAGE2D_TEST_READ_FAILS=short*"}},
-        {"files", {std::string("LD_PRELOAD=") + STAGE2D_TEST_FAILING_READ, "STAGE2D_TEST_OPEN_FAILS=*"}},
+        {"reads", {failingRead, "STAGE2D_TEST_READ_FAILS=short*"}},
+        {"files", {failingRead, "STAGE2D_TEST_OPEN_FAILS=*"}},
     };
     for (const auto& r : runs) {
-        SCOPED_TRACE(r.kind);
-        TempDir outputs;
-        const std::string ended = outputs.path() + "ended";
-        std::vector<std::string> env = r.env;
-        env.push_back(std::string("STAGE2D_TEST_SHORTAGE=") + r.kind);
-        env.push_back("STAGE2D_TEST_SHORTAGE_ENDED=" + ended);
-        env.push_back("STAGE2D_TEST_ALLOCATION_MENDED=" + ended);
-        env.push_back("STAGE2D_TEST_READ_MENDED=" + ended);
-        env.push_back(asanOptions);
-        // (no shortage until the process begins one)
-        std::ofstream(ended) << "ended";
-        ChildProcess child(self, {"--gtest_filter=FailedFilesShortage.*"}, outputs.path(), env);
-        const ChildRun run = child.wait(600);
-        EXPECT_EQ(0, run.status) << run.out << run.err;
-        EXPECT_NE(std::string::npos, run.out.find("[  PASSED  ] 1 test")) << run.out << run.err;
+        Shortage::runIn(r.kind, r.env, "FailedFilesShortage.*", 1);
     }
 }
 

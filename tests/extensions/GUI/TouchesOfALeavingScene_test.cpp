@@ -5,6 +5,9 @@
 
 #include "LeavingSceneTestSupport.h"
 
+#include "GUI/CCEditBox/CCEditBoxImpl.h"
+#include "touch_dispatcher/CCTouchDispatcher.h"
+
 namespace leaving_scene_test {
 
 std::vector<Kind> LeavingSceneTest::kinds()

@@ -5,10 +5,11 @@
    A mapping of such a file fails too (ENODEV), so that a reader that maps
    files reads them instead. Each opening of a file named
    STAGE2D_TEST_OPEN_FAILS (named the same way) fails as in a process out of
-   descriptors (EMFILE). With STAGE2D_TEST_READ_MENDED naming a file, both
-   go on while that file exists: a disk mended (or a mode 000 made readable,
-   descriptors freed) during the run. Other reads and openings go on as they
-   would. */
+   descriptors (EMFILE); of a file named STAGE2D_TEST_OPEN_DENIED, as one
+   the account may not read (EACCES: a mode 000 that root reads all the
+   same). With STAGE2D_TEST_READ_MENDED naming a file, all go on while that
+   file exists: a disk mended (or a mode 000 made readable, descriptors
+   freed) during the run. Other reads and openings go on as they would. */
 
 #define _GNU_SOURCE
 
@@ -63,10 +64,23 @@ static int failing(int fd)
 typedef int (*Open)(const char*, int, ...);
 typedef int (*OpenAt)(int, const char*, int, ...);
 
-static int opened(Open open, const char* path, int flags, mode_t mode)
+/* The error an opening of the path fails with now, or 0. */
+static int openError(const char* path)
 {
     if (named("STAGE2D_TEST_OPEN_FAILS", path)) {
-        errno = EMFILE;
+        return EMFILE;
+    }
+    if (named("STAGE2D_TEST_OPEN_DENIED", path)) {
+        return EACCES;
+    }
+    return 0;
+}
+
+static int opened(Open open, const char* path, int flags, mode_t mode)
+{
+    const int error = openError(path);
+    if (error != 0) {
+        errno = error;
         return -1;
     }
     if (!open) {
@@ -108,8 +122,9 @@ int openat(int folder, const char* path, int flags, ...)
         mode = va_arg(rest, mode_t);
         va_end(rest);
     }
-    if (named("STAGE2D_TEST_OPEN_FAILS", path)) {
-        errno = EMFILE;
+    const int error = openError(path);
+    if (error != 0) {
+        errno = error;
         return -1;
     }
     if (!real) {

@@ -1,0 +1,93 @@
+#ifndef STAGE2D_TESTS_SUPPORT_LINUX_SHORTAGE_H
+#define STAGE2D_TESTS_SUPPORT_LINUX_SHORTAGE_H
+
+#include <unistd.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "support/TempDir.h"
+#include "support/linux/ChildProcess.h"
+
+// The shortage a process of its own is put through, as
+// STAGE2D_TEST_SHORTAGE names it, for every file named short*: opening it
+// fails as in a process out of descriptors ("descriptors"), its reads fail
+// with an I/O error ("reads"; both through FailingRead.c), or the
+// allocations of 256 KiB and more by malloc and the nothrow new are refused
+// ("memory", through FailingAllocation.c); or opening any file fails
+// ("files"), the libraries' own (fontconfig's configuration) too; or
+// opening it is denied as to an account that may not read it ("denied", a
+// condition of the file rather than a moment's, made by FailingRead.c for
+// root reads a mode 000 all the same). It begins
+// and ends by hand: it lasts while the file STAGE2D_TEST_SHORTAGE_ENDED
+// names is not there. (A real limit of descriptors would starve the
+// sanitizers, which check memory through a pipe; the libraries' opening
+// under one is CCLazyLibrary's test.)
+class Shortage {
+public:
+    Shortage()
+        : m_kind(getenv("STAGE2D_TEST_SHORTAGE") ? getenv("STAGE2D_TEST_SHORTAGE") : "")
+        , m_ended(getenv("STAGE2D_TEST_SHORTAGE_ENDED") ? getenv("STAGE2D_TEST_SHORTAGE_ENDED") : "")
+    {
+        end();
+    }
+    ~Shortage() { end(); }
+
+    const std::string& kind() const { return m_kind; }
+    // whether it is a moment's, one the files are made past once it ends
+    bool passes() const { return m_kind != "denied"; }
+
+    void begin() { unlink(m_ended.c_str()); }
+
+    void end()
+    {
+        if (!m_ended.empty()) {
+            std::ofstream(m_ended) << "ended";
+        }
+    }
+
+    // What the line of a failure of this shortage says.
+    std::string said() const
+    {
+        return m_kind == "descriptors" || m_kind == "files" ? "Too many open files"
+               : m_kind == "memory"                         ? "Cannot allocate memory"
+               : m_kind == "denied"                         ? "Permission denied"
+                                                            : "Input/output error";
+    }
+
+    // Runs the tests `filter` names in a process of this test program's
+    // own, put through the shortage `kind` by the preloaded `env` (the
+    // preload and its settings), and checks that `passed` of them passed.
+    static void runIn(const std::string& kind, std::vector<std::string> env, const std::string& filter, int passed)
+    {
+        SCOPED_TRACE(kind);
+        char self[4096] = {};
+        ASSERT_GT(readlink("/proc/self/exe", self, sizeof self - 1), 0);
+        const char* asan = getenv("ASAN_OPTIONS");
+        TempDir outputs;
+        const std::string ended = outputs.path() + "ended";
+        env.push_back("STAGE2D_TEST_SHORTAGE=" + kind);
+        env.push_back("STAGE2D_TEST_SHORTAGE_ENDED=" + ended);
+        env.push_back("STAGE2D_TEST_ALLOCATION_MENDED=" + ended);
+        env.push_back("STAGE2D_TEST_READ_MENDED=" + ended);
+        env.push_back(std::string("ASAN_OPTIONS=") + (asan ? std::string(asan) + ":" : "") +
+                      "verify_asan_link_order=0");
+        // (no shortage until the process begins one)
+        std::ofstream(ended) << "ended";
+        ChildProcess child(self, {"--gtest_filter=" + filter}, outputs.path(), env);
+        const ChildRun run = child.wait(600);
+        EXPECT_EQ(0, run.status) << run.out << run.err;
+        EXPECT_NE(std::string::npos, run.out.find("[  PASSED  ] " + std::to_string(passed) + " test"))
+            << run.out << run.err;
+    }
+
+private:
+    std::string m_kind;
+    std::string m_ended;
+};
+
+#endif
