@@ -157,16 +157,16 @@ end
 -- name already made from); removed, the game's own again; downloaded anew,
 -- 3.
 for _, writer in ipairs(writers) do
-    test("the next making shows each kind of file as " .. writer.name .. " left it", function()
-        T.ok(base ~= nil, "HTTP server started")
-        local game = T.tempdir()
-        local download = fileUtils:getWritablePath() .. "Download/"
-        fileUtils:removeDirectory(download)
-        fileUtils:createDirectories(download)
-        local old = fileUtils:getSearchPaths()
-        fileUtils:setSearchPaths({ download, game })
-        T.writefile(game .. "u/derived.xml", '<UI><Node inherit="base"/></UI>')
-        for _, kind in ipairs(kinds) do
+    for _, kind in ipairs(kinds) do
+        test(kind.name .. " updated by " .. writer.name .. ": the next making shows the update", function()
+            T.ok(base ~= nil, "HTTP server started")
+            local game = T.tempdir()
+            local download = fileUtils:getWritablePath() .. "Download/"
+            fileUtils:removeDirectory(download)
+            fileUtils:createDirectories(download)
+            local old = fileUtils:getSearchPaths()
+            fileUtils:setSearchPaths({ download, game })
+            T.writefile(game .. "u/derived.xml", '<UI><Node inherit="base"/></UI>')
             for name, bytes in pairs(kind.files(0)) do
                 T.writefile(game .. name, bytes)
             end
@@ -181,10 +181,10 @@ for _, writer in ipairs(writers) do
             check(kind, 0, "the update removed")
             writers[1].put(download, kind.files(3))
             check(kind, 3, "downloaded after the removal")
-        end
-        fileUtils:setSearchPaths(old)
-        fileUtils:removeDirectory(download)
-    end)
+            fileUtils:setSearchPaths(old)
+            fileUtils:removeDirectory(download)
+        end)
+    end
 end
 
 test("a sprite holding a picture made before an update keeps it", function()
