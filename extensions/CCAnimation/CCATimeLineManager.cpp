@@ -112,6 +112,7 @@ void CCATimeLineManager::EnableCache(bool enable)
         m_pCache = new CCDictionary();
     } else if (!enable) {
         CC_SAFE_RELEASE_NULL(m_pCache);
+        m_sources.Clear();
     }
 }
 
@@ -124,6 +125,7 @@ void CCATimeLineManager::ClearCache(const std::string& file)
 {
     if (m_pCache) {
         m_pCache->removeObjectForKey(NormalizeFilePath(file));
+        m_sources.Forget(NormalizeFilePath(file));
     }
 }
 
@@ -131,6 +133,7 @@ void CCATimeLineManager::ClearAllCache()
 {
     if (m_pCache) {
         m_pCache->removeAllObjects();
+        m_sources.Clear();
     }
 }
 
@@ -156,10 +159,9 @@ CCAReader* CCATimeLineManager::CreateDefaultReader()
 CCATimeLineClass* CCATimeLineManager::CreateTimeLineClass(const std::string& file, CCAReader* reader)
 {
     const std::string path = NormalizeFilePath(file);
-    if (m_pCache) {
-        if (CCATimeLineClass* cached = dynamic_cast<CCATimeLineClass*>(m_pCache->objectForKey(path))) {
-            return cached;
-        }
+    // (one made from a file changed since is read again)
+    if (CCATimeLineClass* cached = dynamic_cast<CCATimeLineClass*>(m_sources.Give(m_pCache, path))) {
+        return cached;
     }
     std::vector<std::string>& reading = filesBeingRead();
     if (std::find(reading.begin(), reading.end(), path) != reading.end()) {
@@ -176,6 +178,8 @@ CCATimeLineClass* CCATimeLineManager::CreateTimeLineClass(const std::string& fil
     if (!CCXmlDocParser::DocExists("time line", path)) {
         return nullptr;
     }
+    // what it is made from, its version taken before it is read
+    CCXmlSourceFiles sources(path);
     CCXmlMakingRead once(kTimeLineRead, path, "CCATimeLineManager: one time line's reading");
     CCAReader* docReader = reader ? reader->CreateOutterReader() : CreateDefaultReader();
     bool ok = false;
@@ -201,6 +205,7 @@ CCATimeLineClass* CCATimeLineManager::CreateTimeLineClass(const std::string& fil
     }
     if (root && m_pCache) {
         m_pCache->setObject(root, path);
+        m_sources.Keep(path, sources.GetFiles());
     }
     return root;
 }

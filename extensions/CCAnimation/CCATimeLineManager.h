@@ -3,6 +3,7 @@
 
 #include <string>
 
+#include "CCXmlParser/CCXmlSourceFiles.h"
 #include "cocoa/CCObject.h"
 
 namespace stage2d {
@@ -94,6 +95,8 @@ private:
     std::string m_strTimeLineRootPath;
     IterData* m_pIterData;
     CCDictionary* m_pCache;
+    // the files each cached class was made from
+    CCXmlCachedSources m_sources;
     float m_fAnimationInterval;
     float m_fAccumulatedTime;
     // The scheduler the update entry was made in.

@@ -60,6 +60,7 @@ void CCNodeManager::EnableCache(bool enable)
         m_pCache = new CCDictionary();
     } else if (!enable) {
         CC_SAFE_RELEASE_NULL(m_pCache);
+        m_sources.Clear();
     }
 }
 
@@ -72,6 +73,7 @@ void CCNodeManager::ClearCache(const std::string& path)
 {
     if (m_pCache) {
         m_pCache->removeObjectForKey(NormalizeFilePath(path));
+        m_sources.Forget(NormalizeFilePath(path));
     }
 }
 
@@ -79,6 +81,7 @@ void CCNodeManager::ClearAllCache()
 {
     if (m_pCache) {
         m_pCache->removeAllObjects();
+        m_sources.Clear();
     }
 }
 
@@ -103,10 +106,9 @@ CCNodeClass* CCNodeManager::CreateNodeClass(const std::string& path, CCLReader* 
         return nullptr;
     }
     const std::string file = NormalizeFilePath(path);
-    if (m_pCache) {
-        if (CCNodeClass* cached = dynamic_cast<CCNodeClass*>(m_pCache->objectForKey(file))) {
-            return cached;
-        }
+    // (one made from a file changed since is read again)
+    if (CCNodeClass* cached = dynamic_cast<CCNodeClass*>(m_sources.Give(m_pCache, file))) {
+        return cached;
     }
     if (m_reading.count(file)) {
         CCLog("the layout file %s inherits in a cycle", file.c_str());
@@ -122,6 +124,8 @@ CCNodeClass* CCNodeManager::CreateNodeClass(const std::string& path, CCLReader* 
     if (!CCXmlDocParser::DocExists("layout", file)) {
         return nullptr;
     }
+    // what it is made from, its version taken before it is read
+    CCXmlSourceFiles sources(file);
     CCXmlMakingRead reading(kLayoutRead, file, "CCNodeManager: one layout's reading");
     CCLReader* docReader = reader ? reader->CreateOutterReader() : CreateDefaultReader();
     bool ok = false;
@@ -147,6 +151,7 @@ CCNodeClass* CCNodeManager::CreateNodeClass(const std::string& path, CCLReader* 
     }
     if (root && m_pCache) {
         m_pCache->setObject(root, file);
+        m_sources.Keep(file, sources.GetFiles());
     }
     return root;
 }

@@ -4,6 +4,7 @@
 #include <set>
 #include <string>
 
+#include "CCXmlParser/CCXmlSourceFiles.h"
 #include "cocoa/CCObject.h"
 
 namespace stage2d {
@@ -54,6 +55,8 @@ public:
 
 private:
     CCDictionary* m_pCache;
+    // the files each cached class was made from
+    CCXmlCachedSources m_sources;
     // Normalised paths being read by this manager right now.
     std::set<std::string> m_reading;
 };

@@ -59,6 +59,7 @@ void CCModelManager::EnableCache(bool enable)
         m_pCache = new CCDictionary();
     } else if (!enable) {
         CC_SAFE_RELEASE_NULL(m_pCache);
+        m_sources.Clear();
     }
 }
 
@@ -71,6 +72,7 @@ void CCModelManager::ClearCache(const std::string& path)
 {
     if (m_pCache) {
         m_pCache->removeObjectForKey(NormalizeFilePath(path));
+        m_sources.Forget(NormalizeFilePath(path));
     }
 }
 
@@ -78,6 +80,7 @@ void CCModelManager::ClearAllCache()
 {
     if (m_pCache) {
         m_pCache->removeAllObjects();
+        m_sources.Clear();
     }
 }
 
@@ -105,10 +108,9 @@ CCMReader* CCModelManager::CreateDefaultReader()
 CCModelClass* CCModelManager::CreateModelClass(const std::string& path, CCMReader* reader)
 {
     const std::string file = NormalizeFilePath(path);
-    if (m_pCache) {
-        if (CCModelClass* cached = dynamic_cast<CCModelClass*>(m_pCache->objectForKey(file))) {
-            return cached;
-        }
+    // (one made from a file changed since is read again)
+    if (CCModelClass* cached = dynamic_cast<CCModelClass*>(m_sources.Give(m_pCache, file))) {
+        return cached;
     }
     if (m_reading.count(file)) {
         CCLog("the model file %s inherits in a cycle", file.c_str());
@@ -122,6 +124,8 @@ CCModelClass* CCModelManager::CreateModelClass(const std::string& path, CCMReade
     if (!CCXmlDocParser::DocExists("model", file)) {
         return nullptr;
     }
+    // what it is made from, its version taken before it is read
+    CCXmlSourceFiles sources(file);
     CCXmlMakingRead reading(kModelRead, file, "CCModelManager: one model's reading");
     CCMReader* docReader = reader ? reader->CreateOutterReader() : CreateDefaultReader();
     bool ok = false;
@@ -148,6 +152,7 @@ CCModelClass* CCModelManager::CreateModelClass(const std::string& path, CCMReade
     cls->SetDocumentPath(file);
     if (m_pCache) {
         m_pCache->setObject(cls, file);
+        m_sources.Keep(file, sources.GetFiles());
     }
     return cls;
 }

@@ -4,6 +4,7 @@
 #include <set>
 #include <string>
 
+#include "CCXmlParser/CCXmlSourceFiles.h"
 #include "cocoa/CCObject.h"
 
 namespace stage2d {
@@ -69,6 +70,8 @@ private:
     void DoEndRootModel();
 
     CCDictionary* m_pCache;
+    // the files each cached class was made from
+    CCXmlCachedSources m_sources;
     CCModel* m_pRootModel;
     CCXmlElemParserLibrary* m_pComponentLibrary;
     // Normalised paths being read by this manager right now.

@@ -36,6 +36,10 @@ CCBMFontConfiguration* FNTConfigLoadFile(const char* fntFile)
         s_pConfigurations = new CCDictionary();
     }
     CCBMFontConfiguration* pRet = static_cast<CCBMFontConfiguration*>(s_pConfigurations->objectForKey(fntFile));
+    if (pRet && !pRet->isMadeFrom(CCFileUtils::sharedFileUtils()->fullPathForFilename(fntFile))) {
+        s_pConfigurations->removeObjectForKey(fntFile);
+        pRet = nullptr;
+    }
     if (!pRet) {
         pRet = CCBMFontConfiguration::create(fntFile);
         if (pRet) {
@@ -173,6 +177,7 @@ std::set<unsigned int>* CCBMFontConfiguration::parseConfigFile(const char* contr
         return nullptr;
     }
     std::string fullpath = CCFileUtils::sharedFileUtils()->fullPathForFilename(controlFile);
+    m_madeFrom = CCFileVersion(fullpath);
     CCString* contents = CCString::createWithContentsOfFile(fullpath.c_str());
 
     std::set<unsigned int>* validCharsString = new std::set<unsigned int>();

@@ -9,6 +9,7 @@
 #include "cocoa/CCGeometry.h"
 #include "cocoa/CCObject.h"
 #include "label_nodes/CCLabelProtocol.h"
+#include "platform/CCFileAccess.h"
 #include "sprite_nodes/CCSpriteBatchNode.h"
 
 NS_CC_BEGIN
@@ -68,6 +69,10 @@ public:
     // the file cannot be read.
     std::set<unsigned int>* parseConfigFile(const char* controlFile);
 
+    // Whether the name's file (at `fullPath` now) is still the one this was
+    // read from (CCFileVersion).
+    bool isMadeFrom(const std::string& fullPath) { return m_madeFrom.isCurrent(fullPath); }
+
 private:
     void parseInfoArguments(std::string line);
     void parseCommonArguments(std::string line);
@@ -83,10 +88,13 @@ private:
     std::string m_sAtlasName;
     std::unordered_map<unsigned int, int> m_kerning;
     std::set<unsigned int>* m_pCharacterSet;
+    CCFileVersion m_madeFrom;
 };
 
 // The shared configuration of a .fnt file name (as given, not resolved):
-// not owned by the caller. Null when the file cannot be read.
+// not owned by the caller. Null when the file cannot be read. Read again
+// when the engine changed the file the name leads to since it was read
+// (labels made before keep theirs).
 CC_DLL CCBMFontConfiguration* FNTConfigLoadFile(const char* file);
 // Forgets every shared configuration; labels keep theirs.
 CC_DLL void FNTConfigRemoveCache();

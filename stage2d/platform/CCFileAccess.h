@@ -35,6 +35,12 @@ struct CCFileIdentity {
     long long changedSeconds = 0;
     long long changedNanoseconds = 0;
 
+    bool operator==(const CCFileIdentity& other) const
+    {
+        return std::tie(device, inode, size, modifiedSeconds, modifiedNanoseconds, changedSeconds, changedNanoseconds) ==
+               std::tie(other.device, other.inode, other.size, other.modifiedSeconds, other.modifiedNanoseconds,
+                        other.changedSeconds, other.changedNanoseconds);
+    }
     bool operator<(const CCFileIdentity& other) const
     {
         return std::tie(device, inode, size, modifiedSeconds, modifiedNanoseconds, changedSeconds, changedNanoseconds) <
@@ -45,6 +51,39 @@ struct CCFileIdentity {
 
 // False when the path is not a regular file.
 bool ccRegularFileIdentity(const std::string& path, CCFileIdentity* identity);
+
+// What a cache keeps of the file it made something from, so that the next
+// making under the same name tells whether the name still leads to that
+// file as it was: what the engine wrote, moved or removed since (a
+// download, an unzip, a rename, a removal) is made again, while whoever
+// holds what was made from the old file keeps it. Asking costs a string
+// comparison until the engine notes a change of some path
+// (ccNoteChangedPath); after one, a look at the file, once per change
+// noted. Files changed behind the engine's back are not looked at (the
+// caches' own purges are for those).
+class CC_DLL CCFileVersion {
+public:
+    // Of nothing read from a file: current whatever the path.
+    CCFileVersion() = default;
+    // The file at the full path as it is now (or its absence). Taken before
+    // the file is read, so that a change while it is read counts as one.
+    explicit CCFileVersion(const std::string& path);
+
+    // Whether `path`, the full path the name now leads to, is the path this
+    // was taken of, with the file there unchanged since. A file gone, or
+    // one come where there was none, is a change.
+    bool isCurrent(const std::string& path);
+    bool taken() const { return m_bTaken; }
+    const std::string& path() const { return m_strPath; }
+
+private:
+    std::string m_strPath;
+    bool m_bTaken = false;
+    bool m_bFile = false;
+    CCFileIdentity m_identity;
+    // the count of noted changes at which the file was last seen unchanged
+    uint64_t m_uConfirmed = 0;
+};
 
 // A regular file read whole into a new[] buffer the caller frees with
 // delete[] (an empty file gives an empty buffer, not null). Null and *size 0

@@ -186,9 +186,11 @@ static bool frameFitsTexture(const CCRect& rect, bool rotated, const CCPoint& of
 }
 
 // The sheet's property list, owned by the caller; null when unreadable.
-static CCDictionary* readSheet(const char* plist)
+// *version is what its file was when read.
+static CCDictionary* readSheet(const char* plist, CCFileVersion* version)
 {
     const std::string fullPath = CCFileUtils::sharedFileUtils()->fullPathForFilename(plist);
+    *version = CCFileVersion(fullPath);
     CCDictionary* dict = CCDictionary::createWithContentsOfFileThreadSafe(fullPath.c_str());
     if (!dict) {
         CCFileUtils::sharedFileUtils()->notifyMissingFile("sprite sheet", plist, fullPath);
@@ -204,7 +206,7 @@ static CCSpriteFrameCache* s_pSharedSpriteFrameCache = nullptr;
 CCSpriteFrameCache::CCSpriteFrameCache()
     : m_pSpriteFrames(new CCDictionary())
     , m_pSpriteFramesAliases(new CCDictionary())
-    , m_pLoadedFileNames(new std::set<std::string>())
+    , m_pLoadedFileNames(new std::map<std::string, LoadedSheet>())
 {
 }
 
@@ -244,7 +246,7 @@ void CCSpriteFrameCache::addSpriteFramesWithDictionary(CCDictionary* dictionary,
     }
 
     if (plist) {
-        m_pLoadedFileNames->insert(plist);
+        m_pLoadedFileNames->emplace(plist, LoadedSheet());
     }
     CCSpriteFrame_ObjectListener* sheet = new CCSpriteFrame_ObjectListener(texture, plist);
 
@@ -325,11 +327,17 @@ void CCSpriteFrameCache::addSpriteFramesWithFile(const char* plist, CCTexture2D*
     if (!plist || !texture) {
         return;
     }
-    CCDictionary* dict = readSheet(plist);
+    forgetChangedSheet(plist);
+    CCFileVersion list;
+    CCDictionary* dict = readSheet(plist, &list);
     if (!dict) {
         return;
     }
     addSpriteFramesWithDictionary(dict, texture, plist);
+    auto loaded = m_pLoadedFileNames->find(plist);
+    if (loaded != m_pLoadedFileNames->end()) {
+        loaded->second = LoadedSheet{ list, std::string(), CCFileVersion() };
+    }
     dict->release();
 }
 
@@ -346,7 +354,11 @@ void CCSpriteFrameCache::addSpriteFramesWithFile(const char* plist, const char* 
 
 void CCSpriteFrameCache::addSpriteFramesWithFile(const char* plist)
 {
-    if (!plist || !*plist || isLoadedFile(plist)) {
+    if (!plist || !*plist) {
+        return;
+    }
+    forgetChangedSheet(plist);
+    if (isLoadedFile(plist)) {
         return;
     }
     // A sheet that does not load (not there, unsound, its picture missing)
@@ -356,7 +368,8 @@ void CCSpriteFrameCache::addSpriteFramesWithFile(const char* plist)
         return;
     }
     CCCostBudget::note(kSheetTried, plist);
-    CCDictionary* dict = readSheet(plist);
+    CCFileVersion list;
+    CCDictionary* dict = readSheet(plist, &list);
     if (!dict) {
         return;
     }
@@ -377,9 +390,14 @@ void CCSpriteFrameCache::addSpriteFramesWithFile(const char* plist)
         texturePath += ".png";
     }
 
+    const CCFileVersion picture(CCFileUtils::sharedFileUtils()->fullPathForFilename(texturePath.c_str()));
     CCTexture2D* texture = CCTextureCache::sharedTextureCache()->addImage(texturePath.c_str());
     if (texture) {
         addSpriteFramesWithDictionary(dict, texture, plist);
+        auto loaded = m_pLoadedFileNames->find(plist);
+        if (loaded != m_pLoadedFileNames->end()) {
+            loaded->second = LoadedSheet{ list, texturePath, picture };
+        }
     }
     dict->release();
 }
@@ -512,7 +530,49 @@ void CCSpriteFrameCache::internalRemoveSpriteFrameByName(const char* name)
 
 bool CCSpriteFrameCache::isLoadedFile(const char* plist) const
 {
-    return plist && m_pLoadedFileNames->count(plist) > 0;
+    return plist && isCurrentSheet(plist);
+}
+
+bool CCSpriteFrameCache::isCurrentSheet(const char* plist) const
+{
+    auto loaded = m_pLoadedFileNames->find(plist);
+    if (loaded == m_pLoadedFileNames->end()) {
+        return false;
+    }
+    LoadedSheet& sheet = loaded->second;
+    if (!sheet.list.taken()) {
+        return true;
+    }
+    CCFileUtils* files = CCFileUtils::sharedFileUtils();
+    return sheet.list.isCurrent(files->fullPathForFilename(plist)) &&
+           (sheet.pictureName.empty() ||
+            sheet.picture.isCurrent(files->fullPathForFilename(sheet.pictureName.c_str())));
+}
+
+void CCSpriteFrameCache::forgetChangedSheet(const char* plist)
+{
+    if (!m_pLoadedFileNames->count(plist) || isCurrentSheet(plist)) {
+        return;
+    }
+    // Keys first: removing a frame may run listeners that change the cache.
+    std::vector<std::string> keys;
+    CCDictElement* element = nullptr;
+    CCDICT_FOREACH(m_pSpriteFrames, element)
+    {
+        CCObjectListener* sheet =
+            element->getObject()->getListeners()->getListenerTypeOf(CCSpriteFrame_ObjectListener::typeName());
+        if (sheet && static_cast<CCSpriteFrame_ObjectListener*>(sheet)->getPlist() == plist) {
+            keys.push_back(element->getKey());
+        }
+    }
+    for (const std::string& key : keys) {
+        CCSpriteFrame* frame = static_cast<CCSpriteFrame*>(m_pSpriteFrames->objectForKey(key));
+        if (frame) {
+            detachFromSheet(frame, key);
+            m_pSpriteFrames->removeObjectForKey(key);
+        }
+    }
+    removeLoadFileName(plist);
 }
 
 NS_CC_END

@@ -1,12 +1,13 @@
 #ifndef STAGE2D_SPRITE_NODES_CCSPRITEFRAMECACHE_H
 #define STAGE2D_SPRITE_NODES_CCSPRITEFRAMECACHE_H
 
-#include <set>
+#include <map>
 #include <string>
 #include <vector>
 
 #include "cocoa/CCObject.h"
 #include "cocoa/CCObjectListener.h"
+#include "platform/CCFileAccess.h"
 
 NS_CC_BEGIN
 
@@ -69,6 +70,9 @@ private:
 // The process-wide store of sprite frames by name, with alias names and the
 // set of sheet files loaded. Frames of a sheet manage their own lifetime
 // through the sheet's listener; frames added one by one are kept as they are.
+// A sheet whose list or picture the engine has since written, moved or
+// removed (CCFileVersion) no longer counts as loaded: its frames leave the
+// cache (holders keep theirs) and the next load by name reads it again.
 class CC_DLL CCSpriteFrameCache : public CCObject {
 public:
     CCSpriteFrameCache();
@@ -78,10 +82,11 @@ public:
     static void purgeSharedSpriteFrameCache();
 
     // Loads a sheet property list and its texture unless the sheet is
-    // loaded. Nothing is added when the list, its format or its texture
-    // cannot be had.
+    // loaded and its files unchanged. Nothing is added when the list, its
+    // format or its texture cannot be had.
     void addSpriteFramesWithFile(const char* plist);
-    // The sheet's frames on the given texture, loaded before or not.
+    // The sheet's frames on the given texture, loaded before or not (a
+    // frame name the cache has is kept, unless the sheet's list changed).
     void addSpriteFramesWithFile(const char* plist, CCTexture2D* texture);
     void addSpriteFramesWithFile(const char* plist, const char* textureFileName);
     // The frames of a sheet already read; texture must not be null, plist
@@ -107,19 +112,32 @@ public:
     // listener handling.
     void internalRemoveSpriteFrameByName(const char* name);
 
+    // Loaded, and its files unchanged since.
     bool isLoadedFile(const char* plist) const;
     CCDictionary* getSpriteFrames() const { return m_pSpriteFrames; }
     CCDictionary* getSpriteFrameAliases() const { return m_pSpriteFramesAliases; }
 
 private:
+    // What a sheet loaded by name was read from.
+    struct LoadedSheet {
+        CCFileVersion list;
+        // the picture's name as looked up, empty when the texture was given
+        std::string pictureName;
+        CCFileVersion picture;
+    };
+
     void detachFromSheet(CCSpriteFrame* frame, const std::string& frameName);
+    // Whether the sheet is loaded with its files unchanged.
+    bool isCurrentSheet(const char* plist) const;
+    // A sheet loaded whose files changed is forgotten with its frames.
+    void forgetChangedSheet(const char* plist);
 
     CCSpriteFrameCache(const CCSpriteFrameCache&) = delete;
     CCSpriteFrameCache& operator=(const CCSpriteFrameCache&) = delete;
 
     CCDictionary* m_pSpriteFrames;
     CCDictionary* m_pSpriteFramesAliases;
-    std::set<std::string>* m_pLoadedFileNames;
+    std::map<std::string, LoadedSheet>* m_pLoadedFileNames;
 };
 
 NS_CC_END

@@ -145,7 +145,7 @@ CCTexture2D* CCTextureCache::addImage(const char* path)
     if (key.empty()) {
         return nullptr;
     }
-    CCTexture2D* texture = static_cast<CCTexture2D*>(m_pTextures->objectForKey(key));
+    CCTexture2D* texture = currentTexture(key);
     if (texture) {
         return texture;
     }
@@ -179,6 +179,7 @@ CCTexture2D* CCTextureCache::addImage(const char* path)
     if (CCCostBudget::noted(kPictureTried, key)) {
         return nullptr;
     }
+    const CCFileVersion version(key);
     CCImage* image = new CCImage();
     if (!image->initWithImageFile(key.c_str(), format)) {
         image->release();
@@ -196,7 +197,7 @@ CCTexture2D* CCTextureCache::addImage(const char* path)
         image->release();
         return nullptr;
     }
-    setTextureAndRelease(texture, key);
+    setTextureAndRelease(texture, key, version);
     image->release();
     return texture;
 }
@@ -210,17 +211,18 @@ CCTexture2D* CCTextureCache::addPVRImage(const char* path)
     if (key.empty()) {
         return nullptr;
     }
-    CCTexture2D* texture = static_cast<CCTexture2D*>(m_pTextures->objectForKey(key));
+    CCTexture2D* texture = currentTexture(key);
     if (texture) {
         return texture;
     }
+    const CCFileVersion version(key);
     texture = new CCTexture2D();
     if (!texture->initWithPVRFile(key.c_str())) {
         texture->release();
         CCFileUtils::sharedFileUtils()->notifyMissingFile("image", path, key);
         return nullptr;
     }
-    setTextureAndRelease(texture, key);
+    setTextureAndRelease(texture, key, version);
     return texture;
 }
 
@@ -230,7 +232,7 @@ CCTexture2D* CCTextureCache::addETCImage(const char* path)
         return nullptr;
     }
     const std::string key = fullPath(path);
-    CCTexture2D* texture = static_cast<CCTexture2D*>(m_pTextures->objectForKey(key));
+    CCTexture2D* texture = currentTexture(key);
     if (texture) {
         return texture;
     }
@@ -249,7 +251,7 @@ CCTexture2D* CCTextureCache::addUIImage(CCImage* image, const char* key)
     std::string fullKey;
     if (key) {
         fullKey = fullPath(key);
-        CCTexture2D* cached = static_cast<CCTexture2D*>(m_pTextures->objectForKey(fullKey));
+        CCTexture2D* cached = currentTexture(fullKey);
         if (cached) {
             return cached;
         }
@@ -276,7 +278,7 @@ CCTexture2D* CCTextureCache::textureForKey(const char* key)
 
 CCTexture2D* CCTextureCache::textureForStoredKey(const std::string& key)
 {
-    CCTexture2D* texture = static_cast<CCTexture2D*>(m_pTextures->objectForKey(key));
+    CCTexture2D* texture = currentTexture(key);
     if (texture) {
         texture->retain();
         texture->autorelease();
@@ -286,22 +288,43 @@ CCTexture2D* CCTextureCache::textureForStoredKey(const std::string& key)
 
 void CCTextureCache::removeTextureForKey(const char* key)
 {
-    if (!key) {
-        return;
+    if (key) {
+        forgetTexture(fullPath(key));
     }
-    const std::string fullKey = fullPath(key);
-    CCTexture2D* texture = static_cast<CCTexture2D*>(m_pTextures->objectForKey(fullKey));
+}
+
+CCTexture2D* CCTextureCache::currentTexture(const std::string& key)
+{
+    CCTexture2D* texture = static_cast<CCTexture2D*>(m_pTextures->objectForKey(key));
+    if (!texture) {
+        return nullptr;
+    }
+    auto version = m_versions.find(key);
+    if (version == m_versions.end() || version->second.isCurrent(key)) {
+        return texture;
+    }
+    // whoever was given it without a reference keeps it to the frame's end
+    texture->retain();
+    texture->autorelease();
+    forgetTexture(key);
+    return nullptr;
+}
+
+void CCTextureCache::forgetTexture(const std::string& key)
+{
+    CCTexture2D* texture = static_cast<CCTexture2D*>(m_pTextures->objectForKey(key));
     if (!texture) {
         return;
     }
     if (texture->retainCount() == 1) {
-        restoreTextureFromTrash(fullKey);
+        restoreTextureFromTrash(key);
     } else {
         // Still held elsewhere: it must never reach the trash.
         texture->getListeners()->removeListenerTypeOf(CCTextureCache_TextureListener::typeName());
     }
     m_uTotalTextureSize -= textureSize(texture);
-    m_pTextures->removeObjectForKey(fullKey);
+    m_versions.erase(key);
+    m_pTextures->removeObjectForKey(key);
 }
 
 void CCTextureCache::removeTexture(CCTexture2D* texture)
@@ -340,6 +363,7 @@ void CCTextureCache::removeAllTextures()
         }
     }
     m_pTextures->removeAllObjects();
+    m_versions.clear();
     m_trash.clear();
     m_uTotalTextureSize = 0;
     m_uTrashTextureSize = 0;
@@ -353,10 +377,16 @@ void CCTextureCache::dumpCachedTextureInfo()
 {
 }
 
-void CCTextureCache::setTextureAndRelease(CCTexture2D* texture, const std::string& key)
+void CCTextureCache::setTextureAndRelease(CCTexture2D* texture, const std::string& key,
+                                          const CCFileVersion& madeFrom)
 {
     m_uTotalTextureSize += textureSize(texture);
     m_pTextures->setObject(texture, key);
+    if (madeFrom.taken()) {
+        m_versions[key] = madeFrom;
+    } else {
+        m_versions.erase(key);
+    }
 
     CCTextureCache_TextureListener* listener = new CCTextureCache_TextureListener(this, key);
     texture->getListeners()->addListener(listener);
@@ -398,6 +428,7 @@ void CCTextureCache::internalRemoveTextureForKey(const std::string& key)
     CCTexture2D* texture = static_cast<CCTexture2D*>(m_pTextures->objectForKey(key));
     if (texture) {
         m_uTotalTextureSize -= textureSize(texture);
+        m_versions.erase(key);
         m_pTextures->removeObjectForKey(key);
     }
 }

@@ -3,9 +3,11 @@
 
 #include <deque>
 #include <string>
+#include <unordered_map>
 
 #include "cocoa/CCObject.h"
 #include "cocoa/CCObjectListener.h"
+#include "platform/CCFileAccess.h"
 
 NS_CC_BEGIN
 
@@ -36,6 +38,9 @@ private:
 // The process-wide store of textures by full path. Textures that nobody
 // but the cache holds wait in a trash, oldest first, whose total size is
 // bounded by a budget; older ones are freed when a newcomer overflows it.
+// A texture made from a file the engine has since written, moved or
+// removed (CCFileVersion) is forgotten at the next look-up of its path, so
+// that path's picture is read again; whoever holds the old one keeps it.
 class CC_DLL CCTextureCache : public CCObject {
 public:
     struct TrashItem {
@@ -93,17 +98,27 @@ public:
     // Bytes a texture counts in the totals.
     static unsigned int textureSize(CCTexture2D* texture);
 
-    // Bookkeeping, used by the load paths and the listener.
-    void setTextureAndRelease(CCTexture2D* texture, const std::string& key);
+    // Bookkeeping, used by the load paths and the listener. `madeFrom` is
+    // the version of the file at the key that the texture was read from.
+    void setTextureAndRelease(CCTexture2D* texture, const std::string& key,
+                              const CCFileVersion& madeFrom = CCFileVersion());
     void moveTextureToTrash(const std::string& key);
     void restoreTextureFromTrash(const std::string& key);
     void internalRemoveTextureForKey(const std::string& key);
 
 private:
+    // The texture cached under the key, unless the file it was read from
+    // changed since: then it is forgotten, and null.
+    CCTexture2D* currentTexture(const std::string& key);
+    // Drops the key's texture from the cache; holders elsewhere keep it.
+    void forgetTexture(const std::string& key);
+
     CCTextureCache(const CCTextureCache&) = delete;
     CCTextureCache& operator=(const CCTextureCache&) = delete;
 
     CCDictionary* m_pTextures;
+    // of the textures read from files, by key
+    std::unordered_map<std::string, CCFileVersion> m_versions;
     std::deque<TrashItem> m_trash;
     unsigned int m_uTotalTextureSize;
     unsigned int m_uTrashTextureSize;

@@ -6,6 +6,9 @@ it). With --cert and --key it speaks HTTPS.
 
 Paths:
   /files/NAME[?size=N]      200, the body "NAME\n" repeated to N bytes (once without size)
+  /disk?path=P              200, the bytes of the local file P as they are now
+                            (404 when it cannot be read): what a test puts
+                            there is what a download gets
   /status/CODE              that status, body "status CODE" (none for 204, 304)
   /redirect/N/REST          302 chain: N hops, then /REST
   /loop                     302 to itself
@@ -107,6 +110,12 @@ class Handler(BaseHTTPRequestHandler):
         if head == "files":
             size = int(query["size"][0]) if "size" in query else None
             self.reply(200, body_of("/".join(parts[1:]), size))
+        elif head == "disk":
+            try:
+                with open(query.get("path", [""])[0], "rb") as f:
+                    self.reply(200, f.read())
+            except OSError:
+                self.reply(404, b"no such file")
         elif head == "status":
             code = int(parts[1])
             self.reply(code, ("status %d" % code).encode())

@@ -7,7 +7,9 @@
 #include <atomic>
 #include <cerrno>
 #include <climits>
+#include <cstdio>
 #include <cstdlib>
+#include <functional>
 #include <memory>
 #include <string>
 #include <thread>
@@ -290,4 +292,64 @@ TEST(FileAccess, RemovalCannotBeRacedOutsideItsFolder)
     }
     EXPECT_EQ(removed + left, kFiles) << "each removal took the file inside or nothing";
     EXPECT_GT(removed, 0);
+}
+
+// A cache asks whether the file a name leads to is still the one it made
+// something from: every way the engine changes a file is a change, a change
+// noted elsewhere is not, nor is the name leading to another path unnoticed.
+TEST(FileAccess, AFileVersionIsCurrentUntilItsFileChanges)
+{
+    struct Case {
+        const char* what;
+        // changes what is at `path` (or not) and notes it as the engine does
+        std::function<void(const TempDir&, const std::string& path)> change;
+        bool current;
+    };
+    const Case cases[] = {
+        { "nothing noted", [](const TempDir&, const std::string&) {}, true },
+        { "another path noted",
+          [](const TempDir& tmp, const std::string&) { ccNoteChangedPath(tmp.write("other.txt", "x")); }, true },
+        { "rewritten in place",
+          [](const TempDir&, const std::string& path) {
+              FILE* f = fopen(path.c_str(), "wb");
+              ASSERT_NE(f, nullptr);
+              fputs("v2 longer", f);
+              fclose(f);
+              ccNoteChangedPath(path);
+          },
+          false },
+        { "replaced by a rename",
+          [](const TempDir& tmp, const std::string& path) {
+              ASSERT_EQ(rename(tmp.write("new.txt", "v2").c_str(), path.c_str()), 0);
+              ccNoteChangedPath(path);
+          },
+          false },
+        { "removed",
+          [](const TempDir&, const std::string& path) {
+              ASSERT_EQ(unlink(path.c_str()), 0);
+              ccNoteChangedPath(path);
+          },
+          false },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TempDir tmp;
+        const std::string path = tmp.write("a.txt", "v1");
+        CCFileVersion version(path);
+        c.change(tmp, path);
+        EXPECT_EQ(version.isCurrent(path), c.current);
+        // asked again, the answer holds
+        EXPECT_EQ(version.isCurrent(path), c.current);
+        EXPECT_FALSE(version.isCurrent(tmp.path() + "elsewhere.txt")) << "another path is another file";
+    }
+
+    TempDir tmp;
+    CCFileVersion absent(tmp.path() + "later.txt");
+    ccNoteChangedPath(tmp.path() + "unrelated");
+    EXPECT_TRUE(absent.isCurrent(tmp.path() + "later.txt")) << "still nothing there";
+    ccNoteChangedPath(tmp.write("later.txt", "x"));
+    EXPECT_FALSE(absent.isCurrent(tmp.path() + "later.txt")) << "a file came where there was none";
+
+    CCFileVersion none;
+    EXPECT_TRUE(none.isCurrent("anything")) << "made from no file";
 }

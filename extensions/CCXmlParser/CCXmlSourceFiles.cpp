@@ -1,0 +1,78 @@
+#include "CCXmlParser/CCXmlSourceFiles.h"
+
+#include <algorithm>
+
+#include "cocoa/CCDictionary.h"
+#include "platform/CCFileUtils.h"
+
+namespace stage2d {
+namespace extension {
+
+namespace {
+
+// The innermost collection of source files on this thread.
+thread_local CCXmlSourceFiles* t_sourceFiles = nullptr;
+
+} // namespace
+
+CCXmlSourceFiles::CCXmlSourceFiles(const std::string& path) : m_pOuter(t_sourceFiles)
+{
+    m_files.emplace_back(path, CCFileVersion(CCFileUtils::sharedFileUtils()->fullPathForFilename(path.c_str())));
+    t_sourceFiles = this;
+}
+
+CCXmlSourceFiles::~CCXmlSourceFiles()
+{
+    t_sourceFiles = m_pOuter;
+    TakeIn(m_files);
+}
+
+void CCXmlSourceFiles::TakeIn(const Files& files)
+{
+    if (!t_sourceFiles) {
+        return;
+    }
+    // each document once, however many of the classes taken in it made
+    Files& into = t_sourceFiles->m_files;
+    for (const auto& file : files) {
+        auto same = [&file](const Files::value_type& had) { return had.first == file.first; };
+        if (std::find_if(into.begin(), into.end(), same) == into.end()) {
+            into.push_back(file);
+        }
+    }
+}
+
+bool CCXmlSourceFiles::AreCurrent(Files& files)
+{
+    CCFileUtils* lookup = CCFileUtils::sharedFileUtils();
+    for (auto& file : files) {
+        if (!file.second.isCurrent(lookup->fullPathForFilename(file.first.c_str()))) {
+            return false;
+        }
+    }
+    return true;
+}
+
+CCObject* CCXmlCachedSources::Give(CCDictionary* cache, const std::string& key)
+{
+    CCObject* cached = cache ? cache->objectForKey(key) : nullptr;
+    if (!cached) {
+        return nullptr;
+    }
+    auto kept = m_files.find(key);
+    if (kept == m_files.end()) {
+        return cached;
+    }
+    if (CCXmlSourceFiles::AreCurrent(kept->second)) {
+        CCXmlSourceFiles::TakeIn(kept->second);
+        return cached;
+    }
+    cached->retain();
+    cached->autorelease();
+    cache->removeObjectForKey(key);
+    m_files.erase(kept);
+    return nullptr;
+}
+
+} // namespace extension
+} // namespace stage2d
