@@ -71,7 +71,7 @@ CCTableView::CCTableView()
       m_uTouchedRow(kInvalid), m_nHighlightCalls(0), m_nCancelledTouchId(-1), m_bCancelHeard(false),
       m_eVordering(kCCTableViewFillBottomUp), m_pIndices(nullptr), m_pCellsUsed(nullptr), m_pCellsFreed(nullptr),
       m_pDataSource(nullptr), m_pTableViewDelegate(nullptr), m_pDataSourceKeeper(nullptr), m_pDelegateKeeper(nullptr),
-      m_eOldDirection(kCCScrollViewDirectionNone)
+      m_eOldDirection(kCCScrollViewDirectionNone), m_uLayouts(0)
 {
 }
 
@@ -139,8 +139,13 @@ void CCTableView::setVerticalFillOrder(CCTableViewVerticalFillOrder fillOrder)
 
 void CCTableView::reloadData()
 {
+    _reload(m_nHighlightCalls > 0);
+}
+
+void CCTableView::_reload(bool bKeepOffset)
+{
     MakingBudget budget;
-    m_eOldDirection = kCCScrollViewDirectionNone;
+    ++m_uLayouts;
     _touchedCellLeaves(m_pTouchedCell, false);
     CCObject* pObj = nullptr;
     CCARRAY_FOREACH(m_pCellsUsed, pObj)
@@ -157,8 +162,18 @@ void CCTableView::reloadData()
     m_pCellsUsed = new CCArrayForObjectSorting();
     m_pCellsUsed->init();
 
-    _updateCellPositions();
-    _updateContentSize();
+    if (bKeepOffset) {
+        _placeRowsAnew();
+        if (!m_bTouchMoved && !m_bSettling) {
+            relocateContainer(false);
+        }
+    } else {
+        // (set only now: a reload heard as the held row went dark keeps its
+        // place, and this one then starts the list afresh)
+        m_eOldDirection = kCCScrollViewDirectionNone;
+        _updateCellPositions();
+        _updateContentSize();
+    }
     if (m_pDataSource && m_pDataSource->numberOfCellsInTableView(this) > 0) {
         scrollViewDidScroll(this);
     }
@@ -209,9 +224,11 @@ void CCTableView::_updateCellAtIndex(unsigned int idx)
     }
     CCTableViewCell* cell = cellAtIndex(idx);
     if (cell) {
+        const unsigned int layouts = m_uLayouts;
         _moveCellOutOfSight(cell);
-        // an unhighlight handler heard as the old cell left made the row anew
-        if (cellAtIndex(idx)) {
+        // an unhighlight handler heard as the old cell left made the row (or
+        // the list) anew
+        if (cellAtIndex(idx) || m_uLayouts != layouts) {
             return;
         }
     }
@@ -229,11 +246,17 @@ void CCTableView::insertCellAtIndex(unsigned int idx)
         return;
     }
     const unsigned int uCountOfItems = m_pDataSource->numberOfCellsInTableView(this);
-    if (uCountOfItems == 0 || idx > uCountOfItems - 1) {
+    const unsigned int placed = m_vCellsPositions.empty() ? 0 : m_vCellsPositions.size() - 1;
+    if (uCountOfItems != placed + 1) {
+        _countSlipped("insertCellAtIndex", idx, placed + 1);
+        return;
+    }
+    if (idx > uCountOfItems - 1) {
         return;
     }
     MakingBudget budget;
     CCObjectHold holdTable(this);
+    ++m_uLayouts;
     // the rows from it on move down a place, renumbered from the end so the
     // index set never holds a clash
     for (unsigned int i = m_pCellsUsed->count(); i-- > 0;) {
@@ -260,11 +283,22 @@ void CCTableView::removeCellAtIndex(unsigned int idx)
 {
     // a row of the list as it was placed: the data source, which has it
     // removed already, may count one row fewer
-    if (idx == kInvalid || !m_pDataSource || m_vCellsPositions.empty() || idx >= m_vCellsPositions.size() - 1) {
+    if (idx == kInvalid || !m_pDataSource) {
+        return;
+    }
+    const unsigned int placed = m_vCellsPositions.empty() ? 0 : m_vCellsPositions.size() - 1;
+    const unsigned int count = m_pDataSource->numberOfCellsInTableView(this);
+    if (count + 1 != placed && (placed > 0 || count > 0)) {
+        // (nothing taken out of an empty list leaves it empty)
+        _countSlipped("removeCellAtIndex", idx, placed > 0 ? placed - 1 : 0);
+        return;
+    }
+    if (idx >= placed) {
         return;
     }
     MakingBudget budget;
     CCObjectHold holdTable(this);
+    ++m_uLayouts;
     // The row leaves the list and the rows after it move up a place before
     // any handler hears of it: what a handler changes, it changes in the
     // list as the data source now has it.
@@ -302,6 +336,28 @@ void CCTableView::removeCellAtIndex(unsigned int idx)
     // the row uncovered at the end filled, and the touch of a held row that
     // went cancelled
     _showCellsInSight();
+}
+
+void CCTableView::_countSlipped(const char* what, unsigned int idx, unsigned int expected)
+{
+    const unsigned int count = m_pDataSource->numberOfCellsInTableView(this);
+    const unsigned int placed = m_vCellsPositions.empty() ? 0 : m_vCellsPositions.size() - 1;
+    CCLog("%s: %s(%u) finds its data source counting %u rows where %u were to be; the list shows the %u counted",
+          describe().c_str(), what, idx, count, expected, count);
+    // the rows as placed are the count's already otherwise
+    if (count != placed) {
+        CCObjectHold holdTable(this);
+        _reload(true);
+    }
+}
+
+std::string CCTableView::describe()
+{
+    std::string name = "CCTableView";
+    if (getTag() != kCCNodeTagInvalid) {
+        name += " tagged " + std::to_string(getTag());
+    }
+    return name;
 }
 
 CCTableViewCell* CCTableView::dequeueCell()
@@ -345,8 +401,9 @@ void CCTableView::_placeRowsAnew()
     _updateCellPositions();
     // Filled from the top, the rows hang from the content's top edge: the
     // content moves by what it grew or lost, so that the rows before the
-    // change stay where they are on the screen.
-    if (m_eVordering == kCCTableViewFillTopDown) {
+    // change stay where they are on the screen. (Side by side, they keep
+    // their place as the content grows to the right.)
+    if (m_eVordering == kCCTableViewFillTopDown && getDirection() != kCCScrollViewDirectionHorizontal) {
         CCPoint offset = getContainer()->getPosition();
         offset.y += (oldHeight - _contentSize().height) * getContainer()->getScaleY();
         getContainer()->setPosition(offset);
@@ -453,9 +510,10 @@ bool CCTableView::_moveCellOutOfSight(CCTableViewCell* cell)
     // for again.
     if (cell == m_pTouchedCell) {
         const unsigned int idx = cell->getIdx();
+        const unsigned int layouts = m_uLayouts;
         CCObjectHold hold(cell);
         _touchedCellLeaves(cell, false);
-        if (cellAtIndex(idx) != cell) {
+        if (m_uLayouts != layouts || cellAtIndex(idx) != cell) {
             return false;
         }
     }
@@ -565,11 +623,19 @@ void CCTableView::_showCellsInSight()
         endIdx = uCountOfItems - 1;
     }
 
+    // The rows in sight were worked out for the list as it is now: a handler
+    // heard on the way that lays it out anew shows its rows itself, and the
+    // walk ends.
+    const unsigned int layouts = m_uLayouts;
     if (m_pCellsUsed->count() > 0) {
         CCTableViewCell* cell = static_cast<CCTableViewCell*>(m_pCellsUsed->objectAtIndex(0));
         unsigned int idx = cell->getIdx();
         while (idx < startIdx) {
             _moveCellOutOfSight(cell);
+            if (m_uLayouts != layouts) {
+                _findTouchedRow();
+                return;
+            }
             if (m_pCellsUsed->count() > 0) {
                 cell = static_cast<CCTableViewCell*>(m_pCellsUsed->objectAtIndex(0));
                 idx = cell->getIdx();
@@ -583,6 +649,10 @@ void CCTableView::_showCellsInSight()
         unsigned int idx = cell->getIdx();
         while (idx <= maxIdx && idx > endIdx) {
             _moveCellOutOfSight(cell);
+            if (m_uLayouts != layouts) {
+                _findTouchedRow();
+                return;
+            }
             if (m_pCellsUsed->count() > 0) {
                 cell = static_cast<CCTableViewCell*>(m_pCellsUsed->lastObject());
                 idx = cell->getIdx();
@@ -597,6 +667,9 @@ void CCTableView::_showCellsInSight()
             continue;
         }
         _updateCellAtIndex(i);
+        if (m_uLayouts != layouts) {
+            break;
+        }
     }
     _findTouchedRow();
 }
