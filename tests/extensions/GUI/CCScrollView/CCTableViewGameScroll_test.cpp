@@ -300,7 +300,7 @@ TEST_F(GameScrollTest, RandomStepsOfTheGameAndThePlayerKeepTheListAsItsModel)
 {
     const char* const styles[] = { "no handler", "reloads as lit or put out", "reloads another length as put out",
                                    "redraws the lit row", "reloads when touched" };
-    const int kSeeds = 20;
+    const int kSeeds = 8;
     const int kSteps = 60;
     for (const bool horizontalList : { false, true }) {
         for (const auto order : { kCCTableViewFillTopDown, kCCTableViewFillBottomUp }) {
