@@ -70,7 +70,8 @@ protected:
         const float hi = along(table, table->maxContainerOffset());
         // (a list shorter than its view rests at its start: the left, or
         // the top)
-        EXPECT_EQ(at, horizontal(table) ? std::min(std::max(at, lo), hi) : std::max(std::min(at, hi), lo)) << when << ": at " << at << ", bounds " << lo << " .. " << hi;
+        EXPECT_EQ(at, horizontal(table) ? std::min(std::max(at, lo), hi) : std::max(std::min(at, hi), lo))
+            << when << ": at " << at << ", bounds " << lo << " .. " << hi;
     }
 
     // A tap on a row in sight is heard on that row.
@@ -112,54 +113,55 @@ TEST_F(GameScrollTest, AListReloadedByItsHighlightHandlerKeepsItsRowsAndPlaceUnd
     for (const bool horizontalList : { false, true }) {
         for (const auto order : { kCCTableViewFillTopDown, kCCTableViewFillBottomUp }) {
             for (const Scroll scroll : { kNone, kAtOnce, kAnimated }) {
-              for (const bool fromTheMiddle : { false, true }) {
-                const std::string name = std::string(fromTheMiddle ? "from the middle, " : "from the start, ") +
-                                         (horizontalList ? "horizontal" : "vertical") +
-                                         (order == kCCTableViewFillTopDown ? ", top down" : ", bottom up") +
-                                         (scroll == kNone ? ", a press" : scroll == kAtOnce ? ", scrolled at once"
-                                                                                           : ", scrolled animated");
-                SCOPED_TRACE(name);
-                TestSource source(40, CCSize(200, 50));
-                CCTableView* table = makeList(source, horizontalList, order);
-                int reloads = 0;
-                source.onHandler = [&](const std::string& what, CCTableViewCell*) {
-                    if ((what == "highlight" || what == "unhighlight") && reloads++ < 50) {
-                        table->reloadData();
+                for (const bool fromTheMiddle : { false, true }) {
+                    const std::string name = std::string(fromTheMiddle ? "from the middle, " : "from the start, ") +
+                                             (horizontalList ? "horizontal" : "vertical") +
+                                             (order == kCCTableViewFillTopDown ? ", top down" : ", bottom up") +
+                                             (scroll == kNone ? ", a press" : scroll == kAtOnce ? ", scrolled at once"
+                                                                                               : ", scrolled animated");
+                    SCOPED_TRACE(name);
+                    TestSource source(40, CCSize(200, 50));
+                    CCTableView* table = makeList(source, horizontalList, order);
+                    int reloads = 0;
+                    source.onHandler = [&](const std::string& what, CCTableViewCell*) {
+                        if ((what == "highlight" || what == "unhighlight") && reloads++ < 50) {
+                            table->reloadData();
+                        }
+                    };
+                    // as made, or scrolled into the middle of the list
+                    const float lo = along(table, table->minContainerOffset());
+                    const float middle = fromTheMiddle ? lo / 2 : along(table, table->getContentOffset());
+                    table->setContentOffset(offsetAt(table, middle));
+                    expectRowsInSightFilled(source, table, "scrolled");
+                    unsigned int held = 0;
+                    while (!table->cellAtIndex(held)) {
+                        ++held;
                     }
-                };
-                // as made, or scrolled into the middle of the list
-                const float lo = along(table, table->minContainerOffset());
-                const float middle = fromTheMiddle ? lo / 2 : along(table, table->getContentOffset());
-                table->setContentOffset(offsetAt(table, middle));
-                expectRowsInSightFilled(source, table, "scrolled");
-                unsigned int held = 0;
-                while (!table->cellAtIndex(held)) {
-                    ++held;
+                    held += 3;
+                    const CCPoint at = middleOf(table, held);
+                    source.take();
+                    touch(0, at.x, at.y);
+                    EXPECT_EQ(along(table, table->getContentOffset()), middle) << "the press moved the list";
+                    expectRowsInSightFilled(source, table, "pressed");
+                    // the game shows another part of the list while the row is held
+                    const float target = middle + (middle < lo / 2 ? 600 : -600);
+                    if (scroll != kNone) {
+                        table->setContentOffset(offsetAt(table, target), scroll == kAnimated);
+                        frames(30);
+                        expectRowsInSightFilled(source, table, "the game scrolled");
+                    }
+                    touch(2, at.x, at.y);
+                    const Log log = source.take();
+                    const int touched =
+                        static_cast<int>(std::count(log.begin(), log.end(), "touched:" + std::to_string(held)));
+                    EXPECT_EQ(touched, scroll == kNone ? 1 : 0) << "the tap on the pressed row";
+                    frames(60);
+                    EXPECT_EQ(along(table, table->getContentOffset()), scroll == kNone ? middle : target)
+                        << "where the game left the list";
+                    expectRowsInSightFilled(source, table, "60 frames after the release");
+                    expectTapHeard(source, table, "the next tap");
+                    table->removeFromParentAndCleanup(true);
                 }
-                held += 3;
-                const CCPoint at = middleOf(table, held);
-                source.take();
-                touch(0, at.x, at.y);
-                EXPECT_EQ(along(table, table->getContentOffset()), middle) << "the press moved the list";
-                expectRowsInSightFilled(source, table, "pressed");
-                // the game shows another part of the list while the row is held
-                const float target = middle + (middle < lo / 2 ? 600 : -600);
-                if (scroll != kNone) {
-                    table->setContentOffset(offsetAt(table, target), scroll == kAnimated);
-                    frames(30);
-                    expectRowsInSightFilled(source, table, "the game scrolled");
-                }
-                touch(2, at.x, at.y);
-                const Log log = source.take();
-                const int touched = static_cast<int>(std::count(log.begin(), log.end(), "touched:" + std::to_string(held)));
-                EXPECT_EQ(touched, scroll == kNone ? 1 : 0) << "the tap on the pressed row";
-                frames(60);
-                EXPECT_EQ(along(table, table->getContentOffset()), scroll == kNone ? middle : target)
-                    << "where the game left the list";
-                expectRowsInSightFilled(source, table, "60 frames after the release");
-                expectTapHeard(source, table, "the next tap");
-                table->removeFromParentAndCleanup(true);
-              }
             }
         }
     }
@@ -175,30 +177,30 @@ TEST_F(GameScrollTest, RowsRemovedDuringTheGamesAnimatedScrollLeaveItAtRestWithi
             for (const bool towardMin : { false, true }) {
                 for (const bool fromTheEnd : { false, true }) {
                   // removed at the scroll's start, or all along its way
-                  for (const int cadence : { 1, 4 }) {
-                    const std::string name = "a row removed each " + std::to_string(cadence) + " frames, " +
-                                             std::string(horizontalList ? "horizontal" : "vertical") +
-                                             (order == kCCTableViewFillTopDown ? ", top down" : ", bottom up") +
-                                             (towardMin ? ", scrolled to the least offset" : ", to the greatest") +
-                                             (fromTheEnd ? ", the last rows removed" : ", the first rows removed");
-                    SCOPED_TRACE(name);
-                    TestSource source(24, CCSize(200, 50));
-                    CCTableView* table = makeList(source, horizontalList, order);
-                    const float lo = along(table, table->minContainerOffset());
-                    table->setContentOffset(offsetAt(table, towardMin ? 0 : lo));
-                    table->setContentOffsetInDuration(offsetAt(table, towardMin ? lo : 0), 1.0f);
-                    for (int removed = 0; removed < 8; ++removed) {
-                        frames(cadence);
-                        const unsigned int row = fromTheEnd ? source.sizes.size() - 1 : 0;
-                        source.removeRow(row);
-                        table->removeCellAtIndex(row);
-                        expectRowsInSightFilled(source, table, "row removed");
+                    for (const int cadence : { 1, 4 }) {
+                        const std::string name = "a row removed each " + std::to_string(cadence) + " frames, " +
+                                                 std::string(horizontalList ? "horizontal" : "vertical") +
+                                                 (order == kCCTableViewFillTopDown ? ", top down" : ", bottom up") +
+                                                 (towardMin ? ", scrolled to the least offset" : ", to the greatest") +
+                                                 (fromTheEnd ? ", the last rows removed" : ", the first rows removed");
+                        SCOPED_TRACE(name);
+                        TestSource source(24, CCSize(200, 50));
+                        CCTableView* table = makeList(source, horizontalList, order);
+                        const float lo = along(table, table->minContainerOffset());
+                        table->setContentOffset(offsetAt(table, towardMin ? 0 : lo));
+                        table->setContentOffsetInDuration(offsetAt(table, towardMin ? lo : 0), 1.0f);
+                        for (int removed = 0; removed < 8; ++removed) {
+                            frames(cadence);
+                            const unsigned int row = fromTheEnd ? source.sizes.size() - 1 : 0;
+                            source.removeRow(row);
+                            table->removeCellAtIndex(row);
+                            expectRowsInSightFilled(source, table, "row removed");
+                        }
+                        frames(120);
+                        expectWithinBounds(table, "at rest");
+                        expectRowsInSightFilled(source, table, "at rest");
+                        table->removeFromParentAndCleanup(true);
                     }
-                    frames(120);
-                    expectWithinBounds(table, "at rest");
-                    expectRowsInSightFilled(source, table, "at rest");
-                    table->removeFromParentAndCleanup(true);
-                  }
                 }
             }
         }
@@ -248,17 +250,17 @@ TEST_F(GameScrollTest, ACountThatSlipsFromAnInsertionOrRemovalIsSaidAndTheListSh
     };
     const Case cases[] = {
         { "the count set to 0, then the first row removed", 0, false, 0,
-          "Stage2d: CCTableView tagged 7: removeCellAtIndex(0) finds its data source counting 0 rows where 6 were to be; "
-          "the list shows the 0 counted" },
+          "Stage2d: CCTableView tagged 7: removeCellAtIndex(0) finds its data source "
+          "counting 0 rows where 6 were to be; the list shows the 0 counted" },
         { "a row put in without the count", 7, true, 0,
-          "Stage2d: CCTableView tagged 7: insertCellAtIndex(0) finds its data source counting 7 rows where 8 were to be; "
-          "the list shows the 7 counted" },
+          "Stage2d: CCTableView tagged 7: insertCellAtIndex(0) finds its data source "
+          "counting 7 rows where 8 were to be; the list shows the 7 counted" },
         { "a row put in with the count raised by three", 10, true, 2,
-          "Stage2d: CCTableView tagged 7: insertCellAtIndex(2) finds its data source counting 10 rows where 8 were to be; "
-          "the list shows the 10 counted" },
+          "Stage2d: CCTableView tagged 7: insertCellAtIndex(2) finds its data source "
+          "counting 10 rows where 8 were to be; the list shows the 10 counted" },
         { "a row taken out with the count lowered by two", 5, false, 1,
-          "Stage2d: CCTableView tagged 7: removeCellAtIndex(1) finds its data source counting 5 rows where 6 were to be; "
-          "the list shows the 5 counted" },
+          "Stage2d: CCTableView tagged 7: removeCellAtIndex(1) finds its data source "
+          "counting 5 rows where 6 were to be; the list shows the 5 counted" },
     };
     for (const bool horizontalList : { false, true }) {
         for (const auto order : { kCCTableViewFillTopDown, kCCTableViewFillBottomUp }) {
