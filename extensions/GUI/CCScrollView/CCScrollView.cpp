@@ -42,7 +42,8 @@ CCScrollView::CCScrollView()
       m_bDeaccelerateScrollingEnabled(true), m_pContainer(nullptr), m_bTouchMoved(false),
       m_bTouchDistributed(false), m_bScrollingEnabled(true), m_bDescendantMoved(false), m_uLockMask(0),
       m_bBounceable(false), m_bClippingToBounds(false), m_fTouchLength(0.0f), m_pTouches(nullptr),
-      m_fMinScale(0.0f), m_fMaxScale(0.0f), m_bScissorRestored(false), m_bSettling(false), m_bAnimatedScroll(false)
+      m_fMinScale(0.0f), m_fMaxScale(0.0f), m_bScissorRestored(false), m_bSettling(false), m_bAnimatedScroll(false),
+      m_bBoundsMovedInScroll(false)
 {
     setTouchPassThrough(false);
 }
@@ -243,12 +244,14 @@ void CCScrollView::setContentOffsetInDuration(CCPoint offset, float dt)
     animated->setTag(kAnimatedScrollTag);
     m_pContainer->runAction(animated);
     m_bAnimatedScroll = true;
+    m_bBoundsMovedInScroll = false;
     schedule(schedule_selector(CCScrollView::performedAnimatedScroll));
 }
 
 void CCScrollView::stopAnimatedScroll()
 {
     m_bSettling = false;
+    m_bBoundsMovedInScroll = false;
     // (every scroll comes here: the container's actions are looked up only
     // while one may be under way)
     if (!m_bAnimatedScroll) {
@@ -407,20 +410,26 @@ void CCScrollView::deaccelerateScrolling(float)
 
 void CCScrollView::stoppedAnimatedScroll(CCNode*)
 {
+    const bool bBoundsMoved = m_bBoundsMovedInScroll;
     m_bSettling = false;
     m_bAnimatedScroll = false;
+    m_bBoundsMovedInScroll = false;
     unschedule(schedule_selector(CCScrollView::performedAnimatedScroll));
+    CCObjectHold hold(this);
     if (m_pDelegate) {
         m_pDelegate->scrollViewDidScroll(this);
+    }
+    // A scroll aimed within bounds that changed on its way may end past
+    // them: it goes back within them, as a drag that ends there does.
+    if (bBoundsMoved && !m_bAnimatedScroll && !m_bTouchMoved) {
+        relocateContainer(true);
     }
 }
 
 void CCScrollView::performedAnimatedScroll(float)
 {
-    if (m_bDragging) {
-        unschedule(schedule_selector(CCScrollView::performedAnimatedScroll));
-        return;
-    }
+    // (a finger resting on the view lets the scroll go on; a drag's first
+    // move ends it)
     if (m_pDelegate) {
         m_pDelegate->scrollViewDidScroll(this);
     }
@@ -440,6 +449,8 @@ void CCScrollView::setContentSize(const CCSize& size)
         if (m_bSettling) {
             stopAnimatedScroll();
             relocateContainer(true);
+        } else if (m_bAnimatedScroll) {
+            m_bBoundsMovedInScroll = true;
         }
     }
 }

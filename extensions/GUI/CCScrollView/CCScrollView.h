@@ -180,6 +180,8 @@ protected:
     bool m_bSettling;
     // an animated scroll was started and not yet seen to end
     bool m_bAnimatedScroll;
+    // the content's size changed while it ran
+    bool m_bBoundsMovedInScroll;
 };
 
 } // namespace extension

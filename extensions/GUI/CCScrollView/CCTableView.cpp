@@ -7,7 +7,6 @@
 #include "support/CCCostBudget.h"
 #include "support/CCPointExtension.h"
 #include "support/ccLoaderLimits.h"
-#include "touch_dispatcher/CCTouch.h"
 
 namespace stage2d {
 namespace extension {
@@ -71,7 +70,7 @@ CCTableView::CCTableView()
       m_uTouchedRow(kInvalid), m_nHighlightCalls(0), m_nCancelledTouchId(-1), m_bCancelHeard(false),
       m_eVordering(kCCTableViewFillBottomUp), m_pIndices(nullptr), m_pCellsUsed(nullptr), m_pCellsFreed(nullptr),
       m_pDataSource(nullptr), m_pTableViewDelegate(nullptr), m_pDataSourceKeeper(nullptr), m_pDelegateKeeper(nullptr),
-      m_eOldDirection(kCCScrollViewDirectionNone)
+      m_eOldDirection(kCCScrollViewDirectionNone), m_uLayouts(0)
 {
 }
 
@@ -139,8 +138,13 @@ void CCTableView::setVerticalFillOrder(CCTableViewVerticalFillOrder fillOrder)
 
 void CCTableView::reloadData()
 {
+    _reload(m_nHighlightCalls > 0);
+}
+
+void CCTableView::_reload(bool bKeepOffset)
+{
     MakingBudget budget;
-    m_eOldDirection = kCCScrollViewDirectionNone;
+    ++m_uLayouts;
     _touchedCellLeaves(m_pTouchedCell, false);
     CCObject* pObj = nullptr;
     CCARRAY_FOREACH(m_pCellsUsed, pObj)
@@ -157,8 +161,18 @@ void CCTableView::reloadData()
     m_pCellsUsed = new CCArrayForObjectSorting();
     m_pCellsUsed->init();
 
-    _updateCellPositions();
-    _updateContentSize();
+    if (bKeepOffset) {
+        _placeRowsAnew();
+        if (!m_bTouchMoved && !m_bSettling) {
+            relocateContainer(false);
+        }
+    } else {
+        // (set only now: a reload heard as the held row went dark keeps its
+        // place, and this one then starts the list afresh)
+        m_eOldDirection = kCCScrollViewDirectionNone;
+        _updateCellPositions();
+        _updateContentSize();
+    }
     if (m_pDataSource && m_pDataSource->numberOfCellsInTableView(this) > 0) {
         scrollViewDidScroll(this);
     }
@@ -209,9 +223,11 @@ void CCTableView::_updateCellAtIndex(unsigned int idx)
     }
     CCTableViewCell* cell = cellAtIndex(idx);
     if (cell) {
+        const unsigned int layouts = m_uLayouts;
         _moveCellOutOfSight(cell);
-        // an unhighlight handler heard as the old cell left made the row anew
-        if (cellAtIndex(idx)) {
+        // an unhighlight handler heard as the old cell left made the row (or
+        // the list) anew
+        if (cellAtIndex(idx) || m_uLayouts != layouts) {
             return;
         }
     }
@@ -229,11 +245,17 @@ void CCTableView::insertCellAtIndex(unsigned int idx)
         return;
     }
     const unsigned int uCountOfItems = m_pDataSource->numberOfCellsInTableView(this);
-    if (uCountOfItems == 0 || idx > uCountOfItems - 1) {
+    const unsigned int placed = m_vCellsPositions.empty() ? 0 : m_vCellsPositions.size() - 1;
+    if (uCountOfItems != placed + 1) {
+        _countSlipped("insertCellAtIndex", idx, placed + 1);
+        return;
+    }
+    if (idx > uCountOfItems - 1) {
         return;
     }
     MakingBudget budget;
     CCObjectHold holdTable(this);
+    ++m_uLayouts;
     // the rows from it on move down a place, renumbered from the end so the
     // index set never holds a clash
     for (unsigned int i = m_pCellsUsed->count(); i-- > 0;) {
@@ -260,11 +282,22 @@ void CCTableView::removeCellAtIndex(unsigned int idx)
 {
     // a row of the list as it was placed: the data source, which has it
     // removed already, may count one row fewer
-    if (idx == kInvalid || !m_pDataSource || m_vCellsPositions.empty() || idx >= m_vCellsPositions.size() - 1) {
+    if (idx == kInvalid || !m_pDataSource) {
+        return;
+    }
+    const unsigned int placed = m_vCellsPositions.empty() ? 0 : m_vCellsPositions.size() - 1;
+    const unsigned int count = m_pDataSource->numberOfCellsInTableView(this);
+    if (count + 1 != placed && (placed > 0 || count > 0)) {
+        // (nothing taken out of an empty list leaves it empty)
+        _countSlipped("removeCellAtIndex", idx, placed > 0 ? placed - 1 : 0);
+        return;
+    }
+    if (idx >= placed) {
         return;
     }
     MakingBudget budget;
     CCObjectHold holdTable(this);
+    ++m_uLayouts;
     // The row leaves the list and the rows after it move up a place before
     // any handler hears of it: what a handler changes, it changes in the
     // list as the data source now has it.
@@ -302,6 +335,28 @@ void CCTableView::removeCellAtIndex(unsigned int idx)
     // the row uncovered at the end filled, and the touch of a held row that
     // went cancelled
     _showCellsInSight();
+}
+
+void CCTableView::_countSlipped(const char* what, unsigned int idx, unsigned int expected)
+{
+    const unsigned int count = m_pDataSource->numberOfCellsInTableView(this);
+    const unsigned int placed = m_vCellsPositions.empty() ? 0 : m_vCellsPositions.size() - 1;
+    CCLog("%s: %s(%u) finds its data source counting %u rows where %u were to be; the list shows the %u counted",
+          describe().c_str(), what, idx, count, expected, count);
+    // the rows as placed are the count's already otherwise
+    if (count != placed) {
+        CCObjectHold holdTable(this);
+        _reload(true);
+    }
+}
+
+std::string CCTableView::describe()
+{
+    std::string name = "CCTableView";
+    if (getTag() != kCCNodeTagInvalid) {
+        name += " tagged " + std::to_string(getTag());
+    }
+    return name;
 }
 
 CCTableViewCell* CCTableView::dequeueCell()
@@ -345,8 +400,9 @@ void CCTableView::_placeRowsAnew()
     _updateCellPositions();
     // Filled from the top, the rows hang from the content's top edge: the
     // content moves by what it grew or lost, so that the rows before the
-    // change stay where they are on the screen.
-    if (m_eVordering == kCCTableViewFillTopDown) {
+    // change stay where they are on the screen. (Side by side, they keep
+    // their place as the content grows to the right.)
+    if (m_eVordering == kCCTableViewFillTopDown && getDirection() != kCCScrollViewDirectionHorizontal) {
         CCPoint offset = getContainer()->getPosition();
         offset.y += (oldHeight - _contentSize().height) * getContainer()->getScaleY();
         getContainer()->setPosition(offset);
@@ -453,9 +509,10 @@ bool CCTableView::_moveCellOutOfSight(CCTableViewCell* cell)
     // for again.
     if (cell == m_pTouchedCell) {
         const unsigned int idx = cell->getIdx();
+        const unsigned int layouts = m_uLayouts;
         CCObjectHold hold(cell);
         _touchedCellLeaves(cell, false);
-        if (cellAtIndex(idx) != cell) {
+        if (m_uLayouts != layouts || cellAtIndex(idx) != cell) {
             return false;
         }
     }
@@ -565,11 +622,19 @@ void CCTableView::_showCellsInSight()
         endIdx = uCountOfItems - 1;
     }
 
+    // The rows in sight were worked out for the list as it is now: a handler
+    // heard on the way that lays it out anew shows its rows itself, and the
+    // walk ends.
+    const unsigned int layouts = m_uLayouts;
     if (m_pCellsUsed->count() > 0) {
         CCTableViewCell* cell = static_cast<CCTableViewCell*>(m_pCellsUsed->objectAtIndex(0));
         unsigned int idx = cell->getIdx();
         while (idx < startIdx) {
             _moveCellOutOfSight(cell);
+            if (m_uLayouts != layouts) {
+                _findTouchedRow();
+                return;
+            }
             if (m_pCellsUsed->count() > 0) {
                 cell = static_cast<CCTableViewCell*>(m_pCellsUsed->objectAtIndex(0));
                 idx = cell->getIdx();
@@ -583,6 +648,10 @@ void CCTableView::_showCellsInSight()
         unsigned int idx = cell->getIdx();
         while (idx <= maxIdx && idx > endIdx) {
             _moveCellOutOfSight(cell);
+            if (m_uLayouts != layouts) {
+                _findTouchedRow();
+                return;
+            }
             if (m_pCellsUsed->count() > 0) {
                 cell = static_cast<CCTableViewCell*>(m_pCellsUsed->lastObject());
                 idx = cell->getIdx();
@@ -597,218 +666,11 @@ void CCTableView::_showCellsInSight()
             continue;
         }
         _updateCellAtIndex(i);
+        if (m_uLayouts != layouts) {
+            break;
+        }
     }
     _findTouchedRow();
-}
-
-void CCTableView::_touchedCellLeaves(CCTableViewCell* cell, bool bRowGone)
-{
-    if (!cell || cell != m_pTouchedCell) {
-        return;
-    }
-    m_bTouchedRowAway = true;
-    m_uTouchedRow = bRowGone ? kInvalid : cell->getIdx();
-    // a highlight handler remaking its row: the handler is not heard again
-    m_bTouchedRowQuiet = m_nHighlightCalls > 0;
-    if (m_bTouchedRowQuiet) {
-        m_pTouchedCell = nullptr;
-        return;
-    }
-    // unhighlighted while it still has its row's index
-    unhighlightTouchedCell();
-}
-
-void CCTableView::_findTouchedRow()
-{
-    // a change made by the unhighlight handler of the row's leaving: the
-    // change the row left in finds it once the handler is done
-    if (!m_bTouchedRowAway || (m_nHighlightCalls > 0 && !m_bTouchedRowQuiet)) {
-        return;
-    }
-    m_bTouchedRowAway = false;
-    const bool bQuiet = m_bTouchedRowQuiet;
-    m_bTouchedRowQuiet = false;
-    CCTableViewCell* cell = nullptr;
-    if (m_uTouchedRow < _placedCellCount()) {
-        cell = cellAtIndex(m_uTouchedRow);
-    }
-    if (!cell) {
-        m_nCancelledTouchId = m_nTouchedCellTouchId;
-        m_bCancelHeard = false;
-        return;
-    }
-    m_pTouchedCell = cell;
-    if (!bQuiet) {
-        _lightTouchedCell(cell);
-    }
-}
-
-void CCTableView::_lightTouchedCell(CCTableViewCell* cell)
-{
-    CCObjectHold hold(cell);
-    _tellHighlight(cell, true);
-    // its handler let go of the row (took it away, or the table off the
-    // stage): the cell it lit is put out
-    if (!m_pTouchedCell && !m_bTouchedRowAway) {
-        _tellHighlight(cell, false);
-    }
-}
-
-void CCTableView::_tellHighlight(CCTableViewCell* cell, bool bOn)
-{
-    if (!m_pTableViewDelegate || !cell) {
-        return;
-    }
-    // the handler may let go of the table or the cell
-    CCObjectHold holdTable(this);
-    CCObjectHold holdCell(cell);
-    struct Running {
-        explicit Running(int& n) : n(n) { ++n; }
-        ~Running() { --n; }
-        int& n;
-    } running(m_nHighlightCalls);
-    if (bOn) {
-        m_pTableViewDelegate->tableCellHighlight(this, cell);
-    } else {
-        m_pTableViewDelegate->tableCellUnhighlight(this, cell);
-    }
-}
-
-bool CCTableView::_takeCancelledTouch(CCTouch* pTouch, CCEvent* pEvent, bool bLastPhase)
-{
-    if (m_nCancelledTouchId < 0 || pTouch->getID() != m_nCancelledTouchId) {
-        return false;
-    }
-    const bool bHeard = m_bCancelHeard;
-    m_nCancelledTouchId = -1;
-    m_bCancelHeard = false;
-    if (!bHeard) {
-        // (as any cancel: a subclass hears it too)
-        ccTouchCancelled(pTouch, pEvent);
-    }
-    if (!bLastPhase) {
-        m_nCancelledTouchId = pTouch->getID();
-        m_bCancelHeard = true;
-    }
-    return true;
-}
-
-bool CCTableView::ccTouchBegan(CCTouch* pTouch, CCEvent* pEvent)
-{
-    // a new touch under an id whose old one was cancelled here
-    if (pTouch->getID() == m_nCancelledTouchId) {
-        m_nCancelledTouchId = -1;
-        m_bCancelHeard = false;
-    }
-    if (!CCScrollView::ccTouchBegan(pTouch, pEvent)) {
-        return false;
-    }
-    if (m_pTouches->count() == 1 && !isTouchDistributed()) {
-        const unsigned int count = _placedCellCount();
-        unsigned int index = kInvalid;
-        if (count > 0) {
-            const CCPoint point = getContainer()->convertTouchToNodeSpace(pTouch);
-            index = _indexFromOffset(point);
-        }
-        CCTableViewCell* cell = index == kInvalid ? nullptr : cellAtIndex(index);
-        m_pTouchedCell = cell;
-        m_nTouchedCellTouchId = pTouch->getID();
-        if (cell) {
-            _lightTouchedCell(cell);
-        }
-    } else {
-        unhighlightTouchedCell();
-    }
-    return true;
-}
-
-void CCTableView::ccTouchMoved(CCTouch* pTouch, CCEvent* pEvent)
-{
-    if (_takeCancelledTouch(pTouch, pEvent, false)) {
-        return;
-    }
-    CCScrollView::ccTouchMoved(pTouch, pEvent);
-    if (isTouchMoved()) {
-        unhighlightTouchedCell();
-    }
-}
-
-void CCTableView::ccTouchEnded(CCTouch* pTouch, CCEvent* pEvent)
-{
-    if (_takeCancelledTouch(pTouch, pEvent, true)) {
-        return;
-    }
-    CCObjectHold holdTable(this);
-    CCTableViewCell* cell = m_pTouchedCell;
-    // an invisible table still ends the touch, so it is not held for ever
-    bool bTapped = false;
-    if (cell && isVisible()) {
-        CCRect bb = boundingBox();
-        if (getParent()) {
-            bb.origin = getParent()->convertToWorldSpace(bb.origin);
-        }
-        bTapped = bb.containsPoint(pTouch->getLocation());
-    }
-    if (cell) {
-        // The row is put out while still held, so that what its handler
-        // remakes is followed without a word; then it is forgotten, and
-        // the touched handler gets the row's cell of now.
-        _tellHighlight(cell, false);
-        cell = m_pTouchedCell;
-        m_pTouchedCell = nullptr;
-        m_bTouchedRowAway = false;
-        m_bTouchedRowQuiet = false;
-        if (m_nCancelledTouchId == pTouch->getID()) {
-            // its row went: this end is the touch's last phase
-            m_nCancelledTouchId = -1;
-            m_bCancelHeard = false;
-        }
-    }
-    if (bTapped && cell && m_pTableViewDelegate) {
-        CCObjectHold hold(cell);
-        m_pTableViewDelegate->tableCellTouched(this, cell);
-    }
-    CCScrollView::ccTouchEnded(pTouch, pEvent);
-}
-
-void CCTableView::ccTouchCancelled(CCTouch* pTouch, CCEvent* pEvent)
-{
-    // the cancel of a touch already cancelled here is its end
-    if (pTouch->getID() == m_nCancelledTouchId) {
-        const bool bHeard = m_bCancelHeard;
-        m_nCancelledTouchId = -1;
-        m_bCancelHeard = false;
-        if (bHeard) {
-            return;
-        }
-    }
-    CCScrollView::ccTouchCancelled(pTouch, pEvent);
-    unhighlightTouchedCell();
-}
-
-void CCTableView::onExit()
-{
-    unhighlightTouchedCell();
-    m_bTouchedRowAway = false;
-    m_bTouchedRowQuiet = false;
-    m_nCancelledTouchId = -1;
-    m_bCancelHeard = false;
-    CCScrollView::onExit();
-}
-
-void CCTableView::unhighlightTouchedCell()
-{
-    if (m_pTouchedCell) {
-        // forgotten first: what the handler changes finds nothing held
-        CCTableViewCell* pCell = m_pTouchedCell;
-        m_pTouchedCell = nullptr;
-        // within the row's own highlight or unhighlight handler (the table
-        // taken off the stage) it is only let go: that handler's caller
-        // ends the row
-        if (m_nHighlightCalls == 0) {
-            _tellHighlight(pCell, false);
-        }
-    }
 }
 
 } // namespace extension

@@ -2,6 +2,7 @@
 #define STAGE2D_EXTENSIONS_GUI_CCSCROLLVIEW_CCTABLEVIEW_H
 
 #include <set>
+#include <string>
 #include <vector>
 
 #include "GUI/CCScrollView/CCScrollView.h"
@@ -108,7 +109,16 @@ public:
     // A cell highlighted by a touch the table still holds is unhighlighted.
     virtual void onExit() override;
 
+    // How the list is named in the lines it logs.
+    virtual std::string describe();
+
 protected:
+    // The rows laid out anew for the data source's count, the cells in use
+    // recycled; from the start, or where the list was scrolled.
+    void _reload(bool bKeepOffset);
+    // A count that is not the one an insertion or removal makes: said, and
+    // the list laid out for the count reported.
+    void _countSlipped(const char* what, unsigned int idx, unsigned int expected);
     unsigned int _indexFromOffset(CCPoint offset);
     int __indexFromOffset(CCPoint offset);
     CCPoint _offsetFromIndex(unsigned int index);
@@ -177,6 +187,10 @@ protected:
     CCObject* m_pDataSourceKeeper;
     CCObject* m_pDelegateKeeper;
     CCScrollViewDirection m_eOldDirection;
+    // Counts the times the rows were laid out anew or renumbered: a walk
+    // over the cells that sees it change (a handler heard on the way changed
+    // the list) stops, the change having shown the rows for itself.
+    unsigned int m_uLayouts;
 };
 
 } // namespace extension

@@ -154,6 +154,18 @@ unsigned int CCLuaTableView::numberOfCellsInTableView(CCTableView* table)
     return m_uCellNum;
 }
 
+std::string CCLuaTableView::describe()
+{
+    std::string name = "CCLuaTableView";
+    if (!m_strCellTemplate.empty()) {
+        name += " of cells \"" + m_strCellTemplate + "\"";
+    }
+    if (getTag() != kCCNodeTagInvalid) {
+        name += " tagged " + std::to_string(getTag());
+    }
+    return name;
+}
+
 CCTableViewCell* CCLuaTableView::tableCellAtIndex(CCTableView* table, unsigned int idx)
 {
     CCTableViewCell* cell = table->dequeueCell();

@@ -67,6 +67,8 @@ public:
     // (logged once) when there is no recycled cell and no template.
     virtual CCTableViewCell* tableCellAtIndex(CCTableView* table, unsigned int idx) override;
     virtual unsigned int numberOfCellsInTableView(CCTableView* table) override;
+    // Named by its cell template (and its tag, when it has one).
+    virtual std::string describe() override;
 
     // (cell as "CCTableViewCell")
     void luaTableCellTouched(CCTableView* table, CCTableViewCell* cell);

@@ -266,6 +266,83 @@ test("a list reloaded with fewer rows while it glides comes to rest within its b
     end
 end)
 
+-- The rows of a list of rows of 100 (the first at the top) that are in
+-- the view's 500 points, each with its cell: "" when all are.
+local function blankRowsInSight(view)
+    local count = view:GetCellNum()
+    local top = count * 100 + view:getContentOffset().y
+    local blank = {}
+    for i = 0, count - 1 do
+        local rowTop = top - 100 * i
+        if rowTop - 100 < 500 and rowTop > 0 and not view:cellAtIndex(i) then
+            blank[#blank + 1] = i
+        end
+    end
+    return table.concat(blank, " ")
+end
+
+-- A list whose highlight handler reloads it (to draw the row pressed and
+-- released): the game scrolls the held row out of sight, at once or
+-- animated, and every row in sight keeps its cell where the game put the
+-- list; a press on the scrolled list leaves it there and its tap is heard.
+test("a list its highlight handler reloads keeps its rows and its place", function()
+    for _, animated in ipairs({ false, true }) do
+        local view = rowsOnStage(30)
+        local touched = {}
+        view:SetCellUpdateHandler(function() end)
+        view:SetCellHighlightHandler(function() view:reloadData() end)
+        view:SetCellTouchHandler(function(cell) touched[#touched + 1] = cell:getIdx() end)
+        view:reloadData()
+        view:setContentOffset(ccp(0, -1250))
+        -- 240 points up: row 15
+        T.touch("began", { 1, 160, 360 })
+        T.eq(view:getContentOffset().y, -1250, "the press leaves the list where it was")
+        view:setContentOffset(ccp(0, -650), animated)
+        for _ = 1, 30 do
+            T.frame()
+        end
+        T.touch("ended", { 1, 160, 360 })
+        for _ = 1, 60 do
+            T.frame()
+        end
+        local what = animated and "animated: " or "at once: "
+        T.eq(view:getContentOffset().y, -650, what .. "where the game put the list")
+        T.eq(blankRowsInSight(view), "", what .. "the rows in sight without a cell")
+        T.eq(table.concat(touched, " "), "", what .. "the held row scrolled away is not touched")
+        -- 240 points up: row 21
+        T.touch("began", { 1, 160, 360 })
+        T.touch("ended", { 1, 160, 360 })
+        T.eq(view:getContentOffset().y, -650, what .. "a tap leaves the list where it was")
+        T.eq(table.concat(touched, " "), "21", what .. "the next tap")
+        view:removeFromParentAndCleanup(true)
+    end
+end)
+
+-- The game's count and the row it takes out or puts in disagree: one line
+-- names the list and the two counts, and the list shows what it counts.
+test("a count that disagrees with a removal or an insertion is said, and the list shows the count", function()
+    local view = rowsOnStage(7)
+    view:SetCellUpdateHandler(function() end)
+    view:reloadData()
+    local lines = T.logged(function()
+        view:SetCellNum(0)
+        view:removeCellAtIndex(0)
+    end)
+    T.eq(table.concat(lines, "\n"), 'Stage2d: CCLuaTableView of cells "layouts/rows/row": removeCellAtIndex(0) finds ' ..
+        "its data source counting 0 rows where 6 were to be; the list shows the 0 counted", "the line")
+    T.eq(view:getContainer():getChildrenCount(), 0, "no row drawn")
+    T.eq(view:getContainer():getContentSize().height, 0, "no content")
+
+    view:SetCellNum(5)
+    view:reloadData()
+    lines = T.logged(function() view:insertCellAtIndex(0) end)
+    T.eq(table.concat(lines, "\n"), 'Stage2d: CCLuaTableView of cells "layouts/rows/row": insertCellAtIndex(0) finds ' ..
+        "its data source counting 5 rows where 6 were to be; the list shows the 5 counted", "the line")
+    T.eq(view:getContainer():getChildrenCount(), 5, "the rows counted")
+    T.eq(blankRowsInSight(view), "", "the rows in sight without a cell")
+    view:removeFromParentAndCleanup(true)
+end)
+
 test("every handler id is given back when the view dies", function()
     T.runScene(CCScene:create())
     T.frame()
