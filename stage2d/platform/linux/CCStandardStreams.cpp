@@ -49,6 +49,8 @@ const size_t kKeptBytes = 4 * 1024 * 1024;
 const size_t kLastBytes = 64 * 1024;
 // The most one read or write moves.
 const size_t kChunkBytes = 64 * 1024;
+// A pipe's page.
+const size_t kPipePage = 4096;
 // How long a write error that passes (a full device, no buffers) keeps the
 // output waiting before it tries again.
 const std::chrono::milliseconds kRetryAfter(50);
@@ -85,6 +87,9 @@ bool writeWhole(int fd, const char* data, size_t size)
 struct Destination {
     int fd = -1;     // the original
     int reader = -1; // the pipe that feeds it; -1: the stream writes to it itself
+    // a pipe: what its last page holds of its writes
+    bool pipe = false;
+    size_t pageFill = 0;
     const char* name = "";
     std::string kept; // what waits, from `at` on
     size_t at = 0;
@@ -187,6 +192,22 @@ void settle(Destination& d)
     d.dropping = false;
 }
 
+// What one write takes of `size` bytes waiting. A pipe keeps a write that
+// does not fit in its last page's room apart from it, in pages of its own,
+// and holds only so many pages: the page begun is filled first, then whole
+// pages, so that a pipe read later holds all it can.
+size_t pieceFor(const Destination& d, size_t size)
+{
+    size = std::min(size, kChunkBytes);
+    if (!d.pipe) {
+        return size;
+    }
+    if (d.pageFill > 0) {
+        return std::min(size, kPipePage - d.pageFill);
+    }
+    return size >= kPipePage ? size - size % kPipePage : size;
+}
+
 bool passing(int error)
 {
     return error == EINTR || error == EAGAIN || error == ENOSPC || error == ENOBUFS || error == ENOMEM ||
@@ -207,12 +228,15 @@ void writeDestination(Keeper& k, Destination& d)
             close(d.fd);
             return;
         }
-        chunk.assign(d.kept, d.at, kChunkBytes);
+        chunk.assign(d.kept, d.at, pieceFor(d, d.kept.size() - d.at));
         hold.unlock();
         const ssize_t n = write(d.fd, chunk.data(), chunk.size());
         const int error = errno;
         hold.lock();
         if (n > 0) {
+            d.pageFill = static_cast<size_t>(n) <= kPipePage - d.pageFill ? d.pageFill + static_cast<size_t>(n)
+                                                                           : static_cast<size_t>(n) % kPipePage;
+            d.pageFill %= kPipePage;
             d.at += static_cast<size_t>(n);
             if (d.at == d.kept.size()) {
                 d.kept.clear();
@@ -492,6 +516,7 @@ void ccTakeOverStandardStreams()
         const int i = k->count++;
         streamOf[i] = fd;
         k->to[i].fd = fd;
+        k->to[i].pipe = S_ISFIFO(seen[fd - 1].st_mode);
         k->to[i].name = oneFile ? "output" : names[fd - 1];
         if (kinds[fd - 1] == Kind::kCarried) {
             if (pipe2(pipes[i], O_CLOEXEC) != 0) {
