@@ -153,7 +153,8 @@ void keep(Destination& d, const char* data, size_t size)
         data = end + 1;
     }
     if (!d.dropping) {
-        const size_t room = kKeptBytes - std::min(kKeptBytes, d.kept.size() - d.at);
+        const size_t waiting = d.kept.size() - d.at;
+        const size_t room = kKeptBytes - std::min(kKeptBytes, waiting);
         if (size <= room) {
             append(d, data, size);
             return;
@@ -163,9 +164,17 @@ void keep(Destination& d, const char* data, size_t size)
         while (fits > 0 && data[fits - 1] != '\n') {
             --fits;
         }
+        if (fits == 0 && !d.endsLine && waiting < 2 * kKeptBytes) {
+            // (a line begun is ended first, past the bound if it must)
+            const char* end = static_cast<const char*>(memchr(data, '\n', size));
+            fits = end ? static_cast<size_t>(end + 1 - data) : size;
+        }
         append(d, data, fits);
         data += fits;
         size -= fits;
+        if (size == 0) {
+            return;
+        }
         d.dropping = true;
     }
     d.last.append(data, size);
@@ -494,9 +503,10 @@ void ccTakeOverStandardStreams()
     const Kind kinds[2] = { kindOf(STDOUT_FILENO, &seen[0]), kindOf(STDERR_FILENO, &seen[1]) };
     const bool oneFile = kinds[0] != Kind::kNone && kinds[1] != Kind::kNone && seen[0].st_dev == seen[1].st_dev &&
                          seen[0].st_ino == seen[1].st_ino;
-    // Lines as they end, where they reach a reader or meet the other
-    // stream's; a regular file of its own takes blocks, as before.
-    if (kinds[0] == Kind::kCarried || (kinds[0] == Kind::kFile && oneFile)) {
+    // Lines as they end where they meet the other stream's (their order is
+    // kept) or a terminal; a file or pipe of its own takes blocks, as C
+    // writes them (a system call a line would cost ten times as much).
+    if (oneFile || (kinds[0] == Kind::kCarried && isatty(STDOUT_FILENO) == 1)) {
         setvbuf(stdout, nullptr, _IOLBF, BUFSIZ);
     }
     flushStandardOutputAtFaults();
