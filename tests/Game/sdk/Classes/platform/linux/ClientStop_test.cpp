@@ -1379,8 +1379,9 @@ void checkOutputRun(const OutputCase& c, OutputRun& run)
 // in order, and no output ever holds the game or its stop: the game's own
 // lines each frame into a pipe nobody reads, then SIGTERM; a burst of
 // 10,000 lines then a script error into a terminal read at its own pace
-// (every line arrives), and into a pipe read 6 s after the end (the first
-// lines, and a count of the rest). In each the exit function saves whole.
+// (every line arrives), and into a pipe read 6 s after the end (every line,
+// which the output's own process writes after the client). In each the exit
+// function saves whole.
 TEST(Client, LogLinesReachTheirReaderAndNeverHoldTheStop)
 {
     const std::vector<std::string> inOrder = { "launch", "started", "destroyed" };
@@ -1402,8 +1403,7 @@ TEST(Client, LogLinesReachTheirReaderAndNeverHoldTheStop)
             OutputRun& run = runs[i];
             if (c.reader == OutputReader::kTerminalReadAtItsPace) {
                 // (a terminal that draws 8 KiB every couple of
-                // milliseconds: slower than the burst comes, and fast
-                // enough for the end's 2 s)
+                // milliseconds: slower than the burst comes)
                 takeOutput(run, 8192);
             }
             if (!run.sent && TempDir::read(run.home() + "record.txt").find("started\n") != std::string::npos) {
@@ -1423,7 +1423,7 @@ TEST(Client, LogLinesReachTheirReaderAndNeverHoldTheStop)
                     run.sentAt = now;
                 }
             }
-            // (the end waits 2 s for the output: one still running a minute
+            // (the end waits for no output: one still running a minute
             // after the stop, or not started after one, is held by it)
             const auto now = std::chrono::steady_clock::now();
             const bool heldOn = !run.ended && run.client->running() &&
