@@ -38,11 +38,12 @@ namespace {
 const std::string kOutputGame = std::string(STAGE2D_CLIENT_FIXTURES) + "/output";
 
 // How long a client may take to end after its stop before the case calls it
-// held, and to start its game: far past the output's 2 s and a save or a
-// start on a busy machine, and short enough that a held client fails its
-// case within a minute.
+// held: far past a save on a busy machine, and short enough that a held
+// client fails its case within a minute. Its start is an event like any
+// other (eight clients, some with windows, start at once on a machine that
+// may be loaded).
 const std::chrono::seconds kEndAfterTheStop(30);
-const std::chrono::seconds kStartingAtMost(30);
+const std::chrono::seconds kStartingAtMost = stage2d_test::kEventDeadline;
 
 // Where the game's output goes, and who reads it.
 enum class Holder {
