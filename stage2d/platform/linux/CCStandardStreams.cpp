@@ -384,15 +384,21 @@ void becomeKeeper(const int* reading, int readers)
 const int kFaults[] = { SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT, SIGTRAP, SIGSYS };
 struct sigaction s_beforeFault[sizeof(kFaults) / sizeof(kFaults[0])];
 
-void onFault(int signal, siginfo_t* info, void* context)
+// C's buffer as it stands: the lines written before the fault (no lock:
+// the thread that holds it may be the one that faulted).
+void writeWhatStandardOutputHolds()
 {
-    // C's buffer as it stands: the lines written before the fault
     const char* from = stdout->_IO_write_base;
     const char* to = stdout->_IO_write_ptr;
     if (from && to > from) {
         writeWhole(STDOUT_FILENO, from, static_cast<size_t>(to - from));
         stdout->_IO_write_ptr = stdout->_IO_write_base;
     }
+}
+
+void onFault(int signal, siginfo_t* info, void* context)
+{
+    writeWhatStandardOutputHolds();
     for (size_t i = 0; i < sizeof(kFaults) / sizeof(kFaults[0]); ++i) {
         if (kFaults[i] != signal) {
             continue;
@@ -417,8 +423,19 @@ void onFault(int signal, siginfo_t* info, void* context)
     }
 }
 
+} // namespace
+
+// A sanitizer's, where the process has one: called as it ends the process
+// after its report (an error it found is no signal).
+extern "C" void __sanitizer_set_death_callback(void (*callback)(void)) __attribute__((weak));
+
+namespace {
+
 void flushStandardOutputAtFaults()
 {
+    if (__sanitizer_set_death_callback) {
+        __sanitizer_set_death_callback(writeWhatStandardOutputHolds);
+    }
     for (size_t i = 0; i < sizeof(kFaults) / sizeof(kFaults[0]); ++i) {
         struct sigaction before;
         if (sigaction(kFaults[i], nullptr, &before) != 0 || before.sa_handler == SIG_IGN) {

@@ -250,14 +250,19 @@ void linesPastTheBoundAreCountedTheLatestKept()
     c.end();
 }
 
-// The last line the game writes before it dies of a fault or an abort
-// reaches the file (its standard output a file of its own, which C writes
-// in blocks) and the pipe, and so does a line a C module writes to the
-// standard error before it aborts.
+// The last line the game writes before it dies of a fault, an abort or
+// an error a sanitizer finds reaches the file (its standard output a file
+// of its own, which C writes in blocks) and the pipe, and so does a line a
+// C module writes to the standard error before it aborts.
 void theLastLinesBeforeAFaultArrive()
 {
     StreamsCase c;
-    for (const int signal : { SIGSEGV, SIGABRT }) {
+#if defined(__SANITIZE_ADDRESS__)
+    const int ends[] = { SIGSEGV, SIGABRT, 0 };
+#else
+    const int ends[] = { SIGSEGV, SIGABRT };
+#endif
+    for (const int signal : ends) {
         for (const bool toFile : { true, false }) {
             const std::string what = std::string(toFile ? "a file" : "a pipe") + ", signal " + std::to_string(signal);
             int out = -1, outWriter = -1, err, errWriter;
@@ -279,6 +284,12 @@ void theLastLinesBeforeAFaultArrive()
                 }
                 if (signal == SIGABRT) {
                     abort();
+                }
+                if (signal == 0) {
+                    // (an error the sanitizer finds, where it checks the heap)
+                    volatile char* past = static_cast<char*>(malloc(16));
+                    past[16] = 1;
+                    _exit(2);
                 }
                 raise(signal);
             });
