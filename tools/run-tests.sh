@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds the test suite with AddressSanitizer and
-# UndefinedBehaviorSanitizer, and runs every test. The networking suite runs
-# once more under ThreadSanitizer, from a build of its own that holds only
-# what that suite needs, made as a step of the main build (a quarter of the
+# UndefinedBehaviorSanitizer, and runs every test. The networking suite and
+# the standard streams' test run once more under ThreadSanitizer, from a
+# build of its own that holds only what they need, made as a step of the main build (a quarter of the
 # jobs) and run as one of its tests. The window tests run on a virtual X server (Xvfb)
 # started for the run, whatever DISPLAY says. STAGE2D_WERROR=ON makes
 # compiler warnings errors (CI sets it). JOBS sets how many compiles and

@@ -26,7 +26,7 @@ void ccAssertFailed(const char* expr, const char* file, unsigned int line, const
         ccWriteOwnOutput(2, report, std::min(static_cast<size_t>(length), sizeof(report) - 1));
     }
     // (the lines before it, and it, reach the reader before the abort)
-    ccFinishOwnOutput(2.0);
+    ccFinishOwnOutput();
     abort();
 }
 

@@ -16,17 +16,25 @@ NS_CC_BEGIN
 void CC_DLL ccOpenClosedStandardStreams();
 
 // Takes the standard output and error over, so that nothing written there
-// by any means (log lines, the scripts' io library, C modules, the programs
-// the process starts) ever waits for a reader that does not read. Each of
-// descriptors 1 and 2 becomes a pipe of the process's own, drained at once
-// into a queue of its stream; a thread writes the queue to the stream's
-// original file as that takes it, and may wait there as long as it takes.
-// The original is never opened again, so it holds for any user. Standard
-// output is line-buffered where it was a terminal, and otherwise flushed
-// within a tenth of a second. One that is /dev/null is left as it is, and
-// both are in a process allowed fewer than 64 descriptors. To be called in
-// main() before anything writes or starts a thread, with the signals the
-// process acts on held.
+// by any means (log lines, the scripts' io library, C modules, a sanitizer's
+// report, the programs the process starts) ever waits for a reader that
+// does not read, and nothing is lost when the process ends, however it ends.
+//
+// Each of descriptors 1 and 2 that is a pipe, a terminal or a socket becomes
+// a pipe to a small process of the output's own (one pipe for both where
+// they are one file, so that their lines keep their order), started here and
+// holding the original. It reads the pipes at once into memory and writes
+// them as the original takes them, until no writer is left: it outlives this
+// process while a program it started still writes. Past 4 MiB waiting, lines
+// are dropped, the latest 64 KiB kept, and the dropped ones counted in one
+// line where they would have been. A regular file or /dev/null is left as it
+// is: it takes every byte at once.
+//
+// Standard output is written at each line's end where it goes to a terminal
+// or to the standard error's file; into a file or pipe of its own it is
+// written in blocks, as C does. What it holds still goes out when the
+// process dies of a fault or an abort. To be called in main() before
+// anything writes or starts a thread.
 void CC_DLL ccTakeOverStandardStreams();
 
 NS_CC_END

@@ -2,7 +2,9 @@
 // it: in a child process of its own (see PeakInChild.h) whose standard
 // output is taken over, as the client's is, a game's frames of 2,000 lines
 // each (about 120 KB), 5 ms apart. Arg 0: into a file; 1: into a pipe a
-// thread of the child reads at once. Counters beside the child's: per_line,
+// thread of the child reads at once; 2 and 3: the same with the streams as
+// C leaves them (what a line cost before the client took them over), the
+// rows to compare with. Counters beside the child's: per_line,
 // the writing thread's time per line while it writes (the frames', the last
 // flush included), and cpu_per_line, its processor time per line.
 
@@ -27,8 +29,8 @@ const int kFrames = 100;
 const int kLinesAFrame = 2000;
 
 // The child's standard output made the file or the pipe, its error
-// /dev/null; then taken over.
-bool outputInto(bool pipeOut, const std::string& file)
+// /dev/null; then taken over, or not.
+bool outputInto(bool pipeOut, bool takenOver, const std::string& file)
 {
     int target = -1;
     if (pipeOut) {
@@ -52,17 +54,20 @@ bool outputInto(bool pipeOut, const std::string& file)
     }
     close(target);
     close(null);
-    stage2d::ccTakeOverStandardStreams();
+    if (takenOver) {
+        stage2d::ccTakeOverStandardStreams();
+    }
     return true;
 }
 
 void BM_LuaLogLine(benchmark::State& state)
 {
-    const bool pipeOut = state.range(0) == 1;
+    const bool pipeOut = state.range(0) % 2 == 1;
+    const bool takenOver = state.range(0) < 2;
     TempDir tmp;
     const std::string file = tmp.path() + "log.txt";
     bench::peakInChild(
-        state, [&] { return outputInto(pipeOut, file); },
+        state, [&] { return outputInto(pipeOut, takenOver, file); },
         [] {
             double writing = 0;
             for (int frame = 0; frame < kFrames; ++frame) {
@@ -87,4 +92,4 @@ void BM_LuaLogLine(benchmark::State& state)
 
 } // namespace
 
-BENCHMARK(BM_LuaLogLine)->Arg(0)->Arg(1)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_LuaLogLine)->Arg(0)->Arg(1)->Arg(2)->Arg(3)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);

@@ -1,96 +1,93 @@
-// Whatever the process writes to its standard output and error, by any
-// means, never waits for the reader once the output is taken over: what a
-// pipe does not take at once waits, in order, and reaches the reader however
-// late it reads; only lines past what may wait are dropped, counted in one
-// line where the output takes lines again; a line of one stream never waits
-// behind the other, nor is spliced into it where both go to one file; and the
-// end waits for the reader no longer than it is given, counting the rest.
+// Whatever a process that took its standard output and error over writes
+// there, by any means, reaches the reader however late it reads and however
+// the process ends (an exit, a fault, an abort), and a program it started
+// writes on after its end; what is dropped (past what may wait for a reader
+// that does not read) is counted, the latest lines kept; a regular file gets
+// every byte; both streams into one file keep their order; a write error that
+// passes costs only its moment.
 //
-// The output is taken over in a child process of the test's own (a death
-// test's), whose standard output and error are pipes the case reads; what
-// the case finds wrong ends the child with status 1 and its text. A child
-// whose writes wait for a reader that does not read ends after 45 s.
+// Each case runs in a child of the test's own (a death test's): it starts
+// the "game", a process of its own whose standard output and error are the
+// case's pipes or files, taken over; then reads them and checks. What the
+// case finds wrong ends the child with status 1 and its text.
 
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
-#include <atomic>
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
+#include <memory>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "platform/CCCommon.h"
-#include "platform/CCStopRequest.h"
 #include "platform/linux/CCStandardStreams.h"
 #include "support/EventWait.h"
+#include "support/TempDir.h"
+#include "support/linux/PipeToEnd.h"
 
 USING_NS_CC;
 
 namespace {
 
-// The child's standard output and error, pipes nobody reads until the case
-// does (one pipe for both where they go to one file), taken over.
-class TakenOverOutput {
+// Far past what a loaded machine needs to pass a few megabytes along.
+const std::chrono::seconds kStreamsDeadline(50);
+
+class StreamsCase {
 public:
-    explicit TakenOverOutput(bool oneFile = false)
+    StreamsCase() : m_report(fcntl(STDERR_FILENO, F_DUPFD_CLOEXEC, 3)), m_tmp(new TempDir()) {}
+
+    // A file of the case's folder (removed at its end).
+    std::string path(const std::string& name) const { return m_tmp->path() + name; }
+
+    // A pipe: its reading end (the case's), its writing end (the game's).
+    static void makePipe(int* reader, int* writer)
     {
-        // (the death test's standard error takes what the case finds)
-        m_report = fcntl(STDERR_FILENO, F_DUPFD_CLOEXEC, 3);
-        alarm(45);
-        int out[2], err[2];
-        if (pipe2(out, O_CLOEXEC) != 0 || (!oneFile && pipe2(err, O_CLOEXEC) != 0)) {
-            check(false, "no pipes");
-            end();
+        int ends[2] = { -1, -1 };
+        if (pipe2(ends, O_CLOEXEC) == 0) {
+            fcntl(ends[0], F_SETFL, O_NONBLOCK);
         }
-        if (oneFile) {
-            err[0] = out[0];
-            err[1] = out[1];
-        }
-        dup2(out[1], STDOUT_FILENO);
-        dup2(err[1], STDERR_FILENO);
-        close(out[1]);
-        if (!oneFile) {
-            close(err[1]);
-        }
-        fcntl(out[0], F_SETFL, O_NONBLOCK);
-        fcntl(err[0], F_SETFL, O_NONBLOCK);
-        output = out[0];
-        error = err[0];
-        ccTakeOverStandardStreams();
+        *reader = ends[0];
+        *writer = ends[1];
     }
 
-    // The reading ends of the standard output's and error's files.
-    int output = -1;
-    int error = -1;
-
-    // What the file holds now, at most `most` bytes.
-    static std::string take(int reader, size_t most = ~size_t(0))
+    // Runs `game` in a process whose standard output and error are `out`
+    // and `err`, taken over; its wait status once it ended. The case's
+    // copies of the writing ends are closed.
+    template <typename Game>
+    int runGame(int out, int err, Game game)
     {
-        std::string text;
-        char buffer[4096];
-        for (ssize_t n; most > 0 && (n = read(reader, buffer, std::min(sizeof(buffer), most))) > 0;) {
-            text.append(buffer, static_cast<size_t>(n));
-            most -= static_cast<size_t>(n);
+        const pid_t pid = fork();
+        if (pid == 0) {
+            dup2(out, STDOUT_FILENO);
+            dup2(err, STDERR_FILENO);
+            ccTakeOverStandardStreams();
+            game();
+            ccFinishOwnOutput();
+            _exit(0);
         }
-        return text;
+        close(out);
+        if (err != out) {
+            close(err);
+        }
+        int status = 0;
+        while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+        }
+        return status;
     }
 
-    // Reads 16 KiB a millisecond until `ending` has arrived at the end of
-    // all read; what was read.
-    static std::string takeUntil(int reader, const std::string& ending)
+    // What the pipe brings until its last writer is gone.
+    std::string readToEnd(int reader)
     {
         std::string text;
-        stage2d_test::waitUntil(
-            [&] {
-                text += take(reader, 16 * 1024);
-                return text.size() >= ending.size() &&
-                       text.compare(text.size() - ending.size(), ending.size(), ending) == 0;
-            },
-            std::chrono::seconds(50), std::chrono::milliseconds(1));
+        check(readPipeToEnd(reader, &text, kStreamsDeadline), "the pipe was not closed within the deadline");
         return text;
     }
 
@@ -105,354 +102,403 @@ public:
         }
     }
 
-    [[noreturn]] void end() { _exit(m_failed ? 1 : 0); }
+    [[noreturn]] void end()
+    {
+        m_tmp.reset();
+        _exit(m_failed ? 1 : 0);
+    }
 
 private:
     int m_report = -1;
+    std::unique_ptr<TempDir> m_tmp;
     bool m_failed = false;
 };
 
-void logNumberedLines(int count, const std::string& filler)
+std::string tailOf(const std::string& text)
+{
+    return text.substr(text.size() > 300 ? text.size() - 300 : 0);
+}
+
+void writeNumberedLines(const char* prefix, int count, const std::string& filler)
 {
     for (int i = 0; i < count; ++i) {
-        CCLog("line %d %s", i, filler.c_str());
+        printf("%s %d %s\n", prefix, i, filler.c_str());
     }
 }
 
 struct LinesArrived {
     int shown = 0;
     unsigned long dropped = 0;
-    unsigned long droppedAtTheEnd = 0;
-    std::string endReason;
+    int counts = 0;
     int others = 0;
-    bool countLast = false;
     std::string problems;
 };
 
-// Whole lines in order: the numbered lines, the counts and the others.
-LinesArrived linesArrived(const std::string& out, const std::string& filler)
+// The numbered lines of `prefix` in order, each whole, and the counts.
+LinesArrived linesArrived(const std::string& text, const std::string& prefix, const std::string& filler)
 {
     LinesArrived arrived;
     int next = 0;
     size_t at = 0;
-    for (size_t end; (end = out.find('\n', at)) != std::string::npos; at = end + 1) {
-        const std::string line = out.substr(at, end - at);
+    for (size_t end; (end = text.find('\n', at)) != std::string::npos; at = end + 1) {
+        const std::string line = text.substr(at, end - at);
         int n = -1;
         unsigned long d = 0;
-        char why[96] = "";
-        arrived.countLast = false;
-        if (sscanf(line.c_str(), "Stage2d: line %d", &n) == 1) {
-            if (line != "Stage2d: line " + std::to_string(n) + " " + filler || n < next) {
-                arrived.problems += "out of order or cut: " + line.substr(0, 40) + "\n";
+        if (sscanf(line.c_str(), (prefix + " %d").c_str(), &n) == 1) {
+            if (line != prefix + " " + std::to_string(n) + " " + filler || n < next) {
+                arrived.problems += "out of order or cut: " + line.substr(0, 60) + "\n";
             }
             next = n + 1;
             ++arrived.shown;
-        } else if (sscanf(line.c_str(), "Stage2d: %lu log lines were dropped at the end: %95[^\n]", &d, why) == 2) {
-            arrived.droppedAtTheEnd += d;
-            arrived.endReason = why;
-            arrived.countLast = true;
-        } else if (sscanf(line.c_str(), "Stage2d: %lu log lines were dropped: %95[^\n]", &d, why) == 2) {
-            if (std::string(why) != "the output did not take them") {
-                arrived.problems += "count: " + line + "\n";
-            }
+        } else if (sscanf(line.c_str(), "Stage2d: %lu log lines were dropped: the output did not take them", &d) == 1) {
             arrived.dropped += d;
+            ++arrived.counts;
         } else {
             ++arrived.others;
         }
     }
-    if (at != out.size()) {
-        arrived.problems += "a line cut short at the end: " + out.substr(at, 40) + "\n";
+    if (at != text.size()) {
+        arrived.problems += "a line cut short at the end: " + text.substr(at, 60) + "\n";
     }
     return arrived;
 }
 
 // ---- the cases, each in a child of its own
 
-// Far more than the pipe holds, nobody reading meanwhile: the writes
-// return, and every line arrives, in order, as the pipe is read slowly.
-void ownLinesArrive()
+// Far more than a pipe holds on each stream, nobody reading until the game
+// has ended: every line arrives, in order.
+void everyLineArrivesAfterTheEnd()
 {
-    TakenOverOutput o;
-    const int count = 5000;
+    StreamsCase c;
+    int out, outWriter, err, errWriter;
+    StreamsCase::makePipe(&out, &outWriter);
+    StreamsCase::makePipe(&err, &errWriter);
     const std::string filler(100, '-');
-    logNumberedLines(count, filler);
-    CCLog("the last line");
-    const LinesArrived arrived = linesArrived(o.takeUntil(o.error, "Stage2d: the last line\n"), filler);
-    o.check(arrived.problems.empty(), arrived.problems);
-    o.check(arrived.shown == count, "lines shown: " + std::to_string(arrived.shown));
-    o.check(arrived.dropped == 0 && arrived.others == 1, "dropped or others");
-    o.end();
+    const int count = 20000;
+    c.runGame(outWriter, errWriter, [&] {
+        writeNumberedLines("output", count, filler);
+        for (int i = 0; i < count; ++i) {
+            CCLog("error %d %s", i, filler.c_str());
+        }
+    });
+    const LinesArrived output = linesArrived(c.readToEnd(out), "output", filler);
+    const LinesArrived error = linesArrived(c.readToEnd(err), "Stage2d: error", filler);
+    c.check(output.problems.empty() && error.problems.empty(), output.problems + error.problems);
+    c.check(output.shown == count && error.shown == count,
+            "shown " + std::to_string(output.shown) + " and " + std::to_string(error.shown));
+    c.end();
 }
 
-// Once the pipe is full, each means of writing to the standard output and
-// error goes through all the same: C's streams (as Lua's io library
+// Each means of writing goes through: C's streams (as Lua's io library
 // writes), the engine's lines, the descriptors themselves, and a program
-// the process starts, which inherits them. Within a stream, what C's
-// stream holds comes before the engine's line written after it.
+// the game starts, which inherits them. What C's stream holds comes before
+// the engine's line written after it (the two are one stream).
 void everyMeansGoesThrough()
 {
-    TakenOverOutput o;
-    const std::string filler(100, '=');
-    for (int i = 0; i < 10000; ++i) {
-        CCLuaLog(("filler " + filler).c_str());
+    StreamsCase c;
+    int out, outWriter, err, errWriter;
+    StreamsCase::makePipe(&out, &outWriter);
+    StreamsCase::makePipe(&err, &errWriter);
+    c.runGame(outWriter, errWriter, [] {
+        fputs("Loading... ", stdout);
+        CCLuaLog("done");
+        const char raw[] = "written to descriptor 1\n";
+        if (write(STDOUT_FILENO, raw, sizeof(raw) - 1) < 0) {
+            _exit(2);
+        }
+        if (system("echo a line of a program it started; echo its error line >&2") != 0) {
+            _exit(3);
+        }
+        fputs("an error line of C's stream\n", stderr);
+    });
+    const std::string output = c.readToEnd(out);
+    const std::string error = c.readToEnd(err);
+    for (const char* line : { "Loading... done\n", "written to descriptor 1\n", "a line of a program it started\n" }) {
+        c.check(output.find(line) != std::string::npos, std::string("missing on the output: ") + line + output);
     }
-    fputs("Loading... ", stdout);
-    CCLuaLog("done");
-    fflush(stdout);
-    const char raw[] = "written to descriptor 1\n";
-    o.check(write(STDOUT_FILENO, raw, sizeof(raw) - 1) == static_cast<ssize_t>(sizeof(raw) - 1), "write(1)");
-    o.check(system("echo a line of a program it started; echo its error line >&2") == 0, "the program");
-    fputs("an error line of C's stream\n", stderr);
-    CCLuaLog("the last line");
-    fflush(stdout);
-    const std::string out = o.takeUntil(o.output, "the last line\n");
-    for (const char* line :
-         { "\nLoading... done\n", "\nwritten to descriptor 1\n", "\na line of a program it started\n" }) {
-        o.check(out.find(line) != std::string::npos, std::string("missing on the output: ") + line);
-    }
-    const std::string err = o.takeUntil(o.error, "an error line of C's stream\n");
-    o.check(err.find("its error line\n") != std::string::npos, "missing on the error: the program's line");
-    o.end();
+    c.check(error == "its error line\nan error line of C's stream\n", error);
+    c.end();
 }
 
-// More than may wait: the lines past it are dropped, counted in one line
-// where the output takes lines again; every line is shown or counted.
-void linesPastTheBoundAreCounted()
+// More than may wait for a reader that does not read: the lines past it
+// are dropped and counted in one line, and the latest lines, the game's
+// last among them, follow the count.
+void linesPastTheBoundAreCountedTheLatestKept()
 {
-    TakenOverOutput o;
-    const int count = 60000;
+    StreamsCase c;
+    int out, outWriter, err, errWriter;
+    StreamsCase::makePipe(&out, &outWriter);
+    StreamsCase::makePipe(&err, &errWriter);
     const std::string filler(100, '-');
-    logNumberedLines(count, filler);
-    // (read while later lines come, until the count of those dropped has
-    // come with one; then one more line, which ends what arrives)
-    std::string out;
-    int lastCalls = 0;
-    while (lastCalls < 100000 && out.find("were dropped") == std::string::npos) {
-        out += o.take(o.error, 64 * 1024);
-        CCLog("a later line");
-        ++lastCalls;
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-    CCLog("the end");
-    out += o.takeUntil(o.error, "Stage2d: the end\n");
-    const LinesArrived arrived = linesArrived(out, filler);
-    o.check(arrived.problems.empty(), arrived.problems);
-    o.check(arrived.shown > 0 && arrived.dropped > 0, "shown and dropped");
-    // (the later lines that arrived are the others but the end)
-    o.check(static_cast<unsigned long>(arrived.shown + arrived.others - 1) + arrived.dropped ==
-                static_cast<unsigned long>(count + lastCalls),
+    const int count = 80000;
+    c.runGame(outWriter, errWriter, [&] {
+        for (int i = 0; i < count; ++i) {
+            CCLog("line %d %s", i, filler.c_str());
+        }
+        CCLog("the last line");
+    });
+    const std::string error = c.readToEnd(err);
+    const LinesArrived arrived = linesArrived(error, "Stage2d: line", filler);
+    c.check(arrived.problems.empty(), arrived.problems);
+    c.check(arrived.counts == 1 && arrived.dropped > 0, "one count: " + std::to_string(arrived.counts));
+    c.check(static_cast<unsigned long>(arrived.shown) + arrived.dropped == static_cast<unsigned long>(count),
             "every line shown or counted");
-    o.end();
+    const std::string last = "\nStage2d: line " + std::to_string(count - 1) + " " + filler + "\nStage2d: the last line\n";
+    c.check(error.size() > last.size() && error.compare(error.size() - last.size(), last.size(), last) == 0,
+            "the last lines last: " + tailOf(error));
+    close(out);
+    c.end();
 }
 
-// The end gives what waits no more than its time in all, however slowly the
-// reader takes it: unread, or read at 20 KB/s, the rest is counted in one
-// last line. A reader that reads at once gets every line.
-void theEndIsBounded()
+// The last line the game writes before it dies of a fault, an abort or
+// an error a sanitizer finds reaches the file (its standard output a file
+// of its own, which C writes in blocks) and the pipe, and so does a line a
+// C module writes to the standard error before it aborts.
+void theLastLinesBeforeAFaultArrive()
 {
-    TakenOverOutput o;
-    const std::string filler(100, '-');
-    const int count = 10000;
-    for (const int bytesPerSecond : { 0, 20000 }) {
-        logNumberedLines(count, filler);
-        std::string out;
-        std::atomic<bool> ended{false};
-        std::thread reading([&] {
-            while (!ended.load()) {
-                out += o.take(o.error, static_cast<size_t>(bytesPerSecond / 50));
-                std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    StreamsCase c;
+#if defined(__SANITIZE_ADDRESS__)
+    const int ends[] = { SIGSEGV, SIGABRT, 0 };
+#else
+    const int ends[] = { SIGSEGV, SIGABRT };
+#endif
+    for (const int signal : ends) {
+        for (const bool toFile : { true, false }) {
+            const std::string what = std::string(toFile ? "a file" : "a pipe") + ", signal " + std::to_string(signal);
+            int out = -1, outWriter = -1, err, errWriter;
+            const std::string path = c.path("out" + std::to_string(signal) + ".txt");
+            if (toFile) {
+                outWriter = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+            } else {
+                StreamsCase::makePipe(&out, &outWriter);
+            }
+            StreamsCase::makePipe(&err, &errWriter);
+            const int status = c.runGame(outWriter, errWriter, [signal] {
+                for (int i = 0; i < 100; ++i) {
+                    printf("a line before it %d\n", i);
+                }
+                CCLuaLog("the last line before it");
+                const char line[] = "a C module's line\n";
+                if (write(STDERR_FILENO, line, sizeof(line) - 1) < 0) {
+                    _exit(2);
+                }
+                if (signal == SIGABRT) {
+                    abort();
+                }
+                if (signal == 0) {
+                    // (an error the sanitizer finds, where it checks the heap)
+                    volatile char* past = static_cast<char*>(malloc(16));
+                    past[16] = 1;
+                    _exit(2);
+                }
+                raise(signal);
+            });
+            // (a sanitizer reports the fault and exits with its own status)
+            c.check(WIFSIGNALED(status) || (WIFEXITED(status) && WEXITSTATUS(status) != 0), what + ": no end by it");
+            const std::string output = toFile ? TempDir::read(path) : c.readToEnd(out);
+            const std::string error = c.readToEnd(err);
+            c.check(output.find("a line before it 99\nthe last line before it\n") != std::string::npos,
+                    what + ", output: " + tailOf(output));
+            c.check(error.compare(0, 18, "a C module's line\n") == 0, what + ", error: " + error.substr(0, 300));
+        }
+    }
+    c.end();
+}
+
+// A program the game started and left running writes on after the game
+// has ended: it is not killed by its first write, and every line arrives.
+void aProgramOutlivesTheGame()
+{
+    StreamsCase c;
+    int out, outWriter, err, errWriter;
+    StreamsCase::makePipe(&out, &outWriter);
+    StreamsCase::makePipe(&err, &errWriter);
+    const std::string ended = c.path("ended");
+    c.runGame(outWriter, errWriter, [&] {
+        const std::string helper = "(while [ ! -e '" + ended + "' ]; do sleep 0.01; done; " +
+                                   "for i in 1 2 3 4 5 6 7 8 9 10; do echo helper line $i; done; " +
+                                   "echo helper done >&2) &";
+        if (system(helper.c_str()) != 0) {
+            _exit(2);
+        }
+        CCLuaLog("the game's last line");
+    });
+    close(open(ended.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0600));
+    const std::string output = c.readToEnd(out);
+    const std::string error = c.readToEnd(err);
+    std::string expected = "the game's last line\n";
+    for (int i = 1; i <= 10; ++i) {
+        expected += "helper line " + std::to_string(i) + "\n";
+    }
+    c.check(output == expected, "output: " + output);
+    c.check(error == "helper done\n", "error: " + error);
+    c.end();
+}
+
+// 100 MiB of lines written in one go into a regular file: every byte, none
+// dropped.
+void aFileGetsEveryByte()
+{
+    StreamsCase c;
+    int err, errWriter;
+    StreamsCase::makePipe(&err, &errWriter);
+    const std::string path = c.path("out.txt");
+    const int file = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    const std::string line = std::string(99, 'x') + "\n";
+    const long lines = 1024L * 1024;
+    c.runGame(file, errWriter, [&] {
+        for (long i = 0; i < lines; ++i) {
+            fputs(line.c_str(), stdout);
+        }
+    });
+    struct stat st;
+    c.check(stat(path.c_str(), &st) == 0 && st.st_size == static_cast<off_t>(lines * 100),
+            "the file's size: " + std::to_string(st.st_size));
+    c.check(c.readToEnd(err).empty(), "a line on the error");
+    c.end();
+}
+
+// Both streams into one pipe or one file, lines written in turn on each:
+// they arrive in the turn they were written.
+void oneFileKeepsTheirOrder()
+{
+    StreamsCase c;
+    for (const bool toFile : { false, true }) {
+        int reader = -1, writer = -1;
+        const std::string path = c.path("both.txt");
+        if (toFile) {
+            writer = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+        } else {
+            StreamsCase::makePipe(&reader, &writer);
+        }
+        const int turns = 3000;
+        c.runGame(writer, writer, [] {
+            for (int i = 0; i < turns; ++i) {
+                printf("output %d\n", i);
+                CCLog("error %d", i);
             }
         });
-        const auto begun = std::chrono::steady_clock::now();
-        ccFinishOwnOutput(0.5);
-        const auto took = std::chrono::steady_clock::now() - begun;
-        ended.store(true);
-        reading.join();
-        out += o.take(o.error);
-        // (a wide margin: the machine may be busy)
-        o.check(took < std::chrono::seconds(10), "the end took " +
-                                                     std::to_string(std::chrono::duration<double>(took).count()) +
-                                                     " s at " + std::to_string(bytesPerSecond) + " B/s");
-        const LinesArrived arrived = linesArrived(out, filler);
-        o.check(arrived.problems.empty(), arrived.problems);
-        o.check(arrived.countLast && arrived.endReason == "the output did not take them within 0.5 s",
-                "the count is the last line: " + out.substr(out.size() > 200 ? out.size() - 200 : 0));
-        o.check(static_cast<unsigned long>(arrived.shown) + arrived.droppedAtTheEnd ==
-                    static_cast<unsigned long>(count),
-                "every line shown or counted");
+        const std::string text = toFile ? TempDir::read(path) : c.readToEnd(reader);
+        std::string expected;
+        for (int i = 0; i < turns; ++i) {
+            expected += "output " + std::to_string(i) + "\nStage2d: error " + std::to_string(i) + "\n";
+        }
+        size_t differs = 0;
+        while (differs < std::min(text.size(), expected.size()) && text[differs] == expected[differs]) {
+            ++differs;
+        }
+        c.check(text == expected, std::string(toFile ? "file" : "pipe") + ": out of order at " +
+                                      text.substr(differs > 40 ? differs - 40 : 0, 120));
     }
-    logNumberedLines(count, filler);
-    std::string later;
-    std::thread reading([&] {
-        const std::string last = "Stage2d: line " + std::to_string(count - 1) + " " + filler + "\n";
-        stage2d_test::waitUntil(
-            [&] {
-                later += o.take(o.error);
-                return later.find(last) != std::string::npos;
-            },
-            std::chrono::seconds(50), std::chrono::milliseconds(1));
+    c.end();
+}
+
+// The standard error a file that refuses lines for a while (here past the
+// size the process may write, as a full disk would): the lines after it
+// arrive, the ones refused counted.
+void aWriteErrorCostsItsMoment()
+{
+    StreamsCase c;
+    const std::string path = c.path("err.txt");
+    const int file = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    int out, outWriter;
+    StreamsCase::makePipe(&out, &outWriter);
+    c.runGame(outWriter, file, [] {
+        CCLog("before");
+        signal(SIGXFSZ, SIG_IGN);
+        rlimit limit;
+        getrlimit(RLIMIT_FSIZE, &limit);
+        const rlimit full = { static_cast<rlim_t>(lseek(STDERR_FILENO, 0, SEEK_CUR)), limit.rlim_max };
+        setrlimit(RLIMIT_FSIZE, &full);
+        for (int i = 0; i < 5; ++i) {
+            CCLog("refused %d", i);
+        }
+        setrlimit(RLIMIT_FSIZE, &limit);
+        CCLog("after 1");
+        CCLog("after 2");
     });
-    ccFinishOwnOutput(20.0);
-    reading.join();
-    later += o.take(o.error);
-    const LinesArrived all = linesArrived(later, filler);
-    o.check(all.shown == count && all.droppedAtTheEnd == 0, "a reader that reads gets every line");
-    o.end();
+    const std::string error = TempDir::read(path);
+    c.check(error ==
+                "Stage2d: before\nStage2d: 5 log lines were lost: the output refused them\nStage2d: after 1\n"
+                "Stage2d: after 2\n",
+            error);
+    c.check(c.readToEnd(out).empty(), "a line on the output");
+    c.end();
 }
 
-// After a second stop the end waits for nothing, and one that comes while it
-// waits ends the wait: what waits is counted at once.
-void theEndWaitsForNoSecondStop()
+// The standard output into a pipe nobody reads, the error into a file: the
+// error says how many of the output's lines were dropped, once the game has
+// ended, while the output still waits for its reader.
+void theErrorSaysWhatTheOutputDropped()
 {
-    TakenOverOutput o;
-    const int count = 3000;
+    StreamsCase c;
+    const std::string path = c.path("err.txt");
+    const int file = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    int out, outWriter;
+    StreamsCase::makePipe(&out, &outWriter);
     const std::string filler(100, '-');
-    for (const bool during : { false, true }) {
-        logNumberedLines(count, filler);
-        ccInstallStopHandling(60);
-        ccRequestStop();
-        std::thread hurrying;
-        if (during) {
-            hurrying = std::thread([] {
-                std::this_thread::sleep_for(std::chrono::milliseconds(200));
-                ccHurryOwnOutput();
-            });
-        } else {
-            ccRequestStopNow();
-        }
-        const auto begun = std::chrono::steady_clock::now();
-        ccFinishOwnOutput(30.0);
-        const auto took = std::chrono::steady_clock::now() - begun;
-        if (hurrying.joinable()) {
-            hurrying.join();
-        }
-        ccClearStopRequest();
-        // (no timer rings later)
-        ccInstallStopHandling(5);
-        o.check(took < std::chrono::seconds(15), "the end waited on");
-        const std::string out = o.take(o.error);
-        const LinesArrived arrived = linesArrived(out, filler);
-        o.check(arrived.problems.empty(), arrived.problems);
-        o.check(arrived.countLast && arrived.endReason == "a second stop came", "the count is the last line");
-        o.check(static_cast<unsigned long>(arrived.shown) + arrived.droppedAtTheEnd ==
-                    static_cast<unsigned long>(count),
-                "every line shown or counted");
-    }
-    o.end();
-}
-
-// The standard output held (a pager not yet scrolled) holds nothing of the
-// standard error: its lines reach their reader at once, and the end counts
-// the output's lines on the output.
-void theErrorNeverWaitsBehindTheOutput()
-{
-    TakenOverOutput o;
-    const std::string filler(100, '-');
-    for (int i = 0; i < 20000; ++i) {
-        CCLuaLog(("output line " + filler).c_str());
-    }
-    logNumberedLines(1000, filler);
-    CCLog("the last error line");
-    const LinesArrived arrived = linesArrived(o.takeUntil(o.error, "Stage2d: the last error line\n"), filler);
-    o.check(arrived.problems.empty(), arrived.problems);
-    o.check(arrived.shown == 1000 && arrived.dropped == 0, "every error line");
-    ccFinishOwnOutput(0.5);
-    const std::string out = o.take(o.output);
-    const std::string ending = " log lines were dropped at the end: the output did not take them within 0.5 s\n";
-    o.check(out.size() > ending.size() && out.compare(out.size() - ending.size(), ending.size(), ending) == 0,
-            "the output's count ends the output");
-    o.check(o.take(o.error).empty(), "nothing more on the error");
-    o.end();
-}
-
-// Both streams into one file (`2>&1`) read slowly, from two threads at
-// once, with a prompt written without its line end: every line arrives
-// whole, never spliced into one of the other stream.
-void oneFileKeepsLinesWhole()
-{
-    TakenOverOutput o(true);
-    const std::string filler(100, '-');
-    const int count = 3000;
-    std::thread errors([&] { logNumberedLines(count, filler); });
-    fputs("Loading... ", stdout);
-    fflush(stdout);
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    CCLuaLog("done");
-    for (int i = 0; i < count; ++i) {
-        CCLuaLog(("output line " + std::to_string(i) + " " + filler).c_str());
-    }
-    errors.join();
-    CCLog("the last line");
-    fflush(stdout);
-    std::string out;
+    c.runGame(outWriter, file, [&] {
+        writeNumberedLines("output", 80000, filler);
+        CCLog("an error line");
+    });
+    std::string error;
     stage2d_test::waitUntil(
         [&] {
-            out += o.take(o.output, 2048);
-            return out.find("Stage2d: the last line\n") != std::string::npos &&
-                   out.find("output line " + std::to_string(count - 1) + " ") != std::string::npos;
+            error = TempDir::read(path);
+            return error.find("of the standard output were dropped") != std::string::npos;
         },
-        std::chrono::seconds(50), std::chrono::milliseconds(2));
-    int outputLines = 0;
-    size_t at = 0;
-    for (size_t end; (end = out.find('\n', at)) != std::string::npos; at = end + 1) {
-        const std::string line = out.substr(at, end - at);
-        int n = -1;
-        if (sscanf(line.c_str(), "output line %d", &n) == 1) {
-            o.check(line == "output line " + std::to_string(n) + " " + filler, "spliced: " + line.substr(0, 60));
-            ++outputLines;
-        }
-    }
-    o.check(outputLines == count, "output lines " + std::to_string(outputLines));
-    o.check(out.find("\nLoading... done\n") != std::string::npos || out.compare(0, 16, "Loading... done\n") == 0,
-            "the prompt and its line end");
-    const LinesArrived arrived = linesArrived(out, filler);
-    o.check(arrived.shown == count && arrived.problems.empty(), "error lines " + std::to_string(arrived.shown));
-    o.end();
+        kStreamsDeadline, std::chrono::milliseconds(10));
+    unsigned long dropped = 0;
+    c.check(sscanf(error.c_str(),
+                   "Stage2d: an error line\nStage2d: %lu log lines of the standard output were dropped: it did not "
+                   "take them\n",
+                   &dropped) == 1 &&
+                dropped > 0,
+            "error: " + error);
+    const LinesArrived arrived = linesArrived(c.readToEnd(out), "output", filler);
+    c.check(arrived.problems.empty() && arrived.counts == 1 &&
+                static_cast<unsigned long>(arrived.shown) + arrived.dropped == 80000,
+            "output: " + arrived.problems);
+    c.end();
 }
 
-// The line that ends the process (the watchdog's) does not wait for what
-// waits: that is counted, and the line follows the count, each at the start
-// of a line of the file both streams go to.
+// The line that ends the process at once (the watchdog's) follows what C's
+// streams held, last.
 void theLastLineComesAtOnce()
 {
-    TakenOverOutput o(true);
-    const std::string filler(100, '-');
-    logNumberedLines(5000, filler);
-    fputs("a line begun", stdout);
-    fflush(stdout);
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
-    const char line[] = "client: the line that ends the process\n";
-    const auto begun = std::chrono::steady_clock::now();
-    ccWriteOwnOutputAtOnce(STDERR_FILENO, line, sizeof(line) - 1);
-    o.check(std::chrono::steady_clock::now() - begun < std::chrono::seconds(10), "the line waited");
-    const std::string out = o.take(o.output);
-    const std::string ending = " log lines were dropped at the end: the client ended at once\n" + std::string(line);
-    o.check(out.size() > ending.size() && out.compare(out.size() - ending.size(), ending.size(), ending) == 0,
-            "the count, then the line, last: " + out.substr(out.size() > 300 ? out.size() - 300 : 0));
-    const LinesArrived arrived = linesArrived(out, filler);
-    o.check(arrived.problems.empty(), arrived.problems);
-    // (the numbered lines, and the one begun, shown or counted)
-    o.check(static_cast<unsigned long>(arrived.shown) + arrived.droppedAtTheEnd == 5001, "every line shown or counted");
-    o.end();
+    StreamsCase c;
+    int reader, writer;
+    StreamsCase::makePipe(&reader, &writer);
+    c.runGame(writer, writer, [] {
+        writeNumberedLines("output", 3, "");
+        const char line[] = "client: the line that ends the process\n";
+        ccWriteOwnOutputAtOnce(STDERR_FILENO, line, sizeof(line) - 1);
+        _exit(1);
+    });
+    const std::string text = c.readToEnd(reader);
+    c.check(text == "output 0 \noutput 1 \noutput 2 \nclient: the line that ends the process\n", text);
+    c.end();
 }
 
 } // namespace
 
 // Each case in a child of its own.
-TEST(CCStandardStreams, WhatIsWrittenNeverWaitsForTheReaderAndTheEndIsBounded)
+TEST(CCStandardStreams, WhatIsWrittenArrivesWhateverEndsTheProcess)
 {
     const struct {
         const char* name;
         void (*run)();
     } cases[] = {
-        { "own lines never wait for the output, and all arrive", ownLinesArrive },
+        { "every line arrives however late the reader reads", everyLineArrivesAfterTheEnd },
         { "every means of writing goes through", everyMeansGoesThrough },
-        { "lines past what may wait are counted", linesPastTheBoundAreCounted },
-        { "the end is bounded however slowly the output takes", theEndIsBounded },
-        { "the end waits for nothing after a second stop", theEndWaitsForNoSecondStop },
-        { "the error stream never waits behind the output", theErrorNeverWaitsBehindTheOutput },
-        { "both streams into one file keep their lines whole", oneFileKeepsLinesWhole },
-        { "the line that ends the process comes at once after the count", theLastLineComesAtOnce },
+        { "lines past what may wait are counted, the latest kept", linesPastTheBoundAreCountedTheLatestKept },
+        { "the last lines before a fault or an abort arrive", theLastLinesBeforeAFaultArrive },
+        { "a program the game started writes on after its end", aProgramOutlivesTheGame },
+        { "a regular file gets every byte", aFileGetsEveryByte },
+        { "both streams into one file keep their order", oneFileKeepsTheirOrder },
+        { "a write error that passes costs its moment", aWriteErrorCostsItsMoment },
+        { "the error says what the unread output dropped", theErrorSaysWhatTheOutputDropped },
+        { "the line that ends the process comes last", theLastLineComesAtOnce },
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

@@ -242,8 +242,8 @@ void deliverDueNotifications(AppController* pController)
 
 // os.exit as the client ends the process: what the exit would write is
 // written (the user defaults the game set since its last flush, unless a
-// stop cut the game short, the C streams its files are written through,
-// and the log lines that wait for a slow output), what it would remove is
+// stop cut the game short, and the C streams its files and log lines are
+// written through), what it would remove is
 // removed (the temporaries of downloads under way), and the process ends
 // with the status asked for, destroying nothing. The threads the engine and
 // its libraries run (the watchdog, the window's, the network's, the sound's)
@@ -258,7 +258,7 @@ int exitTheClient(lua_State* L)
     CCUserDefault::purgeSharedUserDefault();
     fflush(nullptr);
     ccRemoveOpenTemporaries();
-    ccFinishOwnOutput(2.0);
+    ccFinishOwnOutput();
     _exit(status);
 }
 

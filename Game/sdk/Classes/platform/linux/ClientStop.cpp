@@ -10,7 +10,6 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "platform/CCStandardStreams.h"
 #include "platform/CCStopRequest.h"
 #include "platform/linux/CCFrameClock.h"
 
@@ -100,13 +99,7 @@ void onStopSignal(int signal, siginfo_t* info, void*)
         ccRequestStop();
         return;
     }
-    // A second stop of any kind (but a wrapper's copy, or a signal of the
-    // event that sent the first) ends the wait for the output at the end.
     const double at = stage2d::CCSystemClock::seconds();
-    const bool copy = sender != 0 && sender == getppid() && s_uncopied[signal] > 0;
-    if (!copy && at - ccStopAskedAt() >= kSecondStopSeconds) {
-        ccHurryOwnOutput();
-    }
     if (secondStopMeansNow(signal, sender, at)) {
         ccRequestStopNow();
     }

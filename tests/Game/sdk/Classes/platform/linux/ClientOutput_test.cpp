@@ -4,9 +4,10 @@
 // (`client GAME | less` before the pager scrolls), a terminal paused with
 // Ctrl-S, one the client has no right to open again (run as another user),
 // or one read slowly. The standard error never waits behind the standard
-// output. After the exit function, what waits gets 2 s in all (none after a
-// second stop), and what is not written then is counted. In each the exit
-// function saves, and the client ends with status 0.
+// output. Nothing waits at the end: the output's own process writes what
+// waits after the client, as its reader takes it, the lines it dropped
+// counted. In each the exit function saves, and the client ends with
+// status 0.
 
 #include <gtest/gtest.h>
 
@@ -27,6 +28,7 @@
 
 #include "Game/ClientRun.h"
 #include "support/TempDir.h"
+#include "support/linux/PipeToEnd.h"
 #include "support/linux/PrivateXServer.h"
 #include "support/linux/PseudoTerminal.h"
 #include "support/linux/XWindowDriver.h"
@@ -36,11 +38,12 @@ namespace {
 const std::string kOutputGame = std::string(STAGE2D_CLIENT_FIXTURES) + "/output";
 
 // How long a client may take to end after its stop before the case calls it
-// held, and to start its game: far past the output's 2 s and a save or a
-// start on a busy machine, and short enough that a held client fails its
-// case within a minute.
+// held: far past a save on a busy machine, and short enough that a held
+// client fails its case within a minute. Its start is an event like any
+// other (eight clients, some with windows, start at once on a machine that
+// may be loaded).
 const std::chrono::seconds kEndAfterTheStop(30);
-const std::chrono::seconds kStartingAtMost(30);
+const std::chrono::seconds kStartingAtMost = stage2d_test::kEventDeadline;
 
 // Where the game's output goes, and who reads it.
 enum class Holder {
@@ -59,9 +62,6 @@ struct HeldOutputRow {
     std::string game;
     Holder holder;
     EndBy end;
-    // why the last line says the lines it counts were dropped; empty: no
-    // count is looked for (a paused terminal takes none)
-    std::string countReason;
     // lines the error's file holds
     std::vector<std::string> errorLines = {};
     // the game hangs in a frame once its output is held, and the stop
@@ -208,19 +208,6 @@ void stopHeldOutputRow(const HeldOutputRow& row, HeldOutputRun* run)
     }
 }
 
-// The count of lines dropped at the end in what was read, and why (empty
-// when there is none).
-std::string countAtTheEnd(const std::string& text, long* dropped)
-{
-    static const std::regex count("(^|\n)Stage2d: ([0-9]+) log lines were dropped at the end: ([^\n]*)\n");
-    std::smatch found;
-    if (!std::regex_search(text, found, count)) {
-        return std::string();
-    }
-    *dropped = std::stol(found[2]);
-    return found[3];
-}
-
 // Runs the rows' clients at once: each is stopped once it has started, and
 // must end within kEndAfterTheStop; then each end is checked.
 void runHeldOutputRows(const std::vector<HeldOutputRow>& rows)
@@ -287,8 +274,9 @@ void runHeldOutputRows(const std::vector<HeldOutputRow>& rows)
         HeldOutputRun& run = runs[i];
         ASSERT_TRUE(run.ended) << "the game did not start";
         EXPECT_TRUE(run.stopped) << "the game did not start within " << kStartingAtMost.count() << " s";
+        // (what the output's process holds comes after the client's end)
         if (row.holder != Holder::kPausedTerminal) {
-            run.take(~size_t(0));
+            EXPECT_TRUE(readPipeToEnd(run.reader, &run.read, kEndAfterTheStop)) << "the output never ended";
         }
         const std::string tail = run.read.substr(run.read.size() > 2000 ? run.read.size() - 2000 : 0);
         EXPECT_FALSE(run.held && run.stopped) << "still running " << kEndAfterTheStop.count() << " s after the stop\n"
@@ -300,9 +288,8 @@ void runHeldOutputRows(const std::vector<HeldOutputRow>& rows)
         }
         const std::string record = TempDir::read(run.home() + "record.txt");
         if (row.hangs) {
-            // the count, then the watchdog's line, last, each a line of its own
-            static const std::regex end("\nStage2d: [0-9]+ log lines were dropped at the end: the client ended at "
-                                        "once\nclient: [^\n]*; ending at once\n$");
+            // the watchdog's line last, a line of its own
+            static const std::regex end("\nclient: [^\n]*; ending at once\n$");
             EXPECT_TRUE(std::regex_search(run.read, end)) << tail;
             EXPECT_EQ(run.run.status, 1) << tail;
             EXPECT_EQ(lines(record), (std::vector<std::string>{ "launch", "started", "hanging" }));
@@ -313,11 +300,6 @@ void runHeldOutputRows(const std::vector<HeldOutputRow>& rows)
         EXPECT_EQ(lines(record), (std::vector<std::string>{ "launch", "started", "destroyed" }));
         EXPECT_NE(TempDir::read(run.home() + "Preferences.plist").find("<key>exitSave</key>"), std::string::npos)
             << "the exit function's save";
-        if (!row.countReason.empty()) {
-            long dropped = 0;
-            EXPECT_EQ(countAtTheEnd(run.read, &dropped), row.countReason) << tail;
-            EXPECT_GT(dropped, 0);
-        }
         for (const std::string& line : row.errorLines) {
             EXPECT_NE(errors.find(line), std::string::npos) << line << "\n" << errors;
         }
@@ -329,22 +311,22 @@ void runHeldOutputRows(const std::vector<HeldOutputRow>& rows)
 // The game's io.write each frame, the engine's lines each frame where the
 // client may not open its output again, script errors beside an unread
 // standard output, a burst read slowly, a second SIGTERM: each stop ends
-// within seconds, the exit function saving, and what waits is counted. A
-// frame that hangs is ended by the watchdog, whose line follows the count.
+// within seconds, the exit function saving, and what the game wrote reaches
+// the reader once it reads. A frame that hangs is ended by the watchdog,
+// whose line comes last.
 TEST(ClientOutput, WhatTheGameWritesNeverHoldsItsStop)
 {
-    const std::string notTaken = "the output did not take them within 2 s";
     runHeldOutputRows({
-        { "io.write each frame", Holder::kUnreadPipe, EndBy::kSigterm, notTaken },
-        { "io.write each frame", Holder::kUnreadPipe, EndBy::kWindowClosed, notTaken },
-        { "io.write each frame", Holder::kPausedTerminal, EndBy::kSigterm, "" },
-        { "log lines each frame", Holder::kUnreadPipeNotReopened, EndBy::kSigterm, notTaken },
-        { "an error each frame", Holder::kOutputUnreadErrorFile, EndBy::kSigterm, notTaken,
+        { "io.write each frame", Holder::kUnreadPipe, EndBy::kSigterm },
+        { "io.write each frame", Holder::kUnreadPipe, EndBy::kWindowClosed },
+        { "io.write each frame", Holder::kPausedTerminal, EndBy::kSigterm },
+        { "log lines each frame", Holder::kUnreadPipeNotReopened, EndBy::kSigterm },
+        { "an error each frame", Holder::kOutputUnreadErrorFile, EndBy::kSigterm,
           { "a line of io.stderr\n", "a line of a program the game started\n", "[LUA ERROR] ",
             ": the error of frame 1\n", ": the error of frame 5\n", "Stage2d: client: ending on signal 15\n" } },
-        { "burst", Holder::kPipeReadSlowly, EndBy::kSigterm, notTaken },
-        { "burst", Holder::kUnreadPipe, EndBy::kTwoSigterms, "a second stop came" },
-        { "log lines, then a frame that hangs", Holder::kUnreadPipe, EndBy::kSigterm, "", {}, true },
+        { "burst", Holder::kPipeReadSlowly, EndBy::kSigterm },
+        { "burst", Holder::kUnreadPipe, EndBy::kTwoSigterms },
+        { "log lines, then a frame that hangs", Holder::kUnreadPipe, EndBy::kSigterm, {}, true },
     });
 }
 

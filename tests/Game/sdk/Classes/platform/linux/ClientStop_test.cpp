@@ -33,6 +33,7 @@
 #include "support/SoundFile.h"
 #include "support/TempDir.h"
 #include "support/linux/HttpFixtureServer.h"
+#include "support/linux/PipeToEnd.h"
 #include "support/linux/PrivateXServer.h"
 #include "support/linux/PseudoTerminal.h"
 #include "support/linux/XProxy.h"
@@ -594,12 +595,10 @@ std::vector<std::string> runStopCases(const std::vector<StopCase>& cases)
         }
         ClientRun ended = run.client->wait(seconds);
         run.busy.clear();
-        // (what the pipe nobody read took, read now)
+        // (what the pipe nobody read took, read now: the output's process
+        // writes it after the client)
         if (c.by == StopBy::kSigtermWithTheOutputUnread) {
-            char taken[4096];
-            for (ssize_t n; (n = read(run.outputReader, taken, sizeof(taken))) > 0;) {
-                ended.err.append(taken, static_cast<size_t>(n));
-            }
+            EXPECT_TRUE(readPipeToEnd(run.outputReader, &ended.err, std::chrono::seconds(60)));
         }
         outputs[i] = ended.err;
         EXPECT_EQ(ended.status, c.status) << ended.err;
@@ -1295,11 +1294,10 @@ int burstLines(const std::vector<std::string>& all, size_t* after)
     return next - 1;
 }
 
-// The count of lines dropped at the end, when `line` is it; else -1.
-long droppedAtTheEnd(const std::string& line)
+// The count of lines dropped, when `line` is it; else -1.
+long droppedCount(const std::string& line)
 {
-    static const std::regex count("Stage2d: ([0-9]+) log lines were dropped at the end: the output did not take "
-                                  "them within 2 s");
+    static const std::regex count("Stage2d: ([0-9]+) log lines were dropped: the output did not take them");
     std::smatch found;
     return std::regex_match(line, found, count) ? std::stol(found[1]) : -1;
 }
@@ -1311,7 +1309,7 @@ void checkOutputRun(const OutputCase& c, OutputRun& run)
     if (!run.ended) {
         run.run = run.client->wait();
     }
-    takeOutput(run, ~size_t(0));
+    EXPECT_TRUE(readPipeToEnd(run.reader, &run.output, std::chrono::seconds(60))) << "the output never ended";
     std::string text;
     for (char ch : run.output) {
         if (ch != '\r') {
@@ -1332,7 +1330,7 @@ void checkOutputRun(const OutputCase& c, OutputRun& run)
     ASSERT_FALSE(all.empty()) << "nothing arrived";
     EXPECT_EQ(text.back(), '\n') << "a line cut short";
     if (c.reader == OutputReader::kPipeReadAfterTheEnd) {
-        // the frames' lines in order, then the count of those that did not fit
+        // the frames' lines in order, none dropped (they fit in what may wait)
         int frame = 0;
         for (const std::string& line : all) {
             int f = 0;
@@ -1342,13 +1340,7 @@ void checkOutputRun(const OutputCase& c, OutputRun& run)
             }
         }
         EXPECT_GT(frame, 1);
-        // (the engine's lines of the process's exit may follow it)
-        const auto count = std::find_if(all.begin(), all.end(),
-                                        [](const std::string& line) { return droppedAtTheEnd(line) > 0; });
-        ASSERT_NE(count, all.end()) << text.substr(text.size() > 2000 ? text.size() - 2000 : 0);
-        for (auto later = count; later != all.end(); ++later) {
-            EXPECT_NE(later->compare(0, 6, "frame "), 0) << *later;
-        }
+        EXPECT_EQ(text.find("dropped"), std::string::npos);
     } else if (c.reader == OutputReader::kTerminalReadAtItsPace) {
         // every line, then the error, then the stop's line
         size_t after = 0;
@@ -1367,7 +1359,7 @@ void checkOutputRun(const OutputCase& c, OutputRun& run)
         size_t after = 0;
         const int shown = burstLines(all, &after);
         EXPECT_GT(shown, 0);
-        const long dropped = after < all.size() ? droppedAtTheEnd(all[after]) : -1;
+        const long dropped = after < all.size() ? droppedCount(all[after]) : -1;
         if (dropped < 0) {
             EXPECT_EQ(shown, 10000);
             const size_t error = text.find("the error after the burst");
@@ -1387,8 +1379,9 @@ void checkOutputRun(const OutputCase& c, OutputRun& run)
 // in order, and no output ever holds the game or its stop: the game's own
 // lines each frame into a pipe nobody reads, then SIGTERM; a burst of
 // 10,000 lines then a script error into a terminal read at its own pace
-// (every line arrives), and into a pipe read 6 s after the end (the first
-// lines, and a count of the rest). In each the exit function saves whole.
+// (every line arrives), and into a pipe read 6 s after the end (every line,
+// which the output's own process writes after the client). In each the exit
+// function saves whole.
 TEST(Client, LogLinesReachTheirReaderAndNeverHoldTheStop)
 {
     const std::vector<std::string> inOrder = { "launch", "started", "destroyed" };
@@ -1410,8 +1403,7 @@ TEST(Client, LogLinesReachTheirReaderAndNeverHoldTheStop)
             OutputRun& run = runs[i];
             if (c.reader == OutputReader::kTerminalReadAtItsPace) {
                 // (a terminal that draws 8 KiB every couple of
-                // milliseconds: slower than the burst comes, and fast
-                // enough for the end's 2 s)
+                // milliseconds: slower than the burst comes)
                 takeOutput(run, 8192);
             }
             if (!run.sent && TempDir::read(run.home() + "record.txt").find("started\n") != std::string::npos) {
@@ -1431,7 +1423,7 @@ TEST(Client, LogLinesReachTheirReaderAndNeverHoldTheStop)
                     run.sentAt = now;
                 }
             }
-            // (the end waits 2 s for the output: one still running a minute
+            // (the end waits for no output: one still running a minute
             // after the stop, or not started after one, is held by it)
             const auto now = std::chrono::steady_clock::now();
             const bool heldOn = !run.ended && run.client->running() &&
