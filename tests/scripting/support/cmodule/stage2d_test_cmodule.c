@@ -10,6 +10,11 @@
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
+#include <sys/prctl.h>
+#include <sys/ptrace.h>
+#include <sys/syscall.h>
+#include <sys/wait.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <lauxlib.h>
@@ -93,6 +98,85 @@ static int sleep_at_exit(lua_State* L)
         return luaL_error(L, "cannot keep the module to the exit");
     }
     atexit(sleepAtExit);
+    return 0;
+}
+
+/* Works flat out for that many seconds of the clock. */
+static void computeFor(double seconds)
+{
+    struct timespec from;
+    struct timespec now;
+    clock_gettime(CLOCK_MONOTONIC, &from);
+    do {
+        clock_gettime(CLOCK_MONOTONIC, &now);
+    } while ((double)(now.tv_sec - from.tv_sec) + (double)(now.tv_nsec - from.tv_nsec) * 1e-9 < seconds);
+}
+
+/* join_at_exit(seconds): the process's exit joins a thread that computes
+   for that long first, as a library's exit handler joins its worker */
+static double joinedSeconds = 0;
+
+static void* computeJoined(void* unused)
+{
+    (void)unused;
+    computeFor(joinedSeconds);
+    return NULL;
+}
+
+static void joinAtExit(void)
+{
+    pthread_t thread;
+    if (pthread_create(&thread, NULL, computeJoined, NULL) == 0) {
+        pthread_join(thread, NULL);
+    }
+}
+
+static int join_at_exit(lua_State* L)
+{
+    joinedSeconds = luaL_checknumber(L, 1);
+    luaL_argcheck(L, joinedSeconds >= 0 && joinedSeconds <= 600, 1, "0 to 600");
+    if (!keepLoaded((void*)joinAtExit)) {
+        return luaL_error(L, "cannot keep the module to the exit");
+    }
+    atexit(joinAtExit);
+    return 0;
+}
+
+/* traced_at_exit(seconds): the process's exit is stopped by a tracer that
+   computes for that long while it holds the exiting thread, as the leak
+   checker's does while it looks at the memory; the thread then waits for
+   the tracer's end */
+static double tracedSeconds = 0;
+
+static void tracedAtExit(void)
+{
+    const pid_t traced = (pid_t)syscall(SYS_gettid);
+    pid_t tracer;
+    prctl(PR_SET_PTRACER, PR_SET_PTRACER_ANY, 0, 0, 0);
+    tracer = fork();
+    if (tracer == 0) {
+        int status = 0;
+        if (ptrace(PTRACE_SEIZE, traced, NULL, NULL) == 0 && ptrace(PTRACE_INTERRUPT, traced, NULL, NULL) == 0 &&
+            waitpid(traced, &status, __WALL) == traced) {
+            computeFor(tracedSeconds);
+            ptrace(PTRACE_DETACH, traced, NULL, NULL);
+        }
+        _exit(0);
+    }
+    if (tracer > 0) {
+        while (waitpid(tracer, NULL, 0) < 0) {
+        }
+    }
+}
+
+static int traced_at_exit(lua_State* L)
+{
+    tracedSeconds = luaL_checknumber(L, 1);
+    luaL_argcheck(L, tracedSeconds >= 0 && tracedSeconds <= 600, 1, "0 to 600");
+    if (!keepLoaded((void*)tracedAtExit)) {
+        return luaL_error(L, "cannot keep the module to the exit");
+    }
+    atexit(tracedAtExit);
     return 0;
 }
 
@@ -269,6 +353,8 @@ static const luaL_Reg functions[] = {
     { "repeat", repeat },
     { "sleep", sleep_ },
     { "sleep_at_exit", sleep_at_exit },
+    { "join_at_exit", join_at_exit },
+    { "traced_at_exit", traced_at_exit },
     { "started_file", started_file },
     { "wait_for_file", wait_for_file },
     { "pass", pass },

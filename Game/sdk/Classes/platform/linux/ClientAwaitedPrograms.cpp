@@ -17,35 +17,10 @@
 
 #include "ClientProcEntries.h"
 
+using ClientProc::forEachNumbered;
 using ClientProc::readEntry;
 
 namespace {
-
-// Calls `each` with the name of each numbered entry of the folder `fd`
-// (tasks, processes), until it returns false. The entries are read with the
-// system call itself: opendir takes memory of the heap.
-template <typename Each>
-void forEachNumbered(int fd, Each each)
-{
-    alignas(8) char entries[4096];
-    bool going = true;
-    for (long n; going && (n = syscall(SYS_getdents64, fd, entries, sizeof(entries))) > 0;) {
-        for (long at = 0; going && at < n;) {
-            struct Entry {
-                uint64_t inode;
-                int64_t offset;
-                unsigned short length;
-                unsigned char type;
-                char name[1];
-            };
-            const Entry* entry = reinterpret_cast<const Entry*>(entries + at);
-            at += entry->length;
-            if (entry->name[0] >= '0' && entry->name[0] <= '9') {
-                going = each(entry->name);
-            }
-        }
-    }
-}
 
 // How deep and how many processes the look at the main thread's programs
 // follows: a program, the shell that runs it, what that runs.

@@ -20,9 +20,11 @@
 #include "platform/linux/CCStandardStreams.h"
 
 USING_NS_CC;
+using ClientProc::forEachNumbered;
 using ClientProc::parseStat;
 using ClientProc::readEntry;
 using ClientProc::StatEntry;
+using ClientProc::tracerOf;
 
 namespace {
 
@@ -298,6 +300,11 @@ void ClientStopWatchdog::sampleAwaited(ClientStopStillness::Sample* s) const
 {
     const int most = ClientStopStillness::kMostWork;
     auto add = [&](long id, int at, const char* path) {
+        for (int i = 0; i < s->awaitedCount; ++i) {
+            if (s->awaited[i].id == id) {
+                return;
+            }
+        }
         char stat[512];
         StatEntry entry;
         if (s->awaitedCount < most && readEntry(at, path, stat, sizeof(stat)) && parseStat(stat, &entry)) {
@@ -314,6 +321,32 @@ void ClientStopWatchdog::sampleAwaited(ClientStopStillness::Sample* s) const
             char path[64];
             snprintf(path, sizeof(path), "/proc/self/task/%ld/stat", ids[i]);
             add(ids[i], AT_FDCWD, path);
+        }
+    }
+    if (m_stage.load() == kExit) {
+        // In the process's exit the main thread waits on what the libraries
+        // and static objects end (threads they join, a driver's or a sound
+        // library's), and on the leak checker, whose tracer stops it while
+        // it looks: any other thread's work, and its tracer's, is the
+        // exit's moving.
+        const int tasks = open("/proc/self/task", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        if (tasks >= 0) {
+            forEachNumbered(tasks, [&](const char* name) {
+                const long tid = strtol(name, nullptr, 10);
+                if (tid != m_ownTid && tid != m_mainTid) {
+                    char path[64];
+                    snprintf(path, sizeof(path), "%ld/stat", tid);
+                    add(tid, tasks, path);
+                }
+                return s->awaitedCount < most;
+            });
+            close(tasks);
+        }
+        const long tracer = tracerOf(m_mainTid);
+        if (tracer > 0) {
+            char path[64];
+            snprintf(path, sizeof(path), "/proc/%ld/stat", tracer);
+            add(tracer, AT_FDCWD, path);
         }
     }
     if (m_end.load()) {

@@ -12,7 +12,10 @@
 // runs that works, for another thread it joins that works, or for the
 // storage in a save's write, moves. What it does not wait for (a program
 // the game left running beside, a sound library's mixer, the GL driver's
-// threads while no frame is awaited) counts for nothing.
+// threads while no frame is awaited) counts for nothing until the process's
+// exit: there the main thread waits on what the libraries and static
+// objects end, so every other thread of the process, and the main thread's
+// tracer (the leak checker's), moves for it.
 
 #include <pthread.h>
 #include <semaphore.h>
@@ -156,8 +159,9 @@ private:
     // taken for a while as it writes a save; whether it meant "now".
     bool takeHeldSecondStop(double now);
     // What the main thread waits for now, into the sample: the threads its
-    // waits name, and the programs it runs that it waits on (none once the
-    // game has ended).
+    // waits name, in the process's exit every other thread and its tracer,
+    // and the programs it runs that it waits on (none once the game has
+    // ended).
     void sampleAwaited(ClientStopStillness::Sample* s) const;
 
     // made at the start: when one is said the process may be stuck
