@@ -101,32 +101,41 @@ static int sleep_at_exit(lua_State* L)
     return 0;
 }
 
-/* Works flat out for that many seconds of the clock. */
-static void computeFor(double seconds)
+/* Works a fifth of the time (10 ms in every 50) for that many seconds of
+   the clock: work that goes on, at little cost to a shared processor. */
+static double clockSeconds(void)
 {
-    struct timespec from;
     struct timespec now;
-    clock_gettime(CLOCK_MONOTONIC, &from);
-    do {
-        clock_gettime(CLOCK_MONOTONIC, &now);
-    } while ((double)(now.tv_sec - from.tv_sec) + (double)(now.tv_nsec - from.tv_nsec) * 1e-9 < seconds);
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    return (double)now.tv_sec + (double)now.tv_nsec * 1e-9;
 }
 
-/* join_at_exit(seconds): the process's exit joins a thread that computes
-   for that long first, as a library's exit handler joins its worker */
+static void workFor(double seconds)
+{
+    const double end = clockSeconds() + seconds;
+    while (clockSeconds() < end) {
+        const double rest = clockSeconds() + 0.01;
+        while (clockSeconds() < rest) {
+        }
+        stage2dTestSleepFor(0.04);
+    }
+}
+
+/* join_at_exit(seconds): the process's exit joins a thread that works for
+   that long first, as a library's exit handler joins its worker */
 static double joinedSeconds = 0;
 
-static void* computeJoined(void* unused)
+static void* workJoined(void* unused)
 {
     (void)unused;
-    computeFor(joinedSeconds);
+    workFor(joinedSeconds);
     return NULL;
 }
 
 static void joinAtExit(void)
 {
     pthread_t thread;
-    if (pthread_create(&thread, NULL, computeJoined, NULL) == 0) {
+    if (pthread_create(&thread, NULL, workJoined, NULL) == 0) {
         pthread_join(thread, NULL);
     }
 }
@@ -143,7 +152,7 @@ static int join_at_exit(lua_State* L)
 }
 
 /* traced_at_exit(seconds): the process's exit is stopped by a tracer that
-   computes for that long while it holds the exiting thread, as the leak
+   works for that long while it holds the exiting thread, as the leak
    checker's does while it looks at the memory; the thread then waits for
    the tracer's end */
 static double tracedSeconds = 0;
@@ -158,7 +167,7 @@ static void tracedAtExit(void)
         int status = 0;
         if (ptrace(PTRACE_SEIZE, traced, NULL, NULL) == 0 && ptrace(PTRACE_INTERRUPT, traced, NULL, NULL) == 0 &&
             waitpid(traced, &status, __WALL) == traced) {
-            computeFor(tracedSeconds);
+            workFor(tracedSeconds);
             ptrace(PTRACE_DETACH, traced, NULL, NULL);
         }
         _exit(0);

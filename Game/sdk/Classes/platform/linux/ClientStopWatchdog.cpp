@@ -20,7 +20,6 @@
 #include "platform/linux/CCStandardStreams.h"
 
 USING_NS_CC;
-using ClientProc::forEachNumbered;
 using ClientProc::parseStat;
 using ClientProc::readEntry;
 using ClientProc::StatEntry;
@@ -323,31 +322,20 @@ void ClientStopWatchdog::sampleAwaited(ClientStopStillness::Sample* s) const
             add(ids[i], AT_FDCWD, path);
         }
     }
-    if (m_stage.load() == kExit) {
-        // In the process's exit the main thread waits on what the libraries
-        // and static objects end (threads they join, a driver's or a sound
-        // library's), and on the leak checker, whose tracer stops it while
-        // it looks: any other thread's work, and its tracer's, is the
-        // exit's moving.
-        const int tasks = open("/proc/self/task", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-        if (tasks >= 0) {
-            forEachNumbered(tasks, [&](const char* name) {
-                const long tid = strtol(name, nullptr, 10);
-                if (tid != m_ownTid && tid != m_mainTid) {
-                    char path[64];
-                    snprintf(path, sizeof(path), "%ld/stat", tid);
-                    add(tid, tasks, path);
-                }
-                return s->awaitedCount < most;
-            });
-            close(tasks);
-        }
-        const long tracer = tracerOf(m_mainTid);
-        if (tracer > 0) {
-            char path[64];
-            snprintf(path, sizeof(path), "/proc/%ld/stat", tracer);
-            add(tracer, AT_FDCWD, path);
-        }
+    // a thread it joins that the engine did not name (a library's, at the
+    // process's exit above all), and a process that traces it: the leak
+    // checker's tracer stops it while it looks at the memory
+    const long joined = ClientAwaitedPrograms::joinedThread(m_mainTid);
+    if (joined > 0 && joined != m_ownTid) {
+        char path[64];
+        snprintf(path, sizeof(path), "/proc/self/task/%ld/stat", joined);
+        add(joined, AT_FDCWD, path);
+    }
+    const long tracer = tracerOf(m_mainTid);
+    if (tracer > 0) {
+        char path[64];
+        snprintf(path, sizeof(path), "/proc/%ld/stat", tracer);
+        add(tracer, AT_FDCWD, path);
     }
     if (m_end.load()) {
         return;
