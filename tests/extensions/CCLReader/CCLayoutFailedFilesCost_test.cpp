@@ -549,6 +549,44 @@ private:
     std::string m_ended;
 };
 
+// Runs the case below in a process of its own put through each shortage;
+// each run passes.
+void runEachShortage()
+{
+    char self[4096] = {};
+    ASSERT_GT(readlink("/proc/self/exe", self, sizeof self - 1), 0);
+    const char* asan = getenv("ASAN_OPTIONS");
+    const std::string asanOptions =
+        std::string("ASAN_OPTIONS=") + (asan ? std::string(asan) + ":" : "") + "verify_asan_link_order=0";
+    const struct {
+        const char* kind;
+        std::vector<std::string> env;
+    } runs[] = {
+        {"descriptors", {std::string("LD_PRELOAD=") + STAGE2D_TEST_FAILING_READ, "STAGE2D_TEST_OPEN_FAILS=short*"}},
+        {"memory",
+         {std::string("LD_PRELOAD=") + STAGE2D_TEST_FAILING_ALLOCATION, "STAGE2D_TEST_ALLOCATION_FAILS_FROM=262144"}},
+        {"reads", {std::string("LD_PRELOAD=") + STAGE2D_TEST_FAILING_READ, "STAGE2D_TEST_READ_FAILS=short*"}},
+        {"files", {std::string("LD_PRELOAD=") + STAGE2D_TEST_FAILING_READ, "STAGE2D_TEST_OPEN_FAILS=*"}},
+    };
+    for (const auto& r : runs) {
+        SCOPED_TRACE(r.kind);
+        TempDir outputs;
+        const std::string ended = outputs.path() + "ended";
+        std::vector<std::string> env = r.env;
+        env.push_back(std::string("STAGE2D_TEST_SHORTAGE=") + r.kind);
+        env.push_back("STAGE2D_TEST_SHORTAGE_ENDED=" + ended);
+        env.push_back("STAGE2D_TEST_ALLOCATION_MENDED=" + ended);
+        env.push_back("STAGE2D_TEST_READ_MENDED=" + ended);
+        env.push_back(asanOptions);
+        // (no shortage until the process begins one)
+        std::ofstream(ended) << "ended";
+        ChildProcess child(self, {"--gtest_filter=FailedFilesShortage.*"}, outputs.path(), env);
+        const ChildRun run = child.wait(600);
+        EXPECT_EQ(0, run.status) << run.out << run.err;
+        EXPECT_NE(std::string::npos, run.out.find("[  PASSED  ] 1 test")) << run.out << run.err;
+    }
+}
+
 class FailedFilesShortage : public LayoutFailedFilesCost {};
 
 // Each kind of file, named while the system is short and again once it is
@@ -558,12 +596,15 @@ class FailedFilesShortage : public LayoutFailedFilesCost {};
 // nothing blames the file; once the shortage ends it is made (what a
 // library the system failed finds is made a second later, when the library
 // is tried again). The first kind, a font named by family, starts the
-// text libraries.
+// text libraries. Run without a shortage, the case runs itself in a process
+// put through each.
 TEST_F(FailedFilesShortage, EachKindNamedInAShortageIsMadeOnceItEnds)
 {
     Shortage shortage;
     if (shortage.kind().empty()) {
-        GTEST_SKIP() << "run in a process of its own, by EachShortageCostsItsMomentOnly";
+        // (a process of its own for each shortage, this case run there)
+        runEachShortage();
+        return;
     }
     // large enough for the memory's shortage to reach each read of it
     const std::string padding = "<!-- " + std::string(300 * 1024, 'x') + " -->";
@@ -729,43 +770,6 @@ TEST_F(FailedFilesShortage, EachKindNamedInAShortageIsMadeOnceItEnds)
         CCPoolManager::sharedPoolManager()->push();
         EXPECT_TRUE(k.made()) << "made once the shortage ends\n" << log.joined();
         CCPoolManager::sharedPoolManager()->pop();
-    }
-}
-
-// The kinds above, in a process put through each shortage.
-TEST(FailedFilesShortageRuns, EachShortageCostsItsMomentOnly)
-{
-    char self[4096] = {};
-    ASSERT_GT(readlink("/proc/self/exe", self, sizeof self - 1), 0);
-    const char* asan = getenv("ASAN_OPTIONS");
-    const std::string asanOptions =
-        std::string("ASAN_OPTIONS=") + (asan ? std::string(asan) + ":" : "") + "verify_asan_link_order=0";
-    const struct {
-        const char* kind;
-        std::vector<std::string> env;
-    } runs[] = {
-        {"descriptors", {std::string("LD_PRELOAD=") + STAGE2D_TEST_FAILING_READ, "STAGE2D_TEST_OPEN_FAILS=short*"}},
-        {"memory",
-         {std::string("LD_PRELOAD=") + STAGE2D_TEST_FAILING_ALLOCATION, "STAGE2D_TEST_ALLOCATION_FAILS_FROM=262144"}},
-        {"reads", {std::string("LD_PRELOAD=") + STAGE2D_TEST_FAILING_READ, "STAGE2D_TEST_READ_FAILS=short*"}},
-        {"files", {std::string("LD_PRELOAD=") + STAGE2D_TEST_FAILING_READ, "STAGE2D_TEST_OPEN_FAILS=*"}},
-    };
-    for (const auto& r : runs) {
-        SCOPED_TRACE(r.kind);
-        TempDir outputs;
-        const std::string ended = outputs.path() + "ended";
-        std::vector<std::string> env = r.env;
-        env.push_back(std::string("STAGE2D_TEST_SHORTAGE=") + r.kind);
-        env.push_back("STAGE2D_TEST_SHORTAGE_ENDED=" + ended);
-        env.push_back("STAGE2D_TEST_ALLOCATION_MENDED=" + ended);
-        env.push_back("STAGE2D_TEST_READ_MENDED=" + ended);
-        env.push_back(asanOptions);
-        // (no shortage until the process begins one)
-        std::ofstream(ended) << "ended";
-        ChildProcess child(self, {"--gtest_filter=FailedFilesShortage.*"}, outputs.path(), env);
-        const ChildRun run = child.wait(600);
-        EXPECT_EQ(0, run.status) << run.out << run.err;
-        EXPECT_NE(std::string::npos, run.out.find("[  PASSED  ] 1 test")) << run.out << run.err;
     }
 }
 
