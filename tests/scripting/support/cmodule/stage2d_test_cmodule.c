@@ -4,6 +4,7 @@
 #define _GNU_SOURCE
 
 #include <dlfcn.h>
+#include <errno.h>
 #include <fcntl.h>
 #include <pthread.h>
 #include <signal.h>
@@ -87,18 +88,25 @@ static int keepLoaded(void* code)
     return dladdr(code, &self) && dlopen(self.dli_fname, RTLD_NOW | RTLD_NOLOAD | RTLD_NODELETE);
 }
 
-static int sleep_at_exit(lua_State* L)
+/* The process's exit runs `handler` first, with the seconds the script
+   gave (0 to 600) in `seconds`. */
+static int holdTheExit(lua_State* L, double* seconds, void (*handler)(void))
 {
-    secondsAtExit = luaL_checknumber(L, 1);
-    luaL_argcheck(L, secondsAtExit >= 0 && secondsAtExit <= 600, 1, "0 to 600");
+    *seconds = luaL_checknumber(L, 1);
+    luaL_argcheck(L, *seconds >= 0 && *seconds <= 600, 1, "0 to 600");
     /* (a handler of a library unloaded before the exit, as the script
        state's close unloads its modules, runs at the unloading: this one
        stays) */
-    if (!keepLoaded((void*)sleepAtExit)) {
+    if (!keepLoaded((void*)handler)) {
         return luaL_error(L, "cannot keep the module to the exit");
     }
-    atexit(sleepAtExit);
+    atexit(handler);
     return 0;
+}
+
+static int sleep_at_exit(lua_State* L)
+{
+    return holdTheExit(L, &secondsAtExit, sleepAtExit);
 }
 
 /* Works a fifth of the time (10 ms in every 50) for that many seconds of
@@ -142,13 +150,7 @@ static void joinAtExit(void)
 
 static int join_at_exit(lua_State* L)
 {
-    joinedSeconds = luaL_checknumber(L, 1);
-    luaL_argcheck(L, joinedSeconds >= 0 && joinedSeconds <= 600, 1, "0 to 600");
-    if (!keepLoaded((void*)joinAtExit)) {
-        return luaL_error(L, "cannot keep the module to the exit");
-    }
-    atexit(joinAtExit);
-    return 0;
+    return holdTheExit(L, &joinedSeconds, joinAtExit);
 }
 
 /* traced_at_exit(seconds): the process's exit is stopped by a tracer that
@@ -173,20 +175,14 @@ static void tracedAtExit(void)
         _exit(0);
     }
     if (tracer > 0) {
-        while (waitpid(tracer, NULL, 0) < 0) {
+        while (waitpid(tracer, NULL, 0) < 0 && errno == EINTR) {
         }
     }
 }
 
 static int traced_at_exit(lua_State* L)
 {
-    tracedSeconds = luaL_checknumber(L, 1);
-    luaL_argcheck(L, tracedSeconds >= 0 && tracedSeconds <= 600, 1, "0 to 600");
-    if (!keepLoaded((void*)tracedAtExit)) {
-        return luaL_error(L, "cannot keep the module to the exit");
-    }
-    atexit(tracedAtExit);
-    return 0;
+    return holdTheExit(L, &tracedSeconds, tracedAtExit);
 }
 
 /* working_thread(): a thread of the module's own that works 3 ms of

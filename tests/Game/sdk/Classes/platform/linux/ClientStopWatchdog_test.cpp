@@ -214,6 +214,18 @@ std::set<long> awaitedBy(long tid)
     return std::set<long>(pids, pids + n);
 }
 
+// Whether the thread `tid` comes to wait in a system call within 5 s.
+bool waitsInASystemCall(long tid)
+{
+    const std::string call = "/proc/self/task/" + std::to_string(tid) + "/syscall";
+    return stage2d_test::waitUntil(
+        [&] {
+            const std::string text = TempDir::read(call);
+            return !text.empty() && isdigit(static_cast<unsigned char>(text[0]));
+        },
+        std::chrono::seconds(5), std::chrono::milliseconds(10));
+}
+
 // Until the descriptor has something to read, or its writers are gone.
 void pollUntilReadable(std::vector<int> fds)
 {
@@ -347,13 +359,7 @@ TEST(ClientAwaitedPrograms, AreWhatTheThreadWaitsOn)
         }
         // (looked at once the thread waits in a system call, and again
         // until what it waits for shows)
-        const std::string call = "/proc/self/task/" + std::to_string(tid.load()) + "/syscall";
-        EXPECT_TRUE(stage2d_test::waitUntil(
-            [&] {
-                const std::string text = TempDir::read(call);
-                return !text.empty() && isdigit(static_cast<unsigned char>(text[0]));
-            },
-            std::chrono::seconds(5), std::chrono::milliseconds(10)));
+        EXPECT_TRUE(waitsInASystemCall(tid));
         std::set<long> found;
         stage2d_test::waitUntil(
             [&] {
@@ -417,13 +423,7 @@ TEST(ClientAwaitedPrograms, TheThreadAThreadJoins)
         });
         ASSERT_TRUE(stage2d_test::waitUntil([&] { return tid.load() != 0; }));
         // (looked at once it waits in a system call)
-        const std::string call = "/proc/self/task/" + std::to_string(tid.load()) + "/syscall";
-        EXPECT_TRUE(stage2d_test::waitUntil(
-            [&] {
-                const std::string text = TempDir::read(call);
-                return !text.empty() && isdigit(static_cast<unsigned char>(text[0]));
-            },
-            std::chrono::seconds(5), std::chrono::milliseconds(10)));
+        EXPECT_TRUE(waitsInASystemCall(tid));
         const long expected = wait.first == "joining" ? joinedTid.load() : 0;
         long found = -1;
         stage2d_test::waitUntil(
