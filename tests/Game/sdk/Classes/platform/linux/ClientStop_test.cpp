@@ -725,10 +725,7 @@ TEST(Client, AStopKeepsTheGamesSaveWhole)
         { "own save file", StopBy::kWindowClosed, ownGrace, none, 2000, false, 0, 2, inOrder, "" },
         // the exit function's save takes long, and lands whole: beside busy
         // loops on the client's processor, or on storage whose sync is slow
-        // (the one row whose processor six loops share by design: on a
-        // machine busy besides it is given a small part of a small part)
-        { "save after a stop", term, ownGrace, Beside::kBusyLoops, 60000, false, 0, 2, inOrder, onTerm, "", "exiting",
-          { SIGINT }, 115 },
+        { "save after a stop", term, ownGrace, Beside::kBusyLoops, 60000, false, 0, 2, inOrder, onTerm },
         { "save after a stop", term, ownGrace, Beside::kSlowSync, 2000, false, 0, 2, inOrder, onTerm },
         { "after the loop", term, { "--frames", "2" }, none, 2000, false, 0, 2, inOrder, "" },
         { "exit function of a second", term, ownGrace, none, 2000, false, 0, 2, inOrder, onTerm },
