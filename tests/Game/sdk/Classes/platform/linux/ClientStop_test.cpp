@@ -1112,10 +1112,11 @@ TEST(Client, SigtermWhileTheWindowIsMade)
 // playing; so is a frame handed over to an X server that stops answering,
 // with music playing. An exit function that waits for a program computing
 // 8 s is not ended, nor a process's exit that waits 8 s on a thread that
-// works or on a tracer that holds it and works. A game that ends by itself (its Quit, its last scene
-// popped, the frames asked for, os.exit after its save; in a window too)
-// with a program it started still running ends at once, its save whole,
-// status 0, and names the program left running. A save the disk did not
+// works or on a tracer that holds it and works. A game that ends by itself
+// (its Quit, its last scene popped, the frames asked for, os.exit after its
+// save; in a window too) with a program it started still running ends at
+// once, its save whole, status 0, and names the program left running. A
+// save the disk did not
 // let be read at the start stays as it was, whether the disk is mended
 // during the run or not: each flush says it writes nothing, and the end of
 // the run that this play was not saved. On storage whose sync and removal
