@@ -79,6 +79,7 @@ void AppDelegate::RunExitFunction()
         return;
     }
     m_bExitFunctionDone = true;
+    EndBeforeExitFunction();
     // The launch and the exit function come in pairs: a game a stop kept
     // from starting, or whose launch the stop cut, has none to run; after
     // the stop cut the game short no script runs at all. An exit function

@@ -83,7 +83,8 @@ public:
     static ExitFunction ExitFunctionOutcome() { return s_exitFunction; }
     // Runs the game's exit function, once, ahead of the rest of the
     // destructor's teardown (the managers, the script host's close): the
-    // client watches what comes after it as the game's end.
+    // client watches what comes after it as the game's end. What the build
+    // ends before the game is told (EndBeforeExitFunction) goes first.
     void RunExitFunction();
 
     // Called by InitLuaEngine after the built-in libraries, in the order of
@@ -103,6 +104,11 @@ public:
     // "Application", without trailing separators, then one "/" (nothing
     // when no text is left).
     static std::string ResourceFolderOf(const std::string& fullPath);
+
+protected:
+    // What the build ends before the game's exit function runs, whether
+    // the exit function runs or not; once. Nothing here.
+    virtual void EndBeforeExitFunction() {}
 
 private:
     std::vector<LuaLibOpener> m_vecLuaLibs;

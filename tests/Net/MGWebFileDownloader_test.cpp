@@ -680,17 +680,25 @@ TEST_F(DownloaderTest, ALocalFileHasOnePendingRequestAcrossDownloaders)
         ProbeDownloader* holding = makeDownloader("/hold/");
         ProbeDownloader* other = makeDownloader("/files/");
         ASSERT_TRUE(holding->AddFile(first, "update.bin", fileListener(false)));
+        // (the held answer is let go however the case ends: a request let in
+        // beside it would leave the first waiting for it to the deadline)
+        struct LetGo {
+            std::function<void()> go;
+            ~LetGo() { go(); }
+        } letGoOfFirst { [&]() { server().fetch("/release/" + first); } };
         ASSERT_TRUE(waitFor([&]() { return server().fetch("/held/" + first) == "waiting"; }));
         {
             test::LogCapture lines;
-            EXPECT_FALSE(other->AddFile("second", "update.bin", fileListener(false)));
-            EXPECT_FALSE(other->AddFile("third", "./update.bin", fileListener(false)));
+            const bool second = other->AddFile("second", "update.bin", fileListener(false));
+            const bool third = other->AddFile("third", "./update.bin", fileListener(false));
             const std::string held = " is not added: its local file " + root + "update.bin is that of \"" + first +
                                      "\" of another downloader (web root " + server().url("/hold/") + "), still pending";
             EXPECT_EQ(lines.all(), (std::vector<std::string> { "Stage2d: MGWebFileDownloader: \"second\"" + held,
                                                                "Stage2d: MGWebFileDownloader: \"third\"" + held }));
+            ASSERT_FALSE(second);
+            ASSERT_FALSE(third);
         }
-        EXPECT_EQ(other->GetFileNum(), 0u);
+        ASSERT_EQ(other->GetFileNum(), 0u);
         if (how == "heard") {
             server().fetch("/release/" + first);
             ASSERT_TRUE(pumpDone(holding));

@@ -18,5 +18,11 @@ const std::vector<AppDelegate::LuaLibrary>& SdkAppDelegate::RegisteredLuaLibrari
 
 SdkAppDelegate::~SdkAppDelegate()
 {
+    // (when the exit function was not run ahead: the base runs it after this)
+    SdkPlatform::purgeSharedPlatform();
+}
+
+void SdkAppDelegate::EndBeforeExitFunction()
+{
     SdkPlatform::purgeSharedPlatform();
 }

@@ -13,6 +13,10 @@ public:
 
     // The libraries it registers, in their order: SdkLib.
     static const std::vector<LuaLibrary>& RegisteredLuaLibraries();
+
+protected:
+    // The store bridge, purged before the game is told it is destroyed.
+    void EndBeforeExitFunction() override;
 };
 
 #endif

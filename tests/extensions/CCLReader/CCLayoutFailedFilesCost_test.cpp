@@ -505,6 +505,26 @@ TEST_F(LayoutFailedFilesCost, AFailedFileMendedInPlaceWithItsSizeAndTimeKeptIsRe
 
 // ---- a moment of shortage
 
+// Runs the case below in a process of its own put through each shortage;
+// each run passes.
+void runEachShortage()
+{
+    const std::string failingRead = std::string("LD_PRELOAD=") + STAGE2D_TEST_FAILING_READ;
+    const struct {
+        const char* kind;
+        std::vector<std::string> env;
+    } runs[] = {
+        {"descriptors", {failingRead, "STAGE2D_TEST_OPEN_FAILS=short*"}},
+        {"memory",
+         {std::string("LD_PRELOAD=") + STAGE2D_TEST_FAILING_ALLOCATION, "STAGE2D_TEST_ALLOCATION_FAILS_FROM=262144"}},
+        {"reads", {failingRead, "STAGE2D_TEST_READ_FAILS=short*"}},
+        {"files", {failingRead, "STAGE2D_TEST_OPEN_FAILS=*"}},
+    };
+    for (const auto& r : runs) {
+        Shortage::runIn(r.kind, r.env, "FailedFilesShortage.*", 1);
+    }
+}
+
 class FailedFilesShortage : public LayoutFailedFilesCost {};
 
 // Each kind of file, named while the system is short and again once it is
@@ -514,12 +534,15 @@ class FailedFilesShortage : public LayoutFailedFilesCost {};
 // nothing blames the file; once the shortage ends it is made (what a
 // library the system failed finds is made a second later, when the library
 // is tried again). The first kind, a font named by family, starts the
-// text libraries.
+// text libraries. Run without a shortage, the case runs itself in a process
+// put through each.
 TEST_F(FailedFilesShortage, EachKindNamedInAShortageIsMadeOnceItEnds)
 {
     Shortage shortage;
     if (shortage.kind().empty()) {
-        GTEST_SKIP() << "run in a process of its own, by EachShortageCostsItsMomentOnly";
+        // (a process of its own for each shortage, this case run there)
+        runEachShortage();
+        return;
     }
     // large enough for the memory's shortage to reach each read of it
     const std::string padding = "<!-- " + std::string(300 * 1024, 'x') + " -->";
@@ -685,25 +708,6 @@ TEST_F(FailedFilesShortage, EachKindNamedInAShortageIsMadeOnceItEnds)
         CCPoolManager::sharedPoolManager()->push();
         EXPECT_TRUE(k.made()) << "made once the shortage ends\n" << log.joined();
         CCPoolManager::sharedPoolManager()->pop();
-    }
-}
-
-// The kinds above, in a process put through each shortage.
-TEST(FailedFilesShortageRuns, EachShortageCostsItsMomentOnly)
-{
-    const std::string failingRead = std::string("LD_PRELOAD=") + STAGE2D_TEST_FAILING_READ;
-    const struct {
-        const char* kind;
-        std::vector<std::string> env;
-    } runs[] = {
-        {"descriptors", {failingRead, "STAGE2D_TEST_OPEN_FAILS=short*"}},
-        {"memory",
-         {std::string("LD_PRELOAD=") + STAGE2D_TEST_FAILING_ALLOCATION, "STAGE2D_TEST_ALLOCATION_FAILS_FROM=262144"}},
-        {"reads", {failingRead, "STAGE2D_TEST_READ_FAILS=short*"}},
-        {"files", {failingRead, "STAGE2D_TEST_OPEN_FAILS=*"}},
-    };
-    for (const auto& r : runs) {
-        Shortage::runIn(r.kind, r.env, "FailedFilesShortage.*", 1);
     }
 }
 

@@ -4,12 +4,18 @@
 #define _GNU_SOURCE
 
 #include <dlfcn.h>
+#include <errno.h>
 #include <fcntl.h>
 #include <pthread.h>
 #include <signal.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
+#include <sys/prctl.h>
+#include <sys/ptrace.h>
+#include <sys/syscall.h>
+#include <sys/wait.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <lauxlib.h>
@@ -82,18 +88,101 @@ static int keepLoaded(void* code)
     return dladdr(code, &self) && dlopen(self.dli_fname, RTLD_NOW | RTLD_NOLOAD | RTLD_NODELETE);
 }
 
-static int sleep_at_exit(lua_State* L)
+/* The process's exit runs `handler` first, with the seconds the script
+   gave (0 to 600) in `seconds`. */
+static int holdTheExit(lua_State* L, double* seconds, void (*handler)(void))
 {
-    secondsAtExit = luaL_checknumber(L, 1);
-    luaL_argcheck(L, secondsAtExit >= 0 && secondsAtExit <= 600, 1, "0 to 600");
+    *seconds = luaL_checknumber(L, 1);
+    luaL_argcheck(L, *seconds >= 0 && *seconds <= 600, 1, "0 to 600");
     /* (a handler of a library unloaded before the exit, as the script
        state's close unloads its modules, runs at the unloading: this one
        stays) */
-    if (!keepLoaded((void*)sleepAtExit)) {
+    if (!keepLoaded((void*)handler)) {
         return luaL_error(L, "cannot keep the module to the exit");
     }
-    atexit(sleepAtExit);
+    atexit(handler);
     return 0;
+}
+
+static int sleep_at_exit(lua_State* L)
+{
+    return holdTheExit(L, &secondsAtExit, sleepAtExit);
+}
+
+/* Works a fifth of the time (10 ms in every 50) for that many seconds of
+   the clock: work that goes on, at little cost to a shared processor. */
+static double clockSeconds(void)
+{
+    struct timespec now;
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    return (double)now.tv_sec + (double)now.tv_nsec * 1e-9;
+}
+
+static void workFor(double seconds)
+{
+    const double end = clockSeconds() + seconds;
+    while (clockSeconds() < end) {
+        const double rest = clockSeconds() + 0.01;
+        while (clockSeconds() < rest) {
+        }
+        stage2dTestSleepFor(0.04);
+    }
+}
+
+/* join_at_exit(seconds): the process's exit joins a thread that works for
+   that long first, as a library's exit handler joins its worker */
+static double joinedSeconds = 0;
+
+static void* workJoined(void* unused)
+{
+    (void)unused;
+    workFor(joinedSeconds);
+    return NULL;
+}
+
+static void joinAtExit(void)
+{
+    pthread_t thread;
+    if (pthread_create(&thread, NULL, workJoined, NULL) == 0) {
+        pthread_join(thread, NULL);
+    }
+}
+
+static int join_at_exit(lua_State* L)
+{
+    return holdTheExit(L, &joinedSeconds, joinAtExit);
+}
+
+/* traced_at_exit(seconds): the process's exit is stopped by a tracer that
+   works for that long while it holds the exiting thread, as the leak
+   checker's does while it looks at the memory; the thread then waits for
+   the tracer's end */
+static double tracedSeconds = 0;
+
+static void tracedAtExit(void)
+{
+    const pid_t traced = (pid_t)syscall(SYS_gettid);
+    pid_t tracer;
+    prctl(PR_SET_PTRACER, PR_SET_PTRACER_ANY, 0, 0, 0);
+    tracer = fork();
+    if (tracer == 0) {
+        int status = 0;
+        if (ptrace(PTRACE_SEIZE, traced, NULL, NULL) == 0 && ptrace(PTRACE_INTERRUPT, traced, NULL, NULL) == 0 &&
+            waitpid(traced, &status, __WALL) == traced) {
+            workFor(tracedSeconds);
+            ptrace(PTRACE_DETACH, traced, NULL, NULL);
+        }
+        _exit(0);
+    }
+    if (tracer > 0) {
+        while (waitpid(tracer, NULL, 0) < 0 && errno == EINTR) {
+        }
+    }
+}
+
+static int traced_at_exit(lua_State* L)
+{
+    return holdTheExit(L, &tracedSeconds, tracedAtExit);
 }
 
 /* working_thread(): a thread of the module's own that works 3 ms of
@@ -269,6 +358,8 @@ static const luaL_Reg functions[] = {
     { "repeat", repeat },
     { "sleep", sleep_ },
     { "sleep_at_exit", sleep_at_exit },
+    { "join_at_exit", join_at_exit },
+    { "traced_at_exit", traced_at_exit },
     { "started_file", started_file },
     { "wait_for_file", wait_for_file },
     { "pass", pass },

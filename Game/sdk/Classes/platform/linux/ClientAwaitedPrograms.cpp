@@ -1,6 +1,7 @@
 #include "ClientAwaitedPrograms.h"
 
 #include <fcntl.h>
+#include <linux/futex.h>
 #include <poll.h>
 #include <stdint.h>
 #include <sys/select.h>
@@ -341,4 +342,32 @@ int ClientAwaitedPrograms::find(long tid, long* pids, int most)
         return found < most && budget > 0;
     });
     return found;
+}
+
+long ClientAwaitedPrograms::joinedThread(long tid)
+{
+    char path[64];
+    snprintf(path, sizeof(path), "/proc/self/task/%ld/syscall", tid);
+    char text[256];
+    if (!readEntry(AT_FDCWD, path, text, sizeof(text))) {
+        return 0;
+    }
+    char* next = nullptr;
+    const long number = strtol(text, &next, 10);
+    if (next == text || number != SYS_futex) {
+        return 0;
+    }
+    unsigned long args[3] = { 0, 0, 0 };
+    for (unsigned long& arg : args) {
+        arg = strtoul(next, &next, 16);
+    }
+    const int op = static_cast<int>(args[1]) & FUTEX_CMD_MASK;
+    const long joined = static_cast<int>(args[2]);
+    unsigned int word = 0;
+    if ((op != FUTEX_WAIT && op != FUTEX_WAIT_BITSET) || joined <= 0 || joined == tid ||
+        !readOwnMemory(args[0], &word, sizeof(word)) || static_cast<long>(word) != joined) {
+        return 0;
+    }
+    snprintf(path, sizeof(path), "/proc/self/task/%ld", joined);
+    return access(path, F_OK) == 0 ? joined : 0;
 }

@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
@@ -46,6 +47,18 @@ bool parseStat(const char* stat, StatEntry* entry)
     entry->ticks = times[0] + times[1];
     entry->childTicks = times[2] + times[3];
     return true;
+}
+
+long tracerOf(long tid)
+{
+    char path[64];
+    snprintf(path, sizeof(path), "/proc/self/task/%ld/status", tid);
+    char status[4096];
+    if (!readEntry(AT_FDCWD, path, status, sizeof(status))) {
+        return 0;
+    }
+    const char* at = strstr(status, "\nTracerPid:");
+    return at ? strtol(at + 12, nullptr, 10) : 0;
 }
 
 } // namespace ClientProc

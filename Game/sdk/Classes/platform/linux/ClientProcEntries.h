@@ -25,6 +25,10 @@ struct StatEntry {
 
 bool parseStat(const char* stat, StatEntry* entry);
 
+// The process that traces the thread `tid` of this process (its status's
+// TracerPid); 0 when none does.
+long tracerOf(long tid);
+
 } // namespace ClientProc
 
 #endif

@@ -23,6 +23,7 @@ USING_NS_CC;
 using ClientProc::parseStat;
 using ClientProc::readEntry;
 using ClientProc::StatEntry;
+using ClientProc::tracerOf;
 
 namespace {
 
@@ -298,6 +299,11 @@ void ClientStopWatchdog::sampleAwaited(ClientStopStillness::Sample* s) const
 {
     const int most = ClientStopStillness::kMostWork;
     auto add = [&](long id, int at, const char* path) {
+        for (int i = 0; i < s->awaitedCount; ++i) {
+            if (s->awaited[i].id == id) {
+                return;
+            }
+        }
         char stat[512];
         StatEntry entry;
         if (s->awaitedCount < most && readEntry(at, path, stat, sizeof(stat)) && parseStat(stat, &entry)) {
@@ -315,6 +321,21 @@ void ClientStopWatchdog::sampleAwaited(ClientStopStillness::Sample* s) const
             snprintf(path, sizeof(path), "/proc/self/task/%ld/stat", ids[i]);
             add(ids[i], AT_FDCWD, path);
         }
+    }
+    // a thread it joins that the engine did not name (a library's, at the
+    // process's exit above all), and a process that traces it: the leak
+    // checker's tracer stops it while it looks at the memory
+    const long joined = ClientAwaitedPrograms::joinedThread(m_mainTid);
+    if (joined > 0 && joined != m_ownTid) {
+        char path[64];
+        snprintf(path, sizeof(path), "/proc/self/task/%ld/stat", joined);
+        add(joined, AT_FDCWD, path);
+    }
+    const long tracer = tracerOf(m_mainTid);
+    if (tracer > 0) {
+        char path[64];
+        snprintf(path, sizeof(path), "/proc/%ld/stat", tracer);
+        add(tracer, AT_FDCWD, path);
     }
     if (m_end.load()) {
         return;

@@ -10,9 +10,12 @@
 // watchdog judges is the main thread and what it waits for: one runnable
 // but given little of a busy processor, one that waits for a program it
 // runs that works, for another thread it joins that works, or for the
-// storage in a save's write, moves. What it does not wait for (a program
-// the game left running beside, a sound library's mixer, the GL driver's
-// threads while no frame is awaited) counts for nothing.
+// storage in a save's write, moves: the threads it joins are those the
+// engine names and any it waits on in pthread_join (the libraries' at the
+// process's exit), and a process that traces it (the leak checker's
+// tracer) works for it too. What it does not wait for (a program the game
+// left running beside, a sound library's mixer, the GL driver's threads
+// while no frame is awaited) counts for nothing.
 
 #include <pthread.h>
 #include <semaphore.h>
@@ -156,8 +159,8 @@ private:
     // taken for a while as it writes a save; whether it meant "now".
     bool takeHeldSecondStop(double now);
     // What the main thread waits for now, into the sample: the threads its
-    // waits name, and the programs it runs that it waits on (none once the
-    // game has ended).
+    // waits name or it joins, its tracer, and the programs it runs that it
+    // waits on (none once the game has ended).
     void sampleAwaited(ClientStopStillness::Sample* s) const;
 
     // made at the start: when one is said the process may be stuck

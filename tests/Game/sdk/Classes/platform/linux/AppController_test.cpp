@@ -293,11 +293,13 @@ TEST(ClientStartUp, LaunchLifeCycleAndTeardownOfTheRecordingGame)
     EXPECT_EQ(controller->sdkController()->annotation(), "note");
 
     // ---- teardown: the store bridge first, then the scripts are told, then
-    // the managers go and the script state closes
+    // the managers go and the script state closes; the exit function run
+    // ahead of the rest, as the entry runs it
     SdkPlatform::sharedPlatform();
+    application->RunExitFunction();
+    EXPECT_EQ(takeEvents(), std::vector<std::string>({ "destroyed texture=gone platform=none" }));
     delete application;
-    EXPECT_EQ(takeEvents(),
-              std::vector<std::string>({ "destroyed texture=gone platform=none", "closed texture=gone platform=none" }));
+    EXPECT_EQ(takeEvents(), std::vector<std::string>({ "closed texture=gone platform=none" }));
     EXPECT_EQ(CCScriptEngineManager::sharedManager()->getScriptEngine(), nullptr);
     EXPECT_EQ(MGNetManager::SharedManager(), nullptr);
 

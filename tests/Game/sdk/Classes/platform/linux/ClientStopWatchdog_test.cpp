@@ -2,7 +2,7 @@
 // from samples ten times a second of its progress count, its processor
 // time, that of what it waits for (the programs it runs that it waits on,
 // the threads it joins), their states and the stop's cut; and what a
-// thread waits for among the programs it runs.
+// thread waits for among the programs it runs, and the thread it joins.
 
 #include <gtest/gtest.h>
 
@@ -214,6 +214,18 @@ std::set<long> awaitedBy(long tid)
     return std::set<long>(pids, pids + n);
 }
 
+// Whether the thread `tid` comes to wait in a system call within 5 s.
+bool waitsInASystemCall(long tid)
+{
+    const std::string call = "/proc/self/task/" + std::to_string(tid) + "/syscall";
+    return stage2d_test::waitUntil(
+        [&] {
+            const std::string text = TempDir::read(call);
+            return !text.empty() && isdigit(static_cast<unsigned char>(text[0]));
+        },
+        std::chrono::seconds(5), std::chrono::milliseconds(10));
+}
+
 // Until the descriptor has something to read, or its writers are gone.
 void pollUntilReadable(std::vector<int> fds)
 {
@@ -347,13 +359,7 @@ TEST(ClientAwaitedPrograms, AreWhatTheThreadWaitsOn)
         }
         // (looked at once the thread waits in a system call, and again
         // until what it waits for shows)
-        const std::string call = "/proc/self/task/" + std::to_string(tid.load()) + "/syscall";
-        EXPECT_TRUE(stage2d_test::waitUntil(
-            [&] {
-                const std::string text = TempDir::read(call);
-                return !text.empty() && isdigit(static_cast<unsigned char>(text[0]));
-            },
-            std::chrono::seconds(5), std::chrono::milliseconds(10)));
+        EXPECT_TRUE(waitsInASystemCall(tid));
         std::set<long> found;
         stage2d_test::waitUntil(
             [&] {
@@ -377,4 +383,66 @@ TEST(ClientAwaitedPrograms, AreWhatTheThreadWaitsOn)
         }
         close(own[0]);
     }
+}
+
+// The thread a thread joins (pthread_join, as std::thread's join and the
+// libraries' exit handlers call it), and none while it waits for anything
+// else: a condition variable, a pipe.
+TEST(ClientAwaitedPrograms, TheThreadAThreadJoins)
+{
+    int own[2];
+    ASSERT_EQ(pipe2(own, O_CLOEXEC), 0);
+    std::atomic<long> joinedTid{0};
+    std::thread joined([&] {
+        joinedTid = syscall(SYS_gettid);
+        char byte;
+        (void)!read(own[0], &byte, 1);
+    });
+    ASSERT_TRUE(stage2d_test::waitUntil([&] { return joinedTid.load() != 0; }));
+    std::mutex lock;
+    std::condition_variable changed;
+    bool done = false;
+    const std::vector<std::pair<std::string, std::function<void()>>> waits = {
+        { "joining", [&] { joined.join(); } },
+        { "waiting on a condition variable",
+          [&] {
+              std::unique_lock<std::mutex> held(lock);
+              changed.wait(held, [&] { return done; });
+          } },
+        { "reading a pipe", [&] {
+              char byte;
+              (void)!read(own[0], &byte, 1);
+          } },
+    };
+    for (const auto& wait : waits) {
+        SCOPED_TRACE(wait.first);
+        std::atomic<long> tid{0};
+        std::thread waiting([&] {
+            tid = syscall(SYS_gettid);
+            wait.second();
+        });
+        ASSERT_TRUE(stage2d_test::waitUntil([&] { return tid.load() != 0; }));
+        // (looked at once it waits in a system call)
+        EXPECT_TRUE(waitsInASystemCall(tid));
+        const long expected = wait.first == "joining" ? joinedTid.load() : 0;
+        long found = -1;
+        stage2d_test::waitUntil(
+            [&] {
+                found = ClientAwaitedPrograms::joinedThread(tid);
+                return found == expected && expected != 0;
+            },
+            std::chrono::seconds(expected ? 5 : 1), std::chrono::milliseconds(10));
+        EXPECT_EQ(found, expected);
+        if (wait.first == "waiting on a condition variable") {
+            std::lock_guard<std::mutex> held(lock);
+            done = true;
+            changed.notify_all();
+        } else {
+            // (ends the joined thread's read, or the reading one's)
+            (void)!write(own[1], "x", 1);
+        }
+        waiting.join();
+    }
+    close(own[0]);
+    close(own[1]);
 }

@@ -1110,10 +1110,12 @@ TEST(Client, SigtermWhileTheWindowIsMade)
 // along (a sound library's mixer), and a frame's native sleep with music
 // playing; so is a frame handed over to an X server that stops answering,
 // with music playing. An exit function that waits for a program computing
-// 8 s is not ended. A game that ends by itself (its Quit, its last scene
-// popped, the frames asked for, os.exit after its save; in a window too)
-// with a program it started still running ends at once, its save whole,
-// status 0, and names the program left running. A save the disk did not
+// 8 s is not ended, nor a process's exit that waits 8 s on a thread that
+// works or on a tracer that holds it and works. A game that ends by itself
+// (its Quit, its last scene popped, the frames asked for, os.exit after its
+// save; in a window too) with a program it started still running ends at
+// once, its save whole, status 0, and names the program left running. A
+// save the disk did not
 // let be read at the start stays as it was, whether the disk is mended
 // during the run or not: each flush says it writes nothing, and the end of
 // the run that this play was not saved. On storage whose sync and removal
@@ -1158,6 +1160,8 @@ TEST(Client, AStopEndsWhatIsStuckAndSaysWhatIsNotSaved)
           "or teardown step went on); ending at once" },
         { "exit function waits on a computing child", term, ownGrace, Beside::kNothing, 2000, false, 0, 2, inOrder,
           onTerm },
+        { "exit joins a working thread", term, ownGrace, Beside::kNothing, 2000, false, 0, 2, inOrder, onTerm },
+        { "exit held by a working tracer", term, ownGrace, Beside::kNothing, 2000, false, 0, 2, inOrder, onTerm },
         { "frame moves coins", term, ownGrace, Beside::kFailingRead, 20, false, 0, 1, inOrder, endLine },
         { "frame moves coins", term, ownGrace, Beside::kFailingReadThenMended, 20, false, 0, 1, inOrder, endLine },
         { "save after a stop", term, ownGrace, Beside::kHungSyncAndRemoval, 2000, true, 1, 1,
