@@ -146,7 +146,12 @@ CCNodeClass* CCNodeManager::CreateNodeClass(const std::string& path, CCLReader* 
         root->SetDocumentPath(file);
     }
     if (root && m_pCache) {
-        m_pCache->setObject(root, file);
+        try {
+            m_pCache->setObject(root, file);
+        } catch (const std::bad_alloc&) {
+            // made all the same; without memory to cache it, the next naming
+            // reads the file again
+        }
     }
     return root;
 }
