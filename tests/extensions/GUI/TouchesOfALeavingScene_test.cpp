@@ -3,7 +3,9 @@
 // it hears the touch cancelled once, holds nothing of it once back, and
 // answers the next touch.
 
+#include "GUI/CCEditBox/CCEditBoxImpl.h"
 #include "LeavingSceneTestSupport.h"
+#include "touch_dispatcher/CCTouchDispatcher.h"
 
 namespace leaving_scene_test {
 
