@@ -1,16 +1,13 @@
 #include "platform/CCSAXParser.h"
 
-#include <cerrno>
 #include <cstdint>
 #include <cstring>
 #include <memory>
-#include <new>
 #include <vector>
 
 #include <tinyxml2.h>
 
 #include "platform/CCFileUtils.h"
-#include "support/CCFailedContent.h"
 
 NS_CC_BEGIN
 
@@ -310,19 +307,6 @@ bool CCSAXParser::parse(const char* pXMLData, unsigned int uDataLength)
     if (!pXMLData) {
         return false;
     }
-    // An allocation refused to the parser or to a delegate fails the parse
-    // as the system's shortage, not the document's: the reading under way
-    // says so, and the document is read again when next named.
-    try {
-        return parseData(pXMLData, uDataLength);
-    } catch (const std::bad_alloc&) {
-        CCFailedContent::systemFailed(ENOMEM);
-    }
-    return false;
-}
-
-bool CCSAXParser::parseData(const char* pXMLData, unsigned int uDataLength)
-{
     {
         PlainXmlReaderLease plain;
         if (plain->read(pXMLData, uDataLength)) {

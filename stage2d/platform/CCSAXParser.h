@@ -25,9 +25,7 @@ public:
 
     // The encoding is ignored: documents are read as UTF-8.
     bool init(const char* pszEncoding);
-    // False, with no event, for a malformed document; false too, said to be
-    // the system's failure (CCFailedContent), when an allocation of the
-    // parser's or of the delegator's is refused.
+    // False, with no event, for a malformed document.
     bool parse(const char* pXMLData, unsigned int uDataLength);
     // Reads the file through the file utilities; false for a missing, empty
     // or malformed file.
@@ -37,8 +35,6 @@ public:
     CCSAXDelegator* getDelegator() const { return m_pDelegator; }
 
 private:
-    bool parseData(const char* pXMLData, unsigned int uDataLength);
-
     CCSAXDelegator* m_pDelegator;
 };
 
