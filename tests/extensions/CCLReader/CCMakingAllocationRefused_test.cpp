@@ -69,6 +69,8 @@ RefuseAllocation preloadedRefusal()
     return reinterpret_cast<RefuseAllocation>(dlsym(RTLD_DEFAULT, "stage2d_test_refuse_allocation"));
 }
 
+using AllocationsBeforeRefusal = unsigned long (*)();
+
 // Runs `add` with the calling thread's nth allocation refused: whether the
 // refusal reached it (std::bad_alloc).
 bool refusedAt(RefuseAllocation refuse, unsigned long nth, const std::function<void()>& add)
@@ -340,7 +342,90 @@ TEST(MakingRefusedAnAllocationRuns, EachKindGoesOnInAProcessOfItsOwn)
                             "verify_asan_link_order=0:detect_leaks=0"});
     const ChildRun run = child.wait(600);
     EXPECT_EQ(0, run.status) << run.out << run.err;
-    EXPECT_NE(std::string::npos, run.out.find("[  PASSED  ] 2 tests")) << run.out << run.err;
+    EXPECT_NE(std::string::npos, run.out.find("[  PASSED  ] 3 tests")) << run.out << run.err;
+}
+
+// A particle file of 16,000 particles refused the memory of their records,
+// then of their quads; a WebP picture's decoding refused its allocations in
+// turn (its decoder's own included): each fails for the shortage and is
+// made at its next naming, never remembered as broken.
+TEST_F(MakingRefusedAnAllocation, AParticleFileAndAWebPPictureAreMadeAfterTheirOwnAllocationsAreRefused)
+{
+    using RefuseAllocationFrom = void (*)(size_t, unsigned long);
+    const RefuseAllocationFrom refuseFrom =
+        reinterpret_cast<RefuseAllocationFrom>(dlsym(RTLD_DEFAULT, "stage2d_test_refuse_allocation_from"));
+    const AllocationsBeforeRefusal pending =
+        reinterpret_cast<AllocationsBeforeRefusal>(dlsym(RTLD_DEFAULT, "stage2d_test_allocations_before_refusal"));
+    if (!refuseFrom || !pending) {
+        GTEST_SKIP() << "run preloaded, by EachKindGoesOnInAProcessOfItsOwn";
+    }
+    file("spark.png", hostile::oneBitPng(8));
+    std::string particle = hostile::particleFile(0, "spark.png", "");
+    const size_t count = particle.find("<integer>", particle.find("<key>maxParticles</key>"));
+    ASSERT_NE(std::string::npos, count);
+    particle.replace(count, particle.find("</integer>", count) - count, "<integer>16000");
+    file("many.plist", particle);
+    {
+        const fixtures::Bytes webp = fixtures::encodeWebpLossless(fixtures::Bytes(64 * 64 * 4, 0x80), 64, 64);
+        file("picture.webp", std::string(webp.begin(), webp.end()));
+    }
+    CCTextureCache* textures = CCTextureCache::sharedTextureCache();
+    auto particles = [textures] {
+        CCParticleSystemQuad* system = CCParticleSystemQuad::create("many.plist");
+        const bool made = system && system->getTotalParticles() == 16000 && system->getTexture();
+        textures->removeUnusedTextures();
+        return made;
+    };
+    // (decoded only: the driver's own allocations for a texture are not
+    // the engine's to answer for)
+    auto picture = [] {
+        CCImage* image = new CCImage();
+        const bool made = image->initWithImageFile("picture.webp", CCImage::kFmtWebp);
+        image->release();
+        return made;
+    };
+    const struct {
+        const char* what;
+        std::function<bool()> made;
+        // the allocations counted, of at least this size; and how many
+        size_t from;
+        unsigned long refusals;
+    } kinds[] = {
+        // the records (2.4 MB), then the quads (1.5 MB)
+        {"particle file of 16000 particles", particles, 1u << 20, 2},
+        // each of the first eleven allocations of its decoding, the
+        // decoder's small ones among them (Debian 12's libwebp reads through
+        // a null pointer when its twelfth is refused, a fault of its own)
+        {"WebP picture", picture, 0, 11},
+    };
+    for (const auto& k : kinds) {
+        bool reached = true;
+        for (unsigned long nth = 1; reached && nth <= k.refusals; ++nth) {
+            SCOPED_TRACE(std::string(k.what) + ", allocation " + std::to_string(nth) + " refused");
+            bool made = false;
+            std::string said;
+            {
+                LogCapture log;
+                CCPoolManager::sharedPoolManager()->push();
+                refuseFrom(k.from, nth);
+                made = k.made();
+                reached = pending() == 0;
+                refuseFrom(0, 0);
+                CCPoolManager::sharedPoolManager()->pop();
+                said = log.joined();
+            }
+            if (reached) {
+                EXPECT_FALSE(made);
+                EXPECT_NE(std::string::npos, said.find("Cannot allocate memory")) << said;
+            }
+            EXPECT_EQ(std::string::npos, said.find("until the file changes")) << said;
+            LogCapture log;
+            CCPoolManager::sharedPoolManager()->push();
+            EXPECT_TRUE(k.made()) << "made at its next naming\n" << log.joined();
+            CCPoolManager::sharedPoolManager()->pop();
+        }
+        EXPECT_TRUE(reached) << "the refusals reached the making";
+    }
 }
 
 } // namespace

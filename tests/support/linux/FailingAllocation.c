@@ -10,7 +10,9 @@
 
    A test finds stage2d_test_refuse_allocation by name (dlsym) to refuse one
    allocation of any size, the nth its thread asks for from then on: a
-   making's first or second allocation refused. (Without the sanitizers the
+   making's first or second allocation refused (and
+   stage2d_test_allocations_before_refusal tells whether it was reached);
+   stage2d_test_refuse_allocation_from counts only those of at least a size. (Without the sanitizers the
    throwing operator new allocates through malloc, and throws.) */
 
 #define _GNU_SOURCE
@@ -27,17 +29,33 @@ extern char** environ;
 /* the calling thread's allocations until the one refused; 0: none armed
    (initial-exec: reading it allocates nothing) */
 static __thread unsigned long t_refusedIn __attribute__((tls_model("initial-exec"))) = 0;
+/* the least size counted */
+static __thread size_t t_countedFrom __attribute__((tls_model("initial-exec"))) = 0;
 
 void stage2d_test_refuse_allocation(unsigned long nth)
 {
     t_refusedIn = nth;
+    t_countedFrom = 0;
+}
+
+/* the same, counting only allocations of at least `from` bytes */
+void stage2d_test_refuse_allocation_from(size_t from, unsigned long nth)
+{
+    t_refusedIn = nth;
+    t_countedFrom = from;
+}
+
+/* the allocations until the one refused, 0 once it was */
+unsigned long stage2d_test_allocations_before_refusal(void)
+{
+    return t_refusedIn;
 }
 
 static int refused(size_t size)
 {
     static size_t s_from = 0;
     const char* mended;
-    if (t_refusedIn > 0 && --t_refusedIn == 0) {
+    if (t_refusedIn > 0 && size >= t_countedFrom && --t_refusedIn == 0) {
         errno = ENOMEM;
         return 1;
     }
