@@ -69,6 +69,10 @@ CDSoundEngine::CDSoundEngine()
     asynchLoadProgress_ = 0;
     bufferTotal = CD_BUFFERS_START;
     _buffers = (bufferInfo*)calloc((size_t)bufferTotal, sizeof(bufferInfo));
+    if (!_buffers) {
+        // none for now: the first sound loaded grows them
+        bufferTotal = 0;
+    }
     if (_initOpenAL()) {
         int groups[1] = {sourceTotal_};
         _setUpSourceGroups(groups, 1);

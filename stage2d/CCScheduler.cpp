@@ -2,16 +2,13 @@
 
 #include <cstdlib>
 
-// Out of memory inside a table leaves the scheduler inconsistent: stop.
-#undef uthash_fatal
-#define uthash_fatal(msg) exit(-1)
-#include <uthash.h>
 #include <utlist.h>
 
 #include "cocoa/CCArray.h"
 #include "script_support/CCScriptSupport.h"
 #include "support/CCScopeExit.h"
 #include "support/data_support/ccCArray.h"
+#include "support/data_support/ccHashTable.h"
 
 NS_CC_BEGIN
 
@@ -193,21 +190,7 @@ void CCScheduler::scheduleSelector(SEL_SCHEDULE pfnSelector, CCObject* pTarget, 
 {
     _hashSelectorEntry* pElement = nullptr;
     HASH_FIND_PTR(m_pHashForTimers, &pTarget, pElement);
-    if (!pElement) {
-        pElement = static_cast<_hashSelectorEntry*>(calloc(1, sizeof(_hashSelectorEntry)));
-        if (!pElement) {
-            exit(-1);
-        }
-        pElement->target = pTarget;
-        pTarget->retain();
-        HASH_ADD_PTR(m_pHashForTimers, target, pElement);
-        // an existing element keeps its paused state
-        pElement->paused = bPaused;
-    }
-
-    if (!pElement->timers) {
-        pElement->timers = ccArrayNew(10);
-    } else {
+    if (pElement && pElement->timers) {
         for (unsigned int i = 0; i < pElement->timers->count; ++i) {
             CCTimer* timer = static_cast<CCTimer*>(pElement->timers->items[i]);
             if (pfnSelector == timer->getSelector()) {
@@ -215,14 +198,40 @@ void CCScheduler::scheduleSelector(SEL_SCHEDULE pfnSelector, CCObject* pTarget, 
                 return;
             }
         }
-        ccArrayEnsureExtraCapacity(pElement->timers, 1);
     }
 
+    // Everything a new timer needs is allocated before anything is listed: a
+    // refused allocation throws std::bad_alloc with the schedule as it was.
     CCTimer* pTimer = new CCTimer();
+    CCScopeExit releaseTimer([pTimer] { pTimer->release(); });
     pTimer->initWithTarget(pTarget, pfnSelector, fInterval, repeat, delay);
     pTimer->setScheduler(this);
+
+    if (!pElement) {
+        _ccArray* timers = ccArrayNew(10);
+        pElement = static_cast<_hashSelectorEntry*>(calloc(1, sizeof(_hashSelectorEntry)));
+        if (!pElement) {
+            ccArrayFree(timers);
+            throw std::bad_alloc();
+        }
+        pElement->target = pTarget;
+        pElement->timers = timers;
+        try {
+            HASH_ADD_PTR(m_pHashForTimers, target, pElement);
+        } catch (const std::bad_alloc&) {
+            ccArrayFree(timers);
+            free(pElement);
+            throw;
+        }
+        pTarget->retain();
+        // an existing element keeps its paused state
+        pElement->paused = bPaused;
+    } else if (!pElement->timers) {
+        pElement->timers = ccArrayNew(10);
+    } else {
+        ccArrayEnsureExtraCapacity(pElement->timers, 1);
+    }
     ccArrayAppendObject(pElement->timers, pTimer);
-    pTimer->release();
 }
 
 void CCScheduler::unscheduleSelector(SEL_SCHEDULE pfnSelector, CCObject* pTarget)
@@ -266,16 +275,39 @@ void CCScheduler::unscheduleSelector(SEL_SCHEDULE pfnSelector, CCObject* pTarget
     }
 }
 
-void CCScheduler::priorityIn(_listEntry** ppList, CCObject* pTarget, int nPriority, bool bPaused)
+// The list entry and the hash entry of a target's update, allocated and
+// hashed before the entry is listed: a refused allocation throws
+// std::bad_alloc with the schedule as it was.
+_hashUpdateEntry* CCScheduler::newUpdateEntry(_listEntry** ppList, CCObject* pTarget, int nPriority, bool bPaused)
 {
     _listEntry* pListElement = static_cast<_listEntry*>(calloc(1, sizeof(_listEntry)));
-    if (!pListElement) {
-        exit(-1);
+    _hashUpdateEntry* pHashElement =
+        pListElement ? static_cast<_hashUpdateEntry*>(calloc(1, sizeof(_hashUpdateEntry))) : nullptr;
+    if (!pHashElement) {
+        free(pListElement);
+        throw std::bad_alloc();
     }
     pListElement->target = pTarget;
     pListElement->priority = nPriority;
     pListElement->paused = bPaused;
     pListElement->markedForDeletion = false;
+    pHashElement->target = pTarget;
+    pHashElement->list = ppList;
+    pHashElement->entry = pListElement;
+    try {
+        HASH_ADD_PTR(m_pHashForUpdates, target, pHashElement);
+    } catch (const std::bad_alloc&) {
+        free(pHashElement);
+        free(pListElement);
+        throw;
+    }
+    pTarget->retain();
+    return pHashElement;
+}
+
+void CCScheduler::priorityIn(_listEntry** ppList, CCObject* pTarget, int nPriority, bool bPaused)
+{
+    _listEntry* pListElement = newUpdateEntry(ppList, pTarget, nPriority, bPaused)->entry;
 
     if (!*ppList) {
         DL_APPEND(*ppList, pListElement);
@@ -301,38 +333,12 @@ void CCScheduler::priorityIn(_listEntry** ppList, CCObject* pTarget, int nPriori
             DL_APPEND(*ppList, pListElement);
         }
     }
-
-    _hashUpdateEntry* pHashElement = static_cast<_hashUpdateEntry*>(calloc(1, sizeof(_hashUpdateEntry)));
-    if (!pHashElement) {
-        exit(-1);
-    }
-    pHashElement->target = pTarget;
-    pTarget->retain();
-    pHashElement->list = ppList;
-    pHashElement->entry = pListElement;
-    HASH_ADD_PTR(m_pHashForUpdates, target, pHashElement);
 }
 
 void CCScheduler::appendIn(_listEntry** ppList, CCObject* pTarget, bool bPaused)
 {
-    _listEntry* pListElement = static_cast<_listEntry*>(calloc(1, sizeof(_listEntry)));
-    if (!pListElement) {
-        exit(-1);
-    }
-    pListElement->target = pTarget;
-    pListElement->paused = bPaused;
-    pListElement->markedForDeletion = false;
+    _listEntry* pListElement = newUpdateEntry(ppList, pTarget, 0, bPaused)->entry;
     DL_APPEND(*ppList, pListElement);
-
-    _hashUpdateEntry* pHashElement = static_cast<_hashUpdateEntry*>(calloc(1, sizeof(_hashUpdateEntry)));
-    if (!pHashElement) {
-        exit(-1);
-    }
-    pHashElement->target = pTarget;
-    pTarget->retain();
-    pHashElement->list = ppList;
-    pHashElement->entry = pListElement;
-    HASH_ADD_PTR(m_pHashForUpdates, target, pHashElement);
 }
 
 void CCScheduler::scheduleUpdateForTarget(CCObject* pTarget, int nPriority, bool bPaused)

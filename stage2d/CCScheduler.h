@@ -80,6 +80,8 @@ public:
     // One tick: updates, then timers, then script timers.
     virtual void update(float dt) override;
 
+    // Scheduling throws std::bad_alloc, with the schedule as it was, when an
+    // allocation is refused.
     void scheduleSelector(SEL_SCHEDULE pfnSelector, CCObject* pTarget, float fInterval,
                           unsigned int repeat, float delay, bool bPaused);
     void scheduleSelector(SEL_SCHEDULE pfnSelector, CCObject* pTarget, float fInterval, bool bPaused);
@@ -102,6 +104,7 @@ public:
 private:
     void removeHashElement(_hashSelectorEntry* pElement);
     void removeUpdateFromHash(_listEntry* entry);
+    _hashUpdateEntry* newUpdateEntry(_listEntry** ppList, CCObject* pTarget, int nPriority, bool bPaused);
     void priorityIn(_listEntry** ppList, CCObject* pTarget, int nPriority, bool bPaused);
     void appendIn(_listEntry** ppList, CCObject* pTarget, bool bPaused);
 

@@ -150,8 +150,14 @@ CCNodeClass* CCNodeManager::CreateNodeClass(const std::string& path, CCLReader* 
         root->SetDocumentPath(file);
     }
     if (root && m_pCache) {
-        m_pCache->setObject(root, file);
-        m_sources.Keep(file, sources.GetFiles());
+        try {
+            m_pCache->setObject(root, file);
+            m_sources.Keep(file, sources.GetFiles());
+        } catch (const std::bad_alloc&) {
+            // made all the same; without memory to cache it, the next naming
+            // reads the file again
+            m_pCache->removeObjectForKey(file);
+        }
     }
     return root;
 }

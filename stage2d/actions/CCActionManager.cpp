@@ -3,17 +3,13 @@
 #include <climits>
 #include <cstdlib>
 
-// Out of memory inside the table leaves the manager inconsistent: stop.
-#undef uthash_fatal
-#define uthash_fatal(msg) exit(-1)
-#include <uthash.h>
-
 #include "actions/CCAction.h"
 #include "base_nodes/CCNode.h"
 #include "cocoa/CCSet.h"
 #include "platform/CCCommon.h"
 #include "support/CCScopeExit.h"
 #include "support/data_support/ccCArray.h"
+#include "support/data_support/ccHashTable.h"
 
 NS_CC_BEGIN
 
@@ -157,19 +153,30 @@ void CCActionManager::addAction(CCAction* pAction, CCNode* pTarget, bool paused)
         return;
     }
 
+    // A refused allocation throws std::bad_alloc with nothing listed.
     _hashElement* pElement = findElement(pTarget);
     if (!pElement) {
+        _ccArray* actions = ccArrayNew(4);
         pElement = static_cast<_hashElement*>(calloc(1, sizeof(*pElement)));
         if (!pElement) {
-            exit(-1);
+            ccArrayFree(actions);
+            throw std::bad_alloc();
         }
         pElement->paused = paused;
-        pTarget->retain();
         pElement->target = pTarget;
-        HASH_ADD_PTR(m_pTargets, target, pElement);
+        pElement->actions = actions;
+        try {
+            HASH_ADD_PTR(m_pTargets, target, pElement);
+        } catch (const std::bad_alloc&) {
+            ccArrayFree(actions);
+            free(pElement);
+            throw;
+        }
+        pTarget->retain();
+    } else {
+        actionAllocWithHashElement(pElement);
     }
 
-    actionAllocWithHashElement(pElement);
     ccArrayAppendObject(pElement->actions, pAction);
 
     pAction->startWithTarget(pTarget);

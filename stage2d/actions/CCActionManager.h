@@ -21,7 +21,8 @@ public:
 
     // Starts the action on the target. A null action or target, or an action
     // this manager runs already, is refused (logged). paused counts only when
-    // the target has no entry yet.
+    // the target has no entry yet. A refused allocation throws
+    // std::bad_alloc with nothing added.
     void addAction(CCAction* pAction, CCNode* pTarget, bool paused);
 
     // Removal by any route but completion does not stop the action.

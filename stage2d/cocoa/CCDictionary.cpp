@@ -78,13 +78,19 @@ CCDictElement* CCDictionary::findElement(const void* keyBytes, unsigned int keyL
 
 void CCDictionary::insertElement(CCDictElement* pElement, bool bIntKey)
 {
-    if (bIntKey) {
-        HASH_ADD_KEYPTR(hashHandle, elements, &pElement->intKey, sizeof(pElement->intKey), pElement);
-    } else {
-        // The whole key is hashed, however long: distinct keys stay distinct.
-        HASH_ADD_KEYPTR(hashHandle, elements, pElement->key.data(),
-                        static_cast<unsigned int>(pElement->key.size()), pElement);
+    try {
+        if (bIntKey) {
+            HASH_ADD_KEYPTR(hashHandle, elements, &pElement->intKey, sizeof(pElement->intKey), pElement);
+        } else {
+            // The whole key is hashed, however long: distinct keys stay distinct.
+            HASH_ADD_KEYPTR(hashHandle, elements, pElement->key.data(),
+                            static_cast<unsigned int>(pElement->key.size()), pElement);
+        }
+    } catch (const std::bad_alloc&) {
+        delete pElement;
+        throw;
     }
+    pElement->object->retain();
 }
 
 CCObject* CCDictionary::keyObjectFor(const CCDictElement* pElement) const
@@ -180,16 +186,14 @@ void CCDictionary::setObject(CCObject* pObject, const std::string& key)
     }
     CCDictElement* pElement = findElement(key.data(), static_cast<unsigned int>(key.size()));
     if (!pElement) {
-        pObject->retain();
         insertElement(new CCDictElement(key, pObject), false);
     } else if (pElement->object != pObject) {
-        // The old value may own the new one: keep it alive until the swap is done.
-        CCObject* pOld = pElement->object;
-        pOld->retain();
-        removeObjectForElememt(pElement);
-        pObject->retain();
+        // The new entry is added before the old one goes (the key is in the
+        // table twice for that moment, with no lookup between): a refused
+        // allocation leaves the old value, and the new one is held before the
+        // old, which may own it, is released.
         insertElement(new CCDictElement(key, pObject), false);
-        pOld->release();
+        removeObjectForElememt(pElement);
     }
 }
 
@@ -203,15 +207,10 @@ void CCDictionary::setObject(CCObject* pObject, int key)
     }
     CCDictElement* pElement = findElement(&key, sizeof(key));
     if (!pElement) {
-        pObject->retain();
         insertElement(new CCDictElement(key, pObject), true);
     } else if (pElement->object != pObject) {
-        CCObject* pOld = pElement->object;
-        pOld->retain();
-        removeObjectForElememt(pElement);
-        pObject->retain();
         insertElement(new CCDictElement(key, pObject), true);
-        pOld->release();
+        removeObjectForElememt(pElement);
     }
 }
 

@@ -3,9 +3,8 @@
 
 #include <string>
 
-#include <uthash.h>
-
 #include "cocoa/CCObject.h"
+#include "support/data_support/ccHashTable.h"
 
 NS_CC_BEGIN
 
@@ -113,6 +112,8 @@ public:
 
 private:
     CCDictElement* findElement(const void* keyBytes, unsigned int keyLen);
+    // Adds pElement (taken) last and retains its object; a refused
+    // allocation throws std::bad_alloc with the dictionary as it was.
     void insertElement(CCDictElement* pElement, bool bIntKey);
     CCObject* keyObjectFor(const CCDictElement* pElement) const;
 

@@ -12,8 +12,8 @@ CCObjectListeners::~CCObjectListeners()
 
 void CCObjectListeners::addListener(CCObjectListener* pListener)
 {
-    pListener->retain();
     m_listeners.push_back(pListener);
+    pListener->retain();
 }
 
 void CCObjectListeners::removeListener(CCObjectListener* pListener)

@@ -32,16 +32,9 @@ CCString* CCString::createWithData(const unsigned char* pData, unsigned long nLe
     if (!pData) {
         return nullptr;
     }
-    char* pStr = new (std::nothrow) char[nLen + 1];
-    if (!pStr) {
-        return nullptr;
-    }
-    memcpy(pStr, pData, nLen);
-    pStr[nLen] = '\0';
     // The C-string form: anything after an embedded zero is dropped.
-    CCString* pRet = create(std::string(pStr));
-    delete[] pStr;
-    return pRet;
+    const char* text = reinterpret_cast<const char*>(pData);
+    return create(std::string(text, strnlen(text, nLen)));
 }
 
 CCString* CCString::createWithContentsOfFile(const char* pszFileName)

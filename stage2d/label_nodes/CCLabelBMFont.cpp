@@ -13,6 +13,7 @@
 #include "cocoa/CCString.h"
 #include "platform/CCFileUtils.h"
 #include "sprite_nodes/CCSprite.h"
+#include "support/CCFailedContent.h"
 #include "support/CCPointExtension.h"
 #include "support/ccUTF8.h"
 #include "textures/CCTexture2D.h"
@@ -178,14 +179,19 @@ std::set<unsigned int>* CCBMFontConfiguration::parseConfigFile(const char* contr
     }
     std::string fullpath = CCFileUtils::sharedFileUtils()->fullPathForFilename(controlFile);
     m_madeFrom = CCFileVersion(fullpath);
+    CCFailedContent reading("bitmap font", fullpath);
     CCString* contents = CCString::createWithContentsOfFile(fullpath.c_str());
 
-    std::set<unsigned int>* validCharsString = new std::set<unsigned int>();
     if (!contents) {
-        delete validCharsString;
+        // the system's failure is said (and the font read again when next
+        // named); a font that is not there is named as missing
+        if (reading.systemFailedSince()) {
+            reading.failed(nullptr);
+        }
         CCFileUtils::sharedFileUtils()->notifyMissingFile("bitmap font", controlFile, fullpath);
         return nullptr;
     }
+    std::set<unsigned int>* validCharsString = new std::set<unsigned int>();
 
     // The text ends at the first zero byte: a binary file matches no line
     // kind.

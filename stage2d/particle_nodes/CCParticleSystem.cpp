@@ -1,6 +1,7 @@
 #include "particle_nodes/CCParticleSystem.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cfloat>
 #include <cmath>
 #include <cstdlib>
@@ -16,6 +17,7 @@
 #include "support/CCCostBudget.h"
 #include "support/CCFailedContent.h"
 #include "support/CCPointExtension.h"
+#include "support/CCScopeExit.h"
 #include "support/base64.h"
 #include "support/ccDigest.h"
 #include "support/ccLoaderLimits.h"
@@ -218,6 +220,8 @@ bool CCParticleSystem::initWithTotalParticles(unsigned int numberOfParticles)
     m_pParticles = static_cast<sCCParticle*>(calloc(std::max(numberOfParticles, 1u), sizeof(sCCParticle)));
     if (!m_pParticles) {
         m_uAllocatedParticles = 0;
+        // the system's shortage, not the file's fault
+        CCFailedContent::systemFailed(ENOMEM);
         return false;
     }
     m_uAllocatedParticles = numberOfParticles;
@@ -281,11 +285,16 @@ bool CCParticleSystem::initWithFile(const char* plistFile)
     const std::string::size_type slash = name.rfind('/');
     const std::string dirname = slash == std::string::npos ? std::string() : name.substr(0, slash + 1);
 
-    const char* const outerFile = t_particleFile;
-    t_particleFile = plistFile;
-    const bool ok = initWithDictionary(dict, dirname.c_str());
-    t_particleFile = outerFile;
-    dict->release();
+    bool ok = false;
+    {
+        const char* const outerFile = t_particleFile;
+        t_particleFile = plistFile;
+        CCScopeExit restore([dict, outerFile] {
+            t_particleFile = outerFile;
+            dict->release();
+        });
+        ok = initWithDictionary(dict, dirname.c_str());
+    }
     if (!ok) {
         file.failed("does not make a particle system");
     }

@@ -1,5 +1,6 @@
 #include "particle_nodes/CCParticleSystemQuad.h"
 
+#include <cerrno>
 #include <cmath>
 #include <cstddef>
 #include <cstdlib>
@@ -13,6 +14,7 @@
 #include "shaders/ccGLStateCache.h"
 #include "sprite_nodes/CCSpriteFrame.h"
 #include "support/CCCostBudget.h"
+#include "support/CCFailedContent.h"
 #include "support/CCSaturate.h"
 #include "support/ccLoaderLimits.h"
 #include "textures/CCTexture2D.h"
@@ -122,6 +124,7 @@ bool CCParticleSystemQuad::allocMemory()
         free(m_pIndices);
         m_pQuads = nullptr;
         m_pIndices = nullptr;
+        CCFailedContent::systemFailed(ENOMEM);
         return false;
     }
     return true;
@@ -366,6 +369,7 @@ void CCParticleSystemQuad::setTotalParticles(unsigned int tp)
             m_pIndices = indices;
         }
         if (!particles || !quads || !indices) {
+            CCFailedContent::systemFailed(ENOMEM);
             return;
         }
 

@@ -235,9 +235,13 @@ bool CCImage::_initWithWebpData(const void* pData, int nDataLen)
     config.output.u.RGBA.stride = static_cast<int>(stride);
     config.output.u.RGBA.size = size;
     s_decodedPixels += static_cast<uint64_t>(width) * height;
+    // libwebp answers a refused allocation of its own with whatever status
+    // the step that met it has (a bitstream error, say): malloc's ENOMEM,
+    // errno cleared before, tells it apart from the file's fault.
+    errno = 0;
     const VP8StatusCode status = WebPDecode(bytes, static_cast<size_t>(nDataLen), &config);
     const bool ok = status == VP8_STATUS_OK;
-    if (status == VP8_STATUS_OUT_OF_MEMORY) {
+    if (status == VP8_STATUS_OUT_OF_MEMORY || (!ok && errno == ENOMEM)) {
         CCFailedContent::systemFailed(ENOMEM);
     }
     WebPFreeDecBuffer(&config.output);
@@ -366,6 +370,7 @@ bool CCImage::initWithStringShadowStroke(const char* pText, int nWidth, int nHei
     }
     unsigned char* pixels = new (std::nothrow) unsigned char[bytes];
     if (!pixels) {
+        CCFailedContent::systemFailed(ENOMEM);
         return false;
     }
     memset(pixels, 0, bytes);

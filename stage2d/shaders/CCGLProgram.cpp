@@ -1,7 +1,5 @@
 #include "shaders/CCGLProgram.h"
 
-#include <uthash.h>
-
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -12,6 +10,7 @@
 #include "kmath/mat4.h"
 #include "platform/CCCommon.h"
 #include "shaders/ccGLStateCache.h"
+#include "support/data_support/ccHashTable.h"
 
 NS_CC_BEGIN
 
@@ -251,12 +250,24 @@ bool CCGLProgram::updateUniformLocation(GLint location, const GLvoid* data, unsi
     HASH_FIND_INT(m_pHashForUniforms, &location, element);
 
     if (!element) {
+        // The copy only spares an upload: without memory for it the value is
+        // uploaded every time rather than the frame failing.
         element = static_cast<tHashUniformEntry*>(malloc(sizeof(*element)));
+        void* value = element ? malloc(bytes) : nullptr;
+        if (!value) {
+            free(element);
+            return true;
+        }
         element->location = location;
         element->bytes = bytes;
-        element->value = malloc(bytes);
+        element->value = value;
         memcpy(element->value, data, bytes);
-        HASH_ADD_INT(m_pHashForUniforms, location, element);
+        try {
+            HASH_ADD_INT(m_pHashForUniforms, location, element);
+        } catch (const std::bad_alloc&) {
+            free(element->value);
+            free(element);
+        }
         return true;
     }
 
@@ -266,8 +277,15 @@ bool CCGLProgram::updateUniformLocation(GLint location, const GLvoid* data, unsi
     if (element->bytes != bytes) {
         // A value of another size for the same location: keep the new size
         // rather than reading or writing past the stored copy.
+        void* value = malloc(bytes);
+        if (!value) {
+            HASH_DEL(m_pHashForUniforms, element);
+            free(element->value);
+            free(element);
+            return true;
+        }
         free(element->value);
-        element->value = malloc(bytes);
+        element->value = value;
         element->bytes = bytes;
     }
     memcpy(element->value, data, bytes);

@@ -1,11 +1,13 @@
 #include "shaders/CCShaderCache.h"
 
+#include <cerrno>
 #include <cstring>
 
 #include "cocoa/CCDictionary.h"
 #include "platform/CCCommon.h"
 #include "shaders/CCGLProgram.h"
 #include "shaders/ccShaders.h"
+#include "support/CCScopeExit.h"
 
 NS_CC_BEGIN
 
@@ -107,16 +109,21 @@ CCGLProgram* CCShaderCache::buildPending(const char* key)
     for (int type = 0; type < kCCShaderType_MAX; ++type) {
         const unsigned bit = 1u << type;
         if ((m_uPendingBuiltins & bit) && strcmp(key, kBuiltins[type].key) == 0) {
-            // once only: one that does not build stays absent, as before
+            // once only: one that does not build stays absent, as before,
+            // unless the system refused the driver memory for it (malloc's
+            // ENOMEM, errno cleared before): built again when next asked for
             m_uPendingBuiltins &= ~bit;
             CCGLProgram* program = new CCGLProgram();
-            CCGLProgram* built = nullptr;
-            if (loadDefaultShader(program, type)) {
-                m_pPrograms->setObject(program, kBuiltins[type].key);
-                built = program;
+            CCScopeExit release([program] { program->release(); });
+            errno = 0;
+            if (!loadDefaultShader(program, type)) {
+                if (errno == ENOMEM) {
+                    m_uPendingBuiltins |= bit;
+                }
+                return nullptr;
             }
-            program->release();
-            return built;
+            m_pPrograms->setObject(program, kBuiltins[type].key);
+            return program;
         }
     }
     return nullptr;
@@ -183,11 +190,13 @@ CCGLProgram* CCShaderCache::programForOpaqueWhiteQuads(CCGLProgram* program)
     // been replaced by a user's
     if (!m_pOpaqueWhiteProgram && !m_bOpaqueWhiteProgramFailed) {
         CCGLProgram* white = new CCGLProgram();
+        errno = 0;
         if (loadDefaultShader(white, kCCShaderType_PositionTexture)) {
             m_pOpaqueWhiteProgram = white;
         } else {
             white->release();
-            m_bOpaqueWhiteProgramFailed = true;
+            // (tried again after the system's shortage)
+            m_bOpaqueWhiteProgramFailed = errno != ENOMEM;
         }
     }
     return m_pOpaqueWhiteProgram ? m_pOpaqueWhiteProgram : program;

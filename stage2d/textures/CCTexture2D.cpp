@@ -1,5 +1,6 @@
 #include "textures/CCTexture2D.h"
 
+#include <cerrno>
 #include <cstdint>
 #include <cstdlib>
 #include <new>
@@ -11,6 +12,7 @@
 #include "shaders/CCShaderCache.h"
 #include "shaders/ccGLStateCache.h"
 #include "support/CCCostBudget.h"
+#include "support/CCFailedContent.h"
 #include "support/CCSaturate.h"
 #include "support/ccLoaderLimits.h"
 #include "textures/CCTextureETC.h"
@@ -271,6 +273,7 @@ bool CCTexture2D::initPremultipliedATextureWithImage(CCImage* image, unsigned in
         case kCCTexture2DPixelFormat_RGB565: {
             uint16_t* out = new (std::nothrow) uint16_t[count];
             if (!out) {
+                CCFailedContent::systemFailed(ENOMEM);
                 return false;
             }
             const unsigned char* p = inPixels;
@@ -283,6 +286,7 @@ bool CCTexture2D::initPremultipliedATextureWithImage(CCImage* image, unsigned in
         case kCCTexture2DPixelFormat_RGBA4444: {
             uint16_t* out = new (std::nothrow) uint16_t[count];
             if (!out) {
+                CCFailedContent::systemFailed(ENOMEM);
                 return false;
             }
             const unsigned char* p = inPixels;
@@ -296,6 +300,7 @@ bool CCTexture2D::initPremultipliedATextureWithImage(CCImage* image, unsigned in
         case kCCTexture2DPixelFormat_RGB5A1: {
             uint16_t* out = new (std::nothrow) uint16_t[count];
             if (!out) {
+                CCFailedContent::systemFailed(ENOMEM);
                 return false;
             }
             const unsigned char* p = inPixels;
@@ -309,6 +314,7 @@ bool CCTexture2D::initPremultipliedATextureWithImage(CCImage* image, unsigned in
         case kCCTexture2DPixelFormat_A8: {
             converted = new (std::nothrow) unsigned char[count];
             if (!converted) {
+                CCFailedContent::systemFailed(ENOMEM);
                 return false;
             }
             for (size_t i = 0; i < count; ++i) {
@@ -320,6 +326,7 @@ bool CCTexture2D::initPremultipliedATextureWithImage(CCImage* image, unsigned in
             if (hasAlpha) {
                 converted = new (std::nothrow) unsigned char[count * 3];
                 if (!converted) {
+                    CCFailedContent::systemFailed(ENOMEM);
                     return false;
                 }
                 for (size_t i = 0; i < count; ++i) {
@@ -334,6 +341,7 @@ bool CCTexture2D::initPremultipliedATextureWithImage(CCImage* image, unsigned in
         case kCCTexture2DPixelFormat_I8: {
             converted = new (std::nothrow) unsigned char[count];
             if (!converted) {
+                CCFailedContent::systemFailed(ENOMEM);
                 return false;
             }
             for (size_t i = 0; i < count; ++i) {
@@ -345,6 +353,7 @@ bool CCTexture2D::initPremultipliedATextureWithImage(CCImage* image, unsigned in
         case kCCTexture2DPixelFormat_AI88: {
             converted = new (std::nothrow) unsigned char[count * 2];
             if (!converted) {
+                CCFailedContent::systemFailed(ENOMEM);
                 return false;
             }
             for (size_t i = 0; i < count; ++i) {

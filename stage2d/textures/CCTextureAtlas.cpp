@@ -1,6 +1,7 @@
 #include "textures/CCTextureAtlas.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -10,6 +11,7 @@
 #include "shaders/CCGLProgram.h"
 #include "shaders/ccGLInterleavedAttribs.h"
 #include "shaders/ccGLStateCache.h"
+#include "support/CCFailedContent.h"
 #include "support/ccLoaderLimits.h"
 #include "textures/CCTexture2D.h"
 #include "textures/CCTextureCache.h"
@@ -239,56 +241,38 @@ bool CCTextureAtlas::resizeCapacity(unsigned int newCapacity)
     if (newCapacity == m_uCapacity) {
         return true;
     }
-    if (newCapacity > kTextureAtlasMaxQuads) {
+    if (newCapacity > kTextureAtlasMaxQuads || newCapacity > SIZE_MAX / kQuadBytes) {
         return false;
     }
     const unsigned int oldCapacity = m_uCapacity;
-    const bool wasWide = m_bWideIndices;
-    m_uTotalQuads = std::min(m_uTotalQuads, newCapacity);
-    m_uCapacity = newCapacity;
-    m_bWideIndices = newCapacity > kMaxQuadsFor16BitIndices;
-
-    ccV3F_C4B_T2F_Quad* quads = nullptr;
-    void* indices = nullptr;
-    const bool quadBytesOk = newCapacity <= SIZE_MAX / kQuadBytes;
-    if (quadBytesOk) {
-        if (!m_pQuads) {
-            quads = static_cast<ccV3F_C4B_T2F_Quad*>(calloc(newCapacity, kQuadBytes));
-        } else {
-            quads = static_cast<ccV3F_C4B_T2F_Quad*>(realloc(m_pQuads, kQuadBytes * newCapacity));
-            if (quads && newCapacity > oldCapacity) {
-                memset(quads + oldCapacity, 0, kQuadBytes * (newCapacity - oldCapacity));
-            }
-        }
-        if (quads) {
-            m_pQuads = quads;
-        }
-    }
-    // The index pattern is rewritten whole, so its old contents need not
-    // survive; a change of index width needs a fresh array anyway.
-    if (m_pIndices && wasWide == m_bWideIndices) {
-        indices = realloc(m_pIndices, indexBytesPerQuad() * static_cast<size_t>(newCapacity));
-        if (indices) {
-            m_pIndices = indices;
-        }
-    } else {
-        indices = calloc(newCapacity, indexBytesPerQuad());
-        if (indices) {
-            free(m_pIndices);
-            m_pIndices = indices;
-        }
-    }
-
-    if ((!quads || !indices) && newCapacity > 0) {
+    const bool wide = newCapacity > kMaxQuadsFor16BitIndices;
+    if (newCapacity == 0) {
         free(m_pQuads);
         free(m_pIndices);
         m_pQuads = nullptr;
         m_pIndices = nullptr;
-        m_uCapacity = 0;
-        m_uTotalQuads = 0;
-        m_bWideIndices = false;
-        return false;
+    } else {
+        // Both blocks are had before the old ones are given up: a growth the
+        // system refuses leaves the atlas as it was. The index pattern is
+        // rewritten whole, so it is allocated afresh.
+        void* indices = calloc(newCapacity, wide ? 24u : 12u);
+        ccV3F_C4B_T2F_Quad* quads =
+            indices ? static_cast<ccV3F_C4B_T2F_Quad*>(realloc(m_pQuads, kQuadBytes * newCapacity)) : nullptr;
+        if (!quads) {
+            free(indices);
+            CCFailedContent::systemFailed(ENOMEM);
+            return false;
+        }
+        if (newCapacity > oldCapacity) {
+            memset(quads + oldCapacity, 0, kQuadBytes * (newCapacity - oldCapacity));
+        }
+        free(m_pIndices);
+        m_pQuads = quads;
+        m_pIndices = indices;
     }
+    m_uTotalQuads = std::min(m_uTotalQuads, newCapacity);
+    m_uCapacity = newCapacity;
+    m_bWideIndices = wide;
 
     setupIndices();
     mapBuffers();

@@ -55,8 +55,8 @@ public:
     // The total becomes 0; the data stays.
     void removeAllQuads();
 
-    // False past kTextureAtlasMaxQuads (the atlas unchanged) or when memory
-    // cannot be had (the atlas is then empty, capacity 0).
+    // False, the atlas unchanged, past kTextureAtlasMaxQuads or when memory
+    // cannot be had (then said to be the system's failure).
     bool resizeCapacity(unsigned int newCapacity);
 
     void increaseTotalQuadsWith(unsigned int amount);

@@ -10,6 +10,7 @@
 #include "platform/CCFileUtils.h"
 #include "platform/CCImage.h"
 #include "support/CCCostBudget.h"
+#include "support/CCScopeExit.h"
 #include "support/ccLoaderLimits.h"
 #include "textures/CCTexture2D.h"
 
@@ -181,24 +182,21 @@ CCTexture2D* CCTextureCache::addImage(const char* path)
     }
     const CCFileVersion version(key);
     CCImage* image = new CCImage();
+    CCScopeExit releaseImage([image] { image->release(); });
     if (!image->initWithImageFile(key.c_str(), format)) {
-        image->release();
         CCCostBudget::note(kPictureTried, key);
         CCFileUtils::sharedFileUtils()->notifyMissingFile("image", path, key);
         return nullptr;
     }
     if (!chargePictureTexture(image)) {
-        image->release();
         return nullptr;
     }
     texture = new CCTexture2D();
     if (!texture->initWithImage(image)) {
         texture->release();
-        image->release();
         return nullptr;
     }
     setTextureAndRelease(texture, key, version);
-    image->release();
     return texture;
 }
 
@@ -380,19 +378,33 @@ void CCTextureCache::dumpCachedTextureInfo()
 void CCTextureCache::setTextureAndRelease(CCTexture2D* texture, const std::string& key,
                                           const CCFileVersion& madeFrom)
 {
-    m_uTotalTextureSize += textureSize(texture);
-    m_pTextures->setObject(texture, key);
-    if (madeFrom.taken()) {
-        m_versions[key] = madeFrom;
-    } else {
-        m_versions.erase(key);
-    }
-
+    // A refused allocation throws std::bad_alloc with the texture not cached
+    // and the caller's reference given up, as it is when all goes well.
+    CCScopeExit releaseTexture([texture] { texture->release(); });
     CCTextureCache_TextureListener* listener = new CCTextureCache_TextureListener(this, key);
-    texture->getListeners()->addListener(listener);
-    listener->release();
-
-    texture->autorelease();
+    CCScopeExit releaseListener([listener] { listener->release(); });
+    m_pTextures->setObject(texture, key);
+    try {
+        if (madeFrom.taken()) {
+            m_versions[key] = madeFrom;
+        } else {
+            m_versions.erase(key);
+        }
+        texture->getListeners()->addListener(listener);
+    } catch (const std::bad_alloc&) {
+        m_pTextures->removeObjectForKey(key);
+        m_versions.erase(key);
+        throw;
+    }
+    m_uTotalTextureSize += textureSize(texture);
+    // (held by the cache and by the pool until the pool drains)
+    texture->retain();
+    try {
+        texture->autorelease();
+    } catch (const std::bad_alloc&) {
+        texture->release();
+        throw;
+    }
 }
 
 void CCTextureCache::moveTextureToTrash(const std::string& key)

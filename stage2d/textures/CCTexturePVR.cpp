@@ -404,6 +404,9 @@ bool CCTexturePVR::createGLTexture()
         ccGLDeleteTexture(m_uName);
         m_uName = 0;
     }
+    // the uploads' errors are told from one an earlier call left
+    for (int i = 0; i < 16 && glGetError() != GL_NO_ERROR; ++i) {
+    }
     glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
     glGenTextures(1, &m_uName);
     ccGLBindTexture2D(m_uName);

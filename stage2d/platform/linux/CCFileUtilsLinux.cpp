@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <cerrno>
 #include <climits>
 #include <cstdlib>
 #include <mutex>
@@ -14,6 +15,8 @@
 #include "platform/CCFileAccess.h"
 #include "platform/linux/CCPlistLinux.h"
 #include "support/CCCostBudget.h"
+#include "support/CCFailedContent.h"
+#include "support/CCScopeExit.h"
 #include "support/ccLoaderLimits.h"
 
 NS_CC_BEGIN
@@ -33,31 +36,57 @@ static std::string withSlash(const std::string& path)
 }
 
 // A new engine object (reference count 1) holding the value; numbers and
-// booleans become their text.
+// booleans become their text. A refused allocation throws std::bad_alloc
+// with nothing made kept.
 static CCObject* objectFromPlist(const CCPlistValue& value)
 {
     switch (value.kind) {
     case CCPlistValue::kDict: {
         CCDictionary* dict = new CCDictionary();
-        for (size_t i = 0; i < value.items.size(); ++i) {
-            CCObject* item = objectFromPlist(value.items[i]);
-            dict->setObject(item, value.keys[i]);
-            item->release();
+        try {
+            for (size_t i = 0; i < value.items.size(); ++i) {
+                CCObject* item = objectFromPlist(value.items[i]);
+                CCScopeExit release([item] { item->release(); });
+                dict->setObject(item, value.keys[i]);
+            }
+        } catch (const std::bad_alloc&) {
+            dict->release();
+            throw;
         }
         return dict;
     }
     case CCPlistValue::kArray: {
         CCArray* array = new CCArray(value.items.empty() ? 1u : static_cast<unsigned int>(value.items.size()));
-        for (const CCPlistValue& item : value.items) {
-            CCObject* object = objectFromPlist(item);
-            array->addObject(object);
-            object->release();
+        try {
+            for (const CCPlistValue& item : value.items) {
+                CCObject* object = objectFromPlist(item);
+                CCScopeExit release([object] { object->release(); });
+                array->addObject(object);
+            }
+        } catch (const std::bad_alloc&) {
+            array->release();
+            throw;
         }
         return array;
     }
     default:
         return new CCString(value.scalarText());
     }
+}
+
+// The objects of a property list read whole; null when the system refuses
+// memory for them: said as its failure, and the file read again when next
+// named.
+static CCObject* objectsOfPlistFile(const CCPlistValue& root, const std::string& fullPath)
+{
+    CCFailedContent file("property list", fullPath, root.kind);
+    try {
+        return objectFromPlist(root);
+    } catch (const std::bad_alloc&) {
+        CCFailedContent::systemFailed(ENOMEM);
+        file.failed(nullptr);
+    }
+    return nullptr;
 }
 
 // Dictionaries, arrays and strings; anything else is left out.
@@ -222,7 +251,7 @@ CCDictionary* CCFileUtilsLinux::createCCDictionaryWithContentsOfFile(const std::
     if (!ccPlistReadFile(fullPath, CCPlistValue::kDict, root) || !chargePlistValues(root, fullPath)) {
         return nullptr;
     }
-    return static_cast<CCDictionary*>(objectFromPlist(root));
+    return static_cast<CCDictionary*>(objectsOfPlistFile(root, fullPath));
 }
 
 bool CCFileUtilsLinux::writeToFile(CCDictionary* dict, const std::string& fullPath)
@@ -242,7 +271,8 @@ CCArray* CCFileUtilsLinux::createCCArrayWithContentsOfFile(const std::string& fi
     if (!ccPlistReadFile(fullPath, CCPlistValue::kArray, root) || !chargePlistValues(root, fullPath)) {
         return new CCArray();
     }
-    return static_cast<CCArray*>(objectFromPlist(root));
+    CCObject* array = objectsOfPlistFile(root, fullPath);
+    return array ? static_cast<CCArray*>(array) : new CCArray();
 }
 
 NS_CC_END

@@ -7,9 +7,6 @@
 #include "LeavingSceneTestSupport.h"
 #include "touch_dispatcher/CCTouchDispatcher.h"
 
-#include "GUI/CCEditBox/CCEditBoxImpl.h"
-#include "touch_dispatcher/CCTouchDispatcher.h"
-
 namespace leaving_scene_test {
 
 std::vector<Kind> LeavingSceneTest::kinds()

@@ -1,12 +1,19 @@
 /* Preloaded into a program (LD_PRELOAD), it refuses every allocation of at
-   least STAGE2D_TEST_ALLOCATION_FAILS_FROM bytes by malloc and by the
-   nothrow operator new (the engine's way to ask for a buffer it can do
-   without) as a process out of memory does: null, errno ENOMEM. With
+   least STAGE2D_TEST_ALLOCATION_FAILS_FROM bytes by malloc, calloc, realloc
+   and by the nothrow operator new (the engine's way to ask for a buffer it
+   can do without) as a process out of memory does: null, errno ENOMEM. With
    STAGE2D_TEST_ALLOCATION_MENDED naming a file, they go on while that file
    exists: memory come back during the run. Smaller ones, and the other ways
    to allocate, go on as they would. (malloc goes on to the sanitizer's when
    there is one, found as the program is loaded: the loader calls malloc
-   before anything could be looked up by name.) */
+   before anything could be looked up by name.)
+
+   A test finds stage2d_test_refuse_allocation by name (dlsym) to refuse one
+   allocation of any size, the nth its thread asks for from then on: a
+   making's first or second allocation refused (and
+   stage2d_test_allocations_before_refusal tells whether it was reached);
+   stage2d_test_refuse_allocation_from counts only those of at least a size. (Without the sanitizers the
+   throwing operator new allocates through malloc, and throws.) */
 
 #define _GNU_SOURCE
 
@@ -19,10 +26,39 @@ typedef void* (*AllocateNothrow)(size_t, const void*);
 
 extern char** environ;
 
+/* the calling thread's allocations until the one refused; 0: none armed
+   (initial-exec: reading it allocates nothing) */
+static __thread unsigned long t_refusedIn __attribute__((tls_model("initial-exec"))) = 0;
+/* the least size counted */
+static __thread size_t t_countedFrom __attribute__((tls_model("initial-exec"))) = 0;
+
+void stage2d_test_refuse_allocation(unsigned long nth)
+{
+    t_refusedIn = nth;
+    t_countedFrom = 0;
+}
+
+/* the same, counting only allocations of at least `from` bytes */
+void stage2d_test_refuse_allocation_from(size_t from, unsigned long nth)
+{
+    t_refusedIn = nth;
+    t_countedFrom = from;
+}
+
+/* the allocations until the one refused, 0 once it was */
+unsigned long stage2d_test_allocations_before_refusal(void)
+{
+    return t_refusedIn;
+}
+
 static int refused(size_t size)
 {
     static size_t s_from = 0;
     const char* mended;
+    if (t_refusedIn > 0 && size >= t_countedFrom && --t_refusedIn == 0) {
+        errno = ENOMEM;
+        return 1;
+    }
     if (s_from == 0) {
         if (!environ) {
             return 0; /* (the loader's, before the environment is there) */
@@ -66,6 +102,10 @@ void* _ZnamRKSt9nothrow_t(size_t size, const void* tag)
    allocates for no leak by the caller it sees */
 extern void* __interceptor_malloc(size_t) __attribute__((weak));
 extern void* __libc_malloc(size_t);
+extern void* __interceptor_calloc(size_t, size_t) __attribute__((weak));
+extern void* __libc_calloc(size_t, size_t);
+extern void* __interceptor_realloc(void*, size_t) __attribute__((weak));
+extern void* __libc_realloc(void*, size_t);
 
 void* malloc(size_t size)
 {
@@ -73,4 +113,24 @@ void* malloc(size_t size)
         return NULL;
     }
     return __interceptor_malloc ? __interceptor_malloc(size) : __libc_malloc(size);
+}
+
+void* calloc(size_t count, size_t size)
+{
+    /* (an overflowing product is the library's to refuse) */
+    if ((size == 0 || count <= (size_t)-1 / size) && refused(count * size)) {
+        return NULL;
+    }
+    return __interceptor_calloc ? __interceptor_calloc(count, size) : __libc_calloc(count, size);
+}
+
+void* realloc(void* block, size_t size)
+{
+    /* (a block freed is no allocation) */
+    if (block == NULL || size != 0) {
+        if (refused(size)) {
+            return NULL;
+        }
+    }
+    return __interceptor_realloc ? __interceptor_realloc(block, size) : __libc_realloc(block, size);
 }

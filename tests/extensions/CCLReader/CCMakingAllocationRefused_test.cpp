@@ -1,0 +1,431 @@
+// Each kind of making, its first or its second allocation refused by the
+// system (FailingAllocation.c, preloaded into a process of its own): the
+// process goes on, the making fails for the shortage (a line naming it, or
+// std::bad_alloc to its caller, which a script gets as its memory error)
+// and nothing blames the file, and the same making succeeds at its next
+// naming, memory being back. The engine's own tables (a dictionary, the
+// scheduler, the action manager) refused an allocation as they add stay as
+// they were, and add at the next try.
+
+#include <gtest/gtest.h>
+
+#include <dlfcn.h>
+#include <sndfile.h>
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <functional>
+#include <new>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "CCAnimation/CCATimeLineManager.h"
+#include "CCLReader/CCNodeManager.h"
+#include "CCModel/CCModelManager.h"
+#include "CCScheduler.h"
+#include "CDAudioOutput.h"
+#include "LayoutTestSupport.h"
+#include "SimpleAudioEngine.h"
+#include "StageAudio.h"
+#include "actions/CCActionInterval.h"
+#include "actions/CCActionManager.h"
+#include "cocoa/CCDictionary.h"
+#include "cocoa/CCString.h"
+#include "label_nodes/CCLabelBMFont.h"
+#include "label_nodes/CCLabelTTF.h"
+#include "particle_nodes/CCParticleSystemQuad.h"
+#include "sprite_nodes/CCSprite.h"
+#include "stage2d/platform/ImageFixtures.h"
+#include "support/HostileInputs.h"
+#include "support/SoundFile.h"
+#include "support/linux/ChildProcess.h"
+#include "textures/CCTexture2D.h"
+#include "textures/CCTextureCache.h"
+#include "tilemap_parallax_nodes/CCTMXTiledMap.h"
+
+using namespace stage2d;
+using namespace stage2d::extension;
+using stage2d::test::LogCapture;
+
+namespace {
+
+// The preload's: refuse the calling thread's nth allocation from now (0:
+// none); null when the process runs without it.
+using RefuseAllocation = void (*)(unsigned long);
+
+class MakingRefusedAnAllocation : public stage2d_test::LayoutTest {
+protected:
+    void SetUp() override
+    {
+        LayoutTest::SetUp();
+        parent();
+    }
+};
+
+RefuseAllocation preloadedRefusal()
+{
+    return reinterpret_cast<RefuseAllocation>(dlsym(RTLD_DEFAULT, "stage2d_test_refuse_allocation"));
+}
+
+using AllocationsBeforeRefusal = unsigned long (*)();
+
+// Runs `add` with the calling thread's nth allocation refused: whether the
+// refusal reached it (std::bad_alloc).
+bool refusedAt(RefuseAllocation refuse, unsigned long nth, const std::function<void()>& add)
+{
+    bool threw = false;
+    refuse(nth);
+    try {
+        add();
+    } catch (const std::bad_alloc&) {
+        threw = true;
+    }
+    refuse(0);
+    return threw;
+}
+
+class Ticking : public CCNode {
+public:
+    static Ticking* create()
+    {
+        Ticking* node = new Ticking();
+        node->autorelease();
+        return node;
+    }
+    void tick(float) { ++ticks; }
+    void update(float) override { ++updates; }
+    int ticks = 0;
+    int updates = 0;
+};
+
+TEST_F(MakingRefusedAnAllocation, TheEnginesTablesStayAsTheyWereAndAddAtTheNextTry)
+{
+    const RefuseAllocation refuse = preloadedRefusal();
+    if (!refuse) {
+        GTEST_SKIP() << "run preloaded, by EachKindGoesOnInAProcessOfItsOwn";
+    }
+    // a dictionary's table made and grown (past 320 entries in 32 buckets)
+    // under a refusal at each add
+    CCDictionary* dict = CCDictionary::create();
+    const int kEntries = 2000;
+    int refusals = 0;
+    for (int i = 0; i < kEntries; ++i) {
+        const std::string key = "key" + std::to_string(i);
+        CCString* value = CCString::create(key);
+        if (refusedAt(refuse, 1, [&] { dict->setObject(value, key); })) {
+            ++refusals;
+            ASSERT_EQ(static_cast<unsigned int>(i), dict->count()) << key;
+            ASSERT_EQ(nullptr, dict->objectForKey(key)) << key;
+            dict->setObject(value, key);
+        }
+        ASSERT_EQ(value, dict->objectForKey(key)) << key;
+    }
+    EXPECT_GT(refusals, 1) << "the table's making and a growth refused";
+    // and a value replaced (it moves last), or kept when the replacing is
+    // refused
+    CCString* replacing = CCString::create("replacing");
+    const bool kept = refusedAt(refuse, 1, [&] { dict->setObject(replacing, "key7"); });
+    ASSERT_EQ(static_cast<unsigned int>(kEntries), dict->count());
+    EXPECT_STREQ(kept ? "key7" : "replacing", static_cast<CCString*>(dict->objectForKey("key7"))->getCString());
+    std::vector<std::string> order;
+    for (int i = 0; i < kEntries; ++i) {
+        if (kept || i != 7) {
+            order.push_back("key" + std::to_string(i));
+        }
+    }
+    if (!kept) {
+        order.push_back("key7");
+    }
+    std::vector<std::string> walked;
+    CCDictElement* element = nullptr;
+    CCDICT_FOREACH(dict, element) {
+        walked.push_back(element->getKey());
+    }
+    EXPECT_EQ(order, walked);
+
+    // the scheduler's timers and updates, the action manager's actions:
+    // each allocation of a first add refused in turn
+    for (unsigned long nth = 1; nth <= 4; ++nth) {
+        SCOPED_TRACE("allocation " + std::to_string(nth) + " refused");
+        CCScheduler* scheduler = new CCScheduler();
+        CCActionManager* actions = new CCActionManager();
+        Ticking* node = Ticking::create();
+        refusedAt(refuse, nth, [&] {
+            scheduler->scheduleSelector(schedule_selector(Ticking::tick), node, 0, kCCRepeatForever, 0, false);
+        });
+        refusedAt(refuse, nth, [&] { scheduler->scheduleUpdateForTarget(node, nth % 2 ? 0 : -1, false); });
+        refusedAt(refuse, nth, [&] { actions->addAction(CCMoveBy::create(1, ccp(10, 0)), node, false); });
+        if (actions->numberOfRunningActionsInTarget(node) == 0) {
+            actions->addAction(CCMoveBy::create(1, ccp(10, 0)), node, false);
+        }
+        scheduler->scheduleSelector(schedule_selector(Ticking::tick), node, 0, kCCRepeatForever, 0, false);
+        scheduler->scheduleUpdateForTarget(node, nth % 2 ? 0 : -1, false);
+        // (a timer's and an interval's first step starts them)
+        scheduler->update(0.5f);
+        scheduler->update(0.5f);
+        actions->update(0.5f);
+        actions->update(0.5f);
+        EXPECT_EQ(1, node->ticks);
+        EXPECT_EQ(2, node->updates);
+        EXPECT_FLOAT_EQ(5.0f, node->getPositionX());
+        EXPECT_EQ(1u, actions->numberOfRunningActionsInTarget(node));
+        scheduler->unscheduleAll();
+        actions->removeAllActions();
+        scheduler->release();
+        actions->release();
+    }
+}
+
+TEST_F(MakingRefusedAnAllocation, EachKindFailsForTheShortageAndIsMadeAtItsNextNaming)
+{
+    const RefuseAllocation refuse = preloadedRefusal();
+    if (!refuse) {
+        GTEST_SKIP() << "run preloaded, by EachKindGoesOnInAProcessOfItsOwn";
+    }
+    file("layout.xml", "<UI><Node/></UI>");
+    file("model.xml", "<Root><Model name=\"m\"/></Root>");
+    file("line.xml", "<Root fps=\"60\"><TimeLine duration=\"1\"/></Root>");
+    file("spark.png", hostile::oneBitPng(8));
+    file("particle.plist", hostile::particleFile(0, "spark.png", ""));
+    file("embedded.plist", hostile::particleFile(0, "", hostile::embeddedPicture(hostile::oneBitPng(16))));
+    file("tiles.png", hostile::oneBitPng(64));
+    file("map.tmx", hostile::tmxMap(2, hostile::tmxTileset(1, "tiles.png") + hostile::tmxLayer("ground", 2, 1)));
+    file("texture.pvr", hostile::pvrTooWide(8, 8));
+    file("picture.png", hostile::oneBitPng(16));
+    file("picture.jpg", hostile::progressiveJpegHead(16, 3) + "\xFF\xD9");
+    {
+        const fixtures::Bytes webp = fixtures::encodeWebpLossless(fixtures::Bytes(16 * 16 * 4, 0x80), 16, 16);
+        file("picture.webp", std::string(webp.begin(), webp.end()));
+        const fixtures::Bytes tiff =
+            fixtures::encodeTiff(fixtures::Bytes(16 * 16 * 4, 0x80), 16, 16, 4, dir.path() + "scratch.tiff");
+        file("picture.tiff", std::string(tiff.begin(), tiff.end()));
+    }
+    file("values.plist", "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\"><dict>"
+                         "<key>a</key><string>1</string><key>b</key><integer>2</integer></dict></plist>\n");
+    file("font.ttf", TempDir::read("/usr/share/fonts/truetype/dejavu/DejaVuSansMono.ttf"));
+    writeBitmapFont();
+    const std::string sound = writeSound(dir.path() + "sound.wav", SF_FORMAT_WAV | SF_FORMAT_PCM_16, 1, 22050, 2000);
+
+    CDSetAudioOutputKind(kCDAudioOutputNull);
+    StageAudio::SimpleAudioEngine* audio = StageAudio::SimpleAudioEngine::sharedEngine();
+    CCTextureCache* textures = CCTextureCache::sharedTextureCache();
+    auto sprite = [textures](const char* name) {
+        const bool made = CCSprite::create(name) != nullptr;
+        textures->removeUnusedTextures();
+        return made;
+    };
+    auto particles = [textures](const char* name) {
+        CCParticleSystemQuad* system = CCParticleSystemQuad::create(name);
+        const bool made = system && system->getTexture();
+        textures->removeUnusedTextures();
+        return made;
+    };
+    const struct {
+        const char* what;
+        std::function<bool()> made;
+        // a library the system failed is tried again a second later
+        bool library = false;
+    } kinds[] = {
+        // (first: it starts the text libraries)
+        {"label of a font family", [] { return CCLabelTTF::create("Hello", "DejaVu Sans Mono", 24) != nullptr; }, true},
+        {"label of a font file", [] { return CCLabelTTF::create("Hello", "font.ttf", 24) != nullptr; }, true},
+        {"bitmap font label",
+         [] {
+             const bool made = CCLabelBMFont::create("AB", "font.fnt") != nullptr;
+             CCLabelBMFont::purgeCachedData();
+             return made;
+         }},
+        {"sound",
+         [&] {
+             const unsigned int played = audio->playEffect(sound.c_str());
+             audio->stopAllEffects();
+             audio->unloadEffect(sound.c_str());
+             return played != kCDSoundRefused;
+         },
+         true},
+        {"layout",
+         [this] {
+             CCNodeManager::SharedManager()->ClearAllCache();
+             return CCNodeManager::SharedManager()->CreateNode("layout.xml", parent(), nullptr) != nullptr;
+         }},
+        {"model",
+         [] {
+             CCModelManager::SharedManager()->ClearAllCache();
+             return CCModelManager::SharedManager()->CreateModel("model.xml") != nullptr;
+         }},
+        {"time line",
+         [] {
+             CCATimeLineManager::SharedManager()->ClearAllCache();
+             return CCATimeLineManager::SharedManager()->CreateTimeLineClass("line.xml", nullptr) != nullptr;
+         }},
+        {"particle file", [&] { return particles("particle.plist"); }},
+        {"particle file with its picture embedded", [&] { return particles("embedded.plist"); }},
+        {"tile map",
+         [textures] {
+             const bool made = CCTMXTiledMap::create("map.tmx") != nullptr;
+             textures->removeUnusedTextures();
+             return made;
+         }},
+        {"property list", [] { return CCDictionary::createWithContentsOfFile("values.plist") != nullptr; }},
+        {"PNG sprite", [&] { return sprite("picture.png"); }},
+        {"JPEG sprite", [&] { return sprite("picture.jpg"); }},
+        {"PVR sprite", [&] { return sprite("texture.pvr"); }},
+        {"WebP sprite", [&] { return sprite("picture.webp"); }},
+        {"TIFF sprite", [&] { return sprite("picture.tiff"); }},
+        {"texture of a picture in memory",
+         [textures] {
+             CCImage* image = new CCImage();
+             const bool read = image->initWithImageFile("picture.png");
+             const bool made = read && textures->addUIImage(image, "in-memory") != nullptr;
+             image->release();
+             textures->removeTextureForKey("in-memory");
+             return made;
+         }},
+    };
+    for (const auto& k : kinds) {
+        for (unsigned long nth : {1ul, 2ul}) {
+            SCOPED_TRACE(std::string(k.what) + ", allocation " + std::to_string(nth) + " refused");
+            bool made = false;
+            bool threw = false;
+            std::string said;
+            {
+                LogCapture log;
+                CCPoolManager::sharedPoolManager()->push();
+                refuse(nth);
+                try {
+                    made = k.made();
+                } catch (const std::bad_alloc&) {
+                    threw = true;
+                }
+                refuse(0);
+                CCPoolManager::sharedPoolManager()->pop();
+                said = log.joined();
+            }
+            EXPECT_EQ(std::string::npos, said.find("until the file changes")) << said;
+            if (!made && !threw) {
+                EXPECT_NE(std::string::npos, said.find("Cannot allocate memory")) << "the failure names the shortage\n"
+                                                                                  << said;
+            }
+            // (a library the system failed is tried again a second later)
+            const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(k.library ? 30 : 0);
+            bool again = false;
+            std::string log;
+            do {
+                LogCapture capture;
+                CCPoolManager::sharedPoolManager()->push();
+                again = k.made();
+                CCPoolManager::sharedPoolManager()->pop();
+                log = capture.joined();
+                if (!again && std::chrono::steady_clock::now() < deadline) {
+                    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+                }
+            } while (!again && std::chrono::steady_clock::now() < deadline);
+            EXPECT_TRUE(again) << "made at its next naming\n" << log;
+        }
+    }
+}
+
+// The making above in a process preloaded with the refusing allocator.
+TEST(MakingRefusedAnAllocationRuns, EachKindGoesOnInAProcessOfItsOwn)
+{
+    char self[4096] = {};
+    ASSERT_GT(readlink("/proc/self/exe", self, sizeof self - 1), 0);
+    const char* asan = getenv("ASAN_OPTIONS");
+    TempDir outputs;
+    // (a creator that std::bad_alloc unwinds through may leave what it had
+    // made so far: the leak check is not what this run checks)
+    ChildProcess child(self, {"--gtest_filter=MakingRefusedAnAllocation.*"}, outputs.path(),
+                       {std::string("LD_PRELOAD=") + STAGE2D_TEST_FAILING_ALLOCATION,
+                        std::string("ASAN_OPTIONS=") + (asan ? std::string(asan) + ":" : "") +
+                            "verify_asan_link_order=0:detect_leaks=0"});
+    const ChildRun run = child.wait(600);
+    EXPECT_EQ(0, run.status) << run.out << run.err;
+    EXPECT_NE(std::string::npos, run.out.find("[  PASSED  ] 3 tests")) << run.out << run.err;
+}
+
+// A particle file of 16,000 particles refused the memory of their records,
+// then of their quads; a WebP picture's decoding refused its allocations in
+// turn (its decoder's own included): each fails for the shortage and is
+// made at its next naming, never remembered as broken.
+TEST_F(MakingRefusedAnAllocation, AParticleFileAndAWebPPictureAreMadeAfterTheirOwnAllocationsAreRefused)
+{
+    using RefuseAllocationFrom = void (*)(size_t, unsigned long);
+    const RefuseAllocationFrom refuseFrom =
+        reinterpret_cast<RefuseAllocationFrom>(dlsym(RTLD_DEFAULT, "stage2d_test_refuse_allocation_from"));
+    const AllocationsBeforeRefusal pending =
+        reinterpret_cast<AllocationsBeforeRefusal>(dlsym(RTLD_DEFAULT, "stage2d_test_allocations_before_refusal"));
+    if (!refuseFrom || !pending) {
+        GTEST_SKIP() << "run preloaded, by EachKindGoesOnInAProcessOfItsOwn";
+    }
+    file("spark.png", hostile::oneBitPng(8));
+    std::string particle = hostile::particleFile(0, "spark.png", "");
+    const size_t count = particle.find("<integer>", particle.find("<key>maxParticles</key>"));
+    ASSERT_NE(std::string::npos, count);
+    particle.replace(count, particle.find("</integer>", count) - count, "<integer>16000");
+    file("many.plist", particle);
+    {
+        const fixtures::Bytes webp = fixtures::encodeWebpLossless(fixtures::Bytes(64 * 64 * 4, 0x80), 64, 64);
+        file("picture.webp", std::string(webp.begin(), webp.end()));
+    }
+    CCTextureCache* textures = CCTextureCache::sharedTextureCache();
+    auto particles = [textures] {
+        CCParticleSystemQuad* system = CCParticleSystemQuad::create("many.plist");
+        const bool made = system && system->getTotalParticles() == 16000 && system->getTexture();
+        textures->removeUnusedTextures();
+        return made;
+    };
+    // (decoded only: the driver's own allocations for a texture are not
+    // the engine's to answer for)
+    auto picture = [] {
+        CCImage* image = new CCImage();
+        const bool made = image->initWithImageFile("picture.webp", CCImage::kFmtWebp);
+        image->release();
+        return made;
+    };
+    const struct {
+        const char* what;
+        std::function<bool()> made;
+        // the allocations counted, of at least this size; and how many
+        size_t from;
+        unsigned long refusals;
+    } kinds[] = {
+        // the records (2.4 MB), then the quads (1.5 MB)
+        {"particle file of 16000 particles", particles, 1u << 20, 2},
+        // each of the first eleven allocations of its decoding, the
+        // decoder's small ones among them (Debian 12's libwebp reads through
+        // a null pointer when its twelfth is refused, a fault of its own)
+        {"WebP picture", picture, 0, 11},
+    };
+    for (const auto& k : kinds) {
+        bool reached = true;
+        for (unsigned long nth = 1; reached && nth <= k.refusals; ++nth) {
+            SCOPED_TRACE(std::string(k.what) + ", allocation " + std::to_string(nth) + " refused");
+            bool made = false;
+            std::string said;
+            {
+                LogCapture log;
+                CCPoolManager::sharedPoolManager()->push();
+                refuseFrom(k.from, nth);
+                made = k.made();
+                reached = pending() == 0;
+                refuseFrom(0, 0);
+                CCPoolManager::sharedPoolManager()->pop();
+                said = log.joined();
+            }
+            if (reached) {
+                EXPECT_FALSE(made);
+                EXPECT_NE(std::string::npos, said.find("Cannot allocate memory")) << said;
+            }
+            EXPECT_EQ(std::string::npos, said.find("until the file changes")) << said;
+            LogCapture log;
+            CCPoolManager::sharedPoolManager()->push();
+            EXPECT_TRUE(k.made()) << "made at its next naming\n" << log.joined();
+            CCPoolManager::sharedPoolManager()->pop();
+        }
+        EXPECT_TRUE(reached) << "the refusals reached the making";
+    }
+}
+
+} // namespace
