@@ -966,9 +966,10 @@ end
 // key held is one press of the phone's key it stands for: F1 held opens one
 // pop-up; Escape held 1 s and 2 s, and BackSpace held, while the pop-up
 // fades in close it once, and the title under it, whose Back ends the game,
-// hears none of the repeats; F1 then Escape pressed six times open and close
-// it six times. In a text field BackSpace and letters held repeat. Each game
-// on a server of its own, side by side.
+// hears none of the repeats; so does Escape held across a change of focus,
+// and Escape pressed in another window is no Back at all; F1 then Escape
+// pressed six times open and close it six times. In a text field BackSpace
+// and letters held repeat. Each game on a server of its own, side by side.
 TEST(Client, AKeyHeldIsOnePressOfThePhonesKey)
 {
     WindowedGame popUp(kPopUpGame);
@@ -1023,6 +1024,75 @@ TEST(Client, AKeyHeldIsOnePressOfThePhonesKey)
         ++closes;
         ASSERT_TRUE(popUp.waitFor("close", closes)) << round.name << "\n" << popUp.text();
     }
+    // A key already down when the focus comes is held: Escape held across
+    // another window's focus, or while the window is hidden and shown again
+    // (minimised and restored), closes the pop-up once; pressed in another
+    // window (one it then closes, which hands the focus back) it is no Back
+    // for the title. Its repeats reach the game after the focus came back,
+    // then it is released; the next round's pop-up marks the end.
+    enum Away { kOtherWindow, kHidden };
+    const struct {
+        const char* name;
+        bool pressedHere;
+        Away away;
+    } focusRounds[] = {
+        { "Escape held across another window's focus", true, kOtherWindow },
+        { "Escape held while the window is hidden and shown", true, kHidden },
+        { "Escape pressed in another window", false, kOtherWindow },
+    };
+    XSelectInput(popUp.display, popUp.window, KeyPressMask);
+    for (const auto& round : focusRounds) {
+        const Window other =
+            XCreateSimpleWindow(popUp.display, DefaultRootWindow(popUp.display), 100, 100, 16, 16, 0, 0, 0);
+        XMapWindow(popUp.display, other);
+        XSync(popUp.display, False);
+        if (round.pressedHere) {
+            tap(popUpKeys, popUp.display, XK_F1);
+            ASSERT_TRUE(popUp.waitFor("open", closes + 1)) << round.name << "\n" << popUp.text();
+            popUpKeys.keyDown(XK_Escape);
+            XSync(popUp.display, False);
+            ++closes;
+            ASSERT_TRUE(popUp.waitFor("close", closes)) << round.name << "\n" << popUp.text();
+        }
+        if (round.away == kHidden) {
+            XUnmapWindow(popUp.display, popUp.window);
+            XSync(popUp.display, False);
+            XMapWindow(popUp.display, popUp.window);
+            ASSERT_TRUE(stage2d_test::waitUntil([&] {
+                XWindowAttributes attributes;
+                return XGetWindowAttributes(popUp.display, popUp.window, &attributes) &&
+                       attributes.map_state == IsViewable;
+            })) << round.name;
+        } else {
+            XSetInputFocus(popUp.display, other, RevertToParent, CurrentTime);
+            XSync(popUp.display, False);
+        }
+        if (!round.pressedHere) {
+            popUpKeys.keyDown(XK_Escape);
+            XSync(popUp.display, False);
+        }
+        XDestroyWindow(popUp.display, other);
+        XEvent event;
+        while (XCheckTypedWindowEvent(popUp.display, popUp.window, KeyPress, &event)) {
+        }
+        XSetInputFocus(popUp.display, popUp.window, RevertToParent, CurrentTime);
+        int repeats = 0;
+        EXPECT_TRUE(stage2d_test::waitUntil([&] {
+            XSync(popUp.display, False);
+            while (XCheckTypedWindowEvent(popUp.display, popUp.window, KeyPress, &event)) {
+                ++repeats;
+            }
+            return repeats >= 3;
+        })) << round.name;
+        popUpKeys.keyUp(XK_Escape);
+        XSync(popUp.display, False);
+        tap(popUpKeys, popUp.display, XK_F1);
+        ASSERT_TRUE(popUp.waitFor("open", closes + 1)) << round.name << "\n" << popUp.text();
+        tap(popUpKeys, popUp.display, XK_Escape);
+        ++closes;
+        ASSERT_TRUE(popUp.waitFor("close", closes)) << round.name << "\n" << popUp.text();
+    }
+    XSelectInput(popUp.display, popUp.window, NoEventMask);
     for (int i = 0; i < 6; ++i) {
         tap(popUpKeys, popUp.display, XK_F1);
         ASSERT_TRUE(popUp.waitFor("open", closes + 1)) << popUp.text();
