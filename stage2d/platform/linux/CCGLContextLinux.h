@@ -77,6 +77,10 @@ public:
     // The last canOpenDisplay or createWindow failed because the X server
     // went away, or closed the connection, while it ran.
     static bool displayLostWhileOpening() { return sm_bDisplayLostWhileOpening; }
+    // The last createWindow made no window because another client destroyed
+    // it while it was made: a close, for which a stop was asked, as for a
+    // window destroyed later.
+    static bool windowClosedWhileMade() { return sm_bWindowClosedWhileMade; }
     // A connection (a Display*) to the X display of that name, DISPLAY when
     // null; asked for again while a busy server turns it away, never when it
     // refuses the connection. Null, with the reason in lastError(), when
@@ -155,6 +159,7 @@ private:
 
     static std::string sm_strLastError;
     static bool sm_bDisplayLostWhileOpening;
+    static bool sm_bWindowClosedWhileMade;
     // Keeps the reason a call failed (and EGL's error, if any); false.
     static bool fail(const char* what);
     // No config of the format for that kind of surface.
@@ -185,6 +190,9 @@ private:
     // with the reason when the server refused a request of it or the
     // connection was lost.
     bool makeXWindow(void* visualInfo, int width, int height, const char* title, const std::atomic<bool>& lost);
+    // The window's making failed because another client destroyed the
+    // window; then true, with the reason in lastError().
+    bool closedWhileMade(const std::atomic<bool>& lost);
     void freeXWindow(bool connectionLost);
     // `ask`: the window is given the size; else it has it already.
     bool resizeWindow(int width, int height, bool ask);

@@ -138,6 +138,8 @@ bool EAGLView::setupSurface(void* sharegroup)
     CC_PLATFORM_ASSERT_MSG(m_pRenderer, "OpenGL ES 2.O is required.");
     m_pContext = m_pRenderer->getContext();
     m_bWindow = m_pContext->isWindow();
+    // (destroyed while it was made: closed, as it would be a moment later)
+    m_bCloseRequested = m_bCloseRequested || m_pRenderer->isWindowClosed();
     m_bWindowMapped = false;
     m_bWindowHidden = false;
     m_keysDown.reset();

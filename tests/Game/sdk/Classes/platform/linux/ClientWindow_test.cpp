@@ -12,6 +12,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -699,6 +700,105 @@ TEST(Client, AServerLostWhileTheWindowIsMadeEndsWithOneLine)
                 }
                 EXPECT_TRUE(game->proxy->cut()) << name;
             }
+        }
+    }
+}
+
+namespace {
+
+// A client in a window on a server of its own, whose window another client
+// (a thread of the test's, on a connection of its own) destroys `delay`
+// after the server made it: it hears the window's creation on the root.
+struct DestroyedAsMade {
+    std::string name;
+    std::chrono::microseconds delay;
+    std::unique_ptr<PrivateXServer> server;
+    std::unique_ptr<TempDir> tmp;
+    std::unique_ptr<ClientProcess> client;
+    Display* beside = nullptr;
+    std::thread destroyer;
+    bool destroyed = false;
+    std::atomic<bool> ended{ false };
+
+    std::string record() const { return tmp->path() + "home/stage2d/record.txt"; }
+
+    bool start(bool sharedMemory)
+    {
+        server.reset(new PrivateXServer(sharedMemoryArgs(sharedMemory)));
+        beside = server->available() ? XOpenDisplay(server->display().c_str()) : nullptr;
+        if (!beside) {
+            return false;
+        }
+        XSelectInput(beside, DefaultRootWindow(beside), SubstructureNotifyMask);
+        XSync(beside, False);
+        tmp.reset(new TempDir());
+        // (a frame count ends a run whose window was not destroyed)
+        client.reset(new ClientProcess(*tmp, { "--window", "--frames", "600", recordingGame() },
+                                       { "DISPLAY=" + server->display(), "ASAN_OPTIONS=detect_leaks=0" }));
+        destroyer = std::thread([this] {
+            stage2d_test::waitUntil([this] {
+                while (XPending(beside) > 0) {
+                    XEvent event;
+                    XNextEvent(beside, &event);
+                    if (event.type == CreateNotify && !event.xcreatewindow.override_redirect) {
+                        std::this_thread::sleep_for(delay);
+                        XDestroyWindow(beside, event.xcreatewindow.window);
+                        XSync(beside, False);
+                        destroyed = true;
+                        return true;
+                    }
+                }
+                return ended.load();
+            });
+        });
+        return true;
+    }
+
+    ClientRun end()
+    {
+        ClientRun run = client->wait();
+        ended = true;
+        destroyer.join();
+        XCloseDisplay(beside);
+        beside = nullptr;
+        return run;
+    }
+};
+
+} // namespace
+
+// Another program destroys the window as it is made, 0 to 5 ms after the
+// server made it: the game ends in order, as after any close: status 0, no
+// line of a refusal, of a window that could not be opened or of drawing
+// off-screen, nothing from Xlib, EGL or a sanitizer. Its launch and exit
+// functions both ran or neither did (a close before the start script).
+// With the frame pipeline (shared memory) and without; six runs side by
+// side, each on a server of its own.
+TEST(Client, AWindowDestroyedAsItIsMadeEndsTheGameInOrder)
+{
+    for (bool sharedMemory : { true, false }) {
+        DestroyedAsMade runs[6];
+        for (int i = 0; i < 6; ++i) {
+            runs[i].name = std::string(sharedMemory ? "shared memory" : "no shared memory") + ", destroyed after " +
+                           std::to_string(i) + " ms";
+            runs[i].delay = std::chrono::milliseconds(i);
+            ASSERT_TRUE(runs[i].start(sharedMemory)) << runs[i].name;
+        }
+        for (DestroyedAsMade& game : runs) {
+            const ClientRun run = game.end();
+            const std::string& name = game.name;
+            EXPECT_TRUE(game.destroyed) << name << "\n" << run.err;
+            EXPECT_EQ(run.status, 0) << name << "\n" << run.err;
+            for (const char* line : { "refused", "cannot open a window", "lost the connection" }) {
+                EXPECT_EQ(run.err.find(line), std::string::npos) << name << ": " << line << "\n" << run.err;
+            }
+            for (const char* noise : kNoise) {
+                EXPECT_EQ(run.err.find(noise), std::string::npos) << name << ": " << noise << "\n" << run.err;
+            }
+            const std::vector<std::string> story = lines(TempDir::read(game.record()));
+            const bool launched = std::find(story.begin(), story.end(), "launch") != story.end();
+            const bool ended = std::find(story.begin(), story.end(), "destroyed ") != story.end();
+            EXPECT_EQ(launched, ended) << name << "\n" << run.err;
         }
     }
 }
