@@ -581,30 +581,41 @@ TEST(GLWindowContext, AServerLostAtAnyStepOfAWindowsLifeIsALostDisplay)
 
 // Another client destroys the window at any step of its making: a proxy in
 // front of the server holds everything after the client's N-th request while
-// a client beside it destroys the window (once the server has made it), for
-// each N of the making. Nothing is refused: no window is made and that is a
-// close (a stop asked for, as for a window destroyed later), or the window
-// is made and its close is heard (the stop), and its frames go nowhere
-// without harm. With the frame pipeline's connection (shared memory) and
-// without.
+// a client beside it destroys the window, for each N from the window's
+// creation to the making's end. Nothing is refused: no window is made and
+// that is a close (a stop asked for, as for a window destroyed later), or
+// the window is made and its close is heard (the stop), and its frames go
+// nowhere without harm. With the frame pipeline's connection (shared
+// memory) and without.
 TEST(GLWindowContext, AWindowDestroyedAtAnyStepOfItsMakingIsAClose)
 {
     for (bool sharedMemory : { true, false }) {
         const char* mode = sharedMemory ? "shared memory" : "no shared memory";
         PrivateXServer server(sharedMemoryArgs(sharedMemory));
         ASSERT_TRUE(server.available()) << mode;
+        // the requests up to the window's creation (X_CreateWindow, where
+        // the counting proxy holds for a moment) and to the making's end
+        long created = 0;
         long making = 0;
         {
-            XProxy counter(server.display(), -1);
+            XProxy counter(server.display(), -1, -1, -1, false, true);
+            counter.cutAtRequest(1, -1);
+            std::thread reader([&] {
+                stage2d_test::waitUntil([&] { return counter.paused(); });
+                created = counter.requests();
+                counter.resume();
+            });
             ScopedDisplay display(counter.display());
             std::unique_ptr<CCGLContextLinux> context(
                 CCGLContextLinux::createWindow(32, 32, "stage2d test", CCGLSurfaceFormat(), nullptr));
+            reader.join();
             ASSERT_TRUE(context) << mode << ": " << CCGLContextLinux::lastError();
             making = counter.requests();
         }
-        ASSERT_GT(making, 10) << mode;
+        ASSERT_GT(created, 1) << mode;
+        ASSERT_GT(making, created + 5) << mode;
         long closedWhileMade = 0;
-        for (long n = 2; n <= making; ++n) {
+        for (long n = created; n <= making; ++n) {
             const std::string name = std::string(mode) + ", destroyed after request " + std::to_string(n);
             ccClearStopRequest();
             XProxy proxy(server.display(), n, -1, -1, false, true);
