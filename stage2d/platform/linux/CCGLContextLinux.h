@@ -50,7 +50,8 @@ struct CCGLSurfaceFormat {
 // A window's close by the window manager, or its destruction by another
 // client, asks for a stop (ccRequestStop) at once, from a thread of the
 // context's own, as SIGTERM does, so that a script the main thread is stuck
-// in hears it; the events stay for the main thread's event handling.
+// in hears it; the events stay for the main thread's event handling. A
+// window destroyed while it is made is no window, and a stop too.
 // A window whose X server goes away (it ended, or closed the connection)
 // stays usable: its frames go nowhere and isDisplayLost() says so; neither
 // the main thread nor the context's own ends the process.
@@ -190,8 +191,8 @@ private:
     // with the reason when the server refused a request of it or the
     // connection was lost.
     bool makeXWindow(void* visualInfo, int width, int height, const char* title, const std::atomic<bool>& lost);
-    // The window's making failed because another client destroyed the
-    // window; then true, with the reason in lastError().
+    // Whether the window's making failed because another client destroyed
+    // the window (then with that reason in lastError()).
     bool closedWhileMade(const std::atomic<bool>& lost);
     void freeXWindow(bool connectionLost);
     // `ask`: the window is given the size; else it has it already.
