@@ -53,7 +53,7 @@ static CCGLSurfaceFormat surfaceFormatFor(GLenum depthFormat, GLenum pixelFormat
 // A multisampled surface when one can be had, else a plain one; a window
 // when asked for and possible, else the off-screen surface.
 static CCGLContextLinux* makeContext(const EAGLLayer& layer, GLenum depthFormat, GLenum pixelFormat, int samples,
-                                     void* sharegroup, bool* windowLost)
+                                     void* sharegroup, bool* windowLost, bool* windowClosed)
 {
     CCGLSurfaceFormat format = surfaceFormatFor(depthFormat, pixelFormat, samples);
     format.retainedBacking = layer.retainedBacking;
@@ -63,12 +63,15 @@ static CCGLContextLinux* makeContext(const EAGLLayer& layer, GLenum depthFormat,
     if (layer.window) {
         const char* title = layer.title.c_str();
         pContext = CCGLContextLinux::createWindow(layer.width, layer.height, title, format, sharegroup);
-        if (!pContext && samples > 0 && !CCGLContextLinux::displayLostWhileOpening()) {
+        if (!pContext && samples > 0 && !CCGLContextLinux::displayLostWhileOpening() &&
+            !CCGLContextLinux::windowClosedWhileMade()) {
             pContext = CCGLContextLinux::createWindow(layer.width, layer.height, title, plain, sharegroup);
         }
-        // (a lost X server is the program's to report)
+        // (a lost X server is the program's to report; a window closed
+        // while made, a close like any other)
         *windowLost = !pContext && CCGLContextLinux::displayLostWhileOpening();
-        if (!pContext && !*windowLost) {
+        *windowClosed = !pContext && CCGLContextLinux::windowClosedWhileMade();
+        if (!pContext && !*windowLost && !*windowClosed) {
             CCLog("no window (%s); drawing off-screen", CCGLContextLinux::lastError().c_str());
         }
     }
@@ -95,7 +98,9 @@ CCES2Renderer* CCES2Renderer::create(GLenum depthFormat, GLenum pixelFormat, voi
         }
     }
     bool windowLost = false;
-    CCGLContextLinux* pContext = makeContext(layer, depthFormat, pixelFormat, samples, sharegroup, &windowLost);
+    bool windowClosed = false;
+    CCGLContextLinux* pContext =
+        makeContext(layer, depthFormat, pixelFormat, samples, sharegroup, &windowLost, &windowClosed);
     if (!pContext) {
         CCLog("cannot make a GL ES 2 context: %s", CCGLContextLinux::lastError().c_str());
         return nullptr;
@@ -104,6 +109,7 @@ CCES2Renderer* CCES2Renderer::create(GLenum depthFormat, GLenum pixelFormat, voi
     CCES2Renderer* pRenderer = new CCES2Renderer();
     pRenderer->m_pContext = pContext;
     pRenderer->m_bWindowLost = windowLost;
+    pRenderer->m_bWindowClosed = windowClosed;
     pRenderer->m_eDepthFormat = depthFormat;
     pRenderer->m_ePixelFormat = pixelFormat;
     pRenderer->m_nSamplesToUse = pContext->getFormat().samples;

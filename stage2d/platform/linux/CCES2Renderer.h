@@ -52,6 +52,9 @@ public:
     // A window was asked for and its X server went away (or closed the
     // connection) while it was made: the surface is the off-screen one.
     bool isWindowLost() const { return m_bWindowLost; }
+    // A window was asked for and another client destroyed it while it was
+    // made (a stop was asked for): the surface is the off-screen one.
+    bool isWindowClosed() const { return m_bWindowClosed; }
     GLuint getDefaultFrameBuffer() const { return m_uDefaultFramebuffer; }
     GLuint getColorRenderBuffer() const { return m_uColorRenderbuffer; }
     GLuint getMsaaFrameBuffer() const { return m_uMsaaFramebuffer; }
@@ -76,6 +79,7 @@ private:
     bool m_bMultiSampling = false;
     int m_nSamplesToUse = 0;
     bool m_bWindowLost = false;
+    bool m_bWindowClosed = false;
     // The surface's own framebuffer: EGL resolves multisampling itself, so
     // no framebuffer or renderbuffer of our own is ever made.
     GLuint m_uDefaultFramebuffer = 0;

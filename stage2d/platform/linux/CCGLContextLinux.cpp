@@ -16,6 +16,7 @@ NS_CC_BEGIN
 
 std::string CCGLContextLinux::sm_strLastError;
 bool CCGLContextLinux::sm_bDisplayLostWhileOpening = false;
+bool CCGLContextLinux::sm_bWindowClosedWhileMade = false;
 
 namespace {
 CCThreadIds s_driverThreads;

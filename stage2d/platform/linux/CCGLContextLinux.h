@@ -50,7 +50,8 @@ struct CCGLSurfaceFormat {
 // A window's close by the window manager, or its destruction by another
 // client, asks for a stop (ccRequestStop) at once, from a thread of the
 // context's own, as SIGTERM does, so that a script the main thread is stuck
-// in hears it; the events stay for the main thread's event handling.
+// in hears it; the events stay for the main thread's event handling. A
+// window destroyed while it is made is no window, and a stop too.
 // A window whose X server goes away (it ended, or closed the connection)
 // stays usable: its frames go nowhere and isDisplayLost() says so; neither
 // the main thread nor the context's own ends the process.
@@ -77,6 +78,10 @@ public:
     // The last canOpenDisplay or createWindow failed because the X server
     // went away, or closed the connection, while it ran.
     static bool displayLostWhileOpening() { return sm_bDisplayLostWhileOpening; }
+    // The last createWindow made no window because another client destroyed
+    // it while it was made: a close, for which a stop was asked, as for a
+    // window destroyed later.
+    static bool windowClosedWhileMade() { return sm_bWindowClosedWhileMade; }
     // A connection (a Display*) to the X display of that name, DISPLAY when
     // null; asked for again while a busy server turns it away, never when it
     // refuses the connection. Null, with the reason in lastError(), when
@@ -155,6 +160,7 @@ private:
 
     static std::string sm_strLastError;
     static bool sm_bDisplayLostWhileOpening;
+    static bool sm_bWindowClosedWhileMade;
     // Keeps the reason a call failed (and EGL's error, if any); false.
     static bool fail(const char* what);
     // No config of the format for that kind of surface.
@@ -185,6 +191,9 @@ private:
     // with the reason when the server refused a request of it or the
     // connection was lost.
     bool makeXWindow(void* visualInfo, int width, int height, const char* title, const std::atomic<bool>& lost);
+    // Whether the window's making failed because another client destroyed
+    // the window (then with that reason in lastError()).
+    bool closedWhileMade(const std::atomic<bool>& lost);
     void freeXWindow(bool connectionLost);
     // `ask`: the window is given the size; else it has it already.
     bool resizeWindow(int width, int height, bool ask);

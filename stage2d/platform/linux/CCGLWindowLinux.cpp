@@ -93,6 +93,26 @@ bool CCGLContextLinux::makeXWindow(void* visualInfo, int width, int height, cons
     return true;
 }
 
+// A request of the window's, or of its image's, refused because another
+// client destroyed the window (it may, from the moment the window exists):
+// the DestroyNotify the window asked for at its creation has come once the
+// server has answered everything sent.
+bool CCGLContextLinux::closedWhileMade(const std::atomic<bool>& lost)
+{
+    Display* xdpy = static_cast<Display*>(m_xDisplay);
+    if (!m_xWindow || lost) {
+        return false;
+    }
+    XSync(xdpy, False);
+    XEvent destroyed;
+    if (lost || !XCheckTypedWindowEvent(xdpy, m_xWindow, DestroyNotify, &destroyed)) {
+        return false;
+    }
+    sm_bWindowClosedWhileMade = true;
+    sm_strLastError = "another client destroyed the window while it was made";
+    return true;
+}
+
 // The window, its colormap and the screen saver's suspension go; on a lost
 // connection only Xlib's side (the server took them along).
 void CCGLContextLinux::freeXWindow(bool connectionLost)
@@ -229,6 +249,8 @@ CCGLContextLinux* CCGLContextLinux::createImageWindow(void* display, int width, 
         }
         if (*lost) {
             refuseLostDisplay();
+        } else if (pContext->closedWhileMade(*lost)) {
+            // (no refusal: a close)
         } else if (made) {
             sm_strLastError = "the X server refused an image for the window";
         }
@@ -246,6 +268,7 @@ CCGLContextLinux* CCGLContextLinux::createWindow(int width, int height, const ch
                                                  const CCGLSurfaceFormat& format, void* shareContext)
 {
     sm_bDisplayLostWhileOpening = false;
+    sm_bWindowClosedWhileMade = false;
     if (width <= 0 || height <= 0) {
         sm_strLastError = "surface size must be positive";
         return nullptr;
@@ -274,7 +297,7 @@ CCGLContextLinux* CCGLContextLinux::createWindow(int width, int height, const ch
     if (!pContext && tryEGL && !lost) {
         const std::string imageRefusal = sm_strLastError;
         pContext = createEGLWindow(xdpy, width, height, title, format, shareContext, &lost);
-        if (!pContext && !lost) {
+        if (!pContext && !lost && !sm_bWindowClosedWhileMade) {
             sm_strLastError += "; and no window drawn off-screen: " + imageRefusal;
             return nullptr;
         }
@@ -292,7 +315,15 @@ CCGLContextLinux* CCGLContextLinux::createWindow(int width, int height, const ch
         }
         delete pContext;
     }
-    return lost ? lostWhileMade() : nullptr;
+    if (lost) {
+        sm_bWindowClosedWhileMade = false;
+        return lostWhileMade();
+    }
+    if (sm_bWindowClosedWhileMade) {
+        // a close, as the window's watcher takes one once it is made
+        ccRequestStop();
+    }
+    return nullptr;
 }
 
 CCGLContextLinux* CCGLContextLinux::lostWhileMade()
@@ -356,6 +387,7 @@ CCGLContextLinux* CCGLContextLinux::createEGLWindow(void* connection, int width,
     const bool made = pContext->makeXWindow(visual, width, height, title, *lost);
     XFree(visual);
     if (!made) {
+        pContext->closedWhileMade(*lost);
         return discard();
     }
 
@@ -480,6 +512,13 @@ void CCGLContextLinux::startCloseWatcher()
     if (pipe2(w->wake, O_CLOEXEC) != 0) {
         delete w;
         return;
+    }
+    // A close that came while the window was made is read already: the
+    // socket will not tell the thread of it.
+    XEvent unused;
+    XCheckIfEvent(xdpy, &unused, &CloseWatcher::isClose, reinterpret_cast<XPointer>(w));
+    if (w->closed) {
+        ccRequestStop();
     }
     {
         CCSignalsToMainThread signalsToMain;

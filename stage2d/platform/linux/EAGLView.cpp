@@ -141,23 +141,26 @@ bool EAGLView::setupSurface(void* sharegroup)
     CC_PLATFORM_ASSERT_MSG(m_pRenderer, "OpenGL ES 2.O is required.");
     m_pContext = m_pRenderer->getContext();
     m_bWindow = m_pContext->isWindow();
+    // (destroyed while it was made: closed, as it would be a moment later)
+    m_bCloseRequested = m_bCloseRequested || m_pRenderer->isWindowClosed();
     m_bWindowMapped = false;
     m_bWindowHidden = false;
     m_keysDown.reset();
     m_uReleasedKey = 0;
     m_bDetectableKeyRepeat = false;
     if (m_bWindow) {
-        // focus changes and key releases too, beside what the window was
-        // made to report: a key held is one press, however often the
-        // server repeats it
+        // focus changes, key releases and the keys down when the focus
+        // comes too, beside what the window was made to report: a key held
+        // is one press, however often the server repeats it and wherever it
+        // was pressed
         XSigpipeGuard noSigpipe;
         Display* display = static_cast<Display*>(m_pContext->xDisplay());
         Window window = static_cast<Window>(m_pContext->xWindow());
         XWindowAttributes attributes;
         if (XGetWindowAttributes(display, window, &attributes)) {
             XSelectInput(display, window,
-                         attributes.your_event_mask | KeyReleaseMask | FocusChangeMask | StructureNotifyMask |
-                             LeaveWindowMask);
+                         attributes.your_event_mask | KeyReleaseMask | FocusChangeMask | KeymapStateMask |
+                             StructureNotifyMask | LeaveWindowMask);
         }
         Bool supported = False;
         if (s_bDetectableKeyRepeatAsked) {
@@ -935,6 +938,18 @@ void EAGLView::handleWindowEvent(void* pEvent)
                 } else if (s_pWindowDelegate) {
                     s_pWindowDelegate->windowDidLoseFocus();
                 }
+            }
+        }
+        break;
+    case KeymapNotify:
+        // Right after each FocusIn (and EnterNotify), in the events' order:
+        // the keys down now are held, also those pressed while another
+        // window had the focus, so their repeats here are no press.
+        // (Xlib leaves the first byte, keycodes 0-7, which no key has.)
+        m_keysDown.reset();
+        for (unsigned int code = 8; code < m_keysDown.size(); ++code) {
+            if (event.xkeymap.key_vector[code / 8] & (1 << (code % 8))) {
+                m_keysDown.set(code);
             }
         }
         break;

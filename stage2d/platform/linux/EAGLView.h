@@ -245,7 +245,8 @@ public:
     // on, in order.
     void pollEvents();
     bool hasWindow() const;
-    // The window was closed by its user, or destroyed by another client.
+    // The window was closed by its user, or destroyed by another client
+    // (also while it was made: there never was one then).
     bool isCloseRequested() const { return m_bCloseRequested; }
     // The connection to the window's X server was lost: the window is gone,
     // or, lost while the window was made, there never was one.

@@ -20,7 +20,9 @@
 #include <vector>
 
 #include "platform/CCGL.h"
+#include "platform/CCStopRequest.h"
 #include "platform/linux/CCGLContextLinux.h"
+#include "support/EventWait.h"
 #include "support/HeapInUse.h"
 #include "support/linux/PrivateXServer.h"
 #include "support/linux/XProxy.h"
@@ -575,4 +577,105 @@ TEST(GLWindowContext, AServerLostAtAnyStepOfAWindowsLifeIsALostDisplay)
     // lookup cut short are no leak of the engine's)
     EXPECT_EQ(__lsan_do_recoverable_leak_check(), 0);
 #endif
+}
+
+// Another client destroys the window at any step of its making: a proxy in
+// front of the server holds everything after the client's N-th request while
+// a client beside it destroys the window, for each N from the window's
+// creation to the making's end. Nothing is refused: no window is made and
+// that is a close (a stop asked for, as for a window destroyed later), or
+// the window is made and its close is heard (the stop), and its frames go
+// nowhere without harm. With the frame pipeline's connection (shared
+// memory) and without.
+TEST(GLWindowContext, AWindowDestroyedAtAnyStepOfItsMakingIsAClose)
+{
+    for (bool sharedMemory : { true, false }) {
+        const char* mode = sharedMemory ? "shared memory" : "no shared memory";
+        PrivateXServer server(sharedMemoryArgs(sharedMemory));
+        ASSERT_TRUE(server.available()) << mode;
+        // the requests up to the window's creation (X_CreateWindow, where
+        // the counting proxy holds for a moment) and to the making's end
+        long created = 0;
+        long making = 0;
+        {
+            XProxy counter(server.display(), -1, -1, -1, false, true);
+            counter.cutAtRequest(1, -1);
+            std::thread reader([&] {
+                stage2d_test::waitUntil([&] { return counter.paused(); });
+                created = counter.requests();
+                counter.resume();
+            });
+            ScopedDisplay display(counter.display());
+            std::unique_ptr<CCGLContextLinux> context(
+                CCGLContextLinux::createWindow(32, 32, "stage2d test", CCGLSurfaceFormat(), nullptr));
+            reader.join();
+            ASSERT_TRUE(context) << mode << ": " << CCGLContextLinux::lastError();
+            making = counter.requests();
+        }
+        ASSERT_GT(created, 1) << mode;
+        ASSERT_GT(making, created + 5) << mode;
+        long closedWhileMade = 0;
+        for (long n = created; n <= making; ++n) {
+            const std::string name = std::string(mode) + ", destroyed after request " + std::to_string(n);
+            ccClearStopRequest();
+            XProxy proxy(server.display(), n, -1, -1, false, true);
+            ASSERT_FALSE(proxy.display().empty()) << name;
+            Display* beside = XOpenDisplay(server.display().c_str());
+            ASSERT_NE(beside, nullptr) << name;
+            XSelectInput(beside, DefaultRootWindow(beside), SubstructureNotifyMask);
+            XSync(beside, False);
+            bool destroyed = false;
+            bool paused = false;
+            std::thread destroyer([&] {
+                paused = stage2d_test::waitUntil([&] { return proxy.paused(); });
+                // (two round trips: the server has handled what the proxy
+                // let through before it held, as the second comes after it)
+                XSync(beside, False);
+                XSync(beside, False);
+                XEvent event;
+                while (XCheckTypedEvent(beside, CreateNotify, &event)) {
+                    XDestroyWindow(beside, event.xcreatewindow.window);
+                    destroyed = true;
+                }
+                XSync(beside, False);
+                proxy.resume();
+            });
+            std::unique_ptr<CCGLContextLinux> context;
+            {
+                ScopedDisplay display(proxy.display());
+                context.reset(CCGLContextLinux::createWindow(32, 32, "stage2d test", CCGLSurfaceFormat(), nullptr));
+            }
+            const std::string error = CCGLContextLinux::lastError();
+            const bool closed = CCGLContextLinux::windowClosedWhileMade();
+            if (context) {
+                // (its teardown may be what the proxy holds)
+                for (int i = 0; i < 2; ++i) {
+                    glWindowClear(0, 1, 0);
+                    context->swapBuffers();
+                }
+                context->finishPresenting();
+            }
+            destroyer.join();
+            ASSERT_TRUE(paused) << name;
+            EXPECT_FALSE(CCGLContextLinux::displayLostWhileOpening()) << name;
+            if (!context) {
+                EXPECT_TRUE(destroyed) << name << ": " << error;
+                EXPECT_TRUE(closed) << name << ": " << error;
+                EXPECT_EQ(error, "another client destroyed the window while it was made") << name;
+                EXPECT_TRUE(ccStopRequested()) << name;
+                closedWhileMade += closed;
+            } else {
+                EXPECT_FALSE(closed) << name;
+                EXPECT_FALSE(context->isDisplayLost()) << name;
+                if (destroyed) {
+                    EXPECT_TRUE(stage2d_test::waitUntil([] { return ccStopRequested(); })) << name;
+                }
+                context.reset();
+            }
+            XCloseDisplay(beside);
+        }
+        // (the destruction met the making's requests, not only its end)
+        EXPECT_GT(closedWhileMade, 3) << mode;
+    }
+    ccClearStopRequest();
 }

@@ -1916,7 +1916,8 @@ TEST_F(ViewTest, WindowKeysStandInForThePhonesBackAndMenuKeys)
 // Back, one Menu and one Back, as the phone's keys are, also while the
 // keyboard is up, while BackSpace and letters typed in a text field repeat.
 // Pressed again after its release, a key is a press again, also when it
-// was released while the window had lost the focus. With the server's
+// was released while the window had lost the focus; one already down when
+// the focus comes is held (no press). With the server's
 // repeats as presses alone (XKB's detectable auto-repeat) and as a server
 // without it sends them, a release and a press at one time.
 TEST_F(ViewTest, AKeyHeldIsOnePressOfThePhonesKeys)
@@ -1997,6 +1998,83 @@ TEST_F(ViewTest, AKeyHeldIsOnePressOfThePhonesKeys)
         settle();
         tap(XK_Escape);
         EXPECT_EQ(keys, (std::vector<int>{ 1, 1 }));
+
+        // A key already down when the focus comes is held: held across a
+        // change of focus (to another window, to the root, the window hidden
+        // and shown again as a minimised one is) it is one press; pressed
+        // while another window had the focus, none. Its repeats reach the
+        // window after the focus came back, then it is released; F1 marks
+        // the end. (The pointer is kept off both windows: it would take the
+        // root's keys.)
+        enum Away { kOtherWindow, kRoot, kHidden };
+        const struct {
+            const char* name;
+            bool pressedHere;
+            Away away;
+            std::vector<int> keys;
+        } focusCases[] = {
+            { "held across another window's focus", true, kOtherWindow, { 1, 2 } },
+            { "held across the root's focus", true, kRoot, { 1, 2 } },
+            { "held while hidden and shown again", true, kHidden, { 1, 2 } },
+            { "pressed in another window", false, kOtherWindow, { 2 } },
+            { "pressed with the focus on the root", false, kRoot, { 2 } },
+        };
+        const Window other =
+            XCreateSimpleWindow(driver, DefaultRootWindow(driver), 100, 100, 16, 16, 0, 0, 0);
+        XMapWindow(driver, other);
+        XSelectInput(driver, window, KeyPressMask);
+        keyboard.moveTo(300, 300);
+        settle();
+        auto viewable = [&] {
+            XWindowAttributes attributes;
+            return XGetWindowAttributes(driver, window, &attributes) && attributes.map_state == IsViewable;
+        };
+        for (const auto& c : focusCases) {
+            focus(window);
+            settle();
+            keys.clear();
+            if (c.pressedHere) {
+                keyboard.keyDown(XK_Escape);
+                XFlush(driver);
+                EXPECT_TRUE(pumpUntil(pView, [&] { return !keys.empty(); })) << c.name;
+            }
+            if (c.away == kHidden) {
+                XUnmapWindow(driver, window);
+            } else {
+                focus(c.away == kOtherWindow ? other : DefaultRootWindow(driver));
+            }
+            settle();
+            if (!c.pressedHere) {
+                keyboard.keyDown(XK_Escape);
+                settle();
+            }
+            if (c.away == kHidden) {
+                XMapWindow(driver, window);
+                XSync(driver, False);
+                ASSERT_TRUE(pumpUntil(pView, viewable)) << c.name;
+            }
+            XSync(driver, False);
+            XEvent event;
+            while (XCheckTypedWindowEvent(driver, window, KeyPress, &event)) {
+            }
+            focus(window);
+            int repeats = 0;
+            EXPECT_TRUE(pumpUntil(pView, [&] {
+                XSync(driver, False);
+                while (XCheckTypedWindowEvent(driver, window, KeyPress, &event)) {
+                    ++repeats;
+                }
+                return repeats >= 3;
+            })) << c.name;
+            keyboard.keyUp(XK_Escape);
+            settle();
+            tap(XK_F1);
+            EXPECT_TRUE(pumpUntil(pView, [&] { return !keys.empty() && keys.back() == 2; })) << c.name;
+            EXPECT_EQ(keys, c.keys) << c.name;
+        }
+        XSelectInput(driver, window, NoEventMask);
+        XDestroyWindow(driver, other);
+        focus(window);
 
         // with the keyboard up, text repeats and Escape is still one Back
         ASSERT_TRUE(field.attachWithIME());

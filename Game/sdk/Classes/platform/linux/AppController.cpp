@@ -62,7 +62,9 @@ bool AppController::didFinishLaunchingWithOptions(const AppLaunchOptions& option
     const CCRect frame = EAGLView::frameFittingScreen(CCRect(0, 0, kScreenWidth, kScreenHeight));
     EAGLView* pView = EAGLView::viewWithFrame(frame, kEAGLColorFormatRGBA8, GL_DEPTH24_STENCIL8_OES, false, nullptr,
                                               false, 0);
-    if (EAGLView::isWindowRequested() && !pView->hasWindow()) {
+    // A window another client destroyed while it was made is closed: the
+    // game ends in order, as after any close.
+    if (EAGLView::isWindowRequested() && !pView->hasWindow() && !pView->isCloseRequested()) {
         // (a lost X server is the program's to report)
         if (!pView->isDisplayLost()) {
             CCLog("no window could be opened");

@@ -12,6 +12,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -705,6 +706,105 @@ TEST(Client, AServerLostWhileTheWindowIsMadeEndsWithOneLine)
 
 namespace {
 
+// A client in a window on a server of its own, whose window another client
+// (a thread of the test's, on a connection of its own) destroys `delay`
+// after the server made it: it hears the window's creation on the root.
+struct DestroyedAsMade {
+    std::string name;
+    std::chrono::microseconds delay;
+    std::unique_ptr<PrivateXServer> server;
+    std::unique_ptr<TempDir> tmp;
+    std::unique_ptr<ClientProcess> client;
+    Display* beside = nullptr;
+    std::thread destroyer;
+    bool destroyed = false;
+    std::atomic<bool> ended{ false };
+
+    std::string record() const { return tmp->path() + "home/stage2d/record.txt"; }
+
+    bool start(bool sharedMemory)
+    {
+        server.reset(new PrivateXServer(sharedMemoryArgs(sharedMemory)));
+        beside = server->available() ? XOpenDisplay(server->display().c_str()) : nullptr;
+        if (!beside) {
+            return false;
+        }
+        XSelectInput(beside, DefaultRootWindow(beside), SubstructureNotifyMask);
+        XSync(beside, False);
+        tmp.reset(new TempDir());
+        // (a frame count ends a run whose window was not destroyed)
+        client.reset(new ClientProcess(*tmp, { "--window", "--frames", "600", recordingGame() },
+                                       { "DISPLAY=" + server->display(), "ASAN_OPTIONS=detect_leaks=0" }));
+        destroyer = std::thread([this] {
+            stage2d_test::waitUntil([this] {
+                while (XPending(beside) > 0) {
+                    XEvent event;
+                    XNextEvent(beside, &event);
+                    if (event.type == CreateNotify && !event.xcreatewindow.override_redirect) {
+                        std::this_thread::sleep_for(delay);
+                        XDestroyWindow(beside, event.xcreatewindow.window);
+                        XSync(beside, False);
+                        destroyed = true;
+                        return true;
+                    }
+                }
+                return ended.load();
+            });
+        });
+        return true;
+    }
+
+    ClientRun end()
+    {
+        ClientRun run = client->wait();
+        ended = true;
+        destroyer.join();
+        XCloseDisplay(beside);
+        beside = nullptr;
+        return run;
+    }
+};
+
+} // namespace
+
+// Another program destroys the window as it is made, 0 to 5 ms after the
+// server made it: the game ends in order, as after any close: status 0, no
+// line of a refusal, of a window that could not be opened or of drawing
+// off-screen, nothing from Xlib, EGL or a sanitizer. Its launch and exit
+// functions both ran or neither did (a close before the start script).
+// With the frame pipeline (shared memory) and without; six runs side by
+// side, each on a server of its own.
+TEST(Client, AWindowDestroyedAsItIsMadeEndsTheGameInOrder)
+{
+    for (bool sharedMemory : { true, false }) {
+        DestroyedAsMade runs[6];
+        for (int i = 0; i < 6; ++i) {
+            runs[i].name = std::string(sharedMemory ? "shared memory" : "no shared memory") + ", destroyed after " +
+                           std::to_string(i) + " ms";
+            runs[i].delay = std::chrono::milliseconds(i);
+            ASSERT_TRUE(runs[i].start(sharedMemory)) << runs[i].name;
+        }
+        for (DestroyedAsMade& game : runs) {
+            const ClientRun run = game.end();
+            const std::string& name = game.name;
+            EXPECT_TRUE(game.destroyed) << name << "\n" << run.err;
+            EXPECT_EQ(run.status, 0) << name << "\n" << run.err;
+            for (const char* line : { "refused", "cannot open a window", "lost the connection" }) {
+                EXPECT_EQ(run.err.find(line), std::string::npos) << name << ": " << line << "\n" << run.err;
+            }
+            for (const char* noise : kNoise) {
+                EXPECT_EQ(run.err.find(noise), std::string::npos) << name << ": " << noise << "\n" << run.err;
+            }
+            const std::vector<std::string> story = lines(TempDir::read(game.record()));
+            const bool launched = std::find(story.begin(), story.end(), "launch") != story.end();
+            const bool ended = std::find(story.begin(), story.end(), "destroyed ") != story.end();
+            EXPECT_EQ(launched, ended) << name << "\n" << run.err;
+        }
+    }
+}
+
+namespace {
+
 // A game whose tap handler never returns; its launch, the tap and its end
 // are recorded.
 const std::string kLoopingTapGame = kRecording + R"(
@@ -966,9 +1066,10 @@ end
 // key held is one press of the phone's key it stands for: F1 held opens one
 // pop-up; Escape held 1 s and 2 s, and BackSpace held, while the pop-up
 // fades in close it once, and the title under it, whose Back ends the game,
-// hears none of the repeats; F1 then Escape pressed six times open and close
-// it six times. In a text field BackSpace and letters held repeat. Each game
-// on a server of its own, side by side.
+// hears none of the repeats; so does Escape held across a change of focus,
+// and Escape pressed in another window is no Back at all; F1 then Escape
+// pressed six times open and close it six times. In a text field BackSpace
+// and letters held repeat. Each game on a server of its own, side by side.
 TEST(Client, AKeyHeldIsOnePressOfThePhonesKey)
 {
     WindowedGame popUp(kPopUpGame);
@@ -1023,6 +1124,75 @@ TEST(Client, AKeyHeldIsOnePressOfThePhonesKey)
         ++closes;
         ASSERT_TRUE(popUp.waitFor("close", closes)) << round.name << "\n" << popUp.text();
     }
+    // A key already down when the focus comes is held: Escape held across
+    // another window's focus, or while the window is hidden and shown again
+    // (minimised and restored), closes the pop-up once; pressed in another
+    // window (one it then closes, which hands the focus back) it is no Back
+    // for the title. Its repeats reach the game after the focus came back,
+    // then it is released; the next round's pop-up marks the end.
+    enum Away { kOtherWindow, kHidden };
+    const struct {
+        const char* name;
+        bool pressedHere;
+        Away away;
+    } focusRounds[] = {
+        { "Escape held across another window's focus", true, kOtherWindow },
+        { "Escape held while the window is hidden and shown", true, kHidden },
+        { "Escape pressed in another window", false, kOtherWindow },
+    };
+    XSelectInput(popUp.display, popUp.window, KeyPressMask);
+    for (const auto& round : focusRounds) {
+        const Window other =
+            XCreateSimpleWindow(popUp.display, DefaultRootWindow(popUp.display), 100, 100, 16, 16, 0, 0, 0);
+        XMapWindow(popUp.display, other);
+        XSync(popUp.display, False);
+        if (round.pressedHere) {
+            tap(popUpKeys, popUp.display, XK_F1);
+            ASSERT_TRUE(popUp.waitFor("open", closes + 1)) << round.name << "\n" << popUp.text();
+            popUpKeys.keyDown(XK_Escape);
+            XSync(popUp.display, False);
+            ++closes;
+            ASSERT_TRUE(popUp.waitFor("close", closes)) << round.name << "\n" << popUp.text();
+        }
+        if (round.away == kHidden) {
+            XUnmapWindow(popUp.display, popUp.window);
+            XSync(popUp.display, False);
+            XMapWindow(popUp.display, popUp.window);
+            ASSERT_TRUE(stage2d_test::waitUntil([&] {
+                XWindowAttributes attributes;
+                return XGetWindowAttributes(popUp.display, popUp.window, &attributes) &&
+                       attributes.map_state == IsViewable;
+            })) << round.name;
+        } else {
+            XSetInputFocus(popUp.display, other, RevertToParent, CurrentTime);
+            XSync(popUp.display, False);
+        }
+        if (!round.pressedHere) {
+            popUpKeys.keyDown(XK_Escape);
+            XSync(popUp.display, False);
+        }
+        XDestroyWindow(popUp.display, other);
+        XEvent event;
+        while (XCheckTypedWindowEvent(popUp.display, popUp.window, KeyPress, &event)) {
+        }
+        XSetInputFocus(popUp.display, popUp.window, RevertToParent, CurrentTime);
+        int repeats = 0;
+        EXPECT_TRUE(stage2d_test::waitUntil([&] {
+            XSync(popUp.display, False);
+            while (XCheckTypedWindowEvent(popUp.display, popUp.window, KeyPress, &event)) {
+                ++repeats;
+            }
+            return repeats >= 3;
+        })) << round.name;
+        popUpKeys.keyUp(XK_Escape);
+        XSync(popUp.display, False);
+        tap(popUpKeys, popUp.display, XK_F1);
+        ASSERT_TRUE(popUp.waitFor("open", closes + 1)) << round.name << "\n" << popUp.text();
+        tap(popUpKeys, popUp.display, XK_Escape);
+        ++closes;
+        ASSERT_TRUE(popUp.waitFor("close", closes)) << round.name << "\n" << popUp.text();
+    }
+    XSelectInput(popUp.display, popUp.window, NoEventMask);
     for (int i = 0; i < 6; ++i) {
         tap(popUpKeys, popUp.display, XK_F1);
         ASSERT_TRUE(popUp.waitFor("open", closes + 1)) << popUp.text();
