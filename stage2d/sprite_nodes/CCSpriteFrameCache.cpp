@@ -463,15 +463,14 @@ void CCSpriteFrameCache::detachFromSheet(CCSpriteFrame* frame, const std::string
     }
 }
 
-void CCSpriteFrameCache::removeSpriteFramesFromTexture(CCTexture2D* texture, const char* plist)
+void CCSpriteFrameCache::removeFramesWhere(const std::function<bool(CCSpriteFrame*)>& chosen)
 {
     // Keys first: removing a frame may run listeners that change the cache.
     std::vector<std::string> keys;
     CCDictElement* element = nullptr;
     CCDICT_FOREACH(m_pSpriteFrames, element)
     {
-        CCSpriteFrame* frame = static_cast<CCSpriteFrame*>(element->getObject());
-        if (frame->getTexture() == texture) {
+        if (chosen(static_cast<CCSpriteFrame*>(element->getObject()))) {
             keys.push_back(element->getKey());
         }
     }
@@ -482,6 +481,11 @@ void CCSpriteFrameCache::removeSpriteFramesFromTexture(CCTexture2D* texture, con
             m_pSpriteFrames->removeObjectForKey(key);
         }
     }
+}
+
+void CCSpriteFrameCache::removeSpriteFramesFromTexture(CCTexture2D* texture, const char* plist)
+{
+    removeFramesWhere([texture](CCSpriteFrame* frame) { return frame->getTexture() == texture; });
     if (plist) {
         removeLoadFileName(plist);
     }
@@ -554,24 +558,10 @@ void CCSpriteFrameCache::forgetChangedSheet(const char* plist)
     if (!m_pLoadedFileNames->count(plist) || isCurrentSheet(plist)) {
         return;
     }
-    // Keys first: removing a frame may run listeners that change the cache.
-    std::vector<std::string> keys;
-    CCDictElement* element = nullptr;
-    CCDICT_FOREACH(m_pSpriteFrames, element)
-    {
-        CCObjectListener* sheet =
-            element->getObject()->getListeners()->getListenerTypeOf(CCSpriteFrame_ObjectListener::typeName());
-        if (sheet && static_cast<CCSpriteFrame_ObjectListener*>(sheet)->getPlist() == plist) {
-            keys.push_back(element->getKey());
-        }
-    }
-    for (const std::string& key : keys) {
-        CCSpriteFrame* frame = static_cast<CCSpriteFrame*>(m_pSpriteFrames->objectForKey(key));
-        if (frame) {
-            detachFromSheet(frame, key);
-            m_pSpriteFrames->removeObjectForKey(key);
-        }
-    }
+    removeFramesWhere([plist](CCSpriteFrame* frame) {
+        CCObjectListener* sheet = frame->getListeners()->getListenerTypeOf(CCSpriteFrame_ObjectListener::typeName());
+        return sheet && static_cast<CCSpriteFrame_ObjectListener*>(sheet)->getPlist() == plist;
+    });
     removeLoadFileName(plist);
 }
 

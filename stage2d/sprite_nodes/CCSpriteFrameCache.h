@@ -1,6 +1,7 @@
 #ifndef STAGE2D_SPRITE_NODES_CCSPRITEFRAMECACHE_H
 #define STAGE2D_SPRITE_NODES_CCSPRITEFRAMECACHE_H
 
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -127,6 +128,8 @@ private:
     };
 
     void detachFromSheet(CCSpriteFrame* frame, const std::string& frameName);
+    // Takes out of the cache every frame `chosen` picks.
+    void removeFramesWhere(const std::function<bool(CCSpriteFrame*)>& chosen);
     // Whether the sheet is loaded with its files unchanged.
     bool isCurrentSheet(const char* plist) const;
     // A sheet loaded whose files changed is forgotten with its frames.
