@@ -12,7 +12,6 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <atomic>
 #include <chrono>
 #include <climits>
 #include <condition_variable>
@@ -507,6 +506,118 @@ bool startKeeper(Keeper& k, int (*pipes)[2])
     return WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
 
+// ---- a regular file's refusals, counted
+
+// C's stream into a regular file: what the file refuses (a full disk, a size
+// limit) is counted, and said at the first line it takes again, whoever
+// wrote it (the engine, the scripts' io library, a C module). C alone would
+// drop its buffer without a word, and what came after it would read as if
+// nothing was missing. The stream's own lock is held around each call.
+struct CountedFile {
+    int fd = -1;
+    unsigned long refused = 0;
+    bool endsLine = true; // what the file took last ends a line
+    bool skipping = false; // the rest of a line counted already goes too
+};
+
+CountedFile s_counted[2];
+
+// How much of `data` the file took before it refused.
+size_t writeTaken(int fd, const char* data, size_t size)
+{
+    size_t taken = 0;
+    while (taken < size) {
+        const ssize_t n = write(fd, data + taken, size - taken);
+        if (n < 0 && errno == EINTR) {
+            continue;
+        }
+        if (n <= 0) {
+            break;
+        }
+        taken += static_cast<size_t>(n);
+    }
+    return taken;
+}
+
+ssize_t writeCounted(void* cookie, const char* data, size_t size)
+{
+    CountedFile& f = *static_cast<CountedFile*>(cookie);
+    const size_t asked = size;
+    if (f.skipping) {
+        const char* end = static_cast<const char*>(memchr(data, '\n', size));
+        if (!end) {
+            return static_cast<ssize_t>(asked);
+        }
+        f.skipping = false;
+        size -= static_cast<size_t>(end + 1 - data);
+        data = end + 1;
+    }
+    if (size == 0) {
+        return static_cast<ssize_t>(asked);
+    }
+    bool said = true;
+    if (f.refused > 0) {
+        char line[128];
+        const int length = snprintf(line, sizeof(line), "%sStage2d: %lu log lines were lost: the output refused them\n",
+                                    f.endsLine ? "" : "\n", f.refused);
+        const size_t n = std::min(static_cast<size_t>(std::max(length, 0)), sizeof(line) - 1);
+        const size_t taken = writeTaken(f.fd, line, n);
+        if (taken > 0) {
+            f.endsLine = line[taken - 1] == '\n';
+        }
+        said = taken == n;
+        if (said) {
+            f.refused = 0;
+        }
+    }
+    const size_t taken = said ? writeTaken(f.fd, data, size) : 0;
+    if (taken > 0) {
+        f.endsLine = data[taken - 1] == '\n';
+    }
+    if (taken == size) {
+        return static_cast<ssize_t>(asked);
+    }
+    // (the line cut here is counted once, and its rest goes with it)
+    f.refused += newlinesIn(data + taken, size - taken);
+    if (data[size - 1] != '\n') {
+        ++f.refused;
+        f.skipping = true;
+    }
+    // (all of it, as said: C would give up the rest of the writer's text at
+    // a shorter count, uncounted, and splice the next line onto its start)
+    return static_cast<ssize_t>(asked);
+}
+
+int seekCounted(void* cookie, off64_t* offset, int whence)
+{
+    const off64_t at = lseek64(static_cast<CountedFile*>(cookie)->fd, *offset, whence);
+    if (at < 0) {
+        return -1;
+    }
+    *offset = at;
+    return 0;
+}
+
+// `stream` (stdout or stderr) made a counted stream into `fd`, buffered as
+// `mode`; the stream C had stays, unbuffered, for whatever kept it.
+void countRefusals(FILE*& stream, int fd, int mode)
+{
+    CountedFile& f = s_counted[fd - 1];
+    f.fd = fd;
+    cookie_io_functions_t calls = {};
+    calls.write = writeCounted;
+    calls.seek = seekCounted;
+    FILE* counted = fopencookie(&f, "w", calls);
+    if (!counted) {
+        setvbuf(stream, nullptr, mode, BUFSIZ);
+        return;
+    }
+    fflush(stream);
+    setvbuf(stream, nullptr, _IONBF, 0);
+    setvbuf(counted, nullptr, mode, mode == _IONBF ? 0 : BUFSIZ);
+    stream = counted;
+}
+
 } // namespace
 
 void ccTakeOverStandardStreams()
@@ -521,10 +632,18 @@ void ccTakeOverStandardStreams()
     const bool oneFile = kinds[0] != Kind::kNone && kinds[1] != Kind::kNone && seen[0].st_dev == seen[1].st_dev &&
                          seen[0].st_ino == seen[1].st_ino;
     // Lines as they end where they meet the other stream's (their order is
-    // kept) or a terminal; a file or pipe of its own takes blocks, as C
-    // writes them (a system call a line would cost ten times as much).
-    if (oneFile || (kinds[0] == Kind::kCarried && isatty(STDOUT_FILENO) == 1)) {
+    // kept), and into the output's process, which outlives this one: what
+    // was written then arrives however this process ends. A regular file of
+    // its own takes blocks, as C writes them (a system call a line would
+    // cost ten times as much there); a fault or an abort still writes them.
+    const int outputMode = oneFile || kinds[0] == Kind::kCarried ? _IOLBF : _IOFBF;
+    if (kinds[0] == Kind::kFile) {
+        countRefusals(stdout, STDOUT_FILENO, outputMode);
+    } else if (outputMode == _IOLBF) {
         setvbuf(stdout, nullptr, _IOLBF, BUFSIZ);
+    }
+    if (kinds[1] == Kind::kFile) {
+        countRefusals(stderr, STDERR_FILENO, _IONBF);
     }
     flushStandardOutputAtFaults();
     if (kinds[0] != Kind::kCarried && kinds[1] != Kind::kCarried) {
@@ -575,34 +694,16 @@ void ccTakeOverStandardStreams()
     delete k;
 }
 
-namespace {
-
-// Lines a stream refused (a full disk), said once it takes lines again.
-std::atomic<unsigned long> s_refused[2];
-
-} // namespace
-
 void ccWriteOwnOutput(int fd, const char* data, size_t size)
 {
     FILE* stream = fd == STDOUT_FILENO ? stdout : fd == STDERR_FILENO ? stderr : nullptr;
     if (!stream || size == 0) {
         return;
     }
-    std::atomic<unsigned long>& refused = s_refused[fd - 1];
-    if (const unsigned long lines = refused.exchange(0)) {
-        char line[128];
-        const int length =
-            snprintf(line, sizeof(line), "Stage2d: %lu log lines were lost: the output refused them\n", lines);
-        const size_t n = std::min(static_cast<size_t>(std::max(length, 0)), sizeof(line) - 1);
-        if (fwrite(line, 1, n, stream) != n) {
-            clearerr(stream);
-            refused += lines;
-        }
-    }
     if (fwrite(data, 1, size, stream) != size) {
-        // (a passing error: the next line tries again)
+        // (a file's refusal is counted where it is written; the next line
+        // tries again)
         clearerr(stream);
-        refused += std::max(newlinesIn(data, size), 1UL);
     }
 }
 

@@ -28,13 +28,13 @@ void CC_DLL ccOpenClosedStandardStreams();
 // process while a program it started still writes. Past 4 MiB waiting, lines
 // are dropped, the latest 64 KiB kept, and the dropped ones counted in one
 // line where they would have been. A regular file or /dev/null is left as it
-// is: it takes every byte at once.
+// is: it takes every byte at once. What a regular file refuses for a while
+// (a full disk) is counted, in one line where it takes lines again.
 //
-// Standard output is written at each line's end where it goes to a terminal
-// or to the standard error's file; into a file or pipe of its own it is
-// written in blocks, as C does. What it holds still goes out when the
-// process dies of a fault or an abort. To be called in main() before
-// anything writes or starts a thread.
+// Standard output is written at each line's end, but into a regular file of
+// its own, where it is written in blocks, as C does; what it holds still
+// goes out when the process dies of a fault or an abort. To be called in
+// main() before anything writes or starts a thread.
 void CC_DLL ccTakeOverStandardStreams();
 
 NS_CC_END

@@ -393,36 +393,87 @@ void oneFileKeepsTheirOrder()
     c.end();
 }
 
-// The standard error a file that refuses lines for a while (here past the
-// size the process may write, as a full disk would): the lines after it
-// arrive, the ones refused counted.
+// A file that refuses lines for a while (here past the size the process may
+// write, as a full disk would): the lines after it arrive, the ones refused
+// counted, whoever wrote them: the engine's log (standard error), C's
+// buffered standard output (the scripts' `io.write`), both into one file.
 void aWriteErrorCostsItsMoment()
 {
     StreamsCase c;
-    const std::string path = c.path("err.txt");
-    const int file = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
-    int out, outWriter;
-    StreamsCase::makePipe(&out, &outWriter);
-    c.runGame(outWriter, file, [] {
-        CCLog("before");
-        signal(SIGXFSZ, SIG_IGN);
-        rlimit limit;
-        getrlimit(RLIMIT_FSIZE, &limit);
-        const rlimit full = { static_cast<rlim_t>(lseek(STDERR_FILENO, 0, SEEK_CUR)), limit.rlim_max };
-        setrlimit(RLIMIT_FSIZE, &full);
-        for (int i = 0; i < 5; ++i) {
-            CCLog("refused %d", i);
+    enum Shape { kEngineLog, kBufferedOutput, kOneFile };
+    for (const Shape shape : { kEngineLog, kBufferedOutput, kOneFile }) {
+        const std::string path = c.path("refusing" + std::to_string(shape) + ".txt");
+        const int file = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+        int other, otherWriter;
+        StreamsCase::makePipe(&other, &otherWriter);
+        const int out = shape == kEngineLog ? otherWriter : file;
+        const int err = shape == kBufferedOutput ? otherWriter : file;
+        if (shape == kOneFile) {
+            close(otherWriter);
         }
-        setrlimit(RLIMIT_FSIZE, &limit);
-        CCLog("after 1");
-        CCLog("after 2");
-    });
-    const std::string error = TempDir::read(path);
-    c.check(error ==
-                "Stage2d: before\nStage2d: 5 log lines were lost: the output refused them\nStage2d: after 1\n"
-                "Stage2d: after 2\n",
-            error);
-    c.check(c.readToEnd(out).empty(), "a line on the output");
+        c.runGame(out, err, [shape] {
+            const int refusing = shape == kEngineLog ? STDERR_FILENO : STDOUT_FILENO;
+            // (a line in pieces, as `io.write(text, "\n")` writes it: a
+            // piece C says it did not write ends the line)
+            const auto say = [shape](const std::string& text) {
+                if (shape == kEngineLog) {
+                    CCLog("%s", text.c_str());
+                } else if (fwrite(text.data(), 1, text.size(), stdout) == text.size()) {
+                    fputs("\n", stdout);
+                }
+            };
+            say("before");
+            fflush(stdout);
+            signal(SIGXFSZ, SIG_IGN);
+            rlimit limit;
+            getrlimit(RLIMIT_FSIZE, &limit);
+            const rlimit full = { static_cast<rlim_t>(lseek(refusing, 0, SEEK_CUR)), limit.rlim_max };
+            setrlimit(RLIMIT_FSIZE, &full);
+            // (lines enough for C's buffer to be refused many times over)
+            for (int i = 0; i < 500; ++i) {
+                say("refused " + std::to_string(i) + " " + std::string(100, '-'));
+            }
+            // (what a full buffer does)
+            fflush(stdout);
+            setrlimit(RLIMIT_FSIZE, &limit);
+            say("after 1");
+            if (shape == kOneFile) {
+                CCLog("the engine after");
+            }
+            say("after 2");
+        });
+        const std::string prefix = shape == kEngineLog ? "Stage2d: " : "";
+        const std::string expected = prefix + "before\nStage2d: 500 log lines were lost: the output refused them\n" +
+                                     prefix + "after 1\n" + (shape == kOneFile ? "Stage2d: the engine after\n" : "") +
+                                     prefix + "after 2\n";
+        const std::string text = TempDir::read(path);
+        c.check(text == expected, "shape " + std::to_string(shape) + ": " + text);
+        c.check(c.readToEnd(other).empty(), "shape " + std::to_string(shape) + ": a line on the other stream");
+    }
+    c.end();
+}
+
+// Into the output's process, standard output is written at each line's end:
+// what the game wrote arrives however it ends, even where nothing of it runs
+// at the end (a kill, an `_exit` of a C module).
+void aLineIsWrittenAtItsEnd()
+{
+    StreamsCase c;
+    for (const bool killed : { true, false }) {
+        int out, outWriter;
+        StreamsCase::makePipe(&out, &outWriter);
+        c.runGame(outWriter, open("/dev/null", O_WRONLY | O_CLOEXEC), [killed] {
+            printf("first\n");
+            fputs("second\nthird", stdout);
+            if (killed) {
+                raise(SIGKILL);
+            }
+            _exit(3);
+        });
+        const std::string text = c.readToEnd(out);
+        // (C may write a line begun along with the ones before it)
+        c.check(text.compare(0, 13, "first\nsecond\n") == 0, std::string(killed ? "killed: " : "_exit: ") + text);
+    }
     c.end();
 }
 
@@ -497,6 +548,7 @@ TEST(CCStandardStreams, WhatIsWrittenArrivesWhateverEndsTheProcess)
         { "a regular file gets every byte", aFileGetsEveryByte },
         { "both streams into one file keep their order", oneFileKeepsTheirOrder },
         { "a write error that passes costs its moment", aWriteErrorCostsItsMoment },
+        { "into the output's process a line is written at its end", aLineIsWrittenAtItsEnd },
         { "the error says what the unread output dropped", theErrorSaysWhatTheOutputDropped },
         { "the line that ends the process comes last", theLastLineComesAtOnce },
     };
