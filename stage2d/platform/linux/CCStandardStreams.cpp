@@ -1,8 +1,10 @@
 #include "platform/linux/CCStandardStreams.h"
+#include "platform/linux/CCOutputRing.h"
 
 #include <cerrno>
 #include <fcntl.h>
 #include <poll.h>
+#include <pthread.h>
 #include <signal.h>
 #include <stdio_ext.h>
 #include <sys/prctl.h>
@@ -12,6 +14,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <climits>
 #include <condition_variable>
@@ -100,6 +103,9 @@ struct Destination {
     bool skipping = false; // the rest of a line counted already goes too
     bool broken = false;   // the output refused for good (its reader gone)
     bool open = false;     // its pipe may still bring something
+    // the game's own standard output comes through shared memory beside
+    // its pipe (which the programs it starts write to)
+    CCOutputRing* ring = nullptr;
 };
 
 struct Keeper {
@@ -270,6 +276,19 @@ void writeDestination(Keeper& k, Destination& d)
     }
 }
 
+// What the destination's ring holds, kept (the lock held). Before what its
+// pipe brings: the game wrote it first.
+void takeRing(Destination& d, std::string& buffer)
+{
+    if (!d.ring) {
+        return;
+    }
+    while (const size_t n = d.ring->take(&buffer[0], buffer.size())) {
+        keep(d, buffer.data(), n);
+        settle(d);
+    }
+}
+
 // Where one destination still drops lines when no writer is left, the other
 // says so: its own count may never come (nobody reads it).
 void sayWhatTheOtherDropped(Keeper& k)
@@ -297,6 +316,23 @@ void sayWhatTheOtherDropped(Keeper& k)
         writers[i] = std::thread(writeDestination, std::ref(k), std::ref(k.to[i]));
     }
     std::string buffer(kChunkBytes, '\0');
+    std::atomic<bool> piped(false);
+    std::thread ringTaker;
+    std::string ringBuffer;
+    for (int i = 0; i < k.count; ++i) {
+        if (Destination* d = k.to[i].ring ? &k.to[i] : nullptr) {
+            ringBuffer.assign(kChunkBytes, '\0');
+            ringTaker = std::thread([&k, d, &piped] {
+                std::string taken(kChunkBytes, '\0');
+                while (!piped.load()) {
+                    d->ring->await(std::chrono::milliseconds(50));
+                    std::lock_guard<std::mutex> hold(k.lock);
+                    takeRing(*d, taken);
+                    k.changed.notify_all();
+                }
+            });
+        }
+    }
     for (;;) {
         pollfd ready[2];
         Destination* of[2];
@@ -323,6 +359,7 @@ void sayWhatTheOtherDropped(Keeper& k)
             }
             std::lock_guard<std::mutex> hold(k.lock);
             if (n > 0) {
+                takeRing(*of[i], ringBuffer);
                 keep(*of[i], buffer.data(), static_cast<size_t>(n));
                 settle(*of[i]);
             } else {
@@ -331,8 +368,16 @@ void sayWhatTheOtherDropped(Keeper& k)
             k.changed.notify_all();
         }
     }
+    // (no writer is left: what the ring holds is all it will hold)
+    piped.store(true);
+    if (ringTaker.joinable()) {
+        ringTaker.join();
+    }
     {
         std::lock_guard<std::mutex> hold(k.lock);
+        for (int i = 0; i < k.count; ++i) {
+            takeRing(k.to[i], buffer);
+        }
         sayWhatTheOtherDropped(k);
         k.ended = true;
         k.changed.notify_all();
@@ -598,8 +643,23 @@ int seekCounted(void* cookie, off64_t* offset, int whence)
     return 0;
 }
 
-// `stream` (stdout or stderr) made a counted stream into `fd`, buffered as
-// `mode`; the stream C had stays, unbuffered, for whatever kept it.
+// `stream` (stdout or stderr) made one of our own writing through `calls`,
+// buffered as `mode`; the stream C had stays, unbuffered, for whatever kept
+// it. Where none can be made, the stream is C's, buffered as `mode`.
+void replaceStream(FILE*& stream, void* cookie, cookie_io_functions_t calls, int mode)
+{
+    FILE* own = fopencookie(cookie, "w", calls);
+    if (!own) {
+        setvbuf(stream, nullptr, mode, BUFSIZ);
+        return;
+    }
+    fflush(stream);
+    setvbuf(stream, nullptr, _IONBF, 0);
+    setvbuf(own, nullptr, mode, mode == _IONBF ? 0 : BUFSIZ);
+    stream = own;
+}
+
+// `stream` made a counted stream into `fd`, buffered as `mode`.
 void countRefusals(FILE*& stream, int fd, int mode)
 {
     CountedFile& f = s_counted[fd - 1];
@@ -607,15 +667,34 @@ void countRefusals(FILE*& stream, int fd, int mode)
     cookie_io_functions_t calls = {};
     calls.write = writeCounted;
     calls.seek = seekCounted;
-    FILE* counted = fopencookie(&f, "w", calls);
-    if (!counted) {
-        setvbuf(stream, nullptr, mode, BUFSIZ);
-        return;
+    replaceStream(stream, &f, calls, mode);
+}
+
+// ---- the game's standard output through the ring
+
+// Its ring, where the output's process takes the standard output of its own.
+CCOutputRing* s_ring = nullptr;
+// False in a process forked from the game's: its lines go through the pipe
+// (a ring has one writer).
+bool s_ringHere = true;
+
+// Whether the output's process still reads the standard output's pipe.
+bool outputTakerLives()
+{
+    pollfd out = { STDOUT_FILENO, POLLOUT, 0 };
+    return poll(&out, 1, 0) >= 0 && (out.revents & POLLERR) == 0;
+}
+
+ssize_t writeToRing(void*, const char* data, size_t size)
+{
+    if (s_ringHere) {
+        // (where the output's process is gone, so are its lines, as a pipe
+        // without a reader would take them)
+        s_ring->write(data, size, outputTakerLives);
+    } else {
+        writeWhole(STDOUT_FILENO, data, size);
     }
-    fflush(stream);
-    setvbuf(stream, nullptr, _IONBF, 0);
-    setvbuf(counted, nullptr, mode, mode == _IONBF ? 0 : BUFSIZ);
-    stream = counted;
+    return static_cast<ssize_t>(size);
 }
 
 } // namespace
@@ -639,7 +718,7 @@ void ccTakeOverStandardStreams()
     const int outputMode = oneFile || kinds[0] == Kind::kCarried ? _IOLBF : _IOFBF;
     if (kinds[0] == Kind::kFile) {
         countRefusals(stdout, STDOUT_FILENO, outputMode);
-    } else if (outputMode == _IOLBF) {
+    } else if (outputMode == _IOLBF && (oneFile || kinds[0] != Kind::kCarried)) {
         setvbuf(stdout, nullptr, _IOLBF, BUFSIZ);
     }
     if (kinds[1] == Kind::kFile) {
@@ -670,6 +749,12 @@ void ccTakeOverStandardStreams()
                 continue;
             }
             fcntl(pipes[i][1], F_SETPIPE_SZ, largePipeSize());
+            // (the game's own lines of a standard output of its own: a copy
+            // each, not a system call; mixed with the other stream's, they
+            // keep their order through one pipe)
+            if (fd == STDOUT_FILENO && !oneFile) {
+                k->to[i].ring = CCOutputRing::make(static_cast<size_t>(largePipeSize()));
+            }
         }
     }
     bool carried = false;
@@ -690,6 +775,15 @@ void ccTakeOverStandardStreams()
         }
         close(pipes[i][0]);
         close(pipes[i][1]);
+    }
+    s_ring = started && kinds[0] == Kind::kCarried ? k->to[0].ring : nullptr;
+    if (s_ring) {
+        pthread_atfork(nullptr, nullptr, [] { s_ringHere = false; });
+        cookie_io_functions_t calls = {};
+        calls.write = writeToRing;
+        replaceStream(stdout, nullptr, calls, _IOLBF);
+    } else if (kinds[0] == Kind::kCarried && !oneFile) {
+        setvbuf(stdout, nullptr, _IOLBF, BUFSIZ);
     }
     delete k;
 }

@@ -33,8 +33,11 @@ void CC_DLL ccOpenClosedStandardStreams();
 //
 // Standard output is written at each line's end, but into a regular file of
 // its own, where it is written in blocks, as C does; what it holds still
-// goes out when the process dies of a fault or an abort. To be called in
-// main() before anything writes or starts a thread.
+// goes out when the process dies of a fault or an abort. A standard output
+// of its own carried to the output's process takes this process's lines
+// through memory the two share (a copy, not a system call, a line), the
+// pipe staying for the programs it starts. To be called in main() before
+// anything writes or starts a thread.
 void CC_DLL ccTakeOverStandardStreams();
 
 NS_CC_END

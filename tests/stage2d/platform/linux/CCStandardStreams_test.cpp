@@ -13,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/resource.h>
@@ -23,6 +24,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <memory>
 #include <string>
 #include <vector>
@@ -477,6 +479,83 @@ void aLineIsWrittenAtItsEnd()
     c.end();
 }
 
+// The process that reads the game's standard output pipe (the output's own).
+pid_t outputProcess()
+{
+    char link[64] = {};
+    if (readlink("/proc/self/fd/1", link, sizeof(link) - 1) <= 0) {
+        return -1;
+    }
+    DIR* processes = opendir("/proc");
+    pid_t found = -1;
+    while (dirent* entry = processes ? readdir(processes) : nullptr) {
+        const pid_t pid = atoi(entry->d_name);
+        if (pid <= 0 || pid == getpid() || TempDir::read("/proc/" + std::to_string(pid) + "/comm") != "stage2d-output\n") {
+            continue;
+        }
+        const std::string fds = "/proc/" + std::to_string(pid) + "/fd/";
+        DIR* open = opendir(fds.c_str());
+        while (dirent* fd = open ? readdir(open) : nullptr) {
+            char other[64] = {};
+            if (readlink((fds + fd->d_name).c_str(), other, sizeof(other) - 1) > 0 && strcmp(other, link) == 0) {
+                found = pid;
+            }
+        }
+        if (open) {
+            closedir(open);
+        }
+    }
+    if (processes) {
+        closedir(processes);
+    }
+    return found;
+}
+
+// The game's own lines of a standard output of its own reach the output's
+// process through memory they share: a process forked from the game writes
+// through the pipe beside it (its lines among the game's as the output's
+// process reads them), and a game whose output's process is gone
+// writes on (its lines go with it) rather than wait for it.
+void theGamesOwnLinesHaveAWayOfTheirOwn()
+{
+    StreamsCase c;
+    int out, outWriter;
+    StreamsCase::makePipe(&out, &outWriter);
+    c.runGame(outWriter, open("/dev/null", O_WRONLY | O_CLOEXEC), [] {
+        printf("the game's line\n");
+        const pid_t child = fork();
+        if (child == 0) {
+            printf("a fork's line\n");
+            fflush(stdout);
+            _exit(0);
+        }
+        waitpid(child, nullptr, 0);
+        printf("the game's line after it\n");
+    });
+    // (the fork's line among the game's as the output's process read them)
+    std::string text = c.readToEnd(out);
+    const size_t forks = text.find("a fork's line\n");
+    c.check(forks != std::string::npos, "forked: " + text);
+    text.erase(forks == std::string::npos ? text.size() : forks, 14);
+    c.check(text == "the game's line\nthe game's line after it\n", "forked: " + text);
+
+    StreamsCase::makePipe(&out, &outWriter);
+    const auto begun = std::chrono::steady_clock::now();
+    const int status = c.runGame(outWriter, open("/dev/null", O_WRONLY | O_CLOEXEC), [] {
+        printf("before\n");
+        const pid_t output = outputProcess();
+        if (output <= 0 || kill(output, SIGKILL) != 0) {
+            _exit(2);
+        }
+        // (past all the ring and the pipe hold)
+        writeNumberedLines("after", 100000, std::string(100, '-'));
+    });
+    c.check(WIFEXITED(status) && WEXITSTATUS(status) == 0, "gone: status " + std::to_string(status));
+    c.check(std::chrono::steady_clock::now() - begun < kStreamsDeadline, "gone: the game waited");
+    c.readToEnd(out);
+    c.end();
+}
+
 // The standard output into a pipe nobody reads, the error into a file: the
 // error says how many of the output's lines were dropped, once the game has
 // ended, while the output still waits for its reader.
@@ -549,6 +628,7 @@ TEST(CCStandardStreams, WhatIsWrittenArrivesWhateverEndsTheProcess)
         { "both streams into one file keep their order", oneFileKeepsTheirOrder },
         { "a write error that passes costs its moment", aWriteErrorCostsItsMoment },
         { "into the output's process a line is written at its end", aLineIsWrittenAtItsEnd },
+        { "the game's own lines have a way of their own", theGamesOwnLinesHaveAWayOfTheirOwn },
         { "the error says what the unread output dropped", theErrorSaysWhatTheOutputDropped },
         { "the line that ends the process comes last", theLastLineComesAtOnce },
     };

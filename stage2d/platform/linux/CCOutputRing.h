@@ -1,0 +1,45 @@
+#ifndef STAGE2D_PLATFORM_LINUX_CCOUTPUTRING_H
+#define STAGE2D_PLATFORM_LINUX_CCOUTPUTRING_H
+
+#include <chrono>
+#include <cstddef>
+
+#include "platform/CCPlatformMacros.h"
+
+NS_CC_BEGIN
+
+// Memory the game's process and the output's process share, through which
+// the game's standard output reaches the output's process: a line is there
+// the moment it is written, at the cost of a copy (a pipe costs a system
+// call a line), and stays there whatever ends the writer. One writer (the
+// process that made it, not its forks) and one taker at a time.
+class CCOutputRing {
+public:
+    // Shared with the processes forked after it; nullptr where no memory is
+    // given.
+    static CCOutputRing* make(size_t bytes);
+
+    // Writer: copies `data` in, waiting while it is full and its taker
+    // lives. `takerLives` says whether the taker is still there (it is
+    // asked while the writer waits). False once the taker is gone: the
+    // rest is not written, now or later.
+    bool write(const char* data, size_t size, bool (*takerLives)());
+
+    // Taker: waits up to `most` for something to take (at once where
+    // something is there).
+    void await(std::chrono::milliseconds most);
+    // Taker: copies out up to `size` bytes of what waits; their count.
+    size_t take(char* into, size_t size);
+
+private:
+    CCOutputRing() = default;
+    struct Shared;
+    Shared* m_shared = nullptr;
+    char* m_data = nullptr;
+    size_t m_size = 0;
+    bool m_takerGone = false;
+};
+
+NS_CC_END
+
+#endif
