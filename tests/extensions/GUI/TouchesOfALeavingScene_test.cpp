@@ -292,16 +292,20 @@ std::vector<Kind> LeavingSceneTest::kinds()
                             return opened;
                         } });
 
-    // a script's touch layer, 200 x 200 at (220, 380)
-    auto phases = [scripts, layer](int phase) {
+    // a script's touch layer, 200 x 200 at (220, 380); its events are those
+    // since it was made (an earlier row's layer may have had its address)
+    auto layerMade = std::make_shared<size_t>(0);
+    auto phases = [scripts, layer, layerMade](int phase) {
         int n = 0;
-        for (const stage2d_test::ScriptCall& call : scripts->callsNamed("executeLayerTouchEvent")) {
-            n += call.ptrAt(0) == *layer && call.intAt(0) == phase;
+        const std::vector<stage2d_test::ScriptCall>& calls = scripts->calls();
+        for (size_t i = *layerMade; i < calls.size(); ++i) {
+            n += calls[i].name == "executeLayerTouchEvent" && calls[i].ptrAt(0) == *layer && calls[i].intAt(0) == phase;
         }
         return n;
     };
     out.push_back(Kind{ "script layer",
                         [=](CCScene* scene) {
+                            *layerMade = scripts->calls().size();
                             *layer = CCLayer::create();
                             (*layer)->setContentSize(CCSize(200, 200));
                             (*layer)->setPosition(CCPoint(220, 380));

@@ -79,8 +79,20 @@ public:
         if (err != out) {
             close(err);
         }
+        // (a game that waits for ever fails the case, and is ended)
         int status = 0;
-        while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+        const auto deadline = std::chrono::steady_clock::now() + kStreamsDeadline;
+        for (pid_t ended; (ended = waitpid(pid, &status, WNOHANG)) != pid;) {
+            if (ended < 0 && errno != EINTR) {
+                break;
+            }
+            if (std::chrono::steady_clock::now() > deadline) {
+                check(false, "the game did not end within the deadline");
+                kill(pid, SIGKILL);
+                waitpid(pid, &status, 0);
+                break;
+            }
+            usleep(10000);
         }
         return status;
     }
