@@ -66,20 +66,26 @@ unsigned long newlinesIn(const char* data, size_t size)
     return lines;
 }
 
-bool writeWhole(int fd, const char* data, size_t size)
+// How much of `data` the descriptor took before it refused.
+size_t writeTaken(int fd, const char* data, size_t size)
 {
-    while (size > 0) {
-        const ssize_t n = write(fd, data, size);
+    size_t taken = 0;
+    while (taken < size) {
+        const ssize_t n = write(fd, data + taken, size - taken);
         if (n < 0 && errno == EINTR) {
             continue;
         }
         if (n <= 0) {
-            return false;
+            break;
         }
-        data += n;
-        size -= static_cast<size_t>(n);
+        taken += static_cast<size_t>(n);
     }
-    return true;
+    return taken;
+}
+
+bool writeWhole(int fd, const char* data, size_t size)
+{
+    return writeTaken(fd, data, size) == size;
 }
 
 // ---- the output's own process
@@ -567,23 +573,6 @@ struct CountedFile {
 
 CountedFile s_counted[2];
 
-// How much of `data` the file took before it refused.
-size_t writeTaken(int fd, const char* data, size_t size)
-{
-    size_t taken = 0;
-    while (taken < size) {
-        const ssize_t n = write(fd, data + taken, size - taken);
-        if (n < 0 && errno == EINTR) {
-            continue;
-        }
-        if (n <= 0) {
-            break;
-        }
-        taken += static_cast<size_t>(n);
-    }
-    return taken;
-}
-
 ssize_t writeCounted(void* cookie, const char* data, size_t size)
 {
     CountedFile& f = *static_cast<CountedFile*>(cookie);
@@ -715,10 +704,11 @@ void ccTakeOverStandardStreams()
     // was written then arrives however this process ends. A regular file of
     // its own takes blocks, as C writes them (a system call a line would
     // cost ten times as much there); a fault or an abort still writes them.
-    const int outputMode = oneFile || kinds[0] == Kind::kCarried ? _IOLBF : _IOFBF;
+    // (a standard output of its own carried to the output's process is
+    // made further on)
     if (kinds[0] == Kind::kFile) {
-        countRefusals(stdout, STDOUT_FILENO, outputMode);
-    } else if (outputMode == _IOLBF && (oneFile || kinds[0] != Kind::kCarried)) {
+        countRefusals(stdout, STDOUT_FILENO, oneFile ? _IOLBF : _IOFBF);
+    } else if (oneFile) {
         setvbuf(stdout, nullptr, _IOLBF, BUFSIZ);
     }
     if (kinds[1] == Kind::kFile) {
