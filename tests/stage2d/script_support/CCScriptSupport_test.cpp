@@ -181,5 +181,7 @@ TEST(ScriptSupportDeathTest, FailedScriptAssertTakenByTheEngineIsNotLoggedButSti
             CCScriptAssert(false, "raised in the script");
             fprintf(stderr, "not reached\n");
         },
-        "^[^A]*Assertion");
+        // (the assertion's line is the first: no log line came before it,
+        // whatever the checkout's path holds)
+        "^[^\n]*Assertion `false' failed");
 }
