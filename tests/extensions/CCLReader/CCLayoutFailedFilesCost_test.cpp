@@ -509,16 +509,15 @@ TEST_F(LayoutFailedFilesCost, AFailedFileMendedInPlaceWithItsSizeAndTimeKeptIsRe
 // each run passes.
 void runEachShortage()
 {
-    const std::string failingRead = std::string("LD_PRELOAD=") + STAGE2D_TEST_FAILING_READ;
+    const std::string failingRead = STAGE2D_TEST_FAILING_READ;
     const struct {
         const char* kind;
         std::vector<std::string> env;
     } runs[] = {
-        {"descriptors", {failingRead, "STAGE2D_TEST_OPEN_FAILS=short*"}},
-        {"memory",
-         {std::string("LD_PRELOAD=") + STAGE2D_TEST_FAILING_ALLOCATION, "STAGE2D_TEST_ALLOCATION_FAILS_FROM=262144"}},
-        {"reads", {failingRead, "STAGE2D_TEST_READ_FAILS=short*"}},
-        {"files", {failingRead, "STAGE2D_TEST_OPEN_FAILS=*"}},
+        {"descriptors", withPreload(failingRead, {"STAGE2D_TEST_OPEN_FAILS=short*"})},
+        {"memory", withPreload(STAGE2D_TEST_FAILING_ALLOCATION, {"STAGE2D_TEST_ALLOCATION_FAILS_FROM=262144"})},
+        {"reads", withPreload(failingRead, {"STAGE2D_TEST_READ_FAILS=short*"})},
+        {"files", withPreload(failingRead, {"STAGE2D_TEST_OPEN_FAILS=*"})},
     };
     for (const auto& r : runs) {
         Shortage::runIn(r.kind, r.env, "FailedFilesShortage.*", 1);

@@ -234,10 +234,11 @@ TEST_F(LastingShortage, IsSaidAgainWithItsCountWhileItLasts)
 // The kinds above, in a process put through each lasting shortage.
 TEST(LastingShortageRuns, EachLastingShortageIsSaidOnce)
 {
-    const std::string failingRead = std::string("LD_PRELOAD=") + STAGE2D_TEST_FAILING_READ;
-    Shortage::runIn("descriptors", {failingRead, "STAGE2D_TEST_OPEN_FAILS=short*"}, "LastingShortage.*", 2);
-    Shortage::runIn("reads", {failingRead, "STAGE2D_TEST_READ_FAILS=short*"}, "LastingShortage.*", 1);
-    Shortage::runIn("denied", {failingRead, "STAGE2D_TEST_OPEN_DENIED=short*"}, "LastingShortage.*", 1);
+    const std::string failingRead = STAGE2D_TEST_FAILING_READ;
+    Shortage::runIn("descriptors", withPreload(failingRead, {"STAGE2D_TEST_OPEN_FAILS=short*"}), "LastingShortage.*",
+                    2);
+    Shortage::runIn("reads", withPreload(failingRead, {"STAGE2D_TEST_READ_FAILS=short*"}), "LastingShortage.*", 1);
+    Shortage::runIn("denied", withPreload(failingRead, {"STAGE2D_TEST_OPEN_DENIED=short*"}), "LastingShortage.*", 1);
 }
 
 } // namespace

@@ -337,9 +337,9 @@ TEST(MakingRefusedAnAllocationRuns, EachKindGoesOnInAProcessOfItsOwn)
     // (a creator that std::bad_alloc unwinds through may leave what it had
     // made so far: the leak check is not what this run checks)
     ChildProcess child(self, {"--gtest_filter=MakingRefusedAnAllocation.*"}, outputs.path(),
-                       {std::string("LD_PRELOAD=") + STAGE2D_TEST_FAILING_ALLOCATION,
-                        std::string("ASAN_OPTIONS=") + (asan ? std::string(asan) + ":" : "") +
-                            "verify_asan_link_order=0:detect_leaks=0"});
+                       withPreload(STAGE2D_TEST_FAILING_ALLOCATION,
+                                   {std::string("ASAN_OPTIONS=") + (asan ? std::string(asan) + ":" : "") +
+                                    "verify_asan_link_order=0:detect_leaks=0"}));
     const ChildRun run = child.wait(600);
     EXPECT_EQ(0, run.status) << run.out << run.err;
     EXPECT_NE(std::string::npos, run.out.find("[  PASSED  ] 3 tests")) << run.out << run.err;

@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <string>
 #include <thread>
 #include <vector>
@@ -25,6 +26,20 @@ struct ChildRun {
     std::string out;
     std::string err;
 };
+
+// `env` with the entries that preload `library` into a child's process.
+// LD_PRELOAD splits its list at spaces and has no quoting, so the library is
+// named alone and found through LD_LIBRARY_PATH, which only colons split: a
+// checkout's path may hold spaces.
+inline std::vector<std::string> withPreload(const std::string& library, std::vector<std::string> env = {})
+{
+    const size_t slash = library.rfind('/');
+    const char* path = getenv("LD_LIBRARY_PATH");
+    env.push_back("LD_PRELOAD=" + library.substr(slash + 1));
+    env.push_back("LD_LIBRARY_PATH=" + library.substr(0, slash == std::string::npos ? 0 : slash) +
+                  (path && *path ? std::string(":") + path : std::string()));
+    return env;
+}
 
 // A program run as a process of its own (a child of the thread that makes
 // the object), its standard output and error written to `outputs` +

@@ -381,7 +381,7 @@ void startStopCase(const StopCase& c, StopRun* run)
         }
     }
     if (c.beside == Beside::kFailingRead || c.beside == Beside::kFailingReadThenMended) {
-        env.push_back(std::string("LD_PRELOAD=") + STAGE2D_TEST_FAILING_READ);
+        env = withPreload(STAGE2D_TEST_FAILING_READ, env);
         env.push_back("STAGE2D_TEST_READ_FAILS=Preferences.plist");
         if (c.beside == Beside::kFailingReadThenMended) {
             env.push_back("STAGE2D_TEST_READ_MENDED=" + run->home() + "sent");
@@ -393,7 +393,7 @@ void startStopCase(const StopCase& c, StopRun* run)
     const bool hungRemoval = c.beside == Beside::kHungSyncAndRemoval;
     if (c.beside == Beside::kSlowSync || c.beside == Beside::kHungSync ||
         c.beside == Beside::kHungSyncRunningNoHandler || hungRemoval) {
-        env.push_back(std::string("LD_PRELOAD=") + STAGE2D_TEST_SLOW_SYNC);
+        env = withPreload(STAGE2D_TEST_SLOW_SYNC, env);
         if (c.beside == Beside::kSlowSync) {
             env.push_back("STAGE2D_TEST_SYNC_SECONDS=6");
         } else {
