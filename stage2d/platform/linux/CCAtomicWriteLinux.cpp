@@ -10,7 +10,9 @@
 
 #include <atomic>
 #include <cerrno>
+#include <chrono>
 #include <climits>
+#include <condition_variable>
 #include <cstdint>
 #include <cstring>
 #include <mutex>
@@ -194,18 +196,28 @@ static int createTemporary(std::string& name, Create create)
 // The temporaries of the writes under way, for a process that ends at once
 // without destroying their writers (os.exit): it removes them as a discard
 // would, and no write begins after that. A writer's folder and name stay
-// as they are while it is listed.
+// as they are while it is listed. A temporary is on disk before it can be
+// listed, so the writes being opened are counted from before it is made,
+// and the removal waits for them to list or remove it themselves: a thread
+// the machine has not run for a moment would otherwise leave its temporary
+// to a process's end right between the two.
 static std::mutex s_openLock;
+static std::condition_variable s_openedOne;
 static std::set<const CCAtomicFile*> s_openFiles;
+static int s_opening = 0;
 static bool s_removedOpen = false;
+// how long the end waits for one being made (a file system that does not
+// answer keeps its temporary rather than the process)
+static const std::chrono::seconds kOpeningWait(2);
 
 void ccRemoveOpenTemporaries()
 {
-    std::lock_guard<std::mutex> guard(s_openLock);
+    std::unique_lock<std::mutex> guard(s_openLock);
     s_removedOpen = true;
     for (const CCAtomicFile* file : s_openFiles) {
         file->removeTemporary();
     }
+    s_openedOne.wait_for(guard, kOpeningWait, [] { return s_opening == 0; });
 }
 
 void CCAtomicFile::removeTemporary() const
@@ -245,37 +257,53 @@ bool CCAtomicFile::openFolder(const std::string& folder, const std::vector<std::
     }
     sweepLeftoversAt(m_folderFd, slash == std::string::npos ? std::string(".")
                                                             : (slash == 0 ? std::string("/") : path.substr(0, slash)));
+    bool ending;
+    {
+        std::lock_guard<std::mutex> guard(s_openLock);
+        ending = s_removedOpen;
+        s_opening += ending ? 0 : 1;
+    }
+    if (ending) {
+        m_failure = ccWriteFailure(path, ECANCELED);
+        close();
+        errno = ECANCELED;
+        return false;
+    }
     // beside the target, so that the rename stays on one file system; the
     // mode is the usual one for new files (0666 less the umask)
     const int fd = createTemporary(m_tempName, [&](const std::string& made) {
         return openat(m_folderFd, made.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
     });
     m_fp = fd < 0 ? nullptr : fdopen(fd, "wb");
-    if (!m_fp) {
-        const int error = errno;
-        if (fd >= 0) {
-            unlinkat(m_folderFd, m_tempName.c_str(), 0);
-            ::close(fd);
-        }
-        m_failure = ccWriteFailure(path, error);
-        close();
-        errno = error;
-        return false;
-    }
-    m_path = path;
-    m_tempPath = path.substr(0, slash == std::string::npos ? 0 : slash + 1) + m_tempName;
+    int error = m_fp ? 0 : errno;
+    bool listed = false;
     {
         std::lock_guard<std::mutex> guard(s_openLock);
-        if (!s_removedOpen) {
+        if (m_fp && !s_removedOpen) {
             s_openFiles.insert(this);
-            return true;
+            listed = true;
+        } else if (fd >= 0) {
+            // (under the lock: once the count is back, the ending process may be gone)
+            unlinkat(m_folderFd, m_tempName.c_str(), 0);
+            error = m_fp ? ECANCELED : error; // the process is ending
         }
+        --s_opening;
     }
-    // the process is ending
-    unlinkat(m_folderFd, m_tempName.c_str(), 0);
-    m_failure = ccWriteFailure(path, ECANCELED);
+    s_openedOne.notify_all();
+    if (listed) {
+        m_path = path;
+        m_tempPath = path.substr(0, slash == std::string::npos ? 0 : slash + 1) + m_tempName;
+        return true;
+    }
+    if (m_fp) {
+        fclose(m_fp);
+        m_fp = nullptr;
+    } else if (fd >= 0) {
+        ::close(fd);
+    }
+    m_failure = ccWriteFailure(path, error);
     close();
-    errno = ECANCELED;
+    errno = error;
     return false;
 }
 

@@ -340,6 +340,66 @@ TEST(AtomicFile, StreamedWritesAppearOnlyWhenCommitted)
     EXPECT_EQ(listFolder(tmp.path()), std::vector<std::string>({"download.bin"}));
 }
 
+// A process ending at once (os.exit) while other threads open writes, each
+// of them anywhere in its opening when the temporaries are removed: no
+// temporary is left, and no write opens after it. Each round is a process
+// of its own, forked from the death test's own single-threaded one.
+int roundsLeavingATemporary(const std::string& root, int rounds)
+{
+    int left = 0;
+    for (int round = 0; round < rounds; ++round) {
+        const std::string folder = root + "round" + std::to_string(round) + "/";
+        mkdir(folder.c_str(), 0755);
+        const pid_t child = fork();
+        if (child == 0) {
+            std::atomic<int> opened(0);
+            std::atomic<bool> openedAfter(false);
+            std::atomic<bool> ending(false);
+            for (int i = 0; i < 6; ++i) {
+                std::thread([&, i] {
+                    for (;;) {
+                        CCAtomicFile file;
+                        const bool ended = ending;
+                        if (file.open(folder + "f" + std::to_string(i))) {
+                            openedAfter = openedAfter || ended;
+                            ++opened;
+                        }
+                    }
+                }).detach();
+            }
+            while (opened < 600 + 50 * round) {
+                sched_yield();
+            }
+            ccRemoveOpenTemporaries();
+            ending = true;
+            usleep(1000);
+            _exit(openedAfter ? 2 : 0);
+        }
+        int status = 0;
+        if (child < 0 || waitpid(child, &status, 0) != child || !WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+            return -1;
+        }
+        const std::vector<std::string> names = listFolder(folder);
+        left += std::any_of(names.begin(), names.end(),
+                            [](const std::string& name) { return ccIsTemporaryName(name.c_str()); })
+                    ? 1
+                    : 0;
+    }
+    return left;
+}
+
+TEST(AtomicFileDeathTest, AnEndingProcessLeavesNoTemporaryOfAWriteBeingOpened)
+{
+    TempDir tmp;
+    EXPECT_EXIT(
+        {
+            const int left = roundsLeavingATemporary(tmp.path(), 10);
+            fprintf(stderr, left < 0 ? "a round failed\n" : "%d of 10 rounds left a temporary\n", left);
+            _exit(left == 0 ? 0 : 1);
+        },
+        ::testing::ExitedWithCode(0), "^0 of 10 rounds");
+}
+
 }  // namespace
 
 namespace {
