@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <functional>
 #include <map>
 #include <random>
@@ -367,7 +368,11 @@ int roundsLeavingATemporary(const std::string& root, int rounds)
                     }
                 }).detach();
             }
+            const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
             while (opened < 600 + 50 * round) {
+                if (std::chrono::steady_clock::now() > deadline) {
+                    _exit(3); // the writes do not open
+                }
                 sched_yield();
             }
             ccRemoveOpenTemporaries();
