@@ -353,16 +353,18 @@ int roundsLeavingATemporary(const std::string& root, int rounds)
         mkdir(folder.c_str(), 0755);
         const pid_t child = fork();
         if (child == 0) {
+            // one processor for all: the writers stop wherever the system
+            // takes it from them, and the end runs while they wait for it
+            cpu_set_t one;
+            CPU_ZERO(&one);
+            CPU_SET(sched_getcpu() < 0 ? 0 : sched_getcpu(), &one);
+            sched_setaffinity(0, sizeof(one), &one);
             std::atomic<int> opened(0);
-            std::atomic<bool> openedAfter(false);
-            std::atomic<bool> ending(false);
             for (int i = 0; i < 6; ++i) {
                 std::thread([&, i] {
                     for (;;) {
                         CCAtomicFile file;
-                        const bool ended = ending;
                         if (file.open(folder + "f" + std::to_string(i))) {
-                            openedAfter = openedAfter || ended;
                             ++opened;
                         }
                     }
@@ -375,10 +377,10 @@ int roundsLeavingATemporary(const std::string& root, int rounds)
                 }
                 sched_yield();
             }
+            // then ended as os.exit ends it
             ccRemoveOpenTemporaries();
-            ending = true;
-            usleep(1000);
-            _exit(openedAfter ? 2 : 0);
+            CCAtomicFile after;
+            _exit(after.open(folder + "after") ? 2 : 0);
         }
         int status = 0;
         if (child < 0 || waitpid(child, &status, 0) != child || !WIFEXITED(status) || WEXITSTATUS(status) != 0) {
