@@ -18,6 +18,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <map>
@@ -265,6 +266,8 @@ bool signalPending(pid_t pid, int signal)
     }
     return false;
 }
+
+const int kStopSignals[] = {SIGTERM, SIGINT, SIGHUP};
 
 // A second SIGINT means "now" when it comes a second or more after the first
 // stop.
@@ -561,8 +564,14 @@ std::vector<std::string> runStopCases(const std::vector<StopCase>& cases)
                 run.sentAt = std::chrono::steady_clock::now();
                 left -= cases[i].secondStop ? 0 : 1;
             }
-            // (the client took the first stop before the record said so)
-            if (cases[i].secondStop && run.sent && !run.sentSecond && run.recorded(cases[i].secondStopAfter)) {
+            // (the client took the first stop before the record said so, or,
+            // where the record came first, once no stop signal waits for it:
+            // the second is judged by the time the first was taken, which a
+            // busy machine delays)
+            if (cases[i].secondStop && run.sent && !run.sentSecond && run.recorded(cases[i].secondStopAfter) &&
+                (run.secondDue != std::chrono::steady_clock::time_point() ||
+                 !std::any_of(std::begin(kStopSignals), std::end(kStopSignals),
+                              [&](int signal) { return signalPending(run.client->pid(), signal); }))) {
                 const auto now = std::chrono::steady_clock::now();
                 if (run.secondDue == std::chrono::steady_clock::time_point()) {
                     run.secondDue = now + kSecondStopAfter;
