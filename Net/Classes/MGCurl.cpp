@@ -6,6 +6,9 @@ namespace {
 
 std::mutex s_globalLock;
 int s_globalHolders = 0;
+// libcurl's global set-up is done (it fails while libcurl cannot be
+// opened, and is done by the next holder once it can)
+bool s_globalSetUp = false;
 
 const char* const kProtocols = "http,https";
 
@@ -14,16 +17,18 @@ const char* const kProtocols = "http,https";
 MGCurlGlobal::MGCurlGlobal()
 {
     std::lock_guard<std::mutex> guard(s_globalLock);
-    if (s_globalHolders++ == 0) {
-        curl_global_init(CURL_GLOBAL_ALL);
+    ++s_globalHolders;
+    if (!s_globalSetUp) {
+        s_globalSetUp = curl_global_init(CURL_GLOBAL_ALL) == CURLE_OK;
     }
 }
 
 MGCurlGlobal::~MGCurlGlobal()
 {
     std::lock_guard<std::mutex> guard(s_globalLock);
-    if (--s_globalHolders == 0) {
+    if (--s_globalHolders == 0 && s_globalSetUp) {
         curl_global_cleanup();
+        s_globalSetUp = false;
     }
 }
 

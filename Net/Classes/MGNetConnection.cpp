@@ -1,10 +1,14 @@
 #include "MGNetConnection.h"
 
+#include <new>
+#include <vector>
+
 #include "CCDirector.h"
 #include "CCScheduler.h"
 #include "MGNetConnectionImpl.h"
 #include "MGNetReceiver.h"
 #include "MGNetSession.h"
+#include "MGNetStream.h"
 #include "cocoa/CCArray.h"
 #include "cocoa/CCDictionary.h"
 #include "platform/CCCommon.h"
@@ -47,6 +51,7 @@ MGNetConnection::MGNetConnection()
     , m_nLockReceiverMsgType(-1)
     , m_pLockAddReceivers(nullptr)
     , m_pLockRemoveReceivers(nullptr)
+    , m_bShortOfMemory(false)
 {
 }
 
@@ -81,10 +86,20 @@ void MGNetConnection::Connect(const std::string& host, const std::string& port, 
         m_impl = nullptr;
         CC_SAFE_RELEASE_NULL(m_pListener);
     }
-    m_impl = new MGNetConnectionImpl(host, port);
+    // A connection refused memory stays disconnected, its listener not
+    // kept, and the caller hears std::bad_alloc.
+    try {
+        m_impl = new MGNetConnectionImpl(host, port);
+        CCDirector::sharedDirector()->getScheduler()->scheduleUpdateForTarget(this, kUpdatePriority, false);
+    } catch (...) {
+        delete m_impl;
+        m_impl = nullptr;
+        CC_SAFE_RELEASE(pListener);
+        release();
+        throw;
+    }
     m_pListener = pListener;
     m_eState = EMGNetState_Connecting;
-    CCDirector::sharedDirector()->getScheduler()->scheduleUpdateForTarget(this, kUpdatePriority, false);
     release();
 }
 
@@ -133,8 +148,16 @@ unsigned int MGNetConnection::StartSession(MGNetSession* pSession)
         // connection: the request has nowhere to go
         return 0;
     }
-    m_impl->PostWrite(std::move(msg));
+    // Kept before the request goes, and let go of when it cannot go: a
+    // request sent is always answered to its session, and one the caller is
+    // told failed (std::bad_alloc) was never sent.
     m_pSessions->setObject(pSession, keyOf(serial));
+    try {
+        m_impl->PostWrite(std::move(msg));
+    } catch (...) {
+        m_pSessions->removeObjectForKey(keyOf(serial));
+        throw;
+    }
     return serial;
 }
 
@@ -192,7 +215,21 @@ void MGNetConnection::update(float dt)
     // A listener or handler may let go of this connection; it lives until
     // this frame's work is over.
     retain();
-    dispatch();
+    try {
+        dispatch();
+        m_bShortOfMemory = false;
+    } catch (const std::bad_alloc&) {
+        // What was received and not yet handed stays queued: it is handed
+        // at the next frame (said once for a shortage, however long).
+        if (!m_bShortOfMemory) {
+            m_bShortOfMemory = true;
+            try {
+                stage2d::CCLog("MGNetConnection: out of memory handing what was received; it is handed at the next "
+                               "frame");
+            } catch (const std::bad_alloc&) {
+            }
+        }
+    }
     release();
 }
 
@@ -251,50 +288,100 @@ void MGNetConnection::DispatchQuene()
 {
     // A handler that disconnects empties the queue: nothing after the
     // current message is dispatched. Nor is anything after a stop: the game
-    // ends after the handler that runs.
+    // ends after the handler that runs. A message stays at the front until
+    // its handlers have what they need, so one refused memory is dispatched
+    // at the next frame.
     while (!m_msgQuene.empty() && !stage2d::ccStopRequested()) {
-        std::unique_ptr<MGNetMsg> msg = std::move(m_msgQuene.front());
-        m_msgQuene.pop_front();
-        const uint32_t serial = msg->m_header.msg_serial;
-        const unsigned int type = msg->m_header.msg_type;
+        const MGNetMsg& msg = *m_msgQuene.front();
+        const uint32_t serial = msg.m_header.msg_serial;
+        const unsigned int type = msg.m_header.msg_type;
         // Routing is by serial; a type that does not fit it is the server's
         // fault and never stops the program.
         if (serial != 0 && type == EMGNetMsgType_Response) {
-            DispatchResponse(*msg);
+            DispatchResponse();
         } else if (serial == 0 && type == EMGNetMsgType_Push) {
-            DispatchPush(*msg);
+            DispatchPush();
         } else {
             stage2d::CCLog("MGNetConnection: dropped a frame of type %u with serial %u (message id %u)", type,
-                           static_cast<unsigned int>(serial), static_cast<unsigned int>(msg->m_header.msg_id));
+                           static_cast<unsigned int>(serial), static_cast<unsigned int>(msg.m_header.msg_id));
+            m_msgQuene.pop_front();
         }
     }
 }
 
-void MGNetConnection::DispatchResponse(MGNetMsg& msg)
+std::unique_ptr<MGNetMsg> MGNetConnection::TakeFront()
 {
-    const int key = keyOf(msg.m_header.msg_serial);
+    std::unique_ptr<MGNetMsg> msg = std::move(m_msgQuene.front());
+    m_msgQuene.pop_front();
+    return msg;
+}
+
+void MGNetConnection::DispatchResponse()
+{
+    const int key = keyOf(m_msgQuene.front()->m_header.msg_serial);
     MGNetSession* session = static_cast<MGNetSession*>(m_pSessions->objectForKey(key));
     if (!session) {
+        m_msgQuene.pop_front();
         return; // removed, or never ours
     }
+    // (the handler's stream first: a refusal leaves the response queued)
+    MGNetStream* stream = MGNetSession::NewRecvStream(*m_msgQuene.front());
+    std::unique_ptr<MGNetMsg> msg = TakeFront();
     // alive until its handler has returned, even when the handler removes it
     session->retain();
-    session->DoRecv(msg);
+    try {
+        session->OnRecv(msg->m_header.msg_id, *stream);
+    } catch (...) {
+        // the handler's own failure: the response was handed
+        stream->release();
+        m_pSessions->removeObjectForKey(key);
+        session->release();
+        throw;
+    }
+    stream->release();
     m_pSessions->removeObjectForKey(key);
     session->release();
 }
 
-void MGNetConnection::DispatchPush(MGNetMsg& msg)
+void MGNetConnection::DispatchPush()
 {
-    const int id = keyOf(msg.m_header.msg_id);
+    const MGNetMsg& front = *m_msgQuene.front();
+    const int id = keyOf(front.m_header.msg_id);
     CCArray* receivers = static_cast<CCArray*>(m_pReceivers->objectForKey(id));
     if (!receivers) {
+        m_msgQuene.pop_front();
         return;
     }
+    // Every receiver's stream is made before the first hears it: a refusal
+    // leaves the push queued for the next frame, heard by none.
+    std::vector<MGNetStream*> streams;
+    try {
+        streams.reserve(receivers->count());
+        for (unsigned int i = 0; i < receivers->count(); ++i) {
+            streams.push_back(MGNetReceiver::NewRecvStream(front));
+        }
+    } catch (...) {
+        for (MGNetStream* stream : streams) {
+            stream->release();
+        }
+        throw;
+    }
+    std::unique_ptr<MGNetMsg> msg = TakeFront();
     receivers->retain();
     m_nLockReceiverMsgType = id;
-    for (unsigned int i = 0; i < receivers->count(); ++i) {
-        static_cast<MGNetReceiver*>(receivers->objectAtIndex(i))->DoRecv(msg);
+    unsigned int heard = 0;
+    try {
+        for (; heard < streams.size(); ++heard) {
+            static_cast<MGNetReceiver*>(receivers->objectAtIndex(heard))->OnRecv(*streams[heard]);
+            streams[heard]->release();
+        }
+    } catch (...) {
+        for (; heard < streams.size(); ++heard) {
+            streams[heard]->release();
+        }
+        m_nLockReceiverMsgType = -1;
+        receivers->release();
+        throw;
     }
     m_nLockReceiverMsgType = -1;
     receivers->release();

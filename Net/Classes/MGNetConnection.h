@@ -81,8 +81,12 @@ protected:
     void DispatchQuene();
     void SwitchToState(EMGNetState state);
     void ClearMsgQuene();
-    void DispatchResponse(MGNetMsg& msg);
-    void DispatchPush(MGNetMsg& msg);
+    // Dispatch the message at the front of m_msgQuene, which leaves it once
+    // its handlers have what they need (std::bad_alloc before that leaves
+    // it there).
+    void DispatchResponse();
+    void DispatchPush();
+    std::unique_ptr<MGNetMsg> TakeFront();
     // Applies the registration changes recorded during a dispatch.
     void ApplyPending(stage2d::CCArray*& pending, void (MGNetConnection::*apply)(MGNetReceiver*));
 
@@ -99,6 +103,8 @@ protected:
     int m_nLockReceiverMsgType;
     stage2d::CCArray* m_pLockAddReceivers;
     stage2d::CCArray* m_pLockRemoveReceivers;
+    // A shortage was said and has not passed yet.
+    bool m_bShortOfMemory;
 };
 
 #endif

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <string>
 #include <system_error>
+#include <new>
 #include <thread>
 #include <utility>
 
@@ -26,6 +27,23 @@ size_t queuedCost(size_t bodyLength)
     return sizeof(MGNetMsg) + bodyLength;
 }
 
+// Moves the frames to the end of queue, in order; a refusal (std::bad_alloc)
+// leaves those not moved in frames.
+template <typename Frames>
+void moveFramesTo(Frames& frames, MGNetMsgQuene& queue)
+{
+    size_t moved = 0;
+    try {
+        for (; moved < frames.size(); ++moved) {
+            queue.push_back(std::move(frames[moved]));
+        }
+    } catch (const std::bad_alloc&) {
+        frames.erase(frames.begin(), frames.begin() + static_cast<std::ptrdiff_t>(moved));
+        throw;
+    }
+    frames.clear();
+}
+
 } // namespace
 
 // Shared by a network half and the helper thread that looks its host up.
@@ -40,17 +58,26 @@ struct MGNetLookup {
 
     static void run(std::shared_ptr<MGNetLookup> lookup, std::string host, std::string port)
     {
-        boost::asio::io_context context;
-        tcp::resolver resolver(context);
-        boost::system::error_code error;
-        // IPv4 only, and only address families the machine has configured
-        tcp::resolver::results_type endpoints =
-            resolver.resolve(tcp::v4(), host, port, tcp::resolver::address_configured, error);
+        try {
+            boost::asio::io_context context;
+            tcp::resolver resolver(context);
+            boost::system::error_code error;
+            // IPv4 only, and only address families the machine has configured
+            tcp::resolver::results_type endpoints =
+                resolver.resolve(tcp::v4(), host, port, tcp::resolver::address_configured, error);
 
-        boost::mutex::scoped_lock lock(lookup->mutex);
-        if (MGNetConnectionImpl* owner = lookup->owner) {
-            boost::asio::post(owner->m_ioService,
-                              [owner, error, endpoints]() { owner->handle_resolve(error, endpoints); });
+            boost::mutex::scoped_lock lock(lookup->mutex);
+            if (MGNetConnectionImpl* owner = lookup->owner) {
+                boost::asio::post(owner->m_ioService,
+                                  [owner, error, endpoints]() { owner->handle_resolve(error, endpoints); });
+            }
+        } catch (const std::bad_alloc&) {
+            // a lookup refused memory fails its connection, and only that
+            boost::mutex::scoped_lock lock(lookup->mutex);
+            if (MGNetConnectionImpl* owner = lookup->owner) {
+                owner->m_bOutOfMemory.store(true, std::memory_order_relaxed);
+                owner->SetState(EMGNetState_Disconnected);
+            }
         }
     }
 };
@@ -86,6 +113,9 @@ MGNetConnectionImpl::MGNetConnectionImpl(const std::string& host, const std::str
     , m_nMaxRecvBytes(kMaxQueuedBytes)
     , m_nPause(0)
     , m_bReadWaitHooked(false)
+    , m_bOutOfMemory(false)
+    , m_bWakeOwed(false)
+    , m_nResumeOwed(0)
 {
     m_lookup->owner = this;
     try {
@@ -93,11 +123,42 @@ MGNetConnectionImpl::MGNetConnectionImpl(const std::string& host, const std::str
         // A standard thread: a detached thread of the threads library hands
         // its bookkeeping back in a way the race checker cannot follow.
         std::thread(&MGNetLookup::run, m_lookup, host, port).detach();
-        m_thread = boost::thread([this]() { m_ioService.run(); });
+        m_thread = boost::thread([this]() { runLoop(); });
     } catch (const std::system_error&) {
         failedToStart();
     } catch (const boost::thread_resource_error&) {
         failedToStart();
+    } catch (const std::bad_alloc&) {
+        failedToStart();
+    }
+}
+
+void MGNetConnectionImpl::runLoop()
+{
+    for (;;) {
+        try {
+            m_ioService.run();
+            return;
+        } catch (const std::bad_alloc&) {
+            // What this connection was reading or writing is in no state to
+            // go on: it closes, its listener hears of it, and the process
+            // goes on.
+            m_bOutOfMemory.store(true, std::memory_order_relaxed);
+            do_close();
+        }
+    }
+}
+
+void MGNetConnectionImpl::closeFromMain()
+{
+    try {
+        boost::asio::post(m_ioService, [this]() { do_close(); });
+    } catch (const std::bad_alloc&) {
+        // (no memory to ask the I/O thread: its loop ends where it is, and
+        // the socket closes with this object)
+        m_bOutOfMemory.store(true, std::memory_order_relaxed);
+        m_ioService.stop();
+        SetState(EMGNetState_Disconnected);
     }
 }
 
@@ -112,7 +173,7 @@ void MGNetConnectionImpl::failedToStart()
 MGNetConnectionImpl::~MGNetConnectionImpl()
 {
     abandonLookup();
-    boost::asio::post(m_ioService, [this]() { do_close(); });
+    closeFromMain();
     if (m_thread.joinable()) {
         stage2d::CCStopAwaitThreads awaiting({ stage2d::ccThreadId(m_thread) });
         m_thread.join();
@@ -141,6 +202,13 @@ void MGNetConnectionImpl::SetState(EMGNetState state)
 void MGNetConnectionImpl::Recv(MGNetMsgQuene& queue)
 {
     m_nLastPoll.store(std::chrono::steady_clock::now().time_since_epoch().count(), std::memory_order_relaxed);
+    // what a shortage kept from being asked of the I/O thread before
+    if (m_bWakeOwed) {
+        wakeWriter();
+    }
+    if (m_nResumeOwed != 0) {
+        postResume(m_nResumeOwed);
+    }
     boost::mutex::scoped_try_lock reading(m_readMutex);
     if (!reading.owns_lock()) {
         // The I/O thread is reading: what it queued so far, and the rest in
@@ -150,26 +218,25 @@ void MGNetConnectionImpl::Recv(MGNetMsgQuene& queue)
     }
     // first what the I/O thread read before, then what is there now
     takeQueued(queue);
+    moveFramesTo(m_mainFrames, queue);
     if (m_nReadFd < 0 || m_bReadEnded) {
         return;
     }
     // Frames read here are dispatched at once, past the queue: only the
-    // budget bounds them.
-    std::vector<std::unique_ptr<MGNetMsg>> frames;
+    // budget bounds them. (Each is kept from the moment its bytes leave the
+    // buffer, so a refusal loses none.)
     std::string refusal;
-    const ReadEnd end = readAvailable(frames, kMainReadBudget, SIZE_MAX, refusal);
-    for (std::unique_ptr<MGNetMsg>& msg : frames) {
-        queue.push_back(std::move(msg));
-    }
+    const ReadEnd end = readAvailable(m_mainFrames, kMainReadBudget, SIZE_MAX, refusal);
     if (end == ReadClosed || end == ReadRefused) {
         // delivered up to here; the I/O thread closes the connection
         m_bReadEnded = true;
         if (!refusal.empty()) {
             boost::mutex::scoped_lock lock(m_mutex);
-            m_closeReason = refusal;
+            m_closeReason.swap(refusal);
         }
-        boost::asio::post(m_ioService, [this]() { do_close(); });
+        closeFromMain();
     }
+    moveFramesTo(m_mainFrames, queue);
 }
 
 void MGNetConnectionImpl::takeQueued(MGNetMsgQuene& queue)
@@ -181,15 +248,12 @@ void MGNetConnectionImpl::takeQueued(MGNetMsgQuene& queue)
     uint64_t pause = 0;
     {
         boost::mutex::scoped_lock lock(m_mutex);
-        m_bRecvPending.store(false, std::memory_order_relaxed);
         if (queue.empty()) {
             queue.swap(m_recvMsgs);
         } else {
-            for (std::unique_ptr<MGNetMsg>& msg : m_recvMsgs) {
-                queue.push_back(std::move(msg));
-            }
-            m_recvMsgs.clear();
+            moveFramesTo(m_recvMsgs, queue);
         }
+        m_bRecvPending.store(false, std::memory_order_relaxed);
         m_nRecvBytes = 0;
         paused = m_bReadPaused.load(std::memory_order_relaxed);
         pause = m_nPause;
@@ -197,13 +261,26 @@ void MGNetConnectionImpl::takeQueued(MGNetMsgQuene& queue)
     }
     if (paused) {
         // one resume per pause: the I/O thread reads again
+        postResume(pause);
+    }
+}
+
+void MGNetConnectionImpl::postResume(uint64_t pause)
+{
+    m_nResumeOwed = 0;
+    try {
         boost::asio::post(m_ioService, [this, pause]() { resume(pause); });
+    } catch (const std::bad_alloc&) {
+        m_nResumeOwed = pause; // asked again at the next poll
     }
 }
 
 std::string MGNetConnectionImpl::GetCloseReason()
 {
     boost::mutex::scoped_lock lock(m_mutex);
+    if (m_closeReason.empty() && m_bOutOfMemory.load(std::memory_order_relaxed)) {
+        return "the connection ran out of memory";
+    }
     return m_closeReason;
 }
 
@@ -269,12 +346,15 @@ bool MGNetConnectionImpl::AddRecvMsgs(std::vector<std::unique_ptr<MGNetMsg>>& ms
 
 void MGNetConnectionImpl::PostWrite(std::unique_ptr<MGNetMsg> msg)
 {
-    bool post = false;
     {
         boost::mutex::scoped_lock lock(m_postMutex);
         if (m_bWriteEnded.load(std::memory_order_relaxed)) {
             return; // nothing goes out any more: dropped
         }
+        // Its place is had before any of it goes out: a request refused
+        // memory (std::bad_alloc) was not sent, and one sent is written
+        // whole.
+        m_postedMsgs.reserve(m_postedMsgs.size() + 1);
         if (m_nSendFd >= 0 && !m_bIoWriting && m_postedMsgs.empty()) {
             // Nothing ahead of it: sent now, without waking the I/O thread.
             const std::string& body = msg->m_body;
@@ -287,12 +367,29 @@ void MGNetConnectionImpl::PostWrite(std::unique_ptr<MGNetMsg> msg)
             m_nPostedSent = sent > 0 ? static_cast<size_t>(sent) : 0;
         }
         m_postedMsgs.push_back(std::move(msg));
-        post = !m_bWritePosted;
+    }
+    wakeWriter();
+}
+
+void MGNetConnectionImpl::wakeWriter()
+{
+    {
+        boost::mutex::scoped_lock lock(m_postMutex);
+        m_bWakeOwed = false;
+        if (m_bWritePosted || m_postedMsgs.empty()) {
+            return;
+        }
         m_bWritePosted = true;
     }
     // One wake-up of the I/O thread for everything posted until it runs.
-    if (post) {
+    // A request is the I/O thread's once posted: with no memory to wake it
+    // now, the next poll of the main thread does.
+    try {
         boost::asio::post(m_ioService, [this]() { do_write(); });
+    } catch (const std::bad_alloc&) {
+        boost::mutex::scoped_lock lock(m_postMutex);
+        m_bWritePosted = false;
+        m_bWakeOwed = true;
     }
 }
 
@@ -481,6 +578,10 @@ MGNetConnectionImpl::ReadEnd MGNetConnectionImpl::readAvailable(std::vector<std:
 {
     size_t taken = 0;
     for (;;) {
+        // a body read whole whose frame could not be kept for want of memory
+        if (m_pReadMsg && m_nBodyRead == m_pReadMsg->m_body.size()) {
+            frames.push_back(std::move(m_pReadMsg));
+        }
         // Whole frames first: a read that stopped at the cap left them in
         // the buffer, and one that ends here must not leave them behind.
         if (!m_pReadMsg && !parseFrames(frames, room, refusal)) {
@@ -499,9 +600,6 @@ MGNetConnectionImpl::ReadEnd MGNetConnectionImpl::readAvailable(std::vector<std:
             got = MGNetRecvNow(m_nReadFd, &body[m_nBodyRead], body.size() - m_nBodyRead);
             if (got > 0) {
                 m_nBodyRead += static_cast<size_t>(got);
-                if (m_nBodyRead == body.size()) {
-                    frames.push_back(std::move(m_pReadMsg));
-                }
             }
         } else {
             got = MGNetRecvNow(m_nReadFd, &m_readBuf[m_nReadEnd], m_readBuf.size() - m_nReadEnd);
@@ -547,8 +645,9 @@ bool MGNetConnectionImpl::parseFrames(std::vector<std::unique_ptr<MGNetMsg>>& fr
         const char* body = &m_readBuf[m_nReadStart + sizeof(MGNetMsgHeader)];
         if (whole) {
             std::memcpy(&msg->m_body[0], body, length);
-            m_nReadStart += sizeof(MGNetMsgHeader) + length;
+            // kept before its bytes leave the buffer
             frames.push_back(std::move(msg));
+            m_nReadStart += sizeof(MGNetMsgHeader) + length;
             continue;
         }
         // too long for the buffer: the rest of its body is read into the

@@ -50,6 +50,11 @@ struct MGNetLookup;
 // went away is still read and dispatched, and the end of the reading closes
 // the connection.
 //
+// A refused allocation on the I/O thread (or the lookup's) closes this
+// connection, whose listener hears of it as of any close; the process goes
+// on. On the main thread it costs the poll: nothing received is lost, and
+// what could not be asked of the I/O thread is asked at the next poll.
+//
 // There is no timer: no connect or read timeout, no keep-alive.
 class MGNetConnectionImpl {
 public:
@@ -103,10 +108,22 @@ public:
     // completes, before anything is read.
     void SetReadWaitHook(std::function<void()> hook);
     // Hands a request to the I/O thread, which owns it from here on.
+    // std::bad_alloc leaves it unsent.
     void PostWrite(std::unique_ptr<MGNetMsg> msg);
 
 private:
     friend struct MGNetLookup;
+
+    // The I/O thread's work.
+    void runLoop();
+    // Main thread: the I/O thread closes the connection (ends its loop when
+    // there is no memory to ask it).
+    void closeFromMain();
+    // Main thread: the I/O thread writes what was posted (at the next poll
+    // when there is no memory to ask it now).
+    void wakeWriter();
+    // Main thread: the I/O thread reads again after that pause (the same).
+    void postResume(uint64_t pause);
 
     // I/O thread.
     void SetState(EMGNetState state);
@@ -245,6 +262,14 @@ private:
     std::function<void()> m_readWaitHook;
     // m_readWaitHook is set: the I/O thread takes the lock only then.
     std::atomic<bool> m_bReadWaitHooked;
+
+    // A refused allocation closed the connection.
+    std::atomic<bool> m_bOutOfMemory;
+    // Main thread only: frames read by the main thread not yet handed over,
+    // a wake-up of the writer and a resume not yet asked for.
+    std::vector<std::unique_ptr<MGNetMsg>> m_mainFrames;
+    bool m_bWakeOwed;
+    uint64_t m_nResumeOwed;
 
     boost::thread m_thread;
 };

@@ -15,8 +15,18 @@ void MGNetReceiver::OnRecv(MGNetStream& stream)
 
 void MGNetReceiver::DoRecv(MGNetMsg& msg)
 {
-    CC_PLATFORM_ASSERT(msg.m_header.msg_type == 0);
-    MGNetStream* stream = new MGNetStream(msg.m_body);
-    OnRecv(*stream);
+    MGNetStream* stream = NewRecvStream(msg);
+    try {
+        OnRecv(*stream);
+    } catch (...) {
+        stream->release();
+        throw;
+    }
     stream->release();
+}
+
+MGNetStream* MGNetReceiver::NewRecvStream(const MGNetMsg& msg)
+{
+    CC_PLATFORM_ASSERT(msg.m_header.msg_type == 0);
+    return new MGNetStream(msg.m_body);
 }

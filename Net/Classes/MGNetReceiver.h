@@ -20,6 +20,9 @@ public:
     // Hands a push to OnRecv through a stream of its own over the body, so
     // every receiver reads from the first byte.
     void DoRecv(MGNetMsg& msg);
+    // That stream, made before OnRecv is called: the one reference is the
+    // caller's to release.
+    static MGNetStream* NewRecvStream(const MGNetMsg& msg);
 
 protected:
     const int m_nRecvMsgType;

@@ -27,17 +27,32 @@ void MGNetSession::DoSend(MGNetMsg& msg)
     // The stream lives for the handler call; a handler that kept a reference
     // keeps it alive rather than dangling.
     MGNetStream* stream = new MGNetStream();
-    OnSend(*stream);
-    // every byte written, wherever the handler left the cursor
-    msg.m_body = stream->GetBuffer();
+    try {
+        OnSend(*stream);
+        // every byte written, wherever the handler left the cursor
+        msg.m_body = stream->GetBuffer();
+    } catch (...) {
+        stream->release();
+        throw;
+    }
     msg.EncodeHeader();
     stream->release();
 }
 
 void MGNetSession::DoRecv(MGNetMsg& msg)
 {
-    CC_PLATFORM_ASSERT(msg.m_header.msg_type == 2);
-    MGNetStream* stream = new MGNetStream(msg.m_body);
-    OnRecv(msg.m_header.msg_id, *stream);
+    MGNetStream* stream = NewRecvStream(msg);
+    try {
+        OnRecv(msg.m_header.msg_id, *stream);
+    } catch (...) {
+        stream->release();
+        throw;
+    }
     stream->release();
+}
+
+MGNetStream* MGNetSession::NewRecvStream(const MGNetMsg& msg)
+{
+    CC_PLATFORM_ASSERT(msg.m_header.msg_type == 2);
+    return new MGNetStream(msg.m_body);
 }

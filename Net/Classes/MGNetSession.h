@@ -25,6 +25,9 @@ public:
     void DoSend(MGNetMsg& msg);
     // Hands a response to OnRecv through a stream over its body.
     void DoRecv(MGNetMsg& msg);
+    // That stream, made before OnRecv is called: the one reference is the
+    // caller's to release.
+    static MGNetStream* NewRecvStream(const MGNetMsg& msg);
 
 protected:
     int m_nMsgType;

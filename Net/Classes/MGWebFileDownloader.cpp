@@ -3,6 +3,9 @@
 #include <curl/curl.h>
 
 #include <cfloat>
+#include <iterator>
+#include <memory>
+#include <new>
 
 #include "CCDirector.h"
 #include "CCScheduler.h"
@@ -32,10 +35,18 @@ public:
     MGWebFileDownloader* GetOwner() const { return m_pOwner; }
     void Detach() { m_pOwner = nullptr; }
 
+    // A shortage met while results are handed out costs that frame: what
+    // was not handed is handed at the next one.
     void update(float dt) override
     {
-        if (m_pOwner) {
+        if (!m_pOwner) {
+            return;
+        }
+        try {
             m_pOwner->update(dt);
+        } catch (const std::bad_alloc&) {
+            stage2d::CCLog("MGWebFileDownloader: a listener ran out of memory; the results after it follow at the "
+                           "next frame");
         }
     }
 
@@ -44,14 +55,17 @@ private:
 };
 
 MGWebFileDownloader::MGWebFileDownloader()
-    : m_pImpl(new MGWebFileDownloaderImpl())
+    : m_pImpl(nullptr)
     , m_pListener(nullptr)
-    , m_pTicker(new MGWebFileDownloaderTicker(this))
+    , m_pTicker(nullptr)
     , m_bScheduled(false)
     , m_nUpdateNumPerFrame(5)
     , m_fSleepTime(0)
     , m_bSleepJustSet(false)
 {
+    std::unique_ptr<MGWebFileDownloaderTicker> ticker(new MGWebFileDownloaderTicker(this));
+    m_pImpl = new MGWebFileDownloaderImpl();
+    m_pTicker = ticker.release();
 }
 
 MGWebFileDownloader::~MGWebFileDownloader()
@@ -124,20 +138,39 @@ bool MGWebFileDownloader::AddFile(const std::string& path, const std::string& lo
         localPath = stage2d::ccResolvedPath(m_pImpl->LocalPathOf(path, localName));
     }
     const uint64_t request = MGWebFileDownloaderImpl::NewRequest();
+    // Everything that takes memory is made before the claim, and what comes
+    // after it takes none but the entry, which gives the claim back when it
+    // cannot be had: a refused allocation leaves nothing claimed, queued or
+    // held, and the same call succeeds once memory is back.
+    MGWebFileDownloaderImpl::PreparedFile queued;
+    m_pImpl->PrepareFile(path, localName, request, localPath, queued);
+    const MGLocalFileOwners::Owner owner = { this, m_pImpl->GetWebRoot(), path, request };
+    FileMap::value_type entry(path, PendingFile { pListener, request, localPath });
     MGLocalFileOwners::Owner holder = { nullptr, std::string(), std::string(), 0 };
-    if (!localPath.empty() &&
-        !MGLocalFileOwners::Claim(localPath, { this, m_pImpl->GetWebRoot(), path, request }, &holder)) {
+    if (!localPath.empty() && !MGLocalFileOwners::Claim(localPath, owner, &holder)) {
         const std::string whose =
             holder.downloader == this ? std::string() : " of another downloader (web root " + holder.webRoot + ")";
         stage2d::CCLog("MGWebFileDownloader: \"%s\" is not added: its local file %s is that of \"%s\"%s, still pending",
                        path.c_str(), localPath.c_str(), holder.path.c_str(), whose.c_str());
         return false;
     }
-    const PendingFile pending = { pListener, request, localPath };
-    m_files.insert(FileMap::value_type(path, pending));
-    m_pImpl->AddOwnedFile(path, localName, request, localPath);
+    try {
+        m_files.insert(std::move(entry));
+        // (scheduled before the file is queued: its result needs a frame)
+        UpdateSchedule();
+    } catch (...) {
+        FileMap::iterator added = m_files.find(path);
+        if (added != m_files.end() && added->second.request == request) {
+            m_files.erase(added);
+        }
+        if (!localPath.empty()) {
+            MGLocalFileOwners::Release(localPath, request);
+        }
+        UpdateSchedule();
+        throw;
+    }
+    m_pImpl->QueuePrepared(queued);
     CC_SAFE_RETAIN(pListener);
-    UpdateSchedule();
     return true;
 }
 
@@ -148,9 +181,9 @@ void MGWebFileDownloader::RemoveFile(const std::string& path)
         return;
     }
     MGWebFileLoadListener* pListener = it->second.listener;
-    const uint64_t request = it->second.request;
+    // first, as it may be refused memory: the file is then still pending
+    m_pImpl->CancelFile(it->second.request);
     ForgetFile(it);
-    m_pImpl->CancelFile(request);
     UpdateSchedule();
     // last: the listener's release may run code that uses this downloader
     CC_SAFE_RELEASE(pListener);
@@ -183,13 +216,14 @@ void MGWebFileDownloader::UpdateSchedule()
     if (pending == m_bScheduled) {
         return;
     }
-    m_bScheduled = pending;
     stage2d::CCScheduler* scheduler = CCDirector::sharedDirector()->getScheduler();
+    // (a schedule refused its memory throws with the schedule as it was)
     if (pending) {
         scheduler->scheduleUpdateForTarget(m_pTicker, 0, false);
     } else {
         scheduler->unscheduleUpdateForTarget(m_pTicker);
     }
+    m_bScheduled = pending;
 }
 
 void MGWebFileDownloader::update(float dt)
@@ -220,6 +254,7 @@ void MGWebFileDownloader::update(float dt)
     pAlive->retain();
     unsigned int succeeded = 0;
     unsigned int failed = 0;
+    bool refused = false;
     for (LoadResultQuene::iterator at = results.begin(); at != results.end(); ++at) {
         // After a stop nothing more reaches the game; what is left waits,
         // for a process that goes on.
@@ -231,14 +266,30 @@ void MGWebFileDownloader::update(float dt)
             return;
         }
         const LoadResult& result = *at;
-        if (!result.m_strFailure.empty()) {
-            stage2d::CCLog("MGWebFileDownloader: %s failed: %s", result.m_strPath.c_str(), result.m_strFailure.c_str());
-        }
         FileMap::iterator it = m_files.find(result.m_strPath);
+        MGWebFileLoadListener* pListener = it != m_files.end() ? it->second.listener : nullptr;
+        // What the handing takes is had before the file is let go of: a
+        // result refused memory waits, with those after it, for the next
+        // frame.
+        std::string errMsg;
+        try {
+            if (!result.m_strFailure.empty()) {
+                stage2d::CCLog("MGWebFileDownloader: %s failed: %s", result.m_strPath.c_str(),
+                               result.m_strFailure.c_str());
+            }
+            if (pListener && pListener->IsNeedErrMsg()) {
+                errMsg = curl_easy_strerror(static_cast<CURLcode>(result.m_nCode));
+            }
+        } catch (const std::bad_alloc&) {
+            LoadResultQuene rest;
+            rest.splice(rest.end(), results, at, results.end());
+            m_pImpl->ReturnResultQuene(rest);
+            refused = true;
+            break;
+        }
         if (it == m_files.end() || it->second.request != result.m_nRequest) {
             continue; // removed (and perhaps added again) while its transfer ran
         }
-        MGWebFileLoadListener* pListener = it->second.listener;
         ForgetFile(it);
         if (result.m_nCode == 0) {
             ++succeeded;
@@ -246,18 +297,33 @@ void MGWebFileDownloader::update(float dt)
             ++failed;
         }
         if (pListener) {
-            const std::string errMsg =
-                pListener->IsNeedErrMsg() ? curl_easy_strerror(static_cast<CURLcode>(result.m_nCode)) : "";
-            pListener->OnLoadResult(result.m_strPath,
-                                    result.m_nCode == 0 ? MGWebFileLoadListener::RESULT_SUCCESS
-                                                        : MGWebFileLoadListener::RESULT_FAIL,
-                                    errMsg);
+            try {
+                pListener->OnLoadResult(result.m_strPath,
+                                        result.m_nCode == 0 ? MGWebFileLoadListener::RESULT_SUCCESS
+                                                            : MGWebFileLoadListener::RESULT_FAIL,
+                                        errMsg);
+            } catch (...) {
+                // the results after it are handed at the next frame
+                pListener->release();
+                if (pAlive->GetOwner() == this) {
+                    LoadResultQuene rest;
+                    rest.splice(rest.end(), results, std::next(at), results.end());
+                    m_pImpl->ReturnResultQuene(rest);
+                    UpdateSchedule();
+                }
+                pAlive->release();
+                throw;
+            }
             pListener->release();
             if (pAlive->GetOwner() != this) {
                 pAlive->release();
                 return;
             }
         }
+    }
+    if (refused && succeeded + failed == 0) {
+        pAlive->release(); // the queue's news waits with the results
+        return;
     }
 
     UpdateSchedule();

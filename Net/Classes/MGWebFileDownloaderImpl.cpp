@@ -9,6 +9,8 @@
 #include <limits>
 #include <map>
 #include <memory>
+#include <new>
+#include <system_error>
 #include <vector>
 
 #include "MGCurl.h"
@@ -26,6 +28,8 @@ namespace {
 // is woken at once when one is added).
 const int kBusyWaitMs = 5000;
 const int kIdleWaitMs = 100;
+// How long a worker refused memory waits before it tries again.
+const int kShortageWaitMs = 50;
 
 // Limits of every transfer: a stalled server ends in a failure instead of
 // holding a connection for good. A real transfer, even on a poor mobile
@@ -160,31 +164,35 @@ public:
             return Fail(load, MGWebFileDownloaderImpl::kCodeWriteError, file->failure());
         }
 
-        size_t index;
-        if (!m_freeIndices.empty()) {
-            index = m_freeIndices.back();
-            m_freeIndices.pop_back();
-        } else {
-            CURL* made = newHandle(m_share);
-            if (!made) {
+        // All that takes memory is had before the transfer is entered, so a
+        // refusal leaves the set as it was (and the temporary file goes).
+        const std::string url = webRoot + load.m_strPath;
+        HandleInfo made;
+        made.path = load.m_strPath;
+        made.request = load.m_nRequest;
+        made.localPath = localPath;
+        made.ownedPath = load.m_strOwnedPath;
+        made.retriesLeft = retries;
+        made.sink.file = file->stream();
+        made.sink.limit = maxSize;
+        made.file = std::move(file);
+        if (m_freeIndices.empty()) {
+            // (a free index never needs memory to be given back)
+            m_pool.reserve(m_pool.size() + 1);
+            m_freeIndices.reserve(m_pool.size() + 1);
+            CURL* fresh = newHandle(m_share);
+            if (!fresh) {
                 return Fail(load, CURLE_OUT_OF_MEMORY);
             }
-            index = m_pool.size();
-            m_pool.push_back(made);
+            m_pool.push_back(fresh);
+            m_freeIndices.push_back(m_pool.size() - 1);
         }
+        const size_t index = m_freeIndices.back();
         CURL* handle = m_pool[index];
-        const std::string url = webRoot + load.m_strPath;
+        made.index = index;
         CC_PLATFORM_ASSERT(m_running.find(handle) == m_running.end());
-        HandleInfo& info = m_running[handle];
-        info.path = load.m_strPath;
-        info.request = load.m_nRequest;
-        info.localPath = localPath;
-        info.ownedPath = load.m_strOwnedPath;
-        info.index = index;
-        info.retriesLeft = retries;
-        info.sink.file = file->stream();
-        info.sink.limit = maxSize;
-        info.file = std::move(file);
+        HandleInfo& info = m_running.emplace(handle, std::move(made)).first->second;
+        m_freeIndices.pop_back();
         curl_easy_setopt(handle, CURLOPT_URL, url.c_str());
         curl_easy_setopt(handle, CURLOPT_WRITEDATA, &info.sink);
         // a larger announced length is refused before the body comes
@@ -227,7 +235,16 @@ public:
     {
         bool retried = false;
         int queued = 0;
-        while (CURLMsg* msg = curl_multi_info_read(m_multi, &queued)) {
+        for (;;) {
+            // A result's place is had before its transfer's news is read:
+            // news read is never lost for want of memory.
+            if (m_spare.empty()) {
+                m_spare.push_back(LoadResult(std::string(), 0));
+            }
+            CURLMsg* msg = curl_multi_info_read(m_multi, &queued);
+            if (!msg) {
+                break;
+            }
             if (msg->msg != CURLMSG_DONE) {
                 continue;
             }
@@ -253,24 +270,40 @@ public:
             // nothing in place, and hears nothing: the file may be another
             // request's by now.
             const bool placing = code == CURLE_OK && !info.ownedPath.empty();
-            if (placing && !MGLocalFileOwners::BeginPlacing(info.ownedPath, info.request)) {
-                info.file.reset();
-                m_freeIndices.push_back(info.index);
-                m_running.erase(it);
-                continue;
-            }
+            bool placed = false;
             std::string failure;
-            if (code == CURLE_OK && !info.file->commit()) {
-                code = MGWebFileDownloaderImpl::kCodeWriteError;
-                failure = info.file->failure();
-            } else if (code == CURLE_WRITE_ERROR && !info.sink.tooLarge) {
-                failure = "\"" + info.localPath + "\" could not be written whole";
+            try {
+                if (placing) {
+                    if (!MGLocalFileOwners::BeginPlacing(info.ownedPath, info.request)) {
+                        info.file.reset();
+                        m_freeIndices.push_back(info.index);
+                        m_running.erase(it);
+                        continue;
+                    }
+                    placed = true;
+                }
+                if (code == CURLE_OK && !info.file->commit()) {
+                    code = MGWebFileDownloaderImpl::kCodeWriteError;
+                    failure = info.file->failure();
+                } else if (code == CURLE_WRITE_ERROR && !info.sink.tooLarge) {
+                    failure = "\"" + info.localPath + "\" could not be written whole";
+                }
+            } catch (const std::bad_alloc&) {
+                // the body not put in place fails the file, said as libcurl says it
+                if (code == CURLE_OK) {
+                    code = CURLE_OUT_OF_MEMORY;
+                }
             }
             info.file.reset();
-            if (placing) {
+            if (placed) {
                 MGLocalFileOwners::EndPlacing(info.ownedPath);
             }
-            m_results.push_back(LoadResult(info.path, code, failure, info.request));
+            LoadResult& result = m_spare.front();
+            result.m_strPath.swap(info.path);
+            result.m_nCode = code;
+            result.m_strFailure.swap(failure);
+            result.m_nRequest = info.request;
+            m_results.splice(m_results.end(), m_spare, m_spare.begin());
             m_freeIndices.push_back(info.index);
             m_running.erase(it);
         }
@@ -283,9 +316,9 @@ private:
         std::string path;
         std::string localPath;
         std::string ownedPath; // as claimed among the process's downloads; empty for none
-        uint64_t request;
-        size_t index; // in the handle pool
-        unsigned int retriesLeft;
+        uint64_t request = 0;
+        size_t index = 0; // in the handle pool
+        unsigned int retriesLeft = 0;
         BodySink sink;
         std::unique_ptr<CCAtomicFile> file;
     };
@@ -302,6 +335,7 @@ private:
     std::vector<size_t> m_freeIndices; // last in, first out
     std::map<CURL*, HandleInfo> m_running;
     LoadResultQuene m_results;
+    LoadResultQuene m_spare; // the place of the next result taken in
 };
 
 } // namespace
@@ -339,7 +373,8 @@ bool MGLocalFileOwners::Claim(const std::string& localPath, const Owner& owner, 
         }
         return false;
     }
-    ownership.owners[localPath] = owner;
+    // (whole or not at all)
+    ownership.owners.emplace(localPath, owner);
     return true;
 }
 
@@ -381,6 +416,9 @@ void MGLocalFileOwners::EndPlacing(const std::string& localPath)
     ownership.placed.notify_all();
 }
 
+const char* const MGWebFileDownloaderImpl::kNotStartedReason =
+    "no transfer can start: libcurl could not be set up (not loadable, or short of memory or descriptors)";
+
 MGWebFileDownloaderImpl::MGWebFileDownloaderImpl()
     : m_nMaxConnection(3)
     , m_nMaxRetryTimes(2)
@@ -389,28 +427,53 @@ MGWebFileDownloaderImpl::MGWebFileDownloaderImpl()
     , m_curlGlobal(new MGCurlGlobal())
     , m_pMulti(nullptr)
 {
-    m_pMulti = curl_multi_init();
-    CC_PLATFORM_ASSERT(m_pMulti != nullptr);
-    stage2d::CCSignalsToMainThread signalsToMain;
-    m_thread = std::thread(&MGWebFileDownloaderImpl::Run, this);
+    // (what cannot start now starts at the first file added)
+    try {
+        StartTransfers();
+    } catch (const std::bad_alloc&) {
+    }
 }
 
 MGWebFileDownloaderImpl::~MGWebFileDownloaderImpl()
 {
     m_bStop = true;
-    Wake();
-    // joining from the worker itself throws, as the thread library does
-    {
+    if (m_thread.joinable()) {
+        Wake();
+        // joining from the worker itself throws, as the thread library does
         stage2d::CCStopAwaitThreads awaiting({ stage2d::ccThreadId(m_thread) });
         m_thread.join();
     }
-    curl_multi_cleanup(static_cast<CURLM*>(m_pMulti));
-    m_pMulti = nullptr;
+    if (m_pMulti) {
+        curl_multi_cleanup(static_cast<CURLM*>(m_pMulti));
+        m_pMulti = nullptr;
+    }
+}
+
+bool MGWebFileDownloaderImpl::StartTransfers()
+{
+    if (m_thread.joinable()) {
+        return true;
+    }
+    if (!m_pMulti) {
+        m_pMulti = curl_multi_init();
+        if (!m_pMulti) {
+            return false;
+        }
+    }
+    try {
+        stage2d::CCSignalsToMainThread signalsToMain;
+        m_thread = std::thread(&MGWebFileDownloaderImpl::Run, this);
+    } catch (const std::system_error&) {
+        return false; // no thread to be had now: tried again at the next file
+    }
+    return true;
 }
 
 void MGWebFileDownloaderImpl::Wake()
 {
-    curl_multi_wakeup(static_cast<CURLM*>(m_pMulti));
+    if (m_pMulti) {
+        curl_multi_wakeup(static_cast<CURLM*>(m_pMulti));
+    }
 }
 
 uint64_t MGWebFileDownloaderImpl::NewRequest()
@@ -421,18 +484,37 @@ uint64_t MGWebFileDownloaderImpl::NewRequest()
 uint64_t MGWebFileDownloaderImpl::AddFile(const std::string& path, const std::string& localName)
 {
     const uint64_t request = NewRequest();
-    AddOwnedFile(path, localName, request, std::string());
+    PreparedFile prepared;
+    PrepareFile(path, localName, request, std::string(), prepared);
+    QueuePrepared(prepared);
     return request;
 }
 
-void MGWebFileDownloaderImpl::AddOwnedFile(const std::string& path, const std::string& localName, uint64_t request,
-                                           const std::string& ownedPath)
+void MGWebFileDownloaderImpl::PrepareFile(const std::string& path, const std::string& localName, uint64_t request,
+                                          const std::string& ownedPath, PreparedFile& prepared)
 {
+    LoadInfoQuene load;
+    LoadResultQuene failed;
+    if (StartTransfers()) {
+        load.push_back(LoadInfo(path, localName, request, GetLocalRoot(), ownedPath));
+    } else {
+        failed.push_back(LoadResult(path, CURLE_FAILED_INIT, kNotStartedReason, request));
+    }
+    prepared.load.swap(load);
+    prepared.failed.swap(failed);
+}
+
+void MGWebFileDownloaderImpl::QueuePrepared(PreparedFile& prepared)
+{
+    const bool loading = !prepared.load.empty();
     {
         std::lock_guard<std::mutex> guard(m_lock);
-        m_loadQuene.push_back(LoadInfo(path, localName, request, m_strLocalRoot, ownedPath));
+        m_loadQuene.splice(m_loadQuene.end(), prepared.load);
+        m_resultQuene.splice(m_resultQuene.end(), prepared.failed);
     }
-    Wake();
+    if (loading) {
+        Wake();
+    }
 }
 
 std::string MGWebFileDownloaderImpl::LocalPathOf(const std::string& path, const std::string& localName)
@@ -460,6 +542,12 @@ void MGWebFileDownloaderImpl::CancelFile(uint64_t request)
         m_cancelled.push_back(request);
     }
     Wake();
+}
+
+void MGWebFileDownloaderImpl::ReturnLoadQuene(LoadInfoQuene& infos)
+{
+    std::lock_guard<std::mutex> guard(m_lock);
+    m_loadQuene.splice(m_loadQuene.begin(), infos);
 }
 
 void MGWebFileDownloaderImpl::TakeCancelled(std::vector<uint64_t>& requests)
@@ -544,28 +632,39 @@ void MGWebFileDownloaderImpl::Run()
     std::vector<uint64_t> cancelled;
 
     while (!m_bStop) {
-        int stillRunning = 0;
-        curl_multi_perform(multi, &stillRunning);
-        // Before anything finished is taken in: a file cancelled before a
-        // later request for its name was queued never lands after it.
-        TakeCancelled(cancelled);
-        transfers.Cancel(cancelled);
-        bool added = transfers.Collect();
+        bool added = false;
+        try {
+            int stillRunning = 0;
+            curl_multi_perform(multi, &stillRunning);
+            // Before anything finished is taken in: a file cancelled before a
+            // later request for its name was queued never lands after it.
+            TakeCancelled(cancelled);
+            transfers.Cancel(cancelled);
+            added = transfers.Collect();
 
-        // New transfers, up to the cap; files that fail before their
-        // transfer starts make room for the next ones at once.
-        for (;;) {
-            TakeStartable(starting, transfers.Running());
-            if (starting.empty()) {
-                break;
-            }
-            const std::string webRoot = GetWebRoot();
-            for (const LoadInfo& load : starting) {
-                if (transfers.Start(load, webRoot, m_nMaxRetryTimes, m_nMaxFileSize)) {
-                    added = true;
+            // New transfers, up to the cap; files that fail before their
+            // transfer starts make room for the next ones at once.
+            for (;;) {
+                TakeStartable(starting, transfers.Running());
+                if (starting.empty()) {
+                    break;
+                }
+                const std::string webRoot = GetWebRoot();
+                while (!starting.empty()) {
+                    if (transfers.Start(starting.front(), webRoot, m_nMaxRetryTimes, m_nMaxFileSize)) {
+                        added = true;
+                    }
+                    starting.pop_front();
                 }
             }
-            starting.clear();
+        } catch (const std::bad_alloc&) {
+            // A refusal costs its moment: the files not started go back to
+            // the front of the queue, the finished transfers not taken in
+            // stay with libcurl, and both are taken up again after a while.
+            ReturnLoadQuene(starting);
+            AddResultQuene(transfers.Results());
+            curl_multi_poll(multi, nullptr, 0, kShortageWaitMs, nullptr);
+            continue;
         }
 
         if (!transfers.Results().empty()) {

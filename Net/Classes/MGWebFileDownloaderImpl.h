@@ -105,7 +105,12 @@ typedef std::list<LoadResult> LoadResultQuene;
 // its body was put in place.
 //
 // Nothing here calls into the engine or the scripts. The worker starts with
-// the object and is stopped and joined by its destructor.
+// the object, or at the first file added after libcurl could not be set up
+// (not loadable, or short of memory or descriptors for a moment): a file
+// added while it cannot start fails at once, with the reason. The worker is
+// stopped and joined by the destructor. A refused allocation on the worker
+// costs its moment: what it was starting or taking in is taken up again a
+// moment later.
 class MGWebFileDownloaderImpl {
 public:
     // Result codes besides libcurl's transfer codes (same numbers as
@@ -126,14 +131,28 @@ public:
     // A new request id, never 0 and never given twice in the process.
     static uint64_t NewRequest();
 
+    // What a file added has been given: its place in the queue of files
+    // to load, or, when no transfer can start, its result.
+    struct PreparedFile {
+        LoadInfoQuene load;
+        LoadResultQuene failed;
+    };
+
     // main thread
     // Queues the file under the local root set now; returns the id its
     // result will carry.
     uint64_t AddFile(const std::string& path, const std::string& localName);
-    // The same for a request that claimed its local file (resolved) from
-    // MGLocalFileOwners: its body is put in place only while it owns it.
-    void AddOwnedFile(const std::string& path, const std::string& localName, uint64_t request,
-                      const std::string& ownedPath);
+    // Makes, without queuing it, the entry of a request that claimed (or
+    // will claim) its local file (resolved) from MGLocalFileOwners: its body
+    // is put in place only while it owns it. Starts the worker when it has
+    // not started yet. Throws std::bad_alloc with nothing changed.
+    void PrepareFile(const std::string& path, const std::string& localName, uint64_t request,
+                     const std::string& ownedPath, PreparedFile& prepared);
+    // Queues what PrepareFile made; takes no memory.
+    void QueuePrepared(PreparedFile& prepared);
+    // Whether the worker runs; the reason a file fails while it does not.
+    bool TransfersStarted() const { return m_thread.joinable(); }
+    static const char* const kNotStartedReason;
     // The local file of a path and its local name (empty for the path) under
     // the local root set now.
     std::string LocalPathOf(const std::string& path, const std::string& localName);
@@ -156,6 +175,9 @@ public:
     void AddResultQuene(LoadResultQuene& results);
     // Moves the requests cancelled since the last call to `requests`.
     void TakeCancelled(std::vector<uint64_t>& requests);
+    // Puts files taken and not started back before the others, in their
+    // order.
+    void ReturnLoadQuene(LoadInfoQuene& infos);
 
     std::string GetWebRoot();
     void SetWebRoot(const std::string& root);
@@ -179,6 +201,9 @@ public:
     static bool IsSafeLocalName(const std::string& name);
 
 private:
+    // Sets up libcurl's multi handle and starts the worker, when not done
+    // yet: whether it runs. Throws std::bad_alloc with nothing started.
+    bool StartTransfers();
     void Run();
     void Wake();
 
@@ -195,7 +220,8 @@ private:
     std::string m_strWebRoot;
     std::string m_strLocalRoot;
     // libcurl's multi handle. The worker alone drives it; it is made before
-    // the thread so that the main thread can wake a waiting worker.
+    // the thread so that the main thread can wake a waiting worker. Null
+    // until it could be made.
     void* m_pMulti;
 };
 

@@ -25,6 +25,7 @@
 #include "support/LogCapture.h"
 #include "support/NodeTestSupport.h"
 #include "support/TempDir.h"
+#include "support/linux/AllocationRefusal.h"
 
 using namespace stage2d;
 using namespace stage2d_test;
@@ -85,6 +86,9 @@ private:
 // out.
 class ProbeDownloader : public MGWebFileDownloader {
 public:
+    // Whether the worker runs (libcurl's transfers could be set up).
+    bool transfersStarted() const { return m_pImpl->TransfersStarted(); }
+
     // Waits, without frames, until the worker has finished n results; false
     // when the deadline passed first. The results stay queued, in their
     // order.
@@ -955,6 +959,160 @@ TEST(DownloaderDeathTest, ReplacingTheQueueListenerWithoutClearingItStops)
     };
     EXPECT_DEATH(replace(),
         "m_pListener == NULL \\|\\| pListener == NULL");
+}
+
+// A file listener that takes no memory: a refusal armed while results are
+// handed lands in the downloader, not here.
+class CountingFileListener : public MGWebFileLoadListener {
+public:
+    CountingFileListener(const std::string& result, const std::string& errMsg)
+        : MGWebFileLoadListener(true)
+        , m_result(result)
+        , m_errMsg(errMsg)
+    {
+    }
+
+    void OnLoadResult(const std::string&, const std::string& result, const std::string& errMsg) override
+    {
+        ++heard;
+        expected = expected && result == m_result && errMsg == m_errMsg;
+    }
+
+    int heard = 0;
+    bool expected = true;
+
+private:
+    std::string m_result;
+    std::string m_errMsg;
+};
+
+// A queue listener that takes no memory: the totals it heard.
+class CountingQueueListener : public MGWebFileLoaderListener {
+public:
+    void OnQueneUpdated(MGWebFileDownloader*, unsigned int, unsigned int succeeded, unsigned int failed) override
+    {
+        totals.first += succeeded;
+        totals.second += failed;
+    }
+
+    std::pair<unsigned, unsigned> totals { 0, 0 };
+};
+
+// Sweeps run preloaded with the refusing allocator, by NetShortageRuns.
+class DownloaderShortageTest : public DownloaderTest {
+protected:
+    void SetUp() override
+    {
+        DownloaderTest::SetUp();
+        if (!refusal.preloaded()) {
+            GTEST_SKIP() << "run preloaded, by NetShortageRuns";
+        }
+    }
+
+    AllocationRefusal refusal;
+};
+
+// AddFile refused each of its allocations in turn: a refused call leaves
+// nothing claimed, queued or held (another downloader may claim the local
+// file; the listener is not kept), and the same call once memory is back
+// adds the file, which is fetched.
+TEST_F(DownloaderShortageTest, AddFileRefusedAnyAllocationLeavesNothingHalfAndAddsAtTheNextTry)
+{
+    ProbeDownloader* downloader = makeDownloader("/files/");
+    ProbeDownloader* other = makeDownloader("/files/");
+    unsigned long nth = 1;
+    for (;; ++nth) {
+        SCOPED_TRACE("allocation " + std::to_string(nth) + " refused");
+        const std::string name = "f" + std::to_string(nth) + ".txt";
+        FileListener* listener = fileListener(true);
+        listener->retain();
+        const unsigned int held = listener->retainCount();
+        bool added = false;
+        bool threw = false;
+        const bool met = refusal.run(nth, [&]() { added = downloader->AddFile(name, "", listener); }, &threw);
+        if (threw) {
+            ASSERT_EQ(0u, downloader->GetFileNum());
+            ASSERT_EQ(held, listener->retainCount()) << "the listener is not kept";
+            ASSERT_TRUE(other->AddFile(name)) << "the local file is not claimed";
+            other->RemoveFile(name);
+            added = downloader->AddFile(name, "", listener);
+        }
+        ASSERT_TRUE(added);
+        ASSERT_TRUE(pumpDone(downloader));
+        EXPECT_EQ(entries(name), (std::vector<std::string> { name + ":success:" + curlText(0) }));
+        EXPECT_EQ(TempDir::read(root + name), name + "\n");
+        listener->release();
+        if (!met) {
+            break;
+        }
+    }
+    EXPECT_GT(nth, 5u) << "adding a file allocates";
+}
+
+// A failed download's result, each allocation of its handing refused in
+// turn: the frame goes on, and the result reaches its listener once, at a
+// later frame, the queue listener hearing of it.
+TEST_F(DownloaderShortageTest, AResultRefusedMemoryIsHandedAtALaterFrame)
+{
+    ProbeDownloader* downloader = makeDownloader("/status/");
+    downloader->SetMaxRetryTimes(0);
+    CountingQueueListener* queue = new CountingQueueListener();
+    downloader->SetListener(queue);
+    queue->release();
+    const std::string failText = curlText(MGWebFileDownloaderImpl::kCodeHttpError);
+    unsigned long nth = 1;
+    for (;; ++nth) {
+        SCOPED_TRACE("allocation " + std::to_string(nth) + " refused");
+        CountingFileListener* listener = new CountingFileListener(MGWebFileLoadListener::RESULT_FAIL, failText);
+        ASSERT_TRUE(downloader->AddFile("404", "r" + std::to_string(nth) + ".txt", listener));
+        ASSERT_TRUE(downloader->waitResults(1));
+        bool threw = false;
+        const bool met = refusal.run(nth, [&]() { downloader->update(1.0f / 60); }, &threw);
+        EXPECT_FALSE(threw);
+        ASSERT_TRUE(pumpDone(downloader));
+        EXPECT_EQ(1, listener->heard);
+        EXPECT_TRUE(listener->expected);
+        EXPECT_EQ(queue->totals, std::make_pair(0u, static_cast<unsigned>(nth)));
+        listener->release();
+        if (!met) {
+            break;
+        }
+    }
+    EXPECT_GT(nth, 1u) << "handing a result allocates";
+}
+
+// A downloader made while memory is short, each allocation of its making
+// refused in turn (libcurl's set-up of its transfers among them): it is
+// made, or the making throws std::bad_alloc and is made at the next try;
+// one whose transfers could not be set up sets them up at its first file,
+// which is fetched.
+TEST_F(DownloaderShortageTest, ADownloaderMadeInAShortageFetchesItsFiles)
+{
+    unsigned long nth = 1;
+    bool unset = false;
+    for (;; ++nth) {
+        SCOPED_TRACE("allocation " + std::to_string(nth) + " refused");
+        ProbeDownloader* downloader = nullptr;
+        bool threw = false;
+        const bool met = refusal.run(nth, [&]() { downloader = new ProbeDownloader(); }, &threw);
+        if (threw) {
+            EXPECT_EQ(nullptr, downloader);
+            downloader = new ProbeDownloader();
+        }
+        unset = unset || !downloader->transfersStarted();
+        owned.push_back(downloader);
+        downloader->SetWebRoot(server().url("/files/"));
+        downloader->SetLocalRoot(root);
+        const std::string name = "m" + std::to_string(nth) + ".txt";
+        EXPECT_TRUE(downloader->AddFile(name, "", fileListener(true)));
+        EXPECT_TRUE(downloader->transfersStarted());
+        ASSERT_TRUE(pumpDone(downloader));
+        EXPECT_EQ(entries(name), (std::vector<std::string> { name + ":success:" + curlText(0) }));
+        if (!met) {
+            break;
+        }
+    }
+    EXPECT_TRUE(unset) << "a refusal reached libcurl's set-up";
 }
 
 } // namespace

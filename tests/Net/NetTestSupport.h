@@ -143,8 +143,13 @@ public:
     // The most drains of the network half that were on their way at once.
     unsigned mostDrainsPosted() { return m_impl ? m_impl->GetMostDrainsPosted() : 0; }
     // Run on the I/O thread each time a wait for data completes, before
-    // anything is read.
-    void setReadWaitHook(std::function<void()> hook) { m_impl->SetReadWaitHook(std::move(hook)); }
+    // anything is read (nothing without a network half).
+    void setReadWaitHook(std::function<void()> hook)
+    {
+        if (m_impl) {
+            m_impl->SetReadWaitHook(std::move(hook));
+        }
+    }
 };
 
 // A string field as a body, the way TestSession and TestReceiver read it.

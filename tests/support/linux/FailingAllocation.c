@@ -13,7 +13,11 @@
    making's first or second allocation refused (and
    stage2d_test_allocations_before_refusal tells whether it was reached);
    stage2d_test_refuse_allocation_from counts only those of at least a size. (Without the sanitizers the
-   throwing operator new allocates through malloc, and throws.) */
+   throwing operator new allocates through malloc, and throws.)
+   stage2d_test_refuse_any_allocation counts the throwing operator new as well,
+   which then throws std::bad_alloc at its turn: a sweep of every allocation
+   of a making, also where the sanitizer's operator new stands in for the C
+   library's. */
 
 #define _GNU_SOURCE
 
@@ -31,11 +35,24 @@ extern char** environ;
 static __thread unsigned long t_refusedIn __attribute__((tls_model("initial-exec"))) = 0;
 /* the least size counted */
 static __thread size_t t_countedFrom __attribute__((tls_model("initial-exec"))) = 0;
+/* the throwing operator new is counted; and the thread is inside it (its
+   malloc, when it has one, is not counted again) */
+static __thread int t_countsNew __attribute__((tls_model("initial-exec"))) = 0;
+static __thread int t_inNew __attribute__((tls_model("initial-exec"))) = 0;
 
 void stage2d_test_refuse_allocation(unsigned long nth)
 {
     t_refusedIn = nth;
     t_countedFrom = 0;
+    t_countsNew = 0;
+}
+
+/* the same, the throwing operator new counted too */
+void stage2d_test_refuse_any_allocation(unsigned long nth)
+{
+    t_refusedIn = nth;
+    t_countedFrom = 0;
+    t_countsNew = nth > 0;
 }
 
 /* the same, counting only allocations of at least `from` bytes */
@@ -43,6 +60,7 @@ void stage2d_test_refuse_allocation_from(size_t from, unsigned long nth)
 {
     t_refusedIn = nth;
     t_countedFrom = from;
+    t_countsNew = 0;
 }
 
 /* the allocations until the one refused, 0 once it was */
@@ -55,6 +73,9 @@ static int refused(size_t size)
 {
     static size_t s_from = 0;
     const char* mended;
+    if (t_inNew) {
+        return 0; /* counted as the operator new it serves */
+    }
     if (t_refusedIn > 0 && size >= t_countedFrom && --t_refusedIn == 0) {
         errno = ENOMEM;
         return 1;
@@ -95,6 +116,43 @@ void* _ZnamRKSt9nothrow_t(size_t size, const void* tag)
         real = (AllocateNothrow)dlsym(RTLD_NEXT, "_ZnamRKSt9nothrow_t");
     }
     return refused(size) || !real ? NULL : real(size, tag);
+}
+
+typedef void* (*Allocate)(size_t);
+
+/* std::__throw_bad_alloc(), from the C++ runtime of the program */
+extern void _ZSt17__throw_bad_allocv(void) __attribute__((weak, noreturn));
+
+static void* allocateCounted(Allocate real, size_t size)
+{
+    void* block;
+    if (refused(size)) {
+        _ZSt17__throw_bad_allocv();
+    }
+    t_inNew = 1;
+    block = real(size);
+    t_inNew = 0;
+    return block;
+}
+
+/* operator new(std::size_t) */
+void* _Znwm(size_t size)
+{
+    static Allocate real = NULL;
+    if (!real) {
+        real = (Allocate)dlsym(RTLD_NEXT, "_Znwm");
+    }
+    return t_countsNew && _ZSt17__throw_bad_allocv ? allocateCounted(real, size) : real(size);
+}
+
+/* operator new[](std::size_t) */
+void* _Znam(size_t size)
+{
+    static Allocate real = NULL;
+    if (!real) {
+        real = (Allocate)dlsym(RTLD_NEXT, "_Znam");
+    }
+    return t_countsNew && _ZSt17__throw_bad_allocv ? allocateCounted(real, size) : real(size);
 }
 
 /* the sanitizer's malloc, else the C library's, jumped to (the build

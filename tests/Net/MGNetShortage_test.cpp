@@ -1,0 +1,274 @@
+// A connection refused each allocation in turn, where the game meets it: a
+// session's start and a received 1 MiB push. A refusal costs its moment: a
+// request the caller is told failed was not sent, one sent is answered, a
+// push is handed at a later frame or its connection closes (its listener
+// hearing it), and the process goes on. The sweeps run in a process of
+// their own with FailingAllocation.c preloaded (ShortageRuns below).
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <string>
+#include <thread>
+
+#include "NetTestSupport.h"
+#include "support/linux/AllocationRefusal.h"
+
+using namespace stage2d_test;
+
+namespace {
+
+const char kSweepSkipped[] = "run preloaded, by NetShortageRuns";
+
+// Hears connections and closes without taking memory (a refused allocation
+// lands in the network code, not here).
+class CountingNetListener : public MGNetConnectionListener {
+public:
+    void OnConnected() override { ++connected; }
+    void OnDisconnected() override { ++disconnected; }
+    int connected = 0;
+    int disconnected = 0;
+};
+
+// Hears pushes without taking memory: the tag in their first four bytes,
+// and whether they came whole.
+class CountingReceiver : public MGNetReceiver {
+public:
+    CountingReceiver(int msgType, unsigned int length)
+        : MGNetReceiver(msgType)
+        , m_length(length)
+    {
+    }
+    void OnRecv(MGNetStream& stream) override
+    {
+        lastTag = stream.ReadUInt();
+        whole = whole && stream.GetLength() == m_length;
+        ++heard;
+    }
+    unsigned int lastTag = 0;
+    int heard = 0;
+    bool whole = true;
+
+private:
+    unsigned int m_length;
+};
+
+// The largest push a connection takes, tagged.
+std::string largestPush(uint32_t id, uint32_t tag)
+{
+    std::string body(MGNetMsg::kMaxBodyLength, 'p');
+    for (int i = 0; i < 4; ++i) {
+        body[i] = static_cast<char>(tag >> (8 * i));
+    }
+    return netPush(id, body);
+}
+
+class NetConnectionShortageTest : public NetConnectionTest {
+protected:
+    void SetUp() override
+    {
+        NetConnectionTest::SetUp();
+        if (!refusal.preloaded()) {
+            GTEST_SKIP() << kSweepSkipped;
+        }
+    }
+
+    // A case of a push sweep: a new server, a connection to it with a
+    // counting listener, and a counting receiver of message id 7.
+    void startPushCase()
+    {
+        newCase();
+        listener = new CountingNetListener();
+        connection = makeConnection();
+        connection->Connect("127.0.0.1", server->port(), listener);
+        EXPECT_TRUE(pumpUntil([&]() { return connection->GetState() == EMGNetState_Connected; }));
+        receiver = new CountingReceiver(7, MGNetMsg::kMaxBodyLength);
+        connection->StartReceiver(receiver);
+    }
+
+    // The case's connection closed: the game connects again, and the next
+    // push comes.
+    void expectThePushAfterConnectingAgain()
+    {
+        const int before = receiver->heard;
+        connection->setReadWaitHook(nullptr);
+        connection->Connect("127.0.0.1", server->port(), listener);
+        ASSERT_TRUE(pumpUntil([&]() { return connection->GetState() == EMGNetState_Connected; }));
+        ASSERT_TRUE(server->waitForClients(2));
+        server->send(largestPush(7, 0xC0FFEE));
+        ASSERT_TRUE(pumpUntil([&]() { return receiver->heard == before + 1; }));
+        EXPECT_EQ(0xC0FFEEu, receiver->lastTag);
+    }
+
+    void endPushCase()
+    {
+        connection->setReadWaitHook(nullptr);
+        connection->RemoveReceiver(receiver);
+        receiver->release();
+        connection->Disconnect();
+        listener->release();
+    }
+
+    AllocationRefusal refusal;
+    CountingNetListener* listener = nullptr;
+    ProbeConnection* connection = nullptr;
+    CountingReceiver* receiver = nullptr;
+};
+
+// Each allocation of StartSession refused in turn: when it throws, the
+// server never reads the request (the retry's is the only one), and when it
+// does not, the answer reaches the session; either way one request, one
+// answer.
+TEST_F(NetConnectionShortageTest, AStartedSessionIsSentOnceAndAnsweredWhateverAllocationIsRefused)
+{
+    ProbeConnection* connection = connected();
+    unsigned long nth = 1;
+    for (;; ++nth) {
+        SCOPED_TRACE("allocation " + std::to_string(nth) + " refused");
+        const std::string name = "s" + std::to_string(nth);
+        TestSession* session = new TestSession(&log, name, 42, name);
+        unsigned int serial = 0;
+        bool threw = false;
+        const bool met = refusal.run(nth, [&]() { serial = connection->StartSession(session); }, &threw);
+        if (threw) {
+            EXPECT_EQ(0u, serial);
+            serial = connection->StartSession(session);
+        }
+        session->release();
+        EXPECT_NE(0u, serial);
+        ASSERT_TRUE(pumpUntil([&]() { return std::count(log.begin(), log.end(), name + ":42:" + name) > 0; }))
+            << "the answer reaches the session";
+        size_t read = 0;
+        for (const NetFrame& request : server->requests()) {
+            read += request.body == stringBody(name) ? 1 : 0;
+        }
+        EXPECT_EQ(1u, read) << "the server read the request once";
+        EXPECT_EQ(1, std::count(log.begin(), log.end(), name + ":42:" + name));
+        if (!met) {
+            break;
+        }
+    }
+    EXPECT_GT(nth, 3u) << "a session's start allocates";
+}
+
+// A received 1 MiB push, each allocation of the main thread's reading and
+// dispatching of it refused in turn (the I/O thread held back meanwhile):
+// it is handed at a later frame, or its connection closes and its listener
+// hears it; the game connects again and the next push arrives.
+TEST_F(NetConnectionShortageTest, ALargePushRefusedMemoryOnTheMainThreadIsHandedLaterOrClosesItsConnection)
+{
+    unsigned long nth = 1;
+    for (;; ++nth) {
+        SCOPED_TRACE("allocation " + std::to_string(nth) + " refused");
+        startPushCase();
+        // (held a while at most: a connection that closes waits for it)
+        std::atomic<bool> holdIo(true);
+        connection->setReadWaitHook([&holdIo]() {
+            const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+            while (holdIo.load() && std::chrono::steady_clock::now() < until) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            }
+        });
+        server->send(largestPush(7, static_cast<uint32_t>(nth)));
+        // the main thread reads it all, the refusal carried from poll to poll
+        unsigned long left = nth;
+        const auto deadline = std::chrono::steady_clock::now() + kEventDeadline;
+        while (receiver->heard == 0 && listener->disconnected == 0 && std::chrono::steady_clock::now() < deadline) {
+            if (left > 0) {
+                refusal.arm(left);
+            }
+            connection->update(1.0f / 60);
+            if (left > 0) {
+                left = refusal.remaining();
+            }
+        }
+        const bool met = left == 0;
+        holdIo = false;
+        ASSERT_TRUE(receiver->heard == 1 || listener->disconnected == 1) << "handed, or closed";
+        if (receiver->heard == 1) {
+            EXPECT_EQ(nth, receiver->lastTag);
+            EXPECT_TRUE(receiver->whole);
+        } else {
+            expectThePushAfterConnectingAgain();
+        }
+        EXPECT_EQ(1, receiver->heard);
+        endPushCase();
+        if (!met) {
+            break;
+        }
+    }
+    EXPECT_GT(nth, 3u) << "a push is read and handed with memory of its own";
+}
+
+// The same push, each allocation of the I/O thread's from the moment the
+// bytes are there refused in turn: the push is handed, or its connection
+// closes, its listener hearing it ("ran out of memory"), and the process
+// goes on.
+TEST_F(NetConnectionShortageTest, ALargePushRefusedMemoryOnTheIoThreadClosesOnlyItsConnection)
+{
+    unsigned long nth = 1;
+    for (;; ++nth) {
+        SCOPED_TRACE("allocation " + std::to_string(nth) + " refused");
+        startPushCase();
+        // armed by the I/O thread itself at the first wait that completes;
+        // what was left of it read there at a later one
+        std::atomic<int> stage(0);
+        std::atomic<unsigned long> left(nth);
+        const AllocationRefusal& refuse = refusal;
+        connection->setReadWaitHook([&stage, &left, &refuse, nth]() {
+            int expected = 0;
+            if (stage.compare_exchange_strong(expected, 1)) {
+                refuse.arm(nth);
+            } else if (stage.load() == 2) {
+                left = refuse.remaining();
+                refuse.arm(0);
+                stage = 3;
+            }
+        });
+        server->send(largestPush(7, static_cast<uint32_t>(nth)));
+        // no frame meanwhile: the I/O thread reads it all
+        ASSERT_TRUE(waitUntil([&]() {
+            return connection->queuedBytes() >= MGNetMsg::kMaxBodyLength ||
+                   connection->networkState() == EMGNetState_Disconnected;
+        }));
+        bool met = connection->networkState() == EMGNetState_Disconnected;
+        if (!met) {
+            // one byte more wakes the I/O thread, which says what is left
+            stage = 2;
+            server->send(netPush(8, "x"));
+            ASSERT_TRUE(waitUntil([&]() {
+                return stage.load() == 3 || connection->networkState() == EMGNetState_Disconnected;
+            }));
+            met = stage.load() != 3 || left.load() == 0;
+        }
+        ASSERT_TRUE(pumpUntil([&]() { return receiver->heard == 1 || listener->disconnected == 1; }));
+        if (listener->disconnected == 1) {
+            // (closed after the push was taken whole: it is handed first)
+            EXPECT_TRUE(met);
+            EXPECT_TRUE(receiver->heard == 0 || receiver->lastTag == nth);
+            expectThePushAfterConnectingAgain();
+        } else {
+            EXPECT_EQ(nth, receiver->lastTag);
+        }
+        EXPECT_TRUE(receiver->whole);
+        endPushCase();
+        if (!met) {
+            break;
+        }
+    }
+    EXPECT_GT(nth, 2u) << "a push is read with memory of its own";
+}
+
+} // namespace
+
+// The sweeps above and the downloader's, in a process of their own with
+// the refusing preload: every one passes, and the process ends with status
+// 0.
+TEST(NetShortageRuns, EverySweepGoesOnInAProcessOfItsOwn)
+{
+#if defined(__SANITIZE_THREAD__)
+    GTEST_SKIP() << "the sweeps run in the AddressSanitizer build";
+#endif
+    runPreloadedWithAllocationRefusal(STAGE2D_TEST_FAILING_ALLOCATION, "*ShortageTest.*", 6);
+}
