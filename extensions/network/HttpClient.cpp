@@ -4,10 +4,12 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <cstdint>
 #include <limits>
 #include <mutex>
+#include <new>
 #include <thread>
 #include <utility>
 #include <vector>
@@ -56,6 +58,7 @@ struct ResponseSink {
     size_t limit;
     size_t* room;
     bool* tooLarge;
+    bool* outOfMemory;
 };
 
 // Room for `needed` bytes. Capacities are the limit halved some number of
@@ -84,9 +87,15 @@ size_t appendChunk(char* data, size_t size, size_t count, void* target)
         *sink->tooLarge = true;
         return 0;
     }
+    // (nothing may leave this function but its answer: libcurl is C)
+    try {
+        reserveFor(*sink->bytes, sink->bytes->size() + bytes, sink->limit);
+        sink->bytes->insert(sink->bytes->end(), data, data + bytes);
+    } catch (const std::bad_alloc&) {
+        *sink->outOfMemory = true;
+        return 0;
+    }
     *sink->room -= bytes;
-    reserveFor(*sink->bytes, sink->bytes->size() + bytes, sink->limit);
-    sink->bytes->insert(sink->bytes->end(), data, data + bytes);
     return bytes;
 }
 
@@ -123,6 +132,13 @@ public:
         m_wake.notify_one();
     }
 
+    // A result is there to be taken.
+    bool ready()
+    {
+        std::lock_guard<std::mutex> guard(m_lock);
+        return !m_results.empty();
+    }
+
     // The oldest result, if any.
     bool pop(HttpResult& result)
     {
@@ -149,12 +165,29 @@ private:
                 job = std::move(m_jobs.front());
                 m_jobs.pop_front();
             }
-            HttpResult result = perform(job);
-            std::lock_guard<std::mutex> guard(m_lock);
-            if (m_quit) {
-                return;
+            // A request refused memory fails, alone; its result is kept
+            // however long the shortage lasts, since the requests are
+            // answered in order.
+            HttpResult result;
+            try {
+                result = perform(job);
+            } catch (const std::bad_alloc&) {
+                result = HttpResult();
+                result.id = job.id;
+                result.error = "out of memory"; // (held in place: no memory asked)
             }
-            m_results.push_back(std::move(result));
+            std::unique_lock<std::mutex> lock(m_lock);
+            for (;;) {
+                if (m_quit) {
+                    return;
+                }
+                try {
+                    m_results.push_back(std::move(result));
+                    break;
+                } catch (const std::bad_alloc&) {
+                    m_wake.wait_for(lock, std::chrono::milliseconds(50));
+                }
+            }
         }
     }
 
@@ -188,8 +221,9 @@ private:
 
         size_t room = job.maxSize;
         bool tooLarge = false;
-        ResponseSink bodySink = { &result.data, job.maxSize, &room, &tooLarge };
-        ResponseSink headerSink = { &result.header, job.maxSize, &room, &tooLarge };
+        bool outOfMemory = false;
+        ResponseSink bodySink = { &result.data, job.maxSize, &room, &tooLarge, &outOfMemory };
+        ResponseSink headerSink = { &result.header, job.maxSize, &room, &tooLarge, &outOfMemory };
 
         CURLcode code = MGCurlSetCommonOptions(handle);
         auto set = [&](CURLoption option, auto value) {
@@ -252,13 +286,17 @@ private:
             errorBuffer[0] = '\0';
             std::vector<char>().swap(result.data);
         }
+        if (outOfMemory && code != CURLE_OK) {
+            code = CURLE_OUT_OF_MEMORY;
+            errorBuffer[0] = '\0';
+            std::vector<char>().swap(result.data);
+        }
         result.succeeded = code == CURLE_OK && result.code == 200;
+        curl_easy_cleanup(handle);
+        curl_slist_free_all(headers);
         if (code != CURLE_OK) {
             result.error = errorBuffer[0] ? errorBuffer : curl_easy_strerror(code);
         }
-
-        curl_easy_cleanup(handle);
-        curl_slist_free_all(headers);
         return result;
     }
 
@@ -339,9 +377,16 @@ void CCHttpClient::send(CCHttpRequest* request)
     job.readTimeout = m_timeoutForRead;
     job.maxSize = m_maxResponseSize;
 
-    request->retain();
+    // A request refused memory (std::bad_alloc) is not sent: nothing of it
+    // is kept, and the responses stay in step with the requests.
     m_pending.push_back(std::make_pair(job.id, request));
-    m_pWorker->push(std::move(job));
+    try {
+        m_pWorker->push(std::move(job));
+    } catch (...) {
+        m_pending.pop_back();
+        throw;
+    }
+    request->retain();
     CCDirector::sharedDirector()->getScheduler()->resumeTarget(this);
 }
 
@@ -353,19 +398,30 @@ void CCHttpClient::dispatchResponseCallbacks(float delta)
         return;
     }
     HttpResult result;
-    if (m_pWorker && !m_pending.empty() && m_pWorker->pop(result)) {
+    if (m_pWorker && !m_pending.empty() && m_pWorker->ready()) {
+        CCHttpRequest* request = m_pending.front().second;
+        // (made before the result is taken: a response refused memory is
+        // handed at the next frame)
+        CCHttpResponse* response = nullptr;
+        try {
+            response = new CCHttpResponse(request);
+        } catch (const std::bad_alloc&) {
+            return;
+        }
+        m_pWorker->pop(result);
         // one worker serves the requests in order: the result is the oldest's
         CC_PLATFORM_ASSERT(result.id == m_pending.front().first);
-        CCHttpRequest* request = m_pending.front().second;
         m_pending.pop_front();
-
-        CCHttpResponse* response = new CCHttpResponse(request);
         request->release();
         response->setSucceed(result.succeeded);
         response->setResponseCode(static_cast<int>(result.code));
         response->getResponseData()->swap(result.data);
         response->getResponseHeader()->swap(result.header);
-        response->setErrorBuffer(result.error.c_str());
+        try {
+            response->setErrorBuffer(result.error.c_str());
+        } catch (const std::bad_alloc&) {
+            // (the response goes without its text rather than not at all)
+        }
 
         CCObject* target = request->getTarget();
         SEL_CallFuncND selector = request->getSelector();

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstring>
 #include <functional>
 #include <string>
 #include <thread>
@@ -11,6 +12,7 @@
 #include "platform/CCStopRequest.h"
 #include "support/HttpServerTest.h"
 #include "support/TempDir.h"
+#include "support/linux/AllocationRefusal.h"
 
 using namespace stage2d;
 using namespace stage2d::extension;
@@ -387,4 +389,90 @@ TEST_F(HttpClientTest, TlsPeersAndHostNamesAreVerified)
     EXPECT_FALSE(heard(2).error.empty());
 }
 
+// Run preloaded with the refusing allocator, by HttpClientShortageRuns.
+class HttpClientShortageTest : public HttpClientTest {
+protected:
+    void SetUp() override
+    {
+        HttpClientTest::SetUp();
+        if (!refusal.preloaded()) {
+            GTEST_SKIP() << "run preloaded, by HttpClientShortageRuns";
+        }
+    }
+
+    AllocationRefusal refusal;
+};
+
+// Hears responses without taking memory: how many, and whether each was
+// the success of the request tagged as expected.
+class CountingTarget : public CCObject {
+public:
+    void onResponse(CCNode*, void* data)
+    {
+        CCHttpResponse* response = static_cast<CCHttpResponse*>(data);
+        ++heard;
+        expected = expected && response->isSucceed() && strcmp(response->getHttpRequest()->getTag(), tag) == 0;
+    }
+    const char* tag = "";
+    int heard = 0;
+    bool expected = true;
+};
+
+// A request's sending and its response's handing, each allocation refused
+// in turn: a request refused (std::bad_alloc) was not sent and is answered
+// once sent again, one sent is answered, and a response refused memory is
+// handed at a later frame; every answer reaches its own request, once.
+TEST_F(HttpClientShortageTest, ARequestRefusedMemoryIsNotSentAndEveryAnswerReachesItsOwn)
+{
+    CountingTarget* target = new CountingTarget();
+    unsigned long nth = 1;
+    for (;; ++nth) {
+        SCOPED_TRACE("allocation " + std::to_string(nth) + " refused");
+        const std::string tag = "r" + std::to_string(nth);
+        CCHttpRequest* made = request(CCHttpRequest::kHttpGet, server().url("/files/" + tag), tag);
+        made->setResponseCallback(target, callfuncND_selector(CountingTarget::onResponse));
+        target->tag = made->getTag();
+        target->heard = 0;
+        bool threw = false;
+        unsigned long left = nth;
+        refusal.arm(left);
+        try {
+            client->send(made);
+        } catch (const std::bad_alloc&) {
+            threw = true;
+        }
+        left = refusal.remaining();
+        refusal.arm(0);
+        if (threw) {
+            EXPECT_EQ(1u, made->retainCount()) << "not kept";
+            client->send(made);
+        }
+        // the refusal carried on into the handing, frame after frame
+        const auto deadline = std::chrono::steady_clock::now() + kEventDeadline;
+        while (target->heard == 0 && std::chrono::steady_clock::now() < deadline) {
+            if (left > 0) {
+                refusal.arm(left);
+            }
+            client->dispatchResponseCallbacks(1.0f / 60);
+            if (left > 0) {
+                left = refusal.remaining();
+                refusal.arm(0);
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        EXPECT_EQ(1, target->heard);
+        EXPECT_TRUE(target->expected);
+        if (left > 0) {
+            break;
+        }
+    }
+    EXPECT_GT(nth, 2u) << "sending and answering a request allocates";
+    target->release();
+}
+
 } // namespace
+
+TEST(HttpClientShortageRuns, TheSweepGoesOnInAProcessOfItsOwn)
+{
+    runPreloadedWithAllocationRefusal(STAGE2D_TEST_FAILING_ALLOCATION, "HttpClientShortageTest.*", 1);
+}
