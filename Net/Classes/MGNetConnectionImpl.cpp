@@ -354,7 +354,9 @@ void MGNetConnectionImpl::PostWrite(std::unique_ptr<MGNetMsg> msg)
         // Its place is had before any of it goes out: a request refused
         // memory (std::bad_alloc) was not sent, and one sent is written
         // whole.
-        m_postedMsgs.reserve(m_postedMsgs.size() + 1);
+        if (m_postedMsgs.size() == m_postedMsgs.capacity()) {
+            m_postedMsgs.reserve(std::max<size_t>(8, 2 * m_postedMsgs.size()));
+        }
         if (m_nSendFd >= 0 && !m_bIoWriting && m_postedMsgs.empty()) {
             // Nothing ahead of it: sent now, without waking the I/O thread.
             const std::string& body = msg->m_body;
