@@ -43,8 +43,8 @@ void appendPending(CCArray*& pending, MGNetReceiver* pReceiver)
 
 MGNetConnection::MGNetConnection()
     : m_impl(nullptr)
-    , m_pSessions(new CCDictionary())
-    , m_pReceivers(new CCDictionary())
+    , m_pSessions(nullptr)
+    , m_pReceivers(nullptr)
     , m_pListener(nullptr)
     , m_eState(EMGNetState_Disconnected)
     , m_nSerial(1)
@@ -53,6 +53,9 @@ MGNetConnection::MGNetConnection()
     , m_pLockRemoveReceivers(nullptr)
     , m_bShortOfMemory(false)
 {
+    std::unique_ptr<CCDictionary> sessions(new CCDictionary());
+    m_pReceivers = new CCDictionary();
+    m_pSessions = sessions.release();
 }
 
 MGNetConnection::~MGNetConnection()

@@ -48,7 +48,12 @@ MGNetConnection* MGNetManager::CreateConnection(const std::string& name)
         return connection;
     }
     MGNetConnection* connection = new MGNetConnection();
-    m_pConnections->setObject(connection, name);
+    try {
+        m_pConnections->setObject(connection, name);
+    } catch (...) {
+        connection->release(); // refused memory: nothing is kept
+        throw;
+    }
     connection->release();
     return connection;
 }
