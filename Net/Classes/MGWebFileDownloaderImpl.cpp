@@ -417,7 +417,8 @@ void MGLocalFileOwners::EndPlacing(const std::string& localPath)
 }
 
 const char* const MGWebFileDownloaderImpl::kNotStartedReason =
-    "no transfer can start: libcurl could not be set up (not loadable, or short of memory or descriptors)";
+    "no transfer can start: libcurl could not be set up (not loadable, or short of memory, descriptors or "
+    "threads)";
 
 MGWebFileDownloaderImpl::MGWebFileDownloaderImpl()
     : m_nMaxConnection(3)
