@@ -159,6 +159,8 @@ protected:
     bool _moveCellOutOfSight(CCTableViewCell* cell);
     // A cell leaving the list: its index forgotten, off the container.
     void _takeCellOff(CCTableViewCell* cell);
+    // A cell out of the list put on the free list (once).
+    void _recycleCell(CCTableViewCell* cell);
     // The cells of the rows in sight made, those out of sight recycled
     // (within the caller's making budget).
     void _showCellsInSight();
@@ -191,6 +193,9 @@ protected:
     // over the cells that sees it change (a handler heard on the way changed
     // the list) stops, the change having shown the rows for itself.
     unsigned int m_uLayouts;
+    // A reload is recycling the cells it found in use: a reload asked
+    // meanwhile is that one.
+    bool m_bRecyclingAll;
 };
 
 } // namespace extension
