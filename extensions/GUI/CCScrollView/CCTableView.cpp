@@ -157,7 +157,6 @@ void CCTableView::_reload(bool bKeepOffset)
     // allocation leaves the list as it was.
     CCArrayForObjectSorting* fresh = new CCArrayForObjectSorting();
     try {
-        fresh->init();
         ccArrayEnsureExtraCapacity(m_pCellsFreed->storage, m_pCellsUsed->count());
     } catch (...) {
         fresh->release();
