@@ -380,6 +380,8 @@ CCPoint CCScrollView::minContainerOffset()
 
 void CCScrollView::deaccelerateScrolling(float)
 {
+    // the did-scroll handler may remove the view
+    CCObjectHold hold(this);
     if (m_bDragging) {
         unschedule(schedule_selector(CCScrollView::deaccelerateScrolling));
         m_bGliding = false;
@@ -433,6 +435,7 @@ void CCScrollView::stoppedAnimatedScroll(CCNode*)
 
 void CCScrollView::performedAnimatedScroll(float)
 {
+    CCObjectHold hold(this);
     // (a finger resting on the view lets the scroll go on; a drag's first
     // move ends it)
     if (m_pDelegate) {
