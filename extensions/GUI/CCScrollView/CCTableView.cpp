@@ -71,7 +71,7 @@ CCTableView::CCTableView()
       m_uTouchedRow(kInvalid), m_nHighlightCalls(0), m_nCancelledTouchId(-1), m_bCancelHeard(false),
       m_eVordering(kCCTableViewFillBottomUp), m_pIndices(nullptr), m_pCellsUsed(nullptr), m_pCellsFreed(nullptr),
       m_pDataSource(nullptr), m_pTableViewDelegate(nullptr), m_pDataSourceKeeper(nullptr), m_pDelegateKeeper(nullptr),
-      m_eOldDirection(kCCScrollViewDirectionNone), m_uLayouts(0), m_bRecyclingAll(false)
+      m_eOldDirection(kCCScrollViewDirectionNone), m_uLayouts(0), m_bRecyclingAll(false), m_bReloadPutOff(false)
 {
 }
 
@@ -146,9 +146,10 @@ void CCTableView::_reload(bool bKeepOffset)
 {
     // Asked by a handler heard as a reload recycles its cells: that reload
     // lays the rows out anew from the count as it is once its walk is done.
-    if (m_bRecyclingAll) {
+    if (m_bRecyclingAll || _putOffWhileWalked()) {
         return;
     }
+    m_bReloadPutOff = false;
     MakingBudget budget;
     CCObjectHold holdTable(this);
     ++m_uLayouts;
@@ -240,7 +241,7 @@ void CCTableView::updateCellAtIndex(unsigned int idx)
 
 void CCTableView::_updateCellAtIndex(unsigned int idx)
 {
-    if (idx == kInvalid || !m_pDataSource || m_bRecyclingAll) {
+    if (idx == kInvalid || !m_pDataSource || m_bRecyclingAll || _putOffWhileWalked()) {
         return;
     }
     const unsigned int uCountOfItems = m_pDataSource->numberOfCellsInTableView(this);
@@ -283,7 +284,9 @@ void CCTableView::_updateCellAtIndex(unsigned int idx)
 
 void CCTableView::insertCellAtIndex(unsigned int idx)
 {
-    if (idx == kInvalid || !m_pDataSource) {
+    // (a reload recycling its cells, or one put off, lays out the rows from
+    // the count as it then is)
+    if (idx == kInvalid || !m_pDataSource || m_bRecyclingAll || _putOffWhileWalked()) {
         return;
     }
     const unsigned int uCountOfItems = m_pDataSource->numberOfCellsInTableView(this);
@@ -324,7 +327,7 @@ void CCTableView::removeCellAtIndex(unsigned int idx)
 {
     // a row of the list as it was placed: the data source, which has it
     // removed already, may count one row fewer
-    if (idx == kInvalid || !m_pDataSource) {
+    if (idx == kInvalid || !m_pDataSource || m_bRecyclingAll || _putOffWhileWalked()) {
         return;
     }
     const unsigned int placed = m_vCellsPositions.empty() ? 0 : m_vCellsPositions.size() - 1;
@@ -615,6 +618,22 @@ void CCTableView::_takeCellOff(CCTableViewCell* cell)
     }
 }
 
+bool CCTableView::_putOffWhileWalked()
+{
+    if (!getContainer() || !getContainer()->isWalkingChildren()) {
+        return false;
+    }
+    m_bReloadPutOff = true;
+    return true;
+}
+
+void CCTableView::_reloadPutOff()
+{
+    if (m_bReloadPutOff) {
+        _reload(true);
+    }
+}
+
 void CCTableView::_recycleCell(CCTableViewCell* cell)
 {
     // (a handler heard on its way out may have handed it out again)
@@ -677,8 +696,9 @@ void CCTableView::scrollViewDidScroll(CCScrollView*)
 
 void CCTableView::_showCellsInSight()
 {
-    // (a reload recycling its cells shows the rows in sight once it is done)
-    if (m_bRecyclingAll) {
+    // (a reload recycling its cells, or one put off, shows the rows in sight
+    // once it is done)
+    if (m_bRecyclingAll || _putOffWhileWalked()) {
         return;
     }
     // counted now: a handler heard before may have reloaded the list
@@ -711,9 +731,9 @@ void CCTableView::_showCellsInSight()
     }
 
     // The rows in sight were worked out for the list as it is now: a handler
-    // heard on the way that lays it out anew shows its rows itself, and the
-    // walk ends.
-    const unsigned int layouts = m_uLayouts;
+    // heard on the way that lays it out anew or scrolls it (a walk of its
+    // own) shows its rows itself, and this walk ends.
+    const unsigned int layouts = ++m_uLayouts;
     if (m_pCellsUsed->count() > 0) {
         CCTableViewCell* cell = static_cast<CCTableViewCell*>(m_pCellsUsed->objectAtIndex(0));
         unsigned int idx = cell->getIdx();

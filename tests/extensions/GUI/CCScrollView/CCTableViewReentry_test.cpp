@@ -10,75 +10,17 @@
 // A list reloaded from inside its own reload or cell walk: by its cell
 // remove handler, by its cell update handler, or by the "ended" handler of a
 // box in a row that the row's leaving closes, while the game reloads,
-// scrolls or takes out a row. The outer walk never goes on over a changed
-// list: at rest every row in sight has its one cell, no other cell is
-// drawn, and no cell is handed out twice.
+// scrolls, takes out a row or closes the dialog holding the list. The outer
+// walk never goes on over a changed list: at rest every row in sight has its
+// one cell, no other cell is drawn, and no cell is handed out twice.
 
 using namespace stage2d;
 using namespace stage2d::extension;
 using table_test::TableViewTest;
+using table_test::ReentrySource;
 using table_test::TestSource;
 
 namespace table_reentry_test {
-
-// A node in a row that, open, calls its handler when it leaves the stage
-// (an edit box ending its editing as its row is recycled).
-class ClosingBox : public CCNode {
-public:
-    static ClosingBox* create(std::function<void()>* ended)
-    {
-        ClosingBox* box = new ClosingBox();
-        box->init();
-        box->autorelease();
-        box->m_ended = ended;
-        return box;
-    }
-    void onExit() override
-    {
-        CCNode::onExit();
-        if (open && m_ended && *m_ended) {
-            open = false;
-            (*m_ended)();
-        }
-    }
-    bool open = true;
-
-private:
-    std::function<void()>* m_ended = nullptr;
-};
-
-// The test source whose cell remove and cell update handlers the game sets,
-// with a box in each row; a cell handed out is never one still in use.
-class ReentrySource : public TestSource {
-public:
-    using TestSource::TestSource;
-
-    CCTableViewCell* tableCellAtIndex(CCTableView* table, unsigned int idx) override
-    {
-        CCTableViewCell* cell = TestSource::tableCellAtIndex(table, idx);
-        EXPECT_EQ(cell->getParent(), nullptr) << "a cell handed out for row " << idx << " is on the container";
-        for (unsigned int i = 0; i < sizes.size() + 4; ++i) {
-            EXPECT_NE(table->cellAtIndex(i), cell) << "a cell handed out for row " << idx << " is row " << i << "'s";
-        }
-        cell->removeAllChildren();
-        cell->addChild(ClosingBox::create(&ended));
-        if (onUpdate) {
-            onUpdate(cell, idx);
-        }
-        return cell;
-    }
-    void tableCellWillRecycle(CCTableView* table, CCTableViewCell* c) override
-    {
-        TestSource::tableCellWillRecycle(table, c);
-        if (onRemove) {
-            onRemove(c);
-        }
-    }
-
-    std::function<void(CCTableViewCell*, unsigned int)> onUpdate;
-    std::function<void(CCTableViewCell*)> onRemove;
-    std::function<void()> ended;
-};
 
 class TableReentryTest : public TableViewTest {
 protected:
@@ -94,7 +36,8 @@ TEST_F(TableReentryTest, AListReloadedFromItsOwnReloadOrCellWalkKeepsACellForEac
 {
     const char* const handlers[] = { "cell remove handler reloads", "cell update handler reloads once",
                                      "an open box's ended handler reloads" };
-    const char* const games[] = { "reload", "reload shorter", "scroll", "scroll back", "remove a row" };
+    const char* const games[] = { "reload",       "reload shorter",           "scroll",
+                                  "scroll back",  "remove a row",             "close the dialog holding it" };
     for (const auto order : { kCCTableViewFillTopDown, kCCTableViewFillBottomUp }) {
         for (const std::string handler : handlers) {
             for (const std::string game : games) {
@@ -139,11 +82,19 @@ TEST_F(TableReentryTest, AListReloadedFromItsOwnReloadOrCellWalkKeepsACellForEac
                     table->setContentOffset(ccpAdd(table->getContentOffset(), ccp(0, 130)));
                 } else if (game == "scroll back") {
                     table->setContentOffset(ccpAdd(table->getContentOffset(), ccp(0, -130)));
-                } else {
+                } else if (game == "remove a row") {
                     source.removeRow(6);
                     table->removeCellAtIndex(6);
+                } else {
+                    // (as its cells leave the stage: nothing may leave the
+                    // container while it walks them)
+                    table->removeFromParentAndCleanup(true);
+                    expectRowsAsModel(source, table, "off the stage");
+                    scene->addChild(table);
                 }
-                EXPECT_GT(reloads, 0) << "the handler was heard";
+                if (game != "close the dialog holding it" || handler == "an open box's ended handler reloads") {
+                    EXPECT_GT(reloads, 0) << "the handler was heard";
+                }
                 source.onRemove = nullptr;
                 source.onUpdate = nullptr;
                 source.ended = nullptr;
