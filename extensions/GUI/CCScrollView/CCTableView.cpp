@@ -146,6 +146,7 @@ void CCTableView::_reload(bool bKeepOffset)
 {
     // Asked by a handler heard as a reload recycles its cells: that reload
     // lays the rows out anew from the count as it is once its walk is done.
+    // Asked while the container walks its cells: done once that walk is.
     if (m_bRecyclingAll || _putOffWhileWalked()) {
         return;
     }
