@@ -87,6 +87,8 @@ void CCMenuItem::activate()
     if (!m_bEnabled) {
         return;
     }
+    // the target may let the item go before its script handler is heard
+    CCObjectHold hold(this);
     if (m_pListener && m_pfnSelector) {
         (m_pListener->*m_pfnSelector)(this);
     }
@@ -737,6 +739,8 @@ void CCMenuItemToggle::setSubItems(CCArray* items)
 
 void CCMenuItemToggle::activate()
 {
+    // the item it hides may be all that held the toggle (its exit handler)
+    CCObjectHold hold(this);
     if (m_bEnabled) {
         const unsigned int count = m_pSubItems ? m_pSubItems->count() : 0;
         if (count == 0) {

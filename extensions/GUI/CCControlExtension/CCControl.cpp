@@ -95,6 +95,8 @@ void CCControl::registerWithTouchDispatcher()
 
 void CCControl::sendActionsForControlEvents(CCControlEvent controlEvents)
 {
+    // a handler may remove the control, or let its last owner go
+    CCObjectHold hold(this);
     for (int i = 0; i < kControlEventTotalNumber; ++i) {
         const CCControlEvent bit = 1u << i;
         if (!(controlEvents & bit)) {

@@ -586,9 +586,14 @@ void CCControlButton::ccTouchEnded(CCTouch* pTouch, CCEvent* pEvent)
 
 void CCControlButton::ccTouchCancelled(CCTouch* pTouch, CCEvent* pEvent)
 {
+    // A touch the button forgot as it left the stage (a handler removed it)
+    // ends without a word to its handlers: the button is gone for them.
+    const bool bPushed = m_isPushed;
     m_isPushed = false;
     setHighlighted(false);
-    sendActionsForControlEvents(CCControlEventTouchCancel);
+    if (bPushed) {
+        sendActionsForControlEvents(CCControlEventTouchCancel);
+    }
     CCLayer::ccTouchCancelled(pTouch, pEvent);
 }
 

@@ -149,6 +149,8 @@ void CCControlColourPicker::hueSliderValueChanged(CCObject* sender, CCControlEve
     }
     m_hsv.h = picker->getHue();
     showPickedColour();
+    // its handler may let the picker go: the square follows the hue all the same
+    CCObjectHold hold(this);
     sendActionsForControlEvents(CCControlEventValueChanged);
     updateControlPicker();
 }

@@ -237,6 +237,12 @@ void CCControlStepper::stopAutorepeat()
 
 void CCControlStepper::update(float /*dt*/)
 {
+    // a handler heard at a step may have disabled, hidden or removed the
+    // stepper: the repeat ends there
+    if (!isEnabled() || !isVisible() || !hasVisibleParents() || !isRunning()) {
+        forgetTouch();
+        return;
+    }
     m_nAutorepeatCount++;
     if (m_nAutorepeatCount < kAutorepeatIncreaseTimeIncrement && m_nAutorepeatCount % 3 != 0) {
         return;

@@ -364,7 +364,9 @@ void CCControlSwitch::ccTouchMoved(CCTouch* pTouch, CCEvent* /*pEvent*/)
 
 void CCControlSwitch::touchFinished(CCTouch* pTouch)
 {
-    if (!m_pSwitchSprite) {
+    // (a touch the switch forgot as it left the stage, a handler having
+    // removed it or its panel, ends without a change)
+    if (!m_pSwitchSprite || !m_bTracking) {
         return;
     }
     m_bTracking = false;

@@ -43,7 +43,7 @@ CCScrollView::CCScrollView()
       m_bTouchDistributed(false), m_bScrollingEnabled(true), m_bDescendantMoved(false), m_uLockMask(0),
       m_bBounceable(false), m_bClippingToBounds(false), m_fTouchLength(0.0f), m_pTouches(nullptr),
       m_fMinScale(0.0f), m_fMaxScale(0.0f), m_bScissorRestored(false), m_bSettling(false), m_bAnimatedScroll(false),
-      m_bBoundsMovedInScroll(false)
+      m_bBoundsMovedInScroll(false), m_bGliding(false), m_bGlideStopped(false)
 {
     setTouchPassThrough(false);
 }
@@ -173,6 +173,7 @@ void CCScrollView::SetDeaccelerateScrollingEnabled(bool b)
     m_bDeaccelerateScrollingEnabled = b;
     if (!b) {
         unschedule(schedule_selector(CCScrollView::deaccelerateScrolling));
+        m_bGliding = false;
     }
 }
 
@@ -190,6 +191,7 @@ void CCScrollView::forgetTouches()
     m_bTouchMoved = false;
     m_bTouchDistributed = false;
     m_bDescendantMoved = false;
+    m_bGlideStopped = false;
     m_fTouchLength = 0.0f;
     if (m_pTouches) {
         m_pTouches->removeAllObjects();
@@ -199,8 +201,9 @@ void CCScrollView::forgetTouches()
 void CCScrollView::onExit()
 {
     if (m_pTouches && m_pTouches->count() > 0) {
-        // a drag past the edge goes back within it, as at a cancel
-        if (m_bTouchMoved) {
+        // a drag past the edge (or a glide stopped there) goes back within
+        // it, as at a cancel
+        if (m_bTouchMoved || m_bGlideStopped) {
             relocateContainer(false);
         }
         forgetTouches();
@@ -377,8 +380,11 @@ CCPoint CCScrollView::minContainerOffset()
 
 void CCScrollView::deaccelerateScrolling(float)
 {
+    // the did-scroll handler may remove the view
+    CCObjectHold hold(this);
     if (m_bDragging) {
         unschedule(schedule_selector(CCScrollView::deaccelerateScrolling));
+        m_bGliding = false;
         return;
     }
     m_pContainer->setPosition(ccpAdd(m_pContainer->getPosition(), m_tScrollDistance));
@@ -404,6 +410,7 @@ void CCScrollView::deaccelerateScrolling(float)
          std::fabs(m_tScrollDistance.y) <= kScrollDeaccelDist) ||
         newY >= maxInset.y || newY <= minInset.y || newX >= maxInset.x || newX <= minInset.x) {
         unschedule(schedule_selector(CCScrollView::deaccelerateScrolling));
+        m_bGliding = false;
         relocateContainer(true);
     }
 }
@@ -428,6 +435,7 @@ void CCScrollView::stoppedAnimatedScroll(CCNode*)
 
 void CCScrollView::performedAnimatedScroll(float)
 {
+    CCObjectHold hold(this);
     // (a finger resting on the view lets the scroll go on; a drag's first
     // move ends it)
     if (m_pDelegate) {
@@ -562,6 +570,13 @@ bool CCScrollView::ccTouchBegan(CCTouch* touch, CCEvent* event)
         m_tTouchPoint = convertTouchToNodeSpace(touch);
         m_bTouchMoved = false;
         m_bDragging = m_bScrollingEnabled;
+        // a press stops a glide where it is, past an end too: the release
+        // takes it back within the bounds
+        if (m_bGliding && m_bDragging) {
+            unschedule(schedule_selector(CCScrollView::deaccelerateScrolling));
+            m_bGliding = false;
+            m_bGlideStopped = true;
+        }
         m_tScrollDistance = ccp(0.0f, 0.0f);
         m_fTouchLength = 0.0f;
         if (isTouchChildrenEnabled()) {
@@ -677,10 +692,17 @@ void CCScrollView::ccTouchEnded(CCTouch* touch, CCEvent* event)
     if (m_pTouches->containsObject(touch)) {
         if (m_pTouches->count() == 1 && m_bTouchMoved && m_bDeaccelerateScrollingEnabled) {
             schedule(schedule_selector(CCScrollView::deaccelerateScrolling));
+            m_bGliding = true;
         }
         m_pTouches->removeObject(touch);
     }
     if (m_pTouches->count() == 0) {
+        // a glide the press stopped, the press no drag (which ends as
+        // drags do) and no game's scroll under way
+        if (m_bGlideStopped && !m_bTouchMoved && !m_bAnimatedScroll) {
+            relocateContainer(true);
+        }
+        m_bGlideStopped = false;
         m_bDragging = false;
         m_bTouchMoved = false;
     }
@@ -692,12 +714,13 @@ void CCScrollView::ccTouchEnded(CCTouch* touch, CCEvent* event)
 void CCScrollView::ccTouchCancelled(CCTouch* touch, CCEvent* event)
 {
     if (m_pTouches->containsObject(touch)) {
-        if (m_pTouches->count() == 1 && m_bTouchMoved) {
+        if (m_pTouches->count() == 1 && (m_bTouchMoved || m_bGlideStopped)) {
             relocateContainer(false);
         }
         m_pTouches->removeObject(touch);
     }
     if (m_pTouches->count() == 0) {
+        m_bGlideStopped = false;
         m_bDragging = false;
         m_bTouchMoved = false;
     }

@@ -182,6 +182,11 @@ protected:
     bool m_bAnimatedScroll;
     // the content's size changed while it ran
     bool m_bBoundsMovedInScroll;
+    // a released drag's glide under way
+    bool m_bGliding;
+    // a press held now stopped a glide, maybe past an end: the release
+    // takes the content back within its bounds, as a drag's end does
+    bool m_bGlideStopped;
 };
 
 } // namespace extension

@@ -7,6 +7,7 @@
 #include "support/CCCostBudget.h"
 #include "support/CCPointExtension.h"
 #include "support/ccLoaderLimits.h"
+#include "support/data_support/ccCArray.h"
 
 namespace stage2d {
 namespace extension {
@@ -70,7 +71,7 @@ CCTableView::CCTableView()
       m_uTouchedRow(kInvalid), m_nHighlightCalls(0), m_nCancelledTouchId(-1), m_bCancelHeard(false),
       m_eVordering(kCCTableViewFillBottomUp), m_pIndices(nullptr), m_pCellsUsed(nullptr), m_pCellsFreed(nullptr),
       m_pDataSource(nullptr), m_pTableViewDelegate(nullptr), m_pDataSourceKeeper(nullptr), m_pDelegateKeeper(nullptr),
-      m_eOldDirection(kCCScrollViewDirectionNone), m_uLayouts(0)
+      m_eOldDirection(kCCScrollViewDirectionNone), m_uLayouts(0), m_bRecyclingAll(false), m_bReloadPutOff(false)
 {
 }
 
@@ -143,23 +144,54 @@ void CCTableView::reloadData()
 
 void CCTableView::_reload(bool bKeepOffset)
 {
+    // Asked by a handler heard as a reload recycles its cells: that reload
+    // lays the rows out anew from the count as it is once its walk is done.
+    // Asked while the container walks its cells: done once that walk is.
+    if (m_bRecyclingAll || _putOffWhileWalked()) {
+        return;
+    }
+    m_bReloadPutOff = false;
     MakingBudget budget;
+    CCObjectHold holdTable(this);
     ++m_uLayouts;
     _touchedCellLeaves(m_pTouchedCell, false);
-    CCObject* pObj = nullptr;
-    CCARRAY_FOREACH(m_pCellsUsed, pObj)
-    {
-        CCTableViewCell* cell = static_cast<CCTableViewCell*>(pObj);
-        if (m_pTableViewDelegate) {
-            m_pTableViewDelegate->tableCellWillRecycle(this, cell);
-        }
-        m_pCellsFreed->addObject(cell);
-        _takeCellOff(cell);
+    // What the walk needs is had before anything changes: a refused
+    // allocation leaves the list as it was.
+    CCArrayForObjectSorting* fresh = new CCArrayForObjectSorting();
+    try {
+        ccArrayEnsureExtraCapacity(m_pCellsFreed->storage, m_pCellsUsed->count());
+    } catch (...) {
+        fresh->release();
+        throw;
     }
+    // The cells in use leave the list before any handler hears of them, and
+    // the walk is over an array of its own: a handler that changes the list
+    // (or reloads it, which this reload then does) cannot change the walk.
+    CCArrayForObjectSorting* leaving = m_pCellsUsed;
+    m_pCellsUsed = fresh;
     m_pIndices->clear();
-    m_pCellsUsed->release();
-    m_pCellsUsed = new CCArrayForObjectSorting();
-    m_pCellsUsed->init();
+    {
+        struct Recycling {
+            Recycling(bool& on, CCArray* cells) : on(on), cells(cells) { on = true; }
+            ~Recycling()
+            {
+                on = false;
+                cells->release();
+            }
+            bool& on;
+            CCArray* cells;
+        } recycling(m_bRecyclingAll, leaving);
+        CCObject* pObj = nullptr;
+        CCARRAY_FOREACH(leaving, pObj)
+        {
+            CCTableViewCell* cell = static_cast<CCTableViewCell*>(pObj);
+            if (m_pTableViewDelegate) {
+                m_pTableViewDelegate->tableCellWillRecycle(this, cell);
+            }
+            _takeCellOff(cell);
+            _recycleCell(cell);
+        }
+    }
 
     if (bKeepOffset) {
         _placeRowsAnew();
@@ -210,7 +242,7 @@ void CCTableView::updateCellAtIndex(unsigned int idx)
 
 void CCTableView::_updateCellAtIndex(unsigned int idx)
 {
-    if (idx == kInvalid || !m_pDataSource) {
+    if (idx == kInvalid || !m_pDataSource || m_bRecyclingAll || _putOffWhileWalked()) {
         return;
     }
     const unsigned int uCountOfItems = m_pDataSource->numberOfCellsInTableView(this);
@@ -231,8 +263,20 @@ void CCTableView::_updateCellAtIndex(unsigned int idx)
             return;
         }
     }
+    CCObjectHold holdTable(this);
+    const unsigned int layouts = m_uLayouts;
     cell = m_pDataSource->tableCellAtIndex(this, idx);
     if (!cell) {
+        return;
+    }
+    // A handler heard as the cell was made (a cell update handler) laid the
+    // list out anew or made the row itself: those cells stand, and this one
+    // waits for reuse.
+    if (m_uLayouts != layouts || cellAtIndex(idx)) {
+        if (!m_pCellsUsed->containsObject(cell)) {
+            _takeCellOff(cell);
+            _recycleCell(cell);
+        }
         return;
     }
     _setIndexForCell(idx, cell);
@@ -241,7 +285,9 @@ void CCTableView::_updateCellAtIndex(unsigned int idx)
 
 void CCTableView::insertCellAtIndex(unsigned int idx)
 {
-    if (idx == kInvalid || !m_pDataSource) {
+    // (a reload recycling its cells, or one put off, lays out the rows from
+    // the count as it then is)
+    if (idx == kInvalid || !m_pDataSource || m_bRecyclingAll || _putOffWhileWalked()) {
         return;
     }
     const unsigned int uCountOfItems = m_pDataSource->numberOfCellsInTableView(this);
@@ -282,7 +328,7 @@ void CCTableView::removeCellAtIndex(unsigned int idx)
 {
     // a row of the list as it was placed: the data source, which has it
     // removed already, may count one row fewer
-    if (idx == kInvalid || !m_pDataSource) {
+    if (idx == kInvalid || !m_pDataSource || m_bRecyclingAll || _putOffWhileWalked()) {
         return;
     }
     const unsigned int placed = m_vCellsPositions.empty() ? 0 : m_vCellsPositions.size() - 1;
@@ -324,8 +370,8 @@ void CCTableView::removeCellAtIndex(unsigned int idx)
         if (m_pTableViewDelegate) {
             m_pTableViewDelegate->tableCellWillRecycle(this, cell);
         }
-        m_pCellsFreed->addObject(cell);
         _takeCellOff(cell);
+        _recycleCell(cell);
     }
     // a list now past its end comes back within it, unless a finger drags
     // it or a bounce takes it there
@@ -373,18 +419,44 @@ CCTableViewCell* CCTableView::dequeueCell()
 
 void CCTableView::_addCellIfNecessary(CCTableViewCell* cell)
 {
-    if (cell->getParent() != getContainer()) {
+    // All or nothing: a refused allocation leaves the cell out of the list
+    // and off the container. In the list before it enters the stage, where
+    // a handler of a node in it may reload the list, which then recycles it.
+    const unsigned int idx = cell->getIdx();
+    const bool listed = m_pIndices->insert(idx).second;
+    try {
+        // Cells are mostly asked for in order: one past the last goes at the
+        // end without a walk of the cells in use (only cells, in order, are
+        // there).
+        CCTableViewCell* last = static_cast<CCTableViewCell*>(m_pCellsUsed->lastObject());
+        if (!last || last->getIdx() < idx) {
+            m_pCellsUsed->addObject(cell);
+        } else {
+            m_pCellsUsed->insertSortedObject(cell);
+        }
+    } catch (...) {
+        if (listed) {
+            m_pIndices->erase(idx);
+        }
+        throw;
+    }
+    if (cell->getParent() == getContainer()) {
+        return;
+    }
+    try {
         getContainer()->addChild(cell);
+    } catch (...) {
+        // (unless a handler heard as it entered took it out already)
+        if (m_pCellsUsed->containsObject(cell)) {
+            CCObjectHold hold(cell);
+            m_pCellsUsed->removeObject(cell);
+            if (listed) {
+                m_pIndices->erase(idx);
+            }
+            _takeCellOff(cell);
+        }
+        throw;
     }
-    // Cells are mostly asked for in order: one past the last goes at the end
-    // without a walk of the cells in use (only cells, in order, are there).
-    CCTableViewCell* last = static_cast<CCTableViewCell*>(m_pCellsUsed->lastObject());
-    if (!last || last->getIdx() < cell->getIdx()) {
-        m_pCellsUsed->addObject(cell);
-    } else {
-        m_pCellsUsed->insertSortedObject(cell);
-    }
-    m_pIndices->insert(cell->getIdx());
 }
 
 unsigned int CCTableView::_placedCellCount()
@@ -516,11 +588,13 @@ bool CCTableView::_moveCellOutOfSight(CCTableViewCell* cell)
             return false;
         }
     }
-    if (m_pTableViewDelegate) {
-        m_pTableViewDelegate->tableCellWillRecycle(this, cell);
-    }
-    m_pCellsFreed->addObject(cell);
-    // the first or the last in use without a walk of the others
+    CCObjectHold holdTable(this);
+    CCObjectHold hold(cell);
+    // The cell leaves the list before any handler hears of it (its recycle
+    // handler, or the handler of a widget in it that its leaving the stage
+    // ends): a handler that reloads or scrolls the list changes it without
+    // this cell, and cannot hand it out while it is still on the container.
+    // (the first or the last in use without a walk of the others)
     if (m_pCellsUsed->lastObject() == cell) {
         m_pCellsUsed->removeLastObject();
     } else if (m_pCellsUsed->count() > 0 && m_pCellsUsed->objectAtIndex(0) == cell) {
@@ -529,7 +603,11 @@ bool CCTableView::_moveCellOutOfSight(CCTableViewCell* cell)
         m_pCellsUsed->removeSortedObject(cell);
     }
     m_pIndices->erase(cell->getIdx());
+    if (m_pTableViewDelegate) {
+        m_pTableViewDelegate->tableCellWillRecycle(this, cell);
+    }
     _takeCellOff(cell);
+    _recycleCell(cell);
     return true;
 }
 
@@ -538,6 +616,30 @@ void CCTableView::_takeCellOff(CCTableViewCell* cell)
     cell->reset();
     if (cell->getParent() == getContainer()) {
         getContainer()->removeChild(cell, true);
+    }
+}
+
+bool CCTableView::_putOffWhileWalked()
+{
+    if (!getContainer() || !getContainer()->isWalkingChildren()) {
+        return false;
+    }
+    m_bReloadPutOff = true;
+    return true;
+}
+
+void CCTableView::_reloadPutOff()
+{
+    if (m_bReloadPutOff) {
+        _reload(true);
+    }
+}
+
+void CCTableView::_recycleCell(CCTableViewCell* cell)
+{
+    // (a handler heard on its way out may have handed it out again)
+    if (!m_pCellsUsed->containsObject(cell) && !m_pCellsFreed->containsObject(cell)) {
+        m_pCellsFreed->addObject(cell);
     }
 }
 
@@ -585,6 +687,8 @@ void CCTableView::scrollViewDidScroll(CCScrollView*)
         return;
     }
     MakingBudget budget;
+    // (its handler may let go of the table)
+    CCObjectHold holdTable(this);
     if (m_pTableViewDelegate) {
         m_pTableViewDelegate->scrollViewDidScroll(this);
     }
@@ -593,6 +697,11 @@ void CCTableView::scrollViewDidScroll(CCScrollView*)
 
 void CCTableView::_showCellsInSight()
 {
+    // (a reload recycling its cells, or one put off, shows the rows in sight
+    // once it is done)
+    if (m_bRecyclingAll || _putOffWhileWalked()) {
+        return;
+    }
     // counted now: a handler heard before may have reloaded the list
     const unsigned int uCountOfItems = _placedCellCount();
     if (uCountOfItems == 0) {
@@ -623,9 +732,9 @@ void CCTableView::_showCellsInSight()
     }
 
     // The rows in sight were worked out for the list as it is now: a handler
-    // heard on the way that lays it out anew shows its rows itself, and the
-    // walk ends.
-    const unsigned int layouts = m_uLayouts;
+    // heard on the way that lays it out anew or scrolls it (a walk of its
+    // own) shows its rows itself, and this walk ends.
+    const unsigned int layouts = ++m_uLayouts;
     if (m_pCellsUsed->count() > 0) {
         CCTableViewCell* cell = static_cast<CCTableViewCell*>(m_pCellsUsed->objectAtIndex(0));
         unsigned int idx = cell->getIdx();

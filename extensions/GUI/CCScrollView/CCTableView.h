@@ -108,6 +108,7 @@ public:
     virtual void ccTouchCancelled(CCTouch* pTouch, CCEvent* pEvent) override;
     // A cell highlighted by a touch the table still holds is unhighlighted.
     virtual void onExit() override;
+    virtual void onEnter() override;
 
     // How the list is named in the lines it logs.
     virtual std::string describe();
@@ -159,6 +160,14 @@ protected:
     bool _moveCellOutOfSight(CCTableViewCell* cell);
     // A cell leaving the list: its index forgotten, off the container.
     void _takeCellOff(CCTableViewCell* cell);
+    // A cell out of the list put on the free list (once).
+    void _recycleCell(CCTableViewCell* cell);
+    // A change asked while the container walks its children (a handler of a
+    // node in a cell heard as the list enters or leaves the stage): no cell
+    // may leave the container then, and the rows are laid out anew once the
+    // walk is done. True when it was put off.
+    bool _putOffWhileWalked();
+    void _reloadPutOff();
     // The cells of the rows in sight made, those out of sight recycled
     // (within the caller's making budget).
     void _showCellsInSight();
@@ -187,10 +196,16 @@ protected:
     CCObject* m_pDataSourceKeeper;
     CCObject* m_pDelegateKeeper;
     CCScrollViewDirection m_eOldDirection;
-    // Counts the times the rows were laid out anew or renumbered: a walk
-    // over the cells that sees it change (a handler heard on the way changed
-    // the list) stops, the change having shown the rows for itself.
+    // Counts the times the rows were laid out anew, renumbered or walked for
+    // those in sight: a walk over the cells that sees it change (a handler
+    // heard on the way changed or scrolled the list) stops, the change having
+    // shown the rows for itself.
     unsigned int m_uLayouts;
+    // A reload is recycling the cells it found in use: a reload asked
+    // meanwhile is that one.
+    bool m_bRecyclingAll;
+    // a change was put off until the container's walk is done
+    bool m_bReloadPutOff;
 };
 
 } // namespace extension

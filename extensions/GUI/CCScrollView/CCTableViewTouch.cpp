@@ -202,6 +202,13 @@ void CCTableView::onExit()
     m_nCancelledTouchId = -1;
     m_bCancelHeard = false;
     CCScrollView::onExit();
+    _reloadPutOff();
+}
+
+void CCTableView::onEnter()
+{
+    CCScrollView::onEnter();
+    _reloadPutOff();
 }
 
 void CCTableView::unhighlightTouchedCell()

@@ -303,6 +303,34 @@ TEST_F(ScrollViewTest, DecelerationStopsAtTheBounceZoneAndRelocates)
     EXPECT_NEAR(v->getContentOffset().y, 0, 0.01);
 }
 
+// A tap that stops a glide past an end (or a cancelled press) brings the
+// content back within its bounds, as the end of a drag does.
+TEST_F(ScrollViewTest, APressThatStopsAGlidePastAnEndBringsItBackAtItsRelease)
+{
+    for (const bool cancelled : { false, true }) {
+        SCOPED_TRACE(cancelled ? "cancelled" : "released");
+        CCScrollView* v = makeView(kCCScrollViewDirectionVertical);
+        v->setContentOffset(ccp(0, -8));
+        const float t = thresholdPoints();
+        touch(0, 200, 200);
+        touch(1, 200, 200 + t + 2);
+        touch(1, 200, 210 + t);
+        touch(2, 200, 210 + t);
+        for (int i = 0; i < 5; ++i) {
+            frame();
+        }
+        ASSERT_GT(v->getContentOffset().y, 0) << "gliding past the end";
+        touch(0, 200, 200);
+        frame();
+        touch(cancelled ? 3 : 2, 200, 200);
+        for (int i = 0; i < 60; ++i) {
+            frame();
+        }
+        EXPECT_NEAR(v->getContentOffset().y, 0, 0.01);
+        v->removeFromParentAndCleanup(true);
+    }
+}
+
 // Content flicked past its end glides there and goes back within its
 // bounds; its size changed at any frame of that (a list refreshed), it
 // comes to rest within the new bounds. Content placed outright during an

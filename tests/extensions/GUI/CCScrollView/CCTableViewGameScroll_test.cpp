@@ -290,6 +290,57 @@ TEST_F(GameScrollTest, ACountThatSlipsFromAnInsertionOrRemovalIsSaidAndTheListSh
     }
 }
 
+// A flick that glides past an end, stopped there by a tap some frames
+// later: at the release the list goes back within its bounds, as after a
+// drag, at either end, in both directions and fill orders.
+TEST_F(GameScrollTest, ATapDuringAGlidePastAnEndLeavesTheListWithinBoundsAtRest)
+{
+    for (const bool horizontalList : { false, true }) {
+        for (const auto order : { kCCTableViewFillTopDown, kCCTableViewFillBottomUp }) {
+            for (const bool towardsTheMax : { true, false }) {
+                for (const int after : { 4, 7, 10 }) {
+                    const std::string name = std::string(horizontalList ? "horizontal" : "vertical") +
+                                             (order == kCCTableViewFillTopDown ? ", top down" : ", bottom up") +
+                                             (towardsTheMax ? ", past the max" : ", past the min") +
+                                             ", the tap " + std::to_string(after) + " frames after";
+                    SCOPED_TRACE(name);
+                    TestSource source(30, CCSize(200, 50));
+                    CCTableView* table = makeList(source, horizontalList, order);
+                    const float lo = along(table, table->minContainerOffset());
+                    const float hi = along(table, table->maxContainerOffset());
+                    const float sign = towardsTheMax ? 1.0f : -1.0f;
+                    // 8 points from the end, flicked at 8 points a frame: past
+                    // the end from the third frame of the glide, which ends
+                    // at the bounce zone (80 points past) after the tenth
+                    table->setContentOffset(offsetAt(table, towardsTheMax ? hi - 8 : lo + 8));
+                    // the view spans 100 .. 500 along the list
+                    auto fingerAt = [&](float at) { return horizontalList ? ccp(100 + at, 200) : ccp(200, 100 + at); };
+                    const float t = thresholdPoints();
+                    const float from = 200;
+                    CCPoint p = fingerAt(from);
+                    touch(0, p.x, p.y);
+                    p = fingerAt(from + sign * (t + 2));
+                    touch(1, p.x, p.y);
+                    p = fingerAt(from + sign * (t + 10));
+                    touch(1, p.x, p.y);
+                    touch(2, p.x, p.y);
+                    frames(after);
+                    const float at = along(table, table->getContentOffset());
+                    ASSERT_TRUE(towardsTheMax ? at > hi : at < lo) << "gliding past the end at the tap: " << at;
+                    const CCPoint tap = fingerAt(200);
+                    touch(0, tap.x, tap.y);
+                    frames(2);
+                    touch(2, tap.x, tap.y);
+                    frames(150);
+                    expectWithinBounds(table, "at rest");
+                    expectRowsInSightFilled(source, table, "at rest");
+                    table->removeFromParentAndCleanup(true);
+                }
+            }
+        }
+    }
+}
+
 // Random sequences of what a game and a player do to a list (the game's
 // scrolls at once and animated, presses, drags, releases and cancels,
 // frames, rows taken out and put in, reloads, counts that slip), for each

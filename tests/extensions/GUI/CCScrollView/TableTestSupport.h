@@ -132,6 +132,65 @@ private:
     void note(const char* what, CCTableViewCell* c) { log.push_back(std::string(what) + ":" + std::to_string(c->getIdx())); }
 };
 
+// A node in a row that, open, calls its handler when it leaves the stage
+// (an edit box ending its editing as its row is recycled).
+class ClosingBox : public CCNode {
+public:
+    static ClosingBox* create(std::function<void()>* ended)
+    {
+        ClosingBox* box = new ClosingBox();
+        box->init();
+        box->autorelease();
+        box->m_ended = ended;
+        return box;
+    }
+    void onExit() override
+    {
+        CCNode::onExit();
+        if (open && m_ended && *m_ended) {
+            open = false;
+            (*m_ended)();
+        }
+    }
+    bool open = true;
+
+private:
+    std::function<void()>* m_ended = nullptr;
+};
+
+// The test source whose cell remove and cell update handlers the game sets,
+// with a box in each row; a cell handed out is never one still in use.
+class ReentrySource : public TestSource {
+public:
+    using TestSource::TestSource;
+
+    CCTableViewCell* tableCellAtIndex(CCTableView* table, unsigned int idx) override
+    {
+        CCTableViewCell* cell = TestSource::tableCellAtIndex(table, idx);
+        EXPECT_EQ(cell->getParent(), nullptr) << "a cell handed out for row " << idx << " is on the container";
+        for (unsigned int i = 0; i < sizes.size() + 4; ++i) {
+            EXPECT_NE(table->cellAtIndex(i), cell) << "a cell handed out for row " << idx << " is row " << i << "'s";
+        }
+        cell->removeAllChildren();
+        cell->addChild(ClosingBox::create(&ended));
+        if (onUpdate) {
+            onUpdate(cell, idx);
+        }
+        return cell;
+    }
+    void tableCellWillRecycle(CCTableView* table, CCTableViewCell* c) override
+    {
+        TestSource::tableCellWillRecycle(table, c);
+        if (onRemove) {
+            onRemove(c);
+        }
+    }
+
+    std::function<void(CCTableViewCell*, unsigned int)> onUpdate;
+    std::function<void(CCTableViewCell*)> onRemove;
+    std::function<void()> ended;
+};
+
 class TableViewTest : public ScrollSceneTest {
 protected:
     CCTableView* makeTable(TestSource& source, CCSize viewSize, CCTableViewVerticalFillOrder order)

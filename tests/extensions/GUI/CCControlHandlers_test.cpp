@@ -1,0 +1,424 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <functional>
+#include <map>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "GUI/CCControlExtension/CCControlButton.h"
+#include "GUI/CCControlExtension/CCControlColourPicker.h"
+#include "GUI/CCControlExtension/CCControlHuePicker.h"
+#include "GUI/CCControlExtension/CCControlPotentiometer.h"
+#include "GUI/CCControlExtension/CCControlSlider.h"
+#include "GUI/CCControlExtension/CCControlStepper.h"
+#include "GUI/CCControlExtension/CCControlSwitch.h"
+#include "ValueControlTestSupport.h"
+#include "menu_nodes/CCMenu.h"
+#include "menu_nodes/CCMenuItem.h"
+#include "misc_nodes/CCProgressTimer.h"
+#include "platform/CCFileUtils.h"
+#include "platform/linux/CCPngWriter.h"
+#include "support/TempDir.h"
+#include "textures/CCTextureCache.h"
+
+// A control whose own value-changed handler removes it (its last owner
+// gone), hides it or disables it, the change asked for as a script does
+// (setValue, setOn, the hue picked): the control lives to the end of the
+// call, every handler is heard once, and what follows is only what still
+// applies (a stepper's repeat stops stepping a stepper disabled, hidden or
+// removed).
+
+using namespace stage2d;
+using namespace stage2d::extension;
+
+namespace control_handlers_test {
+
+// Hears each value change and does what the game asks of it then.
+class Listener : public CCObject {
+public:
+    void onChanged(CCObject* sender, CCControlEvent) {
+        ++heard;
+        if (then) {
+            then(static_cast<CCNode*>(sender));
+        }
+    }
+    int heard = 0;
+    std::function<void(CCNode*)> then;
+};
+
+class ControlHandlersTest : public stage2d_test::ValueControlTest {
+protected:
+    void SetUp() override
+    {
+        stage2d_test::ValueControlTest::SetUp();
+        scene = CCScene::create();
+        director->runWithScene(scene);
+        frame();
+    }
+    void TearDown() override
+    {
+        listener->release();
+        stage2d_test::ValueControlTest::TearDown();
+        CCSpriteFrameCache::purgeSharedSpriteFrameCache();
+        CCTextureCache::purgeSharedTextureCache();
+        CCFileUtils::purgeFileUtils();
+    }
+
+    // The colour picker's sheet, made on the fly.
+    void colourPickerSheet()
+    {
+        dir.mkdir("extensions");
+        std::vector<unsigned char> px(256 * 256 * 4, 255);
+        const std::string png = dir.path() + "extensions/CCControlColourPickerSpriteSheet.png";
+        ASSERT_TRUE(writePngRGBA(png.c_str(), px.data(), 256, 256, false));
+        CCFileUtils::sharedFileUtils()->addSearchPath(dir.path().c_str(), 0);
+        CCTexture2D* tex = CCTextureCache::sharedTextureCache()->addImage(png.c_str());
+        ASSERT_NE(tex, nullptr);
+        addColourPickerFrames(tex);
+    }
+
+    // The control on the stage, held by the scene alone (its making's pool
+    // drained), its value-changed handler the listener's.
+    void place(CCControl* control)
+    {
+        control->setPosition(ccp(100, 100));
+        scene->addChild(control);
+        control->addTargetWithActionForControlEvents(listener, cccontrol_selector(Listener::onChanged),
+                                                     CCControlEventValueChanged);
+        frame();
+    }
+
+    CCScene* scene = nullptr;
+    Listener* listener = new Listener();
+    TempDir dir;
+};
+
+TEST_F(ControlHandlersTest, AControlRemovedHiddenOrDisabledByItsHandlerGoesOnSafely)
+{
+    colourPickerSheet();
+    const struct {
+        const char* what;
+        std::function<CCControl*()> make;
+        std::function<void(CCControl*)> change;
+    } controls[] = {
+        { "slider",
+          [] {
+              return CCControlSlider::create(blank(100, 20), blank(100, 20), blank(20, 20));
+          },
+          [](CCControl* c) { static_cast<CCControlSlider*>(c)->setValue(0.5f); } },
+        { "switch",
+          [] {
+              return CCControlSwitch::create(solid(100, 40, 255, 255, 255), solid(100, 40, 0, 255, 0),
+                                             solid(100, 40, 255, 0, 0), solid(40, 40, 0, 0, 255));
+          },
+          [](CCControl* c) { static_cast<CCControlSwitch*>(c)->setOn(false); } },
+        { "stepper", [] { return CCControlStepper::create(blank(50, 40), blank(50, 40)); },
+          [](CCControl* c) { static_cast<CCControlStepper*>(c)->setValue(3); } },
+        { "potentiometer",
+          [] {
+              CCProgressTimer* timer = CCProgressTimer::create(blank(100, 100));
+              CCControlPotentiometer* p = new CCControlPotentiometer();
+              p->initWithTrackSprite_ProgressTimer_ThumbSprite(blank(100, 100), timer, blank(20, 20));
+              p->autorelease();
+              return p;
+          },
+          [](CCControl* c) { static_cast<CCControlPotentiometer*>(c)->setValue(0.5f); } },
+        { "colour picker", [] { return CCControlColourPicker::create(); },
+          [](CCControl* c) {
+              CCControlColourPicker* picker = static_cast<CCControlColourPicker*>(c);
+              picker->hueSliderValueChanged(picker->getHuePicker(), CCControlEventValueChanged);
+          } },
+    };
+    const char* const games[] = { "removes it", "hides it", "disables it" };
+    for (const auto& control : controls) {
+        for (const std::string game : games) {
+            SCOPED_TRACE(std::string(control.what) + ": its handler " + game);
+            CCControl* c = control.make();
+            ASSERT_NE(c, nullptr);
+            place(c);
+            listener->heard = 0;
+            listener->then = [&](CCNode* sender) {
+                if (game == "removes it") {
+                    sender->removeFromParentAndCleanup(true);
+                } else if (game == "hides it") {
+                    sender->setVisible(false);
+                } else {
+                    static_cast<CCControl*>(sender)->setEnabled(false);
+                }
+            };
+            if (game == "removes it") {
+                control.change(c);
+                EXPECT_EQ(listener->heard, 1);
+                // (gone with the handler's removal)
+                continue;
+            }
+            control.change(c);
+            EXPECT_EQ(listener->heard, 1);
+            listener->then = nullptr;
+            c->removeFromParentAndCleanup(true);
+        }
+    }
+}
+
+// A stepper held down repeats its steps: a handler that disables, hides or
+// removes it at a step ends the repeat there.
+TEST_F(ControlHandlersTest, AStepperHeldDownStopsRepeatingOnceItsHandlerDisablesHidesOrRemovesIt)
+{
+    const char* const games[] = { "disables it", "hides it", "hides its parent", "removes it" };
+    for (const std::string game : games) {
+        SCOPED_TRACE(std::string("its handler ") + game);
+        CCLayer* panel = CCLayer::create();
+        scene->addChild(panel);
+        CCControlStepper* s = CCControlStepper::create(blank(50, 40), blank(50, 40));
+        s->setAnchorPoint(ccp(0, 0));
+        s->setPosition(ccp(100, 100));
+        panel->addChild(s);
+        s->addTargetWithActionForControlEvents(listener, cccontrol_selector(Listener::onChanged),
+                                               CCControlEventValueChanged);
+        frame();
+        s->retain();
+        listener->heard = 0;
+        listener->then = [&](CCNode* sender) {
+            if (game == "disables it") {
+                static_cast<CCControl*>(sender)->setEnabled(false);
+            } else if (game == "hides it") {
+                sender->setVisible(false);
+            } else if (game == "hides its parent") {
+                panel->setVisible(false);
+            } else {
+                sender->removeFromParentAndCleanup(true);
+            }
+        };
+        // held on the plus half
+        touch(0, 180, 120);
+        for (int f = 0; f < 80; ++f) {
+            frame(0.05);
+        }
+        EXPECT_EQ(listener->heard, 1) << "one step, then no more";
+        EXPECT_DOUBLE_EQ(s->getValue(), 1);
+        touch(2, 180, 120);
+        listener->then = nullptr;
+        s->release();
+        panel->removeFromParentAndCleanup(true);
+        frame();
+    }
+}
+
+// Hears every event of the controls and the menu items of a panel, and does
+// at each what the seed's handlers do: nothing, or remove, hide, move or
+// disable the widget, or remove or hide its panel.
+class Doer : public CCObject {
+public:
+    void onEvent(CCObject* sender, CCControlEvent) { heard(static_cast<CCNode*>(sender)); }
+    void onTap(CCObject* sender) { heard(static_cast<CCNode*>(sender)); }
+    std::function<void(CCNode*)> heard;
+};
+
+// Random touches and value changes on a panel of a button, a slider, a
+// switch, a stepper, a potentiometer and two menu items whose handlers of
+// every event remove, hide, move or disable their widget or its panel. A
+// widget the model has off the stage hears nothing; the widgets are where,
+// and as shown as, the model has them; nothing is read after it is freed.
+TEST_F(ControlHandlersTest, HandlersThatRemoveHideMoveOrDisableTheirWidgetAtAnyEventLeaveThePanelAsItsModel)
+{
+    const char* const deeds[] = { "nothing", "remove it", "remove the panel", "hide it", "hide the panel",
+                                  "move it", "disable it" };
+    const int kDeeds = sizeof deeds / sizeof deeds[0];
+    const CCPoint places[] = { ccp(150, 150), ccp(150, 300), ccp(150, 450), ccp(150, 600),
+                               ccp(420, 150), ccp(420, 450), ccp(420, 600) };
+    const int kWidgets = sizeof places / sizeof places[0];
+    Doer* doer = new Doer();
+    for (int seed = 1; seed <= 40 && !HasFailure(); ++seed) {
+        std::mt19937 random(static_cast<unsigned int>(seed * 7717));
+        auto pick = [&](int n) { return static_cast<int>(random() % static_cast<unsigned int>(n)); };
+        std::string steps = "seed " + std::to_string(seed) + ":";
+        // (the game keeps its panel to show it again)
+        CCLayer* panel = CCLayer::create();
+        panel->retain();
+        scene->addChild(panel);
+        CCMenu* menu = CCMenu::create();
+        menu->setPosition(CCPointZero);
+        panel->addChild(menu);
+        std::vector<CCNode*> widgets;
+        {
+            CCControlButton* button = CCControlButton::create("OK", "Arial", 24);
+            button->setPreferredSize(CCSize(100, 40));
+            widgets.push_back(button);
+            widgets.push_back(CCControlSlider::create(blank(100, 20), blank(100, 20), blank(20, 20)));
+            widgets.push_back(CCControlSwitch::create(solid(100, 40, 255, 255, 255), solid(100, 40, 0, 255, 0),
+                                                      solid(100, 40, 255, 0, 0), solid(40, 40, 0, 0, 255)));
+            CCControlStepper* stepper = CCControlStepper::create(blank(50, 40), blank(50, 40));
+            widgets.push_back(stepper);
+            CCProgressTimer* timer = CCProgressTimer::create(blank(100, 100));
+            timer->setPosition(ccp(50, 50));
+            CCControlPotentiometer* pot = new CCControlPotentiometer();
+            pot->initWithTrackSprite_ProgressTimer_ThumbSprite(blank(100, 100), timer, blank(20, 20));
+            pot->autorelease();
+            widgets.push_back(pot);
+            for (int i = 0; i < 2; ++i) {
+                CCMenuItem* item = CCMenuItem::create(doer, menu_selector(Doer::onTap));
+                item->setContentSize(CCSize(80, 40));
+                widgets.push_back(item);
+            }
+        }
+        // the model: each widget's parent (its panel, or none), shown,
+        // enabled and place; the panel's
+        struct Model {
+            bool on = true, shown = true, enabled = true;
+            CCPoint at;
+        };
+        std::vector<Model> model(kWidgets);
+        bool panelOn = true, panelShown = true;
+        std::vector<int> deedOf(kWidgets);
+        for (int i = 0; i < kWidgets; ++i) {
+            CCNode* w = widgets[i];
+            w->retain();
+            w->setPosition(places[i]);
+            model[i].at = places[i];
+            if (CCControl* c = dynamic_cast<CCControl*>(w)) {
+                c->addTargetWithActionForControlEvents(doer, cccontrol_selector(Doer::onEvent), 0x1ff);
+                panel->addChild(c);
+            } else {
+                menu->addChild(w);
+            }
+            deedOf[i] = pick(kDeeds);
+            steps += " [" + std::to_string(i) + ": " + deeds[deedOf[i]] + "]";
+        }
+        auto indexOf = [&](CCNode* w) {
+            return static_cast<int>(std::find(widgets.begin(), widgets.end(), w) - widgets.begin());
+        };
+        auto parentOf = [&](int i) { return i >= 5 ? static_cast<CCNode*>(menu) : static_cast<CCNode*>(panel); };
+        int budget = 0;
+        doer->heard = [&](CCNode* w) {
+            const int i = indexOf(w);
+            ASSERT_LT(i, kWidgets);
+            EXPECT_TRUE(model[i].on && panelOn) << "widget " << i << " heard off the stage\n" << steps;
+            if (budget <= 0 || pick(3) != 0) {
+                return;
+            }
+            --budget;
+            const std::string deed = deeds[deedOf[i]];
+            steps += " (" + std::to_string(i) + " " + deed + ")";
+            if (deed == "remove it") {
+                w->removeFromParentAndCleanup(true);
+                model[i].on = false;
+            } else if (deed == "remove the panel") {
+                panel->removeFromParentAndCleanup(true);
+                panelOn = false;
+            } else if (deed == "hide it") {
+                w->setVisible(false);
+                model[i].shown = false;
+            } else if (deed == "hide the panel") {
+                panel->setVisible(false);
+                panelShown = false;
+            } else if (deed == "move it") {
+                model[i].at = ccp(model[i].at.x + 3, model[i].at.y);
+                w->setPosition(model[i].at);
+            } else if (deed == "disable it") {
+                if (CCControl* c = dynamic_cast<CCControl*>(w)) {
+                    c->setEnabled(false);
+                } else {
+                    static_cast<CCMenuItem*>(w)->setEnabled(false);
+                }
+                model[i].enabled = false;
+            }
+        };
+        bool down = false;
+        CCPoint finger;
+        for (int step = 0; step < 40 && !HasFailure(); ++step) {
+            // the game puts the panel back as it was before each step
+            // (a finger lifted first)
+            if (!panelOn || std::any_of(model.begin(), model.end(), [](const Model& m) { return !m.on; })) {
+                if (down) {
+                    touch(3, finger.x, finger.y);
+                    down = false;
+                }
+            }
+            if (!panelOn) {
+                scene->addChild(panel);
+                panelOn = true;
+            }
+            panel->setVisible(true);
+            panelShown = true;
+            for (int i = 0; i < kWidgets; ++i) {
+                if (!model[i].on) {
+                    parentOf(i)->addChild(widgets[i]);
+                    model[i].on = true;
+                }
+                widgets[i]->setVisible(true);
+                model[i].shown = true;
+            }
+            budget = 2;
+            const int what = pick(6);
+            if (what == 0 && !down) {
+                const int i = pick(kWidgets);
+                finger = ccp(model[i].at.x + pick(60) - 10, model[i].at.y + pick(30) - 5);
+                steps += " press at " + std::to_string(i);
+                touch(0, finger.x, finger.y);
+                down = true;
+            } else if (what == 1 && down) {
+                finger = ccp(finger.x + pick(41) - 20, finger.y + pick(21) - 10);
+                steps += " move";
+                touch(1, finger.x, finger.y);
+            } else if (what == 2 && down) {
+                const bool cancel = pick(4) == 0;
+                steps += cancel ? " cancel" : " release";
+                touch(cancel ? 3 : 2, finger.x, finger.y);
+                down = false;
+            } else if (what == 3) {
+                const int n = 1 + pick(10);
+                steps += " frames " + std::to_string(n);
+                for (int f = 0; f < n; ++f) {
+                    frame(0.05);
+                }
+            } else if (what == 4) {
+                const int i = pick(5);
+                steps += " value of " + std::to_string(i);
+                if (i == 1) {
+                    static_cast<CCControlSlider*>(widgets[i])->setValue(pick(100) / 100.0f);
+                } else if (i == 2) {
+                    static_cast<CCControlSwitch*>(widgets[i])->setOn(pick(2) == 0);
+                } else if (i == 3) {
+                    static_cast<CCControlStepper*>(widgets[i])->setValue(pick(10));
+                } else if (i == 4) {
+                    static_cast<CCControlPotentiometer*>(widgets[i])->setValue(pick(100) / 100.0f);
+                } else {
+                    static_cast<CCControl*>(widgets[i])->sendActionsForControlEvents(CCControlEventTouchUpInside);
+                }
+            } else if (what == 5) {
+                const int i = 5 + pick(2);
+                steps += " activate " + std::to_string(i);
+                static_cast<CCMenuItem*>(widgets[i])->activate();
+            } else {
+                continue;
+            }
+            SCOPED_TRACE(steps);
+            EXPECT_EQ(panel->getParent() == scene, panelOn);
+            EXPECT_EQ(panel->isVisible(), panelShown);
+            for (int i = 0; i < kWidgets; ++i) {
+                CCNode* w = widgets[i];
+                EXPECT_EQ(w->getParent() == parentOf(i), model[i].on) << "widget " << i;
+                EXPECT_EQ(w->isVisible(), model[i].shown) << "widget " << i;
+                EXPECT_EQ(w->getPosition().x, model[i].at.x) << "widget " << i;
+                const bool enabled = dynamic_cast<CCControl*>(w) ? static_cast<CCControl*>(w)->isEnabled()
+                                                                  : static_cast<CCMenuItem*>(w)->isEnabled();
+                EXPECT_EQ(enabled, model[i].enabled) << "widget " << i;
+            }
+        }
+        if (down) {
+            touch(3, finger.x, finger.y);
+        }
+        doer->heard = nullptr;
+        for (CCNode* w : widgets) {
+            w->release();
+        }
+        panel->removeFromParentAndCleanup(true);
+        panel->release();
+        frame();
+    }
+    doer->release();
+}
+
+} // namespace control_handlers_test

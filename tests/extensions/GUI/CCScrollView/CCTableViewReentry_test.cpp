@@ -1,0 +1,113 @@
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+
+#include "GUI/CCScrollView/CCTableView.h"
+#include "TableTestSupport.h"
+#include "support/CCPointExtension.h"
+
+// A list reloaded from inside its own reload or cell walk: by its cell
+// remove handler, by its cell update handler, or by the "ended" handler of a
+// box in a row that the row's leaving closes, while the game reloads,
+// scrolls, takes out a row or closes the dialog holding the list. The outer
+// walk never goes on over a changed list: at rest every row in sight has its
+// one cell, no other cell is drawn, and no cell is handed out twice.
+
+using namespace stage2d;
+using namespace stage2d::extension;
+using table_test::TableViewTest;
+using table_test::ReentrySource;
+using table_test::TestSource;
+
+namespace table_reentry_test {
+
+class TableReentryTest : public TableViewTest {
+protected:
+    void expectRowsAsModel(ReentrySource& source, CCTableView* table, const std::string& when)
+    {
+        const auto rows = shownAndWanted(source, table);
+        EXPECT_EQ(rows.first.find("=nil"), std::string::npos) << when << ": a row in sight blank: " << rows.first;
+        EXPECT_EQ(rows.first, rows.second) << when;
+    }
+};
+
+TEST_F(TableReentryTest, AListReloadedFromItsOwnReloadOrCellWalkKeepsACellForEachRowInSight)
+{
+    const char* const handlers[] = { "cell remove handler reloads", "cell update handler reloads once",
+                                     "an open box's ended handler reloads" };
+    const char* const games[] = { "reload",       "reload shorter",           "scroll",
+                                  "scroll back",  "remove a row",             "close the dialog holding it" };
+    for (const auto order : { kCCTableViewFillTopDown, kCCTableViewFillBottomUp }) {
+        for (const std::string handler : handlers) {
+            for (const std::string game : games) {
+                SCOPED_TRACE(std::string(order == kCCTableViewFillTopDown ? "top down, " : "bottom up, ") + handler +
+                             ", the game's " + game);
+                ReentrySource source(30, CCSize(200, 50));
+                CCTableView* table = makeTable(source, CCSize(200, 400), order);
+                table->reloadData();
+                // the rows 4 .. 11 in sight (from the top for top down)
+                const float start = order == kCCTableViewFillTopDown ? -(1500 - 400 - 200) : -200;
+                table->setContentOffset(ccp(0, start));
+                expectRowsAsModel(source, table, "before");
+                bool updateReloads = false;
+                int reloads = 0;
+                if (handler == "cell remove handler reloads") {
+                    source.onRemove = [&](CCTableViewCell*) {
+                        ++reloads;
+                        table->reloadData();
+                    };
+                } else if (handler == "cell update handler reloads once") {
+                    updateReloads = true;
+                    source.onUpdate = [&](CCTableViewCell*, unsigned int) {
+                        if (updateReloads) {
+                            updateReloads = false;
+                            ++reloads;
+                            table->reloadData();
+                        }
+                    };
+                } else {
+                    source.ended = [&] {
+                        ++reloads;
+                        table->reloadData();
+                    };
+                }
+                CCObjectHold hold(table);
+                if (game == "reload") {
+                    table->reloadData();
+                } else if (game == "reload shorter") {
+                    source.resize(20);
+                    table->reloadData();
+                } else if (game == "scroll") {
+                    table->setContentOffset(ccpAdd(table->getContentOffset(), ccp(0, 130)));
+                } else if (game == "scroll back") {
+                    table->setContentOffset(ccpAdd(table->getContentOffset(), ccp(0, -130)));
+                } else if (game == "remove a row") {
+                    source.removeRow(6);
+                    table->removeCellAtIndex(6);
+                } else {
+                    // (as its cells leave the stage: nothing may leave the
+                    // container while it walks them)
+                    table->removeFromParentAndCleanup(true);
+                    expectRowsAsModel(source, table, "off the stage");
+                    scene->addChild(table);
+                }
+                if (game != "close the dialog holding it" || handler == "an open box's ended handler reloads") {
+                    EXPECT_GT(reloads, 0) << "the handler was heard";
+                }
+                source.onRemove = nullptr;
+                source.onUpdate = nullptr;
+                source.ended = nullptr;
+                expectRowsAsModel(source, table, "after");
+                // and the list goes on as ever
+                table->setContentOffset(ccpAdd(table->getContentOffset(), ccp(0, 75)));
+                expectRowsAsModel(source, table, "scrolled after");
+                table->reloadData();
+                expectRowsAsModel(source, table, "reloaded after");
+                table->removeFromParentAndCleanup(true);
+            }
+        }
+    }
+}
+
+} // namespace table_reentry_test
