@@ -13,7 +13,10 @@
    making's first or second allocation refused (and
    stage2d_test_allocations_before_refusal tells whether it was reached);
    stage2d_test_refuse_allocation_from counts only those of at least a size. (Without the sanitizers the
-   throwing operator new allocates through malloc, and throws.) */
+   throwing operator new allocates through malloc, and throws; with them it
+   allocates on its own, and is counted and refused only once
+   stage2d_test_count_new(1) asks for it, as by a sweep through every
+   allocation of a making.) */
 
 #define _GNU_SOURCE
 
@@ -31,6 +34,15 @@ extern char** environ;
 static __thread unsigned long t_refusedIn __attribute__((tls_model("initial-exec"))) = 0;
 /* the least size counted */
 static __thread size_t t_countedFrom __attribute__((tls_model("initial-exec"))) = 0;
+
+/* whether the calling thread's throwing operator new is counted and
+   refused under the sanitizers */
+static __thread int t_newCounted __attribute__((tls_model("initial-exec"))) = 0;
+
+void stage2d_test_count_new(int counted)
+{
+    t_newCounted = counted;
+}
 
 void stage2d_test_refuse_allocation(unsigned long nth)
 {
@@ -133,4 +145,39 @@ void* realloc(void* block, size_t size)
         }
     }
     return __interceptor_realloc ? __interceptor_realloc(block, size) : __libc_realloc(block, size);
+}
+
+/* The throwing operator new. Without the sanitizers the library's allocates
+   through malloc, which counts and refuses it; the sanitizer's allocates on
+   its own, so it is counted and refused here when asked, with the
+   std::bad_alloc the library's would throw. */
+typedef void* (*Allocate)(size_t);
+extern void _ZSt17__throw_bad_allocv(void) __attribute__((noreturn, weak));
+
+static void* allocateThrowing(const char* name, Allocate* real, size_t size)
+{
+    if (!*real) {
+        *real = (Allocate)dlsym(RTLD_NEXT, name);
+    }
+    if (t_newCounted && __interceptor_malloc && _ZSt17__throw_bad_allocv && refused(size)) {
+        _ZSt17__throw_bad_allocv();
+    }
+    if (!*real) {
+        abort();
+    }
+    return (*real)(size);
+}
+
+/* operator new(std::size_t) */
+void* _Znwm(size_t size)
+{
+    static Allocate real = NULL;
+    return allocateThrowing("_Znwm", &real, size);
+}
+
+/* operator new[](std::size_t) */
+void* _Znam(size_t size)
+{
+    static Allocate real = NULL;
+    return allocateThrowing("_Znam", &real, size);
 }
