@@ -14,6 +14,7 @@
 #include <stdlib.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <functional>
@@ -24,6 +25,7 @@
 #include <vector>
 
 #include "CCAnimation/CCATimeLineManager.h"
+#include "CCLReader/CCNodeClass.h"
 #include "CCLReader/CCNodeManager.h"
 #include "CCModel/CCModelManager.h"
 #include "CCScheduler.h"
@@ -37,6 +39,8 @@
 #include "cocoa/CCString.h"
 #include "label_nodes/CCLabelBMFont.h"
 #include "label_nodes/CCLabelTTF.h"
+#include "platform/CCSAXParser.h"
+#include "support/CCFailedContent.h"
 #include "particle_nodes/CCParticleSystemQuad.h"
 #include "sprite_nodes/CCSprite.h"
 #include "sprite_nodes/CCSpriteBatchNode.h"
@@ -693,9 +697,71 @@ TEST_F(MakingSweptThroughEveryAllocation, EachKindFailsWholeAndIsMadeAgain)
     }
 }
 
+// What a thread keeps of its own (the system's last failure, the XML reader,
+// the layout files being made) first used by a thread while its allocations
+// are refused, each allocation in turn: the C library registers a
+// thread-local's destructor as it is first used, and aborts when it cannot,
+// so the engine's have none.
+TEST_F(MakingSweptThroughEveryAllocation, AThreadFirstUsingWhatItKeepsOfItsOwnGoesOn)
+{
+    using RefuseAllocation = void (*)(unsigned long);
+    const RefuseAllocation refuse = preloadedRefusal();
+    const AllocationsBeforeRefusal pending =
+        reinterpret_cast<AllocationsBeforeRefusal>(dlsym(RTLD_DEFAULT, "stage2d_test_allocations_before_refusal"));
+    const CountNew countNew = reinterpret_cast<CountNew>(dlsym(RTLD_DEFAULT, "stage2d_test_count_new"));
+    if (!refuse || !pending || !countNew) {
+        GTEST_SKIP() << "run preloaded, by MakingSweptRuns.EachKindGoesOnInAProcessOfItsOwn";
+    }
+    class Ignoring : public CCSAXDelegator {
+    public:
+        void startElement(void*, const char*, const char**) override {}
+        void endElement(void*, const char*) override {}
+        void textHandler(void*, const char*, int) override {}
+    };
+    file("okl.xml", "<UI><Node tag=\"5\"><Childs><Node tag=\"6\"/></Childs></Node></UI>");
+    CCNodeClass* layout = CCNodeManager::SharedManager()->CreateNodeClass("okl.xml", nullptr);
+    ASSERT_NE(nullptr, layout);
+    const struct {
+        const char* what;
+        std::function<void()> use;
+    } uses[] = {
+        {"a failure of the system noted", [] { CCFailedContent::systemFailed(ENOMEM); }},
+        {"an XML text read",
+         [] {
+             Ignoring ignoring;
+             CCSAXParser parser;
+             parser.setDelegator(&ignoring);
+             parser.parse("<a><b/></a>", 11);
+         }},
+        // (the main thread waits meanwhile)
+        {"a layout instance made", [&] { layout->CreateNodeInstance(nullptr, nullptr); }},
+    };
+    for (const auto& u : uses) {
+        bool reached = true;
+        unsigned long nth = 1;
+        for (; reached && nth < 10000; ++nth) {
+            std::thread thread([&] {
+                CCPoolManager::sharedPoolManager()->push();
+                countNew(1);
+                refuse(nth);
+                try {
+                    u.use();
+                } catch (const std::bad_alloc&) {
+                }
+                reached = pending() == 0;
+                refuse(0);
+                countNew(0);
+                CCPoolManager::sharedPoolManager()->pop();
+            });
+            thread.join();
+        }
+        std::printf("%s: %lu allocations refused in turn on a thread's first use\n", u.what, nth - 2);
+    }
+}
+
 TEST(MakingSweptRuns, EachKindGoesOnInAProcessOfItsOwn)
 {
-    runPreloaded("MakingSweptThroughEveryAllocation.*", 1);
+    runPreloaded("MakingSweptThroughEveryAllocation.*", 2);
 }
 
 } // namespace
