@@ -489,6 +489,7 @@ TEST_F(MakingSweptThroughEveryAllocation, EachKindFailsWholeAndIsMadeAgain)
     }
     writeBitmapFont();
     file("okl.xml", "<UI><Node tag=\"5\"><Childs><Node tag=\"6\"/><Node tag=\"7\"/></Childs></Node></UI>");
+    file("big.xml", "<UI><Node tag=\"1\"/><!-- " + std::string(200000, '-').replace(0, 1, " ") + " --></UI>");
     file("inherits.xml", "<UI><Node><Childs><Node inherit=\"okl\" zOrder=\"2\"/></Childs></Node></UI>");
     file("line.xml", "<Root fps=\"60\"><TimeLine duration=\"1\"><Binder><Node/></Binder><Creaters><Node file=\"okl\"/>"
                      "<Node><UI><Node inherit=\"okl\"/></UI></Node></Creaters></TimeLine></Root>");
@@ -620,6 +621,23 @@ TEST_F(MakingSweptThroughEveryAllocation, EachKindFailsWholeAndIsMadeAgain)
                     layoutTree(CCNodeManager::SharedManager()->CreateNode("inherits.xml", parent(), nullptr));
          },
          0},
+        // its "has passed" line said as it is read past the shortage, with
+        // that line's allocations refused too
+        {"layout read past a lasting shortage",
+         [&] {
+             CCNodeManager::SharedManager()->ClearAllCache();
+             // (its reading's buffer refused, at two namings: the second
+             // is counted for the line)
+             for (int naming = 0; naming < 2; ++naming) {
+                 refuseFrom(150000, 1);
+                 const bool refused =
+                     CCNodeManager::SharedManager()->CreateNode("big.xml", parent(), nullptr) == nullptr;
+                 refuseFrom(0, 0);
+                 ASSERT_TRUE(refused);
+             }
+         },
+         [&] { return CCNodeManager::SharedManager()->CreateNode("big.xml", parent(), nullptr) != nullptr; }, [] {},
+         [&] { return CCNodeManager::SharedManager()->CreateNode("big.xml", parent(), nullptr) != nullptr; }, 0},
         {"time line with a node class",
          [] {
              CCNodeManager::SharedManager()->ClearAllCache();
