@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <new>
 #include <vector>
 
 #include "CCAnimation/CCAReader/CCAReader.h"
@@ -203,9 +204,16 @@ CCATimeLineClass* CCATimeLineManager::CreateTimeLineClass(const std::string& fil
     if (root) {
         root->SetDocumentPath(path);
     }
-    if (root && m_pCache) {
-        m_pCache->setObject(root, path);
-        m_sources.Keep(path, sources.GetFiles());
+    // (cached only knowing every file it was made from)
+    if (root && m_pCache && sources.IsWhole()) {
+        try {
+            m_pCache->setObject(root, path);
+            m_sources.Keep(path, sources.GetFiles());
+        } catch (const std::bad_alloc&) {
+            // made all the same; without memory to cache it, the next naming
+            // reads the file again
+            m_pCache->removeObjectForKey(path);
+        }
     }
     return root;
 }

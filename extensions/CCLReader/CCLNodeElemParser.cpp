@@ -1,5 +1,7 @@
 #include "CCLReader/CCLNodeElemParser.h"
 
+#include "support/CCFailedContent.h"
+
 #include <algorithm>
 #include <cstdlib>
 
@@ -151,7 +153,12 @@ void CCLNodeElemParser::SetInheritFrom(const std::string& value)
     if (!base) {
         const std::string path = (global ? global->TranslatePath(value) : value) + ".xml";
         CCLReader* reader = global ? dynamic_cast<CCLReader*>(global->GetDocParser()) : nullptr;
+        const uint64_t systemBefore = CCFailedContent::systemFailures();
         base = CCNodeManager::SharedManager()->CreateNodeClass(path, reader);
+        // refused for a moment's shortage: not made without its base
+        if (!base && reader && CCFailedContent::shortageSince(systemBefore)) {
+            reader->FailForAShortage();
+        }
     }
     if (base) {
         m_pNodeClass->SetInherit(base);

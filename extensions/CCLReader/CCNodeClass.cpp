@@ -34,10 +34,15 @@ bool instancingRefused()
     return CCCostBudget::refusing();
 }
 
-// The steps of the layout makings under way on this thread, and the files
-// whose roots they are making, outermost first.
+// The steps of the layout makings under way on this thread.
 thread_local unsigned int s_layoutNesting = 0;
-thread_local std::vector<std::string> s_layoutFilesMaking;
+
+class MakingLayoutFile;
+// The innermost file whose root is being made on this thread; each links
+// to the one further out. (Plain pointers: a thread-local with a destructor
+// is registered as the thread first uses it, which the C library cannot do
+// out of memory, and aborts.)
+thread_local MakingLayoutFile* s_innermostLayoutFile = nullptr;
 
 // One step of a making: past kInstancingMaxNesting the making is refused.
 class LayoutNestedStep {
@@ -56,17 +61,17 @@ public:
 // file is being made already further out.
 class MakingLayoutFile {
 public:
-    explicit MakingLayoutFile(const std::string& file) : m_bPushed(!file.empty())
+    explicit MakingLayoutFile(const std::string& file) : m_file(file), m_pOuter(s_innermostLayoutFile)
     {
-        if (m_bPushed) {
-            s_layoutFilesMaking.push_back(file);
-            m_subject.emplace("layout", file);
+        if (!m_file.empty()) {
+            m_subject.emplace("layout", m_file);
+            s_innermostLayoutFile = this;
         }
     }
     ~MakingLayoutFile()
     {
-        if (m_bPushed) {
-            s_layoutFilesMaking.pop_back();
+        if (s_innermostLayoutFile == this) {
+            s_innermostLayoutFile = m_pOuter;
         }
     }
     MakingLayoutFile(const MakingLayoutFile&) = delete;
@@ -77,22 +82,31 @@ public:
         if (file.empty()) {
             return false;
         }
-        auto first = std::find(s_layoutFilesMaking.begin(), s_layoutFilesMaking.end(), file);
-        if (first == s_layoutFilesMaking.end()) {
+        const MakingLayoutFile* first = nullptr;
+        for (const MakingLayoutFile* making = s_innermostLayoutFile; making; making = making->m_pOuter) {
+            if (making->m_file == file) {
+                first = making;
+            }
+        }
+        if (!first) {
             return false;
         }
-        std::string chain;
-        for (auto it = first; it != s_layoutFilesMaking.end(); ++it) {
-            chain += *it + " > ";
+        // the files from the outermost making of it in, in order
+        std::string chain = file;
+        for (const MakingLayoutFile* making = s_innermostLayoutFile; making != first; making = making->m_pOuter) {
+            chain.insert(0, making->m_file + " > ");
         }
-        chain += file;
+        chain.insert(0, first->m_file + " > ");
         CCCostBudget::refuse("CCNodeClass: %s would be made again inside its own making (%s); refused", file.c_str(),
                              chain.c_str());
         return true;
     }
 
+    static const char* Innermost() { return s_innermostLayoutFile ? s_innermostLayoutFile->m_file.c_str() : nullptr; }
+
 private:
-    bool m_bPushed;
+    std::string m_file;
+    MakingLayoutFile* m_pOuter;
     // names the file in the refusal line of a picture it loads
     std::optional<CCCostBudget::Subject> m_subject;
 };
@@ -102,7 +116,7 @@ bool LayoutNestedStep::TooDeep()
     if (s_layoutNesting <= kInstancingMaxNesting) {
         return false;
     }
-    const char* making = s_layoutFilesMaking.empty() ? "a layout" : s_layoutFilesMaking.back().c_str();
+    const char* making = MakingLayoutFile::Innermost() ? MakingLayoutFile::Innermost() : "a layout";
     CCCostBudget::refuse("CCNodeClass: one instance would nest its makings more than %u deep (making %s); refused",
                          kInstancingMaxNesting, making);
     return true;

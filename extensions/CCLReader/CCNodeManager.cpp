@@ -149,7 +149,8 @@ CCNodeClass* CCNodeManager::CreateNodeClass(const std::string& path, CCLReader* 
     if (root) {
         root->SetDocumentPath(file);
     }
-    if (root && m_pCache) {
+    // (cached only knowing every file it was made from)
+    if (root && m_pCache && sources.IsWhole()) {
         try {
             m_pCache->setObject(root, file);
             m_sources.Keep(file, sources.GetFiles());

@@ -1,5 +1,7 @@
 #include "CCModel/CCModelManager.h"
 
+#include <new>
+
 #include "support/CCScopeExit.h"
 #include "CCModel/CCMReader/CCMReader.h"
 #include "CCModel/CCModel.h"
@@ -150,9 +152,16 @@ CCModelClass* CCModelManager::CreateModelClass(const std::string& path, CCMReade
         return nullptr;
     }
     cls->SetDocumentPath(file);
-    if (m_pCache) {
-        m_pCache->setObject(cls, file);
-        m_sources.Keep(file, sources.GetFiles());
+    // (cached only knowing every file it was made from)
+    if (m_pCache && sources.IsWhole()) {
+        try {
+            m_pCache->setObject(cls, file);
+            m_sources.Keep(file, sources.GetFiles());
+        } catch (const std::bad_alloc&) {
+            // made all the same; without memory to cache it, the next naming
+            // reads the file again
+            m_pCache->removeObjectForKey(file);
+        }
     }
     return cls;
 }

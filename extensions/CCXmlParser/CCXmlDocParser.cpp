@@ -13,7 +13,8 @@ namespace extension {
 CCXmlDocParser::CCXmlDocParser(CCXmlElemParser* root, CCObject* global)
     : m_pParserStack(CCArray::createWithCapacity(4)), m_pGlobal(global),
       m_pParseGlobal(dynamic_cast<CCXmlParseGlobal*>(global)), m_pInnerDocParser(nullptr),
-      m_bPropsInUse(false), m_bFailureSaid(false), m_bFailedOnItsOwn(false)
+      m_bPropsInUse(false), m_bFailureSaid(false), m_bFailedOnItsOwn(false),
+      m_bShortageInside(false)
 {
     m_pParserStack->retain();
     if (root) {
@@ -94,6 +95,7 @@ bool CCXmlDocParser::ParseDoc(const char* path)
     const char* file = path ? path : "";
     m_bFailureSaid = false;
     m_bFailedOnItsOwn = false;
+    m_bShortageInside = false;
     if (s_docReadNesting >= kDocumentMaxNesting) {
         CCLog("CCXmlDocParser: %s would be read inside %u other documents; not read", file, s_docReadNesting);
         return false;
@@ -115,7 +117,7 @@ bool CCXmlDocParser::ParseDoc(const char* path)
     CCFailedContent document("document", CCFileUtils::sharedFileUtils()->fullPathForFilename(file));
     const bool failedBefore = document.failedBefore();
     m_bFailedOnItsOwn = failedBefore;
-    const bool ok = !failedBefore && parser.parse(file);
+    const bool ok = !failedBefore && parser.parse(file) && !m_bShortageInside;
     if (!ok && !failedBefore) {
         // remembered unless a refusal, a moment's shortage of the system or
         // a missing file failed it; the system's failure is said as such,

@@ -38,6 +38,11 @@ public:
     // for the run (then or before): a making need not note it as well, and
     // whoever names it again meets it as failed before.
     bool FailedOnItsOwn() const { return m_bFailedOnItsOwn; }
+    // What the document takes in (a class it inherits from another file)
+    // was refused for a moment's shortage of the system: the document read
+    // now fails as well, said as that shortage's and tried again at its next
+    // naming, rather than be made (and cached) without it.
+    void FailForAShortage() { m_bShortageInside = true; }
     // Whether the file lookup finds the document at `path`. A missing one is
     // named once, as other missing files are (`<what> not found: "<path>"`),
     // so that its reader says nothing more of it.
@@ -78,6 +83,7 @@ private:
     bool m_bPropsInUse;
     bool m_bFailureSaid;
     bool m_bFailedOnItsOwn;
+    bool m_bShortageInside;
 };
 
 // The reading of a document a making names (support/CCCostBudget.h): read

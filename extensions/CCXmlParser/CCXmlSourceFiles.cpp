@@ -1,6 +1,7 @@
 #include "CCXmlParser/CCXmlSourceFiles.h"
 
 #include <algorithm>
+#include <new>
 
 #include "cocoa/CCDictionary.h"
 #include "platform/CCFileUtils.h"
@@ -15,7 +16,7 @@ thread_local CCXmlSourceFiles* t_sourceFiles = nullptr;
 
 } // namespace
 
-CCXmlSourceFiles::CCXmlSourceFiles(const std::string& path) : m_pOuter(t_sourceFiles)
+CCXmlSourceFiles::CCXmlSourceFiles(const std::string& path) : m_pOuter(t_sourceFiles), m_bWhole(true)
 {
     m_files.emplace_back(path, CCFileVersion(CCFileUtils::sharedFileUtils()->fullPathForFilename(path.c_str())));
     t_sourceFiles = this;
@@ -24,7 +25,19 @@ CCXmlSourceFiles::CCXmlSourceFiles(const std::string& path) : m_pOuter(t_sourceF
 CCXmlSourceFiles::~CCXmlSourceFiles()
 {
     t_sourceFiles = m_pOuter;
-    TakeIn(m_files);
+    if (!m_pOuter) {
+        return;
+    }
+    // (never out of a destructor: the outer reading, refused these files,
+    // knows it misses some)
+    try {
+        TakeIn(m_files);
+    } catch (const std::bad_alloc&) {
+        m_pOuter->m_bWhole = false;
+    }
+    if (!m_bWhole) {
+        m_pOuter->m_bWhole = false;
+    }
 }
 
 void CCXmlSourceFiles::TakeIn(const Files& files)

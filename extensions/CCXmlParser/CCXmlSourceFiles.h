@@ -35,6 +35,9 @@ public:
     CCXmlSourceFiles& operator=(const CCXmlSourceFiles&) = delete;
 
     const Files& GetFiles() const { return m_files; }
+    // False when a reading inside could not add its files for want of
+    // memory: the class made is not to be cached by what it knows of them.
+    bool IsWhole() const { return m_bWhole; }
 
     // A class made from `files`, given to whatever reading is under way on
     // this thread (taken from a cache): they count for it too.
@@ -45,6 +48,7 @@ public:
 private:
     Files m_files;
     CCXmlSourceFiles* m_pOuter;
+    bool m_bWhole;
 };
 
 // What a manager's cache keeps of the files its classes were made from, by

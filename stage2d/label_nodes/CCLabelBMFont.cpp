@@ -5,6 +5,9 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
+#include <set>
+#include <string>
 #include <vector>
 
 #include "CCDirector.h"
@@ -528,8 +531,13 @@ void CCLabelBMFont::createFontChars()
             fontChar->setVisible(true);
         } else {
             fontChar = new CCSprite();
-            fontChar->initWithTexture(m_pobTextureAtlas->getTexture(), rect);
-            addChild(fontChar, i, i);
+            try {
+                fontChar->initWithTexture(m_pobTextureAtlas->getTexture(), rect);
+                addChild(fontChar, i, i);
+            } catch (...) {
+                fontChar->release();
+                throw;
+            }
             fontChar->release();
 
             fontChar->setOpacityModifyRGB(m_bIsOpacityModifyRGB);
@@ -578,16 +586,42 @@ void CCLabelBMFont::setString(const char* newString, bool needUpdateLabel)
     if (!newString) {
         newString = "";
     }
+    // (had before anything changes: a text refused for memory leaves the
+    // label as it was)
+    std::string utf8 = needUpdateLabel ? std::string(newString) : std::string();
+    std::unique_ptr<unsigned short[]> utf16String(cc_utf8_to_utf16(newString));
+    setString(utf16String.get(), needUpdateLabel);
     if (needUpdateLabel) {
-        m_sInitialStringUTF8 = newString;
+        m_sInitialStringUTF8.swap(utf8);
     }
-    unsigned short* utf16String = cc_utf8_to_utf16(newString);
-    setString(utf16String, needUpdateLabel);
-    delete[] utf16String;
+}
+
+void CCLabelBMFont::reserveGlyphs(const unsigned short* text)
+{
+    if (!text || !m_pConfiguration || !m_pobTextureAtlas) {
+        return;
+    }
+    // a character's sprite is the child tagged with its index, made once
+    std::set<unsigned int>* charSet = m_pConfiguration->getCharacterSet();
+    unsigned int added = 0;
+    for (int i = 0; text[i]; ++i) {
+        if (text[i] != '\n' && charSet && charSet->count(text[i]) && m_pConfiguration->fontDefForChar(text[i]) &&
+            !getChildByTag(i)) {
+            ++added;
+        }
+    }
+    if (added > 0) {
+        if (!m_pChildren) {
+            m_pChildren = newChildList(added);
+        }
+        ccArrayEnsureExtraCapacity(m_pChildren->storage, added);
+        reserveQuads(added);
+    }
 }
 
 void CCLabelBMFont::setString(const unsigned short* newString, bool needUpdateLabel)
 {
+    reserveGlyphs(newString);
     unsigned short* copy = copyUTF16(newString);
     if (needUpdateLabel) {
         unsigned short* old = m_sInitialString;

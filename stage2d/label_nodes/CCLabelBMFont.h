@@ -174,6 +174,9 @@ public:
     int kerningAmountForFirst(unsigned short first, unsigned short second);
 
 private:
+    // Room for the glyph sprites laying out `text` adds (std::bad_alloc, the
+    // label as it was, when the atlas cannot grow to take them).
+    void reserveGlyphs(const unsigned short* text);
     // The wrap pass of updateLabel.
     void wrapToWidth();
     void alignLines();

@@ -1,8 +1,13 @@
 #include "label_nodes/CCLabelTTF.h"
 
+#include <algorithm>
+#include <new>
+
 #include "CCDirector.h"
 #include "shaders/CCGLProgram.h"
 #include "shaders/CCShaderCache.h"
+#include "platform/CCCommon.h"
+#include "support/CCCostBudget.h"
 #include "support/CCSaturate.h"
 #include "textures/CCTexture2D.h"
 
@@ -28,6 +33,9 @@ CCLabelTTF::CCLabelTTF()
     , m_uRenderHolds(0)
     , m_bRenderOwed(false)
     , m_bContentSizeSet(false)
+    , m_bRenderFailed(false)
+    , m_uFramesToRender(0)
+    , m_uRenderFailures(0)
 {
 }
 
@@ -113,7 +121,8 @@ void CCLabelTTF::setString(const char* string)
         // as the other labels: no text is the empty text
         string = "";
     }
-    if (m_string.compare(string)) {
+    // (the same text again renders it when its last rendering failed)
+    if (m_string.compare(string) || m_bRenderFailed) {
         m_string = string;
         updateTexture();
     }
@@ -215,18 +224,56 @@ bool CCLabelTTF::updateTexture()
         m_bContentSizeSet = false;
         return true;
     }
+    // (owed until it is rendered: memory refused on the way, the next naming
+    // or frame renders it)
+    m_bRenderFailed = true;
+    m_uFramesToRender = 1;
     CCTexture2D* tex = new CCTexture2D();
-    ccFontDefinition texDef = _prepareTextDefinition(true);
-    // a failed rendering leaves the empty texture: the label shows nothing
-    tex->initWithString(m_string.c_str(), &texDef);
+    bool rendered = false;
+    try {
+        ccFontDefinition texDef = _prepareTextDefinition(true);
+        rendered = tex->initWithString(m_string.c_str(), &texDef);
+    } catch (...) {
+        tex->release();
+        throw;
+    }
 
+    // a failed rendering leaves the empty texture: the label shows nothing
+    // until a rendering succeeds
     setTexture(tex);
     tex->release();
 
     CCRect rect = CCRectZero;
     rect.size = m_pobTexture->getContentSize();
     setTextureRect(rect);
+
+    // A text that does not render is tried again later, a frame after its
+    // first failure and ever fewer times after that, unless a making's
+    // budget refused it (the making is refused whole).
+    if (rendered || m_string.empty() || CCCostBudget::refusing()) {
+        m_bRenderFailed = false;
+        m_uRenderFailures = 0;
+    } else {
+        if (m_uRenderFailures == 0) {
+            CCLog("label: the text \"%.40s\" was not rendered (%s, %g); it is rendered again at a later frame",
+                  m_string.c_str(), getFontName(), static_cast<double>(m_fFontSize));
+        }
+        m_uFramesToRender = 1u << std::min(m_uRenderFailures, 6u);
+        ++m_uRenderFailures;
+    }
     return true;
+}
+
+void CCLabelTTF::visit()
+{
+    if (m_bRenderFailed && m_bVisible && m_uRenderHolds == 0 && --m_uFramesToRender == 0) {
+        try {
+            updateTexture();
+        } catch (const std::bad_alloc&) {
+            // (still owed: tried again a frame later)
+        }
+    }
+    CCSprite::visit();
 }
 
 void CCLabelTTF::enableShadow(const CCSize& shadowOffset, float shadowOpacity, float shadowBlur,

@@ -73,6 +73,9 @@ public:
     bool isRenderingHeld() const { return m_uRenderHolds > 0; }
 
     virtual void setContentSize(const CCSize& contentSize) override;
+    // A text whose rendering failed (memory short for a moment) is rendered
+    // again here, a few frames later each time it fails again.
+    virtual void visit() override;
 
     // The font of labels made by init; "Helvetica" at start.
     static void setDefaultFontName(const char* fontName);
@@ -101,6 +104,11 @@ protected:
     // after the last that did
     bool m_bRenderOwed;
     bool m_bContentSizeSet;
+    // the last rendering failed: it is tried again at the next naming, or
+    // once these frames have passed, and how many times it failed
+    bool m_bRenderFailed;
+    unsigned int m_uFramesToRender;
+    unsigned int m_uRenderFailures;
 
     static std::string m_defFontName;
 };

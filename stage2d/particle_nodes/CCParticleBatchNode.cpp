@@ -1,13 +1,18 @@
 #include "particle_nodes/CCParticleBatchNode.h"
 
+#include <algorithm>
+#include <new>
+
 #include "CCDirector.h"
 #include "cocoa/CCArray.h"
 #include "base_nodes/CCNodeHeldTypes.h"
 #include "kmath/GL/matrix.h"
 #include "particle_nodes/CCParticleSystem.h"
+#include "platform/CCCommon.h"
 #include "shaders/CCGLProgram.h"
 #include "shaders/CCShaderCache.h"
 #include "shaders/ccGLStateCache.h"
+#include "support/ccLoaderLimits.h"
 #include "textures/CCTexture2D.h"
 #include "textures/CCTextureAtlas.h"
 #include "textures/CCTextureCache.h"
@@ -100,7 +105,21 @@ void CCParticleBatchNode::addChild(CCNode* child, int zOrder, int tag)
         return;
     }
 
-    if (!m_pChildren || m_pChildren->count() == 0) {
+    // the atlas takes its quads before it joins: a growth refused leaves
+    // the batch as it was, and the adding refused
+    const unsigned int total = system->getTotalParticles();
+    const unsigned int quads = m_pTextureAtlas->getTotalQuads();
+    if (total > m_pTextureAtlas->getCapacity() - std::min(quads, m_pTextureAtlas->getCapacity()) &&
+        (total > kTextureAtlasMaxQuads - quads || !m_pTextureAtlas->resizeCapacity(quads + total))) {
+        CCLog("particle batch: cannot grow the atlas to %u quads", quads + total);
+        throw std::bad_alloc();
+    }
+    if (!m_pChildren) {
+        m_pChildren = newChildList(4);
+    }
+    ccArrayEnsureExtraCapacity(m_pChildren->storage, 1);
+
+    if (m_pChildren->count() == 0) {
         setBlendFunc(system->getBlendFunc());
     }
 
@@ -327,6 +346,15 @@ void CCParticleBatchNode::visit()
 
 void CCParticleBatchNode::draw()
 {
+    // (its systems are not drawn one by one: an update refused as one
+    // entered is scheduled here)
+    const unsigned int systems = m_bRunning && m_pChildren ? m_pChildren->count() : 0;
+    for (unsigned int i = 0; i < systems; ++i) {
+        CCParticleSystem* system = systemAt(m_pChildren, i);
+        if (system->isRunning()) {
+            system->scheduleUpdateIfPending();
+        }
+    }
     if (m_pTextureAtlas->getTotalQuads() == 0) {
         return;
     }

@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <new>
 #include <string>
 
 #include "cocoa/CCDictionary.h"
@@ -156,6 +157,7 @@ CCParticleSystem::CCParticleSystem()
     , m_bOpacityModifyRGB(false)
     , m_ePositionType(kCCPositionTypeFree)
     , m_bIsAutoRemoveOnFinish(false)
+    , m_bUpdatePending(false)
     , m_nEmitterMode(kCCParticleModeGravity)
 {
     modeA.gravity = CCPointZero;
@@ -242,8 +244,32 @@ bool CCParticleSystem::initWithTotalParticles(unsigned int numberOfParticles)
     m_nEmitterMode = kCCParticleModeGravity;
     m_bIsAutoRemoveOnFinish = false;
 
-    scheduleUpdateWithPriority(1);
+    // scheduled as it enters the stage (now, when it is on it already)
+    m_bUpdatePending = true;
+    if (m_bRunning) {
+        scheduleUpdateIfPending();
+    }
     return true;
+}
+
+void CCParticleSystem::scheduleUpdateIfPending()
+{
+    if (!m_bUpdatePending) {
+        return;
+    }
+    try {
+        scheduleUpdateWithPriority(1);
+        m_bUpdatePending = false;
+    } catch (const std::bad_alloc&) {
+        // (the scheduler as it was: tried again at the next draw)
+    }
+}
+
+void CCParticleSystem::onEnter()
+{
+    // before the node's enter, which resumes what it scheduled
+    scheduleUpdateIfPending();
+    CCNode::onEnter();
 }
 
 bool CCParticleSystem::initWithFile(const char* plistFile)

@@ -88,6 +88,12 @@ public:
     bool isFull();
 
     virtual void update(float dt) override;
+    // Its update is scheduled as it first enters the stage (one never shown
+    // is not held by the scheduler, and goes with its last reference).
+    virtual void onEnter() override;
+    // The update wanted and not yet scheduled (refused for memory as it
+    // entered): scheduled now, when it runs; tried again at its next draw.
+    void scheduleUpdateIfPending();
 
     // ---- settings
     virtual CCParticleBatchNode* getBatchNode() { return m_pBatchNode; }
@@ -203,10 +209,10 @@ public:
 
 protected:
     // Autoreleases a freshly made system, or lets it go when its init
-    // failed. A failed init may have scheduled the update already, and the
-    // scheduler holds what it updates: inside the scheduler's own update it
-    // lets go only at the end of the tick, so the system goes through a
-    // release, never a delete.
+    // failed. A failed init of a running system may have scheduled the
+    // update already, and the scheduler holds what it updates: inside the
+    // scheduler's own update it lets go only at the end of the tick, so the
+    // system goes through a release, never a delete.
     template <class T>
     static T* createdOrNull(T* system, bool initialised)
     {
@@ -277,6 +283,8 @@ protected:
     bool m_bOpacityModifyRGB;
     tCCPositionType m_ePositionType;
     bool m_bIsAutoRemoveOnFinish;
+    // set up, its update not scheduled yet
+    bool m_bUpdatePending;
     int m_nEmitterMode;
 
 private:

@@ -318,6 +318,9 @@ void CCParticleSystemQuad::draw()
     if (!program || !m_pBuffersVBO[0]) {
         return;
     }
+    if (m_bRunning) {
+        scheduleUpdateIfPending();
+    }
     ccGLEnable(m_eGLServerState);
     program->use();
     program->setUniformsForBuiltins();

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <cstring>
 #include <memory>
+#include <mutex>
 #include <vector>
 
 #include <tinyxml2.h>
@@ -262,29 +263,57 @@ void PlainXmlReader::replay(CCSAXParser* parser) const
     }
 }
 
-// One reader kept per thread between documents, so its buffers are not
-// allocated (and their pages faulted in) for every document; a document
-// read while another one's events are handed out gets a reader of its own.
-// A reader grown past a large document is not kept.
+// A few readers kept between documents, so their buffers are not allocated
+// (and their pages faulted in) for every document; a document read while
+// another one's events are handed out gets a reader of its own. A reader
+// grown past a large document is not kept. (Kept for the process rather
+// than per thread: a thread-local with a destructor is registered as the
+// thread first uses it, which the C library cannot do out of memory, and
+// aborts.)
 class PlainXmlReaderLease {
 public:
-    PlainXmlReaderLease() : m_reader(s_spare ? std::move(s_spare) : std::make_unique<PlainXmlReader>()) {}
+    PlainXmlReaderLease() : m_reader(takeSpare())
+    {
+        if (!m_reader) {
+            m_reader = std::make_unique<PlainXmlReader>();
+        }
+    }
     ~PlainXmlReaderLease()
     {
-        if (m_reader->keptSize() <= kKeepLimit) {
-            s_spare = std::move(m_reader);
+        if (m_reader->keptSize() > kKeepLimit) {
+            return;
+        }
+        std::lock_guard<std::mutex> hold(s_sparesLock);
+        for (std::unique_ptr<PlainXmlReader>& spare : s_spares) {
+            if (!spare) {
+                spare = std::move(m_reader);
+                return;
+            }
         }
     }
     PlainXmlReader& operator*() const { return *m_reader; }
     PlainXmlReader* operator->() const { return m_reader.get(); }
 
 private:
+    static std::unique_ptr<PlainXmlReader> takeSpare()
+    {
+        std::lock_guard<std::mutex> hold(s_sparesLock);
+        for (std::unique_ptr<PlainXmlReader>& spare : s_spares) {
+            if (spare) {
+                return std::move(spare);
+            }
+        }
+        return nullptr;
+    }
+
     static const size_t kKeepLimit = 4u << 20;
     std::unique_ptr<PlainXmlReader> m_reader;
-    static thread_local std::unique_ptr<PlainXmlReader> s_spare;
+    static std::mutex s_sparesLock;
+    static std::unique_ptr<PlainXmlReader> s_spares[4];
 };
 
-thread_local std::unique_ptr<PlainXmlReader> PlainXmlReaderLease::s_spare;
+std::mutex PlainXmlReaderLease::s_sparesLock;
+std::unique_ptr<PlainXmlReader> PlainXmlReaderLease::s_spares[4];
 
 }  // namespace
 

@@ -626,6 +626,12 @@ void CCSprite::addChild(CCNode* pChild, int zOrder, int tag)
         // the children of a batched sprite are sprites on the batch's texture
         CCSprite* pChildSprite = dynamic_cast<CCSprite*>(pChild);
         if (pChildSprite) {
+            // room among the children first: once its quads are in, the
+            // node's addChild has nothing to refuse
+            if (!m_pChildren) {
+                m_pChildren = newChildList(4);
+            }
+            ccArrayEnsureExtraCapacity(m_pChildren->storage, 1);
             m_pobBatchNode->appendChild(pChildSprite);
         }
         if (!m_bReorderChildDirty) {

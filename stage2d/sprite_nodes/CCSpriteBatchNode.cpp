@@ -1,5 +1,8 @@
 #include "sprite_nodes/CCSpriteBatchNode.h"
 
+#include <algorithm>
+#include <new>
+
 #include "CCDirector.h"
 #include "cocoa/CCArray.h"
 #include "kmath/GL/matrix.h"
@@ -9,6 +12,7 @@
 #include "shaders/CCShaderCache.h"
 #include "shaders/ccGLStateCache.h"
 #include "sprite_nodes/CCSprite.h"
+#include "support/ccLoaderLimits.h"
 #include "support/data_support/ccCArray.h"
 #include "textures/CCTexture2D.h"
 #include "textures/CCTextureAtlas.h"
@@ -21,6 +25,19 @@ namespace {
 inline CCSprite* spriteAt(CCArray* array, unsigned int index)
 {
     return static_cast<CCSprite*>(array->storage->items[index]);
+}
+
+// The quads a sprite joining a batch takes: its own and its sprite
+// descendants'.
+unsigned int quadsOfSpriteTree(CCSprite* sprite)
+{
+    unsigned int quads = 1;
+    CCArray* children = sprite->getChildren();
+    const unsigned int count = children ? children->count() : 0;
+    for (unsigned int i = 0; i < count; i++) {
+        quads += quadsOfSpriteTree(spriteAt(children, i));
+    }
+    return quads;
 }
 
 }  // namespace
@@ -177,7 +194,12 @@ void CCSpriteBatchNode::addChild(CCNode* child, int zOrder, int tag)
         return;
     }
     // in the atlas before it enters: its enter handler may draw the batch,
-    // or remove the sprite again
+    // or remove the sprite again. The children's room first: once its
+    // quads are in, the node's addChild has nothing to refuse.
+    if (!m_pChildren) {
+        m_pChildren = newChildList(4);
+    }
+    ccArrayEnsureExtraCapacity(m_pChildren->storage, 1);
     appendChild(pSprite);
     CCNode::addChild(child, zOrder, tag);
 }
@@ -382,6 +404,23 @@ void CCSpriteBatchNode::draw()
 
 // ------------------------------------------------------------ atlas order
 
+void CCSpriteBatchNode::reserveQuads(unsigned int quads)
+{
+    const unsigned int total = m_pobTextureAtlas->getTotalQuads();
+    const unsigned int capacity = m_pobTextureAtlas->getCapacity();
+    if (quads > capacity - std::min(total, capacity)) {
+        // grown by a third, as one at a time would, or to what is asked
+        const unsigned int needed = quads > kTextureAtlasMaxQuads - total ? kTextureAtlasMaxQuads : total + quads;
+        const unsigned int grown = std::max(needed, std::min((capacity + 1) * 4 / 3, kTextureAtlasMaxQuads));
+        if (quads > kTextureAtlasMaxQuads - total ||
+            (!m_pobTextureAtlas->resizeCapacity(grown) && !m_pobTextureAtlas->resizeCapacity(needed))) {
+            CCLog("sprite batch: cannot grow the atlas to %u quads", needed);
+            throw std::bad_alloc();
+        }
+    }
+    ccArrayEnsureExtraCapacity(m_pobDescendants->storage, quads);
+}
+
 void CCSpriteBatchNode::increaseAtlasCapacity()
 {
     const unsigned int quantity = (m_pobTextureAtlas->getCapacity() + 1) * 4 / 3;
@@ -467,13 +506,18 @@ unsigned int CCSpriteBatchNode::atlasIndexForChild(CCSprite* pobSprite, int nZ)
 
 void CCSpriteBatchNode::insertChild(CCSprite* pSprite, unsigned int uIndex)
 {
+    if (!pSprite || uIndex > m_pobTextureAtlas->getTotalQuads() || uIndex > m_pobDescendants->count()) {
+        return;
+    }
+    reserveQuads(quadsOfSpriteTree(pSprite));
+    insertReserved(pSprite, uIndex);
+}
+
+void CCSpriteBatchNode::insertReserved(CCSprite* pSprite, unsigned int uIndex)
+{
     pSprite->setBatchNode(this);
     pSprite->setAtlasIndex(uIndex);
     pSprite->setDirty(true);
-
-    if (m_pobTextureAtlas->getTotalQuads() == m_pobTextureAtlas->getCapacity()) {
-        increaseAtlasCapacity();
-    }
 
     ccV3F_C4B_T2F_Quad quad = pSprite->getQuad();
     m_pobTextureAtlas->insertQuad(&quad, uIndex);
@@ -491,19 +535,21 @@ void CCSpriteBatchNode::insertChild(CCSprite* pSprite, unsigned int uIndex)
     const unsigned int childCount = pChildren ? pChildren->count() : 0;
     for (unsigned int i = 0; i < childCount; i++) {
         CCSprite* pChild = spriteAt(pChildren, i);
-        insertChild(pChild, atlasIndexForChild(pChild, pChild->getZOrder()));
+        insertReserved(pChild, atlasIndexForChild(pChild, pChild->getZOrder()));
     }
 }
 
 void CCSpriteBatchNode::appendChild(CCSprite* sprite)
 {
+    reserveQuads(quadsOfSpriteTree(sprite));
+    appendReserved(sprite);
+}
+
+void CCSpriteBatchNode::appendReserved(CCSprite* sprite)
+{
     m_bReorderChildDirty = true;
     sprite->setBatchNode(this);
     sprite->setDirty(true);
-
-    if (m_pobTextureAtlas->getTotalQuads() == m_pobTextureAtlas->getCapacity()) {
-        increaseAtlasCapacity();
-    }
 
     ccArrayAppendObjectWithResize(m_pobDescendants->storage, sprite);
     const unsigned int index = m_pobDescendants->count() - 1;
@@ -515,7 +561,7 @@ void CCSpriteBatchNode::appendChild(CCSprite* sprite)
     CCArray* pChildren = sprite->getChildren();
     const unsigned int childCount = pChildren ? pChildren->count() : 0;
     for (unsigned int i = 0; i < childCount; i++) {
-        appendChild(spriteAt(pChildren, i));
+        appendReserved(spriteAt(pChildren, i));
     }
 }
 

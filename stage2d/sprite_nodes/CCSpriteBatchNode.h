@@ -84,10 +84,17 @@ public:
 
     // ---- the atlas bookkeeping (used by sprites and by derived nodes)
     // A sprite joining through addChild: its quad and its children's go at
-    // the end of the atlas; the next sort puts them in place.
+    // the end of the atlas; the next sort puts them in place. When the
+    // atlas cannot grow to take them all, std::bad_alloc with nothing
+    // changed.
     void appendChild(CCSprite* sprite);
-    // A sprite (and its children) at a computed atlas index.
+    // A sprite (and its children) at a computed atlas index; std::bad_alloc
+    // with nothing changed as appendChild.
     void insertChild(CCSprite* sprite, unsigned int uIndex);
+    // Room for `quads` more quads (sprites joining) in the atlas and among
+    // the descendants, grown now: a growth refused says one line and throws
+    // std::bad_alloc with the batch as it was.
+    void reserveQuads(unsigned int quads);
     void removeSpriteFromAtlas(CCSprite* sprite);
     void reorderBatch(bool reorder);
     // (capacity + 1) * 4 / 3.
@@ -106,6 +113,9 @@ public:
     CCSpriteBatchNode* addSpriteWithoutQuad(CCSprite* child, unsigned int z, int aTag);
 
 protected:
+    // appendChild and insertChild once their room is had.
+    void appendReserved(CCSprite* sprite);
+    void insertReserved(CCSprite* sprite, unsigned int uIndex);
     // Places a sprite and its subtree in draw order, swapping quads.
     void updateAtlasIndex(CCSprite* sprite, int* curIndex);
     void swap(int oldIndex, int newIndex);

@@ -3,8 +3,10 @@
 #include <atomic>
 #include <cerrno>
 #include <chrono>
+#include <cstdio>
 #include <cstring>
 #include <mutex>
+#include <new>
 #include <unordered_map>
 #include <unordered_set>
 #include <vector>
@@ -27,8 +29,10 @@ std::unordered_set<std::string> s_failed;
 thread_local uint64_t t_failuresMet = 0;
 // failures of the system this thread met, the last one's reason, and whether
 // it may pass (a shortage) or is the file's lasting condition (no permission)
+// (plain data: a thread-local with a destructor is registered as the thread
+// first uses it, which the C library cannot do out of memory, and aborts)
 thread_local uint64_t t_systemFailures = 0;
-thread_local std::string t_systemReason;
+thread_local char t_systemReason[160] = "";
 thread_local bool t_systemMayPass = true;
 
 bool rememberedFailure(const std::string& key)
@@ -61,7 +65,8 @@ double secondsNow()
     return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
 }
 
-// The lines that end the shortages `what` met: it was read past them.
+// The lines that end the shortages `what` met: it was read past them. (They
+// are forgotten once their lines are had.)
 std::vector<std::string> endLasting(const std::string& what)
 {
     std::vector<std::string> lines;
@@ -124,8 +129,14 @@ CCFailedContent::~CCFailedContent()
     // read (or found missing) with no failure of its own or the system's: a
     // shortage it met has passed
     if (!m_bSaid && !m_bFailed && !systemFailedSince() && !CCCostBudget::refusing()) {
-        for (const std::string& line : endLasting(m_strWhat)) {
-            CCLog("%s", line.c_str());
+        // Its lines need memory: refused it, the shortage is kept and said
+        // to have passed by the next reading past it. Never out of a
+        // destructor.
+        try {
+            for (const std::string& line : endLasting(m_strWhat)) {
+                CCLog("%s", line.c_str());
+            }
+        } catch (const std::bad_alloc&) {
         }
     }
 }
@@ -185,7 +196,7 @@ void CCFailedContent::failed(const char* why)
         // the file's condition: said once, whatever the maker's `why`
         m_bSaid = true;
         if (!saidInside) {
-            CCLog("%s: %s was not %s; %s", t_systemReason.c_str(), m_strWhat.c_str(),
+            CCLog("%s: %s was not %s; %s", t_systemReason, m_strWhat.c_str(),
                   m_bFile ? "loaded" : "decoded", notAgain);
         }
     } else if (why && !saidInside) {
@@ -228,11 +239,11 @@ void CCFailedContent::sayShortage()
         }
     }
     if (refused == 0) {
-        CCLog("%s: %s was not %s; it is tried again when it is next named", t_systemReason.c_str(),
+        CCLog("%s: %s was not %s; it is tried again when it is next named", t_systemReason,
               m_strWhat.c_str(), m_bFile ? "loaded" : "decoded");
     } else {
         CCLog("%s: %s was still not %s at %llu namings in %.0f s; it is tried again when it is next named",
-              t_systemReason.c_str(), m_strWhat.c_str(), m_bFile ? "loaded" : "decoded",
+              t_systemReason, m_strWhat.c_str(), m_bFile ? "loaded" : "decoded",
               static_cast<unsigned long long>(refused), lasted);
     }
 }
@@ -242,7 +253,21 @@ uint64_t CCFailedContent::failuresMet()
     return t_failuresMet;
 }
 
-std::string CCFailedContent::systemReason(int error)
+uint64_t CCFailedContent::systemFailures()
+{
+    return t_systemFailures;
+}
+
+bool CCFailedContent::shortageSince(uint64_t before)
+{
+    return t_systemFailures != before && t_systemMayPass;
+}
+
+namespace {
+
+// What a failure of the system is called in its line, into `out` (no
+// allocation: it is said as memory is refused).
+void nameSystemReason(int error, char* out, size_t size)
 {
     const char* name = nullptr;
     switch (error) {
@@ -268,7 +293,16 @@ std::string CCFailedContent::systemReason(int error)
         break;
     }
     char text[128];
-    return std::string(name) + " (" + strerror_r(error, text, sizeof text) + ")";
+    snprintf(out, size, "%s (%s)", name, strerror_r(error, text, sizeof text));
+}
+
+} // namespace
+
+std::string CCFailedContent::systemReason(int error)
+{
+    char reason[sizeof t_systemReason];
+    nameSystemReason(error, reason, sizeof reason);
+    return reason;
 }
 
 bool CCFailedContent::isSystemError(int error)
@@ -278,14 +312,15 @@ bool CCFailedContent::isSystemError(int error)
 
 void CCFailedContent::systemFailed(int error)
 {
-    systemFailed(systemReason(error).c_str());
+    ++t_systemFailures;
+    nameSystemReason(error, t_systemReason, sizeof t_systemReason);
     t_systemMayPass = isSystemError(error);
 }
 
 void CCFailedContent::systemFailed(const char* reason)
 {
     ++t_systemFailures;
-    t_systemReason = reason && *reason ? reason : "the system's failure";
+    snprintf(t_systemReason, sizeof t_systemReason, "%s", reason && *reason ? reason : "the system's failure");
     t_systemMayPass = true;
 }
 

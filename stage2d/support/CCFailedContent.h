@@ -91,6 +91,10 @@ public:
     // that says a line of its own for a failure compares the counts before
     // and after, and leaves alone what was said here.
     static uint64_t failuresMet();
+    // The failures of the system this thread met; whether a shortage that
+    // may pass (isSystemError) is the last of those met since `before`.
+    static uint64_t systemFailures();
+    static bool shortageSince(uint64_t before);
 
 private:
     // The system's failure that may pass, said the first time it meets this

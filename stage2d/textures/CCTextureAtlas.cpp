@@ -185,6 +185,9 @@ void CCTextureAtlas::mapBuffers()
 
 void CCTextureAtlas::insertQuad(ccV3F_C4B_T2F_Quad* quad, unsigned int index)
 {
+    if (m_uTotalQuads >= m_uCapacity || index > m_uTotalQuads) {
+        return;
+    }
     m_uTotalQuads++;
     const unsigned int remaining = m_uTotalQuads - 1 - index;
     if (remaining > 0) {

@@ -46,7 +46,9 @@ public:
             m_bMaybeNotWhite = !ccQuadsAreOpaqueWhite(quad, 1);
         }
     }
-    // Shifts the quads from index up by one and puts the quad there.
+    // Shifts the quads from index up by one and puts the quad there; a
+    // full atlas (one whose growth was refused) or an index past the quads
+    // in use takes nothing.
     void insertQuad(ccV3F_C4B_T2F_Quad* quad, unsigned int index);
     // Moves one quad from oldIndex to newIndex, shifting those between.
     void insertQuadFromIndex(unsigned int oldIndex, unsigned int newIndex);

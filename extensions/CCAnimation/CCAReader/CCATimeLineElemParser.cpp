@@ -1,5 +1,7 @@
 #include "CCAnimation/CCAReader/CCATimeLineElemParser.h"
 
+#include "support/CCFailedContent.h"
+
 #include "CCAnimation/Binder/CCABinder.h"
 #include "CCAnimation/CCAReader/CCAReader.h"
 #include "CCAnimation/CCATimeLineClass.h"
@@ -56,8 +58,13 @@ void CCATimeLineElemParser::ParseProp(CCProp& prop)
         CCATimeLineClass* base = global ? global->FindEmbedClass(value) : nullptr;
         if (!base && global) {
             const std::string path = global->TranslatePath(value) + ".xml";
-            base = CCATimeLineManager::SharedManager()->CreateTimeLineClass(
-                path, dynamic_cast<CCAReader*>(global->GetDocParser()));
+            CCAReader* reader = dynamic_cast<CCAReader*>(global->GetDocParser());
+            const uint64_t systemBefore = CCFailedContent::systemFailures();
+            base = CCATimeLineManager::SharedManager()->CreateTimeLineClass(path, reader);
+            // refused for a moment's shortage: not made without its base
+            if (!base && reader && CCFailedContent::shortageSince(systemBefore)) {
+                reader->FailForAShortage();
+            }
         }
         if (base) {
             m_pTimeLineClass->SetInherit(base);

@@ -7,6 +7,7 @@
 #include "CCLReader/CCLReader.h"
 #include "CCLReader/CCNodeClass.h"
 #include "CCLReader/CCNodeManager.h"
+#include "support/CCFailedContent.h"
 #include "base_nodes/CCNode.h"
 #include "cocoa/CCObjectListener.h"
 #include "platform/CCStopRequest.h"
@@ -235,8 +236,16 @@ void CCACNodeElemParser::StartElement(CCPropList& props)
     if (!m_strFile.empty()) {
         // A file that cannot be read gives no prototype, and the creater
         // makes no node.
+        const uint64_t systemBefore = CCFailedContent::systemFailures();
         if (CCNodeClass* nodeClass = CCNodeManager::SharedManager()->CreateNodeClass(m_strFile, nullptr)) {
             cls->AddNodeClassProp(nodeClass);
+        } else if (CCFailedContent::shortageSince(systemBefore)) {
+            // refused for a moment's shortage: the time line is not made
+            // without it
+            CCXmlParseGlobal* global = GetGlobal();
+            if (CCXmlDocParser* document = global ? global->GetDocParser() : nullptr) {
+                document->FailForAShortage();
+            }
         }
         return;
     }

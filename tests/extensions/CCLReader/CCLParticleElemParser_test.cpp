@@ -106,6 +106,26 @@ TEST_F(ParticleElementTest, TheFileIsTheInheritingPrototypesOwn)
     EXPECT_EQ(150u, own->getTotalParticles()) << "no file of its own: an empty system";
 }
 
+// A layout instance holding a particle system, made and let go without ever
+// being shown: nothing holds the system on (the scheduler took it only as
+// it would enter the stage).
+TEST_F(ParticleElementTest, ASystemOfAnInstanceNeverShownGoesWithTheInstance)
+{
+    writeSpark();
+    parent(); // (made outside the pool below)
+    for (const char* element : {R"(<ParticleSystemQuad plist="spark.plist"/>)", "<ParticleSystemQuad total=\"30\"/>"}) {
+        SCOPED_TRACE(element);
+        CCPoolManager::sharedPoolManager()->push();
+        CCParticleSystem* system = instanceAs<CCParticleSystem>(element);
+        ASSERT_NE(nullptr, system);
+        system->retain();
+        system->removeFromParent();
+        CCPoolManager::sharedPoolManager()->pop();
+        EXPECT_EQ(1u, system->retainCount()) << "only this test holds it";
+        system->release();
+    }
+}
+
 TEST_F(ParticleElementTest, BatchNode)
 {
     writeSpark();

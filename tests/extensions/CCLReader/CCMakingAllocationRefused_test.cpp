@@ -14,14 +14,18 @@
 #include <stdlib.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <chrono>
+#include <cstdio>
 #include <functional>
 #include <new>
 #include <string>
 #include <thread>
+#include <tuple>
 #include <vector>
 
 #include "CCAnimation/CCATimeLineManager.h"
+#include "CCLReader/CCNodeClass.h"
 #include "CCLReader/CCNodeManager.h"
 #include "CCModel/CCModelManager.h"
 #include "CCScheduler.h"
@@ -35,13 +39,17 @@
 #include "cocoa/CCString.h"
 #include "label_nodes/CCLabelBMFont.h"
 #include "label_nodes/CCLabelTTF.h"
+#include "platform/CCSAXParser.h"
+#include "support/CCFailedContent.h"
 #include "particle_nodes/CCParticleSystemQuad.h"
 #include "sprite_nodes/CCSprite.h"
+#include "sprite_nodes/CCSpriteBatchNode.h"
 #include "stage2d/platform/ImageFixtures.h"
 #include "support/HostileInputs.h"
 #include "support/SoundFile.h"
 #include "support/linux/ChildProcess.h"
 #include "textures/CCTexture2D.h"
+#include "textures/CCTextureAtlas.h"
 #include "textures/CCTextureCache.h"
 #include "tilemap_parallax_nodes/CCTMXTiledMap.h"
 
@@ -327,8 +335,9 @@ TEST_F(MakingRefusedAnAllocation, EachKindFailsForTheShortageAndIsMadeAtItsNextN
     }
 }
 
-// The making above in a process preloaded with the refusing allocator.
-TEST(MakingRefusedAnAllocationRuns, EachKindGoesOnInAProcessOfItsOwn)
+// The tests `filter` names in a process preloaded with the refusing
+// allocator: `passed` of them pass.
+void runPreloaded(const std::string& filter, int passed)
 {
     char self[4096] = {};
     ASSERT_GT(readlink("/proc/self/exe", self, sizeof self - 1), 0);
@@ -336,13 +345,20 @@ TEST(MakingRefusedAnAllocationRuns, EachKindGoesOnInAProcessOfItsOwn)
     TempDir outputs;
     // (a creator that std::bad_alloc unwinds through may leave what it had
     // made so far: the leak check is not what this run checks)
-    ChildProcess child(self, {"--gtest_filter=MakingRefusedAnAllocation.*"}, outputs.path(),
+    ChildProcess child(self, {"--gtest_filter=" + filter}, outputs.path(),
                        withPreload(STAGE2D_TEST_FAILING_ALLOCATION,
                                    {std::string("ASAN_OPTIONS=") + (asan ? std::string(asan) + ":" : "") +
                                     "verify_asan_link_order=0:detect_leaks=0"}));
-    const ChildRun run = child.wait(600);
+    const ChildRun run = child.wait(900);
     EXPECT_EQ(0, run.status) << run.out << run.err;
-    EXPECT_NE(std::string::npos, run.out.find("[  PASSED  ] 3 tests")) << run.out << run.err;
+    EXPECT_NE(std::string::npos, run.out.find("[  PASSED  ] " + std::to_string(passed) + " test"))
+        << run.out << run.err;
+}
+
+// The making above in a process preloaded with the refusing allocator.
+TEST(MakingRefusedAnAllocationRuns, EachKindGoesOnInAProcessOfItsOwn)
+{
+    runPreloaded("MakingRefusedAnAllocation.*", 3);
 }
 
 // A particle file of 16,000 particles refused the memory of their records,
@@ -426,6 +442,344 @@ TEST_F(MakingRefusedAnAllocation, AParticleFileAndAWebPPictureAreMadeAfterTheirO
         }
         EXPECT_TRUE(reached) << "the refusals reached the making";
     }
+}
+
+// Every allocation of a making or a growth refused in turn, from the first
+// to past its last (the throwing operator new's too), each time with memory
+// back at once: the process goes on, never writing past a buffer or
+// throwing out of a destructor; what was refused fails whole (null, or
+// std::bad_alloc where a script gets its memory error) and what it grew is
+// as it was; and the same making succeeds at its next naming or frame.
+class MakingSweptThroughEveryAllocation : public MakingRefusedAnAllocation {
+};
+
+using CountNew = void (*)(int);
+
+// The sprite batch's own account of its quads agrees with its tree: every
+// sprite of it has a quad, within the atlas.
+void expectBatchWhole(CCSpriteBatchNode* batch)
+{
+    CCTextureAtlas* atlas = batch->getTextureAtlas();
+    ASSERT_LE(atlas->getTotalQuads(), atlas->getCapacity());
+    ASSERT_EQ(batch->getDescendants()->count(), atlas->getTotalQuads());
+    std::function<unsigned int(CCNode*)> sprites = [&](CCNode* node) {
+        unsigned int count = 0;
+        CCArray* children = node->getChildren();
+        for (unsigned int i = 0; children && i < children->count(); ++i) {
+            CCSprite* sprite = static_cast<CCSprite*>(children->objectAtIndex(i));
+            EXPECT_EQ(batch, sprite->getBatchNode());
+            EXPECT_LT(sprite->getAtlasIndex(), atlas->getTotalQuads());
+            count += 1 + sprites(sprite);
+        }
+        return count;
+    };
+    EXPECT_EQ(atlas->getTotalQuads(), sprites(batch));
+}
+
+TEST_F(MakingSweptThroughEveryAllocation, EachKindFailsWholeAndIsMadeAgain)
+{
+    using RefuseAllocationFrom = void (*)(size_t, unsigned long);
+    const RefuseAllocationFrom refuseFrom =
+        reinterpret_cast<RefuseAllocationFrom>(dlsym(RTLD_DEFAULT, "stage2d_test_refuse_allocation_from"));
+    const AllocationsBeforeRefusal pending =
+        reinterpret_cast<AllocationsBeforeRefusal>(dlsym(RTLD_DEFAULT, "stage2d_test_allocations_before_refusal"));
+    const CountNew countNew = reinterpret_cast<CountNew>(dlsym(RTLD_DEFAULT, "stage2d_test_count_new"));
+    if (!refuseFrom || !pending || !countNew) {
+        GTEST_SKIP() << "run preloaded, by MakingSweptRuns.EachKindGoesOnInAProcessOfItsOwn";
+    }
+    writeBitmapFont();
+    file("okl.xml", "<UI><Node tag=\"5\"><Childs><Node tag=\"6\"/><Node tag=\"7\"/></Childs></Node></UI>");
+    file("big.xml", "<UI><Node tag=\"1\"/><!-- " + std::string(200000, '-').replace(0, 1, " ") + " --></UI>");
+    file("inherits.xml", "<UI><Node><Childs><Node inherit=\"okl\" zOrder=\"2\"/></Childs></Node></UI>");
+    file("line.xml", "<Root fps=\"60\"><TimeLine duration=\"1\"><Binder><Node/></Binder><Creaters><Node file=\"okl\"/>"
+                     "<Node><UI><Node inherit=\"okl\"/></UI></Node></Creaters></TimeLine></Root>");
+    CCTexture2D* blocks = CCTextureCache::sharedTextureCache()->addImage("font.png");
+    ASSERT_NE(nullptr, blocks);
+    const std::string glyphs1000(1000, 'A');
+    const std::string glyphs1100 = glyphs1000 + std::string(100, 'B');
+    const std::string glyphs30(30, 'A');
+    const std::string glyphs40 = glyphs30 + std::string(10, 'B');
+
+    // what a kind keeps from its preparing to its check
+    CCLabelBMFont* label = nullptr;
+    CCSpriteBatchNode* batch = nullptr;
+    std::vector<CCSprite*> joining;
+    CCLabelTTF* text = nullptr;
+    auto keep = [](CCObject*& kept, CCObject* object) {
+        CC_SAFE_RETAIN(object);
+        CC_SAFE_RELEASE(kept);
+        kept = object;
+    };
+    auto glyphsShown = [](CCLabelBMFont* l) {
+        unsigned int shown = 0;
+        CCArray* children = l->getChildren();
+        for (unsigned int i = 0; children && i < children->count(); ++i) {
+            shown += static_cast<CCNode*>(children->objectAtIndex(i))->isVisible() ? 1 : 0;
+        }
+        return shown;
+    };
+    // a label of `from` glyphs grown to `to`
+    auto growingLabel = [&](const std::string& from, const std::string& to) {
+        return std::make_tuple(
+            [&, from] {
+                keep(reinterpret_cast<CCObject*&>(label), CCLabelBMFont::create(from.c_str(), "font.fnt"));
+                ASSERT_NE(nullptr, label);
+            },
+            [&, to] {
+                label->setString(to.c_str());
+                return true;
+            },
+            [&, from, to] {
+                expectBatchWhole(label);
+                const std::string now = label->getString();
+                EXPECT_TRUE(now == from || now == to);
+                label->visit();
+            },
+            [&, to] {
+                label->setString(to.c_str());
+                expectBatchWhole(label);
+                label->visit();
+                return glyphsShown(label) == to.size() && label->getContentSize().width == 16.0f * to.size();
+            });
+    };
+    auto growLabel1000 = growingLabel(glyphs1000, glyphs1100);
+    auto growLabel30 = growingLabel(glyphs30, glyphs40);
+    auto layoutTree = [](CCNode* node) {
+        // the inheriting node, its base's two children under it
+        CCNode* inheriting = node && node->getChildren() && node->getChildrenCount() == 1
+                                 ? static_cast<CCNode*>(node->getChildren()->objectAtIndex(0))
+                                 : nullptr;
+        return inheriting && inheriting->getTag() == 5 && inheriting->getZOrder() == 2 &&
+               inheriting->getChildByTag(6) && inheriting->getChildByTag(7);
+    };
+
+    const struct {
+        const char* what;
+        // made ready, memory there
+        std::function<void()> prepare;
+        // the making or growth the refusal meets: whether it was made
+        std::function<bool()> make;
+        // what is left after a refusal, memory back
+        std::function<void()> check;
+        // the next naming or frame: whether it was made
+        std::function<bool()> again;
+        // only allocations of this size and more are counted
+        size_t from;
+    } kinds[] = {
+        {"bitmap font label growing from 30 to 40 glyphs", std::get<0>(growLabel30), std::get<1>(growLabel30),
+         std::get<2>(growLabel30), std::get<3>(growLabel30), 0},
+        {"bitmap font label growing from 1000 to 1100 glyphs, allocations of 100000 bytes and more",
+         std::get<0>(growLabel1000), std::get<1>(growLabel1000), std::get<2>(growLabel1000),
+         std::get<3>(growLabel1000), 100000},
+        {"sprite batch growing",
+         [&] {
+             keep(reinterpret_cast<CCObject*&>(batch), CCSpriteBatchNode::createWithTexture(blocks, 4));
+             for (CCSprite* sprite : joining) {
+                 sprite->release();
+             }
+             joining.clear();
+             for (int i = 0; i < 12; ++i) {
+                 CCSprite* sprite = CCSprite::createWithTexture(blocks);
+                 sprite->retain();
+                 sprite->setPosition(ccp(static_cast<float>(i), 0));
+                 if (i == 5) {
+                     // one joins with two of its own
+                     sprite->addChild(CCSprite::createWithTexture(blocks));
+                     sprite->addChild(CCSprite::createWithTexture(blocks), -1);
+                 }
+                 joining.push_back(sprite);
+             }
+         },
+         [&] {
+             for (CCSprite* sprite : joining) {
+                 batch->addChild(sprite);
+             }
+             return true;
+         },
+         [&] {
+             expectBatchWhole(batch);
+             batch->visit();
+         },
+         [&] {
+             for (CCSprite* sprite : joining) {
+                 if (sprite->getParent() != batch) {
+                     batch->addChild(sprite);
+                 }
+             }
+             // and one more, a child of a sprite of the batch
+             static_cast<CCSprite*>(batch->getChildren()->lastObject())->addChild(CCSprite::createWithTexture(blocks));
+             expectBatchWhole(batch);
+             batch->visit();
+             return batch->getChildrenCount() == 12 && batch->getTextureAtlas()->getTotalQuads() == 15;
+         },
+         0},
+        {"layout inheriting another", [] { CCNodeManager::SharedManager()->ClearAllCache(); },
+         [&] { return layoutTree(CCNodeManager::SharedManager()->CreateNode("inherits.xml", parent(), nullptr)); },
+         [] {},
+         [&] {
+             return layoutTree(CCNodeManager::SharedManager()->CreateNode("inherits.xml", parent(), nullptr)) &&
+                    layoutTree(CCNodeManager::SharedManager()->CreateNode("inherits.xml", parent(), nullptr));
+         },
+         0},
+        // its "has passed" line said as it is read past the shortage, with
+        // that line's allocations refused too
+        {"layout read past a lasting shortage",
+         [&] {
+             CCNodeManager::SharedManager()->ClearAllCache();
+             // (its reading's buffer refused, at two namings: the second
+             // is counted for the line)
+             for (int naming = 0; naming < 2; ++naming) {
+                 refuseFrom(150000, 1);
+                 const bool refused =
+                     CCNodeManager::SharedManager()->CreateNode("big.xml", parent(), nullptr) == nullptr;
+                 refuseFrom(0, 0);
+                 ASSERT_TRUE(refused);
+             }
+         },
+         [&] { return CCNodeManager::SharedManager()->CreateNode("big.xml", parent(), nullptr) != nullptr; }, [] {},
+         [&] { return CCNodeManager::SharedManager()->CreateNode("big.xml", parent(), nullptr) != nullptr; }, 0},
+        {"time line with a node class",
+         [] {
+             CCNodeManager::SharedManager()->ClearAllCache();
+             CCATimeLineManager::SharedManager()->ClearAllCache();
+         },
+         [] { return CCATimeLineManager::SharedManager()->CreateTimeLineClass("line.xml", nullptr) != nullptr; }, [] {},
+         [] {
+             return CCATimeLineManager::SharedManager()->CreateTimeLineClass("line.xml", nullptr) != nullptr &&
+                    CCATimeLineManager::SharedManager()->CreateTimeLine("line.xml", nullptr, nullptr) != nullptr;
+         },
+         0},
+        {"label of a font family",
+         [&] { keep(reinterpret_cast<CCObject*&>(text), nullptr); },
+         [&] {
+             keep(reinterpret_cast<CCObject*&>(text), CCLabelTTF::create("Hello", "DejaVu Sans Mono", 24));
+             return text != nullptr && text->getContentSize().width > 0;
+         },
+         [&] {
+             // one made all the same is rendered at a later frame
+             for (int frame = 0; text && frame < 3 && text->getContentSize().width == 0; ++frame) {
+                 text->visit();
+             }
+             EXPECT_TRUE(!text || text->getContentSize().width > 0) << "rendered once memory is back";
+         },
+         [] {
+             CCLabelTTF* again = CCLabelTTF::create("Hello", "DejaVu Sans Mono", 24);
+             return again && again->getContentSize().width > 0 && again->getContentSize().height > 0;
+         },
+         0},
+    };
+    for (const auto& k : kinds) {
+        unsigned long nth = 1;
+        unsigned long refusals = 0;
+        const int partsBefore = ::testing::UnitTest::GetInstance()->current_test_info()->result()->total_part_count();
+        for (bool reached = true; reached && nth < 100000; ++nth) {
+            SCOPED_TRACE(std::string(k.what) + ", allocation " + std::to_string(nth) + " refused");
+            CCPoolManager::sharedPoolManager()->push();
+            k.prepare();
+            bool made = false;
+            bool threw = false;
+            countNew(1);
+            refuseFrom(k.from, nth);
+            try {
+                made = k.make();
+            } catch (const std::bad_alloc&) {
+                threw = true;
+            }
+            reached = pending() == 0;
+            refuseFrom(0, 0);
+            countNew(0);
+            refusals += reached ? 1 : 0;
+            if (!reached) {
+                EXPECT_TRUE(made && !threw) << "made with nothing refused";
+            }
+            // (the GL driver's own allocations refused are not the
+            // engine's to answer for)
+            while (glGetError() != GL_NO_ERROR) {
+            }
+            k.check();
+            EXPECT_TRUE(k.again()) << "made at its next naming";
+            CCPoolManager::sharedPoolManager()->pop();
+            // (a kind's first failure is enough)
+            if (::testing::UnitTest::GetInstance()->current_test_info()->result()->total_part_count() > partsBefore) {
+                break;
+            }
+        }
+        EXPECT_GT(refusals, 0u) << k.what;
+        std::printf("%s: %lu allocations refused in turn\n", k.what, refusals);
+    }
+    keep(reinterpret_cast<CCObject*&>(label), nullptr);
+    keep(reinterpret_cast<CCObject*&>(batch), nullptr);
+    keep(reinterpret_cast<CCObject*&>(text), nullptr);
+    for (CCSprite* sprite : joining) {
+        sprite->release();
+    }
+}
+
+// What a thread keeps of its own (the system's last failure, the XML reader,
+// the layout files being made) first used by a thread while its allocations
+// are refused, each allocation in turn: the C library registers a
+// thread-local's destructor as it is first used, and aborts when it cannot,
+// so the engine's have none.
+TEST_F(MakingSweptThroughEveryAllocation, AThreadFirstUsingWhatItKeepsOfItsOwnGoesOn)
+{
+    using RefuseAllocation = void (*)(unsigned long);
+    const RefuseAllocation refuse = preloadedRefusal();
+    const AllocationsBeforeRefusal pending =
+        reinterpret_cast<AllocationsBeforeRefusal>(dlsym(RTLD_DEFAULT, "stage2d_test_allocations_before_refusal"));
+    const CountNew countNew = reinterpret_cast<CountNew>(dlsym(RTLD_DEFAULT, "stage2d_test_count_new"));
+    if (!refuse || !pending || !countNew) {
+        GTEST_SKIP() << "run preloaded, by MakingSweptRuns.EachKindGoesOnInAProcessOfItsOwn";
+    }
+    class Ignoring : public CCSAXDelegator {
+    public:
+        void startElement(void*, const char*, const char**) override {}
+        void endElement(void*, const char*) override {}
+        void textHandler(void*, const char*, int) override {}
+    };
+    file("okl.xml", "<UI><Node tag=\"5\"><Childs><Node tag=\"6\"/></Childs></Node></UI>");
+    CCNodeClass* layout = CCNodeManager::SharedManager()->CreateNodeClass("okl.xml", nullptr);
+    ASSERT_NE(nullptr, layout);
+    const struct {
+        const char* what;
+        std::function<void()> use;
+    } uses[] = {
+        {"a failure of the system noted", [] { CCFailedContent::systemFailed(ENOMEM); }},
+        {"an XML text read",
+         [] {
+             Ignoring ignoring;
+             CCSAXParser parser;
+             parser.setDelegator(&ignoring);
+             parser.parse("<a><b/></a>", 11);
+         }},
+        // (the main thread waits meanwhile)
+        {"a layout instance made", [&] { layout->CreateNodeInstance(nullptr, nullptr); }},
+    };
+    for (const auto& u : uses) {
+        bool reached = true;
+        unsigned long nth = 1;
+        for (; reached && nth < 10000; ++nth) {
+            std::thread thread([&] {
+                CCPoolManager::sharedPoolManager()->push();
+                countNew(1);
+                refuse(nth);
+                try {
+                    u.use();
+                } catch (const std::bad_alloc&) {
+                }
+                reached = pending() == 0;
+                refuse(0);
+                countNew(0);
+                CCPoolManager::sharedPoolManager()->pop();
+            });
+            thread.join();
+        }
+        std::printf("%s: %lu allocations refused in turn on a thread's first use\n", u.what, nth - 2);
+    }
+}
+
+TEST(MakingSweptRuns, EachKindGoesOnInAProcessOfItsOwn)
+{
+    runPreloaded("MakingSweptThroughEveryAllocation.*", 2);
 }
 
 } // namespace

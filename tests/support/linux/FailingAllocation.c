@@ -17,7 +17,8 @@
    stage2d_test_refuse_any_allocation counts the throwing operator new as well,
    which then throws std::bad_alloc at its turn: a sweep of every allocation
    of a making, also where the sanitizer's operator new stands in for the C
-   library's. */
+   library's. stage2d_test_count_new(1) does the same for the two above, until
+   stage2d_test_count_new(0). */
 
 #define _GNU_SOURCE
 
@@ -44,7 +45,13 @@ void stage2d_test_refuse_allocation(unsigned long nth)
 {
     t_refusedIn = nth;
     t_countedFrom = 0;
-    t_countsNew = 0;
+}
+
+/* whether the throwing operator new is counted by the calling thread's
+   refusals armed by the two around */
+void stage2d_test_count_new(int counted)
+{
+    t_countsNew = counted;
 }
 
 /* the same, the throwing operator new counted too */
@@ -60,7 +67,6 @@ void stage2d_test_refuse_allocation_from(size_t from, unsigned long nth)
 {
     t_refusedIn = nth;
     t_countedFrom = from;
-    t_countsNew = 0;
 }
 
 /* the allocations until the one refused, 0 once it was */
