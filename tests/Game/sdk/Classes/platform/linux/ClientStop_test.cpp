@@ -316,14 +316,14 @@ private:
         }
         long long most = 0;
         std::vector<pid_t> children;
-        while (dirent* entry = readdir(dir)) {
-            if (entry->d_name[0] < '0' || entry->d_name[0] > '9') {
+        while (dirent* each = readdir(dir)) {
+            if (each->d_name[0] < '0' || each->d_name[0] > '9') {
                 continue;
             }
-            const long tid = std::stol(entry->d_name);
+            const long tid = std::stol(each->d_name);
             unsigned long long ran = 0;
             unsigned long long delay = 0;
-            if (sscanf(TempDir::read(tasks + entry->d_name + "/schedstat").c_str(), "%llu %llu", &ran, &delay) != 2) {
+            if (sscanf(TempDir::read(tasks + each->d_name + "/schedstat").c_str(), "%llu %llu", &ran, &delay) != 2) {
                 continue;
             }
             // (a thread there at the stop counts from then; one started
@@ -334,7 +334,7 @@ private:
             const auto before = m_threadsBefore.find(tid);
             const long long since = before == m_threadsBefore.end() ? 0 : before->second;
             most = std::max(most, static_cast<long long>(delay) - since);
-            std::istringstream below(TempDir::read(tasks + entry->d_name + "/children"));
+            std::istringstream below(TempDir::read(tasks + each->d_name + "/children"));
             for (pid_t child; below >> child;) {
                 children.push_back(child);
             }
