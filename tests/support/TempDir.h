@@ -1,10 +1,12 @@
 #ifndef STAGE2D_TESTS_SUPPORT_TEMPDIR_H
 #define STAGE2D_TESTS_SUPPORT_TEMPDIR_H
 
+#include <fcntl.h>
 #include <ftw.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -58,10 +60,26 @@ public:
         return full;
     }
 
+    // What the file holds, or what could be read of it. (By its descriptor:
+    // a stream's buffer throws where a read fails, as one of /proc does once
+    // its process or thread has ended.)
     static std::string read(const std::string& full)
     {
-        std::ifstream in(full, std::ios::binary);
-        return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+        std::string text;
+        const int fd = ::open(full.c_str(), O_RDONLY | O_CLOEXEC);
+        if (fd < 0) {
+            return text;
+        }
+        char chunk[16384];
+        for (ssize_t n; (n = ::read(fd, chunk, sizeof(chunk))) != 0;) {
+            if (n > 0) {
+                text.append(chunk, static_cast<size_t>(n));
+            } else if (errno != EINTR) {
+                break;
+            }
+        }
+        ::close(fd);
+        return text;
     }
 
     static bool exists(const std::string& full)

@@ -5,7 +5,8 @@
 // the namings the shortage refused (a line every ten seconds counts them
 // while it lasts). A file the account may not read is the file's
 // condition: said once, not read again until the file changes, and made
-// once it has. Each shortage is made in a process of its own.
+// once it has. Each shortage is made in a process of its own: a case run
+// without one runs itself in a process put through each of its shortages.
 
 #include <gtest/gtest.h>
 
@@ -44,11 +45,17 @@ protected:
     }
 };
 
+const std::vector<std::string> kLastingOpenFails = {"STAGE2D_TEST_OPEN_FAILS=short*"};
+
 TEST_F(LastingShortage, IsSaidOnceForEachFileAndCountedWhenItPasses)
 {
     Shortage shortage;
     if (shortage.kind().empty()) {
-        GTEST_SKIP() << "run in a process of its own, by EachLastingShortageIsSaidOnce";
+        const std::string failingRead = STAGE2D_TEST_FAILING_READ;
+        Shortage::runThisCaseIn("descriptors", withPreload(failingRead, kLastingOpenFails));
+        Shortage::runThisCaseIn("reads", withPreload(failingRead, {"STAGE2D_TEST_READ_FAILS=short*"}));
+        Shortage::runThisCaseIn("denied", withPreload(failingRead, {"STAGE2D_TEST_OPEN_DENIED=short*"}));
+        return;
     }
     const std::string wav = TempDir::read(
         writeSound(dir.path() + "sound.wav", SF_FORMAT_WAV | SF_FORMAT_PCM_16, 1, 22050, 200));
@@ -197,11 +204,14 @@ TEST_F(LastingShortage, IsSaidOnceForEachFileAndCountedWhenItPasses)
 
 // A shortage that outlasts the first line's ten seconds is said again, with
 // the namings it refused since; when it passes the count is of them all.
+// (Named as a game's frames name it, a few times a second: the ten seconds
+// cost the processor nothing.)
 TEST_F(LastingShortage, IsSaidAgainWithItsCountWhileItLasts)
 {
     Shortage shortage;
-    if (shortage.kind() != "descriptors") {
-        GTEST_SKIP() << "run in a process of its own, by EachLastingShortageIsSaidOnce";
+    if (shortage.kind().empty()) {
+        Shortage::runThisCaseIn("descriptors", withPreload(STAGE2D_TEST_FAILING_READ, kLastingOpenFails));
+        return;
     }
     file("short-long.xml", "<UI><Node/></UI>");
     auto made = [this] {
@@ -210,14 +220,14 @@ TEST_F(LastingShortage, IsSaidAgainWithItsCountWhileItLasts)
     LogCapture log;
     shortage.begin();
     int namings = 0;
-    // (named as a game names it, until the line comes)
+    // (named until the line comes)
     const bool saidAgain = stage2d_test::waitUntil(
         [&] {
             EXPECT_FALSE(made());
             ++namings;
             return log.contains("was still not loaded");
         },
-        stage2d_test::kEventDeadline, std::chrono::milliseconds(0));
+        stage2d_test::kEventDeadline, std::chrono::milliseconds(50));
     shortage.end();
     ASSERT_TRUE(saidAgain) << log.joined();
     ASSERT_EQ(2u, log.all().size()) << log.joined();
@@ -229,16 +239,6 @@ TEST_F(LastingShortage, IsSaidAgainWithItsCountWhileItLasts)
     ASSERT_EQ(3u, log.all().size()) << log.joined();
     EXPECT_NE(std::string::npos, log.all().back().find("; " + std::to_string(namings - 1) + " later namings"))
         << log.joined();
-}
-
-// The kinds above, in a process put through each lasting shortage.
-TEST(LastingShortageRuns, EachLastingShortageIsSaidOnce)
-{
-    const std::string failingRead = STAGE2D_TEST_FAILING_READ;
-    Shortage::runIn("descriptors", withPreload(failingRead, {"STAGE2D_TEST_OPEN_FAILS=short*"}), "LastingShortage.*",
-                    2);
-    Shortage::runIn("reads", withPreload(failingRead, {"STAGE2D_TEST_READ_FAILS=short*"}), "LastingShortage.*", 1);
-    Shortage::runIn("denied", withPreload(failingRead, {"STAGE2D_TEST_OPEN_DENIED=short*"}), "LastingShortage.*", 1);
 }
 
 } // namespace

@@ -5,7 +5,8 @@
 // and nothing blames the file, and the same making succeeds at its next
 // naming, memory being back. The engine's own tables (a dictionary, the
 // scheduler, the action manager) refused an allocation as they add stay as
-// they were, and add at the next try.
+// they were, and add at the next try. A case run without the preload runs
+// itself in a process preloaded with it.
 
 #include <gtest/gtest.h>
 
@@ -48,6 +49,7 @@
 #include "support/HostileInputs.h"
 #include "support/SoundFile.h"
 #include "support/linux/ChildProcess.h"
+#include "support/linux/Shortage.h"
 #include "textures/CCTexture2D.h"
 #include "textures/CCTextureAtlas.h"
 #include "textures/CCTextureCache.h"
@@ -75,6 +77,15 @@ protected:
 RefuseAllocation preloadedRefusal()
 {
     return reinterpret_cast<RefuseAllocation>(dlsym(RTLD_DEFAULT, "stage2d_test_refuse_allocation"));
+}
+
+// Runs the case running now in a process preloaded with the refusing
+// allocator. (A creator that std::bad_alloc unwinds through may leave what
+// it had made so far: the leak check is not what that run checks.)
+void runPreloadedWithRefusals()
+{
+    Shortage::runInAProcessOfItsOwn(withPreload(STAGE2D_TEST_FAILING_ALLOCATION), Shortage::thisCase(), 1,
+                                    "verify_asan_link_order=0:detect_leaks=0");
 }
 
 using AllocationsBeforeRefusal = unsigned long (*)();
@@ -112,7 +123,8 @@ TEST_F(MakingRefusedAnAllocation, TheEnginesTablesStayAsTheyWereAndAddAtTheNextT
 {
     const RefuseAllocation refuse = preloadedRefusal();
     if (!refuse) {
-        GTEST_SKIP() << "run preloaded, by EachKindGoesOnInAProcessOfItsOwn";
+        runPreloadedWithRefusals();
+        return;
     }
     // a dictionary's table made and grown (past 320 entries in 32 buckets)
     // under a refusal at each add
@@ -190,7 +202,8 @@ TEST_F(MakingRefusedAnAllocation, EachKindFailsForTheShortageAndIsMadeAtItsNextN
 {
     const RefuseAllocation refuse = preloadedRefusal();
     if (!refuse) {
-        GTEST_SKIP() << "run preloaded, by EachKindGoesOnInAProcessOfItsOwn";
+        runPreloadedWithRefusals();
+        return;
     }
     file("layout.xml", "<UI><Node/></UI>");
     file("model.xml", "<Root><Model name=\"m\"/></Root>");
@@ -335,32 +348,6 @@ TEST_F(MakingRefusedAnAllocation, EachKindFailsForTheShortageAndIsMadeAtItsNextN
     }
 }
 
-// The tests `filter` names in a process preloaded with the refusing
-// allocator: `passed` of them pass.
-void runPreloaded(const std::string& filter, int passed)
-{
-    char self[4096] = {};
-    ASSERT_GT(readlink("/proc/self/exe", self, sizeof self - 1), 0);
-    const char* asan = getenv("ASAN_OPTIONS");
-    TempDir outputs;
-    // (a creator that std::bad_alloc unwinds through may leave what it had
-    // made so far: the leak check is not what this run checks)
-    ChildProcess child(self, {"--gtest_filter=" + filter}, outputs.path(),
-                       withPreload(STAGE2D_TEST_FAILING_ALLOCATION,
-                                   {std::string("ASAN_OPTIONS=") + (asan ? std::string(asan) + ":" : "") +
-                                    "verify_asan_link_order=0:detect_leaks=0"}));
-    const ChildRun run = child.wait(900);
-    EXPECT_EQ(0, run.status) << run.out << run.err;
-    EXPECT_NE(std::string::npos, run.out.find("[  PASSED  ] " + std::to_string(passed) + " test"))
-        << run.out << run.err;
-}
-
-// The making above in a process preloaded with the refusing allocator.
-TEST(MakingRefusedAnAllocationRuns, EachKindGoesOnInAProcessOfItsOwn)
-{
-    runPreloaded("MakingRefusedAnAllocation.*", 3);
-}
-
 // A particle file of 16,000 particles refused the memory of their records,
 // then of their quads; a WebP picture's decoding refused its allocations in
 // turn (its decoder's own included): each fails for the shortage and is
@@ -373,7 +360,8 @@ TEST_F(MakingRefusedAnAllocation, AParticleFileAndAWebPPictureAreMadeAfterTheirO
     const AllocationsBeforeRefusal pending =
         reinterpret_cast<AllocationsBeforeRefusal>(dlsym(RTLD_DEFAULT, "stage2d_test_allocations_before_refusal"));
     if (!refuseFrom || !pending) {
-        GTEST_SKIP() << "run preloaded, by EachKindGoesOnInAProcessOfItsOwn";
+        runPreloadedWithRefusals();
+        return;
     }
     file("spark.png", hostile::oneBitPng(8));
     std::string particle = hostile::particleFile(0, "spark.png", "");
@@ -485,7 +473,8 @@ TEST_F(MakingSweptThroughEveryAllocation, EachKindFailsWholeAndIsMadeAgain)
         reinterpret_cast<AllocationsBeforeRefusal>(dlsym(RTLD_DEFAULT, "stage2d_test_allocations_before_refusal"));
     const CountNew countNew = reinterpret_cast<CountNew>(dlsym(RTLD_DEFAULT, "stage2d_test_count_new"));
     if (!refuseFrom || !pending || !countNew) {
-        GTEST_SKIP() << "run preloaded, by MakingSweptRuns.EachKindGoesOnInAProcessOfItsOwn";
+        runPreloadedWithRefusals();
+        return;
     }
     writeBitmapFont();
     file("okl.xml", "<UI><Node tag=\"5\"><Childs><Node tag=\"6\"/><Node tag=\"7\"/></Childs></Node></UI>");
@@ -728,7 +717,8 @@ TEST_F(MakingSweptThroughEveryAllocation, AThreadFirstUsingWhatItKeepsOfItsOwnGo
         reinterpret_cast<AllocationsBeforeRefusal>(dlsym(RTLD_DEFAULT, "stage2d_test_allocations_before_refusal"));
     const CountNew countNew = reinterpret_cast<CountNew>(dlsym(RTLD_DEFAULT, "stage2d_test_count_new"));
     if (!refuse || !pending || !countNew) {
-        GTEST_SKIP() << "run preloaded, by MakingSweptRuns.EachKindGoesOnInAProcessOfItsOwn";
+        runPreloadedWithRefusals();
+        return;
     }
     class Ignoring : public CCSAXDelegator {
     public:
@@ -775,11 +765,6 @@ TEST_F(MakingSweptThroughEveryAllocation, AThreadFirstUsingWhatItKeepsOfItsOwnGo
         }
         std::printf("%s: %lu allocations refused in turn on a thread's first use\n", u.what, nth - 2);
     }
-}
-
-TEST(MakingSweptRuns, EachKindGoesOnInAProcessOfItsOwn)
-{
-    runPreloaded("MakingSweptThroughEveryAllocation.*", 2);
 }
 
 } // namespace

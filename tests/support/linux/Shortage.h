@@ -65,24 +65,56 @@ public:
     static void runIn(const std::string& kind, std::vector<std::string> env, const std::string& filter, int passed)
     {
         SCOPED_TRACE(kind);
-        char self[4096] = {};
-        ASSERT_GT(readlink("/proc/self/exe", self, sizeof self - 1), 0);
-        const char* asan = getenv("ASAN_OPTIONS");
         TempDir outputs;
         const std::string ended = outputs.path() + "ended";
         env.push_back("STAGE2D_TEST_SHORTAGE=" + kind);
         env.push_back("STAGE2D_TEST_SHORTAGE_ENDED=" + ended);
         env.push_back("STAGE2D_TEST_ALLOCATION_MENDED=" + ended);
         env.push_back("STAGE2D_TEST_READ_MENDED=" + ended);
-        env.push_back(std::string("ASAN_OPTIONS=") + (asan ? std::string(asan) + ":" : "") +
-                      "verify_asan_link_order=0");
         // (no shortage until the process begins one)
         std::ofstream(ended) << "ended";
+        runInAProcessOfItsOwn(env, filter, passed, "verify_asan_link_order=0");
+    }
+
+    // Runs the case running now in such a process: a case run by its own
+    // name, or by the suite, runs there once, and no parent case is needed.
+    static void runThisCaseIn(const std::string& kind, const std::vector<std::string>& env)
+    {
+        runIn(kind, env, thisCase(), 1);
+    }
+
+    // The full name of the case running now, as --gtest_filter takes it.
+    static std::string thisCase()
+    {
+        const ::testing::TestInfo* info = ::testing::UnitTest::GetInstance()->current_test_info();
+        return info ? std::string(info->test_suite_name()) + "." + info->name() : std::string();
+    }
+
+    // Whether this process is one runInAProcessOfItsOwn started.
+    static bool inAProcessOfItsOwn() { return getenv("STAGE2D_TEST_OWN_PROCESS") != nullptr; }
+
+    // Runs the tests `filter` names in a process of this test program's own
+    // with the changes `env` makes to the environment and `asan` added to the
+    // sanitizer's options, and checks that `passed` of them passed (none
+    // skipped).
+    static void runInAProcessOfItsOwn(std::vector<std::string> env, const std::string& filter, int passed,
+                                      const std::string& asan)
+    {
+        char self[4096] = {};
+        ASSERT_GT(readlink("/proc/self/exe", self, sizeof self - 1), 0);
+        // (a case that finds no shortage there fails rather than run itself
+        // again)
+        ASSERT_FALSE(inAProcessOfItsOwn()) << "the process of its own is not put through its shortage";
+        env.push_back("STAGE2D_TEST_OWN_PROCESS=1");
+        const char* options = getenv("ASAN_OPTIONS");
+        env.push_back(std::string("ASAN_OPTIONS=") + (options ? std::string(options) + ":" : "") + asan);
+        TempDir outputs;
         ChildProcess child(self, {"--gtest_filter=" + filter}, outputs.path(), env);
         const ChildRun run = child.wait(600);
         EXPECT_EQ(0, run.status) << run.out << run.err;
         EXPECT_NE(std::string::npos, run.out.find("[  PASSED  ] " + std::to_string(passed) + " test"))
             << run.out << run.err;
+        EXPECT_EQ(std::string::npos, run.out.find("[  SKIPPED ]")) << run.out << run.err;
     }
 
 private:

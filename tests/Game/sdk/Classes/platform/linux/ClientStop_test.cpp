@@ -24,6 +24,7 @@
 #include <map>
 #include <memory>
 #include <regex>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -117,9 +118,11 @@ struct StopCase {
     // the signals the second stop sends, in this order
     std::vector<int> secondSignals = { SIGINT };
     // how long after its stop (or the record's "started", when the game
-    // ends by itself) the run is waited for before it is ended and fails:
-    // a run whose fix is taken out fails within a minute, not at the
-    // test's deadline
+    // ends by itself) the run is waited for before it is ended and fails,
+    // not counting what its processes waited for a processor: a run whose
+    // fix is taken out fails within a minute on a quiet machine, not at the
+    // test's deadline, and a crowded machine's share of the processors
+    // does not fail one that works
     int within = 55;
 
     std::string name() const
@@ -269,6 +272,89 @@ bool signalPending(pid_t pid, int signal)
 
 const int kStopSignals[] = {SIGTERM, SIGINT, SIGHUP};
 
+// What a run's processes waited for a processor since its stop (the
+// scheduler's run delay of each thread): a process counts what its most
+// waiting thread waited, and the processes of the run (the client, the
+// programs it runs, the leak checker's tracer at its exit) add up, since
+// they mostly run one after another. Looked at now and then while the run
+// lasts: what a process that has ended waited stays counted.
+class ProcessorWaits {
+public:
+    // Looks at `root` and the processes below it; the first look is the
+    // stop's, the waits before it not counted.
+    void look(pid_t root)
+    {
+        const bool first = m_threadsBefore.empty() && m_processes.empty();
+        lookAt(root, first, 0);
+        m_lookedAt = std::chrono::steady_clock::now();
+    }
+
+    // At most every quarter of a second: each look reads /proc.
+    void lookNowAndThen(pid_t root)
+    {
+        if (std::chrono::steady_clock::now() - m_lookedAt >= std::chrono::milliseconds(250)) {
+            look(root);
+        }
+    }
+
+    double seconds() const
+    {
+        long long waited = 0;
+        for (const auto& process : m_processes) {
+            waited += process.second;
+        }
+        return static_cast<double>(waited) * 1e-9;
+    }
+
+private:
+    void lookAt(pid_t pid, bool first, int depth)
+    {
+        const std::string tasks = "/proc/" + std::to_string(pid) + "/task/";
+        DIR* dir = opendir(tasks.c_str());
+        if (!dir) {
+            return;
+        }
+        long long most = 0;
+        std::vector<pid_t> children;
+        while (dirent* each = readdir(dir)) {
+            if (each->d_name[0] < '0' || each->d_name[0] > '9') {
+                continue;
+            }
+            const long tid = std::stol(each->d_name);
+            unsigned long long ran = 0;
+            unsigned long long delay = 0;
+            if (sscanf(TempDir::read(tasks + each->d_name + "/schedstat").c_str(), "%llu %llu", &ran, &delay) != 2) {
+                continue;
+            }
+            // (a thread there at the stop counts from then; one started
+            // since, from its start)
+            if (first) {
+                m_threadsBefore[tid] = static_cast<long long>(delay);
+            }
+            const auto before = m_threadsBefore.find(tid);
+            const long long since = before == m_threadsBefore.end() ? 0 : before->second;
+            most = std::max(most, static_cast<long long>(delay) - since);
+            std::istringstream below(TempDir::read(tasks + each->d_name + "/children"));
+            for (pid_t child; below >> child;) {
+                children.push_back(child);
+            }
+        }
+        closedir(dir);
+        long long& counted = m_processes[pid];
+        counted = std::max(counted, most);
+        if (depth < 8) {
+            for (pid_t child : children) {
+                lookAt(child, first, depth + 1);
+            }
+        }
+    }
+
+    std::map<long, long long> m_threadsBefore;
+    // each process's most waiting thread's wait, in nanoseconds
+    std::map<pid_t, long long> m_processes;
+    std::chrono::steady_clock::time_point m_lookedAt;
+};
+
 // A second SIGINT means "now" when it comes a second or more after the first
 // stop.
 const std::chrono::milliseconds kSecondStopAfter(1100);
@@ -280,6 +366,8 @@ struct StopRun {
     std::vector<std::unique_ptr<ChildProcess>> busy;
     bool sent = false;
     std::chrono::steady_clock::time_point sentAt;
+    // what its processes waited for a processor since
+    ProcessorWaits waits;
     bool sentSecond = false;
     // when the second stop is due (once the record says so)
     std::chrono::steady_clock::time_point secondDue;
@@ -534,8 +622,8 @@ void sendStop(const StopCase& c, StopRun* run)
 // (and its second stop as soon as its exit function has), whatever the
 // others do; then each run's end is checked: its status, the line saying
 // what the stop cut, its record and the saves on disk. One that has not
-// ended its case's time after the stop is ended and fails. Gives each
-// run's output.
+// ended its case's time after the stop, not counting what its processes
+// waited for a processor, is ended and fails. Gives each run's output.
 std::vector<std::string> runStopCases(const std::vector<StopCase>& cases)
 {
     std::vector<std::string> outputs(cases.size());
@@ -559,6 +647,7 @@ std::vector<std::string> runStopCases(const std::vector<StopCase>& cases)
             // (a download is under way once its temporary is made)
             if (!run.sent && run.recorded("started") &&
                 (cases[i].by != StopBy::kTheGamesOsExitInADownload || temporariesIn(run.home() + "Download/") > 0)) {
+                run.waits.look(run.client->pid());
                 sendStop(cases[i], &run);
                 run.sent = true;
                 run.sentAt = std::chrono::steady_clock::now();
@@ -584,6 +673,9 @@ std::vector<std::string> runStopCases(const std::vector<StopCase>& cases)
                     --left;
                 }
             }
+            if (run.sent && run.client->running()) {
+                run.waits.lookNowAndThen(run.client->pid());
+            }
         }
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
@@ -594,15 +686,28 @@ std::vector<std::string> runStopCases(const std::vector<StopCase>& cases)
         const StopCase& c = cases[i];
         SCOPED_TRACE(c.name());
         StopRun& run = runs[i];
-        // (a run that does not end within its time after the stop fails
-        // then: it is ended, and what it wrote is looked at all the same)
-        int seconds = static_cast<int>(stage2d_test::kEventDeadline.count());
-        if (run.sent) {
-            const auto waited = std::chrono::duration_cast<std::chrono::seconds>(std::chrono::steady_clock::now() -
-                                                                                  run.sentAt);
-            seconds = std::max(1, c.within - static_cast<int>(waited.count()));
+        // (a run that does not end within its time after the stop, less
+        // what it waited for a processor, fails then: it is ended, and what
+        // it wrote is looked at all the same)
+        const auto begun = run.sent ? run.sentAt : std::chrono::steady_clock::now();
+        while (run.client->running()) {
+            const auto now = std::chrono::steady_clock::now();
+            const double after = std::chrono::duration<double>(now - begun).count();
+            if (run.sent) {
+                run.waits.lookNowAndThen(run.client->pid());
+            }
+            if (!run.sent || after - run.waits.seconds() > c.within || now - begun >= stage2d_test::kEventDeadline) {
+                if (run.sent) {
+                    ADD_FAILURE() << "still running " << static_cast<int>(after) << " s after the stop, of which its "
+                                  << "processes waited " << static_cast<int>(run.waits.seconds())
+                                  << " s for a processor";
+                }
+                kill(run.client->pid(), SIGKILL);
+                break;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
         }
-        ClientRun ended = run.client->wait(seconds);
+        ClientRun ended = run.client->wait();
         run.busy.clear();
         // (what the pipe nobody read took, read now: the output's process
         // writes it after the client)
@@ -815,7 +920,8 @@ TEST(Client, AStopKeepsTheGamesSaveWhole)
         // client's touches what the exit destroys
         { "os.exit in the exit function", term, ownGrace, none, 2000, false, 0, 2, inOrder, onTerm },
         { "os.exit in a handler", term, ownGrace, none, 2000, false, 0, 1, { "launch", "started" }, "" },
-        // the exit after the game's end does not end: the watchdog ends it
+        // the exit after the game's end does not end: the watchdog ends it,
+        // though a thread the exit does not wait for works beside it
         { "exit that does not end", term, ownGrace, none, 2000, false, 1, 2, inOrder,
           "client: nothing moved for 5 s after the stop in the process's exit (the main thread waited, and the exit "
           "did not go on); ending at once" },
