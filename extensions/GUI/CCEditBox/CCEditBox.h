@@ -114,7 +114,16 @@ public:
 
     void touchDownAction(CCObject* sender, CCControlEvent controlEvent);
 
+    // The box and every ancestor visible, in the running scene: a player
+    // can see it.
+    bool isShownOnScreen();
+    // While the box is being edited, checked every frame: a box that can no
+    // longer be seen (hidden, or an ancestor hidden) ends its editing.
+    void watchWhileEditing(bool bWatch);
+
 protected:
+    void endEditingWhenHidden(float dt);
+
     CCEditBoxImpl* m_pEditBoxImpl = nullptr;
     CCEditBoxDelegate* m_pDelegate = nullptr;
 
