@@ -303,6 +303,7 @@ void CCEditBox::visit()
 
 void CCEditBox::onEnter()
 {
+    m_bHasEntered = true;
     CCControlButton::onEnter();
     if (m_pEditBoxImpl) {
         m_pEditBoxImpl->onEnter();

@@ -117,6 +117,8 @@ public:
     // The box and every ancestor visible, in the running scene: a player
     // can see it.
     bool isShownOnScreen();
+    // Whether the box has ever been in a running scene.
+    bool hasEntered() const { return m_bHasEntered; }
     // While the box is being edited, checked every frame: a box that can no
     // longer be seen (hidden, or an ancestor hidden) ends its editing.
     void watchWhileEditing(bool bWatch);
@@ -145,6 +147,7 @@ protected:
     int m_nMaxLength = 0;
     float m_fAdjustHeight = 0.0f;
     int m_nScriptEditBoxHandler = 0;
+    bool m_bHasEntered = false;
 };
 
 } // namespace extension

@@ -35,6 +35,38 @@ using stage2d_test::DeathWatch;
 using stage2d_test::RecordingScriptEngine;
 using stage2d_test::ScriptCall;
 
+// What a script's handler meets when it breaks an engine rule (e.g. changes
+// the children of a node that walks them): a script error, which unwinds
+// the handler to the engine's call of it.
+struct ScriptError {
+    std::string message;
+};
+
+// The recording engine, with the script host's answer to an engine
+// assertion met inside a handler (`inHandler` > 0): a script error.
+class ScriptingEngine : public RecordingScriptEngine {
+public:
+    bool handleAssert(const char* msg) override
+    {
+        if (inHandler > 0) {
+            throw ScriptError{ msg ? msg : "" };
+        }
+        return RecordingScriptEngine::handleAssert(msg);
+    }
+    int inHandler = 0;
+};
+
+// Whether a player can see the node: it and its ancestors visible, in the
+// running scene.
+bool seen(CCNode* node)
+{
+    bool visible = node->isRunning();
+    for (; node; node = node->getParent()) {
+        visible = visible && node->isVisible();
+    }
+    return visible;
+}
+
 // A running scene with the platform view a player's taps and keys come
 // through; edit boxes on dialogs (layers) in it. The script engine records
 // the boxes' events and runs what a test hangs on them.
@@ -43,11 +75,18 @@ protected:
     void SetUp() override
     {
         DirectorTest::SetUp();
-        engine = new RecordingScriptEngine();
+        engine = new ScriptingEngine();
         CCScriptEngineManager::sharedManager()->setScriptEngine(engine);
         engine->onCall = [this](const ScriptCall& call) {
             if (call.name == "executeEvent" && onEvent) {
-                onEvent(call.intAt(0), call.stringAt(0));
+                // as the script host's protected call
+                ++engine->inHandler;
+                try {
+                    onEvent(call.intAt(0), call.stringAt(0));
+                } catch (const ScriptError& error) {
+                    scriptErrors.push_back(error.message);
+                }
+                --engine->inHandler;
             }
         };
         scene = CCScene::create();
@@ -148,7 +187,8 @@ protected:
         return n;
     }
 
-    RecordingScriptEngine* engine = nullptr;
+    ScriptingEngine* engine = nullptr;
+    std::vector<std::string> scriptErrors;
     // each event a box's script handler hears: (handler, name)
     std::function<void(int, const std::string&)> onEvent;
     CCScene* scene = nullptr;
@@ -355,6 +395,227 @@ TEST_F(EditBoxHandlerTest, TextWiderThanATextureIsStillDrawn)
     type("\n");
     EXPECT_STREQ(box->getText(), std::string(700, 'W').c_str());
     EXPECT_GT(inBox(), 500) << "after Return";
+}
+
+} // namespace edit_box_handler_test
+
+namespace edit_box_handler_test {
+
+// Boxes whose handlers, at any event, remove, hide or move their box or its
+// dialog, reopen it, open another box, close it or set its text, while the
+// player taps, types and the game hides, shows and removes panels. Against
+// a model of each box's editing: began, changed while open, ended, then
+// return, each once per opening; at rest only an open box the player can see
+// has the keyboard, and it shows its field; nothing is done on a box that
+// is gone (the sanitizer watches).
+TEST_F(EditBoxHandlerTest, RandomHandlersAgainstAModel)
+{
+    struct Box {
+        CCEditBox* box = nullptr;
+        std::shared_ptr<bool> gone;
+        CCLayer* dialog = nullptr;
+        std::shared_ptr<bool> dialogGone;
+        int handler = 0;
+        float y = 0;
+    };
+    enum Action { kRemoveBox, kRemoveDialog, kHideBox, kHideDialog, kMove, kReopen, kOpenOther, kClose, kSetText,
+                  kActions };
+    const float slots[] = { 150, 350, 550, 750 };
+
+    for (unsigned seed = 1; seed <= 30; ++seed) {
+        SCOPED_TRACE("seed " + std::to_string(seed));
+        engine->clear();
+        std::mt19937 random(seed);
+        auto chance = [&](int percent) { return static_cast<int>(random() % 100) < percent; };
+        CCLayer* above = CCLayer::create();
+        scene->addChild(above, 10);
+        std::vector<Box> boxes;
+        int nextHandler = 1000 * static_cast<int>(seed);
+        auto alive = [&](const Box& b) { return !*b.gone; };
+        auto addBox = [&]() {
+            for (float y : slots) {
+                bool taken = false;
+                for (const Box& b : boxes) {
+                    taken = taken || (alive(b) && b.y == y);
+                }
+                if (!taken) {
+                    Box b;
+                    b.handler = ++nextHandler;
+                    b.y = y;
+                    b.box = boxOnDialog(320, y, b.handler, &b.dialog);
+                    b.gone = DeathWatch::attach(b.box);
+                    b.dialogGone = DeathWatch::attach(b.dialog);
+                    boxes.push_back(b);
+                    return;
+                }
+            }
+        };
+        auto byHandler = [&](int handler) -> Box* {
+            for (Box& b : boxes) {
+                if (b.handler == handler && alive(b)) {
+                    return &b;
+                }
+            }
+            return nullptr;
+        };
+        auto act = [&](Box& b, int action) {
+            stage2d::test::LogCapture quiet;
+            switch (action) {
+            case kRemoveBox: b.box->removeFromParentAndCleanup(true); break;
+            case kRemoveDialog:
+                if (!*b.dialogGone) {
+                    b.dialog->removeFromParentAndCleanup(true);
+                }
+                break;
+            case kHideBox: b.box->setVisible(false); break;
+            case kHideDialog:
+                if (!*b.dialogGone) {
+                    b.dialog->setVisible(false);
+                }
+                break;
+            case kMove: {
+                CCObjectHold hold(b.box);
+                b.box->removeFromParentAndCleanup(false);
+                above->addChild(b.box);
+                break;
+            }
+            case kReopen: b.box->touchDownAction(b.box, CCControlEventTouchUpInside); break;
+            case kOpenOther:
+                for (Box& other : boxes) {
+                    if (&other != &b && alive(other)) {
+                        other.box->touchDownAction(other.box, CCControlEventTouchUpInside);
+                        break;
+                    }
+                }
+                break;
+            case kClose: b.box->getImpl()->closeKeyboard(); break;
+            default: b.box->setText("z"); break;
+            }
+        };
+        int depth = 0;
+        onEvent = [&](int handler, const std::string&) {
+            Box* b = byHandler(handler);
+            if (!b || depth >= 2 || !chance(30)) {
+                return;
+            }
+            ++depth;
+            act(*b, static_cast<int>(random() % kActions));
+            --depth;
+        };
+
+        // the model: each handler's events in order make a valid history,
+        // openings one after the other or one within the end of another
+        auto checkHistory = [&](const Box& b) {
+            int open = 0;
+            int endedWithoutReturn = 0;
+            for (const std::string& name : events(b.handler)) {
+                if (name == "began") {
+                    EXPECT_EQ(open, 0) << "began while open";
+                    ++open;
+                } else if (name == "changed") {
+                    EXPECT_EQ(open, 1) << "changed while closed";
+                } else if (name == "ended") {
+                    // a second opening may begin and end within the
+                    // handlers of the first one's end
+                    EXPECT_EQ(open, 1) << "ended while closed";
+                    --open;
+                    ++endedWithoutReturn;
+                } else if (name == "return") {
+                    EXPECT_GT(endedWithoutReturn, 0) << "return without ended";
+                    --endedWithoutReturn;
+                }
+            }
+            EXPECT_EQ(endedWithoutReturn, 0) << "return came";
+            const bool editing = alive(b) && b.box->getImpl()->isEditing();
+            EXPECT_EQ(open, editing ? 1 : 0) << "editing as the events say";
+            return editing;
+        };
+        auto checkRest = [&]() {
+            int editing = 0;
+            for (const Box& b : boxes) {
+                if (!checkHistory(b) || !alive(b)) {
+                    if (alive(b)) {
+                        EXPECT_FALSE(impl(b.box)->getTextFieldView().getLabel()->isVisible()) << b.handler;
+                        EXPECT_FALSE(impl(b.box)->getSystemControl()->isFirstResponder());
+                    }
+                    continue;
+                }
+                ++editing;
+                EXPECT_TRUE(seen(b.box)) << "open and unseen: " << b.handler;
+                EXPECT_TRUE(impl(b.box)->getTextFieldView().getLabel()->isVisible()) << b.handler;
+                EXPECT_FALSE(impl(b.box)->getLabel()->isVisible());
+                EXPECT_EQ(CCIMEDispatcher::sharedDispatcher()->getAttachedDelegate(),
+                          static_cast<CCIMEDelegate*>(impl(b.box)->getSystemControl()));
+            }
+            EXPECT_LE(editing, 1);
+            EXPECT_EQ(keyboardShown(), editing == 1);
+            if (editing == 0) {
+                EXPECT_EQ(CCIMEDispatcher::sharedDispatcher()->getAttachedDelegate(), nullptr);
+            }
+        };
+
+        for (int i = 0; i < 3; ++i) {
+            addBox();
+        }
+        step();
+        for (int op = 0; op < 200 && !HasFailure(); ++op) {
+            SCOPED_TRACE("op " + std::to_string(op));
+            std::vector<Box*> living;
+            for (Box& b : boxes) {
+                if (alive(b)) {
+                    living.push_back(&b);
+                }
+            }
+            Box* some = living.empty() ? nullptr : living[random() % living.size()];
+            switch (random() % 12) {
+            case 0:
+            case 1:
+            case 2:
+                if (some) {
+                    tap(320, some->y);
+                }
+                break;
+            case 3: tap(40, 40); break; // beside every box
+            case 4:
+            case 5: type("ab"); break;
+            case 6: type("\n"); break;
+            case 7: backSpace(); break;
+            case 8: // the game shows its panels again
+                for (Box* b : living) {
+                    b->box->setVisible(true);
+                    if (!*b->dialogGone) {
+                        b->dialog->setVisible(true);
+                    }
+                }
+                break;
+            case 9: // the game does to a box what a handler may
+                if (some) {
+                    ++depth;
+                    act(*some, static_cast<int>(random() % kActions));
+                    --depth;
+                }
+                break;
+            case 10: addBox(); break;
+            default: break;
+            }
+            step();
+            checkRest();
+        }
+        onEvent = nullptr;
+        for (Box& b : boxes) {
+            if (alive(b)) {
+                b.box->getImpl()->closeKeyboard();
+            }
+        }
+        scene->removeAllChildrenWithCleanup(true);
+        step();
+        for (const Box& b : boxes) {
+            checkHistory(b);
+        }
+        if (HasFailure()) {
+            break;
+        }
+    }
 }
 
 } // namespace edit_box_handler_test

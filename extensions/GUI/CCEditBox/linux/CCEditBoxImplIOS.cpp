@@ -178,10 +178,13 @@ bool EditBoxImplIOS::becomeFirstResponder()
     if (m_bFirstResponder || m_bBeginning) {
         return m_bFirstResponder;
     }
-    if (m_bSwitchedAway) {
+    // A box taken off the scene or hidden (its editing ended then) does not
+    // open where nobody sees it; one never placed yet (a script's) may.
+    CCEditBox* pEditBox = box();
+    if (m_bSwitchedAway || (pEditBox && pEditBox->hasEntered() && !pEditBox->isShownOnScreen())) {
         return false;
     }
-    CCObjectHold hold(box());
+    CCObjectHold hold(pEditBox);
     CCIMEDispatcher* pDispatcher = CCIMEDispatcher::sharedDispatcher();
     CCIMEDelegate* pHolderBefore = pDispatcher ? pDispatcher->getAttachedDelegate() : nullptr;
     m_bBeginning = true;
@@ -328,7 +331,11 @@ bool EditBoxImplIOS::textFieldShouldEndEditing()
     }
     sendScriptEvent("ended");
     sendScriptEvent("return");
-    // a box its handlers opened again keeps its field over it
+    // a box its handlers opened again keeps its field over it, unless they
+    // hid it after
+    if (m_bFirstResponder && !stillShown()) {
+        resignFirstResponder();
+    }
     if (!m_bFirstResponder && !m_bBeginning && !m_bEditState) {
         m_pEditBox->onEndEditing();
     }
@@ -366,6 +373,9 @@ void EditBoxImplIOS::textChanged()
         pDelegate->onEditBoxChanged(box(), text);
     }
     sendScriptEvent("changed");
+    if (m_bFirstResponder && !stillShown()) {
+        resignFirstResponder();
+    }
 }
 
 bool EditBoxImplIOS::takesKeys()
