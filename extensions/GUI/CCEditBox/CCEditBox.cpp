@@ -61,6 +61,36 @@ void CCEditBox::touchDownAction(CCObject* sender, CCControlEvent controlEvent)
     }
 }
 
+bool CCEditBox::isShownOnScreen()
+{
+    if (!isRunning()) {
+        return false;
+    }
+    for (CCNode* pNode = this; pNode; pNode = pNode->getParent()) {
+        if (!pNode->isVisible()) {
+            return false;
+        }
+    }
+    return true;
+}
+
+void CCEditBox::watchWhileEditing(bool bWatch)
+{
+    if (bWatch) {
+        schedule(schedule_selector(CCEditBox::endEditingWhenHidden));
+    } else {
+        unschedule(schedule_selector(CCEditBox::endEditingWhenHidden));
+    }
+}
+
+void CCEditBox::endEditingWhenHidden(float dt)
+{
+    // keys must not reach a box the player cannot see
+    if (m_pEditBoxImpl && m_pEditBoxImpl->isEditing() && !isShownOnScreen()) {
+        m_pEditBoxImpl->closeKeyboard();
+    }
+}
+
 void CCEditBox::setDelegate(CCEditBoxDelegate* pDelegate)
 {
     m_pDelegate = pDelegate;
@@ -237,6 +267,10 @@ void CCEditBox::setVisible(bool visible)
     CCControlButton::setVisible(visible);
     if (m_pEditBoxImpl) {
         m_pEditBoxImpl->setVisible(visible);
+        // a box hidden while it is edited ends its editing at once
+        if (!visible && m_pEditBoxImpl->isEditing()) {
+            m_pEditBoxImpl->closeKeyboard();
+        }
     }
 }
 
@@ -269,6 +303,7 @@ void CCEditBox::visit()
 
 void CCEditBox::onEnter()
 {
+    m_bHasEntered = true;
     CCControlButton::onEnter();
     if (m_pEditBoxImpl) {
         m_pEditBoxImpl->onEnter();

@@ -114,7 +114,18 @@ public:
 
     void touchDownAction(CCObject* sender, CCControlEvent controlEvent);
 
+    // The box and every ancestor visible, in the running scene: a player
+    // can see it.
+    bool isShownOnScreen();
+    // Whether the box has ever been in a running scene.
+    bool hasEntered() const { return m_bHasEntered; }
+    // While the box is being edited, checked every frame: a box that can no
+    // longer be seen (hidden, or an ancestor hidden) ends its editing.
+    void watchWhileEditing(bool bWatch);
+
 protected:
+    void endEditingWhenHidden(float dt);
+
     CCEditBoxImpl* m_pEditBoxImpl = nullptr;
     CCEditBoxDelegate* m_pDelegate = nullptr;
 
@@ -136,6 +147,7 @@ protected:
     int m_nMaxLength = 0;
     float m_fAdjustHeight = 0.0f;
     int m_nScriptEditBoxHandler = 0;
+    bool m_bHasEntered = false;
 };
 
 } // namespace extension

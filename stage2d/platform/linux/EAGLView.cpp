@@ -19,6 +19,7 @@
 #include "platform/linux/CCES2Renderer.h"
 #include "platform/linux/CCGLContextLinux.h"
 #include "platform/linux/CCXConnectionLinux.h"
+#include "platform/linux/CCXTextInputLinux.h"
 #include "support/CCSaturate.h"
 #include "text_input_node/CCIMEDispatcher.h"
 
@@ -74,6 +75,12 @@ EAGLView::EAGLView() {}
 
 EAGLView::~EAGLView()
 {
+    // the input method goes before the display it was opened on
+    if (m_pTextInput) {
+        m_pTextInput->close(m_pContext && !m_pContext->isDisplayLost());
+        delete m_pTextInput;
+        m_pTextInput = nullptr;
+    }
     delete m_pRenderer;
     m_pRenderer = nullptr;
     m_pContext = nullptr;
@@ -918,8 +925,15 @@ void EAGLView::handleWindowEvent(void* pEvent)
         }
         break;
     }
+    case MappingNotify:
+        // another client changed the keys (xmodmap, xdotool's typing)
+        CCXTextInput::refreshMapping(&event);
+        break;
     case FocusIn:
     case FocusOut:
+        if (m_pTextInput && event.xfocus.mode != NotifyGrab && event.xfocus.mode != NotifyUngrab) {
+            m_pTextInput->setFocus(event.type == FocusIn);
+        }
         // The releases of keys held now go elsewhere, a grab's (a window
         // manager's switcher) too: none stays down for the next press.
         if (event.type == FocusOut) {
@@ -1025,9 +1039,15 @@ void EAGLView::handleKeyPress(void* pEvent, bool repeat)
     if (key.state & (ControlMask | Mod1Mask)) {
         return;
     }
-    char buffer[32];
     KeySym keysym = NoSymbol;
-    XLookupString(&key, buffer, sizeof(buffer), &keysym, nullptr);
+    std::string text;
+    if (m_pTextInput) {
+        text = m_pTextInput->lookup(&key, &keysym);
+    } else {
+        char buffer[32];
+        XLookupString(&key, buffer, sizeof(buffer), &keysym, nullptr);
+        text = ccKeySymText(keysym);
+    }
     // The phone's Back and Menu keys, pressed once however long they are
     // held; BackSpace deletes text while the keyboard is up (repeating, as
     // typed text does) and is Back otherwise.
@@ -1055,39 +1075,9 @@ void EAGLView::handleKeyPress(void* pEvent, bool repeat)
         insertText("\n", 1);
         return;
     }
-    // Latin-1 key symbols are their code points; others carry one in their
-    // low 24 bits behind a 0x01 tag
-    unsigned long cp = 0;
-    if ((keysym >= 0x20 && keysym <= 0x7E) || (keysym >= 0xA0 && keysym <= 0xFF)) {
-        cp = keysym;
-    } else if ((keysym & 0xFF000000UL) == 0x01000000UL) {
-        cp = keysym & 0x00FFFFFFUL;
+    if (!text.empty()) {
+        insertText(text.data(), static_cast<int>(text.size()));
     }
-    if (cp < 0x20 || (cp >= 0x7F && cp < 0xA0) || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) {
-        return;
-    }
-    char utf8[4];
-    int n;
-    if (cp < 0x80) {
-        utf8[0] = static_cast<char>(cp);
-        n = 1;
-    } else if (cp < 0x800) {
-        utf8[0] = static_cast<char>(0xC0 | (cp >> 6));
-        utf8[1] = static_cast<char>(0x80 | (cp & 0x3F));
-        n = 2;
-    } else if (cp < 0x10000) {
-        utf8[0] = static_cast<char>(0xE0 | (cp >> 12));
-        utf8[1] = static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-        utf8[2] = static_cast<char>(0x80 | (cp & 0x3F));
-        n = 3;
-    } else {
-        utf8[0] = static_cast<char>(0xF0 | (cp >> 18));
-        utf8[1] = static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
-        utf8[2] = static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-        utf8[3] = static_cast<char>(0x80 | (cp & 0x3F));
-        n = 4;
-    }
-    insertText(utf8, n);
 }
 
 void EAGLView::pollEvents()
@@ -1100,11 +1090,17 @@ void EAGLView::pollEvents()
         if (m_bNewLayoutShown && m_nEventsBeforeNewLayout <= 0) {
             takeNewTouchLayout();
         }
+        if (!m_pTextInput) {
+            m_pTextInput = new CCXTextInput();
+        }
         while (XPending(display) > 0) {
             XEvent event;
             XNextEvent(display, &event);
+            // a key the input method keeps (a dead key, the start of a
+            // composition) types nothing yet
+            const bool bComposing = m_pTextInput->filter(&event);
             // after a stop nothing more reaches the game; a close is heard
-            if (!ccStopRequested() || isCloseEvent(&event)) {
+            if (!bComposing && (!ccStopRequested() || isCloseEvent(&event))) {
                 handleWindowEvent(&event);
             }
             if (m_bNewLayoutShown && --m_nEventsBeforeNewLayout <= 0) {

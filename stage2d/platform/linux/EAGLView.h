@@ -13,6 +13,7 @@ NS_CC_BEGIN
 
 class CCES2Renderer;
 class CCGLContextLinux;
+class CCXTextInput;
 class EAGLView;
 
 // Colour format names a view is created with.
@@ -344,6 +345,9 @@ private:
     // Mapped once; an unmap after that is the user hiding the window.
     bool m_bWindowMapped = false;
     bool m_bWindowHidden = false;
+
+    // what the window's keys type (its input method); made with the window
+    CCXTextInput* m_pTextInput = nullptr;
 
     bool m_bUseUITextField = true;
     std::vector<EAGLTextFieldView*> m_vSubviews;

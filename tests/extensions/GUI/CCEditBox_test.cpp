@@ -190,7 +190,7 @@ TEST_F(EditBoxTest, SettersReachTheLabels)
     EXPECT_EQ(i->getSystemControl()->textField()->keyboardType, CustomUITextField::kKeyboardPhonePad);
 }
 
-TEST_F(EditBoxTest, PasswordShowsOneBulletPerByteAndLongTextIsCut)
+TEST_F(EditBoxTest, PasswordShowsOneBulletPerLetterAndLongTextIsCut)
 {
     CCEditBox* box = makeBox();
     CCEditBoxImplIOS* i = impl(box);
@@ -198,7 +198,7 @@ TEST_F(EditBoxTest, PasswordShowsOneBulletPerByteAndLongTextIsCut)
     struct Case {
         const char* text;
         int bullets;
-    } cases[] = { { "abc", 3 }, { "\xe4\xb8\xad", 3 }, { "a\xc3\xa9", 3 } };
+    } cases[] = { { "abc", 3 }, { "\xe4\xb8\xad", 1 }, { "a\xc3\xa9", 2 }, { "ab\xc3\xbc\xc3\xa9", 4 } };
     for (const Case& c : cases) {
         box->setText(c.text);
         std::string expected;
@@ -447,11 +447,12 @@ TEST_F(EditBoxTest, PasswordIsDrawnMaskedWhileEditing)
     box->setInputFlag(kEditBoxInputFlagPassword);
     CCEditBoxImplIOS* i = impl(box);
     tap(320, 480);
-    type("a\xc3\xa9");
-    // one bullet per character as typed; the idle label keeps one per byte
-    EXPECT_EQ(std::string(i->getTextFieldView().getLabel()->getString()), kBullet + kBullet);
+    type("ab\xc3\xbc\xc3\xa9");
+    // one bullet per letter as typed, and after editing
+    const std::string four = kBullet + kBullet + kBullet + kBullet;
+    EXPECT_EQ(std::string(i->getTextFieldView().getLabel()->getString()), four);
     type("\n");
-    EXPECT_EQ(std::string(i->getLabel()->getString()), kBullet + kBullet + kBullet);
+    EXPECT_EQ(std::string(i->getLabel()->getString()), four);
 }
 
 } // namespace

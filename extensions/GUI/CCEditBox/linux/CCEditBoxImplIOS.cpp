@@ -110,21 +110,37 @@ void EditBoxImplIOS::doAnimationWhenKeyboardMoveWithDuration(float duration, flo
     }
 }
 
+CCEditBox* EditBoxImplIOS::box() const
+{
+    return m_pEditBox->getCCEditBox();
+}
+
+// Every entry that may run a handler holds the box, and with it this
+// control: a handler may remove, hide, move or reopen the box, and what
+// follows it looks again.
+
 void EditBoxImplIOS::openKeyboard()
 {
+    CCObjectHold hold(box());
     m_textField.inSuperview = true;
     // over the view, a touch beside it while it has the keyboard ends its editing
     EAGLView* pView = EAGLView::sharedEGLView();
     if (pView) {
         pView->addSubview(this);
     }
-    becomeFirstResponder();
+    if (!becomeFirstResponder() && !m_bBeginning) {
+        leaveSuperview();
+    }
 }
 
 void EditBoxImplIOS::closeKeyboard()
 {
+    CCObjectHold hold(box());
     resignFirstResponder();
-    leaveSuperview();
+    // unless its handlers opened it again
+    if (!m_bFirstResponder && !m_bBeginning) {
+        leaveSuperview();
+    }
 }
 
 void EditBoxImplIOS::animationSelector()
@@ -135,22 +151,90 @@ void EditBoxImplIOS::animationSelector()
     }
 }
 
+void EditBoxImplIOS::boxEntered()
+{
+    if (m_bBeginning) {
+        m_bCloseAsked = false;
+    }
+}
+
+bool EditBoxImplIOS::stillShown()
+{
+    // a box opened where nobody sees it (a script's, off the scene) is
+    // not held to it
+    CCEditBox* pEditBox = box();
+    return !m_bShownWhenOpened || (pEditBox && pEditBox->isShownOnScreen());
+}
+
+bool EditBoxImplIOS::openingStillWanted()
+{
+    return !m_bCloseAsked && stillShown();
+}
+
 bool EditBoxImplIOS::becomeFirstResponder()
 {
-    if (m_bFirstResponder) {
-        return true;
+    // an opening under way (its handlers open it again) or a field taking
+    // the keyboard from this one (its handlers reopen it) goes on alone
+    if (m_bFirstResponder || m_bBeginning) {
+        return m_bFirstResponder;
     }
-    if (!textFieldShouldBeginEditing()) {
+    // A box taken off the scene or hidden (its editing ended then) does not
+    // open where nobody sees it; one never placed yet (a script's) may.
+    CCEditBox* pEditBox = box();
+    if (m_bSwitchedAway || (pEditBox && pEditBox->hasEntered() && !pEditBox->isShownOnScreen())) {
         return false;
     }
-    EAGLView* pView = EAGLView::sharedEGLView();
-    bool bKeyboardWasShown = pView && pView->isKeyboardShown();
-    // another field that holds the keyboard ends its editing here
-    if (!attachWithIME()) {
-        m_bEditState = false;
-        return false;
+    CCObjectHold hold(pEditBox);
+    CCIMEDispatcher* pDispatcher = CCIMEDispatcher::sharedDispatcher();
+    CCIMEDelegate* pHolderBefore = pDispatcher ? pDispatcher->getAttachedDelegate() : nullptr;
+    m_bBeginning = true;
+    m_bCloseAsked = false;
+    m_bShownWhenOpened = box() && box()->isShownOnScreen();
+    textFieldShouldBeginEditing();
+    // Another field that holds the keyboard ends its editing first, outside
+    // the dispatcher's switch, so that its handlers meet a keyboard held by
+    // nobody. A field the handlers opened meanwhile keeps it: this one
+    // yields.
+    for (int round = 0; pDispatcher && openingStillWanted(); ++round) {
+        CCIMEDelegate* pHolder = pDispatcher->getAttachedDelegate();
+        if (!pHolder || pHolder == this || round == 8) {
+            break;
+        }
+        if (pHolder != pHolderBefore) {
+            m_bCloseAsked = true;
+            break;
+        }
+        pHolderBefore = nullptr;
+        pDispatcher->detachDelegateWithIME(pHolder);
+        if (pDispatcher->getAttachedDelegate() == pHolder) {
+            break; // it keeps the keyboard
+        }
+    }
+    m_bBeginning = false;
+    // "began" was heard: a box closed, hidden or gone from the scene by the
+    // handlers (or one another field will not let go for) hears its end
+    bool bOpened = openingStillWanted() && pDispatcher &&
+        (!pDispatcher->getAttachedDelegate() || pDispatcher->getAttachedDelegate() == this) && attachWithIME();
+    if (!bOpened) {
+        textFieldShouldEndEditing();
+        // unless its handlers opened it again
+        if (!m_bFirstResponder) {
+            leaveSuperview();
+        }
+        // a field this one took the keyboard from let it go
+        if (pDispatcher && !pDispatcher->getAttachedDelegate()) {
+            editBoxView()->setIMEKeyboardState(false);
+        }
+        return m_bFirstResponder;
     }
     m_bFirstResponder = true;
+    // a box moved by its handlers left the view's fields: it is over the view again
+    m_textField.inSuperview = true;
+    EAGLView* pView = EAGLView::sharedEGLView();
+    if (pView) {
+        pView->addSubview(this);
+    }
+    bool bKeyboardWasShown = pView && pView->isKeyboardShown();
     editBoxView()->setIMEKeyboardState(true);
     if (bKeyboardWasShown) {
         // the keyboard stays up: check this box against it
@@ -161,14 +245,21 @@ bool EditBoxImplIOS::becomeFirstResponder()
 
 bool EditBoxImplIOS::resignFirstResponder()
 {
+    if (m_bBeginning) {
+        // the opening ends once its handlers are done
+        m_bCloseAsked = true;
+        return true;
+    }
     if (!m_bFirstResponder) {
         return true;
     }
+    CCObjectHold hold(box());
     m_bFirstResponder = false;
     m_bResigning = true;
     detachWithIME();
     m_bResigning = false;
     textFieldShouldEndEditing();
+    // the handlers may have opened a field again
     if (!CCIMEDispatcher::sharedDispatcher()->getAttachedDelegate()) {
         editBoxView()->setIMEKeyboardState(false);
     }
@@ -181,13 +272,18 @@ void EditBoxImplIOS::didDetachWithIME()
     if (m_bResigning || !m_bFirstResponder) {
         return;
     }
+    CCObjectHold hold(box());
     m_bFirstResponder = false;
+    // the dispatcher hands the keyboard on once this returns: the handlers
+    // cannot reopen this box meanwhile
+    m_bSwitchedAway = true;
     textFieldShouldEndEditing();
+    m_bSwitchedAway = false;
 }
 
 void EditBoxImplIOS::sendScriptEvent(const char* name)
 {
-    CCEditBox* pEditBox = m_pEditBox->getCCEditBox();
+    CCEditBox* pEditBox = box();
     int handler = pEditBox ? pEditBox->getScriptEditBoxHandler() : 0;
     if (handler == 0) {
         return;
@@ -201,10 +297,14 @@ void EditBoxImplIOS::sendScriptEvent(const char* name)
 bool EditBoxImplIOS::textFieldShouldBeginEditing()
 {
     CCLog("textFieldShouldBeginEditing...");
+    CCObjectHold hold(box());
     m_bEditState = true;
+    if (m_bShownWhenOpened) {
+        box()->watchWhileEditing(true);
+    }
     CCEditBoxDelegate* pDelegate = m_pEditBox->getDelegate();
     if (pDelegate) {
-        pDelegate->onEditBoxBegan(m_pEditBox->getCCEditBox());
+        pDelegate->onEditBoxBegan(box());
     }
     sendScriptEvent("began");
     return true;
@@ -213,18 +313,32 @@ bool EditBoxImplIOS::textFieldShouldBeginEditing()
 bool EditBoxImplIOS::textFieldShouldEndEditing()
 {
     CCLog("textFieldShouldEndEditing...");
+    CCObjectHold hold(box());
     m_bEditState = false;
+    if (CCEditBox* pEditBox = box()) {
+        pEditBox->watchWhileEditing(false);
+    }
     std::string text = m_pEditBox->getText();
     m_pEditBox->setText(text.c_str());
 
-    CCEditBoxDelegate* pDelegate = m_pEditBox->getDelegate();
-    if (pDelegate) {
-        pDelegate->onEditBoxEnded(m_pEditBox->getCCEditBox());
-        pDelegate->onEditBoxReturn(m_pEditBox->getCCEditBox());
+    // each listener is looked up again after the last one's handler, which
+    // may have replaced or removed it
+    if (CCEditBoxDelegate* pDelegate = m_pEditBox->getDelegate()) {
+        pDelegate->onEditBoxEnded(box());
+    }
+    if (CCEditBoxDelegate* pDelegate = m_pEditBox->getDelegate()) {
+        pDelegate->onEditBoxReturn(box());
     }
     sendScriptEvent("ended");
     sendScriptEvent("return");
-    m_pEditBox->onEndEditing();
+    // a box its handlers opened again keeps its field over it, unless they
+    // hid it after
+    if (m_bFirstResponder && !stillShown()) {
+        resignFirstResponder();
+    }
+    if (!m_bFirstResponder && !m_bBeginning && !m_bEditState) {
+        m_pEditBox->onEndEditing();
+    }
     return true;
 }
 
@@ -249,13 +363,31 @@ bool EditBoxImplIOS::shouldChangeCharactersInRange(int location16, int length16,
 
 void EditBoxImplIOS::textChanged()
 {
+    CCObjectHold hold(box());
     // the field shows the new text before anyone hears of it
     m_pEditBox->updateTextField();
     CCEditBoxDelegate* pDelegate = m_pEditBox->getDelegate();
     if (pDelegate) {
-        pDelegate->onEditBoxChanged(m_pEditBox->getCCEditBox(), m_pEditBox->getText());
+        // a copy: the delegate may set the box's text
+        std::string text = m_pEditBox->getText();
+        pDelegate->onEditBoxChanged(box(), text);
     }
     sendScriptEvent("changed");
+    if (m_bFirstResponder && !stillShown()) {
+        resignFirstResponder();
+    }
+}
+
+bool EditBoxImplIOS::takesKeys()
+{
+    if (!m_bFirstResponder) {
+        return false;
+    }
+    if (!stillShown()) {
+        resignFirstResponder();
+        return false;
+    }
+    return true;
 }
 
 void EditBoxImplIOS::insertPlain(const char* text, int len)
@@ -273,7 +405,8 @@ void EditBoxImplIOS::insertPlain(const char* text, int len)
 
 void EditBoxImplIOS::insertText(const char* text, int len)
 {
-    if (!m_bFirstResponder || !acceptableText(text, len)) {
+    CCObjectHold hold(box());
+    if (!acceptableText(text, len) || !takesKeys()) {
         return;
     }
     const void* pNewline = std::memchr(text, '\n', static_cast<size_t>(len));
@@ -290,8 +423,9 @@ void EditBoxImplIOS::insertText(const char* text, int len)
 
 void EditBoxImplIOS::deleteBackward()
 {
+    CCObjectHold hold(box());
     std::string& text = m_textField.text;
-    if (!m_bFirstResponder || text.empty()) {
+    if (!takesKeys() || text.empty()) {
         return;
     }
     size_t nDelete = 1;
@@ -382,10 +516,11 @@ void CCEditBoxImplIOS::placeInactiveLabels()
 void CCEditBoxImplIOS::setInactiveText(const char* pText)
 {
     CustomUITextField* pField = m_systemControl->textField();
+    // one bullet a letter, as the open field shows
     if (pField->secureTextEntry) {
-        m_pLabel->setString(editBoxBullets(pText ? std::strlen(pText) : 0).c_str());
+        setEditBoxLabelText(m_pLabel, editBoxBullets(editBoxLetterCount(pText)), false);
     } else {
-        m_pLabel->setString(getText());
+        setEditBoxLabelText(m_pLabel, getText(), false);
     }
 
     // keep the text inside the box
@@ -533,12 +668,21 @@ void CCEditBoxImplIOS::doAnimationWhenKeyboardMove(float duration, float distanc
 
 void CCEditBoxImplIOS::openKeyboard()
 {
+    // the began handlers may remove, hide or move the box
+    CCObjectHold hold(m_pEditBox);
     m_pLabel->setVisible(false);
     m_pLabelPlaceHolder->setVisible(false);
     m_systemControl->textField()->hidden = false;
     adjustTextFieldPosition();
     m_systemControl->openKeyboard();
-    updateTextField();
+    if (m_systemControl->isFirstResponder()) {
+        // where the box now is
+        adjustTextFieldPosition();
+        updateTextField();
+    } else if (!m_systemControl->isBeginning() && !m_systemControl->isEditState()) {
+        // not opened (and no "began" that ended): the idle labels again
+        onEndEditing();
+    }
 }
 
 void CCEditBoxImplIOS::closeKeyboard()
@@ -578,6 +722,7 @@ void CCEditBoxImplIOS::visit()
 
 void CCEditBoxImplIOS::onEnter()
 {
+    m_systemControl->boxEntered();
     adjustTextFieldPosition();
     const char* pText = getText();
     if (pText) {

@@ -71,6 +71,12 @@ public:
 
     bool becomeFirstResponder();
     bool resignFirstResponder() override;
+    // Between "began" and the field taking the keyboard (the began
+    // handlers run then).
+    bool isBeginning() const { return m_bBeginning; }
+    // The box came into a scene again: a leaving while it was being opened
+    // was a move, not a close.
+    void boxEntered();
 
 protected:
     bool canAttachWithIME() override { return true; }
@@ -84,12 +90,26 @@ private:
     void insertPlain(const char* text, int len);
     void leaveSuperview();
     void sendScriptEvent(const char* name);
+    CCEditBox* box() const;
+    // What the handlers of an opening left: false when it must end.
+    bool openingStillWanted();
+    // Not hidden or gone from the scene since it was opened.
+    bool stillShown();
+    // The keys of a box the player can no longer see end its editing.
+    bool takesKeys();
 
     CustomUITextField m_textField;
     CCEditBoxImplIOS* m_pEditBox;
     bool m_bEditState = false;
     bool m_bFirstResponder = false;
     bool m_bResigning = false;
+    bool m_bBeginning = false;
+    // closed while being opened
+    bool m_bCloseAsked = false;
+    // the player could see the box when its opening began
+    bool m_bShownWhenOpened = false;
+    // the dispatcher is handing the keyboard to another field
+    bool m_bSwitchedAway = false;
 };
 
 class CCEditBoxImplIOS : public CCEditBoxImpl {

@@ -23,6 +23,12 @@ const int kFieldZOrder = 10000;
 
 } // namespace
 
+size_t editBoxLetterCount(const char* text)
+{
+    long count = text ? cc_utf8_count(text) : 0;
+    return count > 0 ? static_cast<size_t>(count) : 0;
+}
+
 std::string editBoxBullets(size_t count)
 {
     std::string out;
@@ -30,6 +36,47 @@ std::string editBoxBullets(size_t count)
         out += "\u25CF";
     }
     return out;
+}
+
+namespace {
+
+bool renderedNothing(CCLabelTTF* pLabel)
+{
+    return !pLabel->getTexture() || pLabel->getTexture()->getContentSize().width <= 0;
+}
+
+// The first or last `count` characters of valid UTF-8 text.
+std::string editBoxTextPart(const std::string& text, long count, bool fromEnd)
+{
+    long seen = 0;
+    if (fromEnd) {
+        for (size_t i = text.size(); i-- > 0;) {
+            if ((static_cast<unsigned char>(text[i]) & 0xC0) != 0x80 && ++seen == count) {
+                return text.substr(i);
+            }
+        }
+        return text;
+    }
+    for (size_t i = 0; i < text.size(); ++i) {
+        if ((static_cast<unsigned char>(text[i]) & 0xC0) != 0x80 && seen++ == count) {
+            return text.substr(0, i);
+        }
+    }
+    return text;
+}
+
+} // namespace
+
+void setEditBoxLabelText(CCLabelTTF* pLabel, const std::string& text, bool keepEnd)
+{
+    pLabel->setString(text.c_str());
+    // Text wider than the largest texture renders nothing: half of it at a
+    // time until a part renders, which is still far wider than any box.
+    long count = cc_utf8_count(text.c_str());
+    while (count > 1 && renderedNothing(pLabel)) {
+        count /= 2;
+        pLabel->setString(editBoxTextPart(text, count, keepEnd).c_str());
+    }
 }
 
 void EditBoxFieldView::init(CCNode* pBox, const char* pFontName, float fontSize)
@@ -54,14 +101,13 @@ void EditBoxFieldView::show(const CustomUITextField& field, const CCSize& boxSiz
 {
     const bool empty = field.text.empty();
     if (empty) {
-        m_pLabel->setString(field.placeholder.c_str());
+        setEditBoxLabelText(m_pLabel, field.placeholder, false);
         m_pLabel->setColor(kPlaceholderGrey);
     } else if (field.secureTextEntry) {
-        // the field's text is always valid UTF-8
-        m_pLabel->setString(editBoxBullets(static_cast<size_t>(cc_utf8_count(field.text.c_str()))).c_str());
+        setEditBoxLabelText(m_pLabel, editBoxBullets(editBoxLetterCount(field.text.c_str())), true);
         m_pLabel->setColor(field.textColor);
     } else {
-        m_pLabel->setString(field.text.c_str());
+        setEditBoxLabelText(m_pLabel, field.text, true);
         m_pLabel->setColor(field.textColor);
     }
 

@@ -17,8 +17,13 @@ namespace extension {
 
 class CustomUITextField;
 
-// What a secure entry shows for `count` units of its text.
+// What a secure entry shows for `count` letters of its text.
 std::string editBoxBullets(size_t count);
+// The letters (code points) of UTF-8 text; 0 for text that is not UTF-8.
+size_t editBoxLetterCount(const char* text);
+// Shows the text on the label; when the whole of it is wider than the
+// largest texture, as much of its start, or of its end, as renders.
+void setEditBoxLabelText(CCLabelTTF* pLabel, const std::string& text, bool keepEnd);
 
 // What the open text field shows over its edit box: the text in the field's
 // font and colour (one bullet per character in secure entry), its

@@ -44,6 +44,34 @@ test("an edit box tells its script handler began, changed, ended and return", fu
     box:onEnter()
 end)
 
+test("a handler that closes the dialog of its box hears ended and return once each", function()
+    for _, case in ipairs({ "ended", "return" }) do
+        local scene = CCScene:create()
+        local dialog = CCLayer:create()
+        local box = CCEditBox:create(CCSize(200, 40), CCScale9Sprite:create())
+        dialog:addChild(box)
+        scene:addChild(dialog)
+        T.runScene(scene)
+        T.frames(1)
+        local events = {}
+        box:registerScriptEditBoxHandler(function(name)
+            events[#events + 1] = name
+            if name == case then
+                dialog:removeFromParentAndCleanup(true)
+            end
+        end)
+        box:touchDownAction(box, CCControlEventTouchUpInside)
+        -- the player types in a later frame, the box held by its dialog alone
+        box = nil
+        collectgarbage()
+        T.drain()
+        T.insertText("Ann\n")
+        T.drain()
+        T.eq(table.concat(events, ","), "began,changed,ended,return", case)
+        T.insertText("x")
+    end
+end)
+
 test("the box keeps one handler and gives back the ids it lets go of", function()
     local box = CCEditBox:create(CCSize(100, 30), CCScale9Sprite:create())
     local base = T.handlerCount()
