@@ -390,8 +390,10 @@ bool startOutputProcess(const OutputTarget* targets, int count)
         return false;
     }
     if (between == 0) {
-        if (fork() != 0) {
-            _exit(0);
+        // (its own fork refused, the start failed as well)
+        const pid_t keeper = fork();
+        if (keeper != 0) {
+            _exit(keeper > 0 ? 0 : 1);
         }
         Keeper& k = *new Keeper();
         k.count = count;

@@ -14,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include <dirent.h>
+#include <grp.h>
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/resource.h>
@@ -21,6 +22,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -60,16 +62,21 @@ public:
         *writer = ends[1];
     }
 
+    struct Nothing {
+        void operator()() const {}
+    };
+
     // Runs `game` in a process whose standard output and error are `out`
-    // and `err`, taken over; its wait status once it ended. The case's
-    // copies of the writing ends are closed.
-    template <typename Game>
-    int runGame(int out, int err, Game game)
+    // and `err`, taken over (after `before`, in that process); its wait
+    // status once it ended. The case's copies of the writing ends are closed.
+    template <typename Game, typename Before = Nothing>
+    int runGame(int out, int err, Game game, Before before = Before())
     {
         const pid_t pid = fork();
         if (pid == 0) {
             dup2(out, STDOUT_FILENO);
             dup2(err, STDERR_FILENO);
+            before();
             ccTakeOverStandardStreams();
             game();
             ccFinishOwnOutput();
@@ -622,6 +629,86 @@ void theLastLineComesAtOnce()
     c.end();
 }
 
+// The threads of the account's processes, as its process limit counts them.
+int threadsOf(uid_t account)
+{
+    int tasks = 0;
+    DIR* processes = opendir("/proc");
+    while (dirent* entry = processes ? readdir(processes) : nullptr) {
+        struct stat st;
+        const int pid = atoi(entry->d_name);
+        const std::string folder = std::string("/proc/") + entry->d_name + "/task";
+        if (pid <= 0 || stat(folder.c_str(), &st) != 0 || st.st_uid != account) {
+            continue;
+        }
+        DIR* each = opendir(folder.c_str());
+        while (dirent* task = each ? readdir(each) : nullptr) {
+            tasks += task->d_name[0] != '.' ? 1 : 0;
+        }
+        if (each) {
+            closedir(each);
+        }
+    }
+    if (processes) {
+        closedir(processes);
+    }
+    return tasks;
+}
+
+// From now on this process may start `forks` processes at most (a
+// sanitizer's thread in them counting as one more): the next is refused, as
+// on a machine at its process limit. Root is not held by the limit: it
+// becomes an account nobody uses. False where the limit could not be set.
+bool limitForks(int forks)
+{
+    if (geteuid() == 0) {
+        const uid_t unused = 61000 + static_cast<uid_t>(getpid() % 1000);
+        if (setgroups(0, nullptr) != 0 || setresgid(unused, unused, unused) != 0 ||
+            setresuid(unused, unused, unused) != 0) {
+            return false;
+        }
+    }
+    // (each thread of the account counts)
+    rlimit limit;
+    getrlimit(RLIMIT_NPROC, &limit);
+    limit.rlim_cur = std::min(static_cast<rlim_t>(threadsOf(getuid()) + forks), limit.rlim_max);
+    return setrlimit(RLIMIT_NPROC, &limit) == 0;
+}
+
+// The output's process refused at its start, at the fork that starts it or
+// at the one that makes it no child of the game's: the streams stay as they
+// were, and every line arrives.
+void aRefusedStartLeavesTheStreams()
+{
+    StreamsCase c;
+    for (const int forks : { 0, 1 }) {
+        const std::string what = forks == 0 ? "the first fork refused: " : "the second fork refused: ";
+        int out, outWriter, err, errWriter;
+        StreamsCase::makePipe(&out, &outWriter);
+        StreamsCase::makePipe(&err, &errWriter);
+        const int status = c.runGame(
+            outWriter, errWriter,
+            [] {
+                writeNumberedLines("output", 7, "");
+                for (int i = 0; i < 7; ++i) {
+                    CCLog("error %d ", i);
+                }
+            },
+            [forks] {
+                if (!limitForks(forks)) {
+                    _exit(4);
+                }
+            });
+        c.check(WIFEXITED(status) && WEXITSTATUS(status) == 0, what + "status " + std::to_string(status));
+        const LinesArrived output = linesArrived(c.readToEnd(out), "output", "");
+        const LinesArrived error = linesArrived(c.readToEnd(err), "Stage2d: error", "");
+        c.check(output.shown == 7 && error.shown == 7 && (output.problems + error.problems).empty(),
+                what + std::to_string(output.shown) + " and " + std::to_string(error.shown) + " lines " +
+                    output.problems + error.problems);
+    }
+    c.end();
+}
+
 } // namespace
 
 // Each case in a child of its own.
@@ -643,6 +730,7 @@ TEST(CCStandardStreams, WhatIsWrittenArrivesWhateverEndsTheProcess)
         { "the game's own lines have a way of their own", theGamesOwnLinesHaveAWayOfTheirOwn },
         { "the error says what the unread output dropped", theErrorSaysWhatTheOutputDropped },
         { "the line that ends the process comes last", theLastLineComesAtOnce },
+        { "a refused start leaves the streams as they were", aRefusedStartLeavesTheStreams },
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
