@@ -8,13 +8,18 @@
 #include <pthread.h>
 #include <signal.h>
 #include <stdio_ext.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <cstdio>
 #include <cstring>
+#include <mutex>
+#include <thread>
 
 NS_CC_BEGIN
 
@@ -173,26 +178,36 @@ int largePipeSize()
 // limit) is counted, and said at the first line it takes again, whoever
 // wrote it (the engine, the scripts' io library, a C module). C alone would
 // drop its buffer without a word, and what came after it would read as if
-// nothing was missing. The stream's own lock is held around each call.
+// nothing was missing. Both streams into one file share its count and
+// whether it ends a line, so that one's count never lands on the other's cut
+// line; the file's lock is held around each call, beside the stream's own.
 struct CountedFile {
     int fd = -1;
+    std::mutex lock;
     unsigned long refused = 0;
     bool endsLine = true; // what the file took last ends a line
+};
+
+struct CountedStream {
+    CountedFile* file = nullptr;
     bool skipping = false; // the rest of a line counted already goes too
 };
 
-CountedFile s_counted[2];
+CountedFile s_countedFiles[2];
+CountedStream s_countedStreams[2];
 
 ssize_t writeCounted(void* cookie, const char* data, size_t size)
 {
-    CountedFile& f = *static_cast<CountedFile*>(cookie);
+    CountedStream& stream = *static_cast<CountedStream*>(cookie);
+    CountedFile& f = *stream.file;
+    std::lock_guard<std::mutex> hold(f.lock);
     const size_t asked = size;
-    if (f.skipping) {
+    if (stream.skipping) {
         const char* end = static_cast<const char*>(memchr(data, '\n', size));
         if (!end) {
             return static_cast<ssize_t>(asked);
         }
-        f.skipping = false;
+        stream.skipping = false;
         size -= static_cast<size_t>(end + 1 - data);
         data = end + 1;
     }
@@ -225,7 +240,7 @@ ssize_t writeCounted(void* cookie, const char* data, size_t size)
     f.refused += output::newlinesIn(data + taken, size - taken);
     if (data[size - 1] != '\n') {
         ++f.refused;
-        f.skipping = true;
+        stream.skipping = true;
     }
     // (all of it, as said: C would give up the rest of the writer's text at
     // a shorter count, uncounted, and splice the next line onto its start)
@@ -234,7 +249,7 @@ ssize_t writeCounted(void* cookie, const char* data, size_t size)
 
 int seekCounted(void* cookie, off64_t* offset, int whence)
 {
-    const off64_t at = lseek64(static_cast<CountedFile*>(cookie)->fd, *offset, whence);
+    const off64_t at = lseek64(static_cast<CountedStream*>(cookie)->file->fd, *offset, whence);
     if (at < 0) {
         return -1;
     }
@@ -258,15 +273,39 @@ void replaceStream(FILE*& stream, void* cookie, cookie_io_functions_t calls, int
     stream = own;
 }
 
-// `stream` made a counted stream into `fd`, buffered as `mode`.
-void countRefusals(FILE*& stream, int fd, int mode)
+// `stream` made a counted stream into `fd`, buffered as `mode`; into the
+// file of `file` (1 or 2), which the other stream may share.
+void countRefusals(FILE*& stream, int fd, int mode, int file)
 {
-    CountedFile& f = s_counted[fd - 1];
-    f.fd = fd;
+    CountedFile& f = s_countedFiles[file - 1];
+    f.fd = file;
+    s_countedStreams[fd - 1].file = &f;
     cookie_io_functions_t calls = {};
     calls.write = writeCounted;
     calls.seek = seekCounted;
-    replaceStream(stream, &f, calls, mode);
+    replaceStream(stream, &s_countedStreams[fd - 1], calls, mode);
+}
+
+// Standard output into a regular file of its own is written in blocks, as C
+// writes it (a system call a line costs ten times as much there); what a
+// block holds goes out within this long all the same, so that a reader of
+// the file (`tail -f`) sees each line and a kill loses this moment at most.
+const std::chrono::milliseconds kBlockHeldAtMost(50);
+
+void flushStandardOutputInMoments()
+{
+    std::thread([] {
+        for (;;) {
+            std::this_thread::sleep_for(kBlockHeldAtMost);
+            // (a writer holding it writes on: its block goes at the next)
+            if (ftrylockfile(stdout) == 0) {
+                if (__fpending(stdout) > 0) {
+                    fflush_unlocked(stdout);
+                }
+                funlockfile(stdout);
+            }
+        }
+    }).detach();
 }
 
 // ---- the game's standard output through the ring
@@ -284,9 +323,39 @@ bool outputTakerLives()
     return poll(&out, 1, 0) >= 0 && (out.revents & POLLERR) == 0;
 }
 
+// Set when a program the game started has ended: what it wrote may still
+// wait in the pipe, and the game's next lines go after it.
+std::atomic<bool> s_programEnded(false);
+
+void onProgramEnded(int)
+{
+    s_programEnded.store(true, std::memory_order_relaxed);
+}
+
+// Whether the game's own line goes through the pipe rather than the ring:
+// in a fork of the game; once the output's process found others writing
+// there (the pipe's order is then theirs and the game's); and while what a
+// program that ended wrote has not been read (a system call a line, only
+// then).
+bool throughThePipe()
+{
+    if (!s_ringHere || s_ring->piped()) {
+        return true;
+    }
+    if (!s_programEnded.exchange(false, std::memory_order_relaxed)) {
+        return false;
+    }
+    int waiting = 0;
+    if (ioctl(STDOUT_FILENO, FIONREAD, &waiting) == 0 && waiting > 0) {
+        s_programEnded.store(true, std::memory_order_relaxed);
+        return true;
+    }
+    return false;
+}
+
 ssize_t writeToRing(void*, const char* data, size_t size)
 {
-    if (s_ringHere) {
+    if (!throughThePipe()) {
         // (where the output's process is gone, so are its lines, as a pipe
         // without a reader would take them)
         s_ring->write(data, size, outputTakerLives);
@@ -317,14 +386,24 @@ void ccTakeOverStandardStreams()
     // (a standard output of its own carried to the output's process is
     // made further on)
     if (kinds[0] == Kind::kFile) {
-        countRefusals(stdout, STDOUT_FILENO, oneFile ? _IOLBF : _IOFBF);
+        countRefusals(stdout, STDOUT_FILENO, oneFile ? _IOLBF : _IOFBF, STDOUT_FILENO);
     } else if (oneFile) {
         setvbuf(stdout, nullptr, _IOLBF, BUFSIZ);
     }
     if (kinds[1] == Kind::kFile) {
-        countRefusals(stderr, STDERR_FILENO, _IONBF);
+        countRefusals(stderr, STDERR_FILENO, _IONBF, oneFile ? STDOUT_FILENO : STDERR_FILENO);
     }
     flushStandardOutputAtFaults();
+    // (its thread once the output's process is made: a fork copies no thread)
+    struct FlushInMoments {
+        bool wanted;
+        ~FlushInMoments()
+        {
+            if (wanted) {
+                flushStandardOutputInMoments();
+            }
+        }
+    } flushInMoments = { kinds[0] == Kind::kFile && !oneFile };
     if (kinds[0] != Kind::kCarried && kinds[1] != Kind::kCarried) {
         return;
     }
@@ -379,6 +458,18 @@ void ccTakeOverStandardStreams()
     s_ring = started && kinds[0] == Kind::kCarried ? targets[0].ring : nullptr;
     if (s_ring) {
         pthread_atfork(nullptr, nullptr, [] { s_ringHere = false; });
+        // (a program's end is seen where nothing else watches for it; one
+        // that the game watches for itself may come before its lines)
+        struct sigaction before;
+        if (sigaction(SIGCHLD, nullptr, &before) == 0 && before.sa_handler == SIG_DFL &&
+            (before.sa_flags & SA_SIGINFO) == 0) {
+            struct sigaction ended;
+            memset(&ended, 0, sizeof(ended));
+            sigemptyset(&ended.sa_mask);
+            ended.sa_handler = onProgramEnded;
+            ended.sa_flags = SA_RESTART | SA_NOCLDSTOP;
+            sigaction(SIGCHLD, &ended, nullptr);
+        }
         cookie_io_functions_t calls = {};
         calls.write = writeToRing;
         replaceStream(stdout, nullptr, calls, _IOLBF);

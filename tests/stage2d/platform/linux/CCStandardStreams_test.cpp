@@ -16,10 +16,12 @@
 #include <dirent.h>
 #include <grp.h>
 #include <fcntl.h>
+#include <poll.h>
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <termios.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -36,6 +38,7 @@
 #include "support/EventWait.h"
 #include "support/TempDir.h"
 #include "support/linux/PipeToEnd.h"
+#include "support/linux/PseudoTerminal.h"
 
 USING_NS_CC;
 
@@ -66,11 +69,11 @@ public:
         void operator()() const {}
     };
 
-    // Runs `game` in a process whose standard output and error are `out`
-    // and `err`, taken over (after `before`, in that process); its wait
-    // status once it ended. The case's copies of the writing ends are closed.
+    // Starts `game` in a process whose standard output and error are `out`
+    // and `err`, taken over (after `before`, in that process); its pid. The
+    // case's copies of the writing ends are closed.
     template <typename Game, typename Before = Nothing>
-    int runGame(int out, int err, Game game, Before before = Before())
+    pid_t startGame(int out, int err, Game game, Before before = Before())
     {
         const pid_t pid = fork();
         if (pid == 0) {
@@ -86,6 +89,12 @@ public:
         if (err != out) {
             close(err);
         }
+        return pid;
+    }
+
+    // The game's wait status once it ended.
+    int waitForGame(pid_t pid)
+    {
         // (a game that waits for ever fails the case, and is ended)
         int status = 0;
         const auto deadline = std::chrono::steady_clock::now() + kStreamsDeadline;
@@ -102,6 +111,12 @@ public:
             usleep(10000);
         }
         return status;
+    }
+
+    template <typename Game, typename Before = Nothing>
+    int runGame(int out, int err, Game game, Before before = Before())
+    {
+        return waitForGame(startGame(out, err, game, before));
     }
 
     // What the pipe brings until its last writer is gone.
@@ -498,11 +513,12 @@ void aLineIsWrittenAtItsEnd()
     c.end();
 }
 
-// The process that reads the game's standard output pipe (the output's own).
-pid_t outputProcess()
+// The process that writes the game's standard output (the output's own):
+// the one of that name that holds the file `fd` (1: the game's own pipe).
+pid_t outputProcess(int fd = STDOUT_FILENO)
 {
     char link[64] = {};
-    if (readlink("/proc/self/fd/1", link, sizeof(link) - 1) <= 0) {
+    if (readlink(("/proc/self/fd/" + std::to_string(fd)).c_str(), link, sizeof(link) - 1) <= 0) {
         return -1;
     }
     DIR* processes = opendir("/proc");
@@ -562,7 +578,11 @@ void theGamesOwnLinesHaveAWayOfTheirOwn()
     const auto begun = std::chrono::steady_clock::now();
     const int status = c.runGame(outWriter, open("/dev/null", O_WRONLY | O_CLOEXEC), [] {
         printf("before\n");
-        const pid_t output = outputProcess();
+        // (the take-over returns once the output's process is made, before
+        // it has its name)
+        pid_t output = -1;
+        stage2d_test::waitUntil([&] { return (output = outputProcess()) > 0; }, kStreamsDeadline,
+                                std::chrono::milliseconds(1));
         if (output <= 0 || kill(output, SIGKILL) != 0) {
             _exit(2);
         }
@@ -709,6 +729,297 @@ void aRefusedStartLeavesTheStreams()
     c.end();
 }
 
+
+// The game's own lines and those of the programs it runs, in turn on a
+// standard output of its own (a pipe, a terminal): they arrive in the turn
+// they were written.
+void theGamesAndItsProgramsLinesKeepTheirOrder()
+{
+    StreamsCase c;
+    for (const bool terminal : { false, true }) {
+        int out = -1, outWriter = -1;
+        if (terminal) {
+            std::string path;
+            out = openPseudoTerminal(&path);
+            outWriter = open(path.c_str(), O_WRONLY | O_NOCTTY | O_CLOEXEC);
+            termios raw;
+            if (tcgetattr(outWriter, &raw) == 0) {
+                cfmakeraw(&raw);
+                tcsetattr(outWriter, TCSANOW, &raw);
+            }
+            fcntl(out, F_SETFL, O_NONBLOCK);
+        } else {
+            StreamsCase::makePipe(&out, &outWriter);
+        }
+        const int rounds = 300;
+        c.runGame(outWriter, open("/dev/null", O_WRONLY | O_CLOEXEC), [] {
+            for (int i = 0; i < rounds; ++i) {
+                printf("game %d\n", i);
+                if (system(("echo program " + std::to_string(i)).c_str()) != 0) {
+                    _exit(2);
+                }
+            }
+        });
+        const std::string text = c.readToEnd(out);
+        close(out);
+        std::string expected;
+        for (int i = 0; i < rounds; ++i) {
+            expected += "game " + std::to_string(i) + "\nprogram " + std::to_string(i) + "\n";
+        }
+        size_t differs = 0;
+        while (differs < std::min(text.size(), expected.size()) && text[differs] == expected[differs]) {
+            ++differs;
+        }
+        c.check(text == expected, std::string(terminal ? "terminal" : "pipe") + ": out of order at " +
+                                      text.substr(differs > 40 ? differs - 40 : 0, 120));
+    }
+    c.end();
+}
+
+// A program the game leaves running that keeps one of its streams (the
+// other redirected) holds only that one: the other's reader has its end
+// when the game ends.
+void aProgramHoldsOnlyTheStreamItKeeps()
+{
+    StreamsCase c;
+    for (const bool keepsError : { true, false }) {
+        const std::string what = keepsError ? "keeps the error: " : "keeps the output: ";
+        int out, outWriter, err, errWriter;
+        StreamsCase::makePipe(&out, &outWriter);
+        StreamsCase::makePipe(&err, &errWriter);
+        const std::string ended = c.path(keepsError ? "ended-error" : "ended-output");
+        c.runGame(outWriter, errWriter, [&] {
+            const std::string helper = "(while [ ! -e '" + ended + "' ]; do sleep 0.01; done; echo helper done" +
+                                       (keepsError ? " >&2) > /dev/null &" : ") 2> /dev/null &");
+            if (system(helper.c_str()) != 0) {
+                _exit(2);
+            }
+            printf("the game's line\n");
+            CCLog("the game's error line");
+        });
+        std::string free, held;
+        c.check(readPipeToEnd(keepsError ? out : err, &free, kStreamsDeadline), what + "the other was held");
+        close(open(ended.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0600));
+        c.check(readPipeToEnd(keepsError ? err : out, &held, kStreamsDeadline), what + "not ended");
+        const std::string output = keepsError ? free : held;
+        const std::string error = keepsError ? held : free;
+        c.check(output == (keepsError ? "the game's line\n" : "the game's line\nhelper done\n"), what + output);
+        c.check(error == (keepsError ? "Stage2d: the game's error line\nhelper done\n" : "Stage2d: the game's error line\n"),
+                what + error);
+        close(out);
+        close(err);
+    }
+    c.end();
+}
+
+// A reader that keeps up (as a file's does) gets every byte of far more than
+// may wait for it, written in one go.
+void aReaderThatKeepsUpGetsEveryByte()
+{
+    StreamsCase c;
+    int out, outWriter;
+    StreamsCase::makePipe(&out, &outWriter);
+    const std::string line = std::string(99, 'x') + "\n";
+    const long lines = 256L * 1024;
+    const pid_t game = c.startGame(outWriter, open("/dev/null", O_WRONLY | O_CLOEXEC), [&] {
+        for (long i = 0; i < lines; ++i) {
+            fputs(line.c_str(), stdout);
+        }
+    });
+    // (as a file's reader: each read at once, nothing kept)
+    fcntl(out, F_SETFL, 0);
+    size_t bytes = 0;
+    std::string other;
+    char buffer[65536];
+    for (ssize_t n; (n = read(out, buffer, sizeof(buffer))) != 0;) {
+        if (n < 0 && errno == EINTR) {
+            continue;
+        }
+        if (n < 0) {
+            break;
+        }
+        bytes += static_cast<size_t>(n);
+        for (ssize_t i = 0; i < n && other.size() < 200; ++i) {
+            if (buffer[i] != 'x' && buffer[i] != '\n') {
+                other.assign(buffer + i, static_cast<size_t>(std::min<ssize_t>(n - i, 200)));
+            }
+        }
+    }
+    c.waitForGame(game);
+    c.check(bytes == static_cast<size_t>(lines) * line.size(), "bytes: " + std::to_string(bytes) + ", " + other);
+    close(out);
+    c.end();
+}
+
+// The standard output's reader closes after taking a part of it, the error
+// a file: the error says how many lines of the output were lost, on a line
+// of its own.
+void theErrorSaysWhatAClosedReaderLost()
+{
+    StreamsCase c;
+    const std::string path = c.path("err.txt");
+    const int file = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    int out, outWriter;
+    StreamsCase::makePipe(&out, &outWriter);
+    const std::string closed = c.path("closed");
+    const pid_t game = c.startGame(outWriter, file, [&] {
+        writeNumberedLines("output", 20000, std::string(100, '-'));
+        // (the rest once its reader is gone)
+        while (access(closed.c_str(), F_OK) != 0) {
+            usleep(1000);
+        }
+        writeNumberedLines("after", 100, "");
+        CCLog("the game's last line");
+    });
+    std::string text;
+    char buffer[4096];
+    while (text.size() < 64 * 1024) {
+        const ssize_t n = read(out, buffer, sizeof(buffer));
+        if (n > 0) {
+            text.append(buffer, static_cast<size_t>(n));
+        } else if (n == 0 || errno != EAGAIN) {
+            break;
+        } else {
+            pollfd ready = { out, POLLIN, 0 };
+            poll(&ready, 1, 100);
+        }
+    }
+    close(out);
+    close(open(closed.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0600));
+    c.waitForGame(game);
+    std::string error;
+    stage2d_test::waitUntil(
+        [&] {
+            error = TempDir::read(path);
+            return error.find("were lost") != std::string::npos;
+        },
+        kStreamsDeadline, std::chrono::milliseconds(10));
+    unsigned long lost = 0;
+    c.check(sscanf(error.c_str(),
+                   "Stage2d: the game's last line\nStage2d: %lu log lines of the standard output were lost: it took "
+                   "no more\n",
+                   &lost) == 1 &&
+                lost >= 100,
+            "error: " + error);
+    c.end();
+}
+
+// A kill of the game's whole process group (the job's) ends the game, and
+// what it wrote still reaches its reader, however late it reads.
+void aKillOfTheGamesGroupLeavesItsLines()
+{
+    StreamsCase c;
+    int out, outWriter;
+    StreamsCase::makePipe(&out, &outWriter);
+    const std::string filler(100, '-');
+    const int status = c.runGame(
+        outWriter, open("/dev/null", O_WRONLY | O_CLOEXEC),
+        [&] {
+            writeNumberedLines("output", 20000, filler);
+            kill(0, SIGKILL);
+        },
+        [] { setpgid(0, 0); });
+    c.check(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL, "status " + std::to_string(status));
+    const LinesArrived arrived = linesArrived(c.readToEnd(out), "output", filler);
+    c.check(arrived.problems.empty() && arrived.shown == 20000,
+            "shown " + std::to_string(arrived.shown) + " " + arrived.problems);
+    close(out);
+    c.end();
+}
+
+// Standard output into a regular file of its own, written in blocks: a line
+// is there within moments of its end, with nothing more written after it.
+void aFileOfItsOwnGetsEachLineInMoments()
+{
+    StreamsCase c;
+    const std::string path = c.path("out.txt");
+    const int file = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    const int status = c.runGame(file, open("/dev/null", O_WRONLY | O_CLOEXEC), [&] {
+        printf("a line\n");
+        CCLuaLog("a log line");
+        if (!stage2d_test::waitUntil([&] { return TempDir::read(path) == "a line\na log line\n"; },
+                                     kStreamsDeadline, std::chrono::milliseconds(5))) {
+            _exit(2);
+        }
+        raise(SIGKILL);
+    });
+    c.check(WIFSIGNALED(status), "the lines did not come: " + TempDir::read(path));
+    c.end();
+}
+
+// Both streams into one file that refuses a while, a line of the output cut
+// by it: the count of what was refused comes on a line of its own.
+void aCountNeverLandsOnACutLine()
+{
+    StreamsCase c;
+    const std::string path = c.path("both.txt");
+    const int file = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    c.runGame(file, file, [] {
+        printf("before\n");
+        signal(SIGXFSZ, SIG_IGN);
+        rlimit limit;
+        getrlimit(RLIMIT_FSIZE, &limit);
+        const rlimit full = { static_cast<rlim_t>(lseek(STDOUT_FILENO, 0, SEEK_CUR)) + 4, limit.rlim_max };
+        setrlimit(RLIMIT_FSIZE, &full);
+        printf("cut by the full file\n");
+        for (int i = 0; i < 10; ++i) {
+            CCLog("refused %d", i);
+        }
+        setrlimit(RLIMIT_FSIZE, &limit);
+        CCLog("after");
+    });
+    const std::string text = TempDir::read(path);
+    c.check(text == "before\ncut \nStage2d: 11 log lines were lost: the output refused them\nStage2d: after\n", text);
+    c.end();
+}
+
+// An output that never takes a byte (/dev/full): its lines are counted on
+// the other stream, and the output's process ends with the game.
+void anOutputThatTakesNothingEnds()
+{
+    StreamsCase c;
+    int err, errWriter;
+    StreamsCase::makePipe(&err, &errWriter);
+    c.runGame(open("/dev/full", O_WRONLY | O_CLOEXEC), errWriter, [] {
+        writeNumberedLines("output", 100, "");
+        fflush(stdout);
+        CCLog("the game's last line");
+    });
+    // (the count comes when the output's pipe ends, before or after the
+    // error's last line)
+    const std::string error = c.readToEnd(err);
+    const std::string last = "Stage2d: the game's last line\n";
+    const std::string count = "Stage2d: 100 log lines of the standard output were lost: it took no more\n";
+    c.check(error == last + count || error == count + last, "error: " + error);
+    c.end();
+}
+
+// A stop of the output's process once the game has ended (SIGTERM) ends the
+// delivery at once, what was not written counted last.
+void aStopAfterTheGameEndsTheDelivery()
+{
+    StreamsCase c;
+    int out, outWriter;
+    StreamsCase::makePipe(&out, &outWriter);
+    const std::string filler(100, '-');
+    const int count = 20000;
+    c.runGame(outWriter, open("/dev/null", O_WRONLY | O_CLOEXEC), [&] { writeNumberedLines("output", count, filler); });
+    pid_t output = -1;
+    stage2d_test::waitUntil([&] { return (output = outputProcess(out)) > 0; }, kStreamsDeadline,
+                            std::chrono::milliseconds(1));
+    c.check(output > 0 && kill(output, SIGTERM) == 0, "no output process");
+    const std::string text = c.readToEnd(out);
+    const LinesArrived arrived = linesArrived(text, "output", filler);
+    const size_t last = text.rfind("Stage2d: ");
+    unsigned long dropped = 0;
+    c.check(last != std::string::npos && (last == 0 || text[last - 1] == '\n') &&
+                sscanf(text.c_str() + last, "Stage2d: %lu log lines were dropped: the output was stopped\n", &dropped) == 1 &&
+                dropped > 0 && arrived.shown < count,
+            "shown " + std::to_string(arrived.shown) + ": " + tailOf(text));
+    close(out);
+    c.end();
+}
+
 } // namespace
 
 // Each case in a child of its own.
@@ -731,6 +1042,15 @@ TEST(CCStandardStreams, WhatIsWrittenArrivesWhateverEndsTheProcess)
         { "the error says what the unread output dropped", theErrorSaysWhatTheOutputDropped },
         { "the line that ends the process comes last", theLastLineComesAtOnce },
         { "a refused start leaves the streams as they were", aRefusedStartLeavesTheStreams },
+        { "the game's and its programs' lines keep their order", theGamesAndItsProgramsLinesKeepTheirOrder },
+        { "a program holds only the stream it keeps", aProgramHoldsOnlyTheStreamItKeeps },
+        { "a reader that keeps up gets every byte", aReaderThatKeepsUpGetsEveryByte },
+        { "the error says what a closed reader lost", theErrorSaysWhatAClosedReaderLost },
+        { "a kill of the game's group leaves its lines", aKillOfTheGamesGroupLeavesItsLines },
+        { "a file of its own gets each line in moments", aFileOfItsOwnGetsEachLineInMoments },
+        { "a count never lands on a cut line", aCountNeverLandsOnACutLine },
+        { "an output that takes nothing ends", anOutputThatTakesNothingEnds },
+        { "a stop after the game ends the delivery", aStopAfterTheGameEndsTheDelivery },
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
