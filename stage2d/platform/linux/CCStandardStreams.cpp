@@ -365,50 +365,14 @@ ssize_t writeToRing(void*, const char* data, size_t size)
     return static_cast<ssize_t>(size);
 }
 
-} // namespace
-
-void ccTakeOverStandardStreams()
+// The streams carried to the output's process, where any is: their pipes
+// made the descriptors once it started.
+void carryToTheOutputsProcess(const Kind* kinds, const struct stat* seen, bool oneFile)
 {
-    static bool s_taken = false;
-    if (s_taken) {
-        return;
-    }
-    s_taken = true;
-    struct stat seen[2];
-    const Kind kinds[2] = { kindOf(STDOUT_FILENO, &seen[0]), kindOf(STDERR_FILENO, &seen[1]) };
-    const bool oneFile = kinds[0] != Kind::kNone && kinds[1] != Kind::kNone && seen[0].st_dev == seen[1].st_dev &&
-                         seen[0].st_ino == seen[1].st_ino;
-    // Lines as they end where they meet the other stream's (their order is
-    // kept), and into the output's process, which outlives this one: what
-    // was written then arrives however this process ends. A regular file of
-    // its own takes blocks, as C writes them (a system call a line would
-    // cost ten times as much there); a fault or an abort still writes them.
-    // (a standard output of its own carried to the output's process is
-    // made further on)
-    if (kinds[0] == Kind::kFile) {
-        countRefusals(stdout, STDOUT_FILENO, oneFile ? _IOLBF : _IOFBF, STDOUT_FILENO);
-    } else if (oneFile) {
-        setvbuf(stdout, nullptr, _IOLBF, BUFSIZ);
-    }
-    if (kinds[1] == Kind::kFile) {
-        countRefusals(stderr, STDERR_FILENO, _IONBF, oneFile ? STDOUT_FILENO : STDERR_FILENO);
-    }
-    flushStandardOutputAtFaults();
-    // (its thread once the output's process is made: a fork copies no thread)
-    struct FlushInMoments {
-        bool wanted;
-        ~FlushInMoments()
-        {
-            if (wanted) {
-                flushStandardOutputInMoments();
-            }
-        }
-    } flushInMoments = { kinds[0] == Kind::kFile && !oneFile };
     if (kinds[0] != Kind::kCarried && kinds[1] != Kind::kCarried) {
         return;
     }
-
-    // The output's process: one target a stream, or one for both.
+    // one target a stream, or one for both
     output::OutputTarget targets[2];
     int count = 0;
     int streamOf[2] = { -1, -1 };
@@ -475,6 +439,43 @@ void ccTakeOverStandardStreams()
         replaceStream(stdout, nullptr, calls, _IOLBF);
     } else if (kinds[0] == Kind::kCarried && !oneFile) {
         setvbuf(stdout, nullptr, _IOLBF, BUFSIZ);
+    }
+}
+
+} // namespace
+
+void ccTakeOverStandardStreams()
+{
+    static bool s_taken = false;
+    if (s_taken) {
+        return;
+    }
+    s_taken = true;
+    struct stat seen[2];
+    const Kind kinds[2] = { kindOf(STDOUT_FILENO, &seen[0]), kindOf(STDERR_FILENO, &seen[1]) };
+    const bool oneFile = kinds[0] != Kind::kNone && kinds[1] != Kind::kNone && seen[0].st_dev == seen[1].st_dev &&
+                         seen[0].st_ino == seen[1].st_ino;
+    // Lines as they end where they meet the other stream's (their order is
+    // kept), and into the output's process, which outlives this one: what
+    // was written then arrives however this process ends. A regular file of
+    // its own takes blocks, as C writes them (a system call a line would
+    // cost ten times as much there), each within moments; a fault or an
+    // abort still writes them.
+    // (a standard output of its own carried to the output's process is
+    // made further on)
+    if (kinds[0] == Kind::kFile) {
+        countRefusals(stdout, STDOUT_FILENO, oneFile ? _IOLBF : _IOFBF, STDOUT_FILENO);
+    } else if (oneFile) {
+        setvbuf(stdout, nullptr, _IOLBF, BUFSIZ);
+    }
+    if (kinds[1] == Kind::kFile) {
+        countRefusals(stderr, STDERR_FILENO, _IONBF, oneFile ? STDOUT_FILENO : STDERR_FILENO);
+    }
+    flushStandardOutputAtFaults();
+    carryToTheOutputsProcess(kinds, seen, oneFile);
+    // (a thread once the output's process is made: a fork copies none)
+    if (kinds[0] == Kind::kFile && !oneFile) {
+        flushStandardOutputInMoments();
     }
 }
 

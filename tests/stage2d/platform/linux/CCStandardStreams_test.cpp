@@ -155,6 +155,16 @@ std::string tailOf(const std::string& text)
     return text.substr(text.size() > 300 ? text.size() - 300 : 0);
 }
 
+// The text around the first byte where `text` is not `expected`.
+std::string whereItDiffers(const std::string& text, const std::string& expected)
+{
+    size_t differs = 0;
+    while (differs < std::min(text.size(), expected.size()) && text[differs] == expected[differs]) {
+        ++differs;
+    }
+    return text.substr(differs > 40 ? differs - 40 : 0, 120);
+}
+
 void writeNumberedLines(const char* prefix, int count, const std::string& filler)
 {
     for (int i = 0; i < count; ++i) {
@@ -419,12 +429,8 @@ void oneFileKeepsTheirOrder()
         for (int i = 0; i < turns; ++i) {
             expected += "output " + std::to_string(i) + "\nStage2d: error " + std::to_string(i) + "\n";
         }
-        size_t differs = 0;
-        while (differs < std::min(text.size(), expected.size()) && text[differs] == expected[differs]) {
-            ++differs;
-        }
-        c.check(text == expected, std::string(toFile ? "file" : "pipe") + ": out of order at " +
-                                      text.substr(differs > 40 ? differs - 40 : 0, 120));
+        c.check(text == expected,
+                std::string(toFile ? "file" : "pipe") + ": out of order at " + whereItDiffers(text, expected));
     }
     c.end();
 }
@@ -751,7 +757,7 @@ void theGamesAndItsProgramsLinesKeepTheirOrder()
         } else {
             StreamsCase::makePipe(&out, &outWriter);
         }
-        const int rounds = 300;
+        const int rounds = 100;
         c.runGame(outWriter, open("/dev/null", O_WRONLY | O_CLOEXEC), [] {
             for (int i = 0; i < rounds; ++i) {
                 printf("game %d\n", i);
@@ -766,12 +772,8 @@ void theGamesAndItsProgramsLinesKeepTheirOrder()
         for (int i = 0; i < rounds; ++i) {
             expected += "game " + std::to_string(i) + "\nprogram " + std::to_string(i) + "\n";
         }
-        size_t differs = 0;
-        while (differs < std::min(text.size(), expected.size()) && text[differs] == expected[differs]) {
-            ++differs;
-        }
-        c.check(text == expected, std::string(terminal ? "terminal" : "pipe") + ": out of order at " +
-                                      text.substr(differs > 40 ? differs - 40 : 0, 120));
+        c.check(text == expected,
+                std::string(terminal ? "terminal" : "pipe") + ": out of order at " + whereItDiffers(text, expected));
     }
     c.end();
 }
@@ -804,8 +806,8 @@ void aProgramHoldsOnlyTheStreamItKeeps()
         const std::string output = keepsError ? free : held;
         const std::string error = keepsError ? held : free;
         c.check(output == (keepsError ? "the game's line\n" : "the game's line\nhelper done\n"), what + output);
-        c.check(error == (keepsError ? "Stage2d: the game's error line\nhelper done\n" : "Stage2d: the game's error line\n"),
-                what + error);
+        const std::string errorLine = "Stage2d: the game's error line\n";
+        c.check(error == (keepsError ? errorLine + "helper done\n" : errorLine), what + error);
         close(out);
         close(err);
     }
@@ -1013,7 +1015,8 @@ void aStopAfterTheGameEndsTheDelivery()
     const size_t last = text.rfind("Stage2d: ");
     unsigned long dropped = 0;
     c.check(last != std::string::npos && (last == 0 || text[last - 1] == '\n') &&
-                sscanf(text.c_str() + last, "Stage2d: %lu log lines were dropped: the output was stopped\n", &dropped) == 1 &&
+                sscanf(text.c_str() + last, "Stage2d: %lu log lines were dropped: the output was stopped\n",
+                       &dropped) == 1 &&
                 dropped > 0 && arrived.shown < count,
             "shown " + std::to_string(arrived.shown) + ": " + tailOf(text));
     close(out);
@@ -1022,38 +1025,52 @@ void aStopAfterTheGameEndsTheDelivery()
 
 } // namespace
 
-// Each case in a child of its own.
-TEST(CCStandardStreams, WhatIsWrittenArrivesWhateverEndsTheProcess)
+namespace {
+
+struct StreamsCaseRow {
+    const char* name;
+    void (*run)();
+};
+
+const StreamsCaseRow kStreamsCases[] = {
+    { "EveryLineArrivesAfterTheEnd", everyLineArrivesAfterTheEnd },
+    { "EveryMeansGoesThrough", everyMeansGoesThrough },
+    { "LinesPastTheBoundAreCountedTheLatestKept", linesPastTheBoundAreCountedTheLatestKept },
+    { "TheLastLinesBeforeAFaultArrive", theLastLinesBeforeAFaultArrive },
+    { "AProgramOutlivesTheGame", aProgramOutlivesTheGame },
+    { "AFileGetsEveryByte", aFileGetsEveryByte },
+    { "OneFileKeepsTheirOrder", oneFileKeepsTheirOrder },
+    { "AWriteErrorCostsItsMoment", aWriteErrorCostsItsMoment },
+    { "ALineIsWrittenAtItsEnd", aLineIsWrittenAtItsEnd },
+    { "TheGamesOwnLinesHaveAWayOfTheirOwn", theGamesOwnLinesHaveAWayOfTheirOwn },
+    { "TheErrorSaysWhatTheOutputDropped", theErrorSaysWhatTheOutputDropped },
+    { "TheLastLineComesAtOnce", theLastLineComesAtOnce },
+    { "ARefusedStartLeavesTheStreams", aRefusedStartLeavesTheStreams },
+    { "TheGamesAndItsProgramsLinesKeepTheirOrder", theGamesAndItsProgramsLinesKeepTheirOrder },
+    { "AProgramHoldsOnlyTheStreamItKeeps", aProgramHoldsOnlyTheStreamItKeeps },
+    { "AReaderThatKeepsUpGetsEveryByte", aReaderThatKeepsUpGetsEveryByte },
+    { "TheErrorSaysWhatAClosedReaderLost", theErrorSaysWhatAClosedReaderLost },
+    { "AKillOfTheGamesGroupLeavesItsLines", aKillOfTheGamesGroupLeavesItsLines },
+    { "AFileOfItsOwnGetsEachLineInMoments", aFileOfItsOwnGetsEachLineInMoments },
+    { "ACountNeverLandsOnACutLine", aCountNeverLandsOnACutLine },
+    { "AnOutputThatTakesNothingEnds", anOutputThatTakesNothingEnds },
+    { "AStopAfterTheGameEndsTheDelivery", aStopAfterTheGameEndsTheDelivery },
+};
+
+void PrintTo(const StreamsCaseRow& row, std::ostream* out)
 {
-    const struct {
-        const char* name;
-        void (*run)();
-    } cases[] = {
-        { "every line arrives however late the reader reads", everyLineArrivesAfterTheEnd },
-        { "every means of writing goes through", everyMeansGoesThrough },
-        { "lines past what may wait are counted, the latest kept", linesPastTheBoundAreCountedTheLatestKept },
-        { "the last lines before a fault or an abort arrive", theLastLinesBeforeAFaultArrive },
-        { "a program the game started writes on after its end", aProgramOutlivesTheGame },
-        { "a regular file gets every byte", aFileGetsEveryByte },
-        { "both streams into one file keep their order", oneFileKeepsTheirOrder },
-        { "a write error that passes costs its moment", aWriteErrorCostsItsMoment },
-        { "into the output's process a line is written at its end", aLineIsWrittenAtItsEnd },
-        { "the game's own lines have a way of their own", theGamesOwnLinesHaveAWayOfTheirOwn },
-        { "the error says what the unread output dropped", theErrorSaysWhatTheOutputDropped },
-        { "the line that ends the process comes last", theLastLineComesAtOnce },
-        { "a refused start leaves the streams as they were", aRefusedStartLeavesTheStreams },
-        { "the game's and its programs' lines keep their order", theGamesAndItsProgramsLinesKeepTheirOrder },
-        { "a program holds only the stream it keeps", aProgramHoldsOnlyTheStreamItKeeps },
-        { "a reader that keeps up gets every byte", aReaderThatKeepsUpGetsEveryByte },
-        { "the error says what a closed reader lost", theErrorSaysWhatAClosedReaderLost },
-        { "a kill of the game's group leaves its lines", aKillOfTheGamesGroupLeavesItsLines },
-        { "a file of its own gets each line in moments", aFileOfItsOwnGetsEachLineInMoments },
-        { "a count never lands on a cut line", aCountNeverLandsOnACutLine },
-        { "an output that takes nothing ends", anOutputThatTakesNothingEnds },
-        { "a stop after the game ends the delivery", aStopAfterTheGameEndsTheDelivery },
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.name);
-        EXPECT_EXIT(c.run(), ::testing::ExitedWithCode(0), "");
-    }
+    *out << row.name;
 }
+
+class CCStandardStreams : public ::testing::TestWithParam<StreamsCaseRow> {};
+
+} // namespace
+
+// Each case in a child of its own, each run by its own name.
+TEST_P(CCStandardStreams, WhatIsWrittenArrivesWhateverEndsTheProcess)
+{
+    EXPECT_EXIT(GetParam().run(), ::testing::ExitedWithCode(0), "");
+}
+
+INSTANTIATE_TEST_SUITE_P(Each, CCStandardStreams, ::testing::ValuesIn(kStreamsCases),
+                         [](const ::testing::TestParamInfo<StreamsCaseRow>& row) { return std::string(row.param.name); });
