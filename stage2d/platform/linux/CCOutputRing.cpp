@@ -53,6 +53,8 @@ struct CCOutputRing::Shared {
     alignas(64) std::atomic<uint64_t> taken{ 0 };
     std::atomic<uint32_t> takes{ 0 };
     std::atomic<uint32_t> writerWaits{ 0 };
+    // set once by the taker: the writer's lines go through the pipe
+    std::atomic<uint32_t> piped{ 0 };
 };
 
 CCOutputRing* CCOutputRing::make(size_t bytes)
@@ -130,11 +132,26 @@ void CCOutputRing::await(std::chrono::milliseconds most)
     s.takerAsleep.store(0);
 }
 
-size_t CCOutputRing::take(char* into, size_t size)
+bool CCOutputRing::piped() const
+{
+    return m_shared->piped.load(std::memory_order_relaxed) != 0;
+}
+
+uint64_t CCOutputRing::written() const
+{
+    return m_shared->written.load(std::memory_order_acquire);
+}
+
+void CCOutputRing::pipeFromNowOn()
+{
+    m_shared->piped.store(1);
+}
+
+size_t CCOutputRing::take(char* into, size_t size, uint64_t upTo)
 {
     Shared& s = *m_shared;
     const uint64_t taken = s.taken.load(std::memory_order_relaxed);
-    const uint64_t waiting = s.written.load(std::memory_order_acquire) - taken;
+    const uint64_t waiting = std::min(s.written.load(std::memory_order_acquire), std::max(upTo, taken)) - taken;
     const size_t n = static_cast<size_t>(std::min<uint64_t>(waiting, size));
     if (n == 0) {
         return 0;

@@ -3,6 +3,7 @@
 
 #include <chrono>
 #include <cstddef>
+#include <cstdint>
 
 #include "platform/CCPlatformMacros.h"
 
@@ -25,11 +26,21 @@ public:
     // rest is not written, now or later.
     bool write(const char* data, size_t size, bool (*takerLives)());
 
+    // Writer: whether the taker asked that the lines go through the pipe
+    // beside the ring from now on (others write to it: the order is the
+    // pipe's).
+    bool piped() const;
+
     // Taker: waits up to `most` for something to take (at once where
     // something is there).
     void await(std::chrono::milliseconds most);
-    // Taker: copies out up to `size` bytes of what waits; their count.
-    size_t take(char* into, size_t size);
+    // Taker: the bytes ever written, for take()'s bound.
+    uint64_t written() const;
+    // Taker: copies out up to `size` bytes of what waits, none written past
+    // the `upTo`th; their count.
+    size_t take(char* into, size_t size, uint64_t upTo = UINT64_MAX);
+    // Taker: the writer's lines go through the pipe from now on.
+    void pipeFromNowOn();
 
 private:
     CCOutputRing() = default;

@@ -23,21 +23,32 @@ void CC_DLL ccOpenClosedStandardStreams();
 // Each of descriptors 1 and 2 that is a pipe, a terminal or a socket becomes
 // a pipe to a small process of the output's own (one pipe for both where
 // they are one file, so that their lines keep their order), started here and
-// holding the original. It reads the pipes at once into memory and writes
-// them as the original takes them, until no writer is left: it outlives this
-// process while a program it started still writes. Past 4 MiB waiting, lines
-// are dropped, the latest 64 KiB kept, and the dropped ones counted in one
-// line where they would have been. A regular file or /dev/null is left as it
-// is: it takes every byte at once. What a regular file refuses for a while
-// (a full disk) is counted, in one line where it takes lines again.
+// holding the original, in a process group of its own (a kill of the game's
+// job leaves it). It reads the pipes at once into memory and writes them as
+// the originals take them; each original is closed once no writer of its own
+// stream is left (a program the game started that keeps one stream holds
+// that one only), and it outlives this process while such a program writes.
+// Past 4 MiB waiting for an output that still takes bytes, it waits 200 ms
+// at most before it drops (the game's writes wait with it): a reader that
+// keeps up gets every byte. Lines are dropped, the latest 64 KiB kept and the
+// dropped ones counted in one line where they would have been, only where
+// the output takes less than the game writes for longer. What an output
+// refuses for good (its reader closed, /dev/full) is counted on the other
+// stream. A SIGTERM once the game has ended ends the delivery at once, with a
+// count. Where the process cannot be started, the streams stay as they were.
+// A regular file or /dev/null is left as it is: it takes every byte at once;
+// what a regular file refuses for a while (a full disk) is counted, on a line
+// of its own where it takes lines again.
 //
 // Standard output is written at each line's end, but into a regular file of
-// its own, where it is written in blocks, as C does; what it holds still
-// goes out when the process dies of a fault or an abort. A standard output
-// of its own carried to the output's process takes this process's lines
-// through memory the two share (a copy, not a system call, a line), the
-// pipe staying for the programs it starts. To be called in main() before
-// anything writes or starts a thread.
+// its own, where it is written in blocks, as C does, each within 50 ms all
+// the same; what it holds still goes out when the process dies of a fault or
+// an abort. A standard output of its own carried to the output's process
+// takes this process's lines through memory the two share (a copy, not a
+// system call, a line), the pipe staying for the programs it starts; their
+// lines and the game's keep the order they were written in (once others
+// wrote there, the game's go through the pipe too). To be called in main()
+// before anything writes or starts a thread.
 void CC_DLL ccTakeOverStandardStreams();
 
 NS_CC_END

@@ -14,13 +14,17 @@
 #include <gtest/gtest.h>
 
 #include <dirent.h>
+#include <grp.h>
 #include <fcntl.h>
+#include <poll.h>
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <termios.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -34,6 +38,7 @@
 #include "support/EventWait.h"
 #include "support/TempDir.h"
 #include "support/linux/PipeToEnd.h"
+#include "support/linux/PseudoTerminal.h"
 
 USING_NS_CC;
 
@@ -60,16 +65,21 @@ public:
         *writer = ends[1];
     }
 
-    // Runs `game` in a process whose standard output and error are `out`
-    // and `err`, taken over; its wait status once it ended. The case's
-    // copies of the writing ends are closed.
-    template <typename Game>
-    int runGame(int out, int err, Game game)
+    struct Nothing {
+        void operator()() const {}
+    };
+
+    // Starts `game` in a process whose standard output and error are `out`
+    // and `err`, taken over (after `before`, in that process); its pid. The
+    // case's copies of the writing ends are closed.
+    template <typename Game, typename Before = Nothing>
+    pid_t startGame(int out, int err, Game game, Before before = Before())
     {
         const pid_t pid = fork();
         if (pid == 0) {
             dup2(out, STDOUT_FILENO);
             dup2(err, STDERR_FILENO);
+            before();
             ccTakeOverStandardStreams();
             game();
             ccFinishOwnOutput();
@@ -79,6 +89,12 @@ public:
         if (err != out) {
             close(err);
         }
+        return pid;
+    }
+
+    // The game's wait status once it ended.
+    int waitForGame(pid_t pid)
+    {
         // (a game that waits for ever fails the case, and is ended)
         int status = 0;
         const auto deadline = std::chrono::steady_clock::now() + kStreamsDeadline;
@@ -95,6 +111,12 @@ public:
             usleep(10000);
         }
         return status;
+    }
+
+    template <typename Game, typename Before = Nothing>
+    int runGame(int out, int err, Game game, Before before = Before())
+    {
+        return waitForGame(startGame(out, err, game, before));
     }
 
     // What the pipe brings until its last writer is gone.
@@ -131,6 +153,16 @@ private:
 std::string tailOf(const std::string& text)
 {
     return text.substr(text.size() > 300 ? text.size() - 300 : 0);
+}
+
+// The text around the first byte where `text` is not `expected`.
+std::string whereItDiffers(const std::string& text, const std::string& expected)
+{
+    size_t differs = 0;
+    while (differs < std::min(text.size(), expected.size()) && text[differs] == expected[differs]) {
+        ++differs;
+    }
+    return text.substr(differs > 40 ? differs - 40 : 0, 120);
 }
 
 void writeNumberedLines(const char* prefix, int count, const std::string& filler)
@@ -397,12 +429,8 @@ void oneFileKeepsTheirOrder()
         for (int i = 0; i < turns; ++i) {
             expected += "output " + std::to_string(i) + "\nStage2d: error " + std::to_string(i) + "\n";
         }
-        size_t differs = 0;
-        while (differs < std::min(text.size(), expected.size()) && text[differs] == expected[differs]) {
-            ++differs;
-        }
-        c.check(text == expected, std::string(toFile ? "file" : "pipe") + ": out of order at " +
-                                      text.substr(differs > 40 ? differs - 40 : 0, 120));
+        c.check(text == expected,
+                std::string(toFile ? "file" : "pipe") + ": out of order at " + whereItDiffers(text, expected));
     }
     c.end();
 }
@@ -491,11 +519,12 @@ void aLineIsWrittenAtItsEnd()
     c.end();
 }
 
-// The process that reads the game's standard output pipe (the output's own).
-pid_t outputProcess()
+// The process that writes the game's standard output (the output's own):
+// the one of that name that holds the file `fd` (1: the game's own pipe).
+pid_t outputProcess(int fd = STDOUT_FILENO)
 {
     char link[64] = {};
-    if (readlink("/proc/self/fd/1", link, sizeof(link) - 1) <= 0) {
+    if (readlink(("/proc/self/fd/" + std::to_string(fd)).c_str(), link, sizeof(link) - 1) <= 0) {
         return -1;
     }
     DIR* processes = opendir("/proc");
@@ -555,7 +584,11 @@ void theGamesOwnLinesHaveAWayOfTheirOwn()
     const auto begun = std::chrono::steady_clock::now();
     const int status = c.runGame(outWriter, open("/dev/null", O_WRONLY | O_CLOEXEC), [] {
         printf("before\n");
-        const pid_t output = outputProcess();
+        // (the take-over returns once the output's process is made, before
+        // it has its name)
+        pid_t output = -1;
+        stage2d_test::waitUntil([&] { return (output = outputProcess()) > 0; }, kStreamsDeadline,
+                                std::chrono::milliseconds(1));
         if (output <= 0 || kill(output, SIGKILL) != 0) {
             _exit(2);
         }
@@ -622,30 +655,422 @@ void theLastLineComesAtOnce()
     c.end();
 }
 
+// The threads of the account's processes, as its process limit counts them.
+int threadsOf(uid_t account)
+{
+    int tasks = 0;
+    DIR* processes = opendir("/proc");
+    while (dirent* entry = processes ? readdir(processes) : nullptr) {
+        struct stat st;
+        const int pid = atoi(entry->d_name);
+        const std::string folder = std::string("/proc/") + entry->d_name + "/task";
+        if (pid <= 0 || stat(folder.c_str(), &st) != 0 || st.st_uid != account) {
+            continue;
+        }
+        DIR* each = opendir(folder.c_str());
+        while (dirent* task = each ? readdir(each) : nullptr) {
+            tasks += task->d_name[0] != '.' ? 1 : 0;
+        }
+        if (each) {
+            closedir(each);
+        }
+    }
+    if (processes) {
+        closedir(processes);
+    }
+    return tasks;
+}
+
+// From now on this process may start `forks` processes at most (a
+// sanitizer's thread in them counting as one more): the next is refused, as
+// on a machine at its process limit. Root is not held by the limit: it
+// becomes an account nobody uses. False where the limit could not be set.
+bool limitForks(int forks)
+{
+    if (geteuid() == 0) {
+        const uid_t unused = 61000 + static_cast<uid_t>(getpid() % 1000);
+        if (setgroups(0, nullptr) != 0 || setresgid(unused, unused, unused) != 0 ||
+            setresuid(unused, unused, unused) != 0) {
+            return false;
+        }
+    }
+    // (each thread of the account counts)
+    rlimit limit;
+    getrlimit(RLIMIT_NPROC, &limit);
+    limit.rlim_cur = std::min(static_cast<rlim_t>(threadsOf(getuid()) + forks), limit.rlim_max);
+    return setrlimit(RLIMIT_NPROC, &limit) == 0;
+}
+
+// The output's process refused at its start, at the fork that starts it or
+// at the one that makes it no child of the game's: the streams stay as they
+// were, and every line arrives.
+void aRefusedStartLeavesTheStreams()
+{
+    StreamsCase c;
+    for (const int forks : { 0, 1 }) {
+        const std::string what = forks == 0 ? "the first fork refused: " : "the second fork refused: ";
+        int out, outWriter, err, errWriter;
+        StreamsCase::makePipe(&out, &outWriter);
+        StreamsCase::makePipe(&err, &errWriter);
+        const int status = c.runGame(
+            outWriter, errWriter,
+            [] {
+                writeNumberedLines("output", 7, "");
+                for (int i = 0; i < 7; ++i) {
+                    CCLog("error %d ", i);
+                }
+            },
+            [forks] {
+                if (!limitForks(forks)) {
+                    _exit(4);
+                }
+            });
+        c.check(WIFEXITED(status) && WEXITSTATUS(status) == 0, what + "status " + std::to_string(status));
+        const LinesArrived output = linesArrived(c.readToEnd(out), "output", "");
+        const LinesArrived error = linesArrived(c.readToEnd(err), "Stage2d: error", "");
+        c.check(output.shown == 7 && error.shown == 7 && (output.problems + error.problems).empty(),
+                what + std::to_string(output.shown) + " and " + std::to_string(error.shown) + " lines " +
+                    output.problems + error.problems);
+    }
+    c.end();
+}
+
+
+// The game's own lines and those of the programs it runs, in turn on a
+// standard output of its own (a pipe, a terminal): they arrive in the turn
+// they were written.
+void theGamesAndItsProgramsLinesKeepTheirOrder()
+{
+    StreamsCase c;
+    for (const bool terminal : { false, true }) {
+        int out = -1, outWriter = -1;
+        if (terminal) {
+            std::string path;
+            out = openPseudoTerminal(&path);
+            outWriter = open(path.c_str(), O_WRONLY | O_NOCTTY | O_CLOEXEC);
+            termios raw;
+            if (tcgetattr(outWriter, &raw) == 0) {
+                cfmakeraw(&raw);
+                tcsetattr(outWriter, TCSANOW, &raw);
+            }
+            fcntl(out, F_SETFL, O_NONBLOCK);
+        } else {
+            StreamsCase::makePipe(&out, &outWriter);
+        }
+        const int rounds = 100;
+        c.runGame(outWriter, open("/dev/null", O_WRONLY | O_CLOEXEC), [] {
+            for (int i = 0; i < rounds; ++i) {
+                printf("game %d\n", i);
+                if (system(("echo program " + std::to_string(i)).c_str()) != 0) {
+                    _exit(2);
+                }
+            }
+        });
+        const std::string text = c.readToEnd(out);
+        close(out);
+        std::string expected;
+        for (int i = 0; i < rounds; ++i) {
+            expected += "game " + std::to_string(i) + "\nprogram " + std::to_string(i) + "\n";
+        }
+        c.check(text == expected,
+                std::string(terminal ? "terminal" : "pipe") + ": out of order at " + whereItDiffers(text, expected));
+    }
+    c.end();
+}
+
+// A program the game leaves running that keeps one of its streams (the
+// other redirected) holds only that one: the other's reader has its end
+// when the game ends.
+void aProgramHoldsOnlyTheStreamItKeeps()
+{
+    StreamsCase c;
+    for (const bool keepsError : { true, false }) {
+        const std::string what = keepsError ? "keeps the error: " : "keeps the output: ";
+        int out, outWriter, err, errWriter;
+        StreamsCase::makePipe(&out, &outWriter);
+        StreamsCase::makePipe(&err, &errWriter);
+        const std::string ended = c.path(keepsError ? "ended-error" : "ended-output");
+        c.runGame(outWriter, errWriter, [&] {
+            const std::string helper = "(while [ ! -e '" + ended + "' ]; do sleep 0.01; done; echo helper done" +
+                                       (keepsError ? " >&2) > /dev/null &" : ") 2> /dev/null &");
+            if (system(helper.c_str()) != 0) {
+                _exit(2);
+            }
+            printf("the game's line\n");
+            CCLog("the game's error line");
+        });
+        std::string free, held;
+        c.check(readPipeToEnd(keepsError ? out : err, &free, kStreamsDeadline), what + "the other was held");
+        close(open(ended.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0600));
+        c.check(readPipeToEnd(keepsError ? err : out, &held, kStreamsDeadline), what + "not ended");
+        const std::string output = keepsError ? free : held;
+        const std::string error = keepsError ? held : free;
+        c.check(output == (keepsError ? "the game's line\n" : "the game's line\nhelper done\n"), what + output);
+        const std::string errorLine = "Stage2d: the game's error line\n";
+        c.check(error == (keepsError ? errorLine + "helper done\n" : errorLine), what + error);
+        close(out);
+        close(err);
+    }
+    c.end();
+}
+
+// A reader that keeps up (as a file's does) gets every byte of far more than
+// may wait for it, written in one go.
+void aReaderThatKeepsUpGetsEveryByte()
+{
+    StreamsCase c;
+    int out, outWriter;
+    StreamsCase::makePipe(&out, &outWriter);
+    const std::string line = std::string(99, 'x') + "\n";
+    const long lines = 256L * 1024;
+    const pid_t game = c.startGame(outWriter, open("/dev/null", O_WRONLY | O_CLOEXEC), [&] {
+        for (long i = 0; i < lines; ++i) {
+            fputs(line.c_str(), stdout);
+        }
+    });
+    // (as a file's reader: each read at once, nothing kept)
+    fcntl(out, F_SETFL, 0);
+    size_t bytes = 0;
+    std::string other;
+    char buffer[65536];
+    for (ssize_t n; (n = read(out, buffer, sizeof(buffer))) != 0;) {
+        if (n < 0 && errno == EINTR) {
+            continue;
+        }
+        if (n < 0) {
+            break;
+        }
+        bytes += static_cast<size_t>(n);
+        for (ssize_t i = 0; i < n && other.size() < 200; ++i) {
+            if (buffer[i] != 'x' && buffer[i] != '\n') {
+                other.assign(buffer + i, static_cast<size_t>(std::min<ssize_t>(n - i, 200)));
+            }
+        }
+    }
+    c.waitForGame(game);
+    c.check(bytes == static_cast<size_t>(lines) * line.size(), "bytes: " + std::to_string(bytes) + ", " + other);
+    close(out);
+    c.end();
+}
+
+// The standard output's reader closes after taking a part of it, the error
+// a file: the error says how many lines of the output were lost, on a line
+// of its own.
+void theErrorSaysWhatAClosedReaderLost()
+{
+    StreamsCase c;
+    const std::string path = c.path("err.txt");
+    const int file = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    int out, outWriter;
+    StreamsCase::makePipe(&out, &outWriter);
+    const std::string closed = c.path("closed");
+    const pid_t game = c.startGame(outWriter, file, [&] {
+        writeNumberedLines("output", 20000, std::string(100, '-'));
+        // (the rest once its reader is gone)
+        while (access(closed.c_str(), F_OK) != 0) {
+            usleep(1000);
+        }
+        writeNumberedLines("after", 100, "");
+        CCLog("the game's last line");
+    });
+    std::string text;
+    char buffer[4096];
+    while (text.size() < 64 * 1024) {
+        const ssize_t n = read(out, buffer, sizeof(buffer));
+        if (n > 0) {
+            text.append(buffer, static_cast<size_t>(n));
+        } else if (n == 0 || errno != EAGAIN) {
+            break;
+        } else {
+            pollfd ready = { out, POLLIN, 0 };
+            poll(&ready, 1, 100);
+        }
+    }
+    close(out);
+    close(open(closed.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0600));
+    c.waitForGame(game);
+    std::string error;
+    stage2d_test::waitUntil(
+        [&] {
+            error = TempDir::read(path);
+            return error.find("were lost") != std::string::npos;
+        },
+        kStreamsDeadline, std::chrono::milliseconds(10));
+    unsigned long lost = 0;
+    c.check(sscanf(error.c_str(),
+                   "Stage2d: the game's last line\nStage2d: %lu log lines of the standard output were lost: it took "
+                   "no more\n",
+                   &lost) == 1 &&
+                lost >= 100,
+            "error: " + error);
+    c.end();
+}
+
+// A kill of the game's whole process group (the job's) ends the game, and
+// what it wrote still reaches its reader, however late it reads.
+void aKillOfTheGamesGroupLeavesItsLines()
+{
+    StreamsCase c;
+    int out, outWriter;
+    StreamsCase::makePipe(&out, &outWriter);
+    const std::string filler(100, '-');
+    const int status = c.runGame(
+        outWriter, open("/dev/null", O_WRONLY | O_CLOEXEC),
+        [&] {
+            writeNumberedLines("output", 20000, filler);
+            kill(0, SIGKILL);
+        },
+        [] { setpgid(0, 0); });
+    c.check(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL, "status " + std::to_string(status));
+    const LinesArrived arrived = linesArrived(c.readToEnd(out), "output", filler);
+    c.check(arrived.problems.empty() && arrived.shown == 20000,
+            "shown " + std::to_string(arrived.shown) + " " + arrived.problems);
+    close(out);
+    c.end();
+}
+
+// Standard output into a regular file of its own, written in blocks: a line
+// is there within moments of its end, with nothing more written after it.
+void aFileOfItsOwnGetsEachLineInMoments()
+{
+    StreamsCase c;
+    const std::string path = c.path("out.txt");
+    const int file = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    const int status = c.runGame(file, open("/dev/null", O_WRONLY | O_CLOEXEC), [&] {
+        printf("a line\n");
+        CCLuaLog("a log line");
+        if (!stage2d_test::waitUntil([&] { return TempDir::read(path) == "a line\na log line\n"; },
+                                     kStreamsDeadline, std::chrono::milliseconds(5))) {
+            _exit(2);
+        }
+        raise(SIGKILL);
+    });
+    c.check(WIFSIGNALED(status), "the lines did not come: " + TempDir::read(path));
+    c.end();
+}
+
+// Both streams into one file that refuses a while, a line of the output cut
+// by it: the count of what was refused comes on a line of its own.
+void aCountNeverLandsOnACutLine()
+{
+    StreamsCase c;
+    const std::string path = c.path("both.txt");
+    const int file = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    c.runGame(file, file, [] {
+        printf("before\n");
+        signal(SIGXFSZ, SIG_IGN);
+        rlimit limit;
+        getrlimit(RLIMIT_FSIZE, &limit);
+        const rlimit full = { static_cast<rlim_t>(lseek(STDOUT_FILENO, 0, SEEK_CUR)) + 4, limit.rlim_max };
+        setrlimit(RLIMIT_FSIZE, &full);
+        printf("cut by the full file\n");
+        for (int i = 0; i < 10; ++i) {
+            CCLog("refused %d", i);
+        }
+        setrlimit(RLIMIT_FSIZE, &limit);
+        CCLog("after");
+    });
+    const std::string text = TempDir::read(path);
+    c.check(text == "before\ncut \nStage2d: 11 log lines were lost: the output refused them\nStage2d: after\n", text);
+    c.end();
+}
+
+// An output that never takes a byte (/dev/full): its lines are counted on
+// the other stream, and the output's process ends with the game.
+void anOutputThatTakesNothingEnds()
+{
+    StreamsCase c;
+    int err, errWriter;
+    StreamsCase::makePipe(&err, &errWriter);
+    c.runGame(open("/dev/full", O_WRONLY | O_CLOEXEC), errWriter, [] {
+        writeNumberedLines("output", 100, "");
+        fflush(stdout);
+        CCLog("the game's last line");
+    });
+    // (the count comes when the output's pipe ends, before or after the
+    // error's last line)
+    const std::string error = c.readToEnd(err);
+    const std::string last = "Stage2d: the game's last line\n";
+    const std::string count = "Stage2d: 100 log lines of the standard output were lost: it took no more\n";
+    c.check(error == last + count || error == count + last, "error: " + error);
+    c.end();
+}
+
+// A stop of the output's process once the game has ended (SIGTERM) ends the
+// delivery at once, what was not written counted last.
+void aStopAfterTheGameEndsTheDelivery()
+{
+    StreamsCase c;
+    int out, outWriter;
+    StreamsCase::makePipe(&out, &outWriter);
+    const std::string filler(100, '-');
+    const int count = 20000;
+    c.runGame(outWriter, open("/dev/null", O_WRONLY | O_CLOEXEC), [&] { writeNumberedLines("output", count, filler); });
+    pid_t output = -1;
+    stage2d_test::waitUntil([&] { return (output = outputProcess(out)) > 0; }, kStreamsDeadline,
+                            std::chrono::milliseconds(1));
+    c.check(output > 0 && kill(output, SIGTERM) == 0, "no output process");
+    const std::string text = c.readToEnd(out);
+    const LinesArrived arrived = linesArrived(text, "output", filler);
+    const size_t last = text.rfind("Stage2d: ");
+    unsigned long dropped = 0;
+    c.check(last != std::string::npos && (last == 0 || text[last - 1] == '\n') &&
+                sscanf(text.c_str() + last, "Stage2d: %lu log lines were dropped: the output was stopped\n",
+                       &dropped) == 1 &&
+                dropped > 0 && arrived.shown < count,
+            "shown " + std::to_string(arrived.shown) + ": " + tailOf(text));
+    close(out);
+    c.end();
+}
+
 } // namespace
 
-// Each case in a child of its own.
-TEST(CCStandardStreams, WhatIsWrittenArrivesWhateverEndsTheProcess)
+namespace {
+
+struct StreamsCaseRow {
+    const char* name;
+    void (*run)();
+};
+
+const StreamsCaseRow kStreamsCases[] = {
+    { "EveryLineArrivesAfterTheEnd", everyLineArrivesAfterTheEnd },
+    { "EveryMeansGoesThrough", everyMeansGoesThrough },
+    { "LinesPastTheBoundAreCountedTheLatestKept", linesPastTheBoundAreCountedTheLatestKept },
+    { "TheLastLinesBeforeAFaultArrive", theLastLinesBeforeAFaultArrive },
+    { "AProgramOutlivesTheGame", aProgramOutlivesTheGame },
+    { "AFileGetsEveryByte", aFileGetsEveryByte },
+    { "OneFileKeepsTheirOrder", oneFileKeepsTheirOrder },
+    { "AWriteErrorCostsItsMoment", aWriteErrorCostsItsMoment },
+    { "ALineIsWrittenAtItsEnd", aLineIsWrittenAtItsEnd },
+    { "TheGamesOwnLinesHaveAWayOfTheirOwn", theGamesOwnLinesHaveAWayOfTheirOwn },
+    { "TheErrorSaysWhatTheOutputDropped", theErrorSaysWhatTheOutputDropped },
+    { "TheLastLineComesAtOnce", theLastLineComesAtOnce },
+    { "ARefusedStartLeavesTheStreams", aRefusedStartLeavesTheStreams },
+    { "TheGamesAndItsProgramsLinesKeepTheirOrder", theGamesAndItsProgramsLinesKeepTheirOrder },
+    { "AProgramHoldsOnlyTheStreamItKeeps", aProgramHoldsOnlyTheStreamItKeeps },
+    { "AReaderThatKeepsUpGetsEveryByte", aReaderThatKeepsUpGetsEveryByte },
+    { "TheErrorSaysWhatAClosedReaderLost", theErrorSaysWhatAClosedReaderLost },
+    { "AKillOfTheGamesGroupLeavesItsLines", aKillOfTheGamesGroupLeavesItsLines },
+    { "AFileOfItsOwnGetsEachLineInMoments", aFileOfItsOwnGetsEachLineInMoments },
+    { "ACountNeverLandsOnACutLine", aCountNeverLandsOnACutLine },
+    { "AnOutputThatTakesNothingEnds", anOutputThatTakesNothingEnds },
+    { "AStopAfterTheGameEndsTheDelivery", aStopAfterTheGameEndsTheDelivery },
+};
+
+void PrintTo(const StreamsCaseRow& row, std::ostream* out)
 {
-    const struct {
-        const char* name;
-        void (*run)();
-    } cases[] = {
-        { "every line arrives however late the reader reads", everyLineArrivesAfterTheEnd },
-        { "every means of writing goes through", everyMeansGoesThrough },
-        { "lines past what may wait are counted, the latest kept", linesPastTheBoundAreCountedTheLatestKept },
-        { "the last lines before a fault or an abort arrive", theLastLinesBeforeAFaultArrive },
-        { "a program the game started writes on after its end", aProgramOutlivesTheGame },
-        { "a regular file gets every byte", aFileGetsEveryByte },
-        { "both streams into one file keep their order", oneFileKeepsTheirOrder },
-        { "a write error that passes costs its moment", aWriteErrorCostsItsMoment },
-        { "into the output's process a line is written at its end", aLineIsWrittenAtItsEnd },
-        { "the game's own lines have a way of their own", theGamesOwnLinesHaveAWayOfTheirOwn },
-        { "the error says what the unread output dropped", theErrorSaysWhatTheOutputDropped },
-        { "the line that ends the process comes last", theLastLineComesAtOnce },
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.name);
-        EXPECT_EXIT(c.run(), ::testing::ExitedWithCode(0), "");
-    }
+    *out << row.name;
 }
+
+class CCStandardStreams : public ::testing::TestWithParam<StreamsCaseRow> {};
+
+} // namespace
+
+// Each case in a child of its own, each run by its own name.
+TEST_P(CCStandardStreams, WhatIsWrittenArrivesWhateverEndsTheProcess)
+{
+    EXPECT_EXIT(GetParam().run(), ::testing::ExitedWithCode(0), "");
+}
+
+INSTANTIATE_TEST_SUITE_P(Each, CCStandardStreams, ::testing::ValuesIn(kStreamsCases),
+                         [](const ::testing::TestParamInfo<StreamsCaseRow>& row) { return std::string(row.param.name); });

@@ -1,0 +1,44 @@
+#ifndef STAGE2D_PLATFORM_LINUX_CCOUTPUTPROCESS_H
+#define STAGE2D_PLATFORM_LINUX_CCOUTPUTPROCESS_H
+
+#include <cstddef>
+
+#include "platform/CCPlatformMacros.h"
+
+NS_CC_BEGIN
+
+class CCOutputRing;
+
+// The standard streams' internals, shared by the take-over
+// (CCStandardStreams.cpp) and the output's own process (CCOutputProcess.cpp).
+namespace output {
+
+// The line ends in `data`.
+unsigned long newlinesIn(const char* data, size_t size);
+// How much of `data` the descriptor took before it refused.
+size_t writeTaken(int fd, const char* data, size_t size);
+bool writeWhole(int fd, const char* data, size_t size);
+
+// One original output handed to the output's process.
+struct OutputTarget {
+    int fd = -1; // the original
+    // the pipe that carries the stream there (reading end, writing end);
+    // -1 where the stream writes to the original itself
+    int pipe[2] = { -1, -1 };
+    bool isPipe = false; // the original is a pipe
+    const char* name = "";
+    // the game's own standard output, beside the pipe (the programs it
+    // starts write to the pipe)
+    CCOutputRing* ring = nullptr;
+};
+
+// Starts the output's process, not a child of this one (nothing that waits
+// for this one's children meets it), reading the targets' pipes; false when
+// no process could be made. The caller's descriptors are left as they are.
+bool startOutputProcess(const OutputTarget* targets, int count);
+
+} // namespace output
+
+NS_CC_END
+
+#endif
