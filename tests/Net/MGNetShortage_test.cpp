@@ -3,7 +3,7 @@
 // request the caller is told failed was not sent, one sent is answered, a
 // push is handed at a later frame or its connection closes (its listener
 // hearing it), and the process goes on. The sweeps run in a process of
-// their own with FailingAllocation.c preloaded (ShortageRuns below).
+// their own with FailingAllocation.c preloaded, each case run there by itself.
 
 #include <gtest/gtest.h>
 
@@ -18,8 +18,6 @@
 using namespace stage2d_test;
 
 namespace {
-
-const char kSweepSkipped[] = "run preloaded, by NetShortageRuns";
 
 // Hears connections and closes without taking memory (a refused allocation
 // lands in the network code, not here).
@@ -66,14 +64,6 @@ std::string largestPush(uint32_t id, uint32_t tag)
 
 class NetConnectionShortageTest : public NetConnectionTest {
 protected:
-    void SetUp() override
-    {
-        NetConnectionTest::SetUp();
-        if (!refusal.preloaded()) {
-            GTEST_SKIP() << kSweepSkipped;
-        }
-    }
-
     // A case of a push sweep: a new server, a connection to it with a
     // counting listener, and a counting receiver of message id 7.
     void startPushCase()
@@ -122,6 +112,10 @@ protected:
 // answer.
 TEST_F(NetConnectionShortageTest, AStartedSessionIsSentOnceAndAnsweredWhateverAllocationIsRefused)
 {
+    if (!refusal.preloaded()) {
+        AllocationRefusal::runThisCasePreloaded();
+        return;
+    }
     ProbeConnection* connection = connected();
     unsigned long nth = 1;
     for (;; ++nth) {
@@ -158,6 +152,10 @@ TEST_F(NetConnectionShortageTest, AStartedSessionIsSentOnceAndAnsweredWhateverAl
 // hears it; the game connects again and the next push arrives.
 TEST_F(NetConnectionShortageTest, ALargePushRefusedMemoryOnTheMainThreadIsHandedLaterOrClosesItsConnection)
 {
+    if (!refusal.preloaded()) {
+        AllocationRefusal::runThisCasePreloaded();
+        return;
+    }
     unsigned long nth = 1;
     for (;; ++nth) {
         SCOPED_TRACE("allocation " + std::to_string(nth) + " refused");
@@ -207,6 +205,10 @@ TEST_F(NetConnectionShortageTest, ALargePushRefusedMemoryOnTheMainThreadIsHanded
 // goes on.
 TEST_F(NetConnectionShortageTest, ALargePushRefusedMemoryOnTheIoThreadClosesOnlyItsConnection)
 {
+    if (!refusal.preloaded()) {
+        AllocationRefusal::runThisCasePreloaded();
+        return;
+    }
     unsigned long nth = 1;
     for (;; ++nth) {
         SCOPED_TRACE("allocation " + std::to_string(nth) + " refused");
@@ -261,14 +263,3 @@ TEST_F(NetConnectionShortageTest, ALargePushRefusedMemoryOnTheIoThreadClosesOnly
 }
 
 } // namespace
-
-// The sweeps above and the downloader's, in a process of their own with
-// the refusing preload: every one passes, and the process ends with status
-// 0.
-TEST(NetShortageRuns, EverySweepGoesOnInAProcessOfItsOwn)
-{
-#if defined(__SANITIZE_THREAD__)
-    GTEST_SKIP() << "the sweeps run in the AddressSanitizer build";
-#endif
-    runPreloadedWithAllocationRefusal(STAGE2D_TEST_FAILING_ALLOCATION, "*ShortageTest.*", 6);
-}

@@ -998,17 +998,9 @@ public:
     std::pair<unsigned, unsigned> totals { 0, 0 };
 };
 
-// Sweeps run preloaded with the refusing allocator, by NetShortageRuns.
+// Sweeps run preloaded with the refusing allocator, each case by itself.
 class DownloaderShortageTest : public DownloaderTest {
 protected:
-    void SetUp() override
-    {
-        DownloaderTest::SetUp();
-        if (!refusal.preloaded()) {
-            GTEST_SKIP() << "run preloaded, by NetShortageRuns";
-        }
-    }
-
     AllocationRefusal refusal;
 };
 
@@ -1018,6 +1010,10 @@ protected:
 // adds the file, which is fetched.
 TEST_F(DownloaderShortageTest, AddFileRefusedAnyAllocationLeavesNothingHalfAndAddsAtTheNextTry)
 {
+    if (!refusal.preloaded()) {
+        AllocationRefusal::runThisCasePreloaded();
+        return;
+    }
     ProbeDownloader* downloader = makeDownloader("/files/");
     ProbeDownloader* other = makeDownloader("/files/");
     unsigned long nth = 1;
@@ -1054,6 +1050,10 @@ TEST_F(DownloaderShortageTest, AddFileRefusedAnyAllocationLeavesNothingHalfAndAd
 // later frame, the queue listener hearing of it.
 TEST_F(DownloaderShortageTest, AResultRefusedMemoryIsHandedAtALaterFrame)
 {
+    if (!refusal.preloaded()) {
+        AllocationRefusal::runThisCasePreloaded();
+        return;
+    }
     ProbeDownloader* downloader = makeDownloader("/status/");
     downloader->SetMaxRetryTimes(0);
     CountingQueueListener* queue = new CountingQueueListener();
@@ -1088,6 +1088,10 @@ TEST_F(DownloaderShortageTest, AResultRefusedMemoryIsHandedAtALaterFrame)
 // which is fetched.
 TEST_F(DownloaderShortageTest, ADownloaderMadeInAShortageFetchesItsFiles)
 {
+    if (!refusal.preloaded()) {
+        AllocationRefusal::runThisCasePreloaded();
+        return;
+    }
     unsigned long nth = 1;
     bool unset = false;
     for (;; ++nth) {

@@ -48,8 +48,7 @@
 #include "stage2d/platform/ImageFixtures.h"
 #include "support/HostileInputs.h"
 #include "support/SoundFile.h"
-#include "support/linux/ChildProcess.h"
-#include "support/linux/Shortage.h"
+#include "support/linux/AllocationRefusal.h"
 #include "textures/CCTexture2D.h"
 #include "textures/CCTextureAtlas.h"
 #include "textures/CCTextureCache.h"
@@ -61,10 +60,6 @@ using stage2d::test::LogCapture;
 
 namespace {
 
-// The preload's: refuse the calling thread's nth allocation from now (0:
-// none); null when the process runs without it.
-using RefuseAllocation = void (*)(unsigned long);
-
 class MakingRefusedAnAllocation : public stage2d_test::LayoutTest {
 protected:
     void SetUp() override
@@ -74,36 +69,7 @@ protected:
     }
 };
 
-RefuseAllocation preloadedRefusal()
-{
-    return reinterpret_cast<RefuseAllocation>(dlsym(RTLD_DEFAULT, "stage2d_test_refuse_allocation"));
-}
-
-// Runs the case running now in a process preloaded with the refusing
-// allocator. (A creator that std::bad_alloc unwinds through may leave what
-// it had made so far: the leak check is not what that run checks.)
-void runPreloadedWithRefusals()
-{
-    Shortage::runInAProcessOfItsOwn(withPreload(STAGE2D_TEST_FAILING_ALLOCATION), Shortage::thisCase(), 1,
-                                    "verify_asan_link_order=0:detect_leaks=0");
-}
-
 using AllocationsBeforeRefusal = unsigned long (*)();
-
-// Runs `add` with the calling thread's nth allocation refused: whether the
-// refusal reached it (std::bad_alloc).
-bool refusedAt(RefuseAllocation refuse, unsigned long nth, const std::function<void()>& add)
-{
-    bool threw = false;
-    refuse(nth);
-    try {
-        add();
-    } catch (const std::bad_alloc&) {
-        threw = true;
-    }
-    refuse(0);
-    return threw;
-}
 
 class Ticking : public CCNode {
 public:
@@ -121,9 +87,9 @@ public:
 
 TEST_F(MakingRefusedAnAllocation, TheEnginesTablesStayAsTheyWereAndAddAtTheNextTry)
 {
-    const RefuseAllocation refuse = preloadedRefusal();
-    if (!refuse) {
-        runPreloadedWithRefusals();
+    const AllocationRefusal refusal(false);
+    if (!refusal.preloaded()) {
+        AllocationRefusal::runThisCasePreloaded();
         return;
     }
     // a dictionary's table made and grown (past 320 entries in 32 buckets)
@@ -134,7 +100,7 @@ TEST_F(MakingRefusedAnAllocation, TheEnginesTablesStayAsTheyWereAndAddAtTheNextT
     for (int i = 0; i < kEntries; ++i) {
         const std::string key = "key" + std::to_string(i);
         CCString* value = CCString::create(key);
-        if (refusedAt(refuse, 1, [&] { dict->setObject(value, key); })) {
+        if (refusal.threwAt(1, [&] { dict->setObject(value, key); })) {
             ++refusals;
             ASSERT_EQ(static_cast<unsigned int>(i), dict->count()) << key;
             ASSERT_EQ(nullptr, dict->objectForKey(key)) << key;
@@ -146,7 +112,7 @@ TEST_F(MakingRefusedAnAllocation, TheEnginesTablesStayAsTheyWereAndAddAtTheNextT
     // and a value replaced (it moves last), or kept when the replacing is
     // refused
     CCString* replacing = CCString::create("replacing");
-    const bool kept = refusedAt(refuse, 1, [&] { dict->setObject(replacing, "key7"); });
+    const bool kept = refusal.threwAt(1, [&] { dict->setObject(replacing, "key7"); });
     ASSERT_EQ(static_cast<unsigned int>(kEntries), dict->count());
     EXPECT_STREQ(kept ? "key7" : "replacing", static_cast<CCString*>(dict->objectForKey("key7"))->getCString());
     std::vector<std::string> order;
@@ -172,11 +138,11 @@ TEST_F(MakingRefusedAnAllocation, TheEnginesTablesStayAsTheyWereAndAddAtTheNextT
         CCScheduler* scheduler = new CCScheduler();
         CCActionManager* actions = new CCActionManager();
         Ticking* node = Ticking::create();
-        refusedAt(refuse, nth, [&] {
+        refusal.threwAt(nth, [&] {
             scheduler->scheduleSelector(schedule_selector(Ticking::tick), node, 0, kCCRepeatForever, 0, false);
         });
-        refusedAt(refuse, nth, [&] { scheduler->scheduleUpdateForTarget(node, nth % 2 ? 0 : -1, false); });
-        refusedAt(refuse, nth, [&] { actions->addAction(CCMoveBy::create(1, ccp(10, 0)), node, false); });
+        refusal.threwAt(nth, [&] { scheduler->scheduleUpdateForTarget(node, nth % 2 ? 0 : -1, false); });
+        refusal.threwAt(nth, [&] { actions->addAction(CCMoveBy::create(1, ccp(10, 0)), node, false); });
         if (actions->numberOfRunningActionsInTarget(node) == 0) {
             actions->addAction(CCMoveBy::create(1, ccp(10, 0)), node, false);
         }
@@ -200,9 +166,9 @@ TEST_F(MakingRefusedAnAllocation, TheEnginesTablesStayAsTheyWereAndAddAtTheNextT
 
 TEST_F(MakingRefusedAnAllocation, EachKindFailsForTheShortageAndIsMadeAtItsNextNaming)
 {
-    const RefuseAllocation refuse = preloadedRefusal();
-    if (!refuse) {
-        runPreloadedWithRefusals();
+    const AllocationRefusal refusal(false);
+    if (!refusal.preloaded()) {
+        AllocationRefusal::runThisCasePreloaded();
         return;
     }
     file("layout.xml", "<UI><Node/></UI>");
@@ -314,13 +280,7 @@ TEST_F(MakingRefusedAnAllocation, EachKindFailsForTheShortageAndIsMadeAtItsNextN
             {
                 LogCapture log;
                 CCPoolManager::sharedPoolManager()->push();
-                refuse(nth);
-                try {
-                    made = k.made();
-                } catch (const std::bad_alloc&) {
-                    threw = true;
-                }
-                refuse(0);
+                threw = refusal.threwAt(nth, [&] { made = k.made(); });
                 CCPoolManager::sharedPoolManager()->pop();
                 said = log.joined();
             }
@@ -360,7 +320,7 @@ TEST_F(MakingRefusedAnAllocation, AParticleFileAndAWebPPictureAreMadeAfterTheirO
     const AllocationsBeforeRefusal pending =
         reinterpret_cast<AllocationsBeforeRefusal>(dlsym(RTLD_DEFAULT, "stage2d_test_allocations_before_refusal"));
     if (!refuseFrom || !pending) {
-        runPreloadedWithRefusals();
+        AllocationRefusal::runThisCasePreloaded();
         return;
     }
     file("spark.png", hostile::oneBitPng(8));
@@ -473,7 +433,7 @@ TEST_F(MakingSweptThroughEveryAllocation, EachKindFailsWholeAndIsMadeAgain)
         reinterpret_cast<AllocationsBeforeRefusal>(dlsym(RTLD_DEFAULT, "stage2d_test_allocations_before_refusal"));
     const CountNew countNew = reinterpret_cast<CountNew>(dlsym(RTLD_DEFAULT, "stage2d_test_count_new"));
     if (!refuseFrom || !pending || !countNew) {
-        runPreloadedWithRefusals();
+        AllocationRefusal::runThisCasePreloaded();
         return;
     }
     writeBitmapFont();
@@ -711,13 +671,9 @@ TEST_F(MakingSweptThroughEveryAllocation, EachKindFailsWholeAndIsMadeAgain)
 // so the engine's have none.
 TEST_F(MakingSweptThroughEveryAllocation, AThreadFirstUsingWhatItKeepsOfItsOwnGoesOn)
 {
-    using RefuseAllocation = void (*)(unsigned long);
-    const RefuseAllocation refuse = preloadedRefusal();
-    const AllocationsBeforeRefusal pending =
-        reinterpret_cast<AllocationsBeforeRefusal>(dlsym(RTLD_DEFAULT, "stage2d_test_allocations_before_refusal"));
-    const CountNew countNew = reinterpret_cast<CountNew>(dlsym(RTLD_DEFAULT, "stage2d_test_count_new"));
-    if (!refuse || !pending || !countNew) {
-        runPreloadedWithRefusals();
+    const AllocationRefusal refusal;
+    if (!refusal.preloaded()) {
+        AllocationRefusal::runThisCasePreloaded();
         return;
     }
     class Ignoring : public CCSAXDelegator {
@@ -750,15 +706,7 @@ TEST_F(MakingSweptThroughEveryAllocation, AThreadFirstUsingWhatItKeepsOfItsOwnGo
         for (; reached && nth < 10000; ++nth) {
             std::thread thread([&] {
                 CCPoolManager::sharedPoolManager()->push();
-                countNew(1);
-                refuse(nth);
-                try {
-                    u.use();
-                } catch (const std::bad_alloc&) {
-                }
-                reached = pending() == 0;
-                refuse(0);
-                countNew(0);
+                reached = refusal.run(nth, u.use);
                 CCPoolManager::sharedPoolManager()->pop();
             });
             thread.join();

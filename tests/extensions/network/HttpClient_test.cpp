@@ -389,17 +389,9 @@ TEST_F(HttpClientTest, TlsPeersAndHostNamesAreVerified)
     EXPECT_FALSE(heard(2).error.empty());
 }
 
-// Run preloaded with the refusing allocator, by HttpClientShortageRuns.
+// Run preloaded with the refusing allocator, each case by itself.
 class HttpClientShortageTest : public HttpClientTest {
 protected:
-    void SetUp() override
-    {
-        HttpClientTest::SetUp();
-        if (!refusal.preloaded()) {
-            GTEST_SKIP() << "run preloaded, by HttpClientShortageRuns";
-        }
-    }
-
     AllocationRefusal refusal;
 };
 
@@ -424,6 +416,10 @@ public:
 // handed at a later frame; every answer reaches its own request, once.
 TEST_F(HttpClientShortageTest, ARequestRefusedMemoryIsNotSentAndEveryAnswerReachesItsOwn)
 {
+    if (!refusal.preloaded()) {
+        AllocationRefusal::runThisCasePreloaded();
+        return;
+    }
     CountingTarget* target = new CountingTarget();
     unsigned long nth = 1;
     for (;; ++nth) {
@@ -471,8 +467,3 @@ TEST_F(HttpClientShortageTest, ARequestRefusedMemoryIsNotSentAndEveryAnswerReach
 }
 
 } // namespace
-
-TEST(HttpClientShortageRuns, TheSweepGoesOnInAProcessOfItsOwn)
-{
-    runPreloadedWithAllocationRefusal(STAGE2D_TEST_FAILING_ALLOCATION, "HttpClientShortageTest.*", 1);
-}

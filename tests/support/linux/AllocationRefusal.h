@@ -2,30 +2,31 @@
 #define STAGE2D_TESTS_SUPPORT_LINUX_ALLOCATIONREFUSAL_H
 
 #include <dlfcn.h>
-#include <stdlib.h>
-#include <unistd.h>
 
 #include <functional>
 #include <new>
-#include <string>
 
 #include <gtest/gtest.h>
 
-#include "support/TempDir.h"
 #include "support/linux/ChildProcess.h"
+#include "support/linux/Shortage.h"
 
 // The refusal of one allocation of the calling thread, as FailingAllocation.c
 // offers it when preloaded: every allocation counted, the throwing operator
 // new's included, so that a sweep refuses each allocation of a piece of work
 // in turn, from the first to past the last. Without the preload it does
-// nothing (preloaded() says so).
+// nothing (preloaded() says so): a case that finds none runs itself in a
+// process of its own that has it (runThisCasePreloaded()) and returns.
 class AllocationRefusal {
 public:
     using Refuse = void (*)(unsigned long);
     using Pending = unsigned long (*)();
 
-    AllocationRefusal()
-        : m_refuse(reinterpret_cast<Refuse>(dlsym(RTLD_DEFAULT, "stage2d_test_refuse_any_allocation")))
+    // (newCounted false: the throwing operator new is counted only where it
+    // allocates through malloc, as without the sanitizers)
+    explicit AllocationRefusal(bool newCounted = true)
+        : m_refuse(reinterpret_cast<Refuse>(dlsym(RTLD_DEFAULT, newCounted ? "stage2d_test_refuse_any_allocation"
+                                                                           : "stage2d_test_refuse_allocation")))
         , m_pending(reinterpret_cast<Pending>(dlsym(RTLD_DEFAULT, "stage2d_test_allocations_before_refusal")))
     {
     }
@@ -64,28 +65,30 @@ public:
         return was;
     }
 
+    // The same: whether work threw std::bad_alloc.
+    bool threwAt(unsigned long nth, const std::function<void()>& work) const
+    {
+        bool threw = false;
+        run(nth, work, &threw);
+        return threw;
+    }
+
+    // Runs the case running now in a process of this test program's own
+    // with FailingAllocation.c preloaded; it passes there, once. (A making
+    // std::bad_alloc unwinds through may leave what it had made so far: the
+    // leak check is not what that run checks.)
+    static void runThisCasePreloaded()
+    {
+#if defined(__SANITIZE_THREAD__)
+        GTEST_SKIP() << "the sweeps run in the AddressSanitizer build";
+#endif
+        Shortage::runInAProcessOfItsOwn(withPreload(STAGE2D_TEST_FAILING_ALLOCATION), Shortage::thisCase(), 1,
+                                        "verify_asan_link_order=0:detect_leaks=0");
+    }
+
 private:
     Refuse m_refuse;
     Pending m_pending;
 };
-
-// Runs the test program itself with FailingAllocation.c preloaded, for the
-// tests the filter names (which skip without the preload): it ends with
-// status 0 and says that `passed` tests passed. A leak left where
-// std::bad_alloc unwound through a maker is not what such a run checks.
-inline void runPreloadedWithAllocationRefusal(const std::string& library, const std::string& filter, int passed)
-{
-    char self[4096] = {};
-    ASSERT_GT(readlink("/proc/self/exe", self, sizeof self - 1), 0);
-    const char* asan = getenv("ASAN_OPTIONS");
-    TempDir outputs;
-    ChildProcess child(self, { "--gtest_filter=" + filter }, outputs.path(),
-                       withPreload(library, { std::string("ASAN_OPTIONS=") + (asan ? std::string(asan) + ":" : "") +
-                                              "verify_asan_link_order=0:detect_leaks=0" }));
-    const ChildRun run = child.wait(900);
-    EXPECT_EQ(0, run.status) << run.out << run.err;
-    EXPECT_NE(std::string::npos, run.out.find("[  PASSED  ] " + std::to_string(passed) + " test"))
-        << run.out << run.err;
-}
 
 #endif

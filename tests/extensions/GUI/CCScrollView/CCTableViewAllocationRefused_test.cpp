@@ -7,18 +7,12 @@
 
 #include <gtest/gtest.h>
 
-#include <dlfcn.h>
-#include <stdlib.h>
-#include <unistd.h>
-
-#include <new>
 #include <set>
 #include <string>
 
 #include "GUI/CCScrollView/CCTableView.h"
 #include "TableTestSupport.h"
-#include "support/TempDir.h"
-#include "support/linux/ChildProcess.h"
+#include "support/linux/AllocationRefusal.h"
 
 using namespace stage2d;
 using namespace stage2d::extension;
@@ -26,9 +20,6 @@ using table_test::TableViewTest;
 using table_test::TestSource;
 
 namespace table_refusal_test {
-
-using RefuseNth = void (*)(unsigned long);
-using PendingRefusal = unsigned long (*)();
 
 class TableReloadRefused : public TableViewTest {
 protected:
@@ -52,11 +43,10 @@ protected:
 
 TEST_F(TableReloadRefused, EachAllocationOfAReloadRefusedLeavesTheListWholeAndTheNextReloadShowsIt)
 {
-    const RefuseNth refuse = reinterpret_cast<RefuseNth>(dlsym(RTLD_DEFAULT, "stage2d_test_refuse_allocation"));
-    const PendingRefusal pending =
-        reinterpret_cast<PendingRefusal>(dlsym(RTLD_DEFAULT, "stage2d_test_allocations_before_refusal"));
-    if (!refuse || !pending) {
-        GTEST_SKIP() << "run preloaded, by TableReloadRefusedRuns";
+    const AllocationRefusal refusal(false);
+    if (!refusal.preloaded()) {
+        AllocationRefusal::runThisCasePreloaded();
+        return;
     }
     const struct {
         const char* what;
@@ -90,13 +80,7 @@ TEST_F(TableReloadRefused, EachAllocationOfAReloadRefusedLeavesTheListWholeAndTh
             }
             source.resize(shape.reloadedRows);
             CCPoolManager::sharedPoolManager()->push();
-            refuse(nth);
-            try {
-                table->reloadData();
-            } catch (const std::bad_alloc&) {
-            }
-            reached = pending() == 0;
-            refuse(0);
+            reached = refusal.run(nth, [table] { table->reloadData(); });
             CCPoolManager::sharedPoolManager()->pop();
             expectWhole(source, table);
             table->reloadData();
@@ -111,24 +95,6 @@ TEST_F(TableReloadRefused, EachAllocationOfAReloadRefusedLeavesTheListWholeAndTh
         }
         EXPECT_GT(nth, 3u) << shape.what << ": the refusals reached the reload";
     }
-}
-
-// The sweep above in a process preloaded with the refusing allocator.
-TEST(TableReloadRefusedRuns, InAProcessOfItsOwn)
-{
-    char self[4096] = {};
-    ASSERT_GT(readlink("/proc/self/exe", self, sizeof self - 1), 0);
-    const char* asan = getenv("ASAN_OPTIONS");
-    TempDir outputs;
-    // (a making std::bad_alloc unwinds through may leave what it had made:
-    // the leak check is not what this run checks)
-    ChildProcess child(self, { "--gtest_filter=TableReloadRefused.*" }, outputs.path(),
-                       withPreload(STAGE2D_TEST_FAILING_ALLOCATION,
-                                   { std::string("ASAN_OPTIONS=") + (asan ? std::string(asan) + ":" : "") +
-                                     "verify_asan_link_order=0:detect_leaks=0" }));
-    const ChildRun run = child.wait(600);
-    EXPECT_EQ(0, run.status) << run.out << run.err;
-    EXPECT_NE(std::string::npos, run.out.find("[  PASSED  ] 1 test")) << run.out << run.err;
 }
 
 } // namespace table_refusal_test
