@@ -507,9 +507,13 @@ void heedTheGamesStop(Keeper& k)
     }
     {
         std::lock_guard<std::mutex> hold(k.lock);
+        // (a regular file the game writes itself takes only what is said
+        // of the others here; an output all of whose stream is written is
+        // being closed)
         for (int i = 0; i < k.count; ++i) {
             const Destination& d = k.to[i];
-            if (!d.closed && !d.broken && !d.terminal) {
+            const bool written = d.ended && d.at >= d.kept.size() && d.last.empty();
+            if (d.reader >= 0 && !d.closed && !d.broken && !written && !d.terminal) {
                 return;
             }
         }

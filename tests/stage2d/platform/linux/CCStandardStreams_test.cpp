@@ -1051,7 +1051,8 @@ bool readSlowTerminalToEnd(int reader, std::string* text)
 // A stop of the game (its stop signal) leaves a terminal a moment more of
 // what waits once the game has ended, then the rest is counted: a slow one
 // is not written to for a minute after its person stopped the game. A pipe
-// still gets every line; a second stop ends its delivery too.
+// still gets every line; a second stop ends its delivery too. The error is
+// a file in each.
 void aStopOfTheGameEndsATerminalsDelivery()
 {
     StreamsCase c;
@@ -1077,7 +1078,9 @@ void aStopOfTheGameEndsATerminalsDelivery()
         } else {
             StreamsCase::makePipe(&out, &outWriter);
         }
-        c.runGame(outWriter, open("/dev/null", O_WRONLY | O_CLOEXEC), [&] {
+        // (the error a file, which the game writes itself)
+        const std::string errors = c.path(std::string("errors") + (row.terminal ? "t" : "p") + (row.again ? "2" : ""));
+        c.runGame(outWriter, open(errors.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600), [&] {
             for (int i = 0; i < count; ++i) {
                 if (i == count / 2) {
                     ccOutputGameStopped(false);
