@@ -6,6 +6,7 @@
 #include <poll.h>
 #include <signal.h>
 #include <sys/prctl.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -51,6 +52,10 @@ const std::chrono::milliseconds kWaitForTheOutput(200);
 // before the first one's original is closed, so that what one says of the
 // other (a count of what its output refused) still reaches it.
 const std::chrono::milliseconds kOtherEndsWithin(100);
+// How long an original that is a terminal still gets what waits for it once
+// the game has ended after a stop: its person asked for the end, and a slow
+// terminal (a remote session) would otherwise show megabytes for a minute.
+const std::chrono::seconds kTerminalAfterAStop(1);
 
 using Clock = std::chrono::steady_clock;
 
@@ -78,6 +83,7 @@ struct Destination {
     bool open = false;     // its pipe may still bring something
     bool ended = false;    // nothing more comes for it
     bool closed = false;   // its original is closed
+    bool terminal = false; // its original is a terminal
     // when its output last took bytes, or had none to take
     Clock::time_point tookLast = Clock::now();
     // one taking at a time, from the pipe or the ring, so that what is
@@ -94,6 +100,8 @@ struct Keeper {
     Destination to[2];
     int count = 0;
     pid_t game = -1;      // the process that started it
+    int gameEnds = -1;    // readable once it has ended (a pidfd; -1: none)
+    std::atomic<uint32_t>* stopMark = nullptr; // what it says of its stop
     bool stopped = false; // no write begins any more
     // writers waiting for the lock after a write: the takers, which keep it
     // chunk after chunk while the game writes on, let them have it first
@@ -455,6 +463,64 @@ void awaitStop(Keeper& k)
     }
 }
 
+// Waits for the game's end (its zombie's too, which signal 0 still finds).
+void awaitTheGamesEnd(Keeper& k)
+{
+    for (;;) {
+        if (k.gameEnds >= 0) {
+            pollfd ended = { k.gameEnds, POLLIN, 0 };
+            if (poll(&ended, 1, -1) > 0) {
+                return;
+            }
+        } else if (kill(k.game, 0) != 0 && errno == ESRCH) {
+            return;
+        } else {
+            std::this_thread::sleep_for(kRetryAfter);
+        }
+    }
+}
+
+// After the game's stop (its stop signals): once it has ended, the delivery
+// ends at once where a second stop came, else when the outputs still
+// written are all terminals and have had their moment more. A pipe or a
+// file is written to its end.
+void heedTheGamesStop(Keeper& k)
+{
+    std::atomic<uint32_t>& mark = *k.stopMark;
+    const std::chrono::hours kLong(24);
+    while (mark.load() == 0) {
+        futexWait(&mark, 0, kLong);
+    }
+    awaitTheGamesEnd(k);
+    const Clock::time_point until = Clock::now() + kTerminalAfterAStop;
+    for (;;) {
+        const uint32_t seen = mark.load();
+        if ((seen & kStopNow) != 0) {
+            stopDelivery(k);
+        }
+        const Clock::time_point now = Clock::now();
+        if (now >= until) {
+            break;
+        }
+        futexWait(&mark, seen,
+                  std::chrono::duration_cast<std::chrono::milliseconds>(until - now) + std::chrono::milliseconds(1));
+    }
+    {
+        std::lock_guard<std::mutex> hold(k.lock);
+        // (a regular file the game writes itself takes only what is said
+        // of the others here; an output all of whose stream is written is
+        // being closed)
+        for (int i = 0; i < k.count; ++i) {
+            const Destination& d = k.to[i];
+            const bool written = d.ended && d.at >= d.kept.size() && d.last.empty();
+            if (d.reader >= 0 && !d.closed && !d.broken && !written && !d.terminal) {
+                return;
+            }
+        }
+    }
+    stopDelivery(k);
+}
+
 // Reads the pipes until no writer of any is left (the process that started
 // it, and every program that inherited them), then waits until what was
 // kept is written, or its output refused it for good. Each destination ends
@@ -462,6 +528,9 @@ void awaitStop(Keeper& k)
 [[noreturn]] void runKeeper(Keeper& k)
 {
     std::thread(awaitStop, std::ref(k)).detach();
+    if (k.stopMark) {
+        std::thread(heedTheGamesStop, std::ref(k)).detach();
+    }
     std::thread writers[2];
     for (int i = 0; i < k.count; ++i) {
         writers[i] = std::thread(writeDestination, std::ref(k), std::ref(k.to[i]));
@@ -588,7 +657,7 @@ void becomeKeeper(const int* reading, int readers)
 
 } // namespace
 
-bool startOutputProcess(const OutputTarget* targets, int count)
+bool startOutputProcess(const OutputTarget* targets, int count, std::atomic<uint32_t>* stopMark)
 {
     const pid_t game = getpid();
     const pid_t between = fork();
@@ -604,6 +673,7 @@ bool startOutputProcess(const OutputTarget* targets, int count)
         Keeper& k = *new Keeper();
         k.count = count;
         k.game = game;
+        k.stopMark = stopMark;
         int reading[2];
         int readers = 0;
         for (int i = 0; i < count; ++i) {
@@ -612,6 +682,7 @@ bool startOutputProcess(const OutputTarget* targets, int count)
             d.pipe = targets[i].isPipe;
             d.name = targets[i].name;
             d.ring = targets[i].ring;
+            d.terminal = isatty(d.fd) != 0;
             if (targets[i].pipe[0] >= 0) {
                 close(targets[i].pipe[1]);
                 d.reader = reading[readers++] = targets[i].pipe[0];
@@ -621,6 +692,8 @@ bool startOutputProcess(const OutputTarget* targets, int count)
             }
         }
         becomeKeeper(reading, readers);
+        // (the game lives: it waits for the process between)
+        k.gameEnds = static_cast<int>(syscall(SYS_pidfd_open, game, 0));
         runKeeper(k);
     }
     int status = 0;

@@ -1,7 +1,9 @@
 #ifndef STAGE2D_PLATFORM_LINUX_CCOUTPUTPROCESS_H
 #define STAGE2D_PLATFORM_LINUX_CCOUTPUTPROCESS_H
 
+#include <atomic>
 #include <cstddef>
+#include <cstdint>
 
 #include "platform/CCPlatformMacros.h"
 
@@ -32,10 +34,18 @@ struct OutputTarget {
     CCOutputRing* ring = nullptr;
 };
 
+// What the game says of its stop in the word it shares with the output's
+// process (bits, set in a signal handler).
+enum : uint32_t {
+    kGameStopped = 1, // a stop signal: a terminal gets a moment more after the end
+    kStopNow = 2,     // a second one: the delivery ends with the game, as a SIGTERM ends it
+};
+
 // Starts the output's process, not a child of this one (nothing that waits
-// for this one's children meets it), reading the targets' pipes; false when
-// no process could be made. The caller's descriptors are left as they are.
-bool startOutputProcess(const OutputTarget* targets, int count);
+// for this one's children meets it), reading the targets' pipes and heeding
+// `stopMark` (memory shared with it; none where null); false when no
+// process could be made. The caller's descriptors are left as they are.
+bool startOutputProcess(const OutputTarget* targets, int count, std::atomic<uint32_t>* stopMark);
 
 } // namespace output
 

@@ -23,6 +23,11 @@ const std::chrono::milliseconds kWriterLooks(50);
 // asks to be woken: a writer then wakes nobody, line after line.
 const std::chrono::milliseconds kGather(1);
 
+static_assert(std::atomic<uint64_t>::is_always_lock_free && std::atomic<uint32_t>::is_always_lock_free,
+              "shared between processes");
+
+} // namespace
+
 // (shared between processes: no private futexes)
 void futexWait(std::atomic<uint32_t>* word, uint32_t seen, std::chrono::milliseconds most)
 {
@@ -36,11 +41,6 @@ void futexWake(std::atomic<uint32_t>* word)
 {
     syscall(SYS_futex, reinterpret_cast<uint32_t*>(word), FUTEX_WAKE, 1, nullptr, nullptr, 0);
 }
-
-static_assert(std::atomic<uint64_t>::is_always_lock_free && std::atomic<uint32_t>::is_always_lock_free,
-              "shared between processes");
-
-} // namespace
 
 struct CCOutputRing::Shared {
     // the writer's side: bytes ever written; bumped at each write, for the

@@ -1,6 +1,7 @@
 #ifndef STAGE2D_PLATFORM_LINUX_CCOUTPUTRING_H
 #define STAGE2D_PLATFORM_LINUX_CCOUTPUTRING_H
 
+#include <atomic>
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
@@ -8,6 +9,12 @@
 #include "platform/CCPlatformMacros.h"
 
 NS_CC_BEGIN
+
+// A word in memory shared between processes: waits up to `most` while it
+// holds `seen` (a wake or a signal may end it sooner), or wakes one waiter.
+// Safe in a signal handler.
+void futexWait(std::atomic<uint32_t>* word, uint32_t seen, std::chrono::milliseconds most);
+void futexWake(std::atomic<uint32_t>* word);
 
 // Memory the game's process and the output's process share, through which
 // the game's standard output reaches the output's process: a line is there

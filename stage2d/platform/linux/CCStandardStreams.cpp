@@ -9,6 +9,7 @@
 #include <signal.h>
 #include <stdio_ext.h>
 #include <sys/ioctl.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 #include <unistd.h>
@@ -19,6 +20,7 @@
 #include <cstdio>
 #include <cstring>
 #include <mutex>
+#include <new>
 #include <thread>
 
 NS_CC_BEGIN
@@ -310,6 +312,10 @@ void flushStandardOutputInMoments()
 
 // ---- the game's standard output through the ring
 
+// The word the game shares with the output's process for its stop, where
+// that process runs.
+std::atomic<uint32_t>* s_stopMark = nullptr;
+
 // Its ring, where the output's process takes the standard output of its own.
 CCOutputRing* s_ring = nullptr;
 // False in a process forked from the game's: its lines go through the pipe
@@ -404,7 +410,15 @@ void carryToTheOutputsProcess(const Kind* kinds, const struct stat* seen, bool o
     for (int i = 0; i < count; ++i) {
         carried = carried || targets[i].pipe[0] >= 0;
     }
-    const bool started = carried && output::startOutputProcess(targets, count);
+    void* mark = carried ? mmap(nullptr, sizeof(std::atomic<uint32_t>), PROT_READ | PROT_WRITE,
+                                MAP_SHARED | MAP_ANONYMOUS, -1, 0)
+                         : MAP_FAILED;
+    std::atomic<uint32_t>* stopMark = mark != MAP_FAILED ? new (mark) std::atomic<uint32_t>(0) : nullptr;
+    const bool started = carried && output::startOutputProcess(targets, count, stopMark);
+    s_stopMark = started ? stopMark : nullptr;
+    if (!started && stopMark) {
+        munmap(mark, sizeof(std::atomic<uint32_t>));
+    }
     for (int i = 0; i < count; ++i) {
         if (targets[i].pipe[0] < 0) {
             continue;
@@ -476,6 +490,14 @@ void ccTakeOverStandardStreams()
     // (a thread once the output's process is made: a fork copies none)
     if (kinds[0] == Kind::kFile && !oneFile) {
         flushStandardOutputInMoments();
+    }
+}
+
+void ccOutputGameStopped(bool again)
+{
+    if (s_stopMark) {
+        s_stopMark->fetch_or(again ? output::kGameStopped | output::kStopNow : output::kGameStopped);
+        futexWake(s_stopMark);
     }
 }
 

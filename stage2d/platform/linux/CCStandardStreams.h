@@ -35,7 +35,13 @@ void CC_DLL ccOpenClosedStandardStreams();
 // the output takes less than the game writes for longer. What an output
 // refuses for good (its reader closed, /dev/full) is counted on the other
 // stream. A SIGTERM once the game has ended ends the delivery at once, with a
-// count. Where the process cannot be started, the streams stay as they were.
+// count. After a stop of the game (ccOutputGameStopped()), an original that
+// is a terminal gets what waits for it one second more once the game has
+// ended, then the rest is dropped, counted (a person who stopped the game
+// waits for no more); a second stop while the game stops ends the delivery
+// with the game, as the SIGTERM does. A pipe or a file gets every byte after
+// a first stop all the same. Where the process cannot be started, the
+// streams stay as they were.
 // A regular file or /dev/null is left as it is: it takes every byte at once;
 // what a regular file refuses for a while (a full disk) is counted, on a line
 // of its own where it takes lines again.
@@ -50,6 +56,11 @@ void CC_DLL ccOpenClosedStandardStreams();
 // wrote there, the game's go through the pipe too). To be called in main()
 // before anything writes or starts a thread.
 void CC_DLL ccTakeOverStandardStreams();
+
+// The game was stopped by a stop signal (`again`: a second one, while it
+// stops), said to the output's process (see above); nothing where there is
+// none. Safe in a signal handler.
+void CC_DLL ccOutputGameStopped(bool again);
 
 NS_CC_END
 

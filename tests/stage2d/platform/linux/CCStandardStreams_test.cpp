@@ -31,6 +31,7 @@
 #include <cstring>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/CCCommon.h"
@@ -46,6 +47,8 @@ namespace {
 
 // Far past what a loaded machine needs to pass a few megabytes along.
 const std::chrono::seconds kStreamsDeadline(50);
+// Past the moment more a terminal gets after a stop of the game.
+const std::chrono::milliseconds kTerminalMomentPassed(1500);
 
 class StreamsCase {
 public:
@@ -1023,6 +1026,99 @@ void aStopAfterTheGameEndsTheDelivery()
     c.end();
 }
 
+// What a terminal as slow as a remote session (about 100 KB/s) shows until
+// it is closed (false where it was not within the deadline).
+bool readSlowTerminalToEnd(int reader, std::string* text)
+{
+    const auto end = std::chrono::steady_clock::now() + kStreamsDeadline;
+    char buffer[1024];
+    while (std::chrono::steady_clock::now() < end) {
+        pollfd ready = { reader, POLLIN, 0 };
+        poll(&ready, 1, 100);
+        const ssize_t n = read(reader, buffer, sizeof(buffer));
+        if (n > 0) {
+            text->append(buffer, static_cast<size_t>(n));
+            usleep(10000);
+        } else if (n == 0 || errno == EIO) {
+            return true;
+        } else if (errno != EAGAIN && errno != EINTR) {
+            return false;
+        }
+    }
+    return false;
+}
+
+// A stop of the game (its stop signal) leaves a terminal a moment more of
+// what waits once the game has ended, then the rest is counted: a slow one
+// is not written to for a minute after its person stopped the game. A pipe
+// still gets every line; a second stop ends its delivery too. The error is
+// a file in each.
+void aStopOfTheGameEndsATerminalsDelivery()
+{
+    StreamsCase c;
+    const std::string filler(100, '-');
+    const int count = 20000;
+    struct Row {
+        bool terminal;
+        bool again;
+    };
+    for (const Row row : { Row{ true, false }, Row{ false, false }, Row{ false, true } }) {
+        const std::string what = std::string(row.terminal ? "a terminal" : "a pipe") + (row.again ? ", stopped twice: " : ": ");
+        int out = -1, outWriter = -1;
+        if (row.terminal) {
+            std::string path;
+            out = openPseudoTerminal(&path);
+            outWriter = open(path.c_str(), O_WRONLY | O_NOCTTY | O_CLOEXEC);
+            termios raw;
+            if (tcgetattr(outWriter, &raw) == 0) {
+                cfmakeraw(&raw);
+                tcsetattr(outWriter, TCSANOW, &raw);
+            }
+            fcntl(out, F_SETFL, O_NONBLOCK);
+        } else {
+            StreamsCase::makePipe(&out, &outWriter);
+        }
+        // (the error a file, which the game writes itself)
+        const std::string errors = c.path(std::string("errors") + (row.terminal ? "t" : "p") + (row.again ? "2" : ""));
+        c.runGame(outWriter, open(errors.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600), [&] {
+            for (int i = 0; i < count; ++i) {
+                if (i == count / 2) {
+                    ccOutputGameStopped(false);
+                    if (row.again) {
+                        ccOutputGameStopped(true);
+                    }
+                }
+                printf("output %d %s\n", i, filler.c_str());
+            }
+        });
+        std::string text;
+        if (row.terminal) {
+            c.check(readSlowTerminalToEnd(out, &text), what + "not closed within the deadline");
+        } else {
+            // (a reader that comes late, past the terminal's moment)
+            std::this_thread::sleep_for(kTerminalMomentPassed);
+            text = c.readToEnd(out);
+        }
+        close(out);
+        const LinesArrived arrived = linesArrived(text, "output", filler);
+        const size_t last = text.rfind("Stage2d: ");
+        unsigned long dropped = 0;
+        const bool counted = last != std::string::npos && (last == 0 || text[last - 1] == '\n') &&
+                             sscanf(text.c_str() + last, "Stage2d: %lu log lines were dropped: the output was stopped\n",
+                                    &dropped) == 1 &&
+                             dropped > 0;
+        if (row.terminal || row.again) {
+            // (the whole would take 20 s and more at the terminal's pace)
+            c.check(counted && arrived.shown < count,
+                    what + "shown " + std::to_string(arrived.shown) + ": " + tailOf(text));
+        } else {
+            c.check(arrived.shown == count && arrived.problems.empty() && arrived.others == 0,
+                    what + "shown " + std::to_string(arrived.shown) + " " + arrived.problems + tailOf(text));
+        }
+    }
+    c.end();
+}
+
 } // namespace
 
 namespace {
@@ -1055,6 +1151,7 @@ const StreamsCaseRow kStreamsCases[] = {
     { "ACountNeverLandsOnACutLine", aCountNeverLandsOnACutLine },
     { "AnOutputThatTakesNothingEnds", anOutputThatTakesNothingEnds },
     { "AStopAfterTheGameEndsTheDelivery", aStopAfterTheGameEndsTheDelivery },
+    { "AStopOfTheGameEndsATerminalsDelivery", aStopOfTheGameEndsATerminalsDelivery },
 };
 
 void PrintTo(const StreamsCaseRow& row, std::ostream* out)

@@ -12,6 +12,7 @@
 
 #include "platform/CCStopRequest.h"
 #include "platform/linux/CCFrameClock.h"
+#include "platform/linux/CCStandardStreams.h"
 
 USING_NS_CC;
 
@@ -78,6 +79,10 @@ bool secondStopMeansNow(int signal, pid_t sender, double at)
     if (now && s_stopSignal == 0) {
         s_stopSignal = signal;
     }
+    if (now) {
+        // (what the output's process still holds goes no further either)
+        ccOutputGameStopped(true);
+    }
     return now;
 }
 
@@ -96,6 +101,9 @@ void onStopSignal(int signal, siginfo_t* info, void*)
         if (sender == 0 || sender != getppid()) {
             s_uncopied[signal] = s_uncopied[signal] + 1;
         }
+        // (once the game has ended, a terminal's person waits for no more
+        // of its lines than a moment's)
+        ccOutputGameStopped(false);
         ccRequestStop();
         return;
     }
