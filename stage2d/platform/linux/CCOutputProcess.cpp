@@ -39,6 +39,9 @@ const size_t kLastBytes = 64 * 1024;
 const size_t kChunkBytes = 64 * 1024;
 // A pipe's page.
 const size_t kPipePage = 4096;
+// The most one write to a terminal moves: it returns once the terminal took
+// it all, and a stop's cut waits for the write under way.
+const size_t kTerminalPiece = 4096;
 // How long a write error that passes (no buffers, a full disk under a
 // regular file) keeps the output waiting before it tries again.
 const std::chrono::milliseconds kRetryAfter(50);
@@ -56,6 +59,9 @@ const std::chrono::milliseconds kOtherEndsWithin(100);
 // the game has ended after a stop: its person asked for the end, and a slow
 // terminal (a remote session) would otherwise show megabytes for a minute.
 const std::chrono::seconds kTerminalAfterAStop(1);
+// How long a stop waits for the write under way before it says its count
+// (a terminal that takes nothing, paused, takes no count either).
+const std::chrono::seconds kWriteUnderWay(1);
 
 using Clock = std::chrono::steady_clock;
 
@@ -232,7 +238,7 @@ void settle(Destination& d)
 // pages, so that a pipe read later holds all it can.
 size_t pieceFor(const Destination& d, size_t size)
 {
-    size = std::min(size, kChunkBytes);
+    size = std::min(size, d.terminal ? kTerminalPiece : kChunkBytes);
     if (!d.pipe) {
         return size;
     }
@@ -409,12 +415,42 @@ void takeRing(Keeper& k, Destination& d, std::unique_lock<std::mutex>& hold, std
     }
 }
 
+// What waits for the destination past the write under way goes: the line
+// that counts it, where anything went (the lock held).
+std::string cutWaiting(Destination& d)
+{
+    const size_t from = std::min(d.kept.size(), d.at + d.writing);
+    const unsigned long waiting = newlinesIn(d.kept.data() + from, d.kept.size() - from) +
+                                  (from < d.kept.size() && !d.endsLine ? 1 : 0) +
+                                  newlinesIn(d.last.data(), d.last.size()) + d.dropped;
+    const bool midLine = from > 0 && d.kept[from - 1] != '\n';
+    d.kept.erase(from);
+    d.last.clear();
+    d.dropped = 0;
+    d.dropping = false;
+    if (waiting == 0) {
+        return std::string();
+    }
+    char line[160];
+    const int length = snprintf(line, sizeof(line), "%sStage2d: %lu log lines were dropped: the output was stopped\n",
+                                midLine ? "\n" : "", waiting);
+    return std::string(line, std::min(static_cast<size_t>(std::max(length, 0)), sizeof(line) - 1));
+}
+
+// Sets `what` in the word the game shares with this process, and wakes it.
+void saidToTheGame(Keeper& k, uint32_t what)
+{
+    if (k.stopMark) {
+        k.stopMark->fetch_or(what);
+        futexWake(k.stopMark);
+    }
+}
+
 // A stop that comes once the game has ended (SIGTERM): the delivery ends at
 // once, what still waits counted on each output that takes a line, after
 // the write under way (this long at most).
 [[noreturn]] void stopDelivery(Keeper& k)
 {
-    const std::chrono::seconds kWriteUnderWay(1);
     std::string lines[2];
     {
         std::unique_lock<std::mutex> hold(k.lock);
@@ -424,19 +460,9 @@ void takeRing(Keeper& k, Destination& d, std::unique_lock<std::mutex>& hold, std
         });
         for (int i = 0; i < k.count; ++i) {
             Destination& d = k.to[i];
-            const size_t from = std::min(d.kept.size(), d.at + d.writing);
-            const unsigned long waiting = newlinesIn(d.kept.data() + from, d.kept.size() - from) +
-                                          (from < d.kept.size() && !d.endsLine ? 1 : 0) +
-                                          newlinesIn(d.last.data(), d.last.size()) + d.dropped;
-            if (d.closed || d.broken || waiting == 0) {
-                continue;
+            if (!d.closed && !d.broken) {
+                lines[i] = cutWaiting(d);
             }
-            const bool cut = from > 0 && d.kept[from - 1] != '\n';
-            char line[160];
-            const int length = snprintf(line, sizeof(line),
-                                        "%sStage2d: %lu log lines were dropped: the output was stopped\n",
-                                        cut ? "\n" : "", waiting);
-            lines[i].assign(line, std::min(static_cast<size_t>(std::max(length, 0)), sizeof(line) - 1));
         }
     }
     for (int i = 0; i < k.count; ++i) {
@@ -445,6 +471,7 @@ void takeRing(Keeper& k, Destination& d, std::unique_lock<std::mutex>& hold, std
             writeWhole(k.to[i].fd, lines[i].data(), lines[i].size());
         }
     }
+    saidToTheGame(k, kTerminalsDone);
     _exit(0);
 }
 
@@ -463,62 +490,110 @@ void awaitStop(Keeper& k)
     }
 }
 
-// Waits for the game's end (its zombie's too, which signal 0 still finds).
+// Waits for the game's end: its word (it says so at its exit, and waits
+// for its terminals) or its process's end (its zombie's too, which signal 0
+// still finds). A second stop ends the delivery there, not before: what the
+// game writes as it stops still goes.
 void awaitTheGamesEnd(Keeper& k)
 {
+    const std::chrono::milliseconds kLook(20);
+    std::atomic<uint32_t>& mark = *k.stopMark;
     for (;;) {
+        const uint32_t seen = mark.load();
+        if ((seen & kGameEnded) != 0) {
+            return;
+        }
         if (k.gameEnds >= 0) {
             pollfd ended = { k.gameEnds, POLLIN, 0 };
-            if (poll(&ended, 1, -1) > 0) {
+            if (poll(&ended, 1, static_cast<int>(kLook.count())) > 0) {
                 return;
             }
         } else if (kill(k.game, 0) != 0 && errno == ESRCH) {
             return;
         } else {
-            std::this_thread::sleep_for(kRetryAfter);
+            futexWait(&mark, seen, kLook);
         }
     }
 }
 
+// Whether every terminal still carried here has written what waits for it
+// (the lock held).
+bool terminalsWritten(const Keeper& k)
+{
+    for (int i = 0; i < k.count; ++i) {
+        const Destination& d = k.to[i];
+        if (d.terminal && d.reader >= 0 && !d.closed && !d.broken &&
+            (d.at < d.kept.size() || !d.last.empty() || d.dropped > 0)) {
+            return false;
+        }
+    }
+    return true;
+}
+
+// A terminal's person stopped the game: what waits for it goes, counted,
+// what its stream still brought included (the game's last lines may still be
+// in its ring or its pipe); what a program writes there later is written.
+void cutTerminal(Keeper& k, Destination& d)
+{
+    std::string buffer(kChunkBytes, '\0');
+    std::lock_guard<std::mutex> step(d.taking);
+    std::unique_lock<std::mutex> hold(k.lock);
+    if (!d.terminal || d.reader < 0 || d.closed || d.broken) {
+        return;
+    }
+    takeRing(k, d, hold, buffer);
+    while (d.open) {
+        const ssize_t n = read(d.reader, &buffer[0], buffer.size());
+        if (n <= 0) {
+            break;
+        }
+        keep(k, d, hold, buffer.data(), static_cast<size_t>(n));
+    }
+    const std::string count = cutWaiting(d);
+    append(d, count.data(), count.size());
+    k.changed.notify_all();
+}
+
 // After the game's stop (its stop signals): once it has ended, the delivery
-// ends at once where a second stop came, else when the outputs still
-// written are all terminals and have had their moment more. A pipe or a
-// file is written to its end.
+// ends at once where a second stop came. A terminal gets what waits for it
+// a moment more, then the rest is counted; the game's process, which waits
+// for that at its exit, is told. A pipe or a file is written to its end.
 void heedTheGamesStop(Keeper& k)
 {
     std::atomic<uint32_t>& mark = *k.stopMark;
     const std::chrono::hours kLong(24);
-    while (mark.load() == 0) {
-        futexWait(&mark, 0, kLong);
+    for (uint32_t seen = mark.load(); (seen & kGameStopped) == 0; seen = mark.load()) {
+        futexWait(&mark, seen, kLong);
     }
     awaitTheGamesEnd(k);
-    const Clock::time_point until = Clock::now() + kTerminalAfterAStop;
+    const std::chrono::milliseconds kLook(20);
+    Clock::time_point until = Clock::now() + kTerminalAfterAStop;
+    bool cut = false;
     for (;;) {
         const uint32_t seen = mark.load();
         if ((seen & kStopNow) != 0) {
             stopDelivery(k);
         }
-        const Clock::time_point now = Clock::now();
-        if (now >= until) {
-            break;
-        }
-        futexWait(&mark, seen,
-                  std::chrono::duration_cast<std::chrono::milliseconds>(until - now) + std::chrono::milliseconds(1));
-    }
-    {
-        std::lock_guard<std::mutex> hold(k.lock);
-        // (a regular file the game writes itself takes only what is said
-        // of the others here; an output all of whose stream is written is
-        // being closed)
-        for (int i = 0; i < k.count; ++i) {
-            const Destination& d = k.to[i];
-            const bool written = d.ended && d.at >= d.kept.size() && d.last.empty();
-            if (d.reader >= 0 && !d.closed && !d.broken && !written && !d.terminal) {
-                return;
+        {
+            std::lock_guard<std::mutex> hold(k.lock);
+            if (terminalsWritten(k)) {
+                break;
             }
         }
+        if (Clock::now() >= until) {
+            if (cut) {
+                // (its count waits behind a write the terminal does not take)
+                break;
+            }
+            for (int i = 0; i < k.count; ++i) {
+                cutTerminal(k, k.to[i]);
+            }
+            cut = true;
+            until = Clock::now() + kWriteUnderWay;
+        }
+        futexWait(&mark, seen, kLook);
     }
-    stopDelivery(k);
+    saidToTheGame(k, kTerminalsDone);
 }
 
 // Reads the pipes until no writer of any is left (the process that started
