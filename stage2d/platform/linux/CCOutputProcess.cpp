@@ -1,4 +1,5 @@
 #include "platform/linux/CCOutputProcess.h"
+#include "platform/linux/CCOutputKeeper.h"
 #include "platform/linux/CCOutputRing.h"
 
 #include <cerrno>
@@ -35,8 +36,6 @@ const size_t kKeptBytes = 4 * 1024 * 1024;
 // The latest lines kept while others are dropped: a crash's last lines and
 // the end's come even after a burst the output did not take.
 const size_t kLastBytes = 64 * 1024;
-// The most one read or write moves.
-const size_t kChunkBytes = 64 * 1024;
 // A pipe's page.
 const size_t kPipePage = 4096;
 // The most one write to a terminal moves: it returns once the terminal took
@@ -55,64 +54,6 @@ const std::chrono::milliseconds kWaitForTheOutput(200);
 // before the first one's original is closed, so that what one says of the
 // other (a count of what its output refused) still reaches it.
 const std::chrono::milliseconds kOtherEndsWithin(100);
-// How long an original that is a terminal still gets what waits for it once
-// the game has ended after a stop: its person asked for the end, and a slow
-// terminal (a remote session) would otherwise show megabytes for a minute.
-const std::chrono::seconds kTerminalAfterAStop(1);
-// How long a stop waits for the write under way before it says its count
-// (a terminal that takes nothing, paused, takes no count either).
-const std::chrono::seconds kWriteUnderWay(1);
-
-using Clock = std::chrono::steady_clock;
-
-// One original file (a stream's, or both's where they were one), with what
-// waits for it.
-struct Destination {
-    int fd = -1;     // the original
-    int reader = -1; // the pipe that feeds it; -1: the stream writes to it itself
-    // a pipe: what its last page holds of its writes
-    bool pipe = false;
-    size_t pageFill = 0;
-    const char* name = "";
-    std::string kept; // what waits, from `at` on
-    size_t at = 0;
-    size_t writing = 0;   // of it, what a write under way holds
-    bool endsLine = true; // whether what was kept last ends a line
-    // dropping: the latest lines are in `last`, those before them counted
-    bool dropping = false;
-    std::string last;
-    unsigned long dropped = 0;
-    bool skipping = false; // the rest of a line counted already goes too
-    bool broken = false;   // the output refused for good (its reader gone)
-    unsigned long lost = 0; // the lines it did not take then, and after
-    bool said = false;      // the other stream said what it did not write
-    bool open = false;     // its pipe may still bring something
-    bool ended = false;    // nothing more comes for it
-    bool closed = false;   // its original is closed
-    bool terminal = false; // its original is a terminal
-    // when its output last took bytes, or had none to take
-    Clock::time_point tookLast = Clock::now();
-    // one taking at a time, from the pipe or the ring, so that what is
-    // taken is kept in the order taken (held across a wait for room)
-    std::mutex taking;
-    // the game's own standard output comes through shared memory beside
-    // its pipe (which the programs it starts write to)
-    CCOutputRing* ring = nullptr;
-};
-
-struct Keeper {
-    std::mutex lock;
-    std::condition_variable changed;
-    Destination to[2];
-    int count = 0;
-    pid_t game = -1;      // the process that started it
-    int gameEnds = -1;    // readable once it has ended (a pidfd; -1: none)
-    std::atomic<uint32_t>* stopMark = nullptr; // what it says of its stop
-    bool stopped = false; // no write begins any more
-    // writers waiting for the lock after a write: the takers, which keep it
-    // chunk after chunk while the game writes on, let them have it first
-    std::atomic<int> writersWaiting{ 0 };
-};
 
 // Taking chunk after chunk: the lock goes to a writer that waits for it (a
 // mutex gives it to whoever asks again first).
@@ -125,6 +66,8 @@ void letTheWritersIn(Keeper& k, std::unique_lock<std::mutex>& hold)
     }
 }
 
+} // namespace
+
 void append(Destination& d, const char* data, size_t size)
 {
     if (size > 0) {
@@ -132,6 +75,8 @@ void append(Destination& d, const char* data, size_t size)
         d.endsLine = data[size - 1] == '\n';
     }
 }
+
+namespace {
 
 // The output's own count of lines, on a line of its own: "N log lines" and
 // `what` befell them.
@@ -160,6 +105,8 @@ void trimLast(Destination& d)
     d.dropped += newlinesIn(d.last.data(), end + 1);
     d.last.erase(0, end + 1);
 }
+
+} // namespace
 
 // Text read from the destination's pipe or ring (the lock held by `hold`).
 // Where it does not fit while the output still takes bytes, it waits for
@@ -214,6 +161,8 @@ void keep(Keeper& k, Destination& d, std::unique_lock<std::mutex>& hold, const c
     d.last.append(data, size);
     trimLast(d);
 }
+
+namespace {
 
 // Once half of what may wait is written, dropping ends: the count, then the
 // latest lines (the lock held).
@@ -391,10 +340,11 @@ void writeDestination(Keeper& k, Destination& d)
     }
 }
 
+} // namespace
+
 // What the destination's ring holds, kept, none written past the `upTo`th
 // byte (the lock held by `hold`, and the destination's taking).
-void takeRing(Keeper& k, Destination& d, std::unique_lock<std::mutex>& hold, std::string& buffer,
-              uint64_t upTo = UINT64_MAX)
+void takeRing(Keeper& k, Destination& d, std::unique_lock<std::mutex>& hold, std::string& buffer, uint64_t upTo)
 {
     if (!d.ring) {
         return;
@@ -415,186 +365,7 @@ void takeRing(Keeper& k, Destination& d, std::unique_lock<std::mutex>& hold, std
     }
 }
 
-// What waits for the destination past the write under way goes: the line
-// that counts it, where anything went (the lock held).
-std::string cutWaiting(Destination& d)
-{
-    const size_t from = std::min(d.kept.size(), d.at + d.writing);
-    const unsigned long waiting = newlinesIn(d.kept.data() + from, d.kept.size() - from) +
-                                  (from < d.kept.size() && !d.endsLine ? 1 : 0) +
-                                  newlinesIn(d.last.data(), d.last.size()) + d.dropped;
-    const bool midLine = from > 0 && d.kept[from - 1] != '\n';
-    d.kept.erase(from);
-    d.last.clear();
-    d.dropped = 0;
-    d.dropping = false;
-    if (waiting == 0) {
-        return std::string();
-    }
-    char line[160];
-    const int length = snprintf(line, sizeof(line), "%sStage2d: %lu log lines were dropped: the output was stopped\n",
-                                midLine ? "\n" : "", waiting);
-    return std::string(line, std::min(static_cast<size_t>(std::max(length, 0)), sizeof(line) - 1));
-}
-
-// Sets `what` in the word the game shares with this process, and wakes it.
-void saidToTheGame(Keeper& k, uint32_t what)
-{
-    if (k.stopMark) {
-        k.stopMark->fetch_or(what);
-        futexWake(k.stopMark);
-    }
-}
-
-// A stop that comes once the game has ended (SIGTERM): the delivery ends at
-// once, what still waits counted on each output that takes a line, after
-// the write under way (this long at most).
-[[noreturn]] void stopDelivery(Keeper& k)
-{
-    std::string lines[2];
-    {
-        std::unique_lock<std::mutex> hold(k.lock);
-        k.stopped = true;
-        k.changed.wait_for(hold, kWriteUnderWay, [&] {
-            return k.to[0].writing == 0 && (k.count < 2 || k.to[1].writing == 0);
-        });
-        for (int i = 0; i < k.count; ++i) {
-            Destination& d = k.to[i];
-            if (!d.closed && !d.broken) {
-                lines[i] = cutWaiting(d);
-            }
-        }
-    }
-    for (int i = 0; i < k.count; ++i) {
-        pollfd out = { k.to[i].fd, POLLOUT, 0 };
-        if (!lines[i].empty() && poll(&out, 1, static_cast<int>(kWriteUnderWay.count() * 1000)) > 0) {
-            writeWhole(k.to[i].fd, lines[i].data(), lines[i].size());
-        }
-    }
-    saidToTheGame(k, kTerminalsDone);
-    _exit(0);
-}
-
-// Waits for SIGTERM (held in every other thread): while the game lives, it
-// stops nothing (the game's own stop decides what it writes last).
-void awaitStop(Keeper& k)
-{
-    sigset_t stops;
-    sigemptyset(&stops);
-    sigaddset(&stops, SIGTERM);
-    for (;;) {
-        int signal = 0;
-        if (sigwait(&stops, &signal) == 0 && kill(k.game, 0) != 0 && errno == ESRCH) {
-            stopDelivery(k);
-        }
-    }
-}
-
-// Waits for the game's end: its word (it says so at its exit, and waits
-// for its terminals) or its process's end (its zombie's too, which signal 0
-// still finds). A second stop ends the delivery there, not before: what the
-// game writes as it stops still goes.
-void awaitTheGamesEnd(Keeper& k)
-{
-    const std::chrono::milliseconds kLook(20);
-    std::atomic<uint32_t>& mark = *k.stopMark;
-    for (;;) {
-        const uint32_t seen = mark.load();
-        if ((seen & kGameEnded) != 0) {
-            return;
-        }
-        if (k.gameEnds >= 0) {
-            pollfd ended = { k.gameEnds, POLLIN, 0 };
-            if (poll(&ended, 1, static_cast<int>(kLook.count())) > 0) {
-                return;
-            }
-        } else if (kill(k.game, 0) != 0 && errno == ESRCH) {
-            return;
-        } else {
-            futexWait(&mark, seen, kLook);
-        }
-    }
-}
-
-// Whether every terminal still carried here has written what waits for it
-// (the lock held).
-bool terminalsWritten(const Keeper& k)
-{
-    for (int i = 0; i < k.count; ++i) {
-        const Destination& d = k.to[i];
-        if (d.terminal && d.reader >= 0 && !d.closed && !d.broken &&
-            (d.at < d.kept.size() || !d.last.empty() || d.dropped > 0)) {
-            return false;
-        }
-    }
-    return true;
-}
-
-// A terminal's person stopped the game: what waits for it goes, counted,
-// what its stream still brought included (the game's last lines may still be
-// in its ring or its pipe); what a program writes there later is written.
-void cutTerminal(Keeper& k, Destination& d)
-{
-    std::string buffer(kChunkBytes, '\0');
-    std::lock_guard<std::mutex> step(d.taking);
-    std::unique_lock<std::mutex> hold(k.lock);
-    if (!d.terminal || d.reader < 0 || d.closed || d.broken) {
-        return;
-    }
-    takeRing(k, d, hold, buffer);
-    while (d.open) {
-        const ssize_t n = read(d.reader, &buffer[0], buffer.size());
-        if (n <= 0) {
-            break;
-        }
-        keep(k, d, hold, buffer.data(), static_cast<size_t>(n));
-    }
-    const std::string count = cutWaiting(d);
-    append(d, count.data(), count.size());
-    k.changed.notify_all();
-}
-
-// After the game's stop (its stop signals): once it has ended, the delivery
-// ends at once where a second stop came. A terminal gets what waits for it
-// a moment more, then the rest is counted; the game's process, which waits
-// for that at its exit, is told. A pipe or a file is written to its end.
-void heedTheGamesStop(Keeper& k)
-{
-    std::atomic<uint32_t>& mark = *k.stopMark;
-    const std::chrono::hours kLong(24);
-    for (uint32_t seen = mark.load(); (seen & kGameStopped) == 0; seen = mark.load()) {
-        futexWait(&mark, seen, kLong);
-    }
-    awaitTheGamesEnd(k);
-    const std::chrono::milliseconds kLook(20);
-    Clock::time_point until = Clock::now() + kTerminalAfterAStop;
-    bool cut = false;
-    for (;;) {
-        const uint32_t seen = mark.load();
-        if ((seen & kStopNow) != 0) {
-            stopDelivery(k);
-        }
-        {
-            std::lock_guard<std::mutex> hold(k.lock);
-            if (terminalsWritten(k)) {
-                break;
-            }
-        }
-        if (Clock::now() >= until) {
-            if (cut) {
-                // (its count waits behind a write the terminal does not take)
-                break;
-            }
-            for (int i = 0; i < k.count; ++i) {
-                cutTerminal(k, k.to[i]);
-            }
-            cut = true;
-            until = Clock::now() + kWriteUnderWay;
-        }
-        futexWait(&mark, seen, kLook);
-    }
-    saidToTheGame(k, kTerminalsDone);
-}
+namespace {
 
 // Reads the pipes until no writer of any is left (the process that started
 // it, and every program that inherited them), then waits until what was
