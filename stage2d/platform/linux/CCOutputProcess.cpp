@@ -1,4 +1,5 @@
 #include "platform/linux/CCOutputProcess.h"
+#include "platform/linux/CCOutputKeeper.h"
 #include "platform/linux/CCOutputRing.h"
 
 #include <cerrno>
@@ -35,10 +36,11 @@ const size_t kKeptBytes = 4 * 1024 * 1024;
 // The latest lines kept while others are dropped: a crash's last lines and
 // the end's come even after a burst the output did not take.
 const size_t kLastBytes = 64 * 1024;
-// The most one read or write moves.
-const size_t kChunkBytes = 64 * 1024;
 // A pipe's page.
 const size_t kPipePage = 4096;
+// The most one write to a terminal moves: it returns once the terminal took
+// it all, and a stop's cut waits for the write under way.
+const size_t kTerminalPiece = 4096;
 // How long a write error that passes (no buffers, a full disk under a
 // regular file) keeps the output waiting before it tries again.
 const std::chrono::milliseconds kRetryAfter(50);
@@ -52,61 +54,6 @@ const std::chrono::milliseconds kWaitForTheOutput(200);
 // before the first one's original is closed, so that what one says of the
 // other (a count of what its output refused) still reaches it.
 const std::chrono::milliseconds kOtherEndsWithin(100);
-// How long an original that is a terminal still gets what waits for it once
-// the game has ended after a stop: its person asked for the end, and a slow
-// terminal (a remote session) would otherwise show megabytes for a minute.
-const std::chrono::seconds kTerminalAfterAStop(1);
-
-using Clock = std::chrono::steady_clock;
-
-// One original file (a stream's, or both's where they were one), with what
-// waits for it.
-struct Destination {
-    int fd = -1;     // the original
-    int reader = -1; // the pipe that feeds it; -1: the stream writes to it itself
-    // a pipe: what its last page holds of its writes
-    bool pipe = false;
-    size_t pageFill = 0;
-    const char* name = "";
-    std::string kept; // what waits, from `at` on
-    size_t at = 0;
-    size_t writing = 0;   // of it, what a write under way holds
-    bool endsLine = true; // whether what was kept last ends a line
-    // dropping: the latest lines are in `last`, those before them counted
-    bool dropping = false;
-    std::string last;
-    unsigned long dropped = 0;
-    bool skipping = false; // the rest of a line counted already goes too
-    bool broken = false;   // the output refused for good (its reader gone)
-    unsigned long lost = 0; // the lines it did not take then, and after
-    bool said = false;      // the other stream said what it did not write
-    bool open = false;     // its pipe may still bring something
-    bool ended = false;    // nothing more comes for it
-    bool closed = false;   // its original is closed
-    bool terminal = false; // its original is a terminal
-    // when its output last took bytes, or had none to take
-    Clock::time_point tookLast = Clock::now();
-    // one taking at a time, from the pipe or the ring, so that what is
-    // taken is kept in the order taken (held across a wait for room)
-    std::mutex taking;
-    // the game's own standard output comes through shared memory beside
-    // its pipe (which the programs it starts write to)
-    CCOutputRing* ring = nullptr;
-};
-
-struct Keeper {
-    std::mutex lock;
-    std::condition_variable changed;
-    Destination to[2];
-    int count = 0;
-    pid_t game = -1;      // the process that started it
-    int gameEnds = -1;    // readable once it has ended (a pidfd; -1: none)
-    std::atomic<uint32_t>* stopMark = nullptr; // what it says of its stop
-    bool stopped = false; // no write begins any more
-    // writers waiting for the lock after a write: the takers, which keep it
-    // chunk after chunk while the game writes on, let them have it first
-    std::atomic<int> writersWaiting{ 0 };
-};
 
 // Taking chunk after chunk: the lock goes to a writer that waits for it (a
 // mutex gives it to whoever asks again first).
@@ -119,6 +66,8 @@ void letTheWritersIn(Keeper& k, std::unique_lock<std::mutex>& hold)
     }
 }
 
+} // namespace
+
 void append(Destination& d, const char* data, size_t size)
 {
     if (size > 0) {
@@ -126,6 +75,8 @@ void append(Destination& d, const char* data, size_t size)
         d.endsLine = data[size - 1] == '\n';
     }
 }
+
+namespace {
 
 // The output's own count of lines, on a line of its own: "N log lines" and
 // `what` befell them.
@@ -154,6 +105,8 @@ void trimLast(Destination& d)
     d.dropped += newlinesIn(d.last.data(), end + 1);
     d.last.erase(0, end + 1);
 }
+
+} // namespace
 
 // Text read from the destination's pipe or ring (the lock held by `hold`).
 // Where it does not fit while the output still takes bytes, it waits for
@@ -209,6 +162,8 @@ void keep(Keeper& k, Destination& d, std::unique_lock<std::mutex>& hold, const c
     trimLast(d);
 }
 
+namespace {
+
 // Once half of what may wait is written, dropping ends: the count, then the
 // latest lines (the lock held).
 void settle(Destination& d)
@@ -232,7 +187,7 @@ void settle(Destination& d)
 // pages, so that a pipe read later holds all it can.
 size_t pieceFor(const Destination& d, size_t size)
 {
-    size = std::min(size, kChunkBytes);
+    size = std::min(size, d.terminal ? kTerminalPiece : kChunkBytes);
     if (!d.pipe) {
         return size;
     }
@@ -385,10 +340,11 @@ void writeDestination(Keeper& k, Destination& d)
     }
 }
 
+} // namespace
+
 // What the destination's ring holds, kept, none written past the `upTo`th
 // byte (the lock held by `hold`, and the destination's taking).
-void takeRing(Keeper& k, Destination& d, std::unique_lock<std::mutex>& hold, std::string& buffer,
-              uint64_t upTo = UINT64_MAX)
+void takeRing(Keeper& k, Destination& d, std::unique_lock<std::mutex>& hold, std::string& buffer, uint64_t upTo)
 {
     if (!d.ring) {
         return;
@@ -409,117 +365,7 @@ void takeRing(Keeper& k, Destination& d, std::unique_lock<std::mutex>& hold, std
     }
 }
 
-// A stop that comes once the game has ended (SIGTERM): the delivery ends at
-// once, what still waits counted on each output that takes a line, after
-// the write under way (this long at most).
-[[noreturn]] void stopDelivery(Keeper& k)
-{
-    const std::chrono::seconds kWriteUnderWay(1);
-    std::string lines[2];
-    {
-        std::unique_lock<std::mutex> hold(k.lock);
-        k.stopped = true;
-        k.changed.wait_for(hold, kWriteUnderWay, [&] {
-            return k.to[0].writing == 0 && (k.count < 2 || k.to[1].writing == 0);
-        });
-        for (int i = 0; i < k.count; ++i) {
-            Destination& d = k.to[i];
-            const size_t from = std::min(d.kept.size(), d.at + d.writing);
-            const unsigned long waiting = newlinesIn(d.kept.data() + from, d.kept.size() - from) +
-                                          (from < d.kept.size() && !d.endsLine ? 1 : 0) +
-                                          newlinesIn(d.last.data(), d.last.size()) + d.dropped;
-            if (d.closed || d.broken || waiting == 0) {
-                continue;
-            }
-            const bool cut = from > 0 && d.kept[from - 1] != '\n';
-            char line[160];
-            const int length = snprintf(line, sizeof(line),
-                                        "%sStage2d: %lu log lines were dropped: the output was stopped\n",
-                                        cut ? "\n" : "", waiting);
-            lines[i].assign(line, std::min(static_cast<size_t>(std::max(length, 0)), sizeof(line) - 1));
-        }
-    }
-    for (int i = 0; i < k.count; ++i) {
-        pollfd out = { k.to[i].fd, POLLOUT, 0 };
-        if (!lines[i].empty() && poll(&out, 1, static_cast<int>(kWriteUnderWay.count() * 1000)) > 0) {
-            writeWhole(k.to[i].fd, lines[i].data(), lines[i].size());
-        }
-    }
-    _exit(0);
-}
-
-// Waits for SIGTERM (held in every other thread): while the game lives, it
-// stops nothing (the game's own stop decides what it writes last).
-void awaitStop(Keeper& k)
-{
-    sigset_t stops;
-    sigemptyset(&stops);
-    sigaddset(&stops, SIGTERM);
-    for (;;) {
-        int signal = 0;
-        if (sigwait(&stops, &signal) == 0 && kill(k.game, 0) != 0 && errno == ESRCH) {
-            stopDelivery(k);
-        }
-    }
-}
-
-// Waits for the game's end (its zombie's too, which signal 0 still finds).
-void awaitTheGamesEnd(Keeper& k)
-{
-    for (;;) {
-        if (k.gameEnds >= 0) {
-            pollfd ended = { k.gameEnds, POLLIN, 0 };
-            if (poll(&ended, 1, -1) > 0) {
-                return;
-            }
-        } else if (kill(k.game, 0) != 0 && errno == ESRCH) {
-            return;
-        } else {
-            std::this_thread::sleep_for(kRetryAfter);
-        }
-    }
-}
-
-// After the game's stop (its stop signals): once it has ended, the delivery
-// ends at once where a second stop came, else when the outputs still
-// written are all terminals and have had their moment more. A pipe or a
-// file is written to its end.
-void heedTheGamesStop(Keeper& k)
-{
-    std::atomic<uint32_t>& mark = *k.stopMark;
-    const std::chrono::hours kLong(24);
-    while (mark.load() == 0) {
-        futexWait(&mark, 0, kLong);
-    }
-    awaitTheGamesEnd(k);
-    const Clock::time_point until = Clock::now() + kTerminalAfterAStop;
-    for (;;) {
-        const uint32_t seen = mark.load();
-        if ((seen & kStopNow) != 0) {
-            stopDelivery(k);
-        }
-        const Clock::time_point now = Clock::now();
-        if (now >= until) {
-            break;
-        }
-        futexWait(&mark, seen,
-                  std::chrono::duration_cast<std::chrono::milliseconds>(until - now) + std::chrono::milliseconds(1));
-    }
-    {
-        std::lock_guard<std::mutex> hold(k.lock);
-        // (a regular file the game writes itself takes only what is said
-        // of the others here; an output all of whose stream is written is
-        // being closed)
-        for (int i = 0; i < k.count; ++i) {
-            const Destination& d = k.to[i];
-            const bool written = d.ended && d.at >= d.kept.size() && d.last.empty();
-            if (d.reader >= 0 && !d.closed && !d.broken && !written && !d.terminal) {
-                return;
-            }
-        }
-    }
-    stopDelivery(k);
-}
+namespace {
 
 // Reads the pipes until no writer of any is left (the process that started
 // it, and every program that inherited them), then waits until what was

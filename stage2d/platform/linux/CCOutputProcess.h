@@ -39,6 +39,12 @@ struct OutputTarget {
 enum : uint32_t {
     kGameStopped = 1, // a stop signal: a terminal gets a moment more after the end
     kStopNow = 2,     // a second one: the delivery ends with the game, as a SIGTERM ends it
+    // the game has ended after a stop, and its process waits (still the
+    // terminal's foreground, where a second stop reaches it) until...
+    kGameEnded = 4,
+    // ...its terminals had their moment more: written, or cut with a count
+    // (said by the output's process)
+    kTerminalsDone = 8,
 };
 
 // Starts the output's process, not a child of this one (nothing that waits

@@ -315,6 +315,8 @@ void flushStandardOutputInMoments()
 // The word the game shares with the output's process for its stop, where
 // that process runs.
 std::atomic<uint32_t>* s_stopMark = nullptr;
+// Whether a terminal is among the outputs that process writes.
+bool s_terminalCarried = false;
 
 // Its ring, where the output's process takes the standard output of its own.
 CCOutputRing* s_ring = nullptr;
@@ -416,6 +418,9 @@ void carryToTheOutputsProcess(const Kind* kinds, const struct stat* seen, bool o
     std::atomic<uint32_t>* stopMark = mark != MAP_FAILED ? new (mark) std::atomic<uint32_t>(0) : nullptr;
     const bool started = carried && output::startOutputProcess(targets, count, stopMark);
     s_stopMark = started ? stopMark : nullptr;
+    for (int i = 0; started && i < count; ++i) {
+        s_terminalCarried = s_terminalCarried || (targets[i].pipe[0] >= 0 && isatty(targets[i].fd));
+    }
     if (!started && stopMark) {
         munmap(mark, sizeof(std::atomic<uint32_t>));
     }
@@ -498,6 +503,27 @@ void ccOutputGameStopped(bool again)
     if (s_stopMark) {
         s_stopMark->fetch_or(again ? output::kGameStopped | output::kStopNow : output::kGameStopped);
         futexWake(s_stopMark);
+    }
+}
+
+void ccAwaitTerminalsAfterAStop()
+{
+    if (!s_stopMark || !s_terminalCarried || (s_stopMark->load() & output::kGameStopped) == 0) {
+        return;
+    }
+    ccFinishOwnOutput();
+    s_stopMark->fetch_or(output::kGameEnded);
+    futexWake(s_stopMark);
+    // (past its moment and the write under way, the output's process is not
+    // waited for: it may be gone)
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(3);
+    for (;;) {
+        const uint32_t seen = s_stopMark->load();
+        const auto now = std::chrono::steady_clock::now();
+        if ((seen & output::kTerminalsDone) != 0 || now >= until) {
+            return;
+        }
+        futexWait(s_stopMark, seen, std::chrono::duration_cast<std::chrono::milliseconds>(until - now));
     }
 }
 

@@ -38,10 +38,10 @@ void CC_DLL ccOpenClosedStandardStreams();
 // count. After a stop of the game (ccOutputGameStopped()), an original that
 // is a terminal gets what waits for it one second more once the game has
 // ended, then the rest is dropped, counted (a person who stopped the game
-// waits for no more); a second stop while the game stops ends the delivery
-// with the game, as the SIGTERM does. A pipe or a file gets every byte after
-// a first stop all the same. Where the process cannot be started, the
-// streams stay as they were.
+// waits for no more), while the other stream goes on; a second stop while
+// the game stops ends the delivery with the game, as the SIGTERM does. A
+// pipe or a file gets every byte after a first stop all the same. Where the
+// process cannot be started, the streams stay as they were.
 // A regular file or /dev/null is left as it is: it takes every byte at once;
 // what a regular file refuses for a while (a full disk) is counted, on a line
 // of its own where it takes lines again.
@@ -61,6 +61,14 @@ void CC_DLL ccTakeOverStandardStreams();
 // stops), said to the output's process (see above); nothing where there is
 // none. Safe in a signal handler.
 void CC_DLL ccOutputGameStopped(bool again);
+
+// At the end of a game that was stopped: what it wrote is flushed, and the
+// process waits until its terminals had their moment more (a few seconds at
+// most), so that it is still the terminal's foreground job, where a second
+// stop reaches it and ends that delivery at once, and its shell's prompt
+// comes after its last line. Returns at once where no terminal is written
+// by the output's process, or no stop came.
+void CC_DLL ccAwaitTerminalsAfterAStop();
 
 NS_CC_END
 

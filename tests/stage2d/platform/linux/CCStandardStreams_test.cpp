@@ -86,6 +86,8 @@ public:
             ccTakeOverStandardStreams();
             game();
             ccFinishOwnOutput();
+            // (as the client's exit: after a stop, its terminals' moment)
+            ccAwaitTerminalsAfterAStop();
             _exit(0);
         }
         close(out);
@@ -1051,36 +1053,45 @@ bool readSlowTerminalToEnd(int reader, std::string* text)
 // A stop of the game (its stop signal) leaves a terminal a moment more of
 // what waits once the game has ended, then the rest is counted: a slow one
 // is not written to for a minute after its person stopped the game. A pipe
-// still gets every line; a second stop ends its delivery too. The error is
-// a file in each.
+// still gets every line, also beside a terminal that is cut; a second stop
+// ends its delivery too. Where the error is not the terminal, it is a file.
 void aStopOfTheGameEndsATerminalsDelivery()
 {
     StreamsCase c;
     const std::string filler(100, '-');
     const int count = 20000;
+    enum class Terminal { kNone, kOutput, kError };
     struct Row {
-        bool terminal;
+        Terminal terminal;
         bool again;
     };
-    for (const Row row : { Row{ true, false }, Row{ false, false }, Row{ false, true } }) {
-        const std::string what = std::string(row.terminal ? "a terminal" : "a pipe") + (row.again ? ", stopped twice: " : ": ");
-        int out = -1, outWriter = -1;
-        if (row.terminal) {
+    for (const Row row : { Row{ Terminal::kOutput, false }, Row{ Terminal::kNone, false },
+                           Row{ Terminal::kNone, true }, Row{ Terminal::kError, false } }) {
+        const char* const kinds[] = { "a pipe", "a terminal", "a pipe, the error a terminal" };
+        const std::string what =
+            std::string(kinds[static_cast<int>(row.terminal)]) + (row.again ? ", stopped twice: " : ": ");
+        // (the terminal's reading end, and the game's)
+        int terminal = -1, terminalWriter = -1;
+        if (row.terminal != Terminal::kNone) {
             std::string path;
-            out = openPseudoTerminal(&path);
-            outWriter = open(path.c_str(), O_WRONLY | O_NOCTTY | O_CLOEXEC);
+            terminal = openPseudoTerminal(&path);
+            terminalWriter = open(path.c_str(), O_WRONLY | O_NOCTTY | O_CLOEXEC);
             termios raw;
-            if (tcgetattr(outWriter, &raw) == 0) {
+            if (tcgetattr(terminalWriter, &raw) == 0) {
                 cfmakeraw(&raw);
-                tcsetattr(outWriter, TCSANOW, &raw);
+                tcsetattr(terminalWriter, TCSANOW, &raw);
             }
-            fcntl(out, F_SETFL, O_NONBLOCK);
-        } else {
+            fcntl(terminal, F_SETFL, O_NONBLOCK);
+        }
+        int out = terminal, outWriter = terminalWriter;
+        if (row.terminal != Terminal::kOutput) {
             StreamsCase::makePipe(&out, &outWriter);
         }
-        // (the error a file, which the game writes itself)
-        const std::string errors = c.path(std::string("errors") + (row.terminal ? "t" : "p") + (row.again ? "2" : ""));
-        c.runGame(outWriter, open(errors.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600), [&] {
+        const std::string name = std::to_string(static_cast<int>(row.terminal)) + (row.again ? "2" : "");
+        const int errWriter = row.terminal == Terminal::kError
+                                  ? terminalWriter
+                                  : open(c.path("errors" + name).c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+        c.runGame(outWriter, errWriter, [&] {
             for (int i = 0; i < count; ++i) {
                 if (i == count / 2) {
                     ccOutputGameStopped(false);
@@ -1089,31 +1100,46 @@ void aStopOfTheGameEndsATerminalsDelivery()
                     }
                 }
                 printf("output %d %s\n", i, filler.c_str());
+                if (row.terminal == Terminal::kError) {
+                    fprintf(stderr, "error %d %s\n", i, filler.c_str());
+                }
             }
         });
-        std::string text;
-        if (row.terminal) {
-            c.check(readSlowTerminalToEnd(out, &text), what + "not closed within the deadline");
-        } else {
+        std::string shown;
+        if (terminal >= 0) {
+            c.check(readSlowTerminalToEnd(terminal, &shown), what + "the terminal not closed within the deadline");
+        }
+        std::string piped;
+        if (row.terminal != Terminal::kOutput) {
             // (a reader that comes late, past the terminal's moment)
             std::this_thread::sleep_for(kTerminalMomentPassed);
-            text = c.readToEnd(out);
+            piped = c.readToEnd(out);
+            close(out);
         }
-        close(out);
-        const LinesArrived arrived = linesArrived(text, "output", filler);
-        const size_t last = text.rfind("Stage2d: ");
-        unsigned long dropped = 0;
-        const bool counted = last != std::string::npos && (last == 0 || text[last - 1] == '\n') &&
-                             sscanf(text.c_str() + last, "Stage2d: %lu log lines were dropped: the output was stopped\n",
-                                    &dropped) == 1 &&
-                             dropped > 0;
-        if (row.terminal || row.again) {
-            // (the whole would take 20 s and more at the terminal's pace)
+        if (terminal >= 0) {
+            close(terminal);
+        }
+        // the terminal's lines, or the pipe's where it was stopped twice,
+        // end in the stop's count: the whole would take 20 s and more at a
+        // terminal's pace
+        if (row.terminal != Terminal::kNone || row.again) {
+            const std::string& text = row.terminal != Terminal::kNone ? shown : piped;
+            const LinesArrived arrived =
+                linesArrived(text, row.terminal == Terminal::kError ? "error" : "output", filler);
+            const size_t last = text.rfind("Stage2d: ");
+            unsigned long dropped = 0;
+            const bool counted = last != std::string::npos && (last == 0 || text[last - 1] == '\n') &&
+                                 sscanf(text.c_str() + last,
+                                        "Stage2d: %lu log lines were dropped: the output was stopped\n", &dropped) == 1 &&
+                                 dropped > 0;
             c.check(counted && arrived.shown < count,
                     what + "shown " + std::to_string(arrived.shown) + ": " + tailOf(text));
-        } else {
+        }
+        // a pipe a first stop leaves gets every line
+        if (row.terminal != Terminal::kOutput && !row.again) {
+            const LinesArrived arrived = linesArrived(piped, "output", filler);
             c.check(arrived.shown == count && arrived.problems.empty() && arrived.others == 0,
-                    what + "shown " + std::to_string(arrived.shown) + " " + arrived.problems + tailOf(text));
+                    what + "piped " + std::to_string(arrived.shown) + " " + arrived.problems + tailOf(piped));
         }
     }
     c.end();

@@ -259,6 +259,7 @@ int exitTheClient(lua_State* L)
     fflush(nullptr);
     ccRemoveOpenTemporaries();
     ccFinishOwnOutput();
+    ccAwaitTerminalsAfterAStop();
     _exit(status);
 }
 

@@ -230,6 +230,9 @@ void ClientStop::exiting()
         s_pProcessStop->watchdog().setStage(ClientStopWatchdog::kExit);
         ccStopProgress();
     }
+    // (a person who stopped the game gets its prompt after its last line,
+    // and a second Ctrl-C meanwhile reaches this process)
+    ccAwaitTerminalsAfterAStop();
 }
 
 int ClientStop::stopSignal()

@@ -381,69 +381,108 @@ TEST(ClientOutput, ManyEmptyLinesCostTheirBytes)
 // A Ctrl-C with the client's output on a terminal slower than its burst (a
 // remote session, 100 KB/s): the client ends with its save, and the terminal
 // gets a moment more of what waits, then a count of the rest, not a minute of
-// lines a person asked to end.
+// lines a person asked to end. Meanwhile the client is still the terminal's
+// foreground process (its shell's prompt comes after its lines), so that a
+// second Ctrl-C reaches it, and ends the lines at once.
 TEST(ClientOutput, AStopOnASlowTerminalEndsItsLines)
 {
-    TempDir tmp;
-    tmp.mkdir("home/stage2d");
-    std::string terminal;
-    const int reader = openPseudoTerminal(&terminal);
-    ASSERT_GE(reader, 0);
-    fcntl(reader, F_SETFL, O_NONBLOCK);
-    // (held open until the client has its own, raw: lines as written)
-    int held = open(terminal.c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC);
-    ASSERT_GE(held, 0);
-    termios raw;
-    ASSERT_EQ(tcgetattr(held, &raw), 0);
-    cfmakeraw(&raw);
-    ASSERT_EQ(tcsetattr(held, TCSANOW, &raw), 0);
-    ChildProcess client("/bin/sh", { "-c", "exec \"$@\" >\"$OUTPUT\" 2>&1", "sh", STAGE2D_CLIENT_PROGRAM, kOutputGame },
-                        tmp.path(),
-                        { "OUTPUT_CASE=burst", "XDG_DATA_HOME=" + tmp.path() + "home", "OUTPUT=" + terminal });
-    const std::string record = tmp.path() + "home/stage2d/record.txt";
-    std::string read;
-    bool stopped = false;
-    bool closed = false;
-    ChildRun run;
-    bool ended = false;
-    const auto deadline = std::chrono::steady_clock::now() + stage2d_test::kEventDeadline;
-    while (!closed && std::chrono::steady_clock::now() < deadline) {
-        // (1 KB every 10 ms)
-        char taken[1024];
-        const ssize_t n = ::read(reader, taken, sizeof(taken));
-        if (n > 0) {
-            read.append(taken, static_cast<size_t>(n));
+    for (const bool again : { false, true }) {
+        SCOPED_TRACE(again ? "Ctrl-C, then again after the game's end" : "one Ctrl-C");
+        TempDir tmp;
+        tmp.mkdir("home/stage2d");
+        std::string terminal;
+        const int reader = openPseudoTerminal(&terminal);
+        ASSERT_GE(reader, 0);
+        fcntl(reader, F_SETFL, O_NONBLOCK);
+        // (held open until the client has its own, raw: lines as written)
+        int held = open(terminal.c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC);
+        ASSERT_GE(held, 0);
+        termios raw;
+        ASSERT_EQ(tcgetattr(held, &raw), 0);
+        cfmakeraw(&raw);
+        ASSERT_EQ(tcsetattr(held, TCSANOW, &raw), 0);
+        // (the exit function waits for the test's word: the second Ctrl-C
+        // comes a second after the first, as a person's, and after the end)
+        ChildProcess client("/bin/sh", { "-c", "exec \"$@\" >\"$OUTPUT\" 2>&1", "sh", STAGE2D_CLIENT_PROGRAM, kOutputGame },
+                            tmp.path(),
+                            { "OUTPUT_CASE=burst", "XDG_DATA_HOME=" + tmp.path() + "home", "OUTPUT=" + terminal,
+                              "OUTPUT_EXIT_AWAITS=go" });
+        const std::string home = tmp.path() + "home/stage2d/";
+        using Clock = std::chrono::steady_clock;
+        std::string read;
+        Clock::time_point stopped, destroyed, second;
+        bool closed = false;
+        bool runningAtTheSecond = false;
+        ChildRun run;
+        bool ended = false;
+        const auto deadline = Clock::now() + stage2d_test::kEventDeadline;
+        while (!closed && Clock::now() < deadline) {
+            // (1 KB every 10 ms)
+            char taken[1024];
+            const ssize_t n = ::read(reader, taken, sizeof(taken));
+            if (n > 0) {
+                read.append(taken, static_cast<size_t>(n));
+            }
+            closed = n == 0 || (n < 0 && errno == EIO);
+            const auto now = Clock::now();
+            const std::string record = TempDir::read(home + "record.txt");
+            if (held >= 0 && record.find("started\n") != std::string::npos) {
+                close(held);
+                held = -1;
+                kill(client.pid(), SIGINT);
+                stopped = now;
+            }
+            if (held < 0 && now - stopped > std::chrono::milliseconds(900) && access((home + "go").c_str(), F_OK) != 0) {
+                tmp.write("home/stage2d/go", "");
+            }
+            if (destroyed == Clock::time_point() && record.find("destroyed\n") != std::string::npos) {
+                destroyed = now;
+            }
+            if (again && second == Clock::time_point() && destroyed != Clock::time_point() &&
+                now - destroyed > std::chrono::milliseconds(200) && now - stopped > std::chrono::milliseconds(1100)) {
+                runningAtTheSecond = !ended && client.running();
+                if (runningAtTheSecond) {
+                    kill(client.pid(), SIGINT);
+                }
+                second = now;
+            }
+            if (held < 0 && !ended && !client.running()) {
+                run = client.wait();
+                ended = true;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
         }
-        closed = n == 0 || (n < 0 && errno == EIO);
-        if (!stopped && TempDir::read(record).find("started\n") != std::string::npos) {
+        const auto closedAt = Clock::now();
+        if (held >= 0) {
             close(held);
-            held = -1;
-            kill(client.pid(), SIGINT);
-            stopped = true;
         }
-        if (stopped && !ended && !client.running()) {
+        close(reader);
+        // (its end comes with its terminal's last line, or a moment after)
+        for (const auto until = Clock::now() + std::chrono::seconds(5); !ended && client.running() && Clock::now() < until;) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        if (!ended) {
+            if (client.running()) {
+                kill(client.pid(), SIGKILL);
+            }
             run = client.wait();
-            ended = true;
         }
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        const std::string tail = read.substr(read.size() > 2000 ? read.size() - 2000 : 0);
+        ASSERT_LT(held, 0) << "the game did not start";
+        EXPECT_TRUE(closed) << "the terminal was written to for " << stage2d_test::kEventDeadline.count() << " s\n"
+                            << tail;
+        EXPECT_EQ(run.status, 0) << tail;
+        EXPECT_NE(TempDir::read(home + "Preferences.plist").find("<key>exitSave</key>"), std::string::npos)
+            << "the exit function's save";
+        // (the whole burst would take ten seconds at that pace)
+        static const std::regex count("\nStage2d: [1-9][0-9]* log lines were dropped: the output was stopped\n$");
+        EXPECT_TRUE(std::regex_search(read, count)) << tail;
+        EXPECT_EQ(read.find("burst line 10000 "), std::string::npos) << tail;
+        if (again) {
+            ASSERT_NE(second, Clock::time_point()) << "the game did not end";
+            EXPECT_TRUE(runningAtTheSecond) << "the client had ended while its terminal was written to: a second "
+                                               "Ctrl-C would have reached the shell";
+            EXPECT_LT(closedAt - second, std::chrono::seconds(2)) << tail;
+        }
     }
-    if (held >= 0) {
-        close(held);
-    }
-    close(reader);
-    if (!ended) {
-        kill(client.pid(), SIGKILL);
-        run = client.wait();
-    }
-    const std::string tail = read.substr(read.size() > 2000 ? read.size() - 2000 : 0);
-    ASSERT_TRUE(stopped) << "the game did not start";
-    EXPECT_TRUE(closed) << "the terminal was written to for " << stage2d_test::kEventDeadline.count() << " s\n" << tail;
-    EXPECT_EQ(run.status, 0) << tail;
-    EXPECT_NE(TempDir::read(tmp.path() + "home/stage2d/Preferences.plist").find("<key>exitSave</key>"),
-              std::string::npos)
-        << "the exit function's save";
-    // (the whole burst would take ten seconds at that pace)
-    static const std::regex count("\nStage2d: [1-9][0-9]* log lines were dropped: the output was stopped\n$");
-    EXPECT_TRUE(std::regex_search(read, count)) << tail;
-    EXPECT_EQ(read.find("burst line 10000 "), std::string::npos) << tail;
 }
