@@ -31,6 +31,18 @@ RGBA readPixel(int x, int y)
     return RGBA{ p[0], p[1], p[2], p[3] };
 }
 
+int darkPixels(int x, int y, int w, int h)
+{
+    std::vector<unsigned char> pixels(static_cast<size_t>(w) * static_cast<size_t>(h) * 4);
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    glReadPixels(x, y, w, h, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
+    int n = 0;
+    for (size_t i = 0; i < pixels.size(); i += 4) {
+        n += pixels[i] < 100 && pixels[i + 1] < 100 && pixels[i + 2] < 100;
+    }
+    return n;
+}
+
 bool nearColor(const RGBA& actual, const RGBA& expected, int tolerance)
 {
     for (int i = 0; i < 4; ++i) {

@@ -22,6 +22,10 @@ using RGBA = std::array<int, 4>;
 // bottom left).
 RGBA readPixel(int x, int y);
 
+// Pixels drawn dark (each colour channel below 100) in the rectangle, in GL
+// coordinates, read at once.
+int darkPixels(int x, int y, int w, int h);
+
 // True when every channel is within `tolerance` levels.
 bool nearColor(const RGBA& actual, const RGBA& expected, int tolerance = 3);
 

@@ -18,21 +18,13 @@ using namespace stage2d::extension;
 
 namespace {
 
-// The picker's sheet made on the fly: one image, and its frames put in the
-// frame cache by name.
+// The picker's sheet made on the fly.
 class ColourPickerTest : public stage2d_test::ValueControlTest {
 protected:
     void SetUp() override
     {
         stage2d_test::ValueControlTest::SetUp();
-        dir.mkdir("extensions");
-        std::vector<unsigned char> px(256 * 256 * 4, 255);
-        const std::string png = dir.path() + "extensions/CCControlColourPickerSpriteSheet.png";
-        ASSERT_TRUE(writePngRGBA(png.c_str(), px.data(), 256, 256, false));
-        CCFileUtils::sharedFileUtils()->addSearchPath(dir.path().c_str(), 0);
-        CCTexture2D* tex = CCTextureCache::sharedTextureCache()->addImage(png.c_str());
-        ASSERT_NE(tex, nullptr);
-        addColourPickerFrames(tex);
+        makeColourPickerSheet(dir);
     }
 
     void TearDown() override

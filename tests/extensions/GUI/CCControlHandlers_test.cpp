@@ -66,19 +66,6 @@ protected:
         CCFileUtils::purgeFileUtils();
     }
 
-    // The colour picker's sheet, made on the fly.
-    void colourPickerSheet()
-    {
-        dir.mkdir("extensions");
-        std::vector<unsigned char> px(256 * 256 * 4, 255);
-        const std::string png = dir.path() + "extensions/CCControlColourPickerSpriteSheet.png";
-        ASSERT_TRUE(writePngRGBA(png.c_str(), px.data(), 256, 256, false));
-        CCFileUtils::sharedFileUtils()->addSearchPath(dir.path().c_str(), 0);
-        CCTexture2D* tex = CCTextureCache::sharedTextureCache()->addImage(png.c_str());
-        ASSERT_NE(tex, nullptr);
-        addColourPickerFrames(tex);
-    }
-
     // The control on the stage, held by the scene alone (its making's pool
     // drained), its value-changed handler the listener's.
     void place(CCControl* control)
@@ -97,7 +84,7 @@ protected:
 
 TEST_F(ControlHandlersTest, AControlRemovedHiddenOrDisabledByItsHandlerGoesOnSafely)
 {
-    colourPickerSheet();
+    makeColourPickerSheet(dir);
     const struct {
         const char* what;
         std::function<CCControl*()> make;

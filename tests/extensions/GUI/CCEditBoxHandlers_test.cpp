@@ -175,17 +175,7 @@ protected:
         return out;
     }
 
-    static int darkPixels(int x, int y, int w, int h)
-    {
-        std::vector<unsigned char> pixels(static_cast<size_t>(w) * h * 4);
-        glPixelStorei(GL_PACK_ALIGNMENT, 1);
-        glReadPixels(x, y, w, h, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
-        int n = 0;
-        for (size_t i = 0; i < pixels.size(); i += 4) {
-            n += pixels[i] < 100 && pixels[i + 1] < 100 && pixels[i + 2] < 100;
-        }
-        return n;
-    }
+    static int darkPixels(int x, int y, int w, int h) { return stage2d::test::darkPixels(x, y, w, h); }
 
     ScriptingEngine* engine = nullptr;
     std::vector<std::string> scriptErrors;

@@ -5,11 +5,15 @@
 
 #include "GUI/CCControlExtension/CCControl.h"
 #include "layers_scenes_transitions_nodes/CCScene.h"
+#include "platform/CCFileUtils.h"
+#include "platform/linux/CCPngWriter.h"
 #include "sprite_nodes/CCSprite.h"
 #include "sprite_nodes/CCSpriteFrame.h"
 #include "sprite_nodes/CCSpriteFrameCache.h"
 #include "support/DirectorTestSupport.h"
+#include "support/TempDir.h"
 #include "textures/CCTexture2D.h"
+#include "textures/CCTextureCache.h"
 
 namespace stage2d_test {
 
@@ -77,6 +81,20 @@ protected:
             stage2d::CCSpriteFrameCache::sharedSpriteFrameCache()->addSpriteFrame(
                 stage2d::CCSpriteFrame::createWithTexture(texture, stage2d::CCRect(0, 0, f.size, f.size)), f.name);
         }
+    }
+
+    // The picker's sheet made on the fly in `dir`: one image, found on the
+    // search path, and its frames put in the frame cache by name.
+    static void makeColourPickerSheet(const TempDir& dir)
+    {
+        dir.mkdir("extensions");
+        std::vector<unsigned char> px(256 * 256 * 4, 255);
+        const std::string png = dir.path() + "extensions/CCControlColourPickerSpriteSheet.png";
+        ASSERT_TRUE(stage2d::writePngRGBA(png.c_str(), px.data(), 256, 256, false));
+        stage2d::CCFileUtils::sharedFileUtils()->addSearchPath(dir.path().c_str(), 0);
+        stage2d::CCTexture2D* tex = stage2d::CCTextureCache::sharedTextureCache()->addImage(png.c_str());
+        ASSERT_NE(tex, nullptr);
+        addColourPickerFrames(tex);
     }
 
     void run(stage2d::extension::CCControl* control)
