@@ -1,14 +1,17 @@
 #include "tilemap_parallax_nodes/CCTMXLayer.h"
 
+#include <cerrno>
 #include <cstdint>
 
 #include "CCDirector.h"
 #include "cocoa/CCArray.h"
 #include "cocoa/CCDictionary.h"
 #include "cocoa/CCString.h"
+#include "platform/CCCommon.h"
 #include "shaders/CCGLProgram.h"
 #include "shaders/CCShaderCache.h"
 #include "sprite_nodes/CCSprite.h"
+#include "support/CCFailedContent.h"
 #include "textures/CCTexture2D.h"
 #include "textures/CCTextureAtlas.h"
 #include "textures/CCTextureCache.h"
@@ -187,6 +190,8 @@ bool CCTMXLayer::setupTiles()
         tiles += m_pTiles[z] != 0 ? 1 : 0;
     }
     if (tiles > m_pobTextureAtlas->getCapacity() && !m_pobTextureAtlas->resizeCapacity(tiles)) {
+        CCLog("tile layer %s: cannot grow the atlas to %u quads: %s", m_sLayerName.c_str(), tiles,
+              CCFailedContent::systemReason(ENOMEM).c_str());
         return false;
     }
 

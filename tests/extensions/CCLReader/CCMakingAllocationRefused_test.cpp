@@ -1,11 +1,12 @@
-// Each kind of making, its first or its second allocation refused by the
-// system (FailingAllocation.c, preloaded into a process of its own): the
-// process goes on, the making fails for the shortage (a line naming it, or
-// std::bad_alloc to its caller, which a script gets as its memory error)
-// and nothing blames the file, and the same making succeeds at its next
-// naming, memory being back. The engine's own tables (a dictionary, the
-// scheduler, the action manager) refused an allocation as they add stay as
-// they were, and add at the next try. A case run without the preload runs
+// Each kind of making, each of its allocations refused in turn by the
+// system, from the first to past the last (FailingAllocation.c, preloaded
+// into a process of its own; the GL driver's own allocations are not
+// refused): the process goes on, the making fails for the shortage (a line
+// naming it, or std::bad_alloc to its caller, which a script gets as its
+// memory error) and nothing blames the file, and the same making succeeds at
+// its next naming, memory being back. The engine's own tables (a dictionary,
+// the scheduler, the action manager) refused an allocation as they add stay
+// as they were, and add at the next try. A case run without the preload runs
 // itself in a process preloaded with it.
 
 #include <gtest/gtest.h>
@@ -42,6 +43,7 @@
 #include "label_nodes/CCLabelTTF.h"
 #include "platform/CCSAXParser.h"
 #include "support/CCFailedContent.h"
+#include "support/CCScopeExit.h"
 #include "particle_nodes/CCParticleSystemQuad.h"
 #include "sprite_nodes/CCSprite.h"
 #include "sprite_nodes/CCSpriteBatchNode.h"
@@ -166,7 +168,7 @@ TEST_F(MakingRefusedAnAllocation, TheEnginesTablesStayAsTheyWereAndAddAtTheNextT
 
 TEST_F(MakingRefusedAnAllocation, EachKindFailsForTheShortageAndIsMadeAtItsNextNaming)
 {
-    const AllocationRefusal refusal(false);
+    const AllocationRefusal refusal;
     if (!refusal.preloaded()) {
         AllocationRefusal::runThisCasePreloaded();
         return;
@@ -198,22 +200,33 @@ TEST_F(MakingRefusedAnAllocation, EachKindFailsForTheShortageAndIsMadeAtItsNextN
     CDSetAudioOutputKind(kCDAudioOutputNull);
     StageAudio::SimpleAudioEngine* audio = StageAudio::SimpleAudioEngine::sharedEngine();
     CCTextureCache* textures = CCTextureCache::sharedTextureCache();
-    auto sprite = [textures](const char* name) {
-        const bool made = CCSprite::create(name) != nullptr;
+    // what a making made is let go before its textures are, so that the
+    // next one reads and decodes its picture again
+    auto unused = [textures](const std::function<bool()>& make) {
+        bool made = false;
+        {
+            CCPoolManager::sharedPoolManager()->push();
+            CCScopeExit pop([] { CCPoolManager::sharedPoolManager()->pop(); });
+            made = make();
+        }
         textures->removeUnusedTextures();
         return made;
     };
-    auto particles = [textures](const char* name) {
-        CCParticleSystemQuad* system = CCParticleSystemQuad::create(name);
-        const bool made = system && system->getTexture();
-        textures->removeUnusedTextures();
-        return made;
+    auto sprite = [unused](const char* name) { return unused([name] { return CCSprite::create(name) != nullptr; }); };
+    auto particles = [unused](const char* name) {
+        return unused([name] {
+            CCParticleSystemQuad* system = CCParticleSystemQuad::create(name);
+            return system && system->getTexture();
+        });
     };
     const struct {
         const char* what;
         std::function<bool()> made;
-        // a library the system failed is tried again a second later
-        bool library = false;
+        // only the engine's own allocations are refused: a library the
+        // system failed is tried again a second later (and Debian 12's
+        // libwebp and libtiff read through a null pointer when some of
+        // their own are refused, a fault of their own)
+        bool ownOnly = false;
     } kinds[] = {
         // (first: it starts the text libraries)
         {"label of a font family", [] { return CCLabelTTF::create("Hello", "DejaVu Sans Mono", 24) != nullptr; }, true},
@@ -249,18 +262,13 @@ TEST_F(MakingRefusedAnAllocation, EachKindFailsForTheShortageAndIsMadeAtItsNextN
          }},
         {"particle file", [&] { return particles("particle.plist"); }},
         {"particle file with its picture embedded", [&] { return particles("embedded.plist"); }},
-        {"tile map",
-         [textures] {
-             const bool made = CCTMXTiledMap::create("map.tmx") != nullptr;
-             textures->removeUnusedTextures();
-             return made;
-         }},
+        {"tile map", [unused] { return unused([] { return CCTMXTiledMap::create("map.tmx") != nullptr; }); }},
         {"property list", [] { return CCDictionary::createWithContentsOfFile("values.plist") != nullptr; }},
         {"PNG sprite", [&] { return sprite("picture.png"); }},
         {"JPEG sprite", [&] { return sprite("picture.jpg"); }},
         {"PVR sprite", [&] { return sprite("texture.pvr"); }},
-        {"WebP sprite", [&] { return sprite("picture.webp"); }},
-        {"TIFF sprite", [&] { return sprite("picture.tiff"); }},
+        {"WebP sprite", [&] { return sprite("picture.webp"); }, true},
+        {"TIFF sprite", [&] { return sprite("picture.tiff"); }, true},
         {"texture of a picture in memory",
          [textures] {
              CCImage* image = new CCImage();
@@ -272,25 +280,33 @@ TEST_F(MakingRefusedAnAllocation, EachKindFailsForTheShortageAndIsMadeAtItsNextN
          }},
     };
     for (const auto& k : kinds) {
-        for (unsigned long nth : {1ul, 2ul}) {
-            SCOPED_TRACE(std::string(k.what) + ", allocation " + std::to_string(nth) + " refused");
+        SCOPED_TRACE(k.what);
+        const auto started = std::chrono::steady_clock::now();
+        refusal.countOwnOnly(k.ownOnly);
+        const int partsBefore = ::testing::UnitTest::GetInstance()->current_test_info()->result()->total_part_count();
+        const unsigned long swept = AllocationRefusal::sweep([&](unsigned long nth, bool& met) {
             bool made = false;
             bool threw = false;
             std::string said;
             {
                 LogCapture log;
                 CCPoolManager::sharedPoolManager()->push();
-                threw = refusal.threwAt(nth, [&] { made = k.made(); });
+                met = refusal.run(nth, [&] { made = k.made(); }, &threw);
                 CCPoolManager::sharedPoolManager()->pop();
                 said = log.joined();
             }
+            // (the GL driver's own errors are not the engine's to answer for)
+            while (glGetError() != GL_NO_ERROR) {
+            }
             EXPECT_EQ(std::string::npos, said.find("until the file changes")) << said;
-            if (!made && !threw) {
+            if (!met) {
+                EXPECT_TRUE(made && !threw) << "made with nothing refused\n" << said;
+            } else if (!made && !threw) {
                 EXPECT_NE(std::string::npos, said.find("Cannot allocate memory")) << "the failure names the shortage\n"
                                                                                   << said;
             }
             // (a library the system failed is tried again a second later)
-            const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(k.library ? 30 : 0);
+            const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(k.ownOnly ? 30 : 0);
             bool again = false;
             std::string log;
             do {
@@ -304,7 +320,16 @@ TEST_F(MakingRefusedAnAllocation, EachKindFailsForTheShortageAndIsMadeAtItsNextN
                 }
             } while (!again && std::chrono::steady_clock::now() < deadline);
             EXPECT_TRUE(again) << "made at its next naming\n" << log;
-        }
+            // (a kind's first failure is enough)
+            if (::testing::UnitTest::GetInstance()->current_test_info()->result()->total_part_count() > partsBefore) {
+                met = false;
+            }
+        });
+        refusal.countOwnOnly(false);
+        EXPECT_GT(swept, 2u) << "the refusals reached the making";
+        std::printf("%s: %lu allocations refused in turn, %.1f s\n", k.what, swept - 1,
+                    std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count());
+        std::fflush(stdout);
     }
 }
 
@@ -448,7 +473,6 @@ TEST_F(MakingSweptThroughEveryAllocation, EachKindFailsWholeAndIsMadeAgain)
     const std::string glyphs1100 = glyphs1000 + std::string(100, 'B');
     const std::string glyphs30(30, 'A');
     const std::string glyphs40 = glyphs30 + std::string(10, 'B');
-
     // what a kind keeps from its preparing to its check
     CCLabelBMFont* label = nullptr;
     CCSpriteBatchNode* batch = nullptr;
