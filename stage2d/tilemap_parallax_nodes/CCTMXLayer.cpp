@@ -324,6 +324,11 @@ CCSprite* CCTMXLayer::insertTileForGID(unsigned int gid, const CCPoint& pos)
     setupTileSprite(tile, pos, gid);
 
     const unsigned int indexForZ = atlasIndexForNewZ(z);
+    // the room among the indices, then in the atlas, is had before anything
+    // changes: a refused growth throws with the layer as it was
+    if (m_pAtlasIndexArray->count + 1 >= m_pAtlasIndexArray->capacity) {
+        ccCArrayDoubleCapacity(m_pAtlasIndexArray);
+    }
     insertQuadFromSprite(tile, indexForZ);
     ccCArrayInsertValueAtIndex(m_pAtlasIndexArray, reinterpret_cast<void*>(static_cast<intptr_t>(z)), indexForZ);
 
@@ -429,7 +434,9 @@ CCSprite* CCTMXLayer::tileAt(const CCPoint& pos)
         return nullptr;
     }
     const CCRect rect = scaledRect(m_pTileSet->rectForGID(gid), CCDirector::sharedDirector()->getContentScaleFactor());
+    // (let go by the pool when taking it in is refused)
     tile = new CCSprite();
+    tile->autorelease();
     tile->initWithTexture(getTexture(), rect);
     tile->setBatchNode(this);
     // the sprite shows the tile as drawn, flips included
@@ -437,7 +444,6 @@ CCSprite* CCTMXLayer::tileAt(const CCPoint& pos)
                                       static_cast<float>(static_cast<unsigned int>(pos.y))),
                     m_pTiles[z]);
     addSpriteWithoutQuad(tile, indexForZ, z);
-    tile->release();
     return tile;
 }
 

@@ -54,6 +54,7 @@
 #include "textures/CCTexture2D.h"
 #include "textures/CCTextureAtlas.h"
 #include "textures/CCTextureCache.h"
+#include "tilemap_parallax_nodes/CCTMXLayer.h"
 #include "tilemap_parallax_nodes/CCTMXTiledMap.h"
 
 using namespace stage2d;
@@ -449,6 +450,32 @@ void expectBatchWhole(CCSpriteBatchNode* batch)
     EXPECT_EQ(atlas->getTotalQuads(), sprites(batch));
 }
 
+// A tile layer's account agrees with its cells: a quad for each tile, in
+// cell order, within the atlas; every tile sprite a child on its tile.
+void expectLayerWhole(CCTMXLayer* layer)
+{
+    CCTextureAtlas* atlas = layer->getTextureAtlas();
+    ASSERT_LE(atlas->getTotalQuads(), atlas->getCapacity());
+    unsigned int tiles = 0;
+    for (float y = 0; y < layer->getLayerSize().height; ++y) {
+        for (float x = 0; x < layer->getLayerSize().width; ++x) {
+            tiles += layer->tileGIDAt(ccp(x, y)) != 0 ? 1 : 0;
+        }
+    }
+    ASSERT_EQ(tiles, atlas->getTotalQuads());
+    ASSERT_EQ(tiles, layer->atlasIndexCount());
+    for (unsigned int i = 1; i < tiles; ++i) {
+        EXPECT_LT(layer->cellIndexAtAtlasIndex(i - 1), layer->cellIndexAtAtlasIndex(i));
+    }
+    ASSERT_EQ(layer->getChildrenCount(), layer->getDescendants()->count());
+    CCArray* children = layer->getChildren();
+    for (unsigned int i = 0; children && i < children->count(); ++i) {
+        CCSprite* sprite = static_cast<CCSprite*>(children->objectAtIndex(i));
+        ASSERT_LT(sprite->getAtlasIndex(), tiles);
+        EXPECT_EQ(sprite->getTag(), layer->cellIndexAtAtlasIndex(sprite->getAtlasIndex()));
+    }
+}
+
 TEST_F(MakingSweptThroughEveryAllocation, EachKindFailsWholeAndIsMadeAgain)
 {
     using RefuseAllocationFrom = void (*)(size_t, unsigned long);
@@ -473,6 +500,12 @@ TEST_F(MakingSweptThroughEveryAllocation, EachKindFailsWholeAndIsMadeAgain)
     const std::string glyphs1100 = glyphs1000 + std::string(100, 'B');
     const std::string glyphs30(30, 'A');
     const std::string glyphs40 = glyphs30 + std::string(10, 'B');
+    // a layer of 16 cells, 8 of them tiles
+    file("tiles.png", hostile::oneBitPng(64));
+    file("holes.tmx", hostile::tmxMap(4, hostile::tmxTileset(1, "tiles.png") +
+                                             "<layer name=\"l\" width=\"4\" height=\"4\"><data encoding=\"csv\">"
+                                             "1,0,2,0,0,3,0,4,1,0,2,0,0,3,0,4</data></layer>"));
+
     // what a kind keeps from its preparing to its check
     CCLabelBMFont* label = nullptr;
     CCSpriteBatchNode* batch = nullptr;
@@ -482,6 +515,47 @@ TEST_F(MakingSweptThroughEveryAllocation, EachKindFailsWholeAndIsMadeAgain)
         CC_SAFE_RETAIN(object);
         CC_SAFE_RELEASE(kept);
         kept = object;
+    };
+    CCTMXTiledMap* map = nullptr;
+    CCTMXLayer* layer = nullptr;
+    // the texture's references with no tile sprite
+    unsigned int textureRefs = 0;
+    auto freshMap = [&] {
+        keep(reinterpret_cast<CCObject*&>(map), CCTMXTiledMap::create("holes.tmx"));
+        ASSERT_NE(nullptr, map);
+        layer = map->layerNamed("l");
+        ASSERT_NE(nullptr, layer);
+        textureRefs = layer->getTexture()->retainCount();
+    };
+    auto eachCell = [&](const std::function<void(const CCPoint&, unsigned int gid)>& visit) {
+        for (float y = 0; y < 4; ++y) {
+            for (float x = 0; x < 4; ++x) {
+                visit(ccp(x, y), layer->tileGIDAt(ccp(x, y)));
+            }
+        }
+    };
+    // a layer's tiles taken as sprites (in a pool of their own, so that a
+    // sprite not taken in is gone once they are)
+    auto takeTiles = [&] {
+        CCPoolManager::sharedPoolManager()->push();
+        CCScopeExit pop([] { CCPoolManager::sharedPoolManager()->pop(); });
+        bool all = true;
+        eachCell([&](const CCPoint& cell, unsigned int gid) {
+            if (gid != 0) {
+                CCSprite* tile = layer->tileAt(cell);
+                all = all && tile && tile->getParent() == layer;
+            }
+        });
+        return all;
+    };
+    // every empty cell given a tile
+    auto fillCells = [&] {
+        eachCell([&](const CCPoint& cell, unsigned int gid) {
+            if (gid == 0) {
+                layer->setTileGID(2, cell);
+            }
+        });
+        return layer->getTextureAtlas()->getTotalQuads() == 16;
     };
     auto glyphsShown = [](CCLabelBMFont* l) {
         unsigned int shown = 0;
@@ -622,6 +696,43 @@ TEST_F(MakingSweptThroughEveryAllocation, EachKindFailsWholeAndIsMadeAgain)
                     CCATimeLineManager::SharedManager()->CreateTimeLine("line.xml", nullptr, nullptr) != nullptr;
          },
          0},
+        {"tile layer's tiles taken as sprites", freshMap, takeTiles,
+         [&] {
+             expectLayerWhole(layer);
+             // (each sprite holds the texture: one not taken in is let go)
+             EXPECT_EQ(textureRefs + layer->getChildrenCount(), layer->getTexture()->retainCount());
+             layer->visit();
+         },
+         [&] {
+             const bool taken = takeTiles();
+             expectLayerWhole(layer);
+             layer->visit();
+             return taken && layer->getChildrenCount() == 8 &&
+                    layer->getTexture()->retainCount() == textureRefs + 8;
+         },
+         0},
+        {"tile layer growing, one of its tiles a sprite",
+         [&] {
+             freshMap();
+             ASSERT_NE(nullptr, layer->tileAt(ccp(2, 2)));
+         },
+         fillCells,
+         [&] {
+             expectLayerWhole(layer);
+             eachCell([](const CCPoint& cell, unsigned int gid) {
+                 EXPECT_TRUE(gid == 0 || gid == 2 || (static_cast<int>(cell.x + cell.y) % 2 == 0 && gid != 0))
+                     << cell.x << "," << cell.y;
+             });
+             layer->visit();
+         },
+         [&] {
+             const bool filled = fillCells();
+             expectLayerWhole(layer);
+             layer->visit();
+             return filled && layer->getChildrenCount() == 1 &&
+                    layer->cellIndexAtAtlasIndex(layer->tileAt(ccp(2, 2))->getAtlasIndex()) == 10;
+         },
+         0},
         {"label of a font family",
          [&] { keep(reinterpret_cast<CCObject*&>(text), nullptr); },
          [&] {
@@ -683,6 +794,7 @@ TEST_F(MakingSweptThroughEveryAllocation, EachKindFailsWholeAndIsMadeAgain)
     keep(reinterpret_cast<CCObject*&>(label), nullptr);
     keep(reinterpret_cast<CCObject*&>(batch), nullptr);
     keep(reinterpret_cast<CCObject*&>(text), nullptr);
+    keep(reinterpret_cast<CCObject*&>(map), nullptr);
     for (CCSprite* sprite : joining) {
         sprite->release();
     }
