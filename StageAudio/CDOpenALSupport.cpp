@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <new>
 #include <vector>
 
 #include "platform/CCFileAccess.h"
@@ -77,9 +78,10 @@ short* readAllShorts(SndFile& snd, long* outFrames)
     if (sf_error(snd.file) != SF_ERR_NO_ERROR || frames == 0) {
         return nullptr;
     }
+    // (refused as the vectors above are: the caller's memory error)
     short* data = (short*)malloc(samples.size() * sizeof(short));
     if (!data) {
-        return nullptr;
+        throw std::bad_alloc();
     }
     memcpy(data, samples.data(), samples.size() * sizeof(short));
     *outFrames = frames;
@@ -141,7 +143,7 @@ void* CDloadWaveAudioData(const char* path, ALsizei* outDataSize, ALenum* outDat
         unsigned char* bytes = (unsigned char*)malloc((size_t)count);
         if (!bytes) {
             free(samples);
-            return nullptr;
+            throw std::bad_alloc();
         }
         for (long i = 0; i < count; ++i) {
             bytes[i] = (unsigned char)((samples[i] >> 8) + 128);

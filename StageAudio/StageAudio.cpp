@@ -677,6 +677,15 @@ bool CDSoundEngine::unloadBuffer(int soundId)
     if (soundId < 0 || soundId >= bufferTotal || !output_) {
         return false;
     }
+    // the slot's next name first: refused (std::bad_alloc, or the output's
+    // error), the sound stays loaded as it was, rather than the slot keeping
+    // a name deleted, which would refuse every later sound given it
+    ALuint fresh = 0;
+    output_->genBuffers(1, &fresh);
+    lastErrorCode_ = output_->getError();
+    if (lastErrorCode_ != AL_NO_ERROR) {
+        return false;
+    }
     {
         std::lock_guard<std::mutex> holdAwaited(awaitedLock_);
         awaitedSounds_.erase(soundId);
@@ -695,16 +704,9 @@ bool CDSoundEngine::unloadBuffer(int soundId)
     }
     output_->deleteBuffers(1, &buffer);
     lastErrorCode_ = output_->getError();
-    if (lastErrorCode_ != AL_NO_ERROR) {
-        _buffers[soundId].bufferState = CD_BS_FAILED;
-        return false;
-    }
-    output_->genBuffers(1, &_buffers[soundId].bufferId);
-    lastErrorCode_ = output_->getError();
-    if (lastErrorCode_ != AL_NO_ERROR) {
-        _buffers[soundId].bufferState = CD_BS_FAILED;
-        return false;
-    }
+    // (a name the output would not delete is its own to keep: the slot is
+    // empty under its fresh name either way)
+    _buffers[soundId].bufferId = fresh;
     _buffers[soundId].bufferState = CD_BS_EMPTY;
     return true;
 }
@@ -1022,7 +1024,12 @@ void CDBufferManager::releaseBufferForFile(const std::string& filePath)
     if (soundId == -1) {
         return;
     }
-    soundEngine->unloadBuffer(soundId);
+    // the id's room among the freed first; an unloading refused leaves the
+    // sound loaded, to be let go at its next unloading
+    freedBuffers.reserve(freedBuffers.size() + 1);
+    if (!soundEngine->unloadBuffer(soundId)) {
+        return;
+    }
     loadedBuffers.erase(filePath);
     freedBuffers.push_back(soundId);
 }

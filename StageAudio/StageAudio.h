@@ -73,6 +73,8 @@ public:
 
     bool loadBuffer(int soundId, const std::string& filePath);
     bool loadBufferFromData(int soundId, void* soundData, ALenum format, ALsizei size, ALsizei freq);
+    // Empties the slot for another sound; false (or std::bad_alloc) with
+    // the sound still loaded when the slot's next buffer cannot be had.
     bool unloadBuffer(int soundId);
     bool validateBufferId(int soundId);
     float bufferDurationInSeconds(int soundId);

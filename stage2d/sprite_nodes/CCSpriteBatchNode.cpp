@@ -600,14 +600,8 @@ void CCSpriteBatchNode::removeSpriteFromAtlas(CCSprite* pobSprite)
 
 void CCSpriteBatchNode::insertQuadFromSprite(CCSprite* sprite, unsigned int index)
 {
-    while (index >= m_pobTextureAtlas->getCapacity() ||
-           m_pobTextureAtlas->getCapacity() == m_pobTextureAtlas->getTotalQuads()) {
-        const unsigned int before = m_pobTextureAtlas->getCapacity();
-        increaseAtlasCapacity();
-        if (m_pobTextureAtlas->getCapacity() <= before) {
-            return;  // out of memory: the atlas could not grow
-        }
-    }
+    // the room first: a growth refused throws with the atlas as it was
+    reserveQuads(1);
 
     sprite->setBatchNode(this);
     sprite->setAtlasIndex(index);
@@ -625,6 +619,13 @@ CCSpriteBatchNode* CCSpriteBatchNode::addSpriteWithoutQuad(CCSprite* child, unsi
     if (!canAdopt(child)) {
         return this;
     }
+    // the room first, among the descendants and the children: once the
+    // sprite is a descendant, the node's addChild has nothing to refuse
+    if (!m_pChildren) {
+        m_pChildren = newChildList(4);
+    }
+    ccArrayEnsureExtraCapacity(m_pChildren->storage, 1);
+    ccArrayEnsureExtraCapacity(m_pobDescendants->storage, 1);
     child->setAtlasIndex(z);
 
     // the descendants stay in atlas order

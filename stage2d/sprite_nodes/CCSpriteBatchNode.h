@@ -109,6 +109,7 @@ public:
 
     // For tile layers: a quad for a sprite that stays outside the scene
     // graph, and a child whose quad is already in the atlas at index z.
+    // When the room cannot be had, std::bad_alloc with nothing changed.
     void insertQuadFromSprite(CCSprite* sprite, unsigned int index);
     CCSpriteBatchNode* addSpriteWithoutQuad(CCSprite* child, unsigned int z, int aTag);
 

@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "CCDirector.h"
+#include "platform/CCCommon.h"
 #include "shaders/CCGLProgram.h"
 #include "shaders/ccGLInterleavedAttribs.h"
 #include "shaders/ccGLStateCache.h"
@@ -104,6 +105,7 @@ bool CCTextureAtlas::initWithTexture(CCTexture2D* texture, unsigned int capacity
         m_pIndices = nullptr;
         CC_SAFE_RELEASE_NULL(m_pTexture);
         m_uCapacity = 0;
+        CCLog("texture atlas: no room for %u quads: %s", capacity, CCFailedContent::systemReason(ENOMEM).c_str());
         return false;
     }
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cstdint>
+#include <new>
 
 #include "cocoa/CCArray.h"
 #include "cocoa/CCDictionary.h"
@@ -413,17 +414,23 @@ void CCTextureCache::moveTextureToTrash(const std::string& key)
     if (!texture) {
         return;
     }
-    TrashItem item = { key, textureSize(texture) };
-    m_uTrashTextureSize += item.size;
-
-    // The newcomer is appended only afterwards: it never evicts itself.
-    while (m_uTrashTextureSize > m_uMaxTrashTextureSize && !m_trash.empty()) {
-        TrashItem oldest = m_trash.front();
-        m_trash.pop_front();
-        m_uTrashTextureSize -= oldest.size;
-        internalRemoveTextureForKey(oldest.name);
+    // Called as a texture is released, from destructors too: it throws
+    // nothing. The newcomer's room first; refused, the texture stays cached
+    // outside the trash, where removeUnusedTextures still finds it.
+    const unsigned int size = textureSize(texture);
+    try {
+        m_trash.push_back(TrashItem {key, size});
+    } catch (const std::bad_alloc&) {
+        return;
     }
-    m_trash.push_back(item);
+    m_uTrashTextureSize += size;
+    // (the newcomer, last, never evicts itself)
+    while (m_uTrashTextureSize > m_uMaxTrashTextureSize && m_trash.size() > 1) {
+        const std::string oldest = std::move(m_trash.front().name);
+        m_uTrashTextureSize -= m_trash.front().size;
+        m_trash.pop_front();
+        internalRemoveTextureForKey(oldest);
+    }
 }
 
 void CCTextureCache::restoreTextureFromTrash(const std::string& key)

@@ -1,14 +1,17 @@
 #include "tilemap_parallax_nodes/CCTMXLayer.h"
 
+#include <cerrno>
 #include <cstdint>
 
 #include "CCDirector.h"
 #include "cocoa/CCArray.h"
 #include "cocoa/CCDictionary.h"
 #include "cocoa/CCString.h"
+#include "platform/CCCommon.h"
 #include "shaders/CCGLProgram.h"
 #include "shaders/CCShaderCache.h"
 #include "sprite_nodes/CCSprite.h"
+#include "support/CCFailedContent.h"
 #include "textures/CCTexture2D.h"
 #include "textures/CCTextureAtlas.h"
 #include "textures/CCTextureCache.h"
@@ -187,6 +190,8 @@ bool CCTMXLayer::setupTiles()
         tiles += m_pTiles[z] != 0 ? 1 : 0;
     }
     if (tiles > m_pobTextureAtlas->getCapacity() && !m_pobTextureAtlas->resizeCapacity(tiles)) {
+        CCLog("tile layer %s: cannot grow the atlas to %u quads: %s", m_sLayerName.c_str(), tiles,
+              CCFailedContent::systemReason(ENOMEM).c_str());
         return false;
     }
 
@@ -319,6 +324,11 @@ CCSprite* CCTMXLayer::insertTileForGID(unsigned int gid, const CCPoint& pos)
     setupTileSprite(tile, pos, gid);
 
     const unsigned int indexForZ = atlasIndexForNewZ(z);
+    // the room among the indices, then in the atlas, is had before anything
+    // changes: a refused growth throws with the layer as it was
+    if (m_pAtlasIndexArray->count + 1 >= m_pAtlasIndexArray->capacity) {
+        ccCArrayDoubleCapacity(m_pAtlasIndexArray);
+    }
     insertQuadFromSprite(tile, indexForZ);
     ccCArrayInsertValueAtIndex(m_pAtlasIndexArray, reinterpret_cast<void*>(static_cast<intptr_t>(z)), indexForZ);
 
@@ -424,7 +434,9 @@ CCSprite* CCTMXLayer::tileAt(const CCPoint& pos)
         return nullptr;
     }
     const CCRect rect = scaledRect(m_pTileSet->rectForGID(gid), CCDirector::sharedDirector()->getContentScaleFactor());
+    // (let go by the pool when taking it in is refused)
     tile = new CCSprite();
+    tile->autorelease();
     tile->initWithTexture(getTexture(), rect);
     tile->setBatchNode(this);
     // the sprite shows the tile as drawn, flips included
@@ -432,7 +444,6 @@ CCSprite* CCTMXLayer::tileAt(const CCPoint& pos)
                                       static_cast<float>(static_cast<unsigned int>(pos.y))),
                     m_pTiles[z]);
     addSpriteWithoutQuad(tile, indexForZ, z);
-    tile->release();
     return tile;
 }
 

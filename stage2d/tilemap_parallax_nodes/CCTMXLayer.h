@@ -48,6 +48,9 @@ public:
     // follow.
     void releaseMap();
 
+    // The tile's sprite, made at the first ask. Where the layer cannot take
+    // it in (or, for setTileGID, cannot grow), std::bad_alloc with the layer
+    // as it was.
     CCSprite* tileAt(const CCPoint& tileCoordinate);
     unsigned int tileGIDAt(const CCPoint& tileCoordinate);
     // The word's flag bits go to `flags` when given.

@@ -359,6 +359,13 @@ bool CCTMXMapInfo::parseXMLFile(const char* xmlFilename)
         map.failed("does not parse");
         return false;
     }
+    if (map.systemFailedSince()) {
+        // a layer's data that could not be decoded for want of memory is
+        // missing: the map fails for the system, and is read at its next
+        // naming
+        map.failed(nullptr);
+        return false;
+    }
     return !m_bRefused;
 }
 

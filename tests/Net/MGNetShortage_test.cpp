@@ -117,14 +117,12 @@ TEST_F(NetConnectionShortageTest, AStartedSessionIsSentOnceAndAnsweredWhateverAl
         return;
     }
     ProbeConnection* connection = connected();
-    unsigned long nth = 1;
-    for (;; ++nth) {
-        SCOPED_TRACE("allocation " + std::to_string(nth) + " refused");
+    const unsigned long swept = AllocationRefusal::sweep([&](unsigned long nth, bool& met) {
         const std::string name = "s" + std::to_string(nth);
         TestSession* session = new TestSession(&log, name, 42, name);
         unsigned int serial = 0;
         bool threw = false;
-        const bool met = refusal.run(nth, [&]() { serial = connection->StartSession(session); }, &threw);
+        met = refusal.run(nth, [&]() { serial = connection->StartSession(session); }, &threw);
         if (threw) {
             EXPECT_EQ(0u, serial);
             serial = connection->StartSession(session);
@@ -139,11 +137,8 @@ TEST_F(NetConnectionShortageTest, AStartedSessionIsSentOnceAndAnsweredWhateverAl
         }
         EXPECT_EQ(1u, read) << "the server read the request once";
         EXPECT_EQ(1, std::count(log.begin(), log.end(), name + ":42:" + name));
-        if (!met) {
-            break;
-        }
-    }
-    EXPECT_GT(nth, 3u) << "a session's start allocates";
+    });
+    EXPECT_GT(swept, 3u) << "a session's start allocates";
 }
 
 // A received 1 MiB push, each allocation of the main thread's reading and
@@ -156,9 +151,7 @@ TEST_F(NetConnectionShortageTest, ALargePushRefusedMemoryOnTheMainThreadIsHanded
         AllocationRefusal::runThisCasePreloaded();
         return;
     }
-    unsigned long nth = 1;
-    for (;; ++nth) {
-        SCOPED_TRACE("allocation " + std::to_string(nth) + " refused");
+    const unsigned long swept = AllocationRefusal::sweep([&](unsigned long nth, bool& met) {
         startPushCase();
         // (held a while at most: a connection that closes waits for it)
         std::atomic<bool> holdIo(true);
@@ -181,7 +174,7 @@ TEST_F(NetConnectionShortageTest, ALargePushRefusedMemoryOnTheMainThreadIsHanded
                 left = refusal.remaining();
             }
         }
-        const bool met = left == 0;
+        met = left == 0;
         holdIo = false;
         ASSERT_TRUE(receiver->heard == 1 || listener->disconnected == 1) << "handed, or closed";
         if (receiver->heard == 1) {
@@ -192,11 +185,8 @@ TEST_F(NetConnectionShortageTest, ALargePushRefusedMemoryOnTheMainThreadIsHanded
         }
         EXPECT_EQ(1, receiver->heard);
         endPushCase();
-        if (!met) {
-            break;
-        }
-    }
-    EXPECT_GT(nth, 3u) << "a push is read and handed with memory of its own";
+    });
+    EXPECT_GT(swept, 3u) << "a push is read and handed with memory of its own";
 }
 
 // The same push, each allocation of the I/O thread's from the moment the
@@ -209,9 +199,7 @@ TEST_F(NetConnectionShortageTest, ALargePushRefusedMemoryOnTheIoThreadClosesOnly
         AllocationRefusal::runThisCasePreloaded();
         return;
     }
-    unsigned long nth = 1;
-    for (;; ++nth) {
-        SCOPED_TRACE("allocation " + std::to_string(nth) + " refused");
+    const unsigned long swept = AllocationRefusal::sweep([&](unsigned long nth, bool& met) {
         startPushCase();
         // armed by the I/O thread itself at the first wait that completes;
         // what was left of it read there at a later one
@@ -234,7 +222,7 @@ TEST_F(NetConnectionShortageTest, ALargePushRefusedMemoryOnTheIoThreadClosesOnly
             return connection->queuedBytes() >= MGNetMsg::kMaxBodyLength ||
                    connection->networkState() == EMGNetState_Disconnected;
         }));
-        bool met = connection->networkState() == EMGNetState_Disconnected;
+        met = connection->networkState() == EMGNetState_Disconnected;
         if (!met) {
             // one byte more wakes the I/O thread, which says what is left
             stage = 2;
@@ -255,11 +243,8 @@ TEST_F(NetConnectionShortageTest, ALargePushRefusedMemoryOnTheIoThreadClosesOnly
         }
         EXPECT_TRUE(receiver->whole);
         endPushCase();
-        if (!met) {
-            break;
-        }
-    }
-    EXPECT_GT(nth, 2u) << "a push is read with memory of its own";
+    });
+    EXPECT_GT(swept, 2u) << "a push is read with memory of its own";
 }
 
 } // namespace

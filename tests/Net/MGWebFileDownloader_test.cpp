@@ -1016,16 +1016,14 @@ TEST_F(DownloaderShortageTest, AddFileRefusedAnyAllocationLeavesNothingHalfAndAd
     }
     ProbeDownloader* downloader = makeDownloader("/files/");
     ProbeDownloader* other = makeDownloader("/files/");
-    unsigned long nth = 1;
-    for (;; ++nth) {
-        SCOPED_TRACE("allocation " + std::to_string(nth) + " refused");
+    const unsigned long swept = AllocationRefusal::sweep([&](unsigned long nth, bool& met) {
         const std::string name = "f" + std::to_string(nth) + ".txt";
         FileListener* listener = fileListener(true);
         listener->retain();
         const unsigned int held = listener->retainCount();
         bool added = false;
         bool threw = false;
-        const bool met = refusal.run(nth, [&]() { added = downloader->AddFile(name, "", listener); }, &threw);
+        met = refusal.run(nth, [&]() { added = downloader->AddFile(name, "", listener); }, &threw);
         if (threw) {
             ASSERT_EQ(0u, downloader->GetFileNum());
             ASSERT_EQ(held, listener->retainCount()) << "the listener is not kept";
@@ -1038,11 +1036,8 @@ TEST_F(DownloaderShortageTest, AddFileRefusedAnyAllocationLeavesNothingHalfAndAd
         EXPECT_EQ(entries(name), (std::vector<std::string> { name + ":success:" + curlText(0) }));
         EXPECT_EQ(TempDir::read(root + name), name + "\n");
         listener->release();
-        if (!met) {
-            break;
-        }
-    }
-    EXPECT_GT(nth, 5u) << "adding a file allocates";
+    });
+    EXPECT_GT(swept, 5u) << "adding a file allocates";
 }
 
 // A failed download's result, each allocation of its handing refused in
@@ -1060,25 +1055,20 @@ TEST_F(DownloaderShortageTest, AResultRefusedMemoryIsHandedAtALaterFrame)
     downloader->SetListener(queue);
     queue->release();
     const std::string failText = curlText(MGWebFileDownloaderImpl::kCodeHttpError);
-    unsigned long nth = 1;
-    for (;; ++nth) {
-        SCOPED_TRACE("allocation " + std::to_string(nth) + " refused");
+    const unsigned long swept = AllocationRefusal::sweep([&](unsigned long nth, bool& met) {
         CountingFileListener* listener = new CountingFileListener(MGWebFileLoadListener::RESULT_FAIL, failText);
         ASSERT_TRUE(downloader->AddFile("404", "r" + std::to_string(nth) + ".txt", listener));
         ASSERT_TRUE(downloader->waitResults(1));
         bool threw = false;
-        const bool met = refusal.run(nth, [&]() { downloader->update(1.0f / 60); }, &threw);
+        met = refusal.run(nth, [&]() { downloader->update(1.0f / 60); }, &threw);
         EXPECT_FALSE(threw);
         ASSERT_TRUE(pumpDone(downloader));
         EXPECT_EQ(1, listener->heard);
         EXPECT_TRUE(listener->expected);
         EXPECT_EQ(queue->totals, std::make_pair(0u, static_cast<unsigned>(nth)));
         listener->release();
-        if (!met) {
-            break;
-        }
-    }
-    EXPECT_GT(nth, 1u) << "handing a result allocates";
+    });
+    EXPECT_GT(swept, 1u) << "handing a result allocates";
 }
 
 // A downloader made while memory is short, each allocation of its making
@@ -1092,13 +1082,11 @@ TEST_F(DownloaderShortageTest, ADownloaderMadeInAShortageFetchesItsFiles)
         AllocationRefusal::runThisCasePreloaded();
         return;
     }
-    unsigned long nth = 1;
     bool unset = false;
-    for (;; ++nth) {
-        SCOPED_TRACE("allocation " + std::to_string(nth) + " refused");
+    AllocationRefusal::sweep([&](unsigned long nth, bool& met) {
         ProbeDownloader* downloader = nullptr;
         bool threw = false;
-        const bool met = refusal.run(nth, [&]() { downloader = new ProbeDownloader(); }, &threw);
+        met = refusal.run(nth, [&]() { downloader = new ProbeDownloader(); }, &threw);
         if (threw) {
             EXPECT_EQ(nullptr, downloader);
             downloader = new ProbeDownloader();
@@ -1112,10 +1100,7 @@ TEST_F(DownloaderShortageTest, ADownloaderMadeInAShortageFetchesItsFiles)
         EXPECT_TRUE(downloader->transfersStarted());
         ASSERT_TRUE(pumpDone(downloader));
         EXPECT_EQ(entries(name), (std::vector<std::string> { name + ":success:" + curlText(0) }));
-        if (!met) {
-            break;
-        }
-    }
+    });
     EXPECT_TRUE(unset) << "a refusal reached libcurl's set-up";
 }
 

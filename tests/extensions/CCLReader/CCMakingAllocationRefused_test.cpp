@@ -1,11 +1,12 @@
-// Each kind of making, its first or its second allocation refused by the
-// system (FailingAllocation.c, preloaded into a process of its own): the
-// process goes on, the making fails for the shortage (a line naming it, or
-// std::bad_alloc to its caller, which a script gets as its memory error)
-// and nothing blames the file, and the same making succeeds at its next
-// naming, memory being back. The engine's own tables (a dictionary, the
-// scheduler, the action manager) refused an allocation as they add stay as
-// they were, and add at the next try. A case run without the preload runs
+// Each kind of making, each of its allocations refused in turn by the
+// system, from the first to past the last (FailingAllocation.c, preloaded
+// into a process of its own; the GL driver's own allocations are not
+// refused): the process goes on, the making fails for the shortage (a line
+// naming it, or std::bad_alloc to its caller, which a script gets as its
+// memory error) and nothing blames the file, and the same making succeeds at
+// its next naming, memory being back. The engine's own tables (a dictionary,
+// the scheduler, the action manager) refused an allocation as they add stay
+// as they were, and add at the next try. A case run without the preload runs
 // itself in a process preloaded with it.
 
 #include <gtest/gtest.h>
@@ -42,6 +43,7 @@
 #include "label_nodes/CCLabelTTF.h"
 #include "platform/CCSAXParser.h"
 #include "support/CCFailedContent.h"
+#include "support/CCScopeExit.h"
 #include "particle_nodes/CCParticleSystemQuad.h"
 #include "sprite_nodes/CCSprite.h"
 #include "sprite_nodes/CCSpriteBatchNode.h"
@@ -52,6 +54,7 @@
 #include "textures/CCTexture2D.h"
 #include "textures/CCTextureAtlas.h"
 #include "textures/CCTextureCache.h"
+#include "tilemap_parallax_nodes/CCTMXLayer.h"
 #include "tilemap_parallax_nodes/CCTMXTiledMap.h"
 
 using namespace stage2d;
@@ -166,7 +169,7 @@ TEST_F(MakingRefusedAnAllocation, TheEnginesTablesStayAsTheyWereAndAddAtTheNextT
 
 TEST_F(MakingRefusedAnAllocation, EachKindFailsForTheShortageAndIsMadeAtItsNextNaming)
 {
-    const AllocationRefusal refusal(false);
+    const AllocationRefusal refusal;
     if (!refusal.preloaded()) {
         AllocationRefusal::runThisCasePreloaded();
         return;
@@ -198,22 +201,33 @@ TEST_F(MakingRefusedAnAllocation, EachKindFailsForTheShortageAndIsMadeAtItsNextN
     CDSetAudioOutputKind(kCDAudioOutputNull);
     StageAudio::SimpleAudioEngine* audio = StageAudio::SimpleAudioEngine::sharedEngine();
     CCTextureCache* textures = CCTextureCache::sharedTextureCache();
-    auto sprite = [textures](const char* name) {
-        const bool made = CCSprite::create(name) != nullptr;
+    // what a making made is let go before its textures are, so that the
+    // next one reads and decodes its picture again
+    auto unused = [textures](const std::function<bool()>& make) {
+        bool made = false;
+        {
+            CCPoolManager::sharedPoolManager()->push();
+            CCScopeExit pop([] { CCPoolManager::sharedPoolManager()->pop(); });
+            made = make();
+        }
         textures->removeUnusedTextures();
         return made;
     };
-    auto particles = [textures](const char* name) {
-        CCParticleSystemQuad* system = CCParticleSystemQuad::create(name);
-        const bool made = system && system->getTexture();
-        textures->removeUnusedTextures();
-        return made;
+    auto sprite = [unused](const char* name) { return unused([name] { return CCSprite::create(name) != nullptr; }); };
+    auto particles = [unused](const char* name) {
+        return unused([name] {
+            CCParticleSystemQuad* system = CCParticleSystemQuad::create(name);
+            return system && system->getTexture();
+        });
     };
     const struct {
         const char* what;
         std::function<bool()> made;
-        // a library the system failed is tried again a second later
-        bool library = false;
+        // only the engine's own allocations are refused: a library the
+        // system failed is tried again a second later (and Debian 12's
+        // libwebp and libtiff read through a null pointer when some of
+        // their own are refused, a fault of their own)
+        bool ownOnly = false;
     } kinds[] = {
         // (first: it starts the text libraries)
         {"label of a font family", [] { return CCLabelTTF::create("Hello", "DejaVu Sans Mono", 24) != nullptr; }, true},
@@ -249,18 +263,13 @@ TEST_F(MakingRefusedAnAllocation, EachKindFailsForTheShortageAndIsMadeAtItsNextN
          }},
         {"particle file", [&] { return particles("particle.plist"); }},
         {"particle file with its picture embedded", [&] { return particles("embedded.plist"); }},
-        {"tile map",
-         [textures] {
-             const bool made = CCTMXTiledMap::create("map.tmx") != nullptr;
-             textures->removeUnusedTextures();
-             return made;
-         }},
+        {"tile map", [unused] { return unused([] { return CCTMXTiledMap::create("map.tmx") != nullptr; }); }},
         {"property list", [] { return CCDictionary::createWithContentsOfFile("values.plist") != nullptr; }},
         {"PNG sprite", [&] { return sprite("picture.png"); }},
         {"JPEG sprite", [&] { return sprite("picture.jpg"); }},
         {"PVR sprite", [&] { return sprite("texture.pvr"); }},
-        {"WebP sprite", [&] { return sprite("picture.webp"); }},
-        {"TIFF sprite", [&] { return sprite("picture.tiff"); }},
+        {"WebP sprite", [&] { return sprite("picture.webp"); }, true},
+        {"TIFF sprite", [&] { return sprite("picture.tiff"); }, true},
         {"texture of a picture in memory",
          [textures] {
              CCImage* image = new CCImage();
@@ -272,25 +281,33 @@ TEST_F(MakingRefusedAnAllocation, EachKindFailsForTheShortageAndIsMadeAtItsNextN
          }},
     };
     for (const auto& k : kinds) {
-        for (unsigned long nth : {1ul, 2ul}) {
-            SCOPED_TRACE(std::string(k.what) + ", allocation " + std::to_string(nth) + " refused");
+        SCOPED_TRACE(k.what);
+        const auto started = std::chrono::steady_clock::now();
+        refusal.countOwnOnly(k.ownOnly);
+        const int partsBefore = ::testing::UnitTest::GetInstance()->current_test_info()->result()->total_part_count();
+        const unsigned long swept = AllocationRefusal::sweep([&](unsigned long nth, bool& met) {
             bool made = false;
             bool threw = false;
             std::string said;
             {
                 LogCapture log;
                 CCPoolManager::sharedPoolManager()->push();
-                threw = refusal.threwAt(nth, [&] { made = k.made(); });
+                met = refusal.run(nth, [&] { made = k.made(); }, &threw);
                 CCPoolManager::sharedPoolManager()->pop();
                 said = log.joined();
             }
+            // (the GL driver's own errors are not the engine's to answer for)
+            while (glGetError() != GL_NO_ERROR) {
+            }
             EXPECT_EQ(std::string::npos, said.find("until the file changes")) << said;
-            if (!made && !threw) {
+            if (!met) {
+                EXPECT_TRUE(made && !threw) << "made with nothing refused\n" << said;
+            } else if (!made && !threw) {
                 EXPECT_NE(std::string::npos, said.find("Cannot allocate memory")) << "the failure names the shortage\n"
                                                                                   << said;
             }
             // (a library the system failed is tried again a second later)
-            const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(k.library ? 30 : 0);
+            const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(k.ownOnly ? 30 : 0);
             bool again = false;
             std::string log;
             do {
@@ -304,7 +321,16 @@ TEST_F(MakingRefusedAnAllocation, EachKindFailsForTheShortageAndIsMadeAtItsNextN
                 }
             } while (!again && std::chrono::steady_clock::now() < deadline);
             EXPECT_TRUE(again) << "made at its next naming\n" << log;
-        }
+            // (a kind's first failure is enough)
+            if (::testing::UnitTest::GetInstance()->current_test_info()->result()->total_part_count() > partsBefore) {
+                met = false;
+            }
+        });
+        refusal.countOwnOnly(false);
+        EXPECT_GT(swept, 2u) << "the refusals reached the making";
+        std::printf("%s: %lu allocations refused in turn, %.1f s\n", k.what, swept - 1,
+                    std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count());
+        std::fflush(stdout);
     }
 }
 
@@ -424,6 +450,32 @@ void expectBatchWhole(CCSpriteBatchNode* batch)
     EXPECT_EQ(atlas->getTotalQuads(), sprites(batch));
 }
 
+// A tile layer's account agrees with its cells: a quad for each tile, in
+// cell order, within the atlas; every tile sprite a child on its tile.
+void expectLayerWhole(CCTMXLayer* layer)
+{
+    CCTextureAtlas* atlas = layer->getTextureAtlas();
+    ASSERT_LE(atlas->getTotalQuads(), atlas->getCapacity());
+    unsigned int tiles = 0;
+    for (float y = 0; y < layer->getLayerSize().height; ++y) {
+        for (float x = 0; x < layer->getLayerSize().width; ++x) {
+            tiles += layer->tileGIDAt(ccp(x, y)) != 0 ? 1 : 0;
+        }
+    }
+    ASSERT_EQ(tiles, atlas->getTotalQuads());
+    ASSERT_EQ(tiles, layer->atlasIndexCount());
+    for (unsigned int i = 1; i < tiles; ++i) {
+        EXPECT_LT(layer->cellIndexAtAtlasIndex(i - 1), layer->cellIndexAtAtlasIndex(i));
+    }
+    ASSERT_EQ(layer->getChildrenCount(), layer->getDescendants()->count());
+    CCArray* children = layer->getChildren();
+    for (unsigned int i = 0; children && i < children->count(); ++i) {
+        CCSprite* sprite = static_cast<CCSprite*>(children->objectAtIndex(i));
+        ASSERT_LT(sprite->getAtlasIndex(), tiles);
+        EXPECT_EQ(sprite->getTag(), layer->cellIndexAtAtlasIndex(sprite->getAtlasIndex()));
+    }
+}
+
 TEST_F(MakingSweptThroughEveryAllocation, EachKindFailsWholeAndIsMadeAgain)
 {
     using RefuseAllocationFrom = void (*)(size_t, unsigned long);
@@ -448,6 +500,11 @@ TEST_F(MakingSweptThroughEveryAllocation, EachKindFailsWholeAndIsMadeAgain)
     const std::string glyphs1100 = glyphs1000 + std::string(100, 'B');
     const std::string glyphs30(30, 'A');
     const std::string glyphs40 = glyphs30 + std::string(10, 'B');
+    // a layer of 16 cells, 8 of them tiles
+    file("tiles.png", hostile::oneBitPng(64));
+    file("holes.tmx", hostile::tmxMap(4, hostile::tmxTileset(1, "tiles.png") +
+                                             "<layer name=\"l\" width=\"4\" height=\"4\"><data encoding=\"csv\">"
+                                             "1,0,2,0,0,3,0,4,1,0,2,0,0,3,0,4</data></layer>"));
 
     // what a kind keeps from its preparing to its check
     CCLabelBMFont* label = nullptr;
@@ -458,6 +515,47 @@ TEST_F(MakingSweptThroughEveryAllocation, EachKindFailsWholeAndIsMadeAgain)
         CC_SAFE_RETAIN(object);
         CC_SAFE_RELEASE(kept);
         kept = object;
+    };
+    CCTMXTiledMap* map = nullptr;
+    CCTMXLayer* layer = nullptr;
+    // the texture's references with no tile sprite
+    unsigned int textureRefs = 0;
+    auto freshMap = [&] {
+        keep(reinterpret_cast<CCObject*&>(map), CCTMXTiledMap::create("holes.tmx"));
+        ASSERT_NE(nullptr, map);
+        layer = map->layerNamed("l");
+        ASSERT_NE(nullptr, layer);
+        textureRefs = layer->getTexture()->retainCount();
+    };
+    auto eachCell = [&](const std::function<void(const CCPoint&, unsigned int gid)>& visit) {
+        for (float y = 0; y < 4; ++y) {
+            for (float x = 0; x < 4; ++x) {
+                visit(ccp(x, y), layer->tileGIDAt(ccp(x, y)));
+            }
+        }
+    };
+    // a layer's tiles taken as sprites (in a pool of their own, so that a
+    // sprite not taken in is gone once they are)
+    auto takeTiles = [&] {
+        CCPoolManager::sharedPoolManager()->push();
+        CCScopeExit pop([] { CCPoolManager::sharedPoolManager()->pop(); });
+        bool all = true;
+        eachCell([&](const CCPoint& cell, unsigned int gid) {
+            if (gid != 0) {
+                CCSprite* tile = layer->tileAt(cell);
+                all = all && tile && tile->getParent() == layer;
+            }
+        });
+        return all;
+    };
+    // every empty cell given a tile
+    auto fillCells = [&] {
+        eachCell([&](const CCPoint& cell, unsigned int gid) {
+            if (gid == 0) {
+                layer->setTileGID(2, cell);
+            }
+        });
+        return layer->getTextureAtlas()->getTotalQuads() == 16;
     };
     auto glyphsShown = [](CCLabelBMFont* l) {
         unsigned int shown = 0;
@@ -598,6 +696,43 @@ TEST_F(MakingSweptThroughEveryAllocation, EachKindFailsWholeAndIsMadeAgain)
                     CCATimeLineManager::SharedManager()->CreateTimeLine("line.xml", nullptr, nullptr) != nullptr;
          },
          0},
+        {"tile layer's tiles taken as sprites", freshMap, takeTiles,
+         [&] {
+             expectLayerWhole(layer);
+             // (each sprite holds the texture: one not taken in is let go)
+             EXPECT_EQ(textureRefs + layer->getChildrenCount(), layer->getTexture()->retainCount());
+             layer->visit();
+         },
+         [&] {
+             const bool taken = takeTiles();
+             expectLayerWhole(layer);
+             layer->visit();
+             return taken && layer->getChildrenCount() == 8 &&
+                    layer->getTexture()->retainCount() == textureRefs + 8;
+         },
+         0},
+        {"tile layer growing, one of its tiles a sprite",
+         [&] {
+             freshMap();
+             ASSERT_NE(nullptr, layer->tileAt(ccp(2, 2)));
+         },
+         fillCells,
+         [&] {
+             expectLayerWhole(layer);
+             eachCell([](const CCPoint& cell, unsigned int gid) {
+                 EXPECT_TRUE(gid == 0 || gid == 2 || (static_cast<int>(cell.x + cell.y) % 2 == 0 && gid != 0))
+                     << cell.x << "," << cell.y;
+             });
+             layer->visit();
+         },
+         [&] {
+             const bool filled = fillCells();
+             expectLayerWhole(layer);
+             layer->visit();
+             return filled && layer->getChildrenCount() == 1 &&
+                    layer->cellIndexAtAtlasIndex(layer->tileAt(ccp(2, 2))->getAtlasIndex()) == 10;
+         },
+         0},
         {"label of a font family",
          [&] { keep(reinterpret_cast<CCObject*&>(text), nullptr); },
          [&] {
@@ -659,6 +794,7 @@ TEST_F(MakingSweptThroughEveryAllocation, EachKindFailsWholeAndIsMadeAgain)
     keep(reinterpret_cast<CCObject*&>(label), nullptr);
     keep(reinterpret_cast<CCObject*&>(batch), nullptr);
     keep(reinterpret_cast<CCObject*&>(text), nullptr);
+    keep(reinterpret_cast<CCObject*&>(map), nullptr);
     for (CCSprite* sprite : joining) {
         sprite->release();
     }

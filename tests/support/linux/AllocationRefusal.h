@@ -5,6 +5,7 @@
 
 #include <functional>
 #include <new>
+#include <string>
 
 #include <gtest/gtest.h>
 
@@ -21,6 +22,7 @@ class AllocationRefusal {
 public:
     using Refuse = void (*)(unsigned long);
     using Pending = unsigned long (*)();
+    using Narrow = void (*)(int);
 
     // (newCounted false: the throwing operator new is counted only where it
     // allocates through malloc, as without the sanitizers)
@@ -28,10 +30,18 @@ public:
         : m_refuse(reinterpret_cast<Refuse>(dlsym(RTLD_DEFAULT, newCounted ? "stage2d_test_refuse_any_allocation"
                                                                            : "stage2d_test_refuse_allocation")))
         , m_pending(reinterpret_cast<Pending>(dlsym(RTLD_DEFAULT, "stage2d_test_allocations_before_refusal")))
+        , m_ownOnly(reinterpret_cast<Narrow>(dlsym(RTLD_DEFAULT, "stage2d_test_count_own_only")))
     {
     }
 
-    bool preloaded() const { return m_refuse && m_pending; }
+    bool preloaded() const { return m_refuse && m_pending && m_ownOnly; }
+
+    // Whether the calling thread's refusals count only the allocations of
+    // the program's own code (and of the C++ runtime on its behalf), not a
+    // library's: the engine's part of a making that leans on a library the
+    // system failed being tried again only a while later. (The GL driver's
+    // own allocations are never counted.)
+    void countOwnOnly(bool own) const { m_ownOnly(own ? 1 : 0); }
 
     // The calling thread's nth allocation from now is refused (0: none).
     void arm(unsigned long nth) const { m_refuse(nth); }
@@ -73,6 +83,26 @@ public:
         return threw;
     }
 
+    // Refuses each allocation of a piece of work in turn, from the first to
+    // past the last: each(nth, met) runs it with its nth allocation refused
+    // (under a trace naming it) and says whether the refusal was met, until
+    // a run no longer meets it or fails fatally. Answers that last nth: the
+    // allocations refused in turn, plus one.
+    static unsigned long sweep(const std::function<void(unsigned long nth, bool& met)>& each)
+    {
+        unsigned long nth = 1;
+        for (;; ++nth) {
+            bool met = false;
+            {
+                SCOPED_TRACE("allocation " + std::to_string(nth) + " refused");
+                each(nth, met);
+            }
+            if (!met || ::testing::Test::HasFatalFailure()) {
+                return nth;
+            }
+        }
+    }
+
     // Runs the case running now in a process of this test program's own
     // with FailingAllocation.c preloaded; it passes there, once. (A making
     // std::bad_alloc unwinds through may leave what it had made so far: the
@@ -89,6 +119,7 @@ public:
 private:
     Refuse m_refuse;
     Pending m_pending;
+    Narrow m_ownOnly;
 };
 
 #endif

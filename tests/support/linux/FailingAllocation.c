@@ -18,13 +18,23 @@
    which then throws std::bad_alloc at its turn: a sweep of every allocation
    of a making, also where the sanitizer's operator new stands in for the C
    library's. stage2d_test_count_new(1) does the same for the two above, until
-   stage2d_test_count_new(0). */
+   stage2d_test_count_new(0).
+
+   An armed refusal counts no allocation the GL driver stack makes itself
+   (Mesa's software driver crashes on its own when one is refused inside
+   glBufferData): the caller is looked up, and one in a GL, X or driver
+   library is passed over. stage2d_test_count_own_only(1) narrows the count
+   to allocations the program's own code makes (and the C++ runtime's, on
+   its behalf): a sweep of the engine's part of a making that leans on a
+   library the system failed being tried again a second later. */
 
 #define _GNU_SOURCE
 
 #include <dlfcn.h>
 #include <errno.h>
 #include <stdlib.h>
+#include <string.h>
+#include <sys/auxv.h>
 #include <unistd.h>
 
 typedef void* (*AllocateNothrow)(size_t, const void*);
@@ -40,6 +50,8 @@ static __thread size_t t_countedFrom __attribute__((tls_model("initial-exec"))) 
    malloc, when it has one, is not counted again) */
 static __thread int t_countsNew __attribute__((tls_model("initial-exec"))) = 0;
 static __thread int t_inNew __attribute__((tls_model("initial-exec"))) = 0;
+/* only the program's own allocations are counted */
+static __thread int t_ownOnly __attribute__((tls_model("initial-exec"))) = 0;
 
 void stage2d_test_refuse_allocation(unsigned long nth)
 {
@@ -52,6 +64,13 @@ void stage2d_test_refuse_allocation(unsigned long nth)
 void stage2d_test_count_new(int counted)
 {
     t_countsNew = counted;
+}
+
+/* whether the calling thread's refusals count only the allocations of the
+   program's own code (and of the C++ runtime) */
+void stage2d_test_count_own_only(int own)
+{
+    t_ownOnly = own;
 }
 
 /* the same, the throwing operator new counted too */
@@ -75,14 +94,61 @@ unsigned long stage2d_test_allocations_before_refusal(void)
     return t_refusedIn;
 }
 
-static int refused(size_t size)
+static int startsWith(const char* name, const char* prefix)
+{
+    return strncmp(name, prefix, strlen(prefix)) == 0;
+}
+
+/* Whether an allocation asked for at `caller` is passed over by the armed
+   refusal: made by the GL driver stack, or (own-only) by any object but the
+   program and the C++ runtime. dladdr allocates nothing. */
+static int passedOver(const void* caller)
+{
+    static const void* s_program = NULL;
+    Dl_info info;
+    const char* name;
+    const char* slash;
+    if (!caller || !dladdr(caller, &info) || !info.dli_fname) {
+        return t_ownOnly; /* (code no object holds: a driver's compiled shader) */
+    }
+    if (!s_program) {
+        Dl_info program;
+        const void* headers = (const void*)getauxval(AT_PHDR);
+        s_program = headers && dladdr(headers, &program) ? program.dli_fbase : (const void*)-1;
+    }
+    if (info.dli_fbase == s_program) {
+        return 0;
+    }
+    slash = strrchr(info.dli_fname, '/');
+    name = slash ? slash + 1 : info.dli_fname;
+    if (startsWith(name, "libstdc++.")) {
+        return 0;
+    }
+    if (t_ownOnly) {
+        return 1;
+    }
+    {
+        static const char* const kDriver[] = {"libGL", "libEGL", "libgbm", "libglapi", "libgallium", "libLLVM",
+                                              "libdrm", "libX11", "libxcb", "libxshmfence", "libvulkan",
+                                              "libwayland", "libelf"};
+        size_t i;
+        for (i = 0; i < sizeof kDriver / sizeof kDriver[0]; ++i) {
+            if (startsWith(name, kDriver[i])) {
+                return 1;
+            }
+        }
+        return strstr(name, "_dri.so") != NULL;
+    }
+}
+
+static int refused(size_t size, const void* caller)
 {
     static size_t s_from = 0;
     const char* mended;
     if (t_inNew) {
         return 0; /* counted as the operator new it serves */
     }
-    if (t_refusedIn > 0 && size >= t_countedFrom && --t_refusedIn == 0) {
+    if (t_refusedIn > 0 && size >= t_countedFrom && !passedOver(caller) && --t_refusedIn == 0) {
         errno = ENOMEM;
         return 1;
     }
@@ -111,7 +177,7 @@ void* _ZnwmRKSt9nothrow_t(size_t size, const void* tag)
     if (!real) {
         real = (AllocateNothrow)dlsym(RTLD_NEXT, "_ZnwmRKSt9nothrow_t");
     }
-    return refused(size) || !real ? NULL : real(size, tag);
+    return refused(size, __builtin_return_address(0)) || !real ? NULL : real(size, tag);
 }
 
 /* operator new[](std::size_t, const std::nothrow_t&) */
@@ -121,7 +187,7 @@ void* _ZnamRKSt9nothrow_t(size_t size, const void* tag)
     if (!real) {
         real = (AllocateNothrow)dlsym(RTLD_NEXT, "_ZnamRKSt9nothrow_t");
     }
-    return refused(size) || !real ? NULL : real(size, tag);
+    return refused(size, __builtin_return_address(0)) || !real ? NULL : real(size, tag);
 }
 
 typedef void* (*Allocate)(size_t);
@@ -129,10 +195,10 @@ typedef void* (*Allocate)(size_t);
 /* std::__throw_bad_alloc(), from the C++ runtime of the program */
 extern void _ZSt17__throw_bad_allocv(void) __attribute__((weak, noreturn));
 
-static void* allocateCounted(Allocate real, size_t size)
+static void* allocateCounted(Allocate real, size_t size, const void* caller)
 {
     void* block;
-    if (refused(size)) {
+    if (refused(size, caller)) {
         _ZSt17__throw_bad_allocv();
     }
     t_inNew = 1;
@@ -148,7 +214,7 @@ void* _Znwm(size_t size)
     if (!real) {
         real = (Allocate)dlsym(RTLD_NEXT, "_Znwm");
     }
-    return t_countsNew && _ZSt17__throw_bad_allocv ? allocateCounted(real, size) : real(size);
+    return t_countsNew && _ZSt17__throw_bad_allocv ? allocateCounted(real, size, __builtin_return_address(0)) : real(size);
 }
 
 /* operator new[](std::size_t) */
@@ -158,7 +224,7 @@ void* _Znam(size_t size)
     if (!real) {
         real = (Allocate)dlsym(RTLD_NEXT, "_Znam");
     }
-    return t_countsNew && _ZSt17__throw_bad_allocv ? allocateCounted(real, size) : real(size);
+    return t_countsNew && _ZSt17__throw_bad_allocv ? allocateCounted(real, size, __builtin_return_address(0)) : real(size);
 }
 
 /* the sanitizer's malloc, else the C library's, jumped to (the build
@@ -173,7 +239,7 @@ extern void* __libc_realloc(void*, size_t);
 
 void* malloc(size_t size)
 {
-    if (refused(size)) {
+    if (refused(size, __builtin_return_address(0))) {
         return NULL;
     }
     return __interceptor_malloc ? __interceptor_malloc(size) : __libc_malloc(size);
@@ -182,7 +248,7 @@ void* malloc(size_t size)
 void* calloc(size_t count, size_t size)
 {
     /* (an overflowing product is the library's to refuse) */
-    if ((size == 0 || count <= (size_t)-1 / size) && refused(count * size)) {
+    if ((size == 0 || count <= (size_t)-1 / size) && refused(count * size, __builtin_return_address(0))) {
         return NULL;
     }
     return __interceptor_calloc ? __interceptor_calloc(count, size) : __libc_calloc(count, size);
@@ -192,7 +258,7 @@ void* realloc(void* block, size_t size)
 {
     /* (a block freed is no allocation) */
     if (block == NULL || size != 0) {
-        if (refused(size)) {
+        if (refused(size, __builtin_return_address(0))) {
             return NULL;
         }
     }
