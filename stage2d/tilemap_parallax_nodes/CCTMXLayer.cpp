@@ -434,16 +434,21 @@ CCSprite* CCTMXLayer::tileAt(const CCPoint& pos)
         return nullptr;
     }
     const CCRect rect = scaledRect(m_pTileSet->rectForGID(gid), CCDirector::sharedDirector()->getContentScaleFactor());
-    // (let go by the pool when taking it in is refused)
     tile = new CCSprite();
-    tile->autorelease();
-    tile->initWithTexture(getTexture(), rect);
-    tile->setBatchNode(this);
-    // the sprite shows the tile as drawn, flips included
-    setupTileSprite(tile, CCPointMake(static_cast<float>(static_cast<unsigned int>(pos.x)),
-                                      static_cast<float>(static_cast<unsigned int>(pos.y))),
-                    m_pTiles[z]);
-    addSpriteWithoutQuad(tile, indexForZ, z);
+    try {
+        tile->initWithTexture(getTexture(), rect);
+        tile->setBatchNode(this);
+        // the sprite shows the tile as drawn, flips included
+        setupTileSprite(tile, CCPointMake(static_cast<float>(static_cast<unsigned int>(pos.x)),
+                                          static_cast<float>(static_cast<unsigned int>(pos.y))),
+                        m_pTiles[z]);
+        addSpriteWithoutQuad(tile, indexForZ, z);
+    } catch (...) {
+        // (taking it in was refused: it goes, the layer as it was)
+        tile->release();
+        throw;
+    }
+    tile->release();
     return tile;
 }
 
