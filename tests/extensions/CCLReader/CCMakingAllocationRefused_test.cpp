@@ -90,28 +90,32 @@ public:
 
 TEST_F(MakingRefusedAnAllocation, TheEnginesTablesStayAsTheyWereAndAddAtTheNextTry)
 {
-    const AllocationRefusal refusal(false);
+    const AllocationRefusal refusal;
     if (!refusal.preloaded()) {
         AllocationRefusal::runThisCasePreloaded();
         return;
     }
-    // a dictionary's table made and grown (past 320 entries in 32 buckets)
-    // under a refusal at each add
+    // a dictionary's table made and grown (past 320 entries in 32 buckets),
+    // every allocation of each add refused in turn
     CCDictionary* dict = CCDictionary::create();
     const int kEntries = 2000;
-    int refusals = 0;
+    unsigned long refusals = 0;
     for (int i = 0; i < kEntries; ++i) {
         const std::string key = "key" + std::to_string(i);
         CCString* value = CCString::create(key);
-        if (refusal.threwAt(1, [&] { dict->setObject(value, key); })) {
-            ++refusals;
-            ASSERT_EQ(static_cast<unsigned int>(i), dict->count()) << key;
-            ASSERT_EQ(nullptr, dict->objectForKey(key)) << key;
-            dict->setObject(value, key);
-        }
+        refusals += AllocationRefusal::sweep([&](unsigned long nth, bool& met) {
+                        bool threw = false;
+                        met = refusal.run(nth, [&] { dict->setObject(value, key); }, &threw);
+                        if (met) {
+                            ASSERT_TRUE(threw) << key;
+                            ASSERT_EQ(static_cast<unsigned int>(i), dict->count()) << key;
+                            ASSERT_EQ(nullptr, dict->objectForKey(key)) << key;
+                        }
+                    }) -
+                    1;
         ASSERT_EQ(value, dict->objectForKey(key)) << key;
     }
-    EXPECT_GT(refusals, 1) << "the table's making and a growth refused";
+    EXPECT_GT(refusals, static_cast<unsigned long>(kEntries)) << "the table's making and its growths refused";
     // and a value replaced (it moves last), or kept when the replacing is
     // refused
     CCString* replacing = CCString::create("replacing");
@@ -135,36 +139,72 @@ TEST_F(MakingRefusedAnAllocation, TheEnginesTablesStayAsTheyWereAndAddAtTheNextT
     EXPECT_EQ(order, walked);
 
     // the scheduler's timers and updates, the action manager's actions:
-    // each allocation of a first add refused in turn
-    for (unsigned long nth = 1; nth <= 4; ++nth) {
-        SCOPED_TRACE("allocation " + std::to_string(nth) + " refused");
-        CCScheduler* scheduler = new CCScheduler();
-        CCActionManager* actions = new CCActionManager();
-        Ticking* node = Ticking::create();
-        refusal.threwAt(nth, [&] {
-            scheduler->scheduleSelector(schedule_selector(Ticking::tick), node, 0, kCCRepeatForever, 0, false);
+    // every allocation of a first add refused in turn, each add made again
+    // at its next try
+    CCScheduler* scheduler = nullptr;
+    CCActionManager* actions = nullptr;
+    Ticking* node = nullptr;
+    auto fresh = [&] {
+        CC_SAFE_RELEASE(scheduler);
+        CC_SAFE_RELEASE(actions);
+        scheduler = new CCScheduler();
+        actions = new CCActionManager();
+        node = Ticking::create();
+    };
+    // (a timer's and an interval's first step starts them: two steps of
+    // 0.5 s give one tick, two updates and half the move)
+    auto step = [&] {
+        scheduler->update(0.5f);
+        scheduler->update(0.5f);
+        actions->update(0.5f);
+        actions->update(0.5f);
+    };
+    const struct {
+        const char* what;
+        std::function<void(unsigned long nth)> add;
+        std::function<bool()> ran;
+    } adds[] = {
+        { "a timer",
+          [&](unsigned long) {
+              scheduler->scheduleSelector(schedule_selector(Ticking::tick), node, 0, kCCRepeatForever, 0, false);
+          },
+          [&] { return node->ticks == 1; } },
+        { "an update",
+          [&](unsigned long nth) { scheduler->scheduleUpdateForTarget(node, nth % 2 ? 0 : -1, false); },
+          [&] { return node->updates == 2; } },
+        { "an action",
+          [&](unsigned long) { actions->addAction(CCMoveBy::create(1, ccp(10, 0)), node, false); },
+          [&] { return node->getPositionX() == 5.0f; } },
+    };
+    for (const auto& a : adds) {
+        SCOPED_TRACE(a.what);
+        AllocationRefusal::sweep([&](unsigned long nth, bool& met) {
+            fresh();
+            met = refusal.run(nth, [&] { a.add(nth); });
+            if (met) {
+                step();
+                ASSERT_TRUE(node->ticks == 0 && node->updates == 0 && node->getPositionX() == 0.0f) << "half made";
+                a.add(nth);
+            }
+            step();
+            ASSERT_TRUE(a.ran());
+            scheduler->unscheduleAll();
+            actions->removeAllActions();
         });
-        refusal.threwAt(nth, [&] { scheduler->scheduleUpdateForTarget(node, nth % 2 ? 0 : -1, false); });
-        refusal.threwAt(nth, [&] { actions->addAction(CCMoveBy::create(1, ccp(10, 0)), node, false); });
-        if (actions->numberOfRunningActionsInTarget(node) == 0) {
-            actions->addAction(CCMoveBy::create(1, ccp(10, 0)), node, false);
-        }
-        scheduler->scheduleSelector(schedule_selector(Ticking::tick), node, 0, kCCRepeatForever, 0, false);
-        scheduler->scheduleUpdateForTarget(node, nth % 2 ? 0 : -1, false);
-        // (a timer's and an interval's first step starts them)
-        scheduler->update(0.5f);
-        scheduler->update(0.5f);
-        actions->update(0.5f);
-        actions->update(0.5f);
-        EXPECT_EQ(1, node->ticks);
-        EXPECT_EQ(2, node->updates);
-        EXPECT_FLOAT_EQ(5.0f, node->getPositionX());
-        EXPECT_EQ(1u, actions->numberOfRunningActionsInTarget(node));
-        scheduler->unscheduleAll();
-        actions->removeAllActions();
-        scheduler->release();
-        actions->release();
     }
+    // all three at once
+    fresh();
+    scheduler->scheduleSelector(schedule_selector(Ticking::tick), node, 0, kCCRepeatForever, 0, false);
+    scheduler->scheduleUpdateForTarget(node, 0, false);
+    actions->addAction(CCMoveBy::create(1, ccp(10, 0)), node, false);
+    step();
+    EXPECT_EQ(1, node->ticks);
+    EXPECT_EQ(2, node->updates);
+    EXPECT_FLOAT_EQ(5.0f, node->getPositionX());
+    scheduler->unscheduleAll();
+    actions->removeAllActions();
+    CC_SAFE_RELEASE(scheduler);
+    CC_SAFE_RELEASE(actions);
 }
 
 TEST_F(MakingRefusedAnAllocation, EachKindFailsForTheShortageAndIsMadeAtItsNextNaming)
