@@ -1,8 +1,8 @@
 #include "GUI/CCScrollView/CCTableView.h"
 
 #include <algorithm>
-#include <optional>
 
+#include "GUI/CCScrollView/CCTableViewBudget.h"
 #include "platform/CCStopRequest.h"
 #include "support/CCCostBudget.h"
 #include "support/CCPointExtension.h"
@@ -15,21 +15,6 @@ namespace extension {
 namespace {
 
 const unsigned int kInvalid = CCTableViewCell::CC_INVALID_INDEX_CELL;
-
-// A reload's or a scroll's making, outside any other: a budget of its own,
-// of what one instancing may cost.
-class MakingBudget {
-public:
-    MakingBudget()
-    {
-        if (!CCCostBudget::current()) {
-            m_own.emplace("CCTableView: one reload or scroll", kLayoutMaxInstanceCost);
-        }
-    }
-
-private:
-    std::optional<CCCostBudget> m_own;
-};
 
 // The cells asked for end: the making was refused, or the stop cuts the
 // work. A stop only asked for changes nothing: the script that asked for the
@@ -135,80 +120,6 @@ void CCTableView::setVerticalFillOrder(CCTableViewVerticalFillOrder fillOrder)
             reloadData();
         }
     }
-}
-
-void CCTableView::reloadData()
-{
-    _reload(m_nHighlightCalls > 0);
-}
-
-void CCTableView::_reload(bool bKeepOffset)
-{
-    // Asked by a handler heard as a reload recycles its cells: that reload
-    // lays the rows out anew from the count as it is once its walk is done.
-    // Asked while the container walks its cells: done once that walk is.
-    if (m_bRecyclingAll || _putOffWhileWalked()) {
-        return;
-    }
-    m_bReloadPutOff = false;
-    MakingBudget budget;
-    CCObjectHold holdTable(this);
-    ++m_uLayouts;
-    _touchedCellLeaves(m_pTouchedCell, false);
-    // What the walk needs is had before anything changes: a refused
-    // allocation leaves the list as it was.
-    CCArrayForObjectSorting* fresh = new CCArrayForObjectSorting();
-    try {
-        ccArrayEnsureExtraCapacity(m_pCellsFreed->storage, m_pCellsUsed->count());
-    } catch (...) {
-        fresh->release();
-        throw;
-    }
-    // The cells in use leave the list before any handler hears of them, and
-    // the walk is over an array of its own: a handler that changes the list
-    // (or reloads it, which this reload then does) cannot change the walk.
-    CCArrayForObjectSorting* leaving = m_pCellsUsed;
-    m_pCellsUsed = fresh;
-    m_pIndices->clear();
-    {
-        struct Recycling {
-            Recycling(bool& on, CCArray* cells) : on(on), cells(cells) { on = true; }
-            ~Recycling()
-            {
-                on = false;
-                cells->release();
-            }
-            bool& on;
-            CCArray* cells;
-        } recycling(m_bRecyclingAll, leaving);
-        CCObject* pObj = nullptr;
-        CCARRAY_FOREACH(leaving, pObj)
-        {
-            CCTableViewCell* cell = static_cast<CCTableViewCell*>(pObj);
-            if (m_pTableViewDelegate) {
-                m_pTableViewDelegate->tableCellWillRecycle(this, cell);
-            }
-            _takeCellOff(cell);
-            _recycleCell(cell);
-        }
-    }
-
-    if (bKeepOffset) {
-        _placeRowsAnew();
-        if (!m_bTouchMoved && !m_bSettling) {
-            relocateContainer(false);
-        }
-    } else {
-        // (set only now: a reload heard as the held row went dark keeps its
-        // place, and this one then starts the list afresh)
-        m_eOldDirection = kCCScrollViewDirectionNone;
-        _updateCellPositions();
-        _updateContentSize();
-    }
-    if (m_pDataSource && m_pDataSource->numberOfCellsInTableView(this) > 0) {
-        scrollViewDidScroll(this);
-    }
-    _findTouchedRow();
 }
 
 CCTableViewCell* CCTableView::cellAtIndex(unsigned int idx)
@@ -616,22 +527,6 @@ void CCTableView::_takeCellOff(CCTableViewCell* cell)
     cell->reset();
     if (cell->getParent() == getContainer()) {
         getContainer()->removeChild(cell, true);
-    }
-}
-
-bool CCTableView::_putOffWhileWalked()
-{
-    if (!getContainer() || !getContainer()->isWalkingChildren()) {
-        return false;
-    }
-    m_bReloadPutOff = true;
-    return true;
-}
-
-void CCTableView::_reloadPutOff()
-{
-    if (m_bReloadPutOff) {
-        _reload(true);
     }
 }
 
