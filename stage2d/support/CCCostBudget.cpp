@@ -6,6 +6,7 @@
 
 #include "cocoa/CCObject.h"
 #include "platform/CCCommon.h"
+#include "platform/CCStopRequest.h"
 #include "support/ccLoaderLimits.h"
 
 NS_CC_BEGIN
@@ -75,6 +76,15 @@ CCCostBudget::~CCCostBudget()
     // scopes close innermost first
     s_pCurrent = m_pOuter;
     delete m_pNotes;
+}
+
+bool CCCostBudget::makingEnds(const char* what)
+{
+    if (ccStopCut()) {
+        ccStopNoteCut(what);
+        return true;
+    }
+    return refusing();
 }
 
 bool CCCostBudget::refusing()

@@ -77,6 +77,10 @@ public:
     static CCCostBudget* current() { return s_pCurrent; }
     // A budget open on this thread has refused: every charge is refused.
     static bool refusing();
+    // Whether a making that goes on piece by piece ends here: the stop cut
+    // the work (noted as `what`), or a budget refused. A stop only asked
+    // for changes nothing: the script that asked sees the whole.
+    static bool makingEnds(const char* what);
 
     // Charges `units` to every open budget. True when none is open or all
     // have room; false (nothing charged) when one would pass its limit or

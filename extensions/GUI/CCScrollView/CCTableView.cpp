@@ -16,18 +16,6 @@ namespace {
 
 const unsigned int kInvalid = CCTableViewCell::CC_INVALID_INDEX_CELL;
 
-// The cells asked for end: the making was refused, or the stop cuts the
-// work. A stop only asked for changes nothing: the script that asked for the
-// cells sees them all.
-bool makingEnds()
-{
-    if (ccStopCut()) {
-        ccStopNoteCut("a table view's cells being made");
-        return true;
-    }
-    return CCCostBudget::refusing();
-}
-
 } // namespace
 
 CCTableView* CCTableView::create(CCTableViewDataSource* dataSource, CCSize size)
@@ -665,7 +653,10 @@ void CCTableView::_showCellsInSight()
         }
     }
 
-    for (unsigned int i = startIdx; i <= endIdx && !makingEnds(); i++) {
+    // (a making refused, or the stop's cut, ends the cells asked for; a stop
+    // only asked for changes nothing: the script that asked sees them all)
+    for (unsigned int i = startIdx; i <= endIdx && !CCCostBudget::makingEnds("a table view's cells being made");
+         i++) {
         if (m_pIndices->find(i) != m_pIndices->end()) {
             continue;
         }

@@ -59,15 +59,8 @@ void addUntouchable(CCNode* row, CCNode* child)
     row->addChild(child);
 }
 
-// A stop only asked for changes nothing: its cut alone ends the rows.
-bool makingEnds()
-{
-    if (ccStopCut()) {
-        ccStopNoteCut("a rich label's rows being made");
-        return true;
-    }
-    return CCCostBudget::refusing();
-}
+// what the stop's cut names, where it ends the rows
+const char kRichRowsBeingMade[] = "a rich label's rows being made";
 
 ccColor3B colorOf(int32_t c)
 {
@@ -86,7 +79,7 @@ void FSRow::CreateDrawNodes()
     uint32_t x = 0;
     uint32_t i = m_nStart;
     // a making refused, or the stop's cut, ends the row: it is not shown
-    while (i < m_nEnd && !makingEnds()) {
+    while (i < m_nEnd && !CCCostBudget::makingEnds(kRichRowsBeingMade)) {
         FSDrawSymbol* symbol = m_pPage->GetSymbol(i);
         if (symbol->m_nType == FS_SYMBOL_ANIMATION) {
             FSAnimationSymbol* anim = static_cast<FSAnimationSymbol*>(symbol);
@@ -418,7 +411,7 @@ void FSPage::Draw(const FSDrawDevice& device)
     int64_t top = device.y;
     if (!device.rect) {
         for (FSRow* row : m_rows) {
-            if (makingEnds()) {
+            if (CCCostBudget::makingEnds(kRichRowsBeingMade)) {
                 return;
             }
             row->Draw(device.x, top, device.parent);
@@ -440,7 +433,7 @@ void FSPage::Draw(const FSDrawDevice& device)
     }
     for (; i < m_rows.size(); ++i) {
         FSRow* row = m_rows[i];
-        if (top < lower || makingEnds()) {
+        if (top < lower || CCCostBudget::makingEnds(kRichRowsBeingMade)) {
             break;
         }
         row->Draw(device.x, top, device.parent);
