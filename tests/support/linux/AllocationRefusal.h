@@ -23,6 +23,8 @@ public:
     using Refuse = void (*)(unsigned long);
     using Pending = unsigned long (*)();
     using Narrow = void (*)(int);
+    // stage2d_test_count_new
+    using CountNew = void (*)(int);
 
     // (newCounted false: the throwing operator new is counted only where it
     // allocates through malloc, as without the sanitizers)
