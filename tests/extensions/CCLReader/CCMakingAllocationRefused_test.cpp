@@ -380,11 +380,9 @@ TEST_F(MakingRefusedAnAllocation, EachKindFailsForTheShortageAndIsMadeAtItsNextN
 // made at its next naming, never remembered as broken.
 TEST_F(MakingRefusedAnAllocation, AParticleFileAndAWebPPictureAreMadeAfterTheirOwnAllocationsAreRefused)
 {
-    using RefuseAllocationFrom = void (*)(size_t, unsigned long);
-    const RefuseAllocationFrom refuseFrom =
-        reinterpret_cast<RefuseAllocationFrom>(dlsym(RTLD_DEFAULT, "stage2d_test_refuse_allocation_from"));
-    const AllocationRefusal::Pending pending =
-        reinterpret_cast<AllocationRefusal::Pending>(dlsym(RTLD_DEFAULT, "stage2d_test_allocations_before_refusal"));
+    const auto refuseFrom =
+        AllocationRefusal::preloadFunction<AllocationRefusal::RefuseFrom>("stage2d_test_refuse_allocation_from");
+    const auto pending = AllocationRefusal::preloadFunction<AllocationRefusal::Pending>("stage2d_test_allocations_before_refusal");
     if (!refuseFrom || !pending) {
         AllocationRefusal::runThisCasePreloaded();
         return;

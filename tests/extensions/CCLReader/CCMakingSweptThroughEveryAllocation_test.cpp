@@ -106,12 +106,11 @@ void expectLayerWhole(CCTMXLayer* layer)
 
 TEST_F(MakingSweptThroughEveryAllocation, EachKindFailsWholeAndIsMadeAgain)
 {
-    using RefuseAllocationFrom = void (*)(size_t, unsigned long);
-    const RefuseAllocationFrom refuseFrom =
-        reinterpret_cast<RefuseAllocationFrom>(dlsym(RTLD_DEFAULT, "stage2d_test_refuse_allocation_from"));
-    const AllocationRefusal::Pending pending =
-        reinterpret_cast<AllocationRefusal::Pending>(dlsym(RTLD_DEFAULT, "stage2d_test_allocations_before_refusal"));
-    const AllocationRefusal::CountNew countNew = reinterpret_cast<AllocationRefusal::CountNew>(dlsym(RTLD_DEFAULT, "stage2d_test_count_new"));
+    const auto refuseFrom =
+        AllocationRefusal::preloadFunction<AllocationRefusal::RefuseFrom>("stage2d_test_refuse_allocation_from");
+    const auto pending =
+        AllocationRefusal::preloadFunction<AllocationRefusal::Pending>("stage2d_test_allocations_before_refusal");
+    const auto countNew = AllocationRefusal::preloadFunction<AllocationRefusal::CountNew>("stage2d_test_count_new");
     if (!refuseFrom || !pending || !countNew) {
         AllocationRefusal::runThisCasePreloaded();
         return;
@@ -244,8 +243,8 @@ TEST_F(MakingSweptThroughEveryAllocation, EachKindFailsWholeAndIsMadeAgain)
         {"bitmap font label growing from 30 to 40 glyphs", std::get<0>(growLabel30), std::get<1>(growLabel30),
          std::get<2>(growLabel30), std::get<3>(growLabel30), 0},
         {"bitmap font label growing from 1000 to 1100 glyphs, allocations of 100000 bytes and more",
-         std::get<0>(growLabel1000), std::get<1>(growLabel1000), std::get<2>(growLabel1000),
-         std::get<3>(growLabel1000), 100000},
+         std::get<0>(growLabel1000), std::get<1>(growLabel1000), std::get<2>(growLabel1000), std::get<3>(growLabel1000),
+         100000},
         {"sprite batch growing",
          [&] {
              keep(reinterpret_cast<CCObject*&>(batch), CCSpriteBatchNode::createWithTexture(blocks, 4));
@@ -335,8 +334,7 @@ TEST_F(MakingSweptThroughEveryAllocation, EachKindFailsWholeAndIsMadeAgain)
              const bool taken = takeTiles();
              expectLayerWhole(layer);
              layer->visit();
-             return taken && layer->getChildrenCount() == 8 &&
-                    layer->getTexture()->retainCount() == textureRefs + 8;
+             return taken && layer->getChildrenCount() == 8 && layer->getTexture()->retainCount() == textureRefs + 8;
          },
          0},
         {"tile layer growing, one of its tiles a sprite",
@@ -361,8 +359,7 @@ TEST_F(MakingSweptThroughEveryAllocation, EachKindFailsWholeAndIsMadeAgain)
                     layer->cellIndexAtAtlasIndex(layer->tileAt(ccp(2, 2))->getAtlasIndex()) == 10;
          },
          0},
-        {"label of a font family",
-         [&] { keep(reinterpret_cast<CCObject*&>(text), nullptr); },
+        {"label of a font family", [&] { keep(reinterpret_cast<CCObject*&>(text), nullptr); },
          [&] {
              keep(reinterpret_cast<CCObject*&>(text), CCLabelTTF::create("Hello", "DejaVu Sans Mono", 24));
              return text != nullptr && text->getContentSize().width > 0;

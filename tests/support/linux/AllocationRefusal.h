@@ -25,6 +25,15 @@ public:
     using Narrow = void (*)(int);
     // stage2d_test_count_new
     using CountNew = void (*)(int);
+    // stage2d_test_refuse_allocation_from
+    using RefuseFrom = void (*)(size_t, unsigned long);
+
+    // One of the preload's functions by name; null without the preload.
+    template <typename Function>
+    static Function preloadFunction(const char* name)
+    {
+        return reinterpret_cast<Function>(dlsym(RTLD_DEFAULT, name));
+    }
 
     // (newCounted false: the throwing operator new is counted only where it
     // allocates through malloc, as without the sanitizers)
