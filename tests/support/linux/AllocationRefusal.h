@@ -23,6 +23,17 @@ public:
     using Refuse = void (*)(unsigned long);
     using Pending = unsigned long (*)();
     using Narrow = void (*)(int);
+    // stage2d_test_count_new
+    using CountNew = void (*)(int);
+    // stage2d_test_refuse_allocation_from
+    using RefuseFrom = void (*)(size_t, unsigned long);
+
+    // One of the preload's functions by name; null without the preload.
+    template <typename Function>
+    static Function preloadFunction(const char* name)
+    {
+        return reinterpret_cast<Function>(dlsym(RTLD_DEFAULT, name));
+    }
 
     // (newCounted false: the throwing operator new is counted only where it
     // allocates through malloc, as without the sanitizers)
