@@ -29,7 +29,9 @@ public:
     // returned, or os.exit): the watchdog watches the end from now on, the
     // programs the game runs not counting.
     static void gameEnded();
-    // What follows is the process's exit.
+    // What follows is the process's exit. After a stop, it first waits (a
+    // few seconds at most) until its terminals had their last moment of
+    // lines, so that a second Ctrl-C meanwhile still reaches the client.
     static void exiting();
 
     // Holds the signals the client takes until a ClientStop is made; safe
