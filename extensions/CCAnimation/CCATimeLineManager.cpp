@@ -204,17 +204,8 @@ CCATimeLineClass* CCATimeLineManager::CreateTimeLineClass(const std::string& fil
     if (root) {
         root->SetDocumentPath(path);
     }
-    // (cached only knowing every file it was made from)
-    if (root && m_pCache && sources.IsWhole()) {
-        try {
-            m_pCache->setObject(root, path);
-            m_sources.Keep(path, sources.GetFiles());
-        } catch (const std::bad_alloc&) {
-            // made all the same; without memory to cache it, the next naming
-            // reads the file again
-            m_pCache->removeObjectForKey(path);
-        }
-    }
+    // (made all the same where it cannot be cached)
+    m_sources.Put(m_pCache, path, root, sources);
     return root;
 }
 

@@ -149,17 +149,8 @@ CCNodeClass* CCNodeManager::CreateNodeClass(const std::string& path, CCLReader* 
     if (root) {
         root->SetDocumentPath(file);
     }
-    // (cached only knowing every file it was made from)
-    if (root && m_pCache && sources.IsWhole()) {
-        try {
-            m_pCache->setObject(root, file);
-            m_sources.Keep(file, sources.GetFiles());
-        } catch (const std::bad_alloc&) {
-            // made all the same; without memory to cache it, the next naming
-            // reads the file again
-            m_pCache->removeObjectForKey(file);
-        }
-    }
+    // (made all the same where it cannot be cached)
+    m_sources.Put(m_pCache, file, root, sources);
     return root;
 }
 

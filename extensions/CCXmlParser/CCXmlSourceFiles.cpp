@@ -87,5 +87,19 @@ CCObject* CCXmlCachedSources::Give(CCDictionary* cache, const std::string& key)
     return nullptr;
 }
 
+void CCXmlCachedSources::Put(CCDictionary* cache, const std::string& key, CCObject* made,
+                             const CCXmlSourceFiles& sources)
+{
+    if (!made || !cache || !sources.IsWhole()) {
+        return;
+    }
+    try {
+        cache->setObject(made, key);
+        Keep(key, sources.GetFiles());
+    } catch (const std::bad_alloc&) {
+        cache->removeObjectForKey(key);
+    }
+}
+
 } // namespace extension
 } // namespace stage2d

@@ -61,6 +61,10 @@ public:
     // since leaves the cache (living to the frame's end, as a making under
     // way may still use it), and null.
     CCObject* Give(CCDictionary* cache, const std::string& key);
+    // Caches `made` under `key` with the files it was made from, only where
+    // the reading knew them all. Without memory to cache it, it is left out:
+    // the next naming reads the file again.
+    void Put(CCDictionary* cache, const std::string& key, CCObject* made, const CCXmlSourceFiles& sources);
     void Keep(const std::string& key, const CCXmlSourceFiles::Files& files) { m_files[key] = files; }
     void Forget(const std::string& key) { m_files.erase(key); }
     void Clear() { m_files.clear(); }

@@ -170,6 +170,18 @@ std::string whereItDiffers(const std::string& text, const std::string& expected)
     return text.substr(differs > 40 ? differs - 40 : 0, 120);
 }
 
+// `rounds` numbered pairs of lines, `first` then `second` in each, as they
+// arrive in order; whether they did (the case's check, the place it failed).
+void checkPairsInOrder(StreamsCase& c, const std::string& text, int rounds, const std::string& first,
+                       const std::string& second, const std::string& what)
+{
+    std::string expected;
+    for (int i = 0; i < rounds; ++i) {
+        expected += first + " " + std::to_string(i) + "\n" + second + " " + std::to_string(i) + "\n";
+    }
+    c.check(text == expected, what + ": out of order at " + whereItDiffers(text, expected));
+}
+
 void writeNumberedLines(const char* prefix, int count, const std::string& filler)
 {
     for (int i = 0; i < count; ++i) {
@@ -430,12 +442,7 @@ void oneFileKeepsTheirOrder()
             }
         });
         const std::string text = toFile ? TempDir::read(path) : c.readToEnd(reader);
-        std::string expected;
-        for (int i = 0; i < turns; ++i) {
-            expected += "output " + std::to_string(i) + "\nStage2d: error " + std::to_string(i) + "\n";
-        }
-        c.check(text == expected,
-                std::string(toFile ? "file" : "pipe") + ": out of order at " + whereItDiffers(text, expected));
+        checkPairsInOrder(c, text, turns, "output", "Stage2d: error", toFile ? "file" : "pipe");
     }
     c.end();
 }
@@ -773,12 +780,7 @@ void theGamesAndItsProgramsLinesKeepTheirOrder()
         });
         const std::string text = c.readToEnd(out);
         close(out);
-        std::string expected;
-        for (int i = 0; i < rounds; ++i) {
-            expected += "game " + std::to_string(i) + "\nprogram " + std::to_string(i) + "\n";
-        }
-        c.check(text == expected,
-                std::string(terminal ? "terminal" : "pipe") + ": out of order at " + whereItDiffers(text, expected));
+        checkPairsInOrder(c, text, rounds, "game", "program", terminal ? "terminal" : "pipe");
     }
     c.end();
 }
