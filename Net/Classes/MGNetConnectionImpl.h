@@ -114,6 +114,9 @@ public:
 private:
     friend struct MGNetLookup;
 
+    // A frame's cost against the receive queue's cap: the message and its body.
+    static size_t queuedCost(size_t bodyLength) { return sizeof(MGNetMsg) + bodyLength; }
+
     // The I/O thread's work.
     void runLoop();
     // Main thread: the I/O thread closes the connection (ends its loop when
