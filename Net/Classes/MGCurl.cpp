@@ -12,15 +12,28 @@ bool s_globalSetUp = false;
 
 const char* const kProtocols = "http,https";
 
+// Under s_globalLock.
+bool setUpGlobal()
+{
+    if (!s_globalSetUp) {
+        s_globalSetUp = curl_global_init(CURL_GLOBAL_ALL) == CURLE_OK;
+    }
+    return s_globalSetUp;
+}
+
 } // namespace
 
 MGCurlGlobal::MGCurlGlobal()
 {
     std::lock_guard<std::mutex> guard(s_globalLock);
     ++s_globalHolders;
-    if (!s_globalSetUp) {
-        s_globalSetUp = curl_global_init(CURL_GLOBAL_ALL) == CURLE_OK;
-    }
+    setUpGlobal();
+}
+
+bool MGCurlGlobal::SetUp()
+{
+    std::lock_guard<std::mutex> guard(s_globalLock);
+    return setUpGlobal();
 }
 
 MGCurlGlobal::~MGCurlGlobal()

@@ -16,6 +16,10 @@ public:
     ~MGCurlGlobal();
     MGCurlGlobal(const MGCurlGlobal&) = delete;
     MGCurlGlobal& operator=(const MGCurlGlobal&) = delete;
+
+    // Whether libcurl's global set-up is done, tried again when it is not
+    // (libcurl could not be opened for a moment when this holder was made).
+    bool SetUp();
 };
 
 // Sets the options every transfer shares: no signals (transfers run on

@@ -145,7 +145,9 @@ unsigned int MGNetConnection::StartSession(MGNetSession* pSession)
 
     std::unique_ptr<MGNetMsg> msg(new MGNetMsg());
     msg->m_header.msg_serial = serial;
-    pSession->DoSend(*msg);
+    if (!pSession->DoSend(*msg)) {
+        return 0; // its writer failed: a request cut short is not sent
+    }
     if (m_eState != EMGNetState_Connected) {
         // the session's own handler disconnected (or reconnected) this
         // connection: the request has nowhere to go

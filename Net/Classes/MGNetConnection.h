@@ -62,7 +62,8 @@ public:
     EMGNetState GetState() const { return m_eState; }
 
     // Sends the session's request and keeps the session until its response;
-    // the request's serial, or 0 when not connected.
+    // the request's serial, or 0 when not connected or when the session's
+    // writing failed (nothing is sent then).
     unsigned int StartSession(MGNetSession* pSession);
     void RemoveSession(unsigned int serial);
     // Each registration is called once per push of the receiver's id.

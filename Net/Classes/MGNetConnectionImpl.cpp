@@ -19,27 +19,6 @@
 
 using boost::asio::ip::tcp;
 
-namespace {
-
-// Moves the frames to the end of queue, in order; a refusal (std::bad_alloc)
-// leaves those not moved in frames.
-template <typename Frames>
-void moveFramesTo(Frames& frames, MGNetMsgQuene& queue)
-{
-    size_t moved = 0;
-    try {
-        for (; moved < frames.size(); ++moved) {
-            queue.push_back(std::move(frames[moved]));
-        }
-    } catch (const std::bad_alloc&) {
-        frames.erase(frames.begin(), frames.begin() + static_cast<std::ptrdiff_t>(moved));
-        throw;
-    }
-    frames.clear();
-}
-
-} // namespace
-
 // Shared by a network half and the helper thread that looks its host up.
 // The lookup runs on a detached thread of its own, outside the event loop:
 // a name server that does not answer would otherwise hold up the close (the
@@ -312,6 +291,14 @@ void MGNetConnectionImpl::SetReadWaitHook(std::function<void()> hook)
     m_bReadWaitHooked.store(static_cast<bool>(m_readWaitHook), std::memory_order_relaxed);
 }
 
+void MGNetConnectionImpl::countQueued(size_t from)
+{
+    for (size_t i = from; i < m_recvMsgs.size(); ++i) {
+        m_nRecvBytes += queuedCost(m_recvMsgs[i]->m_body.size());
+    }
+    m_bRecvPending.store(!m_recvMsgs.empty(), std::memory_order_release);
+}
+
 size_t MGNetConnectionImpl::queueRoom(size_t reading)
 {
     boost::mutex::scoped_lock lock(m_mutex);
@@ -322,12 +309,14 @@ size_t MGNetConnectionImpl::queueRoom(size_t reading)
 bool MGNetConnectionImpl::AddRecvMsgs(std::vector<std::unique_ptr<MGNetMsg>>& msgs, bool full, uint64_t& pause)
 {
     boost::mutex::scoped_lock lock(m_mutex);
-    for (std::unique_ptr<MGNetMsg>& msg : msgs) {
-        m_nRecvBytes += queuedCost(msg->m_body.size());
-        m_recvMsgs.push_back(std::move(msg));
+    const size_t before = m_recvMsgs.size();
+    try {
+        moveFramesTo(msgs, m_recvMsgs);
+    } catch (const std::bad_alloc&) {
+        countQueued(before);
+        throw;
     }
-    msgs.clear();
-    m_bRecvPending.store(!m_recvMsgs.empty(), std::memory_order_release);
+    countQueued(before);
     // Paused only while there is something to take: the take is what
     // resumes. A queue the main thread emptied meanwhile has room again.
     if (full && !m_recvMsgs.empty()) {

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -51,8 +52,8 @@ struct MGNetLookup;
 // the connection.
 //
 // A refused allocation on the I/O thread (or the lookup's) closes this
-// connection, whose listener hears of it as of any close; the process goes
-// on. On the main thread it costs the poll: nothing received is lost, and
+// connection, whose listener hears of it as of any close, after the frames
+// read whole before it; the process goes on. On the main thread it costs the poll: nothing received is lost, and
 // what could not be asked of the I/O thread is asked at the next poll.
 //
 // There is no timer: no connect or read timeout, no keep-alive.
@@ -116,6 +117,22 @@ private:
 
     // A frame's cost against the receive queue's cap: the message and its body.
     static size_t queuedCost(size_t bodyLength) { return sizeof(MGNetMsg) + bodyLength; }
+    // Moves the frames to the end of `to`, in order; a refusal
+    // (std::bad_alloc) leaves those not moved in frames.
+    template <typename Frames, typename Destination>
+    static void moveFramesTo(Frames& frames, Destination& to)
+    {
+        size_t moved = 0;
+        try {
+            for (; moved < frames.size(); ++moved) {
+                to.push_back(std::move(frames[moved]));
+            }
+        } catch (const std::bad_alloc&) {
+            frames.erase(frames.begin(), frames.begin() + static_cast<std::ptrdiff_t>(moved));
+            throw;
+        }
+        frames.clear();
+    }
 
     // The I/O thread's work.
     void runLoop();
@@ -132,8 +149,12 @@ private:
     void SetState(EMGNetState state);
     // Queues the frames in order. When the read stopped at the cap and
     // the queue holds frames, reading pauses until the main thread takes
-    // them; true then, with the pause's generation.
+    // them; true then, with the pause's generation. A refusal
+    // (std::bad_alloc) leaves those not queued in msgs.
     bool AddRecvMsgs(std::vector<std::unique_ptr<MGNetMsg>>& msgs, bool full, uint64_t& pause);
+    // Under m_mutex: the queue's frames from that index on are counted, and
+    // m_bRecvPending says whether it holds any.
+    void countQueued(size_t from);
     // Memory the next read may fill, by the queue's count, when a frame
     // of the given cost is being read.
     size_t queueRoom(size_t reading);
@@ -268,9 +289,12 @@ private:
 
     // A refused allocation closed the connection.
     std::atomic<bool> m_bOutOfMemory;
-    // Main thread only: frames read by the main thread not yet handed over,
-    // a wake-up of the writer and a resume not yet asked for.
+    // Under m_readMutex: frames read and not yet handed over, by the main
+    // thread, or by the I/O thread when its queue had no memory for them;
+    // the main thread's poll takes them after the queue.
     std::vector<std::unique_ptr<MGNetMsg>> m_mainFrames;
+    // Main thread only: a wake-up of the writer and a resume not yet asked
+    // for.
     bool m_bWakeOwed;
     uint64_t m_nResumeOwed;
 

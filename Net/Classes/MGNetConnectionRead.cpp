@@ -111,14 +111,31 @@ void MGNetConnectionImpl::drain()
             std::string refusal;
             // a frame whose body is being read counts as queued already
             const size_t reading = m_pReadMsg ? queuedCost(m_pReadMsg->m_body.size()) : 0;
-            const ReadEnd end = readAvailable(frames, kIoReadBudget, queueRoom(reading), refusal);
+            ReadEnd end;
+            try {
+                end = readAvailable(frames, kIoReadBudget, queueRoom(reading), refusal);
+            } catch (const std::bad_alloc&) {
+                // no memory for the next frame: the connection closes after
+                // the frames read whole before it
+                m_bOutOfMemory.store(true, std::memory_order_relaxed);
+                end = ReadRefused;
+            }
             if (!refusal.empty()) {
                 boost::mutex::scoped_lock lock(m_mutex);
                 m_closeReason = refusal;
             }
             // what came before an end or a refused header is still delivered
             uint64_t pause = 0;
-            const bool paused = AddRecvMsgs(frames, end == ReadFull, pause);
+            bool paused = false;
+            try {
+                paused = AddRecvMsgs(frames, end == ReadFull, pause);
+            } catch (const std::bad_alloc&) {
+                // the frames the queue had no room for wait for the main
+                // thread's next poll, which takes them after the queue
+                m_bOutOfMemory.store(true, std::memory_order_relaxed);
+                end = ReadRefused;
+                moveFramesTo(frames, m_mainFrames);
+            }
             if (paused) {
                 // nothing may be under way until the resume comes
                 m_pausedWork.reset(new PausedWork(boost::asio::make_work_guard(m_ioService)));

@@ -48,7 +48,8 @@ public:
     void DisconnectConnection(const std::string& name);
     void DisconnectConnection() { DisconnectConnection(m_strDefaultConnection); }
 
-    // The request's serial; 0 when the connection is missing or not connected.
+    // The request's serial; 0 when the connection is missing or not
+    // connected, or the session's writing failed (nothing is sent then).
     unsigned int StartSession(const std::string& name, MGNetSession* pSession);
     unsigned int StartSession(MGNetSession* pSession) { return StartSession(m_strDefaultConnection, pSession); }
     void RemoveSession(const std::string& name, unsigned int serial);

@@ -7,6 +7,7 @@
 MGNetSession::MGNetSession(int msgType, char tag)
     : m_nMsgType(msgType)
     , m_cTag(tag)
+    , m_bWriteFailed(false)
 {
 }
 
@@ -18,7 +19,7 @@ void MGNetSession::OnRecv(uint32_t msgType, MGNetStream& stream)
 {
 }
 
-void MGNetSession::DoSend(MGNetMsg& msg)
+bool MGNetSession::DoSend(MGNetMsg& msg)
 {
     msg.m_header.msg_id = static_cast<uint32_t>(m_nMsgType);
     msg.m_header.msg_type = EMGNetMsgType_Request;
@@ -27,6 +28,7 @@ void MGNetSession::DoSend(MGNetMsg& msg)
     // The stream lives for the handler call; a handler that kept a reference
     // keeps it alive rather than dangling.
     MGNetStream* stream = new MGNetStream();
+    m_bWriteFailed = false;
     try {
         OnSend(*stream);
         // every byte written, wherever the handler left the cursor
@@ -37,6 +39,7 @@ void MGNetSession::DoSend(MGNetMsg& msg)
     }
     msg.EncodeHeader();
     stream->release();
+    return !m_bWriteFailed;
 }
 
 void MGNetSession::DoRecv(MGNetMsg& msg)

@@ -21,8 +21,10 @@ public:
     virtual void OnRecv(uint32_t msgType, MGNetStream& stream);
 
     // Fills a request whose serial is already set: id, type, tag and the body
-    // OnSend writes.
-    void DoSend(MGNetMsg& msg);
+    // OnSend writes. False when OnSend said its writing failed
+    // (WriteFailed): the body is cut short, and the request is not to be
+    // sent.
+    bool DoSend(MGNetMsg& msg);
     // Hands a response to OnRecv through a stream over its body.
     void DoRecv(MGNetMsg& msg);
     // That stream, made before OnRecv is called: the one reference is the
@@ -30,8 +32,15 @@ public:
     static MGNetStream* NewRecvStream(const MGNetMsg& msg);
 
 protected:
+    // For OnSend: the body could not be written whole (a script writer
+    // raised an error), so the request is not sent.
+    void WriteFailed() { m_bWriteFailed = true; }
+
     int m_nMsgType;
     char m_cTag;
+
+private:
+    bool m_bWriteFailed;
 };
 
 #endif

@@ -455,6 +455,9 @@ bool MGWebFileDownloaderImpl::StartTransfers()
     if (m_thread.joinable()) {
         return true;
     }
+    if (!m_curlGlobal->SetUp()) {
+        return false;
+    }
     if (!m_pMulti) {
         m_pMulti = curl_multi_init();
         if (!m_pMulti) {

@@ -201,8 +201,9 @@ public:
     static bool IsSafeLocalName(const std::string& name);
 
 private:
-    // Sets up libcurl's multi handle and starts the worker, when not done
-    // yet: whether it runs. Throws std::bad_alloc with nothing started.
+    // Sets up libcurl (its global state and the multi handle) and starts the
+    // worker, when not done yet: whether it runs. Throws std::bad_alloc with
+    // nothing started.
     bool StartTransfers();
     void Run();
     void Wake();

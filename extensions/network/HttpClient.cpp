@@ -206,7 +206,7 @@ private:
             return result;
         }
 
-        CURL* handle = curl_easy_init();
+        CURL* handle = m_curlGlobal.SetUp() ? curl_easy_init() : nullptr;
         if (!handle) {
             result.error = curl_easy_strerror(CURLE_FAILED_INIT);
             return result;

@@ -13,6 +13,7 @@
 #include <thread>
 
 #include "NetTestSupport.h"
+#include "support/LogCapture.h"
 #include "support/linux/AllocationRefusal.h"
 
 using namespace stage2d_test;
@@ -245,6 +246,53 @@ TEST_F(NetConnectionShortageTest, ALargePushRefusedMemoryOnTheIoThreadClosesOnly
         endPushCase();
     });
     EXPECT_GT(swept, 2u) << "a push is read with memory of its own";
+}
+
+// 100 small pushes and then a 1 MiB one, read by the I/O thread in one go,
+// the big one's body refused: the connection closes for want of memory,
+// and the 100 read whole before it are handed first, in order, then the
+// close, once.
+TEST_F(NetConnectionShortageTest, SmallPushesReadBeforeALargeOneRefusedAreHandedBeforeTheClose)
+{
+    if (!refusal.preloaded()) {
+        AllocationRefusal::runThisCasePreloaded();
+        return;
+    }
+    const auto refuseFrom = AllocationRefusal::preloadFunction<AllocationRefusal::RefuseFrom>(
+        "stage2d_test_refuse_allocation_from");
+    const auto countNew = AllocationRefusal::preloadFunction<AllocationRefusal::CountNew>("stage2d_test_count_new");
+    ASSERT_TRUE(refuseFrom && countNew);
+    startPushCase();
+    CountingReceiver* small = new CountingReceiver(8, 4);
+    connection->StartReceiver(small);
+    // armed by the I/O thread itself, before it reads
+    std::atomic<bool> armed(false);
+    connection->setReadWaitHook([&armed, refuseFrom, countNew]() {
+        if (!armed.exchange(true)) {
+            countNew(1);
+            refuseFrom(MGNetMsg::kMaxBodyLength, 1);
+        }
+    });
+    std::string pushes;
+    for (uint32_t tag = 1; tag <= 100; ++tag) {
+        pushes += netPush(8, std::string(reinterpret_cast<const char*>(&tag), 4));
+    }
+    stage2d::test::LogCapture said;
+    server->send(pushes + largestPush(7, 1));
+    // no frame meanwhile: the I/O thread reads it all
+    ASSERT_TRUE(waitUntil([&]() { return connection->networkState() == EMGNetState_Disconnected; }));
+    ASSERT_TRUE(pumpUntil([&]() { return listener->disconnected > 0; }));
+    EXPECT_EQ(100, small->heard);
+    EXPECT_EQ(100u, small->lastTag);
+    EXPECT_TRUE(small->whole);
+    EXPECT_EQ(0, receiver->heard);
+    EXPECT_EQ(1, listener->disconnected);
+    EXPECT_EQ(1, said.count("MGNetConnection: the connection ran out of memory; connection closed")) << said.joined();
+    expectThePushAfterConnectingAgain();
+    EXPECT_EQ(100, small->heard);
+    connection->RemoveReceiver(small);
+    small->release();
+    endPushCase();
 }
 
 } // namespace

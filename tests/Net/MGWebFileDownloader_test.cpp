@@ -1104,4 +1104,39 @@ TEST_F(DownloaderShortageTest, ADownloaderMadeInAShortageFetchesItsFiles)
     EXPECT_TRUE(unset) << "a refusal reached libcurl's set-up";
 }
 
+// libcurl not opened at the process's first download for want of address
+// space (the loader could not map it): that file fails with the reason,
+// and once the squeeze is lifted the same downloader's next file and a new
+// downloader's are fetched; the line says it is opened again.
+TEST_F(DownloaderShortageTest, ATransferLibraryTheLoaderCouldNotMapOpensAtTheNextFile)
+{
+    if (!refusal.preloaded()) {
+        AllocationRefusal::runThisCasePreloaded();
+        return;
+    }
+    using RefuseLoad = void (*)(const char*, const char*);
+    const RefuseLoad refuseLoad = AllocationRefusal::preloadFunction<RefuseLoad>("stage2d_test_refuse_library_load");
+    ASSERT_NE(nullptr, refuseLoad);
+    test::LogCapture said;
+    refuseLoad("libcurl.so.4", "failed to map segment from shared object");
+    ProbeDownloader* first = makeDownloader("/files/");
+    EXPECT_TRUE(first->AddFile("a.txt", "", fileListener(true)));
+    EXPECT_FALSE(first->transfersStarted());
+    ASSERT_TRUE(pumpDone(first));
+    refuseLoad(nullptr, nullptr);
+    ASSERT_EQ(1u, entries("a.txt:fail:").size()) << ::testing::PrintToString(log);
+    EXPECT_EQ(1, said.count("libcurl.so.4 cannot be opened (libcurl.so.4: failed to map segment from shared object): "
+                             "HTTP transfers fail for now; it is opened again at its next use"))
+        << said.joined();
+
+    EXPECT_TRUE(first->AddFile("b.txt", "", fileListener(true)));
+    ASSERT_TRUE(pumpDone(first));
+    EXPECT_EQ(entries("b.txt"), (std::vector<std::string> { "b.txt:success:" + curlText(0) }));
+    ProbeDownloader* second = makeDownloader("/files/");
+    EXPECT_TRUE(second->AddFile("c.txt", "", fileListener(true)));
+    ASSERT_TRUE(pumpDone(second));
+    EXPECT_EQ(entries("c.txt"), (std::vector<std::string> { "c.txt:success:" + curlText(0) }));
+    EXPECT_EQ(TempDir::read(root + "c.txt"), "c.txt\n");
+}
+
 } // namespace

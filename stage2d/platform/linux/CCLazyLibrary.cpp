@@ -13,9 +13,14 @@ NS_CC_BEGIN
 
 namespace {
 
+// The loader's own words for a failure of the moment, which carry no
+// system error's text: it could not map the library's segments (the
+// address space short) or allocate for it.
+const char* const kPassingLoaderFailures[] = {"failed to map segment from shared object", "cannot allocate memory"};
+
 // The system's error (an errno) when the loader could not open the library
-// for a failure of the system, not for its absence (its text names the
-// error); 0 otherwise.
+// for a failure of the system that may pass (memory, descriptors, I/O), not
+// for its absence; 0 otherwise.
 int systemFailure(int error, const char* reason)
 {
     if (CCFailedContent::isSystemError(error)) {
@@ -26,6 +31,11 @@ int systemFailure(int error, const char* reason)
         char text[128];
         if (CCFailedContent::isSystemError(e) && strstr(reason, strerror_r(e, text, sizeof text))) {
             return e;
+        }
+    }
+    for (const char* words : kPassingLoaderFailures) {
+        if (reason && strcasestr(reason, words)) {
+            return ENOMEM;
         }
     }
     return 0;

@@ -14,8 +14,9 @@ NS_CC_BEGIN
 // audio libraries). Its entries are looked up by name; when it cannot be
 // opened, that is logged with what fails without it, and every entry is
 // null. A library that is not there is given up for the run, said once; one
-// the system did not let be opened (out of descriptors or memory for a
-// moment, an I/O error) is opened again at the next use, as its line says.
+// the system did not let be opened (out of descriptors, memory or address
+// space for a moment, which the loader says as a segment it could not map,
+// an I/O error) is opened again at the next use, as its line says.
 // Safe to use from any thread; meant to be a static object.
 class CC_DLL CCLazyLibrary {
 public:

@@ -26,7 +26,13 @@
    library is passed over. stage2d_test_count_own_only(1) narrows the count
    to allocations the program's own code makes (and the C++ runtime's, on
    its behalf): a sweep of the engine's part of a making that leans on a
-   library the system failed being tried again a second later. */
+   library the system failed being tried again a second later.
+
+   stage2d_test_refuse_library_load(name, said) makes every dlopen of a
+   file named `name` (by any thread) fail as the loader fails for want of
+   address space or memory: null, errno as the loader leaves it then (0),
+   and dlerror saying "<name>: <said>"; until it is called with said null,
+   the squeeze lifted. */
 
 #define _GNU_SOURCE
 
@@ -263,4 +269,74 @@ void* realloc(void* block, size_t size)
         }
     }
     return __interceptor_realloc ? __interceptor_realloc(block, size) : __libc_realloc(block, size);
+}
+
+typedef void* (*OpenLibrary)(const char*, int);
+typedef char* (*SayLoadError)(void);
+
+/* the library whose openings are refused while armed, and what the loader
+   says (written only while disarmed) */
+static char s_refusedLibrary[256];
+static char s_refusedSaid[512];
+static int s_libraryRefusalArmed = 0;
+/* what dlerror says next on this thread after a refused opening */
+static __thread char t_loadError[800] __attribute__((tls_model("initial-exec")));
+static __thread int t_loadErrorOwed __attribute__((tls_model("initial-exec"))) = 0;
+
+void stage2d_test_refuse_library_load(const char* name, const char* said)
+{
+    size_t length;
+    __atomic_store_n(&s_libraryRefusalArmed, 0, __ATOMIC_RELEASE);
+    if (!name || !said) {
+        return;
+    }
+    length = strlen(name);
+    if (length >= sizeof s_refusedLibrary) {
+        length = sizeof s_refusedLibrary - 1;
+    }
+    memcpy(s_refusedLibrary, name, length);
+    s_refusedLibrary[length] = '\0';
+    length = strlen(said);
+    if (length >= sizeof s_refusedSaid) {
+        length = sizeof s_refusedSaid - 1;
+    }
+    memcpy(s_refusedSaid, said, length);
+    s_refusedSaid[length] = '\0';
+    __atomic_store_n(&s_libraryRefusalArmed, 1, __ATOMIC_RELEASE);
+}
+
+void* dlopen(const char* file, int mode)
+{
+    static OpenLibrary real = NULL;
+    if (!real) {
+        real = (OpenLibrary)dlsym(RTLD_NEXT, "dlopen");
+    }
+    if (file && __atomic_load_n(&s_libraryRefusalArmed, __ATOMIC_ACQUIRE) && strcmp(file, s_refusedLibrary) == 0) {
+        size_t at;
+        size_t length = strlen(s_refusedLibrary);
+        memcpy(t_loadError, s_refusedLibrary, length);
+        at = length;
+        memcpy(t_loadError + at, ": ", 2);
+        at += 2;
+        length = strlen(s_refusedSaid);
+        memcpy(t_loadError + at, s_refusedSaid, length);
+        t_loadError[at + length] = '\0';
+        t_loadErrorOwed = 1;
+        errno = 0;
+        return NULL;
+    }
+    return real(file, mode);
+}
+
+char* dlerror(void)
+{
+    static SayLoadError real = NULL;
+    if (t_loadErrorOwed) {
+        t_loadErrorOwed = 0;
+        return t_loadError;
+    }
+    if (!real) {
+        real = (SayLoadError)dlsym(RTLD_NEXT, "dlerror");
+    }
+    return real();
 }

@@ -477,11 +477,19 @@ bool CCLuaStack::pushFunctionByHandler(int nHandler)
 
 int CCLuaStack::executeFunction(int numArgs)
 {
+    bool failed = false;
+    return executeFunction(numArgs, failed);
+}
+
+int CCLuaStack::executeFunction(int numArgs, bool& failed)
+{
     int functionIndex = -(numArgs + 1);
+    failed = false;
     bool callable = lua_isfunction(m_state, functionIndex);
     // an argument that could not be pushed was reported already
     for (int i = 1; callable && i <= numArgs; ++i) {
-        callable = !isFailedPush(m_state, -i);
+        failed = isFailedPush(m_state, -i);
+        callable = !failed;
     }
     if (!callable) {
         lua_settop(m_state, functionIndex - 1);
@@ -492,6 +500,7 @@ int CCLuaStack::executeFunction(int numArgs)
     const int error = callProtected(m_state, numArgs, 1);
     --m_callFromLua;
     if (error != 0) {
+        failed = true;
         return 0;
     }
 
@@ -507,6 +516,13 @@ int CCLuaStack::executeFunction(int numArgs)
 
 int CCLuaStack::executeFunctionByHandler(int nHandler, int numArgs)
 {
+    bool failed = false;
+    return executeFunctionByHandler(nHandler, numArgs, failed);
+}
+
+int CCLuaStack::executeFunctionByHandler(int nHandler, int numArgs, bool& failed)
+{
+    failed = false;
     if (!pushFunctionByHandler(nHandler)) {
         lua_pop(m_state, numArgs);
         return 0;
@@ -514,7 +530,7 @@ int CCLuaStack::executeFunctionByHandler(int nHandler, int numArgs)
     if (numArgs > 0) {
         lua_insert(m_state, -(numArgs + 1));
     }
-    return executeFunction(numArgs);
+    return executeFunction(numArgs, failed);
 }
 
 void CCLuaStack::setGlobalVariable(const char* name)

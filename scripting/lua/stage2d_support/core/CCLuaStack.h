@@ -98,6 +98,12 @@ public:
     // The same for the function of a handler id; an id that names no
     // function drops the arguments and gives 0.
     virtual int executeFunctionByHandler(int nHandler, int numArgs);
+    // The same two, `failed` telling whether the function was called and
+    // raised an error (reported as any), or was not called for an argument
+    // that could not be pushed; false for a call made and one with no
+    // function to make.
+    int executeFunction(int numArgs, bool& failed);
+    int executeFunctionByHandler(int nHandler, int numArgs, bool& failed);
 
     // Pops the top value into the global / the field of the table at index;
     // a mark of a failed push is only popped.

@@ -78,7 +78,12 @@ void MGNetScriptSession::OnSend(MGNetStream& stream)
     CCLuaStack* stack = m_nSendHandler ? m_pEngine.getStack() : nullptr;
     if (stack) {
         stack->pushCCObject(&stream, kStreamScriptType);
-        stack->executeFunctionByHandler(m_nSendHandler, 1);
+        bool failed = false;
+        stack->executeFunctionByHandler(m_nSendHandler, 1, failed);
+        if (failed) {
+            // (the error was reported as any script error)
+            WriteFailed();
+        }
     }
 }
 

@@ -28,7 +28,9 @@ protected:
 };
 
 // send(stream) writes the request; recv(message id, stream) reads the
-// response. A stream lives until its handler returns.
+// response. A stream lives until its handler returns. A send handler that
+// raises an error (or cannot be given its stream) leaves the request
+// unsent.
 class MGNetScriptSession : public MGNetSession {
 public:
     static MGNetScriptSession* Create(int msgType, char tag, int nSendHandler, int nRecvHandler);

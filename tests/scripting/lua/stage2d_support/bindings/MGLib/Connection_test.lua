@@ -217,6 +217,54 @@ test("a handler's script error does not stop the dispatch", function()
     T.eq(calls[4], "push")
 end)
 
+-- Each writer writes a field, then fails: a wrong argument, error(), and
+-- the script's memory running out inside it.
+test("a session whose writer raises is not sent, and the next one is answered", function()
+    local port = T.serverStart()
+    local c = connected(port)
+    local writers = {
+        { "WriteUInt(nil)", function(s) s:WriteUInt(7) s:WriteUInt(nil) end, "WriteUInt" },
+        { "error()", function(s) s:WriteUInt(7) error("the writer broke") end, "the writer broke" },
+        { "out of memory", function(s)
+            s:WriteUInt(7)
+            local hog = {}
+            T.scriptMemoryLimit(256 * 1024)
+            for i = 1, 1e8 do
+                hog[i] = { i }
+            end
+        end },
+    }
+    local answers = {}
+    for _, case in ipairs(writers) do
+        local errors = N.handlerErrors(function()
+            T.eq(c:StartSession(MGNetScriptSession:Create(31, 0, case[2], function()
+                answers[#answers + 1] = case[1]
+            end)), 0, case[1] .. ": StartSession failed")
+        end)
+        T.scriptMemoryLimit(nil)
+        if case[3] then
+            T.eq(#errors, 1, case[1] .. ": its error reported once")
+            T.ok(tostring(errors[1]):find(case[3], 1, true), tostring(errors[1]))
+        end
+        -- the next session goes out whole and is answered
+        local serial = c:StartSession(MGNetScriptSession:Create(32, 0, function(s) s:WriteUInt(7) s:WriteUInt(8) end,
+            function(id, s)
+                answers[#answers + 1] = id .. ":" .. s:ReadUInt() .. "," .. s:ReadUInt()
+            end))
+        T.ok(serial ~= 0, case[1] .. ": the next session is sent")
+        T.ok(pump(function() return #answers > 0 end), case[1] .. ": answered")
+        T.eq(table.concat(answers, " "), "32:7,8", case[1])
+        answers = {}
+    end
+    -- the server read whole requests only: the three that went out
+    local requests = T.serverRequests()
+    T.eq(#requests, #writers)
+    for _, request in ipairs(requests) do
+        T.eq(request.id, 32)
+        T.eq(hex(request.body), "07 00 00 00 08 00 00 00")
+    end
+end)
+
 test("handlers can be run by calling the operations", function()
     local events = {}
     local listener = recordingListener(events)
