@@ -113,9 +113,9 @@ protected:
     // Whether the touch held still acts: false, the touch forgotten, once
     // the control was disabled, hidden (itself or a parent) or taken off
     // the stage since it began (enabled and shown then), by a handler of
-    // its own or by the game. Looked at as each phase comes and
-    // after each event the control sends during the touch, so that a
-    // handler's deed holds for the rest of the touch.
+    // its own or by the game. Looked at as each phase comes and after each
+    // event the control sends during the touch, so that a handler's deed
+    // holds for the rest of the touch.
     bool touchActs();
     // The touch ended or was cancelled.
     void touchEnds() { m_bTouchHeld = false; }
