@@ -136,7 +136,7 @@ void CCTableView::ccTouchMoved(CCTouch* pTouch, CCEvent* pEvent)
         return;
     }
     CCScrollView::ccTouchMoved(pTouch, pEvent);
-    if (isTouchMoved() && pTouch->getID() == m_nTouchedCellTouchId) {
+    if (isTouchMoved()) {
         unhighlightTouchedCell();
     }
 }
@@ -194,13 +194,11 @@ void CCTableView::ccTouchCancelled(CCTouch* pTouch, CCEvent* pEvent)
         }
     }
     CCScrollView::ccTouchCancelled(pTouch, pEvent);
-    if (pTouch->getID() == m_nTouchedCellTouchId) {
-        // its row is let go of, also one a reload under way is to find again
-        // (the list's touches turned off by a handler of the reload)
-        m_bTouchedRowAway = false;
-        m_bTouchedRowQuiet = false;
-        unhighlightTouchedCell();
-    }
+    // the row is let go of, also one a reload under way is to find again
+    // (the list's touches turned off by a handler of the reload)
+    m_bTouchedRowAway = false;
+    m_bTouchedRowQuiet = false;
+    unhighlightTouchedCell();
 }
 
 void CCTableView::onExit()
