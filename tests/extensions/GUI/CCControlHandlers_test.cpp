@@ -198,26 +198,19 @@ TEST_F(ControlHandlersTest, AStepperHeldDownStopsRepeatingOnceItsHandlerDisables
 }
 
 // Names the events of a control as they come, and does the game's deed at
-// the first event of a kind after the press.
-class EventNames : public CCObject {
+// the first event of a kind after the press ("|" marks it).
+class DeedLog : public stage2d_test::EventLog {
 public:
     void onEvent(CCObject* sender, CCControlEvent e)
     {
-        static const char* const names[] = { "down",     "drag inside", "drag outside", "drag enter", "drag exit",
-                                              "up inside", "up outside", "cancel",       "value" };
-        for (int i = 0; i < kControlEventTotalNumber; ++i) {
-            if (e == (1u << i)) {
-                heard.push_back(names[i]);
-            }
-        }
+        EventLog::onEvent(sender, e);
         if (deed && (e & deedAt)) {
             std::function<void(CCControl*)> now;
             now.swap(deed);
             now(static_cast<CCControl*>(sender));
-            heard.push_back("|");
+            events.push_back("|");
         }
     }
-    std::vector<std::string> heard;
     CCControlEvent deedAt = 0;
     std::function<void(CCControl*)> deed;
 };
@@ -289,8 +282,8 @@ TEST_F(ControlHandlersTest, ATouchOfAControlTurnedOffByItsHandlerOrTheGameSendsN
             c->setAnchorPoint(CCPointZero);
             c->setPosition(ccp(100, 100));
             panel->addChild(c);
-            EventNames* names = new EventNames();
-            c->addTargetWithActionForControlEvents(names, cccontrol_selector(EventNames::onEvent), 0x1ff);
+            DeedLog* names = new DeedLog();
+            c->addTargetWithActionForControlEvents(names, cccontrol_selector(DeedLog::onEvent), 0x1ff);
             frame();
             std::function<void(CCControl*)> doIt = [&](CCControl* sender) {
                 if (deed.find("disables it") != std::string::npos) {
@@ -327,7 +320,7 @@ TEST_F(ControlHandlersTest, ATouchOfAControlTurnedOffByItsHandlerOrTheGameSendsN
                 frame(0.05);
             }
             if (!byHandler && deed != "nothing") {
-                names->heard.push_back("|");
+                names->events.push_back("|");
                 doIt(c);
             }
             touch(1, move1.x, move1.y);
@@ -337,7 +330,7 @@ TEST_F(ControlHandlersTest, ATouchOfAControlTurnedOffByItsHandlerOrTheGameSendsN
                 frame(0.05);
             }
             std::string heard;
-            for (const std::string& name : names->heard) {
+            for (const std::string& name : names->take()) {
                 heard += " " + name;
             }
             const size_t bar = heard.find(" |");
