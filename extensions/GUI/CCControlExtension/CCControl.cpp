@@ -35,6 +35,9 @@ CCControl::CCControl()
     , m_bSelected(false)
     , m_bHighlighted(false)
     , m_pDispatchTable(nullptr)
+    , m_bTouchHeld(false)
+    , m_bEnabledAtTouch(false)
+    , m_bShownAtTouch(false)
 {
     // The control itself, not only its children, is a touch target.
     setTouchEnabled(true);
@@ -82,8 +85,31 @@ void CCControl::onEnter()
 
 void CCControl::onExit()
 {
+    m_bTouchHeld = false;
     forgetTouch();
     CCLayer::onExit();
+}
+
+void CCControl::touchBegins()
+{
+    m_bTouchHeld = true;
+    // a control disabled before the press answers its touch as ever (and
+    // one off the stage, its touches fed by hand, too)
+    m_bEnabledAtTouch = isEnabled();
+    m_bShownAtTouch = isShownOnStage();
+}
+
+bool CCControl::touchActs()
+{
+    if (!m_bTouchHeld) {
+        return false;
+    }
+    if ((isShownOnStage() || !m_bShownAtTouch) && (isEnabled() || !m_bEnabledAtTouch)) {
+        return true;
+    }
+    m_bTouchHeld = false;
+    forgetTouch();
+    return false;
 }
 
 void CCControl::registerWithTouchDispatcher()
@@ -273,6 +299,11 @@ bool CCControl::isHighlighted()
 
 void CCControl::needsLayout()
 {
+}
+
+bool CCControl::isShownOnStage()
+{
+    return isRunning() && isVisible() && hasVisibleParents();
 }
 
 bool CCControl::hasVisibleParents()

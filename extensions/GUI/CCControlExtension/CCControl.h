@@ -105,6 +105,21 @@ protected:
     // next touch afresh.
     virtual void forgetTouch() {}
 
+    // On the running stage, itself and every parent visible.
+    bool isShownOnStage();
+    // A touch begins here: what it may do later is judged against the
+    // control as it is now.
+    void touchBegins();
+    // Whether the touch held still acts: false, the touch forgotten, once
+    // the control was disabled, hidden (itself or a parent) or taken off
+    // the stage since it began (enabled and shown then), by a handler of
+    // its own or by the game. Looked at as each phase comes and after each
+    // event the control sends during the touch, so that a handler's deed
+    // holds for the rest of the touch.
+    bool touchActs();
+    // The touch ended or was cancelled.
+    void touchEnds() { m_bTouchHeld = false; }
+
     bool m_bIsOpacityModifyRGB;
     bool m_bSwallowsTouches;
     CCControlState m_eState;
@@ -113,6 +128,11 @@ protected:
     bool m_bHighlighted;
     CCDictionary* m_pDispatchTable;
     std::map<int, int> m_mapHandleOfControlEvent;
+    // a touch began here and was neither ended nor forgotten since
+    bool m_bTouchHeld;
+    // the control was enabled, and shown on the stage, as that touch began
+    bool m_bEnabledAtTouch;
+    bool m_bShownAtTouch;
 
 private:
     void releaseScriptHandlers();

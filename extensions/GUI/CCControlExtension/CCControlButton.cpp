@@ -540,15 +540,18 @@ const ccColor3B& CCControlButton::getColor()
 bool CCControlButton::ccTouchBegan(CCTouch* pTouch, CCEvent* pEvent)
 {
     m_isPushed = true;
+    touchBegins();
     setHighlighted(true);
     sendActionsForControlEvents(CCControlEventTouchDown);
+    // a handler that turned the button off (a cool-down) ends the touch for it
+    touchActs();
     CCLayer::ccTouchBegan(pTouch, pEvent);
     return true;
 }
 
 void CCControlButton::ccTouchMoved(CCTouch* pTouch, CCEvent* pEvent)
 {
-    if (!isEnabled() || !m_isPushed || isSelected()) {
+    if (!isEnabled() || !m_isPushed || !touchActs() || isSelected()) {
         if (isHighlighted()) {
             setHighlighted(false);
         }
@@ -567,18 +570,26 @@ void CCControlButton::ccTouchMoved(CCTouch* pTouch, CCEvent* pEvent)
     } else {
         sendActionsForControlEvents(CCControlEventTouchDragOutside);
     }
+    touchActs();
     CCLayer::ccTouchMoved(pTouch, pEvent);
 }
 
 void CCControlButton::ccTouchEnded(CCTouch* pTouch, CCEvent* pEvent)
 {
+    // A touch the button let go of (it left the stage, or was disabled or
+    // hidden since the press) ends without an event: a script touch
+    // handler sees it as a cancel.
+    const bool bActs = m_isPushed && touchActs();
+    touchEnds();
     m_isPushed = false;
     setHighlighted(false);
-    if (isTouchInside(pTouch)) {
+    if (bActs && isTouchInside(pTouch)) {
         sendActionsForControlEvents(CCControlEventTouchUpInside);
         CCLayer::ccTouchEnded(pTouch, pEvent);
     } else {
-        sendActionsForControlEvents(CCControlEventTouchUpOutside);
+        if (bActs) {
+            sendActionsForControlEvents(CCControlEventTouchUpOutside);
+        }
         // a script touch handler sees a release outside as a cancel
         CCLayer::ccTouchCancelled(pTouch, pEvent);
     }
@@ -586,12 +597,12 @@ void CCControlButton::ccTouchEnded(CCTouch* pTouch, CCEvent* pEvent)
 
 void CCControlButton::ccTouchCancelled(CCTouch* pTouch, CCEvent* pEvent)
 {
-    // A touch the button forgot as it left the stage (a handler removed it)
-    // ends without a word to its handlers: the button is gone for them.
-    const bool bPushed = m_isPushed;
+    // A touch the button let go of ends without a word to its handlers.
+    const bool bActs = m_isPushed && touchActs();
+    touchEnds();
     m_isPushed = false;
     setHighlighted(false);
-    if (bPushed) {
+    if (bActs) {
         sendActionsForControlEvents(CCControlEventTouchCancel);
     }
     CCLayer::ccTouchCancelled(pTouch, pEvent);

@@ -162,22 +162,32 @@ bool CCControlPotentiometer::isTouchInside(CCTouch* touch)
 
 bool CCControlPotentiometer::ccTouchBegan(CCTouch* pTouch, CCEvent* /*pEvent*/)
 {
+    touchBegins();
     potentiometerBegan(getTouchLocation(pTouch));
     return true;
 }
 
+// Each value sent during a touch may turn the potentiometer off: the touch
+// turns it no more after that.
 void CCControlPotentiometer::ccTouchMoved(CCTouch* pTouch, CCEvent* /*pEvent*/)
 {
-    potentiometerMoved(getTouchLocation(pTouch));
+    if (touchActs()) {
+        potentiometerMoved(getTouchLocation(pTouch));
+        touchActs();
+    }
 }
 
 void CCControlPotentiometer::ccTouchEnded(CCTouch* pTouch, CCEvent* /*pEvent*/)
 {
-    potentiometerEnded(CCPointZero);
+    if (touchActs()) {
+        touchEnds();
+        potentiometerEnded(CCPointZero);
+    }
 }
 
 void CCControlPotentiometer::ccTouchCancelled(CCTouch* /*pTouch*/, CCEvent* /*pEvent*/)
 {
+    touchEnds();
     forgetTouch();
 }
 

@@ -149,14 +149,26 @@ void CCControlSaturationBrightnessPicker::setEnabled(bool enabled)
     }
 }
 
+// Each value sent during a touch may turn the picker off (its colour
+// picker's handler disabling, hiding or removing that): the touch picks
+// nothing after that.
 bool CCControlSaturationBrightnessPicker::ccTouchBegan(CCTouch* pTouch, CCEvent* /*pEvent*/)
 {
-    return checkSliderPosition(getTouchLocation(pTouch));
+    touchBegins();
+    if (!checkSliderPosition(getTouchLocation(pTouch))) {
+        touchEnds();
+        return false;
+    }
+    touchActs();
+    return true;
 }
 
 void CCControlSaturationBrightnessPicker::ccTouchMoved(CCTouch* pTouch, CCEvent* /*pEvent*/)
 {
-    checkSliderPosition(getTouchLocation(pTouch));
+    if (touchActs()) {
+        checkSliderPosition(getTouchLocation(pTouch));
+        touchActs();
+    }
 }
 
 } // namespace extension

@@ -196,24 +196,35 @@ CCPoint CCControlSlider::locationFromTouch(CCTouch* touch)
     return location;
 }
 
+// Each value sent during a touch may turn the slider off: the touch sets
+// no value after that.
 bool CCControlSlider::ccTouchBegan(CCTouch* pTouch, CCEvent* /*pEvent*/)
 {
+    touchBegins();
     sliderBegan(locationFromTouch(pTouch));
+    touchActs();
     return true;
 }
 
 void CCControlSlider::ccTouchMoved(CCTouch* pTouch, CCEvent* /*pEvent*/)
 {
-    sliderMoved(locationFromTouch(pTouch));
+    if (touchActs()) {
+        sliderMoved(locationFromTouch(pTouch));
+        touchActs();
+    }
 }
 
 void CCControlSlider::ccTouchEnded(CCTouch* /*pTouch*/, CCEvent* /*pEvent*/)
 {
-    sliderEnded(CCPointZero);
+    if (touchActs()) {
+        touchEnds();
+        sliderEnded(CCPointZero);
+    }
 }
 
 void CCControlSlider::ccTouchCancelled(CCTouch* /*pTouch*/, CCEvent* /*pEvent*/)
 {
+    touchEnds();
     forgetTouch();
 }
 

@@ -237,9 +237,12 @@ void CCControlStepper::stopAutorepeat()
 
 void CCControlStepper::update(float /*dt*/)
 {
-    // a handler heard at a step may have disabled, hidden or removed the
-    // stepper: the repeat ends there
-    if (!isEnabled() || !isVisible() || !hasVisibleParents() || !isRunning()) {
+    // the game may have disabled, hidden or removed the stepper since the
+    // last step: the repeat ends there (that of the touch held once the
+    // touch acts no more; one the game started itself, once the stepper is
+    // disabled, hidden or off the stage)
+    const bool bGoesOn = m_bTouchHeld ? touchActs() : isEnabled() && isShownOnStage();
+    if (!bGoesOn) {
         forgetTouch();
         return;
     }
@@ -252,6 +255,9 @@ void CCControlStepper::update(float /*dt*/)
     } else if (m_eTouchedPart == kCCControlStepperPartPlus) {
         setValueWithSendingEvent(m_dValue + m_dStepValue, m_bContinuous);
     }
+    // and so may the handler heard at this step: no step follows, at the
+    // next tick or at the release
+    touchActs();
 }
 
 // The sprites are missing on a stepper never initialised with them.
@@ -282,6 +288,7 @@ void CCControlStepper::updateLayoutUsingTouchLocation(CCPoint location)
 
 bool CCControlStepper::ccTouchBegan(CCTouch* pTouch, CCEvent* /*pEvent*/)
 {
+    touchBegins();
     updateLayoutUsingTouchLocation(getTouchLocation(pTouch));
     m_bTouchInsideFlag = true;
     if (m_bAutorepeat) {
@@ -292,6 +299,9 @@ bool CCControlStepper::ccTouchBegan(CCTouch* pTouch, CCEvent* /*pEvent*/)
 
 void CCControlStepper::ccTouchMoved(CCTouch* pTouch, CCEvent* /*pEvent*/)
 {
+    if (!touchActs()) {
+        return;
+    }
     if (isTouchInside(pTouch)) {
         updateLayoutUsingTouchLocation(getTouchLocation(pTouch));
         if (!m_bTouchInsideFlag) {
@@ -313,12 +323,16 @@ void CCControlStepper::ccTouchMoved(CCTouch* pTouch, CCEvent* /*pEvent*/)
 
 void CCControlStepper::ccTouchEnded(CCTouch* pTouch, CCEvent* /*pEvent*/)
 {
+    // a touch let go of (the stepper left the stage, or was disabled or
+    // hidden since the press) takes no last step
+    const bool bActs = touchActs();
+    touchEnds();
     tint(m_pMinusSprite, kWhite);
     tint(m_pPlusSprite, kWhite);
     if (m_bAutorepeat) {
         stopAutorepeat();
     }
-    if (isTouchInside(pTouch)) {
+    if (bActs && isTouchInside(pTouch)) {
         CCPoint location = getTouchLocation(pTouch);
         const float minusWidth = m_pMinusSprite ? m_pMinusSprite->getContentSize().width : 0.0f;
         setValue(m_dValue + (location.x < minusWidth ? -m_dStepValue : m_dStepValue));
@@ -327,6 +341,7 @@ void CCControlStepper::ccTouchEnded(CCTouch* pTouch, CCEvent* /*pEvent*/)
 
 void CCControlStepper::ccTouchCancelled(CCTouch* /*pTouch*/, CCEvent* /*pEvent*/)
 {
+    touchEnds();
     forgetTouch();
 }
 

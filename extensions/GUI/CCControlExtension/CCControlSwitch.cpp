@@ -344,6 +344,7 @@ bool CCControlSwitch::ccTouchBegan(CCTouch* pTouch, CCEvent* /*pEvent*/)
         return false;
     }
     CCPoint location = locationFromTouch(pTouch);
+    touchBegins();
     m_bMoved = false;
     m_bTracking = true;
     m_fInitialTouchXPosition = location.x - m_pSwitchSprite->getSliderXPosition();
@@ -354,7 +355,7 @@ bool CCControlSwitch::ccTouchBegan(CCTouch* pTouch, CCEvent* /*pEvent*/)
 
 void CCControlSwitch::ccTouchMoved(CCTouch* pTouch, CCEvent* /*pEvent*/)
 {
-    if (!m_pSwitchSprite) {
+    if (!m_pSwitchSprite || !m_bTracking || !touchActs()) {
         return;
     }
     CCPoint location = locationFromTouch(pTouch);
@@ -364,9 +365,11 @@ void CCControlSwitch::ccTouchMoved(CCTouch* pTouch, CCEvent* /*pEvent*/)
 
 void CCControlSwitch::touchFinished(CCTouch* pTouch)
 {
-    // (a touch the switch forgot as it left the stage, a handler having
-    // removed it or its panel, ends without a change)
-    if (!m_pSwitchSprite || !m_bTracking) {
+    // (a touch the switch let go of, as it left the stage or was disabled
+    // or hidden since the press, ends without a change)
+    const bool bActs = touchActs();
+    touchEnds();
+    if (!m_pSwitchSprite || !m_bTracking || !bActs) {
         return;
     }
     m_bTracking = false;

@@ -102,6 +102,10 @@ public:
     // unhighlighted once the handler returns). At the touch's end the row
     // is unhighlighted and forgotten before its touched handler runs, which
     // gets the row's cell of that moment (none when the row went).
+    // A touch's end concerns only the row it lit: another finger's end
+    // leaves that row alone. A cancel (the list's touches turned off, by a
+    // handler of a reload too) lets go of the row, also one a reload under
+    // way was to find again.
     virtual bool ccTouchBegan(CCTouch* pTouch, CCEvent* pEvent) override;
     virtual void ccTouchMoved(CCTouch* pTouch, CCEvent* pEvent) override;
     virtual void ccTouchEnded(CCTouch* pTouch, CCEvent* pEvent) override;

@@ -147,7 +147,10 @@ void CCTableView::ccTouchEnded(CCTouch* pTouch, CCEvent* pEvent)
         return;
     }
     CCObjectHold holdTable(this);
-    CCTableViewCell* cell = m_pTouchedCell;
+    // another finger's row is not this touch's (the list's touches were
+    // forgotten, moved to another layer by a handler, and a second finger
+    // lit a row since)
+    CCTableViewCell* cell = pTouch->getID() == m_nTouchedCellTouchId ? m_pTouchedCell : nullptr;
     // an invisible table still ends the touch, so it is not held for ever
     bool bTapped = false;
     if (cell && isVisible()) {
@@ -191,6 +194,10 @@ void CCTableView::ccTouchCancelled(CCTouch* pTouch, CCEvent* pEvent)
         }
     }
     CCScrollView::ccTouchCancelled(pTouch, pEvent);
+    // the row is let go of, also one a reload under way is to find again
+    // (the list's touches turned off by a handler of the reload)
+    m_bTouchedRowAway = false;
+    m_bTouchedRowQuiet = false;
     unhighlightTouchedCell();
 }
 

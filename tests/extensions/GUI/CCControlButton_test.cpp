@@ -5,6 +5,7 @@
 
 #include "GUI/CCControlExtension/CCControlButton.h"
 #include "GUI/CCControlExtension/CCScale9Sprite.h"
+#include "ValueControlTestSupport.h"
 #include "base_nodes/CCNodeRGBA.h"
 #include "cocoa/CCString.h"
 #include "label_nodes/CCLabelProtocol.h"
@@ -16,6 +17,7 @@
 using namespace stage2d;
 using namespace stage2d::extension;
 using stage2d_test::DirectorTest;
+using stage2d_test::EventLog;
 using stage2d_test::RecordingScriptEngine;
 using stage2d_test::ScriptCall;
 
@@ -38,28 +40,6 @@ public:
 
 private:
     std::string m_text;
-};
-
-// Names the control events it receives, in order.
-class EventLog : public CCObject {
-public:
-    void onEvent(CCObject*, CCControlEvent e)
-    {
-        static const char* const names[] = { "Down",    "DragInside", "DragOutside", "DragEnter", "DragExit",
-                                              "UpInside", "UpOutside", "Cancel",      "ValueChanged" };
-        for (int i = 0; i < 9; ++i) {
-            if (e == (1u << i)) {
-                events.push_back(names[i]);
-            }
-        }
-    }
-    std::vector<std::string> take()
-    {
-        std::vector<std::string> out;
-        out.swap(events);
-        return out;
-    }
-    std::vector<std::string> events;
 };
 
 using Names = std::vector<std::string>;

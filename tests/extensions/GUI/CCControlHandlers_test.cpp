@@ -11,6 +11,7 @@
 #include "GUI/CCControlExtension/CCControlColourPicker.h"
 #include "GUI/CCControlExtension/CCControlHuePicker.h"
 #include "GUI/CCControlExtension/CCControlPotentiometer.h"
+#include "GUI/CCControlExtension/CCControlSaturationBrightnessPicker.h"
 #include "GUI/CCControlExtension/CCControlSlider.h"
 #include "GUI/CCControlExtension/CCControlStepper.h"
 #include "GUI/CCControlExtension/CCControlSwitch.h"
@@ -20,6 +21,7 @@
 #include "misc_nodes/CCProgressTimer.h"
 #include "platform/CCFileUtils.h"
 #include "platform/linux/CCPngWriter.h"
+#include "support/CCPointExtension.h"
 #include "support/TempDir.h"
 #include "textures/CCTextureCache.h"
 
@@ -186,10 +188,166 @@ TEST_F(ControlHandlersTest, AStepperHeldDownStopsRepeatingOnceItsHandlerDisables
         EXPECT_EQ(listener->heard, 1) << "one step, then no more";
         EXPECT_DOUBLE_EQ(s->getValue(), 1);
         touch(2, 180, 120);
+        EXPECT_EQ(listener->heard, 1) << "no step at the release";
+        EXPECT_DOUBLE_EQ(s->getValue(), 1);
         listener->then = nullptr;
         s->release();
         panel->removeFromParentAndCleanup(true);
         frame();
+    }
+}
+
+// Names the events of a control as they come, and does the game's deed at
+// the first event of a kind after the press ("|" marks it).
+class DeedLog : public stage2d_test::EventLog {
+public:
+    void onEvent(CCObject* sender, CCControlEvent e)
+    {
+        EventLog::onEvent(sender, e);
+        if (deed && (e & deedAt)) {
+            std::function<void(CCControl*)> now;
+            now.swap(deed);
+            now(static_cast<CCControl*>(sender));
+            events.push_back("|");
+        }
+    }
+    CCControlEvent deedAt = 0;
+    std::function<void(CCControl*)> deed;
+};
+
+// A control held by a finger that its own handler (at the press, a step of
+// its repeat, a move) or the game (between the press and the release)
+// disables, hides or moves elsewhere: from then on the touch sends nothing,
+// however it moves and ends; untouched, the same touch goes on acting.
+TEST_F(ControlHandlersTest, ATouchOfAControlTurnedOffByItsHandlerOrTheGameSendsNothingMore)
+{
+    makeColourPickerSheet(dir);
+    struct Kind {
+        const char* what;
+        std::function<CCControl*()> make;
+        // where the finger goes down, moves twice and lifts (from the
+        // control's bottom-left corner), and the frames it rests first
+        CCPoint press, move1, move2;
+        int frames;
+        // the event at which its handler acts
+        CCControlEvent handlerAt;
+    };
+    const Kind kinds[] = {
+        { "button",
+          [] {
+              CCControlButton* b = CCControlButton::create("Buy", "Arial", 24);
+              b->setPreferredSize(CCSize(100, 40));
+              return b;
+          },
+          ccp(50, 20), ccp(60, 20), ccp(65, 22), 0, CCControlEventTouchDown },
+        { "stepper", [] { return CCControlStepper::create(blank(50, 40), blank(50, 40)); }, ccp(80, 20),
+          ccp(85, 20), ccp(86, 21), 20, CCControlEventValueChanged },
+        { "slider", [] { return CCControlSlider::create(blank(100, 20), blank(100, 20), blank(20, 20)); },
+          ccp(20, 10), ccp(60, 10), ccp(80, 10), 0, CCControlEventValueChanged },
+        { "potentiometer",
+          [] {
+              CCProgressTimer* timer = CCProgressTimer::create(blank(100, 100));
+              timer->setPosition(ccp(50, 50));
+              CCControlPotentiometer* p = new CCControlPotentiometer();
+              p->initWithTrackSprite_ProgressTimer_ThumbSprite(blank(100, 100), timer, blank(20, 20));
+              p->autorelease();
+              return p;
+          },
+          ccp(50, 90), ccp(90, 50), ccp(50, 10), 0, CCControlEventValueChanged },
+        { "switch",
+          [] {
+              return CCControlSwitch::create(solid(100, 40, 255, 255, 255), solid(100, 40, 0, 255, 0),
+                                             solid(100, 40, 255, 0, 0), solid(40, 40, 0, 0, 255));
+          },
+          ccp(20, 20), ccp(30, 20), ccp(80, 20), 0, 0 },
+        { "colour picker", [] { return CCControlColourPicker::create(); }, CCPointZero, CCPointZero, CCPointZero, 0,
+          CCControlEventValueChanged },
+    };
+    const char* const deeds[] = { "nothing", "its handler disables it", "its handler hides it",
+                                  "its handler hides its panel", "its handler moves it to another panel",
+                                  "the game disables it" };
+    for (const Kind& kind : kinds) {
+        for (const std::string deed : deeds) {
+            const bool byHandler = deed.rfind("its handler", 0) == 0;
+            if (byHandler && !kind.handlerAt) {
+                continue; // (a switch sends nothing before the release)
+            }
+            SCOPED_TRACE(std::string(kind.what) + ": " + deed);
+            CCLayer* panel = CCLayer::create();
+            CCLayer* other = CCLayer::create();
+            scene->addChild(panel);
+            scene->addChild(other);
+            CCControl* c = kind.make();
+            ASSERT_NE(c, nullptr);
+            c->setAnchorPoint(CCPointZero);
+            c->setPosition(ccp(100, 100));
+            panel->addChild(c);
+            DeedLog* names = new DeedLog();
+            c->addTargetWithActionForControlEvents(names, cccontrol_selector(DeedLog::onEvent), 0x1ff);
+            frame();
+            std::function<void(CCControl*)> doIt = [&](CCControl* sender) {
+                if (deed.find("disables it") != std::string::npos) {
+                    sender->setEnabled(false);
+                } else if (deed.find("hides its panel") != std::string::npos) {
+                    panel->setVisible(false);
+                } else if (deed.find("hides it") != std::string::npos) {
+                    sender->setVisible(false);
+                } else if (deed.find("moves it") != std::string::npos) {
+                    CCObjectHold hold(sender);
+                    sender->removeFromParentAndCleanup(false);
+                    other->addChild(sender);
+                }
+            };
+            CCPoint press = c->convertToWorldSpace(kind.press);
+            CCPoint move1 = c->convertToWorldSpace(kind.move1);
+            CCPoint move2 = c->convertToWorldSpace(kind.move2);
+            if (CCControlColourPicker* picker = dynamic_cast<CCControlColourPicker*>(c)) {
+                // the colour picker's touches are its square's (on top),
+                // on the part of its round art within the picker's box
+                CCControlSaturationBrightnessPicker* square = picker->getcolourPicker();
+                const CCSize size = square->getBackground()->boundingBox().size;
+                const CCPoint middle = ccpAdd(square->getStartPos(), ccp(size.width / 2, size.height / 2));
+                press = square->convertToWorldSpace(ccpAdd(middle, ccp(17, 17)));
+                move1 = square->convertToWorldSpace(ccpAdd(middle, ccp(22, 22)));
+                move2 = square->convertToWorldSpace(ccpAdd(middle, ccp(27, 12)));
+            }
+            if (byHandler) {
+                names->deedAt = kind.handlerAt;
+                names->deed = doIt;
+            }
+            touch(0, press.x, press.y);
+            for (int f = 0; f < kind.frames; ++f) {
+                frame(0.05);
+            }
+            if (!byHandler && deed != "nothing") {
+                names->events.push_back("|");
+                doIt(c);
+            }
+            touch(1, move1.x, move1.y);
+            touch(1, move2.x, move2.y);
+            touch(2, move2.x, move2.y);
+            for (int f = 0; f < 20; ++f) {
+                frame(0.05);
+            }
+            std::string heard;
+            for (const std::string& name : names->take()) {
+                heard += " " + name;
+            }
+            const size_t bar = heard.find(" |");
+            if (deed == "nothing") {
+                EXPECT_EQ(bar, std::string::npos);
+                EXPECT_NE(heard, "") << "the touch acts";
+            } else {
+                ASSERT_NE(bar, std::string::npos) << "the deed was done:" << heard;
+                EXPECT_EQ(heard.substr(bar), " |") << "nothing after the deed:" << heard;
+            }
+            names->deed = nullptr;
+            c->removeFromParentAndCleanup(true);
+            panel->removeFromParentAndCleanup(true);
+            other->removeFromParentAndCleanup(true);
+            names->release();
+            frame();
+        }
     }
 }
 
@@ -206,8 +364,10 @@ public:
 // Random touches and value changes on a panel of a button, a slider, a
 // switch, a stepper, a potentiometer and two menu items whose handlers of
 // every event remove, hide, move or disable their widget or its panel. A
-// widget the model has off the stage hears nothing; the widgets are where,
-// and as shown as, the model has them; nothing is read after it is freed.
+// widget the model has off the stage hears nothing, nor does a control from
+// the finger's touch once a handler of that touch turned it off; the
+// widgets are where, and as shown as, the model has them; nothing is read
+// after it is freed.
 TEST_F(ControlHandlersTest, HandlersThatRemoveHideMoveOrDisableTheirWidgetAtAnyEventLeaveThePanelAsItsModel)
 {
     const char* const deeds[] = { "nothing", "remove it", "remove the panel", "hide it", "hide the panel",
@@ -278,16 +438,30 @@ TEST_F(ControlHandlersTest, HandlersThatRemoveHideMoveOrDisableTheirWidgetAtAnyE
         };
         auto parentOf = [&](int i) { return i >= 5 ? static_cast<CCNode*>(menu) : static_cast<CCNode*>(panel); };
         int budget = 0;
+        // a step of the finger (not the game's value changes), and the
+        // controls a handler of its touch turned off
+        bool fingerStep = false;
+        std::vector<bool> turnedOff(kWidgets);
         doer->heard = [&](CCNode* w) {
             const int i = indexOf(w);
             ASSERT_LT(i, kWidgets);
             EXPECT_TRUE(model[i].on && panelOn) << "widget " << i << " heard off the stage\n" << steps;
+            if (fingerStep && dynamic_cast<CCControl*>(w)) {
+                EXPECT_FALSE(turnedOff[i]) << "widget " << i << " heard from a touch turned off\n" << steps;
+            }
             if (budget <= 0 || pick(3) != 0) {
                 return;
             }
             --budget;
             const std::string deed = deeds[deedOf[i]];
             steps += " (" + std::to_string(i) + " " + deed + ")";
+            if (fingerStep) {
+                if (deed == "remove the panel" || deed == "hide the panel") {
+                    turnedOff.assign(kWidgets, true);
+                } else if (deed == "remove it" || deed == "hide it" || (deed == "disable it" && model[i].enabled)) {
+                    turnedOff[i] = true;
+                }
+            }
             if (deed == "remove it") {
                 w->removeFromParentAndCleanup(true);
                 model[i].on = false;
@@ -319,7 +493,9 @@ TEST_F(ControlHandlersTest, HandlersThatRemoveHideMoveOrDisableTheirWidgetAtAnyE
             // (a finger lifted first)
             if (!panelOn || std::any_of(model.begin(), model.end(), [](const Model& m) { return !m.on; })) {
                 if (down) {
+                    fingerStep = true;
                     touch(3, finger.x, finger.y);
+                    fingerStep = false;
                     down = false;
                 }
             }
@@ -339,10 +515,12 @@ TEST_F(ControlHandlersTest, HandlersThatRemoveHideMoveOrDisableTheirWidgetAtAnyE
             }
             budget = 2;
             const int what = pick(6);
+            fingerStep = what <= 3;
             if (what == 0 && !down) {
                 const int i = pick(kWidgets);
                 finger = ccp(model[i].at.x + pick(60) - 10, model[i].at.y + pick(30) - 5);
                 steps += " press at " + std::to_string(i);
+                turnedOff.assign(kWidgets, false);
                 touch(0, finger.x, finger.y);
                 down = true;
             } else if (what == 1 && down) {
@@ -379,8 +557,10 @@ TEST_F(ControlHandlersTest, HandlersThatRemoveHideMoveOrDisableTheirWidgetAtAnyE
                 steps += " activate " + std::to_string(i);
                 static_cast<CCMenuItem*>(widgets[i])->activate();
             } else {
+                fingerStep = false;
                 continue;
             }
+            fingerStep = false;
             SCOPED_TRACE(steps);
             EXPECT_EQ(panel->getParent() == scene, panelOn);
             EXPECT_EQ(panel->isVisible(), panelShown);

@@ -1,6 +1,7 @@
 #ifndef STAGE2D_TESTS_EXTENSIONS_GUI_VALUECONTROLTESTSUPPORT_H
 #define STAGE2D_TESTS_EXTENSIONS_GUI_VALUECONTROLTESTSUPPORT_H
 
+#include <string>
 #include <vector>
 
 #include "GUI/CCControlExtension/CCControl.h"
@@ -28,6 +29,28 @@ public:
         return n;
     }
     int changes = 0;
+};
+
+// Names the control events it receives, in order.
+class EventLog : public stage2d::CCObject {
+public:
+    void onEvent(stage2d::CCObject*, stage2d::extension::CCControlEvent e)
+    {
+        static const char* const names[] = { "Down",    "DragInside", "DragOutside", "DragEnter", "DragExit",
+                                              "UpInside", "UpOutside", "Cancel",      "ValueChanged" };
+        for (int i = 0; i < 9; ++i) {
+            if (e == (1u << i)) {
+                events.push_back(names[i]);
+            }
+        }
+    }
+    std::vector<std::string> take()
+    {
+        std::vector<std::string> out;
+        out.swap(events);
+        return out;
+    }
+    std::vector<std::string> events;
 };
 
 // A running scene holding one control, touches injected in GL points.

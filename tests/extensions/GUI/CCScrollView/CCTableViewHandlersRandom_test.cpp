@@ -13,10 +13,12 @@
 // of every kind (a cell's remove and update, highlight, unhighlight,
 // touched, did-scroll, and the "ended" of a box in a row as its row leaves)
 // that reload the list (to another length too), take out or put in a row,
-// redraw a row, scroll it, hide it, move it, or take it off the stage, at
-// any event. Between steps the list is its model's: each row in sight has
-// its one cell showing its item, no other cell is drawn, no cell is handed
-// out while in use, and nothing is read after it is freed (the sanitizer).
+// redraw a row, scroll it, hide it, move it, take it off the stage, turn
+// its touches off or move it to another layer, at any event. Between steps
+// the list is its model's: each row in sight has its one cell showing its
+// item, no other cell is drawn, no row is lit without a finger on the list,
+// no cell is handed out while in use, and nothing is read after it is freed
+// (the sanitizer).
 
 using namespace stage2d;
 using namespace stage2d::extension;
@@ -40,7 +42,7 @@ TEST_F(TableHandlersRandomTest, HandlersThatChangeTheirListAtAnyEventLeaveItAsIt
     const char* const kinds[] = { "remove", "update", "highlight", "unhighlight", "touched", "scroll", "ended" };
     const char* const deeds[] = { "reload",  "reload another length", "take out a row", "put in a row",
                                   "redraw a row", "scroll",           "hide",           "move",
-                                  "take it off the stage" };
+                                  "take it off the stage", "turn its touches off", "move it to another layer" };
     const int kSeeds = 24;
     const int kSteps = 50;
     for (const bool horizontalList : { false, true }) {
@@ -58,6 +60,8 @@ TEST_F(TableHandlersRandomTest, HandlersThatChangeTheirListAtAnyEventLeaveItAsIt
                     table->reloadData();
                 }
                 table->retain();
+                CCLayer* other = CCLayer::create();
+                scene->addChild(other);
                 // Each seed's handlers: for each kind, a deed done at one
                 // event in `often`, a few deeds a step at most.
                 std::vector<int> deedOf(sizeof kinds / sizeof kinds[0]);
@@ -106,6 +110,11 @@ TEST_F(TableHandlersRandomTest, HandlersThatChangeTheirListAtAnyEventLeaveItAsIt
                         table->setPosition(ccp(100 + pick(3), 100));
                     } else if (what == "take it off the stage") {
                         table->removeFromParentAndCleanup(true);
+                    } else if (what == "turn its touches off") {
+                        table->setTouchEnabled(false);
+                    } else if (what == "move it to another layer" && table->getParent() == scene) {
+                        table->removeFromParentAndCleanup(false);
+                        other->addChild(table);
                     }
                 };
                 source.onRemove = [&](CCTableViewCell*) { handler(0); };
@@ -127,7 +136,11 @@ TEST_F(TableHandlersRandomTest, HandlersThatChangeTheirListAtAnyEventLeaveItAsIt
                         steps += " (back on the stage)";
                         scene->addChild(table);
                         down = false;
+                    } else if (table->getParent() != scene) {
+                        table->removeFromParentAndCleanup(false);
+                        scene->addChild(table);
                     }
+                    table->setTouchEnabled(true);
                     table->setVisible(true);
                     table->setPosition(ccp(100, 100));
                     budget = 3;
@@ -188,6 +201,9 @@ TEST_F(TableHandlersRandomTest, HandlersThatChangeTheirListAtAnyEventLeaveItAsIt
                     EXPECT_EQ(shown.first.find("=nil"), std::string::npos)
                         << "step " << step << ": a row in sight blank: " << shown.first;
                     EXPECT_EQ(shown.first, shown.second) << "step " << step;
+                    if (!down) {
+                        EXPECT_TRUE(source.lit.empty()) << "step " << step << ": a row lit without a finger";
+                    }
                 }
                 SCOPED_TRACE(steps);
                 if (down && table->getParent()) {
@@ -203,7 +219,9 @@ TEST_F(TableHandlersRandomTest, HandlersThatChangeTheirListAtAnyEventLeaveItAsIt
                 frames(150);
                 const auto shown = shownAndWanted(source, table);
                 EXPECT_EQ(shown.first, shown.second) << "at rest";
+                EXPECT_TRUE(source.lit.empty()) << "a row lit at rest";
                 table->removeFromParentAndCleanup(true);
+                other->removeFromParentAndCleanup(true);
                 table->release();
             }
         }

@@ -507,6 +507,117 @@ TEST_F(TableViewTest, AListReloadedWhileItGlidesComesToRestWithinItsNewBounds)
     }
 }
 
+// A row held while the game reloads the list, a handler heard during the
+// reload turning the list's touches off or moving the list to another
+// layer: the row's highlight ends with its touch (as many times put out as
+// lit, none lit after the release), and no row is touched.
+TEST_F(TableViewTest, ARowsHighlightEndsWithItsTouchWhateverAHandlerOfAReloadDoesToTheList)
+{
+    const char* const handlers[] = { "unhighlight", "recycle", "cell", "highlight" };
+    const char* const deeds[] = { "turns its touches off", "moves it to another layer" };
+    for (const std::string handler : handlers) {
+        for (const std::string deed : deeds) {
+            SCOPED_TRACE("the " + handler + " handler " + deed);
+            table_test::ReentrySource source(10, CCSize(200, 50));
+            CCTableView* table = makeTable(source, CCSize(200, 120), kCCTableViewFillTopDown);
+            CCLayer* other = CCLayer::create();
+            scene->addChild(other);
+            CCObjectHold hold(table);
+            bool armed = false;
+            auto act = [&] {
+                if (!armed) {
+                    return;
+                }
+                armed = false;
+                if (deed == "turns its touches off") {
+                    table->setTouchEnabled(false);
+                } else {
+                    CCObjectHold keep(table);
+                    table->removeFromParentAndCleanup(false);
+                    other->addChild(table);
+                }
+            };
+            source.onHandler = [&](const std::string& what, CCTableViewCell*) {
+                if (what == handler) {
+                    act();
+                }
+            };
+            source.onRemove = [&](CCTableViewCell*) {
+                if (handler == "recycle") {
+                    act();
+                }
+            };
+            source.onUpdate = [&](CCTableViewCell*, unsigned int) {
+                if (handler == "cell") {
+                    act();
+                }
+            };
+            // row 1 spans world y 120..170
+            touch(0, 150, 160);
+            armed = true;
+            table->reloadData();
+            EXPECT_FALSE(armed) << "the handler was heard";
+            touch(2, 150, 160);
+            source.onHandler = nullptr;
+            source.onRemove = nullptr;
+            source.onUpdate = nullptr;
+            const Log log = source.take();
+            auto heard = [&](const std::string& what) {
+                return std::count_if(log.begin(), log.end(),
+                                     [&](const std::string& line) { return line.rfind(what + ":", 0) == 0; });
+            };
+            EXPECT_EQ(heard("highlight"), heard("unhighlight"));
+            EXPECT_EQ(heard("touched"), 0);
+            EXPECT_TRUE(source.lit.empty()) << "a row lit after its touch ended";
+
+            table->setTouchEnabled(true);
+            if (table->getParent() != scene) {
+                table->removeFromParentAndCleanup(false);
+                scene->addChild(table);
+            }
+            other->removeFromParentAndCleanup(true);
+            expectNextTapAnswered(source, table);
+            table->removeFromParentAndCleanup(true);
+        }
+    }
+}
+
+// Two fingers on a list whose highlight handler moves it to another layer
+// (the first time): each finger's release concerns its own row only, the
+// first one's none (its row was let go with the move), the second one's
+// row touched.
+TEST_F(TableViewTest, EachFingersReleaseConcernsOnlyItsOwnRowWhenTheHighlightHandlerMovesTheList)
+{
+    TestSource source(10, CCSize(200, 50));
+    CCTableView* table = makeTable(source, CCSize(200, 120), kCCTableViewFillTopDown);
+    CCLayer* other = CCLayer::create();
+    scene->addChild(other);
+    bool moved = false;
+    source.onHandler = [&](const std::string& what, CCTableViewCell*) {
+        if (what == "highlight" && !moved) {
+            moved = true;
+            CCObjectHold keep(table);
+            table->removeFromParentAndCleanup(false);
+            other->addChild(table);
+        }
+    };
+    // row 0 spans world y 170..220, row 1 120..170
+    touch(0, 150, 200, 1);
+    EXPECT_TRUE(moved);
+    touch(0, 150, 140, 2);
+    touch(2, 150, 200, 1);
+    EXPECT_EQ(std::count(source.log.begin(), source.log.end(), "touched:1"), 0) << "the first finger touched row 1";
+    touch(2, 150, 140, 2);
+    source.onHandler = nullptr;
+    const Log log = source.take();
+    EXPECT_EQ(std::count(log.begin(), log.end(), "touched:0"), 0);
+    EXPECT_EQ(std::count(log.begin(), log.end(), "touched:1"), 1) << "the row of the finger lifted";
+    EXPECT_EQ(std::count(log.begin(), log.end(), "highlight:0") + std::count(log.begin(), log.end(), "highlight:1"),
+              std::count(log.begin(), log.end(), "unhighlight:0") + std::count(log.begin(), log.end(), "unhighlight:1"));
+    EXPECT_TRUE(source.lit.empty());
+    other->removeFromParentAndCleanup(true);
+}
+
 TEST_F(TableViewTest, ATouchTakenByAButtonInACellHighlightsNothing)
 {
     TestSource source(10, CCSize(200, 50));

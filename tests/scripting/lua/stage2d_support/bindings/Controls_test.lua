@@ -185,6 +185,29 @@ test("a button's handlers fire per event mask from touches of the view", functio
     T.eq(table.concat(events, ","), "up inside")
 end)
 
+test("a button its touch-down handler disables or hides (a cool-down) sends nothing more at the release", function()
+    for _, deed in ipairs({ "disable", "hide", "none" }) do
+        local button = runningButton()
+        local events = {}
+        button:addHandleOfControlEvent(function()
+            events[#events + 1] = "down"
+            if deed == "disable" then
+                button:setEnabled(false)
+            elseif deed == "hide" then
+                button:setVisible(false)
+            end
+        end, CCControlEventTouchDown)
+        button:addHandleOfControlEvent(function() events[#events + 1] = "up inside" end, CCControlEventTouchUpInside)
+        button:addHandleOfControlEvent(function() events[#events + 1] = "cancel" end, CCControlEventTouchCancel)
+        T.touch("began", { 1, 10, 470 })
+        T.touch("moved", { 1, 12, 470 })
+        T.touch("ended", { 1, 12, 470 })
+        T.eq(table.concat(events, ","), deed == "none" and "down,up inside" or "down", deed)
+        T.eq(button:isPushed(), false, deed)
+        T.eq(button:isHighlighted(), false, deed)
+    end
+end)
+
 test("button titles, colours, margins and backgrounds", function()
     local button = CCControlButton:create("Tap", "Arial", 30)
     T.eq(button:getCurrentTitle():getCString(), "Tap")
