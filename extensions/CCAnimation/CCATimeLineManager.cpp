@@ -273,13 +273,25 @@ void CCATimeLineManager::RunTimeLine(CCATimeLine* timeLine, bool reset)
         ++m_pIterData->count;
     }
     if (!timeLine->IsStart() && timeLine->IsEnable() && !timeLine->IsPause()) {
-        CCAStepBudget step;
-        CCAStepBudget::TreeScope tree(timeLine);
         CCObjectHold hold(timeLine);
-        timeLine->Enter();
-        // Stopped from its own "Enter": not stepped.
-        if (timeLine->IsStart() && timeLine->IsPlay()) {
-            timeLine->ElapseTimeImpl(0.0f);
+        try {
+            CCAStepBudget step;
+            CCAStepBudget::TreeScope tree(timeLine);
+            timeLine->Enter();
+            // Stopped from its own "Enter": not stepped.
+            if (timeLine->IsStart() && timeLine->IsPlay()) {
+                timeLine->ElapseTimeImpl(0.0f);
+            }
+        } catch (const std::bad_alloc&) {
+            // A play whose making was refused midway is not left running
+            // half made: out of the list first (that needs no memory), then
+            // what it made goes as far as memory allows.
+            StopTimeLine(timeLine, false);
+            try {
+                timeLine->Cleanup();
+            } catch (const std::bad_alloc&) {
+            }
+            throw;
         }
     }
 }
