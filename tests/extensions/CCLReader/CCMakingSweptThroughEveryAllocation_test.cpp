@@ -121,7 +121,8 @@ TEST_F(MakingSweptThroughEveryAllocation, EachKindFailsWholeAndIsMadeAgain)
     file("inherits.xml", "<UI><Node><Childs><Node inherit=\"okl\" zOrder=\"2\"/></Childs></Node></UI>");
     file("line.xml", "<Root fps=\"60\"><TimeLine duration=\"600\"><Binder><Node/></Binder><Creaters><Node file=\"okl\"/>"
                      "<Node><UI><Node inherit=\"okl\"/></UI></Node></Creaters></TimeLine></Root>");
-    file("loop.xml", "<Root fps=\"60\"><TimeLine duration=\"1\" loop=\"true\"/></Root>");
+    file("loop.xml", "<Root fps=\"60\"><TimeLine duration=\"1\" loop=\"true\"><Binder><Node/></Binder>"
+                     "<Creaters><Node file=\"okl\"/></Creaters></TimeLine></Root>");
     CCTexture2D* blocks = CCTextureCache::sharedTextureCache()->addImage("font.png");
     ASSERT_NE(nullptr, blocks);
     const std::string glyphs1000(1000, 'A');
@@ -359,17 +360,18 @@ TEST_F(MakingSweptThroughEveryAllocation, EachKindFailsWholeAndIsMadeAgain)
          },
          0},
         // a frame of a line played, looping within it: what the frame
-        // refused is that frame's
+        // refused is that frame's, and the game goes on
         {"time line's frame",
          [&] {
              CCATimeLineManager* manager = CCATimeLineManager::SharedManager();
              while (manager->GetRunningNum() > 0) {
                  manager->StopTimeLineByIndex(0, true);
              }
-             ASSERT_NE(nullptr, manager->PlayTimeLine("loop.xml", nullptr));
+             ASSERT_NE(nullptr, manager->PlayTimeLine("loop.xml", parent()));
          },
          [&] {
-             timeLineFrame();
+             // (a scheduled update: nothing catches what it throws)
+             EXPECT_NO_THROW(timeLineFrame());
              return true;
          },
          timeLineFrame,
