@@ -143,6 +143,11 @@ TEST_F(MakingSweptThroughEveryAllocation, EachKindFailsWholeAndIsMadeAgain)
     // the time lines running after a refused play's frame; a frame of theirs
     unsigned int running = 0;
     const auto timeLineFrame = [] { CCATimeLineManager::SharedManager()->update(1.0f / 30); };
+    const auto stopTimeLines = [] {
+        while (CCATimeLineManager::SharedManager()->GetRunningNum() > 0) {
+            CCATimeLineManager::SharedManager()->StopTimeLineByIndex(0, true);
+        }
+    };
     auto keep = [](CCObject*& kept, CCObject* object) {
         CC_SAFE_RETAIN(object);
         CC_SAFE_RELEASE(kept);
@@ -332,11 +337,8 @@ TEST_F(MakingSweptThroughEveryAllocation, EachKindFailsWholeAndIsMadeAgain)
         // running (under the sanitizer: nothing it uses was freed)
         {"time line played, its class cached",
          [&] {
-             CCATimeLineManager* manager = CCATimeLineManager::SharedManager();
-             while (manager->GetRunningNum() > 0) {
-                 manager->StopTimeLineByIndex(0, true);
-             }
-             ASSERT_NE(nullptr, manager->CreateTimeLineClass("line.xml", nullptr));
+             stopTimeLines();
+             ASSERT_NE(nullptr, CCATimeLineManager::SharedManager()->CreateTimeLineClass("line.xml", nullptr));
              running = 0;
          },
          [&] {
@@ -363,11 +365,8 @@ TEST_F(MakingSweptThroughEveryAllocation, EachKindFailsWholeAndIsMadeAgain)
         // refused is that frame's, and the game goes on
         {"time line's frame",
          [&] {
-             CCATimeLineManager* manager = CCATimeLineManager::SharedManager();
-             while (manager->GetRunningNum() > 0) {
-                 manager->StopTimeLineByIndex(0, true);
-             }
-             ASSERT_NE(nullptr, manager->PlayTimeLine("loop.xml", parent()));
+             stopTimeLines();
+             ASSERT_NE(nullptr, CCATimeLineManager::SharedManager()->PlayTimeLine("loop.xml", parent()));
          },
          [&] {
              // (a scheduled update: nothing catches what it throws)
@@ -478,9 +477,7 @@ TEST_F(MakingSweptThroughEveryAllocation, EachKindFailsWholeAndIsMadeAgain)
     keep(reinterpret_cast<CCObject*&>(batch), nullptr);
     keep(reinterpret_cast<CCObject*&>(text), nullptr);
     keep(reinterpret_cast<CCObject*&>(map), nullptr);
-    while (CCATimeLineManager::SharedManager()->GetRunningNum() > 0) {
-        CCATimeLineManager::SharedManager()->StopTimeLineByIndex(0, true);
-    }
+    stopTimeLines();
     for (CCSprite* sprite : joining) {
         sprite->release();
     }
