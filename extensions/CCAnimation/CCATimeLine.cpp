@@ -981,13 +981,15 @@ CCAStepBudget::TreeScope::TreeScope(CCATimeLine* line)
     }
     // The tree's budget for the whole step: what scopes opened for it before
     // in the step made counts, and a refusal stays one.
+    // The tree is told of its budget once nothing more can be refused: a
+    // scope whose making throws std::bad_alloc leaves the tree as it was.
     const uint64_t made = tree->stepMade < kLayoutMaxInstanceCost ? tree->stepMade : kLayoutMaxInstanceCost;
-    m_pTree = line->GetTreeBudget();
-    m_pBudget.reset(new CCCostBudget(kTreeStepBudget, tree->makingRefused ? 0 : kLayoutMaxInstanceCost - made));
-    tree->open = m_pBudget.get();
     if (!tree->file.empty()) {
         m_pSubject.reset(new CCCostBudget::Subject("time line", tree->file));
     }
+    m_pBudget.reset(new CCCostBudget(kTreeStepBudget, tree->makingRefused ? 0 : kLayoutMaxInstanceCost - made));
+    m_pTree = line->GetTreeBudget();
+    tree->open = m_pBudget.get();
 }
 
 CCAStepBudget::TreeScope::~TreeScope()

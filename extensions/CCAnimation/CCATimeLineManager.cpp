@@ -36,6 +36,10 @@ std::vector<std::string>& filesBeingRead()
 // Noted for the making under way: a time line file read, with its root.
 const char* const kTimeLineRead = "a time line file read";
 
+// A step of the clock refused memory: said as it begins, once until a step
+// goes through whole.
+bool s_stepsShort = false;
+
 } // namespace
 
 CCATimeLineManager::CCATimeLineManager()
@@ -273,13 +277,25 @@ void CCATimeLineManager::RunTimeLine(CCATimeLine* timeLine, bool reset)
         ++m_pIterData->count;
     }
     if (!timeLine->IsStart() && timeLine->IsEnable() && !timeLine->IsPause()) {
-        CCAStepBudget step;
-        CCAStepBudget::TreeScope tree(timeLine);
         CCObjectHold hold(timeLine);
-        timeLine->Enter();
-        // Stopped from its own "Enter": not stepped.
-        if (timeLine->IsStart() && timeLine->IsPlay()) {
-            timeLine->ElapseTimeImpl(0.0f);
+        try {
+            CCAStepBudget step;
+            CCAStepBudget::TreeScope tree(timeLine);
+            timeLine->Enter();
+            // Stopped from its own "Enter": not stepped.
+            if (timeLine->IsStart() && timeLine->IsPlay()) {
+                timeLine->ElapseTimeImpl(0.0f);
+            }
+        } catch (const std::bad_alloc&) {
+            // A play whose making was refused midway is not left running
+            // half made: out of the list first (that needs no memory), then
+            // what it made goes as far as memory allows.
+            StopTimeLine(timeLine, false);
+            try {
+                timeLine->Cleanup();
+            } catch (const std::bad_alloc&) {
+            }
+            throw;
         }
     }
 }
@@ -350,14 +366,27 @@ void CCATimeLineManager::update(float dt)
             StopTimeLineByIndex(static_cast<unsigned int>(iter.index), false);
         }
     });
+    bool refused = false;
     while (iter.index < iter.count && iter.index < static_cast<int>(m_pRunning->count())) {
-        StepTimeLine(static_cast<CCATimeLine*>(m_pRunning->objectAtIndex(static_cast<unsigned int>(iter.index))), t);
+        // A line's step refused memory costs that line this frame: it goes
+        // on from where it was at the next, and so does the game.
+        try {
+            StepTimeLine(static_cast<CCATimeLine*>(m_pRunning->objectAtIndex(static_cast<unsigned int>(iter.index))),
+                         t);
+        } catch (const std::bad_alloc&) {
+            refused = true;
+        }
         const int visited = iter.index++;
         if (iter.removedCurrent) {
             iter.removedCurrent = 0;
             StopTimeLineByIndex(static_cast<unsigned int>(visited), false);
         }
     }
+    if (refused && !s_stepsShort) {
+        CCLog("CCATimeLineManager: out of memory (Cannot allocate memory): a time line's step was cut short; "
+              "it goes on at the next frame");
+    }
+    s_stepsShort = refused;
 }
 
 void CCATimeLineManager::KeepPhase(CCATimeLine* timeLine, float remaining)

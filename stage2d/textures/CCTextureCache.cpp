@@ -349,6 +349,14 @@ void CCTextureCache::removeUnusedTextures()
     for (const TrashItem& item : trash) {
         internalRemoveTextureForKey(item.name);
     }
+    // and those the trash had no room for as they were let go
+    CCDictElement* element = nullptr;
+    CCDICT_FOREACH(m_pTextures, element)
+    {
+        if (element->getObject()->retainCount() == 1) {
+            internalRemoveTextureForKey(element->getKey());
+        }
+    }
 }
 
 void CCTextureCache::removeAllTextures()
@@ -416,7 +424,8 @@ void CCTextureCache::moveTextureToTrash(const std::string& key)
     }
     // Called as a texture is released, from destructors too: it throws
     // nothing. The newcomer's room first; refused, the texture stays cached
-    // outside the trash, where removeUnusedTextures still finds it.
+    // outside the trash (it cannot go now: its release is under way), held
+    // by the cache alone, which removeUnusedTextures frees all the same.
     const unsigned int size = textureSize(texture);
     try {
         m_trash.push_back(TrashItem {key, size});

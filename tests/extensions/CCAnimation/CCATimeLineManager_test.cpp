@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <new>
+#include <stdexcept>
 #include <random>
 #include <string>
 #include <vector>
@@ -75,33 +77,57 @@ TEST_F(TimeLineManagerTest, FinishedLineWithRemoveOnFinishIsCleanedAndTheNextSti
     EXPECT_EQ(b, m->GetRunningByIndex(0));
 }
 
-// A line's callback that throws (out of memory, say) ends the update: the
-// manager's walk is over however it was left, a line stopped from the
-// callback leaves the list, and the next update steps every line.
+// A line's callback that throws (a script's error raised through it, say)
+// ends the update: the manager's walk is over however it was left, a line
+// stopped from the callback leaves the list, and the next update steps every
+// line. One that runs out of memory costs that line its step only: the
+// update goes on with the rest, and the game with it.
 TEST_F(TimeLineManagerTest, AnUpdateLeftByAnExceptionClearsItsMark)
 {
-    CCATimeLineManager* m = manager(false);
-    ProbeTrack* probe = nullptr;
-    CCATimeLine* a = line("a", 10, &probe);
-    CCATimeLine* b = line("b", 10);
-    m->RunTimeLine(a, false);
-    m->RunTimeLine(b, false);
-    trace.take();
-    bool armed = true;
-    probe->onStep = [&](float, float) {
-        if (armed) {
-            armed = false;
-            m->StopTimeLine(a, false);
-            throw std::bad_alloc();
-        }
+    const struct {
+        const char* what;
+        std::function<void()> raise;
+        bool leaves;
+        const char* first;
+        const char* next;
+    } cases[] = {
+        {"an error", [] { throw std::runtime_error("raised"); }, true, "a@1", "b@1"},
+        {"out of memory", [] { throw std::bad_alloc(); }, false, "a@1 b@1", "b@2"},
     };
-    EXPECT_THROW(m->update(1), std::bad_alloc);
-    EXPECT_EQ("a@1", trace.take());
-    ASSERT_EQ(1u, m->GetRunningNum()) << "the line stopped from its callback left the list";
-    EXPECT_EQ(b, m->GetRunningByIndex(0));
-    EXPECT_FALSE(a->IsPlay());
-    m->update(1);
-    EXPECT_EQ("b@1", trace.take());
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        CCATimeLineManager* m = manager(false);
+        ProbeTrack* probe = nullptr;
+        CCATimeLine* a = line("a", 10, &probe);
+        CCATimeLine* b = line("b", 10);
+        m->RunTimeLine(a, false);
+        m->RunTimeLine(b, false);
+        trace.take();
+        bool armed = true;
+        probe->onStep = [&](float, float) {
+            if (armed) {
+                armed = false;
+                m->StopTimeLine(a, false);
+                c.raise();
+            }
+        };
+        test::LogCapture log;
+        bool left = false;
+        try {
+            m->update(1);
+        } catch (const std::exception&) {
+            left = true;
+        }
+        EXPECT_EQ(c.leaves, left);
+        EXPECT_EQ(c.leaves, log.joined().find("out of memory") == std::string::npos) << log.joined();
+        EXPECT_EQ(c.first, trace.take());
+        ASSERT_EQ(1u, m->GetRunningNum()) << "the line stopped from its callback left the list";
+        EXPECT_EQ(b, m->GetRunningByIndex(0));
+        EXPECT_FALSE(a->IsPlay());
+        m->update(1);
+        EXPECT_EQ(c.next, trace.take());
+        m->StopTimeLine(b, false);
+    }
 }
 
 // Callbacks all over random trees of looping and plain lines (of their

@@ -253,6 +253,17 @@ TEST_F(MakingRefusedAnAllocation, EachKindFailsForTheShortageAndIsMadeAtItsNextN
         textures->removeUnusedTextures();
         return made;
     };
+    // six pictures in memory, for textures of their own
+    std::vector<CCImage*> pictures;
+    CCScopeExit freePictures([&pictures] {
+        for (CCImage* picture : pictures) {
+            picture->release();
+        }
+    });
+    for (int i = 0; i < 6; ++i) {
+        pictures.push_back(new CCImage());
+        ASSERT_TRUE(pictures.back()->initWithImageFile("picture.png"));
+    }
     auto sprite = [unused](const char* name) { return unused([name] { return CCSprite::create(name) != nullptr; }); };
     auto particles = [unused](const char* name) {
         return unused([name] {
@@ -310,6 +321,24 @@ TEST_F(MakingRefusedAnAllocation, EachKindFailsForTheShortageAndIsMadeAtItsNextN
         {"PVR sprite", [&] { return sprite("texture.pvr"); }},
         {"WebP sprite", [&] { return sprite("picture.webp"); }, true},
         {"TIFF sprite", [&] { return sprite("picture.tiff"); }, true},
+        // each let go with its trash entry refused in turn: freed all the
+        // same once the unused are
+        {"six textures let go",
+         [&] {
+             textures->removeUnusedTextures();
+             const unsigned int before = textures->getTotalTextureSize();
+             const bool made = unused([&] {
+                 for (size_t i = 0; i < pictures.size(); ++i) {
+                     const std::string key = "a texture let go while memory is short " + std::to_string(i);
+                     if (!textures->addUIImage(pictures[i], key.c_str())) {
+                         return false;
+                     }
+                 }
+                 return true;
+             });
+             EXPECT_EQ(before, textures->getTotalTextureSize()) << "the unused textures freed";
+             return made;
+         }},
         {"texture of a picture in memory",
          [textures] {
              CCImage* image = new CCImage();

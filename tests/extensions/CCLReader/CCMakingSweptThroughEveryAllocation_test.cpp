@@ -119,8 +119,10 @@ TEST_F(MakingSweptThroughEveryAllocation, EachKindFailsWholeAndIsMadeAgain)
     file("okl.xml", "<UI><Node tag=\"5\"><Childs><Node tag=\"6\"/><Node tag=\"7\"/></Childs></Node></UI>");
     file("big.xml", "<UI><Node tag=\"1\"/><!-- " + std::string(200000, '-').replace(0, 1, " ") + " --></UI>");
     file("inherits.xml", "<UI><Node><Childs><Node inherit=\"okl\" zOrder=\"2\"/></Childs></Node></UI>");
-    file("line.xml", "<Root fps=\"60\"><TimeLine duration=\"1\"><Binder><Node/></Binder><Creaters><Node file=\"okl\"/>"
+    file("line.xml", "<Root fps=\"60\"><TimeLine duration=\"600\"><Binder><Node/></Binder><Creaters><Node file=\"okl\"/>"
                      "<Node><UI><Node inherit=\"okl\"/></UI></Node></Creaters></TimeLine></Root>");
+    file("loop.xml", "<Root fps=\"60\"><TimeLine duration=\"1\" loop=\"true\"><Binder><Node/></Binder>"
+                     "<Creaters><Node file=\"okl\"/></Creaters></TimeLine></Root>");
     CCTexture2D* blocks = CCTextureCache::sharedTextureCache()->addImage("font.png");
     ASSERT_NE(nullptr, blocks);
     const std::string glyphs1000(1000, 'A');
@@ -138,6 +140,14 @@ TEST_F(MakingSweptThroughEveryAllocation, EachKindFailsWholeAndIsMadeAgain)
     CCSpriteBatchNode* batch = nullptr;
     std::vector<CCSprite*> joining;
     CCLabelTTF* text = nullptr;
+    // the time lines running after a refused play's frame; a frame of theirs
+    unsigned int running = 0;
+    const auto timeLineFrame = [] { CCATimeLineManager::SharedManager()->update(1.0f / 30); };
+    const auto stopTimeLines = [] {
+        while (CCATimeLineManager::SharedManager()->GetRunningNum() > 0) {
+            CCATimeLineManager::SharedManager()->StopTimeLineByIndex(0, true);
+        }
+    };
     auto keep = [](CCObject*& kept, CCObject* object) {
         CC_SAFE_RETAIN(object);
         CC_SAFE_RELEASE(kept);
@@ -323,6 +333,53 @@ TEST_F(MakingSweptThroughEveryAllocation, EachKindFailsWholeAndIsMadeAgain)
                     CCATimeLineManager::SharedManager()->CreateTimeLine("line.xml", nullptr, nullptr) != nullptr;
          },
          0},
+        // its class cached; a frame after the refusal steps what is left
+        // running (under the sanitizer: nothing it uses was freed)
+        {"time line played, its class cached",
+         [&] {
+             stopTimeLines();
+             ASSERT_NE(nullptr, CCATimeLineManager::SharedManager()->CreateTimeLineClass("line.xml", nullptr));
+             running = 0;
+         },
+         [&] {
+             CCATimeLine* line = CCATimeLineManager::SharedManager()->PlayTimeLine("line.xml", parent());
+             return line && line->IsPlay();
+         },
+         [&] {
+             CCATimeLineManager* manager = CCATimeLineManager::SharedManager();
+             // a play refused is not left running halfway
+             for (unsigned int i = 0; i < manager->GetRunningNum(); ++i) {
+                 EXPECT_TRUE(manager->GetRunningByIndex(i)->IsStart());
+             }
+             timeLineFrame();
+             running = manager->GetRunningNum();
+         },
+         [&] {
+             CCATimeLine* line = CCATimeLineManager::SharedManager()->PlayTimeLine("line.xml", parent());
+             timeLineFrame();
+             return line && line->IsPlay() && line->IsStart() &&
+                    CCATimeLineManager::SharedManager()->GetRunningNum() == running + 1;
+         },
+         0},
+        // a frame of a line played, looping within it: what the frame
+        // refused is that frame's, and the game goes on
+        {"time line's frame",
+         [&] {
+             stopTimeLines();
+             ASSERT_NE(nullptr, CCATimeLineManager::SharedManager()->PlayTimeLine("loop.xml", parent()));
+         },
+         [&] {
+             // (a scheduled update: nothing catches what it throws)
+             EXPECT_NO_THROW(timeLineFrame());
+             return true;
+         },
+         timeLineFrame,
+         [&] {
+             timeLineFrame();
+             CCATimeLineManager* manager = CCATimeLineManager::SharedManager();
+             return manager->GetRunningNum() == 1 && manager->GetRunningByIndex(0)->IsStart();
+         },
+         0},
         {"tile layer's tiles taken as sprites", freshMap, takeTiles,
          [&] {
              expectLayerWhole(layer);
@@ -420,6 +477,7 @@ TEST_F(MakingSweptThroughEveryAllocation, EachKindFailsWholeAndIsMadeAgain)
     keep(reinterpret_cast<CCObject*&>(batch), nullptr);
     keep(reinterpret_cast<CCObject*&>(text), nullptr);
     keep(reinterpret_cast<CCObject*&>(map), nullptr);
+    stopTimeLines();
     for (CCSprite* sprite : joining) {
         sprite->release();
     }

@@ -3,7 +3,6 @@
 
 #include <cstdio>
 #include <cstdlib>
-#include <string>
 
 #include "platform/CCCommon.h"
 #include "tolua_fix_internal.h"
@@ -225,14 +224,16 @@ TOLUA_API int toluafix_remove_ccobject_by_refid(lua_State* L, int refid)
         stage2d::CCLog("[LUA ERROR] remove CCObject with NULL type, refid: %d, ptr: %p", refid, ptr);
         return -1;
     }
-    std::string type = lua_tostring(L, -1);
-    lua_pop(L, 1);
+    // The type's text is used where it lies, kept on the stack meanwhile: a
+    // copy would allocate, and this runs in the object's destructor.
+    const char* type = lua_tostring(L, -1);
     clearEntry(L, TOLUA_REFID_TYPE_MAPPING, refid);
-    int result = toluafix_clear_boxed(L, ptr, type.c_str());
+    int result = toluafix_clear_boxed(L, ptr, type);
     if (result == -1) {
         stage2d::CCLog("[LUA ERROR] remove CCObject with NULL userdata, refid: %d, ptr: %p, type: %s", refid,
-                       ptr, type.c_str());
+                       ptr, type);
     }
+    lua_pop(L, 1);
     return result;
 }
 

@@ -1,12 +1,16 @@
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
 #include "CCLuaBridge.h"
+#include "MGWebLoadScript.h"
 #include "base_nodes/CCNode.h"
 #include "layers_scenes_transitions_nodes/CCLayer.h"
+#include "menu_nodes/CCMenuItem.h"
 #include "sprite_nodes/CCSprite.h"
+#include "support/linux/AllocationRefusal.h"
 #include "scripting/support/LuaTestSupport.h"
 #include "tolua_fix.h"
 
@@ -233,6 +237,71 @@ TEST_F(ToluaFixTest, BridgeIdsCountRetainsOfTheSameFunction)
     lua_getglobal(L, "g");
     EXPECT_NE(CCLuaBridge::retainLuaFunction(L, -1, nullptr), id);
     lua_pop(L, 2);
+}
+
+// An object the scripts hold dies with each allocation of its death refused
+// in turn (a download listener let go while memory is short, its type's
+// name longer than a short string): nothing throws out of its destructor,
+// and the tables are left right: its id found nowhere, its script value
+// emptied, and an object made after it (at the same address, as often as
+// not) pushed as itself.
+TEST_F(ToluaFixTest, DeathsWithTheirAllocationsRefusedLeaveTheTablesRight)
+{
+    const AllocationRefusal refusal;
+    if (!refusal.preloaded()) {
+        AllocationRefusal::runThisCasePreloaded();
+        return;
+    }
+    tolua_usertype(L, "MGWebFileLoadScriptListener");
+    run("function heard() end");
+    const struct {
+        const char* what;
+        const char* type;
+        std::function<CCObject*()> make;
+    } kinds[] = {
+        {"download listener kept by its id", "MGWebFileLoadScriptListener",
+         [this] { return MGWebFileLoadScriptListener::Create(refFunction("heard"), false); }},
+        {"menu item with a part read out", "CCMenuItemSprite",
+         [] { return CCMenuItemSprite::create(CCSprite::create(), CCSprite::create()); }},
+    };
+    for (const auto& k : kinds) {
+        SCOPED_TRACE(k.what);
+        // one made and pushed as the scripts see it, held natively alone
+        auto made = [&] {
+            CCPoolManager::sharedPoolManager()->push();
+            CCObject* object = k.make();
+            object->retain();
+            CCPoolManager::sharedPoolManager()->pop();
+            EXPECT_EQ(0, toluafix_pushccobject(L, object, k.type));
+            toluafix_ref_ccobject_by_refid(L, object->m_nLuaID, -1);
+            lua_setglobal(L, "held");
+            run("part = held.__CCRGBAProtocol__");
+            return object;
+        };
+        AllocationRefusal::sweep([&](unsigned long nth, bool& met) {
+            CCObject* object = made();
+            const int id = object->m_nLuaID;
+            bool threw = false;
+            met = refusal.run(nth, [object] { object->release(); }, &threw);
+            EXPECT_FALSE(threw);
+            for (const char* table : {TOLUA_REFID_PTR_MAPPING, TOLUA_REFID_TYPE_MAPPING, TOLUA_REFID_OBJECT_MAPPING,
+                                      TOLUA_REFID_SCRIPT_REFERENCES}) {
+                EXPECT_EQ(entry(table, id), "<nil>") << table;
+            }
+            lua_getglobal(L, "held");
+            EXPECT_EQ(nullptr, tolua_tousertype(L, -1, nullptr)) << "emptied";
+            lua_pop(L, 1);
+            CCObject* next = made();
+            EXPECT_EQ(entry(TOLUA_REFID_TYPE_MAPPING, next->m_nLuaID), k.type);
+            toluafix_push_ccobject_by_refid(L, next->m_nLuaID);
+            EXPECT_EQ(next, tolua_tousertype(L, -1, nullptr)) << "found by its id";
+            lua_pop(L, 1);
+            lua_getglobal(L, "held");
+            EXPECT_EQ(next, tolua_tousertype(L, -1, nullptr)) << "pushed as itself";
+            lua_pop(L, 1);
+            next->release();
+        });
+    }
 }
 
 } // namespace
