@@ -614,9 +614,7 @@ int ClientMain(int argc, const char* const* argv, AppDelegate** ppApplication)
     // among it) is watched as its end.
     controller->applicationWillTerminate();
     ccStopProgress();
-    endOpenEditing();
-    ccStopProgress();
-    (*ppApplication)->RunExitFunction();
+    (*ppApplication)->RunExitFunction(endOpenEditing);
     ccStopProgress();
     endTheGame();
     delete *ppApplication;

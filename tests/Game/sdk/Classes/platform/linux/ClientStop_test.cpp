@@ -971,6 +971,10 @@ TEST(Client, AStopKeepsTheGamesSaveWhole)
         { "name entry open as it quits", StopBy::kTheGameItself, ownGrace, none, 20, false, 0, 2, entryEnds, "" },
         { "name entry open at os.exit", StopBy::kTheGameItself, ownGrace, none, 20, false, 0, 1,
           { "launch", "started", "ended Unsaved", "return" }, "" },
+        // (its "ended" handler runs in the exit function's room)
+        { "name entry whose end does not end", term, quick, none, 20, false, 1, 1, cut,
+          exitCut + cutPlace("name entry whose end does not end") +
+              " (the shutdown gives the scripts 0.3 s of the main thread's processor time)" + dropped },
     });
 }
 
