@@ -14,7 +14,7 @@
 // player drags it. The outer walk never goes on over a changed list: at rest
 // every row in sight has its one cell, no other cell is drawn, and no cell
 // is handed out twice. The box's "ended" handler reads its row's own index
-// (a game saves what was typed by row).
+// (a game saves what was typed by row, and may redraw the row).
 
 using namespace stage2d;
 using namespace stage2d::extension;
@@ -38,7 +38,8 @@ TEST_F(TableReentryTest, AListReloadedFromItsOwnReloadOrCellWalkKeepsACellForEac
 {
     const char* const handlers[] = { "cell remove handler reloads", "cell update handler reloads once",
                                      "an open box's ended handler reloads",
-                                     "an open box's ended handler reads its row" };
+                                     "an open box's ended handler reads its row",
+                                     "an open box's ended handler redraws its row" };
     const char* const games[] = { "reload",       "reload shorter",           "scroll",
                                   "scroll back",  "remove a row",             "close the dialog holding it",
                                   "the player drags it" };
@@ -74,6 +75,13 @@ TEST_F(TableReentryTest, AListReloadedFromItsOwnReloadOrCellWalkKeepsACellForEac
                     source.ended = [&] {
                         ++heard;
                         table->reloadData();
+                    };
+                } else if (handler == "an open box's ended handler redraws its row") {
+                    // (the box the player had open: the row's new box is not)
+                    source.ended = [&] {
+                        if (heard++ == 0) {
+                            table->updateCellAtIndex(source.rowsReadAtEnd.back().second);
+                        }
                     };
                 } else {
                     source.ended = [&] { ++heard; };
