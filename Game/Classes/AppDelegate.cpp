@@ -73,7 +73,7 @@ AppDelegate::~AppDelegate()
     StageAudio::SimpleAudioEngine::end();
 }
 
-void AppDelegate::RunExitFunction()
+void AppDelegate::RunExitFunction(void (*endFirst)())
 {
     if (m_bExitFunctionDone) {
         return;
@@ -85,7 +85,10 @@ void AppDelegate::RunExitFunction()
     // the stop cut the game short no script runs at all. An exit function
     // that does not return because the cut came is the stop's.
     if (!m_bStoppedBeforeStart && !m_bLaunchCut && !ccStopCut()) {
-        const bool returned = ExecuteApplicationFunction("applicationWillDestroyed");
+        if (endFirst) {
+            endFirst();
+        }
+        const bool returned = !ccStopCut() && ExecuteApplicationFunction("applicationWillDestroyed");
         s_exitFunction = !returned && ccStopCut() ? kExitFunctionCut : kExitFunctionRan;
     }
 }

@@ -84,8 +84,11 @@ public:
     // Runs the game's exit function, once, ahead of the rest of the
     // destructor's teardown (the managers, the script host's close): the
     // client watches what comes after it as the game's end. What the build
-    // ends before the game is told (EndBeforeExitFunction) goes first.
-    void RunExitFunction();
+    // ends before the game is told (EndBeforeExitFunction) goes first, then
+    // `endFirst` when given, as the exit function's own start: the script
+    // handlers the game's end sets off (an open edit box's), which run and
+    // are cut as the exit function is.
+    void RunExitFunction(void (*endFirst)() = nullptr);
 
     // Called by InitLuaEngine after the built-in libraries, in the order of
     // registration; register before launching finishes.

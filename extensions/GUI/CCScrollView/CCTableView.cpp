@@ -512,10 +512,13 @@ bool CCTableView::_moveCellOutOfSight(CCTableViewCell* cell)
 
 void CCTableView::_takeCellOff(CCTableViewCell* cell)
 {
-    cell->reset();
+    // Off the container with its row still its own: what its leaving the
+    // stage ends (an open box's "ended" and "return") can name the row.
     if (cell->getParent() == getContainer()) {
+        CCObjectHold hold(cell);
         getContainer()->removeChild(cell, true);
     }
+    cell->reset();
 }
 
 void CCTableView::_recycleCell(CCTableViewCell* cell)

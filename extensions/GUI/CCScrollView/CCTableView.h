@@ -162,7 +162,7 @@ protected:
     void _updateCellAtIndex(unsigned int idx);
     // false when a handler heard on the way recycled the cell itself
     bool _moveCellOutOfSight(CCTableViewCell* cell);
-    // A cell leaving the list: its index forgotten, off the container.
+    // A cell leaving the list: off the container, then its index forgotten.
     void _takeCellOff(CCTableViewCell* cell);
     // A cell out of the list put on the free list (once).
     void _recycleCell(CCTableViewCell* cell);

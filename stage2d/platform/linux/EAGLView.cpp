@@ -764,6 +764,25 @@ void EAGLView::touchesCancelled(const EAGLTouch* touches, int count)
     handleTouches(kPhaseCancelled, touches, count);
 }
 
+EAGLTextFieldView* EAGLView::keyboardHolder() const
+{
+    for (EAGLTextFieldView* pField : m_vSubviews) {
+        if (pField->isFirstResponder()) {
+            return pField;
+        }
+    }
+    return nullptr;
+}
+
+void EAGLView::endEditing()
+{
+    m_bEditingEnded = true;
+    // (its handlers may remove fields, so it is the one call made)
+    if (EAGLTextFieldView* pHolder = keyboardHolder()) {
+        pHolder->resignFirstResponder();
+    }
+}
+
 void EAGLView::handleTouchesAfterKeyboardShow()
 {
     // A field over the view that holds the keyboard ends its editing, which
@@ -771,13 +790,7 @@ void EAGLView::handleTouchesAfterKeyboardShow()
     // the touch closes its keyboard and goes no further, and the engine's
     // text field that had it stays attached and reopens it when attached
     // again.
-    EAGLTextFieldView* pHolder = nullptr;
-    for (EAGLTextFieldView* pField : m_vSubviews) {
-        if (pField->isFirstResponder()) {
-            pHolder = pField;
-            break;
-        }
-    }
+    EAGLTextFieldView* pHolder = keyboardHolder();
     if (pHolder) {
         pHolder->resignFirstResponder();
         return;

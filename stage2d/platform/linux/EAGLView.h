@@ -164,6 +164,11 @@ public:
     // the shared view keeps them: one that stops being shared forgets them.
     void addSubview(EAGLTextFieldView* pField);
     void removeSubview(EAGLTextFieldView* pField);
+    // The game ends: the field that holds the keyboard ends its editing
+    // (its handlers hear so), and from then on no field takes the keyboard,
+    // so that a handler reopening its box does not leave it open.
+    void endEditing();
+    bool isEditingEnded() const { return m_bEditingEnded; }
 
     // The synthesised keyboard: its height in points and the length of its
     // show and hide animations in seconds.
@@ -258,6 +263,8 @@ public:
     std::vector<unsigned char> readPixels() const;
 
 private:
+    // The field over the view that holds the keyboard, or null.
+    EAGLTextFieldView* keyboardHolder() const;
     EAGLView(const EAGLView&) = delete;
     EAGLView& operator=(const EAGLView&) = delete;
 
@@ -351,6 +358,7 @@ private:
 
     bool m_bUseUITextField = true;
     std::vector<EAGLTextFieldView*> m_vSubviews;
+    bool m_bEditingEnded = false;
     bool m_bHasMarkedText = false;
     std::string m_strMarkedText;
     CCRect m_obCaretRect;

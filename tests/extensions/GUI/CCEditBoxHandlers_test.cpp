@@ -163,6 +163,13 @@ protected:
 
     bool keyboardShown() const { return m_pView->isKeyboardShown(); }
 
+    // The client's ordered end, before its exit function.
+    void endTheGame()
+    {
+        stage2d::test::LogCapture quiet;
+        m_pView->endEditing();
+    }
+
     // The events handler `handler` heard, in order.
     Names events(int handler) const
     {
@@ -243,6 +250,41 @@ TEST_F(EditBoxHandlerTest, AHandlerThatRemovesItsBoxOrDialogEndsTheEditingOnce)
     type("Bo\n");
     EXPECT_STREQ(next->getText(), "Bo");
     EXPECT_EQ(events(99), (Names{ "began", "changed", "ended", "return" }));
+}
+
+// The game ends (the window closed, a stop signal, os.exit) with a chat line
+// open, "Unsaved" typed: it hears "ended" with its text and then "return",
+// once each, though its "return" handler opens it again; the keyboard is
+// down, and no box opens any more.
+TEST_F(EditBoxHandlerTest, AnOpenBoxHearsTheGamesEndOnce)
+{
+    CCEditBox* box = boxOnDialog(320, 480, 11);
+    CCEditBox* other = boxOnDialog(320, 300, 12);
+    step();
+    std::string textAtEnd;
+    onEvent = [&](int h, const std::string& name) {
+        if (h == 11 && name == "ended") {
+            textAtEnd = box->getText();
+        } else if (h == 11 && name == "return") {
+            box->touchDownAction(box, CCControlEventTouchUpInside);
+            other->touchDownAction(other, CCControlEventTouchUpInside);
+        }
+    };
+    tap(320, 480);
+    type("Unsaved");
+    ASSERT_TRUE(keyboardShown());
+    endTheGame();
+    EXPECT_EQ(events(11), (Names{ "began", "changed", "ended", "return" }));
+    EXPECT_EQ(events(12), Names{});
+    EXPECT_EQ(textAtEnd, "Unsaved");
+    EXPECT_FALSE(box->getImpl()->isEditing());
+    EXPECT_FALSE(keyboardShown());
+    EXPECT_EQ(CCIMEDispatcher::sharedDispatcher()->getAttachedDelegate(), nullptr);
+    // (the exit function's handlers, or a second end, change nothing)
+    tap(320, 480);
+    endTheGame();
+    EXPECT_EQ(events(11).size(), 4u);
+    EXPECT_STREQ(box->getText(), "Unsaved");
 }
 
 // The game hides or removes the panel of an open box: its editing ends

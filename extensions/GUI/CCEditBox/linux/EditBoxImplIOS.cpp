@@ -166,9 +166,12 @@ bool EditBoxImplIOS::becomeFirstResponder()
         return m_bFirstResponder;
     }
     // A box taken off the scene or hidden (its editing ended then) does not
-    // open where nobody sees it; one never placed yet (a script's) may.
+    // open where nobody sees it; one never placed yet (a script's) may. Nor
+    // does one once the game ends: its end was heard.
     CCEditBox* pEditBox = box();
-    if (m_bSwitchedAway || (pEditBox && pEditBox->hasEntered() && !pEditBox->isShownOnScreen())) {
+    EAGLView* pGameView = EAGLView::sharedEGLView();
+    if (m_bSwitchedAway || (pGameView && pGameView->isEditingEnded()) ||
+        (pEditBox && pEditBox->hasEntered() && !pEditBox->isShownOnScreen())) {
         return false;
     }
     CCObjectHold hold(pEditBox);

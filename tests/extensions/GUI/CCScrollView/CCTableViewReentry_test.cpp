@@ -10,9 +10,11 @@
 // A list reloaded from inside its own reload or cell walk: by its cell
 // remove handler, by its cell update handler, or by the "ended" handler of a
 // box in a row that the row's leaving closes, while the game reloads,
-// scrolls, takes out a row or closes the dialog holding the list. The outer
-// walk never goes on over a changed list: at rest every row in sight has its
-// one cell, no other cell is drawn, and no cell is handed out twice.
+// scrolls, takes out a row or closes the dialog holding the list, or the
+// player drags it. The outer walk never goes on over a changed list: at rest
+// every row in sight has its one cell, no other cell is drawn, and no cell
+// is handed out twice. The box's "ended" handler reads its row's own index
+// (a game saves what was typed by row, and may redraw the row).
 
 using namespace stage2d;
 using namespace stage2d::extension;
@@ -35,9 +37,12 @@ protected:
 TEST_F(TableReentryTest, AListReloadedFromItsOwnReloadOrCellWalkKeepsACellForEachRowInSight)
 {
     const char* const handlers[] = { "cell remove handler reloads", "cell update handler reloads once",
-                                     "an open box's ended handler reloads" };
+                                     "an open box's ended handler reloads",
+                                     "an open box's ended handler reads its row",
+                                     "an open box's ended handler redraws its row" };
     const char* const games[] = { "reload",       "reload shorter",           "scroll",
-                                  "scroll back",  "remove a row",             "close the dialog holding it" };
+                                  "scroll back",  "remove a row",             "close the dialog holding it",
+                                  "the player drags it" };
     for (const auto order : { kCCTableViewFillTopDown, kCCTableViewFillBottomUp }) {
         for (const std::string handler : handlers) {
             for (const std::string game : games) {
@@ -51,10 +56,10 @@ TEST_F(TableReentryTest, AListReloadedFromItsOwnReloadOrCellWalkKeepsACellForEac
                 table->setContentOffset(ccp(0, start));
                 expectRowsAsModel(source, table, "before");
                 bool updateReloads = false;
-                int reloads = 0;
+                int heard = 0;
                 if (handler == "cell remove handler reloads") {
                     source.onRemove = [&](CCTableViewCell*) {
-                        ++reloads;
+                        ++heard;
                         table->reloadData();
                     };
                 } else if (handler == "cell update handler reloads once") {
@@ -62,16 +67,26 @@ TEST_F(TableReentryTest, AListReloadedFromItsOwnReloadOrCellWalkKeepsACellForEac
                     source.onUpdate = [&](CCTableViewCell*, unsigned int) {
                         if (updateReloads) {
                             updateReloads = false;
-                            ++reloads;
+                            ++heard;
                             table->reloadData();
                         }
                     };
-                } else {
+                } else if (handler == "an open box's ended handler reloads") {
                     source.ended = [&] {
-                        ++reloads;
+                        ++heard;
                         table->reloadData();
                     };
+                } else if (handler == "an open box's ended handler redraws its row") {
+                    // (the box the player had open: the row's new box is not)
+                    source.ended = [&] {
+                        if (heard++ == 0) {
+                            table->updateCellAtIndex(source.rowsReadAtEnd.back().second);
+                        }
+                    };
+                } else {
+                    source.ended = [&] { ++heard; };
                 }
+                const std::vector<unsigned int> itemsBefore = source.items;
                 CCObjectHold hold(table);
                 if (game == "reload") {
                     table->reloadData();
@@ -85,6 +100,13 @@ TEST_F(TableReentryTest, AListReloadedFromItsOwnReloadOrCellWalkKeepsACellForEac
                 } else if (game == "remove a row") {
                     source.removeRow(6);
                     table->removeCellAtIndex(6);
+                } else if (game == "the player drags it") {
+                    // rows leave at the top for top down, at the bottom else
+                    const float by = order == kCCTableViewFillTopDown ? 130 : -130;
+                    touch(0, 200, 300);
+                    touch(1, 200, 300 + by / 2);
+                    touch(1, 200, 300 + by);
+                    touch(2, 200, 300 + by);
                 } else {
                     // (as its cells leave the stage: nothing may leave the
                     // container while it walks them)
@@ -92,8 +114,16 @@ TEST_F(TableReentryTest, AListReloadedFromItsOwnReloadOrCellWalkKeepsACellForEac
                     expectRowsAsModel(source, table, "off the stage");
                     scene->addChild(table);
                 }
-                if (game != "close the dialog holding it" || handler == "an open box's ended handler reloads") {
-                    EXPECT_GT(reloads, 0) << "the handler was heard";
+                if (game != "close the dialog holding it" || handler.find("an open box's") == 0) {
+                    EXPECT_GT(heard, 0) << "the handler was heard";
+                }
+                // (a row taken out is read as it was; the rows after it as
+                // they now are)
+                for (const auto& read : source.rowsReadAtEnd) {
+                    const unsigned int row = read.second;
+                    const bool before = row < itemsBefore.size() && static_cast<int>(itemsBefore[row]) == read.first;
+                    const bool now = row < source.items.size() && static_cast<int>(source.items[row]) == read.first;
+                    EXPECT_TRUE(before || now) << "the box of item " << read.first << " ended reading row " << row;
                 }
                 source.onRemove = nullptr;
                 source.onUpdate = nullptr;

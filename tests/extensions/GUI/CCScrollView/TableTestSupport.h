@@ -133,15 +133,19 @@ private:
 };
 
 // A node in a row that, open, calls its handler when it leaves the stage
-// (an edit box ending its editing as its row is recycled).
+// (an edit box ending its editing as its row is recycled), noting the item
+// its row was made for and the row its cell then reads.
 class ClosingBox : public CCNode {
 public:
-    static ClosingBox* create(std::function<void()>* ended)
+    using RowsRead = std::vector<std::pair<int, unsigned int>>;
+    static ClosingBox* create(std::function<void()>* ended, RowsRead* rowsRead, int item)
     {
         ClosingBox* box = new ClosingBox();
         box->init();
         box->autorelease();
         box->m_ended = ended;
+        box->m_rowsRead = rowsRead;
+        box->m_item = item;
         return box;
     }
     void onExit() override
@@ -149,6 +153,8 @@ public:
         CCNode::onExit();
         if (open && m_ended && *m_ended) {
             open = false;
+            CCTableViewCell* cell = dynamic_cast<CCTableViewCell*>(getParent());
+            m_rowsRead->emplace_back(m_item, cell ? cell->getIdx() : CCTableViewCell::CC_INVALID_INDEX_CELL);
             (*m_ended)();
         }
     }
@@ -156,6 +162,8 @@ public:
 
 private:
     std::function<void()>* m_ended = nullptr;
+    RowsRead* m_rowsRead = nullptr;
+    int m_item = -1;
 };
 
 // The test source whose cell remove and cell update handlers the game sets,
@@ -172,7 +180,7 @@ public:
             EXPECT_NE(table->cellAtIndex(i), cell) << "a cell handed out for row " << idx << " is row " << i << "'s";
         }
         cell->removeAllChildren();
-        cell->addChild(ClosingBox::create(&ended));
+        cell->addChild(ClosingBox::create(&ended, &rowsReadAtEnd, shows[cell]));
         if (onUpdate) {
             onUpdate(cell, idx);
         }
@@ -189,6 +197,8 @@ public:
     std::function<void(CCTableViewCell*, unsigned int)> onUpdate;
     std::function<void(CCTableViewCell*)> onRemove;
     std::function<void()> ended;
+    // each open box's item as it ended, and the row its cell read then
+    ClosingBox::RowsRead rowsReadAtEnd;
 };
 
 class TableViewTest : public ScrollSceneTest {

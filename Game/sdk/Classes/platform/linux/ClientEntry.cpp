@@ -240,6 +240,18 @@ void deliverDueNotifications(AppController* pController)
     }
 }
 
+// The game ends in order: a box still open hears its end ("ended", then
+// "return") before the exit function or os.exit's writes, so that what the
+// player typed is the game's, and no box opens again. After the stop cut
+// the game short no script runs.
+void endOpenEditing()
+{
+    EAGLView* pView = EAGLView::sharedEGLView();
+    if (pView && !ccStopCut()) {
+        pView->endEditing();
+    }
+}
+
 // os.exit as the client ends the process: what the exit would write is
 // written (the user defaults the game set since its last flush, unless a
 // stop cut the game short, and the C streams its files and log lines are
@@ -252,6 +264,7 @@ void deliverDueNotifications(AppController* pController)
 int exitTheClient(lua_State* L)
 {
     const int status = static_cast<int>(luaL_optinteger(L, 1, EXIT_SUCCESS));
+    endOpenEditing();
     endTheGame();
     ClientPrograms::closeAll();
     sayWhatWasLeftRunning();
@@ -601,7 +614,7 @@ int ClientMain(int argc, const char* const* argv, AppDelegate** ppApplication)
     // among it) is watched as its end.
     controller->applicationWillTerminate();
     ccStopProgress();
-    (*ppApplication)->RunExitFunction();
+    (*ppApplication)->RunExitFunction(endOpenEditing);
     ccStopProgress();
     endTheGame();
     delete *ppApplication;

@@ -782,6 +782,9 @@ std::vector<std::string> runStopCases(const std::vector<StopCase>& cases)
             c.generation == 2) {
             EXPECT_EQ(bank, 100) << "the handler's move was flushed whole";
         }
+        if (c.game.compare(0, 15, "name entry open") == 0) {
+            EXPECT_EQ(saved.count("draft") ? saved.at("draft") : "", "Unsaved") << "what the player typed";
+        }
         if (c.game == "own save file") {
             EXPECT_TRUE(wholeOwnFile(TempDir::read(run.home() + "save.txt")))
                 << "the game's own file\n" << TempDir::read(run.home() + "save.txt").substr(0, 200);
@@ -811,6 +814,7 @@ TEST(Client, AStopKeepsTheGamesSaveWhole)
     const std::vector<std::string> ownGrace;
     const std::vector<std::string> inOrder = { "launch", "started", "destroyed" };
     const std::vector<std::string> cut = { "launch", "started" };
+    const std::vector<std::string> entryEnds = { "launch", "started", "ended Unsaved", "return", "destroyed" };
     const std::string graceUsed = " (it went on for 0.3 s of the main thread's processor time after the stop); the "
                                   "game's exit function does not run, and what the game did not flush is dropped";
     auto cutLine = [&](const std::string& game) { return "client: the stop cut the game at " + cutPlace(game) + graceUsed; };
@@ -956,6 +960,21 @@ TEST(Client, AStopKeepsTheGamesSaveWhole)
         // os.exit removes the temporary of the download under way
         { "os.exit during a download", StopBy::kTheGamesOsExitInADownload, ownGrace, none, 2000, false, 0, 1, cut,
           "" },
+
+        // A name entry open when the game ends, however it ends, hears
+        // "ended" and then "return" once each (its reopening refused), and
+        // the exit function (or os.exit) saves what was typed.
+        { "name entry open", term, ownGrace, none, 20, false, 0, 2, entryEnds, onTerm },
+        { "name entry open", StopBy::kSigint, ownGrace, none, 20, false, 0, 2, entryEnds,
+          "Stage2d: client: ending on signal 2" },
+        { "name entry open", StopBy::kWindowClosed, ownGrace, none, 20, false, 0, 2, entryEnds, "" },
+        { "name entry open as it quits", StopBy::kTheGameItself, ownGrace, none, 20, false, 0, 2, entryEnds, "" },
+        { "name entry open at os.exit", StopBy::kTheGameItself, ownGrace, none, 20, false, 0, 1,
+          { "launch", "started", "ended Unsaved", "return" }, "" },
+        // (its "ended" handler runs in the exit function's room)
+        { "name entry whose end does not end", term, quick, none, 20, false, 1, 1, cut,
+          exitCut + cutPlace("name entry whose end does not end") +
+              " (the shutdown gives the scripts 0.3 s of the main thread's processor time)" + dropped },
     });
 }
 
