@@ -288,8 +288,7 @@ void CCLabelTTF::sayRendering(bool failed, bool shortage)
             CCFailedContent::sayLasting(what, CCFailedContent::systemReasonMet(), "rendered",
                                         "it is rendered again at a later frame");
         } else {
-            CCFailedContent::sayLasting(what, "label", "rendered", "it is rendered again at a later frame",
-                                        std::string(), false);
+            CCFailedContent::sayLasting(what, "label", "rendered", "it is rendered again at a later frame", false);
         }
     } catch (const std::bad_alloc&) {
     }

@@ -231,7 +231,7 @@ void CCFailedContent::sayShortage()
 }
 
 void CCFailedContent::sayLasting(const std::string& what, const std::string& reason, const char* done,
-                                 const char* then, const std::string& detail, bool passes)
+                                 const char* then, bool passes)
 {
     const double now = secondsNow();
     uint64_t refused = 0;
@@ -264,12 +264,11 @@ void CCFailedContent::sayLasting(const std::string& what, const std::string& rea
             lasting->saidAt = now;
         }
     }
-    const std::string about = detail.empty() ? std::string() : " (" + detail + ")";
     if (refused == 0) {
-        CCLog("%s: %s was not %s%s; %s", reason.c_str(), what.c_str(), done, about.c_str(), then);
+        CCLog("%s: %s was not %s; %s", reason.c_str(), what.c_str(), done, then);
     } else {
-        CCLog("%s: %s was still not %s at %llu namings in %.0f s%s; %s", reason.c_str(), what.c_str(), done,
-              static_cast<unsigned long long>(refused), lasted, about.c_str(), then);
+        CCLog("%s: %s was still not %s at %llu namings in %.0f s; %s", reason.c_str(), what.c_str(), done,
+              static_cast<unsigned long long>(refused), lasted, then);
     }
 }
 

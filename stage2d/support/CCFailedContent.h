@@ -96,13 +96,13 @@ public:
     // The one rule for a failure met again and again while its cause lasts
     // (a moment's shortage, or a condition of what fails, as a label's text
     // too large for any texture): the first is said, "<reason>: <what> was
-    // not <done> (<detail>); <then>"; the later ones for the same `what` and
-    // `reason` are counted, and said every ten seconds while they come ("...
-    // was still not <done> at N namings in T s ..."); a shortage that
+    // not <done>; <then>"; the later ones for the same `what` and `reason`
+    // are counted, and said every ten seconds while they come ("... was
+    // still not <done> at N namings in T s; <then>"); a shortage that
     // `passes` is said to have passed, with its count, when `what` is next
     // made past it (madePast). A condition is only counted.
     static void sayLasting(const std::string& what, const std::string& reason, const char* done, const char* then,
-                           const std::string& detail = std::string(), bool passes = true);
+                           bool passes = true);
     // `what` was made: the shortages it met have passed, said with their
     // counts.
     static void madePast(const std::string& what);
