@@ -296,7 +296,7 @@ bool CCImage::initWithStringShadowStroke(const char* pText, int nWidth, int nHei
                                          bool shadow, float shadowOffsetX, float shadowOffsetY,
                                          float shadowOpacity, float shadowBlur, bool stroke,
                                          float strokeR, float strokeG, float strokeB,
-                                         float strokeSize)
+                                         float strokeSize, int maxSide)
 {
     if (!pText) {
         return false;
@@ -355,8 +355,10 @@ bool CCImage::initWithStringShadowStroke(const char* pText, int nWidth, int nHei
     boxWidth += paddingX;
     boxHeight += paddingY;
 
-    // No bitmap for an empty box, nor for one larger than any texture.
-    if (!imageSizeAllowed(boxWidth > 0 ? boxWidth : 0, boxHeight > 0 ? boxHeight : 0)) {
+    // No bitmap for an empty box, nor for one larger than any texture (a
+    // long line typed into a box is measured, not drawn and thrown away).
+    if (!imageSizeAllowed(boxWidth > 0 ? boxWidth : 0, boxHeight > 0 ? boxHeight : 0) ||
+        (maxSide > 0 && (boxWidth > maxSide || boxHeight > maxSide))) {
         return false;
     }
     const size_t bytes = static_cast<size_t>(boxWidth * boxHeight * 4);

@@ -421,8 +421,11 @@ TEST_F(EditBoxHandlerTest, ABurstOfKeysIsDrawnOnceAFrame)
             expected.push_back(typed);
         }
         frame();
-        // the whole text, and the halves of it tried until one renders
-        EXPECT_LE(stage2d::test::textWorkSince(before).characters, 2 * typed.size()) << "drawn once";
+        // the whole text, and the halves of it tried until one renders;
+        // one wider than the largest texture is measured, not drawn
+        const CCTextWorkCounts work = stage2d::test::textWorkSince(before);
+        EXPECT_LE(work.characters, 2 * typed.size()) << "drawn once";
+        EXPECT_LE(work.glyphs, typed.size()) << "drawn once";
     }
     keys->dispatchInsertText("\n", 1);
     frame();
