@@ -355,10 +355,8 @@ bool CCImage::initWithStringShadowStroke(const char* pText, int nWidth, int nHei
     boxWidth += paddingX;
     boxHeight += paddingY;
 
-    // No bitmap for an empty box, nor for one larger than any texture (a
-    // long line typed into a box is measured, not drawn and thrown away).
-    if (!imageSizeAllowed(boxWidth > 0 ? boxWidth : 0, boxHeight > 0 ? boxHeight : 0) ||
-        (maxSide > 0 && (boxWidth > maxSide || boxHeight > maxSide))) {
+    // No bitmap for an empty box, nor for one larger than any texture.
+    if (!imageSizeAllowed(boxWidth > 0 ? boxWidth : 0, boxHeight > 0 ? boxHeight : 0)) {
         return false;
     }
     const size_t bytes = static_cast<size_t>(boxWidth * boxHeight * 4);
@@ -368,6 +366,11 @@ bool CCImage::initWithStringShadowStroke(const char* pText, int nWidth, int nHei
     if (!CCCostBudget::charge(kCostOfTextDrawing + (made + kCostPictureBytesPerUnit - 1) / kCostPictureBytesPerUnit,
                               "a text picture of %lld x %lld pixels", static_cast<long long>(boxWidth),
                               static_cast<long long>(boxHeight))) {
+        return false;
+    }
+    // Charged as it would be drawn, but not drawn past the largest texture
+    // (to be thrown away: a long line typed into a box, each frame).
+    if (maxSide > 0 && (boxWidth > maxSide || boxHeight > maxSide)) {
         return false;
     }
     unsigned char* pixels = new (std::nothrow) unsigned char[bytes];
