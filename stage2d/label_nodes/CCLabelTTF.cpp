@@ -1,6 +1,7 @@
 #include "label_nodes/CCLabelTTF.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <new>
 
 #include "CCDirector.h"
@@ -8,6 +9,7 @@
 #include "shaders/CCShaderCache.h"
 #include "platform/CCCommon.h"
 #include "support/CCCostBudget.h"
+#include "support/CCFailedContent.h"
 #include "support/CCSaturate.h"
 #include "textures/CCTexture2D.h"
 
@@ -228,6 +230,7 @@ bool CCLabelTTF::updateTexture()
     // or frame renders it)
     m_bRenderFailed = true;
     m_uFramesToRender = 1;
+    const uint64_t systemBefore = CCFailedContent::systemFailures();
     CCTexture2D* tex = new CCTexture2D();
     bool rendered = false;
     try {
@@ -253,15 +256,42 @@ bool CCLabelTTF::updateTexture()
     if (rendered || m_string.empty() || CCCostBudget::refusing()) {
         m_bRenderFailed = false;
         m_uRenderFailures = 0;
+        if (rendered) {
+            sayRendering(false, false);
+        }
     } else {
+        // (its tries again are not said)
         if (m_uRenderFailures == 0) {
-            CCLog("label: the text \"%.40s\" was not rendered (%s, %g); it is rendered again at a later frame",
-                  m_string.c_str(), getFontName(), static_cast<double>(m_fFontSize));
+            sayRendering(true, CCFailedContent::shortageSince(systemBefore));
         }
         m_uFramesToRender = 1u << std::min(m_uRenderFailures, 6u);
         ++m_uRenderFailures;
     }
     return true;
+}
+
+void CCLabelTTF::sayRendering(bool failed, bool shortage)
+{
+    // A text is said as a file is, by its start, font and size: one line
+    // while a shortage or its own failure (too large for any texture)
+    // lasts, however many labels show it or however it grows (typed into
+    // a box), the namings counted; a shortage passes when it renders. A
+    // line refused memory is not said.
+    try {
+        char start[64];
+        snprintf(start, sizeof start, "%.40s", m_string.c_str());
+        const std::string what = std::string("the text \"") + start + "\" of a label (" + getFontName() + ", " +
+                                 std::to_string(static_cast<int>(m_fFontSize)) + ")";
+        if (!failed) {
+            CCFailedContent::madePast(what);
+        } else if (shortage) {
+            CCFailedContent::sayLasting(what, CCFailedContent::systemReasonMet(), "rendered",
+                                        "it is rendered again at a later frame");
+        } else {
+            CCFailedContent::sayLasting(what, "label", "rendered", "it is rendered again at a later frame", false);
+        }
+    } catch (const std::bad_alloc&) {
+    }
 }
 
 void CCLabelTTF::visit()

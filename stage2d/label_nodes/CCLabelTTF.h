@@ -84,6 +84,9 @@ public:
 protected:
     // Renders the text into a new texture and shows all of it.
     bool updateTexture();
+    // Says that the text failed to render (the system's shortage, or its
+    // own failure), or that it rendered past a shortage.
+    void sayRendering(bool failed, bool shortage);
 
     CCSize m_tDimensions;
     CCTextAlignment m_hAlignment;

@@ -53,6 +53,8 @@ public:
                         ETextAlign eAlignMask = kAlignCenter, const char* pFontName = nullptr,
                         int nSize = 0);
 
+    // A positive maxSide (the largest texture's) refuses a bitmap with a
+    // longer side before it is drawn.
     bool initWithStringShadowStroke(const char* pText, int nWidth = 0, int nHeight = 0,
                                     ETextAlign eAlignMask = kAlignCenter,
                                     const char* pFontName = nullptr, int nSize = 0,
@@ -60,7 +62,8 @@ public:
                                     bool shadow = false, float shadowOffsetX = 0,
                                     float shadowOffsetY = 0, float shadowOpacity = 0,
                                     float shadowBlur = 0, bool stroke = false, float strokeR = 1,
-                                    float strokeG = 1, float strokeB = 1, float strokeSize = 1);
+                                    float strokeG = 1, float strokeB = 1, float strokeSize = 1,
+                                    int maxSide = 0);
 
     // PNG when the path contains ".png", otherwise JPEG. Returns whether the
     // file was really written; a failure is logged with its reason. One of

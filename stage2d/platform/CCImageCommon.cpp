@@ -296,7 +296,7 @@ bool CCImage::initWithStringShadowStroke(const char* pText, int nWidth, int nHei
                                          bool shadow, float shadowOffsetX, float shadowOffsetY,
                                          float shadowOpacity, float shadowBlur, bool stroke,
                                          float strokeR, float strokeG, float strokeB,
-                                         float strokeSize)
+                                         float strokeSize, int maxSide)
 {
     if (!pText) {
         return false;
@@ -366,6 +366,11 @@ bool CCImage::initWithStringShadowStroke(const char* pText, int nWidth, int nHei
     if (!CCCostBudget::charge(kCostOfTextDrawing + (made + kCostPictureBytesPerUnit - 1) / kCostPictureBytesPerUnit,
                               "a text picture of %lld x %lld pixels", static_cast<long long>(boxWidth),
                               static_cast<long long>(boxHeight))) {
+        return false;
+    }
+    // Charged as it would be drawn, but not drawn past the largest texture
+    // (to be thrown away: a long line typed into a box, each frame).
+    if (maxSide > 0 && (boxWidth > maxSide || boxHeight > maxSide)) {
         return false;
     }
     unsigned char* pixels = new (std::nothrow) unsigned char[bytes];

@@ -1,5 +1,6 @@
 #include "support/CCFailedContent.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <chrono>
@@ -53,6 +54,9 @@ struct Lasting {
     uint64_t refused = 0;
     uint64_t refusedSinceSaid = 0;
     double saidAt = 0;
+    // a moment's shortage, whose passing is said; a condition of what
+    // failed is only counted
+    bool passes = true;
 };
 
 std::mutex s_lastingLock;
@@ -60,9 +64,17 @@ std::unordered_map<std::string, std::vector<Lasting>> s_lasting;
 // (read by every reading that ends, mostly while nothing lasts)
 std::atomic<size_t> s_lastingFiles(0);
 
-double secondsNow()
+double steadySeconds()
 {
     return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
+}
+
+std::atomic<double (*)()> s_clock(nullptr);
+
+double secondsNow()
+{
+    double (*clock)() = s_clock.load(std::memory_order_acquire);
+    return clock ? clock() : steadySeconds();
 }
 
 // The lines that end the shortages `what` met: it was read past them. (They
@@ -78,14 +90,18 @@ std::vector<std::string> endLasting(const std::string& what)
     if (found == s_lasting.end()) {
         return lines;
     }
-    for (const Lasting& l : found->second) {
-        if (l.refused > 0) {
+    std::vector<Lasting>& met = found->second;
+    for (const Lasting& l : met) {
+        if (l.passes && l.refused > 0) {
             lines.push_back(l.reason + " has passed for " + what + "; " + std::to_string(l.refused) +
                             " later namings were refused while it lasted");
         }
     }
-    s_lasting.erase(found);
-    s_lastingFiles.store(s_lasting.size(), std::memory_order_release);
+    met.erase(std::remove_if(met.begin(), met.end(), [](const Lasting& l) { return l.passes; }), met.end());
+    if (met.empty()) {
+        s_lasting.erase(found);
+        s_lastingFiles.store(s_lasting.size(), std::memory_order_release);
+    }
     return lines;
 }
 
@@ -129,15 +145,19 @@ CCFailedContent::~CCFailedContent()
     // read (or found missing) with no failure of its own or the system's: a
     // shortage it met has passed
     if (!m_bSaid && !m_bFailed && !systemFailedSince() && !CCCostBudget::refusing()) {
-        // Its lines need memory: refused it, the shortage is kept and said
-        // to have passed by the next reading past it. Never out of a
-        // destructor.
-        try {
-            for (const std::string& line : endLasting(m_strWhat)) {
-                CCLog("%s", line.c_str());
-            }
-        } catch (const std::bad_alloc&) {
+        madePast(m_strWhat);
+    }
+}
+
+void CCFailedContent::madePast(const std::string& what)
+{
+    // Its lines need memory: refused it, the shortage is kept and said to
+    // have passed by the next making past it. Never out of a destructor.
+    try {
+        for (const std::string& line : endLasting(what)) {
+            CCLog("%s", line.c_str());
         }
+    } catch (const std::bad_alloc&) {
     }
 }
 
@@ -207,24 +227,30 @@ void CCFailedContent::failed(const char* why)
 
 void CCFailedContent::sayShortage()
 {
+    sayLasting(m_strWhat, t_systemReason, m_bFile ? "loaded" : "decoded", "it is tried again when it is next named");
+}
+
+void CCFailedContent::sayLasting(const std::string& what, const std::string& reason, const char* done,
+                                 const char* then, bool passes)
+{
     const double now = secondsNow();
     uint64_t refused = 0;
     double lasted = 0;
     {
         std::lock_guard<std::mutex> hold(s_lastingLock);
         // kept small, as the failures are: one forgotten is said again
-        if (s_lasting.size() >= kMaxRememberedFailures && s_lasting.count(m_strWhat) == 0) {
+        if (s_lasting.size() >= kMaxRememberedFailures && s_lasting.count(what) == 0) {
             s_lasting.clear();
         }
-        std::vector<Lasting>& met = s_lasting[m_strWhat];
+        std::vector<Lasting>& met = s_lasting[what];
         Lasting* lasting = nullptr;
         for (Lasting& l : met) {
-            if (l.reason == t_systemReason) {
+            if (l.reason == reason) {
                 lasting = &l;
             }
         }
         if (!lasting) {
-            met.push_back(Lasting{t_systemReason, 0, 0, now});
+            met.push_back(Lasting{reason, 0, 0, now, passes});
             s_lastingFiles.store(s_lasting.size(), std::memory_order_release);
         } else {
             ++lasting->refused;
@@ -239,13 +265,16 @@ void CCFailedContent::sayShortage()
         }
     }
     if (refused == 0) {
-        CCLog("%s: %s was not %s; it is tried again when it is next named", t_systemReason,
-              m_strWhat.c_str(), m_bFile ? "loaded" : "decoded");
+        CCLog("%s: %s was not %s; %s", reason.c_str(), what.c_str(), done, then);
     } else {
-        CCLog("%s: %s was still not %s at %llu namings in %.0f s; it is tried again when it is next named",
-              t_systemReason, m_strWhat.c_str(), m_bFile ? "loaded" : "decoded",
-              static_cast<unsigned long long>(refused), lasted);
+        CCLog("%s: %s was still not %s at %llu namings in %.0f s; %s", reason.c_str(), what.c_str(), done,
+              static_cast<unsigned long long>(refused), lasted, then);
     }
+}
+
+void CCFailedContent::setClock(double (*now)())
+{
+    s_clock.store(now, std::memory_order_release);
 }
 
 uint64_t CCFailedContent::failuresMet()
@@ -303,6 +332,11 @@ std::string CCFailedContent::systemReason(int error)
     char reason[sizeof t_systemReason];
     nameSystemReason(error, reason, sizeof reason);
     return reason;
+}
+
+std::string CCFailedContent::systemReasonMet()
+{
+    return t_systemReason;
 }
 
 bool CCFailedContent::isSystemError(int error)

@@ -79,6 +79,8 @@ public:
     // The same with the reason said by a library ("out of memory" of a
     // decoder), put as it is in the line.
     static void systemFailed(const char* reason);
+    // What the last failure of the system this thread met is called.
+    static std::string systemReasonMet();
     // What a failure of the system is called in its line: "out of file
     // descriptors", "out of memory", "an I/O error", ...
     static std::string systemReason(int error);
@@ -91,6 +93,23 @@ public:
     // that says a line of its own for a failure compares the counts before
     // and after, and leaves alone what was said here.
     static uint64_t failuresMet();
+    // The one rule for a failure met again and again while its cause lasts
+    // (a moment's shortage, or a condition of what fails, as a label's text
+    // too large for any texture): the first is said, "<reason>: <what> was
+    // not <done>; <then>"; the later ones for the same `what` and `reason`
+    // are counted, and said every ten seconds while they come ("... was
+    // still not <done> at N namings in T s; <then>"); a shortage that
+    // `passes` is said to have passed, with its count, when `what` is next
+    // made past it (madePast). A condition is only counted.
+    static void sayLasting(const std::string& what, const std::string& reason, const char* done, const char* then,
+                           bool passes = true);
+    // `what` was made: the shortages it met have passed, said with their
+    // counts.
+    static void madePast(const std::string& what);
+    // The clock (in seconds) the ten seconds are counted on; null, the
+    // system's steady clock. (The tests step their own.)
+    static void setClock(double (*now)());
+
     // The failures of the system this thread met; whether a shortage that
     // may pass (isSystemError) is the last of those met since `before`.
     static uint64_t systemFailures();

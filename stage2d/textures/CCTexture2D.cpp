@@ -426,7 +426,8 @@ bool CCTexture2D::initWithString(const char* text, ccFontDefinition* textDefinit
         align, textDefinition->m_fontName.c_str(),
         textDefinition->m_fontSize, textDefinition->m_fontFillColor.r / 255.0f,
         textDefinition->m_fontFillColor.g / 255.0f, textDefinition->m_fontFillColor.b / 255.0f, shadowEnabled,
-        shadowDX, shadowDY, shadowOpacity, shadowBlur, strokeEnabled, strokeR, strokeG, strokeB, strokeSize);
+        shadowDX, shadowDY, shadowOpacity, shadowBlur, strokeEnabled, strokeR, strokeG, strokeB, strokeSize,
+        CCConfiguration::sharedConfiguration()->getMaxTextureSize());
     // The texture's copy of the picture is made here.
     const uint64_t bytes = rendered ? static_cast<uint64_t>(image->getWidth()) * image->getHeight() * 4 : 0;
     const bool ok = rendered &&

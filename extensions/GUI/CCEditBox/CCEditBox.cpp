@@ -295,10 +295,12 @@ void CCEditBox::visit()
     if (!isVisible()) {
         return;
     }
-    CCControlButton::visit();
+    // (the system's field is brought up to date before the box's nodes,
+    // which show it, are drawn)
     if (m_pEditBoxImpl) {
         m_pEditBoxImpl->visit();
     }
+    CCControlButton::visit();
 }
 
 void CCEditBox::onEnter()

@@ -1,5 +1,6 @@
 // A shortage that lasts, met by a file a game names ten times a frame (a
-// layout a timer makes, a spark, a sound): each kind of file is said to fail
+// layout a timer makes, a spark, a sound) or by a label a game makes as
+// often: each kind is said to fail
 // once while the shortage lasts, the maker adding no line of its own, and
 // when it passes the file is made at its next naming with one line counting
 // the namings the shortage refused (a line every ten seconds counts them
@@ -23,6 +24,7 @@
 #include "label_nodes/CCLabelTTF.h"
 #include "particle_nodes/CCParticleSystemQuad.h"
 #include "sprite_nodes/CCSprite.h"
+#include "support/CCFailedContent.h"
 #include "support/EventWait.h"
 #include "support/HostileInputs.h"
 #include "support/SoundFile.h"
@@ -47,6 +49,14 @@ protected:
 
 const std::vector<std::string> kLastingOpenFails = {"STAGE2D_TEST_OPEN_FAILS=short*"};
 
+// The clock the lines' ten seconds are counted on, stepped by the test.
+double s_testSeconds = 0;
+
+double testSeconds()
+{
+    return s_testSeconds;
+}
+
 TEST_F(LastingShortage, IsSaidOnceForEachFileAndCountedWhenItPasses)
 {
     Shortage shortage;
@@ -55,8 +65,11 @@ TEST_F(LastingShortage, IsSaidOnceForEachFileAndCountedWhenItPasses)
         Shortage::runThisCaseIn("descriptors", withPreload(failingRead, kLastingOpenFails));
         Shortage::runThisCaseIn("reads", withPreload(failingRead, {"STAGE2D_TEST_READ_FAILS=short*"}));
         Shortage::runThisCaseIn("denied", withPreload(failingRead, {"STAGE2D_TEST_OPEN_DENIED=short*"}));
+        Shortage::runThisCaseIn("memory", withPreload(STAGE2D_TEST_FAILING_ALLOCATION,
+                                                      {"STAGE2D_TEST_ALLOCATION_FAILS_FROM=262144"}));
         return;
     }
+    CCFailedContent::setClock(&testSeconds);
     const std::string wav = TempDir::read(
         writeSound(dir.path() + "sound.wav", SF_FORMAT_WAV | SF_FORMAT_PCM_16, 1, 22050, 200));
     struct File {
@@ -95,6 +108,11 @@ TEST_F(LastingShortage, IsSaidOnceForEachFileAndCountedWhenItPasses)
         std::function<bool()> made;
         // kept once made (a font's face): first named in the shortage
         bool keptOnceMade = false;
+        // the shortages that reach it (what a file is read with; a text
+        // drawn into memory of its own)
+        std::string reachedBy = "descriptors reads denied";
+        // the seconds a naming lasts: the shortage outlasts its first line
+        double secondsEach = 0;
     } kinds[] = {
         {"layout", "short-layout.xml",
          [&] {
@@ -136,11 +154,21 @@ TEST_F(LastingShortage, IsSaidOnceForEachFileAndCountedWhenItPasses)
              return label && other && label->getContentSize().width != other->getContentSize().width;
          },
          true},
+        // (a picture of 1.5 MB; 10 s of frames at 50 a second)
+        {"label", "short of memory, a wide label",
+         [] {
+             CCLabelTTF* label = CCLabelTTF::create("short of memory, a wide label", "DejaVu Sans", 100);
+             return label && label->getContentSize().width > 0;
+         },
+         false, "memory", 12.0 / 600},
     };
     // ten namings a frame, for a second of frames (a hundred frames of a
     // file the account may not read)
     const int namings = (shortage.passes() ? 60 : 100) * 10;
     for (const auto& k : kinds) {
+        if (k.reachedBy.find(shortage.kind()) == std::string::npos) {
+            continue;
+        }
         SCOPED_TRACE(std::string(k.what) + ", short of " + shortage.kind());
         if (!k.keptOnceMade) {
             CCPoolManager::sharedPoolManager()->push();
@@ -159,6 +187,7 @@ TEST_F(LastingShortage, IsSaidOnceForEachFileAndCountedWhenItPasses)
                 CCPoolManager::sharedPoolManager()->push();
                 made += k.made() ? 1 : 0;
                 CCPoolManager::sharedPoolManager()->pop();
+                s_testSeconds += k.secondsEach;
             }
             EXPECT_EQ(0, made) << "the shortage reaches it";
             shortage.end();
@@ -168,9 +197,16 @@ TEST_F(LastingShortage, IsSaidOnceForEachFileAndCountedWhenItPasses)
         for (const std::string& line : lines) {
             said += line + "\n";
         }
-        ASSERT_EQ(1u, lines.size()) << "said once, by what failed\n" << said;
+        // and, past ten seconds, again with its count
+        const bool outlasted = namings * k.secondsEach >= 10;
+        ASSERT_EQ(outlasted ? 2u : 1u, lines.size()) << "said once, by what failed\n" << said;
         EXPECT_NE(std::string::npos, lines.front().find(shortage.said())) << said;
         EXPECT_NE(std::string::npos, lines.front().find(k.file)) << said;
+        if (outlasted) {
+            EXPECT_NE(std::string::npos, lines.back().find(k.file)) << said;
+            EXPECT_NE(std::string::npos, lines.back().find(" was still not ")) << said;
+            EXPECT_NE(std::string::npos, lines.back().find(" namings in 10 s")) << said;
+        }
 
         LogCapture log;
         CCPoolManager::sharedPoolManager()->push();
@@ -200,6 +236,7 @@ TEST_F(LastingShortage, IsSaidOnceForEachFileAndCountedWhenItPasses)
         }
         CCPoolManager::sharedPoolManager()->pop();
     }
+    CCFailedContent::setClock(nullptr);
 }
 
 // A shortage that outlasts the first line's ten seconds is said again, with

@@ -308,6 +308,7 @@ void CCEditBoxImplIOS::setAnchorPoint(const CCPoint& anchorPoint)
 
 void CCEditBoxImplIOS::visit()
 {
+    m_fieldView.draw();
 }
 
 void CCEditBoxImplIOS::onEnter()

@@ -70,6 +70,11 @@ std::string editBoxTextPart(const std::string& text, long count, bool fromEnd)
 void setEditBoxLabelText(CCLabelTTF* pLabel, const std::string& text, bool keepEnd)
 {
     pLabel->setString(text.c_str());
+    cutEditBoxLabelText(pLabel, text, keepEnd);
+}
+
+void cutEditBoxLabelText(CCLabelTTF* pLabel, const std::string& text, bool keepEnd)
+{
     // Text wider than the largest texture renders nothing: half of it at a
     // time until a part renders, which is still far wider than any box.
     long count = cc_utf8_count(text.c_str());
@@ -99,47 +104,69 @@ void EditBoxFieldView::setFont(const char* pFontName, float fontSize)
 
 void EditBoxFieldView::show(const CustomUITextField& field, const CCSize& boxSize, bool withCaret)
 {
-    const bool empty = field.text.empty();
-    if (empty) {
-        setEditBoxLabelText(m_pLabel, field.placeholder, false);
+    // Taken now, drawn once a frame (draw): keys come faster than frames,
+    // and a long text costs its length each time it is drawn.
+    m_bEmpty = field.text.empty();
+    if (m_bEmpty) {
+        m_strShown = field.placeholder;
         m_pLabel->setColor(kPlaceholderGrey);
     } else if (field.secureTextEntry) {
-        setEditBoxLabelText(m_pLabel, editBoxBullets(editBoxLetterCount(field.text.c_str())), true);
+        m_strShown = editBoxBullets(editBoxLetterCount(field.text.c_str()));
         m_pLabel->setColor(field.textColor);
     } else {
-        setEditBoxLabelText(m_pLabel, field.text, true);
+        m_strShown = field.text;
         m_pLabel->setColor(field.textColor);
     }
+    m_tBoxSize = boxSize;
+    m_caretColour = field.textColor;
+    if (!m_bDrawOwed) {
+        m_bDrawOwed = true;
+        m_pLabel->holdRendering();
+    }
+    // (held: the label stores it and renders nothing yet)
+    m_pLabel->setString(m_strShown.c_str());
+    m_pLabel->setVisible(true);
+    m_pCaret->setVisible(withCaret);
+}
+
+void EditBoxFieldView::draw()
+{
+    if (!m_bDrawOwed) {
+        return;
+    }
+    m_bDrawOwed = false;
+    m_pLabel->releaseRendering();
+    // typed text that does not render shows its end, a placeholder its start
+    cutEditBoxLabelText(m_pLabel, m_strShown, !m_bEmpty);
 
     // the whole rendering first: a string that did not change keeps its last cut
     CCRect rect = CCRectZero;
     if (m_pLabel->getTexture()) {
         rect.size = m_pLabel->getTexture()->getContentSize();
     }
+    const CCSize& boxSize = m_tBoxSize;
     const float room = std::max(0.0f, boxSize.width - 2 * kPadding - kCaretWidth);
     if (rect.size.width > room) {
         // typed text scrolls to keep its end in sight; a placeholder keeps its start
-        if (!empty) {
+        if (!m_bEmpty) {
             rect.origin.x = rect.size.width - room;
         }
         rect.size.width = room;
     }
     m_pLabel->setTextureRect(rect);
     m_pLabel->setPosition(ccp(kPadding, boxSize.height / 2));
-    m_pLabel->setVisible(true);
 
-    const float x = kPadding + (empty ? 0.0f : rect.size.width);
+    const float x = kPadding + (m_bEmpty ? 0.0f : rect.size.width);
     const float height = std::min(m_pLabel->getFontSize(), std::max(0.0f, boxSize.height - 2 * kPadding));
     const float bottom = (boxSize.height - height) / 2;
     CCPoint corners[4] = { ccp(x, bottom), ccp(x + kCaretWidth, bottom), ccp(x + kCaretWidth, bottom + height),
                            ccp(x, bottom + height) };
-    const ccColor4F colour = ccc4FFromccc3B(field.textColor);
+    const ccColor4F colour = ccc4FFromccc3B(m_caretColour);
     m_pCaret->clear();
     // a box too low for any text has no room for a caret either
     if (height > 0.0f) {
         m_pCaret->drawPolygon(corners, 4, colour, 0.0f, colour);
     }
-    m_pCaret->setVisible(withCaret);
 }
 
 void EditBoxFieldView::hide()

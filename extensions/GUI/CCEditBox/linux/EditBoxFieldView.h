@@ -24,6 +24,8 @@ size_t editBoxLetterCount(const char* text);
 // Shows the text on the label; when the whole of it is wider than the
 // largest texture, as much of its start, or of its end, as renders.
 void setEditBoxLabelText(CCLabelTTF* pLabel, const std::string& text, bool keepEnd);
+// The same for the text the label was just given and has rendered.
+void cutEditBoxLabelText(CCLabelTTF* pLabel, const std::string& text, bool keepEnd);
 
 // What the open text field shows over its edit box: the text in the field's
 // font and colour (one bullet per character in secure entry), its
@@ -36,9 +38,12 @@ public:
     void init(CCNode* pBox, const char* pFontName, float fontSize);
     // The field's font at its size in the box's points.
     void setFont(const char* pFontName, float fontSize);
-    // Draws the field as it now is within a box of the given size; the caret
-    // only while the field takes the typing.
+    // Shows the field as it now is within a box of the given size; the caret
+    // only while the field takes the typing. Its text is drawn by draw(),
+    // once however many times it changed since.
     void show(const CustomUITextField& field, const CCSize& boxSize, bool withCaret);
+    // Draws what was shown last, before the box's nodes are drawn.
+    void draw();
     void hide();
 
     CCLabelTTF* getLabel() const { return m_pLabel; }
@@ -48,6 +53,12 @@ private:
     // children of the box, which owns them
     CCLabelTTF* m_pLabel = nullptr;
     CCDrawNode* m_pCaret = nullptr;
+    // what show() took, for draw(); the label's rendering is held meanwhile
+    bool m_bDrawOwed = false;
+    bool m_bEmpty = true;
+    std::string m_strShown;
+    CCSize m_tBoxSize;
+    ccColor3B m_caretColour = { 255, 255, 255 };
 };
 
 } // namespace extension
