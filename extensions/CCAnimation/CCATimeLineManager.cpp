@@ -1,6 +1,7 @@
 #include "CCAnimation/CCATimeLineManager.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
 #include <new>
 #include <vector>
@@ -10,6 +11,7 @@
 #include "CCAnimation/CCATimeLineClass.h"
 #include "CCAnimation/Creater/CCACreater.h"
 #include "CCDirector.h"
+#include "support/CCFailedContent.h"
 #include "support/CCScopeExit.h"
 #include "CCScheduler.h"
 #include "cocoa/CCArray.h"
@@ -36,9 +38,10 @@ std::vector<std::string>& filesBeingRead()
 // Noted for the making under way: a time line file read, with its root.
 const char* const kTimeLineRead = "a time line file read";
 
-// A step of the clock refused memory: said as it begins, once until a step
-// goes through whole.
+// A frame's steps were refused memory: the shortage's line is kept until a
+// frame's steps go through whole.
 bool s_stepsShort = false;
+const char* const kStepsWhat = "a time line's step";
 
 } // namespace
 
@@ -382,9 +385,17 @@ void CCATimeLineManager::update(float dt)
             StopTimeLineByIndex(static_cast<unsigned int>(visited), false);
         }
     }
-    if (refused && !s_stepsShort) {
-        CCLog("CCATimeLineManager: out of memory (Cannot allocate memory): a time line's step was cut short; "
-              "it goes on at the next frame");
+    // Said as every shortage is: once, counted every ten seconds while it
+    // lasts, and said to have passed at the first whole frame after. A line
+    // refused memory is not said.
+    try {
+        if (refused) {
+            CCFailedContent::sayLasting(kStepsWhat, CCFailedContent::systemReason(ENOMEM), "finished",
+                                        "it goes on at the next frame");
+        } else if (s_stepsShort) {
+            CCFailedContent::madePast(kStepsWhat);
+        }
+    } catch (const std::bad_alloc&) {
     }
     s_stepsShort = refused;
 }

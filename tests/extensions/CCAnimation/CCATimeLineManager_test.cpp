@@ -10,6 +10,7 @@
 #include "AnimationTestSupport.h"
 #include "CCAnimation/Track/CCATKeyFrame.h"
 #include "base_nodes/CCNode.h"
+#include "support/CCFailedContent.h"
 #include "support/HostileDocuments.h"
 #include "support/LogCapture.h"
 #include "support/ccLoaderLimits.h"
@@ -128,6 +129,51 @@ TEST_F(TimeLineManagerTest, AnUpdateLeftByAnExceptionClearsItsMark)
         EXPECT_EQ(c.next, trace.take());
         m->StopTimeLine(b, false);
     }
+}
+
+// Steps refused memory frame after frame are one shortage, said as every
+// other kind is: one line, a count every ten seconds while it lasts, and
+// one line when a frame's steps go through whole again.
+static double g_stepClock = 0;
+static double stepClock()
+{
+    return g_stepClock;
+}
+
+TEST_F(TimeLineManagerTest, StepsRefusedFrameAfterFrameAreSaidAsALastingShortage)
+{
+    CCATimeLineManager* m = manager(false);
+    ProbeTrack* probe = nullptr;
+    CCATimeLine* a = line("a", 1e6f, &probe);
+    m->RunTimeLine(a, false);
+    int refusals = 25;
+    probe->onStep = [&](float, float) {
+        if (refusals > 0) {
+            --refusals;
+            throw std::bad_alloc();
+        }
+    };
+    g_stepClock = 1000;
+    CCFailedContent::setClock(&stepClock);
+    test::LogCapture log;
+    // a frame a second: 25 refused, then whole ones
+    for (int frame = 0; frame < 27; ++frame, g_stepClock += 1) {
+        EXPECT_NO_THROW(m->update(1));
+    }
+    CCFailedContent::setClock(nullptr);
+    std::vector<std::string> said;
+    for (const std::string& l : log.all()) {
+        if (l.find("a time line's step") != std::string::npos) {
+            said.push_back(l);
+        }
+    }
+    ASSERT_EQ(4u, said.size()) << log.joined();
+    EXPECT_NE(std::string::npos, said[0].find("out of memory")) << said[0];
+    EXPECT_NE(std::string::npos, said[1].find("at 10 namings in 10 s")) << said[1];
+    EXPECT_NE(std::string::npos, said[2].find("at 10 namings in 10 s")) << said[2];
+    EXPECT_NE(std::string::npos, said[3].find("has passed")) << said[3];
+    EXPECT_TRUE(a->IsPlay());
+    m->StopTimeLine(a, false);
 }
 
 // Callbacks all over random trees of looping and plain lines (of their
