@@ -274,6 +274,8 @@ private:
     int surfacePixels(float points) const;
     // `repeat`: the key was already down, its press is the server's repeat.
     void handleKeyPress(void* xevent, bool repeat);
+    // What a key press typed: its text and its key symbol (an X KeySym).
+    void handleTypedKey(const std::string& text, unsigned long keysym, bool repeat);
     void dropMarkedText();
 
     // How the game's view maps view pixels to design points: its viewport's
