@@ -1,5 +1,6 @@
 #include "platform/linux/CCXTextInputLinux.h"
 
+#include <X11/XKBlib.h>
 #include <X11/Xatom.h>
 #include <X11/Xutil.h>
 #include <X11/keysym.h>
@@ -176,6 +177,13 @@ private:
     // ---- the thread's own
     Display* m_pDisplay = nullptr;
     Window m_stamp = 0;
+    // the keyboard's mapping as of the key being read
+    XkbDescPtr m_keymap = nullptr;
+    // the changes queued together, read as one
+    int m_changedFirst = 0;
+    int m_changedLast = 0;
+    int m_changedCount = 0;
+    bool m_bModifiersChanged = false;
     XIM m_im = nullptr;
     XIC m_ic = nullptr;
     bool m_bLocalMethod = false;
@@ -190,6 +198,7 @@ private:
 
     void read();
     void handle(XEvent& event, bool methodWanted);
+    CCXTypedKey keyOfItsMoment(XKeyEvent* key);
     void note(XKeyEvent* key, const CCXTypedKey* typed);
     void handOver();
     void openMethod();
@@ -288,6 +297,10 @@ void CCXKeyReader::read()
         // the window's keys from now on; a property of a window of its own
         // stamped at once gives the server's time of that now
         XSelectInput(m_pDisplay, m_window, KeyPressMask);
+        // Xlib hears of the mapping's changes once it has read the mapping
+        // itself (at its first key otherwise, the change for that key missed)
+        XKeysymToKeycode(m_pDisplay, XK_space);
+        m_keymap = XkbGetMap(m_pDisplay, XkbAllClientInfoMask, XkbUseCoreKbd);
         XSetWindowAttributes attributes;
         attributes.event_mask = PropertyChangeMask;
         m_stamp = XCreateWindow(m_pDisplay, DefaultRootWindow(m_pDisplay), 0, 0, 1, 1, 0, 0, InputOnly,
@@ -362,6 +375,10 @@ void CCXKeyReader::read()
                 std::setlocale(LC_CTYPE, program.c_str());
             }
         }
+        if (m_keymap) {
+            XkbFreeKeyboard(m_keymap, 0, True);
+            m_keymap = nullptr;
+        }
         closeXConnection(m_pDisplay, lost);
         m_pDisplay = nullptr;
     }
@@ -373,13 +390,44 @@ void CCXKeyReader::read()
 void CCXKeyReader::handle(XEvent& event, bool methodWanted)
 {
     if (event.type == MappingNotify) {
-        // at once, before the next change: the keys after it are read with it
-        CCXTextInput::refreshMapping(&event);
+        // Read now, the changes queued together at once (each reading waits
+        // for the server): the keys queued after them are read with what
+        // they made, and not with a change that came later. (Xlib reads its
+        // own when it next reads a key.)
+        if (event.xmapping.request == MappingKeyboard) {
+            const int last = event.xmapping.first_keycode + event.xmapping.count - 1;
+            m_changedFirst = m_changedCount ? std::min(m_changedFirst, event.xmapping.first_keycode)
+                                            : event.xmapping.first_keycode;
+            m_changedLast = m_changedCount ? std::max(m_changedLast, last) : last;
+            m_changedCount = m_changedLast - m_changedFirst + 1;
+        } else if (event.xmapping.request == MappingModifier) {
+            m_bModifiersChanged = true;
+        }
+        XEvent next;
+        if (XEventsQueued(m_pDisplay, QueuedAlready) > 0 &&
+            (XPeekEvent(m_pDisplay, &next), next.type == MappingNotify)) {
+            return;
+        }
+        if (m_keymap) {
+            Status read = Success;
+            if (m_bModifiersChanged) {
+                read = XkbGetUpdatedMap(m_pDisplay, XkbAllClientInfoMask, m_keymap);
+            } else if (m_changedCount > 0) {
+                read = XkbGetKeySyms(m_pDisplay, static_cast<unsigned>(m_changedFirst),
+                                     static_cast<unsigned>(m_changedCount), m_keymap);
+            }
+            if (read != Success) {
+                XkbFreeKeyboard(m_keymap, 0, True);
+                m_keymap = nullptr;
+            }
+        }
+        m_changedCount = 0;
+        m_bModifiersChanged = false;
         return;
     }
     const bool key = event.type == KeyPress && event.xkey.window == m_window;
     if (key && (!methodWanted || !m_ic)) {
-        const CCXTypedKey typed = xPlainKey(&event.xkey);
+        const CCXTypedKey typed = keyOfItsMoment(&event.xkey);
         note(&event.xkey, &typed);
         return;
     }
@@ -396,8 +444,9 @@ void CCXKeyReader::handle(XEvent& event, bool methodWanted)
         return;
     }
     CCXTypedKey typed;
-    if (!m_ic) {
-        typed = xPlainKey(&event.xkey);
+    if (!m_ic || event.xkey.keycode != 0) {
+        // a key the method hands back as it came
+        typed = keyOfItsMoment(&event.xkey);
     } else {
         std::vector<char> buffer(64);
         Status status = 0;
@@ -416,6 +465,23 @@ void CCXKeyReader::handle(XEvent& event, bool methodWanted)
         }
     }
     note(&event.xkey, &typed);
+}
+
+CCXTypedKey CCXKeyReader::keyOfItsMoment(XKeyEvent* key)
+{
+    if (!m_keymap) {
+        return xPlainKey(key);
+    }
+    // as XLookupString reads it, with the mapping read at the last change
+    // before the key rather than Xlib's, which follows the changes read off
+    // the connection since, later ones too
+    CCXTypedKey typed;
+    unsigned int consumed = 0;
+    XkbTranslateKeyCode(m_keymap, static_cast<KeyCode>(key->keycode), key->state, &consumed, &typed.keysym);
+    char buffer[32];
+    XkbTranslateKeySym(m_pDisplay, &typed.keysym, key->state, buffer, sizeof(buffer), nullptr);
+    typed.text = ccKeySymText(typed.keysym);
+    return typed;
 }
 
 void CCXKeyReader::note(XKeyEvent* key, const CCXTypedKey* typed)
