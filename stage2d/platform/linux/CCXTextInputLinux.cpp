@@ -14,6 +14,8 @@
 #include <clocale>
 #include <condition_variable>
 #include <cstdint>
+#include <cstdlib>
+#include <cstring>
 #include <deque>
 #include <mutex>
 #include <system_error>
@@ -188,8 +190,10 @@ private:
     XIC m_ic = nullptr;
     bool m_bLocalMethod = false;
     bool m_bOpenFailed = false;
-    bool m_bServerCame = false;
-    bool m_bWatchingServers = false;
+    // the server XMODIFIERS names, and when it was last looked for while
+    // the built-in method stood in
+    Atom m_server = None;
+    std::chrono::steady_clock::time_point m_serverLookedFor;
     bool m_bFocusShown = false;
     std::vector<CCXReadKey> m_batch;
     // the keys handed over lately (a server that answers late hands a key
@@ -203,6 +207,7 @@ private:
     void handOver();
     void openMethod();
     void closeMethod();
+    bool serverCame();
     // the user's locale while the method is opened or closed (Xlib takes
     // the process's); the program's put back after
     std::string useUserLocale();
@@ -221,10 +226,6 @@ private:
     {
         return event->type == PropertyNotify &&
                event->xproperty.window == reinterpret_cast<CCXKeyReader*>(client)->m_stamp;
-    }
-    static void serverCame(Display*, XPointer client, XPointer)
-    {
-        reinterpret_cast<CCXKeyReader*>(client)->m_bServerCame = true;
     }
 };
 
@@ -248,11 +249,6 @@ void CCXKeyReader::openMethod()
     m_bLocalMethod = false;
     if (XSetLocaleModifiers("")) {
         m_im = XOpenIM(m_pDisplay, nullptr, nullptr, nullptr);
-        if (!m_im && !m_bWatchingServers) {
-            m_bWatchingServers = XRegisterIMInstantiateCallback(m_pDisplay, nullptr, nullptr, nullptr,
-                                                                &CCXKeyReader::serverCame,
-                                                                reinterpret_cast<XPointer>(this));
-        }
     }
     if (!m_im && XSetLocaleModifiers("@im=none")) {
         m_im = XOpenIM(m_pDisplay, nullptr, nullptr, nullptr);
@@ -273,6 +269,17 @@ void CCXKeyReader::openMethod()
     if (m_ic && m_bFocusShown) {
         XSetICFocus(m_ic);
     }
+}
+
+bool CCXKeyReader::serverCame()
+{
+    // (its selection owned again; looked for a second apart at most)
+    const auto now = std::chrono::steady_clock::now();
+    if (m_server == None || now - m_serverLookedFor < std::chrono::seconds(1)) {
+        return false;
+    }
+    m_serverLookedFor = now;
+    return XGetSelectionOwner(m_pDisplay, m_server) != None;
 }
 
 void CCXKeyReader::closeMethod()
@@ -300,6 +307,13 @@ void CCXKeyReader::read()
         // Xlib hears of the mapping's changes once it has read the mapping
         // itself (at its first key otherwise, the change for that key missed)
         XKeysymToKeycode(m_pDisplay, XK_space);
+        const char* modifiers = getenv("XMODIFIERS");
+        const char* named = modifiers ? strstr(modifiers, "@im=") : nullptr;
+        if (named) {
+            std::string server = named + 4;
+            server = "@server=" + server.substr(0, server.find('@'));
+            m_server = XInternAtom(m_pDisplay, server.c_str(), False);
+        }
         m_keymap = XkbGetMap(m_pDisplay, XkbAllClientInfoMask, XkbUseCoreKbd);
         XSetWindowAttributes attributes;
         attributes.event_mask = PropertyChangeMask;
@@ -326,13 +340,21 @@ void CCXKeyReader::read()
             wanted = m_bMethodWanted;
             focused = m_bFocused;
         }
-        if (m_bServerCame) {
+        while (!lost && XPending(m_pDisplay) > 0) {
+            XEvent event;
+            XNextEvent(m_pDisplay, &event);
+            handle(event, wanted);
+        }
+        handOver();
+        if (lost) {
+            break;
+        }
+        // (after the keys read: those are read with the mapping of their
+        // moment, which an exchange with the method's server would let pass)
+        if (m_bLocalMethod && serverCame()) {
             // the server XMODIFIERS names is back: it takes over from the
             // built-in method
-            m_bServerCame = false;
-            if (m_bLocalMethod) {
-                closeMethod();
-            }
+            closeMethod();
             m_bOpenFailed = false;
         }
         if (wanted && !m_ic && !m_bOpenFailed) {
@@ -346,17 +368,13 @@ void CCXKeyReader::read()
             }
         }
         m_bFocusShown = focused;
-        while (!lost && XPending(m_pDisplay) > 0) {
-            XEvent event;
-            XNextEvent(m_pDisplay, &event);
-            handle(event, wanted);
+        if (XEventsQueued(m_pDisplay, QueuedAlready) > 0) {
+            continue;
         }
-        handOver();
-        if (lost) {
-            break;
-        }
+        // the server XMODIFIERS names looked for now and then while the
+        // built-in method stands in
         struct pollfd fds[2] = { { ConnectionNumber(m_pDisplay), POLLIN, 0 }, { m_wake[0], POLLIN, 0 } };
-        if (poll(fds, 2, -1) < 0 && errno != EINTR) {
+        if (poll(fds, 2, m_bLocalMethod && m_server != None ? 1000 : -1) < 0 && errno != EINTR) {
             break;
         }
         if (fds[1].revents) {
@@ -367,13 +385,6 @@ void CCXKeyReader::read()
     if (m_pDisplay) {
         if (!lost) {
             closeMethod();
-            if (m_bWatchingServers) {
-                const std::string program = useUserLocale();
-                XSetLocaleModifiers("");
-                XUnregisterIMInstantiateCallback(m_pDisplay, nullptr, nullptr, nullptr, &CCXKeyReader::serverCame,
-                                                 reinterpret_cast<XPointer>(this));
-                std::setlocale(LC_CTYPE, program.c_str());
-            }
         }
         if (m_keymap) {
             XkbFreeKeyboard(m_keymap, 0, True);
