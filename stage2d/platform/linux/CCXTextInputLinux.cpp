@@ -649,6 +649,16 @@ std::vector<CCXTypedKey> CCXTextInput::takeComposed()
     return typed;
 }
 
+bool CCXTextInput::isReading() const
+{
+    std::shared_ptr<CCXKeyReader> reader = m_reader;
+    if (!reader) {
+        return false;
+    }
+    std::lock_guard<std::mutex> lock(reader->m_mutex);
+    return reader->m_bReady && !reader->m_bFinished;
+}
+
 void CCXTextInput::setKeyboardShown(bool shown)
 {
     m_bKeyboardShown = shown;

@@ -62,6 +62,10 @@ public:
     // when the connection is lost (nothing is asked of the server then).
     void close(bool displayUsable = true);
 
+    // Whether keys are read on their own thread now (it starts with the
+    // window's first events).
+    bool isReading() const;
+
     // How long the window's thread waits for a key's reading.
     static const std::chrono::milliseconds kReadingWait;
 

@@ -1133,6 +1133,11 @@ void EAGLView::pollEvents()
     release();
 }
 
+bool EAGLView::isReadingKeys() const
+{
+    return m_pTextInput && m_pTextInput->isReading();
+}
+
 std::vector<unsigned char> EAGLView::readPixels() const
 {
     if (!m_pContext->isCurrent()) {

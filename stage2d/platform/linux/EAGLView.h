@@ -245,6 +245,9 @@ public:
     // which do not wait for it; presses, releases and keys are each handed
     // on, in order.
     void pollEvents();
+    // Whether the window's keys are read the moment they come, on their own
+    // thread (from the first poll on).
+    bool isReadingKeys() const;
     bool hasWindow() const;
     // The window was closed by its user, or destroyed by another client
     // (also while it was made: there never was one then).
