@@ -181,11 +181,6 @@ private:
     Window m_stamp = 0;
     // the keyboard's mapping as of the key being read
     XkbDescPtr m_keymap = nullptr;
-    // the changes queued together, read as one
-    int m_changedFirst = 0;
-    int m_changedLast = 0;
-    int m_changedCount = 0;
-    bool m_bModifiersChanged = false;
     XIM m_im = nullptr;
     XIC m_ic = nullptr;
     bool m_bLocalMethod = false;
@@ -405,35 +400,15 @@ void CCXKeyReader::handle(XEvent& event, bool methodWanted)
         // for the server): the keys queued after them are read with what
         // they made, and not with a change that came later. (Xlib reads its
         // own when it next reads a key.)
-        if (event.xmapping.request == MappingKeyboard) {
-            const int last = event.xmapping.first_keycode + event.xmapping.count - 1;
-            m_changedFirst = m_changedCount ? std::min(m_changedFirst, event.xmapping.first_keycode)
-                                            : event.xmapping.first_keycode;
-            m_changedLast = m_changedCount ? std::max(m_changedLast, last) : last;
-            m_changedCount = m_changedLast - m_changedFirst + 1;
-        } else if (event.xmapping.request == MappingModifier) {
-            m_bModifiersChanged = true;
-        }
         XEvent next;
         if (XEventsQueued(m_pDisplay, QueuedAlready) > 0 &&
             (XPeekEvent(m_pDisplay, &next), next.type == MappingNotify)) {
             return;
         }
-        if (m_keymap) {
-            Status read = Success;
-            if (m_bModifiersChanged) {
-                read = XkbGetUpdatedMap(m_pDisplay, XkbAllClientInfoMask, m_keymap);
-            } else if (m_changedCount > 0) {
-                read = XkbGetKeySyms(m_pDisplay, static_cast<unsigned>(m_changedFirst),
-                                     static_cast<unsigned>(m_changedCount), m_keymap);
-            }
-            if (read != Success) {
-                XkbFreeKeyboard(m_keymap, 0, True);
-                m_keymap = nullptr;
-            }
+        if (m_keymap && XkbGetUpdatedMap(m_pDisplay, XkbAllClientInfoMask, m_keymap) != Success) {
+            XkbFreeKeyboard(m_keymap, 0, True);
+            m_keymap = XkbGetMap(m_pDisplay, XkbAllClientInfoMask, XkbUseCoreKbd);
         }
-        m_changedCount = 0;
-        m_bModifiersChanged = false;
         return;
     }
     const bool key = event.type == KeyPress && event.xkey.window == m_window;
