@@ -131,13 +131,16 @@ struct TypingWindow {
         pressKeyCode(driver, XKeysymToKeycode(driver, keysym));
         XSync(driver, False);
     }
-    // Polls until `count` more lines are logged (or long past it); takes them.
+    // Polls until `count` more lines are logged (or long past it: 30 s);
+    // takes them.
     std::vector<std::string> typed(size_t count)
     {
-        stage2d_test::waitUntil([&] {
-            pView->pollEvents();
-            return log.size() >= count;
-        });
+        stage2d_test::waitUntil(
+            [&] {
+                pView->pollEvents();
+                return log.size() >= count;
+            },
+            std::chrono::seconds(30));
         std::vector<std::string> lines = log;
         log.clear();
         return lines;
