@@ -191,9 +191,10 @@ private:
     std::chrono::steady_clock::time_point m_serverLookedFor;
     bool m_bFocusShown = false;
     std::vector<CCXReadKey> m_batch;
-    // the keys handed over lately (a server that answers late hands a key
-    // back after it was handed over)
-    std::deque<std::pair<Time, unsigned>> m_handed;
+    // the keys the method took, which it may hand back (a server that
+    // answers late after they were handed over); several presses of a key
+    // may share a server time
+    std::deque<std::pair<Time, unsigned>> m_awaitingBack;
 
     void read();
     void handle(XEvent& event, bool methodWanted);
@@ -472,25 +473,36 @@ CCXTypedKey CCXKeyReader::keyOfItsMoment(XKeyEvent* key)
 
 void CCXKeyReader::note(XKeyEvent* key, const CCXTypedKey* typed)
 {
-    CCXReadKey* last = m_batch.empty() ? nullptr : &m_batch.back();
     const std::pair<Time, unsigned> id(key->time, key->keycode);
-    if (key->keycode != 0 && last && last->real && last->time == key->time && last->keycode == key->keycode) {
-        // the method handed the key back
-        if (typed) {
-            last->pieces.push_back(*typed);
-        }
-        return;
-    }
     CCXReadKey entry;
     entry.time = key->time;
     entry.keycode = key->keycode;
-    entry.real = key->keycode != 0 && std::find(m_handed.begin(), m_handed.end(), id) == m_handed.end();
-    if (typed) {
-        entry.pieces.push_back(*typed);
-    }
-    if (!entry.real && entry.pieces.empty()) {
+    entry.real = key->keycode != 0;
+    if (!typed) {
+        // the method took the key: it may hand it back (the same key, at
+        // once or later), or keep it
+        if (entry.real) {
+            m_batch.push_back(entry);
+            m_awaitingBack.push_back(id);
+            if (m_awaitingBack.size() > 16) {
+                m_awaitingBack.pop_front();
+            }
+        }
         return;
     }
+    auto back = std::find(m_awaitingBack.begin(), m_awaitingBack.end(), id);
+    if (entry.real && back != m_awaitingBack.end()) {
+        m_awaitingBack.erase(back);
+        CCXReadKey* last = m_batch.empty() ? nullptr : &m_batch.back();
+        if (last && last->real && last->time == key->time && last->keycode == key->keycode) {
+            last->pieces.push_back(*typed);
+            return;
+        }
+        // handed back after the key was handed over: what it types comes
+        // with the text the method composed
+        entry.real = false;
+    }
+    entry.pieces.push_back(*typed);
     m_batch.push_back(entry);
 }
 
@@ -504,10 +516,6 @@ void CCXKeyReader::handOver()
         if (entry.real) {
             m_bReadAny = true;
             m_latest = entry.time;
-            m_handed.emplace_back(entry.time, entry.keycode);
-            if (m_handed.size() > 64) {
-                m_handed.pop_front();
-            }
         }
         m_keys.push_back(std::move(entry));
     }
