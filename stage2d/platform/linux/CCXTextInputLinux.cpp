@@ -313,8 +313,9 @@ void CCXKeyReader::read()
         m_keymap = XkbGetMap(m_pDisplay, XkbAllClientInfoMask, XkbUseCoreKbd);
         XSetWindowAttributes attributes;
         attributes.event_mask = PropertyChangeMask;
-        m_stamp = XCreateWindow(m_pDisplay, DefaultRootWindow(m_pDisplay), 0, 0, 1, 1, 0, 0, InputOnly,
-                                CopyFromParent, CWEventMask, &attributes);
+        // (never shown, inside the game's: the screen keeps its one window)
+        m_stamp = XCreateWindow(m_pDisplay, m_window, 0, 0, 1, 1, 0, 0, InputOnly, CopyFromParent, CWEventMask,
+                                &attributes);
         XChangeProperty(m_pDisplay, m_stamp, XA_WM_NAME, XA_STRING, 8, PropModeAppend, nullptr, 0);
         XEvent stamped;
         XIfEvent(m_pDisplay, &stamped, &CCXKeyReader::isStamp, reinterpret_cast<XPointer>(this));
