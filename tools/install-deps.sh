@@ -31,6 +31,9 @@ PACKAGES=(
   # tests and benchmarks (openssl makes the HTTPS tests' certificate; Lua
   # libraries a Linux user has installed, which games require)
   libgtest-dev libgmock-dev libbenchmark-dev openssl lua-dkjson lua-inspect
+  # an X input method's server, and the locale it serves, for the window's
+  # key tests
+  uim-xim locales-all
 )
 
 for group in "$@"; do

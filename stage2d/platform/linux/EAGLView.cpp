@@ -132,6 +132,12 @@ bool EAGLView::initWithFrame(const CCRect& frame, const char* pixelFormat, GLuin
 bool EAGLView::setupSurface(void* sharegroup)
 {
     if (m_pRenderer) {
+        // the keys of the window going are read no more
+        if (m_pTextInput) {
+            m_pTextInput->close(!m_pContext->isDisplayLost());
+            delete m_pTextInput;
+            m_pTextInput = nullptr;
+        }
         delete m_pRenderer;
         m_pRenderer = nullptr;
         m_pContext = nullptr;
@@ -327,6 +333,9 @@ bool EAGLView::becomeFirstResponder()
         return false;
     }
     m_bFirstResponder = true;
+    if (m_pTextInput) {
+        m_pTextInput->setKeyboardShown(true);
+    }
     // the keyboard slides in
     onUIKeyboardNotification(makeKeyboardNotification(EAGLKeyboardNotification::kWillShow));
     onUIKeyboardNotification(makeKeyboardNotification(EAGLKeyboardNotification::kDidShow));
@@ -340,6 +349,9 @@ bool EAGLView::resignFirstResponder()
         return true;
     }
     m_bFirstResponder = false;
+    if (m_pTextInput) {
+        m_pTextInput->setKeyboardShown(false);
+    }
     dropMarkedText();
     onUIKeyboardNotification(makeKeyboardNotification(EAGLKeyboardNotification::kWillHide));
     onUIKeyboardNotification(makeKeyboardNotification(EAGLKeyboardNotification::kDidHide));
@@ -1047,20 +1059,20 @@ bool EAGLView::isCloseEvent(void* pEvent) const
 
 void EAGLView::handleKeyPress(void* pEvent, bool repeat)
 {
-    // shortcuts are neither text nor the phone's keys
     XKeyEvent& key = static_cast<XEvent*>(pEvent)->xkey;
+    // (read whatever it is, so that the reading keeps pace with the keys)
+    const std::vector<CCXTypedKey> typed = m_pTextInput->keyPress(&key);
+    // shortcuts are neither text nor the phone's keys
     if (key.state & (ControlMask | Mod1Mask)) {
         return;
     }
-    KeySym keysym = NoSymbol;
-    std::string text;
-    if (m_pTextInput) {
-        text = m_pTextInput->lookup(&key, &keysym);
-    } else {
-        char buffer[32];
-        XLookupString(&key, buffer, sizeof(buffer), &keysym, nullptr);
-        text = ccKeySymText(keysym);
+    for (const CCXTypedKey& piece : typed) {
+        handleTypedKey(piece.text, piece.keysym, repeat);
     }
+}
+
+void EAGLView::handleTypedKey(const std::string& text, unsigned long keysym, bool repeat)
+{
     // The phone's Back and Menu keys, pressed once however long they are
     // held; BackSpace deletes text while the keyboard is up (repeating, as
     // typed text does) and is Back otherwise.
@@ -1105,19 +1117,25 @@ void EAGLView::pollEvents()
         }
         if (!m_pTextInput) {
             m_pTextInput = new CCXTextInput();
+            m_pTextInput->setKeyboardShown(m_bFirstResponder);
+            m_pTextInput->start(display, static_cast<Window>(m_pContext->xWindow()));
         }
         while (XPending(display) > 0) {
             XEvent event;
             XNextEvent(display, &event);
-            // a key the input method keeps (a dead key, the start of a
-            // composition) types nothing yet
-            const bool bComposing = m_pTextInput->filter(&event);
             // after a stop nothing more reaches the game; a close is heard
-            if (!bComposing && (!ccStopRequested() || isCloseEvent(&event))) {
+            if (!ccStopRequested() || isCloseEvent(&event)) {
                 handleWindowEvent(&event);
             }
             if (m_bNewLayoutShown && --m_nEventsBeforeNewLayout <= 0) {
                 takeNewTouchLayout();
+            }
+        }
+        // what the input method composed after the keys read
+        const std::vector<CCXTypedKey> composed = m_pTextInput->takeComposed();
+        if (!ccStopRequested()) {
+            for (const CCXTypedKey& piece : composed) {
+                handleTypedKey(piece.text, piece.keysym, false);
             }
         }
         deliverPendingMove();
@@ -1126,6 +1144,11 @@ void EAGLView::pollEvents()
         layoutSubviews();
     }
     release();
+}
+
+bool EAGLView::isReadingKeys() const
+{
+    return m_pTextInput && m_pTextInput->isReading();
 }
 
 std::vector<unsigned char> EAGLView::readPixels() const

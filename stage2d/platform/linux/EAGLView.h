@@ -250,6 +250,9 @@ public:
     // which do not wait for it; presses, releases and keys are each handed
     // on, in order.
     void pollEvents();
+    // Whether the window's keys are read the moment they come, on their own
+    // thread (from the first poll on).
+    bool isReadingKeys() const;
     bool hasWindow() const;
     // The window was closed by its user, or destroyed by another client
     // (also while it was made: there never was one then).
@@ -281,6 +284,8 @@ private:
     int surfacePixels(float points) const;
     // `repeat`: the key was already down, its press is the server's repeat.
     void handleKeyPress(void* xevent, bool repeat);
+    // What a key press typed: its text and its key symbol (an X KeySym).
+    void handleTypedKey(const std::string& text, unsigned long keysym, bool repeat);
     void dropMarkedText();
 
     // How the game's view maps view pixels to design points: its viewport's

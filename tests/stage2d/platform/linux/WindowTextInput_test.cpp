@@ -8,7 +8,14 @@
 #include <X11/extensions/XTest.h>
 #include <X11/keysym.h>
 
+#include <signal.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <clocale>
+#include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "cocoa/CCAutoreleasePool.h"
@@ -20,6 +27,8 @@
 #include "stage2d/text_input_node/IMETestSupport.h"
 #include "support/EventWait.h"
 #include "support/ScopedEnv.h"
+#include "support/TempDir.h"
+#include "support/linux/ChildProcess.h"
 #include "support/linux/PrivateXServer.h"
 #include "support/linux/XWindowDriver.h"
 
@@ -59,6 +68,84 @@ void pressKeyCode(Display* display, KeyCode code)
     XTestFakeKeyEvent(display, code, True, CurrentTime);
     XTestFakeKeyEvent(display, code, False, CurrentTime);
 }
+
+// A window with a text field holding its keyboard on a private X server, and
+// a connection of the test's that presses its keys (XTest) with the focus
+// given to the window; `ready` false (and the test skipped or failed) when
+// that cannot be had.
+struct TypingWindow {
+    std::vector<std::string> log;
+    RecordingIMEDelegate field{ "F", &log };
+    EAGLView* pView = nullptr;
+    Display* driver = nullptr;
+    bool ready = false;
+
+    explicit TypingWindow(PrivateXServer& server)
+    {
+        EAGLView::setWindowRequested(true);
+        pView = EAGLView::viewWithFrame(CCRect(0, 0, 64, 64), kEAGLColorFormatRGBA8);
+        if (!pView || !pView->hasWindow()) {
+            ADD_FAILURE() << CCGLContextLinux::lastError();
+            return;
+        }
+        field.attachWithIME();
+        pView->becomeFirstResponder();
+        driver = XOpenDisplay(server.display().c_str());
+        int event = 0, error = 0, major = 0, minor = 0;
+        if (!driver || !XTestQueryExtension(driver, &event, &error, &major, &minor)) {
+            ADD_FAILURE() << "no XTest";
+            return;
+        }
+        // (the window by its id: an input method's server has windows too)
+        const Window window = static_cast<Window>(pView->getContext()->xWindow());
+        stage2d_test::waitUntil([&] {
+            XWindowAttributes attributes;
+            return XGetWindowAttributes(driver, window, &attributes) && attributes.map_state == IsViewable;
+        });
+        XSetInputFocus(driver, window, RevertToParent, CurrentTime);
+        XSync(driver, False);
+        // the focus change heard, and the keys read on their own thread
+        ready = stage2d_test::waitUntil([&] {
+            pView->pollEvents();
+            return pView->isReadingKeys();
+        });
+        EXPECT_TRUE(ready);
+        log.clear();
+    }
+    ~TypingWindow()
+    {
+        if (driver) {
+            XCloseDisplay(driver);
+        }
+        field.detachWithIME();
+        if (pView) {
+            pView->resignFirstResponder();
+            pView->removeFromSuperview();
+        }
+        CCPoolManager::purgePoolManager();
+        ccClearStopRequest();
+        EAGLView::setWindowRequested(false);
+    }
+    void type(KeySym keysym)
+    {
+        pressKeyCode(driver, XKeysymToKeycode(driver, keysym));
+        XSync(driver, False);
+    }
+    // Polls until `count` more lines are logged (or long past it: 30 s);
+    // takes them.
+    std::vector<std::string> typed(size_t count)
+    {
+        stage2d_test::waitUntil(
+            [&] {
+                pView->pollEvents();
+                return log.size() >= count;
+            },
+            std::chrono::seconds(30));
+        std::vector<std::string> lines = log;
+        log.clear();
+        return lines;
+    }
+};
 
 // The keypad's digits with Num Lock on, and a dead key then a letter (the
 // dead key mapped while the window runs): the window types "12." and "é".
@@ -127,6 +214,124 @@ TEST(WindowTextInputTest, KeypadDigitsAndDeadKeysTypeWhatOtherClientsGet)
     CCPoolManager::purgePoolManager();
     ccClearStopRequest();
     EAGLView::setWindowRequested(false);
+}
+
+// A letter the keyboard lacks, bound to a spare key code just before its
+// press and unbound right after, before the window reads anything (as
+// xdotool, on-screen keyboards and password managers type): the window
+// types the letter bound at the press, as any client reading at once does.
+// The same for a dead key bound so, then a letter.
+TEST(WindowTextInputTest, KeyBoundForItsPressTypesWhatWasBound)
+{
+    PrivateXServer server;
+    if (!server.available()) {
+        GTEST_SKIP() << "no Xvfb";
+    }
+    ScopedEnv display("DISPLAY", server.display().c_str());
+    TypingWindow w(server);
+    ASSERT_TRUE(w.ready);
+    const KeyCode spare = mapSpareKey(w.driver, XK_eacute);
+    ASSERT_NE(spare, 0);
+    KeySym none[2] = { NoSymbol, NoSymbol };
+    // (a moment bound, as xdotool's; the window's thread reads nothing
+    // meanwhile)
+    const auto press = [&](KeySym keysym) {
+        KeySym bound[2] = { keysym, keysym };
+        XChangeKeyboardMapping(w.driver, spare, 2, bound, 1);
+        XSync(w.driver, False);
+        pressKeyCode(w.driver, spare);
+        XSync(w.driver, False);
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        XChangeKeyboardMapping(w.driver, spare, 2, none, 1);
+        XSync(w.driver, False);
+    };
+    press(XK_eacute);
+    press(XK_udiaeresis);
+    press(0x10065e5);
+    press(XK_dead_acute);
+    w.type(XK_e);
+    EXPECT_EQ(w.typed(4), std::vector<std::string>({ "F:insert \xc3\xa9", "F:insert \xc3\xbc",
+                                                    "F:insert \xe6\x97\xa5", "F:insert \xc3\xa9" }));
+}
+
+// The input method's server (uim-xim, where installed) killed, ended,
+// stopped and started again around keys: each key still types, the window's
+// thread never waits for the server more than a moment, and nothing is asked
+// of a method Xlib let go. Its processes are killed by id and reaped,
+// whatever the test's end.
+TEST(WindowTextInputTest, InputMethodServerEndingStoppingOrComingBackLeavesTheKeysTyping)
+{
+    const std::string program = "/usr/bin/uim-xim";
+    if (access(program.c_str(), X_OK) != 0) {
+        GTEST_SKIP() << "no uim-xim (Debian package uim-xim)";
+    }
+    const char* locale = "en_US.UTF-8";
+    const std::string before = std::setlocale(LC_CTYPE, nullptr);
+    const bool localeThere = std::setlocale(LC_CTYPE, locale) != nullptr;
+    std::setlocale(LC_CTYPE, before.c_str());
+    if (!localeThere) {
+        GTEST_SKIP() << "no " << locale << " locale (Debian package locales-all), which uim-xim serves";
+    }
+    PrivateXServer server;
+    if (!server.available()) {
+        GTEST_SKIP() << "no Xvfb";
+    }
+    ScopedEnv display("DISPLAY", server.display().c_str());
+    ScopedEnv all("LC_ALL", locale);
+    ScopedEnv modifiers("XMODIFIERS", "@im=uim");
+    TempDir dir;
+    std::unique_ptr<ChildProcess> im;
+    Display* watcher = XOpenDisplay(server.display().c_str());
+    ASSERT_NE(watcher, nullptr);
+    const Atom selection = XInternAtom(watcher, "@server=uim", False);
+    const auto startServer = [&] {
+        im.reset(new ChildProcess(program, {}, dir.path() + "uim-"));
+        return stage2d_test::waitUntil([&] { return XGetSelectionOwner(watcher, selection) != None; });
+    };
+    const auto endServer = [&](int signal) {
+        kill(im->pid(), signal);
+        kill(im->pid(), SIGCONT);
+        im->wait();
+        stage2d_test::waitUntil([&] { return XGetSelectionOwner(watcher, selection) == None; });
+    };
+    ASSERT_TRUE(startServer());
+
+    TypingWindow w(server);
+    ASSERT_TRUE(w.ready);
+    w.type(XK_a);
+    EXPECT_EQ(w.typed(1), std::vector<std::string>({ "F:insert a" }));
+
+    // killed: the next keys type as without a method
+    endServer(SIGKILL);
+    w.type(XK_c);
+    w.type(XK_d);
+    EXPECT_EQ(w.typed(2), std::vector<std::string>({ "F:insert c", "F:insert d" }));
+
+    // back: a dead key composes again
+    ASSERT_TRUE(startServer());
+    std::this_thread::sleep_for(std::chrono::seconds(2));
+    const KeyCode deadAcute = mapSpareKey(w.driver, XK_dead_acute);
+    ASSERT_NE(deadAcute, 0);
+    pressKeyCode(w.driver, deadAcute);
+    w.type(XK_e);
+    EXPECT_EQ(w.typed(1), std::vector<std::string>({ "F:insert \xc3\xa9" }));
+
+    // ended in order: so too
+    endServer(SIGTERM);
+    w.type(XK_f);
+    EXPECT_EQ(w.typed(1), std::vector<std::string>({ "F:insert f" }));
+
+    // stopped at a key: the key types a moment later, and the window's
+    // thread goes on; killed after, the window closes at once
+    ASSERT_TRUE(startServer());
+    std::this_thread::sleep_for(std::chrono::seconds(2));
+    kill(im->pid(), SIGSTOP);
+    w.type(XK_g);
+    EXPECT_EQ(w.typed(1), std::vector<std::string>({ "F:insert g" }));
+    w.type(XK_h);
+    EXPECT_EQ(w.typed(1), std::vector<std::string>({ "F:insert h" }));
+    endServer(SIGKILL);
+    XCloseDisplay(watcher);
 }
 
 // Without an input method, a key symbol types its own character; the
