@@ -29,6 +29,11 @@ NS_CC_BEGIN
 // The loss of the connection sets `lost` (null: it only ends Xlib's calls).
 void watchXConnection(Display* xdpy, std::atomic<bool>* lost);
 
+// Another connection to a display the engine has open, for a thread of its
+// own, watched (`lost`): a loss while it opens gives null, never the
+// process's end (Xlib's own exit handler would end it from that thread).
+Display* openFurtherXConnection(const char* name, std::atomic<bool>* lost);
+
 // How often this thread has met the loss of a watched connection.
 unsigned xConnectionLossesMet();
 

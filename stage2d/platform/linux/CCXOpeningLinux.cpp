@@ -430,13 +430,18 @@ static std::string lookUpHost(const std::string& host)
 // that resets itself after its last client left drops new ones: asked again
 // within a second, it takes them. A server that refuses the connection
 // (no authorisation) is not asked again: its reason is the error.
-void* CCGLContextLinux::openDisplay(const char* name)
+static void setXHandlersOnce()
 {
     static std::once_flag s_handlersSet;
     std::call_once(s_handlersSet, [] {
         XSetErrorHandler(recordFailedXRequest);
         XSetIOErrorHandler(quietXIOError);
     });
+}
+
+void* CCGLContextLinux::openDisplay(const char* name)
+{
+    setXHandlersOnce();
     std::string host;
     int screen = 0;
     if (!readDisplayName(name, &host, &screen)) {
@@ -491,6 +496,17 @@ void* CCGLContextLinux::openDisplay(const char* name)
         }
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
+}
+
+Display* openFurtherXConnection(const char* name, std::atomic<bool>* lost)
+{
+    setXHandlersOnce();
+    XOpening opening;
+    openOnThisThread(name, opening);
+    if (opening.xdpy) {
+        watchXConnection(opening.xdpy, lost);
+    }
+    return opening.xdpy;
 }
 
 // The connection canOpenDisplay made stays open for the window made next on

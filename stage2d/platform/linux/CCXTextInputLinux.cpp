@@ -197,6 +197,10 @@ private:
     std::deque<std::pair<Time, unsigned>> m_awaitingBack;
 
     void read();
+    bool quitAsked();
+    // Until the server sends something, the window's thread wakes this one
+    // or `milliseconds` pass (-1: no limit); false when it cannot wait.
+    bool waitForTheServer(int milliseconds);
     void handle(XEvent& event, bool methodWanted);
     CCXTypedKey keyOfItsMoment(XKeyEvent* key);
     void note(XKeyEvent* key, const CCXTypedKey* typed);
@@ -294,9 +298,8 @@ void CCXKeyReader::read()
 {
     XSigpipeGuard noSigpipe;
     std::atomic<bool> lost(false);
-    m_pDisplay = XOpenDisplay(m_displayName.c_str());
+    m_pDisplay = openFurtherXConnection(m_displayName.c_str(), &lost);
     if (m_pDisplay) {
-        watchXConnection(m_pDisplay, &lost);
         // the window's keys from now on; a property of a window of its own
         // stamped at once gives the server's time of that now
         XSelectInput(m_pDisplay, m_window, KeyPressMask);
@@ -317,9 +320,17 @@ void CCXKeyReader::read()
         m_stamp = XCreateWindow(m_pDisplay, m_window, 0, 0, 1, 1, 0, 0, InputOnly, CopyFromParent, CWEventMask,
                                 &attributes);
         XChangeProperty(m_pDisplay, m_stamp, XA_WM_NAME, XA_STRING, 8, PropModeAppend, nullptr, 0);
+        // (not XIfEvent: on a connection lost meanwhile it never returns)
         XEvent stamped;
-        XIfEvent(m_pDisplay, &stamped, &CCXKeyReader::isStamp, reinterpret_cast<XPointer>(this));
-        if (!lost) {
+        bool isStamped = false;
+        while (!lost && !quitAsked()) {
+            if (XCheckIfEvent(m_pDisplay, &stamped, &CCXKeyReader::isStamp, reinterpret_cast<XPointer>(this))) {
+                isStamped = true;
+                break;
+            }
+            waitForTheServer(100);
+        }
+        if (isStamped && !lost) {
             std::lock_guard<std::mutex> lock(m_mutex);
             m_bReady = true;
             m_readyTime = stamped.xproperty.time;
@@ -370,13 +381,8 @@ void CCXKeyReader::read()
         }
         // the server XMODIFIERS names looked for now and then while the
         // built-in method stands in
-        struct pollfd fds[2] = { { ConnectionNumber(m_pDisplay), POLLIN, 0 }, { m_wake[0], POLLIN, 0 } };
-        if (poll(fds, 2, m_bLocalMethod && m_server != None ? 1000 : -1) < 0 && errno != EINTR) {
+        if (!waitForTheServer(m_bLocalMethod && m_server != None ? 1000 : -1)) {
             break;
-        }
-        if (fds[1].revents) {
-            char drained[64];
-            (void)!::read(m_wake[0], drained, sizeof(drained));
         }
     }
     if (m_pDisplay) {
@@ -393,6 +399,25 @@ void CCXKeyReader::read()
     std::lock_guard<std::mutex> lock(m_mutex);
     m_bFinished = true;
     m_changed.notify_all();
+}
+
+bool CCXKeyReader::quitAsked()
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return m_bQuit;
+}
+
+bool CCXKeyReader::waitForTheServer(int milliseconds)
+{
+    struct pollfd fds[2] = { { ConnectionNumber(m_pDisplay), POLLIN, 0 }, { m_wake[0], POLLIN, 0 } };
+    if (poll(fds, 2, milliseconds) < 0 && errno != EINTR) {
+        return false;
+    }
+    if (fds[1].revents) {
+        char drained[64];
+        (void)!::read(m_wake[0], drained, sizeof(drained));
+    }
+    return true;
 }
 
 void CCXKeyReader::handle(XEvent& event, bool methodWanted)
