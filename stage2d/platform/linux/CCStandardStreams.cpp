@@ -294,14 +294,23 @@ void countRefusals(FILE*& stream, int fd, int mode, int file)
 // the file (`tail -f`) sees each line and a kill loses this moment at most.
 const std::chrono::milliseconds kBlockHeldAtMost(50);
 
+// Set, under the stream's lock, once the process ends: C's own flush at the
+// end takes no lock, and a flush here beside it would write the block twice.
+bool s_flushedAtTheEnd = false;
+
 void flushStandardOutputInMoments()
 {
+    atexit([] {
+        flockfile(stdout);
+        s_flushedAtTheEnd = true;
+        funlockfile(stdout);
+    });
     std::thread([] {
         for (;;) {
             std::this_thread::sleep_for(kBlockHeldAtMost);
             // (a writer holding it writes on: its block goes at the next)
             if (ftrylockfile(stdout) == 0) {
-                if (__fpending(stdout) > 0) {
+                if (!s_flushedAtTheEnd && __fpending(stdout) > 0) {
                     fflush_unlocked(stdout);
                 }
                 funlockfile(stdout);
