@@ -565,13 +565,20 @@ void CCXTextInput::start(Display* display, Window window)
 {
     m_pDisplay = display;
     m_window = window;
+    if (m_bKeyboardShown) {
+        startReading();
+    }
+}
+
+void CCXTextInput::startReading()
+{
     std::shared_ptr<CCXKeyReader> reader = std::make_shared<CCXKeyReader>();
     if (pipe2(reader->m_wake, O_CLOEXEC | O_NONBLOCK) != 0) {
         return;
     }
-    const char* name = DisplayString(display);
+    const char* name = DisplayString(m_pDisplay);
     reader->m_displayName = name ? name : "";
-    reader->m_window = window;
+    reader->m_window = m_window;
     reader->m_bMethodWanted = m_bKeyboardShown;
     reader->m_bFocused = m_bFocused;
     try {
@@ -671,11 +678,12 @@ bool CCXTextInput::isReading() const
 void CCXTextInput::setKeyboardShown(bool shown)
 {
     m_bKeyboardShown = shown;
-    if (shown && !m_reader && m_bGivenUp && m_pDisplay &&
-        std::chrono::steady_clock::now() - m_givenUp >= kReadingRetry) {
-        // a server given up may answer again
+    // (the first box to hold the keyboard starts the reading; a server
+    // given up may answer again a while later)
+    if (shown && !m_reader && m_pDisplay &&
+        (!m_bGivenUp || std::chrono::steady_clock::now() - m_givenUp >= kReadingRetry)) {
         m_bGivenUp = false;
-        start(m_pDisplay, m_window);
+        startReading();
     }
     if (std::shared_ptr<CCXKeyReader> reader = m_reader) {
         {

@@ -26,8 +26,9 @@ class CCXKeyReader;
 // compose sequences give their letters, keypad digits their digits), or,
 // where none opens, each key symbol's own character.
 //
-// The keys are read on a thread of their own, over a connection of their
-// own, the moment the server sends them, as any other client reads them: a
+// From the first text field that holds the keyboard on, the keys are read
+// on a thread of their own, over a connection of their own, the moment the
+// server sends them, as any other client reads them: a
 // key bound for one letter just before its press and unbound right after
 // (xdotool, on-screen keyboards) is read with the mapping of its moment, and
 // the input method's server sees it at once too. Every exchange with that
@@ -43,7 +44,9 @@ public:
     CCXTextInput(const CCXTextInput&) = delete;
     CCXTextInput& operator=(const CCXTextInput&) = delete;
 
-    // The window whose keys are read (the reading starts).
+    // The window whose keys are read. The reading starts once a text field
+    // holds the keyboard (until then each key is read here, as without an
+    // input method), and goes on after.
     void start(Display* display, Window window);
     // What a key press of the window's types: the pieces an input method
     // handed on before it and the key's own (none while a composition goes
@@ -70,6 +73,8 @@ public:
     static const std::chrono::milliseconds kReadingWait;
 
 private:
+    void startReading();
+
     std::shared_ptr<CCXKeyReader> m_reader;
     Display* m_pDisplay = nullptr;
     Window m_window = 0;
