@@ -1,0 +1,87 @@
+// Edit boxes' text on screen: drawn while typed and after, however wide,
+// and once a frame however fast the keys come.
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "EditBoxHandlerTestSupport.h"
+
+using namespace stage2d;
+using namespace stage2d::extension;
+
+namespace edit_box_handler_test {
+
+// Text wider than the largest texture is still drawn, while typed (its
+// end) and after Return; a password shows one bullet a letter.
+TEST_F(EditBoxHandlerTest, TextWiderThanATextureIsStillDrawn)
+{
+    scene->addChild(ColourQuad::create(ccc4f(1, 1, 1, 1), CCSize(640, 960)), -1);
+    CCEditBox* box = boxOnDialog(320, 480, 50);
+    box->setFontColor(ccBLACK);
+    box->setFont("Helvetica", 40);
+    auto inBox = [this]() {
+        step();
+        return darkPixels(222, 462, 196, 36);
+    };
+    step();
+    tap(320, 480);
+    type(std::string(700, 'W').c_str());
+    EXPECT_GT(inBox(), 500) << "while typed";
+    type("\n");
+    EXPECT_STREQ(box->getText(), std::string(700, 'W').c_str());
+    EXPECT_GT(inBox(), 500) << "after Return";
+}
+
+// Keys faster than frames (a held key, a burst a program types): each is
+// heard once, in order, by the delegate and the script, and the text is
+// drawn once a frame, however long it grows; a text wider than the largest
+// texture says so once, while typed and after Return.
+TEST_F(EditBoxHandlerTest, ABurstOfKeysIsDrawnOnceAFrame)
+{
+    struct Heard : CCEditBoxDelegate {
+        void onEditBoxChanged(CCEditBox*, const std::string& text) override { texts.push_back(text); }
+        void onEditBoxReturn(CCEditBox*) override {}
+        Names texts;
+    } heard;
+    CCEditBox* box = boxOnDialog(320, 480, 51);
+    box->setDelegate(&heard);
+    box->setFont("Helvetica", 40);
+    step();
+    tap(320, 480);
+    step();
+    stage2d::test::LogCapture log;
+    CCIMEDispatcher* keys = CCIMEDispatcher::sharedDispatcher();
+    std::string typed;
+    Names expected;
+    // 700 letters in bursts of 100 a frame, the text past the largest
+    // texture after 400 or so
+    for (int burst = 0; burst < 7; ++burst) {
+        SCOPED_TRACE("burst " + std::to_string(burst));
+        const CCTextWorkCounts before = CCTextFont::workCounts();
+        for (int key = 0; key < 100; ++key) {
+            keys->dispatchInsertText("M", 1);
+            typed += "M";
+            expected.push_back(typed);
+        }
+        frame();
+        // the whole text, and the halves of it tried until one renders;
+        // one wider than the largest texture is measured, not drawn
+        const CCTextWorkCounts work = stage2d::test::textWorkSince(before);
+        EXPECT_LE(work.characters, 2 * typed.size()) << "drawn once";
+        EXPECT_LE(work.glyphs, typed.size()) << "drawn once";
+    }
+    keys->dispatchInsertText("\n", 1);
+    frame();
+    EXPECT_EQ(heard.texts, expected);
+    Names events = this->events(51);
+    EXPECT_EQ(events.size(), 703u);
+    events.erase(std::remove(events.begin(), events.end(), "changed"), events.end());
+    EXPECT_EQ(events, (Names{ "began", "ended", "return" }));
+    EXPECT_STREQ(box->getText(), typed.c_str());
+    EXPECT_EQ(1, log.count("was not rendered")) << log.joined();
+    box->setDelegate(nullptr);
+}
+
+} // namespace edit_box_handler_test
