@@ -172,10 +172,12 @@ TEST(WindowTextInputTest, KeypadDigitsAndDeadKeysTypeWhatOtherClientsGet)
     ASSERT_TRUE(XTestQueryExtension(driver, &event, &error, &major, &minor));
     XSetInputFocus(driver, window, RevertToParent, CurrentTime);
     XSync(driver, False);
-    // the focus change is heard first
-    for (int i = 0; i < 5; ++i) {
+    // the focus change heard, and the keys read on their own thread (a key
+    // pressed before that is read without the input method)
+    EXPECT_TRUE(stage2d_test::waitUntil([&] {
         pView->pollEvents();
-    }
+        return pView->isReadingKeys();
+    }));
     log.clear();
 
     const KeyCode numLock = XKeysymToKeycode(driver, XK_Num_Lock);
