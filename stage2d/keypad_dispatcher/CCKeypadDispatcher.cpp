@@ -1,5 +1,7 @@
 #include "keypad_dispatcher/CCKeypadDispatcher.h"
 
+#include <cstddef>
+
 #include "base_nodes/CCNode.h"
 #include "cocoa/CCArray.h"
 #include "platform/CCDirectorHooks.h"

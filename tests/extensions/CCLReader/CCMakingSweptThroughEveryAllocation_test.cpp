@@ -17,6 +17,7 @@
 #include <tuple>
 #include <vector>
 
+#include "CCAnimation/CCATimeLine.h"
 #include "CCAnimation/CCATimeLineManager.h"
 #include "CCLReader/CCNodeClass.h"
 #include "CCLReader/CCNodeManager.h"

@@ -28,6 +28,7 @@
 #include "support/RecordingScriptEngine.h"
 #include "support/TextWork.h"
 #include "text_input_node/CCIMEDispatcher.h"
+#include "touch_dispatcher/CCTouchDispatcher.h"
 
 using namespace stage2d;
 using namespace stage2d::extension;

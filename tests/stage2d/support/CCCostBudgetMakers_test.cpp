@@ -12,6 +12,7 @@
 #include "particle_nodes/CCParticleSystemQuad.h"
 #include "platform/CCImage.h"
 #include "platform/linux/CCTextRenderer.h"
+#include "shaders/CCGLProgram.h"
 #include "shaders/CCShaderCache.h"
 #include "support/CCCostBudget.h"
 #include "support/GLTestFixture.h"

@@ -14,6 +14,7 @@
 #include "support/HostileDocuments.h"
 #include "support/DirectorTestSupport.h"
 #include "support/LogCapture.h"
+#include "support/ccLoaderLimits.h"
 
 using namespace stage2d;
 using namespace stage2d::extension;
