@@ -289,10 +289,12 @@ private:
 
     // A refused allocation closed the connection.
     std::atomic<bool> m_bOutOfMemory;
-    // Under m_readMutex: frames read and not yet handed over, by the main
-    // thread, or by the I/O thread when its queue had no memory for them;
-    // the main thread's poll takes them after the queue.
-    std::vector<std::unique_ptr<MGNetMsg>> m_mainFrames;
+    // Under m_readMutex: frames read and neither queued nor handed over, by
+    // either thread (a poll of the main thread refused memory, a queue that
+    // had none), each later than every queued one: the I/O thread queues
+    // them before what it reads next, and the main thread's poll takes them
+    // after the queue.
+    std::vector<std::unique_ptr<MGNetMsg>> m_readFrames;
     // Main thread only: a wake-up of the writer and a resume not yet asked
     // for.
     bool m_bWakeOwed;
