@@ -17,6 +17,7 @@
 #include <tuple>
 #include <vector>
 
+#include "CCAnimation/CCATimeLine.h"
 #include "CCAnimation/CCATimeLineManager.h"
 #include "CCLReader/CCNodeClass.h"
 #include "CCLReader/CCNodeManager.h"
@@ -123,6 +124,17 @@ TEST_F(MakingSweptThroughEveryAllocation, EachKindFailsWholeAndIsMadeAgain)
                      "<Node><UI><Node inherit=\"okl\"/></UI></Node></Creaters></TimeLine></Root>");
     file("loop.xml", "<Root fps=\"60\"><TimeLine duration=\"1\" loop=\"true\"><Binder><Node/></Binder>"
                      "<Creaters><Node file=\"okl\"/></Creaters></TimeLine></Root>");
+    // a sprite's picture switched at a key, from one 8 pixels wide to one 16
+    file("p8.png", hostile::oneBitPng(8));
+    file("p16.png", hostile::oneBitPng(16));
+    // (a line of 1 s, and one that ends at the key)
+    for (const char* duration : {"1", "0.5"}) {
+        file(std::string("pictures") + duration + ".xml",
+             std::string("<Root><TimeLine duration=\"") + duration +
+                 "\"><Binder><Node/></Binder><Tracks><StepValueTrack type=\"string\"><Affecter><SpriteFrame/>"
+                 "</Affecter><Frames><Frame t=\"0\" v=\"p8.png\"/><Frame t=\"0.5\" v=\"p16.png\"/></Frames>"
+                 "</StepValueTrack></Tracks></TimeLine></Root>");
+    }
     CCTexture2D* blocks = CCTextureCache::sharedTextureCache()->addImage("font.png");
     ASSERT_NE(nullptr, blocks);
     const std::string glyphs1000(1000, 'A');
@@ -153,6 +165,48 @@ TEST_F(MakingSweptThroughEveryAllocation, EachKindFailsWholeAndIsMadeAgain)
         CC_SAFE_RELEASE(kept);
         kept = object;
     };
+    CCSprite* pictured = nullptr;
+    const auto pictureShown = [&pictured] {
+        return pictured->getTexture() ? pictured->getTexture()->getPixelsWide() : 0u;
+    };
+    // the line played on the sprite, its key not yet reached
+    const auto playPictures = [&](const std::string& line) {
+        stopTimeLines();
+        keep(reinterpret_cast<CCObject*&>(pictured), CCSprite::create("p8.png"));
+        ASSERT_NE(nullptr, pictured);
+        ASSERT_NE(nullptr, CCATimeLineManager::SharedManager()->PlayTimeLine(line, pictured));
+        CCATimeLineManager::SharedManager()->update(0.45f);
+        ASSERT_EQ(8u, pictureShown());
+    };
+    // the step that passes the key, its picture loaded then: what the step
+    // did not apply is applied at the next step, and the line ends with the
+    // key's picture
+    const auto pictureStep = [&](const std::string& line) {
+        return std::make_tuple(
+            [&, line] {
+                playPictures(line);
+                // (its load is the step's)
+                CCTextureCache::sharedTextureCache()->removeTextureForKey("p16.png");
+            },
+            [&] {
+                EXPECT_NO_THROW(CCATimeLineManager::SharedManager()->update(0.1f));
+                return pictureShown() == 16;
+            },
+            [&] {
+                EXPECT_NO_THROW(CCATimeLineManager::SharedManager()->update(0.1f));
+                EXPECT_EQ(16u, pictureShown()) << "the key applied at the next step";
+                EXPECT_NO_THROW(CCATimeLineManager::SharedManager()->update(0.5f));
+                EXPECT_EQ(0u, CCATimeLineManager::SharedManager()->GetRunningNum());
+                EXPECT_EQ(16u, pictureShown()) << "the line ended with its last key's picture";
+            },
+            [&, line] {
+                playPictures(line);
+                CCATimeLineManager::SharedManager()->update(0.6f);
+                return pictureShown() == 16 && CCATimeLineManager::SharedManager()->GetRunningNum() == 0;
+            });
+    };
+    auto pictureMidway = pictureStep("pictures1.xml");
+    auto pictureAtTheEnd = pictureStep("pictures0.5.xml");
     CCTMXTiledMap* map = nullptr;
     CCTMXLayer* layer = nullptr;
     // the texture's references with no tile sprite
@@ -380,6 +434,10 @@ TEST_F(MakingSweptThroughEveryAllocation, EachKindFailsWholeAndIsMadeAgain)
              return manager->GetRunningNum() == 1 && manager->GetRunningByIndex(0)->IsStart();
          },
          0},
+        {"time line's step switching a sprite's picture", std::get<0>(pictureMidway), std::get<1>(pictureMidway),
+         std::get<2>(pictureMidway), std::get<3>(pictureMidway), 0},
+        {"time line's last step switching a sprite's picture", std::get<0>(pictureAtTheEnd),
+         std::get<1>(pictureAtTheEnd), std::get<2>(pictureAtTheEnd), std::get<3>(pictureAtTheEnd), 0},
         {"tile layer's tiles taken as sprites", freshMap, takeTiles,
          [&] {
              expectLayerWhole(layer);
@@ -478,6 +536,7 @@ TEST_F(MakingSweptThroughEveryAllocation, EachKindFailsWholeAndIsMadeAgain)
     keep(reinterpret_cast<CCObject*&>(text), nullptr);
     keep(reinterpret_cast<CCObject*&>(map), nullptr);
     stopTimeLines();
+    keep(reinterpret_cast<CCObject*&>(pictured), nullptr);
     for (CCSprite* sprite : joining) {
         sprite->release();
     }
