@@ -53,8 +53,10 @@ struct MGNetLookup;
 //
 // A refused allocation on the I/O thread (or the lookup's) closes this
 // connection, whose listener hears of it as of any close, after the frames
-// read whole before it; the process goes on. On the main thread it costs the poll: nothing received is lost, and
-// what could not be asked of the I/O thread is asked at the next poll.
+// read whole before it; the process goes on. On the main thread it costs the poll: nothing received is lost or
+// put out of order (what the poll read goes before what the I/O thread reads
+// on), and what could not be asked of the I/O thread is asked at the next
+// poll.
 //
 // There is no timer: no connect or read timeout, no keep-alive.
 class MGNetConnectionImpl {
