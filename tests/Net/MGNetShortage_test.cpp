@@ -1,8 +1,9 @@
 // A connection refused each allocation in turn, where the game meets it: a
-// session's start and a received 1 MiB push. A refusal costs its moment: a
-// request the caller is told failed was not sent, one sent is answered, a
-// push is handed at a later frame or its connection closes (its listener
-// hearing it), and the process goes on. The sweeps run in a process of
+// session's start, a received 1 MiB push and a flood of pushes. A refusal
+// costs its moment: a request the caller is told failed was not sent, one
+// sent is answered, a push is handed at a later frame, in the order it came,
+// or its connection closes (its listener hearing it), and the process goes
+// on. The sweeps run in a process of
 // their own with FailingAllocation.c preloaded, each case run there by itself.
 
 #include <gtest/gtest.h>
