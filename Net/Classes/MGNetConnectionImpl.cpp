@@ -191,15 +191,16 @@ void MGNetConnectionImpl::Recv(MGNetMsgQuene& queue)
     }
     // first what the I/O thread read before, then what is there now
     takeQueued(queue);
-    moveFramesTo(m_mainFrames, queue);
+    moveFramesTo(m_readFrames, queue);
     if (m_nReadFd < 0 || m_bReadEnded) {
         return;
     }
     // Frames read here are dispatched at once, past the queue: only the
     // budget bounds them. (Each is kept from the moment its bytes leave the
-    // buffer, so a refusal loses none.)
+    // buffer, so a refusal loses none; those it leaves here go before what
+    // the I/O thread reads on.)
     std::string refusal;
-    const ReadEnd end = readAvailable(m_mainFrames, kMainReadBudget, SIZE_MAX, refusal);
+    const ReadEnd end = readAvailable(m_readFrames, kMainReadBudget, SIZE_MAX, refusal);
     if (end == ReadClosed || end == ReadRefused) {
         // delivered up to here; the I/O thread closes the connection
         m_bReadEnded = true;
@@ -209,7 +210,7 @@ void MGNetConnectionImpl::Recv(MGNetMsgQuene& queue)
         }
         closeFromMain();
     }
-    moveFramesTo(m_mainFrames, queue);
+    moveFramesTo(m_readFrames, queue);
 }
 
 void MGNetConnectionImpl::takeQueued(MGNetMsgQuene& queue)

@@ -53,8 +53,10 @@ struct MGNetLookup;
 //
 // A refused allocation on the I/O thread (or the lookup's) closes this
 // connection, whose listener hears of it as of any close, after the frames
-// read whole before it; the process goes on. On the main thread it costs the poll: nothing received is lost, and
-// what could not be asked of the I/O thread is asked at the next poll.
+// read whole before it; the process goes on. On the main thread it costs the poll: nothing received is lost or
+// put out of order (what the poll read goes before what the I/O thread reads
+// on), and what could not be asked of the I/O thread is asked at the next
+// poll.
 //
 // There is no timer: no connect or read timeout, no keep-alive.
 class MGNetConnectionImpl {
@@ -289,10 +291,12 @@ private:
 
     // A refused allocation closed the connection.
     std::atomic<bool> m_bOutOfMemory;
-    // Under m_readMutex: frames read and not yet handed over, by the main
-    // thread, or by the I/O thread when its queue had no memory for them;
-    // the main thread's poll takes them after the queue.
-    std::vector<std::unique_ptr<MGNetMsg>> m_mainFrames;
+    // Under m_readMutex: frames read and neither queued nor handed over, by
+    // either thread (a poll of the main thread refused memory, a queue that
+    // had none), each later than every queued one: the I/O thread queues
+    // them before what it reads next, and the main thread's poll takes them
+    // after the queue.
+    std::vector<std::unique_ptr<MGNetMsg>> m_readFrames;
     // Main thread only: a wake-up of the writer and a resume not yet asked
     // for.
     bool m_bWakeOwed;

@@ -107,13 +107,15 @@ void MGNetConnectionImpl::drain()
         if (m_bReadEnded) {
             close = true; // the main thread found the end
         } else if (!m_bReadPaused.load(std::memory_order_acquire)) {
-            std::vector<std::unique_ptr<MGNetMsg>> frames;
             std::string refusal;
             // a frame whose body is being read counts as queued already
             const size_t reading = m_pReadMsg ? queuedCost(m_pReadMsg->m_body.size()) : 0;
             ReadEnd end;
+            // Read behind the frames not yet handed over (those a poll of the
+            // main thread read before it was refused memory), so that they
+            // are queued first.
             try {
-                end = readAvailable(frames, kIoReadBudget, queueRoom(reading), refusal);
+                end = readAvailable(m_readFrames, kIoReadBudget, queueRoom(reading), refusal);
             } catch (const std::bad_alloc&) {
                 // no memory for the next frame: the connection closes after
                 // the frames read whole before it
@@ -128,13 +130,13 @@ void MGNetConnectionImpl::drain()
             uint64_t pause = 0;
             bool paused = false;
             try {
-                paused = AddRecvMsgs(frames, end == ReadFull, pause);
+                paused = AddRecvMsgs(m_readFrames, end == ReadFull, pause);
             } catch (const std::bad_alloc&) {
-                // the frames the queue had no room for wait for the main
-                // thread's next poll, which takes them after the queue
+                // the frames the queue had no room for wait where they are
+                // for the main thread's next poll, which takes them after
+                // the queue
                 m_bOutOfMemory.store(true, std::memory_order_relaxed);
                 end = ReadRefused;
-                moveFramesTo(frames, m_mainFrames);
             }
             if (paused) {
                 // nothing may be under way until the resume comes

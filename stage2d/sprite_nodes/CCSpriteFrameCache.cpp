@@ -4,6 +4,8 @@
 #include <climits>
 #include <cmath>
 #include <cstdlib>
+#include <string>
+#include <utility>
 
 #include "cocoa/CCArray.h"
 #include "cocoa/CCDictionary.h"
@@ -13,6 +15,7 @@
 #include "platform/CCFileUtils.h"
 #include "sprite_nodes/CCSpriteFrame.h"
 #include "support/CCCostBudget.h"
+#include "support/CCScopeExit.h"
 #include "textures/CCTexture2D.h"
 #include "textures/CCTextureCache.h"
 
@@ -245,10 +248,8 @@ void CCSpriteFrameCache::addSpriteFramesWithDictionary(CCDictionary* dictionary,
         return;
     }
 
-    if (plist) {
-        m_pLoadedFileNames->emplace(plist, LoadedSheet());
-    }
     CCSpriteFrame_ObjectListener* sheet = new CCSpriteFrame_ObjectListener(texture, plist);
+    CCScopeExit letGoOfSheet([sheet] { sheet->release(); });
 
     CCDictElement* element = nullptr;
     CCDICT_FOREACH(frames, element)
@@ -310,16 +311,20 @@ void CCSpriteFrameCache::addSpriteFramesWithDictionary(CCDictionary* dictionary,
         }
 
         CCSpriteFrame* frame = new CCSpriteFrame();
+        // The cache is then the only holder: the frame rests and gives the
+        // texture back.
+        CCScopeExit letGo([frame] { frame->release(); });
         frame->initWithTexture(texture, rect, rotated, offset, original);
         m_pSpriteFrames->setObject(frame, name);
         frame->getListeners()->addListener(sheet);
         sheet->addSpriteFrameName(name);
-        // The cache is now the only holder: the frame rests and gives the
-        // texture back.
-        frame->release();
     }
 
-    sheet->release();
+    // Loaded once every frame is in: a sheet refused memory midway is read
+    // again at its next naming, which adds the frames it lacks.
+    if (plist) {
+        m_pLoadedFileNames->emplace(plist, LoadedSheet());
+    }
 }
 
 void CCSpriteFrameCache::addSpriteFramesWithFile(const char* plist, CCTexture2D* texture)
@@ -333,12 +338,15 @@ void CCSpriteFrameCache::addSpriteFramesWithFile(const char* plist, CCTexture2D*
     if (!dict) {
         return;
     }
+    CCScopeExit letGo([dict] { dict->release(); });
+    // (what may be refused memory before the sheet counts as loaded)
+    LoadedSheet read{ list, std::string(), CCFileVersion() };
+    const std::string key(plist);
     addSpriteFramesWithDictionary(dict, texture, plist);
-    auto loaded = m_pLoadedFileNames->find(plist);
+    auto loaded = m_pLoadedFileNames->find(key);
     if (loaded != m_pLoadedFileNames->end()) {
-        loaded->second = LoadedSheet{ list, std::string(), CCFileVersion() };
+        loaded->second = std::move(read);
     }
-    dict->release();
 }
 
 void CCSpriteFrameCache::addSpriteFramesWithFile(const char* plist, const char* textureFileName)
@@ -373,6 +381,7 @@ void CCSpriteFrameCache::addSpriteFramesWithFile(const char* plist)
     if (!dict) {
         return;
     }
+    CCScopeExit letGo([dict] { dict->release(); });
 
     std::string texturePath;
     const char* textureName = textAt(dictionaryAt(dict, "metadata"), "textureFileName");
@@ -393,13 +402,15 @@ void CCSpriteFrameCache::addSpriteFramesWithFile(const char* plist)
     const CCFileVersion picture(CCFileUtils::sharedFileUtils()->fullPathForFilename(texturePath.c_str()));
     CCTexture2D* texture = CCTextureCache::sharedTextureCache()->addImage(texturePath.c_str());
     if (texture) {
+        // (what may be refused memory before the sheet counts as loaded)
+        LoadedSheet read{ list, texturePath, picture };
+        const std::string key(plist);
         addSpriteFramesWithDictionary(dict, texture, plist);
-        auto loaded = m_pLoadedFileNames->find(plist);
+        auto loaded = m_pLoadedFileNames->find(key);
         if (loaded != m_pLoadedFileNames->end()) {
-            loaded->second = LoadedSheet{ list, texturePath, picture };
+            loaded->second = std::move(read);
         }
     }
-    dict->release();
 }
 
 void CCSpriteFrameCache::addSpriteFrame(CCSpriteFrame* frame, const char* name)

@@ -1,8 +1,9 @@
 // A connection refused each allocation in turn, where the game meets it: a
-// session's start and a received 1 MiB push. A refusal costs its moment: a
-// request the caller is told failed was not sent, one sent is answered, a
-// push is handed at a later frame or its connection closes (its listener
-// hearing it), and the process goes on. The sweeps run in a process of
+// session's start, a received 1 MiB push and a flood of pushes. A refusal
+// costs its moment: a request the caller is told failed was not sent, one
+// sent is answered, a push is handed at a later frame, in the order it came,
+// or its connection closes (its listener hearing it), and the process goes
+// on. The sweeps run in a process of
 // their own with FailingAllocation.c preloaded, each case run there by itself.
 
 #include <gtest/gtest.h>
@@ -11,6 +12,7 @@
 #include <chrono>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "NetTestSupport.h"
 #include "support/LogCapture.h"
@@ -53,14 +55,41 @@ private:
     unsigned int m_length;
 };
 
-// The largest push a connection takes, tagged.
-std::string largestPush(uint32_t id, uint32_t tag)
+// Hears pushes without taking memory: the tags in their first four bytes,
+// in the order heard, into room kept beforehand.
+class TagOrderReceiver : public MGNetReceiver {
+public:
+    TagOrderReceiver(int msgType, size_t expected)
+        : MGNetReceiver(msgType)
+    {
+        tags.reserve(expected);
+    }
+    void OnRecv(MGNetStream& stream) override
+    {
+        if (tags.size() < tags.capacity()) {
+            tags.push_back(stream.ReadUInt());
+        } else {
+            ++beyond;
+        }
+    }
+    std::vector<unsigned int> tags;
+    int beyond = 0;
+};
+
+// A push of `length` body bytes, tagged.
+std::string taggedPush(uint32_t id, uint32_t tag, size_t length)
 {
-    std::string body(MGNetMsg::kMaxBodyLength, 'p');
+    std::string body(length, 'p');
     for (int i = 0; i < 4; ++i) {
         body[i] = static_cast<char>(tag >> (8 * i));
     }
     return netPush(id, body);
+}
+
+// The largest push a connection takes, tagged.
+std::string largestPush(uint32_t id, uint32_t tag)
+{
+    return taggedPush(id, tag, MGNetMsg::kMaxBodyLength);
 }
 
 class NetConnectionShortageTest : public NetConnectionTest {
@@ -246,6 +275,78 @@ TEST_F(NetConnectionShortageTest, ALargePushRefusedMemoryOnTheIoThreadClosesOnly
         endPushCase();
     });
     EXPECT_GT(swept, 2u) << "a push is read with memory of its own";
+}
+
+// Numbered pushes of 60,000 bytes flooding a connection, read by the main
+// thread while the I/O thread is held, each allocation of 60,000 bytes or
+// more of that reading and handing refused in turn (carried from poll to
+// poll); then more pushes, which the I/O thread reads and queues before the
+// next poll: every push is heard once, in the order it came, whichever
+// thread read it.
+TEST_F(NetConnectionShortageTest, PushesReadBeforeARefusalOnTheMainThreadAreHandedBeforeThoseReadOnTheIoThread)
+{
+    if (!refusal.preloaded()) {
+        AllocationRefusal::runThisCasePreloaded();
+        return;
+    }
+    const auto refuseFrom = AllocationRefusal::preloadFunction<AllocationRefusal::RefuseFrom>(
+        "stage2d_test_refuse_allocation_from");
+    const auto pending =
+        AllocationRefusal::preloadFunction<AllocationRefusal::Pending>("stage2d_test_allocations_before_refusal");
+    const auto countNew = AllocationRefusal::preloadFunction<AllocationRefusal::CountNew>("stage2d_test_count_new");
+    ASSERT_TRUE(refuseFrom && pending && countNew);
+    const size_t length = 60000;
+    const uint32_t first = 8;
+    const uint32_t pushes = first + 4;
+    const auto numberedPushes = [length](uint32_t from, uint32_t to) {
+        std::string flood;
+        for (uint32_t tag = from; tag <= to; ++tag) {
+            flood += taggedPush(9, tag, length);
+        }
+        return flood;
+    };
+    const unsigned long swept = AllocationRefusal::sweep([&](unsigned long nth, bool& met) {
+        startPushCase();
+        TagOrderReceiver* numbered = new TagOrderReceiver(9, pushes + 1);
+        connection->StartReceiver(numbered);
+        // (held a while at most: a case that goes wrong still ends)
+        std::atomic<bool> holdIo(true);
+        connection->setReadWaitHook([&holdIo]() {
+            const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+            while (holdIo.load() && std::chrono::steady_clock::now() < until) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            }
+        });
+        server->send(numberedPushes(1, first));
+        unsigned long left = nth;
+        const auto deadline = std::chrono::steady_clock::now() + kEventDeadline;
+        while (left > 0 && numbered->tags.size() < first && std::chrono::steady_clock::now() < deadline) {
+            countNew(1);
+            refuseFrom(length, left);
+            connection->update(1.0f / 60);
+            left = pending();
+            refuseFrom(0, 0);
+            countNew(0);
+        }
+        met = left == 0;
+        // the I/O thread reads on, with memory, before the next poll
+        holdIo = false;
+        server->send(numberedPushes(first + 1, pushes));
+        const size_t cost = sizeof(MGNetMsg) + length;
+        ASSERT_TRUE(waitUntil([&]() { return connection->queuedBytes() >= cost * (pushes - first); }));
+        ASSERT_TRUE(pumpUntil([&]() { return numbered->tags.size() >= pushes; }));
+        std::vector<unsigned int> inOrder;
+        for (uint32_t tag = 1; tag <= pushes; ++tag) {
+            inOrder.push_back(tag);
+        }
+        EXPECT_EQ(inOrder, numbered->tags) << "heard once each, in the order they came";
+        EXPECT_EQ(0, numbered->beyond);
+        EXPECT_EQ(0, listener->disconnected);
+        connection->RemoveReceiver(numbered);
+        numbered->release();
+        endPushCase();
+    });
+    EXPECT_GT(swept, 3u) << "the pushes are read and handed with memory of their own";
 }
 
 // 100 small pushes and then a 1 MiB one, read by the I/O thread in one go,

@@ -1,10 +1,14 @@
 #include "CCAnimation/Affecter/CCAASpriteFrame.h"
 
+#include <cstdint>
+#include <new>
+
 #include "CCAnimation/CCASupport.h"
 #include "CCExtCore/CCValue.h"
 #include "sprite_nodes/CCSprite.h"
 #include "sprite_nodes/CCSpriteFrame.h"
 #include "sprite_nodes/CCSpriteFrameCache.h"
+#include "support/CCFailedContent.h"
 #include "textures/CCTexture2D.h"
 #include "textures/CCTextureCache.h"
 
@@ -39,6 +43,7 @@ void CCAASpriteFrame::ApplyValue(float time, CCValue& value)
         return;
     }
     const std::string& name = static_cast<CCValueString&>(value).m_value;
+    const uint64_t systemBefore = CCFailedContent::systemFailures();
     CCSpriteFrame* frame = nullptr;
     if (!m_strSheetFile.empty()) {
         // The cache reads each sheet once.
@@ -51,6 +56,11 @@ void CCAASpriteFrame::ApplyValue(float time, CCValue& value)
     }
     if (frame) {
         sprite->setDisplayFrame(frame);
+    } else if (CCFailedContent::shortageSince(systemBefore)) {
+        // A picture the system could not load for a moment (its line said
+        // by the loading) is owed: the step is refused as one refused memory
+        // is, and the track names it again at the next.
+        throw std::bad_alloc();
     }
 }
 

@@ -14,7 +14,9 @@ namespace extension {
 // Shows a picture on the sprite for each string value: a frame name of the
 // sheet, or, without a sheet, an image file shown whole. Another kind of
 // value, or a node that is no sprite, is reported in the log; a name that
-// finds nothing leaves the sprite as it is.
+// finds nothing leaves the sprite as it is. A picture the system could not
+// load for a moment (out of memory) throws std::bad_alloc, so that the step
+// asks for it again.
 class CCAASpriteFrame : public CCAANodeProp {
 public:
     static CCAASpriteFrame* Create(CCSprite* sprite, const std::string& sheet);

@@ -1,5 +1,7 @@
 #include "CCAnimation/Track/CCATKeyFrame.h"
 
+#include <new>
+
 #include "CCAnimation/Affecter/CCAAffecter.h"
 #include "support/CCScopeExit.h"
 #include "CCExtCore/CCValue.h"
@@ -268,19 +270,31 @@ void CCATStepValue::ElapseTime(float cur, float delta)
     // The affecter's handler may change the track: walk the frames by
     // index, re-checking the bounds, with the affecter the track has at each
     // frame (none ends the walk), and hand over a copy of the frame's value
-    // with its time.
+    // with its time. The frames count as applied from the start, so that a
+    // handler that steps or enters the track again finds them so.
     CCObjectHold self(this);
     const int from = m_bContinous ? m_nLastStepValue + 1 : last;
     m_nLastStepValue = last;
-    for (int k = from; k <= last && static_cast<size_t>(k) < m_frames.size() && m_pAffecter; ++k) {
-        const CCAKeyFrame* frame = m_frames[static_cast<size_t>(k)];
-        if (!frame->m_pValue) {
-            continue;
+    int k = from;
+    try {
+        for (; k <= last && static_cast<size_t>(k) < m_frames.size() && m_pAffecter; ++k) {
+            const CCAKeyFrame* frame = m_frames[static_cast<size_t>(k)];
+            if (!frame->m_pValue) {
+                continue;
+            }
+            m_pApplyValue = frame->m_pValue->Copy(m_pApplyValue);
+            CCAAffecter* affecter = m_pAffecter;
+            CCObjectHold held(affecter);
+            affecter->ApplyValue(frame->m_fTime, *m_pApplyValue);
         }
-        m_pApplyValue = frame->m_pValue->Copy(m_pApplyValue);
-        CCAAffecter* affecter = m_pAffecter;
-        CCObjectHold held(affecter);
-        affecter->ApplyValue(frame->m_fTime, *m_pApplyValue);
+    } catch (const std::bad_alloc&) {
+        // A step refused memory (a picture that could not load for it): the
+        // frame it met and those after it are applied at the next step,
+        // unless the track was entered again meanwhile.
+        if (m_nLastStepValue == last) {
+            m_nLastStepValue = k - 1;
+        }
+        throw;
     }
 }
 

@@ -91,7 +91,8 @@ private:
 
 // Applies each frame's value once, when the time passes the frame. The
 // affecter gets a copy, so a modifier cannot change the stored frames from
-// loop to loop.
+// loop to loop. A frame whose applying was refused memory (std::bad_alloc,
+// passed on) is not applied yet: the next step applies it.
 class CCATStepValue : public CCATKeyFrameBase {
 public:
     explicit CCATStepValue(char valueType);

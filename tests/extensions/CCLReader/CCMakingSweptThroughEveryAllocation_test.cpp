@@ -28,6 +28,8 @@
 #include "platform/CCSAXParser.h"
 #include "sprite_nodes/CCSprite.h"
 #include "sprite_nodes/CCSpriteBatchNode.h"
+#include "sprite_nodes/CCSpriteFrame.h"
+#include "sprite_nodes/CCSpriteFrameCache.h"
 #include "support/CCFailedContent.h"
 #include "support/CCScopeExit.h"
 #include "support/HostileInputs.h"
@@ -124,6 +126,22 @@ TEST_F(MakingSweptThroughEveryAllocation, EachKindFailsWholeAndIsMadeAgain)
                      "<Node><UI><Node inherit=\"okl\"/></UI></Node></Creaters></TimeLine></Root>");
     file("loop.xml", "<Root fps=\"60\"><TimeLine duration=\"1\" loop=\"true\"><Binder><Node/></Binder>"
                      "<Creaters><Node file=\"okl\"/></Creaters></TimeLine></Root>");
+    // a sprite's picture switched at a key, from one 8 pixels wide to one 16
+    // (a line of 1 s, and one that ends at the key), and from a sheet's red
+    // frame to its blue one
+    file("p8.png", hostile::oneBitPng(8));
+    file("p16.png", hostile::oneBitPng(16));
+    writeSheet();
+    const auto pictureLine = [this](const std::string& name, const std::string& duration, const std::string& affecter,
+                                    const char* first, const char* key) {
+        file(name, "<Root><TimeLine duration=\"" + duration +
+                       "\"><Binder><Node/></Binder><Tracks><StepValueTrack type=\"string\"><Affecter>" + affecter +
+                       "</Affecter><Frames><Frame t=\"0\" v=\"" + first + "\"/><Frame t=\"0.5\" v=\"" + key +
+                       "\"/></Frames></StepValueTrack></Tracks></TimeLine></Root>");
+    };
+    pictureLine("pictures.xml", "1", "<SpriteFrame/>", "p8.png", "p16.png");
+    pictureLine("picturesEnding.xml", "0.5", "<SpriteFrame/>", "p8.png", "p16.png");
+    pictureLine("sheetFrames.xml", "1", "<SpriteFrame sheet=\"sheet.plist\"/>", "red.png", "blue.png");
     CCTexture2D* blocks = CCTextureCache::sharedTextureCache()->addImage("font.png");
     ASSERT_NE(nullptr, blocks);
     const std::string glyphs1000(1000, 'A');
@@ -154,6 +172,62 @@ TEST_F(MakingSweptThroughEveryAllocation, EachKindFailsWholeAndIsMadeAgain)
         CC_SAFE_RELEASE(kept);
         kept = object;
     };
+    CCSprite* pictured = nullptr;
+    const auto wideShown = [&pictured](unsigned int wide) {
+        return [&pictured, wide] { return pictured->getTexture() && pictured->getTexture()->getPixelsWide() == wide; };
+    };
+    const auto frameShown = [&pictured](const char* name) {
+        return [&pictured, name] {
+            CCSpriteFrame* frame = CCSpriteFrameCache::sharedSpriteFrameCache()->spriteFrameByName(name);
+            return frame && pictured->isFrameDisplayed(frame);
+        };
+    };
+    // the line played on a sprite, its key not yet reached
+    const auto playPictures = [&](const std::string& line, const std::function<bool()>& first) {
+        stopTimeLines();
+        keep(reinterpret_cast<CCObject*&>(pictured), CCSprite::create("p8.png"));
+        ASSERT_NE(nullptr, pictured);
+        ASSERT_NE(nullptr, CCATimeLineManager::SharedManager()->PlayTimeLine(line, pictured));
+        CCATimeLineManager::SharedManager()->update(0.45f);
+        ASSERT_TRUE(first());
+    };
+    // the step that passes the key, its picture loaded then (`forget` lets
+    // go of it): what the step did not apply is applied at the next step,
+    // and the line ends with the key's picture
+    const auto pictureStep = [&](const std::string& line, const std::function<bool()>& first,
+                                 const std::function<void()>& forget, const std::function<bool()>& key) {
+        return std::make_tuple(
+            [&, line, first, forget] {
+                playPictures(line, first);
+                forget();
+            },
+            [key] {
+                EXPECT_NO_THROW(CCATimeLineManager::SharedManager()->update(0.1f));
+                return key();
+            },
+            [key] {
+                EXPECT_NO_THROW(CCATimeLineManager::SharedManager()->update(0.1f));
+                EXPECT_TRUE(key()) << "the key applied at the next step";
+                EXPECT_NO_THROW(CCATimeLineManager::SharedManager()->update(0.5f));
+                EXPECT_EQ(0u, CCATimeLineManager::SharedManager()->GetRunningNum());
+                EXPECT_TRUE(key()) << "the line ended with its last key's picture";
+            },
+            [&, line, first, key] {
+                playPictures(line, first);
+                CCATimeLineManager::SharedManager()->update(0.6f);
+                return key() && CCATimeLineManager::SharedManager()->GetRunningNum() == 0;
+            });
+    };
+    const auto forgetPicture = [] { CCTextureCache::sharedTextureCache()->removeTextureForKey("p16.png"); };
+    auto pictureMidway = pictureStep("pictures.xml", wideShown(8), forgetPicture, wideShown(16));
+    auto pictureAtTheEnd = pictureStep("picturesEnding.xml", wideShown(8), forgetPicture, wideShown(16));
+    auto sheetFrameMidway = pictureStep(
+        "sheetFrames.xml", frameShown("red.png"),
+        [] {
+            CCSpriteFrameCache::sharedSpriteFrameCache()->removeSpriteFrames();
+            CCTextureCache::sharedTextureCache()->removeTextureForKey("sheet.png");
+        },
+        frameShown("blue.png"));
     CCTMXTiledMap* map = nullptr;
     CCTMXLayer* layer = nullptr;
     // the texture's references with no tile sprite
@@ -381,6 +455,12 @@ TEST_F(MakingSweptThroughEveryAllocation, EachKindFailsWholeAndIsMadeAgain)
              return manager->GetRunningNum() == 1 && manager->GetRunningByIndex(0)->IsStart();
          },
          0},
+        {"time line's step switching a sprite's picture", std::get<0>(pictureMidway), std::get<1>(pictureMidway),
+         std::get<2>(pictureMidway), std::get<3>(pictureMidway), 0},
+        {"time line's last step switching a sprite's picture", std::get<0>(pictureAtTheEnd),
+         std::get<1>(pictureAtTheEnd), std::get<2>(pictureAtTheEnd), std::get<3>(pictureAtTheEnd), 0},
+        {"time line's step switching a sprite's frame of a sheet", std::get<0>(sheetFrameMidway),
+         std::get<1>(sheetFrameMidway), std::get<2>(sheetFrameMidway), std::get<3>(sheetFrameMidway), 0},
         {"tile layer's tiles taken as sprites", freshMap, takeTiles,
          [&] {
              expectLayerWhole(layer);
@@ -479,6 +559,7 @@ TEST_F(MakingSweptThroughEveryAllocation, EachKindFailsWholeAndIsMadeAgain)
     keep(reinterpret_cast<CCObject*&>(text), nullptr);
     keep(reinterpret_cast<CCObject*&>(map), nullptr);
     stopTimeLines();
+    keep(reinterpret_cast<CCObject*&>(pictured), nullptr);
     for (CCSprite* sprite : joining) {
         sprite->release();
     }

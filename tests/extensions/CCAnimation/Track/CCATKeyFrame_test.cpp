@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <new>
 #include <string>
 #include <vector>
 
@@ -170,6 +171,37 @@ TEST_F(KeyFrameTest, StepValuesApplyOncePerFrameWithTheFramesTime)
         track->Enter();
         track->ElapseTime(1, 1);
         EXPECT_EQ(continous ? "s=0@0 s=10@1" : "s=10@1", trace.take());
+    }
+}
+
+// A frame whose applying is refused memory (std::bad_alloc out of the
+// step): it and the frames after it are applied at the next step, the ones
+// before it not again.
+TEST_F(KeyFrameTest, StepValuesRefusedMemoryAreAppliedAtTheNextStep)
+{
+    for (bool continous : { true, false }) {
+        SCOPED_TRACE(continous ? "continuous" : "latest only");
+        CCATStepValue* track = CCATStepValue::Create(EValueType_Float);
+        track->SetContinous(continous);
+        track->AddKeyFrameFromString(0, "0");
+        track->AddKeyFrameFromString(1, "10");
+        track->AddKeyFrameFromString(2, "20");
+        RecordingAffecter* affecter = RecordingAffecter::Create(&trace, "s");
+        bool refused = false;
+        affecter->onApply = [&refused](float time, CCValue&) {
+            if (time >= 1 && !refused) {
+                refused = true;
+                throw std::bad_alloc();
+            }
+        };
+        track->SetAffecter(affecter);
+        track->Enter();
+        EXPECT_THROW(track->ElapseTime(2.5f, 2.5f), std::bad_alloc);
+        EXPECT_EQ(continous ? "s=0 s=10" : "s=20", trace.take());
+        track->ElapseTime(2.7f, 0.2f);
+        EXPECT_EQ(continous ? "s=10 s=20" : "s=20", trace.take());
+        track->ElapseTime(3, 0.3f);
+        EXPECT_EQ("", trace.take());
     }
 }
 
