@@ -5,6 +5,8 @@
 #include <vector>
 
 #include "stage2d/label_nodes/LabelTestSupport.h"
+#include "support/LogCapture.h"
+#include "support/ccUTF8.h"
 
 using namespace stage2d;
 using namespace stage2d::test;
@@ -103,6 +105,30 @@ TEST_F(LabelTest, SystemFontLabelWithImpossibleSizes)
             EXPECT_LE(label->getContentSize().width, 65535.0f);
         }
     }
+}
+
+// A text too wide for any texture fails on its own: said once, however
+// many labels show it, by its first 40 characters, whole ones (a
+// non-Latin text too: the line stays UTF-8).
+TEST_F(LabelTest, SystemFontLabelTooWideForAnyTextureIsSaidOnceByItsStart)
+{
+    std::string text;
+    for (int i = 0; i < 60; ++i) {
+        text += "\xE6\x97\xA5"; // (a CJK character of 3 bytes)
+    }
+    LogCapture log;
+    CCLabelTTF* first = CCLabelTTF::create(text.c_str(), "Helvetica", 1000);
+    CCLabelTTF* second = CCLabelTTF::create(text.c_str(), "Helvetica", 1000);
+    ASSERT_TRUE(first && second);
+    EXPECT_EQ(0.0f, first->getContentSize().width);
+    ASSERT_EQ(1u, log.all().size()) << log.joined();
+    const std::string& line = log.all().front();
+    EXPECT_NE(-1, cc_utf8_count(line.c_str())) << line;
+    std::string start;
+    for (int i = 0; i < 40; ++i) {
+        start += "\xE6\x97\xA5";
+    }
+    EXPECT_NE(std::string::npos, line.find("the text \"" + start + "\" of a label")) << line;
 }
 
 TEST_F(LabelTest, SystemFontLabelRendersInPixelsOnAScaledDisplay)
