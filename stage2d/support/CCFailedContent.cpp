@@ -65,7 +65,7 @@ std::unordered_map<std::string, std::vector<Lasting>> s_lasting;
 // The conditions counted, oldest first: what fails for ever (a label's text
 // too large for any texture) is as many as a game makes, and none passes.
 // The oldest are forgotten first, each said again if it comes again.
-const size_t kMaxLastingConditions = 256;
+const size_t kMaxLastingConditions = 128;
 std::deque<std::string> s_conditions;
 
 // Forgets the oldest conditions past their bound (the lock held).

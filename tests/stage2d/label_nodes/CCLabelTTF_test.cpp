@@ -131,6 +131,24 @@ TEST_F(LabelTest, SystemFontLabelTooWideForAnyTextureIsSaidOnceByItsStart)
     EXPECT_NE(std::string::npos, line.find("the text \"" + start + "\" of a label")) << line;
 }
 
+// What is remembered of texts too wide for any texture stays bounded, as a
+// game may show ever new ones: past a hundred or so, the oldest is forgotten,
+// and said again when it comes again.
+TEST_F(LabelTest, SystemFontLabelsTooWideAreRememberedWithinABound)
+{
+    auto tooWide = [](int n) { return std::to_string(n) + " too wide " + std::string(16, 'W'); };
+    LogCapture log;
+    for (int n = 0; n <= 150; ++n) {
+        CCLabelTTF::create(tooWide(n).c_str(), "Helvetica", 1000);
+    }
+    ASSERT_EQ(151u, log.all().size());
+    CCLabelTTF::create(tooWide(150).c_str(), "Helvetica", 1000);
+    EXPECT_EQ(151u, log.all().size()) << "the latest still remembered";
+    CCLabelTTF::create(tooWide(0).c_str(), "Helvetica", 1000);
+    ASSERT_EQ(152u, log.all().size()) << "the oldest forgotten";
+    EXPECT_NE(std::string::npos, log.all().back().find("\"0 too wide WWW")) << log.all().back();
+}
+
 TEST_F(LabelTest, SystemFontLabelRendersInPixelsOnAScaledDisplay)
 {
     CCLabelTTF* plain = CCLabelTTF::create("Scale", "Helvetica", 12);
