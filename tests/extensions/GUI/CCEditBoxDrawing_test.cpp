@@ -134,6 +134,9 @@ TEST_F(EditBoxHandlerTest, ATextRefusedForAMomentIsShownWholeAfterIt)
         CCLabelTTF* whole = CCLabelTTF::create(text, shown->getFontName(), shown->getFontSize());
         ASSERT_TRUE(shown->getTexture() && whole);
         EXPECT_EQ(whole->getTexture()->getContentSize().width, shown->getTexture()->getContentSize().width);
+        // (wider than the box: shown inside it)
+        EXPECT_GT(whole->getContentSize().width, 200.0f);
+        EXPECT_LE(shown->getTextureRect().size.width, 190.0f);
         EXPECT_STREQ(text, box->getText());
         if (row.open) {
             type("\n");
