@@ -1,8 +1,9 @@
 #include "label_nodes/CCLabelTTF.h"
 
 #include <algorithm>
-#include <cstdio>
+#include <cstdint>
 #include <new>
+#include <string>
 
 #include "CCDirector.h"
 #include "shaders/CCGLProgram.h"
@@ -11,6 +12,7 @@
 #include "support/CCCostBudget.h"
 #include "support/CCFailedContent.h"
 #include "support/CCSaturate.h"
+#include "support/ccUTF8.h"
 #include "textures/CCTexture2D.h"
 
 NS_CC_BEGIN
@@ -36,6 +38,7 @@ CCLabelTTF::CCLabelTTF()
     , m_bRenderOwed(false)
     , m_bContentSizeSet(false)
     , m_bRenderFailed(false)
+    , m_bRenderShortage(false)
     , m_uFramesToRender(0)
     , m_uRenderFailures(0)
 {
@@ -228,7 +231,9 @@ bool CCLabelTTF::updateTexture()
     }
     // (owed until it is rendered: memory refused on the way, the next naming
     // or frame renders it)
+    const bool owedForShortage = m_bRenderFailed && m_bRenderShortage;
     m_bRenderFailed = true;
+    m_bRenderShortage = true;
     m_uFramesToRender = 1;
     const uint64_t systemBefore = CCFailedContent::systemFailures();
     CCTexture2D* tex = new CCTexture2D();
@@ -255,14 +260,16 @@ bool CCLabelTTF::updateTexture()
     // budget refused it (the making is refused whole).
     if (rendered || m_string.empty() || CCCostBudget::refusing()) {
         m_bRenderFailed = false;
+        m_bRenderShortage = false;
         m_uRenderFailures = 0;
-        if (rendered) {
-            sayRendering(false, false);
+        if (rendered && owedForShortage) {
+            sayRendering(false, true);
         }
     } else {
+        m_bRenderShortage = CCFailedContent::shortageSince(systemBefore);
         // (its tries again are not said)
         if (m_uRenderFailures == 0) {
-            sayRendering(true, CCFailedContent::shortageSince(systemBefore));
+            sayRendering(true, m_bRenderShortage);
         }
         m_uFramesToRender = 1u << std::min(m_uRenderFailures, 6u);
         ++m_uRenderFailures;
@@ -272,22 +279,23 @@ bool CCLabelTTF::updateTexture()
 
 void CCLabelTTF::sayRendering(bool failed, bool shortage)
 {
-    // A text is said as a file is, by its start, font and size: one line
-    // while a shortage or its own failure (too large for any texture)
-    // lasts, however many labels show it or however it grows (typed into
-    // a box), the namings counted; a shortage passes when it renders. A
-    // line refused memory is not said.
+    // A shortage is said as one for all labels, whatever their texts (a
+    // score made anew each frame, a list's rows): one line while it lasts,
+    // the namings counted, and it passes when a label it refused renders.
+    // A text's own failure (too large for any texture) is said once for
+    // each text, known as a file is, by its start, font and size, however
+    // many labels show it or however it grows (typed into a box). A line
+    // refused memory is not said.
+    static const char* const kLabels = "a label's text";
     try {
-        char start[64];
-        snprintf(start, sizeof start, "%.40s", m_string.c_str());
-        const std::string what = std::string("the text \"") + start + "\" of a label (" + getFontName() + ", " +
-                                 std::to_string(static_cast<int>(m_fFontSize)) + ")";
         if (!failed) {
-            CCFailedContent::madePast(what);
+            CCFailedContent::madePast(kLabels);
         } else if (shortage) {
-            CCFailedContent::sayLasting(what, CCFailedContent::systemReasonMet(), "rendered",
+            CCFailedContent::sayLasting(kLabels, CCFailedContent::systemReasonMet(), "rendered",
                                         "it is rendered again at a later frame");
         } else {
+            const std::string what = "the text \"" + cc_utf8_part(m_string, 40) + "\" of a label (" + getFontName() +
+                                     ", " + std::to_string(static_cast<int>(m_fFontSize)) + ")";
             CCFailedContent::sayLasting(what, "label", "rendered", "it is rendered again at a later frame", false);
         }
     } catch (const std::bad_alloc&) {

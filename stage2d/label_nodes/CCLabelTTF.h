@@ -71,6 +71,12 @@ public:
     void holdRendering();
     void releaseRendering();
     bool isRenderingHeld() const { return m_uRenderHolds > 0; }
+    // The last rendering failed for a moment's shortage of the system: the
+    // whole text is owed, rendered at a later frame (or by its owner). Or
+    // for its own text (too large for any texture): an owner may show a
+    // part of it.
+    bool isRenderingOwedForShortage() const { return m_bRenderFailed && m_bRenderShortage; }
+    bool textFailedToRender() const { return m_bRenderFailed && !m_bRenderShortage; }
 
     virtual void setContentSize(const CCSize& contentSize) override;
     // A text whose rendering failed (memory short for a moment) is rendered
@@ -85,7 +91,7 @@ protected:
     // Renders the text into a new texture and shows all of it.
     bool updateTexture();
     // Says that the text failed to render (the system's shortage, or its
-    // own failure), or that it rendered past a shortage.
+    // own failure), or that it rendered past a shortage that refused it.
     void sayRendering(bool failed, bool shortage);
 
     CCSize m_tDimensions;
@@ -110,6 +116,8 @@ protected:
     // the last rendering failed: it is tried again at the next naming, or
     // once these frames have passed, and how many times it failed
     bool m_bRenderFailed;
+    // (for a shortage, or left unfinished by one: not the text's fault)
+    bool m_bRenderShortage;
     unsigned int m_uFramesToRender;
     unsigned int m_uRenderFailures;
 

@@ -6,6 +6,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstring>
+#include <deque>
 #include <mutex>
 #include <new>
 #include <unordered_map>
@@ -61,6 +62,28 @@ struct Lasting {
 
 std::mutex s_lastingLock;
 std::unordered_map<std::string, std::vector<Lasting>> s_lasting;
+// The conditions counted, oldest first: what fails for ever (a label's text
+// too large for any texture) is as many as a game makes, and none passes.
+// The oldest are forgotten first, each said again if it comes again.
+const size_t kMaxLastingConditions = 128;
+std::deque<std::string> s_conditions;
+
+// Forgets the oldest conditions past their bound (the lock held).
+void forgetOldConditions()
+{
+    while (s_conditions.size() > kMaxLastingConditions) {
+        auto found = s_lasting.find(s_conditions.front());
+        s_conditions.pop_front();
+        if (found == s_lasting.end()) {
+            continue;
+        }
+        std::vector<Lasting>& met = found->second;
+        met.erase(std::remove_if(met.begin(), met.end(), [](const Lasting& l) { return !l.passes; }), met.end());
+        if (met.empty()) {
+            s_lasting.erase(found);
+        }
+    }
+}
 // (read by every reading that ends, mostly while nothing lasts)
 std::atomic<size_t> s_lastingFiles(0);
 
@@ -241,6 +264,7 @@ void CCFailedContent::sayLasting(const std::string& what, const std::string& rea
         // kept small, as the failures are: one forgotten is said again
         if (s_lasting.size() >= kMaxRememberedFailures && s_lasting.count(what) == 0) {
             s_lasting.clear();
+            s_conditions.clear();
         }
         std::vector<Lasting>& met = s_lasting[what];
         Lasting* lasting = nullptr;
@@ -251,6 +275,10 @@ void CCFailedContent::sayLasting(const std::string& what, const std::string& rea
         }
         if (!lasting) {
             met.push_back(Lasting{reason, 0, 0, now, passes});
+            if (!passes) {
+                s_conditions.push_back(what);
+                forgetOldConditions();
+            }
             s_lastingFiles.store(s_lasting.size(), std::memory_order_release);
         } else {
             ++lasting->refused;

@@ -100,7 +100,10 @@ public:
     // are counted, and said every ten seconds while they come ("... was
     // still not <done> at N namings in T s; <then>"); a shortage that
     // `passes` is said to have passed, with its count, when `what` is next
-    // made past it (madePast). A condition is only counted.
+    // made past it (madePast). A condition is only counted; of many, the
+    // oldest are forgotten (and said again if met again). What a shortage
+    // is said for is its kind where its namings differ ("a label's text"),
+    // so that it is one line whatever they name.
     static void sayLasting(const std::string& what, const std::string& reason, const char* done, const char* then,
                            bool passes = true);
     // `what` was made: the shortages it met have passed, said with their

@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 
 NS_CC_BEGIN
 
@@ -227,6 +228,30 @@ long cc_utf8_count(const char* text)
         ++count;
     }
     return count;
+}
+
+std::string cc_utf8_part(const std::string& text, long count, bool fromEnd)
+{
+    // (a character starts at any byte but a continuation byte)
+    auto starts = [&text](size_t i) { return (static_cast<unsigned char>(text[i]) & 0xC0) != 0x80; };
+    if (count <= 0) {
+        return std::string();
+    }
+    long seen = 0;
+    if (fromEnd) {
+        for (size_t i = text.size(); i-- > 0;) {
+            if (starts(i) && ++seen == count) {
+                return text.substr(i);
+            }
+        }
+        return text;
+    }
+    for (size_t i = 0; i < text.size(); ++i) {
+        if (starts(i) && seen++ == count) {
+            return text.substr(0, i);
+        }
+    }
+    return text;
 }
 
 NS_CC_END

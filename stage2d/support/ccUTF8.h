@@ -7,6 +7,7 @@
 // strict decoding of the text the font renderer draws.
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "platform/CCPlatformMacros.h"
@@ -46,6 +47,10 @@ unsigned short* cc_utf8_to_utf16(const char* str, int length = -1, int* rUtf16Si
 bool cc_utf8_next(const char** text, uint32_t* out);
 // The code points of such text; -1 when it is not valid UTF-8.
 long cc_utf8_count(const char* text);
+
+// The first (or, fromEnd, the last) `count` characters of UTF-8 text, cut
+// only between characters; all of it when it has no more.
+std::string cc_utf8_part(const std::string& text, long count, bool fromEnd = false);
 
 NS_CC_END
 

@@ -1,6 +1,6 @@
 // A shortage that lasts, met by a file a game names ten times a frame (a
 // layout a timer makes, a spark, a sound) or by a label a game makes as
-// often: each kind is said to fail
+// often, each with a text of its own: each kind is said to fail
 // once while the shortage lasts, the maker adding no line of its own, and
 // when it passes the file is made at its next naming with one line counting
 // the namings the shortage refused (a line every ten seconds counts them
@@ -102,6 +102,27 @@ TEST_F(LastingShortage, IsSaidOnceForEachFileAndCountedWhenItPasses)
         return CCSprite::create(name) != nullptr;
     };
     const std::string fallback = "No Such Font Family";
+    // A label made at each naming; the last one stays (on the screen, as a
+    // score does) and is named again: the shortage passes when a label it
+    // refused renders.
+    struct Kept {
+        ~Kept() { CC_SAFE_RELEASE(label); }
+        CCLabelTTF* label = nullptr;
+    } kept;
+    int labelsMade = 0;
+    auto label = [&kept](const std::string& text) {
+        CCLabelTTF* made = CCLabelTTF::create(text.c_str(), "DejaVu Sans", 100);
+        bool keptRendered = true;
+        if (kept.label) {
+            const std::string again = kept.label->getString();
+            kept.label->setString(again.c_str());
+            keptRendered = kept.label->getContentSize().width > 0;
+            kept.label->release();
+        }
+        kept.label = made;
+        CC_SAFE_RETAIN(made);
+        return made && made->getContentSize().width > 0 && keptRendered;
+    };
     const struct {
         const char* what;
         const char* file;
@@ -155,12 +176,12 @@ TEST_F(LastingShortage, IsSaidOnceForEachFileAndCountedWhenItPasses)
          },
          true},
         // (a picture of 1.5 MB; 10 s of frames at 50 a second)
-        {"label", "short of memory, a wide label",
-         [] {
-             CCLabelTTF* label = CCLabelTTF::create("short of memory, a wide label", "DejaVu Sans", 100);
-             return label && label->getContentSize().width > 0;
-         },
-         false, "memory", 12.0 / 600},
+        {"label", "a label's text", [&] { return label("short of memory, a wide label"); }, false, "memory",
+         12.0 / 600},
+        // (a score made anew each frame: the shortage is the labels', whatever their texts)
+        {"label of a new text each time", "a label's text",
+         [&] { return label("short of memory, a new label " + std::to_string(++labelsMade)); }, false, "memory",
+         12.0 / 600},
     };
     // ten namings a frame, for a second of frames (a hundred frames of a
     // file the account may not read)
@@ -235,6 +256,7 @@ TEST_F(LastingShortage, IsSaidOnceForEachFileAndCountedWhenItPasses)
             EXPECT_TRUE(k.made()) << "read again once the file changed\n" << log.joined();
         }
         CCPoolManager::sharedPoolManager()->pop();
+        CC_SAFE_RELEASE_NULL(kept.label);
     }
     CCFailedContent::setClock(nullptr);
 }

@@ -1,5 +1,6 @@
 // Edit boxes' text on screen: drawn while typed and after, however wide,
-// and once a frame however fast the keys come.
+// once a frame however fast the keys come, and whole once a moment without
+// memory has passed.
 
 #include <gtest/gtest.h>
 
@@ -7,6 +8,9 @@
 #include <vector>
 
 #include "EditBoxHandlerTestSupport.h"
+#include "support/linux/ChildProcess.h"
+#include "support/linux/Shortage.h"
+#include "textures/CCTexture2D.h"
 
 using namespace stage2d;
 using namespace stage2d::extension;
@@ -82,6 +86,65 @@ TEST_F(EditBoxHandlerTest, ABurstOfKeysIsDrawnOnceAFrame)
     EXPECT_STREQ(box->getText(), typed.c_str());
     EXPECT_EQ(1, log.count("was not rendered")) << log.joined();
     box->setDelegate(nullptr);
+}
+
+// A text a box is given while memory is short for a moment (allocations
+// of 16 KiB and more refused for 3 frames) renders nothing, as one too
+// wide for any texture does, but only the latter is cut: the box, closed
+// or open, shows the whole text once the moment has passed.
+TEST_F(EditBoxHandlerTest, ATextRefusedForAMomentIsShownWholeAfterIt)
+{
+    Shortage shortage;
+    if (shortage.kind().empty()) {
+        Shortage::runThisCaseIn("memory", withPreload(STAGE2D_TEST_FAILING_ALLOCATION,
+                                                      {"STAGE2D_TEST_ALLOCATION_FAILS_FROM=16384"}));
+        return;
+    }
+    const char* const text = "Player One Name Here";
+    const struct {
+        const char* what;
+        bool open;
+    } rows[] = {
+        {"a closed box", false},
+        {"an open box", true},
+    };
+    int handler = 60;
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.what);
+        CCLayer* dialog = nullptr;
+        CCEditBox* box = boxOnDialog(320, 480, ++handler, &dialog);
+        step();
+        if (row.open) {
+            tap(320, 480);
+            step();
+            ASSERT_TRUE(impl(box)->isEditing());
+        }
+        shortage.begin();
+        box->setText(text);
+        for (int frame = 0; frame < 3; ++frame) {
+            step();
+        }
+        shortage.end();
+        for (int frame = 0; frame < 10; ++frame) {
+            step();
+        }
+        CCLabelTTF* shown = row.open ? impl(box)->getTextFieldView().getLabel() : impl(box)->getLabel();
+        ASSERT_TRUE(shown->isVisible());
+        EXPECT_STREQ(text, shown->getString());
+        CCLabelTTF* whole = CCLabelTTF::create(text, shown->getFontName(), shown->getFontSize());
+        ASSERT_TRUE(shown->getTexture() && whole);
+        EXPECT_EQ(whole->getTexture()->getContentSize().width, shown->getTexture()->getContentSize().width);
+        // (wider than the box: shown inside it)
+        EXPECT_GT(whole->getContentSize().width, 200.0f);
+        EXPECT_LE(shown->getTextureRect().size.width, 190.0f);
+        EXPECT_STREQ(text, box->getText());
+        if (row.open) {
+            type("\n");
+            step();
+        }
+        dialog->removeFromParent();
+        step();
+    }
 }
 
 } // namespace edit_box_handler_test

@@ -5,6 +5,8 @@
 #include <vector>
 
 #include "stage2d/label_nodes/LabelTestSupport.h"
+#include "support/LogCapture.h"
+#include "support/ccUTF8.h"
 
 using namespace stage2d;
 using namespace stage2d::test;
@@ -103,6 +105,48 @@ TEST_F(LabelTest, SystemFontLabelWithImpossibleSizes)
             EXPECT_LE(label->getContentSize().width, 65535.0f);
         }
     }
+}
+
+// A text too wide for any texture fails on its own: said once, however
+// many labels show it, by its first 40 characters, whole ones (a
+// non-Latin text too: the line stays UTF-8).
+TEST_F(LabelTest, SystemFontLabelTooWideForAnyTextureIsSaidOnceByItsStart)
+{
+    std::string text;
+    for (int i = 0; i < 60; ++i) {
+        text += "\xE6\x97\xA5"; // (a CJK character of 3 bytes)
+    }
+    LogCapture log;
+    CCLabelTTF* first = CCLabelTTF::create(text.c_str(), "Helvetica", 1000);
+    CCLabelTTF* second = CCLabelTTF::create(text.c_str(), "Helvetica", 1000);
+    ASSERT_TRUE(first && second);
+    EXPECT_EQ(0.0f, first->getContentSize().width);
+    ASSERT_EQ(1u, log.all().size()) << log.joined();
+    const std::string& line = log.all().front();
+    EXPECT_NE(-1, cc_utf8_count(line.c_str())) << line;
+    std::string start;
+    for (int i = 0; i < 40; ++i) {
+        start += "\xE6\x97\xA5";
+    }
+    EXPECT_NE(std::string::npos, line.find("the text \"" + start + "\" of a label")) << line;
+}
+
+// What is remembered of texts too wide for any texture stays bounded, as a
+// game may show ever new ones: past a hundred or so, the oldest is forgotten,
+// and said again when it comes again.
+TEST_F(LabelTest, SystemFontLabelsTooWideAreRememberedWithinABound)
+{
+    auto tooWide = [](int n) { return std::to_string(n) + " too wide " + std::string(16, 'W'); };
+    LogCapture log;
+    for (int n = 0; n <= 150; ++n) {
+        CCLabelTTF::create(tooWide(n).c_str(), "Helvetica", 1000);
+    }
+    ASSERT_EQ(151u, log.all().size());
+    CCLabelTTF::create(tooWide(150).c_str(), "Helvetica", 1000);
+    EXPECT_EQ(151u, log.all().size()) << "the latest still remembered";
+    CCLabelTTF::create(tooWide(0).c_str(), "Helvetica", 1000);
+    ASSERT_EQ(152u, log.all().size()) << "the oldest forgotten";
+    EXPECT_NE(std::string::npos, log.all().back().find("\"0 too wide WWW")) << log.all().back();
 }
 
 TEST_F(LabelTest, SystemFontLabelRendersInPixelsOnAScaledDisplay)

@@ -8,6 +8,9 @@
    there is one, found as the program is loaded: the loader calls malloc
    before anything could be looked up by name.)
 
+   (Without the sanitizers the throwing operator new allocates through the
+   C library's malloc; that is passed over too.)
+
    A test finds stage2d_test_refuse_allocation by name (dlsym) to refuse one
    allocation of any size, the nth its thread asks for from then on: a
    making's first or second allocation refused (and
@@ -20,10 +23,10 @@
    library's. stage2d_test_count_new(1) does the same for the two above, until
    stage2d_test_count_new(0).
 
-   An armed refusal counts no allocation the GL driver stack makes itself
-   (Mesa's software driver crashes on its own when one is refused inside
-   glBufferData): the caller is looked up, and one in a GL, X or driver
-   library is passed over. stage2d_test_count_own_only(1) narrows the count
+   An armed refusal counts no allocation the GL driver stack makes itself,
+   nor is one refused by size (Mesa's software driver crashes on its own
+   when one is refused inside glBufferData or a draw): the caller is looked
+   up, and one in a GL, X or driver library is passed over. stage2d_test_count_own_only(1) narrows the count
    to allocations the program's own code makes (and the C++ runtime's, on
    its behalf): a sweep of the engine's part of a making that leans on a
    library the system failed being tried again a second later.
@@ -147,6 +150,18 @@ static int passedOver(const void* caller)
     }
 }
 
+/* Whether `caller` is in the C++ runtime (its operator new). */
+static int fromCxxRuntime(const void* caller)
+{
+    Dl_info info;
+    const char* slash;
+    if (!caller || !dladdr(caller, &info) || !info.dli_fname) {
+        return 0;
+    }
+    slash = strrchr(info.dli_fname, '/');
+    return startsWith(slash ? slash + 1 : info.dli_fname, "libstdc++.");
+}
+
 static int refused(size_t size, const void* caller)
 {
     static size_t s_from = 0;
@@ -170,6 +185,11 @@ static int refused(size_t size, const void* caller)
     }
     mended = getenv("STAGE2D_TEST_ALLOCATION_MENDED");
     if (mended && *mended && access(mended, F_OK) == 0) {
+        return 0;
+    }
+    /* (nor the GL driver's: a shortage lasting frames meets it drawing; nor
+       the throwing operator new's, as where the sanitizer's stands in) */
+    if (passedOver(caller) || fromCxxRuntime(caller)) {
         return 0;
     }
     errno = ENOMEM;

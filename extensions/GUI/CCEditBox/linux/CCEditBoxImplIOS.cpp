@@ -105,6 +105,11 @@ void CCEditBoxImplIOS::placeInactiveLabels()
 
 void CCEditBoxImplIOS::setInactiveText(const char* pText)
 {
+    // (the rendering held for a shortage, below, is done here)
+    if (m_bInactiveOwed) {
+        m_bInactiveOwed = false;
+        m_pLabel->releaseRendering();
+    }
     CustomUITextField* pField = m_systemControl->textField();
     // one bullet a letter, as the open field shows
     if (pField->secureTextEntry) {
@@ -119,6 +124,14 @@ void CCEditBoxImplIOS::setInactiveText(const char* pText)
     if (clippingRect.size.width > maxWidth) {
         clippingRect.size.width = maxWidth < 0 ? 0 : maxWidth;
         m_pLabel->setTextureRect(clippingRect);
+    }
+
+    // Refused for a moment's shortage: the whole text is owed, and shown
+    // (and kept inside the box) by the box at a later frame; the label,
+    // held, does not render it on its own meanwhile.
+    if (m_pLabel->isRenderingOwedForShortage()) {
+        m_bInactiveOwed = true;
+        m_pLabel->holdRendering();
     }
 }
 
@@ -308,6 +321,9 @@ void CCEditBoxImplIOS::setAnchorPoint(const CCPoint& anchorPoint)
 
 void CCEditBoxImplIOS::visit()
 {
+    if (m_bInactiveOwed && m_systemControl->textField()->hidden) {
+        setInactiveText(getText());
+    }
     m_fieldView.draw();
 }
 

@@ -166,6 +166,9 @@ private:
     EditBoxImplIOS* m_systemControl = nullptr;
     int m_nMaxTextLength = -1;
     bool m_bInRetinaMode = false;
+    // the idle label's text was refused for a moment: held, shown at a
+    // later frame
+    bool m_bInactiveOwed = false;
 };
 
 } // namespace extension

@@ -38,35 +38,6 @@ std::string editBoxBullets(size_t count)
     return out;
 }
 
-namespace {
-
-bool renderedNothing(CCLabelTTF* pLabel)
-{
-    return !pLabel->getTexture() || pLabel->getTexture()->getContentSize().width <= 0;
-}
-
-// The first or last `count` characters of valid UTF-8 text.
-std::string editBoxTextPart(const std::string& text, long count, bool fromEnd)
-{
-    long seen = 0;
-    if (fromEnd) {
-        for (size_t i = text.size(); i-- > 0;) {
-            if ((static_cast<unsigned char>(text[i]) & 0xC0) != 0x80 && ++seen == count) {
-                return text.substr(i);
-            }
-        }
-        return text;
-    }
-    for (size_t i = 0; i < text.size(); ++i) {
-        if ((static_cast<unsigned char>(text[i]) & 0xC0) != 0x80 && seen++ == count) {
-            return text.substr(0, i);
-        }
-    }
-    return text;
-}
-
-} // namespace
-
 void setEditBoxLabelText(CCLabelTTF* pLabel, const std::string& text, bool keepEnd)
 {
     pLabel->setString(text.c_str());
@@ -76,11 +47,13 @@ void setEditBoxLabelText(CCLabelTTF* pLabel, const std::string& text, bool keepE
 void cutEditBoxLabelText(CCLabelTTF* pLabel, const std::string& text, bool keepEnd)
 {
     // Text wider than the largest texture renders nothing: half of it at a
-    // time until a part renders, which is still far wider than any box.
+    // time until a part renders, which is still far wider than any box. (A
+    // moment's shortage renders nothing too, but the text is not to blame:
+    // it is owed whole, and no cut is kept.)
     long count = cc_utf8_count(text.c_str());
-    while (count > 1 && renderedNothing(pLabel)) {
+    while (count > 1 && pLabel->textFailedToRender()) {
         count /= 2;
-        pLabel->setString(editBoxTextPart(text, count, keepEnd).c_str());
+        pLabel->setString(cc_utf8_part(text, count, keepEnd).c_str());
     }
 }
 
@@ -136,8 +109,19 @@ void EditBoxFieldView::draw()
     }
     m_bDrawOwed = false;
     m_pLabel->releaseRendering();
+    if (m_bShortageOwed) {
+        // (the last frame's text, or a part of it, refused for a moment)
+        m_bShortageOwed = false;
+        m_pLabel->setString(m_strShown.c_str());
+    }
     // typed text that does not render shows its end, a placeholder its start
     cutEditBoxLabelText(m_pLabel, m_strShown, !m_bEmpty);
+    if (m_pLabel->isRenderingOwedForShortage() && m_pLabel->isVisible()) {
+        // drawn whole at the next frame, held till then
+        m_bDrawOwed = true;
+        m_bShortageOwed = true;
+        m_pLabel->holdRendering();
+    }
 
     // the whole rendering first: a string that did not change keeps its last cut
     CCRect rect = CCRectZero;

@@ -22,7 +22,9 @@ std::string editBoxBullets(size_t count);
 // The letters (code points) of UTF-8 text; 0 for text that is not UTF-8.
 size_t editBoxLetterCount(const char* text);
 // Shows the text on the label; when the whole of it is wider than the
-// largest texture, as much of its start, or of its end, as renders.
+// largest texture, as much of its start, or of its end, as renders. A
+// moment's shortage leaves the label owing the whole text, or a part
+// (isRenderingOwedForShortage): the caller shows the text again later.
 void setEditBoxLabelText(CCLabelTTF* pLabel, const std::string& text, bool keepEnd);
 // The same for the text the label was just given and has rendered.
 void cutEditBoxLabelText(CCLabelTTF* pLabel, const std::string& text, bool keepEnd);
@@ -55,6 +57,8 @@ private:
     CCDrawNode* m_pCaret = nullptr;
     // what show() took, for draw(); the label's rendering is held meanwhile
     bool m_bDrawOwed = false;
+    // the last draw was refused for a moment: the text is drawn again
+    bool m_bShortageOwed = false;
     bool m_bEmpty = true;
     std::string m_strShown;
     CCSize m_tBoxSize;
