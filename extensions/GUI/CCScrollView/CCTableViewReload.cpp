@@ -23,12 +23,22 @@ void CCTableView::_reload(bool bKeepOffset)
     // lays the rows out anew from the count as it is once its walk is done.
     // Asked while the container walks its cells: done once that walk is.
     if (m_bRecyclingAll || _putOffWhileWalked()) {
+        if (_countChanged()) {
+            _forgetRows();
+        }
         return;
     }
     m_bReloadPutOff = false;
     MakingBudget budget;
     CCObjectHold holdTable(this);
     ++m_uLayouts;
+    // The rows counted anew: the game's list changed, and which item a row
+    // now holds only the game knows. A cell that leaves reads no row then,
+    // so that nothing is saved on another item's row; with the count as it
+    // was, each reads its row as before.
+    if (_countChanged()) {
+        _moveLeavingRows(0, 0);
+    }
     _touchedCellLeaves(m_pTouchedCell, false);
     // What the walk needs is had before anything changes: a refused
     // allocation leaves the list as it was.
@@ -63,7 +73,7 @@ void CCTableView::_reload(bool bKeepOffset)
             if (m_pTableViewDelegate) {
                 m_pTableViewDelegate->tableCellWillRecycle(this, cell);
             }
-            _takeCellOff(cell);
+            _takeCellOff(cell, _countChanged());
             _recycleCell(cell);
         }
     }

@@ -260,9 +260,11 @@ TEST_F(TableViewTest, ARowHeldWhileTheTableChangesEndsOnItOrIsCancelledWhenItGoe
 // row bought, or refreshes its list): whichever handler of a touch on a row
 // redraws, reloads or removes the row, or takes the list off the stage, the
 // touch (a tap, a cancel, a drag away) leaves no row lit, each handler is heard once (a row that went is
-// touched no more), and the next tap is answered as ever. A scroll handler
-// that does it while the row is held is a change from outside: the row
-// goes dark and lights again on its new cell, or the touch is cancelled.
+// touched no more), the cell the highlight went to is the one unhighlighted
+// (a list scrolled before hands the row a spare cell), and the next tap is
+// answered as ever. A scroll handler that does it while the row is held is a
+// change from outside: the row goes dark and lights again on its new cell,
+// or the touch is cancelled.
 TEST_F(TableViewTest, AHandlerOfATouchThatChangesItsListLeavesNoRowLit)
 {
     struct Change {
@@ -291,16 +293,16 @@ TEST_F(TableViewTest, AHandlerOfATouchThatChangesItsListLeavesNoRowLit)
           false },
     };
     const float t = thresholdPoints();
-    for (const bool gameRemoves : { false, true }) {
+    for (const std::string list : { "fresh", "scrolled", "scrolled, the game removes the held row" }) {
+        const bool gameRemoves = list != "fresh" && list != "scrolled";
         for (const std::string end : { "tap", "cancel", "drag" }) {
             for (const std::string handler : { "highlight", "unhighlight", "touched", "scroll" }) {
                 for (const Change& change : changes) {
-                    SCOPED_TRACE(end + ", the " + handler + " handler " + change.name +
-                                 (gameRemoves ? ", the game removes the held row" : ""));
+                    SCOPED_TRACE(list + ", " + end + ", the " + handler + " handler " + change.name);
                     TestSource source(10, CCSize(200, 50));
                     CCTableView* table = makeTable(source, CCSize(200, 120), kCCTableViewFillTopDown);
                     CCObjectHold hold(table);
-                    if (gameRemoves) {
+                    if (list != "fresh") {
                         // scrolled by part of a row, and back a little: a
                         // recycled cell waits on the free list
                         table->setContentOffset(ccp(0, -340));
@@ -353,6 +355,7 @@ TEST_F(TableViewTest, AHandlerOfATouchThatChangesItsListLeavesNoRowLit)
                         CCTableViewCell* cell = table->cellAtIndex(i);
                         EXPECT_TRUE(!cell || !source.lit.count(cell)) << "row " << i << " lit";
                     }
+                    EXPECT_TRUE(source.pressed.empty()) << "a cell left highlighted";
                     EXPECT_FALSE(table->isDragging());
                     if (gameRemoves) {
                         const auto rows = shownAndWanted(source, table);
