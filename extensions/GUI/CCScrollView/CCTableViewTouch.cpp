@@ -189,6 +189,9 @@ void CCTableView::ccTouchEnded(CCTouch* pTouch, CCEvent* pEvent)
             m_nCancelledTouchId = -1;
             m_bCancelHeard = false;
         }
+    } else if (pTouch->getID() == m_nTouchedCellTouchId && m_nHighlightCalls == 0) {
+        // (a cell this touch lit is put out, wherever its row went)
+        _putOutLitCell();
     }
     if (bTapped && cell && m_pTableViewDelegate) {
         CCObjectHold hold(cell);
