@@ -1,6 +1,7 @@
 #include "GUI/CCScrollView/CCTableView.h"
 
 #include <algorithm>
+#include <iterator>
 
 #include "GUI/CCEditBox/CCEditBox.h"
 #include "GUI/CCEditBox/CCEditBoxImpl.h"
@@ -210,6 +211,7 @@ void CCTableView::_updateRowOfOpenBox(unsigned int idx, CCTableViewCell* cell)
 {
     CCObjectHold holdTable(this);
     CCObjectHold hold(cell);
+    Leaving leaving(this, cell);
     const unsigned int layouts = m_uLayouts;
     // out of the list, with its row, as any cell the row's making replaces
     m_pCellsUsed->removeSortedObject(cell);
@@ -338,7 +340,11 @@ void CCTableView::removeCellAtIndex(unsigned int idx)
     _moveLeavingRows(idx, -1);
     _placeRowsAnew();
     if (cell) {
+        Leaving leaving(this, cell);
         _touchedCellLeaves(cell, true);
+        // its row's index is the next item's now: from its recycle handler
+        // on it reads no row
+        cell->reset();
         if (m_pTableViewDelegate) {
             m_pTableViewDelegate->tableCellWillRecycle(this, cell);
         }
@@ -562,6 +568,7 @@ bool CCTableView::_moveCellOutOfSight(CCTableViewCell* cell)
     }
     CCObjectHold holdTable(this);
     CCObjectHold hold(cell);
+    Leaving leaving(this, cell);
     // The cell leaves the list before any handler hears of it (its recycle
     // handler, or the handler of a widget in it that its leaving the stage
     // ends): a handler that reloads or scrolls the list changes it without
@@ -593,17 +600,29 @@ void CCTableView::_takeCellOff(CCTableViewCell* cell, bool bRowGone)
     }
     if (cell->getParent() == getContainer()) {
         CCObjectHold hold(cell);
-        struct Leaving {
-            Leaving(std::vector<CCTableViewCell*>& cells, CCTableViewCell* cell) : cells(cells)
-            {
-                cells.push_back(cell);
-            }
-            ~Leaving() { cells.pop_back(); }
-            std::vector<CCTableViewCell*>& cells;
-        } leaving(m_vLeavingCells, cell);
+        Leaving leaving(this, cell);
         getContainer()->removeChild(cell, true);
     }
     cell->reset();
+}
+
+CCTableView::Leaving::Leaving(CCTableView* table, CCTableViewCell* cell)
+    : m_cells(table->m_vLeavingCells), m_pCell(nullptr)
+{
+    if (std::find(m_cells.begin(), m_cells.end(), cell) == m_cells.end()) {
+        m_cells.push_back(cell);
+        m_pCell = cell;
+    }
+}
+
+CCTableView::Leaving::~Leaving()
+{
+    if (m_pCell) {
+        auto it = std::find(m_cells.rbegin(), m_cells.rend(), m_pCell);
+        if (it != m_cells.rend()) {
+            m_cells.erase(std::next(it).base());
+        }
+    }
 }
 
 void CCTableView::_moveLeavingRows(unsigned int idx, int by)
@@ -621,6 +640,9 @@ void CCTableView::_moveLeavingRows(unsigned int idx, int by)
 void CCTableView::_forgetRows()
 {
     _moveLeavingRows(0, 0);
+    if (m_bRecyclingAll) {
+        m_bRowsChangedInReload = true;
+    }
     // (a reload recycling its cells has none in use; one put off recycles
     // these)
     if (m_bReloadPutOff) {

@@ -79,8 +79,14 @@ public:
     // after it move up a place, the row uncovered at the end is filled and
     // the content shrinks, before any handler hears of the row's cell. The
     // rows before it keep their place on the screen; a list left past its
-    // end comes back within it unless a finger drags it.
+    // end comes back within it unless a finger drags it. The row's cell
+    // reads no row from its recycle handler on: its index names the next
+    // item now.
     void removeCellAtIndex(unsigned int idx);
+    // A reload that finds another count than the rows placed recycles each
+    // cell reading no row, its recycle handler on (which item a row holds
+    // now only the game knows); with the count as it was, each reads its
+    // row to the end of its leaving.
     void reloadData();
     CCTableViewCell* dequeueCell();
     CCTableViewCell* cellAtIndex(unsigned int idx);
@@ -177,6 +183,20 @@ protected:
     // row, or no row when bRowGone (its row was taken out, or the list
     // reloaded with another count); and follows what those handlers change.
     void _takeCellOff(CCTableViewCell* cell, bool bRowGone = false);
+    // A cell leaving the list, from its leaving the cells in use (its
+    // recycle handler) to its being off the container: its index follows
+    // the rows taken out or put in meanwhile.
+    class Leaving {
+    public:
+        Leaving(CCTableView* table, CCTableViewCell* cell);
+        ~Leaving();
+        Leaving(const Leaving&) = delete;
+        Leaving& operator=(const Leaving&) = delete;
+
+    private:
+        std::vector<CCTableViewCell*>& m_cells;
+        CCTableViewCell* m_pCell;
+    };
     // The rows of the cells leaving now, after a row was taken out (by -1)
     // or put in (by 1) at idx; by 0: they read no row.
     void _moveLeavingRows(unsigned int idx, int by);
@@ -237,6 +257,10 @@ protected:
     bool m_bReloadPutOff;
     // the cells in _takeCellOff, innermost last
     std::vector<CCTableViewCell*> m_vLeavingCells;
+    // the rows changed while a reload recycles its cells (its count, or a
+    // row taken out or put in meanwhile): the cells it recycles after read
+    // no row
+    bool m_bRowsChangedInReload = false;
 };
 
 } // namespace extension

@@ -84,8 +84,9 @@ TEST_F(TableViewTest, InsertRemoveAndUpdateRenumberTheCellsInUse)
     CCTableViewCell* five = table->cellAtIndex(5);
     source.sizes.pop_back();
     table->removeCellAtIndex(4);
-    // the row uncovered at the top filled with the removed row's cell
-    EXPECT_EQ(source.take(), (Log{ "recycle:4", "cell:7" }));
+    // the row uncovered at the top filled with the removed row's cell,
+    // which reads no row from its recycling on (its index is row 5's now)
+    EXPECT_EQ(source.take(), (Log{ "recycle:4294967295", "cell:7" }));
     EXPECT_EQ(layout(table), (Layout{ { 3, 150 }, { 4, 200 }, { 5, 250 }, { 6, 300 }, { 7, 350 } }));
     EXPECT_EQ(table->cellAtIndex(4), five);
 
@@ -121,7 +122,7 @@ TEST_F(TableViewTest, InsertRemoveAndUpdateRenumberTheCellsInUse)
     source.take();
     source.sizes.clear();
     table->removeCellAtIndex(0);
-    EXPECT_EQ(source.take(), (Log{ "recycle:0" }));
+    EXPECT_EQ(source.take(), (Log{ "recycle:4294967295" }));
     EXPECT_EQ(table->getContainer()->getChildrenCount(), 0u);
     EXPECT_EQ(table->getContainer()->getContentSize().height, 0);
 }
@@ -186,7 +187,8 @@ public:
 // A row held while the table changes under it (a list the server updates):
 // while the row is in the table the touch ends on it, on its cell of the
 // moment; once it is gone the touch is cancelled, once, and no handler is
-// told of a cell outside the table.
+// told of a cell outside the table. A cell whose row was taken out, or
+// whose list was counted anew, is recycled reading no row.
 TEST_F(TableViewTest, ARowHeldWhileTheTableChangesEndsOnItOrIsCancelledWhenItGoes)
 {
     struct Case {
@@ -203,19 +205,20 @@ TEST_F(TableViewTest, ARowHeldWhileTheTableChangesEndsOnItOrIsCancelledWhenItGoe
               s.sizes.resize(1);
               t->reloadData();
           },
-          { "unhighlight:1", "recycle:0", "recycle:1", "recycle:2", "cell:0" }, true },
+          { "unhighlight:1", "recycle:4294967295", "recycle:4294967295", "recycle:4294967295", "cell:0" }, true },
         { "a reload with no rows",
           [](TestSource& s, CCTableView* t) {
               s.sizes.clear();
               t->reloadData();
           },
-          { "unhighlight:1", "recycle:0", "recycle:1", "recycle:2" }, true },
+          { "unhighlight:1", "recycle:4294967295", "recycle:4294967295", "recycle:4294967295" }, true },
         { "a reload that keeps the row",
           [](TestSource& s, CCTableView* t) {
               s.sizes.resize(2);
               t->reloadData();
           },
-          { "unhighlight:1", "recycle:0", "recycle:1", "recycle:2", "cell:0", "cell:1", "highlight:1",
+          { "unhighlight:1", "recycle:4294967295", "recycle:4294967295", "recycle:4294967295", "cell:0", "cell:1",
+            "highlight:1",
             "unhighlight:1", "touched:1" },
           false },
         { "the row removed",
@@ -223,13 +226,13 @@ TEST_F(TableViewTest, ARowHeldWhileTheTableChangesEndsOnItOrIsCancelledWhenItGoe
               s.sizes.pop_back();
               t->removeCellAtIndex(1);
           },
-          { "unhighlight:1", "recycle:1", "cell:2" }, true },
+          { "unhighlight:1", "recycle:4294967295", "cell:2" }, true },
         { "a row before it removed",
           [](TestSource& s, CCTableView* t) {
               s.sizes.pop_back();
               t->removeCellAtIndex(0);
           },
-          { "recycle:0", "cell:2", "unhighlight:0", "touched:0" }, false },
+          { "recycle:4294967295", "cell:2", "unhighlight:0", "touched:0" }, false },
         { "the row made anew",
           [](TestSource&, CCTableView* t) { t->updateCellAtIndex(1); },
           { "unhighlight:1", "recycle:1", "cell:1", "highlight:1", "unhighlight:1", "touched:1" }, false },
