@@ -122,6 +122,10 @@ public:
     // A cell highlighted by a touch the table still holds is unhighlighted.
     virtual void onExit() override;
     virtual void onEnter() override;
+    // (a change put off while the container walked its cells is made once
+    // any of its walks is done)
+    virtual void onEnterTransitionDidFinish() override;
+    virtual void onExitTransitionDidStart() override;
 
     // How the list is named in the lines it logs.
     virtual std::string describe();

@@ -236,6 +236,18 @@ void CCTableView::onEnter()
     _reloadPutOff();
 }
 
+void CCTableView::onEnterTransitionDidFinish()
+{
+    CCScrollView::onEnterTransitionDidFinish();
+    _reloadPutOff();
+}
+
+void CCTableView::onExitTransitionDidStart()
+{
+    CCScrollView::onExitTransitionDidStart();
+    _reloadPutOff();
+}
+
 void CCTableView::unhighlightTouchedCell()
 {
     // forgotten first: what the handler changes finds nothing held
