@@ -60,8 +60,9 @@ CCTableView* CCTableView::create(CCTableViewDataSource* dataSource, CCSize size,
 }
 
 CCTableView::CCTableView()
-    : m_pTouchedCell(nullptr), m_pLitCell(nullptr), m_nTouchedCellTouchId(-1), m_bTouchedRowAway(false), m_bTouchedRowQuiet(false),
-      m_uTouchedRow(kInvalid), m_nHighlightCalls(0), m_nCancelledTouchId(-1), m_bCancelHeard(false),
+    : m_pTouchedCell(nullptr), m_pLitCell(nullptr), m_nTouchedCellTouchId(-1), m_bTouchedRowAway(false),
+      m_bTouchedRowQuiet(false), m_uTouchedRow(kInvalid), m_nHighlightCalls(0), m_nCancelledTouchId(-1),
+      m_bCancelHeard(false),
       m_eVordering(kCCTableViewFillBottomUp), m_pIndices(nullptr), m_pCellsUsed(nullptr), m_pCellsFreed(nullptr),
       m_pDataSource(nullptr), m_pTableViewDelegate(nullptr), m_pDataSourceKeeper(nullptr), m_pDelegateKeeper(nullptr),
       m_eOldDirection(kCCScrollViewDirectionNone), m_uLayouts(0), m_bRecyclingAll(false), m_bReloadPutOff(false)
