@@ -1,7 +1,10 @@
 #include "GUI/CCScrollView/CCTableView.h"
 
 #include <algorithm>
+#include <iterator>
 
+#include "GUI/CCEditBox/CCEditBox.h"
+#include "GUI/CCEditBox/CCEditBoxImpl.h"
 #include "GUI/CCScrollView/CCTableViewBudget.h"
 #include "platform/CCStopRequest.h"
 #include "support/CCCostBudget.h"
@@ -15,6 +18,23 @@ namespace extension {
 namespace {
 
 const unsigned int kInvalid = CCTableViewCell::CC_INVALID_INDEX_CELL;
+
+// A box being edited in the node's tree.
+bool holdsOpenBox(CCNode* node)
+{
+    CCEditBox* box = dynamic_cast<CCEditBox*>(node);
+    if (box && box->getImpl() && box->getImpl()->isEditing()) {
+        return true;
+    }
+    CCObject* child = nullptr;
+    CCARRAY_FOREACH(node->getChildren(), child)
+    {
+        if (holdsOpenBox(static_cast<CCNode*>(child))) {
+            return true;
+        }
+    }
+    return false;
+}
 
 } // namespace
 
@@ -40,8 +60,9 @@ CCTableView* CCTableView::create(CCTableViewDataSource* dataSource, CCSize size,
 }
 
 CCTableView::CCTableView()
-    : m_pTouchedCell(nullptr), m_nTouchedCellTouchId(-1), m_bTouchedRowAway(false), m_bTouchedRowQuiet(false),
-      m_uTouchedRow(kInvalid), m_nHighlightCalls(0), m_nCancelledTouchId(-1), m_bCancelHeard(false),
+    : m_pTouchedCell(nullptr), m_pLitCell(nullptr), m_nTouchedCellTouchId(-1), m_bTouchedRowAway(false),
+      m_bTouchedRowQuiet(false), m_uTouchedRow(kInvalid), m_nHighlightCalls(0), m_nCancelledTouchId(-1),
+      m_bCancelHeard(false),
       m_eVordering(kCCTableViewFillBottomUp), m_pIndices(nullptr), m_pCellsUsed(nullptr), m_pCellsFreed(nullptr),
       m_pDataSource(nullptr), m_pTableViewDelegate(nullptr), m_pDataSourceKeeper(nullptr), m_pDelegateKeeper(nullptr),
       m_eOldDirection(kCCScrollViewDirectionNone), m_uLayouts(0), m_bRecyclingAll(false), m_bReloadPutOff(false)
@@ -51,6 +72,7 @@ CCTableView::CCTableView()
 CCTableView::~CCTableView()
 {
     delete m_pIndices;
+    CC_SAFE_RELEASE(m_pLitCell);
     CC_SAFE_RELEASE(m_pCellsFreed);
     CC_SAFE_RELEASE(m_pCellsUsed);
     CC_SAFE_RELEASE(m_pDataSourceKeeper);
@@ -153,6 +175,10 @@ void CCTableView::_updateCellAtIndex(unsigned int idx)
         return;
     }
     CCTableViewCell* cell = cellAtIndex(idx);
+    if (cell && cell != m_pTouchedCell && holdsOpenBox(cell)) {
+        _updateRowOfOpenBox(idx, cell);
+        return;
+    }
     if (cell) {
         const unsigned int layouts = m_uLayouts;
         _moveCellOutOfSight(cell);
@@ -182,11 +208,55 @@ void CCTableView::_updateCellAtIndex(unsigned int idx)
     _addCellIfNecessary(cell);
 }
 
+void CCTableView::_updateRowOfOpenBox(unsigned int idx, CCTableViewCell* cell)
+{
+    CCObjectHold holdTable(this);
+    CCObjectHold hold(cell);
+    Leaving leaving(this, cell);
+    const unsigned int layouts = m_uLayouts;
+    // out of the list, with its row, as any cell the row's making replaces
+    m_pCellsUsed->removeSortedObject(cell);
+    m_pIndices->erase(idx);
+    if (m_pTableViewDelegate) {
+        m_pTableViewDelegate->tableCellWillRecycle(this, cell);
+    }
+    // (its handler made the list or the row anew: the cell leaves)
+    CCTableViewCell* made = nullptr;
+    if (m_uLayouts == layouts && !cellAtIndex(idx)) {
+        m_pCellsFreed->insertObject(cell, 0);
+        made = m_pDataSource->tableCellAtIndex(this, idx);
+    }
+    // Not filled again (another cell made for the row, or none): it leaves
+    // the stage as any cell, and the box hears its end.
+    if (made != cell && !m_pCellsUsed->containsObject(cell)) {
+        m_pCellsFreed->removeObject(cell);
+        _takeCellOff(cell);
+        _recycleCell(cell);
+    }
+    if (!made) {
+        return;
+    }
+    if (m_uLayouts != layouts || cellAtIndex(idx)) {
+        if (!m_pCellsUsed->containsObject(made)) {
+            _takeCellOff(made);
+            _recycleCell(made);
+        }
+        return;
+    }
+    _setIndexForCell(idx, made);
+    _addCellIfNecessary(made);
+}
+
 void CCTableView::insertCellAtIndex(unsigned int idx)
 {
     // (a reload recycling its cells, or one put off, lays out the rows from
-    // the count as it then is)
-    if (idx == kInvalid || !m_pDataSource || m_bRecyclingAll || _putOffWhileWalked()) {
+    // the count as it then is: a cell leaving meanwhile knows its row no
+    // longer)
+    if (idx == kInvalid || !m_pDataSource) {
+        return;
+    }
+    if (m_bRecyclingAll || _putOffWhileWalked()) {
+        _forgetRows();
         return;
     }
     const unsigned int uCountOfItems = m_pDataSource->numberOfCellsInTableView(this);
@@ -215,6 +285,7 @@ void CCTableView::insertCellAtIndex(unsigned int idx)
     if (m_bTouchedRowAway && m_uTouchedRow != kInvalid && m_uTouchedRow >= idx) {
         m_uTouchedRow++;
     }
+    _moveLeavingRows(idx, 1);
     _placeRowsAnew();
     // the new row made when it is in sight, a row pushed out of it recycled
     if (!m_bTouchMoved && !m_bSettling) {
@@ -227,7 +298,11 @@ void CCTableView::removeCellAtIndex(unsigned int idx)
 {
     // a row of the list as it was placed: the data source, which has it
     // removed already, may count one row fewer
-    if (idx == kInvalid || !m_pDataSource || m_bRecyclingAll || _putOffWhileWalked()) {
+    if (idx == kInvalid || !m_pDataSource) {
+        return;
+    }
+    if (m_bRecyclingAll || _putOffWhileWalked()) {
+        _forgetRows();
         return;
     }
     const unsigned int placed = m_vCellsPositions.empty() ? 0 : m_vCellsPositions.size() - 1;
@@ -263,13 +338,18 @@ void CCTableView::removeCellAtIndex(unsigned int idx)
     if (m_bTouchedRowAway && m_uTouchedRow != kInvalid && m_uTouchedRow >= idx) {
         m_uTouchedRow = m_uTouchedRow == idx ? kInvalid : m_uTouchedRow - 1;
     }
+    _moveLeavingRows(idx, -1);
     _placeRowsAnew();
     if (cell) {
+        Leaving leaving(this, cell);
         _touchedCellLeaves(cell, true);
+        // its row's index is the next item's now: from its recycle handler
+        // on it reads no row
+        cell->reset();
         if (m_pTableViewDelegate) {
             m_pTableViewDelegate->tableCellWillRecycle(this, cell);
         }
-        _takeCellOff(cell);
+        _takeCellOff(cell, true);
         _recycleCell(cell);
     }
     // a list now past its end comes back within it, unless a finger drags
@@ -489,6 +569,7 @@ bool CCTableView::_moveCellOutOfSight(CCTableViewCell* cell)
     }
     CCObjectHold holdTable(this);
     CCObjectHold hold(cell);
+    Leaving leaving(this, cell);
     // The cell leaves the list before any handler hears of it (its recycle
     // handler, or the handler of a widget in it that its leaving the stage
     // ends): a handler that reloads or scrolls the list changes it without
@@ -510,15 +591,73 @@ bool CCTableView::_moveCellOutOfSight(CCTableViewCell* cell)
     return true;
 }
 
-void CCTableView::_takeCellOff(CCTableViewCell* cell)
+void CCTableView::_takeCellOff(CCTableViewCell* cell, bool bRowGone)
 {
     // Off the container with its row still its own: what its leaving the
-    // stage ends (an open box's "ended" and "return") can name the row.
+    // stage ends (an open box's "ended" and "return") can name the row. A
+    // row the game took out names no row: its index is another item's now.
+    if (bRowGone) {
+        cell->reset();
+    }
     if (cell->getParent() == getContainer()) {
         CCObjectHold hold(cell);
+        Leaving leaving(this, cell);
         getContainer()->removeChild(cell, true);
     }
     cell->reset();
+}
+
+CCTableView::Leaving::Leaving(CCTableView* table, CCTableViewCell* cell)
+    : m_cells(table->m_vLeavingCells), m_pCell(nullptr)
+{
+    if (std::find(m_cells.begin(), m_cells.end(), cell) == m_cells.end()) {
+        m_cells.push_back(cell);
+        m_pCell = cell;
+    }
+}
+
+CCTableView::Leaving::~Leaving()
+{
+    if (m_pCell) {
+        auto it = std::find(m_cells.rbegin(), m_cells.rend(), m_pCell);
+        if (it != m_cells.rend()) {
+            m_cells.erase(std::next(it).base());
+        }
+    }
+}
+
+void CCTableView::_moveLeavingRows(unsigned int idx, int by)
+{
+    for (CCTableViewCell* cell : m_vLeavingCells) {
+        const unsigned int row = cell->getIdx();
+        if (row == kInvalid || by == 0 || (by < 0 && row == idx)) {
+            cell->reset();
+        } else if (row >= idx && (by > 0 || row > idx)) {
+            cell->setIdx(by > 0 ? row + 1 : row - 1);
+        }
+    }
+}
+
+void CCTableView::_forgetRows()
+{
+    _moveLeavingRows(0, 0);
+    if (m_bRecyclingAll) {
+        m_bRowsChangedInReload = true;
+    }
+    // (a reload recycling its cells has none in use; one put off recycles
+    // these)
+    if (m_bReloadPutOff) {
+        for (unsigned int i = 0; i < m_pCellsUsed->count(); i++) {
+            static_cast<CCTableViewCell*>(m_pCellsUsed->objectAtIndex(i))->reset();
+        }
+        m_pIndices->clear();
+    }
+}
+
+bool CCTableView::_countChanged()
+{
+    const size_t placed = m_vCellsPositions.empty() ? 0 : m_vCellsPositions.size() - 1;
+    return m_pDataSource && m_pDataSource->numberOfCellsInTableView(this) != placed;
 }
 
 void CCTableView::_recycleCell(CCTableViewCell* cell)

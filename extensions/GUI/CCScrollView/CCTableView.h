@@ -79,8 +79,14 @@ public:
     // after it move up a place, the row uncovered at the end is filled and
     // the content shrinks, before any handler hears of the row's cell. The
     // rows before it keep their place on the screen; a list left past its
-    // end comes back within it unless a finger drags it.
+    // end comes back within it unless a finger drags it. The row's cell
+    // reads no row from its recycle handler on: its index names the next
+    // item now.
     void removeCellAtIndex(unsigned int idx);
+    // A reload that finds another count than the rows placed recycles each
+    // cell reading no row, its recycle handler on (which item a row holds
+    // now only the game knows); with the count as it was, each reads its
+    // row to the end of its leaving.
     void reloadData();
     CCTableViewCell* dequeueCell();
     CCTableViewCell* cellAtIndex(unsigned int idx);
@@ -98,10 +104,13 @@ public:
     // is dropped.
     // The delegate's own highlight or unhighlight handler that remakes the
     // row is not heard again: the row's new cell is held as the handler
-    // left it (a row its highlight handler took away has that cell
-    // unhighlighted once the handler returns). At the touch's end the row
-    // is unhighlighted and forgotten before its touched handler runs, which
-    // gets the row's cell of that moment (none when the row went).
+    // left it, unlit, and the cell the highlight went to stays the lit one
+    // (a row its highlight handler took away has that cell unhighlighted
+    // once the handler returns). The unhighlight always goes to the cell
+    // that was highlighted, wherever it is by then, so that no cell stays
+    // lit. At the touch's end the row is unhighlighted and forgotten before
+    // its touched handler runs, which gets the row's cell of that moment
+    // (none when the row went).
     // A touch's end concerns only the row it lit: another finger's end
     // leaves that row alone. A cancel (the list's touches turned off, by a
     // handler of a reload too) lets go of the row, also one a reload under
@@ -113,6 +122,10 @@ public:
     // A cell highlighted by a touch the table still holds is unhighlighted.
     virtual void onExit() override;
     virtual void onEnter() override;
+    // (a change put off while the container walked its cells is made once
+    // any of its walks is done)
+    virtual void onEnterTransitionDidFinish() override;
+    virtual void onExitTransitionDidStart() override;
 
     // How the list is named in the lines it logs.
     virtual std::string describe();
@@ -142,6 +155,8 @@ protected:
     // unless it changed since, or placing them was refused).
     unsigned int _placedCellCount();
     void unhighlightTouchedCell();
+    // The cell highlighted last unhighlighted, once.
+    void _putOutLitCell();
     // The delegate's highlight (or unhighlight) of the cell, counted in
     // m_nHighlightCalls while it runs.
     void _tellHighlight(CCTableViewCell* cell, bool bOn);
@@ -160,10 +175,41 @@ protected:
     bool _takeCancelledTouch(CCTouch* pTouch, CCEvent* pEvent, bool bLastPhase);
     // updateCellAtIndex without looking for the touched row afterwards
     void _updateCellAtIndex(unsigned int idx);
+    // A row whose cell holds the box the player types in, made anew: its
+    // cell is the first the data source is handed, still on the stage, so
+    // that the box stays open when the game fills that cell again (a box's
+    // own "changed" handler that redraws its row).
+    void _updateRowOfOpenBox(unsigned int idx, CCTableViewCell* cell);
     // false when a handler heard on the way recycled the cell itself
     bool _moveCellOutOfSight(CCTableViewCell* cell);
     // A cell leaving the list: off the container, then its index forgotten.
-    void _takeCellOff(CCTableViewCell* cell);
+    // While it leaves (what its leaving the stage ends runs) it reads its
+    // row, or no row when bRowGone (its row was taken out, or the list
+    // reloaded with another count); and follows what those handlers change.
+    void _takeCellOff(CCTableViewCell* cell, bool bRowGone = false);
+    // A cell leaving the list, from its leaving the cells in use (its
+    // recycle handler) to its being off the container: its index follows
+    // the rows taken out or put in meanwhile.
+    class Leaving {
+    public:
+        Leaving(CCTableView* table, CCTableViewCell* cell);
+        ~Leaving();
+        Leaving(const Leaving&) = delete;
+        Leaving& operator=(const Leaving&) = delete;
+
+    private:
+        std::vector<CCTableViewCell*>& m_cells;
+        CCTableViewCell* m_pCell;
+    };
+    // The rows of the cells leaving now, after a row was taken out (by -1)
+    // or put in (by 1) at idx; by 0: they read no row.
+    void _moveLeavingRows(unsigned int idx, int by);
+    // The data source counts other than the rows placed: the list changed.
+    bool _countChanged();
+    // The rows changed while the container walks its cells, and are laid
+    // out once it is done: till then no cell reads a row, the leaving ones
+    // included.
+    void _forgetRows();
     // A cell out of the list put on the free list (once).
     void _recycleCell(CCTableViewCell* cell);
     // A change asked while the container walks its children (a handler of a
@@ -177,6 +223,9 @@ protected:
     void _showCellsInSight();
 
     CCTableViewCell* m_pTouchedCell;
+    // the cell the delegate last heard highlighted, until it hears it
+    // unhighlighted (retained)
+    CCTableViewCell* m_pLitCell;
     // the touch that highlighted m_pTouchedCell
     int m_nTouchedCellTouchId;
     // the touched cell was recycled; its row is to be found again
@@ -210,6 +259,12 @@ protected:
     bool m_bRecyclingAll;
     // a change was put off until the container's walk is done
     bool m_bReloadPutOff;
+    // the cells in _takeCellOff, innermost last
+    std::vector<CCTableViewCell*> m_vLeavingCells;
+    // the rows changed while a reload recycles its cells (its count, or a
+    // row taken out or put in meanwhile): the cells it recycles after read
+    // no row
+    bool m_bRowsChangedInReload = false;
 };
 
 } // namespace extension

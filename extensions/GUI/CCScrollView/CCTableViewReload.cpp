@@ -1,5 +1,8 @@
 #include "GUI/CCScrollView/CCTableView.h"
 
+#include <algorithm>
+#include <vector>
+
 #include "GUI/CCScrollView/CCTableViewBudget.h"
 #include "support/data_support/ccCArray.h"
 
@@ -23,18 +26,30 @@ void CCTableView::_reload(bool bKeepOffset)
     // lays the rows out anew from the count as it is once its walk is done.
     // Asked while the container walks its cells: done once that walk is.
     if (m_bRecyclingAll || _putOffWhileWalked()) {
+        if (_countChanged()) {
+            _forgetRows();
+        }
         return;
     }
     m_bReloadPutOff = false;
     MakingBudget budget;
     CCObjectHold holdTable(this);
     ++m_uLayouts;
+    // The rows counted anew: the game's list changed, and which item a row
+    // now holds only the game knows. A cell that leaves reads no row then
+    // (in its recycle handler too), so that nothing is saved on another
+    // item's row; with the count as it was, each reads its row as before.
+    m_bRowsChangedInReload = _countChanged();
+    if (m_bRowsChangedInReload) {
+        _moveLeavingRows(0, 0);
+    }
     _touchedCellLeaves(m_pTouchedCell, false);
     // What the walk needs is had before anything changes: a refused
     // allocation leaves the list as it was.
     CCArrayForObjectSorting* fresh = new CCArrayForObjectSorting();
     try {
         ccArrayEnsureExtraCapacity(m_pCellsFreed->storage, m_pCellsUsed->count());
+        m_vLeavingCells.reserve(m_vLeavingCells.size() + m_pCellsUsed->count());
     } catch (...) {
         fresh->release();
         throw;
@@ -46,24 +61,51 @@ void CCTableView::_reload(bool bKeepOffset)
     m_pCellsUsed = fresh;
     m_pIndices->clear();
     {
+        // Each is leaving till it is off the container: what a handler does
+        // meanwhile (takes the list off the stage) finds them all so.
         struct Recycling {
-            Recycling(bool& on, CCArray* cells) : on(on), cells(cells) { on = true; }
+            Recycling(bool& on, CCArray* cells, std::vector<CCTableViewCell*>& tracked)
+                : on(on), cells(cells), tracked(tracked)
+            {
+                on = true;
+            }
             ~Recycling()
             {
                 on = false;
+                for (unsigned int i = 0; i < cells->count(); i++) {
+                    auto it = std::find(tracked.begin(), tracked.end(), cells->objectAtIndex(i));
+                    if (it != tracked.end()) {
+                        tracked.erase(it);
+                    }
+                }
                 cells->release();
             }
             bool& on;
             CCArray* cells;
-        } recycling(m_bRecyclingAll, leaving);
+            std::vector<CCTableViewCell*>& tracked;
+        } recycling(m_bRecyclingAll, leaving, m_vLeavingCells);
         CCObject* pObj = nullptr;
+        CCARRAY_FOREACH(leaving, pObj)
+        {
+            CCTableViewCell* cell = static_cast<CCTableViewCell*>(pObj);
+            m_vLeavingCells.push_back(cell);
+            if (m_bRowsChangedInReload) {
+                cell->reset();
+            }
+        }
         CCARRAY_FOREACH(leaving, pObj)
         {
             CCTableViewCell* cell = static_cast<CCTableViewCell*>(pObj);
             if (m_pTableViewDelegate) {
                 m_pTableViewDelegate->tableCellWillRecycle(this, cell);
             }
-            _takeCellOff(cell);
+            m_bRowsChangedInReload = m_bRowsChangedInReload || _countChanged();
+            _takeCellOff(cell, m_bRowsChangedInReload);
+            // (no longer the walk's: it may be handed out again)
+            auto it = std::find(m_vLeavingCells.begin(), m_vLeavingCells.end(), cell);
+            if (it != m_vLeavingCells.end()) {
+                m_vLeavingCells.erase(it);
+            }
             _recycleCell(cell);
         }
     }

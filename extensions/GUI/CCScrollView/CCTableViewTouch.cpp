@@ -58,8 +58,19 @@ void CCTableView::_lightTouchedCell(CCTableViewCell* cell)
     // its handler let go of the row (took it away, or the table off the
     // stage): the cell it lit is put out
     if (!m_pTouchedCell && !m_bTouchedRowAway) {
-        _tellHighlight(cell, false);
+        _putOutLitCell();
     }
+}
+
+void CCTableView::_putOutLitCell()
+{
+    CCTableViewCell* cell = m_pLitCell;
+    if (!cell) {
+        return;
+    }
+    m_pLitCell = nullptr;
+    _tellHighlight(cell, false);
+    cell->release();
 }
 
 void CCTableView::_tellHighlight(CCTableViewCell* cell, bool bOn)
@@ -76,6 +87,10 @@ void CCTableView::_tellHighlight(CCTableViewCell* cell, bool bOn)
         int& n;
     } running(m_nHighlightCalls);
     if (bOn) {
+        // the one its unhighlight goes to, however the handlers remake the row
+        cell->retain();
+        CC_SAFE_RELEASE(m_pLitCell);
+        m_pLitCell = cell;
         m_pTableViewDelegate->tableCellHighlight(this, cell);
     } else {
         m_pTableViewDelegate->tableCellUnhighlight(this, cell);
@@ -164,7 +179,7 @@ void CCTableView::ccTouchEnded(CCTouch* pTouch, CCEvent* pEvent)
         // The row is put out while still held, so that what its handler
         // remakes is followed without a word; then it is forgotten, and
         // the touched handler gets the row's cell of now.
-        _tellHighlight(cell, false);
+        _putOutLitCell();
         cell = m_pTouchedCell;
         m_pTouchedCell = nullptr;
         m_bTouchedRowAway = false;
@@ -174,6 +189,9 @@ void CCTableView::ccTouchEnded(CCTouch* pTouch, CCEvent* pEvent)
             m_nCancelledTouchId = -1;
             m_bCancelHeard = false;
         }
+    } else if (pTouch->getID() == m_nTouchedCellTouchId && m_nHighlightCalls == 0) {
+        // (a cell this touch lit is put out, wherever its row went)
+        _putOutLitCell();
     }
     if (bTapped && cell && m_pTableViewDelegate) {
         CCObjectHold hold(cell);
@@ -218,18 +236,27 @@ void CCTableView::onEnter()
     _reloadPutOff();
 }
 
+void CCTableView::onEnterTransitionDidFinish()
+{
+    CCScrollView::onEnterTransitionDidFinish();
+    _reloadPutOff();
+}
+
+void CCTableView::onExitTransitionDidStart()
+{
+    CCScrollView::onExitTransitionDidStart();
+    _reloadPutOff();
+}
+
 void CCTableView::unhighlightTouchedCell()
 {
-    if (m_pTouchedCell) {
-        // forgotten first: what the handler changes finds nothing held
-        CCTableViewCell* pCell = m_pTouchedCell;
-        m_pTouchedCell = nullptr;
-        // within the row's own highlight or unhighlight handler (the table
-        // taken off the stage) it is only let go: that handler's caller
-        // ends the row
-        if (m_nHighlightCalls == 0) {
-            _tellHighlight(pCell, false);
-        }
+    // forgotten first: what the handler changes finds nothing held
+    m_pTouchedCell = nullptr;
+    // within the row's own highlight or unhighlight handler (the table
+    // taken off the stage) it is only let go: that handler's caller ends
+    // the row
+    if (m_nHighlightCalls == 0) {
+        _putOutLitCell();
     }
 }
 

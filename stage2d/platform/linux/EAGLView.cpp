@@ -789,9 +789,25 @@ EAGLTextFieldView* EAGLView::keyboardHolder() const
 void EAGLView::endEditing()
 {
     m_bEditingEnded = true;
-    // (its handlers may remove fields, so it is the one call made)
     if (EAGLTextFieldView* pHolder = keyboardHolder()) {
         pHolder->resignFirstResponder();
+    }
+    // Each field ends once; the fields are looked up again after each, as
+    // its handlers may remove fields (none opens any more).
+    std::vector<EAGLTextFieldView*> ended;
+    for (;;) {
+        EAGLTextFieldView* pNext = nullptr;
+        for (EAGLTextFieldView* pField : m_vSubviews) {
+            if (pField->isEditing() && std::find(ended.begin(), ended.end(), pField) == ended.end()) {
+                pNext = pField;
+                break;
+            }
+        }
+        if (!pNext) {
+            break;
+        }
+        ended.push_back(pNext);
+        pNext->endEditingAtTheEnd();
     }
 }
 

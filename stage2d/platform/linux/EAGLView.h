@@ -59,6 +59,11 @@ public:
     virtual bool isFirstResponder() const = 0;
     // Ends the field's editing and lets the keyboard go.
     virtual bool resignFirstResponder() = 0;
+    // Its editing began and has not ended: also while it opens, before it
+    // holds the keyboard.
+    virtual bool isEditing() const { return isFirstResponder(); }
+    // The game ends: its editing ends, also an opening under way.
+    virtual void endEditingAtTheEnd() { resignFirstResponder(); }
 };
 
 // Called with each frame just before it is presented, while the surface
@@ -165,8 +170,10 @@ public:
     void addSubview(EAGLTextFieldView* pField);
     void removeSubview(EAGLTextFieldView* pField);
     // The game ends: the field that holds the keyboard ends its editing
-    // (its handlers hear so), and from then on no field takes the keyboard,
-    // so that a handler reopening its box does not leave it open.
+    // (its handlers hear so), then any other whose editing began (one
+    // opening when a handler ends the game), and from then on no field
+    // takes the keyboard, so that a handler reopening its box does not
+    // leave it open.
     void endEditing();
     bool isEditingEnded() const { return m_bEditingEnded; }
 

@@ -1,7 +1,12 @@
 // Edit boxes whose handlers remove, hide, move or reopen them: editing ends
 // once, nothing is done on a box that is gone, and the screen shows what is.
 
+#include <map>
+#include <string>
+#include <vector>
+
 #include "EditBoxHandlerTestSupport.h"
+#include "GUI/CCScrollView/CCTableView.h"
 
 using namespace stage2d;
 using namespace stage2d::extension;
@@ -99,6 +104,116 @@ TEST_F(EditBoxHandlerTest, AnOpenBoxHearsTheGamesEndOnce)
     endTheGame();
     EXPECT_EQ(events(11).size(), 4u);
     EXPECT_STREQ(box->getText(), "Unsaved");
+}
+
+// A box opens (the game's touchDownAction) while another is open, and the
+// other's "ended" handler ends the game (os.exit): the opening box heard
+// "began", and hears "ended" and "return" once each before the game's end
+// goes on; it does not open.
+TEST_F(EditBoxHandlerTest, ABoxOpeningAsTheGameEndsHearsItsEndOnce)
+{
+    CCEditBox* first = boxOnDialog(320, 480, 11);
+    CCEditBox* second = boxOnDialog(320, 300, 12);
+    step();
+    std::string secondAtEnd;
+    onEvent = [&](int h, const std::string& name) {
+        if (h == 11 && name == "ended") {
+            endTheGame();
+        } else if (h == 12 && name == "ended") {
+            secondAtEnd = second->getText();
+        } else if (h == 12 && name == "return") {
+            second->touchDownAction(second, CCControlEventTouchUpInside);
+        }
+    };
+    tap(320, 480);
+    type("Ann");
+    second->setText("Bo");
+    second->touchDownAction(second, CCControlEventTouchUpInside);
+    EXPECT_EQ(events(11), (Names{ "began", "changed", "ended", "return" }));
+    EXPECT_EQ(events(12), (Names{ "began", "ended", "return" }));
+    EXPECT_EQ(secondAtEnd, "Bo");
+    EXPECT_FALSE(first->getImpl()->isEditing());
+    EXPECT_FALSE(second->getImpl()->isEditing());
+    EXPECT_FALSE(keyboardShown());
+    EXPECT_EQ(CCIMEDispatcher::sharedDispatcher()->getAttachedDelegate(), nullptr);
+    step();
+    endTheGame();
+    EXPECT_EQ(events(12).size(), 3u);
+}
+
+// A list of names, a box in each row, whose box's "changed" handler redraws
+// its row (to show a count): the box stays open, and every key typed is in
+// the text its "ended" saves. The list keeps spare cells (it was scrolled).
+class NameList : public CCTableViewDataSource {
+public:
+    CCSize tableCellSizeForIndex(CCTableView*, unsigned int) override { return CCSize(300, 50); }
+    unsigned int numberOfCellsInTableView(CCTableView*) override { return static_cast<unsigned int>(names.size()); }
+    CCTableViewCell* tableCellAtIndex(CCTableView* table, unsigned int idx) override
+    {
+        CCTableViewCell* cell = table->dequeueCell();
+        if (!cell) {
+            cell = CCTableViewCell::create();
+            CCEditBox* box = CCEditBox::create(CCSize(200, 40), CCScale9Sprite::create());
+            box->setAnchorPoint(CCPoint(0, 0));
+            box->registerScriptEditBoxHandler(++handlers);
+            box->setTag(1);
+            cell->addChild(box);
+        }
+        CCEditBox* box = static_cast<CCEditBox*>(cell->getChildByTag(1));
+        // a cell filled for another row shows that row's name
+        if (rowOf[cell] != static_cast<int>(idx)) {
+            rowOf[cell] = static_cast<int>(idx);
+            box->setText(names[idx].c_str());
+        }
+        boxOfHandler[box->getScriptEditBoxHandler()] = box;
+        ++filled;
+        return cell;
+    }
+    std::vector<std::string> names = std::vector<std::string>(20, "");
+    std::map<CCTableViewCell*, int> rowOf;
+    std::map<int, CCEditBox*> boxOfHandler;
+    int handlers = 100;
+    int filled = 0;
+};
+
+TEST_F(EditBoxHandlerTest, ABoxWhoseChangedHandlerRedrawsItsRowStaysOpen)
+{
+    NameList list;
+    CCTableView* table = CCTableView::create(&list, CCSize(300, 200));
+    table->setVerticalFillOrder(kCCTableViewFillTopDown);
+    table->setPosition(CCPoint(100, 300));
+    scene->addChild(table);
+    table->reloadData();
+    // scrolled down and back: spare cells wait
+    table->setContentOffset(CCPoint(0, table->getContentOffset().y + 120));
+    table->setContentOffset(CCPoint(0, table->getContentOffset().y - 120));
+    step();
+    CCTableViewCell* cell = table->cellAtIndex(2);
+    ASSERT_NE(cell, nullptr);
+    CCEditBox* box = static_cast<CCEditBox*>(cell->getChildByTag(1));
+    const int handler = box->getScriptEditBoxHandler();
+    onEvent = [&](int h, const std::string& name) {
+        CCEditBox* heard = list.boxOfHandler[h];
+        CCTableViewCell* row = heard ? dynamic_cast<CCTableViewCell*>(heard->getParent()) : nullptr;
+        if (name == "changed" && row) {
+            table->updateCellAtIndex(row->getIdx());
+        } else if (name == "ended" && row && row->getIdx() < list.names.size()) {
+            list.names[row->getIdx()] = heard->getText();
+        }
+    };
+    box->touchDownAction(box, CCControlEventTouchUpInside);
+    const int filledBefore = list.filled;
+    type("a");
+    step();
+    type("b");
+    type("c");
+    EXPECT_EQ(list.filled, filledBefore + 3) << "the row redrawn at each key";
+    EXPECT_TRUE(box->getImpl()->isEditing());
+    type("\n");
+    EXPECT_EQ(events(handler), (Names{ "began", "changed", "changed", "changed", "ended", "return" }));
+    EXPECT_EQ(list.names[2], "abc");
+    EXPECT_FALSE(keyboardShown());
+    table->removeFromParentAndCleanup(true);
 }
 
 // The game hides or removes the panel of an open box: its editing ends

@@ -259,6 +259,66 @@ test("the guide's picture, actions, sound and saved values do what it says", fun
     T.eq(bestScore(), 7, "read back from its file")
 end)
 
+-- The guide's list of names: "Zoë" typed in row 2's box lands on that row's
+-- item however the game changes the list while the box is open, or on none
+-- when the item went; no other item changes.
+test("the guide's list of names saves what is typed on its own item", function()
+    local changes = {
+        ["the row typed in taken out"] = function(items, list)
+            table.remove(items, 3)
+            list:SetCellNum(#items)
+            list:removeCellAtIndex(2)
+        end,
+        ["the first row taken out"] = function(items, list)
+            table.remove(items, 1)
+            list:SetCellNum(#items)
+            list:removeCellAtIndex(0)
+        end,
+        ["a row put on top, the list reloaded"] = function(items, list)
+            table.insert(items, 1, { id = 100, name = "new" })
+            list:SetCellNum(#items)
+            list:reloadData()
+        end,
+        ["the first row dropped, the list reloaded"] = function(items, list)
+            table.remove(items, 1)
+            list:SetCellNum(#items)
+            list:reloadData()
+        end,
+        ["scrolled out of sight"] = function(_, list)
+            list:setContentOffset(ccp(0, list:getContentOffset().y + 400))
+        end,
+        ["the row redrawn"] = function(_, list) list:updateCellAtIndex(2) end,
+    }
+    for what, change in pairs(changes) do
+        local scene = T.runningScene()
+        local items = {}
+        for i = 1, 10 do
+            items[i] = { id = i, name = "hero" .. (i - 1) }
+        end
+        local list = nameList(items, 400, 300)
+        scene:addChild(list)
+        T.frame()
+        local box = list:cellAtIndex(2):getChildByTag(1)
+        box:touchDownAction(box, 0)
+        box:setText("")
+        T.insertText("Zoë")
+        change(items, list)
+        T.insertText("\n")
+        T.frame()
+        local seen = {}
+        for _, item in ipairs(items) do
+            seen[item.id] = item.name
+        end
+        for id = 1, 10 do
+            if seen[id] then
+                T.eq(seen[id], id == 3 and "Zoë" or "hero" .. (id - 1), what .. ": item " .. id)
+            end
+        end
+        T.eq(seen[100], items[1].id == 100 and "new" or nil, what .. ": the new item")
+        list:removeFromParentAndCleanup(true)
+    end
+end)
+
 -- What the touch section says of a cancel, on its aim: a scene asked to
 -- leave mid-touch cancels the touch there and then, once.
 test("the guide's aim lets go when its scene leaves mid-touch", function()

@@ -53,6 +53,8 @@ public:
     CCEditBoxImplIOS* editBox() const { return m_pEditBox; }
     bool isEditState() const { return m_bEditState; }
     bool isFirstResponder() const override { return m_bFirstResponder; }
+    bool isEditing() const override { return m_bEditState; }
+    void endEditingAtTheEnd() override;
 
     void doAnimationWhenKeyboardMoveWithDuration(float duration, float distance);
     void setPosition(const CCPoint& pos) { m_textField.frame.origin = pos; }

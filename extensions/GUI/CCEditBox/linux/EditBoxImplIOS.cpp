@@ -130,6 +130,21 @@ void EditBoxImplIOS::closeKeyboard()
     }
 }
 
+void EditBoxImplIOS::endEditingAtTheEnd()
+{
+    if (!m_bBeginning || m_bFirstResponder) {
+        resignFirstResponder();
+        return;
+    }
+    // Opening: its "began" was heard, and the game ends before it holds the
+    // keyboard (a handler of the field it takes the keyboard from ended the
+    // game). Its end is heard now; the opening is then refused.
+    m_bCloseAsked = true;
+    if (m_bEditState) {
+        textFieldShouldEndEditing();
+    }
+}
+
 void EditBoxImplIOS::animationSelector()
 {
     EAGLView* pView = EAGLView::sharedEGLView();
@@ -206,7 +221,12 @@ bool EditBoxImplIOS::becomeFirstResponder()
     bool bOpened = openingStillWanted() && pDispatcher &&
         (!pDispatcher->getAttachedDelegate() || pDispatcher->getAttachedDelegate() == this) && attachWithIME();
     if (!bOpened) {
-        textFieldShouldEndEditing();
+        // (unless the game's end ended it already)
+        if (m_bEditState) {
+            textFieldShouldEndEditing();
+        } else if (!m_bFirstResponder) {
+            m_pEditBox->onEndEditing();
+        }
         // unless its handlers opened it again
         if (!m_bFirstResponder) {
             leaveSuperview();

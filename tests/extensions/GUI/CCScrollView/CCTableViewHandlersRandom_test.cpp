@@ -18,7 +18,8 @@
 // the list is its model's: each row in sight has its one cell showing its
 // item, no other cell is drawn, no row is lit without a finger on the list,
 // no cell is handed out while in use, and nothing is read after it is freed
-// (the sanitizer).
+// (the sanitizer); at the end every cell highlighted was unhighlighted, and
+// no box read another item's row as its row left.
 
 using namespace stage2d;
 using namespace stage2d::extension;
@@ -35,6 +36,21 @@ protected:
             frame();
         }
     }
+
+    // What the boxes read as their rows left since the last look: each its
+    // own item's row, or none.
+    void expectOwnRowsRead(ReentrySource& source, int step)
+    {
+        for (; m_uReadsSeen < source.rowsReadAtEnd.size(); ++m_uReadsSeen) {
+            const auto& read = source.rowsReadAtEnd[m_uReadsSeen];
+            if (read.row != CCTableViewCell::CC_INVALID_INDEX_CELL) {
+                EXPECT_EQ(read.itemOfRow, read.item)
+                    << "step " << step << ": the box of item " << read.item << " read row " << read.row
+                    << ", another item's";
+            }
+        }
+    }
+    size_t m_uReadsSeen = 0;
 };
 
 TEST_F(TableHandlersRandomTest, HandlersThatChangeTheirListAtAnyEventLeaveItAsItsModel)
@@ -54,6 +70,7 @@ TEST_F(TableHandlersRandomTest, HandlersThatChangeTheirListAtAnyEventLeaveItAsIt
                                     (order == kCCTableViewFillTopDown ? ", top down" : ", bottom up") + ", seed " +
                                     std::to_string(seed) + ":";
                 ReentrySource source(10 + pick(30), horizontalList ? CCSize(50, 200) : CCSize(200, 50));
+                m_uReadsSeen = 0;
                 CCTableView* table = makeTable(source, horizontalList ? CCSize(400, 200) : CCSize(200, 400), order);
                 if (horizontalList) {
                     table->setDirection(kCCScrollViewDirectionHorizontal);
@@ -204,6 +221,7 @@ TEST_F(TableHandlersRandomTest, HandlersThatChangeTheirListAtAnyEventLeaveItAsIt
                     if (!down) {
                         EXPECT_TRUE(source.lit.empty()) << "step " << step << ": a row lit without a finger";
                     }
+                    expectOwnRowsRead(source, step);
                 }
                 SCOPED_TRACE(steps);
                 if (down && table->getParent()) {
@@ -220,6 +238,8 @@ TEST_F(TableHandlersRandomTest, HandlersThatChangeTheirListAtAnyEventLeaveItAsIt
                 const auto shown = shownAndWanted(source, table);
                 EXPECT_EQ(shown.first, shown.second) << "at rest";
                 EXPECT_TRUE(source.lit.empty()) << "a row lit at rest";
+                EXPECT_TRUE(source.pressed.empty()) << "a cell highlighted and never unhighlighted";
+                expectOwnRowsRead(source, kSteps);
                 table->removeFromParentAndCleanup(true);
                 other->removeFromParentAndCleanup(true);
                 table->release();

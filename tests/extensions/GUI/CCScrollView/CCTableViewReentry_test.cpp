@@ -13,8 +13,9 @@
 // scrolls, takes out a row or closes the dialog holding the list, or the
 // player drags it. The outer walk never goes on over a changed list: at rest
 // every row in sight has its one cell, no other cell is drawn, and no cell
-// is handed out twice. The box's "ended" handler reads its row's own index
-// (a game saves what was typed by row, and may redraw the row).
+// is handed out twice. The box's "ended" and "return" read their row's own
+// index, or no row once the list's rows changed under it (a game saves what
+// was typed by row, and may redraw the row): never another item's row.
 
 using namespace stage2d;
 using namespace stage2d::extension;
@@ -39,10 +40,11 @@ TEST_F(TableReentryTest, AListReloadedFromItsOwnReloadOrCellWalkKeepsACellForEac
     const char* const handlers[] = { "cell remove handler reloads", "cell update handler reloads once",
                                      "an open box's ended handler reloads",
                                      "an open box's ended handler reads its row",
-                                     "an open box's ended handler redraws its row" };
+                                     "an open box's ended handler redraws its row",
+                                     "an open box's ended handler takes out the first row" };
     const char* const games[] = { "reload",       "reload shorter",           "scroll",
                                   "scroll back",  "remove a row",             "close the dialog holding it",
-                                  "the player drags it" };
+                                  "the player drags it", "put a row on top and reload" };
     for (const auto order : { kCCTableViewFillTopDown, kCCTableViewFillBottomUp }) {
         for (const std::string handler : handlers) {
             for (const std::string game : games) {
@@ -80,7 +82,14 @@ TEST_F(TableReentryTest, AListReloadedFromItsOwnReloadOrCellWalkKeepsACellForEac
                     // (the box the player had open: the row's new box is not)
                     source.ended = [&] {
                         if (heard++ == 0) {
-                            table->updateCellAtIndex(source.rowsReadAtEnd.back().second);
+                            table->updateCellAtIndex(source.rowsReadAtEnd.back().row);
+                        }
+                    };
+                } else if (handler == "an open box's ended handler takes out the first row") {
+                    source.ended = [&] {
+                        if (heard++ == 0) {
+                            source.removeRow(0);
+                            table->removeCellAtIndex(0);
                         }
                     };
                 } else {
@@ -100,6 +109,9 @@ TEST_F(TableReentryTest, AListReloadedFromItsOwnReloadOrCellWalkKeepsACellForEac
                 } else if (game == "remove a row") {
                     source.removeRow(6);
                     table->removeCellAtIndex(6);
+                } else if (game == "put a row on top and reload") {
+                    source.insertRow(0);
+                    table->reloadData();
                 } else if (game == "the player drags it") {
                     // rows leave at the top for top down, at the bottom else
                     const float by = order == kCCTableViewFillTopDown ? 130 : -130;
@@ -117,13 +129,19 @@ TEST_F(TableReentryTest, AListReloadedFromItsOwnReloadOrCellWalkKeepsACellForEac
                 if (game != "close the dialog holding it" || handler.find("an open box's") == 0) {
                     EXPECT_GT(heard, 0) << "the handler was heard";
                 }
-                // (a row taken out is read as it was; the rows after it as
-                // they now are)
+                // Each reads its item's row as the list then has it, or no
+                // row (its row taken out, or the rows counted anew); a list
+                // whose rows stayed as they were reads every row.
+                const bool rowsKept = (game == "reload" || game == "scroll" || game == "scroll back" ||
+                                       game == "the player drags it") &&
+                    itemsBefore == source.items;
                 for (const auto& read : source.rowsReadAtEnd) {
-                    const unsigned int row = read.second;
-                    const bool before = row < itemsBefore.size() && static_cast<int>(itemsBefore[row]) == read.first;
-                    const bool now = row < source.items.size() && static_cast<int>(source.items[row]) == read.first;
-                    EXPECT_TRUE(before || now) << "the box of item " << read.first << " ended reading row " << row;
+                    if (read.row == CCTableViewCell::CC_INVALID_INDEX_CELL) {
+                        EXPECT_FALSE(rowsKept) << "the box of item " << read.item << " read no row";
+                    } else {
+                        EXPECT_EQ(read.itemOfRow, read.item) << "the box of item " << read.item << " read row "
+                                                             << read.row << ", another item's";
+                    }
                 }
                 source.onRemove = nullptr;
                 source.onUpdate = nullptr;

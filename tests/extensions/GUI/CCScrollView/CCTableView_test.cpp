@@ -84,8 +84,9 @@ TEST_F(TableViewTest, InsertRemoveAndUpdateRenumberTheCellsInUse)
     CCTableViewCell* five = table->cellAtIndex(5);
     source.sizes.pop_back();
     table->removeCellAtIndex(4);
-    // the row uncovered at the top filled with the removed row's cell
-    EXPECT_EQ(source.take(), (Log{ "recycle:4", "cell:7" }));
+    // the row uncovered at the top filled with the removed row's cell,
+    // which reads no row from its recycling on (its index is row 5's now)
+    EXPECT_EQ(source.take(), (Log{ "recycle:4294967295", "cell:7" }));
     EXPECT_EQ(layout(table), (Layout{ { 3, 150 }, { 4, 200 }, { 5, 250 }, { 6, 300 }, { 7, 350 } }));
     EXPECT_EQ(table->cellAtIndex(4), five);
 
@@ -121,7 +122,7 @@ TEST_F(TableViewTest, InsertRemoveAndUpdateRenumberTheCellsInUse)
     source.take();
     source.sizes.clear();
     table->removeCellAtIndex(0);
-    EXPECT_EQ(source.take(), (Log{ "recycle:0" }));
+    EXPECT_EQ(source.take(), (Log{ "recycle:4294967295" }));
     EXPECT_EQ(table->getContainer()->getChildrenCount(), 0u);
     EXPECT_EQ(table->getContainer()->getContentSize().height, 0);
 }
@@ -186,7 +187,8 @@ public:
 // A row held while the table changes under it (a list the server updates):
 // while the row is in the table the touch ends on it, on its cell of the
 // moment; once it is gone the touch is cancelled, once, and no handler is
-// told of a cell outside the table.
+// told of a cell outside the table. A cell whose row was taken out, or
+// whose list was counted anew, is recycled reading no row.
 TEST_F(TableViewTest, ARowHeldWhileTheTableChangesEndsOnItOrIsCancelledWhenItGoes)
 {
     struct Case {
@@ -203,19 +205,20 @@ TEST_F(TableViewTest, ARowHeldWhileTheTableChangesEndsOnItOrIsCancelledWhenItGoe
               s.sizes.resize(1);
               t->reloadData();
           },
-          { "unhighlight:1", "recycle:0", "recycle:1", "recycle:2", "cell:0" }, true },
+          { "unhighlight:1", "recycle:4294967295", "recycle:4294967295", "recycle:4294967295", "cell:0" }, true },
         { "a reload with no rows",
           [](TestSource& s, CCTableView* t) {
               s.sizes.clear();
               t->reloadData();
           },
-          { "unhighlight:1", "recycle:0", "recycle:1", "recycle:2" }, true },
+          { "unhighlight:1", "recycle:4294967295", "recycle:4294967295", "recycle:4294967295" }, true },
         { "a reload that keeps the row",
           [](TestSource& s, CCTableView* t) {
               s.sizes.resize(2);
               t->reloadData();
           },
-          { "unhighlight:1", "recycle:0", "recycle:1", "recycle:2", "cell:0", "cell:1", "highlight:1",
+          { "unhighlight:1", "recycle:4294967295", "recycle:4294967295", "recycle:4294967295", "cell:0", "cell:1",
+            "highlight:1",
             "unhighlight:1", "touched:1" },
           false },
         { "the row removed",
@@ -223,13 +226,13 @@ TEST_F(TableViewTest, ARowHeldWhileTheTableChangesEndsOnItOrIsCancelledWhenItGoe
               s.sizes.pop_back();
               t->removeCellAtIndex(1);
           },
-          { "unhighlight:1", "recycle:1", "cell:2" }, true },
+          { "unhighlight:1", "recycle:4294967295", "cell:2" }, true },
         { "a row before it removed",
           [](TestSource& s, CCTableView* t) {
               s.sizes.pop_back();
               t->removeCellAtIndex(0);
           },
-          { "recycle:0", "cell:2", "unhighlight:0", "touched:0" }, false },
+          { "recycle:4294967295", "cell:2", "unhighlight:0", "touched:0" }, false },
         { "the row made anew",
           [](TestSource&, CCTableView* t) { t->updateCellAtIndex(1); },
           { "unhighlight:1", "recycle:1", "cell:1", "highlight:1", "unhighlight:1", "touched:1" }, false },
@@ -260,9 +263,11 @@ TEST_F(TableViewTest, ARowHeldWhileTheTableChangesEndsOnItOrIsCancelledWhenItGoe
 // row bought, or refreshes its list): whichever handler of a touch on a row
 // redraws, reloads or removes the row, or takes the list off the stage, the
 // touch (a tap, a cancel, a drag away) leaves no row lit, each handler is heard once (a row that went is
-// touched no more), and the next tap is answered as ever. A scroll handler
-// that does it while the row is held is a change from outside: the row
-// goes dark and lights again on its new cell, or the touch is cancelled.
+// touched no more), the cell the highlight went to is the one unhighlighted
+// (a list scrolled before hands the row a spare cell), and the next tap is
+// answered as ever. A scroll handler that does it while the row is held is a
+// change from outside: the row goes dark and lights again on its new cell,
+// or the touch is cancelled.
 TEST_F(TableViewTest, AHandlerOfATouchThatChangesItsListLeavesNoRowLit)
 {
     struct Change {
@@ -291,16 +296,16 @@ TEST_F(TableViewTest, AHandlerOfATouchThatChangesItsListLeavesNoRowLit)
           false },
     };
     const float t = thresholdPoints();
-    for (const bool gameRemoves : { false, true }) {
+    for (const std::string list : { "fresh", "scrolled", "scrolled, the game removes the held row" }) {
+        const bool gameRemoves = list != "fresh" && list != "scrolled";
         for (const std::string end : { "tap", "cancel", "drag" }) {
             for (const std::string handler : { "highlight", "unhighlight", "touched", "scroll" }) {
                 for (const Change& change : changes) {
-                    SCOPED_TRACE(end + ", the " + handler + " handler " + change.name +
-                                 (gameRemoves ? ", the game removes the held row" : ""));
+                    SCOPED_TRACE(list + ", " + end + ", the " + handler + " handler " + change.name);
                     TestSource source(10, CCSize(200, 50));
                     CCTableView* table = makeTable(source, CCSize(200, 120), kCCTableViewFillTopDown);
                     CCObjectHold hold(table);
-                    if (gameRemoves) {
+                    if (list != "fresh") {
                         // scrolled by part of a row, and back a little: a
                         // recycled cell waits on the free list
                         table->setContentOffset(ccp(0, -340));
@@ -353,6 +358,7 @@ TEST_F(TableViewTest, AHandlerOfATouchThatChangesItsListLeavesNoRowLit)
                         CCTableViewCell* cell = table->cellAtIndex(i);
                         EXPECT_TRUE(!cell || !source.lit.count(cell)) << "row " << i << " lit";
                     }
+                    EXPECT_TRUE(source.pressed.empty()) << "a cell left highlighted";
                     EXPECT_FALSE(table->isDragging());
                     if (gameRemoves) {
                         const auto rows = shownAndWanted(source, table);

@@ -90,11 +90,13 @@ public:
     {
         note("highlight", c);
         lit.insert(c);
+        pressed.insert(c);
         heard("highlight", c);
     }
     void tableCellUnhighlight(CCTableView*, CCTableViewCell* c) override
     {
         note("unhighlight", c);
+        EXPECT_EQ(pressed.erase(c), 1u) << "unhighlight of a cell not highlighted, row " << c->getIdx();
         lit.erase(c);
         heard("unhighlight", c);
     }
@@ -118,6 +120,8 @@ public:
     bool buttonIn = false;
     // the cells drawn lit
     std::set<CCTableViewCell*> lit;
+    // the cells highlighted and not yet unhighlighted, wherever they went
+    std::set<CCTableViewCell*> pressed;
     // what the game does when a handler of a touch runs ("highlight",
     // "unhighlight", "touched")
     std::function<void(const std::string&, CCTableViewCell*)> onHandler;
@@ -134,17 +138,27 @@ private:
 
 // A node in a row that, open, calls its handler when it leaves the stage
 // (an edit box ending its editing as its row is recycled), noting the item
-// its row was made for and the row its cell then reads.
+// its row was made for and the row its cell reads then and once the handler
+// returned (as "ended" and "return" read it).
 class ClosingBox : public CCNode {
 public:
-    using RowsRead = std::vector<std::pair<int, unsigned int>>;
-    static ClosingBox* create(std::function<void()>* ended, RowsRead* rowsRead, int item)
+    // (the box's item, the row read, and the item the list had in that row
+    // then: -1 for none)
+    struct Read {
+        int item;
+        unsigned int row;
+        int itemOfRow;
+    };
+    using RowsRead = std::vector<Read>;
+    static ClosingBox* create(std::function<void()>* ended, RowsRead* rowsRead, const std::vector<unsigned int>* items,
+                              int item)
     {
         ClosingBox* box = new ClosingBox();
         box->init();
         box->autorelease();
         box->m_ended = ended;
         box->m_rowsRead = rowsRead;
+        box->m_items = items;
         box->m_item = item;
         return box;
     }
@@ -154,15 +168,24 @@ public:
         if (open && m_ended && *m_ended) {
             open = false;
             CCTableViewCell* cell = dynamic_cast<CCTableViewCell*>(getParent());
-            m_rowsRead->emplace_back(m_item, cell ? cell->getIdx() : CCTableViewCell::CC_INVALID_INDEX_CELL);
+            CCObjectHold hold(cell);
+            read(cell);
             (*m_ended)();
+            read(cell);
         }
     }
     bool open = true;
 
 private:
+    void read(CCTableViewCell* cell)
+    {
+        const unsigned int row = cell ? cell->getIdx() : CCTableViewCell::CC_INVALID_INDEX_CELL;
+        m_rowsRead->push_back({ m_item, row, row < m_items->size() ? static_cast<int>((*m_items)[row]) : -1 });
+    }
+
     std::function<void()>* m_ended = nullptr;
     RowsRead* m_rowsRead = nullptr;
+    const std::vector<unsigned int>* m_items = nullptr;
     int m_item = -1;
 };
 
@@ -180,7 +203,7 @@ public:
             EXPECT_NE(table->cellAtIndex(i), cell) << "a cell handed out for row " << idx << " is row " << i << "'s";
         }
         cell->removeAllChildren();
-        cell->addChild(ClosingBox::create(&ended, &rowsReadAtEnd, shows[cell]));
+        cell->addChild(ClosingBox::create(&ended, &rowsReadAtEnd, &items, shows[cell]));
         if (onUpdate) {
             onUpdate(cell, idx);
         }

@@ -92,8 +92,10 @@ test("a row held while the list reloads with fewer rows: the touch is cancelled,
     local seen = events(screen)
     T.ok(seen:find("highlight 4 false", 1, true), "the row went dark while it was row 4: " .. seen)
     T.eq(seen:find("touch", 1, true), nil, "no row touched: " .. seen)
-    for idx in seen:gmatch("(%d+)") do
-        T.ok(tonumber(idx) < 50, "only rows of the list: " .. seen)
+    -- (a cell recycled as the list is counted anew reads no row: which item
+    -- its row holds now only the game knows)
+    for what, idx in seen:gmatch("(%a+) (%d+)") do
+        T.ok(tonumber(idx) < 50 or what == "remove" and idx == "4294967295", "only rows of the list: " .. seen)
     end
     -- (0 began, 2 ended, 3 cancelled)
     T.eq(table.concat(phases, " "), "0 3", "the touch heard cancelled")

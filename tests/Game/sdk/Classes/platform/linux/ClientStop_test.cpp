@@ -785,6 +785,9 @@ std::vector<std::string> runStopCases(const std::vector<StopCase>& cases)
         if (c.game.compare(0, 15, "name entry open") == 0) {
             EXPECT_EQ(saved.count("draft") ? saved.at("draft") : "", "Unsaved") << "what the player typed";
         }
+        if (c.game.compare(0, 21, "second entry opening ") == 0) {
+            EXPECT_EQ(saved.count("draft") ? saved.at("draft") : "", "Second") << "what the opening box held";
+        }
         if (c.game == "own save file") {
             EXPECT_TRUE(wholeOwnFile(TempDir::read(run.home() + "save.txt")))
                 << "the game's own file\n" << TempDir::read(run.home() + "save.txt").substr(0, 200);
@@ -971,6 +974,9 @@ TEST(Client, AStopKeepsTheGamesSaveWhole)
         { "name entry open as it quits", StopBy::kTheGameItself, ownGrace, none, 20, false, 0, 2, entryEnds, "" },
         { "name entry open at os.exit", StopBy::kTheGameItself, ownGrace, none, 20, false, 0, 1,
           { "launch", "started", "ended Unsaved", "return" }, "" },
+        // (a box opening hears it too: the other's "ended" calls os.exit)
+        { "second entry opening as the first's end calls os.exit", StopBy::kTheGameItself, ownGrace, none, 20, false,
+          0, 1, { "launch", "started", "second began", "first ended", "second ended Second", "second return" }, "" },
         // (its "ended" handler runs in the exit function's room)
         { "name entry whose end does not end", term, quick, none, 20, false, 1, 1, cut,
           exitCut + cutPlace("name entry whose end does not end") +
