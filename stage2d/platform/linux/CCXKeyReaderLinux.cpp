@@ -39,27 +39,105 @@ const size_t kMostReadKeys = 4096;
 
 } // namespace
 
+namespace {
+
+struct MappingChange {
+    unsigned keycode;
+    unsigned long readBy;
+    bool found;
+};
+
+Bool isMappingChangeBefore(Display*, XEvent* event, XPointer arg)
+{
+    MappingChange* change = reinterpret_cast<MappingChange*>(arg);
+    if (event->type == MappingNotify && event->xmapping.serial < change->readBy) {
+        const XMappingEvent& mapping = event->xmapping;
+        // (a modifier's change changes every key's levels)
+        if (mapping.request == MappingModifier ||
+            (mapping.request == MappingKeyboard && mapping.first_keycode <= static_cast<int>(change->keycode) &&
+             static_cast<int>(change->keycode) < mapping.first_keycode + mapping.count)) {
+            change->found = true;
+        }
+    }
+    // (looked at, never taken)
+    return False;
+}
+
+} // namespace
+
+bool ccXMappingChangedBefore(Display* display, unsigned keycode, unsigned long readBy)
+{
+    MappingChange change = { keycode, readBy, false };
+    XEvent unused;
+    XCheckIfEvent(display, &unused, &isMappingChangeBefore, reinterpret_cast<XPointer>(&change));
+    return change.found;
+}
+
+CCXKeyReader::~CCXKeyReader()
+{
+    for (int& fd : m_wake) {
+        if (fd >= 0) {
+            ::close(fd);
+            fd = -1;
+        }
+    }
+}
+
 void CCXKeyReader::wake()
 {
     const char c = 0;
     (void)!write(m_wake[1], &c, 1);
 }
 
-std::string CCXKeyReader::useUserLocale()
+void CCXKeyReader::giveLocaleBack()
 {
+    if (m_bLocaleLent) {
+        m_bLocaleLent = false;
+        std::setlocale(LC_CTYPE, m_programLocale.c_str());
+    }
+}
+
+void CCXKeyReader::asking(bool begins)
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_bAsking = begins;
+    m_askedAt = std::chrono::steady_clock::now();
+    if (!begins) {
+        // (the window's thread may be waiting for it to answer again)
+        m_changed.notify_all();
+    }
+}
+
+void CCXKeyReader::readKeymap(bool anew)
+{
+    const unsigned long first = NextRequest(m_pDisplay);
+    if (anew || !m_keymap || XkbGetUpdatedMap(m_pDisplay, XkbAllClientInfoMask, m_keymap) != Success) {
+        if (m_keymap) {
+            XkbFreeKeyboard(m_keymap, 0, True);
+        }
+        m_keymap = XkbGetMap(m_pDisplay, XkbAllClientInfoMask, XkbUseCoreKbd);
+    }
+    // (a change the server made before any of these requests is in it)
+    m_keymapRead = std::max(first + 1, static_cast<unsigned long>(NextRequest(m_pDisplay)));
+}
+
+void CCXKeyReader::useUserLocale()
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
     const char* current = std::setlocale(LC_CTYPE, nullptr);
-    std::string program = current ? current : "C";
+    m_programLocale = current ? current : "C";
+    m_bLocaleLent = true;
     if (!std::setlocale(LC_CTYPE, "") || !XSupportsLocale()) {
         if (!std::setlocale(LC_CTYPE, "C.UTF-8") || !XSupportsLocale()) {
             std::setlocale(LC_CTYPE, "C");
         }
     }
-    return program;
 }
 
 void CCXKeyReader::openMethod()
 {
-    const std::string program = useUserLocale();
+    asking(true);
+    useUserLocale();
     // the one XMODIFIERS names; where that is not running, the built-in one
     // until a server comes
     m_bLocalMethod = false;
@@ -80,11 +158,15 @@ void CCXKeyReader::openMethod()
             m_im = nullptr;
         }
     }
-    std::setlocale(LC_CTYPE, program.c_str());
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        giveLocaleBack();
+    }
     m_bOpenFailed = !m_ic;
     if (m_ic && m_bFocusShown) {
         XSetICFocus(m_ic);
     }
+    asking(false);
 }
 
 bool CCXKeyReader::serverCame()
@@ -100,6 +182,7 @@ bool CCXKeyReader::serverCame()
 
 void CCXKeyReader::closeMethod()
 {
+    asking(true);
     if (m_ic) {
         XDestroyIC(m_ic);
     }
@@ -108,6 +191,7 @@ void CCXKeyReader::closeMethod()
     }
     m_ic = nullptr;
     m_im = nullptr;
+    asking(false);
 }
 
 void CCXKeyReader::read()
@@ -129,7 +213,7 @@ void CCXKeyReader::read()
             server = "@server=" + server.substr(0, server.find('@'));
             m_server = XInternAtom(m_pDisplay, server.c_str(), False);
         }
-        m_keymap = XkbGetMap(m_pDisplay, XkbAllClientInfoMask, XkbUseCoreKbd);
+        readKeymap(true);
         XSetWindowAttributes attributes;
         attributes.event_mask = PropertyChangeMask;
         // (never shown, inside the game's: the screen keeps its one window)
@@ -168,8 +252,12 @@ void CCXKeyReader::read()
             XEvent event;
             XNextEvent(m_pDisplay, &event);
             handle(event, wanted);
+            // each reading at once: a key is not held behind those queued
+            // after it (but for the key the method hands back next)
+            if (!returnQueued()) {
+                handOver();
+            }
         }
-        handOver();
         if (lost) {
             break;
         }
@@ -185,11 +273,13 @@ void CCXKeyReader::read()
             openMethod();
         }
         if (m_ic && focused != m_bFocusShown) {
+            asking(true);
             if (focused) {
                 XSetICFocus(m_ic);
             } else {
                 XUnsetICFocus(m_ic);
             }
+            asking(false);
         }
         m_bFocusShown = focused;
         if (XEventsQueued(m_pDisplay, QueuedAlready) > 0) {
@@ -248,14 +338,18 @@ void CCXKeyReader::handle(XEvent& event, bool methodWanted)
             (XPeekEvent(m_pDisplay, &next), next.type == MappingNotify)) {
             return;
         }
-        if (m_keymap && XkbGetUpdatedMap(m_pDisplay, XkbAllClientInfoMask, m_keymap) != Success) {
-            XkbFreeKeyboard(m_keymap, 0, True);
-            m_keymap = XkbGetMap(m_pDisplay, XkbAllClientInfoMask, XkbUseCoreKbd);
+        if (m_keymap) {
+            readKeymap(false);
         }
         return;
     }
     const bool key = event.type == KeyPress && event.xkey.window == m_window;
-    if (key && (!methodWanted || !m_ic)) {
+    bool skipped = false;
+    if (key && event.xkey.keycode != 0) {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        skipped = m_bSkipping && ccXTimeAfter(m_skipBefore, event.xkey.time);
+    }
+    if (key && (!methodWanted || !m_ic || skipped)) {
         const CCXTypedKey typed = keyOfItsMoment(&event.xkey);
         note(&event.xkey, &typed);
         return;
@@ -263,9 +357,23 @@ void CCXKeyReader::handle(XEvent& event, bool methodWanted)
     // (the method's end comes here too: its server's window destroyed; and
     // the built-in method hands a composed letter back in the key itself)
     XKeyEvent pressed = event.xkey;
-    if (XFilterEvent(&event, None)) {
-        if (key && pressed.keycode != 0) {
-            note(&pressed, nullptr);
+    // what a key types read at its press: the server may hand it back when
+    // the key's mapping has changed
+    CCXTypedKey atPress;
+    const bool pressedKey = key && pressed.keycode != 0 && !isHandedBack(pressed);
+    if (pressedKey) {
+        atPress = keyOfItsMoment(&pressed);
+    }
+    if (key) {
+        asking(true);
+    }
+    const bool filtered = XFilterEvent(&event, None);
+    if (key) {
+        asking(false);
+    }
+    if (filtered) {
+        if (pressedKey) {
+            note(&pressed, nullptr, &atPress);
         }
         return;
     }
@@ -274,8 +382,11 @@ void CCXKeyReader::handle(XEvent& event, bool methodWanted)
     }
     CCXTypedKey typed;
     if (!m_ic || event.xkey.keycode != 0) {
-        // a key the method hands back as it came
-        typed = keyOfItsMoment(&event.xkey);
+        // a key the method hands back as it came: what it typed at its press
+        // (read again only where the press was not seen)
+        if (!takeHandedBack(event.xkey, &typed)) {
+            typed = pressedKey ? atPress : keyOfItsMoment(&event.xkey);
+        }
     } else {
         std::vector<char> buffer(64);
         Status status = 0;
@@ -301,6 +412,11 @@ CCXTypedKey CCXKeyReader::keyOfItsMoment(XKeyEvent* key)
     if (!m_keymap) {
         return ccXPlainKey(key);
     }
+    if (ccXMappingChangedBefore(m_pDisplay, key->keycode, m_keymapRead)) {
+        // the mapping read since the key has a later change: the key is
+        // missed rather than typed as another
+        return CCXTypedKey();
+    }
     // as XLookupString reads it, with the mapping read at the last change
     // before the key rather than Xlib's, which follows the changes read off
     // the connection since, later ones too
@@ -313,9 +429,41 @@ CCXTypedKey CCXKeyReader::keyOfItsMoment(XKeyEvent* key)
     return typed;
 }
 
-void CCXKeyReader::note(XKeyEvent* key, const CCXTypedKey* typed)
+bool CCXKeyReader::isHandedBack(const XKeyEvent& key) const
 {
-    const std::pair<Time, unsigned> id(key->time, key->keycode);
+    return std::any_of(m_awaitingBack.begin(), m_awaitingBack.end(), [&key](const Taken& taken) {
+        return taken.time == key.time && taken.keycode == key.keycode;
+    });
+}
+
+bool CCXKeyReader::takeHandedBack(const XKeyEvent& key, CCXTypedKey* typed)
+{
+    auto back = std::find_if(m_awaitingBack.begin(), m_awaitingBack.end(), [&key](const Taken& taken) {
+        return taken.time == key.time && taken.keycode == key.keycode;
+    });
+    if (back == m_awaitingBack.end()) {
+        return false;
+    }
+    *typed = back->typed;
+    m_awaitingBack.erase(back);
+    m_bHandedBack = true;
+    return true;
+}
+
+bool CCXKeyReader::returnQueued()
+{
+    if (m_batch.empty() || !m_batch.back().real || !m_batch.back().pieces.empty() ||
+        XEventsQueued(m_pDisplay, QueuedAlready) == 0) {
+        return false;
+    }
+    XEvent next;
+    XPeekEvent(m_pDisplay, &next);
+    return next.type == KeyPress && next.xkey.window == m_window && next.xkey.time == m_batch.back().time &&
+           next.xkey.keycode == m_batch.back().keycode;
+}
+
+void CCXKeyReader::note(XKeyEvent* key, const CCXTypedKey* typed, const CCXTypedKey* atPress)
+{
     CCXReadKey entry;
     entry.time = key->time;
     entry.keycode = key->keycode;
@@ -325,16 +473,15 @@ void CCXKeyReader::note(XKeyEvent* key, const CCXTypedKey* typed)
         // once or later), or keep it
         if (entry.real) {
             m_batch.push_back(entry);
-            m_awaitingBack.push_back(id);
-            if (m_awaitingBack.size() > 16) {
+            m_awaitingBack.push_back(Taken{ key->time, key->keycode, atPress ? *atPress : CCXTypedKey() });
+            if (m_awaitingBack.size() > 64) {
                 m_awaitingBack.pop_front();
             }
         }
         return;
     }
-    auto back = std::find(m_awaitingBack.begin(), m_awaitingBack.end(), id);
-    if (entry.real && back != m_awaitingBack.end()) {
-        m_awaitingBack.erase(back);
+    if (m_bHandedBack) {
+        m_bHandedBack = false;
         CCXReadKey* last = m_batch.empty() ? nullptr : &m_batch.back();
         if (last && last->real && last->time == key->time && last->keycode == key->keycode) {
             last->pieces.push_back(*typed);
