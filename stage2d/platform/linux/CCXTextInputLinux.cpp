@@ -251,6 +251,26 @@ bool CCXTextInput::isReading() const
     return reader->m_bReady && !reader->m_bFinished;
 }
 
+bool CCXTextInput::isAskingTheServer() const
+{
+    std::shared_ptr<CCXKeyReader> reader = m_reader;
+    if (!reader) {
+        return false;
+    }
+    std::lock_guard<std::mutex> lock(reader->m_mutex);
+    return reader->m_bAsking;
+}
+
+size_t CCXTextInput::readingsWaiting() const
+{
+    std::shared_ptr<CCXKeyReader> reader = m_reader;
+    if (!reader) {
+        return 0;
+    }
+    std::lock_guard<std::mutex> lock(reader->m_mutex);
+    return reader->m_keys.size();
+}
+
 void CCXTextInput::setKeyboardShown(bool shown)
 {
     m_bKeyboardShown = shown;

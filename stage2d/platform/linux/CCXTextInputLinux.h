@@ -75,6 +75,10 @@ public:
     // Whether keys are read on their own thread now (from the first text
     // field that holds the keyboard on).
     bool isReading() const;
+    // Whether the reading thread waits for the method's server now.
+    bool isAskingTheServer() const;
+    // How many readings wait for the window's thread.
+    size_t readingsWaiting() const;
 
     // How long the method's server may leave what it was sent unanswered
     // before the window's thread reads the keys itself.

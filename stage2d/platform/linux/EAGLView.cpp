@@ -1162,6 +1162,16 @@ bool EAGLView::isReadingKeys() const
     return m_pTextInput && m_pTextInput->isReading();
 }
 
+bool EAGLView::isWaitingForTheInputMethod() const
+{
+    return m_pTextInput && m_pTextInput->isAskingTheServer();
+}
+
+size_t EAGLView::keyReadingsWaiting() const
+{
+    return m_pTextInput ? m_pTextInput->readingsWaiting() : 0;
+}
+
 std::vector<unsigned char> EAGLView::readPixels() const
 {
     if (!m_pContext->isCurrent()) {

@@ -254,6 +254,10 @@ public:
     // Whether the window's keys are read the moment they come, on their own
     // thread (from the first text field that holds the keyboard on).
     bool isReadingKeys() const;
+    // Whether that thread waits for the input method's server now.
+    bool isWaitingForTheInputMethod() const;
+    // How many keys that thread read that the window has yet to take.
+    size_t keyReadingsWaiting() const;
     bool hasWindow() const;
     // The window was closed by its user, or destroyed by another client
     // (also while it was made: there never was one then).
