@@ -473,7 +473,8 @@ TEST(WindowTextInputTest, ABurstOfKeysKeepsAServerSlowerThanTheKeys)
 
 // A letter bound to a spare key code for its press and unbound before the
 // input method's server hands the key back (a server a moment late): the
-// letter bound at the press is typed.
+// letter bound at the press is typed; one whose binding changed to another
+// letter before it was read is missed, not typed as that letter.
 TEST(WindowTextInputTest, KeyHandedBackAfterItsBindingTypesWhatWasBound)
 {
     InputMethodServer im;
@@ -509,6 +510,24 @@ TEST(WindowTextInputTest, KeyHandedBackAfterItsBindingTypesWhatWasBound)
         EXPECT_TRUE(stage2d_test::waitUntil([&] { return !w.pView->isWaitingForTheInputMethod(); }));
         w.type(XK_b);
         EXPECT_EQ(w.typed(2), std::vector<std::string>({ "F:insert \xc3\xa9", "F:insert b" }));
+
+        // bound to é for a press and to ü for the next while the server
+        // holds the key before them (the reading thread waits): the first is
+        // missed, as any client reading it after the change misses it, and
+        // never typed as the letter of the next
+        im.signal(SIGSTOP);
+        w.type(XK_c);
+        EXPECT_TRUE(stage2d_test::waitUntil([&] { return w.pView->isWaitingForTheInputMethod(); }));
+        for (KeySym keysym : { XK_eacute, XK_udiaeresis }) {
+            KeySym bound[2] = { keysym, keysym };
+            XChangeKeyboardMapping(w.driver, spare, 2, bound, 1);
+            pressKeyCode(w.driver, spare);
+        }
+        XSync(w.driver, False);
+        im.signal(SIGCONT);
+        EXPECT_TRUE(stage2d_test::waitUntil([&] { return !w.pView->isWaitingForTheInputMethod(); }));
+        w.type(XK_d);
+        EXPECT_EQ(w.typed(3), std::vector<std::string>({ "F:insert c", "F:insert \xc3\xbc", "F:insert d" }));
     }
     im.end(watcher, SIGKILL);
     XCloseDisplay(watcher);
