@@ -263,14 +263,20 @@ void CCXKeyReader::read()
         }
         // (after the keys read: those are read with the mapping of their
         // moment, which an exchange with the method's server would let pass)
+        bool came = false;
         if (m_bLocalMethod && serverCame()) {
             // the server XMODIFIERS names is back: it takes over from the
             // built-in method
             closeMethod();
             m_bOpenFailed = false;
+            came = true;
         }
         if (wanted && !m_ic && !m_bOpenFailed) {
             openMethod();
+            if (came && m_ic && !m_bLocalMethod) {
+                std::lock_guard<std::mutex> lock(m_mutex);
+                m_bServerCame = true;
+            }
         }
         if (m_ic && focused != m_bFocusShown) {
             asking(true);

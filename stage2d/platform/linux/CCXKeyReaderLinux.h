@@ -71,8 +71,10 @@ public:
     bool m_bQuit = false;
     bool m_bMethodWanted = false;
     bool m_bFocused = true;
-    // the method's server ended (said once by the window's thread)
+    // the method's server ended, or one came after (each said once by the
+    // window's thread)
     bool m_bMethodEnded = false;
+    bool m_bServerCame = false;
     // in an exchange with the method's server since then (it has not
     // answered yet)
     bool m_bAsking = false;

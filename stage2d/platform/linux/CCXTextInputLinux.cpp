@@ -223,6 +223,7 @@ std::vector<CCXTypedKey> CCXTextInput::takeComposed()
         return typed;
     }
     bool ended = false;
+    bool came = false;
     {
         std::lock_guard<std::mutex> lock(reader->m_mutex);
         // (after a give-up, what the server composes belongs to keys read
@@ -234,9 +235,14 @@ std::vector<CCXTypedKey> CCXTextInput::takeComposed()
         }
         ended = reader->m_bMethodEnded;
         reader->m_bMethodEnded = false;
+        came = reader->m_bServerCame;
+        reader->m_bServerCame = false;
     }
     if (ended) {
         CCLog("input method: its server has ended; keys are read as without one until a server comes");
+    }
+    if (came) {
+        CCLog("input method: a server has come; keys are read through it");
     }
     return typed;
 }

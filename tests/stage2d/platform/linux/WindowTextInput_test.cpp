@@ -17,7 +17,6 @@
 #include <clocale>
 #include <memory>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "cocoa/CCAutoreleasePool.h"
@@ -389,6 +388,7 @@ TEST(WindowTextInputTest, InputMethodServerEndingStoppingOrComingBackLeavesTheKe
     };
     ASSERT_TRUE(startServer());
 
+    LogCapture lines;
     TypingWindow w(server);
     ASSERT_TRUE(w.ready);
     w.type(XK_a);
@@ -400,9 +400,15 @@ TEST(WindowTextInputTest, InputMethodServerEndingStoppingOrComingBackLeavesTheKe
     w.type(XK_d);
     EXPECT_EQ(w.typed(2), std::vector<std::string>({ "F:insert c", "F:insert d" }));
 
-    // back: a dead key composes again
+    // back: a dead key composes again once the method is taken up (said)
     ASSERT_TRUE(startServer());
-    std::this_thread::sleep_for(std::chrono::seconds(2));
+    const auto taken = [&](int times) {
+        return stage2d_test::waitUntil([&] {
+            w.pView->pollEvents();
+            return lines.count("a server has come") >= times;
+        });
+    };
+    EXPECT_TRUE(taken(1));
     const KeyCode deadAcute = mapSpareKey(w.driver, XK_dead_acute);
     ASSERT_NE(deadAcute, 0);
     pressKeyCode(w.driver, deadAcute);
@@ -417,7 +423,7 @@ TEST(WindowTextInputTest, InputMethodServerEndingStoppingOrComingBackLeavesTheKe
     // stopped at a key: the key types a moment later, and the window's
     // thread goes on; killed after, the window closes at once
     ASSERT_TRUE(startServer());
-    std::this_thread::sleep_for(std::chrono::seconds(2));
+    EXPECT_TRUE(taken(2));
     kill(im->pid(), SIGSTOP);
     w.type(XK_g);
     EXPECT_EQ(w.typed(1), std::vector<std::string>({ "F:insert g" }));
