@@ -1,10 +1,15 @@
 #include "platform/linux/CCXKeyReaderLinux.h"
 
 #include <X11/Xatom.h>
+#include <X11/Xlibint.h>
 #include <X11/Xutil.h>
 #include <fcntl.h>
 #include <poll.h>
 #include <unistd.h>
+
+// (Xlibint.h's)
+#undef min
+#undef max
 
 #include <algorithm>
 #include <atomic>
@@ -121,6 +126,86 @@ void CCXKeyReader::readKeymap(bool anew)
     m_keymapRead = std::max(first + 1, static_cast<unsigned long>(NextRequest(m_pDisplay)));
 }
 
+namespace {
+
+// the reader whose thread reads its first connection (the one the events
+// of which are converted there)
+thread_local CCXKeyReader* t_reader = nullptr;
+
+} // namespace
+
+void CCXKeyReader::hearMappingChanges()
+{
+    m_pMapDisplay = openFurtherXConnection(m_displayName.c_str(), &m_mapLost);
+    if (!m_pMapDisplay) {
+        return;
+    }
+    // (Xlib hears of changes once it has read the mapping itself; the same
+    // changes as the first hears, from the same readings)
+    XKeysymToKeycode(m_pMapDisplay, XK_space);
+    if (XkbDescPtr keymap = XkbGetMap(m_pMapDisplay, XkbAllClientInfoMask, XkbUseCoreKbd)) {
+        XkbFreeKeyboard(keymap, 0, True);
+    }
+    XSync(m_pMapDisplay, False);
+    XEvent change;
+    while (XCheckTypedEvent(m_pMapDisplay, MappingNotify, &change)) {
+    }
+    t_reader = this;
+    int opcode = 0, error = 0, major = XkbMajorVersion, minor = XkbMinorVersion;
+    if (XkbQueryExtension(m_pDisplay, &opcode, &m_xkbEvent, &error, &major, &minor)) {
+        m_xkbWire = XESetWireToEvent(m_pDisplay, m_xkbEvent, &CCXKeyReader::wireToEvent);
+    }
+    m_coreWire = XESetWireToEvent(m_pDisplay, MappingNotify, &CCXKeyReader::wireToEvent);
+}
+
+Bool CCXKeyReader::wireToEvent(Display* display, XEvent* event, xEvent* wire)
+{
+    CCXKeyReader* self = t_reader;
+    const int type = wire->u.u.type & 0x7F;
+    WireToEvent convert = type == MappingNotify ? self->m_coreWire : self->m_xkbWire;
+    const Bool queued = convert ? convert(display, event, wire) : False;
+    // (as the change is read off the connection: Xlib's lock on it is held,
+    // the mapping is read on the other)
+    if (queued && event->type == MappingNotify && event->xmapping.request != MappingPointer) {
+        self->readMappingNow();
+    }
+    return queued;
+}
+
+void CCXKeyReader::readMappingNow()
+{
+    ++m_changesHeard;
+    m_changesSeen += m_changesSeenAfter;
+    m_changesSeenAfter = 0;
+    XEvent change;
+    while (XCheckTypedEvent(m_pMapDisplay, MappingNotify, &change)) {
+        if (change.xmapping.request != MappingPointer) {
+            ++m_changesSeen;
+        }
+    }
+    if (m_bAheadKnown && m_changesSeen - m_changesHeard > m_leastAhead) {
+        // a later change made already: no reading now would be this one's
+        m_mappingReads.push_back(MappingRead{ nullptr, false });
+        return;
+    }
+    const unsigned long reading = NextRequest(m_pMapDisplay);
+    XkbDescPtr keymap = XkbGetMap(m_pMapDisplay, XkbAllClientInfoMask, XkbUseCoreKbd);
+    // the changes the second connection heard before that reading (those
+    // made after it was read wait for the next)
+    while (XCheckTypedEvent(m_pMapDisplay, MappingNotify, &change)) {
+        if (change.xmapping.request != MappingPointer) {
+            ++(change.xany.serial < reading ? m_changesSeen : m_changesSeenAfter);
+        }
+    }
+    // (the connections opened apart: the least difference is theirs)
+    const long ahead = m_changesSeen - m_changesHeard;
+    if (!m_bAheadKnown || ahead < m_leastAhead) {
+        m_leastAhead = ahead;
+        m_bAheadKnown = true;
+    }
+    m_mappingReads.push_back(MappingRead{ keymap, keymap && ahead == m_leastAhead });
+}
+
 void CCXKeyReader::useUserLocale()
 {
     std::lock_guard<std::mutex> lock(m_mutex);
@@ -213,6 +298,7 @@ void CCXKeyReader::read()
             server = "@server=" + server.substr(0, server.find('@'));
             m_server = XInternAtom(m_pDisplay, server.c_str(), False);
         }
+        hearMappingChanges();
         readKeymap(true);
         XSetWindowAttributes attributes;
         attributes.event_mask = PropertyChangeMask;
@@ -305,8 +391,18 @@ void CCXKeyReader::read()
             XkbFreeKeyboard(m_keymap, 0, True);
             m_keymap = nullptr;
         }
+        for (MappingRead& read : m_mappingReads) {
+            if (read.keymap) {
+                XkbFreeKeyboard(read.keymap, 0, True);
+            }
+        }
+        m_mappingReads.clear();
         closeXConnection(m_pDisplay, lost);
         m_pDisplay = nullptr;
+        if (m_pMapDisplay) {
+            closeXConnection(m_pMapDisplay, m_mapLost);
+            m_pMapDisplay = nullptr;
+        }
     }
     std::lock_guard<std::mutex> lock(m_mutex);
     m_bFinished = true;
@@ -340,11 +436,26 @@ void CCXKeyReader::handle(XEvent& event, bool methodWanted)
         // they made, and not with a change that came later. (Xlib reads its
         // own when it next reads a key.)
         XEvent next;
-        if (XEventsQueued(m_pDisplay, QueuedAlready) > 0 &&
+        if (m_mappingReads.empty() && XEventsQueued(m_pDisplay, QueuedAlready) > 0 &&
             (XPeekEvent(m_pDisplay, &next), next.type == MappingNotify)) {
             return;
         }
-        if (m_keymap) {
+        if (!m_mappingReads.empty()) {
+            // read when it was heard
+            const MappingRead read = m_mappingReads.front();
+            m_mappingReads.pop_front();
+            m_bKeymapSure = read.sure;
+            m_keymapRead = 0;
+            if (read.keymap) {
+                if (m_keymap) {
+                    XkbFreeKeyboard(m_keymap, 0, True);
+                }
+                m_keymap = read.keymap;
+            } else if (read.sure || !m_keymap) {
+                // (not read: the connection lost)
+                readKeymap(true);
+            }
+        } else if (m_keymap) {
             readKeymap(false);
         }
         return;
@@ -370,13 +481,10 @@ void CCXKeyReader::handle(XEvent& event, bool methodWanted)
     if (pressedKey) {
         atPress = keyOfItsMoment(&pressed);
     }
-    if (key) {
-        asking(true);
-    }
+    // (a key, or a message of the server's that the method answers)
+    asking(true);
     const bool filtered = XFilterEvent(&event, None);
-    if (key) {
-        asking(false);
-    }
+    asking(false);
     if (filtered) {
         if (pressedKey) {
             note(&pressed, nullptr, &atPress);
@@ -418,7 +526,7 @@ CCXTypedKey CCXKeyReader::keyOfItsMoment(XKeyEvent* key)
     if (!m_keymap) {
         return ccXPlainKey(key);
     }
-    if (ccXMappingChangedBefore(m_pDisplay, key->keycode, m_keymapRead)) {
+    if (!m_bKeymapSure || (m_keymapRead != 0 && ccXMappingChangedBefore(m_pDisplay, key->keycode, m_keymapRead))) {
         // the mapping read since the key has a later change: the key is
         // missed rather than typed as another
         return CCXTypedKey();

@@ -7,7 +7,9 @@
 
 #include <X11/XKBlib.h>
 #include <X11/Xlib.h>
+#include <X11/Xproto.h>
 
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
@@ -107,9 +109,32 @@ private:
     Display* m_pDisplay = nullptr;
     Window m_stamp = 0;
     // the keyboard's mapping as of the key being read, and the requests
-    // that read it last (a change the server made before them is in it)
+    // that read it last (a change the server made before them is in it; 0
+    // when read at the change itself); not sure: read after a later change
     XkbDescPtr m_keymap = nullptr;
     unsigned long m_keymapRead = 0;
+    bool m_bKeymapSure = true;
+    // A second connection reads the mapping the moment a change is heard on
+    // the first (also while that waits for the method's server, which may
+    // take longer than a letter bound for a moment stays bound): one reading
+    // for each change heard, in order, each sure when the second connection
+    // had heard no later change by then.
+    Display* m_pMapDisplay = nullptr;
+    std::atomic<bool> m_mapLost{ false };
+    struct MappingRead {
+        XkbDescPtr keymap;
+        bool sure;
+    };
+    std::deque<MappingRead> m_mappingReads;
+    long m_changesHeard = 0;
+    long m_changesSeen = 0;
+    long m_changesSeenAfter = 0;
+    long m_leastAhead = 0;
+    bool m_bAheadKnown = false;
+    using WireToEvent = Bool (*)(Display*, XEvent*, xEvent*);
+    WireToEvent m_coreWire = nullptr;
+    WireToEvent m_xkbWire = nullptr;
+    int m_xkbEvent = -1;
     XIM m_im = nullptr;
     XIC m_ic = nullptr;
     bool m_bLocalMethod = false;
@@ -142,6 +167,9 @@ private:
     // (nothing typed when the mapping read since the key changed it)
     CCXTypedKey keyOfItsMoment(XKeyEvent* key);
     void readKeymap(bool anew);
+    void hearMappingChanges();
+    void readMappingNow();
+    static Bool wireToEvent(Display* display, XEvent* event, xEvent* wire);
     // an exchange with the method's server begins or ends
     void asking(bool begins);
     // `typed` null: the method took the key, which typed `atPress` then

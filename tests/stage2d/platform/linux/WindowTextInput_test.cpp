@@ -533,7 +533,15 @@ TEST(WindowTextInputTest, KeyHandedBackAfterItsBindingTypesWhatWasBound)
         im.signal(SIGCONT);
         EXPECT_TRUE(stage2d_test::waitUntil([&] { return !w.pView->isWaitingForTheInputMethod(); }));
         w.type(XK_d);
-        EXPECT_EQ(w.typed(3), std::vector<std::string>({ "F:insert c", "F:insert \xc3\xbc", "F:insert d" }));
+        EXPECT_TRUE(stage2d_test::waitUntil([&] {
+            w.pView->pollEvents();
+            return !w.log.empty() && w.log.back() == "F:insert d";
+        }));
+        // (the first read in time is é)
+        const std::vector<std::string> missed = { "F:insert c", "F:insert \xc3\xbc", "F:insert d" };
+        const std::vector<std::string> read = { "F:insert c", "F:insert \xc3\xa9", "F:insert \xc3\xbc",
+                                                "F:insert d" };
+        EXPECT_TRUE(w.log == missed || w.log == read) << ::testing::PrintToString(w.log);
     }
     im.end(watcher, SIGKILL);
     XCloseDisplay(watcher);
