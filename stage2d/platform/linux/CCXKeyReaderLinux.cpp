@@ -466,7 +466,9 @@ void CCXKeyReader::handle(XEvent& event, bool methodWanted)
         std::lock_guard<std::mutex> lock(m_mutex);
         skipped = m_bSkipping && ccXTimeAfter(m_skipBefore, event.xkey.time);
     }
-    if (key && (!methodWanted || !m_ic || skipped)) {
+    // (a key the method hands back goes through it: Xlib takes the next key
+    // it is given for that one, and would not send it)
+    if (key && (!methodWanted || !m_ic || skipped) && !(m_ic && isHandedBack(event.xkey))) {
         const CCXTypedKey typed = keyOfItsMoment(&event.xkey);
         note(&event.xkey, &typed);
         return;
