@@ -421,7 +421,7 @@ TEST(WindowTextInputTest, InputMethodServerEndingStoppingOrComingBackLeavesTheKe
     EXPECT_EQ(w.typed(1), std::vector<std::string>({ "F:insert f" }));
 
     // stopped at a key: the key types a moment later, and the window's
-    // thread goes on; killed after, the window closes at once
+    // thread goes on
     ASSERT_TRUE(startServer());
     EXPECT_TRUE(taken(2));
     kill(im->pid(), SIGSTOP);
@@ -429,6 +429,18 @@ TEST(WindowTextInputTest, InputMethodServerEndingStoppingOrComingBackLeavesTheKe
     EXPECT_EQ(w.typed(1), std::vector<std::string>({ "F:insert g" }));
     w.type(XK_h);
     EXPECT_EQ(w.typed(1), std::vector<std::string>({ "F:insert h" }));
+    // let go, it answers what it was sent: the method is taken up again at
+    // the next key (said once), and the dead key composes
+    kill(im->pid(), SIGCONT);
+    EXPECT_TRUE(stage2d_test::waitUntil([&] { return !w.pView->isWaitingForTheInputMethod(); }));
+    pressKeyCode(w.driver, deadAcute);
+    w.type(XK_e);
+    EXPECT_EQ(w.typed(1), std::vector<std::string>({ "F:insert \xc3\xa9" }));
+    EXPECT_EQ(lines.count("answers again"), 1) << lines.joined();
+    // stopped again at a key, then killed: the window closes at once
+    kill(im->pid(), SIGSTOP);
+    w.type(XK_i);
+    EXPECT_EQ(w.typed(1), std::vector<std::string>({ "F:insert i" }));
     endServer(SIGKILL);
     XCloseDisplay(watcher);
 }
