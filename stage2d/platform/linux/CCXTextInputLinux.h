@@ -31,8 +31,10 @@ class CCXKeyReader;
 // read on a thread of their own, over a connection of their own, the moment
 // the server sends them, as any other client reads them: a key bound for one
 // letter just before its press and unbound right after (xdotool, on-screen
-// keyboards) is read with the mapping of its press, also when the input
-// method's server hands it back later. Every exchange with that server
+// keyboards) is read with the mapping of its press (read on a second
+// connection the moment the change is heard), also when the input method's
+// server hands it back later; where that mapping could not be had in time,
+// the key is missed rather than typed as another. Every exchange with that server
 // happens there, and each reading reaches the window's thread as it is
 // made; a key whose reading is still to come waits for it, in its order,
 // without holding the frame. Only when the server has not answered what it
