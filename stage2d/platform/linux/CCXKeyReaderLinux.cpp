@@ -226,6 +226,12 @@ void CCXKeyReader::openMethod()
     // the one XMODIFIERS names; where that is not running, the built-in one
     // until a server comes
     m_bLocalMethod = false;
+    if (m_server != None) {
+        const Window owner = XGetSelectionOwner(m_pDisplay, m_server);
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_serverSelection = m_server;
+        m_serverOwner = owner;
+    }
     if (XSetLocaleModifiers("")) {
         m_im = XOpenIM(m_pDisplay, nullptr, nullptr, nullptr);
     }

@@ -81,6 +81,11 @@ public:
     // answered yet)
     bool m_bAsking = false;
     std::chrono::steady_clock::time_point m_askedAt;
+    // the owner of the server's selection when the method was opened (a
+    // server that ends while the thread waits for it is never heard of
+    // there again: the window's thread watches it)
+    Atom m_serverSelection = None;
+    Window m_serverOwner = None;
     // keys before this time the window's thread read itself (the server did
     // not answer): read without the method, their readings not wanted
     bool m_bSkipping = false;

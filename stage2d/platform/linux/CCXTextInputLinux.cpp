@@ -138,7 +138,13 @@ void CCXTextInput::startReading()
     }
     m_reader = reader;
     m_started = std::chrono::steady_clock::now();
-    m_bGivenUp = false;
+}
+
+void CCXTextInput::heard(const XEvent* event)
+{
+    if (m_watchedServer != None && event->type == DestroyNotify && event->xdestroywindow.window == m_watchedServer) {
+        m_bServerEnded = true;
+    }
 }
 
 bool CCXTextInput::keyPress(XKeyEvent* key, std::vector<CCXTypedKey>* typed)
@@ -158,6 +164,8 @@ bool CCXTextInput::keyPress(XKeyEvent* key, std::vector<CCXTypedKey>* typed)
                 // read here meanwhile
                 if (m_bGivenUp) {
                     m_bGivenUp = false;
+                    m_watchedServer = None;
+                    m_bServerEnded = false;
                     reader->m_bSkipping = false;
                     lock.unlock();
                     CCLog("input method: its server answers again; keys are read through it");
@@ -193,11 +201,32 @@ bool CCXTextInput::keyPress(XKeyEvent* key, std::vector<CCXTypedKey>* typed)
                     reader->m_bSkipping = true;
                     reader->m_skipBefore = key->time + 1;
                     reader->giveLocaleBack();
+                    const Atom selection = reader->m_serverSelection;
+                    const Window owner = reader->m_serverOwner;
+                    lock.unlock();
                     if (!m_bGivenUp) {
                         m_bGivenUp = true;
-                        lock.unlock();
                         CCLog("input method: its server has not answered for %lld ms; keys are read without it",
                               static_cast<long long>(kReadingWait.count()));
+                        // (its window's end heard here: ids are used again)
+                        if (owner != None) {
+                            m_watchedServer = owner;
+                            XSelectInput(m_pDisplay, owner, StructureNotifyMask);
+                            m_bServerEnded = XGetSelectionOwner(m_pDisplay, selection) != owner;
+                        }
+                    } else if (m_bServerEnded) {
+                        // a server that ended meanwhile never answers that
+                        // reader: a new one reads the keys, through the
+                        // server that came in its place (the old one is left
+                        // to its wait)
+                        m_bServerEnded = false;
+                        m_watchedServer = None;
+                        {
+                            std::lock_guard<std::mutex> quit(reader->m_mutex);
+                            reader->m_bQuit = true;
+                        }
+                        m_reader.reset();
+                        startReading();
                     }
                     break;
                 }

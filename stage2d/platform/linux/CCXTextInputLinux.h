@@ -66,6 +66,9 @@ public:
     // Keys go through the input method only while a text field holds the
     // keyboard; the method is opened the first time one does.
     void setKeyboardShown(bool shown);
+    // Each event of the window's connection (the end of a server given up
+    // is heard there).
+    void heard(const XEvent* event);
     // The window took or lost the focus.
     void setFocus(bool focused);
     // A key mapping changed (another client, xmodmap, xdotool): read anew.
@@ -98,6 +101,9 @@ private:
     // the reader's server stopped answering: keys are read here until it
     // answers again
     bool m_bGivenUp = false;
+    // the window of the server given up, and whether it has ended
+    Window m_watchedServer = None;
+    bool m_bServerEnded = false;
 };
 
 // The text of a key symbol alone (its Unicode character as UTF-8; keypad

@@ -437,10 +437,21 @@ TEST(WindowTextInputTest, InputMethodServerEndingStoppingOrComingBackLeavesTheKe
     w.type(XK_e);
     EXPECT_EQ(w.typed(1), std::vector<std::string>({ "F:insert \xc3\xa9" }));
     EXPECT_EQ(lines.count("answers again"), 1) << lines.joined();
-    // stopped again at a key, then killed: the window closes at once
+    // stopped again at a key, then killed and started again: the server in
+    // its place is taken up at a key after its start, a dead key composes
     kill(im->pid(), SIGSTOP);
     w.type(XK_i);
     EXPECT_EQ(w.typed(1), std::vector<std::string>({ "F:insert i" }));
+    endServer(SIGKILL);
+    ASSERT_TRUE(startServer());
+    EXPECT_TRUE(stage2d_test::waitUntil([&] {
+        w.type(XK_j);
+        w.typed(1);
+        return lines.count("answers again") == 2;
+    }, std::chrono::seconds(30), std::chrono::milliseconds(50)));
+    pressKeyCode(w.driver, deadAcute);
+    w.type(XK_e);
+    EXPECT_EQ(w.typed(1), std::vector<std::string>({ "F:insert \xc3\xa9" }));
     endServer(SIGKILL);
     XCloseDisplay(watcher);
 }
