@@ -1,10 +1,15 @@
 #include "platform/linux/CCXKeyReaderLinux.h"
 
 #include <X11/Xatom.h>
+#include <X11/Xlibint.h>
 #include <X11/Xutil.h>
 #include <fcntl.h>
 #include <poll.h>
 #include <unistd.h>
+
+// (Xlibint.h's)
+#undef min
+#undef max
 
 #include <algorithm>
 #include <atomic>
@@ -39,30 +44,194 @@ const size_t kMostReadKeys = 4096;
 
 } // namespace
 
+namespace {
+
+struct MappingChange {
+    unsigned keycode;
+    unsigned long readBy;
+    bool found;
+};
+
+Bool isMappingChangeBefore(Display*, XEvent* event, XPointer arg)
+{
+    MappingChange* change = reinterpret_cast<MappingChange*>(arg);
+    if (event->type == MappingNotify && event->xmapping.serial < change->readBy) {
+        const XMappingEvent& mapping = event->xmapping;
+        // (a modifier's change changes every key's levels)
+        if (mapping.request == MappingModifier ||
+            (mapping.request == MappingKeyboard && mapping.first_keycode <= static_cast<int>(change->keycode) &&
+             static_cast<int>(change->keycode) < mapping.first_keycode + mapping.count)) {
+            change->found = true;
+        }
+    }
+    // (looked at, never taken)
+    return False;
+}
+
+} // namespace
+
+bool ccXMappingChangedBefore(Display* display, unsigned keycode, unsigned long readBy)
+{
+    MappingChange change = { keycode, readBy, false };
+    XEvent unused;
+    XCheckIfEvent(display, &unused, &isMappingChangeBefore, reinterpret_cast<XPointer>(&change));
+    return change.found;
+}
+
+CCXKeyReader::~CCXKeyReader()
+{
+    for (int& fd : m_wake) {
+        if (fd >= 0) {
+            ::close(fd);
+            fd = -1;
+        }
+    }
+}
+
 void CCXKeyReader::wake()
 {
     const char c = 0;
     (void)!write(m_wake[1], &c, 1);
 }
 
-std::string CCXKeyReader::useUserLocale()
+void CCXKeyReader::giveLocaleBack()
 {
+    if (m_bLocaleLent) {
+        m_bLocaleLent = false;
+        std::setlocale(LC_CTYPE, m_programLocale.c_str());
+    }
+}
+
+void CCXKeyReader::asking(bool begins)
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_bAsking = begins;
+    m_askedAt = std::chrono::steady_clock::now();
+    if (!begins) {
+        // (the window's thread may be waiting for it to answer again)
+        m_changed.notify_all();
+    }
+}
+
+void CCXKeyReader::readKeymap(bool anew)
+{
+    const unsigned long first = NextRequest(m_pDisplay);
+    if (anew || !m_keymap || XkbGetUpdatedMap(m_pDisplay, XkbAllClientInfoMask, m_keymap) != Success) {
+        if (m_keymap) {
+            XkbFreeKeyboard(m_keymap, 0, True);
+        }
+        m_keymap = XkbGetMap(m_pDisplay, XkbAllClientInfoMask, XkbUseCoreKbd);
+    }
+    // (a change the server made before any of these requests is in it)
+    m_keymapRead = std::max(first + 1, static_cast<unsigned long>(NextRequest(m_pDisplay)));
+}
+
+namespace {
+
+// the reader whose thread reads its first connection (the one the events
+// of which are converted there)
+thread_local CCXKeyReader* t_reader = nullptr;
+
+} // namespace
+
+void CCXKeyReader::hearMappingChanges()
+{
+    m_pMapDisplay = openFurtherXConnection(m_displayName.c_str(), &m_mapLost);
+    if (!m_pMapDisplay) {
+        return;
+    }
+    // (Xlib hears of changes once it has read the mapping itself; the same
+    // changes as the first hears, from the same readings)
+    XKeysymToKeycode(m_pMapDisplay, XK_space);
+    if (XkbDescPtr keymap = XkbGetMap(m_pMapDisplay, XkbAllClientInfoMask, XkbUseCoreKbd)) {
+        XkbFreeKeyboard(keymap, 0, True);
+    }
+    XSync(m_pMapDisplay, False);
+    XEvent change;
+    while (XCheckTypedEvent(m_pMapDisplay, MappingNotify, &change)) {
+    }
+    t_reader = this;
+    int opcode = 0, error = 0, major = XkbMajorVersion, minor = XkbMinorVersion;
+    if (XkbQueryExtension(m_pDisplay, &opcode, &m_xkbEvent, &error, &major, &minor)) {
+        m_xkbWire = XESetWireToEvent(m_pDisplay, m_xkbEvent, &CCXKeyReader::wireToEvent);
+    }
+    m_coreWire = XESetWireToEvent(m_pDisplay, MappingNotify, &CCXKeyReader::wireToEvent);
+}
+
+Bool CCXKeyReader::wireToEvent(Display* display, XEvent* event, xEvent* wire)
+{
+    CCXKeyReader* self = t_reader;
+    const int type = wire->u.u.type & 0x7F;
+    WireToEvent convert = type == MappingNotify ? self->m_coreWire : self->m_xkbWire;
+    const Bool queued = convert ? convert(display, event, wire) : False;
+    // (as the change is read off the connection: Xlib's lock on it is held,
+    // the mapping is read on the other)
+    if (queued && event->type == MappingNotify && event->xmapping.request != MappingPointer) {
+        self->readMappingNow();
+    }
+    return queued;
+}
+
+void CCXKeyReader::readMappingNow()
+{
+    ++m_changesHeard;
+    m_changesSeen += m_changesSeenAfter;
+    m_changesSeenAfter = 0;
+    XEvent change;
+    while (XCheckTypedEvent(m_pMapDisplay, MappingNotify, &change)) {
+        if (change.xmapping.request != MappingPointer) {
+            ++m_changesSeen;
+        }
+    }
+    if (m_bAheadKnown && m_changesSeen - m_changesHeard > m_leastAhead) {
+        // a later change made already: no reading now would be this one's
+        m_mappingReads.push_back(MappingRead{ nullptr, false });
+        return;
+    }
+    const unsigned long reading = NextRequest(m_pMapDisplay);
+    XkbDescPtr keymap = XkbGetMap(m_pMapDisplay, XkbAllClientInfoMask, XkbUseCoreKbd);
+    // the changes the second connection heard before that reading (those
+    // made after it was read wait for the next)
+    while (XCheckTypedEvent(m_pMapDisplay, MappingNotify, &change)) {
+        if (change.xmapping.request != MappingPointer) {
+            ++(change.xany.serial < reading ? m_changesSeen : m_changesSeenAfter);
+        }
+    }
+    // (the connections opened apart: the least difference is theirs)
+    const long ahead = m_changesSeen - m_changesHeard;
+    if (!m_bAheadKnown || ahead < m_leastAhead) {
+        m_leastAhead = ahead;
+        m_bAheadKnown = true;
+    }
+    m_mappingReads.push_back(MappingRead{ keymap, keymap && ahead == m_leastAhead });
+}
+
+void CCXKeyReader::useUserLocale()
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
     const char* current = std::setlocale(LC_CTYPE, nullptr);
-    std::string program = current ? current : "C";
+    m_programLocale = current ? current : "C";
+    m_bLocaleLent = true;
     if (!std::setlocale(LC_CTYPE, "") || !XSupportsLocale()) {
         if (!std::setlocale(LC_CTYPE, "C.UTF-8") || !XSupportsLocale()) {
             std::setlocale(LC_CTYPE, "C");
         }
     }
-    return program;
 }
 
 void CCXKeyReader::openMethod()
 {
-    const std::string program = useUserLocale();
+    asking(true);
+    useUserLocale();
     // the one XMODIFIERS names; where that is not running, the built-in one
     // until a server comes
     m_bLocalMethod = false;
+    if (m_server != None) {
+        const Window owner = XGetSelectionOwner(m_pDisplay, m_server);
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_serverSelection = m_server;
+        m_serverOwner = owner;
+    }
     if (XSetLocaleModifiers("")) {
         m_im = XOpenIM(m_pDisplay, nullptr, nullptr, nullptr);
     }
@@ -80,11 +249,15 @@ void CCXKeyReader::openMethod()
             m_im = nullptr;
         }
     }
-    std::setlocale(LC_CTYPE, program.c_str());
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        giveLocaleBack();
+    }
     m_bOpenFailed = !m_ic;
     if (m_ic && m_bFocusShown) {
         XSetICFocus(m_ic);
     }
+    asking(false);
 }
 
 bool CCXKeyReader::serverCame()
@@ -100,6 +273,7 @@ bool CCXKeyReader::serverCame()
 
 void CCXKeyReader::closeMethod()
 {
+    asking(true);
     if (m_ic) {
         XDestroyIC(m_ic);
     }
@@ -108,6 +282,7 @@ void CCXKeyReader::closeMethod()
     }
     m_ic = nullptr;
     m_im = nullptr;
+    asking(false);
 }
 
 void CCXKeyReader::read()
@@ -129,7 +304,8 @@ void CCXKeyReader::read()
             server = "@server=" + server.substr(0, server.find('@'));
             m_server = XInternAtom(m_pDisplay, server.c_str(), False);
         }
-        m_keymap = XkbGetMap(m_pDisplay, XkbAllClientInfoMask, XkbUseCoreKbd);
+        hearMappingChanges();
+        readKeymap(true);
         XSetWindowAttributes attributes;
         attributes.event_mask = PropertyChangeMask;
         // (never shown, inside the game's: the screen keeps its one window)
@@ -168,28 +344,40 @@ void CCXKeyReader::read()
             XEvent event;
             XNextEvent(m_pDisplay, &event);
             handle(event, wanted);
+            // each reading at once: a key is not held behind those queued
+            // after it (but for the key the method hands back next)
+            if (!returnQueued()) {
+                handOver();
+            }
         }
-        handOver();
         if (lost) {
             break;
         }
         // (after the keys read: those are read with the mapping of their
         // moment, which an exchange with the method's server would let pass)
+        bool came = false;
         if (m_bLocalMethod && serverCame()) {
             // the server XMODIFIERS names is back: it takes over from the
             // built-in method
             closeMethod();
             m_bOpenFailed = false;
+            came = true;
         }
         if (wanted && !m_ic && !m_bOpenFailed) {
             openMethod();
+            if (came && m_ic && !m_bLocalMethod) {
+                std::lock_guard<std::mutex> lock(m_mutex);
+                m_bServerCame = true;
+            }
         }
         if (m_ic && focused != m_bFocusShown) {
+            asking(true);
             if (focused) {
                 XSetICFocus(m_ic);
             } else {
                 XUnsetICFocus(m_ic);
             }
+            asking(false);
         }
         m_bFocusShown = focused;
         if (XEventsQueued(m_pDisplay, QueuedAlready) > 0) {
@@ -209,8 +397,18 @@ void CCXKeyReader::read()
             XkbFreeKeyboard(m_keymap, 0, True);
             m_keymap = nullptr;
         }
+        for (MappingRead& read : m_mappingReads) {
+            if (read.keymap) {
+                XkbFreeKeyboard(read.keymap, 0, True);
+            }
+        }
+        m_mappingReads.clear();
         closeXConnection(m_pDisplay, lost);
         m_pDisplay = nullptr;
+        if (m_pMapDisplay) {
+            closeXConnection(m_pMapDisplay, m_mapLost);
+            m_pMapDisplay = nullptr;
+        }
     }
     std::lock_guard<std::mutex> lock(m_mutex);
     m_bFinished = true;
@@ -244,18 +442,39 @@ void CCXKeyReader::handle(XEvent& event, bool methodWanted)
         // they made, and not with a change that came later. (Xlib reads its
         // own when it next reads a key.)
         XEvent next;
-        if (XEventsQueued(m_pDisplay, QueuedAlready) > 0 &&
+        if (m_mappingReads.empty() && XEventsQueued(m_pDisplay, QueuedAlready) > 0 &&
             (XPeekEvent(m_pDisplay, &next), next.type == MappingNotify)) {
             return;
         }
-        if (m_keymap && XkbGetUpdatedMap(m_pDisplay, XkbAllClientInfoMask, m_keymap) != Success) {
-            XkbFreeKeyboard(m_keymap, 0, True);
-            m_keymap = XkbGetMap(m_pDisplay, XkbAllClientInfoMask, XkbUseCoreKbd);
+        if (!m_mappingReads.empty()) {
+            // read when it was heard
+            const MappingRead read = m_mappingReads.front();
+            m_mappingReads.pop_front();
+            m_bKeymapSure = read.sure;
+            m_keymapRead = 0;
+            if (read.keymap) {
+                if (m_keymap) {
+                    XkbFreeKeyboard(m_keymap, 0, True);
+                }
+                m_keymap = read.keymap;
+            } else if (read.sure || !m_keymap) {
+                // (not read: the connection lost)
+                readKeymap(true);
+            }
+        } else if (m_keymap) {
+            readKeymap(false);
         }
         return;
     }
     const bool key = event.type == KeyPress && event.xkey.window == m_window;
-    if (key && (!methodWanted || !m_ic)) {
+    bool skipped = false;
+    if (key && event.xkey.keycode != 0) {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        skipped = m_bSkipping && ccXTimeAfter(m_skipBefore, event.xkey.time);
+    }
+    // (a key the method hands back goes through it: Xlib takes the next key
+    // it is given for that one, and would not send it)
+    if (key && (!methodWanted || !m_ic || skipped) && !(m_ic && isHandedBack(event.xkey))) {
         const CCXTypedKey typed = keyOfItsMoment(&event.xkey);
         note(&event.xkey, &typed);
         return;
@@ -263,9 +482,20 @@ void CCXKeyReader::handle(XEvent& event, bool methodWanted)
     // (the method's end comes here too: its server's window destroyed; and
     // the built-in method hands a composed letter back in the key itself)
     XKeyEvent pressed = event.xkey;
-    if (XFilterEvent(&event, None)) {
-        if (key && pressed.keycode != 0) {
-            note(&pressed, nullptr);
+    // what a key types read at its press: the server may hand it back when
+    // the key's mapping has changed
+    CCXTypedKey atPress;
+    const bool pressedKey = key && pressed.keycode != 0 && !isHandedBack(pressed);
+    if (pressedKey) {
+        atPress = keyOfItsMoment(&pressed);
+    }
+    // (a key, or a message of the server's that the method answers)
+    asking(true);
+    const bool filtered = XFilterEvent(&event, None);
+    asking(false);
+    if (filtered) {
+        if (pressedKey) {
+            note(&pressed, nullptr, &atPress);
         }
         return;
     }
@@ -274,8 +504,11 @@ void CCXKeyReader::handle(XEvent& event, bool methodWanted)
     }
     CCXTypedKey typed;
     if (!m_ic || event.xkey.keycode != 0) {
-        // a key the method hands back as it came
-        typed = keyOfItsMoment(&event.xkey);
+        // a key the method hands back as it came: what it typed at its press
+        // (read again only where the press was not seen)
+        if (!takeHandedBack(event.xkey, &typed)) {
+            typed = pressedKey ? atPress : keyOfItsMoment(&event.xkey);
+        }
     } else {
         std::vector<char> buffer(64);
         Status status = 0;
@@ -301,6 +534,11 @@ CCXTypedKey CCXKeyReader::keyOfItsMoment(XKeyEvent* key)
     if (!m_keymap) {
         return ccXPlainKey(key);
     }
+    if (!m_bKeymapSure || (m_keymapRead != 0 && ccXMappingChangedBefore(m_pDisplay, key->keycode, m_keymapRead))) {
+        // the mapping read since the key has a later change: the key is
+        // missed rather than typed as another
+        return CCXTypedKey();
+    }
     // as XLookupString reads it, with the mapping read at the last change
     // before the key rather than Xlib's, which follows the changes read off
     // the connection since, later ones too
@@ -313,9 +551,41 @@ CCXTypedKey CCXKeyReader::keyOfItsMoment(XKeyEvent* key)
     return typed;
 }
 
-void CCXKeyReader::note(XKeyEvent* key, const CCXTypedKey* typed)
+bool CCXKeyReader::isHandedBack(const XKeyEvent& key) const
 {
-    const std::pair<Time, unsigned> id(key->time, key->keycode);
+    return std::any_of(m_awaitingBack.begin(), m_awaitingBack.end(), [&key](const Taken& taken) {
+        return taken.time == key.time && taken.keycode == key.keycode;
+    });
+}
+
+bool CCXKeyReader::takeHandedBack(const XKeyEvent& key, CCXTypedKey* typed)
+{
+    auto back = std::find_if(m_awaitingBack.begin(), m_awaitingBack.end(), [&key](const Taken& taken) {
+        return taken.time == key.time && taken.keycode == key.keycode;
+    });
+    if (back == m_awaitingBack.end()) {
+        return false;
+    }
+    *typed = back->typed;
+    m_awaitingBack.erase(back);
+    m_bHandedBack = true;
+    return true;
+}
+
+bool CCXKeyReader::returnQueued()
+{
+    if (m_batch.empty() || !m_batch.back().real || !m_batch.back().pieces.empty() ||
+        XEventsQueued(m_pDisplay, QueuedAlready) == 0) {
+        return false;
+    }
+    XEvent next;
+    XPeekEvent(m_pDisplay, &next);
+    return next.type == KeyPress && next.xkey.window == m_window && next.xkey.time == m_batch.back().time &&
+           next.xkey.keycode == m_batch.back().keycode;
+}
+
+void CCXKeyReader::note(XKeyEvent* key, const CCXTypedKey* typed, const CCXTypedKey* atPress)
+{
     CCXReadKey entry;
     entry.time = key->time;
     entry.keycode = key->keycode;
@@ -325,16 +595,15 @@ void CCXKeyReader::note(XKeyEvent* key, const CCXTypedKey* typed)
         // once or later), or keep it
         if (entry.real) {
             m_batch.push_back(entry);
-            m_awaitingBack.push_back(id);
-            if (m_awaitingBack.size() > 16) {
+            m_awaitingBack.push_back(Taken{ key->time, key->keycode, atPress ? *atPress : CCXTypedKey() });
+            if (m_awaitingBack.size() > 64) {
                 m_awaitingBack.pop_front();
             }
         }
         return;
     }
-    auto back = std::find(m_awaitingBack.begin(), m_awaitingBack.end(), id);
-    if (entry.real && back != m_awaitingBack.end()) {
-        m_awaitingBack.erase(back);
+    if (m_bHandedBack) {
+        m_bHandedBack = false;
         CCXReadKey* last = m_batch.empty() ? nullptr : &m_batch.back();
         if (last && last->real && last->time == key->time && last->keycode == key->keycode) {
             last->pieces.push_back(*typed);

@@ -7,9 +7,12 @@
 
 #include <X11/XKBlib.h>
 #include <X11/Xlib.h>
+#include <X11/Xproto.h>
 
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <cstdint>
 #include <deque>
 #include <memory>
 #include <mutex>
@@ -30,15 +33,32 @@ struct CCXReadKey {
     std::vector<CCXTypedKey> pieces;
 };
 
+// Server times wrap after 49 days: `a` is later than `b`.
+inline bool ccXTimeAfter(Time a, Time b)
+{
+    return static_cast<int32_t>(static_cast<uint32_t>(a) - static_cast<uint32_t>(b)) > 0;
+}
+
 // A key's text and symbol read with the connection's own mapping, without
-// an input method.
+// an input method; nothing (the key missed) when the mapping Xlib read for
+// it may be later than the press.
 CCXTypedKey ccXPlainKey(XKeyEvent* key);
 
+// Whether a change of `keycode`'s mapping made before the request
+// `readBy` (the reading of the mapping) waits in the queue: one made after
+// the key that queued it, which that reading has.
+bool ccXMappingChangedBefore(Display* display, unsigned keycode, unsigned long readBy);
+
 // The reading thread and what it shares with the window's thread. The
-// thread holds it too: one given up (waiting for a server that does not
-// answer) lets it go when it ends, if ever.
+// thread holds it too: one waiting on a server that does not answer lets it
+// go when it ends, if ever; its pipe is closed with the last holder.
 class CCXKeyReader {
 public:
+    CCXKeyReader() = default;
+    ~CCXKeyReader();
+    CCXKeyReader(const CCXKeyReader&) = delete;
+    CCXKeyReader& operator=(const CCXKeyReader&) = delete;
+
     // ---- shared, under m_mutex
     std::mutex m_mutex;
     std::condition_variable m_changed;
@@ -53,8 +73,28 @@ public:
     bool m_bQuit = false;
     bool m_bMethodWanted = false;
     bool m_bFocused = true;
-    // the method's server ended (said once by the window's thread)
+    // the method's server ended, or one came after (each said once by the
+    // window's thread)
     bool m_bMethodEnded = false;
+    bool m_bServerCame = false;
+    // in an exchange with the method's server since then (it has not
+    // answered yet)
+    bool m_bAsking = false;
+    std::chrono::steady_clock::time_point m_askedAt;
+    // the owner of the server's selection when the method was opened (a
+    // server that ends while the thread waits for it is never heard of
+    // there again: the window's thread watches it)
+    Atom m_serverSelection = None;
+    Window m_serverOwner = None;
+    // keys before this time the window's thread read itself (the server did
+    // not answer): read without the method, their readings not wanted
+    bool m_bSkipping = false;
+    Time m_skipBefore = 0;
+    // the process's character-type locale while the method opens, to be put
+    // back by whichever thread comes first (the window's, when the opening
+    // does not end)
+    bool m_bLocaleLent = false;
+    std::string m_programLocale;
     int m_wake[2] = { -1, -1 };
 
     // ---- set before the thread starts
@@ -63,6 +103,9 @@ public:
 
     // (from the window's thread) the thread looks at what changed
     void wake();
+    // (either thread, under m_mutex) the process's locale as before the
+    // opening, once
+    void giveLocaleBack();
 
     static void run(std::shared_ptr<CCXKeyReader> self) { self->read(); }
 
@@ -70,8 +113,33 @@ private:
     // ---- the thread's own
     Display* m_pDisplay = nullptr;
     Window m_stamp = 0;
-    // the keyboard's mapping as of the key being read
+    // the keyboard's mapping as of the key being read, and the requests
+    // that read it last (a change the server made before them is in it; 0
+    // when read at the change itself); not sure: read after a later change
     XkbDescPtr m_keymap = nullptr;
+    unsigned long m_keymapRead = 0;
+    bool m_bKeymapSure = true;
+    // A second connection reads the mapping the moment a change is heard on
+    // the first (also while that waits for the method's server, which may
+    // take longer than a letter bound for a moment stays bound): one reading
+    // for each change heard, in order, each sure when the second connection
+    // had heard no later change by then.
+    Display* m_pMapDisplay = nullptr;
+    std::atomic<bool> m_mapLost{ false };
+    struct MappingRead {
+        XkbDescPtr keymap;
+        bool sure;
+    };
+    std::deque<MappingRead> m_mappingReads;
+    long m_changesHeard = 0;
+    long m_changesSeen = 0;
+    long m_changesSeenAfter = 0;
+    long m_leastAhead = 0;
+    bool m_bAheadKnown = false;
+    using WireToEvent = Bool (*)(Display*, XEvent*, xEvent*);
+    WireToEvent m_coreWire = nullptr;
+    WireToEvent m_xkbWire = nullptr;
+    int m_xkbEvent = -1;
     XIM m_im = nullptr;
     XIC m_ic = nullptr;
     bool m_bLocalMethod = false;
@@ -83,9 +151,17 @@ private:
     bool m_bFocusShown = false;
     std::vector<CCXReadKey> m_batch;
     // the keys the method took, which it may hand back (a server that
-    // answers late after they were handed over); several presses of a key
-    // may share a server time
-    std::deque<std::pair<Time, unsigned>> m_awaitingBack;
+    // answers late after they were handed over), with what they typed at
+    // their press (the mapping may have changed since); several presses of
+    // a key may share a server time
+    struct Taken {
+        Time time;
+        unsigned keycode;
+        CCXTypedKey typed;
+    };
+    std::deque<Taken> m_awaitingBack;
+    // the key being noted is one handed back
+    bool m_bHandedBack = false;
 
     void read();
     bool quitAsked();
@@ -93,15 +169,27 @@ private:
     // or `milliseconds` pass (-1: no limit); false when it cannot wait.
     bool waitForTheServer(int milliseconds);
     void handle(XEvent& event, bool methodWanted);
+    // (nothing typed when the mapping read since the key changed it)
     CCXTypedKey keyOfItsMoment(XKeyEvent* key);
-    void note(XKeyEvent* key, const CCXTypedKey* typed);
+    void readKeymap(bool anew);
+    void hearMappingChanges();
+    void readMappingNow();
+    static Bool wireToEvent(Display* display, XEvent* event, xEvent* wire);
+    // an exchange with the method's server begins or ends
+    void asking(bool begins);
+    // `typed` null: the method took the key, which typed `atPress` then
+    void note(XKeyEvent* key, const CCXTypedKey* typed, const CCXTypedKey* atPress = nullptr);
+    bool isHandedBack(const XKeyEvent& key) const;
+    bool takeHandedBack(const XKeyEvent& key, CCXTypedKey* typed);
+    // the key just taken by the method is handed back next in the queue
+    bool returnQueued();
     void handOver();
     void openMethod();
     void closeMethod();
     bool serverCame();
-    // the user's locale while the method is opened or closed (Xlib takes
-    // the process's); the program's put back after
-    std::string useUserLocale();
+    // the user's locale while the method is opened (Xlib takes the
+    // process's); the program's put back after (giveLocaleBack)
+    void useUserLocale();
 
     static void methodDestroyed(XIM, XPointer client, XPointer)
     {

@@ -80,21 +80,24 @@ CCXTypedKey ccXPlainKey(XKeyEvent* key)
 {
     CCXTypedKey typed;
     char buffer[32];
+    // (Xlib reads the mapping anew at a key after a change: a change made
+    // after the key, before that reading, would have it read as another)
+    const unsigned long before = NextRequest(key->display);
     XLookupString(key, buffer, sizeof(buffer), &typed.keysym, nullptr);
+    const unsigned long after = NextRequest(key->display);
+    if (after != before && ccXMappingChangedBefore(key->display, key->keycode, after)) {
+        return CCXTypedKey();
+    }
     typed.text = ccKeySymText(typed.keysym);
     return typed;
 }
 
 namespace {
 
-// Server times wrap after 49 days: `a` is later than `b`.
-bool xTimeAfter(Time a, Time b)
-{
-    return static_cast<int32_t>(static_cast<uint32_t>(a) - static_cast<uint32_t>(b)) > 0;
-}
-
-// How long after a reading given up the next may start.
-const std::chrono::seconds kReadingRetry(10);
+// How long a poll waits for a key's reading at most before it leaves the
+// key for the next (the reading thread still working through the keys
+// before it).
+const std::chrono::milliseconds kReadingSlice(10);
 
 } // namespace
 
@@ -134,57 +137,111 @@ void CCXTextInput::startReading()
         return;
     }
     m_reader = reader;
+    m_started = std::chrono::steady_clock::now();
 }
 
-std::vector<CCXTypedKey> CCXTextInput::keyPress(XKeyEvent* key)
+void CCXTextInput::heard(const XEvent* event)
 {
-    std::vector<CCXTypedKey> typed;
+    if (m_watchedServer != None && event->type == DestroyNotify && event->xdestroywindow.window == m_watchedServer) {
+        m_bServerEnded = true;
+    }
+}
+
+bool CCXTextInput::keyPress(XKeyEvent* key, std::vector<CCXTypedKey>* typed)
+{
+    typed->clear();
     if (std::shared_ptr<CCXKeyReader> reader = m_reader) {
         std::unique_lock<std::mutex> lock(reader->m_mutex);
-        const auto deadline = std::chrono::steady_clock::now() + kReadingWait;
+        const auto sliceEnd = std::chrono::steady_clock::now() + kReadingSlice;
         for (;;) {
+            const auto now = std::chrono::steady_clock::now();
             auto found = std::find_if(reader->m_keys.begin(), reader->m_keys.end(), [key](const CCXReadKey& entry) {
                 return entry.real && entry.time == key->time && entry.keycode == key->keycode;
             });
             if (found != reader->m_keys.end()) {
-                // what the method handed on before the key, then the key's own
-                for (auto it = reader->m_keys.begin(); it != found; ++it) {
-                    if (!it->real) {
-                        typed.insert(typed.end(), it->pieces.begin(), it->pieces.end());
+                // what the method handed on before the key, then the key's
+                // own; after a give-up, what came before belongs to keys
+                // read here meanwhile
+                if (m_bGivenUp) {
+                    m_bGivenUp = false;
+                    m_watchedServer = None;
+                    m_bServerEnded = false;
+                    reader->m_bSkipping = false;
+                    lock.unlock();
+                    CCLog("input method: its server answers again; keys are read through it");
+                    lock.lock();
+                } else {
+                    for (auto it = reader->m_keys.begin(); it != found; ++it) {
+                        if (!it->real) {
+                            typed->insert(typed->end(), it->pieces.begin(), it->pieces.end());
+                        }
                     }
                 }
-                typed.insert(typed.end(), found->pieces.begin(), found->pieces.end());
+                typed->insert(typed->end(), found->pieces.begin(), found->pieces.end());
                 reader->m_keys.erase(reader->m_keys.begin(), found + 1);
-                return typed;
+                return true;
             }
             // a key from before the reading began, or one it did not get
-            if (reader->m_bFinished || (reader->m_bReady && xTimeAfter(reader->m_readyTime, key->time)) ||
-                (reader->m_bReadAny && xTimeAfter(reader->m_latest, key->time))) {
+            if (reader->m_bFinished || (reader->m_bReady && ccXTimeAfter(reader->m_readyTime, key->time)) ||
+                (reader->m_bReadAny && ccXTimeAfter(reader->m_latest, key->time))) {
                 break;
             }
-            if (reader->m_changed.wait_until(lock, deadline) == std::cv_status::timeout) {
-                if (!reader->m_bReady) {
+            auto until = sliceEnd;
+            if (!reader->m_bReady) {
+                if (now - m_started >= kReadingWait) {
                     // (still starting)
                     break;
                 }
-                // an exchange with the method's server that does not end
-                lock.unlock();
-                CCLog("input method: its server has not answered for %lld ms; keys are read without it",
-                      static_cast<long long>(kReadingWait.count()));
-                {
-                    std::lock_guard<std::mutex> quit(reader->m_mutex);
-                    reader->m_bQuit = true;
+                until = std::min(until, m_started + kReadingWait);
+            } else if (reader->m_bAsking) {
+                if (now - reader->m_askedAt >= kReadingWait) {
+                    // its server has not answered what it was sent: the key
+                    // is read here, and so are the keys until it answers
+                    // (which the reading thread does not send it)
+                    reader->m_bSkipping = true;
+                    reader->m_skipBefore = key->time + 1;
+                    reader->giveLocaleBack();
+                    const Atom selection = reader->m_serverSelection;
+                    const Window owner = reader->m_serverOwner;
+                    lock.unlock();
+                    if (!m_bGivenUp) {
+                        m_bGivenUp = true;
+                        CCLog("input method: its server has not answered for %lld ms; keys are read without it",
+                              static_cast<long long>(kReadingWait.count()));
+                        // (its window's end heard here: ids are used again)
+                        if (owner != None) {
+                            m_watchedServer = owner;
+                            XSelectInput(m_pDisplay, owner, StructureNotifyMask);
+                            m_bServerEnded = XGetSelectionOwner(m_pDisplay, selection) != owner;
+                        }
+                    } else if (m_bServerEnded) {
+                        // a server that ended meanwhile never answers that
+                        // reader: a new one reads the keys, through the
+                        // server that came in its place (the old one is left
+                        // to its wait)
+                        m_bServerEnded = false;
+                        m_watchedServer = None;
+                        {
+                            std::lock_guard<std::mutex> quit(reader->m_mutex);
+                            reader->m_bQuit = true;
+                        }
+                        m_reader.reset();
+                        startReading();
+                    }
+                    break;
                 }
-                reader->wake();
-                m_reader.reset();
-                m_bGivenUp = true;
-                m_givenUp = std::chrono::steady_clock::now();
-                break;
+                until = std::min(until, reader->m_askedAt + kReadingWait);
             }
+            if (now >= sliceEnd) {
+                // the reading comes later: the key waits for it, in its
+                // order
+                return false;
+            }
+            reader->m_changed.wait_until(lock, until);
         }
     }
-    typed.push_back(ccXPlainKey(key));
-    return typed;
+    typed->push_back(ccXPlainKey(key));
+    return true;
 }
 
 std::vector<CCXTypedKey> CCXTextInput::takeComposed()
@@ -195,18 +252,26 @@ std::vector<CCXTypedKey> CCXTextInput::takeComposed()
         return typed;
     }
     bool ended = false;
+    bool came = false;
     {
         std::lock_guard<std::mutex> lock(reader->m_mutex);
-        while (!reader->m_keys.empty() && !reader->m_keys.front().real) {
+        // (after a give-up, what the server composes belongs to keys read
+        // here already)
+        while (!m_bGivenUp && !reader->m_keys.empty() && !reader->m_keys.front().real) {
             CCXReadKey& entry = reader->m_keys.front();
             typed.insert(typed.end(), entry.pieces.begin(), entry.pieces.end());
             reader->m_keys.pop_front();
         }
         ended = reader->m_bMethodEnded;
         reader->m_bMethodEnded = false;
+        came = reader->m_bServerCame;
+        reader->m_bServerCame = false;
     }
     if (ended) {
         CCLog("input method: its server has ended; keys are read as without one until a server comes");
+    }
+    if (came) {
+        CCLog("input method: a server has come; keys are read through it");
     }
     return typed;
 }
@@ -221,14 +286,38 @@ bool CCXTextInput::isReading() const
     return reader->m_bReady && !reader->m_bFinished;
 }
 
+bool CCXTextInput::isAskingTheServer() const
+{
+    std::shared_ptr<CCXKeyReader> reader = m_reader;
+    if (!reader) {
+        return false;
+    }
+    std::lock_guard<std::mutex> lock(reader->m_mutex);
+    return reader->m_bAsking;
+}
+
+size_t CCXTextInput::readingsWaiting() const
+{
+    std::shared_ptr<CCXKeyReader> reader = m_reader;
+    if (!reader) {
+        return 0;
+    }
+    std::lock_guard<std::mutex> lock(reader->m_mutex);
+    return reader->m_keys.size();
+}
+
 void CCXTextInput::setKeyboardShown(bool shown)
 {
     m_bKeyboardShown = shown;
-    // (the first box to hold the keyboard starts the reading; a server
-    // given up may answer again a while later)
-    if (shown && !m_reader && m_pDisplay &&
-        (!m_bGivenUp || std::chrono::steady_clock::now() - m_givenUp >= kReadingRetry)) {
-        m_bGivenUp = false;
+    // (the first box to hold the keyboard starts the reading; one waiting
+    // on a server that does not answer stays the one, and is taken up again
+    // when it answers)
+    bool ended = false;
+    if (std::shared_ptr<CCXKeyReader> reader = m_reader) {
+        std::lock_guard<std::mutex> lock(reader->m_mutex);
+        ended = reader->m_bFinished;
+    }
+    if (shown && (!m_reader || ended) && m_pDisplay) {
         startReading();
     }
     if (std::shared_ptr<CCXKeyReader> reader = m_reader) {
@@ -273,7 +362,12 @@ void CCXTextInput::close(bool displayUsable)
     std::unique_lock<std::mutex> lock(reader->m_mutex);
     reader->m_bQuit = true;
     reader->wake();
-    // the method's server says goodbye in a moment, or is left
+    // the method's server says goodbye in a moment, or is left (at once
+    // when it has not answered for long already)
+    if (reader->m_bAsking && std::chrono::steady_clock::now() - reader->m_askedAt >= kReadingWait) {
+        reader->giveLocaleBack();
+        return;
+    }
     reader->m_changed.wait_for(lock, kReadingWait, [&] { return reader->m_bFinished; });
 }
 

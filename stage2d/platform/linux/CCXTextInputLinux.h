@@ -26,17 +26,23 @@ class CCXKeyReader;
 // compose sequences give their letters, keypad digits their digits), or,
 // where none opens, each key symbol's own character.
 //
-// From the first text field that holds the keyboard on, the keys are read
-// on a thread of their own, over a connection of their own, the moment the
-// server sends them, as any other client reads them: a
-// key bound for one letter just before its press and unbound right after
-// (xdotool, on-screen keyboards) is read with the mapping of its moment, and
-// the input method's server sees it at once too. Every exchange with that
-// server happens there; the window's thread waits for a key's reading a
-// moment at most, and then reads keys itself, without the method, giving up
-// a server that does not answer. The method lives as long as its server:
-// when that ends the method is let go (Xlib frees it) and opened again when a
-// server comes back.
+// Until a text field first holds the keyboard, the window's thread reads
+// each key itself, as without an input method. From then on the keys are
+// read on a thread of their own, over a connection of their own, the moment
+// the server sends them, as any other client reads them: a key bound for one
+// letter just before its press and unbound right after (xdotool, on-screen
+// keyboards) is read with the mapping of its press (read on a second
+// connection the moment the change is heard), also when the input method's
+// server hands it back later; where that mapping could not be had in time,
+// the key is missed rather than typed as another. Every exchange with that server
+// happens there, and each reading reaches the window's thread as it is
+// made; a key whose reading is still to come waits for it, in its order,
+// without holding the frame. Only when the server has not answered what it
+// was sent for a while is it given up: the window's thread reads the keys
+// itself, and the same reader is taken up again at the first key after it
+// answers (one reader at most waits on a server). The method lives as long
+// as its server: when that ends the method is let go (Xlib frees it) and
+// opened again when a server comes back.
 class CCXTextInput {
 public:
     CCXTextInput();
@@ -50,13 +56,19 @@ public:
     void start(Display* display, Window window);
     // What a key press of the window's types: the pieces an input method
     // handed on before it and the key's own (none while a composition goes
-    // on).
-    std::vector<CCXTypedKey> keyPress(XKeyEvent* key);
+    // on). False, with nothing typed, while its reading is still to come
+    // (the reading thread works through keys before it, or waits a moment
+    // for the method's server): the key is asked for again later, before
+    // whatever came after it.
+    bool keyPress(XKeyEvent* key, std::vector<CCXTypedKey>* typed);
     // What the input method composed since, after the keys read.
     std::vector<CCXTypedKey> takeComposed();
     // Keys go through the input method only while a text field holds the
     // keyboard; the method is opened the first time one does.
     void setKeyboardShown(bool shown);
+    // Each event of the window's connection (the end of a server given up
+    // is heard there).
+    void heard(const XEvent* event);
     // The window took or lost the focus.
     void setFocus(bool focused);
     // A key mapping changed (another client, xmodmap, xdotool): read anew.
@@ -65,11 +77,16 @@ public:
     // when the connection is lost (nothing is asked of the server then).
     void close(bool displayUsable = true);
 
-    // Whether keys are read on their own thread now (it starts with the
-    // window's first events).
+    // Whether keys are read on their own thread now (from the first text
+    // field that holds the keyboard on).
     bool isReading() const;
+    // Whether the reading thread waits for the method's server now.
+    bool isAskingTheServer() const;
+    // How many readings wait for the window's thread.
+    size_t readingsWaiting() const;
 
-    // How long the window's thread waits for a key's reading.
+    // How long the method's server may leave what it was sent unanswered
+    // before the window's thread reads the keys itself.
     static const std::chrono::milliseconds kReadingWait;
 
 private:
@@ -80,9 +97,13 @@ private:
     Window m_window = 0;
     bool m_bKeyboardShown = false;
     bool m_bFocused = true;
-    // when the last reader was given up (a new one waits a while)
-    std::chrono::steady_clock::time_point m_givenUp;
+    std::chrono::steady_clock::time_point m_started;
+    // the reader's server stopped answering: keys are read here until it
+    // answers again
     bool m_bGivenUp = false;
+    // the window of the server given up, and whether it has ended
+    Window m_watchedServer = None;
+    bool m_bServerEnded = false;
 };
 
 // The text of a key symbol alone (its Unicode character as UTF-8; keypad

@@ -905,6 +905,14 @@ void EAGLView::handleWindowEvent(void* pEvent)
         }
         break;
     case KeyPress: {
+        // (read whatever it is, so that the reading keeps pace with the keys)
+        std::vector<CCXTypedKey> typed;
+        if (!m_pTextInput->keyPress(&event.xkey, &typed)) {
+            // its reading comes later: the key waits for it at the head of
+            // the window's events
+            m_bKeyAwaitsReading = true;
+            break;
+        }
         const unsigned int code = event.xkey.keycode;
         bool repeat = code < m_keysDown.size() && m_keysDown.test(code);
         // A server without detectable repeats sends each as a release and a
@@ -916,7 +924,7 @@ void EAGLView::handleWindowEvent(void* pEvent)
         if (code < m_keysDown.size()) {
             m_keysDown.set(code);
         }
-        handleKeyPress(pEvent, repeat);
+        handleKeyPress(event.xkey.state, typed, repeat);
         break;
     }
     case KeyRelease:
@@ -1073,13 +1081,10 @@ bool EAGLView::isCloseEvent(void* pEvent) const
            event.xdestroywindow.window == static_cast<Window>(m_pContext->xWindow());
 }
 
-void EAGLView::handleKeyPress(void* pEvent, bool repeat)
+void EAGLView::handleKeyPress(unsigned int state, const std::vector<CCXTypedKey>& typed, bool repeat)
 {
-    XKeyEvent& key = static_cast<XEvent*>(pEvent)->xkey;
-    // (read whatever it is, so that the reading keeps pace with the keys)
-    const std::vector<CCXTypedKey> typed = m_pTextInput->keyPress(&key);
     // shortcuts are neither text nor the phone's keys
-    if (key.state & (ControlMask | Mod1Mask)) {
+    if (state & (ControlMask | Mod1Mask)) {
         return;
     }
     for (const CCXTypedKey& piece : typed) {
@@ -1139,9 +1144,16 @@ void EAGLView::pollEvents()
         while (XPending(display) > 0) {
             XEvent event;
             XNextEvent(display, &event);
+            m_pTextInput->heard(&event);
             // after a stop nothing more reaches the game; a close is heard
             if (!ccStopRequested() || isCloseEvent(&event)) {
                 handleWindowEvent(&event);
+            }
+            if (m_bKeyAwaitsReading) {
+                // read again at the next poll, before what came after it
+                m_bKeyAwaitsReading = false;
+                XPutBackEvent(display, &event);
+                break;
             }
             if (m_bNewLayoutShown && --m_nEventsBeforeNewLayout <= 0) {
                 takeNewTouchLayout();
@@ -1165,6 +1177,16 @@ void EAGLView::pollEvents()
 bool EAGLView::isReadingKeys() const
 {
     return m_pTextInput && m_pTextInput->isReading();
+}
+
+bool EAGLView::isWaitingForTheInputMethod() const
+{
+    return m_pTextInput && m_pTextInput->isAskingTheServer();
+}
+
+size_t EAGLView::keyReadingsWaiting() const
+{
+    return m_pTextInput ? m_pTextInput->readingsWaiting() : 0;
 }
 
 std::vector<unsigned char> EAGLView::readPixels() const

@@ -14,6 +14,7 @@ NS_CC_BEGIN
 class CCES2Renderer;
 class CCGLContextLinux;
 class CCXTextInput;
+struct CCXTypedKey;
 class EAGLView;
 
 // Colour format names a view is created with.
@@ -258,8 +259,12 @@ public:
     // on, in order.
     void pollEvents();
     // Whether the window's keys are read the moment they come, on their own
-    // thread (from the first poll on).
+    // thread (from the first text field that holds the keyboard on).
     bool isReadingKeys() const;
+    // Whether that thread waits for the input method's server now.
+    bool isWaitingForTheInputMethod() const;
+    // How many keys that thread read that the window has yet to take.
+    size_t keyReadingsWaiting() const;
     bool hasWindow() const;
     // The window was closed by its user, or destroyed by another client
     // (also while it was made: there never was one then).
@@ -289,8 +294,9 @@ private:
     // The window manager's close, or the window destroyed.
     bool isCloseEvent(void* xevent) const;
     int surfacePixels(float points) const;
-    // `repeat`: the key was already down, its press is the server's repeat.
-    void handleKeyPress(void* xevent, bool repeat);
+    // `state`: the press's modifiers; `typed`: what it typed; `repeat`: the key was already down, its
+    // press is the server's repeat.
+    void handleKeyPress(unsigned int state, const std::vector<CCXTypedKey>& typed, bool repeat);
     // What a key press typed: its text and its key symbol (an X KeySym).
     void handleTypedKey(const std::string& text, unsigned long keysym, bool repeat);
     void dropMarkedText();
@@ -367,6 +373,9 @@ private:
 
     // what the window's keys type (its input method); made with the window
     CCXTextInput* m_pTextInput = nullptr;
+    // the key being handled waits for its reading: the poll leaves it first
+    // in the queue
+    bool m_bKeyAwaitsReading = false;
 
     bool m_bUseUITextField = true;
     std::vector<EAGLTextFieldView*> m_vSubviews;

@@ -8,6 +8,8 @@
 #include <X11/extensions/XTest.h>
 #include <X11/keysym.h>
 
+#include <dirent.h>
+#include <sched.h>
 #include <signal.h>
 #include <unistd.h>
 
@@ -15,7 +17,6 @@
 #include <clocale>
 #include <memory>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "cocoa/CCAutoreleasePool.h"
@@ -26,6 +27,7 @@
 #include "platform/linux/EAGLView.h"
 #include "stage2d/text_input_node/IMETestSupport.h"
 #include "support/EventWait.h"
+#include "support/LogCapture.h"
 #include "support/ScopedEnv.h"
 #include "support/TempDir.h"
 #include "support/linux/ChildProcess.h"
@@ -68,6 +70,93 @@ void pressKeyCode(Display* display, KeyCode code)
     XTestFakeKeyEvent(display, code, True, CurrentTime);
     XTestFakeKeyEvent(display, code, False, CurrentTime);
 }
+
+// How many entries a folder of /proc/self has (threads, descriptors).
+size_t countEntries(const char* folder)
+{
+    size_t n = 0;
+    if (DIR* dir = opendir(folder)) {
+        while (dirent* entry = readdir(dir)) {
+            n += entry->d_name[0] != '.' ? 1 : 0;
+        }
+        closedir(dir);
+    }
+    return n;
+}
+
+// The test's own input method server (uim-xim), for the processes started
+// while it lives; `missing` says why there is none to be had.
+struct InputMethodServer {
+    const std::string program = "/usr/bin/uim-xim";
+    const char* locale = "en_US.UTF-8";
+    std::string missing;
+    std::unique_ptr<ScopedEnv> all, modifiers;
+    TempDir dir;
+    std::unique_ptr<ChildProcess> process;
+
+    InputMethodServer()
+    {
+        const std::string before = std::setlocale(LC_CTYPE, nullptr);
+        const bool localeThere = std::setlocale(LC_CTYPE, locale) != nullptr;
+        std::setlocale(LC_CTYPE, before.c_str());
+        if (access(program.c_str(), X_OK) != 0) {
+            missing = "no uim-xim (Debian package uim-xim)";
+        } else if (!localeThere) {
+            missing = std::string("no ") + locale + " locale (Debian package locales-all), which uim-xim serves";
+        } else {
+            all.reset(new ScopedEnv("LC_ALL", locale));
+            modifiers.reset(new ScopedEnv("XMODIFIERS", "@im=uim"));
+        }
+    }
+    // Started on `display`, once its selection is owned.
+    bool start(Display* display)
+    {
+        const Atom selection = XInternAtom(display, "@server=uim", False);
+        process.reset(new ChildProcess(program, {}, dir.path() + "uim-"));
+        return stage2d_test::waitUntil([&] { return XGetSelectionOwner(display, selection) != None; });
+    }
+    void signal(int number) { kill(process->pid(), number); }
+    void end(Display* display, int number)
+    {
+        kill(process->pid(), number);
+        kill(process->pid(), SIGCONT);
+        process->wait();
+        const Atom selection = XInternAtom(display, "@server=uim", False);
+        stage2d_test::waitUntil([&] { return XGetSelectionOwner(display, selection) == None; });
+    }
+};
+
+// The test's thread (and the processes and threads it starts after) on two
+// cores, beside two loops that keep them busy: a two-core machine building
+// something. Undone when it goes.
+struct TwoBusyCores {
+    cpu_set_t before;
+    std::vector<std::unique_ptr<ChildProcess>> loops;
+    TempDir dir;
+
+    TwoBusyCores()
+    {
+        CPU_ZERO(&before);
+        sched_getaffinity(0, sizeof(before), &before);
+        cpu_set_t two;
+        CPU_ZERO(&two);
+        for (int cpu = 0, taken = 0; cpu < CPU_SETSIZE && taken < 2; ++cpu) {
+            if (CPU_ISSET(cpu, &before)) {
+                CPU_SET(cpu, &two);
+                ++taken;
+            }
+        }
+        sched_setaffinity(0, sizeof(two), &two);
+        for (int i = 0; i < 2; ++i) {
+            loops.emplace_back(new ChildProcess("/bin/sh", { "-c", "while :; do :; done" }, dir.path() + "loop" + std::to_string(i) + "-"));
+        }
+    }
+    ~TwoBusyCores()
+    {
+        loops.clear();
+        sched_setaffinity(0, sizeof(before), &before);
+    }
+};
 
 // A window with a text field holding its keyboard on a private X server, and
 // a connection of the test's that presses its keys (XTest) with the focus
@@ -235,15 +324,16 @@ TEST(WindowTextInputTest, KeyBoundForItsPressTypesWhatWasBound)
     const KeyCode spare = mapSpareKey(w.driver, XK_eacute);
     ASSERT_NE(spare, 0);
     KeySym none[2] = { NoSymbol, NoSymbol };
-    // (a moment bound, as xdotool's; the window's thread reads nothing
-    // meanwhile)
+    // (bound until the key is read, as xdotool's; the window's thread reads
+    // nothing meanwhile)
     const auto press = [&](KeySym keysym) {
         KeySym bound[2] = { keysym, keysym };
         XChangeKeyboardMapping(w.driver, spare, 2, bound, 1);
         XSync(w.driver, False);
+        const size_t read = w.pView->keyReadingsWaiting();
         pressKeyCode(w.driver, spare);
         XSync(w.driver, False);
-        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        EXPECT_TRUE(stage2d_test::waitUntil([&] { return w.pView->keyReadingsWaiting() > read; }));
         XChangeKeyboardMapping(w.driver, spare, 2, none, 1);
         XSync(w.driver, False);
     };
@@ -298,6 +388,7 @@ TEST(WindowTextInputTest, InputMethodServerEndingStoppingOrComingBackLeavesTheKe
     };
     ASSERT_TRUE(startServer());
 
+    LogCapture lines;
     TypingWindow w(server);
     ASSERT_TRUE(w.ready);
     w.type(XK_a);
@@ -309,9 +400,15 @@ TEST(WindowTextInputTest, InputMethodServerEndingStoppingOrComingBackLeavesTheKe
     w.type(XK_d);
     EXPECT_EQ(w.typed(2), std::vector<std::string>({ "F:insert c", "F:insert d" }));
 
-    // back: a dead key composes again
+    // back: a dead key composes again once the method is taken up (said)
     ASSERT_TRUE(startServer());
-    std::this_thread::sleep_for(std::chrono::seconds(2));
+    const auto taken = [&](int times) {
+        return stage2d_test::waitUntil([&] {
+            w.pView->pollEvents();
+            return lines.count("a server has come") >= times;
+        });
+    };
+    EXPECT_TRUE(taken(1));
     const KeyCode deadAcute = mapSpareKey(w.driver, XK_dead_acute);
     ASSERT_NE(deadAcute, 0);
     pressKeyCode(w.driver, deadAcute);
@@ -324,15 +421,214 @@ TEST(WindowTextInputTest, InputMethodServerEndingStoppingOrComingBackLeavesTheKe
     EXPECT_EQ(w.typed(1), std::vector<std::string>({ "F:insert f" }));
 
     // stopped at a key: the key types a moment later, and the window's
-    // thread goes on; killed after, the window closes at once
+    // thread goes on
     ASSERT_TRUE(startServer());
-    std::this_thread::sleep_for(std::chrono::seconds(2));
+    EXPECT_TRUE(taken(2));
     kill(im->pid(), SIGSTOP);
     w.type(XK_g);
     EXPECT_EQ(w.typed(1), std::vector<std::string>({ "F:insert g" }));
     w.type(XK_h);
     EXPECT_EQ(w.typed(1), std::vector<std::string>({ "F:insert h" }));
+    // let go, it answers what it was sent: the method is taken up again at
+    // the next key (said once), and the dead key composes
+    kill(im->pid(), SIGCONT);
+    EXPECT_TRUE(stage2d_test::waitUntil([&] { return !w.pView->isWaitingForTheInputMethod(); }));
+    pressKeyCode(w.driver, deadAcute);
+    w.type(XK_e);
+    EXPECT_EQ(w.typed(1), std::vector<std::string>({ "F:insert \xc3\xa9" }));
+    EXPECT_EQ(lines.count("answers again"), 1) << lines.joined();
+    // stopped again at a key, then killed and started again: the server in
+    // its place is taken up at a key after its start, a dead key composes
+    kill(im->pid(), SIGSTOP);
+    w.type(XK_i);
+    EXPECT_EQ(w.typed(1), std::vector<std::string>({ "F:insert i" }));
     endServer(SIGKILL);
+    ASSERT_TRUE(startServer());
+    EXPECT_TRUE(stage2d_test::waitUntil([&] {
+        w.type(XK_j);
+        w.typed(1);
+        return lines.count("answers again") == 2;
+    }, std::chrono::seconds(30), std::chrono::milliseconds(50)));
+    pressKeyCode(w.driver, deadAcute);
+    w.type(XK_e);
+    EXPECT_EQ(w.typed(1), std::vector<std::string>({ "F:insert \xc3\xa9" }));
+    endServer(SIGKILL);
+    XCloseDisplay(watcher);
+}
+
+// Keys typed faster than the input method's server takes them (an
+// on-screen keyboard, a password manager's auto-type), on two busy cores:
+// the server works through them, none is lost or doubled, the method is
+// kept (a dead key after them composes), and nothing says it was given up.
+TEST(WindowTextInputTest, ABurstOfKeysKeepsAServerSlowerThanTheKeys)
+{
+    TwoBusyCores load;
+    InputMethodServer im;
+    if (!im.missing.empty()) {
+        GTEST_SKIP() << im.missing;
+    }
+    PrivateXServer server;
+    if (!server.available()) {
+        GTEST_SKIP() << "no Xvfb";
+    }
+    ScopedEnv display("DISPLAY", server.display().c_str());
+    Display* watcher = XOpenDisplay(server.display().c_str());
+    ASSERT_NE(watcher, nullptr);
+    ASSERT_TRUE(im.start(watcher));
+    LogCapture lines;
+    {
+        TypingWindow w(server);
+        ASSERT_TRUE(w.ready);
+        w.type(XK_a);
+        EXPECT_EQ(w.typed(1), std::vector<std::string>({ "F:insert a" }));
+        const KeyCode deadAcute = mapSpareKey(w.driver, XK_dead_acute);
+        ASSERT_NE(deadAcute, 0);
+        std::vector<std::string> expected;
+        for (int i = 0; i < 400; ++i) {
+            const char letter = static_cast<char>('a' + i % 26);
+            pressKeyCode(w.driver, XKeysymToKeycode(w.driver, static_cast<KeySym>(letter)));
+            expected.push_back(std::string("F:insert ") + letter);
+        }
+        pressKeyCode(w.driver, deadAcute);
+        pressKeyCode(w.driver, XKeysymToKeycode(w.driver, XK_e));
+        XSync(w.driver, False);
+        expected.push_back("F:insert \xc3\xa9");
+        EXPECT_EQ(w.typed(expected.size()), expected);
+    }
+    EXPECT_EQ(lines.count("has not answered"), 0) << lines.joined();
+    im.end(watcher, SIGKILL);
+    XCloseDisplay(watcher);
+}
+
+// A letter bound to a spare key code for its press and unbound before the
+// input method's server hands the key back (a server a moment late): the
+// letter bound at the press is typed; one whose binding changed to another
+// letter before it was read is missed, not typed as that letter.
+TEST(WindowTextInputTest, KeyHandedBackAfterItsBindingTypesWhatWasBound)
+{
+    InputMethodServer im;
+    if (!im.missing.empty()) {
+        GTEST_SKIP() << im.missing;
+    }
+    PrivateXServer server;
+    if (!server.available()) {
+        GTEST_SKIP() << "no Xvfb";
+    }
+    ScopedEnv display("DISPLAY", server.display().c_str());
+    Display* watcher = XOpenDisplay(server.display().c_str());
+    ASSERT_NE(watcher, nullptr);
+    ASSERT_TRUE(im.start(watcher));
+    {
+        TypingWindow w(server);
+        ASSERT_TRUE(w.ready);
+        w.type(XK_a);
+        EXPECT_EQ(w.typed(1), std::vector<std::string>({ "F:insert a" }));
+        const KeyCode spare = mapSpareKey(w.driver, XK_eacute);
+        ASSERT_NE(spare, 0);
+        // the key read and sent to a server that is held (the window's
+        // thread reads nothing meanwhile), then unbound, then the server let
+        // go
+        im.signal(SIGSTOP);
+        pressKeyCode(w.driver, spare);
+        XSync(w.driver, False);
+        EXPECT_TRUE(stage2d_test::waitUntil([&] { return w.pView->isWaitingForTheInputMethod(); }));
+        KeySym none[2] = { NoSymbol, NoSymbol };
+        XChangeKeyboardMapping(w.driver, spare, 2, none, 1);
+        XSync(w.driver, False);
+        im.signal(SIGCONT);
+        EXPECT_TRUE(stage2d_test::waitUntil([&] { return !w.pView->isWaitingForTheInputMethod(); }));
+        w.type(XK_b);
+        EXPECT_EQ(w.typed(2), std::vector<std::string>({ "F:insert \xc3\xa9", "F:insert b" }));
+
+        // bound to é for a press and to ü for the next while the server
+        // holds the key before them (the reading thread waits): the first is
+        // missed, as any client reading it after the change misses it, and
+        // never typed as the letter of the next
+        im.signal(SIGSTOP);
+        w.type(XK_c);
+        EXPECT_TRUE(stage2d_test::waitUntil([&] { return w.pView->isWaitingForTheInputMethod(); }));
+        for (KeySym keysym : { XK_eacute, XK_udiaeresis }) {
+            KeySym bound[2] = { keysym, keysym };
+            XChangeKeyboardMapping(w.driver, spare, 2, bound, 1);
+            pressKeyCode(w.driver, spare);
+        }
+        XSync(w.driver, False);
+        im.signal(SIGCONT);
+        EXPECT_TRUE(stage2d_test::waitUntil([&] { return !w.pView->isWaitingForTheInputMethod(); }));
+        w.type(XK_d);
+        EXPECT_TRUE(stage2d_test::waitUntil([&] {
+            w.pView->pollEvents();
+            return !w.log.empty() && w.log.back() == "F:insert d";
+        }));
+        // (the first read in time is é)
+        const std::vector<std::string> missed = { "F:insert c", "F:insert \xc3\xbc", "F:insert d" };
+        const std::vector<std::string> read = { "F:insert c", "F:insert \xc3\xa9", "F:insert \xc3\xbc",
+                                                "F:insert d" };
+        EXPECT_TRUE(w.log == missed || w.log == read) << ::testing::PrintToString(w.log);
+    }
+    im.end(watcher, SIGKILL);
+    XCloseDisplay(watcher);
+}
+
+// The input method's server stopped for good before the box opens (a hung
+// server): one wait and one line; the boxes opened after start no other
+// reading and keep the threads and descriptors as they were; the process's
+// locale is its own again; a window's reading that ends lets go of all it
+// held.
+TEST(WindowTextInputTest, AServerStoppedForGoodCostsOneWaitAndOneReading)
+{
+    InputMethodServer im;
+    if (!im.missing.empty()) {
+        GTEST_SKIP() << im.missing;
+    }
+    PrivateXServer server;
+    if (!server.available()) {
+        GTEST_SKIP() << "no Xvfb";
+    }
+    ScopedEnv display("DISPLAY", server.display().c_str());
+    Display* watcher = XOpenDisplay(server.display().c_str());
+    ASSERT_NE(watcher, nullptr);
+    ASSERT_TRUE(im.start(watcher));
+    const std::string locale = std::setlocale(LC_CTYPE, nullptr);
+    // a window's reading begun and ended (once before, for what the first
+    // window keeps for the process)
+    size_t descriptors = 0;
+    for (int i = 0; i < 2; ++i) {
+        descriptors = countEntries("/proc/self/fd");
+        TypingWindow w(server);
+        ASSERT_TRUE(w.ready);
+        w.type(XK_a);
+        EXPECT_EQ(w.typed(1), std::vector<std::string>({ "F:insert a" }));
+    }
+    EXPECT_EQ(countEntries("/proc/self/fd"), descriptors);
+
+    im.signal(SIGSTOP);
+    LogCapture lines;
+    {
+        TypingWindow w(server);
+        ASSERT_TRUE(w.ready);
+        size_t threads = 0;
+        for (int box = 0; box < 4; ++box) {
+            if (box > 0) {
+                // closed and opened again
+                w.field.detachWithIME();
+                w.pView->pollEvents();
+                w.field.attachWithIME();
+                w.log.clear();
+            }
+            w.type(XK_b);
+            EXPECT_EQ(w.typed(1), std::vector<std::string>({ "F:insert b" }));
+            if (box == 0) {
+                threads = countEntries("/proc/self/task");
+                descriptors = countEntries("/proc/self/fd");
+                EXPECT_EQ(std::setlocale(LC_CTYPE, nullptr), locale);
+            }
+        }
+        EXPECT_EQ(countEntries("/proc/self/task"), threads);
+        EXPECT_EQ(countEntries("/proc/self/fd"), descriptors);
+    }
+    EXPECT_EQ(lines.count("has not answered"), 1) << lines.joined();
+    im.end(watcher, SIGKILL);
     XCloseDisplay(watcher);
 }
 
