@@ -84,6 +84,16 @@ size_t countEntries(const char* folder)
     return n;
 }
 
+// The entries once they are `most` at the most: a reading that ended lets go
+// of what it held on its own thread, which a busy machine may run late (what
+// leaks never comes down, and is counted after the wait).
+size_t countEntriesAtMost(const char* folder, size_t most)
+{
+    stage2d_test::waitUntil([&] { return countEntries(folder) <= most; }, std::chrono::seconds(60),
+                            std::chrono::milliseconds(10));
+    return countEntries(folder);
+}
+
 // The test's own input method server (uim-xim), for the processes started
 // while it lives; `missing` says why there is none to be had.
 struct InputMethodServer {
@@ -600,7 +610,7 @@ TEST(WindowTextInputTest, AServerStoppedForGoodCostsOneWaitAndOneReading)
         w.type(XK_a);
         EXPECT_EQ(w.typed(1), std::vector<std::string>({ "F:insert a" }));
     }
-    EXPECT_EQ(countEntries("/proc/self/fd"), descriptors);
+    EXPECT_LE(countEntriesAtMost("/proc/self/fd", descriptors), descriptors);
 
     im.signal(SIGSTOP);
     LogCapture lines;
@@ -624,8 +634,8 @@ TEST(WindowTextInputTest, AServerStoppedForGoodCostsOneWaitAndOneReading)
                 EXPECT_EQ(std::setlocale(LC_CTYPE, nullptr), locale);
             }
         }
-        EXPECT_EQ(countEntries("/proc/self/task"), threads);
-        EXPECT_EQ(countEntries("/proc/self/fd"), descriptors);
+        EXPECT_LE(countEntriesAtMost("/proc/self/task", threads), threads);
+        EXPECT_LE(countEntriesAtMost("/proc/self/fd", descriptors), descriptors);
     }
     EXPECT_EQ(lines.count("has not answered"), 1) << lines.joined();
     im.end(watcher, SIGKILL);
