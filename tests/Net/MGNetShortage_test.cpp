@@ -103,6 +103,9 @@ protected:
         connection = makeConnection();
         connection->Connect("127.0.0.1", server->port(), listener);
         EXPECT_TRUE(pumpUntil([&]() { return connection->GetState() == EMGNetState_Connected; }));
+        // connected once the system took the connection; the server sends
+        // to it only once it has accepted it (a busy machine runs that late)
+        EXPECT_TRUE(server->waitForClients(1));
         receiver = new CountingReceiver(7, MGNetMsg::kMaxBodyLength);
         connection->StartReceiver(receiver);
     }
