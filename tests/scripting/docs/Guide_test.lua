@@ -319,6 +319,98 @@ test("the guide's list of names saves what is typed on its own item", function()
     end
 end)
 
+-- The guide's list of names shows what its items hold: after each change the
+-- game makes (new names, a rename, a sort, a search narrowed and widened,
+-- a scroll) and each one the player types, every row in sight shows its
+-- item's name as the items hold it, and every box in sight opened and
+-- closed without typing leaves every name as it was.
+test("the guide's list of names shows what its items hold and writes no old name back", function()
+    local scene = T.runningScene()
+    local all, items = {}, {}
+    for i = 0, 9 do
+        all[i + 1] = { id = i, name = "n" .. i }
+        items[i + 1] = all[i + 1]
+    end
+    local list = nameList(items, 400, 300)
+    scene:addChild(list)
+    T.frame()
+    local function names()
+        local out = {}
+        for _, it in ipairs(all) do
+            out[it.id] = it.name
+        end
+        return out
+    end
+    local function box(idx)
+        local cell = list:cellAtIndex(idx)
+        return cell and cell:getChildByTag(1)
+    end
+    local function typeInto(idx, text)
+        local b = box(idx)
+        b:touchDownAction(b, 0)
+        T.insertText(text)
+    end
+    local function check(what)
+        T.frame()
+        local inSight = 0
+        for idx = 0, #items - 1 do
+            local b = box(idx)
+            if b then
+                inSight = inSight + 1
+                T.eq(b:getText(), items[idx + 1].name, what .. ": row " .. idx .. " shows its item")
+            end
+        end
+        T.ok(inSight >= 1, what .. ": rows in sight")
+        local before = names()
+        for idx = 0, #items - 1 do
+            if box(idx) then
+                typeInto(idx, "\n")
+                T.frame()
+            end
+        end
+        local after = names()
+        for id = 0, 9 do
+            T.eq(after[id], before[id], what .. ": item " .. id .. " after the boxes opened and closed")
+        end
+    end
+    local steps = {
+        { "a search narrowed to item 4", function() showMatching(list, items, all, "4") end },
+        { "\"X\" typed into item 4", function() typeInto(0, "X\n") end, { 4, "n4X" } },
+        { "the search widened", function() showMatching(list, items, all, "") end, { 4, "n4X" } },
+        { "every name new from a server, the list reloaded", function()
+            for _, it in ipairs(all) do
+                it.name = "srv" .. it.id
+            end
+            list:reloadData()
+        end },
+        { "one item renamed, its row redrawn", function()
+            items[2].name = "renamed"
+            list:updateCellAtIndex(1)
+        end, { 1, "renamed" } },
+        { "typed into, its row redrawn while open, typed into again", function()
+            typeInto(2, "ab")
+            list:updateCellAtIndex(2)
+            T.insertText("c\n")
+        end, { 2, "srv2abc" } },
+        { "sorted by name, last first", function()
+            table.sort(items, function(a, b) return a.name > b.name end)
+            list:reloadData()
+        end },
+        { "scrolled to its end", function()
+            list:setContentOffset(ccp(0, 0))
+        end },
+    }
+    for _, step in ipairs(steps) do
+        step[2]()
+        if step[3] then
+            T.eq(names()[step[3][1]], step[3][2], step[1] .. ": item " .. step[3][1])
+        end
+        check(step[1])
+    end
+    T.eq(names()[4], "srv4", "the server's name on item 4")
+    list:removeFromParentAndCleanup(true)
+end)
+
 -- What the touch section says of a cancel, on its aim: a scene asked to
 -- leave mid-touch cancels the touch there and then, once.
 test("the guide's aim lets go when its scene leaves mid-touch", function()
