@@ -88,6 +88,18 @@ bool CCControlColourPicker::init()
     return true;
 }
 
+bool CCControlColourPicker::hitTest(float x, float y)
+{
+    if (!m_background) {
+        return false;
+    }
+    CCRect panel = m_background->boundingBox();
+    if (CCNode* sheet = m_background->getParent()) {
+        panel = CCRectApplyAffineTransform(panel, sheet->nodeToParentTransform());
+    }
+    return panel.containsPoint(CCPoint(x, y));
+}
+
 void CCControlColourPicker::setcolourPicker(CCControlSaturationBrightnessPicker* picker)
 {
     CC_SAFE_RETAIN(picker);

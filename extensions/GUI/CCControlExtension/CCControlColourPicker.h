@@ -23,6 +23,8 @@ public:
     virtual void setColor(const ccColor3B& colorValue) override;
     virtual void setEnabled(bool bEnabled) override;
     virtual bool ccTouchBegan(CCTouch* pTouch, CCEvent* pEvent) override;
+    // only the touches on its panel, which is drawn round its position
+    virtual bool hitTest(float x, float y) override;
 
     virtual CCControlSaturationBrightnessPicker* getcolourPicker() { return m_colourPicker; }
     virtual void setcolourPicker(CCControlSaturationBrightnessPicker* picker);

@@ -48,6 +48,7 @@ bool CCControlHuePicker::initWithTargetAndPos(CCNode* target, CCPoint pos)
         return false;
     }
     m_slider->setPosition(CCPoint(pos.x, pos.y + m_background->boundingBox().size.height * 0.5f));
+    setContentSize(m_background->getContentSize());
     m_startPos = pos;
     m_hue = 0.0f;
     m_huePercentage = 0.0f;
@@ -124,6 +125,13 @@ bool CCControlHuePicker::checkSliderPosition(CCPoint location)
         return true;
     }
     return false;
+}
+
+// The picture lies in the target node, whose space the picker shares (both
+// sit at the colour picker's origin).
+bool CCControlHuePicker::hitTest(float x, float y)
+{
+    return m_background && m_background->boundingBox().containsPoint(CCPoint(x, y));
 }
 
 // Each value sent during a touch may turn the picker off (its colour

@@ -30,6 +30,8 @@ public:
     virtual void setEnabled(bool enabled) override;
     virtual bool ccTouchBegan(CCTouch* pTouch, CCEvent* pEvent) override;
     virtual void ccTouchMoved(CCTouch* pTouch, CCEvent* pEvent) override;
+    // only the touches on its ring's picture
+    virtual bool hitTest(float x, float y) override;
 
     void updateSliderPosition(CCPoint location);
     bool checkSliderPosition(CCPoint location);

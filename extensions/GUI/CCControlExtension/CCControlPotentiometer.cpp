@@ -160,6 +160,16 @@ bool CCControlPotentiometer::isTouchInside(CCTouch* touch)
     return distance < std::min(size.width / 2, size.height / 2);
 }
 
+bool CCControlPotentiometer::hitTest(float x, float y)
+{
+    if (!m_pProgressTimer) {
+        return false;
+    }
+    const CCSize& size = getContentSize();
+    return distanceBetweenPointAndPoint(m_pProgressTimer->getPosition(), CCPoint(x, y)) <
+        std::min(size.width / 2, size.height / 2);
+}
+
 bool CCControlPotentiometer::ccTouchBegan(CCTouch* pTouch, CCEvent* /*pEvent*/)
 {
     touchBegins();

@@ -28,6 +28,8 @@ public:
 
     virtual void setEnabled(bool enabled) override;
     virtual bool isTouchInside(CCTouch* touch) override;
+    // only the touches on its dial: round, about its progress timer
+    virtual bool hitTest(float x, float y) override;
     virtual bool ccTouchBegan(CCTouch* pTouch, CCEvent* pEvent) override;
     virtual void ccTouchMoved(CCTouch* pTouch, CCEvent* pEvent) override;
     virtual void ccTouchEnded(CCTouch* pTouch, CCEvent* pEvent) override;

@@ -62,6 +62,7 @@ bool CCControlSaturationBrightnessPicker::initWithTargetAndPos(CCNode* target, C
     m_startPos = pos;
     boxPos = 35;
     boxSize = static_cast<int>(m_background->getContentSize().width / 2);
+    setContentSize(m_background->getContentSize());
     return true;
 }
 
@@ -147,6 +148,18 @@ void CCControlSaturationBrightnessPicker::setEnabled(bool enabled)
     if (m_slider) {
         m_slider->setOpacity(enabled ? 255 : 128);
     }
+}
+
+bool CCControlSaturationBrightnessPicker::hitTest(float x, float y)
+{
+    if (!m_background) {
+        return false;
+    }
+    const CCPoint c = centre();
+    const float dx = x - c.x;
+    const float dy = y - c.y;
+    const float radius = m_background->boundingBox().size.width * 0.5f;
+    return dx * dx + dy * dy <= radius * radius;
 }
 
 // Each value sent during a touch may turn the picker off (its colour

@@ -31,6 +31,8 @@ public:
     virtual void setEnabled(bool enabled) override;
     virtual bool ccTouchBegan(CCTouch* pTouch, CCEvent* pEvent) override;
     virtual void ccTouchMoved(CCTouch* pTouch, CCEvent* pEvent) override;
+    // only the touches on the round part of its picture
+    virtual bool hitTest(float x, float y) override;
 
     void updateSliderPosition(CCPoint sliderPosition);
     bool checkSliderPosition(CCPoint location);

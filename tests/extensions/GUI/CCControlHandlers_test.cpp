@@ -15,6 +15,9 @@
 #include "GUI/CCControlExtension/CCControlSlider.h"
 #include "GUI/CCControlExtension/CCControlStepper.h"
 #include "GUI/CCControlExtension/CCControlSwitch.h"
+#include "GUI/CCEditBox/CCEditBox.h"
+#include "GUI/CCEditBox/CCEditBoxImpl.h"
+#include "GUI/CCScrollView/CCTableView.h"
 #include "ValueControlTestSupport.h"
 #include "menu_nodes/CCMenu.h"
 #include "menu_nodes/CCMenuItem.h"
@@ -22,6 +25,7 @@
 #include "platform/CCFileUtils.h"
 #include "platform/linux/CCPngWriter.h"
 #include "support/CCPointExtension.h"
+#include "support/LogCapture.h"
 #include "support/TempDir.h"
 #include "textures/CCTextureCache.h"
 
@@ -586,6 +590,190 @@ TEST_F(ControlHandlersTest, HandlersThatRemoveHideMoveOrDisableTheirWidgetAtAnyE
         frame();
     }
     doer->release();
+}
+
+// A full-screen layer that counts the touches that reach it.
+class Floor : public CCLayer {
+public:
+    static Floor* create()
+    {
+        Floor* floor = new Floor();
+        floor->init();
+        floor->autorelease();
+        floor->setTouchPassThrough(false);
+        return floor;
+    }
+    bool ccTouchBegan(CCTouch*, CCEvent*) override
+    {
+        ++began;
+        return true;
+    }
+    int began = 0;
+};
+
+// Twelve rows of 40 for a table view.
+class Rows : public CCObject, public CCTableViewDataSource {
+public:
+    CCSize tableCellSizeForIndex(CCTableView*, unsigned int) override { return CCSize(200, 40); }
+    CCTableViewCell* tableCellAtIndex(CCTableView* table, unsigned int) override
+    {
+        CCTableViewCell* cell = table->dequeueCell();
+        return cell ? cell : CCTableViewCell::create();
+    }
+    unsigned int numberOfCellsInTableView(CCTableView*) override { return 12; }
+};
+
+// Each widget over a full-screen touch layer takes the taps on what it
+// draws, and only those: a tap just past any side or corner of its drawing
+// reaches the layer.
+TEST_F(ControlHandlersTest, EachWidgetTakesOnlyTheTouchesThatFallOnWhatItDraws)
+{
+    makeColourPickerSheet(dir);
+    Rows* rows = new Rows();
+    struct Kind {
+        const char* what;
+        // the widget, placed
+        std::function<CCNode*()> make;
+        // what it draws (GL points)
+        CCRect drawn;
+        // taps on it, and whether each changes its value
+        std::vector<CCPoint> on;
+        bool changes;
+    };
+    const Kind kinds[] = {
+        { "button",
+          [] {
+              CCControlButton* b = CCControlButton::create("Buy", "Arial", 24);
+              b->setPreferredSize(CCSize(100, 40));
+              b->setPosition(ccp(320, 480));
+              return b;
+          },
+          CCRect(270, 460, 100, 40), { ccp(275, 465), ccp(365, 495) }, false },
+        // its thumb at the start hangs half out to the left
+        { "slider",
+          [] {
+              CCControlSlider* s = CCControlSlider::create(blank(100, 20), blank(100, 20), blank(20, 20));
+              s->setPosition(ccp(320, 480));
+              return s;
+          },
+          CCRect(260, 470, 110, 20), { ccp(340, 480) }, true },
+        { "switch",
+          [] {
+              CCControlSwitch* s = CCControlSwitch::create(solid(100, 40, 255, 255, 255), solid(100, 40, 0, 255, 0),
+                                                           solid(100, 40, 255, 0, 0), solid(40, 40, 0, 0, 255));
+              s->setPosition(ccp(320, 480));
+              return s;
+          },
+          CCRect(270, 460, 100, 40), { ccp(300, 480) }, true },
+        { "stepper",
+          [] {
+              CCControlStepper* s = CCControlStepper::create(blank(50, 40), blank(50, 40));
+              s->setPosition(ccp(320, 480));
+              return s;
+          },
+          CCRect(270, 460, 100, 40), { ccp(360, 470) }, true },
+        // made as `create` makes it: its dial drawn round its position
+        { "potentiometer",
+          [] {
+              CCControlPotentiometer* p = new CCControlPotentiometer();
+              p->initWithTrackSprite_ProgressTimer_ThumbSprite(
+                  blank(100, 100), CCProgressTimer::create(blank(100, 100)), blank(20, 20));
+              p->autorelease();
+              p->setPosition(ccp(320, 480));
+              return p;
+          },
+          CCRect(270, 430, 100, 100), { ccp(290, 460), ccp(340, 510) }, false },
+        // drawn round its position (its panel 160 here); a tap on its
+        // square and one on its ring
+        { "colour picker",
+          [] {
+              CCControlColourPicker* p = CCControlColourPicker::create();
+              p->setPosition(ccp(100, 185));
+              p->setColor(ccc3(255, 0, 0));
+              return p;
+          },
+          CCRect(20, 105, 160, 160), { ccp(80, 170), ccp(90, 250) }, true },
+        { "edit box",
+          [] {
+              CCEditBox* b = CCEditBox::create(CCSize(200, 40), CCScale9Sprite::create());
+              b->setPosition(ccp(320, 480));
+              return b;
+          },
+          CCRect(220, 460, 200, 40), { ccp(230, 465) }, false },
+        // 200 x 200 at (220, 380) onto 600 of content
+        { "scroll view",
+          [] {
+              CCScrollView* v = CCScrollView::create(CCSize(200, 200));
+              v->setDirection(kCCScrollViewDirectionVertical);
+              v->setContentSize(CCSize(200, 600));
+              v->setPosition(ccp(220, 380));
+              return v;
+          },
+          CCRect(220, 380, 200, 200), { ccp(230, 570) }, false },
+        { "table view",
+          [rows] {
+              CCTableView* t = CCTableView::create(rows, CCSize(200, 200));
+              t->setPosition(ccp(220, 380));
+              t->reloadData();
+              return t;
+          },
+          CCRect(220, 380, 200, 200), { ccp(410, 390) }, false },
+    };
+    for (const Kind& kind : kinds) {
+        SCOPED_TRACE(kind.what);
+        stage2d::test::LogCapture quiet;
+        Floor* floor = Floor::create();
+        scene->addChild(floor);
+        CCNode* widget = kind.make();
+        ASSERT_NE(widget, nullptr);
+        scene->addChild(widget);
+        CCControl* control = dynamic_cast<CCControl*>(widget);
+        if (control) {
+            control->addTargetWithActionForControlEvents(listener, cccontrol_selector(Listener::onChanged),
+                                                         CCControlEventValueChanged);
+        }
+        frame();
+
+        const CCRect& r = kind.drawn;
+        const float gap = 6;
+        const float left = r.getMinX() - gap, right = r.getMaxX() + gap, midX = r.getMidX();
+        const float bottom = r.getMinY() - gap, top = r.getMaxY() + gap, midY = r.getMidY();
+        const CCPoint outside[] = { ccp(left, midY),   ccp(right, midY), ccp(midX, bottom), ccp(midX, top),
+                                    ccp(left, bottom), ccp(right, top),  ccp(left, top),    ccp(right, bottom) };
+        int reached = 0;
+        for (const CCPoint& p : outside) {
+            const int before = floor->began;
+            touch(0, p.x, p.y);
+            touch(2, p.x, p.y);
+            reached += floor->began - before;
+            EXPECT_EQ(floor->began, before + 1) << "a tap at (" << p.x << ", " << p.y << ") goes to the layer";
+        }
+        EXPECT_EQ(reached, 8);
+
+        for (const CCPoint& p : kind.on) {
+            const int before = floor->began;
+            const int changes = listener->heard;
+            const ccColor3B colour = control ? control->getColor() : ccc3(0, 0, 0);
+            touch(0, p.x, p.y);
+            touch(2, p.x, p.y);
+            EXPECT_EQ(floor->began, before) << "a tap at (" << p.x << ", " << p.y << ") is the widget's";
+            if (kind.changes) {
+                EXPECT_GT(listener->heard, changes) << "a tap at (" << p.x << ", " << p.y << ") changes it";
+            }
+            if (dynamic_cast<CCControlColourPicker*>(widget)) {
+                const ccColor3B now = control->getColor();
+                EXPECT_TRUE(now.r != colour.r || now.g != colour.g || now.b != colour.b)
+                    << "a tap at (" << p.x << ", " << p.y << ") picks another colour";
+            }
+        }
+        if (CCEditBox* box = dynamic_cast<CCEditBox*>(widget)) {
+            box->getImpl()->closeKeyboard();
+        }
+        widget->removeFromParentAndCleanup(true);
+        floor->removeFromParentAndCleanup(true);
+        frame();
+    }
+    rows->release();
 }
 
 } // namespace control_handlers_test
