@@ -167,7 +167,7 @@ bool CCControlPotentiometer::hitTest(float x, float y)
     }
     const CCSize& size = getContentSize();
     return distanceBetweenPointAndPoint(m_pProgressTimer->getPosition(), CCPoint(x, y)) <
-        std::min(size.width / 2, size.height / 2);
+           std::min(size.width / 2, size.height / 2);
 }
 
 bool CCControlPotentiometer::ccTouchBegan(CCTouch* pTouch, CCEvent* /*pEvent*/)
