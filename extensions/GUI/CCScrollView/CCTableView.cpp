@@ -49,6 +49,7 @@ CCTableView::~CCTableView()
     delete m_pIndices;
     CC_SAFE_RELEASE(m_pLitCell);
     CC_SAFE_RELEASE(m_pCellsFreed);
+    CC_SAFE_RELEASE(m_pCellsWaiting);
     CC_SAFE_RELEASE(m_pCellsUsed);
     CC_SAFE_RELEASE(m_pDataSourceKeeper);
     CC_SAFE_RELEASE(m_pDelegateKeeper);
@@ -85,10 +86,13 @@ bool CCTableView::initWithViewSize(CCSize size, CCNode* container)
     }
     CC_SAFE_RELEASE(m_pCellsUsed);
     CC_SAFE_RELEASE(m_pCellsFreed);
+    CC_SAFE_RELEASE(m_pCellsWaiting);
     m_pCellsUsed = new CCArrayForObjectSorting();
     m_pCellsUsed->init();
     m_pCellsFreed = new CCArrayForObjectSorting();
     m_pCellsFreed->init();
+    m_pCellsWaiting = new CCArray();
+    m_pCellsWaiting->init();
     delete m_pIndices;
     m_pIndices = new std::set<unsigned int>();
     m_eVordering = kCCTableViewFillBottomUp;
@@ -141,6 +145,7 @@ std::string CCTableView::describe()
 
 CCTableViewCell* CCTableView::dequeueCell()
 {
+    _freeWaitingCells();
     if (m_pCellsFreed->count() == 0) {
         return nullptr;
     }
@@ -418,8 +423,33 @@ bool CCTableView::_countChanged()
 void CCTableView::_recycleCell(CCTableViewCell* cell)
 {
     // (a handler heard on its way out may have handed it out again)
-    if (!m_pCellsUsed->containsObject(cell) && !m_pCellsFreed->containsObject(cell)) {
+    if (m_pCellsUsed->containsObject(cell) || m_pCellsFreed->containsObject(cell) ||
+        m_pCellsWaiting->containsObject(cell)) {
+        return;
+    }
+    // Off the stage, a box that held the keyboard has ended; one still
+    // being edited heard "began" and ends once its opening is over, after
+    // the handlers of the opening (its own "began", the "ended" of the box
+    // it takes the keyboard from) that took its row away. Filled for another
+    // row meanwhile, the cell would take it back onto the stage, where it
+    // would open on that row's item.
+    if (_holdsOpenBox(cell)) {
+        m_pCellsWaiting->addObject(cell);
+    } else {
         m_pCellsFreed->addObject(cell);
+    }
+}
+
+void CCTableView::_freeWaitingCells()
+{
+    for (unsigned int i = 0; i < m_pCellsWaiting->count();) {
+        CCTableViewCell* cell = static_cast<CCTableViewCell*>(m_pCellsWaiting->objectAtIndex(i));
+        if (_holdsOpenBox(cell)) {
+            ++i;
+            continue;
+        }
+        m_pCellsFreed->addObject(cell);
+        m_pCellsWaiting->removeObjectAtIndex(i);
     }
 }
 

@@ -88,6 +88,11 @@ public:
     // now only the game knows); with the count as it was, each reads its
     // row to the end of its leaving.
     void reloadData();
+    // The next cell out of the list to fill again. A cell whose edit box
+    // heard "began" but did not hold the keyboard yet when its row left
+    // waits till that opening is over (the box, off the stage, hears its
+    // end): handed out before, it would carry the box onto another item's
+    // row, where the box would open.
     CCTableViewCell* dequeueCell();
     CCTableViewCell* cellAtIndex(unsigned int idx);
 
@@ -210,8 +215,13 @@ protected:
     // out once it is done: till then no cell reads a row, the leaving ones
     // included.
     void _forgetRows();
-    // A cell out of the list put on the free list (once).
+    // A cell out of the list put on the free list (once), or among the
+    // waiting ones while a box in it is still being opened.
     void _recycleCell(CCTableViewCell* cell);
+    // The waiting cells whose box is no longer being opened, freed.
+    void _freeWaitingCells();
+    // A box being edited (or opened) in the node's tree.
+    static bool _holdsOpenBox(CCNode* node);
     // A change asked while the container walks its children (a handler of a
     // node in a cell heard as the list enters or leaves the stage): no cell
     // may leave the container then, and the rows are laid out anew once the
@@ -244,6 +254,8 @@ protected:
     std::vector<float> m_vCellsPositions;
     CCArrayForObjectSorting* m_pCellsUsed;
     CCArrayForObjectSorting* m_pCellsFreed;
+    // cells out of the list whose box is still being opened
+    CCArray* m_pCellsWaiting = nullptr;
     CCTableViewDataSource* m_pDataSource;
     CCTableViewDelegate* m_pTableViewDelegate;
     CCObject* m_pDataSourceKeeper;

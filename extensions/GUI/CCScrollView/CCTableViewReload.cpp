@@ -49,6 +49,7 @@ void CCTableView::_reload(bool bKeepOffset)
     CCArrayForObjectSorting* fresh = new CCArrayForObjectSorting();
     try {
         ccArrayEnsureExtraCapacity(m_pCellsFreed->storage, m_pCellsUsed->count());
+        ccArrayEnsureExtraCapacity(m_pCellsWaiting->storage, m_pCellsUsed->count());
         m_vLeavingCells.reserve(m_vLeavingCells.size() + m_pCellsUsed->count());
     } catch (...) {
         fresh->release();

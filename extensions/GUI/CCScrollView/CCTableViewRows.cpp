@@ -14,10 +14,7 @@
 namespace stage2d {
 namespace extension {
 
-namespace {
-
-// A box being edited in the node's tree.
-bool holdsOpenBox(CCNode* node)
+bool CCTableView::_holdsOpenBox(CCNode* node)
 {
     CCEditBox* box = dynamic_cast<CCEditBox*>(node);
     if (box && box->getImpl() && box->getImpl()->isEditing()) {
@@ -26,14 +23,12 @@ bool holdsOpenBox(CCNode* node)
     CCObject* child = nullptr;
     CCARRAY_FOREACH(node->getChildren(), child)
     {
-        if (holdsOpenBox(static_cast<CCNode*>(child))) {
+        if (_holdsOpenBox(static_cast<CCNode*>(child))) {
             return true;
         }
     }
     return false;
 }
-
-} // namespace
 
 void CCTableView::updateCellAtIndex(unsigned int idx)
 {
@@ -55,7 +50,7 @@ void CCTableView::_updateCellAtIndex(unsigned int idx)
         return;
     }
     CCTableViewCell* cell = cellAtIndex(idx);
-    if (cell && cell != m_pTouchedCell && holdsOpenBox(cell)) {
+    if (cell && cell != m_pTouchedCell && _holdsOpenBox(cell)) {
         _updateRowOfOpenBox(idx, cell);
         return;
     }

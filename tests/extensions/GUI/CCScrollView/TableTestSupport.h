@@ -10,6 +10,9 @@
 #include <utility>
 #include <vector>
 
+#include "GUI/CCControlExtension/CCScale9Sprite.h"
+#include "GUI/CCEditBox/CCEditBox.h"
+#include "GUI/CCEditBox/CCEditBoxImpl.h"
 #include "GUI/CCScrollView/CCTableView.h"
 #include "ScrollTestSupport.h"
 
@@ -190,20 +193,56 @@ private:
 };
 
 // The test source whose cell remove and cell update handlers the game sets,
-// with a box in each row; a cell handed out is never one still in use.
-class ReentrySource : public TestSource {
+// with a box in each row; a cell handed out is never one still in use. With
+// `withEditBox`, each row holds an edit box too, made with its cell and kept
+// as the cell is handed out for other rows (as a game keys its cells to
+// items); a cell handed out never holds one still opening.
+class ReentrySource : public TestSource, public CCEditBoxDelegate {
 public:
     using TestSource::TestSource;
+    static const int kEditBoxTag = 7;
+
+    static CCEditBox* editBoxOf(CCTableViewCell* cell)
+    {
+        return cell ? dynamic_cast<CCEditBox*>(cell->getChildByTag(kEditBoxTag)) : nullptr;
+    }
 
     CCTableViewCell* tableCellAtIndex(CCTableView* table, unsigned int idx) override
     {
         CCTableViewCell* cell = TestSource::tableCellAtIndex(table, idx);
+        CCEditBox* box = editBoxOf(cell);
+        if (box && cell->getParent() == table->getContainer() && cell->getIdx() == idx) {
+            // its row redrawn while its box was open: the cell is handed
+            // back for its row as it stands (its box open, unless the cell's
+            // remove handler closed it)
+            if (onUpdate) {
+                onUpdate(cell, idx);
+            }
+            return cell;
+        }
         EXPECT_EQ(cell->getParent(), nullptr) << "a cell handed out for row " << idx << " is on the container";
         for (unsigned int i = 0; i < sizes.size() + 4; ++i) {
             EXPECT_NE(table->cellAtIndex(i), cell) << "a cell handed out for row " << idx << " is row " << i << "'s";
         }
+        if (box) {
+            EXPECT_FALSE(box->getImpl()->isEditing())
+                << "a cell handed out for row " << idx << " holds a box that heard \"began\" and did not end";
+        }
+        CCObjectHold holdBox(box);
         cell->removeAllChildren();
         cell->addChild(ClosingBox::create(&ended, &rowsReadAtEnd, &items, shows[cell]));
+        if (withEditBox) {
+            if (!box) {
+                box = CCEditBox::create(CCSize(200, 40), CCScale9Sprite::create());
+                box->setAnchorPoint(ccp(0, 0));
+                box->setTag(kEditBoxTag);
+                box->setDelegate(this);
+                // (opened by its action, as a tap opens it: the list's
+                // touches reach the list)
+                box->setTouchEnabled(false);
+            }
+            cell->addChild(box);
+        }
         if (onUpdate) {
             onUpdate(cell, idx);
         }
@@ -217,11 +256,28 @@ public:
         }
     }
 
+    void onEditBoxBegan(CCEditBox* box) override { boxEvent(box, "began"); }
+    void onEditBoxEnded(CCEditBox* box) override { boxEvent(box, "ended"); }
+    void onEditBoxReturn(CCEditBox* box) override { boxEvent(box, "return"); }
+
     std::function<void(CCTableViewCell*, unsigned int)> onUpdate;
     std::function<void(CCTableViewCell*)> onRemove;
     std::function<void()> ended;
+    bool withEditBox = false;
+    // each edit box's events in order, and what the game does at each
+    std::map<CCEditBox*, std::vector<std::string>> boxEvents;
+    std::function<void(CCEditBox*, const std::string&)> onBoxEvent;
     // each open box's item as it ended, and the row its cell read then
     ClosingBox::RowsRead rowsReadAtEnd;
+
+private:
+    void boxEvent(CCEditBox* box, const char* what)
+    {
+        boxEvents[box].push_back(what);
+        if (onBoxEvent) {
+            onBoxEvent(box, what);
+        }
+    }
 };
 
 class TableViewTest : public ScrollSceneTest {
