@@ -461,6 +461,11 @@ void CCTextFont::purgeCache()
     ccPurgeFonts();
 }
 
+void CCTextFont::purgeSizes()
+{
+    ccDropKeptFontSizesIfFull(SIZE_MAX / 2);
+}
+
 CCFontCacheCounts CCTextFont::cacheCounts()
 {
     return ccFontCacheCounts();

@@ -121,6 +121,9 @@ public:
 
     // Frees every cached face and the font library.
     static void purgeCache();
+    // Lets go of every kept size no rendering holds: the next text at a
+    // size sets it up anew, the faces still open.
+    static void purgeSizes();
     static CCFontCacheCounts cacheCounts();
     static CCTextWorkCounts workCounts();
 

@@ -27,6 +27,7 @@
 #include "label_nodes/CCLabelBMFont.h"
 #include "label_nodes/CCLabelTTF.h"
 #include "platform/CCSAXParser.h"
+#include "platform/linux/CCTextRenderer.h"
 #include "sprite_nodes/CCSprite.h"
 #include "sprite_nodes/CCSpriteBatchNode.h"
 #include "sprite_nodes/CCSpriteFrame.h"
@@ -317,8 +318,6 @@ TEST_F(MakingSweptThroughEveryAllocation, EachKindFailsWholeAndIsMadeAgain)
         text->visit();
         EXPECT_TRUE(stage2d::test::labelDrawnWhole(text)) << "drawn whole once memory is back";
     };
-    // a size of the font each case sets up anew
-    int newSize = 20;
     auto layoutTree = [](CCNode* node) {
         // the inheriting node, its base's two children under it
         CCNode* inheriting = node && node->getChildren() && node->getChildrenCount() == 1
@@ -531,18 +530,19 @@ TEST_F(MakingSweptThroughEveryAllocation, EachKindFailsWholeAndIsMadeAgain)
          },
          0},
         // the font's size (and its fallbacks') set up, its glyphs loaded
+        // (the kept sizes let go before)
         {"label at a font size not used before",
          [&] {
              keep(reinterpret_cast<CCObject*&>(text), nullptr);
-             ++newSize;
+             CCTextFont::purgeSizes();
          },
          [&] {
-             keep(reinterpret_cast<CCObject*&>(text), CCLabelTTF::create("WAVE 42", "DejaVu Sans", newSize));
+             keep(reinterpret_cast<CCObject*&>(text), CCLabelTTF::create("WAVE 42", "DejaVu Sans", 30));
              return text != nullptr && text->getContentSize().width > 0;
          },
          labelShownWhole,
          [&] {
-             CCLabelTTF* again = CCLabelTTF::create("WAVE 42", "DejaVu Sans", newSize);
+             CCLabelTTF* again = CCLabelTTF::create("WAVE 42", "DejaVu Sans", 30);
              return again && stage2d::test::labelDrawnWhole(again);
          },
          0},

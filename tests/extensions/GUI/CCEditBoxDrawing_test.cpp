@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "EditBoxHandlerTestSupport.h"
+#include "platform/linux/CCTextRenderer.h"
 #include "support/LabelPicture.h"
 #include "support/linux/AllocationRefusal.h"
 #include "support/linux/ChildProcess.h"
@@ -184,7 +185,7 @@ TEST_F(EditBoxHandlerTest, ATextRefusedAnyAllocationIsShownWholeInsideTheBox)
     const struct {
         const char* what;
         bool open;
-        // a font size set up anew for each refusal
+        // the font's size set up anew for each refusal (the kept sizes let go)
         bool newSize;
         std::string before;
         std::string given;
@@ -194,7 +195,6 @@ TEST_F(EditBoxHandlerTest, ATextRefusedAnyAllocationIsShownWholeInsideTheBox)
         {"a closed box given a text wider than itself", false, false, "WAVE", wide},
         {"an open box given a text wider than itself", true, false, "WAVE", wide},
     };
-    int size = 20;
     int handler = 70;
     for (const auto& row : rows) {
         SCOPED_TRACE(row.what);
@@ -225,7 +225,7 @@ TEST_F(EditBoxHandlerTest, ATextRefusedAnyAllocationIsShownWholeInsideTheBox)
         const unsigned long swept = AllocationRefusal::sweep([&](unsigned long nth, bool& met) {
             box->setText(row.before.c_str());
             if (row.newSize) {
-                box->setFont("DejaVu Sans", ++size);
+                CCTextFont::purgeSizes();
             }
             met = refusal.run(nth, [&] {
                 stage2d::test::LogCapture quiet;
@@ -233,8 +233,11 @@ TEST_F(EditBoxHandlerTest, ATextRefusedAnyAllocationIsShownWholeInsideTheBox)
                 // (drawn as the frame draws it)
                 box->visit();
             });
+            // (two frames of the box's: what the scene around it does
+            // nothing for it)
             for (int frame = 0; frame < 2; ++frame) {
-                step();
+                stage2d::test::LogCapture quiet;
+                box->visit();
             }
             showsItsText();
             // (a row's first failure is enough)
