@@ -184,8 +184,10 @@ void CCLabelTTF::setFontName(const char* fontName)
         return;
     }
     if (!m_pFontName || m_pFontName->compare(fontName)) {
+        // (made first: refused memory, the label keeps its font)
+        std::string* name = new std::string(fontName);
         delete m_pFontName;
-        m_pFontName = new std::string(fontName);
+        m_pFontName = name;
         if (!m_string.empty()) {
             updateTexture();
         }

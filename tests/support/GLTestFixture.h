@@ -26,6 +26,11 @@ RGBA readPixel(int x, int y);
 // coordinates, read at once.
 int darkPixels(int x, int y, int w, int h);
 
+// The RGBA bytes of a w x h texture, row by row from its first, read
+// through a frame buffer of their own (the one bound before is bound
+// again); empty when the texture cannot be attached to one.
+std::vector<unsigned char> readTexture(unsigned int texture, int w, int h);
+
 // True when every channel is within `tolerance` levels.
 bool nearColor(const RGBA& actual, const RGBA& expected, int tolerance = 3);
 

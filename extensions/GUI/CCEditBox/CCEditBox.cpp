@@ -119,10 +119,12 @@ void CCEditBox::unregisterScriptEditBoxHandler()
 void CCEditBox::setText(const char* pText)
 {
     if (pText) {
-        m_strText = pText;
+        // (whole or not at all: refused memory, the box is as it was)
+        std::string text(pText);
         if (m_pEditBoxImpl) {
             m_pEditBoxImpl->setText(pText);
         }
+        m_strText.swap(text);
     }
 }
 

@@ -4,12 +4,17 @@
 #include <cerrno>
 #include <chrono>
 #include <climits>
+#include <cstdlib>
+#include <cstring>
 #include <map>
 #include <memory>
+#include <mutex>
+#include <new>
 #include <set>
 #include <utility>
 
 #include <fontconfig/fontconfig.h>
+#include FT_MODULE_H
 #include FT_SIZES_H
 
 #include "platform/CCCommon.h"
@@ -77,6 +82,9 @@ struct FontLibrary {
     std::set<std::string> installedNames;
     bool namesListed = false;
     std::map<std::pair<FT_Face, int>, KeptSize> sizes;
+    // faces FreeType met a shortage in, known to no lookup: closed once the
+    // renderings holding them (their users) let go
+    std::vector<std::pair<FT_Face, unsigned>> retired;
     uint64_t clock = 0;
 };
 
@@ -178,16 +186,149 @@ FontLibrary* s_fonts = nullptr;
 // Names fontconfig matched, over purges.
 uint64_t s_namesMatched = 0;
 
+// FreeType allocates through these, so that an allocation the system
+// refuses is known whatever FreeType makes of it: it may answer with
+// another error than its out-of-memory, or go on without what it could not
+// make (a module, a table).
+thread_local uint64_t t_freeTypeRefusals = 0;
+
+// And FreeType does not survive every refusal: the context of a hinted
+// size's programs, made as its first glyph loads, is written through at
+// once when it could not be made. So an allocation the system refuses
+// FreeType is served from this reserve instead, and counted as refused all
+// the same: the engine takes the call for a shortage, keeps nothing it
+// made and retires the face it worked on, which gives the reserve's blocks
+// back. They are handed out in turn, and it starts over once every one is
+// back; what does not fit it is refused (FreeType copes with a large
+// buffer refused).
+class FreeTypeReserve {
+public:
+    void* take(size_t size)
+    {
+        std::lock_guard<std::mutex> lock(m_lock);
+        const size_t whole = kHeader + (size + kHeader - 1) / kHeader * kHeader;
+        if (size > kBytes || whole > kBytes - m_used) {
+            return nullptr;
+        }
+        unsigned char* block = m_bytes + m_used;
+        std::memcpy(block, &size, sizeof size);
+        m_used += whole;
+        ++m_live;
+        return block + kHeader;
+    }
+
+    bool holds(const void* block) const
+    {
+        const unsigned char* at = static_cast<const unsigned char*>(block);
+        return at >= m_bytes && at < m_bytes + kBytes;
+    }
+
+    size_t sizeOf(const void* block) const
+    {
+        size_t size = 0;
+        std::memcpy(&size, static_cast<const unsigned char*>(block) - kHeader, sizeof size);
+        return size;
+    }
+
+    void give()
+    {
+        std::lock_guard<std::mutex> lock(m_lock);
+        if (m_live > 0 && --m_live == 0) {
+            m_used = 0;
+        }
+    }
+
+private:
+    // (a block's size before it, keeping FreeType's alignment)
+    static const size_t kHeader = 16;
+    static const size_t kBytes = 256 * 1024;
+    alignas(16) unsigned char m_bytes[kBytes];
+    size_t m_used = 0;
+    size_t m_live = 0;
+    std::mutex m_lock;
+};
+
+FreeTypeReserve s_freeTypeReserve;
+
+// A block the system refused: counted, and taken from the reserve.
+void* refusedToFreeType(size_t size)
+{
+    ++t_freeTypeRefusals;
+    return s_freeTypeReserve.take(size);
+}
+
+void* freeTypeAllocate(FT_Memory, long size)
+{
+    void* block = std::malloc(static_cast<size_t>(size));
+    return block ? block : refusedToFreeType(static_cast<size_t>(size));
+}
+
+void freeTypeFree(FT_Memory, void* block)
+{
+    if (s_freeTypeReserve.holds(block)) {
+        s_freeTypeReserve.give();
+    } else {
+        std::free(block);
+    }
+}
+
+void* freeTypeReallocate(FT_Memory, long kept, long size, void* block)
+{
+    const size_t wanted = static_cast<size_t>(size);
+    if (s_freeTypeReserve.holds(block)) {
+        void* moved = std::malloc(wanted);
+        moved = moved ? moved : refusedToFreeType(wanted);
+        if (moved) {
+            std::memcpy(moved, block, std::min(wanted, s_freeTypeReserve.sizeOf(block)));
+            s_freeTypeReserve.give();
+        }
+        return moved;
+    }
+    void* moved = std::realloc(block, wanted);
+    if (!moved && wanted > 0) {
+        moved = refusedToFreeType(wanted);
+        if (moved) {
+            if (block) {
+                std::memcpy(moved, block, std::min(wanted, static_cast<size_t>(std::max(kept, 0L))));
+            }
+            std::free(block);
+        }
+    }
+    return moved;
+}
+
+FT_MemoryRec_ s_freeTypeMemory = {nullptr, freeTypeAllocate, freeTypeFree, freeTypeReallocate};
+
+// FreeType's library with its modules, allocating through the above; null
+// when it could not be made whole (a module left out for want of memory
+// would have every font of its format taken for no font).
+FT_Library startFreeType()
+{
+    const uint64_t before = t_freeTypeRefusals;
+    FT_Library library = nullptr;
+    if (FT_New_Library(&s_freeTypeMemory, &library) != 0) {
+        ccFreeTypeShortSince(before);
+        return nullptr;
+    }
+    FT_Add_Default_Modules(library);
+    FT_Set_Default_Properties(library);
+    if (ccFreeTypeShortSince(before)) {
+        FT_Done_Library(library);
+        return nullptr;
+    }
+    return library;
+}
+
 FontLibrary* fonts()
 {
     if (!s_fonts) {
         s_fonts = new FontLibrary();
     }
     // FreeType that did not start (its library not opened while the process
-    // was out of descriptors, say) starts at the next use: a moment's
-    // shortage does not leave every text of the run empty.
-    if (!s_fonts->ft && FT_Init_FreeType(&s_fonts->ft) != 0) {
-        s_fonts->ft = nullptr;
+    // was out of descriptors or memory, say) starts at the next use: a
+    // moment's shortage does not leave every text of the run empty.
+    if (!s_fonts->ft) {
+        s_fonts->ft = startFreeType();
     }
     if (!s_fonts->fcReady) {
         // (as FreeType: fontconfig that did not start starts at the next use)
@@ -371,7 +512,17 @@ FT_Face ccOpenFontFace(const std::string& path, int index)
         if (kept == lib->faces.end()) {
             FT_Face face = nullptr;
             CCFailedContent file("font file", path);
+            const uint64_t before = ccFreeTypeRefusals();
             const FT_Error error = FT_New_Face(lib->ft, path.c_str(), index, &face);
+            if (ccFreeTypeShortSince(before)) {
+                // opened short of memory (or taken for no font by a driver
+                // that had none): neither kept nor the file's failure
+                if (error == 0) {
+                    FT_Done_Face(face);
+                }
+                file.failed(nullptr);
+                return nullptr;
+            }
             if (error != 0) {
                 face = nullptr;
                 if (const int system = systemFailedOpening(error, path)) {
@@ -407,10 +558,49 @@ FT_Face ccOpenFontFace(const std::string& path, int index)
     return face;
 }
 
+void ccRetireFontFace(FT_Face face)
+{
+    if (!s_fonts || !face) {
+        return;
+    }
+    FontLibrary* lib = s_fonts;
+    for (auto kept = lib->faces.begin(); kept != lib->faces.end(); ++kept) {
+        if (kept->second.face != face) {
+            continue;
+        }
+        const unsigned users = kept->second.users;
+        if (users > 0) {
+            // (first: refused memory, it stays as it was)
+            lib->retired.emplace_back(face, users);
+        }
+        // (its sizes go with it)
+        for (auto it = lib->sizes.begin(); it != lib->sizes.end();) {
+            it = it->first.first == face ? lib->sizes.erase(it) : std::next(it);
+        }
+        for (auto it = lib->spellings.begin(); it != lib->spellings.end();) {
+            it = !(it->second < kept->first) && !(kept->first < it->second) ? lib->spellings.erase(it) : std::next(it);
+        }
+        lib->faces.erase(kept);
+        if (users == 0) {
+            FT_Done_Face(face);
+        }
+        return;
+    }
+}
+
 void ccReleaseFontFace(FT_Face face)
 {
     if (!s_fonts || !face) {
         return;
+    }
+    for (auto it = s_fonts->retired.begin(); it != s_fonts->retired.end(); ++it) {
+        if (it->first == face) {
+            if (--it->second == 0) {
+                FT_Done_Face(face);
+                s_fonts->retired.erase(it);
+            }
+            return;
+        }
     }
     for (auto& entry : s_fonts->faces) {
         if (entry.second.face == face) {
@@ -500,20 +690,49 @@ std::shared_ptr<CCGlyphMetrics> ccActivateFontSize(FT_Face face, int pixelSize)
     if (!CCCostBudget::charge(kCostOfFontSize, "a font size of %d pixels", pixelSize)) {
         return nullptr;
     }
+    const uint64_t before = ccFreeTypeRefusals();
     FT_Size size = nullptr;
     if (FT_New_Size(face, &size) != 0) {
-        return nullptr;
+        size = nullptr;
     }
-    if (FT_Activate_Size(size) != 0 || FT_Set_Pixel_Sizes(face, 0, static_cast<FT_UInt>(pixelSize)) != 0) {
-        FT_Done_Size(size);
+    const bool set =
+        size && FT_Activate_Size(size) == 0 && FT_Set_Pixel_Sizes(face, 0, static_cast<FT_UInt>(pixelSize)) == 0;
+    // (a size set up short of memory is the system's failure, not the
+    // text's, and is not kept half made)
+    if (!set || ccFreeTypeShortSince(before)) {
+        if (size) {
+            FT_Done_Size(size);
+        }
+        if (ccFreeTypeRefusals() != before) {
+            ccRetireFontFace(face);
+        }
         return nullptr;
     }
     KeptSize entry;
     entry.size = size;
     entry.lastUse = ++lib->clock;
-    entry.metrics = std::make_shared<CCGlyphMetrics>();
-    lib->sizes[key] = entry;
+    try {
+        entry.metrics = std::make_shared<CCGlyphMetrics>();
+        lib->sizes[key] = entry;
+    } catch (const std::bad_alloc&) {
+        FT_Done_Size(size);
+        throw;
+    }
     return entry.metrics;
+}
+
+uint64_t ccFreeTypeRefusals()
+{
+    return t_freeTypeRefusals;
+}
+
+bool ccFreeTypeShortSince(uint64_t before)
+{
+    if (t_freeTypeRefusals == before) {
+        return false;
+    }
+    CCFailedContent::systemFailed(ENOMEM);
+    return true;
 }
 
 namespace {
@@ -562,7 +781,7 @@ bool CCGlyphMetrics::knowsAdvance(FT_UInt glyph) const
     return known != m_high.end() && known->second != INT32_MIN;
 }
 
-long CCGlyphMetrics::advance(FT_Face face, FT_UInt glyph)
+bool CCGlyphMetrics::advance(FT_Face face, FT_UInt glyph, long* advance)
 {
     int32_t* known = nullptr;
     if (glyph < kLow) {
@@ -574,23 +793,38 @@ long CCGlyphMetrics::advance(FT_Face face, FT_UInt glyph)
         known = mappedSlot(m_high, glyph, kMaxMapped);
     }
     if (*known == INT32_MIN) {
-        // as a rendering loads it: hinted, at the active size
-        *known = keptValue(FT_Load_Glyph(face, glyph, FT_LOAD_NO_BITMAP) == 0 ? face->glyph->advance.x : 0);
+        // as a rendering loads it: hinted, at the active size (a glyph the
+        // font cannot load is its own, kept as no advance; one refused
+        // memory is not)
+        const uint64_t before = ccFreeTypeRefusals();
+        const FT_Error error = FT_Load_Glyph(face, glyph, FT_LOAD_NO_BITMAP);
+        if (ccFreeTypeShortSince(before)) {
+            return false;
+        }
+        *known = keptValue(error == 0 ? face->glyph->advance.x : 0);
     }
-    return *known;
+    *advance = *known;
+    return true;
 }
 
-long CCGlyphMetrics::kerning(FT_Face face, FT_UInt left, FT_UInt right)
+bool CCGlyphMetrics::kerning(FT_Face face, FT_UInt left, FT_UInt right, long* kerning)
 {
+    *kerning = 0;
     if (!FT_HAS_KERNING(face)) {
-        return 0;
+        return true;
     }
     int32_t* known = mappedSlot(m_kerning, (static_cast<uint64_t>(left) << 32) | right, kMaxMapped);
     if (*known == INT32_MIN) {
+        const uint64_t before = ccFreeTypeRefusals();
         FT_Vector kern;
-        *known = keptValue(FT_Get_Kerning(face, left, right, FT_KERNING_DEFAULT, &kern) == 0 ? kern.x : 0);
+        const FT_Error error = FT_Get_Kerning(face, left, right, FT_KERNING_DEFAULT, &kern);
+        if (ccFreeTypeShortSince(before)) {
+            return false;
+        }
+        *known = keptValue(error == 0 ? kern.x : 0);
     }
-    return *known;
+    *kerning = *known;
+    return true;
 }
 
 uint64_t ccFontNamesMatched()
@@ -659,8 +893,11 @@ void ccPurgeFonts()
             FT_Done_Face(entry.second.face);
         }
     }
+    for (auto& entry : s_fonts->retired) {
+        FT_Done_Face(entry.first);
+    }
     if (s_fonts->ft) {
-        FT_Done_FreeType(s_fonts->ft);
+        FT_Done_Library(s_fonts->ft);
     }
     delete s_fonts;
     s_fonts = nullptr;

@@ -30,6 +30,17 @@ class CCGlyphMetrics;
 // The FreeType library the faces come from; null when it did not start.
 FT_Library ccFontLibrary();
 
+// The allocations FreeType was refused on this thread so far (it allocates
+// through the engine). A call into FreeType during which the count grew met
+// a shortage, whatever it answered: what the call made or worked on (a
+// face, a size, a glyph) is not to be kept or called into again.
+uint64_t ccFreeTypeRefusals();
+// Whether FreeType was refused an allocation since `before` (a count of
+// ccFreeTypeRefusals); if so, the shortage is said to the memory of failed
+// content (support/CCFailedContent.h), so that the making under way fails
+// for the system and is owed to a later frame.
+bool ccFreeTypeShortSince(uint64_t before);
+
 // Where a font name names a file found through file lookup; empty when it
 // names a family instead.
 std::string ccFontFilePath(const std::string& name);
@@ -40,6 +51,11 @@ std::string ccBaseFontName(const std::string& name);
 // go with ccReleaseFontFace; null when it cannot be opened.
 FT_Face ccOpenFontFace(const std::string& path, int index);
 void ccReleaseFontFace(FT_Face face);
+// FreeType met a shortage working on the face (what it made then may hold
+// the reserve FreeType's refused allocations are served from): no lookup
+// hands it out again, and it is closed, with its sizes, once the renderings
+// holding it let go; its file is opened anew at the next use.
+void ccRetireFontFace(FT_Face face);
 // The installed font whose family (or PostScript name) is exactly `name`.
 // A name the cache does not hold is matched by fontconfig, which costs
 // tens of microseconds: charged to the cost budgets open on this thread
@@ -58,9 +74,9 @@ CCFontCacheCounts ccFontCacheCounts();
 void ccDropKeptFontSizesIfFull(size_t wanted);
 // Makes the face's size for this pixel size the active one, kept for the
 // next time; gives what shaping asks of the face at it, null when the size
-// could not be made active (its set-up refused, or FreeType failing).
+// could not be made active (its set-up refused, or FreeType failing: short
+// of memory, nothing of it is kept).
 std::shared_ptr<CCGlyphMetrics> ccActivateFontSize(FT_Face face, int pixelSize);
-
 // What shaping asks of a face at one size, kept with the size: a text is
 // shaped without looking up, loading (and hinting) or kerning again what an
 // earlier one did. Held shared, so that a rendering keeps it even when the
@@ -73,11 +89,13 @@ public:
     // Whether the glyph's advance is kept: advance() then loads nothing.
     bool knowsAdvance(FT_UInt glyph) const;
     // The glyph's hinted advance (26.6), loaded (its outline, hinted at the
-    // size) the first time it is asked for.
-    long advance(FT_Face face, FT_UInt glyph);
+    // size) the first time it is asked for. False, with nothing kept, when
+    // FreeType was refused memory on the way (ccFreeTypeShortSince): the
+    // size is not to be used again.
+    bool advance(FT_Face face, FT_UInt glyph, long* advance);
     // The kerning (26.6, rounded as FT_KERNING_DEFAULT rounds it) between
-    // two glyphs; 0 for a face without kerning.
-    long kerning(FT_Face face, FT_UInt left, FT_UInt right);
+    // two glyphs; 0 for a face without kerning. False as advance().
+    bool kerning(FT_Face face, FT_UInt left, FT_UInt right, long* kerning);
 
 private:
     // ASCII's glyphs; advances of the glyphs below kLow (the Latin and

@@ -9,6 +9,7 @@
 #include <ft2build.h>
 #include FT_FREETYPE_H
 #include FT_GLYPH_H
+#include FT_MODULE_H
 #include FT_OUTLINE_H
 #include FT_SIZES_H
 #include FT_STROKER_H
@@ -26,15 +27,31 @@ stage2d::CCLazyLibrary s_fontconfig("libfontconfig.so.1", "fonts are not found b
 #define CC_FREETYPE_ENTRY(name) CC_LAZY_ENTRY(s_freetype, name)
 #define CC_FONTCONFIG_ENTRY(name) CC_LAZY_ENTRY(s_fontconfig, name)
 
-FT_Error FT_Init_FreeType(FT_Library* library)
+FT_Error FT_New_Library(FT_Memory memory, FT_Library* library)
 {
-    CC_FREETYPE_ENTRY(FT_Init_FreeType);
-    return real ? real(library) : FT_Err_Cannot_Open_Resource;
+    CC_FREETYPE_ENTRY(FT_New_Library);
+    return real ? real(memory, library) : FT_Err_Cannot_Open_Resource;
 }
 
-FT_Error FT_Done_FreeType(FT_Library library)
+void FT_Add_Default_Modules(FT_Library library)
 {
-    CC_FREETYPE_ENTRY(FT_Done_FreeType);
+    CC_FREETYPE_ENTRY(FT_Add_Default_Modules);
+    if (real) {
+        real(library);
+    }
+}
+
+void FT_Set_Default_Properties(FT_Library library)
+{
+    CC_FREETYPE_ENTRY(FT_Set_Default_Properties);
+    if (real) {
+        real(library);
+    }
+}
+
+FT_Error FT_Done_Library(FT_Library library)
+{
+    CC_FREETYPE_ENTRY(FT_Done_Library);
     return real ? real(library) : FT_Err_Invalid_Library_Handle;
 }
 

@@ -393,6 +393,7 @@ std::unique_ptr<CCTextFont> CCTextFont::open(const char* fontName, int pixelSize
     if (pixelSize <= 0 || CCCostBudget::refusing()) {
         return nullptr;
     }
+    const uint64_t freeTypeBefore = ccFreeTypeRefusals();
     FT_Face primary = nullptr;
     std::string name = fontName ? fontName : "";
     if (!name.empty()) {
@@ -411,8 +412,10 @@ std::unique_ptr<CCTextFont> CCTextFont::open(const char* fontName, int pixelSize
     std::unique_ptr<CCFontChain> chain(new CCFontChain());
     FT_Face fallback = ccOpenFontFamily(kDefaultFamily, kDefaultFile);
     FT_Face cjk = ccOpenFontFamily(kCjkFamily, kCjkFile);
-    // A name whose lookup was refused is not the fallback's: nothing is drawn.
-    const bool refused = CCCostBudget::refusing();
+    // A name whose lookup was refused is not the fallback's: nothing is
+    // drawn. Nor is a face that FreeType had no memory for: the text is
+    // drawn in its own font at a later frame, not in another for good.
+    const bool refused = CCCostBudget::refusing() || ccFreeTypeRefusals() != freeTypeBefore;
     for (FT_Face f : {primary, fallback, cjk}) {
         if (f && std::find(chain->faces.begin(), chain->faces.end(), f) == chain->faces.end()) {
             chain->faces.push_back(f);
@@ -458,6 +461,11 @@ void CCTextFont::purgeCache()
     ccPurgeFonts();
 }
 
+void CCTextFont::purgeSizes()
+{
+    ccDropKeptFontSizesIfFull(SIZE_MAX / 2);
+}
+
 CCFontCacheCounts CCTextFont::cacheCounts()
 {
     return ccFontCacheCounts();
@@ -470,11 +478,21 @@ CCTextWorkCounts CCTextFont::workCounts()
     return counts;
 }
 
+bool CCTextFont::shortOfMemory(FT_Face face) const
+{
+    ccRetireFontFace(face);
+    m_broken = true;
+    return false;
+}
+
 bool CCTextFont::shape(const char* text, CCShapedText* shaped) const
 {
     CCShapedText::Glyphs& out = *shaped->m_glyphs;
     out.valid = false;
     out.paragraphs.clear();
+    if (m_broken) {
+        return false;
+    }
     const long characters = text ? cc_utf8_count(text) : -1;
     if (characters < 0) {
         return true;
@@ -518,13 +536,16 @@ bool CCTextFont::shape(const char* text, CCShapedText* shaped) const
             }
             ++s_work.metricsLoaded;
         }
-        long advance = metrics.advance(face, g.index);
-        g.kerning = 0;
-        if (prevFace == static_cast<int>(k)) {
-            const long kerning = metrics.kerning(face, prevIndex, g.index);
-            g.kerning = static_cast<int32_t>(kerning);
-            advance += kerning;
+        long advance = 0;
+        long kerning = 0;
+        if (!metrics.advance(face, g.index, &advance) ||
+            (prevFace == static_cast<int>(k) && !metrics.kerning(face, prevIndex, g.index, &kerning))) {
+            out.valid = false;
+            out.paragraphs.clear();
+            return shortOfMemory(face);
         }
+        g.kerning = static_cast<int32_t>(kerning);
+        advance += kerning;
         g.advance = static_cast<int32_t>(std::min<long>(std::max<long>(advance, INT32_MIN), INT32_MAX));
         prevFace = static_cast<int>(k);
         prevIndex = g.index;
@@ -570,6 +591,9 @@ bool CCTextFont::draw(unsigned char* canvas, int canvasW, int canvasH, const cha
 bool CCTextFont::draw(unsigned char* canvas, int canvasW, int canvasH, const CCShapedText& shaped, int rectX,
                       int rectY, int rectW, int rectH, CCTextHAlign align, const CCTextPaint& paint) const
 {
+    if (m_broken) {
+        return false;
+    }
     if (!canvas || canvasW <= 0 || canvasH <= 0 || !shaped.valid()) {
         return true;
     }
@@ -615,6 +639,10 @@ bool CCTextFont::draw(unsigned char* canvas, int canvasW, int canvasH, const CCS
     // ones, of a canvas that comes clear.
     const Coverage fill = {canvas, 3, canvasW, canvasH};
     const Coverage strokeMask = {canvas, 0, canvasW, canvasH};
+    // A glyph (or the stroker) FreeType had no memory for is not left out:
+    // the drawing fails for the shortage, the face it met it in is opened
+    // anew, and the text is drawn whole at a later frame.
+    const uint64_t freeTypeBefore = ccFreeTypeRefusals();
     FT_Stroker stroker = nullptr;
     if (stroke) {
         if (FT_Stroker_New(ccFontLibrary(), &stroker) == 0) {
@@ -622,6 +650,12 @@ bool CCTextFont::draw(unsigned char* canvas, int canvasW, int canvasH, const CCS
                            FT_STROKER_LINECAP_ROUND, FT_STROKER_LINEJOIN_ROUND, 0);
         } else {
             stroker = nullptr;
+        }
+        if (ccFreeTypeShortSince(freeTypeBefore)) {
+            if (stroker) {
+                FT_Stroker_Done(stroker);
+            }
+            return false;
         }
     }
 
@@ -650,6 +684,10 @@ bool CCTextFont::draw(unsigned char* canvas, int canvasW, int canvasH, const CCS
                 FT_Face face = m_chain->faces[g.face];
                 refused = !renderGlyph(face, g.index, pen, p.baseline, nullptr, fill, &ink, &pixels) ||
                           (stroker && !renderGlyph(face, g.index, pen, p.baseline, stroker, strokeMask, &ink, &pixels));
+                if (ccFreeTypeShortSince(freeTypeBefore)) {
+                    shortOfMemory(face);
+                    refused = true;
+                }
             }
             pen += g.advance - g.kerning;
         }

@@ -7,6 +7,9 @@
 
 #include "platform/CCPlatformMacros.h"
 
+// (FreeType's face, FT_Face)
+struct FT_FaceRec_;
+
 NS_CC_BEGIN
 
 class CCFontChain;
@@ -89,7 +92,9 @@ public:
     // the cost budgets open on this thread (a unit for each
     // kCostCharactersPerUnit of them or part) first, and each glyph whose
     // advance is loaded at the size as it is (kCostOfGlyphMetrics); false,
-    // with nothing shaped, when that is refused.
+    // with nothing shaped, when that is refused, or when FreeType was
+    // refused memory (said to the memory of failed content as the
+    // system's failure; the font is then of no more use).
     bool shape(const char* text, CCShapedText* shaped) const;
 
     // Size of the shaped text split at "\n", each line word-wrapped within
@@ -106,7 +111,8 @@ public:
     // (the lines that fit) are charged first, kCostOfGlyph each (a stroke's
     // again), and the pixels of each one's coverage before it is turned
     // into them (a unit for each kCostGlyphPixelsPerUnit of them all):
-    // false when that is refused, the canvas then not whole.
+    // false when that is refused, or FreeType refused memory (as shape()),
+    // the canvas then not whole.
     bool draw(unsigned char* canvas, int canvasW, int canvasH, const CCShapedText& shaped, int rectX, int rectY,
               int rectW, int rectH, CCTextHAlign align, const CCTextPaint& paint) const;
     // The same for text not shaped yet.
@@ -115,16 +121,25 @@ public:
 
     // Frees every cached face and the font library.
     static void purgeCache();
+    // Lets go of every kept size no rendering holds: the next text at a
+    // size sets it up anew, the faces still open.
+    static void purgeSizes();
     static CCFontCacheCounts cacheCounts();
     static CCTextWorkCounts workCounts();
 
 private:
     CCTextFont() = default;
+    // FreeType was refused memory working on the face: the face is retired
+    // (opened anew by the next font that names it) and this font shapes
+    // and draws no more; false.
+    bool shortOfMemory(FT_FaceRec_* face) const;
 
     std::unique_ptr<CCFontChain> m_chain;
     int m_pixelSize = 0;
     int m_lineHeight = 0;
     int m_ascent = 0;
+    // it met a shortage in FreeType: nothing is called into its faces again
+    mutable bool m_broken = false;
 };
 
 NS_CC_END

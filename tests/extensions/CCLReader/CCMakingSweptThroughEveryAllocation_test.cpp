@@ -2,8 +2,9 @@
 // from the first to past the last (FailingAllocation.c, preloaded into a
 // process of its own; the GL driver's own allocations are not refused): the
 // layouts that inherit others, time lines, bitmap-font labels and sprite
-// batches growing, tile layers, text labels. A case run without the preload
-// runs itself in a process preloaded with it.
+// batches growing, tile layers, text labels (at a font size not used
+// before, their letters drawn). A case run without the preload runs itself
+// in a process preloaded with it.
 
 #include <gtest/gtest.h>
 
@@ -26,6 +27,7 @@
 #include "label_nodes/CCLabelBMFont.h"
 #include "label_nodes/CCLabelTTF.h"
 #include "platform/CCSAXParser.h"
+#include "platform/linux/CCTextRenderer.h"
 #include "sprite_nodes/CCSprite.h"
 #include "sprite_nodes/CCSpriteBatchNode.h"
 #include "sprite_nodes/CCSpriteFrame.h"
@@ -33,6 +35,7 @@
 #include "support/CCFailedContent.h"
 #include "support/CCScopeExit.h"
 #include "support/HostileInputs.h"
+#include "support/LabelPicture.h"
 #include "support/linux/AllocationRefusal.h"
 #include "textures/CCTexture2D.h"
 #include "textures/CCTextureAtlas.h"
@@ -303,6 +306,18 @@ TEST_F(MakingSweptThroughEveryAllocation, EachKindFailsWholeAndIsMadeAgain)
     };
     auto growLabel1000 = growingLabel(glyphs1000, glyphs1100);
     auto growLabel30 = growingLabel(glyphs30, glyphs40);
+    // a text label made all the same, its rendering owed once memory is
+    // back, drawn at the frames after (every letter, where it belongs)
+    const auto labelShownWhole = [&text] {
+        if (!text) {
+            return;
+        }
+        for (int frame = 0; frame < 3 && text->getContentSize().width == 0; ++frame) {
+            text->visit();
+        }
+        text->visit();
+        EXPECT_TRUE(stage2d::test::labelDrawnWhole(text)) << "drawn whole once memory is back";
+    };
     auto layoutTree = [](CCNode* node) {
         // the inheriting node, its base's two children under it
         CCNode* inheriting = node && node->getChildren() && node->getChildrenCount() == 1
@@ -512,6 +527,41 @@ TEST_F(MakingSweptThroughEveryAllocation, EachKindFailsWholeAndIsMadeAgain)
          [] {
              CCLabelTTF* again = CCLabelTTF::create("Hello", "DejaVu Sans Mono", 24);
              return again && again->getContentSize().width > 0 && again->getContentSize().height > 0;
+         },
+         0},
+        // the font's size (and its fallbacks') set up, its glyphs loaded
+        // (the kept sizes let go before)
+        {"label at a font size not used before",
+         [&] {
+             keep(reinterpret_cast<CCObject*&>(text), nullptr);
+             CCTextFont::purgeSizes();
+         },
+         [&] {
+             keep(reinterpret_cast<CCObject*&>(text), CCLabelTTF::create("WAVE 42", "DejaVu Sans", 30));
+             return text != nullptr && text->getContentSize().width > 0;
+         },
+         labelShownWhole,
+         [&] {
+             CCLabelTTF* again = CCLabelTTF::create("WAVE 42", "DejaVu Sans", 30);
+             return again && stage2d::test::labelDrawnWhole(again);
+         },
+         0},
+        // its size and glyphs known: what is refused is in the drawing of
+        // its letters (and the picture they are drawn in)
+        {"label's letters drawn",
+         [&] {
+             keep(reinterpret_cast<CCObject*&>(text), CCLabelTTF::create("42 WAVE", "DejaVu Sans", 40));
+             ASSERT_TRUE(text && text->getContentSize().width > 0);
+         },
+         [&] {
+             text->setString("WAVE 42");
+             return text->getContentSize().width > 0;
+         },
+         labelShownWhole,
+         [&] {
+             text->setString("WAVE 42");
+             text->visit();
+             return stage2d::test::labelDrawnWhole(text) && std::string("WAVE 42") == text->getString();
          },
          0},
     };

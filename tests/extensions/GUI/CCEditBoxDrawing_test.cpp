@@ -1,13 +1,18 @@
 // Edit boxes' text on screen: drawn while typed and after, however wide,
-// once a frame however fast the keys come, and whole once a moment without
-// memory has passed.
+// once a frame however fast the keys come, and whole, inside the box, once
+// a moment without memory has passed.
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <new>
 #include <string>
 #include <vector>
 
 #include "EditBoxHandlerTestSupport.h"
+#include "platform/linux/CCTextRenderer.h"
+#include "support/LabelPicture.h"
+#include "support/linux/AllocationRefusal.h"
 #include "support/linux/ChildProcess.h"
 #include "support/linux/Shortage.h"
 #include "textures/CCTexture2D.h"
@@ -89,30 +94,45 @@ TEST_F(EditBoxHandlerTest, ABurstOfKeysIsDrawnOnceAFrame)
 }
 
 // A text a box is given while memory is short for a moment (allocations
-// of 16 KiB and more refused for 3 frames) renders nothing, as one too
-// wide for any texture does, but only the latter is cut: the box, closed
-// or open, shows the whole text once the moment has passed.
+// of 8 KiB and more refused for 3 frames, or during its setText alone, at a
+// font size not set up before) renders nothing, as one too wide for any
+// texture does, but only the latter is cut: the box, closed or open, shows
+// the whole text once the moment has passed.
 TEST_F(EditBoxHandlerTest, ATextRefusedForAMomentIsShownWholeAfterIt)
 {
     Shortage shortage;
     if (shortage.kind().empty()) {
-        Shortage::runThisCaseIn("memory", withPreload(STAGE2D_TEST_FAILING_ALLOCATION,
-                                                      {"STAGE2D_TEST_ALLOCATION_FAILS_FROM=16384"}));
+        Shortage::runThisCaseIn(
+            "memory", withPreload(STAGE2D_TEST_FAILING_ALLOCATION, {"STAGE2D_TEST_ALLOCATION_FAILS_FROM=8192"}));
         return;
     }
-    const char* const text = "Player One Name Here";
     const struct {
         const char* what;
         bool open;
+        const char* text;
+        // the frames short after the text is given (none: it is short
+        // during its setText alone), and those after the shortage
+        int framesShort;
+        int framesAfter;
+        // a font size the box's labels have not drawn at
+        int newSize;
     } rows[] = {
-        {"a closed box", false},
-        {"an open box", true},
+        {"a closed box", false, "Player One Name Here", 3, 10, 0},
+        {"an open box", true, "Player One Name Here", 3, 10, 0},
+        {"a closed box at a new size, short during its setText", false, "Player One Name Here And Some More Words", 0,
+         12, 31},
+        {"an open box at a new size, short during its setText", true, "Player One Name Here And Some More Words", 0, 12,
+         32},
     };
     int handler = 60;
     for (const auto& row : rows) {
         SCOPED_TRACE(row.what);
+        const char* const text = row.text;
         CCLayer* dialog = nullptr;
         CCEditBox* box = boxOnDialog(320, 480, ++handler, &dialog);
+        if (row.newSize > 0) {
+            box->setFont("DejaVu Sans", row.newSize);
+        }
         step();
         if (row.open) {
             tap(320, 480);
@@ -121,11 +141,11 @@ TEST_F(EditBoxHandlerTest, ATextRefusedForAMomentIsShownWholeAfterIt)
         }
         shortage.begin();
         box->setText(text);
-        for (int frame = 0; frame < 3; ++frame) {
+        for (int frame = 0; frame < row.framesShort; ++frame) {
             step();
         }
         shortage.end();
-        for (int frame = 0; frame < 10; ++frame) {
+        for (int frame = 0; frame < row.framesAfter; ++frame) {
             step();
         }
         CCLabelTTF* shown = row.open ? impl(box)->getTextFieldView().getLabel() : impl(box)->getLabel();
@@ -134,10 +154,99 @@ TEST_F(EditBoxHandlerTest, ATextRefusedForAMomentIsShownWholeAfterIt)
         CCLabelTTF* whole = CCLabelTTF::create(text, shown->getFontName(), shown->getFontSize());
         ASSERT_TRUE(shown->getTexture() && whole);
         EXPECT_EQ(whole->getTexture()->getContentSize().width, shown->getTexture()->getContentSize().width);
+        EXPECT_TRUE(stage2d::test::labelDrawnWhole(shown));
         // (wider than the box: shown inside it)
         EXPECT_GT(whole->getContentSize().width, 200.0f);
         EXPECT_LE(shown->getTextureRect().size.width, 190.0f);
         EXPECT_STREQ(text, box->getText());
+        if (row.open) {
+            type("\n");
+            step();
+        }
+        dialog->removeFromParent();
+        step();
+    }
+}
+
+// A box given its text with one allocation refused, each in turn from the
+// first to past the last (FailingAllocation.c preloaded; a case run
+// without it runs itself in a process that has it): at a font size not
+// used before, closed or open, or a text wider than the box. The game goes
+// on, and a few frames later the box shows what getText gives, whole (every
+// letter) and inside its width.
+TEST_F(EditBoxHandlerTest, ATextRefusedAnyAllocationIsShownWholeInsideTheBox)
+{
+    const AllocationRefusal refusal;
+    if (!refusal.preloaded()) {
+        AllocationRefusal::runThisCasePreloaded();
+        return;
+    }
+    const std::string wide = "Player One Name Here";
+    const struct {
+        const char* what;
+        bool open;
+        // the font's size set up anew for each refusal (the kept sizes let go)
+        bool newSize;
+        std::string before;
+        std::string given;
+    } rows[] = {
+        {"a closed box at a font size not used before", false, true, "", "WAVE 42"},
+        {"an open box at a font size not used before", true, true, "", "WAVE 42"},
+        {"a closed box given a text wider than itself", false, false, "WAVE", wide},
+        {"an open box given a text wider than itself", true, false, "WAVE", wide},
+    };
+    int handler = 70;
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.what);
+        CCLayer* dialog = nullptr;
+        CCEditBox* box = boxOnDialog(320, 480, ++handler, &dialog);
+        box->setFont("DejaVu Sans", 26);
+        step();
+        if (row.open) {
+            tap(320, 480);
+            step();
+            ASSERT_TRUE(impl(box)->isEditing());
+        }
+        CCLabelTTF* shown = row.open ? impl(box)->getTextFieldView().getLabel() : impl(box)->getLabel();
+        // what the box shows, memory there: its text whole, inside it
+        const auto showsItsText = [&] {
+            const std::string text = box->getText();
+            EXPECT_TRUE(text == row.before || text == row.given) << text;
+            if (text.empty()) {
+                EXPECT_FALSE(shown->isVisible() && shown->getContentSize().width > 0) << "nothing shown";
+                return;
+            }
+            EXPECT_TRUE(shown->isVisible());
+            EXPECT_EQ(text, shown->getString()) << "what getText gives";
+            EXPECT_TRUE(stage2d::test::labelDrawnWhole(shown));
+            EXPECT_LE(shown->getTextureRect().size.width, 190.0f) << "inside the box";
+        };
+        const int partsBefore = ::testing::UnitTest::GetInstance()->current_test_info()->result()->total_part_count();
+        const unsigned long swept = AllocationRefusal::sweep([&](unsigned long nth, bool& met) {
+            box->setText(row.before.c_str());
+            if (row.newSize) {
+                CCTextFont::purgeSizes();
+            }
+            met = refusal.run(nth, [&] {
+                stage2d::test::LogCapture quiet;
+                box->setText(row.given.c_str());
+                // (drawn as the frame draws it)
+                box->visit();
+            });
+            // (two frames of the box's: what the scene around it does
+            // nothing for it)
+            for (int frame = 0; frame < 2; ++frame) {
+                stage2d::test::LogCapture quiet;
+                box->visit();
+            }
+            showsItsText();
+            // (a row's first failure is enough)
+            if (::testing::UnitTest::GetInstance()->current_test_info()->result()->total_part_count() > partsBefore) {
+                met = false;
+            }
+        });
+        EXPECT_GT(swept, 2u) << "the refusals reached the text";
+        std::printf("%s: %lu allocations refused in turn\n", row.what, swept - 1);
         if (row.open) {
             type("\n");
             step();

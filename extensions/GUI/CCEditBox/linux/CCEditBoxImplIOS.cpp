@@ -4,6 +4,7 @@
 #include "GUI/CCEditBox/linux/CCEditBoxImplIOS.h"
 
 #include <cstring>
+#include <new>
 
 #include "CCDirector.h"
 #include "GUI/CCEditBox/linux/EditBoxImplShared.h"
@@ -105,33 +106,41 @@ void CCEditBoxImplIOS::placeInactiveLabels()
 
 void CCEditBoxImplIOS::setInactiveText(const char* pText)
 {
-    // (the rendering held for a shortage, below, is done here)
-    if (m_bInactiveOwed) {
-        m_bInactiveOwed = false;
-        m_pLabel->releaseRendering();
+    try {
+        // (the rendering held for a shortage, below, is done here)
+        if (m_bInactiveOwed) {
+            m_bInactiveOwed = false;
+            m_pLabel->releaseRendering();
+        }
+        CustomUITextField* pField = m_systemControl->textField();
+        // one bullet a letter, as the open field shows
+        if (pField->secureTextEntry) {
+            setEditBoxLabelText(m_pLabel, editBoxBullets(editBoxLetterCount(pText)), false);
+        } else {
+            setEditBoxLabelText(m_pLabel, getText(), false);
+        }
+    } catch (const std::bad_alloc&) {
+        // refused midway (the label's rendering, or its cut): owed as below
+        m_bInactiveOwed = true;
     }
-    CustomUITextField* pField = m_systemControl->textField();
-    // one bullet a letter, as the open field shows
-    if (pField->secureTextEntry) {
-        setEditBoxLabelText(m_pLabel, editBoxBullets(editBoxLetterCount(pText)), false);
-    } else {
-        setEditBoxLabelText(m_pLabel, getText(), false);
-    }
+    keepInactiveTextInside();
 
-    // keep the text inside the box
+    // Refused for a moment's shortage: the whole text is owed, and shown
+    // (and kept inside the box) by the box at a later frame; the label,
+    // held, does not render it on its own meanwhile.
+    if (m_bInactiveOwed || m_pLabel->isRenderingOwedForShortage()) {
+        m_bInactiveOwed = true;
+        m_pLabel->holdRendering();
+    }
+}
+
+void CCEditBoxImplIOS::keepInactiveTextInside()
+{
     float maxWidth = m_pEditBox->getContentSize().width - 10;
     CCRect clippingRect = m_pLabel->getTextureRect();
     if (clippingRect.size.width > maxWidth) {
         clippingRect.size.width = maxWidth < 0 ? 0 : maxWidth;
         m_pLabel->setTextureRect(clippingRect);
-    }
-
-    // Refused for a moment's shortage: the whole text is owed, and shown
-    // (and kept inside the box) by the box at a later frame; the label,
-    // held, does not render it on its own meanwhile.
-    if (m_pLabel->isRenderingOwedForShortage()) {
-        m_bInactiveOwed = true;
-        m_pLabel->holdRendering();
     }
 }
 
@@ -150,6 +159,10 @@ void CCEditBoxImplIOS::setFont(const char* pFontName, int fontSize)
     m_pLabelPlaceHolder->setFontName(pLabelFont);
     m_pLabelPlaceHolder->setFontSize(static_cast<float>(fontSize));
     m_fieldView.setFont(pLabelFont, static_cast<float>(fontSize));
+    // the idle text drawn anew in the font, inside the box
+    if (pField->hidden && !pField->text.empty()) {
+        setInactiveText(getText());
+    }
     updateTextField();
 }
 
@@ -232,17 +245,16 @@ void CCEditBoxImplIOS::setText(const char* pText)
     if (!pText || !acceptableText(pText, static_cast<int>(std::strlen(pText)))) {
         return;
     }
+    // Refused memory before the text is the field's, nothing changed; after
+    // it, what a moment's shortage refuses of its showing is owed to the
+    // next frame: the box never shows another text than getText gives.
     CustomUITextField* pField = m_systemControl->textField();
     pField->text = pText;
     if (pField->hidden) {
-        setInactiveText(pText);
-        if (pField->text.empty()) {
-            m_pLabelPlaceHolder->setVisible(true);
-            m_pLabel->setVisible(false);
-        } else {
-            m_pLabelPlaceHolder->setVisible(false);
-            m_pLabel->setVisible(true);
-        }
+        const bool empty = pField->text.empty();
+        m_pLabelPlaceHolder->setVisible(empty);
+        m_pLabel->setVisible(!empty);
+        setInactiveText(getText());
     }
     updateTextField();
 }
@@ -324,6 +336,9 @@ void CCEditBoxImplIOS::visit()
     if (m_bInactiveOwed && m_systemControl->textField()->hidden) {
         setInactiveText(getText());
     }
+    if (m_bFieldOwed) {
+        updateTextField();
+    }
     m_fieldView.draw();
 }
 
@@ -379,8 +394,14 @@ void CCEditBoxImplIOS::updateTextField()
     if (!pField || pField->hidden) {
         return;
     }
-    // the field lies over the box's content rectangle
-    m_fieldView.show(*pField, m_pEditBox->getContentSize(), m_systemControl->isFirstResponder());
+    // the field lies over the box's content rectangle (refused memory, it
+    // is shown at the next frame, as it then is)
+    m_bFieldOwed = false;
+    try {
+        m_fieldView.show(*pField, m_pEditBox->getContentSize(), m_systemControl->isFirstResponder());
+    } catch (const std::bad_alloc&) {
+        m_bFieldOwed = true;
+    }
 }
 
 } // namespace extension

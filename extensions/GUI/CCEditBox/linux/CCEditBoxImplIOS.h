@@ -146,6 +146,9 @@ public:
 
     void initInactiveLabels(const CCSize& size);
     void placeInactiveLabels();
+    // Shows the text on the idle label, inside the box; what a moment's
+    // shortage refuses of it is shown at a later frame (visit), the label
+    // held meanwhile.
     void setInactiveText(const char* pText);
     void adjustTextFieldPosition();
     // Redraws the open text field as it now is; nothing while it is hidden.
@@ -158,6 +161,8 @@ public:
 
 private:
     CCSize nativeSize(const CCSize& size) const;
+    // Clips the idle label's rendering to the box (no allocation).
+    void keepInactiveTextInside();
 
     CCLabelTTF* m_pLabel = nullptr;
     CCLabelTTF* m_pLabelPlaceHolder = nullptr;
@@ -171,6 +176,9 @@ private:
     // the idle label's text was refused for a moment: held, shown at a
     // later frame
     bool m_bInactiveOwed = false;
+    // the open field's showing was refused for a moment: shown at the next
+    // frame
+    bool m_bFieldOwed = false;
 };
 
 } // namespace extension

@@ -1,6 +1,7 @@
 #include "GUI/CCEditBox/linux/EditBoxFieldView.h"
 
 #include <algorithm>
+#include <new>
 
 #include "GUI/CCEditBox/linux/CCEditBoxImplIOS.h"
 #include "draw_nodes/CCDrawNode.h"
@@ -78,28 +79,26 @@ void EditBoxFieldView::setFont(const char* pFontName, float fontSize)
 void EditBoxFieldView::show(const CustomUITextField& field, const CCSize& boxSize, bool withCaret)
 {
     // Taken now, drawn once a frame (draw): keys come faster than frames,
-    // and a long text costs its length each time it is drawn.
-    m_bEmpty = field.text.empty();
-    if (m_bEmpty) {
-        m_strShown = field.placeholder;
-        m_pLabel->setColor(kPlaceholderGrey);
-    } else if (field.secureTextEntry) {
-        m_strShown = editBoxBullets(editBoxLetterCount(field.text.c_str()));
-        m_pLabel->setColor(field.textColor);
-    } else {
-        m_strShown = field.text;
-        m_pLabel->setColor(field.textColor);
-    }
+    // and a long text costs its length each time it is drawn. (What is
+    // shown is made first: refused memory, the view is as it was.)
+    const bool empty = field.text.empty();
+    std::string shown = empty                   ? field.placeholder
+                        : field.secureTextEntry ? editBoxBullets(editBoxLetterCount(field.text.c_str()))
+                                                : field.text;
+    m_bEmpty = empty;
+    m_strShown.swap(shown);
+    m_pLabel->setColor(empty ? kPlaceholderGrey : field.textColor);
     m_tBoxSize = boxSize;
     m_caretColour = field.textColor;
     if (!m_bDrawOwed) {
         m_bDrawOwed = true;
         m_pLabel->holdRendering();
     }
-    // (held: the label stores it and renders nothing yet)
-    m_pLabel->setString(m_strShown.c_str());
     m_pLabel->setVisible(true);
     m_pCaret->setVisible(withCaret);
+    // (held: the label stores it and renders nothing yet; draw() gives it
+    // again should this be refused)
+    m_pLabel->setString(m_strShown.c_str());
 }
 
 void EditBoxFieldView::draw()
@@ -108,21 +107,56 @@ void EditBoxFieldView::draw()
         return;
     }
     m_bDrawOwed = false;
-    m_pLabel->releaseRendering();
-    if (m_bShortageOwed) {
-        // (the last frame's text, or a part of it, refused for a moment)
-        m_bShortageOwed = false;
-        m_pLabel->setString(m_strShown.c_str());
+    try {
+        m_pLabel->releaseRendering();
+        // (the text again: the last frame's, or a part of it, refused for a
+        // moment, or not taken by the label)
+        if (m_bShortageOwed || m_strShown != m_pLabel->getString()) {
+            m_bShortageOwed = false;
+            m_pLabel->setString(m_strShown.c_str());
+        }
+        // typed text that does not render shows its end, a placeholder its start
+        cutEditBoxLabelText(m_pLabel, m_strShown, !m_bEmpty);
+    } catch (const std::bad_alloc&) {
+        // refused midway: the label owes it, drawn whole at the next frame
+        // (kept inside the field meanwhile)
+        m_bDrawOwed = true;
+        m_bShortageOwed = true;
+        m_pLabel->holdRendering();
+        place();
+        return;
     }
-    // typed text that does not render shows its end, a placeholder its start
-    cutEditBoxLabelText(m_pLabel, m_strShown, !m_bEmpty);
     if (m_pLabel->isRenderingOwedForShortage() && m_pLabel->isVisible()) {
         // drawn whole at the next frame, held till then
         m_bDrawOwed = true;
         m_bShortageOwed = true;
         m_pLabel->holdRendering();
     }
+    const float x = place();
 
+    const CCSize& boxSize = m_tBoxSize;
+    const float height = std::min(m_pLabel->getFontSize(), std::max(0.0f, boxSize.height - 2 * kPadding));
+    const float bottom = (boxSize.height - height) / 2;
+    CCPoint corners[4] = {ccp(x, bottom), ccp(x + kCaretWidth, bottom), ccp(x + kCaretWidth, bottom + height),
+                          ccp(x, bottom + height)};
+    const ccColor4F colour = ccc4FFromccc3B(m_caretColour);
+    m_pCaret->clear();
+    // a box too low for any text has no room for a caret either
+    if (height > 0.0f) {
+        try {
+            m_pCaret->drawPolygon(corners, 4, colour, 0.0f, colour);
+        } catch (const std::bad_alloc&) {
+            // (drawn at the next frame)
+            if (!m_bDrawOwed) {
+                m_bDrawOwed = true;
+                m_pLabel->holdRendering();
+            }
+        }
+    }
+}
+
+float EditBoxFieldView::place()
+{
     // the whole rendering first: a string that did not change keeps its last cut
     CCRect rect = CCRectZero;
     if (m_pLabel->getTexture()) {
@@ -139,18 +173,7 @@ void EditBoxFieldView::draw()
     }
     m_pLabel->setTextureRect(rect);
     m_pLabel->setPosition(ccp(kPadding, boxSize.height / 2));
-
-    const float x = kPadding + (m_bEmpty ? 0.0f : rect.size.width);
-    const float height = std::min(m_pLabel->getFontSize(), std::max(0.0f, boxSize.height - 2 * kPadding));
-    const float bottom = (boxSize.height - height) / 2;
-    CCPoint corners[4] = { ccp(x, bottom), ccp(x + kCaretWidth, bottom), ccp(x + kCaretWidth, bottom + height),
-                           ccp(x, bottom + height) };
-    const ccColor4F colour = ccc4FFromccc3B(m_caretColour);
-    m_pCaret->clear();
-    // a box too low for any text has no room for a caret either
-    if (height > 0.0f) {
-        m_pCaret->drawPolygon(corners, 4, colour, 0.0f, colour);
-    }
+    return kPadding + (m_bEmpty ? 0.0f : rect.size.width);
 }
 
 void EditBoxFieldView::hide()

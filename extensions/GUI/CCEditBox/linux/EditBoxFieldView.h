@@ -44,7 +44,9 @@ public:
     // only while the field takes the typing. Its text is drawn by draw(),
     // once however many times it changed since.
     void show(const CustomUITextField& field, const CCSize& boxSize, bool withCaret);
-    // Draws what was shown last, before the box's nodes are drawn.
+    // Draws what was shown last, before the box's nodes are drawn; what a
+    // moment's shortage refuses of it is drawn whole at the next frame (the
+    // label held, inside the field, meanwhile).
     void draw();
     void hide();
 
@@ -52,6 +54,10 @@ public:
     CCDrawNode* getCaret() const { return m_pCaret; }
 
 private:
+    // Puts the label's rendering inside the field (no allocation); where
+    // the caret goes.
+    float place();
+
     // children of the box, which owns them
     CCLabelTTF* m_pLabel = nullptr;
     CCDrawNode* m_pCaret = nullptr;
