@@ -133,6 +133,12 @@ void CCXTextInput::start(Display* display, Window window)
     }
     m_pDisplay = display;
     m_window = window;
+    // XKB's Xlib hears of the mapping's changes once it has read the mapping
+    // itself (at its first key otherwise: a change made before that key's
+    // reading took effect would not be heard, and the keys after it read
+    // with the mapping before it)
+    XKeysymToKeycode(display, XK_space);
+    XSync(display, False);
     if (m_bKeyboardShown) {
         startReading();
     }
@@ -367,7 +373,7 @@ void CCXTextInput::refreshMapping(XEvent* event)
         const unsigned long before = NextRequest(display);
         XRefreshKeyboardMapping(&event->xmapping);
         const unsigned long after = NextRequest(display);
-        if (after != before) {
+            if (after != before) {
             s_refreshedDisplay = display;
             s_refreshedBy = after - 1;
         }
