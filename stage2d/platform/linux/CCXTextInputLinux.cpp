@@ -373,7 +373,7 @@ void CCXTextInput::refreshMapping(XEvent* event)
         const unsigned long before = NextRequest(display);
         XRefreshKeyboardMapping(&event->xmapping);
         const unsigned long after = NextRequest(display);
-            if (after != before) {
+        if (after != before) {
             s_refreshedDisplay = display;
             s_refreshedBy = after - 1;
         }
