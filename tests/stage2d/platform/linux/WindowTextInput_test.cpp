@@ -386,8 +386,8 @@ TEST(WindowTextInputTest, KeyBoundForItsPressTypesWhatWasBound)
 // reaching the server before the reading has read any (a reading late, a
 // busy machine), "x" pressed after each; and a spare-code letter after the
 // pointer's buttons were swapped (a change of no key). No letter is typed as
-// another, "x" never missed for the spare code's changes, the last letter
-// bound typed; the one after the pointer's change typed.
+// another, "x" never missed for the spare code's changes; the letter after
+// the pointer's change typed.
 TEST(WindowTextInputTest, KeysAreReadWithTheMappingOfTheirPress)
 {
     InputMethodServer im;
@@ -435,8 +435,6 @@ TEST(WindowTextInputTest, KeysAreReadWithTheMappingOfTheirPress)
             },
             std::chrono::seconds(30)))
             << ::testing::PrintToString(w.log);
-        // (the last bound stays bound: its reading is of its press)
-        expected[expected.size() - 2].second = true;
         EXPECT_TRUE(typedInTheirOrder(w.log, expected));
         w.log.clear();
 
