@@ -42,6 +42,9 @@ std::string xTextPrintable(const char* text, int len)
 // The most read keys kept for the window's thread (it takes them at once).
 const size_t kMostReadKeys = 4096;
 
+// The most readings of the mapping kept whose marks wait in the queue.
+const size_t kMostMappingReads = 256;
+
 } // namespace
 
 namespace {
@@ -55,14 +58,9 @@ struct MappingChange {
 Bool isMappingChangeBefore(Display*, XEvent* event, XPointer arg)
 {
     MappingChange* change = reinterpret_cast<MappingChange*>(arg);
-    if (event->type == MappingNotify && event->xmapping.serial < change->readBy) {
-        const XMappingEvent& mapping = event->xmapping;
-        // (a modifier's change changes every key's levels)
-        if (mapping.request == MappingModifier ||
-            (mapping.request == MappingKeyboard && mapping.first_keycode <= static_cast<int>(change->keycode) &&
-             static_cast<int>(change->keycode) < mapping.first_keycode + mapping.count)) {
-            change->found = true;
-        }
+    if (event->type == MappingNotify && event->xmapping.serial < change->readBy &&
+        ccXKeysChanged(event->xmapping).test(change->keycode & 0xFF)) {
+        change->found = true;
     }
     // (looked at, never taken)
     return False;
@@ -76,6 +74,20 @@ bool ccXMappingChangedBefore(Display* display, unsigned keycode, unsigned long r
     XEvent unused;
     XCheckIfEvent(display, &unused, &isMappingChangeBefore, reinterpret_cast<XPointer>(&change));
     return change.found;
+}
+
+std::bitset<256> ccXKeysChanged(const XMappingEvent& mapping)
+{
+    std::bitset<256> keys;
+    if (mapping.request == MappingModifier) {
+        keys.set();
+    } else if (mapping.request == MappingKeyboard) {
+        for (int code = std::max(mapping.first_keycode, 0); code < mapping.first_keycode + mapping.count && code < 256;
+             ++code) {
+            keys.set(static_cast<size_t>(code));
+        }
+    }
+    return keys;
 }
 
 CCXKeyReader::~CCXKeyReader()
@@ -172,38 +184,111 @@ Bool CCXKeyReader::wireToEvent(Display* display, XEvent* event, xEvent* wire)
     return queued;
 }
 
-void CCXKeyReader::readMappingNow()
+void CCXKeyReader::startMarking()
 {
-    ++m_changesHeard;
-    m_changesSeen += m_changesSeenAfter;
-    m_changesSeenAfter = 0;
-    XEvent change;
-    while (XCheckTypedEvent(m_pMapDisplay, MappingNotify, &change)) {
-        if (change.xmapping.request != MappingPointer) {
-            ++m_changesSeen;
-        }
-    }
-    if (m_bAheadKnown && m_changesSeen - m_changesHeard > m_leastAhead) {
-        // a later change made already: no reading now would be this one's
-        m_mappingReads.push_back(MappingRead{ nullptr, false });
+    if (!m_pMapDisplay || m_mapLost) {
         return;
     }
-    const unsigned long reading = NextRequest(m_pMapDisplay);
-    XkbDescPtr keymap = XkbGetMap(m_pMapDisplay, XkbAllClientInfoMask, XkbUseCoreKbd);
-    // the changes the second connection heard before that reading (those
-    // made after it was read wait for the next)
+    m_markAtom = XInternAtom(m_pMapDisplay, "_STAGE2D_KEYMAP_READ", False);
+    m_bMarking = m_markAtom != None && !m_mapLost;
+    // (no key is read with the first connection's own reading from now on;
+    // the mapping as of now for the keys before the next change)
+    m_changedSinceMark.set();
+    readMappingNow();
+}
+
+void CCXKeyReader::readMappingNow()
+{
+    if (!m_bMarking) {
+        return;
+    }
+    // (a reader far behind, waiting on its server, keeps no more: the keys
+    // that need the later ones are missed)
+    const bool read = m_mappingReads.size() < kMostMappingReads;
+    resetFailedXRequests();
+    const unsigned long mark = NextRequest(m_pMapDisplay);
+    XChangeProperty(m_pMapDisplay, m_stamp, m_markAtom, XA_STRING, 8, PropModeAppend, nullptr, 0);
+    MappingRead reading = { nullptr, {} };
+    if (read) {
+        reading.keymap = XkbGetMap(m_pMapDisplay, XkbAllClientInfoMask, XkbUseCoreKbd);
+    } else {
+        XSync(m_pMapDisplay, False);
+    }
+    const unsigned long last = NextRequest(m_pMapDisplay) - 1;
+    if (m_mapLost || failedXRequests() > 0) {
+        // whether the mark was made is not known: the first connection reads
+        // the mapping itself from now on
+        if (reading.keymap) {
+            XkbFreeKeyboard(reading.keymap, 0, True);
+        }
+        m_bMarking = false;
+        m_bMarkingStopped = true;
+        return;
+    }
+    if (!reading.keymap) {
+        reading.changed.set();
+    }
+    // the changes the server made after the mark and before the reading (an
+    // event's serial is the last request of its connection the server had
+    // handled when it was made)
+    XEvent change;
     while (XCheckTypedEvent(m_pMapDisplay, MappingNotify, &change)) {
-        if (change.xmapping.request != MappingPointer) {
-            ++(change.xany.serial < reading ? m_changesSeen : m_changesSeenAfter);
+        if (change.xany.serial >= mark && change.xany.serial < last) {
+            reading.changed |= ccXKeysChanged(change.xmapping);
         }
     }
-    // (the connections opened apart: the least difference is theirs)
-    const long ahead = m_changesSeen - m_changesHeard;
-    if (!m_bAheadKnown || ahead < m_leastAhead) {
-        m_leastAhead = ahead;
-        m_bAheadKnown = true;
+    m_mappingReads.push_back(reading);
+}
+
+bool CCXKeyReader::isMark(const XEvent& event) const
+{
+    return event.type == PropertyNotify && event.xproperty.window == m_stamp && m_markAtom != None &&
+           event.xproperty.atom == m_markAtom;
+}
+
+XkbDescPtr CCXKeyReader::markedAhead(unsigned keycode)
+{
+    struct Scan {
+        CCXKeyReader* self;
+        unsigned keycode;
+        size_t marks;
+        bool ended;
+        XkbDescPtr found;
+
+        static Bool look(Display*, XEvent* event, XPointer arg)
+        {
+            Scan* scan = reinterpret_cast<Scan*>(arg);
+            if (scan->ended) {
+                return False;
+            }
+            if (event->type == MappingNotify) {
+                scan->ended = ccXKeysChanged(event->xmapping).test(scan->keycode);
+            } else if (scan->self->isMark(*event)) {
+                const std::deque<MappingRead>& reads = scan->self->m_mappingReads;
+                if (scan->marks < reads.size() && reads[scan->marks].keymap &&
+                    !reads[scan->marks].changed.test(scan->keycode)) {
+                    scan->found = reads[scan->marks].keymap;
+                    scan->ended = true;
+                }
+                ++scan->marks;
+            }
+            // (looked at, never taken)
+            return False;
+        }
+    };
+    Scan scan = { this, keycode & 0xFF, 0, false, nullptr };
+    for (int tries = 0; tries < 4; ++tries) {
+        scan.marks = 0;
+        XEvent unused;
+        XCheckIfEvent(m_pDisplay, &unused, &Scan::look, reinterpret_cast<XPointer>(&scan));
+        if (scan.ended || scan.marks >= m_mappingReads.size()) {
+            break;
+        }
+        // the marks of the readings made already are on their way: a round
+        // trip brings them
+        XSync(m_pDisplay, False);
     }
-    m_mappingReads.push_back(MappingRead{ keymap, keymap && ahead == m_leastAhead });
+    return scan.found;
 }
 
 void CCXKeyReader::useUserLocale()
@@ -323,6 +408,7 @@ void CCXKeyReader::read()
             waitForTheServer(100);
         }
         if (isStamped && !lost) {
+            startMarking();
             std::lock_guard<std::mutex> lock(m_mutex);
             m_bReady = true;
             m_readyTime = stamped.xproperty.time;
@@ -436,32 +522,46 @@ bool CCXKeyReader::waitForTheServer(int milliseconds)
 
 void CCXKeyReader::handle(XEvent& event, bool methodWanted)
 {
+    if (m_bMarkingStopped) {
+        // (the second connection lost: the first reads the mapping itself)
+        m_bMarkingStopped = false;
+        for (MappingRead& read : m_mappingReads) {
+            if (read.keymap) {
+                XkbFreeKeyboard(read.keymap, 0, True);
+            }
+        }
+        m_mappingReads.clear();
+        readKeymap(true);
+    }
+    if (isMark(event)) {
+        if (!m_mappingReads.empty()) {
+            // the keys from here to their next change read with it
+            const MappingRead read = m_mappingReads.front();
+            m_mappingReads.pop_front();
+            if (m_keymap) {
+                XkbFreeKeyboard(m_keymap, 0, True);
+            }
+            m_keymap = read.keymap;
+            m_keymapRead = 0;
+            m_changedSinceMark = read.changed;
+        }
+        return;
+    }
     if (event.type == MappingNotify) {
+        if (m_bMarking) {
+            m_changedSinceMark |= ccXKeysChanged(event.xmapping);
+            return;
+        }
         // Read now, the changes queued together at once (each reading waits
         // for the server): the keys queued after them are read with what
         // they made, and not with a change that came later. (Xlib reads its
         // own when it next reads a key.)
         XEvent next;
-        if (m_mappingReads.empty() && XEventsQueued(m_pDisplay, QueuedAlready) > 0 &&
+        if (XEventsQueued(m_pDisplay, QueuedAlready) > 0 &&
             (XPeekEvent(m_pDisplay, &next), next.type == MappingNotify)) {
             return;
         }
-        if (!m_mappingReads.empty()) {
-            // read when it was heard
-            const MappingRead read = m_mappingReads.front();
-            m_mappingReads.pop_front();
-            m_bKeymapSure = read.sure;
-            m_keymapRead = 0;
-            if (read.keymap) {
-                if (m_keymap) {
-                    XkbFreeKeyboard(m_keymap, 0, True);
-                }
-                m_keymap = read.keymap;
-            } else if (read.sure || !m_keymap) {
-                // (not read: the connection lost)
-                readKeymap(true);
-            }
-        } else if (m_keymap) {
+        if (m_keymap) {
             readKeymap(false);
         }
         return;
@@ -531,10 +631,20 @@ void CCXKeyReader::handle(XEvent& event, bool methodWanted)
 
 CCXTypedKey CCXKeyReader::keyOfItsMoment(XKeyEvent* key)
 {
-    if (!m_keymap) {
+    XkbDescPtr keymap = m_keymap;
+    if (m_bMarking) {
+        // the key changed since the last mark: a mark ahead of it, before
+        // its next change (the key is missed rather than typed as another)
+        const unsigned code = key->keycode & 0xFF;
+        if (!keymap || m_changedSinceMark.test(code)) {
+            keymap = markedAhead(code);
+        }
+        if (!keymap) {
+            return CCXTypedKey();
+        }
+    } else if (!keymap) {
         return ccXPlainKey(key);
-    }
-    if (!m_bKeymapSure || (m_keymapRead != 0 && ccXMappingChangedBefore(m_pDisplay, key->keycode, m_keymapRead))) {
+    } else if (m_keymapRead != 0 && ccXMappingChangedBefore(m_pDisplay, key->keycode, m_keymapRead)) {
         // the mapping read since the key has a later change: the key is
         // missed rather than typed as another
         return CCXTypedKey();
@@ -544,7 +654,7 @@ CCXTypedKey CCXKeyReader::keyOfItsMoment(XKeyEvent* key)
     // the connection since, later ones too
     CCXTypedKey typed;
     unsigned int consumed = 0;
-    XkbTranslateKeyCode(m_keymap, static_cast<KeyCode>(key->keycode), key->state, &consumed, &typed.keysym);
+    XkbTranslateKeyCode(keymap, static_cast<KeyCode>(key->keycode), key->state, &consumed, &typed.keysym);
     char buffer[32];
     XkbTranslateKeySym(m_pDisplay, &typed.keysym, key->state, buffer, sizeof(buffer), nullptr);
     typed.text = ccKeySymText(typed.keysym);

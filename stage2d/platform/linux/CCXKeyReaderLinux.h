@@ -10,6 +10,7 @@
 #include <X11/Xproto.h>
 
 #include <atomic>
+#include <bitset>
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
@@ -48,6 +49,10 @@ CCXTypedKey ccXPlainKey(XKeyEvent* key);
 // `readBy` (the reading of the mapping) waits in the queue: one made after
 // the key that queued it, which that reading has.
 bool ccXMappingChangedBefore(Display* display, unsigned keycode, unsigned long readBy);
+
+// The keys whose symbols a change of the mapping may change (a modifier's
+// change changes every key's levels; the pointer's, none).
+std::bitset<256> ccXKeysChanged(const XMappingEvent& mapping);
 
 // The reading thread and what it shares with the window's thread. The
 // thread holds it too: one waiting on a server that does not answer lets it
@@ -113,29 +118,38 @@ private:
     // ---- the thread's own
     Display* m_pDisplay = nullptr;
     Window m_stamp = 0;
-    // the keyboard's mapping as of the key being read, and the requests
-    // that read it last (a change the server made before them is in it; 0
-    // when read at the change itself); not sure: read after a later change
+    // the keyboard's mapping as of the key being read, and, where the first
+    // connection read it, the requests that read it last (a change the
+    // server made before them is in it)
     XkbDescPtr m_keymap = nullptr;
     unsigned long m_keymapRead = 0;
-    bool m_bKeymapSure = true;
     // A second connection reads the mapping the moment a change is heard on
     // the first (also while that waits for the method's server, which may
-    // take longer than a letter bound for a moment stays bound): one reading
-    // for each change heard, in order, each sure when the second connection
-    // had heard no later change by then.
+    // take longer than a letter bound for a moment stays bound). Each reading
+    // is marked: a property of the stamp changed on the second connection
+    // just before it, whose event comes to the first in the server's order of
+    // the changes and keys. A key is read with a reading marked where no
+    // change of that key lies between the key and the mark (on the first
+    // connection) nor between the mark and the reading (on the second).
     Display* m_pMapDisplay = nullptr;
     std::atomic<bool> m_mapLost{ false };
     struct MappingRead {
+        // (null: not read)
         XkbDescPtr keymap;
-        bool sure;
+        // the keys a change made between the mark and the reading
+        std::bitset<256> changed;
     };
+    // the readings whose marks the first connection has not handled yet, in
+    // order
     std::deque<MappingRead> m_mappingReads;
-    long m_changesHeard = 0;
-    long m_changesSeen = 0;
-    long m_changesSeenAfter = 0;
-    long m_leastAhead = 0;
-    bool m_bAheadKnown = false;
+    // the readings are marked (the stamp is there, the second connection
+    // answers); else the first reads the mapping itself, as of its requests
+    bool m_bMarking = false;
+    bool m_bMarkingStopped = false;
+    Atom m_markAtom = None;
+    // the keys changed since the mark of m_keymap was handled (or in its
+    // reading)
+    std::bitset<256> m_changedSinceMark;
     using WireToEvent = Bool (*)(Display*, XEvent*, xEvent*);
     WireToEvent m_coreWire = nullptr;
     WireToEvent m_xkbWire = nullptr;
@@ -174,6 +188,11 @@ private:
     void readKeymap(bool anew);
     void hearMappingChanges();
     void readMappingNow();
+    void startMarking();
+    bool isMark(const XEvent& event) const;
+    // the reading marked ahead of the key next in the queue with no change
+    // of `keycode` before the mark; null: none
+    XkbDescPtr markedAhead(unsigned keycode);
     static Bool wireToEvent(Display* display, XEvent* event, xEvent* wire);
     // an exchange with the method's server begins or ends
     void asking(bool begins);

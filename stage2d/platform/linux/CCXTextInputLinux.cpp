@@ -76,16 +76,31 @@ std::string ccKeySymText(KeySym keysym)
     return out;
 }
 
+namespace {
+
+// The window's connection and the last request with which Xlib read its
+// mapping when a change was heard (XKB's Xlib reads the changes at once).
+Display* s_refreshedDisplay = nullptr;
+unsigned long s_refreshedBy = 0;
+
+} // namespace
+
 CCXTypedKey ccXPlainKey(XKeyEvent* key)
 {
     CCXTypedKey typed;
     char buffer[32];
-    // (Xlib reads the mapping anew at a key after a change: a change made
-    // after the key, before that reading, would have it read as another)
+    // (Xlib reads the mapping anew at a key after a change, or at the
+    // change: a change made after the key, before that reading, would have
+    // it read as another; an event's serial is the last request of its
+    // connection the server had handled when it was made)
     const unsigned long before = NextRequest(key->display);
     XLookupString(key, buffer, sizeof(buffer), &typed.keysym, nullptr);
     const unsigned long after = NextRequest(key->display);
-    if (after != before && ccXMappingChangedBefore(key->display, key->keycode, after)) {
+    unsigned long readBy = after != before ? after - 1 : 0;
+    if (key->display == s_refreshedDisplay) {
+        readBy = std::max(readBy, s_refreshedBy);
+    }
+    if (readBy != 0 && ccXMappingChangedBefore(key->display, key->keycode, readBy)) {
         return CCXTypedKey();
     }
     typed.text = ccKeySymText(typed.keysym);
@@ -112,8 +127,18 @@ CCXTextInput::~CCXTextInput()
 
 void CCXTextInput::start(Display* display, Window window)
 {
+    if (display == s_refreshedDisplay) {
+        // (a connection made anew at the place of one closed)
+        s_refreshedDisplay = nullptr;
+    }
     m_pDisplay = display;
     m_window = window;
+    // XKB's Xlib hears of the mapping's changes once it has read the mapping
+    // itself (at its first key otherwise: a change made before that key's
+    // reading took effect would not be heard, and the keys after it read
+    // with the mapping before it)
+    XKeysymToKeycode(display, XK_space);
+    XSync(display, False);
     if (m_bKeyboardShown) {
         startReading();
     }
@@ -344,7 +369,14 @@ void CCXTextInput::setFocus(bool focused)
 void CCXTextInput::refreshMapping(XEvent* event)
 {
     if (event->type == MappingNotify && event->xmapping.request != MappingPointer) {
+        Display* display = event->xmapping.display;
+        const unsigned long before = NextRequest(display);
         XRefreshKeyboardMapping(&event->xmapping);
+        const unsigned long after = NextRequest(display);
+        if (after != before) {
+            s_refreshedDisplay = display;
+            s_refreshedBy = after - 1;
+        }
     }
 }
 

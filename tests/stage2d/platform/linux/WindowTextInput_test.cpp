@@ -13,10 +13,12 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <clocale>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "cocoa/CCAutoreleasePool.h"
@@ -354,6 +356,155 @@ TEST(WindowTextInputTest, KeyBoundForItsPressTypesWhatWasBound)
     w.type(XK_e);
     EXPECT_EQ(w.typed(4), std::vector<std::string>({ "F:insert \xc3\xa9", "F:insert \xc3\xbc",
                                                     "F:insert \xe6\x97\xa5", "F:insert \xc3\xa9" }));
+}
+
+// Whether `log` is what typing `letters` (each bound for its press, or a
+// key of the keyboard's own: `kept`) may give: the letters in their order,
+// each bound one typed or missed (its reading came after its next change),
+// never typed as another; every key of the keyboard's own typed.
+::testing::AssertionResult typedInTheirOrder(const std::vector<std::string>& log,
+                                             const std::vector<std::pair<std::string, bool>>& letters)
+{
+    size_t at = 0;
+    for (const std::pair<std::string, bool>& letter : letters) {
+        if (at < log.size() && log[at] == "F:insert " + letter.first) {
+            ++at;
+        } else if (letter.second) {
+            return ::testing::AssertionFailure() << "\"" << letter.first << "\" missing at " << at << " of "
+                                                 << ::testing::PrintToString(log);
+        }
+    }
+    if (at != log.size()) {
+        return ::testing::AssertionFailure() << "a letter typed as another at " << at << " of "
+                                             << ::testing::PrintToString(log);
+    }
+    return ::testing::AssertionSuccess();
+}
+
+// Letters the keyboard lacks bound to a spare key code one after the other,
+// each pressed while bound, as the first keys the window's reading hears, all
+// reaching the server before the reading has read any (a reading late, a
+// busy machine), "x" pressed after each; and a spare-code letter after the
+// pointer's buttons were swapped (a change of no key). No letter is typed as
+// another, "x" never missed for the spare code's changes; the letter after
+// the pointer's change typed.
+TEST(WindowTextInputTest, KeysAreReadWithTheMappingOfTheirPress)
+{
+    InputMethodServer im;
+    if (!im.missing.empty()) {
+        GTEST_SKIP() << im.missing;
+    }
+    PrivateXServer server;
+    if (!server.available()) {
+        GTEST_SKIP() << "no Xvfb";
+    }
+    ScopedEnv display("DISPLAY", server.display().c_str());
+    Display* watcher = XOpenDisplay(server.display().c_str());
+    ASSERT_NE(watcher, nullptr);
+    ASSERT_TRUE(im.start(watcher));
+    // (bound and unbound before the window's reading starts: its first
+    // changes are the letters')
+    const KeyCode spare = mapSpareKey(watcher, XK_eacute);
+    ASSERT_NE(spare, 0);
+    KeySym none[2] = { NoSymbol, NoSymbol };
+    XChangeKeyboardMapping(watcher, spare, 2, none, 1);
+    XSync(watcher, False);
+    {
+        TypingWindow w(server);
+        ASSERT_TRUE(w.ready);
+        const KeyCode x = XKeysymToKeycode(w.driver, XK_x);
+        const std::vector<std::pair<KeySym, const char*>> letters = {
+            { XK_eacute, "\xc3\xa9" }, { XK_udiaeresis, "\xc3\xbc" }, { XK_ssharp, "\xc3\x9f" },
+            { XK_oslash, "\xc3\xb8" }, { XK_aring, "\xc3\xa5" },     { XK_ae, "\xc3\xa6" },
+        };
+        std::vector<std::pair<std::string, bool>> expected;
+        for (const auto& letter : letters) {
+            KeySym bound[2] = { letter.first, letter.first };
+            XChangeKeyboardMapping(w.driver, spare, 2, bound, 1);
+            pressKeyCode(w.driver, spare);
+            pressKeyCode(w.driver, x);
+            expected.push_back({ letter.second, false });
+            expected.push_back({ "x", true });
+        }
+        XSync(w.driver, False);
+        const auto xs = [&] { return std::count(w.log.begin(), w.log.end(), "F:insert x"); };
+        EXPECT_TRUE(stage2d_test::waitUntil(
+            [&] {
+                w.pView->pollEvents();
+                return xs() == static_cast<long>(letters.size());
+            },
+            std::chrono::seconds(30)))
+            << ::testing::PrintToString(w.log);
+        EXPECT_TRUE(typedInTheirOrder(w.log, expected));
+        w.log.clear();
+
+        // the pointer's buttons swapped, then a letter bound for its press
+        unsigned char map[32];
+        const int buttons = XGetPointerMapping(w.driver, map, sizeof(map));
+        ASSERT_GE(buttons, 3);
+        std::swap(map[0], map[2]);
+        ASSERT_EQ(XSetPointerMapping(w.driver, map, buttons), MappingSuccess);
+        XSync(w.driver, False);
+        KeySym bound[2] = { XK_eacute, XK_eacute };
+        XChangeKeyboardMapping(w.driver, spare, 2, bound, 1);
+        XSync(w.driver, False);
+        const size_t read = w.pView->keyReadingsWaiting();
+        pressKeyCode(w.driver, spare);
+        XSync(w.driver, False);
+        EXPECT_TRUE(stage2d_test::waitUntil([&] { return w.pView->keyReadingsWaiting() > read; }));
+        XChangeKeyboardMapping(w.driver, spare, 2, none, 1);
+        w.type(XK_x);
+        EXPECT_EQ(w.typed(2), std::vector<std::string>({ "F:insert \xc3\xa9", "F:insert x" }));
+    }
+    im.end(watcher, SIGKILL);
+    XCloseDisplay(watcher);
+}
+
+// The input method's server held at a key until it is given up, then a
+// spare code bound to é and pressed, bound to ü and pressed, then "d", all
+// before the window reads any of them (it reads them itself): é is typed or
+// missed, never typed as ü.
+TEST(WindowTextInputTest, KeysReadWithoutAGivenUpServerAreReadWithTheMappingOfTheirPress)
+{
+    InputMethodServer im;
+    if (!im.missing.empty()) {
+        GTEST_SKIP() << im.missing;
+    }
+    PrivateXServer server;
+    if (!server.available()) {
+        GTEST_SKIP() << "no Xvfb";
+    }
+    ScopedEnv display("DISPLAY", server.display().c_str());
+    Display* watcher = XOpenDisplay(server.display().c_str());
+    ASSERT_NE(watcher, nullptr);
+    ASSERT_TRUE(im.start(watcher));
+    LogCapture lines;
+    {
+        TypingWindow w(server);
+        ASSERT_TRUE(w.ready);
+        const KeyCode spare = mapSpareKey(w.driver, XK_eacute);
+        ASSERT_NE(spare, 0);
+        w.type(XK_x);
+        EXPECT_EQ(w.typed(1), std::vector<std::string>({ "F:insert x" }));
+        im.signal(SIGSTOP);
+        w.type(XK_c);
+        EXPECT_EQ(w.typed(1), std::vector<std::string>({ "F:insert c" }));
+        EXPECT_EQ(lines.count("has not answered"), 1) << lines.joined();
+        for (KeySym keysym : { XK_eacute, XK_udiaeresis }) {
+            KeySym bound[2] = { keysym, keysym };
+            XChangeKeyboardMapping(w.driver, spare, 2, bound, 1);
+            pressKeyCode(w.driver, spare);
+        }
+        w.type(XK_d);
+        EXPECT_TRUE(stage2d_test::waitUntil([&] {
+            w.pView->pollEvents();
+            return !w.log.empty() && w.log.back() == "F:insert d";
+        }));
+        EXPECT_TRUE(typedInTheirOrder(w.log, { { "\xc3\xa9", false }, { "\xc3\xbc", true }, { "d", true } }));
+        im.signal(SIGCONT);
+    }
+    im.end(watcher, SIGKILL);
+    XCloseDisplay(watcher);
 }
 
 // The input method's server (uim-xim, where installed) killed, ended,
