@@ -400,10 +400,11 @@ TEST_F(NetConnectionShortageTest, SmallPushesReadBeforeALargeOneRefusedAreHanded
     endPushCase();
 }
 
-// A connection the I/O thread closed for want of memory, its close handed
-// on the main thread with each allocation refused in turn: the close is
-// said once, however many frames the refusals make of it, and its listener
-// hears it once.
+// A connection the I/O thread closed for want of memory after 20 small
+// pushes, its close handed on the main thread with the nth allocation of
+// each frame refused, for each n in turn: the pushes read before the close
+// are handed first, once each, and the close is said once, however many
+// frames the refusals make of it, and its listener hears it once.
 TEST_F(NetConnectionShortageTest, AConnectionClosedForAShortageSaysItsCloseOnceWhateverItsHandingMeets)
 {
     if (!refusal.preloaded()) {
@@ -416,6 +417,8 @@ TEST_F(NetConnectionShortageTest, AConnectionClosedForAShortageSaysItsCloseOnceW
     ASSERT_TRUE(refuseFrom && countNew);
     const unsigned long swept = AllocationRefusal::sweep([&](unsigned long nth, bool& met) {
         startPushCase();
+        CountingReceiver* small = new CountingReceiver(8, 4);
+        connection->StartReceiver(small);
         std::atomic<bool> armed(false);
         connection->setReadWaitHook([&armed, refuseFrom, countNew]() {
             if (!armed.exchange(true)) {
@@ -423,28 +426,34 @@ TEST_F(NetConnectionShortageTest, AConnectionClosedForAShortageSaysItsCloseOnceW
                 refuseFrom(MGNetMsg::kMaxBodyLength, 1);
             }
         });
-        stage2d::test::LogCapture said;
-        server->send(largestPush(7, 1));
-        ASSERT_TRUE(waitUntil([&]() { return connection->networkState() == EMGNetState_Disconnected; }));
-        // refused again at each frame until the nth allocation of the
-        // handing is reached
-        unsigned long left = nth;
-        while (left > 0 && listener->disconnected == 0) {
-            refusal.arm(left);
-            try {
-                connection->update(1.0f / 60);
-            } catch (const std::bad_alloc&) {
-            }
-            left = refusal.remaining();
-            refusal.arm(0);
+        std::string pushes;
+        for (uint32_t tag = 1; tag <= 20; ++tag) {
+            pushes += netPush(8, std::string(reinterpret_cast<const char*>(&tag), 4));
         }
-        met = left == 0;
+        stage2d::test::LogCapture said;
+        server->send(pushes + largestPush(7, 1));
+        ASSERT_TRUE(waitUntil([&]() { return connection->networkState() == EMGNetState_Disconnected; }));
+        met = false;
+        for (int frames = 0; frames < 200 && listener->disconnected == 0; ++frames) {
+            refusal.arm(nth);
+            connection->update(1.0f / 60);
+            const bool refused = refusal.remaining() == 0;
+            refusal.arm(0);
+            met = met || refused;
+            if (!refused) {
+                break;
+            }
+        }
         ASSERT_TRUE(pumpUntil([&]() { return listener->disconnected > 0; }));
+        EXPECT_EQ(20, small->heard);
+        EXPECT_EQ(20u, small->lastTag);
         EXPECT_EQ(1, listener->disconnected);
         EXPECT_EQ(1, said.count("connection closed")) << said.joined();
+        connection->RemoveReceiver(small);
+        small->release();
         endPushCase();
     });
-    EXPECT_GT(swept, 1u);
+    EXPECT_GT(swept, 3u);
 }
 
 // Pushes and answers whose hand-over to their handlers is refused after each
