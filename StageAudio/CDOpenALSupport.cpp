@@ -36,9 +36,9 @@ struct SndFile {
         file = sf_open(path, SFM_READ, &info);
         if (!file) {
             const int error = errno;
-            if (sf_error(nullptr) == SF_ERR_SYSTEM || stage2d::CCFailedContent::isSystemError(error)) {
+            if (sf_error(nullptr) == SF_ERR_SYSTEM || stage2d::CCFailedContent::isReadFailure(error)) {
                 // the library could not open or read it: the system's, said
-                // as such, and tried again
+                // as such (and tried again when the failure may pass)
                 stage2d::CCFailedContent::systemFailed(error != 0 ? error : EIO);
             } else if (strstr(sf_strerror(nullptr), "malloc")) {
                 stage2d::CCFailedContent::systemFailed(ENOMEM);

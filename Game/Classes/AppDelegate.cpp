@@ -117,8 +117,9 @@ bool AppDelegate::applicationDidFinishLaunching()
     m_bStoppedBeforeStart = ccStopRequested();
     bool started = true;
     CCScriptEngineProtocol* pEngine = CCScriptEngineManager::sharedManager()->getScriptEngine();
-    if (pEngine && !m_bStoppedBeforeStart) {
-        started = pEngine->executeScriptFile("Application.lua") == 0;
+    if (!m_bStoppedBeforeStart) {
+        // (none when the script host did not start)
+        started = pEngine && pEngine->executeScriptFile("Application.lua") == 0;
     }
     bool finished = true;
     if (!m_bStoppedBeforeStart) {
@@ -148,10 +149,24 @@ void AppDelegate::InitLuaEngine()
     // module loader.
     CCLuaEngine* pEngine = CCLuaEngine::defaultEngine();
     CCLuaStack* pStack = pEngine->getStack();
-    pStack->getAllocator()->setLimit(SCRIPT_MEMORY_LIMIT, MGSettings::kScriptMemoryLimit);
     lua_State* L = pStack->getLuaState();
-    const int status = OpenLuaLibraries(L);
-    if (status != 0) {
+    if (!L) {
+        // the script host did not start (said): no script runs, and the
+        // launch fails
+        return;
+    }
+    pStack->getAllocator()->setLimit(SCRIPT_MEMORY_LIMIT, MGSettings::kScriptMemoryLimit);
+    // A library the system refused memory is opened again once it is back
+    // (opening one again registers the same names); one past the script
+    // memory limit is reported as any script error.
+    const int status = CCLuaStack::makeAtStart(pStack->getAllocator(), "the script libraries", [this, pStack, L] {
+        const int opened = OpenLuaLibraries(L);
+        if (opened == LUA_ERRMEM && !pStack->getAllocator()->refusedAtLimit()) {
+            lua_pop(L, 1);
+        }
+        return opened;
+    });
+    if (status != 0 && (status != LUA_ERRMEM || pStack->getAllocator()->refusedAtLimit())) {
         CCLuaStack::reportError(L, status);
     }
 
@@ -279,6 +294,9 @@ void AppDelegate::InitResourcePath()
     }
 
     CCLuaStack* pStack = CCLuaEngine::defaultEngine()->getStack();
+    if (!pStack->getLuaState()) {
+        return; // no script runs
+    }
     CCLuaHelper::SetSearchPath(pStack->getLuaState(), downloadFolder.c_str());
     CCLog("Add Lua Path:%s", downloadFolder.c_str());
     CCLuaHelper::AddSearchPath(pStack->getLuaState(), resourceFolder.c_str(), true);

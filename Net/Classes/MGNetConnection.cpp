@@ -1,5 +1,6 @@
 #include "MGNetConnection.h"
 
+#include <algorithm>
 #include <new>
 #include <vector>
 
@@ -52,6 +53,7 @@ MGNetConnection::MGNetConnection()
     , m_pLockAddReceivers(nullptr)
     , m_pLockRemoveReceivers(nullptr)
     , m_bShortOfMemory(false)
+    , m_bCloseSaid(false)
 {
     std::unique_ptr<CCDictionary> sessions(new CCDictionary());
     m_pReceivers = new CCDictionary();
@@ -103,6 +105,7 @@ void MGNetConnection::Connect(const std::string& host, const std::string& port, 
     }
     m_pListener = pListener;
     m_eState = EMGNetState_Connecting;
+    m_bCloseSaid = false;
     release();
 }
 
@@ -261,13 +264,18 @@ void MGNetConnection::dispatch()
 
 void MGNetConnection::DispatchClosed()
 {
-    const std::string reason = m_impl->GetCloseReason();
-    if (!reason.empty()) {
-        stage2d::CCLog("MGNetConnection: %s; connection closed", reason.c_str());
+    // Said once for the close, however many frames a shortage makes of
+    // what follows.
+    if (!m_bCloseSaid) {
+        const std::string reason = m_impl->GetCloseReason();
+        if (!reason.empty()) {
+            stage2d::CCLog("MGNetConnection: %s; connection closed", reason.c_str());
+        }
+        m_bCloseSaid = true;
     }
     // what arrived whole before the close is dispatched first
     m_impl->Recv(m_msgQuene);
-    if (!m_msgQuene.empty()) {
+    if (HasFront()) {
         if (m_eState == EMGNetState_Connecting) {
             // connected and closed between two frames: the listener hears
             // of the connection before its messages
@@ -296,8 +304,8 @@ void MGNetConnection::DispatchQuene()
     // ends after the handler that runs. A message stays at the front until
     // its handlers have what they need, so one refused memory is dispatched
     // at the next frame.
-    while (!m_msgQuene.empty() && !stage2d::ccStopRequested()) {
-        const MGNetMsg& msg = *m_msgQuene.front();
+    while (HasFront() && !stage2d::ccStopRequested()) {
+        const MGNetMsg& msg = Front();
         const uint32_t serial = msg.m_header.msg_serial;
         const unsigned int type = msg.m_header.msg_type;
         // Routing is by serial; a type that does not fit it is the server's
@@ -309,33 +317,61 @@ void MGNetConnection::DispatchQuene()
         } else {
             stage2d::CCLog("MGNetConnection: dropped a frame of type %u with serial %u (message id %u)", type,
                            static_cast<unsigned int>(serial), static_cast<unsigned int>(msg.m_header.msg_id));
-            m_msgQuene.pop_front();
+            TakeFront();
         }
     }
 }
 
 std::unique_ptr<MGNetMsg> MGNetConnection::TakeFront()
 {
+    if (m_pHeldFront) {
+        return std::move(m_pHeldFront);
+    }
     std::unique_ptr<MGNetMsg> msg = std::move(m_msgQuene.front());
     m_msgQuene.pop_front();
     return msg;
 }
 
+void MGNetConnection::HoldBack(std::unique_ptr<MGNetMsg> msg)
+{
+    CC_PLATFORM_ASSERT(!m_pHeldFront);
+    m_pHeldFront = std::move(msg);
+}
+
+void MGNetConnection::ForgetHeard()
+{
+    // (emptied, its room kept: filling it again allocates nothing)
+    std::vector<MGNetReceiver*> heard;
+    heard.swap(m_vecHeardFront);
+    for (MGNetReceiver* receiver : heard) {
+        receiver->release();
+    }
+    heard.clear();
+    heard.swap(m_vecHeardFront);
+}
+
 void MGNetConnection::DispatchResponse()
 {
-    const int key = keyOf(m_msgQuene.front()->m_header.msg_serial);
+    const int key = keyOf(Front().m_header.msg_serial);
     MGNetSession* session = static_cast<MGNetSession*>(m_pSessions->objectForKey(key));
     if (!session) {
-        m_msgQuene.pop_front();
+        TakeFront();
         return; // removed, or never ours
     }
     // (the handler's stream first: a refusal leaves the response queued)
-    MGNetStream* stream = MGNetSession::NewRecvStream(*m_msgQuene.front());
+    MGNetStream* stream = MGNetSession::NewRecvStream(Front());
     std::unique_ptr<MGNetMsg> msg = TakeFront();
     // alive until its handler has returned, even when the handler removes it
     session->retain();
     try {
         session->OnRecv(msg->m_header.msg_id, *stream);
+    } catch (const MGNetHandOverRefused&) {
+        // nothing was heard: the session waits for it, handed at a later
+        // frame before what came after it
+        stream->release();
+        session->release();
+        HoldBack(std::move(msg));
+        throw;
     } catch (...) {
         // the handler's own failure: the response was handed
         stream->release();
@@ -350,20 +386,31 @@ void MGNetConnection::DispatchResponse()
 
 void MGNetConnection::DispatchPush()
 {
-    const MGNetMsg& front = *m_msgQuene.front();
+    const MGNetMsg& front = Front();
     const int id = keyOf(front.m_header.msg_id);
     CCArray* receivers = static_cast<CCArray*>(m_pReceivers->objectForKey(id));
     if (!receivers) {
-        m_msgQuene.pop_front();
+        TakeFront();
+        ForgetHeard();
         return;
     }
-    // Every receiver's stream is made before the first hears it: a refusal
-    // leaves the push queued for the next frame, heard by none.
+    // Every stream is made before the first receiver hears it: a refusal
+    // leaves the push queued for the next frame, heard by none. A push
+    // whose hand-over was refused midway goes to those that did not hear
+    // it yet.
+    std::vector<MGNetReceiver*> toHear;
     std::vector<MGNetStream*> streams;
     try {
+        toHear.reserve(receivers->count());
         streams.reserve(receivers->count());
+        // (room for each that hears it: noting one allocates nothing)
+        m_vecHeardFront.reserve(receivers->count());
         for (unsigned int i = 0; i < receivers->count(); ++i) {
-            streams.push_back(MGNetReceiver::NewRecvStream(front));
+            MGNetReceiver* receiver = static_cast<MGNetReceiver*>(receivers->objectAtIndex(i));
+            if (std::find(m_vecHeardFront.begin(), m_vecHeardFront.end(), receiver) == m_vecHeardFront.end()) {
+                toHear.push_back(receiver);
+                streams.push_back(MGNetReceiver::NewRecvStream(front));
+            }
         }
     } catch (...) {
         for (MGNetStream* stream : streams) {
@@ -372,22 +419,41 @@ void MGNetConnection::DispatchPush()
         throw;
     }
     std::unique_ptr<MGNetMsg> msg = TakeFront();
+    MGNetConnectionImpl* const impl = m_impl;
     receivers->retain();
     m_nLockReceiverMsgType = id;
-    unsigned int heard = 0;
+    size_t heard = 0;
     try {
         for (; heard < streams.size(); ++heard) {
-            static_cast<MGNetReceiver*>(receivers->objectAtIndex(heard))->OnRecv(*streams[heard]);
+            toHear[heard]->OnRecv(*streams[heard]);
+            streams[heard]->release();
+            toHear[heard]->retain();
+            m_vecHeardFront.push_back(toHear[heard]);
+        }
+    } catch (const MGNetHandOverRefused&) {
+        for (; heard < streams.size(); ++heard) {
             streams[heard]->release();
         }
+        m_nLockReceiverMsgType = -1;
+        receivers->release();
+        // handed at a later frame to the rest, unless a handler that heard
+        // it ended this network half
+        if (m_impl == impl && m_eState == EMGNetState_Connected) {
+            HoldBack(std::move(msg));
+        } else {
+            ForgetHeard();
+        }
+        throw;
     } catch (...) {
         for (; heard < streams.size(); ++heard) {
             streams[heard]->release();
         }
         m_nLockReceiverMsgType = -1;
         receivers->release();
+        ForgetHeard();
         throw;
     }
+    ForgetHeard();
     m_nLockReceiverMsgType = -1;
     receivers->release();
 
@@ -429,4 +495,6 @@ void MGNetConnection::SwitchToState(EMGNetState state)
 void MGNetConnection::ClearMsgQuene()
 {
     m_msgQuene.clear();
+    m_pHeldFront.reset();
+    ForgetHeard();
 }

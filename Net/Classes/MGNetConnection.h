@@ -5,6 +5,7 @@
 #include <deque>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "MGNetMsg.h"
 #include "cocoa/CCObject.h"
@@ -84,10 +85,19 @@ protected:
     void ClearMsgQuene();
     // Dispatch the message at the front of m_msgQuene, which leaves it once
     // its handlers have what they need (std::bad_alloc before that leaves
-    // it there).
+    // it there; a handler's MGNetHandOverRefused holds it back, to go first
+    // at the next frame to the handlers that did not hear it).
     void DispatchResponse();
     void DispatchPush();
     std::unique_ptr<MGNetMsg> TakeFront();
+    // Whether a message waits to be dispatched (held back or queued), and
+    // the first that does.
+    bool HasFront() const { return m_pHeldFront || !m_msgQuene.empty(); }
+    const MGNetMsg& Front() const { return m_pHeldFront ? *m_pHeldFront : *m_msgQuene.front(); }
+    // Keeps a message whose hand-over was refused (MGNetHandOverRefused) to
+    // go first at the next dispatch; nothing is allocated.
+    void HoldBack(std::unique_ptr<MGNetMsg> msg);
+    void ForgetHeard();
     // Applies the registration changes recorded during a dispatch.
     void ApplyPending(stage2d::CCArray*& pending, void (MGNetConnection::*apply)(MGNetReceiver*));
 
@@ -106,6 +116,13 @@ protected:
     stage2d::CCArray* m_pLockRemoveReceivers;
     // A shortage was said and has not passed yet.
     bool m_bShortOfMemory;
+    // The message taken out for its handlers whose hand-over was refused:
+    // it goes before the queue. For a push, the receivers that heard it
+    // before the refusal (kept, and not called again with it).
+    std::unique_ptr<MGNetMsg> m_pHeldFront;
+    std::vector<MGNetReceiver*> m_vecHeardFront;
+    // The close of the current network half was said.
+    bool m_bCloseSaid;
 };
 
 #endif

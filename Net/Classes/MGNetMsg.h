@@ -3,6 +3,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <new>
 #include <string>
 #include <type_traits>
 
@@ -66,6 +67,15 @@ public:
 
     MGNetMsgHeader m_header;
     std::string m_body;
+};
+
+// Thrown by a handler's OnRecv (MGNetReceiver, MGNetSession) when what was
+// received could not be handed to the game for want of memory, before any
+// of it was heard (a script handler whose argument did not fit): the
+// connection keeps the message and hands it again at a later frame.
+class MGNetHandOverRefused : public std::bad_alloc {
+public:
+    const char* what() const noexcept override { return "the hand-over of a received message was refused memory"; }
 };
 
 #endif

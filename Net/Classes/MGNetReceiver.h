@@ -12,7 +12,8 @@ class MGNetReceiver : public stage2d::CCObject {
 public:
     explicit MGNetReceiver(int msgType);
 
-    // Reads a push.
+    // Reads a push. MGNetHandOverRefused (MGNetMsg.h) out of it: nothing
+    // was heard, and the connection hands the push again at a later frame.
     virtual void OnRecv(MGNetStream& stream);
 
     int GetRecvMsgType() const { return m_nRecvMsgType; }

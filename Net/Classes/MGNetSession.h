@@ -18,6 +18,8 @@ public:
     // Writes the request body into the stream.
     virtual void OnSend(MGNetStream& stream);
     // Reads the response; msgType is the response's own message id.
+    // MGNetHandOverRefused (MGNetMsg.h) out of it: nothing was heard, and
+    // the connection hands the response again at a later frame.
     virtual void OnRecv(uint32_t msgType, MGNetStream& stream);
 
     // Fills a request whose serial is already set: id, type, tag and the body

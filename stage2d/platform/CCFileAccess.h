@@ -91,11 +91,13 @@ private:
 // ENOENT nothing there, EISDIR or EINVAL not a regular file, else why the
 // system did not open or read it (out of descriptors or memory, an I/O
 // error, no permission), which is also told to the memory of failed content
-// (support/CCFailedContent.h): the file is not to blame. Inside a making
+// (support/CCFailedContent.h), which blames the system for a shortage and
+// the file for what lasts (no permission, its medium's I/O error). Inside a making
 // (support/CCCostBudget.h) the read and its bytes are charged to it, and
 // null is the result when it refuses them (ECANCELED); a path that is not
 // there is noted for the making and taken as not there (ENOENT) while it
-// lasts, while one the system did not let be read is tried again.
+// lasts, while one the system did not let be read for a shortage is tried
+// again.
 unsigned char* ccReadRegularFile(const std::string& path, unsigned long* size);
 
 // What this thread asked of the file system: files opened to be read whole

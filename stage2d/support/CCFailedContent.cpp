@@ -6,7 +6,8 @@
 #include <chrono>
 #include <cstdio>
 #include <cstring>
-#include <deque>
+#include <iterator>
+#include <list>
 #include <mutex>
 #include <new>
 #include <unordered_map>
@@ -58,30 +59,39 @@ struct Lasting {
     // a moment's shortage, whose passing is said; a condition of what
     // failed is only counted
     bool passes = true;
+    // a condition's place among those kept
+    std::list<std::pair<std::string, std::string>>::iterator condition;
 };
 
 std::mutex s_lastingLock;
 std::unordered_map<std::string, std::vector<Lasting>> s_lasting;
-// The conditions counted, oldest first: what fails for ever (a label's text
-// too large for any texture) is as many as a game makes, and none passes.
-// The oldest are forgotten first, each said again if it comes again.
-const size_t kMaxLastingConditions = 128;
-std::deque<std::string> s_conditions;
+// The conditions counted (what and reason), the least recently met first:
+// what fails for ever (a label's text too large for any texture) is as many
+// as a game makes, and none passes. One met again goes to the end, so a
+// game going round its texts says each once while they are fewer than the
+// bound; past it the least recently met are forgotten, each said again if
+// it comes again.
+const size_t kMaxLastingConditions = 1024;
+std::list<std::pair<std::string, std::string>> s_conditions;
 
-// Forgets the oldest conditions past their bound (the lock held).
+// Forgets the least recently met conditions past their bound (the lock
+// held).
 void forgetOldConditions()
 {
     while (s_conditions.size() > kMaxLastingConditions) {
-        auto found = s_lasting.find(s_conditions.front());
+        const std::pair<std::string, std::string>& oldest = s_conditions.front();
+        auto found = s_lasting.find(oldest.first);
+        if (found != s_lasting.end()) {
+            std::vector<Lasting>& met = found->second;
+            const std::string& reason = oldest.second;
+            met.erase(std::remove_if(met.begin(), met.end(),
+                                     [&reason](const Lasting& l) { return !l.passes && l.reason == reason; }),
+                      met.end());
+            if (met.empty()) {
+                s_lasting.erase(found);
+            }
+        }
         s_conditions.pop_front();
-        if (found == s_lasting.end()) {
-            continue;
-        }
-        std::vector<Lasting>& met = found->second;
-        met.erase(std::remove_if(met.begin(), met.end(), [](const Lasting& l) { return !l.passes; }), met.end());
-        if (met.empty()) {
-            s_lasting.erase(found);
-        }
     }
 }
 // (read by every reading that ends, mostly while nothing lasts)
@@ -274,13 +284,27 @@ void CCFailedContent::sayLasting(const std::string& what, const std::string& rea
             }
         }
         if (!lasting) {
-            met.push_back(Lasting{reason, 0, 0, now, passes});
+            Lasting made{reason, 0, 0, now, passes, s_conditions.end()};
             if (!passes) {
-                s_conditions.push_back(what);
+                // (its place first: a refusal leaves nothing without one)
+                s_conditions.emplace_back(what, reason);
+                made.condition = std::prev(s_conditions.end());
+                try {
+                    met.push_back(made);
+                } catch (...) {
+                    s_conditions.pop_back();
+                    throw;
+                }
                 forgetOldConditions();
+            } else {
+                met.push_back(made);
             }
             s_lastingFiles.store(s_lasting.size(), std::memory_order_release);
         } else {
+            if (!lasting->passes) {
+                // met again: the last to be forgotten
+                s_conditions.splice(s_conditions.end(), s_conditions, lasting->condition);
+            }
             ++lasting->refused;
             ++lasting->refusedSinceSaid;
             if (now - lasting->saidAt < kLastingShortageSaidEvery) {
@@ -369,7 +393,15 @@ std::string CCFailedContent::systemReasonMet()
 
 bool CCFailedContent::isSystemError(int error)
 {
-    return error == EMFILE || error == ENFILE || error == ENOMEM || error == EIO || error == EINTR || error == EAGAIN;
+    // A medium that cannot give the file's bytes (a damaged disk, a network
+    // or FUSE folder answering EIO) is that file's failure: a game naming it
+    // each frame would wait on it for the rest of the run.
+    return error == EMFILE || error == ENFILE || error == ENOMEM || error == EINTR || error == EAGAIN;
+}
+
+bool CCFailedContent::isReadFailure(int error)
+{
+    return isSystemError(error) || error == EIO;
 }
 
 void CCFailedContent::systemFailed(int error)

@@ -24,13 +24,15 @@ NS_CC_BEGIN
 //
 // Only the content's own failure is remembered. A failure a making's budget
 // caused (a charge refused while it is open) is the making's; one the system
-// caused while it was read (out of descriptors or memory, an I/O error, see
-// systemFailed) is the system's: the next naming tries again, and the
-// system's is said naming its reason, once for each content and reason
-// while it lasts. The namings it refuses then are counted, and the count is
-// said when the content is next read past it (and every ten seconds while
-// it lasts). What the system refuses a file for good (the account may not
-// read it) is the file's condition, remembered as its own failure. Nor is
+// caused while it was read (out of descriptors or memory, see systemFailed)
+// is the system's: the next naming tries again, and the system's is said
+// naming its reason, once for each content and reason while it lasts. The
+// namings it refuses then are counted, and the count is said when the
+// content is next read past it (and every ten seconds while it lasts). What
+// the system refuses a file for good (the account may not read it) or its
+// medium cannot give (an I/O error of a damaged disk, a network or FUSE
+// folder) is the file's condition, remembered as its own failure and said
+// once with its cause. Nor is
 // a file that is not there remembered (it may come with a download).
 //
 // A reading inside another's (a particle file's dictionary, its embedded
@@ -85,9 +87,13 @@ public:
     // descriptors", "out of memory", "an I/O error", ...
     static std::string systemReason(int error);
     // Whether `error` (an errno) is such a failure of the system, one that
-    // may pass (out of descriptors or memory, an I/O error, an interrupted
-    // or refused-for-now call), rather than the file's or a lasting one.
+    // may pass (out of descriptors or memory, an interrupted or
+    // refused-for-now call), rather than the file's or a lasting one (no
+    // permission, an I/O error of its medium).
     static bool isSystemError(int error);
+    // Whether `error` is the system's failure to give a file's bytes at
+    // all, passing or not: such a failure, or its medium's I/O error.
+    static bool isReadFailure(int error);
 
     // Failures this thread met (said, or refused as failed before): a maker
     // that says a line of its own for a failure compares the counts before
@@ -100,8 +106,9 @@ public:
     // are counted, and said every ten seconds while they come ("... was
     // still not <done> at N namings in T s; <then>"); a shortage that
     // `passes` is said to have passed, with its count, when `what` is next
-    // made past it (madePast). A condition is only counted; of many, the
-    // oldest are forgotten (and said again if met again). What a shortage
+    // made past it (madePast). A condition is only counted; of many (past
+    // 1024), the least recently met are forgotten (and said again if met
+    // again). What a shortage
     // is said for is its kind where its namings differ ("a label's text"),
     // so that it is one line whatever they name.
     static void sayLasting(const std::string& what, const std::string& reason, const char* done, const char* then,

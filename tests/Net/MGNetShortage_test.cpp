@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <string>
@@ -396,6 +397,140 @@ TEST_F(NetConnectionShortageTest, SmallPushesReadBeforeALargeOneRefusedAreHanded
     EXPECT_EQ(100, small->heard);
     connection->RemoveReceiver(small);
     small->release();
+    endPushCase();
+}
+
+// A connection the I/O thread closed for want of memory after 20 small
+// pushes, its close handed on the main thread with the nth allocation of
+// each frame refused, for each n in turn: the pushes read before the close
+// are handed first, once each, and the close is said once, however many
+// frames the refusals make of it, and its listener hears it once.
+TEST_F(NetConnectionShortageTest, AConnectionClosedForAShortageSaysItsCloseOnceWhateverItsHandingMeets)
+{
+    if (!refusal.preloaded()) {
+        AllocationRefusal::runThisCasePreloaded();
+        return;
+    }
+    const auto refuseFrom =
+        AllocationRefusal::preloadFunction<AllocationRefusal::RefuseFrom>("stage2d_test_refuse_allocation_from");
+    const auto countNew = AllocationRefusal::preloadFunction<AllocationRefusal::CountNew>("stage2d_test_count_new");
+    ASSERT_TRUE(refuseFrom && countNew);
+    const unsigned long swept = AllocationRefusal::sweep([&](unsigned long nth, bool& met) {
+        startPushCase();
+        CountingReceiver* small = new CountingReceiver(8, 4);
+        connection->StartReceiver(small);
+        std::atomic<bool> armed(false);
+        connection->setReadWaitHook([&armed, refuseFrom, countNew]() {
+            if (!armed.exchange(true)) {
+                countNew(1);
+                refuseFrom(MGNetMsg::kMaxBodyLength, 1);
+            }
+        });
+        std::string pushes;
+        for (uint32_t tag = 1; tag <= 20; ++tag) {
+            pushes += netPush(8, std::string(reinterpret_cast<const char*>(&tag), 4));
+        }
+        stage2d::test::LogCapture said;
+        server->send(pushes + largestPush(7, 1));
+        ASSERT_TRUE(waitUntil([&]() { return connection->networkState() == EMGNetState_Disconnected; }));
+        met = false;
+        for (int frames = 0; frames < 200 && listener->disconnected == 0; ++frames) {
+            refusal.arm(nth);
+            connection->update(1.0f / 60);
+            const bool refused = refusal.remaining() == 0;
+            refusal.arm(0);
+            met = met || refused;
+            if (!refused) {
+                break;
+            }
+        }
+        ASSERT_TRUE(pumpUntil([&]() { return listener->disconnected > 0; }));
+        EXPECT_EQ(20, small->heard);
+        EXPECT_EQ(20u, small->lastTag);
+        EXPECT_EQ(1, listener->disconnected);
+        EXPECT_EQ(1, said.count("connection closed")) << said.joined();
+        connection->RemoveReceiver(small);
+        small->release();
+        endPushCase();
+    });
+    EXPECT_GT(swept, 3u);
+}
+
+// Pushes and answers whose hand-over to their handlers is refused after each
+// one heard (a script handler whose message did not fit): each is handed
+// again at a later frame, once, in the order they came; a push heard by a
+// first receiver before the second's hand-over was refused is not heard
+// again by the first.
+TEST_F(NetConnectionShortageTest, PushesAndAnswersWhoseHandOverWasRefusedAreHandedLaterOnceInOrder)
+{
+    // refuses every other hand-over, as one refusal after each handler does
+    class RefusingReceiver : public TagOrderReceiver {
+    public:
+        RefusingReceiver(int msgType, size_t expected)
+            : TagOrderReceiver(msgType, expected)
+        {
+        }
+        void OnRecv(MGNetStream& stream) override
+        {
+            if ((refuseNext = !refuseNext)) {
+                throw MGNetHandOverRefused();
+            }
+            TagOrderReceiver::OnRecv(stream);
+        }
+        bool refuseNext = false;
+    };
+    class RefusingSession : public TestSession {
+    public:
+        using TestSession::TestSession;
+        void OnRecv(uint32_t msgType, MGNetStream& stream) override
+        {
+            if ((refuseNext = !refuseNext)) {
+                throw MGNetHandOverRefused();
+            }
+            TestSession::OnRecv(msgType, stream);
+        }
+        bool refuseNext = false;
+    };
+    startPushCase();
+    const uint32_t pushes = 40;
+    RefusingReceiver* first = new RefusingReceiver(9, pushes);
+    RefusingReceiver* second = new RefusingReceiver(9, pushes);
+    second->refuseNext = true;
+    connection->StartReceiver(first);
+    connection->StartReceiver(second);
+    std::vector<RefusingSession*> sessions;
+    for (int i = 0; i < 10; ++i) {
+        sessions.push_back(new RefusingSession(&log, "session" + std::to_string(i), 100 + i, "ask"));
+        ASSERT_NE(0u, connection->StartSession(sessions.back()));
+    }
+    std::string flood;
+    for (uint32_t tag = 1; tag <= pushes; ++tag) {
+        flood += taggedPush(9, tag, 8);
+    }
+    server->send(flood);
+    ASSERT_TRUE(pumpUntil([&]() { return first->tags.size() >= pushes && second->tags.size() >= pushes; }));
+    ASSERT_TRUE(pumpUntil([&]() { return log.size() >= sessions.size(); }));
+    std::vector<unsigned int> inOrder;
+    for (uint32_t tag = 1; tag <= pushes; ++tag) {
+        inOrder.push_back(tag);
+    }
+    EXPECT_EQ(inOrder, first->tags) << "heard once each, in the order they came";
+    EXPECT_EQ(inOrder, second->tags) << "heard once each, in the order they came";
+    EXPECT_EQ(0, first->beyond + second->beyond);
+    EXPECT_EQ(sessions.size(), log.size()) << "each session answered once";
+    for (size_t i = 0; i < sessions.size(); ++i) {
+        EXPECT_NE(
+            std::find(log.begin(), log.end(), "session" + std::to_string(i) + ":" + std::to_string(100 + i) + ":ask"),
+            log.end());
+    }
+    EXPECT_EQ(0, listener->disconnected);
+    connection->RemoveReceiver(first);
+    connection->RemoveReceiver(second);
+    first->release();
+    second->release();
+    for (RefusingSession* session : sessions) {
+        session->release();
+    }
     endPushCase();
 }
 

@@ -19,7 +19,7 @@ namespace {
 const char* const kPassingLoaderFailures[] = {"failed to map segment from shared object", "cannot allocate memory"};
 
 // The system's error (an errno) when the loader could not open the library
-// for a failure of the system that may pass (memory, descriptors, I/O), not
+// for a failure of the system that may pass (memory, descriptors), not
 // for its absence; 0 otherwise.
 int systemFailure(int error, const char* reason)
 {

@@ -532,7 +532,10 @@ class FailedFilesShortage : public LayoutFailedFilesCost {};
 // files fontconfig's) with a first line naming the system's failure, and
 // nothing blames the file; once the shortage ends it is made (what a
 // library the system failed finds is made a second later, when the library
-// is tried again). The first kind, a font named by family, starts the
+// is tried again). Reads its medium answers with an I/O error are no
+// shortage but the file's condition: its line says so, and it is not read
+// again until it changes (CCLayoutLastingShortage_test.cpp reads it again
+// then). The first kind, a font named by family, starts the
 // text libraries. Run without a shortage, the case runs itself in a process
 // put through each.
 TEST_F(FailedFilesShortage, EachKindNamedInAShortageIsMadeOnceItEnds)
@@ -696,9 +699,19 @@ TEST_F(FailedFilesShortage, EachKindNamedInAShortageIsMadeOnceItEnds)
             EXPECT_NE(std::string::npos, lines.empty() ? std::string::npos : lines.front().find(shortage.said()))
                 << "the first line names the shortage\n"
                 << said;
-            EXPECT_EQ(std::string::npos, said.find("until the file changes")) << said;
+            EXPECT_EQ(shortage.passes(), said.find("until the file changes") == std::string::npos) << said;
         } else {
             EXPECT_TRUE(k.mayEscape) << "the shortage reaches it\n" << said;
+        }
+        if (!shortage.passes()) {
+            if (!made) {
+                LogCapture log;
+                CCPoolManager::sharedPoolManager()->push();
+                EXPECT_FALSE(k.made()) << "not read again until the file changes";
+                CCPoolManager::sharedPoolManager()->pop();
+                EXPECT_TRUE(log.all().empty()) << log.joined();
+            }
+            continue;
         }
         if (k.aSecondLater && !made) {
             std::this_thread::sleep_for(std::chrono::milliseconds(1300));

@@ -4,10 +4,11 @@
 // once while the shortage lasts, the maker adding no line of its own, and
 // when it passes the file is made at its next naming with one line counting
 // the namings the shortage refused (a line every ten seconds counts them
-// while it lasts). A file the account may not read is the file's
-// condition: said once, not read again until the file changes, and made
-// once it has. Each shortage is made in a process of its own: a case run
-// without one runs itself in a process put through each of its shortages.
+// while it lasts). A file the account may not read, or whose medium
+// answers its reads with an I/O error, is the file's condition: said once,
+// not read again until the file changes, and made once it has. Each
+// shortage is made in a process of its own: a case run without one runs
+// itself in a process put through each of its shortages.
 
 #include <gtest/gtest.h>
 

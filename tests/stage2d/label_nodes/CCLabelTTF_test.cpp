@@ -134,19 +134,20 @@ TEST_F(LabelTest, SystemFontLabelTooWideForAnyTextureIsSaidOnceByItsStart)
 // What is remembered of texts too wide for any texture stays bounded, as a
 // game may show ever new ones: past a hundred or so, the oldest is forgotten,
 // and said again when it comes again.
+// A game going round more texts too wide for any texture than it ever
+// shows at once (130, past the old bound of 128 remembered): each is said
+// once, however many rounds. (The bound itself: CCFailedContent_test.cpp.)
 TEST_F(LabelTest, SystemFontLabelsTooWideAreRememberedWithinABound)
 {
     auto tooWide = [](int n) { return std::to_string(n) + " too wide " + std::string(16, 'W'); };
     LogCapture log;
-    for (int n = 0; n <= 150; ++n) {
-        CCLabelTTF::create(tooWide(n).c_str(), "Helvetica", 1000);
+    for (int round = 0; round < 3; ++round) {
+        for (int n = 0; n < 130; ++n) {
+            CCLabelTTF::create(tooWide(n).c_str(), "Helvetica", 1000);
+        }
     }
-    ASSERT_EQ(151u, log.all().size());
-    CCLabelTTF::create(tooWide(150).c_str(), "Helvetica", 1000);
-    EXPECT_EQ(151u, log.all().size()) << "the latest still remembered";
-    CCLabelTTF::create(tooWide(0).c_str(), "Helvetica", 1000);
-    ASSERT_EQ(152u, log.all().size()) << "the oldest forgotten";
-    EXPECT_NE(std::string::npos, log.all().back().find("\"0 too wide WWW")) << log.all().back();
+    ASSERT_EQ(130u, log.all().size()) << "one line each";
+    EXPECT_NE(std::string::npos, log.all().front().find("\"0 too wide WWW")) << log.all().front();
 }
 
 TEST_F(LabelTest, SystemFontLabelRendersInPixelsOnAScaledDisplay)

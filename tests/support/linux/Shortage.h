@@ -16,13 +16,14 @@
 // The shortage a process of its own is put through, as
 // STAGE2D_TEST_SHORTAGE names it, for every file named short*: opening it
 // fails as in a process out of descriptors ("descriptors"), its reads fail
-// with an I/O error ("reads"; both through FailingRead.c), or the
+// with an I/O error ("reads", a medium that cannot give the file's bytes;
+// both through FailingRead.c), or the
 // allocations of 256 KiB and more by malloc and the nothrow new are refused
 // ("memory", through FailingAllocation.c); or opening any file fails
 // ("files"), the libraries' own (fontconfig's configuration) too; or
-// opening it is denied as to an account that may not read it ("denied", a
-// condition of the file rather than a moment's, made by FailingRead.c for
-// root reads a mode 000 all the same). It begins
+// opening it is denied as to an account that may not read it ("denied", made
+// by FailingRead.c for root reads a mode 000 all the same). "reads" and
+// "denied" are conditions of the file rather than a moment's. It begins
 // and ends by hand: it lasts while the file STAGE2D_TEST_SHORTAGE_ENDED
 // names is not there. (A real limit of descriptors would starve the
 // sanitizers, which check memory through a pipe; the libraries' opening
@@ -39,7 +40,7 @@ public:
 
     const std::string& kind() const { return m_kind; }
     // whether it is a moment's, one the files are made past once it ends
-    bool passes() const { return m_kind != "denied"; }
+    bool passes() const { return m_kind != "denied" && m_kind != "reads"; }
 
     void begin() { unlink(m_ended.c_str()); }
 

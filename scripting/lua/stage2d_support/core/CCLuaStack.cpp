@@ -1,6 +1,10 @@
 #include "CCLuaStack.h"
 
+#include <cerrno>
+#include <chrono>
+#include <functional>
 #include <string>
+#include <thread>
 
 #include "CCLuaHooks.h"
 #include "CCLuaMemoryError.h"
@@ -12,6 +16,7 @@
 #include "platform/CCStopRequest.h"
 #include "platform/linux/CCLuaObjcBridge.h"
 #include "support/CCCostBudget.h"
+#include "support/CCFailedContent.h"
 #include "support/CCSaturate.h"
 #include "tolua_fix.h"
 
@@ -20,6 +25,8 @@ NS_CC_BEGIN
 static const char* kTracebackName = "__G__TRACKBACK__";
 // the error of a call a native exception ended
 static const char* kForeignException = "a native exception ended the script call";
+// the most stack slots a script function's frame takes (Lua's MAXSTACK)
+static const int kLargestScriptFrame = 250;
 
 namespace {
 
@@ -201,46 +208,107 @@ CCLuaStack* CCLuaStack::create()
     return stack;
 }
 
-bool CCLuaStack::init()
+namespace {
+
+// What a start refused memory by the system waits for it, at most.
+const double kStartShortageSeconds = 60.0;
+
+} // namespace
+
+int CCLuaStack::openState(lua_State* L)
 {
-    m_pAllocator.reset(new CCLuaAllocator());
-    m_state = m_pAllocator->newState();
-    if (!m_state) {
-        return false;
-    }
-    m_pAllocator->setRefusalObserver(&CCLuaMemoryError::noteRefusal, m_pAllocator.get());
+    lua_settop(L, 0);
     // The reporter is made once, so that reporting needs no memory; its
     // upvalue keeps the handler's name a string of the state for good, so
     // that looking the handler up needs none either.
-    lua_pushlightuserdata(m_state, &s_reporterKey);
-    lua_pushstring(m_state, kTracebackName);
-    lua_pushcclosure(m_state, reportInScript, 1);
-    lua_rawset(m_state, LUA_REGISTRYINDEX);
-    lua_pushlightuserdata(m_state, &s_collectorKey);
-    lua_pushcfunction(m_state, collectInScript);
-    lua_rawset(m_state, LUA_REGISTRYINDEX);
-    lua_pushlightuserdata(m_state, &s_runnerKey);
-    lua_pushcfunction(m_state, runNative);
-    lua_rawset(m_state, LUA_REGISTRYINDEX);
-    toluafix_keep_name(m_state, kTracebackName);
-    toluafix_keep_name(m_state, kForeignException);
+    lua_pushlightuserdata(L, &s_reporterKey);
+    lua_pushstring(L, kTracebackName);
+    lua_pushcclosure(L, reportInScript, 1);
+    lua_rawset(L, LUA_REGISTRYINDEX);
+    lua_pushlightuserdata(L, &s_collectorKey);
+    lua_pushcfunction(L, collectInScript);
+    lua_rawset(L, LUA_REGISTRYINDEX);
+    lua_pushlightuserdata(L, &s_runnerKey);
+    lua_pushcfunction(L, runNative);
+    lua_rawset(L, LUA_REGISTRYINDEX);
+    toluafix_keep_name(L, kTracebackName);
+    toluafix_keep_name(L, kForeignException);
 
-    luaL_openlibs(m_state);
-    ccLuaOpenHooks(m_state);
-    lua_pushlightuserdata(m_state, &s_stockPathKey);
-    lua_getglobal(m_state, "package");
-    lua_getfield(m_state, -1, "path");
-    lua_replace(m_state, -2);
-    lua_rawset(m_state, LUA_REGISTRYINDEX);
-    stage2d_lua_track_coroutines(m_state);
-    tolua_Stage2d_open(m_state);
-    toluafix_open(m_state);
+    luaL_openlibs(L);
+    ccLuaOpenHooks(L);
+    lua_pushlightuserdata(L, &s_stockPathKey);
+    lua_getglobal(L, "package");
+    lua_getfield(L, -1, "path");
+    lua_replace(L, -2);
+    lua_rawset(L, LUA_REGISTRYINDEX);
+    stage2d_lua_track_coroutines(L);
+    tolua_Stage2d_open(L);
+    toluafix_open(L);
 
-    luaL_register(m_state, "_G", kGlobalFunctions);
-    lua_pop(m_state, 1);
+    luaL_register(L, "_G", kGlobalFunctions);
+    lua_pop(L, 1);
 
-    CCLuaObjcBridge::luaopen_luaoc(m_state);
-    addLuaLoader(stage2d_lua_loader);
+    CCLuaObjcBridge::luaopen_luaoc(L);
+    insertLoader(L, stage2d_lua_loader);
+    return 0;
+}
+
+int CCLuaStack::makeAtStart(CCLuaAllocator* allocator, const char* what, const std::function<int()>& step)
+{
+    const auto began = std::chrono::steady_clock::now();
+    bool waited = false;
+    for (;;) {
+        const int status = step();
+        if (status == 0) {
+            if (waited) {
+                CCLog("%s: memory is back", what);
+            }
+            return 0;
+        }
+        const bool shortage = status == LUA_ERRMEM && !(allocator && allocator->refusedAtLimit());
+        const double waiting = std::chrono::duration<double>(std::chrono::steady_clock::now() - began).count();
+        if (!shortage) {
+            return status;
+        }
+        if (waiting >= kStartShortageSeconds || ccStopRequested()) {
+            CCLog("%s: %s was not made%s; the scripts cannot run", CCFailedContent::systemReason(ENOMEM).c_str(), what,
+                  waiting >= kStartShortageSeconds ? " in the start's time" : " before the stop");
+            return status;
+        }
+        if (!waited) {
+            waited = true;
+            CCLog("%s: %s was not made; the start waits for memory", CCFailedContent::systemReason(ENOMEM).c_str(),
+                  what);
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+}
+
+bool CCLuaStack::init()
+{
+    m_pAllocator.reset(new CCLuaAllocator());
+    // Made whole inside one protected call: a refusal anywhere in it (a
+    // table of the registry growing as a binding registers) fails the
+    // making, never the process, and the state is made anew.
+    const int status = makeAtStart(m_pAllocator.get(), "the script host", [this] {
+        m_state = m_pAllocator->newState();
+        if (!m_state) {
+            return LUA_ERRMEM;
+        }
+        const int opened = lua_cpcall(m_state, &CCLuaStack::openState, nullptr);
+        if (opened != 0) {
+            if (opened != LUA_ERRMEM) {
+                logError(m_state, -1);
+            }
+            lua_close(m_state);
+            m_state = nullptr;
+        }
+        return opened;
+    });
+    if (status != 0) {
+        return false;
+    }
+    m_pAllocator->setRefusalObserver(&CCLuaMemoryError::noteRefusal, m_pAllocator.get());
 
     // The stop's cut interrupts whatever script runs.
     ccSetStopCutter(ccLuaCutRunningScript, m_state);
@@ -299,24 +367,28 @@ void CCLuaStack::addModuleFolder(lua_State* l, const char* dir, bool first, bool
     }
 }
 
+void CCLuaStack::insertLoader(lua_State* L, lua_CFunction func)
+{
+    lua_getglobal(L, "package");
+    lua_getfield(L, -1, "loaders");
+    if (lua_istable(L, -1)) {
+        // entries 2..n move up one place, last first
+        for (int i = static_cast<int>(lua_objlen(L, -1)); i >= 2; --i) {
+            lua_rawgeti(L, -1, i);
+            lua_rawseti(L, -2, i + 1);
+        }
+        lua_pushcfunction(L, func);
+        lua_rawseti(L, -2, 2);
+    }
+    lua_pop(L, 2);
+}
+
 void CCLuaStack::addLuaLoader(lua_CFunction func)
 {
     if (!func) {
         return;
     }
-    runProtected(0, 0, [func](lua_State* L) {
-        lua_getglobal(L, "package");
-        lua_getfield(L, -1, "loaders");
-        if (lua_istable(L, -1)) {
-            // entries 2..n move up one place, last first
-            for (int i = static_cast<int>(lua_objlen(L, -1)); i >= 2; --i) {
-                lua_rawgeti(L, -1, i);
-                lua_rawseti(L, -2, i + 1);
-            }
-            lua_pushcfunction(L, func);
-            lua_rawseti(L, -2, 2);
-        }
-    });
+    runProtected(0, 0, [func](lua_State* L) { insertLoader(L, func); });
 }
 
 void CCLuaStack::removeScriptObjectByCCObject(CCObject* pObj)
@@ -531,6 +603,28 @@ int CCLuaStack::executeFunctionByHandler(int nHandler, int numArgs, bool& failed
         lua_insert(m_state, -(numArgs + 1));
     }
     return executeFunction(numArgs, failed);
+}
+
+bool CCLuaStack::handOverToHandler(int nHandler, int numArgs)
+{
+    bool pushed = true;
+    for (int i = 1; pushed && i <= numArgs; ++i) {
+        pushed = !isFailedPush(m_state, -i);
+    }
+    if (pushed) {
+        // The room a script function's frame takes at most, and the call's
+        // own record, made beforehand: nothing allocates between this and
+        // the call, so a refusal there is the hand-over's, not the
+        // handler's. (The stack shrinks only in a collection.)
+        const int status = runProtected(0, 0, [](lua_State* L) { lua_checkstack(L, kLargestScriptFrame); });
+        pushed = status == 0;
+    }
+    if (!pushed) {
+        lua_pop(m_state, numArgs);
+        return false;
+    }
+    executeFunctionByHandler(nHandler, numArgs);
+    return true;
 }
 
 void CCLuaStack::setGlobalVariable(const char* name)

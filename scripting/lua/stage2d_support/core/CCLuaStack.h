@@ -1,6 +1,7 @@
 #ifndef STAGE2D_LUA_CCLUASTACK_H
 #define STAGE2D_LUA_CCLUASTACK_H
 
+#include <functional>
 #include <memory>
 #include <type_traits>
 
@@ -36,10 +37,22 @@ public:
 
     // Opens the standard libraries, the engine library, the id tables, the
     // print replacement (silent unless verbose logging is on, then a log
-    // line), the native-call bridge and the module searcher.
+    // line), the native-call bridge and the module searcher, all in one
+    // protected call. Refused memory by the system, the start waits for it
+    // and makes the state anew (a minute at most, or until a stop comes);
+    // false, with a line naming why, when the state could not be made: the
+    // stack has none then (getLuaState() is null).
     virtual bool init();
 
     lua_State* getLuaState() { return m_state; }
+
+    // Runs a step of the start (a protected making, answering its Lua
+    // status) until it is made. One the system refused memory (not the
+    // state's limit: `allocator`'s, null for none) is made again once memory
+    // is back: the start waits for it, a minute at most or until a stop
+    // comes, said once as it begins to wait, once when memory is back, and
+    // once when it gives up. The last status.
+    static int makeAtStart(CCLuaAllocator* allocator, const char* what, const std::function<int()>& step);
     // the state's memory
     CCLuaAllocator* getAllocator() { return m_pAllocator.get(); }
     // The scripts that end the game begin: they get room beyond the script
@@ -104,6 +117,14 @@ public:
     // function to make.
     int executeFunction(int numArgs, bool& failed);
     int executeFunctionByHandler(int nHandler, int numArgs, bool& failed);
+    // Hands what the engine received (a network message) to the function of
+    // a handler id, with its `numArgs` arguments pushed: false when the
+    // hand-over itself was refused memory, an argument that could not be
+    // pushed or the room the call takes on the stack; nothing is called
+    // then, the arguments are dropped, and the caller hands it again later.
+    // True once the function was called (whatever it raised, reported as
+    // any error), or when the id names none.
+    bool handOverToHandler(int nHandler, int numArgs);
 
     // Pops the top value into the global / the field of the table at index;
     // a mark of a failed push is only popped.
@@ -187,6 +208,10 @@ private:
     // reportError, counted as a script call (an assertion in the handler is
     // a script error)
     void report(int status);
+    // init's work on a new state, as lua_cpcall runs it.
+    static int openState(lua_State* L);
+    // Makes `func` entry 2 of package.loaders; raises as Lua does.
+    static void insertLoader(lua_State* L, lua_CFunction func);
 };
 
 NS_CC_END

@@ -9,6 +9,7 @@
 #include "sprite_nodes/CCSpriteFrameCache.h"
 #include "support/HostileInputs.h"
 #include "support/LogCapture.h"
+#include "support/linux/Shortage.h"
 #include "textures/CCTextureCache.h"
 
 using namespace stage2d;
@@ -125,6 +126,52 @@ TEST_F(SpriteFrameTest, ARefusedPictureIsNamedWithItsTimeLineAndTheRemedy)
                            "picture of 4096 x 4096 pixels; refused: the picture bg.png of the time line backdrop.xml; "
                            "load such pictures with CCTextureCache:sharedTextureCache():addImage before the screen"))
         << log.joined();
+}
+
+// A picture whose medium cannot give its bytes (a damaged disk, a network or
+// FUSE folder answering its reads with an I/O error; FailingRead.c) is that
+// file's failure, not a moment's shortage: said once with its cause, and a
+// line naming it (midway, at its end) goes on without its key to its end; a
+// line whose first key names it plays. Run without the failing reads, the case runs itself in a
+// process that has them.
+TEST_F(SpriteFrameTest, APictureItsMediumCannotReadIsLeftOutAndItsLineEnds)
+{
+    Shortage shortage;
+    if (shortage.kind().empty()) {
+        Shortage::runThisCaseIn("reads", withPreload(STAGE2D_TEST_FAILING_READ, {"STAGE2D_TEST_READ_FAILS=short*"}));
+        return;
+    }
+    png("short-unreadable.png", 16, 8, { { 0, kGreen } });
+    CCTextureCache* textures = CCTextureCache::sharedTextureCache();
+    const auto playsToItsEnd = [&](const std::string& name, const std::string& frames, const std::string& last) {
+        SCOPED_TRACE(name);
+        CCATimeLine* line = nullptr;
+        ASSERT_NO_THROW(line = play(name, "<SpriteFrame/>", "string", frames, sprite));
+        ASSERT_NE(nullptr, line) << "it plays";
+        for (int i = 0; i < 10; ++i) {
+            frame(0.25);
+        }
+        EXPECT_EQ(0u, manager->GetRunningNum()) << "the line ended as it says";
+        EXPECT_EQ(textures->textureForKey(last.c_str()), sprite->getTexture()) << "its last key's picture";
+    };
+    stage2d::test::LogCapture log;
+    shortage.begin();
+    playsToItsEnd("midway",
+                  "<Frame t=\"0\" v=\"icon.png\"/><Frame t=\"0.5\" v=\"short-unreadable.png\"/>"
+                  "<Frame t=\"1\" v=\"sheet.png\"/>",
+                  sheetImage);
+    playsToItsEnd("at its end", "<Frame t=\"0\" v=\"icon.png\"/><Frame t=\"2\" v=\"short-unreadable.png\"/>", icon);
+    playsToItsEnd("first", "<Frame t=\"0\" v=\"short-unreadable.png\"/><Frame t=\"1\" v=\"icon.png\"/>", icon);
+    shortage.end();
+    std::string said;
+    int naming = 0;
+    for (const std::string& line : log.all()) {
+        said += line + "\n";
+        naming += line.find("short-unreadable.png") != std::string::npos ? 1 : 0;
+    }
+    ASSERT_EQ(1, naming) << "said once\n" << said;
+    EXPECT_EQ(1, log.count("an I/O error (Input/output error): the picture ")) << said;
+    EXPECT_EQ(0, log.count("memory")) << said;
 }
 
 } // namespace

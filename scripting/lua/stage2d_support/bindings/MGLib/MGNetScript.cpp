@@ -2,6 +2,7 @@
 
 #include "CCLuaEngine.h"
 #include "CCLuaStack.h"
+#include "MGNetMsg.h"
 #include "MGNetStream.h"
 #include "script_support/CCScriptSupport.h"
 
@@ -93,7 +94,11 @@ void MGNetScriptSession::OnRecv(uint32_t msgType, MGNetStream& stream)
     if (stack) {
         stack->pushInt(static_cast<int>(msgType));
         stack->pushCCObject(&stream, kStreamScriptType);
-        stack->executeFunctionByHandler(m_nRecvHandler, 2);
+        // an answer the handler did not get for want of memory is not lost:
+        // the connection hands it again
+        if (!stack->handOverToHandler(m_nRecvHandler, 2)) {
+            throw MGNetHandOverRefused();
+        }
     }
 }
 
@@ -122,6 +127,8 @@ void MGNetScriptReceiver::OnRecv(MGNetStream& stream)
     CCLuaStack* stack = m_nHandler ? m_pEngine.getStack() : nullptr;
     if (stack) {
         stack->pushCCObject(&stream, kStreamScriptType);
-        stack->executeFunctionByHandler(m_nHandler, 1);
+        if (!stack->handOverToHandler(m_nHandler, 1)) {
+            throw MGNetHandOverRefused();
+        }
     }
 }

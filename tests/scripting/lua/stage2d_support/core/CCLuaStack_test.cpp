@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "CCLuaAllocator.h"
@@ -10,6 +12,7 @@
 #include "platform/CCStopRequest.h"
 #include "scripting/support/LuaTestSupport.h"
 #include "support/LogCapture.h"
+#include "support/linux/Shortage.h"
 
 using namespace stage2d;
 using stage2d_test::LuaEngineTest;
@@ -282,6 +285,44 @@ TEST_F(LuaStackTest, ReportingAnErrorNeedsNoMemory)
         EXPECT_EQ(stackTestErrorLines(log),
                   std::vector<std::string>(2, "[LUA ERROR] not enough memory")) << "the error, then the handler's";
     }
+}
+
+} // namespace
+
+namespace {
+
+// The script host started while the system refuses every allocation of
+// 16 KiB or more (FailingAllocation.c), as its registry's tables grow past
+// that when the bindings register: the start waits, said once, and goes on
+// once memory is back, the state whole (its bindings and loader there);
+// never Lua's panic, which ends the process. Run without the preload, the
+// case runs itself in a process that has it.
+TEST(LuaStackStartTest, AStartRefusedMemoryGoesOnOnceItIsBack)
+{
+    Shortage shortage;
+    if (shortage.kind().empty()) {
+        Shortage::runThisCaseIn(
+            "memory", withPreload(STAGE2D_TEST_FAILING_ALLOCATION, {"STAGE2D_TEST_ALLOCATION_FAILS_FROM=16384"}));
+        return;
+    }
+    stage2d::test::LogCapture log;
+    shortage.begin();
+    // (memory comes back on its own a while later, as the start waits)
+    std::thread mended([&shortage] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(500));
+        shortage.end();
+    });
+    CCLuaStack* stack = CCLuaStack::create();
+    mended.join();
+    ASSERT_NE(nullptr, stack->getLuaState()) << log.joined();
+    EXPECT_EQ(1, log.count("the script host was not made; the start waits for memory")) << log.joined();
+    EXPECT_EQ(1, log.count("the script host: memory is back")) << log.joined();
+    EXPECT_EQ(0, log.count("PANIC")) << log.joined();
+    lua_State* L = stack->getLuaState();
+    ASSERT_EQ(0, luaL_dostring(L, "return type(CCNode) == 'table' and type(package.loaders[2]) == 'function'"))
+        << lua_tostring(L, -1);
+    EXPECT_TRUE(lua_toboolean(L, -1));
+    lua_settop(L, 0);
 }
 
 } // namespace

@@ -1,12 +1,19 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <functional>
 #include <string>
+#include <vector>
 
+#include "LuaMGLib.h"
+#include "MGNetConnection.h"
 #include "MGNetMsg.h"
 #include "MGNetScript.h"
 #include "MGNetStream.h"
 #include "scripting/support/LuaTestSupport.h"
+#include "support/EventWait.h"
 #include "support/LogCapture.h"
+#include "support/NetLoopbackServer.h"
 #include "support/RecordingScriptEngine.h"
 
 using namespace stage2d;
@@ -129,7 +136,9 @@ TEST_F(NetScriptTest, ABridgeOutlivingItsEngineTouchesNeither)
 // The bridges' stream pushes with the state at its limit, outside any
 // script call (as the network's messages arrive): each stream that does not
 // fit is reported as a script error, its handler is not called, and the
-// stream still dies cleanly; with memory again the handlers get theirs.
+// stream still dies cleanly; an answer or a push not handed tells its
+// connection so (MGNetHandOverRefused), which hands it again later. With
+// memory again the handlers get theirs.
 TEST_F(NetScriptTest, StreamsThatDoNotFitAreReportedAndTheGameGoesOn)
 {
     const int handler = refFunction("function(...) record(...) end");
@@ -137,24 +146,106 @@ TEST_F(NetScriptTest, StreamsThatDoNotFitAreReportedAndTheGameGoesOn)
     MGNetScriptReceiver* receiver = MGNetScriptReceiver::Create(7, handler);
     MGNetMsg push;
     push.m_header.msg_type = EMGNetMsgType_Push;
-    const auto deliver = [&] {
+    const auto deliver = [&](bool refused) {
         MGNetMsg request;
         session->DoSend(request);
         MGNetMsg msg = response(7, std::string("\x01\0\0\0", 4));
-        session->DoRecv(msg);
-        receiver->DoRecv(push);
+        if (refused) {
+            EXPECT_THROW(session->DoRecv(msg), MGNetHandOverRefused);
+            EXPECT_THROW(receiver->DoRecv(push), MGNetHandOverRefused);
+        } else {
+            session->DoRecv(msg);
+            receiver->DoRecv(push);
+        }
     };
     lua_gc(L, LUA_GCCOLLECT, 0);
     {
         stage2d_test::StateAtLimit limit(L);
         stage2d::test::LogCapture log;
-        deliver();
+        deliver(true);
         EXPECT_EQ(log.count("[LUA ERROR] not enough memory"), 3) << "send, receive, the receiver's: " << log.joined();
     }
     EXPECT_EQ(lua_gettop(L), 0);
     check("#calls == 0");
-    deliver();
+    deliver(false);
     check("#calls == 3 and tolua.type(calls[1][1]) == 'MGNetStream' and calls[2][1] == 7");
+}
+
+// A flood of pushes and answers to script handlers, each handler refusing
+// the script state's next allocation as it returns, which the hand-over of
+// the next message meets (its stream's push): every push is heard once and
+// in the order it came, and every session answered, the refused ones at a
+// later frame.
+TEST_F(NetScriptTest, PushesAndAnswersFloodedWithARefusalAfterEachHandlerAreEachHeardOnce)
+{
+    // what the handlers heard, kept natively: reading it allocates nothing
+    // of the state
+    static CCLuaAllocator* s_allocator;
+    static std::vector<unsigned int>* s_heard;
+    static std::vector<int>* s_answered;
+    std::vector<unsigned int> heard;
+    std::vector<int> answered;
+    // (the stream's reading, as the game has it)
+    tolua_MGLib_open(L);
+    lua_settop(L, 0);
+    s_allocator = stack->getAllocator();
+    s_heard = &heard;
+    s_answered = &answered;
+    lua_register(L, "heard", [](lua_State* S) {
+        s_heard->push_back(static_cast<unsigned int>(lua_tonumber(S, 1)));
+        s_allocator->refuseNext();
+        return 0;
+    });
+    lua_register(L, "answered", [](lua_State* S) {
+        s_answered->push_back(static_cast<int>(lua_tonumber(S, 1)));
+        s_allocator->refuseNext();
+        return 0;
+    });
+    stage2d_test::NetLoopbackServer server;
+    MGNetConnection* connection = new MGNetConnection();
+    connection->Connect("127.0.0.1", server.port(), nullptr);
+    const auto frames = [this, connection](const std::function<bool()>& done) {
+        return stage2d_test::waitUntil([&] {
+            connection->update(1.0f / 60);
+            drain();
+            return done();
+        });
+    };
+    ASSERT_TRUE(frames([connection] { return connection->GetState() == EMGNetState_Connected; }));
+    ASSERT_TRUE(server.waitForClients(1));
+    MGNetScriptReceiver* receiver = MGNetScriptReceiver::Create(9, refFunction("function(s) heard(s:ReadUInt()) end"));
+    connection->StartReceiver(receiver);
+    const size_t sessions = 20;
+    for (size_t i = 0; i < sessions; ++i) {
+        MGNetScriptSession* session =
+            MGNetScriptSession::Create(static_cast<int>(100 + i), 0, 0, refFunction("function(id) answered(id) end"));
+        ASSERT_NE(0u, connection->StartSession(session));
+    }
+    const uint32_t pushes = 200;
+    std::string flood;
+    for (uint32_t tag = 1; tag <= pushes; ++tag) {
+        flood += stage2d_test::netPush(9, std::string(reinterpret_cast<const char*>(&tag), 4));
+    }
+    server.send(flood);
+    EXPECT_TRUE(frames([&] { return heard.size() >= pushes && answered.size() >= sessions; }))
+        << heard.size() << " pushes heard, " << answered.size() << " answers";
+    std::vector<unsigned int> inOrder;
+    for (uint32_t tag = 1; tag <= pushes; ++tag) {
+        inOrder.push_back(tag);
+    }
+    EXPECT_EQ(inOrder, heard) << "heard once each, in the order they came";
+    std::sort(answered.begin(), answered.end());
+    std::vector<int> each;
+    for (size_t i = 0; i < sessions; ++i) {
+        each.push_back(static_cast<int>(100 + i));
+    }
+    EXPECT_EQ(each, answered) << "each session answered once";
+    // (the last handler's refusal taken by a push of its own)
+    stack->pushString("the refusal left");
+    lua_settop(L, 0);
+    connection->RemoveReceiver(receiver);
+    connection->Disconnect();
+    connection->release();
 }
 
 } // namespace
