@@ -41,6 +41,7 @@ struct Destination {
     size_t at = 0;
     size_t writing = 0;   // of it, what a write under way holds
     bool endsLine = true; // whether what was kept last ends a line
+    bool wroteLineEnd = true; // whether what was written last ends a line
     // dropping: the latest lines are in `last`, those before them counted
     bool dropping = false;
     std::string last;

@@ -392,6 +392,7 @@ void writeDestination(Keeper& k, Destination& d)
                                                                            : static_cast<size_t>(n) % kPipePage;
             d.pageFill %= kPipePage;
             d.at += static_cast<size_t>(n);
+            d.wroteLineEnd = chunk[static_cast<size_t>(n) - 1] == '\n';
             if (d.at == d.kept.size() || d.at >= kKeptBytes / 4) {
                 d.kept.erase(0, d.at);
                 d.endFrom -= std::min(d.endFrom, d.at);

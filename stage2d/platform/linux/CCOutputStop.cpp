@@ -76,7 +76,8 @@ std::string cutWaiting(Destination& d)
     const unsigned long waiting = linesIn(d.kept.data() + from, endFrom - from) + linesIn(end.data(), keptFrom) +
                                   (d.ending ? 0 : linesIn(d.last.data(), d.last.size())) + d.dropped;
     end.erase(0, keptFrom);
-    const bool midLine = from > 0 && d.kept[from - 1] != '\n';
+    // (what was written last may have gone from what is kept)
+    const bool midLine = from > 0 ? d.kept[from - 1] != '\n' : !d.wroteLineEnd;
     d.kept.erase(from);
     d.last.clear();
     d.dropped = 0;
