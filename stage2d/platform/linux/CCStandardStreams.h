@@ -29,8 +29,9 @@ void CC_DLL ccOpenClosedStandardStreams();
 // stream is left (a program the game started that keeps one stream holds
 // that one only), and it outlives this process while such a program writes.
 // Past 4 MiB waiting for an output that still takes bytes, it waits 200 ms
-// at most before it drops (the game's writes wait with it): a reader that
-// keeps up gets every byte. Lines are dropped, the latest 64 KiB kept and the
+// at most before it drops (the game's writes wait with it; only the time the
+// output takes nothing counts, not a busy machine's delay of its own
+// writer): a reader that keeps up gets every byte. Lines are dropped, the latest 64 KiB kept and the
 // dropped ones counted in one line where they would have been, only where
 // the output takes less than the game writes for longer. What an output
 // refuses for good (its reader closed, /dev/full) is counted on the other
