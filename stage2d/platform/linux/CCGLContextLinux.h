@@ -146,6 +146,10 @@ public:
     // shown through, was lost. Safe to ask from any thread.
     bool isDisplayLost() const { return m_bDisplayLost.load(); }
 
+    // The threads the GL driver started (its rasteriser's), which the main
+    // thread's GL calls and a frame handed over wait for.
+    static const CCThreadIds& driverThreads();
+
 private:
     CCGLContextLinux() {}
     CCGLContextLinux(const CCGLContextLinux&) = delete;
@@ -220,9 +224,6 @@ private:
 
     // the frame pipeline
     struct FramePipeline;
-    // The threads the GL driver started for the headless display (its
-    // rasteriser's), which a frame handed over waits for too.
-    static const CCThreadIds& driverThreads();
     // The thread's image in shared memory, or sent through its connection.
     bool startPipeline(int width, int height, bool sharedMemory);
     void stopPipeline();

@@ -12,6 +12,7 @@
 #include <sys/types.h>
 
 #include "platform/CCPlatformMacros.h"
+#include "platform/linux/CCOutputProcess.h"
 
 NS_CC_BEGIN
 
@@ -40,6 +41,7 @@ struct Destination {
     size_t at = 0;
     size_t writing = 0;   // of it, what a write under way holds
     bool endsLine = true; // whether what was kept last ends a line
+    bool wroteLineEnd = true; // whether what was written last ends a line
     // dropping: the latest lines are in `last`, those before them counted
     bool dropping = false;
     std::string last;
@@ -50,6 +52,16 @@ struct Destination {
     bool said = false;      // the other stream said what it did not write
     bool open = false;     // its pipe may still bring something
     bool ended = false;    // nothing more comes for it
+    // the game has ended, and all it wrote here is taken (its pipe may
+    // still have writers: the programs it started)
+    bool drained = false;
+    // its output has no room: the writer waits until it takes bytes again
+    bool awaitingOutput = false;
+    // what the game wrote after its stop has come, from kept[endFrom] on
+    // (what a stop's cut keeps)
+    bool ending = false;
+    size_t endFrom = 0;
+    uint64_t pipeTaken = 0; // the bytes read from its pipe
     bool closed = false;   // its original is closed
     bool terminal = false; // its original is a terminal
     // when its output last took bytes, or had none to take
@@ -69,7 +81,8 @@ struct Keeper {
     int count = 0;
     pid_t game = -1;      // the process that started it
     int gameEnds = -1;    // readable once it has ended (a pidfd; -1: none)
-    std::atomic<uint32_t>* stopMark = nullptr; // what it says of its stop
+    SharedStop* shared = nullptr;              // what it shares with the game
+    std::atomic<uint32_t>* stopMark = nullptr; // what it says of its stop (there)
     bool stopped = false; // no write begins any more
     // writers waiting for the lock after a write: the takers, which keep it
     // chunk after chunk while the game writes on, let them have it first
@@ -86,6 +99,9 @@ void keep(Keeper& k, Destination& d, std::unique_lock<std::mutex>& hold, const c
 // byte (the lock held by `hold`, and the destination's taking).
 void takeRing(Keeper& k, Destination& d, std::unique_lock<std::mutex>& hold, std::string& buffer,
               uint64_t upTo = UINT64_MAX);
+// What waits for the destination in its ring and its pipe, kept (the lock
+// held by `hold`, and the destination's taking).
+void takeWhatWaits(Keeper& k, Destination& d, std::unique_lock<std::mutex>& hold, std::string& buffer);
 
 // The heeding of stops, each a thread of its own: SIGTERM (held in every
 // other thread), and the game's word after its stop signals.

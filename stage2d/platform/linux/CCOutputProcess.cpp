@@ -49,11 +49,6 @@ const std::chrono::milliseconds kRetryAfter(50);
 // fill), this long at most at a time, so that a reader as fast as a file
 // gets every byte and a frame is never held longer.
 const std::chrono::milliseconds kWaitForTheOutput(200);
-// A process's end closes its descriptors one after another: the other
-// stream's end, and the last write of what it holds, is waited for this long
-// before the first one's original is closed, so that what one says of the
-// other (a count of what its output refused) still reaches it.
-const std::chrono::milliseconds kOtherEndsWithin(100);
 
 // Taking chunk after chunk: the lock goes to a writer that waits for it (a
 // mutex gives it to whoever asks again first).
@@ -77,6 +72,15 @@ void append(Destination& d, const char* data, size_t size)
 }
 
 namespace {
+
+// Whether what waits for the destination waits for its writer, which a busy
+// machine has not run yet, rather than for its output: neither has the
+// output no room, nor is a write under way that may wait for its reader (a
+// pipe's never does) (the lock held).
+bool writerBehind(const Destination& d)
+{
+    return d.at < d.kept.size() && !d.awaitingOutput && (d.writing == 0 || d.pipe);
+}
 
 // The output's own count of lines, on a line of its own: "N log lines" and
 // `what` befell them.
@@ -113,12 +117,27 @@ void trimLast(Destination& d)
 // room a moment first.
 void keep(Keeper& k, Destination& d, std::unique_lock<std::mutex>& hold, const char* data, size_t size)
 {
-    if (!d.dropping && !d.broken && d.kept.size() - d.at + size > kKeptBytes &&
-        Clock::now() - d.tookLast < kWaitForTheOutput) {
+    const auto fits = [&] { return d.kept.size() - d.at + size <= kKeptBytes; };
+    if (!d.dropping && !d.broken && !fits() && (writerBehind(d) || Clock::now() - d.tookLast < kWaitForTheOutput)) {
         // (the writer is woken for what was kept before)
         k.changed.notify_all();
-        const Clock::time_point until = Clock::now() + kWaitForTheOutput;
-        k.changed.wait_until(hold, until, [&] { return d.broken || d.kept.size() - d.at + size <= kKeptBytes; });
+        // Only the time the output takes nothing counts: a writer that a
+        // busy machine has not run yet is waited for.
+        Clock::duration left = kWaitForTheOutput;
+        // (a stop of the delivery parks the writer: nothing is waited for)
+        while (!d.broken && !k.stopped && !fits()) {
+            if (writerBehind(d)) {
+                k.changed.wait(hold, [&] { return d.broken || k.stopped || fits() || !writerBehind(d); });
+                continue;
+            }
+            if (left <= Clock::duration::zero()) {
+                break;
+            }
+            const Clock::time_point from = Clock::now();
+            k.changed.wait_until(hold, from + left,
+                                 [&] { return d.broken || k.stopped || fits() || writerBehind(d); });
+            left -= Clock::now() - from;
+        }
     }
     if (d.broken) {
         d.lost += newlinesIn(data, size);
@@ -181,6 +200,40 @@ void settle(Destination& d)
     d.dropping = false;
 }
 
+// What the game wrote after its stop begins here: the dropping of what came
+// before it ends (its count and latest lines kept before it), and a stop's
+// cut keeps what follows (the lock held).
+void beginTheEnd(Destination& d)
+{
+    if (d.dropping) {
+        if (d.dropped > 0) {
+            say(d, d.dropped, "were dropped: the output did not take them");
+        }
+        append(d, d.last.data(), d.last.size());
+        d.last.clear();
+        d.dropped = 0;
+        d.dropping = false;
+    }
+    d.ending = true;
+    d.endFrom = d.kept.size();
+}
+
+// Text taken from the `offset`th byte of its pipe or ring, where what the
+// game wrote after its stop begins at the `stopAt`th (the lock held by
+// `hold`).
+void keepMarked(Keeper& k, Destination& d, std::unique_lock<std::mutex>& hold, const char* data, size_t size,
+                uint64_t offset, uint64_t stopAt)
+{
+    if (!d.ending && !d.broken && stopAt != kNoStop && offset + size > stopAt) {
+        const size_t before = offset >= stopAt ? 0 : static_cast<size_t>(stopAt - offset);
+        keep(k, d, hold, data, before);
+        beginTheEnd(d);
+        data += before;
+        size -= before;
+    }
+    keep(k, d, hold, data, size);
+}
+
 // What one write takes of `size` bytes waiting. A pipe keeps a write that
 // does not fit in its last page's room apart from it, in pages of its own,
 // and holds only so many pages: the page begun is filled first, then whole
@@ -194,7 +247,8 @@ size_t pieceFor(const Destination& d, size_t size)
     if (d.pageFill > 0) {
         return std::min(size, kPipePage - d.pageFill);
     }
-    return size >= kPipePage ? size - size % kPipePage : size;
+    // (one page: a pipe that has room for one takes it without waiting)
+    return std::min(size, kPipePage);
 }
 
 // Whether a write's error passes. A full device is a regular file's full
@@ -231,6 +285,19 @@ void sayOnTheOther(Keeper& k, Destination& d)
     k.changed.notify_all();
 }
 
+// Whether the destination can say nothing more of what it did not write
+// (the lock held): it carries nothing of its own, is closed or said it; or
+// all the game wrote there is taken, and was refused for good (and said) or
+// is written; or its output has no room now (its reader may wait for the
+// other stream's end before it reads this one).
+bool saysNoMore(const Destination& d)
+{
+    if (d.reader < 0 || d.closed || d.said || d.awaitingOutput) {
+        return true;
+    }
+    return (d.ended || d.drained) && (d.broken || (d.at >= d.kept.size() && !d.dropping));
+}
+
 // Once every stream carried here has ended and is written, the regular
 // files (which only take what is said of the others) end too.
 void endTheFilesOnceCarriedEnded(Keeper& k)
@@ -258,8 +325,10 @@ void endDestination(Keeper& k, Destination& d)
 // Writes what waits for the destination as its file takes it; a write may
 // wait there as long as the reader takes (a pager, a paused terminal), as
 // the pipes are read by another thread meanwhile. Once nothing more comes
-// for it and all is written, its original is closed: its reader has its end,
-// whatever the other stream does.
+// for it and all is written, its original is closed as soon as the other
+// stream can say no more of its own refusals here (a process's end closes
+// its descriptors one after another, and either stream's writer may run
+// late): its reader has its end, and the other stream's count in it.
 void writeDestination(Keeper& k, Destination& d)
 {
     std::string chunk;
@@ -275,14 +344,14 @@ void writeDestination(Keeper& k, Destination& d)
             d.tookLast = Clock::now();
         }
         if (d.broken || d.at >= d.kept.size()) {
-            // (what the other stream still says of this one reaches it, where
-            // it ends with it)
             Destination* other = otherOf(k, d);
-            const auto otherIsDone = [other] {
-                return other->closed || other->broken || (other->ended && other->at >= other->kept.size());
-            };
-            if (!d.broken && other && !otherIsDone()) {
-                k.changed.wait_for(hold, kOtherEndsWithin, [&] { return otherIsDone() || d.at < d.kept.size(); });
+            if (!d.broken && other) {
+                k.changed.wait(hold, [&] { return saysNoMore(*other) || d.at < d.kept.size(); });
+                // (the other's count, where its pipe outlives the game with
+                // a program that holds it, is said now: no end will say it)
+                if (d.at >= d.kept.size() && other->broken && !other->said) {
+                    sayOnTheOther(k, *other);
+                }
                 if (d.at < d.kept.size()) {
                     continue;
                 }
@@ -295,6 +364,21 @@ void writeDestination(Keeper& k, Destination& d)
         chunk.assign(d.kept, d.at, pieceFor(d, d.kept.size() - d.at));
         d.writing = chunk.size();
         hold.unlock();
+        pollfd room = { d.fd, POLLOUT, 0 };
+        if (poll(&room, 1, 0) == 0) {
+            // (an output without room is waited for apart from a write, so
+            // that the other stream knows it takes nothing now)
+            hold.lock();
+            d.writing = 0;
+            d.awaitingOutput = true;
+            k.changed.notify_all();
+            hold.unlock();
+            while (poll(&room, 1, -1) < 0 && errno == EINTR) {
+            }
+            hold.lock();
+            d.awaitingOutput = false;
+            continue;
+        }
         const ssize_t n = write(d.fd, chunk.data(), chunk.size());
         const int error = errno;
         ++k.writersWaiting;
@@ -308,11 +392,10 @@ void writeDestination(Keeper& k, Destination& d)
                                                                            : static_cast<size_t>(n) % kPipePage;
             d.pageFill %= kPipePage;
             d.at += static_cast<size_t>(n);
-            if (d.at == d.kept.size()) {
-                d.kept.clear();
-                d.at = 0;
-            } else if (d.at >= kKeptBytes / 4) {
+            d.wroteLineEnd = chunk[static_cast<size_t>(n) - 1] == '\n';
+            if (d.at == d.kept.size() || d.at >= kKeptBytes / 4) {
                 d.kept.erase(0, d.at);
+                d.endFrom -= std::min(d.endFrom, d.at);
                 d.at = 0;
             }
             settle(d);
@@ -320,7 +403,10 @@ void writeDestination(Keeper& k, Destination& d)
         } else if (n < 0 && passing(d, error)) {
             // (it costs its moment: what waits goes once it takes again)
             if (error != EINTR) {
+                d.awaitingOutput = true;
+                k.changed.notify_all();
                 k.changed.wait_for(hold, kRetryAfter);
+                d.awaitingOutput = false;
             }
         } else {
             // (what waits is lost, counted, and so is what comes after)
@@ -329,6 +415,7 @@ void writeDestination(Keeper& k, Destination& d)
                       newlinesIn(d.last.data(), d.last.size()) + d.dropped;
             d.kept.clear();
             d.at = 0;
+            d.endFrom = 0;
             d.last.clear();
             d.dropping = false;
             d.dropped = 0;
@@ -353,12 +440,13 @@ void takeRing(Keeper& k, Destination& d, std::unique_lock<std::mutex>& hold, std
         // (the copy out of the ring lets the writer have the lock: a game
         // that writes on would otherwise keep it)
         hold.unlock();
+        const uint64_t offset = d.ring->taken();
         const size_t n = d.ring->take(&buffer[0], buffer.size(), upTo);
         hold.lock();
         if (n == 0) {
             return;
         }
-        keep(k, d, hold, buffer.data(), n);
+        keepMarked(k, d, hold, buffer.data(), n, offset, k.shared ? k.shared->ringStopAt.load() : kNoStop);
         settle(d);
         k.changed.notify_all();
         letTheWritersIn(k, hold);
@@ -366,6 +454,72 @@ void takeRing(Keeper& k, Destination& d, std::unique_lock<std::mutex>& hold, std
 }
 
 namespace {
+
+// A read of the destination's pipe, counted where the game sees it.
+ssize_t readPipe(Keeper& k, Destination& d, std::string& buffer)
+{
+    const ssize_t n = read(d.reader, &buffer[0], buffer.size());
+    if (n > 0) {
+        d.pipeTaken += static_cast<uint64_t>(n);
+        if (k.shared) {
+            k.shared->pipeTaken[&d - k.to].store(d.pipeTaken);
+        }
+    }
+    return n;
+}
+
+// What was read last from the destination's pipe (the lock held by `hold`).
+void keepPiped(Keeper& k, Destination& d, std::unique_lock<std::mutex>& hold, const char* data, size_t size)
+{
+    keepMarked(k, d, hold, data, size, d.pipeTaken - size, k.shared ? k.shared->pipeStopAt[&d - k.to].load() : kNoStop);
+}
+
+} // namespace
+
+void takeWhatWaits(Keeper& k, Destination& d, std::unique_lock<std::mutex>& hold, std::string& buffer)
+{
+    takeRing(k, d, hold, buffer);
+    while (d.open) {
+        const ssize_t n = readPipe(k, d, buffer);
+        if (n <= 0) {
+            break;
+        }
+        keepPiped(k, d, hold, buffer.data(), static_cast<size_t>(n));
+    }
+}
+
+namespace {
+
+// One read of the destination's pipe, what its ring holds that was written
+// before it going ahead of it (the destination's taking and the lock held by
+// `hold`); false once it brought nothing (none waits, or no writer is left).
+bool takePipe(Keeper& k, Destination& d, std::unique_lock<std::mutex>& hold, std::string& buffer,
+              std::string& ringBuffer)
+{
+    // (from now on the game's own lines go through the pipe too, as others
+    // write there: its order is theirs)
+    uint64_t upTo = 0;
+    if (d.ring) {
+        d.ring->pipeFromNowOn();
+        upTo = d.ring->written();
+    }
+    const ssize_t n = readPipe(k, d, buffer);
+    if (n < 0) {
+        return errno == EINTR;
+    }
+    if (n > 0) {
+        takeRing(k, d, hold, ringBuffer, upTo);
+        keepPiped(k, d, hold, buffer.data(), static_cast<size_t>(n));
+        settle(d);
+    } else {
+        // (no writer is left: what the ring holds is all it will hold)
+        takeRing(k, d, hold, ringBuffer);
+        d.open = false;
+        endDestination(k, d);
+    }
+    k.changed.notify_all();
+    return n > 0;
+}
 
 // Reads the pipes until no writer of any is left (the process that started
 // it, and every program that inherited them), then waits until what was
@@ -383,6 +537,7 @@ namespace {
     }
     std::string buffer(kChunkBytes, '\0');
     std::string ringBuffer(kChunkBytes, '\0');
+    bool gameGone = false;
     std::thread ringTaker;
     for (int i = 0; i < k.count; ++i) {
         if (Destination* d = k.to[i].ring ? &k.to[i] : nullptr) {
@@ -402,7 +557,7 @@ namespace {
         }
     }
     for (;;) {
-        pollfd ready[2];
+        pollfd ready[3];
         Destination* of[2];
         int watched = 0;
         for (int i = 0; i < k.count; ++i) {
@@ -414,40 +569,36 @@ namespace {
         if (watched == 0) {
             break;
         }
-        if (poll(ready, static_cast<nfds_t>(watched), -1) < 0) {
+        // (and the game's end, once)
+        const bool awaitingTheGame = k.gameEnds >= 0 && !gameGone;
+        if (awaitingTheGame) {
+            ready[watched] = { k.gameEnds, POLLIN, 0 };
+        }
+        if (poll(ready, static_cast<nfds_t>(watched + (awaitingTheGame ? 1 : 0)), -1) < 0) {
             continue;
         }
         for (int i = 0; i < watched; ++i) {
-            if (ready[i].revents == 0) {
-                continue;
+            if (ready[i].revents != 0) {
+                Destination& d = *of[i];
+                std::lock_guard<std::mutex> step(d.taking);
+                std::unique_lock<std::mutex> hold(k.lock);
+                takePipe(k, d, hold, buffer, ringBuffer);
             }
-            Destination& d = *of[i];
-            std::lock_guard<std::mutex> step(d.taking);
-            std::unique_lock<std::mutex> hold(k.lock);
-            // What the ring holds that was written before what the pipe
-            // brings goes ahead of it; from now on the game's own lines go
-            // through the pipe too, as others write there (its order is
-            // theirs).
-            uint64_t upTo = 0;
-            if (d.ring) {
-                d.ring->pipeFromNowOn();
-                upTo = d.ring->written();
-            }
-            const ssize_t n = read(d.reader, &buffer[0], buffer.size());
-            if (n < 0 && (errno == EINTR || errno == EAGAIN)) {
-                continue;
-            }
-            if (n > 0) {
-                takeRing(k, d, hold, ringBuffer, upTo);
-                keep(k, d, hold, buffer.data(), static_cast<size_t>(n));
-                settle(d);
-            } else {
-                // (no writer is left: what the ring holds is all it will hold)
+        }
+        if (awaitingTheGame && ready[watched].revents != 0) {
+            // All the game wrote is taken now: what comes later is its
+            // programs', which the other stream's end does not wait for.
+            gameGone = true;
+            for (int i = 0; i < watched; ++i) {
+                Destination& d = *of[i];
+                std::lock_guard<std::mutex> step(d.taking);
+                std::unique_lock<std::mutex> hold(k.lock);
+                while (d.open && takePipe(k, d, hold, buffer, ringBuffer)) {
+                }
                 takeRing(k, d, hold, ringBuffer);
-                d.open = false;
-                endDestination(k, d);
+                d.drained = true;
+                k.changed.notify_all();
             }
-            k.changed.notify_all();
         }
     }
     if (ringTaker.joinable()) {
@@ -503,7 +654,7 @@ void becomeKeeper(const int* reading, int readers)
 
 } // namespace
 
-bool startOutputProcess(const OutputTarget* targets, int count, std::atomic<uint32_t>* stopMark)
+bool startOutputProcess(const OutputTarget* targets, int count, SharedStop* shared)
 {
     const pid_t game = getpid();
     const pid_t between = fork();
@@ -519,7 +670,8 @@ bool startOutputProcess(const OutputTarget* targets, int count, std::atomic<uint
         Keeper& k = *new Keeper();
         k.count = count;
         k.game = game;
-        k.stopMark = stopMark;
+        k.shared = shared;
+        k.stopMark = shared ? &shared->word : nullptr;
         int reading[2];
         int readers = 0;
         for (int i = 0; i < count; ++i) {

@@ -47,11 +47,28 @@ enum : uint32_t {
     kTerminalsDone = 8,
 };
 
+// Where none is marked.
+const uint64_t kNoStop = UINT64_MAX;
+
+// The memory the game shares with the output's process.
+struct SharedStop {
+    // what the game says of its stop (the bits above)
+    std::atomic<uint32_t> word{ 0 };
+    // each target's bytes read from its pipe by the output's process
+    std::atomic<uint64_t> pipeTaken[2] = {};
+    // Where what the game wrote after its first stop begins: in each
+    // target's pipe, and in the ring. Marked as the stop comes, before the
+    // game writes its end's lines; a pipe's mark may fall a little early
+    // (a read under way meanwhile), never late.
+    std::atomic<uint64_t> pipeStopAt[2] = { { kNoStop }, { kNoStop } };
+    std::atomic<uint64_t> ringStopAt{ kNoStop };
+};
+
 // Starts the output's process, not a child of this one (nothing that waits
 // for this one's children meets it), reading the targets' pipes and heeding
-// `stopMark` (memory shared with it; none where null); false when no
-// process could be made. The caller's descriptors are left as they are.
-bool startOutputProcess(const OutputTarget* targets, int count, std::atomic<uint32_t>* stopMark);
+// `shared` (memory shared with it; none where null); false when no process
+// could be made. The caller's descriptors are left as they are.
+bool startOutputProcess(const OutputTarget* targets, int count, SharedStop* shared);
 
 } // namespace output
 

@@ -142,6 +142,11 @@ uint64_t CCOutputRing::written() const
     return m_shared->written.load(std::memory_order_acquire);
 }
 
+uint64_t CCOutputRing::taken() const
+{
+    return m_shared->taken.load(std::memory_order_acquire);
+}
+
 void CCOutputRing::pipeFromNowOn()
 {
     m_shared->piped.store(1);

@@ -41,8 +41,9 @@ public:
     // Taker: waits up to `most` for something to take (at once where
     // something is there).
     void await(std::chrono::milliseconds most);
-    // Taker: the bytes ever written, for take()'s bound.
+    // The bytes ever written (for take()'s bound), and taken.
     uint64_t written() const;
+    uint64_t taken() const;
     // Taker: copies out up to `size` bytes of what waits, none written past
     // the `upTo`th; their count.
     size_t take(char* into, size_t size, uint64_t upTo = UINT64_MAX);

@@ -321,9 +321,12 @@ void flushStandardOutputInMoments()
 
 // ---- the game's standard output through the ring
 
-// The word the game shares with the output's process for its stop, where
-// that process runs.
+// The memory the game shares with the output's process for its stop, where
+// that process runs, and its word.
+output::SharedStop* s_shared = nullptr;
 std::atomic<uint32_t>* s_stopMark = nullptr;
+// Each target's pipe (by the output's process's index), where it has one.
+int s_targetFd[2] = { -1, -1 };
 // Whether a terminal is among the outputs that process writes.
 bool s_terminalCarried = false;
 
@@ -421,17 +424,19 @@ void carryToTheOutputsProcess(const Kind* kinds, const struct stat* seen, bool o
     for (int i = 0; i < count; ++i) {
         carried = carried || targets[i].pipe[0] >= 0;
     }
-    void* mark = carried ? mmap(nullptr, sizeof(std::atomic<uint32_t>), PROT_READ | PROT_WRITE,
+    void* mark = carried ? mmap(nullptr, sizeof(output::SharedStop), PROT_READ | PROT_WRITE,
                                 MAP_SHARED | MAP_ANONYMOUS, -1, 0)
                          : MAP_FAILED;
-    std::atomic<uint32_t>* stopMark = mark != MAP_FAILED ? new (mark) std::atomic<uint32_t>(0) : nullptr;
-    const bool started = carried && output::startOutputProcess(targets, count, stopMark);
-    s_stopMark = started ? stopMark : nullptr;
+    output::SharedStop* shared = mark != MAP_FAILED ? new (mark) output::SharedStop() : nullptr;
+    const bool started = carried && output::startOutputProcess(targets, count, shared);
+    s_shared = started ? shared : nullptr;
+    s_stopMark = started && shared ? &shared->word : nullptr;
     for (int i = 0; started && i < count; ++i) {
         s_terminalCarried = s_terminalCarried || (targets[i].pipe[0] >= 0 && isatty(targets[i].fd));
+        s_targetFd[i] = targets[i].pipe[0] >= 0 ? streamOf[i] : -1;
     }
-    if (!started && stopMark) {
-        munmap(mark, sizeof(std::atomic<uint32_t>));
+    if (!started && shared) {
+        munmap(mark, sizeof(output::SharedStop));
     }
     for (int i = 0; i < count; ++i) {
         if (targets[i].pipe[0] < 0) {
@@ -507,9 +512,37 @@ void ccTakeOverStandardStreams()
     }
 }
 
+namespace {
+
+// Where what the game writes from now on begins in each stream, marked once
+// (in a signal handler): past what the output's process has read and what
+// waits in the pipe, and past what the ring holds.
+void markTheStop()
+{
+    output::SharedStop& shared = *s_shared;
+    for (int i = 0; i < 2; ++i) {
+        if (s_targetFd[i] < 0 || shared.pipeStopAt[i].load() != output::kNoStop) {
+            continue;
+        }
+        // (the count read first: a read meanwhile makes the mark early, not late)
+        const uint64_t taken = shared.pipeTaken[i].load();
+        int waiting = 0;
+        if (ioctl(s_targetFd[i], FIONREAD, &waiting) != 0 || waiting < 0) {
+            waiting = 0;
+        }
+        shared.pipeStopAt[i].store(taken + static_cast<uint64_t>(waiting));
+    }
+    if (s_ring && shared.ringStopAt.load() == output::kNoStop) {
+        shared.ringStopAt.store(s_ring->written());
+    }
+}
+
+} // namespace
+
 void ccOutputGameStopped(bool again)
 {
     if (s_stopMark) {
+        markTheStop();
         s_stopMark->fetch_or(again ? output::kGameStopped | output::kStopNow : output::kGameStopped);
         futexWake(s_stopMark);
     }

@@ -29,17 +29,24 @@ void CC_DLL ccOpenClosedStandardStreams();
 // stream is left (a program the game started that keeps one stream holds
 // that one only), and it outlives this process while such a program writes.
 // Past 4 MiB waiting for an output that still takes bytes, it waits 200 ms
-// at most before it drops (the game's writes wait with it): a reader that
-// keeps up gets every byte. Lines are dropped, the latest 64 KiB kept and the
+// at most before it drops (the game's writes wait with it; only the time the
+// output takes nothing counts, not a busy machine's delay of its own
+// writer): a reader that keeps up gets every byte. Lines are dropped, the latest 64 KiB kept and the
 // dropped ones counted in one line where they would have been, only where
 // the output takes less than the game writes for longer. What an output
 // refuses for good (its reader closed, /dev/full) is counted on the other
-// stream. A SIGTERM once the game has ended ends the delivery at once, with a
-// count. After a stop of the game (ccOutputGameStopped()), an original that
+// stream, whose original is closed only once that count can no longer come
+// (all the game wrote to the first is taken and written or refused, or its
+// output has no room, where its reader may wait for the other's end). A
+// SIGTERM once the game has ended ends the delivery at once, with a count.
+// After a stop of the game (ccOutputGameStopped()), an original that
 // is a terminal gets what waits for it one second more once the game has
 // ended, then the rest is dropped, counted (a person who stopped the game
-// waits for no more), while the other stream goes on; a second stop while
-// the game stops ends the delivery with the game, as the SIGTERM does. A
+// waits for no more), but for the latest lines the game wrote after the
+// stop came (16 KiB at most: its end's, the line that says the stop among
+// them), which follow the count; the other stream goes on. A second stop
+// while the game stops ends the delivery with the game, as the SIGTERM does
+// (what was counted already in the count, the end's lines after it). A
 // pipe or a file gets every byte after a first stop all the same. Where the
 // process cannot be started, the streams stay as they were.
 // A regular file or /dev/null is left as it is: it takes every byte at once;

@@ -19,6 +19,7 @@
 #include "platform/CCTime.h"
 #include "platform/linux/CCAccelerometer.h"
 #include "platform/linux/CCDeviceLinux.h"
+#include "support/EventWait.h"
 #include "support/ScopedEnv.h"
 
 using namespace stage2d;
@@ -201,17 +202,19 @@ TEST_F(ApplicationLog, OpenURLHandsTheURLOverAsOneArgument)
     app.openURL(url.c_str());
     CCApplication::setURLOpener(nullptr);
 
+    // (the opener is a program of its own, which a busy machine may run late)
     std::string got;
-    for (int i = 0; i < 500 && got.empty(); ++i) {
-        std::ifstream f(out);
-        if (f) {
-            std::stringstream s;
-            s << f.rdbuf();
-            got = s.str();
-        } else {
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        }
-    }
+    stage2d_test::waitUntil(
+        [&] {
+            std::ifstream f(out);
+            if (f) {
+                std::stringstream s;
+                s << f.rdbuf();
+                got = s.str();
+            }
+            return !got.empty();
+        },
+        stage2d_test::kEventDeadline, std::chrono::milliseconds(10));
     EXPECT_EQ(got, "1\n" + url + "\n");
     EXPECT_NE(access((dir + "/pwned").c_str(), F_OK), 0);
     EXPECT_TRUE(s_logLines.empty()) << (s_logLines.empty() ? "" : s_logLines[0]);

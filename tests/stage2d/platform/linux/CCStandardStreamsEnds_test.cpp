@@ -236,6 +236,33 @@ void anOutputThatTakesNothingEnds()
     c.end();
 }
 
+// An output that takes nothing, held past the game's end by a program it
+// started (which holds none of the error): the error's reader gets the
+// count of what the game wrote there before its end, which no end of the
+// output's pipe says while the program lives.
+void theCountComesWhileAProgramHoldsTheOutput()
+{
+    StreamsCase c;
+    int err, errWriter;
+    StreamsCase::makePipe(&err, &errWriter);
+    const std::string program = c.path("program");
+    c.runGame(open("/dev/full", O_WRONLY | O_CLOEXEC), errWriter, [&] {
+        writeNumberedLines("output", 100, "");
+        fflush(stdout);
+        if (system(("sleep 1000 2>/dev/null & echo $! > '" + program + "'").c_str()) != 0) {
+            _exit(2);
+        }
+        CCLog("the game's last line");
+    });
+    const std::string error = c.readToEnd(err);
+    const pid_t running = static_cast<pid_t>(atoi(TempDir::read(program).c_str()));
+    c.check(running > 0 && kill(running, SIGKILL) == 0, "no program");
+    const std::string last = "Stage2d: the game's last line\n";
+    const std::string count = "Stage2d: 100 log lines of the standard output were lost: it took no more\n";
+    c.check(error == last + count || error == count + last, "error: " + error);
+    c.end();
+}
+
 // A stop of the output's process once the game has ended (SIGTERM) ends the
 // delivery at once, what was not written counted last.
 void aStopAfterTheGameEndsTheDelivery()
@@ -287,9 +314,11 @@ bool readSlowTerminalToEnd(int reader, std::string* text)
 
 // A stop of the game (its stop signal) leaves a terminal a moment more of
 // what waits once the game has ended, then the rest is counted: a slow one
-// is not written to for a minute after its person stopped the game. A pipe
-// still gets every line, also beside a terminal that is cut; a second stop
-// ends its delivery too. Where the error is not the terminal, it is a file.
+// is not written to for a minute after its person stopped the game. The
+// latest lines the game wrote after the stop (its end's) follow the count.
+// A pipe still gets every line, also beside a terminal that is cut; a second
+// stop ends its delivery too. Where the error is not the terminal, it is a
+// file.
 void aStopOfTheGameEndsATerminalsDelivery()
 {
     StreamsCase c;
@@ -339,6 +368,7 @@ void aStopOfTheGameEndsATerminalsDelivery()
                     fprintf(stderr, "error %d %s\n", i, filler.c_str());
                 }
             }
+            fprintf(row.terminal == Terminal::kError ? stderr : stdout, "the game's end line\n");
         });
         std::string shown;
         if (terminal >= 0) {
@@ -369,11 +399,17 @@ void aStopOfTheGameEndsATerminalsDelivery()
                                  dropped > 0;
             c.check(counted && arrived.shown < count,
                     what + "shown " + std::to_string(arrived.shown) + ": " + tailOf(text));
+            const std::string endLine = "\nthe game's end line\n";
+            const bool endsWithIt = text.size() > endLine.size() &&
+                                    text.compare(text.size() - endLine.size(), endLine.size(), endLine) == 0;
+            c.check(endsWithIt && text.rfind(endLine) > last, what + "no end line after the count: " + tailOf(text));
         }
         // a pipe a first stop leaves gets every line
         if (row.terminal != Terminal::kOutput && !row.again) {
             const LinesArrived arrived = linesArrived(piped, "output", filler);
-            c.check(arrived.shown == count && arrived.problems.empty() && arrived.others == 0,
+            // (the end line too, where the error is no terminal)
+            const int others = row.terminal == Terminal::kNone ? 1 : 0;
+            c.check(arrived.shown == count && arrived.problems.empty() && arrived.others == others,
                     what + "piped " + std::to_string(arrived.shown) + " " + arrived.problems + tailOf(piped));
         }
     }
@@ -387,6 +423,7 @@ const StreamsCaseRow kEndCases[] = {
     { "ARefusedStartLeavesTheStreams", aRefusedStartLeavesTheStreams },
     { "AKillOfTheGamesGroupLeavesItsLines", aKillOfTheGamesGroupLeavesItsLines },
     { "AnOutputThatTakesNothingEnds", anOutputThatTakesNothingEnds },
+    { "TheCountComesWhileAProgramHoldsTheOutput", theCountComesWhileAProgramHoldsTheOutput },
     { "AStopAfterTheGameEndsTheDelivery", aStopAfterTheGameEndsTheDelivery },
     { "AStopOfTheGameEndsATerminalsDelivery", aStopOfTheGameEndsATerminalsDelivery },
 };

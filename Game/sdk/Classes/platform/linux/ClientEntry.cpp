@@ -536,6 +536,11 @@ int ClientMain(int argc, const char* const* argv, AppDelegate** ppApplication)
     }
 
     // ---- the event loop
+    // From here to the end the main thread may wait in the GL driver for its
+    // rasteriser's threads (a frame's flush, a texture deleted, the context's
+    // end): their work is its moving, which a busy machine may starve for
+    // seconds.
+    CCStopAwaitThreads drawing(CCGLContextLinux::driverThreads());
     CCApplication* pApplication = CCApplication::sharedApplication();
     unsigned int frames = 0;
     stop.watchdog().setStage(ClientStopWatchdog::kFrames);

@@ -380,10 +380,12 @@ TEST(ClientOutput, ManyEmptyLinesCostTheirBytes)
 
 // A Ctrl-C with the client's output on a terminal slower than its burst (a
 // remote session, 100 KB/s): the client ends with its save, and the terminal
-// gets a moment more of what waits, then a count of the rest, not a minute of
-// lines a person asked to end. Meanwhile the client is still the terminal's
-// foreground process (its shell's prompt comes after its lines), so that a
-// second Ctrl-C reaches it, and ends the lines at once.
+// gets a moment more of what waits, then a count of the rest and the end's
+// lines (the stop's among them), not a minute of lines a person asked to
+// end. Meanwhile the client is still the terminal's foreground process (its
+// shell's prompt comes after its lines), so that a second Ctrl-C reaches it,
+// and ends the lines at once: the terminal gets little more than the count
+// and the end's lines after it.
 TEST(ClientOutput, AStopOnASlowTerminalEndsItsLines)
 {
     for (const bool again : { false, true }) {
@@ -411,6 +413,7 @@ TEST(ClientOutput, AStopOnASlowTerminalEndsItsLines)
         using Clock = std::chrono::steady_clock;
         std::string read;
         Clock::time_point stopped, destroyed, second;
+        size_t readAtTheSecond = 0;
         bool closed = false;
         bool runningAtTheSecond = false;
         ChildRun run;
@@ -445,6 +448,7 @@ TEST(ClientOutput, AStopOnASlowTerminalEndsItsLines)
                     kill(client.pid(), SIGINT);
                 }
                 second = now;
+                readAtTheSecond = read.size();
             }
             if (held < 0 && !ended && !client.running()) {
                 run = client.wait();
@@ -452,7 +456,6 @@ TEST(ClientOutput, AStopOnASlowTerminalEndsItsLines)
             }
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
         }
-        const auto closedAt = Clock::now();
         if (held >= 0) {
             close(held);
         }
@@ -474,15 +477,23 @@ TEST(ClientOutput, AStopOnASlowTerminalEndsItsLines)
         EXPECT_EQ(run.status, 0) << tail;
         EXPECT_NE(TempDir::read(home + "Preferences.plist").find("<key>exitSave</key>"), std::string::npos)
             << "the exit function's save";
-        // (the whole burst would take ten seconds at that pace)
-        static const std::regex count("\nStage2d: [1-9][0-9]* log lines were dropped: the output was stopped\n$");
+        // (the whole burst would take ten seconds at that pace; the end's
+        // lines, the burst's none, follow the one count)
+        static const std::regex count("\nStage2d: [1-9][0-9]* log lines were dropped: the output was "
+                                      "stopped\n((?!burst line|Stage2d: [0-9]+ log lines)[^\n]*\n)*$");
         EXPECT_TRUE(std::regex_search(read, count)) << tail;
+        const size_t counted = read.rfind("log lines were dropped: the output was stopped\n");
+        EXPECT_NE(read.find("Stage2d: client: ending on signal 2\n", counted == std::string::npos ? 0 : counted),
+                  std::string::npos)
+            << tail;
         EXPECT_EQ(read.find("burst line 10000 "), std::string::npos) << tail;
         if (again) {
             ASSERT_NE(second, Clock::time_point()) << "the game did not end";
             EXPECT_TRUE(runningAtTheSecond) << "the client had ended while its terminal was written to: a second "
                                                "Ctrl-C would have reached the shell";
-            EXPECT_LT(closedAt - second, std::chrono::seconds(2)) << tail;
+            // (the write under way, the count and the end's lines: not the
+            // moment more a first stop leaves, 100 KB at that pace)
+            EXPECT_LT(read.size() - readAtTheSecond, 48u * 1024) << tail;
         }
     }
 }
