@@ -1144,7 +1144,6 @@ void EAGLView::pollEvents()
         while (XPending(display) > 0) {
             XEvent event;
             XNextEvent(display, &event);
-            m_pTextInput->heard(&event);
             // after a stop nothing more reaches the game; a close is heard
             if (!ccStopRequested() || isCloseEvent(&event)) {
                 handleWindowEvent(&event);
