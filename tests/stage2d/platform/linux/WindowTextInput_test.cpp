@@ -16,6 +16,7 @@
 #include <clocale>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "cocoa/CCAutoreleasePool.h"
@@ -517,6 +518,31 @@ TEST(WindowTextInputTest, ABurstOfKeysKeepsAServerSlowerThanTheKeys)
         EXPECT_LT(w.pView->keyReadingsWaiting(), keys) << "no reading reached the window before the last key's";
         im.signal(SIGCONT);
         EXPECT_EQ(w.typed(expected.size()), expected);
+        EXPECT_EQ(lines.count("has not answered"), 0) << lines.joined();
+
+        // the reading held up by the display, not by the server (a mapping
+        // change read while the display is held by another client): the
+        // window asks for a dead key and its letter for longer than a
+        // silent server is given, and keeps the method
+        const KeyCode spare = mapSpareKey(w.driver, XK_udiaeresis);
+        ASSERT_NE(spare, 0);
+        std::thread holder([&] {
+            Display* other = XOpenDisplay(server.display().c_str());
+            if (!other) {
+                return;
+            }
+            XGrabServer(other);
+            KeySym bound[2] = { XK_odiaeresis, XK_odiaeresis };
+            XChangeKeyboardMapping(other, spare, 2, bound, 1);
+            pressKeyCode(other, deadAcute);
+            pressKeyCode(other, XKeysymToKeycode(other, XK_e));
+            XSync(other, False);
+            usleep(static_cast<useconds_t>(2 * CCXTextInput::kReadingWait.count() * 1000));
+            XUngrabServer(other);
+            XCloseDisplay(other);
+        });
+        EXPECT_EQ(w.typed(1), std::vector<std::string>({ "F:insert \xc3\xa9" }));
+        holder.join();
         EXPECT_EQ(lines.count("has not answered"), 0) << lines.joined();
 
         // stopped: a key is typed without it once its silence is long
