@@ -388,6 +388,7 @@ void CCXKeyReader::openMethod()
     m_bLocalMethod = false;
     dropWaitEnds();
     m_bServerGone = false;
+    m_bLocalComposing = false;
     m_serverWindow = None;
     if (m_server != None) {
         Window owner = XGetSelectionOwner(m_pDisplay, m_server);
@@ -547,7 +548,7 @@ void CCXKeyReader::read()
         // moment, which an exchange with the method's server would let pass)
         letGoOfAGoneServer();
         bool came = m_bAfterEnd;
-        if (m_bLocalMethod && serverCame()) {
+        if (m_bLocalMethod && !m_bLocalComposing && serverCame()) {
             // the server XMODIFIERS names is back: it takes over from the
             // built-in method
             closeMethod();
@@ -689,6 +690,9 @@ void CCXKeyReader::handle(XEvent& event, bool methodWanted)
     asking(true);
     const bool filtered = !letGoOfAGoneServer() && XFilterEvent(&event, None);
     asking(false);
+    if (pressedKey && m_bLocalMethod) {
+        m_bLocalComposing = filtered;
+    }
     if (filtered) {
         if (pressedKey) {
             note(&pressed, nullptr, &atPress);

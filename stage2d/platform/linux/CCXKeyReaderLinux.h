@@ -167,6 +167,9 @@ private:
     // next is said to have come
     bool m_bAfterEnd = false;
     bool m_bLocalMethod = false;
+    // the built-in method holds a dead key or a compose sequence's first
+    // keys: a server that came takes over once it has typed them
+    bool m_bLocalComposing = false;
     bool m_bOpenFailed = false;
     // the server XMODIFIERS names, and when it was last looked for while
     // the built-in method stood in
