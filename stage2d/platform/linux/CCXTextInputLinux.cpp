@@ -225,6 +225,18 @@ bool CCXTextInput::keyPress(XKeyEvent* key, std::vector<CCXTypedKey>* typed)
     return true;
 }
 
+bool CCXTextInput::keyPressBefore(XKeyEvent* key, std::vector<CCXTypedKey>* typed,
+                                  std::chrono::steady_clock::time_point until)
+{
+    while (!keyPress(key, typed)) {
+        if (std::chrono::steady_clock::now() >= until) {
+            typed->assign(1, ccXPlainKey(key));
+            break;
+        }
+    }
+    return true;
+}
+
 std::vector<CCXTypedKey> CCXTextInput::takeComposed()
 {
     std::vector<CCXTypedKey> typed;

@@ -61,6 +61,10 @@ public:
     // for the method's server): the key is asked for again later, before
     // whatever came after it.
     bool keyPress(XKeyEvent* key, std::vector<CCXTypedKey>* typed);
+    // The same, its reading waited for until `until` at the most, after
+    // which the key is read here as without an input method (the game ends).
+    bool keyPressBefore(XKeyEvent* key, std::vector<CCXTypedKey>* typed,
+                        std::chrono::steady_clock::time_point until);
     // What the input method composed since, after the keys read.
     std::vector<CCXTypedKey> takeComposed();
     // Keys go through the input method only while a text field holds the
