@@ -610,6 +610,49 @@ TEST(WindowTextInputTest, AComposeSequenceCutByAGiveUpTypesEachLetterOnce)
     XCloseDisplay(watcher);
 }
 
+// Keys pressed just before the game ends in order (its window closed, a
+// signal, its Quit) are typed before the box hears its end: read through the
+// server while it answers, and without it when it does not (stopped).
+TEST(WindowTextInputTest, KeysPressedBeforeTheEndAreTypedBeforeIt)
+{
+    InputMethodServer im;
+    if (!im.missing.empty()) {
+        GTEST_SKIP() << im.missing;
+    }
+    PrivateXServer server;
+    if (!server.available()) {
+        GTEST_SKIP() << "no Xvfb";
+    }
+    ScopedEnv display("DISPLAY", server.display().c_str());
+    Display* watcher = XOpenDisplay(server.display().c_str());
+    ASSERT_NE(watcher, nullptr);
+    ASSERT_TRUE(im.start(watcher));
+    for (bool stopped : { false, true }) {
+        TypingWindow w(server);
+        ASSERT_TRUE(w.ready);
+        w.type(XK_a);
+        EXPECT_EQ(w.typed(1), std::vector<std::string>({ "F:insert a" }));
+        if (stopped) {
+            im.signal(SIGSTOP);
+        }
+        std::vector<std::string> expected;
+        for (int i = 0; i < 100; ++i) {
+            const char letter = static_cast<char>('a' + i % 26);
+            pressKeyCode(w.driver, XKeysymToKeycode(w.driver, static_cast<KeySym>(letter)));
+            expected.push_back(std::string("F:insert ") + letter);
+        }
+        XSync(w.driver, False);
+        // (the window reads none of them before the end)
+        w.pView->endEditing();
+        EXPECT_EQ(w.log, expected) << (stopped ? "stopped" : "answering");
+        if (stopped) {
+            im.signal(SIGCONT);
+        }
+    }
+    im.end(watcher, SIGKILL);
+    XCloseDisplay(watcher);
+}
+
 // A letter bound to a spare key code for its press and unbound before the
 // input method's server hands the key back (a server a moment late): the
 // letter bound at the press is typed; one whose binding changed to another
