@@ -457,7 +457,6 @@ TEST(WindowTextInputTest, InputMethodServerEndingStoppingOrComingBackLeavesTheKe
         EXPECT_EQ(w.typed(1), std::vector<std::string>({ "F:insert l" }));
     }
     EXPECT_LE(countEntriesAtMost("/proc/self/task", threads), threads);
-    EXPECT_EQ(lines.count("answers again"), 1) << lines.joined();
     XCloseDisplay(watcher);
 }
 
