@@ -795,6 +795,7 @@ void CCXKeyReader::note(XKeyEvent* key, const CCXTypedKey* typed, const CCXTyped
         // once or later), or keep it
         if (entry.real) {
             m_batch.push_back(entry);
+            m_composingNow.push_back(atPress ? *atPress : CCXTypedKey());
             m_awaitingBack.push_back(Taken{ key->time, key->keycode, atPress ? *atPress : CCXTypedKey() });
             if (m_awaitingBack.size() > 64) {
                 m_awaitingBack.pop_front();
@@ -802,6 +803,7 @@ void CCXKeyReader::note(XKeyEvent* key, const CCXTypedKey* typed, const CCXTyped
         }
         return;
     }
+    m_composingNow.clear();
     if (m_bHandedBack) {
         m_bHandedBack = false;
         CCXReadKey* last = m_batch.empty() ? nullptr : &m_batch.back();
@@ -823,6 +825,7 @@ void CCXKeyReader::handOver()
         return;
     }
     std::lock_guard<std::mutex> lock(m_mutex);
+    m_composing = m_composingNow;
     for (CCXReadKey& entry : m_batch) {
         if (entry.real) {
             m_bReadAny = true;

@@ -89,6 +89,10 @@ public:
     // composing (the window's thread read keys of it meanwhile)
     unsigned m_serverEnds = 0;
     bool m_bResetOwed = false;
+    // what the keys the method took since it last typed typed at their
+    // press (a composition under way): typed by the window's thread when it
+    // gives the server up, as the server's composition is dropped then
+    std::vector<CCXTypedKey> m_composing;
     // the window's thread ended a wait for a server that did not answer by
     // the end: the thread lets the method go without a word to it
     bool m_bWaitEnded = false;
@@ -189,6 +193,8 @@ private:
     std::deque<Taken> m_awaitingBack;
     // the key being noted is one handed back
     bool m_bHandedBack = false;
+    // (m_composing as of the keys read)
+    std::vector<CCXTypedKey> m_composingNow;
 
     void read();
     bool quitAsked();

@@ -199,6 +199,8 @@ bool CCXTextInput::keyPress(XKeyEvent* key, std::vector<CCXTypedKey>* typed)
                     reader->m_bSkipping = true;
                     reader->m_skipBefore = key->time + 1;
                     reader->m_bResetOwed = true;
+                    typed->swap(reader->m_composing);
+                    reader->m_composing.clear();
                     reader->giveLocaleBack();
                     if (!m_bGivenUp) {
                         m_bGivenUp = true;
