@@ -68,6 +68,52 @@ Bool isMappingChangeBefore(Display*, XEvent* event, XPointer arg)
 
 } // namespace
 
+namespace {
+
+// Messages Xlib's waits for an input method server's answer take for one:
+// the refusal of the server's selection (to each window the waiting
+// connection made on the root, one of which asked for it); and those of the
+// X transport, to `stamp`, a window of that connection: the connection's
+// reply, naming the root window as the server's (what is sent there reaches
+// no one), and a packet left in a property that is not there. The exchange
+// fails as one with a lost answer, and nothing more is waited for.
+void sendServerWaitEnds(Display* display, Window stamp, XID resourceBase, XID resourceMask)
+{
+    Window root = None, parent = None;
+    Window* children = nullptr;
+    unsigned count = 0;
+    if (XQueryTree(display, DefaultRootWindow(display), &root, &parent, &children, &count)) {
+        for (unsigned i = 0; i < count; ++i) {
+            if ((children[i] & ~resourceMask) == resourceBase) {
+                XEvent refused;
+                memset(&refused, 0, sizeof(refused));
+                refused.xselection.type = SelectionNotify;
+                refused.xselection.requestor = children[i];
+                refused.xselection.property = None;
+                XSendEvent(display, children[i], False, NoEventMask, &refused);
+            }
+        }
+        if (children) {
+            XFree(children);
+        }
+    }
+    XEvent end;
+    memset(&end, 0, sizeof(end));
+    end.xclient.type = ClientMessage;
+    end.xclient.window = stamp;
+    end.xclient.format = 32;
+    end.xclient.message_type = XInternAtom(display, "_XIM_XCONNECT", False);
+    end.xclient.data.l[0] = static_cast<long>(DefaultRootWindow(display));
+    XSendEvent(display, stamp, False, NoEventMask, &end);
+    end.xclient.message_type = XInternAtom(display, "_XIM_PROTOCOL", False);
+    end.xclient.data.l[0] = 1;
+    end.xclient.data.l[1] = static_cast<long>(end.xclient.message_type);
+    XSendEvent(display, stamp, False, NoEventMask, &end);
+    XFlush(display);
+}
+
+} // namespace
+
 bool ccXMappingChangedBefore(Display* display, unsigned keycode, unsigned long readBy)
 {
     MappingChange change = { keycode, readBy, false };
@@ -114,8 +160,21 @@ void CCXKeyReader::giveLocaleBack()
     }
 }
 
+void CCXKeyReader::endServerWait(Display* display)
+{
+    Window stamp = None;
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        stamp = m_bReady ? m_stamp : None;
+    }
+    if (stamp != None) {
+        sendServerWaitEnds(display, stamp, m_resourceBase, m_resourceMask);
+    }
+}
+
 void CCXKeyReader::asking(bool begins)
 {
+    m_bExchanging = begins;
     std::lock_guard<std::mutex> lock(m_mutex);
     m_bAsking = begins;
     m_askedAt = std::chrono::steady_clock::now();
@@ -170,10 +229,111 @@ void CCXKeyReader::hearMappingChanges()
     m_coreWire = XESetWireToEvent(m_pDisplay, MappingNotify, &CCXKeyReader::wireToEvent);
 }
 
+void CCXKeyReader::watchServerEnd()
+{
+    // (the messages that end a wait go over the second connection: Xlib
+    // holds the first while it waits)
+    if (!m_pMapDisplay) {
+        return;
+    }
+    t_reader = this;
+    m_destroyWire = XESetWireToEvent(m_pDisplay, DestroyNotify, &CCXKeyReader::wireToEvent);
+}
+
+Bool CCXKeyReader::destroyedOffTheWire(Display* display, XEvent* event, xEvent* wire)
+{
+    const Bool queued = m_destroyWire ? m_destroyWire(display, event, wire) : False;
+    if (queued && event->type == DestroyNotify && m_serverWindow != None &&
+        event->xdestroywindow.window == m_serverWindow) {
+        // the server has ended: an answer waited for now never comes
+        m_bServerGone = true;
+        if (m_bExchanging && !m_bWaitEndsSent) {
+            m_bWaitEndsSent = true;
+            sendServerWaitEnds(m_pMapDisplay, m_stamp, m_resourceBase, m_resourceMask);
+        }
+    }
+    return queued;
+}
+
+bool CCXKeyReader::letGoOfAGoneServer()
+{
+    if (!m_bServerGone) {
+        return false;
+    }
+    m_bServerGone = false;
+    letGoOfMethod();
+    return true;
+}
+
+void CCXKeyReader::letGoOfMethod()
+{
+    if (m_im && m_serverWindow != None) {
+        // as Xlib lets a method go when it hears its server's window end:
+        // the method and its contexts freed, nothing sent to the server
+        XEvent ended;
+        memset(&ended, 0, sizeof(ended));
+        ended.xdestroywindow.type = DestroyNotify;
+        ended.xdestroywindow.display = m_pDisplay;
+        ended.xdestroywindow.event = m_serverWindow;
+        ended.xdestroywindow.window = m_serverWindow;
+        XFilterEvent(&ended, None);
+    }
+    if (m_im) {
+        // (not Xlib's to let go: left as it is)
+        m_im = nullptr;
+        m_ic = nullptr;
+        m_bAfterEnd = true;
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_bMethodEnded = true;
+        ++m_serverEnds;
+    }
+    m_serverWindow = None;
+}
+
+void CCXKeyReader::dropWaitEnds()
+{
+    if (!m_bWaitEndsSent) {
+        return;
+    }
+    m_bWaitEndsSent = false;
+    // (all sent have come once the second connection's requests are done
+    // and the first has heard back since)
+    XSync(m_pMapDisplay, False);
+    XSync(m_pDisplay, False);
+    XEvent end;
+    while (XCheckIfEvent(m_pDisplay, &end, &CCXKeyReader::isWaitEnd, reinterpret_cast<XPointer>(this))) {
+    }
+}
+
+void CCXKeyReader::resetIfOwed()
+{
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        if (!m_bResetOwed) {
+            return;
+        }
+        m_bResetOwed = false;
+    }
+    if (!m_ic || letGoOfAGoneServer()) {
+        return;
+    }
+    // what it was composing began with keys read without it: dropped, so
+    // that none of them types twice
+    asking(true);
+    char* composing = Xutf8ResetIC(m_ic);
+    asking(false);
+    if (composing) {
+        XFree(composing);
+    }
+}
+
 Bool CCXKeyReader::wireToEvent(Display* display, XEvent* event, xEvent* wire)
 {
     CCXKeyReader* self = t_reader;
     const int type = wire->u.u.type & 0x7F;
+    if (type == DestroyNotify) {
+        return self->destroyedOffTheWire(display, event, wire);
+    }
     WireToEvent convert = type == MappingNotify ? self->m_coreWire : self->m_xkbWire;
     const Bool queued = convert ? convert(display, event, wire) : False;
     // (as the change is read off the connection: Xlib's lock on it is held,
@@ -311,8 +471,22 @@ void CCXKeyReader::openMethod()
     // the one XMODIFIERS names; where that is not running, the built-in one
     // until a server comes
     m_bLocalMethod = false;
+    dropWaitEnds();
+    m_bServerGone = false;
+    m_bLocalComposing = false;
+    m_serverWindow = None;
     if (m_server != None) {
-        const Window owner = XGetSelectionOwner(m_pDisplay, m_server);
+        Window owner = XGetSelectionOwner(m_pDisplay, m_server);
+        // its end heard from now on (Xlib waits for it inside the opening
+        // already): the owner the same after its end is listened for
+        for (int tries = 0; owner != None && m_serverWindow == None && tries < 3; ++tries) {
+            XSelectInput(m_pDisplay, owner, StructureNotifyMask);
+            const Window again = XGetSelectionOwner(m_pDisplay, m_server);
+            if (again == owner) {
+                m_serverWindow = owner;
+            }
+            owner = again;
+        }
         std::lock_guard<std::mutex> lock(m_mutex);
         m_serverSelection = m_server;
         m_serverOwner = owner;
@@ -358,14 +532,28 @@ bool CCXKeyReader::serverCame()
 
 void CCXKeyReader::closeMethod()
 {
+    // (a server that ended, or did not answer by the end, is asked nothing)
+    const auto waitEnded = [this] {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        return m_bWaitEnded;
+    };
+    if (letGoOfAGoneServer()) {
+        return;
+    }
+    if (waitEnded()) {
+        letGoOfMethod();
+        return;
+    }
     asking(true);
     if (m_ic) {
         XDestroyIC(m_ic);
     }
-    if (m_im) {
+    m_ic = nullptr;
+    if (waitEnded() || m_bServerGone) {
+        letGoOfMethod();
+    } else if (m_im) {
         XCloseIM(m_im);
     }
-    m_ic = nullptr;
     m_im = nullptr;
     asking(false);
 }
@@ -379,6 +567,8 @@ void CCXKeyReader::read()
         // the window's keys from now on; a property of a window of its own
         // stamped at once gives the server's time of that now
         XSelectInput(m_pDisplay, m_window, KeyPressMask);
+        m_resourceBase = m_pDisplay->resource_base;
+        m_resourceMask = m_pDisplay->resource_mask;
         // Xlib hears of the mapping's changes once it has read the mapping
         // itself (at its first key otherwise, the change for that key missed)
         XKeysymToKeycode(m_pDisplay, XK_space);
@@ -390,6 +580,7 @@ void CCXKeyReader::read()
             m_server = XInternAtom(m_pDisplay, server.c_str(), False);
         }
         hearMappingChanges();
+        watchServerEnd();
         readKeymap(true);
         XSetWindowAttributes attributes;
         attributes.event_mask = PropertyChangeMask;
@@ -441,8 +632,9 @@ void CCXKeyReader::read()
         }
         // (after the keys read: those are read with the mapping of their
         // moment, which an exchange with the method's server would let pass)
-        bool came = false;
-        if (m_bLocalMethod && serverCame()) {
+        letGoOfAGoneServer();
+        bool came = m_bAfterEnd;
+        if (m_bLocalMethod && !m_bLocalComposing && serverCame()) {
             // the server XMODIFIERS names is back: it takes over from the
             // built-in method
             closeMethod();
@@ -455,6 +647,7 @@ void CCXKeyReader::read()
                 std::lock_guard<std::mutex> lock(m_mutex);
                 m_bServerCame = true;
             }
+            m_bAfterEnd = false;
         }
         if (m_ic && focused != m_bFocusShown) {
             asking(true);
@@ -566,6 +759,8 @@ void CCXKeyReader::handle(XEvent& event, bool methodWanted)
         }
         return;
     }
+    // (nothing more is asked of a server that ended)
+    letGoOfAGoneServer();
     const bool key = event.type == KeyPress && event.xkey.window == m_window;
     bool skipped = false;
     if (key && event.xkey.keycode != 0) {
@@ -588,11 +783,16 @@ void CCXKeyReader::handle(XEvent& event, bool methodWanted)
     const bool pressedKey = key && pressed.keycode != 0 && !isHandedBack(pressed);
     if (pressedKey) {
         atPress = keyOfItsMoment(&pressed);
+        resetIfOwed();
     }
-    // (a key, or a message of the server's that the method answers)
+    // (a key, or a message of the server's that the method answers; nothing
+    // is sent to a server heard ending meanwhile)
     asking(true);
-    const bool filtered = XFilterEvent(&event, None);
+    const bool filtered = !letGoOfAGoneServer() && XFilterEvent(&event, None);
     asking(false);
+    if (pressedKey && m_bLocalMethod) {
+        m_bLocalComposing = filtered;
+    }
     if (filtered) {
         if (pressedKey) {
             note(&pressed, nullptr, &atPress);
@@ -705,6 +905,7 @@ void CCXKeyReader::note(XKeyEvent* key, const CCXTypedKey* typed, const CCXTyped
         // once or later), or keep it
         if (entry.real) {
             m_batch.push_back(entry);
+            m_composingNow.push_back(atPress ? *atPress : CCXTypedKey());
             m_awaitingBack.push_back(Taken{ key->time, key->keycode, atPress ? *atPress : CCXTypedKey() });
             if (m_awaitingBack.size() > 64) {
                 m_awaitingBack.pop_front();
@@ -712,6 +913,7 @@ void CCXKeyReader::note(XKeyEvent* key, const CCXTypedKey* typed, const CCXTyped
         }
         return;
     }
+    m_composingNow.clear();
     if (m_bHandedBack) {
         m_bHandedBack = false;
         CCXReadKey* last = m_batch.empty() ? nullptr : &m_batch.back();
@@ -733,6 +935,7 @@ void CCXKeyReader::handOver()
         return;
     }
     std::lock_guard<std::mutex> lock(m_mutex);
+    m_composing = m_composingNow;
     for (CCXReadKey& entry : m_batch) {
         if (entry.real) {
             m_bReadAny = true;

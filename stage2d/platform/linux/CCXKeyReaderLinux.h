@@ -86,11 +86,21 @@ public:
     // answered yet)
     bool m_bAsking = false;
     std::chrono::steady_clock::time_point m_askedAt;
-    // the owner of the server's selection when the method was opened (a
-    // server that ends while the thread waits for it is never heard of
-    // there again: the window's thread watches it)
+    // the owner of the server's selection when the method was opened
     Atom m_serverSelection = None;
     Window m_serverOwner = None;
+    // how often a server the method was opened on has ended (its method let
+    // go), and whether the thread owes the server a reset of what it was
+    // composing (the window's thread read keys of it meanwhile)
+    unsigned m_serverEnds = 0;
+    bool m_bResetOwed = false;
+    // what the keys the method took since it last typed typed at their
+    // press (a composition under way): typed by the window's thread when it
+    // gives the server up, as the server's composition is dropped then
+    std::vector<CCXTypedKey> m_composing;
+    // the window's thread ended a wait for a server that did not answer by
+    // the end: the thread lets the method go without a word to it
+    bool m_bWaitEnded = false;
     // keys before this time the window's thread read itself (the server did
     // not answer): read without the method, their readings not wanted
     bool m_bSkipping = false;
@@ -105,12 +115,18 @@ public:
     // ---- set before the thread starts
     std::string m_displayName;
     Window m_window = 0;
+    // ---- the thread's connection's ids (set before it is ready)
+    XID m_resourceBase = 0;
+    XID m_resourceMask = 0;
 
     // (from the window's thread) the thread looks at what changed
     void wake();
     // (either thread, under m_mutex) the process's locale as before the
     // opening, once
     void giveLocaleBack();
+    // (from the window's thread, over its own connection, at the end) a wait
+    // inside Xlib for the method's server ends, as if its answer were lost
+    void endServerWait(Display* display);
 
     static void run(std::shared_ptr<CCXKeyReader> self) { self->read(); }
 
@@ -156,7 +172,22 @@ private:
     int m_xkbEvent = -1;
     XIM m_im = nullptr;
     XIC m_ic = nullptr;
+    // Xlib waits for the server's answers with no way out: when the
+    // server's window ends (heard as it is read off the wire, also inside
+    // such a wait), messages Xlib takes for a broken answer end the wait,
+    // and the method is let go as Xlib lets it go at a server's end.
+    WireToEvent m_destroyWire = nullptr;
+    Window m_serverWindow = None;
+    bool m_bExchanging = false;
+    bool m_bServerGone = false;
+    bool m_bWaitEndsSent = false;
+    // the method was let go at its server's end: a server it is opened on
+    // next is said to have come
+    bool m_bAfterEnd = false;
     bool m_bLocalMethod = false;
+    // the built-in method holds a dead key or a compose sequence's first
+    // keys: a server that came takes over once it has typed them
+    bool m_bLocalComposing = false;
     bool m_bOpenFailed = false;
     // the server XMODIFIERS names, and when it was last looked for while
     // the built-in method stood in
@@ -176,6 +207,8 @@ private:
     std::deque<Taken> m_awaitingBack;
     // the key being noted is one handed back
     bool m_bHandedBack = false;
+    // (m_composing as of the keys read)
+    std::vector<CCXTypedKey> m_composingNow;
 
     void read();
     bool quitAsked();
@@ -194,6 +227,7 @@ private:
     // of `keycode` before the mark; null: none
     XkbDescPtr markedAhead(unsigned keycode);
     static Bool wireToEvent(Display* display, XEvent* event, xEvent* wire);
+    Bool destroyedOffTheWire(Display* display, XEvent* event, xEvent* wire);
     // an exchange with the method's server begins or ends
     void asking(bool begins);
     // `typed` null: the method took the key, which typed `atPress` then
@@ -205,6 +239,15 @@ private:
     void handOver();
     void openMethod();
     void closeMethod();
+    void watchServerEnd();
+    // the server's end heard: the method let go (false: it is not gone)
+    bool letGoOfAGoneServer();
+    void letGoOfMethod();
+    // (after wait-ending messages) those not taken taken out of the queue
+    void dropWaitEnds();
+    // the window's thread read keys while the server did not answer: what
+    // the server was composing of them is dropped
+    void resetIfOwed();
     bool serverCame();
     // the user's locale while the method is opened (Xlib takes the
     // process's); the program's put back after (giveLocaleBack)
@@ -217,8 +260,15 @@ private:
         CCXKeyReader* self = reinterpret_cast<CCXKeyReader*>(client);
         self->m_im = nullptr;
         self->m_ic = nullptr;
+        self->m_bAfterEnd = true;
         std::lock_guard<std::mutex> lock(self->m_mutex);
         self->m_bMethodEnded = true;
+        ++self->m_serverEnds;
+    }
+    static Bool isWaitEnd(Display*, XEvent* event, XPointer client)
+    {
+        return event->type == ClientMessage &&
+               event->xclient.window == reinterpret_cast<CCXKeyReader*>(client)->m_stamp;
     }
     static Bool isStamp(Display*, XEvent* event, XPointer client)
     {

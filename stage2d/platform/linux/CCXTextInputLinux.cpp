@@ -165,13 +165,6 @@ void CCXTextInput::startReading()
     m_started = std::chrono::steady_clock::now();
 }
 
-void CCXTextInput::heard(const XEvent* event)
-{
-    if (m_watchedServer != None && event->type == DestroyNotify && event->xdestroywindow.window == m_watchedServer) {
-        m_bServerEnded = true;
-    }
-}
-
 bool CCXTextInput::keyPress(XKeyEvent* key, std::vector<CCXTypedKey>* typed)
 {
     typed->clear();
@@ -189,12 +182,14 @@ bool CCXTextInput::keyPress(XKeyEvent* key, std::vector<CCXTypedKey>* typed)
                 // read here meanwhile
                 if (m_bGivenUp) {
                     m_bGivenUp = false;
-                    m_watchedServer = None;
-                    m_bServerEnded = false;
                     reader->m_bSkipping = false;
-                    lock.unlock();
-                    CCLog("input method: its server answers again; keys are read through it");
-                    lock.lock();
+                    // (a server that ended meanwhile, and one that came in
+                    // its place, are said as such)
+                    if (reader->m_serverEnds == m_serverEndsAtGiveUp) {
+                        lock.unlock();
+                        CCLog("input method: its server answers again; keys are read through it");
+                        lock.lock();
+                    }
                 } else {
                     for (auto it = reader->m_keys.begin(); it != found; ++it) {
                         if (!it->real) {
@@ -223,35 +218,23 @@ bool CCXTextInput::keyPress(XKeyEvent* key, std::vector<CCXTypedKey>* typed)
                     // its server has not answered what it was sent: the key
                     // is read here, and so are the keys until it answers
                     // (which the reading thread does not send it)
+                    // (what the server was composing of keys read here is
+                    // dropped when it answers; a server that ends meanwhile
+                    // is let go by the reading thread, which hears it)
                     reader->m_bSkipping = true;
                     reader->m_skipBefore = key->time + 1;
+                    reader->m_bResetOwed = true;
+                    typed->swap(reader->m_composing);
+                    reader->m_composing.clear();
                     reader->giveLocaleBack();
-                    const Atom selection = reader->m_serverSelection;
-                    const Window owner = reader->m_serverOwner;
-                    lock.unlock();
                     if (!m_bGivenUp) {
                         m_bGivenUp = true;
+                        m_serverEndsAtGiveUp = reader->m_serverEnds;
+                        lock.unlock();
                         CCLog("input method: its server has not answered for %lld ms; keys are read without it",
                               static_cast<long long>(kReadingWait.count()));
-                        // (its window's end heard here: ids are used again)
-                        if (owner != None) {
-                            m_watchedServer = owner;
-                            XSelectInput(m_pDisplay, owner, StructureNotifyMask);
-                            m_bServerEnded = XGetSelectionOwner(m_pDisplay, selection) != owner;
-                        }
-                    } else if (m_bServerEnded) {
-                        // a server that ended meanwhile never answers that
-                        // reader: a new one reads the keys, through the
-                        // server that came in its place (the old one is left
-                        // to its wait)
-                        m_bServerEnded = false;
-                        m_watchedServer = None;
-                        {
-                            std::lock_guard<std::mutex> quit(reader->m_mutex);
-                            reader->m_bQuit = true;
-                        }
-                        m_reader.reset();
-                        startReading();
+                    } else {
+                        lock.unlock();
                     }
                     break;
                 }
@@ -266,6 +249,18 @@ bool CCXTextInput::keyPress(XKeyEvent* key, std::vector<CCXTypedKey>* typed)
         }
     }
     typed->push_back(ccXPlainKey(key));
+    return true;
+}
+
+bool CCXTextInput::keyPressBefore(XKeyEvent* key, std::vector<CCXTypedKey>* typed,
+                                  std::chrono::steady_clock::time_point until)
+{
+    while (!keyPress(key, typed)) {
+        if (std::chrono::steady_clock::now() >= until) {
+            typed->assign(1, ccXPlainKey(key));
+            break;
+        }
+    }
     return true;
 }
 
@@ -383,24 +378,32 @@ void CCXTextInput::refreshMapping(XEvent* event)
 void CCXTextInput::close(bool displayUsable)
 {
     std::shared_ptr<CCXKeyReader> reader = m_reader;
+    Display* display = m_pDisplay;
     m_reader.reset();
     m_pDisplay = nullptr;
     m_window = 0;
     if (!reader) {
         return;
     }
-    // (a lost display: the thread meets the loss on its own connection)
-    (void)displayUsable;
     std::unique_lock<std::mutex> lock(reader->m_mutex);
     reader->m_bQuit = true;
     reader->wake();
     // the method's server says goodbye in a moment, or is left (at once
     // when it has not answered for long already)
-    if (reader->m_bAsking && std::chrono::steady_clock::now() - reader->m_askedAt >= kReadingWait) {
-        reader->giveLocaleBack();
-        return;
+    if (!reader->m_bAsking || std::chrono::steady_clock::now() - reader->m_askedAt < kReadingWait) {
+        reader->m_changed.wait_for(lock, kReadingWait, [&] { return reader->m_bFinished; });
     }
-    reader->m_changed.wait_for(lock, kReadingWait, [&] { return reader->m_bFinished; });
+    if (!reader->m_bFinished && reader->m_bAsking) {
+        // its wait for the server ends, and nothing more is asked of it: the
+        // thread ends on its own (a lost display: the thread meets the loss
+        // on its own connection)
+        reader->m_bWaitEnded = true;
+        reader->giveLocaleBack();
+        lock.unlock();
+        if (displayUsable && display) {
+            reader->endServerWait(display);
+        }
+    }
 }
 
 NS_CC_END

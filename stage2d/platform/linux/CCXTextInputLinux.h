@@ -61,14 +61,15 @@ public:
     // for the method's server): the key is asked for again later, before
     // whatever came after it.
     bool keyPress(XKeyEvent* key, std::vector<CCXTypedKey>* typed);
+    // The same, its reading waited for until `until` at the most, after
+    // which the key is read here as without an input method (the game ends).
+    bool keyPressBefore(XKeyEvent* key, std::vector<CCXTypedKey>* typed,
+                        std::chrono::steady_clock::time_point until);
     // What the input method composed since, after the keys read.
     std::vector<CCXTypedKey> takeComposed();
     // Keys go through the input method only while a text field holds the
     // keyboard; the method is opened the first time one does.
     void setKeyboardShown(bool shown);
-    // Each event of the window's connection (the end of a server given up
-    // is heard there).
-    void heard(const XEvent* event);
     // The window took or lost the focus.
     void setFocus(bool focused);
     // A key mapping changed (another client, xmodmap, xdotool): read anew.
@@ -99,11 +100,10 @@ private:
     bool m_bFocused = true;
     std::chrono::steady_clock::time_point m_started;
     // the reader's server stopped answering: keys are read here until it
-    // answers again
+    // answers again (or the reader reads them without it, as it ended), and
+    // how many servers had ended then
     bool m_bGivenUp = false;
-    // the window of the server given up, and whether it has ended
-    Window m_watchedServer = None;
-    bool m_bServerEnded = false;
+    unsigned m_serverEndsAtGiveUp = 0;
 };
 
 // The text of a key symbol alone (its Unicode character as UTF-8; keypad

@@ -786,8 +786,38 @@ EAGLTextFieldView* EAGLView::keyboardHolder() const
     return nullptr;
 }
 
+void EAGLView::typeKeysBeforeTheEnd()
+{
+    if (!m_bWindow || !m_pTextInput || m_pContext->isDisplayLost()) {
+        return;
+    }
+    XSigpipeGuard noSigpipe;
+    Display* display = static_cast<Display*>(m_pContext->xDisplay());
+    const Window window = static_cast<Window>(m_pContext->xWindow());
+    // (their readings waited for as long as a server is, at the most)
+    m_bEnding = true;
+    m_endReadingsUntil = std::chrono::steady_clock::now() + CCXTextInput::kReadingWait;
+    // (every key the server sent until now read off the connection)
+    XSync(display, False);
+    XEvent event;
+    const auto isKey = [](Display*, XEvent* e, XPointer w) -> Bool {
+        return (e->type == KeyPress || e->type == KeyRelease) && e->xkey.window == reinterpret_cast<Window>(w);
+    };
+    while (XCheckIfEvent(display, &event, isKey, reinterpret_cast<XPointer>(window))) {
+        handleWindowEvent(&event);
+    }
+    for (const CCXTypedKey& piece : m_pTextInput->takeComposed()) {
+        handleTypedKey(piece.text, piece.keysym, false);
+    }
+    m_bEnding = false;
+}
+
 void EAGLView::endEditing()
 {
+    // the keys pressed before the end are the box's
+    if (!m_bEditingEnded) {
+        typeKeysBeforeTheEnd();
+    }
     m_bEditingEnded = true;
     if (EAGLTextFieldView* pHolder = keyboardHolder()) {
         pHolder->resignFirstResponder();
@@ -907,7 +937,8 @@ void EAGLView::handleWindowEvent(void* pEvent)
     case KeyPress: {
         // (read whatever it is, so that the reading keeps pace with the keys)
         std::vector<CCXTypedKey> typed;
-        if (!m_pTextInput->keyPress(&event.xkey, &typed)) {
+        if (m_bEnding ? !m_pTextInput->keyPressBefore(&event.xkey, &typed, m_endReadingsUntil)
+                      : !m_pTextInput->keyPress(&event.xkey, &typed)) {
             // its reading comes later: the key waits for it at the head of
             // the window's events
             m_bKeyAwaitsReading = true;
@@ -1144,7 +1175,6 @@ void EAGLView::pollEvents()
         while (XPending(display) > 0) {
             XEvent event;
             XNextEvent(display, &event);
-            m_pTextInput->heard(&event);
             // after a stop nothing more reaches the game; a close is heard
             if (!ccStopRequested() || isCloseEvent(&event)) {
                 handleWindowEvent(&event);

@@ -2,6 +2,7 @@
 #define STAGE2D_PLATFORM_LINUX_EAGLVIEW_H
 
 #include <bitset>
+#include <chrono>
 #include <string>
 #include <vector>
 
@@ -287,6 +288,9 @@ private:
     void handleTouches(int phase, const EAGLTouch* touches, int count);
     void handleWindowEvent(void* xevent);
     void deliverPendingMove();
+    // The game ends: the keys its window holds that were pressed before
+    // reach the view (the box open then types them).
+    void typeKeysBeforeTheEnd();
     // The window will not hear the button's release (it hides, or loses the
     // focus or the pointer's grab): the mouse's touch ends now, cancelled,
     // and the next press starts a new one.
@@ -376,6 +380,10 @@ private:
     // the key being handled waits for its reading: the poll leaves it first
     // in the queue
     bool m_bKeyAwaitsReading = false;
+    // the keys before the game's end are typed, their readings waited for
+    // until then
+    bool m_bEnding = false;
+    std::chrono::steady_clock::time_point m_endReadingsUntil;
 
     bool m_bUseUITextField = true;
     std::vector<EAGLTextFieldView*> m_vSubviews;

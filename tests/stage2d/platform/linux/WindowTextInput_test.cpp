@@ -9,7 +9,6 @@
 #include <X11/keysym.h>
 
 #include <dirent.h>
-#include <sched.h>
 #include <signal.h>
 #include <unistd.h>
 
@@ -18,6 +17,7 @@
 #include <clocale>
 #include <memory>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -135,38 +135,6 @@ struct InputMethodServer {
         process->wait();
         const Atom selection = XInternAtom(display, "@server=uim", False);
         stage2d_test::waitUntil([&] { return XGetSelectionOwner(display, selection) == None; });
-    }
-};
-
-// The test's thread (and the processes and threads it starts after) on two
-// cores, beside two loops that keep them busy: a two-core machine building
-// something. Undone when it goes.
-struct TwoBusyCores {
-    cpu_set_t before;
-    std::vector<std::unique_ptr<ChildProcess>> loops;
-    TempDir dir;
-
-    TwoBusyCores()
-    {
-        CPU_ZERO(&before);
-        sched_getaffinity(0, sizeof(before), &before);
-        cpu_set_t two;
-        CPU_ZERO(&two);
-        for (int cpu = 0, taken = 0; cpu < CPU_SETSIZE && taken < 2; ++cpu) {
-            if (CPU_ISSET(cpu, &before)) {
-                CPU_SET(cpu, &two);
-                ++taken;
-            }
-        }
-        sched_setaffinity(0, sizeof(two), &two);
-        for (int i = 0; i < 2; ++i) {
-            loops.emplace_back(new ChildProcess("/bin/sh", { "-c", "while :; do :; done" }, dir.path() + "loop" + std::to_string(i) + "-"));
-        }
-    }
-    ~TwoBusyCores()
-    {
-        loops.clear();
-        sched_setaffinity(0, sizeof(before), &before);
     }
 };
 
@@ -598,32 +566,61 @@ TEST(WindowTextInputTest, InputMethodServerEndingStoppingOrComingBackLeavesTheKe
     w.type(XK_e);
     EXPECT_EQ(w.typed(1), std::vector<std::string>({ "F:insert \xc3\xa9" }));
     EXPECT_EQ(lines.count("answers again"), 1) << lines.joined();
-    // stopped again at a key, then killed and started again: the server in
-    // its place is taken up at a key after its start, a dead key composes
+    // stopped again at a key, given up, then killed and not started again:
+    // said to have ended, never to answer again
     kill(im->pid(), SIGSTOP);
     w.type(XK_i);
     EXPECT_EQ(w.typed(1), std::vector<std::string>({ "F:insert i" }));
     endServer(SIGKILL);
-    ASSERT_TRUE(startServer());
     EXPECT_TRUE(stage2d_test::waitUntil([&] {
-        w.type(XK_j);
-        w.typed(1);
-        return lines.count("answers again") == 2;
-    }, std::chrono::seconds(30), std::chrono::milliseconds(50)));
-    pressKeyCode(w.driver, deadAcute);
-    w.type(XK_e);
-    EXPECT_EQ(w.typed(1), std::vector<std::string>({ "F:insert \xc3\xa9" }));
-    endServer(SIGKILL);
+        w.pView->pollEvents();
+        return lines.count("has ended") == 3;
+    })) << lines.joined();
+    w.type(XK_j);
+    EXPECT_EQ(w.typed(1), std::vector<std::string>({ "F:insert j" }));
+    EXPECT_EQ(lines.count("answers again"), 1) << lines.joined();
+    // killed while the reading waits for its answer, and started again, over
+    // and over: the wait ends with the server, the key types, and each
+    // server in its place is taken up (a dead key composes) by the one
+    // reading
+    size_t threads = 0;
+    for (int restart = 0; restart < 3; ++restart) {
+        ASSERT_TRUE(startServer());
+        EXPECT_TRUE(stage2d_test::waitUntil(
+            [&] {
+                w.type(XK_k);
+                w.typed(1);
+                return lines.count("a server has come") == 3 + restart;
+            },
+            std::chrono::seconds(30), std::chrono::milliseconds(50)))
+            << lines.joined();
+        pressKeyCode(w.driver, deadAcute);
+        w.type(XK_e);
+        EXPECT_EQ(w.typed(1), std::vector<std::string>({ "F:insert \xc3\xa9" }));
+        if (restart == 0) {
+            threads = countEntries("/proc/self/task");
+        }
+        kill(im->pid(), SIGSTOP);
+        w.type(XK_l);
+        EXPECT_TRUE(stage2d_test::waitUntil([&] { return w.pView->isWaitingForTheInputMethod(); }));
+        endServer(SIGKILL);
+        EXPECT_TRUE(stage2d_test::waitUntil([&] { return !w.pView->isWaitingForTheInputMethod(); }));
+        EXPECT_EQ(w.typed(1), std::vector<std::string>({ "F:insert l" }));
+    }
+    EXPECT_LE(countEntriesAtMost("/proc/self/task", threads), threads);
     XCloseDisplay(watcher);
 }
 
 // Keys typed faster than the input method's server takes them (an
-// on-screen keyboard, a password manager's auto-type), on two busy cores:
-// the server works through them, none is lost or doubled, the method is
-// kept (a dead key after them composes), and nothing says it was given up.
+// on-screen keyboard, a password manager's auto-type), held up by the server
+// for longer than a key's reading is waited for, and then worked through:
+// the readings reach the window one by one as they are made, none is lost or
+// doubled, and the method is kept (a dead key after them composes, nothing
+// says it was given up). It is given up only for its server's silence: a key
+// sent to a stopped server is typed without it, with one line, and the
+// server is taken up again once it answers.
 TEST(WindowTextInputTest, ABurstOfKeysKeepsAServerSlowerThanTheKeys)
 {
-    TwoBusyCores load;
     InputMethodServer im;
     if (!im.missing.empty()) {
         GTEST_SKIP() << im.missing;
@@ -644,6 +641,10 @@ TEST(WindowTextInputTest, ABurstOfKeysKeepsAServerSlowerThanTheKeys)
         EXPECT_EQ(w.typed(1), std::vector<std::string>({ "F:insert a" }));
         const KeyCode deadAcute = mapSpareKey(w.driver, XK_dead_acute);
         ASSERT_NE(deadAcute, 0);
+
+        // the keys pressed while the server is held (the window asks for
+        // none of them meanwhile), for longer than a reading is waited for
+        im.signal(SIGSTOP);
         std::vector<std::string> expected;
         for (int i = 0; i < 400; ++i) {
             const char letter = static_cast<char>('a' + i % 26);
@@ -654,9 +655,150 @@ TEST(WindowTextInputTest, ABurstOfKeysKeepsAServerSlowerThanTheKeys)
         pressKeyCode(w.driver, XKeysymToKeycode(w.driver, XK_e));
         XSync(w.driver, False);
         expected.push_back("F:insert \xc3\xa9");
+        EXPECT_TRUE(stage2d_test::waitUntil([&] { return w.pView->isWaitingForTheInputMethod(); }));
+        usleep(static_cast<useconds_t>(2 * CCXTextInput::kReadingWait.count() * 1000));
+        // let go: the first readings reach the window while the thread has
+        // most keys still to read (held again there, to count them)
+        im.signal(SIGCONT);
+        EXPECT_TRUE(
+            stage2d_test::waitUntil([&] { return w.pView->keyReadingsWaiting() > 0; }, std::chrono::seconds(60)));
+        im.signal(SIGSTOP);
+        // (400 letters, the dead key and its letter)
+        const size_t keys = 402;
+        EXPECT_LT(w.pView->keyReadingsWaiting(), keys) << "no reading reached the window before the last key's";
+        im.signal(SIGCONT);
         EXPECT_EQ(w.typed(expected.size()), expected);
+        EXPECT_EQ(lines.count("has not answered"), 0) << lines.joined();
+
+        // the reading held up by the display, not by the server (a mapping
+        // change read while the display is held by another client): the
+        // window asks for a dead key and its letter for longer than a
+        // silent server is given, and keeps the method
+        const KeyCode spare = mapSpareKey(w.driver, XK_udiaeresis);
+        ASSERT_NE(spare, 0);
+        std::thread holder([&] {
+            Display* other = XOpenDisplay(server.display().c_str());
+            if (!other) {
+                return;
+            }
+            XGrabServer(other);
+            KeySym bound[2] = { XK_odiaeresis, XK_odiaeresis };
+            XChangeKeyboardMapping(other, spare, 2, bound, 1);
+            pressKeyCode(other, deadAcute);
+            pressKeyCode(other, XKeysymToKeycode(other, XK_e));
+            XSync(other, False);
+            usleep(static_cast<useconds_t>(2 * CCXTextInput::kReadingWait.count() * 1000));
+            XUngrabServer(other);
+            XCloseDisplay(other);
+        });
+        EXPECT_EQ(w.typed(1), std::vector<std::string>({ "F:insert \xc3\xa9" }));
+        holder.join();
+        EXPECT_EQ(lines.count("has not answered"), 0) << lines.joined();
+
+        // stopped: a key is typed without it once its silence is long
+        // enough; let go, it is taken up again at a key after its answer
+        im.signal(SIGSTOP);
+        w.type(XK_g);
+        EXPECT_EQ(w.typed(1), std::vector<std::string>({ "F:insert g" }));
+        EXPECT_EQ(lines.count("has not answered"), 1) << lines.joined();
+        im.signal(SIGCONT);
+        EXPECT_TRUE(stage2d_test::waitUntil([&] { return !w.pView->isWaitingForTheInputMethod(); }));
+        pressKeyCode(w.driver, deadAcute);
+        w.type(XK_e);
+        EXPECT_EQ(w.typed(1), std::vector<std::string>({ "F:insert \xc3\xa9" }));
+        EXPECT_EQ(lines.count("answers again"), 1) << lines.joined();
     }
-    EXPECT_EQ(lines.count("has not answered"), 0) << lines.joined();
+    im.end(watcher, SIGKILL);
+    XCloseDisplay(watcher);
+}
+
+// A compose sequence cut by a give-up: the server stopped once it has
+// `Multi_key`, the `e` typed without it, the server let go, then `' x y`:
+// each letter types once ("e'xy"), never the `e` again in a letter the
+// server composes of it ("e\xc3\xa9xy").
+TEST(WindowTextInputTest, AComposeSequenceCutByAGiveUpTypesEachLetterOnce)
+{
+    InputMethodServer im;
+    if (!im.missing.empty()) {
+        GTEST_SKIP() << im.missing;
+    }
+    PrivateXServer server;
+    if (!server.available()) {
+        GTEST_SKIP() << "no Xvfb";
+    }
+    ScopedEnv display("DISPLAY", server.display().c_str());
+    Display* watcher = XOpenDisplay(server.display().c_str());
+    ASSERT_NE(watcher, nullptr);
+    ASSERT_TRUE(im.start(watcher));
+    {
+        TypingWindow w(server);
+        ASSERT_TRUE(w.ready);
+        const KeyCode compose = mapSpareKey(w.driver, XK_Multi_key);
+        ASSERT_NE(compose, 0);
+        // (the sequence composes while the server answers)
+        pressKeyCode(w.driver, compose);
+        w.type(XK_e);
+        w.type(XK_apostrophe);
+        EXPECT_EQ(w.typed(1), std::vector<std::string>({ "F:insert \xc3\xa9" }));
+        pressKeyCode(w.driver, compose);
+        XSync(w.driver, False);
+        EXPECT_TRUE(stage2d_test::waitUntil([&] {
+            w.pView->pollEvents();
+            return w.pView->keyReadingsWaiting() == 0 && !w.pView->isWaitingForTheInputMethod();
+        }));
+        im.signal(SIGSTOP);
+        w.type(XK_e);
+        EXPECT_EQ(w.typed(1), std::vector<std::string>({ "F:insert e" }));
+        im.signal(SIGCONT);
+        EXPECT_TRUE(stage2d_test::waitUntil([&] { return !w.pView->isWaitingForTheInputMethod(); }));
+        w.type(XK_apostrophe);
+        w.type(XK_x);
+        w.type(XK_y);
+        EXPECT_EQ(w.typed(3), std::vector<std::string>({ "F:insert '", "F:insert x", "F:insert y" }));
+    }
+    im.end(watcher, SIGKILL);
+    XCloseDisplay(watcher);
+}
+
+// Keys pressed just before the game ends in order (its window closed, a
+// signal, its Quit) are typed before the box hears its end: read through the
+// server while it answers, and without it when it does not (stopped).
+TEST(WindowTextInputTest, KeysPressedBeforeTheEndAreTypedBeforeIt)
+{
+    InputMethodServer im;
+    if (!im.missing.empty()) {
+        GTEST_SKIP() << im.missing;
+    }
+    PrivateXServer server;
+    if (!server.available()) {
+        GTEST_SKIP() << "no Xvfb";
+    }
+    ScopedEnv display("DISPLAY", server.display().c_str());
+    Display* watcher = XOpenDisplay(server.display().c_str());
+    ASSERT_NE(watcher, nullptr);
+    ASSERT_TRUE(im.start(watcher));
+    for (bool stopped : { false, true }) {
+        TypingWindow w(server);
+        ASSERT_TRUE(w.ready);
+        w.type(XK_a);
+        EXPECT_EQ(w.typed(1), std::vector<std::string>({ "F:insert a" }));
+        if (stopped) {
+            im.signal(SIGSTOP);
+        }
+        std::vector<std::string> expected;
+        for (int i = 0; i < 100; ++i) {
+            const char letter = static_cast<char>('a' + i % 26);
+            pressKeyCode(w.driver, XKeysymToKeycode(w.driver, static_cast<KeySym>(letter)));
+            expected.push_back(std::string("F:insert ") + letter);
+        }
+        XSync(w.driver, False);
+        // (the window reads none of them before the end)
+        w.pView->endEditing();
+        EXPECT_EQ(w.log, expected) << (stopped ? "stopped" : "answering");
+        if (stopped) {
+            im.signal(SIGCONT);
+        }
+    }
     im.end(watcher, SIGKILL);
     XCloseDisplay(watcher);
 }
@@ -732,10 +874,10 @@ TEST(WindowTextInputTest, KeyHandedBackAfterItsBindingTypesWhatWasBound)
 }
 
 // The input method's server stopped for good before the box opens (a hung
-// server): one wait and one line; the boxes opened after start no other
-// reading and keep the threads and descriptors as they were; the process's
-// locale is its own again; a window's reading that ends lets go of all it
-// held.
+// server): one wait and one line; the boxes closed and opened after start no
+// other reading and keep the threads and descriptors as they were; the
+// process's locale is its own again; a window's reading that ends lets go of
+// all it held, also one waiting on that server.
 TEST(WindowTextInputTest, AServerStoppedForGoodCostsOneWaitAndOneReading)
 {
     InputMethodServer im;
@@ -762,6 +904,7 @@ TEST(WindowTextInputTest, AServerStoppedForGoodCostsOneWaitAndOneReading)
         EXPECT_EQ(w.typed(1), std::vector<std::string>({ "F:insert a" }));
     }
     EXPECT_LE(countEntriesAtMost("/proc/self/fd", descriptors), descriptors);
+    const size_t threadsBefore = countEntries("/proc/self/task");
 
     im.signal(SIGSTOP);
     LogCapture lines;
@@ -771,9 +914,12 @@ TEST(WindowTextInputTest, AServerStoppedForGoodCostsOneWaitAndOneReading)
         size_t threads = 0;
         for (int box = 0; box < 4; ++box) {
             if (box > 0) {
-                // closed and opened again
+                // closed and opened again, as a game's box: the view lets the
+                // keyboard go and takes it again
                 w.field.detachWithIME();
+                w.pView->resignFirstResponder();
                 w.pView->pollEvents();
+                w.pView->becomeFirstResponder();
                 w.field.attachWithIME();
                 w.log.clear();
             }
@@ -788,6 +934,8 @@ TEST(WindowTextInputTest, AServerStoppedForGoodCostsOneWaitAndOneReading)
         EXPECT_LE(countEntriesAtMost("/proc/self/task", threads), threads);
         EXPECT_LE(countEntriesAtMost("/proc/self/fd", descriptors), descriptors);
     }
+    // the window gone, its reading is not left waiting on the server
+    EXPECT_LE(countEntriesAtMost("/proc/self/task", threadsBefore), threadsBefore);
     EXPECT_EQ(lines.count("has not answered"), 1) << lines.joined();
     im.end(watcher, SIGKILL);
     XCloseDisplay(watcher);
