@@ -12,6 +12,7 @@
 #include "GUI/CCControlExtension/CCControlHuePicker.h"
 #include "GUI/CCControlExtension/CCControlPotentiometer.h"
 #include "GUI/CCControlExtension/CCControlSaturationBrightnessPicker.h"
+#include "GUI/CCControlExtension/CCScale9Sprite.h"
 #include "GUI/CCControlExtension/CCControlSlider.h"
 #include "GUI/CCControlExtension/CCControlStepper.h"
 #include "GUI/CCControlExtension/CCControlSwitch.h"
