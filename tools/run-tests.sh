@@ -20,9 +20,10 @@ cmake -S . -B "$BUILD_DIR" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DSTAGE2D_SANITIZE=
       -DSTAGE2D_TSAN_BUILD_DIR="$TSAN_BUILD_DIR" -DSTAGE2D_TSAN_JOBS="$TSAN_JOBS"
 cmake --build "$BUILD_DIR" --parallel "$JOBS"
 # Each source of the unity batches compiled on its own, so that a forgotten
-# include cannot hide behind a batch neighbour; only the sources that changed
-# (or whose headers did) since tools/sources-alone.verified was written are
-# compiled. Outside CI a passing check writes that list anew, for the commit.
+# include cannot hide behind a batch neighbour; only the sources whose digests
+# (their texts, headers and flags) tools/sources-alone.verified does not list
+# are compiled. Outside CI a passing check adds this build's digests to that
+# list, for the commit.
 if [ "${CI:-}" = true ]; then record=; else record=--record; fi
 python3 tools/check-sources-alone.py "$BUILD_DIR" --jobs "$JOBS" $record
 
