@@ -13,6 +13,7 @@
 #include "platform/CCStopRequest.h"
 #include "platform/linux/CCDeviceLinux.h"
 #include "platform/linux/CCDirectorCaller.h"
+#include "platform/linux/CCGLContextLinux.h"
 #include "platform/linux/EAGLView.h"
 
 NS_CC_BEGIN
@@ -245,7 +246,15 @@ unsigned int CCApplication::runEventLoop(unsigned int maxFrames)
         if (!pLink || !pLink->isValid()) {
             break;
         }
+        // the window's frame is read while nothing is drawn
+        CCGLContextLinux* pContext = pView ? pView->getContext() : nullptr;
+        if (pContext) {
+            pContext->lendGL();
+        }
         pLink->getSource()->waitUntil(pLink->getNextFireTime());
+        if (pContext) {
+            pContext->takeBackGL();
+        }
         // the frame may replace or destroy the clock and the caller
         if (pLink->poll()) {
             ++frames;

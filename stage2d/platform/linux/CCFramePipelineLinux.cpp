@@ -39,6 +39,11 @@ static const int kFenceWaitsWhenStopping = 10;
 // in the window. The context hands a frame
 // over only once the thread has read the last one, so at most one is with
 // the thread; a stopping pipeline still shows the one it holds.
+// The driver does not take GL calls on the two contexts at once (a read
+// walks the share group's pending work while the other context changes it):
+// the context lends GL to the thread only while it waits itself, in its
+// waits on the pipeline and the event loop's wait for the next frame, and
+// takes it back once a read under way has ended.
 struct CCGLContextLinux::FramePipeline {
     FenceSyncFunction fenceSync = nullptr;
     ClientWaitSyncFunction clientWaitSync = nullptr;
@@ -75,11 +80,17 @@ struct CCGLContextLinux::FramePipeline {
     unsigned long handedOverFrames = 0;
     unsigned long settledFrames = 0;
     bool settleWanted = false;
+    // GL is lent to the thread, and the thread is using it
+    bool lent = false;
+    bool reading = false;
     std::atomic<bool> stopping{ false };
     // the thread's context and framebuffers are made (or could not be)
     bool started = false;
     bool running = false;
 
+    // The context's side of a lend: around each of its waits.
+    void lend();
+    void takeBack();
     void run();
     bool readFrame(int buffer, GLsync frameFence, GLuint readFramebuffer);
     void closeConnection(bool connectionLost);
@@ -120,16 +131,28 @@ void CCGLContextLinux::FramePipeline::run()
         if (handedOver >= 0) {
             const int buffer = handedOver;
             GLsync frameFence = fence;
+            // (an image sent whole may be written again at once)
+            if (shm->shared && !*lost) {
+                lock.unlock();
+                shm->waitForPut();
+                lock.lock();
+            }
+            changed.wait(lock, [this] { return lent; });
+            reading = true;
             lock.unlock();
             const bool read = readFrame(buffer, frameFence, readFramebuffer);
-            lock.lock();
             deleteSync(frameFence);
+            lock.lock();
+            reading = false;
             fence = nullptr;
             handedOver = -1;
             ++taken;
             changed.notify_all();
             if (read) {
                 lock.unlock();
+                if (!shm->direct) {
+                    shm->copyFrame();
+                }
                 shm->put();
                 lock.lock();
             }
@@ -169,15 +192,8 @@ bool CCGLContextLinux::FramePipeline::readFrame(int buffer, GLsync frameFence, G
             ++waitsWhenStopping;
         }
     }
+    // (the wait for the last put may have been what met a lost server)
     if (waited == kWaitFailed || waited == kTimeoutExpired || *lost) {
-        return false;
-    }
-    // (an image sent whole may be written again at once)
-    if (shm->shared) {
-        shm->waitForPut();
-    }
-    // (the wait may be what meets a lost server)
-    if (*lost) {
         return false;
     }
     // Another context's changes to a shared texture are only certain to be
@@ -188,9 +204,39 @@ bool CCGLContextLinux::FramePipeline::readFrame(int buffer, GLsync frameFence, G
         shm->readDirect();
     } else {
         shm->readFrame();
-        shm->copyFrame();
     }
     return true;
+}
+
+void CCGLContextLinux::FramePipeline::lend()
+{
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        lent = true;
+    }
+    changed.notify_all();
+}
+
+void CCGLContextLinux::FramePipeline::takeBack()
+{
+    CCStopAwaitThreads awaiting(awaited);
+    std::unique_lock<std::mutex> lock(mutex);
+    lent = false;
+    changed.wait(lock, [this] { return !reading; });
+}
+
+void CCGLContextLinux::lendGL()
+{
+    if (m_pPipeline) {
+        m_pPipeline->lend();
+    }
+}
+
+void CCGLContextLinux::takeBackGL()
+{
+    if (m_pPipeline) {
+        m_pPipeline->takeBack();
+    }
 }
 
 // The context is current. False, with nothing left behind, when the surface
@@ -297,8 +343,11 @@ void CCGLContextLinux::stopPipeline()
     }
     if (p->thread.joinable()) {
         {
+            // (GL stays lent: the thread reads the frame it holds and
+            // lets its context go)
             std::lock_guard<std::mutex> lock(p->mutex);
             p->stopping = true;
+            p->lent = true;
         }
         p->changed.notify_all();
         CCStopAwaitThreads awaiting(p->awaited);
@@ -336,7 +385,11 @@ bool CCGLContextLinux::handOverFrame()
         // read made while it draws would wait for it to finish.
         CCStopAwaitThreads awaiting(p->awaited);
         std::unique_lock<std::mutex> lock(p->mutex);
+        p->lent = true;
+        p->changed.notify_all();
         p->changed.wait(lock, [p] { return p->handedOver < 0; });
+        // (the read's end is the lend's: nothing of it is under way)
+        p->lent = false;
     }
     GLsync fence = p->fenceSync(kSyncGpuCommandsComplete, 0);
     // the rasteriser starts on the frame now
@@ -364,9 +417,12 @@ void CCGLContextLinux::waitForPipeline()
     CCStopAwaitThreads awaiting(p->awaited);
     std::unique_lock<std::mutex> lock(p->mutex);
     p->settleWanted = true;
+    p->lent = true;
     p->changed.notify_all();
     p->changed.wait(lock, [p] { return p->settledFrames >= p->handedOverFrames || !p->running; });
     p->settleWanted = false;
+    // (every frame settled was read; the thread is not reading)
+    p->lent = false;
 }
 
 NS_CC_END

@@ -135,6 +135,11 @@ public:
     bool isSharedMemoryWindow() const { return m_bImageWindow && m_bSharedMemory; }
     // A window whose frames are shown by the context's own thread.
     bool isPipelined() const { return m_pPipeline != nullptr; }
+    // Around a wait of the main thread's that makes no GL call: the frame
+    // thread may use GL meanwhile (the driver takes calls on one context at
+    // a time), and has finished with it once takeBackGL() returns.
+    void lendGL();
+    void takeBackGL();
     // X11 handles of a window context (null / 0 headless).
     void* xDisplay() const { return m_xDisplay; }
     unsigned long xWindow() const { return m_xWindow; }

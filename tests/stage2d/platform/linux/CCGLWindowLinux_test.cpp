@@ -137,6 +137,67 @@ std::atomic<int> PresentThreadCalls::s_reads{ 0 };
 decltype(g_gl.FramebufferTexture2D) PresentThreadCalls::s_realAttach = nullptr;
 decltype(g_gl.ReadPixels) PresentThreadCalls::s_realRead = nullptr;
 
+// Whether a GL call of the pipeline's thread began while one of the main
+// thread's was under way, through the dispatch entries both use: the driver
+// takes calls on one context of a share group at a time.
+struct OverlappingGLCalls {
+    static std::thread::id s_mainThread;
+    static std::atomic<int> s_mainInCall;
+    static std::atomic<int> s_threadCalls;
+    static std::atomic<int> s_overlaps;
+
+    template <auto Entry>
+    struct Hook;
+    template <typename R, typename... A, R (*GLDispatch::*Entry)(A...)>
+    struct Hook<Entry> {
+        static inline R (*s_real)(A...) = nullptr;
+        static void install()
+        {
+            s_real = g_gl.*Entry;
+            g_gl.*Entry = &call;
+        }
+        static R call(A... args)
+        {
+            if (std::this_thread::get_id() != s_mainThread) {
+                ++s_threadCalls;
+                if (s_mainInCall > 0) {
+                    ++s_overlaps;
+                }
+                return s_real(args...);
+            }
+            // (a main-thread call lasts long enough to be met)
+            ++s_mainInCall;
+            std::this_thread::yield();
+            struct Leave {
+                ~Leave() { --s_mainInCall; }
+            } leave;
+            return s_real(args...);
+        }
+    };
+
+    OverlappingGLCalls()
+    {
+        s_mainThread = std::this_thread::get_id();
+        s_mainInCall = 0;
+        s_threadCalls = 0;
+        s_overlaps = 0;
+        Hook<&GLDispatch::ReadPixels>::install();
+        Hook<&GLDispatch::PixelStorei>::install();
+        Hook<&GLDispatch::BindFramebuffer>::install();
+        Hook<&GLDispatch::FramebufferTexture2D>::install();
+        Hook<&GLDispatch::GenTextures>::install();
+        Hook<&GLDispatch::BindTexture>::install();
+        Hook<&GLDispatch::TexImage2D>::install();
+        Hook<&GLDispatch::DeleteTextures>::install();
+        Hook<&GLDispatch::Clear>::install();
+    }
+    ~OverlappingGLCalls() { glDispatchReset(); }
+};
+std::thread::id OverlappingGLCalls::s_mainThread;
+std::atomic<int> OverlappingGLCalls::s_mainInCall{ 0 };
+std::atomic<int> OverlappingGLCalls::s_threadCalls{ 0 };
+std::atomic<int> OverlappingGLCalls::s_overlaps{ 0 };
+
 } // namespace
 
 // Once finishPresenting says so, the frame is in the window: one read, no
@@ -224,6 +285,50 @@ TEST(GLWindowContext, TheFrameHeldWhenThePipelineStopsIsShown)
         context.reset();
         EXPECT_EQ(PresentThreadCalls::s_reads, 1) << run;
     }
+}
+
+// The pipeline's thread uses GL only while the main thread lends it, in its
+// waits (the hand-over, finishPresenting, the wait for the next frame, the
+// end): frames drawn with textures made and deleted while the last is read
+// (an edit box opening does so), a resize and the end between them.
+TEST(GLWindowContext, ThePresentThreadsGLCallsNeverOverlapTheMainThreads)
+{
+    if (!glWindowDisplayPresent()) {
+        GTEST_SKIP() << "no DISPLAY: the window path runs only on a display";
+    }
+    OverlappingGLCalls calls;
+    std::unique_ptr<CCGLContextLinux> context = makeGLWindow(64, 48);
+    ASSERT_TRUE(context) << CCGLContextLinux::lastError();
+    ASSERT_TRUE(context->isPipelined());
+    const std::vector<unsigned char> pixels(32 * 32 * 4, 0x80);
+    for (int frame = 0; frame < 24; ++frame) {
+        if (frame == 12) {
+            ASSERT_TRUE(context->resize(48, 64)) << CCGLContextLinux::lastError();
+            ASSERT_TRUE(context->isPipelined());
+        }
+        glWindowClear(0, 0, 1);
+        // until the thread has begun on the last frame, or long enough for
+        // it to have done so were it allowed
+        const int threadCalls = OverlappingGLCalls::s_threadCalls;
+        for (int i = 0; i < 16 || (i < 96 && OverlappingGLCalls::s_threadCalls == threadCalls); ++i) {
+            GLuint texture = 0;
+            glGenTextures(1, &texture);
+            glBindTexture(GL_TEXTURE_2D, texture);
+            glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, 32, 32, 0, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
+            glBindTexture(GL_TEXTURE_2D, 0);
+            glDeleteTextures(1, &texture);
+        }
+        ASSERT_TRUE(context->swapBuffers()) << CCGLContextLinux::lastError();
+        // the event loop's wait for the next frame
+        context->lendGL();
+        context->takeBackGL();
+    }
+    ASSERT_TRUE(context->finishPresenting());
+    glWindowClear(0, 1, 0);
+    ASSERT_TRUE(context->swapBuffers());
+    context.reset();
+    EXPECT_GT(OverlappingGLCalls::s_threadCalls, 24);
+    EXPECT_EQ(OverlappingGLCalls::s_overlaps, 0);
 }
 
 // Every put of a frame brings the server's completion event; read and left

@@ -561,17 +561,20 @@ TEST_F(ViewTest, PointerMovesOfOnePollAreOneMoveToTheNewestPlace)
 
 namespace {
 
-// The colour (0xRRGGBB) at each point of the window, read through a
-// connection of its own once every point shows the colour wanted, or after
-// the event deadline.
-std::vector<unsigned long> windowColours(unsigned long window, const std::vector<std::pair<int, int>>& points,
+// The colour (0xRRGGBB) at each point of the context's window, read through
+// a connection of its own once every point shows the colour wanted, or after
+// the event deadline. The wait lends GL to the frame pipeline, as the event
+// loop's wait for the next frame does.
+std::vector<unsigned long> windowColours(CCGLContextLinux* context, const std::vector<std::pair<int, int>>& points,
                                          const std::vector<unsigned long>& wanted)
 {
     Display* reader = openTestDisplay();
     if (!reader) {
         return std::vector<unsigned long>(points.size(), 0);
     }
-    const std::vector<unsigned long> colours = readWindowColours(reader, window, points, wanted);
+    context->lendGL();
+    const std::vector<unsigned long> colours = readWindowColours(reader, context->xWindow(), points, wanted);
+    context->takeBackGL();
     XCloseDisplay(reader);
     return colours;
 }
@@ -631,7 +634,7 @@ TEST_F(ViewTest, ASwapShowsTheFrameUprightInTheWindow)
     pView->swapBuffers();
     EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
     const std::vector<unsigned long> upright = { 0x0000ffu, 0xff0000u };
-    EXPECT_EQ(windowColours(pContext->xWindow(), { { 32, 2 }, { 32, 45 } }, upright), upright)
+    EXPECT_EQ(windowColours(pContext, { { 32, 2 }, { 32, 45 } }, upright), upright)
         << "blue at the top, red at the bottom";
 
     // each swap shows its own frame, however soon after the last one, and
@@ -642,7 +645,7 @@ TEST_F(ViewTest, ASwapShowsTheFrameUprightInTheWindow)
         clearTo(colours[i][0], colours[i][1], colours[i][2]);
         pView->swapBuffers();
         const std::vector<unsigned long> wanted(2, shown[i]);
-        EXPECT_EQ(windowColours(pContext->xWindow(), { { 5, 5 }, { 60, 44 } }, wanted), wanted) << i;
+        EXPECT_EQ(windowColours(pContext, { { 5, 5 }, { 60, 44 } }, wanted), wanted) << i;
     }
 
     // many frames in a row, each drawn whole: the last one stays
@@ -651,7 +654,7 @@ TEST_F(ViewTest, ASwapShowsTheFrameUprightInTheWindow)
         pView->swapBuffers();
     }
     const std::vector<unsigned long> last(1, 0xff0000u);
-    EXPECT_EQ(windowColours(pContext->xWindow(), { { 10, 10 } }, last), last);
+    EXPECT_EQ(windowColours(pContext, { { 10, 10 } }, last), last);
 }
 
 TEST_F(ViewTest, AWindowsFramebufferSwitchSurvivesTheEnginesOwnTargets)
@@ -685,7 +688,7 @@ TEST_F(ViewTest, AWindowsFramebufferSwitchSurvivesTheEnginesOwnTargets)
         EXPECT_EQ(bits(GL_STENCIL_BITS), 8);
         pView->swapBuffers();
         const std::vector<unsigned long> wanted(1, frame == 1 ? 0xff0000u : 0x00ff00u);
-        EXPECT_EQ(windowColours(pView->getContext()->xWindow(), { { 16, 16 } }, wanted), wanted) << frame;
+        EXPECT_EQ(windowColours(pView->getContext(), { { 16, 16 } }, wanted), wanted) << frame;
     }
 }
 
@@ -710,7 +713,7 @@ TEST_F(ViewTest, RetainedBackingKeepsTheFrameAfterASwap)
     EXPECT_EQ(pixels[0], 255);
     EXPECT_EQ(pixels[1], 0);
     const std::vector<unsigned long> wanted(1, 0xff00ffu);
-    EXPECT_EQ(windowColours(pView->getContext()->xWindow(), { { 12, 12 } }, wanted), wanted);
+    EXPECT_EQ(windowColours(pView->getContext(), { { 12, 12 } }, wanted), wanted);
 }
 
 TEST_F(ViewTest, AResizedWindowShowsFramesOfTheNewSize)
@@ -736,7 +739,7 @@ TEST_F(ViewTest, AResizedWindowShowsFramesOfTheNewSize)
     clearTo(1, 0, 0);
     pView->swapBuffers();
     const std::vector<unsigned long> wanted(2, 0xff0000u);
-    EXPECT_EQ(windowColours(pView->getContext()->xWindow(), { { 2, 2 }, { 58, 48 } }, wanted), wanted);
+    EXPECT_EQ(windowColours(pView->getContext(), { { 2, 2 }, { 58, 48 } }, wanted), wanted);
 }
 
 namespace {
@@ -1191,7 +1194,7 @@ TEST_F(ViewTest, AFittedWindowShowsTheWholeDesignAndTakesTouchesInDesignUnits)
                                                       { 396, 300 }, { 200, 519 }, { 200, 530 }, { 200, 596 } };
     const std::vector<unsigned long> wanted = { 0x00ff00u, 0x00ff00u, 0x0000ffu, 0x0000ffu,
                                                 0x0000ffu, 0x0000ffu, 0xff0000u, 0xff0000u };
-    EXPECT_EQ(windowColours(pView->getContext()->xWindow(), points, wanted), wanted);
+    EXPECT_EQ(windowColours(pView->getContext(), points, wanted), wanted);
 
     Display* pointer = openTestDisplay();
     ASSERT_NE(pointer, nullptr);
