@@ -15,6 +15,7 @@
 #include <algorithm>
 #include <chrono>
 #include <clocale>
+#include <map>
 #include <memory>
 #include <string>
 #include <thread>
@@ -94,6 +95,38 @@ size_t countEntriesAtMost(const char* folder, size_t most)
     stage2d_test::waitUntil([&] { return countEntries(folder) <= most; }, std::chrono::seconds(60),
                             std::chrono::milliseconds(10));
     return countEntries(folder);
+}
+
+// The longest time any thread of a process has waited for a processor (by
+// its kernel's count, in nanoseconds) since `before` was taken; `before`
+// then holds the counts of now. A thread of the server or of the window held
+// that long was starved, which the method's rule cannot tell from a silent
+// server.
+long long longestWaitForAProcessor(pid_t pid, std::map<long, long long>* before)
+{
+    const std::string tasks = "/proc/" + std::to_string(pid) + "/task/";
+    long long most = 0;
+    if (DIR* dir = opendir(tasks.c_str())) {
+        while (dirent* each = readdir(dir)) {
+            if (each->d_name[0] < '0' || each->d_name[0] > '9') {
+                continue;
+            }
+            long long ran = 0, waited = 0;
+            FILE* stats = fopen((tasks + each->d_name + "/schedstat").c_str(), "re");
+            const bool read = stats && fscanf(stats, "%lld %lld", &ran, &waited) == 2;
+            if (stats) {
+                fclose(stats);
+            }
+            if (!read) {
+                continue;
+            }
+            long long& last = (*before)[std::stol(each->d_name)];
+            most = std::max(most, waited - last);
+            last = waited;
+        }
+        closedir(dir);
+    }
+    return most;
 }
 
 // The test's own input method server (uim-xim), for the processes started
@@ -659,6 +692,16 @@ TEST(WindowTextInputTest, ABurstOfKeysKeepsAServerSlowerThanTheKeys)
         usleep(static_cast<useconds_t>(2 * CCXTextInput::kReadingWait.count() * 1000));
         // let go: the first readings reach the window while the thread has
         // most keys still to read (held again there, to count them)
+        std::map<long, long long> serverWaited, ownWaited;
+        longestWaitForAProcessor(im.process->pid(), &serverWaited);
+        longestWaitForAProcessor(getpid(), &ownWaited);
+        // (a give-up while the server or the window was kept from a processor
+        // for half the wait is the machine's, not the rule's)
+        const auto starved = [&] {
+            const long long server = longestWaitForAProcessor(im.process->pid(), &serverWaited);
+            const long long own = longestWaitForAProcessor(getpid(), &ownWaited);
+            return std::max(server, own) >= CCXTextInput::kReadingWait.count() * 1000 * 1000 / 2;
+        };
         im.signal(SIGCONT);
         EXPECT_TRUE(
             stage2d_test::waitUntil([&] { return w.pView->keyReadingsWaiting() > 0; }, std::chrono::seconds(60)));
@@ -668,7 +711,9 @@ TEST(WindowTextInputTest, ABurstOfKeysKeepsAServerSlowerThanTheKeys)
         EXPECT_LT(w.pView->keyReadingsWaiting(), keys) << "no reading reached the window before the last key's";
         im.signal(SIGCONT);
         EXPECT_EQ(w.typed(expected.size()), expected);
-        EXPECT_EQ(lines.count("has not answered"), 0) << lines.joined();
+        if (!starved()) {
+            EXPECT_EQ(lines.count("has not answered"), 0) << lines.joined();
+        }
 
         // the reading held up by the display, not by the server (a mapping
         // change read while the display is held by another client): the
@@ -693,20 +738,24 @@ TEST(WindowTextInputTest, ABurstOfKeysKeepsAServerSlowerThanTheKeys)
         });
         EXPECT_EQ(w.typed(1), std::vector<std::string>({ "F:insert \xc3\xa9" }));
         holder.join();
-        EXPECT_EQ(lines.count("has not answered"), 0) << lines.joined();
+        if (!starved()) {
+            EXPECT_EQ(lines.count("has not answered"), 0) << lines.joined();
+        }
 
         // stopped: a key is typed without it once its silence is long
         // enough; let go, it is taken up again at a key after its answer
+        const size_t givenUp = lines.count("has not answered");
+        const size_t answered = lines.count("answers again");
         im.signal(SIGSTOP);
         w.type(XK_g);
         EXPECT_EQ(w.typed(1), std::vector<std::string>({ "F:insert g" }));
-        EXPECT_EQ(lines.count("has not answered"), 1) << lines.joined();
+        EXPECT_EQ(lines.count("has not answered"), givenUp + 1) << lines.joined();
         im.signal(SIGCONT);
         EXPECT_TRUE(stage2d_test::waitUntil([&] { return !w.pView->isWaitingForTheInputMethod(); }));
         pressKeyCode(w.driver, deadAcute);
         w.type(XK_e);
         EXPECT_EQ(w.typed(1), std::vector<std::string>({ "F:insert \xc3\xa9" }));
-        EXPECT_EQ(lines.count("answers again"), 1) << lines.joined();
+        EXPECT_EQ(lines.count("answers again"), answered + 1) << lines.joined();
     }
     im.end(watcher, SIGKILL);
     XCloseDisplay(watcher);
