@@ -988,12 +988,15 @@ TEST_F(NetConnectionTest, ASendThatFailsWhileReadingWaitsLosesNothingReceived)
         ASSERT_TRUE(waitUntil([&]() { return connection->readPaused(); }));
 
         // Sends until one fails: a closed server answers the first with a
-        // reset, and a reset one has answered already.
+        // reset, and a reset one has answered already. A send that fails is
+        // the I/O thread's to find out, whenever the machine runs it: sends
+        // go on, a moment apart, until it has, or for a while far past that.
         const auto failed = [&]() {
             return connection->writeEnded() || connection->networkState() != EMGNetState_Connected;
         };
         unsigned int started = 0;
-        while (started < 50 && !failed()) {
+        const auto deadline = Clock::now() + kEventDeadline;
+        while (!failed() && Clock::now() < deadline) {
             TestSession* session = new TestSession(&log, "s", 1);
             EXPECT_EQ(connection->StartSession(session), ++started);
             session->release();

@@ -100,7 +100,7 @@ TEST(SampleGameServer, AStopWhileTheNewsRunsEndsTheLoop)
         ASSERT_EQ(player.nextId(), static_cast<uint32_t>(sample::kMsgNews)) << "news " << i;
     }
     boost::asio::post(io, [&]() { server.stop(); });
-    const bool stopped = loop.wait_for(std::chrono::seconds(10)) == std::future_status::ready;
+    const bool stopped = loop.wait_for(stage2d_test::kEventDeadline) == std::future_status::ready;
     if (!stopped) {
         io.stop(); // so the test itself ends
     }

@@ -1,6 +1,7 @@
 #ifndef STAGE2D_TESTS_SUPPORT_LOGCAPTURE_H
 #define STAGE2D_TESTS_SUPPORT_LOGCAPTURE_H
 
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -44,6 +45,14 @@ public:
         return n;
     }
 
+    // True when some line contains the text, asked from a thread other than
+    // the one that logs.
+    bool containsNow(const std::string& text) const
+    {
+        std::lock_guard<std::mutex> hold(mutex());
+        return contains(text);
+    }
+
     std::string joined() const
     {
         std::string out;
@@ -60,7 +69,16 @@ private:
         static std::vector<std::string> s_lines;
         return s_lines;
     }
-    static void sink(const char* line) { lines().push_back(line); }
+    static std::mutex& mutex()
+    {
+        static std::mutex s_mutex;
+        return s_mutex;
+    }
+    static void sink(const char* line)
+    {
+        std::lock_guard<std::mutex> hold(mutex());
+        lines().push_back(line);
+    }
 };
 
 } // namespace test

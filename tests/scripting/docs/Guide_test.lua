@@ -441,7 +441,7 @@ test("the guide's connection reaches a game server and its session is answered",
     GameNet.connect("127.0.0.1", port, function() events[#events + 1] = "connected" end,
         function() events[#events + 1] = "closed" end)
     T.ok(T.serverWaitClients(1), "the server has the client")
-    local deadline = T.clock() + 10
+    local deadline = T.clock() + T.eventDeadline
     while #events == 0 and T.clock() < deadline do
         T.frame()
         T.sleep(1)
@@ -456,7 +456,7 @@ test("the guide's connection reaches a game server and its session is answered",
     local body = T.stream()
     body:WriteInt(7)
     T.serverResponse(1001, request.serial, T.streamBytes(body))
-    deadline = T.clock() + 10
+    deadline = T.clock() + T.eventDeadline
     while answer == nil and T.clock() < deadline do
         T.frame()
         T.sleep(1)
@@ -473,7 +473,7 @@ test("the guide's download lands in the download folder", function()
         done = { path = path, ok = ok, err = err }
     end)
     T.eq(downloader:GetFileNum(), 1)
-    local deadline = T.clock() + 10
+    local deadline = T.clock() + T.eventDeadline
     while done == nil and T.clock() < deadline do
         T.frame()
         T.sleep(1)

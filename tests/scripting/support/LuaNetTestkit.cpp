@@ -1,13 +1,14 @@
 // The Lua test driver's servers: a game server on 127.0.0.1
 // (support/NetLoopbackServer.h) and the HTTP fixture server
 // (support/linux/HttpFixtureServer.h), each started and stopped by the script,
-// plus a wall clock and a sleep for pumping frames while they answer.
+// plus a wall clock, a sleep for pumping frames while they answer, and how
+// long a wait for them lasts at most.
 //
 //   testkit.serverStart([echo = true]) -> port (a string); echo: every
 //       request is answered with a response of its id, serial and body
 //   testkit.serverEcho(boolean)
 //   testkit.serverWaitRequests(n) / serverWaitClients(n) / serverWaitGone(n)
-//       -> boolean (false after 10 s)
+//       -> boolean (false after testkit.eventDeadline)
 //   testkit.serverRequests() -> {{id=, serial=, type=, tag=, reserved=, body=}, ...}
 //   testkit.serverPush(id, body) / serverResponse(id, serial, body) /
 //       serverSend(bytes) / serverClose(): to the latest client, in order
@@ -16,6 +17,8 @@
 //   testkit.httpStop()
 //   testkit.clock() -> seconds of a monotonic clock
 //   testkit.sleep(ms)
+//   testkit.eventDeadline: seconds a wait for what a script expects lasts
+//       at most (far past what a crowded machine needs)
 //   testkit.stream([bytes]) -> a new autoreleased MGNetStream over the bytes
 //       (scripts cannot make one themselves)
 //   testkit.streamBytes(stream) -> all of its bytes, zeros included
@@ -27,8 +30,9 @@
 
 #include "LuaNetTestkit.h"
 #include "MGNetStream.h"
-#include "support/linux/HttpFixtureServer.h"
+#include "support/EventWait.h"
 #include "support/NetLoopbackServer.h"
+#include "support/linux/HttpFixtureServer.h"
 #include "tolua_fix.h"
 
 namespace {
@@ -228,6 +232,9 @@ namespace stage2d_test {
 void openNetTestkit(lua_State* L)
 {
     luaL_register(L, "testkit", kNetTestkit);
+    // how long a script waits for what it expects before it calls it missing
+    lua_pushnumber(L, static_cast<lua_Number>(kEventDeadline.count()));
+    lua_setfield(L, -2, "eventDeadline");
     lua_pop(L, 1);
 }
 

@@ -5,8 +5,9 @@
 
 namespace stage2d_test {
 
-// Adds the servers, the wall clock and the sleep to the table "testkit"
-// (LuaNetTestkit.cpp lists them).
+// Adds the servers, the wall clock, the sleep and the waits' bound
+// (eventDeadline, in seconds) to the table "testkit" (LuaNetTestkit.cpp
+// lists them).
 void openNetTestkit(lua_State* L);
 // Stops the servers a script left running.
 void closeNetTestkit();

@@ -387,68 +387,67 @@ void aProgramHoldsOnlyTheStreamItKeeps()
     c.end();
 }
 
-// The time the calling thread has run or waited for a processor, as its
-// kernel counts it (-1 where it does not say): what was not a wait for
-// input or output.
-long long timeNotBlocked()
-{
-    long long ran = 0, waited = 0;
-    FILE* stats = fopen("/proc/thread-self/schedstat", "re");
-    const bool read = stats && fscanf(stats, "%lld %lld", &ran, &waited) == 2;
-    if (stats) {
-        fclose(stats);
-    }
-    return read ? ran + waited : -1;
-}
-
-// A reader that keeps up (as a file's does) gets every byte of far more than
-// may wait for it, written in one go. A reader the machine kept from reading
-// for a good part of the time the output's process waits for it (by the
-// kernel's count) does not keep up: the case is run again, a few times at
-// most.
+// A reader that keeps up (as a file's does) gets every line of far more
+// than may wait for it, written in one go. The output waits a moment for a
+// reader that leaves its pipe full before it drops lines: a reader that
+// may have left it full for half that moment or more (from the call of one
+// read to the return of the next that found the pipe full, by its own
+// clock, so that a machine that kept it from running counts) did not keep
+// up, and may only have lost lines that are counted. Such a case is run
+// again until its reader keeps up, for a while far past what a crowded
+// machine needs.
 void aReaderThatKeepsUpGetsEveryByte()
 {
+    using Clock = std::chrono::steady_clock;
     StreamsCase c;
-    const long long kHeldAtMost = 100LL * 1000 * 1000;
-    const std::string line = std::string(99, 'x') + "\n";
-    const long lines = 256L * 1024;
-    for (int attempt = 0; attempt < 5; ++attempt) {
+    const Clock::duration kUnreadAtMost = std::chrono::milliseconds(100);
+    const std::string filler(88, 'x');
+    const int lines = 256 * 1024;
+    const Clock::time_point deadline = Clock::now() + std::chrono::seconds(120);
+    for (int attempt = 1;; ++attempt) {
         int out, outWriter;
         StreamsCase::makePipe(&out, &outWriter);
-        const pid_t game = c.startGame(outWriter, open("/dev/null", O_WRONLY | O_CLOEXEC), [&] {
-            for (long i = 0; i < lines; ++i) {
-                fputs(line.c_str(), stdout);
-            }
-        });
-        // (as a file's reader: each read at once, nothing kept)
+        Clock::time_point called = Clock::now();
+        const pid_t game = c.startGame(outWriter, open("/dev/null", O_WRONLY | O_CLOEXEC),
+                                       [&] { writeNumberedLines("line", lines, filler); });
+        // (as a file's reader: each read at once, all the pipe holds, nothing
+        // kept; a pipe of whole pages is full only past its last page's room)
         fcntl(out, F_SETFL, 0);
-        size_t bytes = 0;
-        std::string other;
-        char buffer[65536];
-        long long held = 0;
-        long long before = timeNotBlocked();
-        for (ssize_t n; (n = read(out, buffer, sizeof(buffer))) != 0;) {
-            if (n < 0 && errno == EINTR) {
-                continue;
+        const long pipeSize = fcntl(out, F_GETPIPE_SZ);
+        std::vector<char> buffer(static_cast<size_t>(std::max(pipeSize, 65536L)));
+        const ssize_t full = static_cast<ssize_t>(buffer.size()) - 4096;
+        std::string text;
+        text.reserve(static_cast<size_t>(lines) * 100);
+        Clock::duration unread = Clock::duration::zero();
+        for (;;) {
+            const ssize_t n = read(out, buffer.data(), buffer.size());
+            if (n > full) {
+                unread = std::max(unread, Clock::now() - called);
             }
-            if (n < 0) {
+            if (n == 0 || (n < 0 && errno != EINTR)) {
                 break;
             }
-            bytes += static_cast<size_t>(n);
-            for (ssize_t i = 0; i < n && other.size() < 200; ++i) {
-                if (buffer[i] != 'x' && buffer[i] != '\n') {
-                    other.assign(buffer + i, static_cast<size_t>(std::min<ssize_t>(n - i, 200)));
-                }
+            if (n > 0) {
+                text.append(buffer.data(), static_cast<size_t>(n));
             }
-            const long long now = timeNotBlocked();
-            held = std::max(held, now - before);
-            before = now;
+            called = Clock::now();
         }
         c.waitForGame(game);
         close(out);
-        const bool all = bytes == static_cast<size_t>(lines) * line.size();
-        if (all || held < kHeldAtMost) {
-            c.check(all, "bytes: " + std::to_string(bytes) + ", " + other);
+        const LinesArrived arrived = linesArrived(text, "line", filler);
+        const std::string attemptSaid =
+            "attempt " + std::to_string(attempt) + ", unread for up to " +
+            std::to_string(std::chrono::duration_cast<std::chrono::milliseconds>(unread).count()) + " ms: ";
+        c.check(arrived.problems.empty() && arrived.others == 0,
+                attemptSaid + arrived.problems + std::to_string(arrived.others) + " other lines");
+        c.check(static_cast<unsigned long>(arrived.shown) + arrived.dropped == static_cast<unsigned long>(lines),
+                attemptSaid + std::to_string(arrived.shown) + " lines shown, " + std::to_string(arrived.dropped) +
+                    " counted");
+        const bool every = arrived.shown == lines;
+        const bool keptUp = unread < kUnreadAtMost;
+        if (every || keptUp || Clock::now() > deadline) {
+            c.check(keptUp || every, attemptSaid + "the reader never kept up");
+            c.check(every, attemptSaid + std::to_string(lines - arrived.shown) + " lines lost");
             break;
         }
     }

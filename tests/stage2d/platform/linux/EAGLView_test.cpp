@@ -1961,17 +1961,27 @@ TEST_F(ViewTest, AKeyHeldIsOnePressOfThePhonesKeys)
             XSync(own, False);
             pView->pollEvents();
         };
-        // the key down for `ms`, the window's events read meanwhile as the
-        // frames read them
-        auto hold = [&](KeySym keysym, int ms) {
+        // the key down until the server has sent the window its press and
+        // five repeats (as the test's own connection hears them: a server
+        // the machine keeps waiting repeats late, not less), the window's
+        // events read meanwhile as the frames read them
+        auto hold = [&](KeySym keysym) {
+            XSelectInput(driver, window, KeyPressMask);
+            XSync(driver, False);
             keyboard.keyDown(keysym);
             XFlush(driver);
-            const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
-            while (std::chrono::steady_clock::now() < until) {
-                pView->pollEvents();
-                std::this_thread::sleep_for(std::chrono::milliseconds(5));
-            }
+            int presses = 0;
+            const auto repeated = [&] {
+                XEvent event;
+                XSync(driver, False);
+                while (XCheckTypedWindowEvent(driver, window, KeyPress, &event)) {
+                    ++presses;
+                }
+                return presses >= 6;
+            };
+            EXPECT_TRUE(pumpUntil(pView, repeated)) << "pressed " << presses << " times";
             keyboard.keyUp(keysym);
+            XSelectInput(driver, window, NoEventMask);
             settle();
         };
         auto tap = [&](KeySym keysym) {
@@ -1983,9 +1993,9 @@ TEST_F(ViewTest, AKeyHeldIsOnePressOfThePhonesKeys)
         };
         focus(window);
         keys.clear();
-        hold(XK_Escape, 700);
-        hold(XK_F1, 700);
-        hold(XK_BackSpace, 700);
+        hold(XK_Escape);
+        hold(XK_F1);
+        hold(XK_BackSpace);
         tap(XK_Escape);
         tap(XK_Escape);
         EXPECT_EQ(keys, (std::vector<int>{ 1, 2, 1, 1, 1 }));
@@ -2084,11 +2094,11 @@ TEST_F(ViewTest, AKeyHeldIsOnePressOfThePhonesKeys)
         pView->becomeFirstResponder();
         keys.clear();
         log.clear();
-        hold(XK_BackSpace, 700);
+        hold(XK_BackSpace);
         const long deleted = std::count(log.begin(), log.end(), "F:delete");
-        hold(XK_a, 700);
+        hold(XK_a);
         const long typed = std::count(log.begin(), log.end(), "F:insert a");
-        hold(XK_Escape, 700);
+        hold(XK_Escape);
         EXPECT_GE(deleted, 5);
         EXPECT_GE(typed, 5);
         EXPECT_EQ(static_cast<size_t>(deleted + typed), log.size());
@@ -2122,14 +2132,24 @@ TEST_F(ViewTest, TheScreenSaverIsHeldOffWhileTheWindowIsShown)
     int timeout = 0, interval = 0, blanking = 0, exposures = 0;
     XGetScreenSaver(observer, &timeout, &interval, &blanking, &exposures);
     XSetScreenSaver(observer, 1, interval, blanking, exposures);
+    // Judged by the server's own clock: once an answer says it was idle for
+    // twice the timeout, the server has run its saver's timer before it
+    // answers again (a server the machine kept waiting answers late, never
+    // wrongly), and that answer says whether the saver came on.
     auto onAfterIdling = [&] {
         XForceScreenSaver(observer, ScreenSaverReset);
         XSync(observer, False);
-        std::this_thread::sleep_for(std::chrono::milliseconds(2200));
         XScreenSaverInfo* info = XScreenSaverAllocInfo();
+        const bool idled = stage2d_test::waitUntil(
+            [&] {
+                XScreenSaverQueryInfo(observer, DefaultRootWindow(observer), info);
+                return info->idle >= 2000;
+            },
+            stage2d_test::kEventDeadline, std::chrono::milliseconds(20));
         XScreenSaverQueryInfo(observer, DefaultRootWindow(observer), info);
         const bool on = info->state == ScreenSaverOn;
         XFree(info);
+        EXPECT_TRUE(idled) << "the server never said it was idle for two seconds";
         return on;
     };
 

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <string>
 #include <thread>
@@ -11,6 +12,7 @@
 #include "base_nodes/CCNode.h"
 #include "platform/CCStopRequest.h"
 #include "scripting/support/LuaTestSupport.h"
+#include "support/EventWait.h"
 #include "support/LogCapture.h"
 #include "support/linux/Shortage.h"
 
@@ -307,12 +309,14 @@ TEST(LuaStackStartTest, AStartRefusedMemoryGoesOnOnceItIsBack)
     }
     stage2d::test::LogCapture log;
     shortage.begin();
-    // (memory comes back on its own a while later, as the start waits)
-    std::thread mended([&shortage] {
-        std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    // (memory comes back on its own once the start waits for it)
+    std::atomic<bool> made(false);
+    std::thread mended([&shortage, &log, &made] {
+        stage2d_test::waitUntil([&] { return made || log.containsNow("the start waits for memory"); });
         shortage.end();
     });
     CCLuaStack* stack = CCLuaStack::create();
+    made = true;
     mended.join();
     ASSERT_NE(nullptr, stack->getLuaState()) << log.joined();
     EXPECT_EQ(1, log.count("the script host was not made; the start waits for memory")) << log.joined();

@@ -460,8 +460,10 @@ TEST(ClientOutput, AStopOnASlowTerminalEndsItsLines)
             close(held);
         }
         close(reader);
-        // (its end comes with its terminal's last line, or a moment after)
-        for (const auto until = Clock::now() + std::chrono::seconds(5); !ended && client.running() && Clock::now() < until;) {
+        // (its end comes with its terminal's last line, or a moment after,
+        // however late a busy machine runs it)
+        for (const auto until = Clock::now() + stage2d_test::kEventDeadline;
+             !ended && client.running() && Clock::now() < until;) {
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
         }
         if (!ended) {

@@ -214,7 +214,8 @@ std::set<long> awaitedBy(long tid)
     return std::set<long>(pids, pids + n);
 }
 
-// Whether the thread `tid` comes to wait in a system call within 5 s.
+// Whether the thread `tid` comes to wait in a system call (however late a
+// busy machine runs it).
 bool waitsInASystemCall(long tid)
 {
     const std::string call = "/proc/self/task/" + std::to_string(tid) + "/syscall";
@@ -223,7 +224,7 @@ bool waitsInASystemCall(long tid)
             const std::string text = TempDir::read(call);
             return !text.empty() && isdigit(static_cast<unsigned char>(text[0]));
         },
-        std::chrono::seconds(5), std::chrono::milliseconds(10));
+        stage2d_test::kEventDeadline, std::chrono::milliseconds(10));
 }
 
 // Until the descriptor has something to read, or its writers are gone.
@@ -366,7 +367,8 @@ TEST(ClientAwaitedPrograms, AreWhatTheThreadWaitsOn)
                 found = awaitedBy(tid);
                 return found == expected && !expected.empty();
             },
-            std::chrono::seconds(expected.empty() ? 1 : 5), std::chrono::milliseconds(10));
+            expected.empty() ? std::chrono::milliseconds(1000) : stage2d_test::kEventDeadline,
+            std::chrono::milliseconds(10));
         EXPECT_EQ(found, expected);
         for (const auto& child : children) {
             kill(child->pid(), SIGSTOP);
@@ -431,7 +433,7 @@ TEST(ClientAwaitedPrograms, TheThreadAThreadJoins)
                 found = ClientAwaitedPrograms::joinedThread(tid);
                 return found == expected && expected != 0;
             },
-            std::chrono::seconds(expected ? 5 : 1), std::chrono::milliseconds(10));
+            expected ? stage2d_test::kEventDeadline : std::chrono::milliseconds(1000), std::chrono::milliseconds(10));
         EXPECT_EQ(found, expected);
         if (wait.first == "waiting on a condition variable") {
             std::lock_guard<std::mutex> held(lock);

@@ -1090,6 +1090,29 @@ TEST(Client, AKeyHeldIsOnePressOfThePhonesKey)
         keyboard.keyUp(keysym);
         XSync(display, False);
     };
+    // the key down until the server has sent the window its press and five
+    // repeats (as the test's own connection hears them: a server the
+    // machine keeps waiting repeats late, not less)
+    auto holdForRepeats = [](FakePointer& keyboard, Display* display, Window window, KeySym keysym) {
+        XSelectInput(display, window, KeyPressMask);
+        XSync(display, False);
+        keyboard.keyDown(keysym);
+        int presses = 0;
+        EXPECT_TRUE(stage2d_test::waitUntil(
+            [&] {
+                XEvent event;
+                XSync(display, False);
+                while (XCheckTypedWindowEvent(display, window, KeyPress, &event)) {
+                    ++presses;
+                }
+                return presses >= 6;
+            },
+            stage2d_test::kEventDeadline, std::chrono::milliseconds(10)))
+            << "pressed " << presses << " times";
+        keyboard.keyUp(keysym);
+        XSelectInput(display, window, NoEventMask);
+        XSync(display, False);
+    };
     auto tap = [](FakePointer& keyboard, Display* display, KeySym keysym) {
         keyboard.type(keysym);
         XSync(display, False);
@@ -1234,12 +1257,12 @@ TEST(Client, AKeyHeldIsOnePressOfThePhonesKey)
     for (int i = 0; i < 4; ++i) {
         letters += "abcdefghij";
     }
-    hold(fieldKeys, field.display, XK_BackSpace, 1000);
+    holdForRepeats(fieldKeys, field.display, field.window, XK_BackSpace);
     tap(fieldKeys, field.display, XK_Escape);
     const std::string left = readOut(1);
     EXPECT_LE(left.size() + 5, letters.size()) << left;
     EXPECT_EQ(letters.compare(0, left.size(), left), 0) << left;
-    hold(fieldKeys, field.display, XK_x, 1000);
+    holdForRepeats(fieldKeys, field.display, field.window, XK_x);
     tap(fieldKeys, field.display, XK_Escape);
     const std::string typed = readOut(2);
     EXPECT_GE(typed.size(), left.size() + 5) << typed;

@@ -157,7 +157,7 @@ test("a file removed and added again hears only its own transfer", function()
         first[#first + 1] = result
     end, false))
     -- no frames: the first transfer ends, its result not handed out
-    local deadline = T.clock() + 10
+    local deadline = T.clock() + T.eventDeadline
     while readFile(root .. "f.bin") ~= "old-f\n" and T.clock() < deadline do
         T.sleep(1)
     end
@@ -284,7 +284,7 @@ test("a local file has one pending request, whose bytes are the file's", functio
         T.ok(lines[1]:find('"m2/update.bin" is not added: its local file ' .. root .. 'update.bin is that of '
                            .. '"m1/update.bin"' .. elsewhere .. ', still pending', 1, true), lines[1])
         T.eq(pending(), 1, where)
-        local deadline = T.clock() + 10
+        local deadline = T.clock() + T.eventDeadline
         while readFile(root .. "update.bin") == nil and T.clock() < deadline do
             T.sleep(1)
         end

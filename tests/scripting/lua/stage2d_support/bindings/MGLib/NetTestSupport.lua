@@ -25,9 +25,10 @@ function N.frame(id, serial, kind, body)
 end
 
 -- Runs frames (with a little sleep between them, so the network threads get
--- on) until cond() holds; false after the time runs out.
+-- on) until cond() holds; false after the time runs out (by default the
+-- waits' bound, far past what a crowded machine needs).
 function N.pump(cond, seconds)
-    local deadline = T.clock() + (seconds or 10)
+    local deadline = T.clock() + (seconds or T.eventDeadline)
     repeat
         T.frame()
         if cond() then
