@@ -385,10 +385,15 @@ TEST(ClientOutput, ManyEmptyLinesCostTheirBytes)
 // end. Meanwhile the client is still the terminal's foreground process (its
 // shell's prompt comes after its lines), so that a second Ctrl-C reaches it,
 // and ends the lines at once: the terminal gets little more than the count
-// and the end's lines after it.
+// and the end's lines after it. (The second comes within the terminal's
+// moment, a product's clock: a run whose client ended in order before the
+// test, kept from running by a busy machine, could send it is run again,
+// for a while far past what such a machine needs.)
 TEST(ClientOutput, AStopOnASlowTerminalEndsItsLines)
 {
-    for (const bool again : { false, true }) {
+    const auto runAgainUntil = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+    for (int round = 0; round < 2;) {
+        const bool again = round > 0;
         SCOPED_TRACE(again ? "Ctrl-C, then again after the game's end" : "one Ctrl-C");
         TempDir tmp;
         tmp.mkdir("home/stage2d");
@@ -473,6 +478,11 @@ TEST(ClientOutput, AStopOnASlowTerminalEndsItsLines)
             run = client.wait();
         }
         const std::string tail = read.substr(read.size() > 2000 ? read.size() - 2000 : 0);
+        if (again && !runningAtTheSecond && run.status == 0 &&
+            read.find("log lines were dropped: the output was stopped\n") != std::string::npos &&
+            Clock::now() < runAgainUntil) {
+            continue;
+        }
         ASSERT_LT(held, 0) << "the game did not start";
         EXPECT_TRUE(closed) << "the terminal was written to for " << stage2d_test::kEventDeadline.count() << " s\n"
                             << tail;
@@ -497,5 +507,6 @@ TEST(ClientOutput, AStopOnASlowTerminalEndsItsLines)
             // moment more a first stop leaves, 100 KB at that pace)
             EXPECT_LT(read.size() - readAtTheSecond, 48u * 1024) << tail;
         }
+        ++round;
     }
 }
