@@ -391,7 +391,10 @@ TEST(Client, ATapRightAfterTheWindowIsResizedLandsOnWhatIsDrawnUnderIt)
 
         long taps = 0;
         int judged = 0;
-        for (int turn = 0; turn < 4; ++turn) {
+        // (four turns, and more while every picture changed during its tap,
+        // as a busy machine that kept the test from running may make it:
+        // forty at most)
+        for (int turn = 0; turn < 4 || (judged == 0 && turn < 40); ++turn) {
             const bool wide = turn % 2 == 0;
             const int w = wide ? 1280 : 640;
             XResizeWindow(display, window, static_cast<unsigned>(w), 960);
