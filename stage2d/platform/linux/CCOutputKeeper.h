@@ -57,6 +57,8 @@ struct Destination {
     bool drained = false;
     // its output has no room: the writer waits until it takes bytes again
     bool awaitingOutput = false;
+    // of that, the writer waits for room in its output (not for a retry)
+    bool awaitingRoom = false;
     // what the game wrote after its stop has come, from kept[endFrom] on
     // (what a stop's cut keeps)
     bool ending = false;

@@ -49,6 +49,9 @@ const std::chrono::milliseconds kRetryAfter(50);
 // fill), this long at most at a time, so that a reader as fast as a file
 // gets every byte and a frame is never held longer.
 const std::chrono::milliseconds kWaitForTheOutput(200);
+// How often that wait looks whether the output has room the writer has not
+// yet been run to fill.
+const std::chrono::milliseconds kRoomLookedAtEvery(10);
 
 // Taking chunk after chunk: the lock goes to a writer that waits for it (a
 // mutex gives it to whoever asks again first).
@@ -80,6 +83,20 @@ namespace {
 bool writerBehind(const Destination& d)
 {
     return d.at < d.kept.size() && !d.awaitingOutput && (d.writing == 0 || d.pipe);
+}
+
+// The same, also where the writer waits for room its output has now: the
+// room came while a busy machine had not run it (the lock held).
+bool writerBehindNow(const Destination& d)
+{
+    if (writerBehind(d)) {
+        return true;
+    }
+    if (!d.awaitingRoom || d.closed || d.at >= d.kept.size()) {
+        return false;
+    }
+    pollfd room = { d.fd, POLLOUT, 0 };
+    return poll(&room, 1, 0) > 0 && (room.revents & POLLOUT) != 0;
 }
 
 // The output's own count of lines, on a line of its own: "N log lines" and
@@ -118,11 +135,13 @@ void trimLast(Destination& d)
 void keep(Keeper& k, Destination& d, std::unique_lock<std::mutex>& hold, const char* data, size_t size)
 {
     const auto fits = [&] { return d.kept.size() - d.at + size <= kKeptBytes; };
-    if (!d.dropping && !d.broken && !fits() && (writerBehind(d) || Clock::now() - d.tookLast < kWaitForTheOutput)) {
+    if (!d.dropping && !d.broken && !fits() &&
+        (writerBehindNow(d) || Clock::now() - d.tookLast < kWaitForTheOutput)) {
         // (the writer is woken for what was kept before)
         k.changed.notify_all();
         // Only the time the output takes nothing counts: a writer that a
-        // busy machine has not run yet is waited for.
+        // busy machine has not run yet is waited for, also one that has
+        // not been run since its output made room.
         Clock::duration left = kWaitForTheOutput;
         // (a stop of the delivery parks the writer: nothing is waited for)
         while (!d.broken && !k.stopped && !fits()) {
@@ -134,9 +153,14 @@ void keep(Keeper& k, Destination& d, std::unique_lock<std::mutex>& hold, const c
                 break;
             }
             const Clock::time_point from = Clock::now();
-            k.changed.wait_until(hold, from + left,
-                                 [&] { return d.broken || k.stopped || fits() || writerBehind(d); });
-            left -= Clock::now() - from;
+            const Clock::duration look = std::min<Clock::duration>(left, kRoomLookedAtEvery);
+            if (k.changed.wait_until(hold, from + look,
+                                     [&] { return d.broken || k.stopped || fits() || writerBehind(d); })) {
+                continue;
+            }
+            if (!writerBehindNow(d)) {
+                left -= Clock::now() - from;
+            }
         }
     }
     if (d.broken) {
@@ -371,12 +395,14 @@ void writeDestination(Keeper& k, Destination& d)
             hold.lock();
             d.writing = 0;
             d.awaitingOutput = true;
+            d.awaitingRoom = true;
             k.changed.notify_all();
             hold.unlock();
             while (poll(&room, 1, -1) < 0 && errno == EINTR) {
             }
             hold.lock();
             d.awaitingOutput = false;
+            d.awaitingRoom = false;
             continue;
         }
         const ssize_t n = write(d.fd, chunk.data(), chunk.size());

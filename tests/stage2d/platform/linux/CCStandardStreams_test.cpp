@@ -9,6 +9,10 @@
 
 #include "StreamsCaseSupport.h"
 
+#include <atomic>
+
+#include "platform/linux/CCOutputKeeper.h"
+
 namespace {
 
 // Far more than a pipe holds on each stream, nobody reading until the game
@@ -574,3 +578,46 @@ const StreamsCaseRow kStreamsCases[] = {
 } // namespace
 
 STREAMS_CASES(CCStandardStreams, kStreamsCases);
+
+// What the output keeps while its writer waits in vain for room: a writer
+// that a busy machine has not run since its output made room is waited for,
+// however long, rather than lines dropped as if the output took nothing.
+TEST(CCOutputKeeper, AWriterNotRunSinceItsOutputMadeRoomIsWaitedFor)
+{
+    int ends[2] = { -1, -1 };
+    ASSERT_EQ(pipe2(ends, O_CLOEXEC), 0);
+    output::Keeper k;
+    output::Destination& d = k.to[0];
+    d.fd = ends[1];
+    d.pipe = true;
+    // more than may wait; the writer last took bytes long ago, and waits for
+    // room the (empty) pipe has
+    d.kept.assign(8 * 1024 * 1024, '-');
+    d.kept.back() = '\n';
+    d.awaitingOutput = true;
+    d.awaitingRoom = true;
+    d.tookLast = output::Clock::now() - std::chrono::seconds(10);
+    std::atomic<bool> returned{ false };
+    std::thread taker([&] {
+        std::unique_lock<std::mutex> hold(k.lock);
+        output::keep(k, d, hold, "a line\n", 7);
+        returned = true;
+    });
+    // (far past the output's own wait)
+    std::this_thread::sleep_for(std::chrono::seconds(1));
+    {
+        std::lock_guard<std::mutex> hold(k.lock);
+        EXPECT_FALSE(returned.load()) << "the line was not waited for";
+        // the writer runs at last, and its output takes all that waited
+        d.awaitingOutput = false;
+        d.awaitingRoom = false;
+        d.at = d.kept.size();
+        k.changed.notify_all();
+    }
+    taker.join();
+    EXPECT_FALSE(d.dropping);
+    EXPECT_EQ(d.dropped, 0u);
+    EXPECT_EQ(d.kept.substr(d.at), "a line\n");
+    close(ends[0]);
+    close(ends[1]);
+}
