@@ -490,6 +490,19 @@ int ClientMain(int argc, const char* const* argv, AppDelegate** ppApplication)
         std::string title = MGSettings::sharedSettings()->GetString(MGSettings::kBundleDisplayName);
         EAGLView::setWindowTitle(title.empty() ? "stage2d" : title.c_str());
     }
+    // The GL library lists its drivers once, at its first call: a shortage
+    // then would leave it none for the rest of the process. It is waited
+    // out before anything is made (said); one that outlasts the start's
+    // time ends the start here, with its reason, as a stop does.
+    if (!CCGLContextLinux::awaitLibrary()) {
+        if (ccStopRequested()) {
+            if (ClientStop::stopSignal()) {
+                CCLog("%s: ending on signal %d", kProgram, ClientStop::stopSignal());
+            }
+            return 0;
+        }
+        return fail("the game cannot start: " + CCGLContextLinux::lastError());
+    }
     // Off-screen with a frame count, time moves one animation interval a
     // frame without waiting, so a run draws the same frames on any machine.
     std::unique_ptr<CCManualClock> fixedClock;

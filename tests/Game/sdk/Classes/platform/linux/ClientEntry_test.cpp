@@ -22,6 +22,7 @@
 #include "platform/linux/ClientEntry.h"
 #include "Game/ClientRun.h"
 #include "Game/RecordingGame.h"
+#include "support/EventWait.h"
 #include "support/PngFile.h"
 #include "support/TempDir.h"
 #include "support/linux/ChildProcess.h"
@@ -488,6 +489,59 @@ TEST(Client, SignalsWarnOfMemoryAndEndTheGameInOrder)
               std::vector<std::string>({ "collected ", "destroyed ", "closed " }));
     EXPECT_NE(run.err.find("memory warning"), std::string::npos) << run.err;
     EXPECT_NE(run.err.find("ending on signal 15"), std::string::npos) << run.err;
+}
+
+// The client started while the system refuses every allocation of 16 KiB or
+// more from the process's first (FailingAllocation.c): the GL library, which
+// lists its drivers once at its first call (reading their folders needs a
+// 32 KiB buffer), would keep none for the rest of the process, and the view
+// would end the process for want of GL. The start waits, said once, and
+// the game runs once memory is back; a stop that comes meanwhile ends it
+// in order. Never Lua's panic, never an abort.
+TEST(Client, AStartShortOfMemoryFromItsFirstAllocationGoesOnOnceItIsBack)
+{
+    struct Case {
+        const char* name;
+        // a stop comes during the wait, memory never does
+        bool stopped;
+    };
+    const Case cases[] = {
+        {"memory back", false},
+        {"a stop while it waits", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir tmp;
+        const std::string mended = tmp.path() + "mended";
+        const std::string record = tmp.path() + "home/stage2d/record.txt";
+        ClientProcess client(
+            tmp, {"--frames", "3", recordingGame()},
+            withPreload(STAGE2D_TEST_FAILING_ALLOCATION,
+                        {"STAGE2D_TEST_ALLOCATION_FAILS_FROM=16384", "STAGE2D_TEST_ALLOCATION_MENDED=" + mended,
+                         "ASAN_OPTIONS=detect_leaks=0:verify_asan_link_order=0"}));
+        const std::string waits = "the GL library's driver list was not made; the start waits for memory";
+        ASSERT_TRUE(
+            stage2d_test::waitUntil([&] { return client.err().find(waits) != std::string::npos || !client.running(); },
+                                    stage2d_test::kEventDeadline, std::chrono::milliseconds(20)));
+        if (c.stopped) {
+            kill(client.pid(), SIGTERM);
+        } else {
+            tmp.write("mended", "");
+        }
+        const ClientRun run = client.wait();
+        EXPECT_EQ(run.status, 0) << run.err;
+        EXPECT_EQ(countLines(run.err, "Stage2d: out of memory (Cannot allocate memory): " + waits), 1) << run.err;
+        EXPECT_EQ(run.err.find("PANIC"), std::string::npos) << run.err;
+        EXPECT_EQ(run.err.find("Assertion"), std::string::npos) << run.err;
+        if (c.stopped) {
+            EXPECT_NE(run.err.find("was not made before the stop; nothing can be drawn"), std::string::npos) << run.err;
+            EXPECT_NE(run.err.find("client: ending on signal 15"), std::string::npos) << run.err;
+            EXPECT_EQ(TempDir::read(record), "") << "the game never started";
+        } else {
+            EXPECT_EQ(countLines(run.err, "Stage2d: the GL library's driver list: memory is back"), 1) << run.err;
+            EXPECT_NE(TempDir::read(record).find("launch\n"), std::string::npos) << run.err;
+        }
+    }
 }
 
 // print writes its line to the log under --verbose, and nothing without.
