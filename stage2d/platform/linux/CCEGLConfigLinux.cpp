@@ -3,13 +3,97 @@
 #include "platform/linux/CCEGLConfigLinux.h"
 
 #include <X11/Xutil.h>
+#include <dirent.h>
+
+#include <atomic>
+#include <cerrno>
+#include <cstdlib>
+#include <string>
+#include <vector>
 
 #include "platform/CCStopRequest.h"
+#include "support/CCStartShortage.h"
 
 NS_CC_BEGIN
 
+namespace {
+
+// The GL library has listed its drivers: it does so once, at its first call.
+std::atomic<bool> s_driversListed {false};
+// A start waited for memory to list them, and gave up.
+std::atomic<bool> s_waitedInVain {false};
+
+// The folders the GL library (libglvnd) lists its drivers from, as it finds
+// them; none when it is given its driver files by name.
+std::vector<std::string> driverFolders()
+{
+    std::vector<std::string> folders;
+    const char* files = secure_getenv("__EGL_VENDOR_LIBRARY_FILENAMES");
+    if (files && *files) {
+        return folders;
+    }
+    const char* named = secure_getenv("__EGL_VENDOR_LIBRARY_DIRS");
+    const std::string list = named && *named ? named : "/etc/glvnd/egl_vendor.d:/usr/share/glvnd/egl_vendor.d";
+    size_t start = 0;
+    for (;;) {
+        const size_t end = list.find(':', start);
+        const std::string folder = list.substr(start, end == std::string::npos ? std::string::npos : end - start);
+        if (!folder.empty()) {
+            folders.push_back(folder);
+        }
+        if (end == std::string::npos) {
+            return folders;
+        }
+        start = end + 1;
+    }
+}
+
+// Reads the folders as the library will: a folder's reading refused memory
+// is a shortage (the library would keep no driver of it for the rest of the
+// process); one missing or unreadable is the library's to pass over too.
+CCStartStep readDriverFolders(const std::vector<std::string>& folders)
+{
+    for (const std::string& folder : folders) {
+        errno = 0;
+        DIR* dir = opendir(folder.c_str());
+        if (!dir) {
+            if (errno == ENOMEM) {
+                return CCStartStep::kRefusedMemory;
+            }
+            continue;
+        }
+        while (readdir(dir)) {
+        }
+        closedir(dir);
+    }
+    return CCStartStep::kMade;
+}
+
+} // namespace
+
+bool awaitDriverList()
+{
+    if (s_driversListed.load()) {
+        return true;
+    }
+    const std::vector<std::string> folders = driverFolders();
+    // (a start that gave up waits no more: each later one looks once)
+    if (s_waitedInVain.load()) {
+        return readDriverFolders(folders) == CCStartStep::kMade;
+    }
+    const bool listed = ccMakeAtStart("the GL library's driver list", "nothing can be drawn",
+                                      [&folders] { return readDriverFolders(folders); }) == CCStartStep::kMade;
+    if (!listed) {
+        s_waitedInVain = true;
+    }
+    return listed;
+}
+
 PFNEGLGETPLATFORMDISPLAYEXTPROC platformDisplayFunction()
 {
+    // (the library's first call: its drivers are listed for good, whatever
+    // the list holds)
+    s_driversListed = true;
     return reinterpret_cast<PFNEGLGETPLATFORMDISPLAYEXTPROC>(eglGetProcAddress("eglGetPlatformDisplayEXT"));
 }
 

@@ -12,7 +12,13 @@ NS_CC_BEGIN
 // EGL's side of a GL context, for the context's own files: the displays,
 // the config that gives a surface format, and a context of it.
 
-// Mesa's eglGetPlatformDisplayEXT, or null.
+// Before the GL library's first call, which lists its drivers for the rest
+// of the process: their folders can be read. Read refused memory, the start
+// waits for it (ccMakeAtStart); false when it did not come back within the
+// start's time or before a stop (said). True at once after the first call.
+bool awaitDriverList();
+// Mesa's eglGetPlatformDisplayEXT, or null. The GL library's first call
+// (after awaitDriverList) is this one.
 PFNEGLGETPLATFORMDISPLAYEXTPROC platformDisplayFunction();
 // Mesa's surfaceless display, one for the process.
 EGLDisplay openSurfacelessEGLDisplay();

@@ -3,6 +3,7 @@
 
 #include "platform/linux/CCGLContextLinux.h"
 
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 
@@ -11,6 +12,7 @@
 #include "platform/linux/CCEGLConfigLinux.h"
 #include "platform/linux/CCSharedImageLinux.h"
 #include "platform/linux/CCXConnectionLinux.h"
+#include "support/CCFailedContent.h"
 
 NS_CC_BEGIN
 
@@ -66,6 +68,15 @@ bool CCGLContextLinux::refuseLostDisplay()
     return false;
 }
 
+bool CCGLContextLinux::awaitLibrary()
+{
+    if (!awaitDriverList()) {
+        sm_strLastError = "the GL library's driver list was not made: " + CCFailedContent::systemReason(ENOMEM);
+        return false;
+    }
+    return true;
+}
+
 CCGLContextLinux* CCGLContextLinux::createHeadless(int width, int height)
 {
     return createHeadless(width, height, CCGLSurfaceFormat(), nullptr);
@@ -76,6 +87,9 @@ CCGLContextLinux* CCGLContextLinux::createHeadless(int width, int height, const 
 {
     if (width <= 0 || height <= 0) {
         sm_strLastError = "surface size must be positive";
+        return nullptr;
+    }
+    if (!awaitLibrary()) {
         return nullptr;
     }
     EGLDisplay display = openSurfacelessEGLDisplay();

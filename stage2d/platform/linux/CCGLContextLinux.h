@@ -70,6 +70,13 @@ public:
     static CCGLContextLinux* createWindow(int width, int height, const char* title,
                                           const CCGLSurfaceFormat& format, void* shareContext);
     static const std::string& lastError();
+    // Whether the GL library can be set up: before its first call, which
+    // lists its drivers for the rest of the process, a shortage of memory
+    // that would leave the list empty is waited out (a start's time at most,
+    // or until a stop, said); false, with the reason in lastError(), when it
+    // was not. Both ways to a context ask it first; a program that must know
+    // before it makes anything asks itself.
+    static bool awaitLibrary();
     // Whether the X display named by DISPLAY takes a connection, for a
     // program that wants to know before it starts anything; the connection
     // is kept for the next window made there. False with the reason in

@@ -273,6 +273,9 @@ CCGLContextLinux* CCGLContextLinux::createWindow(int width, int height, const ch
         sm_strLastError = "surface size must be positive";
         return nullptr;
     }
+    if (!awaitLibrary()) {
+        return nullptr;
+    }
     XSigpipeGuard noSigpipe;
     bool lostBefore = false;
     Display* xdpy = takeCheckedXConnection(&lostBefore);

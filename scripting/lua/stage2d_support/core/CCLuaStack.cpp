@@ -1,10 +1,7 @@
 #include "CCLuaStack.h"
 
-#include <cerrno>
-#include <chrono>
 #include <functional>
 #include <string>
-#include <thread>
 
 #include "CCLuaHooks.h"
 #include "CCLuaMemoryError.h"
@@ -16,8 +13,8 @@
 #include "platform/CCStopRequest.h"
 #include "platform/linux/CCLuaObjcBridge.h"
 #include "support/CCCostBudget.h"
-#include "support/CCFailedContent.h"
 #include "support/CCSaturate.h"
+#include "support/CCStartShortage.h"
 #include "tolua_fix.h"
 
 NS_CC_BEGIN
@@ -208,13 +205,6 @@ CCLuaStack* CCLuaStack::create()
     return stack;
 }
 
-namespace {
-
-// What a start refused memory by the system waits for it, at most.
-const double kStartShortageSeconds = 60.0;
-
-} // namespace
-
 int CCLuaStack::openState(lua_State* L)
 {
     lua_settop(L, 0);
@@ -255,33 +245,17 @@ int CCLuaStack::openState(lua_State* L)
 
 int CCLuaStack::makeAtStart(CCLuaAllocator* allocator, const char* what, const std::function<int()>& step)
 {
-    const auto began = std::chrono::steady_clock::now();
-    bool waited = false;
-    for (;;) {
-        const int status = step();
+    int status = 0;
+    ccMakeAtStart(what, "the scripts cannot run", [&] {
+        status = step();
         if (status == 0) {
-            if (waited) {
-                CCLog("%s: memory is back", what);
-            }
-            return 0;
+            return CCStartStep::kMade;
         }
-        const bool shortage = status == LUA_ERRMEM && !(allocator && allocator->refusedAtLimit());
-        const double waiting = std::chrono::duration<double>(std::chrono::steady_clock::now() - began).count();
-        if (!shortage) {
-            return status;
-        }
-        if (waiting >= kStartShortageSeconds || ccStopRequested()) {
-            CCLog("%s: %s was not made%s; the scripts cannot run", CCFailedContent::systemReason(ENOMEM).c_str(), what,
-                  waiting >= kStartShortageSeconds ? " in the start's time" : " before the stop");
-            return status;
-        }
-        if (!waited) {
-            waited = true;
-            CCLog("%s: %s was not made; the start waits for memory", CCFailedContent::systemReason(ENOMEM).c_str(),
-                  what);
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    }
+        // (the state's own limit is no shortage of the system's)
+        return status == LUA_ERRMEM && !(allocator && allocator->refusedAtLimit()) ? CCStartStep::kRefusedMemory
+                                                                                   : CCStartStep::kFailed;
+    });
+    return status;
 }
 
 bool CCLuaStack::init()

@@ -45,6 +45,7 @@
 #include "platform/linux/CCPngWriter.h"
 #include "platform/linux/EAGLView.h"
 #include "platform/CCPreferences.h"
+#include "support/CCStartShortage.h"
 #include "support/user_default/CCUserDefault.h"
 
 USING_NS_CC;
@@ -143,34 +144,53 @@ struct FrameCapture {
 };
 
 // Reads the start script that will run (a downloaded copy comes first) and
-// compiles it without running it.
-bool checkStartScript(const std::string& gameFolder, std::string* error)
+// compiles it without running it. One the system refused memory is read
+// again once memory is back (the start waits, said).
+CCStartStep checkStartScript(const std::string& gameFolder, std::string* error)
 {
     std::string path = CCFileUtils::sharedFileUtils()->getWritablePath() + "Download/Application.lua";
     if (!ccIsRegularFile(path)) {
         path = gameFolder + "Application.lua";
     }
-    unsigned long size = 0;
-    unsigned char* data = ccReadRegularFile(path, &size);
-    if (!data) {
-        *error = "cannot read the start script " + path;
-        return false;
-    }
-    lua_State* L = luaL_newstate();
-    if (!L) {
+    return ccMakeAtStart("the start script", "the game cannot start", [&] {
+        unsigned long size = 0;
+        errno = 0;
+        unsigned char* data = ccReadRegularFile(path, &size);
+        if (!data) {
+            *error = "cannot read the start script " + path;
+            return errno == ENOMEM ? CCStartStep::kRefusedMemory : CCStartStep::kFailed;
+        }
+        lua_State* L = luaL_newstate();
+        if (!L) {
+            delete[] data;
+            *error = "no memory for a script state";
+            return CCStartStep::kRefusedMemory;
+        }
+        std::string chunkName = "@" + path;
+        const int loaded = luaL_loadbuffer(L, reinterpret_cast<const char*>(data), size, chunkName.c_str());
+        if (loaded != 0) {
+            const char* message = lua_tostring(L, -1);
+            *error = std::string("the start script does not load: ") + (message ? message : path);
+        }
+        lua_close(L);
         delete[] data;
-        *error = "no memory for a script state";
-        return false;
+        return loaded == 0            ? CCStartStep::kMade
+               : loaded == LUA_ERRMEM ? CCStartStep::kRefusedMemory
+                                      : CCStartStep::kFailed;
+    });
+}
+
+// A start step that waited for memory did not get it: a stop that came
+// meanwhile ends the client as a stop does, else the failure does.
+int endAtAStopOr(const std::string& failure)
+{
+    if (!ccStopRequested()) {
+        return fail(failure);
     }
-    std::string chunkName = "@" + path;
-    bool ok = luaL_loadbuffer(L, reinterpret_cast<const char*>(data), size, chunkName.c_str()) == 0;
-    if (!ok) {
-        const char* message = lua_tostring(L, -1);
-        *error = std::string("the start script does not load: ") + (message ? message : path);
+    if (ClientStop::stopSignal()) {
+        CCLog("%s: ending on signal %d", kProgram, ClientStop::stopSignal());
     }
-    lua_close(L);
-    delete[] data;
-    return ok;
+    return 0;
 }
 
 // The screenshot's path made absolute against the current folder, so that
@@ -462,8 +482,9 @@ int ClientMain(int argc, const char* const* argv, AppDelegate** ppApplication)
     // the watchdog ends a start that cannot move after it (an X server that
     // does not answer), and an exit that cannot after the game's end.
     ClientStop& stop = ClientStop::forTheProcess(settings.stopGraceSeconds);
-    if (!checkStartScript(options.gameFolder, &error)) {
-        return fail(error);
+    const CCStartStep checked = checkStartScript(options.gameFolder, &error);
+    if (checked != CCStartStep::kMade) {
+        return checked == CCStartStep::kRefusedMemory ? endAtAStopOr(error) : fail(error);
     }
     if (!options.screenshot.empty()) {
         options.screenshot = absolutePath(options.screenshot);
@@ -489,6 +510,13 @@ int ClientMain(int argc, const char* const* argv, AppDelegate** ppApplication)
         EAGLView::setWindowRequested(true);
         std::string title = MGSettings::sharedSettings()->GetString(MGSettings::kBundleDisplayName);
         EAGLView::setWindowTitle(title.empty() ? "stage2d" : title.c_str());
+    }
+    // The GL library lists its drivers once, at its first call: a shortage
+    // then would leave it none for the rest of the process. It is waited
+    // out before anything is made (said); one that outlasts the start's
+    // time ends the start here, with its reason, as a stop does.
+    if (!CCGLContextLinux::awaitLibrary()) {
+        return endAtAStopOr("the game cannot start: " + CCGLContextLinux::lastError());
     }
     // Off-screen with a frame count, time moves one animation interval a
     // frame without waiting, so a run draws the same frames on any machine.

@@ -22,6 +22,7 @@
 #include "platform/linux/ClientEntry.h"
 #include "Game/ClientRun.h"
 #include "Game/RecordingGame.h"
+#include "support/EventWait.h"
 #include "support/PngFile.h"
 #include "support/TempDir.h"
 #include "support/linux/ChildProcess.h"
@@ -490,6 +491,83 @@ TEST(Client, SignalsWarnOfMemoryAndEndTheGameInOrder)
     EXPECT_NE(run.err.find("ending on signal 15"), std::string::npos) << run.err;
 }
 
+// The client started while the system refuses every allocation of 16 KiB or
+// more from the process's first (FailingAllocation.c). The GL library lists
+// its drivers once, at its first call (reading their folders needs a 32 KiB
+// buffer): refused, it would keep none for the rest of the process, and the
+// view would end the process for want of GL. A start script that long is
+// refused its reading. The start waits for each, said once, and the game
+// runs once memory is back; a stop that comes meanwhile ends it in order.
+// Never Lua's panic, never an abort.
+TEST(Client, AStartShortOfMemoryFromItsFirstAllocationGoesOnOnceItIsBack)
+{
+    struct Case {
+        const char* name;
+        // the game's start script: the recording game's when empty
+        std::string script;
+        // what the start waits for
+        const char* waitsFor;
+        // a stop comes during the wait, memory never does
+        bool stopped;
+    };
+    const std::string longScript = kRecording + "-- " + std::string(20000, '.') +
+                                   "\nApplication = {}\n"
+                                   "function Application.applicationDidFinishLaunching()\n"
+                                   "  record('launch')\n"
+                                   "  CCDirector:sharedDirector():runWithScene(CCScene:create())\n"
+                                   "end\n";
+    const Case cases[] = {
+        {"memory back", "", "the GL library's driver list", false},
+        {"a start script past the size", longScript, "the start script", false},
+        {"a stop while it waits", "", "the GL library's driver list", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir tmp;
+        const std::string mended = tmp.path() + "mended";
+        const std::string record = tmp.path() + "home/stage2d/record.txt";
+        std::string game = recordingGame();
+        if (!c.script.empty()) {
+            tmp.write("game/Application.lua", c.script);
+            game = tmp.path() + "game";
+        }
+        ClientProcess client(
+            tmp, {"--frames", "3", game},
+            withPreload(STAGE2D_TEST_FAILING_ALLOCATION,
+                        {"STAGE2D_TEST_ALLOCATION_FAILS_FROM=16384", "STAGE2D_TEST_ALLOCATION_MENDED=" + mended,
+                         "ASAN_OPTIONS=detect_leaks=0:verify_asan_link_order=0"}));
+        const std::string waits = std::string(c.waitsFor) + " was not made; the start waits for memory";
+        ASSERT_TRUE(
+            stage2d_test::waitUntil([&] { return client.err().find(waits) != std::string::npos || !client.running(); },
+                                    stage2d_test::kEventDeadline, std::chrono::milliseconds(20)));
+        if (c.stopped) {
+            kill(client.pid(), SIGTERM);
+        } else {
+            tmp.write("mended", "");
+        }
+        const ClientRun run = client.wait();
+        EXPECT_EQ(run.status, 0) << run.err;
+        EXPECT_EQ(countLines(run.err, "Stage2d: out of memory (Cannot allocate memory): " + waits), 1) << run.err;
+        EXPECT_EQ(run.err.find("PANIC"), std::string::npos) << run.err;
+        EXPECT_EQ(run.err.find("Assertion"), std::string::npos) << run.err;
+        if (c.stopped) {
+            EXPECT_EQ(
+                countLines(run.err, "Stage2d: out of memory (Cannot allocate memory): " + std::string(c.waitsFor) +
+                                        " was not made before the stop; nothing can be drawn"),
+                1)
+                << run.err;
+            EXPECT_NE(run.err.find("client: ending on signal 15"), std::string::npos) << run.err;
+            EXPECT_EQ(TempDir::read(record), "") << "the game never started";
+        } else {
+            EXPECT_EQ(countLines(run.err, "Stage2d: " + std::string(c.waitsFor) + ": memory is back"), 1) << run.err;
+            EXPECT_EQ(run.err.find("the start waits for memory", run.err.find(waits) + waits.size()), std::string::npos)
+                << "nothing waits once it is back\n"
+                << run.err;
+            EXPECT_NE(TempDir::read(record).find("launch\n"), std::string::npos) << run.err;
+        }
+    }
+}
+
 // print writes its line to the log under --verbose, and nothing without.
 TEST(Client, PrintIsALogLineUnderVerboseOnly)
 {
@@ -498,10 +576,10 @@ TEST(Client, PrintIsALogLineUnderVerboseOnly)
                                       "function Application.applicationDidFinishLaunching()\n"
                                       "  print('first debugging line', 42, nil, true)\n"
                                       "end\n");
-    ClientRun verbose = runClient(tmp, { "--verbose", "--frames", "1", tmp.path() + "game" });
+    ClientRun verbose = runClient(tmp, {"--verbose", "--frames", "1", tmp.path() + "game"});
     EXPECT_EQ(verbose.status, 0) << verbose.err;
     EXPECT_NE(verbose.err.find("Stage2d: first debugging line\t42\tnil\ttrue\n"), std::string::npos) << verbose.err;
-    ClientRun quiet = runClient(tmp, { "--frames", "1", tmp.path() + "game" });
+    ClientRun quiet = runClient(tmp, {"--frames", "1", tmp.path() + "game"});
     EXPECT_EQ(quiet.status, 0) << quiet.err;
     EXPECT_EQ(quiet.err.find("first debugging line"), std::string::npos) << quiet.err;
     EXPECT_EQ(quiet.out.find("first debugging line"), std::string::npos) << quiet.out;
