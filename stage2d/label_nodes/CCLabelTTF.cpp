@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <memory>
 #include <new>
 #include <string>
 
@@ -74,13 +75,13 @@ CCLabelTTF* CCLabelTTF::create(const char* string, const char* fontName, float f
 CCLabelTTF* CCLabelTTF::create(const char* string, const char* fontName, float fontSize, const CCSize& dimensions,
                                CCTextAlignment hAlignment, CCVerticalTextAlignment vAlignment)
 {
-    CCLabelTTF* pRet = new CCLabelTTF();
-    if (pRet->initWithString(string, fontName, fontSize, dimensions, hAlignment, vAlignment)) {
-        pRet->autorelease();
-        return pRet;
+    // (refused memory midway, it goes)
+    std::unique_ptr<CCLabelTTF> pRet(new CCLabelTTF());
+    if (!pRet->initWithString(string, fontName, fontSize, dimensions, hAlignment, vAlignment)) {
+        return nullptr;
     }
-    delete pRet;
-    return nullptr;
+    pRet->autorelease();
+    return pRet.release();
 }
 
 bool CCLabelTTF::init()

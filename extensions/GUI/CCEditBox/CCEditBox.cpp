@@ -139,29 +139,35 @@ const char* CCEditBox::getText()
     return "";
 }
 
+// Each setter is whole or not at all: what it keeps is made first, and the
+// system's side changes nothing when it throws (what it cannot draw for a
+// moment's shortage it owes to a later frame).
+
 void CCEditBox::setFont(const char* pFontName, int fontSize)
 {
-    m_strFontName = pFontName ? pFontName : "";
-    m_nFontSize = fontSize;
+    std::string name = pFontName ? pFontName : "";
     if (pFontName && m_pEditBoxImpl) {
         m_pEditBoxImpl->setFont(pFontName, fontSize);
     }
+    m_strFontName.swap(name);
+    m_nFontSize = fontSize;
 }
 
 void CCEditBox::setFontName(const char* pFontName)
 {
-    m_strFontName = pFontName ? pFontName : "";
+    std::string name = pFontName ? pFontName : "";
     if (m_pEditBoxImpl && m_nFontSize != -1) {
-        m_pEditBoxImpl->setFont(m_strFontName.c_str(), m_nFontSize);
+        m_pEditBoxImpl->setFont(name.c_str(), m_nFontSize);
     }
+    m_strFontName.swap(name);
 }
 
 void CCEditBox::setFontSize(int fontSize)
 {
-    m_nFontSize = fontSize;
     if (m_pEditBoxImpl && !m_strFontName.empty()) {
-        m_pEditBoxImpl->setFont(m_strFontName.c_str(), m_nFontSize);
+        m_pEditBoxImpl->setFont(m_strFontName.c_str(), fontSize);
     }
+    m_nFontSize = fontSize;
 }
 
 void CCEditBox::setFontColor(const ccColor3B& color)
@@ -174,27 +180,29 @@ void CCEditBox::setFontColor(const ccColor3B& color)
 
 void CCEditBox::setPlaceholderFont(const char* pFontName, int fontSize)
 {
-    m_strPlaceholderFontName = pFontName ? pFontName : "";
-    m_nPlaceholderFontSize = fontSize;
+    std::string name = pFontName ? pFontName : "";
     if (pFontName && m_pEditBoxImpl) {
         m_pEditBoxImpl->setPlaceholderFont(pFontName, fontSize);
     }
+    m_strPlaceholderFontName.swap(name);
+    m_nPlaceholderFontSize = fontSize;
 }
 
 void CCEditBox::setPlaceholderFontName(const char* pFontName)
 {
-    m_strPlaceholderFontName = pFontName ? pFontName : "";
+    std::string name = pFontName ? pFontName : "";
     if (m_pEditBoxImpl && m_nPlaceholderFontSize != -1) {
-        m_pEditBoxImpl->setPlaceholderFont(m_strPlaceholderFontName.c_str(), m_nPlaceholderFontSize);
+        m_pEditBoxImpl->setPlaceholderFont(name.c_str(), m_nPlaceholderFontSize);
     }
+    m_strPlaceholderFontName.swap(name);
 }
 
 void CCEditBox::setPlaceholderFontSize(int fontSize)
 {
-    m_nPlaceholderFontSize = fontSize;
     if (m_pEditBoxImpl && !m_strPlaceholderFontName.empty()) {
-        m_pEditBoxImpl->setPlaceholderFont(m_strPlaceholderFontName.c_str(), m_nPlaceholderFontSize);
+        m_pEditBoxImpl->setPlaceholderFont(m_strPlaceholderFontName.c_str(), fontSize);
     }
+    m_nPlaceholderFontSize = fontSize;
 }
 
 void CCEditBox::setPlaceholderFontColor(const ccColor3B& color)
@@ -208,10 +216,11 @@ void CCEditBox::setPlaceholderFontColor(const ccColor3B& color)
 void CCEditBox::setPlaceHolder(const char* pText)
 {
     if (pText) {
-        m_strPlaceHolder = pText;
+        std::string text(pText);
         if (m_pEditBoxImpl) {
             m_pEditBoxImpl->setPlaceHolder(pText);
         }
+        m_strPlaceHolder.swap(text);
     }
 }
 

@@ -2,25 +2,20 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <chrono>
 #include <climits>
 #include <cstdlib>
 #include <cstring>
 #include <map>
 #include <memory>
-#include <mutex>
 #include <new>
-#include <set>
 #include <utility>
 
-#include <fontconfig/fontconfig.h>
 #include FT_MODULE_H
 #include FT_SIZES_H
 
 #include "platform/CCCommon.h"
 #include "platform/CCFileAccess.h"
 #include "platform/CCFileUtils.h"
-#include "platform/linux/CCLeakCheck.h"
 #include "support/CCCostBudget.h"
 #include "support/CCFailedContent.h"
 #include "support/ccLoaderLimits.h"
@@ -28,13 +23,6 @@
 NS_CC_BEGIN
 
 namespace {
-
-struct InstalledFont {
-    bool found = false;
-    std::string path;
-    int index = 0;
-    uint64_t lastUse = 0;
-};
 
 // A face is the file's, whatever path it was reached by.
 struct FaceKey {
@@ -63,24 +51,13 @@ struct KeptSize {
     std::shared_ptr<CCGlyphMetrics> metrics;
 };
 
-// What stays open, and what fontconfig answered for each name.
+// What stays open.
 struct FontLibrary {
     FT_Library ft = nullptr;
-    bool fcReady = false;
-    // fontconfig started while the system failed it (noteFontconfigStart):
-    // what it finds is not kept, and it starts again at a lookup, at most
-    // once a second
-    bool fcShort = false;
-    std::chrono::steady_clock::time_point fcNextStart;
     std::map<FaceKey, KeptFace> faces;
     // "path#index" as asked for, to its face's key: no look at the file
     // for a path asked before
     std::map<std::string, FaceKey> spellings;
-    std::map<std::string, InstalledFont> installed;
-    // every installed font's families and PostScript names, folded; listed
-    // at the first lookup
-    std::set<std::string> installedNames;
-    bool namesListed = false;
     std::map<std::pair<FT_Face, int>, KeptSize> sizes;
     // faces FreeType met a shortage in, known to no lookup: closed once the
     // renderings holding them (their users) let go
@@ -93,21 +70,6 @@ struct FontLibrary {
 const size_t kMaxKeptFaces = 32;
 const size_t kMaxKeptSpellings = 256;
 const size_t kMaxKeptSizes = 128;
-const size_t kMaxKeptNames = 256;
-
-// The least recently used entry of a map whose values have a lastUse, among
-// those `can` (given the entry) lets go; end() when none.
-template <class Map, class Can>
-typename Map::iterator leastRecentlyUsed(Map& map, Can can)
-{
-    auto oldest = map.end();
-    for (auto it = map.begin(); it != map.end(); ++it) {
-        if (can(*it) && (oldest == map.end() || it->second.lastUse < oldest->second.lastUse)) {
-            oldest = it;
-        }
-    }
-    return oldest;
-}
 
 // The system's failure (an errno) of FreeType's opening of the file, or 0
 // when the file's own: out of memory, or the file cannot be read (out of
@@ -139,174 +101,16 @@ bool faceInUse(const FontLibrary* lib, FT_Face face)
     return false;
 }
 
-// fontconfig started short is started again at a lookup at most this
-// often: a shortage that lasts costs a reading of its configuration a
-// second, not one a text.
-const std::chrono::milliseconds kFontconfigRestartInterval(1000);
-
-// Right after fontconfig started (or started again; errno cleared before):
-// whether the system failed it, which fontconfig does not say. Out of
-// descriptors it reads none of its configuration and caches, and knows no
-// font; short of some, or of memory, it leaves that in errno.
-void noteFontconfigStart(FontLibrary* lib)
-{
-    const int error = errno;
-    const FcFontSet* known = FcConfigGetFonts(nullptr, FcSetSystem);
-    const bool wasShort = lib->fcShort;
-    lib->fcShort = error == EMFILE || error == ENFILE || error == ENOMEM || !known || known->nfont == 0;
-    lib->fcNextStart = std::chrono::steady_clock::now() + kFontconfigRestartInterval;
-    if (lib->fcShort && !wasShort) {
-        CCLog("%s: fontconfig started without its fonts; a font named by family falls back until fontconfig "
-              "starts again, tried at a later text",
-              CCFailedContent::isSystemError(error) ? CCFailedContent::systemReason(error).c_str() : "no font found");
-    }
-}
-
-// fontconfig started short starts again, when its second is over: what it
-// knows of its fonts is read anew.
-void restartFontconfigIfDue(FontLibrary* lib)
-{
-    if (std::chrono::steady_clock::now() < lib->fcNextStart) {
-        return;
-    }
-    // (its reading loses a pattern as its first start does: see fonts())
-    ccPauseLeakCheck(true);
-    errno = 0;
-    if (FcInitReinitialize() == FcTrue) {
-        noteFontconfigStart(lib);
-        lib->namesListed = false;
-        lib->installedNames.clear();
-    } else {
-        lib->fcNextStart = std::chrono::steady_clock::now() + kFontconfigRestartInterval;
-    }
-    ccPauseLeakCheck(false);
-}
-
 FontLibrary* s_fonts = nullptr;
-// Names fontconfig matched, over purges.
-uint64_t s_namesMatched = 0;
 
-// FreeType allocates through these, so that an allocation the system
-// refuses is known whatever FreeType makes of it: it may answer with
-// another error than its out-of-memory, or go on without what it could not
-// make (a module, a table).
-thread_local uint64_t t_freeTypeRefusals = 0;
-
-// And FreeType does not survive every refusal: the context of a hinted
-// size's programs, made as its first glyph loads, is written through at
-// once when it could not be made. So an allocation the system refuses
-// FreeType is served from this reserve instead, and counted as refused all
-// the same: the engine takes the call for a shortage, keeps nothing it
-// made and retires the face it worked on, which gives the reserve's blocks
-// back. They are handed out in turn, and it starts over once every one is
-// back; what does not fit it is refused (FreeType copes with a large
-// buffer refused).
-class FreeTypeReserve {
-public:
-    void* take(size_t size)
-    {
-        std::lock_guard<std::mutex> lock(m_lock);
-        const size_t whole = kHeader + (size + kHeader - 1) / kHeader * kHeader;
-        if (size > kBytes || whole > kBytes - m_used) {
-            return nullptr;
-        }
-        unsigned char* block = m_bytes + m_used;
-        std::memcpy(block, &size, sizeof size);
-        m_used += whole;
-        ++m_live;
-        return block + kHeader;
-    }
-
-    bool holds(const void* block) const
-    {
-        const unsigned char* at = static_cast<const unsigned char*>(block);
-        return at >= m_bytes && at < m_bytes + kBytes;
-    }
-
-    size_t sizeOf(const void* block) const
-    {
-        size_t size = 0;
-        std::memcpy(&size, static_cast<const unsigned char*>(block) - kHeader, sizeof size);
-        return size;
-    }
-
-    void give()
-    {
-        std::lock_guard<std::mutex> lock(m_lock);
-        if (m_live > 0 && --m_live == 0) {
-            m_used = 0;
-        }
-    }
-
-private:
-    // (a block's size before it, keeping FreeType's alignment)
-    static const size_t kHeader = 16;
-    static const size_t kBytes = 256 * 1024;
-    alignas(16) unsigned char m_bytes[kBytes];
-    size_t m_used = 0;
-    size_t m_live = 0;
-    std::mutex m_lock;
-};
-
-FreeTypeReserve s_freeTypeReserve;
-
-// A block the system refused: counted, and taken from the reserve.
-void* refusedToFreeType(size_t size)
-{
-    ++t_freeTypeRefusals;
-    return s_freeTypeReserve.take(size);
-}
-
-void* freeTypeAllocate(FT_Memory, long size)
-{
-    void* block = std::malloc(static_cast<size_t>(size));
-    return block ? block : refusedToFreeType(static_cast<size_t>(size));
-}
-
-void freeTypeFree(FT_Memory, void* block)
-{
-    if (s_freeTypeReserve.holds(block)) {
-        s_freeTypeReserve.give();
-    } else {
-        std::free(block);
-    }
-}
-
-void* freeTypeReallocate(FT_Memory, long kept, long size, void* block)
-{
-    const size_t wanted = static_cast<size_t>(size);
-    if (s_freeTypeReserve.holds(block)) {
-        void* moved = std::malloc(wanted);
-        moved = moved ? moved : refusedToFreeType(wanted);
-        if (moved) {
-            std::memcpy(moved, block, std::min(wanted, s_freeTypeReserve.sizeOf(block)));
-            s_freeTypeReserve.give();
-        }
-        return moved;
-    }
-    void* moved = std::realloc(block, wanted);
-    if (!moved && wanted > 0) {
-        moved = refusedToFreeType(wanted);
-        if (moved) {
-            if (block) {
-                std::memcpy(moved, block, std::min(wanted, static_cast<size_t>(std::max(kept, 0L))));
-            }
-            std::free(block);
-        }
-    }
-    return moved;
-}
-
-FT_MemoryRec_ s_freeTypeMemory = {nullptr, freeTypeAllocate, freeTypeFree, freeTypeReallocate};
-
-// FreeType's library with its modules, allocating through the above; null
+// FreeType's library with its modules, allocating through the engine; null
 // when it could not be made whole (a module left out for want of memory
 // would have every font of its format taken for no font).
 FT_Library startFreeType()
 {
-    const uint64_t before = t_freeTypeRefusals;
+    const uint64_t before = ccFreeTypeRefusals();
     FT_Library library = nullptr;
-    if (FT_New_Library(&s_freeTypeMemory, &library) != 0) {
+    if (FT_New_Library(ccFreeTypeMemory(), &library) != 0) {
         ccFreeTypeShortSince(before);
         return nullptr;
     }
@@ -330,126 +134,7 @@ FontLibrary* fonts()
     if (!s_fonts->ft) {
         s_fonts->ft = startFreeType();
     }
-    if (!s_fonts->fcReady) {
-        // (as FreeType: fontconfig that did not start starts at the next use)
-        // fontconfig's reading of its configuration loses a pattern of its
-        // own for good (288 bytes) that nobody can free: the leak check of a
-        // sanitizer build takes what it makes for no leak, as a leak found at
-        // exit, even one suppressed, costs the process the start of the
-        // symbolizer (a third of a second).
-        ccPauseLeakCheck(true);
-        errno = 0;
-        s_fonts->fcReady = FcInit() == FcTrue;
-        if (s_fonts->fcReady) {
-            noteFontconfigStart(s_fonts);
-        }
-        ccPauseLeakCheck(false);
-    }
     return s_fonts;
-}
-
-// Font names compare without case and blanks ("Marker Felt" = "MarkerFelt").
-std::string foldName(const char* name)
-{
-    std::string out;
-    for (const char* p = name; *p; ++p) {
-        if (*p != ' ' && *p != '\t') {
-            out += static_cast<char>((*p >= 'A' && *p <= 'Z') ? *p - 'A' + 'a' : *p);
-        }
-    }
-    return out;
-}
-
-bool familyMatches(FcPattern* font, const char* object, const std::string& wanted)
-{
-    const std::string folded = foldName(wanted.c_str());
-    FcChar8* value = nullptr;
-    for (int i = 0; FcPatternGetString(font, object, i, &value) == FcResultMatch; ++i) {
-        if (foldName(reinterpret_cast<const char*>(value)) == folded) {
-            return true;
-        }
-    }
-    return false;
-}
-
-// The folded families and PostScript names of the installed fonts.
-void listInstalledNames(FontLibrary* lib)
-{
-    lib->namesListed = true;
-    FcPattern* all = FcPatternCreate();
-    FcObjectSet* objects = FcObjectSetCreate();
-    FcFontSet* set = all && objects && FcObjectSetAdd(objects, FC_FAMILY) && FcObjectSetAdd(objects, FC_POSTSCRIPT_NAME)
-                         ? FcFontList(nullptr, all, objects)
-                         : nullptr;
-    for (int f = 0; set && f < set->nfont; ++f) {
-        for (const char* object : {FC_FAMILY, FC_POSTSCRIPT_NAME}) {
-            FcChar8* value = nullptr;
-            for (int i = 0; FcPatternGetString(set->fonts[f], object, i, &value) == FcResultMatch; ++i) {
-                lib->installedNames.insert(foldName(reinterpret_cast<const char*>(value)));
-            }
-        }
-    }
-    if (set) {
-        FcFontSetDestroy(set);
-    }
-    if (objects) {
-        FcObjectSetDestroy(objects);
-    }
-    if (all) {
-        FcPatternDestroy(all);
-    }
-}
-
-// The installed font whose family (or PostScript name) is exactly the
-// name. fontconfig always answers with some font; anything else than the
-// name asked for counts as not found, so unknown names fall back the same
-// way whatever aliases the machine has configured. No answer at all is
-// fontconfig's failure, not the name's: `failed` says so.
-bool matchInstalledFont(FontLibrary* lib, const std::string& name, std::string* path, int* index, bool* failed)
-{
-    // A name no installed font has is not matched at all: the match would
-    // answer with another font, counted as not found. Two matches of a name
-    // cost a millisecond and more, a look in the list nothing; content may
-    // name hundreds.
-    if (!lib->namesListed) {
-        listInstalledNames(lib);
-    }
-    if (!lib->installedNames.empty() && !lib->installedNames.count(foldName(name.c_str()))) {
-        return false;
-    }
-    const char* objects[2] = {FC_FAMILY, FC_POSTSCRIPT_NAME};
-    for (const char* object : objects) {
-        FcPattern* pattern = FcPatternCreate();
-        if (!pattern) {
-            *failed = true;
-            return false;
-        }
-        FcPatternAddString(pattern, object, reinterpret_cast<const FcChar8*>(name.c_str()));
-        FcConfigSubstitute(nullptr, pattern, FcMatchPattern);
-        FcDefaultSubstitute(pattern);
-        FcResult result = FcResultNoMatch;
-        FcPattern* match = FcFontMatch(nullptr, pattern, &result);
-        FcPatternDestroy(pattern);
-        *failed = *failed || !match;
-        bool found = false;
-        if (match && familyMatches(match, object, name)) {
-            FcChar8* file = nullptr;
-            int idx = 0;
-            if (FcPatternGetString(match, FC_FILE, 0, &file) == FcResultMatch) {
-                FcPatternGetInteger(match, FC_INDEX, 0, &idx);
-                *path = reinterpret_cast<const char*>(file);
-                *index = idx;
-                found = true;
-            }
-        }
-        if (match) {
-            FcPatternDestroy(match);
-        }
-        if (found) {
-            return true;
-        }
-    }
-    return false;
 }
 
 } // namespace
@@ -483,7 +168,7 @@ void closeFace(FontLibrary* lib, std::map<FaceKey, KeptFace>::iterator kept)
 void trimFaces(FontLibrary* lib)
 {
     while (lib->faces.size() > kMaxKeptFaces) {
-        auto oldest = leastRecentlyUsed(lib->faces, [](const auto& entry) { return entry.second.users == 0; });
+        auto oldest = ccLeastRecentlyUsed(lib->faces, [](const auto& entry) { return entry.second.users == 0; });
         if (oldest == lib->faces.end()) {
             return;
         }
@@ -613,49 +298,6 @@ void ccReleaseFontFace(FT_Face face)
     trimFaces(s_fonts);
 }
 
-// The installed fonts do not change while the client runs: each name is
-// matched once, once fontconfig knows them.
-bool ccFindInstalledFont(const std::string& name, std::string* path, int* index)
-{
-    FontLibrary* lib = fonts();
-    if (!lib->fcReady || name.empty()) {
-        return false;
-    }
-    if (lib->fcShort) {
-        restartFontconfigIfDue(lib);
-    }
-    auto kept = lib->installed.find(name);
-    if (kept == lib->installed.end()) {
-        // fontconfig's match of a name (twice: family, then PostScript name)
-        if (!CCCostBudget::charge(kCostOfFontName, "the lookup of the font name \"%.64s\"", name.c_str())) {
-            return false;
-        }
-        ++s_namesMatched;
-        InstalledFont font;
-        bool failed = false;
-        font.found = matchInstalledFont(lib, name, &font.path, &font.index, &failed);
-        if (failed || lib->fcShort) {
-            // what fontconfig answers while the system fails it is for now:
-            // the name is matched again, not kept as another font
-            if (font.found) {
-                *path = font.path;
-                *index = font.index;
-            }
-            return font.found;
-        }
-        if (lib->installed.size() >= kMaxKeptNames) {
-            lib->installed.erase(leastRecentlyUsed(lib->installed, [](const auto&) { return true; }));
-        }
-        kept = lib->installed.emplace(name, font).first;
-    }
-    kept->second.lastUse = ++lib->clock;
-    if (kept->second.found) {
-        *path = kept->second.path;
-        *index = kept->second.index;
-    }
-    return kept->second.found;
-}
-
 // Past the kept sizes' number the least recently used go, before a font's
 // faces take theirs (a face whose active size went would have none of its
 // own), but never the size a face a rendering holds is set to.
@@ -663,7 +305,7 @@ void ccDropKeptFontSizesIfFull(size_t wanted)
 {
     FontLibrary* lib = fonts();
     while (lib->sizes.size() + wanted > kMaxKeptSizes) {
-        auto oldest = leastRecentlyUsed(lib->sizes, [lib](const auto& entry) {
+        auto oldest = ccLeastRecentlyUsed(lib->sizes, [lib](const auto& entry) {
             const FT_Face face = entry.first.first;
             return face->size != entry.second.size || !faceInUse(lib, face);
         });
@@ -719,20 +361,6 @@ std::shared_ptr<CCGlyphMetrics> ccActivateFontSize(FT_Face face, int pixelSize)
         throw;
     }
     return entry.metrics;
-}
-
-uint64_t ccFreeTypeRefusals()
-{
-    return t_freeTypeRefusals;
-}
-
-bool ccFreeTypeShortSince(uint64_t before)
-{
-    if (t_freeTypeRefusals == before) {
-        return false;
-    }
-    CCFailedContent::systemFailed(ENOMEM);
-    return true;
 }
 
 namespace {
@@ -827,11 +455,6 @@ bool CCGlyphMetrics::kerning(FT_Face face, FT_UInt left, FT_UInt right, long* ke
     return true;
 }
 
-uint64_t ccFontNamesMatched()
-{
-    return s_namesMatched;
-}
-
 FT_Face ccOpenFontFamily(const char* family, const char* knownFile)
 {
     std::string path;
@@ -877,13 +500,14 @@ CCFontCacheCounts ccFontCacheCounts()
     if (s_fonts) {
         counts.faces = s_fonts->faces.size();
         counts.sizes = s_fonts->sizes.size();
-        counts.names = s_fonts->installed.size();
     }
+    counts.names = ccInstalledFontNamesKept();
     return counts;
 }
 
 void ccPurgeFonts()
 {
+    ccPurgeInstalledFonts();
     if (!s_fonts) {
         return;
     }

@@ -2,8 +2,8 @@
 #define STAGE2D_PLATFORM_LINUX_CCFONTLIBRARY_H
 
 // Finding fonts and keeping them open, for the text renderer. Faces stay
-// open between renderings, each with its sizes, and what fontconfig answered
-// for a name is kept: labels are many and re-render often, and matching a
+// open between renderings, each with its sizes, and what a name stands for
+// is kept: labels are many and re-render often, and matching a
 // name or setting a hinted size up costs far more than drawing a short text.
 // What is kept is bounded (names and spellings of content may be anything):
 // a face is kept once for its file however the path is spelt, and the
@@ -29,6 +29,8 @@ class CCGlyphMetrics;
 
 // The FreeType library the faces come from; null when it did not start.
 FT_Library ccFontLibrary();
+// The memory FreeType allocates through (CCFreeTypeMemory.cpp).
+FT_Memory ccFreeTypeMemory();
 
 // The allocations FreeType was refused on this thread so far (it allocates
 // through the engine). A call into FreeType during which the count grew met
@@ -56,13 +58,32 @@ void ccReleaseFontFace(FT_Face face);
 // hands it out again, and it is closed, with its sizes, once the renderings
 // holding it let go; its file is opened anew at the next use.
 void ccRetireFontFace(FT_Face face);
-// The installed font whose family (or PostScript name) is exactly `name`.
-// A name the cache does not hold is matched by fontconfig, which costs
-// tens of microseconds: charged to the cost budgets open on this thread
-// (kCostOfFontName), and not found, not matched, when that is refused.
+// The installed font whose family (or PostScript name) is exactly `name`
+// (CCInstalledFonts.cpp). A name the cache does not hold is looked up in
+// what fontconfig knows, read once after it starts: charged to the cost
+// budgets open on this thread (kCostOfFontName), and not found, not looked
+// up, when that is refused.
 bool ccFindInstalledFont(const std::string& name, std::string* path, int* index);
-// The names matched by fontconfig since the process started.
+// The names looked up since the process started.
 uint64_t ccFontNamesMatched();
+// The names asked for whose answers are kept.
+size_t ccInstalledFontNamesKept();
+// Forgets the names and what fontconfig knows (fontconfig stays started).
+void ccPurgeInstalledFonts();
+
+// The least recently used entry of a map whose values have a lastUse, among
+// those `can` (given the entry) lets go; end() when none.
+template <class Map, class Can>
+typename Map::iterator ccLeastRecentlyUsed(Map& map, Can can)
+{
+    auto oldest = map.end();
+    for (auto it = map.begin(); it != map.end(); ++it) {
+        if (can(*it) && (oldest == map.end() || it->second.lastUse < oldest->second.lastUse)) {
+            oldest = it;
+        }
+    }
+    return oldest;
+}
 // The installed family, else the known file; held as ccOpenFontFace's.
 FT_Face ccOpenFontFamily(const char* family, const char* knownFile);
 // The file a kept face was opened from.

@@ -615,6 +615,41 @@ TEST_F(MakingSweptThroughEveryAllocation, EachKindFailsWholeAndIsMadeAgain)
     }
 }
 
+// A label naming a font family not named before, made while one allocation
+// is refused, each in turn (fontconfig's own included): the game goes on,
+// and the label is drawn whole once memory is back.
+TEST_F(MakingSweptThroughEveryAllocation, ALabelOfAFamilyNotNamedBeforeGoesOn)
+{
+    const AllocationRefusal refusal;
+    if (!refusal.preloaded()) {
+        AllocationRefusal::runThisCasePreloaded();
+        return;
+    }
+    // (the whole picture, memory there, kept to compare with)
+    ASSERT_TRUE(stage2d::test::labelDrawnWhole(CCLabelTTF::create("Hello", "DejaVu Serif", 24)));
+    const unsigned long swept = AllocationRefusal::sweep([&](unsigned long nth, bool& met) {
+        CCPoolManager::sharedPoolManager()->push();
+        // (the names known forgotten; the installed fonts listed again)
+        CCTextFont::purgeCache();
+        ASSERT_TRUE(CCTextFont::open("DejaVu Sans", 24));
+        CCLabelTTF* label = nullptr;
+        met = refusal.run(nth, [&] {
+            stage2d::test::LogCapture quiet;
+            label = CCLabelTTF::create("Hello", "DejaVu Serif", 24);
+        });
+        for (int frame = 0; label && frame < 3; ++frame) {
+            label->visit();
+        }
+        CCLabelTTF* again = CCLabelTTF::create("Hello", "DejaVu Serif", 24);
+        EXPECT_TRUE(stage2d::test::labelDrawnWhole(again));
+        if (label) {
+            EXPECT_TRUE(stage2d::test::labelDrawnWhole(label));
+        }
+        CCPoolManager::sharedPoolManager()->pop();
+    });
+    std::printf("%lu allocations refused in turn\n", swept - 1);
+}
+
 // What a thread keeps of its own (the system's last failure, the XML reader,
 // the layout files being made) first used by a thread while its allocations
 // are refused, each allocation in turn: the C library registers a

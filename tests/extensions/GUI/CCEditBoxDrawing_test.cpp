@@ -5,11 +5,13 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <functional>
 #include <new>
 #include <string>
 #include <vector>
 
 #include "EditBoxHandlerTestSupport.h"
+#include "GUI/CCEditBox/linux/EditBoxFieldView.h"
 #include "platform/linux/CCTextRenderer.h"
 #include "support/LabelPicture.h"
 #include "support/linux/AllocationRefusal.h"
@@ -168,12 +170,13 @@ TEST_F(EditBoxHandlerTest, ATextRefusedForAMomentIsShownWholeAfterIt)
     }
 }
 
-// A box given its text with one allocation refused, each in turn from the
-// first to past the last (FailingAllocation.c preloaded; a case run
-// without it runs itself in a process that has it): at a font size not
-// used before, closed or open, or a text wider than the box. The game goes
-// on, and a few frames later the box shows what getText gives, whole (every
-// letter) and inside its width.
+// A box given its text, font, colour, placeholder or password flag with one
+// allocation refused, each in turn from the first to past the last
+// (FailingAllocation.c preloaded; a case run without it runs itself in a
+// process that has it): at a font size not used before, closed or open, or
+// a text wider than the box. The game goes on, and a few frames later the
+// box shows what its getters give, whole (every letter, in its font and
+// colour) and inside its width.
 TEST_F(EditBoxHandlerTest, ATextRefusedAnyAllocationIsShownWholeInsideTheBox)
 {
     const AllocationRefusal refusal;
@@ -182,54 +185,86 @@ TEST_F(EditBoxHandlerTest, ATextRefusedAnyAllocationIsShownWholeInsideTheBox)
         return;
     }
     const std::string wide = "Player One Name Here";
+    const auto setText = [](const char* text) { return [text](CCEditBox* box) { box->setText(text); }; };
+    const auto setFont = [](CCEditBox* box) { box->setFont("DejaVu Sans", 30); };
+    const auto setPlaceHolder = [](CCEditBox* box) { box->setPlaceHolder("Your Name In The Game Here"); };
+    const auto setPassword = [](CCEditBox* box) { box->setInputFlag(kEditBoxInputFlagPassword); };
+    const auto setColour = [](CCEditBox* box) { box->setFontColor(ccc3(250, 20, 20)); };
     const struct {
         const char* what;
         bool open;
         // the font's size set up anew for each refusal (the kept sizes let go)
         bool newSize;
         std::string before;
-        std::string given;
+        std::function<void(CCEditBox*)> change;
     } rows[] = {
-        {"a closed box at a font size not used before", false, true, "", "WAVE 42"},
-        {"an open box at a font size not used before", true, true, "", "WAVE 42"},
-        {"a closed box given a text wider than itself", false, false, "WAVE", wide},
-        {"an open box given a text wider than itself", true, false, "WAVE", wide},
+        {"a closed box at a font size not used before", false, true, "", setText("WAVE 42")},
+        {"an open box at a font size not used before", true, true, "", setText("WAVE 42")},
+        {"a closed box given a text wider than itself", false, false, "WAVE", setText(wide.c_str())},
+        {"an open box given a text wider than itself", true, false, "WAVE", setText(wide.c_str())},
+        {"a closed box given a font at a size not used before", false, true, wide, setFont},
+        {"an open box given a font at a size not used before", true, true, wide, setFont},
+        {"an open box given a colour", true, false, wide, setColour},
+        {"a closed box given a placeholder wider than itself", false, false, "", setPlaceHolder},
+        {"an open box given a placeholder wider than itself", true, false, "", setPlaceHolder},
+        {"a closed box made a password box", false, false, wide, setPassword},
+        {"an open box made a password box", true, false, wide, setPassword},
     };
     int handler = 70;
     for (const auto& row : rows) {
         SCOPED_TRACE(row.what);
         CCLayer* dialog = nullptr;
         CCEditBox* box = boxOnDialog(320, 480, ++handler, &dialog);
-        box->setFont("DejaVu Sans", 26);
         step();
         if (row.open) {
             tap(320, 480);
             step();
             ASSERT_TRUE(impl(box)->isEditing());
         }
-        CCLabelTTF* shown = row.open ? impl(box)->getTextFieldView().getLabel() : impl(box)->getLabel();
-        // what the box shows, memory there: its text whole, inside it
-        const auto showsItsText = [&] {
+        // what the box shows, memory there: what its getters give, whole,
+        // inside it
+        const auto showsWhatItsGettersGive = [&] {
             const std::string text = box->getText();
-            EXPECT_TRUE(text == row.before || text == row.given) << text;
+            const bool password = box->getInputFlag() == kEditBoxInputFlagPassword;
+            CCLabelTTF* label = impl(box)->getLabel();
+            CCLabelTTF* placeHolder = impl(box)->getLabelPlaceHolder();
+            CCLabelTTF* field = impl(box)->getTextFieldView().getLabel();
+            CCLabelTTF* shown = row.open ? field : text.empty() ? placeHolder : label;
             if (text.empty()) {
-                EXPECT_FALSE(shown->isVisible() && shown->getContentSize().width > 0) << "nothing shown";
-                return;
+                EXPECT_FALSE(label->isVisible() && label->getContentSize().width > 0) << "no text shown";
             }
             EXPECT_TRUE(shown->isVisible());
-            EXPECT_EQ(text, shown->getString()) << "what getText gives";
+            const std::string wanted =
+                text.empty() ? box->getPlaceHolder() : password ? editBoxBullets(editBoxLetterCount(text.c_str())) : text;
+            EXPECT_EQ(wanted, shown->getString()) << "what the getters give";
+            if (!text.empty()) {
+                EXPECT_STREQ(box->getFontName().c_str(), shown->getFontName());
+                EXPECT_EQ(static_cast<float>(box->getFontSize()), shown->getFontSize());
+                EXPECT_TRUE(shown->getColor().r == box->getFontColor().r &&
+                            shown->getColor().g == box->getFontColor().g);
+            }
             EXPECT_TRUE(stage2d::test::labelDrawnWhole(shown));
             EXPECT_LE(shown->getTextureRect().size.width, 190.0f) << "inside the box";
         };
         const int partsBefore = ::testing::UnitTest::GetInstance()->current_test_info()->result()->total_part_count();
         const unsigned long swept = AllocationRefusal::sweep([&](unsigned long nth, bool& met) {
-            box->setText(row.before.c_str());
+            {
+                // (as it was before the change)
+                stage2d::test::LogCapture quiet;
+                impl(box)->getSystemControl()->textField()->secureTextEntry = false;
+                box->setInputFlag(kEditBoxInputFlagSensitive);
+                box->setFont("DejaVu Sans", 26);
+                box->setFontColor(ccWHITE);
+                box->setPlaceHolder("Name");
+                box->setText(row.before.c_str());
+                box->visit();
+            }
             if (row.newSize) {
                 CCTextFont::purgeSizes();
             }
             met = refusal.run(nth, [&] {
                 stage2d::test::LogCapture quiet;
-                box->setText(row.given.c_str());
+                row.change(box);
                 // (drawn as the frame draws it)
                 box->visit();
             });
@@ -239,13 +274,13 @@ TEST_F(EditBoxHandlerTest, ATextRefusedAnyAllocationIsShownWholeInsideTheBox)
                 stage2d::test::LogCapture quiet;
                 box->visit();
             }
-            showsItsText();
+            showsWhatItsGettersGive();
             // (a row's first failure is enough)
             if (::testing::UnitTest::GetInstance()->current_test_info()->result()->total_part_count() > partsBefore) {
                 met = false;
             }
         });
-        EXPECT_GT(swept, 2u) << "the refusals reached the text";
+        EXPECT_GT(swept, 2u) << "the refusals reached the change";
         std::printf("%s: %lu allocations refused in turn\n", row.what, swept - 1);
         if (row.open) {
             type("\n");

@@ -106,63 +106,87 @@ void CCEditBoxImplIOS::placeInactiveLabels()
 
 void CCEditBoxImplIOS::setInactiveText(const char* pText)
 {
+    // one bullet a letter, as the open field shows
+    const bool secure = m_systemControl->textField()->secureTextEntry;
+    m_bInactiveOwed = showOnIdleLabel(m_pLabel, m_bInactiveOwed, secure ? pText : getText(), secure);
+}
+
+void CCEditBoxImplIOS::showPlaceHolder()
+{
+    const char* pText = m_systemControl->textField()->placeholder.c_str();
+    m_bPlaceHolderOwed = showOnIdleLabel(m_pLabelPlaceHolder, m_bPlaceHolderOwed, pText, false);
+}
+
+bool CCEditBoxImplIOS::showOnIdleLabel(CCLabelTTF* pLabel, bool owed, const char* pText, bool bullets)
+{
     try {
         // (the rendering held for a shortage, below, is done here)
-        if (m_bInactiveOwed) {
-            m_bInactiveOwed = false;
-            m_pLabel->releaseRendering();
+        if (owed) {
+            owed = false;
+            pLabel->releaseRendering();
         }
-        CustomUITextField* pField = m_systemControl->textField();
-        // one bullet a letter, as the open field shows
-        if (pField->secureTextEntry) {
-            setEditBoxLabelText(m_pLabel, editBoxBullets(editBoxLetterCount(pText)), false);
-        } else {
-            setEditBoxLabelText(m_pLabel, getText(), false);
-        }
+        setEditBoxLabelText(pLabel, bullets ? editBoxBullets(editBoxLetterCount(pText)) : std::string(pText), false);
     } catch (const std::bad_alloc&) {
-        // refused midway (the label's rendering, or its cut): owed as below
-        m_bInactiveOwed = true;
+        // refused midway (the text, the label's rendering, or its cut):
+        // owed as below
+        owed = true;
     }
-    keepInactiveTextInside();
+    keepInside(pLabel);
 
     // Refused for a moment's shortage: the whole text is owed, and shown
     // (and kept inside the box) by the box at a later frame; the label,
     // held, does not render it on its own meanwhile.
-    if (m_bInactiveOwed || m_pLabel->isRenderingOwedForShortage()) {
-        m_bInactiveOwed = true;
-        m_pLabel->holdRendering();
+    // (the hold above was let go first thing)
+    if (owed || pLabel->isRenderingOwedForShortage()) {
+        owed = true;
+        pLabel->holdRendering();
     }
+    return owed;
 }
 
-void CCEditBoxImplIOS::keepInactiveTextInside()
+void CCEditBoxImplIOS::keepInside(CCLabelTTF* pLabel)
 {
     float maxWidth = m_pEditBox->getContentSize().width - 10;
-    CCRect clippingRect = m_pLabel->getTextureRect();
+    CCRect clippingRect = pLabel->getTextureRect();
     if (clippingRect.size.width > maxWidth) {
         clippingRect.size.width = maxWidth < 0 ? 0 : maxWidth;
-        m_pLabel->setTextureRect(clippingRect);
+        pLabel->setTextureRect(clippingRect);
     }
 }
 
 void CCEditBoxImplIOS::setFont(const char* pFontName, int fontSize)
 {
     CustomUITextField* pField = m_systemControl->textField();
-    std::string name = pFontName ? pFontName : "";
-    float nativeFontSize = fontSize * editBoxView()->getScaleX() / (m_bInRetinaMode ? 2.0f : 1.0f);
     // a named font the system lacks falls back to the system font when drawn
-    pField->fontName = name.empty() ? kSystemFontName : name;
-    pField->fontSize = nativeFontSize;
+    // (made first: refused memory, nothing changed)
+    std::string name = pFontName && *pFontName ? pFontName : kSystemFontName;
+    pField->fontName.swap(name);
+    pField->fontSize = fontSize * editBoxView()->getScaleX() / (m_bInRetinaMode ? 2.0f : 1.0f);
+    m_fLabelFontSize = static_cast<float>(fontSize);
+    m_bFontOwed = true;
+    showFont();
+}
 
-    const char* pLabelFont = name.empty() ? kSystemFontName : name.c_str();
-    m_pLabel->setFontName(pLabelFont);
-    m_pLabel->setFontSize(static_cast<float>(fontSize));
-    m_pLabelPlaceHolder->setFontName(pLabelFont);
-    m_pLabelPlaceHolder->setFontSize(static_cast<float>(fontSize));
-    m_fieldView.setFont(pLabelFont, static_cast<float>(fontSize));
-    // the idle text drawn anew in the font, inside the box
+void CCEditBoxImplIOS::showFont()
+{
+    // The labels take the field's font; what a moment's shortage refuses
+    // of it is taken again at the next frame (visit), before they draw.
+    const CustomUITextField* pField = m_systemControl->textField();
+    try {
+        const char* pLabelFont = pField->fontName.c_str();
+        m_pLabel->setFontName(pLabelFont);
+        m_pLabel->setFontSize(m_fLabelFontSize);
+        m_pLabelPlaceHolder->setFontName(pLabelFont);
+        m_pLabelPlaceHolder->setFontSize(m_fLabelFontSize);
+        m_fieldView.setFont(pLabelFont, m_fLabelFontSize);
+        m_bFontOwed = false;
+    } catch (const std::bad_alloc&) {
+    }
+    // the idle texts drawn anew in the font, inside the box
     if (pField->hidden && !pField->text.empty()) {
         setInactiveText(getText());
     }
+    showPlaceHolder();
     updateTextField();
 }
 
@@ -208,6 +232,10 @@ void CCEditBoxImplIOS::setInputFlag(EditBoxInputFlag inputFlag)
         pField->autocapitalization = CustomUITextField::kCapsAllCharacters;
         break;
     default: break;
+    }
+    // (a password's idle text is its bullets)
+    if (pField->hidden && !pField->text.empty()) {
+        setInactiveText(getText());
     }
     updateTextField();
 }
@@ -269,8 +297,10 @@ void CCEditBoxImplIOS::setPlaceHolder(const char* pText)
     if (!pText || !acceptableText(pText, static_cast<int>(std::strlen(pText)))) {
         return;
     }
-    m_systemControl->textField()->placeholder = pText;
-    m_pLabelPlaceHolder->setString(pText);
+    // (made first: refused memory, nothing changed)
+    std::string placeholder(pText);
+    m_systemControl->textField()->placeholder.swap(placeholder);
+    showPlaceHolder();
     updateTextField();
 }
 
@@ -333,8 +363,16 @@ void CCEditBoxImplIOS::setAnchorPoint(const CCPoint& anchorPoint)
 
 void CCEditBoxImplIOS::visit()
 {
-    if (m_bInactiveOwed && m_systemControl->textField()->hidden) {
+    // what a moment's shortage refused (the labels' own tries included:
+    // they are kept inside the box)
+    if (m_bFontOwed) {
+        showFont();
+    }
+    if ((m_bInactiveOwed || m_pLabel->isRenderingOwedForShortage()) && m_systemControl->textField()->hidden) {
         setInactiveText(getText());
+    }
+    if (m_bPlaceHolderOwed || m_pLabelPlaceHolder->isRenderingOwedForShortage()) {
+        showPlaceHolder();
     }
     if (m_bFieldOwed) {
         updateTextField();

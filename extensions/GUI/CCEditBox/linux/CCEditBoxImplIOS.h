@@ -161,8 +161,16 @@ public:
 
 private:
     CCSize nativeSize(const CCSize& size) const;
-    // Clips the idle label's rendering to the box (no allocation).
-    void keepInactiveTextInside();
+    // Clips an idle label's rendering to the box (no allocation).
+    void keepInside(CCLabelTTF* pLabel);
+    // Shows the text (or one bullet a letter of it) on an idle label, inside
+    // the box, its rendering owed (`owed`) or not: whether it is owed now,
+    // the label held, for a moment's shortage.
+    bool showOnIdleLabel(CCLabelTTF* pLabel, bool owed, const char* pText, bool bullets);
+    // The field's placeholder on the idle placeholder label, as above.
+    void showPlaceHolder();
+    // The field's font given to the labels, and the texts drawn anew in it.
+    void showFont();
 
     CCLabelTTF* m_pLabel = nullptr;
     CCLabelTTF* m_pLabelPlaceHolder = nullptr;
@@ -179,6 +187,11 @@ private:
     // the open field's showing was refused for a moment: shown at the next
     // frame
     bool m_bFieldOwed = false;
+    // the same for the placeholder label, and for the labels' font
+    bool m_bPlaceHolderOwed = false;
+    bool m_bFontOwed = false;
+    // the labels' font size, in the box's points
+    float m_fLabelFontSize = 10.0f;
 };
 
 } // namespace extension

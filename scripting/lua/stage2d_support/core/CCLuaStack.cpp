@@ -590,6 +590,7 @@ bool CCLuaStack::handOverToHandler(int nHandler, int numArgs)
         // own record, made beforehand: nothing allocates between this and
         // the call, so a refusal there is the hand-over's, not the
         // handler's. (The stack shrinks only in a collection.)
+        HandingOver handingOver(this);
         const int status = runProtected(0, 0, [](lua_State* L) { lua_checkstack(L, kLargestScriptFrame); });
         pushed = status == 0;
     }
@@ -624,8 +625,16 @@ int CCLuaStack::runProtected(int numArgs, int numResults, void (*run)(lua_State*
     // comes back here
     ++m_callFromLua;
     const int status = callNative(m_state, numArgs, numResults, run, data);
-    if (status != 0) {
+    if (status == LUA_ERRMEM && m_handingOver > 0) {
+        // (the hand-over's, said by whoever hands it again)
+        CCLuaRunning running(m_state);
+        CCLuaMemoryError::take();
+        collectAfterMemoryError(m_state);
+        lua_pop(m_state, 1);
+    } else if (status != 0) {
         reportError(m_state, status);
+    }
+    if (status != 0) {
         for (int i = 0; i < numResults; ++i) {
             lua_pushlightuserdata(m_state, &s_failedPushKey);
         }
@@ -705,21 +714,7 @@ void CCLuaStack::reportError(lua_State* L, int status)
     CCLuaRunning running(L);
     if (status == LUA_ERRMEM) {
         const CCLuaMemoryError place = CCLuaMemoryError::take();
-        // Lua does not collect when an allocation fails: the failed call's
-        // garbage would make every later allocation fail as well. The
-        // collector is made beforehand: making it now could fail too.
-        lua_pushlightuserdata(L, &s_collectorKey);
-        lua_rawget(L, LUA_REGISTRYINDEX);
-        int collected;
-        if (lua_isfunction(L, -1)) {
-            collected = lua_pcall(L, 0, 0, 0);
-        } else {
-            lua_pop(L, 1); // a state this stack did not make
-            collected = lua_cpcall(L, collectInScript, nullptr);
-        }
-        if (collected != 0) {
-            lua_pop(L, 1);
-        }
+        collectAfterMemoryError(L);
         // a game stuck at the limit runs out every frame: only some of
         // those are reported
         void* ud = nullptr;
@@ -761,6 +756,25 @@ void CCLuaStack::reportError(lua_State* L, int status)
         lua_pop(L, 1);
     }
     lua_pop(L, 1);
+}
+
+void CCLuaStack::collectAfterMemoryError(lua_State* L)
+{
+    // Lua does not collect when an allocation fails: the failed call's
+    // garbage would make every later allocation fail as well. The collector
+    // is made beforehand: making it now could fail too.
+    lua_pushlightuserdata(L, &s_collectorKey);
+    lua_rawget(L, LUA_REGISTRYINDEX);
+    int collected;
+    if (lua_isfunction(L, -1)) {
+        collected = lua_pcall(L, 0, 0, 0);
+    } else {
+        lua_pop(L, 1); // a state this stack did not make
+        collected = lua_cpcall(L, collectInScript, nullptr);
+    }
+    if (collected != 0) {
+        lua_pop(L, 1);
+    }
 }
 
 int CCLuaStack::callProtected(lua_State* L, int numArgs, int numResults)

@@ -125,6 +125,25 @@ public:
     // True once the function was called (whatever it raised, reported as
     // any error), or when the id names none.
     bool handOverToHandler(int nHandler, int numArgs);
+    // While one lives, memory refused to this stack's pushes and protected
+    // runs is the hand-over's (its arguments'), not a script error: the
+    // state is collected, and nothing is reported; whoever hands it again
+    // says so. (Around the arguments' pushes only: the handler's own
+    // failures are script errors.)
+    class HandingOver {
+    public:
+        explicit HandingOver(CCLuaStack* stack)
+            : m_stack(stack)
+        {
+            ++m_stack->m_handingOver;
+        }
+        ~HandingOver() { --m_stack->m_handingOver; }
+        HandingOver(const HandingOver&) = delete;
+        HandingOver& operator=(const HandingOver&) = delete;
+
+    private:
+        CCLuaStack* m_stack;
+    };
 
     // Pops the top value into the global / the field of the table at index;
     // a mark of a failed push is only popped.
@@ -204,6 +223,12 @@ private:
 
     // the state's memory, freed after it
     std::unique_ptr<CCLuaAllocator> m_pAllocator;
+    // HandingOver scopes open
+    int m_handingOver = 0;
+
+    // After a memory error: the state collected in full (Lua does not
+    // collect when an allocation fails), its place taken.
+    static void collectAfterMemoryError(lua_State* L);
 
     // reportError, counted as a script call (an assertion in the handler is
     // a script error)

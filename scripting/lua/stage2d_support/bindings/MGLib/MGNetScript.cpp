@@ -92,10 +92,13 @@ void MGNetScriptSession::OnRecv(uint32_t msgType, MGNetStream& stream)
 {
     CCLuaStack* stack = m_nRecvHandler ? m_pEngine.getStack() : nullptr;
     if (stack) {
-        stack->pushInt(static_cast<int>(msgType));
-        stack->pushCCObject(&stream, kStreamScriptType);
         // an answer the handler did not get for want of memory is not lost:
-        // the connection hands it again
+        // the connection hands it again (and says so)
+        {
+            CCLuaStack::HandingOver handingOver(stack);
+            stack->pushInt(static_cast<int>(msgType));
+            stack->pushCCObject(&stream, kStreamScriptType);
+        }
         if (!stack->handOverToHandler(m_nRecvHandler, 2)) {
             throw MGNetHandOverRefused();
         }
@@ -126,7 +129,10 @@ void MGNetScriptReceiver::OnRecv(MGNetStream& stream)
 {
     CCLuaStack* stack = m_nHandler ? m_pEngine.getStack() : nullptr;
     if (stack) {
-        stack->pushCCObject(&stream, kStreamScriptType);
+        {
+            CCLuaStack::HandingOver handingOver(stack);
+            stack->pushCCObject(&stream, kStreamScriptType);
+        }
         if (!stack->handOverToHandler(m_nHandler, 1)) {
             throw MGNetHandOverRefused();
         }

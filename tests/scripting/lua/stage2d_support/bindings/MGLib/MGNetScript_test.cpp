@@ -134,11 +134,12 @@ TEST_F(NetScriptTest, ABridgeOutlivingItsEngineTouchesNeither)
 }
 
 // The bridges' stream pushes with the state at its limit, outside any
-// script call (as the network's messages arrive): each stream that does not
-// fit is reported as a script error, its handler is not called, and the
-// stream still dies cleanly; an answer or a push not handed tells its
-// connection so (MGNetHandOverRefused), which hands it again later. With
-// memory again the handlers get theirs.
+// script call (as the network's messages arrive): the stream a request's
+// writer does not get is reported as a script error; an answer or a push
+// not handed is no script error: it tells its connection so
+// (MGNetHandOverRefused), which hands it again later (and says so). No
+// handler is called, and each stream still dies cleanly. With memory again
+// the handlers get theirs.
 TEST_F(NetScriptTest, StreamsThatDoNotFitAreReportedAndTheGameGoesOn)
 {
     const int handler = refFunction("function(...) record(...) end");
@@ -163,7 +164,7 @@ TEST_F(NetScriptTest, StreamsThatDoNotFitAreReportedAndTheGameGoesOn)
         stage2d_test::StateAtLimit limit(L);
         stage2d::test::LogCapture log;
         deliver(true);
-        EXPECT_EQ(log.count("[LUA ERROR] not enough memory"), 3) << "send, receive, the receiver's: " << log.joined();
+        EXPECT_EQ(log.count("[LUA ERROR] not enough memory"), 1) << "the request's writer's: " << log.joined();
     }
     EXPECT_EQ(lua_gettop(L), 0);
     check("#calls == 0");
@@ -175,7 +176,8 @@ TEST_F(NetScriptTest, StreamsThatDoNotFitAreReportedAndTheGameGoesOn)
 // the script state's next allocation as it returns, which the hand-over of
 // the next message meets (its stream's push): every push is heard once and
 // in the order it came, and every session answered, the refused ones at a
-// later frame.
+// later frame. A refused hand-over is said by the connection alone, not as
+// a script error as well.
 TEST_F(NetScriptTest, PushesAndAnswersFloodedWithARefusalAfterEachHandlerAreEachHeardOnce)
 {
     // what the handlers heard, kept natively: reading it allocates nothing
@@ -226,9 +228,12 @@ TEST_F(NetScriptTest, PushesAndAnswersFloodedWithARefusalAfterEachHandlerAreEach
     for (uint32_t tag = 1; tag <= pushes; ++tag) {
         flood += stage2d_test::netPush(9, std::string(reinterpret_cast<const char*>(&tag), 4));
     }
+    stage2d::test::LogCapture log;
     server.send(flood);
     EXPECT_TRUE(frames([&] { return heard.size() >= pushes && answered.size() >= sessions; }))
         << heard.size() << " pushes heard, " << answered.size() << " answers";
+    EXPECT_GT(log.count("MGNetConnection: out of memory handing what was received"), 0) << log.joined();
+    EXPECT_EQ(log.count("[LUA ERROR]"), 0) << log.joined();
     std::vector<unsigned int> inOrder;
     for (uint32_t tag = 1; tag <= pushes; ++tag) {
         inOrder.push_back(tag);
