@@ -15,8 +15,10 @@ typedef struct km_mat4_stack {
     kmMat4* stack;
 } km_mat4_stack;
 
+/* A stack whose storage was refused has none (capacity 0). */
 void km_mat4_stack_initialize(km_mat4_stack* stack);
-void km_mat4_stack_push(km_mat4_stack* stack, const kmMat4* item);
+/* 1: held; 0: its storage could not grow (nothing changed). */
+int km_mat4_stack_push(km_mat4_stack* stack, const kmMat4* item);
 void km_mat4_stack_pop(km_mat4_stack* stack);
 void km_mat4_stack_release(km_mat4_stack* stack);
 

@@ -9,32 +9,50 @@
 
 enum { INITIAL_SIZE = 30, INCREMENT = 50 };
 
+/* Room for `capacity` + INCREMENT matrices; a refused allocation leaves the
+ * stack as it was (0). */
+static int grow(km_mat4_stack* stack)
+{
+    const int capacity = stack->capacity + INCREMENT;
+    kmMat4* temp = (kmMat4*)malloc(sizeof(kmMat4) * (size_t)capacity);
+    if (!temp) {
+        return 0;
+    }
+    if (stack->item_count > 0) {
+        memcpy(temp, stack->stack, sizeof(kmMat4) * (size_t)stack->item_count);
+    }
+    free(stack->stack);
+    stack->stack = temp;
+    stack->capacity = capacity;
+    stack->top = stack->item_count > 0 ? &stack->stack[stack->item_count - 1] : NULL;
+    return 1;
+}
+
 void km_mat4_stack_initialize(km_mat4_stack* stack)
 {
+    /* (refused, the stack has no storage: its first push asks again) */
     stack->stack = (kmMat4*)malloc(sizeof(kmMat4) * INITIAL_SIZE);
-    assert(stack->stack && "Out of memory for the matrix stack");
-    stack->capacity = INITIAL_SIZE;
+    stack->capacity = stack->stack ? INITIAL_SIZE : 0;
     stack->top = NULL;
     stack->item_count = 0;
 }
 
-void km_mat4_stack_push(km_mat4_stack* stack, const kmMat4* item)
+int km_mat4_stack_push(km_mat4_stack* stack, const kmMat4* item)
 {
+    /* (only an earlier growth refused leaves no room) */
+    if (stack->item_count >= stack->capacity && !grow(stack)) {
+        return 0;
+    }
     stack->top = &stack->stack[stack->item_count];
     *stack->top = *item;
     stack->item_count++;
 
-    /* Grow once the last slot is taken, so the next push always has room. */
+    /* Grow once the last slot is taken, so the next push always has room;
+     * refused, the next push asks again. */
     if (stack->item_count >= stack->capacity) {
-        kmMat4* temp;
-        stack->capacity += INCREMENT;
-        temp = (kmMat4*)malloc(sizeof(kmMat4) * (size_t)stack->capacity);
-        assert(temp && "Out of memory for the matrix stack");
-        memcpy(temp, stack->stack, sizeof(kmMat4) * (size_t)stack->item_count);
-        free(stack->stack);
-        stack->stack = temp;
-        stack->top = &stack->stack[stack->item_count - 1];
+        grow(stack);
     }
+    return 1;
 }
 
 void km_mat4_stack_pop(km_mat4_stack* stack)

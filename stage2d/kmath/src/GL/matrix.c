@@ -15,19 +15,48 @@ km_mat4_stack texture_matrix_stack;
 static km_mat4_stack* current_stack = NULL;
 static unsigned char initialized = 0;
 
+/* A moment without memory: the stacks' storage was refused at their last
+ * making, or pushes found no room. The matrix calls go on (a frame drawn
+ * then may be placed wrong), never stop the program; the next frame asks
+ * again. Pushes not held, per mode, are the deepest: their pops come first. */
+static unsigned char refused = 0;
+static unsigned int pushes_not_held[3] = { 0, 0, 0 };
+static int current_mode = 0;
+/* what stands for the top while the stacks could not be made */
+static kmMat4 stand_in;
+
+static unsigned int not_held_in_all(void)
+{
+    return pushes_not_held[0] + pushes_not_held[1] + pushes_not_held[2];
+}
+
 static void lazyInitialize(void)
 {
     kmMat4 identity;
 
-    if (initialized) {
+    /* (a frame whose pushes were not held ends before the stacks are made) */
+    if (initialized || not_held_in_all() > 0) {
         return;
     }
 
     km_mat4_stack_initialize(&modelview_matrix_stack);
     km_mat4_stack_initialize(&projection_matrix_stack);
     km_mat4_stack_initialize(&texture_matrix_stack);
+    if (!modelview_matrix_stack.stack || !projection_matrix_stack.stack || !texture_matrix_stack.stack) {
+        km_mat4_stack_release(&modelview_matrix_stack);
+        km_mat4_stack_release(&projection_matrix_stack);
+        km_mat4_stack_release(&texture_matrix_stack);
+        if (!refused) {
+            kmMat4Identity(&stand_in);
+        }
+        refused = 1;
+        return;
+    }
 
-    current_stack = &modelview_matrix_stack;
+    refused = 0;
+    current_stack = current_mode == 1   ? &projection_matrix_stack
+                    : current_mode == 2 ? &texture_matrix_stack
+                                        : &modelview_matrix_stack;
     initialized = 1;
 
     kmMat4Identity(&identity);
@@ -40,6 +69,9 @@ static void lazyInitialize(void)
  * that were never built or a stack popped down to nothing. */
 static kmMat4* currentTop(void)
 {
+    if (!initialized && refused) {
+        return &stand_in;
+    }
     assert(initialized && "Matrix stacks are not initialised");
     assert(current_stack->top && "The current matrix stack is empty");
     return current_stack->top;
@@ -57,12 +89,15 @@ void kmGLMatrixMode(kmGLEnum mode)
     switch (mode) {
     case KM_GL_MODELVIEW:
         current_stack = &modelview_matrix_stack;
+        current_mode = 0;
         break;
     case KM_GL_PROJECTION:
         current_stack = &projection_matrix_stack;
+        current_mode = 1;
         break;
     case KM_GL_TEXTURE:
         current_stack = &texture_matrix_stack;
+        current_mode = 2;
         break;
     default:
         assert(0 && "Invalid matrix mode specified");
@@ -78,11 +113,17 @@ void kmGLPushMatrix(void)
 
     /* Copy first: the push may move the storage the top lives in. */
     top = *currentTop();
-    km_mat4_stack_push(current_stack, &top);
+    if (!initialized || pushes_not_held[current_mode] > 0 || !km_mat4_stack_push(current_stack, &top)) {
+        pushes_not_held[current_mode]++;
+    }
 }
 
 void kmGLPopMatrix(void)
 {
+    if (pushes_not_held[current_mode] > 0) {
+        pushes_not_held[current_mode]--;
+        return;
+    }
     assert(initialized && "Cannot Pop empty matrix stack");
     km_mat4_stack_pop(current_stack);
 }
@@ -131,6 +172,10 @@ void kmGLGetMatrix(kmGLEnum mode, kmMat4* pOut)
         return;
     }
 
+    if (!initialized && refused) {
+        *pOut = stand_in;
+        return;
+    }
     assert(stack->top && "The matrix stack is empty");
     *pOut = *stack->top;
 }
@@ -172,4 +217,7 @@ void kmGLFreeAll(void)
 
     initialized = 0;
     current_stack = NULL;
+    current_mode = 0;
+    refused = 0;
+    pushes_not_held[0] = pushes_not_held[1] = pushes_not_held[2] = 0;
 }

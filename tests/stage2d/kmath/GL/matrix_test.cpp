@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "kmath/kmath.h"
+#include "support/linux/AllocationRefusal.h"
 
 namespace {
 
@@ -235,4 +236,41 @@ TEST_F(MatrixStackTest, MisuseStops)
             kmGLLoadIdentity();
         },
         "empty");
+}
+
+// A frame's matrix calls, each of their allocations refused in turn (the
+// stacks' making, their growth past thirty and eighty): the frame goes on
+// without stopping the program, its pushes and pops stay paired, and the
+// next frame, memory back, places everything right.
+TEST_F(MatrixStackTest, AFrameRefusedAnyAllocationGoesOnAndTheNextIsRight)
+{
+    const AllocationRefusal refusal;
+    if (!refusal.preloaded()) {
+        AllocationRefusal::runThisCasePreloaded();
+        return;
+    }
+    const auto frame = [] {
+        kmGLMatrixMode(kmGLModeProjection);
+        kmGLLoadIdentity();
+        kmGLMatrixMode(kmGLModeModelView);
+        kmGLLoadIdentity();
+        for (int i = 0; i < 100; ++i) {
+            kmGLPushMatrix();
+            kmGLTranslatef(1, 0, 0);
+        }
+        const kmMat4 deepest = top(kmGLModeModelView);
+        for (int i = 0; i < 100; ++i) {
+            kmGLPopMatrix();
+        }
+        return deepest;
+    };
+    const unsigned long swept = AllocationRefusal::sweep([&](unsigned long nth, bool& met) {
+        kmGLFreeAll();
+        met = refusal.run(nth, [&] { frame(); });
+        EXPECT_EQ(frame().mat[12], 100.f);
+        EXPECT_EQ(kmGLCurrentStackDepth(), 1u);
+        EXPECT_EQ(top(kmGLModeModelView).mat[12], 0.f);
+    });
+    // the three stacks' making and two growths
+    EXPECT_GE(swept, 6u);
 }
