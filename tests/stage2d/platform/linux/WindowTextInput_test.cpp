@@ -641,6 +641,67 @@ TEST(WindowTextInputTest, InputMethodServerEndingStoppingOrComingBackLeavesTheKe
         EXPECT_EQ(w.typed(1), std::vector<std::string>({ "F:insert l" }));
     }
     EXPECT_LE(countEntriesAtMost("/proc/self/task", threads), threads);
+
+    // a server that registers itself (on the root's list of servers) while
+    // keys are read as without one is the one the keys after it go to, even
+    // a silent one (stopped once it serves): the key waits for it, then types
+    // without it (said). Let go, it is taken up (said to have come, not to
+    // answer again) and a dead key composes; killed instead, while its
+    // opening waits, it is said to have ended, never to answer again, and
+    // the keys type as without one until the next server, which is taken up.
+    const Window root = DefaultRootWindow(watcher);
+    const Atom servers = XInternAtom(watcher, "XIM_SERVERS", False);
+    XSelectInput(watcher, root, PropertyChangeMask);
+    const auto startRegistered = [&] {
+        XEvent seen;
+        while (XCheckTypedWindowEvent(watcher, root, PropertyNotify, &seen)) {
+        }
+        return startServer() && stage2d_test::waitUntil([&] {
+                   XSync(watcher, False);
+                   bool registered = false;
+                   while (XCheckTypedWindowEvent(watcher, root, PropertyNotify, &seen)) {
+                       registered = registered || seen.xproperty.atom == servers;
+                   }
+                   return registered;
+               });
+    };
+    for (bool continued : { true, false }) {
+        const auto givenUp = lines.count("has not answered");
+        const auto ended = lines.count("has ended");
+        const auto came = lines.count("a server has come");
+        const auto answered = lines.count("answers again");
+        ASSERT_TRUE(startRegistered());
+        kill(im->pid(), SIGSTOP);
+        w.type(XK_m);
+        EXPECT_EQ(w.typed(1), std::vector<std::string>({ "F:insert m" }));
+        EXPECT_EQ(lines.count("has not answered"), givenUp + 1) << (continued ? "continued" : "killed") << "\n"
+                                                                << lines.joined();
+        if (continued) {
+            kill(im->pid(), SIGCONT);
+            EXPECT_TRUE(stage2d_test::waitUntil([&] { return !w.pView->isWaitingForTheInputMethod(); }));
+        } else {
+            endServer(SIGKILL);
+            EXPECT_TRUE(stage2d_test::waitUntil([&] {
+                w.pView->pollEvents();
+                return lines.count("has ended") >= ended + 1;
+            }));
+            EXPECT_EQ(lines.count("has ended"), ended + 1) << lines.joined();
+            w.type(XK_n);
+            EXPECT_EQ(w.typed(1), std::vector<std::string>({ "F:insert n" }));
+            ASSERT_TRUE(startRegistered());
+        }
+        pressKeyCode(w.driver, deadAcute);
+        w.type(XK_e);
+        EXPECT_EQ(w.typed(1), std::vector<std::string>({ "F:insert \xc3\xa9" }));
+        EXPECT_EQ(lines.count("a server has come"), came + 1) << lines.joined();
+        EXPECT_EQ(lines.count("answers again"), answered) << lines.joined();
+        endServer(SIGKILL);
+        EXPECT_TRUE(stage2d_test::waitUntil([&] {
+            w.pView->pollEvents();
+            return lines.count("has ended") >= ended + (continued ? 1 : 2);
+        }));
+        EXPECT_EQ(lines.count("has ended"), ended + (continued ? 1 : 2)) << lines.joined();
+    }
     XCloseDisplay(watcher);
 }
 
