@@ -656,7 +656,12 @@ void CCXKeyReader::read()
         while (!lost && XPending(m_pDisplay) > 0) {
             XEvent event;
             XNextEvent(m_pDisplay, &event);
-            handle(event, wanted);
+            if (event.type == PropertyNotify && event.xproperty.window == DefaultRootWindow(m_pDisplay)) {
+                // a server registered itself (or left): looked for at once
+                m_bServersChanged = m_bServersChanged || event.xproperty.atom == m_serversAtom;
+            } else {
+                handle(event, wanted);
+            }
             // each reading at once: a key is not held behind those queued
             // after it (but for the key the method hands back next)
             if (!returnQueued()) {
@@ -781,11 +786,6 @@ void CCXKeyReader::handle(XEvent& event, bool methodWanted)
             m_keymapRead = 0;
             m_changedSinceMark = read.changed;
         }
-        return;
-    }
-    if (event.type == PropertyNotify && event.xproperty.window == DefaultRootWindow(m_pDisplay)) {
-        // a server registered itself (or left): looked for at once
-        m_bServersChanged = m_bServersChanged || event.xproperty.atom == m_serversAtom;
         return;
     }
     if (event.type == MappingNotify) {
