@@ -282,12 +282,17 @@ void CCXKeyReader::letGoOfMethod()
         // (not Xlib's to let go: left as it is)
         m_im = nullptr;
         m_ic = nullptr;
-        m_bAfterEnd = true;
-        std::lock_guard<std::mutex> lock(m_mutex);
-        m_bMethodEnded = true;
-        ++m_serverEnds;
+        serverEnded();
     }
     m_serverWindow = None;
+}
+
+void CCXKeyReader::serverEnded()
+{
+    m_bAfterEnd = true;
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_bMethodEnded = true;
+    ++m_serverEnds;
 }
 
 void CCXKeyReader::dropWaitEnds()
@@ -493,17 +498,30 @@ void CCXKeyReader::openMethod()
     }
     if (XSetLocaleModifiers("")) {
         m_im = XOpenIM(m_pDisplay, nullptr, nullptr, nullptr);
+        createContext();
+    }
+    if (m_im && !m_ic) {
+        // (a server that ended while it was opened, or whose wait the end
+        // ended, would be waited for at the close for good: let go as at its
+        // end)
+        if (m_bServerGone || waitEnded()) {
+            m_bServerGone = false;
+            letGoOfMethod();
+        } else {
+            XCloseIM(m_im);
+        }
+        m_im = nullptr;
+    } else if (!m_im && m_bServerGone) {
+        // it ended while it was opened: said as the end of a method's
+        m_bServerGone = false;
+        m_serverWindow = None;
+        serverEnded();
     }
     if (!m_im && XSetLocaleModifiers("@im=none")) {
         m_im = XOpenIM(m_pDisplay, nullptr, nullptr, nullptr);
         m_bLocalMethod = m_im != nullptr;
-    }
-    if (m_im) {
-        XIMCallback destroyed = { reinterpret_cast<XPointer>(this), &CCXKeyReader::methodDestroyed };
-        XSetIMValues(m_im, XNDestroyCallback, &destroyed, nullptr);
-        m_ic = XCreateIC(m_im, XNInputStyle, XIMPreeditNothing | XIMStatusNothing, XNClientWindow, m_window,
-                         XNFocusWindow, m_window, nullptr);
-        if (!m_ic && m_im) {
+        createContext();
+        if (m_im && !m_ic) {
             XCloseIM(m_im);
             m_im = nullptr;
         }
@@ -513,30 +531,45 @@ void CCXKeyReader::openMethod()
         giveLocaleBack();
     }
     m_bOpenFailed = !m_ic;
-    if (m_ic && m_bFocusShown) {
+    if (m_ic && m_bFocusShown && !m_bServerGone) {
         XSetICFocus(m_ic);
     }
     asking(false);
 }
 
+void CCXKeyReader::createContext()
+{
+    if (!m_im) {
+        return;
+    }
+    XIMCallback destroyed = { reinterpret_cast<XPointer>(this), &CCXKeyReader::methodDestroyed };
+    XSetIMValues(m_im, XNDestroyCallback, &destroyed, nullptr);
+    m_ic = XCreateIC(m_im, XNInputStyle, XIMPreeditNothing | XIMStatusNothing, XNClientWindow, m_window, XNFocusWindow,
+                     m_window, nullptr);
+}
+
 bool CCXKeyReader::serverCame()
 {
-    // (its selection owned again; looked for a second apart at most)
+    // (its selection owned again: looked for when a server registers, else
+    // a second apart at most)
     const auto now = std::chrono::steady_clock::now();
-    if (m_server == None || now - m_serverLookedFor < std::chrono::seconds(1)) {
+    if (m_server == None || (!m_bServersChanged && now - m_serverLookedFor < std::chrono::seconds(1))) {
         return false;
     }
+    m_bServersChanged = false;
     m_serverLookedFor = now;
     return XGetSelectionOwner(m_pDisplay, m_server) != None;
+}
+
+bool CCXKeyReader::waitEnded()
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return m_bWaitEnded;
 }
 
 void CCXKeyReader::closeMethod()
 {
     // (a server that ended, or did not answer by the end, is asked nothing)
-    const auto waitEnded = [this] {
-        std::lock_guard<std::mutex> lock(m_mutex);
-        return m_bWaitEnded;
-    };
     if (letGoOfAGoneServer()) {
         return;
     }
@@ -578,6 +611,9 @@ void CCXKeyReader::read()
             std::string server = named + 4;
             server = "@server=" + server.substr(0, server.find('@'));
             m_server = XInternAtom(m_pDisplay, server.c_str(), False);
+            // (a server registers itself on the root's list once it serves)
+            m_serversAtom = XInternAtom(m_pDisplay, "XIM_SERVERS", False);
+            XSelectInput(m_pDisplay, DefaultRootWindow(m_pDisplay), PropertyChangeMask);
         }
         hearMappingChanges();
         watchServerEnd();
@@ -620,11 +656,22 @@ void CCXKeyReader::read()
         while (!lost && XPending(m_pDisplay) > 0) {
             XEvent event;
             XNextEvent(m_pDisplay, &event);
-            handle(event, wanted);
+            if (event.type == PropertyNotify && event.xproperty.window == DefaultRootWindow(m_pDisplay)) {
+                // a server registered itself (or left): looked for at once
+                m_bServersChanged = m_bServersChanged || event.xproperty.atom == m_serversAtom;
+            } else {
+                handle(event, wanted);
+            }
             // each reading at once: a key is not held behind those queued
             // after it (but for the key the method hands back next)
             if (!returnQueued()) {
                 handOver();
+            } else {
+                continue;
+            }
+            if (m_bServersChanged && m_bLocalMethod && !m_bLocalComposing) {
+                // a server registered itself: the keys after it go to it
+                break;
             }
         }
         if (lost) {
@@ -646,6 +693,7 @@ void CCXKeyReader::read()
             if (came && m_ic && !m_bLocalMethod) {
                 std::lock_guard<std::mutex> lock(m_mutex);
                 m_bServerCame = true;
+                ++m_serversCome;
             }
             m_bAfterEnd = false;
         }

@@ -93,6 +93,9 @@ public:
     // go), and whether the thread owes the server a reset of what it was
     // composing (the window's thread read keys of it meanwhile)
     unsigned m_serverEnds = 0;
+    // how many servers came (taken up after an end, or in the built-in
+    // method's place)
+    unsigned m_serversCome = 0;
     bool m_bResetOwed = false;
     // what the keys the method took since it last typed typed at their
     // press (a composition under way): typed by the window's thread when it
@@ -190,9 +193,12 @@ private:
     bool m_bLocalComposing = false;
     bool m_bOpenFailed = false;
     // the server XMODIFIERS names, and when it was last looked for while
-    // the built-in method stood in
+    // the built-in method stood in; a server registered itself since (on
+    // the root's list of servers, as each does once it serves)
     Atom m_server = None;
     std::chrono::steady_clock::time_point m_serverLookedFor;
+    Atom m_serversAtom = None;
+    bool m_bServersChanged = false;
     bool m_bFocusShown = false;
     std::vector<CCXReadKey> m_batch;
     // the keys the method took, which it may hand back (a server that
@@ -238,7 +244,11 @@ private:
     bool returnQueued();
     void handOver();
     void openMethod();
+    // (on m_im; none when it cannot be had)
+    void createContext();
     void closeMethod();
+    // the window's thread ended a wait for the server (m_bWaitEnded)
+    bool waitEnded();
     void watchServerEnd();
     // the server's end heard: the method let go (false: it is not gone)
     bool letGoOfAGoneServer();
@@ -249,6 +259,10 @@ private:
     // the server was composing of them is dropped
     void resetIfOwed();
     bool serverCame();
+    // the method's server ended (its method let go, or its opening failed
+    // with it): said by the window's thread, and a server after it is said
+    // to have come
+    void serverEnded();
     // the user's locale while the method is opened (Xlib takes the
     // process's); the program's put back after (giveLocaleBack)
     void useUserLocale();
@@ -260,10 +274,7 @@ private:
         CCXKeyReader* self = reinterpret_cast<CCXKeyReader*>(client);
         self->m_im = nullptr;
         self->m_ic = nullptr;
-        self->m_bAfterEnd = true;
-        std::lock_guard<std::mutex> lock(self->m_mutex);
-        self->m_bMethodEnded = true;
-        ++self->m_serverEnds;
+        self->serverEnded();
     }
     static Bool isWaitEnd(Display*, XEvent* event, XPointer client)
     {

@@ -183,9 +183,10 @@ bool CCXTextInput::keyPress(XKeyEvent* key, std::vector<CCXTypedKey>* typed)
                 if (m_bGivenUp) {
                     m_bGivenUp = false;
                     reader->m_bSkipping = false;
-                    // (a server that ended meanwhile, and one that came in
-                    // its place, are said as such)
-                    if (reader->m_serverEnds == m_serverEndsAtGiveUp) {
+                    // (a server that ended meanwhile, and one that came,
+                    // are said as such)
+                    if (reader->m_serverEnds == m_serverEndsAtGiveUp &&
+                        reader->m_serversCome == m_serversComeAtGiveUp) {
                         lock.unlock();
                         CCLog("input method: its server answers again; keys are read through it");
                         lock.lock();
@@ -230,6 +231,7 @@ bool CCXTextInput::keyPress(XKeyEvent* key, std::vector<CCXTypedKey>* typed)
                     if (!m_bGivenUp) {
                         m_bGivenUp = true;
                         m_serverEndsAtGiveUp = reader->m_serverEnds;
+                        m_serversComeAtGiveUp = reader->m_serversCome;
                         lock.unlock();
                         CCLog("input method: its server has not answered for %lld ms; keys are read without it",
                               static_cast<long long>(kReadingWait.count()));

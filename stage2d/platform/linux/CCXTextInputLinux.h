@@ -42,7 +42,8 @@ class CCXKeyReader;
 // itself, and the same reader is taken up again at the first key after it
 // answers (one reader at most waits on a server). The method lives as long
 // as its server: when that ends the method is let go (Xlib frees it) and
-// opened again when a server comes back.
+// opened again when a server comes back (the keys after the server's
+// registration go to it).
 class CCXTextInput {
 public:
     CCXTextInput();
@@ -101,9 +102,10 @@ private:
     std::chrono::steady_clock::time_point m_started;
     // the reader's server stopped answering: keys are read here until it
     // answers again (or the reader reads them without it, as it ended), and
-    // how many servers had ended then
+    // how many servers had ended and come then
     bool m_bGivenUp = false;
     unsigned m_serverEndsAtGiveUp = 0;
+    unsigned m_serversComeAtGiveUp = 0;
 };
 
 // The text of a key symbol alone (its Unicode character as UTF-8; keypad

@@ -32,8 +32,7 @@
 #include "support/EventWait.h"
 #include "support/LogCapture.h"
 #include "support/ScopedEnv.h"
-#include "support/TempDir.h"
-#include "support/linux/ChildProcess.h"
+#include "support/linux/InputMethodDisplay.h"
 #include "support/linux/PrivateXServer.h"
 #include "support/linux/XWindowDriver.h"
 
@@ -128,48 +127,6 @@ long long longestWaitForAProcessor(pid_t pid, std::map<long, long long>* before)
     }
     return most;
 }
-
-// The test's own input method server (uim-xim), for the processes started
-// while it lives; `missing` says why there is none to be had.
-struct InputMethodServer {
-    const std::string program = "/usr/bin/uim-xim";
-    const char* locale = "en_US.UTF-8";
-    std::string missing;
-    std::unique_ptr<ScopedEnv> all, modifiers;
-    TempDir dir;
-    std::unique_ptr<ChildProcess> process;
-
-    InputMethodServer()
-    {
-        const std::string before = std::setlocale(LC_CTYPE, nullptr);
-        const bool localeThere = std::setlocale(LC_CTYPE, locale) != nullptr;
-        std::setlocale(LC_CTYPE, before.c_str());
-        if (access(program.c_str(), X_OK) != 0) {
-            missing = "no uim-xim (Debian package uim-xim)";
-        } else if (!localeThere) {
-            missing = std::string("no ") + locale + " locale (Debian package locales-all), which uim-xim serves";
-        } else {
-            all.reset(new ScopedEnv("LC_ALL", locale));
-            modifiers.reset(new ScopedEnv("XMODIFIERS", "@im=uim"));
-        }
-    }
-    // Started on `display`, once its selection is owned.
-    bool start(Display* display)
-    {
-        const Atom selection = XInternAtom(display, "@server=uim", False);
-        process.reset(new ChildProcess(program, {}, dir.path() + "uim-"));
-        return stage2d_test::waitUntil([&] { return XGetSelectionOwner(display, selection) != None; });
-    }
-    void signal(int number) { kill(process->pid(), number); }
-    void end(Display* display, int number)
-    {
-        kill(process->pid(), number);
-        kill(process->pid(), SIGCONT);
-        process->wait();
-        const Atom selection = XInternAtom(display, "@server=uim", False);
-        stage2d_test::waitUntil([&] { return XGetSelectionOwner(display, selection) == None; });
-    }
-};
 
 // A window with a text field holding its keyboard on a private X server, and
 // a connection of the test's that presses its keys (XTest) with the focus
@@ -391,18 +348,13 @@ TEST(WindowTextInputTest, KeyBoundForItsPressTypesWhatWasBound)
 // the pointer's change typed.
 TEST(WindowTextInputTest, KeysAreReadWithTheMappingOfTheirPress)
 {
-    InputMethodServer im;
-    if (!im.missing.empty()) {
-        GTEST_SKIP() << im.missing;
+    InputMethodDisplay served;
+    if (!served.missing.empty()) {
+        GTEST_SKIP() << served.missing;
     }
-    PrivateXServer server;
-    if (!server.available()) {
-        GTEST_SKIP() << "no Xvfb";
-    }
-    ScopedEnv display("DISPLAY", server.display().c_str());
-    Display* watcher = XOpenDisplay(server.display().c_str());
-    ASSERT_NE(watcher, nullptr);
-    ASSERT_TRUE(im.start(watcher));
+    ASSERT_TRUE(served.started);
+    PrivateXServer& server = *served.server;
+    Display* watcher = served.watcher;
     // (bound and unbound before the window's reading starts: its first
     // changes are the letters')
     const KeyCode spare = mapSpareKey(watcher, XK_eacute);
@@ -457,8 +409,6 @@ TEST(WindowTextInputTest, KeysAreReadWithTheMappingOfTheirPress)
         w.type(XK_x);
         EXPECT_EQ(w.typed(2), std::vector<std::string>({ "F:insert \xc3\xa9", "F:insert x" }));
     }
-    im.end(watcher, SIGKILL);
-    XCloseDisplay(watcher);
 }
 
 // The input method's server held at a key until it is given up, then a
@@ -467,18 +417,13 @@ TEST(WindowTextInputTest, KeysAreReadWithTheMappingOfTheirPress)
 // missed, never typed as ü.
 TEST(WindowTextInputTest, KeysReadWithoutAGivenUpServerAreReadWithTheMappingOfTheirPress)
 {
-    InputMethodServer im;
-    if (!im.missing.empty()) {
-        GTEST_SKIP() << im.missing;
+    InputMethodDisplay served;
+    if (!served.missing.empty()) {
+        GTEST_SKIP() << served.missing;
     }
-    PrivateXServer server;
-    if (!server.available()) {
-        GTEST_SKIP() << "no Xvfb";
-    }
-    ScopedEnv display("DISPLAY", server.display().c_str());
-    Display* watcher = XOpenDisplay(server.display().c_str());
-    ASSERT_NE(watcher, nullptr);
-    ASSERT_TRUE(im.start(watcher));
+    ASSERT_TRUE(served.started);
+    InputMethodServer& im = served.im;
+    PrivateXServer& server = *served.server;
     LogCapture lines;
     {
         TypingWindow w(server);
@@ -504,8 +449,6 @@ TEST(WindowTextInputTest, KeysReadWithoutAGivenUpServerAreReadWithTheMappingOfTh
         EXPECT_TRUE(typedInTheirOrder(w.log, { { "\xc3\xa9", false }, { "\xc3\xbc", true }, { "d", true } }));
         im.signal(SIGCONT);
     }
-    im.end(watcher, SIGKILL);
-    XCloseDisplay(watcher);
 }
 
 // The input method's server (uim-xim, where installed) killed, ended,
@@ -515,40 +458,15 @@ TEST(WindowTextInputTest, KeysReadWithoutAGivenUpServerAreReadWithTheMappingOfTh
 // whatever the test's end.
 TEST(WindowTextInputTest, InputMethodServerEndingStoppingOrComingBackLeavesTheKeysTyping)
 {
-    const std::string program = "/usr/bin/uim-xim";
-    if (access(program.c_str(), X_OK) != 0) {
-        GTEST_SKIP() << "no uim-xim (Debian package uim-xim)";
+    InputMethodDisplay served;
+    if (!served.missing.empty()) {
+        GTEST_SKIP() << served.missing;
     }
-    const char* locale = "en_US.UTF-8";
-    const std::string before = std::setlocale(LC_CTYPE, nullptr);
-    const bool localeThere = std::setlocale(LC_CTYPE, locale) != nullptr;
-    std::setlocale(LC_CTYPE, before.c_str());
-    if (!localeThere) {
-        GTEST_SKIP() << "no " << locale << " locale (Debian package locales-all), which uim-xim serves";
-    }
-    PrivateXServer server;
-    if (!server.available()) {
-        GTEST_SKIP() << "no Xvfb";
-    }
-    ScopedEnv display("DISPLAY", server.display().c_str());
-    ScopedEnv all("LC_ALL", locale);
-    ScopedEnv modifiers("XMODIFIERS", "@im=uim");
-    TempDir dir;
-    std::unique_ptr<ChildProcess> im;
-    Display* watcher = XOpenDisplay(server.display().c_str());
-    ASSERT_NE(watcher, nullptr);
-    const Atom selection = XInternAtom(watcher, "@server=uim", False);
-    const auto startServer = [&] {
-        im.reset(new ChildProcess(program, {}, dir.path() + "uim-"));
-        return stage2d_test::waitUntil([&] { return XGetSelectionOwner(watcher, selection) != None; });
-    };
-    const auto endServer = [&](int signal) {
-        kill(im->pid(), signal);
-        kill(im->pid(), SIGCONT);
-        im->wait();
-        stage2d_test::waitUntil([&] { return XGetSelectionOwner(watcher, selection) == None; });
-    };
-    ASSERT_TRUE(startServer());
+    ASSERT_TRUE(served.started);
+    PrivateXServer& server = *served.server;
+    Display* watcher = served.watcher;
+    const auto startServer = [&] { return served.im.start(watcher); };
+    const auto endServer = [&](int signal) { served.im.end(watcher, signal); };
 
     LogCapture lines;
     TypingWindow w(server);
@@ -586,14 +504,14 @@ TEST(WindowTextInputTest, InputMethodServerEndingStoppingOrComingBackLeavesTheKe
     // thread goes on
     ASSERT_TRUE(startServer());
     EXPECT_TRUE(taken(2));
-    kill(im->pid(), SIGSTOP);
+    served.im.signal(SIGSTOP);
     w.type(XK_g);
     EXPECT_EQ(w.typed(1), std::vector<std::string>({ "F:insert g" }));
     w.type(XK_h);
     EXPECT_EQ(w.typed(1), std::vector<std::string>({ "F:insert h" }));
     // let go, it answers what it was sent: the method is taken up again at
     // the next key (said once), and the dead key composes
-    kill(im->pid(), SIGCONT);
+    served.im.signal(SIGCONT);
     EXPECT_TRUE(stage2d_test::waitUntil([&] { return !w.pView->isWaitingForTheInputMethod(); }));
     pressKeyCode(w.driver, deadAcute);
     w.type(XK_e);
@@ -601,7 +519,7 @@ TEST(WindowTextInputTest, InputMethodServerEndingStoppingOrComingBackLeavesTheKe
     EXPECT_EQ(lines.count("answers again"), 1) << lines.joined();
     // stopped again at a key, given up, then killed and not started again:
     // said to have ended, never to answer again
-    kill(im->pid(), SIGSTOP);
+    served.im.signal(SIGSTOP);
     w.type(XK_i);
     EXPECT_EQ(w.typed(1), std::vector<std::string>({ "F:insert i" }));
     endServer(SIGKILL);
@@ -633,7 +551,7 @@ TEST(WindowTextInputTest, InputMethodServerEndingStoppingOrComingBackLeavesTheKe
         if (restart == 0) {
             threads = countEntries("/proc/self/task");
         }
-        kill(im->pid(), SIGSTOP);
+        served.im.signal(SIGSTOP);
         w.type(XK_l);
         EXPECT_TRUE(stage2d_test::waitUntil([&] { return w.pView->isWaitingForTheInputMethod(); }));
         endServer(SIGKILL);
@@ -641,7 +559,67 @@ TEST(WindowTextInputTest, InputMethodServerEndingStoppingOrComingBackLeavesTheKe
         EXPECT_EQ(w.typed(1), std::vector<std::string>({ "F:insert l" }));
     }
     EXPECT_LE(countEntriesAtMost("/proc/self/task", threads), threads);
-    XCloseDisplay(watcher);
+
+    // a server that registers itself (on the root's list of servers) while
+    // keys are read as without one is the one the keys after it go to, even
+    // a silent one (stopped once it serves): the key waits for it, then types
+    // without it (said). Let go, it is taken up (said to have come, not to
+    // answer again) and a dead key composes; killed instead, while its
+    // opening waits, it is said to have ended, never to answer again, and
+    // the keys type as without one until the next server, which is taken up.
+    const Window root = DefaultRootWindow(watcher);
+    const Atom servers = XInternAtom(watcher, "XIM_SERVERS", False);
+    XSelectInput(watcher, root, PropertyChangeMask);
+    const auto startRegistered = [&] {
+        XEvent seen;
+        while (XCheckTypedWindowEvent(watcher, root, PropertyNotify, &seen)) {
+        }
+        return startServer() && stage2d_test::waitUntil([&] {
+                   XSync(watcher, False);
+                   bool registered = false;
+                   while (XCheckTypedWindowEvent(watcher, root, PropertyNotify, &seen)) {
+                       registered = registered || seen.xproperty.atom == servers;
+                   }
+                   return registered;
+               });
+    };
+    for (bool continued : { true, false }) {
+        const auto givenUp = lines.count("has not answered");
+        const auto ended = lines.count("has ended");
+        const auto came = lines.count("a server has come");
+        const auto answered = lines.count("answers again");
+        ASSERT_TRUE(startRegistered());
+        served.im.signal(SIGSTOP);
+        w.type(XK_m);
+        EXPECT_EQ(w.typed(1), std::vector<std::string>({ "F:insert m" }));
+        EXPECT_EQ(lines.count("has not answered"), givenUp + 1) << (continued ? "continued" : "killed") << "\n"
+                                                                << lines.joined();
+        if (continued) {
+            served.im.signal(SIGCONT);
+            EXPECT_TRUE(stage2d_test::waitUntil([&] { return !w.pView->isWaitingForTheInputMethod(); }));
+        } else {
+            endServer(SIGKILL);
+            EXPECT_TRUE(stage2d_test::waitUntil([&] {
+                w.pView->pollEvents();
+                return lines.count("has ended") >= ended + 1;
+            }));
+            EXPECT_EQ(lines.count("has ended"), ended + 1) << lines.joined();
+            w.type(XK_n);
+            EXPECT_EQ(w.typed(1), std::vector<std::string>({ "F:insert n" }));
+            ASSERT_TRUE(startRegistered());
+        }
+        pressKeyCode(w.driver, deadAcute);
+        w.type(XK_e);
+        EXPECT_EQ(w.typed(1), std::vector<std::string>({ "F:insert \xc3\xa9" }));
+        EXPECT_EQ(lines.count("a server has come"), came + 1) << lines.joined();
+        EXPECT_EQ(lines.count("answers again"), answered) << lines.joined();
+        endServer(SIGKILL);
+        EXPECT_TRUE(stage2d_test::waitUntil([&] {
+            w.pView->pollEvents();
+            return lines.count("has ended") >= ended + (continued ? 1 : 2);
+        }));
+        EXPECT_EQ(lines.count("has ended"), ended + (continued ? 1 : 2)) << lines.joined();
+    }
 }
 
 // Keys typed faster than the input method's server takes them (an
@@ -654,18 +632,13 @@ TEST(WindowTextInputTest, InputMethodServerEndingStoppingOrComingBackLeavesTheKe
 // server is taken up again once it answers.
 TEST(WindowTextInputTest, ABurstOfKeysKeepsAServerSlowerThanTheKeys)
 {
-    InputMethodServer im;
-    if (!im.missing.empty()) {
-        GTEST_SKIP() << im.missing;
+    InputMethodDisplay served;
+    if (!served.missing.empty()) {
+        GTEST_SKIP() << served.missing;
     }
-    PrivateXServer server;
-    if (!server.available()) {
-        GTEST_SKIP() << "no Xvfb";
-    }
-    ScopedEnv display("DISPLAY", server.display().c_str());
-    Display* watcher = XOpenDisplay(server.display().c_str());
-    ASSERT_NE(watcher, nullptr);
-    ASSERT_TRUE(im.start(watcher));
+    ASSERT_TRUE(served.started);
+    InputMethodServer& im = served.im;
+    PrivateXServer& server = *served.server;
     LogCapture lines;
     {
         TypingWindow w(server);
@@ -757,8 +730,6 @@ TEST(WindowTextInputTest, ABurstOfKeysKeepsAServerSlowerThanTheKeys)
         EXPECT_EQ(w.typed(1), std::vector<std::string>({ "F:insert \xc3\xa9" }));
         EXPECT_EQ(lines.count("answers again"), answered + 1) << lines.joined();
     }
-    im.end(watcher, SIGKILL);
-    XCloseDisplay(watcher);
 }
 
 // A compose sequence cut by a give-up: the server stopped once it has
@@ -767,18 +738,13 @@ TEST(WindowTextInputTest, ABurstOfKeysKeepsAServerSlowerThanTheKeys)
 // server composes of it ("e\xc3\xa9xy").
 TEST(WindowTextInputTest, AComposeSequenceCutByAGiveUpTypesEachLetterOnce)
 {
-    InputMethodServer im;
-    if (!im.missing.empty()) {
-        GTEST_SKIP() << im.missing;
+    InputMethodDisplay served;
+    if (!served.missing.empty()) {
+        GTEST_SKIP() << served.missing;
     }
-    PrivateXServer server;
-    if (!server.available()) {
-        GTEST_SKIP() << "no Xvfb";
-    }
-    ScopedEnv display("DISPLAY", server.display().c_str());
-    Display* watcher = XOpenDisplay(server.display().c_str());
-    ASSERT_NE(watcher, nullptr);
-    ASSERT_TRUE(im.start(watcher));
+    ASSERT_TRUE(served.started);
+    InputMethodServer& im = served.im;
+    PrivateXServer& server = *served.server;
     {
         TypingWindow w(server);
         ASSERT_TRUE(w.ready);
@@ -805,8 +771,6 @@ TEST(WindowTextInputTest, AComposeSequenceCutByAGiveUpTypesEachLetterOnce)
         w.type(XK_y);
         EXPECT_EQ(w.typed(3), std::vector<std::string>({ "F:insert '", "F:insert x", "F:insert y" }));
     }
-    im.end(watcher, SIGKILL);
-    XCloseDisplay(watcher);
 }
 
 // Keys pressed just before the game ends in order (its window closed, a
@@ -814,18 +778,13 @@ TEST(WindowTextInputTest, AComposeSequenceCutByAGiveUpTypesEachLetterOnce)
 // server while it answers, and without it when it does not (stopped).
 TEST(WindowTextInputTest, KeysPressedBeforeTheEndAreTypedBeforeIt)
 {
-    InputMethodServer im;
-    if (!im.missing.empty()) {
-        GTEST_SKIP() << im.missing;
+    InputMethodDisplay served;
+    if (!served.missing.empty()) {
+        GTEST_SKIP() << served.missing;
     }
-    PrivateXServer server;
-    if (!server.available()) {
-        GTEST_SKIP() << "no Xvfb";
-    }
-    ScopedEnv display("DISPLAY", server.display().c_str());
-    Display* watcher = XOpenDisplay(server.display().c_str());
-    ASSERT_NE(watcher, nullptr);
-    ASSERT_TRUE(im.start(watcher));
+    ASSERT_TRUE(served.started);
+    InputMethodServer& im = served.im;
+    PrivateXServer& server = *served.server;
     for (bool stopped : { false, true }) {
         TypingWindow w(server);
         ASSERT_TRUE(w.ready);
@@ -848,8 +807,6 @@ TEST(WindowTextInputTest, KeysPressedBeforeTheEndAreTypedBeforeIt)
             im.signal(SIGCONT);
         }
     }
-    im.end(watcher, SIGKILL);
-    XCloseDisplay(watcher);
 }
 
 // A letter bound to a spare key code for its press and unbound before the
@@ -858,18 +815,13 @@ TEST(WindowTextInputTest, KeysPressedBeforeTheEndAreTypedBeforeIt)
 // letter before it was read is missed, not typed as that letter.
 TEST(WindowTextInputTest, KeyHandedBackAfterItsBindingTypesWhatWasBound)
 {
-    InputMethodServer im;
-    if (!im.missing.empty()) {
-        GTEST_SKIP() << im.missing;
+    InputMethodDisplay served;
+    if (!served.missing.empty()) {
+        GTEST_SKIP() << served.missing;
     }
-    PrivateXServer server;
-    if (!server.available()) {
-        GTEST_SKIP() << "no Xvfb";
-    }
-    ScopedEnv display("DISPLAY", server.display().c_str());
-    Display* watcher = XOpenDisplay(server.display().c_str());
-    ASSERT_NE(watcher, nullptr);
-    ASSERT_TRUE(im.start(watcher));
+    ASSERT_TRUE(served.started);
+    InputMethodServer& im = served.im;
+    PrivateXServer& server = *served.server;
     {
         TypingWindow w(server);
         ASSERT_TRUE(w.ready);
@@ -918,8 +870,6 @@ TEST(WindowTextInputTest, KeyHandedBackAfterItsBindingTypesWhatWasBound)
                                                 "F:insert d" };
         EXPECT_TRUE(w.log == missed || w.log == read) << ::testing::PrintToString(w.log);
     }
-    im.end(watcher, SIGKILL);
-    XCloseDisplay(watcher);
 }
 
 // The input method's server stopped for good before the box opens (a hung
@@ -929,18 +879,13 @@ TEST(WindowTextInputTest, KeyHandedBackAfterItsBindingTypesWhatWasBound)
 // all it held, also one waiting on that server.
 TEST(WindowTextInputTest, AServerStoppedForGoodCostsOneWaitAndOneReading)
 {
-    InputMethodServer im;
-    if (!im.missing.empty()) {
-        GTEST_SKIP() << im.missing;
+    InputMethodDisplay served;
+    if (!served.missing.empty()) {
+        GTEST_SKIP() << served.missing;
     }
-    PrivateXServer server;
-    if (!server.available()) {
-        GTEST_SKIP() << "no Xvfb";
-    }
-    ScopedEnv display("DISPLAY", server.display().c_str());
-    Display* watcher = XOpenDisplay(server.display().c_str());
-    ASSERT_NE(watcher, nullptr);
-    ASSERT_TRUE(im.start(watcher));
+    ASSERT_TRUE(served.started);
+    InputMethodServer& im = served.im;
+    PrivateXServer& server = *served.server;
     const std::string locale = std::setlocale(LC_CTYPE, nullptr);
     // a window's reading begun and ended (once before, for what the first
     // window keeps for the process)
@@ -986,8 +931,6 @@ TEST(WindowTextInputTest, AServerStoppedForGoodCostsOneWaitAndOneReading)
     // the window gone, its reading is not left waiting on the server
     EXPECT_LE(countEntriesAtMost("/proc/self/task", threadsBefore), threadsBefore);
     EXPECT_EQ(lines.count("has not answered"), 1) << lines.joined();
-    im.end(watcher, SIGKILL);
-    XCloseDisplay(watcher);
 }
 
 // Without an input method, a key symbol types its own character; the
