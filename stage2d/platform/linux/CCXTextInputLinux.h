@@ -85,6 +85,13 @@ public:
     bool isAskingTheServer() const;
     // How many readings wait for the window's thread.
     size_t readingsWaiting() const;
+    // How many keys the reading thread read with the mapping of their press
+    // (or missed), and how many readings of the mapping it made.
+    struct MappingCounts {
+        unsigned long keysReadAtPress = 0;
+        unsigned long readings = 0;
+    };
+    MappingCounts mappingCounts() const;
 
     // How long the method's server may leave what it was sent unanswered
     // before the window's thread reads the keys itself.
@@ -92,6 +99,15 @@ public:
 
 private:
     void startReading();
+    // A key read here: with the mapping of its press where the reading
+    // thread read it so, else with the connection's own.
+    CCXTypedKey readHere(XKeyEvent* key);
+    // (under the reader's lock) Whether a key read here waits for the reading
+    // thread's reading of its press (a moment after the window's, or it
+    // lags: then it is not waited for again until it reads one); `until`
+    // brought forward to the end of the wait.
+    bool awaitsReadingAtPress(const CCXKeyReader& reader, const XKeyEvent& key,
+                              std::chrono::steady_clock::time_point now, std::chrono::steady_clock::time_point* until);
 
     std::shared_ptr<CCXKeyReader> m_reader;
     Display* m_pDisplay = nullptr;
@@ -104,6 +120,12 @@ private:
     // how many servers had ended then
     bool m_bGivenUp = false;
     unsigned m_serverEndsAtGiveUp = 0;
+    // the key whose reading at its press is waited for, since when, and how
+    // many the thread had read when such a wait last ran out
+    Time m_awaitedTime = 0;
+    unsigned m_awaitedKeycode = 0;
+    std::chrono::steady_clock::time_point m_awaitedSince;
+    unsigned long m_readAtPressWhenLate = ~0UL;
 };
 
 // The text of a key symbol alone (its Unicode character as UTF-8; keypad
