@@ -131,6 +131,7 @@ void CCXKeyReader::stopMarking()
     // (whether their marks come is not known)
     std::bitset<256> all;
     settlePending(all.set(), nullptr);
+    publishReadAtPress();
     std::lock_guard<std::mutex> lock(m_mutex);
     m_bReadsAtPress = false;
 }
