@@ -442,6 +442,16 @@ void CCXTextInput::refreshMapping(XEvent* event)
 {
     if (event->type == MappingNotify && event->xmapping.request != MappingPointer) {
         Display* display = event->xmapping.display;
+        // once for the same keys' changes queued together (the server tells
+        // of each change for each of its keyboards): read at the last, still
+        // before the next key
+        XEvent next;
+        if (XEventsQueued(display, QueuedAlready) > 0 && (XPeekEvent(display, &next), next.type == MappingNotify) &&
+            next.xmapping.request == event->xmapping.request &&
+            next.xmapping.first_keycode == event->xmapping.first_keycode &&
+            next.xmapping.count == event->xmapping.count) {
+            return;
+        }
         const unsigned long before = NextRequest(display);
         XRefreshKeyboardMapping(&event->xmapping);
         const unsigned long after = NextRequest(display);
