@@ -39,7 +39,9 @@ class CCXKeyReader;
 // made; a key whose reading is still to come waits for it, in its order,
 // without holding the frame. Only when the server has not answered what it
 // was sent for a while is it given up: the window's thread reads the keys
-// itself, and the same reader is taken up again at the first key after it
+// itself, each with the mapping of its press as the reading thread read it
+// off its connection inside its wait (its own where that thread lags), and
+// the same reader is taken up again at the first key after it
 // answers (one reader at most waits on a server). The method lives as long
 // as its server: when that ends the method is let go (Xlib frees it) and
 // opened again when a server comes back.
