@@ -42,30 +42,6 @@ std::string xTextPrintable(const char* text, int len)
 // The most read keys kept for the window's thread (it takes them at once).
 const size_t kMostReadKeys = 4096;
 
-// The most readings of the mapping kept whose marks wait in the queue.
-const size_t kMostMappingReads = 256;
-
-} // namespace
-
-namespace {
-
-struct MappingChange {
-    unsigned keycode;
-    unsigned long readBy;
-    bool found;
-};
-
-Bool isMappingChangeBefore(Display*, XEvent* event, XPointer arg)
-{
-    MappingChange* change = reinterpret_cast<MappingChange*>(arg);
-    if (event->type == MappingNotify && event->xmapping.serial < change->readBy &&
-        ccXKeysChanged(event->xmapping).test(change->keycode & 0xFF)) {
-        change->found = true;
-    }
-    // (looked at, never taken)
-    return False;
-}
-
 } // namespace
 
 namespace {
@@ -113,28 +89,6 @@ void sendServerWaitEnds(Display* display, Window stamp, XID resourceBase, XID re
 }
 
 } // namespace
-
-bool ccXMappingChangedBefore(Display* display, unsigned keycode, unsigned long readBy)
-{
-    MappingChange change = { keycode, readBy, false };
-    XEvent unused;
-    XCheckIfEvent(display, &unused, &isMappingChangeBefore, reinterpret_cast<XPointer>(&change));
-    return change.found;
-}
-
-std::bitset<256> ccXKeysChanged(const XMappingEvent& mapping)
-{
-    std::bitset<256> keys;
-    if (mapping.request == MappingModifier) {
-        keys.set();
-    } else if (mapping.request == MappingKeyboard) {
-        for (int code = std::max(mapping.first_keycode, 0); code < mapping.first_keycode + mapping.count && code < 256;
-             ++code) {
-            keys.set(static_cast<size_t>(code));
-        }
-    }
-    return keys;
-}
 
 CCXKeyReader::~CCXKeyReader()
 {
@@ -184,19 +138,6 @@ void CCXKeyReader::asking(bool begins)
     }
 }
 
-void CCXKeyReader::readKeymap(bool anew)
-{
-    const unsigned long first = NextRequest(m_pDisplay);
-    if (anew || !m_keymap || XkbGetUpdatedMap(m_pDisplay, XkbAllClientInfoMask, m_keymap) != Success) {
-        if (m_keymap) {
-            XkbFreeKeyboard(m_keymap, 0, True);
-        }
-        m_keymap = XkbGetMap(m_pDisplay, XkbAllClientInfoMask, XkbUseCoreKbd);
-    }
-    // (a change the server made before any of these requests is in it)
-    m_keymapRead = std::max(first + 1, static_cast<unsigned long>(NextRequest(m_pDisplay)));
-}
-
 namespace {
 
 // the reader whose thread reads its first connection (the one the events
@@ -205,28 +146,10 @@ thread_local CCXKeyReader* t_reader = nullptr;
 
 } // namespace
 
-void CCXKeyReader::hearMappingChanges()
+CCXKeyReader::WireToEvent CCXKeyReader::convertOffTheWire(int type)
 {
-    m_pMapDisplay = openFurtherXConnection(m_displayName.c_str(), &m_mapLost);
-    if (!m_pMapDisplay) {
-        return;
-    }
-    // (Xlib hears of changes once it has read the mapping itself; the same
-    // changes as the first hears, from the same readings)
-    XKeysymToKeycode(m_pMapDisplay, XK_space);
-    if (XkbDescPtr keymap = XkbGetMap(m_pMapDisplay, XkbAllClientInfoMask, XkbUseCoreKbd)) {
-        XkbFreeKeyboard(keymap, 0, True);
-    }
-    XSync(m_pMapDisplay, False);
-    XEvent change;
-    while (XCheckTypedEvent(m_pMapDisplay, MappingNotify, &change)) {
-    }
     t_reader = this;
-    int opcode = 0, error = 0, major = XkbMajorVersion, minor = XkbMinorVersion;
-    if (XkbQueryExtension(m_pDisplay, &opcode, &m_xkbEvent, &error, &major, &minor)) {
-        m_xkbWire = XESetWireToEvent(m_pDisplay, m_xkbEvent, &CCXKeyReader::wireToEvent);
-    }
-    m_coreWire = XESetWireToEvent(m_pDisplay, MappingNotify, &CCXKeyReader::wireToEvent);
+    return XESetWireToEvent(m_pDisplay, type, &CCXKeyReader::wireToEvent);
 }
 
 void CCXKeyReader::watchServerEnd()
@@ -339,121 +262,7 @@ Bool CCXKeyReader::wireToEvent(Display* display, XEvent* event, xEvent* wire)
     if (type == DestroyNotify) {
         return self->destroyedOffTheWire(display, event, wire);
     }
-    WireToEvent convert = type == MappingNotify ? self->m_coreWire : self->m_xkbWire;
-    const Bool queued = convert ? convert(display, event, wire) : False;
-    // (as the change is read off the connection: Xlib's lock on it is held,
-    // the mapping is read on the other)
-    if (queued && event->type == MappingNotify && event->xmapping.request != MappingPointer) {
-        self->readMappingNow();
-    }
-    return queued;
-}
-
-void CCXKeyReader::startMarking()
-{
-    if (!m_pMapDisplay || m_mapLost) {
-        return;
-    }
-    m_markAtom = XInternAtom(m_pMapDisplay, "_STAGE2D_KEYMAP_READ", False);
-    m_bMarking = m_markAtom != None && !m_mapLost;
-    // (no key is read with the first connection's own reading from now on;
-    // the mapping as of now for the keys before the next change)
-    m_changedSinceMark.set();
-    readMappingNow();
-}
-
-void CCXKeyReader::readMappingNow()
-{
-    if (!m_bMarking) {
-        return;
-    }
-    // (a reader far behind, waiting on its server, keeps no more: the keys
-    // that need the later ones are missed)
-    const bool read = m_mappingReads.size() < kMostMappingReads;
-    resetFailedXRequests();
-    const unsigned long mark = NextRequest(m_pMapDisplay);
-    XChangeProperty(m_pMapDisplay, m_stamp, m_markAtom, XA_STRING, 8, PropModeAppend, nullptr, 0);
-    MappingRead reading = { nullptr, {} };
-    if (read) {
-        reading.keymap = XkbGetMap(m_pMapDisplay, XkbAllClientInfoMask, XkbUseCoreKbd);
-    } else {
-        XSync(m_pMapDisplay, False);
-    }
-    const unsigned long last = NextRequest(m_pMapDisplay) - 1;
-    if (m_mapLost || failedXRequests() > 0) {
-        // whether the mark was made is not known: the first connection reads
-        // the mapping itself from now on
-        if (reading.keymap) {
-            XkbFreeKeyboard(reading.keymap, 0, True);
-        }
-        m_bMarking = false;
-        m_bMarkingStopped = true;
-        return;
-    }
-    if (!reading.keymap) {
-        reading.changed.set();
-    }
-    // the changes the server made after the mark and before the reading (an
-    // event's serial is the last request of its connection the server had
-    // handled when it was made)
-    XEvent change;
-    while (XCheckTypedEvent(m_pMapDisplay, MappingNotify, &change)) {
-        if (change.xany.serial >= mark && change.xany.serial < last) {
-            reading.changed |= ccXKeysChanged(change.xmapping);
-        }
-    }
-    m_mappingReads.push_back(reading);
-}
-
-bool CCXKeyReader::isMark(const XEvent& event) const
-{
-    return event.type == PropertyNotify && event.xproperty.window == m_stamp && m_markAtom != None &&
-           event.xproperty.atom == m_markAtom;
-}
-
-XkbDescPtr CCXKeyReader::markedAhead(unsigned keycode)
-{
-    struct Scan {
-        CCXKeyReader* self;
-        unsigned keycode;
-        size_t marks;
-        bool ended;
-        XkbDescPtr found;
-
-        static Bool look(Display*, XEvent* event, XPointer arg)
-        {
-            Scan* scan = reinterpret_cast<Scan*>(arg);
-            if (scan->ended) {
-                return False;
-            }
-            if (event->type == MappingNotify) {
-                scan->ended = ccXKeysChanged(event->xmapping).test(scan->keycode);
-            } else if (scan->self->isMark(*event)) {
-                const std::deque<MappingRead>& reads = scan->self->m_mappingReads;
-                if (scan->marks < reads.size() && reads[scan->marks].keymap &&
-                    !reads[scan->marks].changed.test(scan->keycode)) {
-                    scan->found = reads[scan->marks].keymap;
-                    scan->ended = true;
-                }
-                ++scan->marks;
-            }
-            // (looked at, never taken)
-            return False;
-        }
-    };
-    Scan scan = { this, keycode & 0xFF, 0, false, nullptr };
-    for (int tries = 0; tries < 4; ++tries) {
-        scan.marks = 0;
-        XEvent unused;
-        XCheckIfEvent(m_pDisplay, &unused, &Scan::look, reinterpret_cast<XPointer>(&scan));
-        if (scan.ended || scan.marks >= m_mappingReads.size()) {
-            break;
-        }
-        // the marks of the readings made already are on their way: a round
-        // trip brings them
-        XSync(m_pDisplay, False);
-    }
-    return scan.found;
+    return self->readOffTheWire(display, event, wire, type);
 }
 
 void CCXKeyReader::useUserLocale()
@@ -720,9 +529,11 @@ void CCXKeyReader::read()
         if (!lost) {
             closeMethod();
         }
-        if (m_keymap) {
-            XkbFreeKeyboard(m_keymap, 0, True);
-            m_keymap = nullptr;
+        for (XkbDescPtr* keymap : {&m_keymap, &m_wireKeymap}) {
+            if (*keymap) {
+                XkbFreeKeyboard(*keymap, 0, True);
+                *keymap = nullptr;
+            }
         }
         for (MappingRead& read : m_mappingReads) {
             if (read.keymap) {
@@ -766,31 +577,14 @@ void CCXKeyReader::handle(XEvent& event, bool methodWanted)
     if (m_bMarkingStopped) {
         // (the second connection lost: the first reads the mapping itself)
         m_bMarkingStopped = false;
-        for (MappingRead& read : m_mappingReads) {
-            if (read.keymap) {
-                XkbFreeKeyboard(read.keymap, 0, True);
-            }
-        }
-        m_mappingReads.clear();
         readKeymap(true);
     }
     if (isMark(event)) {
-        if (!m_mappingReads.empty()) {
-            // the keys from here to their next change read with it
-            const MappingRead read = m_mappingReads.front();
-            m_mappingReads.pop_front();
-            if (m_keymap) {
-                XkbFreeKeyboard(m_keymap, 0, True);
-            }
-            m_keymap = read.keymap;
-            m_keymapRead = 0;
-            m_changedSinceMark = read.changed;
-        }
+        // (heard as it came off the wire)
         return;
     }
     if (event.type == MappingNotify) {
         if (m_bMarking) {
-            m_changedSinceMark |= ccXKeysChanged(event.xmapping);
             return;
         }
         // Read now, the changes queued together at once (each reading waits
@@ -875,38 +669,6 @@ void CCXKeyReader::handle(XEvent& event, bool methodWanted)
         }
     }
     note(&event.xkey, &typed);
-}
-
-CCXTypedKey CCXKeyReader::keyOfItsMoment(XKeyEvent* key)
-{
-    XkbDescPtr keymap = m_keymap;
-    if (m_bMarking) {
-        // the key changed since the last mark: a mark ahead of it, before
-        // its next change (the key is missed rather than typed as another)
-        const unsigned code = key->keycode & 0xFF;
-        if (!keymap || m_changedSinceMark.test(code)) {
-            keymap = markedAhead(code);
-        }
-        if (!keymap) {
-            return CCXTypedKey();
-        }
-    } else if (!keymap) {
-        return ccXPlainKey(key);
-    } else if (m_keymapRead != 0 && ccXMappingChangedBefore(m_pDisplay, key->keycode, m_keymapRead)) {
-        // the mapping read since the key has a later change: the key is
-        // missed rather than typed as another
-        return CCXTypedKey();
-    }
-    // as XLookupString reads it, with the mapping read at the last change
-    // before the key rather than Xlib's, which follows the changes read off
-    // the connection since, later ones too
-    CCXTypedKey typed;
-    unsigned int consumed = 0;
-    XkbTranslateKeyCode(keymap, static_cast<KeyCode>(key->keycode), key->state, &consumed, &typed.keysym);
-    char buffer[32];
-    XkbTranslateKeySym(m_pDisplay, &typed.keysym, key->state, buffer, sizeof(buffer), nullptr);
-    typed.text = ccKeySymText(typed.keysym);
-    return typed;
 }
 
 bool CCXKeyReader::isHandedBack(const XKeyEvent& key) const

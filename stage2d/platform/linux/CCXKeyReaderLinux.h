@@ -101,6 +101,17 @@ public:
     // press (a composition under way): typed by the window's thread when it
     // gives the server up, as the server's composition is dropped then
     std::vector<CCXTypedKey> m_composing;
+    // The keys the thread read off its connection with the mapping of their
+    // press (each key's piece: nothing where it is missed), in the order
+    // read, and how many: the window's thread reads a key itself with its
+    // reading while the server does not answer (the thread reads the keys
+    // off the connection inside that wait too). `m_bReadsAtPress` while the
+    // readings are made (marked ones); how many readings of the mapping it
+    // made.
+    std::deque<CCXReadKey> m_readAtPress;
+    unsigned long m_keysReadAtPress = 0;
+    bool m_bReadsAtPress = false;
+    unsigned long m_mappingReadings = 0;
     // the window's thread ended a wait for a server that did not answer by
     // the end: the thread lets the method go without a word to it
     bool m_bWaitEnded = false;
@@ -137,19 +148,23 @@ private:
     // ---- the thread's own
     Display* m_pDisplay = nullptr;
     Window m_stamp = 0;
-    // the keyboard's mapping as of the key being read, and, where the first
-    // connection read it, the requests that read it last (a change the
+    // (without marked readings) the keyboard's mapping as the first
+    // connection read it, and the requests that read it last (a change the
     // server made before them is in it)
     XkbDescPtr m_keymap = nullptr;
     unsigned long m_keymapRead = 0;
-    // A second connection reads the mapping the moment a change is heard on
+    // A second connection reads the mapping the moment a change is read off
     // the first (also while that waits for the method's server, which may
     // take longer than a letter bound for a moment stays bound). Each reading
     // is marked: a property of the stamp changed on the second connection
     // just before it, whose event comes to the first in the server's order of
-    // the changes and keys. A key is read with a reading marked where no
-    // change of that key lies between the key and the mark (on the first
-    // connection) nor between the mark and the reading (on the second).
+    // the changes and keys. Each key is read as it comes off the first
+    // connection's wire: with the reading of the last mark before it where
+    // no change of that key came since, else with that of the next mark where
+    // none comes before it; in both, none may lie between the mark and the
+    // reading (on the second connection). Else it is missed. A change read
+    // off the wire before a mark still to come was made before that mark:
+    // its reading has it, and none is made for the change.
     Display* m_pMapDisplay = nullptr;
     std::atomic<bool> m_mapLost{ false };
     struct MappingRead {
@@ -158,20 +173,34 @@ private:
         // the keys a change made between the mark and the reading
         std::bitset<256> changed;
     };
-    // the readings whose marks the first connection has not handled yet, in
-    // order
+    // the readings whose marks have not come off the wire yet, in order
     std::deque<MappingRead> m_mappingReads;
     // the readings are marked (the stamp is there, the second connection
     // answers); else the first reads the mapping itself, as of its requests
     bool m_bMarking = false;
     bool m_bMarkingStopped = false;
     Atom m_markAtom = None;
-    // the keys changed since the mark of m_keymap was handled (or in its
-    // reading)
-    std::bitset<256> m_changedSinceMark;
+    // the reading of the last mark off the wire, and the keys changed since
+    // (or in its reading)
+    XkbDescPtr m_wireKeymap = nullptr;
+    std::bitset<256> m_wireChanged;
+    // the keys read off the wire, in order, not yet handled; a key still
+    // waiting for a mark is pending; those up to m_pressPublished are in
+    // m_readAtPress
+    struct PressReading {
+        Time time;
+        unsigned keycode;
+        unsigned state;
+        bool pending;
+        CCXTypedKey typed;
+    };
+    std::deque<PressReading> m_pressReadings;
+    size_t m_pressPublished = 0;
     using WireToEvent = Bool (*)(Display*, XEvent*, xEvent*);
     WireToEvent m_coreWire = nullptr;
     WireToEvent m_xkbWire = nullptr;
+    WireToEvent m_keyWire = nullptr;
+    WireToEvent m_propertyWire = nullptr;
     int m_xkbEvent = -1;
     XIM m_im = nullptr;
     XIC m_ic = nullptr;
@@ -222,16 +251,29 @@ private:
     // or `milliseconds` pass (-1: no limit); false when it cannot wait.
     bool waitForTheServer(int milliseconds);
     void handle(XEvent& event, bool methodWanted);
-    // (nothing typed when the mapping read since the key changed it)
+    // What a key off the wire typed at its press (nothing: missed, as the
+    // mapping of its press could not be had).
     CCXTypedKey keyOfItsMoment(XKeyEvent* key);
+    CCXTypedKey translate(XkbDescPtr keymap, unsigned keycode, unsigned state);
     void readKeymap(bool anew);
     void hearMappingChanges();
     void readMappingNow();
     void startMarking();
+    // (marks lost: the first connection reads the mapping itself)
+    void stopMarking();
     bool isMark(const XEvent& event) const;
-    // the reading marked ahead of the key next in the queue with no change
-    // of `keycode` before the mark; null: none
-    XkbDescPtr markedAhead(unsigned keycode);
+    // ---- as events come off the first connection's wire (Xlib's lock held:
+    // no request is made on it)
+    Bool readOffTheWire(Display* display, XEvent* event, xEvent* wire, int type);
+    void heardOffTheWire(const XEvent& event);
+    // the pending keys `changed` changes missed; those read with `keymap`
+    // (where `changed` leaves them) settled
+    void settlePending(const std::bitset<256>& changed, XkbDescPtr keymap);
+    // the keys settled, in order, handed to the window's thread
+    void publishReadAtPress();
+    // a key type's conversion off the wire is this reader's (the previous
+    // conversion returned)
+    WireToEvent convertOffTheWire(int type);
     static Bool wireToEvent(Display* display, XEvent* event, xEvent* wire);
     Bool destroyedOffTheWire(Display* display, XEvent* event, xEvent* wire);
     // an exchange with the method's server begins or ends

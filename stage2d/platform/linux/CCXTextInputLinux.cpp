@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <deque>
 #include <system_error>
 #include <thread>
 
@@ -114,9 +115,62 @@ namespace {
 // before it).
 const std::chrono::milliseconds kReadingSlice(10);
 
+// (under the reader's lock) What the reading thread read `key` as at its
+// press, taken with the keys read before it: false when it has not.
+bool takeReadAtPress(CCXKeyReader& reader, const XKeyEvent& key, CCXTypedKey* typed)
+{
+    std::deque<CCXReadKey>& read = reader.m_readAtPress;
+    auto found = std::find_if(read.begin(), read.end(), [&key](const CCXReadKey& entry) {
+        return entry.time == key.time && entry.keycode == key.keycode;
+    });
+    if (found == read.end()) {
+        // (those of keys before it are wanted no more)
+        while (!read.empty() && ccXTimeAfter(key.time, read.front().time)) {
+            read.pop_front();
+        }
+        return false;
+    }
+    *typed = found->pieces.empty() ? CCXTypedKey() : found->pieces.front();
+    read.erase(read.begin(), found + 1);
+    return true;
+}
+
 } // namespace
 
 const std::chrono::milliseconds CCXTextInput::kReadingWait(500);
+
+CCXTypedKey CCXTextInput::readHere(XKeyEvent* key)
+{
+    if (std::shared_ptr<CCXKeyReader> reader = m_reader) {
+        std::lock_guard<std::mutex> lock(reader->m_mutex);
+        CCXTypedKey typed;
+        if (takeReadAtPress(*reader, *key, &typed)) {
+            return typed;
+        }
+    }
+    return ccXPlainKey(key);
+}
+
+bool CCXTextInput::awaitsReadingAtPress(const CCXKeyReader& reader, const XKeyEvent& key,
+                                        std::chrono::steady_clock::time_point now,
+                                        std::chrono::steady_clock::time_point* until)
+{
+    if (!reader.m_bReadsAtPress || reader.m_keysReadAtPress == m_readAtPressWhenLate) {
+        return false;
+    }
+    if (key.time != m_awaitedTime || key.keycode != m_awaitedKeycode) {
+        m_awaitedTime = key.time;
+        m_awaitedKeycode = key.keycode;
+        m_awaitedSince = now;
+    }
+    if (now - m_awaitedSince >= kReadingWait) {
+        // (not waited for again before it reads another)
+        m_readAtPressWhenLate = reader.m_keysReadAtPress;
+        return false;
+    }
+    *until = std::min(*until, m_awaitedSince + kReadingWait);
+    return true;
+}
 
 CCXTextInput::CCXTextInput() {}
 
@@ -168,6 +222,10 @@ void CCXTextInput::startReading()
 bool CCXTextInput::keyPress(XKeyEvent* key, std::vector<CCXTypedKey>* typed)
 {
     typed->clear();
+    // (what the reading thread read the key as at its press, where the key
+    // is read here)
+    CCXTypedKey atPress;
+    bool readAtPress = false;
     if (std::shared_ptr<CCXKeyReader> reader = m_reader) {
         std::unique_lock<std::mutex> lock(reader->m_mutex);
         const auto sliceEnd = std::chrono::steady_clock::now() + kReadingSlice;
@@ -200,11 +258,14 @@ bool CCXTextInput::keyPress(XKeyEvent* key, std::vector<CCXTypedKey>* typed)
                 }
                 typed->insert(typed->end(), found->pieces.begin(), found->pieces.end());
                 reader->m_keys.erase(reader->m_keys.begin(), found + 1);
+                CCXTypedKey unused;
+                takeReadAtPress(*reader, *key, &unused);
                 return true;
             }
             // a key from before the reading began, or one it did not get
             if (reader->m_bFinished || (reader->m_bReady && ccXTimeAfter(reader->m_readyTime, key->time)) ||
                 (reader->m_bReadAny && ccXTimeAfter(reader->m_latest, key->time))) {
+                readAtPress = takeReadAtPress(*reader, *key, &atPress);
                 break;
             }
             auto until = sliceEnd;
@@ -214,11 +275,17 @@ bool CCXTextInput::keyPress(XKeyEvent* key, std::vector<CCXTypedKey>* typed)
                     break;
                 }
                 until = std::min(until, m_started + kReadingWait);
+            } else if (reader->m_bAsking && now - reader->m_askedAt < kReadingWait) {
+                until = std::min(until, reader->m_askedAt + kReadingWait);
             } else if (reader->m_bAsking) {
-                if (now - reader->m_askedAt >= kReadingWait) {
-                    // its server has not answered what it was sent: the key
-                    // is read here, and so are the keys until it answers
-                    // (which the reading thread does not send it)
+                // its server has not answered what it was sent: the key is
+                // read here, with the mapping of its press as the reading
+                // thread read it (it reads the keys off its connection inside
+                // its wait for the server, a moment after the window), and so
+                // are the keys until it answers (which the reading thread
+                // does not send it)
+                readAtPress = takeReadAtPress(*reader, *key, &atPress);
+                if (readAtPress || !awaitsReadingAtPress(*reader, *key, now, &until)) {
                     // (what the server was composing of keys read here is
                     // dropped when it answers; a server that ends meanwhile
                     // is let go by the reading thread, which hears it)
@@ -240,7 +307,6 @@ bool CCXTextInput::keyPress(XKeyEvent* key, std::vector<CCXTypedKey>* typed)
                     }
                     break;
                 }
-                until = std::min(until, reader->m_askedAt + kReadingWait);
             }
             if (now >= sliceEnd) {
                 // the reading comes later: the key waits for it, in its
@@ -250,7 +316,7 @@ bool CCXTextInput::keyPress(XKeyEvent* key, std::vector<CCXTypedKey>* typed)
             reader->m_changed.wait_until(lock, until);
         }
     }
-    typed->push_back(ccXPlainKey(key));
+    typed->push_back(readAtPress ? atPress : ccXPlainKey(key));
     return true;
 }
 
@@ -259,7 +325,7 @@ bool CCXTextInput::keyPressBefore(XKeyEvent* key, std::vector<CCXTypedKey>* type
 {
     while (!keyPress(key, typed)) {
         if (std::chrono::steady_clock::now() >= until) {
-            typed->assign(1, ccXPlainKey(key));
+            typed->assign(1, readHere(key));
             break;
         }
     }
@@ -328,6 +394,17 @@ size_t CCXTextInput::readingsWaiting() const
     return reader->m_keys.size();
 }
 
+CCXTextInput::MappingCounts CCXTextInput::mappingCounts() const
+{
+    MappingCounts counts;
+    if (std::shared_ptr<CCXKeyReader> reader = m_reader) {
+        std::lock_guard<std::mutex> lock(reader->m_mutex);
+        counts.keysReadAtPress = reader->m_keysReadAtPress;
+        counts.readings = reader->m_mappingReadings;
+    }
+    return counts;
+}
+
 void CCXTextInput::setKeyboardShown(bool shown)
 {
     m_bKeyboardShown = shown;
@@ -367,6 +444,16 @@ void CCXTextInput::refreshMapping(XEvent* event)
 {
     if (event->type == MappingNotify && event->xmapping.request != MappingPointer) {
         Display* display = event->xmapping.display;
+        // once for the same keys' changes queued together (the server tells
+        // of each change for each of its keyboards): read at the last, still
+        // before the next key
+        XEvent next;
+        if (XEventsQueued(display, QueuedAlready) > 0 && (XPeekEvent(display, &next), next.type == MappingNotify) &&
+            next.xmapping.request == event->xmapping.request &&
+            next.xmapping.first_keycode == event->xmapping.first_keycode &&
+            next.xmapping.count == event->xmapping.count) {
+            return;
+        }
         const unsigned long before = NextRequest(display);
         XRefreshKeyboardMapping(&event->xmapping);
         const unsigned long after = NextRequest(display);

@@ -39,7 +39,9 @@ class CCXKeyReader;
 // made; a key whose reading is still to come waits for it, in its order,
 // without holding the frame. Only when the server has not answered what it
 // was sent for a while is it given up: the window's thread reads the keys
-// itself, and the same reader is taken up again at the first key after it
+// itself, each with the mapping of its press as the reading thread read it
+// off its connection inside its wait (its own where that thread lags), and
+// the same reader is taken up again at the first key after it
 // answers (one reader at most waits on a server). The method lives as long
 // as its server: when that ends the method is let go (Xlib frees it) and
 // opened again when a server comes back (the keys after the server's
@@ -86,6 +88,13 @@ public:
     bool isAskingTheServer() const;
     // How many readings wait for the window's thread.
     size_t readingsWaiting() const;
+    // How many keys the reading thread read with the mapping of their press
+    // (or missed), and how many readings of the mapping it made.
+    struct MappingCounts {
+        unsigned long keysReadAtPress = 0;
+        unsigned long readings = 0;
+    };
+    MappingCounts mappingCounts() const;
 
     // How long the method's server may leave what it was sent unanswered
     // before the window's thread reads the keys itself.
@@ -93,6 +102,15 @@ public:
 
 private:
     void startReading();
+    // A key read here: with the mapping of its press where the reading
+    // thread read it so, else with the connection's own.
+    CCXTypedKey readHere(XKeyEvent* key);
+    // (under the reader's lock) Whether a key read here waits for the reading
+    // thread's reading of its press (a moment after the window's, or it
+    // lags: then it is not waited for again until it reads one); `until`
+    // brought forward to the end of the wait.
+    bool awaitsReadingAtPress(const CCXKeyReader& reader, const XKeyEvent& key,
+                              std::chrono::steady_clock::time_point now, std::chrono::steady_clock::time_point* until);
 
     std::shared_ptr<CCXKeyReader> m_reader;
     Display* m_pDisplay = nullptr;
@@ -106,6 +124,12 @@ private:
     bool m_bGivenUp = false;
     unsigned m_serverEndsAtGiveUp = 0;
     unsigned m_serversComeAtGiveUp = 0;
+    // the key whose reading at its press is waited for, since when, and how
+    // many the thread had read when such a wait last ran out
+    Time m_awaitedTime = 0;
+    unsigned m_awaitedKeycode = 0;
+    std::chrono::steady_clock::time_point m_awaitedSince;
+    unsigned long m_readAtPressWhenLate = ~0UL;
 };
 
 // The text of a key symbol alone (its Unicode character as UTF-8; keypad

@@ -1219,6 +1219,16 @@ size_t EAGLView::keyReadingsWaiting() const
     return m_pTextInput ? m_pTextInput->readingsWaiting() : 0;
 }
 
+unsigned long EAGLView::keysReadAtTheirPress() const
+{
+    return m_pTextInput ? m_pTextInput->mappingCounts().keysReadAtPress : 0;
+}
+
+unsigned long EAGLView::keyMappingReadings() const
+{
+    return m_pTextInput ? m_pTextInput->mappingCounts().readings : 0;
+}
+
 std::vector<unsigned char> EAGLView::readPixels() const
 {
     if (!m_pContext->isCurrent()) {

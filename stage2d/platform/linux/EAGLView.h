@@ -266,6 +266,11 @@ public:
     bool isWaitingForTheInputMethod() const;
     // How many keys that thread read that the window has yet to take.
     size_t keyReadingsWaiting() const;
+    // How many keys that thread read with the mapping of their press (as it
+    // does also while it waits for the input method), and how many readings
+    // of the keyboard's mapping it made.
+    unsigned long keysReadAtTheirPress() const;
+    unsigned long keyMappingReadings() const;
     bool hasWindow() const;
     // The window was closed by its user, or destroyed by another client
     // (also while it was made: there never was one then).

@@ -342,10 +342,12 @@ TEST(WindowTextInputTest, KeyBoundForItsPressTypesWhatWasBound)
 // Letters the keyboard lacks bound to a spare key code one after the other,
 // each pressed while bound, as the first keys the window's reading hears, all
 // reaching the server before the reading has read any (a reading late, a
-// busy machine), "x" pressed after each; and a spare-code letter after the
-// pointer's buttons were swapped (a change of no key). No letter is typed as
-// another, "x" never missed for the spare code's changes; the letter after
-// the pointer's change typed.
+// busy machine), "x" pressed after each; a spare-code letter after the
+// pointer's buttons were swapped (a change of no key); and letters bound
+// anew one at a time. No letter is typed as another, "x" never missed for
+// the spare code's changes; the letter after the pointer's change typed;
+// each change read once (the server tells of it several times, and a reader
+// that read each would fall behind a busy desktop's changes).
 TEST(WindowTextInputTest, KeysAreReadWithTheMappingOfTheirPress)
 {
     InputMethodDisplay served;
@@ -408,13 +410,35 @@ TEST(WindowTextInputTest, KeysAreReadWithTheMappingOfTheirPress)
         XChangeKeyboardMapping(w.driver, spare, 2, none, 1);
         w.type(XK_x);
         EXPECT_EQ(w.typed(2), std::vector<std::string>({ "F:insert \xc3\xa9", "F:insert x" }));
+
+        // each change the server tells of more than once (for each of its
+        // keyboards) read once: the spare code bound anew and pressed five
+        // times, each key read before the next change
+        const unsigned long readings = w.pView->keyMappingReadings();
+        std::vector<std::string> typed;
+        for (int i = 0; i < 5; ++i) {
+            const std::pair<KeySym, const char*> letter =
+                i % 2 ? std::make_pair(XK_udiaeresis, "\xc3\xbc") : std::make_pair(XK_eacute, "\xc3\xa9");
+            KeySym rebound[2] = {letter.first, letter.first};
+            XChangeKeyboardMapping(w.driver, spare, 2, rebound, 1);
+            const unsigned long keysRead = w.pView->keysReadAtTheirPress();
+            pressKeyCode(w.driver, spare);
+            XSync(w.driver, False);
+            EXPECT_TRUE(stage2d_test::waitUntil([&] { return w.pView->keysReadAtTheirPress() > keysRead; }));
+            typed.push_back(std::string("F:insert ") + letter.second);
+        }
+        EXPECT_EQ(w.pView->keyMappingReadings() - readings, 5u);
+        EXPECT_EQ(w.typed(typed.size()), typed);
     }
 }
 
 // The input method's server held at a key until it is given up, then a
-// spare code bound to é and pressed, bound to ü and pressed, then "d", all
-// before the window reads any of them (it reads them itself): é is typed or
-// missed, never typed as ü.
+// spare code bound to é and pressed, bound to ü and pressed, then "d": the
+// window reads them itself. All pressed before the window reads any: é is
+// typed or missed, never typed as ü. Each read by the reading thread at its
+// press (it reads the keys inside its wait for the server) and its binding
+// undone before the window reads it: the window types é and ü, as any client
+// reading at once does.
 TEST(WindowTextInputTest, KeysReadWithoutAGivenUpServerAreReadWithTheMappingOfTheirPress)
 {
     InputMethodDisplay served;
@@ -424,8 +448,13 @@ TEST(WindowTextInputTest, KeysReadWithoutAGivenUpServerAreReadWithTheMappingOfTh
     ASSERT_TRUE(served.started);
     InputMethodServer& im = served.im;
     PrivateXServer& server = *served.server;
-    LogCapture lines;
-    {
+    const struct {
+        const char* name;
+        bool readAtEachPress;
+    } cases[] = {{"all pressed before the window reads", false}, {"each read at its press, then unbound", true}};
+    for (const auto& each : cases) {
+        SCOPED_TRACE(each.name);
+        LogCapture lines;
         TypingWindow w(server);
         ASSERT_TRUE(w.ready);
         const KeyCode spare = mapSpareKey(w.driver, XK_eacute);
@@ -439,14 +468,21 @@ TEST(WindowTextInputTest, KeysReadWithoutAGivenUpServerAreReadWithTheMappingOfTh
         for (KeySym keysym : { XK_eacute, XK_udiaeresis }) {
             KeySym bound[2] = { keysym, keysym };
             XChangeKeyboardMapping(w.driver, spare, 2, bound, 1);
+            const unsigned long read = w.pView->keysReadAtTheirPress();
             pressKeyCode(w.driver, spare);
+            XSync(w.driver, False);
+            if (each.readAtEachPress) {
+                EXPECT_TRUE(stage2d_test::waitUntil([&] { return w.pView->keysReadAtTheirPress() > read; }));
+                KeySym none[2] = {NoSymbol, NoSymbol};
+                XChangeKeyboardMapping(w.driver, spare, 2, none, 1);
+            }
         }
         w.type(XK_d);
         EXPECT_TRUE(stage2d_test::waitUntil([&] {
             w.pView->pollEvents();
             return !w.log.empty() && w.log.back() == "F:insert d";
         }));
-        EXPECT_TRUE(typedInTheirOrder(w.log, { { "\xc3\xa9", false }, { "\xc3\xbc", true }, { "d", true } }));
+        EXPECT_TRUE(typedInTheirOrder(w.log, {{"\xc3\xa9", each.readAtEachPress}, {"\xc3\xbc", true}, {"d", true}}));
         im.signal(SIGCONT);
     }
 }
