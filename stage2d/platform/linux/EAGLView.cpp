@@ -786,6 +786,22 @@ EAGLTextFieldView* EAGLView::keyboardHolder() const
     return nullptr;
 }
 
+namespace {
+
+// (predicates of XCheckIfEvent, the window their argument)
+Bool isKeyOf(Display*, XEvent* event, XPointer window)
+{
+    return (event->type == KeyPress || event->type == KeyRelease) &&
+           event->xkey.window == reinterpret_cast<Window>(window);
+}
+
+Bool isNoKeyOf(Display* display, XEvent* event, XPointer window)
+{
+    return !isKeyOf(display, event, window);
+}
+
+} // namespace
+
 void EAGLView::typeKeysBeforeTheEnd()
 {
     if (!m_bWindow || !m_pTextInput || m_pContext->isDisplayLost()) {
@@ -800,10 +816,7 @@ void EAGLView::typeKeysBeforeTheEnd()
     // (every key the server sent until now read off the connection)
     XSync(display, False);
     XEvent event;
-    const auto isKey = [](Display*, XEvent* e, XPointer w) -> Bool {
-        return (e->type == KeyPress || e->type == KeyRelease) && e->xkey.window == reinterpret_cast<Window>(w);
-    };
-    while (XCheckIfEvent(display, &event, isKey, reinterpret_cast<XPointer>(window))) {
+    while (XCheckIfEvent(display, &event, isKeyOf, reinterpret_cast<XPointer>(window))) {
         handleWindowEvent(&event);
     }
     for (const CCXTypedKey& piece : m_pTextInput->takeComposed()) {
@@ -1172,11 +1185,21 @@ void EAGLView::pollEvents()
             m_pTextInput->setKeyboardShown(m_bFirstResponder);
             m_pTextInput->start(display, static_cast<Window>(m_pContext->xWindow()));
         }
+        const Window window = static_cast<Window>(m_pContext->xWindow());
         while (XPending(display) > 0) {
             XEvent event;
-            XNextEvent(display, &event);
-            // after a stop nothing more reaches the game; a close is heard
-            if (!ccStopRequested() || isCloseEvent(&event)) {
+            if (ccStopRequested()) {
+                // After a stop nothing more reaches the game, but a close is
+                // heard; the keys pressed before it stay queued, in their
+                // order, for the end to type into the box before it ends.
+                if (!XCheckIfEvent(display, &event, isNoKeyOf, reinterpret_cast<XPointer>(window))) {
+                    break;
+                }
+                if (isCloseEvent(&event)) {
+                    handleWindowEvent(&event);
+                }
+            } else {
+                XNextEvent(display, &event);
                 handleWindowEvent(&event);
             }
             if (m_bKeyAwaitsReading) {
@@ -1189,10 +1212,10 @@ void EAGLView::pollEvents()
                 takeNewTouchLayout();
             }
         }
-        // what the input method composed after the keys read
-        const std::vector<CCXTypedKey> composed = m_pTextInput->takeComposed();
+        // what the input method composed after the keys read (after a stop,
+        // the end's)
         if (!ccStopRequested()) {
-            for (const CCXTypedKey& piece : composed) {
+            for (const CCXTypedKey& piece : m_pTextInput->takeComposed()) {
                 handleTypedKey(piece.text, piece.keysym, false);
             }
         }

@@ -811,7 +811,9 @@ TEST(WindowTextInputTest, AComposeSequenceCutByAGiveUpTypesEachLetterOnce)
 
 // Keys pressed just before the game ends in order (its window closed, a
 // signal, its Quit) are typed before the box hears its end: read through the
-// server while it answers, and without it when it does not (stopped).
+// server while it answers, and without it when it does not (stopped). A close
+// or a signal asks for a stop, after which the window's events reach the game
+// no more (the close is heard): the keys queued before it wait for the end.
 TEST(WindowTextInputTest, KeysPressedBeforeTheEndAreTypedBeforeIt)
 {
     InputMethodDisplay served;
@@ -821,26 +823,44 @@ TEST(WindowTextInputTest, KeysPressedBeforeTheEndAreTypedBeforeIt)
     ASSERT_TRUE(served.started);
     InputMethodServer& im = served.im;
     PrivateXServer& server = *served.server;
-    for (bool stopped : { false, true }) {
-        TypingWindow w(server);
-        ASSERT_TRUE(w.ready);
-        w.type(XK_a);
-        EXPECT_EQ(w.typed(1), std::vector<std::string>({ "F:insert a" }));
-        if (stopped) {
-            im.signal(SIGSTOP);
-        }
-        std::vector<std::string> expected;
-        for (int i = 0; i < 100; ++i) {
-            const char letter = static_cast<char>('a' + i % 26);
-            pressKeyCode(w.driver, XKeysymToKeycode(w.driver, static_cast<KeySym>(letter)));
-            expected.push_back(std::string("F:insert ") + letter);
-        }
-        XSync(w.driver, False);
-        // (the window reads none of them before the end)
-        w.pView->endEditing();
-        EXPECT_EQ(w.log, expected) << (stopped ? "stopped" : "answering");
-        if (stopped) {
-            im.signal(SIGCONT);
+    enum End { kQuit, kClose, kSignal };
+    for (End end : { kQuit, kClose, kSignal }) {
+        for (bool stopped : { false, true }) {
+            const char* const ends[] = { "quit", "closed", "signal" };
+            const std::string name = std::string(ends[end]) + (stopped ? ", server stopped" : ", server answering");
+            TypingWindow w(server);
+            ASSERT_TRUE(w.ready);
+            w.type(XK_a);
+            EXPECT_EQ(w.typed(1), std::vector<std::string>({ "F:insert a" })) << name;
+            if (stopped) {
+                im.signal(SIGSTOP);
+            }
+            std::vector<std::string> expected;
+            for (int i = 0; i < 100; ++i) {
+                const char letter = static_cast<char>('a' + i % 26);
+                pressKeyCode(w.driver, XKeysymToKeycode(w.driver, static_cast<KeySym>(letter)));
+                expected.push_back(std::string("F:insert ") + letter);
+            }
+            if (end == kClose) {
+                closeWindowAsTheWindowManagerDoes(w.driver, static_cast<Window>(w.pView->getContext()->xWindow()));
+            }
+            XSync(w.driver, False);
+            if (end == kClose) {
+                EXPECT_TRUE(stage2d_test::waitUntil([] { return ccStopRequested(); })) << name;
+            } else if (end == kSignal) {
+                ccRequestStop();
+            }
+            // (the window reads none of them before the end, or reads all its
+            // events after the stop)
+            if (end != kQuit) {
+                w.pView->pollEvents();
+            }
+            EXPECT_EQ(w.pView->isCloseRequested(), end == kClose) << name;
+            w.pView->endEditing();
+            EXPECT_EQ(w.log, expected) << name;
+            if (stopped) {
+                im.signal(SIGCONT);
+            }
         }
     }
 }
