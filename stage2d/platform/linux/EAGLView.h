@@ -257,7 +257,8 @@ public:
     // read in one poll reach the touch table as one move, to the newest
     // position, ahead of whatever the window heard after them but keys,
     // which do not wait for it; presses, releases and keys are each handed
-    // on, in order.
+    // on, in order. After a stop only a close is heard; the window's keys
+    // stay queued for the end to type (endEditing).
     void pollEvents();
     // Whether the window's keys are read the moment they come, on their own
     // thread (from the first text field that holds the keyboard on).
