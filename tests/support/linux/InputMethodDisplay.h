@@ -110,4 +110,13 @@ struct InputMethodDisplay {
     InputMethodDisplay& operator=(const InputMethodDisplay&) = delete;
 };
 
+// A test's InputMethodDisplay, named `served`: the test is skipped where
+// one cannot be had, and fails where its server did not start serving.
+#define STAGE2D_INPUT_METHOD_DISPLAY(served) \
+    InputMethodDisplay served;               \
+    if (!served.missing.empty()) {           \
+        GTEST_SKIP() << served.missing;      \
+    }                                        \
+    ASSERT_TRUE(served.started)
+
 #endif

@@ -350,11 +350,7 @@ TEST(WindowTextInputTest, KeyBoundForItsPressTypesWhatWasBound)
 // that read each would fall behind a busy desktop's changes).
 TEST(WindowTextInputTest, KeysAreReadWithTheMappingOfTheirPress)
 {
-    InputMethodDisplay served;
-    if (!served.missing.empty()) {
-        GTEST_SKIP() << served.missing;
-    }
-    ASSERT_TRUE(served.started);
+    STAGE2D_INPUT_METHOD_DISPLAY(served);
     PrivateXServer& server = *served.server;
     Display* watcher = served.watcher;
     // (bound and unbound before the window's reading starts: its first
@@ -441,11 +437,7 @@ TEST(WindowTextInputTest, KeysAreReadWithTheMappingOfTheirPress)
 // reading at once does.
 TEST(WindowTextInputTest, KeysReadWithoutAGivenUpServerAreReadWithTheMappingOfTheirPress)
 {
-    InputMethodDisplay served;
-    if (!served.missing.empty()) {
-        GTEST_SKIP() << served.missing;
-    }
-    ASSERT_TRUE(served.started);
+    STAGE2D_INPUT_METHOD_DISPLAY(served);
     InputMethodServer& im = served.im;
     PrivateXServer& server = *served.server;
     const struct {
@@ -494,11 +486,7 @@ TEST(WindowTextInputTest, KeysReadWithoutAGivenUpServerAreReadWithTheMappingOfTh
 // whatever the test's end.
 TEST(WindowTextInputTest, InputMethodServerEndingStoppingOrComingBackLeavesTheKeysTyping)
 {
-    InputMethodDisplay served;
-    if (!served.missing.empty()) {
-        GTEST_SKIP() << served.missing;
-    }
-    ASSERT_TRUE(served.started);
+    STAGE2D_INPUT_METHOD_DISPLAY(served);
     PrivateXServer& server = *served.server;
     Display* watcher = served.watcher;
     const auto startServer = [&] { return served.im.start(watcher); };
@@ -668,11 +656,7 @@ TEST(WindowTextInputTest, InputMethodServerEndingStoppingOrComingBackLeavesTheKe
 // server is taken up again once it answers.
 TEST(WindowTextInputTest, ABurstOfKeysKeepsAServerSlowerThanTheKeys)
 {
-    InputMethodDisplay served;
-    if (!served.missing.empty()) {
-        GTEST_SKIP() << served.missing;
-    }
-    ASSERT_TRUE(served.started);
+    STAGE2D_INPUT_METHOD_DISPLAY(served);
     InputMethodServer& im = served.im;
     PrivateXServer& server = *served.server;
     LogCapture lines;
@@ -774,11 +758,7 @@ TEST(WindowTextInputTest, ABurstOfKeysKeepsAServerSlowerThanTheKeys)
 // server composes of it ("e\xc3\xa9xy").
 TEST(WindowTextInputTest, AComposeSequenceCutByAGiveUpTypesEachLetterOnce)
 {
-    InputMethodDisplay served;
-    if (!served.missing.empty()) {
-        GTEST_SKIP() << served.missing;
-    }
-    ASSERT_TRUE(served.started);
+    STAGE2D_INPUT_METHOD_DISPLAY(served);
     InputMethodServer& im = served.im;
     PrivateXServer& server = *served.server;
     {
@@ -816,11 +796,7 @@ TEST(WindowTextInputTest, AComposeSequenceCutByAGiveUpTypesEachLetterOnce)
 // no more (the close is heard): the keys queued before it wait for the end.
 TEST(WindowTextInputTest, KeysPressedBeforeTheEndAreTypedBeforeIt)
 {
-    InputMethodDisplay served;
-    if (!served.missing.empty()) {
-        GTEST_SKIP() << served.missing;
-    }
-    ASSERT_TRUE(served.started);
+    STAGE2D_INPUT_METHOD_DISPLAY(served);
     InputMethodServer& im = served.im;
     PrivateXServer& server = *served.server;
     enum End { kQuit, kClose, kSignal };
@@ -871,11 +847,7 @@ TEST(WindowTextInputTest, KeysPressedBeforeTheEndAreTypedBeforeIt)
 // letter before it was read is missed, not typed as that letter.
 TEST(WindowTextInputTest, KeyHandedBackAfterItsBindingTypesWhatWasBound)
 {
-    InputMethodDisplay served;
-    if (!served.missing.empty()) {
-        GTEST_SKIP() << served.missing;
-    }
-    ASSERT_TRUE(served.started);
+    STAGE2D_INPUT_METHOD_DISPLAY(served);
     InputMethodServer& im = served.im;
     PrivateXServer& server = *served.server;
     {
@@ -935,11 +907,7 @@ TEST(WindowTextInputTest, KeyHandedBackAfterItsBindingTypesWhatWasBound)
 // all it held, also one waiting on that server.
 TEST(WindowTextInputTest, AServerStoppedForGoodCostsOneWaitAndOneReading)
 {
-    InputMethodDisplay served;
-    if (!served.missing.empty()) {
-        GTEST_SKIP() << served.missing;
-    }
-    ASSERT_TRUE(served.started);
+    STAGE2D_INPUT_METHOD_DISPLAY(served);
     InputMethodServer& im = served.im;
     PrivateXServer& server = *served.server;
     const std::string locale = std::setlocale(LC_CTYPE, nullptr);
