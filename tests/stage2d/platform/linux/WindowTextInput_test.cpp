@@ -277,6 +277,22 @@ TEST(WindowTextInputTest, KeypadDigitsAndDeadKeysTypeWhatOtherClientsGet)
     EAGLView::setWindowRequested(false);
 }
 
+
+// The spare code bound to `keysym` and pressed, bound until the window's
+// key reading has read it (as xdotool binds one), then unbound.
+void pressSpareBoundUntilRead(TypingWindow& w, KeyCode spare, KeySym keysym)
+{
+    KeySym bound[2] = { keysym, keysym };
+    XChangeKeyboardMapping(w.driver, spare, 2, bound, 1);
+    XSync(w.driver, False);
+    const size_t read = w.pView->keyReadingsWaiting();
+    pressKeyCode(w.driver, spare);
+    XSync(w.driver, False);
+    EXPECT_TRUE(stage2d_test::waitUntil([&] { return w.pView->keyReadingsWaiting() > read; }));
+    KeySym none[2] = { NoSymbol, NoSymbol };
+    XChangeKeyboardMapping(w.driver, spare, 2, none, 1);
+    XSync(w.driver, False);
+}
 // A letter the keyboard lacks, bound to a spare key code just before its
 // press and unbound right after, before the window reads anything (as
 // xdotool, on-screen keyboards and password managers type): the window
@@ -293,20 +309,7 @@ TEST(WindowTextInputTest, KeyBoundForItsPressTypesWhatWasBound)
     ASSERT_TRUE(w.ready);
     const KeyCode spare = mapSpareKey(w.driver, XK_eacute);
     ASSERT_NE(spare, 0);
-    KeySym none[2] = { NoSymbol, NoSymbol };
-    // (bound until the key is read, as xdotool's; the window's thread reads
-    // nothing meanwhile)
-    const auto press = [&](KeySym keysym) {
-        KeySym bound[2] = { keysym, keysym };
-        XChangeKeyboardMapping(w.driver, spare, 2, bound, 1);
-        XSync(w.driver, False);
-        const size_t read = w.pView->keyReadingsWaiting();
-        pressKeyCode(w.driver, spare);
-        XSync(w.driver, False);
-        EXPECT_TRUE(stage2d_test::waitUntil([&] { return w.pView->keyReadingsWaiting() > read; }));
-        XChangeKeyboardMapping(w.driver, spare, 2, none, 1);
-        XSync(w.driver, False);
-    };
+    const auto press = [&](KeySym keysym) { pressSpareBoundUntilRead(w, spare, keysym); };
     press(XK_eacute);
     press(XK_udiaeresis);
     press(0x10065e5);
@@ -396,14 +399,7 @@ TEST(WindowTextInputTest, KeysAreReadWithTheMappingOfTheirPress)
         std::swap(map[0], map[2]);
         ASSERT_EQ(XSetPointerMapping(w.driver, map, buttons), MappingSuccess);
         XSync(w.driver, False);
-        KeySym bound[2] = { XK_eacute, XK_eacute };
-        XChangeKeyboardMapping(w.driver, spare, 2, bound, 1);
-        XSync(w.driver, False);
-        const size_t read = w.pView->keyReadingsWaiting();
-        pressKeyCode(w.driver, spare);
-        XSync(w.driver, False);
-        EXPECT_TRUE(stage2d_test::waitUntil([&] { return w.pView->keyReadingsWaiting() > read; }));
-        XChangeKeyboardMapping(w.driver, spare, 2, none, 1);
+        pressSpareBoundUntilRead(w, spare, XK_eacute);
         w.type(XK_x);
         EXPECT_EQ(w.typed(2), std::vector<std::string>({ "F:insert \xc3\xa9", "F:insert x" }));
 
